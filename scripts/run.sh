@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs the dependencies, builds, and starts the program.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${ZM_BUILD_DIR:-$root/build}
+"$root/scripts/install-deps.sh"
+"$root/scripts/build.sh"
+if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
+  echo "zmro is a desktop program and needs a display (\$DISPLAY is not set)."
+  echo "Without a desktop, run it under a virtual one:  xvfb-run -a scripts/run.sh"
+  exit 1
+fi
+exec "$build/bin/zmro" "$@"

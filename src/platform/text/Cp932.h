@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Shift-JIS as Windows writes it (code page 932, with the NEC and IBM extensions), the
+// encoding of every file, table width and byte count of the system. Inside the program
+// text is UTF-16 (QString); it becomes CP932 only at file boundaries and where widths
+// are counted.
+namespace cp932 {
+
+// UTF-16 to CP932. A character that CP932 cannot hold becomes '?'.
+QByteArray fromUnicode(QStringView text);
+
+// CP932 to UTF-16. A byte sequence that is not CP932 (a lone lead byte at the end, an
+// undefined code) becomes U+FFFD for that byte, never an error.
+QString toUnicode(QByteArrayView bytes);
+
+// Bytes the text takes in CP932: one for ASCII and half-width katakana, two otherwise
+// (a character outside CP932 counts as the one '?' it would be written as).
+int byteLength(QStringView text);
+
+// Bytes one character takes in CP932.
+int charByteLength(char32_t ch);
+
+// The longest leading part of the text that fits in maxBytes CP932 bytes, never
+// splitting a character (for entries limited in bytes and table fields).
+QString leftBytes(QStringView text, int maxBytes);
+
+} // namespace cp932
