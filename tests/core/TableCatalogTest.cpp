@@ -1,0 +1,272 @@
+#include "core/TableCatalog.h"
+#include "platform/text/Cp932.h"
+
+#include <QDateTime>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+// ---- Work and clipboard tables: field count and the fields that code reaches by position ----
+
+struct LayoutCase {
+    const char *table;
+    int fieldCount;
+    std::vector<std::pair<int, const char *>> fieldsAt;
+};
+
+void PrintTo(const LayoutCase &c, std::ostream *os)
+{
+    *os << c.table;
+}
+
+const std::vector<std::pair<int, const char *>> coverPositions {
+    {0, "fMisNo"},    {11, "fTeiCD"},  {22, "fPHyo"},    {25, "fZSyori"}, {27, "fZHasu"},
+    {28, "fPPat1"},   {37, "fPPat10"}, {38, "fJyo2"},    {42, "fJyo6"},   {51, "fRoumu1"},
+    {55, "fRoumu5"},  {56, "fSeiMei"}, {57, "fKin"},     {58, "fGenka"},  {65, "fTa0Kin"},
+    {66, "fTa0Gen"},  {74, "fTa4Gen"}, {75, "fZei"},     {83, "fPass"},   {85, "fPPatS1"},
+    {94, "fPPatS10"}, {95, "fTAdd1"},  {103, "fCrDate"}, {111, "fYusen"}, {115, "fTaniPer"}};
+
+const std::vector<std::pair<int, const char *>> linePositions {
+    {0, "fMisNo"},   {2, "fGyoNo"},   {3, "fHinCD"},   {6, "fSHin"},    {13, "fMTan"},
+    {15, "fMGen"},   {19, "fKin"},    {20, "fGen"},    {21, "fZai"},    {27, "fEKei"},
+    {28, "fEGen"},   {29, "fEKei1"},  {32, "fEGen2"},  {35, "fEKei4"},  {36, "fEGen4"},
+    {37, "fBikou"},  {46, "fImage"},  {51, "fDate"},   {52, "fMKake3"}, {54, "fMKake5"},
+    {55, "fTiiki"},  {58, "fKaMei0"}, {59, "fKaMei1"}, {63, "fKaMei5"}, {64, "fExpCD1"},
+    {66, "fTeiTan"}, {70, "fHinSu"}};
+
+const std::vector<std::pair<int, const char *>> levelPositions {
+    {0, "fMisNo"},  {3, "fOKouNo"},  {4, "fTKin"},    {5, "fTGen"},    {12, "fTEKei"},
+    {13, "fTEGen"}, {14, "fTEKei1"}, {21, "fTEGen4"}, {22, "fTKake1"}, {24, "fTZei"},
+    {26, "fPrtCD"}, {29, "fLayout"}, {35, "fPrtFlg"}};
+
+class WorkTableLayout : public ::testing::TestWithParam<LayoutCase> { };
+
+TEST_P(WorkTableLayout, HasTheDeclaredFieldsInOrder)
+{
+    const LayoutCase c = GetParam();
+    const CatalogTable *t = findCatalogTable(QString::fromLatin1(c.table));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->alias, ZMROINI7);
+    ASSERT_EQ(t->def.fields.size(), c.fieldCount);
+    for (const auto &[pos, name] : c.fieldsAt)
+        EXPECT_EQ(t->def.fields[pos].name, QString::fromLatin1(name)) << "position " << pos;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, WorkTableLayout,
+    ::testing::Values(
+        LayoutCase {"Z9KENMEI.DB", 116, coverPositions},
+        LayoutCase {"Z9WKEN.DB", 116, coverPositions},
+        LayoutCase {"Z9MEISAI.DB", 71, linePositions}, LayoutCase {"Z9WMEI.DB", 71, linePositions},
+        LayoutCase {"Z9KBN.DB", 36, levelPositions}, LayoutCase {"Z9WKBN.DB", 36, levelPositions},
+        LayoutCase {"Z9MEMO.DB", 3, {{0, "fMisNo"}, {1, "fPage"}, {2, "fMemo"}}},
+        LayoutCase {"z7grid.db", 9, {{3, "fFldName"}, {5, "fRead"}, {8, "fTAlign"}}}));
+
+// The engine adds the line's eighteen amount fields, by position, to the level's and the
+// cover's runs: each run must be complete, in category order, and numeric (the line amount
+// itself is 15 bytes of decimal text).
+TEST(WorkTables, AmountRunsAreTheEighteenCategoriesInOrder)
+{
+    const struct {
+        const char *table;
+        int first;
+        const char *names;
+    } runs[] = {
+        {"Z9MEISAI.DB", 19,
+         "fKin fGen fZai fZGen fRoumu fRGen fKeihi fKGen fEKei fEGen fEKei1 fEGen1 fEKei2 fEGen2 "
+         "fEKei3 fEGen3 fEKei4 fEGen4"},
+        {"Z9KBN.DB", 4,
+         "fTKin fTGen fTZai fTZGen fTRou fTRGen fTKei fTKGen fTEKei fTEGen fTEKei1 fTEGen1 "
+         "fTEKei2 fTEGen2 fTEKei3 fTEGen3 fTEKei4 fTEGen4"},
+        {"Z9KENMEI.DB", 57,
+         "fKin fGenka fZai fZGen fRKin fRGen fKKin fKGen fTa0Kin fTa0Gen fTa1Kin fTa1Gen fTa2Kin "
+         "fTa2Gen fTa3Kin fTa3Gen fTa4Kin fTa4Gen"}};
+    for (const auto &r : runs) {
+        const TableDef &def = catalogDef(QString::fromLatin1(r.table));
+        const QStringList names = QString::fromLatin1(r.names).split(u' ');
+        ASSERT_EQ(names.size(), 18);
+        for (int k = 0; k < 18; ++k) {
+            const FieldDef &f = def.fields[r.first + k];
+            EXPECT_EQ(f.name, names[k]) << r.table << " position " << r.first + k;
+            if (f.type == FieldType::String)
+                EXPECT_TRUE(r.first == 19 && k == 0 && f.size == 15) << qPrintable(f.name);
+            else
+                EXPECT_TRUE(f.type == FieldType::Float || f.type == FieldType::Currency)
+                    << qPrintable(f.name);
+        }
+    }
+}
+
+TEST(WorkTables, WidthsThatTheEngineCutsTo)
+{
+    const struct {
+        const char *table;
+        const char *field;
+        int size;
+    } cases[] = {{"Z9KENMEI.DB", "fTMei", 20},  {"Z9MEISAI.DB", "fTiiki", 20},
+                 {"Z9MEISAI.DB", "fMSu", 11},   {"Z9MEISAI.DB", "fGSu", 11},
+                 {"Z9MEISAI.DB", "fMTan", 13},  {"Z9MEISAI.DB", "fMGen", 13},
+                 {"Z9KENMEI.DB", "fPass", 255}, {"Z7Grid.DB", "fFldName", 8}};
+    for (const auto &c : cases) {
+        const TableDef &def = catalogDef(QString::fromLatin1(c.table));
+        const int i = fieldIndex(def, QString::fromLatin1(c.field));
+        ASSERT_GE(i, 0) << c.field;
+        EXPECT_EQ(def.fields[i].type, FieldType::String) << c.field;
+        EXPECT_EQ(def.fields[i].size, c.size) << c.field;
+    }
+}
+
+TEST(WorkTables, ClipboardTablesShareTheirWorkTablesDefinitions)
+{
+    const std::pair<const char *, const char *> pairs[]
+        = {{"Z9KENMEI.DB", "Z9WKEN.DB"}, {"Z9MEISAI.DB", "Z9WMEI.DB"}, {"Z9KBN.DB", "Z9WKBN.DB"}};
+    for (const auto &[work, clip] : pairs) {
+        const TableDef &a = catalogDef(QString::fromLatin1(work));
+        const TableDef &b = catalogDef(QString::fromLatin1(clip));
+        ASSERT_EQ(a.fields.size(), b.fields.size());
+        for (qsizetype i = 0; i < a.fields.size(); ++i) {
+            EXPECT_EQ(a.fields[i].name, b.fields[i].name);
+            EXPECT_EQ(a.fields[i].type, b.fields[i].type);
+            EXPECT_EQ(a.fields[i].size, b.fields[i].size);
+        }
+        ASSERT_EQ(a.indexes.size(), b.indexes.size());
+        for (qsizetype i = 0; i < a.indexes.size(); ++i) {
+            EXPECT_EQ(a.indexes[i].name, b.indexes[i].name);
+            EXPECT_EQ(a.indexes[i].fields, b.indexes[i].fields);
+            EXPECT_EQ(a.indexes[i].caseInsensitive, b.indexes[i].caseInsensitive);
+        }
+    }
+}
+
+TEST(WorkTables, GroupsAreTheFiveEstimateTablesAndTheThreeClipboardTables)
+{
+    QStringList work, clip;
+    for (const CatalogTable *t : workTables())
+        work << t->def.fileName.toUpper();
+    for (const CatalogTable *t : clipboardTables())
+        clip << t->def.fileName.toUpper();
+    EXPECT_EQ(work,
+              QStringList({"Z9KENMEI.DB", "Z9KBN.DB", "Z9MEISAI.DB", "Z9MEMO.DB", "Z7GRID.DB"}));
+    EXPECT_EQ(clip, QStringList({"Z9WKEN.DB", "Z9WMEI.DB", "Z9WKBN.DB"}));
+}
+
+TEST(WorkTables, CaseInsensitiveIndexesAreExactlyMeiIX5AndKbnIX3)
+{
+    QStringList ci;
+    for (const CatalogTable *t : workTables()) {
+        for (const IndexDef &ix : t->def.indexes) {
+            if (ix.caseInsensitive)
+                ci << ix.name;
+        }
+    }
+    EXPECT_EQ(ci, QStringList({"KbnIX3", "MeiIX5"}));
+}
+
+// ---- Every table -------------------------------------------------------------------------
+
+TEST(Catalog, FileNamesAreUniqueAndFoundWithoutRegardToCase)
+{
+    QSet<QString> seen;
+    for (const CatalogTable &t : tableCatalog()) {
+        EXPECT_FALSE(seen.contains(t.def.fileName.toUpper())) << qPrintable(t.def.fileName);
+        seen.insert(t.def.fileName.toUpper());
+        EXPECT_EQ(findCatalogTable(t.def.fileName.toLower()), &t);
+        EXPECT_EQ(findCatalogTable(t.def.fileName.toUpper()), &t);
+    }
+    EXPECT_EQ(findCatalogTable(u"Z9NOSUCH.DB"), nullptr);
+    EXPECT_EQ(findCatalogTable(u""), nullptr);
+}
+
+TEST(Catalog, FieldsAreNamedOnceWithAWidthWhereTextNeedsOne)
+{
+    for (const CatalogTable &t : tableCatalog()) {
+        SCOPED_TRACE(qPrintable(t.def.fileName));
+        ASSERT_FALSE(t.def.fields.isEmpty());
+        QSet<QString> names;
+        for (const FieldDef &f : t.def.fields) {
+            EXPECT_FALSE(f.name.isEmpty());
+            EXPECT_FALSE(names.contains(f.name.toUpper())) << qPrintable(f.name);
+            names.insert(f.name.toUpper());
+            if (f.type == FieldType::String)
+                EXPECT_GT(f.size, 0) << qPrintable(f.name);
+            else
+                EXPECT_EQ(f.size, 0) << qPrintable(f.name);
+        }
+    }
+}
+
+TEST(Catalog, IndexesNameExistingFieldsAndThePrimaryComesFirst)
+{
+    for (const CatalogTable &t : tableCatalog()) {
+        SCOPED_TRACE(qPrintable(t.def.fileName));
+        QSet<QString> names;
+        for (qsizetype i = 0; i < t.def.indexes.size(); ++i) {
+            const IndexDef &ix = t.def.indexes[i];
+            EXPECT_EQ(ix.primary, ix.name.isEmpty());
+            if (ix.primary) {
+                EXPECT_EQ(i, 0);
+                // The primary key is the leading fields of the table, in order.
+                for (qsizetype k = 0; k < ix.fields.size(); ++k)
+                    EXPECT_EQ(fieldIndex(t.def, ix.fields[k]), k) << qPrintable(ix.fields[k]);
+            } else {
+                EXPECT_FALSE(names.contains(ix.name.toUpper())) << qPrintable(ix.name);
+                names.insert(ix.name.toUpper());
+            }
+            EXPECT_FALSE(ix.fields.isEmpty());
+            for (const QString &f : ix.fields)
+                EXPECT_GE(fieldIndex(t.def, f), 0) << qPrintable(ix.name) << " " << qPrintable(f);
+        }
+    }
+}
+
+bool valueFits(const QVariant &v, const FieldDef &f)
+{
+    if (v.isNull())
+        return !f.required;
+    switch (f.type) {
+    case FieldType::String:
+        return v.typeId() == QMetaType::QString && cp932::byteLength(v.toString()) <= f.size;
+    case FieldType::Memo:
+        return v.typeId() == QMetaType::QString;
+    case FieldType::Short:
+        return v.typeId() == QMetaType::Int && v.toInt() >= -32768 && v.toInt() <= 32767;
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+        return v.typeId() == QMetaType::Int;
+    case FieldType::Float:
+    case FieldType::Currency:
+        return v.typeId() == QMetaType::Double;
+    case FieldType::Boolean:
+        return v.typeId() == QMetaType::Bool;
+    case FieldType::Date:
+        return v.typeId() == QMetaType::QDate;
+    case FieldType::Time:
+        return v.typeId() == QMetaType::QTime;
+    case FieldType::DateTime:
+        return v.typeId() == QMetaType::QDateTime;
+    case FieldType::Blob:
+    case FieldType::Graphic:
+        return v.typeId() == QMetaType::QByteArray;
+    }
+    return false;
+}
+
+TEST(Catalog, FixedRowsFitTheirTable)
+{
+    for (const CatalogTable &t : tableCatalog()) {
+        SCOPED_TRACE(qPrintable(t.def.fileName));
+        for (const QVariantList &row : t.fixedRows) {
+            ASSERT_EQ(row.size(), t.def.fields.size());
+            for (qsizetype i = 0; i < row.size(); ++i)
+                EXPECT_TRUE(valueFits(row[i], t.def.fields[i]))
+                    << qPrintable(t.def.fields[i].name) << " = " << qPrintable(row[i].toString());
+        }
+    }
+}
+
+} // namespace
