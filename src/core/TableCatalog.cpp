@@ -1,9 +1,11 @@
 #include "core/TableCatalog.h"
 
-#include <QDateTime>
+#include <tuple>
 
 // Field types as the tables declare them: A n text of n CP932 bytes, S 16-bit, I 32-bit,
-// N double, $ money, L logical, Timestamp, Memo and Blob.
+// N double, $ money, L logical, Timestamp, Memo and Blob. Only texts carry a width; memo
+// and blob fields hold any length. Primary indexes are unnamed (the item-master tools call
+// theirs "ix1").
 namespace {
 
 FieldDef field(const char *name, FieldType type, int size = 0)
@@ -46,15 +48,18 @@ FieldDef Blob(const char *name)
 {
     return field(name, FieldType::Blob);
 }
+FieldDef required(FieldDef f)
+{
+    f.required = true;
+    return f;
+}
 
-// prefix + first … prefix + last + suffix, all of one type and size ("fPPat1" … "fPPat10").
-QList<FieldDef> numbered(const char *prefix, int first, int last, FieldType type, int size = 0,
-                         const char *suffix = "")
+// prefix + first … prefix + last, all of one type and size ("fPPat1" … "fPPat10").
+QList<FieldDef> numbered(const char *prefix, int first, int last, FieldType type, int size = 0)
 {
     QList<FieldDef> out;
     for (int i = first; i <= last; ++i)
-        out.append({QString::fromLatin1(prefix) + QString::number(i) + QString::fromLatin1(suffix),
-                    type, size, false});
+        out.append({QString::fromLatin1(prefix) + QString::number(i), type, size, false});
     return out;
 }
 
@@ -186,10 +191,266 @@ void addWorkTables(QList<CatalogTable> &c)
               {}});
 }
 
+// A fixed row: the named values, every other field null.
+QVariantList fixedRow(const QList<FieldDef> &fields,
+                      std::initializer_list<std::pair<const char *, QVariant>> values)
+{
+    QVariantList row(fields.size());
+    for (const auto &[name, value] : values) {
+        qsizetype i = 0;
+        while (i < fields.size() && fields[i].name != QLatin1StringView(name))
+            ++i;
+        if (i == fields.size())
+            qFatal("Fixed row names the unknown field %s", name);
+        row[i] = value;
+    }
+    return row;
+}
+
+// ---- Settings record, item-master list, price-book units (folder of ZMROINI7) -----------
+
+// The settings record. The table comes with the installation, so its physical types are ours:
+// codes that the settings compare with "0" … "3" are one-character texts (as the cover's
+// fZSyori, fZHasu and fYusen they are copied into); item codes (up to 90999) and colours are
+// 32-bit; the tax rate is a 16-bit whole percent like the cover's fZRitsu it is copied into;
+// the labour prices and the formula constants are doubles. Name fields are 32 bytes (a
+// font face name holds 31), era name 4 and report slots 64 as in the cover.
+// Code reaches some groups by position: the expense pairs fBunS1, fBunE1 … fBunS14, fBunE14,
+// the three colour groups of line kinds 1 … 8 and 11, fRou1 … fRou5 and fPPat1 … fPPat10.
+QList<FieldDef> settingsFields()
+{
+    QList<FieldDef> f {A("fNengo", 4),  S("fWa"),       S("fZRitsu"),    A("fZHasu", 1),
+                       A("fZSyori", 1), A("fJyun", 1),  S("fSyaCD"),     A("fKouRen", 1),
+                       A("fTaniMd", 1), A("fSuHa", 1),  A("fKinHa", 1),  A("fGSyori", 1),
+                       A("fYusen", 1),  A("fSuSyo", 1), A("fTanSyo", 1), S("fHaHin"),
+                       I("fHaHinCD"),   I("fAHinCD"),   S("fAHsyCD")};
+    f += numbered("fTHasu", 1, 6, FieldType::Short);
+    f += numbered("fBunMei", 1, 4, FieldType::String, 32);
+    for (int i = 1; i <= 14; ++i) {
+        f += numbered("fBunS", i, i, FieldType::Integer);
+        f += numbered("fBunE", i, i, FieldType::Integer);
+    }
+    for (const char *group : {"fMCol", "fMBCol", "fMBold"}) {
+        const FieldType type
+            = qstrcmp(group, "fMBold") == 0 ? FieldType::Boolean : FieldType::Integer;
+        f += numbered(group, 1, 8, type);
+        f += numbered(group, 11, 11, type);
+    }
+    f += numbered("fRou", 1, 5, FieldType::Float);
+    f += numbered("fPPat", 1, 10, FieldType::String, 64);
+    f += {A("fFName", 32), S("fFSize"), I("fAColor")};
+    f += numbered("fMeiPat", 1, 5, FieldType::String, 32);
+    f += {S("fHikCD"), N("fFLSu1"), N("fFMSu1")};
+    return f;
+}
+
+// A new installation holds the settings the settings dialog would store for an untouched
+// record, so that what the dialog shows is what the program does from the first start.
+QVariantList defaultSettings(const QList<FieldDef> &fields)
+{
+    const QString one = QStringLiteral("1");
+    const QString two = QStringLiteral("2");
+    return fixedRow(fields,
+                    {{"fWa", 0},
+                     {"fZHasu", one},
+                     {"fZSyori", one},
+                     {"fKouRen", two},
+                     {"fTaniMd", two},
+                     {"fSuHa", one},
+                     {"fKinHa", one},
+                     {"fGSyori", one},
+                     {"fYusen", one},
+                     {"fSuSyo", QStringLiteral("3")},
+                     {"fTanSyo", one},
+                     {"fTHasu1", 0},
+                     {"fTHasu2", 0},
+                     {"fTHasu3", 0},
+                     {"fTHasu4", 0},
+                     {"fTHasu5", 0},
+                     {"fTHasu6", 0}});
+}
+
+void addWorkFolderTables(QList<CatalogTable> &c)
+{
+    const QList<FieldDef> settings = settingsFields();
+    c.append({ZMROINI7, {"Z9drv.DB", settings, {}}, {defaultSettings(settings)}});
+    // Master numbers are unique; the key keeps them so.
+    c.append(
+        {ZMROINI7,
+         {"Z9hink.DB", {required(S("fCD")), A("fMei", 32), A("fPath", 255)}, {primary({"fCD"})}},
+         {}});
+    c.append(
+        {ZMROINI7, {"TaniTbl.db", {required(S("fCD")), A("fTan", 4)}, {primary({"fCD"})}}, {}});
+}
+
+// ---- Code masters (folder of ZMROTBL7) ---------------------------------------------------
+// Fields in the order of their master dialogs; the customer export relies on the first ten
+// customer fields, and the fifth to tenth fields of Z9KIS.DB are cleared by position.
+
+QList<FieldDef> printHeaderFields()
+{
+    return {required(S("fCD")), A("fMei", 20),   A("fHinM", 64),    A("fSuM", 6),
+            A("fTaniM", 4),     A("fTanM", 12),  A("fKinM", 12),    A("fBiM", 30),
+            A("fHBanM", 16),    A("fGyoM", 3),   A("fHyoM", 12),    A("fMoji1", 30),
+            A("fMoji2", 30),    A("fImgM", 12),  A("fYMDM", 12),    A("fKaMeiM", 30),
+            A("fHin2M", 30),    A("fHin3M", 30), A("fURLM", 30),    A("fExpCD1M", 30),
+            A("fExpCD2M", 30),  A("fBi2M", 30),  A("fTeiTanM", 12), A("fTeiKinM", 12)};
+}
+
+// Print headers 98 (levels whose lines stand for sub-levels) and 99 (levels of item lines)
+// are chosen by the reports themselves and cannot be deleted; their captions are the line
+// grid's, the carry and total texts and the title those of the detail sheets.
+QList<QVariantList> systemPrintHeaders(const QList<FieldDef> &fields)
+{
+    QList<QVariantList> rows;
+    for (const auto &[code, name, nameCaption] :
+         {std::tuple {98, "工事項目", "名　　称"}, std::tuple {99, "明細", "品　　名"}}) {
+        rows.append(fixedRow(fields,
+                             {{"fCD", code},
+                              {"fMei", QString::fromUtf8(name)},
+                              {"fHinM", QString::fromUtf8(nameCaption)},
+                              {"fSuM", QStringLiteral("数　量")},
+                              {"fTaniM", QStringLiteral("単位")},
+                              {"fTanM", QStringLiteral("単　価")},
+                              {"fKinM", QStringLiteral("金　　額")},
+                              {"fBiM", QStringLiteral("備　　考")},
+                              {"fHBanM", QStringLiteral("品　番")},
+                              {"fGyoM", QStringLiteral("行")},
+                              {"fHyoM", QStringLiteral("内訳明細書")},
+                              {"fMoji1", QStringLiteral("次　葉　繰　越")},
+                              {"fMoji2", QStringLiteral("合　　計")},
+                              {"fImgM", QStringLiteral("画　像")},
+                              {"fYMDM", QStringLiteral("日　付")},
+                              {"fKaMeiM", QStringLiteral("歩掛名称")},
+                              {"fHin2M", QStringLiteral("品名２")},
+                              {"fHin3M", QStringLiteral("品名３")},
+                              {"fURLM", QStringLiteral("URL")},
+                              {"fExpCD1M", QStringLiteral("外部コード１")},
+                              {"fExpCD2M", QStringLiteral("外部コード２")},
+                              {"fBi2M", QStringLiteral("備考２")},
+                              {"fTeiTanM", QStringLiteral("定　価")},
+                              {"fTeiKinM", QStringLiteral("定価金額")}}));
+    }
+    return rows;
+}
+
+// Condition names 1 to 3 belong to the print titles 1 見積書, 2 請求書 and 3 その他 and cannot
+// be deleted; each starts with the captions a new estimate takes when row 1 is missing.
+QList<QVariantList> systemConditionNames(const QList<FieldDef> &fields)
+{
+    QList<QVariantList> rows;
+    int code = 0;
+    for (const char *title : {"見積書", "請求書", "その他"}) {
+        rows.append(fixedRow(fields,
+                             {{"fCD", ++code},
+                              {"fMei", QString::fromUtf8(title)},
+                              {"fMei1", QStringLiteral("工事名")},
+                              {"fMei2", QStringLiteral("工事場所")},
+                              {"fMei3", QStringLiteral("有効期限")},
+                              {"fMei4", QStringLiteral("備  考")},
+                              {"fMei5", QStringLiteral("概　要")},
+                              {"fMei6", QStringLiteral("支払条件")}}));
+    }
+    return rows;
+}
+
+void addCodeMasters(QList<CatalogTable> &c)
+{
+    c.append({ZMROTBL7,
+              {"Z8TIS.DB",
+               {required(I("fTeiCD")), A("fTei1", 64), A("fTei2", 64), A("fAdd1", 64),
+                A("fAdd2", 64), A("fTel1", 15), A("fTel2", 15), A("fYubin", 8), I("fTRitsu"),
+                S("fHasu"), I("fPNo"), S("fCD2")},
+               {primary({"fTeiCD"}), secondary("ix2", {"fCD2", "fTeiCD"})}},
+              {}});
+    c.append({ZMROTBL7, {"Z8GRP.DB", {required(S("fCD")), A("fMei", 64)}, {primary({"fCD"})}}, {}});
+    c.append({ZMROTBL7,
+              {"Z6TNT.DB", {required(I("fTanCD")), A("fTMei", 20)}, {primary({"fTanCD"})}},
+              {}});
+    c.append({ZMROTBL7,
+              {"Z6BCO.DB", {required(S("fBikCD")), A("fBikou", 64)}, {primary({"fBikCD"})}},
+              {}});
+    c.append({ZMROTBL7,
+              {"Z8MBC.DB", {required(S("fBikCD")), A("fBikou", 30)}, {primary({"fBikCD"})}},
+              {}});
+    c.append(
+        {ZMROTBL7, {"Z6TANI.DB", {required(S("fCode")), A("fMei", 4)}, {primary({"fCode"})}}, {}});
+    c.append({ZMROTBL7, {"Z6KOM.DB", {required(S("fCD")), A("fMei", 64)}, {primary({"fCD"})}}, {}});
+    // Rounding digits are 16-bit (0 to 9, empty: the price band decides); composite formulas
+    // are entered as up to 60 half-width characters.
+    c.append({ZMROTBL7,
+              {"Z9FUK.DB",
+               {required(S("fCD")), A("fMei", 20), A("fSiki1", 60), A("fSiki2", 60), S("fMaru1"),
+                S("fMaru2")},
+               {primary({"fCD"})}},
+              {}});
+    c.append({ZMROTBL7,
+              {"Z9KIS.DB",
+               {required(S("fCD1")), required(I("fCD2")), A("fMei", 14), required(S("fSyuTai")),
+                S("fHSyuS"), S("fHSyuE"), I("fHinS1"), I("fHinE1"), I("fHinS2"), I("fHinE2"),
+                A("fSiki1", 36), S("fMaru1"), A("fSiki2", 36), S("fMaru2"), required(S("fKeiKu")),
+                S("fKeiKu2")},
+               {primary({"fCD1", "fCD2"})}},
+              {}});
+    {
+        QList<FieldDef> f {required(S("fCD")), A("fMei", 30), S("fRi1"), S("fRi2"), S("fFTanCD")};
+        f += numbered("fKakeMei", 1, 5, FieldType::String, 32);
+        f += N("fHokyu");
+        c.append({ZMROTBL7, {"Z7HINCD.DB", f, {primary({"fCD"})}}, {}});
+    }
+    {
+        QList<FieldDef> f {required(S("fCD")), A("fMei", 20)};
+        f += numbered("fMei", 1, 6, FieldType::String, 10);
+        c.append({ZMROTBL7, {"Z6JYOMEI.DB", f, {primary({"fCD"})}}, systemConditionNames(f)});
+    }
+    {
+        const QList<FieldDef> f = printHeaderFields();
+        c.append({ZMROTBL7, {"Z8PRH.db", f, {primary({"fCD"})}}, systemPrintHeaders(f)});
+    }
+    // Supplier and own-company codes are keys but, unlike the other codes, not required.
+    c.append({ZMROTBL7, {"Z6HAT.db", {S("fCD"), A("fMei", 64)}, {primary({"fCD"})}}, {}});
+    c.append(
+        {ZMROTBL7,
+         {"Z8SYA.db",
+          {S("fCD"), A("fMei1", 32), A("fMei2", 32), A("fMei3", 32), A("fAdd1", 32), A("fAdd2", 32),
+           A("fTel1", 15), A("fTel2", 15), A("fYubin", 8), A("fMail", 32), A("fURL", 128)},
+          {primary({"fCD"})}},
+         {}});
+}
+
+// ---- Item master (folder of ZMROHIN7, one folder per item master) ------------------------
+
+void addItemMaster(QList<CatalogTable> &c)
+{
+    QList<FieldDef> items {required(I("fCD")), A("fHinban", 64), A("fMei", 80), N("fHinSu1"),
+                           A("fTani", 4),      N("fTanka"),      N("fGenka"),   N("fTeika")};
+    items += numbered("fKake", 1, 5, FieldType::Float);
+    items += {S("fHinsyu"),   A("fSetFlg", 1), S("fRi1"),       S("fRi2"),        N("fHokyu"),
+              A("fURL", 128), Blob("fImage"),  A("fTiiki", 20), A("fExpCD1", 32), A("fExpCD2", 18),
+              I("fColor"),    A("fType1", 1),  S("fLMode"),     S("fPen"),        S("fLine"),
+              S("fClip"),     A("fSymbol", 8)};
+    c.append({ZMROHIN7,
+              {"Z9HINMEI.DB", items, {primary({"fCD"}), secondary("ix2", {"fHinban"}, true)}},
+              {}});
+    c.append({ZMROHIN7,
+              {"Z9HIMST.DB",
+               {required(S("fCD")), required(S("fHinsyu")), A("fMei", 100)},
+               {primary({"fCD"})}},
+              {}});
+    c.append({ZMROHIN7,
+              {"Z9HINSET.DB",
+               {I("fCD"), S("fGyo"), I("fHinCD"), N("fbai"), I("foCD"), I("foHinCD"), S("fKu1")},
+               {primary({"fCD", "fGyo"}), secondary("fHinCD", {"fHinCD"})}},
+              {}});
+}
+
 QList<CatalogTable> buildCatalog()
 {
     QList<CatalogTable> c;
     addWorkTables(c);
+    addWorkFolderTables(c);
+    addCodeMasters(c);
+    addItemMaster(c);
     return c;
 }
 
@@ -197,7 +458,7 @@ QList<const CatalogTable *> tablesNamed(std::initializer_list<const char *> name
 {
     QList<const CatalogTable *> out;
     for (const char *n : names)
-        out.append(findCatalogTable(QString::fromLatin1(n)));
+        out.append(findCatalogTable(n));
     return out;
 }
 
@@ -209,16 +470,16 @@ const QList<CatalogTable> &tableCatalog()
     return catalog;
 }
 
-const CatalogTable *findCatalogTable(QStringView fileName)
+const CatalogTable *findCatalogTable(QAnyStringView fileName)
 {
     for (const CatalogTable &t : tableCatalog()) {
-        if (QStringView(t.def.fileName).compare(fileName, Qt::CaseInsensitive) == 0)
+        if (QAnyStringView::compare(t.def.fileName, fileName, Qt::CaseInsensitive) == 0)
             return &t;
     }
     return nullptr;
 }
 
-const TableDef &catalogDef(QStringView fileName)
+const TableDef &catalogDef(QAnyStringView fileName)
 {
     const CatalogTable *t = findCatalogTable(fileName);
     if (!t)
@@ -236,20 +497,20 @@ QList<const CatalogTable *> clipboardTables()
     return tablesNamed({"Z9WKEN.DB", "Z9WMEI.DB", "Z9WKBN.DB"});
 }
 
-QList<const CatalogTable *> tablesOfAlias(QStringView alias)
+QList<const CatalogTable *> tablesOfAlias(QAnyStringView alias)
 {
     QList<const CatalogTable *> out;
     for (const CatalogTable &t : tableCatalog()) {
-        if (QStringView(t.alias).compare(alias, Qt::CaseInsensitive) == 0)
+        if (QAnyStringView::compare(t.alias, alias, Qt::CaseInsensitive) == 0)
             out.append(&t);
     }
     return out;
 }
 
-int fieldIndex(const TableDef &def, QStringView fieldName)
+int fieldIndex(const TableDef &def, QAnyStringView fieldName)
 {
     for (qsizetype i = 0; i < def.fields.size(); ++i) {
-        if (QStringView(def.fields[i].name).compare(fieldName, Qt::CaseInsensitive) == 0)
+        if (QAnyStringView::compare(def.fields[i].name, fieldName, Qt::CaseInsensitive) == 0)
             return int(i);
     }
     return -1;

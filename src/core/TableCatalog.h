@@ -2,6 +2,7 @@
 
 #include "platform/db/Schema.h"
 
+#include <QAnyStringView>
 #include <QLatin1StringView>
 #include <QList>
 #include <QString>
@@ -19,22 +20,23 @@ inline constexpr QLatin1StringView ZMROTBL7("ZMROTBL7");
 inline constexpr QLatin1StringView ZMROHIN7("ZMROHIN7");
 
 struct CatalogTable {
-    QString alias; // empty for a table that lives in a folder of its own (the price-book units)
+    QString alias; // the alias whose folder holds the table
     TableDef def;
     // Rows a new installation holds, each with one value per field in field order; a null
     // QVariant is a null field.
     QList<QVariantList> fixedRows;
 };
 
-// All tables: the work tables, the clipboard tables, the settings and item-master list, the
-// code masters, the item master and the price-book unit table.
+// All tables: the work and clipboard tables, the settings record, the item-master list and the
+// price-book units (work folder); the code masters (code-master folder); the item master (its
+// own folder, one per item master).
 const QList<CatalogTable> &tableCatalog();
 
 // The table of that file name, compared without regard to case; nullptr when unknown.
-const CatalogTable *findCatalogTable(QStringView fileName);
+const CatalogTable *findCatalogTable(QAnyStringView fileName);
 
 // The catalogued table of that name; the name must be one of the catalog's.
-const TableDef &catalogDef(QStringView fileName);
+const TableDef &catalogDef(QAnyStringView fileName);
 
 // The five tables that hold open estimates (cover, lines, levels, memo pages, grid columns),
 // in the order the start-up empties them.
@@ -44,7 +46,7 @@ QList<const CatalogTable *> workTables();
 QList<const CatalogTable *> clipboardTables();
 
 // Tables in the folder of one alias, in catalog order.
-QList<const CatalogTable *> tablesOfAlias(QStringView alias);
+QList<const CatalogTable *> tablesOfAlias(QAnyStringView alias);
 
 // Position of a field (names compared without regard to case), -1 when the table has none.
-int fieldIndex(const TableDef &def, QStringView fieldName);
+int fieldIndex(const TableDef &def, QAnyStringView fieldName);

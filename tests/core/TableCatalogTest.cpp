@@ -49,7 +49,7 @@ class WorkTableLayout : public ::testing::TestWithParam<LayoutCase> { };
 TEST_P(WorkTableLayout, HasTheDeclaredFieldsInOrder)
 {
     const LayoutCase c = GetParam();
-    const CatalogTable *t = findCatalogTable(QString::fromLatin1(c.table));
+    const CatalogTable *t = findCatalogTable(c.table);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->alias, ZMROINI7);
     ASSERT_EQ(t->def.fields.size(), c.fieldCount);
@@ -87,7 +87,7 @@ TEST(WorkTables, AmountRunsAreTheEighteenCategoriesInOrder)
          "fKin fGenka fZai fZGen fRKin fRGen fKKin fKGen fTa0Kin fTa0Gen fTa1Kin fTa1Gen fTa2Kin "
          "fTa2Gen fTa3Kin fTa3Gen fTa4Kin fTa4Gen"}};
     for (const auto &r : runs) {
-        const TableDef &def = catalogDef(QString::fromLatin1(r.table));
+        const TableDef &def = catalogDef(r.table);
         const QStringList names = QString::fromLatin1(r.names).split(u' ');
         ASSERT_EQ(names.size(), 18);
         for (int k = 0; k < 18; ++k) {
@@ -113,8 +113,8 @@ TEST(WorkTables, WidthsThatTheEngineCutsTo)
                  {"Z9MEISAI.DB", "fMTan", 13},  {"Z9MEISAI.DB", "fMGen", 13},
                  {"Z9KENMEI.DB", "fPass", 255}, {"Z7Grid.DB", "fFldName", 8}};
     for (const auto &c : cases) {
-        const TableDef &def = catalogDef(QString::fromLatin1(c.table));
-        const int i = fieldIndex(def, QString::fromLatin1(c.field));
+        const TableDef &def = catalogDef(c.table);
+        const int i = fieldIndex(def, c.field);
         ASSERT_GE(i, 0) << c.field;
         EXPECT_EQ(def.fields[i].type, FieldType::String) << c.field;
         EXPECT_EQ(def.fields[i].size, c.size) << c.field;
@@ -126,8 +126,8 @@ TEST(WorkTables, ClipboardTablesShareTheirWorkTablesDefinitions)
     const std::pair<const char *, const char *> pairs[]
         = {{"Z9KENMEI.DB", "Z9WKEN.DB"}, {"Z9MEISAI.DB", "Z9WMEI.DB"}, {"Z9KBN.DB", "Z9WKBN.DB"}};
     for (const auto &[work, clip] : pairs) {
-        const TableDef &a = catalogDef(QString::fromLatin1(work));
-        const TableDef &b = catalogDef(QString::fromLatin1(clip));
+        const TableDef &a = catalogDef(work);
+        const TableDef &b = catalogDef(clip);
         ASSERT_EQ(a.fields.size(), b.fields.size());
         for (qsizetype i = 0; i < a.fields.size(); ++i) {
             EXPECT_EQ(a.fields[i].name, b.fields[i].name);
@@ -165,6 +165,188 @@ TEST(WorkTables, CaseInsensitiveIndexesAreExactlyMeiIX5AndKbnIX3)
         }
     }
     EXPECT_EQ(ci, QStringList({"KbnIX3", "MeiIX5"}));
+}
+
+// ---- Work folder, code masters and item master ---------------------------------------------
+
+struct MasterCase {
+    const char *table;
+    QLatin1StringView alias;
+    int fieldCount;
+    const char *primaryKey; // fields joined by ';', empty for a table without key
+    const char *secondary; // "name:fields" joined by ' ', a trailing '*' for case-insensitive
+};
+
+void PrintTo(const MasterCase &c, std::ostream *os)
+{
+    *os << c.table;
+}
+
+class MasterLayout : public ::testing::TestWithParam<MasterCase> { };
+
+TEST_P(MasterLayout, LivesUnderItsAliasWithItsKeys)
+{
+    const MasterCase c = GetParam();
+    const CatalogTable *t = findCatalogTable(c.table);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->alias, c.alias);
+    EXPECT_EQ(t->def.fields.size(), c.fieldCount);
+    QString primaryKey;
+    QStringList secondary;
+    for (const IndexDef &ix : t->def.indexes) {
+        if (ix.primary)
+            primaryKey = ix.fields.join(u';');
+        else
+            secondary << ix.name + u':' + ix.fields.join(u';')
+                    + (ix.caseInsensitive ? QStringLiteral("*") : QString());
+    }
+    EXPECT_EQ(primaryKey, QString::fromLatin1(c.primaryKey));
+    EXPECT_EQ(secondary.join(u' '), QString::fromLatin1(c.secondary));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, MasterLayout,
+    ::testing::Values(MasterCase {"Z9drv.DB", ZMROINI7, 110, "", ""},
+                      MasterCase {"Z9hink.DB", ZMROINI7, 3, "fCD", ""},
+                      MasterCase {"TaniTbl.db", ZMROINI7, 2, "fCD", ""},
+                      MasterCase {"Z8TIS.DB", ZMROTBL7, 12, "fTeiCD", "ix2:fCD2;fTeiCD"},
+                      MasterCase {"Z8GRP.DB", ZMROTBL7, 2, "fCD", ""},
+                      MasterCase {"Z6TNT.DB", ZMROTBL7, 2, "fTanCD", ""},
+                      MasterCase {"Z6BCO.DB", ZMROTBL7, 2, "fBikCD", ""},
+                      MasterCase {"Z8MBC.DB", ZMROTBL7, 2, "fBikCD", ""},
+                      MasterCase {"Z6TANI.DB", ZMROTBL7, 2, "fCode", ""},
+                      MasterCase {"Z6KOM.DB", ZMROTBL7, 2, "fCD", ""},
+                      MasterCase {"Z9FUK.DB", ZMROTBL7, 6, "fCD", ""},
+                      MasterCase {"Z9KIS.DB", ZMROTBL7, 16, "fCD1;fCD2", ""},
+                      MasterCase {"Z7HINCD.DB", ZMROTBL7, 11, "fCD", ""},
+                      MasterCase {"Z6JYOMEI.DB", ZMROTBL7, 8, "fCD", ""},
+                      MasterCase {"Z8PRH.DB", ZMROTBL7, 24, "fCD", ""},
+                      MasterCase {"Z6HAT.DB", ZMROTBL7, 2, "fCD", ""},
+                      MasterCase {"Z8SYA.DB", ZMROTBL7, 11, "fCD", ""},
+                      MasterCase {"Z9HINMEI.DB", ZMROHIN7, 30, "fCD", "ix2:fHinban*"},
+                      MasterCase {"Z9HIMST.DB", ZMROHIN7, 3, "fCD", ""},
+                      MasterCase {"Z9HINSET.DB", ZMROHIN7, 7, "fCD;fGyo", "fHinCD:fHinCD"}));
+
+TEST(Catalog, EveryTableIsCatalogued)
+{
+    EXPECT_EQ(tableCatalog().size(), 8 + 20);
+    EXPECT_EQ(tablesOfAlias(ZMROINI7).size(), 8 + 3);
+    EXPECT_EQ(tablesOfAlias(ZMROTBL7).size(), 14);
+    EXPECT_EQ(tablesOfAlias(u"zmrohin7").size(), 3);
+}
+
+// Groups of fields that code walks or copies by position must stay consecutive and in order.
+struct RunCase {
+    const char *table;
+    int firstPos; // -1: wherever the run begins
+    const char *names;
+};
+
+TEST(Catalog, FieldRunsReachedByPositionAreConsecutive)
+{
+    const RunCase runs[] = {
+        {"Z9drv.DB", -1, "fRou1 fRou2 fRou3 fRou4 fRou5"},
+        {"Z9drv.DB", -1, "fPPat1 fPPat2 fPPat3 fPPat4 fPPat5 fPPat6 fPPat7 fPPat8 fPPat9 fPPat10"},
+        {"Z9drv.DB", -1,
+         "fBunS1 fBunE1 fBunS2 fBunE2 fBunS3 fBunE3 fBunS4 fBunE4 fBunS5 fBunE5 fBunS6 fBunE6 "
+         "fBunS7 fBunE7 fBunS8 fBunE8 fBunS9 fBunE9 fBunS10 fBunE10"},
+        {"Z9drv.DB", -1, "fMCol1 fMCol2 fMCol3 fMCol4 fMCol5 fMCol6 fMCol7 fMCol8 fMCol11"},
+        {"Z9drv.DB", -1,
+         "fMBCol1 fMBCol2 fMBCol3 fMBCol4 fMBCol5 fMBCol6 fMBCol7 fMBCol8 fMBCol11"},
+        {"Z9drv.DB", -1,
+         "fMBold1 fMBold2 fMBold3 fMBold4 fMBold5 fMBold6 fMBold7 fMBold8 fMBold11"},
+        // New estimates take the labour prices and report slots by position.
+        {"Z9KENMEI.DB", -1, "fRoumu1 fRoumu2 fRoumu3 fRoumu4 fRoumu5"},
+        {"Z9KENMEI.DB", 28,
+         "fPPat1 fPPat2 fPPat3 fPPat4 fPPat5 fPPat6 fPPat7 fPPat8 fPPat9 fPPat10"},
+        {"Z9KIS.DB", 4, "fHSyuS fHSyuE fHinS1 fHinE1 fHinS2 fHinE2"},
+        {"Z8TIS.DB", 0, "fTeiCD fTei1 fTei2 fAdd1 fAdd2 fTel1 fTel2 fYubin fTRitsu fHasu"},
+        {"Z8PRH.db", 0,
+         "fCD fMei fHinM fSuM fTaniM fTanM fKinM fBiM fHBanM fGyoM fHyoM fMoji1 fMoji2 fImgM"}};
+    for (const RunCase &r : runs) {
+        const TableDef &def = catalogDef(r.table);
+        const QStringList names = QString::fromLatin1(r.names).split(u' ');
+        const int first = fieldIndex(def, names.first());
+        ASSERT_GE(first, 0) << r.table << " " << qPrintable(names.first());
+        if (r.firstPos >= 0) {
+            EXPECT_EQ(first, r.firstPos) << r.table << " " << qPrintable(names.first());
+        }
+        for (qsizetype k = 0; k < names.size(); ++k)
+            EXPECT_EQ(fieldIndex(def, names[k]), first + k)
+                << r.table << " " << qPrintable(names[k]);
+    }
+}
+
+// Item codes run to 90999, beyond 16 bits.
+TEST(Catalog, FieldsHoldingItemCodesAre32Bit)
+{
+    const std::pair<const char *, const char *> cases[]
+        = {{"Z9drv.DB", "fBunS1"},    {"Z9drv.DB", "fBunE14"},    {"Z9drv.DB", "fHaHinCD"},
+           {"Z9drv.DB", "fAHinCD"},   {"Z9KIS.DB", "fCD2"},       {"Z9KIS.DB", "fHinS1"},
+           {"Z9KIS.DB", "fHinE2"},    {"Z9HINMEI.DB", "fCD"},     {"Z9HINSET.DB", "fCD"},
+           {"Z9HINSET.DB", "fHinCD"}, {"Z9HINSET.DB", "foHinCD"}, {"Z9MEISAI.DB", "fSHin"}};
+    for (const auto &[table, field] : cases) {
+        const TableDef &def = catalogDef(table);
+        const int i = fieldIndex(def, field);
+        ASSERT_GE(i, 0) << table << " " << field;
+        EXPECT_EQ(def.fields[i].type, FieldType::Integer) << table << " " << field;
+    }
+}
+
+// ---- Rows of a new installation --------------------------------------------------------------
+
+QVariant fixedValue(const CatalogTable &t, int row, const char *field)
+{
+    return t.fixedRows.at(row).at(fieldIndex(t.def, field));
+}
+
+TEST(FixedRows, OnlyTheSystemsOwnRowsAreInstalled)
+{
+    QStringList withRows;
+    for (const CatalogTable &t : tableCatalog()) {
+        if (!t.fixedRows.isEmpty())
+            withRows << t.def.fileName.toUpper();
+    }
+    EXPECT_EQ(withRows, QStringList({"Z9DRV.DB", "Z6JYOMEI.DB", "Z8PRH.DB"}));
+
+    const CatalogTable &headers = *findCatalogTable(u"Z8PRH.db");
+    ASSERT_EQ(headers.fixedRows.size(), 2);
+    EXPECT_EQ(fixedValue(headers, 0, "fCD"), 98);
+    EXPECT_EQ(fixedValue(headers, 1, "fCD"), 99);
+
+    // Condition names 1 to 3 follow the print titles; row 1 carries the captions a new
+    // estimate would otherwise take.
+    const CatalogTable &conditions = *findCatalogTable(u"Z6JYOMEI.DB");
+    ASSERT_EQ(conditions.fixedRows.size(), 3);
+    const char *titles[] = {"見積書", "請求書", "その他"};
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_EQ(fixedValue(conditions, r, "fCD"), r + 1);
+        EXPECT_EQ(fixedValue(conditions, r, "fMei"), QString::fromUtf8(titles[r]));
+    }
+    QStringList captions;
+    for (const char *f : {"fMei1", "fMei2", "fMei3", "fMei4", "fMei5", "fMei6"})
+        captions << fixedValue(conditions, 0, f).toString();
+    EXPECT_EQ(captions,
+              QString::fromUtf8("工事名|工事場所|有効期限|備  考|概　要|支払条件").split(u'|'));
+}
+
+// The settings record starts as the settings dialog stores an untouched record.
+TEST(FixedRows, SettingsRecordHoldsTheDialogDefaults)
+{
+    const CatalogTable &settings = *findCatalogTable(u"z9drv.db");
+    ASSERT_EQ(settings.fixedRows.size(), 1);
+    const std::pair<const char *, QVariant> cases[]
+        = {{"fZSyori", "1"}, {"fZHasu", "1"}, {"fTaniMd", "2"}, {"fSuHa", "1"},   {"fKinHa", "1"},
+           {"fGSyori", "1"}, {"fSuSyo", "3"}, {"fTanSyo", "1"}, {"fKouRen", "2"}, {"fYusen", "1"},
+           {"fWa", 0},       {"fTHasu1", 0},  {"fTHasu6", 0},   {"fHikCD", {}},   {"fZRitsu", {}},
+           {"fJyun", {}},    {"fRou1", {}},   {"fPPat1", {}},   {"fAColor", {}}};
+    for (const auto &[field, expected] : cases) {
+        const QVariant v = fixedValue(settings, 0, field);
+        EXPECT_EQ(v.isNull(), expected.isNull()) << field;
+        if (!expected.isNull()) {
+            EXPECT_EQ(v.toString(), expected.toString()) << field;
+        }
+    }
 }
 
 // ---- Every table -------------------------------------------------------------------------
