@@ -245,13 +245,15 @@ QList<FieldDef> settingsFields()
 }
 
 // A new installation holds the settings the settings dialog would store for an untouched
-// record, so that what the dialog shows is what the program does from the first start.
+// record, so that what the dialog shows is what the program does from the first start,
+// and the consumption-tax rate in force (a cover refuses a rate of 0).
 QVariantList defaultSettings(const QList<FieldDef> &fields)
 {
     const QString one = QStringLiteral("1");
     const QString two = QStringLiteral("2");
     return fixedRow(fields,
                     {{"fWa", 0},
+                     {"fZRitsu", 10},
                      {"fZHasu", one},
                      {"fZSyori", one},
                      {"fKouRen", two},

@@ -338,7 +338,7 @@ TEST(FixedRows, SettingsRecordHoldsTheDialogDefaults)
     const std::pair<const char *, QVariant> cases[]
         = {{"fZSyori", "1"}, {"fZHasu", "1"}, {"fTaniMd", "2"}, {"fSuHa", "1"},   {"fKinHa", "1"},
            {"fGSyori", "1"}, {"fSuSyo", "3"}, {"fTanSyo", "1"}, {"fKouRen", "2"}, {"fYusen", "1"},
-           {"fWa", 0},       {"fTHasu1", 0},  {"fTHasu6", 0},   {"fHikCD", {}},   {"fZRitsu", {}},
+           {"fWa", 0},       {"fTHasu1", 0},  {"fTHasu6", 0},   {"fHikCD", {}},   {"fZRitsu", 10},
            {"fJyun", {}},    {"fRou1", {}},   {"fPPat1", {}},   {"fAColor", {}}};
     for (const auto &[field, expected] : cases) {
         const QVariant v = fixedValue(settings, 0, field);
