@@ -567,7 +567,7 @@ void TSaNumEdit::Refuse()
 void TSaNumEdit::ClearText()
 {
     SaveUndo();
-    m_selected = false;
+    m_selLength = 0;
     Changed(QString());
 }
 
@@ -595,20 +595,20 @@ void TSaNumEdit::PasteFromClipboard()
     SaveUndo();
     const QString value
         = StripLeadingZeros(FilterText(SelLength() > 0 ? pasted : m_value + pasted));
-    m_selected = false;
+    m_selLength = 0;
     Changed(value);
     emit OnChange();
 }
 
 void TSaNumEdit::SelectAll()
 {
-    m_selected = true;
+    m_selLength = int(m_image.size());
     update();
 }
 
 void TSaNumEdit::ClearSelection()
 {
-    m_selected = false;
+    m_selLength = 0;
     update();
 }
 
@@ -618,7 +618,7 @@ void TSaNumEdit::Undo()
         return;
     SwapUndo();
     Changed(m_value);
-    m_selected = true;
+    m_selLength = int(m_image.size());
     emit OnChange();
 }
 
@@ -893,7 +893,7 @@ void TSaNumEdit::focusOutEvent(QFocusEvent *event)
         if (m_value == QLatin1String("-") && !m_options.testFlag(eoMinusOnly))
             Changed(QString());
         if (m_hideSelection)
-            m_selected = false;
+            m_selLength = 0;
     }
     update();
     QFrame::focusOutEvent(event);

@@ -146,7 +146,7 @@ public:
 
     // The shown image (marks included) and the selection, which is none or all of it.
     QString Image() const { return m_image; }
-    int SelLength() const { return m_selected ? int(m_image.size()) : 0; }
+    int SelLength() const { return m_selLength; }
     bool CanUndo() const { return m_undoAvailable; }
 
     // Layout in client coordinates (inside the border).
@@ -219,7 +219,7 @@ private:
     QString m_image;
     QString m_undoText;
     bool m_undoAvailable = false;
-    bool m_selected = false;
+    int m_selLength = 0; // selections start at 0 and take the whole image, or nothing
     bool m_doubleClicked = false;
     bool m_caretShown = false;
     QBasicTimer m_caretTimer;
