@@ -1,3 +1,17 @@
+# Moc and uic must run again when a globbed folder gains or loses a file; the autogen
+# step does not notice that by itself, so a changed file list drops its timestamp.
+function(zm_autogen_follows_sources target sources)
+  set(_list ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt)
+  set(_old "")
+  if(EXISTS ${_list})
+    file(READ ${_list} _old)
+  endif()
+  if(NOT _old STREQUAL "${sources}")
+    file(WRITE ${_list} "${sources}")
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+  endif()
+endfunction()
+
 # Each source folder becomes one static library made of every source file in it, so
 # adding a unit never means editing a CMakeLists.txt.
 #   zm_library(NAME zm_core DEPS zm_db Qt6::Widgets [EXCLUDE file.cpp ...])
@@ -19,6 +33,7 @@ function(zm_library)
     add_library(${ARG_NAME} STATIC ${_srcs})
     target_include_directories(${ARG_NAME} PUBLIC ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS})
+    zm_autogen_follows_sources(${ARG_NAME} "${_srcs}")
     if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/pch.h)
       target_precompile_headers(${ARG_NAME} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/pch.h)
     endif()
@@ -40,6 +55,7 @@ function(zm_test)
     return()
   endif()
   add_executable(${ARG_NAME} ${_srcs})
+  zm_autogen_follows_sources(${ARG_NAME} "${_srcs}")
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} zm_test_support GTest::gtest GTest::gmock)
   target_compile_definitions(${ARG_NAME} PRIVATE ZM_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
   gtest_discover_tests(${ARG_NAME}
