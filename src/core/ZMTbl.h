@@ -71,10 +71,18 @@ public:
     int Tag = 0;
 
     // ---- Start-up and shared services -----------------------------------------------
+    // The start-up preparation: the start-up checks, the sessions and aliases on the
+    // folders of the INI file (taken over from the installation on a first run), the item
+    // master in use, the work tables emptied and the backup folder; the result in Tag.
     void DataModuleCreate();
+    // Closes the item-master, settings and estimate tables and the sessions 1 to 3.
     void DataModuleDestroy();
+    // Closes every table component of session "Session" + n (before its alias moves).
     void CloseSessionTables(int n);
+    // Deletes every row of the estimate key from the five work tables.
     void DeleteEstimateRows(const QString &key);
+    // AmountRounding and PercentUnitRule from the cover of the key (the settings globals
+    // KinHa and TaniPer when it has none); leaves TblKen open.
     void ReadKinHa(const QString &key);
 
     // Calculation rules of the estimate being worked on (ReadKinHa, SumLevel).
