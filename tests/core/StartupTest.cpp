@@ -10,10 +10,14 @@
 
 namespace {
 
-const QString noHinDir = QStringLiteral("品名マスタパスの初期値が見つかりません。\r\nアップデートを行う場合はザムリオを管理者として実行してください。");
-const QString noAlias = QStringLiteral("ザムリオのエリアスが見つかりません。\r\nアップデートを行う場合はザムリオを管理者としで実行してください。");
-const QString noPrinter = QStringLiteral("プリンタが見つかりません。プリンタドライバをインストールしてください。");
-const QString noItemMaster = QStringLiteral("品名マスタが見つかりません。品名マスタ管理で品名マスタのパスを確認してください。\r\n");
+const QString noHinDir = QStringLiteral("品名マスタパスの初期値が見つかりません。\r\nアップデートを"
+                                        "行う場合はザムリオを管理者として実行してください。");
+const QString noAlias = QStringLiteral("ザムリオのエリアスが見つかりません。\r\nアップデートを行う"
+                                       "場合はザムリオを管理者としで実行してください。");
+const QString noPrinter
+    = QStringLiteral("プリンタが見つかりません。プリンタドライバをインストールしてください。");
+const QString noItemMaster = QStringLiteral(
+    "品名マスタが見つかりません。品名マスタ管理で品名マスタのパスを確認してください。\r\n");
 
 class StartupTest : public DataModuleFixture {
 public:
@@ -80,7 +84,8 @@ void PrintTo(const Situation &s, std::ostream *os)
     *os << s.name;
 }
 
-class StartupSituationTest : public StartupTest, public ::testing::WithParamInterface<Situation> { };
+class StartupSituationTest : public StartupTest,
+                             public ::testing::WithParamInterface<Situation> { };
 
 TEST_P(StartupSituationTest, EndsWithItsStopCode)
 {
@@ -97,7 +102,8 @@ TEST_P(StartupSituationTest, EndsWithItsStopCode)
     EXPECT_EQ(dialogs.boxTexts(), s.boxes);
     EXPECT_EQ(dialogs.beeps.contains(ui::Beep::Information), !s.printer);
     for (const CatalogTable *work : workTables())
-        EXPECT_EQ(rowCount(folders.work, work->def.fileName) == 0, s.prepared) << work->def.fileName.toStdString();
+        EXPECT_EQ(rowCount(folders.work, work->def.fileName) == 0, s.prepared)
+            << work->def.fileName.toStdString();
     EXPECT_EQ(rowCount(folders.work, QStringLiteral("Z9WMEI.DB")), 1);
     EXPECT_EQ(QDir(folders.work + QStringLiteral("BACKUP")).exists(), s.prepared);
     EXPECT_EQ(BackupDir, s.prepared ? folders.work + QStringLiteral("BACKUP/") : QString());
@@ -120,37 +126,68 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Situation {"LaterRun", [](StartupTest &t) { t.setUpEarlierRun(); }, true, 0, {}, true},
         Situation {"FirstRun", [](StartupTest &) {}, true, 0, {}, true},
-        Situation {"FirstRunWithoutHinDir", [](StartupTest &) { deleteRegistryValue("HinDir"); },
-                   true, 7, {noHinDir}, false},
+        Situation {"FirstRunWithoutHinDir",
+                   [](StartupTest &) { deleteRegistryValue("HinDir"); },
+                   true,
+                   7,
+                   {noHinDir},
+                   false},
         Situation {"FirstRunWithEmptyHinDir",
                    [](StartupTest &) { SettingsStore().writeString(QStringLiteral("HinDir"), {}); },
-                   true, 7, {noHinDir}, false},
-        Situation {"FirstRunWithoutZMROINI7", [](StartupTest &) { deleteAlias(ZMROINI7); }, true,
-                   2, {noAlias}, false},
-        Situation {"FirstRunWithoutZMROTBL7", [](StartupTest &) { deleteAlias(ZMROTBL7); }, true,
-                   3, {noAlias}, false},
+                   true,
+                   7,
+                   {noHinDir},
+                   false},
+        Situation {"FirstRunWithoutZMROINI7",
+                   [](StartupTest &) { deleteAlias(ZMROINI7); },
+                   true,
+                   2,
+                   {noAlias},
+                   false},
+        Situation {"FirstRunWithoutZMROTBL7",
+                   [](StartupTest &) { deleteAlias(ZMROTBL7); },
+                   true,
+                   3,
+                   {noAlias},
+                   false},
         Situation {"FirstRunWithAnAliasWithoutFolder",
                    [](StartupTest &) {
                        Session::Default().ModifyAlias(ZMROTBL7.toString(),
                                                       {{QStringLiteral("PATH"), QString()}});
                    },
-                   true, 7, {noAlias}, false},
+                   true,
+                   7,
+                   {noAlias},
+                   false},
         // The printer check comes first: the missing alias is never looked at.
-        Situation {"NoPrinter", [](StartupTest &) { deleteAlias(ZMROINI7); }, false, 4,
-                   {noPrinter}, false},
-        Situation {"NoPrinterOnALaterRun", [](StartupTest &t) { t.setUpEarlierRun(); }, false, 4,
-                   {noPrinter}, false},
-        Situation {"ItemMasterFolderMissing",
-                   [](StartupTest &t) {
-                       t.setUpEarlierRun(QStringLiteral("/nonexistent/zmro-items/"));
-                   },
-                   true, 0, {noItemMaster + QStringLiteral("/nonexistent/zmro-items/")}, true},
+        Situation {"NoPrinter",
+                   [](StartupTest &) { deleteAlias(ZMROINI7); },
+                   false,
+                   4,
+                   {noPrinter},
+                   false},
+        Situation {"NoPrinterOnALaterRun",
+                   [](StartupTest &t) { t.setUpEarlierRun(); },
+                   false,
+                   4,
+                   {noPrinter},
+                   false},
+        Situation {
+            "ItemMasterFolderMissing",
+            [](StartupTest &t) { t.setUpEarlierRun(QStringLiteral("/nonexistent/zmro-items/")); },
+            true,
+            0,
+            {noItemMaster + QStringLiteral("/nonexistent/zmro-items/")},
+            true},
         Situation {"ItemMasterNotListed",
                    [](StartupTest &t) {
                        t.setUpEarlierRun();
                        t.setItemMasterInUse(5);
                    },
-                   true, 0, {noItemMaster}, true}),
+                   true,
+                   0,
+                   {noItemMaster},
+                   true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // ---- The first run takes the installation over -------------------------------------------
@@ -173,7 +210,8 @@ TEST_F(StartupTest, FirstRunTakesOverTheInstalledFoldersAndItemMaster)
 
     EXPECT_EQ(iniValue("DatDir"), folders.estimates);
     EXPECT_EQ(iniValue("HbkDir"), folders.itemBackup);
-    EXPECT_FALSE(IniFile(AppFolders::iniFilePath()).valueExists(QStringLiteral("Path"), QStringLiteral("RepDir")));
+    EXPECT_FALSE(IniFile(AppFolders::iniFilePath())
+                     .valueExists(QStringLiteral("Path"), QStringLiteral("RepDir")));
     EXPECT_EQ(hinkRows(), QStringList {QStringLiteral("1|ﾃﾞﾌｫﾙﾄ|") + folders.items});
     EXPECT_EQ(itemMasterInUse(), 1);
 
@@ -191,12 +229,14 @@ TEST_F(StartupTest, AliasHinIsHandedOverOnce)
     addRow(folders.work, QStringLiteral("Z9hink.DB"),
            {{"fCD", 2}, {"fMei", QStringLiteral("別")}, {"fPath", folders.masters}});
     const QString other = testsupport::freshDir(QStringLiteral("other-items")) + u'/';
-    IniFile(AppFolders::iniFilePath()).writeString(QStringLiteral("Path"), QStringLiteral("AliasHin"), other);
+    IniFile(AppFolders::iniFilePath())
+        .writeString(QStringLiteral("Path"), QStringLiteral("AliasHin"), other);
 
     EXPECT_EQ(startUp([&](TFrmDbm &) { EXPECT_EQ(AliasDir(ZMROHIN7.toString()), other); }), 0);
     EXPECT_EQ(hinkRows(), QStringList {QStringLiteral("1|ﾃﾞﾌｫﾙﾄ|") + other});
     EXPECT_EQ(itemMasterInUse(), 1);
-    EXPECT_FALSE(IniFile(AppFolders::iniFilePath()).valueExists(QStringLiteral("Path"), QStringLiteral("AliasHin")));
+    EXPECT_FALSE(IniFile(AppFolders::iniFilePath())
+                     .valueExists(QStringLiteral("Path"), QStringLiteral("AliasHin")));
 
     addRow(folders.work, QStringLiteral("Z9hink.DB"),
            {{"fCD", 2}, {"fMei", QStringLiteral("別")}, {"fPath", folders.items}});
@@ -224,7 +264,8 @@ TEST_F(StartupTest, AMissingWorkFolderFailsWithTheTableLayersError)
 {
     setUpEarlierRun();
     IniFile(AppFolders::iniFilePath())
-        .writeFolder(QStringLiteral("Path"), QStringLiteral("AliasIni"), QStringLiteral("/nonexistent/zmro-work"));
+        .writeFolder(QStringLiteral("Path"), QStringLiteral("AliasIni"),
+                     QStringLiteral("/nonexistent/zmro-work"));
     TFrmDbm dbm;
     EXPECT_THROW(dbm.DataModuleCreate(), DbError);
 }
