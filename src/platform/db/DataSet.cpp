@@ -947,8 +947,15 @@ void DataSet::SetFilter(const QString &expression)
 {
     if (filter_ == expression)
         return;
+    const QString before = filter_;
     filter_ = expression;
     if (Active() && filtered_) {
+        try {
+            compiledFilter(); // a bad expression is refused and the filter stays as it was
+        } catch (...) {
+            filter_ = before;
+            throw;
+        }
         checkBrowse();
         rowsChanged();
         First();
@@ -962,6 +969,12 @@ void DataSet::SetFiltered(bool on)
         return;
     filtered_ = on;
     if (Active()) {
+        try {
+            compiledFilter();
+        } catch (...) {
+            filtered_ = !on;
+            throw;
+        }
         checkBrowse();
         rowsChanged();
         First();

@@ -76,6 +76,17 @@ bool parseFixed(QStringView text, qint64 &out)
     return true;
 }
 
+// A real as typed: digits, sign, point and exponent only (no grouping).
+double parseReal(const QString &text, bool *ok)
+{
+    static const QLocale plain = [] {
+        QLocale c = QLocale::c();
+        c.setNumberOptions(QLocale::RejectGroupSeparator);
+        return c;
+    }();
+    return plain.toDouble(text.trimmed(), ok);
+}
+
 bool parseBool(const QString &text, bool &out)
 {
     const QString t = text.trimmed().toLower();
@@ -286,7 +297,7 @@ QVariant Field::convert(const QVariant &value) const
             if (t.isEmpty())
                 return {};
             bool ok = false;
-            d = QLocale::c().toDouble(t, &ok);
+            d = parseReal(t, &ok);
             if (!ok || !std::isfinite(d))
                 conversionError(t, "有効な数値");
         } else if (typeId == QMetaType::QDateTime) {
@@ -490,7 +501,7 @@ double Field::AsFloat() const
         return 0;
     if (v.typeId() == QMetaType::QString) {
         bool ok = false;
-        const double d = QLocale::c().toDouble(v.toString().trimmed(), &ok);
+        const double d = parseReal(v.toString(), &ok);
         if (!ok)
             conversionError(v.toString(), "有効な数値");
         return d;
