@@ -9,9 +9,12 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace zmio {
 
@@ -183,12 +186,14 @@ QString NumberText(double value)
 {
     if (value == 0)
         return QStringLiteral("0");
-    // Qt writes the exponent as "e+15" or "e-05"; the files' texts have "E15", "E-5".
-    QString s = QString::number(value, 'g', 15);
-    const qsizetype e = s.indexOf(QLatin1Char('e'));
-    if (e < 0)
-        return s;
-    return s.left(e) + QLatin1Char('E') + QString::number(s.mid(e + 1).toInt());
+    char buf[32];
+    const auto end
+        = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15).ptr;
+    const auto e = std::find(buf, end, 'e');
+    if (e == end)
+        return QString::fromLatin1(buf, end - buf);
+    // The exponent reads "e+15" or "e-05"; the files' texts have "E15" and "E-5".
+    return QString::fromLatin1(buf, e - buf) + QLatin1Char('E') + QString::number(std::atoi(e + 1));
 }
 
 namespace {
@@ -270,6 +275,114 @@ void storeDouble(char *p, double d)
     store<quint64>(p, bits);
 }
 
+// CP932 both ways, as platform/text converts it, one character at a time through
+// tables filled on first use: an estimate repeats few distinct characters many times,
+// and the converter's cost is per call.
+class TextCodec {
+public:
+    QString decode(QByteArrayView bytes)
+    {
+        QString out(bytes.size(), Qt::Uninitialized);
+        QChar *o = out.data();
+        const auto *p = reinterpret_cast<const uchar *>(bytes.data());
+        const qsizetype n = bytes.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const uchar b = p[i];
+            if (b < 0x80) {
+                *o++ = QChar(b);
+            } else if (isLeadByte(b) && i + 1 < n) {
+                const char16_t c = pair(p + i);
+                // An invalid pair gives a replacement character for its first byte and
+                // reads the second byte on its own.
+                *o++ = c == kInvalid ? QChar(QChar::ReplacementCharacter) : QChar(c);
+                if (c != kInvalid)
+                    ++i;
+            } else {
+                *o++ = single(b);
+            }
+        }
+        out.truncate(o - out.constData());
+        return out;
+    }
+
+    QByteArray encode(QStringView text)
+    {
+        QByteArray out(text.size() * 2, Qt::Uninitialized);
+        char *o = out.data();
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < 0x80) {
+                *o++ = char(c);
+                continue;
+            }
+            if (QChar::isSurrogate(c)) {
+                const qsizetype len = QChar::isHighSurrogate(c) && i + 1 < text.size()
+                        && text[i + 1].isLowSurrogate()
+                    ? 2
+                    : 1;
+                const QByteArray b = cp932::fromUnicode(text.mid(i, len));
+                std::memcpy(o, b.constData(), size_t(b.size()));
+                o += b.size();
+                i += len - 1;
+                continue;
+            }
+            quint16 &e = encoded_[c];
+            if (e == 0) {
+                const QByteArray b = cp932::fromUnicode(QStringView(&c, 1));
+                e = b.size() == 2 ? quint16(quint8(b[0]) << 8 | quint8(b[1])) : quint8(b[0]);
+            }
+            if (e > 0xFF)
+                *o++ = char(e >> 8);
+            *o++ = char(e & 0xFF);
+        }
+        out.truncate(o - out.constData());
+        return out;
+    }
+
+    static TextCodec &instance()
+    {
+        thread_local TextCodec codec;
+        return codec;
+    }
+
+private:
+    static constexpr char16_t kInvalid = 0xFFFF;
+
+    static bool isLeadByte(uchar b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+    char16_t pair(const uchar *p)
+    {
+        char16_t &c = pairs_[p[0] << 8 | p[1]];
+        if (c == 0) {
+            const QString s = cp932::toUnicode(QByteArrayView(p, 2));
+            c = s.size() == 1 && s[0] != QChar::ReplacementCharacter ? s[0].unicode() : kInvalid;
+        }
+        return c;
+    }
+
+    QChar single(uchar b)
+    {
+        char16_t &c = singles_[b];
+        if (c == 0)
+            c = cp932::toUnicode(QByteArrayView(&b, 1)).at(0).unicode();
+        return QChar(c);
+    }
+
+    std::vector<char16_t> pairs_ = std::vector<char16_t>(0x10000);
+    std::vector<char16_t> singles_ = std::vector<char16_t>(0x100);
+    std::vector<quint16> encoded_ = std::vector<quint16>(0x10000);
+};
+
+QString toText(QByteArrayView bytes)
+{
+    return TextCodec::instance().decode(bytes);
+}
+
+QByteArray toBytes(const QString &text)
+{
+    return TextCodec::instance().encode(text);
+}
+
 // The bytes of a text slot up to its first zero byte.
 QByteArrayView slotBytes(const char *p, int width)
 {
@@ -280,7 +393,7 @@ QByteArrayView slotBytes(const char *p, int width)
 QString slotText(const char *p, int width)
 {
     const QByteArrayView b = slotBytes(p, width);
-    return b.isEmpty() ? QString() : cp932::toUnicode(b);
+    return b.isEmpty() ? QString() : toText(b);
 }
 
 // Copies at most max bytes of the text into a fixed field, adding no terminator.
@@ -430,12 +543,12 @@ void Reader::decodeSlot(const RecordLayout &layout, int slot, const char *rec, E
         }
         case Enc::FirstChar:
             if (*p != 0)
-                v = cp932::toUnicode(QByteArrayView(p, 1));
+                v = toText(QByteArrayView(p, 1));
             break;
         }
         switch (fs.dest) {
         case Dest::Row:
-            row->setAt(layout.column(i), v);
+            row->setAt(layout.column(i), std::move(v));
             break;
         case Dest::TreeHidden:
             d_.window.treeHidden = v.toInt();
@@ -650,7 +763,7 @@ void Reader::readChunk(const char *rec, bool afterLine)
         const int nameBytes = quint8(rec[c.payloadOffset]);
         if (size <= 0)
             refuse(QStringLiteral("ﾚﾎﾟｰﾄﾌｧｲﾙの大きさが正しくありません。"));
-        const QString name = cp932::toUnicode(QByteArrayView(rec + c.payloadOffset + 1, nameBytes));
+        const QString name = toText(QByteArrayView(rec + c.payloadOffset + 1, nameBytes));
         d_.layouts << EmbeddedLayout {name,
                                       collectChunks("rep", size, c.payloadBytes - 1 - nameBytes)};
     }
@@ -708,7 +821,7 @@ void Reader::finishMemoPages()
         row.setAt(0, o_.key);
         row.setAt(1, it.key());
         if (!it.value().isEmpty())
-            row.setAt(2, cp932::toUnicode(it.value()));
+            row.setAt(2, toText(it.value()));
         d_.memoPages << std::move(row);
     }
 }
@@ -887,10 +1000,10 @@ void Writer::encodeSlot(const RecordLayout &layout, int slot, const EstimateRow 
             *p = v.toBool() ? 1 : 0;
             break;
         case Enc::Text:
-            CopyToFixedFieldMax(p, cp932::fromUnicode(v.toString()), fs.width);
+            CopyToFixedFieldMax(p, toBytes(v.toString()), fs.width);
             break;
         case Enc::TextZ:
-            CopyToFixedFieldMax(p, cp932::fromUnicode(v.toString()), fs.width - 1);
+            CopyToFixedFieldMax(p, toBytes(v.toString()), fs.width - 1);
             break;
         case Enc::Int8Text:
             *p = char(integerText(v.toString(), fs.field));
@@ -905,7 +1018,7 @@ void Writer::encodeSlot(const RecordLayout &layout, int slot, const EstimateRow 
             storeDouble(p, realText(v.toString(), fs.field));
             break;
         case Enc::FirstChar: {
-            const QByteArray b = cp932::fromUnicode(v.toString());
+            const QByteArray b = toBytes(v.toString());
             *p = b.isEmpty() ? 0 : b[0];
             break;
         }
@@ -1012,7 +1125,7 @@ void Writer::writeMemoPages()
         for (const EstimateRow &row : d_.memoPages) {
             if (row.at(1).toInt() != page)
                 continue;
-            const QByteArray text = cp932::fromUnicode(row.at(2).toString());
+            const QByteArray text = toBytes(row.at(2).toString());
             // The cut may fall inside a double-byte character: the pieces are joined
             // again byte by byte.
             for (qsizetype at = 0; at < text.size(); at += m.pieceBytes) {
@@ -1077,7 +1190,7 @@ void Writer::writeReportLayouts()
             if (file.error() != QFileDevice::NoError)
                 throw EstimateFileError(
                     QStringLiteral("ﾚﾎﾟｰﾄﾌｧｲﾙを読み込めません。\r\n") + file.errorString(), path);
-            const QByteArray fileName = cp932::fromUnicode(QFileInfo(path).fileName());
+            const QByteArray fileName = toBytes(QFileInfo(path).fileName());
             if (fileName.size() > 255)
                 throw EstimateFileError(QStringLiteral("ﾚﾎﾟｰﾄﾌｧｲﾙの名前が長すぎます。"), path);
             writeChunks("rep", char(fileName.size()) + fileName, data);

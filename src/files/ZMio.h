@@ -60,7 +60,7 @@ public:
     QVariant value(QStringView field) const;
     void setValue(QStringView field, const QVariant &value);
     const QVariant &at(int column) const { return values_[column]; }
-    void setAt(int column, const QVariant &value) { values_[column] = value; }
+    void setAt(int column, QVariant value) { values_[column] = std::move(value); }
 
     bool operator==(const EstimateRow &other) const
     {

@@ -324,3 +324,40 @@ TEST(Zk7Reader, AcceptsDetachedAndUnusedLevelsAndLinksToMissingLines)
 }
 
 } // namespace
+
+namespace {
+
+// Texts convert exactly as the text layer converts them, broken bytes included.
+TEST(Zk7Texts, ConvertAsTheTextLayerDoes)
+{
+    const char *slotBytes[] = {"8CA990CF8F91", // 見積書
+                               "BBDED1", // half-width katakana
+                               "41428C", // a lead byte ending the slot
+                               "854041", // a pair that is no character
+                               "80A0FDFEFF41", // bytes that are no character
+                               "87408160FBFC"}; // NEC and IBM extensions
+    for (const char *hex : slotBytes) {
+        const QByteArray bytes = QByteArray::fromHex(hex);
+        EstimateData d = basicEstimate();
+        d.lines << makeLine(0, 1, QStringLiteral("1001"));
+        QByteArray b = write(d);
+        std::memset(rec(b, 3) + 76, 0, 80);
+        std::memcpy(rec(b, 3) + 76, bytes.constData(), size_t(bytes.size()));
+        const ReadResult r = read(b);
+        ASSERT_EQ(r.status, ReadResult::Read);
+        EXPECT_EQ(r.data.lines[0].value(u"fMei").toString(), cp932::toUnicode(bytes)) << hex;
+    }
+    const QString texts[]
+        = {QStringLiteral("見積ｱ～①髙"), QString::fromUtf8("\xF0\xA0\xAE\xB7吉"),
+           QString(QChar(0xD800)) + QStringLiteral("a"), QStringLiteral("€x\u00A5")};
+    for (const QString &t : texts) {
+        EstimateData d = basicEstimate();
+        EstimateRow l = makeLine(0, 1, QStringLiteral("1001"));
+        l.setValue(u"fMei", t);
+        d.lines << l;
+        const QByteArray want = cp932::fromUnicode(t);
+        EXPECT_EQ(QByteArray(rec(write(d), 3) + 76, int(want.size())), want) << t.toStdString();
+    }
+}
+
+} // namespace
