@@ -12,7 +12,6 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -193,7 +192,9 @@ QString NumberText(double value)
     if (e == end)
         return QString::fromLatin1(buf, end - buf);
     // The exponent reads "e+15" or "e-05"; the files' texts have "E15" and "E-5".
-    return QString::fromLatin1(buf, e - buf) + QLatin1Char('E') + QString::number(std::atoi(e + 1));
+    int exponent = 0;
+    std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);
+    return QString::fromLatin1(buf, e - buf) + QLatin1Char('E') + QString::number(exponent);
 }
 
 namespace {
@@ -399,7 +400,8 @@ QString slotText(const char *p, int width)
 // Copies at most max bytes of the text into a fixed field, adding no terminator.
 void CopyToFixedFieldMax(char *dest, QByteArrayView bytes, int max)
 {
-    std::memcpy(dest, bytes.data(), size_t(std::min<qsizetype>(bytes.size(), max)));
+    if (!bytes.isEmpty())
+        std::memcpy(dest, bytes.data(), size_t(std::min<qsizetype>(bytes.size(), max)));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -521,6 +523,11 @@ void Reader::decodeSlot(const RecordLayout &layout, int slot, const char *rec, E
             if (fs.enc == Enc::Real) {
                 v = x;
             } else if (fs.enc == Enc::RealText) {
+                // Fifteen digits of a value this near the largest double round up past it,
+                // and the text could never be written back.
+                if (std::fabs(x) >= 1.797693134862315e308)
+                    refuse(
+                        QStringLiteral("数値が正しくありません (%1)").arg(QLatin1String(fs.field)));
                 v = NumberText(x);
             } else {
                 const std::optional<QDateTime> dt = DateTimeFromDays(x);
@@ -644,6 +651,8 @@ void Reader::readLevels(const char *rec)
         row.setAt(misNoCol, o_.key);
         decodeSlot(f_.level, slot, rec, &row);
         const int kouNo = row.at(kouCol).toInt();
+        if (kouNo < 0 || kouNo > 999)
+            refuse(QStringLiteral("工事項目の番号 %1 が正しくありません。").arg(kouNo));
         if (levelIndex_.contains(kouNo))
             refuse(QStringLiteral("工事項目 %1 が重複しています。").arg(kouNo));
         levelIndex_.insert(kouNo, int(d_.levels.size()));
@@ -1153,12 +1162,12 @@ void Writer::writeChunks(const char *tag, QByteArrayView head, QByteArrayView da
         store<qint32>(rec + c.sizeOffset, qint32(data.size()));
         char *payload = rec + c.payloadOffset;
         qsizetype room = c.payloadBytes;
-        if (first) {
+        if (first && !head.isEmpty()) {
             std::memcpy(payload, head.data(), size_t(head.size()));
             payload += head.size();
             room -= head.size();
-            first = false;
         }
+        first = false;
         const qsizetype n = std::min(room, data.size() - at);
         std::memcpy(payload, data.data() + at, size_t(n));
         at += n;

@@ -20,15 +20,16 @@ TEST_P(NumberTexts, AreTheShortestGeneralFormOfFifteenDigits)
     EXPECT_EQ(NumberText(GetParam().value).toStdString(), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, NumberTexts,
-                         ::testing::Values(NumberCase {12.5, "12.5"}, NumberCase {0.0, "0"},
-                                           NumberCase {-0.0, "0"}, NumberCase {-2.5, "-2.5"},
-                                           NumberCase {100, "100"}, NumberCase {0.1 + 0.2, "0.3"},
-                                           NumberCase {1.0 / 3, "0.333333333333333"},
-                                           NumberCase {123456789012345.0, "123456789012345"},
-                                           NumberCase {1e15, "1E15"}, NumberCase {0.0001, "0.0001"},
-                                           NumberCase {0.00001, "1E-5"},
-                                           NumberCase {-1.5e-7, "-1.5E-7"}));
+INSTANTIATE_TEST_SUITE_P(
+    Values, NumberTexts,
+    ::testing::Values(NumberCase {12.5, "12.5"}, NumberCase {0.0, "0"}, NumberCase {-0.0, "0"},
+                      NumberCase {-2.5, "-2.5"}, NumberCase {100, "100"},
+                      NumberCase {0.1 + 0.2, "0.3"}, NumberCase {1.0 / 3, "0.333333333333333"},
+                      NumberCase {123456789012345.0, "123456789012345"}, NumberCase {1e15, "1E15"},
+                      NumberCase {0.0001, "0.0001"}, NumberCase {0.00001, "1E-5"},
+                      NumberCase {-1.5e-7, "-1.5E-7"},
+                      NumberCase {8.0301294107664e-307, "8.0301294107664E-307"},
+                      NumberCase {-2.5e300, "-2.5E300"}));
 
 struct DayCase {
     double days;

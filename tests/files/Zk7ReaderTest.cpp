@@ -280,6 +280,10 @@ const HostileCase kHostile[] = {
          setI16(l + 14, 1); // 2 → 1
      },
      "循環"},
+    {"LevelNumberNegative", [](QByteArray &b) { setI16(rec(b, 10) + 3, -5); }, "番号 -5"},
+    {"LevelNumberAbove999", [](QByteArray &b) { setI16(rec(b, 10) + 3, 1000); }, "番号 1000"},
+    {"QuantityBeyondItsText",
+     [](QByteArray &b) { setF64(rec(b, 3) + 185, 1.7976931348623157e308); }, "数値"},
     {"ParentMissing", [](QByteArray &b) { setI16(rec(b, 10) + 12, 5); }, "親 5 がありません"},
     {"AmountNotANumber", [](QByteArray &b) { setF64(rec(b, 3) + 241, std::nan("")); }, "数値"},
     {"QuantityInfinite", [](QByteArray &b) { setF64(rec(b, 3) + 156, INFINITY); }, "数値"},
