@@ -166,14 +166,6 @@ const FieldSlot *RecordLayout::find(QStringView field) const
     return nullptr;
 }
 
-int RecordLayout::end() const
-{
-    int e = 0;
-    for (const FieldSlot &f : fields_)
-        e = std::max(e, f.offset + f.width * slots_);
-    return e;
-}
-
 EstimateFileError::EstimateFileError(const QString &message, const QString &fileName)
     : std::runtime_error(message.toStdString()), message_(message), fileName_(fileName)
 { }
@@ -543,9 +535,9 @@ void Reader::decodeSlot(const RecordLayout &layout, int slot, const char *rec, E
             break;
         case Enc::Text:
         case Enc::TextZ: {
-            const QString s = slotText(p, fs.width);
+            QString s = slotText(p, fs.width);
             if (!s.isEmpty())
-                v = s;
+                v = std::move(s);
             break;
         }
         case Enc::FirstChar:
@@ -948,9 +940,21 @@ double realText(const QString &text, const char *field)
 {
     if (text.isEmpty())
         return 0;
-    bool ok = false;
-    const double x = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(x))
+    // The tables keep plain decimal numbers; anything else is no number.
+    const QStringView t = QStringView(text).trimmed();
+    char buf[64];
+    bool ok = !t.isEmpty() && t.size() < qsizetype(sizeof buf);
+    for (qsizetype i = 0; ok && i < t.size(); ++i) {
+        ok = t[i].unicode() < 0x80;
+        buf[i] = char(t[i].unicode());
+    }
+    double x = 0;
+    if (ok) {
+        const char *begin = buf[0] == '+' ? buf + 1 : buf;
+        const auto [end, error] = std::from_chars(begin, buf + t.size(), x);
+        ok = error == std::errc() && end == buf + t.size() && std::isfinite(x);
+    }
+    if (!ok)
         throw EstimateFileError(
             QStringLiteral("'%1' は数値ではありません (%2)。").arg(text, QLatin1String(field)));
     return x;
@@ -963,27 +967,27 @@ void Writer::encodeSlot(const RecordLayout &layout, int slot, const EstimateRow 
         const FieldSlot &fs = fields[i];
         if ((fs.rules & BackupOnly) && o_.kind != WriteKind::Backup)
             continue;
-        QVariant v;
+        QVariant other;
         switch (fs.dest) {
         case Dest::Row:
-            v = row.at(layout.column(i));
             break;
         case Dest::TreeHidden:
-            v = d_.window.treeHidden;
+            other = d_.window.treeHidden;
             break;
         case Dest::LayoutKind:
-            v = d_.window.layoutKind;
+            other = d_.window.layoutKind;
             break;
         case Dest::MemoCaption1:
-            v = d_.window.memoCaption1;
+            other = d_.window.memoCaption1;
             break;
         case Dest::MemoCaption2:
-            v = d_.window.memoCaption2;
+            other = d_.window.memoCaption2;
             break;
         case Dest::FormatVersion:
-            v = f_.version;
+            other = f_.version;
             break;
         }
+        const QVariant &v = fs.dest == Dest::Row ? row.at(layout.column(i)) : other;
         if (v.isNull())
             continue;
         char *p = rec + fs.offset + slot * fs.width;

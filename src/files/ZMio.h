@@ -60,7 +60,8 @@ public:
     QVariant value(QStringView field) const;
     void setValue(QStringView field, const QVariant &value);
     const QVariant &at(int column) const { return values_[column]; }
-    void setAt(int column, QVariant value) { values_[column] = std::move(value); }
+    void setAt(int column, const QVariant &value) { values_[column] = value; }
+    void setAt(int column, QVariant &&value) { values_[column] = std::move(value); }
 
     bool operator==(const EstimateRow &other) const
     {
@@ -166,8 +167,6 @@ public:
     // The schema column of fields()[i] (-1 for values that are not fields).
     int column(int i) const { return columns_[i]; }
     const FieldSlot *find(QStringView field) const;
-    // One byte past the last byte a slot of the layout uses.
-    int end() const;
 
 private:
     const RowSchema *schema_;

@@ -256,6 +256,7 @@ TEST(Zk7Writer, WritesLineNumbersKeptAsTextAsNumbers)
     EstimateRow l = makeLine(2, 5, QStringLiteral("90999"), 2);
     l.setValue(u"fMSu", QStringLiteral("12.5"));
     l.setValue(u"fMTan", QStringLiteral("-3"));
+    l.setValue(u"fMGen", QStringLiteral("+.5"));
     l.setValue(u"fKin", QStringLiteral(" 1E3 "));
     l.setValue(u"fTani", QStringLiteral("ｾｯﾄ式"));
     d.lines << l;
@@ -267,6 +268,7 @@ TEST(Zk7Writer, WritesLineNumbersKeptAsTextAsNumbers)
     EXPECT_EQ(f64(r + 156), 12.5);
     EXPECT_EQ(f64(r + 164), 0.0);
     EXPECT_EQ(f64(r + 185), -3.0);
+    EXPECT_EQ(f64(r + 201), 0.5);
     EXPECT_EQ(f64(r + 233), 1000.0);
     EXPECT_EQ(QByteArray(r + 172, 5), cp932::fromUnicode(u"ｾｯﾄ式"));
     EXPECT_EQ(r[424 + 7], 0); // no date
@@ -274,8 +276,9 @@ TEST(Zk7Writer, WritesLineNumbersKeptAsTextAsNumbers)
 
 TEST(Zk7Writer, RefusesANumberKeptAsTextThatIsNoNumber)
 {
-    for (auto [field, text] :
-         {std::pair {u"fMSu", "1,5"}, std::pair {u"fHinCD", "A-1"}, std::pair {u"fKin", "nan"}}) {
+    for (auto [field, text] : {std::pair {u"fMSu", "1,5"}, std::pair {u"fHinCD", "A-1"},
+                               std::pair {u"fKin", "nan"}, std::pair {u"fGSu", "-inf"},
+                               std::pair {u"fMGen", "0x10"}, std::pair {u"fMTan", "1e999"}}) {
         EstimateData d = basicEstimate();
         EstimateRow l = makeLine(0, 1, QStringLiteral("1001"));
         l.setValue(field, QString::fromLatin1(text));
