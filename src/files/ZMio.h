@@ -90,21 +90,28 @@ struct EmbeddedLayout {
     bool operator==(const EmbeddedLayout &) const = default;
 };
 
+// One estimate as a file carries it. The writer writes lines, levels and grid columns in
+// key order whatever the order of the lists.
 struct EstimateData {
     EstimateRow cover {CoverSchema()};
     QList<EstimateRow> lines; // fImage holds the picture, fURL the link
     QList<EstimateRow> levels;
+    // Read from a file: each page's text as the file's pieces join it; the work table
+    // appends it to the text the page may already have.
     QList<EstimateRow> memoPages;
-    // Read from a file: the final columns of each layout kind the file stores, in
-    // (fPHyo, fNo) order; colours are not read.
+    // Read from a file: the last columns of each layout kind the file stores, in
+    // (fPHyo, fNo) order, colours not read. Each edits the stored row of its key (whose
+    // colours stay) or is appended.
     QList<EstimateRow> gridColumns;
-    // Read from a file: the layout kinds whose stored columns the file's columns
-    // replace (columns of these kinds beyond the file's are deleted; kind 1 is among
-    // them whenever the file has grid records, as the reader starts in kind 1).
+    // Read from a file: the layout kinds whose stored rows beyond the file's columns
+    // are deleted. Kind 1 is among them whenever the file has grid records, as reading
+    // starts in kind 1.
     QList<int> gridKindsReplaced;
     EstimateWindowState window;
+    // Read from a file: the layout files it keeps (their extraction reads them). A
+    // saved file takes its layout files from the layout folder instead.
     QList<EmbeddedLayout> layouts;
-    int formatVersion = 0;
+    int formatVersion = 0; // read from a file: the FormatVersion of its rtHeader3
 };
 
 // ---------------------------------------------------------------------------------------
