@@ -861,7 +861,8 @@ EstimateData Reader::run()
             readLevels(rec);
             break;
         case rtGridColumns:
-            if (!snapshot)
+            // Only estimate windows (and the amount setting's copy) keep grid layouts.
+            if (!snapshot && o_.key.startsWith(QLatin1String("FrmMis")))
                 readGridColumns(rec);
             break;
         case rtMemo:

@@ -99,7 +99,8 @@ struct EstimateData {
     // Read from a file: each page's text as the file's pieces join it; the work table
     // appends it to the text the page may already have.
     QList<EstimateRow> memoPages;
-    // Read from a file: the last columns of each layout kind the file stores, in
+    // Read from a file under a key beginning with "FrmMis" (an estimate window's or the
+    // amount setting's copy): the last columns of each layout kind the file stores, in
     // (fPHyo, fNo) order, colours not read. Each edits the stored row of its key (whose
     // colours stay) or is appended.
     QList<EstimateRow> gridColumns;

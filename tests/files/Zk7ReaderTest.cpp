@@ -194,6 +194,17 @@ TEST(Zk7Reader, ReplacesTheGridLayoutsOfTheKindsTheFileStores)
     EXPECT_EQ(again.data.gridColumns[1].value(u"fWidth"), 4);
 }
 
+TEST(Zk7Reader, KeepsGridLayoutsForEstimateWindowsOnly)
+{
+    for (auto [key, columns] : {std::pair {"FrmMis_zzz", 1}, std::pair {"zzz", 0}}) {
+        const ReadResult r = read(baseline(), ReadMode::EstimateFile, QString::fromLatin1(key));
+        ASSERT_EQ(r.status, ReadResult::Read);
+        EXPECT_EQ(r.data.gridColumns.size(), columns) << key;
+        EXPECT_EQ(r.data.gridKindsReplaced.size(), columns) << key;
+        EXPECT_EQ(r.data.lines.size(), 3) << key;
+    }
+}
+
 TEST(Zk7Reader, ReadsOnlyLinesLevelsAndAmountsFromAnUndoSnapshot)
 {
     EstimateData d = basicEstimate();
