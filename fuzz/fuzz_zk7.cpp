@@ -1,0 +1,48 @@
+// The estimate-file reader on arbitrary bytes, as a saved file and as an undo snapshot.
+// Besides never crashing, hanging or allocating without bound, whatever it reads must
+// write back, and writing settles: a file written from what was read (the records the
+// input lacked now filled in) reads and writes back unchanged.
+#include "files/Zmio7.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace zmio;
+
+namespace {
+
+#define CHECK(condition)                                                                           \
+    do {                                                                                           \
+        if (!(condition)) {                                                                        \
+            std::fprintf(stderr, "check failed: %s\n", #condition);                                \
+            std::abort();                                                                          \
+        }                                                                                          \
+    } while (false)
+
+QByteArray rewrite(QByteArrayView bytes, const ReadOptions &read, const WriteOptions &write)
+{
+    const ReadResult r = ReadEstimateBytes(bytes, Zk7Format(), read);
+    CHECK(r.status == ReadResult::Read);
+    return WriteEstimateBytes(r.data, Zk7Format(), write);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    for (ReadMode mode : {ReadMode::EstimateFile, ReadMode::UndoSnapshot}) {
+        const ReadOptions read {QStringLiteral("FrmMis"), QStringLiteral("fuzz.zk7"), mode};
+        const ReadResult r = ReadEstimateBytes(bytes, Zk7Format(), read);
+        CHECK(r.status == ReadResult::Read || r.data.lines.isEmpty());
+        if (r.status != ReadResult::Read)
+            continue;
+        const WriteOptions write {
+            mode == ReadMode::EstimateFile ? WriteKind::Saved : WriteKind::UndoSnapshot, {}};
+        const QByteArray once = WriteEstimateBytes(r.data, Zk7Format(), write);
+        const QByteArray twice = rewrite(once, read, write);
+        CHECK(rewrite(twice, read, write) == twice);
+    }
+    return 0;
+}

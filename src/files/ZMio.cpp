@@ -1,0 +1,1272 @@
+#include "ZMio.h"
+
+#include "platform/text/Cp932.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QtEndian>
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace zmio {
+
+// ---------------------------------------------------------------------------------------
+// Schemas and rows
+
+RowSchema::RowSchema(QString table, const QStringList &fields)
+    : table_(std::move(table)), fields_(fields)
+{
+    for (int i = 0; i < fields_.size(); ++i)
+        index_.insert(fields_[i], i);
+}
+
+int RowSchema::indexOf(QStringView field) const
+{
+    return index_.value(field.toString(), -1);
+}
+
+namespace {
+
+QStringList numbered(const char *stem, int first, int last)
+{
+    QStringList out;
+    for (int i = first; i <= last; ++i)
+        out << QString::fromLatin1(stem) + QString::number(i);
+    return out;
+}
+
+} // namespace
+
+const RowSchema &CoverSchema()
+{
+    static const RowSchema s(QStringLiteral("Z9KENMEI.DB"), [] {
+        QStringList f {"fMisNo", "fNengo1", "fYY1",    "fWa1",   "fMM1",    "fDD1",    "fNengo2",
+                       "fYY2",   "fWa2",    "fMM2",    "fDD2",   "fTeiCD",  "fTei1",   "fTei2",
+                       "fHKu",   "fTRitsu", "fHasu",   "fJyo1",  "fKMei",   "fKBasyo", "fTanCD",
+                       "fTMei",  "fPHyo",   "fHyodai", "fJyuKu", "fZSyori", "fZRitsu", "fZHasu"};
+        f << numbered("fPPat", 1, 10) << numbered("fJyo", 2, 6);
+        f << QStringList {"fKigen", "fBikou",  "fGaiyo", "fHarai",
+                          "fKeiCD", "fKeisyo", "fKeiKu", "fMemo"};
+        f << numbered("fRoumu", 1, 5);
+        f << QStringList {"fSeiMei", "fKin",    "fGenka",  "fZai",    "fZGen",   "fRKin",
+                          "fRGen",   "fKKin",   "fKGen",   "fTa0Kin", "fTa0Gen", "fTa1Kin",
+                          "fTa1Gen", "fTa2Kin", "fTa2Gen", "fTa3Kin", "fTa3Gen", "fTa4Kin",
+                          "fTa4Gen", "fZei",    "fBuKin",  "fBuGen",  "fID",     "fPPatNo",
+                          "fZPatNo", "fGPatNo", "fMisNo2", "fPass",   "fSyaCD"};
+        f << numbered("fPPatS", 1, 10);
+        f << QStringList {"fTAdd1",  "fTAdd2",  "fTTel1",  "fTTel2",  "fTYubin", "fSouKin",
+                          "fZenSei", "fNyukin", "fCrDate", "fEdDate", "fPrDate", "fNyuKu",
+                          "fBuKin2", "fBuGen2", "fGrpCD",  "fGrpMei", "fYusen",  "fTeiKin",
+                          "fTanKu",  "fKinHa",  "fTaniPer"};
+        return f;
+    }());
+    return s;
+}
+
+const RowSchema &LineSchema()
+{
+    static const RowSchema s(QStringLiteral("Z9MEISAI.DB"), [] {
+        QStringList f {"fMisNo",  "fKouNo",  "fGyoNo",  "fHinCD", "fGyoKu",  "fHinsyu",
+                       "fSHin",   "fHinban", "fMei",    "fMSu",   "fGSu",    "fTani",
+                       "fKake",   "fMTan",   "fMasTan", "fMGen",  "fMasGen", "fMKake1",
+                       "fMKake2", "fKin",    "fGen",    "fZai",   "fZGen",   "fRoumu",
+                       "fRGen",   "fKeihi",  "fKGen",   "fEKei",  "fEGen"};
+        for (int i = 1; i <= 4; ++i)
+            f << QStringLiteral("fEKei%1").arg(i) << QStringLiteral("fEGen%1").arg(i);
+        f << QStringList {"fBikou",  "fRitsu1", "fRitsu2", "fKake1",  "fTanStr", "fKinStr",
+                          "fHikCD",  "fHatCD",  "fURL",    "fImage",  "fRouTan", "fRouGen",
+                          "fSouTan", "fSouKin", "fDate",   "fMKake3", "fMKake4", "fMKake5",
+                          "fTiiki",  "fHokyu",  "fBikou2"};
+        f << numbered("fKaMei", 0, 5);
+        f << QStringList {"fExpCD1", "fExpCD2", "fTeiTan", "fTeiKin", "fBuKin", "fBuGen", "fHinSu"};
+        return f;
+    }());
+    return s;
+}
+
+const RowSchema &LevelSchema()
+{
+    static const RowSchema s(QStringLiteral("Z9KBN.DB"), [] {
+        QStringList f {"fMisNo", "fKouNo", "fFLG",   "fOKouNo", "fTKin",  "fTGen",  "fTZai",
+                       "fTZGen", "fTRou",  "fTRGen", "fTKei",   "fTKGen", "fTEKei", "fTEGen"};
+        for (int i = 1; i <= 4; ++i)
+            f << QStringLiteral("fTEKei%1").arg(i) << QStringLiteral("fTEGen%1").arg(i);
+        f << QStringList {"fTKake1",  "fTKake2",  "fTZei",    "fPNo",     "fPrtCD",
+                          "fRouTan",  "fRouGen",  "fLayout",  "fTSouKin", "fTNyukin",
+                          "fTKakeF1", "fTKakeF2", "fTTeiKin", "fPrtFlg"};
+        return f;
+    }());
+    return s;
+}
+
+const RowSchema &MemoSchema()
+{
+    static const RowSchema s(QStringLiteral("Z9memo.db"), {"fMisNo", "fPage", "fMemo"});
+    return s;
+}
+
+const RowSchema &GridSchema()
+{
+    static const RowSchema s(
+        QStringLiteral("Z7Grid.DB"),
+        {"fMisNo", "fPHyo", "fNo", "fFldName", "fWidth", "fRead", "fCColor", "fFColor", "fTAlign"});
+    return s;
+}
+
+const RowSchema &LineUrlSchema()
+{
+    static const RowSchema s(QStringLiteral("rtLineUrl"),
+                             {"fKouNo", "fGyoNo", "FieldName", "Value"});
+    return s;
+}
+
+EstimateRow::EstimateRow(const RowSchema &schema) : schema_(&schema), values_(schema.size()) { }
+
+QVariant EstimateRow::value(QStringView field) const
+{
+    const int i = schema_->indexOf(field);
+    Q_ASSERT_X(i >= 0, "EstimateRow::value", "no such field");
+    return i < 0 ? QVariant() : values_[i];
+}
+
+void EstimateRow::setValue(QStringView field, const QVariant &value)
+{
+    const int i = schema_->indexOf(field);
+    Q_ASSERT_X(i >= 0, "EstimateRow::setValue", "no such field");
+    if (i >= 0)
+        values_[i] = value;
+}
+
+// ---------------------------------------------------------------------------------------
+// Layouts
+
+RecordLayout::RecordLayout(const RowSchema &schema, int slotsPerRecord,
+                           std::initializer_list<FieldSlot> fields)
+    : schema_(&schema), slots_(slotsPerRecord), fields_(fields)
+{
+    for (const FieldSlot &f : fields_) {
+        const int c = f.dest == Dest::Row ? schema.indexOf(QString::fromLatin1(f.field)) : -1;
+        Q_ASSERT_X(f.dest != Dest::Row || c >= 0, "RecordLayout", f.field);
+        columns_ << c;
+    }
+}
+
+const FieldSlot *RecordLayout::find(QStringView field) const
+{
+    for (const FieldSlot &f : fields_)
+        if (field == QLatin1String(f.field))
+            return &f;
+    return nullptr;
+}
+
+EstimateFileError::EstimateFileError(const QString &message, const QString &fileName)
+    : std::runtime_error(message.toStdString()), message_(message), fileName_(fileName)
+{ }
+
+// ---------------------------------------------------------------------------------------
+// Numbers and dates
+
+QString NumberText(double value)
+{
+    if (value == 0)
+        return QStringLiteral("0");
+    char buf[32];
+    const auto end
+        = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15).ptr;
+    const auto e = std::find(buf, end, 'e');
+    if (e == end)
+        return QString::fromLatin1(buf, end - buf);
+    // The exponent reads "e+15" or "e-05"; the files' texts have "E15" and "E-5".
+    int exponent = 0;
+    std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);
+    return QString::fromLatin1(buf, e - buf) + QLatin1Char('E') + QString::number(exponent);
+}
+
+namespace {
+
+constexpr qint64 kMsecsPerDay = 86400000;
+const QDate kDayZero(1899, 12, 30);
+
+} // namespace
+
+std::optional<QDateTime> DateTimeFromDays(double days)
+{
+    // 0001-01-01 to 9999-12-31, the range the files' writers know.
+    if (!std::isfinite(days) || days <= -693594.0 || days >= 2958466.0)
+        return std::nullopt;
+    double whole = std::trunc(days);
+    qint64 ms = std::llround(std::fabs(days - whole) * double(kMsecsPerDay));
+    if (ms >= kMsecsPerDay) {
+        ms = 0;
+        whole += days < 0 ? -1 : 1;
+    }
+    return QDateTime(kDayZero.addDays(qint64(whole)), QTime::fromMSecsSinceStartOfDay(int(ms)),
+                     Qt::UTC);
+}
+
+double DaysFromDateTime(const QDateTime &value)
+{
+    if (!value.isValid())
+        return 0;
+    const double day = double(kDayZero.daysTo(value.date()));
+    const double time = value.time().msecsSinceStartOfDay() / double(kMsecsPerDay);
+    return day < 0 ? day - time : day + time;
+}
+
+bool IsColumnUnknownToV6(const QString &field)
+{
+    static const QStringList unknown {"fEKei3", "fEGen3", "fEKei4", "fEGen4",
+                                      "fBuKin", "fBuGen", "fHinSu"};
+    return unknown.contains(field);
+}
+
+bool IsColumnUnknownToV5(const QString &field)
+{
+    static const QStringList unknown {"fBikou2", "fKake1",  "fExpCD1", "fExpCD2",
+                                      "fMasTan", "fMasGen", "fFSiki1", "fFSiki2",
+                                      "fTeiTan", "fTeiKin", "fFTanCD"};
+    return unknown.contains(field) || field.contains(QLatin1String("fKaMei"))
+        || field.contains(QLatin1String("fMKake"));
+}
+
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// Raw record access
+
+template<typename T>
+T load(const char *p)
+{
+    return qFromLittleEndian<T>(p);
+}
+
+template<typename T>
+void store(char *p, T v)
+{
+    qToLittleEndian<T>(v, p);
+}
+
+double loadDouble(const char *p)
+{
+    const quint64 bits = load<quint64>(p);
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+void storeDouble(char *p, double d)
+{
+    quint64 bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    store<quint64>(p, bits);
+}
+
+// CP932 both ways, as platform/text converts it, one character at a time through
+// tables filled on first use: an estimate repeats few distinct characters many times,
+// and the converter's cost is per call.
+class TextCodec {
+public:
+    QString decode(QByteArrayView bytes)
+    {
+        QString out(bytes.size(), Qt::Uninitialized);
+        QChar *o = out.data();
+        const auto *p = reinterpret_cast<const uchar *>(bytes.data());
+        const qsizetype n = bytes.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const uchar b = p[i];
+            if (b < 0x80) {
+                *o++ = QChar(b);
+            } else if (isLeadByte(b) && i + 1 < n) {
+                const char16_t c = pair(p + i);
+                // An invalid pair gives a replacement character for its first byte and
+                // reads the second byte on its own.
+                *o++ = c == kInvalid ? QChar(QChar::ReplacementCharacter) : QChar(c);
+                if (c != kInvalid)
+                    ++i;
+            } else {
+                *o++ = single(b);
+            }
+        }
+        out.truncate(o - out.constData());
+        return out;
+    }
+
+    QByteArray encode(QStringView text)
+    {
+        QByteArray out(text.size() * 2, Qt::Uninitialized);
+        char *o = out.data();
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < 0x80) {
+                *o++ = char(c);
+                continue;
+            }
+            if (QChar::isSurrogate(c)) {
+                const qsizetype len = QChar::isHighSurrogate(c) && i + 1 < text.size()
+                        && text[i + 1].isLowSurrogate()
+                    ? 2
+                    : 1;
+                const QByteArray b = cp932::fromUnicode(text.mid(i, len));
+                std::memcpy(o, b.constData(), size_t(b.size()));
+                o += b.size();
+                i += len - 1;
+                continue;
+            }
+            quint16 &e = encoded_[c];
+            if (e == 0) {
+                const QByteArray b = cp932::fromUnicode(QStringView(&c, 1));
+                e = b.size() == 2 ? quint16(quint8(b[0]) << 8 | quint8(b[1])) : quint8(b[0]);
+            }
+            if (e > 0xFF)
+                *o++ = char(e >> 8);
+            *o++ = char(e & 0xFF);
+        }
+        out.truncate(o - out.constData());
+        return out;
+    }
+
+    static TextCodec &instance()
+    {
+        thread_local TextCodec codec;
+        return codec;
+    }
+
+private:
+    static constexpr char16_t kInvalid = 0xFFFF;
+
+    static bool isLeadByte(uchar b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+    char16_t pair(const uchar *p)
+    {
+        char16_t &c = pairs_[p[0] << 8 | p[1]];
+        if (c == 0) {
+            const QString s = cp932::toUnicode(QByteArrayView(p, 2));
+            c = s.size() == 1 && s[0] != QChar::ReplacementCharacter ? s[0].unicode() : kInvalid;
+        }
+        return c;
+    }
+
+    QChar single(uchar b)
+    {
+        char16_t &c = singles_[b];
+        if (c == 0)
+            c = cp932::toUnicode(QByteArrayView(&b, 1)).at(0).unicode();
+        return QChar(c);
+    }
+
+    std::vector<char16_t> pairs_ = std::vector<char16_t>(0x10000);
+    std::vector<char16_t> singles_ = std::vector<char16_t>(0x100);
+    std::vector<quint16> encoded_ = std::vector<quint16>(0x10000);
+};
+
+QString toText(QByteArrayView bytes)
+{
+    return TextCodec::instance().decode(bytes);
+}
+
+QByteArray toBytes(const QString &text)
+{
+    return TextCodec::instance().encode(text);
+}
+
+// The bytes of a text slot up to its first zero byte.
+QByteArrayView slotBytes(const char *p, int width)
+{
+    const void *z = std::memchr(p, 0, size_t(width));
+    return QByteArrayView(p, z ? static_cast<const char *>(z) - p : width);
+}
+
+QString slotText(const char *p, int width)
+{
+    const QByteArrayView b = slotBytes(p, width);
+    return b.isEmpty() ? QString() : toText(b);
+}
+
+// Copies at most max bytes of the text into a fixed field, adding no terminator.
+void CopyToFixedFieldMax(char *dest, QByteArrayView bytes, int max)
+{
+    if (!bytes.isEmpty())
+        std::memcpy(dest, bytes.data(), size_t(std::min<qsizetype>(bytes.size(), max)));
+}
+
+// ---------------------------------------------------------------------------------------
+// Reading
+
+const QString kDamaged = QStringLiteral("ﾌｧｲﾙが壊れているため読み込めません。");
+
+struct Refusal {
+    QString message;
+};
+
+class Reader {
+public:
+    Reader(QByteArrayView bytes, const EstimateFormat &format, const ReadOptions &options)
+        : bytes_(bytes), f_(format), o_(options), count_(bytes.size() / format.recordSize)
+    { }
+
+    EstimateData run();
+
+private:
+    const char *record(qsizetype i) const { return bytes_.data() + i * f_.recordSize; }
+    [[noreturn]] void refuse(const QString &detail) const
+    {
+        throw Refusal {kDamaged + QStringLiteral("\r\n(ﾚｺｰﾄﾞ %1) ").arg(at_ + 1) + detail};
+    }
+
+    void decodeSlot(const RecordLayout &layout, int slot, const char *rec, EstimateRow *row);
+    void readHeader1(const char *rec);
+    void readHeader2(const char *rec);
+    void readHeader3(const char *rec);
+    void readLine(const char *rec);
+    void readLevels(const char *rec);
+    void readGridColumns(const char *rec);
+    void endGridKind();
+    void readMemo(const char *rec);
+    void readLineUrls(const char *rec);
+    void readChunk(const char *rec, bool afterLine);
+    QByteArray collectChunks(const char *tag, qint32 size, qsizetype firstBytes);
+    void checkLevelTree() const;
+    void finishGridColumns();
+    void finishMemoPages();
+
+    QByteArrayView bytes_;
+    const EstimateFormat &f_;
+    const ReadOptions &o_;
+    qsizetype count_;
+    qsizetype at_ = 0;
+
+    EstimateData d_;
+    bool header1_ = false, header2_ = false, header3_ = false;
+    QHash<quint32, int> lineIndex_; // (fKouNo, fGyoNo) of the lines read so far
+    QHash<int, int> levelIndex_;
+    int gridKind_ = 1, gridNext_ = 1;
+    QMap<int, QList<EstimateRow>> gridKinds_;
+    QMap<int, bool> gridReplaced_;
+    QMap<int, QByteArray> memoBytes_;
+};
+
+quint32 lineKey(int kouNo, int gyoNo)
+{
+    return quint32(quint16(kouNo)) << 16 | quint16(gyoNo);
+}
+
+void Reader::decodeSlot(const RecordLayout &layout, int slot, const char *rec, EstimateRow *row)
+{
+    const QList<FieldSlot> &fields = layout.fields();
+    for (int i = 0; i < fields.size(); ++i) {
+        const FieldSlot &fs = fields[i];
+        if (fs.rules & BackupOnly)
+            continue;
+        const char *p = rec + fs.offset + slot * fs.width;
+        const bool onlyNonZero = fs.rules & SetIfNonZero;
+        QVariant v;
+        switch (fs.enc) {
+        case Enc::Int8:
+        case Enc::UInt8:
+        case Enc::Int16:
+        case Enc::UInt16:
+        case Enc::Int32:
+        case Enc::Int8Text:
+        case Enc::Int16Text:
+        case Enc::Int32Text: {
+            qint32 n = 0;
+            switch (fs.enc) {
+            case Enc::Int8:
+            case Enc::Int8Text:
+                n = qint8(*p);
+                break;
+            case Enc::UInt8:
+                n = quint8(*p);
+                break;
+            case Enc::Int16:
+            case Enc::Int16Text:
+                n = load<qint16>(p);
+                break;
+            case Enc::UInt16:
+                n = load<quint16>(p);
+                break;
+            default:
+                n = load<qint32>(p);
+                break;
+            }
+            if (onlyNonZero && n == 0)
+                continue;
+            if (fs.enc == Enc::Int8Text || fs.enc == Enc::Int16Text || fs.enc == Enc::Int32Text)
+                v = QString::number(n);
+            else
+                v = n;
+            break;
+        }
+        case Enc::Real:
+        case Enc::RealText:
+        case Enc::DateTime: {
+            const double x = loadDouble(p);
+            if (!std::isfinite(x))
+                refuse(QStringLiteral("数値が正しくありません (%1)").arg(QLatin1String(fs.field)));
+            if (onlyNonZero && x == 0)
+                continue;
+            if (fs.enc == Enc::Real) {
+                v = x;
+            } else if (fs.enc == Enc::RealText) {
+                // Fifteen digits of a value this near the largest double round up past it,
+                // and the text could never be written back.
+                if (std::fabs(x) >= 1.797693134862315e308)
+                    refuse(
+                        QStringLiteral("数値が正しくありません (%1)").arg(QLatin1String(fs.field)));
+                v = NumberText(x);
+            } else {
+                const std::optional<QDateTime> dt = DateTimeFromDays(x);
+                if (!dt)
+                    refuse(
+                        QStringLiteral("日付が正しくありません (%1)").arg(QLatin1String(fs.field)));
+                v = *dt;
+            }
+            break;
+        }
+        case Enc::Flag:
+            v = *p != 0;
+            break;
+        case Enc::Text:
+        case Enc::TextZ: {
+            QString s = slotText(p, fs.width);
+            if (!s.isEmpty())
+                v = std::move(s);
+            break;
+        }
+        case Enc::FirstChar:
+            if (*p != 0)
+                v = toText(QByteArrayView(p, 1));
+            break;
+        }
+        switch (fs.dest) {
+        case Dest::Row:
+            row->setAt(layout.column(i), std::move(v));
+            break;
+        case Dest::TreeHidden:
+            d_.window.treeHidden = v.toInt();
+            break;
+        case Dest::LayoutKind:
+            d_.window.layoutKind = v.toInt();
+            break;
+        case Dest::MemoCaption1:
+            d_.window.memoCaption1 = v.toString();
+            break;
+        case Dest::MemoCaption2:
+            d_.window.memoCaption2 = v.toString();
+            break;
+        case Dest::FormatVersion:
+            d_.formatVersion = v.toInt();
+            break;
+        }
+    }
+}
+
+void Reader::readHeader1(const char *rec)
+{
+    if (header1_)
+        refuse(QStringLiteral("表紙のﾚｺｰﾄﾞが重複しています。"));
+    header1_ = true;
+    d_.cover.setValue(u"fMisNo", o_.key);
+    decodeSlot(f_.header1, 0, rec, &d_.cover);
+}
+
+void Reader::readHeader2(const char *rec)
+{
+    if (!header1_ || header3_)
+        refuse(QStringLiteral("表紙のﾚｺｰﾄﾞの順序が正しくありません。"));
+    if (header2_)
+        refuse(QStringLiteral("表紙のﾚｺｰﾄﾞが重複しています。"));
+    header2_ = true;
+    decodeSlot(f_.header2, 0, rec, &d_.cover);
+    // An order status of 0 is read as undecided.
+    const int jyuKu = d_.cover.schema().indexOf(u"fJyuKu");
+    if (d_.cover.at(jyuKu).toString() == QLatin1String("0"))
+        d_.cover.setAt(jyuKu, QStringLiteral("1"));
+}
+
+void Reader::readHeader3(const char *rec)
+{
+    if (!header1_)
+        refuse(QStringLiteral("表紙のﾚｺｰﾄﾞの順序が正しくありません。"));
+    if (header3_)
+        refuse(QStringLiteral("表紙のﾚｺｰﾄﾞが重複しています。"));
+    header3_ = true;
+    decodeSlot(f_.header3, 0, rec, &d_.cover);
+    if (o_.mode == ReadMode::EstimateFile)
+        d_.cover.setValue(u"fPass", o_.filePath.isEmpty() ? QVariant() : o_.filePath);
+}
+
+void Reader::readLine(const char *rec)
+{
+    static const int kouCol = LineSchema().indexOf(u"fKouNo");
+    static const int gyoCol = LineSchema().indexOf(u"fGyoNo");
+    static const int hinCol = LineSchema().indexOf(u"fHinCD");
+    static const int gyoKuCol = LineSchema().indexOf(u"fGyoKu");
+    static const int sHinCol = LineSchema().indexOf(u"fSHin");
+    static const int genCol = LineSchema().indexOf(u"fGen");
+    static const int eGen2Col = LineSchema().indexOf(u"fEGen2");
+    static const int misNoCol = LineSchema().indexOf(u"fMisNo");
+
+    EstimateRow row(LineSchema());
+    row.setAt(misNoCol, o_.key);
+    decodeSlot(f_.line, 0, rec, &row);
+    const int kouNo = row.at(kouCol).toInt();
+    const int gyoNo = row.at(gyoCol).toInt();
+    const quint32 key = lineKey(kouNo, gyoNo);
+    if (lineIndex_.contains(key))
+        refuse(QStringLiteral("明細が重複しています (工事項目 %1, 行 %2)。").arg(kouNo).arg(gyoNo));
+    row.setAt(sHinCol, row.at(hinCol).toString().toInt());
+    // Tax lines carry no cost and no category amounts up to other 2.
+    if (row.at(gyoKuCol).toInt() == 4)
+        for (int c = genCol; c <= eGen2Col; ++c)
+            row.setAt(c, 0.0);
+    lineIndex_.insert(key, int(d_.lines.size()));
+    d_.lines << std::move(row);
+}
+
+void Reader::readLevels(const char *rec)
+{
+    static const int kouCol = LevelSchema().indexOf(u"fKouNo");
+    static const int misNoCol = LevelSchema().indexOf(u"fMisNo");
+    const FieldSlot *kou = f_.level.find(u"fKouNo");
+    for (int slot = 0; slot < f_.level.slotCount(); ++slot) {
+        if (slot > 0 && load<qint16>(rec + kou->offset + slot * kou->width) == 0)
+            break;
+        EstimateRow row(LevelSchema());
+        row.setAt(misNoCol, o_.key);
+        decodeSlot(f_.level, slot, rec, &row);
+        const int kouNo = row.at(kouCol).toInt();
+        if (kouNo < 0 || kouNo > 999)
+            refuse(QStringLiteral("工事項目の番号 %1 が正しくありません。").arg(kouNo));
+        if (levelIndex_.contains(kouNo))
+            refuse(QStringLiteral("工事項目 %1 が重複しています。").arg(kouNo));
+        levelIndex_.insert(kouNo, int(d_.levels.size()));
+        d_.levels << std::move(row);
+    }
+}
+
+void Reader::readGridColumns(const char *rec)
+{
+    static const int misNoCol = GridSchema().indexOf(u"fMisNo");
+    static const int kindCol = GridSchema().indexOf(u"fPHyo");
+    static const int noCol = GridSchema().indexOf(u"fNo");
+    static const int nameCol = GridSchema().indexOf(u"fFldName");
+    static const int readCol = GridSchema().indexOf(u"fRead");
+
+    // The current kind and the next column number run on across the file's records; a
+    // kind change ends the columns of the kind before it.
+    for (int slot = 0; slot < f_.grid.slotCount(); ++slot) {
+        EstimateRow row(GridSchema());
+        decodeSlot(f_.grid, slot, rec, &row);
+        if (row.at(nameCol).isNull())
+            break;
+        const int kind = row.at(kindCol).toInt();
+        if (kind != gridKind_) {
+            endGridKind();
+            gridKind_ = kind;
+            gridNext_ = 1;
+        }
+        row.setAt(misNoCol, o_.key);
+        row.setAt(noCol, gridNext_);
+        if (row.at(nameCol).toString() == QLatin1String("fKin"))
+            row.setAt(readCol, false);
+        QList<EstimateRow> &columns = gridKinds_[gridKind_];
+        if (columns.size() >= gridNext_)
+            columns[gridNext_ - 1] = std::move(row);
+        else
+            columns << std::move(row);
+        ++gridNext_;
+    }
+    endGridKind();
+}
+
+// The columns of the current kind end before the next column number.
+void Reader::endGridKind()
+{
+    QList<EstimateRow> &columns = gridKinds_[gridKind_];
+    columns.remove(gridNext_ - 1, columns.size() - (gridNext_ - 1));
+    gridReplaced_[gridKind_] = true;
+}
+
+void Reader::readMemo(const char *rec)
+{
+    const MemoLayout &m = f_.memo;
+    const int page = m.pageOffset < 0 ? 0 : qint8(rec[m.pageOffset]);
+    memoBytes_[page].append(
+        slotBytes(rec + m.textOffset, std::min(m.readMaxBytes, f_.recordSize - m.textOffset)));
+}
+
+void Reader::readLineUrls(const char *rec)
+{
+    static const int urlCol = LineSchema().indexOf(u"fURL");
+    EstimateRow entry(LineUrlSchema());
+    for (int slot = 0; slot < f_.url.slotCount(); ++slot) {
+        decodeSlot(f_.url, slot, rec, &entry);
+        const QVariant value = entry.at(3);
+        if (value.isNull())
+            break;
+        // The entry names the field it fills; a link may fill nothing but fURL.
+        if (entry.at(2).toString() != QLatin1String("fURL"))
+            continue;
+        const auto line = lineIndex_.constFind(lineKey(entry.at(0).toInt(), entry.at(1).toInt()));
+        if (line != lineIndex_.constEnd())
+            d_.lines[*line].setAt(urlCol, value);
+    }
+}
+
+// Gathers an object of `size` bytes from the chunk at at_ and the chunks after it, the
+// first chunk giving `firstBytes` of them from the end of its payload.
+QByteArray Reader::collectChunks(const char *tag, qint32 size, qsizetype firstBytes)
+{
+    const ChunkLayout &c = f_.chunk;
+    const qsizetype rest = std::max<qsizetype>(0, size - firstBytes);
+    const qsizetype chunks = 1 + (rest + c.payloadBytes - 1) / c.payloadBytes;
+    if (chunks > count_ - at_)
+        refuse(QStringLiteral("ﾃﾞｰﾀの途中でﾌｧｲﾙが終わっています。"));
+    QByteArray data;
+    data.reserve(size);
+    data.append(record(at_) + c.payloadOffset + c.payloadBytes - firstBytes,
+                std::min<qsizetype>(size, firstBytes));
+    for (qsizetype k = 1; k < chunks; ++k) {
+        const char *next = record(at_ + k);
+        if (quint8(next[0]) != rtChunk || slotBytes(next + c.tagOffset, c.tagWidth) != tag
+            || load<qint32>(next + c.sizeOffset) != size) {
+            at_ += k;
+            refuse(QStringLiteral("ﾃﾞｰﾀの続きがありません。"));
+        }
+        data.append(next + c.payloadOffset,
+                    std::min<qsizetype>(c.payloadBytes, size - data.size()));
+    }
+    at_ += chunks - 1;
+    return data;
+}
+
+void Reader::readChunk(const char *rec, bool afterLine)
+{
+    static const int imageCol = LineSchema().indexOf(u"fImage");
+    const ChunkLayout &c = f_.chunk;
+    const QByteArrayView tag = slotBytes(rec + c.tagOffset, c.tagWidth);
+    const qint32 size = load<qint32>(rec + c.sizeOffset);
+    if (tag == "jpg") {
+        if (!afterLine)
+            refuse(QStringLiteral("画像が明細の直後にありません。"));
+        if (size <= 0)
+            refuse(QStringLiteral("画像の大きさが正しくありません。"));
+        d_.lines.last().setAt(imageCol, collectChunks("jpg", size, c.payloadBytes));
+    } else if (tag == "rep") {
+        const int nameBytes = quint8(rec[c.payloadOffset]);
+        if (size <= 0)
+            refuse(QStringLiteral("ﾚﾎﾟｰﾄﾌｧｲﾙの大きさが正しくありません。"));
+        const QString name = toText(QByteArrayView(rec + c.payloadOffset + 1, nameBytes));
+        d_.layouts << EmbeddedLayout {name,
+                                      collectChunks("rep", size, c.payloadBytes - 1 - nameBytes)};
+    }
+}
+
+// Every walk over the levels follows parents up to level 0: a parent of a level in use
+// must exist (1000 marks a detached level) and no chain may come back on itself.
+void Reader::checkLevelTree() const
+{
+    static const int kouCol = LevelSchema().indexOf(u"fKouNo");
+    static const int flagCol = LevelSchema().indexOf(u"fFLG");
+    static const int parentCol = LevelSchema().indexOf(u"fOKouNo");
+    QHash<int, int> parent;
+    for (const EstimateRow &l : d_.levels)
+        parent.insert(l.at(kouCol).toInt(), l.at(parentCol).toInt());
+    for (const EstimateRow &l : d_.levels) {
+        const int kouNo = l.at(kouCol).toInt();
+        const int p = l.at(parentCol).toInt();
+        if (kouNo != 0 && l.at(flagCol).toInt() == 1 && p != 1000 && !parent.contains(p))
+            throw Refusal {
+                kDamaged
+                + QStringLiteral("\r\n工事項目 %1 の親 %2 がありません。").arg(kouNo).arg(p)};
+    }
+    enum { Unseen, OnPath, Done };
+    QHash<int, int> state;
+    for (const EstimateRow &l : d_.levels) {
+        QList<int> path;
+        int k = l.at(kouCol).toInt();
+        while (k != 0 && parent.contains(k) && state.value(k, Unseen) != Done) {
+            if (state.value(k, Unseen) == OnPath)
+                throw Refusal {
+                    kDamaged
+                    + QStringLiteral("\r\n工事項目 %1 の親子関係が循環しています。").arg(k)};
+            state[k] = OnPath;
+            path << k;
+            k = parent.value(k);
+        }
+        for (int p : path)
+            state[p] = Done;
+    }
+}
+
+void Reader::finishGridColumns()
+{
+    for (auto it = gridKinds_.cbegin(); it != gridKinds_.cend(); ++it)
+        d_.gridColumns << it.value();
+    for (auto it = gridReplaced_.cbegin(); it != gridReplaced_.cend(); ++it)
+        d_.gridKindsReplaced << it.key();
+}
+
+void Reader::finishMemoPages()
+{
+    for (auto it = memoBytes_.cbegin(); it != memoBytes_.cend(); ++it) {
+        EstimateRow row(MemoSchema());
+        row.setAt(0, o_.key);
+        row.setAt(1, it.key());
+        if (!it.value().isEmpty())
+            row.setAt(2, toText(it.value()));
+        d_.memoPages << std::move(row);
+    }
+}
+
+EstimateData Reader::run()
+{
+    const bool snapshot = o_.mode == ReadMode::UndoSnapshot;
+    header1_ = snapshot;
+    d_.lines.reserve(count_);
+    bool afterLine = false;
+    for (at_ = 0; at_ < count_; ++at_) {
+        const char *rec = record(at_);
+        const quint8 type = quint8(rec[0]);
+        const bool previousWasLine = afterLine;
+        afterLine = false;
+        if (type > rtChunk)
+            continue;
+        if (type > rtHeader3 && !header3_)
+            refuse(QStringLiteral("表紙より前に明細などのﾚｺｰﾄﾞがあります。"));
+        switch (type) {
+        case rtHeader1:
+            if (!snapshot)
+                readHeader1(rec);
+            break;
+        case rtHeader2:
+            readHeader2(rec);
+            break;
+        case rtHeader3:
+            readHeader3(rec);
+            break;
+        case rtLine:
+            readLine(rec);
+            afterLine = true;
+            break;
+        case rtLevel:
+            readLevels(rec);
+            break;
+        case rtGridColumns:
+            // Only estimate windows (and the amount setting's copy) keep grid layouts.
+            if (!snapshot && o_.key.startsWith(QLatin1String("FrmMis")))
+                readGridColumns(rec);
+            break;
+        case rtMemo:
+            if (!snapshot)
+                readMemo(rec);
+            break;
+        case rtLineUrl:
+            readLineUrls(rec);
+            break;
+        case rtChunk:
+            readChunk(rec, previousWasLine);
+            break;
+        }
+    }
+    if (!header3_)
+        throw Refusal {kDamaged + QStringLiteral("\r\n見積書の表紙がありません。")};
+    checkLevelTree();
+    finishGridColumns();
+    finishMemoPages();
+    return std::move(d_);
+}
+
+// ---------------------------------------------------------------------------------------
+// Writing
+
+struct Source {
+    const EstimateRow *row;
+    const EstimateData *data;
+};
+
+class Writer {
+public:
+    Writer(const EstimateData &data, const EstimateFormat &format, const WriteOptions &options)
+        : d_(data), f_(format), o_(options)
+    { }
+
+    QByteArray run();
+
+private:
+    char *newRecord(EstimateRecordType type)
+    {
+        const qsizetype at = out_.size();
+        out_.append(f_.recordSize, '\0');
+        char *rec = out_.data() + at;
+        rec[0] = char(type);
+        return rec;
+    }
+    void encodeSlot(const RecordLayout &layout, int slot, const EstimateRow &row, char *rec);
+    void writeLines();
+    void writeLineUrl(const EstimateRow &a, const EstimateRow *b);
+    void writeLevels();
+    void writeGridColumns();
+    void writeMemoPages();
+    void writeChunks(const char *tag, QByteArrayView head, QByteArrayView data);
+    void writeReportLayouts();
+
+    const EstimateData &d_;
+    const EstimateFormat &f_;
+    const WriteOptions &o_;
+    QByteArray out_;
+};
+
+qint64 integerText(const QString &text, const char *field)
+{
+    if (text.isEmpty())
+        return 0;
+    bool ok = false;
+    const qint64 n = text.trimmed().toLongLong(&ok);
+    if (!ok || n < INT_MIN || n > INT_MAX)
+        throw EstimateFileError(
+            QStringLiteral("'%1' は整数ではありません (%2)。").arg(text, QLatin1String(field)));
+    return n;
+}
+
+double realText(const QString &text, const char *field)
+{
+    if (text.isEmpty())
+        return 0;
+    // The tables keep plain decimal numbers; anything else is no number.
+    const QStringView t = QStringView(text).trimmed();
+    char buf[64];
+    bool ok = !t.isEmpty() && t.size() < qsizetype(sizeof buf);
+    for (qsizetype i = 0; ok && i < t.size(); ++i) {
+        ok = t[i].unicode() < 0x80;
+        buf[i] = char(t[i].unicode());
+    }
+    double x = 0;
+    if (ok) {
+        const char *begin = buf[0] == '+' ? buf + 1 : buf;
+        const auto [end, error] = std::from_chars(begin, buf + t.size(), x);
+        ok = error == std::errc() && end == buf + t.size() && std::isfinite(x);
+    }
+    if (!ok)
+        throw EstimateFileError(
+            QStringLiteral("'%1' は数値ではありません (%2)。").arg(text, QLatin1String(field)));
+    return x;
+}
+
+void Writer::encodeSlot(const RecordLayout &layout, int slot, const EstimateRow &row, char *rec)
+{
+    const QList<FieldSlot> &fields = layout.fields();
+    for (int i = 0; i < fields.size(); ++i) {
+        const FieldSlot &fs = fields[i];
+        if ((fs.rules & BackupOnly) && o_.kind != WriteKind::Backup)
+            continue;
+        QVariant other;
+        switch (fs.dest) {
+        case Dest::Row:
+            break;
+        case Dest::TreeHidden:
+            other = d_.window.treeHidden;
+            break;
+        case Dest::LayoutKind:
+            other = d_.window.layoutKind;
+            break;
+        case Dest::MemoCaption1:
+            other = d_.window.memoCaption1;
+            break;
+        case Dest::MemoCaption2:
+            other = d_.window.memoCaption2;
+            break;
+        case Dest::FormatVersion:
+            other = f_.version;
+            break;
+        }
+        const QVariant &v = fs.dest == Dest::Row ? row.at(layout.column(i)) : other;
+        if (v.isNull())
+            continue;
+        char *p = rec + fs.offset + slot * fs.width;
+        switch (fs.enc) {
+        case Enc::Int8:
+        case Enc::UInt8:
+            *p = char(v.toInt());
+            break;
+        case Enc::Int16:
+        case Enc::UInt16:
+            store<quint16>(p, quint16(v.toInt()));
+            break;
+        case Enc::Int32:
+            store<qint32>(p, v.toInt());
+            break;
+        case Enc::Real:
+            storeDouble(p, v.toDouble());
+            break;
+        case Enc::DateTime:
+            storeDouble(p, DaysFromDateTime(v.toDateTime()));
+            break;
+        case Enc::Flag:
+            *p = v.toBool() ? 1 : 0;
+            break;
+        case Enc::Text:
+            CopyToFixedFieldMax(p, toBytes(v.toString()), fs.width);
+            break;
+        case Enc::TextZ:
+            CopyToFixedFieldMax(p, toBytes(v.toString()), fs.width - 1);
+            break;
+        case Enc::Int8Text:
+            *p = char(integerText(v.toString(), fs.field));
+            break;
+        case Enc::Int16Text:
+            store<quint16>(p, quint16(integerText(v.toString(), fs.field)));
+            break;
+        case Enc::Int32Text:
+            store<qint32>(p, qint32(integerText(v.toString(), fs.field)));
+            break;
+        case Enc::RealText:
+            storeDouble(p, realText(v.toString(), fs.field));
+            break;
+        case Enc::FirstChar: {
+            const QByteArray b = toBytes(v.toString());
+            *p = b.isEmpty() ? 0 : b[0];
+            break;
+        }
+        }
+    }
+}
+
+// Row order of a table: the indexes of rows sorted by the given key columns.
+QList<int> keyOrder(const QList<EstimateRow> &rows, std::initializer_list<int> columns)
+{
+    QList<int> order(rows.size());
+    for (int i = 0; i < order.size(); ++i)
+        order[i] = i;
+    auto less = [&](int a, int b) {
+        for (int c : columns) {
+            const int x = rows[a].at(c).toInt(), y = rows[b].at(c).toInt();
+            if (x != y)
+                return x < y;
+        }
+        return false;
+    };
+    if (!std::is_sorted(order.begin(), order.end(), less))
+        std::stable_sort(order.begin(), order.end(), less);
+    return order;
+}
+
+void Writer::writeLines()
+{
+    static const int kouCol = LineSchema().indexOf(u"fKouNo");
+    static const int gyoCol = LineSchema().indexOf(u"fGyoNo");
+    static const int hinCol = LineSchema().indexOf(u"fHinCD");
+    static const int urlCol = LineSchema().indexOf(u"fURL");
+    static const int imageCol = LineSchema().indexOf(u"fImage");
+
+    const EstimateRow *pending = nullptr; // the line whose link waits for a partner
+    for (int i : keyOrder(d_.lines, {kouCol, gyoCol})) {
+        const EstimateRow &line = d_.lines[i];
+        if (line.at(hinCol).toString().isEmpty())
+            continue;
+        encodeSlot(f_.line, 0, line, newRecord(rtLine));
+        const QVariant image = line.at(imageCol);
+        if (!image.isNull())
+            writeChunks("jpg", {}, image.toByteArray());
+        if (line.at(urlCol).toString().isEmpty())
+            continue;
+        if (pending) {
+            writeLineUrl(*pending, &line);
+            pending = nullptr;
+        } else {
+            pending = &line;
+        }
+    }
+    if (pending)
+        writeLineUrl(*pending, nullptr);
+}
+
+void Writer::writeLineUrl(const EstimateRow &a, const EstimateRow *b)
+{
+    char *rec = newRecord(rtLineUrl);
+    int slot = 0;
+    for (const EstimateRow *line : {&a, b}) {
+        if (!line)
+            break;
+        EstimateRow entry(LineUrlSchema());
+        entry.setAt(0, line->value(u"fKouNo"));
+        entry.setAt(1, line->value(u"fGyoNo"));
+        entry.setAt(2, QStringLiteral("fURL"));
+        entry.setAt(3, line->value(u"fURL"));
+        encodeSlot(f_.url, slot++, entry, rec);
+    }
+}
+
+void Writer::writeLevels()
+{
+    static const int kouCol = LevelSchema().indexOf(u"fKouNo");
+    char *rec = nullptr;
+    int slot = 0;
+    for (int i : keyOrder(d_.levels, {kouCol})) {
+        if (slot == 0)
+            rec = newRecord(rtLevel);
+        encodeSlot(f_.level, slot, d_.levels[i], rec);
+        slot = (slot + 1) % f_.level.slotCount();
+    }
+}
+
+void Writer::writeGridColumns()
+{
+    static const int kindCol = GridSchema().indexOf(u"fPHyo");
+    static const int noCol = GridSchema().indexOf(u"fNo");
+    char *rec = nullptr;
+    int slot = 0;
+    for (int i : keyOrder(d_.gridColumns, {kindCol, noCol})) {
+        if (slot == 0)
+            rec = newRecord(rtGridColumns);
+        encodeSlot(f_.grid, slot, d_.gridColumns[i], rec);
+        slot = (slot + 1) % f_.grid.slotCount();
+    }
+}
+
+void Writer::writeMemoPages()
+{
+    const MemoLayout &m = f_.memo;
+    for (int page : {0, 1}) {
+        for (const EstimateRow &row : d_.memoPages) {
+            if (row.at(1).toInt() != page)
+                continue;
+            const QByteArray text = toBytes(row.at(2).toString());
+            // The cut may fall inside a double-byte character: the pieces are joined
+            // again byte by byte.
+            for (qsizetype at = 0; at < text.size(); at += m.pieceBytes) {
+                char *rec = newRecord(rtMemo);
+                if (m.pageOffset >= 0)
+                    rec[m.pageOffset] = char(page);
+                CopyToFixedFieldMax(rec + m.textOffset, QByteArrayView(text).sliced(at),
+                                    m.pieceBytes);
+            }
+            break;
+        }
+    }
+}
+
+// Chunks of an object: the first payload begins with `head`, then the object's bytes
+// follow on, 451 to a chunk; each chunk repeats the object's size.
+void Writer::writeChunks(const char *tag, QByteArrayView head, QByteArrayView data)
+{
+    const ChunkLayout &c = f_.chunk;
+    qsizetype at = 0;
+    bool first = true;
+    while (at < data.size()) {
+        char *rec = newRecord(rtChunk);
+        std::memcpy(rec + c.tagOffset, tag, std::strlen(tag));
+        store<qint32>(rec + c.sizeOffset, qint32(data.size()));
+        char *payload = rec + c.payloadOffset;
+        qsizetype room = c.payloadBytes;
+        if (first && !head.isEmpty()) {
+            std::memcpy(payload, head.data(), size_t(head.size()));
+            payload += head.size();
+            room -= head.size();
+        }
+        first = false;
+        const qsizetype n = std::min(room, data.size() - at);
+        std::memcpy(payload, data.data() + at, size_t(n));
+        at += n;
+    }
+}
+
+void Writer::writeReportLayouts()
+{
+    if (o_.repDir.isEmpty())
+        return;
+    const QDir dir(o_.repDir);
+    for (int n = 1; n <= 10; ++n) {
+        const QString name = d_.cover.value(QStringLiteral("fPPat%1").arg(n)).toString();
+        if (!d_.cover.value(QStringLiteral("fPPatS%1").arg(n)).toBool() || name.isEmpty())
+            continue;
+        // A slot names a layout file of the layout folder, never a path elsewhere.
+        if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
+            || name == QLatin1String("..") || name == QLatin1String("."))
+            continue;
+        for (const QString &ext : f_.reportExtensions) {
+            const QString path = dir.filePath(name + ext);
+            if (!QFileInfo(path).isFile())
+                continue;
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                throw EstimateFileError(
+                    QStringLiteral("ﾚﾎﾟｰﾄﾌｧｲﾙを開けません。\r\n") + file.errorString(), path);
+            const QByteArray data = file.readAll();
+            if (file.error() != QFileDevice::NoError)
+                throw EstimateFileError(
+                    QStringLiteral("ﾚﾎﾟｰﾄﾌｧｲﾙを読み込めません。\r\n") + file.errorString(), path);
+            const QByteArray fileName = toBytes(QFileInfo(path).fileName());
+            if (fileName.size() > 255)
+                throw EstimateFileError(QStringLiteral("ﾚﾎﾟｰﾄﾌｧｲﾙの名前が長すぎます。"), path);
+            writeChunks("rep", char(fileName.size()) + fileName, data);
+            break;
+        }
+    }
+}
+
+QByteArray Writer::run()
+{
+    static const int imageCol = LineSchema().indexOf(u"fImage");
+    qsizetype pictureBytes = 0;
+    for (const EstimateRow &l : d_.lines)
+        pictureBytes += l.at(imageCol).toByteArray().size();
+    out_.reserve((8 + d_.lines.size() * 2 + d_.levels.size() / 3 + d_.gridColumns.size() / 17)
+                     * f_.recordSize
+                 + pictureBytes * f_.recordSize / f_.chunk.payloadBytes);
+
+    if (o_.kind != WriteKind::UndoSnapshot)
+        encodeSlot(f_.header1, 0, d_.cover, newRecord(rtHeader1));
+    encodeSlot(f_.header2, 0, d_.cover, newRecord(rtHeader2));
+    encodeSlot(f_.header3, 0, d_.cover, newRecord(rtHeader3));
+    writeLines();
+    writeLevels();
+    if (o_.kind == WriteKind::UndoSnapshot)
+        return out_;
+    writeGridColumns();
+    writeMemoPages();
+    if (o_.kind == WriteKind::Saved)
+        writeReportLayouts();
+    return out_;
+}
+
+} // namespace
+
+ReadResult ReadEstimateBytes(QByteArrayView bytes, const EstimateFormat &format,
+                             const ReadOptions &options)
+{
+    ReadResult r;
+    if (bytes.size() < format.recordSize) {
+        r.status = ReadResult::Empty;
+        return r;
+    }
+    if (bytes.size() % format.recordSize != 0) {
+        r.status = ReadResult::Refused;
+        r.message = kDamaged + QStringLiteral("\r\nﾌｧｲﾙの長さが正しくありません。");
+        return r;
+    }
+    try {
+        r.data = Reader(bytes, format, options).run();
+        r.status = ReadResult::Read;
+    } catch (const Refusal &refusal) {
+        r.status = ReadResult::Refused;
+        r.message = refusal.message;
+    }
+    return r;
+}
+
+QByteArray WriteEstimateBytes(const EstimateData &data, const EstimateFormat &format,
+                              const WriteOptions &options)
+{
+    return Writer(data, format, options).run();
+}
+
+} // namespace zmio

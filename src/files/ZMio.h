@@ -1,0 +1,305 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <stdexcept>
+
+// The estimate file codec shared by every estimate-file format: the in-memory estimate
+// (the rows of the five work tables as one file carries them), record layouts as data,
+// and one reader and one writer that walk those layouts. A format is a set of layout
+// tables (Zmio7 for the current one); nothing here touches a table, so a file is read
+// whole and checked before any row reaches the work tables.
+namespace zmio {
+
+// ---------------------------------------------------------------------------------------
+// The in-memory estimate
+
+// The fields of one work table in table order (their positions are the table's).
+class RowSchema {
+public:
+    RowSchema(QString table, const QStringList &fields);
+
+    const QString &table() const { return table_; }
+    int size() const { return int(fields_.size()); }
+    const QString &field(int column) const { return fields_[column]; }
+    const QStringList &fields() const { return fields_; }
+    // -1 when the table has no such field.
+    int indexOf(QStringView field) const;
+
+private:
+    QString table_;
+    QStringList fields_;
+    QHash<QString, int> index_;
+};
+
+const RowSchema &CoverSchema(); // Z9KENMEI.DB, 116 fields
+const RowSchema &LineSchema(); // Z9MEISAI.DB, 71 fields
+const RowSchema &LevelSchema(); // Z9KBN.DB, 36 fields
+const RowSchema &MemoSchema(); // Z9memo.db, 3 fields
+const RowSchema &GridSchema(); // Z7Grid.DB, 9 fields
+
+// One row of a work table: a value per field, null where the row holds none (an empty
+// text or an unset number, as the tables keep them). Values carry the tables' types:
+// QString for texts and memos, int for whole numbers, double for numbers and money,
+// bool for logicals, QDateTime (wall-clock time, Qt::UTC) for timestamps and
+// QByteArray for pictures.
+class EstimateRow {
+public:
+    explicit EstimateRow(const RowSchema &schema);
+
+    const RowSchema &schema() const { return *schema_; }
+    QVariant value(QStringView field) const;
+    void setValue(QStringView field, const QVariant &value);
+    const QVariant &at(int column) const { return values_[column]; }
+    void setAt(int column, const QVariant &value) { values_[column] = value; }
+    void setAt(int column, QVariant &&value) { values_[column] = std::move(value); }
+
+    bool operator==(const EstimateRow &other) const
+    {
+        return schema_ == other.schema_ && values_ == other.values_;
+    }
+
+private:
+    const RowSchema *schema_;
+    QList<QVariant> values_;
+};
+
+// What a file keeps of the estimate window besides its rows.
+struct EstimateWindowState {
+    int treeHidden = 0; // 1: the level tree is hidden
+    int layoutKind = 0; // the window's line-grid layout kind when saved
+    QString memoCaption1, memoCaption2;
+
+    bool operator==(const EstimateWindowState &) const = default;
+};
+
+// A report-layout file kept inside an estimate file.
+struct EmbeddedLayout {
+    QString fileName; // name and extension, no folder
+    QByteArray data;
+
+    bool operator==(const EmbeddedLayout &) const = default;
+};
+
+// One estimate as a file carries it. The writer writes lines, levels and grid columns in
+// key order whatever the order of the lists.
+struct EstimateData {
+    EstimateRow cover {CoverSchema()};
+    QList<EstimateRow> lines; // fImage holds the picture, fURL the link
+    QList<EstimateRow> levels;
+    // Read from a file: each page's text as the file's pieces join it; the work table
+    // appends it to the text the page may already have.
+    QList<EstimateRow> memoPages;
+    // Read from a file under a key beginning with "FrmMis" (an estimate window's or the
+    // amount setting's copy): the last columns of each layout kind the file stores, in
+    // (fPHyo, fNo) order, colours not read. Each edits the stored row of its key (whose
+    // colours stay) or is appended.
+    QList<EstimateRow> gridColumns;
+    // Read from a file: the layout kinds whose stored rows beyond the file's columns
+    // are deleted. Kind 1 is among them whenever the file has grid records, as reading
+    // starts in kind 1.
+    QList<int> gridKindsReplaced;
+    EstimateWindowState window;
+    // Read from a file: the layout files it keeps (their extraction reads them). A
+    // saved file takes its layout files from the layout folder instead.
+    QList<EmbeddedLayout> layouts;
+    int formatVersion = 0; // read from a file: the FormatVersion of its rtHeader3
+};
+
+// ---------------------------------------------------------------------------------------
+// Record layouts
+
+// How a field sits in its slot. Little-endian throughout; texts are CP932 in a slot of
+// fixed width, zero-padded, without terminator when full.
+enum class Enc : std::uint8_t {
+    Int8, // signed byte, into a whole-number field
+    UInt8, // unsigned byte
+    Int16, // signed 16-bit
+    UInt16, // unsigned 16-bit
+    Int32, // signed 32-bit
+    Real, // IEEE double, into a number field
+    DateTime, // IEEE double of days since 1899-12-30, the fraction the time of day
+    Flag, // one byte, 1 true
+    Text, // text slot; a longer text is cut at the slot's byte width
+    TextZ, // text slot that keeps a terminating zero: at most width - 1 bytes
+    Int8Text, // a text field kept as its numeric value (an empty text as 0)...
+    Int16Text, // ...in 8, 16 or 32 bits...
+    Int32Text,
+    RealText, // ...or as a double; read back as decimal text
+    FirstChar, // the first byte of a one-character text, 0 when empty
+};
+
+// Where a decoded value goes: a field of the row, or a value of the window or the file.
+enum class Dest : std::uint8_t {
+    Row,
+    TreeHidden,
+    LayoutKind,
+    MemoCaption1,
+    MemoCaption2,
+    FormatVersion,
+};
+
+enum FieldRule : std::uint8_t {
+    NoRule = 0,
+    SetIfNonZero = 1, // the reader leaves the field empty when the stored value is 0
+    BackupOnly = 2, // written only into automatic backups, 0 otherwise; never read
+};
+
+struct FieldSlot {
+    const char *field; // the table field, or a label for the values that are not fields
+    int offset; // of slot 0; slot i lies at offset + i * width
+    int width;
+    Enc enc;
+    std::uint8_t rules = NoRule;
+    Dest dest = Dest::Row;
+};
+
+// The layout of one record type: its fields and how many slots (rows) a record holds.
+class RecordLayout {
+public:
+    RecordLayout(const RowSchema &schema, int slotsPerRecord,
+                 std::initializer_list<FieldSlot> fields);
+
+    const RowSchema &schema() const { return *schema_; }
+    int slotCount() const { return slots_; }
+    const QList<FieldSlot> &fields() const { return fields_; }
+    // The schema column of fields()[i] (-1 for values that are not fields).
+    int column(int i) const { return columns_[i]; }
+    const FieldSlot *find(QStringView field) const;
+
+private:
+    const RowSchema *schema_;
+    int slots_;
+    QList<FieldSlot> fields_;
+    QList<int> columns_;
+};
+
+// A memo piece: the page byte (absent in formats with one memo page) and the text.
+struct MemoLayout {
+    int pageOffset; // -1: no page byte, every piece belongs to page 0
+    int textOffset;
+    int pieceBytes; // text bytes a writer puts into one record
+    int readMaxBytes; // text bytes a reader takes at most, up to the first zero
+};
+
+// An EstimateChunk: a piece of a picture or of a report-layout file.
+struct ChunkLayout {
+    int tagOffset = 1;
+    int tagWidth = 4;
+    int sizeOffset = 5;
+    int payloadOffset = 9;
+    int payloadBytes = 451;
+};
+
+struct EstimateFormat {
+    int recordSize;
+    int version; // the FormatVersion a writer stores
+    RecordLayout header1, header2, header3, line, level, grid, url;
+    MemoLayout memo;
+    ChunkLayout chunk;
+    QStringList reportExtensions; // tried in this order for a kept layout file
+};
+
+// The record types, byte 0 of every record.
+enum EstimateRecordType : std::uint8_t {
+    rtHeader1 = 0,
+    rtHeader2 = 1,
+    rtHeader3 = 2,
+    rtLine = 3,
+    rtLevel = 4,
+    rtGridColumns = 5,
+    rtMemo = 6,
+    rtLineUrl = 7,
+    rtChunk = 8,
+};
+
+// The schema of the two entries of an rtLineUrl record.
+const RowSchema &LineUrlSchema();
+
+// ---------------------------------------------------------------------------------------
+// Reading and writing
+
+// A file that cannot be written or read for a reason outside its content (a layout file
+// that cannot be opened, a number kept as text that is not a number).
+class EstimateFileError : public std::runtime_error {
+public:
+    EstimateFileError(const QString &message, const QString &fileName = {});
+    const QString &message() const { return message_; }
+    const QString &fileName() const { return fileName_; }
+
+private:
+    QString message_;
+    QString fileName_;
+};
+
+enum class ReadMode {
+    EstimateFile, // a saved estimate or a backup
+    UndoSnapshot, // rtHeader2, rtHeader3, lines and levels only
+};
+
+struct ReadOptions {
+    QString key; // fMisNo of every row read
+    QString filePath; // becomes the cover's fPass
+    ReadMode mode = ReadMode::EstimateFile;
+};
+
+struct ReadResult {
+    enum Status {
+        Read, // data holds the estimate
+        Empty, // no whole record: not an estimate file
+        Refused, // damaged or hostile: message says why; data is empty
+    };
+    Status status = Empty;
+    EstimateData data;
+    QString message;
+};
+
+// Parses a whole file. Never throws for the file's content: a file that would crash,
+// hang or half-fill the tables is refused with a message.
+ReadResult ReadEstimateBytes(QByteArrayView bytes, const EstimateFormat &format,
+                             const ReadOptions &options);
+
+enum class WriteKind {
+    Saved, // everything, with the kept layout files from the layout folder
+    Backup, // no layout files; grid colours written
+    UndoSnapshot, // rtHeader2, rtHeader3, lines and levels
+};
+
+struct WriteOptions {
+    WriteKind kind = WriteKind::Saved;
+    QString repDir; // folder of the report-layout files (the INI's RepDir)
+};
+
+// Builds the file's bytes. Lines, levels and grid columns are written in key order
+// whatever the order of the lists. Throws EstimateFileError.
+QByteArray WriteEstimateBytes(const EstimateData &data, const EstimateFormat &format,
+                              const WriteOptions &options);
+
+// ---------------------------------------------------------------------------------------
+// Field helpers shared with the writers of the earlier formats
+
+// Line-grid fields that formats before the current one cannot hold.
+bool IsColumnUnknownToV6(const QString &field);
+// Line-grid fields that formats of version 500 and older cannot hold.
+bool IsColumnUnknownToV5(const QString &field);
+
+// A number kept as text, as the files write it back: integers as digits, reals in the
+// shortest general form of at most 15 significant digits ("12.5", "0", "1E-5").
+QString NumberText(double value);
+
+// Day numbers since 1899-12-30 (the fraction the time of day; before 1899-12-30 the
+// time counts away from zero) to wall-clock time in milliseconds and back. None for
+// days outside the years 1 to 9999.
+std::optional<QDateTime> DateTimeFromDays(double days);
+double DaysFromDateTime(const QDateTime &value);
+
+} // namespace zmio
