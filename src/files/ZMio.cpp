@@ -1,5 +1,6 @@
 #include "ZMio.h"
 
+#include "core/TableCatalog.h"
 #include "platform/text/Cp932.h"
 
 #include <QDir>
@@ -13,7 +14,6 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 namespace zmio {
 
@@ -32,91 +32,41 @@ int RowSchema::indexOf(QStringView field) const
     return index_.value(field.toString(), -1);
 }
 
-namespace {
-
-QStringList numbered(const char *stem, int first, int last)
+RowSchema::RowSchema(const TableDef &table) : table_(table.fileName)
 {
-    QStringList out;
-    for (int i = first; i <= last; ++i)
-        out << QString::fromLatin1(stem) + QString::number(i);
-    return out;
+    for (const FieldDef &f : table.fields)
+        fields_ << f.name;
+    for (int i = 0; i < fields_.size(); ++i)
+        index_.insert(fields_[i], i);
 }
-
-} // namespace
 
 const RowSchema &CoverSchema()
 {
-    static const RowSchema s(QStringLiteral("Z9KENMEI.DB"), [] {
-        QStringList f {"fMisNo", "fNengo1", "fYY1",    "fWa1",   "fMM1",    "fDD1",    "fNengo2",
-                       "fYY2",   "fWa2",    "fMM2",    "fDD2",   "fTeiCD",  "fTei1",   "fTei2",
-                       "fHKu",   "fTRitsu", "fHasu",   "fJyo1",  "fKMei",   "fKBasyo", "fTanCD",
-                       "fTMei",  "fPHyo",   "fHyodai", "fJyuKu", "fZSyori", "fZRitsu", "fZHasu"};
-        f << numbered("fPPat", 1, 10) << numbered("fJyo", 2, 6);
-        f << QStringList {"fKigen", "fBikou",  "fGaiyo", "fHarai",
-                          "fKeiCD", "fKeisyo", "fKeiKu", "fMemo"};
-        f << numbered("fRoumu", 1, 5);
-        f << QStringList {"fSeiMei", "fKin",    "fGenka",  "fZai",    "fZGen",   "fRKin",
-                          "fRGen",   "fKKin",   "fKGen",   "fTa0Kin", "fTa0Gen", "fTa1Kin",
-                          "fTa1Gen", "fTa2Kin", "fTa2Gen", "fTa3Kin", "fTa3Gen", "fTa4Kin",
-                          "fTa4Gen", "fZei",    "fBuKin",  "fBuGen",  "fID",     "fPPatNo",
-                          "fZPatNo", "fGPatNo", "fMisNo2", "fPass",   "fSyaCD"};
-        f << numbered("fPPatS", 1, 10);
-        f << QStringList {"fTAdd1",  "fTAdd2",  "fTTel1",  "fTTel2",  "fTYubin", "fSouKin",
-                          "fZenSei", "fNyukin", "fCrDate", "fEdDate", "fPrDate", "fNyuKu",
-                          "fBuKin2", "fBuGen2", "fGrpCD",  "fGrpMei", "fYusen",  "fTeiKin",
-                          "fTanKu",  "fKinHa",  "fTaniPer"};
-        return f;
-    }());
+    static const RowSchema s(catalogDef("Z9KENMEI.DB"));
     return s;
 }
 
 const RowSchema &LineSchema()
 {
-    static const RowSchema s(QStringLiteral("Z9MEISAI.DB"), [] {
-        QStringList f {"fMisNo",  "fKouNo",  "fGyoNo",  "fHinCD", "fGyoKu",  "fHinsyu",
-                       "fSHin",   "fHinban", "fMei",    "fMSu",   "fGSu",    "fTani",
-                       "fKake",   "fMTan",   "fMasTan", "fMGen",  "fMasGen", "fMKake1",
-                       "fMKake2", "fKin",    "fGen",    "fZai",   "fZGen",   "fRoumu",
-                       "fRGen",   "fKeihi",  "fKGen",   "fEKei",  "fEGen"};
-        for (int i = 1; i <= 4; ++i)
-            f << QStringLiteral("fEKei%1").arg(i) << QStringLiteral("fEGen%1").arg(i);
-        f << QStringList {"fBikou",  "fRitsu1", "fRitsu2", "fKake1",  "fTanStr", "fKinStr",
-                          "fHikCD",  "fHatCD",  "fURL",    "fImage",  "fRouTan", "fRouGen",
-                          "fSouTan", "fSouKin", "fDate",   "fMKake3", "fMKake4", "fMKake5",
-                          "fTiiki",  "fHokyu",  "fBikou2"};
-        f << numbered("fKaMei", 0, 5);
-        f << QStringList {"fExpCD1", "fExpCD2", "fTeiTan", "fTeiKin", "fBuKin", "fBuGen", "fHinSu"};
-        return f;
-    }());
+    static const RowSchema s(catalogDef("Z9MEISAI.DB"));
     return s;
 }
 
 const RowSchema &LevelSchema()
 {
-    static const RowSchema s(QStringLiteral("Z9KBN.DB"), [] {
-        QStringList f {"fMisNo", "fKouNo", "fFLG",   "fOKouNo", "fTKin",  "fTGen",  "fTZai",
-                       "fTZGen", "fTRou",  "fTRGen", "fTKei",   "fTKGen", "fTEKei", "fTEGen"};
-        for (int i = 1; i <= 4; ++i)
-            f << QStringLiteral("fTEKei%1").arg(i) << QStringLiteral("fTEGen%1").arg(i);
-        f << QStringList {"fTKake1",  "fTKake2",  "fTZei",    "fPNo",     "fPrtCD",
-                          "fRouTan",  "fRouGen",  "fLayout",  "fTSouKin", "fTNyukin",
-                          "fTKakeF1", "fTKakeF2", "fTTeiKin", "fPrtFlg"};
-        return f;
-    }());
+    static const RowSchema s(catalogDef("Z9KBN.DB"));
     return s;
 }
 
 const RowSchema &MemoSchema()
 {
-    static const RowSchema s(QStringLiteral("Z9memo.db"), {"fMisNo", "fPage", "fMemo"});
+    static const RowSchema s(catalogDef("Z9memo.db"));
     return s;
 }
 
 const RowSchema &GridSchema()
 {
-    static const RowSchema s(
-        QStringLiteral("Z7Grid.DB"),
-        {"fMisNo", "fPHyo", "fNo", "fFldName", "fWidth", "fRead", "fCColor", "fFColor", "fTAlign"});
+    static const RowSchema s(catalogDef("Z7Grid.DB"));
     return s;
 }
 
@@ -268,112 +218,14 @@ void storeDouble(char *p, double d)
     store<quint64>(p, bits);
 }
 
-// CP932 both ways, as platform/text converts it, one character at a time through
-// tables filled on first use: an estimate repeats few distinct characters many times,
-// and the converter's cost is per call.
-class TextCodec {
-public:
-    QString decode(QByteArrayView bytes)
-    {
-        QString out(bytes.size(), Qt::Uninitialized);
-        QChar *o = out.data();
-        const auto *p = reinterpret_cast<const uchar *>(bytes.data());
-        const qsizetype n = bytes.size();
-        for (qsizetype i = 0; i < n; ++i) {
-            const uchar b = p[i];
-            if (b < 0x80) {
-                *o++ = QChar(b);
-            } else if (isLeadByte(b) && i + 1 < n) {
-                const char16_t c = pair(p + i);
-                // An invalid pair gives a replacement character for its first byte and
-                // reads the second byte on its own.
-                *o++ = c == kInvalid ? QChar(QChar::ReplacementCharacter) : QChar(c);
-                if (c != kInvalid)
-                    ++i;
-            } else {
-                *o++ = single(b);
-            }
-        }
-        out.truncate(o - out.constData());
-        return out;
-    }
-
-    QByteArray encode(QStringView text)
-    {
-        QByteArray out(text.size() * 2, Qt::Uninitialized);
-        char *o = out.data();
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const char16_t c = text[i].unicode();
-            if (c < 0x80) {
-                *o++ = char(c);
-                continue;
-            }
-            if (QChar::isSurrogate(c)) {
-                const qsizetype len = QChar::isHighSurrogate(c) && i + 1 < text.size()
-                        && text[i + 1].isLowSurrogate()
-                    ? 2
-                    : 1;
-                const QByteArray b = cp932::fromUnicode(text.mid(i, len));
-                std::memcpy(o, b.constData(), size_t(b.size()));
-                o += b.size();
-                i += len - 1;
-                continue;
-            }
-            quint16 &e = encoded_[c];
-            if (e == 0) {
-                const QByteArray b = cp932::fromUnicode(QStringView(&c, 1));
-                e = b.size() == 2 ? quint16(quint8(b[0]) << 8 | quint8(b[1])) : quint8(b[0]);
-            }
-            if (e > 0xFF)
-                *o++ = char(e >> 8);
-            *o++ = char(e & 0xFF);
-        }
-        out.truncate(o - out.constData());
-        return out;
-    }
-
-    static TextCodec &instance()
-    {
-        thread_local TextCodec codec;
-        return codec;
-    }
-
-private:
-    static constexpr char16_t kInvalid = 0xFFFF;
-
-    static bool isLeadByte(uchar b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-
-    char16_t pair(const uchar *p)
-    {
-        char16_t &c = pairs_[p[0] << 8 | p[1]];
-        if (c == 0) {
-            const QString s = cp932::toUnicode(QByteArrayView(p, 2));
-            c = s.size() == 1 && s[0] != QChar::ReplacementCharacter ? s[0].unicode() : kInvalid;
-        }
-        return c;
-    }
-
-    QChar single(uchar b)
-    {
-        char16_t &c = singles_[b];
-        if (c == 0)
-            c = cp932::toUnicode(QByteArrayView(&b, 1)).at(0).unicode();
-        return QChar(c);
-    }
-
-    std::vector<char16_t> pairs_ = std::vector<char16_t>(0x10000);
-    std::vector<char16_t> singles_ = std::vector<char16_t>(0x100);
-    std::vector<quint16> encoded_ = std::vector<quint16>(0x10000);
-};
-
 QString toText(QByteArrayView bytes)
 {
-    return TextCodec::instance().decode(bytes);
+    return cp932::toUnicode(bytes);
 }
 
 QByteArray toBytes(const QString &text)
 {
-    return TextCodec::instance().encode(text);
+    return cp932::fromUnicode(text);
 }
 
 // The bytes of a text slot up to its first zero byte.

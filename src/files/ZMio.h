@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/db/Schema.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
@@ -27,6 +29,7 @@ namespace zmio {
 class RowSchema {
 public:
     RowSchema(QString table, const QStringList &fields);
+    explicit RowSchema(const TableDef &table); // a table of the catalog
 
     const QString &table() const { return table_; }
     int size() const { return int(fields_.size()); }
@@ -41,6 +44,7 @@ private:
     QHash<QString, int> index_;
 };
 
+// The work tables as the table catalog defines them.
 const RowSchema &CoverSchema(); // Z9KENMEI.DB, 116 fields
 const RowSchema &LineSchema(); // Z9MEISAI.DB, 71 fields
 const RowSchema &LevelSchema(); // Z9KBN.DB, 36 fields

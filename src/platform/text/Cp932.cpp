@@ -120,51 +120,63 @@ bool isLeadByte(unsigned char b)
 QByteArray fromUnicode(QStringView text)
 {
     const Tables &t = tables();
-    QByteArray out;
-    out.reserve(text.size() * 2);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            out.append('?');
+    // Written through a pointer into a buffer of the largest size: estimate files convert
+    // thousands of short fields, and appending byte by byte costs more than the lookups.
+    QByteArray out(text.size() * 2, Qt::Uninitialized);
+    char *o = out.data();
+    const QChar *p = text.data();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i].unicode();
+        if (c < 0x80) {
+            *o++ = char(c);
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && i + 1 < n && p[i + 1].isLowSurrogate()) {
+            *o++ = '?';
             ++i;
             continue;
         }
-        const quint16 code = t.encode(c.unicode());
-        if (code == 0 && c.unicode() != 0)
-            out.append('?');
-        else if (code < 0x100)
-            out.append(char(code));
-        else {
-            out.append(char(code >> 8));
-            out.append(char(code & 0xFF));
+        const quint16 code = t.encode(c);
+        if (code == 0) {
+            *o++ = '?';
+        } else if (code < 0x100) {
+            *o++ = char(code);
+        } else {
+            *o++ = char(code >> 8);
+            *o++ = char(code & 0xFF);
         }
     }
+    out.truncate(o - out.constData());
     return out;
 }
 
 QString toUnicode(QByteArrayView bytes)
 {
     const Tables &t = tables();
-    QString out;
-    out.reserve(bytes.size());
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
+    QString out(bytes.size(), Qt::Uninitialized);
+    QChar *o = out.data();
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned char b = p[i];
         if (b < 0x80) {
-            out.append(QChar(b));
+            *o++ = QChar(b);
             continue;
         }
         char16_t c = 0;
         if (isLeadByte(b)) {
-            if (i + 1 < bytes.size()) {
-                c = t.decodeDouble(b, static_cast<unsigned char>(bytes[i + 1]));
+            if (i + 1 < n) {
+                c = t.decodeDouble(b, p[i + 1]);
                 if (c != 0)
                     ++i;
             }
         } else {
             c = t.decodeSingle(b);
         }
-        out.append(c != 0 ? QChar(c) : QChar(QChar::ReplacementCharacter));
+        *o++ = c != 0 ? QChar(c) : QChar(QChar::ReplacementCharacter);
     }
+    out.truncate(o - out.constData());
     return out;
 }
 
