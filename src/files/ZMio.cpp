@@ -1100,11 +1100,6 @@ ReadResult ReadEstimateBytes(QByteArrayView bytes, const EstimateFormat &format,
         r.status = ReadResult::Empty;
         return r;
     }
-    if (bytes.size() % format.recordSize != 0) {
-        r.status = ReadResult::Refused;
-        r.message = kDamaged + QStringLiteral("\r\nﾌｧｲﾙの長さが正しくありません。");
-        return r;
-    }
     try {
         r.data = Reader(bytes, format, options).run();
         r.status = ReadResult::Read;

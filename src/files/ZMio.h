@@ -267,8 +267,9 @@ struct ReadResult {
     QString message;
 };
 
-// Parses a whole file. Never throws for the file's content: a file that would crash,
-// hang or half-fill the tables is refused with a message.
+// Parses a whole file; bytes after its last whole record are no record and are passed
+// over, as files from the field may end in them. Never throws for the file's content: a
+// file that would crash, hang or half-fill the tables is refused with a message.
 ReadResult ReadEstimateBytes(QByteArrayView bytes, const EstimateFormat &format,
                              const ReadOptions &options);
 

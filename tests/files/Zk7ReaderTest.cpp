@@ -38,6 +38,17 @@ TEST(Zk7Reader, RefusesNothingButAFileWithoutAWholeRecordAsEmpty)
     EXPECT_EQ(read(baseline()).status, ReadResult::Read);
 }
 
+// Bytes after the last whole record are no record, whatever they hold.
+TEST(Zk7Reader, IgnoresBytesAfterTheLastWholeRecord)
+{
+    const ReadResult whole = read(baseline());
+    for (const QByteArray &tail : {QByteArray(1, '\3'), QByteArray(843, '\xFF')}) {
+        const ReadResult r = read(baseline() + tail);
+        ASSERT_EQ(r.status, ReadResult::Read) << r.message.toStdString();
+        EXPECT_EQ(write(r.data), write(whole.data));
+    }
+}
+
 TEST(Zk7Reader, NormalisesWhatComesBackIn)
 {
     EstimateData d = basicEstimate();
@@ -244,7 +255,6 @@ void moveRecord(QByteArray &b, int from, int to)
 
 // A record of the baseline: 3 line, 4-6 chunks, 9 link, 10 levels.
 const HostileCase kHostile[] = {
-    {"TrailingPartialRecord", [](QByteArray &b) { b.append(100, '\0'); }, "長さ"},
     {"CutInsideAPicture", [](QByteArray &b) { b.truncate(5 * 844); }, "ﾌｧｲﾙが終わっています"},
     {"CoverOnlyBegun", [](QByteArray &b) { b.truncate(2 * 844); }, "表紙がありません"},
     {"NoCoverAtAll", [](QByteArray &b) { b = QByteArray(2 * 844, char(9)); }, "表紙がありません"},
