@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QSet>
 #include <QtEndian>
 
 #include <algorithm>
@@ -257,10 +258,43 @@ struct Refusal {
     QString message;
 };
 
+quint32 lineKey(int kouNo, int gyoNo)
+{
+    return quint32(quint16(kouNo)) << 16 | quint16(gyoNo);
+}
+
+// The sink of a whole read: everything into the in-memory estimate.
+class DataSink : public EstimateSink {
+public:
+    explicit DataSink(EstimateData &data) : d_(data) { }
+
+    void line(EstimateRow &&line) override
+    {
+        static const int kouCol = LineSchema().indexOf(u"fKouNo");
+        static const int gyoCol = LineSchema().indexOf(u"fGyoNo");
+        index_.insert(lineKey(line.at(kouCol).toInt(), line.at(gyoCol).toInt()),
+                      int(d_.lines.size()));
+        d_.lines << std::move(line);
+    }
+    void lineUrl(int kouNo, int gyoNo, const QVariant &url) override
+    {
+        static const int urlCol = LineSchema().indexOf(u"fURL");
+        d_.lines[index_.value(lineKey(kouNo, gyoNo))].setAt(urlCol, url);
+    }
+    void level(EstimateRow &&level) override { d_.levels << std::move(level); }
+    void layout(EmbeddedLayout &&layout) override { d_.layouts << std::move(layout); }
+
+private:
+    EstimateData &d_;
+    QHash<quint32, int> index_;
+};
+
 class Reader {
 public:
-    Reader(QByteArrayView bytes, const EstimateFormat &format, const ReadOptions &options)
-        : bytes_(bytes), f_(format), o_(options), count_(bytes.size() / format.recordSize)
+    Reader(QByteArrayView bytes, const EstimateFormat &format, const ReadOptions &options,
+           EstimateSink *sink)
+        : bytes_(bytes), f_(format), o_(options), count_(bytes.size() / format.recordSize),
+          all_(d_), sink_(sink ? *sink : all_)
     { }
 
     EstimateData run();
@@ -277,6 +311,7 @@ private:
     void readHeader2(const char *rec);
     void readHeader3(const char *rec);
     void readLine(const char *rec);
+    void flushLine();
     void readLevels(const char *rec);
     void readGridColumns(const char *rec);
     void endGridKind();
@@ -295,19 +330,23 @@ private:
     qsizetype at_ = 0;
 
     EstimateData d_;
+    DataSink all_;
+    EstimateSink &sink_;
     bool header1_ = false, header2_ = false, header3_ = false;
-    QHash<quint32, int> lineIndex_; // (fKouNo, fGyoNo) of the lines read so far
-    QHash<int, int> levelIndex_;
+    QSet<quint32> lineKeys_; // (fKouNo, fGyoNo) of the lines read so far
+    // The line read last: its pictures and its link may follow it.
+    std::optional<EstimateRow> pendingLine_;
+    struct LevelLink {
+        int kouNo, parent;
+        bool inUse;
+    };
+    QList<LevelLink> levels_; // in file order
+    QSet<int> levelNumbers_;
     int gridKind_ = 1, gridNext_ = 1;
     QMap<int, QList<EstimateRow>> gridKinds_;
     QMap<int, bool> gridReplaced_;
     QMap<int, QByteArray> memoBytes_;
 };
-
-quint32 lineKey(int kouNo, int gyoNo)
-{
-    return quint32(quint16(kouNo)) << 16 | quint16(gyoNo);
-}
 
 void Reader::decodeSlot(const RecordLayout &layout, int slot, const char *rec, EstimateRow *row)
 {
@@ -472,21 +511,32 @@ void Reader::readLine(const char *rec)
     const int kouNo = row.at(kouCol).toInt();
     const int gyoNo = row.at(gyoCol).toInt();
     const quint32 key = lineKey(kouNo, gyoNo);
-    if (lineIndex_.contains(key))
+    if (lineKeys_.contains(key))
         refuse(QStringLiteral("明細が重複しています (工事項目 %1, 行 %2)。").arg(kouNo).arg(gyoNo));
     row.setAt(sHinCol, row.at(hinCol).toString().toInt());
     // Tax lines carry no cost and no category amounts up to other 2.
     if (row.at(gyoKuCol).toInt() == 4)
         for (int c = genCol; c <= eGen2Col; ++c)
             row.setAt(c, 0.0);
-    lineIndex_.insert(key, int(d_.lines.size()));
-    d_.lines << std::move(row);
+    lineKeys_.insert(key);
+    flushLine();
+    pendingLine_.emplace(std::move(row));
+}
+
+void Reader::flushLine()
+{
+    if (pendingLine_) {
+        sink_.line(std::move(*pendingLine_));
+        pendingLine_.reset();
+    }
 }
 
 void Reader::readLevels(const char *rec)
 {
     static const int kouCol = LevelSchema().indexOf(u"fKouNo");
     static const int misNoCol = LevelSchema().indexOf(u"fMisNo");
+    static const int flagCol = LevelSchema().indexOf(u"fFLG");
+    static const int parentCol = LevelSchema().indexOf(u"fOKouNo");
     const FieldSlot *kou = f_.level.find(u"fKouNo");
     for (int slot = 0; slot < f_.level.slotCount(); ++slot) {
         if (slot > 0 && load<qint16>(rec + kou->offset + slot * kou->width) == 0)
@@ -497,10 +547,11 @@ void Reader::readLevels(const char *rec)
         const int kouNo = row.at(kouCol).toInt();
         if (kouNo < 0 || kouNo > 999)
             refuse(QStringLiteral("工事項目の番号 %1 が正しくありません。").arg(kouNo));
-        if (levelIndex_.contains(kouNo))
+        if (levelNumbers_.contains(kouNo))
             refuse(QStringLiteral("工事項目 %1 が重複しています。").arg(kouNo));
-        levelIndex_.insert(kouNo, int(d_.levels.size()));
-        d_.levels << std::move(row);
+        levelNumbers_.insert(kouNo);
+        levels_ << LevelLink {kouNo, row.at(parentCol).toInt(), row.at(flagCol).toInt() == 1};
+        sink_.level(std::move(row));
     }
 }
 
@@ -558,6 +609,8 @@ void Reader::readMemo(const char *rec)
 void Reader::readLineUrls(const char *rec)
 {
     static const int urlCol = LineSchema().indexOf(u"fURL");
+    static const int kouCol = LineSchema().indexOf(u"fKouNo");
+    static const int gyoCol = LineSchema().indexOf(u"fGyoNo");
     EstimateRow entry(LineUrlSchema());
     for (int slot = 0; slot < f_.url.slotCount(); ++slot) {
         decodeSlot(f_.url, slot, rec, &entry);
@@ -567,9 +620,13 @@ void Reader::readLineUrls(const char *rec)
         // The entry names the field it fills; a link may fill nothing but fURL.
         if (entry.at(2).toString() != QLatin1String("fURL"))
             continue;
-        const auto line = lineIndex_.constFind(lineKey(entry.at(0).toInt(), entry.at(1).toInt()));
-        if (line != lineIndex_.constEnd())
-            d_.lines[*line].setAt(urlCol, value);
+        const int kouNo = entry.at(0).toInt(), gyoNo = entry.at(1).toInt();
+        if (pendingLine_
+            && lineKey(pendingLine_->at(kouCol).toInt(), pendingLine_->at(gyoCol).toInt())
+                == lineKey(kouNo, gyoNo))
+            pendingLine_->setAt(urlCol, value);
+        else if (lineKeys_.contains(lineKey(kouNo, gyoNo)))
+            sink_.lineUrl(kouNo, gyoNo, value);
     }
 }
 
@@ -611,14 +668,13 @@ void Reader::readChunk(const char *rec, bool afterLine)
             refuse(QStringLiteral("画像が明細の直後にありません。"));
         if (size <= 0)
             refuse(QStringLiteral("画像の大きさが正しくありません。"));
-        d_.lines.last().setAt(imageCol, collectChunks("jpg", size, c.payloadBytes));
+        pendingLine_->setAt(imageCol, collectChunks("jpg", size, c.payloadBytes));
     } else if (tag == "rep") {
         const int nameBytes = quint8(rec[c.payloadOffset]);
         if (size <= 0)
             refuse(QStringLiteral("ﾚﾎﾟｰﾄﾌｧｲﾙの大きさが正しくありません。"));
         const QString name = toText(QByteArrayView(rec + c.payloadOffset + 1, nameBytes));
-        d_.layouts << EmbeddedLayout {name,
-                                      collectChunks("rep", size, c.payloadBytes - 1 - nameBytes)};
+        sink_.layout({name, collectChunks("rep", size, c.payloadBytes - 1 - nameBytes)});
     }
 }
 
@@ -626,25 +682,21 @@ void Reader::readChunk(const char *rec, bool afterLine)
 // must exist (1000 marks a detached level) and no chain may come back on itself.
 void Reader::checkLevelTree() const
 {
-    static const int kouCol = LevelSchema().indexOf(u"fKouNo");
-    static const int flagCol = LevelSchema().indexOf(u"fFLG");
-    static const int parentCol = LevelSchema().indexOf(u"fOKouNo");
     QHash<int, int> parent;
-    for (const EstimateRow &l : d_.levels)
-        parent.insert(l.at(kouCol).toInt(), l.at(parentCol).toInt());
-    for (const EstimateRow &l : d_.levels) {
-        const int kouNo = l.at(kouCol).toInt();
-        const int p = l.at(parentCol).toInt();
-        if (kouNo != 0 && l.at(flagCol).toInt() == 1 && p != 1000 && !parent.contains(p))
-            throw Refusal {
-                kDamaged
-                + QStringLiteral("\r\n工事項目 %1 の親 %2 がありません。").arg(kouNo).arg(p)};
+    for (const LevelLink &l : levels_)
+        parent.insert(l.kouNo, l.parent);
+    for (const LevelLink &l : levels_) {
+        if (l.kouNo != 0 && l.inUse && l.parent != 1000 && !parent.contains(l.parent))
+            throw Refusal {kDamaged
+                           + QStringLiteral("\r\n工事項目 %1 の親 %2 がありません。")
+                                 .arg(l.kouNo)
+                                 .arg(l.parent)};
     }
     enum { Unseen, OnPath, Done };
     QHash<int, int> state;
-    for (const EstimateRow &l : d_.levels) {
+    for (const LevelLink &l : levels_) {
         QList<int> path;
-        int k = l.at(kouCol).toInt();
+        int k = l.kouNo;
         while (k != 0 && parent.contains(k) && state.value(k, Unseen) != Done) {
             if (state.value(k, Unseen) == OnPath)
                 throw Refusal {
@@ -683,7 +735,6 @@ EstimateData Reader::run()
 {
     const bool snapshot = o_.mode == ReadMode::UndoSnapshot;
     header1_ = snapshot;
-    d_.lines.reserve(count_);
     bool afterLine = false;
     for (at_ = 0; at_ < count_; ++at_) {
         const char *rec = record(at_);
@@ -729,6 +780,7 @@ EstimateData Reader::run()
             break;
         }
     }
+    flushLine();
     if (!header3_)
         throw Refusal {kDamaged + QStringLiteral("\r\n見積書の表紙がありません。")};
     checkLevelTree();
@@ -1095,13 +1147,19 @@ QByteArray Writer::run()
 ReadResult ReadEstimateBytes(QByteArrayView bytes, const EstimateFormat &format,
                              const ReadOptions &options)
 {
+    return ReadEstimateBytes(bytes, format, options, nullptr);
+}
+
+ReadResult ReadEstimateBytes(QByteArrayView bytes, const EstimateFormat &format,
+                             const ReadOptions &options, EstimateSink *sink)
+{
     ReadResult r;
     if (bytes.size() < format.recordSize) {
         r.status = ReadResult::Empty;
         return r;
     }
     try {
-        r.data = Reader(bytes, format, options).run();
+        r.data = Reader(bytes, format, options, sink).run();
         r.status = ReadResult::Read;
     } catch (const Refusal &refusal) {
         r.status = ReadResult::Refused;

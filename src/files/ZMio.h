@@ -273,6 +273,26 @@ struct ReadResult {
 ReadResult ReadEstimateBytes(QByteArrayView bytes, const EstimateFormat &format,
                              const ReadOptions &options);
 
+// Takes the lines, levels and kept layout files of a file as they are read, so that a
+// large estimate goes into the work tables without a second copy in memory. A refusal
+// may come after rows were handed over (the levels form a tree only once all are read):
+// a sink that writes into tables does so inside a transaction it rolls back then.
+class EstimateSink {
+public:
+    virtual ~EstimateSink() = default;
+    // A line with its picture, and with its link when the link follows it directly.
+    virtual void line(EstimateRow &&line) = 0;
+    // The link of a line handed over before.
+    virtual void lineUrl(int kouNo, int gyoNo, const QVariant &url) = 0;
+    virtual void level(EstimateRow &&level) = 0;
+    virtual void layout(EmbeddedLayout &&layout) = 0;
+};
+
+// The same with the lines, levels and layout files going to the sink: data holds the rest.
+// What the sink throws passes through.
+ReadResult ReadEstimateBytes(QByteArrayView bytes, const EstimateFormat &format,
+                             const ReadOptions &options, EstimateSink *sink);
+
 enum class WriteKind {
     Saved, // everything, with the kept layout files from the layout folder
     Backup, // no layout files; grid colours written
