@@ -1,12 +1,20 @@
 #include "ZMio.h"
 
 #include "core/TableCatalog.h"
+#include "core/ZMTbl.h"
+#include "core/myLib50Ui.h"
+#include "platform/db/Database.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Table.h"
+#include "platform/sys/IoError.h"
 #include "platform/text/Cp932.h"
+#include "platform/ui/Dialogs.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QSaveFile>
 #include <QSet>
 #include <QtEndian>
 
@@ -1172,6 +1180,308 @@ QByteArray WriteEstimateBytes(const EstimateData &data, const EstimateFormat &fo
                               const WriteOptions &options)
 {
     return Writer(data, format, options).run();
+}
+
+} // namespace zmio
+
+// ---------------------------------------------------------------------------------------
+// The work tables
+
+namespace zmio {
+
+namespace {
+
+QString workFolder()
+{
+    const QString folder = AliasDir(ZMROINI7.toString());
+    if (folder.isEmpty())
+        throw DbError(QStringLiteral("作業ﾌｫﾙﾀﾞが見つかりません。"));
+    return folder;
+}
+
+// The fields of a table component for the columns of a schema, looked up once.
+QList<Field *> fieldsOf(DataSet &table, const RowSchema &schema)
+{
+    QList<Field *> fields;
+    fields.reserve(schema.size());
+    for (const QString &name : schema.fields())
+        fields << table.FindField(name);
+    return fields;
+}
+
+EstimateRow rowOf(const QList<Field *> &fields, const RowSchema &schema)
+{
+    EstimateRow row(schema);
+    for (int c = 0; c < fields.size(); ++c)
+        if (fields[c])
+            row.setAt(c, fields[c]->Value());
+    return row;
+}
+
+void setFields(const QList<Field *> &fields, const EstimateRow &row)
+{
+    for (int c = 0; c < fields.size(); ++c)
+        if (fields[c] && !row.at(c).isNull())
+            fields[c]->SetValue(row.at(c));
+}
+
+void appendRow(Table &table, const QList<Field *> &fields, const EstimateRow &row)
+{
+    table.Append();
+    setFields(fields, row);
+    table.Post();
+}
+
+// A cursor of its own on a work table, ranged on the estimate key.
+void openRanged(Table &table, const QString &key)
+{
+    table.Open();
+    table.SetRange({key}, {key});
+}
+
+QList<EstimateRow> rowsOf(const QString &folder, const RowSchema &schema, const QString &key)
+{
+    Table table(folder, schema.table());
+    openRanged(table, key);
+    const QList<Field *> fields = fieldsOf(table, schema);
+    QList<EstimateRow> rows;
+    rows.reserve(table.RecordCount());
+    for (table.First(); !table.Eof(); table.Next())
+        rows << rowOf(fields, schema);
+    return rows;
+}
+
+void deleteRows(const QString &folder, const RowSchema &schema, const QString &key)
+{
+    Table table(folder, schema.table());
+    openRanged(table, key);
+    while (!table.IsEmpty()) {
+        table.First();
+        table.Delete();
+    }
+}
+
+// Takes the lines and levels of a file into the work tables as they are read.
+class TableSink : public EstimateSink {
+public:
+    TableSink(const QString &folder, const QString &key)
+        : key_(key), lines_(folder, LineSchema().table()), levels_(folder, LevelSchema().table())
+    {
+        lines_.Open();
+        levels_.Open();
+        lineFields_ = fieldsOf(lines_, LineSchema());
+        levelFields_ = fieldsOf(levels_, LevelSchema());
+        url_ = &lines_.FieldByName(QStringLiteral("fURL"));
+    }
+
+    void line(EstimateRow &&line) override { appendRow(lines_, lineFields_, line); }
+    void lineUrl(int kouNo, int gyoNo, const QVariant &url) override
+    {
+        if (!lines_.FindKey({key_, kouNo, gyoNo}))
+            return;
+        lines_.Edit();
+        url_->SetValue(url);
+        lines_.Post();
+    }
+    void level(EstimateRow &&level) override { appendRow(levels_, levelFields_, level); }
+    void layout(EmbeddedLayout &&) override { } // taken out of the file by their extraction
+
+private:
+    QString key_;
+    Table lines_, levels_;
+    QList<Field *> lineFields_, levelFields_;
+    Field *url_;
+};
+
+// Grid columns of the file: each edits the stored column of its place (whose colours
+// stay) or is added; a layout kind the file stores loses the columns beyond it.
+void storeGridColumns(const QString &folder, const QString &key, const EstimateData &d)
+{
+    Table grid(folder, GridSchema().table());
+    grid.Open();
+    const QList<Field *> fields = fieldsOf(grid, GridSchema());
+    static const QList<int> columns = [] {
+        QList<int> c;
+        for (const char *f : {"fFldName", "fWidth", "fRead", "fTAlign"})
+            c << GridSchema().indexOf(QString::fromLatin1(f));
+        return c;
+    }();
+    static const int kindCol = GridSchema().indexOf(u"fPHyo");
+    static const int noCol = GridSchema().indexOf(u"fNo");
+    QHash<int, int> count;
+    for (const EstimateRow &column : d.gridColumns) {
+        const int kind = column.at(kindCol).toInt(), no = column.at(noCol).toInt();
+        count[kind] = std::max(count.value(kind), no);
+        if (grid.FindKey({key, kind, no})) {
+            grid.Edit();
+            for (int c : columns)
+                fields[c]->SetValue(column.at(c));
+            grid.Post();
+        } else {
+            appendRow(grid, fields, column);
+        }
+    }
+    for (int kind : d.gridKindsReplaced) {
+        grid.SetRange({key, kind, count.value(kind) + 1}, {key, kind, SHRT_MAX});
+        while (!grid.IsEmpty()) {
+            grid.First();
+            grid.Delete();
+        }
+    }
+}
+
+void storeMemoPages(const QString &folder, const QString &key, const EstimateData &d)
+{
+    Table memo(folder, MemoSchema().table());
+    memo.Open();
+    Field &text = memo.FieldByName(QStringLiteral("fMemo"));
+    for (const EstimateRow &page : d.memoPages) {
+        if (memo.FindKey({key, page.at(1)})) {
+            memo.Edit();
+            text.SetValue(text.AsString() + page.at(2).toString());
+            memo.Post();
+        } else {
+            appendRow(memo, fieldsOf(memo, MemoSchema()), page);
+        }
+    }
+}
+
+// The data module's components see what other cursors posted once they read their rows
+// again; its cover component then stands on the estimate's cover, as readers leave it.
+void refreshDataModule(const QString &key)
+{
+    if (!FrmDbm)
+        return;
+    for (Table *t :
+         {&FrmDbm->TblKen, &FrmDbm->TblMei, &FrmDbm->TblKbn, &FrmDbm->TblMem, &FrmDbm->TblGrd}) {
+        if (t->Active() && t->State() == DataSetState::Browse)
+            t->Refresh();
+    }
+    if (FrmDbm->TblKen.Active() && FrmDbm->TblKen.State() == DataSetState::Browse)
+        FrmDbm->TblKen.Locate(QStringLiteral("fMisNo"), {key});
+}
+
+// The file's bytes, mapped rather than copied where the system allows it.
+class FileBytes {
+public:
+    explicit FileBytes(const QString &fileName) : file_(fileName)
+    {
+        if (!file_.open(QIODevice::ReadOnly))
+            throw IoError(fileName,
+                          fileName + QStringLiteral(" を開けません。\r\n") + file_.errorString());
+        if (file_.size() > 0)
+            mapped_ = file_.map(0, file_.size());
+        if (!mapped_) {
+            copy_ = file_.readAll();
+            if (file_.error() != QFileDevice::NoError)
+                throw IoError(fileName,
+                              fileName + QStringLiteral(" を読み込めません。\r\n")
+                                  + file_.errorString());
+        }
+    }
+    QByteArrayView bytes() const
+    {
+        return mapped_ ? QByteArrayView(mapped_, file_.size()) : QByteArrayView(copy_);
+    }
+
+private:
+    QFile file_;
+    uchar *mapped_ = nullptr;
+    QByteArray copy_;
+};
+
+} // namespace
+
+std::optional<EstimateData> FetchEstimate(const QString &key, bool gridAndMemo)
+{
+    const QString folder = workFolder();
+    Table cover(folder, CoverSchema().table());
+    cover.Open();
+    if (!cover.FindKey({key}))
+        return std::nullopt;
+    EstimateData d;
+    d.cover = rowOf(fieldsOf(cover, CoverSchema()), CoverSchema());
+    d.lines = rowsOf(folder, LineSchema(), key);
+    d.levels = rowsOf(folder, LevelSchema(), key);
+    if (gridAndMemo) {
+        d.gridColumns = rowsOf(folder, GridSchema(), key);
+        d.memoPages = rowsOf(folder, MemoSchema(), key);
+    }
+    return d;
+}
+
+int LoadEstimate(const EstimateFormat &format, const QString &fileName, const QString &key,
+                 EstimateWindowState *loaded)
+{
+    const FileBytes file(fileName);
+    const QString folder = workFolder();
+    ReadResult r;
+    {
+        Transaction reading(folder);
+        TableSink sink(folder, key);
+        r = ReadEstimateBytes(file.bytes(), format, {key, fileName, ReadMode::EstimateFile}, &sink);
+        if (r.status == ReadResult::Read) {
+            Table cover(folder, CoverSchema().table());
+            cover.Open();
+            appendRow(cover, fieldsOf(cover, CoverSchema()), r.data.cover);
+            storeGridColumns(folder, key, r.data);
+            storeMemoPages(folder, key, r.data);
+            reading.Commit();
+        }
+    }
+    switch (r.status) {
+    case ReadResult::Empty:
+        ui::alert(ui::Beep::Information, QStringLiteral("ｻﾞﾑﾘｵのﾌｧｲﾙではありません"),
+                  ui::BoxKind::Warning, ui::Buttons::Yes);
+        return 1;
+    case ReadResult::Refused:
+        ui::alert(ui::Beep::Information, r.message, ui::BoxKind::Warning);
+        return 1;
+    case ReadResult::Read:
+        break;
+    }
+    refreshDataModule(key);
+    if (loaded)
+        *loaded = r.data.window;
+    return r.data.formatVersion;
+}
+
+void RestoreEstimateSnapshot(const EstimateFormat &format, const QString &fileName,
+                             const QString &key, const QStringList &coverFields)
+{
+    const FileBytes file(fileName);
+    const QString folder = workFolder();
+    Table cover(folder, CoverSchema().table());
+    cover.Open();
+    if (!cover.FindKey({key}))
+        abortSilently();
+    {
+        Transaction restoring(folder);
+        deleteRows(folder, LevelSchema(), key);
+        deleteRows(folder, LineSchema(), key);
+        TableSink sink(folder, key);
+        const ReadResult r
+            = ReadEstimateBytes(file.bytes(), format, {key, {}, ReadMode::UndoSnapshot}, &sink);
+        if (r.status != ReadResult::Read)
+            throw IoError(fileName, fileName + QStringLiteral(" を読み込めません。\r\n")
+                                        + (r.status == ReadResult::Empty
+                                               ? QStringLiteral("ｻﾞﾑﾘｵのﾌｧｲﾙではありません")
+                                               : r.message));
+        cover.Edit();
+        for (const QString &name : coverFields)
+            cover.FieldByName(name).SetValue(r.data.cover.value(name));
+        cover.Post();
+        restoring.Commit();
+    }
+    refreshDataModule(key);
+}
+
+void WriteFileSafely(const QString &fileName, const QByteArray &bytes)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw IoError(fileName,
+                      fileName + QStringLiteral(" に書き込めません。\r\n") + file.errorString());
 }
 
 } // namespace zmio

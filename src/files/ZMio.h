@@ -18,8 +18,9 @@
 // The estimate file codec shared by every estimate-file format: the in-memory estimate
 // (the rows of the five work tables as one file carries them), record layouts as data,
 // and one reader and one writer that walk those layouts. A format is a set of layout
-// tables (Zmio7 for the current one); nothing here touches a table, so a file is read
-// whole and checked before any row reaches the work tables.
+// tables (Zmio7 for the current one). The codec touches no table; the last section moves
+// an estimate between the work tables and a file, inside one transaction when reading,
+// so that a refused file leaves the tables as they were.
 namespace zmio {
 
 // ---------------------------------------------------------------------------------------
@@ -326,5 +327,62 @@ QString NumberText(double value);
 // days outside the years 1 to 9999.
 std::optional<QDateTime> DateTimeFromDays(double days);
 double DaysFromDateTime(const QDateTime &value);
+
+// ---------------------------------------------------------------------------------------
+// The work tables
+
+// A column of the estimate window's line grid as the window shows it.
+struct LineGridColumn {
+    QString fieldName;
+    int width = 0;
+    bool readOnly = false;
+    qint32 cellColor = 0;
+    qint32 fontColor = 0;
+    int titleAlignment = 0;
+};
+
+// What the file routines take of an estimate window: the window passes itself in this
+// form, so they never look for the active window.
+struct EstimateWindowContext {
+    EstimateWindowState state; // level tree hidden, layout kind, memo tab captions
+    QString backupName; // TFrmMis.BackupName
+    QList<LineGridColumn> gridColumns; // DBGrd1's columns in display order
+};
+
+// The estimate of the key as the work tables hold it: cover, lines and levels and, with
+// gridAndMemo, its grid columns and memo pages. Read through cursors of its own, so it
+// sees every posted row and moves no cursor of a window or of the data module. Nothing
+// when the key has no cover row. Throws DbError.
+std::optional<EstimateData> FetchEstimate(const QString &key, bool gridAndMemo);
+
+// Reads an estimate file of the format into the work tables under the key, which holds
+// no cover, lines or levels yet; the body of every estimate-file reader. Inside one transaction, so
+// a file refused halfway leaves every table as it was:
+// - no whole record: the asterisk beep and "ｻﾞﾑﾘｵのﾌｧｲﾙではありません", result 1;
+// - damaged or hostile: the beep and the reason, result 1, as the file was refused and
+//   the user told why;
+// - otherwise the cover, lines and levels are added; grid columns (only for keys of an
+//   estimate window, "FrmMis…") edit the stored column of their place, whose colours
+//   stay, or are added, and a layout kind the file stores loses the columns beyond it;
+//   memo pages are added to the text a page may already have. The cover's fPass is the
+//   file name. loaded receives the window state the file keeps; the result is the
+//   file's FormatVersion.
+// The data module's open cover, line, level, memo and grid components are refreshed
+// afterwards and its cover component stands on the new cover row. Throws IoError when
+// the file cannot be read and DbError.
+int LoadEstimate(const EstimateFormat &format, const QString &fileName, const QString &key,
+                 EstimateWindowState *loaded);
+
+// Replaces the lines and levels of the key, and the named cover fields, with those of a
+// snapshot file of the format (ReadMode::UndoSnapshot), in one transaction: a snapshot that
+// cannot be read changes nothing. A key without a cover row ends in a silent abort before
+// anything changes. The data module's open components are refreshed afterwards. Throws
+// IoError (also for a damaged snapshot) and DbError.
+void RestoreEstimateSnapshot(const EstimateFormat &format, const QString &fileName,
+                             const QString &key, const QStringList &coverFields);
+
+// Writes the bytes as the file through a work file beside it, renamed over it only once
+// every byte is written: a failed write leaves the file as it was. Throws IoError.
+void WriteFileSafely(const QString &fileName, const QByteArray &bytes);
 
 } // namespace zmio

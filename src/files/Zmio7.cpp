@@ -1,5 +1,12 @@
 #include "Zmio7.h"
 
+#include "core/TableCatalog.h"
+#include "core/ZMGlobals.h"
+#include "core/myLib50Ui.h"
+#include "platform/db/DbError.h"
+#include "platform/sys/AppFolders.h"
+#include "platform/sys/IniFile.h"
+
 namespace zmio {
 
 namespace {
@@ -228,6 +235,84 @@ const QStringList &UndoRestoredCoverFields()
         "fTa0Gen", "fTa1Kin", "fTa1Gen", "fTa2Kin", "fTa2Gen", "fZei",  "fBuKin",
         "fBuGen",  "fTa3Kin", "fTa3Gen", "fTa4Kin", "fTa4Gen"};
     return fields;
+}
+
+namespace {
+
+EstimateData estimateOf(const QString &key, bool gridAndMemo)
+{
+    std::optional<EstimateData> d = FetchEstimate(key, gridAndMemo);
+    if (!d)
+        throw DbError(QStringLiteral("見積書 %1 の表紙がありません。").arg(key),
+                      CoverSchema().table(), AliasDir(ZMROINI7.toString()));
+    return std::move(*d);
+}
+
+} // namespace
+
+int LoadEstimateFile(const QString &fileName, const QString &key, EstimateWindowState *loaded)
+{
+    return LoadEstimate(Zk7Format(), fileName, key, loaded);
+}
+
+void SaveEstimateFile(const QString &fileName, const QString &key,
+                      const EstimateWindowState &window)
+{
+    EstimateData d = estimateOf(key, true);
+    d.window = window;
+    const QString repDir = IniFile(AppFolders::iniFilePath())
+                               .readString(QStringLiteral("Path"), QStringLiteral("RepDir"));
+    WriteFileSafely(
+        fileName,
+        WriteEstimateBytes(d, Zk7Format(), {WriteKind::Saved, withTrailingSeparator(repDir)}));
+}
+
+void BackupEstimate(const QString &key, const EstimateWindowContext &window)
+{
+    if (window.backupName.startsWith(QLatin1String("~=")) || BackupDir.isEmpty())
+        return;
+    std::optional<EstimateData> d = FetchEstimate(key, true);
+    if (!d)
+        return;
+    d->window = window.state;
+    // The columns as the grid shows them, under the layout kind the window shows: a
+    // backup read back puts them where they came from.
+    d->gridColumns.clear();
+    for (const LineGridColumn &c : window.gridColumns) {
+        EstimateRow row(GridSchema());
+        row.setValue(u"fMisNo", key);
+        row.setValue(u"fPHyo", window.state.layoutKind);
+        row.setValue(u"fNo", int(d->gridColumns.size()) + 1);
+        row.setValue(u"fFldName", c.fieldName);
+        row.setValue(u"fWidth", c.width);
+        row.setValue(u"fRead", c.readOnly);
+        row.setValue(u"fCColor", c.cellColor);
+        row.setValue(u"fFColor", c.fontColor);
+        row.setValue(u"fTAlign", c.titleAlignment);
+        d->gridColumns << row;
+    }
+    WriteFileSafely(BackupDir + QStringLiteral("~=") + window.backupName + QStringLiteral(".zk7"),
+                    WriteEstimateBytes(*d, Zk7Format(), {WriteKind::Backup, {}}));
+}
+
+QString UndoSnapshotPath(int n)
+{
+    const QString folder = AliasDir(ZMROINI7.toString());
+    if (folder.isEmpty())
+        throw DbError(QStringLiteral("作業ﾌｫﾙﾀﾞが見つかりません。"));
+    return folder + QStringLiteral("temp00%1.dat").arg(n);
+}
+
+void SaveUndoSnapshot(int n, const QString &key)
+{
+    WriteFileSafely(
+        UndoSnapshotPath(n),
+        WriteEstimateBytes(estimateOf(key, false), Zk7Format(), {WriteKind::UndoSnapshot, {}}));
+}
+
+void RestoreUndoSnapshot(const QString &key)
+{
+    RestoreEstimateSnapshot(Zk7Format(), UndoSnapshotPath(1), key, UndoRestoredCoverFields());
 }
 
 } // namespace zmio

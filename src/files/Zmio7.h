@@ -15,4 +15,62 @@ const EstimateFormat &Zk7Format();
 // keeps its value.
 const QStringList &UndoRestoredCoverFields();
 
+// ---------------------------------------------------------------------------------------
+// The current estimate file and the work tables
+
+// Reads a .zk7 file into the work tables under the key: an estimate window's name, "zzz"
+// for the estimate list's print or "FrmMis_zzz" for the amount setting's copy (see
+// LoadEstimate). Result 1 when the file is empty or was refused (the user was told why),
+// else its FormatVersion. loaded receives what the main window applies to the window
+// (TFrmMain.LoadedTreeHidden, LoadedLayoutKind, MemoCaption1 and MemoCaption2).
+int LoadEstimateFile(const QString &fileName, const QString &key,
+                     EstimateWindowState *loaded = nullptr);
+
+// Writes the estimate of the key as a .zk7 file: its cover, lines, levels, grid columns
+// and memo pages as posted in the work tables (the window posts its pending edits first),
+// the window's state, and the layout files of the report slots kept in the file, from the
+// layout folder (RepDir of the INI file). Creates or replaces the file, which stays as it
+// was when writing fails. Throws IoError, EstimateFileError (a layout file that cannot be
+// read, a number kept as text that is none) and DbError.
+void SaveEstimateFile(const QString &fileName, const QString &key,
+                      const EstimateWindowState &window);
+
+// Rewrites the automatic backup of the estimate, BackupDir + "~=" + the window's backup
+// name + ".zk7": the whole estimate, with the columns of the window's line grid in their
+// display order, stamped with the window's layout kind and carrying their colours. Nothing
+// for a backup name beginning with "~=" (an estimate opened from a backup, a work file or
+// a temporary copy), without a backup folder, or for a key without a cover row. The
+// previous backup stays until the new one is whole. Throws IoError and DbError.
+void BackupEstimate(const QString &key, const EstimateWindowContext &window);
+
+// The undo snapshots of the estimate windows in the work folder: 1 (temp001.dat) the state
+// an undo returns to, 2 (temp002.dat) the state before the last undo, which a second undo
+// restores. Deleted when the program closes.
+QString UndoSnapshotPath(int n);
+
+// The item master's undo log keeps to files of its own in the work folder: an estimate
+// undo after item-master maintenance (or the other way round) must never read the other's
+// file as its own. Deleted when the program closes, like the snapshots.
+inline constexpr const char *ItemMasterUndoFiles[] = {"hinundo1.dat", "hinundo2.dat"};
+
+// Writes undo snapshot n of the estimate: cover totals, lines with their pictures and
+// links, levels. A command calls it with 1 once it knows it will change the estimate: one
+// that changes nothing takes no snapshot, which would replace the undo the user has. The
+// snapshot is read through cursors of its own, so the window's line table keeps its row and
+// its grid never follows. Throws IoError and DbError.
+void SaveUndoSnapshot(int n, const QString &key);
+// Set-item expansion writes its snapshot from the data module's tables; both read the same
+// posted rows.
+inline void SaveUndoSnapshotFromTables(int n, const QString &key)
+{
+    SaveUndoSnapshot(n, key);
+}
+
+// Replaces the estimate's lines and levels and its cover totals with temp001.dat; the
+// cover's texts, dates and settings keep their values. Nothing changes when the snapshot is
+// missing or cannot be read (IoError) or the key has no cover row (silent abort). The undo
+// command then copies temp002.dat over temp001.dat, so a second undo redoes, and the window
+// reads its tables again.
+void RestoreUndoSnapshot(const QString &key);
+
 } // namespace zmio

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// Work-folder repair: the eight work and clipboard tables created anew, empty, from the
+// table catalog.
+
+// Creates in the work folder, in this order and each replacing a table of its name,
+// "Z9kenmei.DB", "Z9WKen.db", "Z9meisai.DB", "Z9WMei.db", "Z9kbn.DB", "Z9WKbn.db",
+// "Z9memo.db" and "Z7Grid.DB" with the fields and indexes of the catalog. The folder's other
+// tables (the settings record Z9drv.DB, the item-master list Z9hink.DB) are kept. Throws
+// DbError; the tables created before the failing one stay.
+void RecreateWorkTables(const QString &workFolder);
+
+// The main window's command "作業ﾌｫﾙﾀﾞ修復(&S)": refused with a warning while an estimate
+// window is open; otherwise, once confirmed, closes the work folder's tables of the data
+// module, recreates the work tables and tells the user to end the program, since the
+// tables of Session0 stay closed. Errors of the table layer pass to the caller.
+void RepairWorkFolder(bool estimateWindowOpen);
