@@ -9,7 +9,9 @@
 #include <QCryptographicHash>
 #include <QDir>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -19,7 +21,8 @@ namespace {
 
 const QString kSecond = QStringLiteral("FrmMis_2");
 
-using Rows = std::vector<std::string>;
+using Row = std::map<std::string, std::string>; // field → value
+using Rows = std::vector<Row>;
 
 // A value as text that shows what differs: numbers to the last bit, pictures by digest.
 std::string show(const QVariant &v)
@@ -99,12 +102,12 @@ protected:
         for (t.First(); !t.Eof(); t.Next()) {
             if (!key.isEmpty() && t.FieldByName(QStringLiteral("fMisNo")).AsString() != key)
                 continue;
-            std::string row;
+            Row row;
             for (int i = 0; i < t.FieldCount(); ++i) {
                 const QString name = t.Fields(i).FieldName();
                 if (!key.isEmpty() && (name == u"fMisNo" || name == u"fPass"))
                     continue;
-                row += name.toStdString() + "=" + show(t.Fields(i).Value()) + " ";
+                row[name.toStdString()] = show(t.Fields(i).Value());
             }
             out.push_back(row);
         }
@@ -202,14 +205,19 @@ TEST_F(Zk7Tables, GridColumnsAndMemoPagesJoinWhatTheWindowHolds)
 
     ASSERT_EQ(LoadEstimateFile(file, kSecond), 703);
     auto column = [](int kind, int no, const char *field, int width, const char *colour) {
-        return "fPHyo=" + std::to_string(kind) + " fNo=" + std::to_string(no) + " fFldName=" + field
-            + " fWidth=" + std::to_string(width) + " fRead=false fCColor=" + colour
-            + " fFColor=null fTAlign=2 ";
+        return Row {{"fPHyo", std::to_string(kind)},
+                    {"fNo", std::to_string(no)},
+                    {"fFldName", field},
+                    {"fWidth", std::to_string(width)},
+                    {"fRead", "false"},
+                    {"fCColor", colour},
+                    {"fFColor", "null"},
+                    {"fTAlign", "2"}};
     };
     EXPECT_EQ(rows(GridSchema(), kSecond),
               (Rows {column(1, 1, "fHinCD", 30, "65281"), column(1, 2, "fMei", 200, "65282"),
                      column(2, 1, "fKin", 90, "null"), column(11, 1, "fTani", 7, "null")}));
-    EXPECT_EQ(rows(MemoSchema(), kSecond), (Rows {"fPage=0 fMemo=前の文追記 "}));
+    EXPECT_EQ(rows(MemoSchema(), kSecond), (Rows {{{"fPage", "0"}, {"fMemo", "前の文追記"}}}));
 }
 
 // ---- Damaged files ---------------------------------------------------------------------
@@ -312,5 +320,322 @@ TEST_F(Zk7Tables, ReadingUnderAKeyInUseChangesNothing)
     EXPECT_EQ(allRows(), before);
     EXPECT_THROW(LoadEstimateFile(files + QStringLiteral("missing.zk7"), kSecond), IoError);
 }
+
+// ---- Undo snapshots ----------------------------------------------------------------------
+
+class Zk7TablesUndo : public Zk7Tables {
+protected:
+    // The estimate window's undo: the state before it as snapshot 2, snapshot 1 restored,
+    // snapshot 2 becoming the one the next undo restores.
+    void undo() const
+    {
+        SaveUndoSnapshot(2, kKey);
+        RestoreUndoSnapshot(kKey);
+        QFile::remove(UndoSnapshotPath(1));
+        ASSERT_TRUE(QFile::copy(UndoSnapshotPath(2), UndoSnapshotPath(1)));
+    }
+
+    // A command that rewrites lines, levels and totals, and the user's later change of the
+    // subject.
+    void change() const
+    {
+        Table lines(folders.work, LineSchema().table());
+        lines.Open();
+        ASSERT_TRUE(lines.FindKey({kKey, 0, 1}));
+        lines.Delete();
+        ASSERT_TRUE(lines.FindKey({kKey, 0, 2}));
+        lines.Edit();
+        lines.FieldByName(QStringLiteral("fKin")).SetAsString(QStringLiteral("999"));
+        lines.FieldByName(QStringLiteral("fImage")).Clear();
+        lines.Post();
+        EstimateRow level = makeLevel(6, 1);
+        fill(level, Zk7Format().level, 600); // a file keeps no null numbers
+        level.setValue(u"fKouNo", 6);
+        level.setValue(u"fOKouNo", 1);
+        put(LevelSchema(), {level}, kKey);
+        Table cover(folders.work, CoverSchema().table());
+        cover.Open();
+        ASSERT_TRUE(cover.FindKey({kKey}));
+        cover.Edit();
+        cover.FieldByName(QStringLiteral("fKin")).SetAsFloat(12345);
+        cover.FieldByName(QStringLiteral("fTa4Gen")).SetAsFloat(-7);
+        cover.FieldByName(QStringLiteral("fKMei")).SetAsString(QStringLiteral("変更後の件名"));
+        cover.Post();
+    }
+};
+
+// Undo returns lines, levels and cover totals to the snapshot and keeps the cover's texts;
+// a second undo returns to the state before the first.
+TEST_F(Zk7TablesUndo, UndoTwiceReturnsToTheStateBeforeTheFirst)
+{
+    store(richEstimate(5, repDir), kKey);
+    store(basicEstimate(), kSecond);
+    const std::vector<Rows> before = allRows(kKey), other = allRows(kSecond);
+    SaveUndoSnapshot(1, kKey);
+    change();
+    const std::vector<Rows> changed = allRows(kKey);
+    ASSERT_NE(changed, before);
+
+    undo();
+    std::vector<Rows> expected = before;
+    expected[0] = changed[0];
+    for (const QString &f : UndoRestoredCoverFields())
+        expected[0][0][f.toStdString()] = before[0][0].at(f.toStdString());
+    EXPECT_EQ(allRows(kKey), expected);
+    EXPECT_EQ(show(coverValue(kKey, QStringLiteral("fKMei"))), "変更後の件名");
+
+    undo();
+    EXPECT_EQ(allRows(kKey), changed);
+    EXPECT_EQ(allRows(kSecond), other);
+}
+
+// A snapshot of an estimate without lines holds the two cover records and the levels;
+// restoring it deletes every line.
+TEST_F(Zk7TablesUndo, ASnapshotWithoutLinesRestoresNone)
+{
+    EstimateData d = richEstimate(0, repDir);
+    d.lines.clear();
+    store(d, kKey);
+    SaveUndoSnapshot(1, kKey);
+    EXPECT_EQ(recordTypes(bytesOf(UndoSnapshotPath(1))), "1 2 4 4");
+    put(LineSchema(), {makeLine(0, 1, QStringLiteral("1001"))}, kKey);
+    RestoreUndoSnapshot(kKey);
+    EXPECT_TRUE(rows(LineSchema(), kKey).empty());
+}
+
+struct RestoreCase {
+    const char *name;
+    std::function<void(const Zk7Tables &)> prepare;
+    std::function<void()> restore; // expected to throw
+};
+
+void PrintTo(const RestoreCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+const RestoreCase kRestore[] = {
+    {"SnapshotMissing", [](const Zk7Tables &) { QFile::remove(UndoSnapshotPath(1)); },
+     [] { EXPECT_THROW(RestoreUndoSnapshot(kKey), IoError); }},
+    // Refused at its end, after its lines went into the tables.
+    {"SnapshotWithALevelCycle",
+     [](const Zk7Tables &) {
+         QFile f(UndoSnapshotPath(1));
+         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+         QByteArray b = f.readAll();
+         char *l = rec(b, recordOf(b, 4));
+         setI16(l + 12, 2);
+         setI16(l + 14, 1);
+         f.seek(0);
+         f.write(b);
+     },
+     [] { EXPECT_THROW(RestoreUndoSnapshot(kKey), IoError); }},
+    {"NoCoverRow", [](const Zk7Tables &) {},
+     [] { EXPECT_THROW(RestoreUndoSnapshot(QStringLiteral("FrmMis_9")), SilentAbort); }},
+};
+
+class Zk7TablesRestore : public Zk7TablesUndo,
+                         public ::testing::WithParamInterface<RestoreCase> { };
+
+TEST_P(Zk7TablesRestore, ChangesNothingWhenItCannotRestore)
+{
+    store(richEstimate(3, repDir), kKey);
+    SaveUndoSnapshot(1, kKey);
+    put(LineSchema(), {makeLine(9, 1, QStringLiteral("1001"))}, kKey);
+    GetParam().prepare(*this);
+    const std::vector<Rows> before = allRows();
+    GetParam().restore();
+    EXPECT_EQ(allRows(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Zk7TablesRestore, ::testing::ValuesIn(kRestore),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The estimate undo keeps out of the item master's undo files.
+TEST(UndoFiles, EstimateAndItemMasterUndoHaveFilesOfTheirOwn)
+{
+    for (const char *item : ItemMasterUndoFiles)
+        for (const char *estimate : {"temp001.dat", "temp002.dat"})
+            EXPECT_STRNE(item, estimate);
+}
+
+// ---- Automatic backups -------------------------------------------------------------------
+
+EstimateWindowContext windowShowing(int columns, int layoutKind, const QString &backupName)
+{
+    EstimateWindowContext w;
+    w.state = {0, layoutKind, QStringLiteral("メモ"), QStringLiteral("特記")};
+    w.backupName = backupName;
+    for (int i = 0; i < columns; ++i)
+        w.gridColumns << LineGridColumn {QStringLiteral("fMei"), 40 + i,       i % 2 == 1,
+                                         0x102030 + i,           0x405060 + i, i % 3};
+    return w;
+}
+
+// A bill shown in user layout 12 with 20 columns: two grid records whose slots all carry
+// the layout kind (not the print title) and the colours; no layout files.
+TEST_F(Zk7Tables, BackupHoldsTheWholeEstimateAndTheGridAsTheWindowShowsIt)
+{
+    EstimateData d = richEstimate(3, repDir);
+    d.cover.setValue(u"fPHyo", QStringLiteral("2"));
+    store(d, kKey);
+    BackupEstimate(kKey, windowShowing(20, 12, QStringLiteral("見積 0401_093000")));
+
+    const QByteArray b = bytesOf(BackupDir + QStringLiteral("~=見積 0401_093000.zk7"));
+    ASSERT_FALSE(b.isEmpty());
+    const std::string types = recordTypes(b);
+    EXPECT_EQ(types.substr(0, 5), "0 1 2");
+    EXPECT_EQ(types.substr(types.size() - 11), "5 5 6 6 6 6"); // grid, then the memo pages
+    const char *grid = rec(b, recordOf(b, 5));
+    for (int record = 0; record < 2; ++record, grid += Zk7RecordSize)
+        for (int slot = 0; slot < (record == 0 ? 17 : 3); ++slot) {
+            const int i = record * 17 + slot;
+            EXPECT_EQ(grid[1 + slot], 12) << i;
+            EXPECT_EQ(i16(grid + 154 + 2 * slot), 40 + i);
+            EXPECT_EQ(i32(grid + 205 + 4 * slot), 0x102030 + i);
+            EXPECT_EQ(i32(grid + 273 + 4 * slot), 0x405060 + i);
+            EXPECT_EQ(grid[341 + slot], i % 3);
+        }
+    EXPECT_EQ(read(b).data.window, windowShowing(0, 12, {}).state);
+}
+
+TEST_F(Zk7Tables, BackupIsSkippedForAnEstimateOpenedFromABackupOrAWorkFile)
+{
+    store(basicEstimate(), kKey);
+    BackupEstimate(kKey, windowShowing(3, 1, QStringLiteral("~=見積 0401_093000")));
+    BackupEstimate(QStringLiteral("FrmMis_9"), windowShowing(3, 1, QStringLiteral("見積")));
+    EXPECT_TRUE(QDir(BackupDir).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+}
+
+// A backup that cannot be written whole leaves the previous one.
+TEST_F(Zk7Tables, AFailedBackupKeepsThePreviousOne)
+{
+    store(basicEstimate(), kKey);
+    put(LineSchema(), {makeLine(0, 1, QStringLiteral("1001"))}, kKey);
+    const EstimateWindowContext w = windowShowing(3, 1, QStringLiteral("見積"));
+    BackupEstimate(kKey, w);
+    const QString path = BackupDir + QStringLiteral("~=見積.zk7");
+    const QByteArray previous = bytesOf(path);
+
+    Table lines(folders.work, LineSchema().table());
+    lines.Open();
+    ASSERT_TRUE(lines.FindKey({kKey, 0, 1}));
+    lines.Edit();
+    lines.FieldByName(QStringLiteral("fMSu")).SetAsString(QStringLiteral("1/2"));
+    lines.Post();
+    EXPECT_THROW(BackupEstimate(kKey, w), EstimateFileError);
+    EXPECT_EQ(bytesOf(path), previous);
+}
+
+// ---- Work-table recreation ---------------------------------------------------------------
+
+class Zk7TablesRecreation : public Zk7Tables {
+protected:
+    void SetUp() override
+    {
+        Zk7Tables::SetUp();
+        store(richEstimate(3, repDir), kKey);
+        for (const char *clip : {"Z9WKEN.DB", "Z9WMEI.DB", "Z9WKBN.DB"})
+            addRow(folders.work, QString::fromLatin1(clip), {{"fMisNo", kKey}});
+        addRow(folders.work, QStringLiteral("Z9hink.DB"), {{"fCD", 2}, {"fMei", "別マスタ"}});
+        settings = rowCount(folders.work, QStringLiteral("Z9drv.DB"));
+        // Damage: a table gone and a table of another layout.
+        Database::DeleteTable(folders.work, QStringLiteral("Z9KBN.DB"));
+        Database::CreateTable(folders.work,
+                              {QStringLiteral("Z9MEISAI.DB"), {{QStringLiteral("fMisNo")}}, {}});
+    }
+
+    // A table's fields and indexes as comparable text (a primary index is unique anyway;
+    // indexes in name order).
+    static std::vector<std::string> layout(const TableDef &def)
+    {
+        std::vector<std::string> out;
+        for (const FieldDef &f : def.fields)
+            out.push_back(QStringLiteral("%1 %2 %3%4")
+                              .arg(f.name)
+                              .arg(int(f.type))
+                              .arg(f.size)
+                              .arg(f.required ? " required" : "")
+                              .toStdString());
+        std::vector<std::string> indexes;
+        for (const IndexDef &ix : def.indexes)
+            indexes.push_back(QStringLiteral("index %1 (%2)%3%4%5")
+                                  .arg(ix.name, ix.fields.join(u';'))
+                                  .arg(ix.primary      ? " primary"
+                                           : ix.unique ? " unique"
+                                                       : "")
+                                  .arg(ix.caseInsensitive ? " case-insensitive" : "")
+                                  .arg(ix.descending ? " descending" : "")
+                                  .toStdString());
+        std::sort(indexes.begin(), indexes.end());
+        out.insert(out.end(), indexes.begin(), indexes.end());
+        return out;
+    }
+
+    // The eight tables exist with the catalog's fields and indexes and hold no row; the
+    // settings record and the item-master list are kept.
+    void expectRecreated() const
+    {
+        for (const CatalogTable *t : workTables() + clipboardTables()) {
+            EXPECT_EQ(layout(Database::Definition(folders.work, t->def.fileName)), layout(t->def));
+            EXPECT_EQ(rowCount(folders.work, t->def.fileName), 0) << t->def.fileName.toStdString();
+        }
+        EXPECT_EQ(rowCount(folders.work, QStringLiteral("Z9hink.DB")), 1);
+        EXPECT_EQ(rowCount(folders.work, QStringLiteral("Z9drv.DB")), settings);
+    }
+
+    int settings = 0;
+};
+
+TEST_F(Zk7TablesRecreation, LeavesExactEmptyTablesAndKeepsTheSettings)
+{
+    RecreateWorkTables(folders.work);
+    expectRecreated();
+}
+
+struct RepairCase {
+    const char *name;
+    bool windowOpen;
+    ui::Answer answer;
+    QStringList boxes;
+    bool recreated;
+};
+
+void PrintTo(const RepairCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+const QString kOpenWarning = QStringLiteral(
+    "\r\n表示中の見積書があります。修復作業を行うには全ての見積書を閉じてください。");
+const QString kQuestion = QStringLiteral("\r\n作業ﾌｫﾙﾀﾞを修復しますか？");
+const QString kDone
+    = QStringLiteral("\r\n修復が終了しました。作業を続ける場合は一度ザムリオを終了してください。");
+
+class Zk7TablesRepair : public Zk7TablesRecreation,
+                        public ::testing::WithParamInterface<RepairCase> { };
+
+TEST_P(Zk7TablesRepair, AsksAndRecreatesOnlyWithNoEstimateOpen)
+{
+    const RepairCase c = GetParam();
+    dbm->TblDrv.Open();
+    dialogs.boxAnswers = {c.answer};
+    RepairWorkFolder(c.windowOpen);
+    EXPECT_EQ(dialogs.boxTexts(), c.boxes);
+    if (c.recreated) {
+        expectRecreated();
+        EXPECT_FALSE(dbm->TblDrv.Active());
+    } else {
+        EXPECT_FALSE(Database::TableExists(folders.work, QStringLiteral("Z9KBN.DB")));
+        EXPECT_TRUE(dbm->TblDrv.Active());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Zk7TablesRepair,
+    ::testing::Values(RepairCase {"WindowOpen", true, ui::Answer::Yes, {kOpenWarning}, false},
+                      RepairCase {"Declined", false, ui::Answer::No, {kQuestion}, false},
+                      RepairCase {"Confirmed", false, ui::Answer::Yes, {kQuestion, kDone}, true}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
