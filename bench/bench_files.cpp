@@ -1,8 +1,23 @@
-// Reading and writing a large current-format estimate file (the codec's share of
-// opening and saving: bytes to rows and back, without the work tables).
+// Reading and writing a large current-format estimate file: the codec alone (bytes to
+// rows and back), then through the work tables as opening and saving do it, against the
+// same rows copied into and out of the same tables with SQLite's own calls.
+#include "core/TableCatalog.h"
+#include "core/ZMTbl.h"
 #include "files/Zmio7.h"
+#include "files/create0.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+
+#include <variant>
+#include <vector>
 
 using namespace zmio;
 
@@ -81,6 +96,236 @@ void BM_ReadZk7(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ReadZk7)->Unit(benchmark::kMillisecond);
+
+// ---- Through the work tables
+
+const QString kKey = QStringLiteral("FrmMis");
+
+// A work folder with empty work tables and a data module whose work alias points at it.
+class WorkFolder {
+public:
+    WorkFolder()
+    {
+        RecreateWorkTables(folder());
+        Database::DropUnusedConnections();
+        FrmDbm = &dbm_;
+        // As installed: the user's own work folder keeps the write-ahead log.
+        dbm_.Session0.AddAlias(ZMROINI7.toString(),
+                               {{QStringLiteral("PATH"), folder()},
+                                {QStringLiteral("JOURNAL"), QStringLiteral("WAL")}});
+        // Open as the open routine leaves them for the reader (the first sets the journal).
+        for (Table *t : {&dbm_.TblKen, &dbm_.TblMei, &dbm_.TblKbn})
+            t->Open();
+        QFile file(estimateFile());
+        file.open(QIODevice::WriteOnly);
+        file.write(WriteEstimateBytes(largeEstimate(), Zk7Format(), WriteOptions {}));
+    }
+    ~WorkFolder() { FrmDbm = nullptr; }
+
+    QString folder() const { return dir_.path() + QLatin1Char('/'); }
+    QString estimateFile() const { return folder() + QStringLiteral("large.zk7"); }
+    void empty() const
+    {
+        for (const CatalogTable *t : workTables())
+            Database::EmptyTable(folder(), t->def.fileName);
+    }
+
+private:
+    QTemporaryDir dir_;
+    TFrmDbm dbm_;
+};
+
+WorkFolder &workFolder()
+{
+    static WorkFolder w;
+    return w;
+}
+
+long peakKilobytes()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+void BM_LoadZk7IntoTables(benchmark::State &state)
+{
+    WorkFolder &w = workFolder();
+    w.empty();
+    const qint64 fileBytes = QFileInfo(w.estimateFile()).size();
+    const long before = peakKilobytes();
+    for (auto _ : state) {
+        if (LoadEstimateFile(w.estimateFile(), kKey) != Zk7Version)
+            state.SkipWithError("not read");
+        state.PauseTiming();
+        w.empty();
+        state.ResumeTiming();
+    }
+    state.counters["fileKB"] = double(fileBytes / 1024);
+    state.counters["peakGrowthKB"] = double(peakKilobytes() - before);
+}
+BENCHMARK(BM_LoadZk7IntoTables)->Unit(benchmark::kMillisecond);
+
+void BM_SaveZk7FromTables(benchmark::State &state)
+{
+    WorkFolder &w = workFolder();
+    w.empty();
+    LoadEstimateFile(w.estimateFile(), kKey);
+    const QString out = w.folder() + QStringLiteral("saved.zk7");
+    for (auto _ : state)
+        SaveEstimateFile(out, kKey, {});
+    state.counters["bytes"] = double(QFileInfo(out).size());
+}
+BENCHMARK(BM_SaveZk7FromTables)->Unit(benchmark::kMillisecond);
+
+// ---- The same rows with SQLite's own calls, through the same tables and connection
+
+// A value as the table layer stores it.
+using Stored = std::variant<std::monostate, qint64, double, QByteArray>;
+
+struct StoredTable {
+    QString name;
+    std::vector<std::vector<Stored>> rows;
+};
+
+std::vector<Stored> storedRow(const EstimateRow &row, const TableDef &def)
+{
+    std::vector<Stored> out;
+    for (int c = 0; c < row.schema().size(); ++c) {
+        const QVariant v = row.at(c);
+        if (v.isNull()) {
+            out.emplace_back();
+            continue;
+        }
+        switch (def.fields[c].type) {
+        case FieldType::String:
+        case FieldType::Memo:
+            out.emplace_back(v.toString().toUtf8());
+            break;
+        case FieldType::Float:
+        case FieldType::Currency:
+            out.emplace_back(v.toDouble());
+            break;
+        case FieldType::DateTime:
+            out.emplace_back(DateTimeToDays(v.toDateTime()));
+            break;
+        case FieldType::Blob:
+            out.emplace_back(v.toByteArray());
+            break;
+        default:
+            out.emplace_back(v.toLongLong());
+            break;
+        }
+    }
+    return out;
+}
+
+std::vector<StoredTable> storedEstimate()
+{
+    const EstimateData d = largeEstimate();
+    std::vector<StoredTable> tables;
+    auto add = [&](const RowSchema &schema, const QList<EstimateRow> &rows) {
+        StoredTable t {schema.table(), {}};
+        for (const EstimateRow &r : rows)
+            t.rows.push_back(storedRow(r, catalogDef(schema.table())));
+        tables.push_back(std::move(t));
+    };
+    add(CoverSchema(), {d.cover});
+    add(LineSchema(), d.lines);
+    add(LevelSchema(), d.levels);
+    return tables;
+}
+
+void BM_RawSqliteInsert(benchmark::State &state)
+{
+    WorkFolder &w = workFolder();
+    w.empty();
+    const std::vector<StoredTable> tables = storedEstimate();
+    sqlite3 *db = Connection::get(w.folder())->handle();
+    for (auto _ : state) {
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        for (const StoredTable &t : tables) {
+            const int columns = int(t.rows.front().size());
+            QByteArray sql = "INSERT INTO \"" + t.name.toUtf8() + "\" VALUES (?";
+            sql += QByteArray(",?").repeated(columns - 1) + ")";
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+            for (const std::vector<Stored> &row : t.rows) {
+                for (int c = 0; c < columns; ++c) {
+                    const Stored &v = row[size_t(c)];
+                    if (const auto *n = std::get_if<qint64>(&v))
+                        sqlite3_bind_int64(st, c + 1, *n);
+                    else if (const auto *x = std::get_if<double>(&v))
+                        sqlite3_bind_double(st, c + 1, *x);
+                    else if (const auto *b = std::get_if<QByteArray>(&v))
+                        c == 46 && t.name == LineSchema().table()
+                            ? sqlite3_bind_blob(st, c + 1, b->constData(), int(b->size()),
+                                                SQLITE_STATIC)
+                            : sqlite3_bind_text(st, c + 1, b->constData(), int(b->size()),
+                                                SQLITE_STATIC);
+                    else
+                        sqlite3_bind_null(st, c + 1);
+                }
+                if (sqlite3_step(st) != SQLITE_DONE)
+                    state.SkipWithError(sqlite3_errmsg(db));
+                sqlite3_reset(st);
+            }
+            sqlite3_finalize(st);
+        }
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        state.PauseTiming();
+        w.empty();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RawSqliteInsert)->Unit(benchmark::kMillisecond);
+
+void BM_RawSqliteSelect(benchmark::State &state)
+{
+    WorkFolder &w = workFolder();
+    w.empty();
+    LoadEstimateFile(w.estimateFile(), kKey);
+    sqlite3 *db = Connection::get(w.folder())->handle();
+    const char *queries[]
+        = {"SELECT * FROM \"Z9kenmei.DB\" WHERE fMisNo=?1",
+           "SELECT * FROM \"Z9meisai.DB\" WHERE fMisNo=?1 ORDER BY fKouNo, fGyoNo",
+           "SELECT * FROM \"Z9kbn.DB\" WHERE fMisNo=?1 ORDER BY fKouNo",
+           "SELECT * FROM \"Z7Grid.DB\" WHERE fMisNo=?1 ORDER BY fPHyo, fNo",
+           "SELECT * FROM \"Z9memo.db\" WHERE fMisNo=?1 ORDER BY fPage"};
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        for (const char *q : queries) {
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(db, q, -1, &st, nullptr);
+            sqlite3_bind_text(st, 1, "FrmMis", -1, SQLITE_STATIC);
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                for (int c = 0; c < sqlite3_column_count(st); ++c) {
+                    switch (sqlite3_column_type(st, c)) {
+                    case SQLITE_INTEGER:
+                        bytes += sqlite3_column_int64(st, c) != 0;
+                        break;
+                    case SQLITE_FLOAT:
+                        bytes += sqlite3_column_double(st, c) != 0;
+                        break;
+                    case SQLITE_TEXT:
+                        benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+                        bytes += sqlite3_column_bytes(st, c);
+                        break;
+                    case SQLITE_BLOB:
+                        benchmark::DoNotOptimize(sqlite3_column_blob(st, c));
+                        bytes += sqlite3_column_bytes(st, c);
+                        break;
+                    }
+                }
+            }
+            sqlite3_finalize(st);
+        }
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["bytes"] = double(bytes);
+}
+BENCHMARK(BM_RawSqliteSelect)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

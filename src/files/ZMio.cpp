@@ -1191,13 +1191,21 @@ namespace zmio {
 
 namespace {
 
-QString workFolder()
-{
-    const QString folder = AliasDir(ZMROINI7.toString());
-    if (folder.isEmpty())
-        throw DbError(QStringLiteral("作業ﾌｫﾙﾀﾞが見つかりません。"));
-    return folder;
-}
+// A cursor of its own on a work table, in the data module's session and alias (so the
+// work folder keeps its journal mode): it sees every posted row and moves no cursor of a
+// window or of the data module.
+class WorkTable : public Table {
+public:
+    explicit WorkTable(const RowSchema &schema)
+    {
+        if (!FrmDbm)
+            throw DbError(QStringLiteral("作業ﾌｫﾙﾀﾞが見つかりません。"), schema.table());
+        SetSessionName(FrmDbm->TblKen.SessionName());
+        SetDatabaseName(FrmDbm->TblKen.DatabaseName());
+        SetTableName(schema.table());
+        Open();
+    }
+};
 
 // The fields of a table component for the columns of a schema, looked up once.
 QList<Field *> fieldsOf(DataSet &table, const RowSchema &schema)
@@ -1232,17 +1240,10 @@ void appendRow(Table &table, const QList<Field *> &fields, const EstimateRow &ro
     table.Post();
 }
 
-// A cursor of its own on a work table, ranged on the estimate key.
-void openRanged(Table &table, const QString &key)
+QList<EstimateRow> rowsOf(const RowSchema &schema, const QString &key)
 {
-    table.Open();
+    WorkTable table(schema);
     table.SetRange({key}, {key});
-}
-
-QList<EstimateRow> rowsOf(const QString &folder, const RowSchema &schema, const QString &key)
-{
-    Table table(folder, schema.table());
-    openRanged(table, key);
     const QList<Field *> fields = fieldsOf(table, schema);
     QList<EstimateRow> rows;
     rows.reserve(table.RecordCount());
@@ -1251,10 +1252,10 @@ QList<EstimateRow> rowsOf(const QString &folder, const RowSchema &schema, const 
     return rows;
 }
 
-void deleteRows(const QString &folder, const RowSchema &schema, const QString &key)
+void deleteRows(const RowSchema &schema, const QString &key)
 {
-    Table table(folder, schema.table());
-    openRanged(table, key);
+    WorkTable table(schema);
+    table.SetRange({key}, {key});
     while (!table.IsEmpty()) {
         table.First();
         table.Delete();
@@ -1264,11 +1265,8 @@ void deleteRows(const QString &folder, const RowSchema &schema, const QString &k
 // Takes the lines and levels of a file into the work tables as they are read.
 class TableSink : public EstimateSink {
 public:
-    TableSink(const QString &folder, const QString &key)
-        : key_(key), lines_(folder, LineSchema().table()), levels_(folder, LevelSchema().table())
+    explicit TableSink(const QString &key) : key_(key), lines_(LineSchema()), levels_(LevelSchema())
     {
-        lines_.Open();
-        levels_.Open();
         lineFields_ = fieldsOf(lines_, LineSchema());
         levelFields_ = fieldsOf(levels_, LevelSchema());
         url_ = &lines_.FieldByName(QStringLiteral("fURL"));
@@ -1288,17 +1286,16 @@ public:
 
 private:
     QString key_;
-    Table lines_, levels_;
+    WorkTable lines_, levels_;
     QList<Field *> lineFields_, levelFields_;
     Field *url_;
 };
 
 // Grid columns of the file: each edits the stored column of its place (whose colours
 // stay) or is added; a layout kind the file stores loses the columns beyond it.
-void storeGridColumns(const QString &folder, const QString &key, const EstimateData &d)
+void storeGridColumns(const QString &key, const EstimateData &d)
 {
-    Table grid(folder, GridSchema().table());
-    grid.Open();
+    WorkTable grid(GridSchema());
     const QList<Field *> fields = fieldsOf(grid, GridSchema());
     static const QList<int> columns = [] {
         QList<int> c;
@@ -1330,10 +1327,9 @@ void storeGridColumns(const QString &folder, const QString &key, const EstimateD
     }
 }
 
-void storeMemoPages(const QString &folder, const QString &key, const EstimateData &d)
+void storeMemoPages(const QString &key, const EstimateData &d)
 {
-    Table memo(folder, MemoSchema().table());
-    memo.Open();
+    WorkTable memo(MemoSchema());
     Field &text = memo.FieldByName(QStringLiteral("fMemo"));
     for (const EstimateRow &page : d.memoPages) {
         if (memo.FindKey({key, page.at(1)})) {
@@ -1394,18 +1390,16 @@ private:
 
 std::optional<EstimateData> FetchEstimate(const QString &key, bool gridAndMemo)
 {
-    const QString folder = workFolder();
-    Table cover(folder, CoverSchema().table());
-    cover.Open();
+    WorkTable cover(CoverSchema());
     if (!cover.FindKey({key}))
         return std::nullopt;
     EstimateData d;
     d.cover = rowOf(fieldsOf(cover, CoverSchema()), CoverSchema());
-    d.lines = rowsOf(folder, LineSchema(), key);
-    d.levels = rowsOf(folder, LevelSchema(), key);
+    d.lines = rowsOf(LineSchema(), key);
+    d.levels = rowsOf(LevelSchema(), key);
     if (gridAndMemo) {
-        d.gridColumns = rowsOf(folder, GridSchema(), key);
-        d.memoPages = rowsOf(folder, MemoSchema(), key);
+        d.gridColumns = rowsOf(GridSchema(), key);
+        d.memoPages = rowsOf(MemoSchema(), key);
     }
     return d;
 }
@@ -1414,18 +1408,16 @@ int LoadEstimate(const EstimateFormat &format, const QString &fileName, const QS
                  EstimateWindowState *loaded)
 {
     const FileBytes file(fileName);
-    const QString folder = workFolder();
     ReadResult r;
     {
-        Transaction reading(folder);
-        TableSink sink(folder, key);
+        WorkTable cover(CoverSchema());
+        Transaction reading(cover);
+        TableSink sink(key);
         r = ReadEstimateBytes(file.bytes(), format, {key, fileName, ReadMode::EstimateFile}, &sink);
         if (r.status == ReadResult::Read) {
-            Table cover(folder, CoverSchema().table());
-            cover.Open();
             appendRow(cover, fieldsOf(cover, CoverSchema()), r.data.cover);
-            storeGridColumns(folder, key, r.data);
-            storeMemoPages(folder, key, r.data);
+            storeGridColumns(key, r.data);
+            storeMemoPages(key, r.data);
             reading.Commit();
         }
     }
@@ -1450,23 +1442,22 @@ void RestoreEstimateSnapshot(const EstimateFormat &format, const QString &fileNa
                              const QString &key, const QStringList &coverFields)
 {
     const FileBytes file(fileName);
-    const QString folder = workFolder();
-    Table cover(folder, CoverSchema().table());
-    cover.Open();
+    WorkTable cover(CoverSchema());
     if (!cover.FindKey({key}))
         abortSilently();
     {
-        Transaction restoring(folder);
-        deleteRows(folder, LevelSchema(), key);
-        deleteRows(folder, LineSchema(), key);
-        TableSink sink(folder, key);
+        Transaction restoring(cover);
+        deleteRows(LevelSchema(), key);
+        deleteRows(LineSchema(), key);
+        TableSink sink(key);
         const ReadResult r
             = ReadEstimateBytes(file.bytes(), format, {key, {}, ReadMode::UndoSnapshot}, &sink);
         if (r.status != ReadResult::Read)
-            throw IoError(fileName, fileName + QStringLiteral(" を読み込めません。\r\n")
-                                        + (r.status == ReadResult::Empty
-                                               ? QStringLiteral("ｻﾞﾑﾘｵのﾌｧｲﾙではありません")
-                                               : r.message));
+            throw IoError(fileName,
+                          fileName + QStringLiteral(" を読み込めません。\r\n")
+                              + (r.status == ReadResult::Empty
+                                     ? QStringLiteral("ｻﾞﾑﾘｵのﾌｧｲﾙではありません")
+                                     : r.message));
         cover.Edit();
         for (const QString &name : coverFields)
             cover.FieldByName(name).SetValue(r.data.cover.value(name));
