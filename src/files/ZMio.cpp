@@ -5,6 +5,7 @@
 #include "core/myLib50Ui.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Query.h"
 #include "platform/db/Table.h"
 #include "platform/sys/IoError.h"
 #include "platform/text/Cp932.h"
@@ -1240,16 +1241,24 @@ void appendRow(Table &table, const QList<Field *> &fields, const EstimateRow &ro
     table.Post();
 }
 
+// The rows of the key in primary-key order, read by one query: a cursor reads them one
+// statement a row.
 QList<EstimateRow> rowsOf(const RowSchema &schema, const QString &key)
 {
-    WorkTable table(schema);
-    table.SetRange({key}, {key});
-    const QList<Field *> fields = fieldsOf(table, schema);
-    QList<EstimateRow> rows;
-    rows.reserve(table.RecordCount());
-    for (table.First(); !table.Eof(); table.Next())
-        rows << rowOf(fields, schema);
-    return rows;
+    Query rows;
+    rows.SetSessionName(FrmDbm->TblKen.SessionName());
+    rows.SetDatabaseName(FrmDbm->TblKen.DatabaseName());
+    rows.SetSQL(
+        QStringLiteral("select * from %1 where fMisNo = :key order by %2")
+            .arg(schema.table(), catalogDef(schema.table()).indexes.first().fields.join(u',')));
+    rows.ParamByName(QStringLiteral("key")).SetAsString(key);
+    rows.Open();
+    const QList<Field *> fields = fieldsOf(rows, schema);
+    QList<EstimateRow> out;
+    out.reserve(rows.RecordCount());
+    for (rows.First(); !rows.Eof(); rows.Next())
+        out << rowOf(fields, schema);
+    return out;
 }
 
 void deleteRows(const RowSchema &schema, const QString &key)
