@@ -2,7 +2,6 @@
 
 #include "core/TableCatalog.h"
 #include "core/ZMTbl.h"
-#include "core/myLib50Ui.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
@@ -127,7 +126,9 @@ const FieldSlot *RecordLayout::find(QStringView field) const
 }
 
 EstimateFileError::EstimateFileError(const QString &message, const QString &fileName)
-    : std::runtime_error(message.toStdString()), message_(message), fileName_(fileName)
+    : std::runtime_error(
+        (fileName.isEmpty() ? message : message + QStringLiteral("\r\n") + fileName).toStdString()),
+      message_(message), fileName_(fileName)
 { }
 
 // ---------------------------------------------------------------------------------------

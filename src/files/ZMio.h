@@ -234,7 +234,8 @@ const RowSchema &LineUrlSchema();
 // Reading and writing
 
 // A file that cannot be written or read for a reason outside its content (a layout file
-// that cannot be opened, a number kept as text that is not a number).
+// that cannot be opened, a number kept as text that is not a number). what() is the text
+// of the error box: the message, and the file's name when there is one.
 class EstimateFileError : public std::runtime_error {
 public:
     EstimateFileError(const QString &message, const QString &fileName = {});
