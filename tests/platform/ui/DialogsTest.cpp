@@ -1,0 +1,249 @@
+#include "platform/ui/Dialogs.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPrinter>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "support/TestSupport.h"
+
+using namespace ui;
+
+namespace {
+
+// Runs `act` on the modal dialog of type T once it is shown (the real dialogs, no hook).
+template<class T>
+void whenShown(std::function<void(T *)> act)
+{
+    QTimer::singleShot(0, [act] {
+        auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        act(dialog);
+    });
+}
+
+QStringList buttonTexts(QMessageBox *box)
+{
+    QStringList texts;
+    for (QAbstractButton *b : box->buttons())
+        texts.append(b->text());
+    texts.sort();
+    return texts;
+}
+
+} // namespace
+
+TEST(ScriptedDialogs, RecordsBeepsAndBoxesAndAnswersInOrder)
+{
+    ScriptedDialogs dialogs;
+    dialogs.boxAnswers = {Answer::No};
+    EXPECT_EQ(alert(Beep::Information, QStringLiteral("\r\n作業ﾌｫﾙﾀﾞを修復しますか？"),
+                    BoxKind::Confirmation, Buttons::YesNo),
+              Answer::No);
+    // Nothing queued: the first button, as Enter on the box would give.
+    EXPECT_EQ(messageDlg(QStringLiteral("x"), BoxKind::Warning, Buttons::YesNoCancel), Answer::Yes);
+    EXPECT_EQ(messageDlg(QStringLiteral("y"), BoxKind::Error, Buttons::OkCancel), Answer::Ok);
+    showMessage(QStringLiteral("メール送信に失敗しました。"));
+
+    EXPECT_EQ(dialogs.beeps, QList<Beep> {Beep::Information});
+    ASSERT_EQ(dialogs.boxes.size(), 4);
+    const MessageBoxInfo &first = dialogs.boxes[0];
+    EXPECT_EQ(first.kind, BoxKind::Confirmation);
+    EXPECT_EQ(first.caption, QStringLiteral("確認"));
+    EXPECT_EQ(first.text, QStringLiteral("\r\n作業ﾌｫﾙﾀﾞを修復しますか？"));
+    EXPECT_EQ(first.buttons, Buttons::YesNo);
+    EXPECT_EQ(dialogs.boxes[1].caption, QStringLiteral("警告"));
+    EXPECT_EQ(dialogs.boxes[2].caption, QStringLiteral("エラー"));
+    EXPECT_EQ(dialogs.boxes[3].kind, BoxKind::Plain);
+    EXPECT_EQ(dialogs.boxes[3].buttons, Buttons::Ok);
+}
+
+TEST(ScriptedDialogs, RestoresTheHookItReplaced)
+{
+    ScriptedDialogs outer;
+    {
+        ScriptedDialogs inner;
+        beep();
+        EXPECT_EQ(inner.beeps.size(), 1);
+    }
+    beep(Beep::Error);
+    EXPECT_EQ(outer.beeps, QList<Beep> {Beep::Error});
+}
+
+// The real box: the system's button texts, the leading line break, and the answer of each
+// button.
+struct BoxCase {
+    Buttons buttons;
+    int click; // index among the buttons in the order they are offered
+    Answer answer;
+    QStringList texts;
+};
+
+class MessageBoxTest : public ::testing::TestWithParam<BoxCase> { };
+
+TEST_P(MessageBoxTest, ShowsTheButtonsAndAnswersTheOneClicked)
+{
+    const BoxCase c = GetParam();
+    QStringList shown;
+    QString text;
+    whenShown<QMessageBox>([&](QMessageBox *box) {
+        shown = buttonTexts(box);
+        text = box->text();
+        const QStringList order = {QStringLiteral("OK"), QStringLiteral("はい(&Y)"),
+                                   QStringLiteral("いいえ(&N)"), QStringLiteral("キャンセル")};
+        QList<QAbstractButton *> buttons = box->buttons();
+        std::sort(buttons.begin(), buttons.end(), [&](auto *a, auto *b) {
+            return order.indexOf(a->text()) < order.indexOf(b->text());
+        });
+        QTest::mouseClick(buttons[c.click], Qt::LeftButton);
+    });
+    EXPECT_EQ(messageDlg(QStringLiteral("\r\n行範囲指定の誤り"), BoxKind::Warning, c.buttons),
+              c.answer);
+    QStringList expected = c.texts;
+    expected.sort();
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(text, QStringLiteral("\n行範囲指定の誤り"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, MessageBoxTest,
+    ::testing::Values(
+        BoxCase {Buttons::Ok, 0, Answer::Ok, {QStringLiteral("OK")}},
+        BoxCase {Buttons::OkCancel, 1, Answer::Cancel, {"OK", QStringLiteral("キャンセル")}},
+        BoxCase {Buttons::Yes, 0, Answer::Yes, {QStringLiteral("はい(&Y)")}},
+        BoxCase {Buttons::YesNo, 1, Answer::No, {"はい(&Y)", QStringLiteral("いいえ(&N)")}},
+        BoxCase {Buttons::YesNoCancel,
+                 2,
+                 Answer::Cancel,
+                 {QStringLiteral("はい(&Y)"), QStringLiteral("いいえ(&N)"),
+                  QStringLiteral("キャンセル")}}));
+
+TEST(MessageBox, EscapeOnYesNoCancelAnswersCancel)
+{
+    whenShown<QMessageBox>([](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Escape); });
+    EXPECT_EQ(
+        messageDlg(QStringLiteral("保存しますか？"), BoxKind::Confirmation, Buttons::YesNoCancel),
+        Answer::Cancel);
+}
+
+TEST(InputBox, ReturnsTheTextOrNothingWhenCancelled)
+{
+    whenShown<QInputDialog>([](QInputDialog *dialog) {
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("明細パターン名入力"));
+        EXPECT_EQ(dialog->labelText(), QStringLiteral("明細パターンの名称を入力してください。"));
+        EXPECT_EQ(dialog->textValue(), QStringLiteral("旧名"));
+        dialog->setTextValue(QStringLiteral("新名"));
+        dialog->accept();
+    });
+    EXPECT_EQ(inputQuery(QStringLiteral("明細パターン名入力"),
+                         QStringLiteral("明細パターンの名称を入力してください。"),
+                         QStringLiteral("旧名")),
+              QStringLiteral("新名"));
+
+    whenShown<QInputDialog>([](QInputDialog *dialog) { dialog->reject(); });
+    EXPECT_EQ(inputQuery(QStringLiteral("t"), QStringLiteral("p")), std::nullopt);
+
+    ScriptedDialogs dialogs;
+    dialogs.inputAnswers = {std::nullopt};
+    EXPECT_EQ(inputQuery(QStringLiteral("定数 Ｌの入力"), QStringLiteral("p")), std::nullopt);
+    EXPECT_EQ(inputQuery(QStringLiteral("c"), QStringLiteral("p"), QStringLiteral("d")),
+              QStringLiteral("d"));
+    ASSERT_EQ(dialogs.inputs.size(), 2);
+    EXPECT_EQ(dialogs.inputs[0].caption, QStringLiteral("定数 Ｌの入力"));
+}
+
+TEST(FileDialog, FilterEntriesBecomeQtFilters)
+{
+    EXPECT_EQ(FileDialog::qtFilter(QStringLiteral("ｻﾞﾑﾘｵ 7 (*.zk7)|*.zk7|ｻﾞﾑﾘｵ 1-5 "
+                                                  "(*.zk5;*.zk4)|*.zk5;*.zk4")),
+              QStringLiteral("ｻﾞﾑﾘｵ 7 (*.zk7) (*.zk7);;ｻﾞﾑﾘｵ 1-5 (*.zk5;*.zk4) (*.zk5 *.zk4)"));
+    EXPECT_EQ(FileDialog::qtFilter(QString()), QString());
+}
+
+TEST(FileDialog, ScriptedAnswerGetsTheDefaultExtensionAndTypeChange)
+{
+    ScriptedDialogs dialogs;
+    FileDialog save(FileDialog::Save);
+    save.filter = QStringLiteral("A (*.zk7)|*.zk7|B (*.zk5)|*.zk5");
+    save.defaultExt = QStringLiteral(".zk7");
+    save.fileName = QStringLiteral("見積.zk7");
+    int shows = 0, typeChanges = 0;
+    save.onShow = [&](FileDialog &) { ++shows; };
+    save.onTypeChange = [&](FileDialog &d) {
+        ++typeChanges;
+        EXPECT_EQ(d.filterIndex, 2);
+    };
+
+    EXPECT_FALSE(save.execute()); // nothing queued: cancelled
+    dialogs.fileAnswers = {ScriptedDialogs::FileAnswer {QStringLiteral("/tmp/見積"), 2},
+                           ScriptedDialogs::FileAnswer {QStringLiteral("/tmp/a.emf"), 0}};
+    EXPECT_TRUE(save.execute());
+    EXPECT_EQ(save.fileName, QStringLiteral("/tmp/見積.zk7"));
+    EXPECT_TRUE(save.execute());
+    EXPECT_EQ(save.fileName, QStringLiteral("/tmp/a.emf"));
+    EXPECT_EQ(shows, 3);
+    EXPECT_EQ(typeChanges, 1);
+    ASSERT_EQ(dialogs.fileDialogs.size(), 3);
+    EXPECT_EQ(dialogs.fileDialogs[0].fileName, QStringLiteral("見積.zk7"));
+    EXPECT_EQ(dialogs.fileDialogs[0].defaultExt, QStringLiteral(".zk7"));
+}
+
+TEST(FileDialog, RealSaveDialogOffersTheFiltersAndAddsTheExtension)
+{
+    const QString dir = testsupport::freshDir(QStringLiteral("save"));
+    FileDialog save(FileDialog::Save);
+    save.filter = QStringLiteral("ｻﾞﾑﾘｵ 7 (*.zk7)|*.zk7|ｻﾞﾑﾘｵ 6 (*.zk6)|*.zk6");
+    save.filterIndex = 2;
+    save.defaultExt = QStringLiteral("zk6");
+    save.initialDir = dir;
+    QString typedName;
+    save.onTypeChange = [&](FileDialog &d) {
+        typedName = QFileInfo(d.currentFileName()).fileName();
+        d.setCurrentFileName(QStringLiteral("次.zk7"));
+    };
+    whenShown<QFileDialog>([&](QFileDialog *dialog) {
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("名前を付けて保存"));
+        EXPECT_EQ(dialog->selectedNameFilter(), QStringLiteral("ｻﾞﾑﾘｵ 6 (*.zk6)"));
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(QStringLiteral("見積"));
+        auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+        ASSERT_NE(types, nullptr);
+        // The user picks the first type.
+        types->setCurrentIndex(0);
+        emit types->activated(0);
+        emit types->textActivated(types->itemText(0));
+        EXPECT_EQ(name->text(), QStringLiteral("次.zk7"));
+        name->setText(QStringLiteral("見積"));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    ASSERT_TRUE(save.execute());
+    EXPECT_EQ(typedName, QStringLiteral("見積.zk6")); // with the default extension
+    EXPECT_EQ(save.filterIndex, 1);
+    EXPECT_EQ(save.fileName, dir + QStringLiteral("/見積.zk6"));
+}
+
+TEST(FolderAndPrintDialogs, GoThroughTheHook)
+{
+    ScriptedDialogs dialogs;
+    dialogs.folderAnswers = {QStringLiteral("/data/mst/"), std::nullopt};
+    EXPECT_EQ(selectFolder(QStringLiteral("ﾌｫﾙﾀﾞを選択して下さい。"), QString()),
+              QStringLiteral("/data/mst"));
+    EXPECT_EQ(selectFolder(QString(), QStringLiteral("/")), std::nullopt);
+    EXPECT_EQ(dialogs.folderTitles.first(), QStringLiteral("ﾌｫﾙﾀﾞを選択して下さい。"));
+
+    QPrinter printer;
+    dialogs.printAnswers = {false};
+    EXPECT_FALSE(printDialog(printer, 0, 9999));
+    EXPECT_TRUE(printDialog(printer, 0, 9999));
+    EXPECT_EQ(dialogs.printDialogs, 2);
+}
