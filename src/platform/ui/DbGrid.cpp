@@ -154,6 +154,7 @@ protected:
     {
         if (event->type() == QEvent::KeyPress) {
             auto *key = static_cast<QKeyEvent *>(event);
+            grid_->refusalShown_ = false;
             if (grid_->keyDownHook(key) || grid_->editorKey(key))
                 return true;
         } else if (event->type() == QEvent::KeyRelease) {
@@ -421,7 +422,8 @@ bool DBGrid::finishEditing()
 }
 
 // Shows the field's refusal with the editor kept; the error box takes the focus for a moment,
-// which must not commit or close the editor again.
+// which must not commit or close the editor again. One key or click may try the same text
+// twice (the editor losing the focus, then the move): the refusal is shown once.
 bool DBGrid::writeEditor()
 {
     if (!editorLine_)
@@ -432,7 +434,9 @@ bool DBGrid::writeEditor()
         QScopedValueRollback showing(showingError_, true);
         const QPointer<QWidget> editor = editor_;
         editor_ = nullptr;
-        dbui::showError(std::current_exception());
+        if (!refusalShown_)
+            dbui::showError(std::current_exception());
+        refusalShown_ = true;
         editor_ = editor;
         if (editor_) {
             editor_->setFocus();
@@ -455,6 +459,7 @@ void DBGrid::editorCreated(QWidget *editor, QLineEdit *line)
 void DBGrid::editorEdited()
 {
     editorModified_ = true;
+    refusalShown_ = false;
     DataSet *ds = dataSet();
     if (!ds || ds->State() != DataSetState::Browse)
         return;
@@ -534,9 +539,17 @@ bool DBGrid::editorKey(QKeyEvent *event)
     return true;
 }
 
+void DBGrid::mousePressEvent(QMouseEvent *event)
+{
+    moveRefused_ = false;
+    refusalShown_ = false;
+    QTableView::mousePressEvent(event);
+}
+
 void DBGrid::keyPressEvent(QKeyEvent *event)
 {
     moveRefused_ = false;
+    refusalShown_ = false;
     const bool consumed = keyDownHook(event);
     reportedKey_ = nullptr;
     if (consumed) {
