@@ -19,8 +19,7 @@ class DBGridSelectionModel : public QItemSelectionModel {
 public:
     DBGridSelectionModel(QAbstractItemModel *model, DBGrid *grid)
         : QItemSelectionModel(model, grid), grid_(grid)
-    {
-    }
+    { }
 
     void setCurrentIndex(const QModelIndex &index, SelectionFlags command) override
     {
@@ -85,7 +84,8 @@ public:
                 connect(button, &QAction::triggered, grid_, &DBGrid::editButtonClick);
             }
         }
-        if (const Field *f = column.field(); f && f->DataType() == FieldType::String && f->Size() > 0)
+        if (const Field *f = column.field();
+            f && f->DataType() == FieldType::String && f->Size() > 0)
             line->setValidator(new dbui::ByteLengthValidator(f->Size(), line));
         const auto align = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
         line->setAlignment(align & Qt::AlignHorizontal_Mask);
@@ -194,10 +194,10 @@ void DBGridBookmarks::SetCurrentRowSelected(bool selected)
     const int row = grid_->model_->currentRow();
     if (row < 0 || !(grid_->options_ & DBGrid::MultiSelect))
         return;
-    grid_->selectionModel()->select(grid_->model_->index(row, 0),
-                                    (selected ? QItemSelectionModel::Select
-                                              : QItemSelectionModel::Deselect)
-                                        | QItemSelectionModel::Rows);
+    grid_->selectionModel()->select(
+        grid_->model_->index(row, 0),
+        (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect)
+            | QItemSelectionModel::Rows);
 }
 
 void DBGridBookmarks::Clear()
@@ -209,7 +209,8 @@ void DBGridBookmarks::Clear()
 
 // DBGrid
 
-DBGrid::DBGrid(QWidget *parent) : QTableView(parent), model_(new DBGridModel(this)), bookmarks_(this)
+DBGrid::DBGrid(QWidget *parent)
+    : QTableView(parent), model_(new DBGridModel(this)), bookmarks_(this)
 {
     setModel(model_);
     QItemSelectionModel *plain = selectionModel();

@@ -111,7 +111,8 @@ DBGridColumn &DBGridColumns::Insert(int index)
         index = 0;
     }
     index = qBound(0, index, Count());
-    columns_.insert(columns_.begin() + index, std::unique_ptr<DBGridColumn>(new DBGridColumn(this)));
+    columns_.insert(columns_.begin() + index,
+                    std::unique_ptr<DBGridColumn>(new DBGridColumn(this)));
     model_->columnsChanged(true);
     return *columns_.at(index);
 }
@@ -323,7 +324,8 @@ void DBGridModel::refresh()
 {
     releaseScope();
     const Shape now = readShape();
-    if (now.active != shape_.active || now.rows != shape_.rows || now.insertRow != shape_.insertRow) {
+    if (now.active != shape_.active || now.rows != shape_.rows
+        || now.insertRow != shape_.insertRow) {
         reload();
         return;
     }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/db/DataSource.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/DataSource.h"
 
 #include <QAbstractTableModel>
 #include <QColor>

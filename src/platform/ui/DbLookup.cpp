@@ -94,8 +94,7 @@ void LookupList::load()
 
 // DBLookupComboBox
 
-DBLookupComboBox::DBLookupComboBox(QWidget *parent)
-    : QComboBox(parent), link_(this), list_(this)
+DBLookupComboBox::DBLookupComboBox(QWidget *parent) : QComboBox(parent), link_(this), list_(this)
 {
     link_.onDataChange = [this] {
         if (const Field *f = link_.field())

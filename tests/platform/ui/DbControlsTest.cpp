@@ -75,9 +75,8 @@ TEST_F(Controls, TypedTextIsPostedIntoTheTableRow)
 TEST_F(Controls, LeavingTheEditWritesThroughOnSetText)
 {
     items->Open();
-    items->FieldByName(QStringLiteral("fMei")).OnSetText = [](Field &f, const QString &text) {
-        f.SetAsString(text.toUpper());
-    };
+    items->FieldByName(QStringLiteral("fMei")).OnSetText
+        = [](Field &f, const QString &text) { f.SetAsString(text.toUpper()); };
     showWindow();
     typeAndLeave(edit, QStringLiteral("ab"));
     EXPECT_TRUE(other->hasFocus());
@@ -236,8 +235,8 @@ TEST_F(Controls, CheckBoxWritesItsValuesAndShowsNullAsTheThirdState)
 TEST_F(Controls, RadioGroupShowsTheItemOfTheValueAndWritesTheChosenValue)
 {
     auto *group = new DBRadioGroup(window.get());
-    group->SetItems({QStringLiteral("連動する"), QStringLiteral("連動しない"),
-                     QStringLiteral("記入しない")});
+    group->SetItems(
+        {QStringLiteral("連動する"), QStringLiteral("連動しない"), QStringLiteral("記入しない")});
     group->SetValues({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")});
     group->SetDataSource(&source);
     group->SetDataField(QStringLiteral("fKu"));
@@ -264,8 +263,8 @@ TEST_F(Controls, ComboBoxWritesTheChosenItemWhenLeft)
 {
     auto *combo = new DBComboBox(window.get());
     combo->SetEditable(false);
-    combo->addItems({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"),
-                     QStringLiteral("3")});
+    combo->addItems(
+        {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
     combo->SetDataSource(&source);
     combo->SetDataField(QStringLiteral("fKu"));
     window->layout()->addWidget(combo);
@@ -344,7 +343,8 @@ TEST_F(Lookup, ShowsTheListRowOfTheFieldsKeyAndWritesTheChosenKey)
     EXPECT_EQ(combo->currentText(), QStringLiteral("鈴木建材"));
 
     QVariant chosen;
-    QObject::connect(combo, &DBLookupComboBox::keyChosen, [&chosen](const QVariant &k) { chosen = k; });
+    QObject::connect(combo, &DBLookupComboBox::keyChosen,
+                     [&chosen](const QVariant &k) { chosen = k; });
     emit combo->activated(0);
     EXPECT_EQ(items->State(), DataSetState::Edit);
     EXPECT_EQ(items->FieldByName(QStringLiteral("fHatCD")).AsInteger(), 1);

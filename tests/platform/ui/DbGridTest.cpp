@@ -344,8 +344,7 @@ TEST_F(Grid, CellColoursComeFromTheRowsFields)
     grid->resize(400, 400);
     showWindow();
     const QImage image = grid->viewport()->grab().toImage();
-    EXPECT_EQ(drawn.mid(0, 10),
-              (QStringList {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}));
+    EXPECT_EQ(drawn.mid(0, 10), (QStringList {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}));
     const auto pixel = [&](int row) {
         const QRect r = grid->visualRect(grid->model()->index(row, 1));
         return image.pixelColor(r.left() + 2, r.top() + 2);
@@ -379,12 +378,10 @@ TEST_F(Grid, KeyHookSeesKeysOfTheGridAndOfItsEditorFirst)
 TEST_F(Grid, ColumnEntryAndExitAreSignalled)
 {
     QStringList events;
-    QObject::connect(grid, &DBGrid::colExit, [&] {
-        events << QStringLiteral("exit %1").arg(grid->SelectedIndex());
-    });
-    QObject::connect(grid, &DBGrid::colEnter, [&] {
-        events << QStringLiteral("enter %1").arg(grid->SelectedIndex());
-    });
+    QObject::connect(grid, &DBGrid::colExit,
+                     [&] { events << QStringLiteral("exit %1").arg(grid->SelectedIndex()); });
+    QObject::connect(grid, &DBGrid::colEnter,
+                     [&] { events << QStringLiteral("enter %1").arg(grid->SelectedIndex()); });
     showWindow();
     grid->SetSelectedField(QStringLiteral("fMei"));
     items->Next(); // a move of the record alone enters no column
