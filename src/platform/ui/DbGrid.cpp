@@ -130,9 +130,14 @@ public:
                 style.foreground = opt.palette.color(QPalette::Text);
             style.bold = opt.font.bold();
             const DBGridColumn &column = grid_->Columns()[index.column()];
-            grid_->model_->withRow(index.row(), [&] {
-                grid_->OnDrawColumnCell(column, index.column(), state, style);
-            });
+            try {
+                if (!grid_->model_->DataSet()->ControlsDisabled())
+                    grid_->model_->withRow(index.row(), [&] {
+                        grid_->OnDrawColumnCell(column, index.column(), state, style);
+                    });
+            } catch (...) {
+                // drawn as the column says
+            }
             if (style.background.isValid()) {
                 if (state.selected)
                     opt.palette.setColor(QPalette::Highlight, style.background);

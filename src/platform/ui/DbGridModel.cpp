@@ -408,11 +408,15 @@ QVariant DBGridModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
     case Qt::EditRole: {
         const Field *f = c.field();
-        if (!f)
+        if (!f || DataSet()->ControlsDisabled())
             return {};
-        return withRow(index.row(), [f, role] {
-            return role == Qt::DisplayRole ? f->DisplayText() : f->Text();
-        });
+        try {
+            return withRow(index.row(), [f, role] {
+                return role == Qt::DisplayRole ? f->DisplayText() : f->Text();
+            });
+        } catch (...) {
+            return {}; // a row gone since the rows were last read, or a failing text handler
+        }
     }
     case Qt::TextAlignmentRole: {
         if (c.Alignment())

@@ -19,6 +19,24 @@ bool sameKey(const QVariant &a, const QVariant &b)
     return a.toString() == b.toString();
 }
 
+// Writes a chosen key into the bound field at once; false (the error shown) when the field or
+// the record refuses it. Without a bound field there is nothing to write.
+bool writeKey(FieldDataLink &link, const QVariant &key)
+{
+    if (link.DataField().isEmpty())
+        return true;
+    if (!link.Edit())
+        return false;
+    try {
+        link.field()->SetValue(key);
+    } catch (...) {
+        dbui::showError(std::current_exception());
+        link.Reset();
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // LookupList
@@ -131,18 +149,9 @@ void DBLookupComboBox::choose(int row)
     if (row < 0 || row >= list_.count())
         return;
     const QVariant key = list_.key(row);
-    if (!link_.DataField().isEmpty()) {
-        if (!link_.Edit()) {
-            showKey();
-            return;
-        }
-        try {
-            link_.field()->SetValue(key);
-        } catch (...) {
-            dbui::showError(std::current_exception());
-            link_.Reset();
-            return;
-        }
+    if (!writeKey(link_, key)) {
+        showKey();
+        return;
     }
     keyValue_ = key;
     showKey();
@@ -189,18 +198,9 @@ void DBLookupListBox::choose(int row)
     if (row < 0 || row >= list_.count())
         return;
     const QVariant key = list_.key(row);
-    if (!link_.DataField().isEmpty()) {
-        if (!link_.Edit()) {
-            showKey();
-            return;
-        }
-        try {
-            link_.field()->SetValue(key);
-        } catch (...) {
-            dbui::showError(std::current_exception());
-            link_.Reset();
-            return;
-        }
+    if (!writeKey(link_, key)) {
+        showKey();
+        return;
     }
     keyValue_ = key;
     showKey();

@@ -4,6 +4,8 @@
 #include "platform/ui/DbLookup.h"
 #include "platform/ui/DbNavigator.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
@@ -355,6 +357,25 @@ TEST_F(Lookup, ShowsTheListRowOfTheFieldsKeyAndWritesTheChosenKey)
     EXPECT_EQ(stored(1, QStringLiteral("fHatCD")), QStringLiteral("1"));
 }
 
+TEST_F(Lookup, ListBoxWritesTheClickedRowsKey)
+{
+    auto *list = new DBLookupListBox(window.get());
+    list->SetListSource(&listSource);
+    list->SetKeyField(QStringLiteral("fCD"));
+    list->SetListField(QStringLiteral("fCD;fMei"));
+    list->SetDataSource(&source);
+    list->SetDataField(QStringLiteral("fHatCD"));
+    items->Open();
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(1)->text(), QStringLiteral("2  鈴木建材"));
+    EXPECT_EQ(list->currentRow(), -1);
+    emit list->itemClicked(list->item(1));
+    EXPECT_EQ(items->FieldByName(QStringLiteral("fHatCD")).AsInteger(), 2);
+    EXPECT_EQ(list->currentRow(), 1);
+    items->Cancel();
+    EXPECT_EQ(list->currentRow(), -1);
+}
+
 TEST_F(Lookup, WithoutABoundFieldItChoosesKeysAndFollowsTheList)
 {
     combo->SetKeyValue(1);
@@ -366,6 +387,30 @@ TEST_F(Lookup, WithoutABoundFieldItChoosesKeysAndFollowsTheList)
     EXPECT_EQ(combo->count(), 3);
     emit combo->activated(2);
     EXPECT_EQ(combo->KeyValue().toInt(), 3);
+}
+
+TEST_F(Controls, ImageShowsThePictureOfTheRecord)
+{
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPG");
+    items->Open();
+    items->Edit();
+    items->FieldByName(QStringLiteral("fImage")).SetAsBytes(jpeg);
+    items->Post();
+
+    auto *image = new DBImage(window.get());
+    image->resize(80, 80);
+    image->SetDataSource(&source);
+    image->SetDataField(QStringLiteral("fImage"));
+    EXPECT_EQ(image->pixmap().size(), QSize(40, 20));
+    image->SetStretch(true);
+    EXPECT_EQ(image->pixmap().size(), QSize(80, 40)) << "scaled keeping its proportions";
+    items->Next();
+    EXPECT_TRUE(image->pixmap().isNull());
 }
 
 TEST_F(Controls, NavigatorEnablesWhatCanRunAndAsksBeforeDeleting)

@@ -122,6 +122,19 @@ TEST_F(Grid, OtherRowsAreReadWithoutMovingTheDataSet)
     EXPECT_EQ(scrolls, 0);
 }
 
+TEST_F(Grid, PaintingWhileControlsAreDisabledReadsNoVanishedRow)
+{
+    grid->resize(400, 400);
+    showWindow();
+    items->DisableControls();
+    for (int i = 0; i < 6; ++i)
+        items->Delete();
+    grid->viewport()->repaint(); // the grid still believes in ten rows
+    items->EnableControls();
+    EXPECT_EQ(grid->model()->rowCount(), 4);
+    EXPECT_EQ(grid->model()->index(0, 0).data().toString(), QStringLiteral("7"));
+}
+
 TEST_F(Grid, EditsInPlaceAndPostsWhenTheRowIsLeft)
 {
     showWindow();

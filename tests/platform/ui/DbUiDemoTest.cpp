@@ -22,8 +22,14 @@ class DbUiDemo : public DbUiTest { };
 TEST_F(DbUiDemo, BindsAGridAndEditsToOneTable)
 {
     ui::fonts::installSubstitutions();
-    addItems({{1, "鋼管", 1850}, {2, "ｴﾙﾎﾞ", 320}, {3, "継手", 410.5}, {4, "仕切弁", 12800},
-              {5, "保温材", 2400}, {6, "塗装", 950}, {7, "支持金物", 680}, {8, "試験", 35000}});
+    addItems({{1, "鋼管", 1850},
+              {2, "ｴﾙﾎﾞ", 320},
+              {3, "継手", 410.5},
+              {4, "仕切弁", 12800},
+              {5, "保温材", 2400},
+              {6, "塗装", 950},
+              {7, "支持金物", 680},
+              {8, "試験", 35000}});
     auto items = table();
     DataSource source;
     source.SetDataSet(items.get());
@@ -102,7 +108,8 @@ TEST_F(DbUiDemo, BindsAGridAndEditsToOneTable)
     nav->setFixedSize(240, 25);
     bottom->addWidget(nav);
     bottom->addStretch();
-    bottom->addWidget(new QLabel(QStringLiteral("登録件数 %1 件").arg(items->RecordCount()), &form));
+    bottom->addWidget(
+        new QLabel(QStringLiteral("登録件数 %1 件").arg(items->RecordCount()), &form));
     layout->addLayout(bottom);
     form.resize(560, 420);
 

@@ -14,8 +14,8 @@
 #include <memory>
 
 // A fresh folder with an item table (code, name of 8 bytes, price, flag, kind code, memo,
-// supplier code) and a supplier master, a window to put controls on, and the scripted dialog
-// hook that records the boxes the controls show.
+// supplier code, picture) and a supplier master, a window to put controls on, and the scripted
+// dialog hook that records the boxes the controls show.
 class DbUiTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -46,6 +46,7 @@ protected:
             {QStringLiteral("fKu"), FieldType::String, 1, false},
             {QStringLiteral("fMemo"), FieldType::Memo, 0, false},
             {QStringLiteral("fHatCD"), FieldType::Integer, 0, false},
+            {QStringLiteral("fImage"), FieldType::Graphic, 0, false},
         };
         IndexDef primary;
         primary.primary = true;
