@@ -27,13 +27,17 @@ public:
             QItemSelectionModel::setCurrentIndex(index, command);
             return;
         }
+        QModelIndex target;
         {
             QScopedValueRollback gate(grid_->gating_, true);
-            const QModelIndex target = grid_->gateCurrentChange(index);
-            if (index.isValid() && !target.isValid())
-                grid_->moveRefused_ = true;
-            else
-                QItemSelectionModel::setCurrentIndex(target, command);
+            target = grid_->gateCurrentChange(index);
+        }
+        if (index.isValid() && !target.isValid()) {
+            grid_->moveRefused_ = true;
+        } else {
+            // Outside the gate: a column-entry handler may move on at once (skipping a
+            // column), and that move passes the gate again.
+            QItemSelectionModel::setCurrentIndex(target, command);
         }
         if (grid_->pendingSync_)
             grid_->syncCurrent();

@@ -402,6 +402,24 @@ TEST_F(Grid, ColumnEntryAndExitAreSignalled)
     EXPECT_EQ(events, (QStringList {"exit 0", "enter 1", "exit 1", "enter 0"}));
 }
 
+// A column the window skips by sending Tab from its column-entry handler: past the last column
+// Tab goes on to the next row, and the record follows.
+TEST_F(Grid, AColumnSkippedFromTheEntryHandlerMovesOnWithTheRecord)
+{
+    grid->Columns().Add().SetFieldName(QStringLiteral("fTanka"));
+    QObject::connect(grid, &DBGrid::colEnter, [this] {
+        if (grid->SelectedIndex() == 2)
+            QTest::keyClick(grid, Qt::Key_Tab);
+    });
+    showWindow();
+    grid->setFocus();
+    grid->SetSelectedIndex(1);
+    QTest::keyClick(grid, Qt::Key_Tab);
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+    EXPECT_EQ(grid->SelectedIndex(), 0);
+    EXPECT_EQ(code(), QStringLiteral("2"));
+}
+
 // A control grid of 2 columns × 3 rows, horizontal: records run down each column.
 TEST_F(Grid, ControlGridPanelsStandForRecords)
 {
