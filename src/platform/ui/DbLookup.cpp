@@ -82,13 +82,16 @@ int LookupList::rowOf(const QVariant &key) const
     return -1;
 }
 
-// The rows are read without moving the list's data set.
+// The rows are read without moving the list's data set; while one of them is edited the list
+// stays as it was read last.
 void LookupList::load()
 {
+    DataSet *ds = source_ ? source_->DataSet() : nullptr;
+    if (ds && ds->Active() && ds->State() != DataSetState::Browse)
+        return;
     keys_.clear();
     texts_.clear();
-    DataSet *ds = source_ ? source_->DataSet() : nullptr;
-    if (ds && ds->Active() && ds->State() == DataSetState::Browse) {
+    if (ds && ds->Active()) {
         Field *key = ds->FindField(keyField_);
         QList<Field *> shown;
         for (const QString &name : listField_.split(u';', Qt::SkipEmptyParts)) {

@@ -415,6 +415,7 @@ TEST_F(Controls, ImageShowsThePictureOfTheRecord)
 
 TEST_F(Controls, NavigatorEnablesWhatCanRunAndAsksBeforeDeleting)
 {
+    edit->SetDataSource(nullptr); // the navigator alone follows the data set
     auto *nav = new DBNavigator(window.get());
     nav->SetDataSource(&source);
     items->Open();
