@@ -96,6 +96,14 @@ void DBGridColumn::SetTitleAlignment(Qt::Alignment alignment)
     changed(false);
 }
 
+void DBGridColumn::Assign(const DBGridColumn &other)
+{
+    DBGridColumns *owner = owner_;
+    *this = other;
+    owner_ = owner;
+    changed(true);
+}
+
 // DBGridColumns
 
 DBGridColumn &DBGridColumns::Add()
@@ -128,6 +136,19 @@ void DBGridColumns::Clear()
     columns_.clear();
     customized_ = false;
     model_->reload();
+}
+
+void DBGridColumns::Assign(const DBGridColumns &other)
+{
+    std::vector<std::unique_ptr<DBGridColumn>> copies;
+    for (const auto &c : other.columns_) {
+        auto copy = std::unique_ptr<DBGridColumn>(new DBGridColumn(*c));
+        copy->owner_ = this;
+        copies.push_back(std::move(copy));
+    }
+    columns_ = std::move(copies);
+    customized_ = true;
+    model_->columnsChanged(true);
 }
 
 int DBGridColumns::IndexOf(const QString &fieldName) const

@@ -339,6 +339,17 @@ TEST_F(Grid, ColumnsCarryTitlesWidthsAlignmentAndReadOnly)
     EXPECT_TRUE(columns[0].ReadOnly());
     EXPECT_FALSE(columns.LoadFromFile(folder + QStringLiteral("/none.dat")));
     EXPECT_EQ(columns.Count(), 3);
+
+    // Another grid assembles a column set from copies (the column settings dialog).
+    DBGrid assembly;
+    assembly.Columns().Add().Assign(columns[1]);
+    assembly.Columns().Add().Assign(columns[0]);
+    columns.Assign(assembly.Columns());
+    ASSERT_EQ(columns.Count(), 2);
+    EXPECT_EQ(columns[0].FieldName(), QStringLiteral("fMei"));
+    EXPECT_EQ(columns[1].TitleCaption(), QStringLiteral("ｺｰﾄﾞ"));
+    EXPECT_EQ(grid->columnWidth(0), 250);
+    EXPECT_EQ(grid->model()->index(0, 0).data().toString(), QStringLiteral("品目1"));
 }
 
 // The window decides each cell's colours from the fields of the row being drawn.
