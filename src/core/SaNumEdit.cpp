@@ -51,6 +51,12 @@ QChar typedChar(QChar ch)
     return ch;
 }
 
+// Focus passing to a menu or another program is no leaving of the box.
+bool movesWithinWindow(Qt::FocusReason reason)
+{
+    return reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason;
+}
+
 } // namespace
 
 TSaNumEdit::TSaNumEdit(QWidget *parent) : QFrame(parent), m_menu(new QMenu(this))
@@ -866,12 +872,6 @@ bool TSaNumEdit::event(QEvent *event)
 }
 
 // ---- focus and mouse --------------------------------------------------------------------
-
-// Focus passing to a menu or another program is no leaving of the box.
-static bool movesWithinWindow(Qt::FocusReason reason)
-{
-    return reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason;
-}
 
 void TSaNumEdit::focusInEvent(QFocusEvent *event)
 {

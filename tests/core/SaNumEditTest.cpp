@@ -4,9 +4,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -405,6 +407,27 @@ TEST(SaNumEdit, ArrowsAndEnterMoveTheFocusOnlyWhenAsked)
     QTest::keyClick(f.edit, Qt::Key_Return);
     EXPECT_TRUE(f.after->hasFocus());
     EXPECT_EQ(f.dialogs.beeps.size(), 1);
+}
+
+TEST(SaNumEdit, EnterAndEscapeReachTheDialogsButtons)
+{
+    ui::ScriptedDialogs dialogs;
+    for (const bool enter : {true, false}) {
+        QDialog dialog;
+        auto *layout = new QVBoxLayout(&dialog);
+        auto *edit = new TSaNumEdit;
+        auto *ok = new QPushButton(QStringLiteral("OK"));
+        ok->setDefault(true);
+        QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+        layout->addWidget(edit);
+        layout->addWidget(ok);
+        dialog.show();
+        edit->setFocus();
+        QTest::keyClick(edit, enter ? Qt::Key_Return : Qt::Key_Escape);
+        EXPECT_EQ(dialog.result(), enter ? QDialog::Accepted : QDialog::Rejected);
+        EXPECT_FALSE(dialog.isVisible());
+    }
+    EXPECT_TRUE(dialogs.beeps.isEmpty());
 }
 
 TEST(SaNumEdit, LeavingWithALoneMinusEmptiesIt)

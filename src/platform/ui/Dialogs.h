@@ -38,8 +38,8 @@ struct MessageBoxInfo {
     Buttons buttons;
 };
 
-// Modal message box; the first button is the default. A text beginning with "\r\n" shows a
-// leading empty line. Closing the box without a button answers Cancel.
+// Modal message box; the first button is the default, Escape answers Cancel (or No, or the
+// only button). A text beginning with "\r\n" shows a leading empty line.
 Answer messageDlg(const QString &text, BoxKind kind, Buttons buttons = Buttons::Ok,
                   QWidget *parent = nullptr);
 
