@@ -692,6 +692,8 @@ void DataSet::Edit()
     resolvePending();
     if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
         return;
+    if (!canModify())
+        throwError(dbmsg::readOnlyDataSet());
     checkBrowse();
     if (!hasCurrent_ || rowCount() == 0) {
         Insert();
@@ -714,6 +716,8 @@ void DataSet::Edit()
 void DataSet::doInsert(bool append)
 {
     checkActive();
+    if (!canModify())
+        throwError(dbmsg::readOnlyDataSet());
     resolvePending();
     checkBrowse();
     if (BeforeInsert)
@@ -844,6 +848,8 @@ void DataSet::Delete()
         Cancel();
         return;
     }
+    if (!canModify())
+        throwError(dbmsg::readOnlyDataSet());
     if (!hasCurrent_ || rowCount() == 0)
         throwError(dbmsg::emptyDataSet());
     if (BeforeDelete)

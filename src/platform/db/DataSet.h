@@ -208,6 +208,7 @@ protected:
     virtual std::optional<qint64> locateRow(const QStringList &fields, const QVariantList &values,
                                             LocateOptions options);
     virtual void onNewRecord() { }
+    virtual bool canModify() const { return true; }
     virtual std::shared_ptr<Connection> folderConnection() = 0;
 
     void setDataFields(const QList<FieldDef> &defs);

@@ -161,13 +161,8 @@ std::shared_ptr<Connection> Query::folderConnection()
     const QString folder = ErrorFolder();
     if (folder.isEmpty())
         throw DbError(QStringLiteral("エリアス '%1' が見つかりません。").arg(databaseName_));
-    const Session *session = Session::Find(sessionName_);
-    const bool wal = session && !QDir::isAbsolutePath(databaseName_)
-        && session->GetAliasParams(databaseName_)
-                .value(QStringLiteral("JOURNAL"))
-                .compare(QLatin1String("WAL"), Qt::CaseInsensitive)
-            == 0;
-    return Connection::get(folder, false, wal, ErrorTableName());
+    return Connection::get(folder, false, journalFor(sessionName_, databaseName_),
+                           ErrorTableName());
 }
 
 void Query::parseParams()

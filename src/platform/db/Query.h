@@ -80,6 +80,7 @@ protected:
     void deleteRow(qint64 key) override;
     void rowsChanged() override;
     std::shared_ptr<Connection> folderConnection() override;
+    bool canModify() const override { return false; }
 
 private:
     void parseParams();

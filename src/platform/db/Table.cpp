@@ -143,23 +143,24 @@ QString Table::ErrorFolder() const
     }
 }
 
-static bool walFor(const QString &sessionName, const QString &databaseName)
+// The journal an alias asks for; a folder named directly keeps what its database has.
+Journal journalFor(const QString &sessionName, const QString &databaseName)
 {
     if (QDir::isAbsolutePath(databaseName))
-        return false;
+        return Journal::Keep;
     const Session *session = Session::Find(sessionName);
-    return session
-        && session->GetAliasParams(databaseName)
-               .value(QStringLiteral("JOURNAL"))
-               .compare(QLatin1String("WAL"), Qt::CaseInsensitive)
-        == 0;
+    if (!session)
+        return Journal::Keep;
+    const QString journal = session->GetAliasParams(databaseName).value(QStringLiteral("JOURNAL"));
+    return journal.compare(QLatin1String("WAL"), Qt::CaseInsensitive) == 0 ? Journal::Wal
+                                                                           : Journal::Rollback;
 }
 
 std::shared_ptr<Connection> Table::folderConnection()
 {
     if (conn_)
         return conn_;
-    return Connection::get(Folder(), false, walFor(sessionName_, databaseName_), tableName_);
+    return Connection::get(Folder(), false, journalFor(sessionName_, databaseName_), tableName_);
 }
 
 Connection &Table::connection() const
@@ -174,7 +175,7 @@ std::shared_ptr<TableSchema> Table::schema() const
     if (!schema_) {
         auto conn = conn_
             ? conn_
-            : Connection::get(Folder(), false, walFor(sessionName_, databaseName_), tableName_);
+            : Connection::get(Folder(), false, journalFor(sessionName_, databaseName_), tableName_);
         schema_ = conn->requireSchema(tableName_);
     }
     return schema_;
@@ -199,7 +200,7 @@ void Table::openCursor()
     if (!session && !QDir::isAbsolutePath(databaseName_))
         throw DbError(QStringLiteral("セッション '%1' が見つかりません。").arg(sessionName_),
                       tableName_);
-    conn_ = Connection::get(Folder(), false, walFor(sessionName_, databaseName_), tableName_);
+    conn_ = Connection::get(Folder(), false, journalFor(sessionName_, databaseName_), tableName_);
     try {
         schema_ = conn_->requireSchema(tableName_);
         setDataFields(schema_->fields);
@@ -858,7 +859,8 @@ void Table::CreateTable(const TableDef &definition)
     TableDef def = definition;
     if (!tableName_.isEmpty())
         def.fileName = tableName_;
-    auto conn = Connection::get(Folder(), true, walFor(sessionName_, databaseName_), def.fileName);
+    auto conn
+        = Connection::get(Folder(), true, journalFor(sessionName_, databaseName_), def.fileName);
     createTableOn(*conn, def);
     forgetFieldLayout();
 }

@@ -49,6 +49,11 @@ struct EventCase {
     QStringList events;
 };
 
+void PrintTo(const EventCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class EventOrderTest : public Editing, public ::testing::WithParamInterface<EventCase> { };
 
 TEST_P(EventOrderTest, FiresTheHandlersInOrder)
@@ -153,6 +158,11 @@ struct ValidateCase {
     const char *seen; // the value OnValidate reads
 };
 
+void PrintTo(const ValidateCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class OnValidateTest : public Editing, public ::testing::WithParamInterface<ValidateCase> { };
 
 TEST_P(OnValidateTest, RunsOnEveryWriteAndRefusesWithTheOldValueKept)
@@ -200,6 +210,11 @@ struct ConversionCase {
     const char *asString; // or the start of the error message when error
     bool error;
 };
+
+void PrintTo(const ConversionCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class ConversionTest : public DbTest, public ::testing::WithParamInterface<ConversionCase> { };
 
