@@ -258,7 +258,13 @@ void DataSet::ensurePosition()
 {
     if (pos_ != -2)
         return;
-    const int p = positionOf(curKey_);
+    int p = positionOf(curKey_);
+    if (p < 0) {
+        // Found where this cursor's rows are older than the table (another component or
+        // user added it): read them again.
+        reloadRowList();
+        p = positionOf(curKey_);
+    }
     if (p >= 0) {
         pos_ = posHint_ = p;
         return;

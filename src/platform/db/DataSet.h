@@ -209,6 +209,7 @@ protected:
         = 0;
     virtual void deleteRow(qint64 key) = 0;
     virtual void rowsChanged() = 0; // range, filter or rows changed: read them again
+    virtual void reloadRowList() { rowsChanged(); } // the rows' order, values kept
     virtual std::optional<qint64> locateRow(const QStringList &fields, const QVariantList &values,
                                             LocateOptions options);
     virtual void onNewRecord() { }

@@ -559,6 +559,12 @@ void Table::rowsChanged()
     cache_.clear();
 }
 
+void Table::reloadRowList()
+{
+    rowsValid_ = false;
+    rowPos_.clear();
+}
+
 // ---- index, ranges and searching
 
 QStringList Table::GetIndexNames()

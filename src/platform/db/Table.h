@@ -103,6 +103,7 @@ protected:
                    const std::vector<bool> &changed) override;
     void deleteRow(qint64 key) override;
     void rowsChanged() override;
+    void reloadRowList() override;
     std::optional<qint64> locateRow(const QStringList &fields, const QVariantList &values,
                                     LocateOptions options) override;
     void onNewRecord() override;

@@ -314,8 +314,10 @@ TEST_F(DbTest, AliasesComeFromTheConfigFileAndStayInTheirSession)
     EXPECT_EQ(s0.AliasPath("ZMROINI7"), folder) << "another session keeps its own alias";
     s0.ModifyAlias("ZMROINI7", {{"PATH", other}});
     EXPECT_TRUE(t.Active()) << "an open table stays where it was opened";
+    EXPECT_TRUE(s0.Active());
     s0.Close();
     EXPECT_FALSE(t.Active());
+    EXPECT_FALSE(s0.Active());
     t.Open();
     EXPECT_EQ(t.RecordCount(), 0);
     EXPECT_EQ(s0.GetAliasParams("ZMROINI7").value("DRIVER"), "PARADOX") << "modify merges";
