@@ -339,6 +339,36 @@ void BM_RawFindKeyItem(benchmark::State &state)
 }
 BENCHMARK(BM_RawFindKeyItem);
 
+// ---- a grid over the 100,000 items: counting them and jumping to a record number
+
+void BM_OpenAndCountItems(benchmark::State &state)
+{
+    setup();
+    Table items("ZMROHIN7", "Z9HINMEI.DB");
+    items.SetSessionName("Bench");
+    for (auto _ : state) {
+        items.Open();
+        if (items.RecordCount() != kItems)
+            state.SkipWithError("wrong count");
+        items.Close();
+    }
+}
+BENCHMARK(BM_OpenAndCountItems)->Unit(benchmark::kMillisecond);
+
+void BM_JumpToRecNo(benchmark::State &state)
+{
+    setup();
+    Table items("ZMROHIN7", "Z9HINMEI.DB", "ix2");
+    items.SetSessionName("Bench");
+    items.Open();
+    std::mt19937 random(11);
+    for (auto _ : state) {
+        items.SetRecNo(int(random() % kItems) + 1);
+        benchmark::DoNotOptimize(items.FieldByName("fMei").AsString());
+    }
+}
+BENCHMARK(BM_JumpToRecNo);
+
 // ---- appending 100,000 items in one transaction
 
 void BM_Append100kItems(benchmark::State &state)

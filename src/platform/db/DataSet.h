@@ -234,11 +234,9 @@ protected:
     bool recordPasses(const std::vector<QVariant> &data); // OnFilterRecord on a row
     bool hasRecordFilter() const { return filtered_ && OnFilterRecord != nullptr; }
     void loadBufferFrom(const std::vector<QVariant> &data); // + lookups and calculations
-    const std::vector<QVariant> &buffer() const { return buf_; }
     std::vector<QVariant> &keyBuffer() { return keyBuf_; }
     std::vector<bool> &keyAssigned() { return keyAssigned_; }
     void setState(DataSetState state);
-    int dataFieldCount() const { return dataFieldCount_; }
 
 private:
     friend class Field;
