@@ -168,6 +168,18 @@ QString TableSchema::selectList() const
     return cols.join(QLatin1Char(','));
 }
 
+void TableSchema::makeStatements()
+{
+    const QString table = quoteIdent(name);
+    const QString &cols = columns = selectList();
+    selectByRowid = QStringLiteral("SELECT ") + cols + QStringLiteral(" FROM ") + table
+        + QStringLiteral(" WHERE rowid=?");
+    insertRow = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + cols
+        + QStringLiteral(") VALUES (")
+        + QStringList(fields.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
+    deleteByRowid = QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE rowid=?");
+}
+
 // ---- Stmt
 
 Stmt::Stmt(Stmt &&other) noexcept
@@ -410,6 +422,18 @@ Stmt Connection::prepare(const QString &sql, const QString &table)
         fail(rc, table);
     if (stmt) // a second borrow of a statement in use: its own copy, finalized after use
         return Stmt(fresh, this, table, true);
+    // Texts that differ only in pasted values would pile up: start over now and then.
+    if (stmts_.size() >= 500) {
+        for (auto it = stmts_.begin(); it != stmts_.end();) {
+            if (busy_.value(it.value())) {
+                ++it;
+                continue;
+            }
+            busy_.remove(it.value());
+            sqlite3_finalize(it.value());
+            it = stmts_.erase(it);
+        }
+    }
     stmts_.insert(sql, fresh);
     busy_.insert(fresh, true);
     return Stmt(fresh, this, table, false);
@@ -522,6 +546,7 @@ std::shared_ptr<TableSchema> Connection::schema(const QString &tableName)
         else
             schema->indexes << ix;
     }
+    schema->makeStatements();
     schemas_.insert(key, schema);
     return schema;
 }

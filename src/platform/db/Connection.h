@@ -37,6 +37,14 @@ struct TableSchema {
     const IndexSchema *primary() const;
     const IndexSchema *index(const QString &indexName) const; // "" = primary
     QString selectList() const; // every column, quoted, in order
+
+    // Statements of the table, made once.
+    QString columns; // every column, quoted, in order
+    QString selectByRowid;
+    QString insertRow;
+    QString deleteByRowid;
+    mutable QHash<QByteArray, QString> updateByRowid; // by the mask of the changed fields
+    void makeStatements();
 };
 
 QString quoteIdent(const QString &name);

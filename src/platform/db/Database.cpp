@@ -288,8 +288,14 @@ Transaction::Transaction(const QString &folder) : conn_(Connection::get(existing
 
 Transaction::~Transaction()
 {
-    if (!done_)
+    if (done_)
+        return;
+    try {
         conn_->rollback();
+    } catch (...) {
+        // Unwinding from the failure that ended the work: the rollback happened, only
+        // telling the open components failed; they read their rows when next used.
+    }
 }
 
 void Transaction::Commit()

@@ -362,12 +362,11 @@ int Query::positionOf(qint64 key)
     return key >= 0 && key < qint64(rows_.size()) ? int(key) : -1;
 }
 
-bool Query::fetchRow(qint64 key, std::vector<QVariant> &values, bool)
+const std::vector<QVariant> *Query::fetchRow(qint64 key, bool)
 {
     if (key < 0 || key >= qint64(rows_.size()))
-        return false;
-    values = rows_[size_t(key)];
-    return true;
+        return nullptr;
+    return &rows_[size_t(key)];
 }
 
 qint64 Query::insertRow(std::vector<QVariant> &)

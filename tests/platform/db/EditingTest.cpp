@@ -388,6 +388,15 @@ TEST_F(Editing, TwoComponentsSeeEachOthersPostsAfterRefresh)
     other->Close();
     other->Open();
     EXPECT_EQ(other->RecordCount(), 2);
+    // A record found by key that this cursor has not seen yet has its neighbours.
+    other->Last();
+    t->Append();
+    fill(0);
+    t->Post();
+    ASSERT_TRUE(other->FindKey({"FrmMis", 0, 0}));
+    other->Next();
+    EXPECT_EQ(other->FieldByName("fGyoNo").AsInteger(), 2);
+    EXPECT_EQ(other->RecNo(), 2);
 }
 
 TEST_F(Editing, DataSourcesHearChangesUnlessDisabled)

@@ -314,8 +314,10 @@ TEST_F(DbTest, AliasesComeFromTheConfigFileAndStayInTheirSession)
     EXPECT_EQ(s0.AliasPath("ZMROINI7"), folder) << "another session keeps its own alias";
     s0.ModifyAlias("ZMROINI7", {{"PATH", other}});
     EXPECT_TRUE(t.Active()) << "an open table stays where it was opened";
+    EXPECT_TRUE(s0.Active());
     s0.Close();
     EXPECT_FALSE(t.Active());
+    EXPECT_FALSE(s0.Active());
     t.Open();
     EXPECT_EQ(t.RecordCount(), 0);
     EXPECT_EQ(s0.GetAliasParams("ZMROINI7").value("DRIVER"), "PARADOX") << "modify merges";
@@ -363,17 +365,20 @@ TEST_F(DbTest, DefinitionsRoundTripAndIndexesCanBeAdded)
     // A unique index that the rows break is refused; a plain one is built.
     Table t(folder, "Z9HINMEI.DB");
     t.Open();
-    for (int code : {1, 2}) {
+    for (auto [code, money] : {std::pair {1, 5.0}, {2, 9.0}, {3, 7.0}}) {
         t.Append();
         t.FieldByName("f1").SetAsInteger(code);
+        t.FieldByName("f4").SetAsFloat(money);
         t.FieldByName("f5").SetAsBoolean(true);
         t.Post();
     }
-    EXPECT_EQ(t.FieldByName("f12").AsInteger(), 2) << "auto-increment";
+    EXPECT_EQ(t.FieldByName("f12").AsInteger(), 3) << "auto-increment";
     EXPECT_THROW(t.AddIndex("ixBad", "f5", IndexUnique), KeyViolation);
     t.AddIndex("ixFlag", "f5");
     t.SetIndexName("ixFlag");
-    EXPECT_EQ(t.RecordCount(), 2);
+    EXPECT_EQ(t.RecordCount(), 3);
+    t.SetIndexName("ixD");
+    EXPECT_EQ(walk(t, {"f1"}), (QStringList {"2", "3", "1"})) << "descending";
     t.Close();
     t.DeleteIndex("ixFlag");
     EXPECT_FALSE(t.GetIndexNames().contains("ixFlag"));
