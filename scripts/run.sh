@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds, and starts the program.
+# Installs the dependencies, builds, prepares the user's installation when there is none
+# yet (data folders, aliases, registry defaults: zmro-install) and starts the program.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ZM_BUILD_DIR:-$root/build}
@@ -9,5 +10,8 @@ if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
   echo "zmro is a desktop program and needs a display (\$DISPLAY is not set)."
   echo "Without a desktop, run it under a virtual one:  xvfb-run -a scripts/run.sh"
   exit 1
+fi
+if ! "$build/bin/zmro-install" --check; then
+  "$build/bin/zmro-install"
 fi
 exec "$build/bin/zmro" "$@"

@@ -1,12 +1,83 @@
-// The program: start-up road of the estimate program.
+// The program: one instance per user, the splash, the data module's start-up preparation,
+// then the main window and the message loop.
+#include "app/ZMmain.h"
+#include "core/ZMSpr.h"
+#include "core/ZMTbl.h"
+#include "platform/db/DbError.h"
+#include "platform/sys/AppFolders.h"
+#include "platform/sys/IoError.h"
+#include "platform/sys/SingleInstance.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Fonts.h"
+
 #include <QApplication>
-#include <QMainWindow>
+
+#include <memory>
+
+namespace {
+
+// Runs the start-up road to the end of the message loop; the stop code ends it early.
+int runProgram(QApplication &app)
+{
+    std::unique_ptr<TFrmSpr> splash;
+    std::unique_ptr<TFrmDbm> dataModule;
+    std::unique_ptr<TFrmMain> mainWindow;
+    struct Globals {
+        ~Globals()
+        {
+            FrmMain = nullptr;
+            FrmDbm = nullptr;
+            FrmSpr = nullptr;
+        }
+    } clearGlobals;
+
+    splash = std::make_unique<TFrmSpr>();
+    FrmSpr = splash.get();
+    splash->show();
+    splash->repaint();
+    QApplication::processEvents();
+
+    QApplication::setApplicationDisplayName(QStringLiteral("ｻﾞﾑﾘｵ7"));
+
+    dataModule = std::make_unique<TFrmDbm>();
+    FrmDbm = dataModule.get();
+    dataModule->DataModuleCreate();
+    if (dataModule->Tag != 0)
+        return dataModule->Tag;
+
+    mainWindow = std::make_unique<TFrmMain>();
+    FrmMain = mainWindow.get();
+
+    FrmSpr = nullptr;
+    splash.release()->deleteLater();
+
+    mainWindow->showMaximized();
+    const int result = app.exec();
+    // The main window goes before the data module whose tables it may still reach.
+    FrmMain = nullptr;
+    mainWindow.reset();
+    return result;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
+    SingleInstance instance(QStringLiteral("zmro7.0"), AppFolders::runtimeDir());
+    if (!instance.tryLock())
+        return 0;
+
     QApplication app(argc, argv);
-    QMainWindow w;
-    w.setWindowTitle(QString::fromUtf8("ザムリオ for Windows Ver.7"));
-    w.show();
-    return app.exec();
+    ui::fonts::installSubstitutions();
+    try {
+        return runProgram(app);
+    } catch (const SilentAbort &) {
+    } catch (const DbError &e) {
+        ui::messageDlg(e.Message(), ui::BoxKind::Error);
+    } catch (const IoError &e) {
+        ui::messageDlg(e.message(), ui::BoxKind::Error);
+    } catch (const std::exception &e) {
+        ui::messageDlg(QString::fromLocal8Bit(e.what()), ui::BoxKind::Error);
+    }
+    return 1;
 }

@@ -1,0 +1,39 @@
+// zmro-install: prepares a user's installation (data folders with their tables, the default
+// aliases and the registry's default folders) for the program's first run. Creates only
+// what is missing, so it may run any number of times.
+//   zmro-install           install under the per-user program folder
+//   zmro-install --check   exit 0 when installed, 1 when not; changes nothing
+#include "core/Installation.h"
+#include "platform/db/DbError.h"
+#include "platform/sys/AppFolders.h"
+#include "platform/sys/IoError.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    if (args == QStringList {QStringLiteral("--check")})
+        return IsInstalled() ? 0 : 1;
+    if (!args.isEmpty()) {
+        std::fputs("usage: zmro-install [--check]\n", stderr);
+        return 2;
+    }
+    try {
+        const QString root = AppFolders::programDir();
+        const QStringList created = InstallForUser(root);
+        for (const QString &line : created)
+            std::printf("zmro-install: %s\n", qPrintable(line));
+        if (created.isEmpty())
+            std::printf("zmro-install: %s is installed already\n", qPrintable(root));
+        return 0;
+    } catch (const DbError &e) {
+        std::fprintf(stderr, "zmro-install: %s\n", qPrintable(e.Message()));
+    } catch (const IoError &e) {
+        std::fprintf(stderr, "zmro-install: %s\n", qPrintable(e.message()));
+    }
+    return 1;
+}

@@ -1,0 +1,281 @@
+#include "core/ZMTbl.h"
+
+#include "core/TableCatalog.h"
+#include "core/ZMGlobals.h"
+#include "core/ZMSpr.h"
+#include "platform/db/Database.h"
+#include "platform/sys/AppFolders.h"
+#include "platform/sys/IniFile.h"
+#include "platform/sys/SettingsStore.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QDir>
+#include <array>
+#include <QFileInfo>
+
+TFrmDbm *FrmDbm = nullptr;
+
+namespace {
+
+const QString PathSection = QStringLiteral("Path");
+
+// Points an alias of a session at a folder, which also holds the session's control files.
+// A session that does not know the alias gets it as a standard alias.
+void pointAlias(Session &session, QLatin1StringView alias, const QString &folder)
+{
+    session.Close();
+    session.SetNetFileDir(folder);
+    const QString name = alias.toString();
+    if (session.IsAlias(name)) {
+        QMap<QString, QString> params = session.GetAliasParams(name);
+        params.insert(QStringLiteral("PATH"), folder);
+        session.ModifyAlias(name, params);
+    } else {
+        session.AddStandardAlias(name, folder, QStringLiteral("PARADOX"));
+    }
+}
+
+// Deletes the rows of one estimate from an open table whose index begins with fMisNo.
+void deleteRowsOfKey(Table &table, const QString &key)
+{
+    if (!table.Locate(QStringLiteral("fMisNo"), {key}))
+        return;
+    Field &misNo = table.FieldByName(QStringLiteral("fMisNo"));
+    while (!table.Eof() && misNo.AsString() == key)
+        table.Delete();
+}
+
+// Every table component of the module.
+std::array<Table *, 29> tablesOf(TFrmDbm &m)
+{
+    return {&m.TblKen, &m.TblMei, &m.TblMei4, &m.TblKbn, &m.TblMem, &m.TblGrd,
+            &m.TblWKen, &m.TblWMei, &m.TblWKbn, &m.TblDrv, &m.TblHik, &m.TblTis,
+            &m.TblGrp, &m.TblTnt, &m.TblBco, &m.TblMbc, &m.TblTan, &m.TblKom,
+            &m.TblFuk, &m.TblKis, &m.TblHsy, &m.TblJMe, &m.TblPrh, &m.TblHat,
+            &m.TblSya, &m.TblHme, &m.TblHin, &m.TblHin2, &m.TblSet};
+}
+
+} // namespace
+
+TFrmDbm::TFrmDbm(QObject *parent) : QObject(parent)
+{
+    setUpComponents();
+}
+
+TFrmDbm::~TFrmDbm()
+{
+    DataModuleDestroy();
+}
+
+void TFrmDbm::DataModuleCreate()
+{
+    Tag = 0;
+    Tag = TFrmSpr::CheckStartup();
+    if (Tag != 0 && Tag != 5)
+        return;
+    const bool firstRun = Tag == 5;
+    Tag = 0;
+
+    IniFile ini(AppFolders::iniFilePath());
+    pointAlias(Session0, ZMROINI7,
+               withTrailingSeparator(ini.readString(PathSection, QStringLiteral("AliasIni"))));
+    const QString masterFolder
+        = withTrailingSeparator(ini.readString(PathSection, QStringLiteral("AliasTbl")));
+    pointAlias(Session1, ZMROTBL7, masterFolder);
+    pointAlias(Session2, ZMROHIN7, masterFolder);
+    // Our sessions keep aliases of their own, so Session3 is given ZMROHIN7 here as well.
+    pointAlias(Session3, ZMROHIN7, masterFolder);
+
+    // The item master handed over: the installed default on a first run, else a folder
+    // left in the INI file for this one start.
+    QString handOver;
+    if (firstRun) {
+        const SettingsStore registry(SettingsStore::ReadOnly);
+        handOver = registry.readString(QStringLiteral("HinDir"));
+        if (handOver.isEmpty()) {
+            ui::messageDlg(QStringLiteral("品名マスタパスの初期値が見つかりません。\r\nアップデートを行う場合はザムリオを管理者として実行してください。"),
+                           ui::BoxKind::Error);
+            Tag = 7;
+            return;
+        }
+        const QString workFolder = Session::Default().AliasPath(ZMROINI7.toString());
+        const QString codeFolder = Session::Default().AliasPath(ZMROTBL7.toString());
+        if (workFolder.isEmpty() || codeFolder.isEmpty()) {
+            ui::messageDlg(QStringLiteral("ザムリオのエリアスが見つかりません。\r\nアップデートを行う場合はザムリオを管理者としで実行してください。"),
+                           ui::BoxKind::Error);
+            Tag = 7;
+            return;
+        }
+        pointAlias(Session0, ZMROINI7, withTrailingSeparator(workFolder));
+        pointAlias(Session1, ZMROTBL7, withTrailingSeparator(codeFolder));
+        // The INI held no code-master folder for the item-master aliases either.
+        pointAlias(Session2, ZMROHIN7, withTrailingSeparator(codeFolder));
+        pointAlias(Session3, ZMROHIN7, withTrailingSeparator(codeFolder));
+        ini.writeFolder(PathSection, QStringLiteral("AliasIni"), workFolder);
+        ini.writeFolder(PathSection, QStringLiteral("AliasTbl"), codeFolder);
+        for (const QString name : {QStringLiteral("DatDir"), QStringLiteral("HbkDir"),
+                                   QStringLiteral("RepDir")}) {
+            if (registry.valueExists(name))
+                ini.writeFolder(PathSection, name, registry.readString(name));
+        }
+    } else {
+        handOver = ini.readString(PathSection, QStringLiteral("AliasHin"));
+    }
+
+    TblDrv.Open();
+    if (!handOver.isEmpty()) {
+        Transaction handOverRows(TblDrv);
+        TblHik.EmptyTable();
+        TblHik.Open();
+        TblHik.Append();
+        TblHik.FieldByName(QStringLiteral("fCD")).SetAsInteger(1);
+        TblHik.FieldByName(QStringLiteral("fMei")).SetAsString(QStringLiteral("ﾃﾞﾌｫﾙﾄ"));
+        TblHik.FieldByName(QStringLiteral("fPath")).SetAsString(handOver);
+        TblHik.Post();
+        TblDrv.Edit();
+        TblDrv.FieldByName(QStringLiteral("fHikCD")).SetAsInteger(1);
+        TblDrv.Post();
+        handOverRows.Commit();
+        // Removed only once the rows are written, so that a failed start hands it over again.
+        if (!firstRun)
+            ini.deleteKey(PathSection, QStringLiteral("AliasHin"));
+    }
+
+    QString itemFolder = handOver;
+    TblHik.Open();
+    if (TblHik.Locate(QStringLiteral("fCD"), {TblDrv.FieldByName(QStringLiteral("fHikCD")).Value()}))
+        itemFolder = TblHik.FieldByName(QStringLiteral("fPath")).AsString();
+    TblHik.Close();
+    TblDrv.Close();
+    Tag = 0;
+
+    if (!itemFolder.isEmpty() && QFileInfo(itemFolder).isDir()) {
+        Session2.SetNetFileDir(itemFolder);
+        Session2.SetPrivateDir(AppFolders::programDir());
+        QMap<QString, QString> params = Session2.GetAliasParams(ZMROHIN7.toString());
+        params.insert(QStringLiteral("PATH"), itemFolder);
+        Session2.ModifyAlias(ZMROHIN7.toString(), params);
+    } else {
+        ui::messageDlg(QStringLiteral("品名マスタが見つかりません。品名マスタ管理で品名マスタのパスを確認してください。\r\n")
+                           + itemFolder,
+                       ui::BoxKind::Error);
+    }
+
+    for (Table *table : {&TblKen, &TblKbn, &TblMei, &TblMem, &TblGrd}) {
+        table->Close();
+        table->EmptyTable();
+    }
+
+    TblDrv.Open();
+    TblHsy.Open();
+
+    BackupDir = withTrailingSeparator(Session0.NetFileDir()) + QStringLiteral("BACKUP/");
+    QDir().mkpath(BackupDir);
+}
+
+void TFrmDbm::DataModuleDestroy()
+{
+    for (Table *table : {&TblHme, &TblHin, &TblDrv, &TblKen, &TblMei, &TblKbn, &TblMei4})
+        table->Close();
+    Session1.Close();
+    Session2.Close();
+    Session3.Close();
+}
+
+void TFrmDbm::CloseSessionTables(int n)
+{
+    const QString sessionName = QStringLiteral("Session") + QString::number(n);
+    for (Table *table : tablesOf(*this)) {
+        if (table->SessionName() == sessionName)
+            table->Close();
+    }
+}
+
+void TFrmDbm::DeleteEstimateRows(const QString &key)
+{
+    TblKen.Open();
+    TblMei.Open();
+    TblMei.CancelRange();
+    TblKbn.Open();
+    TblMem.Open();
+    TblGrd.Open();
+    {
+        Transaction deletion(TblMei);
+        deleteRowsOfKey(TblMei, key);
+        deleteRowsOfKey(TblKbn, key);
+        deleteRowsOfKey(TblKen, key);
+        // Every memo page of the key, also when the estimate has no page 0: window names
+        // are reused, and a page left behind would show in the next window of the name.
+        deleteRowsOfKey(TblMem, key);
+        deleteRowsOfKey(TblGrd, key);
+        deletion.Commit();
+    }
+    for (Table *table : {&TblKen, &TblMei, &TblKbn, &TblMem, &TblGrd})
+        table->Close();
+}
+
+void TFrmDbm::ReadKinHa(const QString &key)
+{
+    TblKen.Open();
+    if (TblKen.Locate(QStringLiteral("fMisNo"), {key})) {
+        AmountRounding = quint8(TblKen.FieldByName(QStringLiteral("fKinHa")).AsInteger());
+        PercentUnitRule = quint8(TblKen.FieldByName(QStringLiteral("fTaniPer")).AsInteger());
+    } else {
+        AmountRounding = KinHa;
+        PercentUnitRule = TaniPer;
+    }
+}
+
+void TFrmDbm::setUpComponents()
+{
+    struct Component {
+        Table &table;
+        const char *session;
+        QLatin1StringView alias;
+        const char *tableName;
+        const char *indexName;
+    };
+    const Component components[] = {
+        {TblKen, "Session0", ZMROINI7, "Z9KENMEI.DB", ""},
+        {TblMei, "Session0", ZMROINI7, "Z9MEISAI.DB", ""},
+        {TblMei4, "Session0", ZMROINI7, "Z9MEISAI.DB", "MeiIX4"},
+        {TblKbn, "Session0", ZMROINI7, "Z9KBN.DB", ""},
+        {TblMem, "Session0", ZMROINI7, "Z9memo.db", ""},
+        {TblGrd, "Session0", ZMROINI7, "Z7Grid.DB", ""},
+        {TblWKen, "Session0", ZMROINI7, "Z9WKEN.DB", ""},
+        {TblWMei, "Session0", ZMROINI7, "Z9WMEI.DB", ""},
+        {TblWKbn, "Session0", ZMROINI7, "Z9WKBN.DB", ""},
+        {TblDrv, "Session0", ZMROINI7, "Z9drv.DB", ""},
+        {TblHik, "Session0", ZMROINI7, "Z9hink.DB", ""},
+        {TblTis, "Session1", ZMROTBL7, "Z8TIS.DB", ""},
+        {TblGrp, "Session1", ZMROTBL7, "Z8GRP.DB", ""},
+        {TblTnt, "Session1", ZMROTBL7, "Z6TNT.DB", ""},
+        {TblBco, "Session1", ZMROTBL7, "Z6BCO.DB", ""},
+        {TblMbc, "Session1", ZMROTBL7, "Z8MBC.DB", ""},
+        {TblTan, "Session1", ZMROTBL7, "Z6TANI.DB", ""},
+        {TblKom, "Session1", ZMROTBL7, "Z6KOM.DB", ""},
+        {TblFuk, "Session1", ZMROTBL7, "Z9FUK.DB", ""},
+        {TblKis, "Session1", ZMROTBL7, "Z9KIS.DB", ""},
+        {TblHsy, "Session1", ZMROTBL7, "Z7HINCD.DB", ""},
+        {TblJMe, "Session1", ZMROTBL7, "Z6JYOMEI.DB", ""},
+        {TblPrh, "Session1", ZMROTBL7, "Z8PRH.db", ""},
+        {TblHat, "Session1", ZMROTBL7, "Z6HAT.db", ""},
+        {TblSya, "Session1", ZMROTBL7, "Z8SYA.db", ""},
+        {TblHme, "Session2", ZMROHIN7, "Z9HIMST.DB", ""},
+        {TblHin, "Session2", ZMROHIN7, "Z9HINMEI.DB", ""},
+        {TblHin2, "Session2", ZMROHIN7, "Z9HINMEI.DB", "ix2"},
+        {TblSet, "Session2", ZMROHIN7, "Z9HINSET.db", ""},
+    };
+    for (const Component &c : components) {
+        c.table.SetSessionName(QString::fromLatin1(c.session));
+        c.table.SetDatabaseName(c.alias.toString());
+        c.table.SetTableName(QString::fromLatin1(c.tableName));
+        c.table.SetIndexName(QString::fromLatin1(c.indexName));
+    }
+    TblTis.SetAutoCalcFields(false);
+
+    DsrKen.SetDataSet(&TblKen);
+    DsrMei.SetDataSet(&TblMei);
+    DsrDrv.SetDataSet(&TblDrv);
+    BMove1.Destination = &TblWMei;
+}

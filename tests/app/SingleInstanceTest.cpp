@@ -1,0 +1,74 @@
+#include "platform/sys/AppFolders.h"
+#include "platform/sys/IniFile.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString program(const char *name)
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../../bin/") + QString::fromLatin1(name);
+}
+
+// Starts the program of this test's user (its own HOME and XDG folders), offscreen.
+void start(QProcess &process)
+{
+    process.setProgram(program("zmro"));
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start();
+    ASSERT_TRUE(process.waitForStarted());
+}
+
+// The first run has run its road once the INI file names the work folder.
+bool waitForFirstRun(QProcess &process)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 30000 && process.state() == QProcess::Running) {
+        if (!IniFile(AppFolders::iniFilePath()).readString(QStringLiteral("Path"), QStringLiteral("AliasIni")).isEmpty())
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+void stop(QProcess &process)
+{
+    process.kill();
+    process.waitForFinished();
+}
+
+TEST(SingleInstanceTest, ASecondStartOfTheUserEndsAtOnce)
+{
+    QProcess install;
+    install.start(program("zmro-install"), {});
+    ASSERT_TRUE(install.waitForFinished(60000));
+    ASSERT_EQ(install.exitCode(), 0);
+
+    QProcess first;
+    start(first);
+    ASSERT_TRUE(waitForFirstRun(first));
+
+    QProcess second;
+    start(second);
+    EXPECT_TRUE(second.waitForFinished(10000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    // Once the first has ended, even killed, a new start runs.
+    stop(first);
+    QProcess third;
+    start(third);
+    EXPECT_FALSE(third.waitForFinished(3000));
+    EXPECT_EQ(third.state(), QProcess::Running);
+    stop(third);
+}
+
+} // namespace

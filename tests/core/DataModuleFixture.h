@@ -1,0 +1,102 @@
+#pragma once
+
+#include "TestSupport.h"
+#include "core/Installation.h"
+#include "core/TableCatalog.h"
+#include "core/ZMTbl.h"
+#include "platform/db/Database.h"
+#include "platform/db/Session.h"
+#include "platform/db/Table.h"
+#include "platform/print/PrinterList.h"
+#include "platform/sys/AppFolders.h"
+#include "platform/sys/IniFile.h"
+#include "platform/sys/SettingsStore.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QFile>
+#include <QVariantMap>
+
+#include <gtest/gtest.h>
+
+// A user with a fresh installation under a temporary data root and nothing else: no INI
+// file yet, the installed aliases and registry values, a printer, and every box answered.
+class DataModuleFixture : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        QFile::remove(AppFolders::iniFilePath());
+        SettingsStore registry;
+        for (const char *name : {"HinDir", "DatDir", "HbkDir", "RepDir"})
+            registry.deleteValue(QString::fromLatin1(name));
+        for (QLatin1StringView alias : {ZMROINI7, ZMROTBL7}) {
+            if (Session::Default().IsAlias(alias.toString()))
+                Session::Default().DeleteAlias(alias.toString());
+        }
+        root = testsupport::freshDir(QStringLiteral("zmro"));
+        folders = InstallFolders::under(root);
+        InstallForUser(root);
+    }
+
+    void TearDown() override
+    {
+        FrmDbm = nullptr;
+        Database::DropUnusedConnections();
+    }
+
+    // What the first run leaves: the INI file naming the folders, the installed item master
+    // (or another folder) listed and in use.
+    void setUpEarlierRun(const QString &itemFolder = {}) const
+    {
+        IniFile ini(AppFolders::iniFilePath());
+        ini.writeFolder(QStringLiteral("Path"), QStringLiteral("AliasIni"), folders.work);
+        ini.writeFolder(QStringLiteral("Path"), QStringLiteral("AliasTbl"), folders.masters);
+        addRow(folders.work, QStringLiteral("Z9hink.DB"),
+               {{"fCD", 1}, {"fMei", QStringLiteral("ﾃﾞﾌｫﾙﾄ")}, {"fPath", itemFolder.isEmpty() ? folders.items : itemFolder}});
+        setItemMasterInUse(1);
+    }
+
+    void setItemMasterInUse(int code) const
+    {
+        Table drv(folders.work, QStringLiteral("Z9drv.DB"));
+        drv.Open();
+        drv.Edit();
+        drv.FieldByName(QStringLiteral("fHikCD")).SetAsInteger(code);
+        drv.Post();
+    }
+
+    static QString iniValue(const char *key)
+    {
+        return IniFile(AppFolders::iniFilePath()).readString(QStringLiteral("Path"), QString::fromLatin1(key));
+    }
+
+    static void addRow(const QString &folder, const QString &table, const QVariantMap &values)
+    {
+        Table t(folder, table);
+        t.Open();
+        t.Append();
+        for (auto it = values.begin(); it != values.end(); ++it)
+            t.FieldByName(it.key()).SetValue(it.value());
+        t.Post();
+    }
+
+    static int rowCount(const QString &folder, const QString &table)
+    {
+        Table t(folder, table);
+        t.Open();
+        return t.RecordCount();
+    }
+
+    // Points the module's session at a folder as the start-up preparation does.
+    static void pointSession(Session &session, QLatin1StringView alias, const QString &folder)
+    {
+        if (session.IsAlias(alias.toString()))
+            session.ModifyAlias(alias.toString(), {{QStringLiteral("PATH"), folder}});
+        else
+            session.AddStandardAlias(alias.toString(), folder, QStringLiteral("PARADOX"));
+    }
+
+    QString root; // the data root of the installation
+    InstallFolders folders;
+    print::FakePrinters printers {{print::pdfPrinterName()}};
+    ui::ScriptedDialogs dialogs;
+};

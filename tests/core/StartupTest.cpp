@@ -1,0 +1,232 @@
+#include "DataModuleFixture.h"
+
+#include "core/ZMGlobals.h"
+#include "core/myLib50Ui.h"
+#include "platform/db/DbError.h"
+
+#include <QDir>
+
+#include <functional>
+
+namespace {
+
+const QString noHinDir = QStringLiteral("品名マスタパスの初期値が見つかりません。\r\nアップデートを行う場合はザムリオを管理者として実行してください。");
+const QString noAlias = QStringLiteral("ザムリオのエリアスが見つかりません。\r\nアップデートを行う場合はザムリオを管理者としで実行してください。");
+const QString noPrinter = QStringLiteral("プリンタが見つかりません。プリンタドライバをインストールしてください。");
+const QString noItemMaster = QStringLiteral("品名マスタが見つかりません。品名マスタ管理で品名マスタのパスを確認してください。\r\n");
+
+class StartupTest : public DataModuleFixture {
+public:
+    // Rows of an earlier run in every work table and in a clipboard table.
+    void addEarlierRows() const
+    {
+        addRow(folders.work, QStringLiteral("Z9KENMEI.DB"), {{"fMisNo", "FrmMis"}});
+        addRow(folders.work, QStringLiteral("Z9KBN.DB"), {{"fMisNo", "FrmMis"}, {"fKouNo", 0}});
+        addRow(folders.work, QStringLiteral("Z9MEISAI.DB"),
+               {{"fMisNo", "FrmMis"}, {"fKouNo", 0}, {"fGyoNo", 1}});
+        addRow(folders.work, QStringLiteral("Z9memo.db"), {{"fMisNo", "FrmMis"}, {"fPage", 1}});
+        addRow(folders.work, QStringLiteral("Z7Grid.DB"),
+               {{"fMisNo", "FrmMis"}, {"fPHyo", 1}, {"fNo", 1}});
+        addRow(folders.work, QStringLiteral("Z9WMEI.DB"),
+               {{"fMisNo", "FrmMis"}, {"fKouNo", 0}, {"fGyoNo", 1}});
+    }
+
+    // Runs the start-up preparation; what the module's sessions saw is checked inside.
+    int startUp(const std::function<void(TFrmDbm &)> &check = {})
+    {
+        TFrmDbm dbm;
+        FrmDbm = &dbm;
+        dbm.DataModuleCreate();
+        if (check)
+            check(dbm);
+        FrmDbm = nullptr;
+        return dbm.Tag;
+    }
+
+    QStringList hinkRows() const
+    {
+        QStringList rows;
+        Table hink(folders.work, QStringLiteral("Z9hink.DB"));
+        hink.Open();
+        for (hink.First(); !hink.Eof(); hink.Next()) {
+            rows.append(hink.FieldByName(QStringLiteral("fCD")).AsString() + u'|'
+                        + hink.FieldByName(QStringLiteral("fMei")).AsString() + u'|'
+                        + hink.FieldByName(QStringLiteral("fPath")).AsString());
+        }
+        return rows;
+    }
+
+    int itemMasterInUse() const
+    {
+        Table drv(folders.work, QStringLiteral("Z9drv.DB"));
+        drv.Open();
+        return drv.FieldByName(QStringLiteral("fHikCD")).AsInteger();
+    }
+};
+
+// ---- The start-up situations: stop code, messages, and what was prepared ------------------
+
+struct Situation {
+    const char *name;
+    void (*arrange)(StartupTest &);
+    bool printer;
+    int stopCode;
+    QStringList boxes;
+    bool prepared; // work tables emptied, backup folder made, the INI naming the folders
+};
+
+void PrintTo(const Situation &s, std::ostream *os)
+{
+    *os << s.name;
+}
+
+class StartupSituationTest : public StartupTest, public ::testing::WithParamInterface<Situation> { };
+
+TEST_P(StartupSituationTest, EndsWithItsStopCode)
+{
+    const Situation s = GetParam();
+    addEarlierRows();
+    s.arrange(*this);
+    std::optional<print::FakePrinters> noPrinters;
+    if (!s.printer)
+        noPrinters.emplace(QStringList {});
+    BackupDir.clear();
+
+    EXPECT_EQ(startUp(), s.stopCode);
+
+    EXPECT_EQ(dialogs.boxTexts(), s.boxes);
+    EXPECT_EQ(dialogs.beeps.contains(ui::Beep::Information), !s.printer);
+    for (const CatalogTable *work : workTables())
+        EXPECT_EQ(rowCount(folders.work, work->def.fileName) == 0, s.prepared) << work->def.fileName.toStdString();
+    EXPECT_EQ(rowCount(folders.work, QStringLiteral("Z9WMEI.DB")), 1);
+    EXPECT_EQ(QDir(folders.work + QStringLiteral("BACKUP")).exists(), s.prepared);
+    EXPECT_EQ(BackupDir, s.prepared ? folders.work + QStringLiteral("BACKUP/") : QString());
+    EXPECT_EQ(iniValue("AliasIni"), s.prepared ? folders.work : QString());
+    EXPECT_EQ(iniValue("AliasTbl"), s.prepared ? folders.masters : QString());
+}
+
+void deleteRegistryValue(const char *name)
+{
+    SettingsStore().deleteValue(QString::fromLatin1(name));
+}
+
+void deleteAlias(QLatin1StringView alias)
+{
+    Session::Default().DeleteAlias(alias.toString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DataModuleCreate, StartupSituationTest,
+    ::testing::Values(
+        Situation {"LaterRun", [](StartupTest &t) { t.setUpEarlierRun(); }, true, 0, {}, true},
+        Situation {"FirstRun", [](StartupTest &) {}, true, 0, {}, true},
+        Situation {"FirstRunWithoutHinDir", [](StartupTest &) { deleteRegistryValue("HinDir"); },
+                   true, 7, {noHinDir}, false},
+        Situation {"FirstRunWithEmptyHinDir",
+                   [](StartupTest &) { SettingsStore().writeString(QStringLiteral("HinDir"), {}); },
+                   true, 7, {noHinDir}, false},
+        Situation {"FirstRunWithoutZMROINI7", [](StartupTest &) { deleteAlias(ZMROINI7); }, true,
+                   2, {noAlias}, false},
+        Situation {"FirstRunWithoutZMROTBL7", [](StartupTest &) { deleteAlias(ZMROTBL7); }, true,
+                   3, {noAlias}, false},
+        Situation {"FirstRunWithAnAliasWithoutFolder",
+                   [](StartupTest &) {
+                       Session::Default().ModifyAlias(ZMROTBL7.toString(),
+                                                      {{QStringLiteral("PATH"), QString()}});
+                   },
+                   true, 7, {noAlias}, false},
+        // The printer check comes first: the missing alias is never looked at.
+        Situation {"NoPrinter", [](StartupTest &) { deleteAlias(ZMROINI7); }, false, 4,
+                   {noPrinter}, false},
+        Situation {"NoPrinterOnALaterRun", [](StartupTest &t) { t.setUpEarlierRun(); }, false, 4,
+                   {noPrinter}, false},
+        Situation {"ItemMasterFolderMissing",
+                   [](StartupTest &t) {
+                       t.setUpEarlierRun(QStringLiteral("/nonexistent/zmro-items/"));
+                   },
+                   true, 0, {noItemMaster + QStringLiteral("/nonexistent/zmro-items/")}, true},
+        Situation {"ItemMasterNotListed",
+                   [](StartupTest &t) {
+                       t.setUpEarlierRun();
+                       t.setItemMasterInUse(5);
+                   },
+                   true, 0, {noItemMaster}, true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// ---- The first run takes the installation over -------------------------------------------
+
+TEST_F(StartupTest, FirstRunTakesOverTheInstalledFoldersAndItemMaster)
+{
+    deleteRegistryValue("RepDir");
+
+    EXPECT_EQ(startUp([&](TFrmDbm &dbm) {
+                  EXPECT_EQ(AliasDir(ZMROINI7.toString()), folders.work);
+                  EXPECT_EQ(AliasDir(ZMROTBL7.toString()), folders.masters);
+                  EXPECT_EQ(AliasDir(ZMROHIN7.toString()), folders.items);
+                  EXPECT_EQ(dbm.Session0.NetFileDir(), folders.work);
+                  EXPECT_EQ(dbm.Session2.NetFileDir(), folders.items);
+                  EXPECT_EQ(dbm.Session3.AliasPath(ZMROHIN7.toString()), folders.masters);
+                  EXPECT_TRUE(dbm.TblDrv.Active());
+                  EXPECT_TRUE(dbm.TblHsy.Active());
+              }),
+              0);
+
+    EXPECT_EQ(iniValue("DatDir"), folders.estimates);
+    EXPECT_EQ(iniValue("HbkDir"), folders.itemBackup);
+    EXPECT_FALSE(IniFile(AppFolders::iniFilePath()).valueExists(QStringLiteral("Path"), QStringLiteral("RepDir")));
+    EXPECT_EQ(hinkRows(), QStringList {QStringLiteral("1|ﾃﾞﾌｫﾙﾄ|") + folders.items});
+    EXPECT_EQ(itemMasterInUse(), 1);
+
+    // The second start is a later run and leaves the item-master list alone.
+    addRow(folders.work, QStringLiteral("Z9hink.DB"),
+           {{"fCD", 2}, {"fMei", QStringLiteral("別")}, {"fPath", folders.masters}});
+    EXPECT_EQ(startUp(), 0);
+    EXPECT_EQ(hinkRows().size(), 2);
+    EXPECT_TRUE(dialogs.boxTexts().isEmpty());
+}
+
+TEST_F(StartupTest, AliasHinIsHandedOverOnce)
+{
+    setUpEarlierRun();
+    addRow(folders.work, QStringLiteral("Z9hink.DB"),
+           {{"fCD", 2}, {"fMei", QStringLiteral("別")}, {"fPath", folders.masters}});
+    const QString other = testsupport::freshDir(QStringLiteral("other-items")) + u'/';
+    IniFile(AppFolders::iniFilePath()).writeString(QStringLiteral("Path"), QStringLiteral("AliasHin"), other);
+
+    EXPECT_EQ(startUp([&](TFrmDbm &) { EXPECT_EQ(AliasDir(ZMROHIN7.toString()), other); }), 0);
+    EXPECT_EQ(hinkRows(), QStringList {QStringLiteral("1|ﾃﾞﾌｫﾙﾄ|") + other});
+    EXPECT_EQ(itemMasterInUse(), 1);
+    EXPECT_FALSE(IniFile(AppFolders::iniFilePath()).valueExists(QStringLiteral("Path"), QStringLiteral("AliasHin")));
+
+    addRow(folders.work, QStringLiteral("Z9hink.DB"),
+           {{"fCD", 2}, {"fMei", QStringLiteral("別")}, {"fPath", folders.items}});
+    EXPECT_EQ(startUp(), 0);
+    EXPECT_EQ(hinkRows().size(), 2);
+}
+
+TEST_F(StartupTest, AnExistingBackupFolderKeepsItsFiles)
+{
+    setUpEarlierRun();
+    const QString backup = folders.work + QStringLiteral("BACKUP/");
+    QDir().mkpath(backup);
+    QFile kept(backup + QStringLiteral("~=見積.zk7"));
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.write("x");
+    kept.close();
+
+    EXPECT_EQ(startUp(), 0);
+    EXPECT_EQ(BackupDir, backup);
+    EXPECT_TRUE(QFile::exists(kept.fileName()));
+}
+
+// A work folder the INI names but that is gone: the error names the table and folder.
+TEST_F(StartupTest, AMissingWorkFolderFailsWithTheTableLayersError)
+{
+    setUpEarlierRun();
+    IniFile(AppFolders::iniFilePath())
+        .writeFolder(QStringLiteral("Path"), QStringLiteral("AliasIni"), QStringLiteral("/nonexistent/zmro-work"));
+    TFrmDbm dbm;
+    EXPECT_THROW(dbm.DataModuleCreate(), DbError);
+}
+
+} // namespace
