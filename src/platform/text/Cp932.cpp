@@ -1,158 +1,244 @@
 #include "Cp932.h"
 
-
 #include <iconv.h>
+
+#include <array>
+#include <memory>
 
 namespace cp932 {
 namespace {
 
-// One converter per direction and thread: iconv_open is far dearer than a conversion.
-class Converter {
+// The code page's mapping, asked of iconv once per character and kept in two tables:
+// converting through iconv character by character is far too slow for estimate files.
+class Tables {
 public:
-    Converter(const char *to, const char *from) : cd_(iconv_open(to, from)) {}
-    ~Converter()
+    Tables()
     {
-        if (cd_ != reinterpret_cast<iconv_t>(-1))
-            iconv_close(cd_);
+        iconv_t enc = iconv_open("CP932", "UTF-16LE");
+        iconv_t dec = iconv_open("UTF-16LE", "CP932");
+        for (unsigned b = 0x80; b <= 0xFF; ++b) {
+            const char in[1] = {char(b)};
+            single_[b - 0x80] = decodeOne(dec, in, 1);
+        }
+        for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
+            if (!isLeadByte(lead))
+                continue;
+            for (unsigned trail = 0; trail <= 0xFF; ++trail) {
+                const char in[2] = {char(lead), char(trail)};
+                double_[(lead << 8) | trail] = decodeOne(dec, in, 2);
+            }
+        }
+        for (unsigned c = 0x80; c <= 0xFFFF; ++c) {
+            if (c >= 0xD800 && c <= 0xDFFF)
+                continue;
+            encode_[c] = encodeOne(enc, char16_t(c));
+        }
+        if (enc != reinterpret_cast<iconv_t>(-1))
+            iconv_close(enc);
+        if (dec != reinterpret_cast<iconv_t>(-1))
+            iconv_close(dec);
     }
-    Converter(const Converter &) = delete;
-    Converter &operator=(const Converter &) = delete;
 
-    bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-
-    // Converts one whole unit; false when iconv refuses it.
-    bool convert(const char *in, size_t inLen, QByteArray &out)
+    // CP932 code of a BMP character: 0 when unmappable, below 0x100 for one byte,
+    // else lead byte × 256 + trail byte.
+    quint16 encode(char16_t c) const { return c < 0x80 ? c : encode_[c]; }
+    // The character of a single byte of 0x80 or more, 0 when the byte is no character.
+    char16_t decodeSingle(unsigned char b) const { return single_[b - 0x80]; }
+    // The character of a lead and trail byte, 0 when the pair is no character.
+    char16_t decodeDouble(unsigned char lead, unsigned char trail) const
     {
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        char buf[16];
-        char *inp = const_cast<char *>(in);
-        char *outp = buf;
-        size_t outLeft = sizeof buf;
-        if (iconv(cd_, &inp, &inLen, &outp, &outLeft) == static_cast<size_t>(-1) || inLen != 0)
-            return false;
-        out.append(buf, int(outp - buf));
-        return true;
+        return double_[(lead << 8) | trail];
     }
 
 private:
-    iconv_t cd_;
+    static char16_t decodeOne(iconv_t cd, const char *in, size_t len)
+    {
+        if (cd == reinterpret_cast<iconv_t>(-1))
+            return 0;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        char out[8];
+        char *inp = const_cast<char *>(in);
+        char *outp = out;
+        size_t outLeft = sizeof out;
+        if (iconv(cd, &inp, &len, &outp, &outLeft) == size_t(-1) || len != 0 || outp - out != 2)
+            return 0;
+        return char16_t(uchar(out[0]) | (uchar(out[1]) << 8));
+    }
+
+    static quint16 encodeOne(iconv_t cd, char16_t c)
+    {
+        if (cd == reinterpret_cast<iconv_t>(-1))
+            return 0;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        char in[2] = {char(c & 0xFF), char(c >> 8)};
+        char out[8];
+        char *inp = in;
+        char *outp = out;
+        size_t inLeft = 2;
+        size_t outLeft = sizeof out;
+        if (iconv(cd, &inp, &inLeft, &outp, &outLeft) == size_t(-1) || inLeft != 0)
+            return 0;
+        const auto n = outp - out;
+        if (n == 1 && out[0] != 0)
+            return uchar(out[0]);
+        if (n == 2)
+            return quint16((uchar(out[0]) << 8) | uchar(out[1]));
+        return 0;
+    }
+
+    std::array<char16_t, 0x80> single_ {};
+    std::array<char16_t, 0x10000> double_ {};
+    std::array<quint16, 0x10000> encode_ {};
 };
 
-Converter &toCp932()
+const Tables &tables()
 {
-    thread_local Converter c("CP932", "UTF-8");
-    return c;
+    static const auto t = std::make_unique<Tables>();
+    return *t;
 }
 
-Converter &fromCp932()
+// Bytes of the character at text[i] and how many UTF-16 units it spans.
+int widthAt(const Tables &t, QStringView text, qsizetype i, qsizetype &units)
 {
-    thread_local Converter c("UTF-8", "CP932");
-    return c;
+    const QChar c = text[i];
+    units = 1;
+    if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+        units = 2;
+        return 1; // outside CP932: written as '?'
+    }
+    const quint16 code = t.encode(c.unicode());
+    return code >= 0x100 ? 2 : 1;
 }
+
+} // namespace
 
 bool isLeadByte(unsigned char b)
 {
     return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
 
-} // namespace
-
 QByteArray fromUnicode(QStringView text)
 {
+    const Tables &t = tables();
     QByteArray out;
     out.reserve(text.size() * 2);
-    Converter &conv = toCp932();
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
-        if (c.unicode() < 0x80) {
-            out.append(char(c.unicode()));
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            out.append('?');
+            ++i;
             continue;
         }
-        char32_t cp = c.unicode();
-        qsizetype len = 1;
-        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            cp = QChar::surrogateToUcs4(c, text[i + 1]);
-            len = 2;
-        }
-        const QByteArray utf8 = text.mid(i, len).toUtf8();
-        if (!conv.valid() || !conv.convert(utf8.constData(), size_t(utf8.size()), out))
+        const quint16 code = t.encode(c.unicode());
+        if (code == 0 && c.unicode() != 0)
             out.append('?');
-        i += len - 1;
-        (void)cp;
+        else if (code < 0x100)
+            out.append(char(code));
+        else {
+            out.append(char(code >> 8));
+            out.append(char(code & 0xFF));
+        }
     }
     return out;
 }
 
 QString toUnicode(QByteArrayView bytes)
 {
+    const Tables &t = tables();
     QString out;
     out.reserve(bytes.size());
-    Converter &conv = fromCp932();
-    QByteArray utf8;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const auto b = static_cast<unsigned char>(bytes[i]);
         if (b < 0x80) {
             out.append(QChar(b));
             continue;
         }
-        const qsizetype len = (isLeadByte(b) && i + 1 < bytes.size()) ? 2 : 1;
-        utf8.clear();
-        if (conv.valid() && conv.convert(bytes.data() + i, size_t(len), utf8)) {
-            out.append(QString::fromUtf8(utf8));
-            i += len - 1;
+        char16_t c = 0;
+        if (isLeadByte(b)) {
+            if (i + 1 < bytes.size()) {
+                c = t.decodeDouble(b, static_cast<unsigned char>(bytes[i + 1]));
+                if (c != 0)
+                    ++i;
+            }
         } else {
-            out.append(QChar(QChar::ReplacementCharacter));
+            c = t.decodeSingle(b);
         }
+        out.append(c != 0 ? QChar(c) : QChar(QChar::ReplacementCharacter));
     }
     return out;
 }
 
 int charByteLength(char32_t ch)
 {
-    if (ch < 0x80)
+    if (ch < 0x80 || ch > 0xFFFF)
         return 1;
-    if (ch >= 0xFF61 && ch <= 0xFF9F) // half-width katakana
-        return 1;
-    if (ch >= 0x10000) // outside the BMP: not in CP932, written as '?'
-        return 1;
-    return 2;
+    return tables().encode(char16_t(ch)) >= 0x100 ? 2 : 1;
 }
 
 int byteLength(QStringView text)
 {
+    const Tables &t = tables();
     int n = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            ++n;
-            ++i;
-            continue;
-        }
-        n += charByteLength(c.unicode());
-    }
+    qsizetype units = 0;
+    for (qsizetype i = 0; i < text.size(); i += units)
+        n += widthAt(t, text, i, units);
     return n;
 }
 
 QString leftBytes(QStringView text, int maxBytes)
 {
+    const Tables &t = tables();
     int n = 0;
     qsizetype i = 0;
+    qsizetype units = 0;
     while (i < text.size()) {
-        const QChar c = text[i];
-        int w;
-        qsizetype len = 1;
-        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            w = 1;
-            len = 2;
-        } else {
-            w = charByteLength(c.unicode());
-        }
+        const int w = widthAt(t, text, i, units);
         if (n + w > maxBytes)
             break;
         n += w;
-        i += len;
+        i += units;
     }
     return text.left(i).toString();
+}
+
+QByteArray fixedField(QStringView text, int width, char pad)
+{
+    QByteArray bytes = fromUnicode(text);
+    if (bytes.size() > width)
+        bytes.truncate(width);
+    else
+        bytes.append(width - bytes.size(), pad);
+    return bytes;
+}
+
+QString fromField(QByteArrayView field)
+{
+    qsizetype end = field.indexOf('\0');
+    if (end < 0)
+        end = field.size();
+    qsizetype i = 0;
+    qsizetype whole = 0; // end of the last complete character
+    while (i < end) {
+        const qsizetype len = isLeadByte(uchar(field[i])) ? 2 : 1;
+        if (i + len > end)
+            break;
+        i += len;
+        whole = i;
+    }
+    return toUnicode(field.first(whole));
+}
+
+qsizetype indexOf(QByteArrayView haystack, QByteArrayView needle, qsizetype from)
+{
+    if (needle.isEmpty())
+        return -1;
+    qsizetype i = 0;
+    while (i < haystack.size()) {
+        if (i >= from && haystack.sliced(i).startsWith(needle))
+            return i;
+        i += (isLeadByte(uchar(haystack[i])) && i + 1 < haystack.size()) ? 2 : 1;
+    }
+    return -1;
 }
 
 } // namespace cp932

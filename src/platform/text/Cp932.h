@@ -27,4 +27,22 @@ int charByteLength(char32_t ch);
 // splitting a character (for entries limited in bytes and table fields).
 QString leftBytes(QStringView text, int maxBytes);
 
+// A fixed-width file field: the first `width` bytes of the text in CP932, padded with
+// `pad` up to the width. The cut counts bytes and may fall inside a double-byte
+// character, as the file formats do.
+QByteArray fixedField(QStringView text, int width, char pad = '\0');
+
+// The text of a fixed-width field as the readers take it: the bytes up to the first NUL.
+// A double-byte character cut in half by the field's width is dropped, not shown as a
+// broken character.
+QString fromField(QByteArrayView field);
+
+// True when byte b opens a double-byte character.
+bool isLeadByte(unsigned char b);
+
+// Position of the first occurrence of `needle` in CP932 bytes at or after `from`,
+// matching only at character starts (never at the trail byte of a double-byte
+// character); -1 when there is none or the needle is empty.
+qsizetype indexOf(QByteArrayView haystack, QByteArrayView needle, qsizetype from = 0);
+
 } // namespace cp932

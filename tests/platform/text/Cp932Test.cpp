@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
-struct RoundTripCase { const char *utf8; const char *cp932Hex; };
-class Cp932RoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
+struct RoundTripCase {
+    const char *utf8;
+    const char *cp932Hex;
+};
+class Cp932RoundTrip : public ::testing::TestWithParam<RoundTripCase> { };
 
 TEST_P(Cp932RoundTrip, EncodesAndDecodes)
 {
@@ -15,6 +18,7 @@ TEST_P(Cp932RoundTrip, EncodesAndDecodes)
     EXPECT_EQ(cp932::byteLength(text), bytes.size());
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Characters, Cp932RoundTrip, ::testing::Values(
     RoundTripCase{"abc", "616263"},
     RoundTripCase{"見積書", "8CA990CF8F91"},
@@ -22,6 +26,7 @@ INSTANTIATE_TEST_SUITE_P(Characters, Cp932RoundTrip, ::testing::Values(
     RoundTripCase{"～", "8160"},          // full-width tilde, not the wave dash
     RoundTripCase{"ｻﾞﾑ", "BBDED1"},       // half-width katakana take one byte each
     RoundTripCase{"髙", "FBFC"}));        // IBM extension
+// clang-format on
 
 TEST(Cp932, LeftBytesNeverSplitsACharacter)
 {
@@ -36,4 +41,56 @@ TEST(Cp932, LeftBytesNeverSplitsACharacter)
 TEST(Cp932, BrokenBytesBecomeReplacementCharacters)
 {
     EXPECT_EQ(cp932::toUnicode(QByteArray::fromHex("618C")), QString::fromUtf8("a\uFFFD"));
+}
+
+TEST(Cp932, ByteLengthCountsWhatIsWritten)
+{
+    // é is not in CP932 and is written as the one byte '?'; ｱ is a single byte.
+    const QString s = QString::fromUtf8("éｱ見");
+    EXPECT_EQ(cp932::fromUnicode(s), QByteArray("?\xB1\x8C\xA9"));
+    EXPECT_EQ(cp932::byteLength(s), 4);
+    EXPECT_EQ(cp932::leftBytes(s, 2), QString::fromUtf8("éｱ"));
+}
+
+struct FieldCase {
+    const char *utf8;
+    int width;
+    char pad;
+    const char *hex;
+};
+class Cp932FixedField : public ::testing::TestWithParam<FieldCase> { };
+
+TEST_P(Cp932FixedField, CutsAtTheByteWidth)
+{
+    const auto c = GetParam();
+    EXPECT_EQ(cp932::fixedField(QString::fromUtf8(c.utf8), c.width, c.pad).toHex(),
+              QByteArray(c.hex));
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Fields, Cp932FixedField, ::testing::Values(
+    FieldCase{"ab", 4, '\0', "61620000"},
+    FieldCase{"ab", 4, ' ', "61622020"},
+    FieldCase{"あいう", 5, '\0', "82a082a282"},   // the cut splits う, as the files do
+    FieldCase{"あいう", 6, '\0', "82a082a282a4"},
+    FieldCase{"", 2, '\0', "0000"}));
+// clang-format on
+
+TEST(Cp932, FromFieldStopsAtNulAndDropsAHalfCharacter)
+{
+    EXPECT_EQ(cp932::fromField(QByteArray("ab\0cd", 5)), QStringLiteral("ab"));
+    EXPECT_EQ(cp932::fromField(QByteArray::fromHex("82a082a282")), QString::fromUtf8("あい"));
+    EXPECT_EQ(cp932::fromField(QByteArray::fromHex("82a082a2820000")), QString::fromUtf8("あい"));
+    EXPECT_EQ(cp932::fromField(QByteArray::fromHex("82a082a282a4")), QString::fromUtf8("あいう"));
+}
+
+TEST(Cp932, IndexOfNeverMatchesATrailByte)
+{
+    // ソ is 83 5C and 表 is 95 5C: their trail byte is the code of '\'.
+    const QByteArray text = cp932::fromUnicode(QString::fromUtf8("ソ表\\_"));
+    EXPECT_EQ(cp932::indexOf(text, "\\"), 4);
+    EXPECT_EQ(cp932::indexOf(text, "_"), 5);
+    EXPECT_EQ(cp932::indexOf(text, "\\", 5), -1);
+    EXPECT_EQ(cp932::indexOf(cp932::fromUnicode(QString::fromUtf8("ソ")), "\\"), -1);
+    EXPECT_EQ(cp932::indexOf(text, ""), -1);
 }

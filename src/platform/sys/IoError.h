@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+// A file that could not be read or written. The message names the file and is the text
+// the application's error box shows.
+class IoError : public std::runtime_error {
+public:
+    IoError(const QString &fileName, const QString &message)
+        : std::runtime_error(message.toStdString()), fileName_(fileName), message_(message)
+    { }
+    QString fileName() const { return fileName_; }
+    QString message() const { return message_; }
+
+private:
+    QString fileName_;
+    QString message_;
+};

@@ -1,0 +1,79 @@
+#include "platform/text/SystemText.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+QString u8(const char *s)
+{
+    return QString::fromUtf8(s);
+}
+} // namespace
+
+TEST(SystemText, UpperChangesOnlyAToZ)
+{
+    EXPECT_EQ(systext::upper(u8("abc xyz_Ａａあｱé")), u8("ABC XYZ_Ａａあｱé"));
+}
+
+struct SearchCase {
+    const char *text;
+    const char *needle;
+    qsizetype from;
+    bool ignoreCase;
+    qsizetype at;
+};
+class SystemTextIndexOf : public ::testing::TestWithParam<SearchCase> { };
+
+TEST_P(SystemTextIndexOf, FindsWholeCharacters)
+{
+    const auto c = GetParam();
+    EXPECT_EQ(systext::indexOf(u8(c.text), u8(c.needle), c.from,
+                               c.ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive),
+              c.at);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, SystemTextIndexOf, ::testing::Values(
+    SearchCase{"配管工事", "工事", 0, false, 2},
+    SearchCase{"Pipe pipe", "PIPE", 1, true, 5},
+    SearchCase{"Pipe", "PIPE", 0, false, -1},
+    SearchCase{"ａｂｃ", "ＡＢＣ", 0, true, -1},   // full-width letters keep their case
+    SearchCase{"ソ表", "\\", 0, false, -1},         // no trail byte is a backslash
+    SearchCase{"abc", "", 0, false, -1}));
+// clang-format on
+
+TEST(SystemText, ReplaceAllKeepsTheCaseOfTheRest)
+{
+    EXPECT_EQ(systext::replaceAll(u8("aBcabC"), u8("b"), u8("x"), Qt::CaseInsensitive),
+              u8("axcaxC"));
+    EXPECT_EQ(systext::replaceAll(u8("aBcabC"), u8("b"), u8("x")), u8("aBcaxC"));
+    EXPECT_EQ(systext::replaceAll(u8("aaa"), u8("aa"), u8("b")), u8("ba"));
+    EXPECT_EQ(systext::replaceAll(u8("配管配管"), u8("管"), u8("線")), u8("配線配線"));
+    EXPECT_EQ(systext::replaceAll(u8("abc"), u8(""), u8("x")), u8("abc"));
+}
+
+struct HalfCase {
+    const char *in;
+    const char *out;
+};
+class SystemTextHalfWidth : public ::testing::TestWithParam<HalfCase> { };
+
+TEST_P(SystemTextHalfWidth, MapsFullWidthForms)
+{
+    EXPECT_EQ(systext::toHalfWidth(u8(GetParam().in)).toStdString(), GetParam().out);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, SystemTextHalfWidth, ::testing::Values(
+    HalfCase{"ＡＢＣｘｙｚ０１２９", "ABCxyz0129"},
+    HalfCase{"（１，２３４．５）－＋！＠", "(1,234.5)-+!@"},
+    HalfCase{"ｶﾞ", "ｶﾞ"},
+    HalfCase{"ガギグゲゴ", "ｶﾞｷﾞｸﾞｹﾞｺﾞ"},
+    HalfCase{"パピプペポ", "ﾊﾟﾋﾟﾌﾟﾍﾟﾎﾟ"},
+    HalfCase{"ヴァイオリン", "ｳﾞｧｲｵﾘﾝ"},
+    HalfCase{"ッャュョヲー", "ｯｬｭｮｦｰ"},
+    HalfCase{"「ア」、。・゛゜", "｢ｱ｣､｡･ﾞﾟ"},
+    HalfCase{"全角　空白", "全角 空白"},
+    HalfCase{"ヵヶヮヰヱ", "ヵヶヮヰヱ"},   // no half-width forms
+    HalfCase{"ひらがな漢字", "ひらがな漢字"},
+    HalfCase{"～＼￥", "~\\\\"}));
+// clang-format on
