@@ -36,9 +36,9 @@ void CreateCatalogTable(const QString &folder, const CatalogTable &table)
 InstallFolders InstallFolders::under(const QString &dataRoot)
 {
     const QString root = withTrailingSeparator(dataRoot);
-    return {root + QStringLiteral("work/"),       root + QStringLiteral("masters/"),
+    return {root + QStringLiteral("work/"),          root + QStringLiteral("masters/"),
             root + QStringLiteral("items/default/"), root + QStringLiteral("estimates/"),
-            root + QStringLiteral("item-backup/"), root + QStringLiteral("reports/")};
+            root + QStringLiteral("item-backup/"),   root + QStringLiteral("reports/")};
 }
 
 bool IsInstalled()
@@ -78,7 +78,9 @@ QStringList InstallForUser(const QString &dataRoot)
     Session &defaultSession = Session::Default();
     bool aliasesAdded = false;
     const std::pair<QLatin1StringView, QMap<QString, QString>> aliases[] = {
-        {ZMROINI7, {{QStringLiteral("PATH"), folders.work}, {QStringLiteral("JOURNAL"), QStringLiteral("WAL")}}},
+        {ZMROINI7,
+         {{QStringLiteral("PATH"), folders.work},
+          {QStringLiteral("JOURNAL"), QStringLiteral("WAL")}}},
         {ZMROTBL7, {{QStringLiteral("PATH"), folders.masters}}},
     };
     for (const auto &[alias, params] : aliases) {
@@ -93,15 +95,17 @@ QStringList InstallForUser(const QString &dataRoot)
         defaultSession.SaveConfigFile();
 
     SettingsStore registry;
-    const std::pair<const char *, QString> values[]
-        = {{"HinDir", folders.items}, {"DatDir", folders.estimates},
-           {"HbkDir", folders.itemBackup}, {"RepDir", folders.reports}};
+    const std::pair<const char *, QString> values[] = {{"HinDir", folders.items},
+                                                       {"DatDir", folders.estimates},
+                                                       {"HbkDir", folders.itemBackup},
+                                                       {"RepDir", folders.reports}};
     for (const auto &[name, folder] : values) {
         const QString valueName = QString::fromLatin1(name);
         if (registry.valueExists(valueName))
             continue;
         if (!registry.writeString(valueName, folder))
-            throw IoError(valueName, QStringLiteral("Cannot write the registry value %1").arg(valueName));
+            throw IoError(valueName,
+                          QStringLiteral("Cannot write the registry value %1").arg(valueName));
         created.append(QStringLiteral("registry ") + valueName + QStringLiteral(" = ") + folder);
     }
     return created;

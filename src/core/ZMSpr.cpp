@@ -57,8 +57,7 @@ QPixmap splashPicture()
 } // namespace
 
 TFrmSpr::TFrmSpr(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
-    , ui(new Ui::TFrmSpr)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), ui(new Ui::TFrmSpr)
 {
     ui->setupUi(this);
     QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
@@ -119,15 +118,17 @@ int TFrmSpr::CheckStartup()
 {
     if (print::printerNames().isEmpty()) {
         ui::alert(ui::Beep::Information,
-                  QStringLiteral("プリンタが見つかりません。プリンタドライバをインストールしてください。"),
+                  QStringLiteral(
+                      "プリンタが見つかりません。プリンタドライバをインストールしてください。"),
                   ui::BoxKind::Error);
         return 4;
     }
-    const QString aliasIni
-        = IniFile(AppFolders::iniFilePath()).readString(QStringLiteral("Path"), QStringLiteral("AliasIni"));
+    const QString aliasIni = IniFile(AppFolders::iniFilePath())
+                                 .readString(QStringLiteral("Path"), QStringLiteral("AliasIni"));
     if (!aliasIni.isEmpty())
         return 0;
-    const QString noAlias = QStringLiteral("ザムリオのエリアスが見つかりません。\r\nアップデートを行う場合はザムリオを管理者としで実行してください。");
+    const QString noAlias = QStringLiteral("ザムリオのエリアスが見つかりません。\r\nアップデートを"
+                                           "行う場合はザムリオを管理者としで実行してください。");
     const Session &defaultSession = Session::Default();
     if (!defaultSession.IsAlias(ZMROINI7.toString())) {
         ui::messageDlg(noAlias, ui::BoxKind::Error);

@@ -10,8 +10,8 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QDir>
-#include <array>
 #include <QFileInfo>
+#include <array>
 
 TFrmDbm *FrmDbm = nullptr;
 
@@ -48,11 +48,11 @@ void deleteRowsOfKey(Table &table, const QString &key)
 // Every table component of the module.
 std::array<Table *, 29> tablesOf(TFrmDbm &m)
 {
-    return {&m.TblKen, &m.TblMei, &m.TblMei4, &m.TblKbn, &m.TblMem, &m.TblGrd,
-            &m.TblWKen, &m.TblWMei, &m.TblWKbn, &m.TblDrv, &m.TblHik, &m.TblTis,
-            &m.TblGrp, &m.TblTnt, &m.TblBco, &m.TblMbc, &m.TblTan, &m.TblKom,
-            &m.TblFuk, &m.TblKis, &m.TblHsy, &m.TblJMe, &m.TblPrh, &m.TblHat,
-            &m.TblSya, &m.TblHme, &m.TblHin, &m.TblHin2, &m.TblSet};
+    return {&m.TblKen,  &m.TblMei,  &m.TblMei4, &m.TblKbn,  &m.TblMem, &m.TblGrd,
+            &m.TblWKen, &m.TblWMei, &m.TblWKbn, &m.TblDrv,  &m.TblHik, &m.TblTis,
+            &m.TblGrp,  &m.TblTnt,  &m.TblBco,  &m.TblMbc,  &m.TblTan, &m.TblKom,
+            &m.TblFuk,  &m.TblKis,  &m.TblHsy,  &m.TblJMe,  &m.TblPrh, &m.TblHat,
+            &m.TblSya,  &m.TblHme,  &m.TblHin,  &m.TblHin2, &m.TblSet};
 }
 
 } // namespace
@@ -93,7 +93,8 @@ void TFrmDbm::DataModuleCreate()
         const SettingsStore registry(SettingsStore::ReadOnly);
         handOver = registry.readString(QStringLiteral("HinDir"));
         if (handOver.isEmpty()) {
-            ui::messageDlg(QStringLiteral("品名マスタパスの初期値が見つかりません。\r\nアップデートを行う場合はザムリオを管理者として実行してください。"),
+            ui::messageDlg(QStringLiteral("品名マスタパスの初期値が見つかりません。\r\nアップデート"
+                                          "を行う場合はザムリオを管理者として実行してください。"),
                            ui::BoxKind::Error);
             Tag = 7;
             return;
@@ -101,7 +102,8 @@ void TFrmDbm::DataModuleCreate()
         const QString workFolder = Session::Default().AliasPath(ZMROINI7.toString());
         const QString codeFolder = Session::Default().AliasPath(ZMROTBL7.toString());
         if (workFolder.isEmpty() || codeFolder.isEmpty()) {
-            ui::messageDlg(QStringLiteral("ザムリオのエリアスが見つかりません。\r\nアップデートを行う場合はザムリオを管理者としで実行してください。"),
+            ui::messageDlg(QStringLiteral("ザムリオのエリアスが見つかりません。\r\nアップデートを行"
+                                          "う場合はザムリオを管理者としで実行してください。"),
                            ui::BoxKind::Error);
             Tag = 7;
             return;
@@ -113,8 +115,8 @@ void TFrmDbm::DataModuleCreate()
         pointAlias(Session3, ZMROHIN7, withTrailingSeparator(codeFolder));
         ini.writeFolder(PathSection, QStringLiteral("AliasIni"), workFolder);
         ini.writeFolder(PathSection, QStringLiteral("AliasTbl"), codeFolder);
-        for (const QString name : {QStringLiteral("DatDir"), QStringLiteral("HbkDir"),
-                                   QStringLiteral("RepDir")}) {
+        for (const QString &name :
+             {QStringLiteral("DatDir"), QStringLiteral("HbkDir"), QStringLiteral("RepDir")}) {
             if (registry.valueExists(name))
                 ini.writeFolder(PathSection, name, registry.readString(name));
         }
@@ -143,7 +145,8 @@ void TFrmDbm::DataModuleCreate()
 
     QString itemFolder = handOver;
     TblHik.Open();
-    if (TblHik.Locate(QStringLiteral("fCD"), {TblDrv.FieldByName(QStringLiteral("fHikCD")).Value()}))
+    if (TblHik.Locate(QStringLiteral("fCD"),
+                      {TblDrv.FieldByName(QStringLiteral("fHikCD")).Value()}))
         itemFolder = TblHik.FieldByName(QStringLiteral("fPath")).AsString();
     TblHik.Close();
     TblDrv.Close();
@@ -156,7 +159,8 @@ void TFrmDbm::DataModuleCreate()
         params.insert(QStringLiteral("PATH"), itemFolder);
         Session2.ModifyAlias(ZMROHIN7.toString(), params);
     } else {
-        ui::messageDlg(QStringLiteral("品名マスタが見つかりません。品名マスタ管理で品名マスタのパスを確認してください。\r\n")
+        ui::messageDlg(QStringLiteral("品名マスタが見つかりません。品名マスタ管理で品名マスタのパス"
+                                      "を確認してください。\r\n")
                            + itemFolder,
                        ui::BoxKind::Error);
     }

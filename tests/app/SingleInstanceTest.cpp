@@ -13,7 +13,8 @@ namespace {
 
 QString program(const char *name)
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/../../bin/") + QString::fromLatin1(name);
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../../bin/")
+        + QString::fromLatin1(name);
 }
 
 // Starts the program of this test's user (its own HOME and XDG folders), offscreen.
@@ -31,7 +32,9 @@ bool waitForFirstRun(QProcess &process)
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < 30000 && process.state() == QProcess::Running) {
-        if (!IniFile(AppFolders::iniFilePath()).readString(QStringLiteral("Path"), QStringLiteral("AliasIni")).isEmpty())
+        if (!IniFile(AppFolders::iniFilePath())
+                 .readString(QStringLiteral("Path"), QStringLiteral("AliasIni"))
+                 .isEmpty())
             return true;
         QThread::msleep(50);
     }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "TestSupport.h"
 #include "core/Installation.h"
 #include "core/TableCatalog.h"
 #include "core/ZMTbl.h"
@@ -12,6 +11,7 @@
 #include "platform/sys/IniFile.h"
 #include "platform/sys/SettingsStore.h"
 #include "platform/ui/Dialogs.h"
+#include "support/TestSupport.h"
 
 #include <QFile>
 #include <QVariantMap>
@@ -51,7 +51,9 @@ public:
         ini.writeFolder(QStringLiteral("Path"), QStringLiteral("AliasIni"), folders.work);
         ini.writeFolder(QStringLiteral("Path"), QStringLiteral("AliasTbl"), folders.masters);
         addRow(folders.work, QStringLiteral("Z9hink.DB"),
-               {{"fCD", 1}, {"fMei", QStringLiteral("ﾃﾞﾌｫﾙﾄ")}, {"fPath", itemFolder.isEmpty() ? folders.items : itemFolder}});
+               {{"fCD", 1},
+                {"fMei", QStringLiteral("ﾃﾞﾌｫﾙﾄ")},
+                {"fPath", itemFolder.isEmpty() ? folders.items : itemFolder}});
         setItemMasterInUse(1);
     }
 
@@ -66,7 +68,8 @@ public:
 
     static QString iniValue(const char *key)
     {
-        return IniFile(AppFolders::iniFilePath()).readString(QStringLiteral("Path"), QString::fromLatin1(key));
+        return IniFile(AppFolders::iniFilePath())
+            .readString(QStringLiteral("Path"), QString::fromLatin1(key));
     }
 
     static void addRow(const QString &folder, const QString &table, const QVariantMap &values)

@@ -31,17 +31,21 @@ TEST_F(InstallationTest, InstallsEveryTableWithItsFixedRows)
 
 TEST_F(InstallationTest, RunningAgainReplacesNothing)
 {
-    addRow(folders.masters, QStringLiteral("Z6TANI.DB"), {{"fCode", 1}, {"fMei", QStringLiteral("ｍ")}});
+    addRow(folders.masters, QStringLiteral("Z6TANI.DB"),
+           {{"fCode", 1}, {"fMei", QStringLiteral("ｍ")}});
     Database::DeleteTable(folders.masters, QStringLiteral("Z6KOM.DB"));
     SettingsStore().writeString(QStringLiteral("DatDir"), QStringLiteral("/home/u/見積/"));
-    Session::Default().ModifyAlias(ZMROTBL7.toString(), {{QStringLiteral("PATH"), folders.estimates}});
+    Session::Default().ModifyAlias(ZMROTBL7.toString(),
+                                   {{QStringLiteral("PATH"), folders.estimates}});
 
-    EXPECT_EQ(InstallForUser(root),
-              QStringList {QStringLiteral("table ") + folders.masters + QStringLiteral("Z6KOM.DB")});
+    EXPECT_EQ(
+        InstallForUser(root),
+        QStringList {QStringLiteral("table ") + folders.masters + QStringLiteral("Z6KOM.DB")});
     EXPECT_EQ(InstallForUser(root), QStringList {});
 
     EXPECT_EQ(rowCount(folders.masters, QStringLiteral("Z6TANI.DB")), 1);
-    EXPECT_EQ(SettingsStore().readString(QStringLiteral("DatDir")), QStringLiteral("/home/u/見積/"));
+    EXPECT_EQ(SettingsStore().readString(QStringLiteral("DatDir")),
+              QStringLiteral("/home/u/見積/"));
     EXPECT_EQ(Session::Default().AliasPath(ZMROTBL7.toString()), folders.estimates);
 }
 

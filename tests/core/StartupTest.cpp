@@ -10,10 +10,14 @@
 
 namespace {
 
-const QString noHinDir = QStringLiteral("品名マスタパスの初期値が見つかりません。\r\nアップデートを行う場合はザムリオを管理者として実行してください。");
-const QString noAlias = QStringLiteral("ザムリオのエリアスが見つかりません。\r\nアップデートを行う場合はザムリオを管理者としで実行してください。");
-const QString noPrinter = QStringLiteral("プリンタが見つかりません。プリンタドライバをインストールしてください。");
-const QString noItemMaster = QStringLiteral("品名マスタが見つかりません。品名マスタ管理で品名マスタのパスを確認してください。\r\n");
+const QString noHinDir = QStringLiteral("品名マスタパスの初期値が見つかりません。\r\nアップデートを"
+                                        "行う場合はザムリオを管理者として実行してください。");
+const QString noAlias = QStringLiteral("ザムリオのエリアスが見つかりません。\r\nアップデートを行う"
+                                       "場合はザムリオを管理者としで実行してください。");
+const QString noPrinter
+    = QStringLiteral("プリンタが見つかりません。プリンタドライバをインストールしてください。");
+const QString noItemMaster = QStringLiteral(
+    "品名マスタが見つかりません。品名マスタ管理で品名マスタのパスを確認してください。\r\n");
 
 class StartupTest : public DataModuleFixture {
 public:
@@ -72,7 +76,8 @@ struct Situation {
     bool printer;
     int stopCode;
     QStringList boxes;
-    bool prepared; // work tables emptied, backup folder made, the INI naming the folders
+    bool prepared; // work tables emptied, backup folder made
+    bool iniNamesFolders; // afterwards, by an earlier run or this first one
 };
 
 void PrintTo(const Situation &s, std::ostream *os)
@@ -80,7 +85,8 @@ void PrintTo(const Situation &s, std::ostream *os)
     *os << s.name;
 }
 
-class StartupSituationTest : public StartupTest, public ::testing::WithParamInterface<Situation> { };
+class StartupSituationTest : public StartupTest,
+                             public ::testing::WithParamInterface<Situation> { };
 
 TEST_P(StartupSituationTest, EndsWithItsStopCode)
 {
@@ -97,67 +103,75 @@ TEST_P(StartupSituationTest, EndsWithItsStopCode)
     EXPECT_EQ(dialogs.boxTexts(), s.boxes);
     EXPECT_EQ(dialogs.beeps.contains(ui::Beep::Information), !s.printer);
     for (const CatalogTable *work : workTables())
-        EXPECT_EQ(rowCount(folders.work, work->def.fileName) == 0, s.prepared) << work->def.fileName.toStdString();
+        EXPECT_EQ(rowCount(folders.work, work->def.fileName) == 0, s.prepared)
+            << work->def.fileName.toStdString();
     EXPECT_EQ(rowCount(folders.work, QStringLiteral("Z9WMEI.DB")), 1);
     EXPECT_EQ(QDir(folders.work + QStringLiteral("BACKUP")).exists(), s.prepared);
     EXPECT_EQ(BackupDir, s.prepared ? folders.work + QStringLiteral("BACKUP/") : QString());
-    EXPECT_EQ(iniValue("AliasIni"), s.prepared ? folders.work : QString());
-    EXPECT_EQ(iniValue("AliasTbl"), s.prepared ? folders.masters : QString());
+    EXPECT_EQ(iniValue("AliasIni"), s.iniNamesFolders ? folders.work : QString());
+    EXPECT_EQ(iniValue("AliasTbl"), s.iniNamesFolders ? folders.masters : QString());
 }
 
-void deleteRegistryValue(const char *name)
+// The arrangements: what the user has before the start.
+void laterRun(StartupTest &t)
 {
-    SettingsStore().deleteValue(QString::fromLatin1(name));
+    t.setUpEarlierRun();
 }
-
-void deleteAlias(QLatin1StringView alias)
+void firstRun(StartupTest &) { }
+void withoutHinDir(StartupTest &)
 {
-    Session::Default().DeleteAlias(alias.toString());
+    SettingsStore().deleteValue(QStringLiteral("HinDir"));
+}
+void withEmptyHinDir(StartupTest &)
+{
+    SettingsStore().writeString(QStringLiteral("HinDir"), {});
+}
+void withoutZMROINI7(StartupTest &)
+{
+    Session::Default().DeleteAlias(ZMROINI7.toString());
+}
+void withoutZMROTBL7(StartupTest &)
+{
+    Session::Default().DeleteAlias(ZMROTBL7.toString());
+}
+void withAnAliasWithoutFolder(StartupTest &)
+{
+    Session::Default().ModifyAlias(ZMROTBL7.toString(), {{QStringLiteral("PATH"), QString()}});
+}
+void itemMasterGone(StartupTest &t)
+{
+    t.setUpEarlierRun(QStringLiteral("/nonexistent/zmro-items/"));
+}
+void itemMasterNotListed(StartupTest &t)
+{
+    t.setUpEarlierRun();
+    t.setItemMasterInUse(5);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    DataModuleCreate, StartupSituationTest,
-    ::testing::Values(
-        Situation {"LaterRun", [](StartupTest &t) { t.setUpEarlierRun(); }, true, 0, {}, true},
-        Situation {"FirstRun", [](StartupTest &) {}, true, 0, {}, true},
-        Situation {"FirstRunWithoutHinDir", [](StartupTest &) { deleteRegistryValue("HinDir"); },
-                   true, 7, {noHinDir}, false},
-        Situation {"FirstRunWithEmptyHinDir",
-                   [](StartupTest &) { SettingsStore().writeString(QStringLiteral("HinDir"), {}); },
-                   true, 7, {noHinDir}, false},
-        Situation {"FirstRunWithoutZMROINI7", [](StartupTest &) { deleteAlias(ZMROINI7); }, true,
-                   2, {noAlias}, false},
-        Situation {"FirstRunWithoutZMROTBL7", [](StartupTest &) { deleteAlias(ZMROTBL7); }, true,
-                   3, {noAlias}, false},
-        Situation {"FirstRunWithAnAliasWithoutFolder",
-                   [](StartupTest &) {
-                       Session::Default().ModifyAlias(ZMROTBL7.toString(),
-                                                      {{QStringLiteral("PATH"), QString()}});
-                   },
-                   true, 7, {noAlias}, false},
-        // The printer check comes first: the missing alias is never looked at.
-        Situation {"NoPrinter", [](StartupTest &) { deleteAlias(ZMROINI7); }, false, 4,
-                   {noPrinter}, false},
-        Situation {"NoPrinterOnALaterRun", [](StartupTest &t) { t.setUpEarlierRun(); }, false, 4,
-                   {noPrinter}, false},
-        Situation {"ItemMasterFolderMissing",
-                   [](StartupTest &t) {
-                       t.setUpEarlierRun(QStringLiteral("/nonexistent/zmro-items/"));
-                   },
-                   true, 0, {noItemMaster + QStringLiteral("/nonexistent/zmro-items/")}, true},
-        Situation {"ItemMasterNotListed",
-                   [](StartupTest &t) {
-                       t.setUpEarlierRun();
-                       t.setItemMasterInUse(5);
-                   },
-                   true, 0, {noItemMaster}, true}),
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(DataModuleCreate, StartupSituationTest, ::testing::Values(
+    //         name                                arrange                   printer code boxes      prepared ini
+    Situation {"LaterRun",                         laterRun,                 true,  0, {},          true,  true},
+    Situation {"FirstRun",                         firstRun,                 true,  0, {},          true,  true},
+    Situation {"FirstRunWithoutHinDir",            withoutHinDir,            true,  7, {noHinDir},  false, false},
+    Situation {"FirstRunWithEmptyHinDir",          withEmptyHinDir,          true,  7, {noHinDir},  false, false},
+    Situation {"FirstRunWithoutZMROINI7",          withoutZMROINI7,          true,  2, {noAlias},   false, false},
+    Situation {"FirstRunWithoutZMROTBL7",          withoutZMROTBL7,          true,  3, {noAlias},   false, false},
+    Situation {"FirstRunWithAnAliasWithoutFolder", withAnAliasWithoutFolder, true,  7, {noAlias},   false, false},
+    // The printer check comes first: the missing alias is never looked at.
+    Situation {"NoPrinter",                        withoutZMROINI7,          false, 4, {noPrinter}, false, false},
+    Situation {"NoPrinterOnALaterRun",             laterRun,                 false, 4, {noPrinter}, false, true},
+    Situation {"ItemMasterFolderMissing",          itemMasterGone,           true,  0,
+               {noItemMaster + QStringLiteral("/nonexistent/zmro-items/")},                     true,  true},
+    Situation {"ItemMasterNotListed",              itemMasterNotListed,      true,  0, {noItemMaster}, true, true}),
     [](const auto &info) { return std::string(info.param.name); });
+// clang-format on
 
 // ---- The first run takes the installation over -------------------------------------------
 
 TEST_F(StartupTest, FirstRunTakesOverTheInstalledFoldersAndItemMaster)
 {
-    deleteRegistryValue("RepDir");
+    SettingsStore().deleteValue(QStringLiteral("RepDir"));
 
     EXPECT_EQ(startUp([&](TFrmDbm &dbm) {
                   EXPECT_EQ(AliasDir(ZMROINI7.toString()), folders.work);
@@ -173,7 +187,8 @@ TEST_F(StartupTest, FirstRunTakesOverTheInstalledFoldersAndItemMaster)
 
     EXPECT_EQ(iniValue("DatDir"), folders.estimates);
     EXPECT_EQ(iniValue("HbkDir"), folders.itemBackup);
-    EXPECT_FALSE(IniFile(AppFolders::iniFilePath()).valueExists(QStringLiteral("Path"), QStringLiteral("RepDir")));
+    EXPECT_FALSE(IniFile(AppFolders::iniFilePath())
+                     .valueExists(QStringLiteral("Path"), QStringLiteral("RepDir")));
     EXPECT_EQ(hinkRows(), QStringList {QStringLiteral("1|ﾃﾞﾌｫﾙﾄ|") + folders.items});
     EXPECT_EQ(itemMasterInUse(), 1);
 
@@ -191,12 +206,14 @@ TEST_F(StartupTest, AliasHinIsHandedOverOnce)
     addRow(folders.work, QStringLiteral("Z9hink.DB"),
            {{"fCD", 2}, {"fMei", QStringLiteral("別")}, {"fPath", folders.masters}});
     const QString other = testsupport::freshDir(QStringLiteral("other-items")) + u'/';
-    IniFile(AppFolders::iniFilePath()).writeString(QStringLiteral("Path"), QStringLiteral("AliasHin"), other);
+    IniFile(AppFolders::iniFilePath())
+        .writeString(QStringLiteral("Path"), QStringLiteral("AliasHin"), other);
 
     EXPECT_EQ(startUp([&](TFrmDbm &) { EXPECT_EQ(AliasDir(ZMROHIN7.toString()), other); }), 0);
     EXPECT_EQ(hinkRows(), QStringList {QStringLiteral("1|ﾃﾞﾌｫﾙﾄ|") + other});
     EXPECT_EQ(itemMasterInUse(), 1);
-    EXPECT_FALSE(IniFile(AppFolders::iniFilePath()).valueExists(QStringLiteral("Path"), QStringLiteral("AliasHin")));
+    EXPECT_FALSE(IniFile(AppFolders::iniFilePath())
+                     .valueExists(QStringLiteral("Path"), QStringLiteral("AliasHin")));
 
     addRow(folders.work, QStringLiteral("Z9hink.DB"),
            {{"fCD", 2}, {"fMei", QStringLiteral("別")}, {"fPath", folders.items}});
@@ -224,7 +241,8 @@ TEST_F(StartupTest, AMissingWorkFolderFailsWithTheTableLayersError)
 {
     setUpEarlierRun();
     IniFile(AppFolders::iniFilePath())
-        .writeFolder(QStringLiteral("Path"), QStringLiteral("AliasIni"), QStringLiteral("/nonexistent/zmro-work"));
+        .writeFolder(QStringLiteral("Path"), QStringLiteral("AliasIni"),
+                     QStringLiteral("/nonexistent/zmro-work"));
     TFrmDbm dbm;
     EXPECT_THROW(dbm.DataModuleCreate(), DbError);
 }

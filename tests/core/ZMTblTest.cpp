@@ -39,15 +39,19 @@ using RowCounts = QMap<QString, QMap<QString, int>>;
 void addEstimate(const QString &work, const QString &key, int lines, const QList<int> &memoPages,
                  RowCounts *counts = nullptr)
 {
-    addRow(work, QStringLiteral("Z9KENMEI.DB"), {{"fMisNo", key}});
+    DataModuleFixture::addRow(work, QStringLiteral("Z9KENMEI.DB"), {{"fMisNo", key}});
     for (int level = 0; level < 2; ++level)
-        addRow(work, QStringLiteral("Z9KBN.DB"), {{"fMisNo", key}, {"fKouNo", level}});
+        DataModuleFixture::addRow(work, QStringLiteral("Z9KBN.DB"),
+                                  {{"fMisNo", key}, {"fKouNo", level}});
     for (int line = 1; line <= lines; ++line)
-        addRow(work, QStringLiteral("Z9MEISAI.DB"), {{"fMisNo", key}, {"fKouNo", line % 2}, {"fGyoNo", line}});
+        DataModuleFixture::addRow(work, QStringLiteral("Z9MEISAI.DB"),
+                                  {{"fMisNo", key}, {"fKouNo", line % 2}, {"fGyoNo", line}});
     for (int page : memoPages)
-        addRow(work, QStringLiteral("Z9memo.db"), {{"fMisNo", key}, {"fPage", page}});
+        DataModuleFixture::addRow(work, QStringLiteral("Z9memo.db"),
+                                  {{"fMisNo", key}, {"fPage", page}});
     for (int column = 1; column <= 3; ++column)
-        addRow(work, QStringLiteral("Z7Grid.DB"), {{"fMisNo", key}, {"fPHyo", 1}, {"fNo", column}});
+        DataModuleFixture::addRow(work, QStringLiteral("Z7Grid.DB"),
+                                  {{"fMisNo", key}, {"fPHyo", 1}, {"fNo", column}});
     if (counts) {
         (*counts)[QStringLiteral("Z9KENMEI.DB")][key] = 1;
         (*counts)[QStringLiteral("Z9KBN.DB")][key] = 2;
@@ -58,7 +62,8 @@ void addEstimate(const QString &work, const QString &key, int lines, const QList
     }
 }
 
-class DeleteEstimateRowsTest : public ZMTblTest, public ::testing::WithParamInterface<const char *> { };
+class DeleteEstimateRowsTest : public ZMTblTest,
+                               public ::testing::WithParamInterface<const char *> { };
 
 // Keys whose names sort around one another; "FrmMis_1" has memo pages but no page 0.
 TEST_P(DeleteEstimateRowsTest, DeletesEveryRowOfTheKeyAndNoOther)
@@ -129,7 +134,8 @@ void PrintTo(const CloseCase &c, std::ostream *os)
     *os << "Session" << c.session;
 }
 
-class CloseSessionTablesTest : public ZMTblTest, public ::testing::WithParamInterface<CloseCase> { };
+class CloseSessionTablesTest : public ZMTblTest,
+                               public ::testing::WithParamInterface<CloseCase> { };
 
 TEST_P(CloseSessionTablesTest, ClosesExactlyTheTablesOfTheSession)
 {
@@ -149,13 +155,15 @@ TEST_P(CloseSessionTablesTest, ClosesExactlyTheTablesOfTheSession)
 
 INSTANTIATE_TEST_SUITE_P(
     Sessions, CloseSessionTablesTest,
-    ::testing::Values(
-        CloseCase {0, {"TblKen", "TblMei", "TblMei4", "TblKbn", "TblMem", "TblGrd", "TblWKen",
-                       "TblWMei", "TblWKbn", "TblDrv", "TblHik"}},
-        CloseCase {1, {"TblTis", "TblGrp", "TblTnt", "TblBco", "TblMbc", "TblTan", "TblKom",
-                       "TblFuk", "TblKis", "TblHsy", "TblJMe", "TblPrh", "TblHat", "TblSya"}},
-        CloseCase {2, {"TblHme", "TblHin", "TblHin2", "TblSet"}}, CloseCase {3, {}},
-        CloseCase {4, {}}));
+    ::testing::Values(CloseCase {0,
+                                 {"TblKen", "TblMei", "TblMei4", "TblKbn", "TblMem", "TblGrd",
+                                  "TblWKen", "TblWMei", "TblWKbn", "TblDrv", "TblHik"}},
+                      CloseCase {1,
+                                 {"TblTis", "TblGrp", "TblTnt", "TblBco", "TblMbc", "TblTan",
+                                  "TblKom", "TblFuk", "TblKis", "TblHsy", "TblJMe", "TblPrh",
+                                  "TblHat", "TblSya"}},
+                      CloseCase {2, {"TblHme", "TblHin", "TblHin2", "TblSet"}}, CloseCase {3, {}},
+                      CloseCase {4, {}}));
 
 // ---- ReadKinHa ---------------------------------------------------------------------------
 
@@ -176,7 +184,7 @@ TEST_P(ReadKinHaTest, TakesTheCoversRulesOrTheSettings)
 {
     const KinHaCase c = GetParam();
     addRow(folders.work, QStringLiteral("Z9KENMEI.DB"),
-             {{"fMisNo", "FrmMis"}, {"fKinHa", 3}, {"fTaniPer", 0}});
+           {{"fMisNo", "FrmMis"}, {"fKinHa", 3}, {"fTaniPer", 0}});
     addRow(folders.work, QStringLiteral("Z9KENMEI.DB"), {{"fMisNo", "FrmMis_1"}});
     KinHa = 2;
     TaniPer = 1;
@@ -201,7 +209,8 @@ TEST_F(ZMTblTest, AliasDirTakesEachAliasFromItsOwnSession)
     // Session0 knows the code-master alias too, on another folder.
     pointSession(dbm->Session0, ZMROTBL7, folders.estimates);
     pointSession(dbm->Session2, ZMROHIN7, folders.items.chopped(1));
-    dbm->Session3.AddStandardAlias(QStringLiteral("ZMROHIN4A"), folders.masters, QStringLiteral("PARADOX"));
+    dbm->Session3.AddStandardAlias(QStringLiteral("ZMROHIN4A"), folders.masters,
+                                   QStringLiteral("PARADOX"));
 
     EXPECT_EQ(AliasDir(ZMROINI7.toString()), folders.work);
     EXPECT_EQ(AliasDir(ZMROTBL7.toString()), folders.masters);

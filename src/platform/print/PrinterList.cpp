@@ -39,10 +39,8 @@ PrinterSource *setPrinterSource(PrinterSource *source)
 }
 
 FakePrinters::FakePrinters(QStringList names)
-    : names_(std::move(names))
-    , previous_(setPrinterSource(this))
-{
-}
+    : names_(std::move(names)), previous_(setPrinterSource(this))
+{ }
 
 FakePrinters::~FakePrinters()
 {
