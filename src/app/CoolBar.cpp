@@ -69,8 +69,11 @@ QList<TCoolBar::Row> TCoolBar::rows() const
         const Band &band = bands_[i];
         if (!band.visible)
             continue;
-        if (result.isEmpty() || band.newRow)
-            result.append(Row {result.isEmpty() ? 0 : result.last().top + result.last().height});
+        if (result.isEmpty() || band.newRow) {
+            Row row;
+            row.top = result.isEmpty() ? 0 : result.last().top + result.last().height;
+            result.append(row);
+        }
         Row &row = result.last();
         row.height = qMax(row.height, band.bar->sizeHint().height() + 4);
         row.bands.append(i);

@@ -6,26 +6,12 @@
 #include <QString>
 
 #include <functional>
-#include <optional>
 
+class DBGrid;
 class QAction;
 class QMenu;
 class QTreeWidget;
 class QWidget;
-
-// One column of an estimate window's line grid as the main window builds and reads it.
-struct LineGridColumn {
-    QString field; // line-table field
-    int width = 0; // pixels
-    bool readOnly = false;
-    QString title;
-    int titleAlignment = 2; // 0 left, 1 right, 2 centre
-    bool hiragana = false; // hiragana entry; the input method is closed otherwise
-    // Only the line-number column carries these; the others take the grid's.
-    std::optional<QFont> font;
-    std::optional<QColor> fontColor;
-    std::optional<QColor> color;
-};
 
 // What the main window, the settings dialog and the column dialog need of an estimate
 // window (TFrmMis). The estimate window is the widget of a subwindow of the main window's
@@ -39,7 +25,7 @@ public:
     virtual QWidget *Window() = 0;
 
     // ---- Enter key and mouse hook of the main window ------------------------------
-    virtual QWidget *LineGrid() = 0; // DBGrd1
+    virtual DBGrid *LineGrid() = 0; // DBGrd1, over DsrMei
     virtual int PendingErrorColumn() const = 0; // 999 while no entry error waits
     virtual bool GridEditing() const = 0;
     virtual bool TableInput() const = 0; // MnDEdit is checked
@@ -48,13 +34,6 @@ public:
     virtual void SetLastKey(int virtualKey) = 0; // 13 Enter, 9 Tab, 40 Down, 0 mouse
 
     // ---- Line grid and its layouts ------------------------------------------------
-    virtual QList<LineGridColumn> GridColumns() = 0;
-    virtual void SetGridColumns(const QList<LineGridColumn> &columns) = 0;
-    // The grid's font, which its titles share.
-    virtual QFont GridFont() = 0;
-    virtual void SetGridFont(const QFont &font) = 0;
-    // The display label of a field of the window's line table TblMei.
-    virtual QString FieldLabel(const QString &field) = 0;
     virtual int CoverTaxMode() = 0; // fZSyori of the cover
     // The checked item of the pattern menu MnMeiPat: 0 通常, 1 … 5 the user patterns.
     virtual int CheckedPattern() = 0;

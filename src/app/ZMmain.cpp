@@ -13,6 +13,7 @@
 #include "platform/sys/IoError.h"
 #include "platform/sys/SettingsStore.h"
 #include "platform/sys/Shell.h"
+#include "platform/ui/DbGrid.h"
 #include "platform/ui/EnterKeyHook.h"
 #include "platform/ui/ErrorHandler.h"
 
@@ -645,46 +646,60 @@ void TFrmMain::LoadColumns(const QList<LayoutColumn> &columns, int kind)
     transaction.Commit();
 }
 
+namespace {
+
+Qt::Alignment titleAlignment(int stored)
+{
+    return stored == 0 ? Qt::AlignLeft : stored == 1 ? Qt::AlignRight : Qt::AlignHCenter;
+}
+
+int storedAlignment(Qt::Alignment alignment)
+{
+    if (alignment & Qt::AlignRight)
+        return 1;
+    return alignment & Qt::AlignHCenter ? 2 : 0;
+}
+
+} // namespace
+
 void TFrmMain::ApplyLineGridColumns(int kind)
 {
     if (!FrmMis)
         return;
     const SettingsStore registry(SettingsStore::ReadOnly);
-    const QColor numberText = ColorFromRef(registry.readColor(QStringLiteral("GyoFColor")).value_or(0xFFFFFF));
-    const QColor numberBack = ColorFromRef(registry.readColor(QStringLiteral("GyoBColor")).value_or(0x000080));
+    const QColor numberText
+        = ColorFromRef(registry.readColor(QStringLiteral("GyoFColor")).value_or(0xFFFFFF));
+    const QColor numberBack
+        = ColorFromRef(registry.readColor(QStringLiteral("GyoBColor")).value_or(0x000080));
     const bool numberBold = registry.readBool(QStringLiteral("GyoBold"), false);
 
-    QList<LineGridColumn> columns;
-    bool hasRows = false;
+    DBGrid *grid = FrmMis->LineGrid();
     {
         GridRows rows(estimateKey(), kind);
         Table &table = rows.table();
         table.SetRange({estimateKey(), kind}, {estimateKey(), kind});
+        if (!table.IsEmpty())
+            grid->Columns().Clear();
         for (table.First(); !table.Eof(); table.Next()) {
-            hasRows = true;
             const QString field = rows.field("fFldName").AsString();
             if (IsTaxIncludedField(field) && FrmMis->CoverTaxMode() != 3)
                 continue;
-            LineGridColumn column;
-            column.field = field;
-            column.width = rows.field("fWidth").AsInteger();
-            column.readOnly = rows.field("fRead").AsBoolean();
-            column.title = FrmMis->FieldLabel(field);
-            column.titleAlignment = rows.field("fTAlign").AsInteger();
-            column.hiragana = IsHiraganaColumn(field);
+            DBGridColumn &column = grid->Columns().Add();
+            column.SetFieldName(field);
+            column.SetWidth(rows.field("fWidth").AsInteger());
+            column.SetReadOnly(rows.field("fRead").AsBoolean());
+            column.SetTitleAlignment(titleAlignment(rows.field("fTAlign").AsInteger()));
+            column.SetImeMode(IsHiraganaColumn(field) ? ImeMode::Hiragana : ImeMode::Closed);
             if (field.compare(QLatin1StringView("fGyoNo"), Qt::CaseInsensitive) == 0) {
-                QFont font = FrmMis->GridFont();
+                QFont font = grid->font();
                 font.setBold(numberBold);
-                column.font = font;
-                column.fontColor = numberText;
-                column.color = numberBack;
+                column.SetFont(font);
+                column.SetFontColor(numberText);
+                column.SetColor(numberBack);
             }
-            columns.append(column);
         }
         table.CancelRange();
     }
-    if (hasRows)
-        FrmMis->SetGridColumns(columns);
 
     const int pattern = FrmMis->CheckedPattern();
     QString caption = QStringLiteral("明細");
@@ -700,19 +715,21 @@ void TFrmMain::SaveGridColumns(int kind)
 {
     if (!FrmMis)
         return;
-    const QList<LineGridColumn> columns = FrmMis->GridColumns();
+    const DBGrid *grid = FrmMis->LineGrid();
+    const DBGridColumns &columns = grid->Columns();
     GridRows rows(estimateKey(), kind);
     Transaction transaction(rows.table());
-    int number = 0;
-    for (const LineGridColumn &column : columns) {
-        rows.editOrAppend(++number);
-        rows.field("fFldName").SetAsString(column.field);
-        rows.field("fWidth").SetAsInteger(column.width);
-        rows.field("fRead").SetAsBoolean(column.readOnly);
-        rows.field("fTAlign").SetAsInteger(column.titleAlignment);
+    for (int i = 0; i < columns.Count(); ++i) {
+        const DBGridColumn &column = columns[i];
+        rows.editOrAppend(i + 1);
+        rows.field("fFldName").SetAsString(column.FieldName());
+        rows.field("fWidth").SetAsInteger(column.Width() >= 0 ? column.Width()
+                                                              : grid->columnWidth(i));
+        rows.field("fRead").SetAsBoolean(column.ReadOnly());
+        rows.field("fTAlign").SetAsInteger(storedAlignment(column.TitleAlignment()));
         rows.table().Post();
     }
-    rows.deleteFrom(kind, number + 1);
+    rows.deleteFrom(kind, columns.Count() + 1);
     transaction.Commit();
 }
 
