@@ -26,6 +26,16 @@
 // and the settings dialog use, an empty settings record, no registry values, no INI file,
 // and every box answered by the script.
 class AppFixture : public ::testing::Test {
+public:
+    static void clearRegistry()
+    {
+        SettingsStore registry;
+        for (const char *name :
+             {"IniFName", "DEdit", "TaniPer", "KakeKu", "AutoG", "StBar", "BarInfo", "GyoFColor",
+              "GyoBColor", "GyoBold", "Gide1Rect", "Gide2Rect", "Gide2Col"})
+            registry.deleteValue(QString::fromLatin1(name));
+    }
+
 protected:
     void SetUp() override
     {
@@ -54,15 +64,6 @@ protected:
         FrmDbm = nullptr;
         FrmMis = nullptr;
         Database::DropUnusedConnections();
-    }
-
-    static void clearRegistry()
-    {
-        SettingsStore registry;
-        for (const char *name :
-             {"IniFName", "DEdit", "TaniPer", "KakeKu", "AutoG", "StBar", "BarInfo", "GyoFColor",
-              "GyoBColor", "GyoBold", "Gide1Rect", "Gide2Rect", "Gide2Col"})
-            registry.deleteValue(QString::fromLatin1(name));
     }
 
     // Sets one field of the settings record and posts it.
