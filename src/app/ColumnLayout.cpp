@@ -116,11 +116,10 @@ bool isOneOf(const QString &field, std::initializer_list<const char *> names)
 
 bool IsReadOnlyColumn(const QString &field)
 {
-    return isOneOf(field, {"fGen",    "fGyoKu",  "fZai",    "fZGen",   "fRoumu",  "fRGen",
-                           "fKeihi",  "fKGen",   "fEKei",   "fEGen",   "fEKei1",  "fEKei2",
-                           "fEKei3",  "fEKei4",  "fEGen1",  "fEGen2",  "fEGen3",  "fEGen4",
-                           "fKake1",  "fTeiKin", "fFTanCD", "fFSiki1", "fFSiki2", "fBuKin",
-                           "fBuGen"});
+    return isOneOf(field, {"fGen",    "fGyoKu",  "fZai",   "fZGen",  "fRoumu", "fRGen",   "fKeihi",
+                           "fKGen",   "fEKei",   "fEGen",  "fEKei1", "fEKei2", "fEKei3",  "fEKei4",
+                           "fEGen1",  "fEGen2",  "fEGen3", "fEGen4", "fKake1", "fTeiKin", "fFTanCD",
+                           "fFSiki1", "fFSiki2", "fBuKin", "fBuGen"});
 }
 
 bool IsLeftTitledColumn(const QString &field)
@@ -148,11 +147,11 @@ bool IsTaxIncludedField(const QString &field)
 QStringList StandardColumnCaptions(int kind)
 {
     QStringList captions {
-        QStringLiteral("行番号"), QStringLiteral("品ｺｰﾄﾞ"),   QStringLiteral("名称"),
-        QStringLiteral("見積数"), QStringLiteral("原価数"),   QStringLiteral("単位"),
-        QStringLiteral("単価"),   QStringLiteral("原価"),     QStringLiteral("金額"),
+        QStringLiteral("行番号"),   QStringLiteral("品ｺｰﾄﾞ"), QStringLiteral("名称"),
+        QStringLiteral("見積数"),   QStringLiteral("原価数"), QStringLiteral("単位"),
+        QStringLiteral("単価"),     QStringLiteral("原価"),   QStringLiteral("金額"),
         QStringLiteral("原価金額"), QStringLiteral("歩掛"),   QStringLiteral("品番"),
-        QStringLiteral("品種"),   QStringLiteral("行区分"),   QStringLiteral("備考"),
+        QStringLiteral("品種"),     QStringLiteral("行区分"), QStringLiteral("備考"),
     };
     if (kind == LayoutKind::Composite) {
         captions << QStringLiteral("複合単価ｺｰﾄﾞ") << QStringLiteral("複合単価式(単価)")

@@ -163,8 +163,7 @@ int TCoolBar::bandAtGrip(const QPoint &pos) const
 {
     for (int i = 0; i < bands_.size(); ++i) {
         const Band &band = bands_[i];
-        if (band.row >= 0
-            && QRect(band.pos, QSize(GripWidth - 2, band.rowHeight)).contains(pos))
+        if (band.row >= 0 && QRect(band.pos, QSize(GripWidth - 2, band.rowHeight)).contains(pos))
             return i;
     }
     return -1;

@@ -73,8 +73,7 @@ public:
     virtual QWidget *Window() = 0;
     // Font, grid background, text and selected-text colours; then the code column is
     // fitted, the rows are resized to the font and the list is repainted.
-    virtual void ApplyLook(const QFont &font, QColor text, QColor background,
-                           QColor selectedText)
+    virtual void ApplyLook(const QFont &font, QColor text, QColor background, QColor selectedText)
         = 0;
     virtual int ColumnCount() = 0; // columns of the material guide's grid
     // The code guide's query Qry1, closed while the master folder moves.

@@ -222,14 +222,12 @@ void TFrmMIni::BtnResClick()
 
 void TFrmMIni::BtMeiPatClick()
 {
-    const std::optional<QString> name
-        = ui::inputQuery(QStringLiteral("明細パターン名入力"),
-                         QStringLiteral("明細パターンの名称を入力してください。"), PatternName, this);
+    const std::optional<QString> name = ui::inputQuery(
+        QStringLiteral("明細パターン名入力"),
+        QStringLiteral("明細パターンの名称を入力してください。"), PatternName, this);
     if (!name)
         return;
-    PatternName = name->isEmpty()
-        ? QStringLiteral("ユーザーパターン%1").arg(kind_ - 10)
-        : *name;
+    PatternName = name->isEmpty() ? QStringLiteral("ユーザーパターン%1").arg(kind_ - 10) : *name;
     setWindowTitle(QStringLiteral("明細項目の初期設定 [見積書 ") + PatternName
                    + QStringLiteral("]"));
 }
@@ -251,10 +249,10 @@ void TFrmMIni::repaintSource()
     const QPalette palette = ui->LSrc1->palette();
     for (int i = 0; i < ui->LSrc1->count(); ++i) {
         QListWidgetItem *item = ui->LSrc1->item(i);
-        const bool grey = displayed(item->text())
-            || IsTaxIncludedField(ColumnCatalog()[size_t(i)].field);
-        item->setForeground(palette.color(grey ? QPalette::Disabled : QPalette::Active,
-                                          QPalette::Text));
+        const bool grey
+            = displayed(item->text()) || IsTaxIncludedField(ColumnCatalog()[size_t(i)].field);
+        item->setForeground(
+            palette.color(grey ? QPalette::Disabled : QPalette::Active, QPalette::Text));
     }
 }
 
@@ -405,8 +403,8 @@ bool TFrmMIni::widthKey(QKeyEvent *event)
     if (text.isEmpty() || event->key() == Qt::Key_Delete)
         return false;
     const QChar ch = text.front();
-    const bool allowed = ui->LDis1->currentItem()
-        && (ch.isDigit() || ch == u'\b' || ch == u'\r' || ch == u'\x1b');
+    const bool allowed
+        = ui->LDis1->currentItem() && (ch.isDigit() || ch == u'\b' || ch == u'\r' || ch == u'\x1b');
     if (allowed)
         return false;
     ui::beep();

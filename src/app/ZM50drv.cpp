@@ -152,9 +152,8 @@ const QList<RadioBinding> &radioBindings()
 
 // Plain DBEdits and their fields; the numbered groups are bound in bindRecord.
 constexpr std::pair<const char *, const char *> EditBindings[] {
-    {"DBEdit1", "fNengo"},  {"DBEdit2", "fWa"},     {"DBEdit7", "fZRitsu"},
-    {"DbSyaCD", "fSyaCD"},  {"DBEdit3", "fHaHin"},  {"DBEdit4", "fHaHinCD"},
-    {"DBEdit5", "fAHinCD"}, {"DBEdit6", "fAHsyCD"},
+    {"DBEdit1", "fNengo"}, {"DBEdit2", "fWa"},      {"DBEdit7", "fZRitsu"}, {"DbSyaCD", "fSyaCD"},
+    {"DBEdit3", "fHaHin"}, {"DBEdit4", "fHaHinCD"}, {"DBEdit5", "fAHinCD"}, {"DBEdit6", "fAHsyCD"},
 };
 
 } // namespace
@@ -187,6 +186,8 @@ TFrmDrv::TFrmDrv(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmDrv)
     connect(ui->SpCSelect, &QToolButton::clicked, this,
             [this] { pickSampleColour(ui->LbCSelect); });
     const auto sampleFont = [](QComboBox *names, QComboBox *sizes, QLabel *a, QLabel *b) {
+        if (names->currentIndex() < 0 || sizes->currentIndex() < 0)
+            return;
         for (QLabel *sample : {a, b}) {
             QFont font = sample->font();
             font.setFamily(names->currentText());
@@ -195,14 +196,12 @@ TFrmDrv::TFrmDrv(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmDrv)
         }
     };
     for (QComboBox *box : {ui->cbZFont, ui->cbZFSize}) {
-        connect(box, &QComboBox::currentIndexChanged, this, [=, this] {
-            sampleFont(ui->cbZFont, ui->cbZFSize, ui->LbGFont, ui->LbGSelect);
-        });
+        connect(box, &QComboBox::currentIndexChanged, this,
+                [=, this] { sampleFont(ui->cbZFont, ui->cbZFSize, ui->LbGFont, ui->LbGSelect); });
     }
     for (QComboBox *box : {ui->cbCFont, ui->cbCFSize}) {
-        connect(box, &QComboBox::currentIndexChanged, this, [=, this] {
-            sampleFont(ui->cbCFont, ui->cbCFSize, ui->LbCFont, ui->LbCSelect);
-        });
+        connect(box, &QComboBox::currentIndexChanged, this,
+                [=, this] { sampleFont(ui->cbCFont, ui->cbCFSize, ui->LbCFont, ui->LbCSelect); });
     }
     for (QWidget *shape : {static_cast<QWidget *>(ui->ShCol1), static_cast<QWidget *>(ui->ShCol2),
                            static_cast<QWidget *>(ui->shAuto), static_cast<QWidget *>(ui->ShGyoF),
@@ -249,15 +248,20 @@ void TFrmDrv::bindRecord()
         edit->SetDataField(field);
     };
     for (int n = 1; n <= 5; ++n)
-        bind(findChild<DBEdit *>(QStringLiteral("DBEdit%1").arg(9 + n)), QStringLiteral("fRou%1").arg(n));
+        bind(findChild<DBEdit *>(QStringLiteral("DBEdit%1").arg(9 + n)),
+             QStringLiteral("fRou%1").arg(n));
     for (int n = 1; n <= 4; ++n)
-        bind(findChild<DBEdit *>(QStringLiteral("EdBunMei%1").arg(n)), QStringLiteral("fBunMei%1").arg(n));
+        bind(findChild<DBEdit *>(QStringLiteral("EdBunMei%1").arg(n)),
+             QStringLiteral("fBunMei%1").arg(n));
     for (int k = 1; k <= 14; ++k) {
-        bind(findChild<DBEdit *>(QStringLiteral("EdBunS%1").arg(k)), QStringLiteral("fBunS%1").arg(k));
-        bind(findChild<DBEdit *>(QStringLiteral("EdBunE%1").arg(k)), QStringLiteral("fBunE%1").arg(k));
+        bind(findChild<DBEdit *>(QStringLiteral("EdBunS%1").arg(k)),
+             QStringLiteral("fBunS%1").arg(k));
+        bind(findChild<DBEdit *>(QStringLiteral("EdBunE%1").arg(k)),
+             QStringLiteral("fBunE%1").arg(k));
     }
     for (int n = 1; n <= 10; ++n)
-        bind(findChild<DBEdit *>(QStringLiteral("ePPat%1").arg(n)), QStringLiteral("fPPat%1").arg(n));
+        bind(findChild<DBEdit *>(QStringLiteral("ePPat%1").arg(n)),
+             QStringLiteral("fPPat%1").arg(n));
     ui->cSuSyo->SetEditable(false);
     ui->cSuSyo->addItems(sizes(0, 3));
     ui->cTanSyo->SetEditable(false);
@@ -296,9 +300,10 @@ void TFrmDrv::FormCreate()
                            QStringLiteral("歩掛４"), QStringLiteral("歩掛５")});
     ui->cKakeKu->setCurrentIndex(1);
     for (int band = 1; band <= 6; ++band) {
-        QStringList choices {QStringLiteral("初期設定"), QStringLiteral("整数"), QStringLiteral("10")};
-        static const char16_t *const places[] = {u"100", u"1,000", u"10,000", u"100,000",
-                                                 u"1,000,000"};
+        QStringList choices {QStringLiteral("初期設定"), QStringLiteral("整数"),
+                             QStringLiteral("10")};
+        static const char16_t *const places[]
+            = {u"100", u"1,000", u"10,000", u"100,000", u"1,000,000"};
         for (int p = 0; p < band - 1; ++p)
             choices << QString::fromUtf16(places[p]);
         findChild<QComboBox *>(QStringLiteral("ComboT%1").arg(band))->addItems(choices);
@@ -313,9 +318,11 @@ void TFrmDrv::FormCreate()
 
     if (FrmDbm) {
         bindRecord();
-        setShapeColour(ui->shAuto, drvField(QStringLiteral("fAColor")).IsNull()
-                           ? Red
-                           : ColorFromRef(quint32(drvField(QStringLiteral("fAColor")).AsInteger())));
+        setShapeColour(
+            ui->shAuto,
+            drvField(QStringLiteral("fAColor")).IsNull()
+                ? Red
+                : ColorFromRef(quint32(drvField(QStringLiteral("fAColor")).AsInteger())));
         for (size_t i = 0; i < ColourKinds.size(); ++i) {
             const Field &text = drvField(QStringLiteral("fMCol%1").arg(ColourKinds[i]));
             const Field &back = drvField(QStringLiteral("fMBCol%1").arg(ColourKinds[i]));
@@ -340,7 +347,8 @@ void TFrmDrv::FormCreate()
 
     ui->CbMeiPat->addItem(QStringLiteral("見積書（通常）"));
     for (int n = 1; n <= 5; ++n) {
-        const QString name = FrmDbm ? drvField(QStringLiteral("fMeiPat%1").arg(n)).AsString() : QString();
+        const QString name
+            = FrmDbm ? drvField(QStringLiteral("fMeiPat%1").arg(n)).AsString() : QString();
         ui->CbMeiPat->addItem(name.isEmpty() ? QStringLiteral("ユーザーパターン%1").arg(n) : name);
     }
     ui->CbMeiPat->setCurrentIndex(0);
@@ -363,8 +371,9 @@ void TFrmDrv::loadFonts()
     for (QComboBox *names : {ui->cbMFont, ui->cbKFont, ui->cbZFont, ui->cbCFont, ui->cbHFont})
         names->addItems(fonts);
     const QStringList wide = sizes(7, 36);
-    const QStringList narrow = sizes(7, 16) + QStringList {QStringLiteral("18"), QStringLiteral("20"),
-                                                          QStringLiteral("22"), QStringLiteral("24")};
+    const QStringList narrow = sizes(7, 16)
+        + QStringList {QStringLiteral("18"), QStringLiteral("20"), QStringLiteral("22"),
+                       QStringLiteral("24")};
     ui->cbMFSize->addItems(wide);
     ui->cbHFSize->addItems(wide);
     for (QComboBox *box : {ui->cbKFSize, ui->cbZFSize, ui->cbCFSize})
@@ -403,7 +412,8 @@ void TFrmDrv::loadRegistry()
     selectFont(ui->cbHFont, ui->cbHFSize, text("HinFont", OwnFontName), text("HinFSize", ownSize));
     selectFont(ui->cbKFont, ui->cbKFSize, text("KenFont", OwnFontName), text("KenFSize", ownSize));
     selectFont(ui->cbZFont, ui->cbZFSize, text("ZaiFont", OwnFontName), text("ZaiFSize", ownSize));
-    selectFont(ui->cbCFont, ui->cbCFSize, text("CodeFont", OwnFontName), text("CodeFSize", ownSize));
+    selectFont(ui->cbCFont, ui->cbCFSize, text("CodeFont", OwnFontName),
+               text("CodeFSize", ownSize));
     setTextColour(ui->LbGFont, registryColour(registry, "ZaiFColor", White));
     setShapeColour(ui->ShGBack, registryColour(registry, "ZaiBColor", Teal));
     setTextColour(ui->LbGSelect, registryColour(registry, "ZaiFSColor", Yellow));
@@ -424,7 +434,8 @@ QString TFrmDrv::companyName(const QString &code) const
         return {};
     Table &companies = FrmDbm->TblSya;
     companies.Open();
-    const QString name = companies.Lookup(QStringLiteral("fCD"), {number}, QStringLiteral("fMei1")).toString();
+    const QString name
+        = companies.Lookup(QStringLiteral("fCD"), {number}, QStringLiteral("fMei1")).toString();
     companies.Close();
     return name;
 }
@@ -663,7 +674,7 @@ void TFrmDrv::saveRecord()
     Table &drv = FrmDbm->TblDrv;
     drv.Edit();
     static const std::pair<const char *, const char *> defaults[] {
-        {"fZSyori", "1"}, {"fZHasu", "1"}, {"fTaniMd", "2"}, {"fSuHa", "1"},  {"fKinHa", "1"},
+        {"fZSyori", "1"}, {"fZHasu", "1"}, {"fTaniMd", "2"}, {"fSuHa", "1"},   {"fKinHa", "1"},
         {"fGSyori", "1"}, {"fSuSyo", "3"}, {"fTanSyo", "1"}, {"fKouRen", "2"}, {"fYusen", "1"},
     };
     for (const auto &[name, value] : defaults) {
@@ -691,7 +702,8 @@ void TFrmDrv::saveRecord()
         drvField(QStringLiteral("fMeiPat%1").arg(n)).SetAsString(ui->CbMeiPat->itemText(n));
     for (int band = 1; band <= 6; ++band) {
         drvField(QStringLiteral("fTHasu%1").arg(band))
-            .SetAsInteger(findChild<QComboBox *>(QStringLiteral("ComboT%1").arg(band))->currentIndex());
+            .SetAsInteger(
+                findChild<QComboBox *>(QStringLiteral("ComboT%1").arg(band))->currentIndex());
     }
     if (drv.State() == DataSetState::Edit)
         drv.Post();
@@ -708,14 +720,16 @@ void TFrmDrv::applyToEstimateWindows()
         DBGrid *grid = window->LineGrid();
         DBGridColumns &columns = grid->Columns();
         for (int n = 1; n <= 4; ++n) {
-            const QString name = findChild<QLineEdit *>(QStringLiteral("EdBunMei%1").arg(n))->text();
+            const QString name
+                = findChild<QLineEdit *>(QStringLiteral("EdBunMei%1").arg(n))->text();
             const QString other = QStringLiteral("その他") + QString::fromUtf16(digits[n - 1]);
             const int amount = columns.IndexOf(QStringLiteral("fEKei%1").arg(n));
             if (amount >= 0)
                 columns[amount].SetTitleCaption(name.isEmpty() ? other : name);
             const int cost = columns.IndexOf(QStringLiteral("fEGen%1").arg(n));
             if (cost >= 0)
-                columns[cost].SetTitleCaption((name.isEmpty() ? other : name) + QStringLiteral("原価"));
+                columns[cost].SetTitleCaption((name.isEmpty() ? other : name)
+                                              + QStringLiteral("原価"));
         }
         const int lineNumber = columns.IndexOf(QStringLiteral("fGyoNo"));
         if (lineNumber >= 0) {

@@ -87,10 +87,9 @@ std::optional<CommandLineOpen> CommandLineEstimate(const QStringList &arguments)
 {
     if (arguments.isEmpty())
         return std::nullopt;
-    static const QStringList extensions {QStringLiteral("zk7"), QStringLiteral("zk6"),
-                                         QStringLiteral("zk5"), QStringLiteral("zk4"),
-                                         QStringLiteral("zk3"), QStringLiteral("zka"),
-                                         QStringLiteral("zxe"), QStringLiteral("zv4")};
+    static const QStringList extensions {
+        QStringLiteral("zk7"), QStringLiteral("zk6"), QStringLiteral("zk5"), QStringLiteral("zk4"),
+        QStringLiteral("zk3"), QStringLiteral("zka"), QStringLiteral("zxe"), QStringLiteral("zv4")};
     const QString &file = arguments.first();
     const qsizetype dot = file.lastIndexOf(u'.');
     if (dot < 0 || file.indexOf(u'/', dot) >= 0
@@ -106,8 +105,8 @@ void PurgeOldBackups(const QString &backupDir, const QDateTime &now)
         return;
     const QDateTime midnight(now.date(), QTime(0, 0), now.timeSpec());
     QDir dir(backupDir);
-    const QStringList names = dir.entryList({QStringLiteral("~=*.zk7")},
-                                            QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList names
+        = dir.entryList({QStringLiteral("~=*.zk7")}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : names) {
         const QString path = dir.filePath(name);
         if (QFileInfo(path).lastModified().addDays(10) < midnight)
@@ -200,9 +199,9 @@ void TFrmMain::setUpToolBars()
     images_[LevelNodeImage] = levelNode(false);
     images_[LevelNodeSelectedImage] = style()->standardIcon(QStyle::SP_DirOpenIcon);
     images_[LeftOutLevelImage] = levelNode(true);
-    const QColor colours[] = {QColor(0x1f, 0x5f, 0xa8), QColor(0x2e, 0x7d, 0x32),
-                              QColor(0x8e, 0x5a, 0x1c), QColor(0x6a, 0x3d, 0x9a),
-                              QColor(0xa8, 0x2f, 0x2f)};
+    const QColor colours[]
+        = {QColor(0x1f, 0x5f, 0xa8), QColor(0x2e, 0x7d, 0x32), QColor(0x8e, 0x5a, 0x1c),
+           QColor(0x6a, 0x3d, 0x9a), QColor(0xa8, 0x2f, 0x2f)};
     int image = FirstButtonImage;
     for (int n = 1; n <= 5; ++n) {
         QToolBar *bar = ToolBar(n);
@@ -227,8 +226,8 @@ void TFrmMain::FormCreate()
     if (FrmDbm)
         LoadRecordGlobals(FrmDbm->TblDrv);
 
-    hook_ = std::make_unique<ui::EnterKeyHook>([this](QWidget *focus) { return EnterKeyFor(focus); },
-                                               [this] { LeftButtonDown(); });
+    hook_ = std::make_unique<ui::EnterKeyHook>(
+        [this](QWidget *focus) { return EnterKeyFor(focus); }, [this] { LeftButtonDown(); });
     static const bool messagesInstalled = [] {
         ui::ErrorHandler::add<DbError>([](const DbError &e) { return e.Message(); });
         ui::ErrorHandler::add<KeyViolation>(
@@ -242,9 +241,8 @@ void TFrmMain::FormCreate()
         panels_[0]->setText(prompt);
         panels_[1]->setText(keyHelp);
     };
-    FieldPromptView.lineGridIdle = [] {
-        return FrmMis && FrmMis->GridEditing() && !FrmMis->LineChanging();
-    };
+    FieldPromptView.lineGridIdle
+        = [] { return FrmMis && FrmMis->GridEditing() && !FrmMis->LineChanging(); };
 
     PasteAvailable = false;
     UndoAvailable = false;
@@ -311,9 +309,9 @@ EstimateWindow *TFrmMain::ActiveEstimateWindow() const
 
 void TFrmMain::DisableEstimateButtons()
 {
-    for (QAction *button : {ui->SpSave, ui->SpPrt, ui->SpUekai, ui->SpSitakai, ui->SpHaba,
-                            ui->SpKin, ui->SpKinSet, ui->SpSai, ui->SpFuku, ui->SpMail,
-                            ui->SpDEdit, ui->SpTree, ui->SpPEdit, ui->SpFuEdit})
+    for (QAction *button :
+         {ui->SpSave, ui->SpPrt, ui->SpUekai, ui->SpSitakai, ui->SpHaba, ui->SpKin, ui->SpKinSet,
+          ui->SpSai, ui->SpFuku, ui->SpMail, ui->SpDEdit, ui->SpTree, ui->SpPEdit, ui->SpFuEdit})
         button->setEnabled(false);
     ui->SpTree->setChecked(false);
     for (int n : {3, 4, 5}) {
@@ -431,14 +429,14 @@ void TFrmMain::FillWindowList()
     windowItems_.append(ui->win1->addSeparator());
     for (int i = 0; i < windows.size(); ++i) {
         QMdiSubWindow *sub = windows[i];
-        QAction *item = ui->win1->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(sub->windowTitle()));
+        QAction *item
+            = ui->win1->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(sub->windowTitle()));
         item->setCheckable(true);
         item->setChecked(sub == ui->MdiClient->activeSubWindow());
-        connect(item, &QAction::triggered, this,
-                [this, sub = QPointer<QMdiSubWindow>(sub)] {
-                    if (sub)
-                        ui->MdiClient->setActiveSubWindow(sub);
-                });
+        connect(item, &QAction::triggered, this, [this, sub = QPointer<QMdiSubWindow>(sub)] {
+            if (sub)
+                ui->MdiClient->setActiveSubWindow(sub);
+        });
         windowItems_.append(item);
     }
 }
@@ -447,7 +445,8 @@ void TFrmMain::MnShowCapClick()
 {
     const bool captions = ui->MnShowCap->isChecked();
     for (int n = 1; n <= 5; ++n)
-        ToolBar(n)->setToolButtonStyle(captions ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+        ToolBar(n)->setToolButtonStyle(captions ? Qt::ToolButtonTextUnderIcon
+                                                : Qt::ToolButtonIconOnly);
     ui->CoolBar1->SetShowHint(!captions);
     ui->CoolBar1->Relayout();
 }
@@ -518,7 +517,8 @@ void TFrmMain::FormShow()
         OpenDialog1.fileName = open->path;
         ui::guarded([this, mode = open->mode] { OpenEstimateFile(mode); });
     }
-    const QByteArray stored = SettingsStore(SettingsStore::ReadOnly).readBinary(QStringLiteral("BarInfo"));
+    const QByteArray stored
+        = SettingsStore(SettingsStore::ReadOnly).readBinary(QStringLiteral("BarInfo"));
     if (const std::optional<BarInfo> info = BarInfo::fromBytes(stored))
         RestoreBarInfo(*info);
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "support/TestSupport.h"
 #include "app/EstimateWindow.h"
 #include "core/TableCatalog.h"
 #include "core/ZMTbl.h"
@@ -10,6 +9,7 @@
 #include "platform/sys/SettingsStore.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/Dialogs.h"
+#include "support/TestSupport.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -57,9 +57,8 @@ TEST_P(ColumnLayoutFileSizeTest, WritesWholeRecordsAndReadsThemBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, ColumnLayoutFileSizeTest,
-                         ::testing::Values(SizeCase {20, 220}, SizeCase {21, 440},
-                                           SizeCase {0, 0}, SizeCase {1, 220},
-                                           SizeCase {66, 880}));
+                         ::testing::Values(SizeCase {20, 220}, SizeCase {21, 440}, SizeCase {0, 0},
+                                           SizeCase {1, 220}, SizeCase {66, 880}));
 
 TEST(ColumnLayoutFile, KeepsNamesInNineNulPaddedBytesAndSignedWidths)
 {
@@ -84,7 +83,8 @@ TEST(ColumnLayoutFile, AnEmptySlotEndsItsRecord)
 
 TEST(ColumnLayoutFile, RefusesBytesThatAreNotWholeRecords)
 {
-    const QString path = testsupport::freshDir(QStringLiteral("layouts")) + QStringLiteral("/Z8DRV2B.DAT");
+    const QString path
+        = testsupport::freshDir(QStringLiteral("layouts")) + QStringLiteral("/Z8DRV2B.DAT");
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(ColumnLayoutFile::build(columns(3)).left(219));
@@ -165,8 +165,9 @@ TEST_F(GridLayoutTest, LoadingAFileReplacesTheRowsOfTheKindOnly)
     ASSERT_EQ(rows(1).size(), 21);
 
     main->LoadColumnFile(writeLayout(QStringLiteral("short.dat"), columns(3)), 1);
-    EXPECT_EQ(rows(1), (QStringList {QStringLiteral("fGyoNo"), QStringLiteral("fHinCD"),
-                                     QStringLiteral("fMei")}));
+    EXPECT_EQ(
+        rows(1),
+        (QStringList {QStringLiteral("fGyoNo"), QStringLiteral("fHinCD"), QStringLiteral("fMei")}));
     main->LoadColumnFile(writeLayout(QStringLiteral("empty.dat"), {}), 1);
     EXPECT_EQ(rows(1).size(), 3);
     main->LoadColumnFile(work + QStringLiteral("missing.dat"), 1);
@@ -183,8 +184,9 @@ TEST_F(GridLayoutTest, ColumnsTakeTheCatalogueRulesAndTaxIncludedOnesShowOnlyFor
                        {QStringLiteral("fKaMei2"), 90}},
                       1);
     main->ApplyLineGridColumns(1);
-    EXPECT_EQ(gridFields(), (QStringList {QStringLiteral("fGyoNo"), QStringLiteral("fMei"),
-                                          QStringLiteral("fGen"), QStringLiteral("fKaMei2")}));
+    EXPECT_EQ(gridFields(),
+              (QStringList {QStringLiteral("fGyoNo"), QStringLiteral("fMei"),
+                            QStringLiteral("fGen"), QStringLiteral("fKaMei2")}));
     const DBGridColumns &grid = estimate.grid.Columns();
     EXPECT_EQ(grid[1].Width(), 200);
     EXPECT_EQ(grid[1].TitleAlignment(), Qt::AlignLeft);
@@ -279,7 +281,9 @@ TEST_F(ColumnDialogTest, WithoutADefaultFileTheStandardListShows)
 TEST_F(ColumnDialogTest, DefaultEditModeListsTheFileWithoutTaxIncludedColumns)
 {
     writeLayout(QStringLiteral("z8drv2b.dat"),
-                {{QStringLiteral("fGyoNo"), 30}, {QStringLiteral("fSouTan"), 70}, {QStringLiteral("fMei"), 99}});
+                {{QStringLiteral("fGyoNo"), 30},
+                 {QStringLiteral("fSouTan"), 70},
+                 {QStringLiteral("fMei"), 99}});
     TFrmMIni dialog;
     dialog.ShowDefaultColumns(1);
     EXPECT_EQ(displayed(dialog), (QStringList {QStringLiteral("行番号"), QStringLiteral("名称")}));
@@ -333,7 +337,8 @@ TEST_F(ColumnDialogTest, ProtectedColumnsStayAndResetRestoresCatalogueWidths)
     click(dialog, "BtnOut");
     EXPECT_FALSE(displayed(dialog).contains(QStringLiteral("名称")));
 
-    writeLayout(QStringLiteral("Z8DRV2B.DAT"), {{QStringLiteral("fGyoNo"), 50}, {QStringLiteral("fKin"), 120}});
+    writeLayout(QStringLiteral("Z8DRV2B.DAT"),
+                {{QStringLiteral("fGyoNo"), 50}, {QStringLiteral("fKin"), 120}});
     FrmMis = &estimate;
     TFrmMIni view;
     view.ShowCurrentColumns(1);

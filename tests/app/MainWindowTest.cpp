@@ -76,7 +76,8 @@ struct RecordCase {
     quint8 *global;
     int expected;
 };
-class RecordGlobalsTest : public MainWindowTest, public ::testing::WithParamInterface<RecordCase> { };
+class RecordGlobalsTest : public MainWindowTest,
+                          public ::testing::WithParamInterface<RecordCase> { };
 
 TEST_P(RecordGlobalsTest, ANullFieldGivesTheStartValue)
 {
@@ -88,13 +89,18 @@ TEST_P(RecordGlobalsTest, ANullFieldGivesTheStartValue)
     EXPECT_EQ(*c.global, c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fields, RecordGlobalsTest,
-    ::testing::Values(RecordCase {"fSuSyo", {}, &SuSyo, 3}, RecordCase {"fSuSyo", QStringLiteral("0"), &SuSyo, 0},
-                      RecordCase {"fTanSyo", {}, &TanSyo, 1}, RecordCase {"fTanSyo", QStringLiteral("0"), &TanSyo, 0},
-                      RecordCase {"fSuHa", {}, &SuHa, 1}, RecordCase {"fSuHa", QStringLiteral("3"), &SuHa, 3},
-                      RecordCase {"fKinHa", {}, &KinHa, 1}, RecordCase {"fKinHa", QStringLiteral("2"), &KinHa, 2},
-                      RecordCase {"fGSyori", {}, &GSyori, 1}, RecordCase {"fGSyori", QStringLiteral("2"), &GSyori, 2}));
+INSTANTIATE_TEST_SUITE_P(Fields, RecordGlobalsTest,
+                         ::testing::Values(RecordCase {"fSuSyo", {}, &SuSyo, 3},
+                                           RecordCase {"fSuSyo", QStringLiteral("0"), &SuSyo, 0},
+                                           RecordCase {"fTanSyo", {}, &TanSyo, 1},
+                                           RecordCase {"fTanSyo", QStringLiteral("0"), &TanSyo, 0},
+                                           RecordCase {"fSuHa", {}, &SuHa, 1},
+                                           RecordCase {"fSuHa", QStringLiteral("3"), &SuHa, 3},
+                                           RecordCase {"fKinHa", {}, &KinHa, 1},
+                                           RecordCase {"fKinHa", QStringLiteral("2"), &KinHa, 2},
+                                           RecordCase {"fGSyori", {}, &GSyori, 1},
+                                           RecordCase {"fGSyori", QStringLiteral("2"), &GSyori,
+                                                       2}));
 
 // The first start: nothing stored anywhere.
 TEST_F(MainWindowTest, FirstStartShowsTheDesignedWindow)
@@ -108,7 +114,8 @@ TEST_F(MainWindowTest, FirstStartShowsTheDesignedWindow)
     EXPECT_FALSE(main.findChild<QStatusBar *>(QStringLiteral("StBar1"))->isHidden());
     EXPECT_FALSE(action(main, "MnAutoG")->isChecked());
     EXPECT_TRUE(action(main, "MIGide1")->isEnabled());
-    for (const char *name : {"SpSave", "SpPrt", "SpTree", "SpDEdit", "SpSort", "SpBtn24", "SBKake1"})
+    for (const char *name :
+         {"SpSave", "SpPrt", "SpTree", "SpDEdit", "SpSort", "SpBtn24", "SBKake1"})
         EXPECT_FALSE(action(main, name)->isEnabled()) << name;
     for (const char *name : {"SpBtn3", "SpBtn4", "SpHyo", "SpAuto"})
         EXPECT_TRUE(action(main, name)->isEnabled()) << name;
@@ -154,14 +161,15 @@ TEST_P(CommandLineTest, OpensEstimateFilesByExtension)
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, CommandLineTest,
-    ::testing::Values(CommandCase {{QStringLiteral("X.ZK7")}, true, 0},
-                      CommandCase {{QStringLiteral("/d/見積.zk7"), QStringLiteral("/d"), QStringLiteral("1")}, true, 1},
-                      CommandCase {{QStringLiteral("a.zk7"), QStringLiteral("b"), QStringLiteral("01")}, true, 0},
-                      CommandCase {{QStringLiteral("a.zv4"), QStringLiteral("1")}, true, 0},
-                      CommandCase {{QStringLiteral("old.Zka")}, true, 0},
-                      CommandCase {{QStringLiteral("a.txt"), QStringLiteral("b"), QStringLiteral("1")}, false, 0},
-                      CommandCase {{QStringLiteral("/d.zk7/file")}, false, 0},
-                      CommandCase {{}, false, 0}));
+    ::testing::Values(
+        CommandCase {{QStringLiteral("X.ZK7")}, true, 0},
+        CommandCase {
+            {QStringLiteral("/d/見積.zk7"), QStringLiteral("/d"), QStringLiteral("1")}, true, 1},
+        CommandCase {{QStringLiteral("a.zk7"), QStringLiteral("b"), QStringLiteral("01")}, true, 0},
+        CommandCase {{QStringLiteral("a.zv4"), QStringLiteral("1")}, true, 0},
+        CommandCase {{QStringLiteral("old.Zka")}, true, 0},
+        CommandCase {{QStringLiteral("a.txt"), QStringLiteral("b"), QStringLiteral("1")}, false, 0},
+        CommandCase {{QStringLiteral("/d.zk7/file")}, false, 0}, CommandCase {{}, false, 0}));
 
 TEST_F(MainWindowTest, TheFirstShowHandsTheFileToTheOpenRoutineOnce)
 {
@@ -289,8 +297,9 @@ TEST_F(MainWindowTest, TheErrorBoxShowsTheDuplicateCodeText)
     ui::ErrorHandler::show(std::make_exception_ptr(KeyViolation(QStringLiteral("Z8TIS.DB"))));
     ui::ErrorHandler::show(std::make_exception_ptr(DbError(QStringLiteral("壊れています"))));
     ui::ErrorHandler::show(std::make_exception_ptr(SilentAbort()));
-    EXPECT_EQ(dialogs.boxTexts(), (QStringList {QStringLiteral("\r\nｺｰﾄﾞ番号が重複しています"),
-                                               QStringLiteral("\r\n壊れています")}));
+    EXPECT_EQ(dialogs.boxTexts(),
+              (QStringList {QStringLiteral("\r\nｺｰﾄﾞ番号が重複しています"),
+                            QStringLiteral("\r\n壊れています")}));
     EXPECT_EQ(dialogs.beeps, (QList<ui::Beep> {ui::Beep::Information, ui::Beep::Information}));
 }
 
