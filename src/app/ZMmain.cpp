@@ -12,7 +12,6 @@
 #include "platform/sys/IniFile.h"
 #include "platform/sys/IoError.h"
 #include "platform/sys/SettingsStore.h"
-#include "platform/sys/Shell.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/EnterKeyHook.h"
 #include "platform/ui/ErrorHandler.h"
@@ -559,13 +558,12 @@ void TFrmMain::closeEvent(QCloseEvent *event)
     registry.writeBool(QStringLiteral("AutoG"), ui->MnAutoG->isChecked());
     registry.writeBool(QStringLiteral("StBar"), ui->StBar1->isVisible());
     PurgeOldBackups(BackupDir, Now());
-    shell::fileOperation({shell::FileOp::Delete,
-                          {AppFolders::programDir() + QStringLiteral("_QSQ*.DB")},
-                          {},
-                          shell::AllowUndo | shell::FilesOnly | shell::Silent
-                              | shell::NoConfirmation | shell::NoErrorUI,
-                          {},
-                          this});
+    // Temporary query tables, quietly; a file that cannot go stays.
+    const TFileOpFlags options = FileOperation1.Options;
+    FileOperation1.Options |= fofSilent | fofNoConfirmation | fofNoErrorUI;
+    FileOperation1.FromFiles = {AppFolders::programDir() + QStringLiteral("_QSQ*.DB")};
+    FileOperation1.Delete();
+    FileOperation1.Options = options;
     event->accept();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ColumnLayout.h"
+#include "core/NewCtrls.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QColor>
@@ -74,6 +75,7 @@ public:
 
     ui::FileDialog OpenDialog1 {ui::FileDialog::Open};
     ui::FileDialog SaveDlg1 {ui::FileDialog::Save};
+    TFileOperation FileOperation1 {this};
 
     // The clock of the backup purge at close.
     std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };

@@ -238,22 +238,31 @@ TEST_F(MainWindowTest, ACancelledSaveQuestionKeepsTheRestOpenAndStoresNothing)
     main.MdiClient()->addSubWindow(second)->show();
     main.MdiClient()->addSubWindow(first)->show();
     main.MdiClient()->setActiveSubWindow(main.MdiClient()->subWindowList().last());
-    QFile undo(work + QStringLiteral("temp001.dat"));
-    ASSERT_TRUE(undo.open(QIODevice::WriteOnly));
-    undo.close();
+    BackupDir = testsupport::freshDir(QStringLiteral("BACKUP")) + u'/';
+    const QString backup = BackupDir + QStringLiteral("~=無題1 0101_090000.zk7");
+    main.Now = [] { return QDateTime(QDate(2030, 1, 1), QTime(8, 0)); };
+    for (const QString &path : {work + QStringLiteral("temp001.dat"), backup,
+                                AppFolders::programDir() + QStringLiteral("_QSQ12.DB")}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
 
     EXPECT_FALSE(main.close());
     EXPECT_EQ(main.EstimateWindows(), QList<EstimateWindow *> {second});
     EXPECT_TRUE(QFile::exists(work + QStringLiteral("temp001.dat")));
+    EXPECT_TRUE(QFile::exists(backup));
     EXPECT_FALSE(SettingsStore().valueExists(QStringLiteral("BarInfo")));
 
     second->refuseClose = false;
     EXPECT_TRUE(main.close());
     EXPECT_TRUE(main.EstimateWindows().isEmpty());
     EXPECT_FALSE(QFile::exists(work + QStringLiteral("temp001.dat")));
+    EXPECT_FALSE(QFile::exists(AppFolders::programDir() + QStringLiteral("_QSQ12.DB")));
+    EXPECT_FALSE(QFile::exists(backup));
     EXPECT_EQ(SettingsStore().readBinary(QStringLiteral("BarInfo")).size(), 16);
     EXPECT_FALSE(SettingsStore().readBool(QStringLiteral("AutoG"), true));
     EXPECT_TRUE(SettingsStore().readBool(QStringLiteral("StBar"), false));
+    BackupDir.clear();
 }
 
 struct BackupCase {
