@@ -11,6 +11,7 @@
 #include "platform/ui/Fonts.h"
 
 #include <QApplication>
+#include <QScreen>
 
 #include <memory>
 
@@ -51,6 +52,9 @@ int runProgram(QApplication &app)
     FrmSpr = nullptr;
     splash.release()->deleteLater();
 
+    // Without a window manager a maximised window keeps its normal size: make it the screen's.
+    if (const QScreen *screen = mainWindow->screen())
+        mainWindow->setGeometry(screen->availableGeometry());
     mainWindow->showMaximized();
     const int result = app.exec();
     // The main window goes before the data module whose tables it may still reach.

@@ -13,9 +13,12 @@
 
 void CreateCatalogTable(const QString &folder, const CatalogTable &table)
 {
-    Transaction creation(folder);
     Database::CreateTable(folder, table.def);
-    if (!table.fixedRows.isEmpty()) {
+    if (table.fixedRows.isEmpty())
+        return;
+    // A table without its rows would pass for installed: it goes again when they fail.
+    try {
+        Transaction rowsWritten(folder);
         Table rows(folder, table.def.fileName);
         rows.Open();
         for (const QVariantList &row : table.fixedRows) {
@@ -29,8 +32,11 @@ void CreateCatalogTable(const QString &folder, const CatalogTable &table)
             rows.Post();
         }
         rows.Close();
+        rowsWritten.Commit();
+    } catch (...) {
+        Database::DeleteTable(folder, table.def.fileName);
+        throw;
     }
-    creation.Commit();
 }
 
 InstallFolders InstallFolders::under(const QString &dataRoot)

@@ -10,7 +10,7 @@ struct CatalogTable;
 // takes over.
 
 // Creates the table in the folder, replacing one of the same name, with the rows a new
-// installation holds, in one transaction.
+// installation holds; when the rows cannot be written, the table is removed again.
 void CreateCatalogTable(const QString &folder, const CatalogTable &table);
 
 // The folders of an installation under its data root, each with a trailing separator.

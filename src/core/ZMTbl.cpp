@@ -10,6 +10,7 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <array>
 
@@ -43,6 +44,21 @@ void deleteRowsOfKey(Table &table, const QString &key)
     Field &misNo = table.FieldByName(QStringLiteral("fMisNo"));
     while (!table.Eof() && misNo.AsString() == key)
         table.Delete();
+}
+
+// Hides a folder in the file managers, which leave out the names listed in the ".hidden"
+// file of the parent folder (the desktop's form of the hidden attribute).
+void hideFolder(const QString &folder)
+{
+    const QFileInfo info(QDir::cleanPath(folder));
+    QFile list(info.dir().filePath(QStringLiteral(".hidden")));
+    QStringList names;
+    if (list.open(QIODevice::ReadOnly | QIODevice::Text))
+        names = QString::fromUtf8(list.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    list.close();
+    if (names.contains(info.fileName()) || !list.open(QIODevice::Append | QIODevice::Text))
+        return;
+    list.write(info.fileName().toUtf8() + '\n');
 }
 
 // Every table component of the module.
@@ -175,6 +191,7 @@ void TFrmDbm::DataModuleCreate()
 
     BackupDir = withTrailingSeparator(Session0.NetFileDir()) + QStringLiteral("BACKUP/");
     QDir().mkpath(BackupDir);
+    hideFolder(BackupDir);
 }
 
 void TFrmDbm::DataModuleDestroy()

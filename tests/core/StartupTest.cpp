@@ -221,7 +221,7 @@ TEST_F(StartupTest, AliasHinIsHandedOverOnce)
     EXPECT_EQ(hinkRows().size(), 2);
 }
 
-TEST_F(StartupTest, AnExistingBackupFolderKeepsItsFiles)
+TEST_F(StartupTest, AnExistingBackupFolderKeepsItsFilesAndIsHiddenOnce)
 {
     setUpEarlierRun();
     const QString backup = folders.work + QStringLiteral("BACKUP/");
@@ -232,8 +232,12 @@ TEST_F(StartupTest, AnExistingBackupFolderKeepsItsFiles)
     kept.close();
 
     EXPECT_EQ(startUp(), 0);
+    EXPECT_EQ(startUp(), 0);
     EXPECT_EQ(BackupDir, backup);
     EXPECT_TRUE(QFile::exists(kept.fileName()));
+    QFile hidden(folders.work + QStringLiteral(".hidden"));
+    ASSERT_TRUE(hidden.open(QIODevice::ReadOnly));
+    EXPECT_EQ(hidden.readAll(), "BACKUP\n");
 }
 
 // A work folder the INI names but that is gone: the error names the table and folder.

@@ -34,7 +34,7 @@ protected:
 
 // ---- DeleteEstimateRows ------------------------------------------------------------------
 
-// Rows of one estimate in every work table; counts[table][key] gets their number.
+// Rows of one estimate in every work table; counts[table in capitals][key] gets their number.
 using RowCounts = QMap<QString, QMap<QString, int>>;
 void addEstimate(const QString &work, const QString &key, int lines, const QList<int> &memoPages,
                  RowCounts *counts = nullptr)
@@ -57,8 +57,8 @@ void addEstimate(const QString &work, const QString &key, int lines, const QList
         (*counts)[QStringLiteral("Z9KBN.DB")][key] = 2;
         (*counts)[QStringLiteral("Z9MEISAI.DB")][key] = lines;
         if (!memoPages.isEmpty())
-            (*counts)[QStringLiteral("Z9memo.db")][key] = int(memoPages.size());
-        (*counts)[QStringLiteral("Z7Grid.DB")][key] = 3;
+            (*counts)[QStringLiteral("Z9MEMO.DB")][key] = int(memoPages.size());
+        (*counts)[QStringLiteral("Z7GRID.DB")][key] = 3;
     }
 }
 
@@ -86,7 +86,7 @@ TEST_P(DeleteEstimateRowsTest, DeletesEveryRowOfTheKeyAndNoOther)
         QMap<QString, int> rowsByKey;
         for (t.First(); !t.Eof(); t.Next())
             ++rowsByKey[t.FieldByName(QStringLiteral("fMisNo")).AsString()];
-        EXPECT_EQ(rowsByKey, expected.value(name)) << name.toStdString();
+        EXPECT_EQ(rowsByKey, expected.value(name.toUpper())) << name.toStdString();
     }
     EXPECT_FALSE(dbm->TblMei.Active());
     EXPECT_FALSE(dbm->TblMem.Active());

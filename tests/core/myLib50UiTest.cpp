@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PromptCase {0, false, " ", escOnly},
         PromptCase {1, true, "見積番号 入力（半角１２文字以内）", escOnly},
-        PromptCase {23, false, "", escOnly}, PromptCase {25, true, "", escOnly},
+        PromptCase {23, false, "", escOnly}, PromptCase {25, true, "", addInsertDelete},
         PromptCase {70, false, "", escOnly},
         PromptCase {
             24, false,
