@@ -397,8 +397,10 @@ void TFrmMain::LeftButtonDown()
 
 void TFrmMain::SubWindowActivated(QMdiSubWindow *sub)
 {
-    for (QAction *menu : std::as_const(mergedMenus_))
-        ui->MainMenu1->removeAction(menu);
+    for (const QPointer<QAction> &menu : std::as_const(mergedMenus_)) {
+        if (menu)
+            ui->MainMenu1->removeAction(menu);
+    }
     mergedMenus_.clear();
     ui->file1->menuAction()->setVisible(true);
     auto *window = sub ? dynamic_cast<EstimateWindow *>(sub->widget()) : nullptr;

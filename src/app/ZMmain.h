@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -141,7 +142,7 @@ private:
     QList<QLabel *> panels_;
     QList<QIcon> images_;
     std::unique_ptr<ui::EnterKeyHook> hook_;
-    QList<QAction *> mergedMenus_;
+    QList<QPointer<QAction>> mergedMenus_; // gone with their estimate window
     QList<QAction *> windowItems_;
     int FirstShow = 1;
 };

@@ -112,7 +112,7 @@ public:
     }
     QAction *PatternItem(int n) override { return &patterns[n - 1]; }
     QTreeWidget *LevelTree() override { return &tree; }
-    QList<QMenu *> MergedMenus() override { return {}; }
+    QList<QMenu *> MergedMenus() override { return menus; }
 
     // Refuses to close while set, as a cancelled save question does.
     bool refuseClose = false;
@@ -120,6 +120,7 @@ public:
     DBGrid grid;
     QTreeWidget tree;
     QAction patterns[5];
+    QList<QMenu *> menus;
     int pending = 999;
     bool gridEditing = false;
     bool tableInput = false;

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QToolBar>
@@ -297,6 +298,39 @@ INSTANTIATE_TEST_SUITE_P(
                       BackupCase {"~=OLD.ZK7", 30, QTime(12, 0), false},
                       BackupCase {"見積.zk7", 30, QTime(12, 0), true},
                       BackupCase {"~=見積.zk6", 30, QTime(12, 0), true}));
+
+// The estimate's ﾌｧｲﾙ, 編集 and 見積書 stand first while it is active.
+TEST_F(MainWindowTest, TheActiveEstimatesMenusMergeIntoTheMenuBar)
+{
+    TFrmMain main;
+    main.show();
+    auto *estimate = new FakeEstimate;
+    QMenu file(QStringLiteral("ﾌｧｲﾙ(&F)"));
+    QMenu edit(QStringLiteral("編集(&E)"));
+    estimate->menus = {&file, &edit};
+    QMenuBar *bar = main.menuBar();
+    const auto visibleTitles = [bar] {
+        QStringList titles;
+        for (QAction *menu : bar->actions()) {
+            if (menu->isVisible())
+                titles << menu->text();
+        }
+        return titles.mid(0, 3);
+    };
+    QMdiSubWindow *sub = main.MdiClient()->addSubWindow(estimate);
+    sub->show();
+    main.MdiClient()->setActiveSubWindow(sub);
+    EXPECT_EQ(visibleTitles(),
+              (QStringList {QStringLiteral("ﾌｧｲﾙ(&F)"), QStringLiteral("編集(&E)"),
+                            QStringLiteral("品名管理(&K)")}));
+    EXPECT_FALSE(main.findChild<QMenu *>(QStringLiteral("file1"))->menuAction()->isVisible());
+    sub->close();
+    delete sub;
+    EXPECT_EQ(visibleTitles(),
+              (QStringList {QStringLiteral("ﾌｧｲﾙ(&F)"), QStringLiteral("品名管理(&K)"),
+                            QStringLiteral("ﾏｽﾀ登録(&N)")}));
+    EXPECT_TRUE(main.findChild<QMenu *>(QStringLiteral("file1"))->menuAction()->isVisible());
+}
 
 // ---- Error handler, level nodes and the Enter key ----------------------------------------
 
