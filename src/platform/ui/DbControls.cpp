@@ -16,7 +16,8 @@ namespace {
 // a move to another control leaves it.
 bool leavesControl(const QFocusEvent *event)
 {
-    return event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason;
+    return event->reason() != Qt::PopupFocusReason
+        && event->reason() != Qt::ActiveWindowFocusReason;
 }
 
 } // namespace
@@ -359,7 +360,7 @@ void DBCheckBox::showField()
                     return v.compare(text, Qt::CaseInsensitive) == 0;
                 });
             };
-            state = matches(valueChecked_)         ? Qt::Checked
+            state = matches(valueChecked_) ? Qt::Checked
                 : matches(valueUnchecked_) ? Qt::Unchecked
                                            : Qt::PartiallyChecked;
         }
@@ -382,10 +383,8 @@ void DBCheckBox::nextCheckState()
 // DBRadioGroup
 
 DBRadioGroup::DBRadioGroup(QWidget *parent)
-    : QGroupBox(parent)
-    , link_(this)
-    , buttons_(new QButtonGroup(this))
-    , layout_(new QGridLayout(this))
+    : QGroupBox(parent), link_(this), buttons_(new QButtonGroup(this)),
+      layout_(new QGridLayout(this))
 {
     link_.onDataChange = [this] { showField(); };
     link_.onUpdateData = [this] { link_.field()->SetText(Value()); };
@@ -487,9 +486,8 @@ void DBRadioGroup::choose(int index)
 DBMemo::DBMemo(QWidget *parent) : QPlainTextEdit(parent), link_(this)
 {
     link_.onDataChange = [this] { showField(); };
-    link_.onUpdateData = [this] {
-        link_.field()->SetText(toPlainText().replace(u'\n', QStringLiteral("\r\n")));
-    };
+    link_.onUpdateData
+        = [this] { link_.field()->SetText(toPlainText().replace(u'\n', QStringLiteral("\r\n"))); };
     connect(this, &QPlainTextEdit::textChanged, this, &DBMemo::userEdited);
 }
 

@@ -226,9 +226,13 @@ void DBCtrlGrid::paintEvent(QPaintEvent *)
         };
         if (index == current) {
             draw();
-        } else {
-            DataSet::RecordScope scope(*ds, index + 1);
-            draw();
+        } else if (!ds->ControlsDisabled()) {
+            try {
+                DataSet::RecordScope scope(*ds, index + 1);
+                draw();
+            } catch (...) {
+                // a row gone since the grid last heard of the rows
+            }
         }
         if (index == current && hasFocus()) {
             QStyleOptionFocusRect focus;

@@ -7,7 +7,6 @@
 #include <memory>
 #include <vector>
 
-
 // One text of a control grid's panels: the field shown at the same place of every panel.
 class DBCtrlGridText {
 public:

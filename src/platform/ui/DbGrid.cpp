@@ -19,8 +19,7 @@ class DBGridSelectionModel : public QItemSelectionModel {
 public:
     DBGridSelectionModel(QAbstractItemModel *model, DBGrid *grid)
         : QItemSelectionModel(model, grid), grid_(grid)
-    {
-    }
+    { }
 
     void setCurrentIndex(const QModelIndex &index, SelectionFlags command) override
     {
@@ -28,13 +27,17 @@ public:
             QItemSelectionModel::setCurrentIndex(index, command);
             return;
         }
+        QModelIndex target;
         {
             QScopedValueRollback gate(grid_->gating_, true);
-            const QModelIndex target = grid_->gateCurrentChange(index);
-            if (index.isValid() && !target.isValid())
-                grid_->moveRefused_ = true;
-            else
-                QItemSelectionModel::setCurrentIndex(target, command);
+            target = grid_->gateCurrentChange(index);
+        }
+        if (index.isValid() && !target.isValid()) {
+            grid_->moveRefused_ = true;
+        } else {
+            // Outside the gate: a column-entry handler may move on at once (skipping a
+            // column), and that move passes the gate again.
+            QItemSelectionModel::setCurrentIndex(target, command);
         }
         if (grid_->pendingSync_)
             grid_->syncCurrent();
@@ -85,7 +88,8 @@ public:
                 connect(button, &QAction::triggered, grid_, &DBGrid::editButtonClick);
             }
         }
-        if (const Field *f = column.field(); f && f->DataType() == FieldType::String && f->Size() > 0)
+        if (const Field *f = column.field();
+            f && f->DataType() == FieldType::String && f->Size() > 0)
             line->setValidator(new dbui::ByteLengthValidator(f->Size(), line));
         const auto align = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
         line->setAlignment(align & Qt::AlignHorizontal_Mask);
@@ -130,9 +134,14 @@ public:
                 style.foreground = opt.palette.color(QPalette::Text);
             style.bold = opt.font.bold();
             const DBGridColumn &column = grid_->Columns()[index.column()];
-            grid_->model_->withRow(index.row(), [&] {
-                grid_->OnDrawColumnCell(column, index.column(), state, style);
-            });
+            try {
+                if (!grid_->model_->DataSet()->ControlsDisabled())
+                    grid_->model_->withRow(index.row(), [&] {
+                        grid_->OnDrawColumnCell(column, index.column(), state, style);
+                    });
+            } catch (...) {
+                // drawn as the column says
+            }
             if (style.background.isValid()) {
                 if (state.selected)
                     opt.palette.setColor(QPalette::Highlight, style.background);
@@ -154,6 +163,7 @@ protected:
     {
         if (event->type() == QEvent::KeyPress) {
             auto *key = static_cast<QKeyEvent *>(event);
+            grid_->refusalShown_ = false;
             if (grid_->keyDownHook(key) || grid_->editorKey(key))
                 return true;
         } else if (event->type() == QEvent::KeyRelease) {
@@ -193,10 +203,10 @@ void DBGridBookmarks::SetCurrentRowSelected(bool selected)
     const int row = grid_->model_->currentRow();
     if (row < 0 || !(grid_->options_ & DBGrid::MultiSelect))
         return;
-    grid_->selectionModel()->select(grid_->model_->index(row, 0),
-                                    (selected ? QItemSelectionModel::Select
-                                              : QItemSelectionModel::Deselect)
-                                        | QItemSelectionModel::Rows);
+    grid_->selectionModel()->select(
+        grid_->model_->index(row, 0),
+        (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect)
+            | QItemSelectionModel::Rows);
 }
 
 void DBGridBookmarks::Clear()
@@ -208,7 +218,8 @@ void DBGridBookmarks::Clear()
 
 // DBGrid
 
-DBGrid::DBGrid(QWidget *parent) : QTableView(parent), model_(new DBGridModel(this)), bookmarks_(this)
+DBGrid::DBGrid(QWidget *parent)
+    : QTableView(parent), model_(new DBGridModel(this)), bookmarks_(this)
 {
     setModel(model_);
     QItemSelectionModel *plain = selectionModel();
@@ -421,7 +432,8 @@ bool DBGrid::finishEditing()
 }
 
 // Shows the field's refusal with the editor kept; the error box takes the focus for a moment,
-// which must not commit or close the editor again.
+// which must not commit or close the editor again. One key or click may try the same text
+// twice (the editor losing the focus, then the move): the refusal is shown once.
 bool DBGrid::writeEditor()
 {
     if (!editorLine_)
@@ -432,7 +444,9 @@ bool DBGrid::writeEditor()
         QScopedValueRollback showing(showingError_, true);
         const QPointer<QWidget> editor = editor_;
         editor_ = nullptr;
-        dbui::showError(std::current_exception());
+        if (!refusalShown_)
+            dbui::showError(std::current_exception());
+        refusalShown_ = true;
         editor_ = editor;
         if (editor_) {
             editor_->setFocus();
@@ -455,6 +469,7 @@ void DBGrid::editorCreated(QWidget *editor, QLineEdit *line)
 void DBGrid::editorEdited()
 {
     editorModified_ = true;
+    refusalShown_ = false;
     DataSet *ds = dataSet();
     if (!ds || ds->State() != DataSetState::Browse)
         return;
@@ -534,9 +549,17 @@ bool DBGrid::editorKey(QKeyEvent *event)
     return true;
 }
 
+void DBGrid::mousePressEvent(QMouseEvent *event)
+{
+    moveRefused_ = false;
+    refusalShown_ = false;
+    QTableView::mousePressEvent(event);
+}
+
 void DBGrid::keyPressEvent(QKeyEvent *event)
 {
     moveRefused_ = false;
+    refusalShown_ = false;
     const bool consumed = keyDownHook(event);
     reportedKey_ = nullptr;
     if (consumed) {

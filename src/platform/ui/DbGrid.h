@@ -121,6 +121,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
@@ -161,6 +162,7 @@ private:
     bool editorModified_ = false;
     bool commitFailed_ = false;
     bool showingError_ = false;
+    bool refusalShown_ = false;
     bool gating_ = false;
     bool syncing_ = false;
     bool pendingSync_ = false;

@@ -96,6 +96,14 @@ void DBGridColumn::SetTitleAlignment(Qt::Alignment alignment)
     changed(false);
 }
 
+void DBGridColumn::Assign(const DBGridColumn &other)
+{
+    DBGridColumns *owner = owner_;
+    *this = other;
+    owner_ = owner;
+    changed(true);
+}
+
 // DBGridColumns
 
 DBGridColumn &DBGridColumns::Add()
@@ -111,7 +119,8 @@ DBGridColumn &DBGridColumns::Insert(int index)
         index = 0;
     }
     index = qBound(0, index, Count());
-    columns_.insert(columns_.begin() + index, std::unique_ptr<DBGridColumn>(new DBGridColumn(this)));
+    columns_.insert(columns_.begin() + index,
+                    std::unique_ptr<DBGridColumn>(new DBGridColumn(this)));
     model_->columnsChanged(true);
     return *columns_.at(index);
 }
@@ -127,6 +136,19 @@ void DBGridColumns::Clear()
     columns_.clear();
     customized_ = false;
     model_->reload();
+}
+
+void DBGridColumns::Assign(const DBGridColumns &other)
+{
+    std::vector<std::unique_ptr<DBGridColumn>> copies;
+    for (const auto &c : other.columns_) {
+        auto copy = std::unique_ptr<DBGridColumn>(new DBGridColumn(*c));
+        copy->owner_ = this;
+        copies.push_back(std::move(copy));
+    }
+    columns_ = std::move(copies);
+    customized_ = true;
+    model_->columnsChanged(true);
 }
 
 int DBGridColumns::IndexOf(const QString &fieldName) const
@@ -323,7 +345,8 @@ void DBGridModel::refresh()
 {
     releaseScope();
     const Shape now = readShape();
-    if (now.active != shape_.active || now.rows != shape_.rows || now.insertRow != shape_.insertRow) {
+    if (now.active != shape_.active || now.rows != shape_.rows
+        || now.insertRow != shape_.insertRow) {
         reload();
         return;
     }
@@ -406,11 +429,15 @@ QVariant DBGridModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
     case Qt::EditRole: {
         const Field *f = c.field();
-        if (!f)
+        if (!f || DataSet()->ControlsDisabled())
             return {};
-        return withRow(index.row(), [f, role] {
-            return role == Qt::DisplayRole ? f->DisplayText() : f->Text();
-        });
+        try {
+            return withRow(index.row(), [f, role] {
+                return role == Qt::DisplayRole ? f->DisplayText() : f->Text();
+            });
+        } catch (...) {
+            return {}; // a row gone since the rows were last read, or a failing text handler
+        }
     }
     case Qt::TextAlignmentRole: {
         if (c.Alignment())

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/db/DataSource.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/DataSource.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -55,6 +55,8 @@ public:
     void SetEllipsisButton(bool on) { ellipsis_ = on; }
     QStringList PickList() const { return pickList_; }
     void SetPickList(const QStringList &entries) { pickList_ = entries; }
+    // Takes every setting of another column (of this grid or another).
+    void Assign(const DBGridColumn &other);
 
 private:
     friend class DBGridColumns;
@@ -87,6 +89,8 @@ public:
     DBGridColumn &Insert(int index);
     void Delete(int index);
     void Clear();
+    // The columns become copies of another grid's columns.
+    void Assign(const DBGridColumns &other);
     int IndexOf(const QString &fieldName) const; // -1 when no column shows the field
     bool Customized() const { return customized_; }
 

@@ -19,6 +19,24 @@ bool sameKey(const QVariant &a, const QVariant &b)
     return a.toString() == b.toString();
 }
 
+// Writes a chosen key into the bound field at once; false (the error shown) when the field or
+// the record refuses it. Without a bound field there is nothing to write.
+bool writeKey(FieldDataLink &link, const QVariant &key)
+{
+    if (link.DataField().isEmpty())
+        return true;
+    if (!link.Edit())
+        return false;
+    try {
+        link.field()->SetValue(key);
+    } catch (...) {
+        dbui::showError(std::current_exception());
+        link.Reset();
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // LookupList
@@ -64,13 +82,16 @@ int LookupList::rowOf(const QVariant &key) const
     return -1;
 }
 
-// The rows are read without moving the list's data set.
+// The rows are read without moving the list's data set; while one of them is edited the list
+// stays as it was read last.
 void LookupList::load()
 {
+    DataSet *ds = source_ ? source_->DataSet() : nullptr;
+    if (ds && ds->Active() && ds->State() != DataSetState::Browse)
+        return;
     keys_.clear();
     texts_.clear();
-    DataSet *ds = source_ ? source_->DataSet() : nullptr;
-    if (ds && ds->Active() && ds->State() == DataSetState::Browse) {
+    if (ds && ds->Active()) {
         Field *key = ds->FindField(keyField_);
         QList<Field *> shown;
         for (const QString &name : listField_.split(u';', Qt::SkipEmptyParts)) {
@@ -94,8 +115,7 @@ void LookupList::load()
 
 // DBLookupComboBox
 
-DBLookupComboBox::DBLookupComboBox(QWidget *parent)
-    : QComboBox(parent), link_(this), list_(this)
+DBLookupComboBox::DBLookupComboBox(QWidget *parent) : QComboBox(parent), link_(this), list_(this)
 {
     link_.onDataChange = [this] {
         if (const Field *f = link_.field())
@@ -132,18 +152,9 @@ void DBLookupComboBox::choose(int row)
     if (row < 0 || row >= list_.count())
         return;
     const QVariant key = list_.key(row);
-    if (!link_.DataField().isEmpty()) {
-        if (!link_.Edit()) {
-            showKey();
-            return;
-        }
-        try {
-            link_.field()->SetValue(key);
-        } catch (...) {
-            dbui::showError(std::current_exception());
-            link_.Reset();
-            return;
-        }
+    if (!writeKey(link_, key)) {
+        showKey();
+        return;
     }
     keyValue_ = key;
     showKey();
@@ -190,18 +201,9 @@ void DBLookupListBox::choose(int row)
     if (row < 0 || row >= list_.count())
         return;
     const QVariant key = list_.key(row);
-    if (!link_.DataField().isEmpty()) {
-        if (!link_.Edit()) {
-            showKey();
-            return;
-        }
-        try {
-            link_.field()->SetValue(key);
-        } catch (...) {
-            dbui::showError(std::current_exception());
-            link_.Reset();
-            return;
-        }
+    if (!writeKey(link_, key)) {
+        showKey();
+        return;
     }
     keyValue_ = key;
     showKey();

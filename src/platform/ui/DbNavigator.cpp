@@ -11,7 +11,7 @@
 namespace {
 
 const char *const Hints[DBNavigator::ButtonCount] = {
-    "先頭レコード", "前レコード", "次レコード", "最終レコード", "レコードの挿入",
+    "先頭レコード",   "前レコード",     "次レコード", "最終レコード",     "レコードの挿入",
     "レコードの削除", "レコードの編集", "編集の確定", "編集のキャンセル", "データの更新",
 };
 
@@ -105,8 +105,10 @@ void DBNavigator::SetDataSource(::DataSource *source)
     connections_.clear();
     source_ = source;
     if (source) {
-        connections_ << connect(source, &::DataSource::stateChange, this, &DBNavigator::updateButtons)
-                     << connect(source, &::DataSource::dataChange, this, &DBNavigator::updateButtons)
+        connections_ << connect(source, &::DataSource::stateChange, this,
+                                &DBNavigator::updateButtons)
+                     << connect(source, &::DataSource::dataChange, this,
+                                &DBNavigator::updateButtons)
                      << connect(source, &QObject::destroyed, this, &DBNavigator::updateButtons);
     }
     updateButtons();
@@ -187,13 +189,21 @@ void DBNavigator::updateButtons()
 {
     DataSet *ds = source_ ? source_->DataSet() : nullptr;
     const bool active = ds && ds->Active() && source_->Enabled();
-    const bool editing = active
-        && (ds->State() == DataSetState::Edit || ds->State() == DataSetState::Insert);
+    const bool editing
+        = active && (ds->State() == DataSetState::Edit || ds->State() == DataSetState::Insert);
     const bool up = active && !ds->Bof();
     const bool down = active && !ds->Eof();
     const bool empty = !active || ds->IsEmpty();
-    const bool enabled[ButtonCount] = {up,   up,       down,    down,    active, active && !empty,
-                                       active && !editing, editing, editing, active && !editing};
+    const bool enabled[ButtonCount] = {up,
+                                       up,
+                                       down,
+                                       down,
+                                       active,
+                                       active && !empty,
+                                       active && !editing,
+                                       editing,
+                                       editing,
+                                       active && !editing};
     for (int i = 0; i < ButtonCount; ++i)
         buttons_[i]->setEnabled(enabled[i]);
 }
