@@ -9,19 +9,19 @@
 // definition lists its fields exactly as the table declares them.
 
 enum class FieldType {
-    String,   // A n: text of at most n CP932 bytes
-    Short,    // 16-bit integer
-    Integer,  // 32-bit integer ("long")
-    Float,    // double ("number")
+    String, // A n: text of at most n CP932 bytes
+    Short, // 16-bit integer
+    Integer, // 32-bit integer ("long")
+    Float, // double ("number")
     Currency, // money held as a double, shown with the currency format
-    Boolean,  // logical
+    Boolean, // logical
     Date,
     Time,
     DateTime,
-    Memo,     // text of any length
-    Blob,     // binary of any length
-    Graphic,  // picture bytes (JPEG or bitmap)
-    AutoInc,  // 32-bit integer filled in on insert
+    Memo, // text of any length
+    Blob, // binary of any length
+    Graphic, // picture bytes (JPEG or bitmap)
+    AutoInc, // 32-bit integer filled in on insert
 };
 
 struct FieldDef {
@@ -32,7 +32,7 @@ struct FieldDef {
 };
 
 struct IndexDef {
-    QString name;       // empty for the primary index
+    QString name; // empty for the primary index
     QStringList fields; // in key order
     bool primary = false;
     bool unique = false;

@@ -1,0 +1,269 @@
+#pragma once
+
+#include "platform/db/Field.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class DataSource;
+struct FilterSql;
+
+enum class DataSetState {
+    Inactive,
+    Browse,
+    Edit,
+    Insert,
+    SetKey, // between SetRangeStart/SetRangeEnd and ApplyRange: fields write the key
+    CalcFields, // inside OnCalcFields
+};
+
+// What a data source is told; Delphi's data events (grids tell scrolls from data changes).
+enum class DataEvent {
+    FieldChange, // one field of the current record changed
+    RecordChange, // the current record was reloaded or changed as a whole
+    DataSetChange, // rows came or went, order, range or filter changed, or a refresh
+    DataSetScroll, // another record became current; the rows are unchanged
+};
+
+enum LocateOption : unsigned {
+    LocateCaseInsensitive = 1, // texts compare with ASCII letters folded
+    LocatePartialKey = 2, // a text matches when the field begins with it
+};
+using LocateOptions = unsigned;
+
+// The place of a record in one data set, valid as long as the record exists. A bookmark is
+// a value: copying and dropping it is all there is to getting and freeing it.
+class Bookmark {
+public:
+    Bookmark() = default;
+    bool IsNull() const { return owner_ == nullptr; }
+    friend bool operator==(const Bookmark &, const Bookmark &) = default;
+
+private:
+    friend class DataSet;
+    Bookmark(const DataSet *owner, qint64 key) : owner_(owner), key_(key) { }
+    const DataSet *owner_ = nullptr;
+    qint64 key_ = 0;
+};
+
+// A cursor over rows, in the words the system's code is written in: open it, walk it with
+// First/Next/Eof, read and write the current record through its fields, edit, insert,
+// post, cancel and delete. Table and Query are the two kinds.
+//
+// RecNo, RecordCount and moving to a record number are cheap (the cursor knows the order of
+// its rows under the current index, range and filter); row values are read only when a
+// record becomes current or is shown. Moving away from an edited or inserted record posts
+// it when it was modified and cancels it otherwise. Events are std::function members named
+// as the system names them; assign {} to detach one. A handler stops the operation by
+// throwing (abortSilently() for no message): BeforePost throwing leaves the record in edit.
+class DataSet {
+public:
+    DataSet(const DataSet &) = delete;
+    DataSet &operator=(const DataSet &) = delete;
+    virtual ~DataSet();
+
+    // Opening and state.
+    void Open();
+    void Close();
+    bool Active() const { return state_ != DataSetState::Inactive; }
+    void SetActive(bool active);
+    DataSetState State() const { return state_; }
+    bool Modified() const { return modified_; }
+
+    // Navigation under the current index, range and filter.
+    void First();
+    void Last();
+    void Next();
+    void Prior();
+    int MoveBy(int distance); // the distance moved
+    bool Eof() const { return eof_; }
+    bool Bof() const { return bof_; }
+    bool IsEmpty();
+    int RecordCount();
+    // 1-based position of the current record; 0 when there is none. While a record is
+    // inserted, the row it is shown at (the rows from there on shift down by one).
+    int RecNo();
+    void SetRecNo(int recNo);
+
+    // Bookmarks.
+    Bookmark GetBookmark();
+    void GotoBookmark(const Bookmark &bookmark); // DbError when the record is gone
+    bool BookmarkValid(const Bookmark &bookmark);
+    int CompareBookmarks(const Bookmark &a, const Bookmark &b); // -1, 0, 1 in row order
+    Bookmark BookmarkAt(int recNo); // without moving
+    int RecNoOf(const Bookmark &bookmark); // 0 when the record is not in the rows
+
+    // Fields. On a closed data set the fields are known once it was open, or read from
+    // the table's definition, so handlers can be attached before the first Open.
+    int FieldCount();
+    Field &Fields(int index);
+    Field &FieldByName(const QString &name); // DbError naming the field when missing
+    Field *FindField(const QString &name);
+    Field &AddCalcField(const QString &name, FieldType type, int size = 0);
+    Field &AddLookupField(const QString &name, FieldType type, int size, const QString &keyFields,
+                          DataSet &lookupDataSet, const QString &lookupKeyFields,
+                          const QString &lookupResultField);
+    bool AutoCalcFields() const { return autoCalcFields_; }
+    void SetAutoCalcFields(bool on) { autoCalcFields_ = on; }
+
+    // Editing.
+    void Edit(); // on an empty data set: Insert
+    void Insert(); // a new record shown at the current row; after Post it takes its place
+    void Append();
+    void Post();
+    void Cancel();
+    void Delete(); // the next record becomes current (the prior one after the last)
+    void CheckBrowseMode();
+
+    // Finds the first record (from the start, under range and filter) whose fields
+    // ("a;b") equal the values; moves there and answers true, else stays and answers false.
+    bool Locate(const QString &fields, const QVariantList &values, LocateOptions options = 0);
+    // The result field of the first such record, without moving; null when none.
+    QVariant Lookup(const QString &keyFields, const QVariantList &values,
+                    const QString &resultField);
+
+    // Filters: an expression of comparisons joined by and, or, not and parentheses
+    // ("(fFLG = 1) and (fPrtFlg = 0)", "fSetFlg = '1'") and/or a record filter callback;
+    // both apply while Filtered. Changing OnFilterRecord while filtered needs Refresh().
+    QString Filter() const { return filter_; }
+    void SetFilter(const QString &expression);
+    bool Filtered() const { return filtered_; }
+    void SetFiltered(bool on);
+    std::function<bool(DataSet &)> OnFilterRecord;
+
+    // Reads the rows again (others' posted writes become visible); keeps the current
+    // record when it is still there.
+    void Refresh();
+
+    // While disabled, data sources hear nothing; enabling at the outermost level tells
+    // them the data set changed.
+    void DisableControls();
+    void EnableControls();
+    bool ControlsDisabled() const { return disableCount_ > 0; }
+
+    // Events.
+    std::function<void(DataSet &)> BeforeInsert;
+    std::function<void(DataSet &)> AfterInsert;
+    std::function<void(DataSet &)> OnNewRecord;
+    std::function<void(DataSet &)> BeforeEdit;
+    std::function<void(DataSet &)> BeforePost;
+    std::function<void(DataSet &)> AfterPost;
+    std::function<void(DataSet &)> AfterCancel;
+    std::function<void(DataSet &)> BeforeDelete;
+    std::function<void(DataSet &)> AfterDelete;
+    std::function<void(DataSet &)> AfterScroll;
+    std::function<void(DataSet &)> OnCalcFields;
+
+    // Makes the fields show another record (1-based) until the scope ends, without moving
+    // the cursor or firing events: for painting rows other than the current one.
+    class RecordScope {
+    public:
+        RecordScope(DataSet &dataSet, int recNo);
+        ~RecordScope();
+        RecordScope(const RecordScope &) = delete;
+        RecordScope &operator=(const RecordScope &) = delete;
+
+    private:
+        DataSet &ds_;
+        std::vector<QVariant> saved_;
+        DataSetState savedState_;
+    };
+
+    // What errors name: the table (or "SQL") and the folder.
+    virtual QString ErrorTableName() const = 0;
+    virtual QString ErrorFolder() const = 0;
+
+protected:
+    DataSet();
+
+    // The cursor a kind of data set provides. Rows are identified by a key that stays
+    // valid while the row exists (a rowid, a row number).
+    virtual void openCursor() = 0; // calls setDataFields()
+    virtual void closeCursor() = 0;
+    virtual void loadFieldDefs() = 0; // setDataFields() without opening
+    virtual int rowCount() = 0;
+    virtual qint64 rowKey(int pos) = 0;
+    virtual int positionOf(qint64 key) = 0; // -1 when not among the rows
+    virtual bool fetchRow(qint64 key, std::vector<QVariant> &values) = 0; // false if gone
+    virtual qint64 insertRow(const std::vector<QVariant> &values) = 0; // the new key
+    virtual void updateRow(qint64 key, const std::vector<QVariant> &values,
+                           const std::vector<bool> &changed)
+        = 0;
+    virtual void deleteRow(qint64 key) = 0;
+    virtual void rowsChanged() = 0; // range, filter or rows changed: read them again
+    virtual std::optional<qint64> locateRow(const QStringList &fields, const QVariantList &values,
+                                            LocateOptions options);
+    virtual QVariant fieldDefault(const Field &field);
+    virtual void onNewRecord() { }
+
+    struct DataFieldDef {
+        QString name;
+        FieldType type;
+        int size;
+        bool required;
+    };
+    void setDataFields(const QList<DataFieldDef> &defs);
+    bool hasFieldLayout() const { return !fields_.empty(); }
+
+    // Cursor moves by subclasses (FindKey, ranges, master links).
+    void gotoKey(qint64 key); // makes the row current; position found when needed
+    void resyncAfterRowsChanged(); // rows changed: find the current record again, notify
+    void notify(DataEvent event, Field *field = nullptr);
+    void checkActive() const;
+    void checkBrowse(); // posts or cancels a pending edit
+    void throwError(const QString &message) const;
+
+    std::unique_ptr<FilterSql> compiledFilter() const; // null when no expression applies
+    bool passesRecordFilter(); // OnFilterRecord on the loaded buffer
+    bool hasRecordFilter() const { return filtered_ && OnFilterRecord != nullptr; }
+    void loadBufferFrom(const std::vector<QVariant> &data); // + lookups and calculations
+    const std::vector<QVariant> &buffer() const { return buf_; }
+    std::vector<QVariant> &keyBuffer() { return keyBuf_; }
+    std::vector<bool> &keyAssigned() { return keyAssigned_; }
+    void setState(DataSetState state);
+    int dataFieldCount() const { return dataFieldCount_; }
+
+private:
+    friend class Field;
+    friend class DataSource;
+    friend class BatchMove;
+
+    void ensurePosition();
+    void moveTo(int pos, bool scrollEvents);
+    void loadCurrent();
+    void clearBuffer();
+    void calculateFields();
+    void fieldChanged(Field &field);
+    void doInsert(bool append);
+    Field &makeField(const QString &name, FieldType type, int size, FieldKind kind);
+    void renumberFields();
+
+    DataSetState state_ = DataSetState::Inactive;
+    std::vector<std::unique_ptr<Field>> owned_; // every field ever made (never freed early)
+    std::vector<Field *> fields_; // data fields in column order, then the rest
+    int dataFieldCount_ = 0;
+    std::vector<QVariant> buf_; // the current record, one value per field
+    std::vector<QVariant> orig_; // the record as read, while in edit
+    std::vector<QVariant> keyBuf_; // SetKey state
+    std::vector<bool> keyAssigned_;
+    int pos_ = -1; // row of the current record; -1 none, -2 known only by key
+    qint64 curKey_ = 0;
+    bool hasCurrent_ = false;
+    bool bof_ = true;
+    bool eof_ = true;
+    bool modified_ = false;
+    int insertPos_ = 0; // row at which an inserted record is shown
+    bool autoCalcFields_ = true;
+    QString filter_;
+    bool filtered_ = false;
+    int disableCount_ = 0;
+    bool pendingChange_ = false;
+    std::vector<DataSource *> sources_;
+};

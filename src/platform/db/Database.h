@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/db/Schema.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class Connection;
+class DataSet;
+
+// Operations on the tables of one folder as a whole. All tables of a folder live in one
+// database file in that folder (FileName); table names are the table files' names and
+// compare without regard to case. Every failure is a DbError naming table and folder.
+class Database {
+public:
+    static QString FileName(); // the database file's name inside a folder
+
+    static bool TableExists(const QString &folder, const QString &tableName);
+    static QStringList TableNames(const QString &folder);
+    static TableDef Definition(const QString &folder, const QString &tableName);
+    // Creates the table, replacing one of the same name (the folder's database file is
+    // made when the folder has none yet).
+    static void CreateTable(const QString &folder, const TableDef &definition);
+    static void DeleteTable(const QString &folder, const QString &tableName);
+    static void EmptyTable(const QString &folder, const QString &tableName);
+    // Copies the tables with their rows and indexes into the other folder, replacing
+    // tables of the same names there, in one transaction.
+    static void CopyTables(const QString &fromFolder, const QString &toFolder,
+                           const QStringList &tableNames);
+    // Writes a consistent copy of the folder's database file into another folder.
+    static void BackupFolder(const QString &folder, const QString &toFolder);
+    // Checks the database file and rebuilds every index; DbError when the file is damaged.
+    static void RebuildIndexes(const QString &folder);
+    // Closes the folders' databases that no open data set uses.
+    static void DropUnusedConnections();
+};
+
+// One write transaction on a folder's database: many posts (a file read in) commit
+// together or not at all. Rolls back unless Commit() was called; nests (only the
+// outermost one commits). Open data sets on the folder read their rows again after a
+// rollback.
+class Transaction {
+public:
+    explicit Transaction(DataSet &onTablesOf); // the folder of an open Table or Query
+    explicit Transaction(const QString &folder);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    void Commit();
+    void Rollback();
+
+private:
+    std::shared_ptr<Connection> conn_;
+    bool done_ = false;
+};

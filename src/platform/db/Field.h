@@ -1,0 +1,137 @@
+#pragma once
+
+#include "platform/db/Schema.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+
+class DataSet;
+
+enum class FieldKind {
+    Data, // a column of the table or query
+    Calculated, // filled by the data set's OnCalcFields
+    Lookup, // looked up in another data set by key fields of this one
+};
+
+// One field of a data set: the value of the current record, its presentation and its rules.
+// Fields are owned by their data set and live as long as it does; a field object keeps its
+// settings (labels, formats, handlers) across Close and Open. Data fields stand in the
+// table's declared column order (Index()), calculated and lookup fields after them.
+//
+// Every assignment (SetAsString, SetAsInteger, SetValue, ...) converts to the field's type,
+// cuts text to the field's width in CP932 bytes, stores "" as null, checks MinValue and
+// MaxValue and then runs OnValidate; an exception from any of them leaves the old value.
+class Field {
+public:
+    Field(const Field &) = delete;
+    Field &operator=(const Field &) = delete;
+
+    DataSet &Owner() const { return *owner_; }
+    const QString &FieldName() const { return name_; }
+    FieldType DataType() const { return type_; }
+    FieldKind Kind() const { return kind_; }
+    int Index() const { return index_; } // position in the data set's Fields
+    bool IsNumeric() const; // short, long, number, currency, auto-increment
+    bool IsText() const; // A n and memo
+
+    // CP932 bytes of a text field; changeable while the data set runs (a shorter width
+    // cuts later assignments, the stored values stay).
+    int Size() const { return size_; }
+    void SetSize(int bytes) { size_ = bytes; }
+
+    // Presentation (used by the messages of this layer and by the data-aware controls).
+    QString DisplayLabel() const { return label_.isEmpty() ? name_ : label_; }
+    void SetDisplayLabel(const QString &label) { label_ = label; }
+    QString DisplayFormat() const { return displayFormat_; } // numeric formats: ",0.#;;#"
+    void SetDisplayFormat(const QString &format) { displayFormat_ = format; }
+    QString EditMask() const { return editMask_; } // kept for the controls ("999-9999")
+    void SetEditMask(const QString &mask) { editMask_ = mask; }
+    int DisplayWidth() const;
+    void SetDisplayWidth(int characters) { displayWidth_ = characters; }
+
+    // Rules.
+    bool Required() const { return required_; } // checked on Post
+    void SetRequired(bool required) { required_ = required; }
+    bool ReadOnly() const { return readOnly_; }
+    void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
+    // Range of a numeric field; both 0 means no range.
+    double MinValue() const { return minValue_; }
+    double MaxValue() const { return maxValue_; }
+    void SetMinValue(double value) { minValue_ = value; }
+    void SetMaxValue(double value) { maxValue_ = value; }
+
+    // Value of the current record. Reading a null gives 0, "", false or an invalid date.
+    bool IsNull() const;
+    void Clear();
+    QVariant Value() const; // null QVariant for null
+    void SetValue(const QVariant &value);
+    QString AsString() const;
+    void SetAsString(const QString &text);
+    int AsInteger() const;
+    void SetAsInteger(int value);
+    double AsFloat() const; // a date or time field gives its day number
+    void SetAsFloat(double value);
+    qint64 AsCurrency() const; // fixed point: value × 10000, halves to even
+    void SetAsCurrency(qint64 value);
+    bool AsBoolean() const;
+    void SetAsBoolean(bool value);
+    QDateTime AsDateTime() const;
+    void SetAsDateTime(const QDateTime &value);
+    QByteArray AsBytes() const; // BLOB and graphic: null and empty are distinct
+    void SetAsBytes(const QByteArray &bytes);
+
+    // Text as the user edits it (OnGetText with displayText false, else AsString) and as
+    // shown (OnGetText with displayText true, else the DisplayFormat). SetText goes
+    // through OnSetText when set, else through SetAsString.
+    QString Text() const;
+    QString DisplayText() const;
+    void SetText(const QString &text);
+
+    // Events; assign {} to detach.
+    std::function<void(Field &)> OnValidate;
+    std::function<void(Field &, QString &text, bool displayText)> OnGetText;
+    std::function<void(Field &, const QString &text)> OnSetText;
+
+    // Lookup fields: the value is LookupResultField of the LookupDataSet row whose
+    // LookupKeyFields equal this data set's KeyFields ("a;b").
+    DataSet *LookupDataSet() const { return lookupDataSet_; }
+    QString KeyFields() const { return keyFields_; }
+    QString LookupKeyFields() const { return lookupKeyFields_; }
+    QString LookupResultField() const { return lookupResultField_; }
+
+private:
+    friend class DataSet;
+    Field(DataSet &owner, const QString &name, FieldType type, int size, FieldKind kind);
+
+    const QVariant &raw() const;
+    void assign(QVariant value);
+    QString formatDisplay() const;
+
+    DataSet *owner_;
+    QString name_;
+    FieldType type_;
+    int size_;
+    FieldKind kind_;
+    int index_ = -1;
+    QString label_;
+    QString displayFormat_;
+    QString editMask_;
+    int displayWidth_ = 0;
+    bool required_ = false;
+    bool readOnly_ = false;
+    double minValue_ = 0;
+    double maxValue_ = 0;
+    DataSet *lookupDataSet_ = nullptr;
+    QString keyFields_;
+    QString lookupKeyFields_;
+    QString lookupResultField_;
+};
+
+// Day numbers of the stored dates and times: days since 30 December 1899, the time as the
+// fraction of the day (the form the estimate files carry).
+double DateTimeToDays(const QDateTime &value);
+QDateTime DaysToDateTime(double days);

@@ -1,0 +1,151 @@
+#pragma once
+
+#include "platform/db/DataSet.h"
+#include "platform/db/Schema.h"
+
+#include <QPointer>
+
+#include <unordered_map>
+
+class Connection;
+struct TableSchema;
+
+enum IndexOption : unsigned {
+    IndexPrimary = 1,
+    IndexUnique = 2,
+    IndexCaseInsensitive = 4,
+    IndexDescending = 8,
+};
+using IndexOptions = unsigned;
+
+// A table component: one table of the folder its alias (DatabaseName) names in its session,
+// in the order of an index (IndexName, or IndexFieldNames "a;b"; the primary index when
+// both are empty; rows of equal keys in primary-key order), with an optional range on the
+// leading index fields, a filter and a master link. Several components on one table are
+// independent cursors; each sees the others' posted rows after Refresh or on reopening.
+//
+// Table names are the table files' names ("Z9MEISAI.DB") and compare without regard to case.
+// DatabaseName is an alias of the session or, when it is an absolute path, the folder.
+class Table : public DataSet {
+public:
+    Table();
+    Table(const QString &databaseName, const QString &tableName, const QString &indexName = {});
+    ~Table() override;
+
+    QString SessionName() const { return sessionName_; }
+    void SetSessionName(const QString &name);
+    QString DatabaseName() const { return databaseName_; }
+    void SetDatabaseName(const QString &name);
+    QString TableName() const { return tableName_; }
+    void SetTableName(const QString &name);
+    QString IndexName() const { return indexName_; }
+    void SetIndexName(const QString &name); // "" = primary index; reorders an open table
+    QString IndexFieldNames() const { return indexFieldNames_; }
+    void SetIndexFieldNames(const QString &fields);
+
+    // The folder DatabaseName stands for now (resolved through the session).
+    QString Folder() const;
+    bool Exists() const;
+
+    // The current index.
+    QStringList GetIndexNames();
+    int IndexFieldCount();
+    Field &IndexFields(int index);
+
+    // Ranges on the leading fields of the current index; fewer values than index fields
+    // leave the others open. SetRangeStart/SetRangeEnd put the table into the SetKey
+    // state in which field assignments write the bound; ApplyRange applies them.
+    void SetRange(const QVariantList &start, const QVariantList &end);
+    void SetRangeStart();
+    void SetRangeEnd();
+    void ApplyRange();
+    void CancelRange();
+
+    // Finds the record whose leading index fields equal the values (within the range and
+    // filter); true and moved there, or false and not moved.
+    bool FindKey(const QVariantList &values);
+    // Moves to the first record whose key is at or after the values (a text value matches
+    // as a prefix does: "ab" finds "abc"); to the last record when none is.
+    void FindNearest(const QVariantList &values);
+
+    // Master link: while the master source's data set is open, this table is ranged on
+    // its leading index fields = the master's MasterFields ("a;b") of its current record,
+    // follows every move of the master, and a new record takes the master's values.
+    void SetMasterSource(DataSource *source);
+    DataSource *MasterSource() const { return master_; }
+    void SetMasterFields(const QString &fields);
+    QString MasterFields() const { return masterFields_; }
+
+    // Structure. CreateTable replaces an existing table of the name; AddIndex builds a
+    // further index on the existing rows (refused with KeyViolation when a unique one
+    // does not hold). EmptyTable deletes every row; DeleteTable removes the table.
+    void CreateTable(const TableDef &definition);
+    void AddIndex(const QString &name, const QString &fields, IndexOptions options = 0);
+    void DeleteIndex(const QString &name);
+    void EmptyTable();
+    void DeleteTable();
+    TableDef Definition() const;
+
+    QString ErrorTableName() const override { return tableName_; }
+    QString ErrorFolder() const override;
+
+protected:
+    void openCursor() override;
+    void closeCursor() override;
+    void loadFieldDefs() override;
+    int rowCount() override;
+    qint64 rowKey(int pos) override;
+    int positionOf(qint64 key) override;
+    bool fetchRow(qint64 key, std::vector<QVariant> &values) override;
+    qint64 insertRow(const std::vector<QVariant> &values) override;
+    void updateRow(qint64 key, const std::vector<QVariant> &values,
+                   const std::vector<bool> &changed) override;
+    void deleteRow(qint64 key) override;
+    void rowsChanged() override;
+    std::optional<qint64> locateRow(const QStringList &fields, const QVariantList &values,
+                                    LocateOptions options) override;
+    void onNewRecord() override;
+
+private:
+    struct Order;
+    struct Range {
+        QVariantList start;
+        QVariantList end;
+    };
+
+    Connection &connection() const;
+    std::shared_ptr<TableSchema> schema() const;
+    void resolveOrder();
+    void ensureRows();
+    void buildRows();
+    QString whereClause(QVariantList &params, bool withFilter) const;
+    std::optional<qint64> firstMatch(const QString &condition, const QVariantList &params,
+                                     bool nearest);
+    void applyMasterRange();
+    void linkMaster();
+    void unlinkMaster();
+    void setRangeInternal(std::optional<Range> range, bool notifyControls);
+    void invalidateCache();
+
+    QString sessionName_;
+    QString databaseName_;
+    QString tableName_;
+    QString indexName_;
+    QString indexFieldNames_;
+    QPointer<DataSource> master_;
+    QString masterFields_;
+    QMetaObject::Connection masterLink_;
+
+    // While open.
+    mutable std::shared_ptr<Connection> conn_;
+    mutable std::shared_ptr<TableSchema> schema_;
+    std::unique_ptr<Order> order_;
+    std::optional<Range> range_;
+    std::optional<Range> masterRange_;
+    bool editingStart_ = true; // SetKey state: which bound fields write
+    Range pendingRange_;
+    std::vector<qint64> rows_;
+    bool rowsValid_ = false;
+    std::unordered_map<qint64, int> rowPos_; // built on demand for long row lists
+    std::unordered_map<qint64, std::vector<QVariant>> cache_;
+};
