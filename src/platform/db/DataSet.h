@@ -2,6 +2,7 @@
 
 #include "platform/db/Field.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+class Connection;
 class DataSource;
 struct FilterSql;
 
@@ -83,8 +85,8 @@ public:
     void Next();
     void Prior();
     int MoveBy(int distance); // the distance moved
-    bool Eof() const { return eof_; }
-    bool Bof() const { return bof_; }
+    bool Eof();
+    bool Bof();
     bool IsEmpty();
     int RecordCount();
     // 1-based position of the current record; 0 when there is none. While a record is
@@ -162,7 +164,8 @@ public:
     std::function<void(DataSet &)> OnCalcFields;
 
     // Makes the fields show another record (1-based) until the scope ends, without moving
-    // the cursor or firing events: for painting rows other than the current one.
+    // the cursor or firing events: for painting rows other than the current one (the
+    // record being edited or inserted is shown by the fields themselves).
     class RecordScope {
     public:
         RecordScope(DataSet &dataSet, int recNo);
@@ -174,6 +177,7 @@ public:
         DataSet &ds_;
         std::vector<QVariant> saved_;
         DataSetState savedState_;
+        bool savedInScope_;
     };
 
     // What errors name: the table (or "SQL") and the folder.
@@ -191,25 +195,23 @@ protected:
     virtual int rowCount() = 0;
     virtual qint64 rowKey(int pos) = 0;
     virtual int positionOf(qint64 key) = 0; // -1 when not among the rows
-    virtual bool fetchRow(qint64 key, std::vector<QVariant> &values) = 0; // false if gone
-    virtual qint64 insertRow(const std::vector<QVariant> &values) = 0; // the new key
-    virtual void updateRow(qint64 key, const std::vector<QVariant> &values,
+    // The data fields of a row (fresh: read again, not from a cache); false when gone.
+    virtual bool fetchRow(qint64 key, std::vector<QVariant> &values, bool fresh = false) = 0;
+    // Writes a new row (filling in auto-increment values) and answers its key.
+    virtual qint64 insertRow(std::vector<QVariant> &values) = 0;
+    // Writes the changed fields; true when the order or membership of rows may have changed.
+    virtual bool updateRow(qint64 key, const std::vector<QVariant> &values,
                            const std::vector<bool> &changed)
         = 0;
     virtual void deleteRow(qint64 key) = 0;
     virtual void rowsChanged() = 0; // range, filter or rows changed: read them again
     virtual std::optional<qint64> locateRow(const QStringList &fields, const QVariantList &values,
                                             LocateOptions options);
-    virtual QVariant fieldDefault(const Field &field);
     virtual void onNewRecord() { }
+    virtual std::shared_ptr<Connection> folderConnection() = 0;
 
-    struct DataFieldDef {
-        QString name;
-        FieldType type;
-        int size;
-        bool required;
-    };
-    void setDataFields(const QList<DataFieldDef> &defs);
+    void setDataFields(const QList<FieldDef> &defs);
+    void forgetFieldLayout(); // another table: read the fields again when next needed
     bool hasFieldLayout() const { return !fields_.empty(); }
 
     // Cursor moves by subclasses (FindKey, ranges, master links).
@@ -218,10 +220,12 @@ protected:
     void notify(DataEvent event, Field *field = nullptr);
     void checkActive() const;
     void checkBrowse(); // posts or cancels a pending edit
-    void throwError(const QString &message) const;
+    [[noreturn]] void throwError(const QString &message) const;
+    void resolvePending(); // the first record after Open, read when first needed
+    static QVariant toFieldValue(Field &field, const QVariant &value); // converted, cut
 
     std::unique_ptr<FilterSql> compiledFilter() const; // null when no expression applies
-    bool passesRecordFilter(); // OnFilterRecord on the loaded buffer
+    bool recordPasses(const std::vector<QVariant> &data); // OnFilterRecord on a row
     bool hasRecordFilter() const { return filtered_ && OnFilterRecord != nullptr; }
     void loadBufferFrom(const std::vector<QVariant> &data); // + lookups and calculations
     const std::vector<QVariant> &buffer() const { return buf_; }
@@ -234,11 +238,17 @@ private:
     friend class Field;
     friend class DataSource;
     friend class BatchMove;
+    friend class Connection;
+    friend class Transaction;
+
+    void rowsChangedExternally(); // after a rollback or a table emptied by its folder
 
     void ensurePosition();
-    void moveTo(int pos, bool scrollEvents);
+    void moveTo(int pos);
     void loadCurrent();
-    void clearBuffer();
+    void clearCurrent();
+    void afterScroll();
+    Field *findFieldNoLoad(const QString &name) const;
     void calculateFields();
     void fieldChanged(Field &field);
     void doInsert(bool append);
@@ -248,13 +258,16 @@ private:
     DataSetState state_ = DataSetState::Inactive;
     std::vector<std::unique_ptr<Field>> owned_; // every field ever made (never freed early)
     std::vector<Field *> fields_; // data fields in column order, then the rest
+    QHash<QString, Field *> byName_; // upper-case name
     int dataFieldCount_ = 0;
     std::vector<QVariant> buf_; // the current record, one value per field
     std::vector<QVariant> orig_; // the record as read, while in edit
     std::vector<QVariant> keyBuf_; // SetKey state
     std::vector<bool> keyAssigned_;
     int pos_ = -1; // row of the current record; -1 none, -2 known only by key
+    int posHint_ = 0; // where the current record was last seen among the rows
     qint64 curKey_ = 0;
+    bool pendingFirst_ = false;
     bool hasCurrent_ = false;
     bool bof_ = true;
     bool eof_ = true;
@@ -265,5 +278,7 @@ private:
     bool filtered_ = false;
     int disableCount_ = 0;
     bool pendingChange_ = false;
+    bool pendingState_ = false;
+    bool inScope_ = false;
     std::vector<DataSource *> sources_;
 };

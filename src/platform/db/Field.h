@@ -108,8 +108,11 @@ private:
     Field(DataSet &owner, const QString &name, FieldType type, int size, FieldKind kind);
 
     const QVariant &raw() const;
-    void assign(QVariant value);
-    QString formatDisplay() const;
+    void assign(const QVariant &value);
+    QVariant convert(const QVariant &value) const; // to the stored form; DbError if it can't
+    void checkRange(double value) const;
+    [[noreturn]] void conversionError(const QString &text, const char *what) const;
+    QString defaultText(bool displayText) const;
 
     DataSet *owner_;
     QString name_;

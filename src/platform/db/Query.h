@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/DataSet.h"
+#include "platform/db/DataSource.h"
 
 #include <QPointer>
 
@@ -72,18 +73,20 @@ protected:
     int rowCount() override { return int(rows_.size()); }
     qint64 rowKey(int pos) override { return pos; }
     int positionOf(qint64 key) override;
-    bool fetchRow(qint64 key, std::vector<QVariant> &values) override;
-    qint64 insertRow(const std::vector<QVariant> &values) override;
-    void updateRow(qint64 key, const std::vector<QVariant> &values,
+    bool fetchRow(qint64 key, std::vector<QVariant> &values, bool fresh = false) override;
+    qint64 insertRow(std::vector<QVariant> &values) override;
+    bool updateRow(qint64 key, const std::vector<QVariant> &values,
                    const std::vector<bool> &changed) override;
     void deleteRow(qint64 key) override;
     void rowsChanged() override;
+    std::shared_ptr<Connection> folderConnection() override;
 
 private:
-    Connection &connection();
     void parseParams();
-    void bindAll(struct sqlite3_stmt *stmt, const QString &text);
-    void run(bool fieldsOnly);
+    void bindParams(class Stmt &stmt);
+    QString selectText();
+    void run();
+    void describe(class Stmt &stmt, bool haveRow);
 
     QString sessionName_;
     QString databaseName_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/DataSet.h"
+#include "platform/db/DataSource.h"
 #include "platform/db/Schema.h"
 
 #include <QPointer>
@@ -96,15 +97,16 @@ protected:
     int rowCount() override;
     qint64 rowKey(int pos) override;
     int positionOf(qint64 key) override;
-    bool fetchRow(qint64 key, std::vector<QVariant> &values) override;
-    qint64 insertRow(const std::vector<QVariant> &values) override;
-    void updateRow(qint64 key, const std::vector<QVariant> &values,
+    bool fetchRow(qint64 key, std::vector<QVariant> &values, bool fresh = false) override;
+    qint64 insertRow(std::vector<QVariant> &values) override;
+    bool updateRow(qint64 key, const std::vector<QVariant> &values,
                    const std::vector<bool> &changed) override;
     void deleteRow(qint64 key) override;
     void rowsChanged() override;
     std::optional<qint64> locateRow(const QStringList &fields, const QVariantList &values,
                                     LocateOptions options) override;
     void onNewRecord() override;
+    std::shared_ptr<Connection> folderConnection() override;
 
 private:
     struct Order;
@@ -112,20 +114,27 @@ private:
         QVariantList start;
         QVariantList end;
     };
+    struct KeyBuffer {
+        std::vector<QVariant> values;
+        std::vector<bool> assigned;
+    };
 
     Connection &connection() const;
     std::shared_ptr<TableSchema> schema() const;
     void resolveOrder();
     void ensureRows();
     void buildRows();
-    QString whereClause(QVariantList &params, bool withFilter) const;
-    std::optional<qint64> firstMatch(const QString &condition, const QVariantList &params,
-                                     bool nearest);
-    void applyMasterRange();
+    QStringList conditions(QVariantList &params, bool withFilter);
+    QString keyEquals(const QVariantList &values, QVariantList &params);
+    QString rangeSql(const QVariantList &start, const QVariantList &end, QVariantList &params);
+    std::optional<qint64> firstMatch(const QString &condition, const QVariantList &params);
+    void setRange(std::optional<Range> range);
+    void startKeyEditing(bool start);
     void linkMaster();
     void unlinkMaster();
-    void setRangeInternal(std::optional<Range> range, bool notifyControls);
-    void invalidateCache();
+    void masterEvent(DataEvent event, Field *field);
+    void applyMasterRange();
+    void refreshMasterRange();
 
     QString sessionName_;
     QString databaseName_;
@@ -142,10 +151,11 @@ private:
     std::unique_ptr<Order> order_;
     std::optional<Range> range_;
     std::optional<Range> masterRange_;
-    bool editingStart_ = true; // SetKey state: which bound fields write
-    Range pendingRange_;
-    std::vector<qint64> rows_;
+    bool editingStart_ = true; // SetKey state: which bound the fields write
+    KeyBuffer startKey_;
+    KeyBuffer endKey_;
+    std::vector<qint64> rows_; // under the order, range, master link and filter
     bool rowsValid_ = false;
     std::unordered_map<qint64, int> rowPos_; // built on demand for long row lists
-    std::unordered_map<qint64, std::vector<QVariant>> cache_;
+    std::unordered_map<qint64, std::vector<QVariant>> cache_; // row values by rowid
 };

@@ -1,0 +1,127 @@
+#include "Collation.h"
+
+#include "platform/text/Cp932.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+#include <vector>
+
+namespace collation {
+namespace {
+
+// The CP932 code of a character as a number that sorts like its bytes: a single byte b as
+// b << 8, a double byte as lead << 8 | trail. Lead bytes never stand alone, so comparing
+// these numbers compares the byte strings character by character.
+quint32 codeOf(char32_t ch)
+{
+    if (ch < 0x80)
+        return ch << 8;
+    if (ch > 0xFFFF)
+        return quint32('?') << 8;
+    // Filled as characters turn up; one conversion per character and process.
+    static std::vector<quint16> codes(0x10000, 0);
+    quint16 &code = codes[ch];
+    if (code == 0) {
+        const QChar c {char16_t(ch)};
+        const QByteArray bytes = cp932::fromUnicode(QStringView(&c, 1));
+        code = bytes.size() >= 2 ? quint16(uchar(bytes[0]) << 8 | uchar(bytes[1]))
+                                 : quint16(uchar(bytes.isEmpty() ? '?' : bytes[0]) << 8);
+    }
+    return code;
+}
+
+quint32 fold(quint32 code, bool caseInsensitive)
+{
+    if (caseInsensitive && code >= (quint32('a') << 8) && code <= (quint32('z') << 8))
+        return code - (32u << 8);
+    return code;
+}
+
+char32_t nextUtf8(const unsigned char *&p, const unsigned char *end)
+{
+    const unsigned char c = *p++;
+    if (c < 0x80)
+        return c;
+    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    char32_t ch = c & (0x3F >> extra);
+    while (extra-- > 0 && p < end && (*p & 0xC0) == 0x80)
+        ch = ch << 6 | (*p++ & 0x3F);
+    return ch;
+}
+
+int compareUtf8(const unsigned char *a, int na, const unsigned char *b, int nb,
+                bool caseInsensitive)
+{
+    const unsigned char *pa = a, *ea = a + na, *pb = b, *eb = b + nb;
+    while (pa < ea && pb < eb) {
+        if (*pa < 0x80 && *pb < 0x80) {
+            const quint32 ca = fold(quint32(*pa) << 8, caseInsensitive);
+            const quint32 cb = fold(quint32(*pb) << 8, caseInsensitive);
+            if (ca != cb)
+                return ca < cb ? -1 : 1;
+            ++pa;
+            ++pb;
+            continue;
+        }
+        const quint32 ca = fold(codeOf(nextUtf8(pa, ea)), caseInsensitive);
+        const quint32 cb = fold(codeOf(nextUtf8(pb, eb)), caseInsensitive);
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    if (pa < ea)
+        return 1;
+    if (pb < eb)
+        return -1;
+    if (caseInsensitive)
+        return 0;
+    // Equal in CP932 but not the same text (characters CP932 lacks): keep them apart.
+    const int n = std::memcmp(a, b, size_t(qMin(na, nb)));
+    return n != 0 ? n : na - nb;
+}
+
+int collateCp932(void *, int na, const void *a, int nb, const void *b)
+{
+    return compareUtf8(static_cast<const unsigned char *>(a), na,
+                       static_cast<const unsigned char *>(b), nb, false);
+}
+
+int collateNoCase(void *, int na, const void *a, int nb, const void *b)
+{
+    return compareUtf8(static_cast<const unsigned char *>(a), na,
+                       static_cast<const unsigned char *>(b), nb, true);
+}
+
+char32_t nextUtf16(QStringView s, qsizetype &i)
+{
+    const QChar c = s[i++];
+    if (c.isHighSurrogate() && i < s.size() && s[i].isLowSurrogate())
+        return QChar::surrogateToUcs4(c, s[i++]);
+    return c.unicode();
+}
+
+} // namespace
+
+void registerAll(sqlite3 *db)
+{
+    sqlite3_create_collation(db, kCp932, SQLITE_UTF8, nullptr, collateCp932);
+    sqlite3_create_collation(db, kNoCase, SQLITE_UTF8, nullptr, collateNoCase);
+}
+
+int compare(QStringView a, QStringView b, bool caseInsensitive)
+{
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const quint32 ca = fold(codeOf(nextUtf16(a, i)), caseInsensitive);
+        const quint32 cb = fold(codeOf(nextUtf16(b, j)), caseInsensitive);
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    if (i < a.size())
+        return 1;
+    if (j < b.size())
+        return -1;
+    return caseInsensitive ? 0 : a.compare(b);
+}
+
+} // namespace collation

@@ -1,0 +1,20 @@
+#pragma once
+
+// Internal: the text orders of the table layer. Texts sort by their CP932 bytes (the order
+// of the system's table files), with ASCII letters folded for case-insensitive indexes.
+
+#include <QStringView>
+
+struct sqlite3;
+
+namespace collation {
+
+inline constexpr const char *kCp932 = "ZM_CP932";
+inline constexpr const char *kNoCase = "ZM_NOCASE";
+
+void registerAll(sqlite3 *db);
+
+// The same orders on UTF-16 texts: < 0, 0, > 0.
+int compare(QStringView a, QStringView b, bool caseInsensitive);
+
+} // namespace collation

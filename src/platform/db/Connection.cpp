@@ -1,0 +1,607 @@
+#include "Connection.h"
+
+#include "Collation.h"
+#include "DataSet.h"
+#include "Database.h"
+#include "DbError.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <sqlite3.h>
+
+namespace dbmsg {
+QString tableNotFound()
+{
+    return QStringLiteral("テーブルが見つかりません。");
+}
+QString folderNotFound()
+{
+    return QStringLiteral("フォルダが見つかりません。");
+}
+QString damaged()
+{
+    return QStringLiteral("データベースファイルが壊れています。");
+}
+QString busy()
+{
+    return QStringLiteral("他のユーザーが使用中です。しばらくしてからやり直してください。");
+}
+QString readOnlyDataSet()
+{
+    return QStringLiteral("このデータは変更できません。");
+}
+QString notEditing()
+{
+    return QStringLiteral("編集中ではありません。");
+}
+QString closed()
+{
+    return QStringLiteral("テーブルが開いていません。");
+}
+QString fieldNotFound(const QString &name)
+{
+    return QStringLiteral("項目 '%1' が見つかりません。").arg(name);
+}
+QString indexNotFound(const QString &name)
+{
+    return QStringLiteral("インデックス '%1' が見つかりません。").arg(name);
+}
+QString recordGone()
+{
+    return QStringLiteral("レコードは他のユーザーに削除されています。");
+}
+QString emptyDataSet()
+{
+    return QStringLiteral("レコードがありません。");
+}
+} // namespace dbmsg
+
+namespace {
+
+// Declared column types: the table layer's field types under names whose SQLite affinity
+// fits the stored values (INT → integer, TEXT → text, REAL → real, BLOB → none).
+struct TypeName {
+    FieldType type;
+    const char *name;
+};
+constexpr TypeName kTypeNames[] = {
+    {FieldType::String, "ALPHA_TEXT"},       {FieldType::Short, "SHORT_INT"},
+    {FieldType::Integer, "LONG_INT"},        {FieldType::Float, "NUMBER_REAL"},
+    {FieldType::Currency, "MONEY_REAL"},     {FieldType::Boolean, "LOGICAL_INT"},
+    {FieldType::Date, "DATE_REAL"},          {FieldType::Time, "TIME_REAL"},
+    {FieldType::DateTime, "TIMESTAMP_REAL"}, {FieldType::Memo, "MEMO_TEXT"},
+    {FieldType::Blob, "BINARY_BLOB"},        {FieldType::Graphic, "GRAPHIC_BLOB"},
+    {FieldType::AutoInc, "AUTOINC_INT"},
+};
+
+QHash<QString, std::shared_ptr<Connection>> &registry()
+{
+    static QHash<QString, std::shared_ptr<Connection>> connections;
+    return connections;
+}
+
+} // namespace
+
+QString quoteIdent(const QString &name)
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+bool isTextType(FieldType type)
+{
+    return type == FieldType::String || type == FieldType::Memo;
+}
+
+QString columnSql(const FieldDef &field)
+{
+    QString type;
+    for (const TypeName &t : kTypeNames)
+        if (t.type == field.type)
+            type = QLatin1String(t.name);
+    if (field.type == FieldType::String)
+        type += QStringLiteral("(%1)").arg(field.size);
+    QString sql = quoteIdent(field.name) + QLatin1Char(' ') + type;
+    if (isTextType(field.type))
+        sql += QStringLiteral(" COLLATE ") + QLatin1String(collation::kCp932);
+    if (field.required)
+        sql += QStringLiteral(" NOT NULL");
+    return sql;
+}
+
+FieldDef fieldFromDecl(const QString &name, const QString &declType, bool notNull)
+{
+    FieldDef f;
+    f.name = name;
+    f.required = notNull;
+    const QString upper = declType.trimmed().toUpper();
+    const qsizetype paren = upper.indexOf(QLatin1Char('('));
+    const QString base = paren < 0 ? upper : upper.left(paren).trimmed();
+    for (const TypeName &t : kTypeNames) {
+        if (base == QLatin1String(t.name)) {
+            f.type = t.type;
+            if (t.type == FieldType::String && paren >= 0)
+                f.size = upper.mid(paren + 1).section(QLatin1Char(')'), 0, 0).toInt();
+            return f;
+        }
+    }
+    // A column this layer did not declare: by its affinity.
+    if (upper.contains(QLatin1String("INT")))
+        f.type = FieldType::Integer;
+    else if (upper.contains(QLatin1String("CHAR")) || upper.contains(QLatin1String("TEXT"))
+             || upper.contains(QLatin1String("CLOB")))
+        f.type = FieldType::Memo;
+    else if (upper.contains(QLatin1String("BLOB")) || upper.isEmpty())
+        f.type = FieldType::Blob;
+    else
+        f.type = FieldType::Float;
+    return f;
+}
+
+const IndexSchema *TableSchema::primary() const
+{
+    for (const IndexSchema &ix : indexes)
+        if (ix.primary)
+            return &ix;
+    return nullptr;
+}
+
+const IndexSchema *TableSchema::index(const QString &indexName) const
+{
+    if (indexName.isEmpty())
+        return primary();
+    for (const IndexSchema &ix : indexes)
+        if (ix.name.compare(indexName, Qt::CaseInsensitive) == 0)
+            return &ix;
+    return nullptr;
+}
+
+QString TableSchema::selectList() const
+{
+    QStringList cols;
+    for (const FieldDef &f : fields)
+        cols << quoteIdent(f.name);
+    return cols.join(QLatin1Char(','));
+}
+
+// ---- Stmt
+
+Stmt::Stmt(Stmt &&other) noexcept
+    : stmt_(other.stmt_), conn_(other.conn_), table_(other.table_), owned_(other.owned_)
+{
+    other.stmt_ = nullptr;
+}
+
+Stmt::~Stmt()
+{
+    if (!stmt_)
+        return;
+    if (owned_) {
+        sqlite3_finalize(stmt_);
+        return;
+    }
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    conn_->release(stmt_);
+}
+
+void Stmt::bind(int index, const QVariant &value)
+{
+    int rc = SQLITE_OK;
+    if (!value.isValid() || value.isNull()) {
+        rc = sqlite3_bind_null(stmt_, index);
+    } else {
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int(stmt_, index, value.toBool() ? 1 : 0);
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::ULongLong:
+            rc = sqlite3_bind_int64(stmt_, index, value.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(stmt_, index, value.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = value.toByteArray();
+            rc = bytes.isEmpty()
+                ? sqlite3_bind_zeroblob(stmt_, index, 0)
+                : sqlite3_bind_blob64(stmt_, index, bytes.constData(), sqlite3_uint64(bytes.size()),
+                                      SQLITE_TRANSIENT);
+            break;
+        }
+        case QMetaType::QDateTime:
+            rc = sqlite3_bind_double(stmt_, index, DateTimeToDays(value.toDateTime()));
+            break;
+        case QMetaType::QDate:
+            rc = sqlite3_bind_double(stmt_, index, DateTimeToDays(value.toDate().startOfDay()));
+            break;
+        default: {
+            const QByteArray utf8 = value.toString().toUtf8();
+            rc = sqlite3_bind_text64(stmt_, index, utf8.constData(), sqlite3_uint64(utf8.size()),
+                                     SQLITE_TRANSIENT, SQLITE_UTF8);
+        }
+        }
+    }
+    if (rc != SQLITE_OK)
+        conn_->fail(rc, table_);
+}
+
+void Stmt::bindAll(const QVariantList &values, int first)
+{
+    for (int i = 0; i < values.size(); ++i)
+        bind(first + i, values[i]);
+}
+
+bool Stmt::step()
+{
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    conn_->fail(rc, table_);
+}
+
+void Stmt::exec()
+{
+    while (step()) { }
+}
+
+qint64 Stmt::int64(int column) const
+{
+    return sqlite3_column_int64(stmt_, column);
+}
+
+QVariant Stmt::value(int column) const
+{
+    switch (sqlite3_column_type(stmt_, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(stmt_, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt_, column));
+    case SQLITE_TEXT: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, column));
+        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(stmt_, column)));
+    }
+    case SQLITE_BLOB: {
+        const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt_, column));
+        const int size = sqlite3_column_bytes(stmt_, column);
+        return QVariant(size > 0 ? QByteArray(data, size) : QByteArray(""));
+    }
+    default:
+        return QVariant();
+    }
+}
+
+int Stmt::columnCount() const
+{
+    return sqlite3_column_count(stmt_);
+}
+
+// ---- Connection
+
+QString Connection::canonical(const QString &folder)
+{
+    QFileInfo info(folder);
+    QString path = info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
+    path = QDir::cleanPath(path);
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+std::shared_ptr<Connection> Connection::find(const QString &folder)
+{
+    return registry().value(canonical(folder));
+}
+
+std::shared_ptr<Connection> Connection::get(const QString &folder, bool create, bool wal,
+                                            const QString &forTable)
+{
+    if (folder.trimmed().isEmpty())
+        throw DbError(dbmsg::folderNotFound(), forTable, folder);
+    const QString key = canonical(folder);
+    if (auto existing = registry().value(key))
+        return existing;
+    if (!QFileInfo(key).isDir())
+        throw DbError(dbmsg::folderNotFound(), forTable, folder);
+    const QString file = key + QLatin1Char('/') + Database::FileName();
+    if (!create && !QFileInfo::exists(file))
+        throw DbError(dbmsg::tableNotFound(), forTable, folder);
+
+    sqlite3 *db = nullptr;
+    const int flags
+        = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+    const int rc = sqlite3_open_v2(file.toUtf8().constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString why = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
+        sqlite3_close(db);
+        throw DbError(QStringLiteral("データベースファイルを開けません。") + why, forTable, folder);
+    }
+    std::shared_ptr<Connection> conn(new Connection(key, db));
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, 5000);
+    collation::registerAll(db);
+    // Shared master folders keep the rollback journal (other machines reach them over the
+    // network); the per-user work folder may take the write-ahead log.
+    conn->exec(wal ? QStringLiteral("PRAGMA journal_mode=WAL")
+                   : QStringLiteral("PRAGMA journal_mode=DELETE"),
+               forTable);
+    conn->exec(wal ? QStringLiteral("PRAGMA synchronous=NORMAL")
+                   : QStringLiteral("PRAGMA synchronous=FULL"),
+               forTable);
+    conn->exec(QStringLiteral("SELECT count(*) FROM sqlite_master"), forTable);
+    registry().insert(key, conn);
+    return conn;
+}
+
+void Connection::dropUnused()
+{
+    auto &reg = registry();
+    for (auto it = reg.begin(); it != reg.end();) {
+        if (it.value().use_count() == 1 && !it.value()->inUse() && !it.value()->inTransaction())
+            it = reg.erase(it);
+        else
+            ++it;
+    }
+}
+
+Connection::Connection(const QString &folder, sqlite3 *db) : folder_(folder), db_(db) { }
+
+Connection::~Connection()
+{
+    finalizeAll();
+    sqlite3_close_v2(db_);
+}
+
+void Connection::finalizeAll()
+{
+    for (sqlite3_stmt *s : std::as_const(stmts_))
+        sqlite3_finalize(s);
+    stmts_.clear();
+    busy_.clear();
+}
+
+Stmt Connection::prepare(const QString &sql, const QString &table)
+{
+    sqlite3_stmt *stmt = stmts_.value(sql);
+    if (stmt && !busy_.value(stmt)) {
+        busy_[stmt] = true;
+        return Stmt(stmt, this, table, false);
+    }
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt *fresh = nullptr;
+    const int rc = sqlite3_prepare_v3(db_, utf8.constData(), int(utf8.size()),
+                                      stmt ? 0 : SQLITE_PREPARE_PERSISTENT, &fresh, nullptr);
+    if (rc != SQLITE_OK)
+        fail(rc, table);
+    if (stmt) // a second borrow of a statement in use: its own copy, finalized after use
+        return Stmt(fresh, this, table, true);
+    stmts_.insert(sql, fresh);
+    busy_.insert(fresh, true);
+    return Stmt(fresh, this, table, false);
+}
+
+qint64 Connection::lastInsertRowid() const
+{
+    return sqlite3_last_insert_rowid(db_);
+}
+
+int Connection::changes() const
+{
+    return sqlite3_changes(db_);
+}
+
+void Connection::exec(const QString &sql, const QString &table)
+{
+    char *err = nullptr;
+    const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &err);
+    sqlite3_free(err);
+    if (rc != SQLITE_OK)
+        fail(rc, table);
+}
+
+std::shared_ptr<TableSchema> Connection::requireSchema(const QString &tableName)
+{
+    auto s = schema(tableName);
+    if (!s)
+        throw DbError(dbmsg::tableNotFound(), tableName, folder_);
+    return s;
+}
+
+void Connection::schemaChanged()
+{
+    schemas_.clear();
+    schemaVersion_ = -1;
+}
+
+std::shared_ptr<TableSchema> Connection::schema(const QString &tableName)
+{
+    {
+        Stmt v = prepare(QStringLiteral("PRAGMA schema_version"), tableName);
+        v.step();
+        const int version = int(v.int64(0));
+        if (version != schemaVersion_) {
+            schemas_.clear();
+            schemaVersion_ = version;
+        }
+    }
+    const QString key = tableName.toUpper();
+    if (auto cached = schemas_.value(key))
+        return cached;
+
+    auto schema = std::make_shared<TableSchema>();
+    {
+        Stmt q = prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND "
+                                        "name=?1 COLLATE NOCASE"),
+                         tableName);
+        q.bind(1, tableName);
+        if (!q.step())
+            return nullptr;
+        schema->name = q.value(0).toString();
+    }
+    {
+        Stmt q = prepare(
+            QStringLiteral("SELECT name, type, \"notnull\" FROM pragma_table_info(?1)"), tableName);
+        q.bind(1, schema->name);
+        while (q.step()) {
+            schema->byName.insert(q.value(0).toString().toUpper(), int(schema->fields.size()));
+            schema->fields << fieldFromDecl(q.value(0).toString(), q.value(1).toString(),
+                                            q.int64(2) != 0);
+        }
+    }
+    // Indexes of this layer are named "TABLE|kind|count|name": kind P primary, U unique,
+    // I plain; count the fields the index was defined with (plain indexes carry the primary
+    // key after them so that equal keys stay in primary-key order).
+    static const QRegularExpression pattern(QStringLiteral("^[^|]*\\|([PUI])\\|(\\d+)\\|(.*)$"),
+                                            QRegularExpression::DotMatchesEverythingOption);
+    QStringList sqlNames;
+    {
+        Stmt q = prepare(QStringLiteral("SELECT name FROM pragma_index_list(?1) ORDER BY name"),
+                         tableName);
+        q.bind(1, schema->name);
+        while (q.step())
+            sqlNames << q.value(0).toString();
+    }
+    for (const QString &sqlName : std::as_const(sqlNames)) {
+        const auto m = pattern.match(sqlName);
+        if (!m.hasMatch())
+            continue;
+        IndexSchema ix;
+        ix.sqlName = sqlName;
+        ix.name = m.captured(3);
+        ix.primary = m.captured(1) == QLatin1String("P");
+        ix.unique = ix.primary || m.captured(1) == QLatin1String("U");
+        const int count = m.captured(2).toInt();
+        Stmt q = prepare(QStringLiteral("SELECT name, \"desc\", coll FROM pragma_index_xinfo(?1) "
+                                        "WHERE key=1 ORDER BY seqno"),
+                         tableName);
+        q.bind(1, sqlName);
+        while (q.step() && ix.fields.size() < count) {
+            ix.fields << q.value(0).toString();
+            if (q.int64(1) != 0)
+                ix.descending = true;
+            if (q.value(2).toString() == QLatin1String(collation::kNoCase))
+                ix.caseInsensitive = true;
+        }
+        if (ix.primary)
+            schema->indexes.prepend(ix);
+        else
+            schema->indexes << ix;
+    }
+    schemas_.insert(key, schema);
+    return schema;
+}
+
+void Connection::begin()
+{
+    if (depth_++ == 0) {
+        rollbackOnly_ = false;
+        try {
+            exec(QStringLiteral("BEGIN IMMEDIATE"));
+        } catch (...) {
+            depth_ = 0;
+            throw;
+        }
+    }
+}
+
+void Connection::commit()
+{
+    if (depth_ == 0)
+        return;
+    if (--depth_ > 0)
+        return;
+    if (rollbackOnly_ || sqlite3_get_autocommit(db_)) {
+        rollbackOnly_ = false;
+        if (!sqlite3_get_autocommit(db_))
+            exec(QStringLiteral("ROLLBACK"));
+        invalidateUsers();
+        throw DbError(QStringLiteral("書き込みは取り消されました。"), QString(), folder_);
+    }
+    try {
+        exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        if (!sqlite3_get_autocommit(db_))
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        invalidateUsers();
+        throw;
+    }
+}
+
+void Connection::rollback()
+{
+    if (depth_ == 0)
+        return;
+    if (--depth_ > 0) {
+        rollbackOnly_ = true;
+        return;
+    }
+    rollbackOnly_ = false;
+    if (!sqlite3_get_autocommit(db_))
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    invalidateUsers();
+}
+
+void Connection::tableRowsChanged(const QString &tableName)
+{
+    const std::set<DataSet *> users = users_;
+    for (DataSet *ds : users)
+        if (ds->ErrorTableName().compare(tableName, Qt::CaseInsensitive) == 0)
+            ds->rowsChangedExternally();
+}
+
+void Connection::invalidateUsers()
+{
+    const std::set<DataSet *> users = users_;
+    for (DataSet *ds : users)
+        ds->rowsChangedExternally();
+}
+
+void Connection::fail(int rc, const QString &table) const
+{
+    if (depth_ > 0 && sqlite3_get_autocommit(db_))
+        const_cast<Connection *>(this)->rollbackOnly_ = true; // SQLite ended the transaction
+    const int ext = sqlite3_extended_errcode(db_);
+    if (ext == SQLITE_CONSTRAINT_UNIQUE || ext == SQLITE_CONSTRAINT_PRIMARYKEY)
+        throw KeyViolation(table, folder_);
+    const QString why = QString::fromUtf8(sqlite3_errmsg(db_));
+    switch (rc & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        throw DbError(dbmsg::busy(), table, folder_);
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        throw DbError(dbmsg::damaged(), table, folder_);
+    case SQLITE_FULL:
+        throw DbError(QStringLiteral("ディスクの空き容量が足りません。"), table, folder_);
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_CANTOPEN:
+    case SQLITE_IOERR:
+        throw DbError(QStringLiteral("データベースファイルに書き込めません。") + why, table,
+                      folder_);
+    case SQLITE_CONSTRAINT:
+        if (ext == SQLITE_CONSTRAINT_NOTNULL)
+            throw DbError(QStringLiteral("項目に値が必要です。") + why, table, folder_);
+        break;
+    case SQLITE_ERROR:
+        if (why.startsWith(QLatin1String("no such table")))
+            throw DbError(dbmsg::tableNotFound(), table, folder_);
+        break;
+    default:
+        break;
+    }
+    throw DbError(QStringLiteral("データベースエラー: ") + why, table, folder_);
+}

@@ -1,0 +1,150 @@
+#pragma once
+
+// Internal to the table layer: one SQLite connection per folder and process, its statement
+// cache, the stored table definitions and the mapping of SQLite failures to DbError.
+
+#include "platform/db/Schema.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <set>
+
+struct sqlite3;
+struct sqlite3_stmt;
+class DataSet;
+
+struct IndexSchema {
+    QString name; // as the system names it ("" for an unnamed primary index)
+    QString sqlName; // the SQLite index
+    QStringList fields;
+    bool primary = false;
+    bool unique = false;
+    bool caseInsensitive = false;
+    bool descending = false;
+};
+
+struct TableSchema {
+    QString name; // as created ("Z9kenmei.DB")
+    QList<FieldDef> fields;
+    QList<IndexSchema> indexes;
+    QHash<QString, int> byName; // upper-case field name → position
+
+    int fieldIndex(const QString &fieldName) const { return byName.value(fieldName.toUpper(), -1); }
+    const IndexSchema *primary() const;
+    const IndexSchema *index(const QString &indexName) const; // "" = primary
+    QString selectList() const; // every column, quoted, in order
+};
+
+QString quoteIdent(const QString &name);
+bool isTextType(FieldType type);
+// A column as stored: its SQL definition, and a field read back from a declared type.
+QString columnSql(const FieldDef &field);
+FieldDef fieldFromDecl(const QString &name, const QString &declType, bool notNull);
+
+// A prepared statement borrowed from the cache; reset when the borrow ends.
+class Stmt {
+public:
+    Stmt(sqlite3_stmt *stmt, class Connection *conn, const QString &table, bool owned)
+        : stmt_(stmt), conn_(conn), table_(table), owned_(owned)
+    { }
+    Stmt(Stmt &&other) noexcept;
+    ~Stmt();
+    Stmt(const Stmt &) = delete;
+    Stmt &operator=(const Stmt &) = delete;
+
+    void bind(int index, const QVariant &value); // 1-based
+    void bindAll(const QVariantList &values, int first = 1);
+    bool step(); // true while a row is there; DbError/KeyViolation on failure
+    void exec(); // steps to the end
+    qint64 int64(int column) const;
+    QVariant value(int column) const;
+    int columnCount() const;
+    sqlite3_stmt *handle() const { return stmt_; }
+
+private:
+    sqlite3_stmt *stmt_;
+    class Connection *conn_;
+    QString table_;
+    bool owned_;
+};
+
+class Connection {
+public:
+    // The connection of a folder, opened on first use. Without create, a folder without
+    // a database file is an error naming the table asked for.
+    static std::shared_ptr<Connection> get(const QString &folder, bool create = false,
+                                           bool wal = false, const QString &forTable = {});
+    static std::shared_ptr<Connection> find(const QString &folder); // null when not open
+    static void dropUnused();
+    static QString canonical(const QString &folder);
+
+    ~Connection();
+    sqlite3 *handle() const { return db_; }
+    const QString &folder() const { return folder_; }
+
+    Stmt prepare(const QString &sql, const QString &table = {});
+    qint64 lastInsertRowid() const;
+    int changes() const;
+    void exec(const QString &sql, const QString &table = {});
+
+    // Stored definition of a table; null when the folder has no such table.
+    std::shared_ptr<TableSchema> schema(const QString &tableName);
+    std::shared_ptr<TableSchema> requireSchema(const QString &tableName);
+    void schemaChanged(); // after own DDL
+
+    void begin();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return depth_ > 0; }
+
+    // Data sets with an open cursor here: told to read their rows again after a rollback.
+    void attach(DataSet *dataSet) { users_.insert(dataSet); }
+    void detach(DataSet *dataSet) { users_.erase(dataSet); }
+    bool inUse() const { return !users_.empty(); }
+    // Open components on the table read their rows again (it was emptied).
+    void tableRowsChanged(const QString &tableName);
+
+    // Throws the DbError (or KeyViolation) for a failed SQLite call.
+    [[noreturn]] void fail(int rc, const QString &table) const;
+
+private:
+    friend class Stmt;
+    void release(sqlite3_stmt *stmt) { busy_[stmt] = false; }
+    Connection(const QString &folder, sqlite3 *db);
+    void finalizeAll();
+    void invalidateUsers();
+
+    QString folder_;
+    sqlite3 *db_;
+    QHash<QString, sqlite3_stmt *> stmts_;
+    QHash<sqlite3_stmt *, bool> busy_; // cached statements now borrowed
+    QHash<QString, std::shared_ptr<TableSchema>> schemas_; // upper-case table name
+    int schemaVersion_ = -1;
+    int depth_ = 0;
+    bool rollbackOnly_ = false;
+    std::set<DataSet *> users_;
+};
+
+// Structure changes on an open folder database (Database.cpp).
+void createTableOn(Connection &conn, const TableDef &definition);
+void createIndexOn(Connection &conn, const QString &tableName, const IndexDef &index);
+void emptyTableOn(Connection &conn, const QString &tableName);
+
+// Messages of the layer.
+namespace dbmsg {
+QString tableNotFound();
+QString folderNotFound();
+QString damaged();
+QString busy();
+QString readOnlyDataSet();
+QString notEditing();
+QString closed();
+QString fieldNotFound(const QString &name);
+QString indexNotFound(const QString &name);
+QString recordGone();
+QString emptyDataSet();
+} // namespace dbmsg

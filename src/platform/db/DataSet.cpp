@@ -1,0 +1,1044 @@
+#include "DataSet.h"
+
+#include "Collation.h"
+#include "Connection.h"
+#include "DataSource.h"
+#include "DbError.h"
+#include "FilterExpr.h"
+
+#include <algorithm>
+
+namespace {
+
+bool isNullValue(const QVariant &v)
+{
+    return !v.isValid() || v.isNull();
+}
+
+bool isNumber(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+    case QMetaType::Bool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Equality of stored values, for telling which fields an edit changed.
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    if (isNullValue(a) || isNullValue(b))
+        return isNullValue(a) && isNullValue(b);
+    if (a.typeId() == b.typeId())
+        return a == b;
+    if (isNumber(a) && isNumber(b))
+        return a.toDouble() == b.toDouble();
+    return a.toString() == b.toString();
+}
+
+QStringList splitFields(const QString &fields)
+{
+    QStringList names;
+    for (const QString &part : fields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        if (!part.trimmed().isEmpty())
+            names << part.trimmed();
+    return names;
+}
+
+// Locate's comparison of a stored value with a searched one.
+bool matches(const QVariant &stored, const QVariant &wanted, bool text, LocateOptions options)
+{
+    if (isNullValue(wanted))
+        return isNullValue(stored);
+    if (isNullValue(stored))
+        return false;
+    if (!text)
+        return sameValue(stored, wanted);
+    const QString s = stored.toString();
+    const QString w = wanted.toString();
+    const bool ci = options & LocateCaseInsensitive;
+    if (options & LocatePartialKey)
+        return collation::compare(QStringView(s).left(w.size()), w, ci) == 0;
+    return collation::compare(s, w, ci) == 0;
+}
+
+} // namespace
+
+DataSet::DataSet() = default;
+
+DataSet::~DataSet()
+{
+    for (DataSource *source : sources_)
+        source->dataSet_ = nullptr;
+}
+
+// ---- state and notification
+
+void DataSet::checkActive() const
+{
+    if (state_ == DataSetState::Inactive)
+        throwError(dbmsg::closed());
+}
+
+void DataSet::throwError(const QString &message) const
+{
+    QString folder;
+    try {
+        folder = ErrorFolder();
+    } catch (const DbError &) { }
+    throw DbError(message, ErrorTableName(), folder);
+}
+
+void DataSet::setState(DataSetState state)
+{
+    if (state_ == state)
+        return;
+    state_ = state;
+    if (disableCount_ > 0) {
+        pendingState_ = true;
+        return;
+    }
+    const auto sources = sources_;
+    for (DataSource *source : sources)
+        source->dataSetStateChanged();
+}
+
+void DataSet::notify(DataEvent event, Field *field)
+{
+    if (inScope_)
+        return;
+    if (disableCount_ > 0) {
+        pendingChange_ = true;
+        return;
+    }
+    const auto sources = sources_;
+    for (DataSource *source : sources)
+        source->dataSetEvent(event, field);
+}
+
+void DataSet::DisableControls()
+{
+    ++disableCount_;
+}
+
+void DataSet::EnableControls()
+{
+    if (disableCount_ == 0 || --disableCount_ > 0)
+        return;
+    const bool state = pendingState_;
+    pendingState_ = false;
+    pendingChange_ = false;
+    const auto sources = sources_;
+    if (state)
+        for (DataSource *source : sources)
+            source->dataSetStateChanged();
+    notify(DataEvent::DataSetChange);
+}
+
+void DataSet::afterScroll()
+{
+    notify(DataEvent::DataSetScroll);
+    if (AfterScroll)
+        AfterScroll(*this);
+}
+
+// ---- opening
+
+void DataSet::Open()
+{
+    if (Active())
+        return;
+    openCursor();
+    buf_.assign(fields_.size(), QVariant());
+    hasCurrent_ = false;
+    pos_ = -1;
+    posHint_ = 0;
+    bof_ = eof_ = true;
+    modified_ = false;
+    pendingFirst_ = true;
+    setState(DataSetState::Browse);
+    notify(DataEvent::DataSetChange);
+    if (AfterScroll) {
+        resolvePending();
+        if (hasCurrent_)
+            AfterScroll(*this);
+    }
+}
+
+void DataSet::Close()
+{
+    if (!Active())
+        return;
+    state_ = DataSetState::Browse; // so that closing never posts
+    closeCursor();
+    buf_.assign(fields_.size(), QVariant());
+    orig_.clear();
+    hasCurrent_ = false;
+    pos_ = -1;
+    pendingFirst_ = false;
+    modified_ = false;
+    bof_ = eof_ = true;
+    setState(DataSetState::Inactive);
+    notify(DataEvent::DataSetChange);
+}
+
+void DataSet::SetActive(bool active)
+{
+    if (active)
+        Open();
+    else
+        Close();
+}
+
+void DataSet::resolvePending()
+{
+    if (!pendingFirst_)
+        return;
+    pendingFirst_ = false;
+    if (rowCount() == 0) {
+        clearCurrent();
+        return;
+    }
+    moveTo(0);
+    bof_ = true;
+    eof_ = false;
+}
+
+// ---- cursor
+
+void DataSet::clearCurrent()
+{
+    hasCurrent_ = false;
+    pos_ = -1;
+    bof_ = eof_ = true;
+    std::fill(buf_.begin(), buf_.end(), QVariant());
+}
+
+void DataSet::moveTo(int pos)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const qint64 key = rowKey(pos);
+        std::vector<QVariant> data;
+        if (fetchRow(key, data)) {
+            curKey_ = key;
+            pos_ = posHint_ = pos;
+            hasCurrent_ = true;
+            loadBufferFrom(data);
+            return;
+        }
+        // The row went away (another component or user deleted it): read the rows again.
+        rowsChanged();
+        const int n = rowCount();
+        if (n == 0)
+            break;
+        pos = std::clamp(pos, 0, n - 1);
+    }
+    clearCurrent();
+}
+
+void DataSet::loadCurrent()
+{
+    std::vector<QVariant> data;
+    if (hasCurrent_ && fetchRow(curKey_, data, true)) {
+        loadBufferFrom(data);
+        return;
+    }
+    const int n = rowCount();
+    if (n == 0) {
+        clearCurrent();
+        return;
+    }
+    moveTo(std::clamp(posHint_, 0, n - 1));
+}
+
+void DataSet::ensurePosition()
+{
+    if (pos_ != -2)
+        return;
+    const int p = positionOf(curKey_);
+    if (p >= 0) {
+        pos_ = posHint_ = p;
+        return;
+    }
+    // The current record is not among the rows (posted outside the range or filter).
+    const int n = rowCount();
+    if (n == 0) {
+        clearCurrent();
+        return;
+    }
+    moveTo(std::clamp(posHint_, 0, n - 1));
+}
+
+void DataSet::gotoKey(qint64 key)
+{
+    std::vector<QVariant> data;
+    if (!fetchRow(key, data))
+        throwError(dbmsg::recordGone());
+    curKey_ = key;
+    pos_ = -2;
+    hasCurrent_ = true;
+    bof_ = eof_ = false;
+    loadBufferFrom(data);
+    afterScroll();
+}
+
+void DataSet::resyncAfterRowsChanged()
+{
+    if (hasCurrent_) {
+        pos_ = -2;
+        loadCurrent();
+        if (hasCurrent_)
+            ensurePosition();
+    } else if (rowCount() > 0) {
+        moveTo(0);
+        bof_ = true;
+        eof_ = false;
+    }
+    notify(DataEvent::DataSetChange);
+}
+
+void DataSet::rowsChangedExternally()
+{
+    rowsChanged();
+    if (state_ != DataSetState::Browse)
+        return;
+    pendingFirst_ = false;
+    resyncAfterRowsChanged();
+}
+
+void DataSet::First()
+{
+    checkActive();
+    checkBrowse();
+    pendingFirst_ = false;
+    if (rowCount() == 0) {
+        clearCurrent();
+    } else {
+        moveTo(0);
+        bof_ = true;
+        eof_ = false;
+    }
+    afterScroll();
+}
+
+void DataSet::Last()
+{
+    checkActive();
+    checkBrowse();
+    pendingFirst_ = false;
+    const int n = rowCount();
+    if (n == 0) {
+        clearCurrent();
+    } else {
+        moveTo(n - 1);
+        bof_ = false;
+        eof_ = true;
+    }
+    afterScroll();
+}
+
+int DataSet::MoveBy(int distance)
+{
+    checkActive();
+    checkBrowse();
+    resolvePending();
+    if (!hasCurrent_) {
+        bof_ = eof_ = true;
+        afterScroll();
+        return 0;
+    }
+    ensurePosition();
+    if (!hasCurrent_) {
+        afterScroll();
+        return 0;
+    }
+    const int n = rowCount();
+    const int from = pos_;
+    const int to = std::clamp(from + distance, 0, n - 1);
+    if (to != from)
+        moveTo(to);
+    bof_ = distance < 0 && from + distance < 0;
+    eof_ = distance > 0 && from + distance > n - 1;
+    if (distance == 0)
+        bof_ = eof_ = false;
+    afterScroll();
+    return to - from;
+}
+
+void DataSet::Next()
+{
+    MoveBy(1);
+}
+
+void DataSet::Prior()
+{
+    MoveBy(-1);
+}
+
+bool DataSet::Eof()
+{
+    if (!Active())
+        return true;
+    resolvePending();
+    return eof_;
+}
+
+bool DataSet::Bof()
+{
+    if (!Active())
+        return true;
+    resolvePending();
+    return bof_;
+}
+
+bool DataSet::IsEmpty()
+{
+    checkActive();
+    return state_ != DataSetState::Insert && rowCount() == 0;
+}
+
+int DataSet::RecordCount()
+{
+    checkActive();
+    return rowCount();
+}
+
+int DataSet::RecNo()
+{
+    checkActive();
+    resolvePending();
+    if (state_ == DataSetState::Insert)
+        return insertPos_ + 1;
+    if (!hasCurrent_)
+        return 0;
+    ensurePosition();
+    return hasCurrent_ ? pos_ + 1 : 0;
+}
+
+void DataSet::SetRecNo(int recNo)
+{
+    checkActive();
+    checkBrowse();
+    pendingFirst_ = false;
+    const int n = rowCount();
+    if (n == 0) {
+        clearCurrent();
+    } else {
+        moveTo(std::clamp(recNo - 1, 0, n - 1));
+        bof_ = eof_ = false;
+    }
+    afterScroll();
+}
+
+void DataSet::Refresh()
+{
+    checkActive();
+    checkBrowse();
+    resolvePending();
+    rowsChanged();
+    resyncAfterRowsChanged();
+}
+
+// ---- bookmarks
+
+Bookmark DataSet::GetBookmark()
+{
+    checkActive();
+    resolvePending();
+    return hasCurrent_ ? Bookmark(this, curKey_) : Bookmark();
+}
+
+void DataSet::GotoBookmark(const Bookmark &bookmark)
+{
+    checkActive();
+    if (bookmark.owner_ != this)
+        throwError(QStringLiteral("ブックマークが正しくありません。"));
+    checkBrowse();
+    pendingFirst_ = false;
+    gotoKey(bookmark.key_);
+}
+
+bool DataSet::BookmarkValid(const Bookmark &bookmark)
+{
+    return Active() && bookmark.owner_ == this && positionOf(bookmark.key_) >= 0;
+}
+
+int DataSet::CompareBookmarks(const Bookmark &a, const Bookmark &b)
+{
+    if (a.IsNull() || b.IsNull())
+        return a.IsNull() == b.IsNull() ? 0 : (a.IsNull() ? -1 : 1);
+    const int pa = RecNoOf(a), pb = RecNoOf(b);
+    return pa < pb ? -1 : pa > pb ? 1 : 0;
+}
+
+Bookmark DataSet::BookmarkAt(int recNo)
+{
+    checkActive();
+    if (recNo < 1 || recNo > rowCount())
+        return {};
+    return Bookmark(this, rowKey(recNo - 1));
+}
+
+int DataSet::RecNoOf(const Bookmark &bookmark)
+{
+    if (!Active() || bookmark.owner_ != this)
+        return 0;
+    return positionOf(bookmark.key_) + 1;
+}
+
+// ---- fields
+
+Field &DataSet::makeField(const QString &name, FieldType type, int size, FieldKind kind)
+{
+    owned_.push_back(std::unique_ptr<Field>(new Field(*this, name, type, size, kind)));
+    return *owned_.back();
+}
+
+void DataSet::renumberFields()
+{
+    byName_.clear();
+    for (auto &owned : owned_)
+        owned->index_ = -1;
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        fields_[i]->index_ = int(i);
+        byName_.insert(fields_[i]->name_.toUpper(), fields_[i]);
+    }
+}
+
+void DataSet::setDataFields(const QList<FieldDef> &defs)
+{
+    std::vector<Field *> data;
+    data.reserve(size_t(defs.size()));
+    for (const FieldDef &def : defs) {
+        Field *field = nullptr;
+        for (auto &owned : owned_) {
+            if (owned->kind_ == FieldKind::Data
+                && owned->name_.compare(def.name, Qt::CaseInsensitive) == 0) {
+                field = owned.get();
+                break;
+            }
+        }
+        if (field) {
+            field->type_ = def.type;
+            field->size_ = def.size;
+        } else {
+            field = &makeField(def.name, def.type, def.size, FieldKind::Data);
+            field->required_ = def.required;
+        }
+        data.push_back(field);
+    }
+    fields_ = data;
+    dataFieldCount_ = int(data.size());
+    for (auto &owned : owned_)
+        if (owned->kind_ != FieldKind::Data)
+            fields_.push_back(owned.get());
+    renumberFields();
+    buf_.assign(fields_.size(), QVariant());
+}
+
+void DataSet::forgetFieldLayout()
+{
+    fields_.clear();
+    dataFieldCount_ = 0;
+    renumberFields();
+}
+
+Field *DataSet::findFieldNoLoad(const QString &name) const
+{
+    return byName_.value(name.toUpper(), nullptr);
+}
+
+int DataSet::FieldCount()
+{
+    if (fields_.empty())
+        loadFieldDefs();
+    return int(fields_.size());
+}
+
+Field &DataSet::Fields(int index)
+{
+    if (index < 0 || index >= FieldCount())
+        throwError(QStringLiteral("項目番号 %1 は範囲外です。").arg(index));
+    return *fields_[size_t(index)];
+}
+
+Field *DataSet::FindField(const QString &name)
+{
+    if (fields_.empty())
+        loadFieldDefs();
+    return findFieldNoLoad(name);
+}
+
+Field &DataSet::FieldByName(const QString &name)
+{
+    Field *field = FindField(name);
+    if (!field)
+        throwError(dbmsg::fieldNotFound(name));
+    return *field;
+}
+
+Field &DataSet::AddCalcField(const QString &name, FieldType type, int size)
+{
+    if (Active())
+        throwError(QStringLiteral("開いているデータセットには項目を追加できません。"));
+    Field &field = makeField(name, type, size, FieldKind::Calculated);
+    fields_.push_back(&field);
+    renumberFields();
+    return field;
+}
+
+Field &DataSet::AddLookupField(const QString &name, FieldType type, int size,
+                               const QString &keyFields, DataSet &lookupDataSet,
+                               const QString &lookupKeyFields, const QString &lookupResultField)
+{
+    if (Active())
+        throwError(QStringLiteral("開いているデータセットには項目を追加できません。"));
+    Field &field = makeField(name, type, size, FieldKind::Lookup);
+    field.keyFields_ = keyFields;
+    field.lookupDataSet_ = &lookupDataSet;
+    field.lookupKeyFields_ = lookupKeyFields;
+    field.lookupResultField_ = lookupResultField;
+    field.readOnly_ = true;
+    fields_.push_back(&field);
+    renumberFields();
+    return field;
+}
+
+QVariant DataSet::toFieldValue(Field &field, const QVariant &value)
+{
+    return field.convert(value);
+}
+
+void DataSet::loadBufferFrom(const std::vector<QVariant> &data)
+{
+    if (buf_.size() != fields_.size())
+        buf_.assign(fields_.size(), QVariant());
+    std::copy(data.begin(), data.begin() + std::min(data.size(), size_t(dataFieldCount_)),
+              buf_.begin());
+    std::fill(buf_.begin() + dataFieldCount_, buf_.end(), QVariant());
+    calculateFields();
+}
+
+void DataSet::calculateFields()
+{
+    if (fields_.size() == size_t(dataFieldCount_))
+        return;
+    for (size_t i = size_t(dataFieldCount_); i < fields_.size(); ++i) {
+        Field &f = *fields_[i];
+        if (f.kind_ != FieldKind::Lookup)
+            continue;
+        QVariant value;
+        if (f.lookupDataSet_ && f.lookupDataSet_->Active()) {
+            QVariantList keys;
+            for (const QString &name : splitFields(f.keyFields_)) {
+                Field *key = findFieldNoLoad(name);
+                keys << (key && key->index_ >= 0 ? buf_[size_t(key->index_)] : QVariant());
+            }
+            value = f.lookupDataSet_->Lookup(f.lookupKeyFields_, keys, f.lookupResultField_);
+        }
+        buf_[i] = value;
+    }
+    if (!OnCalcFields)
+        return;
+    const DataSetState saved = state_;
+    state_ = DataSetState::CalcFields;
+    try {
+        OnCalcFields(*this);
+    } catch (...) {
+        state_ = saved;
+        throw;
+    }
+    state_ = saved;
+}
+
+void DataSet::fieldChanged(Field &field)
+{
+    modified_ = true;
+    if (autoCalcFields_ && field.kind_ == FieldKind::Data)
+        calculateFields();
+    notify(DataEvent::FieldChange, &field);
+}
+
+// ---- editing
+
+void DataSet::checkBrowse()
+{
+    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert) {
+        if (disableCount_ == 0)
+            for (DataSource *source : std::vector<DataSource *>(sources_))
+                source->dataSetUpdateData();
+        if (modified_)
+            Post();
+        else
+            Cancel();
+    } else if (state_ == DataSetState::SetKey) {
+        setState(DataSetState::Browse);
+    }
+}
+
+void DataSet::CheckBrowseMode()
+{
+    checkActive();
+    checkBrowse();
+}
+
+void DataSet::Edit()
+{
+    checkActive();
+    resolvePending();
+    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
+        return;
+    checkBrowse();
+    if (!hasCurrent_ || rowCount() == 0) {
+        Insert();
+        return;
+    }
+    if (BeforeEdit)
+        BeforeEdit(*this);
+    std::vector<QVariant> data;
+    if (!fetchRow(curKey_, data, true)) {
+        rowsChanged();
+        throwError(dbmsg::recordGone());
+    }
+    loadBufferFrom(data);
+    orig_.assign(data.begin(), data.end());
+    modified_ = false;
+    setState(DataSetState::Edit);
+    notify(DataEvent::RecordChange);
+}
+
+void DataSet::doInsert(bool append)
+{
+    checkActive();
+    resolvePending();
+    checkBrowse();
+    if (BeforeInsert)
+        BeforeInsert(*this);
+    if (append) {
+        insertPos_ = rowCount();
+    } else if (hasCurrent_) {
+        ensurePosition();
+        insertPos_ = std::max(pos_, 0);
+    } else {
+        insertPos_ = 0;
+    }
+    std::fill(buf_.begin(), buf_.end(), QVariant());
+    setState(DataSetState::Insert);
+    try {
+        onNewRecord();
+        if (OnNewRecord)
+            OnNewRecord(*this);
+    } catch (...) {
+        modified_ = false;
+        setState(DataSetState::Browse);
+        loadCurrent();
+        throw;
+    }
+    calculateFields();
+    modified_ = false;
+    notify(DataEvent::DataSetChange);
+    if (AfterInsert)
+        AfterInsert(*this);
+    if (AfterScroll)
+        AfterScroll(*this);
+}
+
+void DataSet::Insert()
+{
+    doInsert(false);
+}
+
+void DataSet::Append()
+{
+    doInsert(true);
+}
+
+void DataSet::Post()
+{
+    checkActive();
+    if (state_ == DataSetState::SetKey) {
+        setState(DataSetState::Browse);
+        return;
+    }
+    if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
+        return;
+    if (disableCount_ == 0)
+        for (DataSource *source : std::vector<DataSource *>(sources_))
+            source->dataSetUpdateData();
+    if (BeforePost)
+        BeforePost(*this);
+    for (int i = 0; i < dataFieldCount_; ++i) {
+        const Field &f = *fields_[size_t(i)];
+        if (f.required_ && f.type_ != FieldType::AutoInc && isNullValue(buf_[size_t(i)]))
+            throwError(QStringLiteral("項目 '%1' には値が必要です。").arg(f.DisplayLabel()));
+    }
+    std::vector<QVariant> data(buf_.begin(), buf_.begin() + dataFieldCount_);
+    DataEvent event = DataEvent::RecordChange;
+    if (state_ == DataSetState::Insert) {
+        const qint64 key = insertRow(data);
+        std::copy(data.begin(), data.end(), buf_.begin());
+        curKey_ = key;
+        hasCurrent_ = true;
+        pos_ = -2;
+        posHint_ = insertPos_;
+        bof_ = eof_ = false;
+        event = DataEvent::DataSetChange;
+    } else {
+        std::vector<bool> changed(data.size());
+        bool any = false;
+        for (size_t i = 0; i < data.size(); ++i) {
+            changed[i] = i >= orig_.size() || !sameValue(data[i], orig_[i]);
+            any = any || changed[i];
+        }
+        if (any && updateRow(curKey_, data, changed)) {
+            if (pos_ >= 0)
+                posHint_ = pos_;
+            pos_ = -2;
+            event = DataEvent::DataSetChange;
+        }
+    }
+    orig_.clear();
+    modified_ = false;
+    setState(DataSetState::Browse);
+    notify(event);
+    if (AfterPost)
+        AfterPost(*this);
+}
+
+void DataSet::Cancel()
+{
+    checkActive();
+    if (state_ == DataSetState::Edit) {
+        std::copy(orig_.begin(), orig_.end(), buf_.begin());
+        calculateFields();
+        orig_.clear();
+        modified_ = false;
+        setState(DataSetState::Browse);
+        notify(DataEvent::RecordChange);
+    } else if (state_ == DataSetState::Insert) {
+        modified_ = false;
+        setState(DataSetState::Browse);
+        if (hasCurrent_)
+            loadCurrent();
+        else
+            std::fill(buf_.begin(), buf_.end(), QVariant());
+        notify(DataEvent::DataSetChange);
+    } else {
+        if (state_ == DataSetState::SetKey)
+            setState(DataSetState::Browse);
+        return;
+    }
+    if (AfterCancel)
+        AfterCancel(*this);
+}
+
+void DataSet::Delete()
+{
+    checkActive();
+    resolvePending();
+    if (state_ == DataSetState::Insert) {
+        Cancel();
+        return;
+    }
+    if (!hasCurrent_ || rowCount() == 0)
+        throwError(dbmsg::emptyDataSet());
+    if (BeforeDelete)
+        BeforeDelete(*this);
+    ensurePosition();
+    const int at = pos_ >= 0 ? pos_ : posHint_;
+    deleteRow(curKey_);
+    orig_.clear();
+    modified_ = false;
+    setState(DataSetState::Browse);
+    const int n = rowCount();
+    if (n == 0) {
+        clearCurrent();
+    } else if (at < n) {
+        moveTo(at);
+        bof_ = eof_ = false;
+    } else {
+        moveTo(n - 1);
+        bof_ = false;
+        eof_ = true;
+    }
+    notify(DataEvent::DataSetChange);
+    if (AfterDelete)
+        AfterDelete(*this);
+    if (AfterScroll)
+        AfterScroll(*this);
+}
+
+// ---- searching and filtering
+
+std::optional<qint64> DataSet::locateRow(const QStringList &fields, const QVariantList &values,
+                                         LocateOptions options)
+{
+    std::vector<int> idx;
+    std::vector<bool> text;
+    QVariantList wanted;
+    for (int i = 0; i < fields.size(); ++i) {
+        Field &f = FieldByName(fields[i]);
+        if (f.kind_ != FieldKind::Data)
+            throwError(dbmsg::fieldNotFound(fields[i]));
+        idx.push_back(f.index_);
+        text.push_back(f.IsText());
+        wanted << (f.IsText() ? QVariant(values.value(i).toString())
+                              : toFieldValue(f, values.value(i)));
+    }
+    const int n = rowCount();
+    std::vector<QVariant> data;
+    for (int p = 0; p < n; ++p) {
+        const qint64 key = rowKey(p);
+        if (!fetchRow(key, data))
+            continue;
+        bool all = true;
+        for (size_t i = 0; i < idx.size() && all; ++i)
+            all = matches(data[size_t(idx[i])], wanted[int(i)], text[i], options);
+        if (all)
+            return key;
+    }
+    return std::nullopt;
+}
+
+bool DataSet::Locate(const QString &fields, const QVariantList &values, LocateOptions options)
+{
+    checkActive();
+    checkBrowse();
+    pendingFirst_ = false;
+    const QStringList names = splitFields(fields);
+    if (names.isEmpty() || names.size() != values.size())
+        throwError(QStringLiteral("検索する項目と値の数が合いません。"));
+    const auto key = locateRow(names, values, options);
+    if (!key)
+        return false;
+    gotoKey(*key);
+    return true;
+}
+
+QVariant DataSet::Lookup(const QString &keyFields, const QVariantList &values,
+                         const QString &resultField)
+{
+    if (!Active())
+        return {};
+    const QStringList names = splitFields(keyFields);
+    if (names.isEmpty() || names.size() != values.size())
+        throwError(QStringLiteral("検索する項目と値の数が合いません。"));
+    Field &result = FieldByName(resultField);
+    const auto key = locateRow(names, values, 0);
+    if (!key)
+        return {};
+    std::vector<QVariant> data;
+    if (!fetchRow(*key, data))
+        return {};
+    if (result.kind_ == FieldKind::Data)
+        return data[size_t(result.index_)];
+    const std::vector<QVariant> saved = buf_;
+    loadBufferFrom(data);
+    QVariant value = buf_[size_t(result.index_)];
+    buf_ = saved;
+    return value;
+}
+
+void DataSet::SetFilter(const QString &expression)
+{
+    if (filter_ == expression)
+        return;
+    const QString before = filter_;
+    filter_ = expression;
+    if (Active() && filtered_) {
+        try {
+            compiledFilter(); // a bad expression is refused and the filter stays as it was
+        } catch (...) {
+            filter_ = before;
+            throw;
+        }
+        checkBrowse();
+        rowsChanged();
+        First();
+        notify(DataEvent::DataSetChange);
+    }
+}
+
+void DataSet::SetFiltered(bool on)
+{
+    if (filtered_ == on)
+        return;
+    filtered_ = on;
+    if (Active()) {
+        try {
+            compiledFilter();
+        } catch (...) {
+            filtered_ = !on;
+            throw;
+        }
+        checkBrowse();
+        rowsChanged();
+        First();
+        notify(DataEvent::DataSetChange);
+    }
+}
+
+std::unique_ptr<FilterSql> DataSet::compiledFilter() const
+{
+    if (!filtered_ || filter_.trimmed().isEmpty())
+        return nullptr;
+    return std::make_unique<FilterSql>(compileFilter(filter_, [this](const QString &name) {
+        Field *f = findFieldNoLoad(name);
+        return f && f->kind_ == FieldKind::Data ? f->name_ : QString();
+    }));
+}
+
+bool DataSet::recordPasses(const std::vector<QVariant> &data)
+{
+    std::vector<QVariant> saved = buf_;
+    const bool savedScope = inScope_;
+    inScope_ = true;
+    bool pass = false;
+    try {
+        loadBufferFrom(data);
+        pass = OnFilterRecord(*this);
+    } catch (...) {
+        buf_ = std::move(saved);
+        inScope_ = savedScope;
+        throw;
+    }
+    buf_ = std::move(saved);
+    inScope_ = savedScope;
+    return pass;
+}
+
+// ---- record scope
+
+DataSet::RecordScope::RecordScope(DataSet &dataSet, int recNo)
+    : ds_(dataSet), savedState_(dataSet.state_), savedInScope_(dataSet.inScope_)
+{
+    ds_.checkActive();
+    ds_.resolvePending();
+    if (recNo < 1 || recNo > ds_.rowCount())
+        ds_.throwError(QStringLiteral("レコード番号 %1 は範囲外です。").arg(recNo));
+    std::vector<QVariant> data;
+    if (!ds_.fetchRow(ds_.rowKey(recNo - 1), data))
+        data.assign(size_t(ds_.dataFieldCount_), QVariant());
+    saved_ = ds_.buf_;
+    ds_.inScope_ = true;
+    ds_.state_ = DataSetState::Browse;
+    try {
+        ds_.loadBufferFrom(data);
+    } catch (...) {
+        ds_.buf_ = saved_;
+        ds_.state_ = savedState_;
+        ds_.inScope_ = savedInScope_;
+        throw;
+    }
+}
+
+DataSet::RecordScope::~RecordScope()
+{
+    ds_.buf_ = std::move(saved_);
+    ds_.state_ = savedState_;
+    ds_.inScope_ = savedInScope_;
+}

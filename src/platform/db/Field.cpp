@@ -1,0 +1,643 @@
+#include "Field.h"
+
+#include "Connection.h"
+#include "DataSet.h"
+#include "DbError.h"
+#include "DisplayFormat.h"
+
+#include "platform/text/Cp932.h"
+
+#include <QLocale>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const QDate kDayZero(1899, 12, 30);
+
+QString numberText(double value)
+{
+    return QString::number(value, 'g', 15);
+}
+
+// Decimal text to value × 10000, the fifth decimal and beyond rounded half to even.
+bool parseFixed(QStringView text, qint64 &out)
+{
+    text = text.trimmed();
+    bool negative = false;
+    if (!text.isEmpty() && (text[0] == QLatin1Char('-') || text[0] == QLatin1Char('+'))) {
+        negative = text[0] == QLatin1Char('-');
+        text = text.mid(1);
+    }
+    if (text.isEmpty())
+        return false;
+    qint64 whole = 0;
+    qint64 frac = 0;
+    int fracDigits = 0;
+    bool seenPoint = false, seenDigit = false, roundUp = false, sticky = false;
+    int guard = -1;
+    for (QChar c : text) {
+        if (c == QLatin1Char('.')) {
+            if (seenPoint)
+                return false;
+            seenPoint = true;
+            continue;
+        }
+        if (!c.isDigit() || c.unicode() > '9')
+            return false;
+        seenDigit = true;
+        const int d = c.unicode() - '0';
+        if (!seenPoint) {
+            if (whole > (std::numeric_limits<qint64>::max() / 10 - 9) / 10000)
+                return false;
+            whole = whole * 10 + d;
+        } else if (fracDigits < 4) {
+            frac = frac * 10 + d;
+            ++fracDigits;
+        } else if (guard < 0) {
+            guard = d;
+        } else if (d != 0) {
+            sticky = true;
+        }
+    }
+    if (!seenDigit)
+        return false;
+    while (fracDigits < 4) {
+        frac *= 10;
+        ++fracDigits;
+    }
+    qint64 value = whole * 10000 + frac;
+    if (guard > 5 || (guard == 5 && (sticky || (value & 1))))
+        roundUp = true;
+    if (roundUp)
+        ++value;
+    out = negative ? -value : value;
+    return true;
+}
+
+// A real as typed: digits, sign, point and exponent only (no grouping).
+double parseReal(const QString &text, bool *ok)
+{
+    static const QLocale plain = [] {
+        QLocale c = QLocale::c();
+        c.setNumberOptions(QLocale::RejectGroupSeparator);
+        return c;
+    }();
+    return plain.toDouble(text.trimmed(), ok);
+}
+
+bool parseBool(const QString &text, bool &out)
+{
+    const QString t = text.trimmed().toLower();
+    if (t == QLatin1String("true") || t == QLatin1String("t") || t == QLatin1String("yes")
+        || t == QLatin1String("y") || t == QLatin1String("1")) {
+        out = true;
+        return true;
+    }
+    if (t == QLatin1String("false") || t == QLatin1String("f") || t == QLatin1String("no")
+        || t == QLatin1String("n") || t == QLatin1String("0")) {
+        out = false;
+        return true;
+    }
+    return false;
+}
+
+QDateTime parseDateTime(const QString &text)
+{
+    static const char *const formats[] = {
+        "yyyy/M/d H:m:s", "yyyy/M/d H:m", "yyyy/M/d",       "yyyy-M-d H:m:s",
+        "yyyy-M-d H:m",   "yyyy-M-d",     "yyyy-M-dTH:m:s",
+    };
+    const QString t = text.trimmed();
+    for (const char *f : formats) {
+        const QDateTime dt = QDateTime::fromString(t, QLatin1String(f));
+        if (dt.isValid())
+            return dt;
+    }
+    for (const char *f : {"H:m:s", "H:m"}) {
+        const QTime time = QTime::fromString(t, QLatin1String(f));
+        if (time.isValid())
+            return QDateTime(kDayZero, time);
+    }
+    return {};
+}
+
+bool isIntegerType(FieldType type)
+{
+    return type == FieldType::Short || type == FieldType::Integer || type == FieldType::AutoInc;
+}
+
+bool isBlobType(FieldType type)
+{
+    return type == FieldType::Blob || type == FieldType::Graphic;
+}
+
+} // namespace
+
+double DateTimeToDays(const QDateTime &value)
+{
+    return double(kDayZero.daysTo(value.date())) + value.time().msecsSinceStartOfDay() / 86400000.0;
+}
+
+QDateTime DaysToDateTime(double days)
+{
+    const double whole = std::floor(days);
+    qint64 ms = qRound64((days - whole) * 86400000.0);
+    QDate date = kDayZero.addDays(qint64(whole));
+    if (ms >= 86400000) {
+        ms -= 86400000;
+        date = date.addDays(1);
+    }
+    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(ms)));
+}
+
+Field::Field(DataSet &owner, const QString &name, FieldType type, int size, FieldKind kind)
+    : owner_(&owner), name_(name), type_(type), size_(size), kind_(kind)
+{ }
+
+bool Field::IsNumeric() const
+{
+    return isIntegerType(type_) || type_ == FieldType::Float || type_ == FieldType::Currency;
+}
+
+bool Field::IsText() const
+{
+    return isTextType(type_);
+}
+
+int Field::DisplayWidth() const
+{
+    if (displayWidth_ > 0)
+        return displayWidth_;
+    switch (type_) {
+    case FieldType::String:
+        return size_ > 0 ? size_ : 20;
+    case FieldType::Short:
+        return 6;
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+        return 11;
+    case FieldType::Boolean:
+        return 5;
+    case FieldType::DateTime:
+        return 18;
+    default:
+        return 10;
+    }
+}
+
+const QVariant &Field::raw() const
+{
+    DataSet &ds = *owner_;
+    ds.checkActive();
+    if (index_ < 0)
+        ds.throwError(dbmsg::fieldNotFound(name_));
+    ds.resolvePending();
+    if (ds.state_ == DataSetState::SetKey)
+        return ds.keyBuf_[size_t(index_)];
+    return ds.buf_[size_t(index_)];
+}
+
+bool Field::IsNull() const
+{
+    const QVariant &v = raw();
+    return !v.isValid() || v.isNull();
+}
+
+void Field::Clear()
+{
+    assign(QVariant());
+}
+
+void Field::conversionError(const QString &text, const char *what) const
+{
+    owner_->throwError(QStringLiteral("項目 '%1' : '%2' は%3ではありません。")
+                           .arg(DisplayLabel(), text, QString::fromUtf8(what)));
+}
+
+void Field::checkRange(double value) const
+{
+    double lo = minValue_, hi = maxValue_;
+    if (lo == 0 && hi == 0) {
+        if (type_ == FieldType::Short) {
+            lo = -32768;
+            hi = 32767;
+        } else if (type_ == FieldType::Integer || type_ == FieldType::AutoInc) {
+            lo = std::numeric_limits<qint32>::min();
+            hi = std::numeric_limits<qint32>::max();
+        } else {
+            return;
+        }
+    }
+    if (value < lo || value > hi)
+        owner_->throwError(QStringLiteral("項目 '%1' は %2 から %3 の範囲が許されます")
+                               .arg(DisplayLabel(), numberText(lo), numberText(hi)));
+}
+
+QVariant Field::convert(const QVariant &value) const
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    const int typeId = value.typeId();
+    const bool isString = typeId == QMetaType::QString;
+    switch (type_) {
+    case FieldType::String:
+    case FieldType::Memo: {
+        QString text;
+        if (typeId == QMetaType::Double)
+            text = numberText(value.toDouble());
+        else if (typeId == QMetaType::Bool)
+            text = value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+        else if (typeId == QMetaType::QByteArray)
+            text = QString::fromUtf8(value.toByteArray());
+        else
+            text = value.toString();
+        if (type_ == FieldType::String && size_ > 0 && text.size() * 2 > size_
+            && cp932::byteLength(text) > size_)
+            text = cp932::leftBytes(text, size_);
+        if (text.isEmpty())
+            return {};
+        return text;
+    }
+    case FieldType::Short:
+    case FieldType::Integer:
+    case FieldType::AutoInc: {
+        qint64 n = 0;
+        if (isString) {
+            const QString t = value.toString().trimmed();
+            if (t.isEmpty())
+                return {};
+            bool ok = false;
+            n = t.toLongLong(&ok);
+            if (!ok)
+                conversionError(t, "有効な整数値");
+        } else if (typeId == QMetaType::Double || typeId == QMetaType::Float) {
+            const double d = value.toDouble();
+            if (!std::isfinite(d))
+                conversionError(numberText(d), "有効な整数値");
+            checkRange(d);
+            n = qint64(std::nearbyint(d));
+        } else if (typeId == QMetaType::Bool) {
+            n = value.toBool() ? 1 : 0;
+        } else {
+            bool ok = false;
+            n = value.toLongLong(&ok);
+            if (!ok)
+                conversionError(value.toString(), "有効な整数値");
+        }
+        checkRange(double(n));
+        return QVariant(n);
+    }
+    case FieldType::Float:
+    case FieldType::Currency: {
+        double d = 0;
+        if (isString) {
+            const QString t = value.toString().trimmed();
+            if (t.isEmpty())
+                return {};
+            bool ok = false;
+            d = parseReal(t, &ok);
+            if (!ok || !std::isfinite(d))
+                conversionError(t, "有効な数値");
+        } else if (typeId == QMetaType::QDateTime) {
+            d = DateTimeToDays(value.toDateTime());
+        } else {
+            bool ok = false;
+            d = value.toDouble(&ok);
+            if (!ok || !std::isfinite(d))
+                conversionError(value.toString(), "有効な数値");
+        }
+        checkRange(d);
+        return QVariant(d);
+    }
+    case FieldType::Boolean: {
+        bool b = false;
+        if (isString) {
+            const QString t = value.toString();
+            if (t.trimmed().isEmpty())
+                return {};
+            if (!parseBool(t, b))
+                conversionError(t, "有効な論理値");
+        } else {
+            b = value.toBool();
+        }
+        return QVariant(qint64(b ? 1 : 0));
+    }
+    case FieldType::Date:
+    case FieldType::Time:
+    case FieldType::DateTime: {
+        double days = 0;
+        if (typeId == QMetaType::QDateTime) {
+            if (!value.toDateTime().isValid())
+                return {};
+            days = DateTimeToDays(value.toDateTime());
+        } else if (typeId == QMetaType::QDate) {
+            if (!value.toDate().isValid())
+                return {};
+            days = double(kDayZero.daysTo(value.toDate()));
+        } else if (typeId == QMetaType::QTime) {
+            days = value.toTime().msecsSinceStartOfDay() / 86400000.0;
+        } else if (isString) {
+            const QString t = value.toString();
+            if (t.trimmed().isEmpty())
+                return {};
+            const QDateTime dt = parseDateTime(t);
+            if (!dt.isValid())
+                conversionError(t, "有効な日付");
+            days = DateTimeToDays(dt);
+        } else {
+            bool ok = false;
+            days = value.toDouble(&ok);
+            if (!ok)
+                conversionError(value.toString(), "有効な日付");
+        }
+        if (type_ == FieldType::Date)
+            days = std::floor(days);
+        else if (type_ == FieldType::Time)
+            days -= std::floor(days);
+        return QVariant(days);
+    }
+    case FieldType::Blob:
+    case FieldType::Graphic:
+        if (typeId == QMetaType::QByteArray) {
+            const QByteArray bytes = value.toByteArray();
+            return QVariant(bytes.isNull() ? QByteArray("") : bytes);
+        }
+        return QVariant(value.toString().toUtf8());
+    }
+    return value;
+}
+
+void Field::assign(const QVariant &value)
+{
+    DataSet &ds = *owner_;
+    ds.checkActive();
+    if (index_ < 0)
+        ds.throwError(dbmsg::fieldNotFound(name_));
+    ds.resolvePending();
+    const size_t i = size_t(index_);
+    switch (ds.state_) {
+    case DataSetState::SetKey:
+        ds.keyBuf_[i] = convert(value);
+        ds.keyAssigned_[i] = true;
+        return;
+    case DataSetState::CalcFields:
+        if (kind_ == FieldKind::Data)
+            ds.throwError(QStringLiteral("項目 '%1' は変更できません。").arg(DisplayLabel()));
+        ds.buf_[i] = convert(value);
+        return;
+    case DataSetState::Edit:
+    case DataSetState::Insert:
+        break;
+    default:
+        ds.throwError(dbmsg::notEditing());
+    }
+    if (readOnly_ || kind_ != FieldKind::Data)
+        ds.throwError(QStringLiteral("項目 '%1' は変更できません。").arg(DisplayLabel()));
+    QVariant stored = convert(value);
+    std::swap(ds.buf_[i], stored); // stored now holds the old value
+    if (OnValidate) {
+        try {
+            OnValidate(*this);
+        } catch (...) {
+            ds.buf_[i] = stored;
+            throw;
+        }
+    }
+    ds.fieldChanged(*this);
+}
+
+QVariant Field::Value() const
+{
+    const QVariant &v = raw();
+    if (!v.isValid() || v.isNull())
+        return {};
+    switch (type_) {
+    case FieldType::Boolean:
+        return QVariant(v.toLongLong() != 0);
+    case FieldType::Date:
+    case FieldType::Time:
+    case FieldType::DateTime:
+        return QVariant(DaysToDateTime(v.toDouble()));
+    case FieldType::Short:
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+        return QVariant(v.toLongLong());
+    case FieldType::Float:
+    case FieldType::Currency:
+        return QVariant(v.toDouble());
+    default:
+        return v;
+    }
+}
+
+void Field::SetValue(const QVariant &value)
+{
+    assign(value);
+}
+
+QString Field::AsString() const
+{
+    const QVariant &v = raw();
+    if (!v.isValid() || v.isNull())
+        return {};
+    switch (type_) {
+    case FieldType::Float:
+    case FieldType::Currency:
+        return numberText(v.toDouble());
+    case FieldType::Boolean:
+        return v.toLongLong() != 0 ? QStringLiteral("True") : QStringLiteral("False");
+    case FieldType::Date:
+        return DaysToDateTime(v.toDouble()).date().toString(QStringLiteral("yyyy/MM/dd"));
+    case FieldType::Time:
+        return DaysToDateTime(v.toDouble()).time().toString(QStringLiteral("H:mm:ss"));
+    case FieldType::DateTime: {
+        const QDateTime dt = DaysToDateTime(v.toDouble());
+        QString text = dt.date().toString(QStringLiteral("yyyy/MM/dd"));
+        if (dt.time().msecsSinceStartOfDay() != 0)
+            text += dt.time().toString(QStringLiteral(" H:mm:ss"));
+        return text;
+    }
+    case FieldType::Blob:
+    case FieldType::Graphic:
+        return QString::fromUtf8(v.toByteArray());
+    default:
+        return v.toString();
+    }
+}
+
+void Field::SetAsString(const QString &text)
+{
+    assign(QVariant(text));
+}
+
+int Field::AsInteger() const
+{
+    const QVariant &v = raw();
+    if (!v.isValid() || v.isNull())
+        return 0;
+    if (v.typeId() == QMetaType::QString) {
+        bool ok = false;
+        const int n = v.toString().trimmed().toInt(&ok);
+        if (!ok)
+            conversionError(v.toString(), "有効な整数値");
+        return n;
+    }
+    if (v.typeId() == QMetaType::Double)
+        return int(std::nearbyint(v.toDouble()));
+    return int(v.toLongLong());
+}
+
+void Field::SetAsInteger(int value)
+{
+    assign(QVariant(qint64(value)));
+}
+
+double Field::AsFloat() const
+{
+    const QVariant &v = raw();
+    if (!v.isValid() || v.isNull())
+        return 0;
+    if (v.typeId() == QMetaType::QString) {
+        bool ok = false;
+        const double d = parseReal(v.toString(), &ok);
+        if (!ok)
+            conversionError(v.toString(), "有効な数値");
+        return d;
+    }
+    return v.toDouble();
+}
+
+void Field::SetAsFloat(double value)
+{
+    assign(QVariant(value));
+}
+
+qint64 Field::AsCurrency() const
+{
+    const QVariant &v = raw();
+    if (!v.isValid() || v.isNull())
+        return 0;
+    switch (v.typeId()) {
+    case QMetaType::QString: {
+        qint64 fixed = 0;
+        if (!parseFixed(v.toString(), fixed))
+            conversionError(v.toString(), "有効な数値");
+        return fixed;
+    }
+    case QMetaType::Double:
+        return qint64(std::nearbyint(v.toDouble() * 10000.0));
+    default:
+        return v.toLongLong() * 10000;
+    }
+}
+
+void Field::SetAsCurrency(qint64 value)
+{
+    if (type_ == FieldType::String || type_ == FieldType::Memo) {
+        // Amounts kept as text: the exact decimal, without trailing zeros.
+        const qint64 mag = value < 0 ? -value : value;
+        QString text = QString::number(mag / 10000);
+        QString frac = QStringLiteral("%1").arg(mag % 10000, 4, 10, QLatin1Char('0'));
+        while (frac.endsWith(QLatin1Char('0')))
+            frac.chop(1);
+        if (!frac.isEmpty())
+            text += QLatin1Char('.') + frac;
+        assign(QVariant(value < 0 ? QLatin1Char('-') + text : text));
+        return;
+    }
+    if (isIntegerType(type_) && value % 10000 == 0) {
+        assign(QVariant(value / 10000));
+        return;
+    }
+    assign(QVariant(double(value) / 10000.0));
+}
+
+bool Field::AsBoolean() const
+{
+    const QVariant &v = raw();
+    if (!v.isValid() || v.isNull())
+        return false;
+    if (v.typeId() == QMetaType::QString) {
+        bool b = false;
+        if (!parseBool(v.toString(), b))
+            conversionError(v.toString(), "有効な論理値");
+        return b;
+    }
+    return v.toDouble() != 0;
+}
+
+void Field::SetAsBoolean(bool value)
+{
+    assign(QVariant(value));
+}
+
+QDateTime Field::AsDateTime() const
+{
+    const QVariant &v = raw();
+    if (!v.isValid() || v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::QString) {
+        const QDateTime dt = parseDateTime(v.toString());
+        if (!dt.isValid())
+            conversionError(v.toString(), "有効な日付");
+        return dt;
+    }
+    return DaysToDateTime(v.toDouble());
+}
+
+void Field::SetAsDateTime(const QDateTime &value)
+{
+    assign(value.isValid() ? QVariant(value) : QVariant());
+}
+
+QByteArray Field::AsBytes() const
+{
+    const QVariant &v = raw();
+    if (!v.isValid() || v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::QByteArray)
+        return v.toByteArray();
+    return v.toString().toUtf8();
+}
+
+void Field::SetAsBytes(const QByteArray &bytes)
+{
+    assign(bytes.isNull() ? QVariant() : QVariant(bytes));
+}
+
+QString Field::defaultText(bool displayText) const
+{
+    if (IsNull())
+        return {};
+    if (displayText && IsNumeric() && !displayFormat_.isEmpty())
+        return FormatFloat(displayFormat_, AsFloat());
+    if (displayText && isBlobType(type_))
+        return type_ == FieldType::Graphic ? QStringLiteral("(GRAPHIC)") : QStringLiteral("(BLOB)");
+    return AsString();
+}
+
+QString Field::Text() const
+{
+    QString text = defaultText(false);
+    if (OnGetText)
+        OnGetText(const_cast<Field &>(*this), text, false);
+    return text;
+}
+
+QString Field::DisplayText() const
+{
+    QString text = defaultText(true);
+    if (OnGetText)
+        OnGetText(const_cast<Field &>(*this), text, true);
+    return text;
+}
+
+void Field::SetText(const QString &text)
+{
+    if (OnSetText)
+        OnSetText(*this, text);
+    else
+        SetAsString(text);
+}

@@ -1,0 +1,170 @@
+#include "Session.h"
+
+#include "Connection.h"
+#include "DataSet.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace {
+
+QHash<QString, Session *> &sessions()
+{
+    static QHash<QString, Session *> byName;
+    return byName;
+}
+
+QString key(const QString &name)
+{
+    return name.trimmed().toUpper();
+}
+
+const QString kPath = QStringLiteral("PATH");
+const QString kDefault = QStringLiteral("Default");
+
+} // namespace
+
+Session::Session(const QString &sessionName)
+{
+    loadConfig();
+    if (!sessionName.isEmpty())
+        SetSessionName(sessionName);
+}
+
+Session::~Session()
+{
+    Close();
+    if (!name_.isEmpty() && sessions().value(key(name_)) == this)
+        sessions().remove(key(name_));
+}
+
+Session &Session::Default()
+{
+    static Session session(kDefault);
+    return session;
+}
+
+Session *Session::Find(const QString &sessionName)
+{
+    if (sessionName.trimmed().isEmpty() || key(sessionName) == key(kDefault))
+        return &Default();
+    return sessions().value(key(sessionName), nullptr);
+}
+
+QString Session::ConfigFileName()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/zmro/aliases.ini");
+}
+
+void Session::SetSessionName(const QString &name)
+{
+    if (!name_.isEmpty() && sessions().value(key(name_)) == this)
+        sessions().remove(key(name_));
+    name_ = name;
+    if (!name_.isEmpty())
+        sessions().insert(key(name_), this);
+}
+
+void Session::loadConfig()
+{
+    if (!QFileInfo::exists(ConfigFileName()))
+        return;
+    QSettings ini(ConfigFileName(), QSettings::IniFormat);
+    for (const QString &alias : ini.childGroups()) {
+        ini.beginGroup(alias);
+        Alias entry;
+        for (const QString &param : ini.childKeys())
+            entry.params.insert(param.toUpper(), ini.value(param).toString());
+        ini.endGroup();
+        aliases_.insert(key(alias), entry);
+        aliasNames_.insert(key(alias), alias);
+    }
+}
+
+bool Session::IsAlias(const QString &alias) const
+{
+    return aliases_.contains(key(alias));
+}
+
+QStringList Session::GetAliasNames() const
+{
+    return aliasNames_.values();
+}
+
+QMap<QString, QString> Session::GetAliasParams(const QString &alias) const
+{
+    return aliases_.value(key(alias)).params;
+}
+
+QString Session::AliasPath(const QString &alias) const
+{
+    return aliases_.value(key(alias)).params.value(kPath);
+}
+
+void Session::AddStandardAlias(const QString &alias, const QString &path, const QString &driver)
+{
+    QMap<QString, QString> params;
+    params.insert(kPath, path);
+    if (!driver.isEmpty())
+        params.insert(QStringLiteral("DRIVER"), driver);
+    AddAlias(alias, params);
+}
+
+void Session::AddAlias(const QString &alias, const QMap<QString, QString> &params)
+{
+    Alias entry;
+    for (auto it = params.begin(); it != params.end(); ++it)
+        entry.params.insert(it.key().toUpper(), it.value());
+    entry.sessionOnly = configMode_ == ConfigMode::SessionOnly;
+    aliases_.insert(key(alias), entry);
+    aliasNames_.insert(key(alias), alias);
+}
+
+void Session::ModifyAlias(const QString &alias, const QMap<QString, QString> &params)
+{
+    auto it = aliases_.find(key(alias));
+    if (it == aliases_.end()) {
+        AddAlias(alias, params);
+        return;
+    }
+    for (auto p = params.begin(); p != params.end(); ++p)
+        it->params.insert(p.key().toUpper(), p.value());
+}
+
+void Session::DeleteAlias(const QString &alias)
+{
+    aliases_.remove(key(alias));
+    aliasNames_.remove(key(alias));
+}
+
+void Session::SaveConfigFile() const
+{
+    QDir().mkpath(QFileInfo(ConfigFileName()).absolutePath());
+    QSettings ini(ConfigFileName(), QSettings::IniFormat);
+    ini.clear();
+    for (auto it = aliases_.begin(); it != aliases_.end(); ++it) {
+        if (it->sessionOnly)
+            continue;
+        ini.beginGroup(aliasNames_.value(it.key()));
+        for (auto p = it->params.begin(); p != it->params.end(); ++p)
+            ini.setValue(p.key(), p.value());
+        ini.endGroup();
+    }
+    ini.sync();
+}
+
+void Session::Close()
+{
+    const std::set<DataSet *> open = open_;
+    for (DataSet *ds : open)
+        ds->Close();
+    open_.clear();
+}
+
+void Session::DropConnections()
+{
+    Connection::dropUnused();
+}

@@ -1,0 +1,912 @@
+#include "Table.h"
+
+#include "Collation.h"
+#include "Connection.h"
+#include "DataSource.h"
+#include "Database.h"
+#include "DbError.h"
+#include "FilterExpr.h"
+#include "Session.h"
+
+#include <QDir>
+
+#include <algorithm>
+
+namespace {
+
+QStringList splitFields(const QString &fields)
+{
+    QStringList names;
+    for (const QString &part : fields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        if (!part.trimmed().isEmpty())
+            names << part.trimmed();
+    return names;
+}
+
+bool isNull(const QVariant &v)
+{
+    return !v.isValid() || v.isNull();
+}
+
+// Row-value comparison "(a, b) >= (?, ?)".
+QString tuple(const QStringList &exprs, const char *op)
+{
+    return QLatin1Char('(') + exprs.join(QLatin1Char(',')) + QStringLiteral(") ")
+        + QLatin1String(op) + QStringLiteral(" (")
+        + QStringList(exprs.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
+constexpr int kMaxCachedRows = 4096;
+
+} // namespace
+
+struct Table::Order {
+    QStringList fields; // the index fields, as stored
+    std::vector<int> idx; // their positions among the data fields
+    QStringList exprs; // each as the index compares it
+    std::vector<bool> text;
+    bool descending = false;
+    bool caseInsensitive = false;
+    QString orderBy;
+    std::vector<bool> ordering; // per data field: decides the order of rows
+};
+
+Table::Table() = default;
+
+Table::Table(const QString &databaseName, const QString &tableName, const QString &indexName)
+    : databaseName_(databaseName), tableName_(tableName), indexName_(indexName)
+{ }
+
+Table::~Table()
+{
+    Close();
+}
+
+// ---- properties
+
+void Table::SetSessionName(const QString &name)
+{
+    if (Active())
+        throwError(QStringLiteral("開いているテーブルのセッションは変更できません。"));
+    if (name.compare(sessionName_, Qt::CaseInsensitive) != 0)
+        forgetFieldLayout();
+    sessionName_ = name;
+}
+
+void Table::SetDatabaseName(const QString &name)
+{
+    if (Active())
+        throwError(QStringLiteral("開いているテーブルのエリアスは変更できません。"));
+    if (name.compare(databaseName_, Qt::CaseInsensitive) != 0)
+        forgetFieldLayout();
+    databaseName_ = name;
+}
+
+void Table::SetTableName(const QString &name)
+{
+    if (Active())
+        throwError(QStringLiteral("開いているテーブルの名前は変更できません。"));
+    if (name.compare(tableName_, Qt::CaseInsensitive) != 0)
+        forgetFieldLayout();
+    tableName_ = name;
+}
+
+void Table::SetIndexName(const QString &name)
+{
+    indexName_ = name;
+    indexFieldNames_.clear();
+    if (!Active())
+        return;
+    checkBrowse();
+    resolveOrder();
+    range_.reset();
+    applyMasterRange();
+    rowsValid_ = false;
+    resyncAfterRowsChanged();
+}
+
+void Table::SetIndexFieldNames(const QString &fields)
+{
+    indexFieldNames_ = fields;
+    indexName_.clear();
+    if (!Active())
+        return;
+    checkBrowse();
+    resolveOrder();
+    range_.reset();
+    applyMasterRange();
+    rowsValid_ = false;
+    resyncAfterRowsChanged();
+}
+
+QString Table::Folder() const
+{
+    if (QDir::isAbsolutePath(databaseName_))
+        return databaseName_;
+    Session *session = Session::Find(sessionName_);
+    if (!session)
+        throw DbError(QStringLiteral("セッション '%1' が見つかりません。").arg(sessionName_),
+                      tableName_);
+    const QString path = session->AliasPath(databaseName_);
+    if (path.isEmpty())
+        throw DbError(QStringLiteral("エリアス '%1' が見つかりません。").arg(databaseName_),
+                      tableName_);
+    return path;
+}
+
+QString Table::ErrorFolder() const
+{
+    try {
+        return Folder();
+    } catch (const DbError &) {
+        return databaseName_;
+    }
+}
+
+static bool walFor(const QString &sessionName, const QString &databaseName)
+{
+    if (QDir::isAbsolutePath(databaseName))
+        return false;
+    const Session *session = Session::Find(sessionName);
+    return session
+        && session->GetAliasParams(databaseName)
+               .value(QStringLiteral("JOURNAL"))
+               .compare(QLatin1String("WAL"), Qt::CaseInsensitive)
+        == 0;
+}
+
+std::shared_ptr<Connection> Table::folderConnection()
+{
+    if (conn_)
+        return conn_;
+    return Connection::get(Folder(), false, walFor(sessionName_, databaseName_), tableName_);
+}
+
+Connection &Table::connection() const
+{
+    if (!conn_)
+        throwError(dbmsg::closed());
+    return *conn_;
+}
+
+std::shared_ptr<TableSchema> Table::schema() const
+{
+    if (!schema_) {
+        auto conn = conn_
+            ? conn_
+            : Connection::get(Folder(), false, walFor(sessionName_, databaseName_), tableName_);
+        schema_ = conn->requireSchema(tableName_);
+    }
+    return schema_;
+}
+
+bool Table::Exists() const
+{
+    return Database::TableExists(Folder(), tableName_);
+}
+
+// ---- opening
+
+void Table::loadFieldDefs()
+{
+    schema_.reset();
+    setDataFields(schema()->fields);
+}
+
+void Table::openCursor()
+{
+    Session *session = Session::Find(sessionName_);
+    if (!session && !QDir::isAbsolutePath(databaseName_))
+        throw DbError(QStringLiteral("セッション '%1' が見つかりません。").arg(sessionName_),
+                      tableName_);
+    conn_ = Connection::get(Folder(), false, walFor(sessionName_, databaseName_), tableName_);
+    try {
+        schema_ = conn_->requireSchema(tableName_);
+        setDataFields(schema_->fields);
+        resolveOrder();
+    } catch (...) {
+        conn_.reset();
+        schema_.reset();
+        throw;
+    }
+    range_.reset();
+    rowsValid_ = false;
+    rows_.clear();
+    rowPos_.clear();
+    cache_.clear();
+    conn_->attach(this);
+    if (session)
+        session->attach(this);
+    linkMaster();
+    applyMasterRange();
+}
+
+void Table::closeCursor()
+{
+    unlinkMaster();
+    if (conn_)
+        conn_->detach(this);
+    if (Session *session = Session::Find(sessionName_))
+        session->detach(this);
+    conn_.reset();
+    schema_.reset();
+    range_.reset();
+    masterRange_.reset();
+    rows_.clear();
+    rowPos_.clear();
+    cache_.clear();
+    rowsValid_ = false;
+}
+
+void Table::resolveOrder()
+{
+    const auto sch = schema();
+    auto order = std::make_unique<Order>();
+    const IndexSchema *primary = sch->primary();
+    if (!indexFieldNames_.isEmpty()) {
+        order->fields = splitFields(indexFieldNames_);
+        for (const IndexSchema &ix : sch->indexes) {
+            if (ix.fields.size() >= order->fields.size()
+                && std::equal(order->fields.begin(), order->fields.end(), ix.fields.begin(),
+                              [](const QString &a, const QString &b) {
+                                  return a.compare(b, Qt::CaseInsensitive) == 0;
+                              })) {
+                order->caseInsensitive = ix.caseInsensitive;
+                order->descending = ix.descending;
+                break;
+            }
+        }
+    } else if (const IndexSchema *ix = sch->index(indexName_)) {
+        order->fields = ix->fields;
+        order->caseInsensitive = ix->caseInsensitive;
+        order->descending = ix->descending;
+    } else if (!indexName_.isEmpty()) {
+        throwError(dbmsg::indexNotFound(indexName_));
+    }
+    order->ordering.assign(size_t(sch->fields.size()), false);
+    const char *dir = order->descending ? " DESC" : "";
+    QStringList terms;
+    for (QString &name : order->fields) {
+        const int i = sch->fieldIndex(name);
+        if (i < 0)
+            throwError(dbmsg::fieldNotFound(name));
+        name = sch->fields[i].name;
+        const bool text = isTextType(sch->fields[i].type);
+        QString expr = quoteIdent(name);
+        if (text && order->caseInsensitive)
+            expr += QStringLiteral(" COLLATE ") + QLatin1String(collation::kNoCase);
+        order->idx.push_back(i);
+        order->text.push_back(text);
+        order->exprs << expr;
+        order->ordering[size_t(i)] = true;
+        terms << expr + QLatin1String(dir);
+    }
+    // Equal keys keep primary-key order, so that walks are the same every time.
+    if (primary) {
+        for (const QString &name : primary->fields) {
+            const int i = sch->fieldIndex(name);
+            if (i < 0 || order->ordering[size_t(i)])
+                continue;
+            order->ordering[size_t(i)] = true;
+            terms << quoteIdent(sch->fields[i].name) + QLatin1String(dir);
+        }
+    }
+    terms << QStringLiteral("rowid") + QLatin1String(dir);
+    order->orderBy = terms.join(QLatin1Char(','));
+    order_ = std::move(order);
+}
+
+// ---- rows
+
+QStringList Table::conditions(QVariantList &params, bool withFilter)
+{
+    QStringList conds;
+    if (master_ && !masterFields_.isEmpty()) {
+        if (!masterRange_)
+            conds << QStringLiteral("0");
+        else
+            conds << keyEquals(masterRange_->start, params);
+    }
+    if (range_)
+        conds << rangeSql(range_->start, range_->end, params);
+    if (withFilter) {
+        if (auto filter = compiledFilter()) {
+            conds << filter->sql;
+            params << filter->params;
+        }
+    }
+    conds.removeAll(QString());
+    return conds;
+}
+
+QString Table::keyEquals(const QVariantList &values, QVariantList &params)
+{
+    QStringList conds;
+    const int n = std::min(int(values.size()), int(order_->idx.size()));
+    for (int i = 0; i < n; ++i) {
+        const QVariant v = toFieldValue(Fields(order_->idx[size_t(i)]), values[i]);
+        if (isNull(v)) {
+            conds << order_->exprs[i] + QStringLiteral(" IS NULL");
+        } else {
+            conds << order_->exprs[i] + QStringLiteral(" = ?");
+            params << v;
+        }
+    }
+    return conds.join(QStringLiteral(" AND "));
+}
+
+QString Table::rangeSql(const QVariantList &start, const QVariantList &end, QVariantList &params)
+{
+    const int nIdx = int(order_->idx.size());
+    const int a = std::min(int(start.size()), nIdx);
+    const int b = std::min(int(end.size()), nIdx);
+    QVariantList s, e;
+    for (int i = 0; i < a; ++i)
+        s << toFieldValue(Fields(order_->idx[size_t(i)]), start[i]);
+    for (int i = 0; i < b; ++i)
+        e << toFieldValue(Fields(order_->idx[size_t(i)]), end[i]);
+    auto same = [&](int i) {
+        if (isNull(s[i]) || isNull(e[i]))
+            return isNull(s[i]) && isNull(e[i]);
+        if (order_->text[size_t(i)])
+            return collation::compare(s[i].toString(), e[i].toString(), order_->caseInsensitive)
+                == 0;
+        return s[i].toDouble() == e[i].toDouble();
+    };
+    QStringList conds;
+    int k = 0;
+    while (k < a && k < b && same(k)) {
+        if (isNull(s[k])) {
+            conds << order_->exprs[k] + QStringLiteral(" IS NULL");
+        } else {
+            conds << order_->exprs[k] + QStringLiteral(" = ?");
+            params << s[k];
+        }
+        ++k;
+    }
+    // A null bound ends the compared part: nulls sort first, so it bounds nothing further.
+    auto bound = [&](const QVariantList &vals, int count, const char *op) {
+        QStringList exprs;
+        for (int i = k; i < count && !isNull(vals[i]); ++i) {
+            exprs << order_->exprs[i];
+            params << vals[i];
+        }
+        if (!exprs.isEmpty())
+            conds << tuple(exprs, op);
+    };
+    bound(s, a, order_->descending ? "<=" : ">=");
+    bound(e, b, order_->descending ? ">=" : "<=");
+    return conds.join(QStringLiteral(" AND "));
+}
+
+void Table::buildRows()
+{
+    {
+        QVariantList params;
+        const QStringList conds = conditions(params, true);
+        QString sql = QStringLiteral("SELECT rowid FROM ") + quoteIdent(schema_->name);
+        if (!conds.isEmpty())
+            sql += QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
+        sql += QStringLiteral(" ORDER BY ") + order_->orderBy;
+        Stmt st = connection().prepare(sql, tableName_);
+        st.bindAll(params);
+        rows_.clear();
+        while (st.step())
+            rows_.push_back(st.int64(0));
+    }
+    if (hasRecordFilter()) {
+        std::vector<qint64> kept;
+        std::vector<QVariant> data;
+        for (qint64 key : rows_)
+            if (fetchRow(key, data) && recordPasses(data))
+                kept.push_back(key);
+        rows_.swap(kept);
+    }
+    rowPos_.clear();
+    rowsValid_ = true;
+}
+
+void Table::ensureRows()
+{
+    if (!rowsValid_)
+        buildRows();
+}
+
+int Table::rowCount()
+{
+    ensureRows();
+    return int(rows_.size());
+}
+
+qint64 Table::rowKey(int pos)
+{
+    ensureRows();
+    return rows_.at(size_t(pos));
+}
+
+int Table::positionOf(qint64 key)
+{
+    ensureRows();
+    if (rows_.size() < 64) {
+        const auto it = std::find(rows_.begin(), rows_.end(), key);
+        return it == rows_.end() ? -1 : int(it - rows_.begin());
+    }
+    if (rowPos_.empty()) {
+        rowPos_.reserve(rows_.size());
+        for (size_t i = 0; i < rows_.size(); ++i)
+            rowPos_.emplace(rows_[i], int(i));
+    }
+    const auto it = rowPos_.find(key);
+    return it == rowPos_.end() ? -1 : it->second;
+}
+
+bool Table::fetchRow(qint64 key, std::vector<QVariant> &values, bool fresh)
+{
+    if (!fresh) {
+        const auto it = cache_.find(key);
+        if (it != cache_.end()) {
+            values = it->second;
+            return true;
+        }
+    }
+    Stmt st = connection().prepare(QStringLiteral("SELECT ") + schema_->selectList()
+                                       + QStringLiteral(" FROM ") + quoteIdent(schema_->name)
+                                       + QStringLiteral(" WHERE rowid=?"),
+                                   tableName_);
+    st.bind(1, key);
+    if (!st.step()) {
+        cache_.erase(key);
+        return false;
+    }
+    const int n = int(schema_->fields.size());
+    values.resize(size_t(n));
+    for (int i = 0; i < n; ++i)
+        values[size_t(i)] = st.value(i);
+    if (cache_.size() >= kMaxCachedRows)
+        cache_.clear();
+    cache_[key] = values;
+    return true;
+}
+
+qint64 Table::insertRow(std::vector<QVariant> &values)
+{
+    Connection &conn = connection();
+    const QString table = quoteIdent(schema_->name);
+    for (int i = 0; i < schema_->fields.size(); ++i) {
+        if (schema_->fields[i].type != FieldType::AutoInc || !isNull(values[size_t(i)]))
+            continue;
+        Stmt st = conn.prepare(QStringLiteral("SELECT coalesce(max(%1),0)+1 FROM %2")
+                                   .arg(quoteIdent(schema_->fields[i].name), table),
+                               tableName_);
+        st.step();
+        values[size_t(i)] = QVariant(st.int64(0));
+    }
+    Stmt st = conn.prepare(
+        QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + schema_->selectList()
+            + QStringLiteral(") VALUES (")
+            + QStringList(schema_->fields.size(), QStringLiteral("?")).join(QLatin1Char(','))
+            + QLatin1Char(')'),
+        tableName_);
+    for (size_t i = 0; i < values.size(); ++i)
+        st.bind(int(i) + 1, values[i]);
+    st.exec();
+    const qint64 key = conn.lastInsertRowid();
+    if (cache_.size() >= kMaxCachedRows)
+        cache_.clear();
+    cache_[key] = values;
+    rowsValid_ = false;
+    rowPos_.clear();
+    return key;
+}
+
+bool Table::updateRow(qint64 key, const std::vector<QVariant> &values,
+                      const std::vector<bool> &changed)
+{
+    QStringList sets;
+    QVariantList params;
+    bool reorders = hasRecordFilter() || (Filtered() && !Filter().trimmed().isEmpty());
+    for (size_t i = 0; i < changed.size(); ++i) {
+        if (!changed[i])
+            continue;
+        sets << quoteIdent(schema_->fields[int(i)].name) + QStringLiteral("=?");
+        params << values[i];
+        reorders = reorders || order_->ordering[i];
+    }
+    Stmt st = connection().prepare(QStringLiteral("UPDATE ") + quoteIdent(schema_->name)
+                                       + QStringLiteral(" SET ") + sets.join(QLatin1Char(','))
+                                       + QStringLiteral(" WHERE rowid=?"),
+                                   tableName_);
+    st.bindAll(params);
+    st.bind(int(params.size()) + 1, key);
+    st.exec();
+    if (connection().changes() == 0) {
+        cache_.erase(key);
+        rowsValid_ = false;
+        throwError(dbmsg::recordGone());
+    }
+    cache_[key] = values;
+    if (reorders) {
+        rowsValid_ = false;
+        rowPos_.clear();
+    }
+    return reorders;
+}
+
+void Table::deleteRow(qint64 key)
+{
+    Stmt st = connection().prepare(QStringLiteral("DELETE FROM ") + quoteIdent(schema_->name)
+                                       + QStringLiteral(" WHERE rowid=?"),
+                                   tableName_);
+    st.bind(1, key);
+    st.exec();
+    cache_.erase(key);
+    if (rowsValid_) {
+        const auto it = std::find(rows_.begin(), rows_.end(), key);
+        if (it != rows_.end())
+            rows_.erase(it);
+        rowPos_.clear();
+    }
+}
+
+void Table::rowsChanged()
+{
+    rowsValid_ = false;
+    rows_.clear();
+    rowPos_.clear();
+    cache_.clear();
+}
+
+// ---- index, ranges and searching
+
+QStringList Table::GetIndexNames()
+{
+    QStringList names;
+    for (const IndexSchema &ix : schema()->indexes)
+        if (!ix.name.isEmpty())
+            names << ix.name;
+    return names;
+}
+
+int Table::IndexFieldCount()
+{
+    checkActive();
+    return int(order_->idx.size());
+}
+
+Field &Table::IndexFields(int index)
+{
+    checkActive();
+    if (index < 0 || index >= int(order_->idx.size()))
+        throwError(QStringLiteral("インデックス項目番号 %1 は範囲外です。").arg(index));
+    return Fields(order_->idx[size_t(index)]);
+}
+
+void Table::setRange(std::optional<Range> range)
+{
+    checkActive();
+    checkBrowse();
+    range_ = std::move(range);
+    rowsValid_ = false;
+    rowPos_.clear();
+    First();
+    notify(DataEvent::DataSetChange);
+}
+
+void Table::SetRange(const QVariantList &start, const QVariantList &end)
+{
+    setRange(Range {start, end});
+}
+
+void Table::CancelRange()
+{
+    setRange(std::nullopt);
+}
+
+void Table::startKeyEditing(bool start)
+{
+    checkActive();
+    if (State() == DataSetState::SetKey)
+        (editingStart_ ? startKey_ : endKey_) = {keyBuffer(), keyAssigned()};
+    else
+        checkBrowse();
+    editingStart_ = start;
+    const size_t n = size_t(FieldCount());
+    keyBuffer().assign(n, QVariant());
+    keyAssigned().assign(n, false);
+    setState(DataSetState::SetKey);
+}
+
+void Table::SetRangeStart()
+{
+    startKeyEditing(true);
+}
+
+void Table::SetRangeEnd()
+{
+    startKeyEditing(false);
+}
+
+void Table::ApplyRange()
+{
+    checkActive();
+    if (State() == DataSetState::SetKey)
+        (editingStart_ ? startKey_ : endKey_) = {keyBuffer(), keyAssigned()};
+    setState(DataSetState::Browse);
+    // The bound is the leading index fields that were assigned.
+    auto values = [this](const KeyBuffer &key) {
+        QVariantList list;
+        for (int i : order_->idx) {
+            if (size_t(i) >= key.assigned.size() || !key.assigned[size_t(i)])
+                break;
+            list << key.values[size_t(i)];
+        }
+        return list;
+    };
+    setRange(Range {values(startKey_), values(endKey_)});
+}
+
+std::optional<qint64> Table::firstMatch(const QString &condition, const QVariantList &params)
+{
+    QVariantList all;
+    QStringList conds = conditions(all, true);
+    if (!condition.isEmpty())
+        conds << condition;
+    all << params;
+    QString sql = QStringLiteral("SELECT rowid FROM ") + quoteIdent(schema_->name);
+    if (!conds.isEmpty())
+        sql += QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
+    sql += QStringLiteral(" ORDER BY ") + order_->orderBy;
+    if (!hasRecordFilter()) {
+        Stmt st = connection().prepare(sql + QStringLiteral(" LIMIT 1"), tableName_);
+        st.bindAll(all);
+        if (st.step())
+            return st.int64(0);
+        return std::nullopt;
+    }
+    std::vector<qint64> keys;
+    {
+        Stmt st = connection().prepare(sql, tableName_);
+        st.bindAll(all);
+        while (st.step())
+            keys.push_back(st.int64(0));
+    }
+    std::vector<QVariant> data;
+    for (qint64 key : keys)
+        if (fetchRow(key, data) && recordPasses(data))
+            return key;
+    return std::nullopt;
+}
+
+bool Table::FindKey(const QVariantList &values)
+{
+    checkActive();
+    checkBrowse();
+    if (values.isEmpty() || order_->idx.empty())
+        return false;
+    QVariantList params;
+    const QString cond = keyEquals(values, params);
+    const auto key = firstMatch(cond, params);
+    if (!key)
+        return false;
+    resolvePending();
+    gotoKey(*key);
+    return true;
+}
+
+void Table::FindNearest(const QVariantList &values)
+{
+    checkActive();
+    checkBrowse();
+    QVariantList params;
+    QStringList exprs;
+    const int n = std::min(int(values.size()), int(order_->idx.size()));
+    for (int i = 0; i < n; ++i) {
+        const QVariant v = toFieldValue(Fields(order_->idx[size_t(i)]), values[i]);
+        if (isNull(v))
+            break;
+        exprs << order_->exprs[i];
+        params << v;
+    }
+    const auto key = firstMatch(
+        exprs.isEmpty() ? QString() : tuple(exprs, order_->descending ? "<=" : ">="), params);
+    resolvePending();
+    if (key)
+        gotoKey(*key);
+    else
+        Last();
+}
+
+std::optional<qint64> Table::locateRow(const QStringList &fields, const QVariantList &values,
+                                       LocateOptions options)
+{
+    QStringList conds;
+    QVariantList params;
+    for (int i = 0; i < fields.size(); ++i) {
+        Field *f = FindField(fields[i]);
+        if (!f || f->Kind() != FieldKind::Data)
+            return DataSet::locateRow(fields, values, options);
+        const QString col = quoteIdent(f->FieldName());
+        if (f->IsText()) {
+            const QString s = values.value(i).toString();
+            if (s.isEmpty()) {
+                conds << col + QStringLiteral(" IS NULL");
+                continue;
+            }
+            const QString coll = QStringLiteral(" COLLATE ")
+                + QLatin1String((options & LocateCaseInsensitive) ? collation::kNoCase
+                                                                  : collation::kCp932);
+            if (options & LocatePartialKey) {
+                conds << QStringLiteral("substr(") + col + QStringLiteral(",1,?)") + coll
+                        + QStringLiteral(" = ?");
+                params << QVariant(qint64(s.toUcs4().size())) << s;
+            } else {
+                conds << col + coll + QStringLiteral(" = ?");
+                params << s;
+            }
+            continue;
+        }
+        const QVariant v = toFieldValue(*f, values.value(i));
+        if (isNull(v)) {
+            conds << col + QStringLiteral(" IS NULL");
+        } else {
+            conds << col + QStringLiteral(" = ?");
+            params << v;
+        }
+    }
+    return firstMatch(conds.join(QStringLiteral(" AND ")), params);
+}
+
+// ---- master link
+
+void Table::SetMasterSource(DataSource *source)
+{
+    if (master_ == source)
+        return;
+    unlinkMaster();
+    master_ = source;
+    if (!Active())
+        return;
+    linkMaster();
+    refreshMasterRange();
+}
+
+void Table::SetMasterFields(const QString &fields)
+{
+    masterFields_ = fields;
+    if (Active())
+        refreshMasterRange();
+}
+
+void Table::linkMaster()
+{
+    if (!master_)
+        return;
+    masterLink_
+        = QObject::connect(master_.data(), &DataSource::dataEvent,
+                           [this](DataEvent event, Field *field) { masterEvent(event, field); });
+}
+
+void Table::unlinkMaster()
+{
+    if (masterLink_)
+        QObject::disconnect(masterLink_);
+    masterLink_ = {};
+}
+
+void Table::masterEvent(DataEvent event, Field *field)
+{
+    if (!Active())
+        return;
+    if (event == DataEvent::FieldChange) {
+        if (!field)
+            return;
+        const QStringList names = splitFields(masterFields_);
+        if (!names.contains(field->FieldName(), Qt::CaseInsensitive))
+            return;
+    }
+    const auto before = masterRange_;
+    applyMasterRange();
+    if (before.has_value() == masterRange_.has_value()
+        && (!before || before->start == masterRange_->start))
+        return;
+    checkBrowse();
+    rowsValid_ = false;
+    rowPos_.clear();
+    First();
+    notify(DataEvent::DataSetChange);
+}
+
+void Table::refreshMasterRange()
+{
+    checkBrowse();
+    applyMasterRange();
+    rowsValid_ = false;
+    rowPos_.clear();
+    First();
+    notify(DataEvent::DataSetChange);
+}
+
+void Table::applyMasterRange()
+{
+    masterRange_.reset();
+    if (!master_ || masterFields_.isEmpty())
+        return;
+    DataSet *master = master_->DataSet();
+    if (!master || !master->Active())
+        return;
+    QVariantList values;
+    for (const QString &name : splitFields(masterFields_))
+        values << master->FieldByName(name).Value();
+    masterRange_ = Range {values, values};
+}
+
+void Table::onNewRecord()
+{
+    if (!masterRange_)
+        return;
+    const size_t n = std::min(size_t(masterRange_->start.size()), order_->idx.size());
+    for (size_t i = 0; i < n; ++i)
+        Fields(order_->idx[i]).SetValue(masterRange_->start[int(i)]);
+}
+
+// ---- structure
+
+void Table::CreateTable(const TableDef &definition)
+{
+    if (Active())
+        throwError(QStringLiteral("開いているテーブルは作り直せません。"));
+    TableDef def = definition;
+    if (!tableName_.isEmpty())
+        def.fileName = tableName_;
+    auto conn = Connection::get(Folder(), true, walFor(sessionName_, databaseName_), def.fileName);
+    createTableOn(*conn, def);
+    forgetFieldLayout();
+}
+
+void Table::AddIndex(const QString &name, const QString &fields, IndexOptions options)
+{
+    auto conn = folderConnection();
+    IndexDef def;
+    def.name = name;
+    def.fields = splitFields(fields);
+    def.primary = options & IndexPrimary;
+    def.unique = options & IndexUnique;
+    def.caseInsensitive = options & IndexCaseInsensitive;
+    def.descending = options & IndexDescending;
+    createIndexOn(*conn, tableName_, def);
+    if (Active())
+        schema_ = conn->requireSchema(tableName_);
+}
+
+void Table::DeleteIndex(const QString &name)
+{
+    auto conn = folderConnection();
+    const IndexSchema *ix = conn->requireSchema(tableName_)->index(name);
+    if (!ix || name.isEmpty())
+        throwError(dbmsg::indexNotFound(name));
+    conn->exec(QStringLiteral("DROP INDEX ") + quoteIdent(ix->sqlName), tableName_);
+    conn->schemaChanged();
+    if (Active())
+        schema_ = conn->requireSchema(tableName_);
+}
+
+void Table::EmptyTable()
+{
+    if (Active())
+        checkBrowse();
+    auto conn = folderConnection();
+    emptyTableOn(*conn, tableName_);
+}
+
+void Table::DeleteTable()
+{
+    if (Active())
+        throwError(QStringLiteral("開いているテーブルは削除できません。"));
+    Database::DeleteTable(Folder(), tableName_);
+    forgetFieldLayout();
+}
+
+TableDef Table::Definition() const
+{
+    return Database::Definition(Folder(), tableName_);
+}

@@ -1,0 +1,522 @@
+#include "DbFixture.h"
+
+#include <functional>
+
+namespace {
+
+class Editing : public DbTest {
+public:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        addLines({{"FrmMis", 0, 1, "1001", "a"}, {"FrmMis", 0, 2, "1002", "b"}});
+        t = lines();
+        t->Open();
+        t->BeforeInsert = logger("BeforeInsert");
+        t->OnNewRecord = logger("OnNewRecord");
+        t->AfterInsert = logger("AfterInsert");
+        t->BeforeEdit = logger("BeforeEdit");
+        t->BeforePost = logger("BeforePost");
+        t->AfterPost = logger("AfterPost");
+        t->AfterCancel = logger("AfterCancel");
+        t->BeforeDelete = logger("BeforeDelete");
+        t->AfterDelete = logger("AfterDelete");
+        t->AfterScroll = logger("AfterScroll");
+        source.SetDataSet(t.get());
+        QObject::connect(&source, &DataSource::updateData, [this] { log << "updateData"; });
+    }
+
+    std::function<void(DataSet &)> logger(const char *name)
+    {
+        return [this, name](DataSet &) { log << QString::fromUtf8(name); };
+    }
+
+    void fill(int row)
+    {
+        t->FieldByName("fMisNo").SetAsString("FrmMis");
+        t->FieldByName("fKouNo").SetAsInteger(0);
+        t->FieldByName("fGyoNo").SetAsInteger(row);
+    }
+
+    std::unique_ptr<Table> t;
+    DataSource source;
+    QStringList log;
+};
+
+struct EventCase {
+    const char *name;
+    std::function<void(Editing &)> run;
+    QStringList events;
+};
+
+class EventOrderTest : public Editing, public ::testing::WithParamInterface<EventCase> { };
+
+TEST_P(EventOrderTest, FiresTheHandlersInOrder)
+{
+    GetParam().run(*this);
+    EXPECT_EQ(log, GetParam().events);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, EventOrderTest,
+    ::testing::Values(EventCase {"AppendPost",
+                                 [](Editing &e) {
+                                     e.t->Append();
+                                     e.fill(3);
+                                     e.t->Post();
+                                 },
+                                 {"BeforeInsert", "OnNewRecord", "AfterInsert", "AfterScroll",
+                                  "updateData", "BeforePost", "AfterPost"}},
+                      EventCase {"EditPost",
+                                 [](Editing &e) {
+                                     e.t->Edit();
+                                     e.t->FieldByName("fMei").SetAsString("z");
+                                     e.t->Post();
+                                 },
+                                 {"BeforeEdit", "updateData", "BeforePost", "AfterPost"}},
+                      EventCase {"EditCancel",
+                                 [](Editing &e) {
+                                     e.t->Edit();
+                                     e.t->Cancel();
+                                 },
+                                 {"BeforeEdit", "AfterCancel"}},
+                      EventCase {"ModifiedRecordPostsOnScroll",
+                                 [](Editing &e) {
+                                     e.t->Edit();
+                                     e.t->FieldByName("fMei").SetAsString("z");
+                                     e.t->Next();
+                                 },
+                                 {"BeforeEdit", "updateData", "updateData", "BeforePost",
+                                  "AfterPost", "AfterScroll"}},
+                      EventCase {"UnmodifiedRecordCancelsOnScroll",
+                                 [](Editing &e) {
+                                     e.t->Edit();
+                                     e.t->Next();
+                                 },
+                                 {"BeforeEdit", "updateData", "AfterCancel", "AfterScroll"}},
+                      EventCase {"Delete",
+                                 [](Editing &e) { e.t->Delete(); },
+                                 {"BeforeDelete", "AfterDelete", "AfterScroll"}},
+                      EventCase {"DetachedHandlersStaySilent",
+                                 [](Editing &e) {
+                                     e.t->BeforePost = {};
+                                     e.t->AfterPost = nullptr;
+                                     e.t->Edit();
+                                     e.t->FieldByName("fMei").SetAsString("z");
+                                     e.t->Post();
+                                     e.t->BeforePost = e.logger("BeforePost again");
+                                     e.t->Edit();
+                                     e.t->FieldByName("fMei").SetAsString("y");
+                                     e.t->Post();
+                                 },
+                                 {"BeforeEdit", "updateData", "BeforeEdit", "updateData",
+                                  "BeforePost again"}}),
+    [](const auto &info) { return info.param.name; });
+
+TEST_F(Editing, SilentAbortInBeforePostKeepsTheRecordInEdit)
+{
+    t->BeforePost = [](DataSet &ds) {
+        if (ds.FieldByName("fMei").AsString() == "refused")
+            abortSilently();
+    };
+    t->Edit();
+    t->FieldByName("fMei").SetAsString("refused");
+    EXPECT_THROW(t->Post(), SilentAbort);
+    EXPECT_EQ(t->State(), DataSetState::Edit);
+    t->Cancel();
+    auto other = lines();
+    other->Open();
+    EXPECT_EQ(other->FieldByName("fMei").AsString(), "a");
+}
+
+TEST_F(Editing, KeyViolationLeavesTheRecordInInsert)
+{
+    t->Append();
+    fill(1);
+    EXPECT_THROW(t->Post(), KeyViolation);
+    EXPECT_EQ(t->State(), DataSetState::Insert);
+    try {
+        t->Post();
+    } catch (const KeyViolation &e) {
+        EXPECT_TRUE(e.Message().startsWith("ｺｰﾄﾞ番号が重複しています"));
+        EXPECT_EQ(e.TableName(), "z9meisai.db");
+        EXPECT_EQ(e.Folder(), folder);
+    }
+    t->FieldByName("fGyoNo").SetAsInteger(7);
+    t->Post();
+    EXPECT_EQ(t->RecordCount(), 3);
+}
+
+struct ValidateCase {
+    const char *name;
+    std::function<void(Field &)> write;
+    const char *seen; // the value OnValidate reads
+};
+
+class OnValidateTest : public Editing, public ::testing::WithParamInterface<ValidateCase> { };
+
+TEST_P(OnValidateTest, RunsOnEveryWriteAndRefusesWithTheOldValueKept)
+{
+    const ValidateCase &c = GetParam();
+    Field &code = t->FieldByName("fHinCD");
+    QStringList seen;
+    code.OnValidate = [&](Field &f) {
+        seen << f.AsString();
+        if (f.AsString() == "bad")
+            throw DbError("bad code");
+    };
+    t->Edit();
+    c.write(code);
+    EXPECT_EQ(seen, QStringList {QString::fromUtf8(c.seen)});
+    EXPECT_THROW(code.SetAsString("bad"), DbError);
+    EXPECT_EQ(code.AsString(), QString::fromUtf8(c.seen)) << "refused: the value stays";
+    code.OnValidate = {};
+    code.SetAsString("bad");
+    EXPECT_EQ(code.AsString(), "bad");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, OnValidateTest,
+    ::testing::Values(ValidateCase {"AsString", [](Field &f) { f.SetAsString("91001"); }, "91001"},
+                      ValidateCase {"AsInteger", [](Field &f) { f.SetAsInteger(12); }, "12"},
+                      ValidateCase {"Value", [](Field &f) { f.SetValue(QVariant(3.5)); }, "3.5"},
+                      ValidateCase {"Clear", [](Field &f) { f.Clear(); }, ""},
+                      ValidateCase {"TextThroughOnSetText",
+                                    [](Field &f) {
+                                        f.OnSetText = [](Field &field, const QString &text) {
+                                            field.SetAsString(text.trimmed());
+                                        };
+                                        f.SetText("  7 ");
+                                    },
+                                    "7"}),
+    [](const auto &info) { return info.param.name; });
+
+struct ConversionCase {
+    const char *name;
+    FieldType type;
+    int size;
+    QVariant input;
+    bool isNull;
+    const char *asString; // or the start of the error message when error
+    bool error;
+};
+
+class ConversionTest : public DbTest, public ::testing::WithParamInterface<ConversionCase> { };
+
+TEST_P(ConversionTest, StoresInTheFieldsTypeAndWidth)
+{
+    const ConversionCase &c = GetParam();
+    TableDef def;
+    def.fileName = "T.DB";
+    def.fields = {{"fKey", FieldType::Integer, 0, false}, {"fValue", c.type, c.size, false}};
+    Database::CreateTable(folder, def);
+    Table t(folder, "T.DB");
+    t.Open();
+    t.Append();
+    t.FieldByName("fKey").SetAsInteger(1);
+    Field &f = t.FieldByName("fValue");
+    f.SetDisplayLabel("値");
+    if (c.error) {
+        try {
+            f.SetValue(c.input);
+            ADD_FAILURE() << "no error";
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.Message().startsWith(QString::fromUtf8(c.asString)))
+                << e.Message().toStdString();
+        }
+        return;
+    }
+    f.SetValue(c.input);
+    t.Post();
+    t.Close();
+    t.Open(); // as stored
+    EXPECT_EQ(t.FieldByName("fValue").IsNull(), c.isNull);
+    EXPECT_EQ(t.FieldByName("fValue").AsString(), QString::fromUtf8(c.asString));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, ConversionTest,
+    ::testing::Values(
+        ConversionCase {"EmptyTextIsNull", FieldType::String, 10, QString(""), true, "", false},
+        ConversionCase {"TextCutAtCp932Width", FieldType::String, 4, QString("あいう"), false,
+                        "あい", false},
+        ConversionCase {"CutNeverSplitsACharacter", FieldType::String, 4, QString("aあい"), false,
+                        "aあ", false},
+        ConversionCase {"HalfWidthKanaTakeOneByte", FieldType::String, 4, QString("ｱｲｳｴｵ"), false,
+                        "ｱｲｳｴ", false},
+        ConversionCase {"MemoKeepsEverything", FieldType::Memo, 0, QString("一行目\r\n二行目"),
+                        false, "一行目\r\n二行目", false},
+        ConversionCase {"ZeroIsNotNull", FieldType::Short, 0, QString("0"), false, "0", false},
+        ConversionCase {"EmptyNumberIsNull", FieldType::Float, 0, QString(" "), true, "", false},
+        ConversionCase {"ShortRange", FieldType::Short, 0, QString("40000"), false,
+                        "項目 '値' は -32768 から 32767 の範囲が許されます", true},
+        ConversionCase {"NotAnInteger", FieldType::Integer, 0, QString("12a"), false,
+                        "項目 '値' : '12a' は有効な整数値ではありません。", true},
+        ConversionCase {"RealRoundsIntoInteger", FieldType::Integer, 0, QVariant(2.5), false, "2",
+                        false},
+        ConversionCase {"NumberText", FieldType::Float, 0, QString("1.25"), false, "1.25", false},
+        ConversionCase {"NotANumber", FieldType::Currency, 0, QString("1,000"), false,
+                        "項目 '値' : '1,000' は有効な数値ではありません。", true},
+        ConversionCase {"Logical", FieldType::Boolean, 0, QString("True"), false, "True", false},
+        ConversionCase {"Date", FieldType::Date, 0, QString("2024/1/5 13:07"), false, "2024/01/05",
+                        false},
+        ConversionCase {"DateTime", FieldType::DateTime, 0, QString("2024/1/5 13:07:09"), false,
+                        "2024/01/05 13:07:09", false},
+        ConversionCase {"BadDate", FieldType::Date, 0, QString("5 Jan"), false,
+                        "項目 '値' : '5 Jan' は有効な日付ではありません。", true},
+        ConversionCase {"EmptyBlobIsNotNull", FieldType::Blob, 0, QVariant(QByteArray("")), false,
+                        "", false},
+        ConversionCase {"NullBlob", FieldType::Graphic, 0, QVariant(), true, "", false}),
+    [](const auto &info) { return info.param.name; });
+
+TEST_F(Editing, FieldRulesChangeWhileTheTableRuns)
+{
+    Field &kind = t->FieldByName("fKouNo");
+    kind.SetDisplayLabel("品種");
+    kind.SetMinValue(100);
+    kind.SetMaxValue(9999);
+    t->Edit();
+    try {
+        kind.SetAsInteger(12);
+        ADD_FAILURE();
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.Message().startsWith("項目 '品種' は 100 から 9999 の範囲が許されます"));
+    }
+    kind.SetMinValue(0);
+    kind.SetAsInteger(12);
+    t->FieldByName("fMei").SetRequired(true);
+    t->FieldByName("fMei").SetDisplayLabel("名称");
+    t->FieldByName("fMei").Clear();
+    try {
+        t->Post();
+        ADD_FAILURE();
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.Message().startsWith("項目 '名称' には値が必要です。"));
+    }
+    t->FieldByName("fMei").SetSize(2);
+    t->FieldByName("fMei").SetAsString("abc");
+    EXPECT_EQ(t->FieldByName("fMei").AsString(), "ab");
+    t->Post();
+    t->Cancel();
+    EXPECT_THROW(t->FieldByName("fMei").SetAsString("x"), DbError) << "browse state refuses writes";
+}
+
+TEST_F(Editing, CurrencyIsFixedPointWithHalvesToEven)
+{
+    t->Edit();
+    Field &text = t->FieldByName("fKin");
+    Field &real = t->FieldByName("fGen");
+    const QList<std::tuple<const char *, qint64>> cases {
+        {"12.34565", 123456}, {"12.34575", 123458}, {"-0.00005", 0}, {"1000", 10000000}, {"", 0}};
+    for (const auto &[in, fixed] : cases) {
+        text.SetAsString(in);
+        EXPECT_EQ(text.AsCurrency(), fixed) << in;
+    }
+    text.SetAsCurrency(-123450);
+    EXPECT_EQ(text.AsString(), "-12.345");
+    real.SetAsCurrency(25);
+    EXPECT_DOUBLE_EQ(real.AsFloat(), 0.0025);
+    EXPECT_EQ(real.AsCurrency(), 25);
+}
+
+TEST_F(Editing, CopiesFieldsByPositionAndFillsNullNumbersByType)
+{
+    TableDef clip = linesDef();
+    clip.fileName = "Z9WMEI.DB";
+    Database::CreateTable(folder, clip);
+    t->Edit();
+    t->FieldByName("fImage").SetAsBytes(QByteArray(""));
+    t->FieldByName("fZai").SetAsFloat(2.5);
+    t->Post();
+    Table w("WORK", "Z9WMEI.DB");
+    w.SetSessionName("TestSession");
+    w.Open();
+    w.Append();
+    w.FieldByName("fMisNo").SetAsString("Clip");
+    w.FieldByName("fKouNo").SetAsInteger(5);
+    for (int i = 2; i < t->FieldCount(); ++i)
+        w.Fields(i).SetValue(t->Fields(i).Value());
+    for (int i = 0; i < w.FieldCount(); ++i)
+        if (w.Fields(i).IsNumeric() && w.Fields(i).IsNull())
+            w.Fields(i).SetAsFloat(0);
+    w.Post();
+    w.Refresh();
+    EXPECT_EQ(w.FieldByName("fGyoNo").AsInteger(), 1);
+    EXPECT_EQ(w.FieldByName("fHinCD").AsString(), "1001");
+    EXPECT_DOUBLE_EQ(w.FieldByName("fZai").AsFloat(), 2.5);
+    EXPECT_FALSE(w.FieldByName("fGen").IsNull());
+    EXPECT_FALSE(w.FieldByName("fImage").IsNull()) << "an empty picture stays empty, not null";
+    EXPECT_TRUE(w.FieldByName("fKin").IsNull()) << "texts are no numbers";
+}
+
+TEST_F(Editing, TwoComponentsSeeEachOthersPostsAfterRefresh)
+{
+    auto other = lines();
+    other->Open();
+    EXPECT_EQ(other->RecordCount(), 2);
+    t->Append();
+    fill(3);
+    t->Post();
+    t->First();
+    t->Edit();
+    t->FieldByName("fMei").SetAsString("changed");
+    t->Post();
+    other->Last();
+    EXPECT_EQ(other->RecordCount(), 2) << "not before Refresh";
+    other->Refresh();
+    EXPECT_EQ(other->RecordCount(), 3);
+    other->First();
+    EXPECT_EQ(other->FieldByName("fMei").AsString(), "changed");
+    other->Delete();
+    t->Refresh();
+    EXPECT_EQ(walk(*t, {"fGyoNo"}), (QStringList {"2", "3"}));
+    other->Close();
+    other->Open();
+    EXPECT_EQ(other->RecordCount(), 2);
+}
+
+TEST_F(Editing, DataSourcesHearChangesUnlessDisabled)
+{
+    DataSource second;
+    second.SetDataSet(t.get());
+    std::vector<Field *> changes;
+    std::vector<DataEvent> events;
+    int states = 0;
+    QObject listener; // the connections end with the test
+    QObject::connect(&source, &DataSource::dataChange, &listener,
+                     [&](Field *f) { changes.push_back(f); });
+    QObject::connect(&second, &DataSource::stateChange, &listener, [&] { ++states; });
+    QObject::connect(&second, &DataSource::dataEvent, &listener,
+                     [&](DataEvent e, Field *) { events.push_back(e); });
+    t->Next();
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0], nullptr);
+    EXPECT_EQ(events.back(), DataEvent::DataSetScroll);
+    t->Edit();
+    EXPECT_EQ(states, 1);
+    t->FieldByName("fMei").SetAsString("x");
+    EXPECT_EQ(changes.back(), &t->FieldByName("fMei"));
+    EXPECT_EQ(events.back(), DataEvent::FieldChange);
+    t->Post();
+    EXPECT_EQ(states, 2);
+
+    changes.clear();
+    events.clear();
+    t->DisableControls();
+    t->DisableControls();
+    t->First();
+    t->Last();
+    t->EnableControls();
+    EXPECT_TRUE(changes.empty());
+    t->EnableControls();
+    EXPECT_EQ(events, std::vector<DataEvent> {DataEvent::DataSetChange});
+
+    second.SetEnabled(false);
+    events.clear();
+    t->First();
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(Editing, CalculatedAndLookupFields)
+{
+    TableDef sup;
+    sup.fileName = "Z6HAT.db";
+    sup.fields = {{"fCD", FieldType::Short, 0, true}, {"fMei", FieldType::String, 64, false}};
+    sup.indexes = {IndexDef {{}, {"fCD"}, true, false, false, false}};
+    Database::CreateTable(folder, sup);
+    Table hat(folder, "Z6HAT.DB");
+    hat.Open();
+    hat.Append();
+    hat.FieldByName("fCD").SetAsInteger(1002);
+    hat.FieldByName("fMei").SetAsString("東商");
+    hat.Post();
+
+    auto l = lines();
+    l->AddLookupField("fHatMei", FieldType::String, 64, "fHinCD", hat, "fCD", "fMei");
+    l->AddCalcField("fDouble", FieldType::Float);
+    l->OnCalcFields = [](DataSet &ds) {
+        ds.FieldByName("fDouble").SetAsFloat(ds.FieldByName("fZai").AsFloat() * 2);
+    };
+    l->Open();
+    EXPECT_EQ(l->FieldCount(), 12);
+    EXPECT_EQ(l->Fields(10).FieldName(), "fHatMei") << "after the table's own fields";
+    EXPECT_TRUE(l->FieldByName("fHatMei").IsNull());
+    l->Next();
+    EXPECT_EQ(l->FieldByName("fHatMei").AsString(), "東商");
+    l->Edit();
+    l->FieldByName("fZai").SetAsFloat(4);
+    EXPECT_DOUBLE_EQ(l->FieldByName("fDouble").AsFloat(), 8);
+    EXPECT_THROW(l->FieldByName("fHatMei").SetAsString("x"), DbError);
+    l->Cancel();
+}
+
+TEST_F(Editing, TextsThroughDisplayFormatsAndHandlers)
+{
+    Field &amount = t->FieldByName("fZai");
+    amount.SetDisplayFormat("#,###");
+    t->Edit();
+    amount.SetAsFloat(1234567.4);
+    EXPECT_EQ(amount.DisplayText(), "1,234,567");
+    EXPECT_EQ(amount.Text(), "1234567.4");
+    amount.SetAsFloat(0);
+    EXPECT_EQ(amount.DisplayText(), "");
+    t->FieldByName("fGyoNo").OnGetText = [](Field &f, QString &text, bool display) {
+        text = display ? QString("%1行").arg(f.AsInteger()) : text;
+    };
+    EXPECT_EQ(t->FieldByName("fGyoNo").DisplayText(), "1行");
+    EXPECT_EQ(t->FieldByName("fGyoNo").Text(), "1");
+}
+
+TEST_F(DbTest, MasterLinkRangesTheDetailAndFillsNewRows)
+{
+    TableDef grp;
+    grp.fileName = "Z8GRP.DB";
+    grp.fields = {{"fCD", FieldType::Short, 0, true}, {"fMei", FieldType::String, 64, false}};
+    grp.indexes = {IndexDef {{}, {"fCD"}, true, false, false, false}};
+    TableDef tis;
+    tis.fileName = "Z8TIS.DB";
+    tis.fields = {{"fTeiCD", FieldType::Integer, 0, true},
+                  {"fTei1", FieldType::String, 64, false},
+                  {"fCD2", FieldType::Short, 0, false}};
+    tis.indexes = {IndexDef {{}, {"fTeiCD"}, true, false, false, false},
+                   IndexDef {"ix2", {"fCD2", "fTeiCD"}, false, false, false, false}};
+    Database::CreateTable(folder, grp);
+    Database::CreateTable(folder, tis);
+    Table groups(folder, "Z8GRP.DB");
+    Table customers(folder, "Z8TIS.DB");
+    groups.Open();
+    customers.Open();
+    for (int g : {0, 1, 2}) {
+        groups.Append();
+        groups.FieldByName("fCD").SetAsInteger(g);
+        groups.Post();
+    }
+    for (auto [code, group] : {std::pair {10, 1}, {11, 0}, {12, 1}, {13, 2}}) {
+        customers.Append();
+        customers.FieldByName("fTeiCD").SetAsInteger(code);
+        customers.FieldByName("fCD2").SetAsInteger(group);
+        customers.Post();
+    }
+    customers.Close();
+    DataSource dsrGrp;
+    dsrGrp.SetDataSet(&groups);
+    customers.SetIndexName("ix2");
+    customers.SetMasterSource(&dsrGrp);
+    customers.SetMasterFields("fCD");
+    customers.Open();
+    groups.First();
+    EXPECT_EQ(walk(customers, {"fTeiCD"}), QStringList {"11"});
+    groups.Next();
+    EXPECT_EQ(walk(customers, {"fTeiCD"}), (QStringList {"10", "12"}));
+    customers.Append();
+    EXPECT_EQ(customers.FieldByName("fCD2").AsInteger(), 1) << "a new row takes the group";
+    customers.FieldByName("fTeiCD").SetAsInteger(14);
+    customers.Post();
+    EXPECT_EQ(customers.RecordCount(), 3);
+    groups.Next();
+    EXPECT_EQ(walk(customers, {"fTeiCD"}), QStringList {"13"});
+    customers.SetMasterSource(nullptr);
+    EXPECT_EQ(customers.RecordCount(), 5);
+}
+
+} // namespace

@@ -1,0 +1,358 @@
+#include "DbFixture.h"
+
+namespace {
+
+// Lines of two estimates: FrmMis has levels 0 (rows 1-3), 1 (rows 1-2) and 2 (row 1).
+class Lines : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        addLines({{"FrmMis", 1, 2, "2001", "ｱ"},
+                  {"FrmMis", 0, 1, "1001", "Pipe"},
+                  {"FrmMis", 0, 3, "12", "valve"},
+                  {"FrmMis_2", 0, 1, "1001", "x"},
+                  {"FrmMis", 2, 1, "91001", "VALVE"},
+                  {"FrmMis", 0, 2, "91001", "管"},
+                  {"FrmMis", 1, 1, "1", "pipe"}});
+    }
+};
+
+const QStringList kKey {"fMisNo", "fKouNo", "fGyoNo"};
+
+struct RangeCase {
+    const char *name;
+    QVariantList start;
+    QVariantList end;
+    QStringList rows; // fKouNo/fGyoNo in walk order
+};
+
+class RangeTest : public Lines, public ::testing::WithParamInterface<RangeCase> { };
+
+TEST_P(RangeTest, WalksTheRowsBetweenTheBounds)
+{
+    const RangeCase &c = GetParam();
+    auto t = lines();
+    t->Open();
+    t->SetRange(c.start, c.end);
+    EXPECT_EQ(walk(*t, {"fKouNo", "fGyoNo"}), c.rows);
+    EXPECT_EQ(t->RecordCount(), c.rows.size());
+    t->CancelRange();
+    EXPECT_EQ(t->RecordCount(), 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PartialKeys, RangeTest,
+    ::testing::Values(
+        RangeCase {"Estimate", {"FrmMis"}, {"FrmMis"}, {"0/1", "0/2", "0/3", "1/1", "1/2", "2/1"}},
+        RangeCase {"Level", {"FrmMis", 1}, {"FrmMis", 1}, {"1/1", "1/2"}},
+        RangeCase {"LevelsOneToTwo", {"FrmMis", 1}, {"FrmMis", 2}, {"1/1", "1/2", "2/1"}},
+        RangeCase {"FullKeys", {"FrmMis", 0, 2}, {"FrmMis", 1, 1}, {"0/2", "0/3", "1/1"}},
+        RangeCase {"ShorterEnd", {"FrmMis", 1}, {"FrmMis"}, {"1/1", "1/2", "2/1"}},
+        RangeCase {"TextAsNumberKey", {"FrmMis", "1"}, {"FrmMis", "1"}, {"1/1", "1/2"}},
+        RangeCase {"OtherEstimate", {"FrmMis_2"}, {"FrmMis_2"}, {"0/1"}},
+        RangeCase {"NoRows", {"zzz"}, {"zzz"}, {}},
+        RangeCase {"Reversed", {"FrmMis", 2}, {"FrmMis", 1}, {}}),
+    [](const auto &info) { return info.param.name; });
+
+TEST_F(Lines, RangeBoundsSetThroughTheFieldsInSetKeyState)
+{
+    auto t = lines();
+    t->Open();
+    t->SetRangeStart();
+    t->FieldByName("fMisNo").SetAsString("FrmMis");
+    t->FieldByName("fKouNo").SetAsInteger(1);
+    t->SetRangeEnd();
+    t->FieldByName("fMisNo").SetAsString("FrmMis");
+    t->FieldByName("fKouNo").SetAsInteger(2);
+    t->ApplyRange();
+    EXPECT_EQ(t->State(), DataSetState::Browse);
+    EXPECT_EQ(walk(*t, {"fKouNo", "fGyoNo"}), (QStringList {"1/1", "1/2", "2/1"}));
+}
+
+TEST_F(Lines, SecondaryIndexOrdersTiesByThePrimaryKey)
+{
+    auto t = lines(QStringLiteral("MeiIX2"));
+    t->Open();
+    t->SetRange({"FrmMis"}, {"FrmMis"});
+    // Codes compare as text; the two 91001 lines keep primary-key order.
+    EXPECT_EQ(walk(*t, {"fHinCD", "fKouNo", "fGyoNo"}),
+              (QStringList {"1/1/1", "1001/0/1", "12/0/3", "2001/1/2", "91001/0/2", "91001/2/1"}));
+    // Switching the index keeps the current record.
+    ASSERT_TRUE(t->FindKey({"FrmMis", "12"}));
+    t->SetIndexName(QString());
+    EXPECT_EQ(t->FieldByName("fGyoNo").AsInteger(), 3);
+    EXPECT_EQ(t->RecNo(), 3);
+    EXPECT_EQ(t->RecordCount(), 7); // the range went with the index
+}
+
+struct NearestCase {
+    const char *name;
+    const char *index;
+    QVariantList key;
+    const char *found; // fMisNo/fKouNo/fGyoNo
+    bool eof;
+};
+
+class FindNearestTest : public Lines, public ::testing::WithParamInterface<NearestCase> { };
+
+TEST_P(FindNearestTest, StopsAtTheFirstKeyAtOrAfter)
+{
+    const NearestCase &c = GetParam();
+    auto t = lines(QString::fromUtf8(c.index));
+    t->Open();
+    t->FindNearest(c.key);
+    EXPECT_EQ(QStringList({t->FieldByName("fMisNo").AsString(), t->FieldByName("fKouNo").AsString(),
+                           t->FieldByName("fGyoNo").AsString()})
+                  .join('/'),
+              QString::fromUtf8(c.found));
+    EXPECT_EQ(t->Eof(), c.eof);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TextsAndNumbers, FindNearestTest,
+    ::testing::Values(
+        NearestCase {"ExactNumber", "", {"FrmMis", 1, 2}, "FrmMis/1/2", false},
+        NearestCase {"BetweenNumbers", "", {"FrmMis", 0, 5}, "FrmMis/1/1", false},
+        NearestCase {"PartialNumberKey", "", {"FrmMis", 2}, "FrmMis/2/1", false},
+        NearestCase {"PastTheEstimate", "", {"FrmMis", 3}, "FrmMis_2/0/1", false},
+        NearestCase {"PastTheEnd", "", {"zzz"}, "FrmMis_2/0/1", true},
+        NearestCase {"TextPrefix", "MeiIX2", {"FrmMis", "2"}, "FrmMis/1/2", false},
+        NearestCase {"TextBetween", "MeiIX2", {"FrmMis", "11"}, "FrmMis/0/3", false},
+        NearestCase {"TextSortsAsText", "MeiIX2", {"FrmMis", "9"}, "FrmMis/0/2", false},
+        NearestCase {"CaseFolded", "MeiIX5", {"FrmMis", "PIPE"}, "FrmMis/0/1", false}),
+    [](const auto &info) { return info.param.name; });
+
+TEST_F(Lines, FindKeyMatchesLeadingFieldsWithinTheRange)
+{
+    auto t = lines();
+    t->Open();
+    EXPECT_TRUE(t->FindKey({"FrmMis", 1}));
+    EXPECT_EQ(t->FieldByName("fGyoNo").AsInteger(), 1);
+    t->Next();
+    EXPECT_EQ(t->FieldByName("fGyoNo").AsInteger(), 2);
+    t->SetRange({"FrmMis", 0}, {"FrmMis", 0});
+    EXPECT_FALSE(t->FindKey({"FrmMis", 1}));
+    EXPECT_EQ(t->FieldByName("fKouNo").AsInteger(), 0) << "a failed FindKey does not move";
+    EXPECT_TRUE(t->FindKey({"FrmMis", 0, 3}));
+    EXPECT_EQ(t->RecNo(), 3);
+}
+
+struct LocateCase {
+    const char *name;
+    const char *fields;
+    QVariantList values;
+    LocateOptions options;
+    const char *found; // fKouNo/fGyoNo, or "" when not found
+};
+
+class LocateTest : public Lines, public ::testing::WithParamInterface<LocateCase> { };
+
+TEST_P(LocateTest, FindsTheFirstMatchInIndexOrder)
+{
+    const LocateCase &c = GetParam();
+    auto t = lines();
+    t->Open();
+    t->SetRange({"FrmMis"}, {"FrmMis"});
+    const bool found = t->Locate(QString::fromUtf8(c.fields), c.values, c.options);
+    EXPECT_EQ(found, *c.found != 0);
+    if (found) {
+        EXPECT_EQ(t->FieldByName("fKouNo").AsString() + "/" + t->FieldByName("fGyoNo").AsString(),
+                  QString::fromUtf8(c.found));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, LocateTest,
+    ::testing::Values(
+        LocateCase {"OneField", "fHinCD", {"91001"}, 0, "0/2"},
+        LocateCase {"SeveralFields", "fMisNo;fKouNo;fGyoNo", {"FrmMis", 1, 2}, 0, "1/2"},
+        LocateCase {"CaseSensitive", "fMei", {"VALVE"}, 0, "2/1"},
+        LocateCase {"CaseInsensitive", "fMei", {"VALVE"}, LocateCaseInsensitive, "0/3"},
+        LocateCase {"Partial", "fMei", {"val"}, LocatePartialKey, "0/3"},
+        LocateCase {
+            "PartialAndCase", "fMei", {"PI"}, LocateCaseInsensitive | LocatePartialKey, "0/1"},
+        LocateCase {"NoPartialByDefault", "fMei", {"val"}, 0, ""},
+        LocateCase {"OutsideTheRange", "fMei", {"x"}, 0, ""},
+        LocateCase {"Japanese", "fMei", {"管"}, 0, "0/2"}),
+    [](const auto &info) { return info.param.name; });
+
+TEST_F(Lines, RecNoBookmarksAndMovingToARecordNumber)
+{
+    auto t = lines();
+    t->Open();
+    t->SetRecNo(4);
+    EXPECT_EQ(t->FieldByName("fKouNo").AsInteger(), 1);
+    const Bookmark mark = t->GetBookmark();
+    t->Last();
+    EXPECT_TRUE(t->Eof());
+    EXPECT_EQ(t->RecNo(), 7);
+    const Bookmark last = t->GetBookmark();
+    EXPECT_EQ(t->CompareBookmarks(mark, last), -1);
+    EXPECT_EQ(t->CompareBookmarks(last, mark), 1);
+    EXPECT_EQ(t->RecNoOf(mark), 4);
+    t->GotoBookmark(mark);
+    EXPECT_EQ(t->RecNo(), 4);
+    EXPECT_EQ(t->BookmarkAt(7), last);
+    EXPECT_EQ(t->RecNo(), 4) << "BookmarkAt does not move";
+    {
+        DataSet::RecordScope other(*t, 1);
+        EXPECT_EQ(t->FieldByName("fGyoNo").AsInteger(), 1);
+    }
+    EXPECT_EQ(t->FieldByName("fKouNo").AsInteger(), 1);
+    t->Delete();
+    EXPECT_FALSE(t->BookmarkValid(mark));
+    EXPECT_THROW(t->GotoBookmark(mark), DbError);
+}
+
+TEST_F(Lines, DeleteMovesToTheNextRowAndAfterTheLastToThePrior)
+{
+    auto t = lines();
+    t->Open();
+    t->SetRange({"FrmMis", 0}, {"FrmMis", 0});
+    t->SetRecNo(2);
+    t->Delete();
+    EXPECT_EQ(t->FieldByName("fGyoNo").AsInteger(), 3);
+    EXPECT_FALSE(t->Eof());
+    t->Delete();
+    EXPECT_EQ(t->FieldByName("fGyoNo").AsInteger(), 1);
+    EXPECT_TRUE(t->Eof());
+    t->Delete();
+    EXPECT_TRUE(t->IsEmpty());
+    EXPECT_TRUE(t->Eof() && t->Bof());
+    EXPECT_THROW(t->Delete(), DbError);
+    // The usual loop deletes an estimate's rows and nothing else.
+    auto all = lines();
+    all->Open();
+    ASSERT_TRUE(all->FindKey({"FrmMis"}));
+    while (!all->Eof() && all->FieldByName("fMisNo").AsString() == "FrmMis")
+        all->Delete();
+    EXPECT_EQ(walk(*all, {"fMisNo"}), QStringList {"FrmMis_2"});
+}
+
+TEST_F(Lines, InsertShowsTheNewRecordAtTheCurrentRowUntilPosted)
+{
+    auto t = lines();
+    t->Open();
+    t->SetRange({"FrmMis", 0}, {"FrmMis", 0});
+    t->SetRecNo(2);
+    t->Insert();
+    EXPECT_EQ(t->RecNo(), 2);
+    EXPECT_EQ(t->RecordCount(), 3);
+    t->FieldByName("fMisNo").SetAsString("FrmMis");
+    t->FieldByName("fKouNo").SetAsInteger(0);
+    t->FieldByName("fGyoNo").SetAsInteger(9);
+    t->Post();
+    EXPECT_EQ(t->RecNo(), 4) << "posted, the record takes its place in index order";
+    EXPECT_EQ(t->RecordCount(), 4);
+    t->Append();
+    t->Cancel();
+    EXPECT_EQ(t->FieldByName("fGyoNo").AsInteger(), 9) << "cancel returns to the record";
+    // Moving away from an unmodified new record drops it.
+    t->Insert();
+    t->First();
+    EXPECT_EQ(t->RecordCount(), 4);
+}
+
+TEST_F(Lines, EditOnAnEmptyDataSetInserts)
+{
+    auto t = lines();
+    t->Open();
+    t->SetRange({"none"}, {"none"});
+    t->Edit();
+    EXPECT_EQ(t->State(), DataSetState::Insert);
+}
+
+struct FilterCase {
+    const char *name;
+    const char *filter;
+    QStringList levels; // fKouNo of the rows that pass, in KbnIX2 order
+};
+
+class FilterTest : public DbTest, public ::testing::WithParamInterface<FilterCase> {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        TableDef def;
+        def.fileName = "Z9KBN.DB";
+        def.fields
+            = {{"fMisNo", FieldType::String, 12, false}, {"fKouNo", FieldType::Short, 0, false},
+               {"fFLG", FieldType::Short, 0, false},     {"fOKouNo", FieldType::Short, 0, false},
+               {"fPrtFlg", FieldType::Short, 0, false},  {"fNote", FieldType::String, 4, false}};
+        IndexDef primary {{}, {"fMisNo", "fKouNo"}, true, false, false, false};
+        IndexDef byParent {"KbnIX2", {"fMisNo", "fOKouNo"}, false, false, false, false};
+        def.indexes = {primary, byParent};
+        Database::CreateTable(folder, def);
+        Table t("WORK", "Z9KBN.DB");
+        t.SetSessionName("TestSession");
+        t.Open();
+        // level, in use, parent, print flag, note
+        const QList<std::tuple<int, int, int, int, const char *>> rows {
+            {0, 1, 0, 0, ""},  {1, 1, 0, 1, "1"}, {2, 0, 1, 0, "1"},
+            {3, 1, 1, 0, "x"}, {4, 1, 0, 0, ""},  {5, 0, 1000, 1, ""}};
+        for (const auto &[level, flg, parent, prt, note] : rows) {
+            t.Append();
+            t.FieldByName("fMisNo").SetAsString("FrmMis");
+            t.FieldByName("fKouNo").SetAsInteger(level);
+            t.FieldByName("fFLG").SetAsInteger(flg);
+            t.FieldByName("fOKouNo").SetAsInteger(parent);
+            t.FieldByName("fPrtFlg").SetAsInteger(prt);
+            t.FieldByName("fNote").SetAsString(note);
+            t.Post();
+        }
+        t.Append();
+        t.FieldByName("fMisNo").SetAsString("FrmMis_2");
+        t.FieldByName("fKouNo").SetAsInteger(0);
+        t.FieldByName("fFLG").SetAsInteger(1);
+        t.Post();
+    }
+};
+
+TEST_P(FilterTest, CombinesWithTheRangeInRecordCountAndWalks)
+{
+    const FilterCase &c = GetParam();
+    Table t("WORK", "Z9KBN.DB", "KbnIX2");
+    t.SetSessionName("TestSession");
+    t.Open();
+    t.SetRange({"FrmMis"}, {"FrmMis"});
+    t.SetFilter(QString::fromUtf8(c.filter));
+    t.SetFiltered(true);
+    EXPECT_EQ(t.RecordCount(), c.levels.size());
+    EXPECT_EQ(walk(t, {"fKouNo"}), c.levels);
+    t.SetFiltered(false);
+    EXPECT_EQ(t.RecordCount(), 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Expressions, FilterTest,
+    ::testing::Values(FilterCase {"InUse", "fFLG = 1", {"0", "1", "4", "3"}},
+                      FilterCase {
+                          "InUseAndPrinted", "(fFLG = 1) and (fPrtFlg = 0)", {"0", "4", "3"}},
+                      FilterCase {"Or", "fFLG = 0 or fPrtFlg = 1", {"1", "2", "5"}},
+                      FilterCase {"Not", "not (fFLG = 1)", {"2", "5"}},
+                      FilterCase {"Text", "fNote = '1'", {"1", "2"}},
+                      FilterCase {"TextInDoubleQuotes", "fNote <> \"1\"", {"3"}},
+                      FilterCase {"Null", "fNote is null", {"0", "4", "5"}},
+                      FilterCase {"Compare", "fOKouNo >= 1", {"2", "3", "5"}},
+                      FilterCase {"Empty", "", {"0", "1", "4", "2", "3", "5"}}),
+    [](const auto &info) { return info.param.name; });
+
+TEST_F(FilterTest, RecordFilterCallbackAndBadExpressions)
+{
+    Table t("WORK", "Z9KBN.DB");
+    t.SetSessionName("TestSession");
+    t.Open();
+    t.OnFilterRecord = [](DataSet &ds) { return ds.FieldByName("fKouNo").AsInteger() % 2 == 1; };
+    t.SetFilter("fMisNo = 'FrmMis'");
+    t.SetFiltered(true);
+    EXPECT_EQ(walk(t, {"fKouNo"}), (QStringList {"1", "3", "5"}));
+    EXPECT_TRUE(t.Locate("fKouNo", {3}));
+    EXPECT_FALSE(t.Locate("fKouNo", {2})) << "Locate sees only what passes";
+    EXPECT_THROW(t.SetFilter("fKouNo = "), DbError);
+    EXPECT_THROW(t.SetFilter("fNoSuchField = 1"), DbError);
+    EXPECT_EQ(t.Filter(), "fMisNo = 'FrmMis'") << "a refused expression leaves the filter";
+    EXPECT_EQ(t.RecordCount(), 3);
+}
+
+} // namespace
