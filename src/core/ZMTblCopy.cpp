@@ -124,7 +124,6 @@ bool TFrmDbm::PasteFromWork(const QString &key, int level, int row)
 {
     try {
         EngineOp op(engineDepth_, workFolder());
-        ReadKinHa(key);
         TableUse ken(TblKen, op.outermost());
         TableUse mei(TblMei, op.outermost());
         TableUse kbn(TblKbn, op.outermost());

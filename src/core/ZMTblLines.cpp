@@ -9,13 +9,15 @@ using namespace engine;
 void TFrmDbm::RecalcLevelLines(const QString &key, int level, int firstRow, int mode)
 {
     EngineOp op(engineDepth_, workFolder());
-    ReadKinHa(key);
     TableUse ken(TblKen, op.outermost());
     TableUse mei(TblMei, op.outermost());
     TableUse mei4(TblMei4, op.outermost(), QStringLiteral("MeiIX4"));
     TableUse kis(TblKis, op.outermost());
     CoverRules cover;
-    const bool hasCover = readCover(key, cover);
+    if (!readCover(key, cover))
+        return;
+    AmountRounding = quint8(cover.kinHa);
+    PercentUnitRule = quint8(cover.taniPer);
     const EngineSettings settings = readSettings();
     const LineFields f(TblMei4);
     Field &keiKu = TblKis.FieldByName(QStringLiteral("fKeiKu"));
@@ -34,8 +36,7 @@ void TFrmDbm::RecalcLevelLines(const QString &key, int level, int firstRow, int 
         if (mode == 1 ? when < 2 || when > 3 : when != 3)
             continue;
         TblMei4.Edit();
-        if (hasCover)
-            evalKisFormula(key, level, TblMei4, row, cover, settings);
+        evalKisFormula(key, level, TblMei4, row, cover, settings);
 
         // Amounts of the quantities that are there; the others keep their values.
         std::vector<Field *> computed;
