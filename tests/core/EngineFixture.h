@@ -71,8 +71,12 @@ protected:
                 table.Post();
             }
         }
+        // The work folder keeps its write-ahead log as at run time; the connection made while
+        // creating the tables goes, so that the data module's alias makes the next one.
+        Database::DropUnusedConnections();
         dbm = std::make_unique<TFrmDbm>();
-        const QMap<QString, QString> params {{QStringLiteral("PATH"), folder}};
+        const QMap<QString, QString> params {{QStringLiteral("PATH"), folder},
+                                             {QStringLiteral("JOURNAL"), QStringLiteral("WAL")}};
         dbm->Session0.AddAlias(ZMROINI7.toString(), params);
         dbm->Session1.AddAlias(ZMROTBL7.toString(), params);
         dbm->Session2.AddAlias(ZMROHIN7.toString(), params);
