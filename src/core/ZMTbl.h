@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "core/Fixed.h"
+#include "platform/db/Query.h"
 
 #include <QByteArrayView>
 #include <QList>
@@ -243,10 +244,13 @@ private:
     struct EngineSettings;
     struct LevelSnapshot;
     struct KisRange;
-    QString workFolder() const;
     bool readCover(const QString &key, CoverRules &rules);
     EngineSettings readSettings();
     Table &hinForFlags(); // Z9HINMEI.DB, for set flags outside TblHin's range
+    Table &levelRows(); // Z9MEISAI.DB by MeiIX2, for the lines that stand for levels
+    bool findLevelRow(const QString &key, int level);
+    // The lines of a level, or of the whole estimate, in row order, read in one statement.
+    std::vector<engine::LineValues> readLines(const QString &key, std::optional<int> level);
     TotalVector lineSums(const QString &key, int level, Fixed &labourPrice, Fixed &labourCost);
     bool sumLevel(const QString &key, int level, const CoverRules &cover);
     bool propagateToParent(const QString &key, int level, TotalVector &oldValues,
@@ -283,6 +287,8 @@ private:
     Fixed roundFormulaResult(double value, QStringView digit, const CoverRules &cover,
                              const EngineSettings &settings);
     std::unique_ptr<Table> hinForFlags_;
+    std::unique_ptr<Table> levelRows_;
+    std::unique_ptr<Query> lineQuery_;
     int engineDepth_ = 0; // nesting of engine operations (the outermost holds the transaction)
 
 private:

@@ -12,22 +12,6 @@ struct LevelLimitReached { };
 
 const QString LevelLimitMessage = QStringLiteral("工事項目が９９９を超えています。");
 
-// Rows and codes of a level's lines, in row order.
-struct RowCode {
-    int row;
-    int code;
-};
-
-std::vector<RowCode> rowsOf(Table &lines, const LineFields &f, const QString &key, int level)
-{
-    std::vector<RowCode> out;
-    lines.SetRange({key, level}, {key, level});
-    for (lines.First(); !lines.Eof(); lines.Next())
-        out.push_back({f.GyoNo->AsInteger(), lineCode(f.HinCD->AsString())});
-    lines.CancelRange();
-    return out;
-}
-
 // Moves the source's current record to the destination by field position.
 void moveOne(BatchMove &move, DataSet &source, Table &destination)
 {
@@ -50,11 +34,11 @@ void moveOne(BatchMove &move, DataSet &source, Table &destination)
 
 void TFrmDbm::DeleteLine(const QString &key, int level, int row)
 {
-    EngineOp op(engineDepth_, workFolder());
-    TableUse ken(TblKen, op.outermost());
+    EngineOp op(engineDepth_, &TblMei);
+    TableUse ken(TblKen, op.outermost(), false);
     TableUse mei(TblMei, op.outermost());
     TableUse kbn(TblKbn, op.outermost());
-    if (!TblKen.FindKey({key}) || !TblMei.FindKey({key, level, row}))
+    if (!TblKen.FindKey({key}) || !findLine(TblMei, key, level, row))
         return;
     const int code = lineCode(TblMei.FieldByName(QStringLiteral("fHinCD")).AsString());
     TblMei.Delete();
@@ -71,11 +55,10 @@ void TFrmDbm::deleteLevelTree(const QString &key, int level, std::set<int> &visi
 {
     if (!visited.insert(level).second)
         return;
-    const LineFields f(TblMei);
-    for (const RowCode &line : rowsOf(TblMei, f, key, level)) {
+    for (const LineValues &line : readLines(key, level)) {
         if (isLevelRowCode(line.code))
             deleteLevelTree(key, line.code, visited);
-        if (TblMei.FindKey({key, level, line.row}))
+        if (findLine(TblMei, key, level, line.row))
             TblMei.Delete();
     }
     if (TblKbn.FindKey({key, level}))
@@ -86,11 +69,11 @@ void TFrmDbm::deleteLevelTree(const QString &key, int level, std::set<int> &visi
 
 void TFrmDbm::CopyLinesToWork(const QString &key, int level, int row)
 {
-    EngineOp op(engineDepth_, workFolder());
-    TableUse ken(TblKen, op.outermost());
+    EngineOp op(engineDepth_, &TblMei);
+    TableUse ken(TblKen, op.outermost(), false);
     TableUse mei(TblMei, op.outermost());
     TableUse kbn(TblKbn, op.outermost());
-    if (!TblKen.FindKey({key}) || !TblMei.FindKey({key, level, row}))
+    if (!TblKen.FindKey({key}) || !findLine(TblMei, key, level, row))
         return;
     moveOne(BMove1, TblMei, TblWMei);
     const int code = lineCode(TblMei.FieldByName(QStringLiteral("fHinCD")).AsString());
@@ -107,11 +90,10 @@ void TFrmDbm::copyLevelTree(const QString &key, int level, std::set<int> &visite
 {
     if (!visited.insert(level).second)
         return;
-    const LineFields f(TblMei);
-    for (const RowCode &line : rowsOf(TblMei, f, key, level)) {
+    for (const LineValues &line : readLines(key, level)) {
         if (isLevelRowCode(line.code))
             copyLevelTree(key, line.code, visited);
-        if (TblMei.FindKey({key, level, line.row}))
+        if (findLine(TblMei, key, level, line.row))
             moveOne(BMove1, TblMei, TblWMei);
     }
     if (TblKbn.FindKey({key, level}))
@@ -123,8 +105,8 @@ void TFrmDbm::copyLevelTree(const QString &key, int level, std::set<int> &visite
 bool TFrmDbm::PasteFromWork(const QString &key, int level, int row)
 {
     try {
-        EngineOp op(engineDepth_, workFolder());
-        TableUse ken(TblKen, op.outermost());
+        EngineOp op(engineDepth_, &TblMei);
+        TableUse ken(TblKen, op.outermost(), false);
         TableUse mei(TblMei, op.outermost());
         TableUse kbn(TblKbn, op.outermost());
         TableUse wmei(TblWMei, op.outermost());
@@ -135,7 +117,6 @@ bool TFrmDbm::PasteFromWork(const QString &key, int level, int row)
         TblKbn.SetRange({key}, {key});
         TblKbn.First();
         const int levels = TblKbn.RecordCount() - (!TblKbn.Eof() && kouNo.AsInteger() == 0);
-        TblKbn.CancelRange();
         if (levels + TblWKbn.RecordCount() > LastLevelCode)
             throw LevelLimitReached();
         if (TblWMei.IsEmpty())
@@ -155,8 +136,11 @@ bool TFrmDbm::PasteFromWork(const QString &key, int level, int row)
         TblWMei.CancelRange();
 
         ShiftSumRanges(key, level, row, count);
+        // The rows from row on make room, the last first; the range keeps the table from
+        // reading every row again after each move.
         const LineFields f(TblMei);
-        std::vector<RowCode> lines = rowsOf(TblMei, f, key, level);
+        const std::vector<LineValues> lines = readLines(key, level);
+        TblMei.SetRange({key, level}, {key, level});
         for (auto it = lines.rbegin(); it != lines.rend() && it->row >= row; ++it) {
             TblMei.FindKey({key, level, it->row});
             TblMei.Edit();
@@ -165,6 +149,7 @@ bool TFrmDbm::PasteFromWork(const QString &key, int level, int row)
         }
         std::set<int> pasted;
         pasteLevelLines(key, level, row, clipKey, top, pasted);
+        TblMei.CancelRange();
 
         RecalcLevelLines(key, level, 0, 0);
         RecalcSumLines(key, level);
@@ -200,6 +185,7 @@ void TFrmDbm::pasteLevelLines(const QString &key, int target, int firstRow, cons
     const LineFields clip(TblWMei);
     int row = firstRow;
     for (const QVariantList &values : clipLines) {
+        TblMei.SetRange({key, target}, {key, target});
         TblMei.Append();
         for (int i = f.GyoNo->Index(); i < fieldCount; ++i)
             TblMei.Fields(i).SetValue(values[i]);
@@ -243,7 +229,7 @@ void TFrmDbm::pasteLevelLines(const QString &key, int target, int firstRow, cons
 
 int TFrmDbm::FreeLevelNumber(const QString &key, int wanted)
 {
-    EngineOp op(engineDepth_, QString());
+    EngineOp op(engineDepth_, nullptr);
     TableUse kbn(TblKbn, op.outermost());
     return freeLevelNumber(key, wanted);
 }
@@ -255,7 +241,6 @@ int TFrmDbm::freeLevelNumber(const QString &key, int wanted)
     TblKbn.SetRange({key}, {key});
     for (TblKbn.First(); !TblKbn.Eof(); TblKbn.Next())
         used.insert(kouNo.AsInteger());
-    TblKbn.CancelRange();
     if (!used.count(wanted))
         return wanted;
     int free = 1;
@@ -266,11 +251,13 @@ int TFrmDbm::freeLevelNumber(const QString &key, int wanted)
 
 void TFrmDbm::RenumberLines(const QString &key, int level)
 {
-    EngineOp op(engineDepth_, workFolder());
+    EngineOp op(engineDepth_, &TblMei);
     TableUse mei(TblMei, op.outermost());
     const LineFields f(TblMei);
+    const std::vector<LineValues> lines = readLines(key, level);
+    TblMei.SetRange({key, level}, {key, level});
     int row = 0;
-    for (const RowCode &line : rowsOf(TblMei, f, key, level)) {
+    for (const LineValues &line : lines) {
         ++row;
         if (line.row == row)
             continue;
@@ -279,5 +266,6 @@ void TFrmDbm::RenumberLines(const QString &key, int level)
         f.GyoNo->SetAsInteger(row);
         TblMei.Post();
     }
+    TblMei.CancelRange();
     op.commit();
 }

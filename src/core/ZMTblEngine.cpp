@@ -2,6 +2,7 @@
 
 #include "core/TableCatalog.h"
 #include "core/myLib50.h"
+#include "platform/db/Query.h"
 
 namespace engine {
 
@@ -180,10 +181,9 @@ LineFields::LineFields(DataSet &lines)
         Amount[i] = f(LineAmountFields[i]);
 }
 
-LineValues readLine(DataSet &lines, const LineFields &f)
+LineValues readLine(const LineFields &f)
 {
     LineValues v;
-    v.bookmark = lines.GetBookmark();
     v.level = f.KouNo->AsInteger();
     v.row = f.GyoNo->AsInteger();
     v.kind = f.GyoKu->AsInteger();
@@ -194,6 +194,8 @@ LineValues readLine(DataSet &lines, const LineFields &f)
     v.mSu = f.MSu->AsString();
     v.gSu = f.GSu->AsString();
     v.tanStr = f.TanStr->AsString();
+    v.mei = f.Mei->AsString();
+    v.meiNull = f.Mei->IsNull();
     for (int i = 1; i < AmountFieldCount; ++i)
         v.amount[i] = realNum(*f.Amount[i]);
     v.souKin = realNum(*f.SouKin);
@@ -212,19 +214,9 @@ LineValues readLine(DataSet &lines, const LineFields &f)
     return v;
 }
 
-std::vector<LineValues> readLevel(Table &lines, const LineFields &f, const QString &key,
-                                  std::optional<int> level)
+bool findLine(Table &lines, const QString &key, int level, int row)
 {
-    QVariantList bound {key};
-    if (level)
-        bound.append(*level);
-    lines.SetRange(bound, bound);
-    std::vector<LineValues> out;
-    out.reserve(size_t(lines.RecordCount()));
-    for (lines.First(); !lines.Eof(); lines.Next())
-        out.push_back(readLine(lines, f));
-    lines.CancelRange();
-    return out;
+    return lines.FindKey({key, level, row});
 }
 
 // ---- Scopes --------------------------------------------------------------------------------
@@ -238,8 +230,8 @@ bool editing(const DataSet &dataSet)
 
 } // namespace
 
-TableUse::TableUse(Table &table, bool refresh, std::optional<QString> index)
-    : table_(table), opened_(!table.Active()), wasEditing_(editing(table)),
+TableUse::TableUse(Table &table, bool refresh, bool ranges, std::optional<QString> index)
+    : table_(table), opened_(!table.Active()), ranges_(ranges), wasEditing_(editing(table)),
       index_(table.IndexName()), changeIndex_(index && *index != index_)
 {
     if (changeIndex_)
@@ -257,6 +249,8 @@ TableUse::~TableUse()
             table_.Cancel();
         if (opened_)
             table_.Close();
+        else if (ranges_)
+            table_.CancelRange();
         if (changeIndex_)
             table_.SetIndexName(index_);
     } catch (...) {
@@ -275,6 +269,8 @@ CursorKeeper::CursorKeeper(Table &table) : table_(table), index_(table.IndexName
 CursorKeeper::~CursorKeeper()
 {
     try {
+        if (table_.Active())
+            table_.CancelRange();
         if (!index_.isEmpty())
             table_.SetIndexName(index_);
         if (table_.Active() && !bookmark_.IsNull() && table_.BookmarkValid(bookmark_))
@@ -286,10 +282,40 @@ CursorKeeper::~CursorKeeper()
 
 } // namespace engine
 
-EngineOp::EngineOp(int &depth, const QString &folder) : depth_(depth), outermost_(depth == 0)
+std::vector<engine::LineValues> TFrmDbm::readLines(const QString &key, std::optional<int> level)
 {
-    if (outermost_ && !folder.isEmpty())
-        transaction_.emplace(folder);
+    if (!lineQuery_) {
+        lineQuery_ = std::make_unique<Query>();
+        lineQuery_->SetSessionName(TblMei.SessionName());
+        lineQuery_->SetDatabaseName(TblMei.DatabaseName());
+        lineQuery_->SetSQL(QStringLiteral("select * from %1 where fMisNo = :k and fKouNo between "
+                                          ":a and :b order by fKouNo, fGyoNo")
+                               .arg(TblMei.TableName()));
+    }
+    Query &query = *lineQuery_;
+    query.Close();
+    query.ParamByName(QStringLiteral("k")).SetAsString(key);
+    query.ParamByName(QStringLiteral("a")).SetAsInteger(level ? *level : -32768);
+    query.ParamByName(QStringLiteral("b")).SetAsInteger(level ? *level : 32767);
+    query.Open();
+    std::vector<engine::LineValues> out;
+    try {
+        const engine::LineFields f(query);
+        out.reserve(size_t(query.RecordCount()));
+        for (query.First(); !query.Eof(); query.Next())
+            out.push_back(readLine(f));
+    } catch (...) {
+        query.Close();
+        throw;
+    }
+    query.Close();
+    return out;
+}
+
+EngineOp::EngineOp(int &depth, Table *tables) : depth_(depth), outermost_(depth == 0)
+{
+    if (outermost_ && tables)
+        transaction_.emplace(*tables);
     ++depth_;
 }
 

@@ -88,13 +88,13 @@ struct LineFields {
 // One line as read: numbers of real fields at once, text fields kept as text and read as
 // numbers only where an operation needs them.
 struct LineValues {
-    Bookmark bookmark;
     int level = 0;
     int row = 0;
     int kind = 0; // LineKind
     int code = 0; // lineCode of fHinCD
     int hinsyu = 0; // the item's kind code
-    QString hinCD, kin, mSu, gSu, tanStr;
+    QString hinCD, kin, mSu, gSu, tanStr, mei;
+    bool meiNull = true;
     std::array<Fixed, AmountFieldCount> amount {}; // [0] is read from kin by amountAt
     Fixed souKin, teiKin, buKin, buGen, masTan, masGen, rouTan, rouGen, kake;
     std::array<Fixed, 6> mKake {};
@@ -104,22 +104,25 @@ struct LineValues {
     bool counted() const { return kind < 5 || kind == int(LineKind::PriceText); }
 };
 
-LineValues readLine(DataSet &lines, const LineFields &f);
+LineValues readLine(const LineFields &f); // the current line of the fields' data set
 
-// The lines of one level (or of a whole estimate when level is empty), in row order.
-std::vector<LineValues> readLevel(Table &lines, const LineFields &f, const QString &key,
-                                  std::optional<int> level);
+// The engine reads lines through TFrmDbm::readLines and writes them through TblMei, which it
+// keeps without a range so that it finds any line by its key; a short range over the lines
+// being appended or renumbered is lifted again.
+bool findLine(Table &lines, const QString &key, int level, int row);
 
 // ---- Scopes --------------------------------------------------------------------------------
 
 // Opens a table for an operation on the index it needs (the primary one unless told; none
-// keeps the table's own) and, at the end, closes it when the operation opened it and puts
-// back the index it had. A table found open is read again at the
-// start of an outermost operation, so that rows the windows' own components posted meanwhile
-// are seen. An edit the scope leaves pending (an error interrupted it) is cancelled.
+// keeps the table's own) and, at the end, closes it when the operation opened it, or else
+// lifts the ranges the operation set (ranges) and puts back the index it had. A table found
+// open is read again at the start of an outermost operation, so that rows the windows' own
+// components posted meanwhile are seen. An edit the scope leaves pending (an error
+// interrupted it) is cancelled.
 class TableUse {
 public:
-    TableUse(Table &table, bool refresh, std::optional<QString> index = QString());
+    TableUse(Table &table, bool refresh, bool ranges = true,
+             std::optional<QString> index = QString());
     ~TableUse();
     TableUse(const TableUse &) = delete;
     TableUse &operator=(const TableUse &) = delete;
@@ -127,6 +130,7 @@ public:
 private:
     Table &table_;
     bool opened_;
+    bool ranges_;
     bool wasEditing_;
     QString index_;
     bool changeIndex_;
@@ -174,11 +178,11 @@ struct TFrmDbm::EngineSettings {
 };
 
 // One public engine operation: the outermost one holds the transaction on the folder of the
-// tables it writes (none for an empty folder) and commits it when done; an error rolls every
-// change back.
+// tables it writes and commits it when done; an error rolls every change back.
 class EngineOp {
 public:
-    EngineOp(int &depth, const QString &folder);
+    // tables: a table of the folder written, or none for an operation that only reads.
+    EngineOp(int &depth, Table *tables);
     ~EngineOp();
     EngineOp(const EngineOp &) = delete;
     EngineOp &operator=(const EngineOp &) = delete;

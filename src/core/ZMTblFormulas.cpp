@@ -198,8 +198,8 @@ Fixed TFrmDbm::EvalFukFormula(const QString &key, DataSet &line, const QString &
 {
     if (formula.isEmpty())
         return Fixed();
-    EngineOp op(engineDepth_, QString());
-    TableUse ken(TblKen, op.outermost());
+    EngineOp op(engineDepth_, nullptr);
+    TableUse ken(TblKen, op.outermost(), false);
     CoverRules cover;
     readCover(key, cover);
     const EngineSettings settings = readSettings();
@@ -318,9 +318,8 @@ struct TFrmDbm::KisRange {
 
 void TFrmDbm::EvalKisFormula(const QString &key, int level, DataSet &line, int row)
 {
-    EngineOp op(engineDepth_, QString());
-    TableUse ken(TblKen, op.outermost());
-    TableUse mei(TblMei, op.outermost());
+    EngineOp op(engineDepth_, nullptr);
+    TableUse ken(TblKen, op.outermost(), false);
     CoverRules cover;
     if (!readCover(key, cover))
         return;
@@ -432,8 +431,6 @@ double TFrmDbm::EvalKisTerm(QStringView text, DataSet &line, const CoverRules &c
 
 void TFrmDbm::SumKisRanges(const QString &key, int level, KisTotals &totals, int stopRow)
 {
-    EngineOp op(engineDepth_, QString());
-    TableUse mei(TblMei, op.outermost());
     std::set<int> visited;
     sumKisRanges(key, level, totals, stopRow, KisRange(TblKis), readSettings(), visited);
 }
@@ -445,7 +442,7 @@ void TFrmDbm::sumKisRanges(const QString &key, int level, KisTotals &totals, int
     enum { K, L, M, N, O, P };
     visited.insert(level);
     const int rounding = AmountRounding;
-    for (const LineValues &line : readLevel(TblMei, LineFields(TblMei), key, level)) {
+    for (const LineValues &line : readLines(key, level)) {
         if (stopRow > 0 && line.row >= stopRow)
             break;
         const Fixed mSu = textNum(line.mSu);

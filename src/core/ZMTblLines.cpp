@@ -8,11 +8,10 @@ using namespace engine;
 
 void TFrmDbm::RecalcLevelLines(const QString &key, int level, int firstRow, int mode)
 {
-    EngineOp op(engineDepth_, workFolder());
-    TableUse ken(TblKen, op.outermost());
-    TableUse mei(TblMei, op.outermost());
-    TableUse mei4(TblMei4, op.outermost(), QStringLiteral("MeiIX4"));
-    TableUse kis(TblKis, op.outermost());
+    EngineOp op(engineDepth_, &TblMei);
+    TableUse ken(TblKen, op.outermost(), false);
+    TableUse mei4(TblMei4, op.outermost(), true, QStringLiteral("MeiIX4"));
+    TableUse kis(TblKis, op.outermost(), false);
     CoverRules cover;
     if (!readCover(key, cover))
         return;
@@ -24,7 +23,7 @@ void TFrmDbm::RecalcLevelLines(const QString &key, int level, int firstRow, int 
     const int rounding = AmountRounding;
 
     // By MeiIX4: formula lines (mode 1 only), then automatic formula lines, each in row order.
-    // The line being recomputed is TblMei4's; the lines above it are read through TblMei.
+    // The line being recomputed is TblMei4's; the lines above it are read as posted.
     const int firstKind = mode == 1 ? int(LineKind::Formula) : int(LineKind::AutoFormula);
     TblMei4.SetRange({key, level, firstKind}, {key, level, int(LineKind::AutoFormula)});
     for (TblMei4.First(); !TblMei4.Eof(); TblMei4.Next()) {
@@ -65,9 +64,7 @@ void TFrmDbm::RecalcLevelLines(const QString &key, int level, int firstRow, int 
         }
         SplitCostColumns(TblMei4);
         TblMei4.Post();
-        TblMei.Refresh();
     }
-    TblMei4.CancelRange();
     op.commit();
 }
 

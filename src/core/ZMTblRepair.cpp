@@ -20,7 +20,7 @@ void TFrmDbm::RecalcAfterLoad(int level)
     if (!TblKen.Active() || TblKen.IsEmpty())
         return;
     const QString key = TblKen.FieldByName(QStringLiteral("fMisNo")).AsString();
-    EngineOp op(engineDepth_, workFolder());
+    EngineOp op(engineDepth_, &TblMei);
     TableUse mei(TblMei, op.outermost());
     TableUse kbn(TblKbn, op.outermost());
     std::set<int> visited;
@@ -33,7 +33,7 @@ void TFrmDbm::recalcAfterLoad(const QString &key, int level, std::set<int> &visi
 {
     visited.insert(level);
     const LineFields f(TblMei);
-    std::vector<LineValues> lines = readLevel(TblMei, f, key, level);
+    std::vector<LineValues> lines = readLines(key, level);
     Field &factorTotal1 = TblKbn.FieldByName(QStringLiteral("fTKakeF1"));
     Field &factorTotal2 = TblKbn.FieldByName(QStringLiteral("fTKakeF2"));
     for (LineValues &line : lines) {
@@ -45,7 +45,7 @@ void TFrmDbm::recalcAfterLoad(const QString &key, int level, std::set<int> &visi
             continue;
         line.mKake[4] = textNum(line.mSu) * realNum(factorTotal1);
         line.mKake[5] = textNum(line.gSu) * realNum(factorTotal2);
-        TblMei.GotoBookmark(line.bookmark);
+        findLine(TblMei, key, level, line.row);
         TblMei.Edit();
         put(*f.MKake[4], line.mKake[4]);
         put(*f.MKake[5], line.mKake[5]);
@@ -84,10 +84,10 @@ void TFrmDbm::recalcAfterLoad(const QString &key, int level, std::set<int> &visi
 
 void TFrmDbm::UpgradeBuKin(const QString &key)
 {
-    EngineOp op(engineDepth_, workFolder());
+    EngineOp op(engineDepth_, &TblMei);
     TableUse mei(TblMei, op.outermost());
     const LineFields f(TblMei);
-    for (const LineValues &line : readLevel(TblMei, f, key, std::nullopt)) {
+    for (const LineValues &line : readLines(key, std::nullopt)) {
         Fixed estimate;
         Fixed cost;
         if (line.kind < int(LineKind::Tax) || line.kind == int(LineKind::PriceText)) {
@@ -99,7 +99,7 @@ void TFrmDbm::UpgradeBuKin(const QString &key)
                 cost = textNum(line.gSu) * line.kake;
             }
         }
-        TblMei.GotoBookmark(line.bookmark);
+        findLine(TblMei, key, line.level, line.row);
         TblMei.Edit();
         putIfDifferent(*f.BuKin, estimate);
         putIfDifferent(*f.BuGen, cost);
@@ -110,8 +110,8 @@ void TFrmDbm::UpgradeBuKin(const QString &key)
 
 void TFrmDbm::UpgradeNullFields(const QString &key)
 {
-    EngineOp op(engineDepth_, workFolder());
-    TableUse ken(TblKen, op.outermost());
+    EngineOp op(engineDepth_, &TblMei);
+    TableUse ken(TblKen, op.outermost(), false);
     TableUse kbn(TblKbn, op.outermost());
     if (!TblKen.FindKey({key}))
         return;
@@ -131,13 +131,12 @@ void TFrmDbm::UpgradeNullFields(const QString &key)
     TblKbn.SetRange({key}, {key});
     for (TblKbn.First(); !TblKbn.Eof(); TblKbn.Next())
         zeroNulls(TblKbn);
-    TblKbn.CancelRange();
     op.commit();
 }
 
 void TFrmDbm::UpgradeSubtotalBuKin(const QString &key)
 {
-    EngineOp op(engineDepth_, workFolder());
+    EngineOp op(engineDepth_, &TblMei);
     TableUse mei(TblMei, op.outermost());
     TableUse kbn(TblKbn, op.outermost());
     std::vector<int> levels;
@@ -145,13 +144,12 @@ void TFrmDbm::UpgradeSubtotalBuKin(const QString &key)
     TblKbn.SetRange({key}, {key});
     for (TblKbn.First(); !TblKbn.Eof(); TblKbn.Next())
         levels.push_back(kouNo.AsInteger());
-    TblKbn.CancelRange();
     if (std::find(levels.begin(), levels.end(), 0) == levels.end())
         return;
 
     const LineFields f(TblMei);
     for (int level : levels) {
-        const std::vector<LineValues> lines = readLevel(TblMei, f, key, level);
+        const std::vector<LineValues> lines = readLines(key, level);
         for (const LineValues &subtotal : lines) {
             if (subtotal.kind != int(LineKind::Subtotal))
                 continue;
@@ -167,7 +165,7 @@ void TFrmDbm::UpgradeSubtotalBuKin(const QString &key)
                 estimate += it->buKin;
                 cost += it->buGen;
             }
-            TblMei.GotoBookmark(subtotal.bookmark);
+            findLine(TblMei, key, level, subtotal.row);
             TblMei.Edit();
             putIfDifferent(*f.BuKin, estimate);
             putIfDifferent(*f.BuGen, cost);
@@ -179,8 +177,8 @@ void TFrmDbm::UpgradeSubtotalBuKin(const QString &key)
 
 void TFrmDbm::UpgradeParentKake(const QString &key)
 {
-    EngineOp op(engineDepth_, workFolder());
-    TableUse mei(TblMei, op.outermost());
+    EngineOp op(engineDepth_, &TblMei);
+    TableUse rows(levelRows(), op.outermost(), true, std::nullopt);
     TableUse kbn(TblKbn, op.outermost());
     std::vector<std::pair<int, Fixed>> factors;
     Field &kouNo = TblKbn.FieldByName(QStringLiteral("fKouNo"));
@@ -188,14 +186,13 @@ void TFrmDbm::UpgradeParentKake(const QString &key)
     TblKbn.SetRange({key}, {key});
     for (TblKbn.First(); !TblKbn.Eof(); TblKbn.Next())
         factors.emplace_back(kouNo.AsInteger(), realNum(factorTotal));
-    TblKbn.CancelRange();
-    Field &factor = TblMei.FieldByName(QStringLiteral("fKake"));
+    Field &factor = levelRows().FieldByName(QStringLiteral("fKake"));
     for (const auto &[level, total] : factors) {
-        if (!TblMei.Locate(QStringLiteral("fMisNo;fHinCD"), {key, QString::number(level)}))
+        if (!findLevelRow(key, level))
             continue;
-        TblMei.Edit();
+        levelRows().Edit();
         putIfDifferent(factor, total);
-        postIfModified(TblMei);
+        postIfModified(levelRows());
     }
     op.commit();
 }

@@ -20,10 +20,10 @@ Table &TFrmDbm::hinForFlags()
 
 void TFrmDbm::DeleteSetItem(qint32 parentCode)
 {
-    EngineOp op(engineDepth_, TblSet.Folder());
+    EngineOp op(engineDepth_, &TblSet);
     // The set flags are cleared through a table of our own, so that a range the item
     // window keeps on TblHin stays as it is; TblHin is read again at the end.
-    TableUse hin(hinForFlags(), false);
+    TableUse hin(hinForFlags(), false, false);
     TableUse set(TblSet, op.outermost());
     Field &row = TblSet.FieldByName(QStringLiteral("fGyo"));
     Field &child = TblSet.FieldByName(QStringLiteral("fHinCD"));
@@ -58,7 +58,7 @@ void TFrmDbm::DeleteSetItem(qint32 parentCode)
 
 void TFrmDbm::RemoveSetChild(qint32 childCode)
 {
-    EngineOp op(engineDepth_, TblSet.Folder());
+    EngineOp op(engineDepth_, &TblSet);
     TableUse set(TblSet, op.outermost());
     Field &row = TblSet.FieldByName(QStringLiteral("fGyo"));
     Field &parent = TblSet.FieldByName(QStringLiteral("fCD"));

@@ -80,26 +80,14 @@ std::array<Field *, SubtotalColumns> subtotalFields(DataSet &target)
     return out;
 }
 
-// A sum line of a level with its range as read.
-struct SumLine {
-    Bookmark bookmark;
-    int kind;
-    int row;
-    int first;
-    int last;
-};
-
-std::vector<SumLine> sumLinesOf(Table &lines, const LineFields &f, const QString &key, int level)
+// The sum lines of a level as read.
+std::vector<const LineValues *> sumLinesOf(const std::vector<LineValues> &lines)
 {
-    std::vector<SumLine> out;
-    lines.SetRange({key, level}, {key, level});
-    for (lines.First(); !lines.Eof(); lines.Next()) {
-        const int kind = f.GyoKu->AsInteger();
-        if (isSumLine(kind))
-            out.push_back({lines.GetBookmark(), kind, f.GyoNo->AsInteger(), wholeNum(*f.MSu),
-                           wholeNum(*f.GSu)});
+    std::vector<const LineValues *> out;
+    for (const LineValues &line : lines) {
+        if (isSumLine(line.kind))
+            out.push_back(&line);
     }
-    lines.CancelRange();
     return out;
 }
 
@@ -108,10 +96,7 @@ std::vector<SumLine> sumLinesOf(Table &lines, const LineFields &f, const QString
 void TFrmDbm::CalcSubtotalLine(const QString &key, int level, int ownRow, int firstRow, int lastRow,
                                DataSet &target)
 {
-    EngineOp op(engineDepth_, QString());
-    TableUse mei(TblMei, op.outermost());
-    const auto sums = subtotalSums(readLevel(TblMei, LineFields(TblMei), key, level), ownRow,
-                                   firstRow, lastRow);
+    const auto sums = subtotalSums(readLines(key, level), ownRow, firstRow, lastRow);
     const auto fields = subtotalFields(target);
     for (int i = 0; i < SubtotalColumns; ++i)
         put(*fields[i], sums[i]);
@@ -120,33 +105,31 @@ void TFrmDbm::CalcSubtotalLine(const QString &key, int level, int ownRow, int fi
 void TFrmDbm::CalcTaxLine(const QString &key, int level, int ownRow, int firstRow, int lastRow,
                           DataSet &target)
 {
-    EngineOp op(engineDepth_, QString());
-    TableUse ken(TblKen, op.outermost());
-    TableUse mei(TblMei, op.outermost());
+    EngineOp op(engineDepth_, nullptr);
+    TableUse ken(TblKen, op.outermost(), false);
     CoverRules cover;
     readCover(key, cover);
-    const Fixed base
-        = taxBase(readLevel(TblMei, LineFields(TblMei), key, level), ownRow, firstRow, lastRow);
+    const Fixed base = taxBase(readLines(key, level), ownRow, firstRow, lastRow);
     put(target.FieldByName(QStringLiteral("fMasTan")), base);
     put(target.FieldByName(QStringLiteral("fKin")), taxOf(base, cover.zRitsu, cover.zHasu));
 }
 
 void TFrmDbm::RecalcSumLines(const QString &key, int level)
 {
-    EngineOp op(engineDepth_, workFolder());
-    TableUse ken(TblKen, op.outermost());
+    EngineOp op(engineDepth_, &TblMei);
+    TableUse ken(TblKen, op.outermost(), false);
     TableUse mei(TblMei, op.outermost());
     CoverRules cover;
     readCover(key, cover);
     const LineFields f(TblMei);
-    std::vector<LineValues> lines = readLevel(TblMei, f, key, level);
+    std::vector<LineValues> lines = readLines(key, level);
 
     // All tax lines first, so that every subtotal sees the fresh tax amounts.
     for (LineValues &line : lines) {
         if (line.kind != int(LineKind::Tax))
             continue;
         const Fixed base = taxBase(lines, line.row, wholeNum(line.mSu), wholeNum(line.gSu));
-        TblMei.GotoBookmark(line.bookmark);
+        findLine(TblMei, key, level, line.row);
         TblMei.Edit();
         putIfDifferent(*f.MasTan, base);
         putIfDifferent(*f.Amount[0], taxOf(base, cover.zRitsu, cover.zHasu));
@@ -158,7 +141,7 @@ void TFrmDbm::RecalcSumLines(const QString &key, int level)
         if (line.kind != int(LineKind::Subtotal))
             continue;
         const auto sums = subtotalSums(lines, line.row, wholeNum(line.mSu), wholeNum(line.gSu));
-        TblMei.GotoBookmark(line.bookmark);
+        findLine(TblMei, key, level, line.row);
         TblMei.Edit();
         for (int i = 0; i < SubtotalColumns; ++i)
             putIfDifferent(*fields[i], sums[i]);
@@ -169,20 +152,23 @@ void TFrmDbm::RecalcSumLines(const QString &key, int level)
 
 void TFrmDbm::ShiftSumRanges(const QString &key, int level, int row, int count)
 {
-    EngineOp op(engineDepth_, workFolder());
+    EngineOp op(engineDepth_, &TblMei);
     TableUse mei(TblMei, op.outermost());
     const LineFields f(TblMei);
-    for (const SumLine &s : sumLinesOf(TblMei, f, key, level)) {
+    const std::vector<LineValues> lines = readLines(key, level);
+    for (const LineValues *s : sumLinesOf(lines)) {
+        const int first = wholeNum(s->mSu);
+        const int last = wholeNum(s->gSu);
         // A sum line standing directly below its range also takes in rows inserted
         // directly above it.
-        const int end = s.row == s.last + 1 ? s.last + 1 : s.last;
+        const int end = s->row == last + 1 ? last + 1 : last;
         if (end < row)
             continue;
-        TblMei.GotoBookmark(s.bookmark);
+        findLine(TblMei, key, level, s->row);
         TblMei.Edit();
-        if (row < s.first)
-            put(*f.MSu, Fixed::fromInt(s.first + count));
-        put(*f.GSu, Fixed::fromInt(s.last + count));
+        if (row < first)
+            put(*f.MSu, Fixed::fromInt(first + count));
+        put(*f.GSu, Fixed::fromInt(last + count));
         TblMei.Post();
     }
     op.commit();
@@ -190,15 +176,16 @@ void TFrmDbm::ShiftSumRanges(const QString &key, int level, int row, int count)
 
 void TFrmDbm::RenumberAfterDelete(const QString &key, int level, int row)
 {
-    EngineOp op(engineDepth_, workFolder());
+    EngineOp op(engineDepth_, &TblMei);
     TableUse mei(TblMei, op.outermost());
     const LineFields f(TblMei);
-    for (const SumLine &s : sumLinesOf(TblMei, f, key, level)) {
-        if (s.row == row || s.last < row)
+    const std::vector<LineValues> lines = readLines(key, level);
+    for (const LineValues *s : sumLinesOf(lines)) {
+        if (s->row == row || wholeNum(s->gSu) < row)
             continue;
-        TblMei.GotoBookmark(s.bookmark);
+        findLine(TblMei, key, level, s->row);
         TblMei.Edit();
-        if (row < s.first)
+        if (row < wholeNum(s->mSu))
             put(*f.MKake[1], realNum(*f.MKake[1]) - Fixed::fromInt(1));
         put(*f.MKake[2], realNum(*f.MKake[2]) - Fixed::fromInt(1));
         TblMei.Post();
@@ -208,18 +195,19 @@ void TFrmDbm::RenumberAfterDelete(const QString &key, int level, int row)
 
 void TFrmDbm::ApplySumRangeDeltas(const QString &key, int level)
 {
-    EngineOp op(engineDepth_, workFolder());
+    EngineOp op(engineDepth_, &TblMei);
     TableUse mei(TblMei, op.outermost());
     const LineFields f(TblMei);
-    for (const SumLine &s : sumLinesOf(TblMei, f, key, level)) {
-        TblMei.GotoBookmark(s.bookmark);
-        const Fixed firstChange = realNum(*f.MKake[1]);
-        const Fixed lastChange = realNum(*f.MKake[2]);
+    const std::vector<LineValues> lines = readLines(key, level);
+    for (const LineValues *s : sumLinesOf(lines)) {
+        const Fixed firstChange = s->mKake[1];
+        const Fixed lastChange = s->mKake[2];
         if (firstChange.isZero() && lastChange.isZero())
             continue;
+        findLine(TblMei, key, level, s->row);
         TblMei.Edit();
-        put(*f.MSu, std::max(Fixed(), Fixed::fromInt(s.first) + firstChange));
-        put(*f.GSu, std::max(Fixed(), Fixed::fromInt(s.last) + lastChange));
+        put(*f.MSu, std::max(Fixed(), Fixed::fromInt(wholeNum(s->mSu)) + firstChange));
+        put(*f.GSu, std::max(Fixed(), Fixed::fromInt(wholeNum(s->gSu)) + lastChange));
         put(*f.MKake[1], Fixed());
         put(*f.MKake[2], Fixed());
         TblMei.Post();
@@ -229,7 +217,7 @@ void TFrmDbm::ApplySumRangeDeltas(const QString &key, int level)
 
 void TFrmDbm::RebaseWorkSumRanges(const QString &clipboardKey, int clipboardLevel)
 {
-    EngineOp op(engineDepth_, workFolder());
+    EngineOp op(engineDepth_, &TblMei);
     TableUse wmei(TblWMei, op.outermost());
     const LineFields f(TblWMei);
     TblWMei.SetRange({clipboardKey, clipboardLevel}, {clipboardKey, clipboardLevel});

@@ -7,11 +7,6 @@
 
 using namespace engine;
 
-QString TFrmDbm::workFolder() const
-{
-    return TblKen.Folder();
-}
-
 bool TFrmDbm::readCover(const QString &key, CoverRules &rules)
 {
     if (!TblKen.FindKey({key}))
@@ -34,7 +29,7 @@ bool TFrmDbm::readCover(const QString &key, CoverRules &rules)
 TFrmDbm::EngineSettings TFrmDbm::readSettings()
 {
     EngineSettings s;
-    TableUse drv(TblDrv, false);
+    TableUse drv(TblDrv, false, false);
     if (TblDrv.IsEmpty())
         return s;
     auto f = [&](const QString &name) -> Field & { return TblDrv.FieldByName(name); };
@@ -51,14 +46,28 @@ TFrmDbm::EngineSettings TFrmDbm::readSettings()
     return s;
 }
 
-namespace {
+Table &TFrmDbm::levelRows()
+{
+    if (!levelRows_) {
+        levelRows_ = std::make_unique<Table>();
+        levelRows_->SetSessionName(TblMei.SessionName());
+        levelRows_->SetDatabaseName(TblMei.DatabaseName());
+        levelRows_->SetTableName(TblMei.TableName());
+        levelRows_->SetIndexName(QStringLiteral("MeiIX2"));
+    }
+    return *levelRows_;
+}
 
 // The line that stands for a level: the line of the estimate whose code is the level's
-// number as text.
-bool findLevelRow(Table &lines, const QString &key, int level)
+// number as text. levelRows() stands on it.
+bool TFrmDbm::findLevelRow(const QString &key, int level)
 {
-    return lines.Locate(QStringLiteral("fMisNo;fHinCD"), {key, QString::number(level)});
+    const QVariantList code {key, QString::number(level)};
+    levelRows().SetRange(code, code);
+    return !levelRows().IsEmpty();
 }
+
+namespace {
 
 std::array<Fixed, 26> readSlots(const std::array<Field *, 26> &fields)
 {
@@ -81,11 +90,10 @@ Fixed taxOf(Fixed base, int rate, int rounding)
 TFrmDbm::TotalVector TFrmDbm::lineSums(const QString &key, int level, Fixed &labourPrice,
                                        Fixed &labourCost)
 {
-    const LineFields f(TblMei);
     TotalVector sums {};
     labourPrice = Fixed();
     labourCost = Fixed();
-    for (const LineValues &line : readLevel(TblMei, f, key, level)) {
+    for (const LineValues &line : readLines(key, level)) {
         if (line.kind == int(LineKind::Payment))
             sums[Nyukin] += textNum(line.kin);
         if (!line.counted())
@@ -123,13 +131,15 @@ TFrmDbm::TotalVector TFrmDbm::lineSums(const QString &key, int level, Fixed &lab
 
 void TFrmDbm::SumLevel(const QString &key, int level)
 {
-    EngineOp op(engineDepth_, workFolder());
-    TableUse ken(TblKen, op.outermost());
-    TableUse mei(TblMei, op.outermost());
+    EngineOp op(engineDepth_, &TblMei);
+    TableUse ken(TblKen, op.outermost(), false);
+    TableUse rows(levelRows(), op.outermost(), true, std::nullopt);
+    TableUse sums(TblMei4, op.outermost(), true, QStringLiteral("MeiIX4"));
     TableUse kbn(TblKbn, op.outermost());
     CoverRules cover;
     if (!readCover(key, cover))
         return;
+    TblKbn.SetRange({key}, {key});
     if (sumLevel(key, level, cover)) {
         op.commit();
         if (Host)
@@ -183,12 +193,14 @@ bool TFrmDbm::sumLevel(const QString &key, int level, const CoverRules &cover)
 bool TFrmDbm::PropagateToParent(const QString &key, int level, TotalVector &oldValues,
                                 TotalVector &newValues, Fixed labourPrice, Fixed labourCost)
 {
-    EngineOp op(engineDepth_, workFolder());
-    TableUse ken(TblKen, op.outermost());
-    TableUse mei(TblMei, op.outermost());
+    EngineOp op(engineDepth_, &TblMei);
+    TableUse ken(TblKen, op.outermost(), false);
+    TableUse rows(levelRows(), op.outermost(), true, std::nullopt);
+    TableUse sums(TblMei4, op.outermost(), true, QStringLiteral("MeiIX4"));
     TableUse kbn(TblKbn, op.outermost());
     CoverRules cover;
     readCover(key, cover);
+    TblKbn.SetRange({key}, {key});
     const bool reached
         = propagateToParent(key, level, oldValues, newValues, labourPrice, labourCost, cover);
     op.commit();
@@ -200,8 +212,9 @@ bool TFrmDbm::propagateToParent(const QString &key, int level, TotalVector &oldV
                                 const CoverRules &cover)
 {
     const EngineSettings settings = readSettings();
-    const LineFields f(TblMei);
-    const auto rowFields = slotFields(TblMei, LevelRowFields);
+    Table &row = levelRows();
+    const LineFields f(row);
+    const auto rowFields = slotFields(row, LevelRowFields);
     const auto levelTotals = slotFields(TblKbn, LevelTotalFields);
     Field &levelParent = TblKbn.FieldByName(QStringLiteral("fOKouNo"));
     std::set<int> visited;
@@ -209,7 +222,7 @@ bool TFrmDbm::propagateToParent(const QString &key, int level, TotalVector &oldV
     while (p > 0) {
         if (!visited.insert(p).second)
             return false;
-        if (!findLevelRow(TblMei, key, p))
+        if (!findLevelRow(key, p))
             return false;
         oldValues = readSlots(rowFields);
         const Fixed mSu = textNum(f.MSu->AsString());
@@ -230,8 +243,8 @@ bool TFrmDbm::propagateToParent(const QString &key, int level, TotalVector &oldV
             scaled[slot] = roundAmount(rounding, mSu * newValues[slot]);
 
         const int rowLevel = f.KouNo->AsInteger();
-        const int row = f.GyoNo->AsInteger();
-        TblMei.Edit();
+        const int rowNumber = f.GyoNo->AsInteger();
+        row.Edit();
         put(*f.MTan, newValues[0]);
         put(*f.MGen, newValues[1]);
         put(*f.SouTan, newValues[SouKin]);
@@ -247,9 +260,9 @@ bool TFrmDbm::propagateToParent(const QString &key, int level, TotalVector &oldV
         put(*f.BuGen, scaled[KakeF2]);
         put(*f.RouTan, labourPrice);
         put(*f.RouGen, labourCost);
-        TblMei.Post();
+        row.Post();
         newValues = scaled;
-        adjustParentSumLines(key, rowLevel, newValues, oldValues, row, cover);
+        adjustParentSumLines(key, rowLevel, newValues, oldValues, rowNumber, cover);
 
         if (!TblKbn.FindKey({key, p}))
             return false;
@@ -275,9 +288,9 @@ bool TFrmDbm::propagateToParent(const QString &key, int level, TotalVector &oldV
 void TFrmDbm::AdjustParentSumLines(const QString &key, int level, TotalVector &newValues,
                                    TotalVector &oldValues, int row)
 {
-    EngineOp op(engineDepth_, workFolder());
-    TableUse ken(TblKen, op.outermost());
-    TableUse mei(TblMei, op.outermost());
+    EngineOp op(engineDepth_, &TblMei);
+    TableUse ken(TblKen, op.outermost(), false);
+    TableUse sums(TblMei4, op.outermost(), true, QStringLiteral("MeiIX4"));
     CoverRules cover;
     readCover(key, cover);
     adjustParentSumLines(key, level, newValues, oldValues, row, cover);
@@ -287,8 +300,10 @@ void TFrmDbm::AdjustParentSumLines(const QString &key, int level, TotalVector &n
 void TFrmDbm::adjustParentSumLines(const QString &key, int level, TotalVector &newValues,
                                    TotalVector &oldValues, int row, const CoverRules &cover)
 {
-    const LineFields f(TblMei);
-    const auto amounts = slotFields(TblMei, LevelRowFields);
+    // The sum lines of the level by MeiIX4: tax lines, then subtotals, each in row order.
+    Table &sums = TblMei4;
+    const LineFields f(sums);
+    const auto amounts = slotFields(sums, LevelRowFields);
     struct SumLine {
         Bookmark bookmark;
         int row;
@@ -297,42 +312,38 @@ void TFrmDbm::adjustParentSumLines(const QString &key, int level, TotalVector &n
     };
     std::vector<SumLine> taxLines;
     std::vector<SumLine> subtotals;
-    TblMei.SetRange({key, level}, {key, level});
-    for (TblMei.First(); !TblMei.Eof(); TblMei.Next()) {
-        const int kind = f.GyoKu->AsInteger();
-        if (kind != int(LineKind::Tax) && kind != int(LineKind::Subtotal))
-            continue;
-        SumLine line {TblMei.GetBookmark(), f.GyoNo->AsInteger(), wholeNum(*f.MSu),
+    sums.SetRange({key, level, int(LineKind::Tax)}, {key, level, int(LineKind::Subtotal)});
+    for (sums.First(); !sums.Eof(); sums.Next()) {
+        SumLine line {sums.GetBookmark(), f.GyoNo->AsInteger(), wholeNum(*f.MSu),
                       wholeNum(*f.GSu)};
-        (kind == int(LineKind::Tax) ? taxLines : subtotals).push_back(line);
+        (f.GyoKu->AsInteger() == int(LineKind::Tax) ? taxLines : subtotals).push_back(line);
     }
-    TblMei.CancelRange();
     auto covers = [](const SumLine &s, int r) { return s.first <= r && r <= s.last; };
 
     for (const SumLine &s : subtotals) {
         if (!covers(s, row))
             continue;
-        TblMei.GotoBookmark(s.bookmark);
-        TblMei.Edit();
+        sums.GotoBookmark(s.bookmark);
+        sums.Edit();
         for (int i = 0; i < AmountFieldCount; ++i)
             put(*amounts[i], num(*amounts[i]) + newValues[i] - oldValues[i]);
         for (int slot : {int(SouKin), int(TeiKin)})
             put(*amounts[slot], num(*amounts[slot]) + newValues[slot] - oldValues[slot]);
         put(*f.BuKin, realNum(*f.BuKin) + newValues[KakeF1] - oldValues[KakeF1]);
         put(*f.BuGen, realNum(*f.BuGen) + newValues[KakeF2] - oldValues[KakeF2]);
-        TblMei.Post();
+        sums.Post();
     }
     for (const SumLine &t : taxLines) {
         if (!covers(t, row))
             continue;
-        TblMei.GotoBookmark(t.bookmark);
+        sums.GotoBookmark(t.bookmark);
         const Fixed base = realNum(*f.MasTan) + newValues[0] - oldValues[0];
         const Fixed before = textNum(f.Amount[0]->AsString());
         const Fixed after = taxOf(base, cover.zRitsu, cover.zHasu);
-        TblMei.Edit();
+        sums.Edit();
         put(*f.MasTan, base);
         put(*f.Amount[0], after);
-        TblMei.Post();
+        sums.Post();
         oldValues[0] += before;
         oldValues[Tax] += before;
         newValues[0] += after;
@@ -340,10 +351,10 @@ void TFrmDbm::adjustParentSumLines(const QString &key, int level, TotalVector &n
         for (const SumLine &s : subtotals) {
             if (!covers(s, t.row))
                 continue;
-            TblMei.GotoBookmark(s.bookmark);
-            TblMei.Edit();
+            sums.GotoBookmark(s.bookmark);
+            sums.Edit();
             put(*f.Amount[0], textNum(f.Amount[0]->AsString()) + after - before);
-            TblMei.Post();
+            sums.Post();
         }
     }
 }
@@ -359,16 +370,17 @@ void TFrmDbm::RecalcEstimate(int level)
     if (!TblKen.Active() || TblKen.IsEmpty())
         return;
     const QString key = TblKen.FieldByName(QStringLiteral("fMisNo")).AsString();
-    EngineOp op(engineDepth_, workFolder());
+    EngineOp op(engineDepth_, &TblMei);
     TableUse mei(TblMei, op.outermost());
     TableUse kbn(TblKbn, op.outermost());
     CoverRules cover;
     if (!readCover(key, cover))
         return;
+    TblKbn.SetRange({key}, {key});
     AmountRounding = quint8(cover.kinHa);
     const EngineSettings settings = readSettings();
     LevelSnapshot snapshot;
-    for (LineValues &line : readLevel(TblMei, LineFields(TblMei), key, std::nullopt))
+    for (LineValues &line : readLines(key, std::nullopt))
         snapshot.levels[line.level].push_back(std::move(line));
 
     std::set<int> visited;
@@ -421,7 +433,7 @@ void TFrmDbm::recalcLevel(const QString &key, int level, const CoverRules &cover
         } else if (lineCodeRange(line.code) == LineCodeRange::Item) {
             // Cost kinds carry no material amount.
             if (line.hinsyu >= 9900 && !line.amount[2].isZero()) {
-                TblMei.GotoBookmark(line.bookmark);
+                findLine(TblMei, key, line.level, line.row);
                 TblMei.Edit();
                 put(*f.Amount[2], Fixed());
                 put(*f.Amount[3], Fixed());
@@ -483,7 +495,7 @@ void TFrmDbm::storeLevelTotals(const QString &key, int level, const TotalVector 
     scaled[Kake2] = gSu * sums[Kake2];
     scaled[KakeF2] = gSu * sums[KakeF2];
 
-    TblMei.GotoBookmark(row->bookmark);
+    findLine(TblMei, key, row->level, row->row);
     TblMei.Edit();
     putIfDifferent(*f.MTan, sums[0]);
     putIfDifferent(*f.MGen, sums[1]);
@@ -510,8 +522,8 @@ void TFrmDbm::ParentQuantityFactor(const QString &key, int level, double &estima
     // The material summary walks TblMei meanwhile: the level rows are read through TblMei4,
     // on whatever index the caller gave it.
     const QList<int> summaryLevels = Host ? Host->SummaryLevels(key) : QList<int>();
-    TableUse kbn(TblKbn, false, std::nullopt);
-    TableUse mei4(TblMei4, false, std::nullopt);
+    TableUse kbn(TblKbn, false, false, std::nullopt);
+    TableUse mei4(TblMei4, false, false, std::nullopt);
     Field &parentField = TblKbn.FieldByName(QStringLiteral("fOKouNo"));
     Field &mSu = TblMei4.FieldByName(QStringLiteral("fMSu"));
     Field &gSu = TblMei4.FieldByName(QStringLiteral("fGSu"));
@@ -521,7 +533,7 @@ void TFrmDbm::ParentQuantityFactor(const QString &key, int level, double &estima
         const int parent = parentField.AsInteger();
         if (!summaryLevels.isEmpty() && !summaryLevels.contains(parent))
             break;
-        if (findLevelRow(TblMei4, key, n)) {
+        if (TblMei4.Locate(QStringLiteral("fMisNo;fHinCD"), {key, QString::number(n)})) {
             estimateFactor *= textNum(mSu.AsString()).toDouble();
             costFactor *= textNum(gSu.AsString()).toDouble();
         }
@@ -535,9 +547,9 @@ void TFrmDbm::ParentQuantityFactor(const QString &key, int level, double &estima
 
 int TFrmDbm::CheckLevelTotals(const QString &key)
 {
-    EngineOp op(engineDepth_, QString());
-    TableUse ken(TblKen, op.outermost());
-    TableUse mei(TblMei, op.outermost());
+    EngineOp op(engineDepth_, nullptr);
+    TableUse ken(TblKen, op.outermost(), false);
+    TableUse rows(levelRows(), op.outermost(), true, std::nullopt);
     TableUse kbn(TblKbn, op.outermost());
     if (!TblKen.FindKey({key}))
         return -1;
@@ -551,20 +563,19 @@ int TFrmDbm::CheckLevelTotals(const QString &key)
         if (inUse.AsInteger() != 0)
             levels.push_back(kouNo.AsInteger());
     }
-    TblKbn.CancelRange();
 
-    const LineFields f(TblMei);
+    const LineFields row(levelRows());
     for (int level : levels) {
         Fixed expectedPrice = coverPrice;
         Fixed expectedCost = coverCost;
         if (level != 0) {
-            const bool found = findLevelRow(TblMei, key, level);
-            expectedPrice = found ? textNum(f.MTan->AsString()) : Fixed();
-            expectedCost = found ? textNum(f.MGen->AsString()) : Fixed();
+            const bool found = findLevelRow(key, level);
+            expectedPrice = found ? textNum(row.MTan->AsString()) : Fixed();
+            expectedCost = found ? textNum(row.MGen->AsString()) : Fixed();
         }
         Fixed price;
         Fixed cost;
-        for (const LineValues &line : readLevel(TblMei, f, key, level)) {
+        for (const LineValues &line : readLines(key, level)) {
             if (line.counted()) {
                 price += textNum(line.kin);
                 cost += line.amount[1];

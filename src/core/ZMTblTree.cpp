@@ -23,7 +23,6 @@ std::map<int, LevelInfo> levelsOf(Table &levels, const QString &key)
     levels.SetRange({key}, {key});
     for (levels.First(); !levels.Eof(); levels.Next())
         out[kouNo.AsInteger()] = {parent.AsInteger(), inUse.AsInteger()};
-    levels.CancelRange();
     return out;
 }
 
@@ -53,8 +52,7 @@ void TFrmDbm::FillLevelTree(LevelTreeNode &node, int level)
     if (!TblKen.Active() || TblKen.IsEmpty())
         return;
     const QString key = TblKen.FieldByName(QStringLiteral("fMisNo")).AsString();
-    EngineOp op(engineDepth_, QString());
-    TableUse mei(TblMei, op.outermost());
+    EngineOp op(engineDepth_, nullptr);
     TableUse kbn(TblKbn, op.outermost());
     std::set<int> visited;
     fillLevelTree(key, node, level, visited);
@@ -62,9 +60,8 @@ void TFrmDbm::FillLevelTree(LevelTreeNode &node, int level)
 
 void TFrmDbm::RefillLevelTree(const QString &key, LevelTreeNode &node, int level)
 {
-    EngineOp op(engineDepth_, QString());
-    TableUse ken(TblKen, op.outermost());
-    TableUse mei(TblMei, op.outermost());
+    EngineOp op(engineDepth_, nullptr);
+    TableUse ken(TblKen, op.outermost(), false);
     TableUse kbn(TblKbn, op.outermost());
     node.children.clear();
     if (!TblKen.FindKey({key}))
@@ -78,20 +75,16 @@ void TFrmDbm::fillLevelTree(const QString &key, LevelTreeNode &node, int level,
 {
     if (!visited.insert(level).second)
         return;
-    const LineFields f(TblMei);
-    TblMei.SetRange({key, level}, {key, level});
-    for (TblMei.First(); !TblMei.Eof(); TblMei.Next()) {
-        const QString code = f.HinCD->AsString();
-        if (!isLevelRowCode(lineCode(code)))
+    for (const LineValues &line : readLines(key, level)) {
+        if (!isLevelRowCode(line.code))
             continue;
         LevelTreeNode child;
-        child.level = lineCode(code);
-        child.text = code.leftJustified(3, u' ');
-        if (!f.Mei->IsNull())
-            child.text += u' ' + f.Mei->AsString();
+        child.level = line.code;
+        child.text = line.hinCD.leftJustified(3, u' ');
+        if (!line.meiNull)
+            child.text += u' ' + line.mei;
         node.children.push_back(std::move(child));
     }
-    TblMei.CancelRange();
     Field &printFlag = TblKbn.FieldByName(QStringLiteral("fPrtFlg"));
     for (LevelTreeNode &child : node.children) {
         if (TblKbn.FindKey({key, child.level}) && printFlag.AsInteger() == 1) {
@@ -109,8 +102,7 @@ void TFrmDbm::NumberPrtCD(int level, int &counter)
     if (!TblKen.Active() || TblKen.IsEmpty())
         return;
     const QString key = TblKen.FieldByName(QStringLiteral("fMisNo")).AsString();
-    EngineOp op(engineDepth_, workFolder());
-    TableUse mei(TblMei, op.outermost());
+    EngineOp op(engineDepth_, &TblKbn);
     CursorKeeper keep(TblKbn);
     TableUse kbn(TblKbn, op.outermost());
     std::set<int> visited;
@@ -129,17 +121,10 @@ void TFrmDbm::numberPrtCD(const QString &key, int level, int &counter, std::set<
         TblKbn.Post();
     }
     ++counter;
-    const LineFields f(TblMei);
-    std::vector<int> subLevels;
-    TblMei.SetRange({key, level}, {key, level});
-    for (TblMei.First(); !TblMei.Eof(); TblMei.Next()) {
-        const int code = lineCode(f.HinCD->AsString());
-        if (isLevelRowCode(code))
-            subLevels.push_back(code);
+    for (const LineValues &line : readLines(key, level)) {
+        if (isLevelRowCode(line.code))
+            numberPrtCD(key, line.code, counter, visited);
     }
-    TblMei.CancelRange();
-    for (int sub : subLevels)
-        numberPrtCD(key, sub, counter, visited);
 }
 
 // ---- Flags ---------------------------------------------------------------------------------
@@ -159,7 +144,7 @@ void TFrmDbm::SetChildPrtFlags(const QString &key, int level, int value)
 void TFrmDbm::spreadFlag(const QString &key, int level, const char *field, int value,
                          bool markNodes)
 {
-    EngineOp op(engineDepth_, workFolder());
+    EngineOp op(engineDepth_, &TblMei);
     CursorKeeper keep(TblKbn);
     TableUse kbn(TblKbn, op.outermost());
     const std::map<int, LevelInfo> levels = levelsOf(TblKbn, key);
@@ -190,7 +175,7 @@ void TFrmDbm::spreadFlag(const QString &key, int level, const char *field, int v
 
 void TFrmDbm::ClearFlagsByAncestors(const QString &key)
 {
-    EngineOp op(engineDepth_, workFolder());
+    EngineOp op(engineDepth_, &TblMei);
     CursorKeeper keep(TblKbn);
     TableUse kbn(TblKbn, op.outermost());
     std::map<int, LevelInfo> levels = levelsOf(TblKbn, key);
@@ -214,7 +199,7 @@ void TFrmDbm::ClearFlagsByAncestors(const QString &key)
 
 bool TFrmDbm::AncestorUnflagged(const QString &key, int level)
 {
-    EngineOp op(engineDepth_, QString());
+    EngineOp op(engineDepth_, nullptr);
     CursorKeeper keep(TblKbn);
     TableUse kbn(TblKbn, op.outermost());
     std::set<int> visited;
