@@ -39,6 +39,7 @@ struct Estimate {
         dbm->Session0.AddAlias(ZMROINI7.toString(), params);
         dbm->Session1.AddAlias(ZMROTBL7.toString(), params);
         fill();
+        dbm->TblDrv.Open(); // open for the whole run, as after the start-up
         for (int level = Levels; level >= 0; --level) {
             dbm->RecalcSumLines(Key, level);
             dbm->SumLevel(Key, level);
@@ -53,6 +54,7 @@ struct Estimate {
         drv.Append();
         drv.FieldByName(QStringLiteral("fGSyori")).SetAsString(QStringLiteral("1"));
         drv.Post();
+        drv.Close();
 
         Table &ken = dbm->TblKen;
         ken.Open();

@@ -111,8 +111,16 @@ public:
     // labour-factor totals without (19, 20) and with composite lines (23, 24), the
     // tax-included amount (21), payments (22) and the list-price amount (25).
     using TotalVector = std::array<Fixed, 26>;
-    enum TotalSlot { Tax = 18, Kake1 = 19, Kake2 = 20, SouKin = 21, Nyukin = 22,
-                     KakeF1 = 23, KakeF2 = 24, TeiKin = 25 };
+    enum TotalSlot {
+        Tax = 18,
+        Kake1 = 19,
+        Kake2 = 20,
+        SouKin = 21,
+        Nyukin = 22,
+        KakeF1 = 23,
+        KakeF2 = 24,
+        TeiKin = 25
+    };
 
     // What the engine asks of the windows; the window layer implements it. Without a host
     // the warnings go unshown and the factor choice takes factor 1.
@@ -269,8 +277,7 @@ private:
     void pasteLevelLines(const QString &key, int target, int firstRow, const QString &clipKey,
                          int clipLevel, std::set<int> &visited);
     int freeLevelNumber(const QString &key, int wanted);
-    void fillLevelTree(const QString &key, LevelTreeNode &node, int level,
-                       std::set<int> &visited);
+    void fillLevelTree(const QString &key, LevelTreeNode &node, int level, std::set<int> &visited);
     void numberPrtCD(const QString &key, int level, int &counter, std::set<int> &visited);
     void spreadFlag(const QString &key, int level, const char *field, int value, bool markNodes);
     void recalcAfterLoad(const QString &key, int level, std::set<int> &visited);
@@ -280,8 +287,8 @@ private:
                       const KisRange &range, const EngineSettings &settings,
                       std::set<int> &visited);
     double EvalFukTerm(QStringView text, DataSet &line, const CoverRules &cover,
-                       const EngineSettings &settings, int source,
-                       std::span<const double> groups, int &factorNumber);
+                       const EngineSettings &settings, int source, std::span<const double> groups,
+                       int &factorNumber);
     double EvalKisTerm(QStringView text, DataSet &line, const CoverRules &cover,
                        const KisTotals &totals, std::span<const double> groups);
     Fixed roundFormulaResult(double value, QStringView digit, const CoverRules &cover,

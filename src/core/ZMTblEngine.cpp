@@ -230,15 +230,16 @@ bool editing(const DataSet &dataSet)
 
 } // namespace
 
-TableUse::TableUse(Table &table, bool refresh, bool ranges, std::optional<QString> index)
-    : table_(table), opened_(!table.Active()), ranges_(ranges), wasEditing_(editing(table)),
-      index_(table.IndexName()), changeIndex_(index && *index != index_)
+TableUse::TableUse(Table &table, bool outermost, bool ranges, std::optional<QString> index)
+    : table_(table), opened_(!table.Active()), ranges_(outermost && ranges),
+      wasEditing_(editing(table)), index_(table.IndexName()),
+      changeIndex_(index && *index != index_)
 {
     if (changeIndex_)
         table_.SetIndexName(*index);
     if (opened_)
         table_.Open();
-    else if (refresh && table_.State() == DataSetState::Browse)
+    else if (outermost && table_.State() == DataSetState::Browse)
         table_.Refresh();
 }
 

@@ -61,6 +61,12 @@ inline Fixed roundAmount(int kind, Fixed value)
     return RoundValue(kind, 0, value);
 }
 
+// The tax on a base at a whole-percent rate, rounded to whole units.
+inline Fixed taxOf(Fixed base, int rate, int rounding)
+{
+    return RoundValue(rounding, 0, base * Fixed::fromInt(rate) / Fixed::fromInt(100));
+}
+
 // ---- Field names by total slot -------------------------------------------------------------
 
 using SlotFields = std::array<const char *, 26>;
@@ -114,14 +120,14 @@ bool findLine(Table &lines, const QString &key, int level, int row);
 // ---- Scopes --------------------------------------------------------------------------------
 
 // Opens a table for an operation on the index it needs (the primary one unless told; none
-// keeps the table's own) and, at the end, closes it when the operation opened it, or else
-// lifts the ranges the operation set (ranges) and puts back the index it had. A table found
-// open is read again at the start of an outermost operation, so that rows the windows' own
-// components posted meanwhile are seen. An edit the scope leaves pending (an error
+// keeps the table's own) and, at the end, closes it when the operation opened it. A table
+// found open belongs to the caller: an outermost operation reads its rows again at the start,
+// so that rows the windows' own components posted meanwhile are seen, and at the end lifts the
+// ranges it set (ranges) and puts back the index. An edit the scope leaves pending (an error
 // interrupted it) is cancelled.
 class TableUse {
 public:
-    TableUse(Table &table, bool refresh, bool ranges = true,
+    TableUse(Table &table, bool outermost, bool ranges = true,
              std::optional<QString> index = QString());
     ~TableUse();
     TableUse(const TableUse &) = delete;

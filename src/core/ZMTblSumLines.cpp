@@ -63,11 +63,6 @@ Fixed taxBase(const std::vector<LineValues> &lines, int ownRow, int firstRow, in
     return base;
 }
 
-Fixed taxOf(Fixed base, int rate, int rounding)
-{
-    return RoundValue(rounding, 0, base * Fixed::fromInt(rate) / Fixed::fromInt(100));
-}
-
 std::array<Field *, SubtotalColumns> subtotalFields(DataSet &target)
 {
     std::array<Field *, SubtotalColumns> out {};

@@ -77,12 +77,6 @@ std::array<Fixed, 26> readSlots(const std::array<Field *, 26> &fields)
     return out;
 }
 
-// The tax of a tax line over its base, as the tax line computes it.
-Fixed taxOf(Fixed base, int rate, int rounding)
-{
-    return RoundValue(rounding, 0, base * Fixed::fromInt(rate) / Fixed::fromInt(100));
-}
-
 } // namespace
 
 // ---- Line sums of one level ----------------------------------------------------------------
@@ -314,8 +308,7 @@ void TFrmDbm::adjustParentSumLines(const QString &key, int level, TotalVector &n
     std::vector<SumLine> subtotals;
     sums.SetRange({key, level, int(LineKind::Tax)}, {key, level, int(LineKind::Subtotal)});
     for (sums.First(); !sums.Eof(); sums.Next()) {
-        SumLine line {sums.GetBookmark(), f.GyoNo->AsInteger(), wholeNum(*f.MSu),
-                      wholeNum(*f.GSu)};
+        SumLine line {sums.GetBookmark(), f.GyoNo->AsInteger(), wholeNum(*f.MSu), wholeNum(*f.GSu)};
         (f.GyoKu->AsInteger() == int(LineKind::Tax) ? taxLines : subtotals).push_back(line);
     }
     auto covers = [](const SumLine &s, int r) { return s.first <= r && r <= s.last; };

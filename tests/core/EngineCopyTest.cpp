@@ -165,8 +165,7 @@ struct SubtotalPasteCase {
     int firstCopied; // the three lines copied: item, item, subtotal over both
 };
 
-class SubtotalPasteTest : public Copy,
-                          public ::testing::WithParamInterface<SubtotalPasteCase> { };
+class SubtotalPasteTest : public Copy, public ::testing::WithParamInterface<SubtotalPasteCase> { };
 
 TEST_P(SubtotalPasteTest, ThePastedSubtotalCoversThePastedLines)
 {
@@ -178,7 +177,9 @@ TEST_P(SubtotalPasteTest, ThePastedSubtotalCoversThePastedLines)
     setRow("Z9MEISAI.DB", {Key, 0, first}, {{"fKin", "100"}});
     setRow("Z9MEISAI.DB", {Key, 0, first + 1}, {{"fKin", "200"}});
     setRow("Z9MEISAI.DB", {Key, 0, first + 2},
-           {{"fHinCD", "91001"}, {"fGyoKu", int(LineKind::Subtotal)}, {"fMSu", QString::number(first)},
+           {{"fHinCD", "91001"},
+            {"fGyoKu", int(LineKind::Subtotal)},
+            {"fMSu", QString::number(first)},
             {"fGSu", QString::number(first + 1)}});
     copyRows(0, {first, first + 1, first + 2});
     ASSERT_TRUE(dbm->PasteFromWork(Key, 0, 5));
@@ -211,8 +212,9 @@ TEST_P(LevelLimitTest, RefusesAClipboardThatWouldPass999Levels)
     item(0, 1, "10");
     // The clipboard of another estimate: level rows for levels 1 and 2, each a level.
     for (int n = 1; n <= GetParam().copiedLevels; ++n) {
-        addRow("Z9WMEI.DB",
-               {{"fMisNo", "FrmMis_9"}, {"fKouNo", 0}, {"fGyoNo", n}, {"fHinCD", QString::number(n)}});
+        addRow(
+            "Z9WMEI.DB",
+            {{"fMisNo", "FrmMis_9"}, {"fKouNo", 0}, {"fGyoNo", n}, {"fHinCD", QString::number(n)}});
         addRow("Z9WKBN.DB", {{"fMisNo", "FrmMis_9"}, {"fKouNo", n}, {"fOKouNo", 0}});
     }
     EXPECT_EQ(dbm->PasteFromWork(Key, 0, 1), GetParam().pasted);
@@ -239,8 +241,9 @@ TEST_F(Copy, RunningOutOfLevelNumbersInsideAPasteLeavesNothingBehind)
     item(0, 1, "10");
     // Two level rows whose levels were never copied: the first count passes.
     for (int n = 1; n <= 2; ++n)
-        addRow("Z9WMEI.DB",
-               {{"fMisNo", "FrmMis_9"}, {"fKouNo", 0}, {"fGyoNo", n}, {"fHinCD", QString::number(n)}});
+        addRow(
+            "Z9WMEI.DB",
+            {{"fMisNo", "FrmMis_9"}, {"fKouNo", 0}, {"fGyoNo", n}, {"fHinCD", QString::number(n)}});
     EXPECT_FALSE(dbm->PasteFromWork(Key, 0, 1));
     EXPECT_EQ(host.warnings, QStringList {QStringLiteral("工事項目が９９９を超えています。")});
     EXPECT_EQ(rowCount("Z9MEISAI.DB", {Key, 0}), 1);

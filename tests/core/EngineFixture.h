@@ -54,8 +54,8 @@ protected:
 
     void SetUp() override
     {
-        folder = testsupport::freshDir(QString::fromUtf8(
-            ::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        folder = testsupport::freshDir(
+            QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         for (const CatalogTable &t : tableCatalog()) {
             Database::CreateTable(folder, t.def);
             if (t.fixedRows.isEmpty())
@@ -117,15 +117,16 @@ protected:
     // A cover with tax rate 10, rounding half up everywhere and price rate 100.
     void cover(FieldValues values = {}, const char *key = Key)
     {
-        addRow("Z9KENMEI.DB", {{"fMisNo", key},
-                               {"fKinHa", 1},
-                               {"fTaniPer", 1},
-                               {"fZRitsu", 10},
-                               {"fZHasu", "1"},
-                               {"fHasu", 1},
-                               {"fTRitsu", 100},
-                               {"fNyuKu", 0},
-                               {"fZSyori", "2"}});
+        addRow("Z9KENMEI.DB",
+               {{"fMisNo", key},
+                {"fKinHa", 1},
+                {"fTaniPer", 1},
+                {"fZRitsu", 10},
+                {"fZHasu", "1"},
+                {"fHasu", 1},
+                {"fTRitsu", 100},
+                {"fNyuKu", 0},
+                {"fZSyori", "2"}});
         if (values.size() > 0)
             setRow("Z9KENMEI.DB", {key}, values);
     }
@@ -141,11 +142,12 @@ protected:
     void line(int levelNumber, int row, const QString &code, int kind, FieldValues values = {},
               const char *key = Key)
     {
-        addRow("Z9MEISAI.DB", {{"fMisNo", key},
-                               {"fKouNo", levelNumber},
-                               {"fGyoNo", row},
-                               {"fHinCD", code},
-                               {"fGyoKu", kind}});
+        addRow("Z9MEISAI.DB",
+               {{"fMisNo", key},
+                {"fKouNo", levelNumber},
+                {"fGyoNo", row},
+                {"fHinCD", code},
+                {"fGyoKu", kind}});
         if (values.size() > 0)
             setRow("Z9MEISAI.DB", {key, levelNumber, row}, values);
     }

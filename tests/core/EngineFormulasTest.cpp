@@ -70,17 +70,17 @@ TEST_P(CompositeTest, EvaluatesAndRounds)
 
 INSTANTIATE_TEST_SUITE_P(
     Formulas, CompositeTest,
-    ::testing::Values(
-        CompositeCase {"MasterPriceAndLabour", "A*1.05+E*C", "", 0, 1, "3050", 1},
-        CompositeCase {"HundredsHalfUp", "3051", "2", 0, 1, "3100", 0},
-        CompositeCase {"HundredsTruncated", "3051", "2", 0, 2, "3000", 0},
-        CompositeCase {"EnteredWhereMasterIsZero", "B+A", "", 1, 1, "1600", 0},
-        CompositeCase {"LineValues", "A+B+C", "", 2, 1, "1400", 1},
-        CompositeCase {"LastFactorUsed", "C+Q*10", "", 1, 1, "4", 3},
-        CompositeCase {"RatesHokyuListAndConstants", "K*100+U+V+L+M", "", 0, 1, "1509", 0},
-        CompositeCase {"NestedGroups", "2*(3+(4-1))", "", 0, 1, "12", 0},
-        CompositeCase {"SignBeforeALetter", "-A+2000", "", 0, 1, "1000", 0},
-        CompositeCase {"UnitPriceDecimals", "10/3", "", 0, 1, "3", 0}),
+    ::testing::Values(CompositeCase {"MasterPriceAndLabour", "A*1.05+E*C", "", 0, 1, "3050", 1},
+                      CompositeCase {"HundredsHalfUp", "3051", "2", 0, 1, "3100", 0},
+                      CompositeCase {"HundredsTruncated", "3051", "2", 0, 2, "3000", 0},
+                      CompositeCase {"EnteredWhereMasterIsZero", "B+A", "", 1, 1, "1600", 0},
+                      CompositeCase {"LineValues", "A+B+C", "", 2, 1, "1400", 1},
+                      CompositeCase {"LastFactorUsed", "C+Q*10", "", 1, 1, "4", 3},
+                      CompositeCase {"RatesHokyuListAndConstants", "K*100+U+V+L+M", "", 0, 1,
+                                     "1509", 0},
+                      CompositeCase {"NestedGroups", "2*(3+(4-1))", "", 0, 1, "12", 0},
+                      CompositeCase {"SignBeforeALetter", "-A+2000", "", 0, 1, "1000", 0},
+                      CompositeCase {"UnitPriceDecimals", "10/3", "", 0, 1, "3", 0}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Composite, DivisionByZeroWarnsAndCountsZero)
@@ -122,13 +122,14 @@ protected:
 
     void autoItem(const char *formula, int subLevels = 1, const char *digit = "0")
     {
-        addRow("Z9KIS.DB", {{"fCD1", 100},
-                            {"fCD2", 5001},
-                            {"fSyuTai", 2},
-                            {"fSiki1", formula},
-                            {"fMaru1", QString::fromLatin1(digit)},
-                            {"fKeiKu", 3},
-                            {"fKeiKu2", subLevels}});
+        addRow("Z9KIS.DB",
+               {{"fCD1", 100},
+                {"fCD2", 5001},
+                {"fSyuTai", 2},
+                {"fSiki1", formula},
+                {"fMaru1", QString::fromLatin1(digit)},
+                {"fKeiKu", 3},
+                {"fKeiKu2", subLevels}});
     }
     void autoLine(int row, FieldValues values = {})
     {

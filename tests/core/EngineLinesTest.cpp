@@ -15,15 +15,16 @@ protected:
     // An automatically calculated item 5001 of kind 100 whose price formula is a constant.
     void autoItem(int when, const char *price = "1234", const char *cost = "")
     {
-        addRow("Z9KIS.DB", {{"fCD1", 100},
-                            {"fCD2", 5001},
-                            {"fSyuTai", 2},
-                            {"fSiki1", price},
-                            {"fSiki2", cost},
-                            {"fMaru1", 0},
-                            {"fMaru2", 0},
-                            {"fKeiKu", when},
-                            {"fKeiKu2", 1}});
+        addRow("Z9KIS.DB",
+               {{"fCD1", 100},
+                {"fCD2", 5001},
+                {"fSyuTai", 2},
+                {"fSiki1", price},
+                {"fSiki2", cost},
+                {"fMaru1", 0},
+                {"fMaru2", 0},
+                {"fKeiKu", when},
+                {"fKeiKu2", 1}});
     }
     void autoLine(int row, int kind, const char *quantity, const char *costQuantity,
                   const char *unit = "")
@@ -161,15 +162,15 @@ TEST_P(SplitTest, SendsTheAmountsToTheColumnOfTheFirstMatchingPair)
     window.Cancel();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Columns, SplitTest,
-    ::testing::Values(SplitCase {"Material", 120, "6100", "fZai", "fZGen"},
-                      SplitCase {"Expenses", 9900, "6100", "fKeihi", "fKGen"},
-                      SplitCase {"LabourBeforeOther", 9900, "5550", "fRoumu", "fRGen"},
-                      SplitCase {"Other4", 9950, "7100", "fEKei4", "fEGen4"},
-                      SplitCase {"CostKindInNoPair", 9900, "8000", "", ""},
-                      SplitCase {"NoKind", 0, "6100", "", ""}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Columns, SplitTest,
+                         ::testing::Values(SplitCase {"Material", 120, "6100", "fZai", "fZGen"},
+                                           SplitCase {"Expenses", 9900, "6100", "fKeihi", "fKGen"},
+                                           SplitCase {"LabourBeforeOther", 9900, "5550", "fRoumu",
+                                                      "fRGen"},
+                                           SplitCase {"Other4", 9950, "7100", "fEKei4", "fEGen4"},
+                                           SplitCase {"CostKindInNoPair", 9900, "8000", "", ""},
+                                           SplitCase {"NoKind", 0, "6100", "", ""}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Lines, ALineWithoutCodeKeepsItsColumns)
 {
@@ -210,9 +211,9 @@ INSTANTIATE_TEST_SUITE_P(
     Bands, PriceBandTest,
     ::testing::Values(BandCase {"Negative", "-5", 2, -1}, BandCase {"BetweenBands", "99.5", 2, -1},
                       BandCase {"BetweenHigherBands", "999.25", 2, -1},
-                      BandCase {"InitialSetting", "50", 0, -1},
-                      BandCase {"WholeUnits", "99", 1, 0}, BandCase {"Tens", "120", 3, 1},
-                      BandCase {"Zero", "0", 1, 0}, BandCase {"TopBand", "1000000", 1, 4},
+                      BandCase {"InitialSetting", "50", 0, -1}, BandCase {"WholeUnits", "99", 1, 0},
+                      BandCase {"Tens", "120", 3, 1}, BandCase {"Zero", "0", 1, 0},
+                      BandCase {"TopBand", "1000000", 1, 4},
                       BandCase {"TopBandHasNoEnd", "5000000000", 1, 4}),
     [](const auto &info) { return std::string(info.param.name); });
 

@@ -76,15 +76,14 @@ TEST_P(UpgradeBuKinTest, SetsTheQuantityTimesFactorProducts)
     EXPECT_FALSE(value("Z9MEISAI.DB", {Key, 0, 1}, "fBuGen").isNull());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, UpgradeBuKinTest,
-    ::testing::Values(BuKinCase {"Item", 0, "1001", "0.75", "1"},
-                      BuKinCase {"Composite", 1, "1001", "0.75", "1"},
-                      BuKinCase {"PriceText", 7, "1001", "0.75", "1"},
-                      BuKinCase {"LevelRow", 0, "5", "7", "8"},
-                      BuKinCase {"Tax", 4, "91002", "0", "0"},
-                      BuKinCase {"Note", 6, "91003", "0", "0"}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kinds, UpgradeBuKinTest,
+                         ::testing::Values(BuKinCase {"Item", 0, "1001", "0.75", "1"},
+                                           BuKinCase {"Composite", 1, "1001", "0.75", "1"},
+                                           BuKinCase {"PriceText", 7, "1001", "0.75", "1"},
+                                           BuKinCase {"LevelRow", 0, "5", "7", "8"},
+                                           BuKinCase {"Tax", 4, "91002", "0", "0"},
+                                           BuKinCase {"Note", 6, "91003", "0", "0"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Repair, SubtotalProductsAreTheSumsOverTheirRange)
 {

@@ -40,15 +40,15 @@ TEST_P(ShiftTest, MovesTheRangeForInsertedRows)
     EXPECT_EQ(range(c.ownRow), QString::fromLatin1(c.range));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Inserts, ShiftTest,
-    ::testing::Values(ShiftCase {"DirectlyAboveTheSumLine", 6, 1, 5, 6, 1, "1-6"},
-                      ShiftCase {"AtTheFirstRow", 6, 1, 5, 1, 1, "1-6"},
-                      ShiftCase {"BelowTheSumLine", 6, 1, 5, 7, 1, "1-5"},
-                      ShiftCase {"AfterARangeFarAbove", 9, 1, 5, 6, 1, "1-5"},
-                      ShiftCase {"BeforeTheRange", 9, 3, 5, 2, 2, "5-7"},
-                      ShiftCase {"InsideTheRange", 9, 3, 5, 4, 3, "3-8"}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Inserts, ShiftTest,
+                         ::testing::Values(ShiftCase {"DirectlyAboveTheSumLine", 6, 1, 5, 6, 1,
+                                                      "1-6"},
+                                           ShiftCase {"AtTheFirstRow", 6, 1, 5, 1, 1, "1-6"},
+                                           ShiftCase {"BelowTheSumLine", 6, 1, 5, 7, 1, "1-5"},
+                                           ShiftCase {"AfterARangeFarAbove", 9, 1, 5, 6, 1, "1-5"},
+                                           ShiftCase {"BeforeTheRange", 9, 3, 5, 2, 2, "5-7"},
+                                           ShiftCase {"InsideTheRange", 9, 3, 5, 4, 3, "3-8"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 struct DeleteCase {
     const char *name;
@@ -70,14 +70,13 @@ TEST_P(DeleteRangeTest, ShrinksTheRangeJudgedAgainstTheOldNumbering)
     EXPECT_EQ(lineNumber(0, 9, "fMKake2"), F("0"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Deletions, DeleteRangeTest,
-    ::testing::Values(DeleteCase {"BeforeTheRange", {2}, "2-4"},
-                      DeleteCase {"TheFirstRow", {3}, "3-4"},
-                      DeleteCase {"TheWholeRange", {3, 4, 5}, "3-2"},
-                      DeleteCase {"AroundTheRange", {1, 4, 7}, "2-3"},
-                      DeleteCase {"AfterTheRange", {7}, "3-5"}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Deletions, DeleteRangeTest,
+                         ::testing::Values(DeleteCase {"BeforeTheRange", {2}, "2-4"},
+                                           DeleteCase {"TheFirstRow", {3}, "3-4"},
+                                           DeleteCase {"TheWholeRange", {3, 4, 5}, "3-2"},
+                                           DeleteCase {"AroundTheRange", {1, 4, 7}, "2-3"},
+                                           DeleteCase {"AfterTheRange", {7}, "3-5"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 struct RebaseCase {
     const char *name;

@@ -79,15 +79,17 @@ protected:
             out.insert(out.end(), more);
             return out;
         };
-        for (const char *f : names(CoverAmountFields, {"fZei", "fBuKin", "fBuGen", "fBuKin2", "fBuGen2"}))
+        for (const char *f :
+             names(CoverAmountFields, {"fZei", "fBuKin", "fBuGen", "fBuKin2", "fBuGen2"}))
             s.cover.push_back(coverNumber(f));
         for (int n : {1, 2, 3})
-            for (const char *f : names(LevelAmountFields,
-                                       {"fTZei", "fTKake1", "fTKake2", "fTKakeF1", "fTKakeF2"}))
+            for (const char *f :
+                 names(LevelAmountFields, {"fTZei", "fTKake1", "fTKake2", "fTKakeF1", "fTKakeF2"}))
                 s.levels[n].push_back(levelNumber(n, f));
         for (auto [lv, row] : {std::pair {0, 2}, {0, 3}, {2, 1}})
-            for (const char *f : names(LineAmountFields, {"fMKake1", "fMasTan", "fMasGen",
-                                                          "fMKake4", "fMKake5", "fMTan", "fMGen"}))
+            for (const char *f :
+                 names(LineAmountFields,
+                       {"fMKake1", "fMasTan", "fMasGen", "fMKake4", "fMKake5", "fMTan", "fMGen"}))
                 s.levelRows[{lv, row}].push_back(lineNumber(lv, row, f));
         return s;
     }
@@ -243,8 +245,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RollUpCase {"HalfUp", 1, "1", "3", "3", "333.5", "0", "1001", "0"},
                       RollUpCase {"RoundedUp", 3, "1", "0.5", "0.5", "1000.5", "0", "501", "0"},
                       RollUpCase {"CostQuantity", 1, "1", "2", "3", "1000", "100", "2000", "300"},
-                      RollUpCase {"CostOnEstimateQuantity", 1, "2", "2", "3", "1000", "100",
-                                  "2000", "200"},
+                      RollUpCase {"CostOnEstimateQuantity", 1, "2", "2", "3", "1000", "100", "2000",
+                                  "200"},
                       RollUpCase {"EmptyQuantity", 1, "1", "", "", "1000", "100", "0", "0"}),
     [](const auto &info) { return std::string(info.param.name); });
 
