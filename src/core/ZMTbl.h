@@ -214,6 +214,7 @@ public:
                          QStringView roundingDigit, int source, int &factorNumber);
     // The automatic formula of TblKis's current row for the line (in edit state).
     void EvalKisFormula(const QString &key, int level, DataSet &line, int row);
+    // Adds the lines above stopRow (0: all) that fall in the range of TblKis's current row.
     using KisTotals = std::array<Fixed, 6>; // K, L, M, N, O, P
     void SumKisRanges(const QString &key, int level, KisTotals &totals, int stopRow);
 
