@@ -21,7 +21,10 @@
 #include <span>
 #include <vector>
 
+#include <map>
+
 namespace engine {
+struct LineFields;
 struct LineValues;
 }
 
@@ -258,6 +261,11 @@ private:
     Table &hinForFlags(); // Z9HINMEI.DB, for set flags outside TblHin's range
     Table &levelRows(); // Z9MEISAI.DB by MeiIX2, for the lines that stand for levels
     bool findLevelRow(const QString &key, int level);
+    // The fields the engine reads of one of the module's own line components, and of the
+    // 26 total slots of a component, looked up once (a component keeps its field objects).
+    const engine::LineFields &fieldsOf(DataSet &lines);
+    const std::array<Field *, 26> &slotsOf(DataSet &dataSet,
+                                           const std::array<const char *, 26> &names);
     // The lines of a level, or of the whole estimate, in row order, read in one statement.
     std::vector<engine::LineValues> readLines(const QString &key, std::optional<int> level);
     TotalVector lineSums(const QString &key, int level, Fixed &labourPrice, Fixed &labourCost);
@@ -297,6 +305,8 @@ private:
     std::unique_ptr<Table> hinForFlags_;
     std::unique_ptr<Table> levelRows_;
     std::unique_ptr<Query> lineQuery_;
+    std::map<const DataSet *, std::shared_ptr<const engine::LineFields>> lineFields_;
+    std::map<std::pair<const DataSet *, const void *>, std::array<Field *, 26>> slotFields_;
     int engineDepth_ = 0; // nesting of engine operations (the outermost holds the transaction)
 
 private:

@@ -138,7 +138,7 @@ bool TFrmDbm::PasteFromWork(const QString &key, int level, int row)
         ShiftSumRanges(key, level, row, count);
         // The rows from row on make room, the last first; the range keeps the table from
         // reading every row again after each move.
-        const LineFields f(TblMei);
+        const LineFields &f = fieldsOf(TblMei);
         const std::vector<LineValues> lines = readLines(key, level);
         TblMei.SetRange({key, level}, {key, level});
         for (auto it = lines.rbegin(); it != lines.rend() && it->row >= row; ++it) {
@@ -181,8 +181,8 @@ void TFrmDbm::pasteLevelLines(const QString &key, int target, int firstRow, cons
     }
     TblWMei.CancelRange();
 
-    const LineFields f(TblMei);
-    const LineFields clip(TblWMei);
+    const LineFields &f = fieldsOf(TblMei);
+    const LineFields &clip = fieldsOf(TblWMei);
     int row = firstRow;
     for (const QVariantList &values : clipLines) {
         TblMei.SetRange({key, target}, {key, target});
@@ -253,7 +253,7 @@ void TFrmDbm::RenumberLines(const QString &key, int level)
 {
     EngineOp op(engineDepth_, &TblMei);
     TableUse mei(TblMei, op.outermost());
-    const LineFields f(TblMei);
+    const LineFields &f = fieldsOf(TblMei);
     const std::vector<LineValues> lines = readLines(key, level);
     TblMei.SetRange({key, level}, {key, level});
     int row = 0;

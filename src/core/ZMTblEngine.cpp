@@ -283,6 +283,24 @@ CursorKeeper::~CursorKeeper()
 
 } // namespace engine
 
+const engine::LineFields &TFrmDbm::fieldsOf(DataSet &lines)
+{
+    auto &fields = lineFields_[&lines];
+    if (!fields)
+        fields = std::make_shared<const engine::LineFields>(lines);
+    return *fields;
+}
+
+const std::array<Field *, 26> &TFrmDbm::slotsOf(DataSet &dataSet,
+                                                const std::array<const char *, 26> &names)
+{
+    const auto key = std::make_pair(&dataSet, static_cast<const void *>(&names));
+    auto it = slotFields_.find(key);
+    if (it == slotFields_.end())
+        it = slotFields_.emplace(key, engine::slotFields(dataSet, names)).first;
+    return it->second;
+}
+
 std::vector<engine::LineValues> TFrmDbm::readLines(const QString &key, std::optional<int> level)
 {
     if (!lineQuery_) {
@@ -301,7 +319,7 @@ std::vector<engine::LineValues> TFrmDbm::readLines(const QString &key, std::opti
     query.Open();
     std::vector<engine::LineValues> out;
     try {
-        const engine::LineFields f(query);
+        const engine::LineFields &f = fieldsOf(query);
         out.reserve(size_t(query.RecordCount()));
         for (query.First(); !query.Eof(); query.Next())
             out.push_back(readLine(f));

@@ -18,7 +18,7 @@ void TFrmDbm::RecalcLevelLines(const QString &key, int level, int firstRow, int 
     AmountRounding = quint8(cover.kinHa);
     PercentUnitRule = quint8(cover.taniPer);
     const EngineSettings settings = readSettings();
-    const LineFields f(TblMei4);
+    const LineFields &f = fieldsOf(TblMei4);
     Field &keiKu = TblKis.FieldByName(QStringLiteral("fKeiKu"));
     const int rounding = AmountRounding;
 

@@ -32,7 +32,7 @@ void TFrmDbm::RecalcAfterLoad(int level)
 void TFrmDbm::recalcAfterLoad(const QString &key, int level, std::set<int> &visited)
 {
     visited.insert(level);
-    const LineFields f(TblMei);
+    const LineFields &f = fieldsOf(TblMei);
     std::vector<LineValues> lines = readLines(key, level);
     Field &factorTotal1 = TblKbn.FieldByName(QStringLiteral("fTKakeF1"));
     Field &factorTotal2 = TblKbn.FieldByName(QStringLiteral("fTKakeF2"));
@@ -86,7 +86,7 @@ void TFrmDbm::UpgradeBuKin(const QString &key)
 {
     EngineOp op(engineDepth_, &TblMei);
     TableUse mei(TblMei, op.outermost());
-    const LineFields f(TblMei);
+    const LineFields &f = fieldsOf(TblMei);
     for (const LineValues &line : readLines(key, std::nullopt)) {
         Fixed estimate;
         Fixed cost;
@@ -147,7 +147,7 @@ void TFrmDbm::UpgradeSubtotalBuKin(const QString &key)
     if (std::find(levels.begin(), levels.end(), 0) == levels.end())
         return;
 
-    const LineFields f(TblMei);
+    const LineFields &f = fieldsOf(TblMei);
     for (int level : levels) {
         const std::vector<LineValues> lines = readLines(key, level);
         for (const LineValues &subtotal : lines) {

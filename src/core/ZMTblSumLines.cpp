@@ -116,7 +116,7 @@ void TFrmDbm::RecalcSumLines(const QString &key, int level)
     TableUse mei(TblMei, op.outermost());
     CoverRules cover;
     readCover(key, cover);
-    const LineFields f(TblMei);
+    const LineFields &f = fieldsOf(TblMei);
     std::vector<LineValues> lines = readLines(key, level);
 
     // All tax lines first, so that every subtotal sees the fresh tax amounts.
@@ -149,7 +149,7 @@ void TFrmDbm::ShiftSumRanges(const QString &key, int level, int row, int count)
 {
     EngineOp op(engineDepth_, &TblMei);
     TableUse mei(TblMei, op.outermost());
-    const LineFields f(TblMei);
+    const LineFields &f = fieldsOf(TblMei);
     const std::vector<LineValues> lines = readLines(key, level);
     for (const LineValues *s : sumLinesOf(lines)) {
         const int first = wholeNum(s->mSu);
@@ -173,7 +173,7 @@ void TFrmDbm::RenumberAfterDelete(const QString &key, int level, int row)
 {
     EngineOp op(engineDepth_, &TblMei);
     TableUse mei(TblMei, op.outermost());
-    const LineFields f(TblMei);
+    const LineFields &f = fieldsOf(TblMei);
     const std::vector<LineValues> lines = readLines(key, level);
     for (const LineValues *s : sumLinesOf(lines)) {
         if (s->row == row || wholeNum(s->gSu) < row)
@@ -192,7 +192,7 @@ void TFrmDbm::ApplySumRangeDeltas(const QString &key, int level)
 {
     EngineOp op(engineDepth_, &TblMei);
     TableUse mei(TblMei, op.outermost());
-    const LineFields f(TblMei);
+    const LineFields &f = fieldsOf(TblMei);
     const std::vector<LineValues> lines = readLines(key, level);
     for (const LineValues *s : sumLinesOf(lines)) {
         const Fixed firstChange = s->mKake[1];
@@ -214,7 +214,7 @@ void TFrmDbm::RebaseWorkSumRanges(const QString &clipboardKey, int clipboardLeve
 {
     EngineOp op(engineDepth_, &TblMei);
     TableUse wmei(TblWMei, op.outermost());
-    const LineFields f(TblWMei);
+    const LineFields &f = fieldsOf(TblWMei);
     TblWMei.SetRange({clipboardKey, clipboardLevel}, {clipboardKey, clipboardLevel});
     int position = 0;
     for (TblWMei.First(); !TblWMei.Eof(); TblWMei.Next()) {

@@ -150,13 +150,13 @@ bool TFrmDbm::sumLevel(const QString &key, int level, const CoverRules &cover)
     Fixed labourCost;
     TotalVector newValues = lineSums(key, level, labourPrice, labourCost);
     TotalVector oldValues {};
-    const auto coverFields = slotFields(TblKen, CoverTotalFields);
+    const auto &coverFields = slotsOf(TblKen, CoverTotalFields);
     if (level == 0) {
         TblKen.FindKey({key});
         oldValues = readSlots(coverFields);
     } else {
         if (TblKbn.FindKey({key, level})) {
-            const auto totals = slotFields(TblKbn, LevelTotalFields);
+            const auto &totals = slotsOf(TblKbn, LevelTotalFields);
             TblKbn.Edit();
             for (int i = 0; i < 26; ++i)
                 put(*totals[i], newValues[i]);
@@ -207,9 +207,9 @@ bool TFrmDbm::propagateToParent(const QString &key, int level, TotalVector &oldV
 {
     const EngineSettings settings = readSettings();
     Table &row = levelRows();
-    const LineFields f(row);
-    const auto rowFields = slotFields(row, LevelRowFields);
-    const auto levelTotals = slotFields(TblKbn, LevelTotalFields);
+    const LineFields &f = fieldsOf(row);
+    const auto &rowFields = slotsOf(row, LevelRowFields);
+    const auto &levelTotals = slotsOf(TblKbn, LevelTotalFields);
     Field &levelParent = TblKbn.FieldByName(QStringLiteral("fOKouNo"));
     std::set<int> visited;
     int p = level;
@@ -296,8 +296,8 @@ void TFrmDbm::adjustParentSumLines(const QString &key, int level, TotalVector &n
 {
     // The sum lines of the level by MeiIX4: tax lines, then subtotals, each in row order.
     Table &sums = TblMei4;
-    const LineFields f(sums);
-    const auto amounts = slotFields(sums, LevelRowFields);
+    const LineFields &f = fieldsOf(sums);
+    const auto &amounts = slotsOf(sums, LevelRowFields);
     struct SumLine {
         Bookmark bookmark;
         int row;
@@ -381,7 +381,7 @@ void TFrmDbm::RecalcEstimate(int level)
     recalcLevel(key, level, cover, settings, snapshot, visited, sums);
     if (level == 0) {
         TblKen.FindKey({key});
-        const auto fields = slotFields(TblKen, CoverTotalFields);
+        const auto &fields = slotsOf(TblKen, CoverTotalFields);
         TblKen.Edit();
         for (int i = 0; i <= KakeF2; ++i) {
             if (i != SouKin && i != Nyukin)
@@ -407,7 +407,7 @@ void TFrmDbm::recalcLevel(const QString &key, int level, const CoverRules &cover
 {
     visited.insert(level);
     sums = TotalVector {};
-    const LineFields f(TblMei);
+    const LineFields &f = fieldsOf(TblMei);
     auto it = snapshot.levels.find(level);
     if (it == snapshot.levels.end())
         return;
@@ -462,7 +462,7 @@ void TFrmDbm::storeLevelTotals(const QString &key, int level, const TotalVector 
 {
     if (!TblKbn.FindKey({key, level}))
         return;
-    const auto totals = slotFields(TblKbn, LevelTotalFields);
+    const auto &totals = slotsOf(TblKbn, LevelTotalFields);
     TblKbn.Edit();
     for (int i = 0; i <= KakeF2; ++i) {
         if (i != SouKin && i != Nyukin)
@@ -472,8 +472,8 @@ void TFrmDbm::storeLevelTotals(const QString &key, int level, const TotalVector 
     if (!row)
         return;
 
-    const LineFields f(TblMei);
-    const auto rowFields = slotFields(TblMei, LevelRowFields);
+    const LineFields &f = fieldsOf(TblMei);
+    const auto &rowFields = slotsOf(TblMei, LevelRowFields);
     const Fixed mSu = textNum(row->mSu);
     const Fixed gSu = textNum(row->gSu);
     const Fixed costQuantity = settings.gSyori == 1 ? gSu : mSu;
@@ -557,7 +557,7 @@ int TFrmDbm::CheckLevelTotals(const QString &key)
             levels.push_back(kouNo.AsInteger());
     }
 
-    const LineFields row(levelRows());
+    const LineFields &row = fieldsOf(levelRows());
     for (int level : levels) {
         Fixed expectedPrice = coverPrice;
         Fixed expectedCost = coverCost;
