@@ -9,7 +9,6 @@
 #include <QString>
 
 #include "core/Fixed.h"
-#include "platform/db/Query.h"
 
 #include <QByteArrayView>
 #include <QList>
@@ -266,7 +265,8 @@ private:
     const engine::LineFields &fieldsOf(DataSet &lines);
     const std::array<Field *, 26> &slotsOf(DataSet &dataSet,
                                            const std::array<const char *, 26> &names);
-    // The lines of a level, or of the whole estimate, in row order, read in one statement.
+    // The lines of a level, or of the whole estimate, in row order, as posted: read through a
+    // cursor of the engine's own, opened afresh for each reading.
     std::vector<engine::LineValues> readLines(const QString &key, std::optional<int> level);
     TotalVector lineSums(const QString &key, int level, Fixed &labourPrice, Fixed &labourCost);
     bool sumLevel(const QString &key, int level, const CoverRules &cover);
@@ -304,7 +304,7 @@ private:
                              const EngineSettings &settings);
     std::unique_ptr<Table> hinForFlags_;
     std::unique_ptr<Table> levelRows_;
-    std::unique_ptr<Query> lineQuery_;
+    std::unique_ptr<Table> lineReader_;
     std::map<const DataSet *, std::shared_ptr<const engine::LineFields>> lineFields_;
     std::map<std::pair<const DataSet *, const void *>, std::array<Field *, 26>> slotFields_;
     int engineDepth_ = 0; // nesting of engine operations (the outermost holds the transaction)

@@ -2,7 +2,6 @@
 
 #include "core/TableCatalog.h"
 #include "core/myLib50.h"
-#include "platform/db/Query.h"
 
 namespace engine {
 
@@ -303,31 +302,30 @@ const std::array<Field *, 26> &TFrmDbm::slotsOf(DataSet &dataSet,
 
 std::vector<engine::LineValues> TFrmDbm::readLines(const QString &key, std::optional<int> level)
 {
-    if (!lineQuery_) {
-        lineQuery_ = std::make_unique<Query>();
-        lineQuery_->SetSessionName(TblMei.SessionName());
-        lineQuery_->SetDatabaseName(TblMei.DatabaseName());
-        lineQuery_->SetSQL(QStringLiteral("select * from %1 where fMisNo = :k and fKouNo between "
-                                          ":a and :b order by fKouNo, fGyoNo")
-                               .arg(TblMei.TableName()));
+    if (!lineReader_) {
+        lineReader_ = std::make_unique<Table>();
+        lineReader_->SetSessionName(TblMei.SessionName());
+        lineReader_->SetDatabaseName(TblMei.DatabaseName());
+        lineReader_->SetTableName(TblMei.TableName());
     }
-    Query &query = *lineQuery_;
-    query.Close();
-    query.ParamByName(QStringLiteral("k")).SetAsString(key);
-    query.ParamByName(QStringLiteral("a")).SetAsInteger(level ? *level : -32768);
-    query.ParamByName(QStringLiteral("b")).SetAsInteger(level ? *level : 32767);
-    query.Open();
+    Table &reader = *lineReader_;
+    reader.Close();
+    reader.Open();
     std::vector<engine::LineValues> out;
     try {
-        const engine::LineFields &f = fieldsOf(query);
-        out.reserve(size_t(query.RecordCount()));
-        for (query.First(); !query.Eof(); query.Next())
+        const engine::LineFields &f = fieldsOf(reader);
+        QVariantList bound {key};
+        if (level)
+            bound.append(*level);
+        reader.SetRange(bound, bound);
+        out.reserve(size_t(reader.RecordCount()));
+        for (reader.First(); !reader.Eof(); reader.Next())
             out.push_back(readLine(f));
     } catch (...) {
-        query.Close();
+        reader.Close();
         throw;
     }
-    query.Close();
+    reader.Close();
     return out;
 }
 
