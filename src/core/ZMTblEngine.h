@@ -171,8 +171,8 @@ struct TFrmDbm::CoverRules {
     std::array<QString, 5> roumu; // fRoumu1 … fRoumu5: labour prices as text
 };
 
-// The settings the engine reads from the settings record Z9drv.DB; its GSyori and TanSyo
-// are the main window's settings globals of the same names, which are loaded from it.
+// The settings the engine works with: GSyori and TanSyo are the settings globals of the
+// same names; the rest is read from the settings record Z9drv.DB.
 struct TFrmDbm::EngineSettings {
     int gSyori = 1; // 1: cost amount on the cost quantity, else on the estimate quantity
     int tanSyo = 1; // decimals of unit prices

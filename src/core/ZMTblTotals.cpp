@@ -1,5 +1,6 @@
 // Level totals and their roll-up into the level rows of the parent levels and the cover.
 
+#include "core/ZMGlobals.h"
 #include "core/ZMTblEngine.h"
 #include "core/myLib50.h"
 
@@ -29,12 +30,12 @@ bool TFrmDbm::readCover(const QString &key, CoverRules &rules)
 TFrmDbm::EngineSettings TFrmDbm::readSettings()
 {
     EngineSettings s;
+    s.gSyori = GSyori;
+    s.tanSyo = TanSyo;
     TableUse drv(TblDrv, false, false);
     if (TblDrv.IsEmpty())
         return s;
     auto f = [&](const QString &name) -> Field & { return TblDrv.FieldByName(name); };
-    s.gSyori = smallInt(f(QStringLiteral("fGSyori")), 1);
-    s.tanSyo = smallInt(f(QStringLiteral("fTanSyo")), 1);
     for (int i = 0; i < 6; ++i)
         s.tHasu[i] = smallInt(f(QStringLiteral("fTHasu%1").arg(i + 1)));
     for (int n = 1; n <= 14; ++n) {

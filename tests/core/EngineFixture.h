@@ -4,6 +4,7 @@
 
 #include "core/LineVocabulary.h"
 #include "core/TableCatalog.h"
+#include "core/ZMGlobals.h"
 #include "core/ZMTbl.h"
 #include "platform/db/Db.h"
 
@@ -86,6 +87,8 @@ protected:
 
     void TearDown() override
     {
+        GSyori = 1;
+        TanSyo = 1;
         dbm.reset();
         Database::DropUnusedConnections();
     }

@@ -9,8 +9,8 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
+        TanSyo = 0;
         dbm->TblDrv.Edit();
-        dbm->TblDrv.FieldByName(QStringLiteral("fTanSyo")).SetAsString(QStringLiteral("0"));
         dbm->TblDrv.FieldByName(QStringLiteral("fFMSu1")).SetAsFloat(2.5);
         dbm->TblDrv.Post();
         cover({{"fRoumu1", "20000"}, {"fRoumu2", ""}});

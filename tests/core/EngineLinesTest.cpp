@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct AmountCase {
     const char *name;
     int percentRule; // the cover's fTaniPer
-    const char *costRule; // the settings' fGSyori
+    const char *costRule; // the settings global GSyori
     const char *unit;
     const char *quantity;
     const char *costQuantity;
@@ -85,7 +85,7 @@ TEST_P(LineAmountTest, ComputesTheAmountsOfARecomputedLine)
 {
     const AmountCase c = GetParam();
     cover({{"fTaniPer", c.percentRule}});
-    settings({{"fGSyori", QString::fromLatin1(c.costRule)}});
+    GSyori = quint8(QByteArray(c.costRule).toInt());
     level(0, 0);
     autoItem(3, "1234", "100");
     autoLine(1, 3, c.quantity, c.costQuantity, c.unit);

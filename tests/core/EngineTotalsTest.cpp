@@ -196,7 +196,7 @@ TEST_F(Totals, CheckFindsTheFirstLevelInUseThatDisagrees)
 struct RollUpCase {
     const char *name;
     int amountRounding;
-    const char *costRule; // the settings' fGSyori
+    const char *costRule; // the settings global GSyori
     const char *quantity;
     const char *costQuantity;
     const char *levelAmount;
@@ -211,9 +211,7 @@ TEST_P(RollUpTest, ScalesTheLevelTotalsByTheRowQuantities)
 {
     const RollUpCase c = GetParam();
     cover({{"fKinHa", c.amountRounding}});
-    dbm->TblDrv.Edit();
-    dbm->TblDrv.FieldByName(QStringLiteral("fGSyori")).SetAsString(QString::fromLatin1(c.costRule));
-    dbm->TblDrv.Post();
+    GSyori = quint8(QByteArray(c.costRule).toInt());
     level(0, 0);
     level(1, 0);
     levelRow(0, 1, 1, c.quantity, c.costQuantity);
