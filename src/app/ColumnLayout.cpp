@@ -242,4 +242,22 @@ void write(const QString &path, const QList<LayoutColumn> &columns)
         throw IoError(path, path + QStringLiteral(" に書き込めません。"));
 }
 
+QStringList writeMissingStandardFiles(const QString &folder)
+{
+    QStringList written;
+    for (const int kind : {LayoutKind::Estimate, LayoutKind::Bill, LayoutKind::Composite}) {
+        const QString path = resolve(folder, defaultFileName(kind));
+        if (QFileInfo::exists(path))
+            continue;
+        QList<LayoutColumn> columns;
+        for (const QString &caption : StandardColumnCaptions(kind)) {
+            const CatalogColumn &c = ColumnCatalog()[size_t(CatalogIndexOfCaption(caption))];
+            columns.append({c.field, c.width});
+        }
+        write(path, columns);
+        written.append(QFileInfo(path).fileName());
+    }
+    return written;
+}
+
 } // namespace ColumnLayoutFile

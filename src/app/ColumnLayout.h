@@ -81,4 +81,9 @@ std::optional<QList<LayoutColumn>> read(const QString &path);
 // Creates the file anew. Throws IoError when it cannot be written.
 void write(const QString &path, const QList<LayoutColumn> &columns);
 
+// Writes the standard layout of the estimate, bill and composite-price kinds, with the
+// catalogue's widths, as the default file of each kind the folder does not have yet (a
+// new installation's defaults). Returns the names written.
+QStringList writeMissingStandardFiles(const QString &folder);
+
 } // namespace ColumnLayoutFile

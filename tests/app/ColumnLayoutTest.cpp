@@ -106,6 +106,24 @@ TEST(ColumnLayoutFile, FindsFilesWithoutRegardToCase)
     EXPECT_EQ(ColumnLayoutFile::defaultFileName(4), QStringLiteral("Z8DRV2E.DAT"));
 }
 
+// A new installation gets the standard layouts; a user's own default file stays as it is.
+TEST(ColumnLayoutFile, InstallsTheStandardLayoutsThatAreMissing)
+{
+    const QString folder = testsupport::freshDir(QStringLiteral("install"));
+    ColumnLayoutFile::write(folder + QStringLiteral("/z8drv2c.dat"), columns(2));
+    EXPECT_EQ(ColumnLayoutFile::writeMissingStandardFiles(folder),
+              (QStringList {QStringLiteral("Z8DRV2B.DAT"), QStringLiteral("Z8DRV2E.DAT")}));
+    EXPECT_EQ(ColumnLayoutFile::read(folder + QStringLiteral("/z8drv2c.dat")), columns(2));
+    const auto estimate = ColumnLayoutFile::read(folder + QStringLiteral("/Z8DRV2B.DAT"));
+    ASSERT_TRUE(estimate);
+    ASSERT_EQ(estimate->size(), StandardColumnCaptions(LayoutKind::Estimate).size());
+    EXPECT_EQ(estimate->at(2), (LayoutColumn {QStringLiteral("fMei"), 244}));
+    const auto composite = ColumnLayoutFile::read(folder + QStringLiteral("/Z8DRV2E.DAT"));
+    ASSERT_TRUE(composite);
+    EXPECT_EQ(composite->last().field, QStringLiteral("fFSiki2"));
+    EXPECT_TRUE(ColumnLayoutFile::writeMissingStandardFiles(folder).isEmpty());
+}
+
 // ---- The main window's layout routines ---------------------------------------------------
 
 class GridLayoutTest : public AppFixture {
