@@ -59,6 +59,6 @@ function(zm_test)
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} zm_test_support GTest::gtest GTest::gmock)
   target_compile_definitions(${ARG_NAME} PRIVATE ZM_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
   gtest_discover_tests(${ARG_NAME}
-    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
 endfunction()

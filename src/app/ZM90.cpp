@@ -8,7 +8,7 @@
 #include "platform/sys/IoError.h"
 #include "platform/sys/SingleInstance.h"
 #include "platform/ui/Dialogs.h"
-#include "platform/ui/Fonts.h"
+#include "platform/ui/ErrorHandler.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -71,8 +71,8 @@ int main(int argc, char **argv)
     if (!instance.tryLock())
         return 0;
 
-    QApplication app(argc, argv);
-    ui::fonts::installSubstitutions();
+    // Errors escaping an event handler reach the error box the main window sets up.
+    ui::Application app(argc, argv);
     try {
         return runProgram(app);
     } catch (const SilentAbort &) {

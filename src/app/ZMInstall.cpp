@@ -3,6 +3,7 @@
 // what is missing, so it may run any number of times.
 //   zmro-install           install under the per-user program folder
 //   zmro-install --check   exit 0 when installed, 1 when not; changes nothing
+#include "app/ColumnLayout.h"
 #include "core/Installation.h"
 #include "platform/db/DbError.h"
 #include "platform/sys/AppFolders.h"
@@ -24,7 +25,10 @@ int main(int argc, char **argv)
     }
     try {
         const QString root = AppFolders::programDir();
-        const QStringList created = InstallForUser(root);
+        QStringList created = InstallForUser(root);
+        const QString work = InstallFolders::under(root).work;
+        for (const QString &file : ColumnLayoutFile::writeMissingStandardFiles(work))
+            created.append(QStringLiteral("default column layout ") + work + file);
         for (const QString &line : created)
             std::printf("zmro-install: %s\n", qPrintable(line));
         if (created.isEmpty())

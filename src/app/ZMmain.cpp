@@ -1,9 +1,751 @@
 #include "app/ZMmain.h"
 
+#include "app/CoolBar.h"
+#include "app/EstimateWindow.h"
+#include "core/TableCatalog.h"
+#include "core/ZMGlobals.h"
+#include "core/ZMTbl.h"
+#include "core/myLib50Ui.h"
+#include "platform/db/Database.h"
+#include "platform/db/DbError.h"
+#include "platform/sys/AppFolders.h"
+#include "platform/sys/IniFile.h"
+#include "platform/sys/IoError.h"
+#include "platform/sys/SettingsStore.h"
+#include "platform/ui/DbGrid.h"
+#include "platform/ui/EnterKeyHook.h"
+#include "platform/ui/ErrorHandler.h"
+
+#include "ui_ZMmain.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <QPointer>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
 TFrmMain *FrmMain = nullptr;
 
-TFrmMain::TFrmMain(QWidget *parent) : QMainWindow(parent)
+// ---- Settings globals ------------------------------------------------------------------
+
+void LoadRecordGlobals(DataSet &settings)
 {
-    setObjectName(QStringLiteral("FrmMain"));
-    setWindowTitle(QStringLiteral("ザムリオ for Windows Ver.7"));
+    const auto read = [&settings](const char *name, quint8 start) -> quint8 {
+        const Field &field = settings.FieldByName(QString::fromLatin1(name));
+        return field.IsNull() ? start : quint8(field.AsInteger());
+    };
+    SuSyo = read("fSuSyo", 3);
+    TanSyo = read("fTanSyo", 1);
+    SuHa = read("fSuHa", 1);
+    SouTanDigits = 1;
+    KinHa = read("fKinHa", 1);
+    GSyori = read("fGSyori", 1);
+}
+
+void LoadRegistryGlobals(const SettingsStore &registry)
+{
+    const auto isEmpty = [&registry](const QString &name) {
+        return registry.valueExists(name) && registry.readString(name).isEmpty();
+    };
+    const QString iniFName = QStringLiteral("IniFName");
+    const QString dEdit = QStringLiteral("DEdit");
+    const QString taniPer = QStringLiteral("TaniPer");
+    const QString kakeKu = QStringLiteral("KakeKu");
+    IniFName = quint8(registry.readInteger(iniFName, 0));
+    DEdit = isEmpty(dEdit) ? 0 : quint8(registry.readInteger(dEdit, 0));
+    TaniPer = isEmpty(taniPer) ? 0 : quint8(registry.readInteger(taniPer, 1));
+    KakeKu = isEmpty(kakeKu) ? 1 : quint8(registry.readInteger(kakeKu, 1));
+}
+
+QColor ColorFromRef(quint32 ref)
+{
+    if (ref & 0xFF000000u)
+        return {};
+    return QColor(int(ref & 0xFF), int((ref >> 8) & 0xFF), int((ref >> 16) & 0xFF));
+}
+
+quint32 ColorToRef(const QColor &colour)
+{
+    return quint32(colour.red()) | quint32(colour.green()) << 8 | quint32(colour.blue()) << 16;
+}
+
+// ---- Command line and clean-up ---------------------------------------------------------
+
+std::optional<CommandLineOpen> CommandLineEstimate(const QStringList &arguments)
+{
+    if (arguments.isEmpty())
+        return std::nullopt;
+    static const QStringList extensions {
+        QStringLiteral("zk7"), QStringLiteral("zk6"), QStringLiteral("zk5"), QStringLiteral("zk4"),
+        QStringLiteral("zk3"), QStringLiteral("zka"), QStringLiteral("zxe"), QStringLiteral("zv4")};
+    const QString &file = arguments.first();
+    const qsizetype dot = file.lastIndexOf(u'.');
+    if (dot < 0 || file.indexOf(u'/', dot) >= 0
+        || !extensions.contains(file.mid(dot + 1).toLower()))
+        return std::nullopt;
+    const int mode = arguments.size() >= 3 && arguments[2] == QStringLiteral("1") ? 1 : 0;
+    return CommandLineOpen {file, mode};
+}
+
+void PurgeOldBackups(const QString &backupDir, const QDateTime &now)
+{
+    if (backupDir.isEmpty())
+        return;
+    const QDateTime midnight(now.date(), QTime(0, 0), now.timeSpec());
+    QDir dir(backupDir);
+    const QStringList names
+        = dir.entryList({QStringLiteral("~=*.zk7")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        const QString path = dir.filePath(name);
+        if (QFileInfo(path).lastModified().addDays(10) < midnight)
+            QFile::remove(path);
+    }
+}
+
+// ---- Pictures --------------------------------------------------------------------------
+
+namespace {
+
+// The tool bars' pictures: the button's first character on the colour of its tool bar.
+QIcon glyph(const QString &text, const QColor &colour)
+{
+    QPixmap pixmap(18, 18);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(colour.darker(150));
+    painter.setBrush(colour);
+    painter.drawRoundedRect(QRectF(0.5, 0.5, 17, 17), 3, 3);
+    QFont font = painter.font();
+    font.setPixelSize(12);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, text.left(1));
+    return QIcon(pixmap);
+}
+
+// A level node printed (0) or left out of the printout (52).
+QIcon levelNode(bool leftOut)
+{
+    QPixmap pixmap = qApp->style()->standardIcon(QStyle::SP_DirClosedIcon).pixmap(18, 18);
+    if (leftOut) {
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Qt::red, 2));
+        painter.drawLine(4, 4, 14, 14);
+        painter.drawLine(14, 4, 4, 14);
+    }
+    return QIcon(pixmap);
+}
+
+constexpr int LevelNodeImage = 0;
+constexpr int LevelNodeSelectedImage = 1;
+constexpr int FirstButtonImage = 2;
+constexpr int LeftOutLevelImage = 52;
+
+} // namespace
+
+// ---- Creation --------------------------------------------------------------------------
+
+TFrmMain::TFrmMain(QWidget *parent) : QMainWindow(parent), ui(new Ui::TFrmMain)
+{
+    ui->setupUi(this);
+    Arguments = QCoreApplication::arguments().mid(1);
+    QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
+    font.setPixelSize(12);
+    setFont(font);
+    ui->MdiClient->setBackground(palette().brush(QPalette::Dark));
+    for (int width : {600, 320, 80, 200, 50}) {
+        auto *panel = new QLabel(ui->StBar1);
+        panel->setObjectName(QStringLiteral("Panel%1").arg(panels_.size()));
+        panel->setFixedWidth(width);
+        panel->setFrameShape(QFrame::Panel);
+        panel->setFrameShadow(QFrame::Sunken);
+        ui->StBar1->addWidget(panel);
+        panels_.append(panel);
+    }
+    setUpToolBars();
+    connect(ui->MnShowCap, &QAction::triggered, this, &TFrmMain::MnShowCapClick);
+    connect(ui->Exit1, &QAction::triggered, this, &TFrmMain::Exit1Click);
+    connect(ui->MdiClient, &QMdiArea::subWindowActivated, this, &TFrmMain::SubWindowActivated);
+    connect(ui->win1, &QMenu::aboutToShow, this, &TFrmMain::FillWindowList);
+    FormCreate();
+}
+
+TFrmMain::~TFrmMain()
+{
+    FieldPromptView = {};
+    if (FrmMain == this)
+        FrmMain = nullptr;
+    delete ui;
+}
+
+void TFrmMain::setUpToolBars()
+{
+    images_.resize(LeftOutLevelImage + 1);
+    images_[LevelNodeImage] = levelNode(false);
+    images_[LevelNodeSelectedImage] = style()->standardIcon(QStyle::SP_DirOpenIcon);
+    images_[LeftOutLevelImage] = levelNode(true);
+    const QColor colours[]
+        = {QColor(0x1f, 0x5f, 0xa8), QColor(0x2e, 0x7d, 0x32), QColor(0x8e, 0x5a, 0x1c),
+           QColor(0x6a, 0x3d, 0x9a), QColor(0xa8, 0x2f, 0x2f)};
+    int image = FirstButtonImage;
+    for (int n = 1; n <= 5; ++n) {
+        QToolBar *bar = ToolBar(n);
+        for (QAction *action : bar->actions()) {
+            if (action->isSeparator())
+                continue;
+            images_[image] = glyph(action->text(), colours[n - 1]);
+            action->setIcon(images_[image++]);
+        }
+        removeToolBar(bar);
+    }
+    // Designed bands: ToolBar1, ToolBar2 and ToolBar3 in the first row, ToolBar5 and
+    // ToolBar4 in the second.
+    for (int n : {1, 2, 3, 5, 4})
+        ui->CoolBar1->AddBand(ToolBar(n), n == 1 || n == 5);
+}
+
+void TFrmMain::FormCreate()
+{
+    NewEstimateCount = 0;
+    FirstShow = 1;
+    if (FrmDbm)
+        LoadRecordGlobals(FrmDbm->TblDrv);
+
+    hook_ = std::make_unique<ui::EnterKeyHook>(
+        [this](QWidget *focus) { return EnterKeyFor(focus); }, [this] { LeftButtonDown(); });
+    static const bool messagesInstalled = [] {
+        ui::ErrorHandler::add<DbError>([](const DbError &e) { return e.Message(); });
+        ui::ErrorHandler::add<KeyViolation>(
+            [](const KeyViolation &) { return QStringLiteral("ｺｰﾄﾞ番号が重複しています"); });
+        ui::ErrorHandler::addSilent<SilentAbort>();
+        ui::ErrorHandler::add<IoError>([](const IoError &e) { return e.message(); });
+        return true;
+    }();
+    Q_UNUSED(messagesInstalled);
+    FieldPromptView.showPanels = [this](const QString &prompt, const QString &keyHelp) {
+        panels_[0]->setText(prompt);
+        panels_[1]->setText(keyHelp);
+    };
+    FieldPromptView.lineGridIdle
+        = [] { return FrmMis && FrmMis->GridEditing() && !FrmMis->LineChanging(); };
+
+    PasteAvailable = false;
+    UndoAvailable = false;
+    const SettingsStore registry(SettingsStore::ReadOnly);
+    LoadRegistryGlobals(registry);
+    const QString datDir = IniFile(AppFolders::iniFilePath())
+                               .readString(QStringLiteral("Path"), QStringLiteral("DatDir"));
+    if (!datDir.isEmpty())
+        QDir::setCurrent(datDir);
+    DisableEstimateButtons();
+    ui->MnAutoG->setChecked(registry.readBool(QStringLiteral("AutoG"), false));
+    ui->MIGide1->setEnabled(!ui->MnAutoG->isChecked());
+    ui->MIGide2->setEnabled(!ui->MnAutoG->isChecked());
+    ShowKakeKu();
+    const bool statusBar = registry.readBool(QStringLiteral("StBar"), true);
+    ui->StBar1->setVisible(statusBar);
+    ui->MnStatus->setChecked(statusBar);
+    ui->SpDEdit->setChecked(DEdit == 1);
+}
+
+// ---- Parts other windows reach ---------------------------------------------------------
+
+QMdiArea *TFrmMain::MdiClient() const
+{
+    return ui->MdiClient;
+}
+
+TCoolBar *TFrmMain::CoolBar1() const
+{
+    return ui->CoolBar1;
+}
+
+QToolBar *TFrmMain::ToolBar(int n) const
+{
+    QToolBar *const bars[] = {ui->ToolBar1, ui->ToolBar2, ui->ToolBar3, ui->ToolBar4, ui->ToolBar5};
+    return bars[n - 1];
+}
+
+QLabel *TFrmMain::StatusPanel(int panel) const
+{
+    return panels_[panel];
+}
+
+QIcon TFrmMain::Image(int index) const
+{
+    return index >= 0 && index < images_.size() ? images_[index] : QIcon();
+}
+
+QList<EstimateWindow *> TFrmMain::EstimateWindows() const
+{
+    QList<EstimateWindow *> windows;
+    for (QMdiSubWindow *sub : ui->MdiClient->subWindowList()) {
+        if (auto *window = dynamic_cast<EstimateWindow *>(sub->widget()))
+            windows.append(window);
+    }
+    return windows;
+}
+
+EstimateWindow *TFrmMain::ActiveEstimateWindow() const
+{
+    QMdiSubWindow *sub = ui->MdiClient->activeSubWindow();
+    return sub ? dynamic_cast<EstimateWindow *>(sub->widget()) : nullptr;
+}
+
+void TFrmMain::DisableEstimateButtons()
+{
+    for (QAction *button :
+         {ui->SpSave, ui->SpPrt, ui->SpUekai, ui->SpSitakai, ui->SpHaba, ui->SpKin, ui->SpKinSet,
+          ui->SpSai, ui->SpFuku, ui->SpMail, ui->SpDEdit, ui->SpTree, ui->SpPEdit, ui->SpFuEdit})
+        button->setEnabled(false);
+    ui->SpTree->setChecked(false);
+    for (int n : {3, 4, 5}) {
+        for (QAction *button : ToolBar(n)->actions())
+            button->setEnabled(false);
+    }
+}
+
+void TFrmMain::ShowKakeKu()
+{
+    panels_[3]->setText(KakeKu != 0 ? QStringLiteral("歩掛 %1").arg(KakeKu)
+                                    : QStringLiteral("歩掛 選択"));
+}
+
+void TFrmMain::MarkLevelNode(int level, int flag)
+{
+    if (!FrmMis || !FrmMis->LevelTree())
+        return;
+    QTreeWidgetItemIterator node(FrmMis->LevelTree());
+    if (*node)
+        ++node; // the root
+    for (; *node; ++node) {
+        bool isNumber = false;
+        const int number = (*node)->text(0).left(3).trimmed().toInt(&isNumber);
+        if (!isNumber || number != level)
+            continue;
+        const int image = flag != 0 ? LeftOutLevelImage : LevelNodeImage;
+        (*node)->setData(0, ImageIndexRole, image);
+        (*node)->setData(0, SelectedIndexRole, image);
+        (*node)->setIcon(0, Image(image));
+        return;
+    }
+}
+
+void TFrmMain::OpenEstimateFile(int mode)
+{
+    if (OpenEstimateRoutine)
+        OpenEstimateRoutine(mode);
+}
+
+// ---- Enter key and mouse hook ----------------------------------------------------------
+
+EstimateWindow *TFrmMain::hookedEstimate() const
+{
+    EstimateWindow *window = ActiveEstimateWindow();
+    if (!window || window != FrmMis || QApplication::activeWindow() != this)
+        return nullptr;
+    return window;
+}
+
+namespace {
+
+bool isWithin(QWidget *widget, QWidget *container)
+{
+    return widget && container && (widget == container || container->isAncestorOf(widget));
+}
+
+} // namespace
+
+int TFrmMain::EnterKeyFor(QWidget *focus)
+{
+    EstimateWindow *window = hookedEstimate();
+    if (!window || !isWithin(focus, window->Window()) || window->PendingErrorColumn() != 999)
+        return Qt::Key_Return;
+    int key = Qt::Key_Return;
+    if (isWithin(focus, window->LineGrid())) {
+        if (window->GridEditing())
+            key = window->TableInput() && !window->LineInserting() ? Qt::Key_Down : Qt::Key_Tab;
+    } else if (focus->inherits("DBEdit") || qobject_cast<QRadioButton *>(focus)) {
+        key = Qt::Key_Tab;
+    }
+    window->SetLastKey(key == Qt::Key_Down ? 40 : key == Qt::Key_Tab ? 9 : 13);
+    return key;
+}
+
+void TFrmMain::LeftButtonDown()
+{
+    EstimateWindow *window = hookedEstimate();
+    if (window && isWithin(window->Window()->focusWidget(), window->LineGrid()))
+        window->SetLastKey(0);
+}
+
+// ---- Menus -----------------------------------------------------------------------------
+
+void TFrmMain::SubWindowActivated(QMdiSubWindow *sub)
+{
+    for (const QPointer<QAction> &menu : std::as_const(mergedMenus_)) {
+        if (menu)
+            ui->MainMenu1->removeAction(menu);
+    }
+    mergedMenus_.clear();
+    ui->file1->menuAction()->setVisible(true);
+    auto *window = sub ? dynamic_cast<EstimateWindow *>(sub->widget()) : nullptr;
+    if (!window)
+        return;
+    const QList<QMenu *> menus = window->MergedMenus();
+    if (menus.isEmpty())
+        return;
+    // The estimate's ﾌｧｲﾙ stands in place of the main window's; 編集 and 見積書 follow it.
+    ui->file1->menuAction()->setVisible(false);
+    for (QMenu *menu : menus) {
+        ui->MainMenu1->insertAction(ui->Hin1->menuAction(), menu->menuAction());
+        mergedMenus_.append(menu->menuAction());
+    }
+}
+
+void TFrmMain::FillWindowList()
+{
+    for (QAction *item : std::as_const(windowItems_)) {
+        ui->win1->removeAction(item);
+        delete item;
+    }
+    windowItems_.clear();
+    const QList<QMdiSubWindow *> windows = ui->MdiClient->subWindowList();
+    if (windows.isEmpty())
+        return;
+    windowItems_.append(ui->win1->addSeparator());
+    for (int i = 0; i < windows.size(); ++i) {
+        QMdiSubWindow *sub = windows[i];
+        QAction *item
+            = ui->win1->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(sub->windowTitle()));
+        item->setCheckable(true);
+        item->setChecked(sub == ui->MdiClient->activeSubWindow());
+        connect(item, &QAction::triggered, this, [this, sub = QPointer<QMdiSubWindow>(sub)] {
+            if (sub)
+                ui->MdiClient->setActiveSubWindow(sub);
+        });
+        windowItems_.append(item);
+    }
+}
+
+void TFrmMain::MnShowCapClick()
+{
+    const bool captions = ui->MnShowCap->isChecked();
+    for (int n = 1; n <= 5; ++n)
+        ToolBar(n)->setToolButtonStyle(captions ? Qt::ToolButtonTextUnderIcon
+                                                : Qt::ToolButtonIconOnly);
+    ui->CoolBar1->SetShowHint(!captions);
+    ui->CoolBar1->Relayout();
+}
+
+void TFrmMain::Exit1Click()
+{
+    close();
+}
+
+// ---- Tool-bar layout -------------------------------------------------------------------
+
+BarInfo TFrmMain::CurrentBarInfo() const
+{
+    BarInfo info;
+    info.captions = ui->MnShowCap->isChecked() ? 1 : 0;
+    const TCoolBar *bar = ui->CoolBar1;
+    int place = 1;
+    for (int i = 0; i < 5; ++i) {
+        const QString name = bar->BandControl(i)->objectName();
+        const int number = name.right(1).toInt();
+        info.bands[i] = quint16(number * 10000 + qMin(bar->BandWidth(i), 9999));
+        if (bar->BandBreak(i))
+            info.rowBreaks = qint16(info.rowBreaks + place);
+        if (bar->BandVisible(i))
+            info.visibility = qint16(info.visibility + place);
+        place *= 10;
+    }
+    return info;
+}
+
+void TFrmMain::RestoreBarInfo(const BarInfo &info)
+{
+    if (info.captions == 1) {
+        ui->MnShowCap->setChecked(!ui->MnShowCap->isChecked());
+        MnShowCapClick();
+    }
+    TCoolBar *bar = ui->CoolBar1;
+    int breaks = info.rowBreaks;
+    int visible = info.visibility;
+    for (int i = 0; i < 5; ++i) {
+        bar->SetBandWidth(i, info.bands[i] % 10000);
+        const int number = info.bands[i] / 10000;
+        if (number >= 1 && number <= 5)
+            bar->SetBandControl(i, ToolBar(number));
+        bar->SetBandBreak(i, breaks % 10 == 1);
+        bar->SetBandVisible(i, visible % 10 == 1);
+        breaks /= 10;
+        visible /= 10;
+    }
+    QAction *const items[] = {ui->SBStnd, ui->SBKai, ui->SBHani, ui->SBTan, ui->SBToku};
+    for (int n = 1; n <= 5; ++n)
+        items[n - 1]->setChecked(bar->BandVisible(bar->BandOf(ToolBar(n))));
+}
+
+// ---- First show ------------------------------------------------------------------------
+
+void TFrmMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (FirstShow == 1)
+        FormShow();
+}
+
+void TFrmMain::FormShow()
+{
+    FirstShow = 0;
+    if (const std::optional<CommandLineOpen> open = CommandLineEstimate(Arguments)) {
+        OpenDialog1.fileName = open->path;
+        ui::guarded([this, mode = open->mode] { OpenEstimateFile(mode); });
+    }
+    const QByteArray stored
+        = SettingsStore(SettingsStore::ReadOnly).readBinary(QStringLiteral("BarInfo"));
+    if (const std::optional<BarInfo> info = BarInfo::fromBytes(stored))
+        RestoreBarInfo(*info);
+}
+
+// ---- Closing ---------------------------------------------------------------------------
+
+void TFrmMain::closeEvent(QCloseEvent *event)
+{
+    // Each estimate window may ask whether to save; a refusal keeps everything open.
+    while (!ui->MdiClient->subWindowList().isEmpty()) {
+        QMdiSubWindow *active = ui->MdiClient->activeSubWindow();
+        QPointer<QMdiSubWindow> sub = active ? active : ui->MdiClient->subWindowList().first();
+        if (!sub->close()) {
+            event->ignore();
+            return;
+        }
+        delete sub.data();
+    }
+
+    const QString work = AliasDir(ZMROINI7);
+    if (!work.isEmpty()) {
+        QFile::remove(work + QStringLiteral("temp00") + QStringLiteral("1.dat"));
+        QFile::remove(work + QStringLiteral("temp00") + QStringLiteral("2.dat"));
+    }
+    SettingsStore registry;
+    if (CodeGuide) {
+        registry.writeRect(QStringLiteral("Gide1Rect"), CodeGuide->Window()->geometry());
+        delete CodeGuide->Window();
+        CodeGuide = nullptr;
+    }
+    if (MaterialGuide) {
+        registry.writeRect(QStringLiteral("Gide2Rect"), MaterialGuide->Window()->geometry());
+        registry.writeInteger(QStringLiteral("Gide2Col"), MaterialGuide->ColumnCount());
+        delete MaterialGuide->Window();
+        MaterialGuide = nullptr;
+    }
+    registry.writeBinary(QStringLiteral("BarInfo"), CurrentBarInfo().toBytes());
+    registry.writeBool(QStringLiteral("AutoG"), ui->MnAutoG->isChecked());
+    registry.writeBool(QStringLiteral("StBar"), ui->StBar1->isVisible());
+    PurgeOldBackups(BackupDir, Now());
+    // Temporary query tables, quietly; a file that cannot go stays.
+    const TFileOpFlags options = FileOperation1.Options;
+    FileOperation1.Options |= fofSilent | fofNoConfirmation | fofNoErrorUI;
+    FileOperation1.FromFiles = {AppFolders::programDir() + QStringLiteral("_QSQ*.DB")};
+    FileOperation1.Delete();
+    FileOperation1.Options = options;
+    event->accept();
+}
+
+// ---- Column layouts --------------------------------------------------------------------
+
+namespace {
+
+// TblGrd opened for one estimate and kind, closed again however the work ends.
+class GridRows {
+public:
+    GridRows(const QString &key, int kind) : table_(FrmDbm->TblGrd), key_(key), kind_(kind)
+    {
+        table_.Open();
+    }
+    ~GridRows() { table_.Close(); }
+    GridRows(const GridRows &) = delete;
+    GridRows &operator=(const GridRows &) = delete;
+
+    Table &table() { return table_; }
+    bool find(int kind, int number) { return table_.FindKey({key_, kind, number}); }
+    // The row of that number, found and in edit, or appended with its key.
+    void editOrAppend(int number)
+    {
+        if (find(kind_, number)) {
+            table_.Edit();
+            return;
+        }
+        table_.Append();
+        table_.FieldByName(QStringLiteral("fMisNo")).SetAsString(key_);
+        table_.FieldByName(QStringLiteral("fPHyo")).SetAsInteger(kind_);
+        table_.FieldByName(QStringLiteral("fNo")).SetAsInteger(number);
+    }
+    void deleteFrom(int kind, int number)
+    {
+        while (find(kind, number++))
+            table_.Delete();
+    }
+    Field &field(const char *name) { return table_.FieldByName(QString::fromLatin1(name)); }
+
+private:
+    Table &table_;
+    QString key_;
+    int kind_;
+};
+
+QString estimateKey()
+{
+    return FrmMis->Window()->objectName();
+}
+
+} // namespace
+
+void TFrmMain::LoadColumnFile(const QString &fileName, int kind)
+{
+    const QFileInfo info(fileName);
+    const std::optional<QList<LayoutColumn>> columns
+        = ColumnLayoutFile::read(ColumnLayoutFile::resolve(info.path(), info.fileName()));
+    if (columns)
+        LoadColumns(*columns, kind);
+}
+
+void TFrmMain::LoadColumns(const QList<LayoutColumn> &columns, int kind)
+{
+    if (!FrmMis || columns.isEmpty())
+        return;
+    GridRows rows(estimateKey(), kind);
+    Transaction transaction(rows.table());
+    int number = 0;
+    for (const LayoutColumn &column : columns) {
+        rows.editOrAppend(++number);
+        rows.field("fFldName").SetAsString(column.field);
+        rows.field("fWidth").SetAsInteger(column.width);
+        rows.field("fRead").SetAsBoolean(IsReadOnlyColumn(column.field));
+        rows.field("fTAlign").SetAsInteger(IsLeftTitledColumn(column.field) ? 0 : 2);
+        rows.table().Post();
+    }
+    rows.deleteFrom(kind, number + 1);
+    transaction.Commit();
+}
+
+namespace {
+
+Qt::Alignment titleAlignment(int stored)
+{
+    return stored == 0 ? Qt::AlignLeft : stored == 1 ? Qt::AlignRight : Qt::AlignHCenter;
+}
+
+int storedAlignment(Qt::Alignment alignment)
+{
+    if (alignment & Qt::AlignRight)
+        return 1;
+    return alignment & Qt::AlignHCenter ? 2 : 0;
+}
+
+} // namespace
+
+void TFrmMain::ApplyLineGridColumns(int kind)
+{
+    if (!FrmMis)
+        return;
+    const SettingsStore registry(SettingsStore::ReadOnly);
+    const QColor numberText
+        = ColorFromRef(registry.readColor(QStringLiteral("GyoFColor")).value_or(0xFFFFFF));
+    const QColor numberBack
+        = ColorFromRef(registry.readColor(QStringLiteral("GyoBColor")).value_or(0x000080));
+    const bool numberBold = registry.readBool(QStringLiteral("GyoBold"), false);
+
+    DBGrid *grid = FrmMis->LineGrid();
+    {
+        GridRows rows(estimateKey(), kind);
+        Table &table = rows.table();
+        table.SetRange({estimateKey(), kind}, {estimateKey(), kind});
+        if (!table.IsEmpty())
+            grid->Columns().Clear();
+        for (table.First(); !table.Eof(); table.Next()) {
+            const QString field = rows.field("fFldName").AsString();
+            if (IsTaxIncludedField(field) && FrmMis->CoverTaxMode() != 3)
+                continue;
+            DBGridColumn &column = grid->Columns().Add();
+            column.SetFieldName(field);
+            column.SetWidth(rows.field("fWidth").AsInteger());
+            column.SetReadOnly(rows.field("fRead").AsBoolean());
+            column.SetTitleAlignment(titleAlignment(rows.field("fTAlign").AsInteger()));
+            column.SetImeMode(IsHiraganaColumn(field) ? ImeMode::Hiragana : ImeMode::Closed);
+            if (field.compare(QLatin1StringView("fGyoNo"), Qt::CaseInsensitive) == 0) {
+                QFont font = grid->font();
+                font.setBold(numberBold);
+                column.SetFont(font);
+                column.SetFontColor(numberText);
+                column.SetColor(numberBack);
+            }
+        }
+        table.CancelRange();
+    }
+
+    const int pattern = FrmMis->CheckedPattern();
+    QString caption = QStringLiteral("明細");
+    if (pattern >= 1 && pattern <= 5 && FrmDbm) {
+        caption += QStringLiteral(" [")
+            + FrmDbm->TblDrv.FieldByName(QStringLiteral("fMeiPat%1").arg(pattern)).AsString()
+            + QStringLiteral("]");
+    }
+    FrmMis->SetLinesPageCaption(caption);
+}
+
+void TFrmMain::SaveGridColumns(int kind)
+{
+    if (!FrmMis)
+        return;
+    const DBGrid *grid = FrmMis->LineGrid();
+    const DBGridColumns &columns = grid->Columns();
+    GridRows rows(estimateKey(), kind);
+    Transaction transaction(rows.table());
+    for (int i = 0; i < columns.Count(); ++i) {
+        const DBGridColumn &column = columns[i];
+        rows.editOrAppend(i + 1);
+        rows.field("fFldName").SetAsString(column.FieldName());
+        rows.field("fWidth").SetAsInteger(column.Width() >= 0 ? column.Width()
+                                                              : grid->columnWidth(i));
+        rows.field("fRead").SetAsBoolean(column.ReadOnly());
+        rows.field("fTAlign").SetAsInteger(storedAlignment(column.TitleAlignment()));
+        rows.table().Post();
+    }
+    rows.deleteFrom(kind, columns.Count() + 1);
+    transaction.Commit();
+}
+
+void TFrmMain::RekeyOldGridLayout()
+{
+    if (!FrmMis)
+        return;
+    GridRows rows(estimateKey(), LayoutKind::OldBill);
+    if (!rows.find(LayoutKind::OldBill, 1))
+        return;
+    Transaction transaction(rows.table());
+    rows.deleteFrom(LayoutKind::Estimate, 1);
+    for (int number = 1; rows.find(LayoutKind::OldBill, number); ++number) {
+        rows.table().Edit();
+        rows.field("fPHyo").SetAsInteger(LayoutKind::Estimate);
+        rows.table().Post();
+    }
+    transaction.Commit();
 }

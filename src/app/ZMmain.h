@@ -1,13 +1,150 @@
 #pragma once
 
-#include <QMainWindow>
+#include "app/ColumnLayout.h"
+#include "core/NewCtrls.h"
+#include "platform/ui/Dialogs.h"
 
-// The main window, the frame of the estimate windows. For now it carries its caption only;
-// its menus, tool bars and status bar come with the main-window work.
+#include <QColor>
+#include <QDateTime>
+#include <QIcon>
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace Ui {
+class TFrmMain;
+}
+namespace ui {
+class EnterKeyHook;
+}
+class DataSet;
+class EstimateWindow;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QToolBar;
+class SettingsStore;
+class TCoolBar;
+struct BarInfo;
+
+// ---- Settings globals (core/ZMGlobals.h) ---------------------------------------------
+
+// SuSyo, TanSyo, SuHa, KinHa and GSyori from the current settings record; a null field
+// gives the start value.
+void LoadRecordGlobals(DataSet &settings);
+// IniFName, DEdit, TaniPer and KakeKu from the registry. A missing value gives the start
+// value; an empty one gives 0 for DEdit and TaniPer and 1 for KakeKu; a text that is no
+// whole number counts as missing.
+void LoadRegistryGlobals(const SettingsStore &registry);
+
+// Colours as the settings record and the registry keep them, 0x00BBGGRR; a system
+// colour (high byte set) gives an invalid colour, which stands for the control's own.
+QColor ColorFromRef(quint32 ref);
+quint32 ColorToRef(const QColor &colour);
+
+// ---- Command line and clean-up ---------------------------------------------------------
+
+// An estimate named on the command line: the file and the open mode.
+struct CommandLineOpen {
+    QString path;
+    int mode = 0;
+};
+// The arguments after the program's name: argument 1 an estimate file by its extension
+// (".zk7" … ".zv4", any case); mode 1 when argument 3 is "1".
+std::optional<CommandLineOpen> CommandLineEstimate(const QStringList &arguments);
+
+// Deletes the automatic backups ("~=*.zk7") of the folder last written more than ten days
+// before today's midnight; failures are ignored.
+void PurgeOldBackups(const QString &backupDir, const QDateTime &now);
+
+// The main window: the frame of the estimate windows, with the menus, the five tool bars
+// in their band bar and the status bar. Creating it loads the settings globals and
+// installs the application's Enter-key hook and error messages; its first show opens an
+// estimate named on the command line and restores the tool-bar layout; closing it closes
+// every estimate window first and then stores the window state and cleans up.
 class TFrmMain : public QMainWindow {
     Q_OBJECT
 public:
     explicit TFrmMain(QWidget *parent = nullptr);
+    ~TFrmMain() override;
+
+    ui::FileDialog OpenDialog1 {ui::FileDialog::Open};
+    ui::FileDialog SaveDlg1 {ui::FileDialog::Save};
+    TFileOperation FileOperation1 {this};
+
+    // The clock of the backup purge at close.
+    std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
+    // The command line the first show looks at (the program's arguments after its name).
+    QStringList Arguments;
+
+    QMdiArea *MdiClient() const;
+    TCoolBar *CoolBar1() const;
+    QToolBar *ToolBar(int n) const; // ToolBar1 … ToolBar5
+    QLabel *StatusPanel(int panel) const; // panels 0 … 4 of StBar1
+    // ImageList1: the pictures of the tool buttons and of the level trees' nodes.
+    QIcon Image(int index) const;
+
+    QList<EstimateWindow *> EstimateWindows() const;
+    EstimateWindow *ActiveEstimateWindow() const;
+
+    // Disables the tool buttons that need an open estimate.
+    void DisableEstimateButtons();
+    // Status panel 3: the productivity factor new lines take.
+    void ShowKakeKu();
+    // Gives the node of the level in the current estimate's level tree picture 52 (flag not
+    // 0) or 0.
+    void MarkLevelNode(int level, int flag);
+    // Opens the estimate file named in OpenDialog1 through the open routine.
+    void OpenEstimateFile(int mode);
+
+    // The tool-bar layout as stored in BarInfo, and its restoring.
+    BarInfo CurrentBarInfo() const;
+    void RestoreBarInfo(const BarInfo &info);
+
+    // ---- Column layouts of the current estimate -----------------------------------
+    // The estimate's rows of the kind from a column-layout file; a missing or empty
+    // file changes nothing. Throws IoError for a file that cannot be read.
+    void LoadColumnFile(const QString &fileName, int kind);
+    void LoadColumns(const QList<LayoutColumn> &columns, int kind);
+    // The grid's columns from the estimate's rows of the kind (kept when it has none)
+    // and the line page's caption.
+    void ApplyLineGridColumns(int kind);
+    // The grid's columns as the estimate's rows of the kind.
+    void SaveGridColumns(int kind);
+    // The bill layout of estimates of format version 500 (kind 3) becomes kind 1.
+    void RekeyOldGridLayout();
+
+public slots:
+    void MnShowCapClick();
+    void Exit1Click();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    void setUpToolBars();
+    int EnterKeyFor(QWidget *focus);
+    void LeftButtonDown();
+    EstimateWindow *hookedEstimate() const;
+    void SubWindowActivated(QMdiSubWindow *window);
+    void FillWindowList();
+
+    Ui::TFrmMain *ui;
+    QList<QLabel *> panels_;
+    QList<QIcon> images_;
+    std::unique_ptr<ui::EnterKeyHook> hook_;
+    QList<QPointer<QAction>> mergedMenus_; // gone with their estimate window
+    QList<QAction *> windowItems_;
+    int FirstShow = 1;
 };
 
 extern TFrmMain *FrmMain;

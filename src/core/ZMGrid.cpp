@@ -1,33 +1,11 @@
 #include "core/ZMGrid.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QWheelEvent>
 
-TZMGrid::TZMGrid(QWidget *parent) : QTableView(parent) { }
-
-QLineEdit *TZMGrid::InplaceEditor() const
-{
-    if (state() != EditingState)
-        return nullptr;
-    QWidget *editor = nullptr;
-    QWidget *focus = QApplication::focusWidget();
-    if (focus && viewport()->isAncestorOf(focus)) {
-        editor = focus;
-    } else {
-        for (QWidget *child : viewport()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-            if (child->isVisible())
-                editor = child;
-        }
-    }
-    if (auto *line = qobject_cast<QLineEdit *>(editor))
-        return line;
-    if (auto *combo = qobject_cast<QComboBox *>(editor))
-        return combo->lineEdit();
-    return editor ? editor->findChild<QLineEdit *>() : nullptr;
-}
+TZMGrid::TZMGrid(QWidget *parent) : DBGrid(parent) { }
 
 void TZMGrid::CopyToClipboard()
 {

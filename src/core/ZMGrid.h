@@ -1,13 +1,11 @@
 #pragma once
 
-#include <QTableView>
-
-class QLineEdit;
+#include "platform/ui/DbGrid.h"
 
 // The program's data grid: one notch of the mouse wheel moves the current row by one line
 // (as the Up and Down keys do) instead of scrolling, and the clipboard and undo commands act
 // on the cell being edited.
-class TZMGrid : public QTableView {
+class TZMGrid : public DBGrid {
     Q_OBJECT
 public:
     explicit TZMGrid(QWidget *parent = nullptr);
@@ -21,9 +19,6 @@ public:
     void ClearSelection();
     void SelectAll();
     int SelLength() const;
-
-    // The text box of the cell being edited, or none.
-    QLineEdit *InplaceEditor() const;
 
 protected:
     void wheelEvent(QWheelEvent *event) override;

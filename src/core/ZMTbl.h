@@ -8,6 +8,25 @@
 #include <QObject>
 #include <QString>
 
+#include "core/Fixed.h"
+
+#include <QByteArrayView>
+#include <QList>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
+#include <vector>
+
+#include <map>
+
+namespace engine {
+struct LineFields;
+struct LineValues;
+}
+
 // The data module: the four database sessions, the three aliases pointed at their folders,
 // every table component that more than one window shares, and the estimate engine that
 // computes on the work tables of open estimates. One instance, FrmDbm, lives from the
@@ -90,6 +109,213 @@ public:
     quint8 PercentUnitRule = 0;
 
     // ---- Estimate engine --------------------------------------------------------------
+    // Works on the work tables of one estimate, given by its key fMisNo, and reads that
+    // estimate's own cover for its rates and rounding, so that the reserved keys
+    // "FrmMis_zzz" and "zzz" and windows other than the active one get their own figures.
+    // Amounts are Fixed throughout; an amount too large for Fixed or for its text field
+    // refuses the operation with NumberError and leaves every table as it was (each
+    // operation runs in one transaction). Walks over the level tree carry a visited set,
+    // so a damaged level graph ends the walk.
+
+    // The 26 values the roll-up moves at once: the 18 amount fields, then tax (18), the
+    // labour-factor totals without (19, 20) and with composite lines (23, 24), the
+    // tax-included amount (21), payments (22) and the list-price amount (25).
+    using TotalVector = std::array<Fixed, 26>;
+    enum TotalSlot {
+        Tax = 18,
+        Kake1 = 19,
+        Kake2 = 20,
+        SouKin = 21,
+        Nyukin = 22,
+        KakeF1 = 23,
+        KakeF2 = 24,
+        TeiKin = 25
+    };
+
+    // What the engine asks of the windows; the window layer implements it. Without a host
+    // the warnings go unshown and the factor choice takes factor 1.
+    class EngineHost {
+    public:
+        virtual ~EngineHost() = default;
+        // A modal warning box with one button (OK, or Yes where yesButton), after the
+        // information beep where beep.
+        virtual void ShowWarning(const QString &text, bool yesButton, bool beep) = 0;
+        // The productivity-factor choice: the chosen row 1 to 5 on OK, 0 otherwise.
+        struct FactorChoice {
+            int kind = 0; // fHinsyu of the line
+            int itemCode = 0; // fHinCD of the line
+            int source = 0; // 4: the line is TblMei4's current line; else the window's
+            QString code; // the line's fHinCD and fMei
+            QString name;
+            std::array<QString, 5> factors; // fMKake1 … fMKake5 as text, empty when null
+            QString message1;
+            QString message2;
+        };
+        virtual int ChooseFactor(const FactorChoice &choice) = 0;
+        // The estimate's cover row changed: the window of that key refreshes its header.
+        virtual void CoverChanged(const QString &key) = 0;
+        // The level's tree node shows image 52 for a value other than 0, else 0.
+        virtual void MarkLevelNode(const QString &key, int level, int value) = 0;
+        // The levels the material summary is limited to (TFrmMis.SummaryLevels).
+        virtual QList<int> SummaryLevels(const QString &key) = 0;
+    };
+    EngineHost *Host = nullptr;
+
+    // One node of the level tree as the estimate window's Tree1 shows it.
+    struct LevelTreeNode {
+        QString text; // code padded to three characters, a blank and the line's name
+        int level = 0;
+        int imageIndex = 0;
+        int selectedIndex = 1;
+        std::vector<LevelTreeNode> children;
+    };
+
+    // The item master's set-link record of its copies and undo logs. The quantity is
+    // carried as a double so that 2.5 stays 2.5 (wider than the 16-bit whole number the
+    // 32-byte layout had): 40 bytes, little-endian.
+    struct SetLinkRecord {
+        static constexpr int Size = 40;
+        quint8 kind = 0; // the operation recorded for the undo replay: 0, 1 or 2
+        qint32 fCD = 0;
+        qint16 fGyo = 0;
+        qint32 fHinCD = 0;
+        double fBai = 0;
+        qint32 foCD = 0;
+        qint32 foHinCD = 0;
+        qint16 fKu1 = 0;
+        QByteArray toBytes() const;
+        static std::optional<SetLinkRecord> fromBytes(QByteArrayView bytes); // none: too short
+    };
+
+    // Totals and roll-up. Callers run RecalcLevelLines, RecalcSumLines and SumLevel, in
+    // this order, after the lines of a level changed.
+    void SumLevel(const QString &key, int level);
+    // Answers whether the walk reached the top level, whose change moves the cover.
+    bool PropagateToParent(const QString &key, int level, TotalVector &oldValues,
+                           TotalVector &newValues, Fixed labourPrice, Fixed labourCost);
+    void AdjustParentSumLines(const QString &key, int level, TotalVector &newValues,
+                              TotalVector &oldValues, int row);
+    void RecalcEstimate(int level); // the estimate of TblKen's current row
+    void ParentQuantityFactor(const QString &key, int level, double &estimateFactor,
+                              double &costFactor);
+    int CheckLevelTotals(const QString &key);
+
+    // Subtotal and tax lines. Inserting rows: ShiftSumRanges first; deleting rows:
+    // RenumberAfterDelete for each row in the old numbering, then ApplySumRangeDeltas.
+    void CalcSubtotalLine(const QString &key, int level, int ownRow, int firstRow, int lastRow,
+                          DataSet &target);
+    void CalcTaxLine(const QString &key, int level, int ownRow, int firstRow, int lastRow,
+                     DataSet &target);
+    void RecalcSumLines(const QString &key, int level);
+    void ShiftSumRanges(const QString &key, int level, int row, int count);
+    void RenumberAfterDelete(const QString &key, int level, int row);
+    void ApplySumRangeDeltas(const QString &key, int level);
+    void RebaseWorkSumRanges(const QString &clipboardKey, int clipboardLevel);
+
+    // Line recalculation, cost columns and price bands.
+    void RecalcLevelLines(const QString &key, int level, int firstRow, int mode);
+    void SplitCostColumns(DataSet &line);
+    int PriceBandDigits(Fixed price);
+
+    // Unit-price formulas. The composite formula reads the given line (the estimate
+    // window's current line) and the cover of key; roundingDigit is a digit text, empty
+    // for the price band. Division by zero shows its warning and counts 0.
+    Fixed EvalFukFormula(const QString &key, DataSet &line, const QString &formula,
+                         QStringView roundingDigit, int source, int &factorNumber);
+    // The automatic formula of TblKis's current row for the line (in edit state).
+    void EvalKisFormula(const QString &key, int level, DataSet &line, int row);
+    // Adds the lines above stopRow (0: all) that fall in the range of TblKis's current row.
+    using KisTotals = std::array<Fixed, 6>; // K, L, M, N, O, P
+    void SumKisRanges(const QString &key, int level, KisTotals &totals, int stopRow);
+
+    // Line and level deletion, copy and paste.
+    void DeleteLine(const QString &key, int level, int row);
+    void CopyLinesToWork(const QString &key, int level, int row);
+    // False when the levels would pass 999 (the warning was shown, nothing was pasted).
+    bool PasteFromWork(const QString &key, int level, int row);
+    int FreeLevelNumber(const QString &key, int wanted);
+    void RenumberLines(const QString &key, int level);
+
+    // Level tree, flags and print order.
+    void FillLevelTree(LevelTreeNode &node, int level); // TblKen on the estimate's cover
+    void RefillLevelTree(const QString &key, LevelTreeNode &node, int level);
+    void NumberPrtCD(int level, int &counter); // TblKen on the estimate's cover
+    void SetChildFlags(const QString &key, int level, int value);
+    void SetChildPrtFlags(const QString &key, int level, int value);
+    void ClearFlagsByAncestors(const QString &key);
+    bool AncestorUnflagged(const QString &key, int level);
+
+    // Repairs after loading older estimates.
+    void RecalcAfterLoad(int level); // TblKen on the estimate's cover
+    void UpgradeBuKin(const QString &key);
+    void UpgradeNullFields(const QString &key);
+    void UpgradeSubtotalBuKin(const QString &key);
+    void UpgradeParentKake(const QString &key);
+
+    // Set links of the item master in use (TblSet).
+    void DeleteSetItem(qint32 parentCode);
+    void RemoveSetChild(qint32 childCode);
+    void ReadSetLink(SetLinkRecord &record);
+    void WriteSetLink(const SetLinkRecord &record, bool withParentCode);
+
+private:
+    struct CoverRules;
+    struct EngineSettings;
+    struct LevelSnapshot;
+    struct KisRange;
+    bool readCover(const QString &key, CoverRules &rules);
+    EngineSettings readSettings();
+    Table &hinForFlags(); // Z9HINMEI.DB, for set flags outside TblHin's range
+    Table &levelRows(); // Z9MEISAI.DB by MeiIX2, for the lines that stand for levels
+    bool findLevelRow(const QString &key, int level);
+    // The fields the engine reads of one of the module's own line components, and of the
+    // 26 total slots of a component, looked up once (a component keeps its field objects).
+    const engine::LineFields &fieldsOf(DataSet &lines);
+    const std::array<Field *, 26> &slotsOf(DataSet &dataSet,
+                                           const std::array<const char *, 26> &names);
+    // The lines of a level, or of the whole estimate, in row order, as posted: read through a
+    // cursor of the engine's own, opened afresh for each reading.
+    std::vector<engine::LineValues> readLines(const QString &key, std::optional<int> level);
+    TotalVector lineSums(const QString &key, int level, Fixed &labourPrice, Fixed &labourCost);
+    bool sumLevel(const QString &key, int level, const CoverRules &cover);
+    bool propagateToParent(const QString &key, int level, TotalVector &oldValues,
+                           TotalVector &newValues, Fixed labourPrice, Fixed labourCost,
+                           const CoverRules &cover);
+    void adjustParentSumLines(const QString &key, int level, TotalVector &newValues,
+                              TotalVector &oldValues, int row, const CoverRules &cover);
+    void recalcLevel(const QString &key, int level, const CoverRules &cover,
+                     const EngineSettings &settings, LevelSnapshot &snapshot,
+                     std::set<int> &visited, TotalVector &sums);
+    void storeLevelTotals(const QString &key, int level, const TotalVector &sums,
+                          engine::LineValues *row, const CoverRules &cover,
+                          const EngineSettings &settings);
+    void deleteLevelTree(const QString &key, int level, std::set<int> &visited);
+    void copyLevelTree(const QString &key, int level, std::set<int> &visited);
+    void pasteLevelLines(const QString &key, int target, int firstRow, const QString &clipKey,
+                         int clipLevel, std::set<int> &visited);
+    int freeLevelNumber(const QString &key, int wanted);
+    void fillLevelTree(const QString &key, LevelTreeNode &node, int level, std::set<int> &visited);
+    void numberPrtCD(const QString &key, int level, int &counter, std::set<int> &visited);
+    void spreadFlag(const QString &key, int level, const char *field, int value, bool markNodes);
+    void recalcAfterLoad(const QString &key, int level, std::set<int> &visited);
+    void evalKisFormula(const QString &key, int level, DataSet &line, int row,
+                        const CoverRules &cover, const EngineSettings &settings);
+    void sumKisRanges(const QString &key, int level, KisTotals &totals, int stopRow,
+                      const KisRange &range, const EngineSettings &settings,
+                      std::set<int> &visited);
+    double EvalFukTerm(QStringView text, DataSet &line, const CoverRules &cover,
+                       const EngineSettings &settings, int source, std::span<const double> groups,
+                       int &factorNumber);
+    double EvalKisTerm(QStringView text, DataSet &line, const CoverRules &cover,
+                       const KisTotals &totals, std::span<const double> groups);
+    Fixed roundFormulaResult(double value, QStringView digit, const CoverRules &cover,
+                             const EngineSettings &settings);
+    std::unique_ptr<Table> hinForFlags_;
+    std::unique_ptr<Table> levelRows_;
+    std::unique_ptr<Table> lineReader_;
+    std::map<const DataSet *, std::shared_ptr<const engine::LineFields>> lineFields_;
+    std::map<std::pair<const DataSet *, const void *>, std::array<Field *, 26>> slotFields_;
+    int engineDepth_ = 0; // nesting of engine operations (the outermost holds the transaction)
 
 private:
     void setUpComponents();

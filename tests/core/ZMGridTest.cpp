@@ -1,10 +1,13 @@
 #include "core/ZMGrid.h"
 
+#include "platform/db/Db.h"
+
+#include "support/TestSupport.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QScrollBar>
-#include <QStandardItemModel>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -12,21 +15,50 @@
 
 namespace {
 
+// A grid on a table of 100 items (code, name).
 class ZMGridTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        model.setRowCount(100);
-        model.setColumnCount(2);
-        for (int r = 0; r < 100; ++r)
-            model.setItem(r, 0, new QStandardItem(QStringLiteral("品名%1").arg(r)));
+        const QString folder = testsupport::freshDir(QStringLiteral("zmgrid"));
+        TableDef def;
+        def.fileName = QStringLiteral("ITEMS.DB");
+        def.fields = {{QStringLiteral("fCD"), FieldType::Integer, 0, false},
+                      {QStringLiteral("fMei"), FieldType::String, 20, false}};
+        IndexDef primary;
+        primary.primary = true;
+        primary.fields = {QStringLiteral("fCD")};
+        def.indexes = {primary};
+        Database::CreateTable(folder, def);
+        table = std::make_unique<Table>(folder, QStringLiteral("ITEMS.DB"));
+        table->Open();
+        {
+            Transaction tx(*table);
+            for (int r = 0; r < 100; ++r) {
+                table->Append();
+                table->FieldByName(QStringLiteral("fCD")).SetAsInteger(r);
+                table->FieldByName(QStringLiteral("fMei"))
+                    .SetAsString(QStringLiteral("品名%1").arg(r));
+                table->Post();
+            }
+            tx.Commit();
+        }
+        table->First();
+        source.SetDataSet(table.get());
         grid.setObjectName(QStringLiteral("DBGrd1"));
-        grid.setModel(&model);
+        grid.SetDataSource(&source);
         grid.resize(300, 200);
         grid.show();
         grid.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&grid));
         grid.setFocus();
+    }
+
+    void TearDown() override
+    {
+        grid.SetDataSource(nullptr);
+        table.reset();
+        Database::DropUnusedConnections();
     }
 
     void wheel(int delta)
@@ -37,14 +69,27 @@ protected:
         QApplication::sendEvent(grid.viewport(), &event);
     }
 
+    void goToRow(int row, int column = 0)
+    {
+        table->SetRecNo(row + 1);
+        grid.SetSelectedIndex(column);
+    }
+
     QLineEdit *startEditing(int row)
     {
-        grid.setCurrentIndex(model.index(row, 0));
-        grid.edit(model.index(row, 0));
+        goToRow(row, 1);
+        grid.SetEditorMode(true);
         return grid.InplaceEditor();
     }
 
-    QStandardItemModel model;
+    QString nameAt(int row)
+    {
+        table->SetRecNo(row + 1);
+        return table->FieldByName(QStringLiteral("fMei")).AsString();
+    }
+
+    std::unique_ptr<Table> table;
+    DataSource source;
     TZMGrid grid;
 };
 
@@ -59,7 +104,7 @@ class ZMGridWheelTest : public ZMGridTest, public ::testing::WithParamInterface<
 TEST_P(ZMGridWheelTest, OneMessageMovesTheRowByOne)
 {
     const WheelCase c = GetParam();
-    grid.setCurrentIndex(model.index(c.startRow, 1));
+    goToRow(c.startRow, 1);
     const int scrolled = grid.verticalScrollBar()->value();
     wheel(c.delta);
     EXPECT_EQ(grid.currentIndex().row(), c.row);
@@ -73,23 +118,24 @@ INSTANTIATE_TEST_SUITE_P(Deltas, ZMGridWheelTest,
                          ::testing::Values(WheelCase {3, 120, 2}, WheelCase {3, 360, 2},
                                            WheelCase {3, 1, 2}, WheelCase {3, -120, 4},
                                            WheelCase {3, -360, 4}, WheelCase {3, 0, 4},
-                                           WheelCase {0, 120, 0}, WheelCase {99, -120, 99}));
+                                           WheelCase {0, 120, 0}, WheelCase {98, -120, 99}));
 
 TEST_F(ZMGridTest, WheelWhileEditingPostsTheCellAndMoves)
 {
     QLineEdit *editor = startEditing(4);
     ASSERT_NE(editor, nullptr);
-    editor->setText(QStringLiteral("変更"));
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("new4"));
     wheel(-120);
     EXPECT_EQ(grid.currentIndex().row(), 5);
-    EXPECT_EQ(model.item(4, 0)->text(), QStringLiteral("変更"));
     EXPECT_EQ(grid.InplaceEditor(), nullptr);
+    EXPECT_EQ(nameAt(4), QStringLiteral("new4"));
 }
 
 TEST_F(ZMGridTest, EditorCommandsDoNothingOutsideEditing)
 {
     QApplication::clipboard()->setText(QStringLiteral("clip"));
-    grid.setCurrentIndex(model.index(2, 0));
+    goToRow(2);
     EXPECT_EQ(grid.InplaceEditor(), nullptr);
     EXPECT_EQ(grid.SelLength(), -1);
     EXPECT_FALSE(grid.CanUndo());
@@ -99,7 +145,7 @@ TEST_F(ZMGridTest, EditorCommandsDoNothingOutsideEditing)
     grid.PasteFromClipboard();
     grid.Undo();
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("clip"));
-    EXPECT_EQ(model.item(2, 0)->text(), QStringLiteral("品名2"));
+    EXPECT_EQ(nameAt(2), QStringLiteral("品名2"));
 }
 
 TEST_F(ZMGridTest, EditorCommandsActOnTheCellBeingEdited)

@@ -30,18 +30,16 @@ void BatchMove::Execute()
     auto conn = static_cast<DataSet &>(dst).folderConnection();
     const auto schema = conn->requireSchema(dst.TableName());
     const int columns = int(schema->fields.size());
-    const QString sql = QStringLiteral("INSERT INTO ") + quoteIdent(schema->name)
-        + QStringLiteral(" (") + schema->selectList() + QStringLiteral(") VALUES (")
-        + QStringList(columns, QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
+    const QString &sql = schema->insertRow;
     conn->begin();
     try {
-        std::vector<QVariant> data;
         for (int p = first; p < first + count; ++p) {
-            if (!src.fetchRow(src.rowKey(p), data))
+            const auto *data = src.fetchRow(src.rowKey(p));
+            if (!data)
                 continue;
             Stmt st = conn->prepare(sql, dst.TableName());
             for (int c = 0; c < columns; ++c)
-                st.bind(c + 1, size_t(c) < data.size() ? data[size_t(c)] : QVariant());
+                st.bind(c + 1, size_t(c) < data->size() ? (*data)[size_t(c)] : QVariant());
             st.exec();
             ++moved_;
         }

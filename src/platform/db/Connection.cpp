@@ -168,6 +168,18 @@ QString TableSchema::selectList() const
     return cols.join(QLatin1Char(','));
 }
 
+void TableSchema::makeStatements()
+{
+    const QString table = quoteIdent(name);
+    const QString &cols = columns = selectList();
+    selectByRowid = QStringLiteral("SELECT ") + cols + QStringLiteral(" FROM ") + table
+        + QStringLiteral(" WHERE rowid=?");
+    insertRow = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + cols
+        + QStringLiteral(") VALUES (")
+        + QStringList(fields.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
+    deleteByRowid = QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE rowid=?");
+}
+
 // ---- Stmt
 
 Stmt::Stmt(Stmt &&other) noexcept
@@ -306,14 +318,16 @@ std::shared_ptr<Connection> Connection::find(const QString &folder)
     return registry().value(canonical(folder));
 }
 
-std::shared_ptr<Connection> Connection::get(const QString &folder, bool create, bool wal,
+std::shared_ptr<Connection> Connection::get(const QString &folder, bool create, Journal journal,
                                             const QString &forTable)
 {
     if (folder.trimmed().isEmpty())
         throw DbError(dbmsg::folderNotFound(), forTable, folder);
     const QString key = canonical(folder);
-    if (auto existing = registry().value(key))
+    if (auto existing = registry().value(key)) {
+        existing->setJournal(journal, forTable);
         return existing;
+    }
     if (!QFileInfo(key).isDir())
         throw DbError(dbmsg::folderNotFound(), forTable, folder);
     const QString file = key + QLatin1Char('/') + Database::FileName();
@@ -333,17 +347,37 @@ std::shared_ptr<Connection> Connection::get(const QString &folder, bool create, 
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 5000);
     collation::registerAll(db);
-    // Shared master folders keep the rollback journal (other machines reach them over the
-    // network); the per-user work folder may take the write-ahead log.
-    conn->exec(wal ? QStringLiteral("PRAGMA journal_mode=WAL")
-                   : QStringLiteral("PRAGMA journal_mode=DELETE"),
-               forTable);
-    conn->exec(wal ? QStringLiteral("PRAGMA synchronous=NORMAL")
-                   : QStringLiteral("PRAGMA synchronous=FULL"),
-               forTable);
     conn->exec(QStringLiteral("SELECT count(*) FROM sqlite_master"), forTable);
+    {
+        Stmt mode = conn->prepare(QStringLiteral("PRAGMA journal_mode"), forTable);
+        mode.step();
+        conn->wal_
+            = mode.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+    }
+    conn->exec(conn->wal_ ? QStringLiteral("PRAGMA synchronous=NORMAL")
+                          : QStringLiteral("PRAGMA synchronous=FULL"),
+               forTable);
+    conn->setJournal(journal, forTable);
     registry().insert(key, conn);
     return conn;
+}
+
+void Connection::setJournal(Journal journal, const QString &forTable)
+{
+    // Shared master folders keep the rollback journal (other machines reach them over the
+    // network and cannot share the log's memory); the per-user work folder takes the
+    // write-ahead log, whose commits need no flush of their own.
+    if (journal == Journal::Keep || (journal == Journal::Wal) == wal_ || depth_ > 0)
+        return;
+    const bool wal = journal == Journal::Wal;
+    Stmt mode = prepare(wal ? QStringLiteral("PRAGMA journal_mode=WAL")
+                            : QStringLiteral("PRAGMA journal_mode=DELETE"),
+                        forTable);
+    mode.step();
+    wal_ = mode.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+    exec(wal_ ? QStringLiteral("PRAGMA synchronous=NORMAL")
+              : QStringLiteral("PRAGMA synchronous=FULL"),
+         forTable);
 }
 
 void Connection::dropUnused()
@@ -388,6 +422,18 @@ Stmt Connection::prepare(const QString &sql, const QString &table)
         fail(rc, table);
     if (stmt) // a second borrow of a statement in use: its own copy, finalized after use
         return Stmt(fresh, this, table, true);
+    // Texts that differ only in pasted values would pile up: start over now and then.
+    if (stmts_.size() >= 500) {
+        for (auto it = stmts_.begin(); it != stmts_.end();) {
+            if (busy_.value(it.value())) {
+                ++it;
+                continue;
+            }
+            busy_.remove(it.value());
+            sqlite3_finalize(it.value());
+            it = stmts_.erase(it);
+        }
+    }
     stmts_.insert(sql, fresh);
     busy_.insert(fresh, true);
     return Stmt(fresh, this, table, false);
@@ -500,6 +546,7 @@ std::shared_ptr<TableSchema> Connection::schema(const QString &tableName)
         else
             schema->indexes << ix;
     }
+    schema->makeStatements();
     schemas_.insert(key, schema);
     return schema;
 }

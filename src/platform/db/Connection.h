@@ -37,6 +37,14 @@ struct TableSchema {
     const IndexSchema *primary() const;
     const IndexSchema *index(const QString &indexName) const; // "" = primary
     QString selectList() const; // every column, quoted, in order
+
+    // Statements of the table, made once.
+    QString columns; // every column, quoted, in order
+    QString selectByRowid;
+    QString insertRow;
+    QString deleteByRowid;
+    mutable QHash<QByteArray, QString> updateByRowid; // by the mask of the changed fields
+    void makeStatements();
 };
 
 QString quoteIdent(const QString &name);
@@ -72,12 +80,21 @@ private:
     bool owned_;
 };
 
+// How a folder's database journals its writes: the rollback journal for folders other
+// machines share, the write-ahead log for the per-user work folder; Keep leaves it as is.
+enum class Journal { Keep, Rollback, Wal };
+
+// The journal the alias of a session asks for ("JOURNAL" = "WAL"), Keep for a folder
+// named directly.
+Journal journalFor(const QString &sessionName, const QString &databaseName);
+
 class Connection {
 public:
     // The connection of a folder, opened on first use. Without create, a folder without
     // a database file is an error naming the table asked for.
     static std::shared_ptr<Connection> get(const QString &folder, bool create = false,
-                                           bool wal = false, const QString &forTable = {});
+                                           Journal journal = Journal::Keep,
+                                           const QString &forTable = {});
     static std::shared_ptr<Connection> find(const QString &folder); // null when not open
     static void dropUnused();
     static QString canonical(const QString &folder);
@@ -115,6 +132,7 @@ private:
     friend class Stmt;
     void release(sqlite3_stmt *stmt) { busy_[stmt] = false; }
     Connection(const QString &folder, sqlite3 *db);
+    void setJournal(Journal journal, const QString &forTable);
     void finalizeAll();
     void invalidateUsers();
 
@@ -125,6 +143,7 @@ private:
     QHash<QString, std::shared_ptr<TableSchema>> schemas_; // upper-case table name
     int schemaVersion_ = -1;
     int depth_ = 0;
+    bool wal_ = false;
     bool rollbackOnly_ = false;
     std::set<DataSet *> users_;
 };

@@ -7,6 +7,7 @@
 #include "FilterExpr.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -222,12 +223,11 @@ void DataSet::moveTo(int pos)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
         const qint64 key = rowKey(pos);
-        std::vector<QVariant> data;
-        if (fetchRow(key, data)) {
+        if (const auto *data = fetchRow(key)) {
             curKey_ = key;
             pos_ = posHint_ = pos;
             hasCurrent_ = true;
-            loadBufferFrom(data);
+            loadBufferFrom(*data);
             return;
         }
         // The row went away (another component or user deleted it): read the rows again.
@@ -242,9 +242,8 @@ void DataSet::moveTo(int pos)
 
 void DataSet::loadCurrent()
 {
-    std::vector<QVariant> data;
-    if (hasCurrent_ && fetchRow(curKey_, data, true)) {
-        loadBufferFrom(data);
+    if (const auto *data = hasCurrent_ ? fetchRow(curKey_, true) : nullptr) {
+        loadBufferFrom(*data);
         return;
     }
     const int n = rowCount();
@@ -259,7 +258,13 @@ void DataSet::ensurePosition()
 {
     if (pos_ != -2)
         return;
-    const int p = positionOf(curKey_);
+    int p = positionOf(curKey_);
+    if (p < 0) {
+        // Found where this cursor's rows are older than the table (another component or
+        // user added it): read them again.
+        reloadRowList();
+        p = positionOf(curKey_);
+    }
     if (p >= 0) {
         pos_ = posHint_ = p;
         return;
@@ -275,14 +280,14 @@ void DataSet::ensurePosition()
 
 void DataSet::gotoKey(qint64 key)
 {
-    std::vector<QVariant> data;
-    if (!fetchRow(key, data))
+    const auto *data = fetchRow(key);
+    if (!data)
         throwError(dbmsg::recordGone());
     curKey_ = key;
     pos_ = -2;
     hasCurrent_ = true;
     bof_ = eof_ = false;
-    loadBufferFrom(data);
+    loadBufferFrom(*data);
     afterScroll();
 }
 
@@ -412,7 +417,7 @@ int DataSet::RecNo()
     checkActive();
     resolvePending();
     if (state_ == DataSetState::Insert)
-        return insertPos_ + 1;
+        return (insertPos_ < 0 ? rowCount() : insertPos_) + 1;
     if (!hasCurrent_)
         return 0;
     ensurePosition();
@@ -501,6 +506,8 @@ Field &DataSet::makeField(const QString &name, FieldType type, int size, FieldKi
 void DataSet::renumberFields()
 {
     byName_.clear();
+    bySpelling_.clear();
+    byLiteral_.clear();
     for (auto &owned : owned_)
         owned->index_ = -1;
     for (size_t i = 0; i < fields_.size(); ++i) {
@@ -511,17 +518,25 @@ void DataSet::renumberFields()
 
 void DataSet::setDataFields(const QList<FieldDef> &defs)
 {
+    // Reopening the same table finds the same layout: keep the fields as they are.
+    if (dataFieldCount_ == defs.size()
+        && std::equal(defs.begin(), defs.end(), fields_.begin(),
+                      [](const FieldDef &d, const Field *f) { return d.name == f->name_; })) {
+        for (int i = 0; i < dataFieldCount_; ++i) {
+            fields_[size_t(i)]->type_ = defs[i].type;
+            fields_[size_t(i)]->size_ = defs[i].size;
+        }
+        buf_.assign(fields_.size(), QVariant());
+        return;
+    }
+    QHash<QString, Field *> existing;
+    for (auto &owned : owned_)
+        if (owned->kind_ == FieldKind::Data)
+            existing.insert(owned->name_.toUpper(), owned.get());
     std::vector<Field *> data;
     data.reserve(size_t(defs.size()));
     for (const FieldDef &def : defs) {
-        Field *field = nullptr;
-        for (auto &owned : owned_) {
-            if (owned->kind_ == FieldKind::Data
-                && owned->name_.compare(def.name, Qt::CaseInsensitive) == 0) {
-                field = owned.get();
-                break;
-            }
-        }
+        Field *field = existing.value(def.name.toUpper(), nullptr);
         if (field) {
             field->type_ = def.type;
             field->size_ = def.size;
@@ -549,7 +564,34 @@ void DataSet::forgetFieldLayout()
 
 Field *DataSet::findFieldNoLoad(const QString &name) const
 {
-    return byName_.value(name.toUpper(), nullptr);
+    if (Field *f = bySpelling_.value(name, nullptr))
+        return f;
+    Field *f = byName_.value(name.toUpper(), nullptr);
+    if (f)
+        bySpelling_.insert(name, f);
+    return f;
+}
+
+Field *DataSet::FindField(const char *name)
+{
+    if (fields_.empty())
+        loadFieldDefs();
+    // Names in the code are literals: the pointer finds the field, the text confirms it.
+    Field *f = byLiteral_.value(name, nullptr);
+    if (f && f->name_ == QLatin1StringView(name))
+        return f;
+    f = findFieldNoLoad(QString::fromUtf8(name));
+    if (f)
+        byLiteral_.insert(name, f);
+    return f;
+}
+
+Field &DataSet::FieldByName(const char *name)
+{
+    Field *field = FindField(name);
+    if (!field)
+        throwError(dbmsg::fieldNotFound(QString::fromUtf8(name)));
+    return *field;
 }
 
 int DataSet::FieldCount()
@@ -692,20 +734,22 @@ void DataSet::Edit()
     resolvePending();
     if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
         return;
+    if (!canModify())
+        throwError(dbmsg::readOnlyDataSet());
     checkBrowse();
-    if (!hasCurrent_ || rowCount() == 0) {
+    if (!hasCurrent_) {
         Insert();
         return;
     }
     if (BeforeEdit)
         BeforeEdit(*this);
-    std::vector<QVariant> data;
-    if (!fetchRow(curKey_, data, true)) {
+    const auto *data = fetchRow(curKey_, true);
+    if (!data) {
         rowsChanged();
         throwError(dbmsg::recordGone());
     }
-    loadBufferFrom(data);
-    orig_.assign(data.begin(), data.end());
+    orig_ = *data;
+    loadBufferFrom(orig_);
     modified_ = false;
     setState(DataSetState::Edit);
     notify(DataEvent::RecordChange);
@@ -714,12 +758,14 @@ void DataSet::Edit()
 void DataSet::doInsert(bool append)
 {
     checkActive();
+    if (!canModify())
+        throwError(dbmsg::readOnlyDataSet());
     resolvePending();
     checkBrowse();
     if (BeforeInsert)
         BeforeInsert(*this);
     if (append) {
-        insertPos_ = rowCount();
+        insertPos_ = -1; // after the last row, however many there are by then
     } else if (hasCurrent_) {
         ensurePosition();
         insertPos_ = std::max(pos_, 0);
@@ -784,7 +830,7 @@ void DataSet::Post()
         curKey_ = key;
         hasCurrent_ = true;
         pos_ = -2;
-        posHint_ = insertPos_;
+        posHint_ = insertPos_ < 0 ? std::numeric_limits<int>::max() : insertPos_;
         bof_ = eof_ = false;
         event = DataEvent::DataSetChange;
     } else {
@@ -844,6 +890,8 @@ void DataSet::Delete()
         Cancel();
         return;
     }
+    if (!canModify())
+        throwError(dbmsg::readOnlyDataSet());
     if (!hasCurrent_ || rowCount() == 0)
         throwError(dbmsg::emptyDataSet());
     if (BeforeDelete)
@@ -890,14 +938,14 @@ std::optional<qint64> DataSet::locateRow(const QStringList &fields, const QVaria
                               : toFieldValue(f, values.value(i)));
     }
     const int n = rowCount();
-    std::vector<QVariant> data;
     for (int p = 0; p < n; ++p) {
         const qint64 key = rowKey(p);
-        if (!fetchRow(key, data))
+        const auto *data = fetchRow(key);
+        if (!data)
             continue;
         bool all = true;
         for (size_t i = 0; i < idx.size() && all; ++i)
-            all = matches(data[size_t(idx[i])], wanted[int(i)], text[i], options);
+            all = matches((*data)[size_t(idx[i])], wanted[int(i)], text[i], options);
         if (all)
             return key;
     }
@@ -931,11 +979,12 @@ QVariant DataSet::Lookup(const QString &keyFields, const QVariantList &values,
     const auto key = locateRow(names, values, 0);
     if (!key)
         return {};
-    std::vector<QVariant> data;
-    if (!fetchRow(*key, data))
+    const auto *found = fetchRow(*key);
+    if (!found)
         return {};
     if (result.kind_ == FieldKind::Data)
-        return data[size_t(result.index_)];
+        return (*found)[size_t(result.index_)];
+    const std::vector<QVariant> data = *found;
     const std::vector<QVariant> saved = buf_;
     loadBufferFrom(data);
     QVariant value = buf_[size_t(result.index_)];
@@ -1020,9 +1069,9 @@ DataSet::RecordScope::RecordScope(DataSet &dataSet, int recNo)
     ds_.resolvePending();
     if (recNo < 1 || recNo > ds_.rowCount())
         ds_.throwError(QStringLiteral("レコード番号 %1 は範囲外です。").arg(recNo));
-    std::vector<QVariant> data;
-    if (!ds_.fetchRow(ds_.rowKey(recNo - 1), data))
-        data.assign(size_t(ds_.dataFieldCount_), QVariant());
+    const auto *found = ds_.fetchRow(ds_.rowKey(recNo - 1));
+    const std::vector<QVariant> data
+        = found ? *found : std::vector<QVariant>(size_t(ds_.dataFieldCount_));
     saved_ = ds_.buf_;
     ds_.inScope_ = true;
     ds_.state_ = DataSetState::Browse;

@@ -108,6 +108,9 @@ public:
     Field &Fields(int index);
     Field &FieldByName(const QString &name); // DbError naming the field when missing
     Field *FindField(const QString &name);
+    // The same for names written in the code ("fKin"), without a QString each time.
+    Field &FieldByName(const char *name);
+    Field *FindField(const char *name);
     Field &AddCalcField(const QString &name, FieldType type, int size = 0);
     Field &AddLookupField(const QString &name, FieldType type, int size, const QString &keyFields,
                           DataSet &lookupDataSet, const QString &lookupKeyFields,
@@ -195,8 +198,9 @@ protected:
     virtual int rowCount() = 0;
     virtual qint64 rowKey(int pos) = 0;
     virtual int positionOf(qint64 key) = 0; // -1 when not among the rows
-    // The data fields of a row (fresh: read again, not from a cache); false when gone.
-    virtual bool fetchRow(qint64 key, std::vector<QVariant> &values, bool fresh = false) = 0;
+    // The data fields of a row (fresh: read again, not from a cache); null when gone. The
+    // values stay valid until the next read or write of this data set.
+    virtual const std::vector<QVariant> *fetchRow(qint64 key, bool fresh = false) = 0;
     // Writes a new row (filling in auto-increment values) and answers its key.
     virtual qint64 insertRow(std::vector<QVariant> &values) = 0;
     // Writes the changed fields; true when the order or membership of rows may have changed.
@@ -205,9 +209,11 @@ protected:
         = 0;
     virtual void deleteRow(qint64 key) = 0;
     virtual void rowsChanged() = 0; // range, filter or rows changed: read them again
+    virtual void reloadRowList() { rowsChanged(); } // the rows' order, values kept
     virtual std::optional<qint64> locateRow(const QStringList &fields, const QVariantList &values,
                                             LocateOptions options);
     virtual void onNewRecord() { }
+    virtual bool canModify() const { return true; }
     virtual std::shared_ptr<Connection> folderConnection() = 0;
 
     void setDataFields(const QList<FieldDef> &defs);
@@ -228,11 +234,9 @@ protected:
     bool recordPasses(const std::vector<QVariant> &data); // OnFilterRecord on a row
     bool hasRecordFilter() const { return filtered_ && OnFilterRecord != nullptr; }
     void loadBufferFrom(const std::vector<QVariant> &data); // + lookups and calculations
-    const std::vector<QVariant> &buffer() const { return buf_; }
     std::vector<QVariant> &keyBuffer() { return keyBuf_; }
     std::vector<bool> &keyAssigned() { return keyAssigned_; }
     void setState(DataSetState state);
-    int dataFieldCount() const { return dataFieldCount_; }
 
 private:
     friend class Field;
@@ -259,6 +263,8 @@ private:
     std::vector<std::unique_ptr<Field>> owned_; // every field ever made (never freed early)
     std::vector<Field *> fields_; // data fields in column order, then the rest
     QHash<QString, Field *> byName_; // upper-case name
+    mutable QHash<QString, Field *> bySpelling_; // names as callers wrote them
+    mutable QHash<const char *, Field *> byLiteral_; // names written in the code
     int dataFieldCount_ = 0;
     std::vector<QVariant> buf_; // the current record, one value per field
     std::vector<QVariant> orig_; // the record as read, while in edit
@@ -272,7 +278,7 @@ private:
     bool bof_ = true;
     bool eof_ = true;
     bool modified_ = false;
-    int insertPos_ = 0; // row at which an inserted record is shown
+    int insertPos_ = 0; // row at which an inserted record is shown; -1 after the last
     bool autoCalcFields_ = true;
     QString filter_;
     bool filtered_ = false;

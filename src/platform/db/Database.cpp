@@ -144,7 +144,7 @@ bool Database::TableExists(const QString &folder, const QString &tableName)
 {
     if (folder.trimmed().isEmpty() || !QFileInfo::exists(QDir(folder).filePath(FileName())))
         return false;
-    return Connection::get(folder, false, false, tableName)->schema(tableName) != nullptr;
+    return Connection::get(folder, false, Journal::Keep, tableName)->schema(tableName) != nullptr;
 }
 
 QStringList Database::TableNames(const QString &folder)
@@ -162,8 +162,9 @@ QStringList Database::TableNames(const QString &folder)
 
 TableDef Database::Definition(const QString &folder, const QString &tableName)
 {
-    const auto schema = Connection::get(existingFolder(folder, tableName), false, false, tableName)
-                            ->requireSchema(tableName);
+    const auto schema
+        = Connection::get(existingFolder(folder, tableName), false, Journal::Keep, tableName)
+              ->requireSchema(tableName);
     TableDef def;
     def.fileName = schema->name;
     def.fields = schema->fields;
@@ -174,14 +175,14 @@ TableDef Database::Definition(const QString &folder, const QString &tableName)
 
 void Database::CreateTable(const QString &folder, const TableDef &definition)
 {
-    auto conn = Connection::get(existingFolder(folder, definition.fileName), true, false,
+    auto conn = Connection::get(existingFolder(folder, definition.fileName), true, Journal::Keep,
                                 definition.fileName);
     createTableOn(*conn, definition);
 }
 
 void Database::DeleteTable(const QString &folder, const QString &tableName)
 {
-    auto conn = Connection::get(existingFolder(folder, tableName), false, false, tableName);
+    auto conn = Connection::get(existingFolder(folder, tableName), false, Journal::Keep, tableName);
     const auto schema = conn->requireSchema(tableName);
     conn->exec(QStringLiteral("DROP TABLE ") + quoteIdent(schema->name), tableName);
     conn->schemaChanged();
@@ -189,8 +190,9 @@ void Database::DeleteTable(const QString &folder, const QString &tableName)
 
 void Database::EmptyTable(const QString &folder, const QString &tableName)
 {
-    emptyTableOn(*Connection::get(existingFolder(folder, tableName), false, false, tableName),
-                 tableName);
+    emptyTableOn(
+        *Connection::get(existingFolder(folder, tableName), false, Journal::Keep, tableName),
+        tableName);
 }
 
 void Database::CopyTables(const QString &fromFolder, const QString &toFolder,
@@ -204,25 +206,24 @@ void Database::CopyTables(const QString &fromFolder, const QString &toFolder,
         throw DbError(QStringLiteral("コピー元とコピー先が同じフォルダです。"), QString(),
                       toFolder);
     auto dst = Connection::get(existingFolder(toFolder, {}), true);
-    {
-        Stmt attach = dst->prepare(QStringLiteral("ATTACH DATABASE ?1 AS zmsource"));
-        attach.bind(1, QDir(src->folder()).filePath(FileName()));
-        attach.exec();
-    }
-    try {
-        inTransaction(*dst, [&] {
-            for (const TableDef &def : std::as_const(defs)) {
-                createTableOn(*dst, def);
-                dst->exec(QStringLiteral("INSERT INTO main.%1 SELECT * FROM zmsource.%1")
-                              .arg(quoteIdent(def.fileName)),
-                          def.fileName);
+    inTransaction(*dst, [&] {
+        for (const TableDef &def : std::as_const(defs)) {
+            createTableOn(*dst, def);
+            const QString table = quoteIdent(def.fileName);
+            const int columns = int(def.fields.size());
+            Stmt read = src->prepare(QStringLiteral("SELECT * FROM ") + table, def.fileName);
+            const QString insert = QStringLiteral("INSERT INTO ") + table
+                + QStringLiteral(" VALUES (")
+                + QStringList(columns, QStringLiteral("?")).join(QLatin1Char(','))
+                + QLatin1Char(')');
+            while (read.step()) {
+                Stmt write = dst->prepare(insert, def.fileName);
+                for (int c = 0; c < columns; ++c)
+                    write.bind(c + 1, read.value(c));
+                write.exec();
             }
-        });
-    } catch (...) {
-        sqlite3_exec(dst->handle(), "DETACH DATABASE zmsource", nullptr, nullptr, nullptr);
-        throw;
-    }
-    dst->exec(QStringLiteral("DETACH DATABASE zmsource"));
+        }
+    });
 }
 
 void Database::BackupFolder(const QString &folder, const QString &toFolder)
@@ -287,8 +288,14 @@ Transaction::Transaction(const QString &folder) : conn_(Connection::get(existing
 
 Transaction::~Transaction()
 {
-    if (!done_)
+    if (done_)
+        return;
+    try {
         conn_->rollback();
+    } catch (...) {
+        // Unwinding from the failure that ended the work: the rollback happened, only
+        // telling the open components failed; they read their rows when next used.
+    }
 }
 
 void Transaction::Commit()

@@ -38,8 +38,8 @@ public:
     bool IsNumeric() const; // short, long, number, currency, auto-increment
     bool IsText() const; // A n and memo
 
-    // CP932 bytes of a text field; changeable while the data set runs (a shorter width
-    // cuts later assignments, the stored values stay).
+    // CP932 bytes of a text field: the table's width, set again on every Open; changeable
+    // while the data set runs (a shorter width cuts later assignments, stored values stay).
     int Size() const { return size_; }
     void SetSize(int bytes) { size_ = bytes; }
 

@@ -161,13 +161,8 @@ std::shared_ptr<Connection> Query::folderConnection()
     const QString folder = ErrorFolder();
     if (folder.isEmpty())
         throw DbError(QStringLiteral("エリアス '%1' が見つかりません。").arg(databaseName_));
-    const Session *session = Session::Find(sessionName_);
-    const bool wal = session && !QDir::isAbsolutePath(databaseName_)
-        && session->GetAliasParams(databaseName_)
-                .value(QStringLiteral("JOURNAL"))
-                .compare(QLatin1String("WAL"), Qt::CaseInsensitive)
-            == 0;
-    return Connection::get(folder, false, wal, ErrorTableName());
+    return Connection::get(folder, false, journalFor(sessionName_, databaseName_),
+                           ErrorTableName());
 }
 
 void Query::parseParams()
@@ -367,12 +362,11 @@ int Query::positionOf(qint64 key)
     return key >= 0 && key < qint64(rows_.size()) ? int(key) : -1;
 }
 
-bool Query::fetchRow(qint64 key, std::vector<QVariant> &values, bool)
+const std::vector<QVariant> *Query::fetchRow(qint64 key, bool)
 {
     if (key < 0 || key >= qint64(rows_.size()))
-        return false;
-    values = rows_[size_t(key)];
-    return true;
+        return nullptr;
+    return &rows_[size_t(key)];
 }
 
 qint64 Query::insertRow(std::vector<QVariant> &)

@@ -73,13 +73,14 @@ protected:
     int rowCount() override { return int(rows_.size()); }
     qint64 rowKey(int pos) override { return pos; }
     int positionOf(qint64 key) override;
-    bool fetchRow(qint64 key, std::vector<QVariant> &values, bool fresh = false) override;
+    const std::vector<QVariant> *fetchRow(qint64 key, bool fresh = false) override;
     qint64 insertRow(std::vector<QVariant> &values) override;
     bool updateRow(qint64 key, const std::vector<QVariant> &values,
                    const std::vector<bool> &changed) override;
     void deleteRow(qint64 key) override;
     void rowsChanged() override;
     std::shared_ptr<Connection> folderConnection() override;
+    bool canModify() const override { return false; }
 
 private:
     void parseParams();

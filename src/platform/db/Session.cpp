@@ -162,6 +162,7 @@ void Session::Close()
     for (DataSet *ds : open)
         ds->Close();
     open_.clear();
+    active_ = false;
 }
 
 void Session::DropConnections()

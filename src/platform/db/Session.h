@@ -56,9 +56,10 @@ public:
     QString PrivateDir() const { return privateDir_; }
     void SetPrivateDir(const QString &folder) { privateDir_ = folder; }
 
+    // Opening a data set opens its session; closing the session closes its data sets.
     bool Active() const { return active_; }
     void Open() { active_ = true; }
-    void Close(); // closes every open data set of the session
+    void Close();
     void DropConnections(); // lets go of folder databases no open data set uses
 
 private:
@@ -69,7 +70,11 @@ private:
         bool sessionOnly = false;
     };
     void loadConfig();
-    void attach(DataSet *dataSet) { open_.insert(dataSet); }
+    void attach(DataSet *dataSet)
+    {
+        open_.insert(dataSet);
+        active_ = true;
+    }
     void detach(DataSet *dataSet) { open_.erase(dataSet); }
 
     QString name_;
@@ -78,6 +83,6 @@ private:
     ConfigMode configMode_ = ConfigMode::All;
     QString netFileDir_;
     QString privateDir_;
-    bool active_ = true;
+    bool active_ = false;
     std::set<DataSet *> open_;
 };

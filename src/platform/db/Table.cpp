@@ -143,23 +143,24 @@ QString Table::ErrorFolder() const
     }
 }
 
-static bool walFor(const QString &sessionName, const QString &databaseName)
+// The journal an alias asks for; a folder named directly keeps what its database has.
+Journal journalFor(const QString &sessionName, const QString &databaseName)
 {
     if (QDir::isAbsolutePath(databaseName))
-        return false;
+        return Journal::Keep;
     const Session *session = Session::Find(sessionName);
-    return session
-        && session->GetAliasParams(databaseName)
-               .value(QStringLiteral("JOURNAL"))
-               .compare(QLatin1String("WAL"), Qt::CaseInsensitive)
-        == 0;
+    if (!session)
+        return Journal::Keep;
+    const QString journal = session->GetAliasParams(databaseName).value(QStringLiteral("JOURNAL"));
+    return journal.compare(QLatin1String("WAL"), Qt::CaseInsensitive) == 0 ? Journal::Wal
+                                                                           : Journal::Rollback;
 }
 
 std::shared_ptr<Connection> Table::folderConnection()
 {
     if (conn_)
         return conn_;
-    return Connection::get(Folder(), false, walFor(sessionName_, databaseName_), tableName_);
+    return Connection::get(Folder(), false, journalFor(sessionName_, databaseName_), tableName_);
 }
 
 Connection &Table::connection() const
@@ -174,7 +175,7 @@ std::shared_ptr<TableSchema> Table::schema() const
     if (!schema_) {
         auto conn = conn_
             ? conn_
-            : Connection::get(Folder(), false, walFor(sessionName_, databaseName_), tableName_);
+            : Connection::get(Folder(), false, journalFor(sessionName_, databaseName_), tableName_);
         schema_ = conn->requireSchema(tableName_);
     }
     return schema_;
@@ -199,7 +200,7 @@ void Table::openCursor()
     if (!session && !QDir::isAbsolutePath(databaseName_))
         throw DbError(QStringLiteral("セッション '%1' が見つかりません。").arg(sessionName_),
                       tableName_);
-    conn_ = Connection::get(Folder(), false, walFor(sessionName_, databaseName_), tableName_);
+    conn_ = Connection::get(Folder(), false, journalFor(sessionName_, databaseName_), tableName_);
     try {
         schema_ = conn_->requireSchema(tableName_);
         setDataFields(schema_->fields);
@@ -236,10 +237,12 @@ void Table::closeCursor()
     rowPos_.clear();
     cache_.clear();
     rowsValid_ = false;
+    conditionsChanged();
 }
 
 void Table::resolveOrder()
 {
+    conditionsChanged();
     const auto sch = schema();
     auto order = std::make_unique<Order>();
     const IndexSchema *primary = sch->primary();
@@ -298,7 +301,20 @@ void Table::resolveOrder()
 
 // ---- rows
 
-QStringList Table::conditions(QVariantList &params, bool withFilter)
+const Table::BaseConditions &Table::baseConditions()
+{
+    if (!base_.valid) {
+        base_.params.clear();
+        const QStringList conds = conditions(base_.params);
+        base_.where = conds.isEmpty()
+            ? QString()
+            : QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
+        base_.valid = true;
+    }
+    return base_;
+}
+
+QStringList Table::conditions(QVariantList &params)
 {
     QStringList conds;
     if (master_ && !masterFields_.isEmpty()) {
@@ -309,11 +325,9 @@ QStringList Table::conditions(QVariantList &params, bool withFilter)
     }
     if (range_)
         conds << rangeSql(range_->start, range_->end, params);
-    if (withFilter) {
-        if (auto filter = compiledFilter()) {
-            conds << filter->sql;
-            params << filter->params;
-        }
+    if (auto filter = compiledFilter()) {
+        conds << filter->sql;
+        params << filter->params;
     }
     conds.removeAll(QString());
     return conds;
@@ -382,23 +396,20 @@ QString Table::rangeSql(const QVariantList &start, const QVariantList &end, QVar
 void Table::buildRows()
 {
     {
-        QVariantList params;
-        const QStringList conds = conditions(params, true);
-        QString sql = QStringLiteral("SELECT rowid FROM ") + quoteIdent(schema_->name);
-        if (!conds.isEmpty())
-            sql += QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
-        sql += QStringLiteral(" ORDER BY ") + order_->orderBy;
-        Stmt st = connection().prepare(sql, tableName_);
-        st.bindAll(params);
+        const BaseConditions &base = baseConditions();
+        Stmt st = connection().prepare(QStringLiteral("SELECT rowid FROM ")
+                                           + quoteIdent(schema_->name) + base.where
+                                           + QStringLiteral(" ORDER BY ") + order_->orderBy,
+                                       tableName_);
+        st.bindAll(base.params);
         rows_.clear();
         while (st.step())
             rows_.push_back(st.int64(0));
     }
     if (hasRecordFilter()) {
         std::vector<qint64> kept;
-        std::vector<QVariant> data;
         for (qint64 key : rows_)
-            if (fetchRow(key, data) && recordPasses(data))
+            if (const auto *data = fetchRow(key); data && recordPasses(*data))
                 kept.push_back(key);
         rows_.swap(kept);
     }
@@ -440,84 +451,77 @@ int Table::positionOf(qint64 key)
     return it == rowPos_.end() ? -1 : it->second;
 }
 
-bool Table::fetchRow(qint64 key, std::vector<QVariant> &values, bool fresh)
+const std::vector<QVariant> *Table::fetchRow(qint64 key, bool fresh)
 {
     if (!fresh) {
         const auto it = cache_.find(key);
-        if (it != cache_.end()) {
-            values = it->second;
-            return true;
-        }
+        if (it != cache_.end())
+            return &it->second;
     }
-    Stmt st = connection().prepare(QStringLiteral("SELECT ") + schema_->selectList()
-                                       + QStringLiteral(" FROM ") + quoteIdent(schema_->name)
-                                       + QStringLiteral(" WHERE rowid=?"),
-                                   tableName_);
+    Stmt st = connection().prepare(schema_->selectByRowid, tableName_);
     st.bind(1, key);
     if (!st.step()) {
         cache_.erase(key);
-        return false;
+        return nullptr;
     }
-    const int n = int(schema_->fields.size());
-    values.resize(size_t(n));
-    for (int i = 0; i < n; ++i)
-        values[size_t(i)] = st.value(i);
     if (cache_.size() >= kMaxCachedRows)
         cache_.clear();
-    cache_[key] = values;
-    return true;
+    std::vector<QVariant> &row = cache_[key];
+    const int n = int(schema_->fields.size());
+    row.resize(size_t(n));
+    for (int i = 0; i < n; ++i)
+        row[size_t(i)] = st.value(i);
+    return &row;
 }
 
 qint64 Table::insertRow(std::vector<QVariant> &values)
 {
     Connection &conn = connection();
-    const QString table = quoteIdent(schema_->name);
     for (int i = 0; i < schema_->fields.size(); ++i) {
         if (schema_->fields[i].type != FieldType::AutoInc || !isNull(values[size_t(i)]))
             continue;
-        Stmt st = conn.prepare(QStringLiteral("SELECT coalesce(max(%1),0)+1 FROM %2")
-                                   .arg(quoteIdent(schema_->fields[i].name), table),
-                               tableName_);
+        Stmt st
+            = conn.prepare(QStringLiteral("SELECT coalesce(max(%1),0)+1 FROM %2")
+                               .arg(quoteIdent(schema_->fields[i].name), quoteIdent(schema_->name)),
+                           tableName_);
         st.step();
         values[size_t(i)] = QVariant(st.int64(0));
     }
-    Stmt st = conn.prepare(
-        QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + schema_->selectList()
-            + QStringLiteral(") VALUES (")
-            + QStringList(schema_->fields.size(), QStringLiteral("?")).join(QLatin1Char(','))
-            + QLatin1Char(')'),
-        tableName_);
+    Stmt st = conn.prepare(schema_->insertRow, tableName_);
     for (size_t i = 0; i < values.size(); ++i)
         st.bind(int(i) + 1, values[i]);
     st.exec();
-    const qint64 key = conn.lastInsertRowid();
-    if (cache_.size() >= kMaxCachedRows)
-        cache_.clear();
-    cache_[key] = values;
     rowsValid_ = false;
     rowPos_.clear();
-    return key;
+    return conn.lastInsertRowid();
 }
 
 bool Table::updateRow(qint64 key, const std::vector<QVariant> &values,
                       const std::vector<bool> &changed)
 {
-    QStringList sets;
-    QVariantList params;
+    QByteArray mask(qsizetype(changed.size()), '0');
     bool reorders = hasRecordFilter() || (Filtered() && !Filter().trimmed().isEmpty());
     for (size_t i = 0; i < changed.size(); ++i) {
-        if (!changed[i])
-            continue;
-        sets << quoteIdent(schema_->fields[int(i)].name) + QStringLiteral("=?");
-        params << values[i];
-        reorders = reorders || order_->ordering[i];
+        if (changed[i]) {
+            mask[qsizetype(i)] = '1';
+            reorders = reorders || order_->ordering[i];
+        }
     }
-    Stmt st = connection().prepare(QStringLiteral("UPDATE ") + quoteIdent(schema_->name)
-                                       + QStringLiteral(" SET ") + sets.join(QLatin1Char(','))
-                                       + QStringLiteral(" WHERE rowid=?"),
-                                   tableName_);
-    st.bindAll(params);
-    st.bind(int(params.size()) + 1, key);
+    QString &sql = schema_->updateByRowid[mask];
+    if (sql.isEmpty()) {
+        QStringList sets;
+        for (size_t i = 0; i < changed.size(); ++i)
+            if (changed[i])
+                sets << quoteIdent(schema_->fields[int(i)].name) + QStringLiteral("=?");
+        sql = QStringLiteral("UPDATE ") + quoteIdent(schema_->name) + QStringLiteral(" SET ")
+            + sets.join(QLatin1Char(',')) + QStringLiteral(" WHERE rowid=?");
+    }
+    Stmt st = connection().prepare(sql, tableName_);
+    int n = 0;
+    for (size_t i = 0; i < changed.size(); ++i)
+        if (changed[i])
+            st.bind(++n, values[i]);
+    st.bind(n + 1, key);
     st.exec();
     if (connection().changes() == 0) {
         cache_.erase(key);
@@ -534,9 +538,7 @@ bool Table::updateRow(qint64 key, const std::vector<QVariant> &values,
 
 void Table::deleteRow(qint64 key)
 {
-    Stmt st = connection().prepare(QStringLiteral("DELETE FROM ") + quoteIdent(schema_->name)
-                                       + QStringLiteral(" WHERE rowid=?"),
-                                   tableName_);
+    Stmt st = connection().prepare(schema_->deleteByRowid, tableName_);
     st.bind(1, key);
     st.exec();
     cache_.erase(key);
@@ -550,10 +552,17 @@ void Table::deleteRow(qint64 key)
 
 void Table::rowsChanged()
 {
+    conditionsChanged();
     rowsValid_ = false;
     rows_.clear();
     rowPos_.clear();
     cache_.clear();
+}
+
+void Table::reloadRowList()
+{
+    rowsValid_ = false;
+    rowPos_.clear();
 }
 
 // ---- index, ranges and searching
@@ -586,6 +595,7 @@ void Table::setRange(std::optional<Range> range)
     checkActive();
     checkBrowse();
     range_ = std::move(range);
+    conditionsChanged();
     rowsValid_ = false;
     rowPos_.clear();
     First();
@@ -647,32 +657,45 @@ void Table::ApplyRange()
 
 std::optional<qint64> Table::firstMatch(const QString &condition, const QVariantList &params)
 {
-    QVariantList all;
-    QStringList conds = conditions(all, true);
-    if (!condition.isEmpty())
-        conds << condition;
-    all << params;
-    QString sql = QStringLiteral("SELECT rowid FROM ") + quoteIdent(schema_->name);
-    if (!conds.isEmpty())
-        sql += QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
-    sql += QStringLiteral(" ORDER BY ") + order_->orderBy;
+    const BaseConditions &base = baseConditions();
+    auto statement = [&](const QString &columns) {
+        QString sql = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ")
+            + quoteIdent(schema_->name) + base.where;
+        if (!condition.isEmpty())
+            sql += (base.where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND "))
+                + condition;
+        return sql + QStringLiteral(" ORDER BY ") + order_->orderBy;
+    };
     if (!hasRecordFilter()) {
-        Stmt st = connection().prepare(sql + QStringLiteral(" LIMIT 1"), tableName_);
-        st.bindAll(all);
-        if (st.step())
-            return st.int64(0);
-        return std::nullopt;
+        // The row comes with its values: moving there reads nothing more.
+        QString &sql = base_.matchSql[condition];
+        if (sql.isEmpty())
+            sql = statement(QStringLiteral("rowid,") + schema_->columns)
+                + QStringLiteral(" LIMIT 1");
+        Stmt st = connection().prepare(sql, tableName_);
+        st.bindAll(base.params);
+        st.bindAll(params, int(base.params.size()) + 1);
+        if (!st.step())
+            return std::nullopt;
+        const qint64 key = st.int64(0);
+        if (cache_.size() >= kMaxCachedRows)
+            cache_.clear();
+        std::vector<QVariant> &row = cache_[key];
+        row.resize(size_t(schema_->fields.size()));
+        for (size_t i = 0; i < row.size(); ++i)
+            row[i] = st.value(int(i) + 1);
+        return key;
     }
     std::vector<qint64> keys;
     {
-        Stmt st = connection().prepare(sql, tableName_);
-        st.bindAll(all);
+        Stmt st = connection().prepare(statement(QStringLiteral("rowid")), tableName_);
+        st.bindAll(base.params);
+        st.bindAll(params, int(base.params.size()) + 1);
         while (st.step())
             keys.push_back(st.int64(0));
     }
-    std::vector<QVariant> data;
     for (qint64 key : keys)
-        if (fetchRow(key, data) && recordPasses(data))
+        if (const auto *data = fetchRow(key); data && recordPasses(*data))
             return key;
     return std::nullopt;
 }
@@ -828,6 +851,7 @@ void Table::refreshMasterRange()
 
 void Table::applyMasterRange()
 {
+    conditionsChanged();
     masterRange_.reset();
     if (!master_ || masterFields_.isEmpty())
         return;
@@ -858,7 +882,8 @@ void Table::CreateTable(const TableDef &definition)
     TableDef def = definition;
     if (!tableName_.isEmpty())
         def.fileName = tableName_;
-    auto conn = Connection::get(Folder(), true, walFor(sessionName_, databaseName_), def.fileName);
+    auto conn
+        = Connection::get(Folder(), true, journalFor(sessionName_, databaseName_), def.fileName);
     createTableOn(*conn, def);
     forgetFieldLayout();
 }

@@ -97,12 +97,13 @@ protected:
     int rowCount() override;
     qint64 rowKey(int pos) override;
     int positionOf(qint64 key) override;
-    bool fetchRow(qint64 key, std::vector<QVariant> &values, bool fresh = false) override;
+    const std::vector<QVariant> *fetchRow(qint64 key, bool fresh = false) override;
     qint64 insertRow(std::vector<QVariant> &values) override;
     bool updateRow(qint64 key, const std::vector<QVariant> &values,
                    const std::vector<bool> &changed) override;
     void deleteRow(qint64 key) override;
     void rowsChanged() override;
+    void reloadRowList() override;
     std::optional<qint64> locateRow(const QStringList &fields, const QVariantList &values,
                                     LocateOptions options) override;
     void onNewRecord() override;
@@ -118,13 +119,23 @@ private:
         std::vector<QVariant> values;
         std::vector<bool> assigned;
     };
+    // The conditions of the master link, the range and the filter, made once per change,
+    // with the statements built on them.
+    struct BaseConditions {
+        bool valid = false;
+        QString where; // "" or "WHERE ..."
+        QVariantList params;
+        QHash<QString, QString> matchSql; // by the added condition
+    };
 
     Connection &connection() const;
     std::shared_ptr<TableSchema> schema() const;
     void resolveOrder();
     void ensureRows();
     void buildRows();
-    QStringList conditions(QVariantList &params, bool withFilter);
+    QStringList conditions(QVariantList &params);
+    const BaseConditions &baseConditions();
+    void conditionsChanged() { base_ = BaseConditions(); }
     QString keyEquals(const QVariantList &values, QVariantList &params);
     QString rangeSql(const QVariantList &start, const QVariantList &end, QVariantList &params);
     std::optional<qint64> firstMatch(const QString &condition, const QVariantList &params);
@@ -154,6 +165,7 @@ private:
     bool editingStart_ = true; // SetKey state: which bound the fields write
     KeyBuffer startKey_;
     KeyBuffer endKey_;
+    BaseConditions base_;
     std::vector<qint64> rows_; // under the order, range, master link and filter
     bool rowsValid_ = false;
     std::unordered_map<qint64, int> rowPos_; // built on demand for long row lists

@@ -49,6 +49,11 @@ struct EventCase {
     QStringList events;
 };
 
+void PrintTo(const EventCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class EventOrderTest : public Editing, public ::testing::WithParamInterface<EventCase> { };
 
 TEST_P(EventOrderTest, FiresTheHandlersInOrder)
@@ -153,6 +158,11 @@ struct ValidateCase {
     const char *seen; // the value OnValidate reads
 };
 
+void PrintTo(const ValidateCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class OnValidateTest : public Editing, public ::testing::WithParamInterface<ValidateCase> { };
 
 TEST_P(OnValidateTest, RunsOnEveryWriteAndRefusesWithTheOldValueKept)
@@ -200,6 +210,11 @@ struct ConversionCase {
     const char *asString; // or the start of the error message when error
     bool error;
 };
+
+void PrintTo(const ConversionCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class ConversionTest : public DbTest, public ::testing::WithParamInterface<ConversionCase> { };
 
@@ -373,6 +388,15 @@ TEST_F(Editing, TwoComponentsSeeEachOthersPostsAfterRefresh)
     other->Close();
     other->Open();
     EXPECT_EQ(other->RecordCount(), 2);
+    // A record found by key that this cursor has not seen yet has its neighbours.
+    other->Last();
+    t->Append();
+    fill(0);
+    t->Post();
+    ASSERT_TRUE(other->FindKey({"FrmMis", 0, 0}));
+    other->Next();
+    EXPECT_EQ(other->FieldByName("fGyoNo").AsInteger(), 2);
+    EXPECT_EQ(other->RecNo(), 2);
 }
 
 TEST_F(Editing, DataSourcesHearChangesUnlessDisabled)

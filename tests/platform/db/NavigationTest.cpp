@@ -27,6 +27,11 @@ struct RangeCase {
     QStringList rows; // fKouNo/fGyoNo in walk order
 };
 
+void PrintTo(const RangeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class RangeTest : public Lines, public ::testing::WithParamInterface<RangeCase> { };
 
 TEST_P(RangeTest, WalksTheRowsBetweenTheBounds)
@@ -94,6 +99,11 @@ struct NearestCase {
     bool eof;
 };
 
+void PrintTo(const NearestCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class FindNearestTest : public Lines, public ::testing::WithParamInterface<NearestCase> { };
 
 TEST_P(FindNearestTest, StopsAtTheFirstKeyAtOrAfter)
@@ -145,6 +155,11 @@ struct LocateCase {
     LocateOptions options;
     const char *found; // fKouNo/fGyoNo, or "" when not found
 };
+
+void PrintTo(const LocateCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class LocateTest : public Lines, public ::testing::WithParamInterface<LocateCase> { };
 
@@ -268,6 +283,11 @@ struct FilterCase {
     const char *filter;
     QStringList levels; // fKouNo of the rows that pass, in KbnIX2 order
 };
+
+void PrintTo(const FilterCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class FilterTest : public DbTest, public ::testing::WithParamInterface<FilterCase> {
 protected:

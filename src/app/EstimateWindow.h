@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class DBGrid;
+class QAction;
+class QMenu;
+class QTreeWidget;
+class QWidget;
+
+// What the main window, the settings dialog and the column dialog need of an estimate
+// window (TFrmMis). The estimate window is the widget of a subwindow of the main window's
+// MDI area and implements this interface; its objectName is the estimate key (fMisNo).
+// Closing goes through the subwindow: a close refused by the estimate window (a cancelled
+// save question, a failed total check) ignores the close event.
+class EstimateWindow {
+public:
+    virtual ~EstimateWindow() = default;
+
+    virtual QWidget *Window() = 0;
+
+    // ---- Enter key and mouse hook of the main window ------------------------------
+    virtual DBGrid *LineGrid() = 0; // DBGrd1, over DsrMei
+    virtual int PendingErrorColumn() const = 0; // 999 while no entry error waits
+    virtual bool GridEditing() const = 0;
+    virtual bool TableInput() const = 0; // MnDEdit is checked
+    virtual bool LineInserting() const = 0; // DsrMei inserts a row
+    virtual bool LineChanging() const = 0; // DsrMei edits or inserts a row
+    virtual void SetLastKey(int virtualKey) = 0; // 13 Enter, 9 Tab, 40 Down, 0 mouse
+
+    // ---- Line grid and its layouts ------------------------------------------------
+    virtual int CoverTaxMode() = 0; // fZSyori of the cover
+    // The checked item of the pattern menu MnMeiPat: 0 通常, 1 … 5 the user patterns.
+    virtual int CheckedPattern() = 0;
+    virtual void SetLinesPageCaption(const QString &caption) = 0; // Tbs2
+    virtual void UpdateListPricePanel() = 0;
+
+    // ---- Settings applied to open windows -----------------------------------------
+    // The cover page Tbs1 takes the font name when it differs; when the size differs it
+    // is scaled by new / old size, the date panels 0 to 2 of StBar5 become
+    // round(size × 110 / 9) wide and the page takes the size.
+    virtual void SetCoverFont(const QString &family, int pointSize) = 0;
+    virtual QAction *PatternItem(int n) = 0; // MnPat1 … MnPat5
+
+    // ---- Level tree ---------------------------------------------------------------
+    // Tree1; each node keeps its picture numbers of the main window's image list in
+    // ImageIndexRole and SelectedIndexRole of column 0.
+    virtual QTreeWidget *LevelTree() = 0;
+
+    // ---- Menus --------------------------------------------------------------------
+    // ﾌｧｲﾙ (which replaces the main window's), 編集 and 見積書, merged into the main
+    // window's menu bar while the window is active.
+    virtual QList<QMenu *> MergedMenus() = 0;
+};
+
+constexpr int ImageIndexRole = 0x0100 + 1; // Qt::UserRole + 1
+constexpr int SelectedIndexRole = 0x0100 + 2;
+
+// The current estimate window: set by the creating routines and by activation, empty while
+// no estimate window is open.
+extern EstimateWindow *FrmMis;
+
+// The guide windows (TFrmGid and TFrmGid2) as the main window and the settings dialog
+// reach them.
+class GuideWindow {
+public:
+    virtual ~GuideWindow() = default;
+    virtual QWidget *Window() = 0;
+    // Font, grid background, text and selected-text colours; then the code column is
+    // fitted, the rows are resized to the font and the list is repainted.
+    virtual void ApplyLook(const QFont &font, QColor text, QColor background, QColor selectedText)
+        = 0;
+    virtual int ColumnCount() = 0; // columns of the material guide's grid
+    // The code guide's query Qry1, closed while the master folder moves.
+    virtual void CloseList() = 0;
+    virtual void ReopenList() = 0;
+};
+
+// Empty while the guide does not exist.
+extern GuideWindow *CodeGuide;
+extern GuideWindow *MaterialGuide;
+
+// The open routine of estimate files: opens the file named in the main window's open
+// dialog in the given mode (0, or 1 to recalculate the whole estimate). Installed by the
+// unit that opens estimates; while none is, nothing is opened.
+extern std::function<void(int mode)> OpenEstimateRoutine;

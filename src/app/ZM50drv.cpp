@@ -1,0 +1,890 @@
+#include "app/ZM50drv.h"
+
+#include "app/EstimateWindow.h"
+#include "app/MeiIni2.h"
+#include "app/ZMmain.h"
+#include "core/TableCatalog.h"
+#include "core/ZMGlobals.h"
+#include "core/ZMTbl.h"
+#include "core/myLib50Ui.h"
+#include "platform/db/Database.h"
+#include "platform/sys/AppFolders.h"
+#include "platform/sys/IniFile.h"
+#include "platform/sys/SettingsStore.h"
+#include "platform/ui/DbControls.h"
+#include "platform/ui/DbGrid.h"
+#include "platform/ui/DbUiSupport.h"
+#include "platform/ui/Dialogs.h"
+
+#include "ui_ZM50drv.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QColorDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QRadioButton>
+
+namespace {
+
+const QString Path = QStringLiteral("Path");
+const QString OwnFontName = QStringLiteral("ＭＳ Ｐゴシック");
+constexpr int OwnFontSize = 9;
+
+// Line kinds of the colour list, in the order of the record's colour groups.
+constexpr std::array<int, 9> ColourKinds {1, 2, 3, 4, 5, 6, 7, 8, 11};
+
+// Delphi's named colours the settings start from.
+const QColor White(255, 255, 255);
+const QColor Teal(0, 128, 128);
+const QColor Yellow(255, 255, 0);
+const QColor Maroon(128, 0, 0);
+const QColor Red(255, 0, 0);
+
+Field &drvField(const QString &name)
+{
+    return FrmDbm->TblDrv.FieldByName(name);
+}
+
+QStringList sizes(int from, int to)
+{
+    QStringList list;
+    for (int size = from; size <= to; ++size)
+        list << QString::number(size);
+    return list;
+}
+
+// The installed fonts, with the system's names the windows use (they stand for installed
+// fonts).
+QStringList installedFonts()
+{
+    QStringList fonts {QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("ＭＳ ゴシック"),
+                       QStringLiteral("ＭＳ Ｐ明朝"), QStringLiteral("ＭＳ 明朝")};
+    for (const QString &family : QFontDatabase::families()) {
+        if (!fonts.contains(family))
+            fonts << family;
+    }
+    return fonts;
+}
+
+// A font name and size chosen in two lists: an unknown name selects the dialog's own font,
+// an unknown size "9".
+void selectFont(QComboBox *names, QComboBox *sizes, const QString &name, const QString &size)
+{
+    const int at = names->findText(name);
+    names->setCurrentIndex(at >= 0 ? at : names->findText(OwnFontName));
+    const int sizeAt = sizes->findText(size);
+    sizes->setCurrentIndex(sizeAt >= 0 ? sizeAt : sizes->findText(QStringLiteral("9")));
+}
+
+QColor registryColour(const SettingsStore &registry, const char *name, const QColor &fallback)
+{
+    const std::optional<quint32> ref = registry.readColor(QString::fromLatin1(name));
+    const QColor colour = ref ? ColorFromRef(*ref) : QColor();
+    return colour.isValid() ? colour : fallback;
+}
+
+int checkedPosition(const QWidget *group)
+{
+    const QList<QRadioButton *> buttons = group->findChildren<QRadioButton *>();
+    for (int i = 0; i < buttons.size(); ++i) {
+        if (buttons[i]->isChecked())
+            return i;
+    }
+    return 0;
+}
+
+void checkPosition(QWidget *group, int position)
+{
+    const QList<QRadioButton *> buttons = group->findChildren<QRadioButton *>();
+    if (position >= 0 && position < buttons.size())
+        buttons[position]->setChecked(true);
+}
+
+struct RadioBinding {
+    const char *control;
+    const char *field;
+    QStringList items;
+    QStringList values;
+    int nullItem; // shown while the field is null
+};
+
+const QList<RadioBinding> &radioBindings()
+{
+    const QStringList rounding {QStringLiteral("四捨五入"), QStringLiteral("切り捨て"),
+                                QStringLiteral("切り上げ")};
+    const QStringList oneTwoThree {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")};
+    static const QList<RadioBinding> bindings {
+        {"RgZHasu", "fZHasu", rounding, oneTwoThree, 0},
+        {"RgZSyori", "fZSyori", {QStringLiteral("する"), QStringLiteral("しない")}, oneTwoThree, 0},
+        {"RgJyun",
+         "fJyun",
+         {QStringLiteral("標準"), QStringLiteral("工事項目番号順")},
+         {QStringLiteral("0"), QStringLiteral("1")},
+         1},
+        {"RgKouRen",
+         "fKouRen",
+         {QStringLiteral("連動する"), QStringLiteral("連動しない"), QStringLiteral("記入しない")},
+         {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")},
+         0},
+        {"RgTaniMd",
+         "fTaniMd",
+         {QStringLiteral("手動入力"), QStringLiteral("自動入力")},
+         oneTwoThree,
+         1},
+        {"RgSuHa", "fSuHa", rounding, oneTwoThree, 0},
+        {"RgKinHa", "fKinHa", rounding, oneTwoThree, 0},
+        {"RgGSyori",
+         "fGSyori",
+         {QStringLiteral("原価数量×原価"), QStringLiteral("見積数量×原価")},
+         oneTwoThree,
+         0},
+        {"RgYusen",
+         "fYusen",
+         {QStringLiteral("項目優先"), QStringLiteral("品名優先")},
+         oneTwoThree,
+         0},
+    };
+    return bindings;
+}
+
+// Plain DBEdits and their fields; the numbered groups are bound in bindRecord.
+constexpr std::pair<const char *, const char *> EditBindings[] {
+    {"DBEdit1", "fNengo"}, {"DBEdit2", "fWa"},      {"DBEdit7", "fZRitsu"}, {"DbSyaCD", "fSyaCD"},
+    {"DBEdit3", "fHaHin"}, {"DBEdit4", "fHaHinCD"}, {"DBEdit5", "fAHinCD"}, {"DBEdit6", "fAHsyCD"},
+};
+
+} // namespace
+
+TFrmDrv::TFrmDrv(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmDrv)
+{
+    ui->setupUi(this);
+    QFont font(OwnFontName);
+    font.setPointSize(OwnFontSize);
+    setFont(font);
+
+    connect(ui->Button2, &QPushButton::clicked, this, &TFrmDrv::Button2Click);
+    connect(ui->Button1, &QPushButton::clicked, this, &TFrmDrv::reject);
+    for (QPushButton *browse : {ui->Button3, ui->Button4, ui->Button5, ui->Button6})
+        connect(browse, &QPushButton::clicked, this, &TFrmDrv::Button3Click);
+    connect(ui->SpBtn1, &QToolButton::clicked, this, &TFrmDrv::SpBtn1Click);
+    connect(ui->Button7, &QPushButton::clicked, this, &TFrmDrv::Button7Click);
+    for (QRadioButton *layout : {ui->RbMei1, ui->RbMei2, ui->RbMei3})
+        connect(layout, &QRadioButton::toggled, this, &TFrmDrv::RbMei1Click);
+    connect(ui->Button8, &QPushButton::clicked, this, &TFrmDrv::Button8Click);
+    connect(ui->DbSyaCD, &QLineEdit::editingFinished, this, &TFrmDrv::DbSyaCDExit);
+    connect(ui->List1, &QListWidget::currentRowChanged, this, &TFrmDrv::List1Click);
+    connect(ui->cBold, &QCheckBox::clicked, this, &TFrmDrv::cBoldClick);
+    connect(ui->SpGBack, &QToolButton::clicked, this, [this] { pickColour(ui->ShGBack); });
+    connect(ui->SpGFont, &QToolButton::clicked, this, [this] { pickSampleColour(ui->LbGFont); });
+    connect(ui->SpGSelect, &QToolButton::clicked, this,
+            [this] { pickSampleColour(ui->LbGSelect); });
+    connect(ui->SpCBack, &QToolButton::clicked, this, [this] { pickColour(ui->ShCBack); });
+    connect(ui->SpCFont, &QToolButton::clicked, this, [this] { pickSampleColour(ui->LbCFont); });
+    connect(ui->SpCSelect, &QToolButton::clicked, this,
+            [this] { pickSampleColour(ui->LbCSelect); });
+    const auto sampleFont = [](QComboBox *names, QComboBox *sizes, QLabel *a, QLabel *b) {
+        if (names->currentIndex() < 0 || sizes->currentIndex() < 0)
+            return;
+        for (QLabel *sample : {a, b}) {
+            QFont font = sample->font();
+            font.setFamily(names->currentText());
+            font.setPointSize(sizes->currentText().toInt());
+            sample->setFont(font);
+        }
+    };
+    for (QComboBox *box : {ui->cbZFont, ui->cbZFSize}) {
+        connect(box, &QComboBox::currentIndexChanged, this,
+                [=, this] { sampleFont(ui->cbZFont, ui->cbZFSize, ui->LbGFont, ui->LbGSelect); });
+    }
+    for (QComboBox *box : {ui->cbCFont, ui->cbCFSize}) {
+        connect(box, &QComboBox::currentIndexChanged, this,
+                [=, this] { sampleFont(ui->cbCFont, ui->cbCFSize, ui->LbCFont, ui->LbCSelect); });
+    }
+    for (QWidget *shape : {static_cast<QWidget *>(ui->ShCol1), static_cast<QWidget *>(ui->ShCol2),
+                           static_cast<QWidget *>(ui->shAuto), static_cast<QWidget *>(ui->ShGyoF),
+                           static_cast<QWidget *>(ui->ShgyoB)})
+        shape->installEventFilter(this);
+    ui->DBEdit7->installEventFilter(this);
+    ui->EdHyoMax->installEventFilter(this);
+    for (QLineEdit *edit : {ui->EdHyodai1, ui->EdHyodai2, ui->EdHyodai3})
+        edit->setValidator(new dbui::ByteLengthValidator(14, edit));
+    for (QLineEdit *edit : {ui->EdMemo1, ui->EdMemo2})
+        edit->setValidator(new dbui::ByteLengthValidator(16, edit));
+    ui->EdSumStr->setValidator(new dbui::ByteLengthValidator(64, ui->EdSumStr));
+
+    FormCreate();
+}
+
+TFrmDrv::~TFrmDrv()
+{
+    delete ui;
+}
+
+// ---- Opening ---------------------------------------------------------------------------
+
+void TFrmDrv::bindRecord()
+{
+    DataSource *source = &FrmDbm->DsrDrv;
+    if (!FrmDbm->TblDrv.Active())
+        FrmDbm->TblDrv.Open();
+    for (const RadioBinding &binding : radioBindings()) {
+        auto *group = findChild<DBRadioGroup *>(QString::fromLatin1(binding.control));
+        group->SetColumns(int(binding.items.size()));
+        group->SetItems(binding.items);
+        group->SetValues(binding.values.mid(0, binding.items.size()));
+        group->SetDataSource(source);
+        group->SetDataField(QString::fromLatin1(binding.field));
+    }
+    for (const auto &[control, field] : EditBindings) {
+        auto *edit = findChild<DBEdit *>(QString::fromLatin1(control));
+        edit->SetDataSource(source);
+        edit->SetDataField(QString::fromLatin1(field));
+    }
+    const auto bind = [source](DBEdit *edit, const QString &field) {
+        edit->SetDataSource(source);
+        edit->SetDataField(field);
+    };
+    for (int n = 1; n <= 5; ++n)
+        bind(findChild<DBEdit *>(QStringLiteral("DBEdit%1").arg(9 + n)),
+             QStringLiteral("fRou%1").arg(n));
+    for (int n = 1; n <= 4; ++n)
+        bind(findChild<DBEdit *>(QStringLiteral("EdBunMei%1").arg(n)),
+             QStringLiteral("fBunMei%1").arg(n));
+    for (int k = 1; k <= 14; ++k) {
+        bind(findChild<DBEdit *>(QStringLiteral("EdBunS%1").arg(k)),
+             QStringLiteral("fBunS%1").arg(k));
+        bind(findChild<DBEdit *>(QStringLiteral("EdBunE%1").arg(k)),
+             QStringLiteral("fBunE%1").arg(k));
+    }
+    for (int n = 1; n <= 10; ++n)
+        bind(findChild<DBEdit *>(QStringLiteral("ePPat%1").arg(n)),
+             QStringLiteral("fPPat%1").arg(n));
+    ui->cSuSyo->SetEditable(false);
+    ui->cSuSyo->addItems(sizes(0, 3));
+    ui->cTanSyo->SetEditable(false);
+    ui->cTanSyo->addItems(sizes(0, 1));
+    for (DBComboBox *box : {ui->cSuSyo, ui->cTanSyo}) {
+        box->SetDataSource(source);
+        box->SetDataField(box == ui->cSuSyo ? QStringLiteral("fSuSyo") : QStringLiteral("fTanSyo"));
+    }
+    // Connected after the controls, so that it runs after they showed the record.
+    connect(source, &DataSource::dataChange, this, &TFrmDrv::showNullDefaults);
+    connect(source, &DataSource::stateChange, this, &TFrmDrv::showNullDefaults);
+    showNullDefaults();
+}
+
+void TFrmDrv::showNullDefaults()
+{
+    if (!FrmDbm->TblDrv.Active())
+        return;
+    for (const RadioBinding &binding : radioBindings()) {
+        auto *group = findChild<DBRadioGroup *>(QString::fromLatin1(binding.control));
+        if (group->ItemIndex() < 0 && drvField(QString::fromLatin1(binding.field)).IsNull())
+            group->SetItemIndex(binding.nullItem);
+    }
+    if (ui->cSuSyo->currentIndex() < 0)
+        ui->cSuSyo->setCurrentIndex(ui->cSuSyo->findText(QStringLiteral("3")));
+    if (ui->cTanSyo->currentIndex() < 0)
+        ui->cTanSyo->setCurrentIndex(ui->cTanSyo->findText(QStringLiteral("1")));
+}
+
+void TFrmDrv::FormCreate()
+{
+    for (KindLook &kind : kinds_)
+        kind = {palette().color(QPalette::WindowText), palette().color(QPalette::Base), false};
+    ui->cKakeKu->addItems({QStringLiteral("常に選択"), QStringLiteral("歩掛１"),
+                           QStringLiteral("歩掛２"), QStringLiteral("歩掛３"),
+                           QStringLiteral("歩掛４"), QStringLiteral("歩掛５")});
+    ui->cKakeKu->setCurrentIndex(1);
+    for (int band = 1; band <= 6; ++band) {
+        QStringList choices {QStringLiteral("初期設定"), QStringLiteral("整数"),
+                             QStringLiteral("10")};
+        static const char16_t *const places[]
+            = {u"100", u"1,000", u"10,000", u"100,000", u"1,000,000"};
+        for (int p = 0; p < band - 1; ++p)
+            choices << QString::fromUtf16(places[p]);
+        findChild<QComboBox *>(QStringLiteral("ComboT%1").arg(band))->addItems(choices);
+    }
+    for (const int kind : ColourKinds)
+        ui->List1->addItem(QStringLiteral("%1 ").arg(kind)
+                           + QStringList {QStringLiteral("複合単価"), QStringLiteral("計算式"),
+                                          QStringLiteral("自動計算式"), QStringLiteral("消費税"),
+                                          QStringLiteral("小計"), QStringLiteral("注釈"),
+                                          QStringLiteral("単価文字"), QStringLiteral("工事項目名"),
+                                          QStringLiteral("入金")}[ui->List1->count()]);
+
+    if (FrmDbm) {
+        bindRecord();
+        setShapeColour(
+            ui->shAuto,
+            drvField(QStringLiteral("fAColor")).IsNull()
+                ? Red
+                : ColorFromRef(quint32(drvField(QStringLiteral("fAColor")).AsInteger())));
+        for (size_t i = 0; i < ColourKinds.size(); ++i) {
+            const Field &text = drvField(QStringLiteral("fMCol%1").arg(ColourKinds[i]));
+            const Field &back = drvField(QStringLiteral("fMBCol%1").arg(ColourKinds[i]));
+            const Field &bold = drvField(QStringLiteral("fMBold%1").arg(ColourKinds[i]));
+            if (!text.IsNull() && ColorFromRef(quint32(text.AsInteger())).isValid())
+                kinds_[i].text = ColorFromRef(quint32(text.AsInteger()));
+            if (!bold.IsNull())
+                kinds_[i].bold = bold.AsBoolean();
+            if (!back.IsNull() && ColorFromRef(quint32(back.AsInteger())).isValid())
+                kinds_[i].background = ColorFromRef(quint32(back.AsInteger()));
+        }
+    }
+    paintKinds();
+    loadFonts();
+
+    const IniFile ini(AppFolders::iniFilePath());
+    ui->eMstDir->setText(ini.readString(Path, QStringLiteral("AliasTbl")));
+    ui->eDatDir->setText(ini.readString(Path, QStringLiteral("DatDir")));
+    ui->eRepDir->setText(ini.readString(Path, QStringLiteral("RepDir")));
+    const QString itemBackups = ini.readString(Path, QStringLiteral("HbkDir"));
+    ui->eHbkDir->setText(itemBackups.isEmpty() ? AppFolders::programDir() : itemBackups);
+
+    ui->CbMeiPat->addItem(QStringLiteral("見積書（通常）"));
+    for (int n = 1; n <= 5; ++n) {
+        const QString name
+            = FrmDbm ? drvField(QStringLiteral("fMeiPat%1").arg(n)).AsString() : QString();
+        ui->CbMeiPat->addItem(name.isEmpty() ? QStringLiteral("ユーザーパターン%1").arg(n) : name);
+    }
+    ui->CbMeiPat->setCurrentIndex(0);
+
+    if (FrmDbm) {
+        ui->EdSyaMei->setText(companyName(drvField(QStringLiteral("fSyaCD")).AsString()));
+        for (int band = 1; band <= 6; ++band)
+            findChild<QComboBox *>(QStringLiteral("ComboT%1").arg(band))
+                ->setCurrentIndex(drvField(QStringLiteral("fTHasu%1").arg(band)).AsInteger());
+    }
+    loadRegistry();
+    datDirAtOpening_ = ui->eDatDir->text();
+    folderAtOpening_ = QDir::currentPath();
+    ui->PageControl1->setCurrentIndex(0);
+}
+
+void TFrmDrv::loadFonts()
+{
+    const QStringList fonts = installedFonts();
+    for (QComboBox *names : {ui->cbMFont, ui->cbKFont, ui->cbZFont, ui->cbCFont, ui->cbHFont})
+        names->addItems(fonts);
+    const QStringList wide = sizes(7, 36);
+    const QStringList narrow = sizes(7, 16)
+        + QStringList {QStringLiteral("18"), QStringLiteral("20"), QStringLiteral("22"),
+                       QStringLiteral("24")};
+    ui->cbMFSize->addItems(wide);
+    ui->cbHFSize->addItems(wide);
+    for (QComboBox *box : {ui->cbKFSize, ui->cbZFSize, ui->cbCFSize})
+        box->addItems(narrow);
+    if (!FrmDbm)
+        return;
+    const Field &name = drvField(QStringLiteral("fFName"));
+    const Field &size = drvField(QStringLiteral("fFSize"));
+    selectFont(ui->cbMFont, ui->cbMFSize, name.IsNull() ? OwnFontName : name.AsString(),
+               size.IsNull() ? QString::number(OwnFontSize) : size.AsString());
+}
+
+void TFrmDrv::loadRegistry()
+{
+    const SettingsStore registry(SettingsStore::ReadOnly);
+    const auto text = [&registry](const char *name, const QString &fallback = {}) {
+        return registry.readString(QString::fromLatin1(name), fallback);
+    };
+    checkPosition(ui->rFName, text("IniFName", QStringLiteral("0")).toInt());
+    ui->CbDirect->setChecked(text("DEdit", QStringLiteral("0")) == QStringLiteral("1"));
+    const QString title1 = text("Hyodai1Str");
+    const QString title2 = text("Hyodai2Str");
+    ui->EdHyodai1->setText(title1.isEmpty() ? QStringLiteral("御見積書") : title1);
+    ui->EdHyodai2->setText(title2.isEmpty() ? QStringLiteral("御請求書") : title2);
+    ui->EdHyodai3->setText(text("Hyodai3Str"));
+    ui->EdMemo1->setText(text("Memo1Str", QStringLiteral("メモ1")));
+    ui->EdMemo2->setText(text("Memo2Str", QStringLiteral("メモ2")));
+    ui->EdHyoMax->setText(text("HyoMaxCnt", QStringLiteral("0")));
+    ui->EdSumStr->setText(text("SumStr"));
+    bool isNumber = false;
+    const int factor = text("KakeKu", QStringLiteral("1")).toInt(&isNumber);
+    if (isNumber && factor >= 0 && factor <= 5)
+        ui->cKakeKu->setCurrentIndex(factor);
+    checkPosition(ui->rTaniPer, text("TaniPer", QStringLiteral("1")).toInt());
+    const QString ownSize = QString::number(OwnFontSize);
+    selectFont(ui->cbHFont, ui->cbHFSize, text("HinFont", OwnFontName), text("HinFSize", ownSize));
+    selectFont(ui->cbKFont, ui->cbKFSize, text("KenFont", OwnFontName), text("KenFSize", ownSize));
+    selectFont(ui->cbZFont, ui->cbZFSize, text("ZaiFont", OwnFontName), text("ZaiFSize", ownSize));
+    selectFont(ui->cbCFont, ui->cbCFSize, text("CodeFont", OwnFontName),
+               text("CodeFSize", ownSize));
+    setTextColour(ui->LbGFont, registryColour(registry, "ZaiFColor", White));
+    setShapeColour(ui->ShGBack, registryColour(registry, "ZaiBColor", Teal));
+    setTextColour(ui->LbGSelect, registryColour(registry, "ZaiFSColor", Yellow));
+    setTextColour(ui->LbCFont, registryColour(registry, "CodeFColor", White));
+    setShapeColour(ui->ShCBack, registryColour(registry, "CodeBColor", Teal));
+    setTextColour(ui->LbCSelect, registryColour(registry, "CodeFSColor", Yellow));
+    setShapeColour(ui->ShGyoF, registryColour(registry, "GyoFColor", White));
+    setShapeColour(ui->ShgyoB, registryColour(registry, "GyoBColor", Maroon));
+    ui->cGyoBold->setChecked(registry.readBool(QStringLiteral("GyoBold"), false));
+    ui->CbHin1->setChecked(registry.readBool(QStringLiteral("HinUBFlg"), true));
+}
+
+QString TFrmDrv::companyName(const QString &code) const
+{
+    bool isNumber = false;
+    const int number = code.toInt(&isNumber);
+    if (!isNumber)
+        return {};
+    Table &companies = FrmDbm->TblSya;
+    companies.Open();
+    const QString name
+        = companies.Lookup(QStringLiteral("fCD"), {number}, QStringLiteral("fMei1")).toString();
+    companies.Close();
+    return name;
+}
+
+// ---- Colours, fonts and samples --------------------------------------------------------
+
+QColor TFrmDrv::shapeColour(const QFrame *shape) const
+{
+    return shape->palette().color(QPalette::Window);
+}
+
+void TFrmDrv::setShapeColour(QFrame *shape, const QColor &colour)
+{
+    QPalette palette = shape->palette();
+    palette.setColor(QPalette::Window, colour);
+    shape->setPalette(palette);
+}
+
+QColor TFrmDrv::textColour(const QLabel *label) const
+{
+    return label->palette().color(QPalette::WindowText);
+}
+
+void TFrmDrv::setTextColour(QLabel *label, const QColor &colour)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
+
+void TFrmDrv::pickColour(QFrame *shape)
+{
+    const QColor chosen = QColorDialog::getColor(shapeColour(shape), this);
+    if (chosen.isValid())
+        setShapeColour(shape, chosen);
+}
+
+void TFrmDrv::pickSampleColour(QLabel *sample)
+{
+    const QColor chosen = QColorDialog::getColor(textColour(sample), this);
+    if (chosen.isValid())
+        setTextColour(sample, chosen);
+}
+
+void TFrmDrv::paintKinds()
+{
+    for (int i = 0; i < ui->List1->count(); ++i) {
+        QListWidgetItem *item = ui->List1->item(i);
+        item->setForeground(kinds_[size_t(i)].text);
+        item->setBackground(kinds_[size_t(i)].background);
+        QFont font = ui->List1->font();
+        font.setBold(kinds_[size_t(i)].bold);
+        item->setFont(font);
+    }
+}
+
+void TFrmDrv::List1Click()
+{
+    const int row = ui->List1->currentRow();
+    if (row < 0)
+        return;
+    setShapeColour(ui->ShCol1, kinds_[size_t(row)].text);
+    setShapeColour(ui->ShCol2, kinds_[size_t(row)].background);
+    ui->cBold->setChecked(kinds_[size_t(row)].bold);
+}
+
+void TFrmDrv::cBoldClick()
+{
+    const int row = ui->List1->currentRow();
+    if (row < 0)
+        return;
+    kinds_[size_t(row)].bold = ui->cBold->isChecked();
+    paintKinds();
+}
+
+bool TFrmDrv::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const int row = ui->List1->currentRow();
+        if ((watched == ui->ShCol1 || watched == ui->ShCol2) && row >= 0) {
+            auto *shape = static_cast<QFrame *>(watched);
+            pickColour(shape);
+            (watched == ui->ShCol1 ? kinds_[size_t(row)].text : kinds_[size_t(row)].background)
+                = shapeColour(shape);
+            paintKinds();
+        } else if (watched == ui->shAuto || watched == ui->ShGyoF || watched == ui->ShgyoB) {
+            pickColour(static_cast<QFrame *>(watched));
+        }
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress || (watched != ui->DBEdit7 && watched != ui->EdHyoMax))
+        return QDialog::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->text().isEmpty() || key->key() == Qt::Key_Delete)
+        return false;
+    const QChar ch = key->text().front();
+    const bool refused = watched == ui->DBEdit7
+        ? ch == u'+' || ch == u'-'
+        : !(ch.isDigit() || ch == u'\b' || ch == u'\r' || ch == u'\x1b');
+    if (refused)
+        ui::beep();
+    return refused;
+}
+
+// ---- Buttons ---------------------------------------------------------------------------
+
+void TFrmDrv::Button3Click()
+{
+    QLineEdit *const edits[] = {ui->eMstDir, ui->eDatDir, ui->eRepDir, ui->eHbkDir};
+    QPushButton *const buttons[] = {ui->Button3, ui->Button4, ui->Button5, ui->Button6};
+    QLineEdit *edit = nullptr;
+    for (int i = 0; i < 4; ++i) {
+        if (sender() == buttons[i])
+            edit = edits[i];
+    }
+    if (!edit)
+        return;
+    QString folder = edit->text();
+    if (folder.size() > 1 && folder.endsWith(u'/'))
+        folder.chop(1);
+    if (BrowseFolder(this, folder))
+        edit->setText(withTrailingSeparator(folder));
+}
+
+void TFrmDrv::SpBtn1Click()
+{
+    auto *edit = qobject_cast<DBEdit *>(focusWidget());
+    if (!edit || !edit->objectName().startsWith(QLatin1StringView("ePPat"))) {
+        edit = ui->ePPat1;
+        edit->setFocus();
+    }
+    ui::FileDialog dialog(ui::FileDialog::Open);
+    dialog.title = QStringLiteral("ﾚﾎﾟｰﾄﾌｧｲﾙ選択");
+    dialog.filter = QStringLiteral(
+        "ｻﾞﾑﾘｵ 7 ﾚﾎﾟｰﾄﾌｧｲﾙ (*.rp6)|*.rp6|ｻﾞﾑﾘｵ 6 ﾚﾎﾟｰﾄﾌｧｲﾙ (*.rp5)|*.rp5|"
+        "ｻﾞﾑﾘｵ 5 ﾚﾎﾟｰﾄﾌｧｲﾙ (*.rp4)|*.rp4|ｻﾞﾑﾘｵ 4 ﾚﾎﾟｰﾄﾌｧｲﾙ (*.rp2)|*.rp2|"
+        "ｻﾞﾑﾘｵ 1-3 ﾚﾎﾟｰﾄﾌｧｲﾙ (*.zrp)|*.zrp|"
+        "ｻﾞﾑﾘｵ ﾚﾎﾟｰﾄﾌｧｲﾙ (*.rp6;*.rp5;*.rp4;*.rp2;*.zrp)|*.rp6;*.rp5;*.rp4;*.zrp;*.rp2");
+    dialog.initialDir = ui->eRepDir->text();
+    if (!dialog.execute(this))
+        return;
+    FrmDbm->TblDrv.Edit();
+    edit->field()->SetAsString(QFileInfo(dialog.fileName).fileName().chopped(4));
+}
+
+void TFrmDrv::Button7Click()
+{
+    int kind = LayoutKind::Estimate;
+    const int pattern = ui->CbMeiPat->currentIndex();
+    if (ui->RbMei2->isChecked())
+        kind = LayoutKind::Bill;
+    else if (ui->RbMei3->isChecked())
+        kind = LayoutKind::Composite;
+    else if (pattern >= 1)
+        kind = 10 + pattern;
+    TFrmMIni dialog(this);
+    if (kind >= LayoutKind::FirstUserPattern)
+        dialog.PatternName = ui->CbMeiPat->currentText();
+    dialog.ShowDefaultColumns(kind);
+    if (dialog.exec() == QDialog::Accepted && kind >= LayoutKind::FirstUserPattern) {
+        ui->CbMeiPat->setItemText(pattern, dialog.PatternName);
+        ui->CbMeiPat->setCurrentIndex(pattern);
+    }
+}
+
+void TFrmDrv::RbMei1Click()
+{
+    ui->CbMeiPat->setEnabled(ui->RbMei1->isChecked());
+}
+
+void TFrmDrv::Button8Click()
+{
+    for (int band = 1; band <= 6; ++band)
+        findChild<QComboBox *>(QStringLiteral("ComboT%1").arg(band))->setCurrentIndex(0);
+}
+
+void TFrmDrv::DbSyaCDExit()
+{
+    ui->EdSyaMei->setText(companyName(ui->DbSyaCD->text()));
+}
+
+// ---- OK --------------------------------------------------------------------------------
+
+bool TFrmDrv::checkMasterFolder(QString &folder)
+{
+    folder = withTrailingSeparator(ui->eMstDir->text());
+    if (!folder.isEmpty() && Database::TableExists(folder, QStringLiteral("Z8TIS.DB")))
+        return true;
+    ui::alert(ui::Beep::Information,
+              QStringLiteral("提出先ﾏｽﾀが見つかりません。ﾏｽﾀのあるﾌｫﾙﾀﾞを指定してください。'")
+                  + folder + QStringLiteral("Z8TIS.DB'"),
+              ui::BoxKind::Warning, ui::Buttons::Ok, this);
+    return false;
+}
+
+bool TFrmDrv::checkExpenseRanges()
+{
+    const auto refuse = [this](QLineEdit *edit, const QString &message) {
+        ui->PageControl1->setCurrentWidget(ui->TabSheet3);
+        edit->setFocus();
+        ui::alert(ui::Beep::Information, QStringLiteral("\r\n") + message, ui::BoxKind::Warning,
+                  ui::Buttons::Ok, this);
+        return false;
+    };
+    const auto inRange = [](const QString &text, int &value) {
+        bool isNumber = false;
+        value = text.trimmed().toInt(&isNumber);
+        return isNumber && value >= 1001 && value <= 90999;
+    };
+    const QString outOfRange = QStringLiteral("経費ｺｰﾄﾞは 1001 から 90999 の値が許されます");
+    for (int k = 1; k <= 14; ++k) {
+        QLineEdit *start = findChild<QLineEdit *>(QStringLiteral("EdBunS%1").arg(k));
+        QLineEdit *end = findChild<QLineEdit *>(QStringLiteral("EdBunE%1").arg(k));
+        const QString first = start->text().trimmed();
+        const QString last = end->text().trimmed();
+        if (first.isEmpty() && last.isEmpty())
+            continue;
+        if (first.isEmpty())
+            return refuse(start, QStringLiteral("開始ｺｰﾄﾞを入力してください"));
+        if (last.isEmpty())
+            return refuse(end, QStringLiteral("終了ｺｰﾄﾞを入力してください"));
+        int from = 0;
+        int to = 0;
+        if (!inRange(first, from))
+            return refuse(start, outOfRange);
+        if (!inRange(last, to))
+            return refuse(end, outOfRange);
+        if (to < from)
+            return refuse(start, QStringLiteral("ｺｰﾄﾞ範囲指定の誤り"));
+    }
+    return true;
+}
+
+void TFrmDrv::saveRecord()
+{
+    Table &drv = FrmDbm->TblDrv;
+    drv.Edit();
+    static const std::pair<const char *, const char *> defaults[] {
+        {"fZSyori", "1"}, {"fZHasu", "1"}, {"fTaniMd", "2"}, {"fSuHa", "1"},   {"fKinHa", "1"},
+        {"fGSyori", "1"}, {"fSuSyo", "3"}, {"fTanSyo", "1"}, {"fKouRen", "2"}, {"fYusen", "1"},
+    };
+    for (const auto &[name, value] : defaults) {
+        Field &field = drvField(QString::fromLatin1(name));
+        if (field.IsNull())
+            field.SetAsString(QString::fromLatin1(value));
+    }
+    if (drvField(QStringLiteral("fWa")).IsNull())
+        drvField(QStringLiteral("fWa")).SetAsInteger(0);
+
+    drvField(QStringLiteral("fAColor")).SetAsInteger(int(ColorToRef(shapeColour(ui->shAuto))));
+    for (size_t i = 0; i < ColourKinds.size(); ++i) {
+        Field &text = drvField(QStringLiteral("fMCol%1").arg(ColourKinds[i]));
+        if (kinds_[i].text == White)
+            text.Clear();
+        else
+            text.SetAsInteger(int(ColorToRef(kinds_[i].text)));
+        drvField(QStringLiteral("fMBCol%1").arg(ColourKinds[i]))
+            .SetAsInteger(int(ColorToRef(kinds_[i].background)));
+        drvField(QStringLiteral("fMBold%1").arg(ColourKinds[i])).SetAsBoolean(kinds_[i].bold);
+    }
+    drvField(QStringLiteral("fFName")).SetAsString(ui->cbMFont->currentText());
+    drvField(QStringLiteral("fFSize")).SetAsInteger(ui->cbMFSize->currentText().toInt());
+    for (int n = 1; n <= 5; ++n)
+        drvField(QStringLiteral("fMeiPat%1").arg(n)).SetAsString(ui->CbMeiPat->itemText(n));
+    for (int band = 1; band <= 6; ++band) {
+        drvField(QStringLiteral("fTHasu%1").arg(band))
+            .SetAsInteger(
+                findChild<QComboBox *>(QStringLiteral("ComboT%1").arg(band))->currentIndex());
+    }
+    if (drv.State() == DataSetState::Edit)
+        drv.Post();
+}
+
+void TFrmDrv::applyToEstimateWindows()
+{
+    if (!FrmMain)
+        return;
+    static const char16_t *const digits[] = {u"１", u"２", u"３", u"４"};
+    const QString fontName = drvField(QStringLiteral("fFName")).AsString();
+    const int fontSize = drvField(QStringLiteral("fFSize")).AsInteger();
+    for (EstimateWindow *window : FrmMain->EstimateWindows()) {
+        DBGrid *grid = window->LineGrid();
+        DBGridColumns &columns = grid->Columns();
+        for (int n = 1; n <= 4; ++n) {
+            const QString name
+                = findChild<QLineEdit *>(QStringLiteral("EdBunMei%1").arg(n))->text();
+            const QString other = QStringLiteral("その他") + QString::fromUtf16(digits[n - 1]);
+            const int amount = columns.IndexOf(QStringLiteral("fEKei%1").arg(n));
+            if (amount >= 0)
+                columns[amount].SetTitleCaption(name.isEmpty() ? other : name);
+            const int cost = columns.IndexOf(QStringLiteral("fEGen%1").arg(n));
+            if (cost >= 0)
+                columns[cost].SetTitleCaption((name.isEmpty() ? other : name)
+                                              + QStringLiteral("原価"));
+        }
+        const int lineNumber = columns.IndexOf(QStringLiteral("fGyoNo"));
+        if (lineNumber >= 0) {
+            QFont font(fontName);
+            font.setPointSize(fontSize);
+            font.setBold(ui->cGyoBold->isChecked());
+            columns[lineNumber].SetFont(font);
+            columns[lineNumber].SetFontColor(shapeColour(ui->ShGyoF));
+            columns[lineNumber].SetColor(shapeColour(ui->ShgyoB));
+        }
+        QFont font = grid->font();
+        if (font.family() != fontName)
+            font.setFamily(fontName);
+        if (font.pointSize() != fontSize)
+            font.setPointSize(fontSize);
+        if (font != grid->font()) {
+            grid->setFont(font);
+            grid->SetTitleFont(font);
+        }
+        window->SetCoverFont(ui->cbKFont->currentText(), ui->cbKFSize->currentText().toInt());
+        for (int n = 1; n <= 5; ++n) {
+            if (QAction *item = window->PatternItem(n))
+                item->setText(drvField(QStringLiteral("fMeiPat%1").arg(n)).AsString()
+                              + QStringLiteral("(&%1)").arg(n));
+        }
+    }
+}
+
+void TFrmDrv::applyToGuides()
+{
+    const auto look = [](QComboBox *names, QComboBox *sizes) {
+        QFont font(names->currentText());
+        font.setPointSize(sizes->currentText().toInt());
+        return font;
+    };
+    if (MaterialGuide) {
+        MaterialGuide->ApplyLook(look(ui->cbZFont, ui->cbZFSize), textColour(ui->LbGFont),
+                                 shapeColour(ui->ShGBack), textColour(ui->LbGSelect));
+    }
+    if (CodeGuide) {
+        CodeGuide->ApplyLook(look(ui->cbCFont, ui->cbCFSize), textColour(ui->LbCFont),
+                             shapeColour(ui->ShCBack), textColour(ui->LbCSelect));
+    }
+}
+
+void TFrmDrv::saveRegistry()
+{
+    SettingsStore registry;
+    const auto put = [&registry](const char *name, const QString &value) {
+        registry.writeString(QString::fromLatin1(name), value);
+    };
+    const auto colour = [&registry](const char *name, const QColor &value) {
+        registry.writeColor(QString::fromLatin1(name), ColorToRef(value));
+    };
+    const int fileName = checkedPosition(ui->rFName);
+    const int percent = checkedPosition(ui->rTaniPer);
+    const int factor = ui->cKakeKu->currentIndex();
+    put("IniFName", QString::number(fileName));
+    put("DEdit", ui->CbDirect->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    put("Hyodai1Str", ui->EdHyodai1->text());
+    put("Hyodai2Str", ui->EdHyodai2->text());
+    put("Hyodai3Str", ui->EdHyodai3->text());
+    put("Memo1Str", ui->EdMemo1->text());
+    put("Memo2Str", ui->EdMemo2->text());
+    put("HyoMaxCnt", ui->EdHyoMax->text().isEmpty() ? QStringLiteral("0") : ui->EdHyoMax->text());
+    put("SumStr", ui->EdSumStr->text());
+    put("KakeKu", QString::number(factor));
+    put("TaniPer", QString::number(percent));
+    put("HinFont", ui->cbHFont->currentText());
+    put("HinFSize", ui->cbHFSize->currentText());
+    put("KenFont", ui->cbKFont->currentText());
+    put("KenFSize", ui->cbKFSize->currentText());
+    put("ZaiFont", ui->cbZFont->currentText());
+    put("ZaiFSize", ui->cbZFSize->currentText());
+    put("CodeFont", ui->cbCFont->currentText());
+    put("CodeFSize", ui->cbCFSize->currentText());
+    colour("ZaiFColor", textColour(ui->LbGFont));
+    colour("ZaiBColor", shapeColour(ui->ShGBack));
+    colour("ZaiFSColor", textColour(ui->LbGSelect));
+    colour("CodeFColor", textColour(ui->LbCFont));
+    colour("CodeBColor", shapeColour(ui->ShCBack));
+    colour("CodeFSColor", textColour(ui->LbCSelect));
+    colour("GyoFColor", shapeColour(ui->ShGyoF));
+    colour("GyoBColor", shapeColour(ui->ShgyoB));
+    registry.writeBool(QStringLiteral("GyoBold"), ui->cGyoBold->isChecked());
+    registry.writeBool(QStringLiteral("HinUBFlg"), ui->CbHin1->isChecked());
+    // A new line-input mode takes effect at the next start.
+    IniFName = quint8(fileName);
+    TaniPer = quint8(percent);
+    KakeKu = quint8(factor);
+    if (FrmMain)
+        FrmMain->ShowKakeKu();
+}
+
+void TFrmDrv::repointMasters(const QString &folder)
+{
+    FrmDbm->CloseSessionTables(1);
+    if (DataSet *guide = FrmDbm->DsrGid.DataSet())
+        guide->Close();
+    if (CodeGuide)
+        CodeGuide->CloseList();
+    Session &session = FrmDbm->Session1;
+    session.DropConnections();
+    session.SetNetFileDir(folder);
+    const QString alias = ZMROTBL7.toString();
+    if (session.IsAlias(alias))
+        session.ModifyAlias(alias, {{QStringLiteral("PATH"), folder}});
+    else
+        session.AddStandardAlias(alias, folder, QStringLiteral("PARADOX"));
+}
+
+void TFrmDrv::saveFolders(const QString &masterFolder)
+{
+    IniFile ini(AppFolders::iniFilePath());
+    ini.writeFolder(Path, QStringLiteral("AliasTbl"), masterFolder);
+    ini.writeFolder(Path, QStringLiteral("DatDir"), ui->eDatDir->text());
+    ini.writeFolder(Path, QStringLiteral("RepDir"), ui->eRepDir->text());
+    ini.writeFolder(Path, QStringLiteral("HbkDir"), ui->eHbkDir->text());
+}
+
+void TFrmDrv::Button2Click()
+{
+    QString masterFolder;
+    if (!checkMasterFolder(masterFolder) || !checkExpenseRanges())
+        return;
+    saveRecord();
+    LoadRecordGlobals(FrmDbm->TblDrv);
+    applyToEstimateWindows();
+    applyToGuides();
+    saveRegistry();
+    repointMasters(masterFolder);
+    saveFolders(masterFolder);
+    FrmDbm->TblHsy.Open();
+    if (DataSet *guide = FrmDbm->DsrGid.DataSet())
+        guide->Open();
+    if (CodeGuide)
+        CodeGuide->ReopenList();
+    accept();
+}
+
+void TFrmDrv::reject()
+{
+    if (FrmDbm && FrmDbm->TblDrv.Active()) {
+        const DataSetState state = FrmDbm->TblDrv.State();
+        if (state == DataSetState::Edit || state == DataSetState::Insert)
+            FrmDbm->TblDrv.Cancel();
+    }
+    QDialog::reject();
+}
+
+void TFrmDrv::done(int result)
+{
+    if (result == QDialog::Accepted && ui->eDatDir->text() != datDirAtOpening_)
+        QDir::setCurrent(ui->eDatDir->text());
+    else
+        QDir::setCurrent(folderAtOpening_);
+    QDialog::done(result);
+}

@@ -1,0 +1,348 @@
+#include "core/ZMTblEngine.h"
+
+#include "core/TableCatalog.h"
+#include "core/myLib50.h"
+
+namespace engine {
+
+Fixed textNum(const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return Fixed();
+    return Fixed::parse(text);
+}
+
+Fixed realNum(const Field &field)
+{
+    return field.IsNull() ? Fixed() : Fixed::fromDouble(field.AsFloat());
+}
+
+Fixed num(const Field &field)
+{
+    return field.IsText() ? textNum(field.AsString()) : realNum(field);
+}
+
+int wholeNum(const QString &text)
+{
+    const Fixed value = textNum(text);
+    if (value.raw() % Fixed::Scale != 0 || value.raw() / Fixed::Scale > 32767
+        || value.raw() / Fixed::Scale < -32768)
+        throw NumberError::notANumber(text);
+    return int(value.raw() / Fixed::Scale);
+}
+
+int wholeNum(const Field &field)
+{
+    return field.IsText() ? wholeNum(field.AsString()) : wholeNum(num(field).toString());
+}
+
+int lineCode(const QString &text)
+{
+    bool ok = false;
+    const int code = text.trimmed().toInt(&ok);
+    return ok ? code : 0;
+}
+
+int smallInt(const Field &field, int fallback)
+{
+    if (field.IsNull())
+        return fallback;
+    if (!field.IsText())
+        return field.AsInteger();
+    bool ok = false;
+    const int value = field.AsString().trimmed().toInt(&ok);
+    return ok ? value : fallback;
+}
+
+namespace {
+
+void putText(Field &field, const QString &text)
+{
+    // Number texts are ASCII: characters are bytes.
+    if (field.Size() > 0 && text.size() > field.Size())
+        throw NumberError::overflow();
+    field.SetAsString(text);
+}
+
+} // namespace
+
+void put(Field &field, Fixed value)
+{
+    if (field.IsText())
+        putText(field, value.toString());
+    else
+        field.SetAsFloat(value.toDouble());
+}
+
+void putFourDecimals(Field &field, Fixed value)
+{
+    const std::int64_t raw = value.raw();
+    const std::uint64_t size = raw < 0 ? 0 - std::uint64_t(raw) : std::uint64_t(raw);
+    const QString text = QStringLiteral("%1%2.%3")
+                             .arg(raw < 0 ? QStringLiteral("-") : QString())
+                             .arg(size / Fixed::Scale)
+                             .arg(size % Fixed::Scale, 4, 10, QLatin1Char('0'));
+    if (field.Size() > 0 && text.size() > field.Size())
+        putText(field, value.toString());
+    else
+        field.SetAsString(text);
+}
+
+bool putIfDifferent(Field &field, Fixed value)
+{
+    if (!field.IsNull() && num(field) == value)
+        return false;
+    put(field, value);
+    return true;
+}
+
+void postIfModified(DataSet &dataSet)
+{
+    if (dataSet.Modified())
+        dataSet.Post();
+    else
+        dataSet.Cancel();
+}
+
+// ---- Field names by slot -------------------------------------------------------------------
+
+namespace {
+
+SlotFields withExtras(const AmountFieldNames &amounts, std::array<const char *, 8> extras)
+{
+    SlotFields out {};
+    for (int i = 0; i < AmountFieldCount; ++i)
+        out[i] = amounts[i];
+    for (int i = 0; i < 8; ++i)
+        out[AmountFieldCount + i] = extras[i];
+    return out;
+}
+
+} // namespace
+
+// Slots 18 to 25: tax, factor totals 1 and 2, tax-included, payments, composite factor
+// totals 1 and 2, list price.
+const SlotFields LevelTotalFields = withExtras(
+    LevelAmountFields,
+    {"fTZei", "fTKake1", "fTKake2", "fTSouKin", "fTNyukin", "fTKakeF1", "fTKakeF2", "fTTeiKin"});
+const SlotFields CoverTotalFields = withExtras(
+    CoverAmountFields,
+    {"fZei", "fBuKin", "fBuGen", "fSouKin", "fNyukin", "fBuKin2", "fBuGen2", "fTeiKin"});
+const SlotFields LevelRowFields = withExtras(
+    LineAmountFields,
+    {"fMKake1", "fMasTan", "fMasGen", "fSouKin", "fTanStr", "fMKake4", "fMKake5", "fTeiKin"});
+
+std::array<Field *, 26> slotFields(DataSet &dataSet, const SlotFields &names)
+{
+    std::array<Field *, 26> out {};
+    for (int i = 0; i < 26; ++i)
+        out[i] = &dataSet.FieldByName(QString::fromLatin1(names[i]));
+    return out;
+}
+
+// ---- Lines ---------------------------------------------------------------------------------
+
+LineFields::LineFields(DataSet &lines)
+{
+    auto f = [&](const char *name) { return &lines.FieldByName(QString::fromLatin1(name)); };
+    MisNo = f("fMisNo");
+    KouNo = f("fKouNo");
+    GyoNo = f("fGyoNo");
+    HinCD = f("fHinCD");
+    GyoKu = f("fGyoKu");
+    Hinsyu = f("fHinsyu");
+    SHin = f("fSHin");
+    Mei = f("fMei");
+    MSu = f("fMSu");
+    GSu = f("fGSu");
+    Tani = f("fTani");
+    Kake = f("fKake");
+    MTan = f("fMTan");
+    MasTan = f("fMasTan");
+    MGen = f("fMGen");
+    MasGen = f("fMasGen");
+    TanStr = f("fTanStr");
+    RouTan = f("fRouTan");
+    RouGen = f("fRouGen");
+    SouTan = f("fSouTan");
+    SouKin = f("fSouKin");
+    TeiTan = f("fTeiTan");
+    TeiKin = f("fTeiKin");
+    BuKin = f("fBuKin");
+    BuGen = f("fBuGen");
+    Ritsu1 = f("fRitsu1");
+    Ritsu2 = f("fRitsu2");
+    Hokyu = f("fHokyu");
+    MKake[0] = nullptr;
+    for (int n = 1; n <= 5; ++n)
+        MKake[n] = f(qPrintable(QStringLiteral("fMKake%1").arg(n)));
+    for (int i = 0; i < AmountFieldCount; ++i)
+        Amount[i] = f(LineAmountFields[i]);
+}
+
+LineValues readLine(const LineFields &f)
+{
+    LineValues v;
+    v.level = f.KouNo->AsInteger();
+    v.row = f.GyoNo->AsInteger();
+    v.kind = f.GyoKu->AsInteger();
+    v.hinCD = f.HinCD->AsString();
+    v.code = lineCode(v.hinCD);
+    v.hinsyu = f.Hinsyu->AsInteger();
+    v.kin = f.Amount[0]->AsString();
+    v.mSu = f.MSu->AsString();
+    v.gSu = f.GSu->AsString();
+    v.tanStr = f.TanStr->AsString();
+    v.mei = f.Mei->AsString();
+    v.meiNull = f.Mei->IsNull();
+    for (int i = 1; i < AmountFieldCount; ++i)
+        v.amount[i] = realNum(*f.Amount[i]);
+    v.souKin = realNum(*f.SouKin);
+    v.teiKin = realNum(*f.TeiKin);
+    v.buKinNull = f.BuKin->IsNull();
+    v.buGenNull = f.BuGen->IsNull();
+    v.buKin = realNum(*f.BuKin);
+    v.buGen = realNum(*f.BuGen);
+    v.masTan = realNum(*f.MasTan);
+    v.masGen = realNum(*f.MasGen);
+    v.rouTan = realNum(*f.RouTan);
+    v.rouGen = realNum(*f.RouGen);
+    v.kake = realNum(*f.Kake);
+    for (int n = 1; n <= 5; ++n)
+        v.mKake[n] = realNum(*f.MKake[n]);
+    return v;
+}
+
+bool findLine(Table &lines, const QString &key, int level, int row)
+{
+    return lines.FindKey({key, level, row});
+}
+
+// ---- Scopes --------------------------------------------------------------------------------
+
+namespace {
+
+bool editing(const DataSet &dataSet)
+{
+    return dataSet.State() == DataSetState::Edit || dataSet.State() == DataSetState::Insert;
+}
+
+} // namespace
+
+TableUse::TableUse(Table &table, bool outermost, bool ranges, std::optional<QString> index)
+    : table_(table), opened_(!table.Active()), ranges_(outermost && ranges),
+      wasEditing_(editing(table)), index_(table.IndexName()),
+      changeIndex_(index && *index != index_)
+{
+    if (changeIndex_)
+        table_.SetIndexName(*index);
+    if (opened_)
+        table_.Open();
+    else if (outermost && table_.State() == DataSetState::Browse)
+        table_.Refresh();
+}
+
+TableUse::~TableUse()
+{
+    try {
+        if (!wasEditing_ && editing(table_))
+            table_.Cancel();
+        if (opened_)
+            table_.Close();
+        else if (ranges_)
+            table_.CancelRange();
+        if (changeIndex_)
+            table_.SetIndexName(index_);
+    } catch (...) {
+        // Closing after an error: the error being reported is the one that matters.
+    }
+}
+
+CursorKeeper::CursorKeeper(Table &table) : table_(table), index_(table.IndexName())
+{
+    if (table_.Active() && !table_.IsEmpty())
+        bookmark_ = table_.GetBookmark();
+    if (!index_.isEmpty())
+        table_.SetIndexName(QString());
+}
+
+CursorKeeper::~CursorKeeper()
+{
+    try {
+        if (table_.Active())
+            table_.CancelRange();
+        if (!index_.isEmpty())
+            table_.SetIndexName(index_);
+        if (table_.Active() && !bookmark_.IsNull() && table_.BookmarkValid(bookmark_))
+            table_.GotoBookmark(bookmark_);
+    } catch (...) {
+        // As in TableUse.
+    }
+}
+
+} // namespace engine
+
+const engine::LineFields &TFrmDbm::fieldsOf(DataSet &lines)
+{
+    auto &fields = lineFields_[&lines];
+    if (!fields)
+        fields = std::make_shared<const engine::LineFields>(lines);
+    return *fields;
+}
+
+const std::array<Field *, 26> &TFrmDbm::slotsOf(DataSet &dataSet,
+                                                const std::array<const char *, 26> &names)
+{
+    const auto key = std::make_pair(&dataSet, static_cast<const void *>(&names));
+    auto it = slotFields_.find(key);
+    if (it == slotFields_.end())
+        it = slotFields_.emplace(key, engine::slotFields(dataSet, names)).first;
+    return it->second;
+}
+
+std::vector<engine::LineValues> TFrmDbm::readLines(const QString &key, std::optional<int> level)
+{
+    if (!lineReader_) {
+        lineReader_ = std::make_unique<Table>();
+        lineReader_->SetSessionName(TblMei.SessionName());
+        lineReader_->SetDatabaseName(TblMei.DatabaseName());
+        lineReader_->SetTableName(TblMei.TableName());
+    }
+    Table &reader = *lineReader_;
+    reader.Close();
+    reader.Open();
+    std::vector<engine::LineValues> out;
+    try {
+        const engine::LineFields &f = fieldsOf(reader);
+        QVariantList bound {key};
+        if (level)
+            bound.append(*level);
+        reader.SetRange(bound, bound);
+        out.reserve(size_t(reader.RecordCount()));
+        for (reader.First(); !reader.Eof(); reader.Next())
+            out.push_back(readLine(f));
+    } catch (...) {
+        reader.Close();
+        throw;
+    }
+    reader.Close();
+    return out;
+}
+
+EngineOp::EngineOp(int &depth, Table *tables) : depth_(depth), outermost_(depth == 0)
+{
+    if (outermost_ && tables)
+        transaction_.emplace(*tables);
+    ++depth_;
+}
+
+EngineOp::~EngineOp()
+{
+    --depth_;
+}
+
+void EngineOp::commit()
+{
+    if (transaction_)
+        transaction_->Commit();
+}

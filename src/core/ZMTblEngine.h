@@ -1,0 +1,202 @@
+#pragma once
+
+// Shared by the estimate engine's units (ZMTbl*.cpp): the cover and settings figures an
+// operation works with, reading and writing numbers in the work tables' fields, the rows of
+// a level held while an operation works on them, and the scopes that open tables and hold
+// the operation's transaction.
+
+#include "core/LineVocabulary.h"
+#include "core/ZMTbl.h"
+#include "core/myLib50.h"
+#include "platform/db/Database.h"
+#include "platform/db/Field.h"
+
+#include <QVariant>
+
+#include <optional>
+
+namespace engine {
+
+// ---- Numbers in fields ---------------------------------------------------------------------
+
+// A number field's value, or a text field's decimal text; null and empty count as 0. A text
+// that is no number throws NumberError (NotANumber), a value beyond Fixed Overflow.
+Fixed num(const Field &field);
+Fixed textNum(const QString &text);
+Fixed realNum(const Field &field);
+
+// A whole number (a row of a range); empty counts as 0, a fraction is a conversion error.
+int wholeNum(const Field &field);
+int wholeNum(const QString &text);
+
+// A line code as a number; empty or no number gives 0 (a line that is neither a level row
+// nor an item).
+int lineCode(const QString &text);
+inline bool isLevelRowCode(int code)
+{
+    return lineCodeRange(code) == LineCodeRange::LevelRow;
+}
+inline bool isItemCode(int code)
+{
+    return code > LastLevelCode;
+}
+
+// A small whole number of a number or text field (codes, rates, kinds); null, empty or no
+// number gives fallback.
+int smallInt(const Field &field, int fallback = 0);
+
+// Writes the value: decimal text into a text field, refused with NumberError (Overflow) when
+// the text would not fit the field's width (the field would cut it); a real otherwise.
+void put(Field &field, Fixed value);
+// Decimal text with four decimals where they fit the width, else the shortest exact text.
+void putFourDecimals(Field &field, Fixed value);
+// Writes the value where the field is null or holds another value; answers whether it wrote.
+bool putIfDifferent(Field &field, Fixed value);
+// Posts an edit that changed something and cancels one that did not.
+void postIfModified(DataSet &dataSet);
+
+// R(x) of the roll-up: x (already taken to four decimals) rounded to whole units.
+inline Fixed roundAmount(int kind, Fixed value)
+{
+    return RoundValue(kind, 0, value);
+}
+
+// The tax on a base at a whole-percent rate, rounded to whole units.
+inline Fixed taxOf(Fixed base, int rate, int rounding)
+{
+    return RoundValue(rounding, 0, base * Fixed::fromInt(rate) / Fixed::fromInt(100));
+}
+
+// ---- Field names by total slot -------------------------------------------------------------
+
+using SlotFields = std::array<const char *, 26>;
+// A level's Z9KBN.DB totals, the cover's fields and the fields of a level row (a line that
+// stands for a level) by slot of TFrmDbm::TotalVector.
+extern const SlotFields LevelTotalFields;
+extern const SlotFields CoverTotalFields;
+extern const SlotFields LevelRowFields;
+
+// Field pointers of a data set by slot, looked up once per operation.
+std::array<Field *, 26> slotFields(DataSet &dataSet, const SlotFields &names);
+
+// ---- Lines held in memory ------------------------------------------------------------------
+
+// The fields of Z9MEISAI.DB (or Z9WMEI.DB) the engine reads, looked up once per operation.
+struct LineFields {
+    explicit LineFields(DataSet &lines);
+    Field *MisNo, *KouNo, *GyoNo, *HinCD, *GyoKu, *Hinsyu, *SHin, *Mei, *MSu, *GSu, *Tani, *Kake,
+        *MTan, *MasTan, *MGen, *MasGen, *TanStr, *RouTan, *RouGen, *SouTan, *SouKin, *TeiTan,
+        *TeiKin, *BuKin, *BuGen, *Ritsu1, *Ritsu2, *Hokyu;
+    std::array<Field *, 6> MKake; // [1] … [5]; [0] unused
+    std::array<Field *, AmountFieldCount> Amount;
+};
+
+// One line as read: numbers of real fields at once, text fields kept as text and read as
+// numbers only where an operation needs them.
+struct LineValues {
+    int level = 0;
+    int row = 0;
+    int kind = 0; // LineKind
+    int code = 0; // lineCode of fHinCD
+    int hinsyu = 0; // the item's kind code
+    QString hinCD, kin, mSu, gSu, tanStr, mei;
+    bool meiNull = true;
+    std::array<Fixed, AmountFieldCount> amount {}; // [0] is read from kin by amountAt
+    Fixed souKin, teiKin, buKin, buGen, masTan, masGen, rouTan, rouGen, kake;
+    std::array<Fixed, 6> mKake {};
+    bool buKinNull = true, buGenNull = true;
+
+    Fixed amountAt(int slot) const { return slot == 0 ? textNum(kin) : amount[slot]; }
+    bool counted() const { return kind < 5 || kind == int(LineKind::PriceText); }
+};
+
+LineValues readLine(const LineFields &f); // the current line of the fields' data set
+
+// The engine reads lines through TFrmDbm::readLines and writes them through TblMei, which it
+// keeps without a range so that it finds any line by its key; a short range over the lines
+// being appended or renumbered is lifted again.
+bool findLine(Table &lines, const QString &key, int level, int row);
+
+// ---- Scopes --------------------------------------------------------------------------------
+
+// Opens a table for an operation on the index it needs (the primary one unless told; none
+// keeps the table's own) and, at the end, closes it when the operation opened it. A table
+// found open belongs to the caller: an outermost operation reads its rows again at the start,
+// so that rows the windows' own components posted meanwhile are seen, and at the end lifts the
+// ranges it set (ranges) and puts back the index. An edit the scope leaves pending (an error
+// interrupted it) is cancelled.
+class TableUse {
+public:
+    TableUse(Table &table, bool outermost, bool ranges = true,
+             std::optional<QString> index = QString());
+    ~TableUse();
+    TableUse(const TableUse &) = delete;
+    TableUse &operator=(const TableUse &) = delete;
+
+private:
+    Table &table_;
+    bool opened_;
+    bool ranges_;
+    bool wasEditing_;
+    QString index_;
+    bool changeIndex_;
+};
+
+// Keeps an open table's index and current record across work that moves it (callers walk
+// the level table while asking the engine to spread flags).
+class CursorKeeper {
+public:
+    explicit CursorKeeper(Table &table);
+    ~CursorKeeper();
+    CursorKeeper(const CursorKeeper &) = delete;
+    CursorKeeper &operator=(const CursorKeeper &) = delete;
+
+private:
+    Table &table_;
+    QString index_;
+    Bookmark bookmark_;
+};
+
+} // namespace engine
+
+// The figures of one estimate's cover that the engine works with.
+struct TFrmDbm::CoverRules {
+    int kinHa = 1; // fKinHa: RoundingKind of amounts
+    int taniPer = 0; // fTaniPer
+    int zRitsu = 0; // fZRitsu: tax rate, whole percent
+    int zHasu = 0; // fZHasu: RoundingKind of tax
+    int hasu = 0; // fHasu: RoundingKind of unit prices
+    int tRitsu = 0; // fTRitsu: price rate, percent
+    int nyuKu = 0; // fNyuKu: 0 payments are entered as lines
+    std::array<QString, 5> roumu; // fRoumu1 … fRoumu5: labour prices as text
+};
+
+// The settings the engine works with: GSyori and TanSyo are the settings globals of the
+// same names; the rest is read from the settings record Z9drv.DB.
+struct TFrmDbm::EngineSettings {
+    int gSyori = 1; // 1: cost amount on the cost quantity, else on the estimate quantity
+    int tanSyo = 1; // decimals of unit prices
+    std::array<int, 6> tHasu {}; // price bands: 0 初期設定, 1 整数, 2 tens …
+    std::array<qint64, 15> bunS {}; // fBunS1 … fBunS14 ([0] unused)
+    std::array<qint64, 15> bunE {};
+    Fixed flSu1; // formula constants L and M
+    Fixed fmSu1;
+};
+
+// One public engine operation: the outermost one holds the transaction on the folder of the
+// tables it writes and commits it when done; an error rolls every change back.
+class EngineOp {
+public:
+    // tables: a table of the folder written, or none for an operation that only reads.
+    EngineOp(int &depth, Table *tables);
+    ~EngineOp();
+    EngineOp(const EngineOp &) = delete;
+    EngineOp &operator=(const EngineOp &) = delete;
+    bool outermost() const { return outermost_; }
+    void commit();
+
+private:
+    int &depth_;
+    bool outermost_;
+    std::optional<Transaction> transaction_;
+};

@@ -1,0 +1,130 @@
+// Recomputing the formula lines of a level, splitting line amounts into the cost columns,
+// and the price bands that round computed unit prices.
+
+#include "core/ZMTblEngine.h"
+#include "core/myLib50.h"
+
+using namespace engine;
+
+void TFrmDbm::RecalcLevelLines(const QString &key, int level, int firstRow, int mode)
+{
+    EngineOp op(engineDepth_, &TblMei);
+    TableUse ken(TblKen, op.outermost(), false);
+    TableUse mei4(TblMei4, op.outermost(), true, QStringLiteral("MeiIX4"));
+    TableUse kis(TblKis, op.outermost(), false);
+    CoverRules cover;
+    if (!readCover(key, cover))
+        return;
+    AmountRounding = quint8(cover.kinHa);
+    PercentUnitRule = quint8(cover.taniPer);
+    const EngineSettings settings = readSettings();
+    const LineFields &f = fieldsOf(TblMei4);
+    Field &keiKu = TblKis.FieldByName(QStringLiteral("fKeiKu"));
+    const int rounding = AmountRounding;
+
+    // By MeiIX4: formula lines (mode 1 only), then automatic formula lines, each in row order.
+    // The line being recomputed is TblMei4's; the lines above it are read as posted.
+    const int firstKind = mode == 1 ? int(LineKind::Formula) : int(LineKind::AutoFormula);
+    TblMei4.SetRange({key, level, firstKind}, {key, level, int(LineKind::AutoFormula)});
+    for (TblMei4.First(); !TblMei4.Eof(); TblMei4.Next()) {
+        const int row = f.GyoNo->AsInteger();
+        if (row <= firstRow
+            || !TblKis.FindKey({f.Hinsyu->AsInteger(), lineCode(f.HinCD->AsString())}))
+            continue;
+        const int when = smallInt(keiKu);
+        if (mode == 1 ? when < 2 || when > 3 : when != 3)
+            continue;
+        TblMei4.Edit();
+        evalKisFormula(key, level, TblMei4, row, cover, settings);
+
+        // Amounts of the quantities that are there; the others keep their values.
+        std::vector<Field *> computed;
+        const QString mSuText = f.MSu->AsString().trimmed();
+        const QString gSuText = f.GSu->AsString().trimmed();
+        const Fixed mSu = textNum(mSuText);
+        if (!mSuText.isEmpty()) {
+            put(*f.Amount[0], roundAmount(rounding, mSu * textNum(f.MTan->AsString())));
+            put(*f.SouKin, roundAmount(rounding, mSu * realNum(*f.SouTan)));
+            put(*f.TeiKin, roundAmount(rounding, mSu * realNum(*f.TeiTan)));
+            computed = {f.Amount[0], f.SouKin, f.TeiKin};
+        }
+        const Fixed cost = textNum(f.MGen->AsString());
+        if (settings.gSyori == 1 && !gSuText.isEmpty()) {
+            put(*f.Amount[1], roundAmount(rounding, textNum(gSuText) * cost));
+            computed.push_back(f.Amount[1]);
+        } else if (settings.gSyori == 2 && !mSuText.isEmpty()) {
+            put(*f.Amount[1], roundAmount(rounding, mSu * cost));
+            computed.push_back(f.Amount[1]);
+        }
+        // The percent rule divides what was just computed, never an amount twice.
+        const QString unit = f.Tani->AsString().trimmed();
+        if (PercentUnitRule == 1 && (unit == u"%" || unit == u"％")) {
+            for (Field *amount : computed)
+                put(*amount, roundAmount(rounding, num(*amount) / Fixed::fromInt(100)));
+        }
+        SplitCostColumns(TblMei4);
+        TblMei4.Post();
+    }
+    op.commit();
+}
+
+void TFrmDbm::SplitCostColumns(DataSet &line)
+{
+    if (line.FieldByName(QStringLiteral("fHinCD")).AsString().trimmed().isEmpty())
+        return;
+    std::array<Field *, AmountFieldCount> columns {};
+    for (int i = 0; i < AmountFieldCount; ++i)
+        columns[i] = &line.FieldByName(QString::fromLatin1(LineAmountFields[i]));
+    for (int i = 2; i < AmountFieldCount; ++i)
+        put(*columns[i], Fixed());
+    const int kind = smallInt(line.FieldByName(QStringLiteral("fHinsyu")));
+    if (kind <= 0)
+        return;
+    const Fixed amount = num(*columns[0]);
+    const Fixed cost = num(*columns[1]);
+    auto fill = [&](AmountCategory category) {
+        put(*columns[amountSlot(category, false)], amount);
+        put(*columns[amountSlot(category, true)], cost);
+    };
+    if (kind < 9900) {
+        fill(AmountCategory::Material);
+        return;
+    }
+    // Cost kinds go to the column of the first code pair of the settings that holds the
+    // item code, the pairs tried in this order.
+    struct PairColumn {
+        int first;
+        int second;
+        AmountCategory category;
+    };
+    static constexpr PairColumn order[] = {
+        {1, 2, AmountCategory::Labour},   {3, 4, AmountCategory::Expenses},
+        {5, 6, AmountCategory::Other1},   {7, 8, AmountCategory::Other2},
+        {11, 12, AmountCategory::Other3}, {13, 14, AmountCategory::Other4},
+        {9, 10, AmountCategory::Other},
+    };
+    const EngineSettings settings = readSettings();
+    const qint64 code = lineCode(line.FieldByName(QStringLiteral("fHinCD")).AsString());
+    for (const PairColumn &p : order) {
+        for (int pair : {p.first, p.second}) {
+            if (settings.bunS[pair] <= code && code <= settings.bunE[pair]) {
+                fill(p.category);
+                return;
+            }
+        }
+    }
+}
+
+int TFrmDbm::PriceBandDigits(Fixed price)
+{
+    const EngineSettings settings = readSettings();
+    Fixed low;
+    Fixed high = Fixed::fromInt(99);
+    for (int band = 0; band < 6; ++band) {
+        if (low <= price && (band == 5 || price <= high))
+            return settings.tHasu[band] - 1;
+        low = high + Fixed::fromInt(1);
+        high = low * Fixed::fromInt(10) - Fixed::fromInt(1);
+    }
+    return -1;
+}

@@ -1,0 +1,582 @@
+// Level totals and their roll-up into the level rows of the parent levels and the cover.
+
+#include "core/ZMGlobals.h"
+#include "core/ZMTblEngine.h"
+#include "core/myLib50.h"
+
+#include <map>
+
+using namespace engine;
+
+bool TFrmDbm::readCover(const QString &key, CoverRules &rules)
+{
+    if (!TblKen.FindKey({key}))
+        return false;
+    auto f = [&](const char *name) -> Field & {
+        return TblKen.FieldByName(QString::fromLatin1(name));
+    };
+    rules.kinHa = smallInt(f("fKinHa"));
+    rules.taniPer = smallInt(f("fTaniPer"));
+    rules.zRitsu = smallInt(f("fZRitsu"));
+    rules.zHasu = smallInt(f("fZHasu"));
+    rules.hasu = smallInt(f("fHasu"));
+    rules.tRitsu = smallInt(f("fTRitsu"));
+    rules.nyuKu = smallInt(f("fNyuKu"));
+    for (int i = 0; i < 5; ++i)
+        rules.roumu[i] = f(qPrintable(QStringLiteral("fRoumu%1").arg(i + 1))).AsString();
+    return true;
+}
+
+TFrmDbm::EngineSettings TFrmDbm::readSettings()
+{
+    EngineSettings s;
+    s.gSyori = GSyori;
+    s.tanSyo = TanSyo;
+    TableUse drv(TblDrv, false, false);
+    if (TblDrv.IsEmpty())
+        return s;
+    auto f = [&](const QString &name) -> Field & { return TblDrv.FieldByName(name); };
+    for (int i = 0; i < 6; ++i)
+        s.tHasu[i] = smallInt(f(QStringLiteral("fTHasu%1").arg(i + 1)));
+    for (int n = 1; n <= 14; ++n) {
+        s.bunS[n] = smallInt(f(QStringLiteral("fBunS%1").arg(n)));
+        s.bunE[n] = smallInt(f(QStringLiteral("fBunE%1").arg(n)));
+    }
+    s.flSu1 = realNum(f(QStringLiteral("fFLSu1")));
+    s.fmSu1 = realNum(f(QStringLiteral("fFMSu1")));
+    return s;
+}
+
+Table &TFrmDbm::levelRows()
+{
+    if (!levelRows_) {
+        levelRows_ = std::make_unique<Table>();
+        levelRows_->SetSessionName(TblMei.SessionName());
+        levelRows_->SetDatabaseName(TblMei.DatabaseName());
+        levelRows_->SetTableName(TblMei.TableName());
+        levelRows_->SetIndexName(QStringLiteral("MeiIX2"));
+    }
+    return *levelRows_;
+}
+
+// The line that stands for a level: the line of the estimate whose code is the level's
+// number as text. levelRows() stands on it.
+bool TFrmDbm::findLevelRow(const QString &key, int level)
+{
+    const QVariantList code {key, QString::number(level)};
+    levelRows().SetRange(code, code);
+    return !levelRows().IsEmpty();
+}
+
+namespace {
+
+std::array<Fixed, 26> readSlots(const std::array<Field *, 26> &fields)
+{
+    std::array<Fixed, 26> out {};
+    for (int i = 0; i < 26; ++i)
+        out[i] = num(*fields[i]);
+    return out;
+}
+
+} // namespace
+
+// ---- Line sums of one level ----------------------------------------------------------------
+
+TFrmDbm::TotalVector TFrmDbm::lineSums(const QString &key, int level, Fixed &labourPrice,
+                                       Fixed &labourCost)
+{
+    TotalVector sums {};
+    labourPrice = Fixed();
+    labourCost = Fixed();
+    for (const LineValues &line : readLines(key, level)) {
+        if (line.kind == int(LineKind::Payment))
+            sums[Nyukin] += textNum(line.kin);
+        if (!line.counted())
+            continue;
+        for (int i = 0; i < AmountFieldCount; ++i)
+            sums[i] += line.amountAt(i);
+        sums[SouKin] += line.souKin;
+        sums[TeiKin] += line.teiKin;
+        if (line.kind == int(LineKind::Tax))
+            sums[Tax] += textNum(line.kin);
+        if (isItemCode(line.code)) {
+            sums[KakeF1] += line.buKin;
+            sums[KakeF2] += line.buGen;
+            if (line.kind != int(LineKind::Composite)) {
+                sums[Kake1] += line.buKin;
+                sums[Kake2] += line.buGen;
+            }
+        } else if (isLevelRowCode(line.code)) {
+            sums[Tax] += line.mKake[1];
+            sums[Kake1] += line.masTan;
+            sums[Kake2] += line.masGen;
+            sums[KakeF1] += line.mKake[4];
+            sums[KakeF2] += line.mKake[5];
+            sums[Nyukin] += textNum(line.tanStr);
+        }
+        if (!line.rouTan.isZero())
+            labourPrice = line.rouTan;
+        if (!line.rouGen.isZero())
+            labourCost = line.rouGen;
+    }
+    return sums;
+}
+
+// ---- SumLevel ------------------------------------------------------------------------------
+
+void TFrmDbm::SumLevel(const QString &key, int level)
+{
+    EngineOp op(engineDepth_, &TblMei);
+    TableUse ken(TblKen, op.outermost(), false);
+    TableUse rows(levelRows(), op.outermost(), true, std::nullopt);
+    TableUse sums(TblMei4, op.outermost(), true, QStringLiteral("MeiIX4"));
+    TableUse kbn(TblKbn, op.outermost());
+    CoverRules cover;
+    if (!readCover(key, cover))
+        return;
+    TblKbn.SetRange({key}, {key});
+    if (sumLevel(key, level, cover)) {
+        op.commit();
+        if (Host)
+            Host->CoverChanged(key);
+    } else {
+        op.commit();
+    }
+}
+
+bool TFrmDbm::sumLevel(const QString &key, int level, const CoverRules &cover)
+{
+    AmountRounding = quint8(cover.kinHa);
+    Fixed labourPrice;
+    Fixed labourCost;
+    TotalVector newValues = lineSums(key, level, labourPrice, labourCost);
+    TotalVector oldValues {};
+    const auto &coverFields = slotsOf(TblKen, CoverTotalFields);
+    if (level == 0) {
+        TblKen.FindKey({key});
+        oldValues = readSlots(coverFields);
+    } else {
+        if (TblKbn.FindKey({key, level})) {
+            const auto &totals = slotsOf(TblKbn, LevelTotalFields);
+            TblKbn.Edit();
+            for (int i = 0; i < 26; ++i)
+                put(*totals[i], newValues[i]);
+            put(TblKbn.FieldByName(QStringLiteral("fRouTan")), labourPrice);
+            put(TblKbn.FieldByName(QStringLiteral("fRouGen")), labourCost);
+            TblKbn.Post();
+        }
+        // A level cut off from the top (a missing level row or level record, a detached
+        // or looping parent chain) leaves the cover alone.
+        if (!propagateToParent(key, level, oldValues, newValues, labourPrice, labourCost, cover))
+            return false;
+    }
+    TblKen.FindKey({key});
+    const TotalVector current = readSlots(coverFields);
+    TblKen.Edit();
+    for (int i = 0; i < 26; ++i) {
+        if (i == Nyukin && cover.nyuKu != 0)
+            continue;
+        put(*coverFields[i],
+            level == 0 && i == Tax ? newValues[i] : current[i] - oldValues[i] + newValues[i]);
+    }
+    TblKen.Post();
+    return true;
+}
+
+// ---- Carrying a change up ------------------------------------------------------------------
+
+bool TFrmDbm::PropagateToParent(const QString &key, int level, TotalVector &oldValues,
+                                TotalVector &newValues, Fixed labourPrice, Fixed labourCost)
+{
+    EngineOp op(engineDepth_, &TblMei);
+    TableUse ken(TblKen, op.outermost(), false);
+    TableUse rows(levelRows(), op.outermost(), true, std::nullopt);
+    TableUse sums(TblMei4, op.outermost(), true, QStringLiteral("MeiIX4"));
+    TableUse kbn(TblKbn, op.outermost());
+    CoverRules cover;
+    readCover(key, cover);
+    TblKbn.SetRange({key}, {key});
+    const bool reached
+        = propagateToParent(key, level, oldValues, newValues, labourPrice, labourCost, cover);
+    op.commit();
+    return reached;
+}
+
+bool TFrmDbm::propagateToParent(const QString &key, int level, TotalVector &oldValues,
+                                TotalVector &newValues, Fixed labourPrice, Fixed labourCost,
+                                const CoverRules &cover)
+{
+    const EngineSettings settings = readSettings();
+    Table &row = levelRows();
+    const LineFields &f = fieldsOf(row);
+    const auto &rowFields = slotsOf(row, LevelRowFields);
+    const auto &levelTotals = slotsOf(TblKbn, LevelTotalFields);
+    Field &levelParent = TblKbn.FieldByName(QStringLiteral("fOKouNo"));
+    std::set<int> visited;
+    int p = level;
+    while (p > 0) {
+        if (!visited.insert(p).second)
+            return false;
+        if (!findLevelRow(key, p))
+            return false;
+        oldValues = readSlots(rowFields);
+        const Fixed mSu = textNum(f.MSu->AsString());
+        const Fixed gSu = textNum(f.GSu->AsString());
+        const Fixed costQuantity = settings.gSyori == 1 ? gSu : mSu;
+        const int rounding = AmountRounding;
+        TotalVector scaled = newValues;
+        for (int i = 0; i < AmountCategoryCount; ++i) {
+            scaled[2 * i] = roundAmount(rounding, mSu * newValues[2 * i]);
+            scaled[2 * i + 1] = roundAmount(rounding, costQuantity * newValues[2 * i + 1]);
+        }
+        scaled[Tax] = RoundValue(cover.zHasu, 0, mSu * newValues[Tax]);
+        scaled[Kake1] = mSu * newValues[Kake1];
+        scaled[KakeF1] = mSu * newValues[KakeF1];
+        scaled[Kake2] = gSu * newValues[Kake2];
+        scaled[KakeF2] = gSu * newValues[KakeF2];
+        for (int slot : {int(SouKin), int(Nyukin), int(TeiKin)})
+            scaled[slot] = roundAmount(rounding, mSu * newValues[slot]);
+
+        const int rowLevel = f.KouNo->AsInteger();
+        const int rowNumber = f.GyoNo->AsInteger();
+        row.Edit();
+        put(*f.MTan, newValues[0]);
+        put(*f.MGen, newValues[1]);
+        put(*f.SouTan, newValues[SouKin]);
+        put(*f.TeiTan, newValues[TeiKin]);
+        put(*f.Kake, newValues[KakeF1]);
+        for (int i = 0; i < 26; ++i) {
+            if (i == Nyukin)
+                putFourDecimals(*rowFields[i], scaled[i]);
+            else
+                put(*rowFields[i], scaled[i]);
+        }
+        put(*f.BuKin, scaled[KakeF1]);
+        put(*f.BuGen, scaled[KakeF2]);
+        put(*f.RouTan, labourPrice);
+        put(*f.RouGen, labourCost);
+        row.Post();
+        newValues = scaled;
+        adjustParentSumLines(key, rowLevel, newValues, oldValues, rowNumber, cover);
+
+        if (!TblKbn.FindKey({key, p}))
+            return false;
+        const int parent = levelParent.AsInteger();
+        if (parent == 0)
+            return true;
+        if (!TblKbn.FindKey({key, parent}))
+            return false;
+        TblKbn.Edit();
+        for (int i = 0; i < 26; ++i)
+            put(*levelTotals[i], num(*levelTotals[i]) - oldValues[i] + newValues[i]);
+        put(TblKbn.FieldByName(QStringLiteral("fRouTan")), labourPrice);
+        put(TblKbn.FieldByName(QStringLiteral("fRouGen")), labourCost);
+        TblKbn.Post();
+        newValues = readSlots(levelTotals);
+        p = parent;
+    }
+    return false;
+}
+
+// ---- Sum lines over a changed line ---------------------------------------------------------
+
+void TFrmDbm::AdjustParentSumLines(const QString &key, int level, TotalVector &newValues,
+                                   TotalVector &oldValues, int row)
+{
+    EngineOp op(engineDepth_, &TblMei);
+    TableUse ken(TblKen, op.outermost(), false);
+    TableUse sums(TblMei4, op.outermost(), true, QStringLiteral("MeiIX4"));
+    CoverRules cover;
+    readCover(key, cover);
+    adjustParentSumLines(key, level, newValues, oldValues, row, cover);
+    op.commit();
+}
+
+void TFrmDbm::adjustParentSumLines(const QString &key, int level, TotalVector &newValues,
+                                   TotalVector &oldValues, int row, const CoverRules &cover)
+{
+    // The sum lines of the level by MeiIX4: tax lines, then subtotals, each in row order.
+    Table &sums = TblMei4;
+    const LineFields &f = fieldsOf(sums);
+    const auto &amounts = slotsOf(sums, LevelRowFields);
+    struct SumLine {
+        Bookmark bookmark;
+        int row;
+        int first;
+        int last;
+    };
+    std::vector<SumLine> taxLines;
+    std::vector<SumLine> subtotals;
+    sums.SetRange({key, level, int(LineKind::Tax)}, {key, level, int(LineKind::Subtotal)});
+    for (sums.First(); !sums.Eof(); sums.Next()) {
+        SumLine line {sums.GetBookmark(), f.GyoNo->AsInteger(), wholeNum(*f.MSu), wholeNum(*f.GSu)};
+        (f.GyoKu->AsInteger() == int(LineKind::Tax) ? taxLines : subtotals).push_back(line);
+    }
+    auto covers = [](const SumLine &s, int r) { return s.first <= r && r <= s.last; };
+
+    for (const SumLine &s : subtotals) {
+        if (!covers(s, row))
+            continue;
+        sums.GotoBookmark(s.bookmark);
+        sums.Edit();
+        for (int i = 0; i < AmountFieldCount; ++i)
+            put(*amounts[i], num(*amounts[i]) + newValues[i] - oldValues[i]);
+        for (int slot : {int(SouKin), int(TeiKin)})
+            put(*amounts[slot], num(*amounts[slot]) + newValues[slot] - oldValues[slot]);
+        put(*f.BuKin, realNum(*f.BuKin) + newValues[KakeF1] - oldValues[KakeF1]);
+        put(*f.BuGen, realNum(*f.BuGen) + newValues[KakeF2] - oldValues[KakeF2]);
+        sums.Post();
+    }
+    for (const SumLine &t : taxLines) {
+        if (!covers(t, row))
+            continue;
+        sums.GotoBookmark(t.bookmark);
+        const Fixed base = realNum(*f.MasTan) + newValues[0] - oldValues[0];
+        const Fixed before = textNum(f.Amount[0]->AsString());
+        const Fixed after = taxOf(base, cover.zRitsu, cover.zHasu);
+        sums.Edit();
+        put(*f.MasTan, base);
+        put(*f.Amount[0], after);
+        sums.Post();
+        oldValues[0] += before;
+        oldValues[Tax] += before;
+        newValues[0] += after;
+        newValues[Tax] += after;
+        for (const SumLine &s : subtotals) {
+            if (!covers(s, t.row))
+                continue;
+            sums.GotoBookmark(s.bookmark);
+            sums.Edit();
+            put(*f.Amount[0], textNum(f.Amount[0]->AsString()) + after - before);
+            sums.Post();
+        }
+    }
+}
+
+// ---- Full recomputation --------------------------------------------------------------------
+
+struct TFrmDbm::LevelSnapshot {
+    std::map<int, std::vector<LineValues>> levels; // by fKouNo, each in row order
+};
+
+void TFrmDbm::RecalcEstimate(int level)
+{
+    if (!TblKen.Active() || TblKen.IsEmpty())
+        return;
+    const QString key = TblKen.FieldByName(QStringLiteral("fMisNo")).AsString();
+    EngineOp op(engineDepth_, &TblMei);
+    TableUse mei(TblMei, op.outermost());
+    TableUse kbn(TblKbn, op.outermost());
+    CoverRules cover;
+    if (!readCover(key, cover))
+        return;
+    TblKbn.SetRange({key}, {key});
+    AmountRounding = quint8(cover.kinHa);
+    const EngineSettings settings = readSettings();
+    LevelSnapshot snapshot;
+    for (LineValues &line : readLines(key, std::nullopt))
+        snapshot.levels[line.level].push_back(std::move(line));
+
+    std::set<int> visited;
+    TotalVector sums {};
+    recalcLevel(key, level, cover, settings, snapshot, visited, sums);
+    if (level == 0) {
+        TblKen.FindKey({key});
+        const auto &fields = slotsOf(TblKen, CoverTotalFields);
+        TblKen.Edit();
+        for (int i = 0; i <= KakeF2; ++i) {
+            if (i != SouKin && i != Nyukin)
+                putIfDifferent(*fields[i], sums[i]);
+        }
+        postIfModified(TblKen);
+    } else {
+        LineValues *row = nullptr;
+        for (auto &[lineLevel, lines] : snapshot.levels) {
+            for (LineValues &line : lines) {
+                if (!row && line.code == level)
+                    row = &line;
+            }
+        }
+        storeLevelTotals(key, level, sums, row, cover, settings);
+    }
+    op.commit();
+}
+
+void TFrmDbm::recalcLevel(const QString &key, int level, const CoverRules &cover,
+                          const EngineSettings &settings, LevelSnapshot &snapshot,
+                          std::set<int> &visited, TotalVector &sums)
+{
+    visited.insert(level);
+    sums = TotalVector {};
+    const LineFields &f = fieldsOf(TblMei);
+    auto it = snapshot.levels.find(level);
+    if (it == snapshot.levels.end())
+        return;
+    for (LineValues &line : it->second) {
+        if (isLevelRowCode(line.code)) {
+            if (!visited.count(line.code)) {
+                TotalVector sub {};
+                recalcLevel(key, line.code, cover, settings, snapshot, visited, sub);
+                storeLevelTotals(key, line.code, sub, &line, cover, settings);
+            }
+            sums[Tax] += line.mKake[1];
+            sums[Kake1] += line.masTan;
+            sums[Kake2] += line.masGen;
+            sums[KakeF1] += line.mKake[4];
+            sums[KakeF2] += line.mKake[5];
+        } else if (lineCodeRange(line.code) == LineCodeRange::Item) {
+            // Cost kinds carry no material amount.
+            if (line.hinsyu >= 9900 && !line.amount[2].isZero()) {
+                findLine(TblMei, key, line.level, line.row);
+                TblMei.Edit();
+                put(*f.Amount[2], Fixed());
+                put(*f.Amount[3], Fixed());
+                TblMei.Post();
+                line.amount[2] = Fixed();
+                line.amount[3] = Fixed();
+            }
+            if (line.counted()) {
+                const Fixed estimateHours = textNum(line.mSu) * line.kake;
+                const Fixed costHours = textNum(line.gSu) * line.kake;
+                sums[KakeF1] += estimateHours;
+                sums[KakeF2] += costHours;
+                if (line.kind != int(LineKind::Composite)) {
+                    sums[Kake1] += estimateHours;
+                    sums[Kake2] += costHours;
+                }
+            }
+        }
+        if (line.counted()) {
+            for (int i = 0; i < AmountFieldCount; ++i)
+                sums[i] += line.amountAt(i);
+            if (line.kind == int(LineKind::Tax))
+                sums[Tax] += textNum(line.kin);
+        }
+    }
+}
+
+// Level totals into the level's record and, scaled by its quantities, into its level row,
+// each field written only where it differs.
+void TFrmDbm::storeLevelTotals(const QString &key, int level, const TotalVector &sums,
+                               LineValues *row, const CoverRules &cover,
+                               const EngineSettings &settings)
+{
+    if (!TblKbn.FindKey({key, level}))
+        return;
+    const auto &totals = slotsOf(TblKbn, LevelTotalFields);
+    TblKbn.Edit();
+    for (int i = 0; i <= KakeF2; ++i) {
+        if (i != SouKin && i != Nyukin)
+            putIfDifferent(*totals[i], sums[i]);
+    }
+    postIfModified(TblKbn);
+    if (!row)
+        return;
+
+    const LineFields &f = fieldsOf(TblMei);
+    const auto &rowFields = slotsOf(TblMei, LevelRowFields);
+    const Fixed mSu = textNum(row->mSu);
+    const Fixed gSu = textNum(row->gSu);
+    const Fixed costQuantity = settings.gSyori == 1 ? gSu : mSu;
+    TotalVector scaled {};
+    for (int i = 0; i < AmountCategoryCount; ++i) {
+        scaled[2 * i] = roundAmount(AmountRounding, mSu * sums[2 * i]);
+        scaled[2 * i + 1] = roundAmount(AmountRounding, costQuantity * sums[2 * i + 1]);
+    }
+    scaled[Tax] = RoundValue(cover.zHasu, 0, mSu * sums[Tax]);
+    scaled[Kake1] = mSu * sums[Kake1];
+    scaled[KakeF1] = mSu * sums[KakeF1];
+    scaled[Kake2] = gSu * sums[Kake2];
+    scaled[KakeF2] = gSu * sums[KakeF2];
+
+    findLine(TblMei, key, row->level, row->row);
+    TblMei.Edit();
+    putIfDifferent(*f.MTan, sums[0]);
+    putIfDifferent(*f.MGen, sums[1]);
+    for (int i = 0; i <= KakeF2; ++i) {
+        if (i != SouKin && i != Nyukin)
+            putIfDifferent(*rowFields[i], scaled[i]);
+    }
+    postIfModified(TblMei);
+    row->kin = f.Amount[0]->AsString();
+    for (int i = 1; i < AmountFieldCount; ++i)
+        row->amount[i] = scaled[i];
+    row->mKake[1] = scaled[Tax];
+    row->masTan = scaled[Kake1];
+    row->masGen = scaled[Kake2];
+    row->mKake[4] = scaled[KakeF1];
+    row->mKake[5] = scaled[KakeF2];
+}
+
+// ---- Quantities of the parent chain --------------------------------------------------------
+
+void TFrmDbm::ParentQuantityFactor(const QString &key, int level, double &estimateFactor,
+                                   double &costFactor)
+{
+    // The material summary walks TblMei meanwhile: the level rows are read through TblMei4,
+    // on whatever index the caller gave it.
+    const QList<int> summaryLevels = Host ? Host->SummaryLevels(key) : QList<int>();
+    TableUse kbn(TblKbn, false, false, std::nullopt);
+    TableUse mei4(TblMei4, false, false, std::nullopt);
+    Field &parentField = TblKbn.FieldByName(QStringLiteral("fOKouNo"));
+    Field &mSu = TblMei4.FieldByName(QStringLiteral("fMSu"));
+    Field &gSu = TblMei4.FieldByName(QStringLiteral("fGSu"));
+    std::set<int> visited;
+    int n = level;
+    while (visited.insert(n).second && TblKbn.Locate(QStringLiteral("fMisNo;fKouNo"), {key, n})) {
+        const int parent = parentField.AsInteger();
+        if (!summaryLevels.isEmpty() && !summaryLevels.contains(parent))
+            break;
+        if (TblMei4.Locate(QStringLiteral("fMisNo;fHinCD"), {key, QString::number(n)})) {
+            estimateFactor *= textNum(mSu.AsString()).toDouble();
+            costFactor *= textNum(gSu.AsString()).toDouble();
+        }
+        if (n == 0)
+            break;
+        n = parent;
+    }
+}
+
+// ---- Verification --------------------------------------------------------------------------
+
+int TFrmDbm::CheckLevelTotals(const QString &key)
+{
+    EngineOp op(engineDepth_, nullptr);
+    TableUse ken(TblKen, op.outermost(), false);
+    TableUse rows(levelRows(), op.outermost(), true, std::nullopt);
+    TableUse kbn(TblKbn, op.outermost());
+    if (!TblKen.FindKey({key}))
+        return -1;
+    const Fixed coverPrice = num(TblKen.FieldByName(QStringLiteral("fKin")));
+    const Fixed coverCost = num(TblKen.FieldByName(QStringLiteral("fGenka")));
+    std::vector<int> levels;
+    TblKbn.SetRange({key}, {key});
+    Field &kouNo = TblKbn.FieldByName(QStringLiteral("fKouNo"));
+    Field &inUse = TblKbn.FieldByName(QStringLiteral("fFLG"));
+    for (TblKbn.First(); !TblKbn.Eof(); TblKbn.Next()) {
+        if (inUse.AsInteger() != 0)
+            levels.push_back(kouNo.AsInteger());
+    }
+
+    const LineFields &row = fieldsOf(levelRows());
+    for (int level : levels) {
+        Fixed expectedPrice = coverPrice;
+        Fixed expectedCost = coverCost;
+        if (level != 0) {
+            const bool found = findLevelRow(key, level);
+            expectedPrice = found ? textNum(row.MTan->AsString()) : Fixed();
+            expectedCost = found ? textNum(row.MGen->AsString()) : Fixed();
+        }
+        Fixed price;
+        Fixed cost;
+        for (const LineValues &line : readLines(key, level)) {
+            if (line.counted()) {
+                price += textNum(line.kin);
+                cost += line.amount[1];
+            }
+        }
+        if (price != expectedPrice || cost != expectedCost)
+            return level;
+    }
+    return -1;
+}

@@ -1,0 +1,770 @@
+#include "platform/ui/DbGrid.h"
+
+#include "platform/db/DataSource.h"
+#include "platform/ui/DbUiSupport.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScopedValueRollback>
+#include <QStyledItemDelegate>
+
+// Every change of the current cell, whoever asks for it (keys, mouse, wheel, the window),
+// passes through the grid first: the cell editor's text is written, and a move to another row
+// moves the data set, which posts or cancels the record left. A refusal keeps the cell.
+class DBGridSelectionModel : public QItemSelectionModel {
+public:
+    DBGridSelectionModel(QAbstractItemModel *model, DBGrid *grid)
+        : QItemSelectionModel(model, grid), grid_(grid)
+    { }
+
+    void setCurrentIndex(const QModelIndex &index, SelectionFlags command) override
+    {
+        if (grid_->syncing_ || grid_->gating_) {
+            QItemSelectionModel::setCurrentIndex(index, command);
+            return;
+        }
+        QModelIndex target;
+        {
+            QScopedValueRollback gate(grid_->gating_, true);
+            target = grid_->gateCurrentChange(index);
+        }
+        if (index.isValid() && !target.isValid()) {
+            grid_->moveRefused_ = true;
+        } else {
+            // Outside the gate: a column-entry handler may move on at once (skipping a
+            // column), and that move passes the gate again.
+            QItemSelectionModel::setCurrentIndex(target, command);
+        }
+        if (grid_->pendingSync_)
+            grid_->syncCurrent();
+    }
+
+    // A refused move selects nothing either.
+    void select(const QModelIndex &index, SelectionFlags command) override
+    {
+        if (!grid_->moveRefused_)
+            QItemSelectionModel::select(index, command);
+    }
+    void select(const QItemSelection &selection, SelectionFlags command) override
+    {
+        if (!grid_->moveRefused_)
+            QItemSelectionModel::select(selection, command);
+    }
+
+private:
+    DBGrid *grid_;
+};
+
+// Draws each cell with the colours OnDrawColumnCell chooses and makes the cell editors: a line
+// edit limited to the field's width, with a "…" button or a pick list where the column has one.
+class DBGridDelegate : public QStyledItemDelegate {
+public:
+    explicit DBGridDelegate(DBGrid *grid) : QStyledItemDelegate(grid), grid_(grid) { }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &,
+                          const QModelIndex &index) const override
+    {
+        const DBGridColumn &column = grid_->Columns()[index.column()];
+        QWidget *editor;
+        QLineEdit *line;
+        if (!column.PickList().isEmpty()) {
+            auto *combo = new QComboBox(parent);
+            combo->setEditable(true);
+            combo->addItems(column.PickList());
+            combo->setFrame(false);
+            line = combo->lineEdit();
+            editor = combo;
+            connect(combo, &QComboBox::activated, grid_, &DBGrid::editorEdited);
+        } else {
+            line = new QLineEdit(parent);
+            line->setFrame(false);
+            editor = line;
+            if (column.EllipsisButton()) {
+                QAction *button = line->addAction(ellipsisIcon(), QLineEdit::TrailingPosition);
+                connect(button, &QAction::triggered, grid_, &DBGrid::editButtonClick);
+            }
+        }
+        if (const Field *f = column.field();
+            f && f->DataType() == FieldType::String && f->Size() > 0)
+            line->setValidator(new dbui::ByteLengthValidator(f->Size(), line));
+        const auto align = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
+        line->setAlignment(align & Qt::AlignHorizontal_Mask);
+        if (column.ImeMode() == ImeMode::Closed) {
+            editor->setAttribute(Qt::WA_InputMethodEnabled, false);
+            line->setAttribute(Qt::WA_InputMethodEnabled, false);
+        }
+        grid_->editorCreated(editor, line);
+        return editor;
+    }
+
+    // A text the user is typing stays when the record is shown again (putting it into edit
+    // reads it again).
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        if (editor == grid_->editor_ && grid_->editorModified_)
+            return;
+        const QString text = index.data(Qt::EditRole).toString();
+        if (auto *combo = qobject_cast<QComboBox *>(editor))
+            combo->setEditText(text);
+        else if (auto *line = qobject_cast<QLineEdit *>(editor))
+            line->setText(text);
+    }
+
+    // The grid writes the editor itself (DBGrid::commitData).
+    void setModelData(QWidget *, QAbstractItemModel *, const QModelIndex &) const override { }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        if (grid_->OnDrawColumnCell) {
+            DBGridDrawState state;
+            state.selected = opt.state & QStyle::State_Selected;
+            state.focused = opt.state & QStyle::State_HasFocus;
+            state.currentRow = index.row() == grid_->model_->currentRow();
+            DBGridCellStyle style;
+            if (opt.backgroundBrush.style() != Qt::NoBrush)
+                style.background = opt.backgroundBrush.color();
+            if (index.data(Qt::ForegroundRole).isValid())
+                style.foreground = opt.palette.color(QPalette::Text);
+            style.bold = opt.font.bold();
+            const DBGridColumn &column = grid_->Columns()[index.column()];
+            try {
+                if (!grid_->model_->DataSet()->ControlsDisabled())
+                    grid_->model_->withRow(index.row(), [&] {
+                        grid_->OnDrawColumnCell(column, index.column(), state, style);
+                    });
+            } catch (...) {
+                // drawn as the column says
+            }
+            if (style.background.isValid()) {
+                if (state.selected)
+                    opt.palette.setColor(QPalette::Highlight, style.background);
+                else
+                    opt.backgroundBrush = style.background;
+            }
+            if (style.foreground.isValid())
+                opt.palette.setColor(state.selected ? QPalette::HighlightedText : QPalette::Text,
+                                     style.foreground);
+            opt.font.setBold(style.bold);
+        }
+        const QWidget *widget = opt.widget;
+        QStyle *s = widget ? widget->style() : QApplication::style();
+        s->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+    }
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            grid_->refusalShown_ = false;
+            if (grid_->keyDownHook(key) || grid_->editorKey(key))
+                return true;
+        } else if (event->type() == QEvent::KeyRelease) {
+            grid_->reportedKey_ = nullptr;
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+private:
+    static QIcon ellipsisIcon()
+    {
+        QPixmap pixmap(16, 16);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x20, 0x20, 0x20));
+        for (int x : {3, 7, 11})
+            p.drawRect(x, 11, 2, 2);
+        return QIcon(pixmap);
+    }
+
+    DBGrid *grid_;
+};
+
+// DBGridBookmarks
+
+bool DBGridBookmarks::CurrentRowSelected() const
+{
+    DataSet *ds = grid_->dataSet();
+    if (!ds || ds->State() == DataSetState::Insert || ds->IsEmpty())
+        return false;
+    return list_.contains(ds->GetBookmark());
+}
+
+void DBGridBookmarks::SetCurrentRowSelected(bool selected)
+{
+    const int row = grid_->model_->currentRow();
+    if (row < 0 || !(grid_->options_ & DBGrid::MultiSelect))
+        return;
+    grid_->selectionModel()->select(
+        grid_->model_->index(row, 0),
+        (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect)
+            | QItemSelectionModel::Rows);
+}
+
+void DBGridBookmarks::Clear()
+{
+    list_.clear();
+    QScopedValueRollback restoring(grid_->restoring_, true);
+    grid_->selectionModel()->clearSelection();
+}
+
+// DBGrid
+
+DBGrid::DBGrid(QWidget *parent)
+    : QTableView(parent), model_(new DBGridModel(this)), bookmarks_(this)
+{
+    setModel(model_);
+    QItemSelectionModel *plain = selectionModel();
+    setSelectionModel(new DBGridSelectionModel(model_, this));
+    delete plain;
+    setItemDelegate(new DBGridDelegate(this));
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    verticalHeader()->setFixedWidth(fontMetrics().horizontalAdvance(u'M') + 6);
+    verticalHeader()->setHighlightSections(false);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionsMovable(false);
+    connect(model_, &DBGridModel::currentRecordChanged, this, &DBGrid::syncCurrent);
+    connect(model_, &DBGridModel::columnLayoutChanged, this, &DBGrid::applyColumnLayout);
+    connect(model_, &QAbstractItemModel::modelReset, this, &DBGrid::restoreSelection);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int i, int, int size) {
+        if (!applyingLayout_ && i < Columns().Count())
+            Columns()[i].SetWidth(size);
+    });
+    connect(qApp, &QApplication::focusChanged, this, &DBGrid::focusMoved);
+    SetOptions(DefaultOptions);
+}
+
+DBGrid::~DBGrid()
+{
+    disconnect(qApp, nullptr, this, nullptr);
+}
+
+void DBGrid::SetDataSource(::DataSource *source)
+{
+    disconnect(updateDataLink_);
+    model_->SetDataSource(source);
+    if (source) {
+        // Before a post the text being typed in a cell goes into its field; a refusal stops
+        // the post and keeps the editor.
+        updateDataLink_ = connect(source, &::DataSource::updateData, this, [this] {
+            if (!editor_ || !editorModified_)
+                return;
+            try {
+                model_->setCellText(currentIndex().column(), editorLine_->text());
+            } catch (...) {
+                editor_->setFocus();
+                editorLine_->selectAll();
+                throw;
+            }
+            editorModified_ = false;
+        });
+    }
+}
+
+DataSet *DBGrid::dataSet() const
+{
+    return model_->Active() ? model_->DataSet() : nullptr;
+}
+
+bool DBGrid::cellEditing() const
+{
+    return (options_ & Editing) && !(options_ & RowSelect) && !readOnly_;
+}
+
+void DBGrid::SetOptions(OptionSet options)
+{
+    const OptionSet before = options_;
+    options_ = options;
+    const bool rows = options & (RowSelect | MultiSelect);
+    setSelectionBehavior(rows ? SelectRows : SelectItems);
+    setSelectionMode((options & MultiSelect) ? ExtendedSelection : SingleSelection);
+    setTabKeyNavigation(options & Tabs);
+    horizontalHeader()->setVisible(options & Titles);
+    verticalHeader()->setVisible(options & Indicator);
+    setShowGrid(options & (ColLines | RowLines));
+    horizontalHeader()->setSectionResizeMode((options & ColumnResize) ? QHeaderView::Interactive
+                                                                      : QHeaderView::Fixed);
+    model_->SetEditable(cellEditing());
+    EditTriggers triggers = NoEditTriggers;
+    if (cellEditing()) {
+        triggers = AnyKeyPressed | EditKeyPressed | DoubleClicked;
+        if (options & AlwaysShowEditor)
+            triggers |= CurrentChanged | SelectedClicked;
+    }
+    setEditTriggers(triggers);
+    if (!cellEditing())
+        finishEditing();
+    else if ((options & AlwaysShowEditor) && !(before & AlwaysShowEditor) && !editor_
+             && contains(QApplication::focusWidget()))
+        edit(currentIndex());
+    if ((before ^ options) & MultiSelect) {
+        bookmarks_.Clear();
+        syncCurrent();
+    }
+}
+
+void DBGrid::SetReadOnly(bool readOnly)
+{
+    readOnly_ = readOnly;
+    SetOptions(options_);
+}
+
+QFont DBGrid::TitleFont() const
+{
+    return horizontalHeader()->font();
+}
+
+void DBGrid::SetTitleFont(const QFont &font)
+{
+    horizontalHeader()->setFont(font);
+}
+
+int DBGrid::SelectedIndex() const
+{
+    return currentIndex().isValid() ? currentIndex().column() : -1;
+}
+
+void DBGrid::SetSelectedIndex(int column)
+{
+    const int row = model_->currentRow();
+    if (row >= 0 && column >= 0 && column < model_->columnCount())
+        setCurrentIndex(model_->index(row, column));
+}
+
+Field *DBGrid::SelectedField() const
+{
+    const int column = SelectedIndex();
+    return column >= 0 ? Columns()[column].field() : nullptr;
+}
+
+void DBGrid::SetSelectedField(const QString &fieldName)
+{
+    SetSelectedIndex(Columns().IndexOf(fieldName));
+}
+
+QLineEdit *DBGrid::InplaceEditor() const
+{
+    return editorLine_;
+}
+
+void DBGrid::SetEditorMode(bool on)
+{
+    if (!on)
+        finishEditing();
+    else if (!editor_ && currentIndex().isValid())
+        edit(currentIndex());
+}
+
+void DBGrid::Invalidate()
+{
+    viewport()->update();
+}
+
+QModelIndex DBGrid::gateCurrentChange(const QModelIndex &to)
+{
+    const QModelIndex from = currentIndex();
+    if (!to.isValid())
+        return model_->rowCount() == 0 ? to : QModelIndex();
+    if (to == from)
+        return to;
+    if (!finishEditing())
+        return {};
+    QModelIndex target = to;
+    if (to.row() != model_->currentRow()) {
+        DataSet *ds = dataSet();
+        const int recNo = model_->recNoOfRow(to.row());
+        if (!ds || recNo == 0)
+            return {};
+        const bool moved = runAction([recNo](DataSet &d) {
+            // A record being edited may take another place when it is posted; the bookmark
+            // finds the one that was clicked.
+            if (d.State() == DataSetState::Browse)
+                d.SetRecNo(recNo);
+            else
+                d.GotoBookmark(d.BookmarkAt(recNo));
+        });
+        if (!moved || model_->currentRow() < 0)
+            return {};
+        target = model_->index(model_->currentRow(), to.column());
+    }
+    if (from.isValid() && target.column() != from.column())
+        emit colExit();
+    return target;
+}
+
+bool DBGrid::runAction(const std::function<void(DataSet &)> &action)
+{
+    DataSet *ds = dataSet();
+    if (!ds)
+        return false;
+    try {
+        action(*ds);
+    } catch (...) {
+        dbui::showError(std::current_exception());
+        return false;
+    }
+    return true;
+}
+
+bool DBGrid::finishEditing()
+{
+    if (!editor_)
+        return true;
+    if (editorModified_ && !writeEditor())
+        return false;
+    QWidget *editor = editor_;
+    editor_ = nullptr;
+    editorLine_ = nullptr;
+    editorModified_ = false;
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return true;
+}
+
+// Shows the field's refusal with the editor kept; the error box takes the focus for a moment,
+// which must not commit or close the editor again. One key or click may try the same text
+// twice (the editor losing the focus, then the move): the refusal is shown once.
+bool DBGrid::writeEditor()
+{
+    if (!editorLine_)
+        return true;
+    try {
+        model_->setCellText(currentIndex().column(), editorLine_->text());
+    } catch (...) {
+        QScopedValueRollback showing(showingError_, true);
+        const QPointer<QWidget> editor = editor_;
+        editor_ = nullptr;
+        if (!refusalShown_)
+            dbui::showError(std::current_exception());
+        refusalShown_ = true;
+        editor_ = editor;
+        if (editor_) {
+            editor_->setFocus();
+            editorLine_->selectAll();
+        }
+        return false;
+    }
+    editorModified_ = false;
+    return true;
+}
+
+void DBGrid::editorCreated(QWidget *editor, QLineEdit *line)
+{
+    editor_ = editor;
+    editorLine_ = line;
+    editorModified_ = false;
+    connect(line, &QLineEdit::textEdited, this, &DBGrid::editorEdited);
+}
+
+void DBGrid::editorEdited()
+{
+    editorModified_ = true;
+    refusalShown_ = false;
+    DataSet *ds = dataSet();
+    if (!ds || ds->State() != DataSetState::Browse)
+        return;
+    if (!runAction([](DataSet &d) { d.Edit(); })) {
+        editorModified_ = false;
+        QWidget *editor = editor_;
+        editor_ = nullptr;
+        editorLine_ = nullptr;
+        QTableView::closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+    }
+}
+
+void DBGrid::commitData(QWidget *editor)
+{
+    if (editor != editor_ || !editorModified_)
+        return;
+    if (!writeEditor())
+        commitFailed_ = true;
+}
+
+void DBGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    if (editor == editor_) {
+        if (commitFailed_) {
+            commitFailed_ = false;
+            editor_->setFocus();
+            return;
+        }
+        editor_ = nullptr;
+        editorLine_ = nullptr;
+        editorModified_ = false;
+    } else if (!editor_ && showingError_) {
+        return; // an error box is shown over the kept editor
+    }
+    reportedKey_ = nullptr;
+    QTableView::closeEditor(editor, hint);
+    if (hint == QAbstractItemDelegate::SubmitModelCache && (options_ & AlwaysShowEditor)
+        && hasFocus())
+        edit(currentIndex());
+}
+
+bool DBGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    if (index.isValid() && index.row() != model_->currentRow())
+        return false;
+    return QTableView::edit(index, trigger, event);
+}
+
+bool DBGrid::keyDownHook(QKeyEvent *event)
+{
+    if (!OnKeyDown || event == reportedKey_)
+        return false;
+    reportedKey_ = event;
+    int key = event->key();
+    OnKeyDown(key, event->modifiers());
+    return key == 0;
+}
+
+// Escape in the cell editor: a changed text goes back to the field's; an unchanged one
+// closes the editor and cancels the record's changes.
+bool DBGrid::editorKey(QKeyEvent *event)
+{
+    if (event->key() != Qt::Key_Escape || !editorLine_)
+        return false;
+    if (editorModified_) {
+        editorModified_ = false;
+        editorLine_->setText(currentIndex().data(Qt::EditRole).toString());
+        editorLine_->selectAll();
+        return true;
+    }
+    QWidget *editor = editor_;
+    editor_ = nullptr;
+    editorLine_ = nullptr;
+    QTableView::closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+    if (DataSet *ds = dataSet(); ds && ds->State() != DataSetState::Browse)
+        runAction([](DataSet &d) { d.Cancel(); });
+    return true;
+}
+
+void DBGrid::mousePressEvent(QMouseEvent *event)
+{
+    moveRefused_ = false;
+    refusalShown_ = false;
+    QTableView::mousePressEvent(event);
+}
+
+void DBGrid::keyPressEvent(QKeyEvent *event)
+{
+    moveRefused_ = false;
+    refusalShown_ = false;
+    const bool consumed = keyDownHook(event);
+    reportedKey_ = nullptr;
+    if (consumed) {
+        event->accept();
+        return;
+    }
+    DataSet *ds = dataSet();
+    const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool plain = modifiers == Qt::NoModifier;
+    const bool canModify = ds && cellEditing();
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        if (ds && ds->State() != DataSetState::Browse) {
+            runAction([](DataSet &d) { d.Cancel(); });
+            return;
+        }
+        break;
+    case Qt::Key_Insert:
+        if (plain && canModify) {
+            runAction([](DataSet &d) { d.Insert(); });
+            return;
+        }
+        break;
+    case Qt::Key_Delete:
+        if (modifiers == Qt::ControlModifier && ds && !readOnly_ && !ds->IsEmpty()) {
+            if (!(options_ & ConfirmDelete) || dbui::confirmDelete())
+                runAction([](DataSet &d) { d.Delete(); });
+            return;
+        }
+        break;
+    case Qt::Key_Down:
+        // Past the last row a new record is appended, once.
+        if (plain && canModify && model_->currentRow() == model_->rowCount() - 1
+            && !(ds->State() == DataSetState::Insert && !ds->Modified())) {
+            if (finishEditing())
+                runAction([](DataSet &d) { d.Append(); });
+            return;
+        }
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_F2:
+        if (!editor_ && cellEditing() && model_->cellEditable(currentIndex())) {
+            edit(currentIndex());
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void DBGrid::wheelEvent(QWheelEvent *event)
+{
+    wheelRemainder_ += event->angleDelta().y();
+    const int notches = wheelRemainder_ / 120;
+    wheelRemainder_ %= 120;
+    if (notches != 0)
+        moveRows(-notches);
+    event->accept();
+}
+
+void DBGrid::moveRows(int delta)
+{
+    const int current = model_->currentRow();
+    if (current < 0)
+        return;
+    const int row = qBound(0, current + delta, model_->rowCount() - 1);
+    const int column = qMax(0, currentIndex().column());
+    if (row != current)
+        setCurrentIndex(model_->index(row, column));
+}
+
+void DBGrid::paintEvent(QPaintEvent *event)
+{
+    model_->beginPaint();
+    QTableView::paintEvent(event);
+    model_->endPaint();
+}
+
+void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (!syncing_ && current.isValid() && previous.isValid()
+        && current.column() != previous.column())
+        emit colEnter();
+}
+
+// The chosen rows are kept as bookmarks whenever the user changes them.
+void DBGrid::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    QTableView::selectionChanged(selected, deselected);
+    if (restoring_ || !(options_ & MultiSelect))
+        return;
+    DataSet *ds = dataSet();
+    bookmarks_.list_.clear();
+    if (!ds)
+        return;
+    QModelIndexList rows = selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(),
+              [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
+    for (const QModelIndex &i : std::as_const(rows)) {
+        if (const int recNo = model_->recNoOfRow(i.row()); recNo > 0)
+            bookmarks_.list_ << ds->BookmarkAt(recNo);
+    }
+}
+
+// The view follows the data set's current record.
+void DBGrid::syncCurrent()
+{
+    if (gating_) {
+        pendingSync_ = true;
+        return;
+    }
+    pendingSync_ = false;
+    const int row = model_->currentRow();
+    int column = currentIndex().isValid() ? currentIndex().column() : 0;
+    while (column < model_->columnCount() - 1 && isColumnHidden(column))
+        ++column;
+    const QModelIndex want = row >= 0 ? model_->index(row, column) : QModelIndex();
+    if (want == currentIndex())
+        return;
+    {
+        QScopedValueRollback syncing(syncing_, true);
+        QItemSelectionModel::SelectionFlags command = QItemSelectionModel::NoUpdate;
+        if (!(options_ & MultiSelect)) {
+            command = QItemSelectionModel::ClearAndSelect;
+            if (options_ & RowSelect)
+                command |= QItemSelectionModel::Rows;
+        }
+        selectionModel()->setCurrentIndex(want, command);
+    }
+    if (want.isValid())
+        scrollTo(want);
+}
+
+void DBGrid::restoreSelection()
+{
+    if (!(options_ & MultiSelect) || bookmarks_.list_.isEmpty())
+        return;
+    DataSet *ds = dataSet();
+    QScopedValueRollback restoring(restoring_, true);
+    QItemSelection selection;
+    QList<Bookmark> kept;
+    const int last = model_->columnCount() - 1;
+    for (const Bookmark &bookmark : std::as_const(bookmarks_.list_)) {
+        const int recNo = ds && ds->BookmarkValid(bookmark) ? ds->RecNoOf(bookmark) : 0;
+        if (recNo <= 0 || last < 0)
+            continue;
+        const int row = model_->rowOfRecNo(recNo);
+        selection.select(model_->index(row, 0), model_->index(row, last));
+        kept << bookmark;
+    }
+    bookmarks_.list_ = kept;
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+void DBGrid::applyColumnLayout()
+{
+    QScopedValueRollback applying(applyingLayout_, true);
+    const QFontMetrics metrics = fontMetrics();
+    for (int i = 0; i < Columns().Count(); ++i) {
+        const DBGridColumn &c = Columns()[i];
+        setColumnHidden(i, !c.Visible());
+        int width = c.Width();
+        if (width < 0) {
+            const Field *f = c.field();
+            const int characters = qBound(4, f ? f->DisplayWidth() : 10, 64);
+            width = qMax(characters * metrics.horizontalAdvance(u'0'),
+                         metrics.horizontalAdvance(c.TitleCaption()))
+                + 8;
+        }
+        if (horizontalHeader()->sectionSize(i) != width)
+            setColumnWidth(i, width);
+    }
+}
+
+bool DBGrid::contains(const QWidget *widget) const
+{
+    return widget && (widget == this || isAncestorOf(widget));
+}
+
+// Focus moves between the grid and other controls of its window; a box or another window
+// taking the focus for a while is no exit.
+void DBGrid::focusMoved(QWidget *from, QWidget *to)
+{
+    const bool wasIn = contains(from);
+    const bool isIn = contains(to);
+    if (wasIn == isIn || !to || to->window() != window())
+        return;
+    if (isIn) {
+        emit entered();
+        return;
+    }
+    DataSet *ds = dataSet();
+    if ((options_ & CancelOnExit) && ds && ds->State() == DataSetState::Insert && !ds->Modified()
+        && !editorModified_) {
+        if (editor_) {
+            QWidget *editor = editor_;
+            editor_ = nullptr;
+            editorLine_ = nullptr;
+            QTableView::closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+        }
+        runAction([](DataSet &d) { d.Cancel(); });
+    }
+    emit exited();
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QValidator>
+
+#include <exception>
+
+class Field;
+
+// What the data-aware controls and grids share: how they report a field's refusal and ask
+// before deleting, and the entry rules a field puts on typed text.
+namespace dbui {
+
+// The error box of the application's error handler (a silent abort shows nothing).
+void showError(const std::exception_ptr &error);
+// "Delete the record?" with OK and Cancel; true for OK.
+bool confirmDelete();
+// The refusal beep of a key.
+void refuseKey();
+// Characters a number field can hold: digits and signs, and for fractional fields the point
+// and the exponent.
+bool isNumberChar(const Field &field, QChar ch);
+
+// Limits a text to the field's width in CP932 bytes.
+class ByteLengthValidator : public QValidator {
+public:
+    ByteLengthValidator(int maxBytes, QObject *parent) : QValidator(parent), max_(maxBytes) { }
+    State validate(QString &input, int &pos) const override;
+
+private:
+    int max_;
+};
+
+} // namespace dbui

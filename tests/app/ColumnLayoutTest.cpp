@@ -1,0 +1,385 @@
+#include "AppFixture.h"
+
+#include "app/ColumnLayout.h"
+#include "app/MeiIni2.h"
+#include "app/ZMmain.h"
+#include "platform/sys/IoError.h"
+
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QtEndian>
+
+namespace {
+
+QList<LayoutColumn> columns(int count)
+{
+    QList<LayoutColumn> list;
+    for (int i = 0; i < count; ++i)
+        list.append({ColumnCatalog()[size_t(i)].field, 10 + i});
+    return list;
+}
+
+QString slotName(const QByteArray &bytes, int record, int slot)
+{
+    return QString::fromLatin1(bytes.constData() + record * 220 + 9 * slot);
+}
+
+qint16 slotWidth(const QByteArray &bytes, int record, int slot)
+{
+    return qFromLittleEndian<qint16>(bytes.constData() + record * 220 + 180 + 2 * slot);
+}
+
+// ---- ColumnLayoutFile --------------------------------------------------------------------
+
+struct SizeCase {
+    int columns;
+    int bytes;
+};
+class ColumnLayoutFileSizeTest : public ::testing::TestWithParam<SizeCase> { };
+
+// Every record but the last is full; the last is zero after its columns.
+TEST_P(ColumnLayoutFileSizeTest, WritesWholeRecordsAndReadsThemBack)
+{
+    const SizeCase c = GetParam();
+    const QByteArray bytes = ColumnLayoutFile::build(columns(c.columns));
+    ASSERT_EQ(bytes.size(), c.bytes);
+    const int used = c.columns % 20;
+    if (used != 0) {
+        const int last = c.bytes / 220 - 1;
+        for (int slot = used; slot < 20; ++slot) {
+            EXPECT_EQ(slotName(bytes, last, slot), QString());
+            EXPECT_EQ(slotWidth(bytes, last, slot), 0);
+        }
+    }
+    EXPECT_EQ(ColumnLayoutFile::parse(bytes), columns(c.columns));
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, ColumnLayoutFileSizeTest,
+                         ::testing::Values(SizeCase {20, 220}, SizeCase {21, 440}, SizeCase {0, 0},
+                                           SizeCase {1, 220}, SizeCase {66, 880}));
+
+TEST(ColumnLayoutFile, KeepsNamesInNineNulPaddedBytesAndSignedWidths)
+{
+    const QByteArray bytes
+        = ColumnLayoutFile::build({{QStringLiteral("fGyoNo"), 28}, {QStringLiteral("fKin"), -3}});
+    EXPECT_EQ(bytes.left(9), QByteArray("fGyoNo\0\0\0", 9));
+    EXPECT_EQ(bytes.mid(9, 9), QByteArray("fKin\0\0\0\0\0", 9));
+    EXPECT_EQ(bytes.mid(180, 4), QByteArray("\x1c\x00\xfd\xff", 4));
+}
+
+// An empty name ends its record's columns; reading goes on with the next record.
+TEST(ColumnLayoutFile, AnEmptySlotEndsItsRecord)
+{
+    QByteArray bytes = ColumnLayoutFile::build(columns(25));
+    memset(bytes.data() + 9 * 5, 0, 9);
+    const std::optional<QList<LayoutColumn>> read = ColumnLayoutFile::parse(bytes);
+    ASSERT_TRUE(read);
+    QList<LayoutColumn> expected = columns(25).mid(0, 5);
+    expected += columns(25).mid(20);
+    EXPECT_EQ(*read, expected);
+}
+
+TEST(ColumnLayoutFile, RefusesBytesThatAreNotWholeRecords)
+{
+    const QString path
+        = testsupport::freshDir(QStringLiteral("layouts")) + QStringLiteral("/Z8DRV2B.DAT");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(ColumnLayoutFile::build(columns(3)).left(219));
+    file.close();
+    EXPECT_THROW(ColumnLayoutFile::read(path), IoError);
+    EXPECT_FALSE(ColumnLayoutFile::read(path + QStringLiteral(".none")));
+}
+
+TEST(ColumnLayoutFile, FindsFilesWithoutRegardToCase)
+{
+    const QString folder = testsupport::freshDir(QStringLiteral("cases"));
+    ColumnLayoutFile::write(folder + QStringLiteral("/z8drv2b12.dat"), columns(2));
+    EXPECT_EQ(ColumnLayoutFile::resolve(folder, ColumnLayoutFile::defaultFileName(12)),
+              folder + QStringLiteral("/z8drv2b12.dat"));
+    EXPECT_EQ(ColumnLayoutFile::resolve(folder, QStringLiteral("Z8DRV2C.DAT")),
+              folder + QStringLiteral("/Z8DRV2C.DAT"));
+    EXPECT_EQ(ColumnLayoutFile::defaultFileName(1), QStringLiteral("Z8DRV2B.DAT"));
+    EXPECT_EQ(ColumnLayoutFile::defaultFileName(2), QStringLiteral("Z8DRV2C.DAT"));
+    EXPECT_EQ(ColumnLayoutFile::defaultFileName(4), QStringLiteral("Z8DRV2E.DAT"));
+}
+
+// A new installation gets the standard layouts; a user's own default file stays as it is.
+TEST(ColumnLayoutFile, InstallsTheStandardLayoutsThatAreMissing)
+{
+    const QString folder = testsupport::freshDir(QStringLiteral("install"));
+    ColumnLayoutFile::write(folder + QStringLiteral("/z8drv2c.dat"), columns(2));
+    EXPECT_EQ(ColumnLayoutFile::writeMissingStandardFiles(folder),
+              (QStringList {QStringLiteral("Z8DRV2B.DAT"), QStringLiteral("Z8DRV2E.DAT")}));
+    EXPECT_EQ(ColumnLayoutFile::read(folder + QStringLiteral("/z8drv2c.dat")), columns(2));
+    const auto estimate = ColumnLayoutFile::read(folder + QStringLiteral("/Z8DRV2B.DAT"));
+    ASSERT_TRUE(estimate);
+    ASSERT_EQ(estimate->size(), StandardColumnCaptions(LayoutKind::Estimate).size());
+    EXPECT_EQ(estimate->at(2), (LayoutColumn {QStringLiteral("fMei"), 244}));
+    const auto composite = ColumnLayoutFile::read(folder + QStringLiteral("/Z8DRV2E.DAT"));
+    ASSERT_TRUE(composite);
+    EXPECT_EQ(composite->last().field, QStringLiteral("fFSiki2"));
+    EXPECT_TRUE(ColumnLayoutFile::writeMissingStandardFiles(folder).isEmpty());
+}
+
+// ---- The main window's layout routines ---------------------------------------------------
+
+class GridLayoutTest : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        main = std::make_unique<TFrmMain>();
+        FrmMain = main.get();
+        main->MdiClient()->addSubWindow(&estimate)->show();
+        FrmMis = &estimate;
+    }
+    void TearDown() override
+    {
+        FrmMis = nullptr;
+        main->MdiClient()->removeSubWindow(&estimate);
+        main.reset();
+        AppFixture::TearDown();
+    }
+
+    // fFldName of the rows of the estimate and kind, in fNo order.
+    QStringList rows(int kind, const QString &key = QStringLiteral("FrmMis")) const
+    {
+        Table grd(work, QStringLiteral("Z7Grid.DB"));
+        grd.Open();
+        grd.SetRange({key, kind}, {key, kind});
+        QStringList fields;
+        for (grd.First(); !grd.Eof(); grd.Next())
+            fields << grd.FieldByName(QStringLiteral("fFldName")).AsString();
+        return fields;
+    }
+
+    QStringList gridFields() const
+    {
+        QStringList fields;
+        for (int i = 0; i < estimate.grid.Columns().Count(); ++i)
+            fields << estimate.grid.Columns()[i].FieldName();
+        return fields;
+    }
+
+    QString writeLayout(const QString &name, const QList<LayoutColumn> &layout) const
+    {
+        const QString path = work + name;
+        ColumnLayoutFile::write(path, layout);
+        return path;
+    }
+
+    FakeEstimate estimate;
+    std::unique_ptr<TFrmMain> main;
+};
+
+// A shorter layout deletes the rows after it; an empty file changes nothing.
+TEST_F(GridLayoutTest, LoadingAFileReplacesTheRowsOfTheKindOnly)
+{
+    main->LoadColumnFile(writeLayout(QStringLiteral("Z8DRV2B.DAT"), columns(21)), 1);
+    main->LoadColumnFile(writeLayout(QStringLiteral("Z8DRV2C.DAT"), columns(2)), 2);
+    ASSERT_EQ(rows(1).size(), 21);
+
+    main->LoadColumnFile(writeLayout(QStringLiteral("short.dat"), columns(3)), 1);
+    EXPECT_EQ(
+        rows(1),
+        (QStringList {QStringLiteral("fGyoNo"), QStringLiteral("fHinCD"), QStringLiteral("fMei")}));
+    main->LoadColumnFile(writeLayout(QStringLiteral("empty.dat"), {}), 1);
+    EXPECT_EQ(rows(1).size(), 3);
+    main->LoadColumnFile(work + QStringLiteral("missing.dat"), 1);
+    EXPECT_EQ(rows(1).size(), 3);
+    EXPECT_EQ(rows(2).size(), 2);
+}
+
+TEST_F(GridLayoutTest, ColumnsTakeTheCatalogueRulesAndTaxIncludedOnesShowOnlyForMode3)
+{
+    main->LoadColumns({{QStringLiteral("fGyoNo"), 28},
+                       {QStringLiteral("fMei"), 200},
+                       {QStringLiteral("fSouTan"), 70},
+                       {QStringLiteral("fGen"), 70},
+                       {QStringLiteral("fKaMei2"), 90}},
+                      1);
+    main->ApplyLineGridColumns(1);
+    EXPECT_EQ(gridFields(),
+              (QStringList {QStringLiteral("fGyoNo"), QStringLiteral("fMei"),
+                            QStringLiteral("fGen"), QStringLiteral("fKaMei2")}));
+    const DBGridColumns &grid = estimate.grid.Columns();
+    EXPECT_EQ(grid[1].Width(), 200);
+    EXPECT_EQ(grid[1].TitleAlignment(), Qt::AlignLeft);
+    EXPECT_EQ(grid[1].ImeMode(), ImeMode::Hiragana);
+    EXPECT_FALSE(grid[1].ReadOnly());
+    EXPECT_TRUE(grid[2].ReadOnly());
+    EXPECT_EQ(grid[2].TitleAlignment(), Qt::AlignHCenter);
+    EXPECT_EQ(grid[2].ImeMode(), ImeMode::Closed);
+    EXPECT_EQ(grid[3].ImeMode(), ImeMode::Hiragana);
+    EXPECT_EQ(grid[0].FontColor(), QColor(Qt::white));
+    EXPECT_EQ(grid[0].Color(), QColor(128, 0, 0));
+    EXPECT_EQ(estimate.linesCaption, QStringLiteral("明細"));
+
+    estimate.taxMode = 3;
+    main->ApplyLineGridColumns(1);
+    EXPECT_EQ(gridFields().at(2), QStringLiteral("fSouTan"));
+}
+
+TEST_F(GridLayoutTest, AnEstimateWithoutRowsOfTheKindKeepsItsColumns)
+{
+    estimate.grid.Columns().Add().SetFieldName(QStringLiteral("fKin"));
+    estimate.pattern = 2;
+    setSetting("fMeiPat2", QStringLiteral("外構"));
+    main->ApplyLineGridColumns(12);
+    EXPECT_EQ(gridFields(), QStringList {QStringLiteral("fKin")});
+    EXPECT_EQ(estimate.linesCaption, QStringLiteral("明細 [外構]"));
+}
+
+TEST_F(GridLayoutTest, SavingTheGridDropsRowsBeyondItsColumns)
+{
+    main->LoadColumns(columns(15), 1);
+    for (int i = 0; i < 12; ++i) {
+        DBGridColumn &column = estimate.grid.Columns().Add();
+        column.SetFieldName(ColumnCatalog()[size_t(i + 1)].field);
+        column.SetWidth(40 + i);
+    }
+    main->SaveGridColumns(1);
+    const QStringList saved = rows(1);
+    ASSERT_EQ(saved.size(), 12);
+    EXPECT_EQ(saved.first(), QStringLiteral("fHinCD"));
+}
+
+TEST_F(GridLayoutTest, OldBillLayoutsBecomeTheEstimateLayout)
+{
+    main->LoadColumns(columns(4), 1);
+    main->LoadColumns(columns(2), 3);
+    main->RekeyOldGridLayout();
+    EXPECT_EQ(rows(1), (QStringList {QStringLiteral("fGyoNo"), QStringLiteral("fHinCD")}));
+    EXPECT_TRUE(rows(3).isEmpty());
+
+    main->LoadColumns(columns(5), 1);
+    main->RekeyOldGridLayout();
+    EXPECT_EQ(rows(1).size(), 5);
+}
+
+// ---- Column dialog -----------------------------------------------------------------------
+
+class ColumnDialogTest : public GridLayoutTest {
+protected:
+    QStringList displayed(const TFrmMIni &dialog) const
+    {
+        QStringList captions;
+        const auto *list = dialog.findChild<QListWidget *>(QStringLiteral("LDis1"));
+        for (int i = 0; i < list->count(); ++i)
+            captions << list->item(i)->text();
+        return captions;
+    }
+    void select(TFrmMIni &dialog, const QList<int> &rows)
+    {
+        auto *list = dialog.findChild<QListWidget *>(QStringLiteral("LDis1"));
+        list->clearSelection();
+        for (int row : rows)
+            list->item(row)->setSelected(true);
+        list->setCurrentRow(rows.first(), QItemSelectionModel::NoUpdate);
+    }
+    void click(TFrmMIni &dialog, const char *button)
+    {
+        dialog.findChild<QPushButton *>(QString::fromLatin1(button))->click();
+    }
+};
+
+TEST_F(ColumnDialogTest, WithoutADefaultFileTheStandardListShows)
+{
+    TFrmMIni dialog;
+    dialog.ShowDefaultColumns(4);
+    EXPECT_EQ(displayed(dialog).size(), 18);
+    EXPECT_EQ(displayed(dialog).last(), QStringLiteral("複合単価式(原価)"));
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("明細項目の初期設定 [複合単価入力用]"));
+}
+
+// A default file keeps 税込単価 for new estimates, but the dialog does not list it.
+TEST_F(ColumnDialogTest, DefaultEditModeListsTheFileWithoutTaxIncludedColumns)
+{
+    writeLayout(QStringLiteral("z8drv2b.dat"),
+                {{QStringLiteral("fGyoNo"), 30},
+                 {QStringLiteral("fSouTan"), 70},
+                 {QStringLiteral("fMei"), 99}});
+    TFrmMIni dialog;
+    dialog.ShowDefaultColumns(1);
+    EXPECT_EQ(displayed(dialog), (QStringList {QStringLiteral("行番号"), QStringLiteral("名称")}));
+    EXPECT_EQ(dialog.DisplayedColumns().last(), (LayoutColumn {QStringLiteral("fMei"), 99}));
+
+    click(dialog, "BtnOk");
+    EXPECT_EQ(ColumnLayoutFile::read(work + QStringLiteral("z8drv2b.dat")),
+              (QList<LayoutColumn> {{QStringLiteral("fGyoNo"), 30}, {QStringLiteral("fMei"), 99}}));
+}
+
+struct MoveCase {
+    const char *button;
+    QList<int> selected;
+    const char *order; // item numbers 1 … 8 after the move
+};
+class ColumnMoveTest : public ColumnDialogTest, public ::testing::WithParamInterface<MoveCase> { };
+
+TEST_P(ColumnMoveTest, MovesTheSelectedItemsTogether)
+{
+    const MoveCase c = GetParam();
+    TFrmMIni dialog;
+    dialog.ShowDefaultColumns(1);
+    const QStringList before = displayed(dialog).mid(0, 8);
+    auto *list = dialog.findChild<QListWidget *>(QStringLiteral("LDis1"));
+    while (list->count() > 8)
+        delete list->takeItem(8);
+    select(dialog, c.selected);
+    click(dialog, c.button);
+    QString order;
+    for (const QString &caption : displayed(dialog))
+        order += QString::number(before.indexOf(caption) + 1);
+    EXPECT_EQ(order, QString::fromLatin1(c.order));
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, ColumnMoveTest,
+                         ::testing::Values(MoveCase {"BtnDown", {2, 3, 4}, "12634578"},
+                                           MoveCase {"BtnUp", {2, 3, 4}, "13452678"},
+                                           MoveCase {"BtnUp", {0, 3}, "12345678"},
+                                           MoveCase {"BtnDown", {2, 7}, "12345678"},
+                                           MoveCase {"BtnDown", {2, 4}, "12435678"}));
+
+TEST_F(ColumnDialogTest, ProtectedColumnsStayAndResetRestoresCatalogueWidths)
+{
+    TFrmMIni dialog;
+    dialog.ShowDefaultColumns(1);
+    auto *list = dialog.findChild<QListWidget *>(QStringLiteral("LDis1"));
+    list->setCurrentRow(1);
+    click(dialog, "BtnOut");
+    EXPECT_EQ(displayed(dialog).at(1), QStringLiteral("品ｺｰﾄﾞ"));
+    list->setCurrentRow(2);
+    click(dialog, "BtnOut");
+    EXPECT_FALSE(displayed(dialog).contains(QStringLiteral("名称")));
+
+    writeLayout(QStringLiteral("Z8DRV2B.DAT"),
+                {{QStringLiteral("fGyoNo"), 50}, {QStringLiteral("fKin"), 120}});
+    FrmMis = &estimate;
+    TFrmMIni view;
+    view.ShowCurrentColumns(1);
+    click(view, "BtnRes");
+    EXPECT_EQ(view.DisplayedColumns(),
+              (QList<LayoutColumn> {{QStringLiteral("fGyoNo"), 28}, {QStringLiteral("fKin"), 70}}));
+}
+
+// The view-mode OK loads the layout into the estimate without leaving a file behind.
+TEST_F(ColumnDialogTest, ViewModeOkAppliesTheLayoutToTheEstimate)
+{
+    estimate.grid.Columns().Add().SetFieldName(QStringLiteral("fGyoNo"));
+    estimate.grid.Columns().Add().SetFieldName(QStringLiteral("fKin"));
+    estimate.grid.Columns()[1].SetWidth(111);
+    TFrmMIni dialog;
+    dialog.ShowCurrentColumns(1);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("表示中の明細項目設定 [見積書]"));
+    EXPECT_EQ(dialog.DisplayedColumns().at(1), (LayoutColumn {QStringLiteral("fKin"), 111}));
+    click(dialog, "BtnViewOk");
+    EXPECT_EQ(rows(1), (QStringList {QStringLiteral("fGyoNo"), QStringLiteral("fKin")}));
+    EXPECT_EQ(estimate.listPriceUpdates, 1);
+    EXPECT_FALSE(QFile::exists(work + QStringLiteral("Z8DRV2B.DAT")));
+    EXPECT_FALSE(QFile::exists(AppFolders::programDir() + QStringLiteral("Z8DRV2B.DAT")));
+}
+
+} // namespace

@@ -1,0 +1,315 @@
+#include "AppFixture.h"
+
+#include "app/ZM50drv.h"
+#include "app/ZMmain.h"
+#include "core/ZMGlobals.h"
+#include "platform/sys/IniFile.h"
+#include "platform/ui/DbControls.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+
+namespace {
+
+class SettingsDialogTest : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        estimates = testsupport::freshDir(QStringLiteral("estimates")) + u'/';
+        IniFile ini(AppFolders::iniFilePath());
+        ini.writeFolder(QStringLiteral("Path"), QStringLiteral("AliasTbl"), masters);
+        ini.writeFolder(QStringLiteral("Path"), QStringLiteral("DatDir"), estimates);
+        main = std::make_unique<TFrmMain>();
+        FrmMain = main.get();
+    }
+    void TearDown() override
+    {
+        FrmMain = nullptr;
+        main.reset();
+        AppFixture::TearDown();
+    }
+
+    template<class T = QLineEdit>
+    static T *control(const TFrmDrv &dialog, const QString &name)
+    {
+        T *found = dialog.findChild<T *>(name);
+        EXPECT_TRUE(found) << name.toStdString();
+        return found;
+    }
+    static void type(const TFrmDrv &dialog, const QString &edit, const QString &text)
+    {
+        QLineEdit *line = control(dialog, edit);
+        line->clear();
+        for (const QChar ch : text) {
+            QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(line, &key);
+        }
+    }
+    static void ok(TFrmDrv &dialog)
+    {
+        control<QPushButton>(dialog, QStringLiteral("Button2"))->click();
+    }
+
+    // The stored settings record, read afresh.
+    QVariant stored(const char *field) const
+    {
+        Table drv(work, QStringLiteral("Z9drv.DB"));
+        drv.Open();
+        return drv.FieldByName(QString::fromLatin1(field)).Value();
+    }
+
+    QString estimates;
+    std::unique_ptr<TFrmMain> main;
+};
+
+// ---- Checks of OK ------------------------------------------------------------------------
+
+struct RangeCase {
+    const char *name;
+    int pair;
+    const char *start, *end;
+    const char *message; // empty: OK goes through
+    bool focusOnStart;
+};
+class ExpenseRangeTest : public SettingsDialogTest,
+                         public ::testing::WithParamInterface<RangeCase> { };
+
+TEST_P(ExpenseRangeTest, ChecksEachPairBeforeAnythingIsSaved)
+{
+    const RangeCase c = GetParam();
+    TFrmDrv dialog;
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    const QString start = QStringLiteral("EdBunS%1").arg(c.pair);
+    const QString end = QStringLiteral("EdBunE%1").arg(c.pair);
+    type(dialog, start, QString::fromLatin1(c.start));
+    type(dialog, end, QString::fromLatin1(c.end));
+    ok(dialog);
+
+    const QString message = QString::fromUtf8(c.message);
+    if (message.isEmpty()) {
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_TRUE(dialogs.boxTexts().isEmpty());
+        return;
+    }
+    EXPECT_EQ(dialogs.boxTexts(), QStringList {QStringLiteral("\r\n") + message});
+    EXPECT_EQ(dialogs.beeps, QList<ui::Beep> {ui::Beep::Information});
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(
+        control<QTabWidget>(dialog, QStringLiteral("PageControl1"))->currentWidget()->objectName(),
+        QStringLiteral("TabSheet3"));
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), c.focusOnStart ? start : end);
+    EXPECT_FALSE(stored("fSuSyo").isValid()) << "the record was posted";
+}
+
+const char *const OutOfRange = "経費ｺｰﾄﾞは 1001 から 90999 の値が許されます";
+
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, ExpenseRangeTest,
+    ::testing::Values(RangeCase {"BothEmpty", 1, "", "", "", true},
+                      RangeCase {"StartEmpty", 2, "", "2000", "開始ｺｰﾄﾞを入力してください", true},
+                      RangeCase {"EndEmpty", 3, "2000", "", "終了ｺｰﾄﾞを入力してください", false},
+                      RangeCase {"StartBelow", 4, "1000", "2000", OutOfRange, true},
+                      RangeCase {"Limits", 5, "1001", "90999", "", true},
+                      RangeCase {"EndAbove", 6, "2000", "91000", OutOfRange, false},
+                      RangeCase {"Reversed", 7, "3000", "2999", "ｺｰﾄﾞ範囲指定の誤り", true},
+                      RangeCase {"Equal", 9, "3000", "3000", "", true},
+                      RangeCase {"ReversedPair12", 12, "5000", "4000", "ｺｰﾄﾞ範囲指定の誤り", true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SettingsDialogTest, AMasterFolderWithoutCustomersIsRefused)
+{
+    const QString empty = testsupport::freshDir(QStringLiteral("empty")) + u'/';
+    TFrmDrv dialog;
+    control(dialog, QStringLiteral("eMstDir"))->setText(empty);
+    ok(dialog);
+    EXPECT_EQ(dialogs.boxTexts(),
+              QStringList {
+                  QStringLiteral("提出先ﾏｽﾀが見つかりません。ﾏｽﾀのあるﾌｫﾙﾀﾞを指定してください。'")
+                  + empty + QStringLiteral("Z8TIS.DB'")});
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+}
+
+// ---- What OK stores ----------------------------------------------------------------------
+
+TEST_F(SettingsDialogTest, NullFieldsShowTheirDefaultAndOkStoresDefaults)
+{
+    setSetting("fMCol3", 0xFFFFFF);
+    TFrmDrv dialog;
+    EXPECT_EQ(control<DBRadioGroup>(dialog, QStringLiteral("RgKouRen"))->ItemIndex(), 0);
+    EXPECT_EQ(control<DBRadioGroup>(dialog, QStringLiteral("RgJyun"))->ItemIndex(), 1);
+    EXPECT_EQ(control<QComboBox>(dialog, QStringLiteral("cSuSyo"))->currentText(),
+              QStringLiteral("3"));
+    EXPECT_EQ(control<QComboBox>(dialog, QStringLiteral("cKakeKu"))->currentText(),
+              QStringLiteral("歩掛１"));
+    EXPECT_EQ(control(dialog, QStringLiteral("EdHyodai1"))->text(), QStringLiteral("御見積書"));
+    control(dialog, QStringLiteral("EdHyoMax"))->clear();
+    ok(dialog);
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+
+    EXPECT_EQ(stored("fKouRen").toString(), QStringLiteral("2"));
+    EXPECT_EQ(stored("fTaniMd").toString(), QStringLiteral("2"));
+    EXPECT_EQ(stored("fSuSyo").toString(), QStringLiteral("3"));
+    EXPECT_EQ(stored("fZSyori").toString(), QStringLiteral("1"));
+    EXPECT_EQ(stored("fWa").toInt(), 0);
+    EXPECT_FALSE(stored("fJyun").isValid());
+    EXPECT_FALSE(stored("fMCol3").isValid());
+    EXPECT_EQ(stored("fAColor").toInt(), 0x0000FF);
+    EXPECT_EQ(stored("fMeiPat1").toString(), QStringLiteral("ユーザーパターン1"));
+    EXPECT_EQ(stored("fMeiPat5").toString(), QStringLiteral("ユーザーパターン5"));
+    EXPECT_EQ(stored("fTHasu6").toInt(), 0);
+    const SettingsStore registry;
+    EXPECT_EQ(registry.readString(QStringLiteral("HyoMaxCnt")), QStringLiteral("0"));
+    EXPECT_EQ(registry.readString(QStringLiteral("KakeKu")), QStringLiteral("1"));
+    EXPECT_EQ(registry.readString(QStringLiteral("TaniPer")), QStringLiteral("1"));
+    EXPECT_EQ(registry.readString(QStringLiteral("DEdit")), QStringLiteral("0"));
+    EXPECT_EQ(registry.readColor(QStringLiteral("ZaiBColor")), 0x808000u);
+    EXPECT_EQ(IniFile(AppFolders::iniFilePath())
+                  .readString(QStringLiteral("Path"), QStringLiteral("AliasTbl")),
+              masters);
+}
+
+TEST_F(SettingsDialogTest, OkRefreshesTheGlobalsAndTheMainWindow)
+{
+    TFrmDrv dialog;
+    control<QComboBox>(dialog, QStringLiteral("cKakeKu"))->setCurrentIndex(0);
+    control<DBRadioGroup>(dialog, QStringLiteral("RgSuHa"))
+        ->findChildren<QAbstractButton *>()
+        .at(2)
+        ->click();
+    dialog.findChild<QCheckBox *>(QStringLiteral("CbDirect"))->setChecked(true);
+    DEdit = 0;
+    ok(dialog);
+    EXPECT_EQ(KakeKu, 0);
+    EXPECT_EQ(SuHa, 3);
+    EXPECT_EQ(main->StatusPanel(3)->text(), QStringLiteral("歩掛 選択"));
+    EXPECT_EQ(DEdit, 0) << "a new input mode waits for the next start";
+    EXPECT_EQ(SettingsStore().readString(QStringLiteral("DEdit")), QStringLiteral("1"));
+}
+
+TEST_F(SettingsDialogTest, StoredFontsAndSizesOutsideTheListsSelectTheDialogsOwn)
+{
+    SettingsStore registry;
+    registry.writeString(QStringLiteral("KenFSize"), QStringLiteral("17"));
+    registry.writeString(QStringLiteral("CodeFont"), QStringLiteral("No Such Font"));
+    registry.writeString(QStringLiteral("ZaiFSize"), QStringLiteral("24"));
+    setSetting("fFSize", 40);
+    TFrmDrv dialog;
+    EXPECT_EQ(control<QComboBox>(dialog, QStringLiteral("cbKFSize"))->currentText(),
+              QStringLiteral("9"));
+    EXPECT_EQ(control<QComboBox>(dialog, QStringLiteral("cbCFont"))->currentText(),
+              QStringLiteral("ＭＳ Ｐゴシック"));
+    EXPECT_EQ(control<QComboBox>(dialog, QStringLiteral("cbZFSize"))->currentText(),
+              QStringLiteral("24"));
+    EXPECT_EQ(control<QComboBox>(dialog, QStringLiteral("cbMFSize"))->currentText(),
+              QStringLiteral("9"));
+    EXPECT_EQ(control<QLabel>(dialog, QStringLiteral("LbGFont"))->font().pointSize(), 24);
+}
+
+TEST_F(SettingsDialogTest, OkBringsOpenEstimateWindowsUpToDate)
+{
+    auto *estimate = new FakeEstimate;
+    for (const char *field : {"fGyoNo", "fEKei1", "fEGen1", "fEKei2", "fEGen2"})
+        estimate->grid.Columns().Add().SetFieldName(QString::fromLatin1(field));
+    main->MdiClient()->addSubWindow(estimate)->show();
+    TFrmDrv dialog;
+    type(dialog, QStringLiteral("EdBunMei1"), QStringLiteral("外注"));
+    control<QComboBox>(dialog, QStringLiteral("cbKFSize"))->setCurrentText(QStringLiteral("12"));
+    ok(dialog);
+    const DBGridColumns &columns = estimate->grid.Columns();
+    EXPECT_EQ(columns[1].TitleCaption(), QStringLiteral("外注"));
+    EXPECT_EQ(columns[2].TitleCaption(), QStringLiteral("外注原価"));
+    EXPECT_EQ(columns[3].TitleCaption(), QStringLiteral("その他２"));
+    EXPECT_EQ(columns[4].TitleCaption(), QStringLiteral("その他２原価"));
+    EXPECT_EQ(columns[0].Color(), QColor(128, 0, 0));
+    EXPECT_EQ(estimate->coverSize, 12);
+    EXPECT_EQ(estimate->patterns[2].text(), QStringLiteral("ユーザーパターン3(&3)"));
+    EXPECT_EQ(stored("fBunMei1").toString(), QStringLiteral("外注"));
+}
+
+TEST_F(SettingsDialogTest, AnotherMasterFolderRepointsTheMasterAlias)
+{
+    const QString other = testsupport::freshDir(QStringLiteral("masters2")) + u'/';
+    Database::CreateTable(other, catalogDef("Z8TIS.DB"));
+    Database::CreateTable(other, catalogDef("Z7HINCD.DB"));
+    dbm->TblTis.Open();
+    TFrmDrv dialog;
+    control(dialog, QStringLiteral("eMstDir"))->setText(other.chopped(1));
+    ok(dialog);
+    EXPECT_EQ(dbm->Session1.AliasPath(ZMROTBL7.toString()), other);
+    EXPECT_FALSE(dbm->TblTis.Active());
+    EXPECT_TRUE(dbm->TblHsy.Active());
+    EXPECT_EQ(dbm->TblHsy.Folder(), other);
+    EXPECT_EQ(IniFile(AppFolders::iniFilePath())
+                  .readString(QStringLiteral("Path"), QStringLiteral("AliasTbl")),
+              other);
+}
+
+struct FolderCase {
+    const char *name;
+    bool changeEstimates;
+    bool accept;
+    bool estimatesCurrent;
+};
+class CurrentFolderTest : public SettingsDialogTest,
+                          public ::testing::WithParamInterface<FolderCase> { };
+
+TEST_P(CurrentFolderTest, OnlyAChangedEstimateFolderBecomesCurrent)
+{
+    const FolderCase c = GetParam();
+    const QString opening = testsupport::freshDir(QStringLiteral("opening"));
+    QDir::setCurrent(opening);
+    TFrmDrv dialog;
+    control(dialog, QStringLiteral("eRepDir"))
+        ->setText(testsupport::freshDir(QStringLiteral("reports")));
+    if (c.changeEstimates)
+        control(dialog, QStringLiteral("eDatDir"))
+            ->setText(estimates + QStringLiteral("../estimates/"));
+    if (c.accept)
+        ok(dialog);
+    else
+        control<QPushButton>(dialog, QStringLiteral("Button1"))->click();
+    EXPECT_EQ(QDir::current(), QDir(c.estimatesCurrent ? estimates : opening));
+}
+
+INSTANTIATE_TEST_SUITE_P(Closings, CurrentFolderTest,
+                         ::testing::Values(FolderCase {"ReportFolderOnly", false, true, false},
+                                           FolderCase {"EstimateFolder", true, true, true},
+                                           FolderCase {"Cancelled", true, false, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SettingsDialogTest, CancelDropsTheRecordsChanges)
+{
+    TFrmDrv dialog;
+    type(dialog, QStringLiteral("DBEdit1"), QStringLiteral("令和"));
+    EXPECT_EQ(dbm->TblDrv.State(), DataSetState::Edit);
+    control<QPushButton>(dialog, QStringLiteral("Button1"))->click();
+    EXPECT_EQ(dbm->TblDrv.State(), DataSetState::Browse);
+    EXPECT_FALSE(stored("fNengo").isValid());
+}
+
+TEST_F(SettingsDialogTest, AChosenReportFileGoesToTheFocusedSlotWithoutFolderAndExtension)
+{
+    TFrmDrv dialog;
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    control<QTabWidget>(dialog, QStringLiteral("PageControl1"))->setCurrentIndex(4);
+    control(dialog, QStringLiteral("ePPat3"))->setFocus();
+    dialogs.fileAnswers << ui::ScriptedDialogs::FileAnswer {QStringLiteral("/r/標準見積.rp6")};
+    control<QToolButton>(dialog, QStringLiteral("SpBtn1"))->click();
+    ASSERT_EQ(dialogs.fileDialogs.size(), 1);
+    EXPECT_EQ(dialogs.fileDialogs[0].title, QStringLiteral("ﾚﾎﾟｰﾄﾌｧｲﾙ選択"));
+    ok(dialog);
+    EXPECT_EQ(stored("fPPat3").toString(), QStringLiteral("標準見積"));
+}
+
+} // namespace

@@ -1,0 +1,177 @@
+#include "EngineFixture.h"
+
+namespace {
+
+class Tree : public EngineTest {
+protected:
+    int flag(int levelNumber, const char *field = "fFLG")
+    {
+        return value("Z9KBN.DB", {Key, levelNumber}, field).toInt();
+    }
+    void onCover()
+    {
+        dbm->TblKen.Open();
+        dbm->TblKen.FindKey({Key});
+    }
+};
+
+TEST_F(Tree, NodesFollowTheLevelRowsInRowOrder)
+{
+    cover();
+    level(0, 0);
+    level(7, 0, {{"fPrtFlg", 1}});
+    level(2, 7);
+    line(0, 1, QStringLiteral("7"), 0, {{"fMei", "A"}});
+    item(0, 2, "10");
+    line(0, 3, QStringLiteral("3"), 0); // no name, and no level row for 3
+    line(7, 1, QStringLiteral("2"), 0, {{"fMei", "基礎"}});
+
+    onCover();
+    TFrmDbm::LevelTreeNode root;
+    dbm->FillLevelTree(root, 0);
+    ASSERT_EQ(root.children.size(), 2u);
+    const auto &seven = root.children[0];
+    EXPECT_EQ(seven.text, QStringLiteral("7   A"));
+    EXPECT_EQ(seven.level, 7);
+    EXPECT_EQ(seven.imageIndex, 52);
+    EXPECT_EQ(seven.selectedIndex, 52);
+    ASSERT_EQ(seven.children.size(), 1u);
+    EXPECT_EQ(seven.children[0].text, QStringLiteral("2   基礎"));
+    EXPECT_EQ(seven.children[0].selectedIndex, 1);
+    const auto &three = root.children[1];
+    EXPECT_EQ(three.text, QStringLiteral("3  "));
+    EXPECT_EQ(three.imageIndex, 0);
+    EXPECT_EQ(three.selectedIndex, 1);
+
+    // Refilling replaces the children.
+    dbm->TblKen.Close();
+    setRow("Z9MEISAI.DB", {Key, 0, 3}, {{"fMei", "B"}});
+    dbm->RefillLevelTree(Key, root, 0);
+    ASSERT_EQ(root.children.size(), 2u);
+    EXPECT_EQ(root.children[1].text, QStringLiteral("3   B"));
+}
+
+TEST_F(Tree, ALevelRowPointingBackUpEndsTheWalk)
+{
+    cover();
+    level(0, 0);
+    level(1, 0);
+    levelRow(0, 1, 1);
+    levelRow(1, 1, 1);
+    onCover();
+    TFrmDbm::LevelTreeNode root;
+    dbm->FillLevelTree(root, 0);
+    ASSERT_EQ(root.children.size(), 1u);
+    int counter = 1;
+    dbm->NumberPrtCD(0, counter);
+    EXPECT_EQ(counter, 3);
+}
+
+TEST_F(Tree, PrintOrderIsDepthFirstByRow)
+{
+    cover();
+    level(0, 0);
+    level(1, 0);
+    level(2, 3);
+    level(3, 0);
+    level(5, 1000, {{"fPrtCD", 77}});
+    levelRow(0, 1, 3);
+    levelRow(0, 2, 1);
+    levelRow(3, 1, 2);
+    onCover();
+    int counter = 1;
+    dbm->NumberPrtCD(0, counter);
+    EXPECT_EQ(flag(0, "fPrtCD"), 1);
+    EXPECT_EQ(flag(3, "fPrtCD"), 2);
+    EXPECT_EQ(flag(2, "fPrtCD"), 3);
+    EXPECT_EQ(flag(1, "fPrtCD"), 4);
+    EXPECT_EQ(flag(5, "fPrtCD"), 77);
+    EXPECT_EQ(counter, 5);
+}
+
+TEST_F(Tree, FlagsAreClearedUnderAnAncestorNotInUse)
+{
+    cover();
+    level(0, 0);
+    level(1, 0, {{"fFLG", 0}});
+    level(2, 1);
+    level(4, 2);
+    level(3, 0);
+    level(6, 1000);
+    level(8, 9);
+    level(9, 8);
+    dbm->ClearFlagsByAncestors(Key);
+    EXPECT_EQ(flag(1), 0);
+    EXPECT_EQ(flag(2), 0);
+    EXPECT_EQ(flag(4), 0);
+    EXPECT_EQ(flag(3), 1);
+    EXPECT_EQ(flag(6), 1);
+    EXPECT_EQ(flag(8), 1);
+    EXPECT_EQ(flag(0), 1);
+}
+
+struct AncestorCase {
+    int level;
+    bool unflagged;
+};
+
+class AncestorTest : public Tree, public ::testing::WithParamInterface<AncestorCase> { };
+
+TEST_P(AncestorTest, AnswersForTheChainBelowTheTop)
+{
+    cover();
+    level(0, 0, {{"fFLG", 0}});
+    level(1, 0);
+    level(2, 1, {{"fFLG", 0}});
+    level(4, 2);
+    level(8, 9);
+    level(9, 8);
+    EXPECT_EQ(dbm->AncestorUnflagged(Key, GetParam().level), GetParam().unflagged);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, AncestorTest,
+                         ::testing::Values(AncestorCase {4, true}, AncestorCase {2, true},
+                                           AncestorCase {1, false}, AncestorCase {0, true},
+                                           AncestorCase {8, false}, AncestorCase {99, false}));
+
+TEST_F(Tree, SpreadingFlagsReachesEveryLevelBelowButNotTheTop)
+{
+    cover();
+    level(0, 0);
+    level(1, 0);
+    level(2, 1);
+    level(5, 2);
+    level(3, 0);
+    dbm->SetChildPrtFlags(Key, 0, 1);
+    for (int n : {1, 2, 3, 5})
+        EXPECT_EQ(flag(n, "fPrtFlg"), 1) << n;
+    EXPECT_EQ(flag(0, "fPrtFlg"), 0);
+    EXPECT_EQ(host.marks.size(), 4u);
+    EXPECT_EQ(host.marks.front().second, 1);
+
+    dbm->SetChildFlags(Key, 1, 0);
+    EXPECT_EQ(flag(1), 1);
+    EXPECT_EQ(flag(2), 0);
+    EXPECT_EQ(flag(5), 0);
+    EXPECT_EQ(flag(3), 1);
+}
+
+TEST_F(Tree, SpreadingKeepsTheCallersPlaceInTheLevelTable)
+{
+    cover();
+    level(0, 0);
+    level(1, 0);
+    level(2, 1);
+    level(3, 2);
+    dbm->TblKbn.SetIndexName(QStringLiteral("KbnIX2"));
+    dbm->TblKbn.Open();
+    ASSERT_TRUE(dbm->TblKbn.Locate(QStringLiteral("fKouNo"), {2}));
+    dbm->SetChildFlags(Key, 1, 0);
+    EXPECT_EQ(dbm->TblKbn.IndexName(), QStringLiteral("KbnIX2"));
+    EXPECT_EQ(dbm->TblKbn.FieldByName(QStringLiteral("fKouNo")).AsInteger(), 2);
+    dbm->TblKbn.Refresh();
+    EXPECT_EQ(dbm->TblKbn.FieldByName(QStringLiteral("fFLG")).AsInteger(), 0);
+    dbm->TblKbn.Close();
+}
+
+} // namespace

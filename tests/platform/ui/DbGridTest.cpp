@@ -1,0 +1,464 @@
+#include "DbUiFixture.h"
+
+#include "platform/ui/DbCtrlGrid.h"
+#include "platform/ui/DbGrid.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+namespace {
+
+// Ten items (codes 1 to 10, names 品目1 …) in a grid with the code and name columns.
+class Grid : public DbUiTest {
+protected:
+    void SetUp() override
+    {
+        DbUiTest::SetUp();
+        QList<std::tuple<int, const char *, double>> rows;
+        static const QByteArray names[] = {"品目1", "品目2", "品目3", "品目4", "品目5",
+                                           "品目6", "品目7", "品目8", "品目9", "品目10"};
+        for (int i = 0; i < 10; ++i)
+            rows.append({i + 1, names[i].constData(), 100.0 * (i + 1)});
+        addItems(rows);
+        items = table();
+        source.SetDataSet(items.get());
+        auto *layout = new QVBoxLayout(window.get());
+        grid = new DBGrid(window.get());
+        grid->setObjectName(QStringLiteral("DBGrd1"));
+        grid->SetDataSource(&source);
+        grid->Columns().Add().SetFieldName(QStringLiteral("fCD"));
+        grid->Columns().Add().SetFieldName(QStringLiteral("fMei"));
+        other = new QPushButton(QStringLiteral("閉じる"), window.get());
+        layout->addWidget(grid);
+        layout->addWidget(other);
+        items->Open();
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        items.reset();
+        DbUiTest::TearDown();
+    }
+
+    QPoint cellCentre(int row, int column) const
+    {
+        return grid->visualRect(grid->model()->index(row, column)).center();
+    }
+
+    void click(int row, int column, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, modifiers, cellCentre(row, column));
+    }
+
+    void wheel(int delta)
+    {
+        const QPointF at = cellCentre(0, 0);
+        QWheelEvent event(at, grid->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(grid->viewport(), &event);
+    }
+
+    QString code() { return items->FieldByName(QStringLiteral("fCD")).AsString(); }
+
+    std::unique_ptr<Table> items;
+    DataSource source;
+    DBGrid *grid = nullptr;
+    QPushButton *other = nullptr;
+};
+
+TEST_F(Grid, CurrentRowAndCurrentRecordAreOne)
+{
+    showWindow();
+    EXPECT_EQ(grid->currentIndex().row(), 0);
+    items->SetRecNo(4);
+    EXPECT_EQ(grid->currentIndex().row(), 3);
+    ASSERT_TRUE(items->Locate(QStringLiteral("fCD"), {9}));
+    EXPECT_EQ(grid->currentIndex().row(), 8);
+
+    click(2, 1);
+    EXPECT_EQ(items->RecNo(), 3);
+    EXPECT_EQ(code(), QStringLiteral("3"));
+    EXPECT_EQ(grid->SelectedIndex(), 1);
+    EXPECT_EQ(grid->SelectedField()->FieldName(), QStringLiteral("fMei"));
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(code(), QStringLiteral("4"));
+    QTest::keyClick(grid, Qt::Key_Up);
+    QTest::keyClick(grid, Qt::Key_Up);
+    EXPECT_EQ(code(), QStringLiteral("2"));
+}
+
+TEST_F(Grid, ShowsTheDataSetsOrderRangeAndFilter)
+{
+    EXPECT_EQ(grid->model()->rowCount(), 10);
+    items->SetRange({3}, {6});
+    EXPECT_EQ(grid->model()->rowCount(), 4);
+    EXPECT_EQ(grid->model()->index(0, 1).data().toString(), QStringLiteral("品目3"));
+    items->CancelRange();
+    items->SetFilter(QStringLiteral("fTanka > 800"));
+    items->SetFiltered(true);
+    EXPECT_EQ(grid->model()->rowCount(), 2);
+    EXPECT_EQ(grid->model()->index(1, 0).data().toString(), QStringLiteral("10"));
+}
+
+TEST_F(Grid, OtherRowsAreReadWithoutMovingTheDataSet)
+{
+    Field &name = items->FieldByName(QStringLiteral("fMei"));
+    name.OnGetText = [](Field &f, QString &text, bool display) {
+        text = display ? QStringLiteral("[%1]").arg(f.AsString()) : f.AsString();
+    };
+    items->SetRecNo(2);
+    int scrolls = 0;
+    items->AfterScroll = [&scrolls](DataSet &) { ++scrolls; };
+    EXPECT_EQ(grid->model()->index(6, 1).data().toString(), QStringLiteral("[品目7]"));
+    EXPECT_EQ(grid->model()->index(6, 1).data(Qt::EditRole).toString(), QStringLiteral("品目7"));
+    EXPECT_EQ(items->RecNo(), 2);
+    EXPECT_EQ(name.AsString(), QStringLiteral("品目2"));
+    EXPECT_EQ(scrolls, 0);
+}
+
+TEST_F(Grid, PaintingWhileControlsAreDisabledReadsNoVanishedRow)
+{
+    grid->resize(400, 400);
+    showWindow();
+    items->DisableControls();
+    for (int i = 0; i < 6; ++i)
+        items->Delete();
+    grid->viewport()->repaint(); // the grid still believes in ten rows
+    items->EnableControls();
+    EXPECT_EQ(grid->model()->rowCount(), 4);
+    EXPECT_EQ(grid->model()->index(0, 0).data().toString(), QStringLiteral("7"));
+}
+
+TEST_F(Grid, EditsInPlaceAndPostsWhenTheRowIsLeft)
+{
+    showWindow();
+    click(1, 1);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_F2);
+    ASSERT_NE(grid->InplaceEditor(), nullptr);
+    grid->InplaceEditor()->selectAll();
+    type(grid->InplaceEditor(), QStringLiteral("継手"));
+    EXPECT_EQ(items->State(), DataSetState::Edit) << "typing puts the record into edit";
+    QTest::keyClick(grid->InplaceEditor(), Qt::Key_Return);
+    QApplication::processEvents(); // the editor takes Enter before it is closed
+    EXPECT_EQ(grid->InplaceEditor(), nullptr);
+    EXPECT_EQ(items->FieldByName(QStringLiteral("fMei")).AsString(), QStringLiteral("継手"));
+    EXPECT_EQ(stored(2, QStringLiteral("fMei")), QStringLiteral("品目2")) << "not posted yet";
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(items->State(), DataSetState::Browse);
+    EXPECT_EQ(stored(2, QStringLiteral("fMei")), QStringLiteral("継手"));
+    EXPECT_EQ(code(), QStringLiteral("3"));
+}
+
+TEST_F(Grid, ARefusedCellKeepsItsEditorRowAndRecord)
+{
+    items->FieldByName(QStringLiteral("fMei")).OnValidate = [](Field &f) {
+        if (f.AsString().startsWith(u'x'))
+            throw DbError(QStringLiteral("品名の誤り"));
+    };
+    showWindow();
+    click(1, 1);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_F2);
+    grid->InplaceEditor()->selectAll();
+    type(grid->InplaceEditor(), QStringLiteral("xx"));
+    QTest::keyClick(grid->InplaceEditor(), Qt::Key_Down);
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_TRUE(dialogs.boxes.first().text.contains(QStringLiteral("品名の誤り")));
+    ASSERT_NE(grid->InplaceEditor(), nullptr);
+    EXPECT_TRUE(grid->InplaceEditor()->hasFocus());
+    EXPECT_EQ(grid->InplaceEditor()->text(), QStringLiteral("xx"));
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+    EXPECT_EQ(code(), QStringLiteral("2"));
+
+    QTest::keyClick(grid->InplaceEditor(), Qt::Key_Tab); // Tab is refused the same way
+    EXPECT_EQ(dialogs.boxes.size(), 2);
+    EXPECT_EQ(grid->currentIndex().column(), 1);
+
+    QTest::keyClick(grid->InplaceEditor(), Qt::Key_Escape); // the text goes back
+    EXPECT_EQ(grid->InplaceEditor()->text(), QStringLiteral("品目2"));
+    QTest::keyClick(grid->InplaceEditor(), Qt::Key_Escape); // and then the record
+    EXPECT_EQ(grid->InplaceEditor(), nullptr);
+    EXPECT_EQ(items->State(), DataSetState::Browse);
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(code(), QStringLiteral("3"));
+    EXPECT_EQ(stored(2, QStringLiteral("fMei")), QStringLiteral("品目2"));
+}
+
+TEST_F(Grid, KeysInsertAppendAndDeleteRecords)
+{
+    showWindow();
+    grid->setFocus();
+    items->Last();
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(items->State(), DataSetState::Insert);
+    EXPECT_EQ(grid->model()->rowCount(), 11);
+    EXPECT_EQ(grid->currentIndex().row(), 10);
+    QTest::keyClick(grid, Qt::Key_Down); // once only
+    EXPECT_EQ(grid->model()->rowCount(), 11);
+    QTest::keyClick(grid, Qt::Key_Up); // leaving the untouched record drops it
+    EXPECT_EQ(items->State(), DataSetState::Browse);
+    EXPECT_EQ(grid->model()->rowCount(), 10);
+    EXPECT_EQ(grid->currentIndex().row(), 9);
+
+    items->SetRecNo(3);
+    QTest::keyClick(grid, Qt::Key_Insert);
+    EXPECT_EQ(items->State(), DataSetState::Insert);
+    EXPECT_EQ(grid->currentIndex().row(), 2);
+    EXPECT_EQ(grid->model()->index(3, 1).data().toString(), QStringLiteral("品目3"))
+        << "the rows from the new one on shift down";
+    QTest::keyClick(grid, Qt::Key_Escape);
+    EXPECT_EQ(grid->model()->rowCount(), 10);
+
+    dialogs.boxAnswers = {ui::Answer::Cancel, ui::Answer::Ok};
+    QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(items->RecordCount(), 10);
+    QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(items->RecordCount(), 9);
+    EXPECT_EQ(stored(3, QStringLiteral("fMei")), QStringLiteral("<missing>"));
+    EXPECT_EQ(dialogs.boxes.size(), 2);
+}
+
+TEST_F(Grid, CancelOnExitDropsAnUntouchedNewRecord)
+{
+    showWindow();
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Insert);
+    ASSERT_EQ(items->State(), DataSetState::Insert);
+    other->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(items->State(), DataSetState::Browse);
+    EXPECT_EQ(items->RecordCount(), 10);
+}
+
+TEST_F(Grid, TheWheelMovesOneRowPerNotch)
+{
+    showWindow();
+    items->SetRecNo(5);
+    wheel(-120);
+    EXPECT_EQ(code(), QStringLiteral("6"));
+    wheel(-360);
+    EXPECT_EQ(code(), QStringLiteral("9"));
+    wheel(240);
+    EXPECT_EQ(code(), QStringLiteral("7"));
+    wheel(-60); // half a notch waits for the other half
+    EXPECT_EQ(code(), QStringLiteral("7"));
+    wheel(-60);
+    EXPECT_EQ(code(), QStringLiteral("8"));
+    wheel(-1200); // stops at the last row
+    EXPECT_EQ(code(), QStringLiteral("10"));
+    EXPECT_EQ(grid->currentIndex().row(), 9);
+}
+
+TEST_F(Grid, ChosenRowsAreBookmarksThatFollowTheirRecords)
+{
+    grid->SetOptions(grid->Options() | DBGrid::RowSelect | DBGrid::MultiSelect);
+    showWindow();
+    click(1, 0);
+    click(3, 0, Qt::ControlModifier);
+    click(6, 0, Qt::ControlModifier);
+    DBGridBookmarks &chosen = grid->SelectedRows();
+    ASSERT_EQ(chosen.Count(), 3);
+    QStringList codes;
+    for (const Bookmark &b : chosen.Items()) {
+        items->GotoBookmark(b);
+        codes << code();
+    }
+    EXPECT_EQ(codes, (QStringList {"2", "4", "7"}));
+    EXPECT_TRUE(chosen.CurrentRowSelected());
+
+    // Another component adds a row before them: after a refresh the same records stay chosen.
+    {
+        auto t = table();
+        t->Open();
+        t->Append();
+        t->FieldByName(QStringLiteral("fCD")).SetAsInteger(0);
+        t->Post();
+    }
+    items->Refresh();
+    ASSERT_EQ(chosen.Count(), 3);
+    QList<int> rows;
+    for (const QModelIndex &i : grid->selectionModel()->selectedRows())
+        rows << i.row();
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, (QList<int> {2, 4, 7}));
+
+    // A chosen record that is deleted drops out.
+    items->GotoBookmark(chosen[1]);
+    items->Delete();
+    EXPECT_EQ(chosen.Count(), 2);
+
+    items->First();
+    chosen.SetCurrentRowSelected(true);
+    EXPECT_EQ(chosen.Count(), 3);
+    chosen.Clear();
+    EXPECT_EQ(chosen.Count(), 0);
+    EXPECT_TRUE(grid->selectionModel()->selectedRows().isEmpty());
+}
+
+TEST_F(Grid, ColumnsCarryTitlesWidthsAlignmentAndReadOnly)
+{
+    DBGridColumns &columns = grid->Columns();
+    columns[0].SetTitleCaption(QStringLiteral("ｺｰﾄﾞ"));
+    columns[0].SetWidth(41);
+    columns[0].SetReadOnly(true);
+    columns[1].SetTitleAlignment(Qt::AlignHCenter);
+    DBGridColumn &price = columns.Add();
+    price.SetFieldName(QStringLiteral("fTanka"));
+    price.SetVisible(false);
+    QAbstractItemModel *m = grid->model();
+    EXPECT_EQ(m->headerData(0, Qt::Horizontal).toString(), QStringLiteral("ｺｰﾄﾞ"));
+    EXPECT_EQ(m->headerData(1, Qt::Horizontal).toString(), QStringLiteral("fMei"))
+        << "without a caption the field's label";
+    EXPECT_EQ(m->headerData(1, Qt::Horizontal, Qt::TextAlignmentRole).toInt() & Qt::AlignHCenter,
+              Qt::AlignHCenter);
+    EXPECT_EQ(grid->columnWidth(0), 41);
+    EXPECT_TRUE(grid->isColumnHidden(2));
+    EXPECT_EQ(m->index(0, 0).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight, Qt::AlignRight)
+        << "numbers right-aligned";
+    EXPECT_FALSE(m->flags(m->index(0, 0)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(m->flags(m->index(0, 1)) & Qt::ItemIsEditable);
+
+    grid->horizontalHeader()->resizeSection(1, 250); // the user drags the border
+    EXPECT_EQ(columns[1].Width(), 250);
+
+    const QString file = folder + QStringLiteral("/cols.dat");
+    columns.SaveToFile(file);
+    columns.Clear();
+    EXPECT_EQ(columns.Count(), items->FieldCount()) << "back to one column per field";
+    ASSERT_TRUE(columns.LoadFromFile(file));
+    ASSERT_EQ(columns.Count(), 3);
+    EXPECT_EQ(columns[0].TitleCaption(), QStringLiteral("ｺｰﾄﾞ"));
+    EXPECT_EQ(columns[1].Width(), 250);
+    EXPECT_FALSE(columns[2].Visible());
+    EXPECT_TRUE(columns[0].ReadOnly());
+    EXPECT_FALSE(columns.LoadFromFile(folder + QStringLiteral("/none.dat")));
+    EXPECT_EQ(columns.Count(), 3);
+
+    // Another grid assembles a column set from copies (the column settings dialog).
+    DBGrid assembly;
+    assembly.Columns().Add().Assign(columns[1]);
+    assembly.Columns().Add().Assign(columns[0]);
+    columns.Assign(assembly.Columns());
+    ASSERT_EQ(columns.Count(), 2);
+    EXPECT_EQ(columns[0].FieldName(), QStringLiteral("fMei"));
+    EXPECT_EQ(columns[1].TitleCaption(), QStringLiteral("ｺｰﾄﾞ"));
+    EXPECT_EQ(grid->columnWidth(0), 250);
+    EXPECT_EQ(grid->model()->index(0, 0).data().toString(), QStringLiteral("品目1"));
+}
+
+// The window decides each cell's colours from the fields of the row being drawn.
+TEST_F(Grid, CellColoursComeFromTheRowsFields)
+{
+    const QColor subtotal(0x00, 0x80, 0x00);
+    QStringList drawn;
+    grid->OnDrawColumnCell = [&](const DBGridColumn &column, int, const DBGridDrawState &state,
+                                 DBGridCellStyle &style) {
+        const Field &price = *items->FindField(QStringLiteral("fTanka"));
+        if (column.FieldName() == QStringLiteral("fCD"))
+            drawn << code();
+        if (!state.selected && price.AsFloat() >= 500)
+            style.background = subtotal;
+    };
+    grid->resize(400, 400);
+    showWindow();
+    const QImage image = grid->viewport()->grab().toImage();
+    EXPECT_EQ(drawn.mid(0, 10), (QStringList {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}));
+    const auto pixel = [&](int row) {
+        const QRect r = grid->visualRect(grid->model()->index(row, 1));
+        return image.pixelColor(r.left() + 2, r.top() + 2);
+    };
+    EXPECT_EQ(pixel(5), subtotal);
+    EXPECT_NE(pixel(2), subtotal);
+    EXPECT_EQ(items->RecNo(), 1) << "drawing moved nothing";
+}
+
+TEST_F(Grid, KeyHookSeesKeysOfTheGridAndOfItsEditorFirst)
+{
+    QList<int> seen;
+    grid->OnKeyDown = [&seen](int &key, Qt::KeyboardModifiers) {
+        seen << key;
+        if (key == Qt::Key_Down)
+            key = 0;
+    };
+    showWindow();
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(code(), QStringLiteral("1")) << "a consumed key does nothing";
+    click(0, 1);
+    QTest::keyClick(grid, Qt::Key_F2);
+    ASSERT_NE(grid->InplaceEditor(), nullptr);
+    QTest::keyClick(grid->InplaceEditor(), Qt::Key_Up);
+    QTest::keyClick(grid->InplaceEditor(), Qt::Key_A);
+    EXPECT_EQ(seen, (QList<int> {Qt::Key_Down, Qt::Key_F2, Qt::Key_Up, Qt::Key_A}))
+        << "each key once, also when the editor passes it on to the grid";
+}
+
+TEST_F(Grid, ColumnEntryAndExitAreSignalled)
+{
+    QStringList events;
+    QObject::connect(grid, &DBGrid::colExit,
+                     [&] { events << QStringLiteral("exit %1").arg(grid->SelectedIndex()); });
+    QObject::connect(grid, &DBGrid::colEnter,
+                     [&] { events << QStringLiteral("enter %1").arg(grid->SelectedIndex()); });
+    showWindow();
+    grid->SetSelectedField(QStringLiteral("fMei"));
+    items->Next(); // a move of the record alone enters no column
+    grid->SetSelectedIndex(0);
+    EXPECT_EQ(events, (QStringList {"exit 0", "enter 1", "exit 1", "enter 0"}));
+}
+
+// A column the window skips by sending Tab from its column-entry handler: past the last column
+// Tab goes on to the next row, and the record follows.
+TEST_F(Grid, AColumnSkippedFromTheEntryHandlerMovesOnWithTheRecord)
+{
+    grid->Columns().Add().SetFieldName(QStringLiteral("fTanka"));
+    QObject::connect(grid, &DBGrid::colEnter, [this] {
+        if (grid->SelectedIndex() == 2)
+            QTest::keyClick(grid, Qt::Key_Tab);
+    });
+    showWindow();
+    grid->setFocus();
+    grid->SetSelectedIndex(1);
+    QTest::keyClick(grid, Qt::Key_Tab);
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+    EXPECT_EQ(grid->SelectedIndex(), 0);
+    EXPECT_EQ(code(), QStringLiteral("2"));
+}
+
+// A control grid of 2 columns × 3 rows, horizontal: records run down each column.
+TEST_F(Grid, ControlGridPanelsStandForRecords)
+{
+    auto *tiles = new DBCtrlGrid(window.get());
+    tiles->SetOrientation(DBCtrlGrid::Horizontal);
+    tiles->SetColCount(2);
+    tiles->SetRowCount(3);
+    tiles->SetDataSource(&source);
+    DBCtrlGridText &codeText = tiles->AddText(QStringLiteral("DBText1"));
+    codeText.SetDataField(QStringLiteral("fCD"));
+    codeText.SetGeometry(QRect(0, 0, 40, 20));
+    window->layout()->addWidget(tiles);
+    tiles->setFixedSize(300, 90 + 2 * tiles->frameWidth());
+    showWindow();
+    const QSize panel = tiles->PanelSize();
+    EXPECT_EQ(panel, QSize(tiles->viewport()->width() / 2, tiles->viewport()->height() / 3));
+
+    QTest::mouseClick(tiles->viewport(), Qt::LeftButton, {},
+                      QPoint(panel.width() + 5, panel.height() + 5));
+    EXPECT_EQ(code(), QStringLiteral("5")) << "second column, second row";
+    QTest::keyClick(tiles, Qt::Key_Up);
+    EXPECT_EQ(code(), QStringLiteral("4"));
+    QTest::keyClick(tiles, Qt::Key_Left);
+    EXPECT_EQ(code(), QStringLiteral("1"));
+    QTest::keyClick(tiles, Qt::Key_End);
+    EXPECT_EQ(code(), QStringLiteral("10"));
+    EXPECT_EQ(tiles->horizontalScrollBar()->value(), 2) << "scrolled by whole columns";
+    EXPECT_EQ(tiles->Text(QStringLiteral("DBText1")), &codeText);
+}
+
+} // namespace
