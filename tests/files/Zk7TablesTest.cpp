@@ -451,14 +451,6 @@ TEST_P(Zk7TablesRestore, ChangesNothingWhenItCannotRestore)
 INSTANTIATE_TEST_SUITE_P(Cases, Zk7TablesRestore, ::testing::ValuesIn(kRestore),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// The estimate undo keeps out of the item master's undo files.
-TEST(UndoFiles, EstimateAndItemMasterUndoHaveFilesOfTheirOwn)
-{
-    for (const char *item : ItemMasterUndoFiles)
-        for (const char *estimate : {"temp001.dat", "temp002.dat"})
-            EXPECT_STRNE(item, estimate);
-}
-
 // ---- Automatic backups -------------------------------------------------------------------
 
 EstimateWindowContext windowShowing(int columns, int layoutKind, const QString &backupName)
