@@ -357,8 +357,8 @@ struct EstimateWindowContext {
 std::optional<EstimateData> FetchEstimate(const QString &key, bool gridAndMemo);
 
 // Reads an estimate file of the format into the work tables under the key, which holds
-// no cover, lines or levels yet; the body of every estimate-file reader. Inside one transaction, so
-// a file refused halfway leaves every table as it was:
+// no cover, lines or levels yet; the body of every estimate-file reader. Inside one
+// transaction, so a file refused halfway leaves every table as it was:
 // - no whole record: the asterisk beep and "ｻﾞﾑﾘｵのﾌｧｲﾙではありません", result 1;
 // - damaged or hostile: the beep and the reason, result 1, as the file was refused and
 //   the user told why;
