@@ -36,7 +36,7 @@ constexpr int OwnFontSize = 9;
 // Line kinds of the colour list, in the order of the record's colour groups.
 constexpr std::array<int, 9> ColourKinds {1, 2, 3, 4, 5, 6, 7, 8, 11};
 
-// Delphi's named colours the settings start from.
+// The named colours the settings start from.
 const QColor White(255, 255, 255);
 const QColor Teal(0, 128, 128);
 const QColor Yellow(255, 255, 0);
