@@ -112,30 +112,6 @@ double evalFlat(QStringView text, const LetterValue &letter, std::span<const dou
     return value;
 }
 
-// Groups innermost first, each replaced by "Z" and its index, then the whole text.
-double evalFormula(const QString &formula,
-                   const std::function<double(QStringView, std::span<const double>)> &flat)
-{
-    QString work = formula;
-    std::vector<double> groups;
-    for (;;) {
-        qsizetype open = -1;
-        qsizetype close = -1;
-        for (qsizetype i = 0; i < work.size() && close < 0; ++i) {
-            if (work[i] == u'(')
-                open = i;
-            else if (work[i] == u')')
-                close = i;
-        }
-        if (close < 0)
-            return flat(work, groups);
-        if (open < 0)
-            throw NumberError::notANumber(formula);
-        groups.push_back(flat(QStringView(work).mid(open + 1, close - open - 1), groups));
-        work.replace(open, close - open + 1, u'Z' + QString::number(groups.size() - 1));
-    }
-}
-
 // The factor letters and their numbers.
 constexpr char FactorLetters[] = {'C', 'D', 'Q', 'R', 'S'};
 
@@ -204,9 +180,10 @@ Fixed TFrmDbm::EvalFukFormula(const QString &key, DataSet &line, const QString &
     readCover(key, cover);
     const EngineSettings settings = readSettings();
     factorNumber = 0;
-    const double value = evalFormula(formula, [&](QStringView text, std::span<const double> g) {
-        return EvalFukTerm(text, line, cover, settings, source, g, factorNumber);
-    });
+    const double value
+        = EvalGroups(formula, u'Z', [&](QStringView text, std::span<const double> g) {
+              return EvalFukTerm(text, line, cover, settings, source, g, factorNumber);
+          });
     return roundFormulaResult(value, roundingDigit, cover, settings);
 }
 
@@ -373,7 +350,7 @@ void TFrmDbm::evalKisFormula(const QString &key, int level, DataSet &line, int r
     auto evaluate = [&](const QString &formula, const char *digitField) {
         const QString text
             = withChosenFactor(formula.isEmpty() ? QStringLiteral("0") : formula, factor);
-        const double value = evalFormula(text, [&](QStringView t, std::span<const double> g) {
+        const double value = EvalGroups(text, u'Z', [&](QStringView t, std::span<const double> g) {
             return EvalKisTerm(t, line, cover, totals, g);
         });
         return roundFormulaResult(

@@ -133,7 +133,8 @@ double EvalFlatExpression(QStringView text, std::span<const double> groups)
     return checkedFinite(sum + termSign * term);
 }
 
-double EvalExpression(const QString &text)
+double EvalGroups(const QString &text, QChar groupLetter,
+                  const std::function<double(QStringView, std::span<const double>)> &flat)
 {
     QString work = text;
     std::vector<double> groups;
@@ -147,15 +148,21 @@ double EvalExpression(const QString &text)
                 close = i;
         }
         if (close < 0)
-            return EvalFlatExpression(work, groups);
+            return flat(work, groups);
         if (open < 0)
             throw NumberError::notANumber(text);
-        // Groups are held in double precision and without a limit on their number, so a
-        // value such as (999999.999) keeps every digit.
-        groups.push_back(
-            EvalFlatExpression(QStringView(work).mid(open + 1, close - open - 1), groups));
-        work.replace(open, close - open + 1, u'A' + QString::number(groups.size() - 1));
+        groups.push_back(flat(QStringView(work).mid(open + 1, close - open - 1), groups));
+        work.replace(open, close - open + 1, groupLetter + QString::number(groups.size() - 1));
     }
+}
+
+// Groups are held in double precision and without a limit on their number, so a value
+// such as (999999.999) keeps every digit.
+double EvalExpression(const QString &text)
+{
+    return EvalGroups(text, u'A', [](QStringView flat, std::span<const double> groups) {
+        return EvalFlatExpression(flat, groups);
+    });
 }
 
 int CheckExpression(QStringView text)

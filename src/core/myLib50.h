@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
 #include <span>
 
 // The arithmetic every amount, price and quantity passes through, and the small calculator
@@ -38,6 +39,12 @@ Fixed ApplyRate(int kind, int digits, int rate, Fixed value);
 //    operator, a ")" with no "(" before it; callers refuse it like a malformed text;
 //  - Overflow: the result is beyond a double.
 double EvalExpression(const QString &text);
+
+// Evaluates the innermost parenthesised group first, puts groupLetter and the group's index
+// in its place, and so on out to the whole text; flat evaluates a text without parentheses
+// given the values of the groups so far. NumberError (NotANumber) for a ")" with no "(".
+double EvalGroups(const QString &text, QChar groupLetter,
+                  const std::function<double(QStringView, std::span<const double>)> &flat);
 
 // One expression without parentheses. A factor "A" followed by a number is the value of
 // that evaluated group; a sign written at the start of the text belongs to the first
