@@ -50,10 +50,43 @@ char32_t nextUtf8(const unsigned char *&p, const unsigned char *end)
     return ch;
 }
 
+bool isContinuation(unsigned char c)
+{
+    return (c & 0xC0) == 0x80;
+}
+
+// Two ASCII bytes that are one letter in either case.
+bool sameLetter(unsigned char a, unsigned char b)
+{
+    const unsigned char upper = a & ~0x20;
+    return (a ^ b) == 0x20 && upper >= 'A' && upper <= 'Z';
+}
+
+} // namespace
+
 int compareUtf8(const unsigned char *a, int na, const unsigned char *b, int nb,
                 bool caseInsensitive)
 {
-    const unsigned char *pa = a, *ea = a + na, *pb = b, *eb = b + nb;
+    // Most keys share a long head (the estimate key, ASCII codes): pass over the bytes
+    // both texts have alike, then compare characters from the one the first difference
+    // falls in. Bytes that are alike decode alike, and a byte that is no UTF-8
+    // continuation always begins a character, so the order is the same as comparing
+    // character by character from the start.
+    const int n = qMin(na, nb);
+    int i = 0;
+    if (caseInsensitive) {
+        while (i < n && (a[i] == b[i] || sameLetter(a[i], b[i])))
+            ++i;
+    } else {
+        while (i < n && a[i] == b[i])
+            ++i;
+    }
+    if (i == n && na == nb)
+        return 0;
+    while (i > 0 && ((i < na && isContinuation(a[i])) || (i < nb && isContinuation(b[i]))))
+        --i;
+
+    const unsigned char *pa = a + i, *ea = a + na, *pb = b + i, *eb = b + nb;
     while (pa < ea && pb < eb) {
         if (*pa < 0x80 && *pb < 0x80) {
             const quint32 ca = fold(quint32(*pa) << 8, caseInsensitive);
@@ -76,9 +109,11 @@ int compareUtf8(const unsigned char *a, int na, const unsigned char *b, int nb,
     if (caseInsensitive)
         return 0;
     // Equal in CP932 but not the same text (characters CP932 lacks): keep them apart.
-    const int n = std::memcmp(a, b, size_t(qMin(na, nb)));
-    return n != 0 ? n : na - nb;
+    const int c = std::memcmp(a, b, size_t(n));
+    return c != 0 ? c : na - nb;
 }
+
+namespace {
 
 int collateCp932(void *, int na, const void *a, int nb, const void *b)
 {
