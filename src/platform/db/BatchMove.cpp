@@ -30,7 +30,7 @@ void BatchMove::Execute()
     auto conn = static_cast<DataSet &>(dst).folderConnection();
     const auto schema = conn->requireSchema(dst.TableName());
     const int columns = int(schema->fields.size());
-    const QString &sql = schema->insertRow;
+    const SqlText &sql = schema->insertRow;
     conn->begin();
     try {
         for (int p = first; p < first + count; ++p) {

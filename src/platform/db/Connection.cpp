@@ -9,8 +9,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QVarLengthArray>
 
 #include <sqlite3.h>
+
+#include <atomic>
 
 namespace dbmsg {
 QString tableNotFound()
@@ -142,6 +145,12 @@ FieldDef fieldFromDecl(const QString &name, const QString &declType, bool notNul
     return f;
 }
 
+SqlText::SqlText(QString text) : text_(std::move(text))
+{
+    static std::atomic<quint64> next {0};
+    id_ = ++next;
+}
+
 const IndexSchema *TableSchema::primary() const
 {
     for (const IndexSchema &ix : indexes)
@@ -172,18 +181,20 @@ void TableSchema::makeStatements()
 {
     const QString table = quoteIdent(name);
     const QString &cols = columns = selectList();
-    selectByRowid = QStringLiteral("SELECT ") + cols + QStringLiteral(" FROM ") + table
-        + QStringLiteral(" WHERE rowid=?");
-    insertRow = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + cols
-        + QStringLiteral(") VALUES (")
-        + QStringList(fields.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
-    deleteByRowid = QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE rowid=?");
+    selectByRowid = SqlText(QStringLiteral("SELECT ") + cols + QStringLiteral(" FROM ") + table
+                            + QStringLiteral(" WHERE rowid=?"));
+    insertRow = SqlText(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + cols
+                        + QStringLiteral(") VALUES (")
+                        + QStringList(fields.size(), QStringLiteral("?")).join(QLatin1Char(','))
+                        + QLatin1Char(')'));
+    deleteByRowid
+        = SqlText(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE rowid=?"));
 }
 
 // ---- Stmt
 
 Stmt::Stmt(Stmt &&other) noexcept
-    : stmt_(other.stmt_), conn_(other.conn_), table_(other.table_), owned_(other.owned_)
+    : stmt_(other.stmt_), conn_(other.conn_), table_(other.table_), cached_(other.cached_)
 {
     other.stmt_ = nullptr;
 }
@@ -192,13 +203,46 @@ Stmt::~Stmt()
 {
     if (!stmt_)
         return;
-    if (owned_) {
+    if (!cached_) {
         sqlite3_finalize(stmt_);
         return;
     }
     sqlite3_reset(stmt_);
-    sqlite3_clear_bindings(stmt_);
-    conn_->release(stmt_);
+    cached_->busy = false;
+}
+
+void Stmt::bindText(int index, QStringView text)
+{
+    // Characters of the basic plane are encoded here, on the stack; text with surrogates
+    // goes through Qt's encoder.
+    QVarLengthArray<char, 512> utf8(text.size() * 3);
+    char *out = utf8.data();
+    for (const QChar qc : text) {
+        const char16_t c = qc.unicode();
+        if (c < 0x80) {
+            *out++ = char(c);
+        } else if (c < 0x800) {
+            *out++ = char(0xC0 | (c >> 6));
+            *out++ = char(0x80 | (c & 0x3F));
+        } else if (!qc.isSurrogate()) {
+            *out++ = char(0xE0 | (c >> 12));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+            *out++ = char(0x80 | (c & 0x3F));
+        } else {
+            const QByteArray bytes = text.toUtf8();
+            const int rc
+                = sqlite3_bind_text64(stmt_, index, bytes.constData(), sqlite3_uint64(bytes.size()),
+                                      SQLITE_TRANSIENT, SQLITE_UTF8);
+            if (rc != SQLITE_OK)
+                conn_->fail(rc, table_);
+            return;
+        }
+    }
+    const int rc = sqlite3_bind_text64(stmt_, index, utf8.constData(),
+                                       sqlite3_uint64(out - utf8.constData()), SQLITE_TRANSIENT,
+                                       SQLITE_UTF8);
+    if (rc != SQLITE_OK)
+        conn_->fail(rc, table_);
 }
 
 void Stmt::bind(int index, const QVariant &value)
@@ -211,19 +255,26 @@ void Stmt::bind(int index, const QVariant &value)
         case QMetaType::Bool:
             rc = sqlite3_bind_int(stmt_, index, value.toBool() ? 1 : 0);
             break;
+        case QMetaType::LongLong:
+            rc = sqlite3_bind_int64(stmt_, index, *static_cast<const qint64 *>(value.constData()));
+            break;
         case QMetaType::Int:
         case QMetaType::UInt:
         case QMetaType::Long:
-        case QMetaType::LongLong:
         case QMetaType::Short:
         case QMetaType::UShort:
         case QMetaType::ULongLong:
             rc = sqlite3_bind_int64(stmt_, index, value.toLongLong());
             break;
         case QMetaType::Double:
+            rc = sqlite3_bind_double(stmt_, index, *static_cast<const double *>(value.constData()));
+            break;
         case QMetaType::Float:
             rc = sqlite3_bind_double(stmt_, index, value.toDouble());
             break;
+        case QMetaType::QString:
+            bindText(index, *static_cast<const QString *>(value.constData()));
+            return;
         case QMetaType::QByteArray: {
             const QByteArray bytes = value.toByteArray();
             rc = bytes.isEmpty()
@@ -238,11 +289,9 @@ void Stmt::bind(int index, const QVariant &value)
         case QMetaType::QDate:
             rc = sqlite3_bind_double(stmt_, index, DateTimeToDays(value.toDate().startOfDay()));
             break;
-        default: {
-            const QByteArray utf8 = value.toString().toUtf8();
-            rc = sqlite3_bind_text64(stmt_, index, utf8.constData(), sqlite3_uint64(utf8.size()),
-                                     SQLITE_TRANSIENT, SQLITE_UTF8);
-        }
+        default:
+            bindText(index, value.toString());
+            return;
         }
     }
     if (rc != SQLITE_OK)
@@ -334,6 +383,9 @@ std::shared_ptr<Connection> Connection::get(const QString &folder, bool create, 
     if (!create && !QFileInfo::exists(file))
         throw DbError(dbmsg::tableNotFound(), forTable, folder);
 
+    // The layer reads no memory statistics of SQLite: its allocations need no lock for them.
+    static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    Q_UNUSED(configured);
     sqlite3 *db = nullptr;
     const int flags
         = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
@@ -401,42 +453,80 @@ Connection::~Connection()
 
 void Connection::finalizeAll()
 {
-    for (sqlite3_stmt *s : std::as_const(stmts_))
-        sqlite3_finalize(s);
-    stmts_.clear();
-    busy_.clear();
+    for (auto &[text, cached] : byText_)
+        sqlite3_finalize(cached.stmt);
+    for (auto &[id, cached] : byId_)
+        sqlite3_finalize(cached.stmt);
+    byText_.clear();
+    byId_.clear();
 }
 
-Stmt Connection::prepare(const QString &sql, const QString &table)
+Stmt Connection::borrow(CachedStmt &cached, const QString &sql, const QString &table)
 {
-    sqlite3_stmt *stmt = stmts_.value(sql);
-    if (stmt && !busy_.value(stmt)) {
-        busy_[stmt] = true;
-        return Stmt(stmt, this, table, false);
+    if (cached.stmt && !cached.busy) {
+        cached.busy = true;
+        return Stmt(cached.stmt, this, table, &cached);
     }
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt *fresh = nullptr;
     const int rc = sqlite3_prepare_v3(db_, utf8.constData(), int(utf8.size()),
-                                      stmt ? 0 : SQLITE_PREPARE_PERSISTENT, &fresh, nullptr);
+                                      cached.stmt ? 0 : SQLITE_PREPARE_PERSISTENT, &fresh, nullptr);
     if (rc != SQLITE_OK)
         fail(rc, table);
-    if (stmt) // a second borrow of a statement in use: its own copy, finalized after use
-        return Stmt(fresh, this, table, true);
-    // Texts that differ only in pasted values would pile up: start over now and then.
-    if (stmts_.size() >= 500) {
-        for (auto it = stmts_.begin(); it != stmts_.end();) {
-            if (busy_.value(it.value())) {
+    if (cached.stmt) // a second borrow of a statement in use: its own copy, finalized after use
+        return Stmt(fresh, this, table, nullptr);
+    cached.stmt = fresh;
+    cached.busy = true;
+    return Stmt(fresh, this, table, &cached);
+}
+
+// Texts that differ only in pasted values would pile up: start over now and then.
+void Connection::pruneStatements()
+{
+    if (byText_.size() + byId_.size() < 500)
+        return;
+    auto prune = [](auto &statements) {
+        for (auto it = statements.begin(); it != statements.end();) {
+            if (it->second.busy) {
                 ++it;
                 continue;
             }
-            busy_.remove(it.value());
-            sqlite3_finalize(it.value());
-            it = stmts_.erase(it);
+            sqlite3_finalize(it->second.stmt);
+            it = statements.erase(it);
         }
+    };
+    prune(byText_);
+    prune(byId_);
+}
+
+Stmt Connection::prepare(const QString &sql, const QString &table)
+{
+    const auto it = byText_.find(sql);
+    if (it != byText_.end())
+        return borrow(it->second, sql, table);
+    pruneStatements();
+    CachedStmt &cached = byText_[sql];
+    try {
+        return borrow(cached, sql, table);
+    } catch (...) {
+        byText_.erase(sql);
+        throw;
     }
-    stmts_.insert(sql, fresh);
-    busy_.insert(fresh, true);
-    return Stmt(fresh, this, table, false);
+}
+
+Stmt Connection::prepare(const SqlText &sql, const QString &table)
+{
+    const auto it = byId_.find(sql.id());
+    if (it != byId_.end())
+        return borrow(it->second, sql.text(), table);
+    pruneStatements();
+    CachedStmt &cached = byId_[sql.id()];
+    try {
+        return borrow(cached, sql.text(), table);
+    } catch (...) {
+        byId_.erase(sql.id());
+        throw;
+    }
 }
 
 qint64 Connection::lastInsertRowid() const

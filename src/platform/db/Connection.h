@@ -4,6 +4,7 @@
 // cache, the stored table definitions and the mapping of SQLite failures to DbError.
 
 #include "platform/db/Schema.h"
+#include "platform/db/SqlText.h"
 
 #include <QHash>
 #include <QString>
@@ -12,6 +13,7 @@
 
 #include <memory>
 #include <set>
+#include <unordered_map>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -40,10 +42,10 @@ struct TableSchema {
 
     // Statements of the table, made once.
     QString columns; // every column, quoted, in order
-    QString selectByRowid;
-    QString insertRow;
-    QString deleteByRowid;
-    mutable QHash<QByteArray, QString> updateByRowid; // by the mask of the changed fields
+    SqlText selectByRowid;
+    SqlText insertRow;
+    SqlText deleteByRowid;
+    mutable QHash<QByteArray, SqlText> updateByRowid; // by the mask of the changed fields
     void makeStatements();
 };
 
@@ -53,11 +55,18 @@ bool isTextType(FieldType type);
 QString columnSql(const FieldDef &field);
 FieldDef fieldFromDecl(const QString &name, const QString &declType, bool notNull);
 
-// A prepared statement borrowed from the cache; reset when the borrow ends.
+// A statement of a connection's cache and whether it is borrowed now.
+struct CachedStmt {
+    sqlite3_stmt *stmt = nullptr;
+    bool busy = false;
+};
+
+// A prepared statement borrowed from the cache (or, while the cached one is borrowed, a
+// copy of its own); reset when the borrow ends. Every borrower binds every parameter.
 class Stmt {
 public:
-    Stmt(sqlite3_stmt *stmt, class Connection *conn, const QString &table, bool owned)
-        : stmt_(stmt), conn_(conn), table_(table), owned_(owned)
+    Stmt(sqlite3_stmt *stmt, class Connection *conn, const QString &table, CachedStmt *cached)
+        : stmt_(stmt), conn_(conn), table_(table), cached_(cached)
     { }
     Stmt(Stmt &&other) noexcept;
     ~Stmt();
@@ -65,6 +74,7 @@ public:
     Stmt &operator=(const Stmt &) = delete;
 
     void bind(int index, const QVariant &value); // 1-based
+    void bindText(int index, QStringView text);
     void bindAll(const QVariantList &values, int first = 1);
     bool step(); // true while a row is there; DbError/KeyViolation on failure
     void exec(); // steps to the end
@@ -77,7 +87,7 @@ private:
     sqlite3_stmt *stmt_;
     class Connection *conn_;
     QString table_;
-    bool owned_;
+    CachedStmt *cached_; // null for a copy of its own
 };
 
 // How a folder's database journals its writes: the rollback journal for folders other
@@ -104,6 +114,7 @@ public:
     const QString &folder() const { return folder_; }
 
     Stmt prepare(const QString &sql, const QString &table = {});
+    Stmt prepare(const SqlText &sql, const QString &table = {});
     qint64 lastInsertRowid() const;
     int changes() const;
     void exec(const QString &sql, const QString &table = {});
@@ -129,17 +140,21 @@ public:
     [[noreturn]] void fail(int rc, const QString &table) const;
 
 private:
-    friend class Stmt;
-    void release(sqlite3_stmt *stmt) { busy_[stmt] = false; }
     Connection(const QString &folder, sqlite3 *db);
+    Stmt borrow(CachedStmt &cached, const QString &sql, const QString &table);
+    void pruneStatements();
     void setJournal(Journal journal, const QString &forTable);
     void finalizeAll();
     void invalidateUsers();
 
     QString folder_;
     sqlite3 *db_;
-    QHash<QString, sqlite3_stmt *> stmts_;
-    QHash<sqlite3_stmt *, bool> busy_; // cached statements now borrowed
+    struct TextHash {
+        size_t operator()(const QString &text) const { return qHash(text); }
+    };
+    // Node-based, so that a borrowed entry stays where it is while others come and go.
+    std::unordered_map<QString, CachedStmt, TextHash> byText_;
+    std::unordered_map<quint64, CachedStmt> byId_;
     QHash<QString, std::shared_ptr<TableSchema>> schemas_; // upper-case table name
     int schemaVersion_ = -1;
     int depth_ = 0;

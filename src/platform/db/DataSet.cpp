@@ -110,12 +110,8 @@ void DataSet::setState(DataSetState state)
 
 void DataSet::notify(DataEvent event, Field *field)
 {
-    if (inScope_)
+    if (inScope_ || disableCount_ > 0 || sources_.empty())
         return;
-    if (disableCount_ > 0) {
-        pendingChange_ = true;
-        return;
-    }
     const auto sources = sources_;
     for (DataSource *source : sources)
         source->dataSetEvent(event, field);
@@ -132,7 +128,6 @@ void DataSet::EnableControls()
         return;
     const bool state = pendingState_;
     pendingState_ = false;
-    pendingChange_ = false;
     const auto sources = sources_;
     if (state)
         for (DataSource *source : sources)
@@ -772,7 +767,9 @@ void DataSet::doInsert(bool append)
     } else {
         insertPos_ = 0;
     }
-    std::fill(buf_.begin(), buf_.end(), QVariant());
+    for (QVariant &value : buf_)
+        if (value.isValid())
+            value = QVariant();
     setState(DataSetState::Insert);
     try {
         onNewRecord();
@@ -822,11 +819,9 @@ void DataSet::Post()
         if (f.required_ && f.type_ != FieldType::AutoInc && isNullValue(buf_[size_t(i)]))
             throwError(QStringLiteral("項目 '%1' には値が必要です。").arg(f.DisplayLabel()));
     }
-    std::vector<QVariant> data(buf_.begin(), buf_.begin() + dataFieldCount_);
     DataEvent event = DataEvent::RecordChange;
     if (state_ == DataSetState::Insert) {
-        const qint64 key = insertRow(data);
-        std::copy(data.begin(), data.end(), buf_.begin());
+        const qint64 key = insertRow(buf_);
         curKey_ = key;
         hasCurrent_ = true;
         pos_ = -2;
@@ -834,13 +829,13 @@ void DataSet::Post()
         bof_ = eof_ = false;
         event = DataEvent::DataSetChange;
     } else {
-        std::vector<bool> changed(data.size());
+        std::vector<bool> changed(static_cast<size_t>(dataFieldCount_));
         bool any = false;
-        for (size_t i = 0; i < data.size(); ++i) {
-            changed[i] = i >= orig_.size() || !sameValue(data[i], orig_[i]);
+        for (size_t i = 0; i < changed.size(); ++i) {
+            changed[i] = i >= orig_.size() || !sameValue(buf_[i], orig_[i]);
             any = any || changed[i];
         }
-        if (any && updateRow(curKey_, data, changed)) {
+        if (any && updateRow(curKey_, buf_, changed)) {
             if (pos_ >= 0)
                 posHint_ = pos_;
             pos_ = -2;

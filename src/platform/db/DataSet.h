@@ -201,9 +201,11 @@ protected:
     // The data fields of a row (fresh: read again, not from a cache); null when gone. The
     // values stay valid until the next read or write of this data set.
     virtual const std::vector<QVariant> *fetchRow(qint64 key, bool fresh = false) = 0;
-    // Writes a new row (filling in auto-increment values) and answers its key.
+    // Writes a new row from the data fields' values (filling in auto-increment values) and
+    // answers its key.
     virtual qint64 insertRow(std::vector<QVariant> &values) = 0;
-    // Writes the changed fields; true when the order or membership of rows may have changed.
+    // Writes the changed data fields; true when the order or membership of rows may have
+    // changed.
     virtual bool updateRow(qint64 key, const std::vector<QVariant> &values,
                            const std::vector<bool> &changed)
         = 0;
@@ -283,7 +285,6 @@ private:
     QString filter_;
     bool filtered_ = false;
     int disableCount_ = 0;
-    bool pendingChange_ = false;
     bool pendingState_ = false;
     bool inScope_ = false;
     std::vector<DataSource *> sources_;

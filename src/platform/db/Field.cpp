@@ -190,10 +190,12 @@ int Field::DisplayWidth() const
 const QVariant &Field::raw() const
 {
     DataSet &ds = *owner_;
-    ds.checkActive();
+    if (ds.state_ == DataSetState::Inactive)
+        ds.checkActive();
     if (index_ < 0)
         ds.throwError(dbmsg::fieldNotFound(name_));
-    ds.resolvePending();
+    if (ds.pendingFirst_)
+        ds.resolvePending();
     if (ds.state_ == DataSetState::SetKey)
         return ds.keyBuf_[size_t(index_)];
     return ds.buf_[size_t(index_)];
@@ -244,6 +246,14 @@ QVariant Field::convert(const QVariant &value) const
     switch (type_) {
     case FieldType::String:
     case FieldType::Memo: {
+        if (isString) {
+            // The common case: a text that fits is stored as it is.
+            const QString &text = *static_cast<const QString *>(value.constData());
+            if (text.isEmpty())
+                return {};
+            if (type_ == FieldType::Memo || size_ <= 0 || text.size() * 2 <= size_)
+                return value;
+        }
         QString text;
         if (typeId == QMetaType::Double)
             text = numberText(value.toDouble());
@@ -264,7 +274,11 @@ QVariant Field::convert(const QVariant &value) const
     case FieldType::Integer:
     case FieldType::AutoInc: {
         qint64 n = 0;
-        if (isString) {
+        if (typeId == QMetaType::LongLong) {
+            n = *static_cast<const qint64 *>(value.constData());
+        } else if (typeId == QMetaType::Int) {
+            n = *static_cast<const int *>(value.constData());
+        } else if (isString) {
             const QString t = value.toString().trimmed();
             if (t.isEmpty())
                 return {};
@@ -292,7 +306,11 @@ QVariant Field::convert(const QVariant &value) const
     case FieldType::Float:
     case FieldType::Currency: {
         double d = 0;
-        if (isString) {
+        if (typeId == QMetaType::Double) {
+            d = *static_cast<const double *>(value.constData());
+            if (!std::isfinite(d))
+                conversionError(numberText(d), "有効な数値");
+        } else if (isString) {
             const QString t = value.toString().trimmed();
             if (t.isEmpty())
                 return {};
@@ -308,8 +326,9 @@ QVariant Field::convert(const QVariant &value) const
             if (!ok || !std::isfinite(d))
                 conversionError(value.toString(), "有効な数値");
         }
-        checkRange(d);
-        return QVariant(d);
+        if (minValue_ != 0 || maxValue_ != 0)
+            checkRange(d);
+        return typeId == QMetaType::Double ? value : QVariant(d);
     }
     case FieldType::Boolean: {
         bool b = false;
@@ -372,10 +391,12 @@ QVariant Field::convert(const QVariant &value) const
 void Field::assign(const QVariant &value)
 {
     DataSet &ds = *owner_;
-    ds.checkActive();
+    if (ds.state_ == DataSetState::Inactive)
+        ds.checkActive();
     if (index_ < 0)
         ds.throwError(dbmsg::fieldNotFound(name_));
-    ds.resolvePending();
+    if (ds.pendingFirst_)
+        ds.resolvePending();
     const size_t i = size_t(index_);
     switch (ds.state_) {
     case DataSetState::SetKey:
@@ -396,7 +417,7 @@ void Field::assign(const QVariant &value)
     if (readOnly_ || kind_ != FieldKind::Data)
         ds.throwError(QStringLiteral("項目 '%1' は変更できません。").arg(DisplayLabel()));
     QVariant stored = convert(value);
-    std::swap(ds.buf_[i], stored); // stored now holds the old value
+    ds.buf_[i].swap(stored); // stored now holds the old value
     if (OnValidate) {
         try {
             OnValidate(*this);

@@ -301,7 +301,7 @@ void Table::resolveOrder()
 
 // ---- rows
 
-const Table::BaseConditions &Table::baseConditions()
+Table::BaseConditions &Table::baseConditions()
 {
     if (!base_.valid) {
         base_.params.clear();
@@ -396,11 +396,11 @@ QString Table::rangeSql(const QVariantList &start, const QVariantList &end, QVar
 void Table::buildRows()
 {
     {
-        const BaseConditions &base = baseConditions();
-        Stmt st = connection().prepare(QStringLiteral("SELECT rowid FROM ")
-                                           + quoteIdent(schema_->name) + base.where
-                                           + QStringLiteral(" ORDER BY ") + order_->orderBy,
-                                       tableName_);
+        BaseConditions &base = baseConditions();
+        if (base.rowsSql.isEmpty())
+            base.rowsSql = SqlText(QStringLiteral("SELECT rowid FROM ") + quoteIdent(schema_->name)
+                                   + base.where + QStringLiteral(" ORDER BY ") + order_->orderBy);
+        Stmt st = connection().prepare(base.rowsSql, tableName_);
         st.bindAll(base.params);
         rows_.clear();
         while (st.step())
@@ -477,7 +477,9 @@ const std::vector<QVariant> *Table::fetchRow(qint64 key, bool fresh)
 qint64 Table::insertRow(std::vector<QVariant> &values)
 {
     Connection &conn = connection();
-    for (int i = 0; i < schema_->fields.size(); ++i) {
+    const int n = int(schema_->fields.size());
+    std::vector<int> filled; // auto-increment values taken now, given back when refused
+    for (int i = 0; i < n; ++i) {
         if (schema_->fields[i].type != FieldType::AutoInc || !isNull(values[size_t(i)]))
             continue;
         Stmt st
@@ -486,11 +488,18 @@ qint64 Table::insertRow(std::vector<QVariant> &values)
                            tableName_);
         st.step();
         values[size_t(i)] = QVariant(st.int64(0));
+        filled.push_back(i);
     }
-    Stmt st = conn.prepare(schema_->insertRow, tableName_);
-    for (size_t i = 0; i < values.size(); ++i)
-        st.bind(int(i) + 1, values[i]);
-    st.exec();
+    try {
+        Stmt st = conn.prepare(schema_->insertRow, tableName_);
+        for (int i = 0; i < n; ++i)
+            st.bind(i + 1, values[size_t(i)]);
+        st.exec();
+    } catch (...) {
+        for (int i : filled)
+            values[size_t(i)] = QVariant();
+        throw;
+    }
     rowsValid_ = false;
     rowPos_.clear();
     return conn.lastInsertRowid();
@@ -507,14 +516,15 @@ bool Table::updateRow(qint64 key, const std::vector<QVariant> &values,
             reorders = reorders || order_->ordering[i];
         }
     }
-    QString &sql = schema_->updateByRowid[mask];
+    SqlText &sql = schema_->updateByRowid[mask];
     if (sql.isEmpty()) {
         QStringList sets;
         for (size_t i = 0; i < changed.size(); ++i)
             if (changed[i])
                 sets << quoteIdent(schema_->fields[int(i)].name) + QStringLiteral("=?");
-        sql = QStringLiteral("UPDATE ") + quoteIdent(schema_->name) + QStringLiteral(" SET ")
-            + sets.join(QLatin1Char(',')) + QStringLiteral(" WHERE rowid=?");
+        sql = SqlText(QStringLiteral("UPDATE ") + quoteIdent(schema_->name)
+                      + QStringLiteral(" SET ") + sets.join(QLatin1Char(','))
+                      + QStringLiteral(" WHERE rowid=?"));
     }
     Stmt st = connection().prepare(sql, tableName_);
     int n = 0;
@@ -528,7 +538,7 @@ bool Table::updateRow(qint64 key, const std::vector<QVariant> &values,
         rowsValid_ = false;
         throwError(dbmsg::recordGone());
     }
-    cache_[key] = values;
+    cache_[key].assign(values.begin(), values.begin() + qsizetype(changed.size()));
     if (reorders) {
         rowsValid_ = false;
         rowPos_.clear();
@@ -668,10 +678,10 @@ std::optional<qint64> Table::firstMatch(const QString &condition, const QVariant
     };
     if (!hasRecordFilter()) {
         // The row comes with its values: moving there reads nothing more.
-        QString &sql = base_.matchSql[condition];
+        SqlText &sql = base_.matchSql[condition];
         if (sql.isEmpty())
-            sql = statement(QStringLiteral("rowid,") + schema_->columns)
-                + QStringLiteral(" LIMIT 1");
+            sql = SqlText(statement(QStringLiteral("rowid,") + schema_->columns)
+                          + QStringLiteral(" LIMIT 1"));
         Stmt st = connection().prepare(sql, tableName_);
         st.bindAll(base.params);
         st.bindAll(params, int(base.params.size()) + 1);

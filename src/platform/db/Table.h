@@ -3,6 +3,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Schema.h"
+#include "platform/db/SqlText.h"
 
 #include <QPointer>
 
@@ -125,7 +126,8 @@ private:
         bool valid = false;
         QString where; // "" or "WHERE ..."
         QVariantList params;
-        QHash<QString, QString> matchSql; // by the added condition
+        SqlText rowsSql; // the rowids in order
+        QHash<QString, SqlText> matchSql; // the first match, by the added condition
     };
 
     Connection &connection() const;
@@ -134,7 +136,7 @@ private:
     void ensureRows();
     void buildRows();
     QStringList conditions(QVariantList &params);
-    const BaseConditions &baseConditions();
+    BaseConditions &baseConditions();
     void conditionsChanged() { base_ = BaseConditions(); }
     QString keyEquals(const QVariantList &values, QVariantList &params);
     QString rangeSql(const QVariantList &start, const QVariantList &end, QVariantList &params);
