@@ -34,12 +34,12 @@ void BatchMove::Execute()
     conn->begin();
     try {
         for (int p = first; p < first + count; ++p) {
-            const auto *data = src.fetchRow(src.rowKey(p));
+            const auto *data = src.fetchRowAt(p);
             if (!data)
                 continue;
             Stmt st = conn->prepare(sql, dst.TableName());
             for (int c = 0; c < columns; ++c)
-                st.bind(c + 1, size_t(c) < data->size() ? (*data)[size_t(c)] : QVariant());
+                st.bindStored(c + 1, size_t(c) < data->size() ? (*data)[size_t(c)] : QVariant());
             st.exec();
             ++moved_;
         }

@@ -13,7 +13,6 @@
 
 #include <sqlite3.h>
 
-#include <atomic>
 
 namespace dbmsg {
 QString tableNotFound()
@@ -147,8 +146,14 @@ FieldDef fieldFromDecl(const QString &name, const QString &declType, bool notNul
 
 SqlText::SqlText(QString text) : text_(std::move(text))
 {
-    static std::atomic<quint64> next {0};
-    id_ = ++next;
+    // Like texts share a number, so that components made afresh find the statements their
+    // predecessors prepared. The texts are the layer's own (values are bound, never pasted):
+    // there are as many as tables and kinds of conditions.
+    static QHash<QString, quint64> numbers;
+    auto it = numbers.constFind(text_);
+    if (it == numbers.constEnd())
+        it = numbers.insert(text_, quint64(numbers.size()) + 1);
+    id_ = *it;
 }
 
 const IndexSchema *TableSchema::primary() const
@@ -189,6 +194,10 @@ void TableSchema::makeStatements()
                         + QLatin1Char(')'));
     deleteByRowid
         = SqlText(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE rowid=?"));
+    selectPage = SqlText(QStringLiteral("SELECT rowid,") + cols + QStringLiteral(" FROM ") + table
+                         + QStringLiteral(" WHERE rowid IN (")
+                         + QStringList(kPageRows, QStringLiteral("?")).join(QLatin1Char(','))
+                         + QLatin1Char(')'));
 }
 
 // ---- Stmt
@@ -247,52 +256,64 @@ void Stmt::bindText(int index, QStringView text)
 
 void Stmt::bind(int index, const QVariant &value)
 {
+    if (value.isValid() && !value.isNull())
+        bindValue(index, value);
+    else if (const int rc = sqlite3_bind_null(stmt_, index); rc != SQLITE_OK)
+        conn_->fail(rc, table_);
+}
+
+void Stmt::bindStored(int index, const QVariant &value)
+{
+    if (value.isValid())
+        bindValue(index, value);
+    else if (const int rc = sqlite3_bind_null(stmt_, index); rc != SQLITE_OK)
+        conn_->fail(rc, table_);
+}
+
+void Stmt::bindValue(int index, const QVariant &value)
+{
     int rc = SQLITE_OK;
-    if (!value.isValid() || value.isNull()) {
-        rc = sqlite3_bind_null(stmt_, index);
-    } else {
-        switch (value.typeId()) {
-        case QMetaType::Bool:
-            rc = sqlite3_bind_int(stmt_, index, value.toBool() ? 1 : 0);
-            break;
-        case QMetaType::LongLong:
-            rc = sqlite3_bind_int64(stmt_, index, *static_cast<const qint64 *>(value.constData()));
-            break;
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::Long:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::ULongLong:
-            rc = sqlite3_bind_int64(stmt_, index, value.toLongLong());
-            break;
-        case QMetaType::Double:
-            rc = sqlite3_bind_double(stmt_, index, *static_cast<const double *>(value.constData()));
-            break;
-        case QMetaType::Float:
-            rc = sqlite3_bind_double(stmt_, index, value.toDouble());
-            break;
-        case QMetaType::QString:
-            bindText(index, *static_cast<const QString *>(value.constData()));
-            return;
-        case QMetaType::QByteArray: {
-            const QByteArray bytes = value.toByteArray();
-            rc = bytes.isEmpty()
-                ? sqlite3_bind_zeroblob(stmt_, index, 0)
-                : sqlite3_bind_blob64(stmt_, index, bytes.constData(), sqlite3_uint64(bytes.size()),
-                                      SQLITE_TRANSIENT);
-            break;
-        }
-        case QMetaType::QDateTime:
-            rc = sqlite3_bind_double(stmt_, index, DateTimeToDays(value.toDateTime()));
-            break;
-        case QMetaType::QDate:
-            rc = sqlite3_bind_double(stmt_, index, DateTimeToDays(value.toDate().startOfDay()));
-            break;
-        default:
-            bindText(index, value.toString());
-            return;
-        }
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        rc = sqlite3_bind_int(stmt_, index, value.toBool() ? 1 : 0);
+        break;
+    case QMetaType::LongLong:
+        rc = sqlite3_bind_int64(stmt_, index, *static_cast<const qint64 *>(value.constData()));
+        break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::ULongLong:
+        rc = sqlite3_bind_int64(stmt_, index, value.toLongLong());
+        break;
+    case QMetaType::Double:
+        rc = sqlite3_bind_double(stmt_, index, *static_cast<const double *>(value.constData()));
+        break;
+    case QMetaType::Float:
+        rc = sqlite3_bind_double(stmt_, index, value.toDouble());
+        break;
+    case QMetaType::QString:
+        bindText(index, *static_cast<const QString *>(value.constData()));
+        return;
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        rc = bytes.isEmpty()
+            ? sqlite3_bind_zeroblob(stmt_, index, 0)
+            : sqlite3_bind_blob64(stmt_, index, bytes.constData(), sqlite3_uint64(bytes.size()),
+                                  SQLITE_TRANSIENT);
+        break;
+    }
+    case QMetaType::QDateTime:
+        rc = sqlite3_bind_double(stmt_, index, DateTimeToDays(value.toDateTime()));
+        break;
+    case QMetaType::QDate:
+        rc = sqlite3_bind_double(stmt_, index, DateTimeToDays(value.toDate().startOfDay()));
+        break;
+    default:
+        bindText(index, value.toString());
+        return;
     }
     if (rc != SQLITE_OK)
         conn_->fail(rc, table_);
@@ -697,6 +718,13 @@ void Connection::tableRowsChanged(const QString &tableName)
     for (DataSet *ds : users)
         if (ds->ErrorTableName().compare(tableName, Qt::CaseInsensitive) == 0)
             ds->rowsChangedExternally();
+}
+
+void Connection::rowWritten(const DataSet *by, const QString &tableName, qint64 key)
+{
+    for (DataSet *ds : users_)
+        if (ds != by)
+            ds->rowWrittenElsewhere(tableName, key);
 }
 
 void Connection::invalidateUsers()

@@ -45,6 +45,8 @@ struct TableSchema {
     SqlText selectByRowid;
     SqlText insertRow;
     SqlText deleteByRowid;
+    SqlText selectPage; // rowid and every column of up to kPageRows rows by rowid
+    static constexpr int kPageRows = 32;
     mutable QHash<QByteArray, SqlText> updateByRowid; // by the mask of the changed fields
     void makeStatements();
 };
@@ -74,6 +76,8 @@ public:
     Stmt &operator=(const Stmt &) = delete;
 
     void bind(int index, const QVariant &value); // 1-based
+    // A value as fields hold it: invalid for null, never a null of a type.
+    void bindStored(int index, const QVariant &value);
     void bindText(int index, QStringView text);
     void bindAll(const QVariantList &values, int first = 1);
     bool step(); // true while a row is there; DbError/KeyViolation on failure
@@ -84,6 +88,8 @@ public:
     sqlite3_stmt *handle() const { return stmt_; }
 
 private:
+    void bindValue(int index, const QVariant &value);
+
     sqlite3_stmt *stmt_;
     class Connection *conn_;
     QString table_;
@@ -135,6 +141,8 @@ public:
     bool inUse() const { return !users_.empty(); }
     // Open components on the table read their rows again (it was emptied).
     void tableRowsChanged(const QString &tableName);
+    // The others forget what they read of a row one of them wrote or deleted.
+    void rowWritten(const DataSet *by, const QString &tableName, qint64 key);
 
     // Throws the DbError (or KeyViolation) for a failed SQLite call.
     [[noreturn]] void fail(int rc, const QString &table) const;

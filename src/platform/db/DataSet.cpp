@@ -217,9 +217,8 @@ void DataSet::clearCurrent()
 void DataSet::moveTo(int pos)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const qint64 key = rowKey(pos);
-        if (const auto *data = fetchRow(key)) {
-            curKey_ = key;
+        if (const auto *data = fetchRowAt(pos)) {
+            curKey_ = rowKey(pos);
             pos_ = posHint_ = pos;
             hasCurrent_ = true;
             loadBufferFrom(*data);
@@ -278,6 +277,7 @@ void DataSet::gotoKey(qint64 key)
     const auto *data = fetchRow(key);
     if (!data)
         throwError(dbmsg::recordGone());
+    pendingFirst_ = false;
     curKey_ = key;
     pos_ = -2;
     hasCurrent_ = true;
@@ -934,15 +934,14 @@ std::optional<qint64> DataSet::locateRow(const QStringList &fields, const QVaria
     }
     const int n = rowCount();
     for (int p = 0; p < n; ++p) {
-        const qint64 key = rowKey(p);
-        const auto *data = fetchRow(key);
+        const auto *data = fetchRowAt(p);
         if (!data)
             continue;
         bool all = true;
         for (size_t i = 0; i < idx.size() && all; ++i)
             all = matches((*data)[size_t(idx[i])], wanted[int(i)], text[i], options);
         if (all)
-            return key;
+            return rowKey(p);
     }
     return std::nullopt;
 }
@@ -1064,7 +1063,7 @@ DataSet::RecordScope::RecordScope(DataSet &dataSet, int recNo)
     ds_.resolvePending();
     if (recNo < 1 || recNo > ds_.rowCount())
         ds_.throwError(QStringLiteral("レコード番号 %1 は範囲外です。").arg(recNo));
-    const auto *found = ds_.fetchRow(ds_.rowKey(recNo - 1));
+    const auto *found = ds_.fetchRowAt(recNo - 1);
     const std::vector<QVariant> data
         = found ? *found : std::vector<QVariant>(size_t(ds_.dataFieldCount_));
     saved_ = ds_.buf_;

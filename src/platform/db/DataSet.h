@@ -201,6 +201,15 @@ protected:
     // The data fields of a row (fresh: read again, not from a cache); null when gone. The
     // values stay valid until the next read or write of this data set.
     virtual const std::vector<QVariant> *fetchRow(qint64 key, bool fresh = false) = 0;
+    // The same for the row at a position; a walk forward may read the rows after it too.
+    virtual const std::vector<QVariant> *fetchRowAt(int pos) { return fetchRow(rowKey(pos)); }
+    // Another component of the process wrote or deleted the row of the table: values of it
+    // read before are old.
+    virtual void rowWrittenElsewhere(const QString &tableName, qint64 key)
+    {
+        Q_UNUSED(tableName);
+        Q_UNUSED(key);
+    }
     // Writes a new row from the data fields' values (filling in auto-increment values) and
     // answers its key.
     virtual qint64 insertRow(std::vector<QVariant> &values) = 0;
@@ -223,7 +232,9 @@ protected:
     bool hasFieldLayout() const { return !fields_.empty(); }
 
     // Cursor moves by subclasses (FindKey, ranges, master links).
-    void gotoKey(qint64 key); // makes the row current; position found when needed
+    // Makes the row current (instead of the first one an Open left pending); its position
+    // is found when needed.
+    void gotoKey(qint64 key);
     void resyncAfterRowsChanged(); // rows changed: find the current record again, notify
     void notify(DataEvent event, Field *field = nullptr);
     void checkActive() const;

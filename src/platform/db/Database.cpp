@@ -219,7 +219,7 @@ void Database::CopyTables(const QString &fromFolder, const QString &toFolder,
             while (read.step()) {
                 Stmt write = dst->prepare(insert, def.fileName);
                 for (int c = 0; c < columns; ++c)
-                    write.bind(c + 1, read.value(c));
+                    write.bindStored(c + 1, read.value(c));
                 write.exec();
             }
         }

@@ -239,21 +239,24 @@ void Field::checkRange(double value) const
 
 QVariant Field::convert(const QVariant &value) const
 {
-    if (!value.isValid() || value.isNull())
+    if (!value.isValid())
         return {};
     const int typeId = value.typeId();
     const bool isString = typeId == QMetaType::QString;
+    const bool isText = type_ == FieldType::String || type_ == FieldType::Memo;
+    if (isString && isText) {
+        // The common case: a text that fits is stored as it is (a null text is empty).
+        const QString &text = *static_cast<const QString *>(value.constData());
+        if (text.isEmpty())
+            return {};
+        if (type_ == FieldType::Memo || size_ <= 0 || text.size() * 2 <= size_)
+            return value;
+    }
+    if (value.isNull())
+        return {};
     switch (type_) {
     case FieldType::String:
     case FieldType::Memo: {
-        if (isString) {
-            // The common case: a text that fits is stored as it is.
-            const QString &text = *static_cast<const QString *>(value.constData());
-            if (text.isEmpty())
-                return {};
-            if (type_ == FieldType::Memo || size_ <= 0 || text.size() * 2 <= size_)
-                return value;
-        }
         QString text;
         if (typeId == QMetaType::Double)
             text = numberText(value.toDouble());

@@ -4,7 +4,7 @@
 
 // Internal to the table layer: a statement text run again and again (a row's SELECT names
 // every column). Connections find its prepared statement by the text's number instead of
-// hashing the text; every SqlText made gets a number of its own.
+// hashing the text each time; like texts get like numbers.
 class SqlText {
 public:
     SqlText() = default;

@@ -451,6 +451,16 @@ int Table::positionOf(qint64 key)
     return it == rowPos_.end() ? -1 : it->second;
 }
 
+std::vector<QVariant> &Table::cacheRow(qint64 key, const Stmt &st, int firstColumn)
+{
+    std::vector<QVariant> &row = cache_[key];
+    const size_t n = size_t(schema_->fields.size());
+    row.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        row[i] = st.value(int(i) + firstColumn);
+    return row;
+}
+
 const std::vector<QVariant> *Table::fetchRow(qint64 key, bool fresh)
 {
     if (!fresh) {
@@ -466,12 +476,47 @@ const std::vector<QVariant> *Table::fetchRow(qint64 key, bool fresh)
     }
     if (cache_.size() >= kMaxCachedRows)
         cache_.clear();
-    std::vector<QVariant> &row = cache_[key];
-    const int n = int(schema_->fields.size());
-    row.resize(size_t(n));
-    for (int i = 0; i < n; ++i)
-        row[size_t(i)] = st.value(i);
-    return &row;
+    return &cacheRow(key, st, 0);
+}
+
+const std::vector<QVariant> *Table::fetchRowAt(int pos)
+{
+    const qint64 key = rowKey(pos);
+    const bool walking = pos > 0 && pos == lastFetched_ + 1;
+    lastFetched_ = pos;
+    if (const auto it = cache_.find(key); it != cache_.end())
+        return &it->second;
+    if (!walking)
+        return fetchRow(key);
+    // A walk forward (a Next after reading the row before) reads this row and the next ones
+    // not read yet in one statement.
+    std::vector<qint64> keys {key};
+    for (size_t p = size_t(pos) + 1; p < rows_.size() && keys.size() < TableSchema::kPageRows;
+         ++p)
+        if (!cache_.count(rows_[p]))
+            keys.push_back(rows_[p]);
+    if (keys.size() == 1)
+        return fetchRow(key);
+    if (cache_.size() + keys.size() > kMaxCachedRows)
+        cache_.clear();
+    Stmt st = connection().prepare(schema_->selectPage, tableName_);
+    for (int i = 0; i < TableSchema::kPageRows; ++i)
+        st.bind(i + 1, size_t(i) < keys.size() ? QVariant(keys[size_t(i)]) : QVariant());
+    while (st.step())
+        cacheRow(st.int64(0), st, 1);
+    const auto it = cache_.find(key);
+    return it == cache_.end() ? nullptr : &it->second;
+}
+
+void Table::rowWritten(qint64 key)
+{
+    connection().rowWritten(this, schema_->name, key);
+}
+
+void Table::rowWrittenElsewhere(const QString &tableName, qint64 key)
+{
+    if (schema_ && tableName.compare(schema_->name, Qt::CaseInsensitive) == 0)
+        cache_.erase(key);
 }
 
 qint64 Table::insertRow(std::vector<QVariant> &values)
@@ -493,7 +538,7 @@ qint64 Table::insertRow(std::vector<QVariant> &values)
     try {
         Stmt st = conn.prepare(schema_->insertRow, tableName_);
         for (int i = 0; i < n; ++i)
-            st.bind(i + 1, values[size_t(i)]);
+            st.bindStored(i + 1, values[size_t(i)]);
         st.exec();
     } catch (...) {
         for (int i : filled)
@@ -502,7 +547,9 @@ qint64 Table::insertRow(std::vector<QVariant> &values)
     }
     rowsValid_ = false;
     rowPos_.clear();
-    return conn.lastInsertRowid();
+    const qint64 key = conn.lastInsertRowid();
+    rowWritten(key);
+    return key;
 }
 
 bool Table::updateRow(qint64 key, const std::vector<QVariant> &values,
@@ -530,7 +577,7 @@ bool Table::updateRow(qint64 key, const std::vector<QVariant> &values,
     int n = 0;
     for (size_t i = 0; i < changed.size(); ++i)
         if (changed[i])
-            st.bind(++n, values[i]);
+            st.bindStored(++n, values[i]);
     st.bind(n + 1, key);
     st.exec();
     if (connection().changes() == 0) {
@@ -539,6 +586,7 @@ bool Table::updateRow(qint64 key, const std::vector<QVariant> &values,
         throwError(dbmsg::recordGone());
     }
     cache_[key].assign(values.begin(), values.begin() + qsizetype(changed.size()));
+    rowWritten(key);
     if (reorders) {
         rowsValid_ = false;
         rowPos_.clear();
@@ -552,6 +600,7 @@ void Table::deleteRow(qint64 key)
     st.bind(1, key);
     st.exec();
     cache_.erase(key);
+    rowWritten(key);
     if (rowsValid_) {
         const auto it = std::find(rows_.begin(), rows_.end(), key);
         if (it != rows_.end())
@@ -690,10 +739,7 @@ std::optional<qint64> Table::firstMatch(const QString &condition, const QVariant
         const qint64 key = st.int64(0);
         if (cache_.size() >= kMaxCachedRows)
             cache_.clear();
-        std::vector<QVariant> &row = cache_[key];
-        row.resize(size_t(schema_->fields.size()));
-        for (size_t i = 0; i < row.size(); ++i)
-            row[i] = st.value(int(i) + 1);
+        cacheRow(key, st, 1);
         return key;
     }
     std::vector<qint64> keys;
@@ -721,7 +767,6 @@ bool Table::FindKey(const QVariantList &values)
     const auto key = firstMatch(cond, params);
     if (!key)
         return false;
-    resolvePending();
     gotoKey(*key);
     return true;
 }
@@ -742,7 +787,6 @@ void Table::FindNearest(const QVariantList &values)
     }
     const auto key = firstMatch(
         exprs.isEmpty() ? QString() : tuple(exprs, order_->descending ? "<=" : ">="), params);
-    resolvePending();
     if (key)
         gotoKey(*key);
     else

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 class Connection;
+class Stmt;
 struct TableSchema;
 
 enum IndexOption : unsigned {
@@ -99,6 +100,8 @@ protected:
     qint64 rowKey(int pos) override;
     int positionOf(qint64 key) override;
     const std::vector<QVariant> *fetchRow(qint64 key, bool fresh = false) override;
+    const std::vector<QVariant> *fetchRowAt(int pos) override;
+    void rowWrittenElsewhere(const QString &tableName, qint64 key) override;
     qint64 insertRow(std::vector<QVariant> &values) override;
     bool updateRow(qint64 key, const std::vector<QVariant> &values,
                    const std::vector<bool> &changed) override;
@@ -141,6 +144,8 @@ private:
     QString keyEquals(const QVariantList &values, QVariantList &params);
     QString rangeSql(const QVariantList &start, const QVariantList &end, QVariantList &params);
     std::optional<qint64> firstMatch(const QString &condition, const QVariantList &params);
+    std::vector<QVariant> &cacheRow(qint64 key, const Stmt &st, int firstColumn);
+    void rowWritten(qint64 key);
     void setRange(std::optional<Range> range);
     void startKeyEditing(bool start);
     void linkMaster();
@@ -172,4 +177,5 @@ private:
     bool rowsValid_ = false;
     std::unordered_map<qint64, int> rowPos_; // built on demand for long row lists
     std::unordered_map<qint64, std::vector<QVariant>> cache_; // row values by rowid
+    int lastFetched_ = -1; // the position last read: reading the next one is a walk
 };
