@@ -375,11 +375,17 @@ int Stmt::columnCount() const
 
 QString Connection::canonical(const QString &folder)
 {
+    // Every open of a component asks: the file system is asked once per folder that exists.
+    static QHash<QString, QString> known;
+    if (const auto it = known.constFind(folder); it != known.constEnd())
+        return *it;
     QFileInfo info(folder);
-    QString path = info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
-    path = QDir::cleanPath(path);
+    const bool exists = info.exists();
+    QString path = QDir::cleanPath(exists ? info.canonicalFilePath() : info.absoluteFilePath());
     while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
         path.chop(1);
+    if (exists && QDir::isAbsolutePath(folder))
+        known.insert(folder, path);
     return path;
 }
 
