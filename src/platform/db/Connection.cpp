@@ -347,23 +347,33 @@ qint64 Stmt::int64(int column) const
 
 QVariant Stmt::value(int column) const
 {
-    switch (sqlite3_column_type(stmt_, column)) {
+    // One call for the column, then the value's own accessors (no second column lookup).
+    sqlite3_value *v = sqlite3_column_value(stmt_, column);
+    switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER:
-        return QVariant(qint64(sqlite3_column_int64(stmt_, column)));
+        return QVariant(qint64(sqlite3_value_int64(v)));
     case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(stmt_, column));
+        return QVariant(sqlite3_value_double(v));
     case SQLITE_TEXT: {
-        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, column));
-        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(stmt_, column)));
+        const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(v));
+        return QVariant(QString::fromUtf8(text, sqlite3_value_bytes(v)));
     }
     case SQLITE_BLOB: {
-        const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt_, column));
-        const int size = sqlite3_column_bytes(stmt_, column);
+        const auto *data = static_cast<const char *>(sqlite3_value_blob(v));
+        const int size = sqlite3_value_bytes(v);
         return QVariant(size > 0 ? QByteArray(data, size) : QByteArray(""));
     }
     default:
         return QVariant();
     }
+}
+
+void Stmt::readRow(std::vector<QVariant> &row, int firstColumn, int count) const
+{
+    row.clear();
+    row.reserve(size_t(count));
+    for (int c = firstColumn; c < firstColumn + count; ++c)
+        row.push_back(value(c));
 }
 
 int Stmt::columnCount() const

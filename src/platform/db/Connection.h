@@ -14,6 +14,7 @@
 #include <memory>
 #include <set>
 #include <unordered_map>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -83,7 +84,9 @@ public:
     bool step(); // true while a row is there; DbError/KeyViolation on failure
     void exec(); // steps to the end
     qint64 int64(int column) const;
+    // A column's value as the layer holds values: invalid for null, never a null of a type.
     QVariant value(int column) const;
+    void readRow(std::vector<QVariant> &row, int firstColumn, int count) const;
     int columnCount() const;
     sqlite3_stmt *handle() const { return stmt_; }
 

@@ -204,7 +204,7 @@ const QVariant &Field::raw() const
 bool Field::IsNull() const
 {
     const QVariant &v = raw();
-    return !v.isValid() || v.isNull();
+    return !v.isValid();
 }
 
 void Field::Clear()
@@ -435,7 +435,7 @@ void Field::assign(const QVariant &value)
 QVariant Field::Value() const
 {
     const QVariant &v = raw();
-    if (!v.isValid() || v.isNull())
+    if (!v.isValid())
         return {};
     switch (type_) {
     case FieldType::Boolean:
@@ -447,10 +447,10 @@ QVariant Field::Value() const
     case FieldType::Short:
     case FieldType::Integer:
     case FieldType::AutoInc:
-        return QVariant(v.toLongLong());
+        return v.typeId() == QMetaType::LongLong ? v : QVariant(v.toLongLong());
     case FieldType::Float:
     case FieldType::Currency:
-        return QVariant(v.toDouble());
+        return v.typeId() == QMetaType::Double ? v : QVariant(v.toDouble());
     default:
         return v;
     }
@@ -464,7 +464,7 @@ void Field::SetValue(const QVariant &value)
 QString Field::AsString() const
 {
     const QVariant &v = raw();
-    if (!v.isValid() || v.isNull())
+    if (!v.isValid())
         return {};
     switch (type_) {
     case FieldType::Float:
@@ -499,7 +499,7 @@ void Field::SetAsString(const QString &text)
 int Field::AsInteger() const
 {
     const QVariant &v = raw();
-    if (!v.isValid() || v.isNull())
+    if (!v.isValid())
         return 0;
     if (v.typeId() == QMetaType::QString) {
         bool ok = false;
@@ -521,7 +521,7 @@ void Field::SetAsInteger(int value)
 double Field::AsFloat() const
 {
     const QVariant &v = raw();
-    if (!v.isValid() || v.isNull())
+    if (!v.isValid())
         return 0;
     if (v.typeId() == QMetaType::QString) {
         bool ok = false;
@@ -541,7 +541,7 @@ void Field::SetAsFloat(double value)
 qint64 Field::AsCurrency() const
 {
     const QVariant &v = raw();
-    if (!v.isValid() || v.isNull())
+    if (!v.isValid())
         return 0;
     switch (v.typeId()) {
     case QMetaType::QString: {
@@ -581,7 +581,7 @@ void Field::SetAsCurrency(qint64 value)
 bool Field::AsBoolean() const
 {
     const QVariant &v = raw();
-    if (!v.isValid() || v.isNull())
+    if (!v.isValid())
         return false;
     if (v.typeId() == QMetaType::QString) {
         bool b = false;
@@ -600,7 +600,7 @@ void Field::SetAsBoolean(bool value)
 QDateTime Field::AsDateTime() const
 {
     const QVariant &v = raw();
-    if (!v.isValid() || v.isNull())
+    if (!v.isValid())
         return {};
     if (v.typeId() == QMetaType::QString) {
         const QDateTime dt = parseDateTime(v.toString());
@@ -619,7 +619,7 @@ void Field::SetAsDateTime(const QDateTime &value)
 QByteArray Field::AsBytes() const
 {
     const QVariant &v = raw();
-    if (!v.isValid() || v.isNull())
+    if (!v.isValid())
         return {};
     if (v.typeId() == QMetaType::QByteArray)
         return v.toByteArray();

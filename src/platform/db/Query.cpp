@@ -268,10 +268,8 @@ void Query::run()
         if (first && !hasFieldLayout())
             describe(st, true);
         first = false;
-        std::vector<QVariant> row(static_cast<size_t>(n));
-        for (int c = 0; c < n; ++c)
-            row[size_t(c)] = st.value(c);
-        rows_.push_back(std::move(row));
+        rows_.emplace_back();
+        st.readRow(rows_.back(), 0, n);
     }
     if (first && !hasFieldLayout())
         describe(st, false);

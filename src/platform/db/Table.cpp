@@ -454,10 +454,7 @@ int Table::positionOf(qint64 key)
 std::vector<QVariant> &Table::cacheRow(qint64 key, const Stmt &st, int firstColumn)
 {
     std::vector<QVariant> &row = cache_[key];
-    const size_t n = size_t(schema_->fields.size());
-    row.resize(n);
-    for (size_t i = 0; i < n; ++i)
-        row[i] = st.value(int(i) + firstColumn);
+    st.readRow(row, firstColumn, int(schema_->fields.size()));
     return row;
 }
 
