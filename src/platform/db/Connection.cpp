@@ -13,7 +13,6 @@
 
 #include <sqlite3.h>
 
-
 namespace dbmsg {
 QString tableNotFound()
 {
@@ -299,10 +298,9 @@ void Stmt::bindValue(int index, const QVariant &value)
         return;
     case QMetaType::QByteArray: {
         const QByteArray bytes = value.toByteArray();
-        rc = bytes.isEmpty()
-            ? sqlite3_bind_zeroblob(stmt_, index, 0)
-            : sqlite3_bind_blob64(stmt_, index, bytes.constData(), sqlite3_uint64(bytes.size()),
-                                  SQLITE_TRANSIENT);
+        rc = bytes.isEmpty() ? sqlite3_bind_zeroblob(stmt_, index, 0)
+                             : sqlite3_bind_blob64(stmt_, index, bytes.constData(),
+                                                   sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
         break;
     }
     case QMetaType::QDateTime:

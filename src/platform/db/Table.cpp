@@ -488,8 +488,7 @@ const std::vector<QVariant> *Table::fetchRowAt(int pos)
     // A walk forward (a Next after reading the row before) reads this row and the next ones
     // not read yet in one statement.
     std::vector<qint64> keys {key};
-    for (size_t p = size_t(pos) + 1; p < rows_.size() && keys.size() < TableSchema::kPageRows;
-         ++p)
+    for (size_t p = size_t(pos) + 1; p < rows_.size() && keys.size() < TableSchema::kPageRows; ++p)
         if (!cache_.count(rows_[p]))
             keys.push_back(rows_[p]);
     if (keys.size() == 1)
