@@ -204,6 +204,7 @@ void TableSchema::makeStatements()
 Stmt::Stmt(Stmt &&other) noexcept
     : stmt_(other.stmt_), conn_(other.conn_), table_(other.table_), cached_(other.cached_)
 {
+    Q_ASSERT(other.texts_.isEmpty()); // moved before anything is bound
     other.stmt_ = nullptr;
 }
 
@@ -221,10 +222,19 @@ Stmt::~Stmt()
 
 void Stmt::bindText(int index, QStringView text)
 {
-    // Characters of the basic plane are encoded here, on the stack; text with surrogates
-    // goes through Qt's encoder.
-    QVarLengthArray<char, 512> utf8(text.size() * 3);
-    char *out = utf8.data();
+    // Characters of the basic plane are encoded here, into the borrow's own buffer while it
+    // has room (SQLite then keeps no copy); text with surrogates goes through Qt's encoder.
+    const qsizetype most = text.size() * 3;
+    const bool kept = texts_.size() + most <= texts_.capacity();
+    QVarLengthArray<char, 512> local;
+    char *start;
+    if (kept) {
+        start = texts_.data() + texts_.size();
+    } else {
+        local.resize(most);
+        start = local.data();
+    }
+    char *out = start;
     for (const QChar qc : text) {
         const char16_t c = qc.unicode();
         if (c < 0x80) {
@@ -238,17 +248,18 @@ void Stmt::bindText(int index, QStringView text)
             *out++ = char(0x80 | (c & 0x3F));
         } else {
             const QByteArray bytes = text.toUtf8();
-            const int rc
-                = sqlite3_bind_text64(stmt_, index, bytes.constData(), sqlite3_uint64(bytes.size()),
-                                      SQLITE_TRANSIENT, SQLITE_UTF8);
+            const int rc = sqlite3_bind_text64(stmt_, index, bytes.constData(),
+                                               sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT,
+                                               SQLITE_UTF8);
             if (rc != SQLITE_OK)
                 conn_->fail(rc, table_);
             return;
         }
     }
-    const int rc = sqlite3_bind_text64(stmt_, index, utf8.constData(),
-                                       sqlite3_uint64(out - utf8.constData()), SQLITE_TRANSIENT,
-                                       SQLITE_UTF8);
+    if (kept)
+        texts_.resize(out - texts_.data());
+    const int rc = sqlite3_bind_text64(stmt_, index, start, sqlite3_uint64(out - start),
+                                       kept ? SQLITE_STATIC : SQLITE_TRANSIENT, SQLITE_UTF8);
     if (rc != SQLITE_OK)
         conn_->fail(rc, table_);
 }

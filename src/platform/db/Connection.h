@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <QVariant>
 
 #include <memory>
@@ -97,6 +98,9 @@ private:
     class Connection *conn_;
     QString table_;
     CachedStmt *cached_; // null for a copy of its own
+    // Texts bound here live as long as the borrow (SQLite reads them when the statement
+    // runs, and every borrower binds every parameter again).
+    QVarLengthArray<char, 2048> texts_;
 };
 
 // How a folder's database journals its writes: the rollback journal for folders other

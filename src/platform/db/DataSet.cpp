@@ -695,9 +695,10 @@ void DataSet::calculateFields()
 void DataSet::fieldChanged(Field &field)
 {
     modified_ = true;
-    if (autoCalcFields_ && field.kind_ == FieldKind::Data)
+    if (autoCalcFields_ && field.kind_ == FieldKind::Data && fields_.size() > size_t(dataFieldCount_))
         calculateFields();
-    notify(DataEvent::FieldChange, &field);
+    if (!sources_.empty())
+        notify(DataEvent::FieldChange, &field);
 }
 
 // ---- editing
