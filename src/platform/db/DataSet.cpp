@@ -149,6 +149,7 @@ void DataSet::Open()
     if (Active())
         return;
     openCursor();
+    view_ = nullptr;
     buf_.assign(fields_.size(), QVariant());
     hasCurrent_ = false;
     pos_ = -1;
@@ -170,6 +171,7 @@ void DataSet::Close()
     if (!Active())
         return;
     state_ = DataSetState::Browse; // so that closing never posts
+    view_ = nullptr;
     closeCursor();
     buf_.assign(fields_.size(), QVariant());
     orig_.clear();
@@ -211,6 +213,7 @@ void DataSet::clearCurrent()
     hasCurrent_ = false;
     pos_ = -1;
     bof_ = eof_ = true;
+    view_ = nullptr;
     std::fill(buf_.begin(), buf_.end(), QVariant());
 }
 
@@ -221,7 +224,7 @@ void DataSet::moveTo(int pos)
             curKey_ = rowKey(pos);
             pos_ = posHint_ = pos;
             hasCurrent_ = true;
-            loadBufferFrom(*data);
+            showRow(*data);
             return;
         }
         // The row went away (another component or user deleted it): read the rows again.
@@ -237,7 +240,7 @@ void DataSet::moveTo(int pos)
 void DataSet::loadCurrent()
 {
     if (const auto *data = hasCurrent_ ? fetchRow(curKey_, true) : nullptr) {
-        loadBufferFrom(*data);
+        showRow(*data);
         return;
     }
     const int n = rowCount();
@@ -282,7 +285,7 @@ void DataSet::gotoKey(qint64 key)
     pos_ = -2;
     hasCurrent_ = true;
     bof_ = eof_ = false;
-    loadBufferFrom(*data);
+    showRow(*data);
     afterScroll();
 }
 
@@ -652,12 +655,35 @@ QVariant DataSet::toFieldValue(Field &field, const QVariant &value)
 
 void DataSet::loadBufferFrom(const std::vector<QVariant> &data)
 {
+    view_ = nullptr;
     if (buf_.size() != fields_.size())
         buf_.assign(fields_.size(), QVariant());
     std::copy(data.begin(), data.begin() + std::min(data.size(), size_t(dataFieldCount_)),
               buf_.begin());
     std::fill(buf_.begin() + dataFieldCount_, buf_.end(), QVariant());
     calculateFields();
+}
+
+void DataSet::showRow(const std::vector<QVariant> &data)
+{
+    if (data.size() < size_t(dataFieldCount_)) {
+        loadBufferFrom(data);
+        return;
+    }
+    if (buf_.size() != fields_.size())
+        buf_.assign(fields_.size(), QVariant());
+    view_ = &data;
+    std::fill(buf_.begin() + dataFieldCount_, buf_.end(), QVariant());
+    calculateFields();
+}
+
+void DataSet::holdRow()
+{
+    if (!view_)
+        return;
+    const std::vector<QVariant> &data = *view_;
+    view_ = nullptr;
+    std::copy(data.begin(), data.begin() + dataFieldCount_, buf_.begin());
 }
 
 void DataSet::calculateFields()
@@ -673,7 +699,7 @@ void DataSet::calculateFields()
             QVariantList keys;
             for (const QString &name : splitFields(f.keyFields_)) {
                 Field *key = findFieldNoLoad(name);
-                keys << (key && key->index_ >= 0 ? buf_[size_t(key->index_)] : QVariant());
+                keys << (key && key->index_ >= 0 ? valueAt(size_t(key->index_)) : QVariant());
             }
             value = f.lookupDataSet_->Lookup(f.lookupKeyFields_, keys, f.lookupResultField_);
         }
@@ -768,6 +794,7 @@ void DataSet::doInsert(bool append)
     } else {
         insertPos_ = 0;
     }
+    view_ = nullptr;
     for (QVariant &value : buf_)
         if (value.isValid())
             value = QVariant();
@@ -980,6 +1007,7 @@ QVariant DataSet::Lookup(const QString &keyFields, const QVariantList &values,
     if (result.kind_ == FieldKind::Data)
         return (*found)[size_t(result.index_)];
     const std::vector<QVariant> data = *found;
+    holdRow();
     const std::vector<QVariant> saved = buf_;
     loadBufferFrom(data);
     QVariant value = buf_[size_t(result.index_)];
@@ -1038,6 +1066,7 @@ std::unique_ptr<FilterSql> DataSet::compiledFilter() const
 
 bool DataSet::recordPasses(const std::vector<QVariant> &data)
 {
+    holdRow();
     std::vector<QVariant> saved = buf_;
     const bool savedScope = inScope_;
     inScope_ = true;
@@ -1067,6 +1096,7 @@ DataSet::RecordScope::RecordScope(DataSet &dataSet, int recNo)
     const auto *found = ds_.fetchRowAt(recNo - 1);
     const std::vector<QVariant> data
         = found ? *found : std::vector<QVariant>(size_t(ds_.dataFieldCount_));
+    ds_.holdRow();
     saved_ = ds_.buf_;
     ds_.inScope_ = true;
     ds_.state_ = DataSetState::Browse;

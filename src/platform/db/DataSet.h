@@ -247,6 +247,10 @@ protected:
     bool recordPasses(const std::vector<QVariant> &data); // OnFilterRecord on a row
     bool hasRecordFilter() const { return filtered_ && OnFilterRecord != nullptr; }
     void loadBufferFrom(const std::vector<QVariant> &data); // + lookups and calculations
+    // The current record is shown straight from this row of the cursor.
+    bool showsRow(const std::vector<QVariant> &row) const { return view_ == &row; }
+    // The rows the current record is shown from are about to change: it keeps a copy.
+    void holdRow();
     std::vector<QVariant> &keyBuffer() { return keyBuf_; }
     std::vector<bool> &keyAssigned() { return keyAssigned_; }
     void setState(DataSetState state);
@@ -261,6 +265,11 @@ private:
     void rowsChangedExternally(); // after a rollback or a table emptied by its folder
 
     void ensurePosition();
+    void showRow(const std::vector<QVariant> &data); // browsing: the row as read, no copy
+    const QVariant &valueAt(size_t i) const
+    {
+        return view_ && i < size_t(dataFieldCount_) ? (*view_)[i] : buf_[i];
+    }
     void moveTo(int pos);
     void loadCurrent();
     void clearCurrent();
@@ -280,6 +289,9 @@ private:
     mutable QHash<const char *, Field *> byLiteral_; // names written in the code
     int dataFieldCount_ = 0;
     std::vector<QVariant> buf_; // the current record, one value per field
+    // While browsing, the data values of the current record as the cursor holds its rows
+    // (buf_ then holds the calculated values only); null when buf_ holds them all.
+    const std::vector<QVariant> *view_ = nullptr;
     std::vector<QVariant> orig_; // the record as read, while in edit
     std::vector<QVariant> keyBuf_; // SetKey state
     std::vector<bool> keyAssigned_;

@@ -198,7 +198,7 @@ const QVariant &Field::raw() const
         ds.resolvePending();
     if (ds.state_ == DataSetState::SetKey)
         return ds.keyBuf_[size_t(index_)];
-    return ds.buf_[size_t(index_)];
+    return ds.valueAt(size_t(index_));
 }
 
 bool Field::IsNull() const

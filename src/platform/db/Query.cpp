@@ -417,6 +417,7 @@ void Query::rowsChanged()
 {
     if (!conn_)
         return;
+    holdRow();
     run(false);
     if (hasRecordFilter()) {
         std::vector<std::vector<QVariant>> kept;

@@ -214,7 +214,7 @@ void Table::openCursor()
     rowsValid_ = false;
     rows_.clear();
     rowPos_.clear();
-    cache_.clear();
+    forgetRows();
     conn_->attach(this);
     if (session)
         session->attach(this);
@@ -235,7 +235,7 @@ void Table::closeCursor()
     masterRange_.reset();
     rows_.clear();
     rowPos_.clear();
-    cache_.clear();
+    forgetRows();
     rowsValid_ = false;
     conditionsChanged();
 }
@@ -451,9 +451,29 @@ int Table::positionOf(qint64 key)
     return it == rowPos_.end() ? -1 : it->second;
 }
 
+// The current record may be shown straight from a cached row: before that row is changed or
+// dropped, the record keeps a copy.
+void Table::forgetRow(qint64 key)
+{
+    const auto it = cache_.find(key);
+    if (it == cache_.end())
+        return;
+    if (showsRow(it->second))
+        holdRow();
+    cache_.erase(it);
+}
+
+void Table::forgetRows()
+{
+    holdRow();
+    cache_.clear();
+}
+
 std::vector<QVariant> &Table::cacheRow(qint64 key, const Stmt &st, int firstColumn)
 {
     std::vector<QVariant> &row = cache_[key];
+    if (showsRow(row))
+        holdRow();
     st.readRow(row, firstColumn, int(schema_->fields.size()));
     return row;
 }
@@ -468,11 +488,11 @@ const std::vector<QVariant> *Table::fetchRow(qint64 key, bool fresh)
     Stmt st = connection().prepare(schema_->selectByRowid, tableName_);
     st.bind(1, key);
     if (!st.step()) {
-        cache_.erase(key);
+        forgetRow(key);
         return nullptr;
     }
     if (cache_.size() >= kMaxCachedRows)
-        cache_.clear();
+        forgetRows();
     return &cacheRow(key, st, 0);
 }
 
@@ -494,7 +514,7 @@ const std::vector<QVariant> *Table::fetchRowAt(int pos)
     if (keys.size() == 1)
         return fetchRow(key);
     if (cache_.size() + keys.size() > kMaxCachedRows)
-        cache_.clear();
+        forgetRows();
     Stmt st = connection().prepare(schema_->selectPage, tableName_);
     for (int i = 0; i < TableSchema::kPageRows; ++i)
         st.bind(i + 1, size_t(i) < keys.size() ? QVariant(keys[size_t(i)]) : QVariant());
@@ -512,7 +532,7 @@ void Table::rowWritten(qint64 key)
 void Table::rowWrittenElsewhere(const QString &tableName, qint64 key)
 {
     if (schema_ && tableName.compare(schema_->name, Qt::CaseInsensitive) == 0)
-        cache_.erase(key);
+        forgetRow(key);
 }
 
 qint64 Table::insertRow(std::vector<QVariant> &values)
@@ -577,11 +597,14 @@ bool Table::updateRow(qint64 key, const std::vector<QVariant> &values,
     st.bind(n + 1, key);
     st.exec();
     if (connection().changes() == 0) {
-        cache_.erase(key);
+        forgetRow(key);
         rowsValid_ = false;
         throwError(dbmsg::recordGone());
     }
-    cache_[key].assign(values.begin(), values.begin() + qsizetype(changed.size()));
+    std::vector<QVariant> &row = cache_[key];
+    if (showsRow(row))
+        holdRow();
+    row.assign(values.begin(), values.begin() + qsizetype(changed.size()));
     rowWritten(key);
     if (reorders) {
         rowsValid_ = false;
@@ -595,7 +618,7 @@ void Table::deleteRow(qint64 key)
     Stmt st = connection().prepare(schema_->deleteByRowid, tableName_);
     st.bind(1, key);
     st.exec();
-    cache_.erase(key);
+    forgetRow(key);
     rowWritten(key);
     if (rowsValid_) {
         const auto it = std::find(rows_.begin(), rows_.end(), key);
@@ -611,7 +634,7 @@ void Table::rowsChanged()
     rowsValid_ = false;
     rows_.clear();
     rowPos_.clear();
-    cache_.clear();
+    forgetRows();
 }
 
 void Table::reloadRowList()
@@ -734,7 +757,7 @@ std::optional<qint64> Table::firstMatch(const QString &condition, const QVariant
             return std::nullopt;
         const qint64 key = st.int64(0);
         if (cache_.size() >= kMaxCachedRows)
-            cache_.clear();
+            forgetRows();
         cacheRow(key, st, 1);
         return key;
     }

@@ -145,6 +145,8 @@ private:
     QString rangeSql(const QVariantList &start, const QVariantList &end, QVariantList &params);
     std::optional<qint64> firstMatch(const QString &condition, const QVariantList &params);
     std::vector<QVariant> &cacheRow(qint64 key, const Stmt &st, int firstColumn);
+    void forgetRow(qint64 key);
+    void forgetRows();
     void rowWritten(qint64 key);
     void setRange(std::optional<Range> range);
     void startKeyEditing(bool start);
