@@ -248,9 +248,9 @@ void Stmt::bindText(int index, QStringView text)
             *out++ = char(0x80 | (c & 0x3F));
         } else {
             const QByteArray bytes = text.toUtf8();
-            const int rc = sqlite3_bind_text64(stmt_, index, bytes.constData(),
-                                               sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT,
-                                               SQLITE_UTF8);
+            const int rc
+                = sqlite3_bind_text64(stmt_, index, bytes.constData(), sqlite3_uint64(bytes.size()),
+                                      SQLITE_TRANSIENT, SQLITE_UTF8);
             if (rc != SQLITE_OK)
                 conn_->fail(rc, table_);
             return;
@@ -464,18 +464,39 @@ void Connection::setJournal(Journal journal, const QString &forTable)
 {
     // Shared master folders keep the rollback journal (other machines reach them over the
     // network and cannot share the log's memory); the per-user work folder takes the
-    // write-ahead log, whose commits need no flush of their own.
-    if (journal == Journal::Keep || (journal == Journal::Wal) == wal_ || depth_ > 0)
+    // write-ahead log, whose commits need no flush of their own. The database file keeps
+    // the mode, so a folder named directly gets what its alias chose. The mode cannot
+    // change inside a transaction: an alias opened then has its way when it ends.
+    if (journal == Journal::Keep)
         return;
-    const bool wal = journal == Journal::Wal;
-    Stmt mode = prepare(wal ? QStringLiteral("PRAGMA journal_mode=WAL")
-                            : QStringLiteral("PRAGMA journal_mode=DELETE"),
+    if ((journal == Journal::Wal) == wal_) {
+        pendingJournal_ = Journal::Keep;
+        return;
+    }
+    if (depth_ > 0) {
+        pendingJournal_ = journal;
+        return;
+    }
+    pendingJournal_ = Journal::Keep;
+    Stmt mode = prepare(journal == Journal::Wal ? QStringLiteral("PRAGMA journal_mode=WAL")
+                                                : QStringLiteral("PRAGMA journal_mode=DELETE"),
                         forTable);
     mode.step();
     wal_ = mode.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
     exec(wal_ ? QStringLiteral("PRAGMA synchronous=NORMAL")
               : QStringLiteral("PRAGMA synchronous=FULL"),
          forTable);
+}
+
+void Connection::takePendingJournal()
+{
+    if (pendingJournal_ == Journal::Keep)
+        return;
+    try {
+        setJournal(pendingJournal_, {});
+    } catch (const DbError &) {
+        // Another process has the folder open: the next component opened tries again.
+    }
 }
 
 void Connection::dropUnused()
@@ -721,6 +742,7 @@ void Connection::commit()
         invalidateUsers();
         throw;
     }
+    takePendingJournal();
 }
 
 void Connection::rollback()
@@ -735,6 +757,7 @@ void Connection::rollback()
     if (!sqlite3_get_autocommit(db_))
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     invalidateUsers();
+    takePendingJournal();
 }
 
 void Connection::tableRowsChanged(const QString &tableName)

@@ -159,6 +159,7 @@ private:
     Stmt borrow(CachedStmt &cached, const QString &sql, const QString &table);
     void pruneStatements();
     void setJournal(Journal journal, const QString &forTable);
+    void takePendingJournal();
     void finalizeAll();
     void invalidateUsers();
 
@@ -174,6 +175,7 @@ private:
     int schemaVersion_ = -1;
     int depth_ = 0;
     bool wal_ = false;
+    Journal pendingJournal_ = Journal::Keep; // asked for inside a transaction
     bool rollbackOnly_ = false;
     std::set<DataSet *> users_;
 };

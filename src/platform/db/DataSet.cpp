@@ -721,7 +721,8 @@ void DataSet::calculateFields()
 void DataSet::fieldChanged(Field &field)
 {
     modified_ = true;
-    if (autoCalcFields_ && field.kind_ == FieldKind::Data && fields_.size() > size_t(dataFieldCount_))
+    if (autoCalcFields_ && field.kind_ == FieldKind::Data
+        && fields_.size() > size_t(dataFieldCount_))
         calculateFields();
     if (!sources_.empty())
         notify(DataEvent::FieldChange, &field);

@@ -28,7 +28,7 @@ IndexDef toIndexDef(const IndexSchema &ix)
     def.name = ix.name;
     def.fields = ix.fields;
     def.primary = ix.primary;
-    def.unique = ix.unique && !ix.primary;
+    def.unique = ix.unique; // a primary index is unique, as the catalog declares it
     def.caseInsensitive = ix.caseInsensitive;
     def.descending = ix.descending;
     return def;
