@@ -446,15 +446,16 @@ std::shared_ptr<Connection> Connection::get(const QString &folder, bool create, 
     sqlite3_busy_timeout(db, 5000);
     collation::registerAll(db);
     conn->exec(QStringLiteral("SELECT count(*) FROM sqlite_master"), forTable);
+    // Sorts and other passing work stay in memory; no file of a folder is mapped (a
+    // damaged or shrunk file would stop the program instead of giving an error).
+    conn->exec(QStringLiteral("PRAGMA temp_store=MEMORY"), forTable);
     {
         Stmt mode = conn->prepare(QStringLiteral("PRAGMA journal_mode"), forTable);
         mode.step();
         conn->wal_
             = mode.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
     }
-    conn->exec(conn->wal_ ? QStringLiteral("PRAGMA synchronous=NORMAL")
-                          : QStringLiteral("PRAGMA synchronous=FULL"),
-               forTable);
+    conn->journalChanged(forTable);
     conn->setJournal(journal, forTable);
     registry().insert(key, conn);
     return conn;
@@ -483,8 +484,19 @@ void Connection::setJournal(Journal journal, const QString &forTable)
                         forTable);
     mode.step();
     wal_ = mode.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+    journalChanged(forTable);
+}
+
+// The write-ahead log of the per-user work folder needs no flush per commit (a killed
+// program loses nothing committed); its pages stay cached as the estimates grow. Folders
+// in the rollback journal flush every commit and keep SQLite's default cache.
+void Connection::journalChanged(const QString &forTable)
+{
     exec(wal_ ? QStringLiteral("PRAGMA synchronous=NORMAL")
               : QStringLiteral("PRAGMA synchronous=FULL"),
+         forTable);
+    exec(wal_ ? QStringLiteral("PRAGMA cache_size=-16384")
+              : QStringLiteral("PRAGMA cache_size=-2000"),
          forTable);
 }
 

@@ -160,6 +160,7 @@ private:
     void pruneStatements();
     void setJournal(Journal journal, const QString &forTable);
     void takePendingJournal();
+    void journalChanged(const QString &forTable);
     void finalizeAll();
     void invalidateUsers();
 
