@@ -798,7 +798,7 @@ void DataSet::doInsert(bool append)
     view_ = nullptr;
     for (QVariant &value : buf_)
         if (value.isValid())
-            value = QVariant();
+            value.clear();
     setState(DataSetState::Insert);
     try {
         onNewRecord();
