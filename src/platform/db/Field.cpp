@@ -142,6 +142,12 @@ double DateTimeToDays(const QDateTime &value)
 
 QDateTime DaysToDateTime(double days)
 {
+    // A local time takes a look-up of the zone's offset to build; the rows of an estimate
+    // mostly carry the same day.
+    thread_local double lastDays = std::numeric_limits<double>::quiet_NaN();
+    thread_local QDateTime last;
+    if (days == lastDays)
+        return last;
     const double whole = std::floor(days);
     qint64 ms = qRound64((days - whole) * 86400000.0);
     QDate date = kDayZero.addDays(qint64(whole));
@@ -149,7 +155,9 @@ QDateTime DaysToDateTime(double days)
         ms -= 86400000;
         date = date.addDays(1);
     }
-    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(ms)));
+    last = QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(ms)));
+    lastDays = days;
+    return last;
 }
 
 Field::Field(DataSet &owner, const QString &name, FieldType type, int size, FieldKind kind)
