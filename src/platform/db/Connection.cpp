@@ -643,7 +643,9 @@ void Connection::schemaChanged()
 
 std::shared_ptr<TableSchema> Connection::schema(const QString &tableName)
 {
-    {
+    // Another process may change tables between transactions, never during one of ours
+    // (it holds the write lock): inside one, the first look suffices.
+    if (depth_ == 0 || !schemaSeenInTransaction_ || schemaVersion_ < 0) {
         Stmt v = prepare(QStringLiteral("PRAGMA schema_version"), tableName);
         v.step();
         const int version = int(v.int64(0));
@@ -651,6 +653,7 @@ std::shared_ptr<TableSchema> Connection::schema(const QString &tableName)
             schemas_.clear();
             schemaVersion_ = version;
         }
+        schemaSeenInTransaction_ = depth_ > 0;
     }
     const QString key = tableName.toUpper();
     if (auto cached = schemas_.value(key))
@@ -724,6 +727,7 @@ void Connection::begin()
 {
     if (depth_++ == 0) {
         rollbackOnly_ = false;
+        schemaSeenInTransaction_ = false;
         try {
             exec(QStringLiteral("BEGIN IMMEDIATE"));
         } catch (...) {

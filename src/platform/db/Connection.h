@@ -31,6 +31,8 @@ struct IndexSchema {
     bool descending = false;
 };
 
+struct TableOrder; // the order of a table's rows under an index (Table.cpp)
+
 struct TableSchema {
     QString name; // as created ("Z9kenmei.DB")
     QList<FieldDef> fields;
@@ -50,6 +52,7 @@ struct TableSchema {
     SqlText selectPage; // rowid and every column of up to kPageRows rows by rowid
     static constexpr int kPageRows = 32;
     mutable QHash<QByteArray, SqlText> updateByRowid; // by the mask of the changed fields
+    mutable QHash<QString, std::shared_ptr<const TableOrder>> orders; // by index
     void makeStatements();
 };
 
@@ -174,6 +177,7 @@ private:
     std::unordered_map<quint64, CachedStmt> byId_;
     QHash<QString, std::shared_ptr<TableSchema>> schemas_; // upper-case table name
     int schemaVersion_ = -1;
+    bool schemaSeenInTransaction_ = false; // checked since the transaction began
     int depth_ = 0;
     bool wal_ = false;
     Journal pendingJournal_ = Journal::Keep; // asked for inside a transaction

@@ -48,9 +48,24 @@ Session &Session::Default()
 
 Session *Session::Find(const QString &sessionName)
 {
-    if (sessionName.trimmed().isEmpty() || key(sessionName) == key(kDefault))
+    // Every open asks: names are compared where they stand, without making keys.
+    const QStringView name = QStringView(sessionName).trimmed();
+    if (name.isEmpty() || name.compare(kDefault, Qt::CaseInsensitive) == 0)
         return &Default();
-    return sessions().value(key(sessionName), nullptr);
+    const auto &all = sessions();
+    for (auto it = all.cbegin(); it != all.cend(); ++it)
+        if (name.compare(it.key(), Qt::CaseInsensitive) == 0)
+            return it.value();
+    return nullptr;
+}
+
+const Session::Alias *Session::findAlias(const QString &alias) const
+{
+    const QStringView name = QStringView(alias).trimmed();
+    for (auto it = aliases_.cbegin(); it != aliases_.cend(); ++it)
+        if (name.compare(it.key(), Qt::CaseInsensitive) == 0)
+            return &it.value();
+    return nullptr;
 }
 
 QString Session::ConfigFileName()
@@ -86,7 +101,7 @@ void Session::loadConfig()
 
 bool Session::IsAlias(const QString &alias) const
 {
-    return aliases_.contains(key(alias));
+    return findAlias(alias) != nullptr;
 }
 
 QStringList Session::GetAliasNames() const
@@ -96,12 +111,19 @@ QStringList Session::GetAliasNames() const
 
 QMap<QString, QString> Session::GetAliasParams(const QString &alias) const
 {
-    return aliases_.value(key(alias)).params;
+    const Alias *found = findAlias(alias);
+    return found ? found->params : QMap<QString, QString>();
+}
+
+QString Session::AliasParam(const QString &alias, const QString &param) const
+{
+    const Alias *found = findAlias(alias);
+    return found ? found->params.value(param) : QString();
 }
 
 QString Session::AliasPath(const QString &alias) const
 {
-    return aliases_.value(key(alias)).params.value(kPath);
+    return AliasParam(alias, kPath);
 }
 
 void Session::AddStandardAlias(const QString &alias, const QString &path, const QString &driver)

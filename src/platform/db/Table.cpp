@@ -40,7 +40,7 @@ constexpr int kMaxCachedRows = 4096;
 
 } // namespace
 
-struct Table::Order {
+struct TableOrder {
     QStringList fields; // the index fields, as stored
     std::vector<int> idx; // their positions among the data fields
     QStringList exprs; // each as the index compares it
@@ -151,7 +151,7 @@ Journal journalFor(const QString &sessionName, const QString &databaseName)
     const Session *session = Session::Find(sessionName);
     if (!session)
         return Journal::Keep;
-    const QString journal = session->GetAliasParams(databaseName).value(QStringLiteral("JOURNAL"));
+    const QString journal = session->AliasParam(databaseName, QStringLiteral("JOURNAL"));
     return journal.compare(QLatin1String("WAL"), Qt::CaseInsensitive) == 0 ? Journal::Wal
                                                                            : Journal::Rollback;
 }
@@ -244,7 +244,14 @@ void Table::resolveOrder()
 {
     conditionsChanged();
     const auto sch = schema();
-    auto order = std::make_unique<Order>();
+    // The same index gives the same order to every component on the table.
+    const QString key = indexFieldNames_.isEmpty() ? QLatin1Char('I') + indexName_.toUpper()
+                                                   : QLatin1Char('F') + indexFieldNames_;
+    if (auto known = sch->orders.value(key)) {
+        order_ = std::move(known);
+        return;
+    }
+    auto order = std::make_shared<TableOrder>();
     const IndexSchema *primary = sch->primary();
     if (!indexFieldNames_.isEmpty()) {
         order->fields = splitFields(indexFieldNames_);
@@ -296,6 +303,7 @@ void Table::resolveOrder()
     }
     terms << QStringLiteral("rowid") + QLatin1String(dir);
     order->orderBy = terms.join(QLatin1Char(','));
+    sch->orders.insert(key, order);
     order_ = std::move(order);
 }
 
@@ -466,7 +474,8 @@ void Table::forgetRow(qint64 key)
 void Table::forgetRows()
 {
     holdRow();
-    cache_.clear();
+    if (!cache_.empty())
+        cache_.clear();
 }
 
 std::vector<QVariant> &Table::cacheRow(qint64 key, const Stmt &st, int firstColumn)

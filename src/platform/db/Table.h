@@ -11,6 +11,7 @@
 
 class Connection;
 class Stmt;
+struct TableOrder;
 struct TableSchema;
 
 enum IndexOption : unsigned {
@@ -114,7 +115,6 @@ protected:
     std::shared_ptr<Connection> folderConnection() override;
 
 private:
-    struct Order;
     struct Range {
         QVariantList start;
         QVariantList end;
@@ -168,7 +168,7 @@ private:
     // While open.
     mutable std::shared_ptr<Connection> conn_;
     mutable std::shared_ptr<TableSchema> schema_;
-    std::unique_ptr<Order> order_;
+    std::shared_ptr<const TableOrder> order_;
     std::optional<Range> range_;
     std::optional<Range> masterRange_;
     bool editingStart_ = true; // SetKey state: which bound the fields write
