@@ -540,7 +540,7 @@ void Table::rowWritten(qint64 key)
 
 void Table::rowWrittenElsewhere(const QString &tableName, qint64 key)
 {
-    if (schema_ && tableName.compare(schema_->name, Qt::CaseInsensitive) == 0)
+    if (!cache_.empty() && schema_ && tableName.compare(schema_->name, Qt::CaseInsensitive) == 0)
         forgetRow(key);
 }
 
