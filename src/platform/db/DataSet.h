@@ -199,17 +199,14 @@ protected:
     virtual qint64 rowKey(int pos) = 0;
     virtual int positionOf(qint64 key) = 0; // -1 when not among the rows
     // The data fields of a row (fresh: read again, not from a cache); null when gone. The
-    // values stay valid until the next read or write of this data set.
+    // current record is shown straight from the row while browsing: before a cursor
+    // changes or drops a row it read, it calls holdRow().
     virtual const std::vector<QVariant> *fetchRow(qint64 key, bool fresh = false) = 0;
     // The same for the row at a position; a walk forward may read the rows after it too.
     virtual const std::vector<QVariant> *fetchRowAt(int pos) { return fetchRow(rowKey(pos)); }
-    // Another component of the process wrote or deleted the row of the table: values of it
-    // read before are old.
-    virtual void rowWrittenElsewhere(const QString &tableName, qint64 key)
-    {
-        Q_UNUSED(tableName);
-        Q_UNUSED(key);
-    }
+    // Another component of the process wrote or deleted the row (tableName, key): what was
+    // read of it is old.
+    virtual void rowWrittenElsewhere(const QString &, qint64) { }
     // Writes a new row from the data fields' values (filling in auto-increment values) and
     // answers its key.
     virtual qint64 insertRow(std::vector<QVariant> &values) = 0;

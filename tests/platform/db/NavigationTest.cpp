@@ -267,6 +267,25 @@ INSTANTIATE_TEST_SUITE_P(Writes, OtherWriteTest,
                                            OtherWriteCase {"Delete", true, "3/valve"}),
                          [](const auto &info) { return info.param.name; });
 
+// A walk reads rows ahead of the record it stands on; a row another component posts
+// meanwhile shows as posted once the walk gets there.
+TEST_F(Lines, AWalkSeesWhatAnotherComponentPostedAhead)
+{
+    auto walker = lines();
+    walker->Open();
+    walker->SetRange({"FrmMis", 0}, {"FrmMis", 0});
+    walker->Next();
+    ASSERT_EQ(walker->FieldByName("fGyoNo").AsInteger(), 2);
+    auto other = lines();
+    other->Open();
+    ASSERT_TRUE(other->FindKey({"FrmMis", 0, 3}));
+    other->Edit();
+    other->FieldByName("fMei").SetAsString("新");
+    other->Post();
+    walker->Next();
+    EXPECT_EQ(walker->FieldByName("fMei").AsString(), "新");
+}
+
 // More rows than a component keeps read at once: walks forth and back see every row as
 // posted, and a record shown from another row in between leaves the current one as it was.
 TEST_F(DbTest, WalksMoreRowsThanAreKeptRead)
