@@ -354,27 +354,45 @@ qint64 Stmt::int64(int column) const
     return sqlite3_column_int64(stmt_, column);
 }
 
-QVariant Stmt::value(int column) const
+namespace {
+
+// A column's value built where it is to stay (no temporary to move and destroy).
+template<class Place>
+void placeValue(sqlite3_stmt *stmt, int column, Place place)
 {
     // One call for the column, then the value's own accessors (no second column lookup).
-    sqlite3_value *v = sqlite3_column_value(stmt_, column);
+    sqlite3_value *v = sqlite3_column_value(stmt, column);
     switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER:
-        return QVariant(qint64(sqlite3_value_int64(v)));
+        place(qint64(sqlite3_value_int64(v)));
+        break;
     case SQLITE_FLOAT:
-        return QVariant(sqlite3_value_double(v));
+        place(sqlite3_value_double(v));
+        break;
     case SQLITE_TEXT: {
         const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(v));
-        return QVariant(QString::fromUtf8(text, sqlite3_value_bytes(v)));
+        place(QString::fromUtf8(text, sqlite3_value_bytes(v)));
+        break;
     }
     case SQLITE_BLOB: {
         const auto *data = static_cast<const char *>(sqlite3_value_blob(v));
         const int size = sqlite3_value_bytes(v);
-        return QVariant(size > 0 ? QByteArray(data, size) : QByteArray(""));
+        place(size > 0 ? QByteArray(data, size) : QByteArray(""));
+        break;
     }
     default:
-        return QVariant();
+        place(QVariant());
     }
+}
+
+} // namespace
+
+QVariant Stmt::value(int column) const
+{
+    QVariant out;
+    placeValue(stmt_, column,
+               [&out](auto &&value) { out = QVariant(std::forward<decltype(value)>(value)); });
+    return out;
 }
 
 void Stmt::readRow(std::vector<QVariant> &row, int firstColumn, int count) const
@@ -382,7 +400,9 @@ void Stmt::readRow(std::vector<QVariant> &row, int firstColumn, int count) const
     row.clear();
     row.reserve(size_t(count));
     for (int c = firstColumn; c < firstColumn + count; ++c)
-        row.push_back(value(c));
+        placeValue(stmt_, c, [&row](auto &&value) {
+            row.emplace_back(std::forward<decltype(value)>(value));
+        });
 }
 
 int Stmt::columnCount() const
