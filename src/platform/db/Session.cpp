@@ -8,6 +8,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace {
 
 QHash<QString, Session *> &sessions()
@@ -19,6 +21,11 @@ QHash<QString, Session *> &sessions()
 QString key(const QString &name)
 {
     return name.trimmed().toUpper();
+}
+
+bool isAscii(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
 }
 
 const QString kPath = QStringLiteral("PATH");
@@ -56,7 +63,8 @@ Session *Session::Find(const QString &sessionName)
     for (auto it = all.cbegin(); it != all.cend(); ++it)
         if (name.compare(it.key(), Qt::CaseInsensitive) == 0)
             return it.value();
-    return nullptr;
+    // Letters whose upper case is longer ("ß") fold otherwise: the key as made.
+    return isAscii(name) ? nullptr : all.value(key(sessionName), nullptr);
 }
 
 const Session::Alias *Session::findAlias(const QString &alias) const
@@ -65,7 +73,10 @@ const Session::Alias *Session::findAlias(const QString &alias) const
     for (auto it = aliases_.cbegin(); it != aliases_.cend(); ++it)
         if (name.compare(it.key(), Qt::CaseInsensitive) == 0)
             return &it.value();
-    return nullptr;
+    if (isAscii(name))
+        return nullptr;
+    const auto it = aliases_.constFind(key(alias));
+    return it == aliases_.cend() ? nullptr : &it.value();
 }
 
 QString Session::ConfigFileName()
