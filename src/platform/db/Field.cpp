@@ -195,7 +195,7 @@ int Field::DisplayWidth() const
     }
 }
 
-const QVariant &Field::raw() const
+inline const QVariant &Field::raw() const
 {
     DataSet &ds = *owner_;
     if (ds.state_ == DataSetState::Inactive)
