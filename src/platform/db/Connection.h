@@ -83,7 +83,6 @@ public:
     void bind(int index, const QVariant &value); // 1-based
     // A value as fields hold it: invalid for null, never a null of a type.
     void bindStored(int index, const QVariant &value);
-    void bindText(int index, QStringView text);
     void bindAll(const QVariantList &values, int first = 1);
     bool step(); // true while a row is there; DbError/KeyViolation on failure
     void exec(); // steps to the end
@@ -96,6 +95,7 @@ public:
 
 private:
     void bindValue(int index, const QVariant &value);
+    void bindText(int index, QStringView text);
 
     sqlite3_stmt *stmt_;
     class Connection *conn_;
