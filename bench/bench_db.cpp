@@ -145,9 +145,11 @@ struct Setup {
             Transaction tx(lines);
             int n = 0;
             for (int level = 0; level < kLevels; ++level) {
+                // The other levels share the other 4,800 lines.
+                const int other = level < kBigLevel ? level : level - 1;
                 const int count = level == kBigLevel ? 200
                                                      : (kLines - 200) / (kLevels - 1)
-                        + (level < (kLines - 200) % (kLevels - 1) ? 1 : 0);
+                        + (other < (kLines - 200) % (kLevels - 1) ? 1 : 0);
                 for (int row = 1; row <= count; ++row, ++n) {
                     lines.Append();
                     lines.FieldByName("fMisNo").SetAsString("FrmMis");
@@ -298,6 +300,55 @@ void BM_RawWalkLevel(benchmark::State &state)
     sqlite3_finalize(st);
 }
 BENCHMARK(BM_RawWalkLevel);
+
+// ---- walking the whole estimate, 5,000 lines
+
+void BM_WalkEstimate(benchmark::State &state)
+{
+    setup();
+    Table &t = openLines();
+    t.CancelRange();
+    for (auto _ : state) {
+        t.SetRange({"FrmMis"}, {"FrmMis"});
+        double sum = 0;
+        int lines = 0;
+        for (t.First(); !t.Eof(); t.Next()) {
+            sum += double(t.FieldByName("fKin").AsCurrency());
+            for (const char *a : kAmounts)
+                sum += t.FieldByName(a).AsFloat();
+            ++lines;
+        }
+        benchmark::DoNotOptimize(sum);
+        if (lines != kLines)
+            state.SkipWithError("wrong estimate");
+    }
+}
+BENCHMARK(BM_WalkEstimate)->Unit(benchmark::kMillisecond);
+
+void BM_RawWalkEstimate(benchmark::State &state)
+{
+    sqlite3 *db = setup().rawWork;
+    QString sql = "SELECT fKin";
+    for (const char *a : kAmounts)
+        sql += QString(",") + a;
+    sql += " FROM \"Z9MEISAI.DB\" WHERE fMisNo='FrmMis' ORDER BY fKouNo, fGyoNo";
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr);
+    CHECK_PREPARED(db, st);
+    for (auto _ : state) {
+        double sum = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            sum += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)))
+                       .toDouble();
+            for (int c = 1; c < 1 + int(std::size(kAmounts)); ++c)
+                sum += sqlite3_column_double(st, c);
+        }
+        sqlite3_reset(st);
+        benchmark::DoNotOptimize(sum);
+    }
+    sqlite3_finalize(st);
+}
+BENCHMARK(BM_RawWalkEstimate)->Unit(benchmark::kMillisecond);
 
 // ---- FindKey on the 100,000-item master
 

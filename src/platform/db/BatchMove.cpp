@@ -30,16 +30,16 @@ void BatchMove::Execute()
     auto conn = static_cast<DataSet &>(dst).folderConnection();
     const auto schema = conn->requireSchema(dst.TableName());
     const int columns = int(schema->fields.size());
-    const QString &sql = schema->insertRow;
+    const SqlText &sql = schema->insertRow;
     conn->begin();
     try {
         for (int p = first; p < first + count; ++p) {
-            const auto *data = src.fetchRow(src.rowKey(p));
+            const auto *data = src.fetchRowAt(p);
             if (!data)
                 continue;
             Stmt st = conn->prepare(sql, dst.TableName());
             for (int c = 0; c < columns; ++c)
-                st.bind(c + 1, size_t(c) < data->size() ? (*data)[size_t(c)] : QVariant());
+                st.bindStored(c + 1, size_t(c) < data->size() ? (*data)[size_t(c)] : QVariant());
             st.exec();
             ++moved_;
         }

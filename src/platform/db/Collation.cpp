@@ -50,10 +50,28 @@ char32_t nextUtf8(const unsigned char *&p, const unsigned char *end)
     return ch;
 }
 
-int compareUtf8(const unsigned char *a, int na, const unsigned char *b, int nb,
-                bool caseInsensitive)
+bool isContinuation(unsigned char c)
 {
-    const unsigned char *pa = a, *ea = a + na, *pb = b, *eb = b + nb;
+    return (c & 0xC0) == 0x80;
+}
+
+// Two ASCII bytes that are one letter in either case.
+bool sameLetter(unsigned char a, unsigned char b)
+{
+    const unsigned char upper = a & ~0x20;
+    return (a ^ b) == 0x20 && upper >= 'A' && upper <= 'Z';
+}
+
+// The characters of the texts from byte i on, where the texts may first differ.
+[[gnu::noinline]] int compareFrom(const unsigned char *a, int na, const unsigned char *b, int nb,
+                                  int i, bool caseInsensitive)
+{
+    // Bytes alike before i decode alike, and a byte that is no UTF-8 continuation always
+    // begins a character: going back to one gives the order of comparing character by
+    // character from the start.
+    while (i > 0 && ((i < na && isContinuation(a[i])) || (i < nb && isContinuation(b[i]))))
+        --i;
+    const unsigned char *pa = a + i, *ea = a + na, *pb = b + i, *eb = b + nb;
     while (pa < ea && pb < eb) {
         if (*pa < 0x80 && *pb < 0x80) {
             const quint32 ca = fold(quint32(*pa) << 8, caseInsensitive);
@@ -76,19 +94,48 @@ int compareUtf8(const unsigned char *a, int na, const unsigned char *b, int nb,
     if (caseInsensitive)
         return 0;
     // Equal in CP932 but not the same text (characters CP932 lacks): keep them apart.
-    const int n = std::memcmp(a, b, size_t(qMin(na, nb)));
-    return n != 0 ? n : na - nb;
+    const int c = std::memcmp(a, b, size_t(qMin(na, nb)));
+    return c != 0 ? c : na - nb;
 }
+
+// Most keys share a long head (the estimate key, ASCII codes): the bytes both texts have
+// alike are passed over before any character is decoded.
+inline int compareKeys(const unsigned char *a, int na, const unsigned char *b, int nb,
+                       bool caseInsensitive)
+{
+    const int n = qMin(na, nb);
+    int i = 0;
+    if (caseInsensitive) {
+        while (i < n && (a[i] == b[i] || sameLetter(a[i], b[i])))
+            ++i;
+    } else {
+        while (i < n && a[i] == b[i])
+            ++i;
+    }
+    if (i == n && na == nb)
+        return 0;
+    return compareFrom(a, na, b, nb, i, caseInsensitive);
+}
+
+} // namespace
+
+int compareUtf8(const unsigned char *a, int na, const unsigned char *b, int nb,
+                bool caseInsensitive)
+{
+    return compareKeys(a, na, b, nb, caseInsensitive);
+}
+
+namespace {
 
 int collateCp932(void *, int na, const void *a, int nb, const void *b)
 {
-    return compareUtf8(static_cast<const unsigned char *>(a), na,
+    return compareKeys(static_cast<const unsigned char *>(a), na,
                        static_cast<const unsigned char *>(b), nb, false);
 }
 
 int collateNoCase(void *, int na, const void *a, int nb, const void *b)
 {
-    return compareUtf8(static_cast<const unsigned char *>(a), na,
+    return compareKeys(static_cast<const unsigned char *>(a), na,
                        static_cast<const unsigned char *>(b), nb, true);
 }
 

@@ -14,6 +14,10 @@ inline constexpr const char *kNoCase = "ZM_NOCASE";
 
 void registerAll(sqlite3 *db);
 
+// The orders on UTF-8 texts (the collations' own comparison): < 0, 0, > 0.
+int compareUtf8(const unsigned char *a, int na, const unsigned char *b, int nb,
+                bool caseInsensitive);
+
 // The same orders on UTF-16 texts: < 0, 0, > 0.
 int compare(QStringView a, QStringView b, bool caseInsensitive);
 

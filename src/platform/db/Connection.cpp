@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QVarLengthArray>
 
 #include <sqlite3.h>
 
@@ -142,6 +143,18 @@ FieldDef fieldFromDecl(const QString &name, const QString &declType, bool notNul
     return f;
 }
 
+SqlText::SqlText(QString text) : text_(std::move(text))
+{
+    // Like texts share a number, so that components made afresh find the statements their
+    // predecessors prepared. The texts are the layer's own (values are bound, never pasted):
+    // there are as many as tables and kinds of conditions.
+    static QHash<QString, quint64> numbers;
+    auto it = numbers.constFind(text_);
+    if (it == numbers.constEnd())
+        it = numbers.insert(text_, quint64(numbers.size()) + 1);
+    id_ = *it;
+}
+
 const IndexSchema *TableSchema::primary() const
 {
     for (const IndexSchema &ix : indexes)
@@ -172,19 +185,26 @@ void TableSchema::makeStatements()
 {
     const QString table = quoteIdent(name);
     const QString &cols = columns = selectList();
-    selectByRowid = QStringLiteral("SELECT ") + cols + QStringLiteral(" FROM ") + table
-        + QStringLiteral(" WHERE rowid=?");
-    insertRow = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + cols
-        + QStringLiteral(") VALUES (")
-        + QStringList(fields.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
-    deleteByRowid = QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE rowid=?");
+    selectByRowid = SqlText(QStringLiteral("SELECT ") + cols + QStringLiteral(" FROM ") + table
+                            + QStringLiteral(" WHERE rowid=?"));
+    insertRow = SqlText(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + cols
+                        + QStringLiteral(") VALUES (")
+                        + QStringList(fields.size(), QStringLiteral("?")).join(QLatin1Char(','))
+                        + QLatin1Char(')'));
+    deleteByRowid
+        = SqlText(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE rowid=?"));
+    selectPage = SqlText(QStringLiteral("SELECT rowid,") + cols + QStringLiteral(" FROM ") + table
+                         + QStringLiteral(" WHERE rowid IN (")
+                         + QStringList(kPageRows, QStringLiteral("?")).join(QLatin1Char(','))
+                         + QLatin1Char(')'));
 }
 
 // ---- Stmt
 
 Stmt::Stmt(Stmt &&other) noexcept
-    : stmt_(other.stmt_), conn_(other.conn_), table_(other.table_), owned_(other.owned_)
+    : stmt_(other.stmt_), conn_(other.conn_), table_(other.table_), cached_(other.cached_)
 {
+    Q_ASSERT(other.texts_.isEmpty()); // moved before anything is bound
     other.stmt_ = nullptr;
 }
 
@@ -192,58 +212,117 @@ Stmt::~Stmt()
 {
     if (!stmt_)
         return;
-    if (owned_) {
+    if (!cached_) {
         sqlite3_finalize(stmt_);
         return;
     }
     sqlite3_reset(stmt_);
-    sqlite3_clear_bindings(stmt_);
-    conn_->release(stmt_);
+    cached_->busy = false;
+}
+
+void Stmt::bindText(int index, QStringView text)
+{
+    // Characters of the basic plane are encoded here, into the borrow's own buffer while it
+    // has room (SQLite then keeps no copy); text with surrogates goes through Qt's encoder.
+    const qsizetype most = text.size() * 3;
+    const bool kept = texts_.size() + most <= texts_.capacity();
+    QVarLengthArray<char, 512> local;
+    char *start;
+    if (kept) {
+        start = texts_.data() + texts_.size();
+    } else {
+        local.resize(most);
+        start = local.data();
+    }
+    char *out = start;
+    for (const QChar qc : text) {
+        const char16_t c = qc.unicode();
+        if (c < 0x80) {
+            *out++ = char(c);
+        } else if (c < 0x800) {
+            *out++ = char(0xC0 | (c >> 6));
+            *out++ = char(0x80 | (c & 0x3F));
+        } else if (!qc.isSurrogate()) {
+            *out++ = char(0xE0 | (c >> 12));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+            *out++ = char(0x80 | (c & 0x3F));
+        } else {
+            const QByteArray bytes = text.toUtf8();
+            const int rc
+                = sqlite3_bind_text64(stmt_, index, bytes.constData(), sqlite3_uint64(bytes.size()),
+                                      SQLITE_TRANSIENT, SQLITE_UTF8);
+            if (rc != SQLITE_OK)
+                conn_->fail(rc, table_);
+            return;
+        }
+    }
+    if (kept)
+        texts_.resize(out - texts_.data());
+    const int rc = sqlite3_bind_text64(stmt_, index, start, sqlite3_uint64(out - start),
+                                       kept ? SQLITE_STATIC : SQLITE_TRANSIENT, SQLITE_UTF8);
+    if (rc != SQLITE_OK)
+        conn_->fail(rc, table_);
 }
 
 void Stmt::bind(int index, const QVariant &value)
 {
+    if (value.isValid() && !value.isNull())
+        bindValue(index, value);
+    else if (const int rc = sqlite3_bind_null(stmt_, index); rc != SQLITE_OK)
+        conn_->fail(rc, table_);
+}
+
+void Stmt::bindStored(int index, const QVariant &value)
+{
+    if (value.isValid())
+        bindValue(index, value);
+    else if (const int rc = sqlite3_bind_null(stmt_, index); rc != SQLITE_OK)
+        conn_->fail(rc, table_);
+}
+
+void Stmt::bindValue(int index, const QVariant &value)
+{
     int rc = SQLITE_OK;
-    if (!value.isValid() || value.isNull()) {
-        rc = sqlite3_bind_null(stmt_, index);
-    } else {
-        switch (value.typeId()) {
-        case QMetaType::Bool:
-            rc = sqlite3_bind_int(stmt_, index, value.toBool() ? 1 : 0);
-            break;
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::Long:
-        case QMetaType::LongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::ULongLong:
-            rc = sqlite3_bind_int64(stmt_, index, value.toLongLong());
-            break;
-        case QMetaType::Double:
-        case QMetaType::Float:
-            rc = sqlite3_bind_double(stmt_, index, value.toDouble());
-            break;
-        case QMetaType::QByteArray: {
-            const QByteArray bytes = value.toByteArray();
-            rc = bytes.isEmpty()
-                ? sqlite3_bind_zeroblob(stmt_, index, 0)
-                : sqlite3_bind_blob64(stmt_, index, bytes.constData(), sqlite3_uint64(bytes.size()),
-                                      SQLITE_TRANSIENT);
-            break;
-        }
-        case QMetaType::QDateTime:
-            rc = sqlite3_bind_double(stmt_, index, DateTimeToDays(value.toDateTime()));
-            break;
-        case QMetaType::QDate:
-            rc = sqlite3_bind_double(stmt_, index, DateTimeToDays(value.toDate().startOfDay()));
-            break;
-        default: {
-            const QByteArray utf8 = value.toString().toUtf8();
-            rc = sqlite3_bind_text64(stmt_, index, utf8.constData(), sqlite3_uint64(utf8.size()),
-                                     SQLITE_TRANSIENT, SQLITE_UTF8);
-        }
-        }
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        rc = sqlite3_bind_int(stmt_, index, value.toBool() ? 1 : 0);
+        break;
+    case QMetaType::LongLong:
+        rc = sqlite3_bind_int64(stmt_, index, *static_cast<const qint64 *>(value.constData()));
+        break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::ULongLong:
+        rc = sqlite3_bind_int64(stmt_, index, value.toLongLong());
+        break;
+    case QMetaType::Double:
+        rc = sqlite3_bind_double(stmt_, index, *static_cast<const double *>(value.constData()));
+        break;
+    case QMetaType::Float:
+        rc = sqlite3_bind_double(stmt_, index, value.toDouble());
+        break;
+    case QMetaType::QString:
+        bindText(index, *static_cast<const QString *>(value.constData()));
+        return;
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        rc = bytes.isEmpty() ? sqlite3_bind_zeroblob(stmt_, index, 0)
+                             : sqlite3_bind_blob64(stmt_, index, bytes.constData(),
+                                                   sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    case QMetaType::QDateTime:
+        rc = sqlite3_bind_double(stmt_, index, DateTimeToDays(value.toDateTime()));
+        break;
+    case QMetaType::QDate:
+        rc = sqlite3_bind_double(stmt_, index, DateTimeToDays(value.toDate().startOfDay()));
+        break;
+    default:
+        bindText(index, value.toString());
+        return;
     }
     if (rc != SQLITE_OK)
         conn_->fail(rc, table_);
@@ -275,25 +354,55 @@ qint64 Stmt::int64(int column) const
     return sqlite3_column_int64(stmt_, column);
 }
 
-QVariant Stmt::value(int column) const
+namespace {
+
+// A column's value built where it is to stay (no temporary to move and destroy).
+template<class Place>
+void placeValue(sqlite3_stmt *stmt, int column, Place place)
 {
-    switch (sqlite3_column_type(stmt_, column)) {
+    // One call for the column, then the value's own accessors (no second column lookup).
+    sqlite3_value *v = sqlite3_column_value(stmt, column);
+    switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER:
-        return QVariant(qint64(sqlite3_column_int64(stmt_, column)));
+        place(qint64(sqlite3_value_int64(v)));
+        break;
     case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(stmt_, column));
+        place(sqlite3_value_double(v));
+        break;
     case SQLITE_TEXT: {
-        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, column));
-        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(stmt_, column)));
+        const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(v));
+        place(QString::fromUtf8(text, sqlite3_value_bytes(v)));
+        break;
     }
     case SQLITE_BLOB: {
-        const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt_, column));
-        const int size = sqlite3_column_bytes(stmt_, column);
-        return QVariant(size > 0 ? QByteArray(data, size) : QByteArray(""));
+        const auto *data = static_cast<const char *>(sqlite3_value_blob(v));
+        const int size = sqlite3_value_bytes(v);
+        place(size > 0 ? QByteArray(data, size) : QByteArray(""));
+        break;
     }
     default:
-        return QVariant();
+        place(QVariant());
     }
+}
+
+} // namespace
+
+QVariant Stmt::value(int column) const
+{
+    QVariant out;
+    placeValue(stmt_, column,
+               [&out](auto &&value) { out = QVariant(std::forward<decltype(value)>(value)); });
+    return out;
+}
+
+void Stmt::readRow(std::vector<QVariant> &row, int firstColumn, int count) const
+{
+    row.clear();
+    row.reserve(size_t(count));
+    for (int c = firstColumn; c < firstColumn + count; ++c)
+        placeValue(stmt_, c, [&row](auto &&value) {
+            row.emplace_back(std::forward<decltype(value)>(value));
+        });
 }
 
 int Stmt::columnCount() const
@@ -305,11 +414,17 @@ int Stmt::columnCount() const
 
 QString Connection::canonical(const QString &folder)
 {
+    // Every open of a component asks: the file system is asked once per folder that exists.
+    static QHash<QString, QString> known;
+    if (const auto it = known.constFind(folder); it != known.constEnd())
+        return *it;
     QFileInfo info(folder);
-    QString path = info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
-    path = QDir::cleanPath(path);
+    const bool exists = info.exists();
+    QString path = QDir::cleanPath(exists ? info.canonicalFilePath() : info.absoluteFilePath());
     while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
         path.chop(1);
+    if (exists && QDir::isAbsolutePath(folder))
+        known.insert(folder, path);
     return path;
 }
 
@@ -334,6 +449,9 @@ std::shared_ptr<Connection> Connection::get(const QString &folder, bool create, 
     if (!create && !QFileInfo::exists(file))
         throw DbError(dbmsg::tableNotFound(), forTable, folder);
 
+    // The layer reads no memory statistics of SQLite: its allocations need no lock for them.
+    static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    Q_UNUSED(configured);
     sqlite3 *db = nullptr;
     const int flags
         = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
@@ -348,15 +466,16 @@ std::shared_ptr<Connection> Connection::get(const QString &folder, bool create, 
     sqlite3_busy_timeout(db, 5000);
     collation::registerAll(db);
     conn->exec(QStringLiteral("SELECT count(*) FROM sqlite_master"), forTable);
+    // Sorts and other passing work stay in memory; no file of a folder is mapped (a
+    // damaged or shrunk file would stop the program instead of giving an error).
+    conn->exec(QStringLiteral("PRAGMA temp_store=MEMORY"), forTable);
     {
         Stmt mode = conn->prepare(QStringLiteral("PRAGMA journal_mode"), forTable);
         mode.step();
         conn->wal_
             = mode.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
     }
-    conn->exec(conn->wal_ ? QStringLiteral("PRAGMA synchronous=NORMAL")
-                          : QStringLiteral("PRAGMA synchronous=FULL"),
-               forTable);
+    conn->journalChanged(forTable);
     conn->setJournal(journal, forTable);
     registry().insert(key, conn);
     return conn;
@@ -366,18 +485,50 @@ void Connection::setJournal(Journal journal, const QString &forTable)
 {
     // Shared master folders keep the rollback journal (other machines reach them over the
     // network and cannot share the log's memory); the per-user work folder takes the
-    // write-ahead log, whose commits need no flush of their own.
-    if (journal == Journal::Keep || (journal == Journal::Wal) == wal_ || depth_ > 0)
+    // write-ahead log, whose commits need no flush of their own. The database file keeps
+    // the mode, so a folder named directly gets what its alias chose. The mode cannot
+    // change inside a transaction: an alias opened then has its way when it ends.
+    if (journal == Journal::Keep)
         return;
-    const bool wal = journal == Journal::Wal;
-    Stmt mode = prepare(wal ? QStringLiteral("PRAGMA journal_mode=WAL")
-                            : QStringLiteral("PRAGMA journal_mode=DELETE"),
+    if ((journal == Journal::Wal) == wal_) {
+        pendingJournal_ = Journal::Keep;
+        return;
+    }
+    if (depth_ > 0) {
+        pendingJournal_ = journal;
+        return;
+    }
+    pendingJournal_ = Journal::Keep;
+    Stmt mode = prepare(journal == Journal::Wal ? QStringLiteral("PRAGMA journal_mode=WAL")
+                                                : QStringLiteral("PRAGMA journal_mode=DELETE"),
                         forTable);
     mode.step();
     wal_ = mode.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+    journalChanged(forTable);
+}
+
+// The write-ahead log of the per-user work folder needs no flush per commit (a killed
+// program loses nothing committed); its pages stay cached as the estimates grow. Folders
+// in the rollback journal flush every commit and keep SQLite's default cache.
+void Connection::journalChanged(const QString &forTable)
+{
     exec(wal_ ? QStringLiteral("PRAGMA synchronous=NORMAL")
               : QStringLiteral("PRAGMA synchronous=FULL"),
          forTable);
+    exec(wal_ ? QStringLiteral("PRAGMA cache_size=-16384")
+              : QStringLiteral("PRAGMA cache_size=-2000"),
+         forTable);
+}
+
+void Connection::takePendingJournal()
+{
+    if (pendingJournal_ == Journal::Keep)
+        return;
+    try {
+        setJournal(pendingJournal_, {});
+    } catch (const DbError &) {
+        // Another process has the folder open: the next component opened tries again.
+    }
 }
 
 void Connection::dropUnused()
@@ -401,42 +552,80 @@ Connection::~Connection()
 
 void Connection::finalizeAll()
 {
-    for (sqlite3_stmt *s : std::as_const(stmts_))
-        sqlite3_finalize(s);
-    stmts_.clear();
-    busy_.clear();
+    for (auto &[text, cached] : byText_)
+        sqlite3_finalize(cached.stmt);
+    for (auto &[id, cached] : byId_)
+        sqlite3_finalize(cached.stmt);
+    byText_.clear();
+    byId_.clear();
 }
 
-Stmt Connection::prepare(const QString &sql, const QString &table)
+Stmt Connection::borrow(CachedStmt &cached, const QString &sql, const QString &table)
 {
-    sqlite3_stmt *stmt = stmts_.value(sql);
-    if (stmt && !busy_.value(stmt)) {
-        busy_[stmt] = true;
-        return Stmt(stmt, this, table, false);
+    if (cached.stmt && !cached.busy) {
+        cached.busy = true;
+        return Stmt(cached.stmt, this, table, &cached);
     }
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt *fresh = nullptr;
     const int rc = sqlite3_prepare_v3(db_, utf8.constData(), int(utf8.size()),
-                                      stmt ? 0 : SQLITE_PREPARE_PERSISTENT, &fresh, nullptr);
+                                      cached.stmt ? 0 : SQLITE_PREPARE_PERSISTENT, &fresh, nullptr);
     if (rc != SQLITE_OK)
         fail(rc, table);
-    if (stmt) // a second borrow of a statement in use: its own copy, finalized after use
-        return Stmt(fresh, this, table, true);
-    // Texts that differ only in pasted values would pile up: start over now and then.
-    if (stmts_.size() >= 500) {
-        for (auto it = stmts_.begin(); it != stmts_.end();) {
-            if (busy_.value(it.value())) {
+    if (cached.stmt) // a second borrow of a statement in use: its own copy, finalized after use
+        return Stmt(fresh, this, table, nullptr);
+    cached.stmt = fresh;
+    cached.busy = true;
+    return Stmt(fresh, this, table, &cached);
+}
+
+// Texts that differ only in pasted values would pile up: start over now and then.
+void Connection::pruneStatements()
+{
+    if (byText_.size() + byId_.size() < 500)
+        return;
+    auto prune = [](auto &statements) {
+        for (auto it = statements.begin(); it != statements.end();) {
+            if (it->second.busy) {
                 ++it;
                 continue;
             }
-            busy_.remove(it.value());
-            sqlite3_finalize(it.value());
-            it = stmts_.erase(it);
+            sqlite3_finalize(it->second.stmt);
+            it = statements.erase(it);
         }
+    };
+    prune(byText_);
+    prune(byId_);
+}
+
+Stmt Connection::prepare(const QString &sql, const QString &table)
+{
+    const auto it = byText_.find(sql);
+    if (it != byText_.end())
+        return borrow(it->second, sql, table);
+    pruneStatements();
+    CachedStmt &cached = byText_[sql];
+    try {
+        return borrow(cached, sql, table);
+    } catch (...) {
+        byText_.erase(sql);
+        throw;
     }
-    stmts_.insert(sql, fresh);
-    busy_.insert(fresh, true);
-    return Stmt(fresh, this, table, false);
+}
+
+Stmt Connection::prepare(const SqlText &sql, const QString &table)
+{
+    const auto it = byId_.find(sql.id());
+    if (it != byId_.end())
+        return borrow(it->second, sql.text(), table);
+    pruneStatements();
+    CachedStmt &cached = byId_[sql.id()];
+    try {
+        return borrow(cached, sql.text(), table);
+    } catch (...) {
+        byId_.erase(sql.id());
+        throw;
+    }
 }
 
 qint64 Connection::lastInsertRowid() const
@@ -474,7 +663,9 @@ void Connection::schemaChanged()
 
 std::shared_ptr<TableSchema> Connection::schema(const QString &tableName)
 {
-    {
+    // Another process may change tables between transactions, never during one of ours
+    // (it holds the write lock): inside one, the first look suffices.
+    if (depth_ == 0 || !schemaSeenInTransaction_ || schemaVersion_ < 0) {
         Stmt v = prepare(QStringLiteral("PRAGMA schema_version"), tableName);
         v.step();
         const int version = int(v.int64(0));
@@ -482,6 +673,7 @@ std::shared_ptr<TableSchema> Connection::schema(const QString &tableName)
             schemas_.clear();
             schemaVersion_ = version;
         }
+        schemaSeenInTransaction_ = depth_ > 0;
     }
     const QString key = tableName.toUpper();
     if (auto cached = schemas_.value(key))
@@ -555,6 +747,7 @@ void Connection::begin()
 {
     if (depth_++ == 0) {
         rollbackOnly_ = false;
+        schemaSeenInTransaction_ = false;
         try {
             exec(QStringLiteral("BEGIN IMMEDIATE"));
         } catch (...) {
@@ -585,6 +778,7 @@ void Connection::commit()
         invalidateUsers();
         throw;
     }
+    takePendingJournal();
 }
 
 void Connection::rollback()
@@ -599,6 +793,7 @@ void Connection::rollback()
     if (!sqlite3_get_autocommit(db_))
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     invalidateUsers();
+    takePendingJournal();
 }
 
 void Connection::tableRowsChanged(const QString &tableName)
@@ -607,6 +802,13 @@ void Connection::tableRowsChanged(const QString &tableName)
     for (DataSet *ds : users)
         if (ds->ErrorTableName().compare(tableName, Qt::CaseInsensitive) == 0)
             ds->rowsChangedExternally();
+}
+
+void Connection::rowWritten(const DataSet *by, const QString &tableName, qint64 key)
+{
+    for (DataSet *ds : users_)
+        if (ds != by)
+            ds->rowWrittenElsewhere(tableName, key);
 }
 
 void Connection::invalidateUsers()

@@ -4,14 +4,18 @@
 // cache, the stored table definitions and the mapping of SQLite failures to DbError.
 
 #include "platform/db/Schema.h"
+#include "platform/db/SqlText.h"
 
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <QVariant>
 
 #include <memory>
 #include <set>
+#include <unordered_map>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -27,6 +31,8 @@ struct IndexSchema {
     bool descending = false;
 };
 
+struct TableOrder; // the order of a table's rows under an index (Table.cpp)
+
 struct TableSchema {
     QString name; // as created ("Z9kenmei.DB")
     QList<FieldDef> fields;
@@ -40,10 +46,13 @@ struct TableSchema {
 
     // Statements of the table, made once.
     QString columns; // every column, quoted, in order
-    QString selectByRowid;
-    QString insertRow;
-    QString deleteByRowid;
-    mutable QHash<QByteArray, QString> updateByRowid; // by the mask of the changed fields
+    SqlText selectByRowid;
+    SqlText insertRow;
+    SqlText deleteByRowid;
+    SqlText selectPage; // rowid and every column of up to kPageRows rows by rowid
+    static constexpr int kPageRows = 32;
+    mutable QHash<QByteArray, SqlText> updateByRowid; // by the mask of the changed fields
+    mutable QHash<QString, std::shared_ptr<const TableOrder>> orders; // by index
     void makeStatements();
 };
 
@@ -53,11 +62,18 @@ bool isTextType(FieldType type);
 QString columnSql(const FieldDef &field);
 FieldDef fieldFromDecl(const QString &name, const QString &declType, bool notNull);
 
-// A prepared statement borrowed from the cache; reset when the borrow ends.
+// A statement of a connection's cache and whether it is borrowed now.
+struct CachedStmt {
+    sqlite3_stmt *stmt = nullptr;
+    bool busy = false;
+};
+
+// A prepared statement borrowed from the cache (or, while the cached one is borrowed, a
+// copy of its own); reset when the borrow ends. Every borrower binds every parameter.
 class Stmt {
 public:
-    Stmt(sqlite3_stmt *stmt, class Connection *conn, const QString &table, bool owned)
-        : stmt_(stmt), conn_(conn), table_(table), owned_(owned)
+    Stmt(sqlite3_stmt *stmt, class Connection *conn, const QString &table, CachedStmt *cached)
+        : stmt_(stmt), conn_(conn), table_(table), cached_(cached)
     { }
     Stmt(Stmt &&other) noexcept;
     ~Stmt();
@@ -65,19 +81,29 @@ public:
     Stmt &operator=(const Stmt &) = delete;
 
     void bind(int index, const QVariant &value); // 1-based
+    // A value as fields hold it: invalid for null, never a null of a type.
+    void bindStored(int index, const QVariant &value);
     void bindAll(const QVariantList &values, int first = 1);
     bool step(); // true while a row is there; DbError/KeyViolation on failure
     void exec(); // steps to the end
     qint64 int64(int column) const;
+    // A column's value as the layer holds values: invalid for null, never a null of a type.
     QVariant value(int column) const;
+    void readRow(std::vector<QVariant> &row, int firstColumn, int count) const;
     int columnCount() const;
     sqlite3_stmt *handle() const { return stmt_; }
 
 private:
+    void bindValue(int index, const QVariant &value);
+    void bindText(int index, QStringView text);
+
     sqlite3_stmt *stmt_;
     class Connection *conn_;
     QString table_;
-    bool owned_;
+    CachedStmt *cached_; // null for a copy of its own
+    // Texts bound here live as long as the borrow (SQLite reads them when the statement
+    // runs, and every borrower binds every parameter again).
+    QVarLengthArray<char, 2048> texts_;
 };
 
 // How a folder's database journals its writes: the rollback journal for folders other
@@ -104,6 +130,7 @@ public:
     const QString &folder() const { return folder_; }
 
     Stmt prepare(const QString &sql, const QString &table = {});
+    Stmt prepare(const SqlText &sql, const QString &table = {});
     qint64 lastInsertRowid() const;
     int changes() const;
     void exec(const QString &sql, const QString &table = {});
@@ -124,26 +151,36 @@ public:
     bool inUse() const { return !users_.empty(); }
     // Open components on the table read their rows again (it was emptied).
     void tableRowsChanged(const QString &tableName);
+    // The others forget what they read of a row one of them wrote or deleted.
+    void rowWritten(const DataSet *by, const QString &tableName, qint64 key);
 
     // Throws the DbError (or KeyViolation) for a failed SQLite call.
     [[noreturn]] void fail(int rc, const QString &table) const;
 
 private:
-    friend class Stmt;
-    void release(sqlite3_stmt *stmt) { busy_[stmt] = false; }
     Connection(const QString &folder, sqlite3 *db);
+    Stmt borrow(CachedStmt &cached, const QString &sql, const QString &table);
+    void pruneStatements();
     void setJournal(Journal journal, const QString &forTable);
+    void takePendingJournal();
+    void journalChanged(const QString &forTable);
     void finalizeAll();
     void invalidateUsers();
 
     QString folder_;
     sqlite3 *db_;
-    QHash<QString, sqlite3_stmt *> stmts_;
-    QHash<sqlite3_stmt *, bool> busy_; // cached statements now borrowed
+    struct TextHash {
+        size_t operator()(const QString &text) const { return qHash(text); }
+    };
+    // Node-based, so that a borrowed entry stays where it is while others come and go.
+    std::unordered_map<QString, CachedStmt, TextHash> byText_;
+    std::unordered_map<quint64, CachedStmt> byId_;
     QHash<QString, std::shared_ptr<TableSchema>> schemas_; // upper-case table name
     int schemaVersion_ = -1;
+    bool schemaSeenInTransaction_ = false; // checked since the transaction began
     int depth_ = 0;
     bool wal_ = false;
+    Journal pendingJournal_ = Journal::Keep; // asked for inside a transaction
     bool rollbackOnly_ = false;
     std::set<DataSet *> users_;
 };

@@ -110,12 +110,8 @@ void DataSet::setState(DataSetState state)
 
 void DataSet::notify(DataEvent event, Field *field)
 {
-    if (inScope_)
+    if (inScope_ || disableCount_ > 0 || sources_.empty())
         return;
-    if (disableCount_ > 0) {
-        pendingChange_ = true;
-        return;
-    }
     const auto sources = sources_;
     for (DataSource *source : sources)
         source->dataSetEvent(event, field);
@@ -132,7 +128,6 @@ void DataSet::EnableControls()
         return;
     const bool state = pendingState_;
     pendingState_ = false;
-    pendingChange_ = false;
     const auto sources = sources_;
     if (state)
         for (DataSource *source : sources)
@@ -154,6 +149,7 @@ void DataSet::Open()
     if (Active())
         return;
     openCursor();
+    view_ = nullptr;
     buf_.assign(fields_.size(), QVariant());
     hasCurrent_ = false;
     pos_ = -1;
@@ -175,6 +171,7 @@ void DataSet::Close()
     if (!Active())
         return;
     state_ = DataSetState::Browse; // so that closing never posts
+    view_ = nullptr;
     closeCursor();
     buf_.assign(fields_.size(), QVariant());
     orig_.clear();
@@ -216,18 +213,18 @@ void DataSet::clearCurrent()
     hasCurrent_ = false;
     pos_ = -1;
     bof_ = eof_ = true;
+    view_ = nullptr;
     std::fill(buf_.begin(), buf_.end(), QVariant());
 }
 
 void DataSet::moveTo(int pos)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const qint64 key = rowKey(pos);
-        if (const auto *data = fetchRow(key)) {
-            curKey_ = key;
+        if (const auto *data = fetchRowAt(pos)) {
+            curKey_ = rowKey(pos);
             pos_ = posHint_ = pos;
             hasCurrent_ = true;
-            loadBufferFrom(*data);
+            showRow(*data);
             return;
         }
         // The row went away (another component or user deleted it): read the rows again.
@@ -243,7 +240,7 @@ void DataSet::moveTo(int pos)
 void DataSet::loadCurrent()
 {
     if (const auto *data = hasCurrent_ ? fetchRow(curKey_, true) : nullptr) {
-        loadBufferFrom(*data);
+        showRow(*data);
         return;
     }
     const int n = rowCount();
@@ -283,11 +280,12 @@ void DataSet::gotoKey(qint64 key)
     const auto *data = fetchRow(key);
     if (!data)
         throwError(dbmsg::recordGone());
+    pendingFirst_ = false;
     curKey_ = key;
     pos_ = -2;
     hasCurrent_ = true;
     bof_ = eof_ = false;
-    loadBufferFrom(*data);
+    showRow(*data);
     afterScroll();
 }
 
@@ -657,12 +655,35 @@ QVariant DataSet::toFieldValue(Field &field, const QVariant &value)
 
 void DataSet::loadBufferFrom(const std::vector<QVariant> &data)
 {
+    view_ = nullptr;
     if (buf_.size() != fields_.size())
         buf_.assign(fields_.size(), QVariant());
     std::copy(data.begin(), data.begin() + std::min(data.size(), size_t(dataFieldCount_)),
               buf_.begin());
     std::fill(buf_.begin() + dataFieldCount_, buf_.end(), QVariant());
     calculateFields();
+}
+
+void DataSet::showRow(const std::vector<QVariant> &data)
+{
+    if (data.size() < size_t(dataFieldCount_)) {
+        loadBufferFrom(data);
+        return;
+    }
+    if (buf_.size() != fields_.size())
+        buf_.assign(fields_.size(), QVariant());
+    view_ = &data;
+    std::fill(buf_.begin() + dataFieldCount_, buf_.end(), QVariant());
+    calculateFields();
+}
+
+void DataSet::holdRow()
+{
+    if (!view_)
+        return;
+    const std::vector<QVariant> &data = *view_;
+    view_ = nullptr;
+    std::copy(data.begin(), data.begin() + dataFieldCount_, buf_.begin());
 }
 
 void DataSet::calculateFields()
@@ -678,7 +699,7 @@ void DataSet::calculateFields()
             QVariantList keys;
             for (const QString &name : splitFields(f.keyFields_)) {
                 Field *key = findFieldNoLoad(name);
-                keys << (key && key->index_ >= 0 ? buf_[size_t(key->index_)] : QVariant());
+                keys << (key && key->index_ >= 0 ? valueAt(size_t(key->index_)) : QVariant());
             }
             value = f.lookupDataSet_->Lookup(f.lookupKeyFields_, keys, f.lookupResultField_);
         }
@@ -700,9 +721,11 @@ void DataSet::calculateFields()
 void DataSet::fieldChanged(Field &field)
 {
     modified_ = true;
-    if (autoCalcFields_ && field.kind_ == FieldKind::Data)
+    if (autoCalcFields_ && field.kind_ == FieldKind::Data
+        && fields_.size() > size_t(dataFieldCount_))
         calculateFields();
-    notify(DataEvent::FieldChange, &field);
+    if (!sources_.empty())
+        notify(DataEvent::FieldChange, &field);
 }
 
 // ---- editing
@@ -772,7 +795,10 @@ void DataSet::doInsert(bool append)
     } else {
         insertPos_ = 0;
     }
-    std::fill(buf_.begin(), buf_.end(), QVariant());
+    view_ = nullptr;
+    for (QVariant &value : buf_)
+        if (value.isValid())
+            value.clear();
     setState(DataSetState::Insert);
     try {
         onNewRecord();
@@ -822,11 +848,9 @@ void DataSet::Post()
         if (f.required_ && f.type_ != FieldType::AutoInc && isNullValue(buf_[size_t(i)]))
             throwError(QStringLiteral("項目 '%1' には値が必要です。").arg(f.DisplayLabel()));
     }
-    std::vector<QVariant> data(buf_.begin(), buf_.begin() + dataFieldCount_);
     DataEvent event = DataEvent::RecordChange;
     if (state_ == DataSetState::Insert) {
-        const qint64 key = insertRow(data);
-        std::copy(data.begin(), data.end(), buf_.begin());
+        const qint64 key = insertRow(buf_);
         curKey_ = key;
         hasCurrent_ = true;
         pos_ = -2;
@@ -834,13 +858,13 @@ void DataSet::Post()
         bof_ = eof_ = false;
         event = DataEvent::DataSetChange;
     } else {
-        std::vector<bool> changed(data.size());
+        std::vector<bool> changed(static_cast<size_t>(dataFieldCount_));
         bool any = false;
-        for (size_t i = 0; i < data.size(); ++i) {
-            changed[i] = i >= orig_.size() || !sameValue(data[i], orig_[i]);
+        for (size_t i = 0; i < changed.size(); ++i) {
+            changed[i] = i >= orig_.size() || !sameValue(buf_[i], orig_[i]);
             any = any || changed[i];
         }
-        if (any && updateRow(curKey_, data, changed)) {
+        if (any && updateRow(curKey_, buf_, changed)) {
             if (pos_ >= 0)
                 posHint_ = pos_;
             pos_ = -2;
@@ -939,15 +963,14 @@ std::optional<qint64> DataSet::locateRow(const QStringList &fields, const QVaria
     }
     const int n = rowCount();
     for (int p = 0; p < n; ++p) {
-        const qint64 key = rowKey(p);
-        const auto *data = fetchRow(key);
+        const auto *data = fetchRowAt(p);
         if (!data)
             continue;
         bool all = true;
         for (size_t i = 0; i < idx.size() && all; ++i)
             all = matches((*data)[size_t(idx[i])], wanted[int(i)], text[i], options);
         if (all)
-            return key;
+            return rowKey(p);
     }
     return std::nullopt;
 }
@@ -985,6 +1008,7 @@ QVariant DataSet::Lookup(const QString &keyFields, const QVariantList &values,
     if (result.kind_ == FieldKind::Data)
         return (*found)[size_t(result.index_)];
     const std::vector<QVariant> data = *found;
+    holdRow();
     const std::vector<QVariant> saved = buf_;
     loadBufferFrom(data);
     QVariant value = buf_[size_t(result.index_)];
@@ -1043,6 +1067,7 @@ std::unique_ptr<FilterSql> DataSet::compiledFilter() const
 
 bool DataSet::recordPasses(const std::vector<QVariant> &data)
 {
+    holdRow();
     std::vector<QVariant> saved = buf_;
     const bool savedScope = inScope_;
     inScope_ = true;
@@ -1069,9 +1094,10 @@ DataSet::RecordScope::RecordScope(DataSet &dataSet, int recNo)
     ds_.resolvePending();
     if (recNo < 1 || recNo > ds_.rowCount())
         ds_.throwError(QStringLiteral("レコード番号 %1 は範囲外です。").arg(recNo));
-    const auto *found = ds_.fetchRow(ds_.rowKey(recNo - 1));
+    const auto *found = ds_.fetchRowAt(recNo - 1);
     const std::vector<QVariant> data
         = found ? *found : std::vector<QVariant>(size_t(ds_.dataFieldCount_));
+    ds_.holdRow();
     saved_ = ds_.buf_;
     ds_.inScope_ = true;
     ds_.state_ = DataSetState::Browse;

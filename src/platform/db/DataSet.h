@@ -199,11 +199,19 @@ protected:
     virtual qint64 rowKey(int pos) = 0;
     virtual int positionOf(qint64 key) = 0; // -1 when not among the rows
     // The data fields of a row (fresh: read again, not from a cache); null when gone. The
-    // values stay valid until the next read or write of this data set.
+    // current record is shown straight from the row while browsing: before a cursor
+    // changes or drops a row it read, it calls holdRow().
     virtual const std::vector<QVariant> *fetchRow(qint64 key, bool fresh = false) = 0;
-    // Writes a new row (filling in auto-increment values) and answers its key.
+    // The same for the row at a position; a walk forward may read the rows after it too.
+    virtual const std::vector<QVariant> *fetchRowAt(int pos) { return fetchRow(rowKey(pos)); }
+    // Another component of the process wrote or deleted the row (tableName, key): what was
+    // read of it is old.
+    virtual void rowWrittenElsewhere(const QString &, qint64) { }
+    // Writes a new row from the data fields' values (filling in auto-increment values) and
+    // answers its key.
     virtual qint64 insertRow(std::vector<QVariant> &values) = 0;
-    // Writes the changed fields; true when the order or membership of rows may have changed.
+    // Writes the changed data fields; true when the order or membership of rows may have
+    // changed.
     virtual bool updateRow(qint64 key, const std::vector<QVariant> &values,
                            const std::vector<bool> &changed)
         = 0;
@@ -221,7 +229,9 @@ protected:
     bool hasFieldLayout() const { return !fields_.empty(); }
 
     // Cursor moves by subclasses (FindKey, ranges, master links).
-    void gotoKey(qint64 key); // makes the row current; position found when needed
+    // Makes the row current (instead of the first one an Open left pending); its position
+    // is found when needed.
+    void gotoKey(qint64 key);
     void resyncAfterRowsChanged(); // rows changed: find the current record again, notify
     void notify(DataEvent event, Field *field = nullptr);
     void checkActive() const;
@@ -234,6 +244,10 @@ protected:
     bool recordPasses(const std::vector<QVariant> &data); // OnFilterRecord on a row
     bool hasRecordFilter() const { return filtered_ && OnFilterRecord != nullptr; }
     void loadBufferFrom(const std::vector<QVariant> &data); // + lookups and calculations
+    // The current record is shown straight from this row of the cursor.
+    bool showsRow(const std::vector<QVariant> &row) const { return view_ == &row; }
+    // The rows the current record is shown from are about to change: it keeps a copy.
+    void holdRow();
     std::vector<QVariant> &keyBuffer() { return keyBuf_; }
     std::vector<bool> &keyAssigned() { return keyAssigned_; }
     void setState(DataSetState state);
@@ -248,6 +262,11 @@ private:
     void rowsChangedExternally(); // after a rollback or a table emptied by its folder
 
     void ensurePosition();
+    void showRow(const std::vector<QVariant> &data); // browsing: the row as read, no copy
+    const QVariant &valueAt(size_t i) const
+    {
+        return view_ && i < size_t(dataFieldCount_) ? (*view_)[i] : buf_[i];
+    }
     void moveTo(int pos);
     void loadCurrent();
     void clearCurrent();
@@ -267,6 +286,9 @@ private:
     mutable QHash<const char *, Field *> byLiteral_; // names written in the code
     int dataFieldCount_ = 0;
     std::vector<QVariant> buf_; // the current record, one value per field
+    // While browsing, the data values of the current record as the cursor holds its rows
+    // (buf_ then holds the calculated values only); null when buf_ holds them all.
+    const std::vector<QVariant> *view_ = nullptr;
     std::vector<QVariant> orig_; // the record as read, while in edit
     std::vector<QVariant> keyBuf_; // SetKey state
     std::vector<bool> keyAssigned_;
@@ -283,7 +305,6 @@ private:
     QString filter_;
     bool filtered_ = false;
     int disableCount_ = 0;
-    bool pendingChange_ = false;
     bool pendingState_ = false;
     bool inScope_ = false;
     std::vector<DataSource *> sources_;

@@ -28,7 +28,7 @@ IndexDef toIndexDef(const IndexSchema &ix)
     def.name = ix.name;
     def.fields = ix.fields;
     def.primary = ix.primary;
-    def.unique = ix.unique && !ix.primary;
+    def.unique = ix.unique; // a primary index is unique, as the catalog declares it
     def.caseInsensitive = ix.caseInsensitive;
     def.descending = ix.descending;
     return def;
@@ -219,7 +219,7 @@ void Database::CopyTables(const QString &fromFolder, const QString &toFolder,
             while (read.step()) {
                 Stmt write = dst->prepare(insert, def.fileName);
                 for (int c = 0; c < columns; ++c)
-                    write.bind(c + 1, read.value(c));
+                    write.bindStored(c + 1, read.value(c));
                 write.exec();
             }
         }

@@ -142,6 +142,12 @@ double DateTimeToDays(const QDateTime &value)
 
 QDateTime DaysToDateTime(double days)
 {
+    // A local time takes a look-up of the zone's offset to build; the rows of an estimate
+    // mostly carry the same day.
+    thread_local double lastDays = std::numeric_limits<double>::quiet_NaN();
+    thread_local QDateTime last;
+    if (days == lastDays)
+        return last;
     const double whole = std::floor(days);
     qint64 ms = qRound64((days - whole) * 86400000.0);
     QDate date = kDayZero.addDays(qint64(whole));
@@ -149,7 +155,9 @@ QDateTime DaysToDateTime(double days)
         ms -= 86400000;
         date = date.addDays(1);
     }
-    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(ms)));
+    last = QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(ms)));
+    lastDays = days;
+    return last;
 }
 
 Field::Field(DataSet &owner, const QString &name, FieldType type, int size, FieldKind kind)
@@ -187,22 +195,24 @@ int Field::DisplayWidth() const
     }
 }
 
-const QVariant &Field::raw() const
+inline const QVariant &Field::raw() const
 {
     DataSet &ds = *owner_;
-    ds.checkActive();
+    if (ds.state_ == DataSetState::Inactive)
+        ds.checkActive();
     if (index_ < 0)
         ds.throwError(dbmsg::fieldNotFound(name_));
-    ds.resolvePending();
+    if (ds.pendingFirst_)
+        ds.resolvePending();
     if (ds.state_ == DataSetState::SetKey)
         return ds.keyBuf_[size_t(index_)];
-    return ds.buf_[size_t(index_)];
+    return ds.valueAt(size_t(index_));
 }
 
 bool Field::IsNull() const
 {
     const QVariant &v = raw();
-    return !v.isValid() || v.isNull();
+    return !v.isValid();
 }
 
 void Field::Clear()
@@ -237,10 +247,21 @@ void Field::checkRange(double value) const
 
 QVariant Field::convert(const QVariant &value) const
 {
-    if (!value.isValid() || value.isNull())
+    if (!value.isValid())
         return {};
     const int typeId = value.typeId();
     const bool isString = typeId == QMetaType::QString;
+    const bool isText = type_ == FieldType::String || type_ == FieldType::Memo;
+    if (isString && isText) {
+        // The common case: a text that fits is stored as it is (a null text is empty).
+        const QString &text = *static_cast<const QString *>(value.constData());
+        if (text.isEmpty())
+            return {};
+        if (type_ == FieldType::Memo || size_ <= 0 || text.size() * 2 <= size_)
+            return value;
+    }
+    if (value.isNull())
+        return {};
     switch (type_) {
     case FieldType::String:
     case FieldType::Memo: {
@@ -264,7 +285,11 @@ QVariant Field::convert(const QVariant &value) const
     case FieldType::Integer:
     case FieldType::AutoInc: {
         qint64 n = 0;
-        if (isString) {
+        if (typeId == QMetaType::LongLong) {
+            n = *static_cast<const qint64 *>(value.constData());
+        } else if (typeId == QMetaType::Int) {
+            n = *static_cast<const int *>(value.constData());
+        } else if (isString) {
             const QString t = value.toString().trimmed();
             if (t.isEmpty())
                 return {};
@@ -292,7 +317,11 @@ QVariant Field::convert(const QVariant &value) const
     case FieldType::Float:
     case FieldType::Currency: {
         double d = 0;
-        if (isString) {
+        if (typeId == QMetaType::Double) {
+            d = *static_cast<const double *>(value.constData());
+            if (!std::isfinite(d))
+                conversionError(numberText(d), "有効な数値");
+        } else if (isString) {
             const QString t = value.toString().trimmed();
             if (t.isEmpty())
                 return {};
@@ -308,8 +337,9 @@ QVariant Field::convert(const QVariant &value) const
             if (!ok || !std::isfinite(d))
                 conversionError(value.toString(), "有効な数値");
         }
-        checkRange(d);
-        return QVariant(d);
+        if (minValue_ != 0 || maxValue_ != 0)
+            checkRange(d);
+        return typeId == QMetaType::Double ? value : QVariant(d);
     }
     case FieldType::Boolean: {
         bool b = false;
@@ -372,10 +402,12 @@ QVariant Field::convert(const QVariant &value) const
 void Field::assign(const QVariant &value)
 {
     DataSet &ds = *owner_;
-    ds.checkActive();
+    if (ds.state_ == DataSetState::Inactive)
+        ds.checkActive();
     if (index_ < 0)
         ds.throwError(dbmsg::fieldNotFound(name_));
-    ds.resolvePending();
+    if (ds.pendingFirst_)
+        ds.resolvePending();
     const size_t i = size_t(index_);
     switch (ds.state_) {
     case DataSetState::SetKey:
@@ -396,7 +428,7 @@ void Field::assign(const QVariant &value)
     if (readOnly_ || kind_ != FieldKind::Data)
         ds.throwError(QStringLiteral("項目 '%1' は変更できません。").arg(DisplayLabel()));
     QVariant stored = convert(value);
-    std::swap(ds.buf_[i], stored); // stored now holds the old value
+    ds.buf_[i].swap(stored); // stored now holds the old value
     if (OnValidate) {
         try {
             OnValidate(*this);
@@ -411,7 +443,7 @@ void Field::assign(const QVariant &value)
 QVariant Field::Value() const
 {
     const QVariant &v = raw();
-    if (!v.isValid() || v.isNull())
+    if (!v.isValid())
         return {};
     switch (type_) {
     case FieldType::Boolean:
@@ -423,10 +455,10 @@ QVariant Field::Value() const
     case FieldType::Short:
     case FieldType::Integer:
     case FieldType::AutoInc:
-        return QVariant(v.toLongLong());
+        return v.typeId() == QMetaType::LongLong ? v : QVariant(v.toLongLong());
     case FieldType::Float:
     case FieldType::Currency:
-        return QVariant(v.toDouble());
+        return v.typeId() == QMetaType::Double ? v : QVariant(v.toDouble());
     default:
         return v;
     }
@@ -440,7 +472,7 @@ void Field::SetValue(const QVariant &value)
 QString Field::AsString() const
 {
     const QVariant &v = raw();
-    if (!v.isValid() || v.isNull())
+    if (!v.isValid())
         return {};
     switch (type_) {
     case FieldType::Float:
@@ -475,7 +507,7 @@ void Field::SetAsString(const QString &text)
 int Field::AsInteger() const
 {
     const QVariant &v = raw();
-    if (!v.isValid() || v.isNull())
+    if (!v.isValid())
         return 0;
     if (v.typeId() == QMetaType::QString) {
         bool ok = false;
@@ -497,7 +529,7 @@ void Field::SetAsInteger(int value)
 double Field::AsFloat() const
 {
     const QVariant &v = raw();
-    if (!v.isValid() || v.isNull())
+    if (!v.isValid())
         return 0;
     if (v.typeId() == QMetaType::QString) {
         bool ok = false;
@@ -517,7 +549,7 @@ void Field::SetAsFloat(double value)
 qint64 Field::AsCurrency() const
 {
     const QVariant &v = raw();
-    if (!v.isValid() || v.isNull())
+    if (!v.isValid())
         return 0;
     switch (v.typeId()) {
     case QMetaType::QString: {
@@ -557,7 +589,7 @@ void Field::SetAsCurrency(qint64 value)
 bool Field::AsBoolean() const
 {
     const QVariant &v = raw();
-    if (!v.isValid() || v.isNull())
+    if (!v.isValid())
         return false;
     if (v.typeId() == QMetaType::QString) {
         bool b = false;
@@ -576,7 +608,7 @@ void Field::SetAsBoolean(bool value)
 QDateTime Field::AsDateTime() const
 {
     const QVariant &v = raw();
-    if (!v.isValid() || v.isNull())
+    if (!v.isValid())
         return {};
     if (v.typeId() == QMetaType::QString) {
         const QDateTime dt = parseDateTime(v.toString());
@@ -595,7 +627,7 @@ void Field::SetAsDateTime(const QDateTime &value)
 QByteArray Field::AsBytes() const
 {
     const QVariant &v = raw();
-    if (!v.isValid() || v.isNull())
+    if (!v.isValid())
         return {};
     if (v.typeId() == QMetaType::QByteArray)
         return v.toByteArray();

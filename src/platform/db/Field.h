@@ -107,6 +107,7 @@ private:
     friend class DataSet;
     Field(DataSet &owner, const QString &name, FieldType type, int size, FieldKind kind);
 
+    // The value as the data set holds it: invalid for null, never a null of a type.
     const QVariant &raw() const;
     void assign(const QVariant &value);
     QVariant convert(const QVariant &value) const; // to the stored form; DbError if it can't

@@ -247,7 +247,25 @@ QString Query::selectText()
     return text;
 }
 
-void Query::run()
+namespace {
+
+// The columns of a statement as they decide the fields: names and declared types. Empty
+// when a column has no declared type (its field takes the type of the first row's value).
+QByteArray declaredLayout(Stmt &st)
+{
+    QByteArray layout;
+    for (int c = 0; c < st.columnCount(); ++c) {
+        const char *decl = sqlite3_column_decltype(st.handle(), c);
+        if (!decl)
+            return {};
+        layout.append(sqlite3_column_name(st.handle(), c)).append('\0').append(decl).append('\0');
+    }
+    return layout;
+}
+
+} // namespace
+
+void Query::run(bool opening)
 {
     QString text = selectText();
     QVariantList filterParams;
@@ -262,23 +280,35 @@ void Query::run()
     for (int i = 0; i < filterParams.size(); ++i)
         st.bind(bound - int(filterParams.size()) + i + 1, filterParams[i]);
     rows_.clear();
-    const int n = st.columnCount();
+    int n = 0;
+    // Known once the statement ran (it is prepared again when a table changed). Opening
+    // again on the same declared columns keeps the fields as they are.
+    auto settleFields = [&](bool haveRow) {
+        bool describing = !hasFieldLayout();
+        if (opening && !describing) {
+            const QByteArray layout = declaredLayout(st);
+            describing = layout.isEmpty() || layout != layout_;
+        }
+        if (describing)
+            describe(st, haveRow);
+    };
     bool first = true;
     while (st.step()) {
-        if (first && !hasFieldLayout())
-            describe(st, true);
+        if (first) {
+            settleFields(true);
+            n = st.columnCount();
+        }
         first = false;
-        std::vector<QVariant> row(static_cast<size_t>(n));
-        for (int c = 0; c < n; ++c)
-            row[size_t(c)] = st.value(c);
-        rows_.push_back(std::move(row));
+        rows_.emplace_back();
+        st.readRow(rows_.back(), 0, n);
     }
-    if (first && !hasFieldLayout())
-        describe(st, false);
+    if (first)
+        settleFields(false);
 }
 
 void Query::describe(Stmt &st, bool haveRow)
 {
+    layout_ = declaredLayout(st);
     QList<FieldDef> defs;
     for (int c = 0; c < st.columnCount(); ++c) {
         const char *decl = sqlite3_column_decltype(st.handle(), c);
@@ -306,8 +336,7 @@ void Query::openCursor()
 {
     conn_ = folderConnection();
     try {
-        forgetFieldLayout();
-        run();
+        run(true);
         if (hasRecordFilter()) {
             std::vector<std::vector<QVariant>> kept;
             for (auto &row : rows_)
@@ -388,7 +417,8 @@ void Query::rowsChanged()
 {
     if (!conn_)
         return;
-    run();
+    holdRow();
+    run(false);
     if (hasRecordFilter()) {
         std::vector<std::vector<QVariant>> kept;
         for (auto &row : rows_)

@@ -86,7 +86,7 @@ private:
     void parseParams();
     void bindParams(class Stmt &stmt);
     QString selectText();
-    void run();
+    void run(bool opening);
     void describe(class Stmt &stmt, bool haveRow);
 
     QString sessionName_;
@@ -98,6 +98,7 @@ private:
     QMetaObject::Connection masterLink_;
     std::shared_ptr<Connection> conn_;
     std::vector<std::vector<QVariant>> rows_;
+    QByteArray layout_; // the declared columns the fields were made for
     int rowsAffected_ = 0;
 };
 

@@ -8,6 +8,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace {
 
 QHash<QString, Session *> &sessions()
@@ -19,6 +21,11 @@ QHash<QString, Session *> &sessions()
 QString key(const QString &name)
 {
     return name.trimmed().toUpper();
+}
+
+bool isAscii(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
 }
 
 const QString kPath = QStringLiteral("PATH");
@@ -48,9 +55,28 @@ Session &Session::Default()
 
 Session *Session::Find(const QString &sessionName)
 {
-    if (sessionName.trimmed().isEmpty() || key(sessionName) == key(kDefault))
+    // Every open asks: names are compared where they stand, without making keys.
+    const QStringView name = QStringView(sessionName).trimmed();
+    if (name.isEmpty() || name.compare(kDefault, Qt::CaseInsensitive) == 0)
         return &Default();
-    return sessions().value(key(sessionName), nullptr);
+    const auto &all = sessions();
+    for (auto it = all.cbegin(); it != all.cend(); ++it)
+        if (name.compare(it.key(), Qt::CaseInsensitive) == 0)
+            return it.value();
+    // Letters whose upper case is longer ("ß") fold otherwise: the key as made.
+    return isAscii(name) ? nullptr : all.value(key(sessionName), nullptr);
+}
+
+const Session::Alias *Session::findAlias(const QString &alias) const
+{
+    const QStringView name = QStringView(alias).trimmed();
+    for (auto it = aliases_.cbegin(); it != aliases_.cend(); ++it)
+        if (name.compare(it.key(), Qt::CaseInsensitive) == 0)
+            return &it.value();
+    if (isAscii(name))
+        return nullptr;
+    const auto it = aliases_.constFind(key(alias));
+    return it == aliases_.cend() ? nullptr : &it.value();
 }
 
 QString Session::ConfigFileName()
@@ -86,7 +112,7 @@ void Session::loadConfig()
 
 bool Session::IsAlias(const QString &alias) const
 {
-    return aliases_.contains(key(alias));
+    return findAlias(alias) != nullptr;
 }
 
 QStringList Session::GetAliasNames() const
@@ -96,12 +122,19 @@ QStringList Session::GetAliasNames() const
 
 QMap<QString, QString> Session::GetAliasParams(const QString &alias) const
 {
-    return aliases_.value(key(alias)).params;
+    const Alias *found = findAlias(alias);
+    return found ? found->params : QMap<QString, QString>();
+}
+
+QString Session::AliasParam(const QString &alias, const QString &param) const
+{
+    const Alias *found = findAlias(alias);
+    return found ? found->params.value(param) : QString();
 }
 
 QString Session::AliasPath(const QString &alias) const
 {
-    return aliases_.value(key(alias)).params.value(kPath);
+    return AliasParam(alias, kPath);
 }
 
 void Session::AddStandardAlias(const QString &alias, const QString &path, const QString &driver)

@@ -40,6 +40,7 @@ public:
     QStringList GetAliasNames() const;
     QMap<QString, QString> GetAliasParams(const QString &alias) const; // empty when none
     QString AliasPath(const QString &alias) const; // "" when none
+    QString AliasParam(const QString &alias, const QString &param) const; // param upper-case
     void AddStandardAlias(const QString &alias, const QString &path, const QString &driver);
     void AddAlias(const QString &alias, const QMap<QString, QString> &params);
     void ModifyAlias(const QString &alias, const QMap<QString, QString> &params); // merges
@@ -70,6 +71,7 @@ private:
         bool sessionOnly = false;
     };
     void loadConfig();
+    const Alias *findAlias(const QString &alias) const;
     void attach(DataSet *dataSet)
     {
         open_.insert(dataSet);

@@ -40,7 +40,7 @@ constexpr int kMaxCachedRows = 4096;
 
 } // namespace
 
-struct Table::Order {
+struct TableOrder {
     QStringList fields; // the index fields, as stored
     std::vector<int> idx; // their positions among the data fields
     QStringList exprs; // each as the index compares it
@@ -151,7 +151,7 @@ Journal journalFor(const QString &sessionName, const QString &databaseName)
     const Session *session = Session::Find(sessionName);
     if (!session)
         return Journal::Keep;
-    const QString journal = session->GetAliasParams(databaseName).value(QStringLiteral("JOURNAL"));
+    const QString journal = session->AliasParam(databaseName, QStringLiteral("JOURNAL"));
     return journal.compare(QLatin1String("WAL"), Qt::CaseInsensitive) == 0 ? Journal::Wal
                                                                            : Journal::Rollback;
 }
@@ -214,7 +214,7 @@ void Table::openCursor()
     rowsValid_ = false;
     rows_.clear();
     rowPos_.clear();
-    cache_.clear();
+    forgetRows();
     conn_->attach(this);
     if (session)
         session->attach(this);
@@ -235,7 +235,7 @@ void Table::closeCursor()
     masterRange_.reset();
     rows_.clear();
     rowPos_.clear();
-    cache_.clear();
+    forgetRows();
     rowsValid_ = false;
     conditionsChanged();
 }
@@ -244,7 +244,14 @@ void Table::resolveOrder()
 {
     conditionsChanged();
     const auto sch = schema();
-    auto order = std::make_unique<Order>();
+    // The same index gives the same order to every component on the table.
+    const QString key = indexFieldNames_.isEmpty() ? QLatin1Char('I') + indexName_.toUpper()
+                                                   : QLatin1Char('F') + indexFieldNames_;
+    if (auto known = sch->orders.value(key)) {
+        order_ = std::move(known);
+        return;
+    }
+    auto order = std::make_shared<TableOrder>();
     const IndexSchema *primary = sch->primary();
     if (!indexFieldNames_.isEmpty()) {
         order->fields = splitFields(indexFieldNames_);
@@ -296,12 +303,13 @@ void Table::resolveOrder()
     }
     terms << QStringLiteral("rowid") + QLatin1String(dir);
     order->orderBy = terms.join(QLatin1Char(','));
+    sch->orders.insert(key, order);
     order_ = std::move(order);
 }
 
 // ---- rows
 
-const Table::BaseConditions &Table::baseConditions()
+Table::BaseConditions &Table::baseConditions()
 {
     if (!base_.valid) {
         base_.params.clear();
@@ -396,11 +404,11 @@ QString Table::rangeSql(const QVariantList &start, const QVariantList &end, QVar
 void Table::buildRows()
 {
     {
-        const BaseConditions &base = baseConditions();
-        Stmt st = connection().prepare(QStringLiteral("SELECT rowid FROM ")
-                                           + quoteIdent(schema_->name) + base.where
-                                           + QStringLiteral(" ORDER BY ") + order_->orderBy,
-                                       tableName_);
+        BaseConditions &base = baseConditions();
+        if (base.rowsSql.isEmpty())
+            base.rowsSql = SqlText(QStringLiteral("SELECT rowid FROM ") + quoteIdent(schema_->name)
+                                   + base.where + QStringLiteral(" ORDER BY ") + order_->orderBy);
+        Stmt st = connection().prepare(base.rowsSql, tableName_);
         st.bindAll(base.params);
         rows_.clear();
         while (st.step())
@@ -451,6 +459,34 @@ int Table::positionOf(qint64 key)
     return it == rowPos_.end() ? -1 : it->second;
 }
 
+// The current record may be shown straight from a cached row: before that row is changed or
+// dropped, the record keeps a copy.
+void Table::forgetRow(qint64 key)
+{
+    const auto it = cache_.find(key);
+    if (it == cache_.end())
+        return;
+    if (showsRow(it->second))
+        holdRow();
+    cache_.erase(it);
+}
+
+void Table::forgetRows()
+{
+    holdRow();
+    if (!cache_.empty())
+        cache_.clear();
+}
+
+std::vector<QVariant> &Table::cacheRow(qint64 key, const Stmt &st, int firstColumn)
+{
+    std::vector<QVariant> &row = cache_[key];
+    if (showsRow(row))
+        holdRow();
+    st.readRow(row, firstColumn, int(schema_->fields.size()));
+    return row;
+}
+
 const std::vector<QVariant> *Table::fetchRow(qint64 key, bool fresh)
 {
     if (!fresh) {
@@ -461,23 +497,59 @@ const std::vector<QVariant> *Table::fetchRow(qint64 key, bool fresh)
     Stmt st = connection().prepare(schema_->selectByRowid, tableName_);
     st.bind(1, key);
     if (!st.step()) {
-        cache_.erase(key);
+        forgetRow(key);
         return nullptr;
     }
     if (cache_.size() >= kMaxCachedRows)
-        cache_.clear();
-    std::vector<QVariant> &row = cache_[key];
-    const int n = int(schema_->fields.size());
-    row.resize(size_t(n));
-    for (int i = 0; i < n; ++i)
-        row[size_t(i)] = st.value(i);
-    return &row;
+        forgetRows();
+    return &cacheRow(key, st, 0);
+}
+
+const std::vector<QVariant> *Table::fetchRowAt(int pos)
+{
+    const qint64 key = rowKey(pos);
+    const bool walking = pos > 0 && pos == lastFetched_ + 1;
+    lastFetched_ = pos;
+    if (const auto it = cache_.find(key); it != cache_.end())
+        return &it->second;
+    if (!walking)
+        return fetchRow(key);
+    // A walk forward (a Next after reading the row before) reads this row and the next ones
+    // not read yet in one statement.
+    std::vector<qint64> keys {key};
+    for (size_t p = size_t(pos) + 1; p < rows_.size() && keys.size() < TableSchema::kPageRows; ++p)
+        if (!cache_.count(rows_[p]))
+            keys.push_back(rows_[p]);
+    if (keys.size() == 1)
+        return fetchRow(key);
+    if (cache_.size() + keys.size() > kMaxCachedRows)
+        forgetRows();
+    Stmt st = connection().prepare(schema_->selectPage, tableName_);
+    for (int i = 0; i < TableSchema::kPageRows; ++i)
+        st.bind(i + 1, size_t(i) < keys.size() ? QVariant(keys[size_t(i)]) : QVariant());
+    while (st.step())
+        cacheRow(st.int64(0), st, 1);
+    const auto it = cache_.find(key);
+    return it == cache_.end() ? nullptr : &it->second;
+}
+
+void Table::rowWritten(qint64 key)
+{
+    connection().rowWritten(this, schema_->name, key);
+}
+
+void Table::rowWrittenElsewhere(const QString &tableName, qint64 key)
+{
+    if (!cache_.empty() && schema_ && tableName.compare(schema_->name, Qt::CaseInsensitive) == 0)
+        forgetRow(key);
 }
 
 qint64 Table::insertRow(std::vector<QVariant> &values)
 {
     Connection &conn = connection();
-    for (int i = 0; i < schema_->fields.size(); ++i) {
+    const int n = int(schema_->fields.size());
+    std::vector<int> filled; // auto-increment values taken now, given back when refused
+    for (int i = 0; i < n; ++i) {
         if (schema_->fields[i].type != FieldType::AutoInc || !isNull(values[size_t(i)]))
             continue;
         Stmt st
@@ -486,14 +558,23 @@ qint64 Table::insertRow(std::vector<QVariant> &values)
                            tableName_);
         st.step();
         values[size_t(i)] = QVariant(st.int64(0));
+        filled.push_back(i);
     }
-    Stmt st = conn.prepare(schema_->insertRow, tableName_);
-    for (size_t i = 0; i < values.size(); ++i)
-        st.bind(int(i) + 1, values[i]);
-    st.exec();
+    try {
+        Stmt st = conn.prepare(schema_->insertRow, tableName_);
+        for (int i = 0; i < n; ++i)
+            st.bindStored(i + 1, values[size_t(i)]);
+        st.exec();
+    } catch (...) {
+        for (int i : filled)
+            values[size_t(i)] = QVariant();
+        throw;
+    }
     rowsValid_ = false;
     rowPos_.clear();
-    return conn.lastInsertRowid();
+    const qint64 key = conn.lastInsertRowid();
+    rowWritten(key);
+    return key;
 }
 
 bool Table::updateRow(qint64 key, const std::vector<QVariant> &values,
@@ -507,28 +588,33 @@ bool Table::updateRow(qint64 key, const std::vector<QVariant> &values,
             reorders = reorders || order_->ordering[i];
         }
     }
-    QString &sql = schema_->updateByRowid[mask];
+    SqlText &sql = schema_->updateByRowid[mask];
     if (sql.isEmpty()) {
         QStringList sets;
         for (size_t i = 0; i < changed.size(); ++i)
             if (changed[i])
                 sets << quoteIdent(schema_->fields[int(i)].name) + QStringLiteral("=?");
-        sql = QStringLiteral("UPDATE ") + quoteIdent(schema_->name) + QStringLiteral(" SET ")
-            + sets.join(QLatin1Char(',')) + QStringLiteral(" WHERE rowid=?");
+        sql = SqlText(QStringLiteral("UPDATE ") + quoteIdent(schema_->name)
+                      + QStringLiteral(" SET ") + sets.join(QLatin1Char(','))
+                      + QStringLiteral(" WHERE rowid=?"));
     }
     Stmt st = connection().prepare(sql, tableName_);
     int n = 0;
     for (size_t i = 0; i < changed.size(); ++i)
         if (changed[i])
-            st.bind(++n, values[i]);
+            st.bindStored(++n, values[i]);
     st.bind(n + 1, key);
     st.exec();
     if (connection().changes() == 0) {
-        cache_.erase(key);
+        forgetRow(key);
         rowsValid_ = false;
         throwError(dbmsg::recordGone());
     }
-    cache_[key] = values;
+    std::vector<QVariant> &row = cache_[key];
+    if (showsRow(row))
+        holdRow();
+    row.assign(values.begin(), values.begin() + qsizetype(changed.size()));
+    rowWritten(key);
     if (reorders) {
         rowsValid_ = false;
         rowPos_.clear();
@@ -541,7 +627,8 @@ void Table::deleteRow(qint64 key)
     Stmt st = connection().prepare(schema_->deleteByRowid, tableName_);
     st.bind(1, key);
     st.exec();
-    cache_.erase(key);
+    forgetRow(key);
+    rowWritten(key);
     if (rowsValid_) {
         const auto it = std::find(rows_.begin(), rows_.end(), key);
         if (it != rows_.end())
@@ -556,7 +643,7 @@ void Table::rowsChanged()
     rowsValid_ = false;
     rows_.clear();
     rowPos_.clear();
-    cache_.clear();
+    forgetRows();
 }
 
 void Table::reloadRowList()
@@ -668,10 +755,10 @@ std::optional<qint64> Table::firstMatch(const QString &condition, const QVariant
     };
     if (!hasRecordFilter()) {
         // The row comes with its values: moving there reads nothing more.
-        QString &sql = base_.matchSql[condition];
+        SqlText &sql = base_.matchSql[condition];
         if (sql.isEmpty())
-            sql = statement(QStringLiteral("rowid,") + schema_->columns)
-                + QStringLiteral(" LIMIT 1");
+            sql = SqlText(statement(QStringLiteral("rowid,") + schema_->columns)
+                          + QStringLiteral(" LIMIT 1"));
         Stmt st = connection().prepare(sql, tableName_);
         st.bindAll(base.params);
         st.bindAll(params, int(base.params.size()) + 1);
@@ -679,11 +766,8 @@ std::optional<qint64> Table::firstMatch(const QString &condition, const QVariant
             return std::nullopt;
         const qint64 key = st.int64(0);
         if (cache_.size() >= kMaxCachedRows)
-            cache_.clear();
-        std::vector<QVariant> &row = cache_[key];
-        row.resize(size_t(schema_->fields.size()));
-        for (size_t i = 0; i < row.size(); ++i)
-            row[i] = st.value(int(i) + 1);
+            forgetRows();
+        cacheRow(key, st, 1);
         return key;
     }
     std::vector<qint64> keys;
@@ -711,7 +795,6 @@ bool Table::FindKey(const QVariantList &values)
     const auto key = firstMatch(cond, params);
     if (!key)
         return false;
-    resolvePending();
     gotoKey(*key);
     return true;
 }
@@ -732,7 +815,6 @@ void Table::FindNearest(const QVariantList &values)
     }
     const auto key = firstMatch(
         exprs.isEmpty() ? QString() : tuple(exprs, order_->descending ? "<=" : ">="), params);
-    resolvePending();
     if (key)
         gotoKey(*key);
     else

@@ -3,12 +3,15 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Schema.h"
+#include "platform/db/SqlText.h"
 
 #include <QPointer>
 
 #include <unordered_map>
 
 class Connection;
+class Stmt;
+struct TableOrder;
 struct TableSchema;
 
 enum IndexOption : unsigned {
@@ -98,6 +101,8 @@ protected:
     qint64 rowKey(int pos) override;
     int positionOf(qint64 key) override;
     const std::vector<QVariant> *fetchRow(qint64 key, bool fresh = false) override;
+    const std::vector<QVariant> *fetchRowAt(int pos) override;
+    void rowWrittenElsewhere(const QString &tableName, qint64 key) override;
     qint64 insertRow(std::vector<QVariant> &values) override;
     bool updateRow(qint64 key, const std::vector<QVariant> &values,
                    const std::vector<bool> &changed) override;
@@ -110,7 +115,6 @@ protected:
     std::shared_ptr<Connection> folderConnection() override;
 
 private:
-    struct Order;
     struct Range {
         QVariantList start;
         QVariantList end;
@@ -125,7 +129,8 @@ private:
         bool valid = false;
         QString where; // "" or "WHERE ..."
         QVariantList params;
-        QHash<QString, QString> matchSql; // by the added condition
+        SqlText rowsSql; // the rowids in order
+        QHash<QString, SqlText> matchSql; // the first match, by the added condition
     };
 
     Connection &connection() const;
@@ -134,11 +139,15 @@ private:
     void ensureRows();
     void buildRows();
     QStringList conditions(QVariantList &params);
-    const BaseConditions &baseConditions();
+    BaseConditions &baseConditions();
     void conditionsChanged() { base_ = BaseConditions(); }
     QString keyEquals(const QVariantList &values, QVariantList &params);
     QString rangeSql(const QVariantList &start, const QVariantList &end, QVariantList &params);
     std::optional<qint64> firstMatch(const QString &condition, const QVariantList &params);
+    std::vector<QVariant> &cacheRow(qint64 key, const Stmt &st, int firstColumn);
+    void forgetRow(qint64 key);
+    void forgetRows();
+    void rowWritten(qint64 key);
     void setRange(std::optional<Range> range);
     void startKeyEditing(bool start);
     void linkMaster();
@@ -159,7 +168,7 @@ private:
     // While open.
     mutable std::shared_ptr<Connection> conn_;
     mutable std::shared_ptr<TableSchema> schema_;
-    std::unique_ptr<Order> order_;
+    std::shared_ptr<const TableOrder> order_;
     std::optional<Range> range_;
     std::optional<Range> masterRange_;
     bool editingStart_ = true; // SetKey state: which bound the fields write
@@ -170,4 +179,5 @@ private:
     bool rowsValid_ = false;
     std::unordered_map<qint64, int> rowPos_; // built on demand for long row lists
     std::unordered_map<qint64, std::vector<QVariant>> cache_; // row values by rowid
+    int lastFetched_ = -1; // the position last read: reading the next one is a walk
 };

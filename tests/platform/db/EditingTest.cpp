@@ -218,6 +218,9 @@ void PrintTo(const ConversionCase &c, std::ostream *os)
 
 class ConversionTest : public DbTest, public ::testing::WithParamInterface<ConversionCase> { };
 
+// Longer than a statement keeps of the texts bound to it.
+const std::string kLongText = QString("見積").repeated(1500).toStdString();
+
 TEST_P(ConversionTest, StoresInTheFieldsTypeAndWidth)
 {
     const ConversionCase &c = GetParam();
@@ -281,7 +284,15 @@ INSTANTIATE_TEST_SUITE_P(
                         "項目 '値' : '5 Jan' は有効な日付ではありません。", true},
         ConversionCase {"EmptyBlobIsNotNull", FieldType::Blob, 0, QVariant(QByteArray("")), false,
                         "", false},
-        ConversionCase {"NullBlob", FieldType::Graphic, 0, QVariant(), true, "", false}),
+        ConversionCase {"NullBlob", FieldType::Graphic, 0, QVariant(), true, "", false},
+        ConversionCase {"LongMemo", FieldType::Memo, 0, QString::fromStdString(kLongText), false,
+                        kLongText.c_str(), false},
+        ConversionCase {"BeyondTheBasicPlane", FieldType::Memo, 0, QString("𠮷野家"), false,
+                        "𠮷野家", false},
+        ConversionCase {"NullOfATypeIsNull", FieldType::Float, 0,
+                        QVariant(QMetaType::fromType<double>()), true, "", false},
+        ConversionCase {"NullTextOfATypeIsNull", FieldType::String, 10,
+                        QVariant(QMetaType::fromType<QString>()), true, "", false}),
     [](const auto &info) { return info.param.name; });
 
 TEST_F(Editing, FieldRulesChangeWhileTheTableRuns)

@@ -220,6 +220,123 @@ TEST_F(Lines, RecNoBookmarksAndMovingToARecordNumber)
     EXPECT_THROW(t->GotoBookmark(mark), DbError);
 }
 
+struct OtherWriteCase {
+    const char *name;
+    bool deletes; // else it edits the record's name to "新"
+    const char *afterRefresh; // fGyoNo/fMei of the record after Refresh
+};
+
+void PrintTo(const OtherWriteCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class OtherWriteTest : public Lines, public ::testing::WithParamInterface<OtherWriteCase> { };
+
+// A record shown while another component writes or deletes its row keeps what was read
+// until Refresh, and the walk goes on from it.
+TEST_P(OtherWriteTest, TheShownRecordKeepsWhatWasReadUntilRefresh)
+{
+    const OtherWriteCase &c = GetParam();
+    auto shown = lines();
+    shown->Open();
+    shown->SetRange({"FrmMis", 0}, {"FrmMis", 0});
+    shown->Next();
+    ASSERT_EQ(shown->FieldByName("fMei").AsString(), "管");
+    auto other = lines();
+    other->Open();
+    ASSERT_TRUE(other->FindKey({"FrmMis", 0, 2}));
+    if (c.deletes) {
+        other->Delete();
+    } else {
+        other->Edit();
+        other->FieldByName("fMei").SetAsString("新");
+        other->Post();
+    }
+    EXPECT_EQ(shown->FieldByName("fMei").AsString(), "管");
+    EXPECT_EQ(shown->FieldByName("fHinCD").AsString(), "91001");
+    shown->Refresh();
+    EXPECT_EQ(shown->FieldByName("fGyoNo").AsString() + "/" + shown->FieldByName("fMei").AsString(),
+              QString::fromUtf8(c.afterRefresh));
+    shown->First();
+    EXPECT_EQ(walk(*shown, {"fGyoNo"}).size(), c.deletes ? 2 : 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, OtherWriteTest,
+                         ::testing::Values(OtherWriteCase {"Edit", false, "2/新"},
+                                           OtherWriteCase {"Delete", true, "3/valve"}),
+                         [](const auto &info) { return info.param.name; });
+
+// A walk reads rows ahead of the record it stands on; a row another component posts
+// meanwhile shows as posted once the walk gets there.
+TEST_F(Lines, AWalkSeesWhatAnotherComponentPostedAhead)
+{
+    auto walker = lines();
+    walker->Open();
+    walker->SetRange({"FrmMis", 0}, {"FrmMis", 0});
+    walker->Next();
+    ASSERT_EQ(walker->FieldByName("fGyoNo").AsInteger(), 2);
+    auto other = lines();
+    other->Open();
+    ASSERT_TRUE(other->FindKey({"FrmMis", 0, 3}));
+    other->Edit();
+    other->FieldByName("fMei").SetAsString("新");
+    other->Post();
+    walker->Next();
+    EXPECT_EQ(walker->FieldByName("fMei").AsString(), "新");
+}
+
+// More rows than a component keeps read at once: walks forth and back see every row as
+// posted, and a record shown from another row in between leaves the current one as it was.
+TEST_F(DbTest, WalksMoreRowsThanAreKeptRead)
+{
+    constexpr int Rows = 4500;
+    {
+        auto t = lines();
+        t->Open();
+        Transaction tx(*t);
+        for (int row = 1; row <= Rows; ++row) {
+            t->Append();
+            t->FieldByName("fMisNo").SetAsString("FrmMis");
+            t->FieldByName("fKouNo").SetAsInteger(row / 1000);
+            t->FieldByName("fGyoNo").SetAsInteger(row % 1000);
+            t->FieldByName("fMei").SetAsString(QString("品名%1").arg(row));
+            t->Post();
+        }
+        tx.Commit();
+    }
+    auto t = lines();
+    t->Open();
+    int row = 0;
+    for (t->First(); !t->Eof(); t->Next()) {
+        ++row;
+        ASSERT_EQ(t->FieldByName("fMei").AsString(), QString("品名%1").arg(row));
+        if (row % 1500 == 0) {
+            DataSet::RecordScope far(*t, Rows - row + 1);
+            ASSERT_EQ(t->FieldByName("fMei").AsString(), QString("品名%1").arg(Rows - row + 1));
+        }
+        ASSERT_EQ(t->FieldByName("fGyoNo").AsInteger(), row % 1000);
+    }
+    EXPECT_EQ(row, Rows);
+    for (t->Last(); !t->Bof(); t->Prior())
+        ASSERT_EQ(t->FieldByName("fMei").AsString(), QString("品名%1").arg(row--));
+    EXPECT_EQ(row, 0);
+
+    // A batch move reads every row of its source; the source stays on its record.
+    TableDef clip = linesDef();
+    clip.fileName = "Z9WMEI.DB";
+    Database::CreateTable(folder, clip);
+    Table dst("WORK", "Z9WMEI.DB");
+    dst.SetSessionName("TestSession");
+    t->SetRecNo(2);
+    BatchMove move;
+    move.Source = t.get();
+    move.Destination = &dst;
+    move.Execute();
+    EXPECT_EQ(move.MovedCount(), Rows);
+    EXPECT_EQ(t->FieldByName("fMei").AsString(), "品名2");
+}
+
 TEST_F(Lines, DeleteMovesToTheNextRowAndAfterTheLastToThePrior)
 {
     auto t = lines();

@@ -116,6 +116,45 @@ TEST_F(Queries, ParametersComeFromTheMasterRecordUnlessSet)
     EXPECT_THROW(q.Edit(), DbError) << "queries are read only";
 }
 
+// Opening again keeps the fields while the text's columns stay as they were declared, and
+// takes the columns afresh when the text or the table changed.
+TEST_F(Queries, ReopeningFollowsTheColumnsOfTheText)
+{
+    Query q;
+    prepare(q, "select fCD, fMei from z9hinmei.db order by fCD");
+    q.Open();
+    Field *code = &q.FieldByName("fCD");
+    code->SetDisplayLabel("コード");
+    q.Close();
+    q.Open();
+    EXPECT_EQ(&q.FieldByName("fCD"), code);
+    EXPECT_EQ(q.FieldByName("fCD").DisplayLabel(), "コード");
+    EXPECT_EQ(q.FieldCount(), 2);
+    q.Close();
+
+    q.SetSQL("select fMei from z9hinmei.db");
+    q.Open();
+    EXPECT_EQ(q.FieldCount(), 1);
+    EXPECT_EQ(q.FindField("fCD"), nullptr);
+    q.Close();
+
+    q.SetSQL("select count(*) as n from z9hinmei.db");
+    q.Open();
+    EXPECT_EQ(q.FieldByName("n").DataType(), FieldType::Integer) << "from the first row";
+    EXPECT_EQ(q.FieldByName("n").AsInteger(), 4);
+    q.Close();
+
+    q.SetSQL("select fCD, fMei from z9hinmei.db order by fCD");
+    q.Open();
+    q.Close();
+    TableDef def = Database::Definition(folder, "Z9HINMEI.DB");
+    def.fields[1].type = FieldType::Memo;
+    Database::CreateTable(folder, def);
+    q.Open();
+    EXPECT_EQ(q.FieldByName("fMei").DataType(), FieldType::Memo) << "the table was made again";
+    EXPECT_TRUE(q.IsEmpty());
+}
+
 struct SearchCase {
     const char *name;
     const char *typed;

@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QThread>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 
 namespace {
@@ -118,6 +120,76 @@ TEST_P(KillTest, AKilledWriterLeavesEveryCommittedRowAndNoDamage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Journals, KillTest, ::testing::Values("rollback", "wal"));
+
+// How the folder's database journals, as the file records it.
+QString journalOfFile(const QString &folder)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2((folder + "/" + Database::FileName()).toUtf8().constData(), &db,
+                    SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &st, nullptr);
+    QString mode;
+    if (sqlite3_step(st) == SQLITE_ROW)
+        mode = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return mode;
+}
+
+struct JournalCase {
+    const char *name;
+    QStringList openers; // "work" (alias with JOURNAL=WAL), "shared" (alias without), "path",
+                         // "work in a transaction" (opened while one runs on the folder)
+    const char *journal;
+};
+
+void PrintTo(const JournalCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class JournalTest : public DbTest, public ::testing::WithParamInterface<JournalCase> { };
+
+// The work folder's alias takes the write-ahead log whoever opened the folder first; a
+// folder reached through an alias without it (shared by other machines) never keeps it.
+TEST_P(JournalTest, FollowsTheAliasWhateverOpenedTheFolderFirst)
+{
+    const JournalCase &c = GetParam();
+    session->AddAlias("SHARED", {{"PATH", folder}});
+    Database::DropUnusedConnections();
+    std::vector<std::unique_ptr<Table>> open;
+    for (const QString &opener : c.openers) {
+        if (opener == "path") {
+            open.push_back(std::make_unique<Table>(folder, "Z9MEISAI.DB"));
+        } else {
+            open.push_back(lines());
+            if (opener == "shared")
+                open.back()->SetDatabaseName("SHARED");
+        }
+        if (opener != "work in a transaction") {
+            open.back()->Open();
+            continue;
+        }
+        Transaction tx(folder);
+        open.back()->Open();
+        addLines({{"FrmMis", 0, int(open.size()), "", ""}});
+        tx.Commit();
+    }
+    EXPECT_EQ(journalOfFile(folder), c.journal);
+    EXPECT_EQ(open.back()->RecordCount(), c.openers.contains("work in a transaction") ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Openers, JournalTest,
+    ::testing::Values(JournalCase {"WorkAliasFirst", {"work", "path"}, "wal"},
+                      JournalCase {"PathFirst", {"path", "work"}, "wal"},
+                      JournalCase {
+                          "WorkAliasInsideATransaction", {"path", "work in a transaction"}, "wal"},
+                      JournalCase {"PathOnly", {"path"}, "delete"},
+                      JournalCase {"SharedAliasAfterWork", {"work", "shared", "path"}, "delete"},
+                      JournalCase {"SharedAliasOnly", {"shared", "path"}, "delete"}),
+    [](const auto &info) { return info.param.name; });
 
 struct DamageCase {
     const char *name;
@@ -356,7 +428,7 @@ TEST_F(DbTest, DefinitionsRoundTripAndIndexesCanBeAdded)
         ASSERT_NE(it, back.indexes.end()) << want.name.toStdString();
         EXPECT_EQ(it->fields, want.fields);
         EXPECT_EQ(it->primary, want.primary);
-        EXPECT_EQ(it->unique, want.unique);
+        EXPECT_EQ(it->unique, want.unique || want.primary) << "a primary index is unique";
         EXPECT_EQ(it->caseInsensitive, want.caseInsensitive);
         EXPECT_EQ(it->descending, want.descending);
     }
