@@ -186,6 +186,9 @@ TFrmMain::TFrmMain(QWidget *parent) : QMainWindow(parent), ui(new Ui::TFrmMain)
 
 TFrmMain::~TFrmMain()
 {
+    // The frame's children go after this part of the window; their last signals must not
+    // reach it.
+    ui->MdiClient->disconnect(this);
     FieldPromptView = {};
     if (FrmMain == this)
         FrmMain = nullptr;

@@ -260,7 +260,8 @@ TEST(Zk7Writer, WritesLineNumbersKeptAsTextAsNumbers)
     l.setValue(u"fKin", QStringLiteral(" 1E3 "));
     l.setValue(u"fTani", QStringLiteral("ｾｯﾄ式"));
     d.lines << l;
-    const char *r = rec(write(d), 3);
+    const QByteArray bytes = write(d);
+    const char *r = rec(bytes, 3);
     EXPECT_EQ(i16(r + 1), 2);
     EXPECT_EQ(i16(r + 3), 5);
     EXPECT_EQ(i32(r + 5), 90999);
