@@ -26,7 +26,7 @@ enum class DataSetState {
     CalcFields, // inside OnCalcFields
 };
 
-// What a data source is told; Delphi's data events (grids tell scrolls from data changes).
+// What a data source is told (grids tell scrolls from data changes).
 enum class DataEvent {
     FieldChange, // one field of the current record changed
     RecordChange, // the current record was reloaded or changed as a whole

@@ -20,7 +20,7 @@ public:
     DataSetState State() const;
 
 signals:
-    // Delphi's OnDataChange: field is the changed field, or null when the record, the
+    // OnDataChange: field is the changed field, or null when the record, the
     // rows or the current position changed.
     void dataChange(Field *field);
     // The data set's State changed (browse, edit, insert, opened, closed).
