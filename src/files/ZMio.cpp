@@ -208,6 +208,26 @@ int NumberChars(double value, char *buf)
     // Whole numbers below 10^15 (most amounts, quantities and codes) print as their digits.
     if (std::fabs(value) < 1e15 && value == std::trunc(value))
         return int(std::to_chars(buf, buf + 32, qint64(value)).ptr - buf);
+    // A number of up to four decimals that reads back as itself prints those decimals:
+    // being that close, they are also its nearest number of fifteen digits.
+    static constexpr double kScale[] = {10, 100, 1000, 10000};
+    for (int k = 0; k < 4; ++k) {
+        const double scaled = std::nearbyint(value * kScale[k]);
+        if (std::fabs(scaled) >= 1e15 || scaled / kScale[k] != value)
+            continue;
+        const qint64 n = qint64(std::fabs(scaled));
+        const qint64 unit = qint64(kScale[k]);
+        char *o = buf;
+        if (value < 0)
+            *o++ = '-';
+        o = std::to_chars(o, buf + 32, n / unit).ptr;
+        *o++ = '.';
+        for (qint64 d = unit / 10, rest = n % unit; d > 0; d /= 10) {
+            *o++ = char('0' + rest / d);
+            rest %= d;
+        }
+        return int(o - buf);
+    }
     const auto end = std::to_chars(buf, buf + 32, value, std::chars_format::general, 15).ptr;
     const auto e = std::find(buf, end, 'e');
     if (e == end)
