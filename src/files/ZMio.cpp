@@ -103,6 +103,71 @@ void EstimateRow::setValue(QStringView field, const QVariant &value)
         values_[i] = value;
 }
 
+QVariant FileValue::toVariant() const
+{
+    switch (kind) {
+    case Unset:
+    case Null:
+        return {};
+    case Integer:
+        return integer;
+    case IntegerText:
+        return QString::number(integer);
+    case Real:
+        return real;
+    case RealText:
+        return NumberText(real);
+    case Days:
+        return *DateTimeFromDays(real);
+    case Flag:
+        return flag;
+    case Text:
+        return cp932::toUnicode(text);
+    case Bytes:
+        return bytes;
+    case String:
+        return *string;
+    }
+    return {};
+}
+
+void FileRow::clear()
+{
+    for (FileValue &v : values_) {
+        v.kind = FileValue::Unset;
+        if (!v.bytes.isNull())
+            v.bytes = QByteArray();
+    }
+}
+
+int FileRow::toInt(int column) const
+{
+    const FileValue &v = values_[size_t(column)];
+    switch (v.kind) {
+    case FileValue::Unset:
+    case FileValue::Null:
+        return 0;
+    case FileValue::Integer:
+        return v.integer;
+    default:
+        return v.toVariant().toInt();
+    }
+}
+
+void FileRow::applyTo(EstimateRow &row) const
+{
+    for (size_t c = 0; c < values_.size(); ++c)
+        if (values_[c].kind != FileValue::Unset)
+            row.setAt(int(c), values_[c].toVariant());
+}
+
+EstimateRow FileRow::toRow() const
+{
+    EstimateRow row(*schema_);
+    applyTo(row);
+    return row;
+}
+
 // ---------------------------------------------------------------------------------------
 // Layouts
 
@@ -134,20 +199,50 @@ EstimateFileError::EstimateFileError(const QString &message, const QString &file
 // ---------------------------------------------------------------------------------------
 // Numbers and dates
 
-QString NumberText(double value)
+int NumberChars(double value, char *buf)
 {
-    if (value == 0)
-        return QStringLiteral("0");
-    char buf[32];
-    const auto end
-        = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15).ptr;
+    if (value == 0) {
+        buf[0] = '0';
+        return 1;
+    }
+    // Whole numbers below 10^15 (most amounts, quantities and codes) print as their digits.
+    if (std::fabs(value) < 1e15 && value == std::trunc(value))
+        return int(std::to_chars(buf, buf + 32, qint64(value)).ptr - buf);
+    // A number of up to four decimals that reads back as itself prints those decimals:
+    // being that close, they are also its nearest number of fifteen digits.
+    static constexpr double kScale[] = {10, 100, 1000, 10000};
+    for (int k = 0; k < 4; ++k) {
+        const double scaled = std::nearbyint(value * kScale[k]);
+        if (std::fabs(scaled) >= 1e15 || scaled / kScale[k] != value)
+            continue;
+        const qint64 n = qint64(std::fabs(scaled));
+        const qint64 unit = qint64(kScale[k]);
+        char *o = buf;
+        if (value < 0)
+            *o++ = '-';
+        o = std::to_chars(o, buf + 32, n / unit).ptr;
+        *o++ = '.';
+        for (qint64 d = unit / 10, rest = n % unit; d > 0; d /= 10) {
+            *o++ = char('0' + rest / d);
+            rest %= d;
+        }
+        return int(o - buf);
+    }
+    const auto end = std::to_chars(buf, buf + 32, value, std::chars_format::general, 15).ptr;
     const auto e = std::find(buf, end, 'e');
     if (e == end)
-        return QString::fromLatin1(buf, end - buf);
+        return int(end - buf);
     // The exponent reads "e+15" or "e-05"; the files' texts have "E15" and "E-5".
     int exponent = 0;
     std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);
-    return QString::fromLatin1(buf, e - buf) + QLatin1Char('E') + QString::number(exponent);
+    *e = 'E';
+    return int(std::to_chars(e + 1, buf + 32, exponent).ptr - buf);
+}
+
+QString NumberText(double value)
+{
+    char buf[32];
+    return QString::fromLatin1(buf, NumberChars(value, buf));
 }
 
 namespace {
@@ -157,19 +252,46 @@ const QDate kDayZero(1899, 12, 30);
 
 } // namespace
 
-std::optional<QDateTime> DateTimeFromDays(double days)
+namespace {
+
+bool daysInRange(double days)
 {
     // 0001-01-01 to 9999-12-31, the range the files' writers know.
-    if (!std::isfinite(days) || days <= -693594.0 || days >= 2958466.0)
-        return std::nullopt;
-    double whole = std::trunc(days);
-    qint64 ms = std::llround(std::fabs(days - whole) * double(kMsecsPerDay));
-    if (ms >= kMsecsPerDay) {
-        ms = 0;
-        whole += days < 0 ? -1 : 1;
+    return std::isfinite(days) && days > -693594.0 && days < 2958466.0;
+}
+
+// The whole days and the milliseconds of the time of day (before 1899-12-30 the fraction
+// counts away from zero, as the files keep it).
+void splitDays(double days, qint64 &whole, int &ms)
+{
+    double w = std::trunc(days);
+    qint64 m = std::llround(std::fabs(days - w) * double(kMsecsPerDay));
+    if (m >= kMsecsPerDay) {
+        m = 0;
+        w += days < 0 ? -1 : 1;
     }
-    return QDateTime(kDayZero.addDays(qint64(whole)), QTime::fromMSecsSinceStartOfDay(int(ms)),
-                     Qt::UTC);
+    whole = qint64(w);
+    ms = int(m);
+}
+
+} // namespace
+
+std::optional<QDateTime> DateTimeFromDays(double days)
+{
+    if (!daysInRange(days))
+        return std::nullopt;
+    qint64 whole = 0;
+    int ms = 0;
+    splitDays(days, whole, ms);
+    return QDateTime(kDayZero.addDays(whole), QTime::fromMSecsSinceStartOfDay(ms), Qt::UTC);
+}
+
+double TableDaysFromDays(double days)
+{
+    qint64 whole = 0;
+    int ms = 0;
+    splitDays(days, whole, ms);
+    return double(whole) + ms / double(kMsecsPerDay);
 }
 
 double DaysFromDateTime(const QDateTime &value)
@@ -246,12 +368,6 @@ QByteArrayView slotBytes(const char *p, int width)
     return QByteArrayView(p, z ? static_cast<const char *>(z) - p : width);
 }
 
-QString slotText(const char *p, int width)
-{
-    const QByteArrayView b = slotBytes(p, width);
-    return b.isEmpty() ? QString() : toText(b);
-}
-
 // Copies at most max bytes of the text into a fixed field, adding no terminator.
 void CopyToFixedFieldMax(char *dest, QByteArrayView bytes, int max)
 {
@@ -278,20 +394,19 @@ class DataSink : public EstimateSink {
 public:
     explicit DataSink(EstimateData &data) : d_(data) { }
 
-    void line(EstimateRow &&line) override
+    void line(const FileRow &line) override
     {
         static const int kouCol = LineSchema().indexOf(u"fKouNo");
         static const int gyoCol = LineSchema().indexOf(u"fGyoNo");
-        index_.insert(lineKey(line.at(kouCol).toInt(), line.at(gyoCol).toInt()),
-                      int(d_.lines.size()));
-        d_.lines << std::move(line);
+        index_.insert(lineKey(line.toInt(kouCol), line.toInt(gyoCol)), int(d_.lines.size()));
+        d_.lines << line.toRow();
     }
     void lineUrl(int kouNo, int gyoNo, const QVariant &url) override
     {
         static const int urlCol = LineSchema().indexOf(u"fURL");
         d_.lines[index_.value(lineKey(kouNo, gyoNo))].setAt(urlCol, url);
     }
-    void level(EstimateRow &&level) override { d_.levels << std::move(level); }
+    void level(const FileRow &level) override { d_.levels << level.toRow(); }
     void layout(EmbeddedLayout &&layout) override { d_.layouts << std::move(layout); }
 
 private:
@@ -316,7 +431,8 @@ private:
         throw Refusal {kDamaged + QStringLiteral("\r\n(ﾚｺｰﾄﾞ %1) ").arg(at_ + 1) + detail};
     }
 
-    void decodeSlot(const RecordLayout &layout, int slot, const char *rec, EstimateRow *row);
+    void decodeSlot(const RecordLayout &layout, int slot, const char *rec, FileRow &row);
+    void readHeader(const RecordLayout &layout, const char *rec);
     void readHeader1(const char *rec);
     void readHeader2(const char *rec);
     void readHeader3(const char *rec);
@@ -344,8 +460,12 @@ private:
     EstimateSink &sink_;
     bool header1_ = false, header2_ = false, header3_ = false;
     QSet<quint32> lineKeys_; // (fKouNo, fGyoNo) of the lines read so far
-    // The line read last: its pictures and its link may follow it.
-    std::optional<EstimateRow> pendingLine_;
+    // The line read last, whose pictures and link may follow it, and the row the next
+    // line is read into: a line is handed over only once the next one has passed.
+    FileRow lineRows_[2] = {FileRow(LineSchema()), FileRow(LineSchema())};
+    FileRow *pendingLine_ = nullptr;
+    int nextLine_ = 0;
+    FileRow levelRow_ {LevelSchema()};
     struct LevelLink {
         int kouNo, parent;
         bool inUse;
@@ -358,16 +478,17 @@ private:
     QMap<int, QByteArray> memoBytes_;
 };
 
-void Reader::decodeSlot(const RecordLayout &layout, int slot, const char *rec, EstimateRow *row)
+void Reader::decodeSlot(const RecordLayout &layout, int slot, const char *rec, FileRow &row)
 {
     const QList<FieldSlot> &fields = layout.fields();
+    FileValue other;
     for (int i = 0; i < fields.size(); ++i) {
         const FieldSlot &fs = fields[i];
         if (fs.rules & BackupOnly)
             continue;
         const char *p = rec + fs.offset + slot * fs.width;
         const bool onlyNonZero = fs.rules & SetIfNonZero;
-        QVariant v;
+        FileValue &v = fs.dest == Dest::Row ? row[layout.column(i)] : other;
         switch (fs.enc) {
         case Enc::Int8:
         case Enc::UInt8:
@@ -399,10 +520,10 @@ void Reader::decodeSlot(const RecordLayout &layout, int slot, const char *rec, E
             }
             if (onlyNonZero && n == 0)
                 continue;
-            if (fs.enc == Enc::Int8Text || fs.enc == Enc::Int16Text || fs.enc == Enc::Int32Text)
-                v = QString::number(n);
-            else
-                v = n;
+            v.kind = fs.enc == Enc::Int8Text || fs.enc == Enc::Int16Text || fs.enc == Enc::Int32Text
+                ? FileValue::IntegerText
+                : FileValue::Integer;
+            v.integer = n;
             break;
         }
         case Enc::Real:
@@ -414,59 +535,64 @@ void Reader::decodeSlot(const RecordLayout &layout, int slot, const char *rec, E
             if (onlyNonZero && x == 0)
                 continue;
             if (fs.enc == Enc::Real) {
-                v = x;
+                v.kind = FileValue::Real;
             } else if (fs.enc == Enc::RealText) {
                 // Fifteen digits of a value this near the largest double round up past it,
                 // and the text could never be written back.
                 if (std::fabs(x) >= 1.797693134862315e308)
                     refuse(
                         QStringLiteral("数値が正しくありません (%1)").arg(QLatin1String(fs.field)));
-                v = NumberText(x);
+                v.kind = FileValue::RealText;
             } else {
-                const std::optional<QDateTime> dt = DateTimeFromDays(x);
-                if (!dt)
+                if (!daysInRange(x))
                     refuse(
                         QStringLiteral("日付が正しくありません (%1)").arg(QLatin1String(fs.field)));
-                v = *dt;
+                v.kind = FileValue::Days;
             }
+            v.real = x;
             break;
         }
         case Enc::Flag:
-            v = *p != 0;
+            v.kind = FileValue::Flag;
+            v.flag = *p != 0;
             break;
         case Enc::Text:
-        case Enc::TextZ: {
-            QString s = slotText(p, fs.width);
-            if (!s.isEmpty())
-                v = std::move(s);
+        case Enc::TextZ:
+            v.text = slotBytes(p, fs.width);
+            v.kind = v.text.isEmpty() ? FileValue::Null : FileValue::Text;
             break;
-        }
         case Enc::FirstChar:
-            if (*p != 0)
-                v = toText(QByteArrayView(p, 1));
+            v.text = QByteArrayView(p, 1);
+            v.kind = *p != 0 ? FileValue::Text : FileValue::Null;
             break;
         }
         switch (fs.dest) {
         case Dest::Row:
-            row->setAt(layout.column(i), std::move(v));
             break;
         case Dest::TreeHidden:
-            d_.window.treeHidden = v.toInt();
+            d_.window.treeHidden = v.toVariant().toInt();
             break;
         case Dest::LayoutKind:
-            d_.window.layoutKind = v.toInt();
+            d_.window.layoutKind = v.toVariant().toInt();
             break;
         case Dest::MemoCaption1:
-            d_.window.memoCaption1 = v.toString();
+            d_.window.memoCaption1 = v.toVariant().toString();
             break;
         case Dest::MemoCaption2:
-            d_.window.memoCaption2 = v.toString();
+            d_.window.memoCaption2 = v.toVariant().toString();
             break;
         case Dest::FormatVersion:
-            d_.formatVersion = v.toInt();
+            d_.formatVersion = v.toVariant().toInt();
             break;
         }
     }
+}
+
+void Reader::readHeader(const RecordLayout &layout, const char *rec)
+{
+    FileRow row(CoverSchema());
+    decodeSlot(layout, 0, rec, row);
+    row.applyTo(d_.cover);
 }
 
 void Reader::readHeader1(const char *rec)
@@ -475,7 +601,7 @@ void Reader::readHeader1(const char *rec)
         refuse(QStringLiteral("表紙のﾚｺｰﾄﾞが重複しています。"));
     header1_ = true;
     d_.cover.setValue(u"fMisNo", o_.key);
-    decodeSlot(f_.header1, 0, rec, &d_.cover);
+    readHeader(f_.header1, rec);
 }
 
 void Reader::readHeader2(const char *rec)
@@ -485,7 +611,7 @@ void Reader::readHeader2(const char *rec)
     if (header2_)
         refuse(QStringLiteral("表紙のﾚｺｰﾄﾞが重複しています。"));
     header2_ = true;
-    decodeSlot(f_.header2, 0, rec, &d_.cover);
+    readHeader(f_.header2, rec);
     // An order status of 0 is read as undecided.
     const int jyuKu = d_.cover.schema().indexOf(u"fJyuKu");
     if (d_.cover.at(jyuKu).toString() == QLatin1String("0"))
@@ -499,7 +625,7 @@ void Reader::readHeader3(const char *rec)
     if (header3_)
         refuse(QStringLiteral("表紙のﾚｺｰﾄﾞが重複しています。"));
     header3_ = true;
-    decodeSlot(f_.header3, 0, rec, &d_.cover);
+    readHeader(f_.header3, rec);
     if (o_.mode == ReadMode::EstimateFile)
         d_.cover.setValue(u"fPass", o_.filePath.isEmpty() ? QVariant() : o_.filePath);
 }
@@ -515,29 +641,40 @@ void Reader::readLine(const char *rec)
     static const int eGen2Col = LineSchema().indexOf(u"fEGen2");
     static const int misNoCol = LineSchema().indexOf(u"fMisNo");
 
-    EstimateRow row(LineSchema());
-    row.setAt(misNoCol, o_.key);
-    decodeSlot(f_.line, 0, rec, &row);
-    const int kouNo = row.at(kouCol).toInt();
-    const int gyoNo = row.at(gyoCol).toInt();
+    FileRow &row = lineRows_[nextLine_];
+    row.clear();
+    row[misNoCol].kind = FileValue::String;
+    row[misNoCol].string = &o_.key;
+    decodeSlot(f_.line, 0, rec, row);
+    const int kouNo = row.toInt(kouCol);
+    const int gyoNo = row.toInt(gyoCol);
     const quint32 key = lineKey(kouNo, gyoNo);
     if (lineKeys_.contains(key))
         refuse(QStringLiteral("明細が重複しています (工事項目 %1, 行 %2)。").arg(kouNo).arg(gyoNo));
-    row.setAt(sHinCol, row.at(hinCol).toString().toInt());
+    // The item code as a number; a code of no digits counts as 0.
+    const FileValue &hin = row.at(hinCol);
+    row[sHinCol].kind = FileValue::Integer;
+    row[sHinCol].integer = hin.kind == FileValue::Integer || hin.kind == FileValue::IntegerText
+        ? hin.integer
+        : hin.toVariant().toString().toInt();
     // Tax lines carry no cost and no category amounts up to other 2.
-    if (row.at(gyoKuCol).toInt() == 4)
-        for (int c = genCol; c <= eGen2Col; ++c)
-            row.setAt(c, 0.0);
+    if (row.toInt(gyoKuCol) == 4) {
+        for (int c = genCol; c <= eGen2Col; ++c) {
+            row[c].kind = FileValue::Real;
+            row[c].real = 0.0;
+        }
+    }
     lineKeys_.insert(key);
     flushLine();
-    pendingLine_.emplace(std::move(row));
+    pendingLine_ = &row;
+    nextLine_ ^= 1;
 }
 
 void Reader::flushLine()
 {
     if (pendingLine_) {
-        sink_.line(std::move(*pendingLine_));
-        pendingLine_.reset();
+        sink_.line(*pendingLine_);
+        pendingLine_ = nullptr;
     }
 }
 
@@ -551,17 +688,19 @@ void Reader::readLevels(const char *rec)
     for (int slot = 0; slot < f_.level.slotCount(); ++slot) {
         if (slot > 0 && load<qint16>(rec + kou->offset + slot * kou->width) == 0)
             break;
-        EstimateRow row(LevelSchema());
-        row.setAt(misNoCol, o_.key);
-        decodeSlot(f_.level, slot, rec, &row);
-        const int kouNo = row.at(kouCol).toInt();
+        FileRow &row = levelRow_;
+        row.clear();
+        row[misNoCol].kind = FileValue::String;
+        row[misNoCol].string = &o_.key;
+        decodeSlot(f_.level, slot, rec, row);
+        const int kouNo = row.toInt(kouCol);
         if (kouNo < 0 || kouNo > 999)
             refuse(QStringLiteral("工事項目の番号 %1 が正しくありません。").arg(kouNo));
         if (levelNumbers_.contains(kouNo))
             refuse(QStringLiteral("工事項目 %1 が重複しています。").arg(kouNo));
         levelNumbers_.insert(kouNo);
-        levels_ << LevelLink {kouNo, row.at(parentCol).toInt(), row.at(flagCol).toInt() == 1};
-        sink_.level(std::move(row));
+        levels_ << LevelLink {kouNo, row.toInt(parentCol), row.toInt(flagCol) == 1};
+        sink_.level(row);
     }
 }
 
@@ -575,9 +714,11 @@ void Reader::readGridColumns(const char *rec)
 
     // The current kind and the next column number run on across the file's records; a
     // kind change ends the columns of the kind before it.
+    FileRow slotValues(GridSchema());
     for (int slot = 0; slot < f_.grid.slotCount(); ++slot) {
-        EstimateRow row(GridSchema());
-        decodeSlot(f_.grid, slot, rec, &row);
+        slotValues.clear();
+        decodeSlot(f_.grid, slot, rec, slotValues);
+        EstimateRow row = slotValues.toRow();
         if (row.at(nameCol).isNull())
             break;
         const int kind = row.at(kindCol).toInt();
@@ -621,22 +762,22 @@ void Reader::readLineUrls(const char *rec)
     static const int urlCol = LineSchema().indexOf(u"fURL");
     static const int kouCol = LineSchema().indexOf(u"fKouNo");
     static const int gyoCol = LineSchema().indexOf(u"fGyoNo");
-    EstimateRow entry(LineUrlSchema());
+    FileRow entry(LineUrlSchema());
     for (int slot = 0; slot < f_.url.slotCount(); ++slot) {
-        decodeSlot(f_.url, slot, rec, &entry);
-        const QVariant value = entry.at(3);
-        if (value.isNull())
+        decodeSlot(f_.url, slot, rec, entry);
+        const FileValue &value = entry.at(3);
+        if (value.kind == FileValue::Unset || value.kind == FileValue::Null)
             break;
         // The entry names the field it fills; a link may fill nothing but fURL.
-        if (entry.at(2).toString() != QLatin1String("fURL"))
+        if (entry.at(2).toVariant().toString() != QLatin1String("fURL"))
             continue;
-        const int kouNo = entry.at(0).toInt(), gyoNo = entry.at(1).toInt();
+        const int kouNo = entry.toInt(0), gyoNo = entry.toInt(1);
         if (pendingLine_
-            && lineKey(pendingLine_->at(kouCol).toInt(), pendingLine_->at(gyoCol).toInt())
+            && lineKey(pendingLine_->toInt(kouCol), pendingLine_->toInt(gyoCol))
                 == lineKey(kouNo, gyoNo))
-            pendingLine_->setAt(urlCol, value);
+            (*pendingLine_)[urlCol] = value;
         else if (lineKeys_.contains(lineKey(kouNo, gyoNo)))
-            sink_.lineUrl(kouNo, gyoNo, value);
+            sink_.lineUrl(kouNo, gyoNo, value.toVariant());
     }
 }
 
@@ -678,7 +819,9 @@ void Reader::readChunk(const char *rec, bool afterLine)
             refuse(QStringLiteral("画像が明細の直後にありません。"));
         if (size <= 0)
             refuse(QStringLiteral("画像の大きさが正しくありません。"));
-        pendingLine_->setAt(imageCol, collectChunks("jpg", size, c.payloadBytes));
+        FileValue &image = (*pendingLine_)[imageCol];
+        image.kind = FileValue::Bytes;
+        image.bytes = collectChunks("jpg", size, c.payloadBytes);
     } else if (tag == "rep") {
         const int nameBytes = quint8(rec[c.payloadOffset]);
         if (size <= 0)
@@ -1272,17 +1415,94 @@ void deleteRows(const RowSchema &schema, const QString &key)
     }
 }
 
+// Rows of a file into a work table as they are read: each value goes from the form the
+// file holds it in to the form the table stores, as the field's assignment would take it.
+class FileRowWriter {
+public:
+    FileRowWriter(Table &table, const RowSchema &schema) : rows_(table)
+    {
+        for (const QString &name : schema.fields()) {
+            const Field *f = table.FindField(name);
+            fields_.push_back(f ? f->Index() : -1);
+            timestamps_.push_back(f && f->DataType() == FieldType::DateTime);
+            logical_.push_back(f && f->DataType() == FieldType::Boolean);
+        }
+    }
+
+    void append(const FileRow &row)
+    {
+        for (size_t c = 0; c < fields_.size(); ++c) {
+            const int field = fields_[c];
+            const FileValue &v = row.at(int(c));
+            if (field < 0)
+                continue;
+            switch (v.kind) {
+            case FileValue::Unset:
+            case FileValue::Null:
+                break;
+            case FileValue::Integer:
+                rows_.setInteger(field, v.integer);
+                break;
+            case FileValue::IntegerText: {
+                char digits[16];
+                rows_.setCp932(
+                    field,
+                    QByteArrayView(digits,
+                                   std::to_chars(digits, digits + sizeof digits, v.integer).ptr
+                                       - digits));
+                break;
+            }
+            case FileValue::Real:
+                rows_.setFloat(field, v.real);
+                break;
+            case FileValue::RealText: {
+                char text[32];
+                rows_.setCp932(field, QByteArrayView(text, NumberChars(v.real, text)));
+                break;
+            }
+            case FileValue::Days:
+                if (timestamps_[c])
+                    rows_.setFloat(field, TableDaysFromDays(v.real));
+                else
+                    rows_.setValue(field, v.toVariant());
+                break;
+            case FileValue::Flag:
+                if (logical_[c])
+                    rows_.setInteger(field, v.flag);
+                else
+                    rows_.setValue(field, v.flag);
+                break;
+            case FileValue::Text:
+                rows_.setCp932(field, v.text);
+                break;
+            case FileValue::Bytes:
+                rows_.setBytes(field, v.bytes);
+                break;
+            case FileValue::String:
+                rows_.setText(field, *v.string);
+                break;
+            }
+        }
+        rows_.append();
+    }
+
+private:
+    Table::Appender rows_;
+    std::vector<int> fields_; // the table's field of each column, -1 for none
+    std::vector<bool> timestamps_, logical_;
+};
+
 // Takes the lines and levels of a file into the work tables as they are read.
 class TableSink : public EstimateSink {
 public:
-    explicit TableSink(const QString &key) : key_(key), lines_(LineSchema()), levels_(LevelSchema())
+    explicit TableSink(const QString &key)
+        : key_(key), lines_(LineSchema()), levels_(LevelSchema()), lineRows_(lines_, LineSchema()),
+          levelRows_(levels_, LevelSchema())
     {
-        lineFields_ = fieldsOf(lines_, LineSchema());
-        levelFields_ = fieldsOf(levels_, LevelSchema());
         url_ = &lines_.FieldByName(QStringLiteral("fURL"));
     }
 
-    void line(EstimateRow &&line) override { appendRow(lines_, lineFields_, line); }
+    void line(const FileRow &line) override { lineRows_.append(line); }
     void lineUrl(int kouNo, int gyoNo, const QVariant &url) override
     {
         if (!lines_.FindKey({key_, kouNo, gyoNo}))
@@ -1291,13 +1511,13 @@ public:
         url_->SetValue(url);
         lines_.Post();
     }
-    void level(EstimateRow &&level) override { appendRow(levels_, levelFields_, level); }
+    void level(const FileRow &level) override { levelRows_.append(level); }
     void layout(EmbeddedLayout &&) override { } // taken out of the file by their extraction
 
 private:
     QString key_;
     WorkTable lines_, levels_;
-    QList<Field *> lineFields_, levelFields_;
+    FileRowWriter lineRows_, levelRows_;
     Field *url_;
 };
 

@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 // The estimate file codec shared by every estimate-file format: the in-memory estimate
 // (the rows of the five work tables as one file carries them), record layouts as data,
@@ -230,6 +231,56 @@ enum EstimateRecordType : std::uint8_t {
 // The schema of the two entries of an rtLineUrl record.
 const RowSchema &LineUrlSchema();
 
+// A value as a record of the file holds it, before it becomes a value of the program:
+// what a reader takes into the tables goes there without a detour through QVariant.
+struct FileValue {
+    enum Kind : std::uint8_t {
+        Unset, // the record leaves the field as it is (a zero the reader passes over)
+        Null, // an empty text
+        Integer,
+        IntegerText, // a whole number kept as text
+        Real,
+        RealText, // a number kept as text, as NumberText writes it
+        Days, // a timestamp: its day number, a date of the years 1 to 9999
+        Flag,
+        Text, // CP932 bytes of the file, not empty
+        Bytes, // a picture
+        String, // a text of the program's own (the estimate's key)
+    };
+    Kind kind = Unset;
+    union {
+        qint32 integer;
+        double real;
+        bool flag;
+        const QString *string; // lives as long as the read
+    };
+    QByteArrayView text;
+    QByteArray bytes;
+
+    // As EstimateRow holds it; null for Unset.
+    QVariant toVariant() const;
+};
+
+// The values one record gives the columns of a schema.
+class FileRow {
+public:
+    explicit FileRow(const RowSchema &schema) : schema_(&schema), values_(size_t(schema.size())) { }
+
+    const RowSchema &schema() const { return *schema_; }
+    const FileValue &at(int column) const { return values_[size_t(column)]; }
+    FileValue &operator[](int column) { return values_[size_t(column)]; }
+    void clear(); // every column Unset
+    // The value's toVariant().toInt(), without building the variant for whole numbers.
+    int toInt(int column) const;
+    // The values the record sets, onto a row of the schema.
+    void applyTo(EstimateRow &row) const;
+    EstimateRow toRow() const;
+
+private:
+    const RowSchema *schema_;
+    std::vector<FileValue> values_;
+};
+
 // ---------------------------------------------------------------------------------------
 // Reading and writing
 
@@ -279,14 +330,15 @@ ReadResult ReadEstimateBytes(QByteArrayView bytes, const EstimateFormat &format,
 // large estimate goes into the work tables without a second copy in memory. A refusal
 // may come after rows were handed over (the levels form a tree only once all are read):
 // a sink that writes into tables does so inside a transaction it rolls back then.
+// The rows come as the file holds them (FileRow), valid for the call only.
 class EstimateSink {
 public:
     virtual ~EstimateSink() = default;
     // A line with its picture, and with its link when the link follows it directly.
-    virtual void line(EstimateRow &&line) = 0;
+    virtual void line(const FileRow &line) = 0;
     // The link of a line handed over before.
     virtual void lineUrl(int kouNo, int gyoNo, const QVariant &url) = 0;
-    virtual void level(EstimateRow &&level) = 0;
+    virtual void level(const FileRow &level) = 0;
     virtual void layout(EmbeddedLayout &&layout) = 0;
 };
 
@@ -322,12 +374,17 @@ bool IsColumnUnknownToV5(const QString &field);
 // A number kept as text, as the files write it back: integers as digits, reals in the
 // shortest general form of at most 15 significant digits ("12.5", "0", "1E-5").
 QString NumberText(double value);
+// The same as Latin-1 characters into buf (32 bytes or more); answers their count.
+int NumberChars(double value, char *buf);
 
 // Day numbers since 1899-12-30 (the fraction the time of day; before 1899-12-30 the
 // time counts away from zero) to wall-clock time in milliseconds and back. None for
 // days outside the years 1 to 9999.
 std::optional<QDateTime> DateTimeFromDays(double days);
 double DaysFromDateTime(const QDateTime &value);
+// The day number the tables store for DateTimeFromDays(days) of days in range: the
+// time of day in whole milliseconds, counted forwards from the day's start.
+double TableDaysFromDays(double days);
 
 // ---------------------------------------------------------------------------------------
 // The work tables

@@ -29,7 +29,10 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase {0.0001, "0.0001"}, NumberCase {0.00001, "1E-5"},
                       NumberCase {-1.5e-7, "-1.5E-7"},
                       NumberCase {8.0301294107664e-307, "8.0301294107664E-307"},
-                      NumberCase {-2.5e300, "-2.5E300"}));
+                      NumberCase {-2.5e300, "-2.5E300"}, NumberCase {-0.05, "-0.05"},
+                      NumberCase {1234567.8901, "1234567.8901"},
+                      NumberCase {99999999999.9999, "99999999999.9999"},
+                      NumberCase {0.12345, "0.12345"}, NumberCase {2.675, "2.675"}));
 
 struct DayCase {
     double days;

@@ -112,8 +112,13 @@ inline int compareKeys(const unsigned char *a, int na, const unsigned char *b, i
         while (i < n && a[i] == b[i])
             ++i;
     }
-    if (i == n && na == nb)
-        return 0;
+    if (i == n) // one text begins the other
+        return na == nb ? 0 : na < nb ? -1 : 1;
+    // Two ASCII characters that differ decide at once.
+    if (a[i] < 0x80 && b[i] < 0x80)
+        return fold(quint32(a[i]) << 8, caseInsensitive) < fold(quint32(b[i]) << 8, caseInsensitive)
+            ? -1
+            : 1;
     return compareFrom(a, na, b, nb, i, caseInsensitive);
 }
 

@@ -220,6 +220,27 @@ Stmt::~Stmt()
     cached_->busy = false;
 }
 
+qsizetype utf8OfBasicPlane(QStringView text, char *out)
+{
+    char *o = out;
+    for (const QChar qc : text) {
+        const char16_t c = qc.unicode();
+        if (c < 0x80) {
+            *o++ = char(c);
+        } else if (c < 0x800) {
+            *o++ = char(0xC0 | (c >> 6));
+            *o++ = char(0x80 | (c & 0x3F));
+        } else if (!qc.isSurrogate()) {
+            *o++ = char(0xE0 | (c >> 12));
+            *o++ = char(0x80 | ((c >> 6) & 0x3F));
+            *o++ = char(0x80 | (c & 0x3F));
+        } else {
+            return -1;
+        }
+    }
+    return o - out;
+}
+
 void Stmt::bindText(int index, QStringView text)
 {
     // Characters of the basic plane are encoded here, into the borrow's own buffer while it
@@ -234,34 +255,54 @@ void Stmt::bindText(int index, QStringView text)
         local.resize(most);
         start = local.data();
     }
-    char *out = start;
-    for (const QChar qc : text) {
-        const char16_t c = qc.unicode();
-        if (c < 0x80) {
-            *out++ = char(c);
-        } else if (c < 0x800) {
-            *out++ = char(0xC0 | (c >> 6));
-            *out++ = char(0x80 | (c & 0x3F));
-        } else if (!qc.isSurrogate()) {
-            *out++ = char(0xE0 | (c >> 12));
-            *out++ = char(0x80 | ((c >> 6) & 0x3F));
-            *out++ = char(0x80 | (c & 0x3F));
-        } else {
-            const QByteArray bytes = text.toUtf8();
-            const int rc
-                = sqlite3_bind_text64(stmt_, index, bytes.constData(), sqlite3_uint64(bytes.size()),
-                                      SQLITE_TRANSIENT, SQLITE_UTF8);
-            if (rc != SQLITE_OK)
-                conn_->fail(rc, table_);
-            return;
-        }
+    const qsizetype bytes = utf8OfBasicPlane(text, start);
+    if (bytes < 0) {
+        const QByteArray utf8 = text.toUtf8();
+        const int rc
+            = sqlite3_bind_text64(stmt_, index, utf8.constData(), sqlite3_uint64(utf8.size()),
+                                  SQLITE_TRANSIENT, SQLITE_UTF8);
+        if (rc != SQLITE_OK)
+            conn_->fail(rc, table_);
+        return;
     }
     if (kept)
-        texts_.resize(out - texts_.data());
-    const int rc = sqlite3_bind_text64(stmt_, index, start, sqlite3_uint64(out - start),
+        texts_.resize(texts_.size() + bytes);
+    const int rc = sqlite3_bind_text64(stmt_, index, start, sqlite3_uint64(bytes),
                                        kept ? SQLITE_STATIC : SQLITE_TRANSIENT, SQLITE_UTF8);
     if (rc != SQLITE_OK)
         conn_->fail(rc, table_);
+}
+
+void Stmt::bindNull(int index)
+{
+    if (const int rc = sqlite3_bind_null(stmt_, index); rc != SQLITE_OK)
+        conn_->fail(rc, table_);
+}
+
+void Stmt::bindInt64(int index, qint64 value)
+{
+    if (const int rc = sqlite3_bind_int64(stmt_, index, value); rc != SQLITE_OK)
+        conn_->fail(rc, table_);
+}
+
+void Stmt::bindDouble(int index, double value)
+{
+    if (const int rc = sqlite3_bind_double(stmt_, index, value); rc != SQLITE_OK)
+        conn_->fail(rc, table_);
+}
+
+void Stmt::bindUtf8(int index, const char *text, qsizetype bytes)
+{
+    const int rc = sqlite3_bind_text64(stmt_, index, text, sqlite3_uint64(bytes), SQLITE_STATIC,
+                                       SQLITE_UTF8);
+    if (rc != SQLITE_OK)
+        conn_->fail(rc, table_);
+}
+
+void Stmt::reset()
+{
+    sqlite3_reset(stmt_);
+    texts_.clear();
 }
 
 void Stmt::bind(int index, const QVariant &value)

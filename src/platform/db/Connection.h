@@ -57,6 +57,9 @@ struct TableSchema {
 };
 
 QString quoteIdent(const QString &name);
+// UTF-8 of text without surrogates into out (three bytes a unit at most); -1, writing
+// nothing certain, when the text has a surrogate (Qt's encoder then has the last word).
+qsizetype utf8OfBasicPlane(QStringView text, char *out);
 bool isTextType(FieldType type);
 // A column as stored: its SQL definition, and a field read back from a declared type.
 QString columnSql(const FieldDef &field);
@@ -84,8 +87,15 @@ public:
     // A value as fields hold it: invalid for null, never a null of a type.
     void bindStored(int index, const QVariant &value);
     void bindAll(const QVariantList &values, int first = 1);
+    // Stored values of the kinds SQLite keeps, bound without a QVariant. A text is UTF-8
+    // that stays where it is until the statement is reset.
+    void bindNull(int index);
+    void bindInt64(int index, qint64 value);
+    void bindDouble(int index, double value);
+    void bindUtf8(int index, const char *text, qsizetype bytes);
     bool step(); // true while a row is there; DbError/KeyViolation on failure
     void exec(); // steps to the end
+    void reset(); // ready to be bound and run again
     qint64 int64(int column) const;
     // A column's value as the layer holds values: invalid for null, never a null of a type.
     QVariant value(int column) const;

@@ -105,6 +105,7 @@ public:
 
 private:
     friend class DataSet;
+    friend class Table; // its appender converts values as assignments do
     Field(DataSet &owner, const QString &name, FieldType type, int size, FieldKind kind);
 
     // The value as the data set holds it: invalid for null, never a null of a type.

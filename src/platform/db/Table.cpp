@@ -8,9 +8,12 @@
 #include "FilterExpr.h"
 #include "Session.h"
 
+#include "platform/text/Cp932.h"
+
 #include <QDir>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -552,12 +555,7 @@ qint64 Table::insertRow(std::vector<QVariant> &values)
     for (int i = 0; i < n; ++i) {
         if (schema_->fields[i].type != FieldType::AutoInc || !isNull(values[size_t(i)]))
             continue;
-        Stmt st
-            = conn.prepare(QStringLiteral("SELECT coalesce(max(%1),0)+1 FROM %2")
-                               .arg(quoteIdent(schema_->fields[i].name), quoteIdent(schema_->name)),
-                           tableName_);
-        st.step();
-        values[size_t(i)] = QVariant(st.int64(0));
+        values[size_t(i)] = QVariant(nextAutoIncValue(i));
         filled.push_back(i);
     }
     try {
@@ -575,6 +573,16 @@ qint64 Table::insertRow(std::vector<QVariant> &values)
     const qint64 key = conn.lastInsertRowid();
     rowWritten(key);
     return key;
+}
+
+qint64 Table::nextAutoIncValue(int field)
+{
+    Stmt st = connection().prepare(
+        QStringLiteral("SELECT coalesce(max(%1),0)+1 FROM %2")
+            .arg(quoteIdent(schema_->fields[field].name), quoteIdent(schema_->name)),
+        tableName_);
+    st.step();
+    return st.int64(0);
 }
 
 bool Table::updateRow(qint64 key, const std::vector<QVariant> &values,
@@ -1016,4 +1024,187 @@ void Table::DeleteTable()
 TableDef Table::Definition() const
 {
     return Database::Definition(Folder(), tableName_);
+}
+
+// ---- appending
+
+Table::Appender::Appender(Table &table) : table_(table)
+{
+    table.checkActive();
+    conn_ = table.conn_;
+    insert_ = std::make_unique<Stmt>(conn_->prepare(table.schema_->insertRow, table.tableName_));
+    const int n = int(table.schema_->fields.size());
+    for (int i = 0; i < n; ++i)
+        fields_.push_back(&table.Fields(i));
+    values_.resize(size_t(n));
+}
+
+Table::Appender::~Appender() = default;
+
+Field &Table::Appender::writable(int field) const
+{
+    Field &f = *fields_[size_t(field)];
+    if (f.readOnly_)
+        table_.throwError(QStringLiteral("項目 '%1' は変更できません。").arg(f.DisplayLabel()));
+    return f;
+}
+
+void Table::Appender::setInteger(int field, qint64 value)
+{
+    Field &f = writable(field);
+    switch (f.type_) {
+    case FieldType::Short:
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+        f.checkRange(double(value));
+        break;
+    case FieldType::Boolean:
+        value = value != 0;
+        break;
+    default:
+        setValue(field, QVariant(value));
+        return;
+    }
+    Value &v = values_[size_t(field)];
+    v.kind = Value::Integer;
+    v.integer = value;
+}
+
+void Table::Appender::setFloat(int field, double value)
+{
+    Field &f = writable(field);
+    const bool number = f.type_ == FieldType::Float || f.type_ == FieldType::Currency;
+    if (!(number && std::isfinite(value)) && f.type_ != FieldType::DateTime) {
+        setValue(field, QVariant(value));
+        return;
+    }
+    if (number && (f.minValue_ != 0 || f.maxValue_ != 0))
+        f.checkRange(value);
+    Value &v = values_[size_t(field)];
+    v.kind = Value::Float;
+    v.real = value;
+}
+
+void Table::Appender::setText(int field, QStringView text)
+{
+    Field &f = writable(field);
+    if (!isTextType(f.type_)) {
+        setValue(field, QVariant(text.toString()));
+        return;
+    }
+    QString cut;
+    if (f.type_ == FieldType::String && f.size_ > 0 && text.size() * 2 > f.size_
+        && cp932::byteLength(text) > f.size_) {
+        cut = cp932::leftBytes(text, f.size_);
+        text = cut;
+    }
+    Value &v = values_[size_t(field)];
+    if (text.isEmpty()) {
+        v.kind = Value::Null;
+        return;
+    }
+    const qsizetype at = qsizetype(texts_.size());
+    texts_.resize(size_t(at + text.size() * 3));
+    qsizetype bytes = utf8OfBasicPlane(text, texts_.data() + at);
+    if (bytes < 0) {
+        const QByteArray utf8 = text.toUtf8();
+        texts_.resize(size_t(at));
+        texts_.append(utf8.constData(), size_t(utf8.size()));
+        bytes = utf8.size();
+    }
+    texts_.resize(size_t(at + bytes));
+    v.kind = Value::Text;
+    v.text = at;
+    v.bytes = bytes;
+}
+
+void Table::Appender::setCp932(int field, QByteArrayView bytes)
+{
+    Field &f = writable(field);
+    if (!isTextType(f.type_)) {
+        setValue(field, QVariant(cp932::toUnicode(bytes)));
+        return;
+    }
+    const qsizetype at = qsizetype(texts_.size());
+    texts_.resize(size_t(at + bytes.size() * 3));
+    const qsizetype n = cp932::toUtf8(bytes, texts_.data() + at,
+                                      f.type_ == FieldType::String && f.size_ > 0 ? f.size_ : -1);
+    texts_.resize(size_t(at + n));
+    Value &v = values_[size_t(field)];
+    v.kind = n > 0 ? Value::Text : Value::Null;
+    v.text = at;
+    v.bytes = n;
+}
+
+void Table::Appender::setBytes(int field, const QByteArray &bytes)
+{
+    setValue(field, QVariant(bytes));
+}
+
+void Table::Appender::setValue(int field, const QVariant &value)
+{
+    QVariant stored = toFieldValue(writable(field), value);
+    Value &v = values_[size_t(field)];
+    if (!stored.isValid()) {
+        v.kind = Value::Null;
+        return;
+    }
+    v.kind = Value::Stored;
+    v.stored = stored_.size();
+    stored_.push_back(std::move(stored));
+}
+
+qint64 Table::Appender::append()
+{
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        const Field &f = *fields_[i];
+        if (f.required_ && f.type_ != FieldType::AutoInc && values_[i].kind == Value::Null)
+            table_.throwError(QStringLiteral("項目 '%1' には値が必要です。").arg(f.DisplayLabel()));
+    }
+    std::vector<size_t> filled; // auto-increment values taken now, given back when refused
+    try {
+        for (size_t i = 0; i < fields_.size(); ++i) {
+            Value &v = values_[i];
+            if (fields_[i]->type_ == FieldType::AutoInc && v.kind == Value::Null) {
+                v.integer = table_.nextAutoIncValue(int(i));
+                v.kind = Value::Integer;
+                filled.push_back(i);
+            }
+        }
+        for (size_t i = 0; i < values_.size(); ++i) {
+            const Value &v = values_[i];
+            const int param = int(i) + 1;
+            switch (v.kind) {
+            case Value::Null:
+                insert_->bindNull(param);
+                break;
+            case Value::Integer:
+                insert_->bindInt64(param, v.integer);
+                break;
+            case Value::Float:
+                insert_->bindDouble(param, v.real);
+                break;
+            case Value::Text:
+                insert_->bindUtf8(param, texts_.data() + v.text, v.bytes);
+                break;
+            case Value::Stored:
+                insert_->bindStored(param, stored_[v.stored]);
+                break;
+            }
+        }
+        insert_->exec();
+    } catch (...) {
+        insert_->reset();
+        for (size_t i : filled)
+            values_[i].kind = Value::Null;
+        throw;
+    }
+    insert_->reset();
+    const qint64 key = conn_->lastInsertRowid();
+    conn_->rowWritten(nullptr, table_.schema_->name, key);
+    for (Value &v : values_)
+        v.kind = Value::Null;
+    texts_.clear();
+    stored_.clear();
+    return key;
 }

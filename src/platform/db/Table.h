@@ -7,7 +7,11 @@
 
 #include <QPointer>
 
+#include <cstdint>
+#include <memory>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 class Connection;
 class Stmt;
@@ -93,6 +97,8 @@ public:
     QString ErrorTableName() const override { return tableName_; }
     QString ErrorFolder() const override;
 
+    class Appender;
+
 protected:
     void openCursor() override;
     void closeCursor() override;
@@ -144,6 +150,7 @@ private:
     QString keyEquals(const QVariantList &values, QVariantList &params);
     QString rangeSql(const QVariantList &start, const QVariantList &end, QVariantList &params);
     std::optional<qint64> firstMatch(const QString &condition, const QVariantList &params);
+    qint64 nextAutoIncValue(int field);
     std::vector<QVariant> &cacheRow(qint64 key, const Stmt &st, int firstColumn);
     void forgetRow(qint64 key);
     void forgetRows();
@@ -180,4 +187,53 @@ private:
     std::unordered_map<qint64, int> rowPos_; // built on demand for long row lists
     std::unordered_map<qint64, std::vector<QVariant>> cache_; // row values by rowid
     int lastFetched_ = -1; // the position last read: reading the next one is a walk
+};
+
+// Adds rows to the table of an open component through one prepared statement, for loads of
+// many rows inside a transaction. Each value is converted as its field's assignment does it
+// (texts cut at the field's width in CP932 bytes, empty texts stored as null, whole numbers
+// checked against their range, read-only fields refused), but no record is made current
+// and no event of the component or of its fields runs: the component, like every other
+// one, sees the rows as rows another component posted, after Refresh.
+class Table::Appender {
+public:
+    explicit Appender(Table &table);
+    ~Appender();
+    Appender(const Appender &) = delete;
+    Appender &operator=(const Appender &) = delete;
+
+    // Values of the row being built, by data field (Field::Index()); fields given no value
+    // stay null. A value of another type than the field's is converted as SetValue does.
+    void setInteger(int field, qint64 value);
+    void setFloat(int field, double value); // a timestamp field takes its day number
+    void setText(int field, QStringView text);
+    void setCp932(int field, QByteArrayView bytes); // a text as CP932 bytes, the files' form
+    void setBytes(int field, const QByteArray &bytes);
+    void setValue(int field, const QVariant &value);
+
+    // Writes the row, filling in auto-increment values, and starts the next; answers its
+    // key. A row refused (a required field empty, a key the table holds) keeps its values.
+    qint64 append();
+
+private:
+    struct Value {
+        enum Kind : std::uint8_t { Null, Integer, Float, Text, Stored } kind = Null;
+        union {
+            qint64 integer;
+            double real;
+            qsizetype text; // where the text begins in texts_
+            size_t stored; // its place in stored_
+        };
+        qsizetype bytes = 0; // of a text
+    };
+
+    Field &writable(int field) const; // throws for a field no assignment may change
+
+    Table &table_;
+    std::shared_ptr<Connection> conn_;
+    std::unique_ptr<Stmt> insert_;
+    std::vector<Field *> fields_;
+    std::vector<Value> values_;
+    std::string texts_; // UTF-8 of the row's texts
+    std::vector<QVariant> stored_; // values bound as the layer stores them
 };

@@ -2,7 +2,9 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 
 namespace cp932 {
@@ -151,33 +153,95 @@ QByteArray fromUnicode(QStringView text)
     return out;
 }
 
+namespace {
+
+// The character at p[i] and the bytes it takes: U+FFFD for a byte that opens none.
+char16_t decodeAt(const Tables &t, const unsigned char *p, qsizetype n, qsizetype i, int &len)
+{
+    const unsigned char b = p[i];
+    len = 1;
+    if (b < 0x80)
+        return b;
+    char16_t c = 0;
+    if (isLeadByte(b)) {
+        if (i + 1 < n) {
+            c = t.decodeDouble(b, p[i + 1]);
+            if (c != 0)
+                len = 2;
+        }
+    } else {
+        c = t.decodeSingle(b);
+    }
+    return c != 0 ? c : char16_t(QChar::ReplacementCharacter);
+}
+
+// Length of the leading run of ASCII bytes.
+qsizetype asciiRun(const unsigned char *p, qsizetype n)
+{
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 word;
+        std::memcpy(&word, p + i, sizeof word);
+        if (word & 0x8080808080808080ull)
+            break;
+    }
+    while (i < n && p[i] < 0x80)
+        ++i;
+    return i;
+}
+
+} // namespace
+
 QString toUnicode(QByteArrayView bytes)
 {
-    const Tables &t = tables();
-    QString out(bytes.size(), Qt::Uninitialized);
-    QChar *o = out.data();
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     const qsizetype n = bytes.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const unsigned char b = p[i];
-        if (b < 0x80) {
-            *o++ = QChar(b);
-            continue;
-        }
-        char16_t c = 0;
-        if (isLeadByte(b)) {
-            if (i + 1 < n) {
-                c = t.decodeDouble(b, p[i + 1]);
-                if (c != 0)
-                    ++i;
-            }
-        } else {
-            c = t.decodeSingle(b);
-        }
-        *o++ = c != 0 ? QChar(c) : QChar(QChar::ReplacementCharacter);
-    }
+    // Most texts of the files (codes, numbers, units) are ASCII.
+    const qsizetype ascii = asciiRun(p, n);
+    if (ascii == n)
+        return QString::fromLatin1(bytes.data(), n);
+    const Tables &t = tables();
+    QString out(n, Qt::Uninitialized);
+    QChar *o = out.data();
+    for (qsizetype i = 0; i < ascii; ++i)
+        *o++ = QChar(p[i]);
+    int len = 1;
+    for (qsizetype i = ascii; i < n; i += len)
+        *o++ = QChar(decodeAt(t, p, n, i, len));
     out.truncate(o - out.constData());
     return out;
+}
+
+qsizetype toUtf8(QByteArrayView bytes, char *out, int maxBytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const qsizetype n = bytes.size();
+    const qsizetype limit = maxBytes < 0 ? n : std::min<qsizetype>(n, maxBytes);
+    const qsizetype ascii = asciiRun(p, limit);
+    std::memcpy(out, p, size_t(ascii));
+    if (ascii == n || (maxBytes >= 0 && ascii == maxBytes))
+        return ascii;
+    const Tables &t = tables();
+    char *o = out + ascii;
+    qsizetype width = ascii; // in CP932 bytes, as leftBytes counts them
+    int len = 1;
+    for (qsizetype i = ascii; i < n; i += len) {
+        const char16_t c = decodeAt(t, p, n, i, len);
+        width += t.encode(c) >= 0x100 ? 2 : 1;
+        if (maxBytes >= 0 && width > maxBytes)
+            break;
+        if (c < 0x80) {
+            *o++ = char(c);
+        } else if (c < 0x800) {
+            *o++ = char(0xC0 | (c >> 6));
+            *o++ = char(0x80 | (c & 0x3F));
+        } else {
+            *o++ = char(0xE0 | (c >> 12));
+            *o++ = char(0x80 | ((c >> 6) & 0x3F));
+            *o++ = char(0x80 | (c & 0x3F));
+        }
+    }
+    return o - out;
 }
 
 int charByteLength(char32_t ch)

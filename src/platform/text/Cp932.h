@@ -16,6 +16,12 @@ QByteArray fromUnicode(QStringView text);
 // undefined code) becomes U+FFFD for that byte, never an error.
 QString toUnicode(QByteArrayView bytes);
 
+// The same text straight as UTF-8 (the form the tables keep), and with maxBytes of 0 or
+// more cut as leftBytes cuts it: whole characters of at most maxBytes bytes in CP932.
+// Writes to out, which has room for three bytes per byte given, and answers the bytes
+// written.
+qsizetype toUtf8(QByteArrayView bytes, char *out, int maxBytes = -1);
+
 // Bytes the text takes in CP932: one for ASCII and half-width katakana, two otherwise
 // (a character outside CP932 counts as the one '?' it would be written as).
 int byteLength(QStringView text);
