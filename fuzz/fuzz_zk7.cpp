@@ -1,9 +1,12 @@
 // The estimate-file reader on arbitrary bytes, as a saved file and as an undo snapshot.
 // Besides never crashing, hanging or allocating without bound, whatever it reads must
 // write back, and writing settles: a file written from what was read (the records the
-// input lacked now filled in) reads and writes back unchanged.
+// input lacked now filled in) reads and writes back unchanged. The straight CP932 to
+// UTF-8 conversion that fills the work tables agrees with decoding and cutting.
 #include "files/Zmio7.h"
+#include "platform/text/Cp932.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +35,14 @@ QByteArray rewrite(QByteArrayView bytes, const ReadOptions &read, const WriteOpt
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    {
+        const QByteArrayView head = bytes.first(std::min<qsizetype>(bytes.size(), 64));
+        const int max = head.isEmpty() ? -1 : int(uchar(head[0]) % 80) - 1;
+        QByteArray utf8(head.size() * 3, '\0');
+        utf8.truncate(cp932::toUtf8(head, utf8.data(), max));
+        const QString text = cp932::toUnicode(head);
+        CHECK(QString::fromUtf8(utf8) == (max < 0 ? text : cp932::leftBytes(text, max)));
+    }
     for (ReadMode mode : {ReadMode::EstimateFile, ReadMode::UndoSnapshot}) {
         const ReadOptions read {QStringLiteral("FrmMis"), QStringLiteral("fuzz.zk7"), mode};
         const ReadResult r = ReadEstimateBytes(bytes, Zk7Format(), read);

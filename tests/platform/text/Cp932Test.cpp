@@ -52,6 +52,25 @@ TEST(Cp932, ByteLengthCountsWhatIsWritten)
     EXPECT_EQ(cp932::leftBytes(s, 2), QString::fromUtf8("éｱ"));
 }
 
+// The straight CP932 to UTF-8 conversion must agree with decoding and then cutting with
+// leftBytes, for every cut and for bytes that are no CP932.
+TEST(Cp932, ToUtf8AgreesWithToUnicodeAndLeftBytes)
+{
+    const char *hexes[]
+        = {"",       "616263", "8CA990CF8F91",         "61BBDED18740", "618C",  "8C",
+           "80A0FD", "FBFC41", "41424344454647488CA9", "0061FF",       "8C618C"};
+    for (const char *hex : hexes) {
+        const QByteArray bytes = QByteArray::fromHex(hex);
+        const QString text = cp932::toUnicode(bytes);
+        for (int max = -1; max <= bytes.size() + 1; ++max) {
+            QByteArray out(bytes.size() * 3, '\0');
+            out.truncate(cp932::toUtf8(bytes, out.data(), max));
+            const QString expected = max < 0 ? text : cp932::leftBytes(text, max);
+            EXPECT_EQ(QString::fromUtf8(out), expected) << hex << " cut at " << max;
+        }
+    }
+}
+
 struct FieldCase {
     const char *utf8;
     int width;
