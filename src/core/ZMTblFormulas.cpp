@@ -6,45 +6,12 @@
 
 #include <QRegularExpression>
 
-#include <charconv>
 #include <cmath>
 #include <functional>
 
 using namespace engine;
 
 namespace {
-
-bool isOperator(QChar c)
-{
-    return c == u'+' || c == u'-' || c == u'*' || c == u'/';
-}
-
-double plainNumber(QStringView factor)
-{
-    const QStringView text = factor.trimmed();
-    QByteArray bytes;
-    qsizetype i = 0;
-    if (!text.isEmpty() && (text[0] == u'+' || text[0] == u'-')) {
-        if (text[0] == u'-')
-            bytes.append('-');
-        ++i;
-    }
-    if (i == text.size() || !(text[i].isDigit() || text[i] == u'.'))
-        throw NumberError::notANumber(factor);
-    for (; i < text.size(); ++i) {
-        if (text[i].unicode() > 0x7f)
-            throw NumberError::notANumber(factor);
-        bytes.append(char(text[i].unicode()));
-    }
-    double value = 0;
-    const char *end = bytes.constData() + bytes.size();
-    const auto [ptr, ec] = std::from_chars(bytes.constData(), end, value);
-    if (ec == std::errc::result_out_of_range)
-        throw NumberError::overflow();
-    if (ec != std::errc() || ptr != end)
-        throw NumberError::notANumber(factor);
-    return value;
-}
 
 using LetterValue = std::function<double(char letter)>;
 
@@ -59,7 +26,7 @@ double factorValue(QStringView factor, const LetterValue &letter, std::span<cons
         text = text.mid(1);
     }
     if (text.isEmpty() || !text[0].isLetter())
-        return plainNumber(factor);
+        return ParseFactorNumber(factor);
     if (text[0] == u'Z' && text.size() > 1) {
         bool ok = false;
         const uint g = text.mid(1).toUInt(&ok);
@@ -72,44 +39,17 @@ double factorValue(QStringView factor, const LetterValue &letter, std::span<cons
     return sign * letter(char(text[0].unicode()));
 }
 
-// A formula without parentheses, "*" and "/" before "+" and "-", left to right. A division
-// by zero shows its warning and the formula yields 0 at once.
+// A formula without parentheses. A division by zero shows its warning and the formula
+// yields 0 at once.
 double evalFlat(QStringView text, const LetterValue &letter, std::span<const double> groups,
                 const std::function<void()> &divisionByZero)
 {
-    qsizetype pos = 0;
-    auto nextFactor = [&]() {
-        const qsizetype start = pos;
-        if (pos < text.size())
-            ++pos;
-        while (pos < text.size() && !isOperator(text[pos]))
-            ++pos;
-        return factorValue(text.mid(start, pos - start), letter, groups);
-    };
-    double sum = 0;
-    double termSign = 1;
-    double term = nextFactor();
-    while (pos < text.size()) {
-        const QChar op = text[pos++];
-        if (op == u'*') {
-            term *= nextFactor();
-        } else if (op == u'/') {
-            const double divisor = nextFactor();
-            if (divisor == 0) {
-                divisionByZero();
-                return 0;
-            }
-            term /= divisor;
-        } else {
-            sum += termSign * term;
-            termSign = op == u'-' ? -1 : 1;
-            term = nextFactor();
-        }
-    }
-    const double value = sum + termSign * term;
-    if (!std::isfinite(value))
-        throw NumberError::overflow();
-    return value;
+    return EvalFlat(
+        text, [&](QStringView f) { return factorValue(f, letter, groups); },
+        [&] {
+            divisionByZero();
+            return 0.0;
+        });
 }
 
 // The factor letters and their numbers.

@@ -21,37 +21,6 @@ double checkedFinite(double value)
     return value;
 }
 
-// A decimal number: optional sign, digits with an optional point, optional exponent.
-// Read without the C locale so that a decimal comma in the user's locale changes nothing.
-double parseNumber(QStringView factor)
-{
-    const QStringView text = factor.trimmed();
-    QVarLengthArray<char, 64> bytes;
-    qsizetype i = 0;
-    if (!text.isEmpty() && (text[0] == u'+' || text[0] == u'-')) {
-        if (text[0] == u'-')
-            bytes.append('-');
-        ++i;
-    }
-    // from_chars would take "inf" and "nan"; a number starts with a digit or the point.
-    if (i == text.size() || !(text[i].isDigit() || text[i] == u'.'))
-        throw NumberError::notANumber(factor);
-    for (; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c > 0x7f)
-            throw NumberError::notANumber(factor);
-        bytes.append(char(c));
-    }
-    double value = 0;
-    const char *end = bytes.data() + bytes.size();
-    const auto [ptr, ec] = std::from_chars(bytes.data(), end, value);
-    if (ec == std::errc::result_out_of_range)
-        throw NumberError::overflow();
-    if (ec != std::errc() || ptr != end)
-        throw NumberError::notANumber(factor);
-    return value;
-}
-
 // "A" and the canonical decimal index of an evaluated group, optionally signed.
 double factorValue(QStringView factor, std::span<const double> groups)
 {
@@ -62,7 +31,7 @@ double factorValue(QStringView factor, std::span<const double> groups)
         text = text.mid(1);
     }
     if (text.isEmpty() || text[0] != u'A')
-        return parseNumber(factor);
+        return ParseFactorNumber(factor);
     const QStringView index = text.mid(1);
     bool ok = false;
     const uint g = index.toUInt(&ok);
@@ -97,7 +66,38 @@ Fixed ApplyRate(int kind, int digits, int rate, Fixed value)
     return RoundValue(kind, digits, value * factor);
 }
 
-double EvalFlatExpression(QStringView text, std::span<const double> groups)
+// Read without the C locale so that a decimal comma in the user's locale changes nothing.
+double ParseFactorNumber(QStringView factor)
+{
+    const QStringView text = factor.trimmed();
+    QVarLengthArray<char, 64> bytes;
+    qsizetype i = 0;
+    if (!text.isEmpty() && (text[0] == u'+' || text[0] == u'-')) {
+        if (text[0] == u'-')
+            bytes.append('-');
+        ++i;
+    }
+    // from_chars would take "inf" and "nan"; a number starts with a digit or the point.
+    if (i == text.size() || !(text[i].isDigit() || text[i] == u'.'))
+        throw NumberError::notANumber(factor);
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c > 0x7f)
+            throw NumberError::notANumber(factor);
+        bytes.append(char(c));
+    }
+    double value = 0;
+    const char *end = bytes.data() + bytes.size();
+    const auto [ptr, ec] = std::from_chars(bytes.data(), end, value);
+    if (ec == std::errc::result_out_of_range)
+        throw NumberError::overflow();
+    if (ec != std::errc() || ptr != end)
+        throw NumberError::notANumber(factor);
+    return value;
+}
+
+double EvalFlat(QStringView text, const std::function<double(QStringView)> &factor,
+                const std::function<double()> &divisionByZero)
 {
     qsizetype pos = 0;
     // The character at the current position always belongs to the factor, so a sign
@@ -108,7 +108,7 @@ double EvalFlatExpression(QStringView text, std::span<const double> groups)
             ++pos;
         while (pos < text.size() && !isOperator(text[pos]))
             ++pos;
-        return factorValue(text.mid(start, pos - start), groups);
+        return factor(text.mid(start, pos - start));
     };
 
     double sum = 0;
@@ -121,8 +121,7 @@ double EvalFlatExpression(QStringView text, std::span<const double> groups)
         } else if (op == u'/') {
             const double divisor = nextFactor();
             if (divisor == 0)
-                throw NumberError(NumberError::Kind::DivisionByZero,
-                                  QStringLiteral("ぜろで割ろうとした"));
+                return divisionByZero();
             term /= divisor;
         } else {
             sum += termSign * term;
@@ -131,6 +130,16 @@ double EvalFlatExpression(QStringView text, std::span<const double> groups)
         }
     }
     return checkedFinite(sum + termSign * term);
+}
+
+double EvalFlatExpression(QStringView text, std::span<const double> groups)
+{
+    return EvalFlat(
+        text, [&](QStringView f) { return factorValue(f, groups); },
+        []() -> double {
+            throw NumberError(NumberError::Kind::DivisionByZero,
+                              QStringLiteral("ぜろで割ろうとした"));
+        });
 }
 
 double EvalGroups(const QString &text, QChar groupLetter,

@@ -46,6 +46,17 @@ double EvalExpression(const QString &text);
 double EvalGroups(const QString &text, QChar groupLetter,
                   const std::function<double(QStringView, std::span<const double>)> &flat);
 
+// A number as a factor of an expression: optional sign, digits with an optional point,
+// optional exponent, nothing else ("inf", "1,000" and "12a" are NotANumber).
+double ParseFactorNumber(QStringView factor);
+
+// An expression without parentheses: factors between "+", "-", "*" and "/", "*" and "/"
+// before "+" and "-", left to right; factor gives a factor's value (a sign at the start or
+// after an operator is part of the factor). A division by zero ends the evaluation with
+// what divisionByZero answers (or throws). Overflow when the result is not finite.
+double EvalFlat(QStringView text, const std::function<double(QStringView)> &factor,
+                const std::function<double()> &divisionByZero);
+
 // One expression without parentheses. A factor "A" followed by a number is the value of
 // that evaluated group; a sign written at the start of the text belongs to the first
 // factor (-5+3 gives -2, -A0 negates group 0). Throws as EvalExpression.
