@@ -78,6 +78,26 @@ std::array<Fixed, 26> readSlots(const std::array<Field *, 26> &fields)
     return out;
 }
 
+// A level's totals as its level row shows them: amounts by the row's estimate quantity,
+// costs by the quantity GSyori names, both rounded as the cover says; tax with the cover's
+// tax rounding; labour hours unrounded. The other slots keep the level's values.
+TFrmDbm::TotalVector scaledForLevelRow(const TFrmDbm::TotalVector &sums, Fixed mSu, Fixed gSu,
+                                       int gSyori, int rounding, int taxRounding)
+{
+    const Fixed costQuantity = gSyori == 1 ? gSu : mSu;
+    TFrmDbm::TotalVector scaled = sums;
+    for (int i = 0; i < AmountCategoryCount; ++i) {
+        scaled[2 * i] = roundAmount(rounding, mSu * sums[2 * i]);
+        scaled[2 * i + 1] = roundAmount(rounding, costQuantity * sums[2 * i + 1]);
+    }
+    scaled[TFrmDbm::Tax] = RoundValue(taxRounding, 0, mSu * sums[TFrmDbm::Tax]);
+    scaled[TFrmDbm::Kake1] = mSu * sums[TFrmDbm::Kake1];
+    scaled[TFrmDbm::KakeF1] = mSu * sums[TFrmDbm::KakeF1];
+    scaled[TFrmDbm::Kake2] = gSu * sums[TFrmDbm::Kake2];
+    scaled[TFrmDbm::KakeF2] = gSu * sums[TFrmDbm::KakeF2];
+    return scaled;
+}
+
 } // namespace
 
 // ---- Line sums of one level ----------------------------------------------------------------
@@ -222,18 +242,9 @@ bool TFrmDbm::propagateToParent(const QString &key, int level, TotalVector &oldV
         oldValues = readSlots(rowFields);
         const Fixed mSu = textNum(f.MSu->AsString());
         const Fixed gSu = textNum(f.GSu->AsString());
-        const Fixed costQuantity = settings.gSyori == 1 ? gSu : mSu;
         const int rounding = AmountRounding;
-        TotalVector scaled = newValues;
-        for (int i = 0; i < AmountCategoryCount; ++i) {
-            scaled[2 * i] = roundAmount(rounding, mSu * newValues[2 * i]);
-            scaled[2 * i + 1] = roundAmount(rounding, costQuantity * newValues[2 * i + 1]);
-        }
-        scaled[Tax] = RoundValue(cover.zHasu, 0, mSu * newValues[Tax]);
-        scaled[Kake1] = mSu * newValues[Kake1];
-        scaled[KakeF1] = mSu * newValues[KakeF1];
-        scaled[Kake2] = gSu * newValues[Kake2];
-        scaled[KakeF2] = gSu * newValues[KakeF2];
+        TotalVector scaled
+            = scaledForLevelRow(newValues, mSu, gSu, settings.gSyori, rounding, cover.zHasu);
         for (int slot : {int(SouKin), int(Nyukin), int(TeiKin)})
             scaled[slot] = roundAmount(rounding, mSu * newValues[slot]);
 
@@ -477,17 +488,8 @@ void TFrmDbm::storeLevelTotals(const QString &key, int level, const TotalVector 
     const auto &rowFields = slotsOf(TblMei, LevelRowFields);
     const Fixed mSu = textNum(row->mSu);
     const Fixed gSu = textNum(row->gSu);
-    const Fixed costQuantity = settings.gSyori == 1 ? gSu : mSu;
-    TotalVector scaled {};
-    for (int i = 0; i < AmountCategoryCount; ++i) {
-        scaled[2 * i] = roundAmount(AmountRounding, mSu * sums[2 * i]);
-        scaled[2 * i + 1] = roundAmount(AmountRounding, costQuantity * sums[2 * i + 1]);
-    }
-    scaled[Tax] = RoundValue(cover.zHasu, 0, mSu * sums[Tax]);
-    scaled[Kake1] = mSu * sums[Kake1];
-    scaled[KakeF1] = mSu * sums[KakeF1];
-    scaled[Kake2] = gSu * sums[Kake2];
-    scaled[KakeF2] = gSu * sums[KakeF2];
+    const TotalVector scaled
+        = scaledForLevelRow(sums, mSu, gSu, settings.gSyori, AmountRounding, cover.zHasu);
 
     findLine(TblMei, key, row->level, row->row);
     TblMei.Edit();
