@@ -73,6 +73,17 @@ void LookupList::SetListField(const QString &names)
     load();
 }
 
+bool LookupList::choose(FieldDataLink &link, int row)
+{
+    if (row < 0 || row >= count())
+        return false;
+    const QVariant chosen = keys_.at(row);
+    if (!writeKey(link, chosen))
+        return false;
+    keyValue_ = chosen;
+    return true;
+}
+
 int LookupList::rowOf(const QVariant &key) const
 {
     for (int row = 0; row < keys_.size(); ++row) {
@@ -119,7 +130,7 @@ DBLookupComboBox::DBLookupComboBox(QWidget *parent) : QComboBox(parent), link_(t
 {
     link_.onDataChange = [this] {
         if (const Field *f = link_.field())
-            keyValue_ = f->Value();
+            list_.setKeyValue(f->Value());
         showKey();
     };
     connect(&list_, &LookupList::changed, this, &DBLookupComboBox::fill);
@@ -128,7 +139,7 @@ DBLookupComboBox::DBLookupComboBox(QWidget *parent) : QComboBox(parent), link_(t
 
 void DBLookupComboBox::SetKeyValue(const QVariant &key)
 {
-    keyValue_ = key;
+    list_.setKeyValue(key);
     showKey();
 }
 
@@ -136,29 +147,22 @@ void DBLookupComboBox::fill()
 {
     const QSignalBlocker block(this);
     clear();
-    for (int row = 0; row < list_.count(); ++row)
-        addItem(list_.text(row));
+    addItems(list_.texts());
     showKey();
 }
 
 void DBLookupComboBox::showKey()
 {
     const QSignalBlocker block(this);
-    setCurrentIndex(list_.rowOf(keyValue_));
+    setCurrentIndex(list_.currentRow());
 }
 
 void DBLookupComboBox::choose(int row)
 {
-    if (row < 0 || row >= list_.count())
-        return;
-    const QVariant key = list_.key(row);
-    if (!writeKey(link_, key)) {
-        showKey();
-        return;
-    }
-    keyValue_ = key;
+    const bool chosen = list_.choose(link_, row);
     showKey();
-    emit keyChosen(key);
+    if (chosen)
+        emit keyChosen(list_.keyValue());
 }
 
 // DBLookupListBox
@@ -167,7 +171,7 @@ DBLookupListBox::DBLookupListBox(QWidget *parent) : QListWidget(parent), link_(t
 {
     link_.onDataChange = [this] {
         if (const Field *f = link_.field())
-            keyValue_ = f->Value();
+            list_.setKeyValue(f->Value());
         showKey();
     };
     connect(&list_, &LookupList::changed, this, &DBLookupListBox::fill);
@@ -177,7 +181,7 @@ DBLookupListBox::DBLookupListBox(QWidget *parent) : QListWidget(parent), link_(t
 
 void DBLookupListBox::SetKeyValue(const QVariant &key)
 {
-    keyValue_ = key;
+    list_.setKeyValue(key);
     showKey();
 }
 
@@ -185,27 +189,20 @@ void DBLookupListBox::fill()
 {
     const QSignalBlocker block(this);
     clear();
-    for (int row = 0; row < list_.count(); ++row)
-        addItem(list_.text(row));
+    addItems(list_.texts());
     showKey();
 }
 
 void DBLookupListBox::showKey()
 {
     const QSignalBlocker block(this);
-    setCurrentRow(list_.rowOf(keyValue_));
+    setCurrentRow(list_.currentRow());
 }
 
 void DBLookupListBox::choose(int row)
 {
-    if (row < 0 || row >= list_.count())
-        return;
-    const QVariant key = list_.key(row);
-    if (!writeKey(link_, key)) {
-        showKey();
-        return;
-    }
-    keyValue_ = key;
+    const bool chosen = list_.choose(link_, row);
     showKey();
-    emit keyChosen(key);
+    if (chosen)
+        emit keyChosen(list_.keyValue());
 }

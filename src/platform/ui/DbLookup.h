@@ -23,8 +23,16 @@ public:
 
     int count() const { return int(keys_.size()); }
     QVariant key(int row) const { return keys_.at(row); }
-    QString text(int row) const { return texts_.at(row); }
+    const QStringList &texts() const { return texts_; }
     int rowOf(const QVariant &key) const; // -1 when no row has the key
+
+    // The key a control shows: the bound field's value, or what was set or chosen last.
+    QVariant keyValue() const { return keyValue_; }
+    void setKeyValue(const QVariant &key) { keyValue_ = key; }
+    int currentRow() const { return rowOf(keyValue_); }
+    // Row's key written into the link's field (when it has one) and made the key shown;
+    // false when there is no such row or the field refused it (the error shown).
+    bool choose(FieldDataLink &link, int row);
 
 signals:
     void changed();
@@ -37,6 +45,7 @@ private:
     QString listField_;
     QList<QVariant> keys_;
     QStringList texts_;
+    QVariant keyValue_;
     QList<QMetaObject::Connection> connections_;
 };
 
@@ -62,7 +71,7 @@ public:
     QString ListField() const { return list_.ListField(); }
     void SetListField(const QString &names) { list_.SetListField(names); }
 
-    QVariant KeyValue() const { return keyValue_; }
+    QVariant KeyValue() const { return list_.keyValue(); }
     void SetKeyValue(const QVariant &key);
 
 signals:
@@ -75,7 +84,6 @@ private:
 
     FieldDataLink link_;
     LookupList list_;
-    QVariant keyValue_;
 };
 
 // The same as a list box: a click writes the row's key into the bound field at once.
@@ -95,7 +103,7 @@ public:
     QString ListField() const { return list_.ListField(); }
     void SetListField(const QString &names) { list_.SetListField(names); }
 
-    QVariant KeyValue() const { return keyValue_; }
+    QVariant KeyValue() const { return list_.keyValue(); }
     void SetKeyValue(const QVariant &key);
 
 signals:
@@ -108,5 +116,4 @@ private:
 
     FieldDataLink link_;
     LookupList list_;
-    QVariant keyValue_;
 };
