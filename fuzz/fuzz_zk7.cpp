@@ -1,8 +1,9 @@
 // The estimate-file reader on arbitrary bytes, as a saved file and as an undo snapshot.
 // Besides never crashing, hanging or allocating without bound, whatever it reads must
 // write back, and writing settles: a file written from what was read (the records the
-// input lacked now filled in) reads and writes back unchanged. The straight CP932 to
-// UTF-8 conversion that fills the work tables agrees with decoding and cutting.
+// input lacked now filled in) reads and writes back unchanged. The straight conversions
+// between CP932 and UTF-8 that fill the work tables and save them agree with Qt's decoding
+// and encoding and with cutting.
 #include "files/Zmio7.h"
 #include "platform/text/Cp932.h"
 
@@ -42,6 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         utf8.truncate(cp932::toUtf8(head, utf8.data(), max));
         const QString text = cp932::toUnicode(head);
         CHECK(QString::fromUtf8(utf8) == (max < 0 ? text : cp932::leftBytes(text, max)));
+        QByteArray out(head.size() * 2, '\0');
+        out.truncate(cp932::fromUtf8(head, out.data(), max));
+        const QByteArray expected = cp932::fromUnicode(QString::fromUtf8(head));
+        CHECK(out
+              == (max < 0 ? expected : expected.first(std::min<qsizetype>(max, expected.size()))));
     }
     for (ReadMode mode : {ReadMode::EstimateFile, ReadMode::UndoSnapshot}) {
         const ReadOptions read {QStringLiteral("FrmMis"), QStringLiteral("fuzz.zk7"), mode};

@@ -244,6 +244,84 @@ qsizetype toUtf8(QByteArrayView bytes, char *out, int maxBytes)
     return o - out;
 }
 
+namespace {
+
+bool isTrail(unsigned char b)
+{
+    return (b & 0xC0) == 0x80;
+}
+
+// The character of the well-formed UTF-8 sequence at p[i] and its length; -1 for bytes
+// that are none (Qt's decoder then has the last word on what they become).
+qint32 utf8At(const unsigned char *p, qsizetype n, qsizetype i, int &len)
+{
+    const unsigned char b = p[i];
+    if (b >= 0xC2 && b <= 0xDF && i + 1 < n && isTrail(p[i + 1])) {
+        len = 2;
+        return (b & 0x1F) << 6 | (p[i + 1] & 0x3F);
+    }
+    if (b >= 0xE0 && b <= 0xEF && i + 2 < n && isTrail(p[i + 1]) && isTrail(p[i + 2])) {
+        const qint32 c = (b & 0x0F) << 12 | (p[i + 1] & 0x3F) << 6 | (p[i + 2] & 0x3F);
+        len = 3;
+        return c < 0x800 || (c >= 0xD800 && c <= 0xDFFF) ? -1 : c;
+    }
+    if (b >= 0xF0 && b <= 0xF4 && i + 3 < n && isTrail(p[i + 1]) && isTrail(p[i + 2])
+        && isTrail(p[i + 3])) {
+        const qint32 c = (b & 0x07) << 18 | (p[i + 1] & 0x3F) << 12 | (p[i + 2] & 0x3F) << 6
+            | (p[i + 3] & 0x3F);
+        len = 4;
+        return c < 0x10000 || c > 0x10FFFF ? -1 : c;
+    }
+    return -1;
+}
+
+} // namespace
+
+qsizetype fromUtf8(QByteArrayView utf8, char *out, int maxBytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(utf8.data());
+    const qsizetype n = utf8.size();
+    const qsizetype room = maxBytes < 0 ? 2 * n : maxBytes;
+    const qsizetype ascii = asciiRun(p, std::min(n, room));
+    std::memcpy(out, p, size_t(ascii));
+    if (ascii == n || ascii == room)
+        return ascii;
+    auto throughQt = [&] {
+        const QByteArray bytes = fromUnicode(QString::fromUtf8(utf8));
+        const qsizetype written = std::min(bytes.size(), room);
+        std::memcpy(out, bytes.constData(), size_t(written));
+        return written;
+    };
+    // Qt drops a byte order mark that opens the text.
+    if (utf8.startsWith("\xEF\xBB\xBF"))
+        return throughQt();
+    const Tables &t = tables();
+    char *o = out + ascii;
+    char *const end = out + room;
+    int len = 1;
+    for (qsizetype i = ascii; i < n && o < end; i += len) {
+        if (p[i] < 0x80) {
+            *o++ = char(p[i]);
+            len = 1;
+            continue;
+        }
+        const qint32 c = utf8At(p, n, i, len);
+        if (c < 0)
+            return throughQt();
+        const quint16 code = c > 0xFFFF ? 0 : t.encode(char16_t(c));
+        if (code == 0) {
+            *o++ = '?';
+        } else if (code < 0x100) {
+            *o++ = char(code);
+        } else {
+            *o++ = char(code >> 8);
+            if (o < end)
+                *o++ = char(code & 0xFF);
+        }
+    }
+    return o - out;
+}
+
 int charByteLength(char32_t ch)
 {
     if (ch < 0x80 || ch > 0xFFFF)

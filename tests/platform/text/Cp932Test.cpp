@@ -71,6 +71,44 @@ TEST(Cp932, ToUtf8AgreesWithToUnicodeAndLeftBytes)
     }
 }
 
+// The straight UTF-8 to CP932 conversion must agree with decoding by Qt and then encoding,
+// for every byte cut, for characters CP932 lacks and for bytes that are no UTF-8.
+TEST(Cp932, FromUtf8AgreesWithFromUnicode)
+{
+    // ASCII, kanji, half-width kana, NEC and IBM extensions; the euro, an emoji, the yen and
+    // minus signs; byte order marks, NULs, non-characters; bytes that are no UTF-8.
+    const char *hexes[] = {"",
+                           "616263",
+                           "E8A68BE7A98D",
+                           "EFBDB1EFBE9E41",
+                           "E291A0E388B1E9AB99",
+                           "E282AC41",
+                           "F09F9880E6BCA2",
+                           "C2A5E28892",
+                           "EFBBBF41",
+                           "41EFBBBF",
+                           "00E6BCA200",
+                           "EFBFBFEFBFBE",
+                           "41FF42",
+                           "E6BC",
+                           "C0AF",
+                           "EDA080",
+                           "F4908080",
+                           "80E6BCA2",
+                           "41424344454647E6BCA2E5AD97"};
+    for (const char *hex : hexes) {
+        const QByteArray utf8 = QByteArray::fromHex(hex);
+        const QByteArray expected = cp932::fromUnicode(QString::fromUtf8(utf8));
+        for (int max = -1; max <= expected.size() + 1; ++max) {
+            QByteArray out(utf8.size() * 2 + 2, '\x55');
+            out.truncate(cp932::fromUtf8(utf8, out.data(), max));
+            const QByteArray cut
+                = max < 0 ? expected : expected.first(std::min<qsizetype>(max, expected.size()));
+            EXPECT_EQ(out.toHex(), cut.toHex()) << hex << " cut at " << max;
+        }
+    }
+}
+
 struct FieldCase {
     const char *utf8;
     int width;
