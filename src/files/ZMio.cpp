@@ -4,7 +4,6 @@
 #include "core/ZMTbl.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
-#include "platform/db/Query.h"
 #include "platform/db/Table.h"
 #include "platform/sys/IoError.h"
 #include "platform/text/Cp932.h"
@@ -166,6 +165,76 @@ EstimateRow FileRow::toRow() const
     EstimateRow row(*schema_);
     applyTo(row);
     return row;
+}
+
+QVariant TableValue::toVariant() const
+{
+    switch (kind) {
+    case Null:
+        return {};
+    case Integer:
+        return integer;
+    case Real:
+        return real;
+    case Days:
+        return DaysToDateTime(real);
+    case Flag:
+        return flag;
+    case Text:
+        return QString::fromUtf8(data, size);
+    case Bytes:
+        // The tables give an empty picture as empty bytes, not as null ones.
+        return size > 0 ? QByteArray(data, size) : QByteArray("");
+    case Variant:
+        return *variant;
+    }
+    return {};
+}
+
+QVariant TableRow::value(QStringView field) const
+{
+    const int i = schema_->indexOf(field);
+    return i < 0 ? QVariant() : values_[i].toVariant();
+}
+
+TableValue *TableRows::addRow()
+{
+    const size_t at = values_.size();
+    values_.resize(at + size_t(schema_->size()));
+    return values_.data() + at;
+}
+
+const char *TableRows::keep(QByteArrayView bytes)
+{
+    constexpr qsizetype kBlockBytes = 64 * 1024;
+    if (bytes.size() > freeBytes_) {
+        const qsizetype size = std::max(kBlockBytes, bytes.size());
+        blocks_.push_back(std::make_unique<char[]>(size_t(size)));
+        free_ = blocks_.back().get();
+        freeBytes_ = size;
+    }
+    char *at = free_;
+    if (!bytes.isEmpty())
+        std::memcpy(at, bytes.data(), size_t(bytes.size()));
+    free_ += bytes.size();
+    freeBytes_ -= bytes.size();
+    return at;
+}
+
+const QVariant *TableRows::keep(QVariant value)
+{
+    return &variants_.emplace_back(std::move(value));
+}
+
+void TableRows::append(const EstimateRow &row)
+{
+    TableValue *values = addRow();
+    for (int c = 0; c < schema_->size(); ++c) {
+        if (row.at(c).isNull())
+            continue;
+        values[c].kind = TableValue::Variant;
+        values[c].variant = keep(row.at(c));
+    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -945,43 +1014,6 @@ EstimateData Reader::run()
 // ---------------------------------------------------------------------------------------
 // Writing
 
-struct Source {
-    const EstimateRow *row;
-    const EstimateData *data;
-};
-
-class Writer {
-public:
-    Writer(const EstimateData &data, const EstimateFormat &format, const WriteOptions &options)
-        : d_(data), f_(format), o_(options)
-    { }
-
-    QByteArray run();
-
-private:
-    char *newRecord(EstimateRecordType type)
-    {
-        const qsizetype at = out_.size();
-        out_.append(f_.recordSize, '\0');
-        char *rec = out_.data() + at;
-        rec[0] = char(type);
-        return rec;
-    }
-    void encodeSlot(const RecordLayout &layout, int slot, const EstimateRow &row, char *rec);
-    void writeLines();
-    void writeLineUrl(const EstimateRow &a, const EstimateRow *b);
-    void writeLevels();
-    void writeGridColumns();
-    void writeMemoPages();
-    void writeChunks(const char *tag, QByteArrayView head, QByteArrayView data);
-    void writeReportLayouts();
-
-    const EstimateData &d_;
-    const EstimateFormat &f_;
-    const WriteOptions &o_;
-    QByteArray out_;
-};
-
 qint64 integerText(const QString &text, const char *field)
 {
     if (text.isEmpty())
@@ -992,6 +1024,32 @@ qint64 integerText(const QString &text, const char *field)
         throw EstimateFileError(
             QStringLiteral("'%1' は整数ではありません (%2)。").arg(text, QLatin1String(field)));
     return n;
+}
+
+// The same of a text as the tables store it: a few digits at most, mostly.
+qint64 integerText(QByteArrayView utf8, const char *field)
+{
+    const qsizetype sign = !utf8.isEmpty() && utf8[0] == '-' ? 1 : 0;
+    const qsizetype digits = utf8.size() - sign;
+    if (utf8.isEmpty())
+        return 0;
+    if (digits >= 1 && digits <= 9) {
+        qint64 n = 0;
+        qsizetype i = sign;
+        for (; i < utf8.size() && utf8[i] >= '0' && utf8[i] <= '9'; ++i)
+            n = n * 10 + (utf8[i] - '0');
+        if (i == utf8.size())
+            return sign ? -n : n;
+    }
+    return integerText(QString::fromUtf8(utf8), field);
+}
+
+// A plain decimal number of n ASCII characters (n > 0).
+bool parseReal(const char *text, qsizetype n, double &x)
+{
+    const char *begin = text[0] == '+' ? text + 1 : text;
+    const auto [end, error] = std::from_chars(begin, text + n, x);
+    return error == std::errc() && end == text + n && std::isfinite(x);
 }
 
 double realText(const QString &text, const char *field)
@@ -1007,28 +1065,289 @@ double realText(const QString &text, const char *field)
         buf[i] = char(t[i].unicode());
     }
     double x = 0;
-    if (ok) {
-        const char *begin = buf[0] == '+' ? buf + 1 : buf;
-        const auto [end, error] = std::from_chars(begin, buf + t.size(), x);
-        ok = error == std::errc() && end == buf + t.size() && std::isfinite(x);
-    }
-    if (!ok)
+    if (!ok || !parseReal(buf, t.size(), x))
         throw EstimateFileError(
             QStringLiteral("'%1' は数値ではありません (%2)。").arg(text, QLatin1String(field)));
     return x;
 }
 
-void Writer::encodeSlot(const RecordLayout &layout, int slot, const EstimateRow &row, char *rec)
+// The same of a text as the tables store it; other texts than ASCII ones go the long way.
+double realText(QByteArrayView utf8, const char *field)
+{
+    if (utf8.isEmpty())
+        return 0;
+    auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    const char *begin = utf8.data();
+    const char *end = begin + utf8.size();
+    while (begin < end && space(*begin))
+        ++begin;
+    while (end > begin && space(end[-1]))
+        --end;
+    double x = 0;
+    if (begin < end && end - begin < 64
+        && std::all_of(begin, end, [](char c) { return uchar(c) < 0x80; })
+        && parseReal(begin, end - begin, x))
+        return x;
+    return realText(QString::fromUtf8(utf8), field);
+}
+
+// Writes a value into its slot as the slot's encoding has it.
+void encodeValue(const FieldSlot &fs, char *p, const QVariant &v)
+{
+    if (v.isNull())
+        return;
+    switch (fs.enc) {
+    case Enc::Int8:
+    case Enc::UInt8:
+        *p = char(v.toInt());
+        break;
+    case Enc::Int16:
+    case Enc::UInt16:
+        store<quint16>(p, quint16(v.toInt()));
+        break;
+    case Enc::Int32:
+        store<qint32>(p, v.toInt());
+        break;
+    case Enc::Real:
+        storeDouble(p, v.toDouble());
+        break;
+    case Enc::DateTime:
+        storeDouble(p, DaysFromDateTime(v.toDateTime()));
+        break;
+    case Enc::Flag:
+        *p = v.toBool() ? 1 : 0;
+        break;
+    case Enc::Text:
+        CopyToFixedFieldMax(p, toBytes(v.toString()), fs.width);
+        break;
+    case Enc::TextZ:
+        CopyToFixedFieldMax(p, toBytes(v.toString()), fs.width - 1);
+        break;
+    case Enc::Int8Text:
+        *p = char(integerText(v.toString(), fs.field));
+        break;
+    case Enc::Int16Text:
+        store<quint16>(p, quint16(integerText(v.toString(), fs.field)));
+        break;
+    case Enc::Int32Text:
+        store<qint32>(p, qint32(integerText(v.toString(), fs.field)));
+        break;
+    case Enc::RealText:
+        storeDouble(p, realText(v.toString(), fs.field));
+        break;
+    case Enc::FirstChar: {
+        const QByteArray b = toBytes(v.toString());
+        *p = b.isEmpty() ? 0 : b[0];
+        break;
+    }
+    }
+}
+
+// The same straight from the value the table gives, for the kinds of value the slots of
+// its field take; any other goes as the variant of the value.
+void encodeValue(const FieldSlot &fs, char *p, const TableValue &v)
+{
+    switch (v.kind) {
+    case TableValue::Null:
+        return;
+    case TableValue::Variant:
+        encodeValue(fs, p, *v.variant);
+        return;
+    case TableValue::Integer:
+        if (v.integer < INT_MIN || v.integer > INT_MAX)
+            break;
+        switch (fs.enc) {
+        case Enc::Int8:
+        case Enc::UInt8:
+            *p = char(v.integer);
+            return;
+        case Enc::Int16:
+        case Enc::UInt16:
+            store<quint16>(p, quint16(v.integer));
+            return;
+        case Enc::Int32:
+            store<qint32>(p, qint32(v.integer));
+            return;
+        case Enc::Real:
+            storeDouble(p, double(v.integer));
+            return;
+        default:
+            break;
+        }
+        break;
+    case TableValue::Real:
+        if (fs.enc == Enc::Real) {
+            storeDouble(p, v.real);
+            return;
+        }
+        break;
+    case TableValue::Days:
+        if (fs.enc == Enc::DateTime) {
+            storeDouble(p, DaysFromDateTime(DaysToDateTime(v.real)));
+            return;
+        }
+        break;
+    case TableValue::Flag:
+        if (fs.enc == Enc::Flag) {
+            *p = v.flag ? 1 : 0;
+            return;
+        }
+        break;
+    case TableValue::Text:
+        switch (fs.enc) {
+        case Enc::Text:
+            cp932::fromUtf8(v.bytes(), p, fs.width);
+            return;
+        case Enc::TextZ:
+            cp932::fromUtf8(v.bytes(), p, fs.width - 1);
+            return;
+        case Enc::FirstChar:
+            cp932::fromUtf8(v.bytes(), p, 1);
+            return;
+        case Enc::Int8Text:
+            *p = char(integerText(v.bytes(), fs.field));
+            return;
+        case Enc::Int16Text:
+            store<quint16>(p, quint16(integerText(v.bytes(), fs.field)));
+            return;
+        case Enc::Int32Text:
+            store<qint32>(p, qint32(integerText(v.bytes(), fs.field)));
+            return;
+        case Enc::RealText:
+            storeDouble(p, realText(v.bytes(), fs.field));
+            return;
+        default:
+            break;
+        }
+        break;
+    case TableValue::Bytes:
+        break;
+    }
+    encodeValue(fs, p, v.toVariant());
+}
+
+// What the writer asks of the values of rows of either kind besides their slots.
+int intOf(const QVariant &v)
+{
+    return v.toInt();
+}
+
+int intOf(const TableValue &v)
+{
+    if (v.kind == TableValue::Null)
+        return 0;
+    if (v.kind == TableValue::Integer && v.integer >= INT_MIN && v.integer <= INT_MAX)
+        return int(v.integer);
+    return v.toVariant().toInt();
+}
+
+bool isNullValue(const QVariant &v)
+{
+    return v.isNull();
+}
+
+bool isNullValue(const TableValue &v)
+{
+    return v.kind == TableValue::Null || (v.kind == TableValue::Variant && v.variant->isNull());
+}
+
+bool isEmptyText(const QVariant &v)
+{
+    return v.toString().isEmpty();
+}
+
+bool isEmptyText(const TableValue &v)
+{
+    if (v.kind == TableValue::Null || v.kind == TableValue::Text)
+        return v.size == 0;
+    return v.toVariant().toString().isEmpty();
+}
+
+QByteArray bytesOf(const QVariant &v)
+{
+    return v.toByteArray();
+}
+
+QByteArray bytesOf(const TableValue &v)
+{
+    if (v.kind == TableValue::Bytes)
+        return QByteArray::fromRawData(v.data, v.size);
+    return v.toVariant().toByteArray();
+}
+
+QVariant variantOf(const QVariant &v)
+{
+    return v;
+}
+
+QVariant variantOf(const TableValue &v)
+{
+    return v.toVariant();
+}
+
+const EstimateRow &coverOf(const EstimateData &d)
+{
+    return d.cover;
+}
+
+TableRow coverOf(const TableEstimate &d)
+{
+    static const std::vector<TableValue> none(size_t(CoverSchema().size()));
+    return d.cover.size() > 0 ? d.cover[0] : TableRow(CoverSchema(), none.data());
+}
+
+// Writes an estimate held in memory (EstimateData) or read from the work tables
+// (TableEstimate).
+template<class Estimate>
+class Writer {
+public:
+    Writer(const Estimate &data, const EstimateFormat &format, const WriteOptions &options)
+        : d_(data), f_(format), o_(options)
+    { }
+
+    QByteArray run();
+
+private:
+    char *newRecord(EstimateRecordType type)
+    {
+        const qsizetype at = out_.size();
+        out_.append(f_.recordSize, '\0');
+        char *rec = out_.data() + at;
+        rec[0] = char(type);
+        return rec;
+    }
+    template<class Row>
+    void encodeSlot(const RecordLayout &layout, int slot, const Row &row, char *rec);
+    void writeLines();
+    template<class Row>
+    void writeLineUrl(const Row &a, const Row *b);
+    void writeLevels();
+    void writeGridColumns();
+    void writeMemoPages();
+    void writeChunks(const char *tag, QByteArrayView head, QByteArrayView data);
+    void writeReportLayouts();
+
+    const Estimate &d_;
+    const EstimateFormat &f_;
+    const WriteOptions &o_;
+    QByteArray out_;
+};
+
+template<class Estimate>
+template<class Row>
+void Writer<Estimate>::encodeSlot(const RecordLayout &layout, int slot, const Row &row, char *rec)
 {
     const QList<FieldSlot> &fields = layout.fields();
     for (int i = 0; i < fields.size(); ++i) {
         const FieldSlot &fs = fields[i];
         if ((fs.rules & BackupOnly) && o_.kind != WriteKind::Backup)
             continue;
+        char *p = rec + fs.offset + slot * fs.width;
         QVariant other;
         switch (fs.dest) {
         case Dest::Row:
-            break;
+            encodeValue(fs, p, row.at(layout.column(i)));
+            continue;
         case Dest::TreeHidden:
             other = d_.window.treeHidden;
             break;
@@ -1045,67 +1364,20 @@ void Writer::encodeSlot(const RecordLayout &layout, int slot, const EstimateRow 
             other = f_.version;
             break;
         }
-        const QVariant &v = fs.dest == Dest::Row ? row.at(layout.column(i)) : other;
-        if (v.isNull())
-            continue;
-        char *p = rec + fs.offset + slot * fs.width;
-        switch (fs.enc) {
-        case Enc::Int8:
-        case Enc::UInt8:
-            *p = char(v.toInt());
-            break;
-        case Enc::Int16:
-        case Enc::UInt16:
-            store<quint16>(p, quint16(v.toInt()));
-            break;
-        case Enc::Int32:
-            store<qint32>(p, v.toInt());
-            break;
-        case Enc::Real:
-            storeDouble(p, v.toDouble());
-            break;
-        case Enc::DateTime:
-            storeDouble(p, DaysFromDateTime(v.toDateTime()));
-            break;
-        case Enc::Flag:
-            *p = v.toBool() ? 1 : 0;
-            break;
-        case Enc::Text:
-            CopyToFixedFieldMax(p, toBytes(v.toString()), fs.width);
-            break;
-        case Enc::TextZ:
-            CopyToFixedFieldMax(p, toBytes(v.toString()), fs.width - 1);
-            break;
-        case Enc::Int8Text:
-            *p = char(integerText(v.toString(), fs.field));
-            break;
-        case Enc::Int16Text:
-            store<quint16>(p, quint16(integerText(v.toString(), fs.field)));
-            break;
-        case Enc::Int32Text:
-            store<qint32>(p, qint32(integerText(v.toString(), fs.field)));
-            break;
-        case Enc::RealText:
-            storeDouble(p, realText(v.toString(), fs.field));
-            break;
-        case Enc::FirstChar: {
-            const QByteArray b = toBytes(v.toString());
-            *p = b.isEmpty() ? 0 : b[0];
-            break;
-        }
-        }
+        encodeValue(fs, p, other);
     }
 }
 
 // Row order of a table: the indexes of rows sorted by the given key columns.
-QList<int> keyOrder(const QList<EstimateRow> &rows, std::initializer_list<int> columns)
+template<class Rows>
+QList<int> keyOrder(const Rows &rows, std::initializer_list<int> columns)
 {
     QList<int> order(rows.size());
     for (int i = 0; i < order.size(); ++i)
         order[i] = i;
     auto less = [&](int a, int b) {
         for (int c : columns) {
-            const int x = rows[a].at(c).toInt(), y = rows[b].at(c).toInt();
+            const int x = intOf(rows[a].at(c)), y = intOf(rows[b].at(c));
             if (x != y)
                 return x < y;
         }
@@ -1116,41 +1388,45 @@ QList<int> keyOrder(const QList<EstimateRow> &rows, std::initializer_list<int> c
     return order;
 }
 
-void Writer::writeLines()
+template<class Estimate>
+void Writer<Estimate>::writeLines()
 {
     static const int kouCol = LineSchema().indexOf(u"fKouNo");
     static const int gyoCol = LineSchema().indexOf(u"fGyoNo");
     static const int hinCol = LineSchema().indexOf(u"fHinCD");
     static const int urlCol = LineSchema().indexOf(u"fURL");
     static const int imageCol = LineSchema().indexOf(u"fImage");
+    using Row = std::decay_t<decltype(d_.lines[0])>;
 
-    const EstimateRow *pending = nullptr; // the line whose link waits for a partner
+    int pending = -1; // the line whose link waits for a partner
     for (int i : keyOrder(d_.lines, {kouCol, gyoCol})) {
-        const EstimateRow &line = d_.lines[i];
-        if (line.at(hinCol).toString().isEmpty())
+        const auto &line = d_.lines[i];
+        if (isEmptyText(line.at(hinCol)))
             continue;
         encodeSlot(f_.line, 0, line, newRecord(rtLine));
-        const QVariant image = line.at(imageCol);
-        if (!image.isNull())
-            writeChunks("jpg", {}, image.toByteArray());
-        if (line.at(urlCol).toString().isEmpty())
+        const auto &image = line.at(imageCol);
+        if (!isNullValue(image))
+            writeChunks("jpg", {}, bytesOf(image));
+        if (isEmptyText(line.at(urlCol)))
             continue;
-        if (pending) {
-            writeLineUrl(*pending, &line);
-            pending = nullptr;
+        if (pending >= 0) {
+            writeLineUrl<Row>(d_.lines[pending], &line);
+            pending = -1;
         } else {
-            pending = &line;
+            pending = i;
         }
     }
-    if (pending)
-        writeLineUrl(*pending, nullptr);
+    if (pending >= 0)
+        writeLineUrl<Row>(d_.lines[pending], nullptr);
 }
 
-void Writer::writeLineUrl(const EstimateRow &a, const EstimateRow *b)
+template<class Estimate>
+template<class Row>
+void Writer<Estimate>::writeLineUrl(const Row &a, const Row *b)
 {
     char *rec = newRecord(rtLineUrl);
     int slot = 0;
-    for (const EstimateRow *line : {&a, b}) {
+    for (const Row *line : {&a, b}) {
         if (!line)
             break;
         EstimateRow entry(LineUrlSchema());
@@ -1162,7 +1438,8 @@ void Writer::writeLineUrl(const EstimateRow &a, const EstimateRow *b)
     }
 }
 
-void Writer::writeLevels()
+template<class Estimate>
+void Writer<Estimate>::writeLevels()
 {
     static const int kouCol = LevelSchema().indexOf(u"fKouNo");
     char *rec = nullptr;
@@ -1175,7 +1452,8 @@ void Writer::writeLevels()
     }
 }
 
-void Writer::writeGridColumns()
+template<class Estimate>
+void Writer<Estimate>::writeGridColumns()
 {
     static const int kindCol = GridSchema().indexOf(u"fPHyo");
     static const int noCol = GridSchema().indexOf(u"fNo");
@@ -1189,14 +1467,16 @@ void Writer::writeGridColumns()
     }
 }
 
-void Writer::writeMemoPages()
+template<class Estimate>
+void Writer<Estimate>::writeMemoPages()
 {
     const MemoLayout &m = f_.memo;
     for (int page : {0, 1}) {
-        for (const EstimateRow &row : d_.memoPages) {
-            if (row.at(1).toInt() != page)
+        for (qsizetype i = 0; i < d_.memoPages.size(); ++i) {
+            const auto &row = d_.memoPages[i];
+            if (intOf(row.at(1)) != page)
                 continue;
-            const QByteArray text = toBytes(row.at(2).toString());
+            const QByteArray text = toBytes(variantOf(row.at(2)).toString());
             // The cut may fall inside a double-byte character: the pieces are joined
             // again byte by byte.
             for (qsizetype at = 0; at < text.size(); at += m.pieceBytes) {
@@ -1213,7 +1493,8 @@ void Writer::writeMemoPages()
 
 // Chunks of an object: the first payload begins with `head`, then the object's bytes
 // follow on, 451 to a chunk; each chunk repeats the object's size.
-void Writer::writeChunks(const char *tag, QByteArrayView head, QByteArrayView data)
+template<class Estimate>
+void Writer<Estimate>::writeChunks(const char *tag, QByteArrayView head, QByteArrayView data)
 {
     const ChunkLayout &c = f_.chunk;
     qsizetype at = 0;
@@ -1236,14 +1517,16 @@ void Writer::writeChunks(const char *tag, QByteArrayView head, QByteArrayView da
     }
 }
 
-void Writer::writeReportLayouts()
+template<class Estimate>
+void Writer<Estimate>::writeReportLayouts()
 {
     if (o_.repDir.isEmpty())
         return;
     const QDir dir(o_.repDir);
+    const auto &cover = coverOf(d_);
     for (int n = 1; n <= 10; ++n) {
-        const QString name = d_.cover.value(QStringLiteral("fPPat%1").arg(n)).toString();
-        if (!d_.cover.value(QStringLiteral("fPPatS%1").arg(n)).toBool() || name.isEmpty())
+        const QString name = cover.value(QStringLiteral("fPPat%1").arg(n)).toString();
+        if (!cover.value(QStringLiteral("fPPatS%1").arg(n)).toBool() || name.isEmpty())
             continue;
         // A slot names a layout file of the layout folder, never a path elsewhere.
         if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
@@ -1270,20 +1553,22 @@ void Writer::writeReportLayouts()
     }
 }
 
-QByteArray Writer::run()
+template<class Estimate>
+QByteArray Writer<Estimate>::run()
 {
     static const int imageCol = LineSchema().indexOf(u"fImage");
     qsizetype pictureBytes = 0;
-    for (const EstimateRow &l : d_.lines)
-        pictureBytes += l.at(imageCol).toByteArray().size();
+    for (qsizetype i = 0; i < d_.lines.size(); ++i)
+        pictureBytes += bytesOf(d_.lines[i].at(imageCol)).size();
     out_.reserve((8 + d_.lines.size() * 2 + d_.levels.size() / 3 + d_.gridColumns.size() / 17)
                      * f_.recordSize
                  + pictureBytes * f_.recordSize / f_.chunk.payloadBytes);
 
+    const auto &cover = coverOf(d_);
     if (o_.kind != WriteKind::UndoSnapshot)
-        encodeSlot(f_.header1, 0, d_.cover, newRecord(rtHeader1));
-    encodeSlot(f_.header2, 0, d_.cover, newRecord(rtHeader2));
-    encodeSlot(f_.header3, 0, d_.cover, newRecord(rtHeader3));
+        encodeSlot(f_.header1, 0, cover, newRecord(rtHeader1));
+    encodeSlot(f_.header2, 0, cover, newRecord(rtHeader2));
+    encodeSlot(f_.header3, 0, cover, newRecord(rtHeader3));
     writeLines();
     writeLevels();
     if (o_.kind == WriteKind::UndoSnapshot)
@@ -1324,7 +1609,13 @@ ReadResult ReadEstimateBytes(QByteArrayView bytes, const EstimateFormat &format,
 QByteArray WriteEstimateBytes(const EstimateData &data, const EstimateFormat &format,
                               const WriteOptions &options)
 {
-    return Writer(data, format, options).run();
+    return Writer<EstimateData>(data, format, options).run();
+}
+
+QByteArray WriteEstimateBytes(const TableEstimate &data, const EstimateFormat &format,
+                              const WriteOptions &options)
+{
+    return Writer<TableEstimate>(data, format, options).run();
 }
 
 } // namespace zmio
@@ -1362,15 +1653,6 @@ QList<Field *> fieldsOf(DataSet &table, const RowSchema &schema)
     return fields;
 }
 
-EstimateRow rowOf(const QList<Field *> &fields, const RowSchema &schema)
-{
-    EstimateRow row(schema);
-    for (int c = 0; c < fields.size(); ++c)
-        if (fields[c])
-            row.setAt(c, fields[c]->Value());
-    return row;
-}
-
 void setFields(const QList<Field *> &fields, const EstimateRow &row)
 {
     for (int c = 0; c < fields.size(); ++c)
@@ -1385,24 +1667,57 @@ void appendRow(Table &table, const QList<Field *> &fields, const EstimateRow &ro
     table.Post();
 }
 
-// The rows of the key in primary-key order, read by one query: a cursor reads them one
-// statement a row.
-QList<EstimateRow> rowsOf(const RowSchema &schema, const QString &key)
+// The rows of the key in primary-key order, read by one select: each value goes from the
+// form SQLite holds it in to the form the writer takes, as the field's Value() gives it.
+void readRows(TableRows &rows, const QString &key)
 {
-    Query rows;
-    rows.SetSessionName(FrmDbm->TblKen.SessionName());
-    rows.SetDatabaseName(FrmDbm->TblKen.DatabaseName());
-    rows.SetSQL(
-        QStringLiteral("select * from %1 where fMisNo = :key order by %2")
-            .arg(schema.table(), catalogDef(schema.table()).indexes.first().fields.join(u',')));
-    rows.ParamByName(QStringLiteral("key")).SetAsString(key);
-    rows.Open();
-    const QList<Field *> fields = fieldsOf(rows, schema);
-    QList<EstimateRow> out;
-    out.reserve(rows.RecordCount());
-    for (rows.First(); !rows.Eof(); rows.Next())
-        out << rowOf(fields, schema);
-    return out;
+    WorkTable table(rows.schema());
+    std::vector<int> fields; // the table's field of each column, -1 for none
+    for (const QString &name : rows.schema().fields()) {
+        const Field *f = table.FindField(name);
+        fields.push_back(f ? f->Index() : -1);
+    }
+    Table::Reader reader(table, {key});
+    while (reader.next()) {
+        TableValue *values = rows.addRow();
+        for (size_t c = 0; c < fields.size(); ++c) {
+            if (fields[c] < 0)
+                continue;
+            const Table::Reader::Value v = reader.at(fields[c]);
+            TableValue &out = values[c];
+            switch (v.kind) {
+            case Table::Reader::Value::Null:
+                break;
+            case Table::Reader::Value::Integer:
+                out.kind = TableValue::Integer;
+                out.integer = v.integer;
+                break;
+            case Table::Reader::Value::Float:
+                out.kind = TableValue::Real;
+                out.real = v.real;
+                break;
+            case Table::Reader::Value::Days:
+                out.kind = TableValue::Days;
+                out.real = v.real;
+                break;
+            case Table::Reader::Value::Flag:
+                out.kind = TableValue::Flag;
+                out.flag = v.flag;
+                break;
+            case Table::Reader::Value::Text:
+            case Table::Reader::Value::Bytes:
+                out.kind
+                    = v.kind == Table::Reader::Value::Text ? TableValue::Text : TableValue::Bytes;
+                out.size = qint32(v.text.size());
+                out.data = rows.keep(v.text);
+                break;
+            case Table::Reader::Value::Other:
+                out.kind = TableValue::Variant;
+                out.variant = rows.keep(reader.value(fields[c]));
+                break;
+            }
+        }
+    }
 }
 
 void deleteRows(const RowSchema &schema, const QString &key)
@@ -1618,18 +1933,17 @@ private:
 
 } // namespace
 
-std::optional<EstimateData> FetchEstimate(const QString &key, bool gridAndMemo)
+std::optional<TableEstimate> FetchEstimate(const QString &key, bool gridAndMemo)
 {
-    WorkTable cover(CoverSchema());
-    if (!cover.FindKey({key}))
+    TableEstimate d;
+    readRows(d.cover, key);
+    if (d.cover.size() == 0)
         return std::nullopt;
-    EstimateData d;
-    d.cover = rowOf(fieldsOf(cover, CoverSchema()), CoverSchema());
-    d.lines = rowsOf(LineSchema(), key);
-    d.levels = rowsOf(LevelSchema(), key);
+    readRows(d.lines, key);
+    readRows(d.levels, key);
     if (gridAndMemo) {
-        d.gridColumns = rowsOf(GridSchema(), key);
-        d.memoPages = rowsOf(MemoSchema(), key);
+        readRows(d.gridColumns, key);
+        readRows(d.memoPages, key);
     }
     return d;
 }

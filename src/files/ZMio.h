@@ -11,7 +11,9 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <deque>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -281,6 +283,88 @@ private:
     std::vector<FileValue> values_;
 };
 
+// A value as a field of a work table gives it (Field::Value), before it becomes bytes of a
+// file: what the writer takes from the tables goes there without a detour through QVariant.
+struct TableValue {
+    enum Kind : std::uint8_t {
+        Null,
+        Integer,
+        Real,
+        Days, // a timestamp: the day number the table stores
+        Flag,
+        Text, // UTF-8 as the table stores it
+        Bytes, // a picture
+        Variant, // any other value, as EstimateRow holds it
+    };
+    Kind kind = Null;
+    qint32 size = 0; // of Text and Bytes
+    union {
+        qint64 integer = 0;
+        double real;
+        bool flag;
+        const char *data; // of Text and Bytes
+        const QVariant *variant;
+    };
+
+    QByteArrayView bytes() const { return QByteArrayView(data, size); } // Text and Bytes
+    // As EstimateRow holds it: Value() of the field.
+    QVariant toVariant() const;
+};
+
+// A row of a work table for the writer, its values kept by the TableRows it belongs to.
+class TableRow {
+public:
+    TableRow(const RowSchema &schema, const TableValue *values) : schema_(&schema), values_(values)
+    { }
+
+    const RowSchema &schema() const { return *schema_; }
+    const TableValue &at(int column) const { return values_[column]; }
+    QVariant value(QStringView field) const; // null for a field the schema lacks
+
+private:
+    const RowSchema *schema_;
+    const TableValue *values_;
+};
+
+// Rows of a work table for the writer, holding their texts and pictures.
+class TableRows {
+public:
+    explicit TableRows(const RowSchema &schema) : schema_(&schema) { }
+
+    const RowSchema &schema() const { return *schema_; }
+    qsizetype size() const { return qsizetype(values_.size()) / schema_->size(); }
+    TableRow operator[](qsizetype row) const
+    {
+        return TableRow(*schema_, values_.data() + row * schema_->size());
+    }
+
+    // A new row, every value null; its values can be set until the next row is added.
+    TableValue *addRow();
+    // A copy kept as long as the rows.
+    const char *keep(QByteArrayView bytes);
+    const QVariant *keep(QVariant value);
+    // A row of the program's own.
+    void append(const EstimateRow &row);
+
+private:
+    const RowSchema *schema_;
+    std::vector<TableValue> values_; // row after row
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    char *free_ = nullptr; // in the last block
+    qsizetype freeBytes_ = 0;
+    std::deque<QVariant> variants_;
+};
+
+// One estimate as the work tables hold it, for writing a file.
+struct TableEstimate {
+    TableRows cover {CoverSchema()}; // one row
+    TableRows lines {LineSchema()};
+    TableRows levels {LevelSchema()};
+    TableRows memoPages {MemoSchema()};
+    TableRows gridColumns {GridSchema()};
+    EstimateWindowState window;
+};
+
 // ---------------------------------------------------------------------------------------
 // Reading and writing
 
@@ -362,6 +446,9 @@ struct WriteOptions {
 // whatever the order of the lists. Throws EstimateFileError.
 QByteArray WriteEstimateBytes(const EstimateData &data, const EstimateFormat &format,
                               const WriteOptions &options);
+// The same from the rows the work tables hold.
+QByteArray WriteEstimateBytes(const TableEstimate &data, const EstimateFormat &format,
+                              const WriteOptions &options);
 
 // ---------------------------------------------------------------------------------------
 // Field helpers shared with the writers of the earlier formats
@@ -408,10 +495,10 @@ struct EstimateWindowContext {
 };
 
 // The estimate of the key as the work tables hold it: cover, lines and levels and, with
-// gridAndMemo, its grid columns and memo pages. Read through cursors of its own, so it
-// sees every posted row and moves no cursor of a window or of the data module. Nothing
-// when the key has no cover row. Throws DbError.
-std::optional<EstimateData> FetchEstimate(const QString &key, bool gridAndMemo);
+// gridAndMemo, its grid columns and memo pages, each table's rows in key order. Read
+// through cursors of its own, so it sees every posted row and moves no cursor of a window
+// or of the data module. Nothing when the key has no cover row. Throws DbError.
+std::optional<TableEstimate> FetchEstimate(const QString &key, bool gridAndMemo);
 
 // Reads an estimate file of the format into the work tables under the key, which holds
 // no cover, lines or levels yet; the body of every estimate-file reader. Inside one

@@ -239,9 +239,9 @@ const QStringList &UndoRestoredCoverFields()
 
 namespace {
 
-EstimateData estimateOf(const QString &key, bool gridAndMemo)
+TableEstimate estimateOf(const QString &key, bool gridAndMemo)
 {
-    std::optional<EstimateData> d = FetchEstimate(key, gridAndMemo);
+    std::optional<TableEstimate> d = FetchEstimate(key, gridAndMemo);
     if (!d)
         throw DbError(QStringLiteral("見積書 %1 の表紙がありません。").arg(key),
                       CoverSchema().table(), AliasDir(ZMROINI7.toString()));
@@ -258,7 +258,7 @@ int LoadEstimateFile(const QString &fileName, const QString &key, EstimateWindow
 void SaveEstimateFile(const QString &fileName, const QString &key,
                       const EstimateWindowState &window)
 {
-    EstimateData d = estimateOf(key, true);
+    TableEstimate d = estimateOf(key, true);
     d.window = window;
     const QString repDir = IniFile(AppFolders::iniFilePath())
                                .readString(QStringLiteral("Path"), QStringLiteral("RepDir"));
@@ -271,13 +271,13 @@ void BackupEstimate(const QString &key, const EstimateWindowContext &window)
 {
     if (window.backupName.startsWith(QLatin1String("~=")) || BackupDir.isEmpty())
         return;
-    std::optional<EstimateData> d = FetchEstimate(key, true);
+    std::optional<TableEstimate> d = FetchEstimate(key, true);
     if (!d)
         return;
     d->window = window.state;
     // The columns as the grid shows them, under the layout kind the window shows: a
     // backup read back puts them where they came from.
-    d->gridColumns.clear();
+    d->gridColumns = TableRows(GridSchema());
     for (const LineGridColumn &c : window.gridColumns) {
         EstimateRow row(GridSchema());
         row.setValue(u"fMisNo", key);
@@ -289,7 +289,7 @@ void BackupEstimate(const QString &key, const EstimateWindowContext &window)
         row.setValue(u"fCColor", c.cellColor);
         row.setValue(u"fFColor", c.fontColor);
         row.setValue(u"fTAlign", c.titleAlignment);
-        d->gridColumns << row;
+        d->gridColumns.append(row);
     }
     WriteFileSafely(BackupDir + QStringLiteral("~=") + window.backupName + QStringLiteral(".zk7"),
                     WriteEstimateBytes(*d, Zk7Format(), {WriteKind::Backup, {}}));

@@ -442,10 +442,14 @@ void Field::assign(const QVariant &value)
 
 QVariant Field::Value() const
 {
-    const QVariant &v = raw();
+    return valueOf(type_, raw());
+}
+
+QVariant Field::valueOf(FieldType type, const QVariant &v)
+{
     if (!v.isValid())
         return {};
-    switch (type_) {
+    switch (type) {
     case FieldType::Boolean:
         return QVariant(v.toLongLong() != 0);
     case FieldType::Date:

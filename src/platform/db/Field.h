@@ -105,11 +105,13 @@ public:
 
 private:
     friend class DataSet;
-    friend class Table; // its appender converts values as assignments do
+    friend class Table; // its appender and reader convert values as fields do
     Field(DataSet &owner, const QString &name, FieldType type, int size, FieldKind kind);
 
     // The value as the data set holds it: invalid for null, never a null of a type.
     const QVariant &raw() const;
+    // Value() of a field of the type holding the stored value.
+    static QVariant valueOf(FieldType type, const QVariant &stored);
     void assign(const QVariant &value);
     QVariant convert(const QVariant &value) const; // to the stored form; DbError if it can't
     void checkRange(double value) const;

@@ -12,6 +12,8 @@
 
 #include <QDir>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -1207,4 +1209,101 @@ qint64 Table::Appender::append()
     texts_.clear();
     stored_.clear();
     return key;
+}
+
+// ---- reading
+
+Table::Reader::Reader(Table &table, const QVariantList &key)
+{
+    table.checkActive();
+    conn_ = table.conn_;
+    const BaseConditions &base = table.baseConditions();
+    QVariantList params = base.params;
+    const QString condition = table.keyEquals(key, params);
+    QString sql = QStringLiteral("SELECT ") + table.schema_->columns + QStringLiteral(" FROM ")
+        + quoteIdent(table.schema_->name) + base.where;
+    if (!condition.isEmpty())
+        sql += (base.where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND "))
+            + condition;
+    sql += QStringLiteral(" ORDER BY ") + table.order_->orderBy;
+    select_ = std::make_unique<Stmt>(conn_->prepare(sql, table.tableName_));
+    select_->bindAll(params);
+    for (const FieldDef &f : table.schema_->fields)
+        types_.push_back(f.type);
+}
+
+Table::Reader::~Reader() = default;
+
+bool Table::Reader::next()
+{
+    return select_->step();
+}
+
+Table::Reader::Value Table::Reader::at(int field) const
+{
+    sqlite3_value *stored = sqlite3_column_value(select_->handle(), field);
+    const int storedType = sqlite3_value_type(stored);
+    Value v;
+    if (storedType == SQLITE_NULL)
+        return v;
+    v.kind = Value::Other;
+    switch (types_[size_t(field)]) {
+    case FieldType::Boolean:
+        if (storedType == SQLITE_INTEGER) {
+            v.kind = Value::Flag;
+            v.flag = sqlite3_value_int64(stored) != 0;
+        }
+        break;
+    case FieldType::Date:
+    case FieldType::Time:
+    case FieldType::DateTime:
+        if (storedType == SQLITE_INTEGER || storedType == SQLITE_FLOAT) {
+            v.kind = Value::Days;
+            v.real = sqlite3_value_double(stored);
+        }
+        break;
+    case FieldType::Short:
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+        if (storedType == SQLITE_INTEGER) {
+            v.kind = Value::Integer;
+            v.integer = sqlite3_value_int64(stored);
+        }
+        break;
+    case FieldType::Float:
+    case FieldType::Currency:
+        if (storedType == SQLITE_INTEGER || storedType == SQLITE_FLOAT) {
+            v.kind = Value::Float;
+            v.real = sqlite3_value_double(stored);
+        }
+        break;
+    default:
+        // Texts and BLOBs give what is stored, whatever it is.
+        switch (storedType) {
+        case SQLITE_INTEGER:
+            v.kind = Value::Integer;
+            v.integer = sqlite3_value_int64(stored);
+            break;
+        case SQLITE_FLOAT:
+            v.kind = Value::Float;
+            v.real = sqlite3_value_double(stored);
+            break;
+        case SQLITE_TEXT:
+            v.kind = Value::Text;
+            v.text = QByteArrayView(reinterpret_cast<const char *>(sqlite3_value_text(stored)),
+                                    sqlite3_value_bytes(stored));
+            break;
+        default:
+            v.kind = Value::Bytes;
+            v.text = QByteArrayView(static_cast<const char *>(sqlite3_value_blob(stored)),
+                                    sqlite3_value_bytes(stored));
+            break;
+        }
+    }
+    return v;
+}
+
+QVariant Table::Reader::value(int field) const
+{
+    return Field::valueOf(types_[size_t(field)], select_->value(field));
 }

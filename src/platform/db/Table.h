@@ -98,6 +98,7 @@ public:
     QString ErrorFolder() const override;
 
     class Appender;
+    class Reader;
 
 protected:
     void openCursor() override;
@@ -236,4 +237,48 @@ private:
     std::vector<Value> values_;
     std::string texts_; // UTF-8 of the row's texts
     std::vector<QVariant> stored_; // values bound as the layer stores them
+};
+
+// Reads the rows of a key from the table of an open component through one prepared select,
+// for reads of many rows: the rows FindKey finds for the values (within the range and the
+// filter; a record filter of OnFilterRecord does not apply), in the component's order. Each
+// value is told as its field's Value() gives it but without building a QVariant; no record
+// is made current and no event of the component or of its fields runs.
+class Table::Reader {
+public:
+    Reader(Table &table, const QVariantList &key);
+    ~Reader();
+    Reader(const Reader &) = delete;
+    Reader &operator=(const Reader &) = delete;
+
+    bool next(); // to the next row; false after the last
+
+    // A value of the current row, as Value() gives it.
+    struct Value {
+        enum Kind : std::uint8_t {
+            Null,
+            Integer, // a whole number (QVariant of qint64)
+            Float, // a number (double)
+            Days, // the day number of a date or time field: Value() gives DaysToDateTime of it
+            Flag, // a logical field
+            Text, // UTF-8, valid until the next row
+            Bytes, // a BLOB's bytes, valid until the next row
+            Other, // a value stored as another type than its field's: value() converts it
+        };
+        Kind kind = Null;
+        union {
+            qint64 integer;
+            double real;
+            bool flag;
+        };
+        QByteArrayView text; // of Text and Bytes
+    };
+    // By data field (Field::Index()).
+    Value at(int field) const;
+    QVariant value(int field) const; // Value() itself, of any kind
+
+private:
+    std::shared_ptr<Connection> conn_;
+    std::unique_ptr<Stmt> select_;
+    std::vector<FieldType> types_;
 };
