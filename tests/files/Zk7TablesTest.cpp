@@ -4,6 +4,7 @@
 #include "core/ZMGlobals.h"
 #include "files/create0.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Query.h"
 #include "platform/sys/IoError.h"
 
 #include <QCryptographicHash>
@@ -177,6 +178,115 @@ TEST_P(Zk7TablesRoundTrip, SavesReadsUnderASecondKeyAndSavesTheSameBytes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, Zk7TablesRoundTrip, ::testing::Values(3, 5));
+
+// Stored values the fields convert or the slots cut: saving reads the tables straight, and
+// must write what the values the fields give write (or refuse them with the same message).
+struct StoredCase {
+    const char *name;
+    const char *table;
+    const char *field;
+    const char *sql; // the value as SQL
+};
+
+void PrintTo(const StoredCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+const StoredCase kStored[] = {
+    {"NumberTextWithSpacesAndSign", "Z9meisai.DB", "fMTan", "' +1850.5 '"},
+    {"NumberTextWithExponent", "Z9meisai.DB", "fKin", "'1E-5'"},
+    {"NumberTextWithAUnit", "Z9meisai.DB", "fKin", "'12円'"},
+    {"CodeAfterAFullWidthSpace", "Z9meisai.DB", "fHinCD", "'　12'"},
+    {"CodeWithAFraction", "Z9meisai.DB", "fHinCD", "'1.5'"},
+    {"CodeBeyond32Bits", "Z9meisai.DB", "fHinCD", "'9999999999'"},
+    {"NegativeCode", "Z9kenmei.DB", "fTeiCD", "'-0012'"},
+    {"EmptyCode", "Z9kenmei.DB", "fTeiCD", "''"},
+    {"NameCutInsideACharacter", "Z9meisai.DB", "fMei",
+     "'あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみむめもやゆよ'"},
+    {"NameOfCharactersCp932Lacks", "Z9meisai.DB", "fMei", "'x😀€①髙'"},
+    {"FirstCharacterDoubleByte", "Z9kenmei.DB", "fPPatNo", "'漢'"},
+    {"TextInAWholeNumberField", "Z9meisai.DB", "fGyoKu", "'abc'"},
+    {"WholeNumberBeyond32Bits", "Z9meisai.DB", "fGyoKu", "5000000000"},
+    {"TextInANumberField", "Z9meisai.DB", "fKake", "'x'"},
+    {"WholeNumberInANumberField", "Z9meisai.DB", "fKake", "7"},
+    {"DateBefore1899WithATime", "Z9meisai.DB", "fDate", "-1.25"},
+    {"TextInADateField", "Z9kenmei.DB", "fCrDate", "'x'"},
+    {"FractionInALogicalField", "Z9kenmei.DB", "fPPatS1", "0.5"},
+    {"TextInALogicalField", "Z7Grid.DB", "fRead", "'yes'"},
+    {"TextAsAPicture", "Z9meisai.DB", "fImage", "'abc'"},
+    {"EmptyPicture", "Z9meisai.DB", "fImage", "x''"},
+    {"MemoOfCharactersCp932Lacks", "Z9memo.db", "fMemo", "'😀見積'"},
+};
+
+class Zk7TablesStored : public Zk7Tables, public ::testing::WithParamInterface<StoredCase> {
+protected:
+    // The estimate of the key as cursors' fields give its values.
+    EstimateData fieldValues(const QString &key) const
+    {
+        auto rowsOf = [&](const RowSchema &schema) {
+            Table t(folders.work, schema.table());
+            t.Open();
+            QList<EstimateRow> out;
+            for (t.First(); !t.Eof(); t.Next()) {
+                if (t.FieldByName(QStringLiteral("fMisNo")).AsString() != key)
+                    continue;
+                EstimateRow row(schema);
+                for (int c = 0; c < schema.size(); ++c)
+                    row.setAt(c, t.FieldByName(schema.field(c)).Value());
+                out << row;
+            }
+            return out;
+        };
+        EstimateData d;
+        d.cover = rowsOf(CoverSchema()).at(0);
+        d.lines = rowsOf(LineSchema());
+        d.levels = rowsOf(LevelSchema());
+        d.gridColumns = rowsOf(GridSchema());
+        d.memoPages = rowsOf(MemoSchema());
+        return d;
+    }
+};
+
+TEST_P(Zk7TablesStored, SavesWhatTheFieldsGive)
+{
+    const EstimateData stored = richEstimate(3, repDir);
+    store(stored, kKey);
+    Query update;
+    update.SetDatabaseName(folders.work);
+    update.SetSQL(QStringLiteral("UPDATE \"%1\" SET %2 = %3")
+                      .arg(QLatin1String(GetParam().table), QLatin1String(GetParam().field),
+                           QString::fromUtf8(GetParam().sql)));
+    update.ExecSQL();
+    EstimateData d = fieldValues(kKey);
+    d.window = stored.window;
+
+    for (WriteKind kind : {WriteKind::Saved, WriteKind::UndoSnapshot}) {
+        const QString file
+            = kind == WriteKind::Saved ? files + QStringLiteral("a.zk7") : UndoSnapshotPath(1);
+        auto save = [&] {
+            if (kind == WriteKind::Saved)
+                SaveEstimateFile(file, kKey, d.window);
+            else
+                SaveUndoSnapshot(1, kKey);
+        };
+        try {
+            const QByteArray expected = write(d, kind, withTrailingSeparator(repDir));
+            save();
+            EXPECT_EQ(bytesOf(file), expected);
+        } catch (const EstimateFileError &e) {
+            try {
+                save();
+                ADD_FAILURE() << "saved what the fields refuse: " << e.message().toStdString();
+            } catch (const EstimateFileError &saving) {
+                EXPECT_EQ(saving.message(), e.message());
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, Zk7TablesStored, ::testing::ValuesIn(kStored),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // The window's stored grid columns keep their colours where the file puts columns, lose
 // the columns beyond a layout the file stores and keep layouts it does not mention; memo
