@@ -1,0 +1,113 @@
+#include "DbFixture.h"
+
+// A table of every field type, keyed by fKey;fNo.
+class ReaderTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        TableDef def;
+        def.fileName = QStringLiteral("Kinds.DB");
+        const std::pair<const char *, FieldType> fields[] = {
+            {"fKey", FieldType::String},     {"fNo", FieldType::Short},
+            {"fLong", FieldType::Integer},   {"fNum", FieldType::Float},
+            {"fCur", FieldType::Currency},   {"fLog", FieldType::Boolean},
+            {"fDate", FieldType::Date},      {"fTime", FieldType::Time},
+            {"fStamp", FieldType::DateTime}, {"fText", FieldType::String},
+            {"fMemo", FieldType::Memo},      {"fBlob", FieldType::Blob},
+            {"fPic", FieldType::Graphic},
+        };
+        for (const auto &[name, type] : fields)
+            def.fields << FieldDef {QString::fromLatin1(name), type,
+                                    type == FieldType::String ? 10 : 0, false};
+        IndexDef primary;
+        primary.primary = true;
+        primary.fields = {QStringLiteral("fKey"), QStringLiteral("fNo")};
+        def.indexes = {primary};
+        Database::CreateTable(folder, def);
+    }
+
+    void insert(const QString &values)
+    {
+        Query q;
+        q.SetDatabaseName(folder);
+        q.SetSQL(QStringLiteral("INSERT INTO \"Kinds.DB\" VALUES (%1)").arg(values));
+        q.ExecSQL();
+    }
+
+    // The value a reader's value stands for, as its kind tells it.
+    static QVariant told(const Table::Reader &r, int field)
+    {
+        const Table::Reader::Value v = r.at(field);
+        switch (v.kind) {
+        case Table::Reader::Value::Null:
+            return {};
+        case Table::Reader::Value::Integer:
+            return QVariant(v.integer);
+        case Table::Reader::Value::Float:
+            return QVariant(v.real);
+        case Table::Reader::Value::Days:
+            return QVariant(DaysToDateTime(v.real));
+        case Table::Reader::Value::Flag:
+            return QVariant(v.flag);
+        case Table::Reader::Value::Text:
+            return QString::fromUtf8(v.text);
+        case Table::Reader::Value::Bytes:
+            return v.text.isEmpty() ? QByteArray("") : v.text.toByteArray();
+        case Table::Reader::Value::Other:
+            return r.value(field);
+        }
+        return {};
+    }
+};
+
+// Values stored as their fields' types, as other types and as nulls read as Value() gives
+// them, the rows of the key alone and in index order.
+TEST_F(ReaderTest, GivesTheRowsOfTheKeyAsTheFieldsGiveThem)
+{
+    insert(QStringLiteral("'k', 3, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
+                          "NULL"));
+    insert(QStringLiteral("'k', 1, 100000, 1.5, 2.25, 1, 45000, 0.5, -1.25, 'ＡＢ', 'memo', "
+                          "x'0102', x''"));
+    insert(QStringLiteral("'j', 1, 5, 5, 5, 0, 5, 5, 5, 'j', 'j', x'05', x'05'"));
+    insert(QStringLiteral("'k', 2, 'a', 'x', 3, 0.25, 'x', 7, 'y', 12, 1.5, 'text', 5"));
+
+    Table cursor(folder, QStringLiteral("Kinds.DB"));
+    cursor.Open();
+    cursor.SetRange({QStringLiteral("k")}, {QStringLiteral("k")});
+    Table table(folder, QStringLiteral("Kinds.DB"));
+    table.Open();
+    Table::Reader reader(table, {QStringLiteral("k")});
+    int rows = 0;
+    for (cursor.First(); !cursor.Eof(); cursor.Next(), ++rows) {
+        ASSERT_TRUE(reader.next());
+        for (int f = 0; f < cursor.FieldCount(); ++f) {
+            const QVariant expected = cursor.Fields(f).Value();
+            for (const QVariant &got : {told(reader, f), reader.value(f)}) {
+                EXPECT_EQ(got.typeId(), expected.typeId()) << rows << " " << f;
+                EXPECT_EQ(got, expected) << rows << " " << f;
+            }
+        }
+    }
+    EXPECT_EQ(rows, 3);
+    EXPECT_FALSE(reader.next());
+}
+
+// The component's range and filter bound the rows as they bound FindKey.
+TEST_F(ReaderTest, KeepsToTheRangeAndTheFilter)
+{
+    for (int no = 1; no <= 5; ++no)
+        insert(QStringLiteral("'k', %1, %1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
+                              "NULL")
+                   .arg(no));
+    Table table(folder, QStringLiteral("Kinds.DB"));
+    table.Open();
+    table.SetRange({QStringLiteral("k"), 2}, {QStringLiteral("k"), 4});
+    table.SetFilter(QStringLiteral("fLong <> 3"));
+    table.SetFiltered(true);
+    Table::Reader reader(table, {QStringLiteral("k")});
+    QList<qint64> numbers;
+    while (reader.next())
+        numbers << reader.at(1).integer;
+    EXPECT_EQ(numbers, (QList<qint64> {2, 4}));
+}
