@@ -271,9 +271,7 @@ TFrmDrv::TFrmDrv(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmDrv)
         connect(box, &QComboBox::currentIndexChanged, this,
                 [=, this] { sampleFont(ui->cbCFont, ui->cbCFSize, ui->LbCFont, ui->LbCSelect); });
     }
-    for (QWidget *shape : {static_cast<QWidget *>(ui->ShCol1), static_cast<QWidget *>(ui->ShCol2),
-                           static_cast<QWidget *>(ui->shAuto), static_cast<QWidget *>(ui->ShGyoF),
-                           static_cast<QWidget *>(ui->ShgyoB)})
+    for (QFrame *shape : {ui->ShCol1, ui->ShCol2, ui->shAuto, ui->ShGyoF, ui->ShgyoB})
         shape->installEventFilter(this);
     ui->DBEdit7->installEventFilter(this);
     ui->EdHyoMax->installEventFilter(this);
