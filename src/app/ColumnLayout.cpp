@@ -205,7 +205,7 @@ QString defaultFileName(int kind)
     case LayoutKind::Composite:
         return QStringLiteral("Z8DRV2E.DAT");
     default:
-        if (kind >= LayoutKind::FirstUserPattern && kind <= LayoutKind::LastUserPattern)
+        if (LayoutKind::IsUserPattern(kind))
             return QStringLiteral("Z8DRV2B%1.DAT").arg(kind);
         return {};
     }

@@ -19,6 +19,10 @@ constexpr int OldBill = 3; // the bill layout of estimates stored by format vers
 constexpr int Composite = 4; // 複合単価入力用
 constexpr int FirstUserPattern = 11; // user patterns 1 … 5 are kinds 11 … 15
 constexpr int LastUserPattern = 15;
+constexpr bool IsUserPattern(int kind)
+{
+    return kind >= FirstUserPattern && kind <= LastUserPattern;
+}
 } // namespace LayoutKind
 
 // One of the 66 columns the grid can show: the caption the column dialog lists, the field

@@ -101,8 +101,8 @@ void TFrmMIni::ShowDefaultColumns(int kind)
         suffix = QStringLiteral(" [請求書]");
     else if (kind == LayoutKind::Composite)
         suffix = QStringLiteral(" [複合単価入力用]");
-    else if (kind >= LayoutKind::FirstUserPattern && kind <= LayoutKind::LastUserPattern) {
-        suffix = QStringLiteral(" [見積書 ") + PatternName + QStringLiteral("]");
+    else if (LayoutKind::IsUserPattern(kind)) {
+        suffix = patternSuffix();
         ui->BtMeiPat->show();
     }
     setWindowTitle(windowTitle() + suffix);
@@ -119,8 +119,8 @@ void TFrmMIni::ShowCurrentColumns(int kind)
         suffix = QStringLiteral(" [請求書]");
     else if (kind == LayoutKind::Composite)
         suffix = QStringLiteral(" [複合単価入力用]");
-    else if (kind >= LayoutKind::FirstUserPattern && kind <= LayoutKind::LastUserPattern)
-        suffix = QStringLiteral(" [見積書 ") + PatternName + QStringLiteral("]");
+    else if (LayoutKind::IsUserPattern(kind))
+        suffix = patternSuffix();
     setWindowTitle(QStringLiteral("表示中の明細項目設定") + suffix);
     ui->Label2->setText(QStringLiteral("表示する明細項目"));
     ui->CbDef->show();
@@ -139,6 +139,11 @@ void TFrmMIni::ShowCurrentColumns(int kind)
         widths_[size_t(at)] = columns[i].Width() >= 0 ? columns[i].Width() : grid->columnWidth(i);
     }
     repaintSource();
+}
+
+QString TFrmMIni::patternSuffix() const
+{
+    return QStringLiteral(" [見積書 ") + PatternName + QStringLiteral("]");
 }
 
 // ---- Files -----------------------------------------------------------------------------

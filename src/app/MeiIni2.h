@@ -55,6 +55,8 @@ private slots:
 
 private:
     QString defaultFilePath() const;
+    // The caption's suffix for a user pattern: " [見積書 " + the pattern's name + "]".
+    QString patternSuffix() const;
     bool displayed(const QString &caption) const;
     void appendCaption(const QString &caption);
     void repaintSource();

@@ -86,6 +86,64 @@ QColor registryColour(const SettingsStore &registry, const char *name, const QCo
     return colour.isValid() ? colour : fallback;
 }
 
+// A colour sample: a shape shows its colour as its fill, a sample text as its text.
+QPalette::ColorRole sampleRole(const QWidget *sample)
+{
+    return qobject_cast<const QLabel *>(sample) ? QPalette::WindowText : QPalette::Window;
+}
+
+QColor sampleColour(const QWidget *sample)
+{
+    return sample->palette().color(sampleRole(sample));
+}
+
+void setSampleColour(QWidget *sample, const QColor &colour)
+{
+    QPalette palette = sample->palette();
+    palette.setColor(sampleRole(sample), colour);
+    sample->setPalette(palette);
+}
+
+// The fonts and colours the dialog keeps as registry values, with their controls.
+struct RegistryFont {
+    const char *name;
+    const char *size;
+    QComboBox *names;
+    QComboBox *sizes;
+};
+
+std::array<RegistryFont, 4> registryFonts(const Ui::TFrmDrv &ui)
+{
+    return {{{"HinFont", "HinFSize", ui.cbHFont, ui.cbHFSize},
+             {"KenFont", "KenFSize", ui.cbKFont, ui.cbKFSize},
+             {"ZaiFont", "ZaiFSize", ui.cbZFont, ui.cbZFSize},
+             {"CodeFont", "CodeFSize", ui.cbCFont, ui.cbCFSize}}};
+}
+
+struct RegistryColour {
+    const char *name;
+    QWidget *sample;
+    QColor fallback;
+};
+
+std::array<RegistryColour, 8> registryColours(const Ui::TFrmDrv &ui)
+{
+    return {{{"ZaiFColor", ui.LbGFont, White},
+             {"ZaiBColor", ui.ShGBack, Teal},
+             {"ZaiFSColor", ui.LbGSelect, Yellow},
+             {"CodeFColor", ui.LbCFont, White},
+             {"CodeBColor", ui.ShCBack, Teal},
+             {"CodeFSColor", ui.LbCSelect, Yellow},
+             {"GyoFColor", ui.ShGyoF, White},
+             {"GyoBColor", ui.ShgyoB, Maroon}}};
+}
+
+// ComboT1 … ComboT6, the unit-price rounding of the six price bands.
+QComboBox *priceBand(const QWidget *dialog, int band)
+{
+    return dialog->findChild<QComboBox *>(QStringLiteral("ComboT%1").arg(band));
+}
+
 int checkedPosition(const QWidget *group)
 {
     const QList<QRadioButton *> buttons = group->findChildren<QRadioButton *>();
@@ -150,10 +208,22 @@ const QList<RadioBinding> &radioBindings()
     return bindings;
 }
 
-// Plain DBEdits and their fields; the numbered groups are bound in bindRecord.
+// Plain DBEdits and their fields.
 constexpr std::pair<const char *, const char *> EditBindings[] {
     {"DBEdit1", "fNengo"}, {"DBEdit2", "fWa"},      {"DBEdit7", "fZRitsu"}, {"DbSyaCD", "fSyaCD"},
     {"DBEdit3", "fHaHin"}, {"DBEdit4", "fHaHinCD"}, {"DBEdit5", "fAHinCD"}, {"DBEdit6", "fAHsyCD"},
+};
+
+// Numbered DBEdits bound to the numbered fields 1 … count.
+struct NumberedBinding {
+    const char *control;
+    int firstControl; // the number of the control of field 1
+    const char *field;
+    int count;
+};
+constexpr NumberedBinding NumberedBindings[] {
+    {"DBEdit", 10, "fRou", 5},  {"EdBunMei", 1, "fBunMei", 4}, {"EdBunS", 1, "fBunS", 14},
+    {"EdBunE", 1, "fBunE", 14}, {"ePPat", 1, "fPPat", 10},
 };
 
 } // namespace
@@ -177,14 +247,12 @@ TFrmDrv::TFrmDrv(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmDrv)
     connect(ui->DbSyaCD, &QLineEdit::editingFinished, this, &TFrmDrv::DbSyaCDExit);
     connect(ui->List1, &QListWidget::currentRowChanged, this, &TFrmDrv::List1Click);
     connect(ui->cBold, &QCheckBox::clicked, this, &TFrmDrv::cBoldClick);
-    connect(ui->SpGBack, &QToolButton::clicked, this, [this] { pickColour(ui->ShGBack); });
-    connect(ui->SpGFont, &QToolButton::clicked, this, [this] { pickSampleColour(ui->LbGFont); });
-    connect(ui->SpGSelect, &QToolButton::clicked, this,
-            [this] { pickSampleColour(ui->LbGSelect); });
-    connect(ui->SpCBack, &QToolButton::clicked, this, [this] { pickColour(ui->ShCBack); });
-    connect(ui->SpCFont, &QToolButton::clicked, this, [this] { pickSampleColour(ui->LbCFont); });
-    connect(ui->SpCSelect, &QToolButton::clicked, this,
-            [this] { pickSampleColour(ui->LbCSelect); });
+    const std::pair<QToolButton *, QWidget *> pickers[] {
+        {ui->SpGBack, ui->ShGBack}, {ui->SpGFont, ui->LbGFont}, {ui->SpGSelect, ui->LbGSelect},
+        {ui->SpCBack, ui->ShCBack}, {ui->SpCFont, ui->LbCFont}, {ui->SpCSelect, ui->LbCSelect},
+    };
+    for (const auto &[button, sample] : pickers)
+        connect(button, &QToolButton::clicked, this, [this, sample] { pickColour(sample); });
     const auto sampleFont = [](QComboBox *names, QComboBox *sizes, QLabel *a, QLabel *b) {
         if (names->currentIndex() < 0 || sizes->currentIndex() < 0)
             return;
@@ -203,9 +271,7 @@ TFrmDrv::TFrmDrv(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmDrv)
         connect(box, &QComboBox::currentIndexChanged, this,
                 [=, this] { sampleFont(ui->cbCFont, ui->cbCFSize, ui->LbCFont, ui->LbCSelect); });
     }
-    for (QWidget *shape : {static_cast<QWidget *>(ui->ShCol1), static_cast<QWidget *>(ui->ShCol2),
-                           static_cast<QWidget *>(ui->shAuto), static_cast<QWidget *>(ui->ShGyoF),
-                           static_cast<QWidget *>(ui->ShgyoB)})
+    for (QFrame *shape : {ui->ShCol1, ui->ShCol2, ui->shAuto, ui->ShGyoF, ui->ShgyoB})
         shape->installEventFilter(this);
     ui->DBEdit7->installEventFilter(this);
     ui->EdHyoMax->installEventFilter(this);
@@ -243,25 +309,14 @@ void TFrmDrv::bindRecord()
         edit->SetDataSource(source);
         edit->SetDataField(QString::fromLatin1(field));
     }
-    const auto bind = [source](DBEdit *edit, const QString &field) {
-        edit->SetDataSource(source);
-        edit->SetDataField(field);
-    };
-    for (int n = 1; n <= 5; ++n)
-        bind(findChild<DBEdit *>(QStringLiteral("DBEdit%1").arg(9 + n)),
-             QStringLiteral("fRou%1").arg(n));
-    for (int n = 1; n <= 4; ++n)
-        bind(findChild<DBEdit *>(QStringLiteral("EdBunMei%1").arg(n)),
-             QStringLiteral("fBunMei%1").arg(n));
-    for (int k = 1; k <= 14; ++k) {
-        bind(findChild<DBEdit *>(QStringLiteral("EdBunS%1").arg(k)),
-             QStringLiteral("fBunS%1").arg(k));
-        bind(findChild<DBEdit *>(QStringLiteral("EdBunE%1").arg(k)),
-             QStringLiteral("fBunE%1").arg(k));
+    for (const NumberedBinding &group : NumberedBindings) {
+        for (int n = 1; n <= group.count; ++n) {
+            auto *edit = findChild<DBEdit *>(QString::fromLatin1(group.control)
+                                             + QString::number(group.firstControl - 1 + n));
+            edit->SetDataSource(source);
+            edit->SetDataField(QString::fromLatin1(group.field) + QString::number(n));
+        }
     }
-    for (int n = 1; n <= 10; ++n)
-        bind(findChild<DBEdit *>(QStringLiteral("ePPat%1").arg(n)),
-             QStringLiteral("fPPat%1").arg(n));
     ui->cSuSyo->SetEditable(false);
     ui->cSuSyo->addItems(sizes(0, 3));
     ui->cTanSyo->SetEditable(false);
@@ -306,7 +361,7 @@ void TFrmDrv::FormCreate()
             = {u"100", u"1,000", u"10,000", u"100,000", u"1,000,000"};
         for (int p = 0; p < band - 1; ++p)
             choices << QString::fromUtf16(places[p]);
-        findChild<QComboBox *>(QStringLiteral("ComboT%1").arg(band))->addItems(choices);
+        priceBand(this, band)->addItems(choices);
     }
     for (const int kind : ColourKinds)
         ui->List1->addItem(QStringLiteral("%1 ").arg(kind)
@@ -318,7 +373,7 @@ void TFrmDrv::FormCreate()
 
     if (FrmDbm) {
         bindRecord();
-        setShapeColour(
+        setSampleColour(
             ui->shAuto,
             drvField(QStringLiteral("fAColor")).IsNull()
                 ? Red
@@ -356,7 +411,7 @@ void TFrmDrv::FormCreate()
     if (FrmDbm) {
         ui->EdSyaMei->setText(companyName(drvField(QStringLiteral("fSyaCD")).AsString()));
         for (int band = 1; band <= 6; ++band)
-            findChild<QComboBox *>(QStringLiteral("ComboT%1").arg(band))
+            priceBand(this, band)
                 ->setCurrentIndex(drvField(QStringLiteral("fTHasu%1").arg(band)).AsInteger());
     }
     loadRegistry();
@@ -409,19 +464,10 @@ void TFrmDrv::loadRegistry()
         ui->cKakeKu->setCurrentIndex(factor);
     checkPosition(ui->rTaniPer, text("TaniPer", QStringLiteral("1")).toInt());
     const QString ownSize = QString::number(OwnFontSize);
-    selectFont(ui->cbHFont, ui->cbHFSize, text("HinFont", OwnFontName), text("HinFSize", ownSize));
-    selectFont(ui->cbKFont, ui->cbKFSize, text("KenFont", OwnFontName), text("KenFSize", ownSize));
-    selectFont(ui->cbZFont, ui->cbZFSize, text("ZaiFont", OwnFontName), text("ZaiFSize", ownSize));
-    selectFont(ui->cbCFont, ui->cbCFSize, text("CodeFont", OwnFontName),
-               text("CodeFSize", ownSize));
-    setTextColour(ui->LbGFont, registryColour(registry, "ZaiFColor", White));
-    setShapeColour(ui->ShGBack, registryColour(registry, "ZaiBColor", Teal));
-    setTextColour(ui->LbGSelect, registryColour(registry, "ZaiFSColor", Yellow));
-    setTextColour(ui->LbCFont, registryColour(registry, "CodeFColor", White));
-    setShapeColour(ui->ShCBack, registryColour(registry, "CodeBColor", Teal));
-    setTextColour(ui->LbCSelect, registryColour(registry, "CodeFSColor", Yellow));
-    setShapeColour(ui->ShGyoF, registryColour(registry, "GyoFColor", White));
-    setShapeColour(ui->ShgyoB, registryColour(registry, "GyoBColor", Maroon));
+    for (const RegistryFont &font : registryFonts(*ui))
+        selectFont(font.names, font.sizes, text(font.name, OwnFontName), text(font.size, ownSize));
+    for (const RegistryColour &colour : registryColours(*ui))
+        setSampleColour(colour.sample, registryColour(registry, colour.name, colour.fallback));
     ui->cGyoBold->setChecked(registry.readBool(QStringLiteral("GyoBold"), false));
     ui->CbHin1->setChecked(registry.readBool(QStringLiteral("HinUBFlg"), true));
 }
@@ -442,42 +488,11 @@ QString TFrmDrv::companyName(const QString &code) const
 
 // ---- Colours, fonts and samples --------------------------------------------------------
 
-QColor TFrmDrv::shapeColour(const QFrame *shape) const
+void TFrmDrv::pickColour(QWidget *sample)
 {
-    return shape->palette().color(QPalette::Window);
-}
-
-void TFrmDrv::setShapeColour(QFrame *shape, const QColor &colour)
-{
-    QPalette palette = shape->palette();
-    palette.setColor(QPalette::Window, colour);
-    shape->setPalette(palette);
-}
-
-QColor TFrmDrv::textColour(const QLabel *label) const
-{
-    return label->palette().color(QPalette::WindowText);
-}
-
-void TFrmDrv::setTextColour(QLabel *label, const QColor &colour)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-}
-
-void TFrmDrv::pickColour(QFrame *shape)
-{
-    const QColor chosen = QColorDialog::getColor(shapeColour(shape), this);
+    const QColor chosen = QColorDialog::getColor(sampleColour(sample), this);
     if (chosen.isValid())
-        setShapeColour(shape, chosen);
-}
-
-void TFrmDrv::pickSampleColour(QLabel *sample)
-{
-    const QColor chosen = QColorDialog::getColor(textColour(sample), this);
-    if (chosen.isValid())
-        setTextColour(sample, chosen);
+        setSampleColour(sample, chosen);
 }
 
 void TFrmDrv::paintKinds()
@@ -497,8 +512,8 @@ void TFrmDrv::List1Click()
     const int row = ui->List1->currentRow();
     if (row < 0)
         return;
-    setShapeColour(ui->ShCol1, kinds_[size_t(row)].text);
-    setShapeColour(ui->ShCol2, kinds_[size_t(row)].background);
+    setSampleColour(ui->ShCol1, kinds_[size_t(row)].text);
+    setSampleColour(ui->ShCol2, kinds_[size_t(row)].background);
     ui->cBold->setChecked(kinds_[size_t(row)].bold);
 }
 
@@ -516,13 +531,13 @@ bool TFrmDrv::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::MouseButtonRelease) {
         const int row = ui->List1->currentRow();
         if ((watched == ui->ShCol1 || watched == ui->ShCol2) && row >= 0) {
-            auto *shape = static_cast<QFrame *>(watched);
+            auto *shape = static_cast<QWidget *>(watched);
             pickColour(shape);
-            (watched == ui->ShCol1 ? kinds_[size_t(row)].text : kinds_[size_t(row)].background)
-                = shapeColour(shape);
+            (shape == ui->ShCol1 ? kinds_[size_t(row)].text : kinds_[size_t(row)].background)
+                = sampleColour(shape);
             paintKinds();
         } else if (watched == ui->shAuto || watched == ui->ShGyoF || watched == ui->ShgyoB) {
-            pickColour(static_cast<QFrame *>(watched));
+            pickColour(static_cast<QWidget *>(watched));
         }
         return false;
     }
@@ -609,7 +624,7 @@ void TFrmDrv::RbMei1Click()
 void TFrmDrv::Button8Click()
 {
     for (int band = 1; band <= 6; ++band)
-        findChild<QComboBox *>(QStringLiteral("ComboT%1").arg(band))->setCurrentIndex(0);
+        priceBand(this, band)->setCurrentIndex(0);
 }
 
 void TFrmDrv::DbSyaCDExit()
@@ -685,7 +700,7 @@ void TFrmDrv::saveRecord()
     if (drvField(QStringLiteral("fWa")).IsNull())
         drvField(QStringLiteral("fWa")).SetAsInteger(0);
 
-    drvField(QStringLiteral("fAColor")).SetAsInteger(int(ColorToRef(shapeColour(ui->shAuto))));
+    drvField(QStringLiteral("fAColor")).SetAsInteger(int(ColorToRef(sampleColour(ui->shAuto))));
     for (size_t i = 0; i < ColourKinds.size(); ++i) {
         Field &text = drvField(QStringLiteral("fMCol%1").arg(ColourKinds[i]));
         if (kinds_[i].text == White)
@@ -702,8 +717,7 @@ void TFrmDrv::saveRecord()
         drvField(QStringLiteral("fMeiPat%1").arg(n)).SetAsString(ui->CbMeiPat->itemText(n));
     for (int band = 1; band <= 6; ++band) {
         drvField(QStringLiteral("fTHasu%1").arg(band))
-            .SetAsInteger(
-                findChild<QComboBox *>(QStringLiteral("ComboT%1").arg(band))->currentIndex());
+            .SetAsInteger(priceBand(this, band)->currentIndex());
     }
     if (drv.State() == DataSetState::Edit)
         drv.Post();
@@ -714,22 +728,24 @@ void TFrmDrv::applyToEstimateWindows()
     if (!FrmMain)
         return;
     static const char16_t *const digits[] = {u"１", u"２", u"３", u"４"};
+    QString otherCosts[4]; // the titles of the columns of other costs 1 to 4
+    for (int n = 1; n <= 4; ++n) {
+        const QString name = findChild<QLineEdit *>(QStringLiteral("EdBunMei%1").arg(n))->text();
+        const QString other = QStringLiteral("その他") + QString::fromUtf16(digits[n - 1]);
+        otherCosts[n - 1] = name.isEmpty() ? other : name;
+    }
     const QString fontName = drvField(QStringLiteral("fFName")).AsString();
     const int fontSize = drvField(QStringLiteral("fFSize")).AsInteger();
     for (EstimateWindow *window : FrmMain->EstimateWindows()) {
         DBGrid *grid = window->LineGrid();
         DBGridColumns &columns = grid->Columns();
         for (int n = 1; n <= 4; ++n) {
-            const QString name
-                = findChild<QLineEdit *>(QStringLiteral("EdBunMei%1").arg(n))->text();
-            const QString other = QStringLiteral("その他") + QString::fromUtf16(digits[n - 1]);
             const int amount = columns.IndexOf(QStringLiteral("fEKei%1").arg(n));
             if (amount >= 0)
-                columns[amount].SetTitleCaption(name.isEmpty() ? other : name);
+                columns[amount].SetTitleCaption(otherCosts[n - 1]);
             const int cost = columns.IndexOf(QStringLiteral("fEGen%1").arg(n));
             if (cost >= 0)
-                columns[cost].SetTitleCaption((name.isEmpty() ? other : name)
-                                              + QStringLiteral("原価"));
+                columns[cost].SetTitleCaption(otherCosts[n - 1] + QStringLiteral("原価"));
         }
         const int lineNumber = columns.IndexOf(QStringLiteral("fGyoNo"));
         if (lineNumber >= 0) {
@@ -737,8 +753,8 @@ void TFrmDrv::applyToEstimateWindows()
             font.setPointSize(fontSize);
             font.setBold(ui->cGyoBold->isChecked());
             columns[lineNumber].SetFont(font);
-            columns[lineNumber].SetFontColor(shapeColour(ui->ShGyoF));
-            columns[lineNumber].SetColor(shapeColour(ui->ShgyoB));
+            columns[lineNumber].SetFontColor(sampleColour(ui->ShGyoF));
+            columns[lineNumber].SetColor(sampleColour(ui->ShgyoB));
         }
         QFont font = grid->font();
         if (font.family() != fontName)
@@ -766,12 +782,12 @@ void TFrmDrv::applyToGuides()
         return font;
     };
     if (MaterialGuide) {
-        MaterialGuide->ApplyLook(look(ui->cbZFont, ui->cbZFSize), textColour(ui->LbGFont),
-                                 shapeColour(ui->ShGBack), textColour(ui->LbGSelect));
+        MaterialGuide->ApplyLook(look(ui->cbZFont, ui->cbZFSize), sampleColour(ui->LbGFont),
+                                 sampleColour(ui->ShGBack), sampleColour(ui->LbGSelect));
     }
     if (CodeGuide) {
-        CodeGuide->ApplyLook(look(ui->cbCFont, ui->cbCFSize), textColour(ui->LbCFont),
-                             shapeColour(ui->ShCBack), textColour(ui->LbCSelect));
+        CodeGuide->ApplyLook(look(ui->cbCFont, ui->cbCFSize), sampleColour(ui->LbCFont),
+                             sampleColour(ui->ShCBack), sampleColour(ui->LbCSelect));
     }
 }
 
@@ -780,9 +796,6 @@ void TFrmDrv::saveRegistry()
     SettingsStore registry;
     const auto put = [&registry](const char *name, const QString &value) {
         registry.writeString(QString::fromLatin1(name), value);
-    };
-    const auto colour = [&registry](const char *name, const QColor &value) {
-        registry.writeColor(QString::fromLatin1(name), ColorToRef(value));
     };
     const int fileName = checkedPosition(ui->rFName);
     const int percent = checkedPosition(ui->rTaniPer);
@@ -798,22 +811,14 @@ void TFrmDrv::saveRegistry()
     put("SumStr", ui->EdSumStr->text());
     put("KakeKu", QString::number(factor));
     put("TaniPer", QString::number(percent));
-    put("HinFont", ui->cbHFont->currentText());
-    put("HinFSize", ui->cbHFSize->currentText());
-    put("KenFont", ui->cbKFont->currentText());
-    put("KenFSize", ui->cbKFSize->currentText());
-    put("ZaiFont", ui->cbZFont->currentText());
-    put("ZaiFSize", ui->cbZFSize->currentText());
-    put("CodeFont", ui->cbCFont->currentText());
-    put("CodeFSize", ui->cbCFSize->currentText());
-    colour("ZaiFColor", textColour(ui->LbGFont));
-    colour("ZaiBColor", shapeColour(ui->ShGBack));
-    colour("ZaiFSColor", textColour(ui->LbGSelect));
-    colour("CodeFColor", textColour(ui->LbCFont));
-    colour("CodeBColor", shapeColour(ui->ShCBack));
-    colour("CodeFSColor", textColour(ui->LbCSelect));
-    colour("GyoFColor", shapeColour(ui->ShGyoF));
-    colour("GyoBColor", shapeColour(ui->ShgyoB));
+    for (const RegistryFont &font : registryFonts(*ui)) {
+        put(font.name, font.names->currentText());
+        put(font.size, font.sizes->currentText());
+    }
+    for (const RegistryColour &colour : registryColours(*ui)) {
+        registry.writeColor(QString::fromLatin1(colour.name),
+                            ColorToRef(sampleColour(colour.sample)));
+    }
     registry.writeBool(QStringLiteral("GyoBold"), ui->cGyoBold->isChecked());
     registry.writeBool(QStringLiteral("HinUBFlg"), ui->CbHin1->isChecked());
     // A new line-input mode takes effect at the next start.

@@ -10,8 +10,6 @@ class TFrmDrv;
 }
 class DBEdit;
 class QComboBox;
-class QFrame;
-class QLabel;
 
 // The settings dialog "初期設定": the fields of the settings record (bound to the data
 // module's DsrDrv), the folders of section Path of the INI file and the program's registry
@@ -61,13 +59,9 @@ private:
     void saveRegistry();
     void repointMasters(const QString &folder);
     void saveFolders(const QString &masterFolder);
-    void pickColour(QFrame *shape);
-    void pickSampleColour(QLabel *sample);
+    // The colour dialog on a shape or sample text; the choice goes there.
+    void pickColour(QWidget *sample);
     void paintKinds();
-    QColor shapeColour(const QFrame *shape) const;
-    void setShapeColour(QFrame *shape, const QColor &colour);
-    QColor textColour(const QLabel *label) const;
-    void setTextColour(QLabel *label, const QColor &colour);
     QString companyName(const QString &code) const;
 
     Ui::TFrmDrv *ui;

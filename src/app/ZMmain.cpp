@@ -55,17 +55,14 @@ void LoadRecordGlobals(DataSet &settings)
 
 void LoadRegistryGlobals(const SettingsStore &registry)
 {
-    const auto isEmpty = [&registry](const QString &name) {
-        return registry.valueExists(name) && registry.readString(name).isEmpty();
-    };
-    const QString iniFName = QStringLiteral("IniFName");
-    const QString dEdit = QStringLiteral("DEdit");
+    // An empty text reads as the value's default; only TaniPer treats it apart.
     const QString taniPer = QStringLiteral("TaniPer");
-    const QString kakeKu = QStringLiteral("KakeKu");
-    IniFName = quint8(registry.readInteger(iniFName, 0));
-    DEdit = isEmpty(dEdit) ? 0 : quint8(registry.readInteger(dEdit, 0));
-    TaniPer = isEmpty(taniPer) ? 0 : quint8(registry.readInteger(taniPer, 1));
-    KakeKu = isEmpty(kakeKu) ? 1 : quint8(registry.readInteger(kakeKu, 1));
+    const bool emptyTaniPer
+        = registry.valueExists(taniPer) && registry.readString(taniPer).isEmpty();
+    IniFName = quint8(registry.readInteger(QStringLiteral("IniFName"), 0));
+    DEdit = quint8(registry.readInteger(QStringLiteral("DEdit"), 0));
+    TaniPer = emptyTaniPer ? 0 : quint8(registry.readInteger(taniPer, 1));
+    KakeKu = quint8(registry.readInteger(QStringLiteral("KakeKu"), 1));
 }
 
 QColor ColorFromRef(quint32 ref)

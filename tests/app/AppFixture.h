@@ -31,8 +31,11 @@ public:
     {
         SettingsStore registry;
         for (const char *name :
-             {"IniFName", "DEdit", "TaniPer", "KakeKu", "AutoG", "StBar", "BarInfo", "GyoFColor",
-              "GyoBColor", "GyoBold", "Gide1Rect", "Gide2Rect", "Gide2Col"})
+             {"IniFName",   "DEdit",      "TaniPer",    "KakeKu",    "AutoG",     "StBar",
+              "BarInfo",    "GyoFColor",  "GyoBColor",  "GyoBold",   "Gide1Rect", "Gide2Rect",
+              "Gide2Col",   "HinFont",    "HinFSize",   "KenFont",   "KenFSize",  "ZaiFont",
+              "ZaiFSize",   "CodeFont",   "CodeFSize",  "ZaiFColor", "ZaiBColor", "ZaiFSColor",
+              "CodeFColor", "CodeBColor", "CodeFSColor"})
             registry.deleteValue(QString::fromLatin1(name));
     }
 

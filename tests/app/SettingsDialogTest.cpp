@@ -126,6 +126,26 @@ INSTANTIATE_TEST_SUITE_P(
                       RangeCase {"ReversedPair12", 12, "5000", "4000", "ｺｰﾄﾞ範囲指定の誤り", true}),
     [](const auto &info) { return std::string(info.param.name); });
 
+TEST_F(SettingsDialogTest, NumberedEditsStoreIntoTheirFields)
+{
+    TFrmDrv dialog;
+    type(dialog, QStringLiteral("DBEdit10"), QStringLiteral("15000"));
+    type(dialog, QStringLiteral("DBEdit14"), QStringLiteral("19000"));
+    type(dialog, QStringLiteral("EdBunMei4"), QStringLiteral("運搬"));
+    type(dialog, QStringLiteral("EdBunS14"), QStringLiteral("2000"));
+    type(dialog, QStringLiteral("EdBunE14"), QStringLiteral("3000"));
+    type(dialog, QStringLiteral("ePPat10"), QStringLiteral("請求"));
+    ok(dialog);
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(stored("fRou1").toInt(), 15000);
+    EXPECT_EQ(stored("fRou5").toInt(), 19000);
+    EXPECT_FALSE(stored("fRou2").isValid());
+    EXPECT_EQ(stored("fBunMei4").toString(), QStringLiteral("運搬"));
+    EXPECT_EQ(stored("fBunS14").toInt(), 2000);
+    EXPECT_EQ(stored("fBunE14").toInt(), 3000);
+    EXPECT_EQ(stored("fPPat10").toString(), QStringLiteral("請求"));
+}
+
 TEST_F(SettingsDialogTest, AMasterFolderWithoutCustomersIsRefused)
 {
     const QString empty = testsupport::freshDir(QStringLiteral("empty")) + u'/';
@@ -213,6 +233,66 @@ TEST_F(SettingsDialogTest, StoredFontsAndSizesOutsideTheListsSelectTheDialogsOwn
     EXPECT_EQ(control<QComboBox>(dialog, QStringLiteral("cbMFSize"))->currentText(),
               QStringLiteral("9"));
     EXPECT_EQ(control<QLabel>(dialog, QStringLiteral("LbGFont"))->font().pointSize(), 24);
+}
+
+TEST_F(SettingsDialogTest, RegistryFontsAndColoursShowInTheirControlsAndOkStoresThemBack)
+{
+    struct Font {
+        const char *name, *size, *nameBox, *sizeBox, *font, *points;
+    };
+    const Font fonts[] {
+        {"HinFont", "HinFSize", "cbHFont", "cbHFSize", "ＭＳ ゴシック", "30"},
+        {"KenFont", "KenFSize", "cbKFont", "cbKFSize", "ＭＳ Ｐ明朝", "11"},
+        {"ZaiFont", "ZaiFSize", "cbZFont", "cbZFSize", "ＭＳ 明朝", "12"},
+        {"CodeFont", "CodeFSize", "cbCFont", "cbCFSize", "ＭＳ ゴシック", "14"},
+    };
+    struct Colour {
+        const char *name, *sample;
+        QPalette::ColorRole role;
+        quint32 ref;
+    };
+    const Colour colours[] {
+        {"ZaiFColor", "LbGFont", QPalette::WindowText, 0x010203},
+        {"ZaiBColor", "ShGBack", QPalette::Window, 0x040506},
+        {"ZaiFSColor", "LbGSelect", QPalette::WindowText, 0x070809},
+        {"CodeFColor", "LbCFont", QPalette::WindowText, 0x0A0B0C},
+        {"CodeBColor", "ShCBack", QPalette::Window, 0x0D0E0F},
+        {"CodeFSColor", "LbCSelect", QPalette::WindowText, 0x101112},
+        {"GyoFColor", "ShGyoF", QPalette::Window, 0x131415},
+        {"GyoBColor", "ShgyoB", QPalette::Window, 0x161718},
+    };
+    {
+        SettingsStore registry;
+        for (const Font &f : fonts) {
+            registry.writeString(QString::fromLatin1(f.name), QString::fromUtf8(f.font));
+            registry.writeString(QString::fromLatin1(f.size), QString::fromLatin1(f.points));
+        }
+        for (const Colour &c : colours)
+            registry.writeColor(QString::fromLatin1(c.name), c.ref);
+    }
+    TFrmDrv dialog;
+    for (const Font &f : fonts) {
+        EXPECT_EQ(control<QComboBox>(dialog, QString::fromLatin1(f.nameBox))->currentText(),
+                  QString::fromUtf8(f.font));
+        EXPECT_EQ(control<QComboBox>(dialog, QString::fromLatin1(f.sizeBox))->currentText(),
+                  QString::fromLatin1(f.points));
+    }
+    for (const Colour &c : colours) {
+        EXPECT_EQ(control<QWidget>(dialog, QString::fromLatin1(c.sample))->palette().color(c.role),
+                  ColorFromRef(c.ref))
+            << c.name;
+    }
+    // Stored over by OK, so that a value read into the wrong control shows.
+    AppFixture::clearRegistry();
+    ok(dialog);
+    const SettingsStore registry;
+    for (const Font &f : fonts) {
+        EXPECT_EQ(registry.readString(QString::fromLatin1(f.name)), QString::fromUtf8(f.font));
+        EXPECT_EQ(registry.readString(QString::fromLatin1(f.size)), QString::fromLatin1(f.points));
+    }
+    for (const Colour &c : colours)
+        EXPECT_EQ(registry.readColor(QString::fromLatin1(c.name)), c.ref) << c.name;
+    AppFixture::clearRegistry();
 }
 
 TEST_F(SettingsDialogTest, OkBringsOpenEstimateWindowsUpToDate)

@@ -1,5 +1,6 @@
 #include "Jpeg.h"
 
+#include <QImageReader>
 #include <QPainter>
 
 #include <csetjmp>
@@ -86,6 +87,12 @@ QImage decode(QByteArrayView data)
     jpeg_mem_src(&info, reinterpret_cast<const unsigned char *>(data.data()),
                  static_cast<unsigned long>(data.size()));
     jpeg_read_header(&info, TRUE);
+    // The header's size is only a claim: refuse what Qt refuses of any image file.
+    const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
+    if (limit > 0 && qint64(info.image_width) * info.image_height * 4 > limit) {
+        jpeg_destroy_decompress(&info);
+        return {};
+    }
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : kRgb32;
     jpeg_start_decompress(&info);

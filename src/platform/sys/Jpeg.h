@@ -7,8 +7,9 @@
 // byte as it came; only a bitmap is encoded.
 namespace jpeg {
 
-// The picture, or a null image when the bytes are no JPEG that can be read. A truncated
-// picture decodes as far as its data goes.
+// The picture, or a null image when the bytes are no JPEG that can be read or the picture
+// is larger than Qt's image readers allow. A truncated picture decodes as far as its data
+// goes.
 QImage decode(QByteArrayView data);
 
 // A bitmap as JPEG with the encoder's usual settings (quality 90, baseline, 4:2:0);

@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 
 namespace shell {
 namespace {
@@ -39,18 +40,31 @@ bool hasWildcard(const QString &name)
 }
 
 // A wildcard mask as the shell reads it: without regard to case, and "name.*" also
-// matching a name without any extension.
-bool maskMatches(const QString &mask, const QString &name)
-{
-    const auto matches = [&name](const QString &m) {
-        const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(m),
-                                    QRegularExpression::CaseInsensitiveOption);
-        return re.match(name).hasMatch();
-    };
-    return matches(mask)
-        || (mask.endsWith(QStringLiteral(".*")) && !name.contains(u'.')
-            && matches(mask.chopped(2)));
-}
+// matching a name without any extension. Compiled once for a whole folder.
+class Mask {
+public:
+    explicit Mask(const QString &mask) : mask_(compile(mask))
+    {
+        if (mask.endsWith(QStringLiteral(".*")))
+            bare_ = compile(mask.chopped(2));
+    }
+
+    bool matches(const QString &name) const
+    {
+        return mask_.match(name).hasMatch()
+            || (bare_ && !name.contains(u'.') && bare_->match(name).hasMatch());
+    }
+
+private:
+    static QRegularExpression compile(const QString &mask)
+    {
+        return QRegularExpression(QRegularExpression::wildcardToRegularExpression(mask),
+                                  QRegularExpression::CaseInsensitiveOption);
+    }
+
+    QRegularExpression mask_;
+    std::optional<QRegularExpression> bare_;
+};
 
 QString nameForCollision(const QString &target)
 {
@@ -198,8 +212,9 @@ private:
             filters |= QDir::Dirs | QDir::NoDotAndDotDot;
         QStringList paths;
         const QDir dir = info.dir();
+        const Mask mask(info.fileName());
         for (const QString &name : dir.entryList(filters, QDir::Name)) {
-            if (maskMatches(info.fileName(), name))
+            if (mask.matches(name))
                 paths << dir.filePath(name);
         }
         return paths;

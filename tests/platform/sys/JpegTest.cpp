@@ -98,3 +98,20 @@ TEST(Jpeg, BadDataGivesNoPicture)
     const QImage truncated = jpeg::decode(bytes.left(bytes.size() / 2));
     EXPECT_TRUE(truncated.isNull() || truncated.size() == image.size());
 }
+
+// A header may claim any size: a picture larger than Qt reads from any image file is
+// refused before its memory is taken.
+TEST(Jpeg, AnOversizedHeaderGivesNoPicture)
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes = jpeg::encode(image);
+    const qsizetype sof = bytes.indexOf("\xFF\xC0");
+    ASSERT_GT(sof, 0);
+    // Height and width of the frame header: 16384 × 16384, 1 GB of pixels.
+    bytes[sof + 5] = '\x40';
+    bytes[sof + 6] = '\x00';
+    bytes[sof + 7] = '\x40';
+    bytes[sof + 8] = '\x00';
+    EXPECT_TRUE(jpeg::decode(bytes).isNull());
+}
