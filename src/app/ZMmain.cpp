@@ -6,6 +6,7 @@
 #include "core/ZMGlobals.h"
 #include "core/ZMTbl.h"
 #include "core/myLib50Ui.h"
+#include "files/DbMei.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 #include "platform/sys/AppFolders.h"
@@ -176,6 +177,10 @@ TFrmMain::TFrmMain(QWidget *parent) : QMainWindow(parent), ui(new Ui::TFrmMain)
     setUpToolBars();
     connect(ui->MnShowCap, &QAction::triggered, this, &TFrmMain::MnShowCapClick);
     connect(ui->Exit1, &QAction::triggered, this, &TFrmMain::Exit1Click);
+    connect(ui->KEN1, &QAction::triggered, this, &TFrmMain::KEN1Click);
+    connect(ui->KBN1, &QAction::triggered, this, &TFrmMain::KBN1Click);
+    connect(ui->MEI1, &QAction::triggered, this, &TFrmMain::MEI1Click);
+    connect(ui->WKen1, &QAction::triggered, this, &TFrmMain::WKen1Click);
     connect(ui->MdiClient, &QMdiArea::subWindowActivated, this, &TFrmMain::SubWindowActivated);
     connect(ui->win1, &QMenu::aboutToShow, this, &TFrmMain::FillWindowList);
     FormCreate();
@@ -450,6 +455,36 @@ void TFrmMain::MnShowCapClick()
                                                 : Qt::ToolButtonIconOnly);
     ui->CoolBar1->SetShowHint(!captions);
     ui->CoolBar1->Relayout();
+}
+
+namespace {
+
+void showTableViewer(QWidget *parent, const char *tableName)
+{
+    TFrDbMei viewer(QString::fromLatin1(tableName), parent);
+    viewer.exec();
+}
+
+} // namespace
+
+void TFrmMain::KEN1Click()
+{
+    showTableViewer(this, "Z9KENMEI.DB");
+}
+
+void TFrmMain::KBN1Click()
+{
+    showTableViewer(this, "Z9KBN.DB");
+}
+
+void TFrmMain::MEI1Click()
+{
+    showTableViewer(this, "Z9MEISAI.DB");
+}
+
+void TFrmMain::WKen1Click()
+{
+    showTableViewer(this, "Z9WKEN.DB");
 }
 
 void TFrmMain::Exit1Click()

@@ -123,6 +123,11 @@ public:
 public slots:
     void MnShowCapClick();
     void Exit1Click();
+    // Hidden maintenance items: the table viewer on one work table.
+    void KEN1Click();
+    void KBN1Click();
+    void MEI1Click();
+    void WKen1Click();
 
 protected:
     void showEvent(QShowEvent *event) override;

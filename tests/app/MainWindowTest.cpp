@@ -3,6 +3,7 @@
 #include "app/CoolBar.h"
 #include "app/ZMmain.h"
 #include "core/ZMGlobals.h"
+#include "files/DbMei.h"
 #include "platform/db/DbError.h"
 #include "platform/sys/IoError.h"
 #include "platform/ui/DbControls.h"
@@ -16,6 +17,7 @@
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 
 namespace {
@@ -344,6 +346,57 @@ TEST_F(MainWindowTest, TheErrorBoxShowsTheDuplicateCodeText)
               (QStringList {QStringLiteral("\r\nｺｰﾄﾞ番号が重複しています"),
                             QStringLiteral("\r\n壊れています")}));
     EXPECT_EQ(dialogs.beeps, (QList<ui::Beep> {ui::Beep::Information, ui::Beep::Information}));
+}
+
+// The hidden maintenance items open the table viewer modally on their work table; closing
+// it posts the row being edited and closes the table.
+TEST_F(MainWindowTest, HiddenItemsShowTheirWorkTableInTheViewer)
+{
+    for (const char *table : {"Z9KENMEI.DB", "Z9KBN.DB", "Z9MEISAI.DB", "Z9WKEN.DB"})
+        Database::CreateTable(work, catalogDef(table));
+    {
+        Table cover(work, QStringLiteral("Z9KENMEI.DB"));
+        cover.Open();
+        cover.Append();
+        cover.FieldByName(QStringLiteral("fMisNo")).SetValue(QStringLiteral("FrmMis1"));
+        cover.Post();
+    }
+    TFrmMain main;
+    const struct {
+        const char *item;
+        const char *table;
+        int rows;
+    } cases[] = {{"KEN1", "Z9KENMEI.DB", 1},
+                 {"KBN1", "Z9KBN.DB", 0},
+                 {"MEI1", "Z9MEISAI.DB", 0},
+                 {"WKen1", "Z9WKEN.DB", 0}};
+    for (const auto &c : cases) {
+        QAction *item = action(main, c.item);
+        EXPECT_FALSE(item->isVisible()) << c.item;
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            auto *viewer = qobject_cast<TFrDbMei *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(viewer) << c.item;
+            shown = true;
+            EXPECT_EQ(viewer->windowTitle(), QStringLiteral("FrDbMei"));
+            EXPECT_EQ(viewer->Table1.TableName(), QString::fromLatin1(c.table));
+            EXPECT_TRUE(viewer->Table1.Active());
+            auto *grid = viewer->findChild<DBGrid *>(QStringLiteral("DBGrid1"));
+            ASSERT_TRUE(grid);
+            EXPECT_EQ(grid->model()->rowCount(), c.rows) << c.item;
+            if (c.rows > 0) {
+                viewer->Table1.Edit();
+                viewer->Table1.FieldByName(QStringLiteral("fKMei"))
+                    .SetValue(QStringLiteral("改修工事"));
+            }
+            viewer->reject();
+        });
+        item->trigger();
+        EXPECT_TRUE(shown) << c.item;
+    }
+    Table cover(work, QStringLiteral("Z9KENMEI.DB"));
+    cover.Open();
+    EXPECT_EQ(cover.FieldByName(QStringLiteral("fKMei")).AsString(), QStringLiteral("改修工事"));
 }
 
 TEST_F(MainWindowTest, MarkLevelNodeSetsThePictureOfTheFirstMatchingNode)
