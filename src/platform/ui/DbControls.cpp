@@ -173,11 +173,8 @@ void DBEdit::showField()
     QLineEdit::setReadOnly(!link_.CanModify());
     if (f && f->DataType() == FieldType::String && f->Size() > 0) {
         auto *limit = dynamic_cast<const dbui::ByteLengthValidator *>(validator());
-        if (!limit || limit->property("bytes").toInt() != f->Size()) {
-            auto *v = new dbui::ByteLengthValidator(f->Size(), this);
-            v->setProperty("bytes", f->Size());
-            setValidator(v);
-        }
+        if (!limit || limit->maxBytes() != f->Size())
+            setValidator(new dbui::ByteLengthValidator(f->Size(), this));
     } else {
         setValidator(nullptr);
     }

@@ -25,6 +25,7 @@ bool isNumberChar(const Field &field, QChar ch);
 class ByteLengthValidator : public QValidator {
 public:
     ByteLengthValidator(int maxBytes, QObject *parent) : QValidator(parent), max_(maxBytes) { }
+    int maxBytes() const { return max_; }
     State validate(QString &input, int &pos) const override;
 
 private:
