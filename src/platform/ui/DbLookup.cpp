@@ -126,7 +126,8 @@ void LookupList::load()
 
 // DBLookupComboBox
 
-DBLookupComboBox::DBLookupComboBox(QWidget *parent) : QComboBox(parent), link_(this), list_(this)
+DBLookupComboBox::DBLookupComboBox(QWidget *parent)
+    : QComboBox(parent), DataLinkedControl(this), list_(this)
 {
     link_.onDataChange = [this] {
         if (const Field *f = link_.field())
@@ -167,7 +168,8 @@ void DBLookupComboBox::choose(int row)
 
 // DBLookupListBox
 
-DBLookupListBox::DBLookupListBox(QWidget *parent) : QListWidget(parent), link_(this), list_(this)
+DBLookupListBox::DBLookupListBox(QWidget *parent)
+    : QListWidget(parent), DataLinkedControl(this), list_(this)
 {
     link_.onDataChange = [this] {
         if (const Field *f = link_.field())
