@@ -613,10 +613,7 @@ void DBGrid::keyPressEvent(QKeyEvent *event)
 
 void DBGrid::wheelEvent(QWheelEvent *event)
 {
-    wheelRemainder_ += event->angleDelta().y();
-    const int notches = wheelRemainder_ / 120;
-    wheelRemainder_ %= 120;
-    if (notches != 0)
+    if (const int notches = dbui::wheelNotches(wheelRemainder_, event))
         moveRows(-notches);
     event->accept();
 }
