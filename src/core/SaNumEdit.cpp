@@ -17,11 +17,6 @@
 
 namespace {
 
-bool isLeadByte(uchar b)
-{
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-
 // The ASCII character a full-width digit, minus or point of CP932 stands for; 0 for the
 // full-width comma (dropped); -1 for any other double-byte character.
 int halfWidthOf(uchar lead, uchar trail)
@@ -96,7 +91,7 @@ QString TSaNumEdit::FilterText(const QByteArray &cp932) const
     QByteArray converted;
     for (qsizetype i = 0; i < cp932.size(); ++i) {
         const uchar b = uchar(cp932[i]);
-        if (!isLeadByte(b)) {
+        if (!cp932::isLeadByte(b)) {
             converted.append(char(b));
             continue;
         }

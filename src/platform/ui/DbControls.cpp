@@ -155,16 +155,11 @@ void FieldDataLink::refocus()
 
 // DBEdit
 
-DBEdit::DBEdit(QWidget *parent) : QLineEdit(parent), link_(this)
+DBEdit::DBEdit(QWidget *parent) : QLineEdit(parent), DataLinkedControl(this)
 {
     link_.onDataChange = [this] { showField(); };
     link_.onUpdateData = [this] { link_.field()->SetText(text()); };
     connect(this, &QLineEdit::textEdited, this, &DBEdit::userEdited);
-}
-
-void DBEdit::SetReadOnly(bool readOnly)
-{
-    link_.SetReadOnly(readOnly);
 }
 
 void DBEdit::showField()
@@ -173,11 +168,8 @@ void DBEdit::showField()
     QLineEdit::setReadOnly(!link_.CanModify());
     if (f && f->DataType() == FieldType::String && f->Size() > 0) {
         auto *limit = dynamic_cast<const dbui::ByteLengthValidator *>(validator());
-        if (!limit || limit->property("bytes").toInt() != f->Size()) {
-            auto *v = new dbui::ByteLengthValidator(f->Size(), this);
-            v->setProperty("bytes", f->Size());
-            setValidator(v);
-        }
+        if (!limit || limit->maxBytes() != f->Size())
+            setValidator(new dbui::ByteLengthValidator(f->Size(), this));
     } else {
         setValidator(nullptr);
     }
@@ -252,7 +244,7 @@ void DBEdit::focusOutEvent(QFocusEvent *event)
 
 // DBText
 
-DBText::DBText(QWidget *parent) : QLabel(parent), link_(this)
+DBText::DBText(QWidget *parent) : QLabel(parent), DataLinkedControl(this)
 {
     link_.onDataChange = [this] {
         const Field *f = link_.field();
@@ -262,7 +254,7 @@ DBText::DBText(QWidget *parent) : QLabel(parent), link_(this)
 
 // DBComboBox
 
-DBComboBox::DBComboBox(QWidget *parent) : QComboBox(parent), link_(this)
+DBComboBox::DBComboBox(QWidget *parent) : QComboBox(parent), DataLinkedControl(this)
 {
     link_.onDataChange = [this] { showField(); };
     link_.onUpdateData = [this] { link_.field()->SetText(currentText()); };
@@ -315,7 +307,7 @@ void DBComboBox::focusOutEvent(QFocusEvent *event)
 
 // DBCheckBox
 
-DBCheckBox::DBCheckBox(QWidget *parent) : QCheckBox(parent), link_(this)
+DBCheckBox::DBCheckBox(QWidget *parent) : QCheckBox(parent), DataLinkedControl(this)
 {
     link_.onDataChange = [this] { showField(); };
     link_.onUpdateData = [this] {
@@ -383,7 +375,7 @@ void DBCheckBox::nextCheckState()
 // DBRadioGroup
 
 DBRadioGroup::DBRadioGroup(QWidget *parent)
-    : QGroupBox(parent), link_(this), buttons_(new QButtonGroup(this)),
+    : QGroupBox(parent), DataLinkedControl(this), buttons_(new QButtonGroup(this)),
       layout_(new QGridLayout(this))
 {
     link_.onDataChange = [this] { showField(); };
@@ -483,17 +475,12 @@ void DBRadioGroup::choose(int index)
 
 // DBMemo
 
-DBMemo::DBMemo(QWidget *parent) : QPlainTextEdit(parent), link_(this)
+DBMemo::DBMemo(QWidget *parent) : QPlainTextEdit(parent), DataLinkedControl(this)
 {
     link_.onDataChange = [this] { showField(); };
     link_.onUpdateData
         = [this] { link_.field()->SetText(toPlainText().replace(u'\n', QStringLiteral("\r\n"))); };
     connect(this, &QPlainTextEdit::textChanged, this, &DBMemo::userEdited);
-}
-
-void DBMemo::SetReadOnly(bool readOnly)
-{
-    link_.SetReadOnly(readOnly);
 }
 
 void DBMemo::showField()
@@ -545,7 +532,7 @@ void DBMemo::focusOutEvent(QFocusEvent *event)
 
 // DBImage
 
-DBImage::DBImage(QWidget *parent) : QLabel(parent), link_(this)
+DBImage::DBImage(QWidget *parent) : QLabel(parent), DataLinkedControl(this)
 {
     setAlignment(Qt::AlignCenter);
     link_.onDataChange = [this] { showField(); };

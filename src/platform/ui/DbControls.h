@@ -68,24 +68,36 @@ private:
     QList<QMetaObject::Connection> connections_;
 };
 
+// The data source and field of a data-aware control, held in its link. A second base of the
+// control's class (after the Qt widget), so that each control names them once.
+class DataLinkedControl {
+public:
+    ::DataSource *DataSource() const { return link_.DataSource(); }
+    void SetDataSource(::DataSource *source) { link_.SetDataSource(source); }
+    QString DataField() const { return link_.DataField(); }
+    void SetDataField(const QString &name) { link_.SetDataField(name); }
+
+protected:
+    explicit DataLinkedControl(QWidget *control) : link_(control) { }
+    ~DataLinkedControl() = default;
+
+    FieldDataLink link_;
+};
+
 // The bound field's text: its display text (OnGetText, DisplayFormat) while the edit does not
 // have the focus and its edit text while it has. Typing puts the record into edit; leaving the
 // edit or posting the record writes the text through OnSetText and the field's checks, and a
 // refused text leaves the edit focused with the text selected. Escape drops a pending change.
 // A text field's width limits the entry in CP932 bytes; a number field refuses characters no
 // number has.
-class DBEdit : public QLineEdit {
+class DBEdit : public QLineEdit, public DataLinkedControl {
     Q_OBJECT
 public:
     explicit DBEdit(QWidget *parent = nullptr);
 
-    ::DataSource *DataSource() const { return link_.DataSource(); }
-    void SetDataSource(::DataSource *source) { link_.SetDataSource(source); }
-    QString DataField() const { return link_.DataField(); }
-    void SetDataField(const QString &name) { link_.SetDataField(name); }
     Field *field() const { return link_.field(); }
     bool ReadOnly() const { return link_.ReadOnly(); }
-    void SetReadOnly(bool readOnly);
+    void SetReadOnly(bool readOnly) { link_.SetReadOnly(readOnly); }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -96,37 +108,26 @@ private:
     void showField();
     void userEdited();
 
-    FieldDataLink link_;
     bool focused_ = false;
 };
 
 // A label showing the bound field's display text.
-class DBText : public QLabel {
+class DBText : public QLabel, public DataLinkedControl {
     Q_OBJECT
 public:
     explicit DBText(QWidget *parent = nullptr);
 
-    ::DataSource *DataSource() const { return link_.DataSource(); }
-    void SetDataSource(::DataSource *source) { link_.SetDataSource(source); }
-    QString DataField() const { return link_.DataField(); }
-    void SetDataField(const QString &name) { link_.SetDataField(name); }
-
 private:
-    FieldDataLink link_;
 };
 
 // A combo box over the bound field's text. Editable, the text is typed or chosen; as a
 // drop-down list only the items can be chosen and a text that is no item shows nothing. The
 // choice is written when the box is left or the record posted.
-class DBComboBox : public QComboBox {
+class DBComboBox : public QComboBox, public DataLinkedControl {
     Q_OBJECT
 public:
     explicit DBComboBox(QWidget *parent = nullptr);
 
-    ::DataSource *DataSource() const { return link_.DataSource(); }
-    void SetDataSource(::DataSource *source) { link_.SetDataSource(source); }
-    QString DataField() const { return link_.DataField(); }
-    void SetDataField(const QString &name) { link_.SetDataField(name); }
     bool ReadOnly() const { return link_.ReadOnly(); }
     void SetReadOnly(bool readOnly) { link_.SetReadOnly(readOnly); }
     // Editable (a drop-down) or a drop-down list.
@@ -138,22 +139,16 @@ protected:
 private:
     void showField();
     void userChanged();
-
-    FieldDataLink link_;
 };
 
 // A check box over a logical field, or over a text field whose values ValueChecked and
 // ValueUnchecked stand for the two states (the first of several "a;b" is the one written).
 // A null field or another value shows the third state. A click writes at once.
-class DBCheckBox : public QCheckBox {
+class DBCheckBox : public QCheckBox, public DataLinkedControl {
     Q_OBJECT
 public:
     explicit DBCheckBox(QWidget *parent = nullptr);
 
-    ::DataSource *DataSource() const { return link_.DataSource(); }
-    void SetDataSource(::DataSource *source) { link_.SetDataSource(source); }
-    QString DataField() const { return link_.DataField(); }
-    void SetDataField(const QString &name) { link_.SetDataField(name); }
     bool ReadOnly() const { return link_.ReadOnly(); }
     void SetReadOnly(bool readOnly) { link_.SetReadOnly(readOnly); }
     QString ValueChecked() const { return valueChecked_; }
@@ -167,7 +162,6 @@ protected:
 private:
     void showField();
 
-    FieldDataLink link_;
     QString valueChecked_ = QStringLiteral("True");
     QString valueUnchecked_ = QStringLiteral("False");
 };
@@ -176,15 +170,11 @@ private:
 // (Values, or the item's caption when Values is empty) equals the text is checked; none is
 // when no value does. A click writes the item's value at once. SetItemIndex only shows an
 // item (the default item of a null field) and writes nothing.
-class DBRadioGroup : public QGroupBox {
+class DBRadioGroup : public QGroupBox, public DataLinkedControl {
     Q_OBJECT
 public:
     explicit DBRadioGroup(QWidget *parent = nullptr);
 
-    ::DataSource *DataSource() const { return link_.DataSource(); }
-    void SetDataSource(::DataSource *source) { link_.SetDataSource(source); }
-    QString DataField() const { return link_.DataField(); }
-    void SetDataField(const QString &name) { link_.SetDataField(name); }
     bool ReadOnly() const { return link_.ReadOnly(); }
     void SetReadOnly(bool readOnly) { link_.SetReadOnly(readOnly); }
 
@@ -207,7 +197,6 @@ private:
     void choose(int index);
     QString valueOf(int index) const;
 
-    FieldDataLink link_;
     QStringList items_;
     QStringList values_;
     int columns_ = 1;
@@ -217,17 +206,13 @@ private:
 
 // Multi-line text of the bound field (line breaks stored as "\r\n", as the system's files
 // carry them); written when the box is left or the record posted; Escape drops a pending change.
-class DBMemo : public QPlainTextEdit {
+class DBMemo : public QPlainTextEdit, public DataLinkedControl {
     Q_OBJECT
 public:
     explicit DBMemo(QWidget *parent = nullptr);
 
-    ::DataSource *DataSource() const { return link_.DataSource(); }
-    void SetDataSource(::DataSource *source) { link_.SetDataSource(source); }
-    QString DataField() const { return link_.DataField(); }
-    void SetDataField(const QString &name) { link_.SetDataField(name); }
     bool ReadOnly() const { return link_.ReadOnly(); }
-    void SetReadOnly(bool readOnly);
+    void SetReadOnly(bool readOnly) { link_.SetReadOnly(readOnly); }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -237,21 +222,16 @@ private:
     void showField();
     void userEdited();
 
-    FieldDataLink link_;
     bool loading_ = false;
 };
 
 // The picture (JPEG or bitmap bytes) of a graphic field; scaled into the box keeping its
 // proportions when Stretch is set, else shown at its own size, centred.
-class DBImage : public QLabel {
+class DBImage : public QLabel, public DataLinkedControl {
     Q_OBJECT
 public:
     explicit DBImage(QWidget *parent = nullptr);
 
-    ::DataSource *DataSource() const { return link_.DataSource(); }
-    void SetDataSource(::DataSource *source) { link_.SetDataSource(source); }
-    QString DataField() const { return link_.DataField(); }
-    void SetDataField(const QString &name) { link_.SetDataField(name); }
     bool Stretch() const { return stretch_; }
     void SetStretch(bool stretch);
 
@@ -262,7 +242,6 @@ private:
     void showField();
     void showPicture();
 
-    FieldDataLink link_;
     QPixmap picture_;
     bool stretch_ = false;
 };

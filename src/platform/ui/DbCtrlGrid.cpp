@@ -296,10 +296,7 @@ void DBCtrlGrid::keyPressEvent(QKeyEvent *event)
 
 void DBCtrlGrid::wheelEvent(QWheelEvent *event)
 {
-    wheelRemainder_ += event->angleDelta().y();
-    const int notches = wheelRemainder_ / 120;
-    wheelRemainder_ %= 120;
-    if (notches != 0)
+    if (const int notches = dbui::wheelNotches(wheelRemainder_, event))
         moveBy(-notches);
     event->accept();
 }

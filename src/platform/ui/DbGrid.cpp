@@ -423,12 +423,18 @@ bool DBGrid::finishEditing()
         return true;
     if (editorModified_ && !writeEditor())
         return false;
+    dropEditor(QAbstractItemDelegate::NoHint);
+    return true;
+}
+
+// Closes the cell editor without writing its text.
+void DBGrid::dropEditor(QAbstractItemDelegate::EndEditHint hint)
+{
     QWidget *editor = editor_;
     editor_ = nullptr;
     editorLine_ = nullptr;
     editorModified_ = false;
-    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
-    return true;
+    QTableView::closeEditor(editor, hint);
 }
 
 // Shows the field's refusal with the editor kept; the error box takes the focus for a moment,
@@ -473,13 +479,8 @@ void DBGrid::editorEdited()
     DataSet *ds = dataSet();
     if (!ds || ds->State() != DataSetState::Browse)
         return;
-    if (!runAction([](DataSet &d) { d.Edit(); })) {
-        editorModified_ = false;
-        QWidget *editor = editor_;
-        editor_ = nullptr;
-        editorLine_ = nullptr;
-        QTableView::closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
-    }
+    if (!runAction([](DataSet &d) { d.Edit(); }))
+        dropEditor(QAbstractItemDelegate::RevertModelCache);
 }
 
 void DBGrid::commitData(QWidget *editor)
@@ -540,10 +541,7 @@ bool DBGrid::editorKey(QKeyEvent *event)
         editorLine_->selectAll();
         return true;
     }
-    QWidget *editor = editor_;
-    editor_ = nullptr;
-    editorLine_ = nullptr;
-    QTableView::closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+    dropEditor(QAbstractItemDelegate::RevertModelCache);
     if (DataSet *ds = dataSet(); ds && ds->State() != DataSetState::Browse)
         runAction([](DataSet &d) { d.Cancel(); });
     return true;
@@ -615,10 +613,7 @@ void DBGrid::keyPressEvent(QKeyEvent *event)
 
 void DBGrid::wheelEvent(QWheelEvent *event)
 {
-    wheelRemainder_ += event->angleDelta().y();
-    const int notches = wheelRemainder_ / 120;
-    wheelRemainder_ %= 120;
-    if (notches != 0)
+    if (const int notches = dbui::wheelNotches(wheelRemainder_, event))
         moveRows(-notches);
     event->accept();
 }
@@ -758,12 +753,8 @@ void DBGrid::focusMoved(QWidget *from, QWidget *to)
     DataSet *ds = dataSet();
     if ((options_ & CancelOnExit) && ds && ds->State() == DataSetState::Insert && !ds->Modified()
         && !editorModified_) {
-        if (editor_) {
-            QWidget *editor = editor_;
-            editor_ = nullptr;
-            editorLine_ = nullptr;
-            QTableView::closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
-        }
+        if (editor_)
+            dropEditor(QAbstractItemDelegate::RevertModelCache);
         runAction([](DataSet &d) { d.Cancel(); });
     }
     emit exited();

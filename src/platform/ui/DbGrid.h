@@ -139,6 +139,7 @@ private:
     DataSet *dataSet() const;
     QModelIndex gateCurrentChange(const QModelIndex &to);
     bool finishEditing();
+    void dropEditor(QAbstractItemDelegate::EndEditHint hint);
     bool writeEditor();
     void editorCreated(QWidget *editor, QLineEdit *line);
     void editorEdited();

@@ -6,10 +6,13 @@
 namespace {
 
 // Keys compare by value: a 16-bit code and a 32-bit field holding the same number are equal.
+// Two text codes compare as text: "01" and "1" are different codes.
 bool sameKey(const QVariant &a, const QVariant &b)
 {
     if (a.isNull() || b.isNull())
         return a.isNull() && b.isNull();
+    if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString)
+        return a.toString() == b.toString();
     bool aNumber = false;
     bool bNumber = false;
     const double x = a.toDouble(&aNumber);
@@ -126,7 +129,8 @@ void LookupList::load()
 
 // DBLookupComboBox
 
-DBLookupComboBox::DBLookupComboBox(QWidget *parent) : QComboBox(parent), link_(this), list_(this)
+DBLookupComboBox::DBLookupComboBox(QWidget *parent)
+    : QComboBox(parent), DataLinkedControl(this), list_(this)
 {
     link_.onDataChange = [this] {
         if (const Field *f = link_.field())
@@ -167,7 +171,8 @@ void DBLookupComboBox::choose(int row)
 
 // DBLookupListBox
 
-DBLookupListBox::DBLookupListBox(QWidget *parent) : QListWidget(parent), link_(this), list_(this)
+DBLookupListBox::DBLookupListBox(QWidget *parent)
+    : QListWidget(parent), DataLinkedControl(this), list_(this)
 {
     link_.onDataChange = [this] {
         if (const Field *f = link_.field())

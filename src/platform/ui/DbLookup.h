@@ -53,15 +53,11 @@ private:
 // (DataSource, DataField): the row whose KeyField equals the field is shown; choosing a row
 // writes its key into the field at once. Without a bound field it is a plain chooser of keys
 // (KeyValue, SetKeyValue).
-class DBLookupComboBox : public QComboBox {
+class DBLookupComboBox : public QComboBox, public DataLinkedControl {
     Q_OBJECT
 public:
     explicit DBLookupComboBox(QWidget *parent = nullptr);
 
-    ::DataSource *DataSource() const { return link_.DataSource(); }
-    void SetDataSource(::DataSource *source) { link_.SetDataSource(source); }
-    QString DataField() const { return link_.DataField(); }
-    void SetDataField(const QString &name) { link_.SetDataField(name); }
     bool ReadOnly() const { return link_.ReadOnly(); }
     void SetReadOnly(bool readOnly) { link_.SetReadOnly(readOnly); }
     ::DataSource *ListSource() const { return list_.ListSource(); }
@@ -82,20 +78,15 @@ private:
     void showKey();
     void choose(int row);
 
-    FieldDataLink link_;
     LookupList list_;
 };
 
 // The same as a list box: a click writes the row's key into the bound field at once.
-class DBLookupListBox : public QListWidget {
+class DBLookupListBox : public QListWidget, public DataLinkedControl {
     Q_OBJECT
 public:
     explicit DBLookupListBox(QWidget *parent = nullptr);
 
-    ::DataSource *DataSource() const { return link_.DataSource(); }
-    void SetDataSource(::DataSource *source) { link_.SetDataSource(source); }
-    QString DataField() const { return link_.DataField(); }
-    void SetDataField(const QString &name) { link_.SetDataField(name); }
     ::DataSource *ListSource() const { return list_.ListSource(); }
     void SetListSource(::DataSource *source) { list_.SetListSource(source); }
     QString KeyField() const { return list_.KeyField(); }
@@ -114,6 +105,5 @@ private:
     void showKey();
     void choose(int row);
 
-    FieldDataLink link_;
     LookupList list_;
 };

@@ -5,6 +5,8 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
 
+#include <QWheelEvent>
+
 namespace dbui {
 
 void showError(const std::exception_ptr &error)
@@ -33,6 +35,14 @@ bool isNumberChar(const Field &field, QChar ch)
     const FieldType type = field.DataType();
     const bool fractional = type == FieldType::Float || type == FieldType::Currency;
     return fractional && (ch == u'.' || ch == u'e' || ch == u'E');
+}
+
+int wheelNotches(int &remainder, const QWheelEvent *event)
+{
+    remainder += event->angleDelta().y();
+    const int notches = remainder / QWheelEvent::DefaultDeltasPerStep;
+    remainder %= QWheelEvent::DefaultDeltasPerStep;
+    return notches;
 }
 
 QValidator::State ByteLengthValidator::validate(QString &input, int &) const

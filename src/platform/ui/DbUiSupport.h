@@ -6,6 +6,7 @@
 #include <exception>
 
 class Field;
+class QWheelEvent;
 
 // What the data-aware controls and grids share: how they report a field's refusal and ask
 // before deleting, and the entry rules a field puts on typed text.
@@ -21,10 +22,15 @@ void refuseKey();
 // and the exponent.
 bool isNumberChar(const Field &field, QChar ch);
 
+// The whole notches a turn of the wheel adds up to; the part of a notch left over (fine
+// wheels send less than a notch at a time) stays in remainder for the next turn.
+int wheelNotches(int &remainder, const QWheelEvent *event);
+
 // Limits a text to the field's width in CP932 bytes.
 class ByteLengthValidator : public QValidator {
 public:
     ByteLengthValidator(int maxBytes, QObject *parent) : QValidator(parent), max_(maxBytes) { }
+    int maxBytes() const { return max_; }
     State validate(QString &input, int &pos) const override;
 
 private:

@@ -29,6 +29,12 @@ QString displayText(QString text)
     return text;
 }
 
+// The default extension is given with or without its dot.
+QString suffixOf(const QString &defaultExt)
+{
+    return defaultExt.startsWith(QLatin1Char('.')) ? defaultExt.mid(1) : defaultExt;
+}
+
 Answer firstButton(Buttons buttons)
 {
     return buttons == Buttons::Ok || buttons == Buttons::OkCancel ? Answer::Ok : Answer::Yes;
@@ -212,9 +218,7 @@ void FileDialog::setCurrentFileName(const QString &name)
 
 void FileDialog::finish(const QStringList &chosen)
 {
-    QString ext = defaultExt;
-    if (ext.startsWith(QLatin1Char('.')))
-        ext.remove(0, 1);
+    const QString ext = suffixOf(defaultExt);
     files.clear();
     for (const QString &path : chosen) {
         const bool bare = !ext.isEmpty() && QFileInfo(path).suffix().isEmpty();
@@ -255,8 +259,7 @@ bool FileDialog::execute(QWidget *parent)
     dialog.setLabelText(QFileDialog::Accept,
                         save ? QStringLiteral("保存(&S)") : QStringLiteral("開く(&O)"));
     dialog.setLabelText(QFileDialog::Reject, QStringLiteral("キャンセル"));
-    QString ext = defaultExt;
-    dialog.setDefaultSuffix(ext.startsWith(QLatin1Char('.')) ? ext.mid(1) : ext);
+    dialog.setDefaultSuffix(suffixOf(defaultExt));
     const QStringList filters = qtFilter(filter).split(QLatin1String(";;"), Qt::SkipEmptyParts);
     dialog.setNameFilters(filters);
     if (filterIndex >= 1 && filterIndex <= filters.size())

@@ -389,6 +389,38 @@ TEST_F(Lookup, WithoutABoundFieldItChoosesKeysAndFollowsTheList)
     EXPECT_EQ(combo->KeyValue().toInt(), 3);
 }
 
+// Text codes are told apart as text: "01" and "1" are two keys.
+TEST_F(Lookup, TextKeysThatReadAsTheSameNumberAreDifferentKeys)
+{
+    TableDef def;
+    def.fileName = QStringLiteral("KBN.DB");
+    def.fields = {{QStringLiteral("fKey"), FieldType::String, 4, false},
+                  {QStringLiteral("fMei"), FieldType::String, 16, false}};
+    Database::CreateTable(folder, def);
+    Table kinds(folder, def.fileName);
+    kinds.Open();
+    for (const auto &[key, name] :
+         QList<std::pair<QString, QString>> {{QStringLiteral("01"), QStringLiteral("一般")},
+                                             {QStringLiteral("1"), QStringLiteral("特注")}}) {
+        kinds.Append();
+        kinds.FieldByName(QStringLiteral("fKey")).SetAsString(key);
+        kinds.FieldByName(QStringLiteral("fMei")).SetAsString(name);
+        kinds.Post();
+    }
+    DataSource kindSource;
+    kindSource.SetDataSet(&kinds);
+    auto *kindCombo = new DBLookupComboBox(window.get());
+    kindCombo->SetListSource(&kindSource);
+    kindCombo->SetKeyField(QStringLiteral("fKey"));
+    kindCombo->SetListField(QStringLiteral("fMei"));
+    ASSERT_EQ(kindCombo->count(), 2);
+    kindCombo->SetKeyValue(QStringLiteral("1"));
+    EXPECT_EQ(kindCombo->currentText(), QStringLiteral("特注"));
+    kindCombo->SetKeyValue(QStringLiteral("01"));
+    EXPECT_EQ(kindCombo->currentText(), QStringLiteral("一般"));
+    delete kindCombo;
+}
+
 TEST_F(Controls, ImageShowsThePictureOfTheRecord)
 {
     QImage picture(40, 20, QImage::Format_RGB32);
