@@ -2,12 +2,6 @@
 
 #include "platform/db/DataSource.h"
 
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QSaveFile>
-
 // DBGridColumn
 
 void DBGridColumn::changed(bool layout)
@@ -168,66 +162,6 @@ void DBGridColumns::setDefaults(const QList<QString> &fieldNames)
         column->fieldName_ = name;
         columns_.push_back(std::move(column));
     }
-}
-
-void DBGridColumns::SaveToFile(const QString &path) const
-{
-    QJsonArray list;
-    for (const auto &c : columns_) {
-        QJsonObject o;
-        o[u"field"] = c->fieldName_;
-        o[u"title"] = c->titleCaption_;
-        o[u"width"] = c->width_;
-        o[u"visible"] = c->visible_;
-        o[u"readOnly"] = c->readOnly_;
-        o[u"titleAlignment"] = int(c->titleAlignment_);
-        if (c->alignment_)
-            o[u"alignment"] = int(*c->alignment_);
-        if (c->color_.isValid())
-            o[u"color"] = c->color_.name();
-        if (c->fontColor_.isValid())
-            o[u"fontColor"] = c->fontColor_.name();
-        list.append(o);
-    }
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(QJsonDocument(list).toJson());
-        file.commit();
-    }
-}
-
-bool DBGridColumns::LoadFromFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
-    if (!doc.isArray())
-        return false;
-    std::vector<std::unique_ptr<DBGridColumn>> loaded;
-    for (const QJsonValue &v : doc.array()) {
-        const QJsonObject o = v.toObject();
-        if (o[u"field"].toString().isEmpty())
-            return false;
-        auto c = std::unique_ptr<DBGridColumn>(new DBGridColumn(this));
-        c->fieldName_ = o[u"field"].toString();
-        c->titleCaption_ = o[u"title"].toString();
-        c->width_ = o[u"width"].toInt(-1);
-        c->visible_ = o[u"visible"].toBool(true);
-        c->readOnly_ = o[u"readOnly"].toBool();
-        c->titleAlignment_ = Qt::Alignment(o[u"titleAlignment"].toInt(Qt::AlignLeft));
-        if (o.contains(u"alignment"))
-            c->alignment_ = Qt::Alignment(o[u"alignment"].toInt());
-        if (o.contains(u"color"))
-            c->color_ = QColor(o[u"color"].toString());
-        if (o.contains(u"fontColor"))
-            c->fontColor_ = QColor(o[u"fontColor"].toString());
-        loaded.push_back(std::move(c));
-    }
-    columns_ = std::move(loaded);
-    customized_ = true;
-    model_->columnsChanged(true);
-    return true;
 }
 
 // DBGridModel

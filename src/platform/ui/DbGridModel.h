@@ -94,12 +94,6 @@ public:
     int IndexOf(const QString &fieldName) const; // -1 when no column shows the field
     bool Customized() const { return customized_; }
 
-    // The column collection as a file (field, title, width, order, alignments, visibility,
-    // read-only flag, colours); loading replaces the columns and answers false, leaving them
-    // as they were, when the file cannot be read.
-    void SaveToFile(const QString &path) const;
-    bool LoadFromFile(const QString &path);
-
 private:
     friend class DBGridModel;
     friend class DBGridColumn;

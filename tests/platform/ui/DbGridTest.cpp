@@ -327,19 +327,6 @@ TEST_F(Grid, ColumnsCarryTitlesWidthsAlignmentAndReadOnly)
     grid->horizontalHeader()->resizeSection(1, 250); // the user drags the border
     EXPECT_EQ(columns[1].Width(), 250);
 
-    const QString file = folder + QStringLiteral("/cols.dat");
-    columns.SaveToFile(file);
-    columns.Clear();
-    EXPECT_EQ(columns.Count(), items->FieldCount()) << "back to one column per field";
-    ASSERT_TRUE(columns.LoadFromFile(file));
-    ASSERT_EQ(columns.Count(), 3);
-    EXPECT_EQ(columns[0].TitleCaption(), QStringLiteral("ｺｰﾄﾞ"));
-    EXPECT_EQ(columns[1].Width(), 250);
-    EXPECT_FALSE(columns[2].Visible());
-    EXPECT_TRUE(columns[0].ReadOnly());
-    EXPECT_FALSE(columns.LoadFromFile(folder + QStringLiteral("/none.dat")));
-    EXPECT_EQ(columns.Count(), 3);
-
     // Another grid assembles a column set from copies (the column settings dialog).
     DBGrid assembly;
     assembly.Columns().Add().Assign(columns[1]);
