@@ -218,6 +218,16 @@ bool findLine(Table &lines, const QString &key, int level, int row)
     return lines.FindKey({key, level, row});
 }
 
+std::unique_ptr<Table> tableLike(const Table &other, const QString &index)
+{
+    auto table = std::make_unique<Table>();
+    table->SetSessionName(other.SessionName());
+    table->SetDatabaseName(other.DatabaseName());
+    table->SetTableName(other.TableName());
+    table->SetIndexName(index);
+    return table;
+}
+
 // ---- Scopes --------------------------------------------------------------------------------
 
 namespace {
@@ -302,12 +312,8 @@ const std::array<Field *, 26> &TFrmDbm::slotsOf(DataSet &dataSet,
 
 std::vector<engine::LineValues> TFrmDbm::readLines(const QString &key, std::optional<int> level)
 {
-    if (!lineReader_) {
-        lineReader_ = std::make_unique<Table>();
-        lineReader_->SetSessionName(TblMei.SessionName());
-        lineReader_->SetDatabaseName(TblMei.DatabaseName());
-        lineReader_->SetTableName(TblMei.TableName());
-    }
+    if (!lineReader_)
+        lineReader_ = engine::tableLike(TblMei);
     Table &reader = *lineReader_;
     reader.Close();
     reader.Open();

@@ -117,6 +117,10 @@ LineValues readLine(const LineFields &f); // the current line of the fields' dat
 // being appended or renumbered is lifted again.
 bool findLine(Table &lines, const QString &key, int level, int row);
 
+// A table component of the engine's own on the file of another, on the index given (none: the
+// primary one), so that the other's cursor, range and index stay as the windows left them.
+std::unique_ptr<Table> tableLike(const Table &other, const QString &index = QString());
+
 // ---- Scopes --------------------------------------------------------------------------------
 
 // Opens a table for an operation on the index it needs (the primary one unless told; none

@@ -9,12 +9,8 @@ using namespace engine;
 
 Table &TFrmDbm::hinForFlags()
 {
-    if (!hinForFlags_) {
-        hinForFlags_ = std::make_unique<Table>();
-        hinForFlags_->SetSessionName(TblHin.SessionName());
-        hinForFlags_->SetDatabaseName(TblHin.DatabaseName());
-        hinForFlags_->SetTableName(TblHin.TableName());
-    }
+    if (!hinForFlags_)
+        hinForFlags_ = tableLike(TblHin);
     return *hinForFlags_;
 }
 

@@ -49,13 +49,8 @@ TFrmDbm::EngineSettings TFrmDbm::readSettings()
 
 Table &TFrmDbm::levelRows()
 {
-    if (!levelRows_) {
-        levelRows_ = std::make_unique<Table>();
-        levelRows_->SetSessionName(TblMei.SessionName());
-        levelRows_->SetDatabaseName(TblMei.DatabaseName());
-        levelRows_->SetTableName(TblMei.TableName());
-        levelRows_->SetIndexName(QStringLiteral("MeiIX2"));
-    }
+    if (!levelRows_)
+        levelRows_ = tableLike(TblMei, QStringLiteral("MeiIX2"));
     return *levelRows_;
 }
 
