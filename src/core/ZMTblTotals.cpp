@@ -93,6 +93,16 @@ TFrmDbm::TotalVector scaledForLevelRow(const TFrmDbm::TotalVector &sums, Fixed m
     return scaled;
 }
 
+// The slots a full recomputation derives from the lines (all up to the composite factor
+// totals but tax-included and payments), each written only where it differs.
+void putRecomputed(const std::array<Field *, 26> &fields, const TFrmDbm::TotalVector &values)
+{
+    for (int i = 0; i <= TFrmDbm::KakeF2; ++i) {
+        if (i != TFrmDbm::SouKin && i != TFrmDbm::Nyukin)
+            putIfDifferent(*fields[i], values[i]);
+    }
+}
+
 } // namespace
 
 // ---- Line sums of one level ----------------------------------------------------------------
@@ -150,13 +160,10 @@ void TFrmDbm::SumLevel(const QString &key, int level)
     if (!readCover(key, cover))
         return;
     TblKbn.SetRange({key}, {key});
-    if (sumLevel(key, level, cover)) {
-        op.commit();
-        if (Host)
-            Host->CoverChanged(key);
-    } else {
-        op.commit();
-    }
+    const bool coverChanged = sumLevel(key, level, cover);
+    op.commit();
+    if (coverChanged && Host)
+        Host->CoverChanged(key);
 }
 
 bool TFrmDbm::sumLevel(const QString &key, int level, const CoverRules &cover)
@@ -388,12 +395,8 @@ void TFrmDbm::RecalcEstimate(int level)
     recalcLevel(key, level, cover, settings, snapshot, visited, sums);
     if (level == 0) {
         TblKen.FindKey({key});
-        const auto &fields = slotsOf(TblKen, CoverTotalFields);
         TblKen.Edit();
-        for (int i = 0; i <= KakeF2; ++i) {
-            if (i != SouKin && i != Nyukin)
-                putIfDifferent(*fields[i], sums[i]);
-        }
+        putRecomputed(slotsOf(TblKen, CoverTotalFields), sums);
         postIfModified(TblKen);
     } else {
         LineValues *row = nullptr;
@@ -469,18 +472,13 @@ void TFrmDbm::storeLevelTotals(const QString &key, int level, const TotalVector 
 {
     if (!TblKbn.FindKey({key, level}))
         return;
-    const auto &totals = slotsOf(TblKbn, LevelTotalFields);
     TblKbn.Edit();
-    for (int i = 0; i <= KakeF2; ++i) {
-        if (i != SouKin && i != Nyukin)
-            putIfDifferent(*totals[i], sums[i]);
-    }
+    putRecomputed(slotsOf(TblKbn, LevelTotalFields), sums);
     postIfModified(TblKbn);
     if (!row)
         return;
 
     const LineFields &f = fieldsOf(TblMei);
-    const auto &rowFields = slotsOf(TblMei, LevelRowFields);
     const Fixed mSu = textNum(row->mSu);
     const Fixed gSu = textNum(row->gSu);
     const TotalVector scaled
@@ -490,10 +488,7 @@ void TFrmDbm::storeLevelTotals(const QString &key, int level, const TotalVector 
     TblMei.Edit();
     putIfDifferent(*f.MTan, sums[0]);
     putIfDifferent(*f.MGen, sums[1]);
-    for (int i = 0; i <= KakeF2; ++i) {
-        if (i != SouKin && i != Nyukin)
-            putIfDifferent(*rowFields[i], scaled[i]);
-    }
+    putRecomputed(slotsOf(TblMei, LevelRowFields), scaled);
     postIfModified(TblMei);
     row->kin = f.Amount[0]->AsString();
     for (int i = 1; i < AmountFieldCount; ++i)
