@@ -107,7 +107,12 @@ struct LineValues {
     bool buKinNull = true, buGenNull = true;
 
     Fixed amountAt(int slot) const { return slot == 0 ? textNum(kin) : amount[slot]; }
-    bool counted() const { return kind < 5 || kind == int(LineKind::PriceText); }
+    // The lines the totals and labour-factor totals take in: kinds below the subtotal's
+    // and price-text lines.
+    bool counted() const
+    {
+        return kind < int(LineKind::Subtotal) || kind == int(LineKind::PriceText);
+    }
 };
 
 LineValues readLine(const LineFields &f); // the current line of the fields' data set
