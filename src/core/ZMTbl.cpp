@@ -118,9 +118,7 @@ void TFrmDbm::DataModuleCreate()
         const QString workFolder = Session::Default().AliasPath(ZMROINI7.toString());
         const QString codeFolder = Session::Default().AliasPath(ZMROTBL7.toString());
         if (workFolder.isEmpty() || codeFolder.isEmpty()) {
-            ui::messageDlg(QStringLiteral("ザムリオのエリアスが見つかりません。\r\nアップデートを行"
-                                          "う場合はザムリオを管理者としで実行してください。"),
-                           ui::BoxKind::Error);
+            ui::messageDlg(TFrmSpr::NoAliasMessage(), ui::BoxKind::Error);
             Tag = 7;
             return;
         }
