@@ -136,7 +136,7 @@ std::array<Field *, 26> slotFields(DataSet &dataSet, const SlotFields &names)
 {
     std::array<Field *, 26> out {};
     for (int i = 0; i < 26; ++i)
-        out[i] = &dataSet.FieldByName(QString::fromLatin1(names[i]));
+        out[i] = &dataSet.FieldByName(names[i]);
     return out;
 }
 
@@ -144,7 +144,7 @@ std::array<Field *, 26> slotFields(DataSet &dataSet, const SlotFields &names)
 
 LineFields::LineFields(DataSet &lines)
 {
-    auto f = [&](const char *name) { return &lines.FieldByName(QString::fromLatin1(name)); };
+    auto f = [&](const char *name) { return &lines.FieldByName(name); };
     MisNo = f("fMisNo");
     KouNo = f("fKouNo");
     GyoNo = f("fGyoNo");
@@ -175,7 +175,7 @@ LineFields::LineFields(DataSet &lines)
     Hokyu = f("fHokyu");
     MKake[0] = nullptr;
     for (int n = 1; n <= 5; ++n)
-        MKake[n] = f(qPrintable(QStringLiteral("fMKake%1").arg(n)));
+        MKake[n] = f(FactorFields[n]);
     for (int i = 0; i < AmountFieldCount; ++i)
         Amount[i] = f(LineAmountFields[i]);
 }

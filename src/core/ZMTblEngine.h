@@ -76,6 +76,10 @@ extern const SlotFields LevelTotalFields;
 extern const SlotFields CoverTotalFields;
 extern const SlotFields LevelRowFields;
 
+// A line's productivity factors fMKake1 … fMKake5 by factor number ([0] unused).
+inline constexpr std::array<const char *, 6> FactorFields
+    = {nullptr, "fMKake1", "fMKake2", "fMKake3", "fMKake4", "fMKake5"};
+
 // Field pointers of a data set by slot, looked up once per operation.
 std::array<Field *, 26> slotFields(DataSet &dataSet, const SlotFields &names);
 

@@ -82,9 +82,7 @@ void TFrmDbm::RemoveSetChild(qint32 childCode)
 
 void TFrmDbm::ReadSetLink(SetLinkRecord &record)
 {
-    auto f = [&](const char *name) -> Field & {
-        return TblSet.FieldByName(QString::fromLatin1(name));
-    };
+    auto f = [&](const char *name) -> Field & { return TblSet.FieldByName(name); };
     record.fCD = f("fCD").AsInteger();
     record.fGyo = qint16(f("fGyo").AsInteger());
     record.fHinCD = f("fHinCD").AsInteger();
@@ -96,9 +94,7 @@ void TFrmDbm::ReadSetLink(SetLinkRecord &record)
 
 void TFrmDbm::WriteSetLink(const SetLinkRecord &record, bool withParentCode)
 {
-    auto f = [&](const char *name) -> Field & {
-        return TblSet.FieldByName(QString::fromLatin1(name));
-    };
+    auto f = [&](const char *name) -> Field & { return TblSet.FieldByName(name); };
     if (withParentCode)
         f("fCD").SetAsInteger(record.fCD);
     f("fGyo").SetAsInteger(record.fGyo);

@@ -12,9 +12,7 @@ bool TFrmDbm::readCover(const QString &key, CoverRules &rules)
 {
     if (!TblKen.FindKey({key}))
         return false;
-    auto f = [&](const char *name) -> Field & {
-        return TblKen.FieldByName(QString::fromLatin1(name));
-    };
+    auto f = [&](const char *name) -> Field & { return TblKen.FieldByName(name); };
     rules.kinHa = smallInt(f("fKinHa"));
     rules.taniPer = smallInt(f("fTaniPer"));
     rules.zRitsu = smallInt(f("fZRitsu"));
@@ -22,8 +20,9 @@ bool TFrmDbm::readCover(const QString &key, CoverRules &rules)
     rules.hasu = smallInt(f("fHasu"));
     rules.tRitsu = smallInt(f("fTRitsu"));
     rules.nyuKu = smallInt(f("fNyuKu"));
+    const char *const labourPrices[] = {"fRoumu1", "fRoumu2", "fRoumu3", "fRoumu4", "fRoumu5"};
     for (int i = 0; i < 5; ++i)
-        rules.roumu[i] = f(qPrintable(QStringLiteral("fRoumu%1").arg(i + 1))).AsString();
+        rules.roumu[i] = f(labourPrices[i]).AsString();
     return true;
 }
 
