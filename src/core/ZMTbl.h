@@ -1,27 +1,24 @@
 #pragma once
 
+#include "core/Fixed.h"
 #include "platform/db/BatchMove.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Session.h"
 #include "platform/db/Table.h"
 
+#include <QByteArrayView>
+#include <QList>
 #include <QObject>
 #include <QString>
 
-#include "core/Fixed.h"
-
-#include <QByteArrayView>
-#include <QList>
-
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <span>
 #include <vector>
-
-#include <map>
 
 namespace engine {
 struct LineFields;
@@ -317,8 +314,6 @@ private:
     std::map<const DataSet *, std::shared_ptr<const engine::LineFields>> lineFields_;
     std::map<std::pair<const DataSet *, const void *>, std::array<Field *, 26>> slotFields_;
     int engineDepth_ = 0; // nesting of engine operations (the outermost holds the transaction)
-
-private:
     void setUpComponents();
 };
 

@@ -170,9 +170,6 @@ LineFields::LineFields(DataSet &lines)
     TeiKin = f("fTeiKin");
     BuKin = f("fBuKin");
     BuGen = f("fBuGen");
-    Ritsu1 = f("fRitsu1");
-    Ritsu2 = f("fRitsu2");
-    Hokyu = f("fHokyu");
     MKake[0] = nullptr;
     for (int n = 1; n <= 5; ++n)
         MKake[n] = f(FactorFields[n]);
@@ -199,8 +196,6 @@ LineValues readLine(const LineFields &f)
         v.amount[i] = realNum(*f.Amount[i]);
     v.souKin = realNum(*f.SouKin);
     v.teiKin = realNum(*f.TeiKin);
-    v.buKinNull = f.BuKin->IsNull();
-    v.buGenNull = f.BuGen->IsNull();
     v.buKin = realNum(*f.BuKin);
     v.buGen = realNum(*f.BuGen);
     v.masTan = realNum(*f.MasTan);

@@ -90,7 +90,7 @@ struct LineFields {
     explicit LineFields(DataSet &lines);
     Field *MisNo, *KouNo, *GyoNo, *HinCD, *GyoKu, *Hinsyu, *SHin, *Mei, *MSu, *GSu, *Tani, *Kake,
         *MTan, *MasTan, *MGen, *MasGen, *TanStr, *RouTan, *RouGen, *SouTan, *SouKin, *TeiTan,
-        *TeiKin, *BuKin, *BuGen, *Ritsu1, *Ritsu2, *Hokyu;
+        *TeiKin, *BuKin, *BuGen;
     std::array<Field *, 6> MKake; // [1] … [5]; [0] unused
     std::array<Field *, AmountFieldCount> Amount;
 };
@@ -108,7 +108,6 @@ struct LineValues {
     std::array<Fixed, AmountFieldCount> amount {}; // [0] is read from kin by amountAt
     Fixed souKin, teiKin, buKin, buGen, masTan, masGen, rouTan, rouGen, kake;
     std::array<Fixed, 6> mKake {};
-    bool buKinNull = true, buGenNull = true;
 
     Fixed amountAt(int slot) const { return slot == 0 ? textNum(kin) : amount[slot]; }
     // The lines the totals and labour-factor totals take in: kinds below the subtotal's
