@@ -85,7 +85,6 @@ TFrmDbm::~TFrmDbm()
 
 void TFrmDbm::DataModuleCreate()
 {
-    Tag = 0;
     Tag = TFrmSpr::CheckStartup();
     if (Tag != 0 && Tag != 5)
         return;
@@ -164,7 +163,6 @@ void TFrmDbm::DataModuleCreate()
         itemFolder = TblHik.FieldByName(QStringLiteral("fPath")).AsString();
     TblHik.Close();
     TblDrv.Close();
-    Tag = 0;
 
     if (!itemFolder.isEmpty() && QFileInfo(itemFolder).isDir()) {
         Session2.SetNetFileDir(itemFolder);
