@@ -174,6 +174,17 @@ void BM_RecalcEstimateRewritingEveryLevel(benchmark::State &state)
 }
 BENCHMARK(BM_RecalcEstimateRewritingEveryLevel)->Unit(benchmark::kMillisecond);
 
+// A window posts a new amount on row 5 of the level.
+void changeLine(TFrmDbm &dbm, int level, int amount)
+{
+    dbm.TblMei.Open();
+    dbm.TblMei.FindKey({Key, level, 5});
+    dbm.TblMei.Edit();
+    dbm.TblMei.FieldByName(QStringLiteral("fKin")).SetAsString(QString::number(amount));
+    dbm.TblMei.Post();
+    dbm.TblMei.Close();
+}
+
 // A line of a level five levels deep changes; the level is summed and carried up.
 void BM_SumLevelFiveLevelsDeep(benchmark::State &state)
 {
@@ -182,12 +193,7 @@ void BM_SumLevelFiveLevelsDeep(benchmark::State &state)
     int amount = 5000;
     for (auto _ : state) {
         state.PauseTiming();
-        dbm.TblMei.Open();
-        dbm.TblMei.FindKey({Key, level, 5});
-        dbm.TblMei.Edit();
-        dbm.TblMei.FieldByName(QStringLiteral("fKin")).SetAsString(QString::number(++amount));
-        dbm.TblMei.Post();
-        dbm.TblMei.Close();
+        changeLine(dbm, level, ++amount);
         state.ResumeTiming();
         dbm.SumLevel(Key, level);
     }
@@ -202,12 +208,7 @@ void BM_LineChangeFiveLevelsDeep(benchmark::State &state)
     int amount = 5000;
     for (auto _ : state) {
         state.PauseTiming();
-        dbm.TblMei.Open();
-        dbm.TblMei.FindKey({Key, level, 5});
-        dbm.TblMei.Edit();
-        dbm.TblMei.FieldByName(QStringLiteral("fKin")).SetAsString(QString::number(++amount));
-        dbm.TblMei.Post();
-        dbm.TblMei.Close();
+        changeLine(dbm, level, ++amount);
         state.ResumeTiming();
         dbm.RecalcLevelLines(Key, level, 0, 0);
         dbm.RecalcSumLines(Key, level);

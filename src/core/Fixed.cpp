@@ -110,9 +110,6 @@ Fixed parseDecimal(QStringView text)
         if (lead > '5' || (lead == '5' && (restNonZero || (raw & 1) != 0)))
             ++raw;
     }
-    const UInt128 limit = negative ? UInt128(MaxRaw) + 1 : UInt128(MaxRaw);
-    if (raw > limit)
-        throw NumberError::overflow();
     return checked(negative ? -Int128(raw) : Int128(raw));
 }
 

@@ -114,6 +114,12 @@ void TFrmSpr::Shape1MouseDown()
         accept();
 }
 
+QString TFrmSpr::NoAliasMessage()
+{
+    return QStringLiteral("ザムリオのエリアスが見つかりません。\r\nアップデートを行う場合はザムリオ"
+                          "を管理者としで実行してください。");
+}
+
 int TFrmSpr::CheckStartup()
 {
     if (print::printerNames().isEmpty()) {
@@ -127,8 +133,7 @@ int TFrmSpr::CheckStartup()
                                  .readString(QStringLiteral("Path"), QStringLiteral("AliasIni"));
     if (!aliasIni.isEmpty())
         return 0;
-    const QString noAlias = QStringLiteral("ザムリオのエリアスが見つかりません。\r\nアップデートを"
-                                           "行う場合はザムリオを管理者としで実行してください。");
+    const QString noAlias = NoAliasMessage();
     const Session &defaultSession = Session::Default();
     if (!defaultSession.IsAlias(ZMROINI7.toString())) {
         ui::messageDlg(noAlias, ui::BoxKind::Error);

@@ -19,6 +19,8 @@ public:
     // 5 first run (no AliasIni in the INI file) with both aliases known. Shows its own
     // message for 2, 3 and 4.
     static int CheckStartup();
+    // The box of a first run that finds no alias of the installation.
+    static QString NoAliasMessage();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

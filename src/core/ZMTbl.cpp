@@ -85,7 +85,6 @@ TFrmDbm::~TFrmDbm()
 
 void TFrmDbm::DataModuleCreate()
 {
-    Tag = 0;
     Tag = TFrmSpr::CheckStartup();
     if (Tag != 0 && Tag != 5)
         return;
@@ -118,9 +117,7 @@ void TFrmDbm::DataModuleCreate()
         const QString workFolder = Session::Default().AliasPath(ZMROINI7.toString());
         const QString codeFolder = Session::Default().AliasPath(ZMROTBL7.toString());
         if (workFolder.isEmpty() || codeFolder.isEmpty()) {
-            ui::messageDlg(QStringLiteral("ザムリオのエリアスが見つかりません。\r\nアップデートを行"
-                                          "う場合はザムリオを管理者としで実行してください。"),
-                           ui::BoxKind::Error);
+            ui::messageDlg(TFrmSpr::NoAliasMessage(), ui::BoxKind::Error);
             Tag = 7;
             return;
         }
@@ -166,7 +163,6 @@ void TFrmDbm::DataModuleCreate()
         itemFolder = TblHik.FieldByName(QStringLiteral("fPath")).AsString();
     TblHik.Close();
     TblDrv.Close();
-    Tag = 0;
 
     if (!itemFolder.isEmpty() && QFileInfo(itemFolder).isDir()) {
         Session2.SetNetFileDir(itemFolder);

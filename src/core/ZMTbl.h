@@ -1,31 +1,29 @@
 #pragma once
 
+#include "core/Fixed.h"
 #include "platform/db/BatchMove.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Session.h"
 #include "platform/db/Table.h"
 
+#include <QByteArrayView>
+#include <QList>
 #include <QObject>
 #include <QString>
 
-#include "core/Fixed.h"
-
-#include <QByteArrayView>
-#include <QList>
-
 #include <array>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <span>
 #include <vector>
 
-#include <map>
-
 namespace engine {
 struct LineFields;
 struct LineValues;
-}
+} // namespace engine
 
 // The data module: the four database sessions, the three aliases pointed at their folders,
 // every table component that more than one window shares, and the estimate engine that
@@ -45,17 +43,17 @@ public:
                                                    // and the temporary ZMROHIN4A
 
     // ---- Work folder (ZMROINI7, Session0) -------------------------------------------
-    Table TblKen;  // Z9KENMEI.DB  estimate covers
-    Table TblMei;  // Z9MEISAI.DB  estimate lines
+    Table TblKen; // Z9KENMEI.DB  estimate covers
+    Table TblMei; // Z9MEISAI.DB  estimate lines
     Table TblMei4; // Z9MEISAI.DB  by MeiIX4 (fMisNo;fKouNo;fGyoKu)
-    Table TblKbn;  // Z9KBN.DB     estimate levels
-    Table TblMem;  // Z9memo.db    memo pages
-    Table TblGrd;  // Z7Grid.DB    line-grid columns
+    Table TblKbn; // Z9KBN.DB     estimate levels
+    Table TblMem; // Z9memo.db    memo pages
+    Table TblGrd; // Z7Grid.DB    line-grid columns
     Table TblWKen; // Z9WKEN.DB    clipboard cover
     Table TblWMei; // Z9WMEI.DB    clipboard lines
     Table TblWKbn; // Z9WKBN.DB    clipboard levels
-    Table TblDrv;  // Z9drv.DB     the settings record
-    Table TblHik;  // Z9hink.DB    item masters
+    Table TblDrv; // Z9drv.DB     the settings record
+    Table TblHik; // Z9hink.DB    item masters
 
     // ---- Code masters (ZMROTBL7, Session1) ------------------------------------------
     Table TblTis; // Z8TIS.DB     customers
@@ -74,10 +72,10 @@ public:
     Table TblSya; // Z8SYA.db     own company
 
     // ---- Item master in use (ZMROHIN7, Session2) ------------------------------------
-    Table TblHme;  // Z9HIMST.DB   item classes
-    Table TblHin;  // Z9HINMEI.DB  items
+    Table TblHme; // Z9HIMST.DB   item classes
+    Table TblHin; // Z9HINMEI.DB  items
     Table TblHin2; // Z9HINMEI.DB  by ix2 (fHinban)
-    Table TblSet;  // Z9HINSET.db  set-item children
+    Table TblSet; // Z9HINSET.db  set-item children
 
     // ---- Data sources and batch move ------------------------------------------------
     DataSource DsrKen;
@@ -289,8 +287,8 @@ private:
     void storeLevelTotals(const QString &key, int level, const TotalVector &sums,
                           engine::LineValues *row, const CoverRules &cover,
                           const EngineSettings &settings);
-    void deleteLevelTree(const QString &key, int level, std::set<int> &visited);
-    void copyLevelTree(const QString &key, int level, std::set<int> &visited);
+    void walkLevelTree(const QString &key, int level, std::set<int> &visited,
+                       const std::function<void(Table &)> &visit);
     void pasteLevelLines(const QString &key, int target, int firstRow, const QString &clipKey,
                          int clipLevel, std::set<int> &visited);
     int freeLevelNumber(const QString &key, int wanted);
@@ -316,8 +314,6 @@ private:
     std::map<const DataSet *, std::shared_ptr<const engine::LineFields>> lineFields_;
     std::map<std::pair<const DataSet *, const void *>, std::array<Field *, 26>> slotFields_;
     int engineDepth_ = 0; // nesting of engine operations (the outermost holds the transaction)
-
-private:
     void setUpComponents();
 };
 

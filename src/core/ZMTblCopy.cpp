@@ -30,6 +30,25 @@ void moveOne(BatchMove &move, DataSet &source, Table &destination)
 
 } // namespace
 
+// ---- A branch of the level tree -----------------------------------------------------------
+
+// A level's lines with the levels below them (each level before the line that stands for
+// it), then the level's record: visit gets TblMei or TblKbn standing on each.
+void TFrmDbm::walkLevelTree(const QString &key, int level, std::set<int> &visited,
+                            const std::function<void(Table &)> &visit)
+{
+    if (!visited.insert(level).second)
+        return;
+    for (const LineValues &line : readLines(key, level)) {
+        if (isLevelRowCode(line.code))
+            walkLevelTree(key, line.code, visited, visit);
+        if (findLine(TblMei, key, level, line.row))
+            visit(TblMei);
+    }
+    if (TblKbn.FindKey({key, level}))
+        visit(TblKbn);
+}
+
 // ---- Deleting ------------------------------------------------------------------------------
 
 void TFrmDbm::DeleteLine(const QString &key, int level, int row)
@@ -44,25 +63,10 @@ void TFrmDbm::DeleteLine(const QString &key, int level, int row)
     TblMei.Delete();
     if (isLevelRowCode(code)) {
         std::set<int> visited {level};
-        deleteLevelTree(key, code, visited);
+        walkLevelTree(key, code, visited, [](Table &rows) { rows.Delete(); });
     }
     RenumberAfterDelete(key, level, row);
     op.commit();
-}
-
-// A level's lines, the levels below them, and the level's own row.
-void TFrmDbm::deleteLevelTree(const QString &key, int level, std::set<int> &visited)
-{
-    if (!visited.insert(level).second)
-        return;
-    for (const LineValues &line : readLines(key, level)) {
-        if (isLevelRowCode(line.code))
-            deleteLevelTree(key, line.code, visited);
-        if (findLine(TblMei, key, level, line.row))
-            TblMei.Delete();
-    }
-    if (TblKbn.FindKey({key, level}))
-        TblKbn.Delete();
 }
 
 // ---- Copying -------------------------------------------------------------------------------
@@ -79,25 +83,11 @@ void TFrmDbm::CopyLinesToWork(const QString &key, int level, int row)
     const int code = lineCode(TblMei.FieldByName(QStringLiteral("fHinCD")).AsString());
     if (isLevelRowCode(code)) {
         std::set<int> visited {level};
-        copyLevelTree(key, code, visited);
+        walkLevelTree(key, code, visited, [this](Table &rows) {
+            moveOne(BMove1, rows, &rows == &TblMei ? TblWMei : TblWKbn);
+        });
     }
     op.commit();
-}
-
-// A level's lines with the levels below them (each level before the line that stands for
-// it), then the level's own row.
-void TFrmDbm::copyLevelTree(const QString &key, int level, std::set<int> &visited)
-{
-    if (!visited.insert(level).second)
-        return;
-    for (const LineValues &line : readLines(key, level)) {
-        if (isLevelRowCode(line.code))
-            copyLevelTree(key, line.code, visited);
-        if (findLine(TblMei, key, level, line.row))
-            moveOne(BMove1, TblMei, TblWMei);
-    }
-    if (TblKbn.FindKey({key, level}))
-        moveOne(BMove1, TblKbn, TblWKbn);
 }
 
 // ---- Pasting -------------------------------------------------------------------------------

@@ -136,7 +136,7 @@ std::array<Field *, 26> slotFields(DataSet &dataSet, const SlotFields &names)
 {
     std::array<Field *, 26> out {};
     for (int i = 0; i < 26; ++i)
-        out[i] = &dataSet.FieldByName(QString::fromLatin1(names[i]));
+        out[i] = &dataSet.FieldByName(names[i]);
     return out;
 }
 
@@ -144,7 +144,7 @@ std::array<Field *, 26> slotFields(DataSet &dataSet, const SlotFields &names)
 
 LineFields::LineFields(DataSet &lines)
 {
-    auto f = [&](const char *name) { return &lines.FieldByName(QString::fromLatin1(name)); };
+    auto f = [&](const char *name) { return &lines.FieldByName(name); };
     MisNo = f("fMisNo");
     KouNo = f("fKouNo");
     GyoNo = f("fGyoNo");
@@ -170,12 +170,9 @@ LineFields::LineFields(DataSet &lines)
     TeiKin = f("fTeiKin");
     BuKin = f("fBuKin");
     BuGen = f("fBuGen");
-    Ritsu1 = f("fRitsu1");
-    Ritsu2 = f("fRitsu2");
-    Hokyu = f("fHokyu");
     MKake[0] = nullptr;
     for (int n = 1; n <= 5; ++n)
-        MKake[n] = f(qPrintable(QStringLiteral("fMKake%1").arg(n)));
+        MKake[n] = f(FactorFields[n]);
     for (int i = 0; i < AmountFieldCount; ++i)
         Amount[i] = f(LineAmountFields[i]);
 }
@@ -199,8 +196,6 @@ LineValues readLine(const LineFields &f)
         v.amount[i] = realNum(*f.Amount[i]);
     v.souKin = realNum(*f.SouKin);
     v.teiKin = realNum(*f.TeiKin);
-    v.buKinNull = f.BuKin->IsNull();
-    v.buGenNull = f.BuGen->IsNull();
     v.buKin = realNum(*f.BuKin);
     v.buGen = realNum(*f.BuGen);
     v.masTan = realNum(*f.MasTan);
@@ -216,6 +211,16 @@ LineValues readLine(const LineFields &f)
 bool findLine(Table &lines, const QString &key, int level, int row)
 {
     return lines.FindKey({key, level, row});
+}
+
+std::unique_ptr<Table> tableLike(const Table &other, const QString &index)
+{
+    auto table = std::make_unique<Table>();
+    table->SetSessionName(other.SessionName());
+    table->SetDatabaseName(other.DatabaseName());
+    table->SetTableName(other.TableName());
+    table->SetIndexName(index);
+    return table;
 }
 
 // ---- Scopes --------------------------------------------------------------------------------
@@ -302,12 +307,8 @@ const std::array<Field *, 26> &TFrmDbm::slotsOf(DataSet &dataSet,
 
 std::vector<engine::LineValues> TFrmDbm::readLines(const QString &key, std::optional<int> level)
 {
-    if (!lineReader_) {
-        lineReader_ = std::make_unique<Table>();
-        lineReader_->SetSessionName(TblMei.SessionName());
-        lineReader_->SetDatabaseName(TblMei.DatabaseName());
-        lineReader_->SetTableName(TblMei.TableName());
-    }
+    if (!lineReader_)
+        lineReader_ = engine::tableLike(TblMei);
     Table &reader = *lineReader_;
     reader.Close();
     reader.Open();

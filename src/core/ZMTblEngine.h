@@ -76,6 +76,10 @@ extern const SlotFields LevelTotalFields;
 extern const SlotFields CoverTotalFields;
 extern const SlotFields LevelRowFields;
 
+// A line's productivity factors fMKake1 … fMKake5 by factor number ([0] unused).
+inline constexpr std::array<const char *, 6> FactorFields
+    = {nullptr, "fMKake1", "fMKake2", "fMKake3", "fMKake4", "fMKake5"};
+
 // Field pointers of a data set by slot, looked up once per operation.
 std::array<Field *, 26> slotFields(DataSet &dataSet, const SlotFields &names);
 
@@ -86,7 +90,7 @@ struct LineFields {
     explicit LineFields(DataSet &lines);
     Field *MisNo, *KouNo, *GyoNo, *HinCD, *GyoKu, *Hinsyu, *SHin, *Mei, *MSu, *GSu, *Tani, *Kake,
         *MTan, *MasTan, *MGen, *MasGen, *TanStr, *RouTan, *RouGen, *SouTan, *SouKin, *TeiTan,
-        *TeiKin, *BuKin, *BuGen, *Ritsu1, *Ritsu2, *Hokyu;
+        *TeiKin, *BuKin, *BuGen;
     std::array<Field *, 6> MKake; // [1] … [5]; [0] unused
     std::array<Field *, AmountFieldCount> Amount;
 };
@@ -104,10 +108,14 @@ struct LineValues {
     std::array<Fixed, AmountFieldCount> amount {}; // [0] is read from kin by amountAt
     Fixed souKin, teiKin, buKin, buGen, masTan, masGen, rouTan, rouGen, kake;
     std::array<Fixed, 6> mKake {};
-    bool buKinNull = true, buGenNull = true;
 
     Fixed amountAt(int slot) const { return slot == 0 ? textNum(kin) : amount[slot]; }
-    bool counted() const { return kind < 5 || kind == int(LineKind::PriceText); }
+    // The lines the totals and labour-factor totals take in: kinds below the subtotal's
+    // and price-text lines.
+    bool counted() const
+    {
+        return kind < int(LineKind::Subtotal) || kind == int(LineKind::PriceText);
+    }
 };
 
 LineValues readLine(const LineFields &f); // the current line of the fields' data set
@@ -116,6 +124,10 @@ LineValues readLine(const LineFields &f); // the current line of the fields' dat
 // keeps without a range so that it finds any line by its key; a short range over the lines
 // being appended or renumbered is lifted again.
 bool findLine(Table &lines, const QString &key, int level, int row);
+
+// A table component of the engine's own on the file of another, on the index given (none: the
+// primary one), so that the other's cursor, range and index stay as the windows left them.
+std::unique_ptr<Table> tableLike(const Table &other, const QString &index = QString());
 
 // ---- Scopes --------------------------------------------------------------------------------
 

@@ -71,12 +71,12 @@ QString withChosenFactor(QString formula, int factor)
 
 double realOf(DataSet &line, const char *name)
 {
-    return realNum(line.FieldByName(QString::fromLatin1(name))).toDouble();
+    return realNum(line.FieldByName(name)).toDouble();
 }
 
 double textOf(DataSet &line, const char *name)
 {
-    return textNum(line.FieldByName(QString::fromLatin1(name)).AsString()).toDouble();
+    return textNum(line.FieldByName(name).AsString()).toDouble();
 }
 
 // A labour price of the cover; an empty one is refused like any text that is no number.
@@ -153,8 +153,7 @@ double TFrmDbm::EvalFukTerm(QStringView text, DataSet &line, const CoverRules &c
         case 'S': {
             const int n = factorNumberOf(c);
             factorNumber = n;
-            return chosen(realOf(line, qPrintable(QStringLiteral("fMKake%1").arg(n))),
-                          realOf(line, "fKake"));
+            return chosen(realOf(line, FactorFields[n]), realOf(line, "fKake"));
         }
         case 'E':
         case 'F':
@@ -196,9 +195,7 @@ struct TFrmDbm::KisRange {
 
     explicit KisRange(DataSet &kis)
     {
-        auto f = [&](const char *name) -> Field & {
-            return kis.FieldByName(QString::fromLatin1(name));
-        };
+        auto f = [&](const char *name) -> Field & { return kis.FieldByName(name); };
         syuTai = smallInt(f("fSyuTai"));
         kindFirst = smallInt(f("fHSyuS"));
         kindLast = smallInt(f("fHSyuE"));
@@ -257,7 +254,7 @@ void TFrmDbm::evalKisFormula(const QString &key, int level, DataSet &line, int r
     if (!withT.isEmpty()) {
         std::vector<int> set;
         for (int n = 1; n <= 5; ++n) {
-            if (realOf(line, qPrintable(QStringLiteral("fMKake%1").arg(n))) != 0)
+            if (realOf(line, FactorFields[n]) != 0)
                 set.push_back(n);
         }
         if (set.size() == 1) {
@@ -270,8 +267,7 @@ void TFrmDbm::evalKisFormula(const QString &key, int level, DataSet &line, int r
             choice.source = &line == &TblMei4 ? 4 : 0;
             choice.name = line.FieldByName(QStringLiteral("fMei")).AsString();
             for (int n = 1; n <= 5; ++n)
-                choice.factors[n - 1]
-                    = line.FieldByName(QStringLiteral("fMKake%1").arg(n)).AsString();
+                choice.factors[n - 1] = line.FieldByName(FactorFields[n]).AsString();
             choice.message1
                 = QStringLiteral("設定された式に選択歩掛があります。歩掛を選択してください。");
             choice.message2 = QStringLiteral("式：") + withT;
@@ -293,8 +289,8 @@ void TFrmDbm::evalKisFormula(const QString &key, int level, DataSet &line, int r
         const double value = EvalGroups(text, u'Z', [&](QStringView t, std::span<const double> g) {
             return EvalKisTerm(t, line, cover, totals, g);
         });
-        return roundFormulaResult(
-            value, TblKis.FieldByName(QString::fromLatin1(digitField)).AsString(), cover, settings);
+        return roundFormulaResult(value, TblKis.FieldByName(digitField).AsString(), cover,
+                                  settings);
     };
     const Fixed price = evaluate(priceFormula, "fMaru1");
     const Fixed cost = evaluate(costFormula, "fMaru2");
@@ -320,7 +316,7 @@ double TFrmDbm::EvalKisTerm(QStringView text, DataSet &line, const CoverRules &c
         case 'Q':
         case 'R':
         case 'S':
-            return realOf(line, qPrintable(QStringLiteral("fMKake%1").arg(factorNumberOf(c))));
+            return realOf(line, FactorFields[factorNumberOf(c)]);
         case 'E':
         case 'F':
         case 'G':

@@ -74,7 +74,7 @@ void TFrmDbm::SplitCostColumns(DataSet &line)
         return;
     std::array<Field *, AmountFieldCount> columns {};
     for (int i = 0; i < AmountFieldCount; ++i)
-        columns[i] = &line.FieldByName(QString::fromLatin1(LineAmountFields[i]));
+        columns[i] = &line.FieldByName(LineAmountFields[i]);
     for (int i = 2; i < AmountFieldCount; ++i)
         put(*columns[i], Fixed());
     const int kind = smallInt(line.FieldByName(QStringLiteral("fHinsyu")));

@@ -5,16 +5,6 @@
 
 using namespace engine;
 
-namespace {
-
-// Lines that take part in labour-factor totals: kinds below 5, and price-text lines.
-bool inFactorTotals(const LineValues &line)
-{
-    return line.counted();
-}
-
-} // namespace
-
 void TFrmDbm::RecalcAfterLoad(int level)
 {
     if (!TblKen.Active() || TblKen.IsEmpty())
@@ -57,7 +47,7 @@ void TFrmDbm::recalcAfterLoad(const QString &key, int level, std::set<int> &visi
     Fixed estimateSum;
     Fixed costSum;
     for (const LineValues &line : lines) {
-        if (!inFactorTotals(line))
+        if (!line.counted())
             continue;
         if (isLevelRowCode(line.code)) {
             estimateSum += line.mKake[4];
@@ -160,7 +150,7 @@ void TFrmDbm::UpgradeSubtotalBuKin(const QString &key)
             auto it = std::find_if(lines.begin(), lines.end(),
                                    [&](const LineValues &l) { return l.row == first; });
             for (; it != lines.end() && it->row <= last; ++it) {
-                if (!inFactorTotals(*it))
+                if (!it->counted())
                     continue;
                 estimate += it->buKin;
                 cost += it->buGen;

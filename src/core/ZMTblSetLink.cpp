@@ -9,12 +9,8 @@ using namespace engine;
 
 Table &TFrmDbm::hinForFlags()
 {
-    if (!hinForFlags_) {
-        hinForFlags_ = std::make_unique<Table>();
-        hinForFlags_->SetSessionName(TblHin.SessionName());
-        hinForFlags_->SetDatabaseName(TblHin.DatabaseName());
-        hinForFlags_->SetTableName(TblHin.TableName());
-    }
+    if (!hinForFlags_)
+        hinForFlags_ = tableLike(TblHin);
     return *hinForFlags_;
 }
 
@@ -86,9 +82,7 @@ void TFrmDbm::RemoveSetChild(qint32 childCode)
 
 void TFrmDbm::ReadSetLink(SetLinkRecord &record)
 {
-    auto f = [&](const char *name) -> Field & {
-        return TblSet.FieldByName(QString::fromLatin1(name));
-    };
+    auto f = [&](const char *name) -> Field & { return TblSet.FieldByName(name); };
     record.fCD = f("fCD").AsInteger();
     record.fGyo = qint16(f("fGyo").AsInteger());
     record.fHinCD = f("fHinCD").AsInteger();
@@ -100,9 +94,7 @@ void TFrmDbm::ReadSetLink(SetLinkRecord &record)
 
 void TFrmDbm::WriteSetLink(const SetLinkRecord &record, bool withParentCode)
 {
-    auto f = [&](const char *name) -> Field & {
-        return TblSet.FieldByName(QString::fromLatin1(name));
-    };
+    auto f = [&](const char *name) -> Field & { return TblSet.FieldByName(name); };
     if (withParentCode)
         f("fCD").SetAsInteger(record.fCD);
     f("fGyo").SetAsInteger(record.fGyo);

@@ -67,7 +67,7 @@ std::array<Field *, SubtotalColumns> subtotalFields(DataSet &target)
 {
     std::array<Field *, SubtotalColumns> out {};
     for (int i = 0; i < AmountFieldCount; ++i)
-        out[i] = &target.FieldByName(QString::fromLatin1(LineAmountFields[i]));
+        out[i] = &target.FieldByName(LineAmountFields[i]);
     out[AmountFieldCount] = &target.FieldByName(QStringLiteral("fSouKin"));
     out[AmountFieldCount + 1] = &target.FieldByName(QStringLiteral("fTeiKin"));
     out[AmountFieldCount + 2] = &target.FieldByName(QStringLiteral("fBuKin"));

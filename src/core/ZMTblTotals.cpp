@@ -12,9 +12,7 @@ bool TFrmDbm::readCover(const QString &key, CoverRules &rules)
 {
     if (!TblKen.FindKey({key}))
         return false;
-    auto f = [&](const char *name) -> Field & {
-        return TblKen.FieldByName(QString::fromLatin1(name));
-    };
+    auto f = [&](const char *name) -> Field & { return TblKen.FieldByName(name); };
     rules.kinHa = smallInt(f("fKinHa"));
     rules.taniPer = smallInt(f("fTaniPer"));
     rules.zRitsu = smallInt(f("fZRitsu"));
@@ -22,8 +20,9 @@ bool TFrmDbm::readCover(const QString &key, CoverRules &rules)
     rules.hasu = smallInt(f("fHasu"));
     rules.tRitsu = smallInt(f("fTRitsu"));
     rules.nyuKu = smallInt(f("fNyuKu"));
+    const char *const labourPrices[] = {"fRoumu1", "fRoumu2", "fRoumu3", "fRoumu4", "fRoumu5"};
     for (int i = 0; i < 5; ++i)
-        rules.roumu[i] = f(qPrintable(QStringLiteral("fRoumu%1").arg(i + 1))).AsString();
+        rules.roumu[i] = f(labourPrices[i]).AsString();
     return true;
 }
 
@@ -49,13 +48,8 @@ TFrmDbm::EngineSettings TFrmDbm::readSettings()
 
 Table &TFrmDbm::levelRows()
 {
-    if (!levelRows_) {
-        levelRows_ = std::make_unique<Table>();
-        levelRows_->SetSessionName(TblMei.SessionName());
-        levelRows_->SetDatabaseName(TblMei.DatabaseName());
-        levelRows_->SetTableName(TblMei.TableName());
-        levelRows_->SetIndexName(QStringLiteral("MeiIX2"));
-    }
+    if (!levelRows_)
+        levelRows_ = tableLike(TblMei, QStringLiteral("MeiIX2"));
     return *levelRows_;
 }
 
@@ -96,6 +90,16 @@ TFrmDbm::TotalVector scaledForLevelRow(const TFrmDbm::TotalVector &sums, Fixed m
     scaled[TFrmDbm::Kake2] = gSu * sums[TFrmDbm::Kake2];
     scaled[TFrmDbm::KakeF2] = gSu * sums[TFrmDbm::KakeF2];
     return scaled;
+}
+
+// The slots a full recomputation derives from the lines (all up to the composite factor
+// totals but tax-included and payments), each written only where it differs.
+void putRecomputed(const std::array<Field *, 26> &fields, const TFrmDbm::TotalVector &values)
+{
+    for (int i = 0; i <= TFrmDbm::KakeF2; ++i) {
+        if (i != TFrmDbm::SouKin && i != TFrmDbm::Nyukin)
+            putIfDifferent(*fields[i], values[i]);
+    }
 }
 
 } // namespace
@@ -155,13 +159,10 @@ void TFrmDbm::SumLevel(const QString &key, int level)
     if (!readCover(key, cover))
         return;
     TblKbn.SetRange({key}, {key});
-    if (sumLevel(key, level, cover)) {
-        op.commit();
-        if (Host)
-            Host->CoverChanged(key);
-    } else {
-        op.commit();
-    }
+    const bool coverChanged = sumLevel(key, level, cover);
+    op.commit();
+    if (coverChanged && Host)
+        Host->CoverChanged(key);
 }
 
 bool TFrmDbm::sumLevel(const QString &key, int level, const CoverRules &cover)
@@ -393,12 +394,8 @@ void TFrmDbm::RecalcEstimate(int level)
     recalcLevel(key, level, cover, settings, snapshot, visited, sums);
     if (level == 0) {
         TblKen.FindKey({key});
-        const auto &fields = slotsOf(TblKen, CoverTotalFields);
         TblKen.Edit();
-        for (int i = 0; i <= KakeF2; ++i) {
-            if (i != SouKin && i != Nyukin)
-                putIfDifferent(*fields[i], sums[i]);
-        }
+        putRecomputed(slotsOf(TblKen, CoverTotalFields), sums);
         postIfModified(TblKen);
     } else {
         LineValues *row = nullptr;
@@ -474,18 +471,13 @@ void TFrmDbm::storeLevelTotals(const QString &key, int level, const TotalVector 
 {
     if (!TblKbn.FindKey({key, level}))
         return;
-    const auto &totals = slotsOf(TblKbn, LevelTotalFields);
     TblKbn.Edit();
-    for (int i = 0; i <= KakeF2; ++i) {
-        if (i != SouKin && i != Nyukin)
-            putIfDifferent(*totals[i], sums[i]);
-    }
+    putRecomputed(slotsOf(TblKbn, LevelTotalFields), sums);
     postIfModified(TblKbn);
     if (!row)
         return;
 
     const LineFields &f = fieldsOf(TblMei);
-    const auto &rowFields = slotsOf(TblMei, LevelRowFields);
     const Fixed mSu = textNum(row->mSu);
     const Fixed gSu = textNum(row->gSu);
     const TotalVector scaled
@@ -495,10 +487,7 @@ void TFrmDbm::storeLevelTotals(const QString &key, int level, const TotalVector 
     TblMei.Edit();
     putIfDifferent(*f.MTan, sums[0]);
     putIfDifferent(*f.MGen, sums[1]);
-    for (int i = 0; i <= KakeF2; ++i) {
-        if (i != SouKin && i != Nyukin)
-            putIfDifferent(*rowFields[i], scaled[i]);
-    }
+    putRecomputed(slotsOf(TblMei, LevelRowFields), scaled);
     postIfModified(TblMei);
     row->kin = f.Amount[0]->AsString();
     for (int i = 1; i < AmountFieldCount; ++i)

@@ -148,7 +148,7 @@ void TFrmDbm::spreadFlag(const QString &key, int level, const char *field, int v
     CursorKeeper keep(TblKbn);
     TableUse kbn(TblKbn, op.outermost());
     const std::map<int, LevelInfo> levels = levelsOf(TblKbn, key);
-    Field &flag = TblKbn.FieldByName(QString::fromLatin1(field));
+    Field &flag = TblKbn.FieldByName(field);
     std::vector<int> marked;
     std::set<int> visited {level};
     std::vector<int> pending {level};

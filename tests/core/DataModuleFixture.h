@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 // A user with a fresh installation under a temporary data root and nothing else: no INI
 // file yet, the installed aliases and registry values, a printer, and every box answered.
 class DataModuleFixture : public ::testing::Test {
@@ -96,6 +98,19 @@ public:
             session.ModifyAlias(alias.toString(), {{QStringLiteral("PATH"), folder}});
         else
             session.AddStandardAlias(alias.toString(), folder, QStringLiteral("PARADOX"));
+    }
+
+    // A data module whose sessions point at the installed folders, without the start-up; it
+    // is FrmDbm until TearDown.
+    std::unique_ptr<TFrmDbm> dataModuleOnInstallation() const
+    {
+        auto dbm = std::make_unique<TFrmDbm>();
+        FrmDbm = dbm.get();
+        pointSession(dbm->Session0, ZMROINI7, folders.work);
+        pointSession(dbm->Session1, ZMROTBL7, folders.masters);
+        pointSession(dbm->Session2, ZMROHIN7, folders.items);
+        pointSession(dbm->Session3, ZMROHIN7, folders.masters);
+        return dbm;
     }
 
     QString root; // the data root of the installation
