@@ -920,9 +920,12 @@ void DataSet::Delete()
         throwError(dbmsg::emptyDataSet());
     if (BeforeDelete)
         BeforeDelete(*this);
+    // The record shown goes, even when it was posted outside the rows (finding its place
+    // then moves the cursor to a neighbour, where it stays).
+    const qint64 key = curKey_;
     ensurePosition();
     const int at = pos_ >= 0 ? pos_ : posHint_;
-    deleteRow(curKey_);
+    deleteRow(key);
     orig_.clear();
     modified_ = false;
     setState(DataSetState::Browse);
