@@ -304,6 +304,13 @@ void Query::run(bool opening)
     }
     if (first)
         settleFields(false);
+    if (hasRecordFilter()) {
+        std::vector<std::vector<QVariant>> kept;
+        for (auto &row : rows_)
+            if (recordPasses(row))
+                kept.push_back(std::move(row));
+        rows_.swap(kept);
+    }
 }
 
 void Query::describe(Stmt &st, bool haveRow)
@@ -337,13 +344,6 @@ void Query::openCursor()
     conn_ = folderConnection();
     try {
         run(true);
-        if (hasRecordFilter()) {
-            std::vector<std::vector<QVariant>> kept;
-            for (auto &row : rows_)
-                if (recordPasses(row))
-                    kept.push_back(std::move(row));
-            rows_.swap(kept);
-        }
     } catch (...) {
         conn_.reset();
         rows_.clear();
@@ -419,13 +419,6 @@ void Query::rowsChanged()
         return;
     holdRow();
     run(false);
-    if (hasRecordFilter()) {
-        std::vector<std::vector<QVariant>> kept;
-        for (auto &row : rows_)
-            if (recordPasses(row))
-                kept.push_back(std::move(row));
-        rows_.swap(kept);
-    }
 }
 
 void Query::ExecSQL()
