@@ -11,11 +11,6 @@
 
 namespace {
 
-bool isNullValue(const QVariant &v)
-{
-    return !v.isValid() || v.isNull();
-}
-
 bool isNumber(const QVariant &v)
 {
     switch (v.typeId()) {
@@ -39,15 +34,6 @@ bool sameValue(const QVariant &a, const QVariant &b)
     if (isNumber(a) && isNumber(b))
         return a.toDouble() == b.toDouble();
     return a.toString() == b.toString();
-}
-
-QStringList splitFields(const QString &fields)
-{
-    QStringList names;
-    for (const QString &part : fields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
-        if (!part.trimmed().isEmpty())
-            names << part.trimmed();
-    return names;
 }
 
 // Locate's comparison of a stored value with a searched one.
@@ -197,6 +183,11 @@ void DataSet::resolvePending()
     if (!pendingFirst_)
         return;
     pendingFirst_ = false;
+    toFirstRow();
+}
+
+void DataSet::toFirstRow()
+{
     if (rowCount() == 0) {
         clearCurrent();
         return;
@@ -318,13 +309,7 @@ void DataSet::First()
     checkActive();
     checkBrowse();
     pendingFirst_ = false;
-    if (rowCount() == 0) {
-        clearCurrent();
-    } else {
-        moveTo(0);
-        bof_ = true;
-        eof_ = false;
-    }
+    toFirstRow();
     afterScroll();
 }
 
@@ -648,11 +633,6 @@ Field &DataSet::AddLookupField(const QString &name, FieldType type, int size,
     return field;
 }
 
-QVariant DataSet::toFieldValue(Field &field, const QVariant &value)
-{
-    return field.convert(value);
-}
-
 void DataSet::loadBufferFrom(const std::vector<QVariant> &data)
 {
     view_ = nullptr;
@@ -961,8 +941,7 @@ std::optional<qint64> DataSet::locateRow(const QStringList &fields, const QVaria
             throwError(dbmsg::fieldNotFound(fields[i]));
         idx.push_back(f.index_);
         text.push_back(f.IsText());
-        wanted << (f.IsText() ? QVariant(values.value(i).toString())
-                              : toFieldValue(f, values.value(i)));
+        wanted << (f.IsText() ? QVariant(values.value(i).toString()) : f.convert(values.value(i)));
     }
     const int n = rowCount();
     for (int p = 0; p < n; ++p) {
@@ -1032,10 +1011,7 @@ void DataSet::SetFilter(const QString &expression)
             filter_ = before;
             throw;
         }
-        checkBrowse();
-        rowsChanged();
-        First();
-        notify(DataEvent::DataSetChange);
+        filterChanged();
     }
 }
 
@@ -1051,11 +1027,17 @@ void DataSet::SetFiltered(bool on)
             filtered_ = !on;
             throw;
         }
-        checkBrowse();
-        rowsChanged();
-        First();
-        notify(DataEvent::DataSetChange);
+        filterChanged();
     }
+}
+
+// The rows are read again under the filter as it is now, from the first.
+void DataSet::filterChanged()
+{
+    checkBrowse();
+    rowsChanged();
+    First();
+    notify(DataEvent::DataSetChange);
 }
 
 std::unique_ptr<FilterSql> DataSet::compiledFilter() const
