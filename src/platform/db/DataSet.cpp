@@ -234,6 +234,11 @@ void DataSet::loadCurrent()
         showRow(*data);
         return;
     }
+    toRowNearHint();
+}
+
+void DataSet::toRowNearHint()
+{
     const int n = rowCount();
     if (n == 0) {
         clearCurrent();
@@ -258,12 +263,7 @@ void DataSet::ensurePosition()
         return;
     }
     // The current record is not among the rows (posted outside the range or filter).
-    const int n = rowCount();
-    if (n == 0) {
-        clearCurrent();
-        return;
-    }
-    moveTo(std::clamp(posHint_, 0, n - 1));
+    toRowNearHint();
 }
 
 void DataSet::gotoKey(qint64 key)

@@ -262,6 +262,7 @@ private:
 
     void ensurePosition();
     void toFirstRow(); // or none when there are no rows
+    void toRowNearHint(); // where the current record was last seen, or the last row
     void filterChanged();
     void showRow(const std::vector<QVariant> &data); // browsing: the row as read, no copy
     const QVariant &valueAt(size_t i) const
