@@ -131,9 +131,7 @@ Query::Query() = default;
 
 Query::~Query()
 {
-    Close();
-    if (masterLink_)
-        QObject::disconnect(masterLink_);
+    Close(); // also ends the master link
 }
 
 void Query::SetSQL(const QString &text)
