@@ -989,12 +989,8 @@ QVariant DataSet::Lookup(const QString &keyFields, const QVariantList &values,
         return {};
     if (result.kind_ == FieldKind::Data)
         return (*found)[size_t(result.index_)];
-    const std::vector<QVariant> data = *found;
-    holdRow();
-    const std::vector<QVariant> saved = buf_;
-    loadBufferFrom(data);
-    QVariant value = buf_[size_t(result.index_)];
-    buf_ = saved;
+    QVariant value;
+    withRowShown(*found, [&] { value = buf_[size_t(result.index_)]; });
     return value;
 }
 
@@ -1052,14 +1048,20 @@ std::unique_ptr<FilterSql> DataSet::compiledFilter() const
 
 bool DataSet::recordPasses(const std::vector<QVariant> &data)
 {
+    bool pass = false;
+    withRowShown(data, [&] { pass = OnFilterRecord(*this); });
+    return pass;
+}
+
+void DataSet::withRowShown(const std::vector<QVariant> &data, const std::function<void()> &work)
+{
     holdRow();
     std::vector<QVariant> saved = buf_;
     const bool savedScope = inScope_;
     inScope_ = true;
-    bool pass = false;
     try {
         loadBufferFrom(data);
-        pass = OnFilterRecord(*this);
+        work();
     } catch (...) {
         buf_ = std::move(saved);
         inScope_ = savedScope;
@@ -1067,7 +1069,6 @@ bool DataSet::recordPasses(const std::vector<QVariant> &data)
     }
     buf_ = std::move(saved);
     inScope_ = savedScope;
-    return pass;
 }
 
 // ---- record scope

@@ -263,6 +263,9 @@ private:
     void ensurePosition();
     void toFirstRow(); // or none when there are no rows
     void toRowNearHint(); // where the current record was last seen, or the last row
+    // Runs work with the fields showing a row; the current record is shown as before
+    // afterwards, also when work throws.
+    void withRowShown(const std::vector<QVariant> &data, const std::function<void()> &work);
     void filterChanged();
     void showRow(const std::vector<QVariant> &data); // browsing: the row as read, no copy
     const QVariant &valueAt(size_t i) const
