@@ -98,6 +98,15 @@ bool isTextType(FieldType type)
     return type == FieldType::String || type == FieldType::Memo;
 }
 
+QStringList splitFields(const QString &fields)
+{
+    QStringList names;
+    for (const QString &part : fields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        if (!part.trimmed().isEmpty())
+            names << part.trimmed();
+    return names;
+}
+
 QString columnSql(const FieldDef &field)
 {
     QString type;
@@ -173,18 +182,13 @@ const IndexSchema *TableSchema::index(const QString &indexName) const
     return nullptr;
 }
 
-QString TableSchema::selectList() const
-{
-    QStringList cols;
-    for (const FieldDef &f : fields)
-        cols << quoteIdent(f.name);
-    return cols.join(QLatin1Char(','));
-}
-
 void TableSchema::makeStatements()
 {
     const QString table = quoteIdent(name);
-    const QString &cols = columns = selectList();
+    QStringList quoted;
+    for (const FieldDef &f : fields)
+        quoted << quoteIdent(f.name);
+    const QString &cols = columns = quoted.join(QLatin1Char(','));
     selectByRowid = SqlText(QStringLiteral("SELECT ") + cols + QStringLiteral(" FROM ") + table
                             + QStringLiteral(" WHERE rowid=?"));
     insertRow = SqlText(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + cols
@@ -309,16 +313,16 @@ void Stmt::bind(int index, const QVariant &value)
 {
     if (value.isValid() && !value.isNull())
         bindValue(index, value);
-    else if (const int rc = sqlite3_bind_null(stmt_, index); rc != SQLITE_OK)
-        conn_->fail(rc, table_);
+    else
+        bindNull(index);
 }
 
 void Stmt::bindStored(int index, const QVariant &value)
 {
     if (value.isValid())
         bindValue(index, value);
-    else if (const int rc = sqlite3_bind_null(stmt_, index); rc != SQLITE_OK)
-        conn_->fail(rc, table_);
+    else
+        bindNull(index);
 }
 
 void Stmt::bindValue(int index, const QVariant &value)

@@ -42,7 +42,6 @@ struct TableSchema {
     int fieldIndex(const QString &fieldName) const { return byName.value(fieldName.toUpper(), -1); }
     const IndexSchema *primary() const;
     const IndexSchema *index(const QString &indexName) const; // "" = primary
-    QString selectList() const; // every column, quoted, in order
 
     // Statements of the table, made once.
     QString columns; // every column, quoted, in order
@@ -61,6 +60,12 @@ QString quoteIdent(const QString &name);
 // nothing certain, when the text has a surrogate (Qt's encoder then has the last word).
 qsizetype utf8OfBasicPlane(QStringView text, char *out);
 bool isTextType(FieldType type);
+// Field names of a list "a;b", trimmed, empty ones left out.
+QStringList splitFields(const QString &fields);
+inline bool isNullValue(const QVariant &v)
+{
+    return !v.isValid() || v.isNull();
+}
 // A column as stored: its SQL definition, and a field read back from a declared type.
 QString columnSql(const FieldDef &field);
 FieldDef fieldFromDecl(const QString &name, const QString &declType, bool notNull);

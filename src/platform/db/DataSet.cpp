@@ -11,11 +11,6 @@
 
 namespace {
 
-bool isNullValue(const QVariant &v)
-{
-    return !v.isValid() || v.isNull();
-}
-
 bool isNumber(const QVariant &v)
 {
     switch (v.typeId()) {
@@ -39,15 +34,6 @@ bool sameValue(const QVariant &a, const QVariant &b)
     if (isNumber(a) && isNumber(b))
         return a.toDouble() == b.toDouble();
     return a.toString() == b.toString();
-}
-
-QStringList splitFields(const QString &fields)
-{
-    QStringList names;
-    for (const QString &part : fields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
-        if (!part.trimmed().isEmpty())
-            names << part.trimmed();
-    return names;
 }
 
 // Locate's comparison of a stored value with a searched one.
@@ -197,6 +183,11 @@ void DataSet::resolvePending()
     if (!pendingFirst_)
         return;
     pendingFirst_ = false;
+    toFirstRow();
+}
+
+void DataSet::toFirstRow()
+{
     if (rowCount() == 0) {
         clearCurrent();
         return;
@@ -243,6 +234,11 @@ void DataSet::loadCurrent()
         showRow(*data);
         return;
     }
+    toRowNearHint();
+}
+
+void DataSet::toRowNearHint()
+{
     const int n = rowCount();
     if (n == 0) {
         clearCurrent();
@@ -267,12 +263,7 @@ void DataSet::ensurePosition()
         return;
     }
     // The current record is not among the rows (posted outside the range or filter).
-    const int n = rowCount();
-    if (n == 0) {
-        clearCurrent();
-        return;
-    }
-    moveTo(std::clamp(posHint_, 0, n - 1));
+    toRowNearHint();
 }
 
 void DataSet::gotoKey(qint64 key)
@@ -318,13 +309,7 @@ void DataSet::First()
     checkActive();
     checkBrowse();
     pendingFirst_ = false;
-    if (rowCount() == 0) {
-        clearCurrent();
-    } else {
-        moveTo(0);
-        bof_ = true;
-        eof_ = false;
-    }
+    toFirstRow();
     afterScroll();
 }
 
@@ -648,11 +633,6 @@ Field &DataSet::AddLookupField(const QString &name, FieldType type, int size,
     return field;
 }
 
-QVariant DataSet::toFieldValue(Field &field, const QVariant &value)
-{
-    return field.convert(value);
-}
-
 void DataSet::loadBufferFrom(const std::vector<QVariant> &data)
 {
     view_ = nullptr;
@@ -920,9 +900,12 @@ void DataSet::Delete()
         throwError(dbmsg::emptyDataSet());
     if (BeforeDelete)
         BeforeDelete(*this);
+    // The record shown goes, even when it was posted outside the rows (finding its place
+    // then moves the cursor to a neighbour, where it stays).
+    const qint64 key = curKey_;
     ensurePosition();
     const int at = pos_ >= 0 ? pos_ : posHint_;
-    deleteRow(curKey_);
+    deleteRow(key);
     orig_.clear();
     modified_ = false;
     setState(DataSetState::Browse);
@@ -958,8 +941,7 @@ std::optional<qint64> DataSet::locateRow(const QStringList &fields, const QVaria
             throwError(dbmsg::fieldNotFound(fields[i]));
         idx.push_back(f.index_);
         text.push_back(f.IsText());
-        wanted << (f.IsText() ? QVariant(values.value(i).toString())
-                              : toFieldValue(f, values.value(i)));
+        wanted << (f.IsText() ? QVariant(values.value(i).toString()) : f.convert(values.value(i)));
     }
     const int n = rowCount();
     for (int p = 0; p < n; ++p) {
@@ -1007,12 +989,8 @@ QVariant DataSet::Lookup(const QString &keyFields, const QVariantList &values,
         return {};
     if (result.kind_ == FieldKind::Data)
         return (*found)[size_t(result.index_)];
-    const std::vector<QVariant> data = *found;
-    holdRow();
-    const std::vector<QVariant> saved = buf_;
-    loadBufferFrom(data);
-    QVariant value = buf_[size_t(result.index_)];
-    buf_ = saved;
+    QVariant value;
+    withRowShown(*found, [&] { value = buf_[size_t(result.index_)]; });
     return value;
 }
 
@@ -1029,10 +1007,7 @@ void DataSet::SetFilter(const QString &expression)
             filter_ = before;
             throw;
         }
-        checkBrowse();
-        rowsChanged();
-        First();
-        notify(DataEvent::DataSetChange);
+        filterChanged();
     }
 }
 
@@ -1048,11 +1023,17 @@ void DataSet::SetFiltered(bool on)
             filtered_ = !on;
             throw;
         }
-        checkBrowse();
-        rowsChanged();
-        First();
-        notify(DataEvent::DataSetChange);
+        filterChanged();
     }
+}
+
+// The rows are read again under the filter as it is now, from the first.
+void DataSet::filterChanged()
+{
+    checkBrowse();
+    rowsChanged();
+    First();
+    notify(DataEvent::DataSetChange);
 }
 
 std::unique_ptr<FilterSql> DataSet::compiledFilter() const
@@ -1067,14 +1048,20 @@ std::unique_ptr<FilterSql> DataSet::compiledFilter() const
 
 bool DataSet::recordPasses(const std::vector<QVariant> &data)
 {
+    bool pass = false;
+    withRowShown(data, [&] { pass = OnFilterRecord(*this); });
+    return pass;
+}
+
+void DataSet::withRowShown(const std::vector<QVariant> &data, const std::function<void()> &work)
+{
     holdRow();
     std::vector<QVariant> saved = buf_;
     const bool savedScope = inScope_;
     inScope_ = true;
-    bool pass = false;
     try {
         loadBufferFrom(data);
-        pass = OnFilterRecord(*this);
+        work();
     } catch (...) {
         buf_ = std::move(saved);
         inScope_ = savedScope;
@@ -1082,7 +1069,6 @@ bool DataSet::recordPasses(const std::vector<QVariant> &data)
     }
     buf_ = std::move(saved);
     inScope_ = savedScope;
-    return pass;
 }
 
 // ---- record scope

@@ -238,7 +238,6 @@ protected:
     void checkBrowse(); // posts or cancels a pending edit
     [[noreturn]] void throwError(const QString &message) const;
     void resolvePending(); // the first record after Open, read when first needed
-    static QVariant toFieldValue(Field &field, const QVariant &value); // converted, cut
 
     std::unique_ptr<FilterSql> compiledFilter() const; // null when no expression applies
     bool recordPasses(const std::vector<QVariant> &data); // OnFilterRecord on a row
@@ -262,6 +261,12 @@ private:
     void rowsChangedExternally(); // after a rollback or a table emptied by its folder
 
     void ensurePosition();
+    void toFirstRow(); // or none when there are no rows
+    void toRowNearHint(); // where the current record was last seen, or the last row
+    // Runs work with the fields showing a row; the current record is shown as before
+    // afterwards, also when work throws.
+    void withRowShown(const std::vector<QVariant> &data, const std::function<void()> &work);
+    void filterChanged();
     void showRow(const std::vector<QVariant> &data); // browsing: the row as read, no copy
     const QVariant &valueAt(size_t i) const
     {

@@ -53,7 +53,7 @@ void inTransaction(Connection &conn, Work work)
 QString existingFolder(const QString &folder, const QString &table)
 {
     if (folder.trimmed().isEmpty() || !QFileInfo(folder).isDir())
-        throw DbError(QStringLiteral("フォルダが見つかりません。"), table, folder);
+        throw DbError(dbmsg::folderNotFound(), table, folder);
     return folder;
 }
 

@@ -195,7 +195,7 @@ int Field::DisplayWidth() const
     }
 }
 
-inline const QVariant &Field::raw() const
+inline void Field::checkReadable() const
 {
     DataSet &ds = *owner_;
     if (ds.state_ == DataSetState::Inactive)
@@ -204,6 +204,12 @@ inline const QVariant &Field::raw() const
         ds.throwError(dbmsg::fieldNotFound(name_));
     if (ds.pendingFirst_)
         ds.resolvePending();
+}
+
+inline const QVariant &Field::raw() const
+{
+    checkReadable();
+    const DataSet &ds = *owner_;
     if (ds.state_ == DataSetState::SetKey)
         return ds.keyBuf_[size_t(index_)];
     return ds.valueAt(size_t(index_));
@@ -401,13 +407,8 @@ QVariant Field::convert(const QVariant &value) const
 
 void Field::assign(const QVariant &value)
 {
+    checkReadable();
     DataSet &ds = *owner_;
-    if (ds.state_ == DataSetState::Inactive)
-        ds.checkActive();
-    if (index_ < 0)
-        ds.throwError(dbmsg::fieldNotFound(name_));
-    if (ds.pendingFirst_)
-        ds.resolvePending();
     const size_t i = size_t(index_);
     switch (ds.state_) {
     case DataSetState::SetKey:

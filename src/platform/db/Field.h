@@ -108,6 +108,8 @@ private:
     friend class Table; // its appender and reader convert values as fields do
     Field(DataSet &owner, const QString &name, FieldType type, int size, FieldKind kind);
 
+    // Throws unless the data set is open and has this field; reads a pending first record.
+    void checkReadable() const;
     // The value as the data set holds it: invalid for null, never a null of a type.
     const QVariant &raw() const;
     // Value() of a field of the type holding the stored value.

@@ -131,9 +131,7 @@ Query::Query() = default;
 
 Query::~Query()
 {
-    Close();
-    if (masterLink_)
-        QObject::disconnect(masterLink_);
+    Close(); // also ends the master link
 }
 
 void Query::SetSQL(const QString &text)
@@ -304,6 +302,13 @@ void Query::run(bool opening)
     }
     if (first)
         settleFields(false);
+    if (hasRecordFilter()) {
+        std::vector<std::vector<QVariant>> kept;
+        for (auto &row : rows_)
+            if (recordPasses(row))
+                kept.push_back(std::move(row));
+        rows_.swap(kept);
+    }
 }
 
 void Query::describe(Stmt &st, bool haveRow)
@@ -337,13 +342,6 @@ void Query::openCursor()
     conn_ = folderConnection();
     try {
         run(true);
-        if (hasRecordFilter()) {
-            std::vector<std::vector<QVariant>> kept;
-            for (auto &row : rows_)
-                if (recordPasses(row))
-                    kept.push_back(std::move(row));
-            rows_.swap(kept);
-        }
     } catch (...) {
         conn_.reset();
         rows_.clear();
@@ -419,13 +417,6 @@ void Query::rowsChanged()
         return;
     holdRow();
     run(false);
-    if (hasRecordFilter()) {
-        std::vector<std::vector<QVariant>> kept;
-        for (auto &row : rows_)
-            if (recordPasses(row))
-                kept.push_back(std::move(row));
-        rows_.swap(kept);
-    }
 }
 
 void Query::ExecSQL()

@@ -2,6 +2,7 @@
 
 #include "Connection.h"
 #include "DataSet.h"
+#include "DbError.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -187,6 +188,9 @@ void Session::SaveConfigFile() const
         ini.endGroup();
     }
     ini.sync();
+    if (ini.status() != QSettings::NoError)
+        throw DbError(QStringLiteral("エリアスの設定ファイルに書き込めません。"), QString(),
+                      QFileInfo(ConfigFileName()).absolutePath());
 }
 
 void Session::Close()

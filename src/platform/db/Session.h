@@ -47,7 +47,8 @@ public:
     void DeleteAlias(const QString &alias);
     ConfigMode GetConfigMode() const { return configMode_; }
     void SetConfigMode(ConfigMode mode) { configMode_ = mode; }
-    // Writes the aliases not added in session-only mode to the configuration file.
+    // Writes the aliases not added in session-only mode to the configuration file; DbError
+    // when it cannot be written.
     void SaveConfigFile() const;
 
     // Folders of the original engine's control and private files; kept for the callers

@@ -19,26 +19,21 @@
 
 namespace {
 
-QStringList splitFields(const QString &fields)
-{
-    QStringList names;
-    for (const QString &part : fields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
-        if (!part.trimmed().isEmpty())
-            names << part.trimmed();
-    return names;
-}
-
-bool isNull(const QVariant &v)
-{
-    return !v.isValid() || v.isNull();
-}
-
 // Row-value comparison "(a, b) >= (?, ?)".
 QString tuple(const QStringList &exprs, const char *op)
 {
     return QLatin1Char('(') + exprs.join(QLatin1Char(',')) + QStringLiteral(") ")
         + QLatin1String(op) + QStringLiteral(" (")
         + QStringList(exprs.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
+// "expr = ?" with the stored value bound, "expr IS NULL" for null.
+QString equalTo(const QString &expr, const QVariant &value, QVariantList &params)
+{
+    if (isNullValue(value))
+        return expr + QStringLiteral(" IS NULL");
+    params << value;
+    return expr + QStringLiteral(" = ?");
 }
 
 constexpr int kMaxCachedRows = 4096;
@@ -100,20 +95,19 @@ void Table::SetIndexName(const QString &name)
 {
     indexName_ = name;
     indexFieldNames_.clear();
-    if (!Active())
-        return;
-    checkBrowse();
-    resolveOrder();
-    range_.reset();
-    applyMasterRange();
-    rowsValid_ = false;
-    resyncAfterRowsChanged();
+    orderChanged();
 }
 
 void Table::SetIndexFieldNames(const QString &fields)
 {
     indexFieldNames_ = fields;
     indexName_.clear();
+    orderChanged();
+}
+
+// Another index: the range is dropped, the current record stays current.
+void Table::orderChanged()
+{
     if (!Active())
         return;
     checkBrowse();
@@ -163,8 +157,11 @@ Journal journalFor(const QString &sessionName, const QString &databaseName)
 
 std::shared_ptr<Connection> Table::folderConnection()
 {
-    if (conn_)
-        return conn_;
+    return conn_ ? conn_ : openConnection();
+}
+
+std::shared_ptr<Connection> Table::openConnection() const
+{
     return Connection::get(Folder(), false, journalFor(sessionName_, databaseName_), tableName_);
 }
 
@@ -177,12 +174,8 @@ Connection &Table::connection() const
 
 std::shared_ptr<TableSchema> Table::schema() const
 {
-    if (!schema_) {
-        auto conn = conn_
-            ? conn_
-            : Connection::get(Folder(), false, journalFor(sessionName_, databaseName_), tableName_);
-        schema_ = conn->requireSchema(tableName_);
-    }
+    if (!schema_)
+        schema_ = (conn_ ? conn_ : openConnection())->requireSchema(tableName_);
     return schema_;
 }
 
@@ -201,11 +194,7 @@ void Table::loadFieldDefs()
 
 void Table::openCursor()
 {
-    Session *session = Session::Find(sessionName_);
-    if (!session && !QDir::isAbsolutePath(databaseName_))
-        throw DbError(QStringLiteral("セッション '%1' が見つかりません。").arg(sessionName_),
-                      tableName_);
-    conn_ = Connection::get(Folder(), false, journalFor(sessionName_, databaseName_), tableName_);
+    conn_ = openConnection(); // a missing session or alias is an error here
     try {
         schema_ = conn_->requireSchema(tableName_);
         setDataFields(schema_->fields);
@@ -221,7 +210,7 @@ void Table::openCursor()
     rowPos_.clear();
     forgetRows();
     conn_->attach(this);
-    if (session)
+    if (Session *session = Session::Find(sessionName_))
         session->attach(this);
     linkMaster();
     applyMasterRange();
@@ -350,15 +339,9 @@ QString Table::keyEquals(const QVariantList &values, QVariantList &params)
 {
     QStringList conds;
     const int n = std::min(int(values.size()), int(order_->idx.size()));
-    for (int i = 0; i < n; ++i) {
-        const QVariant v = toFieldValue(Fields(order_->idx[size_t(i)]), values[i]);
-        if (isNull(v)) {
-            conds << order_->exprs[i] + QStringLiteral(" IS NULL");
-        } else {
-            conds << order_->exprs[i] + QStringLiteral(" = ?");
-            params << v;
-        }
-    }
+    for (int i = 0; i < n; ++i)
+        conds << equalTo(order_->exprs[i], Fields(order_->idx[size_t(i)]).convert(values[i]),
+                         params);
     return conds.join(QStringLiteral(" AND "));
 }
 
@@ -369,12 +352,12 @@ QString Table::rangeSql(const QVariantList &start, const QVariantList &end, QVar
     const int b = std::min(int(end.size()), nIdx);
     QVariantList s, e;
     for (int i = 0; i < a; ++i)
-        s << toFieldValue(Fields(order_->idx[size_t(i)]), start[i]);
+        s << Fields(order_->idx[size_t(i)]).convert(start[i]);
     for (int i = 0; i < b; ++i)
-        e << toFieldValue(Fields(order_->idx[size_t(i)]), end[i]);
+        e << Fields(order_->idx[size_t(i)]).convert(end[i]);
     auto same = [&](int i) {
-        if (isNull(s[i]) || isNull(e[i]))
-            return isNull(s[i]) && isNull(e[i]);
+        if (isNullValue(s[i]) || isNullValue(e[i]))
+            return isNullValue(s[i]) && isNullValue(e[i]);
         if (order_->text[size_t(i)])
             return collation::compare(s[i].toString(), e[i].toString(), order_->caseInsensitive)
                 == 0;
@@ -382,19 +365,12 @@ QString Table::rangeSql(const QVariantList &start, const QVariantList &end, QVar
     };
     QStringList conds;
     int k = 0;
-    while (k < a && k < b && same(k)) {
-        if (isNull(s[k])) {
-            conds << order_->exprs[k] + QStringLiteral(" IS NULL");
-        } else {
-            conds << order_->exprs[k] + QStringLiteral(" = ?");
-            params << s[k];
-        }
-        ++k;
-    }
+    for (; k < a && k < b && same(k); ++k)
+        conds << equalTo(order_->exprs[k], s[k], params);
     // A null bound ends the compared part: nulls sort first, so it bounds nothing further.
     auto bound = [&](const QVariantList &vals, int count, const char *op) {
         QStringList exprs;
-        for (int i = k; i < count && !isNull(vals[i]); ++i) {
+        for (int i = k; i < count && !isNullValue(vals[i]); ++i) {
             exprs << order_->exprs[i];
             params << vals[i];
         }
@@ -555,7 +531,7 @@ qint64 Table::insertRow(std::vector<QVariant> &values)
     const int n = int(schema_->fields.size());
     std::vector<int> filled; // auto-increment values taken now, given back when refused
     for (int i = 0; i < n; ++i) {
-        if (schema_->fields[i].type != FieldType::AutoInc || !isNull(values[size_t(i)]))
+        if (schema_->fields[i].type != FieldType::AutoInc || !isNullValue(values[size_t(i)]))
             continue;
         values[size_t(i)] = QVariant(nextAutoIncValue(i));
         filled.push_back(i);
@@ -570,8 +546,7 @@ qint64 Table::insertRow(std::vector<QVariant> &values)
             values[size_t(i)] = QVariant();
         throw;
     }
-    rowsValid_ = false;
-    rowPos_.clear();
+    reloadRowList();
     const qint64 key = conn.lastInsertRowid();
     rowWritten(key);
     return key;
@@ -625,10 +600,8 @@ bool Table::updateRow(qint64 key, const std::vector<QVariant> &values,
         holdRow();
     row.assign(values.begin(), values.begin() + qsizetype(changed.size()));
     rowWritten(key);
-    if (reorders) {
-        rowsValid_ = false;
-        rowPos_.clear();
-    }
+    if (reorders)
+        reloadRowList();
     return reorders;
 }
 
@@ -693,8 +666,7 @@ void Table::setRange(std::optional<Range> range)
     checkBrowse();
     range_ = std::move(range);
     conditionsChanged();
-    rowsValid_ = false;
-    rowPos_.clear();
+    reloadRowList();
     First();
     notify(DataEvent::DataSetChange);
 }
@@ -752,22 +724,25 @@ void Table::ApplyRange()
     setRange(Range {values(startKey_), values(endKey_)});
 }
 
+QString Table::selectSql(const QString &columns, const QString &condition)
+{
+    const BaseConditions &base = baseConditions();
+    QString sql = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ")
+        + quoteIdent(schema_->name) + base.where;
+    if (!condition.isEmpty())
+        sql += (base.where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND "))
+            + condition;
+    return sql + QStringLiteral(" ORDER BY ") + order_->orderBy;
+}
+
 std::optional<qint64> Table::firstMatch(const QString &condition, const QVariantList &params)
 {
     const BaseConditions &base = baseConditions();
-    auto statement = [&](const QString &columns) {
-        QString sql = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ")
-            + quoteIdent(schema_->name) + base.where;
-        if (!condition.isEmpty())
-            sql += (base.where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND "))
-                + condition;
-        return sql + QStringLiteral(" ORDER BY ") + order_->orderBy;
-    };
     if (!hasRecordFilter()) {
         // The row comes with its values: moving there reads nothing more.
         SqlText &sql = base_.matchSql[condition];
         if (sql.isEmpty())
-            sql = SqlText(statement(QStringLiteral("rowid,") + schema_->columns)
+            sql = SqlText(selectSql(QStringLiteral("rowid,") + schema_->columns, condition)
                           + QStringLiteral(" LIMIT 1"));
         Stmt st = connection().prepare(sql, tableName_);
         st.bindAll(base.params);
@@ -782,7 +757,7 @@ std::optional<qint64> Table::firstMatch(const QString &condition, const QVariant
     }
     std::vector<qint64> keys;
     {
-        Stmt st = connection().prepare(statement(QStringLiteral("rowid")), tableName_);
+        Stmt st = connection().prepare(selectSql(QStringLiteral("rowid"), condition), tableName_);
         st.bindAll(base.params);
         st.bindAll(params, int(base.params.size()) + 1);
         while (st.step())
@@ -817,8 +792,8 @@ void Table::FindNearest(const QVariantList &values)
     QStringList exprs;
     const int n = std::min(int(values.size()), int(order_->idx.size()));
     for (int i = 0; i < n; ++i) {
-        const QVariant v = toFieldValue(Fields(order_->idx[size_t(i)]), values[i]);
-        if (isNull(v))
+        const QVariant v = Fields(order_->idx[size_t(i)]).convert(values[i]);
+        if (isNullValue(v))
             break;
         exprs << order_->exprs[i];
         params << v;
@@ -860,13 +835,7 @@ std::optional<qint64> Table::locateRow(const QStringList &fields, const QVariant
             }
             continue;
         }
-        const QVariant v = toFieldValue(*f, values.value(i));
-        if (isNull(v)) {
-            conds << col + QStringLiteral(" IS NULL");
-        } else {
-            conds << col + QStringLiteral(" = ?");
-            params << v;
-        }
+        conds << equalTo(col, f->convert(values.value(i)), params);
     }
     return firstMatch(conds.join(QStringLiteral(" AND ")), params);
 }
@@ -925,8 +894,7 @@ void Table::masterEvent(DataEvent event, Field *field)
         && (!before || before->start == masterRange_->start))
         return;
     checkBrowse();
-    rowsValid_ = false;
-    rowPos_.clear();
+    reloadRowList();
     First();
     notify(DataEvent::DataSetChange);
 }
@@ -935,8 +903,7 @@ void Table::refreshMasterRange()
 {
     checkBrowse();
     applyMasterRange();
-    rowsValid_ = false;
-    rowPos_.clear();
+    reloadRowList();
     First();
     notify(DataEvent::DataSetChange);
 }
@@ -1145,7 +1112,7 @@ void Table::Appender::setBytes(int field, const QByteArray &bytes)
 
 void Table::Appender::setValue(int field, const QVariant &value)
 {
-    QVariant stored = toFieldValue(writable(field), value);
+    QVariant stored = writable(field).convert(value);
     Value &v = values_[size_t(field)];
     if (!stored.isValid()) {
         v.kind = Value::Null;
@@ -1217,16 +1184,10 @@ Table::Reader::Reader(Table &table, const QVariantList &key)
 {
     table.checkActive();
     conn_ = table.conn_;
-    const BaseConditions &base = table.baseConditions();
-    QVariantList params = base.params;
+    QVariantList params = table.baseConditions().params;
     const QString condition = table.keyEquals(key, params);
-    QString sql = QStringLiteral("SELECT ") + table.schema_->columns + QStringLiteral(" FROM ")
-        + quoteIdent(table.schema_->name) + base.where;
-    if (!condition.isEmpty())
-        sql += (base.where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND "))
-            + condition;
-    sql += QStringLiteral(" ORDER BY ") + table.order_->orderBy;
-    select_ = std::make_unique<Stmt>(conn_->prepare(sql, table.tableName_));
+    select_ = std::make_unique<Stmt>(
+        conn_->prepare(table.selectSql(table.schema_->columns, condition), table.tableName_));
     select_->bindAll(params);
     for (const FieldDef &f : table.schema_->fields)
         types_.push_back(f.type);

@@ -141,8 +141,10 @@ private:
     };
 
     Connection &connection() const;
+    std::shared_ptr<Connection> openConnection() const;
     std::shared_ptr<TableSchema> schema() const;
     void resolveOrder();
+    void orderChanged();
     void ensureRows();
     void buildRows();
     QStringList conditions(QVariantList &params);
@@ -150,6 +152,8 @@ private:
     void conditionsChanged() { base_ = BaseConditions(); }
     QString keyEquals(const QVariantList &values, QVariantList &params);
     QString rangeSql(const QVariantList &start, const QVariantList &end, QVariantList &params);
+    // The rows of the order under the base conditions and condition ("" for none).
+    QString selectSql(const QString &columns, const QString &condition);
     std::optional<qint64> firstMatch(const QString &condition, const QVariantList &params);
     qint64 nextAutoIncValue(int field);
     std::vector<QVariant> &cacheRow(qint64 key, const Stmt &st, int firstColumn);

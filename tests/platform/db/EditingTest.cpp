@@ -485,6 +485,26 @@ TEST_F(Editing, CalculatedAndLookupFields)
     l->Cancel();
 }
 
+TEST_F(Editing, AFailedLookupKeepsTheRecordBeingEdited)
+{
+    auto l = lines();
+    l->AddCalcField("fCheck", FieldType::Float);
+    l->OnCalcFields = [](DataSet &ds) {
+        if (ds.FieldByName("fGyoNo").AsInteger() == 2)
+            throw DbError("refused");
+    };
+    l->Open();
+    l->Edit();
+    l->FieldByName("fMei").SetAsString("edited");
+    EXPECT_THROW(l->Lookup("fGyoNo", {2}, "fCheck"), DbError);
+    EXPECT_EQ(l->FieldByName("fMei").AsString(), "edited");
+    EXPECT_EQ(l->FieldByName("fGyoNo").AsInteger(), 1);
+    l->Post();
+    auto other = lines();
+    other->Open();
+    EXPECT_EQ(walk(*other, {"fGyoNo", "fMei"}), (QStringList {"1/edited", "2/b"}));
+}
+
 TEST_F(Editing, TextsThroughDisplayFormatsAndHandlers)
 {
     Field &amount = t->FieldByName("fZai");

@@ -362,6 +362,27 @@ TEST_F(Lines, DeleteMovesToTheNextRowAndAfterTheLastToThePrior)
     EXPECT_EQ(walk(*all, {"fMisNo"}), QStringList {"FrmMis_2"});
 }
 
+TEST_F(Lines, DeleteRemovesTheShownRecordWhenItWasPostedOutsideTheRange)
+{
+    auto t = lines();
+    t->Open();
+    t->SetRange({"FrmMis", 0}, {"FrmMis", 0});
+    t->Append();
+    t->FieldByName("fMisNo").SetAsString("FrmMis");
+    t->FieldByName("fKouNo").SetAsInteger(5);
+    t->FieldByName("fGyoNo").SetAsInteger(1);
+    t->Post();
+    QStringList seen;
+    t->BeforeDelete = [&](DataSet &ds) { seen << ds.FieldByName("fKouNo").AsString(); };
+    t->Delete();
+    EXPECT_EQ(seen, QStringList {"5"});
+    EXPECT_EQ(walk(*t, {"fKouNo", "fGyoNo"}), (QStringList {"0/1", "0/2", "0/3"}))
+        << "the rows of the range stay";
+    auto all = lines();
+    all->Open();
+    EXPECT_FALSE(all->FindKey({"FrmMis", 5}));
+}
+
 TEST_F(Lines, InsertShowsTheNewRecordAtTheCurrentRowUntilPosted)
 {
     auto t = lines();

@@ -3,6 +3,7 @@
 #include "platform/text/Cp932.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
@@ -393,6 +394,17 @@ TEST_F(DbTest, AliasesComeFromTheConfigFileAndStayInTheirSession)
     t.Open();
     EXPECT_EQ(t.RecordCount(), 0);
     EXPECT_EQ(s0.GetAliasParams("ZMROINI7").value("DRIVER"), "PARADOX") << "modify merges";
+}
+
+TEST_F(DbTest, SavingAliasesWhereTheConfigFileCannotBeWrittenIsAnError)
+{
+    // A folder stands where the configuration file would be written.
+    QFile::remove(Session::ConfigFileName());
+    ASSERT_TRUE(QDir().mkpath(Session::ConfigFileName()));
+    Session setup("Setup");
+    setup.AddStandardAlias("ZMROINI7", folder, "PARADOX");
+    EXPECT_THROW(setup.SaveConfigFile(), DbError);
+    QDir(Session::ConfigFileName()).removeRecursively();
 }
 
 TEST_F(DbTest, DefinitionsRoundTripAndIndexesCanBeAdded)
