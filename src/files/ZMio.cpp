@@ -226,6 +226,18 @@ const QVariant *TableRows::keep(QVariant value)
     return &variants_.emplace_back(std::move(value));
 }
 
+void TableRows::refer(std::span<const EstimateRow> rows)
+{
+    size_t at = values_.size();
+    values_.resize(at + rows.size() * size_t(schema_->size()));
+    for (const EstimateRow &row : rows) {
+        for (int c = 0; c < schema_->size(); ++c, ++at) {
+            values_[at].kind = TableValue::Variant;
+            values_[at].variant = &row.at(c);
+        }
+    }
+}
+
 void TableRows::append(const EstimateRow &row)
 {
     TableValue *values = addRow();
@@ -1226,24 +1238,23 @@ void encodeValue(const FieldSlot &fs, char *p, const TableValue &v)
     encodeValue(fs, p, v.toVariant());
 }
 
-// What the writer asks of the values of rows of either kind besides their slots.
-int intOf(const QVariant &v)
-{
-    return v.toInt();
-}
-
+// What the writer asks of the values of rows besides their slots; a variant is asked as it
+// is, without a copy.
 int intOf(const TableValue &v)
 {
-    if (v.kind == TableValue::Null)
+    switch (v.kind) {
+    case TableValue::Null:
         return 0;
-    if (v.kind == TableValue::Integer && v.integer >= INT_MIN && v.integer <= INT_MAX)
-        return int(v.integer);
+    case TableValue::Integer:
+        if (v.integer >= INT_MIN && v.integer <= INT_MAX)
+            return int(v.integer);
+        break;
+    case TableValue::Variant:
+        return v.variant->toInt();
+    default:
+        break;
+    }
     return v.toVariant().toInt();
-}
-
-bool isNullValue(const QVariant &v)
-{
-    return v.isNull();
 }
 
 bool isNullValue(const TableValue &v)
@@ -1251,57 +1262,35 @@ bool isNullValue(const TableValue &v)
     return v.kind == TableValue::Null || (v.kind == TableValue::Variant && v.variant->isNull());
 }
 
-bool isEmptyText(const QVariant &v)
-{
-    return v.toString().isEmpty();
-}
-
 bool isEmptyText(const TableValue &v)
 {
-    if (v.kind == TableValue::Null || v.kind == TableValue::Text)
+    switch (v.kind) {
+    case TableValue::Null:
+    case TableValue::Text:
         return v.size == 0;
-    return v.toVariant().toString().isEmpty();
-}
-
-QByteArray bytesOf(const QVariant &v)
-{
-    return v.toByteArray();
+    case TableValue::Variant:
+        return v.variant->toString().isEmpty();
+    default:
+        return v.toVariant().toString().isEmpty();
+    }
 }
 
 QByteArray bytesOf(const TableValue &v)
 {
-    if (v.kind == TableValue::Bytes)
+    switch (v.kind) {
+    case TableValue::Bytes:
         return QByteArray::fromRawData(v.data, v.size);
-    return v.toVariant().toByteArray();
+    case TableValue::Variant:
+        return v.variant->toByteArray();
+    default:
+        return v.toVariant().toByteArray();
+    }
 }
 
-QVariant variantOf(const QVariant &v)
-{
-    return v;
-}
-
-QVariant variantOf(const TableValue &v)
-{
-    return v.toVariant();
-}
-
-const EstimateRow &coverOf(const EstimateData &d)
-{
-    return d.cover;
-}
-
-TableRow coverOf(const TableEstimate &d)
-{
-    static const std::vector<TableValue> none(size_t(CoverSchema().size()));
-    return d.cover.size() > 0 ? d.cover[0] : TableRow(CoverSchema(), none.data());
-}
-
-// Writes an estimate held in memory (EstimateData) or read from the work tables
-// (TableEstimate).
-template<class Estimate>
+// Writes an estimate as the work tables give its rows.
 class Writer {
 public:
-    Writer(const Estimate &data, const EstimateFormat &format, const WriteOptions &options)
+    Writer(const TableEstimate &data, const EstimateFormat &format, const WriteOptions &options)
         : d_(data), f_(format), o_(options)
     { }
 
@@ -1316,26 +1305,29 @@ private:
         rec[0] = char(type);
         return rec;
     }
-    template<class Row>
-    void encodeSlot(const RecordLayout &layout, int slot, const Row &row, char *rec);
+    TableRow cover() const;
+    void encodeSlot(const RecordLayout &layout, int slot, const TableRow &row, char *rec);
     void writeLines();
-    template<class Row>
-    void writeLineUrl(const Row &a, const Row *b);
+    void writeLineUrl(const TableRow &a, const TableRow *b);
     void writeLevels();
     void writeGridColumns();
     void writeMemoPages();
     void writeChunks(const char *tag, QByteArrayView head, QByteArrayView data);
     void writeReportLayouts();
 
-    const Estimate &d_;
+    const TableEstimate &d_;
     const EstimateFormat &f_;
     const WriteOptions &o_;
     QByteArray out_;
 };
 
-template<class Estimate>
-template<class Row>
-void Writer<Estimate>::encodeSlot(const RecordLayout &layout, int slot, const Row &row, char *rec)
+TableRow Writer::cover() const
+{
+    static const std::vector<TableValue> none(size_t(CoverSchema().size()));
+    return d_.cover.size() > 0 ? d_.cover[0] : TableRow(CoverSchema(), none.data());
+}
+
+void Writer::encodeSlot(const RecordLayout &layout, int slot, const TableRow &row, char *rec)
 {
     const QList<FieldSlot> &fields = layout.fields();
     for (int i = 0; i < fields.size(); ++i) {
@@ -1369,8 +1361,7 @@ void Writer<Estimate>::encodeSlot(const RecordLayout &layout, int slot, const Ro
 }
 
 // Row order of a table: the indexes of rows sorted by the given key columns.
-template<class Rows>
-QList<int> keyOrder(const Rows &rows, std::initializer_list<int> columns)
+QList<int> keyOrder(const TableRows &rows, std::initializer_list<int> columns)
 {
     QList<int> order(rows.size());
     for (int i = 0; i < order.size(); ++i)
@@ -1388,58 +1379,56 @@ QList<int> keyOrder(const Rows &rows, std::initializer_list<int> columns)
     return order;
 }
 
-template<class Estimate>
-void Writer<Estimate>::writeLines()
+void Writer::writeLines()
 {
     static const int kouCol = LineSchema().indexOf(u"fKouNo");
     static const int gyoCol = LineSchema().indexOf(u"fGyoNo");
     static const int hinCol = LineSchema().indexOf(u"fHinCD");
     static const int urlCol = LineSchema().indexOf(u"fURL");
     static const int imageCol = LineSchema().indexOf(u"fImage");
-    using Row = std::decay_t<decltype(d_.lines[0])>;
 
     int pending = -1; // the line whose link waits for a partner
     for (int i : keyOrder(d_.lines, {kouCol, gyoCol})) {
-        const auto &line = d_.lines[i];
+        const TableRow line = d_.lines[i];
         if (isEmptyText(line.at(hinCol)))
             continue;
         encodeSlot(f_.line, 0, line, newRecord(rtLine));
-        const auto &image = line.at(imageCol);
+        const TableValue &image = line.at(imageCol);
         if (!isNullValue(image))
             writeChunks("jpg", {}, bytesOf(image));
         if (isEmptyText(line.at(urlCol)))
             continue;
         if (pending >= 0) {
-            writeLineUrl<Row>(d_.lines[pending], &line);
+            writeLineUrl(d_.lines[pending], &line);
             pending = -1;
         } else {
             pending = i;
         }
     }
     if (pending >= 0)
-        writeLineUrl<Row>(d_.lines[pending], nullptr);
+        writeLineUrl(d_.lines[pending], nullptr);
 }
 
-template<class Estimate>
-template<class Row>
-void Writer<Estimate>::writeLineUrl(const Row &a, const Row *b)
+void Writer::writeLineUrl(const TableRow &a, const TableRow *b)
 {
+    static const int kouCol = LineSchema().indexOf(u"fKouNo");
+    static const int gyoCol = LineSchema().indexOf(u"fGyoNo");
+    static const int urlCol = LineSchema().indexOf(u"fURL");
+    static const char kField[] = "fURL";
     char *rec = newRecord(rtLineUrl);
     int slot = 0;
-    for (const Row *line : {&a, b}) {
+    for (const TableRow *line : {&a, b}) {
         if (!line)
             break;
-        EstimateRow entry(LineUrlSchema());
-        entry.setAt(0, line->value(u"fKouNo"));
-        entry.setAt(1, line->value(u"fGyoNo"));
-        entry.setAt(2, QStringLiteral("fURL"));
-        entry.setAt(3, line->value(u"fURL"));
-        encodeSlot(f_.url, slot++, entry, rec);
+        TableValue entry[4] = {line->at(kouCol), line->at(gyoCol), {}, line->at(urlCol)};
+        entry[2].kind = TableValue::Text;
+        entry[2].size = qint32(std::strlen(kField));
+        entry[2].data = kField;
+        encodeSlot(f_.url, slot++, TableRow(LineUrlSchema(), entry), rec);
     }
 }
 
-template<class Estimate>
-void Writer<Estimate>::writeLevels()
+void Writer::writeLevels()
 {
     static const int kouCol = LevelSchema().indexOf(u"fKouNo");
     char *rec = nullptr;
@@ -1452,8 +1441,7 @@ void Writer<Estimate>::writeLevels()
     }
 }
 
-template<class Estimate>
-void Writer<Estimate>::writeGridColumns()
+void Writer::writeGridColumns()
 {
     static const int kindCol = GridSchema().indexOf(u"fPHyo");
     static const int noCol = GridSchema().indexOf(u"fNo");
@@ -1467,16 +1455,15 @@ void Writer<Estimate>::writeGridColumns()
     }
 }
 
-template<class Estimate>
-void Writer<Estimate>::writeMemoPages()
+void Writer::writeMemoPages()
 {
     const MemoLayout &m = f_.memo;
     for (int page : {0, 1}) {
         for (qsizetype i = 0; i < d_.memoPages.size(); ++i) {
-            const auto &row = d_.memoPages[i];
+            const TableRow row = d_.memoPages[i];
             if (intOf(row.at(1)) != page)
                 continue;
-            const QByteArray text = toBytes(variantOf(row.at(2)).toString());
+            const QByteArray text = cp932::fromUnicode(row.at(2).toVariant().toString());
             // The cut may fall inside a double-byte character: the pieces are joined
             // again byte by byte.
             for (qsizetype at = 0; at < text.size(); at += m.pieceBytes) {
@@ -1493,8 +1480,7 @@ void Writer<Estimate>::writeMemoPages()
 
 // Chunks of an object: the first payload begins with `head`, then the object's bytes
 // follow on, 451 to a chunk; each chunk repeats the object's size.
-template<class Estimate>
-void Writer<Estimate>::writeChunks(const char *tag, QByteArrayView head, QByteArrayView data)
+void Writer::writeChunks(const char *tag, QByteArrayView head, QByteArrayView data)
 {
     const ChunkLayout &c = f_.chunk;
     qsizetype at = 0;
@@ -1517,13 +1503,12 @@ void Writer<Estimate>::writeChunks(const char *tag, QByteArrayView head, QByteAr
     }
 }
 
-template<class Estimate>
-void Writer<Estimate>::writeReportLayouts()
+void Writer::writeReportLayouts()
 {
     if (o_.repDir.isEmpty())
         return;
     const QDir dir(o_.repDir);
-    const auto &cover = coverOf(d_);
+    const TableRow cover = this->cover();
     for (int n = 1; n <= 10; ++n) {
         const QString name = cover.value(QStringLiteral("fPPat%1").arg(n)).toString();
         if (!cover.value(QStringLiteral("fPPatS%1").arg(n)).toBool() || name.isEmpty())
@@ -1553,8 +1538,7 @@ void Writer<Estimate>::writeReportLayouts()
     }
 }
 
-template<class Estimate>
-QByteArray Writer<Estimate>::run()
+QByteArray Writer::run()
 {
     static const int imageCol = LineSchema().indexOf(u"fImage");
     qsizetype pictureBytes = 0;
@@ -1564,7 +1548,7 @@ QByteArray Writer<Estimate>::run()
                      * f_.recordSize
                  + pictureBytes * f_.recordSize / f_.chunk.payloadBytes);
 
-    const auto &cover = coverOf(d_);
+    const TableRow cover = this->cover();
     if (o_.kind != WriteKind::UndoSnapshot)
         encodeSlot(f_.header1, 0, cover, newRecord(rtHeader1));
     encodeSlot(f_.header2, 0, cover, newRecord(rtHeader2));
@@ -1609,13 +1593,20 @@ ReadResult ReadEstimateBytes(QByteArrayView bytes, const EstimateFormat &format,
 QByteArray WriteEstimateBytes(const EstimateData &data, const EstimateFormat &format,
                               const WriteOptions &options)
 {
-    return Writer<EstimateData>(data, format, options).run();
+    TableEstimate rows;
+    rows.cover.refer({&data.cover, 1});
+    rows.lines.refer(data.lines);
+    rows.levels.refer(data.levels);
+    rows.memoPages.refer(data.memoPages);
+    rows.gridColumns.refer(data.gridColumns);
+    rows.window = data.window;
+    return Writer(rows, format, options).run();
 }
 
 QByteArray WriteEstimateBytes(const TableEstimate &data, const EstimateFormat &format,
                               const WriteOptions &options)
 {
-    return Writer<TableEstimate>(data, format, options).run();
+    return Writer(data, format, options).run();
 }
 
 } // namespace zmio

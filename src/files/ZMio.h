@@ -15,6 +15,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -345,6 +346,8 @@ public:
     const QVariant *keep(QVariant value);
     // A row of the program's own.
     void append(const EstimateRow &row);
+    // Rows of the program's own, each value referring to the row's: they outlive these.
+    void refer(std::span<const EstimateRow> rows);
 
 private:
     const RowSchema *schema_;
