@@ -40,13 +40,19 @@ int RowSchema::indexOf(QStringView field) const
     return index_.value(field.toString(), -1);
 }
 
-RowSchema::RowSchema(const TableDef &table) : table_(table.fileName)
+namespace {
+
+QStringList fieldNames(const TableDef &table)
 {
+    QStringList names;
     for (const FieldDef &f : table.fields)
-        fields_ << f.name;
-    for (int i = 0; i < fields_.size(); ++i)
-        index_.insert(fields_[i], i);
+        names << f.name;
+    return names;
 }
+
+} // namespace
+
+RowSchema::RowSchema(const TableDef &table) : RowSchema(table.fileName, fieldNames(table)) { }
 
 const RowSchema &CoverSchema()
 {
@@ -331,10 +337,6 @@ namespace {
 constexpr qint64 kMsecsPerDay = 86400000;
 const QDate kDayZero(1899, 12, 30);
 
-} // namespace
-
-namespace {
-
 bool daysInRange(double days)
 {
     // 0001-01-01 to 9999-12-31, the range the files' writers know.
@@ -430,16 +432,6 @@ void storeDouble(char *p, double d)
     quint64 bits;
     std::memcpy(&bits, &d, sizeof bits);
     store<quint64>(p, bits);
-}
-
-QString toText(QByteArrayView bytes)
-{
-    return cp932::toUnicode(bytes);
-}
-
-QByteArray toBytes(const QString &text)
-{
-    return cp932::fromUnicode(text);
 }
 
 // The bytes of a text slot up to its first zero byte.
@@ -907,7 +899,7 @@ void Reader::readChunk(const char *rec, bool afterLine)
         const int nameBytes = quint8(rec[c.payloadOffset]);
         if (size <= 0)
             refuse(QStringLiteral("ﾚﾎﾟｰﾄﾌｧｲﾙの大きさが正しくありません。"));
-        const QString name = toText(QByteArrayView(rec + c.payloadOffset + 1, nameBytes));
+        const QString name = cp932::toUnicode(QByteArrayView(rec + c.payloadOffset + 1, nameBytes));
         sink_.layout({name, collectChunks("rep", size, c.payloadBytes - 1 - nameBytes)});
     }
 }
@@ -960,7 +952,7 @@ void Reader::finishMemoPages()
         row.setAt(0, o_.key);
         row.setAt(1, it.key());
         if (!it.value().isEmpty())
-            row.setAt(2, toText(it.value()));
+            row.setAt(2, cp932::toUnicode(it.value()));
         d_.memoPages << std::move(row);
     }
 }
@@ -1130,10 +1122,10 @@ void encodeValue(const FieldSlot &fs, char *p, const QVariant &v)
         *p = v.toBool() ? 1 : 0;
         break;
     case Enc::Text:
-        CopyToFixedFieldMax(p, toBytes(v.toString()), fs.width);
+        CopyToFixedFieldMax(p, cp932::fromUnicode(v.toString()), fs.width);
         break;
     case Enc::TextZ:
-        CopyToFixedFieldMax(p, toBytes(v.toString()), fs.width - 1);
+        CopyToFixedFieldMax(p, cp932::fromUnicode(v.toString()), fs.width - 1);
         break;
     case Enc::Int8Text:
         *p = char(integerText(v.toString(), fs.field));
@@ -1148,7 +1140,7 @@ void encodeValue(const FieldSlot &fs, char *p, const QVariant &v)
         storeDouble(p, realText(v.toString(), fs.field));
         break;
     case Enc::FirstChar: {
-        const QByteArray b = toBytes(v.toString());
+        const QByteArray b = cp932::fromUnicode(v.toString());
         *p = b.isEmpty() ? 0 : b[0];
         break;
     }
@@ -1529,7 +1521,7 @@ void Writer::writeReportLayouts()
             if (file.error() != QFileDevice::NoError)
                 throw EstimateFileError(
                     QStringLiteral("ﾚﾎﾟｰﾄﾌｧｲﾙを読み込めません。\r\n") + file.errorString(), path);
-            const QByteArray fileName = toBytes(QFileInfo(path).fileName());
+            const QByteArray fileName = cp932::fromUnicode(QFileInfo(path).fileName());
             if (fileName.size() > 255)
                 throw EstimateFileError(QStringLiteral("ﾚﾎﾟｰﾄﾌｧｲﾙの名前が長すぎます。"), path);
             writeChunks("rep", char(fileName.size()) + fileName, data);
@@ -1711,14 +1703,20 @@ void readRows(TableRows &rows, const QString &key)
     }
 }
 
-void deleteRows(const RowSchema &schema, const QString &key)
+// Deletes the rows of the table between the keys.
+void deleteRange(Table &table, const QVariantList &from, const QVariantList &to)
 {
-    WorkTable table(schema);
-    table.SetRange({key}, {key});
+    table.SetRange(from, to);
     while (!table.IsEmpty()) {
         table.First();
         table.Delete();
     }
+}
+
+void deleteRows(const RowSchema &schema, const QString &key)
+{
+    WorkTable table(schema);
+    deleteRange(table, {key}, {key});
 }
 
 // Rows of a file into a work table as they are read: each value goes from the form the
@@ -1854,13 +1852,8 @@ void storeGridColumns(const QString &key, const EstimateData &d)
             appendRow(grid, fields, column);
         }
     }
-    for (int kind : d.gridKindsReplaced) {
-        grid.SetRange({key, kind, count.value(kind) + 1}, {key, kind, SHRT_MAX});
-        while (!grid.IsEmpty()) {
-            grid.First();
-            grid.Delete();
-        }
-    }
+    for (int kind : d.gridKindsReplaced)
+        deleteRange(grid, {key, kind, count.value(kind) + 1}, {key, kind, SHRT_MAX});
 }
 
 void storeMemoPages(const QString &key, const EstimateData &d)

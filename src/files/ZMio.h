@@ -72,11 +72,6 @@ public:
     void setAt(int column, const QVariant &value) { values_[column] = value; }
     void setAt(int column, QVariant &&value) { values_[column] = std::move(value); }
 
-    bool operator==(const EstimateRow &other) const
-    {
-        return schema_ == other.schema_ && values_ == other.values_;
-    }
-
 private:
     const RowSchema *schema_;
     QList<QVariant> values_;
