@@ -7,6 +7,7 @@
 #include "platform/db/Table.h"
 #include "platform/sys/IoError.h"
 #include "platform/text/Cp932.h"
+#include "platform/text/NumberFormat.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QDir>
@@ -315,15 +316,11 @@ int NumberChars(double value, char *buf)
         }
         return int(o - buf);
     }
-    const auto end = std::to_chars(buf, buf + 32, value, std::chars_format::general, 15).ptr;
-    const auto e = std::find(buf, end, 'e');
-    if (e == end)
-        return int(end - buf);
-    // The exponent reads "e+15" or "e-05"; the files' texts have "E15" and "E-5".
-    int exponent = 0;
-    std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);
-    *e = 'E';
-    return int(std::to_chars(e + 1, buf + 32, exponent).ptr - buf);
+    // Any other takes the system's general form, halves of the last digit away from zero.
+    const QString general = fmt::floatToStr(value);
+    for (qsizetype i = 0; i < general.size(); ++i)
+        buf[i] = char(general[i].unicode());
+    return int(general.size());
 }
 
 QString NumberText(double value)
