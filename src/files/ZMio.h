@@ -290,7 +290,7 @@ struct TableValue {
         Flag,
         Text, // UTF-8 as the table stores it
         Bytes, // a picture
-        Variant, // any other value, as EstimateRow holds it
+        Variant, // any other value, and every value of a row held in memory
     };
     Kind kind = Null;
     qint32 size = 0; // of Text and Bytes
@@ -444,7 +444,8 @@ struct WriteOptions {
 // whatever the order of the lists. Throws EstimateFileError.
 QByteArray WriteEstimateBytes(const EstimateData &data, const EstimateFormat &format,
                               const WriteOptions &options);
-// The same from the rows the work tables hold.
+// The same from the rows the work tables hold; the estimate above is written as these rows,
+// referring to its values.
 QByteArray WriteEstimateBytes(const TableEstimate &data, const EstimateFormat &format,
                               const WriteOptions &options);
 
