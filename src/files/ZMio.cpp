@@ -7,6 +7,7 @@
 #include "platform/db/Table.h"
 #include "platform/sys/IoError.h"
 #include "platform/text/Cp932.h"
+#include "platform/text/NumberFormat.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QDir>
@@ -40,13 +41,19 @@ int RowSchema::indexOf(QStringView field) const
     return index_.value(field.toString(), -1);
 }
 
-RowSchema::RowSchema(const TableDef &table) : table_(table.fileName)
+namespace {
+
+QStringList fieldNames(const TableDef &table)
 {
+    QStringList names;
     for (const FieldDef &f : table.fields)
-        fields_ << f.name;
-    for (int i = 0; i < fields_.size(); ++i)
-        index_.insert(fields_[i], i);
+        names << f.name;
+    return names;
 }
+
+} // namespace
+
+RowSchema::RowSchema(const TableDef &table) : RowSchema(table.fileName, fieldNames(table)) { }
 
 const RowSchema &CoverSchema()
 {
@@ -226,6 +233,18 @@ const QVariant *TableRows::keep(QVariant value)
     return &variants_.emplace_back(std::move(value));
 }
 
+void TableRows::refer(std::span<const EstimateRow> rows)
+{
+    size_t at = values_.size();
+    values_.resize(at + rows.size() * size_t(schema_->size()));
+    for (const EstimateRow &row : rows) {
+        for (int c = 0; c < schema_->size(); ++c, ++at) {
+            values_[at].kind = TableValue::Variant;
+            values_[at].variant = &row.at(c);
+        }
+    }
+}
+
 void TableRows::append(const EstimateRow &row)
 {
     TableValue *values = addRow();
@@ -297,15 +316,11 @@ int NumberChars(double value, char *buf)
         }
         return int(o - buf);
     }
-    const auto end = std::to_chars(buf, buf + 32, value, std::chars_format::general, 15).ptr;
-    const auto e = std::find(buf, end, 'e');
-    if (e == end)
-        return int(end - buf);
-    // The exponent reads "e+15" or "e-05"; the files' texts have "E15" and "E-5".
-    int exponent = 0;
-    std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);
-    *e = 'E';
-    return int(std::to_chars(e + 1, buf + 32, exponent).ptr - buf);
+    // Any other takes the system's general form, halves of the last digit away from zero.
+    const QString general = fmt::floatToStr(value);
+    for (qsizetype i = 0; i < general.size(); ++i)
+        buf[i] = char(general[i].unicode());
+    return int(general.size());
 }
 
 QString NumberText(double value)
@@ -318,10 +333,6 @@ namespace {
 
 constexpr qint64 kMsecsPerDay = 86400000;
 const QDate kDayZero(1899, 12, 30);
-
-} // namespace
-
-namespace {
 
 bool daysInRange(double days)
 {
@@ -418,16 +429,6 @@ void storeDouble(char *p, double d)
     quint64 bits;
     std::memcpy(&bits, &d, sizeof bits);
     store<quint64>(p, bits);
-}
-
-QString toText(QByteArrayView bytes)
-{
-    return cp932::toUnicode(bytes);
-}
-
-QByteArray toBytes(const QString &text)
-{
-    return cp932::fromUnicode(text);
 }
 
 // The bytes of a text slot up to its first zero byte.
@@ -895,7 +896,7 @@ void Reader::readChunk(const char *rec, bool afterLine)
         const int nameBytes = quint8(rec[c.payloadOffset]);
         if (size <= 0)
             refuse(QStringLiteral("ﾚﾎﾟｰﾄﾌｧｲﾙの大きさが正しくありません。"));
-        const QString name = toText(QByteArrayView(rec + c.payloadOffset + 1, nameBytes));
+        const QString name = cp932::toUnicode(QByteArrayView(rec + c.payloadOffset + 1, nameBytes));
         sink_.layout({name, collectChunks("rep", size, c.payloadBytes - 1 - nameBytes)});
     }
 }
@@ -948,7 +949,7 @@ void Reader::finishMemoPages()
         row.setAt(0, o_.key);
         row.setAt(1, it.key());
         if (!it.value().isEmpty())
-            row.setAt(2, toText(it.value()));
+            row.setAt(2, cp932::toUnicode(it.value()));
         d_.memoPages << std::move(row);
     }
 }
@@ -1118,10 +1119,10 @@ void encodeValue(const FieldSlot &fs, char *p, const QVariant &v)
         *p = v.toBool() ? 1 : 0;
         break;
     case Enc::Text:
-        CopyToFixedFieldMax(p, toBytes(v.toString()), fs.width);
+        CopyToFixedFieldMax(p, cp932::fromUnicode(v.toString()), fs.width);
         break;
     case Enc::TextZ:
-        CopyToFixedFieldMax(p, toBytes(v.toString()), fs.width - 1);
+        CopyToFixedFieldMax(p, cp932::fromUnicode(v.toString()), fs.width - 1);
         break;
     case Enc::Int8Text:
         *p = char(integerText(v.toString(), fs.field));
@@ -1136,7 +1137,7 @@ void encodeValue(const FieldSlot &fs, char *p, const QVariant &v)
         storeDouble(p, realText(v.toString(), fs.field));
         break;
     case Enc::FirstChar: {
-        const QByteArray b = toBytes(v.toString());
+        const QByteArray b = cp932::fromUnicode(v.toString());
         *p = b.isEmpty() ? 0 : b[0];
         break;
     }
@@ -1226,24 +1227,23 @@ void encodeValue(const FieldSlot &fs, char *p, const TableValue &v)
     encodeValue(fs, p, v.toVariant());
 }
 
-// What the writer asks of the values of rows of either kind besides their slots.
-int intOf(const QVariant &v)
-{
-    return v.toInt();
-}
-
+// What the writer asks of the values of rows besides their slots; a variant is asked as it
+// is, without a copy.
 int intOf(const TableValue &v)
 {
-    if (v.kind == TableValue::Null)
+    switch (v.kind) {
+    case TableValue::Null:
         return 0;
-    if (v.kind == TableValue::Integer && v.integer >= INT_MIN && v.integer <= INT_MAX)
-        return int(v.integer);
+    case TableValue::Integer:
+        if (v.integer >= INT_MIN && v.integer <= INT_MAX)
+            return int(v.integer);
+        break;
+    case TableValue::Variant:
+        return v.variant->toInt();
+    default:
+        break;
+    }
     return v.toVariant().toInt();
-}
-
-bool isNullValue(const QVariant &v)
-{
-    return v.isNull();
 }
 
 bool isNullValue(const TableValue &v)
@@ -1251,57 +1251,35 @@ bool isNullValue(const TableValue &v)
     return v.kind == TableValue::Null || (v.kind == TableValue::Variant && v.variant->isNull());
 }
 
-bool isEmptyText(const QVariant &v)
-{
-    return v.toString().isEmpty();
-}
-
 bool isEmptyText(const TableValue &v)
 {
-    if (v.kind == TableValue::Null || v.kind == TableValue::Text)
+    switch (v.kind) {
+    case TableValue::Null:
+    case TableValue::Text:
         return v.size == 0;
-    return v.toVariant().toString().isEmpty();
-}
-
-QByteArray bytesOf(const QVariant &v)
-{
-    return v.toByteArray();
+    case TableValue::Variant:
+        return v.variant->toString().isEmpty();
+    default:
+        return v.toVariant().toString().isEmpty();
+    }
 }
 
 QByteArray bytesOf(const TableValue &v)
 {
-    if (v.kind == TableValue::Bytes)
+    switch (v.kind) {
+    case TableValue::Bytes:
         return QByteArray::fromRawData(v.data, v.size);
-    return v.toVariant().toByteArray();
+    case TableValue::Variant:
+        return v.variant->toByteArray();
+    default:
+        return v.toVariant().toByteArray();
+    }
 }
 
-QVariant variantOf(const QVariant &v)
-{
-    return v;
-}
-
-QVariant variantOf(const TableValue &v)
-{
-    return v.toVariant();
-}
-
-const EstimateRow &coverOf(const EstimateData &d)
-{
-    return d.cover;
-}
-
-TableRow coverOf(const TableEstimate &d)
-{
-    static const std::vector<TableValue> none(size_t(CoverSchema().size()));
-    return d.cover.size() > 0 ? d.cover[0] : TableRow(CoverSchema(), none.data());
-}
-
-// Writes an estimate held in memory (EstimateData) or read from the work tables
-// (TableEstimate).
-template<class Estimate>
+// Writes an estimate as the work tables give its rows.
 class Writer {
 public:
-    Writer(const Estimate &data, const EstimateFormat &format, const WriteOptions &options)
+    Writer(const TableEstimate &data, const EstimateFormat &format, const WriteOptions &options)
         : d_(data), f_(format), o_(options)
     { }
 
@@ -1316,26 +1294,29 @@ private:
         rec[0] = char(type);
         return rec;
     }
-    template<class Row>
-    void encodeSlot(const RecordLayout &layout, int slot, const Row &row, char *rec);
+    TableRow cover() const;
+    void encodeSlot(const RecordLayout &layout, int slot, const TableRow &row, char *rec);
     void writeLines();
-    template<class Row>
-    void writeLineUrl(const Row &a, const Row *b);
+    void writeLineUrl(const TableRow &a, const TableRow *b);
     void writeLevels();
     void writeGridColumns();
     void writeMemoPages();
     void writeChunks(const char *tag, QByteArrayView head, QByteArrayView data);
     void writeReportLayouts();
 
-    const Estimate &d_;
+    const TableEstimate &d_;
     const EstimateFormat &f_;
     const WriteOptions &o_;
     QByteArray out_;
 };
 
-template<class Estimate>
-template<class Row>
-void Writer<Estimate>::encodeSlot(const RecordLayout &layout, int slot, const Row &row, char *rec)
+TableRow Writer::cover() const
+{
+    static const std::vector<TableValue> none(size_t(CoverSchema().size()));
+    return d_.cover.size() > 0 ? d_.cover[0] : TableRow(CoverSchema(), none.data());
+}
+
+void Writer::encodeSlot(const RecordLayout &layout, int slot, const TableRow &row, char *rec)
 {
     const QList<FieldSlot> &fields = layout.fields();
     for (int i = 0; i < fields.size(); ++i) {
@@ -1369,8 +1350,7 @@ void Writer<Estimate>::encodeSlot(const RecordLayout &layout, int slot, const Ro
 }
 
 // Row order of a table: the indexes of rows sorted by the given key columns.
-template<class Rows>
-QList<int> keyOrder(const Rows &rows, std::initializer_list<int> columns)
+QList<int> keyOrder(const TableRows &rows, std::initializer_list<int> columns)
 {
     QList<int> order(rows.size());
     for (int i = 0; i < order.size(); ++i)
@@ -1388,58 +1368,56 @@ QList<int> keyOrder(const Rows &rows, std::initializer_list<int> columns)
     return order;
 }
 
-template<class Estimate>
-void Writer<Estimate>::writeLines()
+void Writer::writeLines()
 {
     static const int kouCol = LineSchema().indexOf(u"fKouNo");
     static const int gyoCol = LineSchema().indexOf(u"fGyoNo");
     static const int hinCol = LineSchema().indexOf(u"fHinCD");
     static const int urlCol = LineSchema().indexOf(u"fURL");
     static const int imageCol = LineSchema().indexOf(u"fImage");
-    using Row = std::decay_t<decltype(d_.lines[0])>;
 
     int pending = -1; // the line whose link waits for a partner
     for (int i : keyOrder(d_.lines, {kouCol, gyoCol})) {
-        const auto &line = d_.lines[i];
+        const TableRow line = d_.lines[i];
         if (isEmptyText(line.at(hinCol)))
             continue;
         encodeSlot(f_.line, 0, line, newRecord(rtLine));
-        const auto &image = line.at(imageCol);
+        const TableValue &image = line.at(imageCol);
         if (!isNullValue(image))
             writeChunks("jpg", {}, bytesOf(image));
         if (isEmptyText(line.at(urlCol)))
             continue;
         if (pending >= 0) {
-            writeLineUrl<Row>(d_.lines[pending], &line);
+            writeLineUrl(d_.lines[pending], &line);
             pending = -1;
         } else {
             pending = i;
         }
     }
     if (pending >= 0)
-        writeLineUrl<Row>(d_.lines[pending], nullptr);
+        writeLineUrl(d_.lines[pending], nullptr);
 }
 
-template<class Estimate>
-template<class Row>
-void Writer<Estimate>::writeLineUrl(const Row &a, const Row *b)
+void Writer::writeLineUrl(const TableRow &a, const TableRow *b)
 {
+    static const int kouCol = LineSchema().indexOf(u"fKouNo");
+    static const int gyoCol = LineSchema().indexOf(u"fGyoNo");
+    static const int urlCol = LineSchema().indexOf(u"fURL");
+    static const char kField[] = "fURL";
     char *rec = newRecord(rtLineUrl);
     int slot = 0;
-    for (const Row *line : {&a, b}) {
+    for (const TableRow *line : {&a, b}) {
         if (!line)
             break;
-        EstimateRow entry(LineUrlSchema());
-        entry.setAt(0, line->value(u"fKouNo"));
-        entry.setAt(1, line->value(u"fGyoNo"));
-        entry.setAt(2, QStringLiteral("fURL"));
-        entry.setAt(3, line->value(u"fURL"));
-        encodeSlot(f_.url, slot++, entry, rec);
+        TableValue entry[4] = {line->at(kouCol), line->at(gyoCol), {}, line->at(urlCol)};
+        entry[2].kind = TableValue::Text;
+        entry[2].size = qint32(std::strlen(kField));
+        entry[2].data = kField;
+        encodeSlot(f_.url, slot++, TableRow(LineUrlSchema(), entry), rec);
     }
 }
 
-template<class Estimate>
-void Writer<Estimate>::writeLevels()
+void Writer::writeLevels()
 {
     static const int kouCol = LevelSchema().indexOf(u"fKouNo");
     char *rec = nullptr;
@@ -1452,8 +1430,7 @@ void Writer<Estimate>::writeLevels()
     }
 }
 
-template<class Estimate>
-void Writer<Estimate>::writeGridColumns()
+void Writer::writeGridColumns()
 {
     static const int kindCol = GridSchema().indexOf(u"fPHyo");
     static const int noCol = GridSchema().indexOf(u"fNo");
@@ -1467,16 +1444,15 @@ void Writer<Estimate>::writeGridColumns()
     }
 }
 
-template<class Estimate>
-void Writer<Estimate>::writeMemoPages()
+void Writer::writeMemoPages()
 {
     const MemoLayout &m = f_.memo;
     for (int page : {0, 1}) {
         for (qsizetype i = 0; i < d_.memoPages.size(); ++i) {
-            const auto &row = d_.memoPages[i];
+            const TableRow row = d_.memoPages[i];
             if (intOf(row.at(1)) != page)
                 continue;
-            const QByteArray text = toBytes(variantOf(row.at(2)).toString());
+            const QByteArray text = cp932::fromUnicode(row.at(2).toVariant().toString());
             // The cut may fall inside a double-byte character: the pieces are joined
             // again byte by byte.
             for (qsizetype at = 0; at < text.size(); at += m.pieceBytes) {
@@ -1493,8 +1469,7 @@ void Writer<Estimate>::writeMemoPages()
 
 // Chunks of an object: the first payload begins with `head`, then the object's bytes
 // follow on, 451 to a chunk; each chunk repeats the object's size.
-template<class Estimate>
-void Writer<Estimate>::writeChunks(const char *tag, QByteArrayView head, QByteArrayView data)
+void Writer::writeChunks(const char *tag, QByteArrayView head, QByteArrayView data)
 {
     const ChunkLayout &c = f_.chunk;
     qsizetype at = 0;
@@ -1517,13 +1492,12 @@ void Writer<Estimate>::writeChunks(const char *tag, QByteArrayView head, QByteAr
     }
 }
 
-template<class Estimate>
-void Writer<Estimate>::writeReportLayouts()
+void Writer::writeReportLayouts()
 {
     if (o_.repDir.isEmpty())
         return;
     const QDir dir(o_.repDir);
-    const auto &cover = coverOf(d_);
+    const TableRow cover = this->cover();
     for (int n = 1; n <= 10; ++n) {
         const QString name = cover.value(QStringLiteral("fPPat%1").arg(n)).toString();
         if (!cover.value(QStringLiteral("fPPatS%1").arg(n)).toBool() || name.isEmpty())
@@ -1544,7 +1518,7 @@ void Writer<Estimate>::writeReportLayouts()
             if (file.error() != QFileDevice::NoError)
                 throw EstimateFileError(
                     QStringLiteral("ﾚﾎﾟｰﾄﾌｧｲﾙを読み込めません。\r\n") + file.errorString(), path);
-            const QByteArray fileName = toBytes(QFileInfo(path).fileName());
+            const QByteArray fileName = cp932::fromUnicode(QFileInfo(path).fileName());
             if (fileName.size() > 255)
                 throw EstimateFileError(QStringLiteral("ﾚﾎﾟｰﾄﾌｧｲﾙの名前が長すぎます。"), path);
             writeChunks("rep", char(fileName.size()) + fileName, data);
@@ -1553,8 +1527,7 @@ void Writer<Estimate>::writeReportLayouts()
     }
 }
 
-template<class Estimate>
-QByteArray Writer<Estimate>::run()
+QByteArray Writer::run()
 {
     static const int imageCol = LineSchema().indexOf(u"fImage");
     qsizetype pictureBytes = 0;
@@ -1564,7 +1537,7 @@ QByteArray Writer<Estimate>::run()
                      * f_.recordSize
                  + pictureBytes * f_.recordSize / f_.chunk.payloadBytes);
 
-    const auto &cover = coverOf(d_);
+    const TableRow cover = this->cover();
     if (o_.kind != WriteKind::UndoSnapshot)
         encodeSlot(f_.header1, 0, cover, newRecord(rtHeader1));
     encodeSlot(f_.header2, 0, cover, newRecord(rtHeader2));
@@ -1609,13 +1582,20 @@ ReadResult ReadEstimateBytes(QByteArrayView bytes, const EstimateFormat &format,
 QByteArray WriteEstimateBytes(const EstimateData &data, const EstimateFormat &format,
                               const WriteOptions &options)
 {
-    return Writer<EstimateData>(data, format, options).run();
+    TableEstimate rows;
+    rows.cover.refer({&data.cover, 1});
+    rows.lines.refer(data.lines);
+    rows.levels.refer(data.levels);
+    rows.memoPages.refer(data.memoPages);
+    rows.gridColumns.refer(data.gridColumns);
+    rows.window = data.window;
+    return Writer(rows, format, options).run();
 }
 
 QByteArray WriteEstimateBytes(const TableEstimate &data, const EstimateFormat &format,
                               const WriteOptions &options)
 {
-    return Writer<TableEstimate>(data, format, options).run();
+    return Writer(data, format, options).run();
 }
 
 } // namespace zmio
@@ -1720,14 +1700,20 @@ void readRows(TableRows &rows, const QString &key)
     }
 }
 
-void deleteRows(const RowSchema &schema, const QString &key)
+// Deletes the rows of the table between the keys.
+void deleteRange(Table &table, const QVariantList &from, const QVariantList &to)
 {
-    WorkTable table(schema);
-    table.SetRange({key}, {key});
+    table.SetRange(from, to);
     while (!table.IsEmpty()) {
         table.First();
         table.Delete();
     }
+}
+
+void deleteRows(const RowSchema &schema, const QString &key)
+{
+    WorkTable table(schema);
+    deleteRange(table, {key}, {key});
 }
 
 // Rows of a file into a work table as they are read: each value goes from the form the
@@ -1863,13 +1849,8 @@ void storeGridColumns(const QString &key, const EstimateData &d)
             appendRow(grid, fields, column);
         }
     }
-    for (int kind : d.gridKindsReplaced) {
-        grid.SetRange({key, kind, count.value(kind) + 1}, {key, kind, SHRT_MAX});
-        while (!grid.IsEmpty()) {
-            grid.First();
-            grid.Delete();
-        }
-    }
+    for (int kind : d.gridKindsReplaced)
+        deleteRange(grid, {key, kind, count.value(kind) + 1}, {key, kind, SHRT_MAX});
 }
 
 void storeMemoPages(const QString &key, const EstimateData &d)

@@ -15,6 +15,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -70,11 +71,6 @@ public:
     const QVariant &at(int column) const { return values_[column]; }
     void setAt(int column, const QVariant &value) { values_[column] = value; }
     void setAt(int column, QVariant &&value) { values_[column] = std::move(value); }
-
-    bool operator==(const EstimateRow &other) const
-    {
-        return schema_ == other.schema_ && values_ == other.values_;
-    }
 
 private:
     const RowSchema *schema_;
@@ -294,7 +290,7 @@ struct TableValue {
         Flag,
         Text, // UTF-8 as the table stores it
         Bytes, // a picture
-        Variant, // any other value, as EstimateRow holds it
+        Variant, // any other value, and every value of a row held in memory
     };
     Kind kind = Null;
     qint32 size = 0; // of Text and Bytes
@@ -345,6 +341,8 @@ public:
     const QVariant *keep(QVariant value);
     // A row of the program's own.
     void append(const EstimateRow &row);
+    // Rows of the program's own, each value referring to the row's: they outlive these.
+    void refer(std::span<const EstimateRow> rows);
 
 private:
     const RowSchema *schema_;
@@ -446,7 +444,8 @@ struct WriteOptions {
 // whatever the order of the lists. Throws EstimateFileError.
 QByteArray WriteEstimateBytes(const EstimateData &data, const EstimateFormat &format,
                               const WriteOptions &options);
-// The same from the rows the work tables hold.
+// The same from the rows the work tables hold; the estimate above is written as these rows,
+// referring to its values.
 QByteArray WriteEstimateBytes(const TableEstimate &data, const EstimateFormat &format,
                               const WriteOptions &options);
 

@@ -32,7 +32,11 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase {-2.5e300, "-2.5E300"}, NumberCase {-0.05, "-0.05"},
                       NumberCase {1234567.8901, "1234567.8901"},
                       NumberCase {99999999999.9999, "99999999999.9999"},
-                      NumberCase {0.12345, "0.12345"}, NumberCase {2.675, "2.675"}));
+                      NumberCase {0.12345, "0.12345"}, NumberCase {2.675, "2.675"},
+                      // A half of the fifteenth digit rounds away from zero, as the system
+                      // writes numbers as text.
+                      NumberCase {223608289293762.5, "223608289293763"},
+                      NumberCase {-0.0001221315197005465, "-0.000122131519700547"}));
 
 struct DayCase {
     double days;
