@@ -3,7 +3,7 @@
 #include "Connection.h"
 #include "DataSet.h"
 #include "DbError.h"
-#include "DisplayFormat.h"
+#include "platform/text/NumberFormat.h"
 
 #include "platform/text/Cp932.h"
 
@@ -649,7 +649,7 @@ QString Field::defaultText(bool displayText) const
     if (IsNull())
         return {};
     if (displayText && IsNumeric() && !displayFormat_.isEmpty())
-        return FormatFloat(displayFormat_, AsFloat());
+        return fmt::formatFloat(displayFormat_, AsFloat());
     if (displayText && isBlobType(type_))
         return type_ == FieldType::Graphic ? QStringLiteral("(GRAPHIC)") : QStringLiteral("(BLOB)");
     return AsString();

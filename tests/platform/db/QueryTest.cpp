@@ -227,36 +227,4 @@ TEST_F(Queries, OrdersTextsByCp932AndExecutesStatements)
     }
 }
 
-struct FormatCase {
-    const char *format;
-    double value;
-    const char *text;
-};
-
-void PrintTo(const FormatCase &c, std::ostream *os)
-{
-    *os << c.format << " " << c.value;
-}
-
-class FormatFloatTest : public ::testing::TestWithParam<FormatCase> { };
-
-TEST_P(FormatFloatTest, WritesTheNumberAsTheFormatSays)
-{
-    EXPECT_EQ(FormatFloat(QString::fromUtf8(GetParam().format), GetParam().value),
-              QString::fromUtf8(GetParam().text));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Formats, FormatFloatTest,
-    ::testing::Values(
-        FormatCase {"0.0000;;#.####", 1.5, "1.5000"}, FormatCase {"0.0000;;#.####", 0, ""},
-        FormatCase {"0.0000;;#.####", -0.25, "-0.2500"}, FormatCase {",0.#;;#", 1234.56, "1,234.6"},
-        FormatCase {",0.#;;#", 1234, "1,234"}, FormatCase {",0.#;;#", 0, ""},
-        FormatCase {"#,###", 1234567.5, "1,234,568"}, FormatCase {"#,###", -999.4, "-999"},
-        FormatCase {"#,###", 0, ""}, FormatCase {"#", 12, "12"}, FormatCase {",#.#", 0.5, ".5"},
-        FormatCase {"#,##0.###", 0.0005, "0.001"}, FormatCase {"#,##0.###", 2.675, "2.675"},
-        FormatCase {"0.00", 0.125, "0.13"}, FormatCase {"0.00", 1.005, "1.01"},
-        FormatCase {"0.00;(0.00)", -3, "(3.00)"}, FormatCase {"\"¥\"#,##0", 1500, "¥1,500"},
-        FormatCase {"#,##0.#", 999.96, "1,000"}));
-
 } // namespace

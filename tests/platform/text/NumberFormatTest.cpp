@@ -48,6 +48,12 @@ INSTANTIATE_TEST_SUITE_P(Patterns, FormatFloatTest, ::testing::Values(
     FloatCase{"#,###", 0, ""},
     FloatCase{"#,###", 1234567, "1,234,567"},
     FloatCase{"#,###", 999.5, "1,000"},
+    FloatCase{"#,###", -999.4, "-999"},
+    FloatCase{",#.#", 0.5, ".5"},
+    FloatCase{"0.00", 0.125, "0.13"},                    // an exact half
+    FloatCase{"0.00;(0.00)", -3, "(3.00)"},
+    FloatCase{"\"¥\"#,##0", 1500, "¥1,500"},
+    FloatCase{"#,##0.#", 999.96, "1,000"},
     FloatCase{"#,###", -0.4, ""},
     FloatCase{"\\#", 1234, "\\1234"},                   // the code page's yen, then digits
     FloatCase{"\\#", 0, "\\"},
