@@ -16,9 +16,10 @@ namespace {
 
 const QDate kDayZero(1899, 12, 30);
 
+// The system's general form of a real number (15 digits, "1E20").
 QString numberText(double value)
 {
-    return QString::number(value, 'g', 15);
+    return fmt::floatToStr(value);
 }
 
 // Decimal text to value × 10000, the fifth decimal and beyond rounded half to even.
