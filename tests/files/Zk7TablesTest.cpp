@@ -50,11 +50,7 @@ protected:
     void SetUp() override
     {
         DataModuleFixture::SetUp();
-        dbm = std::make_unique<TFrmDbm>();
-        FrmDbm = dbm.get();
-        pointSession(dbm->Session0, ZMROINI7, folders.work);
-        pointSession(dbm->Session1, ZMROTBL7, folders.masters);
-        pointSession(dbm->Session2, ZMROHIN7, folders.items);
+        dbm = dataModuleOnInstallation();
         repDir = testsupport::freshDir(QStringLiteral("rep"));
         IniFile(AppFolders::iniFilePath())
             .writeFolder(QStringLiteral("Path"), QStringLiteral("RepDir"), repDir);
