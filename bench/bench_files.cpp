@@ -3,6 +3,9 @@
 // same rows copied into and out of the same tables with SQLite's own calls.
 #include "core/TableCatalog.h"
 #include "core/ZMTbl.h"
+#include "files/Zmio4.h"
+#include "files/Zmio5.h"
+#include "files/Zmio6.h"
 #include "files/Zmio7.h"
 #include "files/create0.h"
 #include "platform/db/Connection.h"
@@ -96,6 +99,35 @@ void BM_ReadZk7(benchmark::State &state)
 }
 BENCHMARK(BM_ReadZk7)->Unit(benchmark::kMillisecond);
 
+// The same estimate in the earlier formats, through the same codec.
+void BM_WriteEarlier(benchmark::State &state, const EstimateFormat &(*format)())
+{
+    const EstimateData d = largeEstimate();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(WriteEstimateBytes(d, format(), WriteOptions {}));
+}
+BENCHMARK_CAPTURE(BM_WriteEarlier, zk6, Zk6Format)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WriteEarlier, zk5, Zk5Format)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WriteEarlier, zk4, Zk4Format)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WriteEarlier, zk3, Zk3Format)->Unit(benchmark::kMillisecond);
+
+void BM_ReadEarlier(benchmark::State &state, const EstimateFormat &(*format)())
+{
+    const QByteArray bytes = WriteEstimateBytes(largeEstimate(), format(), WriteOptions {});
+    state.counters["bytes"] = double(bytes.size());
+    for (auto _ : state) {
+        const ReadResult r
+            = ReadEstimateBytes(bytes, format(), ReadOptions {QStringLiteral("FrmMis"), {}, {}});
+        if (r.status != ReadResult::Read)
+            state.SkipWithError("not read");
+        benchmark::DoNotOptimize(r);
+    }
+}
+BENCHMARK_CAPTURE(BM_ReadEarlier, zk6, Zk6Format)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadEarlier, zk5, Zk5Format)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadEarlier, zk4, Zk4Format)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadEarlier, zk3, Zk3Format)->Unit(benchmark::kMillisecond);
+
 // ---- Through the work tables
 
 const QString kKey = QStringLiteral("FrmMis");
@@ -115,14 +147,22 @@ public:
         // Open as the open routine leaves them for the reader (the first sets the journal).
         for (Table *t : {&dbm_.TblKen, &dbm_.TblMei, &dbm_.TblKbn})
             t->Open();
-        QFile file(estimateFile());
-        file.open(QIODevice::WriteOnly);
-        file.write(WriteEstimateBytes(largeEstimate(), Zk7Format(), WriteOptions {}));
+        const EstimateData d = largeEstimate();
+        for (auto [format, ext] : {std::pair {&Zk7Format, "zk7"}, std::pair {&Zk6Format, "zk6"},
+                                   std::pair {&Zk5Format, "zk5"}, std::pair {&Zk4Format, "zk4"},
+                                   std::pair {&Zk3Format, "zk3"}}) {
+            QFile file(estimateFile(ext));
+            file.open(QIODevice::WriteOnly);
+            file.write(WriteEstimateBytes(d, format(), WriteOptions {}));
+        }
     }
     ~WorkFolder() { FrmDbm = nullptr; }
 
     QString folder() const { return dir_.path() + QLatin1Char('/'); }
-    QString estimateFile() const { return folder() + QStringLiteral("large.zk7"); }
+    QString estimateFile(const char *ext = "zk7") const
+    {
+        return folder() + QStringLiteral("large.") + QLatin1String(ext);
+    }
     void empty() const
     {
         for (const CatalogTable *t : workTables())
@@ -169,6 +209,43 @@ void BM_SaveZk7FromTables(benchmark::State &state)
     state.counters["bytes"] = double(QFileInfo(out).size());
 }
 BENCHMARK(BM_SaveZk7FromTables)->Unit(benchmark::kMillisecond);
+
+// Opening and saving the earlier formats, as the open routine and the conversion do it.
+void BM_LoadEarlierIntoTables(benchmark::State &state, const char *ext)
+{
+    WorkFolder &w = workFolder();
+    w.empty();
+    const QString file = w.estimateFile(ext);
+    const EstimateFileReader reader = EstimateReaderFor(file);
+    for (auto _ : state) {
+        if (reader(file, kKey, nullptr) <= 1)
+            state.SkipWithError("not read");
+        state.PauseTiming();
+        w.empty();
+        state.ResumeTiming();
+    }
+    state.counters["bytes"] = double(QFileInfo(file).size());
+}
+BENCHMARK_CAPTURE(BM_LoadEarlierIntoTables, zk6, "zk6")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadEarlierIntoTables, zk5, "zk5")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadEarlierIntoTables, zk4, "zk4")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadEarlierIntoTables, zk3, "zk3")->Unit(benchmark::kMillisecond);
+
+void BM_SaveEarlierFromTables(benchmark::State &state, const char *ext)
+{
+    WorkFolder &w = workFolder();
+    w.empty();
+    LoadEstimateFile(w.estimateFile(), kKey);
+    const QString out = w.folder() + QStringLiteral("saved.") + QLatin1String(ext);
+    const EstimateFileWriter writer = EarlierFormatWriterFor(out);
+    for (auto _ : state)
+        writer(out, kKey, {}, {});
+    state.counters["bytes"] = double(QFileInfo(out).size());
+}
+BENCHMARK_CAPTURE(BM_SaveEarlierFromTables, zk6, "zk6")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SaveEarlierFromTables, zk5, "zk5")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SaveEarlierFromTables, zk4, "zk4")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SaveEarlierFromTables, zk3, "zk3")->Unit(benchmark::kMillisecond);
 
 // ---- The same rows with SQLite's own calls, through the same tables and connection
 

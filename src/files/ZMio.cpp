@@ -1,10 +1,15 @@
 #include "ZMio.h"
 
+#include "Zmio7.h"
+
 #include "core/TableCatalog.h"
 #include "core/ZMTbl.h"
+#include "core/myLib50Ui.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Table.h"
+#include "platform/sys/AppFolders.h"
+#include "platform/sys/IniFile.h"
 #include "platform/sys/IoError.h"
 #include "platform/text/Cp932.h"
 #include "platform/text/NumberFormat.h"
@@ -23,6 +28,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <numeric>
 
 namespace zmio {
 
@@ -261,6 +267,29 @@ void TableRows::append(const EstimateRow &row)
 
 RecordLayout::RecordLayout(const RowSchema &schema, int slotsPerRecord,
                            std::initializer_list<FieldSlot> fields)
+    : RecordLayout(schema, slotsPerRecord, QList<FieldSlot>(fields))
+{ }
+
+RecordLayout RecordLayout::before(int offset) const
+{
+    QList<FieldSlot> fields;
+    for (const FieldSlot &f : fields_)
+        if (f.offset < offset)
+            fields << f;
+    return RecordLayout(*schema_, slots_, fields);
+}
+
+RecordLayout RecordLayout::withRules(const char *field, std::uint8_t rules) const
+{
+    QList<FieldSlot> fields = fields_;
+    for (FieldSlot &f : fields)
+        if (std::strcmp(f.field, field) == 0)
+            f.rules |= rules;
+    return RecordLayout(*schema_, slots_, fields);
+}
+
+RecordLayout::RecordLayout(const RowSchema &schema, int slotsPerRecord,
+                           const QList<FieldSlot> &fields)
     : schema_(&schema), slots_(slotsPerRecord), fields_(fields)
 {
     for (const FieldSlot &f : fields_) {
@@ -445,6 +474,37 @@ void CopyToFixedFieldMax(char *dest, QByteArrayView bytes, int max)
         std::memcpy(dest, bytes.data(), size_t(std::min<qsizetype>(bytes.size(), max)));
 }
 
+// The whole-number (true) and real (false) columns of a work table, as the catalog
+// defines them.
+const QList<std::pair<int, bool>> &numberColumns(const RowSchema &schema)
+{
+    static QHash<const RowSchema *, QList<std::pair<int, bool>>> cache;
+    auto it = cache.find(&schema);
+    if (it == cache.end()) {
+        QList<std::pair<int, bool>> columns;
+        for (const FieldDef &f : catalogDef(schema.table()).fields) {
+            const int c = schema.indexOf(f.name);
+            if (c < 0)
+                continue;
+            switch (f.type) {
+            case FieldType::Short:
+            case FieldType::Integer:
+            case FieldType::AutoInc:
+                columns << std::pair {c, true};
+                break;
+            case FieldType::Float:
+            case FieldType::Currency:
+                columns << std::pair {c, false};
+                break;
+            default:
+                break;
+            }
+        }
+        it = cache.insert(&schema, columns);
+    }
+    return *it;
+}
+
 // ---------------------------------------------------------------------------------------
 // Reading
 
@@ -510,7 +570,9 @@ private:
     void flushLine();
     void readLevels(const char *rec);
     void readGridColumns(const char *rec);
+    void readWindowGridColumns(const char *rec);
     void endGridKind();
+    void zeroNullNumbers(FileRow &row) const;
     void readMemo(const char *rec);
     void readLineUrls(const char *rec);
     void readChunk(const char *rec, bool afterLine);
@@ -554,7 +616,7 @@ void Reader::decodeSlot(const RecordLayout &layout, int slot, const char *rec, F
     FileValue other;
     for (int i = 0; i < fields.size(); ++i) {
         const FieldSlot &fs = fields[i];
-        if (fs.rules & BackupOnly)
+        if (fs.rules & (BackupOnly | WriteOnly))
             continue;
         const char *p = rec + fs.offset + slot * fs.width;
         const bool onlyNonZero = fs.rules & SetIfNonZero;
@@ -599,9 +661,11 @@ void Reader::decodeSlot(const RecordLayout &layout, int slot, const char *rec, F
         case Enc::Real:
         case Enc::RealText:
         case Enc::DateTime: {
-            const double x = loadDouble(p);
+            double x = loadDouble(p);
             if (!std::isfinite(x))
                 refuse(QStringLiteral("数値が正しくありません (%1)").arg(QLatin1String(fs.field)));
+            if ((fs.rules & FourDecimals) && std::fabs(x) < 1e14)
+                x = std::nearbyint(x * 10000) / 10000; // halves to even
             if (onlyNonZero && x == 0)
                 continue;
             if (fs.enc == Enc::Real) {
@@ -696,6 +760,8 @@ void Reader::readHeader3(const char *rec)
         refuse(QStringLiteral("表紙のﾚｺｰﾄﾞが重複しています。"));
     header3_ = true;
     readHeader(f_.header3, rec);
+    for (const QString &field : f_.coverZeroFields)
+        d_.cover.setValue(field, 0.0);
     if (o_.mode == ReadMode::EstimateFile)
         d_.cover.setValue(u"fPass", o_.filePath.isEmpty() ? QVariant() : o_.filePath);
 }
@@ -734,6 +800,8 @@ void Reader::readLine(const char *rec)
             row[c].real = 0.0;
         }
     }
+    if (f_.lineNullNumbersAsZero)
+        zeroNullNumbers(row);
     lineKeys_.insert(key);
     flushLine();
     pendingLine_ = &row;
@@ -770,6 +838,8 @@ void Reader::readLevels(const char *rec)
             refuse(QStringLiteral("工事項目 %1 が重複しています。").arg(kouNo));
         levelNumbers_.insert(kouNo);
         levels_ << LevelLink {kouNo, row.toInt(parentCol), row.toInt(flagCol) == 1};
+        if (f_.levelNullNumbersAsZero)
+            zeroNullNumbers(row);
         sink_.level(row);
     }
 }
@@ -809,6 +879,48 @@ void Reader::readGridColumns(const char *rec)
         ++gridNext_;
     }
     endGridKind();
+}
+
+// Columns of the window's line grid: their positions run on across the file's records.
+void Reader::readWindowGridColumns(const char *rec)
+{
+    static const int nameCol = GridSchema().indexOf(u"fFldName");
+    static const int widthCol = GridSchema().indexOf(u"fWidth");
+    static const int readCol = GridSchema().indexOf(u"fRead");
+    static const int alignCol = GridSchema().indexOf(u"fTAlign");
+    FileRow slotValues(GridSchema());
+    for (int slot = 0; slot < f_.grid.slotCount(); ++slot) {
+        slotValues.clear();
+        decodeSlot(f_.grid, slot, rec, slotValues);
+        const QString name = slotValues.at(nameCol).toVariant().toString();
+        if (name.isEmpty())
+            break;
+        if (!d_.window.lineGridColumns)
+            d_.window.lineGridColumns.emplace();
+        LineGridColumn c;
+        c.fieldName = name;
+        c.width = slotValues.toInt(widthCol);
+        c.readOnly = slotValues.at(readCol).flag && name != QLatin1String("fKin");
+        c.titleAlignment = slotValues.toInt(alignCol);
+        *d_.window.lineGridColumns << c;
+    }
+}
+
+// The number fields a record left empty become 0.
+void Reader::zeroNullNumbers(FileRow &row) const
+{
+    for (const auto &[column, whole] : numberColumns(row.schema())) {
+        FileValue &v = row[column];
+        if (v.kind != FileValue::Unset)
+            continue;
+        if (whole) {
+            v.kind = FileValue::Integer;
+            v.integer = 0;
+        } else {
+            v.kind = FileValue::Real;
+            v.real = 0.0;
+        }
+    }
 }
 
 // The columns of the current kind end before the next column number.
@@ -964,7 +1076,7 @@ EstimateData Reader::run()
         const quint8 type = quint8(rec[0]);
         const bool previousWasLine = afterLine;
         afterLine = false;
-        if (type > rtChunk)
+        if (type > f_.maxRecordType)
             continue;
         if (type > rtHeader3 && !header3_)
             refuse(QStringLiteral("表紙より前に明細などのﾚｺｰﾄﾞがあります。"));
@@ -988,8 +1100,12 @@ EstimateData Reader::run()
             break;
         case rtGridColumns:
             // Only estimate windows (and the amount setting's copy) keep grid layouts.
-            if (!snapshot && o_.key.startsWith(QLatin1String("FrmMis")))
-                readGridColumns(rec);
+            if (!snapshot && o_.key.startsWith(QLatin1String("FrmMis"))) {
+                if (f_.gridFromWindow)
+                    readWindowGridColumns(rec);
+                else
+                    readGridColumns(rec);
+            }
             break;
         case rtMemo:
             if (!snapshot)
@@ -1276,6 +1392,21 @@ QByteArray bytesOf(const TableValue &v)
     }
 }
 
+// The number of a line code (fHinCD) as the line record stores it.
+qint64 lineCode(const TableValue &v)
+{
+    switch (v.kind) {
+    case TableValue::Null:
+        return 0;
+    case TableValue::Text:
+        return integerText(v.bytes(), "fHinCD");
+    case TableValue::Integer:
+        return v.integer;
+    default:
+        return integerText(v.toVariant().toString(), "fHinCD");
+    }
+}
+
 // Writes an estimate as the work tables give its rows.
 class Writer {
 public:
@@ -1304,10 +1435,13 @@ private:
     void writeChunks(const char *tag, QByteArrayView head, QByteArrayView data);
     void writeReportLayouts();
 
+    void writeGridSlots(const QList<TableRow> &columns, int asKind);
+
     const TableEstimate &d_;
     const EstimateFormat &f_;
     const WriteOptions &o_;
     QByteArray out_;
+    bool levelRow_ = false; // the line being written is a level row (code 999 or less)
 };
 
 TableRow Writer::cover() const
@@ -1323,11 +1457,22 @@ void Writer::encodeSlot(const RecordLayout &layout, int slot, const TableRow &ro
         const FieldSlot &fs = fields[i];
         if ((fs.rules & BackupOnly) && o_.kind != WriteKind::Backup)
             continue;
+        if ((fs.rules & ZeroOnLevelRow) && levelRow_)
+            continue;
         char *p = rec + fs.offset + slot * fs.width;
         QVariant other;
         switch (fs.dest) {
         case Dest::Row:
             encodeValue(fs, p, row.at(layout.column(i)));
+            if (fs.writeMax != 0) {
+                const int n = fs.width == 1 ? qint8(*p) : load<qint16>(p);
+                if (n > fs.writeMax) {
+                    if (fs.width == 1)
+                        *p = char(fs.writeOver);
+                    else
+                        store<qint16>(p, fs.writeOver);
+                }
+            }
             continue;
         case Dest::TreeHidden:
             other = d_.window.treeHidden;
@@ -1375,17 +1520,20 @@ void Writer::writeLines()
     static const int hinCol = LineSchema().indexOf(u"fHinCD");
     static const int urlCol = LineSchema().indexOf(u"fURL");
     static const int imageCol = LineSchema().indexOf(u"fImage");
+    static const int kindCol = LineSchema().indexOf(u"fGyoKu");
 
     int pending = -1; // the line whose link waits for a partner
     for (int i : keyOrder(d_.lines, {kouCol, gyoCol})) {
         const TableRow line = d_.lines[i];
-        if (isEmptyText(line.at(hinCol)))
+        if (isEmptyText(line.at(hinCol)) || intOf(line.at(kindCol)) > f_.maxLineKind)
             continue;
+        levelRow_ = lineCode(line.at(hinCol)) <= 999;
         encodeSlot(f_.line, 0, line, newRecord(rtLine));
+        levelRow_ = false;
         const TableValue &image = line.at(imageCol);
-        if (!isNullValue(image))
+        if (!isNullValue(image) && f_.maxRecordType >= rtChunk)
             writeChunks("jpg", {}, bytesOf(image));
-        if (isEmptyText(line.at(urlCol)))
+        if (isEmptyText(line.at(urlCol)) || f_.maxRecordType < rtLineUrl)
             continue;
         if (pending >= 0) {
             writeLineUrl(d_.lines[pending], &line);
@@ -1423,6 +1571,12 @@ void Writer::writeLevels()
     char *rec = nullptr;
     int slot = 0;
     for (int i : keyOrder(d_.levels, {kouCol})) {
+        const int kouNo = intOf(d_.levels[i].at(kouCol));
+        if (kouNo > f_.maxLevelNumber)
+            throw EstimateFileError(
+                QStringLiteral("工事項目の番号 %1 はこの形式では保存できません (%2 まで)。")
+                    .arg(kouNo)
+                    .arg(f_.maxLevelNumber));
         if (slot == 0)
             rec = newRecord(rtLevel);
         encodeSlot(f_.level, slot, d_.levels[i], rec);
@@ -1434,12 +1588,71 @@ void Writer::writeGridColumns()
 {
     static const int kindCol = GridSchema().indexOf(u"fPHyo");
     static const int noCol = GridSchema().indexOf(u"fNo");
+    static const int nameCol = GridSchema().indexOf(u"fFldName");
+    if (f_.gridFromWindow) {
+        // The columns the window's grid shows, as rows of the grid table.
+        TableRows shown(GridSchema());
+        if (d_.window.lineGridColumns) {
+            for (const LineGridColumn &c : *d_.window.lineGridColumns) {
+                EstimateRow row(GridSchema());
+                row.setValue(u"fFldName", c.fieldName);
+                row.setValue(u"fWidth", c.width);
+                row.setValue(u"fRead", c.readOnly);
+                row.setValue(u"fCColor", c.cellColor);
+                row.setValue(u"fFColor", c.fontColor);
+                row.setValue(u"fTAlign", c.titleAlignment);
+                shown.append(row);
+            }
+        }
+        QList<TableRow> columns;
+        for (qsizetype i = 0; i < shown.size(); ++i)
+            if (!f_.keepsColumn || f_.keepsColumn(shown[i].at(nameCol).toVariant().toString()))
+                columns << shown[i];
+        writeGridSlots(columns, 0);
+        return;
+    }
+    QList<TableRow> columns;
+    for (int i : keyOrder(d_.gridColumns, {kindCol, noCol})) {
+        const TableRow column = d_.gridColumns[i];
+        if (f_.gridMaxKind > 0 && intOf(column.at(kindCol)) > f_.gridMaxKind)
+            break;
+        if (!f_.keepsColumn || f_.keepsColumn(column.at(nameCol).toVariant().toString()))
+            columns << column;
+    }
+    writeGridSlots(columns, 0);
+    // Some formats keep a layout again under another kind, in records of its own.
+    const GridKindCopy &copy = f_.gridKindCopy;
+    if (copy.coverField
+        && cover().value(QString::fromLatin1(copy.coverField)).toString()
+            == QLatin1String(copy.value)) {
+        QList<TableRow> again;
+        for (const TableRow &column : columns)
+            if (intOf(column.at(kindCol)) == copy.fromKind)
+                again << column;
+        writeGridSlots(again, copy.asKind);
+    }
+}
+
+// The columns, seventeen to a record; asKind other than 0 is written as their kind.
+void Writer::writeGridSlots(const QList<TableRow> &columns, int asKind)
+{
+    static const int kindCol = GridSchema().indexOf(u"fPHyo");
+    std::vector<TableValue> values(size_t(GridSchema().size()));
     char *rec = nullptr;
     int slot = 0;
-    for (int i : keyOrder(d_.gridColumns, {kindCol, noCol})) {
+    for (const TableRow &column : columns) {
         if (slot == 0)
             rec = newRecord(rtGridColumns);
-        encodeSlot(f_.grid, slot, d_.gridColumns[i], rec);
+        if (asKind != 0) {
+            for (int c = 0; c < GridSchema().size(); ++c)
+                values[size_t(c)] = column.at(c);
+            values[size_t(kindCol)] = TableValue {};
+            values[size_t(kindCol)].kind = TableValue::Integer;
+            values[size_t(kindCol)].integer = asKind;
+            encodeSlot(f_.grid, slot, TableRow(GridSchema(), values.data()), rec);
+        } else {
+            encodeSlot(f_.grid, slot, column, rec);
+        }
         slot = (slot + 1) % f_.grid.slotCount();
     }
 }
@@ -1447,7 +1660,8 @@ void Writer::writeGridColumns()
 void Writer::writeMemoPages()
 {
     const MemoLayout &m = f_.memo;
-    for (int page : {0, 1}) {
+    // Without a page byte a file holds page 0 only.
+    for (int page = 0; page < (m.pageOffset < 0 ? 1 : 2); ++page) {
         for (qsizetype i = 0; i < d_.memoPages.size(); ++i) {
             const TableRow row = d_.memoPages[i];
             if (intOf(row.at(1)) != page)
@@ -1494,7 +1708,7 @@ void Writer::writeChunks(const char *tag, QByteArrayView head, QByteArrayView da
 
 void Writer::writeReportLayouts()
 {
-    if (o_.repDir.isEmpty())
+    if (o_.repDir.isEmpty() || f_.maxRecordType < rtChunk)
         return;
     const QDir dir(o_.repDir);
     const TableRow cover = this->cover();
@@ -1998,6 +2212,328 @@ void WriteFileSafely(const QString &fileName, const QByteArray &bytes)
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw IoError(fileName,
                       fileName + QStringLiteral(" に書き込めません。\r\n") + file.errorString());
+}
+
+// ---------------------------------------------------------------------------------------
+// Writing a format that holds less than the work tables
+
+namespace {
+
+// Captions of the fields a format can lose, as the user knows them.
+QString captionOf(const RowSchema &schema, const QString &field)
+{
+    static const QHash<QString, QString> cover {
+        {"fKinHa", "金額の端数処理"},     {"fTaniPer", "単位が％の行の計算"},
+        {"fTa3Kin", "その他３"},          {"fTa3Gen", "その他３原価"},
+        {"fTa4Kin", "その他４"},          {"fTa4Gen", "その他４原価"},
+        {"fGrpCD", "グループコード"},     {"fGrpMei", "グループ名"},
+        {"fYusen", "優先設定"},           {"fTeiKin", "定価合計"},
+        {"fTanKu", "単価の基準"},         {"fZenSei", "前回請求額"},
+        {"fNyukin", "入金額"},            {"fCrDate", "作成日"},
+        {"fEdDate", "更新日"},            {"fPrDate", "印刷日"},
+        {"fNyuKu", "入金の入力方法"},     {"fBuKin2", "見積数×歩掛２"},
+        {"fBuGen2", "原価数×歩掛２"},     {"fJyo5", "条件５"},
+        {"fJyo6", "条件６"},              {"fGaiyo", "概要"},
+        {"fHarai", "支払条件"},           {"fTAdd1", "住所１"},
+        {"fTAdd2", "住所２"},             {"fTTel1", "電話番号"},
+        {"fTTel2", "電話番号２"},         {"fTYubin", "郵便番号"},
+        {"fSouKin", "税込合計"},          {"fZSyori", "消費税の処理"}};
+    static const QHash<QString, QString> lines {
+        {"fHinban", "品番"},              {"fMei", "名称"},
+        {"fBikou2", "備考２"},            {"fKaMei0", "歩掛名称"},
+        {"fKaMei1", "ﾏｽﾀ歩掛名称１"},     {"fKaMei2", "ﾏｽﾀ歩掛名称２"},
+        {"fKaMei3", "ﾏｽﾀ歩掛名称３"},     {"fKaMei4", "ﾏｽﾀ歩掛名称４"},
+        {"fKaMei5", "ﾏｽﾀ歩掛名称５"},     {"fExpCD1", "外部ｺｰﾄﾞ1"},
+        {"fExpCD2", "外部ｺｰﾄﾞ2"},         {"fTeiTan", "定価"},
+        {"fTeiKin", "定価金額"},          {"fRouTan", "労務単価"},
+        {"fRouGen", "労務原価"},          {"fBuKin", "見積数×歩掛"},
+        {"fBuGen", "原価数×歩掛"},        {"fEKei3", "その他３"},
+        {"fEGen3", "その他３原価"},       {"fEKei4", "その他４"},
+        {"fEGen4", "その他４原価"},       {"fHinSu", "品名数量"},
+        {"fSouTan", "税込単価"},          {"fSouKin", "税込金額"},
+        {"fDate", "日付"},                {"fMKake3", "ﾏｽﾀ歩掛3"},
+        {"fMKake4", "ﾏｽﾀ歩掛4"},          {"fMKake5", "ﾏｽﾀ歩掛5"},
+        {"fTiiki", "単価地域名"},         {"fHokyu", "補給率"},
+        {"fMasTan", "ﾏｽﾀ単価"},           {"fMasGen", "ﾏｽﾀ原価"},
+        {"fMKake1", "ﾏｽﾀ歩掛1"},          {"fMKake2", "ﾏｽﾀ歩掛2"},
+        {"fKake1", "歩区"},               {"fURL", "URL"},
+        {"fImage", "画像"},               {"fFSiki1", "複合単価式(単価)"},
+        {"fFSiki2", "複合単価式(原価)"},  {"fFTanCD", "複合単価ｺｰﾄﾞ"}};
+    static const QHash<QString, QString> levels {
+        {"fTEKei3", "その他３計"},        {"fTEGen3", "その他３原価計"},
+        {"fTEKei4", "その他４計"},        {"fTEGen4", "その他４原価計"},
+        {"fTTeiKin", "定価合計"},         {"fPrtFlg", "印刷の設定"},
+        {"fRouTan", "労務単価"},          {"fRouGen", "労務原価"},
+        {"fLayout", "ページの設定"},      {"fTSouKin", "税込合計"},
+        {"fTNyukin", "入金合計"},         {"fTKakeF1", "歩掛計２"},
+        {"fTKakeF2", "原価歩掛計２"}};
+    if (field.startsWith(QLatin1String("fPPatS")))
+        return QStringLiteral("帳票%1のﾌｧｲﾙ保存").arg(field.mid(6));
+    if (field.startsWith(QLatin1String("fPPat")))
+        return QStringLiteral("帳票%1").arg(field.mid(5));
+    const QHash<QString, QString> &map = &schema == &CoverSchema() ? cover
+        : &schema == &LevelSchema()                                ? levels
+                                                                   : lines;
+    return map.value(field, field);
+}
+
+// Whether the user sees something in the value: a text, a number other than 0, a set
+// flag, a date, a picture.
+bool holdsSomething(const TableValue &v)
+{
+    switch (v.kind) {
+    case TableValue::Null:
+        return false;
+    case TableValue::Integer:
+        return v.integer != 0;
+    case TableValue::Real:
+        return v.real != 0;
+    case TableValue::Days:
+        return true;
+    case TableValue::Flag:
+        return v.flag;
+    case TableValue::Text:
+    case TableValue::Bytes:
+        return v.size > 0;
+    case TableValue::Variant:
+        break;
+    }
+    const QVariant &x = *v.variant;
+    if (x.isNull())
+        return false;
+    switch (x.typeId()) {
+    case QMetaType::Bool:
+        return x.toBool();
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+        return x.toDouble() != 0;
+    case QMetaType::QDateTime:
+        return x.toDateTime().isValid();
+    case QMetaType::QByteArray:
+        return !x.toByteArray().isEmpty();
+    default:
+        return !x.toString().isEmpty();
+    }
+}
+
+// The row fields of the layouts.
+QSet<QString> rowFields(std::initializer_list<const RecordLayout *> layouts)
+{
+    QSet<QString> fields;
+    for (const RecordLayout *l : layouts)
+        for (const FieldSlot &f : l->fields())
+            if (f.dest == Dest::Row)
+                fields.insert(QString::fromLatin1(f.field));
+    return fields;
+}
+
+// Slot widths of the row fields of the layouts.
+QHash<QString, int> textWidths(std::initializer_list<const RecordLayout *> layouts)
+{
+    QHash<QString, int> widths;
+    for (const RecordLayout *l : layouts)
+        for (const FieldSlot &f : l->fields())
+            if (f.dest == Dest::Row && (f.enc == Enc::Text || f.enc == Enc::TextZ))
+                widths.insert(QString::fromLatin1(f.field), f.width);
+    return widths;
+}
+
+// Losses of the rows of one table: fields the format lacks that hold something, texts
+// longer than the format's slots, values written as others.
+void rowLosses(const TableRows &rows, const QList<int> &written,
+               std::initializer_list<const RecordLayout *> current,
+               std::initializer_list<const RecordLayout *> format, const QString &what,
+               QStringList &losses)
+{
+    const RowSchema &schema = rows.schema();
+    const QSet<QString> kept = rowFields(format);
+    QStringList dropped;
+    for (const QString &field : rowFields(current)) {
+        if (kept.contains(field))
+            continue;
+        const int c = schema.indexOf(field);
+        for (int i : written) {
+            if (holdsSomething(rows[i].at(c))) {
+                dropped << field;
+                break;
+            }
+        }
+    }
+    // In the order of the table's fields.
+    std::sort(dropped.begin(), dropped.end(), [&](const QString &a, const QString &b) {
+        return schema.indexOf(a) < schema.indexOf(b);
+    });
+    if (!dropped.isEmpty()) {
+        QStringList captions;
+        for (const QString &f : dropped)
+            captions << captionOf(schema, f);
+        losses << QStringLiteral("%1の次の項目は保存されません: %2")
+                      .arg(what, captions.join(QStringLiteral("、")));
+    }
+    const QHash<QString, int> wide = textWidths(current);
+    const QHash<QString, int> narrow = textWidths(format);
+    for (auto it = narrow.cbegin(); it != narrow.cend(); ++it) {
+        if (it.value() >= wide.value(it.key()))
+            continue;
+        const int c = schema.indexOf(it.key());
+        int cut = 0;
+        for (int i : written)
+            if (cp932::fromUnicode(rows[i].at(c).toVariant().toString()).size() > it.value())
+                ++cut;
+        if (cut > 0)
+            losses << QStringLiteral("%1の%2は%3ﾊﾞｲﾄまでに切り詰められます (%4 件)。")
+                          .arg(what, captionOf(schema, it.key()))
+                          .arg(it.value())
+                          .arg(cut);
+    }
+    for (const RecordLayout *l : format) {
+        for (int i = 0; i < l->fields().size(); ++i) {
+            const FieldSlot &f = l->fields()[i];
+            if (f.writeMax == 0 || f.dest != Dest::Row)
+                continue;
+            for (int r : written) {
+                const int n = rows[r].at(l->column(i)).toVariant().toInt();
+                if (n > f.writeMax) {
+                    losses << QStringLiteral("%1の%2「%3」は「%4」として保存されます。")
+                                  .arg(what, captionOf(schema, QString::fromLatin1(f.field)))
+                                  .arg(n)
+                                  .arg(f.writeOver);
+                    break;
+                }
+            }
+        }
+    }
+}
+
+QList<int> allRows(const TableRows &rows)
+{
+    QList<int> all(rows.size());
+    std::iota(all.begin(), all.end(), 0);
+    return all;
+}
+
+} // namespace
+
+QStringList EstimateLosses(const TableEstimate &d, const EstimateFormat &format)
+{
+    const EstimateFormat &zk7 = Zk7Format();
+    static const int levelNoCol = LevelSchema().indexOf(u"fKouNo");
+    for (qsizetype i = 0; i < d.levels.size(); ++i) {
+        const int kouNo = intOf(d.levels[i].at(levelNoCol));
+        if (kouNo > format.maxLevelNumber)
+            throw EstimateFileError(
+                QStringLiteral("工事項目の番号 %1 はこの形式では保存できません (%2 まで)。")
+                    .arg(kouNo)
+                    .arg(format.maxLevelNumber));
+    }
+    QStringList losses;
+    rowLosses(d.cover, allRows(d.cover), {&zk7.header1, &zk7.header2, &zk7.header3},
+              {&format.header1, &format.header2, &format.header3}, QStringLiteral("表紙"),
+              losses);
+    auto windowKept = [&](Dest dest) {
+        for (const RecordLayout *l : {&format.header1, &format.header2, &format.header3})
+            for (const FieldSlot &f : l->fields())
+                if (f.dest == dest)
+                    return true;
+        return false;
+    };
+    if ((!d.window.memoCaption1.isEmpty() && !windowKept(Dest::MemoCaption1))
+        || (!d.window.memoCaption2.isEmpty() && !windowKept(Dest::MemoCaption2)))
+        losses << QStringLiteral("メモの見出しは保存されません。");
+
+    static const int hinCol = LineSchema().indexOf(u"fHinCD");
+    static const int kindCol = LineSchema().indexOf(u"fGyoKu");
+    static const int urlCol = LineSchema().indexOf(u"fURL");
+    static const int imageCol = LineSchema().indexOf(u"fImage");
+    QList<int> written;
+    int kindsLeftOut = 0, pictures = 0, links = 0;
+    for (qsizetype i = 0; i < d.lines.size(); ++i) {
+        const TableRow line = d.lines[i];
+        if (isEmptyText(line.at(hinCol)))
+            continue;
+        if (intOf(line.at(kindCol)) > format.maxLineKind) {
+            ++kindsLeftOut;
+            continue;
+        }
+        written << int(i);
+        if (format.maxRecordType < rtChunk && !bytesOf(line.at(imageCol)).isEmpty())
+            ++pictures;
+        if (format.maxRecordType < rtLineUrl && !isEmptyText(line.at(urlCol)))
+            ++links;
+    }
+    if (kindsLeftOut > 0)
+        losses << QStringLiteral("入金行など区分が%1を超える明細 (%2 行) は保存されません。")
+                      .arg(format.maxLineKind)
+                      .arg(kindsLeftOut);
+    rowLosses(d.lines, written, {&zk7.line}, {&format.line}, QStringLiteral("明細"), losses);
+    if (pictures > 0)
+        losses << QStringLiteral("明細の画像 (%1 行) は保存されません。").arg(pictures);
+    if (links > 0)
+        losses << QStringLiteral("明細のURL (%1 行) は保存されません。").arg(links);
+
+    rowLosses(d.levels, allRows(d.levels), {&zk7.level}, {&format.level},
+              QStringLiteral("工事項目"), losses);
+
+    if (format.memo.pageOffset < 0) {
+        for (qsizetype i = 0; i < d.memoPages.size(); ++i)
+            if (intOf(d.memoPages[i].at(1)) == 1 && !isEmptyText(d.memoPages[i].at(2)))
+                losses << QStringLiteral("メモの２ページ目は保存されません。");
+    }
+
+    static const int gridKindCol = GridSchema().indexOf(u"fPHyo");
+    static const int gridNameCol = GridSchema().indexOf(u"fFldName");
+    QStringList columns;
+    bool kindsDropped = false;
+    auto dropColumn = [&](const QString &field) {
+        const QString caption = captionOf(LineSchema(), field);
+        if (!columns.contains(caption))
+            columns << caption;
+    };
+    if (format.gridFromWindow) {
+        if (d.window.lineGridColumns)
+            for (const LineGridColumn &c : *d.window.lineGridColumns)
+                if (format.keepsColumn && !format.keepsColumn(c.fieldName))
+                    dropColumn(c.fieldName);
+    } else {
+        for (qsizetype i = 0; i < d.gridColumns.size(); ++i) {
+            const TableRow c = d.gridColumns[i];
+            if (format.gridMaxKind > 0 && intOf(c.at(gridKindCol)) > format.gridMaxKind) {
+                kindsDropped = true;
+                continue;
+            }
+            const QString field = c.at(gridNameCol).toVariant().toString();
+            if (format.keepsColumn && !format.keepsColumn(field))
+                dropColumn(field);
+        }
+    }
+    if (!columns.isEmpty())
+        losses << QStringLiteral("明細の次の列は保存されません: %1")
+                      .arg(columns.join(QStringLiteral("、")));
+    if (kindsDropped)
+        losses << QStringLiteral("見積書と請求書以外の明細の列の設定は保存されません。");
+    return losses;
+}
+
+QStringList SaveEstimateInFormat(const EstimateFormat &format, const QString &fileName,
+                                 const QString &key, const EstimateWindowContext &window,
+                                 const LossConfirm &confirm)
+{
+    std::optional<TableEstimate> d = FetchEstimate(key, true);
+    if (!d)
+        throw DbError(QStringLiteral("見積書 %1 の表紙がありません。").arg(key),
+                      CoverSchema().table(), AliasDir(ZMROINI7.toString()));
+    d->window = window.state;
+    if (format.gridFromWindow)
+        d->window.lineGridColumns = window.gridColumns;
+    const QStringList losses = EstimateLosses(*d, format);
+    if (!losses.isEmpty() && confirm && !confirm(losses))
+        return losses;
+    const QString repDir = IniFile(AppFolders::iniFilePath())
+                               .readString(QStringLiteral("Path"), QStringLiteral("RepDir"));
+    WriteFileSafely(fileName, WriteEstimateBytes(*d, format,
+                                                 {WriteKind::Saved, withTrailingSeparator(repDir)}));
+    return losses;
 }
 
 } // namespace zmio

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -77,11 +78,27 @@ private:
     QList<QVariant> values_;
 };
 
+// A column of the estimate window's line grid as the window shows it.
+struct LineGridColumn {
+    QString fieldName;
+    int width = 0;
+    bool readOnly = false;
+    qint32 cellColor = 0; // colour values as files keep them (0x00BBGGRR)
+    qint32 fontColor = 0;
+    int titleAlignment = 0; // 0 left, 1 right, 2 centre
+
+    bool operator==(const LineGridColumn &) const = default;
+};
+
 // What a file keeps of the estimate window besides its rows.
 struct EstimateWindowState {
     int treeHidden = 0; // 1: the level tree is hidden
     int layoutKind = 0; // the window's line-grid layout kind when saved
     QString memoCaption1, memoCaption2;
+    // Files of versions 4 and 3 carry the columns the line grid showed instead of stored
+    // layouts: the writers take them from here and the readers give them back here (none
+    // when the file has no grid record, and the grid stays as it is).
+    std::optional<QList<LineGridColumn>> lineGridColumns {};
 
     bool operator==(const EstimateWindowState &) const = default;
 };
@@ -156,6 +173,9 @@ enum FieldRule : std::uint8_t {
     NoRule = 0,
     SetIfNonZero = 1, // the reader leaves the field empty when the stored value is 0
     BackupOnly = 2, // written only into automatic backups, 0 otherwise; never read
+    ZeroOnLevelRow = 4, // written as 0 for a line whose code is 999 or less (a level row)
+    FourDecimals = 8, // the reader keeps four decimals, halves to even
+    WriteOnly = 16, // written, never read
 };
 
 struct FieldSlot {
@@ -165,6 +185,9 @@ struct FieldSlot {
     Enc enc;
     std::uint8_t rules = NoRule;
     Dest dest = Dest::Row;
+    // A whole number above writeMax is written as writeOver (0: no limit).
+    std::int16_t writeMax = 0;
+    std::int16_t writeOver = 0;
 };
 
 // The layout of one record type: its fields and how many slots (rows) a record holds.
@@ -172,6 +195,13 @@ class RecordLayout {
 public:
     RecordLayout(const RowSchema &schema, int slotsPerRecord,
                  std::initializer_list<FieldSlot> fields);
+    RecordLayout(const RowSchema &schema, int slotsPerRecord, const QList<FieldSlot> &fields);
+
+    // The fields of slot 0 that begin before the offset: the layout cut where an earlier,
+    // shorter record ends.
+    RecordLayout before(int offset) const;
+    // The same layout with rules added to a field.
+    RecordLayout withRules(const char *field, std::uint8_t rules) const;
 
     const RowSchema &schema() const { return *schema_; }
     int slotCount() const { return slots_; }
@@ -204,15 +234,6 @@ struct ChunkLayout {
     int payloadBytes = 451;
 };
 
-struct EstimateFormat {
-    int recordSize;
-    int version; // the FormatVersion a writer stores
-    RecordLayout header1, header2, header3, line, level, grid, url;
-    MemoLayout memo;
-    ChunkLayout chunk;
-    QStringList reportExtensions; // tried in this order for a kept layout file
-};
-
 // The record types, byte 0 of every record.
 enum EstimateRecordType : std::uint8_t {
     rtHeader1 = 0,
@@ -224,6 +245,39 @@ enum EstimateRecordType : std::uint8_t {
     rtMemo = 6,
     rtLineUrl = 7,
     rtChunk = 8,
+};
+
+// Layout kinds of the grid records written again under another kind when a cover field
+// has a value (files of version 500 keep the estimate layout again as the old bill's).
+struct GridKindCopy {
+    const char *coverField = nullptr; // none: no copy
+    const char *value = nullptr;
+    int fromKind = 0;
+    int asKind = 0;
+};
+
+struct EstimateFormat {
+    int recordSize;
+    int version; // the FormatVersion a writer stores
+    RecordLayout header1, header2, header3, line, level, grid, url;
+    MemoLayout memo; // without a page byte only page 0 is written
+    ChunkLayout chunk;
+    QStringList reportExtensions; // tried in this order for a kept layout file
+
+    // What earlier formats hold less of; the defaults are those of the current format.
+    int maxRecordType = rtChunk; // higher record types are neither written nor read
+    int maxLineKind = 127; // lines of a higher kind (fGyoKu) are not written
+    int maxLevelNumber = 999; // an estimate with a higher level number is not written
+    bool (*keepsColumn)(const QString &field) = nullptr; // grid columns written; null: all
+    int gridMaxKind = 0; // the first column of a higher layout kind ends the grid; 0: none
+    GridKindCopy gridKindCopy {};
+    // Grid records carry the columns the window's line grid shows (in display order, no
+    // layout kind) instead of the stored layouts: EstimateWindowState::lineGridColumns.
+    bool gridFromWindow = false;
+    // The reader sets the number fields a line or level record leaves empty to 0.
+    bool lineNullNumbersAsZero = false;
+    bool levelNullNumbersAsZero = false;
+    QStringList coverZeroFields {}; // cover numbers the reader sets to 0
 };
 
 // The schema of the two entries of an rtLineUrl record.
@@ -475,16 +529,6 @@ double TableDaysFromDays(double days);
 // ---------------------------------------------------------------------------------------
 // The work tables
 
-// A column of the estimate window's line grid as the window shows it.
-struct LineGridColumn {
-    QString fieldName;
-    int width = 0;
-    bool readOnly = false;
-    qint32 cellColor = 0;
-    qint32 fontColor = 0;
-    int titleAlignment = 0;
-};
-
 // What the file routines take of an estimate window: the window passes itself in this
 // form, so they never look for the active window.
 struct EstimateWindowContext {
@@ -528,5 +572,30 @@ void RestoreEstimateSnapshot(const EstimateFormat &format, const QString &fileNa
 // Writes the bytes as the file through a work file beside it, renamed over it only once
 // every byte is written: a failed write leaves the file as it was. Throws IoError.
 void WriteFileSafely(const QString &fileName, const QByteArray &bytes);
+
+// ---------------------------------------------------------------------------------------
+// Writing a format that holds less than the work tables
+
+// What writing the estimate in the format would lose of what the user sees: one sentence
+// per kind of loss (fields the format lacks that hold values, texts cut to narrower slots,
+// lines of kinds it cannot hold, memo page 2, pictures, links, grid columns, values
+// written as others); empty when the file keeps everything the user sees. Throws
+// EstimateFileError when the format cannot hold the estimate at all (a level number above
+// its limit).
+QStringList EstimateLosses(const TableEstimate &data, const EstimateFormat &format);
+
+// Shown the losses before anything is written; false stops the writer.
+using LossConfirm = std::function<bool(const QStringList &losses)>;
+
+// Writes the estimate of the key in the format: its cover, lines, levels, grid columns
+// (stored layouts, or the window's shown columns for formats that carry those) and memo,
+// the window's state, and the kept layout files from the layout folder. When the file
+// would lose what the user sees, confirm is asked first (without confirm the file is
+// written). Returns the losses; nothing is written when confirm refuses. Creates or
+// replaces the file, which stays as it was when writing fails. Throws as SaveEstimateFile
+// and EstimateFileError for an estimate the format cannot hold.
+QStringList SaveEstimateInFormat(const EstimateFormat &format, const QString &fileName,
+                                 const QString &key, const EstimateWindowContext &window,
+                                 const LossConfirm &confirm = {});
 
 } // namespace zmio

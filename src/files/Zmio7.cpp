@@ -1,5 +1,9 @@
 #include "Zmio7.h"
 
+#include "Zmio4.h"
+#include "Zmio5.h"
+#include "Zmio6.h"
+
 #include "core/TableCatalog.h"
 #include "core/ZMGlobals.h"
 #include "core/myLib50Ui.h"
@@ -313,6 +317,48 @@ void SaveUndoSnapshot(int n, const QString &key)
 void RestoreUndoSnapshot(const QString &key)
 {
     RestoreEstimateSnapshot(Zk7Format(), UndoSnapshotPath(1), key, UndoRestoredCoverFields());
+}
+
+namespace {
+
+QString extensionOf(const QString &fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const qsizetype slash
+        = std::max(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\')));
+    return dot > slash ? fileName.mid(dot).toLower() : QString();
+}
+
+} // namespace
+
+EstimateFileReader EstimateReaderFor(const QString &fileName)
+{
+    const QString ext = extensionOf(fileName);
+    if (ext == QLatin1String(".zv4"))
+        return nullptr;
+    if (ext == QLatin1String(".zk7"))
+        return LoadEstimateFile;
+    if (ext == QLatin1String(".zk6"))
+        return LoadEstimateFileV6;
+    if (ext == QLatin1String(".zk5"))
+        return LoadEstimateFileV5;
+    if (ext == QLatin1String(".zk4"))
+        return LoadEstimateFileV4;
+    return LoadEstimateFileV3;
+}
+
+EstimateFileWriter EarlierFormatWriterFor(const QString &fileName)
+{
+    const QString ext = extensionOf(fileName);
+    if (ext == QLatin1String(".zk6"))
+        return SaveEstimateFileV6;
+    if (ext == QLatin1String(".zk5"))
+        return SaveEstimateFileV5;
+    if (ext == QLatin1String(".zk4"))
+        return SaveEstimateFileV4;
+    if (ext == QLatin1String(".zk3"))
+        return SaveEstimateFileV3;
+    return nullptr;
 }
 
 } // namespace zmio

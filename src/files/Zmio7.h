@@ -73,4 +73,25 @@ inline void SaveUndoSnapshotFromTables(int n, const QString &key)
 // reads its tables again.
 void RestoreUndoSnapshot(const QString &key);
 
+// ---------------------------------------------------------------------------------------
+// Readers and writers by extension
+
+// A reader of estimate files (LoadEstimateFile and those of the earlier formats): the file,
+// the estimate key, what the file keeps of the window; 1 for an empty or refused file,
+// else the file's FormatVersion.
+using EstimateFileReader = int (*)(const QString &fileName, const QString &key,
+                                   EstimateWindowState *loaded);
+// The reader of a file by its extension, compared without regard to case: ".zk7" to ".zk4"
+// their own, any other the reader of version 3 (".zk3", ".zka", ".zxe"). Character-mode
+// files (".zv4") are imported, not read here: null.
+EstimateFileReader EstimateReaderFor(const QString &fileName);
+
+// A writer of an earlier format (SaveEstimateFileV6 … V3).
+using EstimateFileWriter = QStringList (*)(const QString &fileName, const QString &key,
+                                           const EstimateWindowContext &window,
+                                           const LossConfirm &confirm);
+// The writer of an earlier format by the file's extension (".zk6", ".zk5", ".zk4", ".zk3");
+// null for any other.
+EstimateFileWriter EarlierFormatWriterFor(const QString &fileName);
+
 } // namespace zmio

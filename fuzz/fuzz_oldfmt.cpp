@@ -1,0 +1,66 @@
+// The readers of the earlier estimate formats on arbitrary bytes, one target per format
+// (ZM_FUZZ_FORMAT 6, 5, 4 or 3). Besides never crashing, hanging or allocating without
+// bound, whatever a reader takes must write back in its format (or be refused as more than
+// the format holds), and writing settles: what was written reads and writes back unchanged
+// after one more round.
+#include "files/Zmio4.h"
+#include "files/Zmio5.h"
+#include "files/Zmio6.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace zmio;
+
+namespace {
+
+#define CHECK(condition)                                                                           \
+    do {                                                                                           \
+        if (!(condition)) {                                                                        \
+            std::fprintf(stderr, "check failed: %s\n", #condition);                                \
+            std::abort();                                                                          \
+        }                                                                                          \
+    } while (false)
+
+const EstimateFormat &format()
+{
+#if ZM_FUZZ_FORMAT == 6
+    return Zk6Format();
+#elif ZM_FUZZ_FORMAT == 5
+    return Zk5Format();
+#elif ZM_FUZZ_FORMAT == 4
+    return Zk4Format();
+#else
+    return Zk3Format();
+#endif
+}
+
+QByteArray rewrite(QByteArrayView bytes, const ReadOptions &read, const WriteOptions &write)
+{
+    const ReadResult r = ReadEstimateBytes(bytes, format(), read);
+    CHECK(r.status == ReadResult::Read);
+    return WriteEstimateBytes(r.data, format(), write);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    const ReadOptions read {QStringLiteral("FrmMis"), QStringLiteral("fuzz.zk"), ReadMode::EstimateFile};
+    const ReadResult r = ReadEstimateBytes(bytes, format(), read);
+    CHECK(r.status == ReadResult::Read || r.data.lines.isEmpty());
+    if (r.status != ReadResult::Read)
+        return 0;
+    const WriteOptions write {WriteKind::Saved, {}};
+    QByteArray once;
+    try {
+        once = WriteEstimateBytes(r.data, format(), write);
+    } catch (const EstimateFileError &) {
+        return 0; // a level number above what the format holds
+    }
+    const QByteArray twice = rewrite(once, read, write);
+    CHECK(rewrite(twice, read, write) == twice);
+    return 0;
+}

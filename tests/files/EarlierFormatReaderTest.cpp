@@ -1,0 +1,406 @@
+#include "EarlierFormatTestData.h"
+
+#include "platform/db/DataSet.h"
+#include "platform/ui/DbGridModel.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace oldfmttest;
+
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// Hostile and damaged files: refused with a reason, nothing half read
+
+EstimateData smallEstimate()
+{
+    EstimateData d = basicEstimate();
+    d.cover.setValue(u"fSouKin", 500.0);
+    d.levels << makeLevel(1, 0) << makeLevel(2, 1);
+    d.lines << makeLine(0, 1, QStringLiteral("1")) << makeLine(1, 1, QStringLiteral("1001"))
+            << makeLine(1, 2, QStringLiteral("1002"));
+    return d;
+}
+
+struct DamageCase {
+    const char *name;
+    bool chunks; // needs a format with pictures
+    std::function<QByteArray(const Format &)> build;
+    ReadResult::Status status;
+};
+
+void PrintTo(const DamageCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+// The bytes of the estimate with a picture of the given size on its second line.
+QByteArray withPicture(const Format &f, int bytes)
+{
+    EstimateData d = smallEstimate();
+    d.lines[1].setValue(u"fImage", bytesOf(bytes, 5));
+    return writeIn(f, d);
+}
+
+int firstOfType(const Format &f, const QByteArray &b, int type)
+{
+    for (int i = 0; i < recordsIn(f, b); ++i)
+        if (quint8(recordOf(f, b, i)[0]) == type)
+            return i;
+    return -1;
+}
+
+const DamageCase kDamage[] = {
+    {"ShorterThanARecord", false,
+     [](const Format &f) { return writeIn(f, smallEstimate()).left(f.recordSize - 1); },
+     ReadResult::Empty},
+    {"BytesAfterTheLastRecordArePassedOver", false,
+     [](const Format &f) { return writeIn(f, smallEstimate()) + QByteArray(17, '\x03'); },
+     ReadResult::Read},
+    {"LineBeforeTheCover", false,
+     [](const Format &f) {
+         QByteArray b = writeIn(f, smallEstimate());
+         const int line = firstOfType(f, b, rtLine);
+         return b.mid(line * f.recordSize, f.recordSize) + b;
+     },
+     ReadResult::Refused},
+    {"LevelCycle", false,
+     [](const Format &f) {
+         EstimateData d = smallEstimate();
+         d.levels[1].setValue(u"fOKouNo", 2); // 1 under 2, 2 under 1
+         return writeIn(f, d);
+     },
+     ReadResult::Refused},
+    {"LevelNumberAboveTheTree", false,
+     [](const Format &f) {
+         QByteArray b = writeIn(f, smallEstimate());
+         setI16(recordOf(f, b, firstOfType(f, b, rtLevel)) + 1, 1200);
+         return b;
+     },
+     ReadResult::Refused},
+    {"SameLineTwice", false,
+     [](const Format &f) {
+         QByteArray b = writeIn(f, smallEstimate());
+         const int line = firstOfType(f, b, rtLine);
+         return b.insert(line * f.recordSize, b.mid(line * f.recordSize, f.recordSize));
+     },
+     ReadResult::Refused},
+    {"PictureSizeZero", true,
+     [](const Format &f) {
+         QByteArray b = withPicture(f, 100);
+         setI32(recordOf(f, b, firstOfType(f, b, rtChunk)) + 5, 0);
+         return b;
+     },
+     ReadResult::Refused},
+    {"PictureSizeNegative", true,
+     [](const Format &f) {
+         QByteArray b = withPicture(f, 100);
+         setI32(recordOf(f, b, firstOfType(f, b, rtChunk)) + 5, -451);
+         return b;
+     },
+     ReadResult::Refused},
+    {"PictureLargerThanTheFile", true,
+     [](const Format &f) {
+         QByteArray b = withPicture(f, 100);
+         setI32(recordOf(f, b, firstOfType(f, b, rtChunk)) + 5, 0x7fffffff);
+         return b;
+     },
+     ReadResult::Refused},
+    {"FileEndsInsideAPicture", true,
+     [](const Format &f) {
+         const QByteArray b = withPicture(f, 1000);
+         return b.left((firstOfType(f, b, rtChunk) + 2) * f.recordSize);
+     },
+     ReadResult::Refused},
+    {"PictureBeforeAnyLine", true,
+     [](const Format &f) {
+         QByteArray b = withPicture(f, 100);
+         const int chunk = firstOfType(f, b, rtChunk);
+         const QByteArray c = b.mid(chunk * f.recordSize, f.recordSize);
+         b.remove(chunk * f.recordSize, f.recordSize);
+         return b.insert(3 * f.recordSize, c);
+     },
+     ReadResult::Refused},
+    {"UnknownRecordTypeIsSkipped", false,
+     [](const Format &f) {
+         QByteArray b = writeIn(f, smallEstimate());
+         QByteArray odd(f.recordSize, '\x7f');
+         odd[0] = char(9);
+         return b + odd;
+     },
+     ReadResult::Read},
+};
+
+class EarlierDamage : public ::testing::TestWithParam<std::tuple<Format, DamageCase>> { };
+
+TEST_P(EarlierDamage, IsRefusedOrReadWhole)
+{
+    const auto &[f, c] = GetParam();
+    if (c.chunks && f.format().maxRecordType < rtChunk)
+        GTEST_SKIP() << "no pictures in this format";
+    const ReadResult r = readIn(f, c.build(f));
+    EXPECT_EQ(r.status, c.status) << r.message.toStdString();
+    if (r.status == ReadResult::Refused) {
+        EXPECT_FALSE(r.message.isEmpty());
+        EXPECT_TRUE(r.data.lines.isEmpty());
+    }
+    if (r.status == ReadResult::Read) {
+        EXPECT_EQ(r.data.lines.size(), 3);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, EarlierDamage,
+    ::testing::Combine(::testing::Values(kV6, kV5, kV4, kV3), ::testing::ValuesIn(kDamage)),
+    [](const ::testing::TestParamInfo<std::tuple<Format, DamageCase>> &info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    });
+
+class EarlierReader : public ::testing::TestWithParam<Format> { };
+
+// A link record names the field it fills; it may fill fURL and nothing else.
+TEST_P(EarlierReader, LinkRecordsFillOnlyTheLink)
+{
+    const Format &f = GetParam();
+    EstimateData d = smallEstimate();
+    d.lines[1].setValue(u"fURL", QStringLiteral("https://example.jp/a"));
+    QByteArray b = writeIn(f, d);
+    const int url = firstOfType(f, b, rtLineUrl);
+    if (f.format().maxRecordType < rtLineUrl) {
+        EXPECT_EQ(url, -1);
+        // A link record in such a file is no record of it.
+        QByteArray odd(f.recordSize, '\0');
+        odd[0] = char(rtLineUrl);
+        setI16(odd.data() + 1, 1);
+        setI16(odd.data() + 5, 1);
+        std::memcpy(odd.data() + 9, "fURL", 4);
+        std::memcpy(odd.data() + 35, "x", 1);
+        const ReadResult r = readIn(f, b + odd);
+        ASSERT_EQ(r.status, ReadResult::Read);
+        EXPECT_TRUE(r.data.lines[1].value(u"fURL").isNull());
+        return;
+    }
+    ASSERT_GE(url, 0);
+    std::memcpy(recordOf(f, b, url) + 9, "fMei\0", 5);
+    const ReadResult r = readIn(f, b);
+    ASSERT_EQ(r.status, ReadResult::Read);
+    EXPECT_EQ(r.data.lines[1].value(u"fMei").toString(), QStringLiteral("配管工事"));
+    EXPECT_TRUE(r.data.lines[1].value(u"fURL").isNull());
+}
+
+TEST_P(EarlierReader, GridRecordsOnlyForEstimateWindows)
+{
+    const Format &f = GetParam();
+    EstimateData d = smallEstimate();
+    d.gridColumns << makeGridColumn(1, 1, QStringLiteral("fMei"));
+    d.window.lineGridColumns = QList<LineGridColumn> {{QStringLiteral("fMei"), 9, false, 0, 0, 0}};
+    const QByteArray b = writeIn(f, d);
+    for (const char *key : {"FrmMis", "FrmMis_2", "FrmMis_zzz", "zzz"}) {
+        const ReadResult r = readIn(f, b, QString::fromLatin1(key));
+        ASSERT_EQ(r.status, ReadResult::Read);
+        const bool window = QByteArray(key).startsWith("FrmMis");
+        if (f.format().gridFromWindow) {
+            EXPECT_EQ(r.data.window.lineGridColumns.has_value(), window) << key;
+            EXPECT_TRUE(r.data.gridColumns.isEmpty());
+        } else {
+            EXPECT_EQ(r.data.gridColumns.size(), window ? 1 : 0) << key;
+        }
+    }
+}
+
+TEST_P(EarlierReader, NumbersTheFormatLacksReadAsZero)
+{
+    const Format &f = GetParam();
+    const ReadResult r = readIn(f, writeIn(f, smallEstimate()));
+    ASSERT_EQ(r.status, ReadResult::Read);
+    const EstimateRow &line = r.data.lines[1];
+    EXPECT_EQ(line.value(u"fHinSu"), QVariant(0.0));
+    EXPECT_EQ(line.value(u"fEKei4"), QVariant(0.0));
+    EXPECT_TRUE(line.value(u"fDate").isNull());
+    EXPECT_TRUE(line.value(u"fBikou2").isNull());
+    const EstimateRow &level = r.data.levels[1];
+    if (f.version == 600)
+        EXPECT_TRUE(level.value(u"fTEKei3").isNull());
+    else
+        EXPECT_EQ(level.value(u"fTEKei3"), QVariant(0.0));
+    EXPECT_TRUE(r.data.cover.value(u"fTa3Kin").isNull());
+    EXPECT_EQ(r.data.cover.value(u"fSouKin"), QVariant(f.version == 300 ? 0.0 : 500.0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, EarlierReader, ::testing::Values(kV6, kV5, kV4, kV3),
+                         formatName);
+
+// ---------------------------------------------------------------------------------------
+// The window's line grid from a file of version 4 or 3
+
+class LineGridFromFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (int i = 0; i < 20; ++i)
+            model.Columns().Add().SetFieldName(QStringLiteral("fZai"));
+    }
+    QStringList fields() const
+    {
+        QStringList out;
+        for (int i = 0; i < model.Columns().Count(); ++i)
+            out << model.Columns()[i].FieldName();
+        return out;
+    }
+
+    DBGridModel model;
+};
+
+TEST_F(LineGridFromFile, TakesExactlyTheFilesColumns)
+{
+    QList<LineGridColumn> file;
+    for (int i = 0; i < 12; ++i)
+        file << LineGridColumn {i == 0 ? QStringLiteral("fMei") : QStringLiteral("fKin"),
+                                30 + i, true, 0x0000ff, 0, i % 3};
+    ApplyLineGridColumns(model.Columns(), file);
+    ASSERT_EQ(model.Columns().Count(), 12);
+    const DBGridColumn &name = model.Columns()[0];
+    EXPECT_EQ(name.FieldName(), QStringLiteral("fMei"));
+    EXPECT_EQ(name.Width(), 30);
+    EXPECT_TRUE(name.ReadOnly());
+    EXPECT_EQ(name.ImeMode(), ImeMode::Hiragana);
+    EXPECT_EQ(name.TitleAlignment(), Qt::AlignLeft);
+    EXPECT_EQ(name.TitleCaption(), QStringLiteral("fMei")); // no data set, no display label
+    const DBGridColumn &amount = model.Columns()[1];
+    EXPECT_FALSE(amount.ReadOnly()); // fKin is never read-only
+    EXPECT_EQ(amount.ImeMode(), ImeMode::Closed);
+    EXPECT_EQ(amount.TitleAlignment(), Qt::AlignRight);
+    EXPECT_EQ(model.Columns()[2].TitleAlignment(), Qt::AlignHCenter);
+}
+
+// A file naming more columns than the grid has gives the grid those columns.
+TEST_F(LineGridFromFile, GrowsAGridWithFewerColumns)
+{
+    QList<LineGridColumn> file;
+    for (int i = 0; i < 30; ++i)
+        file << LineGridColumn {QStringLiteral("fMSu"), 50, false, 0, 0, 2};
+    ApplyLineGridColumns(model.Columns(), file);
+    EXPECT_EQ(fields(), QStringList(30, QStringLiteral("fMSu")));
+}
+
+TEST_F(LineGridFromFile, NoColumnsLeaveTheGridAsItIs)
+{
+    ApplyLineGridColumns(model.Columns(), {});
+    EXPECT_EQ(fields(), QStringList(20, QStringLiteral("fZai")));
+}
+
+// ---------------------------------------------------------------------------------------
+// What a writer tells before it loses what the user sees
+
+TableEstimate tableOf(const EstimateData &d)
+{
+    TableEstimate t;
+    t.cover.append(d.cover);
+    for (const EstimateRow &l : d.lines)
+        t.lines.append(l);
+    for (const EstimateRow &l : d.levels)
+        t.levels.append(l);
+    for (const EstimateRow &m : d.memoPages)
+        t.memoPages.append(m);
+    for (const EstimateRow &g : d.gridColumns)
+        t.gridColumns.append(g);
+    t.window = d.window;
+    return t;
+}
+
+struct LossCase {
+    const char *name;
+    std::function<void(EstimateData &)> change;
+    std::vector<std::pair<Format, const char *>> said; // format, a part of the sentence
+};
+
+void PrintTo(const LossCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+const LossCase kLosses[] = {
+    {"NothingLost", [](EstimateData &) {}, {}},
+    {"LongName",
+     [](EstimateData &d) { d.lines[1].setValue(u"fMei", QString(35, QChar(0x540D))); },
+     {{kV4, "明細の名称は64ﾊﾞｲﾄ"}, {kV3, "明細の名称は64ﾊﾞｲﾄ"}}},
+    {"PaymentLine",
+     [](EstimateData &d) { d.lines << makeLine(1, 3, QStringLiteral("91004"), 11); },
+     {{kV4, "入金行"}, {kV3, "入金行"}}},
+    {"SecondMemoPage",
+     [](EstimateData &d) { d.memoPages << makeMemo(1, QStringLiteral("二")); },
+     {{kV6, "メモの２ページ目"}, {kV5, "メモの２ページ目"}, {kV4, "メモの２ページ目"},
+      {kV3, "メモの２ページ目"}}},
+    {"PictureAndLink",
+     [](EstimateData &d) {
+         d.lines[1].setValue(u"fImage", bytesOf(20, 1));
+         d.lines[2].setValue(u"fURL", QStringLiteral("https://example.jp"));
+     },
+     {{kV3, "明細の画像 (1 行)"}, {kV3, "明細のURL (1 行)"}}},
+    {"TaxIncluded", [](EstimateData &d) { d.cover.setValue(u"fZSyori", QStringLiteral("3")); },
+     {{kV3, "消費税の処理「3」は「1」"}}},
+    {"OtherThreeAmounts",
+     [](EstimateData &d) {
+         d.cover.setValue(u"fTa3Kin", 500.0);
+         d.lines[1].setValue(u"fEKei3", 500.0);
+     },
+     {{kV6, "表紙の次の項目は保存されません: その他３"},
+      {kV6, "明細の次の項目は保存されません: その他３"},
+      {kV5, "明細の次の項目は保存されません: その他３"},
+      {kV4, "明細の次の項目は保存されません: その他３"},
+      {kV3, "明細の次の項目は保存されません: その他３"}}},
+    {"ColumnsOfNewerFields",
+     [](EstimateData &d) {
+         d.gridColumns << makeGridColumn(1, 1, QStringLiteral("fHinSu"));
+         d.window.lineGridColumns = QList<LineGridColumn> {{QStringLiteral("fDate"), 9}};
+     },
+     {{kV6, "明細の次の列は保存されません: 品名数量"},
+      {kV5, "明細の次の列は保存されません: 品名数量"},
+      {kV4, "明細の次の列は保存されません: 日付"},
+      {kV3, "明細の次の列は保存されません: 日付"}}},
+};
+
+class EarlierLosses : public ::testing::TestWithParam<LossCase> { };
+
+TEST_P(EarlierLosses, AreToldPerFormat)
+{
+    const LossCase &c = GetParam();
+    EstimateData d = smallEstimate();
+    d.cover.setValue(u"fZSyori", QStringLiteral("1"));
+    c.change(d);
+    const TableEstimate t = tableOf(d);
+    for (const Format &f : {kV6, kV5, kV4, kV3}) {
+        const QString all = EstimateLosses(t, f.format()).join(QLatin1Char('\n'));
+        int expected = 0;
+        for (const auto &[format, part] : c.said) {
+            if (format.version != f.version)
+                continue;
+            ++expected;
+            EXPECT_TRUE(all.contains(QString::fromUtf8(part)))
+                << f.name << ": " << all.toStdString() << "\nmissing: " << part;
+        }
+        if (expected == 0) {
+            EXPECT_TRUE(all.isEmpty()) << f.name << ": " << all.toStdString();
+        }
+    }
+    EXPECT_TRUE(EstimateLosses(t, Zk7Format()).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EarlierLosses, ::testing::ValuesIn(kLosses),
+                         [](const ::testing::TestParamInfo<LossCase> &info) {
+                             return info.param.name;
+                         });
+
+TEST(EarlierLosses, ALevelAboveTheLimitIsNoLossButARefusal)
+{
+    EstimateData d = smallEstimate();
+    d.levels << makeLevel(250, 0);
+    const TableEstimate t = tableOf(d);
+    EXPECT_NO_THROW(EstimateLosses(t, Zk6Format()));
+    for (const Format &f : {kV5, kV4, kV3})
+        EXPECT_THROW(EstimateLosses(t, f.format()), EstimateFileError) << f.name;
+}
+
+} // namespace

@@ -1,0 +1,206 @@
+#include "EarlierFormatTestData.h"
+
+#include "core/DataModuleFixture.h"
+#include "platform/sys/AppFolders.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+using namespace oldfmttest;
+
+namespace {
+
+const QString kSecond = QStringLiteral("FrmMis_2");
+
+// Every row of the work tables of a key, as text, without the key and the file name.
+using Rows = std::vector<std::map<std::string, std::string>>;
+
+class EarlierTables : public DataModuleFixture, public ::testing::WithParamInterface<Format> {
+protected:
+    void SetUp() override
+    {
+        DataModuleFixture::SetUp();
+        dbm = dataModuleOnInstallation();
+        repDir = testsupport::freshDir(QStringLiteral("rep"));
+        IniFile(AppFolders::iniFilePath())
+            .writeFolder(QStringLiteral("Path"), QStringLiteral("RepDir"), repDir);
+        files = testsupport::freshDir(QStringLiteral("files")) + QLatin1Char('/');
+    }
+    void TearDown() override
+    {
+        dbm.reset();
+        DataModuleFixture::TearDown();
+    }
+
+    void store(const EstimateData &d, const QString &key) const
+    {
+        auto put = [&](const RowSchema &schema, const QList<EstimateRow> &rows) {
+            Table t(folders.work, schema.table());
+            t.Open();
+            for (const EstimateRow &row : rows) {
+                t.Append();
+                for (int c = 0; c < schema.size(); ++c)
+                    if (!row.at(c).isNull())
+                        t.FieldByName(schema.field(c)).SetValue(row.at(c));
+                t.FieldByName(QStringLiteral("fMisNo")).SetAsString(key);
+                t.Post();
+            }
+        };
+        put(CoverSchema(), {d.cover});
+        put(LineSchema(), d.lines);
+        put(LevelSchema(), d.levels);
+        put(MemoSchema(), d.memoPages);
+        put(GridSchema(), d.gridColumns);
+    }
+
+    Rows rows(const QString &key) const
+    {
+        Rows out;
+        for (const RowSchema *s :
+             {&CoverSchema(), &LineSchema(), &LevelSchema(), &MemoSchema(), &GridSchema()}) {
+            Table t(folders.work, s->table());
+            t.Open();
+            for (t.First(); !t.Eof(); t.Next()) {
+                if (t.FieldByName(QStringLiteral("fMisNo")).AsString() != key)
+                    continue;
+                std::map<std::string, std::string> row;
+                for (int i = 0; i < t.FieldCount(); ++i) {
+                    const QString name = t.Fields(i).FieldName();
+                    if (name != u"fMisNo" && name != u"fPass")
+                        row[name.toStdString()] = t.Fields(i).AsString().toStdString();
+                }
+                out.push_back(row);
+            }
+        }
+        return out;
+    }
+
+    static QByteArray bytesOf(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    std::unique_ptr<TFrmDbm> dbm;
+    QString repDir;
+    QString files;
+};
+
+EstimateWindowContext windowOf(const EstimateData &d)
+{
+    EstimateWindowContext w;
+    w.state = d.window;
+    w.gridColumns = {{QStringLiteral("fGyoNo"), 28, true, 0, 0, 2},
+                     {QStringLiteral("fMei"), 244, false, 0, 0, 0},
+                     {QStringLiteral("fDate"), 70, false, 0, 0, 2}};
+    return w;
+}
+
+QString pathFor(const QString &folder, const Format &f, const char *name)
+{
+    return folder + QString::fromLatin1(name) + QStringLiteral(".zk")
+        + QString::number(f.version / 100);
+}
+
+// Saved from the tables, read under a second key, saved again: the same bytes, and the
+// second key's rows are what the file holds of the first's.
+TEST_P(EarlierTables, SaveReadAndSaveAgain)
+{
+    const Format &f = GetParam();
+    EstimateData d = richEstimate(3, repDir);
+    makeCutsWhole(d);
+    store(d, kKey);
+    const QString first = pathFor(files, f, "見積");
+    QStringList told;
+    const QStringList losses
+        = EarlierFormatWriterFor(first)(first, kKey, windowOf(d), [&](const QStringList &l) {
+              told = l;
+              return true;
+          });
+    EXPECT_EQ(told, losses);
+    EXPECT_FALSE(losses.isEmpty()); // the rich estimate has fields every earlier format lacks
+    ASSERT_TRUE(QFile::exists(first));
+
+    dbm->TblKen.Open();
+    EstimateWindowState loaded;
+    ASSERT_EQ(EstimateReaderFor(first)(first, kSecond, &loaded), f.version);
+    EXPECT_EQ(dbm->TblKen.FieldByName(QStringLiteral("fMisNo")).AsString(), kSecond);
+    if (f.format().gridFromWindow) {
+        ASSERT_TRUE(loaded.lineGridColumns.has_value());
+        QStringList names;
+        for (const LineGridColumn &c : *loaded.lineGridColumns)
+            names << c.fieldName;
+        EXPECT_EQ(names, (QStringList {"fGyoNo", "fMei"}));
+    }
+    const QString second = pathFor(files, f, "見積2");
+    EstimateWindowContext again = windowOf(d);
+    again.state = loaded;
+    EarlierFormatWriterFor(second)(second, kSecond, again, {});
+    EXPECT_EQ(bytesOf(second), bytesOf(first));
+    EXPECT_TRUE(dialogs.boxes.isEmpty());
+}
+
+// The user declines the losses: nothing is written, an existing file stays.
+TEST_P(EarlierTables, DeclinedLossesWriteNothing)
+{
+    const Format &f = GetParam();
+    EstimateData d = basicEstimate();
+    d.memoPages << makeMemo(1, QStringLiteral("二ページ目"));
+    store(d, kKey);
+    const QString path = pathFor(files, f, "old");
+    QFile existing(path);
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("before");
+    existing.close();
+    const QStringList losses = EarlierFormatWriterFor(path)(
+        path, kKey, windowOf(d), [](const QStringList &) { return false; });
+    EXPECT_EQ(losses.size(), 1);
+    EXPECT_EQ(bytesOf(path), QByteArray("before"));
+}
+
+// A damaged file is refused with a box and leaves every table as it was.
+TEST_P(EarlierTables, ARefusedFileChangesNothing)
+{
+    const Format &f = GetParam();
+    EstimateData d = basicEstimate();
+    d.levels << makeLevel(1, 2) << makeLevel(2, 1); // a cycle
+    d.lines << makeLine(1, 1, QStringLiteral("1001"));
+    d.memoPages << makeMemo(0, QStringLiteral("覚え"));
+    EstimateData other = basicEstimate();
+    other.memoPages << makeMemo(0, QStringLiteral("既存のメモ"));
+    store(other, kSecond);
+    const QString path = pathFor(files, f, "bad");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(writeIn(f, d));
+    file.close();
+    const Rows before = rows(kSecond);
+    EXPECT_EQ(EstimateReaderFor(path)(path, QStringLiteral("FrmMis_3"), nullptr), 1);
+    EXPECT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_TRUE(rows(QStringLiteral("FrmMis_3")).empty());
+    EXPECT_EQ(rows(kSecond), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, EarlierTables, ::testing::Values(kV6, kV5, kV4, kV3),
+                         formatName);
+
+TEST(EarlierReaders, AreChosenByExtension)
+{
+    EXPECT_EQ(EstimateReaderFor(QStringLiteral("/a/見積.ZK7")), &LoadEstimateFile);
+    EXPECT_EQ(EstimateReaderFor(QStringLiteral("a.zk6")), &LoadEstimateFileV6);
+    EXPECT_EQ(EstimateReaderFor(QStringLiteral("a.Zk5")), &LoadEstimateFileV5);
+    EXPECT_EQ(EstimateReaderFor(QStringLiteral("a.zk4")), &LoadEstimateFileV4);
+    for (const char *name : {"a.zk3", "a.zka", "a.ZXE", "a.txt", "noextension", "dir.zk6/file"})
+        EXPECT_EQ(EstimateReaderFor(QString::fromLatin1(name)), &LoadEstimateFileV3) << name;
+    EXPECT_EQ(EstimateReaderFor(QStringLiteral("a.zv4")), nullptr);
+    EXPECT_EQ(EarlierFormatWriterFor(QStringLiteral("a.zk3")), &SaveEstimateFileV3);
+    EXPECT_EQ(EarlierFormatWriterFor(QStringLiteral("a.zk6")), &SaveEstimateFileV6);
+    EXPECT_EQ(EarlierFormatWriterFor(QStringLiteral("a.zk7")), nullptr);
+    EXPECT_EQ(EarlierFormatWriterFor(QStringLiteral("a.zka")), nullptr);
+}
+
+} // namespace
