@@ -2224,20 +2224,16 @@ QString captionOf(const RowSchema &schema, const QString &field)
 {
     static const QHash<QString, QString> cover {
         {"fKinHa", "金額の端数処理"},     {"fTaniPer", "単位が％の行の計算"},
-        {"fTa3Kin", "その他３"},          {"fTa3Gen", "その他３原価"},
-        {"fTa4Kin", "その他４"},          {"fTa4Gen", "その他４原価"},
         {"fGrpCD", "グループコード"},     {"fGrpMei", "グループ名"},
-        {"fYusen", "優先設定"},           {"fTeiKin", "定価合計"},
-        {"fTanKu", "単価の基準"},         {"fZenSei", "前回請求額"},
-        {"fNyukin", "入金額"},            {"fCrDate", "作成日"},
-        {"fEdDate", "更新日"},            {"fPrDate", "印刷日"},
-        {"fNyuKu", "入金の入力方法"},     {"fBuKin2", "見積数×歩掛２"},
-        {"fBuGen2", "原価数×歩掛２"},     {"fJyo5", "条件５"},
-        {"fJyo6", "条件６"},              {"fGaiyo", "概要"},
-        {"fHarai", "支払条件"},           {"fTAdd1", "住所１"},
-        {"fTAdd2", "住所２"},             {"fTTel1", "電話番号"},
-        {"fTTel2", "電話番号２"},         {"fTYubin", "郵便番号"},
-        {"fSouKin", "税込合計"},          {"fZSyori", "消費税の処理"}};
+        {"fYusen", "優先設定"},           {"fTanKu", "単価の基準"},
+        {"fZenSei", "前回請求額"},        {"fNyukin", "入金額"},
+        {"fCrDate", "作成日"},            {"fEdDate", "更新日"},
+        {"fPrDate", "印刷日"},            {"fNyuKu", "入金の入力方法"},
+        {"fJyo5", "条件５"},              {"fJyo6", "条件６"},
+        {"fGaiyo", "概要"},               {"fHarai", "支払条件"},
+        {"fTAdd1", "住所１"},             {"fTAdd2", "住所２"},
+        {"fTTel1", "電話番号"},           {"fTTel2", "電話番号２"},
+        {"fTYubin", "郵便番号"},          {"fZSyori", "消費税の処理"}};
     static const QHash<QString, QString> lines {
         {"fHinban", "品番"},              {"fMei", "名称"},
         {"fBikou2", "備考２"},            {"fKaMei0", "歩掛名称"},
@@ -2246,8 +2242,7 @@ QString captionOf(const RowSchema &schema, const QString &field)
         {"fKaMei5", "ﾏｽﾀ歩掛名称５"},     {"fExpCD1", "外部ｺｰﾄﾞ1"},
         {"fExpCD2", "外部ｺｰﾄﾞ2"},         {"fTeiTan", "定価"},
         {"fTeiKin", "定価金額"},          {"fRouTan", "労務単価"},
-        {"fRouGen", "労務原価"},          {"fBuKin", "見積数×歩掛"},
-        {"fBuGen", "原価数×歩掛"},        {"fEKei3", "その他３"},
+        {"fRouGen", "労務原価"},          {"fEKei3", "その他３"},
         {"fEGen3", "その他３原価"},       {"fEKei4", "その他４"},
         {"fEGen4", "その他４原価"},       {"fHinSu", "品名数量"},
         {"fSouTan", "税込単価"},          {"fSouKin", "税込金額"},
@@ -2260,13 +2255,8 @@ QString captionOf(const RowSchema &schema, const QString &field)
         {"fImage", "画像"},               {"fFSiki1", "複合単価式(単価)"},
         {"fFSiki2", "複合単価式(原価)"},  {"fFTanCD", "複合単価ｺｰﾄﾞ"}};
     static const QHash<QString, QString> levels {
-        {"fTEKei3", "その他３計"},        {"fTEGen3", "その他３原価計"},
-        {"fTEKei4", "その他４計"},        {"fTEGen4", "その他４原価計"},
-        {"fTTeiKin", "定価合計"},         {"fPrtFlg", "印刷の設定"},
-        {"fRouTan", "労務単価"},          {"fRouGen", "労務原価"},
-        {"fLayout", "ページの設定"},      {"fTSouKin", "税込合計"},
-        {"fTNyukin", "入金合計"},         {"fTKakeF1", "歩掛計２"},
-        {"fTKakeF2", "原価歩掛計２"}};
+        {"fPrtFlg", "印刷の設定"},        {"fRouTan", "労務単価"},
+        {"fRouGen", "労務原価"},          {"fLayout", "ページの設定"}};
     if (field.startsWith(QLatin1String("fPPatS")))
         return QStringLiteral("帳票%1のﾌｧｲﾙ保存").arg(field.mid(6));
     if (field.startsWith(QLatin1String("fPPat")))
@@ -2275,6 +2265,22 @@ QString captionOf(const RowSchema &schema, const QString &field)
         : &schema == &LevelSchema()                                ? levels
                                                                    : lines;
     return map.value(field, field);
+}
+
+// Totals that opening a file computes again from its lines: no loss when a format lacks
+// them.
+bool isDerivedTotal(const RowSchema &schema, const QString &field)
+{
+    static const QSet<QString> cover {
+        "fKin",    "fGenka",  "fZai",    "fZGen",    "fRKin",   "fRGen",   "fKKin",
+        "fKGen",   "fTa0Kin", "fTa0Gen", "fTa1Kin",  "fTa1Gen", "fTa2Kin", "fTa2Gen",
+        "fTa3Kin", "fTa3Gen", "fTa4Kin", "fTa4Gen",  "fZei",    "fBuKin",  "fBuGen",
+        "fSouKin", "fTeiKin", "fBuKin2", "fBuGen2"};
+    if (&schema == &CoverSchema())
+        return cover.contains(field);
+    if (&schema == &LevelSchema())
+        return field.startsWith(QLatin1String("fT")); // the level's totals
+    return field == QLatin1String("fBuKin") || field == QLatin1String("fBuGen");
 }
 
 // Whether the user sees something in the value: a text, a number other than 0, a set
@@ -2350,7 +2356,7 @@ void rowLosses(const TableRows &rows, const QList<int> &written,
     const QSet<QString> kept = rowFields(format);
     QStringList dropped;
     for (const QString &field : rowFields(current)) {
-        if (kept.contains(field))
+        if (kept.contains(field) || isDerivedTotal(schema, field))
             continue;
         const int c = schema.indexOf(field);
         for (int i : written) {

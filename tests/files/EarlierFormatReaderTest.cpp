@@ -210,6 +210,30 @@ TEST_P(EarlierReader, GridRecordsOnlyForEstimateWindows)
     }
 }
 
+// A grid column of the amount is never read-only, whatever the file says.
+TEST_P(EarlierReader, TheAmountColumnComesBackEditable)
+{
+    const Format &f = GetParam();
+    EstimateData d = smallEstimate();
+    for (const char *field : {"fKin", "fMTan"}) {
+        d.gridColumns << makeGridColumn(1, int(d.gridColumns.size()) + 1, QString::fromLatin1(field));
+        d.gridColumns.last().setValue(u"fRead", true);
+    }
+    d.window.lineGridColumns = QList<LineGridColumn> {{QStringLiteral("fKin"), 9, true, 0, 0, 0},
+                                                      {QStringLiteral("fMTan"), 9, true, 0, 0, 0}};
+    const ReadResult r = readIn(f, writeIn(f, d));
+    ASSERT_EQ(r.status, ReadResult::Read);
+    QList<bool> readOnly;
+    if (f.format().gridFromWindow) {
+        for (const LineGridColumn &c : *r.data.window.lineGridColumns)
+            readOnly << c.readOnly;
+    } else {
+        for (const EstimateRow &c : r.data.gridColumns)
+            readOnly << c.value(u"fRead").toBool();
+    }
+    EXPECT_EQ(readOnly, (QList<bool> {false, true}));
+}
+
 TEST_P(EarlierReader, NumbersTheFormatLacksReadAsZero)
 {
     const Format &f = GetParam();
@@ -346,8 +370,7 @@ const LossCase kLosses[] = {
          d.cover.setValue(u"fTa3Kin", 500.0);
          d.lines[1].setValue(u"fEKei3", 500.0);
      },
-     {{kV6, "表紙の次の項目は保存されません: その他３"},
-      {kV6, "明細の次の項目は保存されません: その他３"},
+     {{kV6, "明細の次の項目は保存されません: その他３"},
       {kV5, "明細の次の項目は保存されません: その他３"},
       {kV4, "明細の次の項目は保存されません: その他３"},
       {kV3, "明細の次の項目は保存されません: その他３"}}},
@@ -369,6 +392,7 @@ TEST_P(EarlierLosses, AreToldPerFormat)
     const LossCase &c = GetParam();
     EstimateData d = smallEstimate();
     d.cover.setValue(u"fZSyori", QStringLiteral("1"));
+    d.cover.setValue(u"fSouKin", 500.0); // a total the open routine computes again
     c.change(d);
     const TableEstimate t = tableOf(d);
     for (const Format &f : {kV6, kV5, kV4, kV3}) {

@@ -110,6 +110,10 @@ EstimateRow expected(const EstimateRow &row, const QStringList &dropped, bool nu
                                                                          : QVariant());
     for (const QString &field : zero)
         want.setValue(field, zeroOf(schema, field));
+    // Every number field the row leaves empty reads as 0.
+    for (int c = 0; numbersZero && c < schema.size(); ++c)
+        if (want.at(c).isNull() && isNumberField(schema, schema.field(c)))
+            want.setAt(c, zeroOf(schema, schema.field(c)));
     for (const auto &[field, width] : cuts) {
         const QString name = QString::fromLatin1(field);
         if (want.value(name).isNull())
@@ -134,7 +138,7 @@ TEST_P(EarlierRoundTrip, GivesBackWhatTheFormatHolds)
     d.window.lineGridColumns = QList<LineGridColumn> {
         {QStringLiteral("fGyoNo"), 28, true, 0, 0, 2},
         {QStringLiteral("fMei"), 244, false, 0, 0, 0},
-        {QStringLiteral("fKin"), 70, true, 0, 0, 1}};
+        {QStringLiteral("fKin"), 70, false, 0, 0, 1}};
 
     const QByteArray first = writeIn(f, d, repDir);
     const ReadResult r = readIn(f, first);
@@ -163,9 +167,7 @@ TEST_P(EarlierRoundTrip, GivesBackWhatTheFormatHolds)
 
     if (f.format().gridFromWindow) {
         EXPECT_TRUE(r.data.gridColumns.isEmpty());
-        QList<LineGridColumn> want = *d.window.lineGridColumns;
-        want[2].readOnly = false; // fKin is never read-only
-        EXPECT_EQ(r.data.window.lineGridColumns, want);
+        EXPECT_EQ(r.data.window.lineGridColumns, d.window.lineGridColumns);
     } else {
         expectSameRows(r.data.gridColumns, d.gridColumns);
         EXPECT_FALSE(r.data.window.lineGridColumns.has_value());

@@ -158,7 +158,7 @@ TEST_P(EarlierTables, DeclinedLossesWriteNothing)
     existing.close();
     const QStringList losses = EarlierFormatWriterFor(path)(
         path, kKey, windowOf(d), [](const QStringList &) { return false; });
-    EXPECT_EQ(losses.size(), 1);
+    EXPECT_TRUE(losses.contains(QStringLiteral("メモの２ページ目は保存されません。")));
     EXPECT_EQ(bytesOf(path), QByteArray("before"));
 }
 
