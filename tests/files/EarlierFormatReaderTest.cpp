@@ -26,7 +26,6 @@ EstimateData smallEstimate()
 
 struct DamageCase {
     const char *name;
-    bool chunks; // needs a format with pictures
     std::function<QByteArray(const Format &)> build;
     ReadResult::Status status;
 };
@@ -53,68 +52,72 @@ int firstOfType(const Format &f, const QByteArray &b, int type)
 }
 
 const DamageCase kDamage[] = {
-    {"ShorterThanARecord", false,
+    {"ShorterThanARecord",
      [](const Format &f) { return writeIn(f, smallEstimate()).left(f.recordSize - 1); },
      ReadResult::Empty},
-    {"BytesAfterTheLastRecordArePassedOver", false,
+    {"BytesAfterTheLastRecordArePassedOver",
      [](const Format &f) { return writeIn(f, smallEstimate()) + QByteArray(17, '\x03'); },
      ReadResult::Read},
-    {"LineBeforeTheCover", false,
+    {"LineBeforeTheCover",
      [](const Format &f) {
          QByteArray b = writeIn(f, smallEstimate());
          const int line = firstOfType(f, b, rtLine);
          return b.mid(line * f.recordSize, f.recordSize) + b;
      },
      ReadResult::Refused},
-    {"LevelCycle", false,
+    {"LevelCycle",
      [](const Format &f) {
          EstimateData d = smallEstimate();
          d.levels[1].setValue(u"fOKouNo", 2); // 1 under 2, 2 under 1
          return writeIn(f, d);
      },
      ReadResult::Refused},
-    {"LevelNumberAboveTheTree", false,
+    {"LevelNumberAboveTheTree",
      [](const Format &f) {
          QByteArray b = writeIn(f, smallEstimate());
          setI16(recordOf(f, b, firstOfType(f, b, rtLevel)) + 1, 1200);
          return b;
      },
      ReadResult::Refused},
-    {"SameLineTwice", false,
+    {"SameLineTwice",
      [](const Format &f) {
          QByteArray b = writeIn(f, smallEstimate());
          const int line = firstOfType(f, b, rtLine);
          return b.insert(line * f.recordSize, b.mid(line * f.recordSize, f.recordSize));
      },
      ReadResult::Refused},
-    {"PictureSizeZero", true,
+};
+
+// Damage to pictures, in the formats that carry them.
+const DamageCase kPictureDamage[] = {
+    {"PictureSizeZero",
      [](const Format &f) {
          QByteArray b = withPicture(f, 100);
          setI32(recordOf(f, b, firstOfType(f, b, rtChunk)) + 5, 0);
          return b;
      },
      ReadResult::Refused},
-    {"PictureSizeNegative", true,
+    {"PictureSizeNegative",
      [](const Format &f) {
          QByteArray b = withPicture(f, 100);
          setI32(recordOf(f, b, firstOfType(f, b, rtChunk)) + 5, -451);
          return b;
      },
      ReadResult::Refused},
-    {"PictureLargerThanTheFile", true,
+    {"PictureLargerThanTheFile",
      [](const Format &f) {
          QByteArray b = withPicture(f, 100);
          setI32(recordOf(f, b, firstOfType(f, b, rtChunk)) + 5, 0x7fffffff);
          return b;
      },
      ReadResult::Refused},
-    {"FileEndsInsideAPicture", true,
+    {"FileEndsInsideAPicture",
      [](const Format &f) {
          const QByteArray b = withPicture(f, 1000);
          return b.left((firstOfType(f, b, rtChunk) + 2) * f.recordSize);
      },
      ReadResult::Refused},
-    {"PictureBeforeAnyLine", true,
+    {"PictureBeforeAnyLine",
      [](const Format &f) {
          QByteArray b = withPicture(f, 100);
          const int chunk = firstOfType(f, b, rtChunk);
@@ -123,7 +126,10 @@ const DamageCase kDamage[] = {
          return b.insert(3 * f.recordSize, c);
      },
      ReadResult::Refused},
-    {"UnknownRecordTypeIsSkipped", false,
+};
+
+const DamageCase kMoreDamage[] = {
+    {"UnknownRecordTypeIsSkipped",
      [](const Format &f) {
          QByteArray b = writeIn(f, smallEstimate());
          QByteArray odd(f.recordSize, '\x7f');
@@ -138,8 +144,6 @@ class EarlierDamage : public ::testing::TestWithParam<std::tuple<Format, DamageC
 TEST_P(EarlierDamage, IsRefusedOrReadWhole)
 {
     const auto &[f, c] = GetParam();
-    if (c.chunks && f.format().maxRecordType < rtChunk)
-        GTEST_SKIP() << "no pictures in this format";
     const ReadResult r = readIn(f, c.build(f));
     EXPECT_EQ(r.status, c.status) << r.message.toStdString();
     if (r.status == ReadResult::Refused) {
@@ -151,12 +155,23 @@ TEST_P(EarlierDamage, IsRefusedOrReadWhole)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, EarlierDamage,
-    ::testing::Combine(::testing::Values(kV6, kV5, kV4, kV3), ::testing::ValuesIn(kDamage)),
-    [](const ::testing::TestParamInfo<std::tuple<Format, DamageCase>> &info) {
-        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
-    });
+std::string damageName(const ::testing::TestParamInfo<std::tuple<Format, DamageCase>> &info)
+{
+    return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, EarlierDamage,
+                         ::testing::Combine(::testing::Values(kV6, kV5, kV4, kV3),
+                                            ::testing::ValuesIn(kDamage)),
+                         damageName);
+INSTANTIATE_TEST_SUITE_P(More, EarlierDamage,
+                         ::testing::Combine(::testing::Values(kV6, kV5, kV4, kV3),
+                                            ::testing::ValuesIn(kMoreDamage)),
+                         damageName);
+INSTANTIATE_TEST_SUITE_P(Pictures, EarlierDamage,
+                         ::testing::Combine(::testing::Values(kV6, kV5, kV4),
+                                            ::testing::ValuesIn(kPictureDamage)),
+                         damageName);
 
 class EarlierReader : public ::testing::TestWithParam<Format> { };
 
