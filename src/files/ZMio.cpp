@@ -279,12 +279,52 @@ RecordLayout RecordLayout::before(int offset) const
     return RecordLayout(*schema_, slots_, fields);
 }
 
+RecordLayout RecordLayout::startingAt(int offset) const
+{
+    QList<FieldSlot> fields;
+    for (const FieldSlot &f : fields_)
+        if (f.offset >= offset)
+            fields << f;
+    return RecordLayout(*schema_, slots_, fields);
+}
+
 RecordLayout RecordLayout::withRules(const char *field, std::uint8_t rules) const
 {
     QList<FieldSlot> fields = fields_;
     for (FieldSlot &f : fields)
         if (std::strcmp(f.field, field) == 0)
             f.rules |= rules;
+    return RecordLayout(*schema_, slots_, fields);
+}
+
+RecordLayout RecordLayout::shifted(int from, int delta) const
+{
+    QList<FieldSlot> fields = fields_;
+    for (FieldSlot &f : fields)
+        if (f.offset >= from)
+            f.offset += delta;
+    return RecordLayout(*schema_, slots_, fields);
+}
+
+RecordLayout RecordLayout::resized(const char *field, int offset, int width) const
+{
+    QList<FieldSlot> fields = fields_;
+    for (FieldSlot &f : fields) {
+        if (std::strcmp(f.field, field) == 0) {
+            f.offset = offset;
+            f.width = width;
+        }
+    }
+    return RecordLayout(*schema_, slots_, fields);
+}
+
+RecordLayout RecordLayout::without(std::initializer_list<const char *> names) const
+{
+    QList<FieldSlot> fields;
+    for (const FieldSlot &f : fields_)
+        if (std::none_of(names.begin(), names.end(),
+                         [&](const char *n) { return std::strcmp(f.field, n) == 0; }))
+            fields << f;
     return RecordLayout(*schema_, slots_, fields);
 }
 

@@ -200,8 +200,15 @@ public:
     // The fields of slot 0 that begin before the offset: the layout cut where an earlier,
     // shorter record ends.
     RecordLayout before(int offset) const;
+    // The fields that begin at the offset or later.
+    RecordLayout startingAt(int offset) const;
     // The same layout with rules added to a field.
     RecordLayout withRules(const char *field, std::uint8_t rules) const;
+    // The same with the fields from `from` on lying `delta` bytes further.
+    RecordLayout shifted(int from, int delta) const;
+    // The same with a field's slot moved and resized, or left out.
+    RecordLayout resized(const char *field, int offset, int width) const;
+    RecordLayout without(std::initializer_list<const char *> fields) const;
 
     const RowSchema &schema() const { return *schema_; }
     int slotCount() const { return slots_; }

@@ -10,28 +10,6 @@ namespace zmio {
 
 namespace {
 
-// A layout whose fields from `from` on lie `delta` bytes further.
-RecordLayout shifted(const RecordLayout &layout, int from, int delta)
-{
-    QList<FieldSlot> fields = layout.fields();
-    for (FieldSlot &f : fields)
-        if (f.offset >= from)
-            f.offset += delta;
-    return RecordLayout(layout.schema(), layout.slotCount(), fields);
-}
-
-// The same with a field's slot moved and resized.
-RecordLayout resized(const RecordLayout &layout, const char *field, int offset, int width)
-{
-    QList<FieldSlot> fields = layout.fields();
-    for (FieldSlot &f : fields)
-        if (std::strcmp(f.field, field) == 0) {
-            f.offset = offset;
-            f.width = width;
-        }
-    return RecordLayout(layout.schema(), layout.slotCount(), fields);
-}
-
 // Grid records of the window's shown columns: no layout kind, colours written but never
 // taken back.
 RecordLayout windowGridLayout()
@@ -44,6 +22,18 @@ RecordLayout windowGridLayout()
                          {"fCColor", 188, 4, E::Int32, WriteOnly},
                          {"fFColor", 256, 4, E::Int32, WriteOnly},
                          {"fTAlign", 324, 1, E::UInt8}});
+}
+
+// Version 3 knows tax handling 1 and 2: a higher one is written as 1.
+QList<FieldSlot> taxHandlingUpTo2(QList<FieldSlot> fields)
+{
+    for (FieldSlot &f : fields) {
+        if (std::strcmp(f.field, "fZSyori") == 0) {
+            f.writeMax = 2;
+            f.writeOver = 1;
+        }
+    }
+    return fields;
 }
 
 bool isKeptByV4(const QString &field)
@@ -70,7 +60,7 @@ EstimateFormat makeZk4()
         zk5.header3,
         // rtLine: a name of 64 bytes moves everything after it 16 bytes forward; the
         // record ends after fSouKin
-        shifted(resized(zk5.line.before(424), "fMei", 76, 64), 156, -16),
+        zk5.line.before(424).resized("fMei", 76, 64).shifted(156, -16),
         zk5.level.before(339), // up to fTSouKin
         windowGridLayout(),
         zk5.url,
@@ -89,69 +79,35 @@ EstimateFormat makeZk4()
 
 EstimateFormat makeZk3()
 {
-    using E = Enc;
     const EstimateFormat &zk7 = Zk7Format();
+    const EstimateFormat &zk6 = Zk6Format();
     const EstimateFormat &zk5 = Zk5Format();
     EstimateFormat f {
         Zk3RecordSize,
         Zk3Version,
         zk7.header1.before(332), // up to fSyaCD
-        // rtHeader2: tax handling 1 or 2 only
+        // rtHeader2: conditions 2 to 4, then the validity text and the labour prices;
+        // tax handling 1 or 2 only
         RecordLayout(CoverSchema(), 1,
-                     {{"fHyodai", 1, 14, E::Text},
-                      {"fJyuKu", 15, 1, E::Int8Text},
-                      {"fZSyori", 16, 1, E::Int8Text, SetIfNonZero, Dest::Row, 2, 1},
-                      {"fZRitsu", 17, 2, E::Int16},
-                      {"fZHasu", 19, 1, E::Int8Text},
-                      {"fPPat1", 20, 32, E::Text},
-                      {"fPPat2", 52, 32, E::Text},
-                      {"fPPat3", 84, 32, E::Text},
-                      {"fPPat4", 116, 32, E::Text},
-                      {"fPPat5", 148, 32, E::Text},
-                      {"fPPat6", 180, 32, E::Text},
-                      {"fJyo2", 212, 10, E::Text},
-                      {"fJyo3", 222, 10, E::Text},
-                      {"fJyo4", 232, 10, E::Text},
-                      {"fKigen", 242, 64, E::Text},
-                      {"fRoumu1", 306, 8, E::RealText},
-                      {"fRoumu2", 314, 8, E::RealText},
-                      {"fRoumu3", 322, 8, E::RealText},
-                      {"fRoumu4", 330, 8, E::RealText},
-                      {"fRoumu5", 338, 8, E::RealText}}),
-        // rtHeader3
-        RecordLayout(CoverSchema(), 1,
-                     {{"fKeiCD", 1, 1, E::Int8Text, SetIfNonZero},
-                      {"fKeisyo", 2, 6, E::Text},
-                      {"fKeiKu", 8, 1, E::Int8Text},
-                      {"fBikou", 9, 64, E::Text},
-                      {"fMemo", 73, 64, E::Text},
-                      {"fSeiMei", 137, 42, E::Text},
-                      {"fKin", 179, 8, E::Real},
-                      {"fGenka", 187, 8, E::Real},
-                      {"fZai", 195, 8, E::Real},
-                      {"fZGen", 203, 8, E::Real},
-                      {"fRKin", 211, 8, E::Real},
-                      {"fRGen", 219, 8, E::Real},
-                      {"fKKin", 227, 8, E::Real},
-                      {"fKGen", 235, 8, E::Real},
-                      {"fTa0Kin", 243, 8, E::Real},
-                      {"fTa0Gen", 251, 8, E::Real},
-                      {"fTa1Kin", 259, 8, E::Real},
-                      {"fTa1Gen", 267, 8, E::Real},
-                      {"fTa2Kin", 275, 8, E::Real},
-                      {"fTa2Gen", 283, 8, E::Real},
-                      {"fZei", 291, 8, E::Real},
-                      {"fBuKin", 299, 8, E::Real, FourDecimals},
-                      {"fBuGen", 307, 8, E::Real, FourDecimals},
-                      {"fID", 315, 10, E::Text},
-                      {"FormatVersion", 325, 2, E::UInt16, NoRule, Dest::FormatVersion},
-                      {"fPPatNo", 327, 1, E::FirstChar},
-                      {"fZPatNo", 328, 1, E::FirstChar},
-                      {"fGPatNo", 329, 1, E::FirstChar}}),
+                     taxHandlingUpTo2(zk6.header2.before(242).fields())
+                         + zk6.header2.without({"fJyo5", "fJyo6"})
+                               .shifted(262, -20) // fKigen at 242
+                               .startingAt(242)
+                               .before(346) // up to fRoumu5
+                               .fields()),
+        // rtHeader3: without the outline and payment texts, the amounts 128 bytes forward;
+        // four decimals of the labour-factor sums
+        zk7.header3.before(458)
+            .without({"fGaiyo", "fHarai"})
+            .shifted(307, -128)
+            .withRules("fBuKin", FourDecimals)
+            .withRules("fBuGen", FourDecimals),
         // rtLine: a part number of 16 bytes and a name of 64, the record ending after
         // fHatCD; four decimals of the labour factors and master prices
-        shifted(resized(resized(zk7.line.before(408), "fHinban", 12, 16), "fMei", 28, 64), 156,
-                -64)
+        zk7.line.before(408)
+            .resized("fHinban", 12, 16)
+            .resized("fMei", 28, 64)
+            .shifted(156, -64)
             .withRules("fKake", ZeroOnLevelRow | FourDecimals)
             .withRules("fMasTan", FourDecimals)
             .withRules("fMasGen", FourDecimals)

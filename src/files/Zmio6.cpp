@@ -16,50 +16,13 @@ EstimateFormat makeZk6()
         // rtHeader1: the current one up to fYusen
         zk7.header1.before(568),
         // rtHeader2: report names of 32 bytes move everything after them forward
-        RecordLayout(CoverSchema(), 1,
-                     {{"fHyodai", 1, 14, E::Text},
-                      {"fJyuKu", 15, 1, E::Int8Text},
-                      {"fZSyori", 16, 1, E::Int8Text, SetIfNonZero},
-                      {"fZRitsu", 17, 2, E::Int16},
-                      {"fZHasu", 19, 1, E::Int8Text},
-                      {"fPPat1", 20, 32, E::Text},
-                      {"fPPat2", 52, 32, E::Text},
-                      {"fPPat3", 84, 32, E::Text},
-                      {"fPPat4", 116, 32, E::Text},
-                      {"fPPat5", 148, 32, E::Text},
-                      {"fPPat6", 180, 32, E::Text},
-                      {"fJyo2", 212, 10, E::Text},
-                      {"fJyo3", 222, 10, E::Text},
-                      {"fJyo4", 232, 10, E::Text},
-                      {"fJyo5", 242, 10, E::Text},
-                      {"fJyo6", 252, 10, E::Text},
-                      {"fKigen", 262, 64, E::Text},
-                      {"fRoumu1", 326, 8, E::RealText},
-                      {"fRoumu2", 334, 8, E::RealText},
-                      {"fRoumu3", 342, 8, E::RealText},
-                      {"fRoumu4", 350, 8, E::RealText},
-                      {"fRoumu5", 358, 8, E::RealText},
-                      {"fPPatS1", 366, 1, E::Flag},
-                      {"fPPatS2", 367, 1, E::Flag},
-                      {"fPPatS3", 368, 1, E::Flag},
-                      {"fPPatS4", 369, 1, E::Flag},
-                      {"fPPatS5", 370, 1, E::Flag},
-                      {"fPPatS6", 371, 1, E::Flag},
-                      {"fPPatS7", 372, 1, E::Flag},
-                      {"fPPatS8", 373, 1, E::Flag},
-                      {"fPPatS9", 374, 1, E::Flag},
-                      {"fPPatS10", 375, 1, E::Flag},
-                      {"fSouKin", 376, 8, E::Real},
-                      {"fZenSei", 384, 8, E::Real},
-                      {"fNyukin", 392, 8, E::Real},
-                      {"fCrDate", 400, 8, E::DateTime},
-                      {"fEdDate", 408, 8, E::DateTime},
-                      {"fPrDate", 416, 8, E::DateTime},
-                      {"fNyuKu", 424, 1, E::Int8},
-                      {"fBuKin2", 425, 8, E::Real},
-                      {"fBuGen2", 433, 8, E::Real},
-                      {"fTeiKin", 441, 8, E::Real},
-                      {"fTanKu", 449, 1, E::Int8Text}}),
+        zk7.header2.shifted(404, -192)
+            .resized("fPPat2", 52, 32)
+            .resized("fPPat3", 84, 32)
+            .resized("fPPat4", 116, 32)
+            .resized("fPPat5", 148, 32)
+            .resized("fPPat6", 180, 32)
+            .resized("fPPat1", 20, 32),
         // rtHeader3: the current one up to the pattern numbers, then four report names
         // of 32 bytes
         RecordLayout(CoverSchema(), 1,
