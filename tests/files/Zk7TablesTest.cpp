@@ -397,7 +397,9 @@ TEST_P(Zk7TablesDamaged, IsRefusedWithAMessageAndLeavesEveryTableAsItWas)
         LoadEstimateFile(file, kSecond);
         ADD_FAILURE() << "not refused";
     } catch (const EstimateFileRefused &e) {
-        EXPECT_EQ(e.reason(), EstimateFileRefused::Damaged);
+        EXPECT_EQ(e.reason(), std::string_view(GetParam().name) == "Empty"
+                                  ? EstimateFileRefused::NotAnEstimateFile
+                                  : EstimateFileRefused::Damaged);
         EXPECT_TRUE(e.message().contains(QString::fromUtf8(GetParam().message)))
             << e.message().toStdString();
         EXPECT_EQ(e.fileName(), file);
