@@ -218,7 +218,7 @@ void BM_LoadEarlierIntoTables(benchmark::State &state, const char *ext)
     const QString file = w.estimateFile(ext);
     const EstimateFileReader reader = EstimateReaderFor(file);
     for (auto _ : state) {
-        if (reader(file, kKey, nullptr) <= 1)
+        if (reader(file, kKey, nullptr, nullptr) <= 1)
             state.SkipWithError("not read");
         state.PauseTiming();
         w.empty();

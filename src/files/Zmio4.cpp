@@ -3,8 +3,8 @@
 #include "Zmio5.h"
 #include "Zmio6.h"
 #include "Zmio7.h"
-#include "platform/db/Field.h"
-#include "platform/ui/DbGridModel.h"
+
+#include <cstring>
 
 namespace zmio {
 
@@ -145,14 +145,16 @@ const EstimateFormat &Zk3Format()
     return f;
 }
 
-int LoadEstimateFileV4(const QString &fileName, const QString &key, EstimateWindowState *loaded)
+int LoadEstimateFileV4(const QString &fileName, const QString &key, EstimateWindowState *loaded,
+                       QStringList *warnings)
 {
-    return LoadEstimate(Zk4Format(), fileName, key, loaded);
+    return LoadEstimate(Zk4Format(), fileName, key, loaded, warnings);
 }
 
-int LoadEstimateFileV3(const QString &fileName, const QString &key, EstimateWindowState *loaded)
+int LoadEstimateFileV3(const QString &fileName, const QString &key, EstimateWindowState *loaded,
+                       QStringList *warnings)
 {
-    return LoadEstimate(Zk3Format(), fileName, key, loaded);
+    return LoadEstimate(Zk3Format(), fileName, key, loaded, warnings);
 }
 
 QStringList SaveEstimateFileV4(const QString &fileName, const QString &key,
@@ -165,32 +167,6 @@ QStringList SaveEstimateFileV3(const QString &fileName, const QString &key,
                                const EstimateWindowContext &window, const LossConfirm &confirm)
 {
     return SaveEstimateInFormat(Zk3Format(), fileName, key, window, confirm);
-}
-
-void ApplyLineGridColumns(DBGridColumns &columns, const QList<LineGridColumn> &fileColumns)
-{
-    // A file may name more columns than the grid has: the grid gains them.
-    while (columns.Count() < fileColumns.size())
-        columns.Add();
-    for (int i = 0; i < fileColumns.size(); ++i) {
-        const LineGridColumn &c = fileColumns[i];
-        DBGridColumn &column = columns[i];
-        column.SetFieldName(c.fieldName);
-        column.SetWidth(c.width);
-        column.SetReadOnly(c.readOnly && c.fieldName != QLatin1String("fKin"));
-        const Field *field = column.field();
-        column.SetTitleCaption(field ? field->DisplayLabel() : c.fieldName);
-        column.SetTitleAlignment(c.titleAlignment == 1   ? Qt::AlignRight
-                                     : c.titleAlignment == 2 ? Qt::AlignHCenter
-                                                             : Qt::AlignLeft);
-        column.SetImeMode(c.fieldName == QLatin1String("fMei")
-                                  || c.fieldName == QLatin1String("fBikou")
-                              ? ImeMode::Hiragana
-                              : ImeMode::Closed);
-    }
-    if (!fileColumns.isEmpty())
-        while (columns.Count() > fileColumns.size())
-            columns.Delete(columns.Count() - 1);
 }
 
 } // namespace zmio

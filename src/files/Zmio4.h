@@ -2,8 +2,6 @@
 
 #include "files/ZMio.h"
 
-class DBGridColumns;
-
 // Estimate files of version 4 (.zk4: 586-byte records, FormatVersion 400) and version 3
 // (.zk3, and the still older .zka and .zxe read as the same layout: 346-byte records, the
 // FormatVersion at offset 325). Both leave out payment lines and carry the columns the
@@ -19,15 +17,16 @@ constexpr int Zk3Version = 300;
 const EstimateFormat &Zk4Format();
 const EstimateFormat &Zk3Format();
 
-// Reads a .zk4 file into the work tables under the key (as LoadEstimateFile): result 1
-// when the file is empty or was refused, else its FormatVersion. loaded->lineGridColumns
+// Reads a .zk4 file into the work tables under the key (as LoadEstimateFile): its
+// FormatVersion; EstimateFileRefused for a refused file. loaded->lineGridColumns
 // receives the grid columns the file names, for the window's line grid
-// (ApplyLineGridColumns); none when the file has no grid record or the key is no window's.
+// (ApplyLineGridColumns in Zmio4Grid); none when the file has no grid record or the key is
+// no window's.
 int LoadEstimateFileV4(const QString &fileName, const QString &key,
-                       EstimateWindowState *loaded = nullptr);
+                       EstimateWindowState *loaded = nullptr, QStringList *warnings = nullptr);
 // The same for .zk3, .zka and .zxe files and for any file of no other known extension.
 int LoadEstimateFileV3(const QString &fileName, const QString &key,
-                       EstimateWindowState *loaded = nullptr);
+                       EstimateWindowState *loaded = nullptr, QStringList *warnings = nullptr);
 
 // Write the estimate of the key as a .zk4 or .zk3 file, with window.gridColumns as the
 // grid (see SaveEstimateInFormat).
@@ -37,13 +36,5 @@ QStringList SaveEstimateFileV4(const QString &fileName, const QString &key,
 QStringList SaveEstimateFileV3(const QString &fileName, const QString &key,
                                const EstimateWindowContext &window,
                                const LossConfirm &confirm = {});
-
-// Gives a line grid the columns a file of version 4 or 3 named, in their order: the grid's
-// column at each position takes the field, width, read-only flag (never for "fKin") and
-// title alignment, the field's display label in the grid's data set as its title (the
-// field name when the data set has no such field) and hiragana input for "fMei" and
-// "fBikou", closed input for the others. A grid with fewer columns gains them; columns
-// beyond the file's are removed. The colours are not taken.
-void ApplyLineGridColumns(DBGridColumns &columns, const QList<LineGridColumn> &fileColumns);
 
 } // namespace zmio

@@ -65,9 +65,10 @@ const EstimateFormat &Zk5Format()
     return f;
 }
 
-int LoadEstimateFileV5(const QString &fileName, const QString &key, EstimateWindowState *loaded)
+int LoadEstimateFileV5(const QString &fileName, const QString &key, EstimateWindowState *loaded,
+                       QStringList *warnings)
 {
-    return LoadEstimate(Zk5Format(), fileName, key, loaded);
+    return LoadEstimate(Zk5Format(), fileName, key, loaded, warnings);
 }
 
 QStringList SaveEstimateFileV5(const QString &fileName, const QString &key,

@@ -15,10 +15,10 @@ const EstimateFormat &Zk5Format();
 // Columns that files of version 500 and older cannot hold in their grid records.
 bool IsColumnKeptByV5(const QString &field);
 
-// Reads a .zk5 file into the work tables under the key (as LoadEstimateFile): result 1
-// when the file is empty or was refused, else its FormatVersion.
+// Reads a .zk5 file into the work tables under the key (as LoadEstimateFile): its
+// FormatVersion, EstimateFileRefused for a refused file.
 int LoadEstimateFileV5(const QString &fileName, const QString &key,
-                       EstimateWindowState *loaded = nullptr);
+                       EstimateWindowState *loaded = nullptr, QStringList *warnings = nullptr);
 
 // Writes the estimate of the key as a .zk5 file (see SaveEstimateInFormat).
 QStringList SaveEstimateFileV5(const QString &fileName, const QString &key,

@@ -62,9 +62,10 @@ const EstimateFormat &Zk6Format()
     return f;
 }
 
-int LoadEstimateFileV6(const QString &fileName, const QString &key, EstimateWindowState *loaded)
+int LoadEstimateFileV6(const QString &fileName, const QString &key, EstimateWindowState *loaded,
+                       QStringList *warnings)
 {
-    return LoadEstimate(Zk6Format(), fileName, key, loaded);
+    return LoadEstimate(Zk6Format(), fileName, key, loaded, warnings);
 }
 
 QStringList SaveEstimateFileV6(const QString &fileName, const QString &key,

@@ -13,10 +13,10 @@ constexpr int Zk6Version = 600;
 const EstimateFormat &Zk6Format();
 
 // Reads a .zk6 file into the work tables under the key, as LoadEstimateFile does a .zk7
-// file: result 1 when the file is empty or was refused, else its FormatVersion; loaded
-// receives the level-tree and layout-kind values the file keeps.
+// file: its FormatVersion, EstimateFileRefused for a refused file; loaded receives the
+// level-tree and layout-kind values the file keeps.
 int LoadEstimateFileV6(const QString &fileName, const QString &key,
-                       EstimateWindowState *loaded = nullptr);
+                       EstimateWindowState *loaded = nullptr, QStringList *warnings = nullptr);
 
 // Writes the estimate of the key as a .zk6 file (see SaveEstimateInFormat).
 QStringList SaveEstimateFileV6(const QString &fileName, const QString &key,

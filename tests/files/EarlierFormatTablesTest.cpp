@@ -127,7 +127,7 @@ TEST_P(EarlierTables, SaveReadAndSaveAgain)
 
     dbm->TblKen.Open();
     EstimateWindowState loaded;
-    ASSERT_EQ(EstimateReaderFor(first)(first, kSecond, &loaded), f.version);
+    ASSERT_EQ(EstimateReaderFor(first)(first, kSecond, &loaded, nullptr), f.version);
     EXPECT_EQ(dbm->TblKen.FieldByName(QStringLiteral("fMisNo")).AsString(), kSecond);
     if (f.format().gridFromWindow) {
         ASSERT_TRUE(loaded.lineGridColumns.has_value());
@@ -141,7 +141,6 @@ TEST_P(EarlierTables, SaveReadAndSaveAgain)
     again.state = loaded;
     EarlierFormatWriterFor(second)(second, kSecond, again, {});
     EXPECT_EQ(bytesOf(second), bytesOf(first));
-    EXPECT_TRUE(dialogs.boxes.isEmpty());
 }
 
 // The user declines the losses: nothing is written, an existing file stays.
@@ -162,7 +161,7 @@ TEST_P(EarlierTables, DeclinedLossesWriteNothing)
     EXPECT_EQ(bytesOf(path), QByteArray("before"));
 }
 
-// A damaged file is refused with a box and leaves every table as it was.
+// A damaged file is refused, for the caller to show, and leaves every table as it was.
 TEST_P(EarlierTables, ARefusedFileChangesNothing)
 {
     const Format &f = GetParam();
@@ -179,8 +178,13 @@ TEST_P(EarlierTables, ARefusedFileChangesNothing)
     file.write(writeIn(f, d));
     file.close();
     const Rows before = rows(kSecond);
-    EXPECT_EQ(EstimateReaderFor(path)(path, QStringLiteral("FrmMis_3"), nullptr), 1);
-    EXPECT_EQ(dialogs.boxes.size(), 1);
+    try {
+        EstimateReaderFor(path)(path, QStringLiteral("FrmMis_3"), nullptr, nullptr);
+        ADD_FAILURE() << "not refused";
+    } catch (const EstimateFileRefused &e) {
+        EXPECT_EQ(e.reason(), EstimateFileRefused::Damaged);
+        EXPECT_TRUE(e.message().contains(QStringLiteral("循環"))) << e.message().toStdString();
+    }
     EXPECT_TRUE(rows(QStringLiteral("FrmMis_3")).empty());
     EXPECT_EQ(rows(kSecond), before);
 }
