@@ -18,10 +18,19 @@ public:
         addRow(folders.work, QStringLiteral("Z9hink.DB"),
                {{"fCD", 2}, {"fMei", QStringLiteral("別の品名")}, {"fPath", folders.masters}});
         setItemMasterInUse(2);
-        for (int row = 1; row <= 300; ++row)
-            addRow(folders.work, QStringLiteral("Z9MEISAI.DB"),
-                   {{"fMisNo", "FrmMis"}, {"fKouNo", 0}, {"fGyoNo", row},
-                    {"fMei", QStringLiteral("配管工事 %1").arg(row)}});
+        {
+            Table lines(folders.work, QStringLiteral("Z9MEISAI.DB"));
+            lines.Open();
+            Transaction tx(lines);
+            for (int row = 1; row <= 300; ++row) {
+                lines.Append();
+                lines.FieldByName("fMisNo").SetAsString(QStringLiteral("FrmMis"));
+                lines.FieldByName("fGyoNo").SetAsInteger(row);
+                lines.FieldByName("fMei").SetAsString(QStringLiteral("配管工事 %1").arg(row));
+                lines.Post();
+            }
+            tx.Commit();
+        }
         Database::DropUnusedConnections();
         file = folders.work + Database::FileName();
     }
