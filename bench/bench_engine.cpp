@@ -207,25 +207,9 @@ void BM_SumLevelFiveLevelsDeep(benchmark::State &state)
 }
 BENCHMARK(BM_SumLevelFiveLevelsDeep)->Unit(benchmark::kMicrosecond);
 
-// The same with the whole order a window runs after posting the line.
-void BM_LineChangeFiveLevelsDeep(benchmark::State &state)
-{
-    TFrmDbm &dbm = *estimate().dbm;
-    const int level = Levels;
-    int amount = 5000;
-    for (auto _ : state) {
-        state.PauseTiming();
-        changeLine(dbm, level, ++amount);
-        state.ResumeTiming();
-        dbm.RecalcLevelLines(Key, level, 0, 0);
-        dbm.RecalcSumLines(Key, level);
-        dbm.SumLevel(Key, level);
-    }
-}
-BENCHMARK(BM_LineChangeFiveLevelsDeep)->Unit(benchmark::kMicrosecond);
-
-// The whole order after a posted line, with the automatic backup of the estimate written last.
-void BM_PostedLineFullOrder(benchmark::State &state)
+// The same with the whole order a window runs after posting the line; with backup, the
+// automatic backup of the estimate written last, as the window does.
+void lineChangeInOrder(benchmark::State &state, bool backup)
 {
     TFrmDbm &dbm = *estimate().dbm;
     const int level = Levels;
@@ -239,8 +223,20 @@ void BM_PostedLineFullOrder(benchmark::State &state)
         dbm.RecalcLevelLines(Key, level, 0, 0);
         dbm.RecalcSumLines(Key, level);
         dbm.SumLevel(Key, level);
-        zmio::BackupEstimate(Key, window);
+        if (backup)
+            zmio::BackupEstimate(Key, window);
     }
+}
+
+void BM_LineChangeFiveLevelsDeep(benchmark::State &state)
+{
+    lineChangeInOrder(state, false);
+}
+BENCHMARK(BM_LineChangeFiveLevelsDeep)->Unit(benchmark::kMicrosecond);
+
+void BM_PostedLineFullOrder(benchmark::State &state)
+{
+    lineChangeInOrder(state, true);
 }
 BENCHMARK(BM_PostedLineFullOrder)->Unit(benchmark::kMicrosecond);
 

@@ -228,6 +228,24 @@ std::vector<StoredTable> storedEstimate()
     return tables;
 }
 
+// Binds a row's values to an insert of every column, texts and the picture as they are.
+void bindStored(sqlite3_stmt *st, const std::vector<Stored> &row, int blobColumn)
+{
+    for (int c = 0; c < int(row.size()); ++c) {
+        const Stored &v = row[size_t(c)];
+        if (const auto *n = std::get_if<qint64>(&v))
+            sqlite3_bind_int64(st, c + 1, *n);
+        else if (const auto *x = std::get_if<double>(&v))
+            sqlite3_bind_double(st, c + 1, *x);
+        else if (const auto *b = std::get_if<QByteArray>(&v))
+            c == blobColumn
+                ? sqlite3_bind_blob(st, c + 1, b->constData(), int(b->size()), SQLITE_STATIC)
+                : sqlite3_bind_text(st, c + 1, b->constData(), int(b->size()), SQLITE_STATIC);
+        else
+            sqlite3_bind_null(st, c + 1);
+    }
+}
+
 void BM_RawSqliteInsert(benchmark::State &state)
 {
     WorkFolder &w = workFolder();
@@ -244,20 +262,7 @@ void BM_RawSqliteInsert(benchmark::State &state)
             sqlite3_stmt *st = nullptr;
             sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
             for (const std::vector<Stored> &row : t.rows) {
-                for (int c = 0; c < columns; ++c) {
-                    const Stored &v = row[size_t(c)];
-                    if (const auto *n = std::get_if<qint64>(&v))
-                        sqlite3_bind_int64(st, c + 1, *n);
-                    else if (const auto *x = std::get_if<double>(&v))
-                        sqlite3_bind_double(st, c + 1, *x);
-                    else if (const auto *b = std::get_if<QByteArray>(&v))
-                        c == blobColumn ? sqlite3_bind_blob(st, c + 1, b->constData(),
-                                                            int(b->size()), SQLITE_STATIC)
-                                        : sqlite3_bind_text(st, c + 1, b->constData(),
-                                                            int(b->size()), SQLITE_STATIC);
-                    else
-                        sqlite3_bind_null(st, c + 1);
-                }
+                bindStored(st, row, blobColumn);
                 if (sqlite3_step(st) != SQLITE_DONE)
                     state.SkipWithError(sqlite3_errmsg(db));
                 sqlite3_reset(st);
@@ -362,20 +367,7 @@ void BM_RawRestoreUndo(benchmark::State &state)
             const int blobColumn = fieldIndex(catalogDef(tables[i].name), "fImage");
             sqlite3_stmt *st = inserts[i];
             for (const std::vector<Stored> &row : tables[i].rows) {
-                for (int c = 0; c < int(row.size()); ++c) {
-                    const Stored &v = row[size_t(c)];
-                    if (const auto *n = std::get_if<qint64>(&v))
-                        sqlite3_bind_int64(st, c + 1, *n);
-                    else if (const auto *x = std::get_if<double>(&v))
-                        sqlite3_bind_double(st, c + 1, *x);
-                    else if (const auto *b = std::get_if<QByteArray>(&v))
-                        c == blobColumn ? sqlite3_bind_blob(st, c + 1, b->constData(),
-                                                            int(b->size()), SQLITE_STATIC)
-                                        : sqlite3_bind_text(st, c + 1, b->constData(),
-                                                            int(b->size()), SQLITE_STATIC);
-                    else
-                        sqlite3_bind_null(st, c + 1);
-                }
+                bindStored(st, row, blobColumn);
                 if (sqlite3_step(st) != SQLITE_DONE)
                     state.SkipWithError(sqlite3_errmsg(db));
                 sqlite3_reset(st);
