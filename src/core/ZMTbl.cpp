@@ -3,12 +3,10 @@
 #include "core/TableCatalog.h"
 #include "core/WorkDbRepair.h"
 #include "core/ZMGlobals.h"
-#include "core/ZMSpr.h"
 #include "platform/db/Database.h"
 #include "platform/sys/AppFolders.h"
 #include "platform/sys/IniFile.h"
 #include "platform/sys/SettingsStore.h"
-#include "platform/ui/Dialogs.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,23 +60,21 @@ void hideFolder(const QString &folder)
 // A damaged or empty work database is repaired, once the user agrees, before anything
 // reads it; a damaged code-master database is named with the way back. False when the
 // program cannot start.
-bool CheckDatabasesAtStartup(const QString &workFolder, const QString &masterFolder)
+bool CheckDatabasesAtStartup(TFrmDbm::StartupHost &host, const QString &workFolder,
+                             const QString &masterFolder)
 {
     if (const auto master = CheckWorkDatabase(masterFolder)) {
-        ui::messageDlg(DamagedMasterMessage(masterFolder, *master), ui::BoxKind::Error);
+        host.ShowError(DamagedMasterMessage(masterFolder, *master));
         return false;
     }
     const auto damage = CheckWorkDatabase(workFolder);
     if (!damage)
         return true;
-    if (ui::messageDlg(WorkDbRepairQuestion(*damage), ui::BoxKind::Confirmation,
-                       ui::Buttons::YesNo)
-        != ui::Answer::Yes) {
-        ui::messageDlg(QStringLiteral("データベースファイルが壊れています。\r\n") + damage->file,
-                       ui::BoxKind::Error);
+    if (!host.Confirm(WorkDbRepairQuestion(*damage))) {
+        host.ShowError(QStringLiteral("データベースファイルが壊れています。\r\n") + damage->file);
         return false;
     }
-    ui::messageDlg(WorkDbRepairReport(RepairWorkDatabase(workFolder)), ui::BoxKind::Information);
+    host.ShowInformation(WorkDbRepairReport(RepairWorkDatabase(workFolder)));
     return true;
 }
 
@@ -104,9 +100,9 @@ TFrmDbm::~TFrmDbm()
     DataModuleDestroy();
 }
 
-void TFrmDbm::DataModuleCreate()
+void TFrmDbm::DataModuleCreate(StartupHost &host)
 {
-    Tag = TFrmSpr::CheckStartup();
+    Tag = host.CheckStartup();
     if (Tag != 0 && Tag != 5)
         return;
     const bool firstRun = Tag == 5;
@@ -129,16 +125,15 @@ void TFrmDbm::DataModuleCreate()
         const SettingsStore registry(SettingsStore::ReadOnly);
         handOver = registry.readString(QStringLiteral("HinDir"));
         if (handOver.isEmpty()) {
-            ui::messageDlg(QStringLiteral("品名マスタパスの初期値が見つかりません。\r\nアップデート"
-                                          "を行う場合はザムリオを管理者として実行してください。"),
-                           ui::BoxKind::Error);
+            host.ShowError(QStringLiteral("品名マスタパスの初期値が見つかりません。\r\nアップデート"
+                                          "を行う場合はザムリオを管理者として実行してください。"));
             Tag = 7;
             return;
         }
         const QString workFolder = Session::Default().AliasPath(ZMROINI7.toString());
         const QString codeFolder = Session::Default().AliasPath(ZMROTBL7.toString());
         if (workFolder.isEmpty() || codeFolder.isEmpty()) {
-            ui::messageDlg(TFrmSpr::NoAliasMessage(), ui::BoxKind::Error);
+            host.ShowError(NoAliasMessage());
             Tag = 7;
             return;
         }
@@ -158,7 +153,7 @@ void TFrmDbm::DataModuleCreate()
         handOver = ini.readString(PathSection, QStringLiteral("AliasHin"));
     }
 
-    if (!CheckDatabasesAtStartup(Session0.AliasPath(ZMROINI7.toString()),
+    if (!CheckDatabasesAtStartup(host, Session0.AliasPath(ZMROINI7.toString()),
                                  Session1.AliasPath(ZMROTBL7.toString()))) {
         Tag = 7;
         return;
@@ -198,10 +193,9 @@ void TFrmDbm::DataModuleCreate()
         params.insert(QStringLiteral("PATH"), itemFolder);
         Session2.ModifyAlias(ZMROHIN7.toString(), params);
     } else {
-        ui::messageDlg(QStringLiteral("品名マスタが見つかりません。品名マスタ管理で品名マスタのパス"
+        host.ShowError(QStringLiteral("品名マスタが見つかりません。品名マスタ管理で品名マスタのパス"
                                       "を確認してください。\r\n")
-                           + itemFolder,
-                       ui::BoxKind::Error);
+                       + itemFolder);
     }
 
     for (Table *table : {&TblKen, &TblKbn, &TblMei, &TblMem, &TblGrd}) {
@@ -215,6 +209,12 @@ void TFrmDbm::DataModuleCreate()
     BackupDir = withTrailingSeparator(Session0.NetFileDir()) + QStringLiteral("BACKUP/");
     QDir().mkpath(BackupDir);
     hideFolder(BackupDir);
+}
+
+QString TFrmDbm::NoAliasMessage()
+{
+    return QStringLiteral("ザムリオのエリアスが見つかりません。\r\nアップデートを行う場合はザムリオ"
+                          "を管理者としで実行してください。");
 }
 
 void TFrmDbm::DataModuleDestroy()
@@ -322,4 +322,20 @@ void TFrmDbm::setUpComponents()
     DsrMei.SetDataSet(&TblMei);
     DsrDrv.SetDataSet(&TblDrv);
     BMove1.Destination = &TblWMei;
+}
+
+QString AliasDir(const QString &aliasName)
+{
+    if (!FrmDbm)
+        return {};
+    const Session *session = nullptr;
+    if (aliasName == ZMROINI7)
+        session = &FrmDbm->Session0;
+    else if (aliasName == ZMROTBL7)
+        session = &FrmDbm->Session1;
+    else if (aliasName == ZMROHIN7)
+        session = &FrmDbm->Session2;
+    if (!session || !session->IsAlias(aliasName))
+        return {};
+    return withTrailingSeparator(session->AliasPath(aliasName));
 }

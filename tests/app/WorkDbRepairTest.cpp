@@ -1,7 +1,9 @@
-#include "DataModuleFixture.h"
-
+#include "app/ZMSpr.h"
+#include "core/DataModuleFixture.h"
 #include "core/WorkDbRepair.h"
 #include "core/ZMGlobals.h"
+#include "platform/print/PrinterList.h"
+#include "platform/ui/Dialogs.h"
 
 #include <QDir>
 
@@ -9,8 +11,13 @@
 
 namespace {
 
+// The start-up road as the program runs it, on an earlier run's folders.
 class WorkDbRepairTest : public DataModuleFixture {
 public:
+    print::FakePrinters printers {{print::pdfPrinterName()}};
+    ui::ScriptedDialogs dialogs;
+    TSplashStartupHost host;
+
     void SetUp() override
     {
         DataModuleFixture::SetUp();
@@ -39,7 +46,7 @@ public:
     {
         TFrmDbm dbm;
         FrmDbm = &dbm;
-        dbm.DataModuleCreate();
+        dbm.DataModuleCreate(host);
         FrmDbm = nullptr;
         Database::DropUnusedConnections();
         return dbm.Tag;
