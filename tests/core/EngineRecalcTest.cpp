@@ -696,6 +696,20 @@ TEST_F(RecalcRoads, ALevelBelowTheTopCarriesItsChangeUpToTheCover)
     EXPECT_EQ(dbm->CheckLevelTotals(Key), -1);
 }
 
+TEST_F(RecalcRoads, AnAmountOnAPriceTextLineCountsInTheTotalsCheck)
+{
+    cover();
+    level(0, 0);
+    item(0, 1, "1", "0", {{"fMSu", "2"}, {"fMTan", "300"}});
+    line(0, 2, QStringLiteral("1003"), int(LineKind::PriceText),
+         {{"fHinsyu", 100}, {"fKin", "450"}, {"fKinStr", "別途"}});
+    recalc();
+    EXPECT_EQ(coverNumber("fKin"), F("1050"));
+    EXPECT_EQ(dbm->CheckLevelTotals(Key), -1);
+    setRow("Z9MEISAI.DB", {Key, 0, 2}, {{"fKin", "500"}});
+    EXPECT_EQ(dbm->CheckLevelTotals(Key), 0);
+}
+
 TEST_F(RecalcRoads, ALineThatIsNoNumberStopsItAndChangesNothing)
 {
     cover({{"fKin", 5}});
