@@ -313,8 +313,6 @@ void TFrmDbm::RecalcLevel(const QString &key, int level, int taxMode, int compos
     run.settings = readSettings();
     run.taxMode = taxMode;
     run.compositeOption = compositeOption;
-    AmountRounding = quint8(run.cover.kinHa);
-    PercentUnitRule = quint8(run.cover.taniPer);
     TblKbn.SetRange({key}, {key});
     for (LineValues &line : readLines(key, std::nullopt))
         run.levels[line.level].push_back(std::move(line));
