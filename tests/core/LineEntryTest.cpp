@@ -27,8 +27,9 @@ TEST_P(TypedNumberTest, TakesOrRefusesTheText)
     const Fixed present = Fixed::parse(c.present);
     const TypedNumber entry = c.price ? TypedPrice(text, present) : TypedQuantity(text, present);
     EXPECT_EQ(entry.outcome, c.outcome);
-    if (c.outcome == Outcome::Value)
+    if (c.outcome == Outcome::Value) {
         EXPECT_EQ(entry.value, Fixed::parse(c.value));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
