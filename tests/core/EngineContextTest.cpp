@@ -101,15 +101,18 @@ const EntryCase kEntries[] = {
      }},
     {"RecalcLevel",
      [](EngineContext &t, TFrmDbm &m) {
+         // The item of level 1 becomes 3 × 333.5.
          Table lines(t.folder, QStringLiteral("Z9MEISAI.DB"));
          lines.Open();
          lines.FindKey({EngineContext::Key, 1, 1});
          lines.Edit();
-         lines.FieldByName(QStringLiteral("fMSu")).SetAsString(QStringLiteral("1"));
+         lines.FieldByName(QStringLiteral("fMSu")).SetAsString(QStringLiteral("3"));
          lines.FieldByName(QStringLiteral("fMTan")).SetAsString(QStringLiteral("333.5"));
          lines.Post();
          m.RecalcLevel(EngineContext::Key, 0, 1, 0);
-         return t.levelRowAmount();
+         lines.Refresh();
+         lines.FindKey({EngineContext::Key, 1, 1});
+         return Fixed::parse(lines.FieldByName(QStringLiteral("fKin")).AsString());
      }},
     {"CalcLineAmounts",
      [](EngineContext &t, TFrmDbm &m) {
