@@ -323,6 +323,18 @@ RecordLayout::RecordLayout(const RowSchema &schema, int slotsPerRecord,
     }
 }
 
+EstimateRow GridRowOf(const LineGridColumn &column)
+{
+    EstimateRow row(GridSchema());
+    row.setValue(u"fFldName", column.fieldName);
+    row.setValue(u"fWidth", column.width);
+    row.setValue(u"fRead", column.readOnly);
+    row.setValue(u"fCColor", column.cellColor);
+    row.setValue(u"fFColor", column.fontColor);
+    row.setValue(u"fTAlign", column.titleAlignment);
+    return row;
+}
+
 const FieldSlot *RecordLayout::find(QStringView field) const
 {
     for (const FieldSlot &f : fields_)

@@ -559,6 +559,10 @@ double TableDaysFromDays(double days);
 // ---------------------------------------------------------------------------------------
 // The work tables
 
+// A column of the line grid as a row of Z7Grid.DB: field, width, read-only flag, colours
+// and title alignment (the key fields left empty).
+EstimateRow GridRowOf(const LineGridColumn &column);
+
 // What the file routines take of an estimate window: the window passes itself in this
 // form, so they never look for the active window.
 struct EstimateWindowContext {

@@ -485,16 +485,8 @@ void Writer::writeGridColumns()
         // The columns the window's grid shows, as rows of the grid table.
         TableRows shown(GridSchema());
         if (d_.window.lineGridColumns) {
-            for (const LineGridColumn &c : *d_.window.lineGridColumns) {
-                EstimateRow row(GridSchema());
-                row.setValue(u"fFldName", c.fieldName);
-                row.setValue(u"fWidth", c.width);
-                row.setValue(u"fRead", c.readOnly);
-                row.setValue(u"fCColor", c.cellColor);
-                row.setValue(u"fFColor", c.fontColor);
-                row.setValue(u"fTAlign", c.titleAlignment);
-                shown.append(row);
-            }
+            for (const LineGridColumn &c : *d_.window.lineGridColumns)
+                shown.append(GridRowOf(c));
         }
         QList<TableRow> columns;
         for (qsizetype i = 0; i < shown.size(); ++i)

@@ -284,16 +284,10 @@ void BackupEstimate(const QString &key, const EstimateWindowContext &window)
     // backup read back puts them where they came from.
     d->gridColumns = TableRows(GridSchema());
     for (const LineGridColumn &c : window.gridColumns) {
-        EstimateRow row(GridSchema());
+        EstimateRow row = GridRowOf(c);
         row.setValue(u"fMisNo", key);
         row.setValue(u"fPHyo", window.state.layoutKind);
         row.setValue(u"fNo", int(d->gridColumns.size()) + 1);
-        row.setValue(u"fFldName", c.fieldName);
-        row.setValue(u"fWidth", c.width);
-        row.setValue(u"fRead", c.readOnly);
-        row.setValue(u"fCColor", c.cellColor);
-        row.setValue(u"fFColor", c.fontColor);
-        row.setValue(u"fTAlign", c.titleAlignment);
         d->gridColumns.append(row);
     }
     WriteFileSafely(BackupDir + QStringLiteral("~=") + window.backupName + QStringLiteral(".zk7"),
