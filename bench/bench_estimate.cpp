@@ -15,6 +15,8 @@
 #include "platform/db/Database.h"
 #include "platform/sys/AppFolders.h"
 
+#include "ui_ZM50Mis.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QMdiSubWindow>

@@ -302,10 +302,9 @@ void repairAfterLoading(TFrmMis *window, int version)
             window->ui->Tree1->hide();
         const int kind = window->property("loadedLayoutKind").toInt();
         if (kind < 2)
-            window->PatternItem(0)->setChecked(true);
+            window->SetShownPattern(0);
         else if (kind > 10 && kind <= 15)
-            window->PatternItem(kind - 10)->setChecked(true);
-        window->PatternItem(window->CheckedPattern())->setProperty("shown", true);
+            window->SetShownPattern(kind - 10);
     }
     if (version < 600 && onCover()) {
         cover.Edit();

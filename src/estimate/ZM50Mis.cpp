@@ -832,11 +832,13 @@ int TFrmMis::LayoutKind() const
         return ::LayoutKind::Composite;
     if (cover.Active() && !cover.IsEmpty() && cover.FieldByName("fPHyo").AsString() == QStringLiteral("2"))
         return ::LayoutKind::Bill;
-    for (int n = 5; n >= 1; --n) {
-        if (Item(QStringLiteral("MnPat%1").arg(n).toLatin1().constData())->isChecked())
-            return 10 + n;
-    }
-    return ::LayoutKind::Estimate;
+    return shownPattern_ == 0 ? ::LayoutKind::Estimate : 10 + shownPattern_;
+}
+
+void TFrmMis::SetShownPattern(int pattern)
+{
+    PatternItem(pattern)->setChecked(true);
+    shownPattern_ = pattern;
 }
 
 void TFrmMis::SaveGridLayout()
@@ -862,12 +864,13 @@ bool hasGridRows(const QString &key, int kind)
 void TFrmMis::MnPat0Click(int pattern)
 {
     QAction *item = PatternItem(pattern);
-    if (item->property("shown").toBool())
+    if (shownPattern_ == pattern) {
+        item->setChecked(true);
         return;
+    }
     SaveGridLayout();
-    for (int n = 0; n <= 5; ++n)
-        PatternItem(n)->setProperty("shown", n == pattern);
     item->setChecked(true);
+    shownPattern_ = pattern;
     const int kind = pattern == 0 ? ::LayoutKind::Estimate : pattern + 10;
     AsCurrentEstimate current(this);
     if (kind > 10 && !hasGridRows(Key(), kind))
@@ -903,7 +906,7 @@ void TFrmMis::MnFuEditClick()
 void TFrmMis::ShowTaxIncludedTotal(int taxMode)
 {
     const bool shown = taxMode == 3;
-    if (ui->LSKin->isVisibleTo(this) == shown && ui->LSKin->property("placed").isValid())
+    if (ui->LSKin->isHidden() != shown && ui->LSKin->property("placed").isValid())
         return;
     ui->LSKin->setProperty("placed", true);
     for (QWidget *widget : {static_cast<QWidget *>(ui->LSKin), static_cast<QWidget *>(ui->LbSKin),

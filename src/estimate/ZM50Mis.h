@@ -81,6 +81,9 @@ public:
 
     // ---- Display patterns, composite mode, memo pages -----------------------------
     int LayoutKind() const;
+    // Checks the pattern item and makes its layout kind the one in force, without loading
+    // or storing columns (an opened file's stored pattern).
+    void SetShownPattern(int pattern);
     void SaveGridLayout();
     void MnPat0Click(int pattern); // 0 通常, 1 … 5 the user patterns
     void MnFuEditClick();
@@ -153,6 +156,7 @@ private:
     QList<QMenu *> menus_;
     QList<QLabel *> statusPanels_; // StBar5
     bool listPriceShown_ = false;
+    int shownPattern_ = 0; // the pattern whose columns the grid shows (MnPat0 … MnPat5)
     QString key_;
     bool released_ = false; // the rows are gone and the name is free
     void releaseEstimate();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ColumnLayout.h"
 #include "app/ZMmain.h"
 #include "core/DataModuleFixture.h"
 #include "core/ZMGlobals.h"
@@ -23,6 +24,7 @@ protected:
     void SetUp() override
     {
         DataModuleFixture::SetUp();
+        ColumnLayoutFile::writeMissingStandardFiles(folders.work); // as zmro-install does
         dbm = dataModuleOnInstallation();
         dbm->TblDrv.Open();
         dbm->TblHsy.Open();
