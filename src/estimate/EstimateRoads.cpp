@@ -395,7 +395,10 @@ TFrmMis *OpenEstimate(const QString &fileName, int mode, const QString &commandP
     int version = 0;
     try {
         zmio::EstimateWindowState loaded;
-        version = reader(fileName, key, &loaded);
+        QStringList warnings;
+        version = reader(fileName, key, &loaded, &warnings);
+        for (const QString &warning : std::as_const(warnings))
+            ui::alert(ui::Beep::Information, warning, ui::BoxKind::Warning);
         window->MemoCaption1 = loaded.memoCaption1;
         window->MemoCaption2 = loaded.memoCaption2;
         window->setProperty("loadedTreeHidden", loaded.treeHidden);
@@ -423,6 +426,12 @@ TFrmMis *OpenEstimate(const QString &fileName, int mode, const QString &commandP
             version = 0;
         }
         repairAfterLoading(window, version);
+    } catch (const zmio::EstimateFileRefused &refused) {
+        discard(window);
+        ui::alert(ui::Beep::Information, refused.message(), ui::BoxKind::Warning,
+                  refused.reason() == zmio::EstimateFileRefused::NotAnEstimateFile ? ui::Buttons::Yes
+                                                                                   : ui::Buttons::Ok);
+        return nullptr;
     } catch (...) {
         // Whatever the reader wrote goes with the window: a later save would otherwise
         // write a half-read estimate over the good file.
