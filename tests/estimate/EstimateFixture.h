@@ -7,6 +7,7 @@
 #include "estimate/EstimateRoads.h"
 #include "estimate/ZM50Mis.h"
 #include "files/Zmio7.h"
+#include "platform/ui/Dialogs.h"
 
 #include "ui_ZM50Mis.h"
 
@@ -133,6 +134,7 @@ protected:
             + QStringLiteral("/Trash/files/");
     }
 
+    ui::ScriptedDialogs dialogs;
     std::unique_ptr<TFrmDbm> dbm;
     std::unique_ptr<TFrmMain> main;
     QString files;

@@ -75,7 +75,9 @@ TEST_F(EstimateOpenTest, ARefusedFileLeavesNoWindowAndNoRows)
     EXPECT_TRUE(windows().isEmpty());
     EXPECT_EQ(rowsOf("Z9KENMEI.DB", QStringLiteral("FrmMis")), 0);
     EXPECT_EQ(FrmMis, nullptr);
-    EXPECT_EQ(dialogs.boxes.size(), 1);
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("ｻﾞﾑﾘｵのﾌｧｲﾙではありません"));
+    EXPECT_EQ(dialogs.boxes[0].buttons, ui::Buttons::Yes);
 
     // A file that cannot be read at all (a folder in its place).
     dialogs.boxes.clear();

@@ -112,6 +112,97 @@ TEST_F(EstimateWindowTest, SaveReplacesTheFileAndTrashesTheFormerVersion)
     EXPECT_FALSE(again->Modified);
 }
 
+// The file-name dialog's proposal and the names it refuses.
+struct SaveAsNameCase {
+    const char *name;
+    int iniFName;
+    const char *subject; // fKMei
+    const char *typed; // the dialog's answer, none: cancelled
+    const char *proposed; // what the dialog proposed
+    const char *warning; // the box shown, none
+    const char *savedAs; // the file written, none
+};
+class SaveAsNameTest : public EstimateFixture, public ::testing::WithParamInterface<SaveAsNameCase> { };
+
+TEST_P(SaveAsNameTest, ProposesRefusesAndAppendsTheExtension)
+{
+    const SaveAsNameCase c = GetParam();
+    IniFName = quint8(c.iniFName);
+    TFrmMis *window = NewEstimate();
+    setCover(window, "fMisNo2", QStringLiteral("M-12"));
+    setCover(window, "fKMei", QString::fromUtf8(c.subject));
+    if (c.typed)
+        dialogs.fileAnswers.append(ui::ScriptedDialogs::FileAnswer {files + QString::fromUtf8(c.typed)});
+    const TFrmMis::SaveResult result = window->SaveAs1Click();
+    ASSERT_EQ(dialogs.fileDialogs.size(), 1);
+    const QString proposed = c.iniFName == 3
+        ? QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".zk7")
+        : QString::fromUtf8(c.proposed);
+    EXPECT_EQ(dialogs.fileDialogs[0].fileName, proposed);
+    EXPECT_EQ(dialogs.boxTexts().join(u'|'), QString::fromUtf8(c.warning ? c.warning : ""));
+    const QStringList written = QDir(files).entryList(QDir::Files);
+    if (c.savedAs) {
+        EXPECT_EQ(result, TFrmMis::SaveResult::Saved);
+        EXPECT_EQ(written, QStringList {QString::fromUtf8(c.savedAs)});
+    } else {
+        EXPECT_NE(result, TFrmMis::SaveResult::Saved);
+        EXPECT_TRUE(written.isEmpty());
+        EXPECT_TRUE(window->TblKen.FieldByName("fPass").AsString().isEmpty());
+        EXPECT_TRUE(window->Modified);
+    }
+    if (!c.typed) {
+        EXPECT_EQ(result, TFrmMis::SaveResult::Cancelled);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, SaveAsNameTest,
+    ::testing::Values(
+        SaveAsNameCase {"EstimateNumber", 0, "", "x", "M-12.zk7", nullptr, "x.zk7"},
+        SaveAsNameCase {"Subject", 1, "体育館.改修", "体育館.zk7", "体育館.zk7", nullptr, "体育館.zk7"},
+        SaveAsNameCase {"Nothing", 2, "", "abc.txt", ".zk7", nullptr, "abc.txt.zk7"},
+        SaveAsNameCase {"Today", 3, "", "t.zk7", "", nullptr, "t.zk7"},
+        SaveAsNameCase {"WindowCaption", 4, "", "c.zk7", "無題1.zk7", nullptr, "c.zk7"},
+        SaveAsNameCase {"Cancelled", 0, "", nullptr, "M-12.zk7", nullptr, nullptr},
+        SaveAsNameCase {"SubjectWithASlash", 1, "A/B", "無題.zk7", "無題.zk7",
+                        "A/B にはﾌｧｲﾙ名として使用できない文字が含まれています\r\nﾌｧｲﾙ名には次の文字は使用できません\r\n"
+                        "    \\ / : , ; * ? \" < > ||\r\n無題 はﾌｧｲﾙ名に使用できません",
+                        nullptr},
+        SaveAsNameCase {"ExtensionAlone", 0, "", ".zk7", "M-12.zk7", "\r\nﾌｧｲﾙ名を入力してください", nullptr}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(EstimateWindowTest, SaveOfAnEstimateWithoutACurrentFileAsksForAName)
+{
+    TFrmMis *window = NewEstimate();
+    const QString old = files + QStringLiteral("古い見積.zk6");
+    setCover(window, "fPass", old);
+    dialogs.fileAnswers.append(std::nullopt);
+    EXPECT_EQ(window->Save1Click(), TFrmMis::SaveResult::Cancelled);
+    ASSERT_EQ(dialogs.fileDialogs.size(), 1);
+    EXPECT_EQ(dialogs.fileDialogs[0].fileName, QStringLiteral("古い見積.zk7"));
+
+    // An estimate opened from a backup or work file ("~=" captions) is never saved over it.
+    const QString backup = files + QStringLiteral("~=見積.zk7");
+    setCover(window, "fPass", backup);
+    window->setWindowTitle(QStringLiteral("~=見積"));
+    EXPECT_EQ(window->Save1Click(), TFrmMis::SaveResult::Cancelled);
+    EXPECT_EQ(dialogs.fileDialogs.size(), 2);
+}
+
+TEST_F(EstimateWindowTest, ReadOnlyTargetsAreRefusedAndNothingIsWritten)
+{
+    TFrmMis *window = NewEstimate();
+    const QString path = files + QStringLiteral("ro.zk7");
+    QFile(path).open(QIODevice::WriteOnly);
+    QFile::setPermissions(path, QFileDevice::ReadOwner);
+    EXPECT_EQ(saveAs(window, path), TFrmMis::SaveResult::ReadOnly);
+    EXPECT_EQ(dialogs.boxTexts(),
+              QStringList {QStringLiteral("このファイルは読み取り専用ファイルです。読み取り専用ファイルには保存できません。")});
+    EXPECT_EQ(QFileInfo(path).size(), 0);
+    EXPECT_EQ(QDir(files).entryList(QDir::Files), QStringList {QStringLiteral("ro.zk7")});
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
 // A file operation that fails the chosen step: the nth rename does nothing (or copies, so
 // the source stays), deletions do nothing.
 class FailingFileOperation : public TFileOperation {
