@@ -61,6 +61,7 @@ TFrmMis *createWindow()
     if (area) {
         QMdiSubWindow *sub = area->addSubWindow(window);
         sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->resize(sub->sizeHint().expandedTo(QSize(840, 660)));
         QObject::connect(area, &QMdiArea::subWindowActivated, window,
                          [window, sub](QMdiSubWindow *active) {
                              if (active == sub)
@@ -483,7 +484,13 @@ TFrmMis *OpenEstimate(const QString &fileName, int mode, const QString &commandP
         if (version >= 500) {
             if (version == 500 && window->TblKen.FieldByName("fPHyo").AsString() == QStringLiteral("3"))
                 FrmMain->RekeyOldGridLayout();
-            FrmMain->ApplyLineGridColumns(window->LayoutKind());
+            // A file that keeps no columns of the kind shows the user's default layout of it,
+            // not every field of the line.
+            const int kind = window->LayoutKind();
+            if (const QString file = ColumnLayoutFile::defaultFileName(kind);
+                !file.isEmpty() && !HasLayoutRows(key, kind))
+                FrmMain->LoadColumnFile(AliasDir(ZMROINI7.toString()) + file, kind);
+            FrmMain->ApplyLineGridColumns(kind);
         } else {
             window->SaveGridLayout();
             Table grid(ZMROINI7.toString(), QStringLiteral("Z7Grid.DB"));

@@ -179,5 +179,8 @@ private:
 // the program carries.
 QString FreeEstimateWindowName();
 
+// Whether the estimate keeps columns of the layout kind in Z7Grid.DB.
+bool HasLayoutRows(const QString &key, int kind);
+
 // The estimate window of a key among the open ones, or none.
 TFrmMis *EstimateWindowOf(const QString &key);

@@ -39,7 +39,10 @@ void TFrmMis::Recalculate()
         }
     } restore {*this, beforePost, afterPost};
     TblMei.DisableControls();
-    FrmDbm->RecalcLevel(Key(), 0, 1, 0);
+    // The roll-up of every level from the lines' stored amounts, from the top level.
+    FrmDbm->TblKen.Open();
+    if (FrmDbm->TblKen.FindKey({Key()}))
+        FrmDbm->RecalcEstimate(0);
     TblKen.Refresh();
     TblKbn.Refresh();
     TblMei.Refresh();

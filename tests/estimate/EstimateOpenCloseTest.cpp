@@ -153,6 +153,31 @@ TEST_F(EstimateOpenTest, ADifferentTaxRateIsOfferedOnce)
     }
 }
 
+TEST_F(EstimateOpenTest, ACoverAskingForRecalculationIsRecalculatedOnOpening)
+{
+    TFrmMis *window = NewEstimate();
+    addLine(window, 0, 1, {{"fHinCD", QStringLiteral("1001")}, {"fGyoKu", 0}, {"fMSu", QStringLiteral("2")},
+                           {"fMTan", QStringLiteral("1500")}, {"fKin", QStringLiteral("3000")}});
+    addLine(window, 0, 2, {{"fHinCD", QStringLiteral("1002")}, {"fGyoKu", 0}, {"fMSu", QStringLiteral("1")},
+                           {"fMTan", QStringLiteral("250")}, {"fKin", QStringLiteral("250")}});
+    setCover(window, "fKin", 99); // a stored total that does not match its lines
+    setCover(window, "fKeiKu", QStringLiteral("1"));
+    const QString path = files + QStringLiteral("keiku.zk7");
+    window->TblKen.Edit();
+    window->TblKen.FieldByName("fPass").SetAsString(path);
+    window->TblKen.Post();
+    zmio::SaveEstimateFile(path, window->Key(), window->Context().state);
+    window->Modified = false;
+    ASSERT_TRUE(closeWindow(window));
+
+    TFrmMis *opened = OpenEstimate(path, 0);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->TblKen.FieldByName("fKin").AsFloat(), 3250);
+    EXPECT_FALSE(opened->CheckTotals());
+    EXPECT_FALSE(UndoAvailable);
+    EXPECT_FALSE(opened->Modified);
+}
+
 // ---- Closing -------------------------------------------------------------------------------
 
 class EstimateCloseTest : public EstimateFixture { };
