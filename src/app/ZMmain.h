@@ -121,6 +121,8 @@ public:
     void RekeyOldGridLayout();
 
 public slots:
+    void New1Click(); // 新規作成: an untitled estimate window
+    void Open1Click(); // 開く: the open dialog, then the file in a new window
     void MnShowCapClick();
     void Exit1Click();
     // Hidden maintenance items: the table viewer on one work table.
@@ -137,6 +139,7 @@ private:
     void FormCreate();
     void FormShow();
     void setUpToolBars();
+    void connectEstimateCommands();
     int EnterKeyFor(QWidget *focus);
     void LeftButtonDown();
     EstimateWindow *hookedEstimate() const;
