@@ -791,11 +791,12 @@ void TFrmDrv::applyToGuides()
     }
 }
 
-void TFrmDrv::saveRegistry()
+bool TFrmDrv::saveRegistry()
 {
     SettingsStore registry;
-    const auto put = [&registry](const char *name, const QString &value) {
-        registry.writeString(QString::fromLatin1(name), value);
+    bool written = true;
+    const auto put = [&registry, &written](const char *name, const QString &value) {
+        written = registry.writeString(QString::fromLatin1(name), value) && written;
     };
     const int fileName = checkedPosition(ui->rFName);
     const int percent = checkedPosition(ui->rTaniPer);
@@ -816,18 +817,32 @@ void TFrmDrv::saveRegistry()
         put(font.size, font.sizes->currentText());
     }
     for (const RegistryColour &colour : registryColours(*ui)) {
-        registry.writeColor(QString::fromLatin1(colour.name),
-                            ColorToRef(sampleColour(colour.sample)));
+        written = registry.writeColor(QString::fromLatin1(colour.name),
+                                      ColorToRef(sampleColour(colour.sample)))
+            && written;
     }
-    registry.writeBool(QStringLiteral("GyoBold"), ui->cGyoBold->isChecked());
-    registry.writeBool(QStringLiteral("HinUBFlg"), ui->CbHin1->isChecked());
+    written = registry.writeBool(QStringLiteral("GyoBold"), ui->cGyoBold->isChecked()) && written;
+    written = registry.writeBool(QStringLiteral("HinUBFlg"), ui->CbHin1->isChecked()) && written;
     // A new line-input mode takes effect at the next start.
     IniFName = quint8(fileName);
     TaniPer = quint8(percent);
     KakeKu = quint8(factor);
     if (FrmMain)
         FrmMain->ShowKakeKu();
+    return written;
 }
+
+namespace {
+
+void reportUnwritableRegistry()
+{
+    ui::alert(ui::Beep::Information,
+              QStringLiteral("\r\n設定ﾌｧｲﾙに書き込めませんでした。\r\n")
+                  + SettingsStore(SettingsStore::ReadOnly).fileName(),
+              ui::BoxKind::Error);
+}
+
+} // namespace
 
 void TFrmDrv::repointMasters(const QString &folder)
 {
@@ -860,11 +875,16 @@ void TFrmDrv::Button2Click()
     QString masterFolder;
     if (!checkMasterFolder(masterFolder) || !checkExpenseRanges())
         return;
+    // Nothing is saved when the settings cannot be written at all.
+    if (!SettingsStore().writable()) {
+        reportUnwritableRegistry();
+        return;
+    }
     saveRecord();
     LoadRecordGlobals(FrmDbm->TblDrv);
     applyToEstimateWindows();
     applyToGuides();
-    saveRegistry();
+    const bool registryWritten = saveRegistry();
     repointMasters(masterFolder);
     saveFolders(masterFolder);
     FrmDbm->TblHsy.Open();
@@ -872,6 +892,11 @@ void TFrmDrv::Button2Click()
         guide->Open();
     if (CodeGuide)
         CodeGuide->ReopenList();
+    // What was written stays; the dialog stays open with the choices that were not.
+    if (!registryWritten) {
+        reportUnwritableRegistry();
+        return;
+    }
     accept();
 }
 

@@ -38,7 +38,8 @@ int runProgram(QApplication &app)
     splash->repaint();
     QApplication::processEvents();
 
-    QApplication::setApplicationDisplayName(QStringLiteral("ｻﾞﾑﾘｵ7"));
+    // No application display name ("ｻﾞﾑﾘｵ7"): on X11 it would be appended to every window
+    // title ("… — ｻﾞﾑﾘｵ7"); the task bar shows the main window's own title.
 
     dataModule = std::make_unique<TFrmDbm>();
     FrmDbm = dataModule.get();
@@ -67,7 +68,7 @@ int runProgram(QApplication &app)
 
 int main(int argc, char **argv)
 {
-    SingleInstance instance(QStringLiteral("zmro7.0"), AppFolders::runtimeDir());
+    SingleInstance instance(QStringLiteral("zmro7.0"), AppFolders::programDir());
     if (!instance.tryLock())
         return 0;
 

@@ -22,15 +22,6 @@ QString AppFolders::iniFilePath()
     return programDir() + kProgramName + QStringLiteral(".ini");
 }
 
-QString AppFolders::runtimeDir()
-{
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty())
-        dir = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    QDir().mkpath(dir);
-    return dir;
-}
-
 QString AppFolders::findResource(const QString &relativePath)
 {
     const QString exeDir = QCoreApplication::applicationDirPath();

@@ -16,9 +16,6 @@ public:
     // The program's INI file: the program folder + "zmro.ini".
     static QString iniFilePath();
 
-    // The user's runtime folder (locks).
-    static QString runtimeDir();
-
     // A read-only resource shipped with the program (default report layouts): looked up
     // beside the executable, then in the install prefix's share/zmro; empty when found
     // in neither.
