@@ -27,6 +27,8 @@
 #include <QKeyEvent>
 #include <QRadioButton>
 
+#include <limits>
+
 namespace {
 
 const QString Path = QStringLiteral("Path");
@@ -476,7 +478,9 @@ QString TFrmDrv::companyName(const QString &code) const
 {
     bool isNumber = false;
     const int number = code.toInt(&isNumber);
-    if (!isNumber)
+    // A code no company can have names none; the code's own field has said why already.
+    if (!isNumber || number < std::numeric_limits<qint16>::min()
+        || number > std::numeric_limits<qint16>::max())
         return {};
     Table &companies = FrmDbm->TblSya;
     companies.Open();
@@ -875,8 +879,11 @@ void TFrmDrv::Button2Click()
     QString masterFolder;
     if (!checkMasterFolder(masterFolder) || !checkExpenseRanges())
         return;
-    // Nothing is saved when the settings cannot be written at all.
-    if (!SettingsStore().writable()) {
+    // Nothing is saved when the settings cannot be written at all: OK rewrites IniFName in
+    // any case, so writing it first changes nothing but shows the file takes writes.
+    SettingsStore probe;
+    if (!probe.writeString(QStringLiteral("IniFName"),
+                           probe.readString(QStringLiteral("IniFName"), QStringLiteral("0")))) {
         reportUnwritableRegistry();
         return;
     }

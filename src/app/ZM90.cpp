@@ -1,6 +1,7 @@
 // The program: one instance per user, the splash, the data module's start-up preparation,
 // then the main window and the message loop.
 #include "app/ZMmain.h"
+#include "core/TableCatalog.h"
 #include "core/ZMSpr.h"
 #include "core/ZMTbl.h"
 #include "platform/db/DbError.h"
@@ -32,6 +33,7 @@ int runProgram(QApplication &app)
         }
     } clearGlobals;
 
+    installTableVocabulary();
     splash = std::make_unique<TFrmSpr>();
     FrmSpr = splash.get();
     splash->show();
@@ -68,6 +70,7 @@ int runProgram(QApplication &app)
 
 int main(int argc, char **argv)
 {
+    AppFolders::ensureRuntimeDir();
     SingleInstance instance(QStringLiteral("zmro7.0"), AppFolders::programDir());
     if (!instance.tryLock())
         return 0;

@@ -36,11 +36,6 @@ QString SettingsStore::fileName() const
     return settings_->fileName();
 }
 
-bool SettingsStore::writable() const
-{
-    return mode_ == ReadWrite && settings_->isWritable();
-}
-
 bool SettingsStore::valueExists(const QString &name) const
 {
     return settings_->contains(name);

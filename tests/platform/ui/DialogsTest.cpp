@@ -161,6 +161,35 @@ TEST(InputBox, ReturnsTheTextOrNothingWhenCancelled)
     EXPECT_EQ(dialogs.inputs[0].caption, QStringLiteral("定数 Ｌの入力"));
 }
 
+// A box with a byte limit refuses, as they are typed, the characters beyond it; a scripted
+// answer is cut the same way.
+TEST(InputBox, RefusesCharactersBeyondItsBytesAsTheyAreTyped)
+{
+    QString shown;
+    whenShown<QInputDialog>([&shown](QInputDialog *dialog) {
+        auto *edit = dialog->findChild<QLineEdit *>();
+        ASSERT_TRUE(edit);
+        edit->clear();
+        QTest::keyClicks(edit, QStringLiteral("現場ABC"));
+        for (int i = 0; i < 20; ++i)
+            QTest::keyClicks(edit, QStringLiteral("あ"));
+        shown = edit->text();
+        dialog->accept();
+    });
+    const std::optional<QString> name
+        = inputQuery(QStringLiteral("明細パターン名入力"), QStringLiteral("p"), {}, nullptr, 32);
+    // 現場ABC is 7 bytes; twelve あ fill 31, a thirteenth would make 33.
+    EXPECT_EQ(shown, QStringLiteral("現場ABC") + QString(12, QChar(0x3042)));
+    EXPECT_EQ(name, shown);
+
+    ScriptedDialogs dialogs;
+    dialogs.inputAnswers = {QString(20, QChar(0x3042))};
+    EXPECT_EQ(inputQuery(QStringLiteral("c"), QStringLiteral("p"), {}, nullptr, 32),
+              QString(16, QChar(0x3042)));
+    ASSERT_EQ(dialogs.inputs.size(), 1);
+    EXPECT_EQ(dialogs.inputs[0].maxBytes, 32);
+}
+
 TEST(FileDialog, FilterEntriesBecomeQtFilters)
 {
     EXPECT_EQ(FileDialog::qtFilter(QStringLiteral("ｻﾞﾑﾘｵ 7 (*.zk7)|*.zk7|ｻﾞﾑﾘｵ 1-5 "
