@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -170,9 +171,14 @@ TEST(InputBox, RefusesCharactersBeyondItsBytesAsTheyAreTyped)
         auto *edit = dialog->findChild<QLineEdit *>();
         ASSERT_TRUE(edit);
         edit->clear();
-        QTest::keyClicks(edit, QStringLiteral("現場ABC"));
-        for (int i = 0; i < 20; ++i)
-            QTest::keyClicks(edit, QStringLiteral("あ"));
+        const auto typeText = [edit](const QString &text) {
+            for (const QChar ch : text) {
+                QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+                QApplication::sendEvent(edit, &key);
+            }
+        };
+        typeText(QStringLiteral("現場ABC"));
+        typeText(QString(20, QChar(0x3042)));
         shown = edit->text();
         dialog->accept();
     });
