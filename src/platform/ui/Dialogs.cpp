@@ -264,9 +264,10 @@ bool FileDialog::execute(QWidget *parent)
     dialog.setWindowTitle(!title.isEmpty() ? title
                               : save       ? QStringLiteral("名前を付けて保存")
                                            : QStringLiteral("ファイルを開く"));
-    dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("ファイルの場所(&I):"));
+    // The look-in and type labels of Qt's dialog have no buddy, so they take no mnemonic.
+    dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("ファイルの場所:"));
     dialog.setLabelText(QFileDialog::FileName, QStringLiteral("ファイル名(&N):"));
-    dialog.setLabelText(QFileDialog::FileType, QStringLiteral("ファイルの種類(&T):"));
+    dialog.setLabelText(QFileDialog::FileType, QStringLiteral("ファイルの種類:"));
     dialog.setLabelText(QFileDialog::Accept,
                         save ? QStringLiteral("保存(&S)") : QStringLiteral("開く(&O)"));
     dialog.setLabelText(QFileDialog::Reject, QStringLiteral("キャンセル"));

@@ -248,6 +248,12 @@ TEST(FileDialog, RealSaveDialogOffersTheFiltersAndAddsTheExtension)
     whenShown<QFileDialog>([&](QFileDialog *dialog) {
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("名前を付けて保存"));
         EXPECT_EQ(dialog->selectedNameFilter(), QStringLiteral("ｻﾞﾑﾘｵ 6 (*.zk6)"));
+        // A label without a buddy would show its mnemonic mark as it stands.
+        for (const QLabel *label : dialog->findChildren<QLabel *>()) {
+            if (!label->buddy()) {
+                EXPECT_FALSE(label->text().contains(u'&')) << label->text().toStdString();
+            }
+        }
         auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(name, nullptr);
         name->setText(QStringLiteral("見積"));
