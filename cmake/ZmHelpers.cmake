@@ -13,13 +13,20 @@ function(zm_autogen_follows_sources target sources)
 endfunction()
 
 # Each source folder becomes one static library made of every source file in it, so
-# adding a unit never means editing a CMakeLists.txt.
-#   zm_library(NAME zm_core DEPS zm_db Qt6::Widgets [EXCLUDE file.cpp ...])
+# adding a unit never means editing a CMakeLists.txt. A folder whose units fall into two
+# layers (the engine and its widgets) names the units of the second one: EXCLUDE them
+# from the folder's library and give them to a second library with SOURCES.
+#   zm_library(NAME zm_core DEPS zm_db [EXCLUDE file.cpp ...])
+#   zm_library(NAME zm_controls SOURCES file.cpp file.h DEPS zm_core zm_ui)
 function(zm_library)
-  cmake_parse_arguments(ARG "" "NAME" "DEPS;EXCLUDE" ${ARGN})
-  file(GLOB _srcs CONFIGURE_DEPENDS
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.c ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  cmake_parse_arguments(ARG "" "NAME" "DEPS;EXCLUDE;SOURCES" ${ARGN})
+  if(ARG_SOURCES)
+    list(TRANSFORM ARG_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE _srcs)
+  else()
+    file(GLOB _srcs CONFIGURE_DEPENDS
+         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+         ${CMAKE_CURRENT_SOURCE_DIR}/*.c ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  endif()
   foreach(_ex IN LISTS ARG_EXCLUDE)
     list(REMOVE_ITEM _srcs ${CMAKE_CURRENT_SOURCE_DIR}/${_ex})
   endforeach()
@@ -45,18 +52,53 @@ function(zm_library)
   endif()
 endfunction()
 
+# Fails the configuration when a target reaches a forbidden library through its link
+# dependencies: the engine layers keep free of the widget libraries this way.
+#   zm_forbid_dependency(zm_core Qt6::Widgets)
+function(zm_forbid_dependency target forbidden)
+  set(_seen "")
+  set(_todo ${target})
+  while(_todo)
+    list(POP_FRONT _todo _t)
+    if(_t IN_LIST _seen OR NOT TARGET ${_t})
+      continue()
+    endif()
+    list(APPEND _seen ${_t})
+    get_target_property(_aliased ${_t} ALIASED_TARGET)
+    if(_aliased)
+      list(APPEND _todo ${_aliased})
+    endif()
+    get_target_property(_deps ${_t} INTERFACE_LINK_LIBRARIES)
+    if(_deps)
+      foreach(_d IN LISTS _deps)
+        string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" _d "${_d}")
+        if(_d STREQUAL forbidden)
+          message(FATAL_ERROR "${target} must not depend on ${forbidden} (through ${_t})")
+        endif()
+        list(APPEND _todo ${_d})
+      endforeach()
+    endif()
+  endwhile()
+endfunction()
+
 # One test program per tests/ folder, made of every .cpp in it; each GoogleTest case
-# is its own CTest test, found when the tests run.
-#   zm_test(NAME test_core DEPS zm_core)
+# is its own CTest test, found when the tests run. HEADLESS programs test layers without
+# widgets: their main starts a QCoreApplication, so a widget made by mistake fails.
+#   zm_test(NAME test_core DEPS zm_core [HEADLESS])
 function(zm_test)
-  cmake_parse_arguments(ARG "" "NAME" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "HEADLESS" "NAME" "DEPS" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(NOT _srcs)
     return()
   endif()
   add_executable(${ARG_NAME} ${_srcs})
   zm_autogen_follows_sources(${ARG_NAME} "${_srcs}")
-  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} zm_test_support GTest::gtest GTest::gmock)
+  if(ARG_HEADLESS)
+    set(_support zm_test_support_core)
+  else()
+    set(_support zm_test_support)
+  endif()
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} ${_support} GTest::gtest GTest::gmock)
   target_compile_definitions(${ARG_NAME} PRIVATE ZM_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
   gtest_discover_tests(${ARG_NAME}
     DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES

@@ -1,8 +1,8 @@
 // The program: one instance per user, the splash, the data module's start-up preparation,
 // then the main window and the message loop.
 #include "app/ZMmain.h"
+#include "app/ZMSpr.h"
 #include "core/TableCatalog.h"
-#include "core/ZMSpr.h"
 #include "core/ZMTbl.h"
 #include "platform/db/DbError.h"
 #include "platform/sys/AppFolders.h"
@@ -45,7 +45,8 @@ int runProgram(QApplication &app)
 
     dataModule = std::make_unique<TFrmDbm>();
     FrmDbm = dataModule.get();
-    dataModule->DataModuleCreate();
+    TSplashStartupHost startupHost;
+    dataModule->DataModuleCreate(startupHost);
     if (dataModule->Tag != 0)
         return dataModule->Tag;
 

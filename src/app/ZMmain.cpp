@@ -5,7 +5,7 @@
 #include "app/ZM50drv.h"
 #include "core/TableCatalog.h"
 #include "core/ZMGlobals.h"
-#include "core/ZMSpr.h"
+#include "app/ZMSpr.h"
 #include "core/ZMTbl.h"
 #include "core/myLib50Ui.h"
 #include "files/DbMei.h"

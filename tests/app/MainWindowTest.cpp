@@ -2,7 +2,7 @@
 
 #include "app/CoolBar.h"
 #include "app/ZMmain.h"
-#include "core/ZMSpr.h"
+#include "app/ZMSpr.h"
 #include "core/ZMGlobals.h"
 #include "files/DbMei.h"
 #include "platform/db/DbError.h"
