@@ -1,9 +1,11 @@
 #include "platform/ui/ErrorHandler.h"
 
+#include "platform/db/Database.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Fonts.h"
 
 #include <QFont>
+#include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QList>
 #include <QLocale>
@@ -74,6 +76,18 @@ Application::Application(int &argc, char **argv) : QApplication(beforeTheApplica
     if (translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qt"),
                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(translator);
+    // While a folder another machine has locked is waited for, the busy cursor shows.
+    Database::SetBusyObserver([](bool waiting) {
+        if (waiting)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QGuiApplication::restoreOverrideCursor();
+    });
+}
+
+Application::~Application()
+{
+    Database::SetBusyObserver({});
 }
 
 bool notifyGuarded(QObject *receiver, QEvent *event)
