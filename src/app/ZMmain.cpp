@@ -8,6 +8,8 @@
 #include "app/ZMSpr.h"
 #include "core/ZMTbl.h"
 #include "core/myLib50Ui.h"
+#include "estimate/EstimateRoads.h"
+#include "estimate/ZM50Mis.h"
 #include "files/DbMei.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
@@ -180,6 +182,7 @@ TFrmMain::TFrmMain(QWidget *parent) : QMainWindow(parent), ui(new Ui::TFrmMain)
     }
     setUpToolBars();
     bindCommands();
+    connectEstimateCommands();
     connect(ui->MdiClient, &QMdiArea::subWindowActivated, this, &TFrmMain::SubWindowActivated);
     connect(ui->win1, &QMenu::aboutToShow, this, &TFrmMain::FillWindowList);
     connect(ui->View1, &QMenu::aboutToShow, this, &TFrmMain::View1Popup);
@@ -489,6 +492,47 @@ void TFrmMain::OpenEstimateFile(int mode)
 {
     if (OpenEstimateRoutine)
         OpenEstimateRoutine(mode);
+    else
+        OpenEstimate(OpenDialog1.fileName, mode, Arguments.value(1));
+}
+
+// ---- Estimate windows ------------------------------------------------------------------
+
+void TFrmMain::connectEstimateCommands()
+{
+    for (QAction *item : {ui->New1, ui->SpBtn3})
+        BindCommand(item, [this] { New1Click(); });
+    for (QAction *item : {ui->Open1, ui->SpBtn4})
+        BindCommand(item, [this] { Open1Click(); });
+    const auto forCurrent = [this](QAction *item, void (*command)(TFrmMis &)) {
+        BindCommand(item, [command] {
+            if (auto *window = dynamic_cast<TFrmMis *>(FrmMis))
+                command(*window);
+        });
+    };
+    forCurrent(ui->SpSave, [](TFrmMis &window) { window.Save1Click(); });
+    forCurrent(ui->SpHaba, [](TFrmMis &window) { window.MnYokoMaxClick(); });
+    forCurrent(ui->SpFuEdit, [](TFrmMis &window) { window.Item("MnFuEdit")->trigger(); });
+}
+
+void TFrmMain::New1Click()
+{
+    ui::guarded([] { NewEstimate(); });
+}
+
+void TFrmMain::Open1Click()
+{
+    OpenDialog1.initialDir = QDir::currentPath();
+    OpenDialog1.fileName.clear();
+    OpenDialog1.defaultExt = QStringLiteral("zk7");
+    OpenDialog1.fileMustExist = true;
+    OpenDialog1.filter = QStringLiteral(
+        "ｻﾞﾑﾘｵ ﾌｧｲﾙ (*.zk7;*.zk6;*.zk5;*.zk4;*.zk3;*.zka;*.zxe)|*.zk7;*.zk6;*.zk5;*.zk4;*.zk3;*.zka;*.zxe|"
+        "ｻﾞﾑﾘｵ 7 (*.zk7)|*.zk7|ｻﾞﾑﾘｵ 6 (*.zk6)|*.zk6|"
+        "ｻﾞﾑﾘｵ 1-5 (*.zk5;*.zk4;*.zk3;*.zka;*.zxe)|*.zk5;*.zk4;*.zk3;*.zka;*.zxe|"
+        "ｻﾞﾑﾘｵDOSﾌｧｲﾙ(*.zv4)|*.zv4");
+    if (OpenDialog1.execute(this))
+        ui::guarded([this] { OpenEstimateFile(0); });
 }
 
 // ---- Enter key and mouse hook ----------------------------------------------------------

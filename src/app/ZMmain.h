@@ -137,6 +137,8 @@ public:
     void RekeyOldGridLayout();
 
 public slots:
+    void New1Click(); // 新規作成: an untitled estimate window
+    void Open1Click(); // 開く: the open dialog, then the file in a new window
     void MnShowCapClick();
     void Exit1Click();
     // 表示 › ﾂｰﾙ ﾊﾞｰ: shows or hides the band of ToolBar1 … ToolBar5 by the item's check.
@@ -164,6 +166,7 @@ private:
     void FormShow();
     void setUpToolBars();
     void bindCommands();
+    void connectEstimateCommands();
     bool keepsOwnState(const QAction *command) const;
     void View1Popup();
     void KR1Popup();

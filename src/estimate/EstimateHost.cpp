@@ -1,0 +1,62 @@
+#include "estimate/EstimateHost.h"
+
+#include "app/ZMmain.h"
+#include "core/ZMTbl.h"
+#include "estimate/ZM50Mis.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+namespace {
+
+class EstimateHost : public TFrmDbm::EngineHost {
+public:
+    void ShowWarning(const QString &text, bool yesButton, bool beep) override
+    {
+        if (beep)
+            ui::beep(ui::Beep::Information);
+        ui::messageDlg(text, ui::BoxKind::Warning, yesButton ? ui::Buttons::Yes : ui::Buttons::Ok);
+    }
+    // The factor choice dialog comes with line entry; until then factor 1.
+    int ChooseFactor(const FactorChoice &) override { return 1; }
+    void CoverChanged(const QString &key) override
+    {
+        if (TFrmMis *window = EstimateWindowOf(key); window && window->TblKen.Active())
+            window->TblKen.Refresh();
+    }
+    void MarkLevelNode(const QString &key, int level, int value) override
+    {
+        TFrmMis *window = EstimateWindowOf(key);
+        if (!window)
+            return;
+        for (QTreeWidgetItemIterator node(window->LevelTree()); *node; ++node) {
+            if ((*node)->parent() && (*node)->data(0, Qt::UserRole).toInt() == level) {
+                const int image = value != 0 ? 52 : 0;
+                (*node)->setData(0, ImageIndexRole, image);
+                (*node)->setData(0, SelectedIndexRole, image);
+                if (FrmMain)
+                    (*node)->setIcon(0, FrmMain->Image(image));
+                return;
+            }
+        }
+    }
+    QList<int> SummaryLevels(const QString &key) override
+    {
+        QList<int> levels;
+        if (TFrmMis *window = EstimateWindowOf(key)) {
+            for (const QString &level : std::as_const(window->SummaryLevels))
+                levels.append(level.toInt());
+        }
+        return levels;
+    }
+};
+
+} // namespace
+
+void InstallEstimateHost()
+{
+    static EstimateHost host;
+    if (FrmDbm && !FrmDbm->Host)
+        FrmDbm->Host = &host;
+}

@@ -1,0 +1,533 @@
+#include "estimate/EstimateRoads.h"
+
+#include "app/ColumnLayout.h"
+#include "app/ZMmain.h"
+#include "core/TableCatalog.h"
+#include "core/ZMGlobals.h"
+#include "core/ZMTbl.h"
+#include "core/ZMTblEngine.h"
+#include "core/myLib50Ui.h"
+#include "estimate/EstimateHost.h"
+#include "estimate/ZM50Mis.h"
+#include "files/EstimateReaders.h"
+#include "platform/db/Database.h"
+#include "platform/sys/SettingsStore.h"
+#include "platform/ui/BusyCursor.h"
+#include "platform/ui/DbGrid.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/ErrorHandler.h"
+
+#include "ui_ZM50Mis.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTabBar>
+#include <QTreeWidget>
+
+namespace {
+
+QString backupStamp()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("MMdd_hhmmss"));
+}
+
+// The file name less its last four characters (its extension and dot).
+QString captionOf(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    return name.left(qMax<qsizetype>(0, name.size() - 4));
+}
+
+// The file as one path: links and ".." resolved when the file exists.
+QString samePath(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+// A new estimate window in the main window's area, the current estimate from now on.
+TFrmMis *createWindow()
+{
+    InstallEstimateHost();
+    QMdiArea *area = FrmMain ? FrmMain->MdiClient() : nullptr;
+    if (area && area->activeSubWindow() && area->activeSubWindow()->isMaximized())
+        area->cascadeSubWindows();
+    auto *window = new TFrmMis(FreeEstimateWindowName());
+    FrmMis = window;
+    if (area) {
+        QMdiSubWindow *sub = area->addSubWindow(window);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->resize(sub->sizeHint().expandedTo(QSize(840, 660)));
+        QObject::connect(area, &QMdiArea::subWindowActivated, window,
+                         [window, sub](QMdiSubWindow *active) {
+                             if (active == sub)
+                                 ui::guarded([window] { window->FormActivate(); });
+                         });
+        sub->show();
+        area->setActiveSubWindow(sub);
+    } else {
+        window->show();
+    }
+    FrmMis = window;
+    return window;
+}
+
+// A window whose estimate could not be made: it goes with its rows, asking nothing.
+void discard(TFrmMis *window)
+{
+    window->Modified = false;
+    QWidget *frame = window->SubWindow() ? static_cast<QWidget *>(window->SubWindow()) : window;
+    frame->close();
+    delete frame;
+    if (FrmMis == window)
+        FrmMis = nullptr;
+}
+
+// The data module's cover, line, level and memo tables are closed however a road ends.
+struct ModuleTablesClosed {
+    ~ModuleTablesClosed()
+    {
+        if (!FrmDbm)
+            return;
+        for (Table *table : {&FrmDbm->TblKen, &FrmDbm->TblMei, &FrmDbm->TblKbn, &FrmDbm->TblMem})
+            table->Close();
+        FrmDbm->TblKbn.SetIndexName(QString());
+        FrmDbm->TblJMe.Close();
+    }
+};
+
+bool isNumeric(FieldType type)
+{
+    return type == FieldType::Short || type == FieldType::Integer || type == FieldType::Float
+        || type == FieldType::Currency;
+}
+
+// Every numeric field still null becomes 0.
+void zeroNullNumbers(DataSet &row)
+{
+    for (int i = 0; i < row.FieldCount(); ++i) {
+        Field &field = row.Fields(i);
+        if (field.IsNull() && isNumeric(field.DataType()) && !field.ReadOnly())
+            field.SetAsInteger(0);
+    }
+}
+
+void appendRootLevel(const QString &key)
+{
+    Table &levels = FrmDbm->TblKbn;
+    levels.Open();
+    levels.Append();
+    levels.FieldByName("fMisNo").SetAsString(key);
+    levels.FieldByName("fKouNo").SetAsInteger(0);
+    levels.FieldByName("fFLG").SetAsInteger(1);
+    levels.FieldByName("fOKouNo").SetAsInteger(0);
+    zeroNullNumbers(levels);
+    levels.Post();
+}
+
+void setMainButtons()
+{
+    for (const char *name : {"SpSave", "SpHaba", "SpFuEdit"}) {
+        if (QAction *action = FrmMain ? FrmMain->findChild<QAction *>(QString::fromLatin1(name)) : nullptr)
+            action->setEnabled(true);
+    }
+}
+
+void releaseMainButton(const char *name)
+{
+    if (QAction *action = FrmMain ? FrmMain->findChild<QAction *>(QString::fromLatin1(name)) : nullptr)
+        action->setChecked(false);
+}
+
+} // namespace
+
+// ---- 新規作成 ------------------------------------------------------------------------------
+
+TFrmMis *NewEstimate()
+{
+    ui::BusyCursor busy;
+    ModuleTablesClosed closeTables;
+    TFrmMis *window = createWindow();
+    window->MemoCaption1.clear();
+    window->MemoCaption2.clear();
+    window->ui->PgcMis->setCurrentWidget(window->ui->Tbs1);
+    window->setWindowTitle(QStringLiteral("無題") + QString::number(NewEstimateCount + 1));
+    window->BackupName = window->windowTitle() + u' ' + backupStamp();
+    const QString key = window->Key();
+
+    DataSet &settings = FrmDbm->TblDrv;
+    const SettingsStore registry(SettingsStore::ReadOnly);
+    auto setting = [&settings](const char *name) -> const Field * {
+        return settings.Active() ? settings.FindField(name) : nullptr;
+    };
+    Table &cover = FrmDbm->TblKen;
+    cover.Open();
+    {
+        Transaction transaction(cover);
+        cover.Append();
+        auto set = [&cover](const char *name, const QVariant &value) {
+            cover.FieldByName(name).SetValue(value);
+        };
+        auto copy = [&](const char *to, const char *from) {
+            if (const Field *field = setting(from); field && !field->IsNull())
+                cover.FieldByName(to).SetValue(field->Value());
+        };
+        const QDate today = QDate::currentDate();
+        set("fMisNo", key);
+        if (const Field *era = setting("fNengo"))
+            set("fNengo2", era->AsString());
+        set("fYY2", today.year());
+        set("fMM2", today.month());
+        set("fDD2", today.day());
+        copy("fWa2", "fWa");
+        set("fTRitsu", 100);
+        set("fHasu", 1);
+        set("fKeiCD", QStringLiteral("1"));
+        set("fKeisyo", QStringLiteral("御中"));
+        copy("fZSyori", "fZSyori");
+        copy("fZRitsu", "fZRitsu");
+        copy("fZHasu", "fZHasu");
+        set("fJyuKu", QStringLiteral("1"));
+        set("fPHyo", QStringLiteral("1"));
+        set("fHyodai", registry.readString(QStringLiteral("Hyodai1Str"), QStringLiteral("御見積書")));
+        const QString taniPer = registry.valueExists(QStringLiteral("TaniPer"))
+            ? registry.readString(QStringLiteral("TaniPer"))
+            : QStringLiteral("1");
+        if (!taniPer.isEmpty())
+            cover.FieldByName("fTaniPer").SetAsString(taniPer);
+        const Field *kinHa = setting("fKinHa");
+        set("fKinHa", kinHa && !kinHa->IsNull() ? kinHa->AsInteger() : 0);
+        set("fPPatNo", QStringLiteral("1"));
+        set("fTanKu", QStringLiteral("1"));
+
+        Table &conditions = FrmDbm->TblJMe;
+        conditions.Open();
+        if (conditions.FindKey({1})) {
+            for (int n = 1; n <= 6; ++n)
+                set(QStringLiteral("fJyo%1").arg(n).toLatin1().constData(),
+                    conditions.FieldByName(QStringLiteral("fMei%1").arg(n)).AsString());
+        } else {
+            static const char *const names[]
+                = {"工事名", "工事場所", "有効期限", "備  考", "概　要", "支払条件"};
+            for (int n = 1; n <= 6; ++n)
+                set(QStringLiteral("fJyo%1").arg(n).toLatin1().constData(), QString::fromUtf8(names[n - 1]));
+        }
+        for (int n = 1; n <= 5; ++n) {
+            const Field *price = setting(QStringLiteral("fRou%1").arg(n).toLatin1().constData());
+            cover.FieldByName(QStringLiteral("fRoumu%1").arg(n))
+                .SetAsString(price && !price->IsNull() ? price->AsString() : QStringLiteral("0"));
+        }
+        for (int n = 1; n <= 10; ++n)
+            copy(QStringLiteral("fPPat%1").arg(n).toLatin1().constData(),
+                 QStringLiteral("fPPat%1").arg(n).toLatin1().constData());
+        copy("fSyaCD", "fSyaCD");
+        copy("fYusen", "fYusen");
+        zeroNullNumbers(cover);
+        cover.Post();
+        appendRootLevel(key);
+        transaction.Commit();
+    }
+
+    releaseMainButton("SpFuku");
+    releaseMainButton("SpFuEdit");
+    window->TblKen.Refresh();
+    window->TblKen.First();
+    window->TblKbn.Refresh();
+    window->TblKbn.FindKey({key, 0});
+    window->AmountRounding = quint8(window->TblKen.FieldByName("fKinHa").AsInteger());
+    window->PercentUnitRule = quint8(window->TblKen.FieldByName("fTaniPer").AsInteger());
+    window->RefreshDisplay();
+
+    if (FrmMain) {
+        const QString work = AliasDir(ZMROINI7.toString());
+        FrmMain->LoadColumnFile(work + QStringLiteral("Z8DRV2B.DAT"), LayoutKind::Estimate);
+        FrmMain->LoadColumnFile(work + QStringLiteral("Z8DRV2C.DAT"), LayoutKind::Bill);
+        FrmMain->ApplyLineGridColumns(LayoutKind::Estimate);
+    }
+    window->ui->Tree1->clear();
+    auto *root = new QTreeWidgetItem(window->ui->Tree1, {window->windowTitle()});
+    root->setData(0, Qt::UserRole, 0);
+    window->ShowLevel(0);
+    window->FormActivate();
+    window->Modified = false;
+    setMainButtons();
+    window->ShowCalcSettings();
+    ++NewEstimateCount;
+    return window;
+}
+
+// ---- 開く ----------------------------------------------------------------------------------
+
+TFrmMis *WindowOfFile(const QString &fileName)
+{
+    const QString wanted = samePath(fileName);
+    for (QWidget *widget : QApplication::allWidgets()) {
+        auto *window = qobject_cast<TFrmMis *>(widget);
+        if (!window || window->objectName().isEmpty() || !window->TblKen.Active()
+            || window->TblKen.IsEmpty())
+            continue;
+        const QString path = window->TblKen.FieldByName("fPass").AsString();
+        if (!path.isEmpty() && samePath(path) == wanted)
+            return window;
+    }
+    return nullptr;
+}
+
+namespace {
+
+// Repairs and settings after a file of version V was read into the estimate's rows.
+void repairAfterLoading(TFrmMis *window, int version)
+{
+    const QString key = window->Key();
+    Table &cover = FrmDbm->TblKen;
+    Table &levels = FrmDbm->TblKbn;
+    cover.Open();
+    levels.Open();
+    if (!levels.FindKey({key, 0}))
+        appendRootLevel(key);
+    auto onCover = [&cover, &key] {
+        cover.Open();
+        return cover.FindKey({key});
+    };
+    if (version >= 100 && version <= 109) {
+        FrmDbm->ReadKinHa(key);
+        if (onCover())
+            FrmDbm->RecalcEstimate(0);
+    }
+    if (version >= 600) {
+        if (window->property("loadedTreeHidden").toInt() == 1)
+            window->ui->Tree1->hide();
+        const int kind = window->property("loadedLayoutKind").toInt();
+        if (kind < 2)
+            window->SetShownPattern(0);
+        else if (kind > 10 && kind <= 15)
+            window->SetShownPattern(kind - 10);
+    }
+    if (version < 600 && onCover()) {
+        cover.Edit();
+        if (FrmDbm->TblDrv.Active())
+            cover.FieldByName("fYusen").SetAsString(FrmDbm->TblDrv.FieldByName("fYusen").AsString());
+        cover.FieldByName("fTanKu").SetAsString(QStringLiteral("1"));
+        if (version < 500) {
+            const int y = cover.FieldByName("fYY1").AsInteger();
+            const int m = cover.FieldByName("fMM1").AsInteger();
+            const int d = cover.FieldByName("fDD1").AsInteger();
+            if (y >= 1 && y <= 9999 && QDate::isValid(y, m, d))
+                cover.FieldByName("fCrDate").SetAsDateTime(QDateTime(QDate(y, m, d), QTime(0, 0)));
+        }
+        cover.Post();
+        levels.SetRange({key}, {key});
+        for (levels.First(); !levels.Eof(); levels.Next()) {
+            if (levels.FieldByName("fOKouNo").AsInteger() != 999)
+                continue;
+            levels.Edit();
+            levels.FieldByName("fOKouNo").SetAsInteger(1000);
+            levels.Post();
+            engine::CursorKeeper keep(levels);
+            FrmDbm->SetChildFlags(key, levels.FieldByName("fKouNo").AsInteger(), 0);
+        }
+        levels.CancelRange();
+    }
+    if (onCover()) {
+        const Field &created = cover.FieldByName("fCrDate");
+        const Field &edited = cover.FieldByName("fEdDate");
+        if ((created.IsNull() || created.AsFloat() == 0) && !edited.IsNull() && edited.AsFloat() != 0) {
+            cover.Edit();
+            cover.FieldByName("fCrDate").SetValue(edited.Value());
+            cover.Post();
+        }
+    }
+    if (version < 500 && onCover())
+        FrmDbm->RecalcAfterLoad(0);
+    if (version < 700 && onCover()) {
+        cover.Edit();
+        cover.FieldByName("fKinHa").SetAsInteger(KinHa);
+        cover.FieldByName("fTaniPer").SetAsInteger(TaniPer);
+        cover.Post();
+        FrmDbm->UpgradeBuKin(key);
+        FrmDbm->UpgradeSubtotalBuKin(key);
+        FrmDbm->UpgradeNullFields(key);
+    }
+    if (version < 703)
+        FrmDbm->UpgradeParentKake(key);
+    FrmDbm->ClearFlagsByAncestors(key);
+    if (onCover()) {
+        window->AmountRounding = quint8(cover.FieldByName("fKinHa").AsInteger());
+        window->PercentUnitRule = quint8(cover.FieldByName("fTaniPer").AsInteger());
+    }
+}
+
+// The columns of the grid at positions first … first + count - 1 go.
+void removeColumns(DBGrid *grid, int first, int count)
+{
+    for (int i = 0; i < count && first < grid->Columns().Count(); ++i)
+        grid->Columns().Delete(first);
+}
+
+} // namespace
+
+TFrmMis *OpenEstimate(const QString &fileName, int mode, const QString &commandPath)
+{
+    ui::BusyCursor busy;
+    ModuleTablesClosed closeTables;
+    const QString name = QFileInfo(fileName).fileName();
+    if (WindowOfFile(fileName)) {
+        ui::alert(ui::Beep::Information, QStringLiteral("ﾌｧｲﾙ ") + name + QStringLiteral(" は既に開かれています"),
+                  ui::BoxKind::Warning, ui::Buttons::Yes);
+        return nullptr;
+    }
+    const zmio::EstimateReader reader = zmio::ReaderForFile(fileName);
+    if (!reader) {
+        ui::alert(ui::Beep::Information,
+                  QStringLiteral("ﾌｧｲﾙ ") + name + QStringLiteral(" の形式はまだ読み込めません。"),
+                  ui::BoxKind::Warning);
+        return nullptr;
+    }
+
+    TFrmMis *window = createWindow();
+    window->MemoCaption1.clear();
+    window->MemoCaption2.clear();
+    const QString key = window->Key();
+    const QString extension = QFileInfo(fileName).suffix().toLower();
+    int version = 0;
+    try {
+        zmio::EstimateWindowState loaded;
+        QStringList warnings;
+        version = reader(fileName, key, &loaded, &warnings);
+        for (const QString &warning : std::as_const(warnings))
+            ui::alert(ui::Beep::Information, warning, ui::BoxKind::Warning);
+        window->MemoCaption1 = loaded.memoCaption1;
+        window->MemoCaption2 = loaded.memoCaption2;
+        window->setProperty("loadedTreeHidden", loaded.treeHidden);
+        window->setProperty("loadedLayoutKind", loaded.layoutKind);
+        if (version == 1) {
+            discard(window);
+            return nullptr;
+        }
+        if (version == 2) {
+            ui::alert(ui::Beep::Information,
+                      QStringLiteral("選択したｻﾞﾑﾘｵのﾌｧｲﾙはﾊﾞｰｼﾞｮﾝが違います。このｱﾌﾟﾘｹｰｼｮﾝでは使用できません。"),
+                      ui::BoxKind::Warning);
+            discard(window);
+            return nullptr;
+        }
+        if (extension == QLatin1StringView("zv4")) {
+            DBGrid *grid = window->LineGrid();
+            removeColumns(grid, 17, 18);
+            for (int p = 0; p < 34 && p < grid->Columns().Count(); ++p) {
+                if (grid->Columns()[p].FieldName() == QLatin1StringView("fSouTan"))
+                    grid->Columns().Delete(p);
+                if (p < grid->Columns().Count() && grid->Columns()[p].FieldName() == QLatin1StringView("fSouKin"))
+                    grid->Columns().Delete(p);
+            }
+            version = 0;
+        }
+        repairAfterLoading(window, version);
+    } catch (const zmio::EstimateFileRefused &refused) {
+        discard(window);
+        ui::alert(ui::Beep::Information, refused.message(), ui::BoxKind::Warning,
+                  refused.reason() == zmio::EstimateFileRefused::NotAnEstimateFile ? ui::Buttons::Yes
+                                                                                   : ui::Buttons::Ok);
+        return nullptr;
+    } catch (...) {
+        // Whatever the reader wrote goes with the window: a later save would otherwise
+        // write a half-read estimate over the good file.
+        discard(window);
+        ui::ErrorHandler::show(std::current_exception());
+        return nullptr;
+    }
+
+    window->setWindowTitle(captionOf(fileName));
+    window->BackupName = window->windowTitle() + u' ' + backupStamp();
+    window->TblKen.Refresh();
+    window->TblKen.First();
+    if (mode == 1) {
+        window->TblKen.Edit();
+        if (!commandPath.isEmpty() && QFileInfo::exists(commandPath)) {
+            window->TblKen.FieldByName("fPass").SetAsString(QFileInfo(commandPath).absoluteFilePath());
+        } else {
+            window->TblKen.FieldByName("fPass").Clear();
+            removeColumns(window->LineGrid(), 15, 12);
+        }
+        window->TblKen.Post();
+        window->setWindowTitle(captionOf(commandPath));
+        window->BackupName = window->windowTitle() + u' ' + backupStamp();
+        window->ui->PgcMis->setCurrentWidget(window->ui->Tbs2);
+        window->ui->PgcMis->setCurrentWidget(window->ui->Tbs1);
+    } else if (mode == 2) {
+        window->TblKen.Edit();
+        window->TblKen.FieldByName("fPass").SetAsString(QString());
+        window->TblKen.Post();
+    }
+    window->TblKbn.Refresh();
+    window->TblKbn.FindKey({key, 0});
+    if (extension == QLatin1StringView("zv4")) {
+        window->ui->PgcMis->setCurrentWidget(window->ui->Tbs2);
+        window->ui->PgcMis->setCurrentWidget(window->ui->Tbs1);
+    }
+    window->RefreshDisplay();
+
+    ui::guarded([&] {
+        if (window->TblKen.FieldByName("fKeiKu").AsString() == QStringLiteral("1") || mode == 1) {
+            window->Recalculate();
+            UndoAvailable = false;
+            window->TblKen.Refresh();
+        }
+    });
+
+    if (FrmMain) {
+        AsCurrentEstimate current(window);
+        if (version >= 500) {
+            if (version == 500 && window->TblKen.FieldByName("fPHyo").AsString() == QStringLiteral("3"))
+                FrmMain->RekeyOldGridLayout();
+            // A file that keeps no columns of the kind shows the user's default layout of it,
+            // not every field of the line.
+            const int kind = window->LayoutKind();
+            if (const QString file = ColumnLayoutFile::defaultFileName(kind);
+                !file.isEmpty() && !HasLayoutRows(key, kind))
+                FrmMain->LoadColumnFile(AliasDir(ZMROINI7.toString()) + file, kind);
+            FrmMain->ApplyLineGridColumns(kind);
+        } else {
+            window->SaveGridLayout();
+            Table grid(ZMROINI7.toString(), QStringLiteral("Z7Grid.DB"));
+            grid.SetSessionName(QStringLiteral("Session0"));
+            grid.Open();
+            if (grid.FindKey({key, LayoutKind::Bill, 1}))
+                grid.Delete();
+        }
+    }
+    window->FillTree();
+    window->ShowLevel(0);
+    setMainButtons();
+    window->UpdateListPricePanel();
+    window->ShowCalcSettings();
+    if (window->TblMem.Active() && !window->TblMem.IsEmpty()
+        && window->TblMem.FieldByName("fPage").AsInteger() == 1)
+        window->ui->TabCtl1->setCurrentIndex(1);
+    window->FormActivate();
+    // Reading and repairing moved the window's tables; only the command line's mode makes
+    // a fresh estimate one with changes.
+    window->Modified = mode == 1;
+
+    if (FrmDbm->TblDrv.Active()) {
+        const Field &current = FrmDbm->TblDrv.FieldByName("fZRitsu");
+        const Field &own = window->TblKen.FieldByName("fZRitsu");
+        if (!current.IsNull() && current.AsInteger() != own.AsInteger()) {
+            const ui::Answer answer = ui::alert(
+                ui::Beep::Information,
+                QStringLiteral("\r\n消費税率が現在の値と違います。消費税率を変更しますか？"),
+                ui::BoxKind::Confirmation, ui::Buttons::YesNo);
+            if (answer == ui::Answer::Yes) {
+                window->TblKen.Edit();
+                window->TblKen.FieldByName("fZRitsu").SetAsInteger(current.AsInteger());
+                window->TblKen.Post();
+                ui::guarded([window] { window->TblKenfZRitsuValidate(); });
+            }
+        }
+    }
+    return window;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+class TFrmMis;
+
+// The roads by which an estimate window comes into being from the main window.
+
+// 新規作成: an untitled estimate ("無題" + n) with the cover defaults of the settings record,
+// the registry and the condition names, a root level and the default column layouts.
+TFrmMis *NewEstimate();
+
+// Opens an estimate file in a new window, or refuses it (already open, a format that cannot
+// be read, a file its reader refused) leaving no window behind. mode 0: a normal open;
+// 1: the estimate takes commandPath as its own file, is marked modified and recalculated;
+// 2: the estimate gets no file path (copies and carry-over). Answers the window, or none.
+TFrmMis *OpenEstimate(const QString &fileName, int mode, const QString &commandPath = {});
+
+// The open window whose estimate file is the file, or none: the same file reached by
+// another spelling (a link, "..") counts, while names differing in case are other files.
+TFrmMis *WindowOfFile(const QString &fileName);

@@ -1,0 +1,1075 @@
+#include "estimate/ZM50Mis.h"
+
+#include "app/ColumnLayout.h"
+#include "app/ZMmain.h"
+#include "core/TableCatalog.h"
+#include "core/ZMGlobals.h"
+#include "core/ZMGrid.h"
+#include "core/ZMTbl.h"
+#include "core/myLib50Ui.h"
+#include "files/Zmio7.h"
+#include "platform/db/DbError.h"
+#include "platform/sys/SettingsStore.h"
+#include "platform/text/Cp932.h"
+#include "platform/text/DateFormat.h"
+#include "platform/text/NumberFormat.h"
+#include "platform/ui/BusyCursor.h"
+#include "platform/ui/DbControls.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/ErrorHandler.h"
+
+#include "ui_ZM50Mis.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QTreeWidget>
+
+namespace {
+
+// The cover controls and the fields they show.
+struct CoverBinding {
+    const char *control;
+    const char *field;
+};
+constexpr CoverBinding CoverBindings[] = {
+    {"EditMisNo2", "fMisNo2"},   {"EditTeiNengou", "fNengo2"}, {"EditTeiYY", "fYY2"},
+    {"EditTeiMM", "fMM2"},       {"EditTeiDD", "fDD2"},        {"EditTeiCD", "fTeiCD"},
+    {"EdGrpCD", "fGrpCD"},       {"EdGrpMei", "fGrpMei"},      {"EditTeiSaki", "fTei1"},
+    {"EditTeiSaki2", "fTei2"},   {"EditKeiCD", "fKeiCD"},      {"EditKeisyo", "fKeisyo"},
+    {"EditTanKu", "fTanKu"},     {"EditTanRistu", "fTRitsu"},  {"EditHasu", "fHasu"},
+    {"EditTanCD", "fTanCD"},     {"EditTanMei", "fTMei"},      {"EditInsHyoudai", "fPHyo"},
+    {"EditHyodai", "fHyodai"},   {"EditKouMei", "fKMei"},      {"EditKouBasyo", "fKBasyo"},
+    {"EditYuuKigen", "fKigen"},  {"EditBikou", "fBikou"},      {"EdGaiyo", "fGaiyo"},
+    {"EdHarai", "fHarai"},       {"EditJyuKu", "fJyuKu"},      {"EditRou1", "fRoumu1"},
+    {"EditRou2", "fRoumu2"},     {"EditRou3", "fRoumu3"},      {"EditRou4", "fRoumu4"},
+    {"EditRou5", "fRoumu5"},     {"EditSyoSyori", "fZSyori"},  {"EditSyoZei", "fZRitsu"},
+    {"EditSyoHasu", "fZHasu"},   {"EditMemo", "fMemo"},        {"DbSyaCD", "fSyaCD"},
+};
+
+// The captions of the line fields, the titles of the grid's columns.
+constexpr CoverBinding LineCaptions[] = {
+    {"fMisNo", "見積No"},        {"fKouNo", "工事項目No"},     {"fGyoNo", "行"},
+    {"fHinCD", "コード"},        {"fGyoKu", "区"},             {"fHinsyu", "品種"},
+    {"fHinban", "品　番"},       {"fMei", "名　　称"},         {"fMSu", "見積数"},
+    {"fGSu", "原価数"},          {"fTani", "単位"},            {"fKake", "歩掛"},
+    {"fMTan", "単　価"},         {"fMasTan", "ﾏｽﾀ単価"},       {"fMGen", "原　価"},
+    {"fMasGen", "ﾏｽﾀ原価"},      {"fMKake1", "ﾏｽﾀ歩掛1"},      {"fMKake2", "ﾏｽﾀ歩掛2"},
+    {"fKin", "金  額"},          {"fGen", "原価金額"},         {"fZai", "材料費"},
+    {"fZGen", "材料費原価"},     {"fRoumu", "労務費"},         {"fRGen", "労務費原価"},
+    {"fKeihi", "諸経費"},        {"fKGen", "諸経費原価"},      {"fEKei", "その他"},
+    {"fEGen", "その他原価"},     {"fEKei1", "その他１"},       {"fEGen1", "その他１原価"},
+    {"fEKei2", "その他２"},      {"fEGen2", "その他２原価"},   {"fEKei3", "その他３"},
+    {"fEGen3", "その他３原価"},  {"fEKei4", "その他４"},       {"fEGen4", "その他４原価"},
+    {"fBikou", "備　　考"},      {"fRitsu1", "率1"},           {"fRitsu2", "率2"},
+    {"fKake1", "歩区"},          {"fHatCD", "発注"},           {"fURL", "URL"},
+    {"fImage", "画像"},          {"fSouTan", "税込単価"},      {"fSouKin", "税込金額"},
+    {"fDate", "日付"},           {"fMKake3", "ﾏｽﾀ歩掛3"},      {"fMKake4", "ﾏｽﾀ歩掛4"},
+    {"fMKake5", "ﾏｽﾀ歩掛5"},     {"fTiiki", "単価地域名"},     {"fHokyu", "補給率"},
+    {"fBikou2", "備考２"},       {"fKaMei0", "歩掛名称"},      {"fKaMei1", "ﾏｽﾀ歩掛名称１"},
+    {"fKaMei2", "ﾏｽﾀ歩掛名称２"}, {"fKaMei3", "ﾏｽﾀ歩掛名称３"}, {"fKaMei4", "ﾏｽﾀ歩掛名称４"},
+    {"fKaMei5", "ﾏｽﾀ歩掛名称５"}, {"fExpCD1", "外部ｺｰﾄﾞ1"},    {"fExpCD2", "外部ｺｰﾄﾞ2"},
+    {"fTeiTan", "定　価"},       {"fTeiKin", "定価金額"},      {"fBuKin", "見積数×歩掛"},
+    {"fBuGen", "原価数×歩掛"},   {"fHinSu", "品名数量"},
+};
+
+// The menus of the window: name, caption, shortcut; a null name is a separator, a caption
+// starting with ">" opens a submenu and "<" closes it.
+struct MenuEntry {
+    const char *name;
+    const char *caption;
+    const char *shortcut = nullptr;
+};
+
+constexpr MenuEntry FileMenu[] = {
+    {"New1", "新規作成(&N)", "Ctrl+N"},
+    {"Open1", "開く(&O)...", "Ctrl+O"},
+    {"Open2", "一覧で開く(&I)...", "Ctrl+I"},
+    {nullptr, nullptr},
+    {"Save1", "上書き保存(&S)", "Ctrl+S"},
+    {"SaveAs1", "名前を付けて保存(&A)..."},
+    {nullptr, nullptr},
+    {"N11", "見積書変換(&C)..."},
+    {"N15", "ﾚﾎﾟｰﾄﾌｧｲﾙを展開(&R)..."},
+    {nullptr, nullptr},
+    {"MnExp", "見積書ﾃｷｽﾄ出力(&E)..."},
+    {"MnInpMei", "見積明細ﾃｷｽﾄ入力(&T)..."},
+    {"N16", "ｴｸｾﾙﾌｧｲﾙ出力(&F)..."},
+    {"MnExp2", "発注書ﾃｷｽﾄ出力(&H)..."},
+    {"MnExp3", "材料集計表ﾃｷｽﾄ出力(&Z)..."},
+    {nullptr, nullptr},
+    {"Print1", "ﾌﾟﾘﾝﾀ設定(&U)..."},
+    {"PrintSetup1", "印刷(&P)...", "Ctrl+P"},
+    {"Send1", "送信(&D)..."},
+    {nullptr, nullptr},
+    {"Exit1", "終了(&X)", "Ctrl+Q"},
+};
+
+constexpr MenuEntry EditMenu[] = {
+    {"Undo1", "元に戻す(&U)", "Ctrl+Z"},
+    {nullptr, nullptr},
+    {"Cut1", "切り取り(&T)", "Ctrl+X"},
+    {"Copy1", "ｺﾋﾟｰ(&C)", "Ctrl+C"},
+    {"Paste1", "貼り付け(&P)", "Ctrl+V"},
+    {"Delete1", "削除(&D)"},
+    {"SelectAll1", "すべて選択(&A)"},
+    {nullptr, nullptr},
+    {"M1", "数量0の明細行を削除(&M)"},
+    {nullptr, nullptr},
+    {"MnCopy2", "見積書を複製(&F)"},
+};
+
+constexpr MenuEntry EstimateMenu[] = {
+    {"K2", "表紙(&H)", "F10"},
+    {"K3", "明細(&M)", "F11"},
+    {"K5", "材料集計(&Z)", "F12"},
+    {nullptr, nullptr},
+    {"K6", "金額表示(&K)"},
+    {"MnYokoMax", "横幅を最大(&Y)"},
+    {"MnUeKai", "上の階層へ(&U)", "Ctrl+U"},
+    {"MnSitaKai", "下の階層へ(&D)", "Ctrl+D"},
+    {"K11", "再計算(&R)"},
+    {nullptr, nullptr},
+    {"MnDEdit", "表形式で入力(&N)"},
+    {"MnMEdit", "明細ﾌﾟﾛﾊﾟﾃｨ(&1)"},
+    {"MnFuEdit", "複合単価一括修正(&P)"},
+    {nullptr, nullptr},
+    {"MnJyo", "条件名変更(&J)..."},
+    {"MnAuto", "ｵｰﾄﾏｽﾀ(&E)"},
+    {"MnTou", "品登録(&L)..."},
+    {"MnKuri", "請求繰越処理(&I)..."},
+    {"MnURL1", "URLのﾍﾟｰｼﾞを開く(&W)"},
+    {"MnHSet", "明細ﾍｯﾀﾞ選択(&A)..."},
+    {"MnLayout", "明細ﾚｲｱｳﾄ選択(&X)..."},
+    {"MnPrtFlg", ">工事項目内訳印刷設定(&2)..."},
+    {"MnPrtYes", "印刷する(&Y)"},
+    {"MnPrtNo", "印刷しない(&N)"},
+    {"A1", "全て印刷する(&A)"},
+    {"", "<"},
+    {"MnKin", "金額設定(&S)..."},
+    {"MnHani1", ">範囲処理(&C)"},
+    {"SMnSort1", "ｿｰﾄ(&S)..."},
+    {"MnTanHen", "単価一括変換(&T)..."},
+    {"MnGenHen", "原価一括変換(&G)..."},
+    {"MnSuHen", "数量一括変換(&K)..."},
+    {"MnMSuHen", "見積数量一括変換(&M)..."},
+    {"MnGSuHen", "原価数量一括変換(&N)..."},
+    {"MnKakeHen", "歩掛一括変換(&B)..."},
+    {"MnEdHat", "発注先一括入力(&H)..."},
+    {"MnHinHen", "品名置換(&R)..."},
+    {"", "<"},
+    {"MnHinFnd", "品名検索"},
+    {"MnTan", ">単価・原価処理(&T)"},
+    {"MnZai1", "雑材率１(&1)"},
+    {"MnZai2", "雑材率２(&2)"},
+    {"MnRoum", "労務費(&R)...", "Shift+F2"},
+    {"MnKei", "合計×％(&S)...", "Shift+F4"},
+    {"MnHaniP", "範囲×％(&C)...", "Shift+F5"},
+    {"MnSelFuku", "複合単価に変更(&F)..."},
+    {"MnKinP", "金額×％(&K)..."},
+    {"MnTanP", "単価×％(&T)..."},
+    {"MnGenP", "原価×％(&G)..."},
+    {"MnTeiP", "定価×％(&Ａ)..."},
+    {"MnKakeP", "歩掛×(&B)..."},
+    {"MnTMoji", "単価文字(&M)"},
+    {"", "<"},
+    {"MnToksyu", ">特殊行(&G)"},
+    {"MnSyou", "小計行(&S)"},
+    {"MnZei", "消費税行(&Z)"},
+    {"MnRem", "注釈行(&R)"},
+    {"MnNyu", "入金行(&N)"},
+    {"", "<"},
+    {"MnKake", "歩掛切換(&B)"},
+    {"MnFuk", "複合単価(&F)"},
+    {"MnZaiTan", "材料集計単価変更(&O)..."},
+    {"MnSuSum", "数量合計..."},
+    {nullptr, nullptr},
+    {"MnMeiPat", ">明細表示切換(&Q)"},
+    {"MnPat0", "通常(&0)"},
+    {"MnPat1", "ユーザーパターン1"},
+    {"MnPat2", "ユーザーパターン2"},
+    {"MnPat3", "ユーザーパターン3"},
+    {"MnPat4", "ユーザーパターン4"},
+    {"MnPat5", "ユーザーパターン5"},
+    {"", "<"},
+    {"K4", "明細表示設定(&V)..."},
+};
+
+// The window's items whose commands have landed; the others stay disabled.
+const QStringList &LandedItems()
+{
+    static const QStringList items {
+        QStringLiteral("New1"),     QStringLiteral("Open1"),    QStringLiteral("Save1"),
+        QStringLiteral("SaveAs1"),  QStringLiteral("Exit1"),    QStringLiteral("K2"),
+        QStringLiteral("K3"),       QStringLiteral("MnYokoMax"), QStringLiteral("MnFuEdit"),
+        QStringLiteral("MnMeiPat"), QStringLiteral("MnPat0"),   QStringLiteral("MnPat1"),
+        QStringLiteral("MnPat2"),   QStringLiteral("MnPat3"),   QStringLiteral("MnPat4"),
+        QStringLiteral("MnPat5")};
+    return items;
+}
+
+QAction *mainAction(const char *name)
+{
+    return FrmMain ? FrmMain->findChild<QAction *>(QString::fromLatin1(name)) : nullptr;
+}
+
+void enableMain(const char *name, bool enabled)
+{
+    if (QAction *action = mainAction(name))
+        action->setEnabled(enabled);
+}
+
+void checkMain(const char *name, bool checked)
+{
+    if (QAction *action = mainAction(name))
+        action->setChecked(checked);
+}
+
+bool mainChecked(const char *name)
+{
+    const QAction *action = mainAction(name);
+    return action && action->isChecked();
+}
+
+QString codeText(const QString &code, std::initializer_list<const char *> texts)
+{
+    bool ok = false;
+    const int n = code.trimmed().toInt(&ok);
+    if (!ok || n < 1 || n > int(texts.size()))
+        return {};
+    return QString::fromUtf8(*(texts.begin() + (n - 1)));
+}
+
+QString amountText(const Field &field, bool blank = true)
+{
+    double value = 0;
+    if (!field.IsNull()) {
+        if (field.DataType() == FieldType::String)
+            value = fmt::toFloat(field.AsString()).value_or(0);
+        else
+            value = field.AsFloat();
+    }
+    return fmt::formatFloat(u"#,##0", value) + (blank ? QStringLiteral(" ") : QString());
+}
+
+QString shortDate(const Field &field)
+{
+    return field.AsDateTime().date().toString(QStringLiteral("yyyy/MM/dd"));
+}
+
+bool dateSet(const Field &field)
+{
+    return !field.IsNull() && field.AsFloat() != 0;
+}
+
+} // namespace
+
+// ---- Names ---------------------------------------------------------------------------------
+
+QString FreeEstimateWindowName()
+{
+    QSet<QString> used;
+    for (QWidget *widget : QApplication::allWidgets()) {
+        if (widget->objectName().startsWith(QLatin1StringView("FrmMis")))
+            used.insert(widget->objectName());
+    }
+    const QString base = QStringLiteral("FrmMis");
+    if (!used.contains(base))
+        return base;
+    for (int n = 1;; ++n) {
+        const QString name = base + u'_' + QString::number(n);
+        if (!used.contains(name))
+            return name;
+    }
+}
+
+TFrmMis *EstimateWindowOf(const QString &key)
+{
+    for (QWidget *widget : QApplication::allWidgets()) {
+        if (auto *window = qobject_cast<TFrmMis *>(widget); window && window->Key() == key)
+            return window;
+    }
+    return nullptr;
+}
+
+// ---- Creation ------------------------------------------------------------------------------
+
+TFrmMis::TFrmMis(const QString &key, QWidget *parent) : QWidget(parent), ui(new Ui::TFrmMis)
+{
+    ui->setupUi(this);
+    setObjectName(key);
+    key_ = key;
+    for (Table *table : {&TblKen, &TblKbn, &TblMei, &TblMem}) {
+        table->SetSessionName(QStringLiteral("Session0"));
+        table->SetDatabaseName(ZMROINI7.toString());
+    }
+    TblKen.SetTableName(QStringLiteral("Z9KENMEI.DB"));
+    TblKbn.SetTableName(QStringLiteral("Z9KBN.DB"));
+    TblMei.SetTableName(QStringLiteral("Z9MEISAI.DB"));
+    TblMem.SetTableName(QStringLiteral("Z9memo.db"));
+    DsrKen.SetDataSet(&TblKen);
+    DsrMei.SetDataSet(&TblMei);
+    DsrMem.SetDataSet(&TblMem);
+    TblMem.SetMasterSource(&DsrKen);
+    TblMem.SetMasterFields(QStringLiteral("fMisNo"));
+    TblMem.BeforePost = [](DataSet &memo) {
+        Field &page = memo.FieldByName("fPage");
+        if (page.IsNull())
+            page.SetAsInteger(0);
+    };
+
+    for (const CoverBinding &binding : CoverBindings) {
+        auto *edit = findChild<DBEdit *>(QString::fromLatin1(binding.control));
+        if (!edit)
+            continue;
+        edit->SetDataSource(&DsrKen);
+        edit->SetDataField(QString::fromLatin1(binding.field));
+        // Cover entry gets its rules with the cover page's own handlers; until then the
+        // cover is shown, not edited.
+        edit->SetReadOnly(true);
+    }
+    for (int n = 1; n <= 6; ++n) {
+        auto *label = findChild<DBText *>(QStringLiteral("DBJyo%1").arg(n));
+        label->SetDataSource(&DsrKen);
+        label->SetDataField(QStringLiteral("fJyo%1").arg(n));
+    }
+    ui->DBRadioGroup1->SetItems({QStringLiteral("項目優先"), QStringLiteral("品名優先")});
+    ui->DBRadioGroup1->SetValues({QStringLiteral("1"), QStringLiteral("2")});
+    ui->DBRadioGroup1->SetColumns(2);
+    ui->DBRadioGroup1->SetDataSource(&DsrKen);
+    ui->DBRadioGroup1->SetDataField(QStringLiteral("fYusen"));
+    ui->DBRadioGroup1->SetReadOnly(true);
+    for (QPushButton *button : {ui->BtTis, ui->BtSei, ui->BtJyo, ui->BtMisDrv})
+        button->setEnabled(false);
+    ui->DBMemo1->SetDataSource(&DsrMem);
+    ui->DBMemo1->SetDataField(QStringLiteral("fMemo"));
+    ui->TabCtl1->addTab(QStringLiteral("メモ1"));
+    ui->TabCtl1->addTab(QStringLiteral("メモ2"));
+    ui->Splitter2->setStretchFactor(0, 0);
+    ui->Splitter2->setStretchFactor(1, 1);
+
+    for (int width : {110, 110, 110, 50}) {
+        auto *panel = new QLabel(ui->StBar5);
+        panel->setObjectName(QStringLiteral("StBar5Panel%1").arg(statusPanels_.size()));
+        panel->setFrameShape(QFrame::Panel);
+        panel->setFrameShadow(QFrame::Sunken);
+        panel->setMinimumWidth(width);
+        ui->StBar5->addWidget(panel, statusPanels_.size() == 3 ? 1 : 0);
+        statusPanels_.append(panel);
+    }
+    statusPanels_[0]->setFixedWidth(110);
+    statusPanels_[1]->setFixedWidth(110);
+    statusPanels_[2]->setFixedWidth(110);
+
+    ui->DBGrd1->SetDataSource(&DsrMei);
+    ui->Splitter1->setSizes({185, 600});
+    ui->Splitter1->setStretchFactor(0, 0);
+    ui->Splitter1->setStretchFactor(1, 1);
+    ui->PnTei->hide();
+
+    createMenus();
+    connect(&DsrKen, &DataSource::stateChange, this, &TFrmMis::DsrKenStateChange);
+    connect(&DsrMei, &DataSource::stateChange, this, &TFrmMis::DsrMeiStateChange);
+    connect(ui->TabCtl1, &QTabBar::currentChanged, this, [this](int index) {
+        ui::guarded([&] { TabCtl1Change(index); });
+    });
+    connect(ui->SpTabMei, &QToolButton::clicked, this, [this] { ui::guarded([&] { SpTabMeiClick(); }); });
+    connect(ui->PgcMis, &QTabWidget::currentChanged, this, [this](int page) {
+        if (page != 0)
+            ui::guarded([&] { TabCtl1Changing(); });
+    });
+    // Choosing a level in the tree shows its lines.
+    connect(ui->Tree1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) {
+        ui::guarded([&] { ShowLevel(item->data(0, Qt::UserRole).toInt()); });
+    });
+    FormCreate();
+}
+
+void TFrmMis::FormCreate()
+{
+    TblKen.Open();
+    TblKbn.Open();
+    TblMei.Open();
+    TblMem.Open();
+    TblKen.SetRange({Key()}, {Key()});
+    TblKbn.SetRange({Key()}, {Key()});
+    TblMei.SetRange({Key()}, {Key()});
+
+    ReturnColumn = 0;
+    GridEditingMode = DEdit != 0;
+    DBGrid::OptionSet options = DBGrid::Titles | DBGrid::ColumnResize | DBGrid::ColLines
+        | DBGrid::RowLines | DBGrid::Tabs | DBGrid::CancelOnExit;
+    options |= GridEditingMode ? DBGrid::OptionSet(DBGrid::Editing)
+                               : DBGrid::OptionSet(DBGrid::RowSelect | DBGrid::MultiSelect);
+    ui->DBGrd1->SetOptions(options);
+    // Lines are shown until line entry lands with its handlers.
+    ui->DBGrd1->SetReadOnly(true);
+    Item("MnDEdit")->setChecked(GridEditingMode);
+    checkMain("SpDEdit", DEdit == 1);
+
+    PendingErrorColumnValue = 999;
+    SummaryLabourBase = 0;
+    SummaryCompositeMode = 0;
+
+    for (const CoverBinding &caption : LineCaptions) {
+        if (Field *field = TblMei.FindField(caption.control))
+            field->SetDisplayLabel(QString::fromUtf8(caption.field));
+    }
+    if (FrmDbm && FrmDbm->TblDrv.Active()) {
+        for (int n = 1; n <= 4; ++n) {
+            const QString name
+                = FrmDbm->TblDrv.FieldByName(QStringLiteral("fBunMei%1").arg(n)).AsString();
+            if (name.isEmpty())
+                continue;
+            TblMei.FieldByName(QStringLiteral("fEKei%1").arg(n)).SetDisplayLabel(name);
+            TblMei.FieldByName(QStringLiteral("fEGen%1").arg(n)).SetDisplayLabel(name + QStringLiteral("原価"));
+        }
+    }
+
+    static const char *const titles[]
+        = {"コード",   "名    称", "見積数",   "原価数",    "単位",     "単   価", "金   額",
+           "原   価",  "原価金額", "粗利益",   "利益率(%)", "工　数",   "ﾏｽﾀ単価", "ﾏｽﾀ原価",
+           "品  番",   "外部ｺｰﾄﾞ1", "外部ｺｰﾄﾞ2", "定   価",   "定価金額", "品種"};
+    static const int widths[] = {38, 273, 53, 52, 32, 62, 71, 63, 70, 61,
+                                 55, 60,  60, 60, 97, 110, 107, 67, 63, 0};
+    ui->StrGrd1->setColumnCount(20);
+    ui->StrGrd1->setRowCount(2);
+    for (int c = 0; c < 20; ++c) {
+        ui->StrGrd1->setHorizontalHeaderItem(c, new QTableWidgetItem(QString::fromUtf8(titles[c])));
+        ui->StrGrd1->setColumnWidth(c, widths[c]);
+    }
+    ui->StrGrd1->setColumnHidden(19, true);
+
+    for (QLabel *label : {ui->LKouNo, ui->LKouName, ui->LGyo, ui->LKin, ui->LGen, ui->LTKin})
+        label->clear();
+
+    if (FrmDbm && FrmDbm->TblDrv.Active()
+        && FrmDbm->TblDrv.FieldByName("fYusen").AsString() == QStringLiteral("2")) {
+        ui->Tree1->hide();
+    }
+    SummaryLevels.clear();
+    Modified = false;
+    TreeStale = false;
+}
+
+void TFrmMis::createMenus()
+{
+    auto build = [this](const char *title, const char *name, std::span<const MenuEntry> entries) {
+        auto *menu = new QMenu(QString::fromUtf8(title), this);
+        menu->setObjectName(QString::fromLatin1(name));
+        QList<QMenu *> stack {menu};
+        for (const MenuEntry &entry : entries) {
+            if (!entry.name) {
+                stack.last()->addSeparator();
+                continue;
+            }
+            const QString caption = QString::fromUtf8(entry.caption);
+            if (caption == u'<') {
+                stack.removeLast();
+                continue;
+            }
+            QAction *action;
+            if (caption.startsWith(u'>')) {
+                QMenu *sub = stack.last()->addMenu(caption.mid(1));
+                sub->setObjectName(QString::fromLatin1(entry.name) + QStringLiteral("Menu"));
+                action = sub->menuAction();
+                stack.append(sub);
+            } else {
+                action = stack.last()->addAction(caption);
+                if (entry.shortcut) {
+                    action->setShortcut(QKeySequence(QString::fromLatin1(entry.shortcut)));
+                    // The window's own shortcuts work while it has the focus, also when its
+                    // menus are not the ones merged into the menu bar.
+                    addAction(action);
+                }
+            }
+            action->setObjectName(QString::fromLatin1(entry.name));
+            action->setEnabled(LandedItems().contains(action->objectName()));
+            items_.insert(action->objectName(), action);
+        }
+        menus_.append(menu);
+        return menu;
+    };
+    build("ﾌｧｲﾙ(&F)", "file1", FileMenu);
+    build("編集(&E)", "Edit1", EditMenu);
+    build("見積書(&M)", "K1", EstimateMenu);
+
+    for (const char *name : {"MnDEdit", "MnFuEdit", "MnAuto", "MnFuk", "MnKake"})
+        Item(name)->setCheckable(true);
+    auto *patterns = new QActionGroup(this);
+    for (int n = 0; n <= 5; ++n) {
+        QAction *item = Item(QStringLiteral("MnPat%1").arg(n).toLatin1().constData());
+        item->setCheckable(true);
+        patterns->addAction(item);
+        connect(item, &QAction::triggered, this, [this, n] { ui::guarded([&] { MnPat0Click(n); }); });
+    }
+    Item("MnPat0")->setChecked(true);
+    auto *printFlags = new QActionGroup(this);
+    for (const char *name : {"MnPrtYes", "MnPrtNo"}) {
+        Item(name)->setCheckable(true);
+        printFlags->addAction(Item(name));
+    }
+    Item("MnPrtYes")->setChecked(true);
+
+    const auto on = [this](const char *name, auto handler) {
+        connect(Item(name), &QAction::triggered, this, [this, handler] { ui::guarded([&] { (this->*handler)(); }); });
+    };
+    on("Save1", &TFrmMis::Save1Click);
+    on("SaveAs1", &TFrmMis::SaveAs1Click);
+    on("MnYokoMax", &TFrmMis::MnYokoMaxClick);
+    on("MnFuEdit", &TFrmMis::MnFuEditClick);
+    connect(Item("K2"), &QAction::triggered, this, [this] { ui->PgcMis->setCurrentWidget(ui->Tbs1); });
+    connect(Item("K3"), &QAction::triggered, this, [this] { ui->PgcMis->setCurrentWidget(ui->Tbs2); });
+    // The file commands of the main window.
+    for (const char *name : {"New1", "Open1", "Exit1"}) {
+        connect(Item(name), &QAction::triggered, this, [name] {
+            if (QAction *action = mainAction(name))
+                action->trigger();
+        });
+    }
+}
+
+QAction *TFrmMis::Item(const char *name) const
+{
+    return items_.value(QString::fromLatin1(name));
+}
+
+TFrmMis::~TFrmMis()
+{
+    releaseEstimate();
+    if (FrmMis == this)
+        FrmMis = nullptr;
+    delete ui;
+}
+
+// FormDestroy: the estimate outlives its window only in its file and its backup. Done as
+// soon as the window is closed, so that its name is free for the next window at once and a
+// later deletion of the window can never take rows of a new estimate under that name.
+void TFrmMis::releaseEstimate()
+{
+    if (released_)
+        return;
+    released_ = true;
+    for (Table *table : {&TblMem, &TblMei, &TblKbn, &TblKen})
+        table->Close();
+    ui::guarded([this] {
+        if (FrmDbm)
+            FrmDbm->DeleteEstimateRows(Key());
+    });
+    if (Item("MnFuEdit")->isChecked() && FrmDbm)
+        FrmDbm->TblFuk.Close();
+    setObjectName(QString());
+}
+
+QMdiSubWindow *TFrmMis::SubWindow() const
+{
+    return qobject_cast<QMdiSubWindow *>(parentWidget());
+}
+
+// ---- Activation ----------------------------------------------------------------------------
+
+void TFrmMis::FormActivate()
+{
+    QMdiArea *area = FrmMain ? FrmMain->MdiClient() : nullptr;
+    QMdiSubWindow *active = area ? area->activeSubWindow() : nullptr;
+    EstimateWindow *activeWindow = active ? dynamic_cast<EstimateWindow *>(active->widget()) : nullptr;
+    if (!activeWindow)
+        activeWindow = this;
+    if (activeWindow != FrmMis)
+        UndoAvailable = false;
+    FrmMis = activeWindow;
+
+    if (ui->PgcMis->currentWidget() == ui->Tbs2 && ui->DBGrd1->hasFocus()) {
+        DsrMeiStateChange();
+    } else {
+        enableMain("SpPEdit", false);
+        enableMain("SpUekai", false);
+        enableMain("SpSitakai", false);
+    }
+    // The commands of the window whose targets have landed.
+    enableMain("SpSave", true);
+    enableMain("SpHaba", true);
+    enableMain("SpFuEdit", true);
+    checkMain("SpFuEdit", Item("MnFuEdit")->isChecked());
+    checkMain("SpDEdit", Item("MnDEdit")->isChecked());
+    if (Item("MnFuEdit")->isChecked() && FrmDbm && !FrmDbm->TblFuk.Active())
+        FrmDbm->TblFuk.Open();
+}
+
+void TFrmMis::DsrMeiStateChange()
+{
+    const DataSetState state = TblMei.State();
+    if (state == DataSetState::Edit || state == DataSetState::Insert)
+        UndoAvailable = false;
+    if (state == DataSetState::Insert)
+        EditingLineNo = 0;
+    Modified = true;
+}
+
+void TFrmMis::DsrKenStateChange()
+{
+    Modified = true;
+}
+
+// ---- Display refresh -----------------------------------------------------------------------
+
+QString TFrmMis::coverText(const char *field)
+{
+    return TblKen.Active() && !TblKen.IsEmpty() ? TblKen.FieldByName(field).AsString() : QString();
+}
+
+void TFrmMis::RefreshDisplay()
+{
+    auto setCode = [](QLineEdit *box, const QString &text) {
+        if (!text.isEmpty())
+            box->setText(text);
+    };
+    setCode(ui->EditTanHa, codeText(coverText("fHasu"), {"四捨五入", "切り捨て", "切り上げ"}));
+    setCode(ui->EditHaName, codeText(coverText("fZHasu"), {"四捨五入", "切り捨て", "切り上げ"}));
+    setCode(ui->EditZei, codeText(coverText("fZSyori"), {"自動計算する", "自動計算しない", "消費税込み"}));
+    setCode(ui->EditJMei, codeText(coverText("fJyuKu"), {"未定", "受注", "失注"}));
+    setCode(ui->EditTankaMei, codeText(coverText("fTanKu"), {"単価", "原価", "定価"}));
+    setCode(ui->EdHyodai2, codeText(coverText("fPHyo"), {"見積書", "請求書", "その他"}));
+    ui->EditKeisyo->setText(coverText("fKeisyo"));
+    if (FrmDbm && !coverText("fSyaCD").isEmpty()) {
+        Table &companies = FrmDbm->TblSya;
+        const bool wasOpen = companies.Active();
+        if (!wasOpen)
+            companies.Open();
+        ui->DbSyaMei->setText(companies.FindKey({coverText("fSyaCD").toInt()})
+                                  ? companies.FieldByName("fMei1").AsString()
+                                  : QString());
+        if (!wasOpen)
+            companies.Close();
+    }
+
+    Item("MnAuto")->setChecked(mainChecked("SpAuto"));
+    const bool bill = coverText("fPHyo") == QStringLiteral("2");
+    ui->BtSei->setEnabled(false); // the bill details open with the cover page's dialogs
+    Item("MnMeiPat")->setEnabled(!bill);
+
+    if (FrmDbm && FrmDbm->TblDrv.Active()) {
+        const QString family = FrmDbm->TblDrv.FieldByName("fFName").AsString();
+        const int size = FrmDbm->TblDrv.FieldByName("fFSize").AsInteger();
+        QFont font = ui->DBGrd1->font();
+        if (!family.isEmpty() && family != font.family())
+            font.setFamily(family);
+        if (size > 0 && size != font.pointSize())
+            font.setPointSize(size);
+        if (font != ui->DBGrd1->font()) {
+            ui->DBGrd1->setFont(font);
+            ui->DBGrd1->SetTitleFont(font);
+        }
+    }
+
+    const SettingsStore registry(SettingsStore::ReadOnly);
+    const QString family = registry.readString(QStringLiteral("KenFont"), ui->Tbs1->font().family());
+    const int size = registry.readInteger(QStringLiteral("KenFSize"), 9);
+    applyCoverScale(family, size);
+
+    ui->TabCtl1->setTabText(0, !MemoCaption1.isEmpty() ? MemoCaption1
+                                   : registry.readString(QStringLiteral("Memo1Str"), QStringLiteral("メモ1")));
+    ui->TabCtl1->setTabText(1, !MemoCaption2.isEmpty() ? MemoCaption2
+                                   : registry.readString(QStringLiteral("Memo2Str"), QStringLiteral("メモ2")));
+
+    ShowTaxIncludedTotal(coverText("fZSyori").toInt());
+    setStatusDates();
+
+    if (FrmDbm && FrmDbm->TblDrv.Active()) {
+        for (int n = 1; n <= 5; ++n) {
+            const QString name
+                = FrmDbm->TblDrv.FieldByName(QStringLiteral("fMeiPat%1").arg(n)).AsString();
+            if (!name.isEmpty())
+                PatternItem(n)->setText(name + QStringLiteral("(&%1)").arg(n));
+        }
+    }
+}
+
+void TFrmMis::setStatusDates()
+{
+    if (!TblKen.Active() || TblKen.IsEmpty())
+        return;
+    const std::pair<const char *, const char *> dates[]
+        = {{"fCrDate", "作成　"}, {"fEdDate", "修正　"}, {"fPrDate", "印刷　"}};
+    for (int i = 0; i < 3; ++i) {
+        const Field &field = TblKen.FieldByName(dates[i].first);
+        if (dateSet(field))
+            statusPanels_[i]->setText(QString::fromUtf8(dates[i].second) + shortDate(field));
+    }
+}
+
+// The cover page at the font size n: scaled by n / 9 from the size it has now.
+void TFrmMis::applyCoverScale(const QString &family, int size)
+{
+    static constexpr int DesignSize = 9;
+    const int current = ui->PaBase1->property("coverSize").isValid()
+        ? ui->PaBase1->property("coverSize").toInt()
+        : DesignSize;
+    QFont font = ui->Tbs1->font();
+    if (!family.isEmpty())
+        font.setFamily(family);
+    if (size != current && size > 0) {
+        const double factor = double(size) / current;
+        for (QWidget *child : ui->PaBase1->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            const QRect r = child->geometry();
+            child->setGeometry(qRound(r.x() * factor), qRound(r.y() * factor),
+                               qRound(r.width() * factor), qRound(r.height() * factor));
+        }
+        const QSize minimum = ui->PaBase1->minimumSize();
+        ui->PaBase1->setMinimumSize(qRound(minimum.width() * factor), qRound(minimum.height() * factor));
+        ui->PaBase1->setProperty("coverSize", size);
+        for (int i = 0; i < 3; ++i)
+            statusPanels_[i]->setFixedWidth(qRound(size * 110.0 / 9));
+    }
+    if (size > 0)
+        font.setPointSize(size);
+    ui->Tbs1->setFont(font);
+}
+
+void TFrmMis::SetCoverFont(const QString &family, int pointSize)
+{
+    applyCoverScale(family, pointSize);
+}
+
+void TFrmMis::ShowCalcSettings()
+{
+    const QString kinHa = codeText(coverText("fKinHa"), {"四捨五入", "切り捨て", "切り上げ"});
+    const bool percent = coverText("fTaniPer").toInt() != 0;
+    statusPanels_[3]->setText(QStringLiteral("[金額端数：") + kinHa + QStringLiteral("] [単位が％の場合、")
+                              + (percent ? QStringLiteral("金額＝数量×単価÷100]")
+                                         : QStringLiteral("金額＝数量×単価]")));
+}
+
+bool TFrmMis::CheckTotals()
+{
+    const int result = FrmDbm->CheckLevelTotals(coverText("fMisNo"));
+    if (result == -1)
+        return false;
+    const QString what = result == 0
+        ? QStringLiteral("総合計と明細の合計が違います。")
+        : QStringLiteral("工事項目計（コード= ") + QString::number(result) + QStringLiteral("）と明細の合計が違います。");
+    ui::alert(ui::Beep::Information, what + QStringLiteral("\r\n明細を修正するか再計算を行ってください。"),
+              ui::BoxKind::Error);
+    return true;
+}
+
+void TFrmMis::MnYokoMaxClick()
+{
+    QMdiSubWindow *sub = SubWindow();
+    if (!sub || !sub->mdiArea())
+        return;
+    const QRect client = sub->mdiArea()->viewport()->rect();
+    sub->setGeometry(client.left(), sub->y(), client.width(), sub->height());
+}
+
+// ---- Level display -------------------------------------------------------------------------
+
+void TFrmMis::ShowLevel(int level)
+{
+    DsrMei.SetEnabled(false);
+    ui->LKouNo->setText(QString::number(level));
+    if (level != 0) {
+        ui->LTitle1->setText(QStringLiteral("項目計"));
+        Table levelRows(ZMROINI7.toString(), QStringLiteral("Z9MEISAI.DB"), QStringLiteral("MeiIX2"));
+        levelRows.SetSessionName(QStringLiteral("Session0"));
+        levelRows.Open();
+        if (levelRows.FindKey({Key(), QString::number(level)})) {
+            ui->LKouName->setText(levelRows.FieldByName("fMei").AsString());
+            ui->LKin->setText(amountText(levelRows.FieldByName("fMTan")));
+            ui->LGen->setText(amountText(levelRows.FieldByName("fMGen")));
+            ui->LSKin->setText(amountText(levelRows.FieldByName("fSouTan")));
+            ui->LTKin->setText(amountText(levelRows.FieldByName("fTeiTan")));
+        }
+    } else if (TblKen.Active() && !TblKen.IsEmpty()) {
+        ui->LKouName->setText(TblKen.FieldByName("fKMei").AsString());
+        ui->LKin->setText(amountText(TblKen.FieldByName("fKin")));
+        ui->LGen->setText(amountText(TblKen.FieldByName("fGenka")));
+        ui->LSKin->setText(amountText(TblKen.FieldByName("fSouKin")));
+        ui->LTKin->setText(amountText(TblKen.FieldByName("fTeiKin"), false));
+        ui->LTitle1->setText(QStringLiteral("合  計"));
+    }
+    DsrMei.SetEnabled(true);
+    TblMei.SetRange({Key(), level}, {Key(), level});
+    const int lines = TblMei.RecordCount();
+    ui->LGyo->setText(QString::number(lines));
+    ShowLevelPrintInfo();
+    if (lines == 0)
+        NextInsertLine = 1;
+}
+
+void TFrmMis::ShowLevelPrintInfo()
+{
+    const int level = ui->LKouNo->text().toInt();
+    if (!TblKbn.Active() || !TblKbn.FindKey({Key(), level}))
+        return;
+    if (TblKbn.FieldByName("fPrtFlg").AsInteger() != 0) {
+        ui->LPNo->hide();
+        ui->LMHead->setText(QStringLiteral("内訳印刷しない"));
+        return;
+    }
+    ui->LMHead->setText(QStringLiteral("明細ﾍｯﾀﾞ："));
+    ui->LPNo->show();
+    const int header = TblKbn.FieldByName("fPNo").AsInteger();
+    QString text = header == 0 ? QStringLiteral("自動")
+        : header == 98         ? QStringLiteral("項目")
+        : header == 99         ? QStringLiteral("明細")
+                               : QString::number(header);
+    const int layout = TblKbn.FieldByName("fLayout").AsInteger();
+    if (layout != 0)
+        text += QStringLiteral("  ﾚｲｱｳﾄ：") + QString::number(layout);
+    ui->LPNo->setText(text);
+}
+
+void TFrmMis::FillTree()
+{
+    QTreeWidget *tree = ui->Tree1;
+    tree->clear();
+    TFrmDbm::LevelTreeNode root;
+    FrmDbm->RefillLevelTree(Key(), root, 0);
+    const QString subject = coverText("fKMei");
+    auto *top = new QTreeWidgetItem(tree, {subject.isEmpty() ? coverText("fMisNo2") : subject});
+    if (top->text(0).isEmpty())
+        top->setText(0, windowTitle());
+    top->setData(0, Qt::UserRole, 0);
+    const std::function<void(QTreeWidgetItem *, const TFrmDbm::LevelTreeNode &)> add
+        = [&](QTreeWidgetItem *parent, const TFrmDbm::LevelTreeNode &node) {
+              for (const TFrmDbm::LevelTreeNode &child : node.children) {
+                  auto *item = new QTreeWidgetItem(parent, {child.text});
+                  item->setData(0, Qt::UserRole, child.level);
+                  item->setData(0, ImageIndexRole, child.imageIndex);
+                  item->setData(0, SelectedIndexRole, child.selectedIndex);
+                  if (FrmMain)
+                      item->setIcon(0, FrmMain->Image(child.imageIndex));
+                  add(item, child);
+              }
+          };
+    add(top, root);
+    top->setExpanded(true);
+}
+
+// ---- Display patterns ----------------------------------------------------------------------
+
+int TFrmMis::LayoutKind() const
+{
+    auto &cover = const_cast<Table &>(TblKen);
+    if (Item("MnFuEdit")->isChecked())
+        return ::LayoutKind::Composite;
+    if (cover.Active() && !cover.IsEmpty() && cover.FieldByName("fPHyo").AsString() == QStringLiteral("2"))
+        return ::LayoutKind::Bill;
+    return shownPattern_ == 0 ? ::LayoutKind::Estimate : 10 + shownPattern_;
+}
+
+void TFrmMis::SetShownPattern(int pattern)
+{
+    PatternItem(pattern)->setChecked(true);
+    shownPattern_ = pattern;
+}
+
+void TFrmMis::SaveGridLayout()
+{
+    if (!FrmMain)
+        return;
+    AsCurrentEstimate current(this);
+    FrmMain->SaveGridColumns(LayoutKind());
+}
+
+bool HasLayoutRows(const QString &key, int kind)
+{
+    Table grid(ZMROINI7.toString(), QStringLiteral("Z7Grid.DB"));
+    grid.SetSessionName(QStringLiteral("Session0"));
+    grid.Open();
+    return grid.FindKey({key, kind, 1});
+}
+
+void TFrmMis::MnPat0Click(int pattern)
+{
+    QAction *item = PatternItem(pattern);
+    if (shownPattern_ == pattern) {
+        item->setChecked(true);
+        return;
+    }
+    SaveGridLayout();
+    item->setChecked(true);
+    shownPattern_ = pattern;
+    const int kind = pattern == 0 ? ::LayoutKind::Estimate : pattern + 10;
+    AsCurrentEstimate current(this);
+    if (kind > 10 && !HasLayoutRows(Key(), kind))
+        FrmMain->LoadColumnFile(AliasDir(ZMROINI7.toString()) + QStringLiteral("Z8DRV2B%1.DAT").arg(kind), kind);
+    FrmMain->ApplyLineGridColumns(kind);
+    UpdateListPricePanel();
+}
+
+void TFrmMis::MnFuEditClick()
+{
+    QAction *item = Item("MnFuEdit");
+    // The item's check has already moved when the menu triggered it.
+    const bool on = item->isChecked();
+    item->setChecked(!on);
+    SaveGridLayout();
+    item->setChecked(on);
+    checkMain("SpFuEdit", on);
+    Item("MnMeiPat")->setEnabled(!on && coverText("fPHyo") != QStringLiteral("2"));
+    if (FrmDbm && !FrmDbm->TblFuk.Active())
+        FrmDbm->TblFuk.Open();
+    int kind = LayoutKind();
+    AsCurrentEstimate current(this);
+    if (on) {
+        if (!HasLayoutRows(Key(), ::LayoutKind::Composite))
+            FrmMain->LoadColumnFile(AliasDir(ZMROINI7.toString()) + QStringLiteral("Z8DRV2E.DAT"),
+                                    ::LayoutKind::Composite);
+        kind = ::LayoutKind::Composite;
+    }
+    FrmMain->ApplyLineGridColumns(kind);
+    UpdateListPricePanel();
+}
+
+void TFrmMis::ShowTaxIncludedTotal(int taxMode)
+{
+    const bool shown = taxMode == 3;
+    if (ui->LSKin->isHidden() != shown && ui->LSKin->property("placed").isValid())
+        return;
+    ui->LSKin->setProperty("placed", true);
+    for (QWidget *widget : {static_cast<QWidget *>(ui->LSKin), static_cast<QWidget *>(ui->LbSKin),
+                            static_cast<QWidget *>(ui->BeSKin)})
+        widget->setVisible(shown);
+}
+
+void TFrmMis::UpdateListPricePanel()
+{
+    bool shown = false;
+    const DBGridColumns &columns = ui->DBGrd1->Columns();
+    for (int i = 0; i < columns.Count(); ++i)
+        shown = shown || columns[i].FieldName().compare(QLatin1StringView("fTeiKin"), Qt::CaseInsensitive) == 0;
+    ui->PnTei->setVisible(shown);
+    listPriceShown_ = shown;
+}
+
+// ---- Memo pages ----------------------------------------------------------------------------
+
+void TFrmMis::TabCtl1Changing()
+{
+    if (TblMem.Active()
+        && (TblMem.State() == DataSetState::Edit || TblMem.State() == DataSetState::Insert))
+        TblMem.Post();
+}
+
+void TFrmMis::TabCtl1Change(int index)
+{
+    TabCtl1Changing();
+    if (!TblMem.Active() || index < 0)
+        return;
+    if (!TblMem.Locate(QStringLiteral("fMisNo;fPage"), {Key(), index})) {
+        TblMem.Append();
+        TblMem.FieldByName("fMisNo").SetAsString(Key());
+        TblMem.FieldByName("fPage").SetAsInteger(index);
+    }
+}
+
+void TFrmMis::SpTabMeiClick()
+{
+    const int i = ui->TabCtl1->currentIndex();
+    const std::optional<QString> title
+        = ui::inputQuery(QStringLiteral("メモ欄%1のタイトル名入力").arg(i + 1),
+                         QStringLiteral("メモ欄%1のタイトル名（漢字8文字以内）を入力して下さい").arg(i + 1),
+                         ui->TabCtl1->tabText(i), this);
+    if (!title)
+        return;
+    // Whole characters only: a double-byte character that would be split stays out.
+    const QString cut = cp932::leftBytes(*title, 16);
+    ui->TabCtl1->setTabText(i, cut);
+    if (i == 0)
+        MemoCaption1 = cut;
+    else
+        MemoCaption2 = cut;
+    Modified = true;
+}
+
+// ---- The interface the main window uses ----------------------------------------------------
+
+DBGrid *TFrmMis::LineGrid()
+{
+    return ui->DBGrd1;
+}
+
+bool TFrmMis::TableInput() const
+{
+    return Item("MnDEdit")->isChecked();
+}
+
+bool TFrmMis::LineInserting() const
+{
+    return TblMei.State() == DataSetState::Insert;
+}
+
+bool TFrmMis::LineChanging() const
+{
+    return TblMei.State() == DataSetState::Insert || TblMei.State() == DataSetState::Edit;
+}
+
+int TFrmMis::CoverTaxMode()
+{
+    return coverText("fZSyori").toInt();
+}
+
+int TFrmMis::CheckedPattern()
+{
+    for (int n = 1; n <= 5; ++n) {
+        if (PatternItem(n)->isChecked())
+            return n;
+    }
+    return 0;
+}
+
+void TFrmMis::SetLinesPageCaption(const QString &caption)
+{
+    ui->PgcMis->setTabText(ui->PgcMis->indexOf(ui->Tbs2), caption);
+}
+
+QAction *TFrmMis::PatternItem(int n)
+{
+    return Item(QStringLiteral("MnPat%1").arg(n).toLatin1().constData());
+}
+
+QTreeWidget *TFrmMis::LevelTree()
+{
+    return ui->Tree1;
+}
+
+QList<QMenu *> TFrmMis::MergedMenus()
+{
+    return menus_;
+}
+
+zmio::EstimateWindowContext TFrmMis::Context() const
+{
+    zmio::EstimateWindowContext context;
+    context.state.treeHidden = ui->Tree1->isHidden() ? 1 : 0;
+    context.state.layoutKind = LayoutKind();
+    context.state.memoCaption1 = ui->TabCtl1->tabText(0);
+    context.state.memoCaption2 = ui->TabCtl1->tabText(1);
+    context.backupName = BackupName;
+    const DBGridColumns &columns = ui->DBGrd1->Columns();
+    for (int i = 0; i < columns.Count(); ++i) {
+        const DBGridColumn &column = columns[i];
+        zmio::LineGridColumn c;
+        c.fieldName = column.FieldName();
+        c.width = column.Width() >= 0 ? column.Width() : ui->DBGrd1->columnWidth(i);
+        c.readOnly = column.ReadOnly();
+        c.cellColor = column.Color().isValid() ? qint32(ColorToRef(column.Color())) : 0;
+        c.fontColor = column.FontColor().isValid() ? qint32(ColorToRef(column.FontColor())) : 0;
+        const Qt::Alignment alignment = column.TitleAlignment();
+        c.titleAlignment = alignment & Qt::AlignRight ? 1 : alignment & Qt::AlignHCenter ? 2 : 0;
+        context.gridColumns.append(c);
+    }
+    return context;
+}

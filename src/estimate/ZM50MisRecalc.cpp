@@ -1,0 +1,82 @@
+// The estimate window's full recalculation and the tax-rate check of its cover.
+#include "estimate/ZM50Mis.h"
+
+#include "core/TableCatalog.h"
+#include "core/ZMGlobals.h"
+#include "core/ZMTbl.h"
+#include "files/Zmio7.h"
+#include "platform/ui/BusyCursor.h"
+#include "platform/ui/Dialogs.h"
+
+#include "ui_ZM50Mis.h"
+
+#include <QFile>
+#include <QLabel>
+
+void TFrmMis::Recalculate()
+{
+    ui::BusyCursor busy;
+    AmountRounding = quint8(TblKen.FieldByName("fKinHa").AsInteger());
+    PercentUnitRule = quint8(TblKen.FieldByName("fTaniPer").AsInteger());
+    const bool onLines = ui->PgcMis->currentWidget() == ui->Tbs2;
+    const int row = onLines && !TblMei.IsEmpty() ? TblMei.FieldByName("fGyoNo").AsInteger() : 0;
+
+    zmio::SaveUndoSnapshot(1, Key());
+    QFile::remove(zmio::UndoSnapshotPath(2));
+    QFile::copy(zmio::UndoSnapshotPath(1), zmio::UndoSnapshotPath(2));
+    UndoAvailable = true;
+
+    const auto beforePost = std::exchange(TblMei.BeforePost, nullptr);
+    const auto afterPost = std::exchange(TblMei.AfterPost, nullptr);
+    struct Restore {
+        TFrmMis &window;
+        std::function<void(DataSet &)> before, after;
+        ~Restore()
+        {
+            window.TblMei.BeforePost = before;
+            window.TblMei.AfterPost = after;
+            window.TblMei.EnableControls();
+        }
+    } restore {*this, beforePost, afterPost};
+    TblMei.DisableControls();
+    // The roll-up of every level from the lines' stored amounts, from the top level.
+    FrmDbm->TblKen.Open();
+    if (FrmDbm->TblKen.FindKey({Key()}))
+        FrmDbm->RecalcEstimate(0);
+    TblKen.Refresh();
+    TblKbn.Refresh();
+    TblMei.Refresh();
+    if (!ui->LKouNo->text().isEmpty() || onLines) {
+        const int level = ui->LKouNo->text().toInt();
+        ShowLevel(level);
+        if (onLines && row > 0)
+            TblMei.FindKey({Key(), level, row});
+    }
+}
+
+void TFrmMis::TblKenfZRitsuValidate()
+{
+    if (TblKen.FieldByName("fZSyori").AsString() != QStringLiteral("2"))
+        return;
+    Table lines(ZMROINI7.toString(), QStringLiteral("Z9MEISAI.DB"), QStringLiteral("MeiIX4"));
+    lines.SetSessionName(QStringLiteral("Session0"));
+    lines.Open();
+    bool taxLine = false;
+    for (TblKbn.First(); !TblKbn.Eof() && !taxLine; TblKbn.Next())
+        taxLine = lines.FindKey({Key(), TblKbn.FieldByName("fKouNo").AsInteger(), 4});
+    lines.Close();
+    if (!taxLine)
+        return;
+    if (ui::alert(ui::Beep::Information,
+                  QStringLiteral("この見積書は消費税行を含んでいます。新しい消費税の設定で見積書を再計算しますか？"),
+                  ui::BoxKind::Confirmation, ui::Buttons::OkCancel)
+        != ui::Answer::Ok)
+        return;
+    const auto beforePost = std::exchange(TblKen.BeforePost, nullptr);
+    struct Restore {
+        Table &table;
+        std::function<void(DataSet &)> handler;
+        ~Restore() { table.BeforePost = handler; }
+    } restore {TblKen, beforePost};
+    Recalculate();
+}

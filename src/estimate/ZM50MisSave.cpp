@@ -1,0 +1,395 @@
+// The estimate window's saving and closing: 上書き保存, 名前を付けて保存 with the safe
+// replacement of the target through a work file, and the save question at close.
+#include "estimate/ZM50Mis.h"
+
+#include "app/ZMmain.h"
+#include "core/ZMGlobals.h"
+#include "core/ZMTbl.h"
+#include "files/Zmio7.h"
+#include "platform/db/DbError.h"
+#include "platform/ui/BusyCursor.h"
+#include "platform/ui/DbGrid.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/ErrorHandler.h"
+
+#include "ui_ZM50Mis.h"
+
+#include <QCloseEvent>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStatusBar>
+
+namespace {
+
+const QString Zk7 = QStringLiteral(".zk7");
+
+QString lowerSuffix(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? QString() : name.mid(dot).toLower();
+}
+
+// The name with its extension replaced (or added when it has none).
+QString withExtension(const QString &name, const QString &extension)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return (dot < 0 ? name : name.left(dot)) + extension;
+}
+
+bool isReadOnlyFile(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() && !(info.permissions() & QFileDevice::WriteOwner);
+}
+
+const QString InvalidNameCharacters = QStringLiteral("\\/:,;*?\"<>|");
+
+bool IsValidFileName(const QString &name)
+{
+    for (QChar c : InvalidNameCharacters) {
+        if (name.contains(c))
+            return false;
+    }
+    return true;
+}
+
+void errorBox(const QString &text)
+{
+    ui::alert(ui::Beep::Information, text, ui::BoxKind::Error);
+}
+
+TFileOperation &fileOperation()
+{
+    static TFileOperation standalone;
+    if (TFrmMis::FileOperations)
+        return *TFrmMis::FileOperations;
+    return FrmMain ? FrmMain->FileOperation1 : standalone;
+}
+
+// The extra options of the file operation and its lists go again however the save ends.
+class FileOperationScope {
+public:
+    FileOperationScope() : op_(fileOperation()), options_(op_.Options) { }
+    ~FileOperationScope()
+    {
+        op_.Options = options_;
+        op_.FromFiles.clear();
+        op_.ToFiles.clear();
+    }
+    FileOperationScope(const FileOperationScope &) = delete;
+    FileOperationScope &operator=(const FileOperationScope &) = delete;
+
+    bool rename(const QString &from, const QString &to)
+    {
+        // Failures are told by the save's own messages.
+        op_.Options = options_ | fofNoErrorUI;
+        op_.FromFiles = {from};
+        op_.ToFiles = {to};
+        op_.Rename();
+        return QFileInfo::exists(to);
+    }
+    bool deleteToTrash(const QString &path)
+    {
+        op_.Options = options_ | fofSilent | fofNoConfirmation | fofNoErrorUI;
+        op_.FromFiles = {path};
+        op_.ToFiles.clear();
+        op_.Delete();
+        return !QFileInfo::exists(path);
+    }
+
+private:
+    TFileOperation &op_;
+    TFileOpFlags options_;
+};
+
+// Restores what 上書き保存 suspends, also when a step fails.
+struct SaveScope {
+    TFrmMis &window;
+    ui::BusyCursor busy;
+    explicit SaveScope(TFrmMis &w) : window(w) { window.TblMei.DisableControls(); }
+    ~SaveScope()
+    {
+        UndoAvailable = false;
+        window.LineGrid()->SelectedRows().Clear();
+        window.TblMei.EnableControls();
+    }
+    SaveScope(const SaveScope &) = delete;
+    SaveScope &operator=(const SaveScope &) = delete;
+};
+
+} // namespace
+
+TFrmMis::WorkFileWriter TFrmMis::WriteWorkFile;
+TFileOperation *TFrmMis::FileOperations = nullptr;
+
+void TFrmMis::postPending()
+{
+    if (TblMei.Active()) {
+        if (TblMei.State() == DataSetState::Insert && TblMei.FieldByName("fHinCD").AsString().isEmpty())
+            TblMei.Cancel();
+        else if (TblMei.State() == DataSetState::Edit || TblMei.State() == DataSetState::Insert)
+            TblMei.Post();
+    }
+    for (Table *table : {&TblKbn, &TblMem}) {
+        if (table->Active()
+            && (table->State() == DataSetState::Edit || table->State() == DataSetState::Insert))
+            table->Post();
+    }
+}
+
+// Writes the estimate into "~=" + the target's name beside it, moves the former version to
+// "~=変更前_" + name and into the trash, and renames the work file to the target. Each step
+// that fails tells why and ends the replacement with false, leaving what it wrote on disk.
+bool TFrmMis::replaceSafely(const QString &target, bool saveAs)
+{
+    SaveGridLayout();
+    FrmDbm->ClearFlagsByAncestors(Key());
+    TblKbn.Refresh();
+
+    const QFileInfo targetInfo(target);
+    const QString folder = targetInfo.absolutePath() + u'/';
+    const QString work = folder + QStringLiteral("~=") + targetInfo.fileName();
+    if (WriteWorkFile)
+        WriteWorkFile(work, Key(), Context().state);
+    else
+        zmio::SaveEstimateFile(work, Key(), Context().state);
+    if (QFileInfo(work).size() / zmio::Zk7RecordSize == 0) {
+        errorBox(saveAs ? QStringLiteral("ファイルの保存に失敗しました。ワークファイルを作成できませんでした。")
+                        : QStringLiteral("ファイルの上書きに失敗しました。ワークファイルを作成できませんでした。"));
+        return false;
+    }
+
+    FileOperationScope files;
+    if (QFileInfo::exists(target)) {
+        const QString former = folder + QStringLiteral("~=変更前_") + targetInfo.fileName();
+        const QString prefix = saveAs ? QStringLiteral("上書前") : QStringLiteral("修正前");
+        if (QFileInfo::exists(former)) {
+            errorBox(prefix
+                     + QStringLiteral("ファイルのファイル名の変更に失敗しました。同じ名前のファイルが存在します。\r\n")
+                     + QDir::toNativeSeparators(former));
+            return false;
+        }
+        if (!files.rename(target, former)) {
+            errorBox(prefix + QStringLiteral("ファイルのファイル名の変更に失敗しました。"));
+            return false;
+        }
+        if (!files.deleteToTrash(former)) {
+            errorBox(QStringLiteral("古いファイルを削除できませんでした。"));
+            return false;
+        }
+    }
+    if (QFileInfo::exists(target)) {
+        errorBox(saveAs ? QStringLiteral("古いファイルを削除できませんでした。名前を付けて保存を中止します。")
+                        : QStringLiteral("古いファイルを削除できませんでした。上書き保存を中止します。"));
+        return false;
+    }
+    if (!files.rename(work, target)) {
+        errorBox(QStringLiteral("ファイル名の変更に失敗しました。"));
+        return false;
+    }
+    return true;
+}
+
+TFrmMis::SaveResult TFrmMis::Save1Click()
+{
+    const QString path = TblKen.FieldByName("fPass").AsString();
+    if (path.isEmpty() || lowerSuffix(path) != Zk7 || windowTitle().startsWith(QLatin1StringView("~=")))
+        return SaveAs1Click();
+
+    SaveResult result = SaveResult::Failed;
+    {
+        SaveScope scope(*this);
+        try {
+            TblKen.Edit();
+            TblKen.FieldByName("fEdDate").SetAsDateTime(QDateTime::currentDateTime());
+            TblKen.Post();
+            postPending();
+            if (isReadOnlyFile(path)) {
+                errorBox(QStringLiteral("このファイルは読み取り専用ファイルです。読み取り専用ファイルには保存できません。"));
+                result = SaveResult::ReadOnly;
+            } else if (replaceSafely(path, false)) {
+                setStatusDates();
+                result = SaveResult::Saved;
+            }
+        } catch (...) {
+            ui::ErrorHandler::show(std::current_exception());
+        }
+    }
+    // Only a whole save clears the mark: while the renames have not all been done, the
+    // estimate's only good copy may be the work file, and closing must still ask.
+    if (result == SaveResult::Saved)
+        Modified = false;
+    return result;
+}
+
+TFrmMis::SaveResult TFrmMis::SaveAs1Click()
+{
+    if (CheckTotals())
+        return SaveResult::Failed;
+    static ui::FileDialog standalone(ui::FileDialog::Save);
+    ui::FileDialog &dialog = FrmMain ? FrmMain->SaveDlg1 : standalone;
+    dialog.initialDir = QDir::currentPath();
+    dialog.filter = QStringLiteral("ｻﾞﾑﾘｵ 7 (*.zk7)|*.zk7|");
+    dialog.defaultExt = QStringLiteral("zk7");
+
+    const QString path = TblKen.FieldByName("fPass").AsString();
+    QString proposed = dialog.fileName.isEmpty() ? QString() : QFileInfo(dialog.fileName).fileName();
+    switch (IniFName) {
+    case 0:
+        proposed = TblKen.FieldByName("fMisNo2").AsString();
+        break;
+    case 1:
+        proposed = TblKen.FieldByName("fKMei").AsString();
+        break;
+    case 2:
+        proposed.clear();
+        break;
+    case 3:
+        proposed = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+        break;
+    case 4:
+        proposed = path.isEmpty() ? windowTitle() : QFileInfo(path).fileName();
+        break;
+    default:
+        break;
+    }
+    if (!path.isEmpty() && lowerSuffix(path) != Zk7)
+        proposed = QFileInfo(path).fileName();
+    if (!IsValidFileName(proposed)) {
+        QStringList characters;
+        for (QChar c : InvalidNameCharacters)
+            characters.append(c);
+        ui::alert(ui::Beep::Information,
+                  proposed + QStringLiteral(" にはﾌｧｲﾙ名として使用できない文字が含まれています\r\n")
+                      + QStringLiteral("ﾌｧｲﾙ名には次の文字は使用できません\r\n    ")
+                      + characters.join(u' '),
+                  ui::BoxKind::Warning);
+        proposed = QStringLiteral("無題");
+    }
+    if (lowerSuffix(proposed) != Zk7)
+        proposed = withExtension(proposed, Zk7);
+    dialog.fileName = proposed;
+    dialog.filterIndex = 1;
+    if (!dialog.execute(this))
+        return SaveResult::Cancelled;
+
+    QString chosen = dialog.fileName;
+    if (lowerSuffix(chosen) != Zk7)
+        chosen += Zk7;
+    const QString chosenName = QFileInfo(chosen).fileName();
+    if (chosenName.startsWith(QStringLiteral("無題"))) {
+        ui::alert(ui::Beep::Information, QStringLiteral("\r\n無題 はﾌｧｲﾙ名に使用できません"),
+                  ui::BoxKind::Warning);
+        return SaveResult::Failed;
+    }
+    static const QStringList bareExtensions {QStringLiteral(".zka"), QStringLiteral(".zk3"),
+                                             QStringLiteral(".zk4"), QStringLiteral(".zk5"),
+                                             QStringLiteral(".zk6"), QStringLiteral(".zk7")};
+    if (bareExtensions.contains(chosenName)) {
+        ui::alert(ui::Beep::Information, QStringLiteral("\r\nﾌｧｲﾙ名を入力してください"),
+                  ui::BoxKind::Warning);
+        return SaveResult::Failed;
+    }
+
+    try {
+        TblKen.Edit();
+        const QDateTime now = QDateTime::currentDateTime();
+        Field &created = TblKen.FieldByName("fCrDate");
+        if (!path.isEmpty()) {
+            if (created.IsNull() || created.AsFloat() == 0)
+                created.SetAsDateTime(now);
+            TblKen.FieldByName("fEdDate").SetAsDateTime(now);
+        } else {
+            created.SetAsDateTime(now);
+        }
+        TblKen.Post();
+        postPending();
+        if (isReadOnlyFile(chosen)) {
+            errorBox(QStringLiteral("このファイルは読み取り専用ファイルです。読み取り専用ファイルには保存できません。"));
+            return SaveResult::ReadOnly;
+        }
+        if (!replaceSafely(chosen, true))
+            return SaveResult::Failed;
+    } catch (...) {
+        ui::ErrorHandler::show(std::current_exception());
+        return SaveResult::Failed;
+    }
+    UndoAvailable = false;
+    Modified = false;
+    if (chosen != path) {
+        const auto beforePost = std::exchange(TblKen.BeforePost, nullptr);
+        struct Restore {
+            Table &table;
+            std::function<void(DataSet &)> handler;
+            ~Restore() { table.BeforePost = handler; }
+        } restore {TblKen, beforePost};
+        TblKen.Edit();
+        TblKen.FieldByName("fPass").SetAsString(chosen);
+        TblKen.Post();
+        setWindowTitle(chosenName.left(chosenName.size() - 4));
+        Modified = false;
+        setStatusDates();
+    }
+    return SaveResult::Saved;
+}
+
+// ---- Closing -------------------------------------------------------------------------------
+
+void TFrmMis::closeEvent(QCloseEvent *event)
+{
+    if (released_) {
+        event->accept();
+        return;
+    }
+    if (Modified) {
+        const ui::Answer answer = ui::alert(
+            ui::Beep::Default,
+            QStringLiteral("\r\n'") + windowTitle() + QStringLiteral("' は変更されています。保存しますか？"),
+            ui::BoxKind::Confirmation, ui::Buttons::YesNoCancel, this);
+        if (answer == ui::Answer::Cancel) {
+            event->ignore();
+            return;
+        }
+        if (answer == ui::Answer::Yes) {
+            if (CheckTotals()) {
+                event->ignore();
+                return;
+            }
+            // A refused read-only target keeps the window too: closing would drop the
+            // changes the user just asked to keep.
+            if (Save1Click() != SaveResult::Saved) {
+                event->ignore();
+                return;
+            }
+        }
+    }
+    if (ui->PgcMis->currentWidget() == ui->Tbs1)
+        ui->EditMisNo2->setFocus();
+    QMdiArea *area = FrmMain ? FrmMain->MdiClient() : nullptr;
+    const bool last = !area || area->subWindowList().size() <= 1;
+    if (last) {
+        if (FrmMain) {
+            FrmMain->DisableEstimateButtons();
+            if (const QAction *autoGuide = FrmMain->findChild<QAction *>(QStringLiteral("MnAutoG"));
+                autoGuide && autoGuide->isChecked()) {
+                for (GuideWindow *guide : {CodeGuide, MaterialGuide}) {
+                    if (guide)
+                        guide->Window()->hide();
+                }
+            }
+            FrmMain->StatusPanel(0)->clear();
+            FrmMain->StatusPanel(1)->clear();
+        }
+        FrmMis = nullptr;
+    } else if (FrmMis == this) {
+        FrmMis = nullptr;
+    }
+    releaseEstimate();
+    event->accept();
+}

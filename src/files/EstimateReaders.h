@@ -1,0 +1,26 @@
+#pragma once
+
+#include "files/ZMio.h"
+
+#include <QString>
+
+// The estimate-file readers by the file's extension, as the open road chooses them. Each
+// reads the file into the work tables under the key and answers 2 (a version this program
+// does not accept) or the file's FormatVersion, or throws EstimateFileRefused; loaded
+// receives what the file keeps of the window, warnings what the user is told before the
+// window shows.
+namespace zmio {
+
+using EstimateReader = int (*)(const QString &fileName, const QString &key,
+                               EstimateWindowState *loaded, QStringList *warnings);
+
+struct EstimateReaderEntry {
+    const char *extension; // lower case with the dot; "" for every other extension
+    EstimateReader reader; // none while the format cannot be read yet
+};
+
+// The reader of a file by its extension (compared in lower case); none when that format
+// cannot be read yet.
+EstimateReader ReaderForFile(const QString &fileName);
+
+} // namespace zmio

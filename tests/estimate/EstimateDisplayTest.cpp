@@ -1,0 +1,208 @@
+#include "EstimateFixture.h"
+
+#include "app/ColumnLayout.h"
+#include "platform/ui/DbGrid.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QTabBar>
+
+namespace {
+
+class EstimateDisplayTest : public EstimateFixture { };
+
+// ---- Level display -------------------------------------------------------------------------
+
+TEST_F(EstimateDisplayTest, TheTotalsBarShowsTheCoverOrTheLevelRow)
+{
+    TFrmMis *window = NewEstimate();
+    setCover(window, "fKMei", QStringLiteral("新築工事"));
+    setCover(window, "fKin", 1234567);
+    setCover(window, "fGenka", 7654);
+    addLevel(window, 1, 0, {{"fPNo", 98}, {"fLayout", 4}});
+    addLevel(window, 2, 0, {{"fPrtFlg", 1}});
+    addLevel(window, 3, 0);
+    addLine(window, 0, 1, {{"fHinCD", QStringLiteral("1")}, {"fMei", QStringLiteral("仮設工事")},
+                           {"fMTan", QStringLiteral("2500.6")}, {"fMGen", QStringLiteral("1800")}});
+    addLine(window, 1, 1, {{"fHinCD", QStringLiteral("1001")}});
+    addLine(window, 1, 2, {{"fHinCD", QStringLiteral("1002")}});
+
+    window->ShowLevel(0);
+    EXPECT_EQ(window->ui->LTitle1->text(), QStringLiteral("合  計"));
+    EXPECT_EQ(window->ui->LKouName->text(), QStringLiteral("新築工事"));
+    EXPECT_EQ(window->ui->LKin->text(), QStringLiteral("1,234,567 "));
+    EXPECT_EQ(window->ui->LGen->text(), QStringLiteral("7,654 "));
+    EXPECT_EQ(window->ui->LTKin->text(), QStringLiteral("0"));
+    EXPECT_EQ(window->ui->LGyo->text(), QStringLiteral("1"));
+
+    window->ShowLevel(1);
+    EXPECT_EQ(window->ui->LTitle1->text(), QStringLiteral("項目計"));
+    EXPECT_EQ(window->ui->LKouNo->text(), QStringLiteral("1"));
+    EXPECT_EQ(window->ui->LKouName->text(), QStringLiteral("仮設工事"));
+    EXPECT_EQ(window->ui->LKin->text(), QStringLiteral("2,501 "));
+    EXPECT_EQ(window->ui->LGen->text(), QStringLiteral("1,800 "));
+    EXPECT_EQ(window->ui->LGyo->text(), QStringLiteral("2"));
+    EXPECT_EQ(window->TblMei.RecordCount(), 2);
+    EXPECT_EQ(window->ui->LMHead->text(), QStringLiteral("明細ﾍｯﾀﾞ："));
+    EXPECT_EQ(window->ui->LPNo->text(), QStringLiteral("項目  ﾚｲｱｳﾄ：4"));
+
+    // A level without its level row keeps the bar's figures but shows its own lines.
+    window->ShowLevel(2);
+    EXPECT_EQ(window->ui->LKouName->text(), QStringLiteral("仮設工事"));
+    EXPECT_EQ(window->ui->LGyo->text(), QStringLiteral("0"));
+    EXPECT_EQ(window->NextInsertLine, 1);
+    EXPECT_EQ(window->ui->LMHead->text(), QStringLiteral("内訳印刷しない"));
+    EXPECT_TRUE(window->ui->LPNo->isHidden());
+
+    window->ShowLevel(3);
+    EXPECT_EQ(window->ui->LPNo->text(), QStringLiteral("自動"));
+}
+
+TEST_F(EstimateDisplayTest, TheTaxIncludedTotalShowsOnlyForTaxIncludedPrices)
+{
+    TFrmMis *window = NewEstimate();
+    window->ShowTaxIncludedTotal(3);
+    EXPECT_FALSE(window->ui->LSKin->isHidden());
+    EXPECT_FALSE(window->ui->LbSKin->isHidden());
+    for (int mode : {1, 2}) {
+        window->ShowTaxIncludedTotal(mode);
+        EXPECT_TRUE(window->ui->LSKin->isHidden());
+        EXPECT_TRUE(window->ui->BeSKin->isHidden());
+    }
+}
+
+TEST_F(EstimateDisplayTest, RefreshShowsCodeTextsDatesAndCalculationSettings)
+{
+    TFrmMis *window = NewEstimate();
+    setCover(window, "fZSyori", QStringLiteral("3"));
+    setCover(window, "fHasu", 2);
+    setCover(window, "fJyuKu", QStringLiteral("2"));
+    setCover(window, "fPHyo", QStringLiteral("2"));
+    setCover(window, "fKinHa", 3);
+    setCover(window, "fTaniPer", 1);
+    setCover(window, "fCrDate", QDateTime(QDate(2024, 3, 5), QTime(10, 0)));
+    window->RefreshDisplay();
+    window->ShowCalcSettings();
+    EXPECT_EQ(window->ui->EditZei->text(), QStringLiteral("消費税込み"));
+    EXPECT_EQ(window->ui->EditTanHa->text(), QStringLiteral("切り捨て"));
+    EXPECT_EQ(window->ui->EditJMei->text(), QStringLiteral("受注"));
+    EXPECT_EQ(window->ui->EdHyodai2->text(), QStringLiteral("請求書"));
+    EXPECT_FALSE(window->Item("MnMeiPat")->isEnabled());
+    EXPECT_FALSE(window->ui->LSKin->isHidden());
+    const auto panel = [window](int n) {
+        return window->ui->StBar5->findChild<QLabel *>(QStringLiteral("StBar5Panel%1").arg(n))->text();
+    };
+    EXPECT_EQ(panel(0), QStringLiteral("作成　2024/03/05"));
+    EXPECT_EQ(panel(3), QStringLiteral("[金額端数：切り上げ] [単位が％の場合、金額＝数量×単価÷100]"));
+    EXPECT_EQ(window->ui->TabCtl1->tabText(0), QStringLiteral("メモ1"));
+
+    SettingsStore().writeInteger(QStringLiteral("KenFSize"), 12);
+    window->RefreshDisplay();
+    EXPECT_EQ(window->ui->StBar5->findChild<QLabel *>(QStringLiteral("StBar5Panel0"))->width(), 147);
+}
+
+// ---- Display patterns and composite mode ---------------------------------------------------
+
+// Rows of a layout kind of the estimate.
+int layoutRows(const QString &folder, const QString &key, int kind)
+{
+    Table grid(folder, QStringLiteral("Z7Grid.DB"));
+    grid.Open();
+    grid.SetRange({key, kind}, {key, kind});
+    return grid.RecordCount();
+}
+
+TEST_F(EstimateDisplayTest, AUserPatternComesFromItsFileOnceAndThenFromTheEstimate)
+{
+    const QList<LayoutColumn> pattern {{QStringLiteral("fHinCD"), 50}, {QStringLiteral("fMei"), 200},
+                                       {QStringLiteral("fTeiKin"), 90}};
+    ColumnLayoutFile::write(folders.work + QStringLiteral("Z8DRV2B12.DAT"), pattern);
+    TFrmMis *window = NewEstimate();
+    const int standard = window->LineGrid()->Columns().Count();
+    EXPECT_EQ(window->LayoutKind(), LayoutKind::Estimate);
+
+    window->PatternItem(2)->trigger();
+    EXPECT_EQ(window->LayoutKind(), 12);
+    EXPECT_EQ(window->LineGrid()->Columns().Count(), 3);
+    EXPECT_FALSE(window->ui->PnTei->isHidden()); // the layout shows the list-price amount
+    window->LineGrid()->Columns()[1].SetWidth(321);
+
+    window->PatternItem(0)->trigger();
+    EXPECT_EQ(window->LineGrid()->Columns().Count(), standard);
+    EXPECT_TRUE(window->ui->PnTei->isHidden());
+    EXPECT_EQ(layoutRows(folders.work, window->Key(), 12), 3);
+
+    // The file changes; the estimate keeps its own stored pattern.
+    ColumnLayoutFile::write(folders.work + QStringLiteral("Z8DRV2B12.DAT"), pattern.mid(0, 1));
+    window->PatternItem(2)->trigger();
+    ASSERT_EQ(window->LineGrid()->Columns().Count(), 3);
+    EXPECT_EQ(window->LineGrid()->Columns()[1].Width(), 321);
+    EXPECT_EQ(window->CheckedPattern(), 2);
+}
+
+TEST_F(EstimateDisplayTest, CompositeModeTakesPrecedenceOverTheBill)
+{
+    TFrmMis *window = NewEstimate();
+    setCover(window, "fPHyo", QStringLiteral("2"));
+    EXPECT_EQ(window->LayoutKind(), LayoutKind::Bill);
+    window->Item("MnFuEdit")->trigger();
+    EXPECT_TRUE(window->Item("MnFuEdit")->isChecked());
+    EXPECT_EQ(window->LayoutKind(), LayoutKind::Composite);
+    EXPECT_FALSE(window->Item("MnMeiPat")->isEnabled());
+    EXPECT_GT(layoutRows(folders.work, window->Key(), LayoutKind::Composite), 0);
+    window->Item("MnFuEdit")->trigger();
+    EXPECT_EQ(window->LayoutKind(), LayoutKind::Bill);
+}
+
+TEST_F(EstimateDisplayTest, SavingTheLayoutDropsTheRowsBeyondTheGrid)
+{
+    TFrmMis *window = NewEstimate();
+    const int columns = window->LineGrid()->Columns().Count();
+    ASSERT_GT(columns, 3);
+    window->LineGrid()->Columns().Delete(0);
+    window->LineGrid()->Columns().Delete(0);
+    window->SaveGridLayout();
+    EXPECT_EQ(layoutRows(folders.work, window->Key(), LayoutKind::Estimate), columns - 2);
+}
+
+// ---- Memo pages ----------------------------------------------------------------------------
+
+TEST_F(EstimateDisplayTest, AMemoPageGetsItsRowOnFirstSelectionAndATitleOfSixteenBytes)
+{
+    TFrmMis *window = NewEstimate();
+    window->ui->TabCtl1->setCurrentIndex(1);
+    EXPECT_EQ(window->TblMem.State(), DataSetState::Insert);
+    EXPECT_EQ(window->TblMem.FieldByName("fPage").AsInteger(), 1);
+    window->TblMem.FieldByName("fMemo").SetAsString(QStringLiteral("二頁目"));
+    window->ui->TabCtl1->setCurrentIndex(0);
+    EXPECT_EQ(rowsOf("Z9memo.db", window->Key()), 1);
+    EXPECT_EQ(window->TblMem.State(), DataSetState::Insert); // page 0, posted by the next change
+    EXPECT_EQ(window->TblMem.FieldByName("fPage").AsInteger(), 0);
+
+    dialogs.inputAnswers = {QStringLiteral("漢字十文字のタイトル名")};
+    window->SpTabMeiClick();
+    ASSERT_EQ(dialogs.inputs.size(), 1);
+    EXPECT_EQ(dialogs.inputs[0].caption, QStringLiteral("メモ欄1のタイトル名入力"));
+    EXPECT_EQ(dialogs.inputs[0].prompt, QStringLiteral("メモ欄1のタイトル名（漢字8文字以内）を入力して下さい"));
+    EXPECT_EQ(window->ui->TabCtl1->tabText(0), QStringLiteral("漢字十文字のタイ"));
+    EXPECT_EQ(window->Context().state.memoCaption1, QStringLiteral("漢字十文字のタイ"));
+}
+
+// ---- Totals check --------------------------------------------------------------------------
+
+TEST_F(EstimateDisplayTest, TheTotalsCheckPassesAnEstimateWithAPricedPriceTextLine)
+{
+    TFrmMis *window = NewEstimate();
+    addLine(window, 0, 1, {{"fHinCD", QStringLiteral("1001")}, {"fGyoKu", 0}, {"fKin", QStringLiteral("1000")}});
+    addLine(window, 0, 2, {{"fHinCD", QStringLiteral("1002")}, {"fGyoKu", 7}, {"fKin", QStringLiteral("500")}});
+    setCover(window, "fKin", 1500);
+    EXPECT_FALSE(window->CheckTotals());
+    EXPECT_TRUE(dialogs.boxes.isEmpty());
+
+    setCover(window, "fKin", 1000);
+    EXPECT_TRUE(window->CheckTotals());
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_EQ(dialogs.boxes[0].kind, ui::BoxKind::Error);
+}
+
+} // namespace

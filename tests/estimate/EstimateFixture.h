@@ -1,0 +1,141 @@
+#pragma once
+
+#include "app/ColumnLayout.h"
+#include "app/ZMmain.h"
+#include "core/DataModuleFixture.h"
+#include "core/ZMGlobals.h"
+#include "estimate/EstimateRoads.h"
+#include "estimate/ZM50Mis.h"
+#include "files/Zmio7.h"
+#include "platform/ui/Dialogs.h"
+
+#include "ui_ZM50Mis.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStandardPaths>
+
+// A fresh installation with the data module on it, the main window, and a folder for
+// estimate files; every box is answered by the script.
+class EstimateFixture : public DataModuleFixture {
+protected:
+    void SetUp() override
+    {
+        DataModuleFixture::SetUp();
+        ColumnLayoutFile::writeMissingStandardFiles(folders.work); // as zmro-install does
+        dbm = dataModuleOnInstallation();
+        dbm->TblDrv.Open();
+        dbm->TblHsy.Open();
+        NewEstimateCount = 0;
+        UndoAvailable = false;
+        IniFName = 0;
+        BackupDir.clear();
+        files = testsupport::freshDir(QStringLiteral("files")) + u'/';
+        QDir::setCurrent(files);
+        main = std::make_unique<TFrmMain>();
+        FrmMain = main.get();
+        main->Arguments.clear();
+    }
+
+    void TearDown() override
+    {
+        TFrmMis::WriteWorkFile = nullptr;
+        TFrmMis::FileOperations = nullptr;
+        for (QMdiSubWindow *sub : main->MdiClient()->subWindowList()) {
+            if (auto *window = qobject_cast<TFrmMis *>(sub->widget()))
+                window->Modified = false;
+        }
+        main.reset();
+        FrmMain = nullptr;
+        FrmMis = nullptr;
+        dbm.reset();
+        DataModuleFixture::TearDown();
+    }
+
+    QList<TFrmMis *> windows() const
+    {
+        QList<TFrmMis *> list;
+        for (QMdiSubWindow *sub : main->MdiClient()->subWindowList()) {
+            if (auto *window = qobject_cast<TFrmMis *>(sub->widget()))
+                list.append(window);
+        }
+        return list;
+    }
+
+    // Closes the window's subwindow as the user does; answers whether it went.
+    static bool closeWindow(TFrmMis *window)
+    {
+        QMdiSubWindow *sub = window->SubWindow();
+        const bool closed = sub->close();
+        if (closed)
+            delete sub;
+        return closed;
+    }
+
+    // Rows of the key left in a work table.
+    int rowsOf(const char *table, const QString &key) const
+    {
+        Table t(folders.work, QString::fromLatin1(table));
+        t.Open();
+        int n = 0;
+        for (t.First(); !t.Eof(); t.Next())
+            n += t.FieldByName("fMisNo").AsString() == key ? 1 : 0;
+        return n;
+    }
+
+    static void setCover(TFrmMis *window, const char *field, const QVariant &value)
+    {
+        window->TblKen.Edit();
+        window->TblKen.FieldByName(field).SetValue(value);
+        window->TblKen.Post();
+    }
+
+    // A line of the window's estimate written straight into the work table.
+    void addLine(TFrmMis *window, int level, int row, const QVariantMap &values) const
+    {
+        Table lines(folders.work, QStringLiteral("Z9MEISAI.DB"));
+        lines.Open();
+        lines.Append();
+        lines.FieldByName("fMisNo").SetAsString(window->Key());
+        lines.FieldByName("fKouNo").SetAsInteger(level);
+        lines.FieldByName("fGyoNo").SetAsInteger(row);
+        for (auto it = values.begin(); it != values.end(); ++it)
+            lines.FieldByName(it.key()).SetValue(it.value());
+        lines.Post();
+    }
+
+    void addLevel(TFrmMis *window, int level, int parent, const QVariantMap &values = {}) const
+    {
+        Table levels(folders.work, QStringLiteral("Z9KBN.DB"));
+        levels.Open();
+        levels.Append();
+        levels.FieldByName("fMisNo").SetAsString(window->Key());
+        levels.FieldByName("fKouNo").SetAsInteger(level);
+        levels.FieldByName("fOKouNo").SetAsInteger(parent);
+        levels.FieldByName("fFLG").SetAsInteger(1);
+        for (auto it = values.begin(); it != values.end(); ++it)
+            levels.FieldByName(it.key()).SetValue(it.value());
+        levels.Post();
+    }
+
+    // Saves the window under a new name through the scripted file dialog.
+    TFrmMis::SaveResult saveAs(TFrmMis *window, const QString &path)
+    {
+        dialogs.fileAnswers.append(ui::ScriptedDialogs::FileAnswer {path});
+        return window->SaveAs1Click();
+    }
+
+    static QString trashFiles()
+    {
+        return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+            + QStringLiteral("/Trash/files/");
+    }
+
+    ui::ScriptedDialogs dialogs;
+    std::unique_ptr<TFrmDbm> dbm;
+    std::unique_ptr<TFrmMain> main;
+    QString files;
+};

@@ -1,0 +1,273 @@
+#include "EstimateFixture.h"
+
+#include "files/EstimateReaders.h"
+#include "platform/ui/DbGrid.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QTabBar>
+#include <QTreeWidget>
+
+namespace {
+
+class EstimateOpenTest : public EstimateFixture {
+protected:
+    // A saved estimate with a subject, a level and lines; its window is closed again.
+    QString savedEstimate(const QString &name, const QString &subject = QStringLiteral("新築工事"))
+    {
+        TFrmMis *window = NewEstimate();
+        setCover(window, "fKMei", subject);
+        addLevel(window, 1, 0);
+        addLine(window, 0, 1, {{"fHinCD", QStringLiteral("1")}, {"fMei", QStringLiteral("仮設工事")}});
+        addLine(window, 1, 1, {{"fHinCD", QStringLiteral("1001")}, {"fMei", QStringLiteral("足場")}});
+        const QString path = files + name;
+        EXPECT_EQ(saveAs(window, path), TFrmMis::SaveResult::Saved);
+        EXPECT_TRUE(closeWindow(window));
+        dialogs.boxes.clear();
+        return path;
+    }
+};
+
+TEST_F(EstimateOpenTest, OpensAFileIntoANamedWindowWithItsTree)
+{
+    const QString path = savedEstimate(QStringLiteral("見積B.zk7"));
+    TFrmMis *window = OpenEstimate(path, 0);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("見積B"));
+    EXPECT_TRUE(window->BackupName.startsWith(QStringLiteral("見積B ")));
+    EXPECT_EQ(FrmMis, window);
+    ASSERT_EQ(window->ui->Tree1->topLevelItemCount(), 1);
+    QTreeWidgetItem *root = window->ui->Tree1->topLevelItem(0);
+    EXPECT_EQ(root->text(0), QStringLiteral("新築工事"));
+    ASSERT_EQ(root->childCount(), 1);
+    EXPECT_EQ(root->child(0)->data(0, Qt::UserRole).toInt(), 1);
+    EXPECT_EQ(window->ui->LKouNo->text(), QStringLiteral("0"));
+    EXPECT_EQ(window->ui->LGyo->text(), QStringLiteral("1"));
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+}
+
+TEST_F(EstimateOpenTest, TheSameFileTwiceIsRefusedWhateverItsSpelling)
+{
+    const QString path = savedEstimate(QStringLiteral("D.zk7"));
+    ASSERT_NE(OpenEstimate(path, 0), nullptr);
+    QDir(files).mkdir(QStringLiteral("sub"));
+    QFile::link(path, files + QStringLiteral("link.zk7"));
+    for (const QString &other : {path, files + QStringLiteral("sub/../D.zk7"), files + QStringLiteral("link.zk7")}) {
+        dialogs.boxes.clear();
+        EXPECT_EQ(OpenEstimate(other, 0), nullptr) << other.toStdString();
+        ASSERT_EQ(dialogs.boxes.size(), 1);
+        EXPECT_EQ(dialogs.boxes[0].text,
+                  QStringLiteral("ﾌｧｲﾙ ") + QFileInfo(other).fileName() + QStringLiteral(" は既に開かれています"));
+        EXPECT_EQ(dialogs.boxes[0].buttons, ui::Buttons::Yes);
+    }
+    EXPECT_EQ(windows().size(), 1);
+    // Another file whose name differs only in case is another file.
+    QFile::copy(path, files + QStringLiteral("d.zk7"));
+    EXPECT_NE(OpenEstimate(files + QStringLiteral("d.zk7"), 0), nullptr);
+}
+
+TEST_F(EstimateOpenTest, ARefusedFileLeavesNoWindowAndNoRows)
+{
+    const QString empty = files + QStringLiteral("empty.zk7");
+    QFile(empty).open(QIODevice::WriteOnly);
+    EXPECT_EQ(OpenEstimate(empty, 0), nullptr);
+    EXPECT_TRUE(windows().isEmpty());
+    EXPECT_EQ(rowsOf("Z9KENMEI.DB", QStringLiteral("FrmMis")), 0);
+    EXPECT_EQ(FrmMis, nullptr);
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("ｻﾞﾑﾘｵのﾌｧｲﾙではありません"));
+    EXPECT_EQ(dialogs.boxes[0].buttons, ui::Buttons::Yes);
+
+    // A file that cannot be read at all (a folder in its place).
+    dialogs.boxes.clear();
+    QDir(files).mkdir(QStringLiteral("folder.zk7"));
+    EXPECT_EQ(OpenEstimate(files + QStringLiteral("folder.zk7"), 0), nullptr);
+    EXPECT_TRUE(windows().isEmpty());
+    EXPECT_EQ(dialogs.boxes.size(), 1);
+}
+
+TEST_F(EstimateOpenTest, AFormatWithoutItsReaderIsNotYetReadable)
+{
+    for (const char *name : {"old.zk6", "old.zk5", "old.zk3", "old.zv4"}) {
+        if (zmio::ReaderForFile(QString::fromLatin1(name)))
+            continue; // its reader has landed
+        const QString path = files + QString::fromLatin1(name);
+        QFile(path).open(QIODevice::WriteOnly);
+        dialogs.boxes.clear();
+        EXPECT_EQ(OpenEstimate(path, 0), nullptr);
+        ASSERT_EQ(dialogs.boxes.size(), 1);
+        EXPECT_EQ(dialogs.boxes[0].text,
+                  QStringLiteral("ﾌｧｲﾙ ") + QString::fromLatin1(name) + QStringLiteral(" の形式はまだ読み込めません。"));
+        EXPECT_TRUE(windows().isEmpty());
+    }
+}
+
+TEST_F(EstimateOpenTest, CommandLineOpensAndModeOneTakesTheSecondPath)
+{
+    const QString a = savedEstimate(QStringLiteral("a.zk7"));
+    const QString b = savedEstimate(QStringLiteral("b.zk7"), QStringLiteral("別件"));
+    main->Arguments = {a};
+    main->show();
+    ASSERT_EQ(windows().size(), 1);
+    EXPECT_EQ(windows()[0]->windowTitle(), QStringLiteral("a"));
+    EXPECT_FALSE(windows()[0]->Modified);
+    windows()[0]->Modified = false;
+    ASSERT_TRUE(closeWindow(windows()[0]));
+
+    main->OpenDialog1.fileName = a;
+    main->Arguments = {a, b, QStringLiteral("1")};
+    main->OpenEstimateFile(1);
+    ASSERT_EQ(windows().size(), 1);
+    TFrmMis *window = windows()[0];
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("b"));
+    EXPECT_EQ(window->TblKen.FieldByName("fPass").AsString(), b);
+    EXPECT_EQ(window->TblKen.FieldByName("fKMei").AsString(), QStringLiteral("新築工事"));
+    EXPECT_TRUE(window->Modified);
+}
+
+TEST_F(EstimateOpenTest, ADifferentTaxRateIsOfferedOnce)
+{
+    const QString path = savedEstimate(QStringLiteral("tax.zk7"));
+    dbm->TblDrv.Edit();
+    dbm->TblDrv.FieldByName("fZRitsu").SetAsInteger(10);
+    dbm->TblDrv.Post();
+    const int stored = 8;
+    {
+        TFrmMis *window = OpenEstimate(path, 0);
+        setCover(window, "fZRitsu", stored);
+        window->Modified = false;
+        ASSERT_EQ(window->Save1Click(), TFrmMis::SaveResult::Saved);
+        ASSERT_TRUE(closeWindow(window));
+    }
+    for (ui::Answer answer : {ui::Answer::No, ui::Answer::Yes}) {
+        dialogs.boxes.clear();
+        dialogs.boxAnswers = {answer};
+        TFrmMis *window = OpenEstimate(path, 0);
+        ASSERT_EQ(dialogs.boxes.size(), 1);
+        EXPECT_EQ(dialogs.boxes[0].text,
+                  QStringLiteral("\r\n消費税率が現在の値と違います。消費税率を変更しますか？"));
+        EXPECT_EQ(window->TblKen.FieldByName("fZRitsu").AsInteger(), answer == ui::Answer::Yes ? 10 : stored);
+        window->Modified = false;
+        ASSERT_TRUE(closeWindow(window));
+    }
+}
+
+TEST_F(EstimateOpenTest, ACoverAskingForRecalculationIsRecalculatedOnOpening)
+{
+    TFrmMis *window = NewEstimate();
+    addLine(window, 0, 1, {{"fHinCD", QStringLiteral("1001")}, {"fGyoKu", 0}, {"fMSu", QStringLiteral("2")},
+                           {"fMTan", QStringLiteral("1500")}, {"fKin", QStringLiteral("3000")}});
+    addLine(window, 0, 2, {{"fHinCD", QStringLiteral("1002")}, {"fGyoKu", 0}, {"fMSu", QStringLiteral("1")},
+                           {"fMTan", QStringLiteral("250")}, {"fKin", QStringLiteral("250")}});
+    setCover(window, "fKin", 99); // a stored total that does not match its lines
+    setCover(window, "fKeiKu", QStringLiteral("1"));
+    const QString path = files + QStringLiteral("keiku.zk7");
+    window->TblKen.Edit();
+    window->TblKen.FieldByName("fPass").SetAsString(path);
+    window->TblKen.Post();
+    zmio::SaveEstimateFile(path, window->Key(), window->Context().state);
+    window->Modified = false;
+    ASSERT_TRUE(closeWindow(window));
+
+    TFrmMis *opened = OpenEstimate(path, 0);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->TblKen.FieldByName("fKin").AsFloat(), 3250);
+    EXPECT_FALSE(opened->CheckTotals());
+    EXPECT_FALSE(UndoAvailable);
+    EXPECT_FALSE(opened->Modified);
+}
+
+// ---- Closing -------------------------------------------------------------------------------
+
+class EstimateCloseTest : public EstimateFixture { };
+
+TEST_F(EstimateCloseTest, AnUnchangedWindowClosesWithoutAskingAndTakesItsRows)
+{
+    TFrmMis *window = NewEstimate();
+    addLine(window, 0, 1, {{"fHinCD", QStringLiteral("1001")}});
+    ASSERT_TRUE(closeWindow(window));
+    EXPECT_TRUE(dialogs.boxes.isEmpty());
+    for (const char *table : {"Z9KENMEI.DB", "Z9MEISAI.DB", "Z9KBN.DB", "Z9memo.db", "Z7Grid.DB"})
+        EXPECT_EQ(rowsOf(table, QStringLiteral("FrmMis")), 0) << table;
+    EXPECT_EQ(FrmMis, nullptr);
+}
+
+TEST_F(EstimateCloseTest, TheSaveQuestionHonoursItsAnswer)
+{
+    TFrmMis *window = NewEstimate();
+    setCover(window, "fKMei", QStringLiteral("変更"));
+
+    dialogs.boxAnswers = {ui::Answer::Cancel};
+    EXPECT_FALSE(closeWindow(window));
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("\r\n'無題1' は変更されています。保存しますか？"));
+    EXPECT_EQ(dialogs.boxes[0].buttons, ui::Buttons::YesNoCancel);
+
+    // Yes on a never-saved estimate whose file-name dialog is cancelled stays open.
+    dialogs.boxAnswers = {ui::Answer::Yes};
+    EXPECT_FALSE(closeWindow(window));
+    EXPECT_EQ(dialogs.fileDialogs.size(), 1);
+    EXPECT_TRUE(window->Modified);
+
+    dialogs.boxAnswers = {ui::Answer::No};
+    EXPECT_TRUE(closeWindow(window));
+    EXPECT_EQ(rowsOf("Z9KENMEI.DB", QStringLiteral("FrmMis")), 0);
+}
+
+TEST_F(EstimateCloseTest, YesWithTotalsThatDoNotMatchKeepsTheWindow)
+{
+    TFrmMis *window = NewEstimate();
+    addLine(window, 0, 1, {{"fHinCD", QStringLiteral("1001")}, {"fKin", QStringLiteral("500")}});
+    setCover(window, "fKin", 0);
+    dialogs.boxAnswers = {ui::Answer::Yes};
+    EXPECT_FALSE(closeWindow(window));
+    ASSERT_EQ(dialogs.boxes.size(), 2);
+    EXPECT_EQ(dialogs.boxes[1].text,
+              QStringLiteral("総合計と明細の合計が違います。\r\n明細を修正するか再計算を行ってください。"));
+    EXPECT_EQ(windows().size(), 1);
+}
+
+TEST_F(EstimateCloseTest, YesOntoAReadOnlyFileKeepsTheWindowAndItsChanges)
+{
+    TFrmMis *window = NewEstimate();
+    const QString path = files + QStringLiteral("ro.zk7");
+    ASSERT_EQ(saveAs(window, path), TFrmMis::SaveResult::Saved);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+    setCover(window, "fKMei", QStringLiteral("変更"));
+    const QByteArray before = [&] {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }();
+    dialogs.boxes.clear();
+    dialogs.boxAnswers = {ui::Answer::Yes};
+    EXPECT_FALSE(closeWindow(window));
+    ASSERT_EQ(dialogs.boxes.size(), 2);
+    EXPECT_EQ(dialogs.boxes[1].text,
+              QStringLiteral("このファイルは読み取り専用ファイルです。読み取り専用ファイルには保存できません。"));
+    EXPECT_TRUE(window->Modified);
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    EXPECT_EQ(file.readAll(), before);
+    EXPECT_FALSE(QFileInfo::exists(files + QStringLiteral("~=ro.zk7")));
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+TEST_F(EstimateCloseTest, ClosingTheMainWindowClosesEveryEstimateWindowFirst)
+{
+    NewEstimate();
+    TFrmMis *changed = NewEstimate();
+    setCover(changed, "fKMei", QStringLiteral("変更"));
+    dialogs.boxAnswers = {ui::Answer::Cancel};
+    EXPECT_FALSE(main->close());
+    EXPECT_EQ(windows().size(), 2);
+
+    dialogs.boxAnswers = {ui::Answer::No};
+    EXPECT_TRUE(main->close());
+    EXPECT_TRUE(windows().isEmpty());
+    EXPECT_EQ(rowsOf("Z9KENMEI.DB", QStringLiteral("FrmMis")), 0);
+    EXPECT_EQ(rowsOf("Z9KENMEI.DB", QStringLiteral("FrmMis_1")), 0);
+}
+
+} // namespace
