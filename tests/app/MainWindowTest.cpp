@@ -197,7 +197,7 @@ TEST_F(MainWindowTest, EveryEnabledCommandHasItsWork)
     };
     walk("at start");
     // The walk tells a command without work from one with it, wherever it stands.
-    for (const char *idle : {"New1", "SpSave", "K8"})
+    for (const char *idle : {"MnHin", "SpUekai", "K8"})
         EXPECT_FALSE(hasHandler(action(main, idle))) << idle;
     auto *estimate = new FakeEstimate;
     QMdiSubWindow *sub = main.MdiClient()->addSubWindow(estimate);
@@ -218,29 +218,30 @@ TEST_F(MainWindowTest, EveryEnabledCommandHasItsWork)
 TEST_F(MainWindowTest, CommandsWithoutWorkStayDisabledUntilBound)
 {
     TFrmMain main;
-    QAction *open = action(main, "New1");
-    ASSERT_FALSE(main.HasWork(open));
-    EXPECT_FALSE(open->isEnabled());
-    EXPECT_EQ(open->text(), QStringLiteral("新規作成(&N)"));
-    EXPECT_EQ(open->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
-    QAction *save = action(main, "SpSave");
+    QAction *items = action(main, "MnHin");
+    ASSERT_FALSE(main.HasWork(items));
+    EXPECT_FALSE(items->isEnabled());
+    EXPECT_EQ(items->text(), QStringLiteral("品名編集(&H)"));
+    EXPECT_EQ(items->shortcut(), QKeySequence(QStringLiteral("Ctrl+H")));
+    QAction *up = action(main, "SpUekai");
     main.EnableEstimateButtons();
-    EXPECT_FALSE(save->isEnabled());
-    EXPECT_EQ(save->toolTip(), QStringLiteral("上書き保存"));
+    EXPECT_FALSE(up->isEnabled());
+    EXPECT_EQ(up->toolTip(), QStringLiteral("上の階層へ"));
 
     int runs = 0;
-    main.BindCommand(open, [&runs] { ++runs; });
-    main.BindCommand(save, [&runs] { runs += 10; });
-    EXPECT_TRUE(open->isEnabled());
-    EXPECT_FALSE(save->isEnabled()); // no estimate is open
+    main.BindCommand(items, [&runs] { ++runs; });
+    main.BindCommand(up, [&runs] { runs += 10; });
+    EXPECT_TRUE(items->isEnabled());
+    main.DisableEstimateButtons();
+    EXPECT_FALSE(up->isEnabled()); // no estimate is open
     main.EnableEstimateButtons();
-    EXPECT_TRUE(save->isEnabled());
-    open->trigger();
-    save->trigger();
+    EXPECT_TRUE(up->isEnabled());
+    items->trigger();
+    up->trigger();
     EXPECT_EQ(runs, 11);
     main.DisableEstimateButtons();
-    EXPECT_FALSE(save->isEnabled());
-    EXPECT_EQ(main.Command(QStringLiteral("SpSave")), save);
+    EXPECT_FALSE(up->isEnabled());
+    EXPECT_EQ(main.Command(QStringLiteral("SpUekai")), up);
 }
 
 // 表示 › ﾂｰﾙ ﾊﾞｰ: each item hides and shows the band of its tool bar, and the menu and the
