@@ -52,6 +52,11 @@ public:
     // ImageIndexRole and SelectedIndexRole of column 0.
     virtual QTreeWidget *LevelTree() = 0;
 
+    // ---- Guides -------------------------------------------------------------------
+    // ｶﾞｲﾄﾞ自動表示 was just turned on: the window shows or hides the guides for its shown
+    // page and focused control as entering that control would.
+    virtual void AutoGuideTurnedOn() { }
+
     // ---- Menus --------------------------------------------------------------------
     // ﾌｧｲﾙ (which replaces the main window's), 編集 and 見積書, merged into the main
     // window's menu bar while the window is active.

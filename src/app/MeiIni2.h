@@ -23,6 +23,8 @@ public:
 
     // The user pattern's name (kinds 11 to 15): set by the opener, changed by the dialog.
     QString PatternName;
+    // The bytes the settings record keeps of a pattern name (fMeiPat1 … fMeiPat5).
+    static constexpr int PatternNameBytes = 32;
 
     // Default-edit mode for the kind's default file.
     void ShowDefaultColumns(int kind);

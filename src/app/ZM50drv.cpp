@@ -27,6 +27,8 @@
 #include <QKeyEvent>
 #include <QRadioButton>
 
+#include <limits>
+
 namespace {
 
 const QString Path = QStringLiteral("Path");
@@ -476,7 +478,9 @@ QString TFrmDrv::companyName(const QString &code) const
 {
     bool isNumber = false;
     const int number = code.toInt(&isNumber);
-    if (!isNumber)
+    // A code no company can have names none; the code's own field has said why already.
+    if (!isNumber || number < std::numeric_limits<qint16>::min()
+        || number > std::numeric_limits<qint16>::max())
         return {};
     Table &companies = FrmDbm->TblSya;
     companies.Open();
@@ -791,11 +795,12 @@ void TFrmDrv::applyToGuides()
     }
 }
 
-void TFrmDrv::saveRegistry()
+bool TFrmDrv::saveRegistry()
 {
     SettingsStore registry;
-    const auto put = [&registry](const char *name, const QString &value) {
-        registry.writeString(QString::fromLatin1(name), value);
+    bool written = true;
+    const auto put = [&registry, &written](const char *name, const QString &value) {
+        written = registry.writeString(QString::fromLatin1(name), value) && written;
     };
     const int fileName = checkedPosition(ui->rFName);
     const int percent = checkedPosition(ui->rTaniPer);
@@ -816,18 +821,32 @@ void TFrmDrv::saveRegistry()
         put(font.size, font.sizes->currentText());
     }
     for (const RegistryColour &colour : registryColours(*ui)) {
-        registry.writeColor(QString::fromLatin1(colour.name),
-                            ColorToRef(sampleColour(colour.sample)));
+        written = registry.writeColor(QString::fromLatin1(colour.name),
+                                      ColorToRef(sampleColour(colour.sample)))
+            && written;
     }
-    registry.writeBool(QStringLiteral("GyoBold"), ui->cGyoBold->isChecked());
-    registry.writeBool(QStringLiteral("HinUBFlg"), ui->CbHin1->isChecked());
+    written = registry.writeBool(QStringLiteral("GyoBold"), ui->cGyoBold->isChecked()) && written;
+    written = registry.writeBool(QStringLiteral("HinUBFlg"), ui->CbHin1->isChecked()) && written;
     // A new line-input mode takes effect at the next start.
     IniFName = quint8(fileName);
     TaniPer = quint8(percent);
     KakeKu = quint8(factor);
     if (FrmMain)
         FrmMain->ShowKakeKu();
+    return written;
 }
+
+namespace {
+
+void reportUnwritableRegistry()
+{
+    ui::alert(ui::Beep::Information,
+              QStringLiteral("\r\n設定ﾌｧｲﾙに書き込めませんでした。\r\n")
+                  + SettingsStore(SettingsStore::ReadOnly).fileName(),
+              ui::BoxKind::Error);
+}
+
+} // namespace
 
 void TFrmDrv::repointMasters(const QString &folder)
 {
@@ -860,11 +879,19 @@ void TFrmDrv::Button2Click()
     QString masterFolder;
     if (!checkMasterFolder(masterFolder) || !checkExpenseRanges())
         return;
+    // Nothing is saved when the settings cannot be written at all: OK rewrites IniFName in
+    // any case, so writing it first changes nothing but shows the file takes writes.
+    SettingsStore probe;
+    if (!probe.writeString(QStringLiteral("IniFName"),
+                           probe.readString(QStringLiteral("IniFName"), QStringLiteral("0")))) {
+        reportUnwritableRegistry();
+        return;
+    }
     saveRecord();
     LoadRecordGlobals(FrmDbm->TblDrv);
     applyToEstimateWindows();
     applyToGuides();
-    saveRegistry();
+    const bool registryWritten = saveRegistry();
     repointMasters(masterFolder);
     saveFolders(masterFolder);
     FrmDbm->TblHsy.Open();
@@ -872,6 +899,11 @@ void TFrmDrv::Button2Click()
         guide->Open();
     if (CodeGuide)
         CodeGuide->ReopenList();
+    // What was written stays; the dialog stays open with the choices that were not.
+    if (!registryWritten) {
+        reportUnwritableRegistry();
+        return;
+    }
     accept();
 }
 

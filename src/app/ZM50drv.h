@@ -56,7 +56,7 @@ private:
     void saveRecord();
     void applyToEstimateWindows();
     void applyToGuides();
-    void saveRegistry();
+    bool saveRegistry(); // false when a value could not be written
     void repointMasters(const QString &folder);
     void saveFolders(const QString &masterFolder);
     // The colour dialog on a shape or sample text; the choice goes there.

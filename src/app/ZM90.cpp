@@ -2,6 +2,7 @@
 // then the main window and the message loop.
 #include "app/ZMmain.h"
 #include "app/ZMSpr.h"
+#include "core/TableCatalog.h"
 #include "core/ZMTbl.h"
 #include "platform/db/DbError.h"
 #include "platform/sys/AppFolders.h"
@@ -32,13 +33,15 @@ int runProgram(QApplication &app)
         }
     } clearGlobals;
 
+    installTableVocabulary();
     splash = std::make_unique<TFrmSpr>();
     FrmSpr = splash.get();
     splash->show();
     splash->repaint();
     QApplication::processEvents();
 
-    QApplication::setApplicationDisplayName(QStringLiteral("ｻﾞﾑﾘｵ7"));
+    // No application display name ("ｻﾞﾑﾘｵ7"): on X11 it would be appended to every window
+    // title ("… — ｻﾞﾑﾘｵ7"); the task bar shows the main window's own title.
 
     dataModule = std::make_unique<TFrmDbm>();
     FrmDbm = dataModule.get();
@@ -68,7 +71,8 @@ int runProgram(QApplication &app)
 
 int main(int argc, char **argv)
 {
-    SingleInstance instance(QStringLiteral("zmro7.0"), AppFolders::runtimeDir());
+    AppFolders::ensureRuntimeDir();
+    SingleInstance instance(QStringLiteral("zmro7.0"), AppFolders::programDir());
     if (!instance.tryLock())
         return 0;
 

@@ -2,8 +2,10 @@
 
 #include "app/CoolBar.h"
 #include "app/EstimateWindow.h"
+#include "app/ZM50drv.h"
 #include "core/TableCatalog.h"
 #include "core/ZMGlobals.h"
+#include "app/ZMSpr.h"
 #include "core/ZMTbl.h"
 #include "core/myLib50Ui.h"
 #include "estimate/EstimateRoads.h"
@@ -23,6 +25,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -37,6 +40,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <QUrl>
 
 TFrmMain *FrmMain = nullptr;
 
@@ -177,16 +181,127 @@ TFrmMain::TFrmMain(QWidget *parent) : QMainWindow(parent), ui(new Ui::TFrmMain)
         panels_.append(panel);
     }
     setUpToolBars();
-    connect(ui->MnShowCap, &QAction::triggered, this, &TFrmMain::MnShowCapClick);
-    connect(ui->Exit1, &QAction::triggered, this, &TFrmMain::Exit1Click);
-    connect(ui->KEN1, &QAction::triggered, this, &TFrmMain::KEN1Click);
-    connect(ui->KBN1, &QAction::triggered, this, &TFrmMain::KBN1Click);
-    connect(ui->MEI1, &QAction::triggered, this, &TFrmMain::MEI1Click);
-    connect(ui->WKen1, &QAction::triggered, this, &TFrmMain::WKen1Click);
+    bindCommands();
+    connectEstimateCommands();
     connect(ui->MdiClient, &QMdiArea::subWindowActivated, this, &TFrmMain::SubWindowActivated);
     connect(ui->win1, &QMenu::aboutToShow, this, &TFrmMain::FillWindowList);
-    connectEstimateCommands();
+    connect(ui->View1, &QMenu::aboutToShow, this, &TFrmMain::View1Popup);
+    connect(ui->KR1, &QMenu::aboutToShow, this, &TFrmMain::KR1Popup);
     FormCreate();
+}
+
+// ---- Commands --------------------------------------------------------------------------
+
+// The commands whose work the program has. A unit that brings the work of another command
+// binds it here (or through BindCommand once the window exists); the rest stay disabled.
+void TFrmMain::bindCommands()
+{
+    const auto bind = [this](QAction *command, void (TFrmMain::*work)()) {
+        BindCommand(command, [this, work] { (this->*work)(); });
+    };
+    bind(ui->Exit1, &TFrmMain::Exit1Click);
+    bind(ui->MnDrv, &TFrmMain::MnDrvClick);
+    QAction *const barItems[] = {ui->SBStnd, ui->SBKai, ui->SBHani, ui->SBTan, ui->SBToku};
+    for (int n = 1; n <= 5; ++n)
+        BindCommand(barItems[n - 1], [this, n] { ToolBarItemClick(n); });
+    bind(ui->MnShowCap, &TFrmMain::MnShowCapClick);
+    bind(ui->MnStatus, &TFrmMain::MnStatusClick);
+    BindCommand(ui->MnTree, [this] { MnTreeClick(ui->MnTree); });
+    BindCommand(ui->SpTree, [this] { MnTreeClick(ui->SpTree); });
+    bind(ui->MnAutoG, &TFrmMain::MnAutoGClick);
+    bind(ui->SpAuto, &TFrmMain::SpAutoClick);
+    BindCommand(ui->Cascade1, [this] { ui->MdiClient->cascadeSubWindows(); });
+    BindCommand(ui->Tile1, [this] { ui->MdiClient->tileSubWindows(); });
+    bind(ui->ArrangeIcons1, &TFrmMain::ArrangeIcons1Click);
+    // The help file is not part of every installation; without it there is nothing to open.
+    if (QFileInfo::exists(AppFolders::programDir() + QStringLiteral("zmro_v7help.CHM")))
+        bind(ui->Contents1, &TFrmMain::Contents1Click);
+    bind(ui->About1, &TFrmMain::About1Click);
+    bind(ui->KEN1, &TFrmMain::KEN1Click);
+    bind(ui->KBN1, &TFrmMain::KBN1Click);
+    bind(ui->MEI1, &TFrmMain::MEI1Click);
+    bind(ui->WKen1, &TFrmMain::WKen1Click);
+    for (QAction *command : Commands()) {
+        if (!HasWork(command))
+            command->setEnabled(false);
+    }
+}
+
+QList<QAction *> TFrmMain::Commands() const
+{
+    QList<QAction *> commands;
+    const std::function<void(const QList<QAction *> &)> collect
+        = [&](const QList<QAction *> &actions) {
+              for (QAction *action : actions) {
+                  if (action->isSeparator() || commands.contains(action)
+                      || windowItems_.contains(action))
+                      continue;
+                  if (QMenu *menu = action->menu())
+                      collect(menu->actions());
+                  else
+                      commands.append(action);
+              }
+          };
+    QList<QAction *> menus;
+    for (QAction *menu : ui->MainMenu1->actions()) {
+        if (!mergedMenus_.contains(menu))
+            menus.append(menu);
+    }
+    collect(menus);
+    for (int n = 1; n <= 5; ++n)
+        collect(ToolBar(n)->actions());
+    return commands;
+}
+
+QAction *TFrmMain::Command(const QString &name) const
+{
+    for (QAction *command : Commands()) {
+        if (command->objectName() == name)
+            return command;
+    }
+    return nullptr;
+}
+
+bool TFrmMain::HasWork(const QAction *command) const
+{
+    return bound_.contains(command);
+}
+
+void TFrmMain::BindCommand(QAction *command, std::function<void()> work)
+{
+    if (!command)
+        return;
+    connect(command, &QAction::triggered, this, [work = std::move(work)] { ui::guarded(work); });
+    if (!bound_.contains(command))
+        bound_.append(command);
+    if (!keepsOwnState(command))
+        command->setEnabled(true);
+    else if (command == ui->MIGide1 || command == ui->MIGide2)
+        command->setEnabled(!ui->MnAutoG->isChecked());
+}
+
+void TFrmMain::SetCommandEnabled(QAction *command, bool enabled)
+{
+    command->setEnabled(enabled && HasWork(command));
+}
+
+// Commands whose enabled state follows the window's state rather than their binding.
+bool TFrmMain::keepsOwnState(const QAction *command) const
+{
+    static const char *const names[]
+        = {"SpSave", "SpPrt",    "SpUekai",  "SpSitakai", "SpHaba",   "SpKin",
+           "SpKinSet", "SpSai",  "SpFuku",   "SpMail",    "SpDEdit",  "SpTree",
+           "SpPEdit", "SpFuEdit", "MnTree",  "MnImage",   "MIGide1",  "MIGide2",
+           "MnLstGen", "MnLstZai", "MnLstHat"};
+    for (const char *name : names) {
+        if (command->objectName() == QLatin1StringView(name))
+            return true;
+    }
+    for (int n : {3, 4, 5}) {
+        if (ToolBar(n)->actions().contains(const_cast<QAction *>(command)))
+            return true;
+    }
+    return false;
 }
 
 TFrmMain::~TFrmMain()
@@ -217,6 +332,8 @@ void TFrmMain::setUpToolBars()
                 continue;
             images_[image] = glyph(action->text(), colours[n - 1]);
             action->setIcon(images_[image++]);
+            if (QWidget *button = bar->widgetForAction(action))
+                button->setFixedSize(25, 25);
         }
         removeToolBar(bar);
     }
@@ -261,8 +378,8 @@ void TFrmMain::FormCreate()
         QDir::setCurrent(datDir);
     DisableEstimateButtons();
     ui->MnAutoG->setChecked(registry.readBool(QStringLiteral("AutoG"), false));
-    ui->MIGide1->setEnabled(!ui->MnAutoG->isChecked());
-    ui->MIGide2->setEnabled(!ui->MnAutoG->isChecked());
+    SetCommandEnabled(ui->MIGide1, !ui->MnAutoG->isChecked());
+    SetCommandEnabled(ui->MIGide2, !ui->MnAutoG->isChecked());
     ShowKakeKu();
     const bool statusBar = registry.readBool(QStringLiteral("StBar"), true);
     ui->StBar1->setVisible(statusBar);
@@ -314,17 +431,35 @@ EstimateWindow *TFrmMain::ActiveEstimateWindow() const
     return sub ? dynamic_cast<EstimateWindow *>(sub->widget()) : nullptr;
 }
 
+namespace {
+
+QList<QAction *> estimateButtons(const Ui::TFrmMain &ui, const TFrmMain &main)
+{
+    QList<QAction *> buttons {ui.SpSave, ui.SpPrt,  ui.SpUekai, ui.SpSitakai, ui.SpHaba,
+                              ui.SpKin,  ui.SpKinSet, ui.SpSai,  ui.SpFuku,    ui.SpMail,
+                              ui.SpDEdit, ui.SpTree, ui.SpPEdit, ui.SpFuEdit};
+    for (int n : {3, 4, 5}) {
+        for (QAction *button : main.ToolBar(n)->actions()) {
+            if (!button->isSeparator())
+                buttons.append(button);
+        }
+    }
+    return buttons;
+}
+
+} // namespace
+
 void TFrmMain::DisableEstimateButtons()
 {
-    for (QAction *button :
-         {ui->SpSave, ui->SpPrt, ui->SpUekai, ui->SpSitakai, ui->SpHaba, ui->SpKin, ui->SpKinSet,
-          ui->SpSai, ui->SpFuku, ui->SpMail, ui->SpDEdit, ui->SpTree, ui->SpPEdit, ui->SpFuEdit})
+    for (QAction *button : estimateButtons(*ui, *this))
         button->setEnabled(false);
     ui->SpTree->setChecked(false);
-    for (int n : {3, 4, 5}) {
-        for (QAction *button : ToolBar(n)->actions())
-            button->setEnabled(false);
-    }
+}
+
+void TFrmMain::EnableEstimateButtons()
+{
+    for (QAction *button : estimateButtons(*ui, *this))
+        SetCommandEnabled(button, true);
 }
 
 void TFrmMain::ShowKakeKu()
@@ -366,20 +501,18 @@ void TFrmMain::OpenEstimateFile(int mode)
 void TFrmMain::connectEstimateCommands()
 {
     for (QAction *item : {ui->New1, ui->SpBtn3})
-        connect(item, &QAction::triggered, this, &TFrmMain::New1Click);
+        BindCommand(item, [this] { New1Click(); });
     for (QAction *item : {ui->Open1, ui->SpBtn4})
-        connect(item, &QAction::triggered, this, &TFrmMain::Open1Click);
+        BindCommand(item, [this] { Open1Click(); });
     const auto forCurrent = [this](QAction *item, void (*command)(TFrmMis &)) {
-        connect(item, &QAction::triggered, this, [command] {
+        BindCommand(item, [command] {
             if (auto *window = dynamic_cast<TFrmMis *>(FrmMis))
-                ui::guarded([&] { command(*window); });
+                command(*window);
         });
     };
     forCurrent(ui->SpSave, [](TFrmMis &window) { window.Save1Click(); });
     forCurrent(ui->SpHaba, [](TFrmMis &window) { window.MnYokoMaxClick(); });
     forCurrent(ui->SpFuEdit, [](TFrmMis &window) { window.Item("MnFuEdit")->trigger(); });
-    connect(ui->Cascade1, &QAction::triggered, ui->MdiClient, &QMdiArea::cascadeSubWindows);
-    connect(ui->Tile1, &QAction::triggered, ui->MdiClient, &QMdiArea::tileSubWindows);
 }
 
 void TFrmMain::New1Click()
@@ -496,11 +629,25 @@ void TFrmMain::FillWindowList()
 void TFrmMain::MnShowCapClick()
 {
     const bool captions = ui->MnShowCap->isChecked();
-    for (int n = 1; n <= 5; ++n)
-        ToolBar(n)->setToolButtonStyle(captions ? Qt::ToolButtonTextUnderIcon
-                                                : Qt::ToolButtonIconOnly);
+    for (int n = 1; n <= 5; ++n) {
+        QToolBar *bar = ToolBar(n);
+        bar->setToolButtonStyle(captions ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+        for (QAction *action : bar->actions()) {
+            QWidget *button = bar->widgetForAction(action);
+            if (!button || action->isSeparator())
+                continue;
+            if (captions) {
+                button->setMinimumSize(0, 0);
+                button->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+            } else {
+                button->setFixedSize(25, 25);
+            }
+        }
+    }
     ui->CoolBar1->SetShowHint(!captions);
-    ui->CoolBar1->Relayout();
+    // Each band as wide as its buttons, so that none hides behind the overflow mark.
+    for (int band = 0; band < ui->CoolBar1->BandCount(); ++band)
+        fitBand(band);
 }
 
 namespace {
@@ -536,6 +683,160 @@ void TFrmMain::WKen1Click()
 void TFrmMain::Exit1Click()
 {
     close();
+}
+
+// ---- 表示 ------------------------------------------------------------------------------
+
+void TFrmMain::View1Popup()
+{
+    const QList<EstimateWindow *> windows = EstimateWindows();
+    SetCommandEnabled(ui->MnTree, !windows.isEmpty());
+    ui->MnImage->setEnabled(false);
+    EstimateWindow *active = ActiveEstimateWindow();
+    if (active && active == FrmMis) {
+        if (QTreeWidget *tree = active->LevelTree())
+            ui->MnTree->setChecked(!tree->isHidden());
+        const QWidget *lines = active->Window()->findChild<QWidget *>(QStringLiteral("Tbs2"));
+        SetCommandEnabled(ui->MnImage, lines && lines->isVisible());
+    }
+    ui->MIGide1->setChecked(CodeGuide && CodeGuide->Window()->isVisible());
+    ui->MIGide2->setChecked(MaterialGuide && MaterialGuide->Window()->isVisible());
+    ui->MnStatus->setChecked(!ui->StBar1->isHidden());
+}
+
+void TFrmMain::KR1Popup()
+{
+    EstimateWindow *active = ActiveEstimateWindow();
+    const bool current = active && active == FrmMis;
+    SetCommandEnabled(ui->MnLstGen, current);
+    SetCommandEnabled(ui->MnLstZai, current);
+    bool orderPrintable = false;
+    if (current) {
+        const QWidget *summary = active->Window()->findChild<QWidget *>(QStringLiteral("Tbs4"));
+        const QWidget *print = active->Window()->findChild<QWidget *>(QStringLiteral("BtnPrt1"));
+        orderPrintable = summary && summary->isVisible() && print && print->isEnabled();
+    }
+    SetCommandEnabled(ui->MnLstHat, orderPrintable);
+}
+
+void TFrmMain::fitBand(int band)
+{
+    TCoolBar *bar = ui->CoolBar1;
+    QToolBar *tools = bar->BandControl(band);
+    tools->adjustSize();
+    bar->SetBandWidth(band, tools->sizeHint().width() + TCoolBar::GripWidth);
+}
+
+void TFrmMain::ToolBarItemClick(int n)
+{
+    QAction *const items[] = {ui->SBStnd, ui->SBKai, ui->SBHani, ui->SBTan, ui->SBToku};
+    TCoolBar *bar = ui->CoolBar1;
+    QList<int> remembered;
+    for (int i = 0; i < bar->BandCount(); ++i)
+        remembered.append(bar->BandWidth(i));
+    const bool shown = items[n - 1]->isChecked();
+    const int band = bar->BandOf(ToolBar(n));
+    bar->SetBandVisible(band, shown);
+    // A band that collapsed while its neighbour was away gets its width back, and the band
+    // before it the width of its buttons.
+    const int s = shown ? band : band + 1;
+    const int b = s - 1;
+    if (b < 0 || s >= bar->BandCount() || bar->BandWidth(s) != TCoolBar::MinBandWidth)
+        return;
+    QToolBar *before = bar->BandControl(b);
+    int buttons = 0;
+    int buttonWidth = 25;
+    for (QAction *action : before->actions()) {
+        if (action->isSeparator())
+            continue;
+        ++buttons;
+        if (const QWidget *button = before->widgetForAction(action))
+            buttonWidth = button->width();
+    }
+    bar->SetBandWidth(b, buttons * buttonWidth + before->contentsMargins().left() + 16);
+    for (int i = s; i < bar->BandCount(); ++i) {
+        if (bar->BandWidth(i) == TCoolBar::MinBandWidth)
+            bar->SetBandWidth(i, remembered[i]);
+    }
+}
+
+void TFrmMain::MnStatusClick()
+{
+    ui->StBar1->setVisible(ui->MnStatus->isChecked());
+}
+
+void TFrmMain::MnTreeClick(QAction *sender)
+{
+    if (sender == ui->SpTree)
+        ui->MnTree->setChecked(!ui->MnTree->isChecked());
+    const bool shown = ui->MnTree->isChecked();
+    if (sender == ui->MnTree)
+        ui->SpTree->setChecked(shown);
+    if (!FrmMis || !FrmMis->LevelTree())
+        return;
+    QTreeWidget *tree = FrmMis->LevelTree();
+    tree->setVisible(shown);
+    // A splitter bar of its own goes with the tree; a splitter that holds the tree stays.
+    if (auto *splitter = FrmMis->Window()->findChild<QWidget *>(QStringLiteral("Splitter1"));
+        splitter && !splitter->isAncestorOf(tree))
+        splitter->setVisible(shown);
+    const QWidget *lines = FrmMis->Window()->findChild<QWidget *>(QStringLiteral("Tbs2"));
+    if (!shown && FrmMis->LineGrid() && (!lines || lines->isVisible()))
+        FrmMis->LineGrid()->setFocus();
+}
+
+void TFrmMain::MnAutoGClick()
+{
+    const bool automatic = ui->MnAutoG->isChecked();
+    SetCommandEnabled(ui->MIGide1, !automatic);
+    SetCommandEnabled(ui->MIGide2, !automatic);
+    if (automatic && FrmMis)
+        FrmMis->AutoGuideTurnedOn();
+}
+
+void TFrmMain::SpAutoClick()
+{
+    const bool on = ui->SpAuto->isChecked();
+    panels_[2]->setText(on ? QStringLiteral("ｵｰﾄﾏｽﾀ ON") : QString());
+    if (EstimateWindow *window = ActiveEstimateWindow()) {
+        if (auto *item = window->Window()->findChild<QAction *>(QStringLiteral("MnAuto")))
+            item->setChecked(on);
+    }
+}
+
+// ---- ﾏｽﾀ登録, ｳｲﾝﾄﾞｳ and ﾍﾙﾌﾟ ------------------------------------------------------------
+
+void TFrmMain::MnDrvClick()
+{
+    TFrmDrv dialog(this);
+    dialog.exec();
+}
+
+void TFrmMain::About1Click()
+{
+    auto box = std::make_unique<TFrmSpr>(this);
+    FrmSpr = box.get();
+    box->exec();
+    FrmSpr = nullptr;
+}
+
+void TFrmMain::Contents1Click()
+{
+    QDesktopServices::openUrl(
+        QUrl::fromLocalFile(AppFolders::programDir() + QStringLiteral("zmro_v7help.CHM")));
+}
+
+// Minimised estimate windows in a row along the bottom edge of the frame.
+void TFrmMain::ArrangeIcons1Click()
+{
+    int x = 0;
+    const int bottom = ui->MdiClient->viewport()->height();
+    for (QMdiSubWindow *sub : ui->MdiClient->subWindowList()) {
+        if (!sub->isMinimized())
+            continue;
+        sub->move(x, bottom - sub->height());
+        x += sub->width();
+    }
 }
 
 // ---- Tool-bar layout -------------------------------------------------------------------

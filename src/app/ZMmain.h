@@ -93,8 +93,24 @@ public:
     QList<EstimateWindow *> EstimateWindows() const;
     EstimateWindow *ActiveEstimateWindow() const;
 
+    // ---- Commands ----------------------------------------------------------------------
+    // Binds a command of the menus or tool bars to its work. Until its work binds it, a
+    // command stays disabled (its caption, hint and shortcut kept): every enabling of the
+    // window goes through SetCommandEnabled, which leaves an unbound command disabled.
+    // A command that needs an open estimate (the tool buttons DisableEstimateButtons names)
+    // or that the 表示 and 帳票 menus enable as they open keeps its state here.
+    void BindCommand(QAction *command, std::function<void()> work);
+    bool HasWork(const QAction *command) const;
+    void SetCommandEnabled(QAction *command, bool enabled);
+    // The command of that component name (New1, SpSave, …), or nullptr.
+    QAction *Command(const QString &name) const;
+    // Every command of the menus and tool bars (no separators, no submenus).
+    QList<QAction *> Commands() const;
+
     // Disables the tool buttons that need an open estimate.
     void DisableEstimateButtons();
+    // Enables them again (those bound to their work); an estimate window's activation.
+    void EnableEstimateButtons();
     // Status panel 3: the productivity factor new lines take.
     void ShowKakeKu();
     // Gives the node of the level in the current estimate's level tree picture 52 (flag not
@@ -125,6 +141,16 @@ public slots:
     void Open1Click(); // 開く: the open dialog, then the file in a new window
     void MnShowCapClick();
     void Exit1Click();
+    // 表示 › ﾂｰﾙ ﾊﾞｰ: shows or hides the band of ToolBar1 … ToolBar5 by the item's check.
+    void ToolBarItemClick(int n);
+    void MnStatusClick();
+    void MnTreeClick(QAction *sender);
+    void MnAutoGClick();
+    void SpAutoClick();
+    void MnDrvClick();
+    void About1Click();
+    void Contents1Click();
+    void ArrangeIcons1Click();
     // Hidden maintenance items: the table viewer on one work table.
     void KEN1Click();
     void KBN1Click();
@@ -139,7 +165,13 @@ private:
     void FormCreate();
     void FormShow();
     void setUpToolBars();
+    void bindCommands();
     void connectEstimateCommands();
+    bool keepsOwnState(const QAction *command) const;
+    void View1Popup();
+    void KR1Popup();
+    // The band of a tool bar fitted to its buttons (captions on or off).
+    void fitBand(int band);
     int EnterKeyFor(QWidget *focus);
     void LeftButtonDown();
     EstimateWindow *hookedEstimate() const;
@@ -152,6 +184,7 @@ private:
     std::unique_ptr<ui::EnterKeyHook> hook_;
     QList<QPointer<QAction>> mergedMenus_; // gone with their estimate window
     QList<QAction *> windowItems_;
+    QList<const QAction *> bound_;
     int FirstShow = 1;
 };
 

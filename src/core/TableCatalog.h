@@ -50,3 +50,7 @@ QList<const CatalogTable *> tablesOfAlias(QAnyStringView alias);
 
 // Position of a field (names compared without regard to case), -1 when the table has none.
 int fieldIndex(const TableDef &def, QAnyStringView fieldName);
+
+// Gives the table layer's messages the system's names of the catalogued tables and of the
+// fields of the settings record and the code masters ("自社名ﾏｽﾀ", "自社名 初期値").
+void installTableVocabulary();

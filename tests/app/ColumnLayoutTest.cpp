@@ -312,6 +312,25 @@ TEST_F(ColumnDialogTest, DefaultEditModeListsTheFileWithoutTaxIncludedColumns)
               (QList<LayoutColumn> {{QStringLiteral("fGyoNo"), 30}, {QStringLiteral("fMei"), 99}}));
 }
 
+// The pattern name goes into a 32-byte field of the settings record: its box takes no more.
+TEST_F(ColumnDialogTest, ThePatternNameBoxTakesWhatTheSettingsRecordKeeps)
+{
+    TFrmMIni dialog;
+    dialog.PatternName = QStringLiteral("ユーザーパターン2");
+    dialog.ShowDefaultColumns(12);
+    dialogs.inputAnswers = {QStringLiteral("改修工事用の明細パターン（見積）") + QString(4, u'X'),
+                            QString()};
+    click(dialog, "BtMeiPat");
+    ASSERT_EQ(dialogs.inputs.size(), 1);
+    EXPECT_EQ(dialogs.inputs[0].maxBytes, 32);
+    EXPECT_EQ(dialogs.inputs[0].defaultText, QStringLiteral("ユーザーパターン2"));
+    EXPECT_EQ(dialog.PatternName, QStringLiteral("改修工事用の明細パターン（見積）"));
+    EXPECT_EQ(dialog.windowTitle(),
+              QStringLiteral("明細項目の初期設定 [見積書 改修工事用の明細パターン（見積）]"));
+    click(dialog, "BtMeiPat");
+    EXPECT_EQ(dialog.PatternName, QStringLiteral("ユーザーパターン2"));
+}
+
 struct MoveCase {
     const char *button;
     QList<int> selected;

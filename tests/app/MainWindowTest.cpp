@@ -2,6 +2,7 @@
 
 #include "app/CoolBar.h"
 #include "app/ZMmain.h"
+#include "app/ZMSpr.h"
 #include "core/ZMGlobals.h"
 #include "files/DbMei.h"
 #include "platform/db/DbError.h"
@@ -19,6 +20,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 
 namespace {
 
@@ -116,12 +118,16 @@ TEST_F(MainWindowTest, FirstStartShowsTheDesignedWindow)
         EXPECT_EQ(main.StatusPanel(i)->width(), widths[i]);
     EXPECT_FALSE(main.findChild<QStatusBar *>(QStringLiteral("StBar1"))->isHidden());
     EXPECT_FALSE(action(main, "MnAutoG")->isChecked());
-    EXPECT_TRUE(action(main, "MIGide1")->isEnabled());
     for (const char *name :
          {"SpSave", "SpPrt", "SpTree", "SpDEdit", "SpSort", "SpBtn24", "SBKake1"})
         EXPECT_FALSE(action(main, name)->isEnabled()) << name;
-    for (const char *name : {"SpBtn3", "SpBtn4", "SpHyo", "SpAuto"})
+    EXPECT_TRUE(action(main, "SpAuto")->isEnabled());
+    // New and open stay enabled without an estimate once their work is bound.
+    for (const char *name : {"SpBtn3", "SpBtn4", "SpHyo"}) {
+        main.BindCommand(action(main, name), [] { });
+        main.DisableEstimateButtons();
         EXPECT_TRUE(action(main, name)->isEnabled()) << name;
+    }
     EXPECT_EQ(action(main, "MnDrv")->text(), QStringLiteral("初期設定(&I)..."));
     EXPECT_EQ(action(main, "SpTanHen")->toolTip(), QStringLiteral("単価一括変換"));
 }
@@ -140,6 +146,263 @@ TEST_F(MainWindowTest, RegistryValuesSetTheWindowsState)
     EXPECT_FALSE(action(main, "MIGide1")->isEnabled());
     EXPECT_FALSE(action(main, "MIGide2")->isEnabled());
     EXPECT_TRUE(main.findChild<QStatusBar *>(QStringLiteral("StBar1"))->isHidden());
+}
+
+// ---- Commands ----------------------------------------------------------------------------
+
+// The receivers of a command's triggered signal, counted through QObject's protected query.
+struct ReceiverCount : QObject {
+    static int of(const QAction *action)
+    {
+        int (QObject::*receivers)(const char *) const = &ReceiverCount::receivers;
+        return (action->*receivers)(SIGNAL(triggered(bool)));
+    }
+};
+
+// Something besides the menu or tool bar that shows it listens to the command.
+bool hasHandler(QAction *command)
+{
+    QAction probe;
+    probe.setCheckable(command->isCheckable());
+    // The menus and tool bars that hold the command (its own tool button aside).
+    QList<QWidget *> holders;
+    for (QObject *holder : command->associatedObjects()) {
+        if (qobject_cast<QMenu *>(holder) || qobject_cast<QToolBar *>(holder))
+            holders.append(static_cast<QWidget *>(holder));
+    }
+    for (QWidget *holder : holders)
+        holder->addAction(&probe);
+    const int shown = ReceiverCount::of(&probe);
+    for (QWidget *holder : holders)
+        holder->removeAction(&probe);
+    return ReceiverCount::of(command) > shown;
+}
+
+// Walks every item of the menus and tool bars in the window's states a user meets: no
+// enabled command may do nothing.
+TEST_F(MainWindowTest, EveryEnabledCommandHasItsWork)
+{
+    TFrmMain main;
+    main.show();
+    const auto walk = [&main](const char *state) {
+        int enabled = 0;
+        for (QAction *command : main.Commands()) {
+            if (!command->isEnabled())
+                continue;
+            ++enabled;
+            EXPECT_TRUE(hasHandler(command))
+                << command->objectName().toStdString() << " " << state;
+        }
+        EXPECT_GT(enabled, 10) << state;
+    };
+    walk("at start");
+    // The walk tells a command without work from one with it, wherever it stands.
+    for (const char *idle : {"MnHin", "SpUekai", "K8"})
+        EXPECT_FALSE(hasHandler(action(main, idle))) << idle;
+    auto *estimate = new FakeEstimate;
+    QMdiSubWindow *sub = main.MdiClient()->addSubWindow(estimate);
+    sub->show();
+    main.MdiClient()->setActiveSubWindow(sub);
+    FrmMis = estimate;
+    main.EnableEstimateButtons();
+    for (QMenu *menu : main.findChildren<QMenu *>())
+        emit menu->aboutToShow();
+    walk("with an estimate open");
+    action(main, "MnAutoG")->trigger();
+    walk("with the guides shown automatically");
+    FrmMis = nullptr;
+}
+
+// A command without its work keeps caption, hint and shortcut and stays disabled through
+// every enabling; binding it enables it.
+TEST_F(MainWindowTest, CommandsWithoutWorkStayDisabledUntilBound)
+{
+    TFrmMain main;
+    QAction *items = action(main, "MnHin");
+    ASSERT_FALSE(main.HasWork(items));
+    EXPECT_FALSE(items->isEnabled());
+    EXPECT_EQ(items->text(), QStringLiteral("品名編集(&H)"));
+    EXPECT_EQ(items->shortcut(), QKeySequence(QStringLiteral("Ctrl+H")));
+    QAction *up = action(main, "SpUekai");
+    main.EnableEstimateButtons();
+    EXPECT_FALSE(up->isEnabled());
+    EXPECT_EQ(up->toolTip(), QStringLiteral("上の階層へ"));
+
+    int runs = 0;
+    main.BindCommand(items, [&runs] { ++runs; });
+    main.BindCommand(up, [&runs] { runs += 10; });
+    EXPECT_TRUE(items->isEnabled());
+    main.DisableEstimateButtons();
+    EXPECT_FALSE(up->isEnabled()); // no estimate is open
+    main.EnableEstimateButtons();
+    EXPECT_TRUE(up->isEnabled());
+    items->trigger();
+    up->trigger();
+    EXPECT_EQ(runs, 11);
+    main.DisableEstimateButtons();
+    EXPECT_FALSE(up->isEnabled());
+    EXPECT_EQ(main.Command(QStringLiteral("SpUekai")), up);
+}
+
+// 表示 › ﾂｰﾙ ﾊﾞｰ: each item hides and shows the band of its tool bar, and the menu and the
+// screen agree.
+TEST_F(MainWindowTest, ToolBarItemsHideAndShowTheirBands)
+{
+    TFrmMain main;
+    main.resize(1200, 700);
+    main.show();
+    const TCoolBar *bar = main.CoolBar1();
+    const char *const items[] = {"SBStnd", "SBKai", "SBHani", "SBTan", "SBToku"};
+    for (int n = 1; n <= 5; ++n) {
+        QAction *item = action(main, items[n - 1]);
+        const int band = bar->BandOf(main.ToolBar(n));
+        item->trigger();
+        EXPECT_FALSE(item->isChecked()) << items[n - 1];
+        EXPECT_FALSE(bar->BandVisible(band)) << items[n - 1];
+        EXPECT_TRUE(main.ToolBar(n)->isHidden()) << items[n - 1];
+        item->trigger();
+        EXPECT_TRUE(item->isChecked()) << items[n - 1];
+        EXPECT_TRUE(bar->BandVisible(band)) << items[n - 1];
+        EXPECT_FALSE(main.ToolBar(n)->isHidden()) << items[n - 1];
+    }
+    // The second row goes when both its bands are hidden.
+    const int height = bar->height();
+    action(main, "SBToku")->trigger();
+    action(main, "SBTan")->trigger();
+    EXPECT_LT(bar->height(), height);
+    EXPECT_EQ(main.CurrentBarInfo().visibility, 111);
+}
+
+TEST_F(MainWindowTest, TheStatusBarItemShowsAndHidesTheStatusBar)
+{
+    TFrmMain main;
+    main.show();
+    auto *status = main.findChild<QStatusBar *>(QStringLiteral("StBar1"));
+    QAction *item = action(main, "MnStatus");
+    item->trigger();
+    EXPECT_TRUE(status->isHidden());
+    emit main.findChild<QMenu *>(QStringLiteral("View1"))->aboutToShow();
+    EXPECT_FALSE(item->isChecked());
+    item->trigger();
+    EXPECT_FALSE(status->isHidden());
+    EXPECT_TRUE(item->isChecked());
+    item->trigger();
+    main.close();
+    EXPECT_FALSE(SettingsStore().readBool(QStringLiteral("StBar"), true));
+}
+
+// The guide commands are enabled exactly while the guides are not shown automatically, at
+// once and at the next start.
+TEST_F(MainWindowTest, AutomaticGuidesDisableTheGuideCommands)
+{
+    for (const bool stored : {false, true}) {
+        SettingsStore().writeBool(QStringLiteral("AutoG"), stored);
+        TFrmMain main;
+        QAction *automatic = action(main, "MnAutoG");
+        QList<QAction *> guides {action(main, "MIGide1"), action(main, "MIGide2")};
+        for (QAction *guide : guides)
+            main.BindCommand(guide, [] { });
+        for (int turn = 0; turn < 3; ++turn) {
+            for (QAction *guide : guides)
+                EXPECT_EQ(guide->isEnabled(), !automatic->isChecked()) << stored << turn;
+            automatic->trigger();
+        }
+        EXPECT_EQ(automatic->isChecked(), !stored);
+        main.close();
+        EXPECT_EQ(SettingsStore().readBool(QStringLiteral("AutoG"), stored), !stored);
+    }
+}
+
+TEST_F(MainWindowTest, TheAutoMasterButtonShowsItsPanelAndSetsTheEstimatesItem)
+{
+    TFrmMain main;
+    main.show();
+    auto *estimate = new FakeEstimate;
+    auto *item = new QAction(estimate);
+    item->setObjectName(QStringLiteral("MnAuto"));
+    item->setCheckable(true);
+    QMdiSubWindow *sub = main.MdiClient()->addSubWindow(estimate);
+    sub->show();
+    main.MdiClient()->setActiveSubWindow(sub);
+    QAction *button = action(main, "SpAuto");
+    button->trigger();
+    EXPECT_EQ(main.StatusPanel(2)->text(), QStringLiteral("ｵｰﾄﾏｽﾀ ON"));
+    EXPECT_TRUE(item->isChecked());
+    button->trigger();
+    EXPECT_EQ(main.StatusPanel(2)->text(), QString());
+    EXPECT_FALSE(item->isChecked());
+}
+
+// Captions on: every band is as wide as its buttons, so none hides behind the overflow
+// mark; off again, the buttons are 25 × 25.
+TEST_F(MainWindowTest, CaptionsWidenTheBandsToTheirButtons)
+{
+    TFrmMain main;
+    main.resize(1600, 700);
+    main.show();
+    const TCoolBar *bar = main.CoolBar1();
+    for (const bool captions : {true, false}) {
+        action(main, "MnShowCap")->trigger();
+        QApplication::processEvents();
+        for (int n = 1; n <= 5; ++n) {
+            QToolBar *tools = main.ToolBar(n);
+            const int band = bar->BandOf(tools);
+            EXPECT_GE(bar->BandWidth(band), tools->sizeHint().width() + TCoolBar::GripWidth)
+                << n << captions;
+            const auto *overflow
+                = tools->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+            EXPECT_TRUE(!overflow || !overflow->isVisible()) << n << captions;
+            for (QAction *button : tools->actions()) {
+                if (button->isSeparator())
+                    continue;
+                QWidget *widget = tools->widgetForAction(button);
+                ASSERT_TRUE(widget);
+                EXPECT_TRUE(widget->isVisible()) << button->objectName().toStdString();
+                if (!captions)
+                    EXPECT_EQ(widget->size(), QSize(25, 25));
+                else
+                    EXPECT_GT(widget->width(), 25) << button->objectName().toStdString();
+            }
+        }
+    }
+}
+
+// 初期設定 opens the settings dialog modally; ﾊﾞｰｼﾞｮﾝ情報 the version box, which a click
+// closes; 終了 closes the window.
+TEST_F(MainWindowTest, SettingsVersionBoxAndExitDoTheirWork)
+{
+    TFrmMain main;
+    main.show();
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        ASSERT_TRUE(dialog);
+        shown = dialog->windowTitle();
+        qobject_cast<QDialog *>(dialog)->reject();
+    });
+    action(main, "MnDrv")->trigger();
+    EXPECT_EQ(shown, QStringLiteral("初期設定"));
+
+    bool boxShown = false;
+    QTimer::singleShot(0, [&boxShown] {
+        auto *box = qobject_cast<TFrmSpr *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(box);
+        boxShown = FrmSpr == box;
+        QLabel *version = box->findChild<QLabel *>(QStringLiteral("LVersion"));
+        ASSERT_TRUE(version);
+        EXPECT_EQ(version->text(), QStringLiteral("Version 7.0.7"));
+        QWidget *shape = box->findChild<QWidget *>(QStringLiteral("Shape1"));
+        ASSERT_TRUE(shape);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), shape->mapToGlobal(QPointF(5, 5)),
+                          Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+        QApplication::sendEvent(shape, &press);
+    });
+    action(main, "About1")->trigger();
+    EXPECT_TRUE(boxShown);
+    EXPECT_EQ(FrmSpr, nullptr);
+
+    action(main, "Exit1")->trigger();
+    EXPECT_FALSE(main.isVisible());
 }
 
 // ---- Command line ------------------------------------------------------------------------

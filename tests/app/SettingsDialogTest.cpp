@@ -2,6 +2,7 @@
 
 #include "app/ZM50drv.h"
 #include "app/ZMmain.h"
+#include "core/TableCatalog.h"
 #include "core/ZMGlobals.h"
 #include "platform/sys/IniFile.h"
 #include "platform/ui/DbControls.h"
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -157,6 +159,57 @@ TEST_F(SettingsDialogTest, AMasterFolderWithoutCustomersIsRefused)
                   QStringLiteral("提出先ﾏｽﾀが見つかりません。ﾏｽﾀのあるﾌｫﾙﾀﾞを指定してください。'")
                   + empty + QStringLiteral("Z8TIS.DB'")});
     EXPECT_NE(dialog.result(), QDialog::Accepted);
+}
+
+// An own-company code the field cannot hold: one box, which names the field and the table as
+// the dialog and the system name them; leaving the code again shows no further box.
+TEST_F(SettingsDialogTest, AnOwnCompanyCodeOutOfRangeGivesOneBoxInTheSystemsWords)
+{
+    installTableVocabulary();
+    TFrmDrv dialog;
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    control<QTabWidget>(dialog, QStringLiteral("PageControl1"))->setCurrentIndex(0);
+    QLineEdit *code = control(dialog, QStringLiteral("DbSyaCD"));
+    code->setFocus();
+    type(dialog, QStringLiteral("DbSyaCD"), QStringLiteral("99999"));
+    control(dialog, QStringLiteral("DBEdit1"))->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(dialogs.boxTexts().size(), 1) << dialogs.boxTexts().join(u'|').toStdString();
+    const QString box = dialogs.boxTexts().first();
+    EXPECT_TRUE(box.contains(QStringLiteral("'自社名 初期値'"))) << box.toStdString();
+    EXPECT_TRUE(box.contains(QStringLiteral("初期設定 (Z9drv.DB)"))) << box.toStdString();
+    EXPECT_FALSE(box.contains(QStringLiteral("fSyaCD"))) << box.toStdString();
+    EXPECT_EQ(control(dialog, QStringLiteral("EdSyaMei"))->text(), QString());
+}
+
+// A registry stand-in that cannot be written is reported; the dialog stays open and the
+// record is not saved.
+TEST_F(SettingsDialogTest, AnUnwritableRegistryIsReportedAndNothingIsSaved)
+{
+    const QString file = SettingsStore().fileName();
+    QFile::remove(file);
+    ASSERT_TRUE(QDir().mkpath(file)); // a folder in the file's place takes no writes
+    TFrmDrv dialog;
+    type(dialog, QStringLiteral("DBEdit10"), QStringLiteral("15000"));
+    ok(dialog);
+    QDir(file).removeRecursively();
+    ASSERT_EQ(dialogs.boxTexts().size(), 1);
+    EXPECT_TRUE(dialogs.boxTexts().first().contains(QStringLiteral("書き込めませんでした")));
+    EXPECT_TRUE(dialogs.boxTexts().first().contains(file));
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_FALSE(stored("fRou1").isValid());
+}
+
+// The edits of codes are wide enough for their five digits.
+TEST_F(SettingsDialogTest, CodeEditsShowFiveDigits)
+{
+    TFrmDrv dialog;
+    for (const char *name : {"DBEdit5", "DBEdit6", "DBEdit3", "DBEdit4"}) {
+        QLineEdit *edit = control(dialog, QString::fromLatin1(name));
+        const int text = edit->fontMetrics().horizontalAdvance(QStringLiteral("99999"));
+        EXPECT_GE(edit->contentsRect().width() - 6, text) << name;
+    }
 }
 
 // ---- What OK stores ----------------------------------------------------------------------

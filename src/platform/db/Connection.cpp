@@ -4,6 +4,7 @@
 #include "DataSet.h"
 #include "Database.h"
 #include "DbError.h"
+#include "Vocabulary.h"
 
 #include "platform/sys/FileWrite.h"
 
@@ -563,9 +564,8 @@ std::shared_ptr<Connection> Connection::get(const QString &folder, bool create, 
         = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     const int rc = sqlite3_open_v2(file.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        const QString why = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
         sqlite3_close(db);
-        throw DbError(QStringLiteral("データベースファイルを開けません。") + why, forTable, folder);
+        throw DbError(QStringLiteral("データベースファイルを開けません。"), forTable, folder);
     }
     std::shared_ptr<Connection> conn(new Connection(key, db));
     sqlite3_extended_result_codes(db, 1);
@@ -965,15 +965,21 @@ void Connection::fail(int rc, const QString &table) const
         // as a failure of their own kind; the system's error number tells.
         if (const int err = systemErrno(); err != 0)
             throw DbError(cannotWrite(filewrite::reasonOf(err)), table, folder_);
-        throw DbError(cannotWrite(why), table, folder_);
+        throw DbError(cannotWrite(QStringLiteral("入出力エラー (コード %1)").arg(ext)), table,
+                      folder_);
     case SQLITE_READONLY:
     case SQLITE_PERM:
     case SQLITE_CANTOPEN:
-        throw DbError(QStringLiteral("データベースファイルに書き込めません。") + why, table,
-                      folder_);
+        throw DbError(QStringLiteral("データベースファイルに書き込めません。"), table, folder_);
     case SQLITE_CONSTRAINT:
-        if (ext == SQLITE_CONSTRAINT_NOTNULL)
-            throw DbError(QStringLiteral("項目に値が必要です。") + why, table, folder_);
+        if (ext == SQLITE_CONSTRAINT_NOTNULL) {
+            // SQLite names the column as "table.field" after its own English words.
+            const QString field = why.section(u'.', -1).trimmed();
+            const QString label = dbvocab::fieldLabel(table, field);
+            throw DbError(QStringLiteral("項目 '%1' には値が必要です。")
+                              .arg(label.isEmpty() ? field : label),
+                          table, folder_);
+        }
         break;
     case SQLITE_ERROR:
         if (why.startsWith(QLatin1String("no such table")))
@@ -982,7 +988,9 @@ void Connection::fail(int rc, const QString &table) const
     default:
         break;
     }
-    throw DbError(QStringLiteral("データベースエラー: ") + why, table, folder_);
+    // SQLite's own words are English; the code is what a support person needs.
+    throw DbError(QStringLiteral("データベースエラーが発生しました (コード %1)。").arg(ext), table,
+                  folder_);
 }
 
 void Database::SetBusyWait(int milliseconds)

@@ -244,10 +244,11 @@ void Database::BackupFolder(const QString &folder, const QString &toFolder)
         }
         rc = sqlite3_errcode(out);
     }
-    const QString why = out ? QString::fromUtf8(sqlite3_errmsg(out)) : QString();
     sqlite3_close(out);
     if (rc != SQLITE_OK)
-        throw DbError(QStringLiteral("バックアップを作成できません。") + why, QString(), toFolder);
+        throw DbError(rc == SQLITE_FULL ? QStringLiteral("ディスクの空き容量が足りません。")
+                                        : QStringLiteral("バックアップを作成できません。"),
+                      QString(), toFolder);
     if (auto open = Connection::find(toFolder))
         open->schemaChanged();
 }

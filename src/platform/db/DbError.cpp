@@ -1,12 +1,14 @@
 #include "DbError.h"
 
+#include "platform/db/Vocabulary.h"
+
 namespace {
 
 QString compose(const QString &message, const QString &table, const QString &folder)
 {
     QString text = message;
     if (!table.isEmpty())
-        text += QStringLiteral("\nテーブル: ") + table;
+        text += QStringLiteral("\nテーブル: ") + dbvocab::tableForMessage(table);
     if (!folder.isEmpty())
         text += QStringLiteral("\nフォルダ: ") + folder;
     return text;

@@ -3,6 +3,7 @@
 #include "Connection.h"
 #include "DataSet.h"
 #include "DbError.h"
+#include "Vocabulary.h"
 #include "platform/text/NumberFormat.h"
 
 #include "platform/text/Cp932.h"
@@ -227,10 +228,18 @@ void Field::Clear()
     assign(QVariant());
 }
 
+QString Field::MessageLabel() const
+{
+    if (!label_.isEmpty())
+        return label_;
+    const QString label = dbvocab::fieldLabel(owner_->ErrorTableName(), name_);
+    return label.isEmpty() ? name_ : label;
+}
+
 void Field::conversionError(const QString &text, const char *what) const
 {
     owner_->throwError(QStringLiteral("項目 '%1' : '%2' は%3ではありません。")
-                           .arg(DisplayLabel(), text, QString::fromUtf8(what)));
+                           .arg(MessageLabel(), text, QString::fromUtf8(what)));
 }
 
 void Field::checkRange(double value) const
@@ -249,7 +258,7 @@ void Field::checkRange(double value) const
     }
     if (value < lo || value > hi)
         owner_->throwError(QStringLiteral("項目 '%1' は %2 から %3 の範囲が許されます")
-                               .arg(DisplayLabel(), numberText(lo), numberText(hi)));
+                               .arg(MessageLabel(), numberText(lo), numberText(hi)));
 }
 
 QVariant Field::convert(const QVariant &value) const
@@ -418,7 +427,7 @@ void Field::assign(const QVariant &value)
         return;
     case DataSetState::CalcFields:
         if (kind_ == FieldKind::Data)
-            ds.throwError(QStringLiteral("項目 '%1' は変更できません。").arg(DisplayLabel()));
+            ds.throwError(QStringLiteral("項目 '%1' は変更できません。").arg(MessageLabel()));
         ds.buf_[i] = convert(value);
         return;
     case DataSetState::Edit:
@@ -428,7 +437,7 @@ void Field::assign(const QVariant &value)
         ds.throwError(dbmsg::notEditing());
     }
     if (readOnly_ || kind_ != FieldKind::Data)
-        ds.throwError(QStringLiteral("項目 '%1' は変更できません。").arg(DisplayLabel()));
+        ds.throwError(QStringLiteral("項目 '%1' は変更できません。").arg(MessageLabel()));
     QVariant stored = convert(value);
     ds.buf_[i].swap(stored); // stored now holds the old value
     if (OnValidate) {

@@ -45,6 +45,9 @@ public:
 
     // Presentation (used by the messages of this layer and by the data-aware controls).
     QString DisplayLabel() const { return label_.isEmpty() ? name_ : label_; }
+    // The name a message gives the field: its display label, else what the system calls
+    // the field of this table (dbvocab), else its name.
+    QString MessageLabel() const;
     void SetDisplayLabel(const QString &label) { label_ = label; }
     QString DisplayFormat() const { return displayFormat_; } // numeric formats: ",0.#;;#"
     void SetDisplayFormat(const QString &format) { displayFormat_ = format; }

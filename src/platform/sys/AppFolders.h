@@ -16,8 +16,10 @@ public:
     // The program's INI file: the program folder + "zmro.ini".
     static QString iniFilePath();
 
-    // The user's runtime folder (locks).
-    static QString runtimeDir();
+    // A session without XDG_RUNTIME_DIR (a remote shell, a virtual display) gets a private
+    // runtime folder of the user's in the temporary folder, so that the libraries that
+    // look for it find one rather than warn. Runs before the application object exists.
+    static void ensureRuntimeDir();
 
     // A read-only resource shipped with the program (default report layouts): looked up
     // beside the executable, then in the install prefix's share/zmro; empty when found

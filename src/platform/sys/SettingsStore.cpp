@@ -31,6 +31,11 @@ bool SettingsStore::exists() const
     return !settings_->childKeys().isEmpty();
 }
 
+QString SettingsStore::fileName() const
+{
+    return settings_->fileName();
+}
+
 bool SettingsStore::valueExists(const QString &name) const
 {
     return settings_->contains(name);

@@ -31,6 +31,8 @@ public:
 
     // The key holds at least one value.
     bool exists() const;
+    // The file that holds the key.
+    QString fileName() const;
     bool valueExists(const QString &name) const;
 
     // The text, or `defaultValue` when the value is missing (an empty text is a value).

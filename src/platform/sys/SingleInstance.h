@@ -3,7 +3,7 @@
 #include <QString>
 
 // The program's one-instance rule: one running instance per user. The lock is a file
-// in the user's runtime folder held with flock, so it disappears with the process that
+// in the user's program folder held with flock, so it disappears with the process that
 // holds it, however that process ends; other users have folders of their own and run.
 class SingleInstance {
 public:

@@ -1,9 +1,13 @@
 #include "platform/ui/Dialogs.h"
 
+#include "platform/text/Cp932.h"
+#include "platform/ui/DbUiSupport.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -176,14 +180,21 @@ void showMessage(const QString &text, QWidget *parent)
 }
 
 std::optional<QString> inputQuery(const QString &caption, const QString &prompt,
-                                  const QString &defaultText, QWidget *parent)
+                                  const QString &defaultText, QWidget *parent, int maxBytes)
 {
-    if (g_hook)
-        return g_hook->inputBox({caption, prompt, defaultText});
+    if (g_hook) {
+        std::optional<QString> answer = g_hook->inputBox({caption, prompt, defaultText, maxBytes});
+        // The box would have refused what goes beyond its bytes.
+        if (answer && maxBytes >= 0)
+            answer = cp932::leftBytes(*answer, maxBytes);
+        return answer;
+    }
     QInputDialog dialog(ownerOr(parent));
     dialog.setWindowTitle(caption);
     dialog.setLabelText(prompt);
     dialog.setTextValue(defaultText);
+    if (auto *edit = dialog.findChild<QLineEdit *>(); edit && maxBytes >= 0)
+        edit->setValidator(new dbui::ByteLengthValidator(maxBytes, edit));
     dialog.setOkButtonText(QStringLiteral("OK"));
     dialog.setCancelButtonText(QStringLiteral("キャンセル"));
     if (dialog.exec() != QDialog::Accepted)
@@ -253,9 +264,10 @@ bool FileDialog::execute(QWidget *parent)
     dialog.setWindowTitle(!title.isEmpty() ? title
                               : save       ? QStringLiteral("名前を付けて保存")
                                            : QStringLiteral("ファイルを開く"));
-    dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("ファイルの場所(&I):"));
+    // The look-in and type labels of Qt's dialog have no buddy, so they take no mnemonic.
+    dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("ファイルの場所:"));
     dialog.setLabelText(QFileDialog::FileName, QStringLiteral("ファイル名(&N):"));
-    dialog.setLabelText(QFileDialog::FileType, QStringLiteral("ファイルの種類(&T):"));
+    dialog.setLabelText(QFileDialog::FileType, QStringLiteral("ファイルの種類:"));
     dialog.setLabelText(QFileDialog::Accept,
                         save ? QStringLiteral("保存(&S)") : QStringLiteral("開く(&O)"));
     dialog.setLabelText(QFileDialog::Reject, QStringLiteral("キャンセル"));

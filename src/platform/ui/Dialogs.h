@@ -57,11 +57,14 @@ struct InputBoxInfo {
     QString caption;
     QString prompt;
     QString defaultText;
+    int maxBytes = -1; // the most CP932 bytes the box takes; -1 any text
 };
 
-// Input box with OK and Cancel: the entered text, or nothing when cancelled.
+// Input box with OK and Cancel: the entered text, or nothing when cancelled. With maxBytes
+// of 0 or more the box refuses, as they are typed, characters beyond that many CP932 bytes.
 std::optional<QString> inputQuery(const QString &caption, const QString &prompt,
-                                  const QString &defaultText = {}, QWidget *parent = nullptr);
+                                  const QString &defaultText = {}, QWidget *parent = nullptr,
+                                  int maxBytes = -1);
 
 // Open or save dialog, kept by its owner between runs like a dialog component: the file name
 // chosen last stays in fileName.

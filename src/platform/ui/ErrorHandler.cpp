@@ -4,8 +4,12 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Fonts.h"
 
+#include <QFont>
 #include <QGuiApplication>
+#include <QLibraryInfo>
 #include <QList>
+#include <QLocale>
+#include <QTranslator>
 
 namespace ui {
 
@@ -48,9 +52,30 @@ void ErrorHandler::show(const std::exception_ptr &error)
     alert(Beep::Information, QStringLiteral("\r\n") + message, BoxKind::Error);
 }
 
-Application::Application(int &argc, char **argv) : QApplication(argc, argv)
+namespace {
+
+// fontconfig reads its configuration when the application object first needs a font.
+int &beforeTheApplication(int &argc)
+{
+    fonts::installFontConfig();
+    return argc;
+}
+
+} // namespace
+
+Application::Application(int &argc, char **argv) : QApplication(beforeTheApplication(argc), argv)
 {
     fonts::installSubstitutions();
+    // Windows without a font of their own (boxes, stock dialogs) take the system's.
+    QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
+    font.setPixelSize(12);
+    setFont(font);
+    // The stock dialogs (colours, files, folders, input) speak the system's language
+    // whatever the locale of the session.
+    auto *translator = new QTranslator(this);
+    if (translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qt"),
+                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(translator);
     // While a folder another machine has locked is waited for, the busy cursor shows.
     Database::SetBusyObserver([](bool waiting) {
         if (waiting)

@@ -14,4 +14,14 @@ QString substitute(const QString &family);
 // printer alike). Done once at start.
 void installSubstitutions();
 
+// The fontconfig rules that make the same names give the installed families to fontconfig
+// itself, so that a name resolves to one font for Latin and Japanese text alike.
+QByteArray fontConfigAliases(const QString &systemConfig);
+
+// Writes those rules, over the configuration fontconfig would read, into a file of the
+// program's folder and points FONTCONFIG_FILE at it. Runs before the application object
+// exists (fontconfig reads its configuration once); a folder that cannot be written leaves
+// fontconfig as it is.
+void installFontConfig();
+
 } // namespace ui::fonts

@@ -35,3 +35,24 @@ TEST(AppFolders, TrailingSeparator)
     EXPECT_EQ(withTrailingSeparator(QStringLiteral("/data")), QStringLiteral("/data/"));
     EXPECT_EQ(withTrailingSeparator(QStringLiteral("/data/")), QStringLiteral("/data/"));
 }
+
+// Without XDG_RUNTIME_DIR the program gets a private folder of its user; a variable that is
+// set stays as it is.
+TEST(AppFolders, ARuntimeFolderIsMadeOnlyWhenTheSessionHasNone)
+{
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    qunsetenv("XDG_RUNTIME_DIR");
+    AppFolders::ensureRuntimeDir();
+    const QByteArray made = qgetenv("XDG_RUNTIME_DIR");
+    ASSERT_FALSE(made.isEmpty());
+    const QFileInfo info(QFile::decodeName(made));
+    EXPECT_TRUE(info.isDir());
+    EXPECT_EQ(info.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther), 0);
+    qputenv("XDG_RUNTIME_DIR", "/somewhere/else");
+    AppFolders::ensureRuntimeDir();
+    EXPECT_EQ(qgetenv("XDG_RUNTIME_DIR"), QByteArray("/somewhere/else"));
+    if (saved.isEmpty())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", saved);
+}

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -161,6 +162,40 @@ TEST(InputBox, ReturnsTheTextOrNothingWhenCancelled)
     EXPECT_EQ(dialogs.inputs[0].caption, QStringLiteral("定数 Ｌの入力"));
 }
 
+// A box with a byte limit refuses, as they are typed, the characters beyond it; a scripted
+// answer is cut the same way.
+TEST(InputBox, RefusesCharactersBeyondItsBytesAsTheyAreTyped)
+{
+    QString shown;
+    whenShown<QInputDialog>([&shown](QInputDialog *dialog) {
+        auto *edit = dialog->findChild<QLineEdit *>();
+        ASSERT_TRUE(edit);
+        edit->clear();
+        const auto typeText = [edit](const QString &text) {
+            for (const QChar ch : text) {
+                QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+                QApplication::sendEvent(edit, &key);
+            }
+        };
+        typeText(QStringLiteral("現場ABC"));
+        typeText(QString(20, QChar(0x3042)));
+        shown = edit->text();
+        dialog->accept();
+    });
+    const std::optional<QString> name
+        = inputQuery(QStringLiteral("明細パターン名入力"), QStringLiteral("p"), {}, nullptr, 32);
+    // 現場ABC is 7 bytes; twelve あ fill 31, a thirteenth would make 33.
+    EXPECT_EQ(shown, QStringLiteral("現場ABC") + QString(12, QChar(0x3042)));
+    EXPECT_EQ(name, shown);
+
+    ScriptedDialogs dialogs;
+    dialogs.inputAnswers = {QString(20, QChar(0x3042))};
+    EXPECT_EQ(inputQuery(QStringLiteral("c"), QStringLiteral("p"), {}, nullptr, 32),
+              QString(16, QChar(0x3042)));
+    ASSERT_EQ(dialogs.inputs.size(), 1);
+    EXPECT_EQ(dialogs.inputs[0].maxBytes, 32);
+}
+
 TEST(FileDialog, FilterEntriesBecomeQtFilters)
 {
     EXPECT_EQ(FileDialog::qtFilter(QStringLiteral("ｻﾞﾑﾘｵ 7 (*.zk7)|*.zk7|ｻﾞﾑﾘｵ 1-5 "
@@ -213,6 +248,12 @@ TEST(FileDialog, RealSaveDialogOffersTheFiltersAndAddsTheExtension)
     whenShown<QFileDialog>([&](QFileDialog *dialog) {
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("名前を付けて保存"));
         EXPECT_EQ(dialog->selectedNameFilter(), QStringLiteral("ｻﾞﾑﾘｵ 6 (*.zk6)"));
+        // A label without a buddy would show its mnemonic mark as it stands.
+        for (const QLabel *label : dialog->findChildren<QLabel *>()) {
+            if (!label->buddy()) {
+                EXPECT_FALSE(label->text().contains(u'&')) << label->text().toStdString();
+            }
+        }
         auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(name, nullptr);
         name->setText(QStringLiteral("見積"));

@@ -5,11 +5,14 @@
 #include "platform/ui/Fonts.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QRadioButton>
 #include <QStandardItemModel>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QTest>
 #include <QVBoxLayout>
@@ -208,6 +211,43 @@ TEST(Fonts, SystemNamesStandForTheInstalledFonts)
         if (fonts::substitute(name) != name) {
             EXPECT_EQ(QFontInfo(QFont(name)).family(), QString::fromLatin1(c.family))
                 << name.toStdString();
+        }
+    }
+}
+
+// fontconfig itself gives the installed family for the system's names, for Latin and
+// Japanese text alike, through the file the program writes and points FONTCONFIG_FILE at.
+TEST(Fonts, FontConfigResolvesTheSystemsNamesToTheInstalledFamilies)
+{
+    const QString fcMatch = QStandardPaths::findExecutable(QStringLiteral("fc-match"));
+    if (fcMatch.isEmpty())
+        GTEST_SKIP() << "fc-match is not installed";
+    const QByteArray saved = qgetenv("FONTCONFIG_FILE");
+    qunsetenv("FONTCONFIG_FILE");
+    ui::fonts::installFontConfig();
+    const QString file = qEnvironmentVariable("FONTCONFIG_FILE");
+    if (saved.isEmpty())
+        qunsetenv("FONTCONFIG_FILE");
+    else
+        qputenv("FONTCONFIG_FILE", saved);
+    ASSERT_TRUE(QFile::exists(file));
+    const struct {
+        const char16_t *name;
+        const char *family;
+    } cases[] = {{u"ＭＳ Ｐゴシック", "IPAPGothic"}, {u"MS Pゴシック", "IPAPGothic"},
+                 {u"ＭＳ ゴシック", "IPAGothic"},    {u"MS Gothic", "IPAGothic"},
+                 {u"ＭＳ 明朝", "IPAMincho"},        {u"ＭＳ Ｐ明朝", "IPAPMincho"}};
+    for (const auto &c : cases) {
+        for (const char *lang : {":lang=en", ":lang=ja"}) {
+            QProcess match;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("FONTCONFIG_FILE"), file);
+            match.setProcessEnvironment(environment);
+            match.start(fcMatch, {QStringLiteral("-f"), QStringLiteral("%{family[0]}"),
+                                  QString::fromUtf16(c.name) + QLatin1StringView(lang)});
+            ASSERT_TRUE(match.waitForFinished(10000));
+            EXPECT_EQ(QString::fromUtf8(match.readAllStandardOutput()), QLatin1StringView(c.family))
+                << QString::fromUtf16(c.name).toStdString() << lang;
         }
     }
 }
