@@ -427,6 +427,22 @@ TEST_F(Zk7Tables, AFileWithoutAWholeRecordIsRefusedAsNoEstimateFile)
     }
 }
 
+// A file cut off after its last whole record opens with what it holds, and the caller
+// gets the warning to show first.
+TEST_F(Zk7Tables, ACutOffFileOpensWithAWarning)
+{
+    store(richEstimate(3, repDir), kKey);
+    const QString file = files + QStringLiteral("cut.zk7");
+    SaveEstimateFile(file, kKey, {});
+    writeBytes(file, bytesOf(file) + QByteArray(100, 'x'));
+    QStringList warnings;
+    ASSERT_EQ(LoadEstimateFile(file, kSecond, nullptr, &warnings), 703);
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].contains(file)) << warnings[0].toStdString();
+    EXPECT_TRUE(warnings[0].contains(QStringLiteral(" 100 "))) << warnings[0].toStdString();
+    EXPECT_EQ(allRows(kSecond), allRows(kKey));
+}
+
 // A key whose rows were not deleted first: the table layer refuses, and nothing stays.
 TEST_F(Zk7Tables, ReadingUnderAKeyInUseChangesNothing)
 {
