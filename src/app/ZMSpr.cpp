@@ -125,6 +125,16 @@ void TSplashStartupHost::ShowError(const QString &text)
     ui::messageDlg(text, ui::BoxKind::Error);
 }
 
+bool TSplashStartupHost::Confirm(const QString &text)
+{
+    return ui::messageDlg(text, ui::BoxKind::Confirmation, ui::Buttons::YesNo) == ui::Answer::Yes;
+}
+
+void TSplashStartupHost::ShowInformation(const QString &text)
+{
+    ui::messageDlg(text, ui::BoxKind::Information);
+}
+
 QString TFrmSpr::NoConverterMessage()
 {
     return QStringLiteral("シフトJIS (CP932) の文字コード変換が見つかりません。\r\n"
