@@ -6,6 +6,7 @@
 #include "files/Zmio4.h"
 #include "files/Zmio5.h"
 #include "files/Zmio6.h"
+#include "files/ZMioFile.h"
 #include "files/Zmio7.h"
 #include "files/create0.h"
 #include "platform/db/Connection.h"
@@ -18,6 +19,8 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <variant>
 #include <vector>
 
@@ -198,14 +201,18 @@ void BM_LoadZk7IntoTables(benchmark::State &state)
 }
 BENCHMARK(BM_LoadZk7IntoTables)->Unit(benchmark::kMillisecond);
 
+// Saving without the flush to the disk, which BM_SaveZk7Fsync measures on its own: it
+// depends on the disk alone, and the raw select it is compared with writes nothing.
 void BM_SaveZk7FromTables(benchmark::State &state)
 {
     WorkFolder &w = workFolder();
     w.empty();
     LoadEstimateFile(w.estimateFile(), kKey);
     const QString out = w.folder() + QStringLiteral("saved.zk7");
+    SkipDiskSyncForBenchmark(true);
     for (auto _ : state)
         SaveEstimateFile(out, kKey, {});
+    SkipDiskSyncForBenchmark(false);
     state.counters["bytes"] = double(QFileInfo(out).size());
 }
 BENCHMARK(BM_SaveZk7FromTables)->Unit(benchmark::kMillisecond);
@@ -246,6 +253,28 @@ BENCHMARK_CAPTURE(BM_SaveEarlierFromTables, zk6, "zk6")->Unit(benchmark::kMillis
 BENCHMARK_CAPTURE(BM_SaveEarlierFromTables, zk5, "zk5")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SaveEarlierFromTables, zk4, "zk4")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SaveEarlierFromTables, zk3, "zk3")->Unit(benchmark::kMillisecond);
+// The flush that ends a save: the file's bytes written (untimed), then fsync.
+void BM_SaveZk7Fsync(benchmark::State &state)
+{
+    WorkFolder &w = workFolder();
+    QFile source(w.estimateFile());
+    source.open(QIODevice::ReadOnly);
+    const QByteArray bytes = source.readAll();
+    const QByteArray path = QFile::encodeName(w.folder() + QStringLiteral("synced.zk7"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0 || ::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size())
+            state.SkipWithError("not written");
+        state.ResumeTiming();
+        ::fsync(fd);
+        state.PauseTiming();
+        ::close(fd);
+        state.ResumeTiming();
+    }
+    state.counters["bytes"] = double(bytes.size());
+}
+BENCHMARK(BM_SaveZk7Fsync)->Unit(benchmark::kMillisecond);
 
 // ---- The same rows with SQLite's own calls, through the same tables and connection
 

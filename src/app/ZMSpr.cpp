@@ -5,6 +5,7 @@
 #include "platform/print/PrinterList.h"
 #include "platform/sys/AppFolders.h"
 #include "platform/sys/IniFile.h"
+#include "platform/text/Cp932.h"
 #include "platform/ui/Dialogs.h"
 #include "ui_ZMSpr.h"
 
@@ -134,8 +135,20 @@ void TSplashStartupHost::ShowInformation(const QString &text)
     ui::messageDlg(text, ui::BoxKind::Information);
 }
 
+QString TFrmSpr::NoConverterMessage()
+{
+    return QStringLiteral("シフトJIS (CP932) の文字コード変換が見つかりません。\r\n"
+                          "システムの文字コード変換モジュールをインストールしてください。");
+}
+
 int TFrmSpr::CheckStartup()
 {
+    // Every file and table text passes through the converter: without it the program would
+    // silently write every Japanese character as "?".
+    if (!cp932::converterAvailable()) {
+        ui::messageDlg(NoConverterMessage(), ui::BoxKind::Error);
+        return 9;
+    }
     if (print::printerNames().isEmpty()) {
         ui::alert(ui::Beep::Information,
                   QStringLiteral(

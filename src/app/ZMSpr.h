@@ -18,9 +18,11 @@ public:
     ~TFrmSpr() override;
 
     // 0 go on; 2 or 3 first run without the alias ZMROINI7 or ZMROTBL7; 4 no printer;
-    // 5 first run (no AliasIni in the INI file) with both aliases known. Shows its own
-    // message for 2, 3 and 4.
+    // 5 first run (no AliasIni in the INI file) with both aliases known; 9 the system has
+    // no CP932 converter. Shows its own message for 2, 3, 4 and 9.
     static int CheckStartup();
+    // The box of a system without the CP932 converter.
+    static QString NoConverterMessage();
     // The box of a first run that finds no alias of the installation.
     static QString NoAliasMessage();
 

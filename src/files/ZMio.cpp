@@ -196,9 +196,12 @@ QVariant TableRow::value(QStringView field) const
 
 TableValue *TableRows::addRow()
 {
-    const size_t at = values_.size();
-    values_.resize(at + size_t(schema_->size()));
-    return values_.data() + at;
+    const qsizetype columns = schema_->size();
+    if (rows_ % kRowsPerBlock == 0)
+        valueBlocks_.push_back(std::make_unique<TableValue[]>(size_t(kRowsPerBlock * columns)));
+    TableValue *values = valueBlocks_.back().get() + (rows_ % kRowsPerBlock) * columns;
+    ++rows_;
+    return values;
 }
 
 const char *TableRows::keep(QByteArrayView bytes)
@@ -225,12 +228,11 @@ const QVariant *TableRows::keep(QVariant value)
 
 void TableRows::refer(std::span<const EstimateRow> rows)
 {
-    size_t at = values_.size();
-    values_.resize(at + rows.size() * size_t(schema_->size()));
     for (const EstimateRow &row : rows) {
-        for (int c = 0; c < schema_->size(); ++c, ++at) {
-            values_[at].kind = TableValue::Variant;
-            values_[at].variant = &row.at(c);
+        TableValue *values = addRow();
+        for (int c = 0; c < schema_->size(); ++c) {
+            values[c].kind = TableValue::Variant;
+            values[c].variant = &row.at(c);
         }
     }
 }

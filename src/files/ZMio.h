@@ -389,10 +389,12 @@ public:
     explicit TableRows(const RowSchema &schema) : schema_(&schema) { }
 
     const RowSchema &schema() const { return *schema_; }
-    qsizetype size() const { return qsizetype(values_.size()) / schema_->size(); }
+    qsizetype size() const { return rows_; }
     TableRow operator[](qsizetype row) const
     {
-        return TableRow(*schema_, values_.data() + row * schema_->size());
+        return TableRow(*schema_,
+                        valueBlocks_[size_t(row / kRowsPerBlock)].get()
+                            + (row % kRowsPerBlock) * schema_->size());
     }
 
     // A new row, every value null; its values can be set until the next row is added.
@@ -406,8 +408,12 @@ public:
     void refer(std::span<const EstimateRow> rows);
 
 private:
+    // Rows are kept in blocks of a few dozen: a large estimate never grows, copies and
+    // faults in one buffer of many megabytes at every save.
+    static constexpr qsizetype kRowsPerBlock = 48;
     const RowSchema *schema_;
-    std::vector<TableValue> values_; // row after row
+    std::vector<std::unique_ptr<TableValue[]>> valueBlocks_;
+    qsizetype rows_ = 0;
     std::vector<std::unique_ptr<char[]>> blocks_;
     char *free_ = nullptr; // in the last block
     qsizetype freeBytes_ = 0;
@@ -603,9 +609,15 @@ int LoadEstimate(const EstimateFormat &format, const QString &fileName, const QS
 void RestoreEstimateSnapshot(const EstimateFormat &format, const QString &fileName,
                              const QString &key, const QStringList &coverFields);
 
-// Writes the bytes as the file through a work file beside it, renamed over it only once
-// every byte is written: a failed write leaves the file as it was. Throws IoError.
-void WriteFileSafely(const QString &fileName, const QByteArray &bytes);
+// Writes the estimate as the file, its records streamed through a small buffer into a work
+// file beside it that is renamed over it once every byte is on the disk: a failed write
+// leaves the file as it was. Throws IoError naming the file and the system's reason
+// ("ディスクの空き容量が足りません。" for a full disk) and EstimateFileError.
+void WriteEstimateFile(const QString &fileName, const TableEstimate &data,
+                       const EstimateFormat &format, const WriteOptions &options);
+
+// Writes the bytes as the file in the same way. Throws IoError as WriteEstimateFile.
+void WriteFileSafely(const QString &fileName, QByteArrayView bytes);
 
 // ---------------------------------------------------------------------------------------
 // Writing a format that holds less than the work tables

@@ -232,12 +232,13 @@ void Reader::decodeSlot(const RecordLayout &layout, int slot, const char *rec, F
             break;
         case Enc::Text:
         case Enc::TextZ:
-            v.text = slotBytes(p, fs.width);
+            // Earlier editions cut texts by bytes: half a character at the end goes.
+            v.text = cp932::wholeChars(slotBytes(p, fs.width));
             v.kind = v.text.isEmpty() ? FileValue::Null : FileValue::Text;
             break;
         case Enc::FirstChar:
-            v.text = QByteArrayView(p, 1);
-            v.kind = *p != 0 ? FileValue::Text : FileValue::Null;
+            v.text = cp932::wholeChars(QByteArrayView(p, 1));
+            v.kind = !v.text.isEmpty() && *p != 0 ? FileValue::Text : FileValue::Null;
             break;
         }
         switch (fs.dest) {
@@ -601,7 +602,7 @@ void Reader::finishMemoPages()
         row.setAt(0, o_.key);
         row.setAt(1, it.key());
         if (!it.value().isEmpty())
-            row.setAt(2, cp932::toUnicode(it.value()));
+            row.setAt(2, cp932::toUnicode(cp932::wholeChars(it.value())));
         d_.memoPages << std::move(row);
     }
 }
@@ -690,7 +691,15 @@ ReadResult ReadEstimateBytes(QByteArrayView bytes, const EstimateFormat &format,
     } catch (const Refusal &refusal) {
         r.status = ReadResult::Refused;
         r.message = refusal.message;
+        return r;
     }
+    // The format reads whole records only; bytes after the last one say the file was cut
+    // off (a copy that stopped short), and the user hears of it before working on it.
+    if (const qsizetype stray = bytes.size() % format.recordSize; stray > 0)
+        r.warnings << QStringLiteral("ﾌｧｲﾙの終わりが欠けているようです。\r\n%1\r\n最後の %2 "
+                                     "ﾊﾞｲﾄは読み込まれませんでした。")
+                          .arg(options.filePath)
+                          .arg(stray);
     return r;
 }
 

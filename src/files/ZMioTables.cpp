@@ -4,6 +4,7 @@
 
 #include "core/TableCatalog.h"
 #include "core/ZMTbl.h"
+#include "files/ZMioFile.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Table.h"
@@ -12,7 +13,6 @@
 #include "platform/sys/IoError.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <charconv>
 #include <climits>
@@ -401,12 +401,11 @@ void RestoreEstimateSnapshot(const EstimateFormat &format, const QString &fileNa
     refreshDataModule(key);
 }
 
-void WriteFileSafely(const QString &fileName, const QByteArray &bytes)
+void WriteFileSafely(const QString &fileName, QByteArrayView bytes)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw IoError(fileName,
-                      fileName + QStringLiteral(" に書き込めません。\r\n") + file.errorString());
+    SafeFileWriter file(fileName);
+    file.write(bytes);
+    file.commit();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 
 #include "files/Zmio7.h"
 
+#include "files/ZMioFile.h"
 #include "files/ZMioRecord.h"
 #include "platform/db/Field.h"
 #include "platform/text/Cp932.h"
@@ -16,6 +17,7 @@
 #include <climits>
 #include <cmath>
 #include <numeric>
+#include <functional>
 
 namespace zmio {
 
@@ -299,23 +301,39 @@ qint64 lineCode(const TableValue &v)
     }
 }
 
-// Writes an estimate as the work tables give its rows.
+// Writes an estimate as the work tables give its rows, handing the records to `out` a few
+// dozen at a time: the file is never built in memory as a whole.
 class Writer {
 public:
-    Writer(const TableEstimate &data, const EstimateFormat &format, const WriteOptions &options)
-        : d_(data), f_(format), o_(options)
+    using Output = std::function<void(QByteArrayView records)>;
+
+    Writer(const TableEstimate &data, const EstimateFormat &format, const WriteOptions &options,
+           Output out)
+        : d_(data), f_(format), o_(options), out_(std::move(out)),
+          buffer_(size_t(kBufferRecords * format.recordSize))
     { }
 
-    QByteArray run();
+    void run();
 
 private:
+    static constexpr qsizetype kBufferRecords = 64;
+
+    // A record is filled after it is handed out and complete when the next one is asked for.
     char *newRecord(EstimateRecordType type)
     {
-        const qsizetype at = out_.size();
-        out_.append(f_.recordSize, '\0');
-        char *rec = out_.data() + at;
+        if (used_ == kBufferRecords)
+            flush();
+        char *rec = buffer_.data() + used_ * f_.recordSize;
+        std::memset(rec, 0, size_t(f_.recordSize));
         rec[0] = char(type);
+        ++used_;
         return rec;
+    }
+    void flush()
+    {
+        if (used_ > 0)
+            out_(QByteArrayView(buffer_.data(), used_ * f_.recordSize));
+        used_ = 0;
     }
     TableRow cover() const;
     void encodeSlot(const RecordLayout &layout, int slot, const TableRow &row, char *rec);
@@ -332,7 +350,9 @@ private:
     const TableEstimate &d_;
     const EstimateFormat &f_;
     const WriteOptions &o_;
-    QByteArray out_;
+    Output out_;
+    std::vector<char> buffer_;
+    qsizetype used_ = 0;
     bool levelRow_ = false; // the line being written is a level row (code 999 or less)
 };
 
@@ -625,16 +645,8 @@ void Writer::writeReportLayouts()
     }
 }
 
-QByteArray Writer::run()
+void Writer::run()
 {
-    static const int imageCol = LineSchema().indexOf(u"fImage");
-    qsizetype pictureBytes = 0;
-    for (qsizetype i = 0; i < d_.lines.size(); ++i)
-        pictureBytes += bytesOf(d_.lines[i].at(imageCol)).size();
-    out_.reserve((8 + d_.lines.size() * 2 + d_.levels.size() / 3 + d_.gridColumns.size() / 17)
-                     * f_.recordSize
-                 + pictureBytes * f_.recordSize / f_.chunk.payloadBytes);
-
     const TableRow cover = this->cover();
     if (o_.kind != WriteKind::UndoSnapshot)
         encodeSlot(f_.header1, 0, cover, newRecord(rtHeader1));
@@ -642,15 +654,14 @@ QByteArray Writer::run()
     encodeSlot(f_.header3, 0, cover, newRecord(rtHeader3));
     writeLines();
     writeLevels();
-    if (o_.kind == WriteKind::UndoSnapshot)
-        return out_;
-    writeGridColumns();
-    writeMemoPages();
-    if (o_.kind == WriteKind::Saved)
-        writeReportLayouts();
-    return out_;
+    if (o_.kind != WriteKind::UndoSnapshot) {
+        writeGridColumns();
+        writeMemoPages();
+        if (o_.kind == WriteKind::Saved)
+            writeReportLayouts();
+    }
+    flush();
 }
-
 
 } // namespace
 
@@ -664,13 +675,23 @@ QByteArray WriteEstimateBytes(const EstimateData &data, const EstimateFormat &fo
     rows.memoPages.refer(data.memoPages);
     rows.gridColumns.refer(data.gridColumns);
     rows.window = data.window;
-    return Writer(rows, format, options).run();
+    return WriteEstimateBytes(rows, format, options);
 }
 
 QByteArray WriteEstimateBytes(const TableEstimate &data, const EstimateFormat &format,
                               const WriteOptions &options)
 {
-    return Writer(data, format, options).run();
+    QByteArray bytes;
+    Writer(data, format, options, [&](QByteArrayView records) { bytes.append(records); }).run();
+    return bytes;
+}
+
+void WriteEstimateFile(const QString &fileName, const TableEstimate &data,
+                       const EstimateFormat &format, const WriteOptions &options)
+{
+    SafeFileWriter file(fileName);
+    Writer(data, format, options, [&](QByteArrayView records) { file.write(records); }).run();
+    file.commit();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -267,9 +267,7 @@ void SaveEstimateFile(const QString &fileName, const QString &key,
     d.window = window;
     const QString repDir = IniFile(AppFolders::iniFilePath())
                                .readString(QStringLiteral("Path"), QStringLiteral("RepDir"));
-    WriteFileSafely(
-        fileName,
-        WriteEstimateBytes(d, Zk7Format(), {WriteKind::Saved, withTrailingSeparator(repDir)}));
+    WriteEstimateFile(fileName, d, Zk7Format(), {WriteKind::Saved, withTrailingSeparator(repDir)});
 }
 
 void BackupEstimate(const QString &key, const EstimateWindowContext &window)
@@ -290,8 +288,8 @@ void BackupEstimate(const QString &key, const EstimateWindowContext &window)
         row.setValue(u"fNo", int(d->gridColumns.size()) + 1);
         d->gridColumns.append(row);
     }
-    WriteFileSafely(BackupDir + QStringLiteral("~=") + window.backupName + QStringLiteral(".zk7"),
-                    WriteEstimateBytes(*d, Zk7Format(), {WriteKind::Backup, {}}));
+    WriteEstimateFile(BackupDir + QStringLiteral("~=") + window.backupName + QStringLiteral(".zk7"),
+                      *d, Zk7Format(), {WriteKind::Backup, {}});
 }
 
 QString UndoSnapshotPath(int n)
@@ -304,9 +302,8 @@ QString UndoSnapshotPath(int n)
 
 void SaveUndoSnapshot(int n, const QString &key)
 {
-    WriteFileSafely(
-        UndoSnapshotPath(n),
-        WriteEstimateBytes(estimateOf(key, false), Zk7Format(), {WriteKind::UndoSnapshot, {}}));
+    WriteEstimateFile(UndoSnapshotPath(n), estimateOf(key, false), Zk7Format(),
+                      {WriteKind::UndoSnapshot, {}});
 }
 
 void RestoreUndoSnapshot(const QString &key)

@@ -3,6 +3,7 @@
 #include "core/ZMGlobals.h"
 #include "platform/db/DbError.h"
 #include "platform/print/PrinterList.h"
+#include "platform/text/Cp932.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QDir>
@@ -17,6 +18,9 @@ const QString noAlias = QStringLiteral("ザムリオのエリアスが見つか�
                                        "場合はザムリオを管理者としで実行してください。");
 const QString noPrinter
     = QStringLiteral("プリンタが見つかりません。プリンタドライバをインストールしてください。");
+const QString noConverter = QStringLiteral("シフトJIS (CP932) の文字コード変換が見つかりません。\r\n"
+                                           "システムの文字コード変換モジュールをインストールしてく"
+                                           "ださい。");
 const QString noItemMaster = QStringLiteral(
     "品名マスタが見つかりません。品名マスタ管理で品名マスタのパスを確認してください。\r\n");
 
@@ -27,6 +31,12 @@ public:
     print::FakePrinters printers {{print::pdfPrinterName()}};
     ui::ScriptedDialogs dialogs;
     TSplashStartupHost host;
+
+    void TearDown() override
+    {
+        cp932::setConverterNameForTest({});
+        DataModuleFixture::TearDown();
+    }
 
     // Rows of an earlier run in every work table and in a clipboard table.
     void addEarlierRows() const
@@ -149,6 +159,11 @@ void itemMasterGone(StartupTest &t)
 {
     t.setUpEarlierRun(QStringLiteral("/nonexistent/zmro-items/"));
 }
+void withoutConverter(StartupTest &t)
+{
+    t.setUpEarlierRun();
+    cp932::setConverterNameForTest("ZMRO-NO-SUCH-CODE-PAGE");
+}
 void itemMasterNotListed(StartupTest &t)
 {
     t.setUpEarlierRun();
@@ -168,6 +183,7 @@ INSTANTIATE_TEST_SUITE_P(DataModuleCreate, StartupSituationTest, ::testing::Valu
     // The printer check comes first: the missing alias is never looked at.
     Situation {"NoPrinter",                        withoutZMROINI7,          false, 4, {noPrinter}, false, false},
     Situation {"NoPrinterOnALaterRun",             laterRun,                 false, 4, {noPrinter}, false, true},
+    Situation {"NoCp932Converter",                 withoutConverter,         true,  9, {noConverter}, false, true},
     Situation {"ItemMasterFolderMissing",          itemMasterGone,           true,  0,
                {noItemMaster + QStringLiteral("/nonexistent/zmro-items/")},                     true,  true},
     Situation {"ItemMasterNotListed",              itemMasterNotListed,      true,  0, {noItemMaster}, true, true}),

@@ -38,14 +38,22 @@ TEST(Zk7Reader, RefusesNothingButAFileWithoutAWholeRecordAsEmpty)
     EXPECT_EQ(read(baseline()).status, ReadResult::Read);
 }
 
-// Bytes after the last whole record are no record, whatever they hold.
-TEST(Zk7Reader, IgnoresBytesAfterTheLastWholeRecord)
+// Bytes after the last whole record are no record, whatever they hold; the reader warns
+// that the file seems cut off, naming it and the bytes left unread.
+TEST(Zk7Reader, IgnoresBytesAfterTheLastWholeRecordAndWarns)
 {
     const ReadResult whole = read(baseline());
+    EXPECT_TRUE(whole.warnings.isEmpty());
     for (const QByteArray &tail : {QByteArray(1, '\3'), QByteArray(843, '\xFF')}) {
         const ReadResult r = read(baseline() + tail);
         ASSERT_EQ(r.status, ReadResult::Read) << r.message.toStdString();
         EXPECT_EQ(write(r.data), write(whole.data));
+        ASSERT_EQ(r.warnings.size(), 1);
+        EXPECT_EQ(r.warnings[0],
+                  QStringLiteral("ﾌｧｲﾙの終わりが欠けているようです。\r\n%1\r\n最後の %2 ﾊﾞｲﾄは"
+                                 "読み込まれませんでした。")
+                      .arg(QStringLiteral("/data/見積.zk7"))
+                      .arg(tail.size()));
     }
 }
 
@@ -352,12 +360,40 @@ TEST(Zk7Reader, AcceptsDetachedAndUnusedLevelsAndLinksToMissingLines)
 
 namespace {
 
+// Earlier editions cut texts by bytes: a slot may end in the first byte of a double-byte
+// character. It is dropped, so that a rewrite writes the text without a "?".
+TEST(Zk7Texts, DropHalfACharacterAtTheEndOfASlot)
+{
+    struct Case {
+        QByteArray slot;
+        QString text;
+    };
+    const Case cases[] = {
+        {QByteArray::fromHex("41428C"), QStringLiteral("AB")},
+        {QByteArray::fromHex("8CA98C"), QStringLiteral("見")},
+        {QByteArray(79, 'M') + '\x8C', QString(79, QLatin1Char('M'))}, // the slot is full
+        {QByteArray::fromHex("8C"), QString()},
+    };
+    for (const Case &c : cases) {
+        EstimateData d = basicEstimate();
+        d.lines << makeLine(0, 1, QStringLiteral("1001"));
+        QByteArray b = write(d);
+        std::memset(rec(b, 3) + 76, 0, 80);
+        std::memcpy(rec(b, 3) + 76, c.slot.constData(), size_t(c.slot.size()));
+        const ReadResult r = read(b);
+        ASSERT_EQ(r.status, ReadResult::Read);
+        EXPECT_EQ(r.data.lines[0].value(u"fMei").toString(), c.text) << c.slot.toHex().data();
+        QByteArray rewritten(rec(write(r.data), 3) + 76, 80);
+        EXPECT_EQ(rewritten, cp932::fromUnicode(c.text).leftJustified(80, '\0'))
+            << c.slot.toHex().data();
+    }
+}
+
 // Texts convert exactly as the text layer converts them, broken bytes included.
 TEST(Zk7Texts, ConvertAsTheTextLayerDoes)
 {
     const char *slotBytes[] = {"8CA990CF8F91", // 見積書
                                "BBDED1", // half-width katakana
-                               "41428C", // a lead byte ending the slot
                                "854041", // a pair that is no character
                                "80A0FDFEFF41", // bytes that are no character
                                "87408160FBFC"}; // NEC and IBM extensions

@@ -2,6 +2,7 @@
 
 #include "core/DataModuleFixture.h"
 #include "core/ZMGlobals.h"
+#include "files/ZMioFile.h"
 #include "files/create0.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <map>
 #include <memory>
@@ -426,6 +428,99 @@ TEST_F(Zk7Tables, AFileWithoutAWholeRecordIsRefusedAsNoEstimateFile)
         EXPECT_EQ(rowCount(folders.work, QStringLiteral("Z9KENMEI.DB")), 0);
     }
 }
+
+// A file cut off after its last whole record opens with what it holds, and the caller
+// gets the warning to show first.
+TEST_F(Zk7Tables, ACutOffFileOpensWithAWarning)
+{
+    store(richEstimate(3, repDir), kKey);
+    const QString file = files + QStringLiteral("cut.zk7");
+    SaveEstimateFile(file, kKey, {});
+    writeBytes(file, bytesOf(file) + QByteArray(100, 'x'));
+    QStringList warnings;
+    ASSERT_EQ(LoadEstimateFile(file, kSecond, nullptr, &warnings), 703);
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].contains(file)) << warnings[0].toStdString();
+    EXPECT_TRUE(warnings[0].contains(QStringLiteral(" 100 "))) << warnings[0].toStdString();
+    EXPECT_EQ(allRows(kSecond), allRows(kKey));
+}
+
+// Every estimate-file write that fails (here after 2,000 bytes) says why, with the file's
+// name, and leaves the file as it was and no work file beside it.
+struct WriteFailureCase {
+    const char *name;
+    int error;
+    const char *reason;
+    QString (*write)(const QString &files); // the file written
+};
+
+void PrintTo(const WriteFailureCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+QString saveEstimate(const QString &files)
+{
+    SaveEstimateFile(files + QStringLiteral("見積.zk7"), kKey, {});
+    return files + QStringLiteral("見積.zk7");
+}
+
+QString backUp(const QString &)
+{
+    EstimateWindowContext w;
+    w.backupName = QStringLiteral("見積");
+    BackupEstimate(kKey, w);
+    return BackupDir + QStringLiteral("~=見積.zk7");
+}
+
+QString snapshot(const QString &)
+{
+    SaveUndoSnapshot(1, kKey);
+    return UndoSnapshotPath(1);
+}
+
+class Zk7TablesWriteFailure : public Zk7Tables,
+                              public ::testing::WithParamInterface<WriteFailureCase> {
+protected:
+    void TearDown() override
+    {
+        zmio::FailFileWritesForTest(0);
+        Zk7Tables::TearDown();
+    }
+};
+
+TEST_P(Zk7TablesWriteFailure, SaysWhyWithTheFileNameAndKeepsTheFile)
+{
+    const WriteFailureCase c = GetParam();
+    store(richEstimate(3, repDir), kKey);
+    const QString file = c.write(files);
+    const QByteArray before = bytesOf(file);
+    ASSERT_GT(before.size(), 2000);
+    const QStringList entries = QFileInfo(file).dir().entryList(QDir::Files);
+
+    zmio::FailFileWritesForTest(c.error, 2000);
+    try {
+        c.write(files);
+        ADD_FAILURE() << "no error";
+    } catch (const IoError &e) {
+        EXPECT_EQ(e.fileName(), file);
+        EXPECT_EQ(e.message(), file + QStringLiteral(" に書き込めません。\r\n")
+                                   + QString::fromUtf8(c.reason));
+    }
+    EXPECT_EQ(bytesOf(file), before);
+    EXPECT_EQ(QFileInfo(file).dir().entryList(QDir::Files), entries);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, Zk7TablesWriteFailure,
+    ::testing::Values(
+        WriteFailureCase {"SaveOnAFullDisk", ENOSPC, "ディスクの空き容量が足りません。", saveEstimate},
+        WriteFailureCase {"SaveOverQuota", EDQUOT, "ディスクの空き容量が足りません。", saveEstimate},
+        WriteFailureCase {"SaveOnAFailingDisk", EIO, "Input/output error", saveEstimate},
+        WriteFailureCase {"BackupOnAFullDisk", ENOSPC, "ディスクの空き容量が足りません。", backUp},
+        WriteFailureCase {"SnapshotOnAFullDisk", ENOSPC, "ディスクの空き容量が足りません。",
+                          snapshot}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // A key whose rows were not deleted first: the table layer refuses, and nothing stays.
 TEST_F(Zk7Tables, ReadingUnderAKeyInUseChangesNothing)

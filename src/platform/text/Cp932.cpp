@@ -365,21 +365,55 @@ QByteArray fixedField(QStringView text, int width, char pad)
     return bytes;
 }
 
+namespace {
+QByteArray &converterName()
+{
+    static QByteArray name("CP932");
+    return name;
+}
+} // namespace
+
+bool converterAvailable()
+{
+    bool available = true;
+    for (const auto &[to, from] : {std::pair<QByteArray, QByteArray> {converterName(), "UTF-16LE"},
+                                   {"UTF-16LE", converterName()}}) {
+        const iconv_t cd = iconv_open(to.constData(), from.constData());
+        if (cd == reinterpret_cast<iconv_t>(-1))
+            available = false;
+        else
+            iconv_close(cd);
+    }
+    return available;
+}
+
+void setConverterNameForTest(const QByteArray &name)
+{
+    converterName() = name.isEmpty() ? QByteArray("CP932") : name;
+}
+
+QByteArrayView wholeChars(QByteArrayView bytes)
+{
+    const qsizetype end = bytes.size();
+    qsizetype i = 0;
+    while (i < end) {
+        if (!isLeadByte(uchar(bytes[i]))) {
+            ++i;
+        } else if (i + 2 <= end) {
+            i += 2;
+        } else {
+            break;
+        }
+    }
+    return bytes.first(i);
+}
+
 QString fromField(QByteArrayView field)
 {
     qsizetype end = field.indexOf('\0');
     if (end < 0)
         end = field.size();
-    qsizetype i = 0;
-    qsizetype whole = 0; // end of the last complete character
-    while (i < end) {
-        const qsizetype len = isLeadByte(uchar(field[i])) ? 2 : 1;
-        if (i + len > end)
-            break;
-        i += len;
-        whole = i;
-    }
-    return toUnicode(field.first(whole));
+    return toUnicode(wholeChars(field.first(end)));
 }
 
 qsizetype indexOf(QByteArrayView haystack, QByteArrayView needle, qsizetype from)

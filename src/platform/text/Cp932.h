@@ -49,6 +49,17 @@ QByteArray fixedField(QStringView text, int width, char pad = '\0');
 // broken character.
 QString fromField(QByteArrayView field);
 
+// The bytes up to the end of their last whole character: a double-byte character cut in
+// half at the end (its lead byte alone) is left out.
+QByteArrayView wholeChars(QByteArrayView bytes);
+
+// True when the system's converter of the code page opens both ways. Without it every
+// character beyond ASCII would be written as '?', so the program refuses to start.
+bool converterAvailable();
+// Tests: the code-page name converterAvailable asks the system for instead of "CP932"
+// (empty: "CP932" again), standing for a system without the converter.
+void setConverterNameForTest(const QByteArray &name);
+
 // True when byte b opens a double-byte character.
 bool isLeadByte(unsigned char b);
 

@@ -1,0 +1,43 @@
+#pragma once
+
+// Writing the codec's files safely; for the units of the codec, its tests and benchmarks
+// (ZMio.h is the codec's face).
+
+#include <QByteArrayView>
+#include <QString>
+
+namespace zmio {
+
+// A file written through a work file beside it, renamed over it only once every byte is
+// written and flushed to the disk: a failed write leaves the file as it was. Every
+// failure throws IoError naming the file and the system's reason.
+class SafeFileWriter {
+public:
+    explicit SafeFileWriter(const QString &fileName);
+    ~SafeFileWriter(); // removes the work file unless committed
+    SafeFileWriter(const SafeFileWriter &) = delete;
+    SafeFileWriter &operator=(const SafeFileWriter &) = delete;
+
+    void write(QByteArrayView bytes);
+    void commit();
+
+private:
+    [[noreturn]] void fail(int error);
+
+    QString fileName_;
+    QByteArray workPath_;
+    int fd_ = -1;
+};
+
+// The box text of a file that could not be written for the error (an errno value): the
+// file's name and the system's reason, "ディスクの空き容量が足りません。" for a full disk.
+QString WriteFailureMessage(const QString &fileName, int error);
+
+// Tests: writes of the codec's files fail with the error (an errno value) once afterBytes
+// bytes were written in all; 0 makes them work again.
+void FailFileWritesForTest(int error, qint64 afterBytes = 0);
+// Benchmarks: commits leave out the flush to the disk (fsync) while set, so that a figure
+// counts the program's own work; the flush is measured on its own.
+void SkipDiskSyncForBenchmark(bool skip);
+
+} // namespace zmio
