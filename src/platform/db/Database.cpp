@@ -326,6 +326,7 @@ public:
         rc_ = sqlite3_open_v2(QFile::encodeName(file).constData(), &db_, flags, nullptr);
         if (rc_ == SQLITE_OK) {
             sqlite3_extended_result_codes(db_, 1);
+            sqlite3_busy_timeout(db_, 5000);
             collation::registerAll(db_);
         }
     }
@@ -334,6 +335,7 @@ public:
     RawFile &operator=(const RawFile &) = delete;
 
     bool ok() const { return rc_ == SQLITE_OK; }
+    int rc() const { return rc_; }
     sqlite3 *db() const { return db_; }
     QString error() const { return QString::fromUtf8(sqlite3_errmsg(db_)); }
 
@@ -354,6 +356,7 @@ public:
     RawStmt &operator=(const RawStmt &) = delete;
 
     bool ok() const { return rc_ == SQLITE_OK; }
+    int rc() const { return rc_; }
     sqlite3_stmt *get() const { return st_; }
 
 private:
@@ -396,21 +399,30 @@ std::optional<QString> Database::FileDamage(const QString &folder)
     if (!QFileInfo::exists(file))
         return std::nullopt;
     RawFile raw(file, SQLITE_OPEN_READWRITE);
+    // Only what SQLite finds damaged counts: a file another machine has locked, or one that
+    // cannot be opened, is left to the components' own errors.
+    const auto damaged = [&](int rc) -> std::optional<QString> {
+        const int code = rc & 0xFF;
+        if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB)
+            return raw.error();
+        return std::nullopt;
+    };
     if (!raw.ok())
-        return raw.error();
+        return damaged(raw.rc());
     RawStmt check(raw.db(), QStringLiteral("PRAGMA quick_check"));
     if (!check.ok())
-        return raw.error();
-    const int rc = sqlite3_step(check.get());
-    if (rc != SQLITE_ROW)
-        return raw.error();
+        return damaged(check.rc());
+    if (const int rc = sqlite3_step(check.get()); rc != SQLITE_ROW)
+        return damaged(rc);
     const QString verdict
         = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(check.get(), 0)));
     if (verdict != QLatin1String("ok"))
         return verdict;
     RawStmt tables(raw.db(), QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table'"));
-    if (!tables.ok() || sqlite3_step(tables.get()) != SQLITE_ROW)
-        return raw.error();
+    if (!tables.ok())
+        return damaged(tables.rc());
+    if (const int rc = sqlite3_step(tables.get()); rc != SQLITE_ROW)
+        return damaged(rc);
     if (sqlite3_column_int64(tables.get(), 0) == 0)
         return QStringLiteral("テーブルがありません。");
     return std::nullopt;

@@ -47,8 +47,9 @@ public:
     static void EndBusyWait();
 
     // What is wrong with the folder's database file, looked at before any component opens
-    // it: SQLite refuses it, its check fails, or it holds no table at all (a zero-length
-    // file); nullopt for a sound file and for a folder without one.
+    // it: SQLite finds it damaged, its check fails, or it holds no table at all (a
+    // zero-length file); nullopt for a sound file, a folder without one, and a file that is
+    // locked or cannot be opened (the components report those themselves).
     static std::optional<QString> FileDamage(const QString &folder);
     // Copies what can be read of a table's rows from a database file (a damaged one set
     // aside) into the table of that name in the folder: row by row, the columns both
