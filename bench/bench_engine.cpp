@@ -1,10 +1,14 @@
 // The estimate engine on an estimate of 5,000 lines in 200 levels: the full recalculation, and
-// one changed line carried up through five levels to the cover.
+// one changed line carried up through five levels to the cover. The full recalculation of
+// every line (RecalcLevel) runs from stored amounts that are all wrong, against raw SQLite doing
+// the same work: reading every line, computing its amounts and rewriting it, summing each level
+// from the bottom into its record and its level row, and the cover.
 
 #include "core/TableCatalog.h"
 #include "core/ZMGlobals.h"
 #include "core/ZMTbl.h"
 #include "files/Zmio7.h"
+#include "platform/db/Collation.h"
 #include "platform/db/Db.h"
 
 #include <QCoreApplication>
@@ -12,6 +16,12 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -110,6 +120,10 @@ struct Estimate {
                 addLine(level, ++row, QStringLiteral("1001"), 0);
                 mei.FieldByName(QStringLiteral("fHinsyu")).SetAsInteger(100);
                 mei.FieldByName(QStringLiteral("fMSu")).SetAsString(QStringLiteral("3"));
+                mei.FieldByName(QStringLiteral("fGSu")).SetAsString(QStringLiteral("3"));
+                mei.FieldByName(QStringLiteral("fMTan"))
+                    .SetAsString(QString::number(1000 + i) + QStringLiteral(".5"));
+                mei.FieldByName(QStringLiteral("fMGen")).SetAsString(QString::number(800 + i));
                 mei.FieldByName(QStringLiteral("fKin")).SetAsString(QString::number(1000 + i));
                 mei.FieldByName(QStringLiteral("fGen")).SetAsFloat(800 + i);
                 mei.FieldByName(QStringLiteral("fZai")).SetAsFloat(1000 + i);
@@ -133,6 +147,30 @@ struct Estimate {
         mei.Close();
         kbn.Close();
         ken.Close();
+    }
+
+    // A connection of raw SQLite on the same folder.
+    sqlite3 *raw()
+    {
+        if (!raw_) {
+            sqlite3_open((dir.path() + "/" + Database::FileName()).toUtf8().constData(), &raw_);
+            sqlite3_busy_timeout(raw_, 5000);
+            collation::registerAll(raw_);
+            sqlite3_exec(raw_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        }
+        return raw_;
+    }
+    sqlite3 *raw_ = nullptr;
+
+    // Every stored amount and total wrong, so that each run writes every line and level.
+    void spoil(int n)
+    {
+        const QByteArray sql = QByteArrayLiteral("BEGIN;UPDATE \"Z9MEISAI.DB\" SET fKin='")
+            + QByteArray::number(n) + QByteArrayLiteral("', fGen=") + QByteArray::number(n)
+            + QByteArrayLiteral(", fSouKin=1, fZai=1, fMasTan=1, fBuKin=1;"
+                                "UPDATE \"Z9KBN.DB\" SET fTKin=1, fTGen=1;"
+                                "UPDATE \"Z9KENMEI.DB\" SET fKin=1;COMMIT;");
+        sqlite3_exec(raw(), sql.constData(), nullptr, nullptr, nullptr);
     }
 };
 
@@ -239,6 +277,176 @@ void BM_PostedLineFullOrder(benchmark::State &state)
     lineChangeInOrder(state, true);
 }
 BENCHMARK(BM_PostedLineFullOrder)->Unit(benchmark::kMicrosecond);
+
+void BM_RecalcLevel(benchmark::State &state)
+{
+    Estimate &e = estimate();
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        e.spoil(++n);
+        state.ResumeTiming();
+        e.dbm->RecalcLevel(Key, 0, 1, 0);
+    }
+}
+BENCHMARK(BM_RecalcLevel)->Unit(benchmark::kMillisecond);
+
+// ---- The baseline: the same work by hand in raw SQLite
+
+double roundHalfUp(double v)
+{
+    return v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5);
+}
+
+struct RawLine {
+    sqlite3_int64 rowid;
+    int level, row, kind, code;
+    double mSu, gSu, mTan, mGen, kake, first, last;
+    double kin, gen, souTan, souKin, buKin, buGen;
+};
+
+void BM_RecalcLevelRawSqlite(benchmark::State &state)
+{
+    Estimate &e = estimate();
+    sqlite3 *db = e.raw();
+    sqlite3_stmt *select = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT rowid, fKouNo, fGyoNo, fGyoKu, fHinCD, fMSu, fGSu, fMTan, fMGen, "
+                       "fKake FROM \"Z9MEISAI.DB\" WHERE fMisNo=?1 ORDER BY fKouNo, fGyoNo",
+                       -1, &select, nullptr);
+    sqlite3_stmt *update = nullptr;
+    sqlite3_prepare_v2(db,
+                       "UPDATE \"Z9MEISAI.DB\" SET fKin=?2, fGen=?3, fSouTan=?4, fSouKin=?5, "
+                       "fZai=?6, fZGen=?7, fBuKin=?8, fBuGen=?9, fMTan=?10, fMGen=?11, "
+                       "fMasTan=?12 WHERE rowid=?1",
+                       -1, &update, nullptr);
+    sqlite3_stmt *levelUpdate = nullptr;
+    sqlite3_prepare_v2(db,
+                       "UPDATE \"Z9KBN.DB\" SET fTKin=?3, fTGen=?4, fTZai=?5, fTZGen=?6, "
+                       "fTSouKin=?7, fTKake1=?8 WHERE fMisNo=?1 AND fKouNo=?2",
+                       -1, &levelUpdate, nullptr);
+    sqlite3_stmt *coverUpdate = nullptr;
+    sqlite3_prepare_v2(db,
+                       "UPDATE \"Z9KENMEI.DB\" SET fKin=?2, fGenka=?3, fZai=?4, fZGen=?5, "
+                       "fSouKin=?6, fBuKin=?7 WHERE fMisNo=?1",
+                       -1, &coverUpdate, nullptr);
+    const QByteArray key = Key.toUtf8();
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        e.spoil(++n);
+        state.ResumeTiming();
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        std::map<int, std::vector<RawLine>> levels;
+        sqlite3_bind_text(select, 1, key.constData(), int(key.size()), SQLITE_STATIC);
+        while (sqlite3_step(select) == SQLITE_ROW) {
+            RawLine l {};
+            l.rowid = sqlite3_column_int64(select, 0);
+            l.level = sqlite3_column_int(select, 1);
+            l.row = sqlite3_column_int(select, 2);
+            l.kind = sqlite3_column_int(select, 3);
+            l.code = atoi(reinterpret_cast<const char *>(sqlite3_column_text(select, 4)));
+            auto number = [&](int c) {
+                const unsigned char *t = sqlite3_column_text(select, c);
+                return t ? atof(reinterpret_cast<const char *>(t)) : 0.0;
+            };
+            l.mSu = number(5);
+            l.gSu = number(6);
+            l.mTan = number(7);
+            l.mGen = number(8);
+            l.kake = sqlite3_column_double(select, 9);
+            levels[l.level].push_back(l);
+        }
+        sqlite3_reset(select);
+        struct Sums {
+            double kin = 0, gen = 0, souKin = 0, kake = 0;
+        };
+        std::map<int, Sums> sums;
+        auto write = [&](const RawLine &l, double masTan) {
+            sqlite3_bind_int64(update, 1, l.rowid);
+            const QByteArray kin = QByteArray::number(l.kin);
+            sqlite3_bind_text(update, 2, kin.constData(), int(kin.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_double(update, 3, l.gen);
+            sqlite3_bind_double(update, 4, l.souTan);
+            sqlite3_bind_double(update, 5, l.souKin);
+            sqlite3_bind_double(update, 6, l.kin);
+            sqlite3_bind_double(update, 7, l.gen);
+            sqlite3_bind_double(update, 8, l.buKin);
+            sqlite3_bind_double(update, 9, l.buGen);
+            const QByteArray mTan = QByteArray::number(l.mTan);
+            const QByteArray mGen = QByteArray::number(l.mGen);
+            sqlite3_bind_text(update, 10, mTan.constData(), int(mTan.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(update, 11, mGen.constData(), int(mGen.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_double(update, 12, masTan);
+            sqlite3_step(update);
+            sqlite3_reset(update);
+        };
+        // Depth first: the level rows of a level wait for their levels.
+        std::function<void(int)> recalc = [&](int level) {
+            Sums s;
+            auto &lines = levels[level];
+            for (RawLine &l : lines) {
+                double masTan = 0;
+                if (l.code >= 1 && l.code <= 999) {
+                    recalc(l.code);
+                    const Sums &sub = sums[l.code];
+                    l.mTan = sub.kin;
+                    l.mGen = sub.gen;
+                    l.souTan = sub.souKin;
+                    l.kin = roundHalfUp(l.mSu * sub.kin);
+                    l.gen = roundHalfUp(l.gSu * sub.gen);
+                    l.souKin = roundHalfUp(l.mSu * sub.souKin);
+                    l.buKin = l.mSu * sub.kake;
+                    l.buGen = l.gSu * sub.kake;
+                    masTan = l.buKin;
+                } else if (l.kind == 0) {
+                    l.souTan = std::round(l.mTan * 1.1 * 10) / 10;
+                    l.kin = roundHalfUp(l.mSu * l.mTan);
+                    l.gen = roundHalfUp(l.gSu * l.mGen);
+                    l.souKin = roundHalfUp(l.mSu * l.souTan);
+                    l.buKin = l.mSu * l.kake;
+                    l.buGen = l.gSu * l.kake;
+                    masTan = l.buKin;
+                } else {
+                    // Sum lines over their range (the rows before them in this layout).
+                    double base = 0;
+                    for (const RawLine &o : lines)
+                        if (o.row < l.row && o.kind < 4)
+                            base += o.kin;
+                    l.kin = l.kind == 4 ? roundHalfUp(base * 0.1) : base;
+                    if (l.kind == 5)
+                        for (const RawLine &o : lines)
+                            if (o.kind == 4)
+                                l.kin += o.kin;
+                }
+                write(l, masTan);
+                if (l.kind < 5) {
+                    s.kin += l.kin;
+                    s.gen += l.gen;
+                    s.souKin += l.souKin;
+                    s.kake += l.buKin;
+                }
+            }
+            sums[level] = s;
+            sqlite3_stmt *st = level == 0 ? coverUpdate : levelUpdate;
+            sqlite3_bind_text(st, 1, key.constData(), int(key.size()), SQLITE_STATIC);
+            int i = 2;
+            if (level != 0)
+                sqlite3_bind_int(st, i++, level);
+            for (double v : {s.kin, s.gen, s.kin, s.gen, s.souKin, s.kake})
+                sqlite3_bind_double(st, i++, v);
+            sqlite3_step(st);
+            sqlite3_reset(st);
+        };
+        recalc(0);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    sqlite3_finalize(select);
+    sqlite3_finalize(update);
+    sqlite3_finalize(levelUpdate);
+    sqlite3_finalize(coverUpdate);
+}
+BENCHMARK(BM_RecalcLevelRawSqlite)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

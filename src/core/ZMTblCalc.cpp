@@ -135,6 +135,43 @@ struct TFrmDbm::FullRecalc {
     std::map<int, std::vector<LineValues>> levels; // every line of the estimate, by level
     std::map<int, TotalVector> totals; // the levels recalculated so far
     std::set<int> visited;
+    // Lines computed but not yet written, by level and row: written together in row order.
+    struct Pending {
+        LineFigures before;
+        LineFigures after;
+        bool nullsToZero;
+    };
+    std::map<std::pair<int, int>, Pending> pending;
+
+    // Writes the lines computed so far: one walk over the estimate's lines in row order when
+    // there are many, else each line found by its key.
+    void writePending(TFrmDbm &dbm)
+    {
+        if (pending.empty())
+            return;
+        Table &lines = dbm.TblMei;
+        const LineFields &f = dbm.fieldsOf(lines);
+        auto write = [&](const Pending &p) {
+            lines.Edit();
+            writeFigures(f, p.before, p.after, p.nullsToZero);
+            postIfModified(lines);
+        };
+        if (pending.size() < 64) {
+            for (const auto &[at, p] : pending) {
+                if (findLine(lines, key, at.first, at.second))
+                    write(p);
+            }
+        } else {
+            lines.SetRange({key}, {key});
+            for (lines.First(); !lines.Eof(); lines.Next()) {
+                auto it = pending.find({f.KouNo->AsInteger(), f.GyoNo->AsInteger()});
+                if (it != pending.end())
+                    write(it->second);
+            }
+            lines.CancelRange();
+        }
+        pending.clear();
+    }
 
     // Quantity × price, tax-included price and list price, and cost (on the quantity GSyori
     // names), each taken to whole units; the percent rule; the cost columns.
@@ -318,6 +355,7 @@ void TFrmDbm::RecalcLevel(const QString &key, int level, int taxMode, int compos
         run.levels[line.level].push_back(std::move(line));
 
     recalcLevelFully(run, level);
+    run.writePending(*this);
 
     bool coverChanged = false;
     if (level == 0) {
@@ -368,10 +406,7 @@ void TFrmDbm::recalcLevelFully(FullRecalc &run, int level)
             FullRecalc::levelRowFigures(after, line, sub->second, run.cover, run.settings);
             if (after == before)
                 continue;
-            findLine(TblMei, key, level, line.row);
-            TblMei.Edit();
-            writeFigures(f, before, after, false);
-            postIfModified(TblMei);
+            run.pending[{level, line.row}] = {before, after, false};
             takeFigures(line, after);
             continue;
         }
@@ -401,16 +436,14 @@ void TFrmDbm::recalcLevelFully(FullRecalc &run, int level)
         }
         if (after == before && !line.souTanNull && !line.souKinNull)
             continue;
-        findLine(TblMei, key, level, line.row);
-        TblMei.Edit();
-        writeFigures(f, before, after, true);
-        postIfModified(TblMei);
+        run.pending[{level, line.row}] = {before, after, true};
         takeFigures(line, after);
     }
 
     // Formula lines read the lines above them from the tables; sum lines go over the fresh
     // amounts, tax lines before subtotals.
     if (formulaLines) {
+        run.writePending(*this);
         RecalcLevelLines(key, level, 0, 1);
         lines = readLines(key, level);
     }
