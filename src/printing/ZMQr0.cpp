@@ -1184,56 +1184,48 @@ template <> void setRows(TZMMeisaiGridEx &g, int rows, double height)
 
 } // namespace
 
-void TFrmQr0::DrawPageDetailGrids()
+void TFrmQr0::drawPageGrids(QRKind kind)
 {
     if (OutsidePrintRange() || !OutCanvas)
         return;
     const int k = EffectivePageKind();
+    const bool detail = kind == QRKind::DetailGrid;
     for (TQRPrintable *c : order_) {
-        if (c->Parent != QRContainer::Page || c->kind() != QRKind::DetailGrid)
+        if (c->Parent != QRContainer::Page || c->kind() != kind)
             continue;
-        auto *grid = static_cast<TZMMeisaiGridEx *>(c);
         double shift = 0;
         if (PageCounter < 2) {
             if (c->pageKindDigit() != 1)
                 continue;
         } else {
-            shift = gridShift(c->bandDigit(), c->pageKindDigit(), k, true);
+            shift = gridShift(c->bandDigit(), c->pageKindDigit(), k, detail);
             if (shift == -1)
                 continue;
-            if (c->bandDigit() == 2 && !OwnDesign[2][k])
-                setRows(*grid, RowsPerPage[k], double(RowsPerPage[k]) * RowPitch);
+            if (c->bandDigit() == 2 && !OwnDesign[2][k]) {
+                const double height = double(RowsPerPage[k]) * RowPitch;
+                if (detail)
+                    setRows(*static_cast<TZMMeisaiGridEx *>(c), RowsPerPage[k], height);
+                else
+                    setRows(*static_cast<TQRLineGrid *>(c), RowsPerPage[k], height);
+            }
         }
         if (Tag == 1)
             break;
-        DrawPageDetailGrid(*this, *OutCanvas, *grid, false, shift, 0);
+        if (detail)
+            DrawPageDetailGrid(*this, *OutCanvas, *static_cast<TZMMeisaiGridEx *>(c), false, shift, 0);
+        else
+            DrawLineGrid(*this, *OutCanvas, *static_cast<TQRLineGrid *>(c), false, shift, 0);
     }
+}
+
+void TFrmQr0::DrawPageDetailGrids()
+{
+    drawPageGrids(QRKind::DetailGrid);
 }
 
 void TFrmQr0::DrawPageLineGrids()
 {
-    if (OutsidePrintRange() || !OutCanvas)
-        return;
-    const int k = EffectivePageKind();
-    for (TQRPrintable *c : order_) {
-        if (c->Parent != QRContainer::Page || c->kind() != QRKind::LineGrid)
-            continue;
-        auto *grid = static_cast<TQRLineGrid *>(c);
-        double shift = 0;
-        if (PageCounter < 2) {
-            if (c->pageKindDigit() != 1)
-                continue;
-        } else {
-            shift = gridShift(c->bandDigit(), c->pageKindDigit(), k, false);
-            if (shift == -1)
-                continue;
-            if (c->bandDigit() == 2 && !OwnDesign[2][k])
-                setRows(*grid, RowsPerPage[k], double(RowsPerPage[k]) * RowPitch);
-        }
-        if (Tag == 1)
-            break;
-        DrawLineGrid(*this, *OutCanvas, *grid, false, shift, 0);
-    }
+    drawPageGrids(QRKind::LineGrid);
 }
 
 void TFrmQr0::FillGridBackgrounds(int bandDigit, int designKind, int y)

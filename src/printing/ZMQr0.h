@@ -2,6 +2,7 @@
 
 #include "platform/print/Canvas.h"
 #include "platform/print/Printer.h"
+#include "platform/sys/IoError.h"
 #include "printing/QRComponents.h"
 
 #include <QFile>
@@ -12,7 +13,6 @@
 #include <array>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
 namespace print {
@@ -22,20 +22,9 @@ class TZMQRLabel;
 class TQRLineGrid;
 class TZMMeisaiGridEx;
 
-// A layout file that cannot be read: the message names the file and is what the error box
-// shows.
-class LayoutError : public std::runtime_error {
-public:
-    LayoutError(const QString &fileName, const QString &message)
-        : std::runtime_error(message.toStdString()), fileName_(fileName), message_(message)
-    { }
-    QString fileName() const { return fileName_; }
-    QString message() const { return message_; }
-
-private:
-    QString fileName_;
-    QString message_;
-};
+// A layout file that cannot be read or holds what no layout holds: the message names the
+// file and is what the error box shows.
+using LayoutError = IoError;
 
 // What the print dialogs read of a layout file's first record.
 struct LayoutHeader {
@@ -207,6 +196,7 @@ private:
     TZMQRLabel &addCompanion(const TZMQRLabel &label, QChar letter, bool copyOptions);
     double gridShift(int band, int pageKindDigit, int k, bool forDetail) const;
     void drawBand(QRContainer band, int bandDigit, int y, int designKind, bool detail);
+    void drawPageGrids(QRKind kind);
     void writePreviewPage();
 
     std::vector<std::unique_ptr<TQRPrintable>> owned_;

@@ -162,7 +162,9 @@ void TFrmPrv2::FormShow()
     top = std::max(0, top);
     ui->Panel2->setGeometry(left, top, w, h);
     ui->ShBack->setGeometry(left + 2, top + 2, w, h);
-    ui->ScrollContents->resize(std::max(cw - 4, left + w + 12), std::max(ch - t - 4, top + h + 12));
+    const QSize view = ui->ScrollBox1->viewport()->size();
+    ui->ScrollContents->resize(std::max(view.width(), left + w + 12),
+                               std::max(view.height(), top + h + 12));
     ui->ScrollBox1->horizontalScrollBar()->setValue(0);
     ui->ScrollBox1->verticalScrollBar()->setValue(0);
     ui->Label1->setText(QStringLiteral("ﾍﾟｰｼﾞ: ") + QString::number(CurrentPage) + QStringLiteral("/")

@@ -5,11 +5,15 @@
 #include "platform/ui/Dialogs.h"
 #include "printing/DefaultLayouts.h"
 #include "printing/ZMQRLabel.h"
+#include "printing/PrtMsg.h"
 #include "printing/ZMQr0.h"
+#include "printing/prPrev2.h"
 
 #include <QDir>
 #include <QPainter>
 #include <QProcessEnvironment>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -164,4 +168,38 @@ TEST(DefaultLayouts, AFixtureEstimatePrintsToPdfAndToAnEmfFile)
             at += h.bytes;
         }
     }
+}
+
+// The preview of a fixture estimate of three pages, as the user meets it. Run with
+// ZM_DEMO_SECONDS=n (and a real display) it stays on the screen for n seconds.
+TEST(DefaultLayouts, PreviewOfAFixtureEstimate)
+{
+    const int seconds = QProcessEnvironment::systemEnvironment().value(QStringLiteral("ZM_DEMO_SECONDS")).toInt();
+    QString pageText;
+    const TFrmQr0::PreviewShower previous
+        = TFrmQr0::setPreviewShower([&](const QStringList &offsets, const TFrmQr0 &form) {
+              TFrmPrv2 window;
+              window.SetPaper(form.PageWidth, form.PageHeight);
+              window.PageOffsets = offsets;
+              window.OpenPages(TFrmQr0::PreviewFilePath());
+              QTimer::singleShot(seconds * 1000, &window, [&] {
+                  pageText = window.PageText();
+                  window.done(TFrmPrv2::mrCancel);
+              });
+              return window.exec() == TFrmPrv2::mrRetry;
+          });
+    FixtureForm form;
+    form.PreviewMode = true;
+    form.LoadLayout(QDir(layoutsDir()).filePath(QStringLiteral("見積書.rp6")), 96);
+    TFrmPMsg2::Start(QStringLiteral("ﾌﾟﾚﾋﾞｭｰ準備中..."), QString())->RunningForm = &form;
+    if (seconds > 0) { // the progress window first, to be looked at
+        QEventLoop wait;
+        QTimer::singleShot(2000, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
+    ASSERT_TRUE(form.RunRows(60, [&](int row) { form.fillRow(row); }));
+    TFrmQr0::setPreviewShower(previous);
+    EXPECT_EQ(FrmPMsg2, nullptr); // released before the preview showed
+    EXPECT_EQ(pageText, QStringLiteral("ﾍﾟｰｼﾞ: 1/3"));
+    EXPECT_EQ(form.Tag, 0);
 }
