@@ -87,6 +87,10 @@ public:
     void SaveGridLayout();
     void MnPat0Click(int pattern); // 0 通常, 1 … 5 the user patterns
     void MnFuEditClick();
+    // Recomputes the current composite line's price, tax-included price and cost from its
+    // kind's formulas (the line is being edited); source 0 master values, 1 the master value
+    // unless it is 0, 2 the entered values. False when the kind has no composite formula.
+    bool RecalcCompositeLine(int source);
     void ShowTaxIncludedTotal(int taxMode);
     void TabCtl1Change(int index);
     void TabCtl1Changing();

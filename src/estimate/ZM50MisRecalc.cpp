@@ -39,10 +39,7 @@ void TFrmMis::Recalculate()
         }
     } restore {*this, beforePost, afterPost};
     TblMei.DisableControls();
-    // The roll-up of every level from the lines' stored amounts, from the top level.
-    FrmDbm->TblKen.Open();
-    if (FrmDbm->TblKen.FindKey({Key()}))
-        FrmDbm->RecalcEstimate(0);
+    FrmDbm->RecalcLevel(Key(), 0, 1, 0);
     TblKen.Refresh();
     TblKbn.Refresh();
     TblMei.Refresh();
@@ -52,6 +49,11 @@ void TFrmMis::Recalculate()
         if (onLines && row > 0)
             TblMei.FindKey({Key(), level, row});
     }
+}
+
+bool TFrmMis::RecalcCompositeLine(int source)
+{
+    return FrmDbm->RecalcCompositeLine(Key(), TblMei, source);
 }
 
 void TFrmMis::TblKenfZRitsuValidate()
