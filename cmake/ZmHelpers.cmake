@@ -45,20 +45,82 @@ function(zm_library)
   endif()
 endfunction()
 
-# One test program per tests/ folder, made of every .cpp in it; each GoogleTest case
-# is its own CTest test, found when the tests run.
-#   zm_test(NAME test_core DEPS zm_core)
+# The zm_ libraries a target links, directly or through others.
+function(zm_linked_libraries out)
+  set(_seen "")
+  set(_todo ${ARGN})
+  while(_todo)
+    list(POP_FRONT _todo _t)
+    if(NOT _t MATCHES "^zm_" OR NOT TARGET ${_t} OR _t IN_LIST _seen)
+      continue()
+    endif()
+    list(APPEND _seen ${_t})
+    get_target_property(_libs ${_t} INTERFACE_LINK_LIBRARIES)
+    if(_libs)
+      list(APPEND _todo ${_libs})
+    endif()
+  endwhile()
+  set(${out} ${_seen} PARENT_SCOPE)
+endfunction()
+
+# One test program per tests/ folder, made of every .cpp in it. Its cases run one after
+# another in one process, each with a home of its own; the process-wide state of every
+# layer the program links is put back after each case by tests/support/reset/<library>.cpp.
+# CTest runs the program as one test (in SHARDS parts, for programs long enough to share
+# out among the cores); a failing case is named in its output. OWN_PROCESS: GoogleTest
+# filters of cases that need a process of their own (a second instance, a killed writer),
+# each run as its own CTest test. CORE_ONLY: the program runs under a QCoreApplication and
+# links no widget library (engine and layers below it).
+#   zm_test(NAME test_core DEPS zm_core [CORE_ONLY] [SHARDS 2] [OWN_PROCESS "Suite.*" ...])
 function(zm_test)
-  cmake_parse_arguments(ARG "" "NAME" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "CORE_ONLY" "NAME;SHARDS" "DEPS;OWN_PROCESS" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(NOT _srcs)
     return()
   endif()
+  zm_linked_libraries(_layers ${ARG_DEPS})
+  foreach(_lib IN LISTS _layers)
+    if(EXISTS ${CMAKE_SOURCE_DIR}/tests/support/reset/${_lib}.cpp)
+      list(APPEND _srcs ${CMAKE_SOURCE_DIR}/tests/support/reset/${_lib}.cpp)
+    endif()
+  endforeach()
   add_executable(${ARG_NAME} ${_srcs})
   zm_autogen_follows_sources(${ARG_NAME} "${_srcs}")
-  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} zm_test_support GTest::gtest GTest::gmock)
+  if(ARG_CORE_ONLY)
+    set(_support zm_test_support_core)
+  else()
+    set(_support zm_test_support)
+  endif()
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} ${_support} GTest::gtest GTest::gmock)
   target_compile_definitions(${ARG_NAME} PRIVATE ZM_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
-  gtest_discover_tests(${ARG_NAME}
-    DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+
+  set(_env "QT_QPA_PLATFORM=offscreen")
+  set(_others "")
+  foreach(_filter IN LISTS ARG_OWN_PROCESS)
+    add_test(NAME ${ARG_NAME}.${_filter}
+             COMMAND ${ARG_NAME} --gtest_filter=${_filter} --gtest_brief=1)
+    set_tests_properties(${ARG_NAME}.${_filter} PROPERTIES ENVIRONMENT "${_env}" TIMEOUT 300)
+    string(APPEND _others ":${_filter}")
+  endforeach()
+  set(_args --gtest_brief=1)
+  if(_others)
+    string(SUBSTRING "${_others}" 1 -1 _others)
+    list(APPEND _args --gtest_filter=-${_others})
+  endif()
+  if(NOT ARG_SHARDS)
+    set(ARG_SHARDS 1)
+  endif()
+  if(ARG_SHARDS EQUAL 1)
+    add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME} ${_args})
+    set_tests_properties(${ARG_NAME} PROPERTIES ENVIRONMENT "${_env}" TIMEOUT 900)
+  else()
+    math(EXPR _last "${ARG_SHARDS} - 1")
+    foreach(_i RANGE ${_last})
+      math(EXPR _n "${_i} + 1")
+      add_test(NAME ${ARG_NAME}.${_n}/${ARG_SHARDS} COMMAND ${ARG_NAME} ${_args})
+      set_tests_properties(${ARG_NAME}.${_n}/${ARG_SHARDS} PROPERTIES
+        ENVIRONMENT "${_env};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${_i}"
+        TIMEOUT 900)
+    endforeach()
+  endif()
 endfunction()
