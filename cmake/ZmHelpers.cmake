@@ -13,13 +13,20 @@ function(zm_autogen_follows_sources target sources)
 endfunction()
 
 # Each source folder becomes one static library made of every source file in it, so
-# adding a unit never means editing a CMakeLists.txt.
-#   zm_library(NAME zm_core DEPS zm_db Qt6::Widgets [EXCLUDE file.cpp ...])
+# adding a unit never means editing a CMakeLists.txt. A folder whose units fall into two
+# layers (the engine and its widgets) names the units of the second one: EXCLUDE them
+# from the folder's library and give them to a second library with SOURCES.
+#   zm_library(NAME zm_core DEPS zm_db [EXCLUDE file.cpp ...])
+#   zm_library(NAME zm_controls SOURCES file.cpp file.h DEPS zm_core zm_ui)
 function(zm_library)
-  cmake_parse_arguments(ARG "" "NAME" "DEPS;EXCLUDE" ${ARGN})
-  file(GLOB _srcs CONFIGURE_DEPENDS
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.c ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  cmake_parse_arguments(ARG "" "NAME" "DEPS;EXCLUDE;SOURCES" ${ARGN})
+  if(ARG_SOURCES)
+    list(TRANSFORM ARG_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE _srcs)
+  else()
+    file(GLOB _srcs CONFIGURE_DEPENDS
+         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+         ${CMAKE_CURRENT_SOURCE_DIR}/*.c ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  endif()
   foreach(_ex IN LISTS ARG_EXCLUDE)
     list(REMOVE_ITEM _srcs ${CMAKE_CURRENT_SOURCE_DIR}/${_ex})
   endforeach()
@@ -45,12 +52,42 @@ function(zm_library)
   endif()
 endfunction()
 
+# Fails the configuration when a target reaches a forbidden library through its link
+# dependencies: the engine layers keep free of the widget libraries this way.
+#   zm_forbid_dependency(zm_core Qt6::Widgets)
+function(zm_forbid_dependency target forbidden)
+  set(_seen "")
+  set(_todo ${target})
+  while(_todo)
+    list(POP_FRONT _todo _t)
+    if(_t IN_LIST _seen OR NOT TARGET ${_t})
+      continue()
+    endif()
+    list(APPEND _seen ${_t})
+    get_target_property(_aliased ${_t} ALIASED_TARGET)
+    if(_aliased)
+      list(APPEND _todo ${_aliased})
+    endif()
+    get_target_property(_deps ${_t} INTERFACE_LINK_LIBRARIES)
+    if(_deps)
+      foreach(_d IN LISTS _deps)
+        string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" _d "${_d}")
+        if(_d STREQUAL forbidden)
+          message(FATAL_ERROR "${target} must not depend on ${forbidden} (through ${_t})")
+        endif()
+        list(APPEND _todo ${_d})
+      endforeach()
+    endif()
+  endwhile()
+endfunction()
+
 # The zm_ libraries a target links, directly or through others.
 function(zm_linked_libraries out)
   set(_seen "")
   set(_todo ${ARGN})
   while(_todo)
     list(POP_FRONT _todo _t)
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" _t "${_t}")
     if(NOT _t MATCHES "^zm_" OR NOT TARGET ${_t} OR _t IN_LIST _seen)
       continue()
     endif()
@@ -69,11 +106,11 @@ endfunction()
 # CTest runs the program as one test (in SHARDS parts, for programs long enough to share
 # out among the cores); a failing case is named in its output. OWN_PROCESS: GoogleTest
 # filters of cases that need a process of their own (a second instance, a killed writer),
-# each run as its own CTest test. CORE_ONLY: the program runs under a QCoreApplication and
-# links no widget library (engine and layers below it).
-#   zm_test(NAME test_core DEPS zm_core [CORE_ONLY] [SHARDS 2] [OWN_PROCESS "Suite.*" ...])
+# each run as its own CTest test. HEADLESS: the program tests layers without widgets; its main
+# starts a QCoreApplication, so a widget made by mistake fails.
+#   zm_test(NAME test_core DEPS zm_core [HEADLESS] [SHARDS 2] [OWN_PROCESS "Suite.*" ...])
 function(zm_test)
-  cmake_parse_arguments(ARG "CORE_ONLY" "NAME;SHARDS" "DEPS;OWN_PROCESS" ${ARGN})
+  cmake_parse_arguments(ARG "HEADLESS" "NAME;SHARDS" "DEPS;OWN_PROCESS" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(NOT _srcs)
     return()
@@ -86,7 +123,7 @@ function(zm_test)
   endforeach()
   add_executable(${ARG_NAME} ${_srcs})
   zm_autogen_follows_sources(${ARG_NAME} "${_srcs}")
-  if(ARG_CORE_ONLY)
+  if(ARG_HEADLESS)
     set(_support zm_test_support_core)
   else()
     set(_support zm_test_support)

@@ -3,7 +3,7 @@
 #include "app/EstimateWindow.h"
 #include "app/ZMmain.h"
 #include "core/TableCatalog.h"
-#include "core/myLib50Ui.h"
+#include "core/ZMTbl.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/Dialogs.h"
 

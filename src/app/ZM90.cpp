@@ -1,7 +1,7 @@
 // The program: one instance per user, the splash, the data module's start-up preparation,
 // then the main window and the message loop.
 #include "app/ZMmain.h"
-#include "core/ZMSpr.h"
+#include "app/ZMSpr.h"
 #include "core/ZMTbl.h"
 #include "platform/db/DbError.h"
 #include "platform/sys/AppFolders.h"
@@ -42,7 +42,8 @@ int runProgram(QApplication &app)
 
     dataModule = std::make_unique<TFrmDbm>();
     FrmDbm = dataModule.get();
-    dataModule->DataModuleCreate();
+    TSplashStartupHost startupHost;
+    dataModule->DataModuleCreate(startupHost);
     if (dataModule->Tag != 0)
         return dataModule->Tag;
 

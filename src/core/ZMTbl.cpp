@@ -2,12 +2,10 @@
 
 #include "core/TableCatalog.h"
 #include "core/ZMGlobals.h"
-#include "core/ZMSpr.h"
 #include "platform/db/Database.h"
 #include "platform/sys/AppFolders.h"
 #include "platform/sys/IniFile.h"
 #include "platform/sys/SettingsStore.h"
-#include "platform/ui/Dialogs.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,9 +81,9 @@ TFrmDbm::~TFrmDbm()
     DataModuleDestroy();
 }
 
-void TFrmDbm::DataModuleCreate()
+void TFrmDbm::DataModuleCreate(StartupHost &host)
 {
-    Tag = TFrmSpr::CheckStartup();
+    Tag = host.CheckStartup();
     if (Tag != 0 && Tag != 5)
         return;
     const bool firstRun = Tag == 5;
@@ -108,16 +106,15 @@ void TFrmDbm::DataModuleCreate()
         const SettingsStore registry(SettingsStore::ReadOnly);
         handOver = registry.readString(QStringLiteral("HinDir"));
         if (handOver.isEmpty()) {
-            ui::messageDlg(QStringLiteral("品名マスタパスの初期値が見つかりません。\r\nアップデート"
-                                          "を行う場合はザムリオを管理者として実行してください。"),
-                           ui::BoxKind::Error);
+            host.ShowError(QStringLiteral("品名マスタパスの初期値が見つかりません。\r\nアップデート"
+                                          "を行う場合はザムリオを管理者として実行してください。"));
             Tag = 7;
             return;
         }
         const QString workFolder = Session::Default().AliasPath(ZMROINI7.toString());
         const QString codeFolder = Session::Default().AliasPath(ZMROTBL7.toString());
         if (workFolder.isEmpty() || codeFolder.isEmpty()) {
-            ui::messageDlg(TFrmSpr::NoAliasMessage(), ui::BoxKind::Error);
+            host.ShowError(NoAliasMessage());
             Tag = 7;
             return;
         }
@@ -171,10 +168,9 @@ void TFrmDbm::DataModuleCreate()
         params.insert(QStringLiteral("PATH"), itemFolder);
         Session2.ModifyAlias(ZMROHIN7.toString(), params);
     } else {
-        ui::messageDlg(QStringLiteral("品名マスタが見つかりません。品名マスタ管理で品名マスタのパス"
+        host.ShowError(QStringLiteral("品名マスタが見つかりません。品名マスタ管理で品名マスタのパス"
                                       "を確認してください。\r\n")
-                           + itemFolder,
-                       ui::BoxKind::Error);
+                       + itemFolder);
     }
 
     for (Table *table : {&TblKen, &TblKbn, &TblMei, &TblMem, &TblGrd}) {
@@ -188,6 +184,12 @@ void TFrmDbm::DataModuleCreate()
     BackupDir = withTrailingSeparator(Session0.NetFileDir()) + QStringLiteral("BACKUP/");
     QDir().mkpath(BackupDir);
     hideFolder(BackupDir);
+}
+
+QString TFrmDbm::NoAliasMessage()
+{
+    return QStringLiteral("ザムリオのエリアスが見つかりません。\r\nアップデートを行う場合はザムリオ"
+                          "を管理者としで実行してください。");
 }
 
 void TFrmDbm::DataModuleDestroy()
@@ -295,4 +297,20 @@ void TFrmDbm::setUpComponents()
     DsrMei.SetDataSet(&TblMei);
     DsrDrv.SetDataSet(&TblDrv);
     BMove1.Destination = &TblWMei;
+}
+
+QString AliasDir(const QString &aliasName)
+{
+    if (!FrmDbm)
+        return {};
+    const Session *session = nullptr;
+    if (aliasName == ZMROINI7)
+        session = &FrmDbm->Session0;
+    else if (aliasName == ZMROTBL7)
+        session = &FrmDbm->Session1;
+    else if (aliasName == ZMROHIN7)
+        session = &FrmDbm->Session2;
+    if (!session || !session->IsAlias(aliasName))
+        return {};
+    return withTrailingSeparator(session->AliasPath(aliasName));
 }

@@ -88,10 +88,23 @@ public:
     int Tag = 0;
 
     // ---- Start-up and shared services -----------------------------------------------
-    // The start-up preparation: the start-up checks, the sessions and aliases on the
+    // What the start-up preparation asks of the program around it: the program start
+    // answers with the splash's checks and the error box.
+    class StartupHost {
+    public:
+        virtual ~StartupHost() = default;
+        // The start-up checks: 0 go on, 5 a first run, any other value the stop code (the
+        // host has told the user why).
+        virtual int CheckStartup() = 0;
+        // An error box with the text.
+        virtual void ShowError(const QString &text) = 0;
+    };
+    // The start-up preparation: the host's start-up checks, the sessions and aliases on the
     // folders of the INI file (taken over from the installation on a first run), the item
     // master in use, the work tables emptied and the backup folder; the result in Tag.
-    void DataModuleCreate();
+    void DataModuleCreate(StartupHost &host);
+    // The box of a first run that finds no alias of the installation.
+    static QString NoAliasMessage();
     // Closes the item-master, settings and estimate tables and the sessions 1 to 3.
     void DataModuleDestroy();
     // Closes every table component of session "Session" + n (before its alias moves).
@@ -102,7 +115,8 @@ public:
     // KinHa and TaniPer when it has none); leaves TblKen open.
     void ReadKinHa(const QString &key);
 
-    // Calculation rules of the estimate being worked on (ReadKinHa, SumLevel).
+    // Calculation rules of the estimate ReadKinHa read last, for the windows. The engine
+    // never reads them: each operation takes its rules from the cover of its own key.
     quint8 AmountRounding = 1;
     quint8 PercentUnitRule = 0;
 
@@ -299,8 +313,8 @@ private:
     void evalKisFormula(const QString &key, int level, DataSet &line, int row,
                         const CoverRules &cover, const EngineSettings &settings);
     void sumKisRanges(const QString &key, int level, KisTotals &totals, int stopRow,
-                      const KisRange &range, const EngineSettings &settings,
-                      std::set<int> &visited);
+                      const KisRange &range, const CoverRules &cover,
+                      const EngineSettings &settings, std::set<int> &visited);
     double EvalFukTerm(QStringView text, DataSet &line, const CoverRules &cover,
                        const EngineSettings &settings, int source, std::span<const double> groups,
                        int &factorNumber);
@@ -318,3 +332,8 @@ private:
 };
 
 extern TFrmDbm *FrmDbm;
+
+// The folder of one of the three aliases in its session of the data module (ZMROINI7
+// Session0, ZMROTBL7 Session1, ZMROHIN7 Session2), with a trailing separator; empty for any
+// other name, an alias its session does not know, or no data module.
+QString AliasDir(const QString &aliasName);

@@ -280,7 +280,7 @@ void TFrmDbm::evalKisFormula(const QString &key, int level, DataSet &line, int r
     static const QRegularExpression totalLetters(QStringLiteral("[KLMNOP]"));
     if (priceFormula.contains(totalLetters) || costFormula.contains(totalLetters)) {
         std::set<int> visited;
-        sumKisRanges(key, level, totals, row, KisRange(TblKis), settings, visited);
+        sumKisRanges(key, level, totals, row, KisRange(TblKis), cover, settings, visited);
     }
 
     auto evaluate = [&](const QString &formula, const char *digitField) {
@@ -344,17 +344,22 @@ double TFrmDbm::EvalKisTerm(QStringView text, DataSet &line, const CoverRules &c
 
 void TFrmDbm::SumKisRanges(const QString &key, int level, KisTotals &totals, int stopRow)
 {
+    EngineOp op(engineDepth_, nullptr);
+    TableUse ken(TblKen, op.outermost(), false);
+    CoverRules cover;
+    if (!readCover(key, cover))
+        return;
     std::set<int> visited;
-    sumKisRanges(key, level, totals, stopRow, KisRange(TblKis), readSettings(), visited);
+    sumKisRanges(key, level, totals, stopRow, KisRange(TblKis), cover, readSettings(), visited);
 }
 
 void TFrmDbm::sumKisRanges(const QString &key, int level, KisTotals &totals, int stopRow,
-                           const KisRange &range, const EngineSettings &settings,
-                           std::set<int> &visited)
+                           const KisRange &range, const CoverRules &cover,
+                           const EngineSettings &settings, std::set<int> &visited)
 {
     enum { K, L, M, N, O, P };
     visited.insert(level);
-    const int rounding = AmountRounding;
+    const int rounding = cover.kinHa;
     for (const LineValues &line : readLines(key, level)) {
         if (stopRow > 0 && line.row >= stopRow)
             break;
@@ -365,7 +370,7 @@ void TFrmDbm::sumKisRanges(const QString &key, int level, KisTotals &totals, int
                 continue;
             if (!visited.count(line.code)) {
                 KisTotals t {};
-                sumKisRanges(key, line.code, t, 0, range, settings, visited);
+                sumKisRanges(key, line.code, t, 0, range, cover, settings, visited);
                 totals[K] += roundAmount(rounding, mSu * t[K]);
                 totals[L] += roundAmount(rounding, (settings.gSyori == 1 ? gSu : mSu) * t[L]);
                 totals[M] += mSu * t[M];

@@ -15,12 +15,10 @@ void TFrmDbm::RecalcLevelLines(const QString &key, int level, int firstRow, int 
     CoverRules cover;
     if (!readCover(key, cover))
         return;
-    AmountRounding = quint8(cover.kinHa);
-    PercentUnitRule = quint8(cover.taniPer);
     const EngineSettings settings = readSettings();
     const LineFields &f = fieldsOf(TblMei4);
     Field &keiKu = TblKis.FieldByName(QStringLiteral("fKeiKu"));
-    const int rounding = AmountRounding;
+    const int rounding = cover.kinHa;
 
     // By MeiIX4: formula lines (mode 1 only), then automatic formula lines, each in row order.
     // The line being recomputed is TblMei4's; the lines above it are read as posted.
@@ -58,7 +56,7 @@ void TFrmDbm::RecalcLevelLines(const QString &key, int level, int firstRow, int 
         }
         // The percent rule divides what was just computed, never an amount twice.
         const QString unit = f.Tani->AsString().trimmed();
-        if (PercentUnitRule == 1 && (unit == u"%" || unit == u"％")) {
+        if (cover.taniPer == 1 && (unit == u"%" || unit == u"％")) {
             for (Field *amount : computed)
                 put(*amount, roundAmount(rounding, num(*amount) / Fixed::fromInt(100)));
         }

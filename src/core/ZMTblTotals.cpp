@@ -167,7 +167,6 @@ void TFrmDbm::SumLevel(const QString &key, int level)
 
 bool TFrmDbm::sumLevel(const QString &key, int level, const CoverRules &cover)
 {
-    AmountRounding = quint8(cover.kinHa);
     Fixed labourPrice;
     Fixed labourCost;
     TotalVector newValues = lineSums(key, level, labourPrice, labourCost);
@@ -243,7 +242,7 @@ bool TFrmDbm::propagateToParent(const QString &key, int level, TotalVector &oldV
         oldValues = readSlots(rowFields);
         const Fixed mSu = textNum(f.MSu->AsString());
         const Fixed gSu = textNum(f.GSu->AsString());
-        const int rounding = AmountRounding;
+        const int rounding = cover.kinHa;
         TotalVector scaled
             = scaledForLevelRow(newValues, mSu, gSu, settings.gSyori, rounding, cover.zHasu);
         for (int slot : {int(SouKin), int(Nyukin), int(TeiKin)})
@@ -383,7 +382,6 @@ void TFrmDbm::RecalcEstimate(int level)
     if (!readCover(key, cover))
         return;
     TblKbn.SetRange({key}, {key});
-    AmountRounding = quint8(cover.kinHa);
     const EngineSettings settings = readSettings();
     LevelSnapshot snapshot;
     for (LineValues &line : readLines(key, std::nullopt))
@@ -481,7 +479,7 @@ void TFrmDbm::storeLevelTotals(const QString &key, int level, const TotalVector 
     const Fixed mSu = textNum(row->mSu);
     const Fixed gSu = textNum(row->gSu);
     const TotalVector scaled
-        = scaledForLevelRow(sums, mSu, gSu, settings.gSyori, AmountRounding, cover.zHasu);
+        = scaledForLevelRow(sums, mSu, gSu, settings.gSyori, cover.kinHa, cover.zHasu);
 
     findLine(TblMei, key, row->level, row->row);
     TblMei.Edit();

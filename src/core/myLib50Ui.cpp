@@ -1,8 +1,5 @@
 #include "core/myLib50Ui.h"
 
-#include "core/TableCatalog.h"
-#include "core/ZMTbl.h"
-#include "platform/sys/AppFolders.h"
 #include "platform/ui/Dialogs.h"
 
 #include <array>
@@ -123,20 +120,4 @@ bool BrowseFolder(QWidget *owner, QString &path, const QString &title)
         return false;
     path = *chosen;
     return true;
-}
-
-QString AliasDir(const QString &aliasName)
-{
-    if (!FrmDbm)
-        return {};
-    const Session *session = nullptr;
-    if (aliasName == ZMROINI7)
-        session = &FrmDbm->Session0;
-    else if (aliasName == ZMROTBL7)
-        session = &FrmDbm->Session1;
-    else if (aliasName == ZMROHIN7)
-        session = &FrmDbm->Session2;
-    if (!session || !session->IsAlias(aliasName))
-        return {};
-    return withTrailingSeparator(session->AliasPath(aliasName));
 }

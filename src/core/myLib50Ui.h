@@ -7,7 +7,7 @@
 class QWidget;
 
 // The services of unit myLib50 that many windows share besides the arithmetic: the field
-// prompts of the status bar, the folder browser and the folders of the database aliases.
+// prompts of the status bar and the folder browser.
 
 // What the status bar shows for a field: its entry prompt (panel 0) and the keys that
 // apply (panel 1). lineGridIdle: the current estimate window's line grid edits cells and no
@@ -32,8 +32,3 @@ void ShowFieldPrompt(quint8 code);
 // The folder dialog, opened at the folder in `path`; true when a folder was chosen, which
 // is then in `path` (without a trailing separator). An empty title gives the system's.
 bool BrowseFolder(QWidget *owner, QString &path, const QString &title = {});
-
-// The folder of one of the three aliases in its session of the data module (ZMROINI7
-// Session0, ZMROTBL7 Session1, ZMROHIN7 Session2), with a trailing separator; empty for any
-// other name or an alias its session does not know.
-QString AliasDir(const QString &aliasName);

@@ -380,6 +380,26 @@ private:
     QString fileName_;
 };
 
+// A file a reader refused: nothing of it reached the tables. message() is the text of the
+// warning box the caller shows (after the information beep): "ｻﾞﾑﾘｵのﾌｧｲﾙではありません"
+// with a single Yes button for a file without a whole record, else the reason the file
+// was found damaged; fileName() is the file.
+class EstimateFileRefused : public EstimateFileError {
+public:
+    enum Reason {
+        NotAnEstimateFile, // no whole record
+        Damaged, // damaged or hostile
+    };
+    EstimateFileRefused(Reason reason, const QString &message, const QString &fileName);
+    Reason reason() const { return reason_; }
+
+private:
+    Reason reason_;
+};
+
+// The text of the box for a file without a whole record.
+QString NotAnEstimateFileMessage();
+
 enum class ReadMode {
     EstimateFile, // a saved estimate or a backup
     UndoSnapshot, // rtHeader2, rtHeader3, lines and levels only
@@ -400,6 +420,9 @@ struct ReadResult {
     Status status = Empty;
     EstimateData data;
     QString message;
+    // What the user is told before the estimate shows, though it was read: bytes after the
+    // last whole record (a file cut off), naming the file and the number of bytes.
+    QStringList warnings;
 };
 
 // Parses a whole file; bytes after its last whole record are no record and are passed
@@ -501,21 +524,21 @@ std::optional<TableEstimate> FetchEstimate(const QString &key, bool gridAndMemo)
 
 // Reads an estimate file of the format into the work tables under the key, which holds
 // no cover, lines or levels yet; the body of every estimate-file reader. Inside one
-// transaction, so a file refused halfway leaves every table as it was:
-// - no whole record: the asterisk beep and "ｻﾞﾑﾘｵのﾌｧｲﾙではありません", result 1;
-// - damaged or hostile: the beep and the reason, result 1, as the file was refused and
-//   the user told why;
+// transaction, so a file refused halfway leaves every table as it was. Shows nothing:
+// - no whole record, or damaged or hostile: throws EstimateFileRefused, which the caller
+//   shows (the open road closes the new window again);
 // - otherwise the cover, lines and levels are added; grid columns (only for keys of an
 //   estimate window, "FrmMis…") edit the stored column of their place, whose colours
 //   stay, or are added, and a layout kind the file stores loses the columns beyond it;
 //   memo pages are added to the text a page may already have. The cover's fPass is the
-//   file name. loaded receives the window state the file keeps; the result is the
-//   file's FormatVersion.
+//   file name. loaded receives the window state the file keeps, warnings what the caller
+//   shows before the window (ReadResult::warnings); the result is the file's
+//   FormatVersion.
 // The data module's open cover, line, level, memo and grid components are refreshed
 // afterwards and its cover component stands on the new cover row. Throws IoError when
 // the file cannot be read and DbError.
 int LoadEstimate(const EstimateFormat &format, const QString &fileName, const QString &key,
-                 EstimateWindowState *loaded);
+                 EstimateWindowState *loaded, QStringList *warnings = nullptr);
 
 // Replaces the lines and levels of the key, and the named cover fields, with those of a
 // snapshot file of the format (ReadMode::UndoSnapshot), in one transaction: a snapshot that

@@ -2,7 +2,7 @@
 
 #include "core/TableCatalog.h"
 #include "core/ZMGlobals.h"
-#include "core/myLib50Ui.h"
+#include "core/ZMTbl.h"
 #include "platform/db/DbError.h"
 #include "platform/sys/AppFolders.h"
 #include "platform/sys/IniFile.h"
@@ -250,9 +250,10 @@ TableEstimate estimateOf(const QString &key, bool gridAndMemo)
 
 } // namespace
 
-int LoadEstimateFile(const QString &fileName, const QString &key, EstimateWindowState *loaded)
+int LoadEstimateFile(const QString &fileName, const QString &key, EstimateWindowState *loaded,
+                     QStringList *warnings)
 {
-    return LoadEstimate(Zk7Format(), fileName, key, loaded);
+    return LoadEstimate(Zk7Format(), fileName, key, loaded, warnings);
 }
 
 void SaveEstimateFile(const QString &fileName, const QString &key,

@@ -20,11 +20,12 @@ const QStringList &UndoRestoredCoverFields();
 
 // Reads a .zk7 file into the work tables under the key: an estimate window's name, "zzz"
 // for the estimate list's print or "FrmMis_zzz" for the amount setting's copy (see
-// LoadEstimate). Result 1 when the file is empty or was refused (the user was told why),
-// else its FormatVersion. loaded receives what the main window applies to the window
-// (TFrmMain.LoadedTreeHidden, LoadedLayoutKind, MemoCaption1 and MemoCaption2).
+// LoadEstimate). The result is the file's FormatVersion; a file without a whole record or
+// a damaged one throws EstimateFileRefused, shown by the caller. loaded receives what the
+// main window applies to the window (TFrmMain.LoadedTreeHidden, LoadedLayoutKind,
+// MemoCaption1 and MemoCaption2), warnings what the window shows before it shows itself.
 int LoadEstimateFile(const QString &fileName, const QString &key,
-                     EstimateWindowState *loaded = nullptr);
+                     EstimateWindowState *loaded = nullptr, QStringList *warnings = nullptr);
 
 // Writes the estimate of the key as a .zk7 file: its cover, lines, levels, grid columns
 // and memo pages as posted in the work tables (the window posts its pending edits first),

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // Work-folder repair: the eight work and clipboard tables created anew, empty, from the
 // table catalog.
 
@@ -12,8 +14,15 @@
 // DbError; the tables created before the failing one stay.
 void RecreateWorkTables(const QString &workFolder);
 
+// The boxes of the repair, shown by the window that runs it (after the information beep).
+struct RepairPrompts {
+    std::function<void(const QString &text)> warn; // a warning box
+    std::function<bool(const QString &question)> confirm; // a Yes/No question: true for Yes
+    std::function<void(const QString &text)> inform; // an information box
+};
+
 // The main window's command "作業ﾌｫﾙﾀﾞ修復(&S)": refused with a warning while an estimate
 // window is open; otherwise, once confirmed, closes the work folder's tables of the data
 // module, recreates the work tables and tells the user to end the program, since the
 // tables of Session0 stay closed. Errors of the table layer pass to the caller.
-void RepairWorkFolder(bool estimateWindowOpen);
+void RepairWorkFolder(bool estimateWindowOpen, const RepairPrompts &prompts);

@@ -6,11 +6,9 @@
 #include "platform/db/Database.h"
 #include "platform/db/Session.h"
 #include "platform/db/Table.h"
-#include "platform/print/PrinterList.h"
 #include "platform/sys/AppFolders.h"
 #include "platform/sys/IniFile.h"
 #include "platform/sys/SettingsStore.h"
-#include "platform/ui/Dialogs.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -21,7 +19,7 @@
 #include <memory>
 
 // A user with a fresh installation under a temporary data root and nothing else: no INI
-// file yet, the installed aliases and registry values, a printer, and every box answered.
+// file yet, the installed aliases and registry values.
 class DataModuleFixture : public ::testing::Test {
 public:
     void SetUp() override
@@ -115,6 +113,4 @@ public:
 
     QString root; // the data root of the installation
     InstallFolders folders;
-    print::FakePrinters printers {{print::pdfPrinterName()}};
-    ui::ScriptedDialogs dialogs;
 };

@@ -1,7 +1,6 @@
 #include "DataModuleFixture.h"
 
 #include "core/ZMGlobals.h"
-#include "core/myLib50Ui.h"
 
 #include <memory>
 #include <utility>

@@ -170,7 +170,6 @@ TEST_P(Zk7TablesRoundTrip, SavesReadsUnderASecondKeyAndSavesTheSameBytes)
     SaveEstimateFile(second, kSecond, loaded);
     EXPECT_EQ(bytesOf(second), bytesOf(first));
     EXPECT_EQ(read(bytesOf(first)).data.layouts, d.layouts);
-    EXPECT_TRUE(dialogs.boxes.isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, Zk7TablesRoundTrip, ::testing::Values(3, 5));
@@ -394,25 +393,38 @@ TEST_P(Zk7TablesDamaged, IsRefusedWithAMessageAndLeavesEveryTableAsItWas)
     writeBytes(file, b);
     const std::vector<Rows> before = allRows();
 
-    EXPECT_EQ(LoadEstimateFile(file, kSecond), 1);
-    ASSERT_EQ(dialogs.boxes.size(), 1);
-    EXPECT_TRUE(dialogs.boxes[0].text.contains(QString::fromUtf8(GetParam().message)))
-        << dialogs.boxes[0].text.toStdString();
-    EXPECT_EQ(dialogs.beeps, QList<ui::Beep> {ui::Beep::Information});
+    try {
+        LoadEstimateFile(file, kSecond);
+        ADD_FAILURE() << "not refused";
+    } catch (const EstimateFileRefused &e) {
+        EXPECT_EQ(e.reason(), std::string_view(GetParam().name) == "Empty"
+                                  ? EstimateFileRefused::NotAnEstimateFile
+                                  : EstimateFileRefused::Damaged);
+        EXPECT_TRUE(e.message().contains(QString::fromUtf8(GetParam().message)))
+            << e.message().toStdString();
+        EXPECT_EQ(e.fileName(), file);
+    }
     EXPECT_EQ(allRows(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, Zk7TablesDamaged, ::testing::ValuesIn(kDamage),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(Zk7Tables, AnEmptyFileIsAnsweredWithYes)
+TEST_F(Zk7Tables, AFileWithoutAWholeRecordIsRefusedAsNoEstimateFile)
 {
     const QString file = files + QStringLiteral("empty.zk7");
-    writeBytes(file, {});
-    EXPECT_EQ(LoadEstimateFile(file, kKey), 1);
-    ASSERT_EQ(dialogs.boxes.size(), 1);
-    EXPECT_EQ(dialogs.boxes[0].buttons, ui::Buttons::Yes);
-    EXPECT_EQ(dialogs.boxes[0].kind, ui::BoxKind::Warning);
+    for (const qsizetype size : {0, 843}) {
+        writeBytes(file, QByteArray(size, '\0'));
+        try {
+            LoadEstimateFile(file, kKey);
+            ADD_FAILURE() << "not refused: " << size;
+        } catch (const EstimateFileRefused &e) {
+            EXPECT_EQ(e.reason(), EstimateFileRefused::NotAnEstimateFile);
+            EXPECT_EQ(e.message(), QStringLiteral("ｻﾞﾑﾘｵのﾌｧｲﾙではありません"));
+            EXPECT_EQ(e.fileName(), file);
+        }
+        EXPECT_EQ(rowCount(folders.work, QStringLiteral("Z9KENMEI.DB")), 0);
+    }
 }
 
 // A key whose rows were not deleted first: the table layer refuses, and nothing stays.
@@ -694,7 +706,7 @@ TEST_F(Zk7TablesRecreation, LeavesExactEmptyTablesAndKeepsTheSettings)
 struct RepairCase {
     const char *name;
     bool windowOpen;
-    ui::Answer answer;
+    bool answer; // to the question
     QStringList boxes;
     bool recreated;
 };
@@ -717,9 +729,16 @@ TEST_P(Zk7TablesRepair, AsksAndRecreatesOnlyWithNoEstimateOpen)
 {
     const RepairCase c = GetParam();
     dbm->TblDrv.Open();
-    dialogs.boxAnswers = {c.answer};
-    RepairWorkFolder(c.windowOpen);
-    EXPECT_EQ(dialogs.boxTexts(), c.boxes);
+    QStringList boxes;
+    const RepairPrompts prompts {
+        [&](const QString &text) { boxes << text; },
+        [&](const QString &question) {
+            boxes << question;
+            return c.answer;
+        },
+        [&](const QString &text) { boxes << text; }};
+    RepairWorkFolder(c.windowOpen, prompts);
+    EXPECT_EQ(boxes, c.boxes);
     if (c.recreated) {
         expectRecreated();
         EXPECT_FALSE(dbm->TblDrv.Active());
@@ -731,9 +750,9 @@ TEST_P(Zk7TablesRepair, AsksAndRecreatesOnlyWithNoEstimateOpen)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Zk7TablesRepair,
-    ::testing::Values(RepairCase {"WindowOpen", true, ui::Answer::Yes, {kOpenWarning}, false},
-                      RepairCase {"Declined", false, ui::Answer::No, {kQuestion}, false},
-                      RepairCase {"Confirmed", false, ui::Answer::Yes, {kQuestion, kDone}, true}),
+    ::testing::Values(RepairCase {"WindowOpen", true, true, {kOpenWarning}, false},
+                      RepairCase {"Declined", false, false, {kQuestion}, false},
+                      RepairCase {"Confirmed", false, true, {kQuestion, kDone}, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

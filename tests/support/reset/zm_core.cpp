@@ -1,9 +1,7 @@
-// The engine's process-wide state after a case: no data module or splash, the settings
-// globals at the values the process started with, no status-bar view of the field prompts.
+// The engine's process-wide state after a case: no data module, the settings globals at
+// the values the process started with.
 #include "core/ZMGlobals.h"
-#include "core/ZMSpr.h"
 #include "core/ZMTbl.h"
-#include "core/myLib50Ui.h"
 #include "support/TestSupport.h"
 
 #include <tuple>
@@ -23,8 +21,6 @@ const bool registered = [] {
                             settingsGlobals());
     testsupport::addCaseReset([start] {
         FrmDbm = nullptr;
-        FrmSpr = nullptr;
-        FieldPromptView = {};
         settingsGlobals() = start;
     });
     return true;

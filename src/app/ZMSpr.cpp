@@ -1,4 +1,4 @@
-#include "core/ZMSpr.h"
+#include "app/ZMSpr.h"
 
 #include "core/TableCatalog.h"
 #include "platform/db/Session.h"
@@ -116,8 +116,12 @@ void TFrmSpr::Shape1MouseDown()
 
 QString TFrmSpr::NoAliasMessage()
 {
-    return QStringLiteral("ザムリオのエリアスが見つかりません。\r\nアップデートを行う場合はザムリオ"
-                          "を管理者としで実行してください。");
+    return TFrmDbm::NoAliasMessage();
+}
+
+void TSplashStartupHost::ShowError(const QString &text)
+{
+    ui::messageDlg(text, ui::BoxKind::Error);
 }
 
 int TFrmSpr::CheckStartup()

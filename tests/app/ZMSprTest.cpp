@@ -1,4 +1,4 @@
-#include "core/ZMSpr.h"
+#include "app/ZMSpr.h"
 
 #include <QLabel>
 #include <QTest>

@@ -1,8 +1,9 @@
-#include "DataModuleFixture.h"
-
+#include "app/ZMSpr.h"
+#include "core/DataModuleFixture.h"
 #include "core/ZMGlobals.h"
-#include "core/myLib50Ui.h"
 #include "platform/db/DbError.h"
+#include "platform/print/PrinterList.h"
+#include "platform/ui/Dialogs.h"
 
 #include <QDir>
 
@@ -19,8 +20,14 @@ const QString noPrinter
 const QString noItemMaster = QStringLiteral(
     "品名マスタが見つかりません。品名マスタ管理で品名マスタのパスを確認してください。\r\n");
 
+// The start-up road as the program runs it: the splash's checks, a printer, and every box
+// answered.
 class StartupTest : public DataModuleFixture {
 public:
+    print::FakePrinters printers {{print::pdfPrinterName()}};
+    ui::ScriptedDialogs dialogs;
+    TSplashStartupHost host;
+
     // Rows of an earlier run in every work table and in a clipboard table.
     void addEarlierRows() const
     {
@@ -40,7 +47,7 @@ public:
     {
         TFrmDbm dbm;
         FrmDbm = &dbm;
-        dbm.DataModuleCreate();
+        dbm.DataModuleCreate(host);
         if (check)
             check(dbm);
         FrmDbm = nullptr;
@@ -248,7 +255,7 @@ TEST_F(StartupTest, AMissingWorkFolderFailsWithTheTableLayersError)
         .writeFolder(QStringLiteral("Path"), QStringLiteral("AliasIni"),
                      QStringLiteral("/nonexistent/zmro-work"));
     TFrmDbm dbm;
-    EXPECT_THROW(dbm.DataModuleCreate(), DbError);
+    EXPECT_THROW(dbm.DataModuleCreate(host), DbError);
 }
 
 } // namespace

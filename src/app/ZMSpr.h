@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ZMTbl.h"
+
 #include <QDialog>
 
 namespace Ui {
@@ -36,3 +38,11 @@ private:
 
 // The splash while the program starts, or the version box while it is shown.
 extern TFrmSpr *FrmSpr;
+
+// The start-up checks of the splash and the error box, as the data module's start-up
+// preparation reaches them.
+class TSplashStartupHost : public TFrmDbm::StartupHost {
+public:
+    int CheckStartup() override { return TFrmSpr::CheckStartup(); }
+    void ShowError(const QString &text) override;
+};

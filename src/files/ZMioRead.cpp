@@ -1,0 +1,609 @@
+// The codec's reader: the records of a file walked by the format's layouts, checked as they
+// are read, into the in-memory estimate or a sink.
+#include "files/ZMio.h"
+
+#include "files/ZMioRecord.h"
+#include "platform/text/Cp932.h"
+
+#include <QMap>
+#include <QSet>
+
+#include <cmath>
+
+namespace zmio {
+
+namespace {
+
+using namespace record;
+
+const QString kDamaged = QStringLiteral("ﾌｧｲﾙが壊れているため読み込めません。");
+
+struct Refusal {
+    QString message;
+};
+
+quint32 lineKey(int kouNo, int gyoNo)
+{
+    return quint32(quint16(kouNo)) << 16 | quint16(gyoNo);
+}
+
+// The sink of a whole read: everything into the in-memory estimate.
+class DataSink : public EstimateSink {
+public:
+    explicit DataSink(EstimateData &data) : d_(data) { }
+
+    void line(const FileRow &line) override
+    {
+        static const int kouCol = LineSchema().indexOf(u"fKouNo");
+        static const int gyoCol = LineSchema().indexOf(u"fGyoNo");
+        index_.insert(lineKey(line.toInt(kouCol), line.toInt(gyoCol)), int(d_.lines.size()));
+        d_.lines << line.toRow();
+    }
+    void lineUrl(int kouNo, int gyoNo, const QVariant &url) override
+    {
+        static const int urlCol = LineSchema().indexOf(u"fURL");
+        d_.lines[index_.value(lineKey(kouNo, gyoNo))].setAt(urlCol, url);
+    }
+    void level(const FileRow &level) override { d_.levels << level.toRow(); }
+    void layout(EmbeddedLayout &&layout) override { d_.layouts << std::move(layout); }
+
+private:
+    EstimateData &d_;
+    QHash<quint32, int> index_;
+};
+
+class Reader {
+public:
+    Reader(QByteArrayView bytes, const EstimateFormat &format, const ReadOptions &options,
+           EstimateSink *sink)
+        : bytes_(bytes), f_(format), o_(options), count_(bytes.size() / format.recordSize),
+          all_(d_), sink_(sink ? *sink : all_)
+    { }
+
+    EstimateData run();
+
+private:
+    const char *record(qsizetype i) const { return bytes_.data() + i * f_.recordSize; }
+    [[noreturn]] void refuse(const QString &detail) const
+    {
+        throw Refusal {kDamaged + QStringLiteral("\r\n(ﾚｺｰﾄﾞ %1) ").arg(at_ + 1) + detail};
+    }
+
+    void decodeSlot(const RecordLayout &layout, int slot, const char *rec, FileRow &row);
+    void readHeader(const RecordLayout &layout, const char *rec);
+    void readHeader1(const char *rec);
+    void readHeader2(const char *rec);
+    void readHeader3(const char *rec);
+    void readLine(const char *rec);
+    void flushLine();
+    void readLevels(const char *rec);
+    void readGridColumns(const char *rec);
+    void endGridKind();
+    void readMemo(const char *rec);
+    void readLineUrls(const char *rec);
+    void readChunk(const char *rec, bool afterLine);
+    QByteArray collectChunks(const char *tag, qint32 size, qsizetype firstBytes);
+    void checkLevelTree() const;
+    void finishGridColumns();
+    void finishMemoPages();
+
+    QByteArrayView bytes_;
+    const EstimateFormat &f_;
+    const ReadOptions &o_;
+    qsizetype count_;
+    qsizetype at_ = 0;
+
+    EstimateData d_;
+    DataSink all_;
+    EstimateSink &sink_;
+    bool header1_ = false, header2_ = false, header3_ = false;
+    QSet<quint32> lineKeys_; // (fKouNo, fGyoNo) of the lines read so far
+    // The line read last, whose pictures and link may follow it, and the row the next
+    // line is read into: a line is handed over only once the next one has passed.
+    FileRow lineRows_[2] = {FileRow(LineSchema()), FileRow(LineSchema())};
+    FileRow *pendingLine_ = nullptr;
+    int nextLine_ = 0;
+    FileRow levelRow_ {LevelSchema()};
+    struct LevelLink {
+        int kouNo, parent;
+        bool inUse;
+    };
+    QList<LevelLink> levels_; // in file order
+    QSet<int> levelNumbers_;
+    int gridKind_ = 1, gridNext_ = 1;
+    QMap<int, QList<EstimateRow>> gridKinds_;
+    QMap<int, bool> gridReplaced_;
+    QMap<int, QByteArray> memoBytes_;
+};
+
+void Reader::decodeSlot(const RecordLayout &layout, int slot, const char *rec, FileRow &row)
+{
+    const QList<FieldSlot> &fields = layout.fields();
+    FileValue other;
+    for (int i = 0; i < fields.size(); ++i) {
+        const FieldSlot &fs = fields[i];
+        if (fs.rules & BackupOnly)
+            continue;
+        const char *p = rec + fs.offset + slot * fs.width;
+        const bool onlyNonZero = fs.rules & SetIfNonZero;
+        FileValue &v = fs.dest == Dest::Row ? row[layout.column(i)] : other;
+        switch (fs.enc) {
+        case Enc::Int8:
+        case Enc::UInt8:
+        case Enc::Int16:
+        case Enc::UInt16:
+        case Enc::Int32:
+        case Enc::Int8Text:
+        case Enc::Int16Text:
+        case Enc::Int32Text: {
+            qint32 n = 0;
+            switch (fs.enc) {
+            case Enc::Int8:
+            case Enc::Int8Text:
+                n = qint8(*p);
+                break;
+            case Enc::UInt8:
+                n = quint8(*p);
+                break;
+            case Enc::Int16:
+            case Enc::Int16Text:
+                n = load<qint16>(p);
+                break;
+            case Enc::UInt16:
+                n = load<quint16>(p);
+                break;
+            default:
+                n = load<qint32>(p);
+                break;
+            }
+            if (onlyNonZero && n == 0)
+                continue;
+            v.kind = fs.enc == Enc::Int8Text || fs.enc == Enc::Int16Text || fs.enc == Enc::Int32Text
+                ? FileValue::IntegerText
+                : FileValue::Integer;
+            v.integer = n;
+            break;
+        }
+        case Enc::Real:
+        case Enc::RealText:
+        case Enc::DateTime: {
+            const double x = loadDouble(p);
+            if (!std::isfinite(x))
+                refuse(QStringLiteral("数値が正しくありません (%1)").arg(QLatin1String(fs.field)));
+            if (onlyNonZero && x == 0)
+                continue;
+            if (fs.enc == Enc::Real) {
+                v.kind = FileValue::Real;
+            } else if (fs.enc == Enc::RealText) {
+                // Fifteen digits of a value this near the largest double round up past it,
+                // and the text could never be written back.
+                if (std::fabs(x) >= 1.797693134862315e308)
+                    refuse(
+                        QStringLiteral("数値が正しくありません (%1)").arg(QLatin1String(fs.field)));
+                v.kind = FileValue::RealText;
+            } else {
+                if (!DaysInRange(x))
+                    refuse(
+                        QStringLiteral("日付が正しくありません (%1)").arg(QLatin1String(fs.field)));
+                v.kind = FileValue::Days;
+            }
+            v.real = x;
+            break;
+        }
+        case Enc::Flag:
+            v.kind = FileValue::Flag;
+            v.flag = *p != 0;
+            break;
+        case Enc::Text:
+        case Enc::TextZ:
+            v.text = slotBytes(p, fs.width);
+            v.kind = v.text.isEmpty() ? FileValue::Null : FileValue::Text;
+            break;
+        case Enc::FirstChar:
+            v.text = QByteArrayView(p, 1);
+            v.kind = *p != 0 ? FileValue::Text : FileValue::Null;
+            break;
+        }
+        switch (fs.dest) {
+        case Dest::Row:
+            break;
+        case Dest::TreeHidden:
+            d_.window.treeHidden = v.toVariant().toInt();
+            break;
+        case Dest::LayoutKind:
+            d_.window.layoutKind = v.toVariant().toInt();
+            break;
+        case Dest::MemoCaption1:
+            d_.window.memoCaption1 = v.toVariant().toString();
+            break;
+        case Dest::MemoCaption2:
+            d_.window.memoCaption2 = v.toVariant().toString();
+            break;
+        case Dest::FormatVersion:
+            d_.formatVersion = v.toVariant().toInt();
+            break;
+        }
+    }
+}
+
+void Reader::readHeader(const RecordLayout &layout, const char *rec)
+{
+    FileRow row(CoverSchema());
+    decodeSlot(layout, 0, rec, row);
+    row.applyTo(d_.cover);
+}
+
+void Reader::readHeader1(const char *rec)
+{
+    if (header1_)
+        refuse(QStringLiteral("表紙のﾚｺｰﾄﾞが重複しています。"));
+    header1_ = true;
+    d_.cover.setValue(u"fMisNo", o_.key);
+    readHeader(f_.header1, rec);
+}
+
+void Reader::readHeader2(const char *rec)
+{
+    if (!header1_ || header3_)
+        refuse(QStringLiteral("表紙のﾚｺｰﾄﾞの順序が正しくありません。"));
+    if (header2_)
+        refuse(QStringLiteral("表紙のﾚｺｰﾄﾞが重複しています。"));
+    header2_ = true;
+    readHeader(f_.header2, rec);
+    // An order status of 0 is read as undecided.
+    const int jyuKu = d_.cover.schema().indexOf(u"fJyuKu");
+    if (d_.cover.at(jyuKu).toString() == QLatin1String("0"))
+        d_.cover.setAt(jyuKu, QStringLiteral("1"));
+}
+
+void Reader::readHeader3(const char *rec)
+{
+    if (!header1_)
+        refuse(QStringLiteral("表紙のﾚｺｰﾄﾞの順序が正しくありません。"));
+    if (header3_)
+        refuse(QStringLiteral("表紙のﾚｺｰﾄﾞが重複しています。"));
+    header3_ = true;
+    readHeader(f_.header3, rec);
+    if (o_.mode == ReadMode::EstimateFile)
+        d_.cover.setValue(u"fPass", o_.filePath.isEmpty() ? QVariant() : o_.filePath);
+}
+
+void Reader::readLine(const char *rec)
+{
+    static const int kouCol = LineSchema().indexOf(u"fKouNo");
+    static const int gyoCol = LineSchema().indexOf(u"fGyoNo");
+    static const int hinCol = LineSchema().indexOf(u"fHinCD");
+    static const int gyoKuCol = LineSchema().indexOf(u"fGyoKu");
+    static const int sHinCol = LineSchema().indexOf(u"fSHin");
+    static const int genCol = LineSchema().indexOf(u"fGen");
+    static const int eGen2Col = LineSchema().indexOf(u"fEGen2");
+    static const int misNoCol = LineSchema().indexOf(u"fMisNo");
+
+    FileRow &row = lineRows_[nextLine_];
+    row.clear();
+    row[misNoCol].kind = FileValue::String;
+    row[misNoCol].string = &o_.key;
+    decodeSlot(f_.line, 0, rec, row);
+    const int kouNo = row.toInt(kouCol);
+    const int gyoNo = row.toInt(gyoCol);
+    const quint32 key = lineKey(kouNo, gyoNo);
+    if (lineKeys_.contains(key))
+        refuse(QStringLiteral("明細が重複しています (工事項目 %1, 行 %2)。").arg(kouNo).arg(gyoNo));
+    // The item code as a number; a code of no digits counts as 0.
+    const FileValue &hin = row.at(hinCol);
+    row[sHinCol].kind = FileValue::Integer;
+    row[sHinCol].integer = hin.kind == FileValue::Integer || hin.kind == FileValue::IntegerText
+        ? hin.integer
+        : hin.toVariant().toString().toInt();
+    // Tax lines carry no cost and no category amounts up to other 2.
+    if (row.toInt(gyoKuCol) == 4) {
+        for (int c = genCol; c <= eGen2Col; ++c) {
+            row[c].kind = FileValue::Real;
+            row[c].real = 0.0;
+        }
+    }
+    lineKeys_.insert(key);
+    flushLine();
+    pendingLine_ = &row;
+    nextLine_ ^= 1;
+}
+
+void Reader::flushLine()
+{
+    if (pendingLine_) {
+        sink_.line(*pendingLine_);
+        pendingLine_ = nullptr;
+    }
+}
+
+void Reader::readLevels(const char *rec)
+{
+    static const int kouCol = LevelSchema().indexOf(u"fKouNo");
+    static const int misNoCol = LevelSchema().indexOf(u"fMisNo");
+    static const int flagCol = LevelSchema().indexOf(u"fFLG");
+    static const int parentCol = LevelSchema().indexOf(u"fOKouNo");
+    const FieldSlot *kou = f_.level.find(u"fKouNo");
+    for (int slot = 0; slot < f_.level.slotCount(); ++slot) {
+        if (slot > 0 && load<qint16>(rec + kou->offset + slot * kou->width) == 0)
+            break;
+        FileRow &row = levelRow_;
+        row.clear();
+        row[misNoCol].kind = FileValue::String;
+        row[misNoCol].string = &o_.key;
+        decodeSlot(f_.level, slot, rec, row);
+        const int kouNo = row.toInt(kouCol);
+        if (kouNo < 0 || kouNo > 999)
+            refuse(QStringLiteral("工事項目の番号 %1 が正しくありません。").arg(kouNo));
+        if (levelNumbers_.contains(kouNo))
+            refuse(QStringLiteral("工事項目 %1 が重複しています。").arg(kouNo));
+        levelNumbers_.insert(kouNo);
+        levels_ << LevelLink {kouNo, row.toInt(parentCol), row.toInt(flagCol) == 1};
+        sink_.level(row);
+    }
+}
+
+void Reader::readGridColumns(const char *rec)
+{
+    static const int misNoCol = GridSchema().indexOf(u"fMisNo");
+    static const int kindCol = GridSchema().indexOf(u"fPHyo");
+    static const int noCol = GridSchema().indexOf(u"fNo");
+    static const int nameCol = GridSchema().indexOf(u"fFldName");
+    static const int readCol = GridSchema().indexOf(u"fRead");
+
+    // The current kind and the next column number run on across the file's records; a
+    // kind change ends the columns of the kind before it.
+    FileRow slotValues(GridSchema());
+    for (int slot = 0; slot < f_.grid.slotCount(); ++slot) {
+        slotValues.clear();
+        decodeSlot(f_.grid, slot, rec, slotValues);
+        EstimateRow row = slotValues.toRow();
+        if (row.at(nameCol).isNull())
+            break;
+        const int kind = row.at(kindCol).toInt();
+        if (kind != gridKind_) {
+            endGridKind();
+            gridKind_ = kind;
+            gridNext_ = 1;
+        }
+        row.setAt(misNoCol, o_.key);
+        row.setAt(noCol, gridNext_);
+        if (row.at(nameCol).toString() == QLatin1String("fKin"))
+            row.setAt(readCol, false);
+        QList<EstimateRow> &columns = gridKinds_[gridKind_];
+        if (columns.size() >= gridNext_)
+            columns[gridNext_ - 1] = std::move(row);
+        else
+            columns << std::move(row);
+        ++gridNext_;
+    }
+    endGridKind();
+}
+
+// The columns of the current kind end before the next column number.
+void Reader::endGridKind()
+{
+    QList<EstimateRow> &columns = gridKinds_[gridKind_];
+    columns.remove(gridNext_ - 1, columns.size() - (gridNext_ - 1));
+    gridReplaced_[gridKind_] = true;
+}
+
+void Reader::readMemo(const char *rec)
+{
+    const MemoLayout &m = f_.memo;
+    const int page = m.pageOffset < 0 ? 0 : qint8(rec[m.pageOffset]);
+    memoBytes_[page].append(
+        slotBytes(rec + m.textOffset, std::min(m.readMaxBytes, f_.recordSize - m.textOffset)));
+}
+
+void Reader::readLineUrls(const char *rec)
+{
+    static const int urlCol = LineSchema().indexOf(u"fURL");
+    static const int kouCol = LineSchema().indexOf(u"fKouNo");
+    static const int gyoCol = LineSchema().indexOf(u"fGyoNo");
+    FileRow entry(LineUrlSchema());
+    for (int slot = 0; slot < f_.url.slotCount(); ++slot) {
+        decodeSlot(f_.url, slot, rec, entry);
+        const FileValue &value = entry.at(3);
+        if (value.kind == FileValue::Unset || value.kind == FileValue::Null)
+            break;
+        // The entry names the field it fills; a link may fill nothing but fURL.
+        if (entry.at(2).toVariant().toString() != QLatin1String("fURL"))
+            continue;
+        const int kouNo = entry.toInt(0), gyoNo = entry.toInt(1);
+        if (pendingLine_
+            && lineKey(pendingLine_->toInt(kouCol), pendingLine_->toInt(gyoCol))
+                == lineKey(kouNo, gyoNo))
+            (*pendingLine_)[urlCol] = value;
+        else if (lineKeys_.contains(lineKey(kouNo, gyoNo)))
+            sink_.lineUrl(kouNo, gyoNo, value.toVariant());
+    }
+}
+
+// Gathers an object of `size` bytes from the chunk at at_ and the chunks after it, the
+// first chunk giving `firstBytes` of them from the end of its payload.
+QByteArray Reader::collectChunks(const char *tag, qint32 size, qsizetype firstBytes)
+{
+    const ChunkLayout &c = f_.chunk;
+    const qsizetype rest = std::max<qsizetype>(0, size - firstBytes);
+    const qsizetype chunks = 1 + (rest + c.payloadBytes - 1) / c.payloadBytes;
+    if (chunks > count_ - at_)
+        refuse(QStringLiteral("ﾃﾞｰﾀの途中でﾌｧｲﾙが終わっています。"));
+    QByteArray data;
+    data.reserve(size);
+    data.append(record(at_) + c.payloadOffset + c.payloadBytes - firstBytes,
+                std::min<qsizetype>(size, firstBytes));
+    for (qsizetype k = 1; k < chunks; ++k) {
+        const char *next = record(at_ + k);
+        if (quint8(next[0]) != rtChunk || slotBytes(next + c.tagOffset, c.tagWidth) != tag
+            || load<qint32>(next + c.sizeOffset) != size) {
+            at_ += k;
+            refuse(QStringLiteral("ﾃﾞｰﾀの続きがありません。"));
+        }
+        data.append(next + c.payloadOffset,
+                    std::min<qsizetype>(c.payloadBytes, size - data.size()));
+    }
+    at_ += chunks - 1;
+    return data;
+}
+
+void Reader::readChunk(const char *rec, bool afterLine)
+{
+    static const int imageCol = LineSchema().indexOf(u"fImage");
+    const ChunkLayout &c = f_.chunk;
+    const QByteArrayView tag = slotBytes(rec + c.tagOffset, c.tagWidth);
+    const qint32 size = load<qint32>(rec + c.sizeOffset);
+    if (tag == "jpg") {
+        if (!afterLine)
+            refuse(QStringLiteral("画像が明細の直後にありません。"));
+        if (size <= 0)
+            refuse(QStringLiteral("画像の大きさが正しくありません。"));
+        FileValue &image = (*pendingLine_)[imageCol];
+        image.kind = FileValue::Bytes;
+        image.bytes = collectChunks("jpg", size, c.payloadBytes);
+    } else if (tag == "rep") {
+        const int nameBytes = quint8(rec[c.payloadOffset]);
+        if (size <= 0)
+            refuse(QStringLiteral("ﾚﾎﾟｰﾄﾌｧｲﾙの大きさが正しくありません。"));
+        const QString name = cp932::toUnicode(QByteArrayView(rec + c.payloadOffset + 1, nameBytes));
+        sink_.layout({name, collectChunks("rep", size, c.payloadBytes - 1 - nameBytes)});
+    }
+}
+
+// Every walk over the levels follows parents up to level 0: a parent of a level in use
+// must exist (1000 marks a detached level) and no chain may come back on itself.
+void Reader::checkLevelTree() const
+{
+    QHash<int, int> parent;
+    for (const LevelLink &l : levels_)
+        parent.insert(l.kouNo, l.parent);
+    for (const LevelLink &l : levels_) {
+        if (l.kouNo != 0 && l.inUse && l.parent != 1000 && !parent.contains(l.parent))
+            throw Refusal {kDamaged
+                           + QStringLiteral("\r\n工事項目 %1 の親 %2 がありません。")
+                                 .arg(l.kouNo)
+                                 .arg(l.parent)};
+    }
+    enum { Unseen, OnPath, Done };
+    QHash<int, int> state;
+    for (const LevelLink &l : levels_) {
+        QList<int> path;
+        int k = l.kouNo;
+        while (k != 0 && parent.contains(k) && state.value(k, Unseen) != Done) {
+            if (state.value(k, Unseen) == OnPath)
+                throw Refusal {
+                    kDamaged
+                    + QStringLiteral("\r\n工事項目 %1 の親子関係が循環しています。").arg(k)};
+            state[k] = OnPath;
+            path << k;
+            k = parent.value(k);
+        }
+        for (int p : path)
+            state[p] = Done;
+    }
+}
+
+void Reader::finishGridColumns()
+{
+    for (auto it = gridKinds_.cbegin(); it != gridKinds_.cend(); ++it)
+        d_.gridColumns << it.value();
+    for (auto it = gridReplaced_.cbegin(); it != gridReplaced_.cend(); ++it)
+        d_.gridKindsReplaced << it.key();
+}
+
+void Reader::finishMemoPages()
+{
+    for (auto it = memoBytes_.cbegin(); it != memoBytes_.cend(); ++it) {
+        EstimateRow row(MemoSchema());
+        row.setAt(0, o_.key);
+        row.setAt(1, it.key());
+        if (!it.value().isEmpty())
+            row.setAt(2, cp932::toUnicode(it.value()));
+        d_.memoPages << std::move(row);
+    }
+}
+
+EstimateData Reader::run()
+{
+    const bool snapshot = o_.mode == ReadMode::UndoSnapshot;
+    header1_ = snapshot;
+    bool afterLine = false;
+    for (at_ = 0; at_ < count_; ++at_) {
+        const char *rec = record(at_);
+        const quint8 type = quint8(rec[0]);
+        const bool previousWasLine = afterLine;
+        afterLine = false;
+        if (type > rtChunk)
+            continue;
+        if (type > rtHeader3 && !header3_)
+            refuse(QStringLiteral("表紙より前に明細などのﾚｺｰﾄﾞがあります。"));
+        switch (type) {
+        case rtHeader1:
+            if (!snapshot)
+                readHeader1(rec);
+            break;
+        case rtHeader2:
+            readHeader2(rec);
+            break;
+        case rtHeader3:
+            readHeader3(rec);
+            break;
+        case rtLine:
+            readLine(rec);
+            afterLine = true;
+            break;
+        case rtLevel:
+            readLevels(rec);
+            break;
+        case rtGridColumns:
+            // Only estimate windows (and the amount setting's copy) keep grid layouts.
+            if (!snapshot && o_.key.startsWith(QLatin1String("FrmMis")))
+                readGridColumns(rec);
+            break;
+        case rtMemo:
+            if (!snapshot)
+                readMemo(rec);
+            break;
+        case rtLineUrl:
+            readLineUrls(rec);
+            break;
+        case rtChunk:
+            readChunk(rec, previousWasLine);
+            break;
+        }
+    }
+    flushLine();
+    if (!header3_)
+        throw Refusal {kDamaged + QStringLiteral("\r\n見積書の表紙がありません。")};
+    checkLevelTree();
+    finishGridColumns();
+    finishMemoPages();
+    return std::move(d_);
+}
+
+} // namespace
+
+ReadResult ReadEstimateBytes(QByteArrayView bytes, const EstimateFormat &format,
+                             const ReadOptions &options)
+{
+    return ReadEstimateBytes(bytes, format, options, nullptr);
+}
+
+ReadResult ReadEstimateBytes(QByteArrayView bytes, const EstimateFormat &format,
+                             const ReadOptions &options, EstimateSink *sink)
+{
+    ReadResult r;
+    if (bytes.size() < format.recordSize) {
+        r.status = ReadResult::Empty;
+        return r;
+    }
+    try {
+        r.data = Reader(bytes, format, options, sink).run();
+        r.status = ReadResult::Read;
+    } catch (const Refusal &refusal) {
+        r.status = ReadResult::Refused;
+        r.message = refusal.message;
+    }
+    return r;
+}
+
+} // namespace zmio
