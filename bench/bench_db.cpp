@@ -208,6 +208,16 @@ Table &openLines()
     return t;
 }
 
+// Every walk starts as the raw walk does, with no row read before: the component is opened
+// afresh (outside the measured time), so no row of the previous walk is left in its cache.
+void coldStart(benchmark::State &state, Table &t)
+{
+    state.PauseTiming();
+    t.Close();
+    t.Open();
+    state.ResumeTiming();
+}
+
 // ---- posting one edited line
 
 void BM_PostEditedLine(benchmark::State &state)
@@ -255,6 +265,7 @@ void BM_WalkLevel(benchmark::State &state)
     Table &t = openLines();
     t.CancelRange();
     for (auto _ : state) {
+        coldStart(state, t);
         t.SetRange({"FrmMis", kBigLevel}, {"FrmMis", kBigLevel});
         double sum = 0;
         int lines = 0;
@@ -309,6 +320,7 @@ void BM_WalkEstimate(benchmark::State &state)
     Table &t = openLines();
     t.CancelRange();
     for (auto _ : state) {
+        coldStart(state, t);
         t.SetRange({"FrmMis"}, {"FrmMis"});
         double sum = 0;
         int lines = 0;
@@ -512,20 +524,23 @@ BENCHMARK(BM_OpenTableRangeAndRead);
 
 void BM_RawOpenTableRangeAndRead(benchmark::State &state)
 {
+    // Prepared once, as the layer keeps its statements prepared.
     sqlite3 *db = setup().rawWork;
-    const QString sql = "SELECT " + TableDef(linesDef()).fields.constFirst().name;
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT * FROM \"Z9MEISAI.DB\" WHERE fMisNo=?1 AND fKouNo=?2 "
+                       "ORDER BY fGyoNo LIMIT 1",
+                       -1, &st, nullptr);
+    CHECK_PREPARED(db, st);
     for (auto _ : state) {
-        sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(db,
-                           "SELECT * FROM \"Z9MEISAI.DB\" WHERE fMisNo='FrmMis' AND fKouNo=7 "
-                           "ORDER BY fGyoNo LIMIT 1",
-                           -1, &st, nullptr);
-        CHECK_PREPARED(db, st);
+        sqlite3_bind_text(st, 1, "FrmMis", -1, SQLITE_STATIC);
+        sqlite3_bind_int(st, 2, 7);
         sqlite3_step(st);
         benchmark::DoNotOptimize(
             QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 19))));
-        sqlite3_finalize(st);
+        sqlite3_reset(st);
     }
+    sqlite3_finalize(st);
 }
 BENCHMARK(BM_RawOpenTableRangeAndRead);
 

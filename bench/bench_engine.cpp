@@ -2,10 +2,13 @@
 // one changed line carried up through five levels to the cover.
 
 #include "core/TableCatalog.h"
+#include "core/ZMGlobals.h"
 #include "core/ZMTbl.h"
+#include "files/Zmio7.h"
 #include "platform/db/Db.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -30,10 +33,14 @@ struct Estimate {
     Estimate()
     {
         const QString folder = dir.path();
-        for (const char *name : {"Z9KENMEI.DB", "Z9MEISAI.DB", "Z9KBN.DB", "Z9drv.DB", "Z9KIS.DB"})
+        for (const char *name : {"Z9KENMEI.DB", "Z9MEISAI.DB", "Z9KBN.DB", "Z9drv.DB", "Z9KIS.DB",
+                                 "Z9memo.db", "Z7Grid.DB"})
             Database::CreateTable(folder, catalogDef(name));
         Database::DropUnusedConnections();
         dbm = std::make_unique<TFrmDbm>();
+        FrmDbm = dbm.get();
+        BackupDir = folder + QStringLiteral("/BACKUP/");
+        QDir().mkpath(BackupDir);
         const QMap<QString, QString> params {{QStringLiteral("PATH"), folder},
                                              {QStringLiteral("JOURNAL"), QStringLiteral("WAL")}};
         dbm->Session0.AddAlias(ZMROINI7.toString(), params);
@@ -200,12 +207,15 @@ void BM_SumLevelFiveLevelsDeep(benchmark::State &state)
 }
 BENCHMARK(BM_SumLevelFiveLevelsDeep)->Unit(benchmark::kMicrosecond);
 
-// The same with the whole order a window runs after posting the line.
-void BM_LineChangeFiveLevelsDeep(benchmark::State &state)
+// The same with the whole order a window runs after posting the line; with backup, the
+// automatic backup of the estimate written last, as the window does.
+void lineChangeInOrder(benchmark::State &state, bool backup)
 {
     TFrmDbm &dbm = *estimate().dbm;
     const int level = Levels;
     int amount = 5000;
+    zmio::EstimateWindowContext window;
+    window.backupName = QStringLiteral("見積 1214_101500");
     for (auto _ : state) {
         state.PauseTiming();
         changeLine(dbm, level, ++amount);
@@ -213,9 +223,22 @@ void BM_LineChangeFiveLevelsDeep(benchmark::State &state)
         dbm.RecalcLevelLines(Key, level, 0, 0);
         dbm.RecalcSumLines(Key, level);
         dbm.SumLevel(Key, level);
+        if (backup)
+            zmio::BackupEstimate(Key, window);
     }
 }
+
+void BM_LineChangeFiveLevelsDeep(benchmark::State &state)
+{
+    lineChangeInOrder(state, false);
+}
 BENCHMARK(BM_LineChangeFiveLevelsDeep)->Unit(benchmark::kMicrosecond);
+
+void BM_PostedLineFullOrder(benchmark::State &state)
+{
+    lineChangeInOrder(state, true);
+}
+BENCHMARK(BM_PostedLineFullOrder)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

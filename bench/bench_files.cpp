@@ -228,6 +228,24 @@ std::vector<StoredTable> storedEstimate()
     return tables;
 }
 
+// Binds a row's values to an insert of every column, texts and the picture as they are.
+void bindStored(sqlite3_stmt *st, const std::vector<Stored> &row, int blobColumn)
+{
+    for (int c = 0; c < int(row.size()); ++c) {
+        const Stored &v = row[size_t(c)];
+        if (const auto *n = std::get_if<qint64>(&v))
+            sqlite3_bind_int64(st, c + 1, *n);
+        else if (const auto *x = std::get_if<double>(&v))
+            sqlite3_bind_double(st, c + 1, *x);
+        else if (const auto *b = std::get_if<QByteArray>(&v))
+            c == blobColumn
+                ? sqlite3_bind_blob(st, c + 1, b->constData(), int(b->size()), SQLITE_STATIC)
+                : sqlite3_bind_text(st, c + 1, b->constData(), int(b->size()), SQLITE_STATIC);
+        else
+            sqlite3_bind_null(st, c + 1);
+    }
+}
+
 void BM_RawSqliteInsert(benchmark::State &state)
 {
     WorkFolder &w = workFolder();
@@ -244,20 +262,7 @@ void BM_RawSqliteInsert(benchmark::State &state)
             sqlite3_stmt *st = nullptr;
             sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
             for (const std::vector<Stored> &row : t.rows) {
-                for (int c = 0; c < columns; ++c) {
-                    const Stored &v = row[size_t(c)];
-                    if (const auto *n = std::get_if<qint64>(&v))
-                        sqlite3_bind_int64(st, c + 1, *n);
-                    else if (const auto *x = std::get_if<double>(&v))
-                        sqlite3_bind_double(st, c + 1, *x);
-                    else if (const auto *b = std::get_if<QByteArray>(&v))
-                        c == blobColumn ? sqlite3_bind_blob(st, c + 1, b->constData(),
-                                                            int(b->size()), SQLITE_STATIC)
-                                        : sqlite3_bind_text(st, c + 1, b->constData(),
-                                                            int(b->size()), SQLITE_STATIC);
-                    else
-                        sqlite3_bind_null(st, c + 1);
-                }
+                bindStored(st, row, blobColumn);
                 if (sqlite3_step(st) != SQLITE_DONE)
                     state.SkipWithError(sqlite3_errmsg(db));
                 sqlite3_reset(st);
@@ -318,6 +323,64 @@ void BM_RawSqliteSelect(benchmark::State &state)
     state.counters["bytes"] = double(bytes);
 }
 BENCHMARK(BM_RawSqliteSelect)->Unit(benchmark::kMillisecond);
+
+// ---- Undo: the estimate's lines and levels replaced by those of its snapshot
+
+void BM_RestoreUndoSnapshot(benchmark::State &state)
+{
+    WorkFolder &w = workFolder();
+    w.empty();
+    LoadEstimateFile(w.estimateFile(), kKey);
+    SaveUndoSnapshot(1, kKey);
+    for (auto _ : state)
+        RestoreUndoSnapshot(kKey);
+}
+BENCHMARK(BM_RestoreUndoSnapshot)->Unit(benchmark::kMillisecond);
+
+// The same rows deleted and inserted again with SQLite's own calls, statements prepared once.
+void BM_RawRestoreUndo(benchmark::State &state)
+{
+    WorkFolder &w = workFolder();
+    w.empty();
+    LoadEstimateFile(w.estimateFile(), kKey);
+    std::vector<StoredTable> tables = storedEstimate();
+    tables.erase(tables.begin()); // the cover stays
+    sqlite3 *db = Connection::get(w.folder())->handle();
+    std::vector<sqlite3_stmt *> deletes, inserts;
+    for (const StoredTable &t : tables) {
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db, "DELETE FROM \"" + t.name.toUtf8() + "\" WHERE fMisNo=?1", -1, &st,
+                           nullptr);
+        deletes.push_back(st);
+        const int columns = int(t.rows.front().size());
+        QByteArray sql = "INSERT INTO \"" + t.name.toUtf8() + "\" VALUES (?";
+        sql += QByteArray(",?").repeated(columns - 1) + ")";
+        sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+        inserts.push_back(st);
+    }
+    for (auto _ : state) {
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        for (size_t i = 0; i < tables.size(); ++i) {
+            sqlite3_bind_text(deletes[i], 1, "FrmMis", -1, SQLITE_STATIC);
+            sqlite3_step(deletes[i]);
+            sqlite3_reset(deletes[i]);
+            const int blobColumn = fieldIndex(catalogDef(tables[i].name), "fImage");
+            sqlite3_stmt *st = inserts[i];
+            for (const std::vector<Stored> &row : tables[i].rows) {
+                bindStored(st, row, blobColumn);
+                if (sqlite3_step(st) != SQLITE_DONE)
+                    state.SkipWithError(sqlite3_errmsg(db));
+                sqlite3_reset(st);
+            }
+        }
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    for (sqlite3_stmt *st : deletes)
+        sqlite3_finalize(st);
+    for (sqlite3_stmt *st : inserts)
+        sqlite3_finalize(st);
+}
+BENCHMARK(BM_RawRestoreUndo)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

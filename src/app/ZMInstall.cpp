@@ -1,6 +1,6 @@
 // zmro-install: prepares a user's installation (data folders with their tables, the default
-// aliases and the registry's default folders) for the program's first run. Creates only
-// what is missing, so it may run any number of times.
+// aliases, the registry's default folders and the default report layouts) for the program's
+// first run. Creates only what is missing, so it may run any number of times.
 //   zmro-install           install under the per-user program folder
 //   zmro-install --check   exit 0 when installed, 1 when not; changes nothing
 #include "app/ColumnLayout.h"
@@ -8,6 +8,7 @@
 #include "platform/db/DbError.h"
 #include "platform/sys/AppFolders.h"
 #include "platform/sys/IoError.h"
+#include "printing/DefaultLayouts.h"
 
 #include <QCoreApplication>
 
@@ -29,6 +30,9 @@ int main(int argc, char **argv)
         const QString work = InstallFolders::under(root).work;
         for (const QString &file : ColumnLayoutFile::writeMissingStandardFiles(work))
             created.append(QStringLiteral("default column layout ") + work + file);
+        const QString reports = InstallFolders::under(root).reports;
+        for (const QString &file : WriteMissingDefaultLayouts(reports))
+            created.append(QStringLiteral("default report layout ") + reports + file);
         for (const QString &line : created)
             std::printf("zmro-install: %s\n", qPrintable(line));
         if (created.isEmpty())

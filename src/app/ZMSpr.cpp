@@ -124,6 +124,16 @@ void TSplashStartupHost::ShowError(const QString &text)
     ui::messageDlg(text, ui::BoxKind::Error);
 }
 
+bool TSplashStartupHost::Confirm(const QString &text)
+{
+    return ui::messageDlg(text, ui::BoxKind::Confirmation, ui::Buttons::YesNo) == ui::Answer::Yes;
+}
+
+void TSplashStartupHost::ShowInformation(const QString &text)
+{
+    ui::messageDlg(text, ui::BoxKind::Information);
+}
+
 int TFrmSpr::CheckStartup()
 {
     if (print::printerNames().isEmpty()) {

@@ -45,4 +45,6 @@ class TSplashStartupHost : public TFrmDbm::StartupHost {
 public:
     int CheckStartup() override { return TFrmSpr::CheckStartup(); }
     void ShowError(const QString &text) override;
+    bool Confirm(const QString &text) override;
+    void ShowInformation(const QString &text) override;
 };

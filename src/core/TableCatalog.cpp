@@ -269,7 +269,12 @@ QVariantList defaultSettings(const QList<FieldDef> &fields)
                      {"fTHasu3", 0},
                      {"fTHasu4", 0},
                      {"fTHasu5", 0},
-                     {"fTHasu6", 0}});
+                     {"fTHasu6", 0},
+                     // The report slots name the default layouts the install step writes.
+                     {"fPPat1", QStringLiteral("見積書")},
+                     {"fPPat2", QStringLiteral("材料集計表")},
+                     {"fPPat3", QStringLiteral("原価明細書")},
+                     {"fPPat4", QStringLiteral("発注書")}});
 }
 
 void addWorkFolderTables(QList<CatalogTable> &c)

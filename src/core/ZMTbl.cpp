@@ -1,6 +1,7 @@
 #include "core/ZMTbl.h"
 
 #include "core/TableCatalog.h"
+#include "core/WorkDbRepair.h"
 #include "core/ZMGlobals.h"
 #include "platform/db/Database.h"
 #include "platform/sys/AppFolders.h"
@@ -37,11 +38,8 @@ void pointAlias(Session &session, QLatin1StringView alias, const QString &folder
 // Deletes the rows of one estimate from an open table whose index begins with fMisNo.
 void deleteRowsOfKey(Table &table, const QString &key)
 {
-    if (!table.Locate(QStringLiteral("fMisNo"), {key}))
-        return;
-    Field &misNo = table.FieldByName(QStringLiteral("fMisNo"));
-    while (!table.Eof() && misNo.AsString() == key)
-        table.Delete();
+    table.DeleteRange({key}, {key});
+    table.CancelRange();
 }
 
 // Hides a folder in the file managers, which leave out the names listed in the ".hidden"
@@ -57,6 +55,27 @@ void hideFolder(const QString &folder)
     if (names.contains(info.fileName()) || !list.open(QIODevice::Append | QIODevice::Text))
         return;
     list.write(info.fileName().toUtf8() + '\n');
+}
+
+// A damaged or empty work database is repaired, once the user agrees, before anything
+// reads it; a damaged code-master database is named with the way back. False when the
+// program cannot start.
+bool CheckDatabasesAtStartup(TFrmDbm::StartupHost &host, const QString &workFolder,
+                             const QString &masterFolder)
+{
+    if (const auto master = CheckWorkDatabase(masterFolder)) {
+        host.ShowError(DamagedMasterMessage(masterFolder, *master));
+        return false;
+    }
+    const auto damage = CheckWorkDatabase(workFolder);
+    if (!damage)
+        return true;
+    if (!host.Confirm(WorkDbRepairQuestion(*damage))) {
+        host.ShowError(QStringLiteral("データベースファイルが壊れています。\r\n") + damage->file);
+        return false;
+    }
+    host.ShowInformation(WorkDbRepairReport(RepairWorkDatabase(workFolder)));
+    return true;
 }
 
 // Every table component of the module.
@@ -132,6 +151,12 @@ void TFrmDbm::DataModuleCreate(StartupHost &host)
         }
     } else {
         handOver = ini.readString(PathSection, QStringLiteral("AliasHin"));
+    }
+
+    if (!CheckDatabasesAtStartup(host, Session0.AliasPath(ZMROINI7.toString()),
+                                 Session1.AliasPath(ZMROTBL7.toString()))) {
+        Tag = 7;
+        return;
     }
 
     TblDrv.Open();

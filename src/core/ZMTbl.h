@@ -98,6 +98,9 @@ public:
         virtual int CheckStartup() = 0;
         // An error box with the text.
         virtual void ShowError(const QString &text) = 0;
+        // A question answered yes or no (the repair of a damaged work database).
+        virtual bool Confirm(const QString &text) = 0;
+        virtual void ShowInformation(const QString &text) = 0;
     };
     // The start-up preparation: the host's start-up checks, the sessions and aliases on the
     // folders of the INI file (taken over from the installation on a first run), the item

@@ -115,11 +115,7 @@ void readRows(TableRows &rows, const QString &key)
 // Deletes the rows of the table between the keys.
 void deleteRange(Table &table, const QVariantList &from, const QVariantList &to)
 {
-    table.SetRange(from, to);
-    while (!table.IsEmpty()) {
-        table.First();
-        table.Delete();
-    }
+    table.DeleteRange(from, to);
 }
 
 void deleteRows(const RowSchema &schema, const QString &key)

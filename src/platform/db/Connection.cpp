@@ -5,13 +5,21 @@
 #include "Database.h"
 #include "DbError.h"
 
+#include "platform/sys/FileWrite.h"
+
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QVarLengthArray>
 
 #include <sqlite3.h>
+
+#include <algorithm>
+#include <functional>
 
 namespace dbmsg {
 QString tableNotFound()
@@ -82,6 +90,59 @@ QHash<QString, std::shared_ptr<Connection>> &registry()
 {
     static QHash<QString, std::shared_ptr<Connection>> connections;
     return connections;
+}
+
+// The wait for a folder another machine has locked, bounded per user action rather than per
+// statement: a walk of many statements behind another machine's bulk posting would otherwise
+// wait the whole time once for every statement. The action's wait ends when control returns
+// to the event loop (or, without one, after a pause without waiting).
+struct BusyWait {
+    int budgetMs = 5000;
+    bool waiting = false;
+    QElapsedTimer since; // the first wait of the action
+    QElapsedTimer lastWait;
+    std::function<void(bool)> observer;
+
+    void end()
+    {
+        if (!waiting)
+            return;
+        waiting = false;
+        if (observer)
+            observer(false);
+    }
+};
+
+BusyWait &busyWait()
+{
+    static BusyWait wait;
+    return wait;
+}
+
+constexpr int kActionPauseMs = 2000;
+
+int onBusy(void *, int count)
+{
+    BusyWait &b = busyWait();
+    if (b.waiting && b.lastWait.elapsed() > kActionPauseMs)
+        b.end();
+    if (!b.waiting) {
+        b.waiting = true;
+        b.since.start();
+        if (b.observer)
+            b.observer(true);
+        if (QCoreApplication::instance())
+            QTimer::singleShot(0, QCoreApplication::instance(), [] { busyWait().end(); });
+    }
+    b.lastWait.start();
+    const qint64 left = b.budgetMs - b.since.elapsed();
+    if (left <= 0)
+        return 0;
+    // SQLite's own steps: short at first, then up to a tenth of a second.
+    static constexpr int kDelays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    const int delay = kDelays[std::min<size_t>(size_t(count), std::size(kDelays) - 1)];
+    sqlite3_sleep(int(std::min<qint64>(delay, left)));
+    return 1;
 }
 
 } // namespace
@@ -508,7 +569,7 @@ std::shared_ptr<Connection> Connection::get(const QString &folder, bool create, 
     }
     std::shared_ptr<Connection> conn(new Connection(key, db));
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, 5000);
+    sqlite3_busy_handler(db, onBusy, nullptr);
     collation::registerAll(db);
     conn->exec(QStringLiteral("SELECT count(*) FROM sqlite_master"), forTable);
     // Sorts and other passing work stay in memory; no file of a folder is mapped (a
@@ -863,6 +924,25 @@ void Connection::invalidateUsers()
         ds->rowsChangedExternally();
 }
 
+// The system's error number of the last failed call: SQLite keeps it for failures of a
+// statement, not for those of a commit, which its file layer still knows.
+int Connection::systemErrno() const
+{
+    if (const int err = sqlite3_system_errno(db_); err != 0)
+        return err;
+    sqlite3_vfs *vfs = nullptr;
+    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_VFS_POINTER, &vfs) != SQLITE_OK || !vfs
+        || !vfs->xGetLastError)
+        return 0;
+    return vfs->xGetLastError(vfs, 0, nullptr);
+}
+
+QString Connection::cannotWrite(const QString &reason) const
+{
+    return folder_ + QLatin1Char('/') + Database::FileName() + QStringLiteral(" に書き込めません。\n")
+        + reason;
+}
+
 void Connection::fail(int rc, const QString &table) const
 {
     if (depth_ > 0 && sqlite3_get_autocommit(db_))
@@ -879,11 +959,16 @@ void Connection::fail(int rc, const QString &table) const
     case SQLITE_NOTADB:
         throw DbError(dbmsg::damaged(), table, folder_);
     case SQLITE_FULL:
-        throw DbError(QStringLiteral("ディスクの空き容量が足りません。"), table, folder_);
+        throw DbError(cannotWrite(filewrite::diskFull()), table, folder_);
+    case SQLITE_IOERR:
+        // The side files (the log, the journal, the shared memory index) report a full disk
+        // as a failure of their own kind; the system's error number tells.
+        if (const int err = systemErrno(); err != 0)
+            throw DbError(cannotWrite(filewrite::reasonOf(err)), table, folder_);
+        throw DbError(cannotWrite(why), table, folder_);
     case SQLITE_READONLY:
     case SQLITE_PERM:
     case SQLITE_CANTOPEN:
-    case SQLITE_IOERR:
         throw DbError(QStringLiteral("データベースファイルに書き込めません。") + why, table,
                       folder_);
     case SQLITE_CONSTRAINT:
@@ -898,4 +983,19 @@ void Connection::fail(int rc, const QString &table) const
         break;
     }
     throw DbError(QStringLiteral("データベースエラー: ") + why, table, folder_);
+}
+
+void Database::SetBusyWait(int milliseconds)
+{
+    busyWait().budgetMs = milliseconds;
+}
+
+void Database::SetBusyObserver(std::function<void(bool waiting)> observer)
+{
+    busyWait().observer = std::move(observer);
+}
+
+void Database::EndBusyWait()
+{
+    busyWait().end();
 }

@@ -171,6 +171,9 @@ public:
 
     // Throws the DbError (or KeyViolation) for a failed SQLite call.
     [[noreturn]] void fail(int rc, const QString &table) const;
+    // "<database file> に書き込めません。" and the reason.
+    QString cannotWrite(const QString &reason) const;
+    int systemErrno() const;
 
 private:
     Connection(const QString &folder, sqlite3 *db);

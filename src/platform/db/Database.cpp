@@ -6,6 +6,7 @@
 #include "DbError.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
@@ -312,4 +313,152 @@ void Transaction::Rollback()
         return;
     done_ = true;
     conn_->rollback();
+}
+
+namespace {
+
+// A database file opened by itself, outside the layer's connections.
+class RawFile {
+public:
+    RawFile(const QString &file, int flags)
+    {
+        rc_ = sqlite3_open_v2(QFile::encodeName(file).constData(), &db_, flags, nullptr);
+        if (rc_ == SQLITE_OK) {
+            sqlite3_extended_result_codes(db_, 1);
+            collation::registerAll(db_);
+        }
+    }
+    ~RawFile() { sqlite3_close_v2(db_); }
+    RawFile(const RawFile &) = delete;
+    RawFile &operator=(const RawFile &) = delete;
+
+    bool ok() const { return rc_ == SQLITE_OK; }
+    sqlite3 *db() const { return db_; }
+    QString error() const { return QString::fromUtf8(sqlite3_errmsg(db_)); }
+
+private:
+    sqlite3 *db_ = nullptr;
+    int rc_ = SQLITE_OK;
+};
+
+class RawStmt {
+public:
+    RawStmt(sqlite3 *db, const QString &sql)
+    {
+        const QByteArray utf8 = sql.toUtf8();
+        rc_ = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &st_, nullptr);
+    }
+    ~RawStmt() { sqlite3_finalize(st_); }
+    RawStmt(const RawStmt &) = delete;
+    RawStmt &operator=(const RawStmt &) = delete;
+
+    bool ok() const { return rc_ == SQLITE_OK; }
+    sqlite3_stmt *get() const { return st_; }
+
+private:
+    sqlite3_stmt *st_ = nullptr;
+    int rc_ = SQLITE_OK;
+};
+
+// The stored name of a table (names compare without regard to case); "" when there is none.
+QString storedTableName(sqlite3 *db, const QString &tableName)
+{
+    RawStmt q(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND "
+                                 "name=?1 COLLATE NOCASE"));
+    if (!q.ok())
+        return {};
+    const QByteArray name = tableName.toUtf8();
+    sqlite3_bind_text(q.get(), 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(q.get()) != SQLITE_ROW)
+        return {};
+    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(q.get(), 0)));
+}
+
+QStringList columnsOf(sqlite3 *db, const QString &table)
+{
+    QStringList names;
+    RawStmt q(db, QStringLiteral("SELECT name FROM pragma_table_info(?1)"));
+    if (!q.ok())
+        return names;
+    const QByteArray name = table.toUtf8();
+    sqlite3_bind_text(q.get(), 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+    while (sqlite3_step(q.get()) == SQLITE_ROW)
+        names << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(q.get(), 0)));
+    return names;
+}
+
+} // namespace
+
+std::optional<QString> Database::FileDamage(const QString &folder)
+{
+    const QString file = QDir(folder).filePath(FileName());
+    if (!QFileInfo::exists(file))
+        return std::nullopt;
+    RawFile raw(file, SQLITE_OPEN_READWRITE);
+    if (!raw.ok())
+        return raw.error();
+    RawStmt check(raw.db(), QStringLiteral("PRAGMA quick_check"));
+    if (!check.ok())
+        return raw.error();
+    const int rc = sqlite3_step(check.get());
+    if (rc != SQLITE_ROW)
+        return raw.error();
+    const QString verdict
+        = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(check.get(), 0)));
+    if (verdict != QLatin1String("ok"))
+        return verdict;
+    RawStmt tables(raw.db(), QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table'"));
+    if (!tables.ok() || sqlite3_step(tables.get()) != SQLITE_ROW)
+        return raw.error();
+    if (sqlite3_column_int64(tables.get(), 0) == 0)
+        return QStringLiteral("テーブルがありません。");
+    return std::nullopt;
+}
+
+int Database::SalvageRows(const QString &fromFile, const QString &toFolder,
+                          const QString &tableName)
+{
+    RawFile from(fromFile, SQLITE_OPEN_READWRITE);
+    if (!from.ok())
+        return 0;
+    const QString source = storedTableName(from.db(), tableName);
+    if (source.isEmpty())
+        return 0;
+    auto conn = Connection::get(existingFolder(toFolder, tableName), false, Journal::Keep,
+                                tableName);
+    const auto target = conn->requireSchema(tableName);
+    const QStringList sourceColumns = columnsOf(from.db(), source);
+    QStringList shared;
+    for (const FieldDef &f : target->fields)
+        for (const QString &c : sourceColumns)
+            if (c.compare(f.name, Qt::CaseInsensitive) == 0)
+                shared << quoteIdent(f.name);
+    if (shared.isEmpty())
+        return 0;
+    RawStmt read(from.db(), QStringLiteral("SELECT ") + shared.join(QLatin1Char(','))
+                     + QStringLiteral(" FROM ") + quoteIdent(source));
+    if (!read.ok())
+        return 0;
+    int copied = 0;
+    inTransaction(*conn, [&] {
+        Stmt insert = conn->prepare(QStringLiteral("INSERT INTO ") + quoteIdent(target->name)
+                                        + QStringLiteral(" (") + shared.join(QLatin1Char(','))
+                                        + QStringLiteral(") VALUES (")
+                                        + QStringList(shared.size(), QStringLiteral("?"))
+                                              .join(QLatin1Char(','))
+                                        + QLatin1Char(')'),
+                                    tableName);
+        while (sqlite3_step(read.get()) == SQLITE_ROW) {
+            for (int c = 0; c < int(shared.size()); ++c)
+                sqlite3_bind_value(insert.handle(), c + 1, sqlite3_column_value(read.get(), c));
+            const int rc = sqlite3_step(insert.handle());
+            if (rc == SQLITE_DONE)
+                ++copied;
+            else if ((rc & 0xFF) != SQLITE_CONSTRAINT)
+                conn->fail(rc, tableName);
+            insert.reset();
+        }
+    });
+    conn->tableRowsChanged(tableName);
+    return copied;
 }

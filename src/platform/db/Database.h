@@ -5,7 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class Connection;
 class DataSet;
@@ -35,6 +37,25 @@ public:
     static void RebuildIndexes(const QString &folder);
     // Closes the folders' databases that no open data set uses.
     static void DropUnusedConnections();
+
+    // How long one user action waits in all for folders other machines have locked
+    // (5 seconds; then the action fails with the busy message). The observer hears when the
+    // waiting begins and ends (the windows show the busy cursor meanwhile). The wait of an
+    // action ends when control returns to the event loop, or with EndBusyWait.
+    static void SetBusyWait(int milliseconds);
+    static void SetBusyObserver(std::function<void(bool waiting)> observer);
+    static void EndBusyWait();
+
+    // What is wrong with the folder's database file, looked at before any component opens
+    // it: SQLite refuses it, its check fails, or it holds no table at all (a zero-length
+    // file); nullopt for a sound file and for a folder without one.
+    static std::optional<QString> FileDamage(const QString &folder);
+    // Copies what can be read of a table's rows from a database file (a damaged one set
+    // aside) into the table of that name in the folder: row by row, the columns both
+    // tables have, values as stored; reading ends at the first row that cannot be read,
+    // and a row the table refuses is left out. Answers the rows copied.
+    static int SalvageRows(const QString &fromFile, const QString &toFolder,
+                           const QString &tableName);
 };
 
 // One write transaction on a folder's database: many posts (a file read in) commit

@@ -38,6 +38,40 @@ QString equalTo(const QString &expr, const QVariant &value, QVariantList &params
 
 constexpr int kMaxCachedRows = 4096;
 
+// An automatic number is drawn (the greatest one + 1) and inserted under one write lock, so
+// that no other connection, of this machine or another, draws the same number in between.
+// Outside a transaction of its own caller the draw takes one for itself.
+class AutoIncDraw {
+public:
+    explicit AutoIncDraw(Connection &conn) : conn_(conn) { }
+    ~AutoIncDraw()
+    {
+        if (began_)
+            conn_.rollback();
+    }
+    AutoIncDraw(const AutoIncDraw &) = delete;
+    AutoIncDraw &operator=(const AutoIncDraw &) = delete;
+
+    void begin()
+    {
+        if (began_ || conn_.inTransaction())
+            return;
+        conn_.begin();
+        began_ = true;
+    }
+    void commit()
+    {
+        if (!began_)
+            return;
+        began_ = false;
+        conn_.commit();
+    }
+
+private:
+    Connection &conn_;
+    bool began_ = false;
+};
+
 } // namespace
 
 struct TableOrder {
@@ -530,17 +564,20 @@ qint64 Table::insertRow(std::vector<QVariant> &values)
     Connection &conn = connection();
     const int n = int(schema_->fields.size());
     std::vector<int> filled; // auto-increment values taken now, given back when refused
-    for (int i = 0; i < n; ++i) {
-        if (schema_->fields[i].type != FieldType::AutoInc || !isNullValue(values[size_t(i)]))
-            continue;
-        values[size_t(i)] = QVariant(nextAutoIncValue(i));
-        filled.push_back(i);
-    }
+    AutoIncDraw draw(conn);
     try {
+        for (int i = 0; i < n; ++i) {
+            if (schema_->fields[i].type != FieldType::AutoInc || !isNullValue(values[size_t(i)]))
+                continue;
+            draw.begin();
+            values[size_t(i)] = QVariant(nextAutoIncValue(i));
+            filled.push_back(i);
+        }
         Stmt st = conn.prepare(schema_->insertRow, tableName_);
         for (int i = 0; i < n; ++i)
             st.bindStored(i + 1, values[size_t(i)]);
         st.exec();
+        draw.commit();
     } catch (...) {
         for (int i : filled)
             values[size_t(i)] = QVariant();
@@ -679,6 +716,48 @@ void Table::SetRange(const QVariantList &start, const QVariantList &end)
 void Table::CancelRange()
 {
     setRange(std::nullopt);
+}
+
+int Table::DeleteRange(const QVariantList &start, const QVariantList &end)
+{
+    checkActive();
+    checkBrowse();
+    if (!canModify())
+        throwError(dbmsg::readOnlyDataSet());
+    range_ = Range {start, end};
+    conditionsChanged();
+    Connection &conn = connection();
+    std::vector<qint64> gone;
+    if (hasRecordFilter()) {
+        // Rows a record filter lets through are known only by reading them.
+        reloadRowList();
+        ensureRows();
+        for (qint64 key : rows_) {
+            Stmt st = conn.prepare(schema_->deleteByRowid, tableName_);
+            st.bind(1, key);
+            st.exec();
+            gone.push_back(key);
+        }
+    } else {
+        const BaseConditions &base = baseConditions();
+        Stmt st = conn.prepare(QStringLiteral("DELETE FROM ") + quoteIdent(schema_->name)
+                                   + base.where + QStringLiteral(" RETURNING rowid"),
+                               tableName_);
+        st.bindAll(base.params);
+        while (st.step())
+            gone.push_back(st.int64(0));
+    }
+    if (conn.inUse())
+        for (qint64 key : gone)
+            rowWritten(key);
+    // The cursor's rows go in one step: the range is empty now.
+    forgetRows();
+    rows_.clear();
+    rowPos_.clear();
+    rowsValid_ = true;
+    lastFetched_ = -1;
+    resyncAfterRowsChanged();
+    return int(gone.size());
 }
 
 void Table::startKeyEditing(bool start)
@@ -1131,10 +1210,12 @@ qint64 Table::Appender::append()
             table_.throwError(QStringLiteral("項目 '%1' には値が必要です。").arg(f.DisplayLabel()));
     }
     std::vector<size_t> filled; // auto-increment values taken now, given back when refused
+    AutoIncDraw draw(*conn_);
     try {
         for (size_t i = 0; i < fields_.size(); ++i) {
             Value &v = values_[i];
             if (fields_[i]->type_ == FieldType::AutoInc && v.kind == Value::Null) {
+                draw.begin();
                 v.integer = table_.nextAutoIncValue(int(i));
                 v.kind = Value::Integer;
                 filled.push_back(i);
@@ -1162,6 +1243,8 @@ qint64 Table::Appender::append()
             }
         }
         insert_->exec();
+        insert_->reset();
+        draw.commit();
     } catch (...) {
         insert_->reset();
         for (size_t i : filled)

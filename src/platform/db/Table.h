@@ -68,6 +68,10 @@ public:
     void SetRangeEnd();
     void ApplyRange();
     void CancelRange();
+    // Applies the range and deletes every row in it (within the master link and the filter)
+    // at once, as one statement: no record becomes current on the way and no delete event
+    // runs. Answers how many rows went; the range stays applied.
+    int DeleteRange(const QVariantList &start, const QVariantList &end);
 
     // Finds the record whose leading index fields equal the values (within the range and
     // filter); true and moved there, or false and not moved.

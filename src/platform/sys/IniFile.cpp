@@ -1,12 +1,12 @@
 #include "IniFile.h"
 
 #include "AppFolders.h"
+#include "FileWrite.h"
 #include "IoError.h"
 #include "platform/text/Cp932.h"
 #include "platform/text/SystemText.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -79,12 +79,10 @@ QStringList IniFile::readLines() const
 
 void IniFile::writeLines(const QStringList &lines) const
 {
-    QSaveFile file(path_);
     QByteArray bytes;
     for (const QString &line : lines)
         bytes += cp932::fromUnicode(line) + "\r\n";
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw IoError(path_, path_ + QStringLiteral(" に書き込めません。"));
+    filewrite::replaceFile(path_, bytes);
 }
 
 bool IniFile::valueExists(const QString &section, const QString &key) const

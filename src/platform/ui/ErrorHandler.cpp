@@ -1,8 +1,10 @@
 #include "platform/ui/ErrorHandler.h"
 
+#include "platform/db/Database.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Fonts.h"
 
+#include <QGuiApplication>
 #include <QList>
 
 namespace ui {
@@ -49,6 +51,18 @@ void ErrorHandler::show(const std::exception_ptr &error)
 Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 {
     fonts::installSubstitutions();
+    // While a folder another machine has locked is waited for, the busy cursor shows.
+    Database::SetBusyObserver([](bool waiting) {
+        if (waiting)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QGuiApplication::restoreOverrideCursor();
+    });
+}
+
+Application::~Application()
+{
+    Database::SetBusyObserver({});
 }
 
 bool notifyGuarded(QObject *receiver, QEvent *event)

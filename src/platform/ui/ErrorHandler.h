@@ -68,10 +68,12 @@ void guarded(F operation)
 bool notifyGuarded(QObject *receiver, QEvent *event);
 
 // The program's application object: every event is delivered through notifyGuarded, and
-// the system's font names stand for the installed fonts.
+// the system's font names stand for the installed fonts, and the busy cursor shows while a
+// folder another machine has locked is waited for.
 class Application : public QApplication {
 public:
     Application(int &argc, char **argv);
+    ~Application() override;
     bool notify(QObject *receiver, QEvent *event) override
     {
         return notifyGuarded(receiver, event);

@@ -579,3 +579,43 @@ TEST_F(DbTest, MasterLinkRangesTheDetailAndFillsNewRows)
 }
 
 } // namespace
+
+// A range deleted at once: only its rows go (under the master link and the filter too), no
+// delete event runs, the cursor is empty, and another component reading a deleted row it
+// had read before finds it gone.
+TEST_F(DbTest, DeleteRangeDeletesTheRowsOfTheRangeAtOnce)
+{
+    addLines({{"A", 1, 1, "1001", "a"},
+              {"A", 1, 2, "1002", "b"},
+              {"A", 2, 1, "1003", "c"},
+              {"B", 1, 1, "1004", "d"},
+              {"B", 1, 2, "1005", "e"}});
+    auto t = lines();
+    t->Open();
+    int deleteEvents = 0;
+    t->BeforeDelete = [&](DataSet &) { ++deleteEvents; };
+    auto other = lines();
+    other->Open();
+    ASSERT_TRUE(other->FindKey({"A", 1, 2}));
+
+    EXPECT_EQ(t->DeleteRange({"A", 1}, {"A", 1}), 2);
+    EXPECT_EQ(deleteEvents, 0);
+    EXPECT_EQ(t->RecordCount(), 0);
+    EXPECT_TRUE(t->Eof());
+    EXPECT_EQ(t->RecNo(), 0);
+    other->Refresh();
+    EXPECT_EQ(walk(*other, {"fMisNo", "fKouNo", "fGyoNo"}),
+              (QStringList {"A/2/1", "B/1/1", "B/1/2"}));
+
+    t->SetFilter("fMei = 'e'");
+    t->SetFiltered(true);
+    EXPECT_EQ(t->DeleteRange({"B"}, {"B"}), 1);
+    t->SetFiltered(false);
+    t->SetFilter({});
+    t->OnFilterRecord = [](DataSet &ds) { return ds.FieldByName("fMei").AsString() == "c"; };
+    t->SetFiltered(true);
+    EXPECT_EQ(t->DeleteRange({"A"}, {"B"}), 1);
+    t->SetFiltered(false);
+    t->CancelRange();
+    EXPECT_EQ(walk(*t, {"fMisNo", "fKouNo", "fGyoNo"}), (QStringList {"B/1/1"}));
+}

@@ -1,10 +1,18 @@
 #include "platform/sys/IniFile.h"
 
+#include "platform/sys/FileWrite.h"
 #include "platform/sys/IoError.h"
 #include "platform/text/Cp932.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -89,5 +97,55 @@ TEST_F(IniFileTest, AFileThatCannotBeWrittenRaisesAnError)
     } catch (const IoError &e) {
         EXPECT_EQ(e.fileName(), ini.path());
         EXPECT_TRUE(e.message().contains(ini.path()));
+    }
+}
+
+namespace {
+
+// A disk that takes a few bytes (a short write) and then is full.
+ssize_t writeUntilFull(int fd, const void *data, size_t size)
+{
+    static bool full = false;
+    if (full) {
+        full = false;
+        errno = ENOSPC;
+        return -1;
+    }
+    full = true;
+    return ::write(fd, data, std::min<size_t>(size, 4));
+}
+ssize_t failNotPermitted(int, const void *, size_t)
+{
+    errno = EIO;
+    return -1;
+}
+
+} // namespace
+
+// A failed write names the file and says why, and the file stays as it was.
+TEST_F(IniFileTest, AFailedWriteSaysWhyAndKeepsTheFile)
+{
+    struct Case {
+        filewrite::WriteHook hook;
+        QString reason;
+    };
+    const Case cases[] = {
+        {&writeUntilFull, QStringLiteral("ディスクの空き容量が足りません。")},
+        {&failNotPermitted, QString::fromLocal8Bit(std::strerror(EIO))},
+    };
+    for (const Case &c : cases) {
+        writeRaw("[Path]\r\nDatDir=C:\\d\\\r\n");
+        IniFile ini(path);
+        filewrite::setWriteHook(c.hook);
+        try {
+            ini.writeString("Path", "HinDir", "/h/");
+            filewrite::setWriteHook(nullptr);
+            ADD_FAILURE() << "no error";
+        } catch (const IoError &e) {
+            filewrite::setWriteHook(nullptr);
+            EXPECT_EQ(e.message(), path + QStringLiteral(" に書き込めません。\r\n") + c.reason);
+        }
+        EXPECT_EQ(readRaw(), QByteArray("[Path]\r\nDatDir=C:\\d\\\r\n"));
+        EXPECT_EQ(QDir(QFileInfo(path).path()).entryList(QDir::Files), QStringList {"zmro.ini"});
     }
 }

@@ -1,0 +1,176 @@
+// The report engine: 50 pages of a 40-row layout drawn into preview pages (enhanced
+// metafiles) must take no more than 1 s, and switching the preview to another page no more
+// than 50 ms. Baselines: the same pages drawn by QPainter straight onto page images at the
+// same resolution (what the engine's own drawing adds to Qt's), and showing a page that is
+// already an image.
+#include "platform/print/PainterCanvas.h"
+#include "platform/print/PrinterList.h"
+#include "printing/DefaultLayouts.h"
+#include "printing/ZMQRLabel.h"
+#include "printing/ZMQr0.h"
+#include "printing/prPrev2.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QLabel>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+namespace {
+
+constexpr int Pages = 50;
+constexpr int RowsPerPage = 40;
+
+QTemporaryDir *workDir;
+
+// The default estimate layout with 40 rows on every page.
+QString fortyRowLayout()
+{
+    QJsonObject d = DefaultLayoutDescription(QStringLiteral("見積書.rp6"));
+    d.insert(QStringLiteral("rows"), QJsonArray {RowsPerPage, RowsPerPage});
+    d.insert(QStringLiteral("rowHeight"), 45);
+    d.insert(QStringLiteral("band1"), QJsonArray {600, 220});
+    const QString path = workDir->filePath(QStringLiteral("forty.rp6"));
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(BuildLayoutFile(d));
+    return path;
+}
+
+class BenchForm : public TFrmQr0 {
+public:
+    BenchForm()
+    {
+        Printer.name = print::pdfPrinterName();
+        Printer.pageSize = QPageSize(QPageSize::A4);
+        PreviewMode = true;
+        ImageOutput = true;
+        ImageFileName = workDir->filePath(QStringLiteral("bench.emf"));
+    }
+    void fill(int row)
+    {
+        auto set = [this](const char *name, const QString &text) {
+            if (auto *l = Find<TZMQRLabel>(QString::fromLatin1(name)))
+                l->Caption = text;
+        };
+        set("KPr21026", QStringLiteral("生コンクリート 21-18-20 打設 %1").arg(row));
+        set("KPr21027", QString::number(row % 17 + 1));
+        set("KPr21028", QStringLiteral("m3"));
+        set("KPr21029", QString::number(15000 + row));
+        set("KPr21030", QString::number((15000 + row) * (row % 17 + 1)));
+        set("KPr21031", QStringLiteral("別途"));
+    }
+};
+
+void BM_FiftyPagesToEmf(benchmark::State &state)
+{
+    const QString layout = fortyRowLayout();
+    int pages = 0;
+    for (auto _ : state) {
+        BenchForm form;
+        form.LoadLayout(layout, 96);
+        form.RunRows(Pages * RowsPerPage, [&](int row) { form.fill(row); });
+        pages = int(form.PageList.size());
+    }
+    state.counters["pages"] = pages;
+}
+BENCHMARK(BM_FiftyPagesToEmf)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Baseline: the same texts and lines, drawn by QPainter onto 96-dpi page images.
+void BM_FiftyPagesBaselineQPainter(benchmark::State &state)
+{
+    for (auto _ : state) {
+        QImage page(794, 1123, QImage::Format_RGB32);
+        for (int p = 0; p < Pages; ++p) {
+            page.fill(Qt::white);
+            QPainter painter(&page);
+            QFont font(QStringLiteral("IPAMincho"));
+            font.setPixelSize(13);
+            painter.setFont(font);
+            for (int r = 0; r < RowsPerPage; ++r) {
+                const int row = p * RowsPerPage + r;
+                const int y = 300 + r * 17;
+                painter.drawText(60, y, QStringLiteral("生コンクリート 21-18-20 打設 %1").arg(row));
+                painter.drawText(330, y, QString::number(row % 17 + 1));
+                painter.drawText(400, y, QStringLiteral("m3"));
+                painter.drawText(450, y, QString::number(15000 + row));
+                painter.drawText(550, y, QString::number((15000 + row) * (row % 17 + 1)));
+                painter.drawText(650, y, QStringLiteral("別途"));
+                painter.drawLine(57, y + 4, 737, y + 4);
+            }
+        }
+        benchmark::DoNotOptimize(page.bits());
+    }
+}
+BENCHMARK(BM_FiftyPagesBaselineQPainter)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PreviewPageSwitch(benchmark::State &state)
+{
+    BenchForm form;
+    form.ImageOutput = false;
+    QStringList offsets;
+    TFrmQr0::setPreviewShower([&](const QStringList &pages, const TFrmQr0 &) {
+        offsets = pages;
+        return false;
+    });
+    form.LoadLayout(fortyRowLayout(), 96);
+    form.RunRows(Pages * RowsPerPage, [&](int row) { form.fill(row); });
+    TFrmPrv2 window;
+    window.setWindowState(Qt::WindowNoState);
+    window.resize(1280, 1000);
+    window.show();
+    window.SetPaper(form.PageWidth, form.PageHeight);
+    window.PageOffsets = offsets;
+    window.OpenPages(TFrmQr0::PreviewFilePath());
+    int switches = 0;
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state) {
+        if (window.CurrentPage == Pages)
+            window.SpeedButton1Click();
+        else
+            window.BtnNextClick();
+        QApplication::processEvents();
+        ++switches;
+    }
+    state.counters["ms_per_switch"] = double(timer.nsecsElapsed()) / 1e6 / std::max(1, switches);
+}
+BENCHMARK(BM_PreviewPageSwitch)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+// Baseline: showing a page that is already a picture of the window's width.
+void BM_PreviewPageSwitchBaseline(benchmark::State &state)
+{
+    QImage page(1212, 1714, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QLabel label;
+    label.show();
+    for (auto _ : state) {
+        label.setPixmap(QPixmap::fromImage(page));
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_PreviewPageSwitchBaseline)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QTemporaryDir home;
+    setenv("HOME", home.path().toLocal8Bit().constData(), 1);
+    setenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toLocal8Bit().constData(), 1);
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    workDir = &dir;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// The work folder's database at start-up. All tables of the work folder live in one file,
+// so one damaged page would lock out the settings record and the item-master list with the
+// open estimates' tables; before anything reads it, a damaged or empty file is replaced by
+// a fresh one that keeps what can still be read of those two tables.
+
+struct WorkDbDamage {
+    QString file; // the database file
+    QString reason; // what the check found
+};
+
+// The damage of a folder's database file (the work folder's, or a master folder's): a file that SQLite refuses or whose check
+// fails, or a file without any table (a zero-length file); nullopt for a sound file and for
+// a folder without a database file.
+std::optional<WorkDbDamage> CheckWorkDatabase(const QString &workFolder);
+
+struct WorkDbRepairResult {
+    QString keptAs; // the damaged file, beside the new one under a dated name
+    int settingsRows = 0; // rows of the settings record taken over (0: a new one)
+    int itemMasterRows = 0; // rows of the item-master list taken over
+};
+
+// Keeps the damaged file (and its write-ahead log) under a dated name beside it, creates
+// every table of the work folder from the catalog in a new file, and puts back the rows of
+// the settings record Z9drv.DB and the item-master list Z9hink.DB that can still be read
+// (the settings record of a new installation when none can). Throws DbError or IoError; the
+// damaged file is then where it was, unless the new one is already complete.
+WorkDbRepairResult RepairWorkDatabase(const QString &workFolder);
+
+// The user's texts: the question before the repair and the report after it.
+QString WorkDbRepairQuestion(const WorkDbDamage &damage);
+QString WorkDbRepairReport(const WorkDbRepairResult &result);
+// A damaged master folder: which folder and file, and that its backup brings it back.
+QString DamagedMasterMessage(const QString &folder, const WorkDbDamage &damage);

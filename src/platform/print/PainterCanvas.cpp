@@ -1,0 +1,172 @@
+#include "platform/print/PainterCanvas.h"
+
+#include <QPainter>
+
+namespace print {
+
+namespace {
+
+Qt::PenStyle qtPenStyle(PenStyle style)
+{
+    switch (style) {
+    case PenStyle::Dash:
+        return Qt::DashLine;
+    case PenStyle::Dot:
+        return Qt::DotLine;
+    case PenStyle::DashDot:
+        return Qt::DashDotLine;
+    case PenStyle::DashDotDot:
+        return Qt::DashDotDotLine;
+    case PenStyle::Clear:
+        return Qt::NoPen;
+    default:
+        return Qt::SolidLine;
+    }
+}
+
+QBrush qtBrush(const Brush &brush)
+{
+    Qt::BrushStyle style = Qt::SolidPattern;
+    switch (brush.style) {
+    case BrushStyle::Clear:
+        return QBrush(Qt::NoBrush);
+    case BrushStyle::Horizontal:
+        style = Qt::HorPattern;
+        break;
+    case BrushStyle::Vertical:
+        style = Qt::VerPattern;
+        break;
+    case BrushStyle::ForwardDiagonal:
+        style = Qt::FDiagPattern;
+        break;
+    case BrushStyle::BackwardDiagonal:
+        style = Qt::BDiagPattern;
+        break;
+    case BrushStyle::Cross:
+        style = Qt::CrossPattern;
+        break;
+    case BrushStyle::DiagonalCross:
+        style = Qt::DiagCrossPattern;
+        break;
+    default:
+        break;
+    }
+    return QBrush(brush.color, style);
+}
+
+QRect qtRect(const Rect &r)
+{
+    return QRect(r.left, r.top, r.width(), r.height());
+}
+
+} // namespace
+
+PainterCanvas::PainterCanvas(QPainter *painter, int dpiX, int dpiY, QSize pageSize)
+    : Canvas(dpiX, dpiY, pageSize), painter_(painter)
+{
+    painter_->setRenderHint(QPainter::Antialiasing, false);
+    painter_->setRenderHint(QPainter::TextAntialiasing, true);
+}
+
+void PainterCanvas::applyPen()
+{
+    QPen p(pen().color, pen().width <= 1 ? 0 : pen().width, qtPenStyle(pen().style),
+           Qt::FlatCap, Qt::MiterJoin);
+    if (pen().width <= 1)
+        p.setCosmetic(true);
+    painter_->setPen(p);
+}
+
+void PainterCanvas::applyBrush()
+{
+    painter_->setBrush(qtBrush(brush()));
+}
+
+void PainterCanvas::line(int x1, int y1, int x2, int y2)
+{
+    if (pen().style == PenStyle::Clear)
+        return;
+    applyPen();
+    painter_->drawLine(x1, y1, x2, y2);
+}
+
+void PainterCanvas::fillRect(const Rect &rect)
+{
+    if (brush().style == BrushStyle::Clear || rect.width() <= 0 || rect.height() <= 0)
+        return;
+    painter_->fillRect(qtRect(rect), qtBrush(brush()));
+}
+
+void PainterCanvas::rectangle(const Rect &rect)
+{
+    fillRect(rect);
+    if (pen().style == PenStyle::Clear)
+        return;
+    applyPen();
+    painter_->setBrush(Qt::NoBrush);
+    painter_->drawRect(QRect(rect.left, rect.top, rect.width() - 1, rect.height() - 1));
+}
+
+void PainterCanvas::ellipse(const Rect &rect)
+{
+    applyPen();
+    if (pen().style == PenStyle::Clear)
+        painter_->setPen(Qt::NoPen);
+    applyBrush();
+    painter_->drawEllipse(QRect(rect.left, rect.top, rect.width() - 1, rect.height() - 1));
+}
+
+void PainterCanvas::image(const Rect &rect, const QImage &picture)
+{
+    if (picture.isNull())
+        return;
+    painter_->drawImage(qtRect(rect), picture);
+}
+
+void PainterCanvas::setClip(const Rect &rect)
+{
+    painter_->setClipRect(qtRect(rect));
+}
+
+void PainterCanvas::clearClip()
+{
+    painter_->setClipping(false);
+}
+
+void PainterCanvas::glyphs(int x, int y, const QString &text, const QList<int> &advances,
+                           const Rect *clip)
+{
+    const FontMetrics &m = metrics();
+    painter_->save();
+    if (clip)
+        painter_->setClipRect(qtRect(*clip), painter_->hasClipping() ? Qt::IntersectClip
+                                                                     : Qt::ReplaceClip);
+    painter_->setFont(m.qfont());
+    painter_->setPen(font().color);
+    const int baseline = y + m.ascent();
+    // Runs whose advances are the font's own go out in one call; the others a character
+    // at a time at their given places.
+    int runStart = 0;
+    int runX = x;
+    int pos = x;
+    auto flush = [&](int end) {
+        if (end > runStart)
+            painter_->drawText(QPoint(runX, baseline), text.mid(runStart, end - runStart));
+    };
+    for (int i = 0; i < text.size(); ++i) {
+        const int natural = text[i].isLowSurrogate() ? 0 : m.advance(text[i]);
+        const int given = i < advances.size() ? advances[i] : natural;
+        if (given != natural) {
+            flush(i + 1);
+            runStart = i + 1;
+            pos += given;
+            runX = pos;
+            continue;
+        }
+        pos += given;
+    }
+    flush(int(text.size()));
+    painter_->restore();
+}
+
+} // namespace print

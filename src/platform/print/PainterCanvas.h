@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/print/Canvas.h"
+
+class QPainter;
+
+namespace print {
+
+// The surface over a QPainter: the printer's pages (CUPS printers and PDF files) and the
+// preview's page images. The painter may carry a scale (the preview's zoom); the canvas
+// draws in the device pixels of the page it was given.
+class PainterCanvas : public Canvas {
+public:
+    PainterCanvas(QPainter *painter, int dpiX, int dpiY, QSize pageSize);
+
+    void line(int x1, int y1, int x2, int y2) override;
+    void fillRect(const Rect &rect) override;
+    void rectangle(const Rect &rect) override;
+    void ellipse(const Rect &rect) override;
+    void image(const Rect &rect, const QImage &picture) override;
+    void setClip(const Rect &rect) override;
+    void clearClip() override;
+
+protected:
+    void glyphs(int x, int y, const QString &text, const QList<int> &advances,
+                const Rect *clip) override;
+
+private:
+    void applyPen();
+    void applyBrush();
+    QPainter *painter_;
+};
+
+} // namespace print

@@ -1,0 +1,148 @@
+#include "platform/print/Printer.h"
+
+#include "platform/print/PainterCanvas.h"
+#include "platform/print/PrinterList.h"
+
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+namespace print {
+
+QPageSize pageSizeForPaperCode(int code, int customWidth, int customLength)
+{
+    switch (code) {
+    case 0:
+    case 4:
+        return QPageSize(QPageSize::JisB5); // 182 × 257 mm
+    case 1:
+    case 5:
+        return QPageSize(QPageSize::A4);
+    case 2:
+    case 6:
+        return QPageSize(QPageSize::JisB4); // 257 × 364 mm
+    case 3:
+    case 7:
+        return QPageSize(QPageSize::A3);
+    case 8:
+        return QPageSize(QSizeF(10, 11), QPageSize::Inch, QStringLiteral("10×11"),
+                         QPageSize::ExactMatch);
+    case 9:
+        return QPageSize(QSizeF(15, 11), QPageSize::Inch, QStringLiteral("15×11"),
+                         QPageSize::ExactMatch);
+    case 10:
+        if (customWidth > 0 && customLength > 0)
+            return QPageSize(QSizeF(customWidth / 10.0, customLength / 10.0),
+                             QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+        return QPageSize();
+    default:
+        return QPageSize();
+    }
+}
+
+bool paperCodeIsLandscape(int code)
+{
+    return code >= 4 && code <= 7;
+}
+
+PrinterSetup &currentPrinter()
+{
+    static PrinterSetup setup = [] {
+        PrinterSetup s;
+        const QString preferred = QPrinterInfo::defaultPrinterName();
+        const QStringList names = printerNames();
+        s.name = names.contains(preferred) && !preferred.isEmpty()
+            ? preferred
+            : (names.isEmpty() ? pdfPrinterName() : names.first());
+        return s;
+    }();
+    return setup;
+}
+
+QString printerPort(const QString &name)
+{
+    if (name == pdfPrinterName())
+        return QStringLiteral("FILE:");
+    const QPrinterInfo info = QPrinterInfo::printerInfo(name);
+    return info.location().isEmpty() ? QStringLiteral("CUPS") : info.location();
+}
+
+PrintJob::PrintJob(const PrinterSetup &setup)
+    : printer_(std::make_unique<QPrinter>(QPrinter::HighResolution))
+{
+    if (setup.name == pdfPrinterName() || !setup.outputFile.isEmpty()) {
+        printer_->setOutputFormat(QPrinter::PdfFormat);
+        printer_->setOutputFileName(setup.outputFile);
+        printer_->setResolution(600);
+    } else {
+        printer_->setPrinterName(setup.name);
+    }
+    printer_->setFullPage(true);
+    printer_->setPageSize(setup.pageSize.isValid() ? setup.pageSize : QPageSize(QPageSize::A4));
+    printer_->setPageOrientation(setup.orientation);
+    printer_->setCopyCount(std::max(1, setup.copies));
+    printer_->setDocName(setup.title);
+}
+
+PrintJob::~PrintJob()
+{
+    if (canvas_)
+        end();
+}
+
+int PrintJob::dpiX() const
+{
+    return printer_->resolution();
+}
+
+int PrintJob::dpiY() const
+{
+    return printer_->resolution();
+}
+
+QSize PrintJob::physicalPageSize() const
+{
+    return printer_->pageLayout().fullRectPixels(printer_->resolution()).size();
+}
+
+bool PrintJob::begin()
+{
+    painter_ = std::make_unique<QPainter>();
+    if (!painter_->begin(printer_.get())) {
+        painter_.reset();
+        return false;
+    }
+    canvas_ = std::make_unique<PainterCanvas>(painter_.get(), dpiX(), dpiY(), physicalPageSize());
+    return true;
+}
+
+void PrintJob::newPage()
+{
+    if (canvas_ && !aborted_)
+        printer_->newPage();
+}
+
+void PrintJob::end()
+{
+    if (!canvas_)
+        return;
+    canvas_.reset();
+    painter_->end();
+    painter_.reset();
+}
+
+void PrintJob::abort()
+{
+    if (aborted_)
+        return;
+    aborted_ = true;
+    if (canvas_) {
+        canvas_.reset();
+        printer_->abort();
+        if (painter_->isActive())
+            painter_->end();
+        painter_.reset();
+    }
+}
+
+} // namespace print

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "platform/print/Canvas.h"
+
+#include <QPageLayout>
+#include <QPageSize>
+#include <QString>
+
+#include <memory>
+
+class QPrinter;
+class QPainter;
+
+// The printer the program prints on: which one, its paper and orientation, copies and the
+// page range of the next run. The settings live in the program only: a job copies them
+// into its own QPrinter, so nothing a job or a dialog changes reaches the user's default
+// printer settings of the system.
+namespace print {
+
+// The paper of a layout's paper code: 0 B5, 1 A4, 2 B4, 3 A3 (4 to 7 the same in
+// landscape; B4 and B5 are the Japanese sizes), 8 and 9 continuous forms of 10 × 11 and
+// 15 × 11 inches, 10 custom (width and length in 0.1 mm); any other code an invalid size,
+// meaning the printer's own paper.
+QPageSize pageSizeForPaperCode(int code, int customWidth = 0, int customLength = 0);
+bool paperCodeIsLandscape(int code);
+
+struct PrinterSetup {
+    QString name; // a name of printerNames(); the PDF-file printer writes outputFile
+    QPageSize pageSize {QPageSize::A4};
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    int copies = 1;
+    int fromPage = 0; // 0: no range
+    int toPage = 0;
+    QString outputFile;
+    QString title;
+};
+
+// The program's current printer; starts as the first printer of the list.
+PrinterSetup &currentPrinter();
+
+// The port text the progress window shows beside a printer's name.
+QString printerPort(const QString &name);
+
+// One printer job on a copy of a setup. Pages are drawn from the paper's corner.
+class PrintJob {
+public:
+    explicit PrintJob(const PrinterSetup &setup);
+    ~PrintJob();
+    PrintJob(const PrintJob &) = delete;
+    PrintJob &operator=(const PrintJob &) = delete;
+
+    int dpiX() const;
+    int dpiY() const;
+    // The whole paper in device pixels.
+    QSize physicalPageSize() const;
+
+    // Starts the document; false when the printer cannot be opened.
+    bool begin();
+    bool isActive() const { return canvas_ != nullptr; }
+    Canvas *canvas() const { return canvas_.get(); }
+    void newPage();
+    void end();
+    void abort();
+    bool aborted() const { return aborted_; }
+
+private:
+    std::unique_ptr<QPrinter> printer_;
+    std::unique_ptr<QPainter> painter_;
+    std::unique_ptr<Canvas> canvas_;
+    bool aborted_ = false;
+};
+
+} // namespace print

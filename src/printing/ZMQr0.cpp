@@ -1,0 +1,1505 @@
+#include "printing/ZMQr0.h"
+
+#include "core/ZMGlobals.h"
+#include "platform/print/Emf.h"
+#include "platform/sys/AppFolders.h"
+#include "platform/sys/SettingsStore.h"
+#include "platform/text/Cp932.h"
+#include "platform/ui/Dialogs.h"
+#include "printing/PrtMsg.h"
+#include "printing/QRLineGrid.h"
+#include "printing/ZMHiroiGrid.h"
+#include "printing/ZMMeisaiGridEx.h"
+#include "printing/ZMQRLabel.h"
+#include "printing/ZMSys.h"
+#include "printing/prPrev2.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int CurrentRecordSize = 225;
+constexpr int OldRecordSize = 193;
+
+// One fixed-size record of a layout file.
+class Record {
+public:
+    explicit Record(QByteArray bytes) : b(std::move(bytes)) { }
+    int kind() const { return u8(0); }
+    int u8(int at) const { return quint8(b[at]); }
+    int i8(int at) const { return qint8(b[at]); }
+    int i16(int at) const { return qFromLittleEndian<qint16>(b.constData() + at); }
+    int u16(int at) const { return qFromLittleEndian<quint16>(b.constData() + at); }
+    qint32 i32(int at) const { return qFromLittleEndian<qint32>(b.constData() + at); }
+    float f32(int at) const
+    {
+        const quint32 bits = qFromLittleEndian<quint32>(b.constData() + at);
+        float f;
+        std::memcpy(&f, &bits, 4);
+        return f;
+    }
+    // Old-format millimetres as 0.1 mm.
+    int mm(int at) const { return RoundHalfAway(double(f32(at)) * 10.0); }
+    QString text(int at, int width) const { return cp932::fromField(QByteArrayView(b).sliced(at, width)); }
+    QChar ch(int at) const { return QChar(quint8(b[at])); }
+
+private:
+    QByteArray b;
+};
+
+// Reads a file of fixed-size records; a file that ends inside a record is refused.
+QList<Record> readRecords(const QString &fileName, int size)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        throw LayoutError(fileName,
+                          QStringLiteral("レポートファイル %1 を開けません").arg(fileName));
+    const QByteArray all = f.readAll();
+    if (all.size() % size != 0)
+        throw LayoutError(fileName,
+                          QStringLiteral("レポートファイル %1 の読み込み中にファイルの終わりに達しました")
+                              .arg(fileName));
+    QList<Record> records;
+    for (qsizetype at = 0; at < all.size(); at += size)
+        records.append(Record(all.mid(at, size)));
+    return records;
+}
+
+// A report-kind or title-source character: a digit, NUL read as 1.
+int digitOf(const QString &fileName, QChar c)
+{
+    if (c.unicode() == 0)
+        return 1;
+    if (!c.isDigit() || c.unicode() > 127)
+        throw LayoutError(fileName,
+                          QStringLiteral("'%1' は有効な整数値ではありません").arg(c));
+    return c.digitValue();
+}
+
+print::Pen penOf(int width, int style)
+{
+    print::Pen p;
+    p.width = width;
+    p.style = style >= 0 && style <= 6 ? print::PenStyle(style) : print::PenStyle::Solid;
+    return p;
+}
+
+print::Brush brushOf(qint32 color, int style)
+{
+    print::Brush b;
+    b.color = print::colorFromTColor(color);
+    b.style = style >= 0 && style <= 7 ? print::BrushStyle(style) : print::BrushStyle::Solid;
+    return b;
+}
+
+TFrmQr0::PreviewShower &previewShower()
+{
+    static TFrmQr0::PreviewShower shower = [](const QStringList &offsets, const TFrmQr0 &form) {
+        TFrmPrv2 window;
+        window.SetPaper(form.PageWidth, form.PageHeight);
+        window.PageOffsets = offsets;
+        window.OpenPages(TFrmQr0::PreviewFilePath());
+        return window.exec() == TFrmPrv2::mrRetry;
+    };
+    return shower;
+}
+
+bool isQuantityItem(int code)
+{
+    return code == 27 || code == 45 || code == 69;
+}
+
+} // namespace
+
+bool IsCommaItemCode(int code)
+{
+    return (code >= 11 && code <= 14) || code == 27 || code == 29 || code == 30 || code == 33
+        || code == 34 || (code >= 44 && code <= 48) || (code >= 51 && code <= 65) || code == 69
+        || code == 71 || code == 74 || code == 75 || code == 77 || (code >= 79 && code <= 97)
+        || (code >= 103 && code <= 126) || code == 141;
+}
+
+bool IsYenItemCode(int code)
+{
+    return (code >= 11 && code <= 14) || code == 44 || (code >= 53 && code <= 65);
+}
+
+bool IsCurrentLayoutFile(const QString &path)
+{
+    const QString ext = QFileInfo(path).suffix().toLower();
+    return ext == QLatin1String("rp6") || ext == QLatin1String("rp5")
+        || ext == QLatin1String("rp4") || ext == QLatin1String("rp2");
+}
+
+LayoutHeader PeekLayoutHeader(const QString &path)
+{
+    LayoutHeader h;
+    h.oldFormat = !IsCurrentLayoutFile(path);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw LayoutError(path, QStringLiteral("レポートファイル %1 を開けません").arg(path));
+    const int size = h.oldFormat ? OldRecordSize : CurrentRecordSize;
+    const QByteArray bytes = f.read(size);
+    if (bytes.size() < size)
+        throw LayoutError(path,
+                          QStringLiteral("レポートファイル %1 の読み込み中にファイルの終わりに達しました")
+                              .arg(path));
+    const Record r(bytes);
+    if (h.oldFormat) {
+        h.paperCode = r.i16(1);
+        h.customWidth = r.f32(3);
+        h.customLength = r.f32(7);
+        h.reportKind = r.ch(138);
+        h.version = r.u16(139);
+    } else {
+        h.reportKind = r.ch(3);
+        h.paperCode = r.i16(4);
+        h.customWidth = r.u16(6) / 10.0;
+        h.customLength = r.u16(8) / 10.0;
+    }
+    return h;
+}
+
+// ---- Form -------------------------------------------------------------------------------
+
+TFrmQr0::TFrmQr0(QObject *parent) : QObject(parent), Printer(print::currentPrinter())
+{
+    RowInPage = 0;
+    CoverPagePending = false;
+    FitPrinterPaper = false;
+    ImageOutput = false;
+    PageKind = 1;
+    UnderscoreAsBlank = SettingsStore(SettingsStore::ReadOnly)
+                            .readBool(QStringLiteral("HinUBFlg"), true);
+}
+
+TFrmQr0::~TFrmQr0()
+{
+    if (running_) {
+        Tag = 1;
+        EndRun();
+    }
+}
+
+TQRPrintable *TFrmQr0::FindComponent(const QString &name) const
+{
+    return byName_.value(name, nullptr);
+}
+
+template <class T> T *TFrmQr0::add(std::unique_ptr<T> component)
+{
+    T *c = component.get();
+    if (byName_.contains(c->Name))
+        throw LayoutError(QString(), QStringLiteral("%1 という名前のコンポーネントは既に存在します")
+                                         .arg(c->Name));
+    byName_.insert(c->Name, c);
+    order_.push_back(c);
+    owned_.push_back(std::move(component));
+    return c;
+}
+
+void TFrmQr0::addSorted(const TQRPrintable *c, int band, int zOrder)
+{
+    // Components of z-order 1000 or more keep their creation order.
+    if (zOrder >= 1000)
+        return;
+    sortList_.append(QStringLiteral("%1").arg(band * 1000 + zOrder, 4, 10, QLatin1Char('0'))
+                     + c->Name);
+}
+
+TZMQRLabel &TFrmQr0::addCompanion(const TZMQRLabel &label, QChar letter, bool copyOptions)
+{
+    auto c = std::make_unique<TZMQRLabel>();
+    c->Name = label.Name + letter;
+    c->Parent = label.Parent;
+    c->Left = label.Left;
+    c->Top = label.Top;
+    c->Width = label.Width;
+    c->Height = label.Height;
+    c->Transparent = true;
+    c->AutoSize = false;
+    c->Caption = QStringLiteral(" ");
+    c->Alignment = label.Alignment;
+    c->Font = label.Font;
+    if (copyOptions) {
+        c->ZMuto = label.ZMuto;
+        c->YenMark = label.YenMark;
+        c->ThousandsSeparator = label.ThousandsSeparator;
+        c->CharSpacing = label.CharSpacing;
+    }
+    return *add(std::move(c));
+}
+
+void TFrmQr0::decimalSplit(TZMQRLabel &label, int code)
+{
+    static const int splitCodes[] = {27, 29, 45, 46, 69, 71, 106};
+    if (!SplitDecimals || label.Alignment != 1
+        || std::find(std::begin(splitCodes), std::end(splitCodes), code) == std::end(splitCodes))
+        return;
+    const bool quantity = isQuantityItem(code);
+    const int decimals = quantity ? SuSyo : TanSyo;
+    if (decimals <= 0)
+        return;
+    if (code != 29)
+        addCompanion(label, QLatin1Char('C'), true);
+    // The decimal part's width in the label's font on the screen the layout was made on.
+    print::MeasureCanvas screen(ScreenDpi, ScreenDpi, QSize());
+    screen.setFont(label.Font.at(ScreenDpi));
+    const QString sample = quantity ? QStringLiteral(".") + QString(std::min(decimals, 3), QLatin1Char('0'))
+                                    : QStringLiteral(".0");
+    const double w = screen.textWidth(sample) * 254.0 / ScreenDpi;
+    TZMQRLabel &b = addCompanion(label, QLatin1Char('B'), false);
+    b.Alignment = 0;
+    if (label.ZMuto)
+        label.Left -= w;
+    else
+        label.Width -= w;
+    b.Left = label.Left + label.Width;
+    b.Width = w;
+    b.Top = label.Top;
+    b.Height = label.Height;
+}
+
+void TFrmQr0::applyPaper(int code, double customWidth, double customLength)
+{
+    const QPageSize size = print::pageSizeForPaperCode(code, int(customWidth), int(customLength));
+    if (size.isValid())
+        Page.Paper = size;
+    Page.Landscape = print::paperCodeIsLandscape(code);
+
+    const QPageSize printerPaper = Printer.pageSize.isValid() ? Printer.pageSize
+                                                              : QPageSize(QPageSize::A4);
+    const QSizeF printerSize = printerPaper.size(QPageSize::Millimeter);
+    const bool printerLandscape = Printer.orientation == QPageLayout::Landscape;
+    const double printerWidth = printerLandscape ? printerSize.height() : printerSize.width();
+    const double printerHeight = printerLandscape ? printerSize.width() : printerSize.height();
+    if (FitPrinterPaper) {
+        Page.Paper = QPageSize();
+        Page.Landscape = printerLandscape;
+    }
+    if (printerLandscape && printerWidth < printerHeight) {
+        Page.Paper = QPageSize();
+        Page.Landscape = false;
+    }
+    if (!printerLandscape && printerWidth > printerHeight && Page.Landscape)
+        Page.Landscape = false;
+    // The layout's paper and orientation go to this run's copy of the printer only.
+    if (Page.Paper.isValid())
+        Printer.pageSize = Page.Paper;
+    if (Page.Landscape)
+        Printer.orientation = QPageLayout::Landscape;
+}
+
+void TFrmQr0::LoadLayoutFile(const QString &fileName, int designDpi)
+{
+    if (IsCurrentLayoutFile(fileName))
+        LoadLayout(fileName, designDpi);
+    else
+        LoadOldLayout(fileName, designDpi);
+}
+
+void TFrmQr0::LoadLayout(const QString &fileName, int /*designDpi*/)
+{
+    DateFormat = QStringLiteral("yy/mm/dd");
+    YearFormat = QStringLiteral("mm/dd");
+    for (auto &band : OwnDesign)
+        std::fill(std::begin(band), std::end(band), false);
+    for (QString &s : CompanyName)
+        s.clear();
+    sortList_.clear();
+    TZMMeisaiGridEx *detailGrid = nullptr;
+    int detailColumn = 0;
+
+    const QList<Record> records = readRecords(fileName, CurrentRecordSize);
+    try {
+        for (const Record &r : records) {
+            switch (r.kind()) {
+            case 0: {
+                ReportKind = digitOf(fileName, r.ch(3));
+                if (r.u16(10) != 0)
+                    Page.LeftMargin = r.u16(10);
+                Page.TopMargin = r.u16(12);
+                Page.RightMargin = r.u16(14);
+                Page.BottomMargin = r.u16(16);
+                PageNoFrom = r.u16(41);
+                PageNoStart = r.u16(43);
+                PageNoStyle = r.u16(45);
+                UnitPriceBlank = r.i8(48);
+                TrimDecimals = r.i8(49);
+                SplitDecimals = r.u8(50) != 0;
+                BlankZeroQuantity = r.i8(51);
+                BlankZeroPrice = r.i8(52);
+                BlankZeroAmount = r.i8(53);
+                RowsPerPage[1] = r.u16(35);
+                RowsPerPage[2] = r.u16(37);
+                CoverPagePending = RowsPerPage[1] == 0;
+                const bool band4 = r.u8(34) != 0;
+                Band1Height[1] = r.u16(18);
+                Band1Height[2] = r.u16(20);
+                Band4Height[1] = band4 ? r.u16(22) : 0;
+                Band4Height[2] = band4 ? r.u16(24) : 0;
+                RowHeight[1] = r.u16(26);
+                RowHeight[2] = r.u16(28);
+                Band3Height[1] = r.u16(30);
+                Band3Height[2] = r.u16(32);
+                OwnDesign[1][2] = r.u8(194) != 0;
+                OwnDesign[4][2] = r.u8(195) != 0;
+                OwnDesign[2][2] = r.u8(196) != 0;
+                OwnDesign[3][2] = r.u8(197) != 0;
+                QRBand2Height = RowHeight[1];
+                RowPitch = RowHeight[1];
+                QRBand1Height = Band1Height[1] + Band4Height[1];
+                CarryForwardText = r.text(54, 30);
+                LevelTotalText = r.text(84, 30);
+                BroughtForwardText = r.text(114, 30);
+                TitleSource = digitOf(fileName, r.ch(180));
+                TitleText = r.text(181, 12);
+                TotalAtLevelEnd = r.u8(193);
+                applyPaper(r.i16(4), r.u16(6), r.u16(8));
+                QString sep = r.u8(199) == 0 ? QStringLiteral("/") : QString(r.ch(199));
+                switch (r.u8(198)) {
+                case 0:
+                case 1:
+                case 2: {
+                    static const char *years[] = {"yyyy", "yy", "ee"};
+                    YearFormat = QString::fromLatin1(years[r.u8(198)]);
+                    DateFormat = YearFormat + sep + QStringLiteral("mm") + sep + QStringLiteral("dd");
+                    break;
+                }
+                case 3:
+                    DateFormat = QStringLiteral("mm") + sep + QStringLiteral("dd");
+                    break;
+                default:
+                    break;
+                }
+                break;
+            }
+            case 1:
+            case 2:
+            case 3:
+                if (ReportKind != 4 && ReportKind != 6 && EstimatePrintTitle() == r.kind()) {
+                    CompanyName[0] = r.text(1, 64);
+                    CompanyName[1] = r.text(65, 64);
+                    CompanyName[2] = r.text(129, 64);
+                }
+                if (r.kind() == 1)
+                    RepeatMark = r.text(193, 32);
+                break;
+            case 4:
+                for (int i = 0; i < 7 && r.u8(1 + i) != 0; ++i) {
+                    const int band = r.u8(1 + i);
+                    const int pk = r.u8(8 + i);
+                    auto s = std::make_unique<TQRShape>();
+                    s->Name = QStringLiteral("SPr%1%2%3").arg(band).arg(pk).arg(sequence_++);
+                    s->Parent = band == 1 || band == 4 ? QRContainer::Band1
+                        : band == 2 || band == 3       ? QRContainer::Band2
+                                                       : QRContainer::None;
+                    s->Brush = brushOf(r.i32(71 + 4 * i), r.u8(99 + i));
+                    s->Pen = penOf(r.u8(141 + i), r.u8(134 + i));
+                    s->Pen.color = print::colorFromTColor(r.i32(106 + 4 * i));
+                    s->Shape = r.u8(148 + i);
+                    s->Left = r.i16(15 + 2 * i);
+                    s->Top = r.i16(29 + 2 * i);
+                    s->Width = r.i16(43 + 2 * i);
+                    s->Height = r.i16(57 + 2 * i);
+                    if (band == 4 && pk >= 1 && pk <= 7)
+                        s->Top += Band1Height[pk];
+                    const double pixel = 254.0 / ScreenDpi;
+                    if (s->Shape == 0) {
+                        s->Width -= pixel;
+                        s->Height -= pixel;
+                    } else if (s->Shape == 4) {
+                        s->Height -= pixel;
+                    } else if (s->Shape == 5) {
+                        s->Width -= pixel;
+                    }
+                    addSorted(add(std::move(s)), band, r.u16(155 + 2 * i));
+                }
+                break;
+            case 5:
+                for (int i = 0; i < 4 && r.u8(1 + i) != 0; ++i) {
+                    const int band = r.u8(1 + i);
+                    const int pk = r.u8(5 + i);
+                    auto p = std::make_unique<TQRImage>();
+                    p->Name = QStringLiteral("IPr%1%2%3").arg(band).arg(pk).arg(sequence_++);
+                    p->Parent = band == 1 || band == 4 ? QRContainer::Band1
+                        : band == 2 || band == 3       ? QRContainer::Band2
+                                                       : QRContainer::None;
+                    p->Left = r.i16(9 + 2 * i);
+                    p->Top = r.i16(17 + 2 * i);
+                    p->Width = r.i16(25 + 2 * i);
+                    p->Height = r.i16(33 + 2 * i);
+                    if (band == 4 && pk >= 1 && pk <= 7)
+                        p->Top += Band1Height[pk];
+                    const QString file = r.text(41 + 32 * i, 32);
+                    if (file.size() == 8 && file.startsWith(QStringLiteral("KPr"))
+                        && file.endsWith(QStringLiteral("293"))) {
+                        p->Name = QStringLiteral("IPr") + file.mid(3, 2) + QStringLiteral("293");
+                    } else if (!file.isEmpty()) {
+                        const QString path = QFileInfo(fileName).absolutePath() + QLatin1Char('/') + file;
+                        if (QFileInfo::exists(path)
+                            && QFileInfo(path).suffix().toLower() == QLatin1String("bmp")) {
+                            p->Picture.load(path);
+                        } else {
+                            const QString jpg = QFileInfo(path).path() + QLatin1Char('/')
+                                + QFileInfo(path).completeBaseName() + QStringLiteral(".jpg");
+                            if (QFileInfo::exists(jpg))
+                                p->Picture.load(jpg, "JPEG");
+                        }
+                    }
+                    p->AutoSize = r.u8(169 + i) != 0;
+                    p->Stretch = r.u8(173 + i) != 0;
+                    addSorted(add(std::move(p)), band, r.u16(177 + 2 * i));
+                }
+                break;
+            case 6: {
+                const int band = r.u8(1);
+                const int pk = r.u8(2);
+                auto l = std::make_unique<TZMQRLabel>();
+                l->Name = QStringLiteral("LPr%1%2%3").arg(band).arg(pk).arg(sequence_++);
+                l->Parent = band == 1 || band == 4 ? QRContainer::Band1
+                    : band == 2 || band == 3       ? QRContainer::Band2
+                                                   : QRContainer::None;
+                l->Transparent = true;
+                l->AutoSize = false;
+                l->Caption = r.text(11, 128);
+                l->Font.Name = r.text(140, 32);
+                l->Font.Size = r.i32(172);
+                l->Font.Style = r.u8(176);
+                l->Font.Color = print::colorFromTColor(r.i32(180));
+                l->Alignment = r.u8(139);
+                l->Left = r.i16(3);
+                l->Top = r.i16(5);
+                l->Width = r.i16(7);
+                l->Height = r.i16(9);
+                if (band == 4 && pk >= 1 && pk <= 7)
+                    l->Top += Band1Height[pk];
+                l->WordWrap = false;
+                addSorted(add(std::move(l)), band, r.u16(177));
+                break;
+            }
+            case 7:
+                for (int i = 0; i < 3 && r.u8(1 + i) != 0; ++i) {
+                    const int band = r.u8(1 + i);
+                    const int pk = r.u8(4 + i);
+                    const int code = r.u16(31 + 2 * i);
+                    const int suffix = r.u16(190 + 2 * i);
+                    auto l = std::make_unique<TZMQRLabel>();
+                    l->Name = QStringLiteral("KPr%1%2").arg(band).arg(pk * 1000 + code);
+                    if (suffix != 0)
+                        l->Name += QString::number(suffix);
+                    l->Parent = band == 1 || band == 4 ? QRContainer::Band1
+                        : band == 2 || band == 3       ? QRContainer::Band2
+                                                       : QRContainer::None;
+                    l->Transparent = true;
+                    l->Caption = QStringLiteral(" ");
+                    l->Alignment = r.u8(37 + i);
+                    if (code == 26)
+                        l->Tag = l->Alignment;
+                    l->AutoSize = false;
+                    l->Font.Name = r.text(40 + 32 * i, 32);
+                    l->Font.Size = r.i32(136 + 4 * i);
+                    l->Font.Style = r.u8(148 + i);
+                    l->Font.Color = print::colorFromTColor(r.i32(172 + 4 * i));
+                    l->Left = r.i16(7 + 2 * i);
+                    l->Top = r.i16(13 + 2 * i);
+                    l->Width = r.i16(19 + 2 * i);
+                    l->Height = r.i16(25 + 2 * i);
+                    if (band == 4 && pk >= 1 && pk <= 7)
+                        l->Top += Band1Height[pk];
+                    l->ZMuto = r.u8(157 + i) != 0;
+                    l->YenMark = r.u8(160 + i) != 0;
+                    l->ThousandsSeparator = r.u8(163 + i) != 0;
+                    l->CharSpacing = r.i8(166 + i);
+                    const int wrap = r.u8(169 + i);
+                    l->WordWrap = wrap == 1 || wrap >= 3;
+                    if (code >= 7 && code <= 9)
+                        l->Caption = CompanyName[code - 7];
+                    TZMQRLabel *label = add(std::move(l));
+                    addSorted(label, band, r.u16(151 + 2 * i));
+                    if (code == 29 || code == 30)
+                        addCompanion(*label, QLatin1Char('C'), false);
+                    decimalSplit(*label, code);
+                }
+                break;
+            case 8:
+                for (int i = 0; i < 2 && r.u8(1 + i) != 0; ++i) {
+                    const int band = r.u8(1 + i);
+                    const int pk = r.u8(3 + i);
+                    auto g = std::make_unique<TQRLineGrid>();
+                    g->Name = QStringLiteral("GPr%1%2%3").arg(band).arg(pk).arg(sequence_++);
+                    g->Brush = brushOf(r.i32(21 + 4 * i), r.u8(29 + i));
+                    g->LeftPen = penOf(r.u8(39 + i), r.u8(41 + i));
+                    g->TopPen = penOf(r.u8(43 + i), r.u8(45 + i));
+                    g->RightPen = penOf(r.u8(47 + i), r.u8(49 + i));
+                    g->BottomPen = penOf(r.u8(51 + i), r.u8(53 + i));
+                    g->HorPen = penOf(r.u8(55 + i), r.u8(57 + i));
+                    g->VerPen = penOf(r.u8(59 + i), r.u8(61 + i));
+                    g->SetColCount(r.u8(63 + i));
+                    g->SetRowCount(r.u8(65 + i));
+                    g->Left = r.i16(5 + 2 * i);
+                    g->Top = r.i16(9 + 2 * i);
+                    g->Height = r.i16(17 + 2 * i);
+                    for (int c = 0; c < g->ColCount() - 1; ++c) {
+                        const int x = r.u16(71 + 38 * i + 2 * c);
+                        g->SetColPixels(c, x);
+                        g->SetColTenthMm(c, float(RoundHalfAway(PixelsToMm(x, 96) * 10.0)));
+                    }
+                    g->Width = r.i16(13 + 2 * i);
+                    if (band == 4 && pk >= 1 && pk <= 7)
+                        g->Top += Band1Height[pk];
+                    if (band == 2)
+                        g->Parent = ReportKind == 1 ? QRContainer::Page : QRContainer::Band2;
+                    else if (band == 3)
+                        g->Parent = QRContainer::Band2;
+                    else
+                        g->Parent = QRContainer::Band1;
+                    if (g->Parent == QRContainer::Page && pk >= 1 && pk <= 7) {
+                        g->Left += Page.LeftMargin;
+                        g->Top = RoundHalfAway(Page.TopMargin + Band1Height[pk] + Band4Height[pk]);
+                    }
+                    addSorted(add(std::move(g)), band, r.u16(67 + 2 * i));
+                }
+                break;
+            case 10:
+                if (r.u8(1) == 0) {
+                    const int band = r.u8(2);
+                    const int pk = r.u8(3);
+                    auto g = std::make_unique<TZMMeisaiGridEx>();
+                    g->Name = QStringLiteral("MPr%1%2%3").arg(band).arg(pk).arg(sequence_++);
+                    g->Brush = brushOf(r.i32(12), r.u8(16));
+                    g->LeftPen = penOf(r.u8(21), r.u8(22));
+                    g->TopPen = penOf(r.u8(23), r.u8(24));
+                    g->RightPen = penOf(r.u8(25), r.u8(26));
+                    g->BottomPen = penOf(r.u8(27), r.u8(28));
+                    g->HorPen = penOf(r.u8(29), r.u8(30));
+                    g->VerPen = penOf(r.u8(31), r.u8(32));
+                    g->SetColCount(r.u8(33));
+                    g->SetRowCount(r.u8(34));
+                    g->Size.Left = qint16(r.i16(4));
+                    g->Size.Top = qint16(r.i16(6));
+                    g->Size.Width = qint16(r.i16(8));
+                    g->Size.Height = qint16(r.i16(10));
+                    if (band == 4 && pk >= 1 && pk <= 7)
+                        g->Size.Top = qint16(g->Size.Top + Band1Height[pk]);
+                    g->Parent = QRContainer::Band1;
+                    if (band == 2) {
+                        g->Parent = QRContainer::Page;
+                        g->Size.Left = qint16(RoundHalfAway(Page.LeftMargin) + g->Size.Left);
+                        const int k = pk >= 1 && pk <= 7 ? pk : 1;
+                        g->Size.Top = qint16(RoundHalfAway(Page.TopMargin + Band1Height[k] + Band4Height[k]));
+                    } else if (band == 3) {
+                        g->Parent = QRContainer::Band2;
+                    }
+                    detailGrid = add(std::move(g));
+                    detailColumn = 0;
+                    addSorted(detailGrid, band, r.u16(35));
+                } else if (detailGrid) {
+                    for (int j = 0; j < 3; ++j) {
+                        if (r.u16(2 + 2 * j) > 999)
+                            break;
+                        if (detailColumn < detailGrid->ColCount())
+                            detailGrid->SetColumnWidth(detailColumn, r.u16(8 + 2 * j));
+                        ++detailColumn;
+                    }
+                }
+                break;
+            case 12: {
+                const int band = r.u8(2);
+                const int pk = r.u8(3);
+                auto g = std::make_unique<TZMHiroiGrid>();
+                g->Name = QStringLiteral("HPr%1%2%3").arg(band).arg(pk).arg(sequence_++);
+                g->Brush = brushOf(r.i32(12), r.u8(16));
+                g->LeftPen = penOf(r.u8(21), r.u8(22));
+                g->TopPen = penOf(r.u8(23), r.u8(24));
+                g->RightPen = penOf(r.u8(25), r.u8(26));
+                g->BottomPen = penOf(r.u8(27), r.u8(28));
+                g->HorPen = penOf(r.u8(29), r.u8(30));
+                g->VerPen = penOf(r.u8(31), r.u8(32));
+                g->SetColCount(r.u8(33));
+                g->SetRowCount(r.u8(34));
+                g->Size.Left = r.i16(4) + Page.LeftMargin;
+                g->Size.Width = r.i16(8);
+                g->Size.Height = r.i16(10);
+                const double top = r.i16(6);
+                const double band1 = RoundHalfAway(QRBand1Height);
+                const double margin = RoundHalfAway(Page.TopMargin);
+                switch (band) {
+                case 1:
+                    g->Size.Top = Page.TopMargin + top;
+                    break;
+                case 2:
+                    g->Size.Top = pk == 1 ? band1 + margin : margin;
+                    break;
+                case 3:
+                    g->Size.Top = RoundHalfAway(top) + margin + (pk == 1 ? band1 : 0);
+                    break;
+                case 4:
+                    g->Size.Top = Page.TopMargin + top + (pk == 1 ? Band1Height[1] : 0);
+                    break;
+                default:
+                    g->Size.Top = top;
+                    break;
+                }
+                g->Parent = QRContainer::Page;
+                for (int c = 2; c <= g->ColCount() - 1; ++c)
+                    g->SetColumnWidth(c, c % 2 == 0 ? r.i16(45) : r.i16(47));
+                add(std::move(g));
+                break;
+            }
+            case 15:
+                for (int j = 0; j < 5; ++j) {
+                    const int k = j + 3;
+                    if (!r.text(1 + 24 * j, 24).isEmpty()) {
+                        Band1Height[k] = r.u16(121 + 2 * j);
+                        Band4Height[k] = r.u16(131 + 2 * j);
+                        RowHeight[k] = r.u16(141 + 2 * j);
+                        Band3Height[k] = r.u16(151 + 2 * j);
+                        RowsPerPage[k] = r.u16(161 + 2 * j);
+                        OwnDesign[1][k] = r.u8(176 + j) != 0;
+                        OwnDesign[4][k] = r.u8(181 + j) != 0;
+                        OwnDesign[2][k] = r.u8(186 + j) != 0;
+                        OwnDesign[3][k] = r.u8(191 + j) != 0;
+                    } else {
+                        Band1Height[k] = Band1Height[2];
+                        Band4Height[k] = Band4Height[2];
+                        RowHeight[k] = RowHeight[2];
+                        Band3Height[k] = Band3Height[2];
+                        RowsPerPage[k] = RowsPerPage[2];
+                    }
+                }
+                break;
+            default:
+                break;
+            }
+        }
+    } catch (const LayoutError &e) {
+        if (!e.fileName().isEmpty())
+            throw;
+        throw LayoutError(fileName, e.message());
+    }
+    finishLoad(false);
+}
+
+void TFrmQr0::LoadOldLayout(const QString &fileName, int designDpi)
+{
+    DateFormat.clear();
+    YearFormat.clear();
+    for (auto &band : OwnDesign)
+        std::fill(std::begin(band), std::end(band), false);
+    for (QString &s : CompanyName)
+        s.clear();
+    sortList_.clear();
+    int version = 0;
+
+    auto containerOf = [](int band) {
+        return band == 1 ? QRContainer::Band1
+            : band == 2 || band == 3 ? QRContainer::Band2
+                                     : QRContainer::None;
+    };
+
+    const QList<Record> records = readRecords(fileName, OldRecordSize);
+    try {
+        for (const Record &r : records) {
+            switch (r.kind()) {
+            case 0: {
+                if (r.mm(11) != 0)
+                    Page.LeftMargin = r.mm(11);
+                Page.TopMargin = r.mm(15);
+                PageNoFrom = r.u16(19);
+                PageNoStart = r.u16(21);
+                PageNoStyle = r.u16(23);
+                UnitPriceBlank = r.i8(26);
+                TrimDecimals = r.i8(27);
+                SplitDecimals = r.u8(28) != 0;
+                BlankZeroQuantity = r.i8(29);
+                BlankZeroPrice = r.i8(30);
+                BlankZeroAmount = r.i8(31);
+                RowsPerPage[1] = r.u16(32);
+                RowsPerPage[2] = r.u16(34);
+                CoverPagePending = RowsPerPage[1] == 0;
+                RowHeight[1] = RowHeight[2] = r.mm(36);
+                QRBand2Height = RowHeight[1];
+                RowPitch = RowHeight[1];
+                Band1Height[1] = r.mm(40);
+                QRBand1Height = Band1Height[1];
+                Band1Height[2] = r.mm(44);
+                Band4Height[1] = Band4Height[2] = 0;
+                CarryForwardText = r.text(48, 30);
+                LevelTotalText = r.text(78, 30);
+                BroughtForwardText = r.text(108, 30);
+                ReportKind = digitOf(fileName, r.ch(138));
+                version = r.u16(139);
+                TitleSource = digitOf(fileName, r.ch(177));
+                TitleText = r.text(178, 12);
+                pageAreaBottom_[1] = Page.TopMargin + QRBand1Height + RowsPerPage[1] * RowHeight[1];
+                pageAreaBottom_[2] = Page.TopMargin + Band1Height[2] + RowsPerPage[2] * RowHeight[1];
+                applyPaper(r.i16(1), r.mm(3), r.mm(7));
+                break;
+            }
+            case 1:
+            case 2:
+            case 3:
+                if (EstimatePrintTitle() == r.kind()) {
+                    CompanyName[0] = r.text(1, 64);
+                    CompanyName[1] = r.text(65, 64);
+                    CompanyName[2] = r.text(129, 64);
+                }
+                break;
+            case 4:
+                for (int i = 0; i < 6 && r.u8(1 + i) != 0; ++i) {
+                    const int band = r.u8(1 + i);
+                    const int pk = r.u8(7 + i);
+                    auto s = std::make_unique<TQRShape>();
+                    s->Name = QStringLiteral("SPr%1%2%3").arg(band).arg(pk).arg(sequence_++);
+                    s->Parent = containerOf(band);
+                    s->Left = r.mm(13 + 4 * i);
+                    s->Top = r.mm(37 + 4 * i);
+                    s->Width = r.mm(61 + 4 * i);
+                    s->Height = r.mm(85 + 4 * i);
+                    s->Brush = brushOf(r.i32(109 + 4 * i), r.u8(133 + i));
+                    s->Pen = penOf(r.u8(169 + i), r.u8(163 + i));
+                    s->Pen.color = print::colorFromTColor(r.i32(139 + 4 * i));
+                    s->Shape = r.u8(175 + i);
+                    const double pixel = 254.0 / ScreenDpi;
+                    if (s->Shape == 0) {
+                        s->Width -= pixel;
+                        s->Height -= pixel;
+                    } else if (s->Shape == 4) {
+                        s->Height -= pixel;
+                    } else if (s->Shape == 5) {
+                        s->Width -= pixel;
+                    }
+                    addSorted(add(std::move(s)), band, r.u16(181 + 2 * i));
+                }
+                break;
+            case 5:
+                for (int i = 0; i < 3 && r.u8(1 + i) != 0; ++i) {
+                    const int band = r.u8(1 + i);
+                    const int pk = r.u8(4 + i);
+                    auto p = std::make_unique<TQRImage>();
+                    p->Name = QStringLiteral("IPr%1%2%3").arg(band).arg(pk).arg(sequence_++);
+                    p->Parent = containerOf(band);
+                    p->Left = r.mm(7 + 4 * i);
+                    p->Top = r.mm(19 + 4 * i);
+                    p->Width = r.mm(31 + 4 * i);
+                    p->Height = r.mm(43 + 4 * i);
+                    const QString file = r.text(55 + 32 * i, 32);
+                    if (!file.isEmpty()) {
+                        const QString path = QFileInfo(fileName).absolutePath() + QLatin1Char('/')
+                            + file + QStringLiteral(".bmp");
+                        if (QFileInfo::exists(path))
+                            p->Picture.load(path);
+                    }
+                    p->AutoSize = r.u8(151 + i) != 0;
+                    p->Stretch = r.u8(154 + i) != 0;
+                    addSorted(add(std::move(p)), band, r.u16(157 + 2 * i));
+                }
+                break;
+            case 6: {
+                const int band = r.u8(1);
+                const int pk = r.u8(2);
+                auto l = std::make_unique<TZMQRLabel>();
+                l->Name = QStringLiteral("LPr%1%2%3").arg(band).arg(pk).arg(sequence_++);
+                l->Parent = containerOf(band);
+                l->Left = r.mm(3);
+                l->Top = r.mm(7);
+                l->Width = r.mm(11);
+                l->Height = r.mm(15);
+                l->Caption = r.text(19, 128);
+                l->Alignment = r.u8(147);
+                l->Font.Name = r.text(148, 32);
+                l->Font.Size = r.i32(180);
+                l->Font.Style = r.u8(184);
+                l->WordWrap = false;
+                addSorted(add(std::move(l)), band, r.u16(185));
+                break;
+            }
+            case 7:
+                for (int i = 0; i < 3 && r.u8(1 + i) != 0; ++i) {
+                    const int band = r.u8(1 + i);
+                    const int pk = r.u8(4 + i);
+                    const int code = r.u8(55 + i);
+                    auto l = std::make_unique<TZMQRLabel>();
+                    l->Name = QStringLiteral("KPr%1%2").arg(band).arg(pk * 1000 + code);
+                    l->Parent = containerOf(band);
+                    l->Caption = QStringLiteral(" ");
+                    l->Left = r.mm(7 + 4 * i);
+                    l->Top = r.mm(19 + 4 * i);
+                    l->Width = r.mm(31 + 4 * i);
+                    l->Height = r.mm(43 + 4 * i);
+                    l->Alignment = r.u8(58 + i);
+                    if (code == 26)
+                        l->Tag = l->Alignment;
+                    l->Font.Name = r.text(61 + 32 * i, 32);
+                    l->Font.Size = r.i32(157 + 4 * i);
+                    l->Font.Style = r.u8(169 + i);
+                    if (version < 200) {
+                        l->YenMark = IsYenItemCode(code);
+                        l->ThousandsSeparator = IsCommaItemCode(code);
+                        l->WordWrap = true;
+                    } else {
+                        l->ZMuto = r.u8(178 + i) != 0;
+                        l->YenMark = r.u8(181 + i) != 0;
+                        l->ThousandsSeparator = r.u8(184 + i) != 0;
+                        l->CharSpacing = r.i8(187 + i);
+                        l->WordWrap = r.u8(190 + i) != 0;
+                    }
+                    if (code >= 7 && code <= 9)
+                        l->Caption = CompanyName[code - 7];
+                    TZMQRLabel *label = add(std::move(l));
+                    addSorted(label, band, r.u16(172 + 2 * i));
+                    if (code == 29 || code == 30)
+                        addCompanion(*label, QLatin1Char('C'), false);
+                    decimalSplit(*label, code);
+                }
+                break;
+            case 8:
+                for (int i = 0; i < 2 && r.u8(1 + i) != 0; ++i) {
+                    const int band = r.u8(1 + i);
+                    const int pk = r.u8(3 + i);
+                    auto g = std::make_unique<TQRLineGrid>();
+                    g->Name = QStringLiteral("GPr%1%2%3").arg(band).arg(pk).arg(sequence_++);
+                    g->Left = r.mm(5 + 4 * i);
+                    g->Top = r.mm(13 + 4 * i);
+                    g->Width = r.mm(21 + 4 * i);
+                    g->Height = r.mm(29 + 4 * i);
+                    g->Brush = brushOf(r.i32(37 + 4 * i), r.u8(45 + i));
+                    g->LeftPen = penOf(r.u8(55 + i), r.u8(57 + i));
+                    g->TopPen = penOf(r.u8(59 + i), r.u8(61 + i));
+                    g->RightPen = penOf(r.u8(63 + i), r.u8(65 + i));
+                    g->BottomPen = penOf(r.u8(67 + i), r.u8(69 + i));
+                    g->HorPen = penOf(r.u8(71 + i), r.u8(73 + i));
+                    g->VerPen = penOf(r.u8(75 + i), r.u8(77 + i));
+                    g->SetColCount(r.u8(79 + i));
+                    g->SetRowCount(r.u8(81 + i));
+                    const int dpi = version < 202 ? designDpi : 96;
+                    for (int c = 0; c < g->ColCount() - 1; ++c) {
+                        const int x = r.u16(87 + 38 * i + 2 * c);
+                        g->SetColPixels(c, x);
+                        g->SetColTenthMm(c, float(RoundHalfAway(PixelsToMm(x, dpi) * 10.0)));
+                    }
+                    if (ReportKind == 1) {
+                        g->Parent = band == 4 || band > 4 || band < 1 ? QRContainer::None
+                                                                     : QRContainer::Page;
+                        g->Left += Page.LeftMargin;
+                        const int k = pk == 1 ? 1 : 2;
+                        const double headerBottom = k == 1
+                            ? RoundHalfAway(Page.TopMargin) + RoundHalfAway(QRBand1Height)
+                            : RoundHalfAway(Page.TopMargin) + Band1Height[2];
+                        if (band == 1) {
+                            g->Top += Page.TopMargin;
+                            g->ClipBottom = headerBottom;
+                        } else if (band == 2) {
+                            g->Top = headerBottom;
+                        } else if (band == 3) {
+                            g->Top = RoundHalfAway(g->Top) + pageAreaBottom_[k];
+                            g->ClipTop = pageAreaBottom_[k];
+                        }
+                    } else {
+                        g->Parent = band == 2 || band == 3 ? QRContainer::Band2 : QRContainer::Band1;
+                    }
+                    addSorted(add(std::move(g)), band, r.u16(83 + 2 * i));
+                }
+                break;
+            case 9:
+                TotalAtLevelEnd = r.u8(1);
+                break;
+            default:
+                break;
+            }
+        }
+    } catch (const LayoutError &e) {
+        if (!e.fileName().isEmpty())
+            throw;
+        throw LayoutError(fileName, e.message());
+    }
+    finishLoad(true);
+}
+
+void TFrmQr0::checkLayout()
+{
+    if (!Page.Paper.isValid())
+        return;
+    QSizeF paper = Page.Paper.size(QPageSize::Millimeter) * 10.0;
+    if (Page.Landscape)
+        paper.transpose();
+    for (int k = 1; k <= 2; ++k) {
+        const double bottom = Page.TopMargin + Band1Height[k] + Band4Height[k]
+            + double(RowsPerPage[k]) * RowHeight[DesignKind[2][k]] + Band3Height[k];
+        if (bottom > paper.height() + 0.5)
+            Warnings.append(QStringLiteral("page kind %1: the rows and footer end %2 mm below the paper")
+                                .arg(k)
+                                .arg((bottom - paper.height()) / 10.0));
+    }
+    for (const TQRPrintable *c : order_) {
+        if (c->kind() == QRKind::Label) {
+            const auto *l = static_cast<const TZMQRLabel *>(c);
+            if (l->Font.Size <= 0 || l->Font.Name.isEmpty())
+                Warnings.append(c->Name + QStringLiteral(": no font"));
+        }
+        if (c->Parent == QRContainer::None)
+            Warnings.append(c->Name + QStringLiteral(": in no band, never drawn"));
+        const double right = (c->Parent == QRContainer::Page ? 0 : Page.LeftMargin) + c->Left + c->Width;
+        if (c->kind() != QRKind::DetailGrid && c->kind() != QRKind::TakeOffGrid
+            && right > paper.width() + 0.5)
+            Warnings.append(c->Name + QStringLiteral(": beyond the paper's right edge"));
+    }
+}
+
+void TFrmQr0::finishLoad(bool oldFormat)
+{
+    if (ReportKind != 6) {
+        FillEstimateHeaderItems(1);
+        FillEstimateHeaderItems(3);
+    }
+    if (!oldFormat) {
+        for (int k = 1; k <= 7; ++k) {
+            TQRImage *picture = Find<TQRImage>(QStringLiteral("IPr2%1293").arg(k));
+            TZMQRLabel *frame = Find<TZMQRLabel>(QStringLiteral("KPr2%1293").arg(k));
+            if (picture && frame) {
+                frame->Width = picture->Width;
+                frame->Height = picture->Height;
+            }
+        }
+    }
+
+    // Z-order: by band and z-order, each component followed by its companions.
+    sortList_.sort();
+    for (const QString &entry : std::as_const(sortList_)) {
+        const QString name = entry.mid(4);
+        for (const QString &n : {name, name + QLatin1Char('B'), name + QLatin1Char('C')}) {
+            TQRPrintable *c = FindComponent(n);
+            if (!c)
+                continue;
+            auto it = std::find(order_.begin(), order_.end(), c);
+            order_.erase(it);
+            order_.push_back(c);
+        }
+    }
+
+    PageTwoBand1 = PageTwoBand4 = PageTwoBand2 = PageTwoBand3 = false;
+    for (const TQRPrintable *c : order_) {
+        const QString digits = c->Name.mid(3, 2);
+        if (oldFormat) {
+            if (c->pageKindDigit() != 2)
+                continue;
+            const bool onPage = c->Parent == QRContainer::Page;
+            if ((c->Parent == QRContainer::Band1 && c->bandDigit() != 4)
+                || (onPage && c->bandDigit() == 1))
+                PageTwoBand1 = true;
+            if (c->bandDigit() == 2 && (c->Parent == QRContainer::Band2 || onPage))
+                PageTwoBand2 = true;
+            if (c->bandDigit() == 3 && (c->Parent == QRContainer::Band2 || onPage))
+                PageTwoBand3 = true;
+        } else if (c->Parent == QRContainer::Page) {
+            PageTwoBand1 |= digits == QLatin1String("12");
+            PageTwoBand4 |= digits == QLatin1String("42");
+            PageTwoBand2 |= digits == QLatin1String("22");
+            PageTwoBand3 |= digits == QLatin1String("32");
+        }
+    }
+    PageTwoDesign = PageTwoBand1 || PageTwoBand4 || PageTwoBand2 || PageTwoBand3;
+
+    std::array<int, 8> *heights[5] = {nullptr, &Band1Height, &RowHeight, &Band3Height, &Band4Height};
+    if (oldFormat) {
+        OwnDesign[1][2] = PageTwoBand1;
+        OwnDesign[2][2] = PageTwoBand2;
+        OwnDesign[3][2] = PageTwoBand3;
+        for (int b = 1; b <= 4; ++b) {
+            DesignKind[b][1] = 1;
+            DesignKind[b][2] = OwnDesign[b][2] ? 2 : 1;
+            for (int k = 3; k <= 7; ++k) {
+                DesignKind[b][k] = DesignKind[b][2];
+                (*heights[b])[k] = (*heights[b])[2];
+            }
+        }
+        if (RowsPerPage[2] == 0)
+            RowsPerPage[2] = RowsPerPage[1];
+        for (int k = 3; k <= 7; ++k)
+            RowsPerPage[k] = RowsPerPage[2];
+        checkLayout();
+        return;
+    }
+    for (int b = 1; b <= 4; ++b) {
+        DesignKind[b][1] = 1;
+        DesignKind[b][2] = OwnDesign[b][2] ? 2 : 1;
+        if (!OwnDesign[b][2])
+            (*heights[b])[2] = (*heights[b])[1];
+        for (int k = 3; k <= 7; ++k) {
+            if (OwnDesign[b][k]) {
+                DesignKind[b][k] = k;
+            } else {
+                DesignKind[b][k] = DesignKind[b][2];
+                (*heights[b])[k] = (*heights[b])[2];
+            }
+        }
+    }
+    if (RowsPerPage[2] == 0)
+        RowsPerPage[2] = RowsPerPage[1];
+    for (int k = 3; k <= 7; ++k) {
+        if (RowsPerPage[k] == 0)
+            RowsPerPage[k] = RowsPerPage[2];
+    }
+    checkLayout();
+}
+
+// ---- Page drawing -------------------------------------------------------------------------
+
+int TFrmQr0::EffectivePageKind() const
+{
+    const int k = std::clamp(PageKind, 1, 7);
+    return PageCounter >= 2 && k <= 2 ? 2 : k;
+}
+
+bool TFrmQr0::OutsidePrintRange() const
+{
+    return !PreviewMode && Page.FirstPage > 0 && PageNo < Page.FirstPage;
+}
+
+print::Canvas &TFrmQr0::PrinterCanvas()
+{
+    if (!measure_) {
+        print::PrintJob probe(Printer);
+        measure_ = std::make_unique<print::MeasureCanvas>(probe.dpiX(), probe.dpiY(),
+                                                          probe.physicalPageSize());
+    }
+    return *measure_;
+}
+
+void TFrmQr0::drawBand(QRContainer band, int bandDigit, int y, int designKind, bool detail)
+{
+    if (OutsidePrintRange() || !OutCanvas)
+        return;
+    const QString key = QString::number(bandDigit * 10 + designKind);
+    const double x = RoundHalfAway(Page.LeftMargin);
+    const int shrink = (NegativeColorMode / 10) % 10;
+    const int colourMode = NegativeColorMode % 10;
+    bool wholeLine = false;
+    if (detail && colourMode == 1)
+        wholeLine = LineValueNegative(0) || LineValueNegative(1) || LineValueNegative(2);
+    for (TQRPrintable *c : order_) {
+        if (Tag == 1)
+            break;
+        if (c->Parent != band || c->Name.mid(3, 2) != key)
+            continue;
+        const QStringView prefix = QStringView(c->Name).left(3);
+        if (prefix == QLatin1String("KPr") || prefix == QLatin1String("LPr")) {
+            const auto *label = static_cast<TZMQRLabel *>(c);
+            if (label->Caption == QLatin1String(" "))
+                continue;
+            if (!detail) {
+                DrawLabel(*this, *OutCanvas, *label, 0, y, x);
+                continue;
+            }
+            int flag = wholeLine ? 1 : 0;
+            if (colourMode == 2) {
+                flag = 0;
+                const QString code = c->Name.mid(5, 3);
+                if (prefix == QLatin1String("KPr")) {
+                    if (code == QLatin1String("027"))
+                        flag = LineValueNegative(0);
+                    else if (code == QLatin1String("029"))
+                        flag = LineValueNegative(1);
+                    else if (code == QLatin1String("030"))
+                        flag = LineValueNegative(2);
+                }
+            }
+            const int mode = prefix == QLatin1String("KPr") ? shrink * 10 + flag : flag;
+            DrawDetailLabel(*this, *OutCanvas, *label, NegativeColor, mode, 0, y, x);
+        } else if (prefix == QLatin1String("SPr")) {
+            DrawShape(*this, *OutCanvas, *static_cast<TQRShape *>(c), y, x);
+        } else if (prefix == QLatin1String("IPr")) {
+            DrawImage(*this, *OutCanvas, *static_cast<TQRImage *>(c), y, x);
+        } else if (prefix == QLatin1String("GPr")) {
+            DrawLineGrid(*this, *OutCanvas, *static_cast<TQRLineGrid *>(c), true, y, x);
+        } else if (prefix == QLatin1String("MPr")) {
+            DrawDetailGrid(*this, *OutCanvas, *static_cast<TZMMeisaiGridEx *>(c), true, y, x);
+        }
+    }
+}
+
+void TFrmQr0::DrawBand(QRContainer band, int bandDigit, int y, int designKind)
+{
+    drawBand(band, bandDigit, y, designKind, false);
+}
+
+void TFrmQr0::DrawDetailBand(QRContainer band, int bandDigit, int y, int designKind)
+{
+    drawBand(band, bandDigit, y, designKind, true);
+}
+
+// The y shift of a page grid of band `band` and page kind `pk` on a later page of kind k,
+// or -1 when the grid is not drawn on this page.
+double TFrmQr0::gridShift(int band, int pk, int k, bool forDetail) const
+{
+    const int d1 = DesignKind[1][k], d4 = DesignKind[4][k], d2 = DesignKind[2][k],
+              d3 = DesignKind[3][k];
+    switch (band) {
+    case 1:
+        return pk == d1 ? 0 : -1;
+    case 4:
+        if (!forDetail || pk != d4)
+            return -1;
+        return d4 == 1 ? RoundHalfAway(Band1Height[d1] + Band4Height[d4] - QRBand1Height) : 0;
+    case 2:
+        if (pk != d2)
+            return -1;
+        return OwnDesign[2][k]
+            ? 0
+            : RoundHalfAway(Band1Height[k] + Band4Height[k] - Band1Height[d2] - Band4Height[d2]);
+    case 3: {
+        if (pk != d3)
+            return -1;
+        if (d3 != 1)
+            return 0;
+        const int r = k == 2 ? 1 : 2;
+        return RoundHalfAway(Band1Height[d1] + Band4Height[d4] - QRBand1Height
+                             + double(RowsPerPage[k] - RowsPerPage[r]) * RowPitch);
+    }
+    default:
+        return -1;
+    }
+}
+
+namespace {
+
+template <class Grid> void setRows(Grid &g, int rows, double height);
+template <> void setRows(TQRLineGrid &g, int rows, double height)
+{
+    g.SetRowCount(rows);
+    g.Height = height;
+}
+template <> void setRows(TZMMeisaiGridEx &g, int rows, double height)
+{
+    g.SetRowCount(rows);
+    g.Size.Height = qint16(height);
+}
+
+} // namespace
+
+void TFrmQr0::DrawPageDetailGrids()
+{
+    if (OutsidePrintRange() || !OutCanvas)
+        return;
+    const int k = EffectivePageKind();
+    for (TQRPrintable *c : order_) {
+        if (c->Parent != QRContainer::Page || c->kind() != QRKind::DetailGrid)
+            continue;
+        auto *grid = static_cast<TZMMeisaiGridEx *>(c);
+        double shift = 0;
+        if (PageCounter < 2) {
+            if (c->pageKindDigit() != 1)
+                continue;
+        } else {
+            shift = gridShift(c->bandDigit(), c->pageKindDigit(), k, true);
+            if (shift == -1)
+                continue;
+            if (c->bandDigit() == 2 && !OwnDesign[2][k])
+                setRows(*grid, RowsPerPage[k], double(RowsPerPage[k]) * RowPitch);
+        }
+        if (Tag == 1)
+            break;
+        DrawPageDetailGrid(*this, *OutCanvas, *grid, false, shift, 0);
+    }
+}
+
+void TFrmQr0::DrawPageLineGrids()
+{
+    if (OutsidePrintRange() || !OutCanvas)
+        return;
+    const int k = EffectivePageKind();
+    for (TQRPrintable *c : order_) {
+        if (c->Parent != QRContainer::Page || c->kind() != QRKind::LineGrid)
+            continue;
+        auto *grid = static_cast<TQRLineGrid *>(c);
+        double shift = 0;
+        if (PageCounter < 2) {
+            if (c->pageKindDigit() != 1)
+                continue;
+        } else {
+            shift = gridShift(c->bandDigit(), c->pageKindDigit(), k, false);
+            if (shift == -1)
+                continue;
+            if (c->bandDigit() == 2 && !OwnDesign[2][k])
+                setRows(*grid, RowsPerPage[k], double(RowsPerPage[k]) * RowPitch);
+        }
+        if (Tag == 1)
+            break;
+        DrawLineGrid(*this, *OutCanvas, *grid, false, shift, 0);
+    }
+}
+
+void TFrmQr0::FillGridBackgrounds(int bandDigit, int designKind, int y)
+{
+    if (OutsidePrintRange() || !OutCanvas)
+        return;
+    const int k = EffectivePageKind();
+    for (TQRPrintable *c : order_) {
+        if (c->Parent != QRContainer::Page
+            || (c->kind() != QRKind::LineGrid && c->kind() != QRKind::DetailGrid)
+            || c->bandDigit() != bandDigit || c->pageKindDigit() != designKind)
+            continue;
+        double shift = 0;
+        if (PageCounter >= 2) {
+            const bool detail = c->kind() == QRKind::DetailGrid;
+            const double s = gridShift(bandDigit, designKind, k, detail);
+            shift = s < 0 ? 0 : s;
+            if (bandDigit == 2) {
+                const double height = double(RowHeight[DesignKind[2][k]]) * RowsPerPage[k];
+                if (detail)
+                    setRows(*static_cast<TZMMeisaiGridEx *>(c), RowsPerPage[k], height);
+                else
+                    setRows(*static_cast<TQRLineGrid *>(c), RowsPerPage[k], height);
+            }
+        }
+        if (Tag == 1)
+            break;
+        if (c->kind() == QRKind::DetailGrid)
+            FillDetailGridBackground(*this, *OutCanvas, *static_cast<TZMMeisaiGridEx *>(c), y,
+                                     shift, 0);
+        else
+            FillLineGridBackground(*this, *OutCanvas, *static_cast<TQRLineGrid *>(c), y, shift, 0);
+    }
+}
+
+void TFrmQr0::writePreviewPage()
+{
+    PageList.append(QString::number(previewStream_->pos()));
+    const QByteArray page = metafile_->finish();
+    if (previewStream_->write(page) != page.size())
+        throw LayoutError(previewStream_->fileName(),
+                          QStringLiteral("プレビューファイル %1 に書き込めません")
+                              .arg(previewStream_->fileName()));
+}
+
+void TFrmQr0::NewPage()
+{
+    if (Tag == 1)
+        return;
+    if (PreviewMode) {
+        writePreviewPage();
+    } else if (job_ && !job_->aborted()) {
+        job_->newPage();
+    }
+    if (OutCanvas) {
+        print::Brush white;
+        OutCanvas->setBrush(white);
+        OutCanvas->fillRect(print::Rect {0, 0, PageWidth, PageHeight});
+    }
+    if (FrmPMsg2)
+        FrmPMsg2->ShowPageNo(PageNo);
+}
+
+// ---- Run shape ------------------------------------------------------------------------------
+
+QString TFrmQr0::PreviewFilePath()
+{
+    return AppFolders::programDir() + QStringLiteral("prv.dat");
+}
+
+TFrmQr0::PreviewShower TFrmQr0::setPreviewShower(PreviewShower shower)
+{
+    PreviewShower previous = previewShower();
+    previewShower() = std::move(shower);
+    return previous;
+}
+
+bool TFrmQr0::CheckDetailRows()
+{
+    const int first = CoverPagePending ? 2 : 1;
+    for (int k = first; k <= 7; ++k) {
+        if (RowsPerPage[k] <= 0) {
+            ui::alert(ui::Beep::Information,
+                      QStringLiteral("\r\nﾚｲｱｳﾄの明細行数が0のため印刷できません。"),
+                      ui::BoxKind::Warning);
+            return false;
+        }
+    }
+    // Rows that begin below the paper's bottom edge never show on any page.
+    print::Canvas &printer = PrinterCanvas();
+    const double paperHeight = printer.pageSize().height() * 254.0 / std::max(1, printer.dpiY());
+    for (int k = first; k <= 7; ++k) {
+        const double top = Page.TopMargin + Band1Height[k] + Band4Height[k];
+        if (paperHeight > 0 && top >= paperHeight) {
+            ui::alert(ui::Beep::Information,
+                      QStringLiteral("\r\nﾚｲｱｳﾄの明細行が用紙に収まらないため印刷できません。"),
+                      ui::BoxKind::Warning);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TFrmQr0::BeginRun(const QString &title)
+{
+    Printer.title = title;
+    // R1: the printer's page, with the layout's orientation.
+    job_ = std::make_unique<print::PrintJob>(Printer);
+    const QSize physical = job_->physicalPageSize();
+    PageWidth = physical.width();
+    PageHeight = physical.height();
+    PhysOffsetX = PhysOffsetY = 0;
+    measure_ = std::make_unique<print::MeasureCanvas>(job_->dpiX(), job_->dpiY(), physical);
+    PageList.clear();
+    if (PreviewMode) {
+        // R2: pages at the screen's resolution into the preview page file.
+        const int screen = ScreenDpi;
+        PageWidth = RoundHalfAway(double(PageWidth) * screen / job_->dpiY());
+        PageHeight = RoundHalfAway(double(PageHeight) * screen / job_->dpiY());
+        previewStream_ = std::make_unique<QFile>(PreviewFilePath());
+        if (!previewStream_->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            ui::alert(ui::Beep::Error,
+                      QStringLiteral("プレビューファイル %1 を作成できません").arg(PreviewFilePath()),
+                      ui::BoxKind::Error);
+            previewStream_.reset();
+            job_.reset();
+            return false;
+        }
+        metafile_ = std::make_unique<print::EmfCanvas>(QSize(PageWidth, PageHeight), screen, screen);
+        OutCanvas = metafile_.get();
+        job_.reset();
+    }
+    // R3: start.
+    PageCounter = 1;
+    PageNo = 1;
+    PreviousItemName = QStringLiteral("?");
+    if (!PreviewMode) {
+        if (!job_->begin()) {
+            ui::alert(ui::Beep::Error,
+                      QStringLiteral("\r\nﾌﾟﾘﾝﾀ %1 に印刷できません。").arg(Printer.name),
+                      ui::BoxKind::Error);
+            job_.reset();
+            return false;
+        }
+        OutCanvas = job_->canvas();
+    }
+    DpiX = OutCanvas->dpiX();
+    DpiY = OutCanvas->dpiY();
+    print::Brush white;
+    OutCanvas->setBrush(white);
+    OutCanvas->fillRect(print::Rect {0, 0, PageWidth, PageHeight});
+    running_ = true;
+    return true;
+}
+
+void TFrmQr0::Cancel()
+{
+    Tag = 1;
+    if (job_ && job_->isActive()) {
+        job_->abort();
+        OutCanvas = measure_.get();
+    }
+}
+
+void TFrmQr0::Poll()
+{
+    if (FrmPMsg2)
+        FrmPMsg2->Poll();
+}
+
+void TFrmQr0::EndRun()
+{
+    if (!running_)
+        return;
+    running_ = false;
+    if (PreviewMode) {
+        if (Tag != 1 && metafile_ && previewStream_)
+            writePreviewPage();
+        OutCanvas = nullptr;
+        metafile_.reset();
+        if (previewStream_)
+            previewStream_->close();
+        previewStream_.reset();
+        if (Tag == 1)
+            return;
+        if (ImageOutput) {
+            QFile::remove(ImageFileName);
+            if (!QFile::copy(PreviewFilePath(), ImageFileName))
+                ui::alert(ui::Beep::Error,
+                          QStringLiteral("ファイル %1 に出力できません").arg(ImageFileName),
+                          ui::BoxKind::Error);
+            return;
+        }
+        TFrmPMsg2::Release();
+        if (previewShower()(PageList, *this))
+            Tag = 4;
+        return;
+    }
+    OutCanvas = nullptr;
+    if (job_) {
+        if (Tag == 1)
+            job_->abort();
+        else if (!job_->aborted())
+            job_->end();
+    }
+    job_.reset();
+}
+
+bool TFrmQr0::RunRows(int rowCount, const std::function<void(int row)> &fillRow)
+{
+    if (!CheckDetailRows())
+        return false;
+    if (!BeginRun(Printer.title))
+        return false;
+    int next = 0;
+    bool cover = CoverPagePending;
+    while (Tag == 0) {
+        Poll();
+        if (!PreviewMode && Page.LastPage > 0 && PageNo > Page.LastPage)
+            break;
+        // Pages before the print range are laid out without reaching the printer.
+        if (PageCounter > 1 && (PreviewMode || Page.FirstPage <= 0 || PageNo > Page.FirstPage))
+            NewPage();
+        const int k = EffectivePageKind();
+        const int d1 = DesignKind[1][k], d4 = DesignKind[4][k], d2 = DesignKind[2][k],
+                  d3 = DesignKind[3][k];
+        const int top = RoundHalfAway(Page.TopMargin);
+        FillGridBackgrounds(1, d1, top);
+        DrawBand(QRContainer::Band1, 1, top, d1);
+        // Column captions of another page kind's design sit below this page's band 1.
+        const int top4 = PageCounter > 1 && !OwnDesign[4][k]
+            ? RoundHalfAway(Page.TopMargin + Band1Height[k] - Band1Height[d4])
+            : top;
+        DrawBand(QRContainer::Band1, 4, top4, d4);
+        if (cover) {
+            DrawPageLineGrids();
+            DrawPageDetailGrids();
+            cover = false;
+            ++PageCounter;
+            ++PageNo;
+            PageKind = 2;
+            continue;
+        }
+        FillGridBackgrounds(2, d2, top);
+        int y = top + Band1Height[k] + Band4Height[k];
+        RowPitch = RowHeight[d2];
+        for (RowInPage = 1; RowInPage <= RowsPerPage[k] && Tag == 0; ++RowInPage) {
+            Poll();
+            fillRow(next < rowCount ? next : -1);
+            DrawDetailBand(QRContainer::Band2, 2, y, d2);
+            if (next < rowCount)
+                ++next;
+            y += RowPitch;
+        }
+        if (Tag != 0)
+            break;
+        FillGridBackgrounds(3, d3, y);
+        DrawDetailBand(QRContainer::Band2, 3, y, d3);
+        DrawPageLineGrids();
+        DrawPageDetailGrids();
+        ++PageCounter;
+        ++PageNo;
+        PageKind = 2;
+        if (next >= rowCount)
+            break;
+    }
+    EndRun();
+    return true;
+}

@@ -1,0 +1,77 @@
+#include "platform/print/Printer.h"
+#include "platform/print/PrinterList.h"
+
+#include "support/TestSupport.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using namespace print;
+
+struct PaperCase {
+    int code;
+    double width; // mm, portrait
+    double height;
+    bool landscape;
+};
+
+class PaperCodes : public ::testing::TestWithParam<PaperCase> {};
+
+TEST_P(PaperCodes, MapToPageSizes)
+{
+    const PaperCase c = GetParam();
+    const QPageSize size = pageSizeForPaperCode(c.code, 1000, 2000);
+    ASSERT_TRUE(size.isValid());
+    const QSizeF mm = size.size(QPageSize::Millimeter);
+    EXPECT_NEAR(mm.width(), c.width, 0.5);
+    EXPECT_NEAR(mm.height(), c.height, 0.5);
+    EXPECT_EQ(paperCodeIsLandscape(c.code), c.landscape);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PaperCodes,
+    ::testing::Values(PaperCase {0, 182, 257, false}, // JIS B5
+                      PaperCase {1, 210, 297, false}, PaperCase {2, 257, 364, false}, // JIS B4
+                      PaperCase {3, 297, 420, false}, PaperCase {4, 182, 257, true},
+                      PaperCase {5, 210, 297, true}, PaperCase {6, 257, 364, true},
+                      PaperCase {7, 297, 420, true}, PaperCase {8, 254, 279.4, false},
+                      PaperCase {9, 381, 279.4, false}, PaperCase {10, 100, 200, false}));
+
+TEST(PaperCodes, OtherCodesKeepThePrintersPaper)
+{
+    EXPECT_FALSE(pageSizeForPaperCode(12).isValid());
+    EXPECT_FALSE(pageSizeForPaperCode(-1).isValid());
+    EXPECT_FALSE(pageSizeForPaperCode(10, 0, 0).isValid());
+    EXPECT_FALSE(paperCodeIsLandscape(12));
+}
+
+TEST(PrintJob, WritesAPdfFileWithoutChangingTheProgramsPrinter)
+{
+    const PrinterSetup before = currentPrinter();
+    PrinterSetup setup = before;
+    setup.name = pdfPrinterName();
+    setup.outputFile = testsupport::freshDir(QStringLiteral("pdf")) + QStringLiteral("/out.pdf");
+    setup.pageSize = QPageSize(QPageSize::JisB4);
+    setup.orientation = QPageLayout::Landscape;
+    {
+        PrintJob job(setup);
+        EXPECT_EQ(job.dpiX(), 600);
+        // JIS B4 landscape at 600 dpi.
+        EXPECT_NEAR(job.physicalPageSize().width(), 364 / 25.4 * 600, 6); // Qt keeps sizes in points
+        EXPECT_NEAR(job.physicalPageSize().height(), 257 / 25.4 * 600, 6);
+        ASSERT_TRUE(job.begin());
+        job.canvas()->line(0, 0, 100, 100);
+        job.newPage();
+        job.canvas()->line(0, 0, 100, 100);
+        job.end();
+    }
+    QFile pdf(setup.outputFile);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    const QByteArray bytes = pdf.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF"));
+    EXPECT_EQ(QString::fromLatin1(bytes).count(QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]"))), 2);
+    EXPECT_EQ(currentPrinter().pageSize, before.pageSize);
+    EXPECT_EQ(currentPrinter().orientation, before.orientation);
+}

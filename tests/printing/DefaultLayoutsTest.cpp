@@ -1,0 +1,167 @@
+#include "support/TestSupport.h"
+#include "platform/print/Emf.h"
+#include "platform/print/PainterCanvas.h"
+#include "platform/print/PrinterList.h"
+#include "platform/ui/Dialogs.h"
+#include "printing/DefaultLayouts.h"
+#include "printing/ZMQRLabel.h"
+#include "printing/ZMQr0.h"
+
+#include <QDir>
+#include <QPainter>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A report form that fills the data items of a fixture estimate the way the reports do.
+class FixtureForm : public TFrmQr0 {
+public:
+    FixtureForm()
+    {
+        Printer.name = print::pdfPrinterName();
+        Printer.pageSize = QPageSize(QPageSize::A4);
+    }
+    void set(const QString &name, const QString &text)
+    {
+        if (auto *l = Find<TZMQRLabel>(name))
+            l->Caption = text;
+    }
+    void fillRow(int row)
+    {
+        static const char *names[] = {"基礎工事_根切り", "鉄筋 D13", "型枠工事", "生コンクリート 21-18-20",
+                                      "残土処分", "養生費"};
+        if (row < 0) {
+            for (const char *n : {"KPr21026", "KPr21027", "KPr21028", "KPr21029", "KPr21030",
+                                  "KPr21031"})
+                set(QString::fromLatin1(n), QStringLiteral(" "));
+            return;
+        }
+        set(QStringLiteral("KPr21026"), QString::fromUtf8(names[row % 6]));
+        set(QStringLiteral("KPr21027"), QString::number(1 + row % 4 * 12.5));
+        set(QStringLiteral("KPr21028"), row % 2 ? QStringLiteral("m3") : QStringLiteral("式"));
+        set(QStringLiteral("KPr21029"), QString::number(12000 + row * 150));
+        set(QStringLiteral("KPr21030"), QString::number((12000 + row * 150) * (1 + row % 4)));
+        set(QStringLiteral("KPr21031"), row == 2 ? QStringLiteral("別途") : QString());
+    }
+
+protected:
+    void FillEstimateHeaderItems(int band) override
+    {
+        if (band != 1)
+            return;
+        set(QStringLiteral("KPr11004"), QStringLiteral("株式会社 山川建設"));
+        set(QStringLiteral("KPr11006"), QStringLiteral("御中"));
+        set(QStringLiteral("KPr11015"), QStringLiteral("事務所改修工事"));
+        set(QStringLiteral("KPr11016"), QStringLiteral("東京都千代田区"));
+        set(QStringLiteral("KPr11013"), QStringLiteral("1234567"));
+        set(QStringLiteral("KPr11145"), QStringLiteral("有限会社 サンプル工務店"));
+        set(QStringLiteral("KPr12000"), QStringLiteral("内 訳 明 細 書"));
+    }
+};
+
+QString layoutsDir()
+{
+    static const QString dir = [] {
+        const QString d = testsupport::freshDir(QStringLiteral("reports"));
+        WriteMissingDefaultLayouts(d);
+        return d;
+    }();
+    return dir;
+}
+
+} // namespace
+
+TEST(DefaultLayouts, OneForEveryReportKindLoadsWithoutWarnings)
+{
+    const QStringList names = DefaultLayoutNames();
+    ASSERT_EQ(names.size(), 6);
+    QList<int> kinds;
+    for (const QString &name : names) {
+        const QString path = QDir(layoutsDir()).filePath(name);
+        ASSERT_TRUE(QFileInfo::exists(path)) << name.toStdString();
+        EXPECT_EQ(QFileInfo(path).size() % 225, 0);
+        TFrmQr0 form;
+        form.LoadLayout(path, 96);
+        kinds.append(form.ReportKind);
+        EXPECT_TRUE(form.Warnings.isEmpty())
+            << name.toStdString() << ": " << form.Warnings.join(QStringLiteral("; ")).toStdString();
+        EXPECT_GT(form.Components().size(), 10u) << name.toStdString();
+        EXPECT_GT(form.RowsPerPage[1], 0);
+        ui::ScriptedDialogs dialogs;
+        EXPECT_TRUE(form.CheckDetailRows()) << name.toStdString();
+        EXPECT_TRUE(form.FindComponent(QStringLiteral("KPr21026"))
+                    || form.FindComponent(QStringLiteral("KPr21161")))
+            << name.toStdString();
+    }
+    std::sort(kinds.begin(), kinds.end());
+    EXPECT_EQ(kinds, (QList<int> {1, 2, 3, 4, 5, 6}));
+}
+
+TEST(DefaultLayouts, AreWrittenOnlyWhereMissing)
+{
+    const QString dir = testsupport::freshDir(QStringLiteral("install"));
+    QFile mine(dir + QStringLiteral("/見積書.rp6"));
+    ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+    mine.write("mine");
+    mine.close();
+    const QStringList written = WriteMissingDefaultLayouts(dir);
+    EXPECT_EQ(written.size(), 5);
+    EXPECT_FALSE(written.contains(QStringLiteral("見積書.rp6")));
+    mine.open(QIODevice::ReadOnly);
+    EXPECT_EQ(mine.readAll(), QByteArray("mine"));
+    EXPECT_TRUE(WriteMissingDefaultLayouts(dir).isEmpty());
+}
+
+TEST(DefaultLayouts, AFixtureEstimatePrintsToPdfAndToAnEmfFile)
+{
+    const QString out = testsupport::freshDir(QStringLiteral("fixture"));
+    const QString layout = QDir(layoutsDir()).filePath(QStringLiteral("見積書.rp6"));
+    {
+        FixtureForm pdf;
+        pdf.Printer.outputFile = out + QStringLiteral("/estimate.pdf");
+        pdf.LoadLayout(layout, 96);
+        ASSERT_TRUE(pdf.RunRows(40, [&](int row) { pdf.fillRow(row); }));
+        EXPECT_EQ(pdf.PageNo, 3);
+    }
+    QFile pdfFile(out + QStringLiteral("/estimate.pdf"));
+    ASSERT_TRUE(pdfFile.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdfFile.readAll().startsWith("%PDF"));
+
+    FixtureForm emf;
+    emf.PreviewMode = true;
+    emf.ImageOutput = true;
+    emf.ImageFileName = out + QStringLiteral("/estimate.emf");
+    emf.LoadLayout(layout, 96);
+    ASSERT_TRUE(emf.RunRows(40, [&](int row) { emf.fillRow(row); }));
+    QFile emfFile(emf.ImageFileName);
+    ASSERT_TRUE(emfFile.open(QIODevice::ReadOnly));
+    const QByteArray bytes = emfFile.readAll();
+    print::EmfHeader first;
+    ASSERT_TRUE(print::readEmfHeader(bytes, 0, &first));
+    EXPECT_EQ(emf.PageList.size(), 2);
+
+    // With ZM_REPORT_SHOTS set, the pages are also written as pictures to look at.
+    const QString shots = QProcessEnvironment::systemEnvironment().value(QStringLiteral("ZM_REPORT_SHOTS"));
+    if (!shots.isEmpty()) {
+        QFile::copy(pdfFile.fileName(), shots + QStringLiteral("/estimate.pdf"));
+        QFile single(shots + QStringLiteral("/estimate-page1.emf"));
+        single.open(QIODevice::WriteOnly);
+        single.write(bytes.left(first.bytes));
+        QFile::copy(emf.ImageFileName, shots + QStringLiteral("/estimate.emf"));
+        qsizetype at = 0;
+        for (int page = 1; at < bytes.size(); ++page) {
+            print::EmfHeader h;
+            ASSERT_TRUE(print::readEmfHeader(bytes, at, &h));
+            QImage image(h.bounds.right + 1, h.bounds.bottom + 1, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            print::PainterCanvas canvas(&painter, 96, 96, image.size());
+            print::playEmf(QByteArrayView(bytes).sliced(at, h.bytes), canvas);
+            painter.end();
+            image.save(shots + QStringLiteral("/estimate-player-%1.png").arg(page));
+            at += h.bytes;
+        }
+    }
+}
