@@ -1,5 +1,6 @@
 // The table layer's process-wide state after a case: the default session without the
-// aliases the case gave it, and no connection to a folder of the case's home.
+// aliases the case gave it, no busy observer, and no connection to a folder of the case's
+// home.
 #include "platform/db/Database.h"
 #include "platform/db/Session.h"
 #include "support/TestSupport.h"
@@ -13,6 +14,7 @@ const bool registered = [] {
         for (const QString &alias : session.GetAliasNames())
             session.DeleteAlias(alias);
         session.SetConfigMode(Session::ConfigMode::All);
+        Database::SetBusyObserver({});
         Database::DropUnusedConnections();
     });
     return true;
