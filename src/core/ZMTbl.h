@@ -243,6 +243,39 @@ public:
     using KisTotals = std::array<Fixed, 6>; // K, L, M, N, O, P
     void SumKisRanges(const QString &key, int level, KisTotals &totals, int stopRow);
 
+    // Line amounts and the full recalculation. The estimate's own cover gives the amount
+    // rounding (fKinHa), the percent rule (fTaniPer), the tax rate and tax rounding; the
+    // settings globals GSyori and TanSyo the cost rule and the unit-price decimals.
+    //
+    // The amounts of a line in edit state (the window's current line, or any line data set
+    // of the work tables) from its quantities and prices: fKin = quantity × price, fSouKin,
+    // fTeiKin and fGen likewise (fGen on the quantity GSyori names), each taken to whole units
+    // by the amount rounding, divided by 100 under the percent rule for a unit "%" or "％",
+    // and split into the cost columns. A level row takes its prices and carried totals from
+    // its level's record, exactly as the roll-up writes them. A line without a code, or a
+    // level row whose level has no record, is left alone. The caller posts.
+    void CalcLineAmounts(const QString &key, DataSet &line);
+    // fBuKin and fBuGen of an item line in edit state: each quantity that is filled in times
+    // the labour factor fKake. Level rows and lines without a code are left alone.
+    void CalcFactorProducts(DataSet &line);
+    // The composite price and cost of a composite line in edit state, from the formulas of
+    // its kind's composite code (Z7HINCD.DB fFTanCD → Z9FUK.DB) with the value source
+    // (0 master values, 1 the master value unless it is 0, 2 the line's own values), and its
+    // tax-included price from the new price. False, and the line unchanged, when the kind has
+    // no composite formula. The caller posts.
+    bool RecalcCompositeLine(const QString &key, DataSet &line, int source);
+    // The full recalculation (再計算): every line of the level and, depth first, of every level
+    // its level rows reach is computed again — sub-level totals into their level rows, the
+    // prices of ordinary and composite lines (taxMode 3: the price taken back from the
+    // tax-included price; any other value: the tax-included price from the price), their
+    // amounts and factor products, formula lines, tax and subtotal lines — and the level's
+    // totals are written into its record (level 0: the cover). compositeOption 1 to 3 first
+    // recomputes composite prices from their formulas with value source compositeOption - 1;
+    // 0 leaves them. Totals come out exactly as the everyday roll-up (SumLevel) gives them on
+    // the same lines. One transaction: an error leaves every table as it was. The window
+    // refreshes its own components afterwards (the cover through EngineHost::CoverChanged).
+    void RecalcLevel(const QString &key, int level, int taxMode, int compositeOption);
+
     // Line and level deletion, copy and paste.
     void DeleteLine(const QString &key, int level, int row);
     void CopyLinesToWork(const QString &key, int level, int row);
@@ -298,6 +331,13 @@ private:
                            const CoverRules &cover);
     void adjustParentSumLines(const QString &key, int level, TotalVector &newValues,
                               TotalVector &oldValues, int row, const CoverRules &cover);
+    void recalcSumLines(const QString &key, int level, std::vector<engine::LineValues> &lines,
+                        const CoverRules &cover);
+    static int costCategory(int kind, qint64 code, const EngineSettings &settings);
+    struct FullRecalc;
+    void recalcLevelFully(FullRecalc &run, int level);
+    bool recalcCompositeLine(const QString &key, DataSet &line, int source, const CoverRules &cover,
+                             const EngineSettings &settings);
     void recalcLevel(const QString &key, int level, const CoverRules &cover,
                      const EngineSettings &settings, LevelSnapshot &snapshot,
                      std::set<int> &visited, TotalVector &sums);

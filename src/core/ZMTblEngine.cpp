@@ -192,6 +192,13 @@ LineValues readLine(const LineFields &f)
     v.tanStr = f.TanStr->AsString();
     v.mei = f.Mei->AsString();
     v.meiNull = f.Mei->IsNull();
+    v.mTan = f.MTan->AsString();
+    v.mGen = f.MGen->AsString();
+    v.tani = f.Tani->AsString();
+    v.souTanNull = f.SouTan->IsNull();
+    v.souKinNull = f.SouKin->IsNull();
+    v.souTan = realNum(*f.SouTan);
+    v.teiTan = realNum(*f.TeiTan);
     for (int i = 1; i < AmountFieldCount; ++i)
         v.amount[i] = realNum(*f.Amount[i]);
     v.souKin = realNum(*f.SouKin);

@@ -103,10 +103,12 @@ struct LineValues {
     int kind = 0; // LineKind
     int code = 0; // lineCode of fHinCD
     int hinsyu = 0; // the item's kind code
-    QString hinCD, kin, mSu, gSu, tanStr, mei;
+    QString hinCD, kin, mSu, gSu, tanStr, mei, mTan, mGen, tani;
     bool meiNull = true;
+    bool souTanNull = true;
+    bool souKinNull = true;
     std::array<Fixed, AmountFieldCount> amount {}; // [0] is read from kin by amountAt
-    Fixed souKin, teiKin, buKin, buGen, masTan, masGen, rouTan, rouGen, kake;
+    Fixed souKin, teiKin, buKin, buGen, masTan, masGen, rouTan, rouGen, kake, souTan, teiTan;
     std::array<Fixed, 6> mKake {};
 
     Fixed amountAt(int slot) const { return slot == 0 ? textNum(kin) : amount[slot]; }
@@ -119,6 +121,28 @@ struct LineValues {
 };
 
 LineValues readLine(const LineFields &f); // the current line of the fields' data set
+
+// The 26 total slots of a level summed from its lines (in row order), and the labour prices
+// of its last counted line that has them.
+TFrmDbm::TotalVector sumLines(const std::vector<LineValues> &lines, Fixed &labourPrice,
+                              Fixed &labourCost);
+
+// A level's totals as its level row carries them: amounts by the row's estimate quantity,
+// costs by the quantity GSyori names, both rounded as the cover says; tax with the cover's
+// tax rounding; labour hours unrounded; tax-included, payments and list price rounded on the
+// estimate quantity.
+TFrmDbm::TotalVector scaledForLevelRow(const TFrmDbm::TotalVector &sums, Fixed mSu, Fixed gSu,
+                                       int gSyori, int rounding, int taxRounding);
+
+// ---- Sum lines over lines held in memory ---------------------------------------------------
+
+// The 22 columns of a subtotal: the 18 amounts, tax-included, list price and the two
+// labour-factor products.
+constexpr int SubtotalColumns = AmountFieldCount + 4;
+std::array<Fixed, SubtotalColumns> subtotalSums(const std::vector<LineValues> &lines, int ownRow,
+                                                int firstRow, int lastRow);
+// The tax base: the amounts of the priced lines (kinds 0 to 3) in the range.
+Fixed taxBase(const std::vector<LineValues> &lines, int ownRow, int firstRow, int lastRow);
 
 // The engine reads lines through TFrmDbm::readLines and writes them through TblMei, which it
 // keeps without a range so that it finds any line by its key; a short range over the lines

@@ -78,16 +78,20 @@ void TFrmDbm::SplitCostColumns(DataSet &line)
     const int kind = smallInt(line.FieldByName(QStringLiteral("fHinsyu")));
     if (kind <= 0)
         return;
-    const Fixed amount = num(*columns[0]);
-    const Fixed cost = num(*columns[1]);
-    auto fill = [&](AmountCategory category) {
-        put(*columns[amountSlot(category, false)], amount);
-        put(*columns[amountSlot(category, true)], cost);
-    };
-    if (kind < 9900) {
-        fill(AmountCategory::Material);
+    const qint64 code = lineCode(line.FieldByName(QStringLiteral("fHinCD")).AsString());
+    const int category = costCategory(kind, code, readSettings());
+    if (category < 0)
         return;
-    }
+    put(*columns[amountSlot(AmountCategory(category), false)], num(*columns[0]));
+    put(*columns[amountSlot(AmountCategory(category), true)], num(*columns[1]));
+}
+
+int TFrmDbm::costCategory(int kind, qint64 code, const EngineSettings &settings)
+{
+    if (kind <= 0)
+        return -1;
+    if (kind < 9900)
+        return int(AmountCategory::Material);
     // Cost kinds go to the column of the first code pair of the settings that holds the
     // item code, the pairs tried in this order.
     struct PairColumn {
@@ -101,16 +105,13 @@ void TFrmDbm::SplitCostColumns(DataSet &line)
         {11, 12, AmountCategory::Other3}, {13, 14, AmountCategory::Other4},
         {9, 10, AmountCategory::Other},
     };
-    const EngineSettings settings = readSettings();
-    const qint64 code = lineCode(line.FieldByName(QStringLiteral("fHinCD")).AsString());
     for (const PairColumn &p : order) {
         for (int pair : {p.first, p.second}) {
-            if (settings.bunS[pair] <= code && code <= settings.bunE[pair]) {
-                fill(p.category);
-                return;
-            }
+            if (settings.bunS[pair] <= code && code <= settings.bunE[pair])
+                return int(p.category);
         }
     }
+    return -1;
 }
 
 int TFrmDbm::PriceBandDigits(Fixed price)

@@ -28,13 +28,12 @@ void walkRange(const std::vector<LineValues> &lines, int ownRow, int firstRow, i
         visit(*it);
 }
 
-// The 22 columns of a subtotal: the 18 amounts, tax-included, list price and the two
-// labour-factor products. Tax lines count (their amount is in fKin); price-text lines count
-// for the labour-factor products only.
-constexpr int SubtotalColumns = AmountFieldCount + 4;
+} // namespace
 
-std::array<Fixed, SubtotalColumns> subtotalSums(const std::vector<LineValues> &lines, int ownRow,
-                                                int firstRow, int lastRow)
+// Tax lines count in a subtotal (their amount is in fKin); price-text lines count for the
+// labour-factor products only.
+std::array<Fixed, SubtotalColumns> engine::subtotalSums(const std::vector<LineValues> &lines,
+                                                        int ownRow, int firstRow, int lastRow)
 {
     std::array<Fixed, SubtotalColumns> sums {};
     walkRange(lines, ownRow, firstRow, lastRow, [&](const LineValues &l) {
@@ -52,8 +51,7 @@ std::array<Fixed, SubtotalColumns> subtotalSums(const std::vector<LineValues> &l
     return sums;
 }
 
-// The tax base: the amounts of the priced lines (kinds 0 to 3) in the range.
-Fixed taxBase(const std::vector<LineValues> &lines, int ownRow, int firstRow, int lastRow)
+Fixed engine::taxBase(const std::vector<LineValues> &lines, int ownRow, int firstRow, int lastRow)
 {
     Fixed base;
     walkRange(lines, ownRow, firstRow, lastRow, [&](const LineValues &l) {
@@ -62,6 +60,8 @@ Fixed taxBase(const std::vector<LineValues> &lines, int ownRow, int firstRow, in
     });
     return base;
 }
+
+namespace {
 
 std::array<Field *, SubtotalColumns> subtotalFields(DataSet &target)
 {
@@ -116,33 +116,56 @@ void TFrmDbm::RecalcSumLines(const QString &key, int level)
     TableUse mei(TblMei, op.outermost());
     CoverRules cover;
     readCover(key, cover);
-    const LineFields &f = fieldsOf(TblMei);
     std::vector<LineValues> lines = readLines(key, level);
+    recalcSumLines(key, level, lines, cover);
+    op.commit();
+}
 
+void TFrmDbm::recalcSumLines(const QString &key, int level, std::vector<LineValues> &lines,
+                             const CoverRules &cover)
+{
+    const LineFields &f = fieldsOf(TblMei);
     // All tax lines first, so that every subtotal sees the fresh tax amounts.
     for (LineValues &line : lines) {
         if (line.kind != int(LineKind::Tax))
             continue;
         const Fixed base = taxBase(lines, line.row, wholeNum(line.mSu), wholeNum(line.gSu));
-        findLine(TblMei, key, level, line.row);
-        TblMei.Edit();
-        putIfDifferent(*f.MasTan, base);
-        putIfDifferent(*f.Amount[0], taxOf(base, cover.zRitsu, cover.zHasu));
-        postIfModified(TblMei);
-        line.kin = f.Amount[0]->AsString();
+        const Fixed tax = taxOf(base, cover.zRitsu, cover.zHasu);
+        if (base != line.masTan || tax != textNum(line.kin)) {
+            findLine(TblMei, key, level, line.row);
+            TblMei.Edit();
+            putIfDifferent(*f.MasTan, base);
+            putIfDifferent(*f.Amount[0], tax);
+            postIfModified(TblMei);
+            line.kin = f.Amount[0]->AsString();
+            line.masTan = base;
+        }
     }
     const auto fields = subtotalFields(TblMei);
-    for (const LineValues &line : lines) {
+    for (LineValues &line : lines) {
         if (line.kind != int(LineKind::Subtotal))
             continue;
         const auto sums = subtotalSums(lines, line.row, wholeNum(line.mSu), wholeNum(line.gSu));
+        bool same = line.souKin == sums[AmountFieldCount]
+            && line.teiKin == sums[AmountFieldCount + 1] && line.buKin == sums[AmountFieldCount + 2]
+            && line.buGen == sums[AmountFieldCount + 3];
+        for (int i = 0; same && i < AmountFieldCount; ++i)
+            same = line.amountAt(i) == sums[i];
+        if (same)
+            continue;
         findLine(TblMei, key, level, line.row);
         TblMei.Edit();
         for (int i = 0; i < SubtotalColumns; ++i)
             putIfDifferent(*fields[i], sums[i]);
         postIfModified(TblMei);
+        line.kin = f.Amount[0]->AsString();
+        for (int i = 1; i < AmountFieldCount; ++i)
+            line.amount[i] = sums[i];
+        line.souKin = sums[AmountFieldCount];
+        line.teiKin = sums[AmountFieldCount + 1];
+        line.buKin = sums[AmountFieldCount + 2];
+        line.buGen = sums[AmountFieldCount + 3];
     }
-    op.commit();
 }
 
 void TFrmDbm::ShiftSumRanges(const QString &key, int level, int row, int count)

@@ -72,9 +72,20 @@ std::array<Fixed, 26> readSlots(const std::array<Field *, 26> &fields)
     return out;
 }
 
-// A level's totals as its level row shows them: amounts by the row's estimate quantity,
-// costs by the quantity GSyori names, both rounded as the cover says; tax with the cover's
-// tax rounding; labour hours unrounded. The other slots keep the level's values.
+// The slots a full recomputation derives from the lines (all up to the composite factor
+// totals but tax-included and payments), each written only where it differs.
+void putRecomputed(const std::array<Field *, 26> &fields, const TFrmDbm::TotalVector &values)
+{
+    for (int i = 0; i <= TFrmDbm::KakeF2; ++i) {
+        if (i != TFrmDbm::SouKin && i != TFrmDbm::Nyukin)
+            putIfDifferent(*fields[i], values[i]);
+    }
+}
+
+} // namespace
+
+namespace engine {
+
 TFrmDbm::TotalVector scaledForLevelRow(const TFrmDbm::TotalVector &sums, Fixed mSu, Fixed gSu,
                                        int gSyori, int rounding, int taxRounding)
 {
@@ -89,54 +100,43 @@ TFrmDbm::TotalVector scaledForLevelRow(const TFrmDbm::TotalVector &sums, Fixed m
     scaled[TFrmDbm::KakeF1] = mSu * sums[TFrmDbm::KakeF1];
     scaled[TFrmDbm::Kake2] = gSu * sums[TFrmDbm::Kake2];
     scaled[TFrmDbm::KakeF2] = gSu * sums[TFrmDbm::KakeF2];
+    for (int slot : {TFrmDbm::SouKin, TFrmDbm::Nyukin, TFrmDbm::TeiKin})
+        scaled[slot] = roundAmount(rounding, mSu * sums[slot]);
     return scaled;
 }
 
-// The slots a full recomputation derives from the lines (all up to the composite factor
-// totals but tax-included and payments), each written only where it differs.
-void putRecomputed(const std::array<Field *, 26> &fields, const TFrmDbm::TotalVector &values)
+TFrmDbm::TotalVector sumLines(const std::vector<LineValues> &lines, Fixed &labourPrice,
+                              Fixed &labourCost)
 {
-    for (int i = 0; i <= TFrmDbm::KakeF2; ++i) {
-        if (i != TFrmDbm::SouKin && i != TFrmDbm::Nyukin)
-            putIfDifferent(*fields[i], values[i]);
-    }
-}
-
-} // namespace
-
-// ---- Line sums of one level ----------------------------------------------------------------
-
-TFrmDbm::TotalVector TFrmDbm::lineSums(const QString &key, int level, Fixed &labourPrice,
-                                       Fixed &labourCost)
-{
-    TotalVector sums {};
+    using V = TFrmDbm;
+    V::TotalVector sums {};
     labourPrice = Fixed();
     labourCost = Fixed();
-    for (const LineValues &line : readLines(key, level)) {
+    for (const LineValues &line : lines) {
         if (line.kind == int(LineKind::Payment))
-            sums[Nyukin] += textNum(line.kin);
+            sums[V::Nyukin] += textNum(line.kin);
         if (!line.counted())
             continue;
         for (int i = 0; i < AmountFieldCount; ++i)
             sums[i] += line.amountAt(i);
-        sums[SouKin] += line.souKin;
-        sums[TeiKin] += line.teiKin;
+        sums[V::SouKin] += line.souKin;
+        sums[V::TeiKin] += line.teiKin;
         if (line.kind == int(LineKind::Tax))
-            sums[Tax] += textNum(line.kin);
+            sums[V::Tax] += textNum(line.kin);
         if (isItemCode(line.code)) {
-            sums[KakeF1] += line.buKin;
-            sums[KakeF2] += line.buGen;
+            sums[V::KakeF1] += line.buKin;
+            sums[V::KakeF2] += line.buGen;
             if (line.kind != int(LineKind::Composite)) {
-                sums[Kake1] += line.buKin;
-                sums[Kake2] += line.buGen;
+                sums[V::Kake1] += line.buKin;
+                sums[V::Kake2] += line.buGen;
             }
         } else if (isLevelRowCode(line.code)) {
-            sums[Tax] += line.mKake[1];
-            sums[Kake1] += line.masTan;
-            sums[Kake2] += line.masGen;
-            sums[KakeF1] += line.mKake[4];
-            sums[KakeF2] += line.mKake[5];
-            sums[Nyukin] += textNum(line.tanStr);
+            sums[V::Tax] += line.mKake[1];
+            sums[V::Kake1] += line.masTan;
+            sums[V::Kake2] += line.masGen;
+            sums[V::KakeF1] += line.mKake[4];
+            sums[V::KakeF2] += line.mKake[5];
+            sums[V::Nyukin] += textNum(line.tanStr);
         }
         if (!line.rouTan.isZero())
             labourPrice = line.rouTan;
@@ -144,6 +144,16 @@ TFrmDbm::TotalVector TFrmDbm::lineSums(const QString &key, int level, Fixed &lab
             labourCost = line.rouGen;
     }
     return sums;
+}
+
+} // namespace engine
+
+// ---- Line sums of one level ----------------------------------------------------------------
+
+TFrmDbm::TotalVector TFrmDbm::lineSums(const QString &key, int level, Fixed &labourPrice,
+                                       Fixed &labourCost)
+{
+    return sumLines(readLines(key, level), labourPrice, labourCost);
 }
 
 // ---- SumLevel ------------------------------------------------------------------------------
@@ -243,10 +253,8 @@ bool TFrmDbm::propagateToParent(const QString &key, int level, TotalVector &oldV
         const Fixed mSu = textNum(f.MSu->AsString());
         const Fixed gSu = textNum(f.GSu->AsString());
         const int rounding = cover.kinHa;
-        TotalVector scaled
+        const TotalVector scaled
             = scaledForLevelRow(newValues, mSu, gSu, settings.gSyori, rounding, cover.zHasu);
-        for (int slot : {int(SouKin), int(Nyukin), int(TeiKin)})
-            scaled[slot] = roundAmount(rounding, mSu * newValues[slot]);
 
         const int rowLevel = f.KouNo->AsInteger();
         const int rowNumber = f.GyoNo->AsInteger();

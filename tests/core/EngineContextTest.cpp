@@ -99,6 +99,32 @@ const EntryCase kEntries[] = {
          m.RecalcEstimate(0);
          return t.levelRowAmount();
      }},
+    {"RecalcLevel",
+     [](EngineContext &t, TFrmDbm &m) {
+         // The item of level 1 becomes 3 × 333.5.
+         Table lines(t.folder, QStringLiteral("Z9MEISAI.DB"));
+         lines.Open();
+         lines.FindKey({EngineContext::Key, 1, 1});
+         lines.Edit();
+         lines.FieldByName(QStringLiteral("fMSu")).SetAsString(QStringLiteral("3"));
+         lines.FieldByName(QStringLiteral("fMTan")).SetAsString(QStringLiteral("333.5"));
+         lines.Post();
+         m.RecalcLevel(EngineContext::Key, 0, 1, 0);
+         lines.Refresh();
+         lines.FindKey({EngineContext::Key, 1, 1});
+         return Fixed::parse(lines.FieldByName(QStringLiteral("fKin")).AsString());
+     }},
+    {"CalcLineAmounts",
+     [](EngineContext &t, TFrmDbm &m) {
+         m.SumLevel(EngineContext::Key, 1);
+         Table window(t.folder, QStringLiteral("Z9MEISAI.DB"));
+         window.Open();
+         window.FindKey({EngineContext::Key, 0, 1});
+         window.Edit();
+         window.FieldByName(QStringLiteral("fKin")).SetAsString(QStringLiteral("0"));
+         m.CalcLineAmounts(EngineContext::Key, window);
+         return Fixed::parse(window.FieldByName(QStringLiteral("fKin")).AsString());
+     }},
 };
 
 INSTANTIATE_TEST_SUITE_P(EntryPoints, EngineContextTest, ::testing::ValuesIn(kEntries),

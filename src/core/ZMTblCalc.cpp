@@ -1,0 +1,436 @@
+// Line amounts from quantities and prices, composite prices from their formulas, and the full
+// recalculation of an estimate from its lines up to the cover.
+
+#include "core/LineEntry.h"
+#include "core/ZMTblEngine.h"
+#include "core/myLib50.h"
+
+#include <map>
+
+using namespace engine;
+
+namespace {
+
+bool isPercentUnit(const QString &unit)
+{
+    const QString u = unit.trimmed();
+    return u == u"%" || u == u"％";
+}
+
+bool isSumLine(int kind)
+{
+    return kind == int(LineKind::Tax) || kind == int(LineKind::Subtotal);
+}
+
+// The figures of a line that computing its amounts may change.
+struct LineFigures {
+    Fixed mTan, mGen, souTan, teiTan, kake;
+    std::array<Fixed, AmountFieldCount> amount {};
+    Fixed souKin, teiKin, buKin, buGen, masTan, masGen, mKake1, mKake4, mKake5, tanStr;
+    bool operator==(const LineFigures &) const = default;
+};
+
+// fTanStr holds a number only on level rows (elsewhere the price as text).
+LineFigures figuresOf(const LineValues &l)
+{
+    LineFigures v;
+    v.mTan = textNum(l.mTan);
+    v.mGen = textNum(l.mGen);
+    v.souTan = l.souTan;
+    v.teiTan = l.teiTan;
+    v.kake = l.kake;
+    for (int i = 0; i < AmountFieldCount; ++i)
+        v.amount[i] = l.amountAt(i);
+    v.souKin = l.souKin;
+    v.teiKin = l.teiKin;
+    v.buKin = l.buKin;
+    v.buGen = l.buGen;
+    v.masTan = l.masTan;
+    v.masGen = l.masGen;
+    v.mKake1 = l.mKake[1];
+    v.mKake4 = l.mKake[4];
+    v.mKake5 = l.mKake[5];
+    if (isLevelRowCode(l.code))
+        v.tanStr = textNum(l.tanStr);
+    return v;
+}
+
+// Writes the figures that differ from before into the line's fields (the line in edit
+// state), and a tax-included price or amount that was null where nullsToZero.
+void writeFigures(const LineFields &f, const LineFigures &before, const LineFigures &after,
+                  bool nullsToZero)
+{
+    auto write = [](Field *field, Fixed was, Fixed now) {
+        if (now != was)
+            put(*field, now);
+    };
+    write(f.MTan, before.mTan, after.mTan);
+    write(f.MGen, before.mGen, after.mGen);
+    if (after.souTan != before.souTan || (nullsToZero && f.SouTan->IsNull()))
+        put(*f.SouTan, after.souTan);
+    write(f.TeiTan, before.teiTan, after.teiTan);
+    write(f.Kake, before.kake, after.kake);
+    for (int i = 0; i < AmountFieldCount; ++i)
+        write(f.Amount[i], before.amount[i], after.amount[i]);
+    if (after.souKin != before.souKin || (nullsToZero && f.SouKin->IsNull()))
+        put(*f.SouKin, after.souKin);
+    write(f.TeiKin, before.teiKin, after.teiKin);
+    write(f.BuKin, before.buKin, after.buKin);
+    write(f.BuGen, before.buGen, after.buGen);
+    write(f.MasTan, before.masTan, after.masTan);
+    write(f.MasGen, before.masGen, after.masGen);
+    write(f.MKake[1], before.mKake1, after.mKake1);
+    write(f.MKake[4], before.mKake4, after.mKake4);
+    write(f.MKake[5], before.mKake5, after.mKake5);
+    if (after.tanStr != before.tanStr)
+        putFourDecimals(*f.TanStr, after.tanStr);
+}
+
+// The line as the sums read it, after its figures changed.
+void takeFigures(LineValues &l, const LineFigures &v)
+{
+    l.mTan = v.mTan.toString();
+    l.mGen = v.mGen.toString();
+    l.souTan = v.souTan;
+    l.teiTan = v.teiTan;
+    l.kake = v.kake;
+    l.kin = v.amount[0].toString();
+    for (int i = 1; i < AmountFieldCount; ++i)
+        l.amount[i] = v.amount[i];
+    l.souKin = v.souKin;
+    l.teiKin = v.teiKin;
+    l.buKin = v.buKin;
+    l.buGen = v.buGen;
+    l.masTan = v.masTan;
+    l.masGen = v.masGen;
+    l.mKake[1] = v.mKake1;
+    l.mKake[4] = v.mKake4;
+    l.mKake[5] = v.mKake5;
+    if (isLevelRowCode(l.code))
+        l.tanStr = v.tanStr.toString();
+    l.souTanNull = false;
+    l.souKinNull = false;
+}
+
+// A level's 26 totals as its record holds them.
+TFrmDbm::TotalVector readTotals(const std::array<Field *, 26> &fields)
+{
+    TFrmDbm::TotalVector out {};
+    for (int i = 0; i < 26; ++i)
+        out[i] = num(*fields[i]);
+    return out;
+}
+
+constexpr char FactorLetters[] = {'C', 'D', 'Q', 'R', 'S'};
+
+} // namespace
+
+// What one full recalculation works with, and the rules of a line's figures.
+struct TFrmDbm::FullRecalc {
+    QString key;
+    CoverRules cover;
+    EngineSettings settings;
+    int taxMode = 1;
+    int compositeOption = 0;
+    std::map<int, std::vector<LineValues>> levels; // every line of the estimate, by level
+    std::map<int, TotalVector> totals; // the levels recalculated so far
+    std::set<int> visited;
+
+    // Quantity × price, tax-included price and list price, and cost (on the quantity GSyori
+    // names), each taken to whole units; the percent rule; the cost columns.
+    static void itemAmounts(LineFigures &v, const LineValues &l, const CoverRules &cover,
+                            const EngineSettings &settings)
+    {
+        const int rounding = cover.kinHa;
+        const Fixed q = textNum(l.mSu);
+        const Fixed g = textNum(l.gSu);
+        v.amount[0] = roundAmount(rounding, q * v.mTan);
+        v.souKin = roundAmount(rounding, v.souTan * q);
+        v.teiKin = roundAmount(rounding, v.teiTan * q);
+        v.amount[1] = roundAmount(rounding, (settings.gSyori == 1 ? g : q) * v.mGen);
+        if (cover.taniPer == 1 && isPercentUnit(l.tani) && isItemCode(l.code)) {
+            const Fixed hundred = Fixed::fromInt(100);
+            for (Fixed *x : {&v.amount[0], &v.souKin, &v.teiKin, &v.amount[1]})
+                *x = roundAmount(rounding, *x / hundred);
+        }
+        if (!isItemCode(l.code))
+            return;
+        for (int i = 2; i < AmountFieldCount; ++i)
+            v.amount[i] = Fixed();
+        const int category = costCategory(l.hinsyu, l.code, settings);
+        if (category >= 0) {
+            v.amount[amountSlot(AmountCategory(category), false)] = v.amount[0];
+            v.amount[amountSlot(AmountCategory(category), true)] = v.amount[1];
+        }
+    }
+
+    // An item line's quantities that are filled in, times its labour factor.
+    static void factorProducts(LineFigures &v, const LineValues &l)
+    {
+        if (!l.mSu.trimmed().isEmpty())
+            v.buKin = textNum(l.mSu) * v.kake;
+        if (!l.gSu.trimmed().isEmpty())
+            v.buGen = textNum(l.gSu) * v.kake;
+    }
+
+    // A level row: its level's totals as prices, and scaled by its quantities as carried
+    // totals, as the roll-up writes them.
+    static void levelRowFigures(LineFigures &v, const LineValues &row, const TotalVector &sums,
+                                const CoverRules &cover, const EngineSettings &settings)
+    {
+        const TotalVector scaled = scaledForLevelRow(sums, textNum(row.mSu), textNum(row.gSu),
+                                                     settings.gSyori, cover.kinHa, cover.zHasu);
+        v.mTan = sums[0];
+        v.mGen = sums[1];
+        v.souTan = sums[SouKin];
+        v.teiTan = sums[TeiKin];
+        v.kake = sums[KakeF1];
+        for (int i = 0; i < AmountFieldCount; ++i)
+            v.amount[i] = scaled[i];
+        v.mKake1 = scaled[Tax];
+        v.masTan = scaled[Kake1];
+        v.masGen = scaled[Kake2];
+        v.souKin = scaled[SouKin];
+        v.tanStr = scaled[Nyukin];
+        v.mKake4 = scaled[KakeF1];
+        v.mKake5 = scaled[KakeF2];
+        v.teiKin = scaled[TeiKin];
+        v.buKin = scaled[KakeF1];
+        v.buGen = scaled[KakeF2];
+    }
+
+    // Tax mode 3 takes the price back from the tax-included price; any other derives the
+    // tax-included price from the price.
+    static void pricesForTaxMode(LineFigures &v, int taxMode, const CoverRules &cover,
+                                 const EngineSettings &settings)
+    {
+        if (taxMode == int(TaxMode::Included))
+            v.mTan = PriceFromTaxIncluded(cover.zHasu, settings.tanSyo, cover.zRitsu, v.souTan);
+        else
+            v.souTan = ApplyRate(cover.zHasu, settings.tanSyo, cover.zRitsu, v.mTan);
+    }
+};
+
+// ---- One line ------------------------------------------------------------------------------
+
+void TFrmDbm::CalcLineAmounts(const QString &key, DataSet &line)
+{
+    const LineFields f(line);
+    const LineValues l = readLine(f);
+    if (l.hinCD.trimmed().isEmpty() || isSumLine(l.kind))
+        return;
+    EngineOp op(engineDepth_, nullptr);
+    TableUse ken(TblKen, op.outermost(), false);
+    CoverRules cover;
+    if (!readCover(key, cover))
+        return;
+    const EngineSettings settings = readSettings();
+    const LineFigures before = figuresOf(l);
+    LineFigures after = before;
+    if (isLevelRowCode(l.code)) {
+        // A cursor of its own: the windows may hold TblKbn on a range of their own.
+        const std::unique_ptr<Table> levels = tableLike(TblKbn);
+        levels->Open();
+        if (!levels->FindKey({key, l.code}))
+            return;
+        FullRecalc::levelRowFigures(after, l, readTotals(slotFields(*levels, LevelTotalFields)),
+                                    cover, settings);
+    } else {
+        FullRecalc::itemAmounts(after, l, cover, settings);
+    }
+    writeFigures(f, before, after, false);
+}
+
+void TFrmDbm::CalcFactorProducts(DataSet &line)
+{
+    const LineFields f(line);
+    const LineValues l = readLine(f);
+    if (!isItemCode(l.code) || isSumLine(l.kind))
+        return;
+    const LineFigures before = figuresOf(l);
+    LineFigures after = before;
+    FullRecalc::factorProducts(after, l);
+    writeFigures(f, before, after, false);
+}
+
+bool TFrmDbm::RecalcCompositeLine(const QString &key, DataSet &line, int source)
+{
+    EngineOp op(engineDepth_, nullptr);
+    TableUse ken(TblKen, op.outermost(), false);
+    CoverRules cover;
+    if (!readCover(key, cover))
+        return false;
+    return recalcCompositeLine(key, line, source, cover, readSettings());
+}
+
+bool TFrmDbm::recalcCompositeLine(const QString &key, DataSet &line, int source,
+                                  const CoverRules &cover, const EngineSettings &settings)
+{
+    TableUse hsy(TblHsy, false, false);
+    TableUse fuk(TblFuk, false, false);
+    const int kind = smallInt(line.FieldByName(QStringLiteral("fHinsyu")));
+    if (!TblHsy.FindKey({kind}))
+        return false;
+    Field &compositeCode = TblHsy.FieldByName(QStringLiteral("fFTanCD"));
+    if (compositeCode.IsNull() || !TblFuk.FindKey({compositeCode.AsInteger()}))
+        return false;
+    const int factorClass = smallInt(line.FieldByName(QStringLiteral("fKake1")));
+    // The chosen factor T is the line's productivity class; an empty formula stands for the
+    // line's own figure.
+    auto evaluate = [&](const char *formulaField, const char *digitField, const char *own) {
+        QString formula = TblFuk.FieldByName(QLatin1StringView(formulaField)).AsString();
+        if (factorClass >= 1 && factorClass <= 5)
+            formula.replace(u'T', QChar::fromLatin1(FactorLetters[factorClass - 1]));
+        if (formula.isEmpty())
+            formula = line.FieldByName(QLatin1StringView(own)).AsString().trimmed();
+        const QString digit = TblFuk.FieldByName(QLatin1StringView(digitField)).AsString().left(1);
+        int factorNumber = 0;
+        return EvalFukFormula(key, line, formula, digit, source, factorNumber);
+    };
+    const Fixed price = evaluate("fSiki1", "fMaru1", "fMTan");
+    const Fixed cost = evaluate("fSiki2", "fMaru2", "fMGen");
+    put(line.FieldByName(QStringLiteral("fSouTan")),
+        ApplyRate(cover.zHasu, settings.tanSyo, cover.zRitsu, price));
+    put(line.FieldByName(QStringLiteral("fMTan")), price);
+    put(line.FieldByName(QStringLiteral("fMGen")), cost);
+    return true;
+}
+
+// ---- The full recalculation ----------------------------------------------------------------
+
+void TFrmDbm::RecalcLevel(const QString &key, int level, int taxMode, int compositeOption)
+{
+    EngineOp op(engineDepth_, &TblMei);
+    TableUse ken(TblKen, op.outermost(), false);
+    TableUse mei(TblMei, op.outermost());
+    TableUse mei4(TblMei4, op.outermost(), true, QStringLiteral("MeiIX4"));
+    TableUse rows(levelRows(), op.outermost(), true, std::nullopt);
+    TableUse kbn(TblKbn, op.outermost());
+    FullRecalc run;
+    run.key = key;
+    if (!readCover(key, run.cover))
+        return;
+    run.settings = readSettings();
+    run.taxMode = taxMode;
+    run.compositeOption = compositeOption;
+    TblKbn.SetRange({key}, {key});
+    for (LineValues &line : readLines(key, std::nullopt))
+        run.levels[line.level].push_back(std::move(line));
+
+    recalcLevelFully(run, level);
+
+    bool coverChanged = false;
+    if (level == 0) {
+        const auto &fields = slotsOf(TblKen, CoverTotalFields);
+        const TotalVector &sums = run.totals[0];
+        TblKen.FindKey({key});
+        TblKen.Edit();
+        for (int i = 0; i < 26; ++i) {
+            if (i != Nyukin || run.cover.nyuKu == 0)
+                putIfDifferent(*fields[i], sums[i]);
+        }
+        coverChanged = TblKen.Modified();
+        postIfModified(TblKen);
+    } else {
+        // The level's change goes up to its ancestors and the cover as after any edit.
+        coverChanged = sumLevel(key, level, run.cover);
+    }
+    op.commit();
+    if (coverChanged && Host)
+        Host->CoverChanged(key);
+}
+
+void TFrmDbm::recalcLevelFully(FullRecalc &run, int level)
+{
+    run.visited.insert(level);
+    const QString &key = run.key;
+    std::vector<LineValues> &lines = run.levels[level];
+    const LineFields &f = fieldsOf(TblMei);
+
+    // First pass: sub-levels into their level rows, then prices, amounts and factor products.
+    bool formulaLines = false;
+    bool hasSumLines = false;
+    for (LineValues &line : lines) {
+        formulaLines = formulaLines || line.kind == int(LineKind::Formula)
+            || line.kind == int(LineKind::AutoFormula);
+        hasSumLines = hasSumLines || isSumLine(line.kind);
+        const bool levelRow = isLevelRowCode(line.code);
+        if (levelRow && !run.visited.count(line.code))
+            recalcLevelFully(run, line.code);
+        if (levelRow) {
+            // A level without a record (or one still being summed, in a damaged tree) leaves
+            // its row alone.
+            auto sub = run.totals.find(line.code);
+            if (sub == run.totals.end())
+                continue;
+            const LineFigures before = figuresOf(line);
+            LineFigures after = before;
+            FullRecalc::levelRowFigures(after, line, sub->second, run.cover, run.settings);
+            if (after == before)
+                continue;
+            findLine(TblMei, key, level, line.row);
+            TblMei.Edit();
+            writeFigures(f, before, after, false);
+            postIfModified(TblMei);
+            takeFigures(line, after);
+            continue;
+        }
+        if (!isItemCode(line.code))
+            continue;
+        const bool priced
+            = line.kind == int(LineKind::Normal) || line.kind == int(LineKind::Composite);
+        if (priced && line.kind == int(LineKind::Composite) && run.compositeOption > 0) {
+            findLine(TblMei, key, level, line.row);
+            TblMei.Edit();
+            if (recalcCompositeLine(key, TblMei, run.compositeOption - 1, run.cover, run.settings))
+                TblMei.Post();
+            else
+                TblMei.Cancel();
+            const LineValues fresh = readLine(f);
+            line.mTan = fresh.mTan;
+            line.mGen = fresh.mGen;
+            line.souTan = fresh.souTan;
+            line.souTanNull = fresh.souTanNull;
+        }
+        const LineFigures before = figuresOf(line);
+        LineFigures after = before;
+        if (priced) {
+            FullRecalc::pricesForTaxMode(after, run.taxMode, run.cover, run.settings);
+            FullRecalc::itemAmounts(after, line, run.cover, run.settings);
+            FullRecalc::factorProducts(after, line);
+        }
+        if (after == before && !line.souTanNull && !line.souKinNull)
+            continue;
+        findLine(TblMei, key, level, line.row);
+        TblMei.Edit();
+        writeFigures(f, before, after, true);
+        postIfModified(TblMei);
+        takeFigures(line, after);
+    }
+
+    // Formula lines read the lines above them from the tables; sum lines go over the fresh
+    // amounts, tax lines before subtotals.
+    if (formulaLines) {
+        RecalcLevelLines(key, level, 0, 1);
+        lines = readLines(key, level);
+    }
+    if (hasSumLines)
+        recalcSumLines(key, level, lines, run.cover);
+
+    // Second pass: the level's totals, summed as the everyday roll-up sums them.
+    Fixed labourPrice;
+    Fixed labourCost;
+    const TotalVector sums = engine::sumLines(lines, labourPrice, labourCost);
+    if (level == 0) {
+        run.totals[0] = sums;
+        return;
+    }
+    if (!TblKbn.FindKey({key, level}))
+        return;
+    const auto &fields = slotsOf(TblKbn, LevelTotalFields);
+    TblKbn.Edit();
+    for (int i = 0; i < 26; ++i)
+        putIfDifferent(*fields[i], sums[i]);
+    postIfModified(TblKbn);
+    run.totals[level] = sums;
+}
