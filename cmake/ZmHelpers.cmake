@@ -52,14 +52,14 @@ function(zm_library)
   endif()
 endfunction()
 
-# Fails the configuration when a target reaches a forbidden library through its link
-# dependencies: the engine layers keep free of the widget libraries this way.
-#   zm_forbid_dependency(zm_core Qt6::Widgets)
-function(zm_forbid_dependency target forbidden)
+# Every target the given targets link, directly or through others (aliases resolved), the
+# given ones included.
+function(zm_link_closure out)
   set(_seen "")
-  set(_todo ${target})
+  set(_todo ${ARGN})
   while(_todo)
     list(POP_FRONT _todo _t)
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" _t "${_t}")
     if(_t IN_LIST _seen OR NOT TARGET ${_t})
       continue()
     endif()
@@ -70,27 +70,52 @@ function(zm_forbid_dependency target forbidden)
     endif()
     get_target_property(_deps ${_t} INTERFACE_LINK_LIBRARIES)
     if(_deps)
-      foreach(_d IN LISTS _deps)
-        string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" _d "${_d}")
-        if(_d STREQUAL forbidden)
-          message(FATAL_ERROR "${target} must not depend on ${forbidden} (through ${_t})")
-        endif()
-        list(APPEND _todo ${_d})
-      endforeach()
+      list(APPEND _todo ${_deps})
     endif()
   endwhile()
+  set(${out} ${_seen} PARENT_SCOPE)
 endfunction()
 
-# One test program per tests/ folder, made of every .cpp in it; each GoogleTest case
-# is its own CTest test, found when the tests run. HEADLESS programs test layers without
-# widgets: their main starts a QCoreApplication, so a widget made by mistake fails.
-#   zm_test(NAME test_core DEPS zm_core [HEADLESS])
+# Fails the configuration when a target reaches a forbidden library through its link
+# dependencies: the engine layers keep free of the widget libraries this way.
+#   zm_forbid_dependency(zm_core Qt6::Widgets)
+function(zm_forbid_dependency target forbidden)
+  zm_link_closure(_all ${target})
+  foreach(_t IN LISTS _all)
+    get_target_property(_deps ${_t} INTERFACE_LINK_LIBRARIES)
+    if(NOT _deps)
+      continue()
+    endif()
+    foreach(_d IN LISTS _deps)
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" _d "${_d}")
+      if(_d STREQUAL forbidden)
+        message(FATAL_ERROR "${target} must not depend on ${forbidden} (through ${_t})")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
+# One test program per tests/ folder, made of every .cpp in it. Its cases run one after
+# another in one process, each with a home of its own; the process-wide state of every
+# layer the program links is put back after each case by tests/support/reset/<library>.cpp.
+# CTest runs the program as one test (in SHARDS parts, for programs long enough to share
+# out among the cores); a failing case is named in its output. OWN_PROCESS: GoogleTest
+# filters of cases that need a process of their own (a second instance, a killed writer),
+# each run as its own CTest test. HEADLESS: the program tests layers without widgets; its main
+# starts a QCoreApplication, so a widget made by mistake fails.
+#   zm_test(NAME test_core DEPS zm_core [HEADLESS] [SHARDS 2] [OWN_PROCESS "Suite.*" ...])
 function(zm_test)
-  cmake_parse_arguments(ARG "HEADLESS" "NAME" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "HEADLESS" "NAME;SHARDS" "DEPS;OWN_PROCESS" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(NOT _srcs)
     return()
   endif()
+  zm_link_closure(_linked ${ARG_DEPS})
+  foreach(_lib IN LISTS _linked)
+    if(_lib MATCHES "^zm_" AND EXISTS ${CMAKE_SOURCE_DIR}/tests/support/reset/${_lib}.cpp)
+      list(APPEND _srcs ${CMAKE_SOURCE_DIR}/tests/support/reset/${_lib}.cpp)
+    endif()
+  endforeach()
   add_executable(${ARG_NAME} ${_srcs})
   zm_autogen_follows_sources(${ARG_NAME} "${_srcs}")
   if(ARG_HEADLESS)
@@ -100,7 +125,34 @@ function(zm_test)
   endif()
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} ${_support} GTest::gtest GTest::gmock)
   target_compile_definitions(${ARG_NAME} PRIVATE ZM_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
-  gtest_discover_tests(${ARG_NAME}
-    DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+
+  set(_env "QT_QPA_PLATFORM=offscreen")
+  set(_others "")
+  foreach(_filter IN LISTS ARG_OWN_PROCESS)
+    add_test(NAME ${ARG_NAME}.${_filter}
+             COMMAND ${ARG_NAME} --gtest_filter=${_filter} --gtest_brief=1)
+    set_tests_properties(${ARG_NAME}.${_filter} PROPERTIES ENVIRONMENT "${_env}" TIMEOUT 300)
+    string(APPEND _others ":${_filter}")
+  endforeach()
+  set(_args --gtest_brief=1)
+  if(_others)
+    string(SUBSTRING "${_others}" 1 -1 _others)
+    list(APPEND _args --gtest_filter=-${_others})
+  endif()
+  if(NOT ARG_SHARDS)
+    set(ARG_SHARDS 1)
+  endif()
+  if(ARG_SHARDS EQUAL 1)
+    add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME} ${_args})
+    set_tests_properties(${ARG_NAME} PROPERTIES ENVIRONMENT "${_env}" TIMEOUT 900)
+  else()
+    math(EXPR _last "${ARG_SHARDS} - 1")
+    foreach(_i RANGE ${_last})
+      math(EXPR _n "${_i} + 1")
+      add_test(NAME ${ARG_NAME}.${_n}/${ARG_SHARDS} COMMAND ${ARG_NAME} ${_args})
+      set_tests_properties(${ARG_NAME}.${_n}/${ARG_SHARDS} PROPERTIES
+        ENVIRONMENT "${_env};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${_i}"
+        TIMEOUT 900)
+    endforeach()
+  endif()
 endfunction()

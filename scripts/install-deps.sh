@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package that the build, the tests and the program need.
 # Idempotent and non-interactive; does nothing (quickly) when all are present.
+# With --list it prints the packages, one a line, and installs nothing
+# (scripts/check-deps.sh checks the build against that list).
 set -euo pipefail
 
 packages=(
@@ -11,6 +13,11 @@ packages=(
   fonts-ipafont-gothic fonts-ipafont-mincho qt6-translations-l10n
   xvfb xauth xdotool imagemagick
 )
+
+if [[ "${1:-}" == "--list" ]]; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,5 +1,7 @@
 #include "NewCtrls.h"
 
+#include "platform/ui/ShellPrompts.h"
+
 #include <QApplication>
 #include <QWidget>
 
@@ -25,5 +27,6 @@ bool TFileOperation::Execute(int operation, const QStringList &from, const QStri
     request.progressTitle = ProgressTitle();
     auto *ownerWidget = qobject_cast<QWidget *>(parent());
     request.owner = ownerWidget ? ownerWidget->window() : QApplication::activeWindow();
+    request.prompts = ui::shellPrompts();
     return shell::fileOperation(request).aborted;
 }

@@ -1,7 +1,6 @@
 #include "platform/sys/AppFolders.h"
 #include "platform/sys/IniFile.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -11,16 +10,10 @@
 
 namespace {
 
-QString program(const char *name)
-{
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/../../bin/")
-        + QString::fromLatin1(name);
-}
-
 // Starts the program of this test's user (its own HOME and XDG folders), offscreen.
 void start(QProcess &process)
 {
-    process.setProgram(program("zmro"));
+    process.setProgram(QStringLiteral(ZM_PROGRAM_PATH));
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.start();
     ASSERT_TRUE(process.waitForStarted());
@@ -50,7 +43,7 @@ void stop(QProcess &process)
 TEST(SingleInstanceTest, ASecondStartOfTheUserEndsAtOnce)
 {
     QProcess install;
-    install.start(program("zmro-install"), {});
+    install.start(QStringLiteral(ZM_INSTALL_PROGRAM_PATH), {});
     ASSERT_TRUE(install.waitForFinished(60000));
     ASSERT_EQ(install.exitCode(), 0);
 

@@ -67,11 +67,10 @@ protected:
 
 QString layoutsDir()
 {
-    static const QString dir = [] {
-        const QString d = testsupport::freshDir(QStringLiteral("reports"));
-        WriteMissingDefaultLayouts(d);
-        return d;
-    }();
+    // In the running case's home, written at its first use there.
+    const QString dir = testsupport::homeDir() + QStringLiteral("/reports");
+    QDir().mkpath(dir);
+    WriteMissingDefaultLayouts(dir);
     return dir;
 }
 

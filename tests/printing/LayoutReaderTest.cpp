@@ -8,13 +8,17 @@
 #include "printing/ZMQRLabel.h"
 #include "printing/ZMQr0.h"
 
+#include <QDir>
+
 #include <gtest/gtest.h>
 
 namespace {
 
 QString folder()
 {
-    static const QString dir = testsupport::freshDir(QStringLiteral("layouts"));
+    // In the running case's home.
+    const QString dir = testsupport::homeDir() + QStringLiteral("/layouts");
+    QDir().mkpath(dir);
     return dir;
 }
 

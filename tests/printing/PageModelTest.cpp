@@ -10,6 +10,7 @@
 #include "printing/ZMQr0.h"
 #include "printing/prPrev2.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -19,7 +20,9 @@ namespace {
 
 QString dir()
 {
-    static const QString d = testsupport::freshDir(QStringLiteral("pagemodel"));
+    // In the running case's home.
+    const QString d = testsupport::homeDir() + QStringLiteral("/pagemodel");
+    QDir().mkpath(d);
     return d;
 }
 

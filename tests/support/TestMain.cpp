@@ -1,28 +1,57 @@
+// The main of every test program. Built twice: with ZM_TEST_WIDGETS for programs that
+// drive widgets (a QApplication on the offscreen platform), and without it for programs
+// of the engine and the layers below it (a QCoreApplication, no widget library linked).
+#include "TestSupport.h"
+
+#ifdef ZM_TEST_WIDGETS
 #include <QApplication>
-#include <QTemporaryDir>
+#include <QClipboard>
+#include <QWidget>
+#else
+#include <QCoreApplication>
+#endif
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+namespace {
+
+#ifdef ZM_TEST_WIDGETS
+// What a case may leave in the application: windows it did not close (deleted), a busy
+// cursor, the clipboard's text and events still queued.
+void cleanUpApplication()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (!w->parent())
+            delete w;
+    }
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+    QApplication::clipboard()->clear();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+#else
+void cleanUpApplication()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+#endif
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-
-    // Isolate the process before Qt reads any of these.
-    QTemporaryDir home;
-    if (!home.isValid())
+    // Homes are set before Qt reads any of them.
+    if (!testsupport::CaseIsolation::prepareProcess())
         return 2;
-    const QByteArray h = home.path().toLocal8Bit();
-    setenv("HOME", h.constData(), 1);
-    setenv("XDG_CONFIG_HOME", (h + "/.config").constData(), 1);
-    setenv("XDG_DATA_HOME", (h + "/.local/share").constData(), 1);
-    setenv("XDG_CACHE_HOME", (h + "/.cache").constData(), 1);
-    setenv("XDG_RUNTIME_DIR", h.constData(), 1);
-    if (!getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-
+#ifdef ZM_TEST_WIDGETS
     QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("zmro-tests"));
-    return RUN_ALL_TESTS();
+#else
+    QCoreApplication app(argc, argv);
+#endif
+    QCoreApplication::setOrganizationName(QStringLiteral("zmro-tests"));
+    return testsupport::CaseIsolation::runAllTests(cleanUpApplication);
 }

@@ -3,9 +3,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QProgressDialog>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -16,23 +14,6 @@
 
 namespace shell {
 namespace {
-
-bool askWithMessageBox(QWidget *owner, const QString &question)
-{
-    return QMessageBox::question(owner, QString(), question, QMessageBox::Yes | QMessageBox::No)
-        == QMessageBox::Yes;
-}
-
-void showErrorBox(QWidget *owner, const QString &message)
-{
-    QMessageBox::critical(owner, QString(), message);
-}
-
-Prompts &currentPrompts()
-{
-    static Prompts prompts {askWithMessageBox, showErrorBox};
-    return prompts;
-}
 
 bool hasWildcard(const QString &name)
 {
@@ -157,7 +138,7 @@ private:
 
     bool confirm(const QString &question)
     {
-        if (has(NoConfirmation) || currentPrompts().confirm(r_.owner, question))
+        if (has(NoConfirmation) || (r_.prompts.confirm && r_.prompts.confirm(r_.owner, question)))
             return true;
         result_.aborted = true;
         return false;
@@ -166,8 +147,12 @@ private:
     void fail(const QString &message)
     {
         result_.ok = false;
-        if (!has(NoErrorUI))
-            currentPrompts().error(r_.owner, message);
+        if (has(NoErrorUI))
+            return;
+        if (r_.prompts.error)
+            r_.prompts.error(r_.owner, message);
+        else
+            qWarning("%s", qUtf8Printable(message));
     }
 
     void startProgress()
@@ -380,37 +365,6 @@ private:
 FileOpResult fileOperation(const FileOpRequest &request)
 {
     return Runner(request).run();
-}
-
-void setPrompts(const Prompts &prompts)
-{
-    currentPrompts() = prompts;
-}
-
-void resetPrompts()
-{
-    currentPrompts() = Prompts {askWithMessageBox, showErrorBox};
-}
-
-bool browseFolder(QWidget *owner, QString &folder, const QString &title)
-{
-    QFileDialog dialog(owner, title.isEmpty() ? QStringLiteral("ﾌｫﾙﾀﾞを選択して下さい。") : title);
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    QString start = folder;
-    if (start.isEmpty() || !QFileInfo(start).isDir()) {
-        start = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-        if (!QFileInfo(start).isDir())
-            start = QDir::homePath();
-    }
-    dialog.setDirectory(start);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return false;
-    QString chosen = QDir::cleanPath(dialog.selectedFiles().first());
-    if (!QFileInfo(chosen).isDir())
-        return false;
-    folder = chosen;
-    return true;
 }
 
 bool openDocument(const QString &pathOrUrl)

@@ -9,8 +9,9 @@
 class QWidget;
 
 // The desktop services the system takes from its shell: file operations with
-// confirmation and a recycle bin (the freedesktop trash), folder browsing and opening a
-// document or address with the desktop's program.
+// confirmation and a recycle bin (the freedesktop trash) and opening a document or address
+// with the desktop's program. The questions and error reports of the file operations are
+// the caller's (the window layer passes the system's boxes, ui::shellPrompts()).
 namespace shell {
 
 enum class FileOp {
@@ -36,6 +37,12 @@ enum FileOpFlag : quint16 {
 };
 Q_DECLARE_FLAGS(FileOpFlags, FileOpFlag)
 
+// The questions and error reports of a file operation.
+struct Prompts {
+    std::function<bool(QWidget *owner, const QString &question)> confirm;
+    std::function<void(QWidget *owner, const QString &message)> error;
+};
+
 struct FileOpRequest {
     FileOp op = FileOp::Copy;
     // Paths; the file name part of a source may hold the wildcards '*' and '?'
@@ -45,6 +52,9 @@ struct FileOpRequest {
     FileOpFlags flags;
     QString progressTitle; // shown with SimpleProgress
     QWidget *owner = nullptr;
+    // Without a confirm every question is declined; without an error the failure is only
+    // logged (the result tells the caller either way).
+    Prompts prompts;
 };
 
 struct FileOpResult {
@@ -67,22 +77,6 @@ struct FileOpResult {
 // and, unless NoErrorUI, is reported to the user. Declining a question skips that part
 // and sets `aborted`.
 FileOpResult fileOperation(const FileOpRequest &request);
-
-// The questions and error reports of the file operations; message boxes by default.
-// Tests and callers without a window may replace them.
-struct Prompts {
-    std::function<bool(QWidget *owner, const QString &question)> confirm;
-    std::function<void(QWidget *owner, const QString &message)> error;
-};
-void setPrompts(const Prompts &prompts);
-// The message boxes, restored.
-void resetPrompts();
-
-// The folder dialog: opens at `folder` when it exists (at the desktop when it is empty
-// or gone), titled `title` or "ﾌｫﾙﾀﾞを選択して下さい。". True when a folder was chosen; it
-// is then written into `folder` (without a trailing separator). A cancelled dialog
-// leaves `folder` as it was.
-bool browseFolder(QWidget *owner, QString &folder, const QString &title = {});
 
 // Opens a document with the desktop's program for it, or an address ("http://...",
 // "mailto:...") with the desktop's browser or mail program. False when nothing could

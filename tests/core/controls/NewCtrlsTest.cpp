@@ -1,5 +1,6 @@
 #include "core/NewCtrls.h"
 
+#include "platform/ui/Dialogs.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -8,6 +9,8 @@
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -89,10 +92,7 @@ protected:
     void SetUp() override
     {
         dir = testsupport::freshDir("fileop");
-        shell::setPrompts({[this](QWidget *, const QString &) { return answer; },
-                           [this](QWidget *, const QString &) { ++errors; }});
     }
-    void TearDown() override { shell::resetPrompts(); }
     QString make(const QString &name)
     {
         QFile f(dir + u'/' + name);
@@ -100,9 +100,17 @@ protected:
         return f.fileName();
     }
 
+    // The shell's questions and errors reach the user as the system's boxes.
+    int errorBoxes() const
+    {
+        return int(std::count_if(dialogs.boxes.begin(), dialogs.boxes.end(),
+                                 [](const ui::MessageBoxInfo &b) {
+                                     return b.kind == ui::BoxKind::Error;
+                                 }));
+    }
+
     QString dir;
-    bool answer = true;
-    int errors = 0;
+    ui::ScriptedDialogs dialogs;
 };
 
 TEST_F(TFileOperationShell, DeletingTheFormerVersionGoesToTheTrash)
@@ -121,11 +129,16 @@ TEST_F(TFileOperationShell, DeletingTheFormerVersionGoesToTheTrash)
 TEST_F(TFileOperationShell, ADeclinedQuestionIsAnAbort)
 {
     const QString file = make("a.zk7");
-    answer = false;
+    dialogs.boxAnswers = {ui::Answer::No};
     TFileOperation op;
     op.FromFiles = {file};
     EXPECT_TRUE(op.Delete());
     EXPECT_TRUE(QFileInfo::exists(file));
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_EQ(dialogs.boxes[0].kind, ui::BoxKind::Confirmation);
+    EXPECT_EQ(dialogs.boxes[0].buttons, ui::Buttons::YesNo);
+    EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("'%1' をごみ箱に移動しますか?")
+                                         .arg(QDir::toNativeSeparators(file)));
 }
 
 TEST_F(TFileOperationShell, AFailedCopyIsNoAbort)
@@ -134,8 +147,8 @@ TEST_F(TFileOperationShell, AFailedCopyIsNoAbort)
     op.FromFiles = {dir + "/missing.zk7"};
     op.ToFiles = {dir + "/copy.zk7"};
     EXPECT_FALSE(op.Copy());
-    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(errorBoxes(), 1);
     op.Options |= fofNoErrorUI;
     EXPECT_FALSE(op.Copy());
-    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(errorBoxes(), 1);
 }

@@ -2,14 +2,11 @@
 
 #include "support/TestSupport.h"
 
-#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -22,13 +19,7 @@ protected:
     void SetUp() override
     {
         root = testsupport::freshDir("shell");
-        setPrompts({[this](QWidget *, const QString &q) {
-                        questions << q;
-                        return answer;
-                    },
-                    [this](QWidget *, const QString &m) { errors << m; }});
     }
-    void TearDown() override { resetPrompts(); }
 
     QString make(const QString &name, const QByteArray &content = "x")
     {
@@ -51,7 +42,12 @@ protected:
             p = root + u'/' + p;
         for (QString &p : to)
             p = root + u'/' + p;
-        return fileOperation({op, from, to, flags, QString(), nullptr});
+        Prompts prompts {[this](QWidget *, const QString &q) {
+                             questions << q;
+                             return answer;
+                         },
+                         [this](QWidget *, const QString &m) { errors << m; }};
+        return fileOperation({op, from, to, flags, QString(), nullptr, prompts});
     }
     static bool inTrash(const QString &name)
     {
@@ -209,48 +205,17 @@ TEST_F(ShellTest, RenameRefusesAnExistingName)
     EXPECT_EQ(content("c.zk7"), QByteArray("a"));
 }
 
-namespace {
-
-// Answers the folder dialog once it is up: notes where it opened and its title, then
-// picks `choice` (or cancels when it is empty).
-void answerFolderDialog(const QString &choice, QString &openedAt, QString &title)
+TEST(ShellWithoutPrompts, QuestionsAreDeclinedAndFailuresOnlyReported)
 {
-    QTimer::singleShot(0, [=, &openedAt, &title] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        openedAt = dialog->directory().absolutePath();
-        title = dialog->windowTitle();
-        if (choice.isEmpty()) {
-            dialog->reject();
-            return;
-        }
-        dialog->selectFile(choice);
-        static_cast<QDialog *>(dialog)->accept();
-    });
-}
-
-} // namespace
-
-TEST_F(ShellTest, BrowseFolderOpensAtTheGivenFolder)
-{
-    const QString start = root + "/masters";
-    QDir().mkpath(start + "/item2");
-    QString folder = start;
-    QString openedAt, title;
-    answerFolderDialog(start + "/item2", openedAt, title);
-    EXPECT_TRUE(browseFolder(nullptr, folder));
-    EXPECT_EQ(folder, start + "/item2");
-    EXPECT_EQ(openedAt, start);
-    EXPECT_EQ(title, QString::fromUtf8("ﾌｫﾙﾀﾞを選択して下さい。"));
-}
-
-TEST_F(ShellTest, BrowseFolderCancelledOrFromAGoneFolder)
-{
-    QString folder = root + "/gone";
-    QString openedAt, title;
-    answerFolderDialog(QString(), openedAt, title);
-    EXPECT_FALSE(browseFolder(nullptr, folder, QStringLiteral("保存場所")));
-    EXPECT_EQ(folder, root + "/gone");
-    EXPECT_NE(openedAt, root + "/gone");
-    EXPECT_EQ(title, QStringLiteral("保存場所"));
+    const QString root = testsupport::freshDir("shell-bare");
+    QFile f(root + "/a.txt");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    auto r = fileOperation({FileOp::Delete, {root + "/a.txt"}, {}, Silent, QString(), nullptr});
+    EXPECT_TRUE(r.aborted);
+    EXPECT_TRUE(QFileInfo::exists(root + "/a.txt"));
+    r = fileOperation({FileOp::Copy, {root + "/missing.txt"}, {root + "/b.txt"}, Silent,
+                       QString(), nullptr});
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.aborted);
 }

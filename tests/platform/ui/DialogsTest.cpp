@@ -1,8 +1,11 @@
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ShellPrompts.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -287,4 +290,33 @@ TEST(FolderAndPrintDialogs, GoThroughTheHook)
     EXPECT_FALSE(printDialog(printer, 0, 9999));
     EXPECT_TRUE(printDialog(printer, 0, 9999));
     EXPECT_EQ(dialogs.printDialogs, 2);
+}
+
+TEST(ShellPrompts, FileOperationsAskAndReportThroughTheBoxes)
+{
+    ScriptedDialogs dialogs;
+    const QString dir = testsupport::freshDir(QStringLiteral("shell"));
+    QFile(dir + QStringLiteral("/a.txt")).open(QIODevice::WriteOnly);
+    shell::FileOpRequest request;
+    request.op = shell::FileOp::Delete;
+    request.from = {dir + QStringLiteral("/a.txt")};
+    request.flags = shell::Silent;
+    request.prompts = shellPrompts();
+    dialogs.boxAnswers = {Answer::No};
+    EXPECT_TRUE(shell::fileOperation(request).aborted);
+    dialogs.boxAnswers = {Answer::Yes};
+    EXPECT_TRUE(shell::fileOperation(request).ok);
+    EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/a.txt")));
+    EXPECT_FALSE(shell::fileOperation(request).ok); // gone now
+    ASSERT_EQ(dialogs.boxes.size(), 3);
+    const QString question
+        = QStringLiteral("'%1' を削除しますか?").arg(QDir::toNativeSeparators(request.from[0]));
+    for (int i : {0, 1}) {
+        EXPECT_EQ(dialogs.boxes[i].kind, BoxKind::Confirmation);
+        EXPECT_EQ(dialogs.boxes[i].buttons, Buttons::YesNo);
+        EXPECT_EQ(dialogs.boxes[i].text, question);
+    }
+    EXPECT_EQ(dialogs.boxes[2].kind, BoxKind::Error);
+    EXPECT_EQ(dialogs.boxes[2].text, QStringLiteral("'%1' が見つかりません。")
+                                         .arg(QDir::toNativeSeparators(request.from[0])));
 }

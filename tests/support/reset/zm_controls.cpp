@@ -1,0 +1,12 @@
+// No status-bar view of the field prompts after a case (the main window that set it is gone).
+#include "core/myLib50Ui.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+const bool registered = [] {
+    testsupport::addCaseReset([] { FieldPromptView = {}; });
+    return true;
+}();
+
+} // namespace
