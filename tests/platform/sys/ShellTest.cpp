@@ -211,11 +211,11 @@ TEST(ShellWithoutPrompts, QuestionsAreDeclinedAndFailuresOnlyReported)
     QFile f(root + "/a.txt");
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
-    auto r = fileOperation({FileOp::Delete, {root + "/a.txt"}, {}, Silent, QString(), nullptr});
+    auto r = fileOperation({FileOp::Delete, {root + "/a.txt"}, {}, Silent, QString(), nullptr, {}});
     EXPECT_TRUE(r.aborted);
     EXPECT_TRUE(QFileInfo::exists(root + "/a.txt"));
     r = fileOperation({FileOp::Copy, {root + "/missing.txt"}, {root + "/b.txt"}, Silent,
-                       QString(), nullptr});
+                       QString(), nullptr, {}});
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.aborted);
 }
