@@ -24,6 +24,16 @@
 
 namespace {
 
+// A rectangle (0) or a line (4 horizontal, 5 vertical) is drawn one screen pixel short of
+// its stored size, as the layout editor showed it.
+void trimShapeOutline(TQRShape &s, double pixel)
+{
+    if (s.Shape == 0 || s.Shape == 5)
+        s.Width -= pixel;
+    if (s.Shape == 0 || s.Shape == 4)
+        s.Height -= pixel;
+}
+
 constexpr int CurrentRecordSize = 225;
 constexpr int OldRecordSize = 193;
 
@@ -410,15 +420,7 @@ void TFrmQr0::LoadLayout(const QString &fileName, int /*designDpi*/)
                     s->Height = r.i16(57 + 2 * i);
                     if (band == 4 && pk >= 1 && pk <= 7)
                         s->Top += Band1Height[pk];
-                    const double pixel = 254.0 / ScreenDpi;
-                    if (s->Shape == 0) {
-                        s->Width -= pixel;
-                        s->Height -= pixel;
-                    } else if (s->Shape == 4) {
-                        s->Height -= pixel;
-                    } else if (s->Shape == 5) {
-                        s->Width -= pixel;
-                    }
+                    trimShapeOutline(*s, 254.0 / ScreenDpi);
                     addSorted(add(std::move(s)), band, r.u16(155 + 2 * i));
                 }
                 break;
@@ -767,15 +769,7 @@ void TFrmQr0::LoadOldLayout(const QString &fileName, int designDpi)
                     s->Pen = penOf(r.u8(169 + i), r.u8(163 + i));
                     s->Pen.color = print::colorFromTColor(r.i32(139 + 4 * i));
                     s->Shape = r.u8(175 + i);
-                    const double pixel = 254.0 / ScreenDpi;
-                    if (s->Shape == 0) {
-                        s->Width -= pixel;
-                        s->Height -= pixel;
-                    } else if (s->Shape == 4) {
-                        s->Height -= pixel;
-                    } else if (s->Shape == 5) {
-                        s->Width -= pixel;
-                    }
+                    trimShapeOutline(*s, 254.0 / ScreenDpi);
                     addSorted(add(std::move(s)), band, r.u16(181 + 2 * i));
                 }
                 break;
