@@ -1,5 +1,6 @@
 // The engine's process-wide state after a case: no data module, the settings globals at
 // the values the process started with.
+#include "core/GuideLink.h"
 #include "core/ZMGlobals.h"
 #include "core/ZMTbl.h"
 #include "support/TestSupport.h"
@@ -21,6 +22,9 @@ const bool registered = [] {
                             settingsGlobals());
     testsupport::addCaseReset([start] {
         FrmDbm = nullptr;
+        guide::setCodeGuide(nullptr);
+        guide::setMaterialGuide(nullptr);
+        guide::setPickTarget(nullptr);
         settingsGlobals() = start;
     });
     return true;
