@@ -412,8 +412,6 @@ void TFrmMis::FormCreate()
     options |= GridEditingMode ? DBGrid::OptionSet(DBGrid::Editing)
                                : DBGrid::OptionSet(DBGrid::RowSelect | DBGrid::MultiSelect);
     ui->DBGrd1->SetOptions(options);
-    // Lines are shown until line entry lands with its handlers.
-    ui->DBGrd1->SetReadOnly(true);
     Item("MnDEdit")->setChecked(GridEditingMode);
     checkMain("SpDEdit", DEdit == 1);
 
@@ -460,6 +458,7 @@ void TFrmMis::FormCreate()
     SummaryLevels.clear();
     Modified = false;
     TreeStale = false;
+    BindLineHandlers();
 }
 
 void TFrmMis::createMenus()
@@ -559,6 +558,9 @@ void TFrmMis::releaseEstimate()
 {
     if (released_)
         return;
+    ui::guarded([this] { FlushBackup(); });
+    if (guide::pickTarget() == this)
+        guide::setPickTarget(nullptr);
     released_ = true;
     for (Table *table : {&TblMem, &TblMei, &TblKbn, &TblKen})
         table->Close();
@@ -585,6 +587,7 @@ void TFrmMis::FormActivate()
     EstimateWindow *activeWindow = active ? dynamic_cast<EstimateWindow *>(active->widget()) : nullptr;
     if (!activeWindow)
         activeWindow = this;
+    guide::setPickTarget(this);
     if (activeWindow != FrmMis)
         UndoAvailable = false;
     FrmMis = activeWindow;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/EstimateWindow.h"
+#include "core/GuideLink.h"
 #include "core/NewCtrls.h"
 #include "files/ZMio.h"
 #include "platform/db/DataSource.h"
@@ -11,6 +12,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace Ui {
 class TFrmMis;
@@ -18,12 +21,14 @@ class TFrmMis;
 class QAction;
 class QLabel;
 class QMdiSubWindow;
+class QTreeWidgetItem;
+class LineEntryState;
 
 // The estimate window: the multiple-document child of the main window that edits one open
 // estimate. Its objectName is the estimate key fMisNo of every row the estimate owns in the
 // work tables; destroying the window deletes those rows. Pages 表紙 (the cover), 明細 (the
 // level tree and the lines of one level) and 材料集計 (the material summary).
-class TFrmMis : public QWidget, public EstimateWindow {
+class TFrmMis : public QWidget, public EstimateWindow, public guide::PickTarget {
     Q_OBJECT
 public:
     // Creates the window under the key (FormCreate): opens its tables, sets the private
@@ -120,6 +125,72 @@ public:
     // automatically: offers to recalculate an estimate that has tax lines.
     void TblKenfZRitsuValidate();
 
+
+    // ---- Line entry (ZM50MisLines.cpp): codes, posting, field entry ----------------
+    // Attaches the handlers of the line table and its fields (FormCreate).
+    void BindLineHandlers();
+    void TblMeifHinCDSetText(Field &field, const QString &text);
+    void TblMeifHinCDValidate(Field &field);
+    void TblMeifMSuSetText(Field &field, const QString &text); // fMSu, fGSu
+    void TblMeifMTanSetText(Field &field, const QString &text); // fMTan, fMGen, fKin, fTeiTan
+    void TblMeifSouTanSetText(Field &field, const QString &text);
+    void TblMeifMSuValidate(Field &field);
+    void TblMeifTaniValidate(Field &field);
+    void TblMeifHinsyuSetText(Field &field, const QString &text);
+    void TblMeifMeiSetText(Field &field, const QString &text);
+    void TblMeifTaniSetText(Field &field, const QString &text);
+    void TblMeifKakeSetText(Field &field, const QString &text);
+    void TblMeifHinbanSetText(Field &field, const QString &text);
+    void TblMeifMasTanSetText(Field &field, const QString &text);
+    void TblMeifKake1SetText(Field &field, const QString &text);
+    void TblMeifHatCDSetText(Field &field, const QString &text);
+    void TblMeifDateSetText(Field &field, const QString &text);
+    void TblMeiBeforePost(DataSet &lines);
+    void TblMeiAfterPost(DataSet &lines);
+    void TblMeiAfterCancel(DataSet &lines);
+    void TblMeiAfterInsert(DataSet &lines);
+    bool EntryAllowed(const Field &field);
+    void CalcLineAmounts();
+    void CalcFactorProducts();
+    void AssignDefaultItemCode();
+    void CopyItemPicture();
+    int ChooseLineFactor(); // the chosen factor number, 0 when cancelled
+    // The set-item expansion of the current line by a number of sets; the line commands
+    // install it. Without it a set item is refused like one without members.
+    std::function<void(double sets)> ExpandSetItem;
+    // The automatic backup after posted lines: coalesced and written once the user pauses
+    // (BackupDelayMs after the last post), when the grid leaves the line and when the
+    // window closes or loses the activation.
+    void ScheduleBackup();
+    void FlushBackup();
+    bool BackupPending() const;
+    static int BackupDelayMs;
+
+    // ---- Grid navigation (ZM50MisGrid.cpp) ------------------------------------------
+    void DBGrd1KeyDown(int &key, Qt::KeyboardModifiers modifiers);
+    void DBGrd1ColEnter();
+    void DBGrd1ColExit();
+    void DBGrd1Enter();
+    void DBGrd1Exit();
+    void DBGrd1DblClick();
+    void MnUeKaiClick();
+    void MnSitaKaiClick();
+    void Tree1Change(QTreeWidgetItem *node);
+    bool Tree1Changing(); // false: refused while a line is changed
+    void SetGridEditing(bool editing); // the grid's two option sets
+    void RunSumRangeDialog();
+    // guide::PickTarget
+    void PutCodePick(int listKind, const QString &code, const QString &name) override;
+    void PutItemPick(int itemCode) override;
+    // The set-count question before a set item is expanded: the number of sets, none when
+    // cancelled (TFrmSetSu once the estimate tools have it).
+    std::function<std::optional<double>()> AskSetCount;
+    // The row range of a subtotal or tax line (lines of the level, first, last): the chosen
+    // first and last row, none when cancelled (TFrmHani1 once the estimate tools have it).
+    std::function<std::optional<std::pair<int, int>>(int lines, int first, int last)> AskSumRange;
+    // The automatic registration of the item of a posted line (ｵｰﾄﾏｽﾀ ticked).
+    std::function<void()> AutoRegisterItem;
+
     // What the file routines take of the window.
     zmio::EstimateWindowContext Context() const;
 
@@ -162,8 +233,37 @@ private:
     bool listPriceShown_ = false;
     int shownPattern_ = 0; // the pattern whose columns the grid shows (MnPat0 … MnPat5)
     QString key_;
+    std::shared_ptr<LineEntryState> lines_; // line-entry helpers of ZM50MisLines.cpp
+    friend class LineEntryState;
     bool released_ = false; // the rows are gone and the name is free
     void releaseEstimate();
+
+    // Line entry and grid helpers (ZM50MisLines.cpp, ZM50MisGrid.cpp).
+    void BindLineDisplay();
+    void BindGridHandlers();
+    Field &line(const char *name);
+    int shownLevel() const;
+    int lineKind();
+    int lineCodeValue();
+    [[noreturn]] void refuseEntry(const QString &text, bool error, bool pending = true);
+    bool LevelNumberInUse(int n);
+    int FindPartNumber(const QString &text);
+    void completeLevelRow(int code);
+    void completeItem(int code, int row);
+    void applyCompositeFormula(const QString &composite, int chosenFactor);
+    void renumberForInsert(int level);
+    void refillTree(int level);
+    void selectLevelNode(int level);
+    bool skipColumn(int column);
+    void skipOn(int column);
+    void enterCodeColumn();
+    void toggleCodeEntryMode();
+    void showCodeGuide(int list);
+    void hideGuides(bool material, bool code);
+    bool guidesFollow() const;
+    void enableBar(int bar, bool enabled);
+    void enableCommand(const char *name, bool enabled);
+    void beginLineEdit(bool append, bool insert);
 };
 
 // Makes the window the current estimate while routines of the main window that work on

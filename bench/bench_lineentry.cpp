@@ -1,0 +1,280 @@
+// Posting one line in the estimate window: a 5,000-line estimate whose shown level hangs five
+// levels below the top; the quantity of a line is typed and the line posted, which runs the
+// window's whole road after a post (the level's formula and sum lines, its totals carried up
+// through the five level rows to the cover, the level shown again). The automatic backup is
+// deferred until the user pauses; BM_PostLineWithBackup writes it at once, as every post did
+// before. The baseline is raw SQLite doing the same work: the line rewritten, the level summed
+// from its lines, and the difference written into each level record, its level row and the
+// cover.
+#include "app/ZMmain.h"
+#include "core/Installation.h"
+#include "core/ZMGlobals.h"
+#include "core/ZMTbl.h"
+#include "estimate/EstimateRoads.h"
+#include "estimate/ZM50Mis.h"
+#include "files/Zmio7.h"
+#include "platform/db/Collation.h"
+#include "platform/db/Database.h"
+#include "platform/sys/AppFolders.h"
+
+#include "ui_ZM50Mis.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+using namespace zmio;
+
+namespace {
+
+const QString kKey = QStringLiteral("FrmMis");
+constexpr int Depth = 5; // levels 1 … 5, each under the one before
+constexpr int LinesPerLevel = 833; // 6 levels: 4,998 lines and the 5 level rows
+
+EstimateRow lineAt(int level, int row)
+{
+    EstimateRow l(LineSchema());
+    l.setValue(u"fMisNo", kKey);
+    l.setValue(u"fKouNo", level);
+    l.setValue(u"fGyoNo", row);
+    l.setValue(u"fGyoKu", 0);
+    return l;
+}
+
+EstimateData nestedEstimate()
+{
+    EstimateData d;
+    EstimateRow &c = d.cover;
+    c.setValue(u"fMisNo", kKey);
+    c.setValue(u"fKMei", QStringLiteral("本社ビル改修工事"));
+    c.setValue(u"fTRitsu", 100);
+    c.setValue(u"fHasu", 1);
+    c.setValue(u"fZSyori", QStringLiteral("1"));
+    c.setValue(u"fZRitsu", 10);
+    c.setValue(u"fZHasu", QStringLiteral("1"));
+    c.setValue(u"fTanKu", QStringLiteral("1"));
+    c.setValue(u"fKinHa", 1);
+    c.setValue(u"fYusen", QStringLiteral("1"));
+    c.setValue(u"fPHyo", QStringLiteral("1"));
+    for (int level = 0; level <= Depth; ++level) {
+        EstimateRow k(LevelSchema());
+        k.setValue(u"fMisNo", kKey);
+        k.setValue(u"fKouNo", level);
+        k.setValue(u"fOKouNo", level == 0 ? 0 : level - 1);
+        k.setValue(u"fFLG", 1);
+        d.levels << k;
+        int row = 0;
+        if (level < Depth) {
+            EstimateRow r = lineAt(level, ++row);
+            r.setValue(u"fHinCD", QString::number(level + 1));
+            r.setValue(u"fMei", QStringLiteral("工事項目%1").arg(level + 1));
+            r.setValue(u"fMSu", QStringLiteral("1"));
+            r.setValue(u"fGSu", QStringLiteral("1"));
+            r.setValue(u"fTani", QStringLiteral("式"));
+            d.lines << r;
+        }
+        for (int i = 0; i < LinesPerLevel; ++i) {
+            EstimateRow l = lineAt(level, ++row);
+            l.setValue(u"fHinCD", QString::number(1001 + i % 50));
+            l.setValue(u"fHinsyu", 100);
+            l.setValue(u"fMei", QStringLiteral("鋼製下地　ＬＧＳ６５"));
+            l.setValue(u"fMSu", QString::number(1 + i % 9));
+            l.setValue(u"fGSu", QString::number(1 + i % 9));
+            l.setValue(u"fTani", QStringLiteral("ｍ"));
+            l.setValue(u"fMTan", QString::number(800 + i % 17 * 50));
+            l.setValue(u"fMGen", QString::number(600 + i % 17 * 40));
+            d.lines << l;
+        }
+    }
+    return d;
+}
+
+class Program {
+public:
+    Program()
+    {
+        const InstallFolders folders = InstallFolders::under(dir_.path());
+        InstallForUser(dir_.path());
+        FrmDbm = &dbm_;
+        dbm_.Session0.AddAlias(ZMROINI7.toString(), {{QStringLiteral("PATH"), folders.work},
+                                                     {QStringLiteral("JOURNAL"), QStringLiteral("WAL")}});
+        dbm_.Session1.AddStandardAlias(ZMROTBL7.toString(), folders.masters, QStringLiteral("PARADOX"));
+        dbm_.Session2.AddStandardAlias(ZMROHIN7.toString(), folders.items, QStringLiteral("PARADOX"));
+        dbm_.TblDrv.Open();
+        dbm_.TblHsy.Open();
+        BackupDir = folders.work + QStringLiteral("BACKUP/");
+        main_ = std::make_unique<TFrmMain>();
+        FrmMain = main_.get();
+        const QString file = folders.estimates + QStringLiteral("本社ビル.zk7");
+        QFile out(file);
+        out.open(QIODevice::WriteOnly);
+        out.write(WriteEstimateBytes(nestedEstimate(), Zk7Format(), WriteOptions {}));
+        out.close();
+        window_ = OpenEstimate(file, 0);
+        window_->ui->PgcMis->setCurrentWidget(window_->ui->Tbs2);
+        window_->ShowLevel(Depth);
+        folder_ = folders.work;
+    }
+    ~Program()
+    {
+        window_->Modified = false;
+        main_.reset();
+        FrmMain = nullptr;
+        FrmDbm = nullptr;
+    }
+    TFrmMis *window() { return window_; }
+    const QString &folder() const { return folder_; }
+
+private:
+    QTemporaryDir dir_;
+    TFrmDbm dbm_;
+    std::unique_ptr<TFrmMain> main_;
+    TFrmMis *window_ = nullptr;
+    QString folder_;
+};
+
+Program &program()
+{
+    static Program p;
+    return p;
+}
+
+// Types a quantity into row 10 of the shown level and posts the line.
+void postQuantity(TFrmMis *window, int quantity)
+{
+    Table &lines = window->TblMei;
+    lines.FindKey({kKey, Depth, 10});
+    lines.Edit();
+    lines.FieldByName("fMSu").SetText(QString::number(quantity));
+    lines.Post();
+}
+
+void postLines(benchmark::State &state, int backupDelay)
+{
+    TFrmMis *window = program().window();
+    TFrmMis::BackupDelayMs = backupDelay;
+    int quantity = 10;
+    for (auto _ : state) {
+        postQuantity(window, ++quantity);
+        state.PauseTiming();
+        window->FlushBackup(); // the pause after the line: not part of the post
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    TFrmMis::BackupDelayMs = 1500;
+}
+
+void BM_PostLine(benchmark::State &state)
+{
+    postLines(state, 1500);
+}
+BENCHMARK(BM_PostLine)->Unit(benchmark::kMicrosecond);
+
+void BM_PostLineWithBackup(benchmark::State &state)
+{
+    postLines(state, 0);
+}
+BENCHMARK(BM_PostLineWithBackup)->Unit(benchmark::kMicrosecond);
+
+// The same work in raw SQLite: the line, its level's sums from its lines, and the change
+// carried into the five level records above, their level rows and the cover.
+void BM_PostLineRawSqlite(benchmark::State &state)
+{
+    Program &p = program();
+    sqlite3 *db = nullptr;
+    sqlite3_open((p.folder() + Database::FileName()).toUtf8().constData(), &db);
+    sqlite3_busy_timeout(db, 5000);
+    collation::registerAll(db);
+    sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    const QByteArray key = kKey.toUtf8();
+    sqlite3_stmt *line = nullptr;
+    sqlite3_prepare_v2(db,
+                       "UPDATE \"Z9MEISAI.DB\" SET fMSu=?1, fKin=?2 WHERE fMisNo=?3 AND fKouNo=?4 AND fGyoNo=10",
+                       -1, &line, nullptr);
+    sqlite3_stmt *sum = nullptr;
+    sqlite3_prepare_v2(db, "SELECT fMSu, fMTan, fGyoKu FROM \"Z9MEISAI.DB\" WHERE fMisNo=?1 AND fKouNo=?2",
+                       -1, &sum, nullptr);
+    sqlite3_stmt *old = nullptr;
+    sqlite3_prepare_v2(db, "SELECT fTKin FROM \"Z9KBN.DB\" WHERE fMisNo=?1 AND fKouNo=?2", -1, &old, nullptr);
+    sqlite3_stmt *level = nullptr;
+    sqlite3_prepare_v2(db, "UPDATE \"Z9KBN.DB\" SET fTKin=fTKin+?1 WHERE fMisNo=?2 AND fKouNo=?3", -1,
+                       &level, nullptr);
+    sqlite3_stmt *levelRow = nullptr;
+    sqlite3_prepare_v2(db,
+                       "UPDATE \"Z9MEISAI.DB\" SET fMTan=fMTan+?1, fKin=fKin+?1 WHERE fMisNo=?2 AND fKouNo=?3 AND fHinCD=?4",
+                       -1, &levelRow, nullptr);
+    sqlite3_stmt *cover = nullptr;
+    sqlite3_prepare_v2(db, "UPDATE \"Z9KENMEI.DB\" SET fKin=fKin+?1 WHERE fMisNo=?2", -1, &cover, nullptr);
+    int quantity = 1000;
+    for (auto _ : state) {
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        ++quantity;
+        const QByteArray q = QByteArray::number(quantity);
+        const QByteArray kin = QByteArray::number(quantity * 800);
+        sqlite3_bind_text(line, 1, q.constData(), int(q.size()), SQLITE_STATIC);
+        sqlite3_bind_text(line, 2, kin.constData(), int(kin.size()), SQLITE_STATIC);
+        sqlite3_bind_text(line, 3, key.constData(), int(key.size()), SQLITE_STATIC);
+        sqlite3_bind_int(line, 4, Depth);
+        sqlite3_step(line);
+        sqlite3_reset(line);
+        double total = 0;
+        sqlite3_bind_text(sum, 1, key.constData(), int(key.size()), SQLITE_STATIC);
+        sqlite3_bind_int(sum, 2, Depth);
+        while (sqlite3_step(sum) == SQLITE_ROW) {
+            if (sqlite3_column_int(sum, 2) < 5)
+                total += sqlite3_column_double(sum, 0) * sqlite3_column_double(sum, 1);
+        }
+        sqlite3_reset(sum);
+        sqlite3_bind_text(old, 1, key.constData(), int(key.size()), SQLITE_STATIC);
+        sqlite3_bind_int(old, 2, Depth);
+        const double before = sqlite3_step(old) == SQLITE_ROW ? sqlite3_column_double(old, 0) : 0;
+        sqlite3_reset(old);
+        const double delta = total - before;
+        for (int l = Depth; l >= 0; --l) {
+            sqlite3_bind_double(level, 1, delta);
+            sqlite3_bind_text(level, 2, key.constData(), int(key.size()), SQLITE_STATIC);
+            sqlite3_bind_int(level, 3, l);
+            sqlite3_step(level);
+            sqlite3_reset(level);
+            if (l == 0)
+                break;
+            const QByteArray code = QByteArray::number(l);
+            sqlite3_bind_double(levelRow, 1, delta);
+            sqlite3_bind_text(levelRow, 2, key.constData(), int(key.size()), SQLITE_STATIC);
+            sqlite3_bind_int(levelRow, 3, l - 1);
+            sqlite3_bind_text(levelRow, 4, code.constData(), int(code.size()), SQLITE_STATIC);
+            sqlite3_step(levelRow);
+            sqlite3_reset(levelRow);
+        }
+        sqlite3_bind_double(cover, 1, delta);
+        sqlite3_bind_text(cover, 2, key.constData(), int(key.size()), SQLITE_STATIC);
+        sqlite3_step(cover);
+        sqlite3_reset(cover);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    for (sqlite3_stmt *s : {line, sum, old, level, levelRow, cover})
+        sqlite3_finalize(s);
+    sqlite3_close(db);
+}
+BENCHMARK(BM_PostLineRawSqlite)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QTemporaryDir home;
+    setenv("HOME", home.path().toLocal8Bit().constData(), 1);
+    setenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit().constData(), 1);
+    setenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toLocal8Bit().constData(), 1);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

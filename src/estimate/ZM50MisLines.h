@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/db/Table.h"
+
+#include <QTimer>
+
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+class TFrmMis;
+
+// What line entry keeps beside the estimate window's own state: the timer of the deferred
+// backup, a cursor of its own on the stored lines, and the guard against the amounts being
+// computed again from inside their own computation.
+class LineEntryState {
+public:
+    explicit LineEntryState(TFrmMis &window);
+    ~LineEntryState();
+    LineEntryState(const LineEntryState &) = delete;
+    LineEntryState &operator=(const LineEntryState &) = delete;
+
+    // Z9MEISAI.DB on its primary index, for the lines as stored (not as being edited).
+    Table &storedLines();
+
+    QTimer backupTimer;
+    bool backupPending = false;
+    bool calculating = false;
+    bool inserting = false; // the line table inserts a line (the grid draws rows around it)
+    bool treeGuard = false; // the tree is changed by the window itself
+
+    // Detaches the validation handlers of line fields while the scope lasts.
+    class Quiet {
+    public:
+        Quiet(TFrmMis &window, std::initializer_list<const char *> names);
+        ~Quiet();
+        Quiet(const Quiet &) = delete;
+        Quiet &operator=(const Quiet &) = delete;
+
+    private:
+        std::vector<std::pair<Field *, std::function<void(Field &)>>> saved_;
+    };
+
+private:
+    TFrmMis &window_;
+    std::unique_ptr<Table> stored_;
+};

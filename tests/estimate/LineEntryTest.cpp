@@ -1,0 +1,407 @@
+#include "EstimateFixture.h"
+
+#include "core/SelKake.h"
+#include "core/ZMGrid.h"
+#include "core/ZMTblEngine.h"
+#include "platform/ui/DbGrid.h"
+
+#include "ui_SelKake.h"
+
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+// Lines typed into the estimate window's grid as the user types them: keys to the grid,
+// text into the cell editor, Tab to leave the cell.
+class LineEntryTest : public EstimateFixture {
+protected:
+    void SetUp() override
+    {
+        EstimateFixture::SetUp();
+        TFrmMis::BackupDelayMs = 0;
+        addRow(folders.items, QStringLiteral("Z9HIMST.DB"), {{"fCD", 12}, {"fHinsyu", 100}});
+        addRow(folders.items, QStringLiteral("Z9HINMEI.DB"),
+               {{"fCD", 12001}, {"fMei", QStringLiteral("塩ビ管")}, {"fTani", QStringLiteral("ｍ")},
+                {"fTanka", 1000}, {"fGenka", 700}, {"fTeika", 1200}, {"fHinban", QStringLiteral("12A")}});
+        addRow(folders.items, QStringLiteral("Z9HINMEI.DB"),
+               {{"fCD", 12002}, {"fMei", QStringLiteral("継手")}, {"fTani", QStringLiteral("個")},
+                {"fTanka", 250}, {"fHinban", QStringLiteral("12B-1")}});
+        main->show();
+        window = NewEstimate();
+        window->ui->PgcMis->setCurrentWidget(window->ui->Tbs2);
+        window->ShowLevel(0);
+        grid = window->ui->DBGrd1;
+        grid->setFocus();
+        QApplication::processEvents();
+    }
+
+    void TearDown() override
+    {
+        TFrmMis::BackupDelayMs = 1500;
+        TFrSelKake::ModalHook = nullptr;
+        EstimateFixture::TearDown();
+    }
+
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget *target = grid->InplaceEditor() ? static_cast<QWidget *>(grid->InplaceEditor()) : grid;
+        QTest::keyClick(target, Qt::Key(key), modifiers);
+        QApplication::processEvents();
+    }
+
+    // Types the text into the cell of the field and leaves the cell with Tab.
+    void type(const char *field, const QString &text)
+    {
+        grid->SetSelectedField(QString::fromLatin1(field));
+        ASSERT_EQ(grid->SelectedField()->FieldName(), QString::fromLatin1(field));
+        if (!grid->InplaceEditor())
+            grid->edit(grid->currentIndex());
+        QLineEdit *editor = grid->InplaceEditor();
+        ASSERT_NE(editor, nullptr) << field;
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        for (QChar c : text) {
+            if (c.unicode() < 0x80) {
+                QTest::keyClicks(editor, QString(c));
+            } else { // what an input method commits
+                QInputMethodEvent commit;
+                commit.setCommitString(QString(c));
+                QApplication::sendEvent(editor, &commit);
+            }
+        }
+        QTest::keyClick(editor, Qt::Key_Tab);
+        QApplication::processEvents();
+    }
+
+    // A new line at the end of the shown level, in the code column.
+    void newLine()
+    {
+        grid->setFocus();
+        if (window->TblMei.IsEmpty()) {
+            press(Qt::Key_Return);
+        } else {
+            window->TblMei.Last();
+            press(Qt::Key_Down);
+        }
+        ASSERT_TRUE(window->LineChanging());
+    }
+
+    // Posts the line with Down, as the user goes on to the next one; the new line is dropped.
+    void post()
+    {
+        press(Qt::Key_Down);
+        if (window->TblMei.State() == DataSetState::Insert && !window->TblMei.Modified())
+            press(Qt::Key_Escape);
+    }
+
+    QString value(const char *field) { return window->TblMei.FieldByName(field).AsString(); }
+    QString cover(const char *field) { return window->TblKen.FieldByName(field).AsString(); }
+
+    TFrmMis *window = nullptr;
+    TZMGrid *grid = nullptr;
+};
+
+// ---- Codes ---------------------------------------------------------------------------------
+
+struct CodeCase {
+    int mode; // CodeEntryMode before typing
+    const char *text;
+    const char *box; // the refusal, "" when the code is taken
+    bool pending; // the refusal keeps the line from being posted
+    const char *stored; // the code after the entry
+};
+
+TEST_F(LineEntryTest, CodesAreCheckedAsTheyAreTyped)
+{
+    const CodeCase cases[] = {
+        {1, "123456", "\r\n5桁以内で入力してください", true, ""},
+        {0, "1000", "\r\n項目番号は 1～999 の範囲で入力してください", true, ""},
+        {1, "91", "\r\n品種分類は1～90の範囲で入力してください", true, ""},
+        {1, "0", "\r\n品名ｺｰﾄﾞ又は品種分類を入力してください", true, ""},
+        {1, "91005", "\r\n品名ｺｰﾄﾞは 1001 ～ 90999 の範囲で入力してください", true, ""},
+        {1, "91002", "\r\n消費税行は消費税区分で”自動計算しない”を選択した場合のみ、入力できます。", true, ""},
+        {1, "91004", "\r\n入金行は表紙の”印刷表題”が請求書の場合のみ、入力できます。", true, ""},
+        {1, "13001", "このコードが属する分類 '13' がありません。分類 '13' を先に登録してください", false, ""},
+        {1, "55", "", false, ""}, // a class number: the guide shows the class, nothing stored
+        {1, "12009", "", false, "12009"}, // the class exists, the item does not
+        {0, "12001", "", false, "12001"}, // above 1000 in level mode: an item code
+        {1, "12a", "", false, "12001"}, // the one part number that equals the text
+    };
+    setCover(window, "fZSyori", QStringLiteral("1"));
+    for (const CodeCase &c : cases) {
+        SCOPED_TRACE(c.text);
+        newLine();
+        window->CodeEntryMode = quint8(c.mode);
+        dialogs.boxes.clear();
+        type("fHinCD", QString::fromUtf8(c.text));
+        if (*c.box) {
+            ASSERT_EQ(dialogs.boxes.size(), 1);
+            EXPECT_EQ(dialogs.boxes[0].text, QString::fromUtf8(c.box));
+        } else {
+            EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+        }
+        EXPECT_EQ(window->PendingErrorColumn() != 999, c.pending);
+        EXPECT_EQ(value("fHinCD"), QString::fromUtf8(c.stored));
+        press(Qt::Key_Escape);
+        press(Qt::Key_Escape);
+        ASSERT_FALSE(window->LineChanging());
+        ASSERT_EQ(window->PendingErrorColumn(), 999);
+    }
+}
+
+TEST_F(LineEntryTest, AnItemIsCompletedFromTheMasterByTheCoverPriceBasis)
+{
+    setCover(window, "fTanKu", QStringLiteral("2"));
+    setCover(window, "fTRitsu", 120);
+    setCover(window, "fZRitsu", 10);
+    newLine();
+    type("fHinCD", QStringLiteral("12001"));
+    EXPECT_EQ(value("fMei"), QStringLiteral("塩ビ管"));
+    EXPECT_EQ(value("fTani"), QStringLiteral("ｍ"));
+    EXPECT_EQ(engine::textNum(value("fMTan")), Fixed::fromInt(840)); // cost × 120 %
+    EXPECT_EQ(window->TblMei.FieldByName("fMasTan").AsFloat(), 1000); // never rated
+    EXPECT_EQ(window->TblMei.FieldByName("fSouTan").AsFloat(), 924);
+    EXPECT_EQ(window->TblMei.FieldByName("fHinsyu").AsInteger(), 100); // the class kind
+    EXPECT_EQ(value("fHinban"), QStringLiteral("12A"));
+    EXPECT_EQ(window->CodeEntryMode, 2);
+}
+
+// ---- Quantities and prices -----------------------------------------------------------------
+
+struct NumberCase {
+    const char *field;
+    const char *before; // "" for an empty cell
+    const char *typed;
+    const char *stored; // nullptr: refused with box
+    const char *box;
+};
+
+TEST_F(LineEntryTest, QuantitiesAndPricesKeepTheirLimits)
+{
+    const NumberCase cases[] = {
+        {"fMSu", "", "999999.999", "999999.999", ""},
+        {"fMSu", "", "1000000", nullptr, "項目 '見積数' は6桁以内（少数点以下最大3桁）で入力してください"},
+        {"fMSu", "", "1.2345", "1.235", ""},
+        {"fMSu", "12", "-5", "7", ""},
+        {"fMSu", "", "-5", "-5", ""},
+        {"fMSu", "", "2*(", nullptr, "見積数入力の誤り"},
+        {"fMTan", "", "123.45", "123.5", ""},
+        {"fMTan", "", "10000000000", nullptr, "項目 '単　価' は10桁以内（少数点以下最大1桁）で入力してください"},
+    };
+    newLine();
+    type("fHinCD", QStringLiteral("12002"));
+    for (const NumberCase &c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.typed);
+        window->TblMei.FieldByName(c.field).SetAsString(QString::fromUtf8(c.before));
+        dialogs.boxes.clear();
+        type(c.field, QString::fromUtf8(c.typed));
+        if (c.stored) {
+            EXPECT_TRUE(dialogs.boxes.isEmpty());
+            EXPECT_EQ(engine::textNum(value(c.field)), Fixed::parse(c.stored));
+        } else {
+            ASSERT_EQ(dialogs.boxes.size(), 1);
+            EXPECT_EQ(dialogs.boxes[0].text, QString::fromUtf8(c.box));
+            EXPECT_NE(window->PendingErrorColumn(), 999);
+            EXPECT_EQ(value(c.field), QString::fromUtf8(c.before));
+            press(Qt::Key_Escape); // back to the field's text
+            window->PendingErrorColumnValue = 999;
+        }
+    }
+}
+
+TEST_F(LineEntryTest, ATaxIncludedPriceGivesTheUnitPrice)
+{
+    setCover(window, "fZRitsu", 8);
+    TanSyo = 0;
+    newLine();
+    type("fHinCD", QStringLiteral("12002"));
+    window->TblMei.FieldByName("fSouTan").SetText(QStringLiteral("1080"));
+    EXPECT_EQ(engine::textNum(value("fMTan")), Fixed::fromInt(1000));
+    TanSyo = 1;
+}
+
+TEST_F(LineEntryTest, APercentUnitDividesTheAmountByAHundred)
+{
+    setCover(window, "fTaniPer", 1);
+    newLine();
+    type("fHinCD", QStringLiteral("12002"));
+    type("fTani", QStringLiteral("％"));
+    type("fMSu", QStringLiteral("5"));
+    type("fMTan", QStringLiteral("12345"));
+    EXPECT_EQ(engine::textNum(value("fKin")), Fixed::fromInt(617));
+}
+
+TEST_F(LineEntryTest, ARefusedEntryKeepsTheLineFromBeingPosted)
+{
+    newLine();
+    type("fHinCD", QStringLiteral("12002"));
+    type("fMSu", QStringLiteral("1000000"));
+    ASSERT_NE(window->PendingErrorColumn(), 999);
+    press(Qt::Key_Down);
+    EXPECT_TRUE(window->LineChanging());
+    EXPECT_EQ(rowsOf("Z9MEISAI.DB", window->Key()), 0);
+}
+
+// ---- Posting -------------------------------------------------------------------------------
+
+TEST_F(LineEntryTest, PostedLinesAreNumberedAndRolledUpToTheCover)
+{
+    const struct {
+        const char *code, *quantity, *price;
+    } typed[] = {{"12001", "3", "1000"}, {"12002", "4", "250"}, {"12001", "2.5", "120.5"}};
+    for (const auto &t : typed) {
+        newLine();
+        type("fHinCD", QString::fromLatin1(t.code));
+        type("fMSu", QString::fromLatin1(t.quantity));
+        type("fMTan", QString::fromLatin1(t.price));
+        post();
+    }
+    ASSERT_FALSE(window->LineChanging());
+    window->TblMei.First();
+    for (int row = 1; row <= 3; ++row, window->TblMei.Next())
+        EXPECT_EQ(window->TblMei.FieldByName("fGyoNo").AsInteger(), row);
+    window->TblKen.Refresh();
+    EXPECT_EQ(engine::num(window->TblKen.FieldByName("fKin")), Fixed::fromInt(3000 + 1000 + 301));
+    EXPECT_EQ(window->ui->LGyo->text(), QStringLiteral("3"));
+}
+
+TEST_F(LineEntryTest, ANewLevelRowCreatesItsLevelAndTheWindowEntersIt)
+{
+    dbm->TblDrv.Edit();
+    dbm->TblDrv.FieldByName("fKouRen").SetAsString(QStringLiteral("1"));
+    dbm->TblDrv.Post();
+    window->FillTree();
+    newLine();
+    EXPECT_EQ(window->CodeEntryMode, 0); // the top level starts with level numbers
+    type("fHinCD", QStringLiteral("5"));
+    type("fMei", QStringLiteral("仮設工事"));
+    EXPECT_EQ(value("fTani"), QStringLiteral("式"));
+    post();
+    EXPECT_EQ(window->ui->LKouNo->text(), QStringLiteral("5"));
+    ASSERT_TRUE(window->TblKbn.FindKey({window->Key(), 5}));
+    EXPECT_EQ(window->TblKbn.FieldByName("fFLG").AsInteger(), 1);
+    EXPECT_EQ(window->TblKbn.FieldByName("fOKouNo").AsInteger(), 0);
+    ASSERT_EQ(window->TblMei.RecordCount(), 1);
+    window->TblMei.First();
+    EXPECT_EQ(value("fHinCD"), QStringLiteral("91000"));
+    EXPECT_EQ(value("fMei"), QStringLiteral("仮設工事"));
+    EXPECT_EQ(window->NextInsertLine, 2);
+
+    // An item in the new level carries its amount up through the level row to the cover.
+    newLine();
+    type("fHinCD", QStringLiteral("12002"));
+    type("fMSu", QStringLiteral("2"));
+    post();
+    window->TblKen.Refresh();
+    EXPECT_EQ(engine::num(window->TblKen.FieldByName("fKin")), Fixed::fromInt(500));
+
+    // Changing the level row's code detaches level 5 and attaches level 7.
+    window->MnUeKaiClick();
+    ASSERT_EQ(window->ui->LKouNo->text(), QStringLiteral("0"));
+    ASSERT_EQ(value("fHinCD"), QStringLiteral("5"));
+    press(Qt::Key_Return);
+    type("fHinCD", QStringLiteral("7"));
+    post();
+    ASSERT_TRUE(window->TblKbn.FindKey({window->Key(), 5}));
+    EXPECT_EQ(window->TblKbn.FieldByName("fFLG").AsInteger(), 0);
+    EXPECT_EQ(window->TblKbn.FieldByName("fOKouNo").AsInteger(), 1000);
+    ASSERT_TRUE(window->TblKbn.FindKey({window->Key(), 7}));
+    EXPECT_EQ(window->TblKbn.FieldByName("fFLG").AsInteger(), 1);
+}
+
+TEST_F(LineEntryTest, SubtotalAndTaxLinesCoverTheRowsAboveThem)
+{
+    setCover(window, "fZSyori", QStringLiteral("2"));
+    setCover(window, "fZRitsu", 10);
+    window->CodeEntryMode = 1;
+    for (const char *price : {"1000", "2000"}) {
+        newLine();
+        window->CodeEntryMode = 1;
+        type("fHinCD", QStringLiteral("12002"));
+        type("fMSu", QStringLiteral("1"));
+        type("fMTan", QString::fromLatin1(price));
+        post();
+    }
+    newLine();
+    window->CodeEntryMode = 1;
+    type("fHinCD", QStringLiteral("91001"));
+    EXPECT_EQ(value("fGSu"), QStringLiteral("2"));
+    post();
+    newLine();
+    window->CodeEntryMode = 1;
+    type("fHinCD", QStringLiteral("91002"));
+    post();
+    window->TblMei.Last();
+    EXPECT_EQ(value("fMei"), QStringLiteral("消 費 税"));
+    EXPECT_EQ(engine::textNum(value("fKin")), Fixed::fromInt(300));
+    EXPECT_EQ(window->TblMei.FieldByName("fMSu").DisplayText(), QStringLiteral("1～3行"));
+    window->TblKen.Refresh();
+    EXPECT_EQ(engine::num(window->TblKen.FieldByName("fKin")), Fixed::fromInt(3300));
+}
+
+// ---- Keys ----------------------------------------------------------------------------------
+
+TEST_F(LineEntryTest, HomeTogglesTheCodeEntryModeAndClearsTheCode)
+{
+    newLine();
+    ASSERT_EQ(window->CodeEntryMode, 0);
+    grid->SetSelectedField(QStringLiteral("fHinCD"));
+    press(Qt::Key_Home);
+    EXPECT_EQ(window->CodeEntryMode, 1);
+    press(Qt::Key_Home);
+    EXPECT_EQ(window->CodeEntryMode, 0);
+}
+
+TEST_F(LineEntryTest, QuantityCellsTakeOnlyNumberKeys)
+{
+    newLine();
+    type("fHinCD", QStringLiteral("12002"));
+    dialogs.beeps.clear();
+    type("fMSu", QStringLiteral("2a*3"));
+    EXPECT_EQ(engine::textNum(value("fMSu")), Fixed::fromInt(6));
+    EXPECT_EQ(dialogs.beeps.size(), 1);
+}
+
+TEST_F(LineEntryTest, ALevelRowSkipsTheColumnsItDoesNotHave)
+{
+    newLine();
+    type("fHinCD", QStringLiteral("3"));
+    // Tab left the code column: the next column a level row has is current.
+    const QString name = grid->SelectedField()->FieldName();
+    for (const char *lacking : {"fMTan", "fMGen", "fKake", "fHinban", "fHinsyu", "fKin"})
+        EXPECT_NE(name, QString::fromLatin1(lacking));
+}
+
+// ---- Factor choice -------------------------------------------------------------------------
+
+TEST_F(LineEntryTest, TheFactorDialogShowsTheLineFactorsAndReturnsTheChosenRow)
+{
+    addRow(folders.masters, QStringLiteral("Z7HINCD.DB"),
+           {{"fCD", 100}, {"fKakeMei1", QStringLiteral("普通")}, {"fKakeMei3", QStringLiteral("高所")}});
+    newLine();
+    type("fHinCD", QStringLiteral("12002"));
+    for (const char *empty : {"fMKake2", "fMKake4", "fMKake5"})
+        window->TblMei.FieldByName(empty).Clear();
+    window->TblMei.FieldByName("fMKake1").SetAsFloat(0.25);
+    window->TblMei.FieldByName("fMKake3").SetAsFloat(1.5);
+    TFrSelKake dialog;
+    dialog.LoadFactors(100, 0, 12002, &window->TblMei);
+    QTableWidget *grid = dialog.ui->StrSelGrd1;
+    EXPECT_EQ(grid->item(0, 2)->text(), QStringLiteral("0.2500"));
+    EXPECT_EQ(grid->item(1, 2), nullptr);
+    EXPECT_EQ(grid->columnWidth(1), 60);
+    EXPECT_EQ(dialog.ui->EdKake1->text(), QStringLiteral("12002"));
+    dialog.SelectRow(3);
+    dialog.BtnOkClick();
+    EXPECT_EQ(dialog.ChosenNumber, 3);
+    EXPECT_EQ(dialog.ChosenValue, Fixed::parse("1.5").raw());
+    EXPECT_EQ(dialog.ChosenName, QStringLiteral("高所"));
+}
+
+} // namespace
