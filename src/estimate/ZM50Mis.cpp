@@ -214,7 +214,7 @@ const QStringList &LandedItems()
         QStringLiteral("K3"),       QStringLiteral("MnYokoMax"), QStringLiteral("MnFuEdit"),
         QStringLiteral("MnMeiPat"), QStringLiteral("MnPat0"),   QStringLiteral("MnPat1"),
         QStringLiteral("MnPat2"),   QStringLiteral("MnPat3"),   QStringLiteral("MnPat4"),
-        QStringLiteral("MnPat5")};
+        QStringLiteral("MnPat5"),   QStringLiteral("MnUeKai"),  QStringLiteral("MnSitaKai")};
     return items;
 }
 

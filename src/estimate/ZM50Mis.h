@@ -185,9 +185,6 @@ public:
     // The set-count question before a set item is expanded: the number of sets, none when
     // cancelled (TFrmSetSu once the estimate tools have it).
     std::function<std::optional<double>()> AskSetCount;
-    // The row range of a subtotal or tax line (lines of the level, first, last): the chosen
-    // first and last row, none when cancelled (TFrmHani1 once the estimate tools have it).
-    std::function<std::optional<std::pair<int, int>>(int lines, int first, int last)> AskSumRange;
     // The automatic registration of the item of a posted line (ｵｰﾄﾏｽﾀ ticked).
     std::function<void()> AutoRegisterItem;
 
@@ -251,6 +248,7 @@ private:
     void completeLevelRow(int code);
     void completeItem(int code, int row);
     void applyCompositeFormula(const QString &composite, int chosenFactor);
+    bool applyKindRates(int kind);
     void renumberForInsert(int level);
     void refillTree(int level);
     void selectLevelNode(int level);

@@ -16,8 +16,10 @@
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
+#include "tools/ZMHani1.h"
 
 #include "ui_ZM50Mis.h"
+#include "ui_ZMHani1.h"
 
 #include <QAction>
 #include <QLabel>
@@ -207,9 +209,14 @@ void TFrmMis::BindGridHandlers()
         if (LineChanging())
             ui->DBGrd1->setFocus();
     });
+    connect(Item("MnUeKai"), &QAction::triggered, this, [this] { ui::guarded([this] { MnUeKaiClick(); }); });
+    connect(Item("MnSitaKai"), &QAction::triggered, this, [this] { ui::guarded([this] { MnSitaKaiClick(); }); });
     connect(ui->PgcMis, &QTabWidget::currentChanged, this, [this](int) {
         ui::guarded([this] {
             if (ui->PgcMis->currentWidget() != ui->Tbs2) {
+                // Leaving the lines page posts the line being changed.
+                if (LineChanging())
+                    TblMei.Post();
                 FlushBackup();
                 return;
             }
@@ -549,14 +556,8 @@ void TFrmMis::toggleCodeEntryMode()
 {
     PendingErrorColumnValue = 999;
     if (LineChanging()) {
-        Field &code = line("fHinCD");
-        const auto handler = std::exchange(code.OnValidate, nullptr);
-        struct Restore {
-            Field &f;
-            std::function<void(Field &)> h;
-            ~Restore() { f.OnValidate = std::move(h); }
-        } restore {code, handler};
-        code.Clear();
+        LineEntryState::Quiet quiet(*this, {"fHinCD"});
+        line("fHinCD").Clear();
         if (QLineEdit *editor = ui->DBGrd1->InplaceEditor())
             editor->clear();
     }
@@ -891,23 +892,25 @@ void TFrmMis::MnSitaKaiClick()
 
 void TFrmMis::RunSumRangeDialog()
 {
-    if (!AskSumRange)
+    const bool inserting = TblMei.State() == DataSetState::Insert;
+    const int count = TblMei.RecordCount() + (inserting ? 1 : 0);
+    TFrmHani1 dialog(inserting ? NextInsertLine : line("fGyoNo").AsInteger(), count, this);
+    dialog.SetMaxLine(count);
+    dialog.ui->Edit1->setText(line("fMSu").AsString());
+    dialog.ui->Edit2->setText(line("fGSu").AsString());
+    if (!dialog.run())
         return;
-    const int count = TblMei.RecordCount() + (TblMei.State() == DataSetState::Insert ? 1 : 0);
-    const std::optional<std::pair<int, int>> range
-        = AskSumRange(count, engine::wholeNum(line("fMSu").AsString()), engine::wholeNum(line("fGSu").AsString()));
-    if (!range)
-        return;
+    const int first = engine::wholeNum(dialog.ui->Edit1->text());
+    const int last = engine::wholeNum(dialog.ui->Edit2->text());
     if (TblMei.State() == DataSetState::Browse)
         TblMei.Edit();
-    line("fMSu").SetAsString(QString::number(range->first));
-    line("fGSu").SetAsString(QString::number(range->second));
-    const bool inserting = TblMei.State() == DataSetState::Insert;
-    const int row = inserting ? 0 : line("fGyoNo").AsInteger();
+    line("fMSu").SetAsString(QString::number(first));
+    line("fGSu").SetAsString(QString::number(last));
+    const int row = TblMei.State() == DataSetState::Insert ? 0 : line("fGyoNo").AsInteger();
     if (lineKind() == int(LineKind::Tax))
-        FrmDbm->CalcTaxLine(Key(), shownLevel(), row, range->first, range->second, TblMei);
+        FrmDbm->CalcTaxLine(Key(), shownLevel(), row, first, last, TblMei);
     else
-        FrmDbm->CalcSubtotalLine(Key(), shownLevel(), row, range->first, range->second, TblMei);
+        FrmDbm->CalcSubtotalLine(Key(), shownLevel(), row, first, last, TblMei);
 }
 
 // ---- What the guides write -----------------------------------------------------------------

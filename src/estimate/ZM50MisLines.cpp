@@ -615,24 +615,13 @@ void TFrmMis::completeItem(int code, int row)
     const int kind = line("fHinsyu").AsInteger();
     Table &kinds = FrmDbm->TblHsy;
     Opened openKinds(kinds);
-    if (kinds.FindKey({kind})) {
-        auto fill = [&](const char *lineName, const char *kindName) {
-            const Field &k = kinds.FieldByName(kindName);
-            if (!k.IsNull() && num(line(lineName)).isZero())
-                line(lineName).SetValue(k.Value());
-        };
-        fill("fRitsu1", "fRi1");
-        fill("fRitsu2", "fRi2");
-        fill("fHokyu", "fHokyu");
+    if (applyKindRates(kind)) {
         for (int n = 1; n <= 5; ++n)
             line(QStringLiteral("fKaMei%1").arg(n).toLatin1().constData())
                 .SetAsString(kinds.FieldByName(QStringLiteral("fKakeMei%1").arg(n)).AsString());
         const int factor = line("fKake1").AsInteger();
         if (factor >= 1 && factor <= 5)
             line("fKaMei0").SetAsString(kinds.FieldByName(QStringLiteral("fKakeMei%1").arg(factor)).AsString());
-    } else {
-        put(line("fRitsu1"), Fixed());
-        put(line("fRitsu2"), Fixed());
     }
 
     // Automatic formula.
@@ -741,6 +730,27 @@ void TFrmMis::applyCompositeFormula(const QString &composite, int chosenFactor)
     line("fGyoKu").SetAsInteger(int(LineKind::Composite));
 }
 
+// The rates and the supply rate of the item kind where the line has none; without the kind
+// the rates become 0. True when the kind exists (TblHsy is then on it).
+bool TFrmMis::applyKindRates(int kind)
+{
+    Table &kinds = FrmDbm->TblHsy;
+    if (!kinds.FindKey({kind})) {
+        put(line("fRitsu1"), Fixed());
+        put(line("fRitsu2"), Fixed());
+        return false;
+    }
+    auto fill = [&](const char *lineName, const char *kindName) {
+        const Field &k = kinds.FieldByName(kindName);
+        if (!k.IsNull() && num(line(lineName)).isZero())
+            line(lineName).SetValue(k.Value());
+    };
+    fill("fRitsu1", "fRi1");
+    fill("fRitsu2", "fRi2");
+    fill("fHokyu", "fHokyu");
+    return true;
+}
+
 // ---- Line factor choice --------------------------------------------------------------------
 
 int TFrmMis::ChooseLineFactor()
@@ -774,12 +784,7 @@ void TFrmMis::AssignDefaultItemCode()
     if (defaultCode == 0)
         return;
     {
-        const auto handler = std::exchange(code.OnValidate, nullptr);
-        struct Restore {
-            Field &f;
-            std::function<void(Field &)> h;
-            ~Restore() { f.OnValidate = std::move(h); }
-        } restore {code, handler};
+        LineEntryState::Quiet quiet(*this, {"fHinCD"});
         code.SetAsString(QString::number(defaultCode));
     }
     const int kind = drv.FieldByName("fAHsyCD").AsInteger();
@@ -1156,22 +1161,10 @@ void TFrmMis::TblMeifHinsyuSetText(Field &field, const QString &text)
     }
     field.SetAsInteger(kind);
     FrmDbm->SplitCostColumns(TblMei);
-    Table &kinds = FrmDbm->TblHsy;
-    Opened open(kinds);
-    if (kinds.FindKey({kind})) {
-        auto fill = [&](const char *lineName, const char *kindName) {
-            const Field &k = kinds.FieldByName(kindName);
-            if (!k.IsNull() && num(line(lineName)).isZero())
-                line(lineName).SetValue(k.Value());
-        };
-        fill("fRitsu1", "fRi1");
-        fill("fRitsu2", "fRi2");
-        fill("fHokyu", "fHokyu");
+    Opened open(FrmDbm->TblHsy);
+    if (applyKindRates(kind)) {
         if (guide::CodeGuideLink *g = guide::codeGuide(); g && g->IsShown() && g->ListKind() == 5)
             g->ShowCodeList();
-    } else {
-        put(line("fRitsu1"), Fixed());
-        put(line("fRitsu2"), Fixed());
     }
     if (Item("MnFuEdit")->isChecked() && lineKind() == int(LineKind::Composite))
         RecalcCompositeLine(2);

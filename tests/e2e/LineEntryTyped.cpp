@@ -5,6 +5,8 @@
 // and opened again must hold the same lines and totals. Run by line_entry.sh under Xvfb.
 #include "app/ZMmain.h"
 #include "core/Installation.h"
+#include "core/SelKake.h"
+#include "core/TableCatalog.h"
 #include "core/ZMGlobals.h"
 #include "core/ZMTbl.h"
 #include "core/ZMTblEngine.h"
@@ -14,6 +16,7 @@
 #include "platform/db/Table.h"
 #include "platform/sys/AppFolders.h"
 #include "platform/ui/Dialogs.h"
+#include "tools/ZMHani1.h"
 
 #include "ui_ZM50Mis.h"
 
@@ -202,6 +205,25 @@ int main(int argc, char **argv)
     check(window->TblMei.RecordCount() == 6, QStringLiteral("six lines at the top level: %1").arg(window->TblMei.RecordCount()));
     check(dialogs.boxes.isEmpty(), QStringLiteral("no box: ") + dialogs.boxTexts().join(u'|'));
 
+    // Pictures of the window and of its dialogs for a look (ZM_SHOTS=folder).
+    if (const QByteArray shots = qgetenv("ZM_SHOTS"); !shots.isEmpty()) {
+        const QString folder = QString::fromLocal8Bit(shots) + u'/';
+        main->grab().save(folder + QStringLiteral("line-entry-grid.png"));
+        window->TblMei.First();
+        TFrSelKake factors(window);
+        factors.LoadFactors(100, 0, 12001, &window->TblMei);
+        factors.show();
+        settle(300);
+        factors.grab().save(folder + QStringLiteral("factor-choice.png"));
+        factors.close();
+        TFrmHani1 range(4, 6, window);
+        range.SetMaxLine(6);
+        range.show();
+        settle(300);
+        range.grab().save(folder + QStringLiteral("range-dialog.png"));
+        range.close();
+    }
+
     // Saved and opened again.
     const QString path = folders.estimates + QStringLiteral("typed.zk7");
     dialogs.fileAnswers.append(ui::ScriptedDialogs::FileAnswer {path});
@@ -215,9 +237,9 @@ int main(int argc, char **argv)
                     + u'/' + lines.FieldByName("fHinCD").AsString() + u'/' + lines.FieldByName("fKin").AsString();
     }
     window->Modified = false;
-    QMdiSubWindow *sub = window->SubWindow();
-    sub->close();
-    delete sub;
+    QMdiSubWindow *frame = window->SubWindow();
+    frame->close();
+    delete frame;
     settle(200);
     TFrmMis *reopened = OpenEstimate(path, 0);
     check(reopened != nullptr, QStringLiteral("opened again"));

@@ -4,8 +4,10 @@
 #include "core/ZMGrid.h"
 #include "core/ZMTblEngine.h"
 #include "platform/ui/DbGrid.h"
+#include "tools/ZMHani1.h"
 
 #include "ui_SelKake.h"
+#include "ui_ZMHani1.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
@@ -45,6 +47,7 @@ protected:
     {
         TFrmMis::BackupDelayMs = 1500;
         TFrSelKake::ModalHook = nullptr;
+        TFrmHani1::ModalHook = nullptr;
         EstimateFixture::TearDown();
     }
 
@@ -98,6 +101,18 @@ protected:
         press(Qt::Key_Down);
         if (window->TblMei.State() == DataSetState::Insert && !window->TblMei.Modified())
             press(Qt::Key_Escape);
+    }
+
+    // An item line typed and posted.
+    void postItem(const char *code, const char *quantity, const char *price = nullptr)
+    {
+        newLine();
+        window->CodeEntryMode = 1;
+        type("fHinCD", QString::fromLatin1(code));
+        type("fMSu", QString::fromLatin1(quantity));
+        if (price)
+            type("fMTan", QString::fromLatin1(price));
+        post();
     }
 
     QString value(const char *field) { return window->TblMei.FieldByName(field).AsString(); }
@@ -255,13 +270,8 @@ TEST_F(LineEntryTest, PostedLinesAreNumberedAndRolledUpToTheCover)
     const struct {
         const char *code, *quantity, *price;
     } typed[] = {{"12001", "3", "1000"}, {"12002", "4", "250"}, {"12001", "2.5", "120.5"}};
-    for (const auto &t : typed) {
-        newLine();
-        type("fHinCD", QString::fromLatin1(t.code));
-        type("fMSu", QString::fromLatin1(t.quantity));
-        type("fMTan", QString::fromLatin1(t.price));
-        post();
-    }
+    for (const auto &t : typed)
+        postItem(t.code, t.quantity, t.price);
     ASSERT_FALSE(window->LineChanging());
     window->TblMei.First();
     for (int row = 1; row <= 3; ++row, window->TblMei.Next())
@@ -320,14 +330,8 @@ TEST_F(LineEntryTest, SubtotalAndTaxLinesCoverTheRowsAboveThem)
     setCover(window, "fZSyori", QStringLiteral("2"));
     setCover(window, "fZRitsu", 10);
     window->CodeEntryMode = 1;
-    for (const char *price : {"1000", "2000"}) {
-        newLine();
-        window->CodeEntryMode = 1;
-        type("fHinCD", QStringLiteral("12002"));
-        type("fMSu", QStringLiteral("1"));
-        type("fMTan", QString::fromLatin1(price));
-        post();
-    }
+    for (const char *price : {"1000", "2000"})
+        postItem("12002", "1", price);
     newLine();
     window->CodeEntryMode = 1;
     type("fHinCD", QStringLiteral("91001"));
@@ -343,6 +347,51 @@ TEST_F(LineEntryTest, SubtotalAndTaxLinesCoverTheRowsAboveThem)
     EXPECT_EQ(window->TblMei.FieldByName("fMSu").DisplayText(), QStringLiteral("1～3行"));
     window->TblKen.Refresh();
     EXPECT_EQ(engine::num(window->TblKen.FieldByName("fKin")), Fixed::fromInt(3300));
+}
+
+// The backup waits for the user to pause: posting only asks for it, the window writes it once
+// (when its timer runs out, the grid is left, or the window closes).
+TEST_F(LineEntryTest, TheBackupAfterPostedLinesWaitsForAPause)
+{
+    BackupDir = testsupport::freshDir(QStringLiteral("backup")) + u'/';
+    TFrmMis::BackupDelayMs = 60000;
+    const QString backup = BackupDir + QStringLiteral("~=") + window->BackupName + QStringLiteral(".zk7");
+    for (const char *quantity : {"1", "2"})
+        postItem("12002", quantity);
+    EXPECT_TRUE(window->BackupPending());
+    EXPECT_FALSE(QFile::exists(backup));
+    window->Modified = false;
+    ASSERT_TRUE(closeWindow(window));
+    EXPECT_TRUE(QFile::exists(backup));
+    BackupDir.clear();
+}
+
+TEST_F(LineEntryTest, TheQuantityColumnOfASubtotalAsksForItsRowRange)
+{
+    for (const char *price : {"1000", "2000"})
+        postItem("12002", "1", price);
+    newLine();
+    window->CodeEntryMode = 1;
+    type("fHinCD", QStringLiteral("91001"));
+    int shown = 0;
+    TFrmHani1::ModalHook = [&](TFrmHani1 &dialog) {
+        ++shown;
+        EXPECT_EQ(dialog.MaxLine, 3); // the two lines and the one being inserted
+        EXPECT_EQ(dialog.ui->Edit2->text(), QStringLiteral("2"));
+        dialog.ui->Edit1->setText(QStringLiteral("2"));
+        return true;
+    };
+    window->LastKey = 9;
+    grid->SetSelectedField(QStringLiteral("fMSu"));
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(value("fMSu"), QStringLiteral("2"));
+    EXPECT_EQ(engine::textNum(value("fKin")), Fixed::fromInt(2000));
+
+    // Arriving with Up or Down does not ask.
+    grid->SetSelectedField(QStringLiteral("fMei"));
+    window->LastKey = 40;
+    grid->SetSelectedField(QStringLiteral("fMSu"));
+    EXPECT_EQ(shown, 1);
 }
 
 // ---- Keys ----------------------------------------------------------------------------------
