@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -269,6 +270,7 @@ TEST_F(LineCommandsTest, AnEmptyLevelPastesFromRowOneAndACopyReachesAnotherWindo
 {
     TFrmMis *first = NewEstimate();
     line(first, 0, 1, "1001", "2", "300");
+    dbm->RecalcLevel(first->Key(), 0, 1, 0);
     onLines(first, 0);
     first->Copy1Click(true);
 

@@ -271,7 +271,7 @@ TEST_F(LineToolsTest, CarryOverOptionsKeepOrRemoveTheConstructionItems)
     EXPECT_TRUE(rowsOf(clean, 0).isEmpty());
     EXPECT_TRUE(rowsOf(clean, 1).isEmpty());
     EXPECT_FALSE(levelField(clean, 1, "fKouNo").isValid());
-    EXPECT_EQ(rowsOf("Z9KBN.DB", clean->Key()), 1);
+    EXPECT_EQ(EstimateFixture::rowsOf("Z9KBN.DB", clean->Key()), 1);
 }
 
 TEST_F(LineToolsTest, TheCarryOverDialogCancelsOrGivesItsOption)
@@ -402,7 +402,7 @@ protected:
             items.Open();
             if (!items.FindKey({code.AsString().toInt()}))
                 return;
-            DataSet &line = code.DataSet();
+            DataSet &line = code.Owner();
             line.FieldByName("fMei").SetAsString(items.FieldByName("fMei").AsString());
             line.FieldByName("fTani").SetAsString(items.FieldByName("fTani").AsString());
             line.FieldByName("fMTan").SetAsString(QString::number(items.FieldByName("fTanka").AsFloat()));
