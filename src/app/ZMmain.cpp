@@ -515,6 +515,7 @@ void TFrmMain::connectEstimateCommands()
     forCurrent(ui->SpFuEdit, [](TFrmMis &window) { window.Item("MnFuEdit")->trigger(); });
     forCurrent(ui->SpUekai, [](TFrmMis &window) { window.MnUeKaiClick(); });
     forCurrent(ui->SpSitakai, [](TFrmMis &window) { window.MnSitaKaiClick(); });
+    forCurrent(ui->SpSai, [](TFrmMis &window) { window.K11Click(true); });
 }
 
 void TFrmMain::New1Click()

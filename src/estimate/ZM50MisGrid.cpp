@@ -475,10 +475,12 @@ void TFrmMis::DBGrd1KeyDown(int &key, Qt::KeyboardModifiers modifiers)
             key = 0;
             return;
         case Qt::Key_Delete:
-            // The chosen lines are deleted by the line commands; the grid never deletes a
-            // line by itself (the level's numbering and totals would be left behind).
-            if (controlOnly)
+            // The grid never deletes a line by itself (the level's numbering and totals would
+            // be left behind): the line commands delete the chosen lines.
+            if (controlOnly) {
                 key = 0;
+                DeleteSelectedLines(true);
+            }
             return;
         default:
             return;
@@ -495,8 +497,11 @@ void TFrmMis::DBGrd1KeyDown(int &key, Qt::KeyboardModifiers modifiers)
             NextInsertLine = qint16(line("fGyoNo").AsInteger());
         return;
     case Qt::Key_Delete:
-        if (controlOnly)
+        if (controlOnly) {
             key = 0;
+            if (TableInput() && browsing)
+                DeleteSelectedLines(true);
+        }
         return;
     case Qt::Key_Home:
     case Qt::Key_F8:

@@ -576,7 +576,7 @@ void TFrmMis::completeItem(int code, int row)
                 Opened sets(FrmDbm->TblSet);
                 members = FrmDbm->TblSet.FindKey({code, 1});
             }
-            if (!members || !ExpandSetItem) {
+            if (!members) {
                 ui::alert(ui::Beep::Information,
                           QStringLiteral("このｾｯﾄ品番には子品番が１件も登録されていません。"),
                           ui::BoxKind::Warning, ui::Buttons::Ok, this);
@@ -985,7 +985,7 @@ void TFrmMis::TblMeiBeforePost(DataSet &)
         if (reattached)
             FrmDbm->SetChildFlags(Key(), code, 1);
     }
-    if (Item("MnAuto")->isChecked() && AutoRegisterItem)
+    if (Item("MnAuto")->isChecked())
         AutoRegisterItem();
 }
 
