@@ -181,9 +181,6 @@ public:
     // guide::PickTarget
     void PutCodePick(int listKind, const QString &code, const QString &name) override;
     void PutItemPick(int itemCode) override;
-    // The set-count question before a set item is expanded: the number of sets, none when
-    // cancelled (TFrmSetSu once the estimate tools have it).
-    std::function<std::optional<double>()> AskSetCount;
 
     // What the file routines take of the window.
     zmio::EstimateWindowContext Context() const;
@@ -305,7 +302,7 @@ private:
     bool applyKindRates(int kind);
     void renumberForInsert(int level);
     void refillTree(int level);
-    void selectLevelNode(int level);
+    void selectTreeLevel(int level);
     bool skipColumn(int column);
     void skipOn(int column);
     void enterCodeColumn();

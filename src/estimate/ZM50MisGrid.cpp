@@ -794,10 +794,10 @@ void TFrmMis::refillTree(int level)
 {
     QScopedValueRollback guard(lines_->treeGuard, true);
     FillTree();
-    selectLevelNode(level);
+    selectTreeLevel(level);
 }
 
-void TFrmMis::selectLevelNode(int level)
+void TFrmMis::selectTreeLevel(int level)
 {
     QTreeWidget *tree = ui->Tree1;
     QTreeWidgetItem *found = tree->topLevelItemCount() > 0 ? tree->topLevelItem(0) : nullptr;

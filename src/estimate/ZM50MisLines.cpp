@@ -21,7 +21,9 @@
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
+#include "tools/SetSu.h"
 
+#include "ui_SetSu.h"
 #include "ui_ZM50Mis.h"
 
 #include <QLabel>
@@ -583,10 +585,10 @@ void TFrmMis::completeItem(int code, int row)
                 abortSilently();
             }
             ui::beep(ui::Beep::Information);
-            const std::optional<double> sets = AskSetCount ? AskSetCount() : std::nullopt;
-            if (!sets)
+            TFrmSetSu count(this);
+            if (!count.run())
                 abortSilently();
-            ExpandSetItem(*sets);
+            ExpandSetItem(engine::textNum(count.ui->eSu->text().trimmed()).toDouble());
             TblMei.Refresh();
             abortSilently();
         }
@@ -1065,7 +1067,7 @@ void TFrmMis::TblMeiAfterPost(DataSet &)
     ScheduleBackup();
     TreeStale = false;
     refillTree(level);
-    selectLevelNode(code);
+    selectTreeLevel(code);
     if (TblMei.IsEmpty()) {
         GridEditingMode = true;
     } else if (!TableInput()) {
