@@ -8,6 +8,7 @@
 // cover.
 #include "app/ZMmain.h"
 #include "core/Installation.h"
+#include "core/TableCatalog.h"
 #include "core/ZMGlobals.h"
 #include "core/ZMTbl.h"
 #include "estimate/EstimateRoads.h"

@@ -197,7 +197,7 @@ TEST_F(MainWindowTest, EveryEnabledCommandHasItsWork)
     };
     walk("at start");
     // The walk tells a command without work from one with it, wherever it stands.
-    for (const char *idle : {"MnHin", "SpUekai", "K8"})
+    for (const char *idle : {"MnHin", "SpKin", "K8"})
         EXPECT_FALSE(hasHandler(action(main, idle))) << idle;
     auto *estimate = new FakeEstimate;
     QMdiSubWindow *sub = main.MdiClient()->addSubWindow(estimate);
@@ -223,10 +223,10 @@ TEST_F(MainWindowTest, CommandsWithoutWorkStayDisabledUntilBound)
     EXPECT_FALSE(items->isEnabled());
     EXPECT_EQ(items->text(), QStringLiteral("品名編集(&H)"));
     EXPECT_EQ(items->shortcut(), QKeySequence(QStringLiteral("Ctrl+H")));
-    QAction *up = action(main, "SpUekai");
+    QAction *up = action(main, "SpKin");
     main.EnableEstimateButtons();
     EXPECT_FALSE(up->isEnabled());
-    EXPECT_EQ(up->toolTip(), QStringLiteral("上の階層へ"));
+    EXPECT_EQ(up->toolTip(), QStringLiteral("金額表示"));
 
     int runs = 0;
     main.BindCommand(items, [&runs] { ++runs; });
@@ -241,7 +241,7 @@ TEST_F(MainWindowTest, CommandsWithoutWorkStayDisabledUntilBound)
     EXPECT_EQ(runs, 11);
     main.DisableEstimateButtons();
     EXPECT_FALSE(up->isEnabled());
-    EXPECT_EQ(main.Command(QStringLiteral("SpUekai")), up);
+    EXPECT_EQ(main.Command(QStringLiteral("SpKin")), up);
 }
 
 // 表示 › ﾂｰﾙ ﾊﾞｰ: each item hides and shows the band of its tool bar, and the menu and the
