@@ -18,6 +18,7 @@ void TFrmMis::connectHandOffs()
 {
     const auto on = [this](const char *name, void (TFrmMis::*handler)()) {
         QAction *item = Item(name);
+        item->setProperty("bound", true); // the menus' enabling leaves unbound items off
         item->setEnabled(true);
         connect(item, &QAction::triggered, this,
                 [this, handler] { ui::guarded([&] { (this->*handler)(); }); });
