@@ -326,6 +326,11 @@ int TFrmHyo3::ColumnWidth(int column) const
     return ui->StrGrd1->columnWidth(column - 1);
 }
 
+QString TFrmHyo3::FolderText() const
+{
+    return ui->eFldName->currentText();
+}
+
 void TFrmHyo3::SetColumnWidth(int column, int width)
 {
     ui->StrGrd1->setColumnWidth(column - 1, width);

@@ -73,6 +73,7 @@ public:
     int CurrentRow() const; // 0 when there is no data row
     void SetCurrentRow(int row);
     int ColumnWidth(int column) const; // columns 1..13
+    QString FolderText() const; // the folder box's text
     void SetColumnWidth(int column, int width);
     // A press of the mouse on the grid's column 0 (the row numbers) of a data row, or (row 0)
     // anywhere else: the marks.
