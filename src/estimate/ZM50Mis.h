@@ -182,6 +182,15 @@ public:
     void PutCodePick(int listKind, const QString &code, const QString &name) override;
     void PutItemPick(int itemCode) override;
 
+    // ---- Commands handed to other parts (ZM50MisHandOff.cpp) --------------------------
+    void Print1Click(); // ﾌﾟﾘﾝﾀ設定: the main window's printer dialog on all pages
+    void MnURL1Click(); // URLのﾍﾟｰｼﾞを開く: the current line's address, when it has one
+    void K4Click(); // 明細表示設定: the column dialog on the layout shown
+    // The supplier choice CbHat of the material summary: "指定無し", then each supplier
+    // (code, a blank and its name, in the supplier table's order) some line of the estimate
+    // names.
+    void FillSupplierChoice();
+
     // What the file routines take of the window.
     zmio::EstimateWindowContext Context() const;
 
@@ -223,11 +232,11 @@ public:
     // The item master in use and the lines (ZM50MisMaster.cpp).
     // ｵｰﾄﾏｽﾀ: writes the current line, being posted, into the item master in use; run by the
     // line's before-post step while MnAuto is on.
-    void AutoRegisterItem();
+    void AutoRegisterLineItem();
     // Replaces the current line (being edited or inserted), whose code is a set item, by one
     // line per child of the set that the item master has, with quantities (lump sums: prices)
     // times the number of sets.
-    void ExpandSetItem(double sets);
+    void ExpandSetLine(double sets);
 
     // Range, percentage and special-line commands (ZM50MisRange.cpp).
     void MnZai1Click(int rate); // 雑材率１ (1) or ２ (2)
@@ -237,6 +246,10 @@ public:
     void MnHani2Click();
     void MnFukClick();
     void MnAutoClick();
+
+    // Line properties and the composite conversion (ZM50MisProps.cpp).
+    void MnMEditClick(); // 明細ﾌﾟﾛﾊﾟﾃｨ: TFrMeiEd2 for a level row, else TFrMeiEd1
+    void MnSelFukuClick(); // 複合単価に変更
 
     // Duplicate and carry-over (ZM50MisCopy.cpp).
     void MnCopy2Click();
@@ -269,6 +282,7 @@ protected:
 private:
     void FormCreate();
     void createMenus();
+    void connectHandOffs(); // ZM50MisHandOff.cpp
     void postPending(); // the common preparation of both saves
     bool replaceSafely(const QString &target, bool saveAs);
     void setStatusDates();
