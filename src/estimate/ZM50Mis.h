@@ -316,7 +316,7 @@ private:
     bool applyKindRates(int kind);
     void renumberForInsert(int level);
     void refillTree(int level);
-    void selectTreeLevel(int level);
+    void enterTreeLevel(int level);
     bool skipColumn(int column);
     void skipOn(int column);
     void enterCodeColumn();

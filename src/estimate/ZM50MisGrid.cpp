@@ -794,10 +794,10 @@ void TFrmMis::refillTree(int level)
 {
     QScopedValueRollback guard(lines_->treeGuard, true);
     FillTree();
-    selectTreeLevel(level);
+    enterTreeLevel(level);
 }
 
-void TFrmMis::selectTreeLevel(int level)
+void TFrmMis::enterTreeLevel(int level)
 {
     QTreeWidget *tree = ui->Tree1;
     QTreeWidgetItem *found = tree->topLevelItemCount() > 0 ? tree->topLevelItem(0) : nullptr;

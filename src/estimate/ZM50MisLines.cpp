@@ -588,7 +588,7 @@ void TFrmMis::completeItem(int code, int row)
             TFrmSetSu count(this);
             if (!count.run())
                 abortSilently();
-            ExpandSetItem(engine::textNum(count.ui->eSu->text().trimmed()).toDouble());
+            ExpandSetLine(engine::textNum(count.ui->eSu->text().trimmed()).toDouble());
             TblMei.Refresh();
             abortSilently();
         }
@@ -988,7 +988,7 @@ void TFrmMis::TblMeiBeforePost(DataSet &)
             FrmDbm->SetChildFlags(Key(), code, 1);
     }
     if (Item("MnAuto")->isChecked())
-        AutoRegisterItem();
+        AutoRegisterLineItem();
 }
 
 // ---- H. After a line is stored -------------------------------------------------------------
@@ -1067,7 +1067,7 @@ void TFrmMis::TblMeiAfterPost(DataSet &)
     ScheduleBackup();
     TreeStale = false;
     refillTree(level);
-    selectTreeLevel(code);
+    enterTreeLevel(code);
     if (TblMei.IsEmpty()) {
         GridEditingMode = true;
     } else if (!TableInput()) {
