@@ -155,6 +155,9 @@ public:
     // answer true; false when it existed already or no guide unit is installed.
     bool ShowCodeGuide();
     bool ShowMaterialGuide();
+    // Before a new or opened estimate's window: each guide made now is shown, unless the
+    // guides show by themselves (ｶﾞｲﾄﾞ自動表示).
+    void ShowNewGuides();
 
     // ---- Maintenance (ZMmainTools.cpp) -------------------------------------------------
     void S1Click(); // 作業ﾌｫﾙﾀﾞ修復
@@ -207,6 +210,7 @@ private:
     void bindCommands();
     // The maintenance tools, the guides, the separate programs and the shared save dialog.
     void bindToolCommands(); // ZMmainTools.cpp
+    void connectForwarders(); // ZMmainForward.cpp: tool buttons of estimate commands
     void SaveDlg1TypeChange(ui::FileDialog &dialog);
     void MIGideClick(bool code);
     void showGuide(GuideWindow *guide);
