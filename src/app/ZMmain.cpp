@@ -1,4 +1,5 @@
 #include "app/ZMmain.h"
+#include "app/ZMmainHyo.h"
 
 #include "app/CoolBar.h"
 #include "app/EstimateWindow.h"
@@ -236,6 +237,7 @@ void TFrmMain::bindCommands()
                                           {ui->MnSya, CodeMaster::OwnCompany},
                                           {ui->N24, CodeMaster::CustomerExport}})
         BindCommand(command, [this, master] { OpenCodeMaster(master, this); });
+    BindEstimateListCommands(*this, ui->Open2, ui->SpHyo, ui->B1);
     for (QAction *command : Commands()) {
         if (!HasWork(command))
             command->setEnabled(false);
