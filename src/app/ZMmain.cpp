@@ -11,6 +11,7 @@
 #include "estimate/EstimateRoads.h"
 #include "estimate/ZM50Mis.h"
 #include "files/DbMei.h"
+#include "masters/ZMHin.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 #include "platform/sys/AppFolders.h"
@@ -221,6 +222,11 @@ void TFrmMain::bindCommands()
     bind(ui->KBN1, &TFrmMain::KBN1Click);
     bind(ui->MEI1, &TFrmMain::MEI1Click);
     bind(ui->WKen1, &TFrmMain::WKen1Click);
+    BindCommand(ui->MnHin, [] { ItemMasterCommand(TFrmHin::Items); });
+    BindCommand(ui->MnHme, [] { ItemMasterCommand(TFrmHin::Classes); });
+    BindCommand(ui->MnHsy, [] { ItemMasterCommand(TFrmHin::Kinds); });
+    BindCommand(ui->MnHik, [] { ItemMasterCommand(TFrmHin::Masters); });
+    BindCommand(ui->MnHsy2, [] { ItemMasterCommand(TFrmHin::Kinds); });
     for (QAction *command : Commands()) {
         if (!HasWork(command))
             command->setEnabled(false);

@@ -36,6 +36,8 @@ public:
     virtual void ShowWithoutActivating() = 0;
     virtual void HideGuide() = 0;
     virtual void FocusList() = 0; // F1 in the code column
+    // An item was written back to the item master: the guide reads its item lists again.
+    virtual void RefreshItems() { }
 };
 
 // The active estimate window as the guides write into it.
