@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QFile>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -488,7 +489,8 @@ void TFrmGid2::SetColumnCount(int count)
 void TFrmGid2::FitCodeColumn()
 {
     const QFontMetrics metrics(ui->DBCtrGrd2->font());
-    const int height = metrics.height() + 4;
+    // A row is 8 pixels higher than the font's pixel size.
+    const int height = QFontInfo(ui->DBCtrGrd2->font()).pixelSize() + 8;
     const int codeWidth = metrics.horizontalAdvance(QStringLiteral("99999")) + 2;
     DBCtrlGridText *code = ui->DBCtrGrd2->Text(QStringLiteral("DBText1"));
     DBCtrlGridText *name = ui->DBCtrGrd2->Text(QStringLiteral("DBText2"));
@@ -986,7 +988,7 @@ void TFrmGid2::QueryKind(int kind)
 
 void TFrmGid2::ShowSearch(bool on)
 {
-    if (on == searchShown_ && ui->Panel1->isVisible() == on)
+    if (on == searchShown_ && ui->Panel1->isHidden() != on)
         return;
     const int panel = ui->Panel1->maximumHeight();
     searchShown_ = on;

@@ -271,7 +271,6 @@ void TFrmHin::setUpItemFields()
     };
     TblHin.BeforeDelete = [this](DataSet &) { TblHinBeforeDelete(); };
     TblHin.AfterDelete = [this](DataSet &) { TblHinAfterDelete(); };
-    TblHin.AfterScroll = [this](DataSet &) { ShowRecordCount(); };
 }
 
 void TFrmHin::setUpClassFields()
@@ -287,9 +286,13 @@ void TFrmHin::setUpClassFields()
     TblHme.AfterPost = [this](DataSet &) {
         OldClassCode = 0;
         FillClassChooser();
+        ShowRecordCount();
     };
     TblHme.BeforeDelete = [this](DataSet &) { TblHmeBeforeDelete(); };
-    TblHme.AfterDelete = [this](DataSet &) { FillClassChooser(); };
+    TblHme.AfterDelete = [this](DataSet &) {
+        FillClassChooser();
+        ShowRecordCount();
+    };
 }
 
 void TFrmHin::setUpKindFields()
@@ -316,7 +319,8 @@ void TFrmHin::setUpKindFields()
             abortSilently();
         }
     };
-    TblHsy.AfterScroll = [this](DataSet &) { ShowRecordCount(); };
+    TblHsy.AfterPost = [this](DataSet &) { ShowRecordCount(); };
+    TblHsy.AfterDelete = [this](DataSet &) { ShowRecordCount(); };
 }
 
 void TFrmHin::setUpMasterFields()
@@ -324,6 +328,8 @@ void TFrmHin::setUpMasterFields()
     TblHik.FieldByName("fCD").SetDisplayLabel(QStringLiteral("コード"));
     TblHik.FieldByName("fMei").SetDisplayLabel(QStringLiteral("名  称"));
     TblHik.FieldByName("fPath").SetDisplayLabel(QStringLiteral("パス情報"));
+    TblHik.AfterPost = [this](DataSet &) { ShowRecordCount(); };
+    TblHik.AfterDelete = [this](DataSet &) { ShowRecordCount(); };
 }
 
 void TFrmHin::setUpItemGrid()

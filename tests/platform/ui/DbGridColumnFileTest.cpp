@@ -10,7 +10,7 @@ namespace {
 
 TEST(DbGridColumnFile, ColumnsComeBackInOrderWithTheirSettings)
 {
-    const QString path = testsupport::freshDir(QStringLiteral("cols")) + u"/grid.dat";
+    const QString path = testsupport::freshDir(QStringLiteral("cols")) + QStringLiteral("/grid.dat");
     DBGrid from;
     DBGridColumn &a = from.Columns().Add();
     a.SetFieldName(QStringLiteral("fMei"));
@@ -39,8 +39,8 @@ TEST(DbGridColumnFile, AMissingOrForeignFileLeavesTheColumns)
     const QString dir = testsupport::freshDir(QStringLiteral("cols"));
     DBGrid grid;
     grid.Columns().Add().SetFieldName(QStringLiteral("fCD"));
-    EXPECT_FALSE(gridcolumns::load(grid.Columns(), dir + u"/none.dat"));
-    QFile f(dir + u"/other.dat");
+    EXPECT_FALSE(gridcolumns::load(grid.Columns(), dir + QStringLiteral("/none.dat")));
+    QFile f(dir + QStringLiteral("/other.dat"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("\x01\x02garbage");
     f.close();
