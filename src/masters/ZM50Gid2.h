@@ -70,7 +70,7 @@ public:
     void ShowWithoutActivating() override;
     void HideGuide() override;
     void FocusList() override;
-    void RefreshItems() override;
+    void ItemsChanged() override { RefreshItems(); }
 
     // ---- GuideWindow -------------------------------------------------------------------
     QWidget *Window() override { return this; }
@@ -79,6 +79,8 @@ public:
     void CloseList() override; // before the item master in use moves
     void ReopenList() override; // after: the classification list of the new master
 
+    // Reads the open item table and the item queries again.
+    void RefreshItems();
     void SetColumnCount(int count);
     void FitCodeColumn();
     void FormResize();
