@@ -135,7 +135,7 @@ int rawRows(sqlite3 *db, const char *sql, const std::function<bool(sqlite3_stmt 
 
 void BM_OpenItemWindow(benchmark::State &state)
 {
-    LargeMaster &m = largeMaster();
+    largeMaster();
     for (auto _ : state) {
         TFrmHin window;
         window.resize(1000, 700);
@@ -165,8 +165,7 @@ BENCHMARK(BM_OpenItemWindowBaseline)->Unit(benchmark::kMillisecond)->Iterations(
 
 void BM_ItemGridPage(benchmark::State &state)
 {
-    LargeMaster &m = largeMaster();
-    (void)m;
+    largeMaster();
     TFrmHin window;
     window.resize(1000, 700);
     window.ShowPage(TFrmHin::Items);
@@ -199,8 +198,7 @@ BENCHMARK(BM_ItemGridPageBaseline)->Unit(benchmark::kMillisecond);
 
 void BM_GuideSearch(benchmark::State &state)
 {
-    LargeMaster &m = largeMaster();
-    (void)m;
+    largeMaster();
     std::unique_ptr<TFrmGid2> guideWindow(NewMaterialGuide(nullptr));
     auto *prefix = guideWindow->findChild<QLineEdit *>(QStringLiteral("Edit1"));
     int found = 0;
