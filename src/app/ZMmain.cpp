@@ -1,4 +1,5 @@
 #include "app/ZMmain.h"
+#include "app/ZMmainHyo.h"
 
 #include "app/CoolBar.h"
 #include "app/EstimateWindow.h"
@@ -227,6 +228,7 @@ void TFrmMain::bindCommands()
     BindCommand(ui->MnHsy, [] { ItemMasterCommand(TFrmHin::Kinds); });
     BindCommand(ui->MnHik, [] { ItemMasterCommand(TFrmHin::Masters); });
     BindCommand(ui->MnHsy2, [] { ItemMasterCommand(TFrmHin::Kinds); });
+    BindEstimateListCommands(*this, ui->Open2, ui->SpHyo, ui->B1);
     for (QAction *command : Commands()) {
         if (!HasWork(command))
             command->setEnabled(false);
