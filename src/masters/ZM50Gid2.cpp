@@ -382,6 +382,11 @@ TFrmGid2 *NewMaterialGuide(QWidget *owner)
     return guideWindow;
 }
 
+void InstallMaterialGuideMaker()
+{
+    MaterialGuideMaker = [](QWidget *owner) -> GuideWindow * { return NewMaterialGuide(owner); };
+}
+
 void TFrmGid2::UpdateCaption()
 {
     QString caption = QStringLiteral("材料 ｶﾞｲﾄﾞ");

@@ -81,7 +81,7 @@ public:
 
     // Reads the open item table and the item queries again.
     void RefreshItems();
-    void SetColumnCount(int count);
+    void SetColumnCount(int count) override;
     void FitCodeColumn();
     void FormResize();
     void PickItem();
@@ -145,3 +145,5 @@ private:
 // Creates the material guide owned by the main window (hidden, caption set); the main window
 // keeps it in MaterialGuide.
 TFrmGid2 *NewMaterialGuide(QWidget *owner);
+// Makes NewMaterialGuide the main window's MaterialGuideMaker (before the main window exists).
+void InstallMaterialGuideMaker();

@@ -190,3 +190,21 @@ TEST_F(MaterialGuideTest, PlusAndMinusChangeTheTileColumns)
 }
 
 } // namespace
+
+namespace {
+
+// The main window makes the guide through the maker the guide unit installs.
+TEST_F(MaterialGuideTest, TheInstalledMakerMakesTheGuide)
+{
+    guideWindow.reset();
+    InstallMaterialGuideMaker();
+    ASSERT_TRUE(MaterialGuideMaker);
+    std::unique_ptr<GuideWindow> made(MaterialGuideMaker(nullptr));
+    auto *materials = dynamic_cast<TFrmGid2 *>(made.get());
+    ASSERT_NE(materials, nullptr);
+    EXPECT_EQ(guide::materialGuide(), materials);
+    made->SetColumnCount(4);
+    EXPECT_EQ(made->ColumnCount(), 4);
+}
+
+} // namespace
