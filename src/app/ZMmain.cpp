@@ -13,6 +13,7 @@
 #include "estimate/ZM50Mis.h"
 #include "files/DbMei.h"
 #include "masters/MasterMenu.h"
+#include "masters/ZMHin.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 #include "platform/sys/AppFolders.h"
@@ -238,6 +239,11 @@ void TFrmMain::bindCommands()
                                           {ui->MnSya, CodeMaster::OwnCompany},
                                           {ui->N24, CodeMaster::CustomerExport}})
         BindCommand(command, [this, master] { OpenCodeMaster(master, this); });
+    BindCommand(ui->MnHin, [] { ItemMasterCommand(TFrmHin::Items); });
+    BindCommand(ui->MnHme, [] { ItemMasterCommand(TFrmHin::Classes); });
+    BindCommand(ui->MnHsy, [] { ItemMasterCommand(TFrmHin::Kinds); });
+    BindCommand(ui->MnHik, [] { ItemMasterCommand(TFrmHin::Masters); });
+    BindCommand(ui->MnHsy2, [] { ItemMasterCommand(TFrmHin::Kinds); });
     BindEstimateListCommands(*this, ui->Open2, ui->SpHyo, ui->B1);
     for (QAction *command : Commands()) {
         if (!HasWork(command))

@@ -197,7 +197,7 @@ TEST_F(MainWindowTest, EveryEnabledCommandHasItsWork)
     };
     walk("at start");
     // The walk tells a command without work from one with it, wherever it stands.
-    for (const char *idle : {"MnTaniKB"})
+    for (const char *idle : {"Contents1", "MnTaniKB"})
         EXPECT_FALSE(hasHandler(action(main, idle))) << idle;
     auto *estimate = new FakeEstimate;
     QMdiSubWindow *sub = main.MdiClient()->addSubWindow(estimate);
@@ -218,11 +218,12 @@ TEST_F(MainWindowTest, EveryEnabledCommandHasItsWork)
 TEST_F(MainWindowTest, CommandsWithoutWorkStayDisabledUntilBound)
 {
     TFrmMain main;
-    QAction *items = action(main, "MnHin");
+    QAction *items = action(main, "Contents1");
     ASSERT_FALSE(main.HasWork(items));
     EXPECT_FALSE(items->isEnabled());
-    EXPECT_EQ(items->text(), QStringLiteral("品名編集(&H)"));
-    EXPECT_EQ(items->shortcut(), QKeySequence(QStringLiteral("Ctrl+H")));
+    EXPECT_EQ(items->text(), QStringLiteral("ﾄﾋﾟｯｸの検索(&H)"));
+    // A bound command keeps its shortcut too.
+    EXPECT_EQ(action(main, "MnHin")->shortcut(), QKeySequence(QStringLiteral("Ctrl+H")));
     QAction *up = action(main, "SpKin");
     main.EnableEstimateButtons();
     EXPECT_FALSE(up->isEnabled());

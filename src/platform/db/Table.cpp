@@ -430,10 +430,30 @@ void Table::buildRows()
             rows_.push_back(st.int64(0));
     }
     if (hasRecordFilter()) {
+        // The rows are read a page per statement, as a walk forward reads them.
+        const auto readPage = [this](size_t first, size_t end) {
+            std::vector<qint64> keys;
+            for (size_t p = first; p < end; ++p)
+                if (!cache_.count(rows_[p]))
+                    keys.push_back(rows_[p]);
+            if (keys.size() < 2)
+                return;
+            if (cache_.size() + keys.size() > kMaxCachedRows)
+                forgetRows();
+            Stmt st = connection().prepare(schema_->selectPage, tableName_);
+            for (int i = 0; i < TableSchema::kPageRows; ++i)
+                st.bind(i + 1, size_t(i) < keys.size() ? QVariant(keys[size_t(i)]) : QVariant());
+            while (st.step())
+                cacheRow(st.int64(0), st, 1);
+        };
         std::vector<qint64> kept;
-        for (qint64 key : rows_)
-            if (const auto *data = fetchRow(key); data && recordPasses(*data))
-                kept.push_back(key);
+        for (size_t first = 0; first < rows_.size(); first += TableSchema::kPageRows) {
+            const size_t end = std::min(rows_.size(), first + size_t(TableSchema::kPageRows));
+            readPage(first, end);
+            for (size_t p = first; p < end; ++p)
+                if (const auto *data = fetchRow(rows_[p]); data && recordPasses(*data))
+                    kept.push_back(rows_[p]);
+        }
         rows_.swap(kept);
     }
     rowPos_.clear();

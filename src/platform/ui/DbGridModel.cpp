@@ -1,5 +1,7 @@
 #include "platform/ui/DbGridModel.h"
 
+#include "platform/db/DbError.h"
+
 #include "platform/db/DataSource.h"
 
 // DBGridColumn
@@ -17,8 +19,16 @@ void DBGridColumn::SetFieldName(const QString &name)
 
 Field *DBGridColumn::field() const
 {
-    const DataSet *ds = owner_->model_->DataSet();
-    return ds ? const_cast<DataSet *>(ds)->FindField(fieldName_) : nullptr;
+    DataSet *ds = owner_->model_->DataSet();
+    if (!ds)
+        return nullptr;
+    // A closed data set whose table is missing has no fields to show; the header and the
+    // cells are painted without them rather than failing.
+    try {
+        return ds->FindField(fieldName_);
+    } catch (const DbError &) {
+        return nullptr;
+    }
 }
 
 void DBGridColumn::SetWidth(int pixels)

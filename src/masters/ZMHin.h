@@ -1,0 +1,141 @@
+#pragma once
+
+#include "platform/db/DataSource.h"
+#include "platform/db/Table.h"
+
+#include <QDialog>
+
+namespace Ui {
+class TFrmHin;
+}
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class TZMGrid;
+
+// The item master window "品名管理": the items of the item master in use by classification,
+// the classifications, the item kinds and the list of item masters, on four pages. Modal;
+// the set-item window may stay beside it.
+class TFrmHin : public QDialog {
+    Q_OBJECT
+public:
+    // The pages in the order of PgcHin.
+    enum Page { Items = 0, Classes = 1, Kinds = 2, Masters = 3 };
+
+    explicit TFrmHin(QWidget *parent = nullptr);
+    ~TFrmHin() override;
+
+    // Selects a page and runs the page-change step, as the main window does before showing.
+    void ShowPage(Page page);
+    // The page-change step (after the page changed).
+    void PgcHinChange();
+
+    void FillClassChooser();
+    void Combo1Change();
+    void ShowRecordCount();
+    // Jumps to a code (digits only, at most 999990000) or to the nearest part number.
+    void JumpTo(const QString &answer);
+    void SetRowSelect(bool on);
+    bool RowSelect() const;
+    void SelectAllRows();
+
+    // Own tables and data sources (published: the set-item window, the look-up list and the
+    // item tools work on them).
+    Table TblHin; // Z9HINMEI.DB, ranged to the chosen classification
+    Table TblHin2; // Z9HINMEI.DB, never ranged
+    Table TblHme; // Z9HIMST.DB
+    Table TblSet8; // Z9HINSET.DB
+    Table TblHsy; // Z7HINCD.DB
+    Table TblFuku; // Z9FUK.DB, read only
+    Table TblHik; // Z9hink.DB
+    DataSource DsrHin;
+    DataSource DsrHme;
+    DataSource DsrHsy;
+    DataSource DsrFuku;
+    DataSource DsrHik;
+    DataSource DsrHsyList; // the kinds list beside the classifications
+
+    TZMGrid *ItemGrid() const; // DBGrd5
+
+    // State the item tools read and set.
+    bool UndoAvailable = false;
+    int LastKey = 0; // 40 after the down arrow in the item grid
+    int InsertBeforeCode = 0;
+    bool LayoutReset = false;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private slots:
+    void PgcHinChanging(int index);
+    void Button4Click();
+    void SpGyoSelClick();
+    void SpAllClick();
+    void SpAutoClick();
+    void SpSetClick();
+    void SpColEditClick();
+    void SpResetClick();
+    void ColEnter();
+    void ShowLookupList();
+    void PopMn1Popup();
+    void DBGrd4DblClick();
+    void DBGrd2DblClick();
+
+private:
+    void FormCreate();
+    void FormClose();
+    void setUpTables();
+    void setUpItemFields();
+    void setUpClassFields();
+    void setUpKindFields();
+    void setUpMasterFields();
+    void setUpItemGrid();
+    void setUpOtherGrids();
+    void setUpPopupMenu();
+    void openItemTables();
+    void fillMasterChooser();
+    void ShowMasterInUse();
+    void setCodeLimits(int classCode);
+    void refreshSetWindow();
+    void openSetWindow();
+    void showHint(const QString &text);
+    TZMGrid *pageGrid(int page) const;
+    Table *pageTable(int page);
+    DataSource *pageSource(int page);
+
+    // Table events.
+    void TblHinBeforeEdit();
+    void TblHinBeforeInsert();
+    void TblHinAfterInsert();
+    void TblHinBeforePost();
+    void TblHinAfterPost();
+    void TblHinBeforeDelete();
+    void TblHinAfterDelete();
+    void TblHmeBeforePost();
+    void TblHmeBeforeDelete();
+
+    Ui::TFrmHin *ui;
+    QMenu *PopMn1 = nullptr;
+    QLabel *hintPanel_ = nullptr;
+    QLabel *countPanel_ = nullptr;
+    int currentPage_ = Items;
+    bool itemFieldsReady_ = false;
+
+    // Between events of the tables.
+    int OldItemCode = 0;
+    QString OldSetFlag;
+    int OldClassCode = 0;
+    int deletedCode_ = 0;
+    QString deletedFlag_;
+};
+
+// The window while it exists.
+extern TFrmHin *FrmHin;
+
+// The main window's item-master commands (品名編集, 分類登録, 品種登録, 品名ﾏｽﾀ管理 and the
+// material guide's 品交換): the window on the command's page, modal, and afterwards the
+// guides brought up to date with the masters.
+void ItemMasterCommand(TFrmHin::Page page);

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+
+#include <array>
+
+class DataSet;
+
+// The item master's code rules and the fixed-size item record in which items travel through
+// the item clipboard, the item undo logs and the item-code change.
+namespace hin {
+
+constexpr int FirstItemCode = 1001;
+constexpr int LastItemCode = 90999;
+constexpr int FirstClass = 1;
+constexpr int LastClass = 90;
+
+// An item code is classification × 1000 + n with n 1..999.
+constexpr int ClassOfCode(int code)
+{
+    return code / 1000;
+}
+constexpr int FirstCodeOfClass(int classCode)
+{
+    return classCode * 1000 + 1;
+}
+constexpr int LastCodeOfClass(int classCode)
+{
+    return classCode * 1000 + 999;
+}
+constexpr bool IsItemCode(int code)
+{
+    return code >= FirstItemCode && code <= LastItemCode && code % 1000 != 0;
+}
+
+// The kind an item counts under: its own when not 0, else its classification's default.
+constexpr int ItemKind(int ownKind, int classKind)
+{
+    return ownKind != 0 ? ownKind : classKind;
+}
+
+} // namespace hin
+
+// One item of Z9HINMEI.DB as 471 packed little-endian bytes. Texts are CP932, zero-terminated
+// and zero-filled to the field's size + 1; empty numbers pack as 0. In a stream each record is
+// followed by its picture bytes when the size at offset 387 is above 0.
+struct ItemRecord {
+    static constexpr int Size = 471;
+
+    // Offsets of the fields.
+    enum Offset : int {
+        Kind = 0,
+        CD = 1,
+        Mei = 5,
+        Tani = 86,
+        Tanka = 91,
+        Genka = 99,
+        Kake1 = 107, // … Kake5 at 139, 8 bytes apart
+        Hinsyu = 147,
+        Hinban = 149,
+        Tiiki = 214,
+        Color = 235,
+        Type1 = 239,
+        LMode = 240,
+        Pen = 242,
+        Line = 244,
+        Clip = 246,
+        Symbol = 248,
+        SetFlg = 257,
+        URL = 258,
+        PictureSize = 387,
+        ExpCD1 = 391,
+        ExpCD2 = 424,
+        Ri1 = 443,
+        Ri2 = 445,
+        Hokyu = 447,
+        Teika = 455,
+        HinSu1 = 463,
+    };
+
+    std::array<char, Size> bytes {};
+
+    char kind() const { return bytes[Kind]; }
+    void setKind(char kind) { bytes[Kind] = kind; }
+    qint32 code() const;
+    qint32 pictureSize() const;
+    QByteArrayView view() const { return QByteArrayView(bytes.data(), Size); }
+};
+
+// Fills the record from the current row of a data set over Z9HINMEI.DB. The record is zeroed
+// first and its kind byte left 0 for the caller.
+void PackItemRecord(DataSet &items, ItemRecord &record);
+
+// Writes the record into the current row of a data set over Z9HINMEI.DB that the caller put
+// into edit or insert state: fCD only when withCode, every other field from the record, the
+// colour only when its stored value is not 0. The picture is left alone. Answers the size of
+// the picture that follows the record in its stream.
+int UnpackItemRecord(DataSet &items, const ItemRecord &record, bool withCode);
+
+// A record with the picture that follows it.
+struct ItemStreamEntry {
+    ItemRecord record;
+    QByteArray picture;
+};
+
+// The entries of a stream of item records; a record or a picture cut short by the end of the
+// stream ends the reading and is left out.
+QList<ItemStreamEntry> ReadItemStream(QByteArrayView stream);
+// The bytes of one entry: the record (its picture size set from the picture) and the picture.
+QByteArray ItemStreamBytes(const ItemRecord &record, const QByteArray &picture);

@@ -1,0 +1,224 @@
+#include "masters/ZMHinRules.h"
+
+#include "core/TableCatalog.h"
+#include "core/ZMTbl.h"
+#include "masters/ZMHinRec.h"
+#include "platform/db/Database.h"
+#include "platform/db/Table.h"
+
+#include <utility>
+#include <vector>
+
+namespace hin {
+
+namespace {
+
+// A component of our own on a table of the item master in use.
+void onItemMaster(Table &table, const char *tableName, const QString &index = {})
+{
+    table.SetSessionName(QStringLiteral("Session2"));
+    table.SetDatabaseName(ZMROHIN7.toString());
+    table.SetTableName(QString::fromLatin1(tableName));
+    table.SetIndexName(index);
+}
+
+// The set table of the data module, open on the index given, closed again and back on its
+// primary index at the end whatever happens.
+class SetTableUse {
+public:
+    explicit SetTableUse(const QString &index = {}) : set_(FrmDbm->TblSet)
+    {
+        set_.Close();
+        set_.SetIndexName(index);
+        set_.Open();
+    }
+    ~SetTableUse()
+    {
+        if (set_.State() == DataSetState::Edit || set_.State() == DataSetState::Insert)
+            set_.Cancel();
+        set_.Close();
+        set_.SetIndexName(QString());
+    }
+    Table &operator*() { return set_; }
+    Table *operator->() { return &set_; }
+
+private:
+    Table &set_;
+};
+
+void closeSetTable()
+{
+    FrmDbm->TblSet.Close();
+    FrmDbm->TblSet.SetIndexName(QString());
+}
+
+} // namespace
+
+int ProposeInsertCode(Table &allItems, int before, bool classChosen)
+{
+    if (!allItems.FindKey({before}))
+        return 0;
+    int m;
+    if (allItems.RecNo() <= 1) {
+        m = ClassOfCode(before) * 1000 + 1;
+    } else {
+        allItems.Prior();
+        m = allItems.FieldByName("fCD").AsInteger() + 1;
+    }
+    if (classChosen && ClassOfCode(m) != ClassOfCode(before))
+        m = ClassOfCode(before) * 1000 + 1;
+    if (m % 1000 == 0)
+        ++m;
+    return m == before ? 0 : m;
+}
+
+int InsertProposal(Table &allItems, int insertBeforeCode, bool appendedWithDown, bool classChosen)
+{
+    if (insertBeforeCode == 0 || appendedWithDown || insertBeforeCode == FirstItemCode)
+        return 0;
+    if (insertBeforeCode % 1000 == 1)
+        return 0;
+    return ProposeInsertCode(allItems, insertBeforeCode, classChosen);
+}
+
+void RenumberSetParent(int from, int to)
+{
+    SetTableUse set;
+    std::vector<int> rows;
+    set->SetRange({from}, {from});
+    for (set->First(); !set->Eof(); set->Next())
+        rows.push_back(set->FieldByName("fGyo").AsInteger());
+    set->CancelRange();
+    for (int row : rows) {
+        if (!set->FindKey({from, row}))
+            continue;
+        set->Edit();
+        set->FieldByName("fCD").SetAsInteger(to);
+        set->FieldByName("foCD").SetAsInteger(to);
+        set->Post();
+    }
+}
+
+void RenumberSetChild(int from, int to)
+{
+    SetTableUse set;
+    std::vector<std::pair<int, int>> rows;
+    while (set->Locate(QStringLiteral("fHinCD"), {from})) {
+        set->Edit();
+        set->FieldByName("fHinCD").SetAsInteger(to);
+        set->FieldByName("foHinCD").SetAsInteger(to);
+        set->Post();
+    }
+}
+
+bool SetLinksAfterPost(int oldCode, const QString &oldFlag, int newCode, const QString &newFlag)
+{
+    if (oldFlag.isEmpty() && newFlag.isEmpty())
+        return false;
+    Transaction tx(FrmDbm->TblHin.Folder());
+    bool opensSetWindow = false;
+    const bool codeChanged = oldCode != 0 && oldCode != newCode;
+    if (newFlag == u"1" && oldFlag != u"1") {
+        // No rows are left over from an earlier set item of this code.
+        FrmDbm->DeleteSetItem(newCode);
+        if (oldFlag == u"2" && codeChanged)
+            RenumberSetChild(oldCode, newCode);
+        opensSetWindow = true;
+    } else if (oldFlag == u"1" && newFlag.isEmpty()) {
+        FrmDbm->DeleteSetItem(oldCode);
+        if (newCode != oldCode)
+            FrmDbm->DeleteSetItem(newCode);
+        if (FrmDbm->TblHin.Active() && FrmDbm->TblHin.State() == DataSetState::Browse)
+            FrmDbm->TblHin.Refresh();
+    } else if (oldFlag == u"1" && newFlag == u"1" && codeChanged) {
+        FrmDbm->DeleteSetItem(newCode);
+        RenumberSetParent(oldCode, newCode);
+    } else if (oldFlag == u"2" && newFlag.isEmpty()) {
+        FrmDbm->RemoveSetChild(oldCode);
+    } else if (oldFlag == u"2" && newFlag == u"2" && codeChanged) {
+        RenumberSetChild(oldCode, newCode);
+    }
+    tx.Commit();
+    closeSetTable();
+    return opensSetWindow;
+}
+
+void SetLinksAfterDelete(int oldCode, const QString &oldFlag)
+{
+    if (oldFlag == u"1")
+        FrmDbm->DeleteSetItem(oldCode);
+    else if (oldFlag == u"2")
+        FrmDbm->RemoveSetChild(oldCode);
+    closeSetTable();
+}
+
+bool MoveClassItems(int oldClass, int newClass, const std::function<bool(int)> &confirmReplace)
+{
+    Table items;
+    onItemMaster(items, "Z9HINMEI.DB");
+    items.Open();
+    struct Move {
+        int from;
+        int to;
+        QString flag;
+    };
+    std::vector<Move> moves;
+    items.SetRange({oldClass * 1000}, {oldClass * 1000 + 999});
+    for (items.First(); !items.Eof(); items.Next()) {
+        const int code = items.FieldByName("fCD").AsInteger();
+        moves.push_back({code, newClass * 1000 + code % 1000,
+                         items.FieldByName("fSetFlg").AsString()});
+    }
+    items.CancelRange();
+    std::vector<std::pair<int, QString>> replaced;
+    for (const Move &m : moves) {
+        if (items.FindKey({m.to}))
+            replaced.emplace_back(m.to, items.FieldByName("fSetFlg").AsString());
+    }
+    if (!replaced.empty() && !(confirmReplace && confirmReplace(int(replaced.size()))))
+        return false;
+
+    Transaction tx(items);
+    for (const auto &[code, flag] : replaced) {
+        SetLinksAfterDelete(code, flag);
+        if (items.FindKey({code}))
+            items.Delete();
+    }
+    for (const Move &m : moves) {
+        if (m.flag == u"1")
+            RenumberSetParent(m.from, m.to);
+        else if (m.flag == u"2")
+            RenumberSetChild(m.from, m.to);
+        if (!items.FindKey({m.from}))
+            continue;
+        items.Edit();
+        items.FieldByName("fCD").SetAsInteger(m.to);
+        items.Post();
+    }
+    tx.Commit();
+    closeSetTable();
+    return true;
+}
+
+int DeleteClassItems(int classCode)
+{
+    Table items;
+    onItemMaster(items, "Z9HINMEI.DB");
+    items.Open();
+    std::vector<std::pair<int, QString>> linked;
+    items.SetRange({classCode * 1000}, {classCode * 1000 + 999});
+    for (items.First(); !items.Eof(); items.Next()) {
+        const QString flag = items.FieldByName("fSetFlg").AsString();
+        if (!flag.isEmpty())
+            linked.emplace_back(items.FieldByName("fCD").AsInteger(), flag);
+    }
+    Transaction tx(items);
+    for (const auto &[code, flag] : linked)
+        SetLinksAfterDelete(code, flag);
+    const int count = items.DeleteRange({classCode * 1000}, {classCode * 1000 + 999});
+    tx.Commit();
+    closeSetTable();
+    return count;
+}
+
+} // namespace hin

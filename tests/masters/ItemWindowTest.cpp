@@ -1,0 +1,241 @@
+#include "ItemMasterFixture.h"
+
+#include "core/ZMGrid.h"
+#include "masters/SetHin.h"
+#include "masters/ZMHin.h"
+#include "platform/db/DbError.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QStatusBar>
+#include <QToolButton>
+
+namespace {
+
+class ItemWindowTest : public ItemMasterFixture {
+protected:
+    std::unique_ptr<TFrmHin> open(TFrmHin::Page page = TFrmHin::Items)
+    {
+        auto window = std::make_unique<TFrmHin>();
+        window->ShowPage(page);
+        return window;
+    }
+    static QString count(const TFrmHin &w)
+    {
+        return w.findChild<QLabel *>(QStringLiteral("StBar1Count"))->text();
+    }
+    static QComboBox *classes(const TFrmHin &w)
+    {
+        return w.findChild<QComboBox *>(QStringLiteral("Combo1"));
+    }
+    static void choose(TFrmHin &w, int index)
+    {
+        classes(w)->setCurrentIndex(index);
+        w.Combo1Change();
+    }
+};
+
+TEST_F(ItemWindowTest, ChooserAndCountShowTheClassificationAndTheMaster)
+{
+    addClass(1, 100, QStringLiteral("鉄筋"));
+    addClass(12, 200, QStringLiteral("型枠"));
+    for (int code : {1001, 1002, 12001})
+        addItem(code);
+    auto w = open();
+    QStringList entries;
+    for (int i = 0; i < classes(*w)->count(); ++i)
+        entries.append(classes(*w)->itemText(i));
+    EXPECT_EQ(entries, (QStringList {QStringLiteral("0  全分類"), QStringLiteral("1  鉄筋"),
+                                     QStringLiteral("12 型枠")}));
+    EXPECT_EQ(count(*w), QStringLiteral("登録件数 3／3 件"));
+    choose(*w, 1);
+    EXPECT_EQ(count(*w), QStringLiteral("登録件数 2／3 件"));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("品名管理"));
+    w->ShowPage(TFrmHin::Classes);
+    EXPECT_EQ(count(*w), QStringLiteral("登録件数 2 件"));
+}
+
+TEST_F(ItemWindowTest, AMasterWithoutTablesShowsTheFileClosed)
+{
+    dbm->Session2.ModifyAlias(ZMROHIN7.toString(),
+                              {{QStringLiteral("PATH"), testsupport::freshDir(QStringLiteral("empty"))}});
+    auto w = open();
+    EXPECT_FALSE(w->TblHin.Active());
+    EXPECT_EQ(count(*w), QStringLiteral("ﾌｧｲﾙは閉じています"));
+}
+
+TEST_F(ItemWindowTest, InsertingProposesTheCodeBeforeTheCurrentRow)
+{
+    addClass(1, 100);
+    for (int code : {1001, 1005, 1007})
+        addItem(code);
+    auto w = open();
+    choose(*w, 1);
+    ASSERT_TRUE(w->TblHin.Locate(QStringLiteral("fCD"), {1007}));
+    w->TblHin.Insert();
+    EXPECT_EQ(w->TblHin.FieldByName("fCD").AsInteger(), 1006);
+    w->TblHin.Cancel();
+    w->LastKey = 40; // appended with the down arrow
+    w->TblHin.Insert();
+    EXPECT_TRUE(w->TblHin.FieldByName("fCD").IsNull());
+}
+
+TEST_F(ItemWindowTest, ACodeOfAMissingClassificationIsRefusedInAll)
+{
+    addClass(1, 100);
+    addItem(1001);
+    auto w = open();
+    w->TblHin.Append();
+    EXPECT_THROW(w->TblHin.FieldByName("fCD").SetAsInteger(5001), SilentAbort);
+    EXPECT_EQ(dialogs.boxTexts().value(0),
+              QStringLiteral("このコードが属する分類 '5' がありません。分類 '5' を先に登録してください"));
+    w->TblHin.FieldByName("fCD").SetAsInteger(1002);
+    w->TblHin.Post();
+    // With a classification chosen the field's limits hold its codes.
+    choose(*w, 1);
+    w->TblHin.Append();
+    EXPECT_THROW(w->TblHin.FieldByName("fCD").SetAsInteger(2001), DbError);
+}
+
+TEST_F(ItemWindowTest, PostingFillsEmptyNumbersAndDropsTheAutoMasterColour)
+{
+    addClass(1, 100);
+    addItem(1001, {{"fColor", 0x0000FF}});
+    auto w = open();
+    w->TblHin.Edit();
+    w->TblHin.FieldByName("fMei").SetAsString(QStringLiteral("改"));
+    w->TblHin.Post();
+    EXPECT_TRUE(itemField(1001, "fColor").isNull());
+    EXPECT_EQ(itemField(1001, "fTanka").toDouble(), 0.0);
+    EXPECT_FALSE(itemField(1001, "fTanka").isNull());
+    EXPECT_FALSE(itemField(1001, "fRi2").isNull());
+}
+
+// A second user who posted the same code first: the table's key refuses ours and nothing of
+// either row is lost.
+TEST_F(ItemWindowTest, SameCodePostedByAnotherUserIsRefusedByTheKey)
+{
+    addClass(1, 100);
+    addItem(1001);
+    auto w = open();
+    addItem(1002, {{"fMei", QStringLiteral("先の品")}}); // the other user's post
+    w->TblHin.Append();
+    w->TblHin.FieldByName("fCD").SetAsInteger(1002);
+    w->TblHin.FieldByName("fMei").SetAsString(QStringLiteral("後の品"));
+    EXPECT_THROW(w->TblHin.Post(), KeyViolation);
+    EXPECT_EQ(w->TblHin.State(), DataSetState::Insert);
+    EXPECT_EQ(w->TblHin.FieldByName("fMei").AsString(), QStringLiteral("後の品"));
+    EXPECT_EQ(itemField(1002, "fMei").toString(), QStringLiteral("先の品"));
+    w->TblHin.FieldByName("fCD").SetAsInteger(1003);
+    w->TblHin.Post();
+    EXPECT_EQ(itemCodes(), (QList<int> {1001, 1002, 1003}));
+}
+
+TEST_F(ItemWindowTest, SetFlagChangesKeepTheSetRows)
+{
+    addClass(1, 100);
+    addItem(1001, {{"fSetFlg", "2"}});
+    addItem(1002, {{"fSetFlg", "2"}});
+    addItem(1010, {{"fSetFlg", "1"}});
+    addItem(1020);
+    addSetRow(1010, 1, 1001);
+    addSetRow(1010, 2, 1002);
+    auto w = open();
+    Field &flag = w->TblHin.FieldByName("fSetFlg");
+    ASSERT_TRUE(w->TblHin.Locate(QStringLiteral("fCD"), {1010}));
+    EXPECT_EQ(flag.DisplayText(), QStringLiteral("ｾｯﾄ"));
+    w->TblHin.Edit();
+    flag.SetText(QStringLiteral("解除"));
+    w->TblHin.Post();
+    EXPECT_TRUE(setRows().empty());
+    EXPECT_EQ(setFlag(1001), QString());
+
+    // A new set item opens the set window.
+    ASSERT_TRUE(w->TblHin.Locate(QStringLiteral("fCD"), {1020}));
+    w->TblHin.Edit();
+    flag.SetText(QStringLiteral("1 ｾｯﾄ"));
+    w->TblHin.Post();
+    EXPECT_EQ(setFlag(1020), QStringLiteral("1"));
+    ASSERT_NE(FrmSet1, nullptr);
+    EXPECT_TRUE(FrmSet1->isVisible());
+}
+
+TEST_F(ItemWindowTest, DeletingAClassificationAsksFirst)
+{
+    addClass(3, 100);
+    addItem(3001);
+    addItem(3002);
+    auto w = open(TFrmHin::Classes);
+    dialogs.boxAnswers = {ui::Answer::Cancel};
+    EXPECT_THROW(w->TblHme.Delete(), SilentAbort);
+    EXPECT_EQ(dialogs.boxTexts().value(0), QStringLiteral("分類ｺｰﾄﾞ '3' の品名ﾏｽﾀを全て削除します。"));
+    EXPECT_EQ(itemCodes(), (QList<int> {3001, 3002}));
+    EXPECT_EQ(w->TblHme.RecordCount(), 1);
+    dialogs.boxAnswers = {ui::Answer::Ok};
+    w->TblHme.Delete();
+    EXPECT_TRUE(itemCodes().isEmpty());
+    EXPECT_EQ(w->TblHme.RecordCount(), 0);
+}
+
+TEST_F(ItemWindowTest, RenumberingAClassificationMovesItsItems)
+{
+    addClass(3, 100);
+    addItem(3001);
+    addItem(3007);
+    auto w = open(TFrmHin::Classes);
+    w->TblHme.Edit();
+    w->TblHme.FieldByName("fCD").SetAsInteger(5);
+    w->TblHme.Post();
+    EXPECT_EQ(itemCodes(), (QList<int> {5001, 5007}));
+    EXPECT_EQ(classes(*w)->itemText(1).left(2), QStringLiteral("5 "));
+}
+
+TEST_F(ItemWindowTest, JumpTakesDigitsAsACodeAndAnythingElseAsAPartNumber)
+{
+    addClass(1, 100);
+    addClass(2, 100);
+    addItem(1001, {{"fHinban", QStringLiteral("ZZ-1")}});
+    addItem(2003, {{"fHinban", QStringLiteral("999990001")}});
+    addItem(2005, {{"fHinban", QStringLiteral("AB-5")}});
+    auto w = open();
+    choose(*w, 1);
+    w->JumpTo(QStringLiteral("2004"));
+    EXPECT_EQ(w->TblHin.FieldByName("fCD").AsInteger(), 2005);
+    EXPECT_EQ(classes(*w)->currentIndex(), 0);
+    EXPECT_EQ(w->TblHin.RecordCount(), 3);
+    w->JumpTo(QStringLiteral("ab"));
+    EXPECT_EQ(w->TblHin.FieldByName("fCD").AsInteger(), 2005);
+    w->JumpTo(QStringLiteral("999990001")); // above 999990000: a part number
+    EXPECT_EQ(w->TblHin.FieldByName("fCD").AsInteger(), 2003);
+}
+
+TEST_F(ItemWindowTest, RowSelectModeSelectsAllRowsShown)
+{
+    addClass(1, 100);
+    for (int code : {1001, 1002, 1003})
+        addItem(code);
+    auto w = open();
+    w->SetRowSelect(true);
+    w->TblHin.Locate(QStringLiteral("fCD"), {1002});
+    w->SelectAllRows();
+    EXPECT_EQ(w->ItemGrid()->SelectedRows().Count(), 3);
+    EXPECT_EQ(w->TblHin.FieldByName("fCD").AsInteger(), 1002);
+    EXPECT_FALSE(w->ItemGrid()->Options() & DBGrid::Editing);
+    w->SetRowSelect(false);
+    EXPECT_TRUE(w->ItemGrid()->Options() & DBGrid::Editing);
+}
+
+TEST_F(ItemWindowTest, KindsRefuseAnUnknownFormula)
+{
+    addRow(folders.masters, QStringLiteral("Z9FUK.DB"), {{"fCD", 3}, {"fMei", QStringLiteral("式3")}});
+    addRow(folders.masters, QStringLiteral("Z7HINCD.DB"), {{"fCD", 100}, {"fMei", QStringLiteral("鉄筋")}});
+    auto w = open(TFrmHin::Kinds);
+    w->TblHsy.Edit();
+    EXPECT_THROW(w->TblHsy.FieldByName("fFTanCD").SetAsInteger(9), SilentAbort);
+    EXPECT_EQ(dialogs.boxTexts().value(0), QStringLiteral("\r\n複合単価式が設定されていません"));
+    w->TblHsy.FieldByName("fFTanCD").SetAsInteger(3);
+    w->TblHsy.Post();
+    EXPECT_EQ(w->TblHsy.FieldByName("fFTanMei").AsString(), QStringLiteral("式3"));
+}
+
+} // namespace

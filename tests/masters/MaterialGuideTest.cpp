@@ -1,0 +1,210 @@
+#include "ItemMasterFixture.h"
+
+#include "core/GuideLink.h"
+#include "masters/ZM50Gid2.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+
+TEST(KindTreeTest, EachHundredHangsUnderItsFirstKind)
+{
+    const auto tree = KindTree({{105, QStringLiteral("a")}, {110, QStringLiteral("b")}, {230, QStringLiteral("c")}});
+    ASSERT_EQ(tree.size(), 2u);
+    EXPECT_EQ(tree[0].text, QStringLiteral("105 a"));
+    ASSERT_EQ(tree[0].children.size(), 1u);
+    EXPECT_EQ(tree[0].children[0].text, QStringLiteral("110 b"));
+    EXPECT_EQ(tree[1].text, QStringLiteral("230 c"));
+    EXPECT_TRUE(tree[1].children.empty());
+    // Kinds 1 to 99 all stand at the top.
+    EXPECT_EQ(KindTree({{5, QStringLiteral("x")}, {7, QStringLiteral("y")}}).size(), 2u);
+}
+
+TEST(KindTreeTest, TheKindQueryTakesItsClassificationsDefaultKind)
+{
+    EXPECT_EQ(KindQuerySql(120, {3, 7}).mid(1),
+              (QStringList {QStringLiteral("or ((fHinsyu = 0) and ((fCD / 1000 = 3)"),
+                            QStringLiteral("or (fCD / 1000 = 7)"), QStringLiteral("))")}));
+    EXPECT_EQ(KindQuerySql(120, {}).size(), 1);
+}
+
+TEST(GuideColumnsTest, PlusAndMinusGoRound)
+{
+    EXPECT_EQ(NextColumnCount(5, 1), 1);
+    EXPECT_EQ(NextColumnCount(1, -1), 5);
+    EXPECT_EQ(NextColumnCount(3, 1), 4);
+}
+
+struct SearchCase {
+    const char *partNo;
+    bool accepted;
+};
+class PrefixSearchTest : public ::testing::TestWithParam<SearchCase> { };
+
+TEST_P(PrefixSearchTest, ThePrefixIgnoresLetterCase)
+{
+    GuideSearch s;
+    s.prefix = QStringLiteral("ab");
+    EXPECT_EQ(s.matches(QString::fromUtf8(GetParam().partNo), {}, 0), GetParam().accepted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PrefixSearchTest,
+                         ::testing::Values(SearchCase {"AB", true}, SearchCase {"ab-12", true},
+                                           SearchCase {"Abz", true}, SearchCase {"AA9", false},
+                                           SearchCase {"B", false}));
+
+TEST(GuideSearchTest, ContainsNameAndPriceBounds)
+{
+    GuideSearch s;
+    s.contains = {QStringLiteral("x1")};
+    EXPECT_TRUE(s.matches(QStringLiteral("AX1-9"), {}, 0));
+    EXPECT_FALSE(s.matches(QStringLiteral("AX2"), {}, 0));
+    s = {};
+    s.name = QStringLiteral("鉄");
+    EXPECT_TRUE(s.matches({}, QStringLiteral("異形鉄筋"), 0));
+    EXPECT_FALSE(s.matches({}, QStringLiteral("型枠"), 0));
+    s = {};
+    s.lowPrice = 100; // an empty upper bound sets no upper limit
+    EXPECT_TRUE(s.matches({}, {}, 150));
+    EXPECT_FALSE(s.matches({}, {}, 99));
+    s.highPrice = 120;
+    EXPECT_FALSE(s.matches({}, {}, 150));
+}
+
+class RecordingTarget : public guide::PickTarget {
+public:
+    void PutCodePick(int, const QString &, const QString &) override { }
+    void PutItemPick(int itemCode) override { picks.append(itemCode); }
+    QList<int> picks;
+};
+
+class MaterialGuideTest : public ItemMasterFixture {
+protected:
+    void SetUp() override
+    {
+        ItemMasterFixture::SetUp();
+        addClass(1, 100, QStringLiteral("鉄筋"));
+        addClass(2, 120, QStringLiteral("型枠"));
+        addItem(1001, {{"fHinban", QStringLiteral("AB-1")}, {"fTanka", 100.0}});
+        addItem(1002, {{"fHinban", QStringLiteral("ab-12")}, {"fTanka", 200.0}});
+        addItem(2001, {{"fHinban", QStringLiteral("CD")}, {"fHinsyu", 0}});
+        addRow(folders.masters, QStringLiteral("Z7HINCD.DB"), {{"fCD", 100}, {"fMei", QStringLiteral("鉄")}});
+        addRow(folders.masters, QStringLiteral("Z7HINCD.DB"), {{"fCD", 120}, {"fMei", QStringLiteral("木")}});
+        guideWindow.reset(NewMaterialGuide(nullptr));
+        guide::setPickTarget(&target);
+    }
+    void TearDown() override
+    {
+        guide::setPickTarget(nullptr);
+        guideWindow.reset();
+        ItemMasterFixture::TearDown();
+    }
+    void search(const char *box, const QString &text)
+    {
+        guideWindow->findChild<QLineEdit *>(QString::fromLatin1(box))->setText(text);
+    }
+    std::unique_ptr<TFrmGid2> guideWindow;
+    RecordingTarget target;
+};
+
+TEST_F(MaterialGuideTest, StartsOnTheClassificationsAndDrillsDown)
+{
+    EXPECT_EQ(guide::materialGuide(), guideWindow.get());
+    EXPECT_EQ(guideWindow->windowTitle(), QStringLiteral("材料 ｶﾞｲﾄﾞ [ﾃﾞﾌｫﾙﾄ]"));
+    EXPECT_TRUE(guideWindow->ShowsClassList());
+    EXPECT_EQ(guideWindow->TblHme5.RecordCount(), 2);
+    guideWindow->PickItem(); // a pick on a classification drills down
+    EXPECT_FALSE(guideWindow->ShowsClassList());
+    EXPECT_EQ(guideWindow->TblGHin.RecordCount(), 2);
+    EXPECT_TRUE(target.picks.isEmpty());
+    guideWindow->GoToCode(1002);
+    guideWindow->PickItem();
+    EXPECT_EQ(target.picks, (QList<int> {1002}));
+    // The classification of the item shown leaves the list as it is.
+    guideWindow->GoToCode(1);
+    EXPECT_EQ(guideWindow->TblGHin.FieldByName("fCD").AsInteger(), 1002);
+    guideWindow->GoToCode(2001);
+    EXPECT_EQ(guideWindow->TblGHin.FieldByName("fCD").AsInteger(), 2001);
+    // Kind 0 shows the classification's default kind.
+    EXPECT_EQ(guideWindow->TblGHin.FieldByName("fHinsyu").DisplayText(), QStringLiteral("120"));
+    guideWindow->GoToCode(0);
+    EXPECT_TRUE(guideWindow->ShowsClassList());
+}
+
+TEST_F(MaterialGuideTest, SearchFiltersAllItemsAndGoToCodeRemovesIt)
+{
+    search("Edit1", QStringLiteral("ab"));
+    guideWindow->SearchStart();
+    EXPECT_EQ(guideWindow->TblGHin.RecordCount(), 2);
+    EXPECT_FALSE(guideWindow->ShowsClassList());
+    search("Edit6", QStringLiteral("150"));
+    guideWindow->SearchStart();
+    EXPECT_EQ(guideWindow->TblGHin.RecordCount(), 1);
+    guideWindow->GoToCode(0);
+    EXPECT_FALSE(guideWindow->TblGHin.Filtered());
+    // GoToCode 0 on the classification list only removes the filter.
+    guideWindow->GoToCode(0);
+    EXPECT_TRUE(guideWindow->ShowsClassList());
+}
+
+TEST_F(MaterialGuideTest, APriceBoundThatIsNoNumberIsRefusedAtTheStart)
+{
+    search("Edit1", QStringLiteral("ab"));
+    search("Edit5", QStringLiteral("1x"));
+    guideWindow->SearchStart();
+    EXPECT_EQ(dialogs.boxTexts(), (QStringList {QStringLiteral("\r\n単価の範囲には数値を入力してください。")}));
+    EXPECT_TRUE(guideWindow->ShowsClassList());
+    EXPECT_FALSE(guideWindow->TblGHin.Filtered());
+}
+
+TEST_F(MaterialGuideTest, PartNumberLookUpTakesTheOneMatchingItem)
+{
+    EXPECT_EQ(guideWindow->LookUpPartNumber(QStringLiteral("cd")), 2001);
+    EXPECT_EQ(guideWindow->LookUpPartNumber(QStringLiteral("ab")), 0); // two items remain
+    EXPECT_EQ(guideWindow->TblGHin.RecordCount(), 2);
+}
+
+TEST_F(MaterialGuideTest, KindViewListsItemsOfTheClassificationsDefaultKind)
+{
+    guideWindow->GoToCode(2001);
+    guideWindow->SetDisplay(TFrmGid2::KindView);
+    ASSERT_TRUE(guideWindow->QryHin1.Active());
+    EXPECT_EQ(guideWindow->QryHin1.RecordCount(), 1);
+    EXPECT_EQ(guideWindow->QryHin1.FieldByName("fCD").AsInteger(), 2001);
+    guideWindow->PickItem();
+    EXPECT_EQ(target.picks, (QList<int> {2001}));
+    guideWindow->SetDisplay(TFrmGid2::ClassView);
+    EXPECT_TRUE(guideWindow->QryHin2.Active());
+    EXPECT_EQ(guideWindow->QryHin2.FieldByName("fCD").AsInteger(), 2001);
+}
+
+TEST_F(MaterialGuideTest, PlusAndMinusChangeTheTileColumns)
+{
+    guideWindow->SetColumnCount(5);
+    guideWindow->findChild<QToolButton *>(QStringLiteral("SpBtn4"))->click();
+    EXPECT_EQ(guideWindow->ColumnCount(), 1);
+    guideWindow->findChild<QToolButton *>(QStringLiteral("SpBtn5"))->click();
+    EXPECT_EQ(guideWindow->ColumnCount(), 5);
+}
+
+} // namespace
+
+namespace {
+
+// The main window makes the guide through the maker the guide unit installs.
+TEST_F(MaterialGuideTest, TheInstalledMakerMakesTheGuide)
+{
+    guideWindow.reset();
+    InstallMaterialGuideMaker();
+    ASSERT_TRUE(MaterialGuideMaker);
+    std::unique_ptr<GuideWindow> made(MaterialGuideMaker(nullptr));
+    auto *materials = dynamic_cast<TFrmGid2 *>(made.get());
+    ASSERT_NE(materials, nullptr);
+    EXPECT_EQ(guide::materialGuide(), materials);
+    made->SetColumnCount(4);
+    EXPECT_EQ(made->ColumnCount(), 4);
+}
+
+} // namespace
