@@ -80,5 +80,10 @@ void TFrmMis::TblKenfZRitsuValidate()
         std::function<void(DataSet &)> handler;
         ~Restore() { table.BeforePost = handler; }
     } restore {TblKen, beforePost};
+    // The engine computes with the stored rate: a rate being typed is posted first.
+    const bool editing = TblKen.State() == DataSetState::Edit || TblKen.State() == DataSetState::Insert;
+    PostCoverQuietly();
     Recalculate();
+    if (editing)
+        TblKen.Edit();
 }
