@@ -1040,6 +1040,12 @@ QAction *TFrmMis::PatternItem(int n)
     return Item(QStringLiteral("MnPat%1").arg(n).toLatin1().constData());
 }
 
+void TFrmMis::PutCodePick(int listKind, const QString &code, const QString &name)
+{
+    if (ui->PgcMis->currentWidget() == ui->Tbs1)
+        ui::guarded([&] { PutCoverCodePick(listKind, code, name); });
+}
+
 // Items picked in the material guide go to the current line; the line grid's entry
 // handles them.
 void TFrmMis::PutItemPick(int) { }

@@ -173,6 +173,9 @@ public:
     void BtSeiClick();
     void BtTisClick();
     void BtMisDrvClick();
+    // A pick of the code guide while the cover page is shown: header codes (customers 0,
+    // staff 1, own company 6, groups 9) and remark texts (2) into the remark edit in use.
+    void PutCoverCodePick(int listKind, const QString &code, const QString &name);
 
     // ---- guide::PickTarget ---------------------------------------------------------
     void PutCodePick(int listKind, const QString &code, const QString &name) override;

@@ -30,6 +30,9 @@
 #include <QKeyEvent>
 #include <QTimer>
 
+#include <algorithm>
+#include <optional>
+
 namespace {
 
 enum CoverKeys : unsigned {
@@ -348,7 +351,8 @@ bool TFrmMis::EditRou1KeyPress(QKeyEvent *event)
     const QChar ch = typedChar(event);
     if (ch.isNull() || event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
         return false;
-    static const QString passing = QStringLiteral("\b\r\n\x1b\t*+-/0123456789");
+    // The point too: a price is raised by ten percent with "*1.1".
+    static const QString passing = QStringLiteral("\b\r\n\x1b\t*+-/.0123456789");
     if (passing.contains(ch))
         return false;
     ui::beep(ui::Beep::Default);
@@ -878,10 +882,8 @@ void TFrmMis::PostCoverQuietly()
 
 // ---- Picks of the code guide ---------------------------------------------------------------
 
-void TFrmMis::PutCodePick(int listKind, const QString &code, const QString &name)
+void TFrmMis::PutCoverCodePick(int listKind, const QString &code, const QString &name)
 {
-    if (ui->PgcMis->currentWidget() != ui->Tbs1)
-        return;
     QWidget *active = focusWidget();
     const auto put = [this](const char *field, const QString &text) {
         if (TblKen.State() == DataSetState::Browse)

@@ -24,10 +24,7 @@ protected:
     void SetUp() override
     {
         EstimateFixture::SetUp();
-        main->show();
-        QApplication::setActiveWindow(main.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
-        window = NewEstimate();
+        window = shownNewEstimate();
         ASSERT_NE(window, nullptr);
     }
 
@@ -38,6 +35,8 @@ protected:
         QTimer::singleShot(0, [act] {
             auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget());
             ASSERT_NE(dialog, nullptr);
+            QApplication::setActiveWindow(dialog);
+            EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
             act(dialog);
         });
     }
@@ -139,7 +138,8 @@ TEST_F(CoverDialogsTest, PaymentsTypedOnTheCoverNeedAnEstimateWithoutPaymentLine
 
 TEST_F(CoverDialogsTest, CancellingTheBillDetailsPutsBackThePreviousBill)
 {
-    setCovers({{"fPHyo", "2"}, {"fZSyori", "1"}, {"fKin", 1000}, {"fZenSei", 500}, {"fNyuKu", 1}, {"fNyukin", 100}});
+    setCovers({{"fPHyo", "2"}, {"fZSyori", "1"}, {"fZRitsu", 10}, {"fZHasu", "1"}, {"fKin", 1000}, {"fZenSei", 500},
+               {"fNyuKu", 1}, {"fNyukin", 100}});
     whenShown<TFrSeikyu>([this](TFrSeikyu *dialog) {
         typeInto(dialog->ui->DbZenSei, QStringLiteral("800"));
         dialog->ui->DbNyukin->setFocus(Qt::TabFocusReason);

@@ -16,10 +16,7 @@ protected:
     void SetUp() override
     {
         EstimateFixture::SetUp();
-        main->show();
-        QApplication::setActiveWindow(main.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
-        window = NewEstimate();
+        window = shownNewEstimate();
         ASSERT_NE(window, nullptr);
         window->ui->PgcMis->setCurrentWidget(window->ui->Tbs1);
         QApplication::processEvents();
@@ -39,6 +36,9 @@ protected:
     bool type(const char *name, const QString &text)
     {
         DBEdit *control = edit(name);
+        // A text refused before is dropped, as Escape does.
+        if (auto *current = qobject_cast<DBEdit *>(QApplication::focusWidget()))
+            QTest::keyClick(current, Qt::Key_Escape);
         window->ui->EditMemo->setFocus(Qt::TabFocusReason);
         control->setFocus(Qt::TabFocusReason);
         control->selectAll();
@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CodeCase {"EditHasu", "0", "\r\n端数入力の誤り", nullptr},
                       CodeCase {"EditHasu", "4", "\r\n端数入力の誤り", nullptr},
                       CodeCase {"EditHasu", "3", nullptr, "3"},
-                      CodeCase {"EditSyoHasu", "10", "\r\n端数入力の誤り", nullptr},
+                      CodeCase {"EditSyoHasu", "4", "\r\n端数入力の誤り", nullptr},
                       CodeCase {"EditSyoHasu", "2", nullptr, "2"},
                       CodeCase {"EditSyoSyori", "4", "\r\n消費税処理区分の誤り", nullptr},
                       CodeCase {"EditKeiCD", "5", "\r\n敬称コードの誤り", nullptr},
@@ -162,8 +162,8 @@ TEST_F(CoverPageTest, DigitFieldsSwallowOtherKeysAndKeepToTheFieldsWidth)
     DBEdit *labour = edit("EditRou1");
     labour->setFocus(Qt::TabFocusReason);
     labour->selectAll();
-    QTest::keyClicks(labour, QStringLiteral("1a*2"));
-    EXPECT_EQ(labour->text(), QStringLiteral("1*2"));
+    QTest::keyClicks(labour, QStringLiteral("1a*2.5"));
+    EXPECT_EQ(labour->text(), QStringLiteral("1*2.5"));
 }
 
 // ---- Dates, remarks and labour prices ------------------------------------------------------
@@ -223,7 +223,9 @@ TEST_F(CoverPageTest, LabourPricesAreExpressionsOnTheStoredPrice)
     EXPECT_EQ(cover("fRoumu1").AsString(), QStringLiteral("1870"));
 
     // A price that does not fit the six characters of the field is refused, not cut.
-    EXPECT_FALSE(type("EditRou2", QStringLiteral("1234567")));
+    EXPECT_TRUE(type("EditRou2", QStringLiteral("999999")));
+    EXPECT_FALSE(type("EditRou2", QStringLiteral("*10")));
+    EXPECT_EQ(cover("fRoumu2").AsString(), QStringLiteral("999999"));
     EXPECT_TRUE(type("EditRou2", QStringLiteral("10/3")));
     EXPECT_EQ(cover("fRoumu2").AsString(), QStringLiteral("3.333"));
     EXPECT_EQ(window->PendingErrorColumnValue, 999);
@@ -273,6 +275,11 @@ TEST_F(CoverPageTest, TaxIncludedPricesAddTheirColumnsAndOfferARecalculation)
 TEST_F(CoverPageTest, ABillTitleSwitchesTheGridToTheBillLayout)
 {
     ASSERT_FALSE(window->ui->BtSei->isEnabled());
+    {
+        AsCurrentEstimate current(window);
+        main->LoadColumns({{QStringLiteral("fGyoNo"), 30}, {QStringLiteral("fMei"), 200}, {QStringLiteral("fDate"), 70}},
+                          LayoutKind::Bill);
+    }
     const QStringList estimateFields = gridFields();
     dialogs.boxAnswers = {ui::Answer::Cancel}; // keep the condition names
     EXPECT_TRUE(type("EditInsHyoudai", QStringLiteral("2")));
