@@ -513,6 +513,7 @@ void TFrmMain::connectEstimateCommands()
     forCurrent(ui->SpSave, [](TFrmMis &window) { window.Save1Click(); });
     forCurrent(ui->SpHaba, [](TFrmMis &window) { window.MnYokoMaxClick(); });
     forCurrent(ui->SpFuEdit, [](TFrmMis &window) { window.Item("MnFuEdit")->trigger(); });
+    forCurrent(ui->SpSai, [](TFrmMis &window) { window.K11Click(true); });
 }
 
 void TFrmMain::New1Click()

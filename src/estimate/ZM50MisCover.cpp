@@ -523,7 +523,7 @@ void TFrmMis::TblKenfZSyoriSetText(Field &field, const QString &text)
             == ui::Answer::Yes) {
         // The engine computes from the stored cover: the new mode is posted first.
         PostCoverQuietly();
-        Recalculate();
+        K11Click(false);
         TblKen.Edit();
     }
 }
@@ -962,5 +962,5 @@ void TFrmMis::BtMisDrvClick()
     ShowCalcSettings();
     // The engine computes with the stored settings.
     PostCoverQuietly();
-    Recalculate();
+    K11Click(false);
 }
