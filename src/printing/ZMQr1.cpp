@@ -355,7 +355,9 @@ void TFrmQr1::pageLoop()
     while (Tag == 0) {
         if (!(levelNo_ == 0 && lineNo_ == 1) && lineCount_ < lineNo_)
             return;
-        if (RowInPage > RowsPerPage[EffectivePageKind()]) {
+        // The page just drawn is full: its own rows, which may be fewer than those of the
+        // pages that follow (the first page of the top level).
+        if (RowInPage > pageRows_) {
             if (pastLastPage())
                 return;
             startPage();
@@ -364,6 +366,7 @@ void TFrmQr1::pageLoop()
         const int k = EffectivePageKind();
         int y = top + Band1Height[k] + Band4Height[k];
         const int rows = RowsPerPage[k];
+        pageRows_ = rows;
         RowInPage = 1;
         while (RowInPage <= rows && Tag == 0) {
             Poll();

@@ -104,5 +104,6 @@ private:
     int levelNo_ = 0;
     int lineNo_ = 0; // i: the row of the level being filled, from 1
     int lineCount_ = 0;
+    int pageRows_ = 0; // the rows of the page being drawn
     bool rowWasBroughtForward_ = false;
 };

@@ -53,4 +53,5 @@ private:
     int levelNo_ = 0;
     int lineNo_ = 0;
     int lineCount_ = 0;
+    int pageRows_ = 0; // the rows of the page being drawn
 };

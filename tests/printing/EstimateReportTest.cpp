@@ -40,16 +40,18 @@ protected:
     }
 };
 
-// A level of exactly the rows of a page prints one page, which ends with the level total.
+// A level of exactly the rows of a page prints one page, which ends with the level total
+// (the texts of the level's print header, 99, replace the layout's).
 TEST_F(EstimateReportTest, LevelOfExactlyOnePage)
 {
     linesOfLevel0(5);
+    setCover({{"fKin", 5000.0}});
     const QList<QStringList> pages = run(estimateLayout(5));
     ASSERT_EQ(pages.size(), 1);
     EXPECT_TRUE(pages[0].contains(QStringLiteral("品名5")));
-    EXPECT_TRUE(pages[0].contains(QStringLiteral("合計")));
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("合　　計")));
     EXPECT_TRUE(pages[0].contains(QStringLiteral("5000")));
-    EXPECT_FALSE(pages[0].contains(QStringLiteral("次頁へ繰越")));
+    EXPECT_FALSE(pages[0].contains(QStringLiteral("次　葉　繰　越")));
     EXPECT_TRUE(pages[0].contains(QStringLiteral("-1-")));
     // Header items of the first page: amount, tax, total with tax.
     EXPECT_TRUE(pages[0].contains(QStringLiteral("500")));
@@ -63,19 +65,38 @@ TEST_F(EstimateReportTest, OneLineMoreCarriesForward)
     linesOfLevel0(6);
     const QList<QStringList> pages = run(estimateLayout(5));
     ASSERT_EQ(pages.size(), 2);
-    EXPECT_TRUE(pages[0].contains(QStringLiteral("次頁へ繰越")));
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("次　葉　繰　越")));
     EXPECT_TRUE(pages[0].contains(QStringLiteral("5000")));
-    EXPECT_FALSE(pages[0].contains(QStringLiteral("合計")));
+    EXPECT_FALSE(pages[0].contains(QStringLiteral("合　　計")));
     const QStringList &second = pages[1];
     const qsizetype forward = second.indexOf(QStringLiteral("前頁より繰越"));
     ASSERT_GE(forward, 0);
     EXPECT_EQ(second.value(forward + 1), QStringLiteral("5000"));
     EXPECT_LT(forward, second.indexOf(QStringLiteral("品名6")));
-    EXPECT_TRUE(second.contains(QStringLiteral("合計")));
+    EXPECT_TRUE(second.contains(QStringLiteral("合　　計")));
     EXPECT_TRUE(second.contains(QStringLiteral("6000")));
     EXPECT_TRUE(second.contains(QStringLiteral("内訳"))); // the title of later pages
     EXPECT_EQ(count(pages, QStringLiteral("品名6")), 1);
     EXPECT_EQ(count(pages, QStringLiteral("1000")), 6);
+}
+
+// A first page of fewer rows than the pages after it: every page still ends where its own
+// rows end.
+TEST_F(EstimateReportTest, FirstPageOfFewerRows)
+{
+    linesOfLevel0(8);
+    QJsonObject layout = estimateLayout(5);
+    layout.insert(QStringLiteral("rows"), QJsonArray {3, 5});
+    const QList<QStringList> pages = run(layout);
+    ASSERT_EQ(pages.size(), 3);
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("品名3")));
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("3000")));
+    EXPECT_TRUE(pages[1].contains(QStringLiteral("品名7")));
+    EXPECT_TRUE(pages[1].contains(QStringLiteral("7000")));
+    EXPECT_TRUE(pages[2].contains(QStringLiteral("品名8")));
+    EXPECT_TRUE(pages[2].contains(QStringLiteral("8000")));
+    for (int i = 1; i <= 8; ++i)
+        EXPECT_EQ(count(pages, QStringLiteral("品名%1").arg(i)), 1) << i;
 }
 
 // A layout with a brought-forward text but no name item on its rows has no brought-forward

@@ -190,7 +190,7 @@ TEST_F(ReportFixture, HeaderItemsOfTheCoverCompanyMemoAndBalance)
     TFrmQr1 form(estimate());
     form.PrintSubmitDate = true;
     form.LoadLayout(writeLayout(QStringLiteral("cover"),
-                                itemsLayout({298, 307, 15, 4, 145, 152, 336, 144, 36, 37, 38, 40, 1000}, false)),
+                                itemsLayout({298, 307, 15, 4, 145, 152, 336, 144, 36, 37, 38, 40}, false)),
                     96);
     EXPECT_EQ(caption(form, QStringLiteral("KPr11298")), QStringLiteral("5700"));
     EXPECT_EQ(caption(form, QStringLiteral("KPr11307")), QStringLiteral("700"));
