@@ -515,6 +515,7 @@ void TFrmMain::connectEstimateCommands()
     forCurrent(ui->SpFuEdit, [](TFrmMis &window) { window.Item("MnFuEdit")->trigger(); });
     forCurrent(ui->SpPrt, [](TFrmMis &window) { window.PrintSetup1Click(); });
     forCurrent(ui->MnLstGen, [](TFrmMis &window) { window.PrintCostDetail(); });
+    forCurrent(ui->SpSai, [](TFrmMis &window) { window.K11Click(true); });
 }
 
 void TFrmMain::New1Click()

@@ -36,6 +36,9 @@ public:
     virtual void ShowWithoutActivating() = 0;
     virtual void HideGuide() = 0;
     virtual void FocusList() = 0; // F1 in the code column
+    // Items were added or changed in the item master in use (automatic registration): the
+    // guide reads its open item list and class lists again.
+    virtual void ItemsChanged() { }
 };
 
 // The active estimate window as the guides write into it.

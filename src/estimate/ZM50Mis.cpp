@@ -538,6 +538,7 @@ void TFrmMis::createMenus()
                 action->trigger();
         });
     }
+    ConnectLineCommands();
 }
 
 QAction *TFrmMis::Item(const char *name) const

@@ -116,7 +116,9 @@ public:
     // ---- Recalculation --------------------------------------------------------------
     // 再計算 without its options dialog (the open road and every caller but the menu
     // item): every line and level total of the estimate from the top level, undoable once.
-    void Recalculate();
+    // taxMode 3 takes each price back from its tax-included price; compositeOption 1 to 3
+    // first recomputes composite prices (TFrSai1.CompositeOption).
+    void Recalculate(int taxMode = 1, int compositeOption = 0);
     // After the tax rate or its rounding changed on a cover whose tax is not computed
     // automatically: offers to recalculate an estimate that has tax lines.
     void TblKenfZRitsuValidate();
@@ -130,6 +132,63 @@ public:
 
     // What the file routines take of the window.
     zmio::EstimateWindowContext Context() const;
+
+    // ---- Line commands (ZM50MisEdit.cpp, ZM50MisCmds.cpp) -------------------------
+    // The Edit menu and the grid's pop-up PopMn2 (fromPopUp: the command came from it).
+    void Edit1Click(); // enabling as the Edit menu opens
+    void K1Click(); // enabling as the menu 見積書 opens
+    void PopMn2Popup();
+    void Undo1Click(bool fromPopUp = false);
+    void Cut1Click(bool fromPopUp = false);
+    void Copy1Click(bool fromPopUp = false);
+    void Paste1Click(bool fromPopUp = false);
+    void Delete1Click(bool fromPopUp = false);
+    void SelectAll1Click(bool fromPopUp = false);
+    void M1Click(); // 数量0の明細行を削除
+    void CopySelectedLines();
+    void DeleteSelectedLines(bool confirm);
+    void DeleteZeroLines(int level, bool byQuantity, bool byPrice);
+    // Writes undo snapshot 1 of the estimate, copies it over snapshot 2, UndoAvailable.
+    void TakeUndoSnapshot();
+    // 再計算: fromMenu shows the options dialog TFrSai1 and takes the cover's tax mode.
+    void K11Click(bool fromMenu);
+    // The shown level (LKouNo) and the current line's number (0 without lines).
+    int ShownLevel() const;
+    int CurrentLineNo();
+    QMenu *PopMn2 = nullptr; // the grid's pop-up menu
+    QMenu *PopMn3 = nullptr; // the level tree's pop-up menu
+    // Binds the line commands to their menu items and builds the pop-up menus (creation).
+    void ConnectLineCommands();
+
+    // Print layout and print flags of the shown level (ZM50MisLevels.cpp).
+    void MnLayoutClick();
+    void MnPrtFlgClick(); // enabling and check marks as the sub-menu opens
+    void PopMn3Popup();
+    void MnPrtYesClick(QAction *item); // MnPrtYes or MnPrtNo
+    void A1Click(); // 全て印刷する
+    void TblKbnBeforePost(DataSet &levels);
+
+    // The item master in use and the lines (ZM50MisMaster.cpp).
+    // ｵｰﾄﾏｽﾀ: writes the current line, being posted, into the item master in use; run by the
+    // line's before-post step while MnAuto is on.
+    void AutoRegisterItem();
+    // Replaces the current line (being edited or inserted), whose code is a set item, by one
+    // line per child of the set that the item master has, with quantities (lump sums: prices)
+    // times the number of sets.
+    void ExpandSetItem(double sets);
+
+    // Range, percentage and special-line commands (ZM50MisRange.cpp).
+    void MnZai1Click(int rate); // 雑材率１ (1) or ２ (2)
+    void MnTanClick(); // opening of 単価・原価処理: the check and enabling of MnTMoji
+    void MnTMojiClick();
+    void SpecialLineClick(int code); // 小計行 91001, 消費税行 91002, 注釈行 91003, 入金行 91004
+    void MnHani2Click();
+    void MnFukClick();
+    void MnAutoClick();
+
+    // Duplicate and carry-over (ZM50MisCopy.cpp).
+    void MnCopy2Click();
+    void MnKuriClick();
 
     // ---- EstimateWindow -----------------------------------------------------------
     QWidget *Window() override { return this; }

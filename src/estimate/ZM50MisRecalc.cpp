@@ -4,6 +4,7 @@
 #include "core/TableCatalog.h"
 #include "core/ZMGlobals.h"
 #include "core/ZMTbl.h"
+#include "estimate/LineHandlersDetached.h"
 #include "files/Zmio7.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
@@ -13,7 +14,7 @@
 #include <QFile>
 #include <QLabel>
 
-void TFrmMis::Recalculate()
+void TFrmMis::Recalculate(int taxMode, int compositeOption)
 {
     ui::BusyCursor busy;
     AmountRounding = quint8(TblKen.FieldByName("fKinHa").AsInteger());
@@ -21,25 +22,11 @@ void TFrmMis::Recalculate()
     const bool onLines = ui->PgcMis->currentWidget() == ui->Tbs2;
     const int row = onLines && !TblMei.IsEmpty() ? TblMei.FieldByName("fGyoNo").AsInteger() : 0;
 
-    zmio::SaveUndoSnapshot(1, Key());
-    QFile::remove(zmio::UndoSnapshotPath(2));
-    QFile::copy(zmio::UndoSnapshotPath(1), zmio::UndoSnapshotPath(2));
-    UndoAvailable = true;
-
-    const auto beforePost = std::exchange(TblMei.BeforePost, nullptr);
-    const auto afterPost = std::exchange(TblMei.AfterPost, nullptr);
-    struct Restore {
-        TFrmMis &window;
-        std::function<void(DataSet &)> before, after;
-        ~Restore()
-        {
-            window.TblMei.BeforePost = before;
-            window.TblMei.AfterPost = after;
-            window.TblMei.EnableControls();
-        }
-    } restore {*this, beforePost, afterPost};
-    TblMei.DisableControls();
-    FrmDbm->RecalcLevel(Key(), 0, 1, 0);
+    TakeUndoSnapshot();
+    {
+        LineHandlersDetached detached(*this);
+        FrmDbm->RecalcLevel(Key(), 0, taxMode, compositeOption);
+    }
     TblKen.Refresh();
     TblKbn.Refresh();
     TblMei.Refresh();

@@ -1,0 +1,144 @@
+#include "estimate/HinHen1.h"
+
+#include "core/TableCatalog.h"
+#include "core/ZMTbl.h"
+#include "estimate/ZM50Mis.h"
+#include "platform/db/Table.h"
+#include "platform/text/Cp932.h"
+#include "platform/text/NumberFormat.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/ErrorHandler.h"
+
+#include "ui_HinHen1.h"
+
+#include <QKeyEvent>
+
+bool RangeBoxKeyPasses(int key, const QString &text)
+{
+    if (key == Qt::Key_Backspace || key == Qt::Key_Return || key == Qt::Key_Enter
+        || key == Qt::Key_Escape || key == Qt::Key_Tab || key == Qt::Key_Backtab
+        || key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Delete
+        || key == Qt::Key_Home || key == Qt::Key_End)
+        return true;
+    return text.size() == 1 && text[0] >= u'0' && text[0] <= u'9';
+}
+
+TFrHinHen1::TFrHinHen1(TFrmMis *window, QWidget *parent)
+    : QDialog(parent), ui(new Ui::TFrHinHen1), window_(window)
+{
+    ui->setupUi(this);
+    connect(ui->Button1, &QPushButton::clicked, this, [this] { ui::guarded([this] { Button1Click(); }); });
+    connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->CkAll, &QCheckBox::clicked, this, &TFrHinHen1::CkAllClick);
+    connect(ui->Edit1, &QLineEdit::editingFinished, this, &TFrHinHen1::Edit1Exit);
+    connect(ui->Edit2, &QLineEdit::editingFinished, this, &TFrHinHen1::Edit2Exit);
+    ui->Edit1->installEventFilter(this);
+    ui->Edit2->installEventFilter(this);
+}
+
+TFrHinHen1::~TFrHinHen1()
+{
+    delete ui;
+}
+
+bool TFrHinHen1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && (watched == ui->Edit1 || watched == ui->Edit2)) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (!(key->modifiers() & Qt::ControlModifier) && !RangeBoxKeyPasses(key->key(), key->text())) {
+            ui::beep();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFrHinHen1::CkAllClick()
+{
+    const bool all = ui->CkAll->isChecked();
+    if (all) {
+        ui->Edit1->setText(QStringLiteral("1"));
+        ui->Edit2->setText(QStringLiteral("999"));
+    }
+    ui->Edit1->setEnabled(!all);
+    ui->Edit2->setEnabled(!all);
+    if (!all)
+        ui->Edit1->setFocus();
+}
+
+void TFrHinHen1::Edit1Exit()
+{
+    if (ui->Edit1->text().isEmpty())
+        ui->Edit1->setText(QStringLiteral("1"));
+}
+
+void TFrHinHen1::Edit2Exit()
+{
+    if (ui->Edit2->text().isEmpty())
+        ui->Edit2->setText(QString::number(window_->TblMei.RecordCount()));
+}
+
+void TFrHinHen1::Button1Click()
+{
+    const int count = window_->TblMei.RecordCount();
+    int first = 0;
+    int last = 0;
+    try {
+        first = ui->Edit1->text().isEmpty() ? 1 : fmt::strToInt(ui->Edit1->text());
+        last = ui->Edit2->text().isEmpty() ? count : fmt::strToInt(ui->Edit2->text());
+    } catch (const fmt::ConversionError &error) {
+        ui::alert(ui::Beep::Information, QStringLiteral("\r\n") + QString::fromUtf8(error.what()),
+                  ui::BoxKind::Error);
+        return;
+    }
+    if (last > count)
+        last = count;
+    if (last < first) {
+        ui::alert(ui::Beep::Information, QStringLiteral("\r\n行範囲指定の誤り"), ui::BoxKind::Warning);
+        return;
+    }
+    const QString from = ui->EdOldMei->text();
+    if (from.isEmpty()) {
+        ui::alert(ui::Beep::Information, QStringLiteral("\r\n置換する文字を入力してください"),
+                  ui::BoxKind::Warning);
+        return;
+    }
+    const QString to = ui->EdNewMei->text();
+    const Qt::CaseSensitivity cs = ui->Cb1->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const QString key = window_->Key();
+    const int level = window_->TblMei.IsEmpty() ? window_->ShownLevel()
+                                                : window_->TblMei.FieldByName("fKouNo").AsInteger();
+
+    Table lines(ZMROINI7.toString(), QStringLiteral("Z9MEISAI.DB"));
+    lines.SetSessionName(QStringLiteral("Session0"));
+    lines.Open();
+    lines.SetRange({key, level, first}, {key, level, last});
+    // The names first: a replacement that changes nothing takes no snapshot, which would
+    // replace the undo the user has.
+    std::vector<std::pair<int, QString>> changed;
+    const int width = lines.FieldByName("fMei").Size();
+    for (lines.First(); !lines.Eof(); lines.Next()) {
+        const QString name = lines.FieldByName("fMei").AsString();
+        QString replaced = name;
+        replaced.replace(from, to, cs);
+        // The name field keeps whole characters up to its width.
+        if (width > 0)
+            replaced = cp932::leftBytes(replaced, width);
+        if (replaced != name)
+            changed.emplace_back(lines.FieldByName("fGyoNo").AsInteger(), replaced);
+    }
+    if (!changed.empty())
+        window_->TakeUndoSnapshot();
+    for (const auto &[row, name] : changed) {
+        lines.FindKey({key, level, row});
+        lines.Edit();
+        lines.FieldByName("fMei").SetAsString(name);
+        lines.Post();
+    }
+    lines.Close();
+    window_->TblMei.Refresh();
+    ui::alert(ui::Beep::Information,
+              QStringLiteral("\r\n") + QString::number(changed.size()) + QStringLiteral(" 件の明細を処理しました"),
+              ui::BoxKind::Information);
+    accept();
+}

@@ -1,0 +1,276 @@
+// Binding the estimate window's line commands to their menu items and building the grid's
+// and the level tree's pop-up menus.
+#include "estimate/ZM50Mis.h"
+
+#include "app/ZMmain.h"
+#include "estimate/HinFind.h"
+#include "estimate/HinHen1.h"
+#include "estimate/ZMHani5.h"
+#include "core/ZMGrid.h"
+#include "core/ZMTblEngine.h"
+#include "platform/ui/ErrorHandler.h"
+
+#include "ui_ZM50Mis.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace {
+
+// A shortcut of a menu item acts on the enabled state of the moment: the Edit menu's
+// enabling runs before the key is matched, as it runs when the menu opens.
+class ShortcutEnabling : public QObject {
+public:
+    explicit ShortcutEnabling(TFrmMis *window) : QObject(window), window_(window)
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride) {
+            auto *widget = qobject_cast<QWidget *>(watched);
+            if (widget && (widget == window_ || window_->isAncestorOf(widget)))
+                ui::guarded([this] { window_->Edit1Click(); });
+        }
+        return false;
+    }
+
+private:
+    TFrmMis *window_;
+};
+
+struct PopUpEntry {
+    const char *name;
+    const char *caption;
+    const char *shortcut = nullptr;
+};
+
+constexpr PopUpEntry GridPopUp[] = {
+    {"Undo2", "元に戻す(&U)", "Ctrl+Z"},
+    {nullptr, nullptr},
+    {"Cut2", "切り取り(&T)", "Ctrl+X"},
+    {"Copy2", "ｺﾋﾟｰ(&C)", "Ctrl+C"},
+    {"Paste2", "貼り付け(&P)", "Ctrl+V"},
+    {"Delete2", "削除(&D)"},
+    {nullptr, nullptr},
+    {"MnGIns2", "行挿入(&I)", "Ins"},
+    {"SelectAll2", "すべて選択(&A)"},
+    {"MnHani2", "範囲指定(&H)"},
+    {nullptr, nullptr},
+    {"MnHinFnd2", "品名検索..."},
+    {"MnPEdit2", "明細ﾌﾟﾛﾊﾟﾃｨ(&M)"},
+};
+
+bool mainEnabled(const char *name)
+{
+    const QAction *button = FrmMain ? FrmMain->findChild<QAction *>(QString::fromLatin1(name)) : nullptr;
+    return button && button->isEnabled();
+}
+
+// An item has work once bound; a sub-menu once one of its items has.
+bool hasWork(const QAction *item)
+{
+    if (item->property("bound").toBool())
+        return true;
+    if (const QMenu *menu = item->menu()) {
+        for (const QAction *child : menu->actions()) {
+            if (hasWork(child))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void TFrmMis::K1Click()
+{
+    const auto enable = [this](const char *name, bool on) {
+        QAction *item = Item(name);
+        item->setEnabled(on && hasWork(item));
+    };
+    QWidget *page = ui->PgcMis->currentWidget();
+    const bool linesPage = page == ui->Tbs2;
+    const Field *selected = ui->DBGrd1->SelectedField();
+    const QString column = selected ? selected->FieldName() : QString();
+    const bool hasLines = TblMei.Active() && !TblMei.IsEmpty();
+    const int kind = hasLines ? engine::smallInt(TblMei.FieldByName("fGyoKu")) : 0;
+    const int code = hasLines ? engine::lineCode(TblMei.FieldByName("fHinCD").AsString()) : 0;
+    const bool browsing = TblMei.State() == DataSetState::Browse;
+    const auto cover = [this](const char *field) {
+        return TblKen.Active() && !TblKen.IsEmpty() ? TblKen.FieldByName(field).AsString() : QString();
+    };
+
+    enable("MnToksyu", linesPage && column == QLatin1StringView("fHinCD"));
+    enable("MnKake", column == QLatin1StringView("fKake"));
+    enable("MnTan", (column == QLatin1StringView("fMTan") || column == QLatin1StringView("fMGen"))
+                        && kind != int(LineKind::Tax) && kind != int(LineKind::Subtotal) && code > 999);
+    const QString taxMode = cover("fZSyori").trimmed();
+    enable("MnZei", !taxMode.isEmpty() && taxMode != QStringLiteral("1"));
+    enable("MnNyu", cover("fPHyo") == QStringLiteral("2") && cover("fNyuKu").toInt() == 0);
+    bool range = false;
+    bool url = false;
+    bool properties = false;
+    if (linesPage && hasLines) {
+        range = !GridEditing() || (TableInput() && browsing);
+        url = true;
+        properties = !TableInput() && code != 91001 && code != 91002;
+    }
+    enable("MnHani1", range);
+    enable("MnURL1", url);
+    enable("MnMEdit", properties);
+    enable("MnKin", mainEnabled("SpKinSet"));
+    enable("K11", mainEnabled("SpSai"));
+    enable("K6", mainEnabled("SpKin"));
+    enable("MnTou", Item("MnHani1")->isEnabled() && code >= 1000);
+    enable("MnHSet", linesPage);
+    if (linesPage && browsing) {
+        enable("MnUeKai", ShownLevel() > 0);
+        enable("MnSitaKai", TableInput() ? code > 0 && code < 1000 : mainEnabled("SpSitakai"));
+    } else {
+        enable("MnUeKai", false);
+        enable("MnSitaKai", false);
+    }
+    enable("MnDEdit", browsing);
+    enable("MnLayout", linesPage && !ui->LKouNo->text().isEmpty() && ui->LKouNo->text() != QStringLiteral("0"));
+    enable("MnKuri", cover("fPHyo") == QStringLiteral("2"));
+    const auto *priceChange = findChild<QPushButton *>(QStringLiteral("BtnTan1"));
+    enable("MnZaiTan", page == ui->Tbs4 && priceChange && priceChange->isEnabled());
+    enable("MnSuSum", column == QLatin1StringView("fMSu"));
+}
+
+void TFrmMis::ConnectLineCommands()
+{
+    // Binds an item of the window's menus to its work; only a bound item is ever enabled.
+    const auto bind = [this](QAction *item, std::function<void()> work) {
+        item->setProperty("bound", true);
+        item->setEnabled(true);
+        connect(item, &QAction::triggered, this, [work = std::move(work)] { ui::guarded(work); });
+    };
+    const auto menuItem = [this](const char *name) { return Item(name); };
+
+    bind(menuItem("Undo1"), [this] { Undo1Click(); });
+    bind(menuItem("Cut1"), [this] { Cut1Click(); });
+    bind(menuItem("Copy1"), [this] { Copy1Click(); });
+    bind(menuItem("Paste1"), [this] { Paste1Click(); });
+    bind(menuItem("Delete1"), [this] { Delete1Click(); });
+    bind(menuItem("SelectAll1"), [this] { SelectAll1Click(); });
+    bind(menuItem("M1"), [this] { M1Click(); });
+    bind(menuItem("K11"), [this] { K11Click(true); });
+
+    // 品名検索, 品名置換, 数量合計.
+    const auto find = [this] {
+        TFrHinFnd dialog(this, this);
+        dialog.exec();
+    };
+    bind(menuItem("MnHinFnd"), find);
+    bind(menuItem("MnHinHen"), [this] {
+        TFrHinHen1 dialog(this, this);
+        dialog.exec();
+    });
+    bind(menuItem("MnSuSum"), [this] {
+        TFrmHani5 dialog(this, this);
+        dialog.SetMaxLine(TblMei.RecordCount());
+        const int above = TblMei.State() == DataSetState::Edit ? CurrentLineNo() - 1 : NextInsertLine - 1;
+        dialog.SetRange(QStringLiteral("1"), QString::number(above));
+        dialog.exec();
+    });
+    bind(menuItem("MnZai1"), [this] { MnZai1Click(1); });
+    bind(menuItem("MnZai2"), [this] { MnZai1Click(2); });
+    bind(menuItem("MnTMoji"), [this] { MnTMojiClick(); });
+    Item("MnTMoji")->setCheckable(true);
+    if (QMenu *prices = Item("MnTan")->menu())
+        connect(prices, &QMenu::aboutToShow, this, [this] { ui::guarded([this] { MnTanClick(); }); });
+    bind(menuItem("MnSyou"), [this] { SpecialLineClick(91001); });
+    bind(menuItem("MnZei"), [this] { SpecialLineClick(91002); });
+    bind(menuItem("MnRem"), [this] { SpecialLineClick(91003); });
+    bind(menuItem("MnNyu"), [this] { SpecialLineClick(91004); });
+    bind(menuItem("MnFuk"), [this] { MnFukClick(); });
+    bind(menuItem("MnAuto"), [this] { MnAutoClick(); });
+    bind(menuItem("MnCopy2"), [this] { MnCopy2Click(); });
+    bind(menuItem("MnKuri"), [this] { MnKuriClick(); });
+    bind(menuItem("MnLayout"), [this] { MnLayoutClick(); });
+    bind(menuItem("MnPrtYes"), [this] { MnPrtYesClick(Item("MnPrtYes")); });
+    bind(menuItem("MnPrtNo"), [this] { MnPrtYesClick(Item("MnPrtNo")); });
+    bind(menuItem("A1"), [this] { A1Click(); });
+    TblKbn.BeforePost = [this](DataSet &levels) { TblKbnBeforePost(levels); };
+
+    for (QMenu *menu : MergedMenus()) {
+        if (menu->objectName() == QLatin1StringView("Edit1"))
+            connect(menu, &QMenu::aboutToShow, this, [this] { ui::guarded([this] { Edit1Click(); }); });
+        if (menu->objectName() == QLatin1StringView("K1"))
+            connect(menu, &QMenu::aboutToShow, this, [this] { ui::guarded([this] { K1Click(); }); });
+    }
+    if (QMenu *flags = Item("MnPrtFlg")->menu())
+        connect(flags, &QMenu::aboutToShow, this, [this] { ui::guarded([this] { MnPrtFlgClick(); }); });
+
+    // The level tree's pop-up: the print flag of the shown level.
+    PopMn3 = new QMenu(this);
+    PopMn3->setObjectName(QStringLiteral("PopMn3"));
+    auto *treeFlags = new QActionGroup(PopMn3);
+    for (const auto &[name, caption] : {std::pair {"MnPrtYes2", "印刷する(&Y)"}, std::pair {"MnPrtNo2", "印刷しない(&N)"}}) {
+        QAction *item = PopMn3->addAction(QString::fromUtf8(caption));
+        item->setObjectName(QString::fromLatin1(name));
+        item->setParent(PopMn3);
+        item->setCheckable(true);
+        treeFlags->addAction(item);
+    }
+    bind(PopMn3->findChild<QAction *>(QStringLiteral("MnPrtYes2")), [this] { MnPrtYesClick(Item("MnPrtYes")); });
+    bind(PopMn3->findChild<QAction *>(QStringLiteral("MnPrtNo2")), [this] { MnPrtYesClick(Item("MnPrtNo")); });
+    ui->Tree1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->Tree1, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        ui::guarded([this] { PopMn3Popup(); });
+        PopMn3->popup(ui->Tree1->viewport()->mapToGlobal(at));
+    });
+    new ShortcutEnabling(this);
+
+    // The grid's pop-up: its items share the Edit menu's handlers; their shortcuts are the
+    // Edit menu's, shown here only.
+    PopMn2 = new QMenu(this);
+    PopMn2->setObjectName(QStringLiteral("PopMn2"));
+    for (const PopUpEntry &entry : GridPopUp) {
+        if (!entry.name) {
+            PopMn2->addSeparator();
+            continue;
+        }
+        QAction *item = PopMn2->addAction(QString::fromUtf8(entry.caption));
+        item->setObjectName(QString::fromLatin1(entry.name));
+        item->setParent(PopMn2);
+        if (entry.shortcut) {
+            item->setShortcut(QKeySequence(QString::fromLatin1(entry.shortcut)));
+            item->setShortcutContext(Qt::WidgetShortcut);
+        }
+        item->setEnabled(false);
+    }
+    const auto popUpItem = [this](const char *name) {
+        return PopMn2->findChild<QAction *>(QString::fromLatin1(name));
+    };
+    bind(popUpItem("Undo2"), [this] { Undo1Click(true); });
+    bind(popUpItem("Cut2"), [this] { Cut1Click(true); });
+    bind(popUpItem("Copy2"), [this] { Copy1Click(true); });
+    bind(popUpItem("Paste2"), [this] { Paste1Click(true); });
+    bind(popUpItem("Delete2"), [this] { Delete1Click(true); });
+    bind(popUpItem("SelectAll2"), [this] { SelectAll1Click(true); });
+    bind(popUpItem("MnHinFnd2"), find);
+    bind(popUpItem("MnHani2"), [this] { MnHani2Click(); });
+    bind(popUpItem("MnGIns2"), [this] {
+        if (ui->PgcMis->currentWidget() != ui->Tbs2)
+            return;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Insert, Qt::NoModifier);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Insert, Qt::NoModifier);
+        QApplication::sendEvent(ui->DBGrd1, &press);
+        QApplication::sendEvent(ui->DBGrd1, &release);
+    });
+    ui->DBGrd1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->DBGrd1, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        ui::guarded([this] { PopMn2Popup(); });
+        PopMn2->popup(ui->DBGrd1->viewport()->mapToGlobal(at));
+    });
+}

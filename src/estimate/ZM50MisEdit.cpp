@@ -1,0 +1,624 @@
+// The estimate window's Edit menu and the grid's pop-up: the line clipboard, deleting lines
+// and zero lines, choosing all, undo and the full recalculation with its options.
+#include "estimate/ZM50Mis.h"
+
+#include "app/ZMmain.h"
+#include "core/ZMGlobals.h"
+#include "core/ZMGrid.h"
+#include "core/TableCatalog.h"
+#include "core/ZMTbl.h"
+#include "core/ZMTblEngine.h"
+#include "estimate/DelMeisai.h"
+#include "estimate/LineHandlersDetached.h"
+#include "estimate/Saikeisan.h"
+#include "files/Zmio7.h"
+#include "platform/ui/BusyCursor.h"
+#include "platform/ui/Dialogs.h"
+#include "tools/pasteopt.h"
+
+#include "ui_ZM50Mis.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include <set>
+
+namespace {
+
+// What an Edit command works on, by the focus.
+enum class Target {
+    None,
+    CoverEdit, // an edit box of the cover page: its text through the system clipboard
+    CoverMemo, // the memo of the cover page, likewise
+    Lines, // the grid choosing rows: whole lines through the line clipboard
+    CellEditor, // the grid editing a cell: the cell editor's text
+};
+
+bool clipboardHasText()
+{
+    const QMimeData *data = QApplication::clipboard()->mimeData();
+    return data && data->hasText();
+}
+
+} // namespace
+
+// ---- Handler scope --------------------------------------------------------------------------
+
+LineHandlersDetached::LineHandlersDetached(TFrmMis &window, unsigned handlers)
+    : window_(window), handlers_(handlers)
+{
+    Table &lines = window.TblMei;
+    lines.DisableControls();
+    if (handlers_ & BeforePost)
+        beforePost_ = std::exchange(lines.BeforePost, nullptr);
+    if (handlers_ & AfterPost)
+        afterPost_ = std::exchange(lines.AfterPost, nullptr);
+    if (handlers_ & AfterInsert)
+        afterInsert_ = std::exchange(lines.AfterInsert, nullptr);
+    if (handlers_ & AfterCancel)
+        afterCancel_ = std::exchange(lines.AfterCancel, nullptr);
+    if ((handlers_ & CoverValidators) && window.TblKen.Active()) {
+        if (Field *rate = window.TblKen.FindField(QStringLiteral("fZRitsu")))
+            rateValidate_ = std::exchange(rate->OnValidate, nullptr);
+        if (Field *rounding = window.TblKen.FindField(QStringLiteral("fZHasu")))
+            roundingValidate_ = std::exchange(rounding->OnValidate, nullptr);
+    }
+}
+
+LineHandlersDetached::~LineHandlersDetached()
+{
+    Table &lines = window_.TblMei;
+    if (handlers_ & BeforePost)
+        lines.BeforePost = beforePost_;
+    if (handlers_ & AfterPost)
+        lines.AfterPost = afterPost_;
+    if (handlers_ & AfterInsert)
+        lines.AfterInsert = afterInsert_;
+    if (handlers_ & AfterCancel)
+        lines.AfterCancel = afterCancel_;
+    if ((handlers_ & CoverValidators) && window_.TblKen.Active()) {
+        if (Field *rate = window_.TblKen.FindField(QStringLiteral("fZRitsu")); rate && rateValidate_)
+            rate->OnValidate = rateValidate_;
+        if (Field *rounding = window_.TblKen.FindField(QStringLiteral("fZHasu")); rounding && roundingValidate_)
+            rounding->OnValidate = roundingValidate_;
+    }
+    lines.EnableControls();
+}
+
+// ---- Small helpers --------------------------------------------------------------------------
+
+int TFrmMis::ShownLevel() const
+{
+    return ui->LKouNo->text().trimmed().toInt();
+}
+
+int TFrmMis::CurrentLineNo()
+{
+    if (!TblMei.Active() || TblMei.IsEmpty() || TblMei.State() == DataSetState::Insert)
+        return 0;
+    return TblMei.FieldByName("fGyoNo").AsInteger();
+}
+
+void TFrmMis::TakeUndoSnapshot()
+{
+    zmio::SaveUndoSnapshot(1, Key());
+    QFile::remove(zmio::UndoSnapshotPath(2));
+    QFile::copy(zmio::UndoSnapshotPath(1), zmio::UndoSnapshotPath(2));
+    UndoAvailable = true;
+}
+
+namespace {
+
+Target commandTarget(TFrmMis &window, bool fromPopUp)
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (qobject_cast<QLineEdit *>(focus) && window.ui->Tbs1->isAncestorOf(focus))
+        return Target::CoverEdit;
+    QWidget *grid = window.ui->DBGrd1;
+    const bool gridFocus = focus && (focus == grid || grid->isAncestorOf(focus));
+    if (gridFocus || (fromPopUp && window.ui->PgcMis->currentWidget() == window.ui->Tbs2))
+        return window.GridEditing() ? Target::CellEditor : Target::Lines;
+    if (focus && (focus == window.ui->DBMemo1 || window.ui->DBMemo1->isAncestorOf(focus)))
+        return Target::CoverMemo;
+    return Target::None;
+}
+
+QLineEdit *focusedEdit()
+{
+    return qobject_cast<QLineEdit *>(QApplication::focusWidget());
+}
+
+// Selects the level's node in the rebuilt tree and opens it one step.
+void selectLevelNode(QTreeWidget *tree, int level)
+{
+    QTreeWidgetItem *root = tree->topLevelItemCount() ? tree->topLevelItem(0) : nullptr;
+    QTreeWidgetItem *found = root;
+    for (QTreeWidgetItemIterator node(tree); *node; ++node) {
+        if ((*node)->parent() && (*node)->data(0, Qt::UserRole).toInt() == level) {
+            found = *node;
+            break;
+        }
+    }
+    if (!found)
+        return;
+    const QSignalBlocker quiet(tree);
+    tree->setCurrentItem(found);
+    found->setExpanded(true);
+}
+
+} // namespace
+
+// ---- Enabling -------------------------------------------------------------------------------
+
+void TFrmMis::Edit1Click()
+{
+    const auto set = [this](const char *name, bool on) {
+        QAction *item = Item(name);
+        item->setEnabled(on && item->property("bound").toBool());
+    };
+    QWidget *page = ui->PgcMis->currentWidget();
+    if (page == ui->Tbs1) {
+        QWidget *focus = QApplication::focusWidget();
+        auto *edit = qobject_cast<QLineEdit *>(focus);
+        auto *memo = qobject_cast<QPlainTextEdit *>(focus);
+        const bool canUndo = (edit && edit->isUndoAvailable())
+            || (memo && memo->document()->isUndoAvailable());
+        set("Undo1", UndoAvailable || canUndo);
+        const bool selection
+            = (edit && edit->hasSelectedText()) || (memo && memo->textCursor().hasSelection());
+        set("Paste1", clipboardHasText());
+        set("Cut1", selection);
+        set("Copy1", selection);
+        set("Delete1", selection);
+    } else if (page == ui->Tbs2) {
+        auto *grid = static_cast<TZMGrid *>(ui->DBGrd1);
+        if (!GridEditing()) {
+            const bool lines = CurrentLineNo() != 0;
+            for (const char *name : {"Cut1", "Copy1", "Delete1", "SelectAll1"})
+                set(name, lines);
+            set("Paste1", grid->SelectedRows().Count() <= 1 && PasteAvailable);
+            set("Undo1", UndoAvailable);
+        } else {
+            set("Undo1", grid->CanUndo());
+            const bool selection = grid->SelLength() > 0;
+            set("Paste1", clipboardHasText());
+            set("Cut1", selection);
+            set("Copy1", selection);
+            set("Delete1", selection);
+        }
+    } else {
+        set("Paste1", clipboardHasText());
+        set("Cut1", false);
+        set("Copy1", false);
+        set("Delete1", false);
+    }
+}
+
+void TFrmMis::PopMn2Popup()
+{
+    Edit1Click();
+    const auto popUp = [this](const char *name) {
+        return PopMn2->findChild<QAction *>(QString::fromLatin1(name));
+    };
+    const std::pair<const char *, const char *> pairs[]
+        = {{"Undo1", "Undo2"},     {"Cut1", "Cut2"},         {"Copy1", "Copy2"},
+           {"Paste1", "Paste2"},   {"Delete1", "Delete2"},   {"SelectAll1", "SelectAll2"}};
+    for (const auto &[from, to] : pairs)
+        popUp(to)->setEnabled(Item(from)->isEnabled());
+    QAction *range = popUp("MnHani2");
+    const bool gridFocus = ui->DBGrd1->hasFocus();
+    range->setEnabled(range->property("bound").toBool() && gridFocus && !GridEditing()
+                      && CurrentLineNo() > 0 && TblMei.State() == DataSetState::Browse);
+    QAction *properties = popUp("MnPEdit2");
+    const QAction *button = FrmMain ? FrmMain->findChild<QAction *>(QStringLiteral("SpPEdit")) : nullptr;
+    properties->setEnabled(properties->property("bound").toBool() && button && button->isEnabled());
+}
+
+// ---- Clipboard commands ---------------------------------------------------------------------
+
+void TFrmMis::Copy1Click(bool fromPopUp)
+{
+    switch (commandTarget(*this, fromPopUp)) {
+    case Target::CoverEdit:
+        focusedEdit()->copy();
+        return;
+    case Target::Lines:
+        CopySelectedLines();
+        ui->DBGrd1->SelectedRows().Clear();
+        return;
+    case Target::CellEditor:
+        static_cast<TZMGrid *>(ui->DBGrd1)->CopyToClipboard();
+        return;
+    case Target::CoverMemo:
+        ui->DBMemo1->copy();
+        return;
+    case Target::None:
+        return;
+    }
+}
+
+void TFrmMis::Cut1Click(bool fromPopUp)
+{
+    switch (commandTarget(*this, fromPopUp)) {
+    case Target::CoverEdit:
+        focusedEdit()->cut();
+        return;
+    case Target::Lines:
+        CopySelectedLines();
+        DeleteSelectedLines(false);
+        return;
+    case Target::CellEditor:
+        static_cast<TZMGrid *>(ui->DBGrd1)->CutToClipboard();
+        return;
+    case Target::CoverMemo:
+        ui->DBMemo1->cut();
+        return;
+    case Target::None:
+        return;
+    }
+}
+
+void TFrmMis::Paste1Click(bool fromPopUp)
+{
+    switch (commandTarget(*this, fromPopUp)) {
+    case Target::CoverEdit:
+        focusedEdit()->paste();
+        return;
+    case Target::CellEditor:
+        static_cast<TZMGrid *>(ui->DBGrd1)->PasteFromClipboard();
+        return;
+    case Target::CoverMemo:
+        ui->DBMemo1->paste();
+        return;
+    case Target::None:
+        return;
+    case Target::Lines:
+        break;
+    }
+    if (ui->DBGrd1->SelectedRows().Count() > 1)
+        return;
+    const int level = ShownLevel();
+    const int lines = TblMei.RecordCount();
+    NextInsertLine = qint16(std::max(1, CurrentLineNo()));
+    if (NextInsertLine == lines) {
+        TFrmPst prompt(this);
+        if (prompt.exec() == QDialog::Accepted)
+            NextInsertLine = qint16(lines + 1);
+    }
+    struct InsertEnds {
+        qint16 &line;
+        ~InsertEnds() { line = 0; }
+    } insertEnds {NextInsertLine};
+    ui::BusyCursor busy;
+    TakeUndoSnapshot();
+    FrmDbm->PasteFromWork(Key(), level, NextInsertLine);
+    TblMei.Refresh();
+    TblKen.Refresh();
+    TblKbn.Refresh();
+    FillTree();
+    selectLevelNode(ui->Tree1, level);
+    ShowLevel(level);
+    TblMei.FindKey({Key(), level, int(NextInsertLine)});
+    zmio::BackupEstimate(Key(), Context());
+}
+
+void TFrmMis::Delete1Click(bool fromPopUp)
+{
+    switch (commandTarget(*this, fromPopUp)) {
+    case Target::Lines:
+        DeleteSelectedLines(true);
+        return;
+    case Target::CellEditor:
+        if (QLineEdit *editor = ui->DBGrd1->InplaceEditor(); editor && editor->hasSelectedText())
+            editor->del();
+        return;
+    case Target::CoverEdit:
+    case Target::CoverMemo: {
+        if (TblKen.Active() && TblKen.State() == DataSetState::Browse && !TblKen.IsEmpty())
+            TblKen.Edit();
+        if (QLineEdit *edit = focusedEdit(); edit && edit->hasSelectedText())
+            edit->del();
+        else if (auto *memo = qobject_cast<QPlainTextEdit *>(QApplication::focusWidget()))
+            memo->textCursor().removeSelectedText();
+        return;
+    }
+    case Target::None:
+        return;
+    }
+}
+
+void TFrmMis::SelectAll1Click(bool fromPopUp)
+{
+    switch (commandTarget(*this, fromPopUp)) {
+    case Target::CoverEdit:
+        focusedEdit()->selectAll();
+        return;
+    case Target::CellEditor:
+        static_cast<TZMGrid *>(ui->DBGrd1)->SelectAll();
+        return;
+    case Target::CoverMemo:
+        ui->DBMemo1->selectAll();
+        return;
+    case Target::None:
+        return;
+    case Target::Lines:
+        break;
+    }
+    if (!TblMei.Active() || TblMei.IsEmpty())
+        return;
+    ui::BusyCursor busy;
+    QAbstractItemModel *model = ui->DBGrd1->model();
+    const int rows = model->rowCount();
+    const int columns = model->columnCount();
+    if (rows == 0 || columns == 0)
+        return;
+    const QItemSelection all(model->index(0, 0), model->index(rows - 1, columns - 1));
+    ui->DBGrd1->selectionModel()->select(all, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+void TFrmMis::CopySelectedLines()
+{
+    if (!TblMei.Active() || TblMei.IsEmpty())
+        return;
+    ui::BusyCursor busy;
+    for (Table *clipboard : {&FrmDbm->TblWMei, &FrmDbm->TblWKbn, &FrmDbm->TblWKen})
+        clipboard->Close();
+    FrmDbm->TblWMei.EmptyTable();
+    FrmDbm->TblWKbn.EmptyTable();
+    // No row chosen: the current row counts as chosen.
+    QList<Bookmark> rows = ui->DBGrd1->SelectedRows().Items();
+    if (rows.isEmpty())
+        rows.append(TblMei.GetBookmark());
+    for (const Bookmark &row : std::as_const(rows)) {
+        TblMei.GotoBookmark(row);
+        FrmDbm->CopyLinesToWork(Key(), TblMei.FieldByName("fKouNo").AsInteger(),
+                                TblMei.FieldByName("fGyoNo").AsInteger());
+    }
+    FrmDbm->RebaseWorkSumRanges(Key(), TblMei.FieldByName("fKouNo").AsInteger());
+    PasteAvailable = true;
+}
+
+void TFrmMis::DeleteSelectedLines(bool confirm)
+{
+    if (!TblMei.Active() || TblMei.IsEmpty())
+        return;
+    if (confirm
+        && ui::alert(ui::Beep::Information, QStringLiteral("明細を削除しますか？"),
+                     ui::BoxKind::Confirmation, ui::Buttons::YesNo)
+            != ui::Answer::Yes)
+        return;
+    ui::BusyCursor busy;
+    if (TblMei.State() == DataSetState::Insert)
+        TblMei.Cancel();
+    TakeUndoSnapshot();
+    DBGridBookmarks &chosen = ui->DBGrd1->SelectedRows();
+    const int level = TblMei.FieldByName("fKouNo").AsInteger();
+    const int current = TblMei.FieldByName("fGyoNo").AsInteger();
+    // The rows as they are numbered now: the engine renumbers only after the last deletion.
+    std::vector<int> rows;
+    for (const Bookmark &row : chosen.Items()) {
+        TblMei.GotoBookmark(row);
+        rows.push_back(TblMei.FieldByName("fGyoNo").AsInteger());
+    }
+    if (rows.empty())
+        rows.push_back(current);
+    for (int row : rows)
+        FrmDbm->DeleteLine(Key(), level, row);
+    FrmDbm->ApplySumRangeDeltas(Key(), level);
+    FrmDbm->RenumberLines(Key(), level);
+    chosen.Clear();
+    FrmDbm->RecalcLevelLines(Key(), level, 0, 0);
+    FrmDbm->RecalcSumLines(Key(), level);
+    FrmDbm->SumLevel(Key(), level);
+
+    TblKen.Refresh();
+    TblKbn.Refresh();
+    TblMei.Refresh();
+    ShowLevel(level);
+    TblMei.FindKey({Key(), level, current});
+    FillTree();
+    selectLevelNode(ui->Tree1, level);
+    zmio::BackupEstimate(Key(), Context());
+}
+
+// ---- Zero lines -----------------------------------------------------------------------------
+
+void TFrmMis::M1Click()
+{
+    TFrDelMei dialog(this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const int level = ShownLevel();
+    {
+        LineHandlersDetached detached(*this);
+        TblMei.CancelRange();
+        DeleteZeroLines(level, dialog.ByQuantity(), dialog.ByPrice());
+        FrmDbm->RecalcLevel(Key(), 0, TblKen.FieldByName("fZSyori").AsInteger(), 0);
+    }
+    TblKen.Refresh();
+    TblKbn.Refresh();
+    TblMei.Refresh();
+    TblKbn.CancelRange();
+    TblKbn.SetRange({Key()}, {Key()});
+    ShowLevel(level);
+    FillTree();
+    selectLevelNode(ui->Tree1, level);
+}
+
+namespace {
+
+struct SumRange {
+    int row, first, last, newFirst, newLast;
+};
+
+// Deletes the zero lines of the level and of the levels its level rows stand for; false
+// when a level row could not be found again (the level's deletion stops there).
+bool deleteZeroLinesOf(Table &lines, const QString &key, int level, bool byQuantity,
+                       bool byPrice, std::set<int> &visited)
+{
+    using namespace engine;
+    if (!visited.insert(level).second)
+        return true;
+    lines.SetRange({key, level}, {key, level});
+    Field &row = lines.FieldByName("fGyoNo");
+    Field &code = lines.FieldByName("fHinCD");
+    Field &kind = lines.FieldByName("fGyoKu");
+    Field &quantity = lines.FieldByName("fMSu");
+    Field &price = lines.FieldByName("fMTan");
+    Field &first = lines.FieldByName("fMSu");
+    Field &last = lines.FieldByName("fGSu");
+
+    std::vector<SumRange> sums;
+    for (lines.First(); !lines.Eof(); lines.Next()) {
+        const int k = smallInt(kind);
+        if (k == int(LineKind::Tax) || k == int(LineKind::Subtotal)) {
+            const int a = wholeNum(first), b = wholeNum(last);
+            sums.push_back({row.AsInteger(), a, b, a, b});
+        }
+    }
+    const int count = lines.RecordCount();
+    bool deleted = false;
+    bool ok = true;
+    lines.First();
+    for (int step = 0; step < count && !lines.Eof(); ++step) {
+        const int r = row.AsInteger();
+        const int c = lineCode(code.AsString());
+        if (isLevelRowCode(c)) {
+            lines.CancelRange();
+            const bool inner = deleteZeroLinesOf(lines, key, c, byQuantity, byPrice, visited);
+            lines.SetRange({key, level}, {key, level});
+            if (!inner || !lines.FindKey({key, level, r})) {
+                ui::alert(ui::Beep::Information, QStringLiteral("明細の削除に失敗しました。"),
+                          ui::BoxKind::Error);
+                ok = false;
+                break;
+            }
+            lines.Next();
+            continue;
+        }
+        const int k = smallInt(kind);
+        const bool kept = k == int(LineKind::Tax) || k == int(LineKind::Subtotal)
+            || k == int(LineKind::Note) || k == int(LineKind::LevelName);
+        const bool zero = !kept
+            && ((byQuantity && num(quantity).isZero()) || (byPrice && num(price).isZero()));
+        if (!zero) {
+            lines.Next();
+            continue;
+        }
+        for (SumRange &sum : sums) {
+            if (r >= sum.first && r <= sum.last) {
+                --sum.newLast;
+            } else if (r < sum.first) {
+                --sum.newFirst;
+                --sum.newLast;
+            }
+        }
+        lines.Delete();
+        deleted = true;
+    }
+    if (!ok)
+        return true; // reported; the levels above go on
+    for (const SumRange &sum : sums) {
+        if (!lines.FindKey({key, level, sum.row}))
+            continue;
+        if (sum.newLast < sum.newFirst) {
+            lines.Delete();
+            deleted = true;
+            continue;
+        }
+        lines.Edit();
+        put(first, Fixed::fromInt(sum.newFirst));
+        put(last, Fixed::fromInt(sum.newLast));
+        lines.Post();
+    }
+    if (deleted) {
+        std::vector<int> rows;
+        for (lines.First(); !lines.Eof(); lines.Next())
+            rows.push_back(row.AsInteger());
+        int n = 0;
+        for (int old : rows) {
+            ++n;
+            if (old == n)
+                continue;
+            lines.FindKey({key, level, old});
+            lines.Edit();
+            row.SetAsInteger(n);
+            lines.Post();
+        }
+    }
+    lines.CancelRange();
+    return true;
+}
+
+} // namespace
+
+void TFrmMis::DeleteZeroLines(int level, bool byQuantity, bool byPrice)
+{
+    Table lines(ZMROINI7.toString(), QStringLiteral("Z9MEISAI.DB"));
+    lines.SetSessionName(QStringLiteral("Session0"));
+    lines.Open();
+    std::set<int> visited;
+    deleteZeroLinesOf(lines, Key(), level, byQuantity, byPrice, visited);
+}
+
+// ---- Undo -----------------------------------------------------------------------------------
+
+void TFrmMis::Undo1Click(bool fromPopUp)
+{
+    if (UndoAvailable) {
+        ui::BusyCursor busy;
+        const bool onLines = ui->PgcMis->currentWidget() == ui->Tbs2;
+        const int row = onLines ? std::max(1, CurrentLineNo()) : 0;
+        zmio::SaveUndoSnapshot(2, Key());
+        zmio::RestoreUndoSnapshot(Key());
+        QFile::remove(zmio::UndoSnapshotPath(1));
+        QFile::copy(zmio::UndoSnapshotPath(2), zmio::UndoSnapshotPath(1));
+        TblKen.Refresh();
+        TblMei.Refresh();
+        TblKbn.Refresh();
+        FillTree();
+        if (onLines) {
+            const int level = ShownLevel();
+            selectLevelNode(ui->Tree1, level);
+            ShowLevel(level);
+            TblMei.FindKey({Key(), level, row});
+        }
+        zmio::BackupEstimate(Key(), Context());
+        return;
+    }
+    if (ui->PgcMis->currentWidget() == ui->Tbs1) {
+        QWidget *focus = QApplication::focusWidget();
+        if (auto *edit = qobject_cast<QLineEdit *>(focus))
+            edit->undo();
+        else if (auto *memo = qobject_cast<QPlainTextEdit *>(focus))
+            memo->undo();
+        return;
+    }
+    if (commandTarget(*this, fromPopUp) == Target::CellEditor)
+        static_cast<TZMGrid *>(ui->DBGrd1)->Undo();
+}
+
+// ---- Full recalculation ---------------------------------------------------------------------
+
+void TFrmMis::K11Click(bool fromMenu)
+{
+    int compositeOption = 0;
+    int taxMode = 1;
+    if (fromMenu) {
+        ui::beep(ui::Beep::Information);
+        TFrSai1 dialog(this);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        compositeOption = dialog.CompositeOption;
+        taxMode = TblKen.FieldByName("fZSyori").AsInteger();
+    }
+    Recalculate(taxMode, compositeOption);
+}

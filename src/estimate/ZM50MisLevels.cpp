@@ -1,0 +1,103 @@
+// The print settings of the shown level: its page layout and whether its breakdown prints.
+#include "estimate/ZM50Mis.h"
+
+#include "app/ZMmain.h"
+#include "core/ZMTbl.h"
+#include "estimate/SelLayout.h"
+
+#include "ui_ZM50Mis.h"
+
+#include <QLabel>
+#include <QMenu>
+
+namespace {
+
+// Empty number fields of a level row become 0.
+bool isNumberType(FieldType type)
+{
+    switch (type) {
+    case FieldType::Short:
+    case FieldType::Integer:
+    case FieldType::Float:
+    case FieldType::Currency:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void TFrmMis::TblKbnBeforePost(DataSet &levels)
+{
+    for (int i = 0; i < levels.FieldCount(); ++i) {
+        Field &field = levels.Fields(i);
+        if (field.IsNull() && isNumberType(field.DataType()))
+            field.SetAsInteger(0);
+    }
+}
+
+void TFrmMis::MnLayoutClick()
+{
+    const int level = ShownLevel();
+    if (!TblKbn.FindKey({Key(), level}))
+        return;
+    TFrmLay dialog(TblKbn, ui->LKouName->text(), this);
+    if (dialog.exec() == QDialog::Accepted)
+        ShowLevelPrintInfo();
+}
+
+void TFrmMis::MnPrtFlgClick()
+{
+    const bool on = ui->PgcMis->currentWidget() == ui->Tbs2 && ShownLevel() > 0
+        && !ui->LKouNo->text().isEmpty();
+    const int flag = on && TblKbn.FindKey({Key(), ShownLevel()}) ? TblKbn.FieldByName("fPrtFlg").AsInteger() : 0;
+    for (const char *name : {"MnPrtYes", "MnPrtNo"})
+        Item(name)->setEnabled(on && Item(name)->property("bound").toBool());
+    if (on)
+        Item(flag == 0 ? "MnPrtYes" : "MnPrtNo")->setChecked(true);
+}
+
+void TFrmMis::PopMn3Popup()
+{
+    const bool on = ShownLevel() > 0 && !ui->LKouNo->text().isEmpty();
+    const int flag = on && TblKbn.FindKey({Key(), ShownLevel()}) ? TblKbn.FieldByName("fPrtFlg").AsInteger() : 0;
+    QAction *yes = PopMn3->findChild<QAction *>(QStringLiteral("MnPrtYes2"));
+    QAction *no = PopMn3->findChild<QAction *>(QStringLiteral("MnPrtNo2"));
+    yes->setEnabled(on);
+    no->setEnabled(on);
+    if (on) {
+        yes->setChecked(flag == 0);
+        no->setChecked(flag != 0);
+    }
+}
+
+void TFrmMis::MnPrtYesClick(QAction *item)
+{
+    const int level = ShownLevel();
+    const int flag = item == Item("MnPrtYes") ? 0 : 1;
+    if (level <= 0 || !TblKbn.FindKey({Key(), level}))
+        return;
+    item->setChecked(true);
+    // The item that already carried the check mark changes nothing.
+    if (TblKbn.FieldByName("fPrtFlg").AsInteger() == flag && !TblKbn.FieldByName("fPrtFlg").IsNull())
+        return;
+    TblKbn.Edit();
+    TblKbn.FieldByName("fPrtFlg").SetAsInteger(flag);
+    TblKbn.Post();
+    if (FrmMain) {
+        AsCurrentEstimate current(this);
+        FrmMain->MarkLevelNode(level, flag);
+    }
+    FrmDbm->SetChildPrtFlags(Key(), level, flag);
+    TblKbn.Refresh();
+    ShowLevelPrintInfo();
+}
+
+void TFrmMis::A1Click()
+{
+    FrmDbm->SetChildPrtFlags(Key(), 0, 0);
+    TblKbn.Refresh();
+    if (ui->LKouNo->text() != QStringLiteral("0"))
+        ShowLevelPrintInfo();
+}

@@ -1,0 +1,192 @@
+// The estimate menu's commands on the shown level: the miscellaneous-material rate, the
+// price shown as text, the special lines, the line range and the switches.
+#include "estimate/ZM50Mis.h"
+
+#include "app/ZMmain.h"
+#include "core/ZMGlobals.h"
+#include "core/TableCatalog.h"
+#include "core/ZMTbl.h"
+#include "core/ZMTblEngine.h"
+#include "core/myLib50.h"
+#include "estimate/ZMHani.h"
+#include "platform/db/Table.h"
+
+#include "ui_ZM50Mis.h"
+
+#include <QLabel>
+
+namespace {
+
+QAction *mainItem(const char *name)
+{
+    return FrmMain ? FrmMain->findChild<QAction *>(QString::fromLatin1(name)) : nullptr;
+}
+
+void editLine(Table &lines)
+{
+    if (lines.State() == DataSetState::Browse) {
+        if (lines.IsEmpty())
+            lines.Append();
+        else
+            lines.Edit();
+    }
+}
+
+} // namespace
+
+void TFrmMis::MnZai1Click(int rate)
+{
+    using namespace engine;
+    Field *cell = ui->DBGrd1->SelectedField();
+    if (!cell || TblMei.IsEmpty())
+        return;
+    const bool price = cell->FieldName() == QLatin1StringView("fMTan");
+    const char *source = price ? "fZai" : "fZGen";
+    const char *rateField = rate == 1 ? "fRitsu1" : "fRitsu2";
+    const QString key = Key();
+    const int level = ShownLevel();
+    const int current = TblMei.FieldByName("fGyoNo").AsInteger();
+    double sum = 0;
+    {
+        Table lines(ZMROINI7.toString(), QStringLiteral("Z9MEISAI.DB"));
+        lines.SetSessionName(QStringLiteral("Session0"));
+        lines.Open();
+        lines.SetRange({key, level}, {key, level});
+        for (lines.First(); !lines.Eof(); lines.Next()) {
+            if (smallInt(lines.FieldByName("fGyoKu")) > int(LineKind::AutoFormula)
+                || lines.FieldByName("fGyoNo").AsInteger() == current)
+                continue;
+            // Each line with its own rate, unrounded.
+            sum += lines.FieldByName(source).AsFloat() * lines.FieldByName(rateField).AsFloat() / 100;
+        }
+    }
+    const int rounding = TblKen.FieldByName("fHasu").AsInteger();
+    editLine(TblMei);
+    const Fixed total = Fixed::fromDouble(sum);
+    if (price)
+        TblMei.FieldByName("fSouTan").SetAsFloat(
+            ApplyRate(rounding, TanSyo, TblKen.FieldByName("fZRitsu").AsInteger(), total).toDouble());
+    put(*cell, RoundValue(rounding, TanSyo, total));
+}
+
+void TFrmMis::MnTanClick()
+{
+    const Field *cell = ui->DBGrd1->SelectedField();
+    QAction *item = Item("MnTMoji");
+    item->setChecked(!TblMei.IsEmpty() && engine::smallInt(TblMei.FieldByName("fGyoKu")) == int(LineKind::PriceText));
+    item->setEnabled(item->property("bound").toBool() && cell && cell->FieldName() == QLatin1StringView("fMTan"));
+}
+
+void TFrmMis::MnTMojiClick()
+{
+    using namespace engine;
+    QAction *item = Item("MnTMoji");
+    // The check as it was when the sub-menu opened; the trigger has moved it already.
+    const bool wasOn = !item->isChecked();
+    editLine(TblMei);
+    Field &price = TblMei.FieldByName("fMTan");
+    if (!wasOn) {
+        item->setChecked(true);
+        TblMei.FieldByName("fGyoKu").SetAsInteger(int(LineKind::PriceText));
+        const QString text = price.AsString();
+        price.SetAsString(text.trimmed() == QStringLiteral("0") ? QString() : text);
+        return;
+    }
+    item->setChecked(false);
+    const Field &master = TblMei.FieldByName("fMasTan");
+    if (!master.IsNull()) {
+        const Fixed value = Fixed::fromDouble(master.AsFloat());
+        TblMei.FieldByName("fSouTan").SetAsFloat(ApplyRate(TblKen.FieldByName("fZHasu").AsInteger(), TanSyo,
+                                                           TblKen.FieldByName("fZRitsu").AsInteger(), value)
+                                                     .toDouble());
+        const Fixed rated = Fixed::fromDouble(TblKen.FieldByName("fTRitsu").AsFloat() / 100 * master.AsFloat());
+        put(price, RoundValue(TblKen.FieldByName("fHasu").AsInteger(), TanSyo, rated));
+    } else {
+        TblMei.FieldByName("fSouTan").SetAsFloat(0);
+        price.SetAsString(QStringLiteral("0"));
+    }
+    const Field &masterCost = TblMei.FieldByName("fMasGen");
+    TblMei.FieldByName("fMGen").SetAsString(masterCost.IsNull() ? QStringLiteral("0") : masterCost.AsString());
+    TblMei.FieldByName("fGyoKu").SetAsInteger(int(LineKind::Normal));
+}
+
+void TFrmMis::SpecialLineClick(int code)
+{
+    if ((code == 91001 || code == 91002) && (!TblMei.Active() || TblMei.IsEmpty()))
+        return;
+    editLine(TblMei);
+    if (TblMei.State() == DataSetState::Insert) {
+        if (TblMei.FieldByName("fMisNo").IsNull())
+            TblMei.FieldByName("fMisNo").SetAsString(Key());
+        if (TblMei.FieldByName("fKouNo").IsNull())
+            TblMei.FieldByName("fKouNo").SetAsInteger(ShownLevel());
+        if (TblMei.FieldByName("fGyoNo").IsNull())
+            TblMei.FieldByName("fGyoNo").SetAsInteger(std::max<int>(1, NextInsertLine));
+    }
+    TblMei.FieldByName("fHinCD").SetAsString(QString::number(code));
+    ui->DBGrd1->SetSelectedField(QStringLiteral("fMei"));
+}
+
+void TFrmMis::MnHani2Click()
+{
+    if (TblMei.State() != DataSetState::Browse || GridEditing())
+        return;
+    const int lines = TblMei.RecordCount();
+    TFrmHani0 dialog(this);
+    dialog.SetRangeLabel(QStringLiteral("選択範囲"));
+    dialog.SetMaxLine(lines);
+    dialog.SetRange(QStringLiteral("1"), QString::number(lines));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const int start = dialog.StartLine();
+    const int end = dialog.EndLine();
+    DBGrid *grid = ui->DBGrd1;
+    grid->SelectedRows().Clear();
+    QAbstractItemModel *model = grid->model();
+    const int last = model->columnCount() - 1;
+    QItemSelection range;
+    int after = 0;
+    for (TblMei.First(); !TblMei.Eof(); TblMei.Next()) {
+        const int row = TblMei.FieldByName("fGyoNo").AsInteger();
+        if (row > end) {
+            after = row;
+            break;
+        }
+        if (row >= start && last >= 0) {
+            const int at = TblMei.RecNo() - 1;
+            range.select(model->index(at, 0), model->index(at, last));
+        }
+    }
+    if (after == 0)
+        TblMei.Last();
+    grid->selectionModel()->select(range, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+void TFrmMis::MnFukClick()
+{
+    const bool on = Item("MnFuk")->isChecked();
+    if (QAction *button = mainItem("SpFuku"))
+        button->setChecked(on);
+    DBGridColumns &columns = ui->DBGrd1->Columns();
+    for (int i = 0; i < columns.Count(); ++i) {
+        const QString name = columns[i].FieldName();
+        if (name != QLatin1StringView("fMTan") && name != QLatin1StringView("fMGen"))
+            continue;
+        const Field *field = TblMei.FindField(name);
+        const QString label = field ? field->DisplayLabel() : name;
+        columns[i].SetTitleCaption(on ? label + QStringLiteral("（複合）") : label);
+    }
+}
+
+void TFrmMis::MnAutoClick()
+{
+    QAction *button = mainItem("SpAuto");
+    if (!button) {
+        return;
+    }
+    {
+        AsCurrentEstimate current(this);
+        button->trigger(); // toggles it and shows the status panel
+    }
+    Item("MnAuto")->setChecked(button->isChecked());
+}

@@ -1,0 +1,58 @@
+#include "estimate/ZMHani5.h"
+
+#include "core/TableCatalog.h"
+#include "core/ZMTbl.h"
+#include "core/ZMTblEngine.h"
+#include "estimate/ZM50Mis.h"
+#include "platform/db/Table.h"
+
+#include "ui_ZMHani5.h"
+
+TFrmHani5::TFrmHani5(TFrmMis *window, QWidget *parent)
+    : TFrmHani0(parent), page(new Ui::TFrmHani5), window_(window)
+{
+    page->setupUi(ExtraPanel());
+    setWindowTitle(QStringLiteral("数量範囲合計"));
+    connect(page->CbTani, &QCheckBox::clicked, this, &TFrmHani5::CbTaniClick);
+}
+
+TFrmHani5::~TFrmHani5()
+{
+    delete page;
+}
+
+void TFrmHani5::CbTaniClick()
+{
+    page->EdTani->setEnabled(page->CbTani->isChecked());
+}
+
+void TFrmHani5::Button1Click()
+{
+    using namespace engine;
+    if (!CheckRange())
+        return;
+    const QString key = window_->Key();
+    const int level = window_->ShownLevel();
+    const int current = window_->TblMei.FieldByName("fGyoNo").AsInteger();
+    const bool byUnit = page->CbTani->isChecked();
+    const QString unit = page->EdTani->text().trimmed();
+    Table lines(ZMROINI7.toString(), QStringLiteral("Z9MEISAI.DB"));
+    lines.SetSessionName(QStringLiteral("Session0"));
+    lines.Open();
+    lines.SetRange({key, level, StartLine()}, {key, level, EndLine()});
+    Fixed sum;
+    for (lines.First(); !lines.Eof(); lines.Next()) {
+        if (lines.FieldByName("fGyoNo").AsInteger() == current)
+            continue;
+        const int kind = smallInt(lines.FieldByName("fGyoKu"));
+        if (!(kind <= int(LineKind::AutoFormula) || kind == int(LineKind::PriceText)))
+            continue;
+        if (isLevelRowCode(lineCode(lines.FieldByName("fHinCD").AsString())))
+            continue;
+        if (byUnit && lines.FieldByName("fTani").AsString().trimmed() != unit)
+            continue;
+        sum += num(lines.FieldByName("fMSu"));
+    }
+    put(window_->TblMei.FieldByName("fMSu"), sum);
+    accept();
+}

@@ -1,0 +1,529 @@
+#include "EstimateFixture.h"
+
+#include "core/ZMGrid.h"
+#include "estimate/DelMeisai.h"
+#include "estimate/Saikeisan.h"
+#include "platform/db/DbError.h"
+#include "tools/pasteopt.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace {
+
+// Runs act on the modal dialog of type T once it shows.
+template<class T>
+void whenShown(std::function<void(T *)> act)
+{
+    QTimer::singleShot(0, [act] {
+        auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        act(dialog);
+    });
+}
+
+template<class T>
+T *child(QWidget *parent, const char *name)
+{
+    return parent->findChild<T *>(QString::fromLatin1(name));
+}
+
+class LineCommandsTest : public EstimateFixture {
+protected:
+    // An estimate window on its lines page showing the level, the grid's pop-up as the
+    // commands' road (the grid need not have the focus).
+    TFrmMis *onLines(TFrmMis *window, int level)
+    {
+        window->ui->PgcMis->setCurrentWidget(window->ui->Tbs2);
+        window->FillTree();
+        window->ShowLevel(level);
+        return window;
+    }
+
+    using EstimateFixture::rowsOf;
+
+    void line(TFrmMis *w, int level, int row, const char *code, const char *quantity = "1",
+              const char *price = "0", const QVariantMap &more = {})
+    {
+        QVariantMap values {{"fHinCD", QString::fromLatin1(code)},
+                            {"fMSu", QString::fromLatin1(quantity)},
+                            {"fGSu", QString::fromLatin1(quantity)},
+                            {"fMTan", QString::fromLatin1(price)},
+                            {"fMGen", QStringLiteral("0")},
+                            {"fGyoKu", 0},
+                            {"fMei", QStringLiteral("品%1-%2").arg(level).arg(row)}};
+        for (auto it = more.begin(); it != more.end(); ++it)
+            values[it.key()] = it.value();
+        addLine(w, level, row, values);
+    }
+
+    // Rows of the level in order: "row:name".
+    QStringList rowsOf(TFrmMis *window, int level) const
+    {
+        Table lines(folders.work, QStringLiteral("Z9MEISAI.DB"));
+        lines.Open();
+        lines.SetRange({window->Key(), level}, {window->Key(), level});
+        QStringList rows;
+        for (lines.First(); !lines.Eof(); lines.Next())
+            rows << QStringLiteral("%1:%2").arg(lines.FieldByName("fGyoNo").AsInteger())
+                        .arg(lines.FieldByName("fMei").AsString());
+        return rows;
+    }
+
+    QString field(TFrmMis *window, int level, int row, const char *name) const
+    {
+        Table lines(folders.work, QStringLiteral("Z9MEISAI.DB"));
+        lines.Open();
+        if (!lines.FindKey({window->Key(), level, row}))
+            return QStringLiteral("<none>");
+        return lines.FieldByName(name).AsString();
+    }
+
+    double coverTotal(TFrmMis *window) const
+    {
+        Table cover(folders.work, QStringLiteral("Z9KENMEI.DB"));
+        cover.Open();
+        cover.FindKey({window->Key()});
+        return cover.FieldByName("fKin").AsFloat();
+    }
+
+    // Three levels: 0 holds the level rows of 1 and 2; 1 holds an item and the level row of 3.
+    // Item amounts: 2 × 1000 in level 1, 3 × 500 and 1 × 250 in level 3, 1 × 100 in level 2.
+    TFrmMis *threeLevels()
+    {
+        TFrmMis *w = NewEstimate();
+        addLevel(w, 1, 0);
+        addLevel(w, 2, 0);
+        addLevel(w, 3, 1);
+        line(w, 0, 1, "1", "1", "0", {{"fMei", QStringLiteral("A工事")}});
+        line(w, 0, 2, "2", "1", "0", {{"fMei", QStringLiteral("B工事")}});
+        line(w, 1, 1, "1001", "2", "1000");
+        line(w, 1, 2, "3", "1", "0", {{"fMei", QStringLiteral("C工事")}});
+        line(w, 3, 1, "1002", "3", "500");
+        line(w, 3, 2, "1003", "1", "250");
+        line(w, 2, 1, "1004", "1", "100");
+        dbm->RecalcLevel(w->Key(), 0, 1, 0);
+        w->TblKen.Refresh();
+        return w;
+    }
+
+    void choose(TFrmMis *window, std::initializer_list<int> rows)
+    {
+        DBGrid *grid = window->ui->DBGrd1;
+        grid->SelectedRows().Clear();
+        for (int row : rows) {
+            window->TblMei.FindKey({window->Key(), window->ShownLevel(), row});
+            grid->SelectedRows().SetCurrentRowSelected(true);
+        }
+    }
+};
+
+// ---- Delete, undo, redo ---------------------------------------------------------------------
+
+TEST_F(LineCommandsTest, UndoAlternatesWithRedoUntilALineIsTyped)
+{
+    TFrmMis *w = NewEstimate();
+    for (int row = 1; row <= 3; ++row)
+        line(w, 0, row, "1001", "1", "100");
+    onLines(w, 0);
+    w->TblMei.FindKey({w->Key(), 0, 2});
+
+    dialogs.boxAnswers = {ui::Answer::Yes};
+    w->Delete1Click(true);
+    EXPECT_EQ(dialogs.boxTexts(), QStringList {QStringLiteral("明細を削除しますか？")});
+    EXPECT_EQ(rowsOf(w, 0), (QStringList {"1:品0-1", "2:品0-3"}));
+    EXPECT_TRUE(UndoAvailable);
+
+    const QStringList before {"1:品0-1", "2:品0-2", "3:品0-3"};
+    const QStringList after {"1:品0-1", "2:品0-3"};
+    for (const QStringList &expected : {before, after, before}) {
+        w->Undo1Click(true);
+        EXPECT_EQ(rowsOf(w, 0), expected);
+        EXPECT_TRUE(UndoAvailable);
+        EXPECT_EQ(w->TblMei.RecordCount(), expected.size());
+    }
+
+    // Typing into a line ends the alternation.
+    w->TblMei.Edit();
+    EXPECT_FALSE(UndoAvailable);
+    w->TblMei.Cancel();
+}
+
+TEST_F(LineCommandsTest, DeleteAnsweredNoChangesNothingAndTakesNoSnapshot)
+{
+    TFrmMis *w = NewEstimate();
+    line(w, 0, 1, "1001");
+    onLines(w, 0);
+    dialogs.boxAnswers = {ui::Answer::No};
+    w->Delete1Click(true);
+    EXPECT_EQ(rowsOf(w, 0).size(), 1);
+    EXPECT_FALSE(UndoAvailable);
+    EXPECT_FALSE(QFile::exists(zmio::UndoSnapshotPath(1)));
+}
+
+TEST_F(LineCommandsTest, ChosenRowsGoTogetherAndTheRestIsNumberedWithoutGaps)
+{
+    TFrmMis *w = NewEstimate();
+    for (int row = 1; row <= 6; ++row)
+        line(w, 0, row, "1001");
+    onLines(w, 0);
+    choose(w, {2, 3, 5});
+    w->DeleteSelectedLines(false);
+    EXPECT_EQ(rowsOf(w, 0), (QStringList {"1:品0-1", "2:品0-4", "3:品0-6"}));
+    EXPECT_EQ(w->ui->DBGrd1->SelectedRows().Count(), 0);
+}
+
+TEST_F(LineCommandsTest, DeletingALevelRowTakesItsSubTreeAndItsNode)
+{
+    TFrmMis *w = threeLevels();
+    onLines(w, 0);
+    w->TblMei.FindKey({w->Key(), 0, 1});
+    w->DeleteSelectedLines(false);
+    EXPECT_EQ(rowsOf(w, 0), QStringList {"1:B工事"});
+    EXPECT_TRUE(rowsOf(w, 1).isEmpty());
+    EXPECT_TRUE(rowsOf(w, 3).isEmpty());
+    EXPECT_EQ(rowsOf("Z9KBN.DB", w->Key()), 1 + 1); // the root and level 2
+    QTreeWidgetItem *root = w->ui->Tree1->topLevelItem(0);
+    ASSERT_EQ(root->childCount(), 1);
+    EXPECT_EQ(root->child(0)->data(0, Qt::UserRole).toInt(), 2);
+    EXPECT_DOUBLE_EQ(coverTotal(w), 100);
+}
+
+// ---- Copy and paste -------------------------------------------------------------------------
+
+TEST_F(LineCommandsTest, ASubLevelCopiedIntoAnotherLevelCarriesItsTotalsAndUndoesAndRedoes)
+{
+    TFrmMis *w = threeLevels();
+    EXPECT_DOUBLE_EQ(coverTotal(w), 2000 + 1500 + 250 + 100);
+
+    onLines(w, 1);
+    w->TblMei.FindKey({w->Key(), 1, 2}); // the level row of C工事
+    w->Copy1Click(true);
+    EXPECT_TRUE(PasteAvailable);
+
+    onLines(w, 2);
+    w->TblMei.FindKey({w->Key(), 2, 1});
+    // On the last line the prompt asks where: before it.
+    bool asked = false;
+    whenShown<TFrmPst>([&asked](TFrmPst *prompt) {
+        asked = true;
+        prompt->reject();
+    });
+    w->Paste1Click(true);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(rowsOf(w, 2), (QStringList {"1:C工事", "2:品2-1"}));
+    const int pasted = field(w, 2, 1, "fHinCD").toInt();
+    EXPECT_NE(pasted, 3);
+    EXPECT_EQ(rowsOf(w, pasted), (QStringList {"1:品3-1", "2:品3-2"}));
+    EXPECT_EQ(w->CurrentLineNo(), 1);
+    EXPECT_EQ(w->NextInsertLine, 0);
+
+    const double reference = 2000 + 1750 + 1750 + 100;
+    EXPECT_DOUBLE_EQ(coverTotal(w), reference);
+    // The everyday roll-up and the full recalculation agree.
+    dbm->RecalcLevel(w->Key(), 0, 1, 0);
+    EXPECT_DOUBLE_EQ(coverTotal(w), reference);
+
+    w->Undo1Click(true);
+    EXPECT_EQ(rowsOf(w, 2), QStringList {"1:品2-1"});
+    EXPECT_TRUE(rowsOf(w, pasted).isEmpty());
+    EXPECT_DOUBLE_EQ(coverTotal(w), 3850);
+    w->Undo1Click(true);
+    EXPECT_EQ(rowsOf(w, pasted), (QStringList {"1:品3-1", "2:品3-2"}));
+    EXPECT_DOUBLE_EQ(coverTotal(w), reference);
+}
+
+TEST_F(LineCommandsTest, PastePlacesByTheCurrentLineAndRefusesSeveralChosenRows)
+{
+    TFrmMis *w = NewEstimate();
+    for (int row = 1; row <= 3; ++row)
+        line(w, 0, row, "1001");
+    onLines(w, 0);
+    w->TblMei.FindKey({w->Key(), 0, 1});
+    w->Copy1Click(true);
+
+    // Not the last line: before it, without asking.
+    w->TblMei.FindKey({w->Key(), 0, 2});
+    w->Paste1Click(true);
+    EXPECT_EQ(rowsOf(w, 0), (QStringList {"1:品0-1", "2:品0-1", "3:品0-2", "4:品0-3"}));
+
+    // The last line, answered 行末に貼り付ける: after it.
+    w->TblMei.FindKey({w->Key(), 0, 4});
+    whenShown<TFrmPst>([](TFrmPst *prompt) { child<QPushButton>(prompt, "Button1")->click(); });
+    w->Paste1Click(true);
+    EXPECT_EQ(rowsOf(w, 0).last(), QStringLiteral("5:品0-1"));
+
+    choose(w, {1, 2});
+    w->Paste1Click(true);
+    EXPECT_EQ(rowsOf(w, 0).size(), 5);
+}
+
+TEST_F(LineCommandsTest, AnEmptyLevelPastesFromRowOneAndACopyReachesAnotherWindow)
+{
+    TFrmMis *first = NewEstimate();
+    line(first, 0, 1, "1001", "2", "300");
+    dbm->RecalcLevel(first->Key(), 0, 1, 0);
+    onLines(first, 0);
+    first->Copy1Click(true);
+
+    TFrmMis *second = onLines(NewEstimate(), 0);
+    second->Edit1Click();
+    EXPECT_TRUE(second->Item("Paste1")->isEnabled());
+    second->Paste1Click(true);
+    EXPECT_EQ(rowsOf(second, 0), QStringList {"1:品0-1"});
+    EXPECT_DOUBLE_EQ(coverTotal(second), 600);
+}
+
+TEST_F(LineCommandsTest, CutCopiesThenDeletesWithoutAsking)
+{
+    TFrmMis *w = NewEstimate();
+    line(w, 0, 1, "1001");
+    line(w, 0, 2, "1002");
+    onLines(w, 0);
+    w->TblMei.FindKey({w->Key(), 0, 1});
+    w->Cut1Click(true);
+    EXPECT_TRUE(dialogs.boxes.isEmpty());
+    EXPECT_EQ(rowsOf(w, 0), QStringList {"1:品0-2"});
+    w->TblMei.FindKey({w->Key(), 0, 1});
+    whenShown<TFrmPst>([](TFrmPst *prompt) { prompt->accept(); });
+    w->Paste1Click(true);
+    EXPECT_EQ(rowsOf(w, 0), (QStringList {"1:品0-2", "2:品0-1"}));
+}
+
+TEST_F(LineCommandsTest, SelectAllChoosesEveryLineOfTheLevel)
+{
+    TFrmMis *w = NewEstimate();
+    for (int row = 1; row <= 4; ++row)
+        line(w, 0, row, "1001");
+    onLines(w, 0);
+    w->SelectAll1Click(true);
+    EXPECT_EQ(w->ui->DBGrd1->SelectedRows().Count(), 4);
+}
+
+// ---- Enabling -------------------------------------------------------------------------------
+
+struct EnablingCase {
+    const char *name;
+    bool lines; // the level has a line
+    bool paste; // PasteAvailable
+    bool undo; // UndoAvailable
+    int chosen; // rows chosen
+    bool cutCopyDelete, pasteOn, undoOn;
+};
+
+class EditEnablingTest : public LineCommandsTest, public ::testing::WithParamInterface<EnablingCase> { };
+
+TEST_P(EditEnablingTest, RowChoosingState)
+{
+    const EnablingCase c = GetParam();
+    TFrmMis *w = NewEstimate();
+    if (c.lines) {
+        for (int row = 1; row <= 3; ++row)
+            line(w, 0, row, "1001");
+    }
+    onLines(w, 0);
+    if (c.chosen > 0) {
+        choose(w, {});
+        for (int row = 1; row <= c.chosen; ++row) {
+            w->TblMei.FindKey({w->Key(), 0, row});
+            w->ui->DBGrd1->SelectedRows().SetCurrentRowSelected(true);
+        }
+    }
+    PasteAvailable = c.paste;
+    UndoAvailable = c.undo;
+    w->Edit1Click();
+    for (const char *name : {"Cut1", "Copy1", "Delete1", "SelectAll1"})
+        EXPECT_EQ(w->Item(name)->isEnabled(), c.cutCopyDelete) << name;
+    EXPECT_EQ(w->Item("Paste1")->isEnabled(), c.pasteOn);
+    EXPECT_EQ(w->Item("Undo1")->isEnabled(), c.undoOn);
+    w->PopMn2Popup();
+    EXPECT_EQ(child<QMenu>(w, "PopMn2")->findChild<QAction *>(QStringLiteral("Paste2"))->isEnabled(),
+              c.pasteOn);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EditEnablingTest,
+    ::testing::Values(EnablingCase {"empty", false, false, false, 0, false, false, false},
+                      EnablingCase {"lines", true, false, true, 0, true, false, true},
+                      EnablingCase {"paste", true, true, false, 1, true, true, false},
+                      EnablingCase {"twoChosen", true, true, false, 2, true, false, false},
+                      EnablingCase {"emptyPaste", false, true, false, 0, false, true, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(LineCommandsTest, TheSummaryPageOffersOnlyPasteOfText)
+{
+    TFrmMis *w = NewEstimate();
+    line(w, 0, 1, "1001");
+    w->ui->PgcMis->setCurrentWidget(w->ui->Tbs4);
+    for (const bool text : {false, true}) {
+        if (text)
+            QApplication::clipboard()->setText(QStringLiteral("x"));
+        else
+            QApplication::clipboard()->clear();
+        w->Edit1Click();
+        EXPECT_EQ(w->Item("Paste1")->isEnabled(), text);
+        for (const char *name : {"Cut1", "Copy1", "Delete1"})
+            EXPECT_FALSE(w->Item(name)->isEnabled()) << name;
+    }
+}
+
+// ---- Zero lines -----------------------------------------------------------------------------
+
+TEST_F(LineCommandsTest, TheZeroLineDialogNeedsACondition)
+{
+    TFrDelMei dialog;
+    auto *ok = child<QPushButton>(&dialog, "BtOk");
+    auto *quantity = child<QCheckBox>(&dialog, "CbSu");
+    auto *price = child<QCheckBox>(&dialog, "CbTan");
+    EXPECT_TRUE(quantity->isChecked());
+    EXPECT_FALSE(price->isChecked());
+    quantity->click();
+    EXPECT_FALSE(ok->isEnabled());
+    price->click();
+    EXPECT_TRUE(ok->isEnabled());
+}
+
+struct ZeroCase {
+    const char *name;
+    bool byQuantity, byPrice;
+    QStringList rows; // what stays, "row:name"
+    QString subtotal; // "first-last" of the subtotal, or "" when it went
+};
+
+class ZeroLinesTest : public LineCommandsTest, public ::testing::WithParamInterface<ZeroCase> { };
+
+// Rows 1 and 3 have quantity 0, row 4 price 0; row 6 subtotals rows 2 to 5; row 7 is a note.
+TEST_P(ZeroLinesTest, SubtotalRangesFollowTheDeletedRows)
+{
+    const ZeroCase c = GetParam();
+    TFrmMis *w = NewEstimate();
+    line(w, 0, 1, "1001", "0", "100");
+    line(w, 0, 2, "1002", "1", "100");
+    line(w, 0, 3, "1003", "0", "100");
+    line(w, 0, 4, "1004", "1", "0");
+    line(w, 0, 5, "1005", "2", "100");
+    line(w, 0, 6, "91001", "2", "0", {{"fGSu", QStringLiteral("5")}, {"fGyoKu", 5}, {"fMei", QStringLiteral("小計")}});
+    line(w, 0, 7, "91003", "", "", {{"fGyoKu", 6}, {"fMei", QStringLiteral("注")}});
+    onLines(w, 0);
+    w->DeleteZeroLines(0, c.byQuantity, c.byPrice);
+    EXPECT_EQ(rowsOf(w, 0), c.rows);
+    int subtotalRow = 0;
+    for (const QString &row : c.rows) {
+        if (row.endsWith(QStringLiteral("小計")))
+            subtotalRow = row.section(u':', 0, 0).toInt();
+    }
+    if (c.subtotal.isEmpty()) {
+        EXPECT_EQ(subtotalRow, 0);
+    } else {
+        ASSERT_GT(subtotalRow, 0);
+        EXPECT_EQ(field(w, 0, subtotalRow, "fMSu") + u'-' + field(w, 0, subtotalRow, "fGSu"), c.subtotal);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ZeroLinesTest,
+    ::testing::Values(
+        ZeroCase {"quantity", true, false, {"1:品0-2", "2:品0-4", "3:品0-5", "4:小計", "5:注"}, "1-3"},
+        ZeroCase {"both", true, true, {"1:品0-2", "2:品0-5", "3:小計", "4:注"}, "1-2"},
+        ZeroCase {"price", false, true, {"1:品0-1", "2:品0-2", "3:品0-3", "4:品0-5", "5:小計", "6:注"}, "2-4"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(LineCommandsTest, ASubtotalWhoseWholeRangeGoesDisappearsAndSubLevelsAreCleanedToo)
+{
+    TFrmMis *w = NewEstimate();
+    addLevel(w, 1, 0);
+    line(w, 0, 1, "1", "1", "0", {{"fMei", QStringLiteral("A工事")}});
+    line(w, 0, 2, "1001", "0", "100");
+    line(w, 0, 3, "91001", "2", "0", {{"fGSu", QStringLiteral("2")}, {"fGyoKu", 5}, {"fMei", QStringLiteral("小計")}});
+    line(w, 1, 1, "1002", "0", "100");
+    line(w, 1, 2, "1003", "1", "100");
+    onLines(w, 0);
+    whenShown<TFrDelMei>([](TFrDelMei *dialog) { dialog->accept(); });
+    w->M1Click();
+    EXPECT_EQ(rowsOf(w, 0), QStringList {"1:A工事"});
+    EXPECT_EQ(rowsOf(w, 1), QStringList {"1:品1-2"});
+    EXPECT_DOUBLE_EQ(coverTotal(w), 100); // recalculated from the top
+    EXPECT_FALSE(UndoAvailable); // the zero-line deletion takes no snapshot
+}
+
+// ---- Full recalculation ---------------------------------------------------------------------
+
+TEST_F(LineCommandsTest, RecalculationOptionsEnableTogetherAndGiveTheCompositeOption)
+{
+    struct Case {
+        bool ticked;
+        const char *button;
+        int option;
+    };
+    for (const Case c : {Case {false, "RbFuk3", 0}, Case {true, "RbFuk1", 1},
+                         Case {true, "RbFuk2", 2}, Case {true, "RbFuk3", 3}}) {
+        TFrSai1 dialog;
+        auto *box = child<QCheckBox>(&dialog, "CbFuku1");
+        EXPECT_FALSE(child<QRadioButton>(&dialog, "RbFuk2")->isEnabled());
+        box->setChecked(true);
+        EXPECT_TRUE(child<QRadioButton>(&dialog, "RbFuk2")->isEnabled());
+        child<QRadioButton>(&dialog, c.button)->setChecked(true);
+        box->setChecked(c.ticked);
+        child<QPushButton>(&dialog, "Button1")->click();
+        EXPECT_EQ(dialog.CompositeOption, c.option) << c.button;
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+}
+
+TEST_F(LineCommandsTest, RecalculationFromTheMenuAsksAndCancelTakesNoSnapshot)
+{
+    TFrmMis *w = threeLevels();
+    whenShown<TFrSai1>([](TFrSai1 *dialog) { child<QPushButton>(dialog, "Button2")->click(); });
+    w->K11Click(true);
+    EXPECT_FALSE(UndoAvailable);
+
+    // The tax-included price comes back as the price with tax mode 3 from the menu only.
+    setCover(w, "fZRitsu", 10);
+    w->K11Click(false);
+    setCover(w, "fZSyori", 3);
+    Table lines(folders.work, QStringLiteral("Z9MEISAI.DB"));
+    lines.Open();
+    lines.FindKey({w->Key(), 2, 1});
+    lines.Edit();
+    lines.FieldByName("fSouTan").SetAsFloat(220);
+    lines.Post();
+    lines.Close();
+    whenShown<TFrSai1>([](TFrSai1 *dialog) { child<QPushButton>(dialog, "Button1")->click(); });
+    w->K11Click(true);
+    EXPECT_TRUE(UndoAvailable);
+    EXPECT_EQ(field(w, 2, 1, "fMTan").toDouble(), 200);
+    EXPECT_DOUBLE_EQ(coverTotal(w), 2000 + 1750 + 200);
+
+    w->K11Click(false);
+    EXPECT_EQ(field(w, 2, 1, "fMTan").toDouble(), 200);
+    EXPECT_EQ(field(w, 2, 1, "fSouTan").toDouble(), 220);
+}
+
+// A recalculation that stops on a line that is no number gives the line table its handlers
+// and its display back.
+TEST_F(LineCommandsTest, ARecalculationStoppedByAnErrorAttachesItsHandlersAgain)
+{
+    TFrmMis *w = threeLevels();
+    line(w, 2, 2, "1005", "abc", "100");
+    onLines(w, 2);
+    int posts = 0;
+    w->TblMei.BeforePost = [&posts](DataSet &) { ++posts; };
+    bool validated = false;
+    w->TblKen.FieldByName("fZRitsu").OnValidate = [&validated](Field &) { validated = true; };
+    EXPECT_ANY_THROW(w->K11Click(false));
+    EXPECT_FALSE(w->TblMei.ControlsDisabled());
+    ASSERT_TRUE(w->TblMei.BeforePost);
+    w->TblMei.BeforePost(w->TblMei);
+    EXPECT_EQ(posts, 1);
+    ASSERT_TRUE(w->TblKen.FieldByName("fZRitsu").OnValidate);
+}
+
+} // namespace
