@@ -171,11 +171,11 @@ public:
     // The item master in use and the lines (ZM50MisMaster.cpp).
     // ｵｰﾄﾏｽﾀ: writes the current line, being posted, into the item master in use; run by the
     // line's before-post step while MnAuto is on.
-    void AutoRegisterItem();
+    void AutoRegisterLineItem();
     // Replaces the current line (being edited or inserted), whose code is a set item, by one
     // line per child of the set that the item master has, with quantities (lump sums: prices)
     // times the number of sets.
-    void ExpandSetItem(double sets);
+    void ExpandSetLine(double sets);
 
     // Range, percentage and special-line commands (ZM50MisRange.cpp).
     void MnZai1Click(int rate); // 雑材率１ (1) or ２ (2)
@@ -185,6 +185,10 @@ public:
     void MnHani2Click();
     void MnFukClick();
     void MnAutoClick();
+
+    // Line properties and the composite conversion (ZM50MisProps.cpp).
+    void MnMEditClick(); // 明細ﾌﾟﾛﾊﾟﾃｨ: TFrMeiEd2 for a level row, else TFrMeiEd1
+    void MnSelFukuClick(); // 複合単価に変更
 
     // Duplicate and carry-over (ZM50MisCopy.cpp).
     void MnCopy2Click();

@@ -194,6 +194,8 @@ void TFrmMis::ConnectLineCommands()
     bind(menuItem("MnNyu"), [this] { SpecialLineClick(91004); });
     bind(menuItem("MnFuk"), [this] { MnFukClick(); });
     bind(menuItem("MnAuto"), [this] { MnAutoClick(); });
+    bind(menuItem("MnMEdit"), [this] { MnMEditClick(); });
+    bind(menuItem("MnSelFuku"), [this] { MnSelFukuClick(); });
     bind(menuItem("MnCopy2"), [this] { MnCopy2Click(); });
     bind(menuItem("MnKuri"), [this] { MnKuriClick(); });
     bind(menuItem("MnLayout"), [this] { MnLayoutClick(); });
@@ -260,6 +262,7 @@ void TFrmMis::ConnectLineCommands()
     bind(popUpItem("SelectAll2"), [this] { SelectAll1Click(true); });
     bind(popUpItem("MnHinFnd2"), find);
     bind(popUpItem("MnHani2"), [this] { MnHani2Click(); });
+    bind(popUpItem("MnPEdit2"), [this] { MnMEditClick(); });
     bind(popUpItem("MnGIns2"), [this] {
         if (ui->PgcMis->currentWidget() != ui->Tbs2)
             return;

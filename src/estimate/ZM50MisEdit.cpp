@@ -137,7 +137,7 @@ QLineEdit *focusedEdit()
 }
 
 // Selects the level's node in the rebuilt tree and opens it one step.
-void selectLevelNode(QTreeWidget *tree, int level)
+void selectTreeLevel(QTreeWidget *tree, int level)
 {
     QTreeWidgetItem *root = tree->topLevelItemCount() ? tree->topLevelItem(0) : nullptr;
     QTreeWidgetItem *found = root;
@@ -304,7 +304,7 @@ void TFrmMis::Paste1Click(bool fromPopUp)
     TblKen.Refresh();
     TblKbn.Refresh();
     FillTree();
-    selectLevelNode(ui->Tree1, level);
+    selectTreeLevel(ui->Tree1, level);
     ShowLevel(level);
     TblMei.FindKey({Key(), level, int(NextInsertLine)});
     zmio::BackupEstimate(Key(), Context());
@@ -425,7 +425,7 @@ void TFrmMis::DeleteSelectedLines(bool confirm)
     ShowLevel(level);
     TblMei.FindKey({Key(), level, current});
     FillTree();
-    selectLevelNode(ui->Tree1, level);
+    selectTreeLevel(ui->Tree1, level);
     zmio::BackupEstimate(Key(), Context());
 }
 
@@ -450,7 +450,7 @@ void TFrmMis::M1Click()
     TblKbn.SetRange({Key()}, {Key()});
     ShowLevel(level);
     FillTree();
-    selectLevelNode(ui->Tree1, level);
+    selectTreeLevel(ui->Tree1, level);
 }
 
 namespace {
@@ -587,7 +587,7 @@ void TFrmMis::Undo1Click(bool fromPopUp)
         FillTree();
         if (onLines) {
             const int level = ShownLevel();
-            selectLevelNode(ui->Tree1, level);
+            selectTreeLevel(ui->Tree1, level);
             ShowLevel(level);
             TblMei.FindKey({Key(), level, row});
         }

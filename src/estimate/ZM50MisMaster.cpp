@@ -44,7 +44,7 @@ double numberOf(const Field &field)
 
 } // namespace
 
-void TFrmMis::AutoRegisterItem()
+void TFrmMis::AutoRegisterLineItem()
 {
     using namespace engine;
     Table &line = TblMei;
@@ -133,7 +133,7 @@ void TFrmMis::AutoRegisterItem()
         materials->ItemsChanged();
 }
 
-void TFrmMis::ExpandSetItem(double sets)
+void TFrmMis::ExpandSetLine(double sets)
 {
     using namespace engine;
     ui::BusyCursor busy;

@@ -319,7 +319,7 @@ TEST_P(AutoRegisterTest, WritesNewItemsOfTheMasterInUse)
           {"fMGen", QStringLiteral("900")}, {"fMei", QStringLiteral("新品")}});
     showLines(w, 0);
     w->TblMei.Edit();
-    w->AutoRegisterItem();
+    w->AutoRegisterLineItem();
     w->TblMei.Cancel();
 
     Table items(folders.items, QStringLiteral("Z9HINMEI.DB"));
@@ -338,7 +338,7 @@ TEST_P(AutoRegisterTest, WritesNewItemsOfTheMasterInUse)
     items.FieldByName("fColor").SetAsInteger(7);
     items.Post();
     w->TblMei.Edit();
-    w->AutoRegisterItem();
+    w->AutoRegisterLineItem();
     w->TblMei.Cancel();
     items.Refresh();
     items.FindKey({QString::fromLatin1(c.code).toInt()});
@@ -434,7 +434,7 @@ TEST_F(SetExpansionTest, ANewLineBecomesTheChildrenAndTheSubtotalFollows)
     w->TblMei.FieldByName("fMisNo").SetAsString(w->Key());
     w->TblMei.FieldByName("fKouNo").SetAsInteger(0);
     w->TblMei.FieldByName("fHinCD").SetAsString(QStringLiteral("2100"));
-    w->ExpandSetItem(2);
+    w->ExpandSetLine(2);
     EXPECT_EQ(rowsOf(w, 0, "fHinCD"), (QStringList {"1:1001", "2:1001", "3:1001", "4:2001", "5:2002",
                                                      "6:2003", "7:1001", "8:1001", "9:1001", "10:91001"}));
     EXPECT_EQ(rowsOf(w, 0, "fMSu").mid(3, 3), (QStringList {"4:3", "5:2", "6:1"}));
@@ -451,7 +451,7 @@ TEST_F(SetExpansionTest, AnExistingLineIsReplacedAndAMissingChildLeavesNoGap)
     w->TblMei.FindKey({w->Key(), 0, 4});
     w->TblMei.Edit();
     w->TblMei.FieldByName("fHinCD").SetAsString(QStringLiteral("2100"));
-    w->ExpandSetItem(1);
+    w->ExpandSetLine(1);
     EXPECT_EQ(rowsOf(w, 0, "fHinCD"), (QStringList {"1:1001", "2:1001", "3:1001", "4:2001", "5:2002",
                                                      "6:2003", "7:1001", "8:1001", "9:91001"}));
     EXPECT_EQ(rowsOf(w, 0, "fMSu")[3], QStringLiteral("4:1.5"));

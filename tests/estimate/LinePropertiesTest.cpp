@@ -1,0 +1,283 @@
+#include "EstimateFixture.h"
+
+#include "core/ZMGlobals.h"
+#include "estimate/ChgFuku.h"
+#include "estimate/MisEdit.h"
+#include "estimate/ZMHani.h"
+#include "platform/ui/DbGrid.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+namespace {
+
+template<class T>
+void whenShown(std::function<void(T *)> act)
+{
+    QTimer::singleShot(0, [act] {
+        auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        act(dialog);
+    });
+}
+
+template<class T>
+T *child(QObject *parent, const char *name)
+{
+    return parent->findChild<T *>(QString::fromLatin1(name));
+}
+
+struct WordsCase {
+    const char *formula;
+    int factorClass;
+    const char *words;
+};
+
+class AutoFormulaWordsTest : public ::testing::TestWithParam<WordsCase> { };
+
+TEST_P(AutoFormulaWordsTest, LettersBecomeTheirNames)
+{
+    const WordsCase c = GetParam();
+    EXPECT_EQ(AutoFormulaInWords(QString::fromLatin1(c.formula), c.factorClass), QString::fromUtf8(c.words));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AutoFormulaWordsTest,
+                         ::testing::Values(WordsCase {"A*J/100", 2, "単価*単価率/100"},
+                                           WordsCase {"T*E", 3, "歩3*労A"},
+                                           WordsCase {"T*E", 0, "T*労A"},
+                                           WordsCase {"(B+V)*K-L", 1, "(原価+定価)*見積計-原価計"},
+                                           WordsCase {"M+N+O+P", 5, "歩計(見積)+歩計(原価)+数量計(見積)+数量計(原価)"}));
+
+class LinePropertiesTest : public EstimateFixture {
+protected:
+    TFrmMis *withLine(const QVariantMap &values)
+    {
+        TFrmMis *w = NewEstimate();
+        QVariantMap all {{"fHinCD", QStringLiteral("1500")}, {"fGyoKu", 0}, {"fMei", QStringLiteral("品")}};
+        for (auto it = values.begin(); it != values.end(); ++it)
+            all[it.key()] = it.value();
+        addLine(w, 0, 1, all);
+        w->ui->PgcMis->setCurrentWidget(w->ui->Tbs2);
+        w->ShowLevel(0);
+        return w;
+    }
+
+    QVariant item(int code, const char *field) const
+    {
+        Table items(folders.items, QStringLiteral("Z9HINMEI.DB"));
+        items.Open();
+        return items.FindKey({code}) ? items.FieldByName(field).Value() : QVariant();
+    }
+
+    QString lineField(TFrmMis *w, const char *field) const
+    {
+        Table lines(folders.work, QStringLiteral("Z9MEISAI.DB"));
+        lines.Open();
+        lines.FindKey({w->Key(), 0, 1});
+        return lines.FieldByName(field).AsString();
+    }
+};
+
+TEST_F(LinePropertiesTest, WritingBackAppendsOrOverwritesAndEmptiesTheColour)
+{
+    TFrmMis *w = withLine({{"fMasTan", 1200}, {"fTani", QStringLiteral("個")}, {"fHokyu", 5}});
+    w->TblMei.Edit();
+    {
+        TFrMeiEd1 dialog(w, w);
+        dialogs.boxAnswers = {ui::Answer::Yes};
+        dialog.BtHinAddClick();
+    }
+    EXPECT_EQ(item(1500, "fMei").toString(), QStringLiteral("品"));
+    EXPECT_EQ(item(1500, "fTanka").toDouble(), 1200);
+    EXPECT_EQ(item(1500, "fGenka").toDouble(), 0); // empty master cost: left, then 0
+
+    Table items(folders.items, QStringLiteral("Z9HINMEI.DB"));
+    items.Open();
+    items.FindKey({1500});
+    items.Edit();
+    items.FieldByName("fGenka").SetAsFloat(800);
+    items.FieldByName("fColor").SetAsInteger(255);
+    items.Post();
+    w->TblMei.FieldByName("fMei").SetAsString(QStringLiteral("新名"));
+    {
+        TFrMeiEd1 dialog(w, w);
+        dialogs.boxAnswers = {ui::Answer::Yes};
+        dialog.BtHinAddClick();
+    }
+    EXPECT_EQ(item(1500, "fMei").toString(), QStringLiteral("新名"));
+    EXPECT_EQ(item(1500, "fGenka").toDouble(), 800);
+    EXPECT_TRUE(item(1500, "fColor").isNull());
+    w->TblMei.Cancel();
+}
+
+TEST_F(LinePropertiesTest, ANoteLineCannotBeWrittenBackAndKindSevenSwapsTheEditableAmounts)
+{
+    TFrmMis *w = withLine({{"fHinCD", QStringLiteral("91003")}, {"fGyoKu", 6}});
+    w->TblMei.Edit();
+    {
+        TFrMeiEd1 dialog(w, w);
+        EXPECT_FALSE(child<QPushButton>(&dialog, "BtHinAdd")->isEnabled());
+        EXPECT_EQ(child<QLineEdit>(&dialog, "EdKuMei")->text(), QStringLiteral("注釈"));
+        EXPECT_TRUE(child<QLineEdit>(&dialog, "DbKin")->isReadOnly());
+    }
+    w->TblMei.FieldByName("fGyoKu").SetAsInteger(7);
+    TFrMeiEd1 dialog(w, w);
+    EXPECT_FALSE(child<QLineEdit>(&dialog, "DbKin")->isReadOnly());
+    EXPECT_TRUE(child<QLineEdit>(&dialog, "DbMGen")->isReadOnly());
+    EXPECT_EQ(child<QLineEdit>(&dialog, "EdKuMei")->text(), QStringLiteral("単価文字"));
+    dialog.Button1Click();
+    EXPECT_EQ(w->TblMei.State(), DataSetState::Browse);
+}
+
+// A kind whose composite formula is price "T*100" and cost "B*2".
+class CompositeConversionTest : public LinePropertiesTest {
+protected:
+    void SetUp() override
+    {
+        LinePropertiesTest::SetUp();
+        Table formulas(folders.masters, QStringLiteral("Z9FUK.DB"));
+        formulas.Open();
+        formulas.Append();
+        formulas.FieldByName("fCD").SetAsInteger(7);
+        formulas.FieldByName("fSiki1").SetAsString(QStringLiteral("T*100"));
+        formulas.FieldByName("fSiki2").SetAsString(QStringLiteral("B*2"));
+        formulas.Post();
+        Table kinds(folders.masters, QStringLiteral("Z7HINCD.DB"));
+        kinds.Open();
+        kinds.Append();
+        kinds.FieldByName("fCD").SetAsInteger(300);
+        kinds.FieldByName("fMei").SetAsString(QStringLiteral("配管"));
+        kinds.FieldByName("fFTanCD").SetAsInteger(7);
+        kinds.Post();
+    }
+};
+
+TEST_F(CompositeConversionTest, TheCostColumnTakesTheCostFormulaOnly)
+{
+    TFrmMis *w = withLine({{"fHinsyu", 300}, {"fMasGen", 40}, {"fMGen", QStringLiteral("10")},
+                           {"fMTan", QStringLiteral("55")}});
+    w->LineGrid()->SetSelectedField(QStringLiteral("fMGen"));
+    whenShown<TFrChgFuku>([](TFrChgFuku *dialog) { child<QPushButton>(dialog, "Button1")->click(); });
+    w->MnSelFukuClick();
+    EXPECT_EQ(w->TblMei.FieldByName("fMGen").AsString().toDouble(), 80);
+    EXPECT_EQ(w->TblMei.FieldByName("fMTan").AsString(), QStringLiteral("55"));
+    w->TblMei.Cancel();
+}
+
+TEST_F(CompositeConversionTest, TheOnlyMasterFactorStandsForT)
+{
+    TFrmMis *w = withLine({{"fHinsyu", 300}, {"fMKake1", 0}, {"fMKake3", 1.5}});
+    w->LineGrid()->SetSelectedField(QStringLiteral("fMTan"));
+    whenShown<TFrChgFuku>([](TFrChgFuku *dialog) { child<QPushButton>(dialog, "Button1")->click(); });
+    w->MnSelFukuClick();
+    EXPECT_EQ(w->TblMei.FieldByName("fMTan").AsString().toDouble(), 150);
+    EXPECT_FALSE(w->TblMei.FieldByName("fSouTan").IsNull());
+    w->TblMei.Cancel();
+}
+
+// ---- Range and special-line commands --------------------------------------------------------
+
+class RangeCommandsTest : public LinePropertiesTest {
+protected:
+    void line(TFrmMis *w, int row, int kind, double material, int rate1)
+    {
+        addLine(w, 0, row, {{"fHinCD", QStringLiteral("1001")}, {"fGyoKu", kind}, {"fZai", material},
+                            {"fZGen", material / 2}, {"fRitsu1", rate1}, {"fMei", QStringLiteral("品")}});
+    }
+};
+
+TEST_F(RangeCommandsTest, TheMaterialRateSumsTheOtherPricedLinesByTheirOwnRates)
+{
+    TFrmMis *w = NewEstimate();
+    setCover(w, "fZRitsu", 10);
+    setCover(w, "fHasu", 1);
+    line(w, 1, 0, 1000, 5); // 50
+    line(w, 2, 3, 2000, 10); // 200
+    line(w, 3, 5, 9000, 50); // a subtotal: left out
+    line(w, 4, 0, 7000, 50); // the current line: left out
+    w->ui->PgcMis->setCurrentWidget(w->ui->Tbs2);
+    w->ShowLevel(0);
+    w->TblMei.FindKey({w->Key(), 0, 4});
+    w->LineGrid()->SetSelectedField(QStringLiteral("fMTan"));
+    w->MnZai1Click(1);
+    EXPECT_EQ(w->TblMei.FieldByName("fMTan").AsString().toDouble(), 250);
+    EXPECT_EQ(w->TblMei.FieldByName("fSouTan").AsFloat(), 275);
+    w->TblMei.Cancel();
+
+    w->LineGrid()->SetSelectedField(QStringLiteral("fMGen"));
+    w->MnZai1Click(1);
+    EXPECT_EQ(w->TblMei.FieldByName("fMGen").AsString().toDouble(), 125);
+    w->TblMei.Cancel();
+
+    TFrmMis *alone = NewEstimate();
+    line(alone, 1, 0, 1000, 5);
+    alone->ui->PgcMis->setCurrentWidget(alone->ui->Tbs2);
+    alone->ShowLevel(0);
+    alone->LineGrid()->SetSelectedField(QStringLiteral("fMTan"));
+    alone->MnZai1Click(1);
+    EXPECT_EQ(alone->TblMei.FieldByName("fMTan").AsString(), QStringLiteral("0"));
+    EXPECT_EQ(alone->TblMei.FieldByName("fSouTan").AsFloat(), 0);
+    alone->TblMei.Cancel();
+}
+
+TEST_F(RangeCommandsTest, PriceTextOffWithoutMasterValuesZeroesThePrices)
+{
+    TFrmMis *w = withLine({{"fGyoKu", 7}, {"fMTan", QStringLiteral("応相談")}});
+    w->LineGrid()->SetSelectedField(QStringLiteral("fMTan"));
+    w->MnTanClick();
+    QAction *item = w->Item("MnTMoji");
+    EXPECT_TRUE(item->isChecked());
+    EXPECT_TRUE(item->isEnabled());
+    item->trigger();
+    EXPECT_FALSE(item->isChecked());
+    EXPECT_EQ(w->TblMei.FieldByName("fMTan").AsString(), QStringLiteral("0"));
+    EXPECT_EQ(w->TblMei.FieldByName("fMGen").AsString(), QStringLiteral("0"));
+    EXPECT_EQ(w->TblMei.FieldByName("fSouTan").AsFloat(), 0);
+    EXPECT_EQ(w->TblMei.FieldByName("fGyoKu").AsInteger(), 0);
+    item->trigger();
+    EXPECT_EQ(w->TblMei.FieldByName("fGyoKu").AsInteger(), 7);
+    EXPECT_EQ(w->TblMei.FieldByName("fMTan").AsString(), QString());
+    w->TblMei.Cancel();
+}
+
+TEST_F(RangeCommandsTest, TheTaxLineIsOfferedForTaxModesTwoAndThreeAndWrittenAsAValue)
+{
+    for (const int mode : {1, 2, 3}) {
+        TFrmMis *w = withLine({});
+        setCover(w, "fZSyori", mode);
+        w->K1Click();
+        EXPECT_EQ(w->Item("MnZei")->isEnabled(), mode != 1) << mode;
+    }
+    TFrmMis *w = withLine({});
+    setCover(w, "fZSyori", 3);
+    w->SpecialLineClick(91002);
+    EXPECT_EQ(w->TblMei.FieldByName("fHinCD").AsString(), QStringLiteral("91002"));
+    EXPECT_EQ(w->LineGrid()->SelectedField()->FieldName(), QStringLiteral("fMei"));
+    w->TblMei.Cancel();
+}
+
+TEST_F(RangeCommandsTest, TheRangeChoiceSelectsItsLinesOnly)
+{
+    TFrmMis *w = NewEstimate();
+    for (int row = 1; row <= 10; ++row)
+        line(w, row, 0, 0, 0);
+    w->ui->PgcMis->setCurrentWidget(w->ui->Tbs2);
+    w->ShowLevel(0);
+    whenShown<TFrmHani0>([](TFrmHani0 *dialog) {
+        dialog->SetRange(QStringLiteral("3"), QStringLiteral("5"));
+        child<QPushButton>(dialog, "Button1")->click();
+    });
+    w->MnHani2Click();
+    QList<int> rows;
+    for (const Bookmark &row : w->LineGrid()->SelectedRows().Items()) {
+        w->TblMei.GotoBookmark(row);
+        rows << w->TblMei.FieldByName("fGyoNo").AsInteger();
+    }
+    EXPECT_EQ(rows, (QList<int> {3, 4, 5}));
+}
+
+} // namespace
