@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -163,6 +164,22 @@ TEST_F(EstimateListWindow, SearchesKeepTheRowsContainingTheText)
     dialogs.inputAnswers = {std::nullopt};
     click("Button1");
     EXPECT_EQ(list->SubjectSearch, QString());
+}
+
+// Enter in the folder box lists that folder; it never reaches 開く, the default button.
+TEST_F(EstimateListWindow, EnterInTheFolderBoxListsThatFolder)
+{
+    writeEstimate(folder + QStringLiteral("a.zk7"));
+    open();
+    const QString other = testsupport::freshDir(QStringLiteral("other"));
+    writeEstimate(other + QStringLiteral("/x.zk7"));
+    QLineEdit *box = child<QComboBox>("eFldName")->lineEdit();
+    box->setText(other);
+    QTest::keyClick(box, Qt::Key_Return);
+    list->RunScan();
+    EXPECT_EQ(column(ColFile), QStringList {"x.zk7"});
+    EXPECT_EQ(list->result(), 0);
+    EXPECT_TRUE(list->ChosenFiles.isEmpty());
 }
 
 TEST_F(EstimateListWindow, EndingAPauseInASubfolderEndsTheWholeScan)
