@@ -183,6 +183,7 @@ TFrmMain::TFrmMain(QWidget *parent) : QMainWindow(parent), ui(new Ui::TFrmMain)
     }
     setUpToolBars();
     bindCommands();
+    bindToolCommands();
     connectEstimateCommands();
     connect(ui->MdiClient, &QMdiArea::subWindowActivated, this, &TFrmMain::SubWindowActivated);
     connect(ui->win1, &QMenu::aboutToShow, this, &TFrmMain::FillWindowList);
