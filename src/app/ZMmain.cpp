@@ -594,6 +594,7 @@ void TFrmMain::SubWindowActivated(QMdiSubWindow *sub)
     auto *window = sub ? dynamic_cast<EstimateWindow *>(sub->widget()) : nullptr;
     if (!window)
         return;
+    EnableEstimateButtons(); // the window's activation narrows them to its page
     const QList<QMenu *> menus = window->MergedMenus();
     if (menus.isEmpty())
         return;

@@ -207,6 +207,7 @@ private:
     void bindCommands();
     // The maintenance tools, the guides, the separate programs and the shared save dialog.
     void bindToolCommands(); // ZMmainTools.cpp
+    void connectForwarders(); // ZMmainForward.cpp: tool buttons of estimate commands
     void SaveDlg1TypeChange(ui::FileDialog &dialog);
     void MIGideClick(bool code);
     void showGuide(GuideWindow *guide);

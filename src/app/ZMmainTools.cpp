@@ -124,6 +124,7 @@ void TFrmMain::bindToolCommands()
             });
     }
     SaveDlg1.onTypeChange = [this](ui::FileDialog &dialog) { SaveDlg1TypeChange(dialog); };
+    connectForwarders();
 }
 
 // The conversion programs work on files the program holds open: they start only once the

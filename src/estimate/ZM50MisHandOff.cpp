@@ -26,6 +26,14 @@ void TFrmMis::connectHandOffs()
     on("Print1", &TFrmMis::Print1Click);
     on("MnURL1", &TFrmMis::MnURL1Click);
     on("K4", &TFrmMis::K4Click);
+    // 一覧で開く of the window's ﾌｧｲﾙ menu, which stands in for the main window's.
+    if (QAction *list = FrmMain ? FrmMain->Command(QStringLiteral("Open2")) : nullptr;
+        list && FrmMain->HasWork(list)) {
+        QAction *item = Item("Open2");
+        item->setProperty("bound", true);
+        item->setEnabled(true);
+        connect(item, &QAction::triggered, list, [list] { list->trigger(); });
+    }
 }
 
 void TFrmMis::Print1Click()

@@ -1,6 +1,7 @@
 #include "EstimateFixture.h"
 
 #include <QAction>
+#include "platform/ui/DbGrid.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QTimer>
@@ -66,6 +67,25 @@ TEST_F(EstimateHandOffTest, TheSupplierChoiceListsTheSuppliersOfTheLines)
     EXPECT_EQ(items, (QStringList {"指定無し", "1 発注先1", "3 発注先3"}));
     EXPECT_EQ(choice->currentIndex(), 0);
     EXPECT_FALSE(dbm->TblHat.Active());
+}
+
+// 小計行 of the tool bar puts a subtotal line only while the code column is selected.
+TEST_F(EstimateHandOffTest, TheSubtotalButtonWorksFromTheCodeColumnOnly)
+{
+    TFrmMis *window = NewEstimate();
+    addLine(window, 0, 1, {{"fHinCD", QStringLiteral("1500")}, {"fGyoKu", 0}});
+    window->ui->PgcMis->setCurrentWidget(window->ui->Tbs2);
+    window->ShowLevel(0);
+    QAction *button = main->findChild<QAction *>(QStringLiteral("SpSum"));
+    ASSERT_TRUE(button->isEnabled());
+    window->LineGrid()->SetSelectedField(QStringLiteral("fMTan"));
+    button->trigger();
+    EXPECT_EQ(window->TblMei.State(), DataSetState::Browse);
+    EXPECT_EQ(window->TblMei.FieldByName("fHinCD").AsString(), QStringLiteral("1500"));
+    window->LineGrid()->SetSelectedField(QStringLiteral("fHinCD"));
+    button->trigger();
+    EXPECT_EQ(window->TblMei.FieldByName("fHinCD").AsString(), QStringLiteral("91001"));
+    window->TblMei.Cancel();
 }
 
 } // namespace
