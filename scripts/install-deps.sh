@@ -12,6 +12,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-ipafont-gothic fonts-ipafont-mincho qt6-translations-l10n
   xvfb xauth xdotool imagemagick
+  xdg-utils
 )
 
 if [[ "${1:-}" == "--list" ]]; then

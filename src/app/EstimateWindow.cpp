@@ -4,3 +4,5 @@ EstimateWindow *FrmMis = nullptr;
 GuideWindow *CodeGuide = nullptr;
 GuideWindow *MaterialGuide = nullptr;
 std::function<void(int mode)> OpenEstimateRoutine;
+GuideMaker CodeGuideMaker;
+GuideMaker MaterialGuideMaker;

@@ -1,4 +1,5 @@
 #include "app/ZMmain.h"
+#include "app/ZMmainHyo.h"
 
 #include "app/CoolBar.h"
 #include "app/EstimateWindow.h"
@@ -182,6 +183,7 @@ TFrmMain::TFrmMain(QWidget *parent) : QMainWindow(parent), ui(new Ui::TFrmMain)
     }
     setUpToolBars();
     bindCommands();
+    bindToolCommands();
     connectEstimateCommands();
     connect(ui->MdiClient, &QMdiArea::subWindowActivated, this, &TFrmMain::SubWindowActivated);
     connect(ui->win1, &QMenu::aboutToShow, this, &TFrmMain::FillWindowList);
@@ -221,6 +223,7 @@ void TFrmMain::bindCommands()
     bind(ui->KBN1, &TFrmMain::KBN1Click);
     bind(ui->MEI1, &TFrmMain::MEI1Click);
     bind(ui->WKen1, &TFrmMain::WKen1Click);
+    BindEstimateListCommands(*this, ui->Open2, ui->SpHyo, ui->B1);
     for (QAction *command : Commands()) {
         if (!HasWork(command))
             command->setEnabled(false);
@@ -591,6 +594,7 @@ void TFrmMain::SubWindowActivated(QMdiSubWindow *sub)
     auto *window = sub ? dynamic_cast<EstimateWindow *>(sub->widget()) : nullptr;
     if (!window)
         return;
+    EnableEstimateButtons(); // the window's activation narrows them to its page
     const QList<QMenu *> menus = window->MergedMenus();
     if (menus.isEmpty())
         return;

@@ -24,6 +24,7 @@ class EnterKeyHook;
 }
 class DataSet;
 class EstimateWindow;
+class GuideWindow;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
@@ -123,6 +124,44 @@ public:
     BarInfo CurrentBarInfo() const;
     void RestoreBarInfo(const BarInfo &info);
 
+    // ---- Mail, file names and the printer (ZMmainMail.cpp) -----------------------------
+    // PrtDlg1: the print settings the print dialogs read after the printer dialog.
+    struct PrintSettings {
+        int fromPage = 0; // 0 to 0: all pages
+        int toPage = 0;
+        int copies = 1;
+    };
+    PrintSettings PrtDlg1;
+    // Composes a mail in the desktop's mail program: mode 0 the lines as its body, mode 1
+    // the file attached and no body. Without a mail program: "MAPIﾛｸﾞｵﾝ ｴﾗｰ".
+    void SendMapiMail(const QStringList &lines, const QString &subject, int mode,
+                      const QString &filePath);
+    // Opens a "mailto:" address with the subject and the lines as its body (mode and file
+    // are not used: an address carries no attachment). Answers 0.
+    int SendMailto(const QStringList &lines, const QString &subject, int mode,
+                   const QString &filePath);
+    // False when the name holds one of the characters of InvalidFileNameCharacters.
+    static bool IsValidFileName(const QString &name);
+    static const QString InvalidFileNameCharacters; // \ / : , ; * ? " < > |
+    // The printer dialog on the program's current printer with PrtDlg1's pages and copies;
+    // true when confirmed, and then the chosen printer is the current one.
+    bool SelectPrinter();
+    // The extension of the file type `index` (1 = the first) of a dialog filter: that of
+    // its first mask ("*.csv" gives ".csv"); empty for a mask with wildcards in it.
+    static QString FilterExtension(const QString &filter, int index);
+
+    // ---- Guides (ZMmainGuides.cpp) -----------------------------------------------------
+    // Create the guide with its stored place, colours and font when it does not exist and
+    // answer true; false when it existed already or no guide unit is installed.
+    bool ShowCodeGuide();
+    bool ShowMaterialGuide();
+
+    // ---- Maintenance (ZMmainTools.cpp) -------------------------------------------------
+    void S1Click(); // 作業ﾌｫﾙﾀﾞ修復
+    void MnMIndex1Click(); // ﾏｽﾀ ｲﾝﾃﾞｯｸｽﾌｧｲﾙ修復
+    void C1Click(); // 全ﾏｽﾀﾌｧｲﾙのｺﾋﾟｰ
+    void MnInitClick(); // 標準に戻す
+
     // ---- Column layouts of the current estimate -----------------------------------
     // The estimate's rows of the kind from a column-layout file; a missing or empty
     // file changes nothing. Throws IoError for a file that cannot be read.
@@ -166,6 +205,13 @@ private:
     void FormShow();
     void setUpToolBars();
     void bindCommands();
+    // The maintenance tools, the guides, the separate programs and the shared save dialog.
+    void bindToolCommands(); // ZMmainTools.cpp
+    void connectForwarders(); // ZMmainForward.cpp: tool buttons of estimate commands
+    void SaveDlg1TypeChange(ui::FileDialog &dialog);
+    void MIGideClick(bool code);
+    void showGuide(GuideWindow *guide);
+    void startProgram(const QString &program, bool closeFirst);
     void connectEstimateCommands();
     bool keepsOwnState(const QAction *command) const;
     void View1Popup();

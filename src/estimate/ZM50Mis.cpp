@@ -530,6 +530,7 @@ void TFrmMis::createMenus()
     on("MnFuEdit", &TFrmMis::MnFuEditClick);
     connect(Item("K2"), &QAction::triggered, this, [this] { ui->PgcMis->setCurrentWidget(ui->Tbs1); });
     connect(Item("K3"), &QAction::triggered, this, [this] { ui->PgcMis->setCurrentWidget(ui->Tbs2); });
+    connectHandOffs();
     // The file commands of the main window.
     for (const char *name : {"New1", "Open1", "Exit1"}) {
         connect(Item(name), &QAction::triggered, this, [name] {

@@ -122,6 +122,15 @@ public:
     // automatically: offers to recalculate an estimate that has tax lines.
     void TblKenfZRitsuValidate();
 
+    // ---- Commands handed to other parts (ZM50MisHandOff.cpp) --------------------------
+    void Print1Click(); // ﾌﾟﾘﾝﾀ設定: the main window's printer dialog on all pages
+    void MnURL1Click(); // URLのﾍﾟｰｼﾞを開く: the current line's address, when it has one
+    void K4Click(); // 明細表示設定: the column dialog on the layout shown
+    // The supplier choice CbHat of the material summary: "指定無し", then each supplier
+    // (code, a blank and its name, in the supplier table's order) some line of the estimate
+    // names.
+    void FillSupplierChoice();
+
     // What the file routines take of the window.
     zmio::EstimateWindowContext Context() const;
 
@@ -213,6 +222,7 @@ protected:
 private:
     void FormCreate();
     void createMenus();
+    void connectHandOffs(); // ZM50MisHandOff.cpp
     void postPending(); // the common preparation of both saves
     bool replaceSafely(const QString &target, bool saveAs);
     void setStatusDates();

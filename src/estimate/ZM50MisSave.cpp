@@ -48,17 +48,6 @@ bool isReadOnlyFile(const QString &path)
     return info.exists() && !(info.permissions() & QFileDevice::WriteOwner);
 }
 
-const QString InvalidNameCharacters = QStringLiteral("\\/:,;*?\"<>|");
-
-bool IsValidFileName(const QString &name)
-{
-    for (QChar c : InvalidNameCharacters) {
-        if (name.contains(c))
-            return false;
-    }
-    return true;
-}
-
 void errorBox(const QString &text)
 {
     ui::alert(ui::Beep::Information, text, ui::BoxKind::Error);
@@ -261,9 +250,9 @@ TFrmMis::SaveResult TFrmMis::SaveAs1Click()
     }
     if (!path.isEmpty() && lowerSuffix(path) != Zk7)
         proposed = QFileInfo(path).fileName();
-    if (!IsValidFileName(proposed)) {
+    if (!TFrmMain::IsValidFileName(proposed)) {
         QStringList characters;
-        for (QChar c : InvalidNameCharacters)
+        for (QChar c : TFrmMain::InvalidFileNameCharacters)
             characters.append(c);
         ui::alert(ui::Beep::Information,
                   proposed + QStringLiteral(" にはﾌｧｲﾙ名として使用できない文字が含まれています\r\n")

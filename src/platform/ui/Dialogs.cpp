@@ -287,11 +287,14 @@ bool FileDialog::execute(QWidget *parent)
     QStringList captions;
     for (const QString &f : filters)
         captions.append(f.left(f.lastIndexOf(QLatin1String(" ("))).simplified());
-    QObject::connect(&dialog, &QFileDialog::filterSelected, [this, captions](const QString &f) {
-        filterIndex = int(captions.indexOf(f.simplified())) + 1;
-        if (onTypeChange)
-            onTypeChange(*this);
-    });
+    QObject::connect(&dialog, &QFileDialog::filterSelected,
+                     [this, captions, &dialog](const QString &f) {
+                         filterIndex = int(captions.indexOf(f.simplified())) + 1;
+                         if (onTypeChange)
+                             onTypeChange(*this);
+                         // The handler may have chosen the new type's extension.
+                         dialog.setDefaultSuffix(suffixOf(defaultExt));
+                     });
 
     m_shown = &dialog;
     if (onShow)

@@ -14,6 +14,8 @@ const bool registered = [] {
         CodeGuide = nullptr;
         MaterialGuide = nullptr;
         OpenEstimateRoutine = {};
+        CodeGuideMaker = {};
+        MaterialGuideMaker = {};
     });
     return true;
 }();

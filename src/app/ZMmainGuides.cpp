@@ -1,0 +1,143 @@
+// The two input guides as the main window makes, places and shows them.
+#include "app/ZMmain.h"
+
+#include "app/EstimateWindow.h"
+#include "core/GuideLink.h"
+#include "core/TableCatalog.h"
+#include "core/ZMTbl.h"
+#include "platform/db/Database.h"
+#include "platform/db/Table.h"
+#include "platform/sys/SettingsStore.h"
+
+#include "ui_ZMmain.h"
+
+#include <QStatusBar>
+
+namespace {
+
+// The registry values of one guide.
+struct GuideValues {
+    const char *rect, *textColour, *background, *selectedText, *font, *size;
+};
+constexpr GuideValues CodeValues {"Gide1Rect", "CodeFColor", "CodeBColor",
+                                  "CodeFSColor", "CodeFont", "CodeFSize"};
+constexpr GuideValues MaterialValues {"Gide2Rect", "ZaiFColor", "ZaiBColor",
+                                      "ZaiFSColor", "ZaiFont", "ZaiFSize"};
+
+QString name(const char *value)
+{
+    return QString::fromLatin1(value);
+}
+
+QColor storedColour(const SettingsStore &registry, const char *value)
+{
+    const std::optional<quint32> ref = registry.readColor(name(value));
+    return ref ? ColorFromRef(*ref) : QColor();
+}
+
+// The stored rectangle, or the designed left edge with the bottom edge on the top of the
+// main window's status bar; then the stored colours and font.
+void placeAndDress(GuideWindow &guide, const GuideValues &values, const QWidget &statusBar)
+{
+    const SettingsStore registry(SettingsStore::ReadOnly);
+    QWidget *window = guide.Window();
+    if (const std::optional<QRect> rect = registry.readRect(name(values.rect))) {
+        window->setGeometry(*rect);
+    } else {
+        const int top = statusBar.mapToGlobal(QPoint(0, 0)).y() - window->frameGeometry().height();
+        window->move(window->x(), top);
+    }
+    QFont font = window->font();
+    const QString family = registry.readString(name(values.font), font.family());
+    if (!family.isEmpty())
+        font.setFamily(family);
+    const QString size = registry.readString(name(values.size), QString::number(font.pointSize()));
+    if (!size.isEmpty() && size.toInt() > 0)
+        font.setPointSize(size.toInt());
+    guide.ApplyLook(font, storedColour(registry, values.textColour),
+                    storedColour(registry, values.background),
+                    storedColour(registry, values.selectedText));
+}
+
+// The name of the item master in use; nothing when the list does not hold it.
+std::optional<QString> itemMasterName()
+{
+    if (!FrmDbm || !FrmDbm->TblDrv.Active())
+        return {};
+    const Field &code = FrmDbm->TblDrv.FieldByName(QStringLiteral("fHikCD"));
+    const QString work = AliasDir(ZMROINI7.toString());
+    if (work.isEmpty() || !Database::TableExists(work, QStringLiteral("Z9hink.DB")))
+        return {};
+    Table list(work, QStringLiteral("Z9hink.DB"));
+    list.Open();
+    std::optional<QString> found;
+    if (list.FindKey({code.IsNull() ? 0 : code.AsInteger()}))
+        found = list.FieldByName(QStringLiteral("fMei")).AsString();
+    list.Close();
+    return found;
+}
+
+} // namespace
+
+bool TFrmMain::ShowCodeGuide()
+{
+    if (CodeGuide || !CodeGuideMaker)
+        return false;
+    CodeGuide = CodeGuideMaker(this);
+    if (guide::CodeGuideLink *link = guide::codeGuide()) {
+        link->SetListKind(0);
+        link->ShowCodeList();
+    }
+    placeAndDress(*CodeGuide, CodeValues, *ui->StBar1);
+    return true;
+}
+
+bool TFrmMain::ShowMaterialGuide()
+{
+    if (MaterialGuide || !MaterialGuideMaker)
+        return false;
+    MaterialGuide = MaterialGuideMaker(this);
+    placeAndDress(*MaterialGuide, MaterialValues, *ui->StBar1);
+    const int columns
+        = SettingsStore(SettingsStore::ReadOnly).readInteger(QStringLiteral("Gide2Col"), 0);
+    if (columns > 0)
+        MaterialGuide->SetColumnCount(columns);
+    if (const std::optional<QString> master = itemMasterName())
+        MaterialGuide->Window()->setWindowTitle(QStringLiteral("材料 ｶﾞｲﾄﾞ [") + *master
+                                                + QStringLiteral("]"));
+    return true;
+}
+
+// A guide shows beside the estimate window and leaves it the focus.
+void TFrmMain::showGuide(GuideWindow *guide)
+{
+    if (!guide)
+        return;
+    if (guide == CodeGuide && guide::codeGuide()) {
+        guide::codeGuide()->ShowWithoutActivating();
+        return;
+    }
+    if (guide == MaterialGuide && guide::materialGuide()) {
+        guide::materialGuide()->ShowWithoutActivating();
+        return;
+    }
+    guide->Window()->setAttribute(Qt::WA_ShowWithoutActivating);
+    guide->Window()->show();
+}
+
+// ｺｰﾄﾞｶﾞｲﾄﾞ 表示 and 材料ｶﾞｲﾄﾞ 表示: the item's check (as the 表示 menu last set it) was
+// flipped by the click; checked before it means the guide is to go.
+void TFrmMain::MIGideClick(bool code)
+{
+    QAction *item = code ? ui->MIGide1 : ui->MIGide2;
+    if (!item->isChecked()) {
+        if (GuideWindow *guide = code ? CodeGuide : MaterialGuide)
+            guide->Window()->hide();
+        return;
+    }
+    if (code)
+        ShowCodeGuide();
+    else
+        ShowMaterialGuide();
+    showGuide(code ? CodeGuide : MaterialGuide);
+}

@@ -1,0 +1,101 @@
+// The main window's small services: mail, the file-name test, the printer dialog and the
+// shared save dialog's file types.
+#include "app/ZMmain.h"
+
+#include "platform/mail/Mail.h"
+#include "platform/print/Printer.h"
+#include "platform/print/PrinterList.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QFileInfo>
+#include <QPrinter>
+
+const QString TFrmMain::InvalidFileNameCharacters = QStringLiteral("\\/:,;*?\"<>|");
+
+void TFrmMain::SendMapiMail(const QStringList &lines, const QString &subject, int mode,
+                            const QString &filePath)
+{
+    mail::Message message;
+    message.subject = subject;
+    if (mode == 0)
+        message.body = lines;
+    else if (mode == 1)
+        message.attachment = filePath;
+    // No mail program, or one that cannot be started: the mail is not sent.
+    if (!mail::client().canCompose() || !mail::client().compose(message))
+        ui::messageDlg(QStringLiteral("MAPIﾛｸﾞｵﾝ ｴﾗｰ"), ui::BoxKind::Error, ui::Buttons::Ok, this);
+}
+
+int TFrmMain::SendMailto(const QStringList &lines, const QString &subject, int, const QString &)
+{
+    if (!mail::client().openAddress(mail::mailtoUrl(subject, lines)))
+        ui::showMessage(QStringLiteral("メール送信に失敗しました。"), this);
+    return 0;
+}
+
+bool TFrmMain::IsValidFileName(const QString &name)
+{
+    for (QChar c : InvalidFileNameCharacters) {
+        if (name.contains(c))
+            return false;
+    }
+    return true;
+}
+
+bool TFrmMain::SelectPrinter()
+{
+    print::PrinterSetup &setup = print::currentPrinter();
+    QPrinter printer(QPrinter::HighResolution);
+    if (setup.name == print::pdfPrinterName())
+        printer.setOutputFormat(QPrinter::PdfFormat);
+    else
+        printer.setPrinterName(setup.name);
+    printer.setPageSize(setup.pageSize);
+    printer.setPageOrientation(setup.orientation);
+    printer.setCopyCount(PrtDlg1.copies);
+    printer.setFromTo(PrtDlg1.fromPage, PrtDlg1.toPage);
+    printer.setPrintRange(PrtDlg1.fromPage > 0 ? QPrinter::PageRange : QPrinter::AllPages);
+    if (!ui::printDialog(printer, 0, 9999, this))
+        return false;
+    if (printer.outputFormat() == QPrinter::PdfFormat)
+        setup.name = print::pdfPrinterName();
+    else if (!printer.printerName().isEmpty())
+        setup.name = printer.printerName();
+    setup.pageSize = printer.pageLayout().pageSize();
+    setup.orientation = printer.pageLayout().orientation();
+    setup.copies = printer.copyCount();
+    const bool range = printer.printRange() == QPrinter::PageRange;
+    PrtDlg1.fromPage = range ? printer.fromPage() : 0;
+    PrtDlg1.toPage = range ? printer.toPage() : 0;
+    PrtDlg1.copies = printer.copyCount();
+    return true;
+}
+
+QString TFrmMain::FilterExtension(const QString &filter, int index)
+{
+    const QStringList parts = filter.split(u'|');
+    const qsizetype masks = qsizetype(index) * 2 - 1;
+    if (index < 1 || masks >= parts.size())
+        return {};
+    const QString first = parts[masks].split(u';').value(0).trimmed();
+    if (!first.startsWith(QStringLiteral("*.")))
+        return {};
+    const QString extension = first.mid(1);
+    if (extension.contains(u'*') || extension.contains(u'?') || extension.size() < 2)
+        return {};
+    return extension;
+}
+
+// A new file type gives the proposed name the type's own extension, so that an export
+// never keeps the extension of an estimate file (or of the type chosen before).
+void TFrmMain::SaveDlg1TypeChange(ui::FileDialog &dialog)
+{
+    const QString extension = FilterExtension(dialog.filter, dialog.filterIndex);
+    if (extension.isEmpty())
+        return;
+    dialog.defaultExt = extension.mid(1);
+    const QString current = dialog.currentFileName();
+    if (current.isEmpty())
+        return;
+    dialog.setCurrentFileName(QFileInfo(current).completeBaseName() + extension);
+}

@@ -1,0 +1,106 @@
+// The estimate window's commands whose work another part of the program does: the window
+// prepares what the target needs and opens it.
+#include "estimate/ZM50Mis.h"
+
+#include "app/MeiIni2.h"
+#include "app/ZMmain.h"
+#include "core/ZMTbl.h"
+#include "platform/sys/Shell.h"
+#include "platform/ui/ErrorHandler.h"
+
+#include "ui_ZM50Mis.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QSet>
+
+void TFrmMis::connectHandOffs()
+{
+    const auto on = [this](const char *name, void (TFrmMis::*handler)()) {
+        QAction *item = Item(name);
+        item->setProperty("bound", true); // the menus' enabling leaves unbound items off
+        item->setEnabled(true);
+        connect(item, &QAction::triggered, this,
+                [this, handler] { ui::guarded([&] { (this->*handler)(); }); });
+    };
+    on("Print1", &TFrmMis::Print1Click);
+    on("MnURL1", &TFrmMis::MnURL1Click);
+    on("K4", &TFrmMis::K4Click);
+    // 一覧で開く of the window's ﾌｧｲﾙ menu, which stands in for the main window's.
+    if (QAction *list = FrmMain ? FrmMain->Command(QStringLiteral("Open2")) : nullptr;
+        list && FrmMain->HasWork(list)) {
+        QAction *item = Item("Open2");
+        item->setProperty("bound", true);
+        item->setEnabled(true);
+        connect(item, &QAction::triggered, list, [list] { list->trigger(); });
+    }
+}
+
+void TFrmMis::Print1Click()
+{
+    if (!FrmMain)
+        return;
+    FrmMain->PrtDlg1.fromPage = 0;
+    FrmMain->PrtDlg1.toPage = 0;
+    FrmMain->SelectPrinter();
+}
+
+void TFrmMis::MnURL1Click()
+{
+    if (!TblMei.Active() || TblMei.IsEmpty())
+        return;
+    const QString url = TblMei.FieldByName(QStringLiteral("fURL")).AsString().trimmed();
+    if (!url.isEmpty())
+        shell::openDocument(url);
+}
+
+void TFrmMis::K4Click()
+{
+    const int kind = LayoutKind();
+    TFrmMIni dialog(this);
+    if (kind > 10) {
+        for (int n = 1; n <= 5; ++n) {
+            QAction *item = PatternItem(n);
+            if (item->isChecked())
+                dialog.PatternName = item->text().chopped(qMin<qsizetype>(4, item->text().size()));
+        }
+    }
+    dialog.ShowCurrentColumns(kind);
+    dialog.exec();
+}
+
+void TFrmMis::FillSupplierChoice()
+{
+    QComboBox *choice = ui->CbHat;
+    choice->clear();
+    choice->addItem(QStringLiteral("指定無し"));
+    choice->setCurrentIndex(0);
+    if (!FrmDbm)
+        return;
+    // The supplier codes the lines use, read once.
+    QSet<int> used;
+    {
+        Table &lines = FrmDbm->TblMei;
+        lines.Open();
+        lines.SetRange({Key()}, {Key()});
+        for (lines.First(); !lines.Eof(); lines.Next()) {
+            const Field &code = lines.FieldByName(QStringLiteral("fHatCD"));
+            if (!code.IsNull())
+                used.insert(code.AsInteger());
+        }
+        lines.CancelRange();
+        lines.Close();
+    }
+    Table &suppliers = FrmDbm->TblHat;
+    const bool wasOpen = suppliers.Active();
+    if (!wasOpen)
+        suppliers.Open();
+    for (suppliers.First(); !suppliers.Eof(); suppliers.Next()) {
+        const int code = suppliers.FieldByName(QStringLiteral("fCD")).AsInteger();
+        if (used.contains(code))
+            choice->addItem(QString::number(code) + u' '
+                            + suppliers.FieldByName(QStringLiteral("fMei")).AsString());
+    }
+    if (!wasOpen)
+        suppliers.Close();
+}

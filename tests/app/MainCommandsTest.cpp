@@ -1,0 +1,503 @@
+#include "AppFixture.h"
+
+#include "app/CoolBar.h"
+#include "app/ZMmain.h"
+#include "core/GuideLink.h"
+#include "platform/mail/Mail.h"
+#include "platform/sys/IniFile.h"
+
+#include <QDir>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStatusBar>
+
+namespace {
+
+QAction *action(const TFrmMain &main, const char *name)
+{
+    return main.findChild<QAction *>(QString::fromLatin1(name));
+}
+
+// ---- File names ------------------------------------------------------------------------
+
+struct NameCase {
+    const char *name;
+    bool valid;
+};
+class FileNameTest : public ::testing::TestWithParam<NameCase> { };
+
+TEST_P(FileNameTest, RefusesTheElevenCharacters)
+{
+    EXPECT_EQ(TFrmMain::IsValidFileName(QString::fromUtf8(GetParam().name)), GetParam().valid)
+        << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, FileNameTest,
+    ::testing::Values(NameCase {"見積 001", true}, NameCase {"", true},
+                      NameCase {"a.b-c_(1)", true}, NameCase {"ｹﾝﾒｲ＜全角＞", true},
+                      NameCase {"a\\b", false}, NameCase {"a/b", false}, NameCase {"a:b", false},
+                      NameCase {"a,b", false}, NameCase {"a;b", false}, NameCase {"a*b", false},
+                      NameCase {"a?b", false}, NameCase {"a<b", false}, NameCase {"a>b", false},
+                      NameCase {"a|b", false}, NameCase {"a\"b", false}));
+
+// ---- Mail --------------------------------------------------------------------------------
+
+class MainCommandsTest : public AppFixture {
+protected:
+    void TearDown() override
+    {
+        FrmMain = nullptr;
+        AppFixture::TearDown();
+    }
+};
+
+TEST_F(MainCommandsTest, MailtoCarriesSubjectAndBodyEncodedAndNoAttachment)
+{
+    mail::RecordingClient client;
+    TFrmMain main;
+    EXPECT_EQ(main.SendMailto({QStringLiteral("1行目"), QStringLiteral("A&B")},
+                              QStringLiteral("見積?#1"), 1, QStringLiteral("/tmp/x.zk7")),
+              0);
+    ASSERT_EQ(client.addresses.size(), 1);
+    EXPECT_EQ(client.addresses[0], QStringLiteral("mailto:?subject=%E8%A6%8B%E7%A9%8D%3F%231&body="
+                                                  "1%E8%A1%8C%E7%9B%AE%0D%0AA%26B"));
+    EXPECT_TRUE(client.composed.isEmpty());
+    EXPECT_TRUE(dialogs.boxes.isEmpty());
+
+    client.starts = false;
+    main.SendMailto({}, QStringLiteral("s"), 0, {});
+    EXPECT_EQ(dialogs.boxTexts(), QStringList {QStringLiteral("メール送信に失敗しました。")});
+}
+
+TEST_F(MainCommandsTest, TheMailProgramGetsTheBodyOrTheFile)
+{
+    mail::RecordingClient client;
+    TFrmMain main;
+    main.SendMapiMail({QStringLiteral("a"), QStringLiteral("b")}, QStringLiteral("No.1"), 0,
+                      QStringLiteral("/tmp/x.zk7"));
+    main.SendMapiMail({QStringLiteral("ignored")}, QStringLiteral("No.2"), 1,
+                      QStringLiteral("/tmp/x.zk7"));
+    ASSERT_EQ(client.composed.size(), 2);
+    EXPECT_EQ(client.composed[0].body, (QStringList {"a", "b"}));
+    EXPECT_TRUE(client.composed[0].attachment.isEmpty());
+    EXPECT_TRUE(client.composed[1].body.isEmpty());
+    EXPECT_EQ(client.composed[1].attachment, QStringLiteral("/tmp/x.zk7"));
+    EXPECT_EQ(client.composed[1].subject, QStringLiteral("No.2"));
+    EXPECT_TRUE(dialogs.boxes.isEmpty());
+
+    // No mail program: the mail is not sent and the user is told.
+    client.composes = false;
+    main.SendMapiMail({}, QStringLiteral("No.3"), 1, QStringLiteral("/tmp/x.zk7"));
+    EXPECT_EQ(client.composed.size(), 2);
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("MAPIﾛｸﾞｵﾝ ｴﾗｰ"));
+    EXPECT_EQ(dialogs.boxes[0].kind, ui::BoxKind::Error);
+}
+
+// ---- Printer -----------------------------------------------------------------------------
+
+TEST_F(MainCommandsTest, ThePrinterDialogChangesThePagesOnlyWhenConfirmed)
+{
+    TFrmMain main;
+    main.PrtDlg1.fromPage = 2;
+    main.PrtDlg1.toPage = 5;
+    main.PrtDlg1.copies = 3;
+    dialogs.printAnswers = {false, true};
+    EXPECT_FALSE(main.SelectPrinter());
+    EXPECT_EQ(main.PrtDlg1.fromPage, 2);
+    EXPECT_EQ(main.PrtDlg1.toPage, 5);
+    EXPECT_EQ(main.PrtDlg1.copies, 3);
+    // Confirmed unchanged, the dialog's starting values come back.
+    EXPECT_TRUE(main.SelectPrinter());
+    EXPECT_EQ(dialogs.printDialogs, 2);
+    EXPECT_EQ(main.PrtDlg1.fromPage, 2);
+    EXPECT_EQ(main.PrtDlg1.toPage, 5);
+    EXPECT_EQ(main.PrtDlg1.copies, 3);
+}
+
+// ---- Shared save dialog ------------------------------------------------------------------
+
+struct FilterCase {
+    const char *filter;
+    int index;
+    const char *extension;
+};
+class FilterExtensionTest : public ::testing::TestWithParam<FilterCase> { };
+
+TEST_P(FilterExtensionTest, TakesTheFirstMaskOfTheType)
+{
+    const FilterCase c = GetParam();
+    EXPECT_EQ(TFrmMain::FilterExtension(QString::fromUtf8(c.filter), c.index),
+              QString::fromUtf8(c.extension));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Filters, FilterExtensionTest,
+    ::testing::Values(FilterCase {"ﾃｷｽﾄ (*.txt)|*.txt|CSV (*.csv)|*.csv", 1, ".txt"},
+                      FilterCase {"ﾃｷｽﾄ (*.txt)|*.txt|CSV (*.csv)|*.csv", 2, ".csv"},
+                      FilterCase {"ﾃｷｽﾄ (*.txt)|*.txt|CSV (*.csv)|*.csv", 3, ""},
+                      FilterCase {"ﾃｷｽﾄ (*.txt)|*.txt", 0, ""},
+                      FilterCase {"ｻﾞﾑﾘｵ 7 (*.zk7)|*.zk7|", 1, ".zk7"},
+                      FilterCase {"ｴｸｾﾙ|*.xls;*.xlsx", 1, ".xls"},
+                      FilterCase {"全て|*.*", 1, ""}, FilterCase {"古い|*.zk?", 1, ""}));
+
+// An export dialog's type change gives the name the type's extension, never an estimate's.
+TEST_F(MainCommandsTest, ATypeChangeOfTheSaveDialogTakesTheTypesExtension)
+{
+    TFrmMain main;
+    ui::FileDialog &dialog = main.SaveDlg1;
+    dialog.filter = QStringLiteral("ﾃｷｽﾄ (*.txt)|*.txt|CSV (*.csv)|*.csv|Web (*.htm)|*.htm");
+    dialog.defaultExt = QStringLiteral("txt");
+    dialog.filterIndex = 1;
+    dialog.fileName = QStringLiteral("/data/見積.001.txt");
+    QString seen;
+    dialogs.fileAnswers = {ui::ScriptedDialogs::FileAnswer {QStringLiteral("/data/out"), 2}};
+    const auto typeChange = dialog.onTypeChange;
+    dialog.onTypeChange = [&](ui::FileDialog &d) {
+        typeChange(d);
+        seen = d.currentFileName();
+    };
+    ASSERT_TRUE(dialog.execute(&main));
+    EXPECT_EQ(seen, QStringLiteral("見積.001.csv"));
+    EXPECT_EQ(dialog.fileName, QStringLiteral("/data/out.csv"));
+}
+
+// ---- Guides ------------------------------------------------------------------------------
+
+class FakeGuide : public QWidget, public GuideWindow {
+public:
+    explicit FakeGuide(QWidget *owner) : QWidget(owner, Qt::Tool) { resize(200, 300); }
+    QWidget *Window() override { return this; }
+    void ApplyLook(const QFont &f, QColor t, QColor b, QColor s) override
+    {
+        font = f;
+        text = t;
+        background = b;
+        selected = s;
+        ++looks;
+    }
+    int ColumnCount() override { return columns; }
+    void SetColumnCount(int n) override { columns = n; }
+    void CloseList() override { }
+    void ReopenList() override { }
+
+    QFont font;
+    QColor text, background, selected;
+    int looks = 0;
+    int columns = 2;
+};
+
+class GuideTest : public MainCommandsTest {
+protected:
+    void SetUp() override
+    {
+        MainCommandsTest::SetUp();
+        CodeGuideMaker = [this](QWidget *owner) {
+            ++made;
+            return new FakeGuide(owner);
+        };
+        MaterialGuideMaker = [this](QWidget *owner) {
+            ++made;
+            return new FakeGuide(owner);
+        };
+    }
+    static FakeGuide *fake(GuideWindow *guide) { return dynamic_cast<FakeGuide *>(guide); }
+    int made = 0;
+};
+
+TEST_F(GuideTest, AGuideIsMadeOnceWithItsStoredPlaceAndLook)
+{
+    SettingsStore registry;
+    registry.writeRect(QStringLiteral("Gide1Rect"), QRect(QPoint(0, 40), QPoint(255, 339)));
+    registry.writeColor(QStringLiteral("CodeFColor"), 0x0000FF); // red
+    registry.writeBinary(QStringLiteral("CodeBColor"), QByteArray(3, '\0')); // not a colour
+    registry.writeString(QStringLiteral("CodeFont"), QStringLiteral("IPAGothic"));
+    registry.writeString(QStringLiteral("CodeFSize"), QStringLiteral("14"));
+    registry.writeRect(QStringLiteral("Gide2Rect"), QRect(QPoint(256, 10), QPoint(555, 209)));
+    registry.writeInteger(QStringLiteral("Gide2Col"), 4);
+    TFrmMain main;
+    EXPECT_TRUE(main.ShowCodeGuide());
+    EXPECT_FALSE(main.ShowCodeGuide());
+    EXPECT_TRUE(main.ShowMaterialGuide());
+    EXPECT_FALSE(main.ShowMaterialGuide());
+    EXPECT_EQ(made, 2);
+    FakeGuide *code = fake(CodeGuide);
+    ASSERT_TRUE(code);
+    EXPECT_EQ(code->geometry(), QRect(QPoint(0, 40), QPoint(255, 339)));
+    EXPECT_EQ(code->text, QColor(Qt::red));
+    EXPECT_FALSE(code->background.isValid());
+    EXPECT_FALSE(code->selected.isValid());
+    EXPECT_EQ(code->font.family(), QStringLiteral("IPAGothic"));
+    EXPECT_EQ(code->font.pointSize(), 14);
+    FakeGuide *material = fake(MaterialGuide);
+    ASSERT_TRUE(material);
+    EXPECT_EQ(material->geometry().left(), 256);
+    EXPECT_EQ(material->columns, 4);
+    EXPECT_EQ(material->parentWidget(), &main);
+}
+
+TEST_F(GuideTest, WithoutAGuideUnitTheGuideCommandsStayDisabled)
+{
+    CodeGuideMaker = {};
+    MaterialGuideMaker = {};
+    TFrmMain main;
+    EXPECT_FALSE(main.ShowCodeGuide());
+    EXPECT_FALSE(CodeGuide);
+    EXPECT_FALSE(action(main, "MIGide1")->isEnabled());
+    EXPECT_FALSE(action(main, "MIGide2")->isEnabled());
+}
+
+// Closing the guide by its own close box leaves the item checked until the 表示 menu opens
+// again: the first Ctrl+F1 hides the hidden guide, the second shows it.
+TEST_F(GuideTest, TheGuideItemFollowsTheCheckTheMenuLastSet)
+{
+    TFrmMain main;
+    main.show();
+    QAction *item = action(main, "MIGide1");
+    ASSERT_TRUE(item->isEnabled());
+    item->trigger();
+    ASSERT_TRUE(CodeGuide);
+    EXPECT_TRUE(CodeGuide->Window()->isVisible());
+    emit main.findChild<QMenu *>(QStringLiteral("View1"))->aboutToShow();
+    EXPECT_TRUE(item->isChecked());
+    CodeGuide->Window()->close();
+    item->trigger();
+    EXPECT_FALSE(CodeGuide->Window()->isVisible());
+    item->trigger();
+    EXPECT_TRUE(CodeGuide->Window()->isVisible());
+    EXPECT_EQ(made, 1);
+}
+
+// ---- Display reset -----------------------------------------------------------------------
+
+class DisplayResetTest : public GuideTest,
+                         public ::testing::WithParamInterface<bool> { };
+
+TEST_P(DisplayResetTest, PutsBandsAndGuidesBackAndForgetsTheirLook)
+{
+    const bool guidesOpen = GetParam();
+    SettingsStore registry;
+    const char *values[] = {"Gide2Rect",  "ZaiFont",  "ZaiFSize",   "ZaiFColor", "ZaiFSColor",
+                            "ZaiBColor",  "Gide2Col", "Gide1Rect",  "CodeFont",  "CodeFSize",
+                            "CodeFColor", "CodeFSColor", "CodeBColor"};
+    for (const char *value : values)
+        registry.writeBinary(QString::fromLatin1(value), QByteArray(4, '\x01'));
+    registry.writeBinary(QStringLiteral("BarInfo"), QByteArray(16, '\x02'));
+    for (int n = 1; n <= 5; ++n) {
+        QFile file(work + QStringLiteral("Z8zaicol%1.dat").arg(n));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    TFrmMain main;
+    main.show();
+    if (guidesOpen) {
+        main.ShowCodeGuide();
+        main.ShowMaterialGuide();
+    }
+    const int madeBefore = made;
+    action(main, "MnShowCap")->trigger();
+    action(main, "SBHani")->trigger();
+    TCoolBar *bar = main.CoolBar1();
+    bar->SetBandWidth(0, 400);
+
+    action(main, "MnInit")->trigger();
+
+    EXPECT_FALSE(action(main, "MnShowCap")->isChecked());
+    const int toolBars[] = {1, 2, 3, 5, 4};
+    const int widths[] = {172, 346, 190, 197, 788};
+    for (int band = 0; band < 5; ++band) {
+        EXPECT_EQ(bar->BandControl(band), main.ToolBar(toolBars[band])) << band;
+        EXPECT_EQ(bar->BandWidth(band), widths[band]) << band;
+        EXPECT_EQ(bar->BandBreak(band), band == 4) << band;
+        EXPECT_TRUE(bar->BandVisible(band)) << band;
+    }
+    EXPECT_TRUE(action(main, "SBHani")->isChecked());
+    for (const char *value : values)
+        EXPECT_FALSE(registry.valueExists(QString::fromLatin1(value))) << value;
+    EXPECT_EQ(registry.readBinary(QStringLiteral("BarInfo")), QByteArray(16, '\x02'));
+    for (int n = 1; n <= 5; ++n)
+        EXPECT_FALSE(QFile::exists(work + QStringLiteral("Z8zaicol%1.dat").arg(n))) << n;
+    // An open guide comes back new, in its designed look; a closed one stays closed.
+    EXPECT_EQ(made - madeBefore, guidesOpen ? 2 : 0);
+    EXPECT_EQ(CodeGuide != nullptr, guidesOpen);
+    EXPECT_EQ(MaterialGuide != nullptr, guidesOpen);
+    if (guidesOpen) {
+        EXPECT_TRUE(CodeGuide->Window()->isVisible());
+        EXPECT_TRUE(MaterialGuide->Window()->isVisible());
+        EXPECT_FALSE(fake(CodeGuide)->text.isValid());
+        EXPECT_EQ(fake(MaterialGuide)->columns, 2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Guides, DisplayResetTest, ::testing::Values(false, true),
+                         [](const auto &info) { return info.param ? "Open" : "Closed"; });
+
+// ---- Maintenance -------------------------------------------------------------------------
+
+const QString OpenRefusal = QStringLiteral(
+    "\r\n表示中の見積書があります。修復作業を行うには全ての見積書を閉じてください。");
+
+// Both repairs refuse while an estimate is open, before they ask anything.
+class RepairRefusalTest : public MainCommandsTest,
+                          public ::testing::WithParamInterface<const char *> { };
+
+TEST_P(RepairRefusalTest, RefusesWhileAnEstimateIsOpen)
+{
+    TFrmMain main;
+    main.show();
+    auto *estimate = new FakeEstimate;
+    main.MdiClient()->addSubWindow(estimate)->show();
+    action(main, GetParam())->trigger();
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_EQ(dialogs.boxes[0].text, OpenRefusal);
+    EXPECT_EQ(dialogs.boxes[0].kind, ui::BoxKind::Warning);
+    EXPECT_EQ(dialogs.beeps, QList<ui::Beep> {ui::Beep::Information});
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_TRUE(dbm->TblDrv.Active());
+    EXPECT_FALSE(Database::TableExists(work, QStringLiteral("Z9KENMEI.DB")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Repairs, RepairRefusalTest, ::testing::Values("S1", "MnMIndex1"));
+
+TEST_F(MainCommandsTest, TheWorkFolderRepairRecreatesTheWorkTablesOnceConfirmed)
+{
+    Database::CreateTable(work, catalogDef("Z9MEISAI.DB"));
+    Table lines(work, QStringLiteral("Z9MEISAI.DB"));
+    lines.Open();
+    lines.Append();
+    lines.FieldByName(QStringLiteral("fMisNo")).SetAsString(QStringLiteral("FrmMis"));
+    lines.Post();
+    lines.Close();
+    TFrmMain main;
+    dialogs.boxAnswers = {ui::Answer::No};
+    action(main, "S1")->trigger();
+    EXPECT_EQ(dialogs.boxTexts(), QStringList {QStringLiteral("\r\n作業ﾌｫﾙﾀﾞを修復しますか？")});
+    lines.Open();
+    EXPECT_FALSE(lines.IsEmpty());
+    lines.Close();
+
+    action(main, "S1")->trigger();
+    ASSERT_EQ(dialogs.boxes.size(), 3);
+    EXPECT_EQ(dialogs.boxes[2].text,
+              QStringLiteral("\r\n修復が終了しました。作業を続ける場合は一度ザムリオを終了してください。"));
+    lines.Open();
+    EXPECT_TRUE(lines.IsEmpty());
+    lines.Close();
+    for (const char *table : {"Z9KENMEI.DB", "Z9WKEN.DB", "Z9KBN.DB", "Z9memo.db", "Z7Grid.DB"})
+        EXPECT_TRUE(Database::TableExists(work, QString::fromLatin1(table))) << table;
+    // The settings record is no work table.
+    EXPECT_TRUE(Database::TableExists(work, QStringLiteral("Z9drv.DB")));
+}
+
+TEST_F(MainCommandsTest, TheIndexRepairRebuildsTheLostIndexAndEndsTheProgram)
+{
+    // A customer table that lost its secondary index.
+    TableDef customers = catalogDef("Z8TIS.DB");
+    customers.indexes.removeIf([](const IndexDef &index) { return !index.primary; });
+    Database::CreateTable(masters, customers);
+    TFrmMain main;
+    main.show();
+    dialogs.boxAnswers = {ui::Answer::No};
+    action(main, "MnMIndex1")->trigger();
+    EXPECT_TRUE(main.isVisible());
+
+    action(main, "MnMIndex1")->trigger();
+    ASSERT_EQ(dialogs.boxes.size(), 3);
+    EXPECT_EQ(dialogs.boxes[2].text, QStringLiteral("\r\n修復処理終了。\r\nザムリオを終了します。"));
+    EXPECT_FALSE(main.isVisible());
+    QStringList indexes;
+    for (const IndexDef &index : Database::Definition(masters, QStringLiteral("Z8TIS.DB")).indexes)
+        indexes.append(index.name);
+    EXPECT_TRUE(indexes.contains(QStringLiteral("ix2"))) << indexes.join(u',').toStdString();
+}
+
+TEST_F(MainCommandsTest, AFailedIndexRepairIsReportedAsAFailure)
+{
+    TFrmMain main;
+    main.show();
+    dbm->CloseSessionTables(1);
+    Database::DropUnusedConnections();
+    const QString file = masters + Database::FileName();
+    QFile::remove(file);
+    QFile garbage(file);
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write(QByteArray(8192, 'x'));
+    garbage.close();
+    action(main, "MnMIndex1")->trigger();
+    ASSERT_EQ(dialogs.boxes.size(), 2);
+    EXPECT_TRUE(dialogs.boxes[1].text.startsWith(
+        QStringLiteral("\r\nマスタファイルのインデックスを修復できませんでした。")))
+        << dialogs.boxes[1].text.toStdString();
+    EXPECT_EQ(dialogs.boxes[1].kind, ui::BoxKind::Error);
+    EXPECT_FALSE(main.isVisible());
+}
+
+// ---- Master backup -----------------------------------------------------------------------
+
+class MasterBackupTest : public MainCommandsTest {
+protected:
+    void SetUp() override
+    {
+        MainCommandsTest::SetUp();
+        items = testsupport::freshDir(QStringLiteral("items")) + u'/';
+        Database::CreateTable(items, catalogDef("Z9HINMEI.DB"));
+        dbm->Session2.AddStandardAlias(ZMROHIN7.toString(), items, QStringLiteral("PARADOX"));
+        QFile side(items + QStringLiteral("hinpic.dat"));
+        ASSERT_TRUE(side.open(QIODevice::WriteOnly));
+        side.write("picture");
+    }
+
+    void run(TFrmMain &main)
+    {
+        main.Now = [this] { return QDateTime(QDate(2026, 12, 14), QTime(9, 5, seconds++)); };
+        action(main, "C1")->trigger();
+    }
+
+    QString items;
+    int seconds = 3;
+};
+
+TEST_F(MasterBackupTest, CopiesIntoTwoDatedFoldersBesideTheProgram)
+{
+    TFrmMain main;
+    dbm->TblHsy.Open();
+    run(main);
+    const QString target = AppFolders::programDir();
+    ASSERT_EQ(dialogs.boxes.size(), 2);
+    EXPECT_EQ(dialogs.boxes[0].text,
+              QStringLiteral("品名、分類、セット品番、各種マスタファイルを退避フォルダにコピーします。"
+                             "\r\nコピー先 ")
+                  + target);
+    EXPECT_EQ(dialogs.boxes[1].text,
+              QStringLiteral("ファイルのコピーが終了しました。\r\nコピー先 ") + target);
+    const QString itemCopy = target + QStringLiteral("h20261214_090503/");
+    const QString masterCopy = target + QStringLiteral("m20261214_090504/");
+    EXPECT_TRUE(Database::TableExists(itemCopy, QStringLiteral("Z9HINMEI.DB")));
+    EXPECT_TRUE(QFile::exists(itemCopy + QStringLiteral("hinpic.dat")));
+    EXPECT_TRUE(Database::TableExists(masterCopy, QStringLiteral("Z8TIS.DB")));
+    EXPECT_FALSE(QFileInfo::exists(masterCopy + QStringLiteral("hinpic.dat")));
+    EXPECT_TRUE(dbm->TblHsy.Active());
+    EXPECT_FALSE(main.FileOperation1.Options & fofNoConfirmMkdir);
+}
+
+TEST_F(MasterBackupTest, AMissingFolderOrACancelCopiesNothing)
+{
+    const QString backup = testsupport::freshDir(QStringLiteral("backup")) + u'/';
+    IniFile ini(AppFolders::iniFilePath());
+    ini.writeFolder(QStringLiteral("Path"), QStringLiteral("HbkDir"), backup + QStringLiteral("gone"));
+    TFrmMain main;
+    run(main);
+    EXPECT_EQ(dialogs.boxTexts(),
+              QStringList {QStringLiteral("退避先フォルダが見つかりません。初期設定の品名退避フォルダを確認"
+                                          "してください。")});
+    EXPECT_EQ(dialogs.boxes[0].kind, ui::BoxKind::Warning);
+
+    ini.writeFolder(QStringLiteral("Path"), QStringLiteral("HbkDir"), backup);
+    dialogs.boxAnswers = {ui::Answer::Cancel};
+    run(main);
+    EXPECT_EQ(dialogs.boxes.size(), 2);
+    EXPECT_TRUE(QDir(backup).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_FALSE(dbm->TblHsy.Active());
+}
+
+} // namespace

@@ -1,0 +1,69 @@
+#include "platform/mail/Mail.h"
+
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct MailtoCase {
+    const char *name;
+    const char *subject;
+    QStringList lines;
+    const char *url;
+};
+
+class MailtoUrlTest : public ::testing::TestWithParam<MailtoCase> { };
+
+TEST_P(MailtoUrlTest, EncodesEveryDelimiterOfTheAddress)
+{
+    const MailtoCase &c = GetParam();
+    EXPECT_EQ(mail::mailtoUrl(QString::fromUtf8(c.subject), c.lines).toStdString(), c.url);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, MailtoUrlTest,
+    ::testing::Values(
+        MailtoCase {"ThreeLines", "No.12", {"a", "b", "c"},
+                    "mailto:?subject=No.12&body=a%0D%0Ab%0D%0Ac"},
+        MailtoCase {"NoBody", "subject", {}, "mailto:?subject=subject&body="},
+        // An ampersand, a question mark or a hash in estimate text can neither add a
+        // header nor cut the body short.
+        MailtoCase {"Delimiters", "A&B?", {"x=1&to=evil@example.com", "#tail"},
+                    "mailto:?subject=A%26B%3F&body=x%3D1%26to%3Devil%40example.com%0D%0A%23tail"},
+        MailtoCase {"PercentAndBlank", "100% off", {"a b"},
+                    "mailto:?subject=100%25%20off&body=a%20b"},
+        MailtoCase {"Japanese", "見積書", {"ｶﾅ"},
+                    "mailto:?subject=%E8%A6%8B%E7%A9%8D%E6%9B%B8&body=%EF%BD%B6%EF%BE%85"},
+        MailtoCase {"LineBreakInsideALine", "s", {"a\r\nBcc: x"},
+                    "mailto:?subject=s&body=a%0D%0ABcc%3A%20x"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// What the mail program gets back out of the address is the text as it was.
+TEST(MailtoUrl, DecodesToTheOriginalTexts)
+{
+    const QString subject = QStringLiteral("見積 No.5 & 請求?#");
+    const QStringList lines {QStringLiteral("工事 = 100%"), QStringLiteral("&body=x")};
+    const QUrl url(mail::mailtoUrl(subject, lines), QUrl::StrictMode);
+    ASSERT_TRUE(url.isValid());
+    EXPECT_EQ(url.scheme(), QStringLiteral("mailto"));
+    EXPECT_TRUE(url.path().isEmpty());
+    const QUrlQuery query(url);
+    ASSERT_EQ(query.queryItems().size(), 2);
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded), subject);
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded),
+              lines.join(QStringLiteral("\r\n")));
+}
+
+TEST(DesktopClient, PassesSubjectBodyAndAttachmentAsSeparateArguments)
+{
+    mail::Message body {QStringLiteral("見積 -x"), {QStringLiteral("a"), QStringLiteral("b")}, {}};
+    EXPECT_EQ(mail::DesktopClient::composeArguments(body),
+              (QStringList {"--utf8", "--subject", "見積 -x", "--body", "a\nb"}));
+    mail::Message file {QStringLiteral("s"), {}, QStringLiteral("/tmp/a b.zk7")};
+    EXPECT_EQ(mail::DesktopClient::composeArguments(file),
+              (QStringList {"--utf8", "--subject", "s", "--attach", "/tmp/a b.zk7"}));
+}
+
+} // namespace
