@@ -51,6 +51,16 @@ QString AutoFormulaInWords(const QString &formula, int factorClass)
 
 namespace {
 
+// Read-only boxes are grey and out of the tab order.
+void setEditable(DBEdit *box, bool editable)
+{
+    box->SetReadOnly(!editable);
+    box->setFocusPolicy(editable ? Qt::StrongFocus : Qt::NoFocus);
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Base, editable ? Qt::white : QColor(0xC0, 0xC0, 0xC0));
+    box->setPalette(palette);
+}
+
 // Binds every data-aware box of the dialog ("Db" + the field less its "f") to the line.
 void bindBoxes(QDialog *dialog, TFrmMis *window, std::initializer_list<const char *> readOnly)
 {
@@ -62,20 +72,9 @@ void bindBoxes(QDialog *dialog, TFrmMis *window, std::initializer_list<const cha
         box->SetDataField(field);
     }
     for (const char *name : readOnly) {
-        if (auto *box = dialog->findChild<DBEdit *>(QString::fromLatin1(name))) {
-            box->SetReadOnly(true);
-            box->setFocusPolicy(Qt::NoFocus);
-        }
+        if (auto *box = dialog->findChild<DBEdit *>(QString::fromLatin1(name)))
+            setEditable(box, false);
     }
-}
-
-void setEditable(DBEdit *box, bool editable)
-{
-    box->SetReadOnly(!editable);
-    box->setFocusPolicy(editable ? Qt::StrongFocus : Qt::NoFocus);
-    QPalette palette = box->palette();
-    palette.setColor(QPalette::Base, editable ? Qt::white : QColor(0xC0, 0xC0, 0xC0));
-    box->setPalette(palette);
 }
 
 // Enter moves to the next box, Shift+Enter to the previous one.

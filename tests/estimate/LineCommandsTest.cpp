@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 namespace {
 
@@ -239,6 +240,13 @@ TEST_F(LineCommandsTest, ASubLevelCopiedIntoAnotherLevelCarriesItsTotalsAndUndoe
     w->Undo1Click(true);
     EXPECT_EQ(rowsOf(w, pasted), (QStringList {"1:品3-1", "2:品3-2"}));
     EXPECT_DOUBLE_EQ(coverTotal(w), reference);
+    // The window shows what the tables hold: the level's lines and the new node.
+    EXPECT_EQ(w->TblMei.RecordCount(), 2);
+    EXPECT_EQ(w->ui->LGyo->text(), QStringLiteral("2"));
+    int nodes = 0;
+    for (QTreeWidgetItemIterator node(w->ui->Tree1); *node; ++node)
+        nodes += (*node)->parent() ? 1 : 0;
+    EXPECT_EQ(nodes, 4);
 }
 
 TEST_F(LineCommandsTest, PastePlacesByTheCurrentLineAndRefusesSeveralChosenRows)

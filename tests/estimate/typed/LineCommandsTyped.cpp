@@ -1,0 +1,276 @@
+// The line clipboard typed end to end on a real X display: the program's main window with an
+// estimate of three levels, every click and key sent by xdotool as a user's would be. A
+// sub-level's row is copied with its lines, pasted into another level, undone and redone;
+// after each step the cover's total must equal the sum computed here from the lines.
+#include "app/ZMmain.h"
+#include "core/Installation.h"
+#include "core/TableCatalog.h"
+#include "core/ZMGlobals.h"
+#include "core/ZMTbl.h"
+#include "core/ZMTblEngine.h"
+#include "estimate/EstimateRoads.h"
+#include "estimate/ZM50Mis.h"
+#include "platform/db/Table.h"
+#include "platform/ui/DbGrid.h"
+#include "platform/ui/Dialogs.h"
+#include "tools/pasteopt.h"
+
+#include "ui_ZM50Mis.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include <cstdio>
+
+namespace {
+
+int failures = 0;
+
+void check(bool ok, const QString &what)
+{
+    std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.toUtf8().constData());
+    if (!ok)
+        ++failures;
+}
+
+void settle(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// Runs xdotool and lets the program handle what it sent (also while a modal dialog runs).
+void xdo(const QStringList &arguments)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), arguments);
+    // The events handled meanwhile may take the process's end, after which waitForFinished
+    // answers false: the state tells.
+    while (p.state() != QProcess::NotRunning) {
+        p.waitForFinished(10);
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    settle(300);
+}
+
+void key(const QString &keys)
+{
+    xdo(QStringList {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("80")} + keys.split(u' '));
+}
+
+void clickAt(QPoint at)
+{
+    xdo({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+         QStringLiteral("click"), QStringLiteral("1")});
+}
+
+// Once the paste prompt runs its own event loop, the key goes to it (the call that opened it
+// returns only when it closes).
+void answerPrompt(const QString &keys)
+{
+    auto *poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, keys] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!qobject_cast<TFrmPst *>(modal))
+            return;
+        poll->stop();
+        poll->deleteLater();
+        // No window manager gives the new dialog the keyboard: xdotool does.
+        const QString window = QString::number(modal->winId());
+        QTimer::singleShot(300, [keys, window] {
+            QProcess::startDetached(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                                                                window, QStringLiteral("key"), keys});
+        });
+    });
+    poll->start(100);
+}
+
+// A click on the level's node in the level tree.
+void clickLevel(TFrmMis *window, int level)
+{
+    QTreeWidget *tree = window->ui->Tree1;
+    for (QTreeWidgetItemIterator node(tree); *node; ++node) {
+        if ((*node)->parent() && (*node)->data(0, Qt::UserRole).toInt() == level) {
+            tree->scrollToItem(*node);
+            settle(100);
+            clickAt(tree->viewport()->mapToGlobal(tree->visualItemRect(*node).center()));
+            return;
+        }
+    }
+    check(false, QStringLiteral("no node of level %1").arg(level));
+}
+
+// A click on the row-number cell of the grid's row (0 the first line).
+void clickRow(TFrmMis *window, int row)
+{
+    DBGrid *grid = window->LineGrid();
+    const int column = grid->Columns().IndexOf(QStringLiteral("fGyoNo"));
+    const QRect cell = grid->visualRect(grid->model()->index(row, column < 0 ? 0 : column));
+    clickAt(grid->viewport()->mapToGlobal(cell.center()));
+}
+
+Fixed coverTotal(TFrmMis *window)
+{
+    window->TblKen.Refresh();
+    return engine::num(window->TblKen.FieldByName("fKin"));
+}
+
+// The reference: every priced line's quantity × price, each level row carrying its level.
+Fixed reference(const QString &folder, const QString &key, int level, int depth = 0)
+{
+    Table lines(folder, QStringLiteral("Z9MEISAI.DB"));
+    lines.Open();
+    lines.SetRange({key, level}, {key, level});
+    std::vector<std::pair<int, Fixed>> rows;
+    for (lines.First(); !lines.Eof(); lines.Next()) {
+        const int code = engine::lineCode(lines.FieldByName("fHinCD").AsString());
+        rows.emplace_back(code, engine::num(lines.FieldByName("fMSu")) * engine::num(lines.FieldByName("fMTan")));
+    }
+    Fixed sum;
+    for (const auto &[code, amount] : rows)
+        sum += engine::isLevelRowCode(code) && depth < 50 ? reference(folder, key, code, depth + 1) : amount;
+    return sum;
+}
+
+void addLine(const QString &folder, const QString &key, int level, int row, const char *code,
+             const char *quantity, const char *price, const char *name)
+{
+    Table lines(folder, QStringLiteral("Z9MEISAI.DB"));
+    lines.Open();
+    lines.Append();
+    lines.FieldByName("fMisNo").SetAsString(key);
+    lines.FieldByName("fKouNo").SetAsInteger(level);
+    lines.FieldByName("fGyoNo").SetAsInteger(row);
+    lines.FieldByName("fHinCD").SetAsString(QString::fromLatin1(code));
+    lines.FieldByName("fGyoKu").SetAsInteger(0);
+    lines.FieldByName("fMSu").SetAsString(QString::fromLatin1(quantity));
+    lines.FieldByName("fGSu").SetAsString(QString::fromLatin1(quantity));
+    lines.FieldByName("fMTan").SetAsString(QString::fromLatin1(price));
+    lines.FieldByName("fMGen").SetAsString(QStringLiteral("0"));
+    lines.FieldByName("fMei").SetAsString(QString::fromUtf8(name));
+    lines.Post();
+}
+
+void addLevel(const QString &folder, const QString &key, int level, int parent)
+{
+    Table levels(folder, QStringLiteral("Z9KBN.DB"));
+    levels.Open();
+    levels.Append();
+    levels.FieldByName("fMisNo").SetAsString(key);
+    levels.FieldByName("fKouNo").SetAsInteger(level);
+    levels.FieldByName("fOKouNo").SetAsInteger(parent);
+    levels.FieldByName("fFLG").SetAsInteger(1);
+    levels.Post();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    QTemporaryDir home;
+    setenv("HOME", home.path().toLocal8Bit().constData(), 1);
+    setenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit().constData(), 1);
+    setenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toLocal8Bit().constData(), 1);
+    QApplication app(argc, argv);
+
+    QTemporaryDir data;
+    const InstallFolders folders = InstallFolders::under(data.path());
+    InstallForUser(data.path());
+    TFrmDbm dbm;
+    FrmDbm = &dbm;
+    dbm.Session0.AddAlias(ZMROINI7.toString(), {{QStringLiteral("PATH"), folders.work},
+                                                {QStringLiteral("JOURNAL"), QStringLiteral("WAL")}});
+    dbm.Session1.AddStandardAlias(ZMROTBL7.toString(), folders.masters, QStringLiteral("PARADOX"));
+    dbm.Session2.AddStandardAlias(ZMROHIN7.toString(), folders.items, QStringLiteral("PARADOX"));
+    dbm.TblDrv.Open();
+    dbm.TblHsy.Open();
+    ui::ScriptedDialogs dialogs; // every box is recorded; the paste prompt is a real dialog
+
+    auto main = std::make_unique<TFrmMain>();
+    FrmMain = main.get();
+    main->resize(1400, 900);
+    main->show();
+    main->activateWindow();
+    settle(500);
+    TFrmMis *window = NewEstimate();
+    const QString estimate = window->Key();
+    // Level 0: the rows of levels 1 and 2; level 1: an item and the row of level 3; level 3 two
+    // items; level 2 one item.
+    addLevel(folders.work, estimate, 1, 0);
+    addLevel(folders.work, estimate, 2, 0);
+    addLevel(folders.work, estimate, 3, 1);
+    addLine(folders.work, estimate, 0, 1, "1", "1", "0", "A工事");
+    addLine(folders.work, estimate, 0, 2, "2", "1", "0", "B工事");
+    addLine(folders.work, estimate, 1, 1, "1001", "2", "1000", "材料1");
+    addLine(folders.work, estimate, 1, 2, "3", "1", "0", "C工事");
+    addLine(folders.work, estimate, 3, 1, "1002", "3", "500", "材料2");
+    addLine(folders.work, estimate, 3, 2, "1003", "1", "250", "材料3");
+    addLine(folders.work, estimate, 2, 1, "1004", "1", "100", "材料4");
+    dbm.RecalcLevel(estimate, 0, 1, 0);
+    window->TblKen.Refresh();
+    window->TblKbn.Refresh();
+    window->SubWindow()->showMaximized();
+    settle(300);
+
+    key(QStringLiteral("F11")); // 明細
+    window->FillTree();
+    settle(300);
+    const Fixed before = reference(folders.work, estimate, 0);
+    check(coverTotal(window) == before, QStringLiteral("start: cover %1 = %2").arg(coverTotal(window).toString(), before.toString()));
+
+    clickLevel(window, 1);
+    check(window->ShownLevel() == 1, QStringLiteral("level 1 shown: ") + window->ui->LKouNo->text());
+    clickRow(window, 1); // the row of C工事
+    check(window->CurrentLineNo() == 2, QStringLiteral("on the level row: %1").arg(window->CurrentLineNo()));
+    key(QStringLiteral("ctrl+c"));
+    check(PasteAvailable, QStringLiteral("copied"));
+
+    clickLevel(window, 2);
+    check(window->ShownLevel() == 2, QStringLiteral("level 2 shown: ") + window->ui->LKouNo->text());
+    clickRow(window, 0);
+    // The last line: the paste prompt asks; Enter takes its default, after the last line.
+    answerPrompt(QStringLiteral("Return"));
+    key(QStringLiteral("ctrl+v"));
+    settle(300);
+    QStringList names;
+    for (window->TblMei.First(); !window->TblMei.Eof(); window->TblMei.Next())
+        names << window->TblMei.FieldByName("fMei").AsString();
+    check(names == QStringList({QStringLiteral("材料4"), QStringLiteral("C工事")}),
+          QStringLiteral("level 2 after the paste: ") + names.join(u','));
+    const Fixed pasted = reference(folders.work, estimate, 0);
+    check(pasted == before + Fixed::fromInt(1750), QStringLiteral("the reference grew by the sub-level: ") + pasted.toString());
+    check(coverTotal(window) == pasted, QStringLiteral("pasted: cover %1 = %2").arg(coverTotal(window).toString(), pasted.toString()));
+
+    clickRow(window, 0);
+    key(QStringLiteral("ctrl+z"));
+    check(coverTotal(window) == before && reference(folders.work, estimate, 0) == before,
+          QStringLiteral("undone: cover %1 = %2").arg(coverTotal(window).toString(), before.toString()));
+    check(window->TblMei.RecordCount() == 1, QStringLiteral("one line in level 2 again"));
+    key(QStringLiteral("ctrl+z"));
+    check(coverTotal(window) == pasted && reference(folders.work, estimate, 0) == pasted,
+          QStringLiteral("redone: cover %1 = %2").arg(coverTotal(window).toString(), pasted.toString()));
+    settle(300);
+    check(window->TblMei.RecordCount() == 2 && window->ui->LGyo->text() == u"2",
+          QStringLiteral("two lines in level 2 again, shown: %1").arg(window->ui->LGyo->text()));
+    check(dialogs.boxes.isEmpty(), QStringLiteral("no box: ") + dialogs.boxTexts().join(u'|'));
+
+    if (const QByteArray shots = qgetenv("ZM_SHOTS"); !shots.isEmpty())
+        main->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/line-commands.png"));
+
+    window->Modified = false;
+    main.reset();
+    FrmMain = nullptr;
+    FrmMis = nullptr;
+    std::printf("%s\n", failures == 0 ? "PASSED" : "FAILED");
+    return failures == 0 ? 0 : 1;
+}
