@@ -1051,11 +1051,9 @@ void TFrmMis::PutCodePick(int listKind, const QString &code, const QString &name
 {
     if (ui->PgcMis->currentWidget() == ui->Tbs1)
         ui::guarded([&] { PutCoverCodePick(listKind, code, name); });
+    else
+        PutLineCodePick(listKind, code, name);
 }
-
-// Items picked in the material guide go to the current line; the line grid's entry
-// handles them.
-void TFrmMis::PutItemPick(int) { }
 
 QTreeWidget *TFrmMis::LevelTree()
 {

@@ -942,7 +942,7 @@ void TFrmMis::PutItemPick(int itemCode)
     });
 }
 
-void TFrmMis::PutCodePick(int listKind, const QString &code, const QString &name)
+void TFrmMis::PutLineCodePick(int listKind, const QString &code, const QString &name)
 {
     if (ui->PgcMis->currentWidget() != ui->Tbs2 || !TblMei.Active())
         return;
