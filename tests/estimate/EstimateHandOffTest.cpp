@@ -76,6 +76,7 @@ TEST_F(EstimateHandOffTest, TheSubtotalButtonWorksFromTheCodeColumnOnly)
     addLine(window, 0, 1, {{"fHinCD", QStringLiteral("1500")}, {"fGyoKu", 0}});
     window->ui->PgcMis->setCurrentWidget(window->ui->Tbs2);
     window->ShowLevel(0);
+    window->SetGridEditing(true); // the special-line buttons serve the line being edited
     QAction *button = main->findChild<QAction *>(QStringLiteral("SpSum"));
     ASSERT_TRUE(button->isEnabled());
     window->LineGrid()->SetSelectedField(QStringLiteral("fMTan"));
