@@ -587,7 +587,6 @@ void TFrmMis::FormActivate()
     EstimateWindow *activeWindow = active ? dynamic_cast<EstimateWindow *>(active->widget()) : nullptr;
     if (!activeWindow)
         activeWindow = this;
-    guide::setPickTarget(this);
     if (activeWindow != FrmMis)
         UndoAvailable = false;
     FrmMis = activeWindow;
@@ -1044,16 +1043,6 @@ QAction *TFrmMis::PatternItem(int n)
 {
     return Item(QStringLiteral("MnPat%1").arg(n).toLatin1().constData());
 }
-
-void TFrmMis::PutCodePick(int listKind, const QString &code, const QString &name)
-{
-    if (ui->PgcMis->currentWidget() == ui->Tbs1)
-        ui::guarded([&] { PutCoverCodePick(listKind, code, name); });
-}
-
-// Items picked in the material guide go to the current line; the line grid's entry
-// handles them.
-void TFrmMis::PutItemPick(int) { }
 
 QTreeWidget *TFrmMis::LevelTree()
 {

@@ -308,10 +308,6 @@ public:
     // staff 1, own company 6, groups 9) and remark texts (2) into the remark edit in use.
     void PutCoverCodePick(int listKind, const QString &code, const QString &name);
 
-    // ---- guide::PickTarget ---------------------------------------------------------
-    void PutCodePick(int listKind, const QString &code, const QString &name) override;
-    void PutItemPick(int itemCode) override;
-
     // ---- EstimateWindow -----------------------------------------------------------
     QWidget *Window() override { return this; }
     DBGrid *LineGrid() override;
