@@ -533,6 +533,8 @@ void TFrmMain::connectEstimateCommands()
     forCurrent(ui->SpFuEdit, [](TFrmMis &window) { window.Item("MnFuEdit")->trigger(); });
     forCurrent(ui->SpUekai, [](TFrmMis &window) { window.MnUeKaiClick(); });
     forCurrent(ui->SpSitakai, [](TFrmMis &window) { window.MnSitaKaiClick(); });
+    forCurrent(ui->SpPrt, [](TFrmMis &window) { window.PrintSetup1Click(); });
+    forCurrent(ui->MnLstGen, [](TFrmMis &window) { window.PrintCostDetail(); });
     forCurrent(ui->SpSai, [](TFrmMis &window) { window.K11Click(true); });
 }
 
