@@ -589,7 +589,6 @@ void TFrmMis::FormActivate()
     EstimateWindow *activeWindow = active ? dynamic_cast<EstimateWindow *>(active->widget()) : nullptr;
     if (!activeWindow)
         activeWindow = this;
-    guide::setPickTarget(this);
     if (activeWindow != FrmMis)
         UndoAvailable = false;
     FrmMis = activeWindow;
@@ -1045,14 +1044,6 @@ void TFrmMis::SetLinesPageCaption(const QString &caption)
 QAction *TFrmMis::PatternItem(int n)
 {
     return Item(QStringLiteral("MnPat%1").arg(n).toLatin1().constData());
-}
-
-void TFrmMis::PutCodePick(int listKind, const QString &code, const QString &name)
-{
-    if (ui->PgcMis->currentWidget() == ui->Tbs1)
-        ui::guarded([&] { PutCoverCodePick(listKind, code, name); });
-    else
-        PutLineCodePick(listKind, code, name);
 }
 
 QTreeWidget *TFrmMis::LevelTree()

@@ -185,7 +185,6 @@ public:
     // guide::PickTarget
     void PutCodePick(int listKind, const QString &code, const QString &name) override;
     void PutItemPick(int itemCode) override;
-
     // ---- Printing ---------------------------------------------------------------------
     // 印刷(&P)...: the print dialog (estimate, or material summary while that page shows)
     // once the totals agree with the lines; 原価明細表: the same for the cost detail.
@@ -315,9 +314,6 @@ public:
     // A pick of the code guide while the cover page is shown: header codes (customers 0,
     // staff 1, own company 6, groups 9) and remark texts (2) into the remark edit in use.
     void PutCoverCodePick(int listKind, const QString &code, const QString &name);
-    // The same on the lines page: names, units, kinds, suppliers and remarks into the
-    // current line.
-    void PutLineCodePick(int listKind, const QString &code, const QString &name);
 
     // ---- EstimateWindow -----------------------------------------------------------
     QWidget *Window() override { return this; }

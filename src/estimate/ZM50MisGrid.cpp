@@ -942,8 +942,13 @@ void TFrmMis::PutItemPick(int itemCode)
     });
 }
 
-void TFrmMis::PutLineCodePick(int listKind, const QString &code, const QString &name)
+// The cover page takes the header lists; the lines page the lists of the line's columns.
+void TFrmMis::PutCodePick(int listKind, const QString &code, const QString &name)
 {
+    if (ui->PgcMis->currentWidget() == ui->Tbs1) {
+        ui::guarded([&] { PutCoverCodePick(listKind, code, name); });
+        return;
+    }
     if (ui->PgcMis->currentWidget() != ui->Tbs2 || !TblMei.Active())
         return;
     ui::guarded([&] {

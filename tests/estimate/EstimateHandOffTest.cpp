@@ -76,14 +76,14 @@ TEST_F(EstimateHandOffTest, TheSubtotalButtonWorksFromTheCodeColumnOnly)
     addLine(window, 0, 1, {{"fHinCD", QStringLiteral("1500")}, {"fGyoKu", 0}});
     window->ui->PgcMis->setCurrentWidget(window->ui->Tbs2);
     window->ShowLevel(0);
-    window->SetGridEditing(true); // the line buttons follow the columns while editing
+    window->SetGridEditing(true); // the special-line buttons serve the line being edited
     QAction *button = main->findChild<QAction *>(QStringLiteral("SpSum"));
+    ASSERT_TRUE(button->isEnabled());
     window->LineGrid()->SetSelectedField(QStringLiteral("fMTan"));
     button->trigger();
     EXPECT_EQ(window->TblMei.State(), DataSetState::Browse);
     EXPECT_EQ(window->TblMei.FieldByName("fHinCD").AsString(), QStringLiteral("1500"));
     window->LineGrid()->SetSelectedField(QStringLiteral("fHinCD"));
-    ASSERT_TRUE(button->isEnabled());
     button->trigger();
     EXPECT_EQ(window->TblMei.FieldByName("fHinCD").AsString(), QStringLiteral("91001"));
     window->TblMei.Cancel();
