@@ -5,6 +5,7 @@
 #include "core/TableCatalog.h"
 #include "core/ZMTbl.h"
 #include "masters/ZM50Gid2.h"
+#include "masters/ZM50Gid.h"
 #include "platform/db/DbError.h"
 #include "platform/sys/AppFolders.h"
 #include "platform/sys/IoError.h"
@@ -52,6 +53,7 @@ int runProgram(QApplication &app)
         return dataModule->Tag;
 
     InstallMaterialGuideMaker();
+    CodeGuideMaker = CreateCodeGuide;
     mainWindow = std::make_unique<TFrmMain>();
     FrmMain = mainWindow.get();
 

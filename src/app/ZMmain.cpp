@@ -13,6 +13,7 @@
 #include "estimate/ZM50Mis.h"
 #include "files/DbMei.h"
 #include "masters/ZMHin.h"
+#include "masters/MasterMenu.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 #include "platform/sys/AppFolders.h"
@@ -229,6 +230,20 @@ void TFrmMain::bindCommands()
     BindCommand(ui->MnHsy, [] { ItemMasterCommand(TFrmHin::Kinds); });
     BindCommand(ui->MnHik, [] { ItemMasterCommand(TFrmHin::Masters); });
     BindCommand(ui->MnHsy2, [] { ItemMasterCommand(TFrmHin::Kinds); });
+    for (const auto &[command, master] : {std::pair {ui->K8, CodeMaster::Customers},
+                                          {ui->K9, CodeMaster::Remarks},
+                                          {ui->N18, CodeMaster::LineRemarks},
+                                          {ui->K10, CodeMaster::ConstructionItems},
+                                          {ui->K11, CodeMaster::Units},
+                                          {ui->K12, CodeMaster::Staff},
+                                          {ui->K13, CodeMaster::CompositeFormulas},
+                                          {ui->K15, CodeMaster::Formulas},
+                                          {ui->K2, CodeMaster::ConditionNames},
+                                          {ui->KM1, CodeMaster::PrintHeaders},
+                                          {ui->MnHat, CodeMaster::Suppliers},
+                                          {ui->MnSya, CodeMaster::OwnCompany},
+                                          {ui->N24, CodeMaster::CustomerExport}})
+        BindCommand(command, [this, master] { OpenCodeMaster(master, this); });
     BindEstimateListCommands(*this, ui->Open2, ui->SpHyo, ui->B1);
     for (QAction *command : Commands()) {
         if (!HasWork(command))
