@@ -537,6 +537,8 @@ void TFrmMain::connectEstimateCommands()
     forCurrent(ui->SpSave, [](TFrmMis &window) { window.Save1Click(); });
     forCurrent(ui->SpHaba, [](TFrmMis &window) { window.MnYokoMaxClick(); });
     forCurrent(ui->SpFuEdit, [](TFrmMis &window) { window.Item("MnFuEdit")->trigger(); });
+    forCurrent(ui->SpPrt, [](TFrmMis &window) { window.PrintSetup1Click(); });
+    forCurrent(ui->MnLstGen, [](TFrmMis &window) { window.PrintCostDetail(); });
     forCurrent(ui->SpSai, [](TFrmMis &window) { window.K11Click(true); });
 }
 

@@ -214,7 +214,7 @@ const QStringList &LandedItems()
         QStringLiteral("K3"),       QStringLiteral("MnYokoMax"), QStringLiteral("MnFuEdit"),
         QStringLiteral("MnMeiPat"), QStringLiteral("MnPat0"),   QStringLiteral("MnPat1"),
         QStringLiteral("MnPat2"),   QStringLiteral("MnPat3"),   QStringLiteral("MnPat4"),
-        QStringLiteral("MnPat5")};
+        QStringLiteral("MnPat5"),   QStringLiteral("PrintSetup1")};
     return items;
 }
 
@@ -522,6 +522,7 @@ void TFrmMis::createMenus()
     };
     on("Save1", &TFrmMis::Save1Click);
     on("SaveAs1", &TFrmMis::SaveAs1Click);
+    on("PrintSetup1", &TFrmMis::PrintSetup1Click);
     on("MnYokoMax", &TFrmMis::MnYokoMaxClick);
     on("MnFuEdit", &TFrmMis::MnFuEditClick);
     connect(Item("K2"), &QAction::triggered, this, [this] { ui->PgcMis->setCurrentWidget(ui->Tbs1); });

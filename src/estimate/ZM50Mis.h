@@ -6,6 +6,7 @@
 #include "files/ZMio.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Table.h"
+#include "printing/ZMPg1.h"
 
 #include <QHash>
 #include <QStringList>
@@ -125,6 +126,13 @@ public:
     // After the tax rate or its rounding changed on a cover whose tax is not computed
     // automatically: offers to recalculate an estimate that has tax lines.
     void TblKenfZRitsuValidate();
+
+    // ---- Printing ---------------------------------------------------------------------
+    // 印刷(&P)...: the print dialog (estimate, or material summary while that page shows)
+    // once the totals agree with the lines; 原価明細表: the same for the cost detail.
+    void PrintSetup1Click();
+    void PrintCostDetail();
+    EstimatePrintTarget PrintTarget();
 
     // ---- Commands handed to other parts (ZM50MisHandOff.cpp) --------------------------
     void Print1Click(); // ﾌﾟﾘﾝﾀ設定: the main window's printer dialog on all pages

@@ -120,6 +120,9 @@ private:
         r.i16(45, num(pageNo, "style", 0));
         r.u8(48, num(d, "unitPriceBlank"));
         r.u8(49, flag(d, "trimDecimals") ? 1 : 0);
+        r.u8(50, flag(d, "splitDecimals") ? 1 : 0);
+        r.u8(51, flag(d, "blankZeroQuantity") ? 1 : 0);
+        r.u8(52, flag(d, "blankZeroPrice") ? 1 : 0);
         r.u8(53, flag(d, "blankZeroAmount") ? 1 : 0);
         const QJsonObject texts = d.value(QLatin1String("texts")).toObject();
         r.text(54, 30, str(texts, "carryForward"));

@@ -120,6 +120,12 @@ TFrmQr0::PreviewShower &previewShower()
     return shower;
 }
 
+TFrmQr0::PrintSurface &printSurface()
+{
+    static TFrmQr0::PrintSurface surface;
+    return surface;
+}
+
 bool isQuantityItem(int code)
 {
     return code == 27 || code == 45 || code == 69;
@@ -1290,6 +1296,13 @@ QString TFrmQr0::PreviewFilePath()
     return AppFolders::programDir() + QStringLiteral("prv.dat");
 }
 
+TFrmQr0::PrintSurface TFrmQr0::setPrintSurface(PrintSurface surface)
+{
+    PrintSurface previous = printSurface();
+    printSurface() = std::move(surface);
+    return previous;
+}
+
 TFrmQr0::PreviewShower TFrmQr0::setPreviewShower(PreviewShower shower)
 {
     PreviewShower previous = previewShower();
@@ -1356,7 +1369,9 @@ bool TFrmQr0::BeginRun(const QString &title)
     PageCounter = 1;
     PageNo = 1;
     PreviousItemName = QStringLiteral("?");
-    if (!PreviewMode) {
+    if (!PreviewMode && printSurface()) {
+        OutCanvas = printSurface()();
+    } else if (!PreviewMode) {
         if (!job_->begin()) {
             ui::alert(ui::Beep::Error,
                       QStringLiteral("\r\nﾌﾟﾘﾝﾀ %1 に印刷できません。").arg(Printer.name),

@@ -108,7 +108,8 @@ public:
     int PageNo = 0;
     int RowPitch = 0;
     int RowInPage = 0;
-    double PageAmount = 0, PageListAmount = 0, LevelAmount = 0, LevelListAmount = 0;
+    // Fixed point (value × 10000).
+    qint64 PageAmount = 0, PageListAmount = 0, LevelAmount = 0, LevelListAmount = 0;
     bool BroughtForwardPending = false, PrintHeaderFound = false;
     QString PreviousItemName;
     print::Canvas *OutCanvas = nullptr;
@@ -175,6 +176,10 @@ public:
     // replace it; the default opens the preview window modally.
     using PreviewShower = std::function<bool(const QStringList &pageOffsets, const TFrmQr0 &)>;
     static PreviewShower setPreviewShower(PreviewShower shower);
+    // The surface print runs draw on instead of the printer; tests install one (a page
+    // break shows as the white fill of the whole page). Returns the one it replaces.
+    using PrintSurface = std::function<print::Canvas *()>;
+    static PrintSurface setPrintSurface(PrintSurface surface);
 
 protected:
     // The print title of the active estimate window (1 見積書, 2 請求書, 3 その他), 0 when

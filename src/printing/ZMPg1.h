@@ -1,0 +1,100 @@
+#pragma once
+
+#include "platform/ui/Dialogs.h"
+#include "printing/ZMQrItem.h"
+
+#include <QDialog>
+#include <QPageSize>
+
+#include <array>
+#include <functional>
+
+namespace Ui {
+class TFrmPg1;
+}
+class Table;
+class TFrmQr0;
+
+// What the print dialog takes of the estimate window it prints.
+struct EstimatePrintTarget {
+    ReportEstimate estimate;
+    Table *cover = nullptr; // the window's cover row (report slots, last slots, print date)
+    Table *levels = nullptr; // the window's level rows, refreshed before a run
+    bool summaryShown = false; // the window shows its material summary
+    // Shows the text of the last print in the window's status bar.
+    std::function<void(const QString &)> showPrintDate;
+};
+
+// The estimate print dialog: the estimate's ten report slots (layout files by base name in
+// the report folder), the paper of the current printer, the print options, and print,
+// preview or output of the pages to an .emf file through the chosen slot's layout.
+class TFrmPg1 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrmPg1(const EstimatePrintTarget &target, QWidget *parent = nullptr);
+    ~TFrmPg1() override;
+
+    Ui::TFrmPg1 *ui;
+    // The report kind: '1' estimate, '2' material summary, '3' cost detail, '5' purchase
+    // order.
+    QChar PrintKind;
+    std::array<bool, 10> StoreFlags {};
+    // Per slot: base name, extension found, found, design-resolution option, report kind,
+    // paper.
+    QString RepGrd1[10][6];
+    ui::FileDialog OpenDlg1 {ui::FileDialog::Open};
+    ui::FileDialog SaveDialog1 {ui::FileDialog::Save};
+    int Tag = 0; // the last report form's Tag
+
+    // The printer set-up of the main window; answers whether the printer was chosen. Its
+    // page range and copies apply to the next run only.
+    static std::function<bool(QWidget *parent)> SelectPrinter;
+
+    void FormShow();
+    void ReadSlotHeaders();
+    void ListBox1Click();
+    void Button6Click();
+    void BtnDelClick();
+    void BtInitClick();
+    void BtnOkClick();
+    void Button2Click();
+    void FillPaperList();
+    void cPNameChange(int index);
+    void Button1Click();
+    void cbOutClick();
+    void CbFu1Click();
+    void shFu1MouseUp();
+    // Print (BtnPrt) or preview (BtnPre) with the selected slot.
+    void BtnPreClick(bool print);
+
+    int SelectedSlot() const; // 0 … 9, -1 none
+    QColor NegativeColor() const;
+    void SetNegativeColor(const QColor &color);
+    // The texts of the ten slots as the list shows them.
+    QStringList SlotTexts() const;
+    // Whether the slot's file was found and is of the dialog's kind.
+    bool SlotPrintable(int slot) const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void FormCreate();
+    void setSlotText(int slot, const QString &baseName);
+    void paintSlot(int slot);
+    QString reportFolder() const;
+    bool runReport(bool print);
+    void configure(TFrmQr0 &form, bool print);
+
+    EstimatePrintTarget target_;
+    bool showHandlerAttached_ = true;
+    QList<QPageSize> papers_;
+};
+
+extern TFrmPg1 *FrmPg1;
+
+// The print dialog of an estimate window, created, shown modally and freed: kind '1' (or
+// '2' while the window shows its material summary) from the window's print command, '3'
+// from the cost-detail command with the labour-factor choice shown.
+void ShowEstimatePrintDialog(const EstimatePrintTarget &target, QChar kind, QWidget *parent);

@@ -1,0 +1,656 @@
+#include "printing/ZMQr1.h"
+
+#include "core/ZMTbl.h"
+#include "platform/db/Table.h"
+#include "platform/text/DateFormat.h"
+#include "platform/text/NumberFormat.h"
+#include "printing/ZMQRLabel.h"
+#include "printing/ZMSys.h"
+
+#include <QImage>
+
+// ---- Tables of a run ------------------------------------------------------------------------
+
+bool PrepareEstimateTables(const QString &key, int reportKind, bool onlyPrintedLevels)
+{
+    TFrmDbm &dbm = *FrmDbm;
+    Table &ken = dbm.TblKen;
+    Table &kbn = dbm.TblKbn;
+    Table &mei = dbm.TblMei;
+    if (!ken.Active())
+        ken.Open();
+    ken.FindKey({key});
+    dbm.ClearFlagsByAncestors(key);
+    Table &drv = dbm.TblDrv;
+    if (!drv.Active())
+        drv.Open();
+    if (drv.FieldByName("fJyun").AsString().trimmed() != QLatin1String("0")) {
+        kbn.Close();
+        kbn.SetIndexName(QStringLiteral("KbnIX2"));
+    } else {
+        if (!kbn.Active())
+            kbn.Open();
+        if (!mei.Active())
+            mei.Open();
+        mei.CancelRange();
+        int counter = 0;
+        ken.FindKey({key});
+        dbm.NumberPrtCD(0, counter);
+        kbn.Close();
+        kbn.SetIndexName(QStringLiteral("KbnIX3"));
+    }
+    kbn.Open();
+    kbn.SetRange({key}, {key});
+    kbn.SetFilter(onlyPrintedLevels ? QStringLiteral("(fFLG = 1) and (fPrtFlg = 0)")
+                                    : QStringLiteral("fFLG = 1"));
+    kbn.SetFiltered(true);
+    kbn.Refresh();
+    kbn.First();
+    if (!mei.Active())
+        mei.Open();
+    if (reportKind != 2) {
+        const int first = kbn.Eof() ? 0 : kbn.FieldByName("fKouNo").AsInteger();
+        mei.SetRange({key, first}, {key, first});
+    }
+    if (!dbm.TblPrh.Active())
+        dbm.TblPrh.Open();
+    if (!dbm.TblMem.Active())
+        dbm.TblMem.Open();
+    const bool hatWasOpen = dbm.TblHat.Active();
+    if (!hatWasOpen)
+        dbm.TblHat.Open();
+    return hatWasOpen;
+}
+
+void ReleaseEstimateTables(bool supplierTableWasOpen)
+{
+    if (!FrmDbm)
+        return;
+    TFrmDbm &dbm = *FrmDbm;
+    dbm.TblKen.Close();
+    dbm.TblKbn.Close();
+    dbm.TblKbn.SetIndexName(QString());
+    dbm.TblKbn.SetFiltered(false);
+    dbm.TblKbn.SetFilter(QString());
+    dbm.TblMei.Close();
+    dbm.TblPrh.Close();
+    dbm.TblMem.Close();
+    if (!supplierTableWasOpen)
+        dbm.TblHat.Close();
+}
+
+// ---- Shared by the estimate reports ------------------------------------------------------
+
+TFrmQrEstimate::TFrmQrEstimate(const ReportEstimate &estimate, QObject *parent)
+    : TFrmQr0(parent), estimate_(estimate)
+{
+    readCover();
+}
+
+TFrmQrEstimate::~TFrmQrEstimate() = default;
+
+Table &TFrmQrEstimate::levels() const
+{
+    return FrmDbm->TblKbn;
+}
+
+Table &TFrmQrEstimate::lines() const
+{
+    return FrmDbm->TblMei;
+}
+
+Table &TFrmQrEstimate::linesByCode()
+{
+    if (!byCode_) {
+        byCode_ = std::make_unique<Table>(lines().DatabaseName(), lines().TableName(),
+                                          QStringLiteral("MeiIX2"));
+        byCode_->SetSessionName(lines().SessionName());
+    }
+    if (!byCode_->Active())
+        byCode_->Open();
+    return *byCode_;
+}
+
+void TFrmQrEstimate::readCover()
+{
+    if (!FrmDbm)
+        return;
+    Table &ken = FrmDbm->TblKen;
+    if (!ken.Active())
+        ken.Open();
+    if (ken.FindKey({estimate_.key})) {
+        TaxMode = ken.FieldByName("fZSyori").AsString().trimmed().toInt();
+        PrintTitle = ken.FieldByName("fPHyo").AsString().trimmed().toInt();
+    }
+}
+
+int TFrmQrEstimate::EstimatePrintTitle() const
+{
+    return PrintTitle;
+}
+
+void TFrmQrEstimate::FillEstimateHeaderItems(int band)
+{
+    ::FillEstimateHeaderItems(*this, ReportKind, BlankZeroAmount != 0, PrintSubmitDate, band,
+                              estimate_);
+}
+
+qint64 TFrmQrEstimate::LineAmount() const
+{
+    return FieldCurrency(lines(), TaxMode == 3 ? "fSouKin" : "fKin");
+}
+
+bool TFrmQrEstimate::LineValueNegative(int which) const
+{
+    if (!RowIsLine)
+        return false;
+    switch (which) {
+    case 0:
+        return FieldCurrency(lines(), "fMSu") < 0;
+    case 1:
+        return FieldCurrency(lines(), TaxMode == 3 ? "fSouTan" : "fMTan") < 0;
+    default:
+        return LineAmount() < 0;
+    }
+}
+
+void TFrmQrEstimate::collectDetailComponents()
+{
+    if (detailCollected_)
+        return;
+    detailCollected_ = true;
+    for (TQRPrintable *c : Components()) {
+        if (c->Name.startsWith(QLatin1String("KPr2"))) {
+            if (auto *l = dynamic_cast<TZMQRLabel *>(c))
+                detailLabels_.push_back(l);
+        } else if (c->Name.startsWith(QLatin1String("IPr2")) && c->Name.endsWith(QLatin1String("293"))) {
+            if (auto *p = dynamic_cast<TQRImage *>(c))
+                detailPictures_.push_back(p);
+        }
+    }
+}
+
+void TFrmQrEstimate::ClearDetailItems()
+{
+    collectDetailComponents();
+    for (TZMQRLabel *l : detailLabels_)
+        l->Caption = QStringLiteral(" ");
+    for (TQRImage *p : detailPictures_)
+        p->Picture = QImage();
+}
+
+void TFrmQrEstimate::FillLevelName(int level)
+{
+    QString name;
+    Table &byCode = linesByCode();
+    if (byCode.FindKey({estimate_.key, QString::number(level)}))
+        name = byCode.FieldByName("fMei").AsString();
+    for (int band = 1; band <= 3; ++band) {
+        for (int k = 1; k <= 7; ++k)
+            SetItem(*this, band * 10 + k, 35, name);
+    }
+}
+
+void TFrmQrEstimate::FillPageNumbers()
+{
+    QString text;
+    if (PageCounter >= PageNoFrom) {
+        const QString n = QString::number(PageCounter + PageNoStart - PageNoFrom);
+        switch (PageNoStyle) {
+        case 1:
+            text = QStringLiteral("(") + n + QStringLiteral(")");
+            break;
+        case 2:
+            text = QStringLiteral("-") + n + QStringLiteral("-");
+            break;
+        default:
+            text = n;
+            break;
+        }
+    }
+    for (int band = 1; band <= 3; ++band) {
+        for (int k = 1; k <= 7; ++k)
+            SetItem(*this, band * 10 + k, 2, text);
+    }
+}
+
+void TFrmQrEstimate::ShowLinePicture(int d2)
+{
+    auto *picture = Find<TQRImage>(QStringLiteral("IPr2%1293").arg(d2));
+    auto *frame = Find<TZMQRLabel>(QStringLiteral("KPr2%1293").arg(d2));
+    if (!picture || !frame)
+        return;
+    const QByteArray jpeg = lines().FieldByName("fImage").AsBytes();
+    if (jpeg.isEmpty())
+        return;
+    QImage image;
+    if (!image.loadFromData(jpeg) || image.width() <= 0 || image.height() <= 0)
+        return;
+    picture->Picture = image;
+    const double w = frame->Width, h = frame->Height;
+    if (h >= w / image.width() * image.height()) {
+        picture->Width = w;
+        picture->Height = RoundHalfAway(w / image.width() * image.height());
+    } else {
+        picture->Height = h;
+        picture->Width = RoundHalfAway(h / image.height() * image.width());
+    }
+    if (frame->Alignment == 1)
+        picture->Left = frame->Left + w - picture->Width;
+    else if (frame->Alignment == 2)
+        picture->Left = frame->Left + double(int(w - picture->Width) / 2);
+}
+
+void TFrmQrEstimate::FillItemName(int d2, bool groupNames)
+{
+    const int bk = 20 + d2;
+    const QString name026 = QStringLiteral("KPr%1").arg(bk * 1000 + 26);
+    auto *label026 = Find<TZMQRLabel>(name026);
+    const bool has323 = FindComponent(QStringLiteral("KPr%1").arg(bk * 1000 + 323)) != nullptr;
+    const bool has150 = FindComponent(QStringLiteral("KPr%1").arg(bk * 1000 + 150)) != nullptr;
+    QString name = lines().FieldByName("fMei").AsString();
+    QString part150, part323;
+    if (has323) {
+        const qsizetype first = name.indexOf(u'_');
+        const qsizetype second = first < 0 ? -1 : name.indexOf(u'_', first + 1);
+        if (second >= 0) {
+            part323 = name.mid(second + 1);
+            name = name.left(second);
+        }
+    }
+    if (has150) {
+        const qsizetype first = name.indexOf(u'_');
+        if (first >= 0) {
+            part150 = name.mid(first + 1);
+            name = name.left(first);
+        }
+    }
+    if (UnderscoreAsBlank) {
+        name.replace(u'_', u' ');
+        part150.replace(u'_', u' ');
+        part323.replace(u'_', u' ');
+    }
+    SetItem(*this, bk, 150, part150);
+    SetItem(*this, bk, 323, part323);
+    if (label026)
+        label026->Alignment = label026->Tag; // the layout's own alignment, kept by the loader
+    if (groupNames && name == PreviousItemName) {
+        SetItem(*this, bk, 26, RepeatMark);
+        if (label026)
+            label026->Alignment = 0;
+    } else {
+        SetItem(*this, bk, 26, name);
+    }
+    PreviousItemName = groupNames ? name : QStringLiteral("?");
+}
+
+print::Rect TFrmQrEstimate::clipRect(double left, int y, int height) const
+{
+    print::Rect r;
+    r.left = TenthMmToPixelsX(DpiX, left) - PhysOffsetX;
+    r.top = TenthMmToPixelsY(DpiY, y) - PhysOffsetY;
+    r.right = PageWidth;
+    r.bottom = height < 0 ? PageHeight : r.top + TenthMmToPixelsY(DpiY, height);
+    return r;
+}
+
+// ---- The estimate report -----------------------------------------------------------------
+
+TFrmQr1::TFrmQr1(const ReportEstimate &estimate, QObject *parent)
+    : TFrmQrEstimate(estimate, parent)
+{
+    setObjectName(QStringLiteral("FrmQr1"));
+}
+
+bool TFrmQr1::pastLastPage() const
+{
+    return !PreviewMode && Page.LastPage > 0 && PageNo > Page.LastPage;
+}
+
+void TFrmQr1::startPage()
+{
+    if (PreviewMode || Page.FirstPage <= 0 || PageNo > Page.FirstPage)
+        NewPage();
+}
+
+void TFrmQr1::Execute()
+{
+    if (!FrmDbm)
+        return;
+    readCover();
+    if (!CheckDetailRows())
+        return;
+    if (!BeginRun(Printer.title))
+        return;
+    levels().First();
+    const int top = RoundHalfAway(Page.TopMargin);
+    while (Tag == 0 && StartLevel()) {
+        Poll();
+        if (Tag != 0 || pastLastPage())
+            break;
+        if (PageCounter > 1)
+            startPage();
+        DrawPageHeader(top);
+        if (CoverPagePending) {
+            DrawPageLineGrids();
+            DrawPageDetailGrids();
+            CoverPagePending = false;
+            ++PageCounter;
+            ++PageNo;
+            continue;
+        }
+        BroughtForwardPending = false;
+        lineNo_ = 1;
+        pageLoop();
+        if (Tag != 0)
+            break;
+        levels().Next();
+    }
+    EndRun();
+}
+
+void TFrmQr1::pageLoop()
+{
+    const int top = RoundHalfAway(Page.TopMargin);
+    while (Tag == 0) {
+        if (!(levelNo_ == 0 && lineNo_ == 1) && lineCount_ < lineNo_)
+            return;
+        // The page just drawn is full: its own rows, which may be fewer than those of the
+        // pages that follow (the first page of the top level).
+        if (RowInPage > pageRows_) {
+            if (pastLastPage())
+                return;
+            startPage();
+            DrawPageHeader(top);
+        }
+        const int k = EffectivePageKind();
+        int y = top + Band1Height[k] + Band4Height[k];
+        const int rows = RowsPerPage[k];
+        pageRows_ = rows;
+        RowInPage = 1;
+        while (RowInPage <= rows && Tag == 0) {
+            Poll();
+            DrawDetailRow(y);
+            ++RowInPage;
+            if (!rowWasBroughtForward_) {
+                if (!lines().Eof())
+                    lines().Next();
+                ++lineNo_;
+            }
+            y += RowPitch;
+            BroughtForwardPending = false;
+        }
+        if (Tag != 0)
+            return;
+        DrawPageFooter(y);
+        if (!BroughtForwardText.isEmpty())
+            BroughtForwardPending = true;
+        DrawPageLineGrids();
+        DrawPageDetailGrids();
+        ++PageCounter;
+        ++PageNo;
+        if (PageKind <= 2)
+            RowPitch = RowHeight[2];
+        if (levelNo_ == 0)
+            PageKind = 2;
+    }
+}
+
+bool TFrmQr1::StartLevel()
+{
+    PageAmount = PageListAmount = LevelAmount = LevelListAmount = 0;
+    RowInPage = 0;
+    BroughtForwardPending = false;
+    if (CoverPagePending)
+        return true;
+    Table &lv = levels();
+    Table &ln = lines();
+    ln.CancelRange();
+    if (!ln.IndexName().isEmpty())
+        ln.SetIndexName(QString());
+    const QString &key = Estimate().key;
+    if (!lv.Eof() && lv.FieldByName("fKouNo").AsInteger() != 0) {
+        while (!lv.Eof()) {
+            if (ln.FindKey({key, lv.FieldByName("fKouNo").AsInteger(), 1}))
+                break;
+            lv.Next();
+        }
+    }
+    if (lv.Eof())
+        return false;
+    levelNo_ = lv.FieldByName("fKouNo").AsInteger();
+    if (levelNo_ == 0) {
+        PageKind = PageCounter > 1 ? 2 : 1;
+    } else {
+        PageKind = lv.FieldByName("fLayout").AsInteger();
+        if (PageKind <= 0 || PageKind > 7)
+            PageKind = 2;
+    }
+    RowPitch = RowHeight[DesignKind[2][PageKind]];
+    if (levelNo_ != 0)
+        FillLevelName(levelNo_);
+    ln.SetRange({key, levelNo_}, {key, levelNo_});
+    ln.First();
+    lineCount_ = ln.RecordCount();
+    LocatePrintHeader();
+    return true;
+}
+
+void TFrmQr1::LocatePrintHeader()
+{
+    PrintHeaderFound = false;
+    Table &prh = FrmDbm->TblPrh;
+    if (!prh.Active())
+        prh.Open();
+    const int pNo = levels().FieldByName("fPNo").AsInteger();
+    if (pNo != 0 && prh.FindKey({pNo})) {
+        PrintHeaderFound = true;
+        return;
+    }
+    int code = 99;
+    Table &ln = lines();
+    if (!ln.IsEmpty()) {
+        const qint64 first = ln.FieldByName("fHinCD").AsString().trimmed().toLongLong();
+        code = first <= 999 ? 98 : 99;
+    } else if (levelNo_ == 0) {
+        Table &drv = FrmDbm->TblDrv;
+        if (!drv.Active())
+            drv.Open();
+        code = drv.FieldByName("fYusen").AsString().trimmed() == QLatin1String("1") ? 98 : 99;
+    }
+    PrintHeaderFound = prh.FindKey({code});
+}
+
+void TFrmQr1::DrawPageHeader(int y)
+{
+    PreviousItemName = QStringLiteral("?");
+    PageAmount = PageListAmount = 0;
+    const int k = EffectivePageKind();
+    const int d1 = DesignKind[1][k], d4 = DesignKind[4][k], d2 = DesignKind[2][k];
+    Table &prh = FrmDbm->TblPrh;
+    if (PageCounter > 1) {
+        QString title;
+        switch (TitleSource) {
+        case 1:
+            title = TitleText;
+            break;
+        case 2:
+            title = FrmDbm->TblKen.FindKey({Estimate().key})
+                ? FrmDbm->TblKen.FieldByName("fHyodai").AsString()
+                : QString();
+            break;
+        case 3:
+            title = PrintHeaderFound ? prh.FieldByName("fHyoM").AsString() : QString();
+            break;
+        default:
+            break;
+        }
+        SetItem(*this, 10 + d1, 0, title);
+    }
+    FillPageNumbers();
+    if (PrintHeaderFound) {
+        static const std::pair<int, const char *> captions[] = {
+            {133, "fGyoM"},    {134, "fHBanM"},   {135, "fHinM"},    {136, "fSuM"},
+            {137, "fTaniM"},   {138, "fTanM"},    {139, "fKinM"},    {140, "fBiM"},
+            {294, "fImgM"},    {308, "fYMDM"},    {314, "fKaMeiM"},  {315, "fURLM"},
+            {316, "fExpCD1M"}, {317, "fExpCD2M"}, {318, "fBi2M"},    {181, "fHin2M"},
+            {324, "fHin3M"},   {331, "fTeiTanM"}, {332, "fTeiKinM"}};
+        for (const auto &[code, field] : captions) {
+            const QString text = prh.FieldByName(field).AsString();
+            SetItem(*this, 10 + d1, code, text);
+            SetItem(*this, 40 + d4, code, text);
+        }
+    }
+    if (Tag != 0)
+        return;
+    int y4 = y;
+    if (PageCounter > 1 && !OwnDesign[4][k])
+        y4 = RoundHalfAway(Page.TopMargin + Band1Height[k] - Band1Height[d4]);
+    const bool drawn = OutCanvas && !OutsidePrintRange();
+    if (drawn)
+        OutCanvas->setClip(clipRect(Page.LeftMargin - 10, y, Band1Height[d1] + Band4Height[d4]));
+    FillGridBackgrounds(1, d1, y);
+    DrawBand(QRContainer::Band1, 1, y, d1);
+    DrawBand(QRContainer::Band1, 4, y4, d4);
+    if (drawn)
+        OutCanvas->clearClip();
+    FillGridBackgrounds(2, d2, y);
+}
+
+void TFrmQr1::DrawDetailRow(int y)
+{
+    rowWasBroughtForward_ = FillDetailItems();
+    if (Tag == 0 && OutCanvas)
+        OutCanvas->setBrush(print::Brush {});
+    DrawDetailBand(QRContainer::Band2, 2, y, DesignKind[2][EffectivePageKind()]);
+}
+
+bool TFrmQr1::FillDetailItems()
+{
+    ClearDetailItems();
+    RowIsLine = false;
+    Table &ln = lines();
+    if (ln.Eof())
+        return false;
+    const int d2 = DesignKind[2][EffectivePageKind()];
+    const int bk = 20 + d2;
+    const QString wholeFormat = BlankZeroAmount ? QStringLiteral("#") : QStringLiteral("0");
+    // The brought-forward row needs the name item to show its text; without it the row
+    // shows the line as any other row, so that no line is printed and summed twice.
+    if (BroughtForwardPending && !BroughtForwardText.isEmpty()
+        && FindComponent(QStringLiteral("KPr%1").arg(bk * 1000 + 26))) {
+        SetItem(*this, bk, 26, BroughtForwardText);
+        SetItem(*this, bk, 30, fmt::formatScaled(wholeFormat, LevelAmount, 4));
+        SetItem(*this, bk, 326, fmt::formatScaled(wholeFormat, LevelListAmount, 4));
+        return true;
+    }
+    RowIsLine = true;
+    const int kind = ln.FieldByName("fGyoKu").AsInteger();
+    const auto text = [&](const char *field) { return ln.FieldByName(field).AsString(); };
+    const QString f = BlankZeroAmount ? QStringLiteral("#") : QStringLiteral("#0");
+
+    SetItem(*this, bk, 24, text("fGyoNo"));
+    SetItem(*this, bk, 25, text("fHinban"));
+    FillItemName(d2, GroupItemNames);
+    const bool zeroNote = kind == 6 && FieldCurrency(ln, "fMSu") == 0;
+    if (kind < 4 || kind == 6 || kind == 7) {
+        if (!zeroNote)
+            SetQuantityItem(*this, ln, bk, 27);
+        SetItem(*this, bk, 28, text("fTani"));
+        if (kind != 7 && !zeroNote) {
+            SetPriceItem(*this, ln, bk, 29, TaxMode);
+            SetPriceItem(*this, ln, bk, 325, TaxMode);
+        }
+    }
+    if (kind < 7 || kind == 11) {
+        const qint64 amount = LineAmount();
+        const qint64 list = FieldCurrency(ln, "fTeiKin");
+        if (!(kind == 6 && amount == 0))
+            SetItem(*this, bk, 30, fmt::formatScaled(wholeFormat, amount, 4));
+        if (!(kind == 6 && list == 0))
+            SetItem(*this, bk, 326, fmt::formatScaled(wholeFormat, list, 4));
+    }
+    if (kind == 7) {
+        if (auto *c = Find<TZMQRLabel>(QStringLiteral("KPr%1C").arg(bk * 1000 + 29)))
+            c->Caption = text("fTanStr").isEmpty() ? QStringLiteral(" ") : text("fTanStr");
+        if (auto *c = Find<TZMQRLabel>(QStringLiteral("KPr%1C").arg(bk * 1000 + 30)))
+            c->Caption = text("fKinStr").isEmpty() ? QStringLiteral(" ") : text("fKinStr");
+    }
+    SetItem(*this, bk, 31, text("fBikou"));
+    SetItem(*this, bk, 313, text("fBikou2"));
+    if (FindComponent(QStringLiteral("KPr%1").arg(bk * 1000 + 143))) {
+        Table &hat = FrmDbm->TblHat;
+        if (!hat.Active())
+            hat.Open();
+        const int supplier = ln.FieldByName("fHatCD").AsInteger();
+        SetItem(*this, bk, 143, hat.FindKey({supplier}) ? hat.FieldByName("fMei").AsString() : QString());
+    }
+    SetItem(*this, bk, 76, fmt::formatScaled(f, FieldCurrency(ln, "fRitsu1"), 4));
+    SetItem(*this, bk, 78, fmt::formatScaled(f, FieldCurrency(ln, "fRitsu2"), 4));
+    Field &date = ln.FieldByName("fDate");
+    if (!date.IsNull()) {
+        const QDateTime d = date.AsDateTime();
+        SetItem(*this, bk, 299, fmt::formatDateTime(DateFormat, d));
+        SetItem(*this, bk, 302, fmt::formatDateTime(YearFormat, d));
+        SetItem(*this, bk, 303, fmt::formatDateTime(u"mm", d));
+        SetItem(*this, bk, 304, fmt::formatDateTime(u"dd", d));
+    }
+    SetItem(*this, bk, 290, text("fKake1"));
+    SetItem(*this, bk, 291, text("fKaMei0"));
+    SetItem(*this, bk, 306, text("fURL"));
+    SetItem(*this, bk, 177, text("fExpCD1"));
+    SetItem(*this, bk, 301, text("fExpCD2"));
+    ShowLinePicture(d2);
+    if (kind >= 0 && kind <= 4) {
+        const qint64 amount = LineAmount();
+        const qint64 list = FieldCurrency(ln, "fTeiKin");
+        PageAmount += amount;
+        LevelAmount += amount;
+        PageListAmount += list;
+        LevelListAmount += list;
+    }
+    return false;
+}
+
+void TFrmQr1::DrawPageFooter(int y)
+{
+    FillFooterItems();
+    const int d3 = DesignKind[3][EffectivePageKind()];
+    const bool drawn = OutCanvas && !OutsidePrintRange();
+    if (drawn) {
+        OutCanvas->setClip(clipRect(Page.LeftMargin - 5, y, -1));
+        if (Tag == 0)
+            OutCanvas->setBrush(print::Brush {});
+    }
+    FillGridBackgrounds(3, d3, y);
+    DrawDetailBand(QRContainer::Band2, 3, y, d3);
+    if (drawn)
+        OutCanvas->clearClip();
+}
+
+void TFrmQr1::FillFooterItems()
+{
+    const int bk = 30 + DesignKind[3][EffectivePageKind()];
+    const bool levelEnd = lines().Eof();
+    Table &prh = FrmDbm->TblPrh;
+    QString text;
+    if (levelEnd) {
+        text = LevelTotalText;
+        if (PrintHeaderFound && !prh.FieldByName("fMoji2").AsString().isEmpty())
+            text = prh.FieldByName("fMoji2").AsString();
+    } else {
+        text = CarryForwardText;
+        if (PrintHeaderFound && !prh.FieldByName("fMoji1").AsString().isEmpty())
+            text = prh.FieldByName("fMoji1").AsString();
+    }
+    SetItem(*this, bk, 32, text);
+    const QString f = BlankZeroAmount ? QStringLiteral("#") : QStringLiteral("#0");
+    const auto amount = [&](qint64 v) { return fmt::formatScaled(f, v, 4); };
+    const bool running = levelEnd || TotalAtLevelEnd != 1;
+    SetItem(*this, bk, 33, running ? amount(LevelAmount) : QString());
+    SetItem(*this, bk, 328, running ? amount(LevelListAmount) : QString());
+    SetItem(*this, bk, 34, amount(PageAmount));
+    SetItem(*this, bk, 329, amount(PageListAmount));
+    SetItem(*this, bk, 141, levelEnd ? amount(LevelAmount) : QString());
+    SetItem(*this, bk, 330, levelEnd ? amount(LevelListAmount) : QString());
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "printing/ZMQr0.h"
+#include "printing/ZMQrItem.h"
+
+#include <memory>
+#include <vector>
+
+class Table;
+class TZMQRLabel;
+class TQRImage;
+
+// Prepares the data module's tables as the estimate reports read them: the cover on the
+// estimate (level flags cleared below left-out ancestors), the levels in use of the
+// estimate in parent order or, when the settings' fJyun is "0", in the renumbered print
+// order (only those printed by their level flag when onlyPrintedLevels), the lines ranged
+// to the first level (every report kind but 2), the print headers, memo pages and
+// suppliers open. Answers whether the supplier table was open before.
+bool PrepareEstimateTables(const QString &key, int reportKind, bool onlyPrintedLevels);
+// Closes what PrepareEstimateTables opened and resets the level table's order and filter.
+void ReleaseEstimateTables(bool supplierTableWasOpen);
+
+// Helpers the estimate reports share: the cover of the estimate they print, the data items
+// of their detail band and the line picture.
+class TFrmQrEstimate : public TFrmQr0 {
+    Q_OBJECT
+public:
+    explicit TFrmQrEstimate(const ReportEstimate &estimate, QObject *parent = nullptr);
+    ~TFrmQrEstimate() override;
+
+    const ReportEstimate &Estimate() const { return estimate_; }
+
+protected:
+    int EstimatePrintTitle() const override;
+    void FillEstimateHeaderItems(int band) override;
+    bool LineValueNegative(int which) const override;
+
+    // The data module's tables as the print dialog prepared them.
+    Table &levels() const;
+    Table &lines() const;
+    // Opens a second cursor on the lines by MeiIX2 (estimate, code) once per run.
+    Table &linesByCode();
+    // The cover's tax handling and print title, read when the run starts.
+    void readCover();
+    // Item 035 of bands 1 to 3: the name of the line that stands for the level.
+    void FillLevelName(int level);
+    // Item 002 of bands 1 to 3: the page number by the layout's numbering.
+    void FillPageNumbers();
+    // Resets the data items of band 2 to a blank and empties the line pictures.
+    void ClearDetailItems();
+    // The line's picture (JPEG) fitted into the frame of its label, for design kind d2.
+    void ShowLinePicture(int d2);
+    // Item 026 and the name parts 150 and 323 of the current line, with the grouping of
+    // equal names; d2 is the band-2 design kind.
+    void FillItemName(int d2, bool groupNames);
+    // Clip rectangle from a layout x (0.1 mm) and a page y down `height` (0.1 mm); to the
+    // page's bottom when height < 0.
+    print::Rect clipRect(double left, int y, int height) const;
+    // The amount of the current line the estimate prints: fSouKin in tax mode 3, else fKin.
+    qint64 LineAmount() const;
+
+    int TaxMode = 1;
+    int PrintTitle = 0;
+    bool RowIsLine = false; // the row being filled shows a line of the estimate
+
+private:
+    void collectDetailComponents();
+
+    ReportEstimate estimate_;
+    std::unique_ptr<Table> byCode_;
+    std::vector<TZMQRLabel *> detailLabels_;
+    std::vector<TQRImage *> detailPictures_;
+    bool detailCollected_ = false;
+};
+
+// The estimate report (見積書): every level in use, in print order, its lines in line
+// order, page after page, with carried-forward and brought-forward amounts, level totals
+// and the print header of each level.
+class TFrmQr1 : public TFrmQrEstimate {
+    Q_OBJECT
+public:
+    explicit TFrmQr1(const ReportEstimate &estimate, QObject *parent = nullptr);
+
+    // Runs the report as the options say; leaves Tag 0 (done), 1 (cancelled) or 4 (print
+    // asked for from the preview).
+    void Execute();
+
+    bool StartLevel();
+    void DrawPageHeader(int y);
+    void DrawDetailRow(int y);
+    // Fills the detail items of the row; answers whether the row was the brought-forward
+    // row (which shows no line).
+    bool FillDetailItems();
+    void DrawPageFooter(int y);
+    void FillFooterItems();
+    void LocatePrintHeader();
+
+private:
+    // The page break of the print range: pages before the first page are laid out only.
+    void startPage();
+    bool pastLastPage() const;
+    void pageLoop();
+
+    int levelNo_ = 0;
+    int lineNo_ = 0; // i: the row of the level being filled, from 1
+    int lineCount_ = 0;
+    int pageRows_ = 0; // the rows of the page being drawn
+    bool rowWasBroughtForward_ = false;
+};

@@ -1,0 +1,427 @@
+#include "printing/ZMQrItem.h"
+
+#include "core/Fixed.h"
+#include "core/ZMGlobals.h"
+#include "core/ZMTbl.h"
+#include "core/myLib50.h"
+#include "platform/db/Table.h"
+#include "platform/sys/SettingsStore.h"
+#include "platform/text/DateFormat.h"
+#include "platform/text/NumberFormat.h"
+#include "printing/ZMQRLabel.h"
+#include "printing/ZMQr0.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QString labelName(int bandKind, int code)
+{
+    return QStringLiteral("KPr") + QString::number(bandKind * 1000 + code);
+}
+
+TZMQRLabel *label(TFrmQr0 &form, const QString &name)
+{
+    return form.Find<TZMQRLabel>(name);
+}
+
+void setCaption(TZMQRLabel *l, const QString &text)
+{
+    if (l)
+        l->Caption = text.isEmpty() ? QStringLiteral(" ") : text;
+}
+
+QString format(QStringView pattern, qint64 value)
+{
+    return fmt::formatScaled(pattern, value, 4);
+}
+
+qint64 power10(int n)
+{
+    qint64 p = 1;
+    while (n-- > 0)
+        p *= 10;
+    return p;
+}
+
+// Whether the value has more decimals than `decimals`.
+bool moreDecimals(qint64 value, int decimals)
+{
+    return decimals < 4 && value % power10(4 - decimals) != 0;
+}
+
+int intOf(DataSet &data, const char *field)
+{
+    Field &f = data.FieldByName(field);
+    if (f.IsText())
+        return f.AsString().trimmed().toInt();
+    return f.AsInteger();
+}
+
+QString textOf(DataSet &data, const char *field)
+{
+    return data.FieldByName(field).AsString();
+}
+
+Fixed fixedOf(DataSet &data, const char *field)
+{
+    return Fixed::fromRaw(FieldCurrency(data, field));
+}
+
+bool isOmittedPrice(TFrmQr0 &form, DataSet &line)
+{
+    if (form.UnitPriceBlank != 1 && form.UnitPriceBlank != 2)
+        return false;
+    if (FieldCurrency(line, "fMSu") != Fixed::Scale)
+        return false;
+    if (form.objectName() != QLatin1String("FrmQr1") && FieldCurrency(line, "fGSu") != Fixed::Scale)
+        return false;
+    if (form.UnitPriceBlank == 2) {
+        QString unit = textOf(line, "fTani");
+        while (unit.startsWith(u' ') || unit.startsWith(u'　'))
+            unit.remove(0, 1);
+        return unit == QStringLiteral("式");
+    }
+    return true;
+}
+
+} // namespace
+
+qint64 TextToCurrency(const QString &text)
+{
+    QString t = text.isEmpty() ? QStringLiteral("0") : text;
+    t.remove(u',');
+    for (QChar c : std::as_const(t)) {
+        if (!(c >= u'0' && c <= u'9') && c != u'-' && c != u'.')
+            return 0;
+    }
+    return Fixed::fromDouble(fmt::strToFloat(t)).raw();
+}
+
+qint64 FieldCurrency(DataSet &data, const char *field)
+{
+    Field &f = data.FieldByName(field);
+    if (f.IsNull())
+        return 0;
+    if (f.IsText()) {
+        try {
+            return Fixed::parse(f.AsString().trimmed().remove(u',')).raw();
+        } catch (const NumberError &) {
+            return 0;
+        }
+    }
+    return f.AsCurrency();
+}
+
+void SetItem(TFrmQr0 &form, int bandKind, int code, const QString &text)
+{
+    setCaption(label(form, labelName(bandKind, code)), text);
+}
+
+void SetNumberItem(TFrmQr0 &form, int bandKind, int code, bool zeroBlank, int trimMode,
+                   int decimals, bool split, qint64 value)
+{
+    if (zeroBlank && value == 0)
+        return;
+    const QString name = labelName(bandKind, code);
+    TZMQRLabel *main = label(form, name);
+    if (split && main && main->Alignment == 1 && decimals > 0) {
+        if (moreDecimals(value, decimals)) {
+            setCaption(label(form, name + u'C'), format(u"#0.###", value));
+            return;
+        }
+        const qint64 whole = value / Fixed::Scale; // toward zero
+        const qint64 fraction = std::abs(value % Fixed::Scale);
+        // A value between -1 and 0 keeps its sign on the whole part.
+        setCaption(main, (value < 0 && whole == 0 ? QStringLiteral("-") : QString())
+                             + QString::number(whole));
+        if (trimMode == 1 && fraction == 0)
+            return;
+        QString part;
+        if (trimMode != 0)
+            part = fraction == 0 ? QString() : format(u".###", fraction);
+        else
+            part = format(QStringView(u".000").left(std::min(decimals, 3) + 1), fraction);
+        setCaption(label(form, name + u'B'), part);
+        return;
+    }
+    if (trimMode != 0 || moreDecimals(value, decimals)) {
+        setCaption(main, format(u"#0.###", value));
+        return;
+    }
+    const int places = std::clamp(decimals, 0, 3);
+    setCaption(main, format(places == 0 ? QStringLiteral("#0")
+                                        : QStringLiteral("#0") + QStringLiteral(".000").left(places + 1),
+                            value));
+}
+
+void SetQuantityItem(TFrmQr0 &form, DataSet &line, int bandKind, int code)
+{
+    qint64 value = 0;
+    switch (code) {
+    case 27:
+        value = FieldCurrency(line, "fMSu");
+        break;
+    case 45:
+        value = FieldCurrency(line, "fGSu");
+        break;
+    case 69:
+        value = FieldCurrency(line, "fMSu") - FieldCurrency(line, "fGSu");
+        break;
+    default:
+        break;
+    }
+    if (form.BlankZeroQuantity == 1 && value == 0)
+        return;
+    SetNumberItem(form, bandKind, code, false, form.TrimDecimals, SuSyo, form.SplitDecimals, value);
+}
+
+void SetPriceItem(TFrmQr0 &form, DataSet &line, int bandKind, int code, int taxMode)
+{
+    const auto v = [&](const char *field) { return FieldCurrency(line, field); };
+    qint64 value = 0;
+    switch (code) {
+    case 29:
+        value = taxMode == 3 ? v("fSouTan") : v("fMTan");
+        break;
+    case 46:
+        value = v("fMGen");
+        break;
+    case 51:
+        value = v("fMasTan");
+        break;
+    case 52:
+        value = v("fMasGen");
+        break;
+    case 71:
+        value = v("fMTan") - v("fMGen");
+        break;
+    case 94:
+        value = v("fMTan") - v("fMasTan");
+        break;
+    case 95:
+        value = v("fMGen") - v("fMasGen");
+        break;
+    case 325:
+        value = v("fTeiTan");
+        break;
+    default:
+        break;
+    }
+    if (form.BlankZeroPrice == 1 && value == 0)
+        return;
+    if (isOmittedPrice(form, line))
+        return;
+    SetNumberItem(form, bandKind, code, false, form.TrimDecimals, TanSyo, form.SplitDecimals, value);
+}
+
+void FillEstimateHeaderItems(TFrmQr0 &form, int reportKind, bool blankZeroAmount,
+                             bool printSubmitDate, int band, const ReportEstimate &estimate)
+{
+    if (!FrmDbm)
+        return;
+    Table &ken = FrmDbm->TblKen;
+    if (!ken.Active())
+        ken.Open();
+    if (!ken.FindKey({estimate.key}))
+        return;
+    const QString f = blankZeroAmount ? QStringLiteral("#") : QStringLiteral("#0");
+    const auto amount = [&](Fixed value) { return format(f, value.raw()); };
+
+    const int taxMode = intOf(ken, "fZSyori");
+    const int taxRounding = intOf(ken, "fZHasu");
+    const Fixed rate = Fixed::fromInt(intOf(ken, "fZRitsu"));
+    const Fixed kin = fixedOf(ken, "fKin");
+    const Fixed souKin = fixedOf(ken, "fSouKin");
+    const Fixed zei = fixedOf(ken, "fZei");
+    const Fixed hundred = Fixed::fromInt(100);
+    Fixed tax, total, net;
+    if (reportKind != 4) {
+        switch (taxMode) {
+        case 1:
+            tax = RoundValue(taxRounding, 0, kin * rate / hundred);
+            total = kin + tax;
+            net = kin;
+            break;
+        case 2:
+            tax = zei;
+            total = kin;
+            net = kin - zei;
+            break;
+        case 3:
+            net = RoundValue(taxRounding, 0, souKin * hundred / (hundred + rate));
+            tax = souKin - net;
+            total = souKin;
+            break;
+        default:
+            net = kin;
+            break;
+        }
+    }
+
+    // The own company and the memo pages, read once for every page kind.
+    QString company[10];
+    bool companyFound = false;
+    if (reportKind != 4) {
+        Table &sya = FrmDbm->TblSya;
+        const bool wasOpen = sya.Active();
+        if (!wasOpen)
+            sya.Open();
+        if (sya.FindKey({intOf(ken, "fSyaCD")})) {
+            companyFound = true;
+            int i = 0;
+            for (const char *name : {"fMei1", "fMei2", "fMei3", "fAdd1", "fAdd2", "fYubin", "fTel1",
+                                     "fTel2", "fMail", "fURL"})
+                company[i++] = textOf(sya, name);
+        }
+        if (!wasOpen)
+            sya.Close();
+    }
+    QString memo[2];
+    {
+        Table &mem = FrmDbm->TblMem;
+        const bool wasOpen = mem.Active();
+        if (!wasOpen)
+            mem.Open();
+        for (int page = 0; page < 2; ++page) {
+            if (mem.FindKey({estimate.key, page}))
+                memo[page] = textOf(mem, "fMemo");
+        }
+        if (!wasOpen)
+            mem.Close();
+    }
+    QString bunMei[4];
+    {
+        Table &drv = FrmDbm->TblDrv;
+        if (!drv.Active())
+            drv.Open();
+        for (int i = 0; i < 4; ++i)
+            bunMei[i] = drv.FieldByName(QStringLiteral("fBunMei%1").arg(i + 1)).AsString();
+    }
+    const SettingsStore registry(SettingsStore::ReadOnly);
+    const QString memoCaption1 = registry.readString(QStringLiteral("Memo1Str"), QStringLiteral("メモ1"));
+    const QString memoCaption2 = registry.readString(QStringLiteral("Memo2Str"), QStringLiteral("メモ2"));
+    const QDateTime now = QDateTime::currentDateTime();
+
+    // The level names of the material summary's choice.
+    QString summaryLevels;
+    if (reportKind == 2 || reportKind == 5) {
+        if (estimate.summaryLevels.isEmpty()) {
+            summaryLevels = QStringLiteral("全工事");
+        } else {
+            Table lines(AliasDir(QStringLiteral("ZMROINI7")), QStringLiteral("Z9MEISAI.DB"),
+                        QStringLiteral("MeiIX2"));
+            lines.Open();
+            QStringList names;
+            for (const QString &level : estimate.summaryLevels) {
+                if (lines.FindKey({estimate.key, level.trimmed()}))
+                    names.append(textOf(lines, "fMei"));
+                else
+                    names.append(QString());
+            }
+            summaryLevels = names.join(QStringLiteral(" , "));
+        }
+    }
+
+    SetItem(form, band * 10 + 1, 0, textOf(ken, "fHyodai"));
+    SetItem(form, band * 10 + 2, 0, QStringLiteral("内 訳 明 細 書"));
+    for (int k = 1; k <= 7; ++k) {
+        const int bk = band * 10 + k;
+        const auto set = [&](int code, const QString &text) { SetItem(form, bk, code, text); };
+        const auto field = [&](int code, const char *name) { set(code, textOf(ken, name)); };
+
+        set(39, fmt::formatDateTime(u"ggg", now));
+        if (form.FindComponent(labelName(bk, 39)))
+            set(40, fmt::formatDateTime(u"e", now));
+        else
+            set(40, QStringLiteral("%1 ").arg(now.date().year(), 4, 10, QLatin1Char('0')));
+        set(41, QString::number(now.date().month()));
+        set(42, QString::number(now.date().day()));
+        field(1, "fMisNo2");
+        field(3, "fNengo2");
+        if (printSubmitDate) {
+            const int yy = intOf(ken, "fYY2");
+            if (yy != 0) {
+                const bool era = !ken.FieldByName("fWa2").IsNull();
+                set(36, QString::number(era ? yy - intOf(ken, "fWa2") : yy));
+            }
+            set(37, fmt::formatFloat(u"##", intOf(ken, "fMM2")));
+            set(38, fmt::formatFloat(u"##", intOf(ken, "fDD2")));
+        }
+        field(100, "fTeiCD");
+        field(4, "fTei1");
+        field(5, "fTei2");
+        field(283, "fTAdd1");
+        field(284, "fTAdd2");
+        field(285, "fTTel1");
+        field(286, "fTTel2");
+        field(287, "fTYubin");
+        field(319, "fGrpMei");
+        field(6, "fKeisyo");
+        field(66, "fTanCD");
+        field(10, "fTMei");
+        set(11, amount(net));
+        if (reportKind != 4) {
+            set(12, amount(tax));
+            set(13, amount(total));
+        }
+        set(14, amount(taxMode == 3 ? souKin : kin));
+        set(327, amount(fixedOf(ken, "fTeiKin")));
+        const Fixed zenSei = fixedOf(ken, "fZenSei");
+        const Fixed nyukin = fixedOf(ken, "fNyukin");
+        set(296, zenSei.toString());
+        set(297, nyukin.toString());
+        set(298, (zenSei - nyukin + total).toString());
+        set(307, (zenSei - nyukin).toString());
+        field(15, "fKMei");
+        field(16, "fKBasyo");
+        field(17, "fKigen");
+        field(18, "fBikou");
+        field(184, "fGaiyo");
+        field(185, "fHarai");
+        field(19, "fJyo1");
+        field(20, "fJyo2");
+        field(21, "fJyo3");
+        field(22, "fJyo4");
+        field(182, "fJyo5");
+        field(183, "fJyo6");
+        field(23, "fMemo");
+        field(43, "fTRitsu");
+        set(101, bunMei[0]);
+        set(102, bunMei[1]);
+        set(337, bunMei[2]);
+        set(338, bunMei[3]);
+        if (reportKind == 2 || reportKind == 5) {
+            set(14, amount(Fixed::fromRaw(TextToCurrency(estimate.summaryAmount))));
+            set(44, amount(Fixed::fromRaw(TextToCurrency(estimate.summaryCost))));
+            set(169, summaryLevels);
+        }
+        if (reportKind == 3) {
+            set(14, amount(kin));
+            set(44, amount(fixedOf(ken, "fGenka")));
+            set(53, amount(kin - zei - fixedOf(ken, "fGenka")));
+        }
+        if (reportKind == 1 || reportKind == 3) {
+            const std::pair<int, const char *> breakdown[] = {
+                {54, "fZai"},     {55, "fZGen"},    {56, "fRKin"},    {57, "fRGen"},
+                {58, "fKKin"},    {59, "fKGen"},    {64, "fTa0Kin"},  {65, "fTa0Gen"},
+                {60, "fTa1Kin"},  {61, "fTa1Gen"},  {62, "fTa2Kin"},  {63, "fTa2Gen"},
+                {347, "fTa3Kin"}, {348, "fTa3Gen"}, {349, "fTa4Kin"}, {350, "fTa4Gen"}};
+            for (const auto &[code, name] : breakdown)
+                set(code, amount(fixedOf(ken, name)));
+        }
+        if (reportKind != 4 && companyFound) {
+            const int codes[] = {145, 146, 147, 148, 149, 151, 152, 153, 320, 321};
+            for (int i = 0; i < 10; ++i)
+                set(codes[i], company[i]);
+        }
+        set(144, memo[0]);
+        set(336, memo[1]);
+        set(334, memoCaption1);
+        set(335, memoCaption2);
+        set(351, QString::number(intOf(ken, "fZRitsu")));
+    }
+}

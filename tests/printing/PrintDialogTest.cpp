@@ -1,0 +1,196 @@
+#include "ReportFixture.h"
+
+#include "platform/sys/IniFile.h"
+#include "printing/ZMPg1.h"
+
+#include "ui_ZMPg1.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class PrintDialogTest : public ReportFixture {
+protected:
+    void SetUp() override
+    {
+        ReportFixture::SetUp();
+        WriteMissingDefaultLayouts(folders.reports);
+        IniFile(AppFolders::iniFilePath()).writeFolder(QStringLiteral("Path"), QStringLiteral("RepDir"), folders.reports);
+        setCover({{"fPPat1", QStringLiteral("見積書")},
+                  {"fPPat2", QStringLiteral("原価明細書")},
+                  {"fPPat3", QStringLiteral("ありません")},
+                  {"fPPatNo", QStringLiteral("1")},
+                  {"fKMei", QStringLiteral("倉庫改修工事")},
+                  {"fKin", 6000.0}});
+        addLevel(0, 0);
+        for (int i = 1; i <= 6; ++i)
+            addLine(0, i, QStringLiteral("品名%1").arg(i), 1, 1000);
+        cover.SetDatabaseName(folders.work);
+        cover.SetTableName(QStringLiteral("Z9KENMEI.DB"));
+        cover.Open();
+        ASSERT_TRUE(cover.FindKey({key}));
+        print::currentPrinter().name = print::pdfPrinterName();
+        print::currentPrinter().pageSize = QPageSize(QPageSize::A4);
+        previous = TFrmQr0::setPreviewShower([this](const QStringList &offsets, const TFrmQr0 &) {
+            previewPages = int(offsets.size());
+            return printFromPreview;
+        });
+    }
+
+    void TearDown() override
+    {
+        TFrmQr0::setPreviewShower(previous);
+        print::currentPrinter().outputFile.clear();
+        cover.Close();
+        ReportFixture::TearDown();
+    }
+
+    EstimatePrintTarget target()
+    {
+        EstimatePrintTarget t;
+        t.estimate = estimate();
+        t.estimate.caption = QStringLiteral("見積/テスト:1");
+        t.cover = &cover;
+        t.showPrintDate = [this](const QString &text) { printDate = text; };
+        return t;
+    }
+
+    QString coverText(const char *field)
+    {
+        cover.Refresh();
+        return cover.FieldByName(field).AsString();
+    }
+
+    Table cover;
+    TFrmQr0::PreviewShower previous;
+    int previewPages = -1;
+    bool printFromPreview = false;
+    QString printDate;
+};
+
+TEST_F(PrintDialogTest, ListsTheSlotsAndFollowsTheChosenOne)
+{
+    TFrmPg1 dialog(target());
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("見積書 印刷"));
+    EXPECT_EQ(dialog.SlotTexts().mid(0, 4),
+              (QStringList {QStringLiteral("1 見積書"), QStringLiteral("2 原価明細書"),
+                            QStringLiteral("3 ありません"), QStringLiteral("4")}));
+    EXPECT_EQ(dialog.SelectedSlot(), 0);
+    EXPECT_TRUE(dialog.ui->BtnPrt->isEnabled());
+    EXPECT_TRUE(dialog.ui->BtnPre->isEnabled());
+    EXPECT_EQ(dialog.ui->LbKind->text(), QStringLiteral("見積書"));
+    EXPECT_EQ(dialog.ui->LbKami->text(), QStringLiteral("A4"));
+    EXPECT_EQ(dialog.RepGrd1[0][1], QStringLiteral(".rp6"));
+
+    // A layout of another kind shows its kind and paper but does not print here.
+    dialog.ui->ListBox1->setCurrentRow(1);
+    EXPECT_FALSE(dialog.ui->BtnPrt->isEnabled());
+    EXPECT_EQ(dialog.ui->LbKind->text(), QStringLiteral("原価明細表"));
+    EXPECT_EQ(dialog.ui->LbKami->text(), QStringLiteral("A4横"));
+    // A missing file: nothing to show, Delete still possible.
+    dialog.ui->ListBox1->setCurrentRow(2);
+    EXPECT_TRUE(dialog.ui->LbKind->text().isEmpty());
+    EXPECT_TRUE(dialog.ui->BtnDel->isEnabled());
+    dialog.ui->BtnDel->click();
+    EXPECT_EQ(dialog.SlotTexts()[2], QStringLiteral("3"));
+    EXPECT_FALSE(dialog.ui->BtnDel->isEnabled());
+
+    // Image output renames Print and disables Preview.
+    dialog.ui->ListBox1->setCurrentRow(0);
+    dialog.ui->cbOut->click();
+    EXPECT_EQ(dialog.ui->BtnPrt->text(), QStringLiteral("出力(&P)"));
+    EXPECT_FALSE(dialog.ui->BtnPre->isEnabled());
+    dialog.ui->cbOut->click();
+    EXPECT_TRUE(dialog.ui->BtnPre->isEnabled());
+
+    // OK stores the slots in the cover; Cancel would not.
+    dialog.ui->BtnOk->click();
+    EXPECT_TRUE(coverText("fPPat3").isEmpty());
+    EXPECT_EQ(coverText("fPPat2"), QStringLiteral("原価明細書"));
+}
+
+TEST_F(PrintDialogTest, LastSlotOfTheKindSelectsOnOpening)
+{
+    struct Case {
+        const char *kind;
+        const char *stored;
+        int slot;
+    };
+    for (const Case &c : {Case {"1", "A", 9}, Case {"1", "0", -1}, Case {"1", "", -1}, Case {"3", "2", 1}}) {
+        setCover({{c.kind[0] == '1' ? "fPPatNo" : "fGPatNo", QString::fromLatin1(c.stored)}});
+        cover.Refresh();
+        TFrmPg1 dialog(target());
+        dialog.PrintKind = QChar::fromLatin1(c.kind[0]);
+        dialog.show();
+        EXPECT_EQ(dialog.SelectedSlot(), c.slot) << c.kind << " " << c.stored;
+        if (c.slot < 0) {
+            EXPECT_FALSE(dialog.ui->BtnPre->isEnabled());
+        }
+    }
+}
+
+TEST_F(PrintDialogTest, RegisteringAKnownNameIsRefused)
+{
+    TFrmPg1 dialog(target());
+    dialog.show();
+    dialog.ui->ListBox1->setCurrentRow(3);
+    dialogs.fileAnswers.append(ui::ScriptedDialogs::FileAnswer {folders.reports + QStringLiteral("原価明細書.rp6")});
+    dialog.ui->Button6->click();
+    EXPECT_EQ(dialogs.boxTexts(), QStringList {QStringLiteral("\r\n原価明細書は既に登録されています")});
+    EXPECT_EQ(dialog.SlotTexts()[3], QStringLiteral("4"));
+    dialogs.fileAnswers.append(ui::ScriptedDialogs::FileAnswer {folders.reports + QStringLiteral("発注書.rp6")});
+    dialog.ui->Button6->click();
+    EXPECT_EQ(dialog.SlotTexts()[3], QStringLiteral("4 発注書"));
+    EXPECT_EQ(dialog.ui->LbKind->text(), QStringLiteral("発注書"));
+}
+
+TEST_F(PrintDialogTest, PreviewThenPrintFromThePreview)
+{
+    TFrmPg1 dialog(target());
+    dialog.show();
+    dialog.ui->ListBox1->setCurrentRow(0);
+    const QString pdf = testsupport::homeDir() + QStringLiteral("/estimate.pdf");
+    print::currentPrinter().outputFile = pdf;
+    printFromPreview = true;
+    dialog.ui->BtnPre->click();
+    EXPECT_EQ(previewPages, 1);
+    EXPECT_TRUE(QFileInfo(pdf).size() > 0);
+    EXPECT_EQ(coverText("fPPatNo"), QStringLiteral("1"));
+    EXPECT_FALSE(coverText("fPrDate").isEmpty());
+    EXPECT_TRUE(printDate.startsWith(QStringLiteral("印刷　")));
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(FrmDbm->TblKbn.Active());
+}
+
+// Image output writes the pages into the .emf file named after the caption, made a valid
+// file name, and leaves the print date alone.
+TEST_F(PrintDialogTest, ImageOutputProposesAValidFileName)
+{
+    TFrmPg1 dialog(target());
+    dialog.show();
+    dialog.ui->cbOut->click();
+    const QString emf = testsupport::homeDir() + QStringLiteral("/out.emf");
+    dialogs.fileAnswers.append(ui::ScriptedDialogs::FileAnswer {emf});
+    dialog.ui->BtnPrt->click();
+    ASSERT_EQ(dialogs.fileDialogs.size(), 1);
+    EXPECT_EQ(dialogs.fileDialogs[0].fileName, QStringLiteral("見積_テスト_1.emf"));
+    EXPECT_GT(QFileInfo(emf).size(), 0);
+    EXPECT_TRUE(coverText("fPrDate").isEmpty());
+    EXPECT_EQ(previewPages, -1);
+}
+
+TEST_F(PrintDialogTest, MissingLayoutFileAtRunTime)
+{
+    TFrmPg1 dialog(target());
+    dialog.show();
+    QFile::remove(folders.reports + QStringLiteral("見積書.rp6"));
+    dialog.ui->BtnPre->click();
+    EXPECT_EQ(dialogs.boxTexts(), QStringList {QStringLiteral("\r\nﾚﾎﾟｰﾄﾌｧｲﾙが見つかりません")});
+    EXPECT_EQ(previewPages, -1);
+}
+
+} // namespace
