@@ -155,6 +155,9 @@ public:
     // answer true; false when it existed already or no guide unit is installed.
     bool ShowCodeGuide();
     bool ShowMaterialGuide();
+    // Before a new or opened estimate's window: each guide made now is shown, unless the
+    // guides show by themselves (ｶﾞｲﾄﾞ自動表示).
+    void ShowNewGuides();
 
     // ---- Maintenance (ZMmainTools.cpp) -------------------------------------------------
     void S1Click(); // 作業ﾌｫﾙﾀﾞ修復

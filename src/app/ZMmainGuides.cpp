@@ -141,3 +141,12 @@ void TFrmMain::MIGideClick(bool code)
         ShowMaterialGuide();
     showGuide(code ? CodeGuide : MaterialGuide);
 }
+
+void TFrmMain::ShowNewGuides()
+{
+    const bool automatic = ui->MnAutoG->isChecked();
+    if (ShowCodeGuide() && !automatic)
+        showGuide(CodeGuide);
+    if (ShowMaterialGuide() && !automatic)
+        showGuide(MaterialGuide);
+}

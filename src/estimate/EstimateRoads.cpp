@@ -53,6 +53,8 @@ QString samePath(const QString &path)
 TFrmMis *createWindow()
 {
     InstallEstimateHost();
+    if (FrmMain)
+        FrmMain->ShowNewGuides();
     QMdiArea *area = FrmMain ? FrmMain->MdiClient() : nullptr;
     if (area && area->activeSubWindow() && area->activeSubWindow()->isMaximized())
         area->cascadeSubWindows();

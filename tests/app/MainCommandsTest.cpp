@@ -248,6 +248,27 @@ TEST_F(GuideTest, WithoutAGuideUnitTheGuideCommandsStayDisabled)
     EXPECT_FALSE(action(main, "MIGide2")->isEnabled());
 }
 
+// The first estimate window brings the guides, shown unless they show by themselves.
+TEST_F(GuideTest, NewGuidesShowUnlessTheyShowAutomatically)
+{
+    for (const bool automatic : {false, true}) {
+        SettingsStore().writeBool(QStringLiteral("AutoG"), automatic);
+        TFrmMain main;
+        main.show();
+        main.ShowNewGuides();
+        ASSERT_TRUE(CodeGuide && MaterialGuide);
+        EXPECT_EQ(CodeGuide->Window()->isVisible(), !automatic);
+        EXPECT_EQ(MaterialGuide->Window()->isVisible(), !automatic);
+        CodeGuide->Window()->hide();
+        main.ShowNewGuides(); // they exist: nothing happens
+        EXPECT_FALSE(CodeGuide->Window()->isVisible());
+        delete CodeGuide->Window();
+        delete MaterialGuide->Window();
+        CodeGuide = MaterialGuide = nullptr;
+    }
+    EXPECT_EQ(made, 4);
+}
+
 // Closing the guide by its own close box leaves the item checked until the 表示 menu opens
 // again: the first Ctrl+F1 hides the hidden guide, the second shows it.
 TEST_F(GuideTest, TheGuideItemFollowsTheCheckTheMenuLastSet)
