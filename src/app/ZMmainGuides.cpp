@@ -131,7 +131,11 @@ void TFrmMain::MIGideClick(bool code)
 {
     QAction *item = code ? ui->MIGide1 : ui->MIGide2;
     if (!item->isChecked()) {
-        if (GuideWindow *guide = code ? CodeGuide : MaterialGuide)
+        if (code && CodeGuide && guide::codeGuide())
+            guide::codeGuide()->HideGuide();
+        else if (!code && MaterialGuide && guide::materialGuide())
+            guide::materialGuide()->HideGuide();
+        else if (GuideWindow *guide = code ? CodeGuide : MaterialGuide)
             guide->Window()->hide();
         return;
     }
