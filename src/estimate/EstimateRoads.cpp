@@ -524,10 +524,17 @@ TFrmMis *OpenEstimate(const QString &fileName, int mode, const QString &commandP
                 QStringLiteral("\r\n消費税率が現在の値と違います。消費税率を変更しますか？"),
                 ui::BoxKind::Confirmation, ui::Buttons::YesNo);
             if (answer == ui::Answer::Yes) {
-                window->TblKen.Edit();
-                window->TblKen.FieldByName("fZRitsu").SetAsInteger(current.AsInteger());
-                window->TblKen.Post();
-                ui::guarded([window] { window->TblKenfZRitsuValidate(); });
+                // The rate's validator offers the recalculation.
+                ui::guarded([window, rate = current.AsInteger()] {
+                    window->TblKen.Edit();
+                    try {
+                        window->TblKen.FieldByName("fZRitsu").SetAsInteger(rate);
+                        window->TblKen.Post();
+                    } catch (...) {
+                        window->TblKen.Cancel();
+                        throw;
+                    }
+                });
             }
         }
     }

@@ -334,9 +334,6 @@ TFrmMis::TFrmMis(const QString &key, QWidget *parent) : QWidget(parent), ui(new 
             continue;
         edit->SetDataSource(&DsrKen);
         edit->SetDataField(QString::fromLatin1(binding.field));
-        // Cover entry gets its rules with the cover page's own handlers; until then the
-        // cover is shown, not edited.
-        edit->SetReadOnly(true);
     }
     for (int n = 1; n <= 6; ++n) {
         auto *label = findChild<DBText *>(QStringLiteral("DBJyo%1").arg(n));
@@ -348,9 +345,8 @@ TFrmMis::TFrmMis(const QString &key, QWidget *parent) : QWidget(parent), ui(new 
     ui->DBRadioGroup1->SetColumns(2);
     ui->DBRadioGroup1->SetDataSource(&DsrKen);
     ui->DBRadioGroup1->SetDataField(QStringLiteral("fYusen"));
-    ui->DBRadioGroup1->SetReadOnly(true);
-    for (QPushButton *button : {ui->BtTis, ui->BtSei, ui->BtJyo, ui->BtMisDrv})
-        button->setEnabled(false);
+    ui->BtJyo->setEnabled(false);
+    BindCover();
     ui->DBMemo1->SetDataSource(&DsrMem);
     ui->DBMemo1->SetDataField(QStringLiteral("fMemo"));
     ui->TabCtl1->addTab(QStringLiteral("メモ1"));
@@ -551,6 +547,8 @@ TFrmMis::~TFrmMis()
     releaseEstimate();
     if (FrmMis == this)
         FrmMis = nullptr;
+    if (guide::pickTarget() == this)
+        guide::setPickTarget(nullptr);
     delete ui;
 }
 
@@ -590,6 +588,8 @@ void TFrmMis::FormActivate()
     if (activeWindow != FrmMis)
         UndoAvailable = false;
     FrmMis = activeWindow;
+    if (auto *target = dynamic_cast<guide::PickTarget *>(activeWindow))
+        guide::setPickTarget(target);
 
     if (ui->PgcMis->currentWidget() == ui->Tbs2 && ui->DBGrd1->hasFocus()) {
         DsrMeiStateChange();
@@ -657,7 +657,7 @@ void TFrmMis::RefreshDisplay()
 
     Item("MnAuto")->setChecked(mainChecked("SpAuto"));
     const bool bill = coverText("fPHyo") == QStringLiteral("2");
-    ui->BtSei->setEnabled(false); // the bill details open with the cover page's dialogs
+    ui->BtSei->setEnabled(bill);
     Item("MnMeiPat")->setEnabled(!bill);
 
     if (FrmDbm && FrmDbm->TblDrv.Active()) {
@@ -1041,6 +1041,16 @@ QAction *TFrmMis::PatternItem(int n)
 {
     return Item(QStringLiteral("MnPat%1").arg(n).toLatin1().constData());
 }
+
+void TFrmMis::PutCodePick(int listKind, const QString &code, const QString &name)
+{
+    if (ui->PgcMis->currentWidget() == ui->Tbs1)
+        ui::guarded([&] { PutCoverCodePick(listKind, code, name); });
+}
+
+// Items picked in the material guide go to the current line; the line grid's entry
+// handles them.
+void TFrmMis::PutItemPick(int) { }
 
 QTreeWidget *TFrmMis::LevelTree()
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/EstimateWindow.h"
+#include "core/GuideLink.h"
 #include "core/NewCtrls.h"
 #include "files/ZMio.h"
 #include "platform/db/DataSource.h"
@@ -15,15 +16,18 @@
 namespace Ui {
 class TFrmMis;
 }
+class Field;
 class QAction;
+class QKeyEvent;
 class QLabel;
+class QLineEdit;
 class QMdiSubWindow;
 
 // The estimate window: the multiple-document child of the main window that edits one open
 // estimate. Its objectName is the estimate key fMisNo of every row the estimate owns in the
 // work tables; destroying the window deletes those rows. Pages 表紙 (the cover), 明細 (the
 // level tree and the lines of one level) and 材料集計 (the material summary).
-class TFrmMis : public QWidget, public EstimateWindow {
+class TFrmMis : public QWidget, public EstimateWindow, public guide::PickTarget {
     Q_OBJECT
 public:
     // Creates the window under the key (FormCreate): opens its tables, sets the private
@@ -194,6 +198,60 @@ public:
     // Duplicate and carry-over (ZM50MisCopy.cpp).
     void MnCopy2Click();
     void MnKuriClick();
+
+    // ---- Cover page (ZM50MisCover.cpp) ----------------------------------------------
+    // Binds the cover's controls to their prompts, key filters and guide lists and the
+    // cover's fields to their text handlers and validators (at creation).
+    void BindCover();
+    // Entry of a cover control: its field prompt and the code guide's list.
+    void CoverControlEnter(QWidget *control);
+    // Key filters of the cover's edits; true when the key was swallowed.
+    bool EditTeiMMKeyPress(QLineEdit *edit, QKeyEvent *event); // digits
+    bool EditRou1KeyPress(QKeyEvent *event); // labour prices
+    bool EditTanCDKeyDown(QWidget *control, QKeyEvent *event); // F1: the code guide
+    void EditKeiCDKeyDown(QKeyEvent *event); // remembers the key
+    void EditJyuKuExit();
+    // Text handlers of the cover's fields.
+    void TblKenfMisNoSetText(Field &field, const QString &text);
+    void TblKenfKMeiSetText(Field &field, const QString &text);
+    void TblKenfYY2SetText(Field &field, const QString &text);
+    void TblKenfYY2GetText(Field &field, QString &text, bool displayText);
+    void TblKenfHasuSetText(Field &field, const QString &text);
+    void TblKenfZHasuSetText(Field &field, const QString &text);
+    void TblKenfZSyoriSetText(Field &field, const QString &text);
+    void TblKenfZRitsuSetText(Field &field, const QString &text);
+    void TblKenfKeiCDSetText(Field &field, const QString &text);
+    void TblKenfPHyoSetText(Field &field, const QString &text);
+    void TblKenfRoumu1SetText(Field &field, const QString &text);
+    void TblKenfRoumu1GetText(Field &field, QString &text, bool displayText);
+    void TblKenfTanKuSetText(Field &field, const QString &text);
+    void TblKenfSyaCDSetText(Field &field, const QString &text);
+    // Validators: the customer, staff and group codes fill the cover from their masters
+    // and offer to register a new code; the print title takes its condition names.
+    void TblKenfTeiCDValidate();
+    void TblKenfTanCDValidate();
+    void TblKenfGrpCDValidate();
+    void TblKenfPHyoValidate();
+    void TblKenBeforePost();
+    void TblKenAfterPost();
+    // Posts a pending cover edit without writing the controls' texts again, so that the
+    // engine computes with what the cover holds.
+    void PostCoverQuietly();
+    // The codes a post of the cover registers in their masters.
+    bool RegisterCustomer = false;
+    bool RegisterStaff = false;
+    bool RegisterGroup = false;
+    // The cover's buttons: bill details, customer details, calculation settings.
+    void BtSeiClick();
+    void BtTisClick();
+    void BtMisDrvClick();
+    // A pick of the code guide while the cover page is shown: header codes (customers 0,
+    // staff 1, own company 6, groups 9) and remark texts (2) into the remark edit in use.
+    void PutCoverCodePick(int listKind, const QString &code, const QString &name);
+
+    // ---- guide::PickTarget ---------------------------------------------------------
+    void PutCodePick(int listKind, const QString &code, const QString &name) override;
+    void PutItemPick(int itemCode) override;
 
     // ---- EstimateWindow -----------------------------------------------------------
     QWidget *Window() override { return this; }

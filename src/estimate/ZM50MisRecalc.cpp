@@ -67,5 +67,10 @@ void TFrmMis::TblKenfZRitsuValidate()
         std::function<void(DataSet &)> handler;
         ~Restore() { table.BeforePost = handler; }
     } restore {TblKen, beforePost};
-    Recalculate();
+    // The engine computes with the stored rate: a rate being typed is posted first.
+    const bool editing = TblKen.State() == DataSetState::Edit || TblKen.State() == DataSetState::Insert;
+    PostCoverQuietly();
+    K11Click(false);
+    if (editing)
+        TblKen.Edit();
 }

@@ -11,12 +11,14 @@
 
 #include "ui_ZM50Mis.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStandardPaths>
+#include <QTest>
 
 // A fresh installation with the data module on it, the main window, and a folder for
 // estimate files; every box is answered by the script.
@@ -53,6 +55,16 @@ protected:
         FrmMis = nullptr;
         dbm.reset();
         DataModuleFixture::TearDown();
+    }
+
+    // Shows the main window and gives it the focus, so that focus moves behave as on the
+    // screen; then a new estimate.
+    TFrmMis *shownNewEstimate()
+    {
+        main->show();
+        QApplication::setActiveWindow(main.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(main.get()));
+        return NewEstimate();
     }
 
     QList<TFrmMis *> windows() const
