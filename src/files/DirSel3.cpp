@@ -236,6 +236,7 @@ TFrmHyo3::TFrmHyo3(QWidget *parent)
     connect(ui->eFldName, &QComboBox::activated, this, &TFrmHyo3::eFldNameChange);
     connect(ui->eFldName->lineEdit(), &QLineEdit::editingFinished, this,
             &TFrmHyo3::eFldNameChange);
+    ui->eFldName->lineEdit()->installEventFilter(this);
     connect(ui->CbSubFld, &QCheckBox::clicked, this, &TFrmHyo3::CbSubFldClick);
     connect(ui->Button1, &QPushButton::clicked, this, &TFrmHyo3::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &TFrmHyo3::Button2Click);
@@ -461,6 +462,13 @@ bool TFrmHyo3::eventFilter(QObject *watched, QEvent *event)
         }
         if (watched == grid->viewport())
             PressRowMark(0, mouse->modifiers());
+    } else if (event->type() == QEvent::KeyPress && watched == ui->eFldName->lineEdit()) {
+        // Enter in the folder box takes the folder; it must not reach the default button.
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            eFldNameChange();
+            return true;
+        }
     } else if (event->type() == QEvent::KeyPress && watched == grid) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Delete && key->modifiers().testFlag(Qt::ControlModifier)) {

@@ -7,13 +7,16 @@
 #include "platform/ui/DbControls.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFocusEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -163,6 +166,22 @@ TEST_F(EstimateListWindow, SearchesKeepTheRowsContainingTheText)
     dialogs.inputAnswers = {std::nullopt};
     click("Button1");
     EXPECT_EQ(list->SubjectSearch, QString());
+}
+
+// Enter in the folder box lists that folder; it never reaches 開く, the default button.
+TEST_F(EstimateListWindow, EnterInTheFolderBoxListsThatFolder)
+{
+    writeEstimate(folder + QStringLiteral("a.zk7"));
+    open();
+    const QString other = testsupport::freshDir(QStringLiteral("other"));
+    writeEstimate(other + QStringLiteral("/x.zk7"));
+    QLineEdit *box = child<QComboBox>("eFldName")->lineEdit();
+    box->setText(other);
+    QTest::keyClick(box, Qt::Key_Return);
+    list->RunScan();
+    EXPECT_EQ(column(ColFile), QStringList {"x.zk7"});
+    EXPECT_EQ(list->result(), 0);
+    EXPECT_TRUE(list->ChosenFiles.isEmpty());
 }
 
 TEST_F(EstimateListWindow, EndingAPauseInASubfolderEndsTheWholeScan)
@@ -452,6 +471,39 @@ TEST_F(EstimateListFilter, StoresTheChoicesIntoTheList)
     EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("lTisMei"))->text(), QStringLiteral("甲社"));
     EXPECT_EQ(dialog->findChild<DBRadioGroup *>(QStringLiteral("rJyuKu"))->ItemIndex(), 3);
     EXPECT_FALSE(dialog->findChild<QCheckBox *>(QStringLiteral("CbV4"))->isChecked());
+}
+
+// Leaving a code, month or day box checks it; a refusal puts the focus back.
+TEST_F(EstimateListFilter, LeavingABoxChecksItsValue)
+{
+    addRow(folders.masters, QStringLiteral("Z6TNT.DB"), {{"fTanCD", 3}, {"fTMei", QStringLiteral("佐藤")}});
+    dialog->show();
+    struct Case {
+        const char *box;
+        const char *text;
+        const char *refusal; // none: passes
+    };
+    const Case cases[] = {
+        {"eTanCD", "3", nullptr},
+        {"eTanCD", "4", "\r\n担当者ｺｰﾄﾞ 4 が見つかりません。"},
+        {"eTeiCD", "77", "\r\n提出先ｺｰﾄﾞ 77 が見つかりません。"},
+        {"eSyaCD", "", nullptr},
+        {"eStrMM", "13", "\r\n１から１２の値で入力してください。"},
+        {"eEndMM", "0", nullptr},
+        {"eEndDD", "32", "\r\n１から３１の値で入力してください。"},
+        {"eStrDD", "31", nullptr},
+    };
+    for (const Case &c : cases) {
+        dialogs.boxes.clear();
+        box(c.box)->setText(QString::fromUtf8(c.text));
+        QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(box(c.box), &leave);
+        if (c.refusal)
+            EXPECT_EQ(dialogs.boxTexts(), QStringList {QString::fromUtf8(c.refusal)}) << c.box;
+        else
+            EXPECT_TRUE(dialogs.boxes.isEmpty()) << c.box;
+    }
+    EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("lTMei"))->text(), QString());
 }
 
 TEST_F(EstimateListFilter, LastAndThisMonthFillTheWholeMonth)
