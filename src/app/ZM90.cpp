@@ -4,6 +4,7 @@
 #include "app/ZMSpr.h"
 #include "core/TableCatalog.h"
 #include "core/ZMTbl.h"
+#include "masters/ZM50Gid.h"
 #include "platform/db/DbError.h"
 #include "platform/sys/AppFolders.h"
 #include "platform/sys/IoError.h"
@@ -50,6 +51,7 @@ int runProgram(QApplication &app)
     if (dataModule->Tag != 0)
         return dataModule->Tag;
 
+    CodeGuideMaker = CreateCodeGuide;
     mainWindow = std::make_unique<TFrmMain>();
     FrmMain = mainWindow.get();
 

@@ -12,6 +12,7 @@
 #include "estimate/EstimateRoads.h"
 #include "estimate/ZM50Mis.h"
 #include "files/DbMei.h"
+#include "masters/MasterMenu.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 #include "platform/sys/AppFolders.h"
@@ -223,6 +224,20 @@ void TFrmMain::bindCommands()
     bind(ui->KBN1, &TFrmMain::KBN1Click);
     bind(ui->MEI1, &TFrmMain::MEI1Click);
     bind(ui->WKen1, &TFrmMain::WKen1Click);
+    for (const auto &[command, master] : {std::pair {ui->K8, CodeMaster::Customers},
+                                          {ui->K9, CodeMaster::Remarks},
+                                          {ui->N18, CodeMaster::LineRemarks},
+                                          {ui->K10, CodeMaster::ConstructionItems},
+                                          {ui->K11, CodeMaster::Units},
+                                          {ui->K12, CodeMaster::Staff},
+                                          {ui->K13, CodeMaster::CompositeFormulas},
+                                          {ui->K15, CodeMaster::Formulas},
+                                          {ui->K2, CodeMaster::ConditionNames},
+                                          {ui->KM1, CodeMaster::PrintHeaders},
+                                          {ui->MnHat, CodeMaster::Suppliers},
+                                          {ui->MnSya, CodeMaster::OwnCompany},
+                                          {ui->N24, CodeMaster::CustomerExport}})
+        BindCommand(command, [this, master] { OpenCodeMaster(master, this); });
     BindEstimateListCommands(*this, ui->Open2, ui->SpHyo, ui->B1);
     for (QAction *command : Commands()) {
         if (!HasWork(command))

@@ -197,7 +197,7 @@ TEST_F(MainWindowTest, EveryEnabledCommandHasItsWork)
     };
     walk("at start");
     // The walk tells a command without work from one with it, wherever it stands.
-    for (const char *idle : {"MnHin", "SpUekai", "K8"})
+    for (const char *idle : {"MnHin", "SpUekai", "MnTaniKB"})
         EXPECT_FALSE(hasHandler(action(main, idle))) << idle;
     auto *estimate = new FakeEstimate;
     QMdiSubWindow *sub = main.MdiClient()->addSubWindow(estimate);

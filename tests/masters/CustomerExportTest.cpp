@@ -1,0 +1,122 @@
+#include "MastersFixture.h"
+
+#include "masters/TisOut.h"
+#include "platform/text/Cp932.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+class CustomerExportTest : public MastersFixture {
+protected:
+    void SetUp() override
+    {
+        MastersFixture::SetUp();
+        addRow("Z8GRP.DB", {{"fCD", 3}, {"fMei", QStringLiteral("関東")}});
+        addRow("Z8TIS.DB",
+               {{"fTeiCD", 7},
+                {"fTei1", QStringLiteral("山田, 田中建設")},
+                {"fTei2", QStringLiteral("営業部\t\"本社\"")},
+                {"fTRitsu", 90},
+                {"fHasu", 2},
+                {"fCD2", 3}});
+        addRow("Z8TIS.DB", {{"fTeiCD", 50}, {"fHasu", 0}, {"fCD2", 9}});
+        addRow("Z8TIS.DB", {{"fTeiCD", 51}});
+        folder = testsupport::freshDir(QStringLiteral("out")) + u'/';
+    }
+
+    // Runs 出力 with the range, the kind and the file name the save dialog answers.
+    void exportWith(TFrTisExp &dialog, const char *start, const char *end, const char *kind,
+                    const QString &file, int filterIndex = 0)
+    {
+        dialog.findChild<QLineEdit *>(QStringLiteral("eStrCD"))
+            ->setText(QString::fromLatin1(start));
+        dialog.findChild<QLineEdit *>(QStringLiteral("eEndCD"))->setText(QString::fromLatin1(end));
+        dialog.findChild<QRadioButton *>(QString::fromLatin1(kind))->setChecked(true);
+        dialogs.fileAnswers = {ui::ScriptedDialogs::FileAnswer {file, filterIndex}};
+        dialog.findChild<QPushButton *>(QStringLiteral("BtnOk"))->click();
+    }
+
+    static QStringList lines(const QString &path)
+    {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QString text = cp932::toUnicode(file.readAll());
+        EXPECT_TRUE(text.endsWith(u"\r\n"));
+        QStringList list = text.split(QStringLiteral("\r\n"));
+        list.removeLast();
+        return list;
+    }
+
+    QString folder;
+};
+
+TEST_F(CustomerExportTest, RowsCarryRoundingAndGroupTexts)
+{
+    const QList<CustomerExportRow> rows = CustomerExportRows(0, 99999);
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0],
+              (QStringList {"7", "山田, 田中建設", "営業部\t\"本社\"", "", "", "", "", "", "90",
+                            "2", "切り捨て", "3", "関東"}));
+    EXPECT_EQ(rows[1].mid(9), (QStringList {"0", "", "9", ""})); // rounding 0, no group 9
+    EXPECT_EQ(rows[2].mid(9), (QStringList {"", "", "", ""}));
+    EXPECT_EQ(CustomerExportRows(8, 50).size(), 1);
+}
+
+TEST_F(CustomerExportTest, TextKindsKeepEveryValueInItsField)
+{
+    const QList<CustomerExportRow> rows = CustomerExportRows(7, 7);
+    const QString csv = cp932::toUnicode(CustomerExportText(rows, true, ExportSeparator::Comma));
+    EXPECT_EQ(csv,
+              QStringLiteral(
+                  "ｺｰﾄﾞ,提出先上段,提出先下段,住所１,住所２,電話１,電話２,郵便番号,単価率,"
+                  "ｺｰﾄﾞ,端数処理,ｺｰﾄﾞ,グループ\r\n"
+                  "7,\"山田, 田中建設\",\"営業部\t\"\"本社\"\"\",,,,,,90,2,切り捨て,3,関東\r\n"));
+    const QString tab = cp932::toUnicode(CustomerExportText(rows, false, ExportSeparator::Tab));
+    EXPECT_EQ(tab.split(u'\t').size(), 13);
+    EXPECT_TRUE(tab.contains(u"営業部 \"本社\""));
+}
+
+TEST_F(CustomerExportTest, RangesAndFileNames)
+{
+    {
+        TFrTisExp dialog;
+        EXPECT_FALSE(dialog.findChild<QRadioButton *>(QStringLiteral("rKind2"))->isEnabled());
+        EXPECT_EQ(dialog.findChild<QRadioButton *>(QStringLiteral("rKind2"))->text(),
+                  u"ｴｸｾﾙﾌｧｲﾙ .xls");
+        exportWith(dialog, "", "", "rKind0", folder + QStringLiteral("all"));
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(dialogs.fileDialogs.last().filterIndex, 1);
+        EXPECT_EQ(lines(folder + QStringLiteral("all.txt")).size(), 4); // titles and three customers
+    }
+    {
+        TFrTisExp dialog;
+        exportWith(dialog, "", "50", "rKind1", folder + QStringLiteral("upto50"), 1);
+        const QStringList written = lines(folder + QStringLiteral("upto50.csv")); // by kind, not by filter
+        ASSERT_EQ(written.size(), 3);
+        EXPECT_TRUE(written[2].startsWith(u"50,"));
+    }
+    {
+        TFrTisExp dialog;
+        dialog.findChild<QCheckBox *>(QStringLiteral("CbHyousi"))->setChecked(false);
+        exportWith(dialog, "51", "60", "rKind1", folder + QStringLiteral("one.csv"));
+        EXPECT_EQ(lines(folder + QStringLiteral("one.csv")), QStringList {QStringLiteral("51,,,,,,,,,,,,")});
+    }
+    for (const auto &[start, end] : {std::pair {"10", ""}, std::pair {"60", "50"}}) {
+        TFrTisExp dialog;
+        dialogs.boxes.clear();
+        exportWith(dialog, start, end, "rKind0", folder + QStringLiteral("refused.txt"));
+        EXPECT_EQ(dialogs.boxTexts(), QStringList {QStringLiteral("提出先ｺｰﾄﾞ範囲設定の誤り")});
+        EXPECT_EQ(dialogs.boxes[0].buttons, ui::Buttons::Yes);
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+    }
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("refused.txt")));
+    {
+        TFrTisExp dialog; // the save dialog cancelled: nothing written, the dialog stays
+        dialogs.fileAnswers.clear();
+        dialog.findChild<QPushButton *>(QStringLiteral("BtnOk"))->click();
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+    }
+}
