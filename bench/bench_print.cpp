@@ -21,7 +21,9 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -109,11 +111,22 @@ void BM_Preview5000LinesBaseline(benchmark::State &state)
     for (auto _ : state) {
         sqlite3 *conn = nullptr;
         sqlite3_open_v2(db.constData(), &conn, SQLITE_OPEN_READONLY, nullptr);
+        // The tables' text collation, as plain byte order (the key compared is ASCII).
+        sqlite3_create_collation(conn, "ZM_CP932", SQLITE_UTF8, nullptr,
+                                 [](void *, int n1, const void *a, int n2, const void *b) {
+                                     const int c = std::memcmp(a, b, size_t(std::min(n1, n2)));
+                                     return c != 0 ? c : n1 - n2;
+                                 });
         sqlite3_stmt *st = nullptr;
         sqlite3_prepare_v2(conn,
                            "SELECT fMei, fMSu, fTani, fMTan, fKin, fBikou FROM \"Z9MEISAI.DB\" "
                            "WHERE fMisNo = ?1 ORDER BY fKouNo, fGyoNo",
                            -1, &st, nullptr);
+        if (!st) {
+            state.SkipWithError(sqlite3_errmsg(conn));
+            sqlite3_close(conn);
+            return;
+        }
         sqlite3_bind_text(st, 1, "FrmMis", -1, SQLITE_STATIC);
         QImage page(794, 1123, QImage::Format_RGB32);
         page.fill(Qt::white);
