@@ -21,6 +21,7 @@
 #include "ui_ZM50Mis.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
@@ -108,6 +109,7 @@ public:
         dbm_.TblDrv.Open();
         dbm_.TblHsy.Open();
         BackupDir = folders.work + QStringLiteral("BACKUP/");
+        QDir().mkpath(BackupDir);
         main_ = std::make_unique<TFrmMain>();
         FrmMain = main_.get();
         const QString file = folders.estimates + QStringLiteral("本社ビル.zk7");
