@@ -105,22 +105,27 @@ std::optional<LineSearch::Place> LineSearch::next(Place from, bool afterFind) co
             return std::nullopt;
         // Climb: the walk goes on after the level's row in its parent. A level that is not
         // in use has no parent to go on in, and the search ends.
-        const auto parent = parents.find(level);
-        if (parent == parents.end())
+        const auto up = rowInParent(level);
+        if (!up)
             return std::nullopt;
-        const auto siblings = lines.find(parent->second);
-        if (siblings == lines.end())
-            return std::nullopt;
-        int row = -1;
-        for (std::size_t i = 0; i < siblings->second.size() && row < 0; ++i) {
-            if (siblings->second[i].code == level)
-                row = int(i);
-        }
-        if (row < 0)
-            return std::nullopt;
-        level = parent->second;
-        start = std::size_t(row) + 1;
+        level = up->first;
+        start = up->second + 1;
         skipName = false;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::pair<int, std::size_t>> LineSearch::rowInParent(int level) const
+{
+    const auto parent = parents.find(level);
+    if (parent == parents.end())
+        return std::nullopt;
+    const auto siblings = lines.find(parent->second);
+    if (siblings == lines.end())
+        return std::nullopt;
+    for (std::size_t i = 0; i < siblings->second.size(); ++i) {
+        if (siblings->second[i].code == level)
+            return std::pair {parent->second, i};
     }
     return std::nullopt;
 }
@@ -141,22 +146,12 @@ std::optional<LineSearch::Place> LineSearch::previous(Place from, bool afterFind
             return match;
         if (!wholeEstimate || level == scopeRoot)
             return std::nullopt;
-        const auto parent = parents.find(level);
-        if (parent == parents.end())
-            return std::nullopt;
-        const auto siblings = lines.find(parent->second);
-        if (siblings == lines.end())
-            return std::nullopt;
-        int row = -1;
-        for (std::size_t i = 0; i < siblings->second.size() && row < 0; ++i) {
-            if (siblings->second[i].code == level)
-                row = int(i);
-        }
-        if (row < 0)
+        const auto up = rowInParent(level);
+        if (!up)
             return std::nullopt;
         // The level's own row is tested next, without entering the level again.
-        level = parent->second;
-        start = row;
+        level = up->first;
+        start = int(up->second);
         skipDescent = true;
     }
     return std::nullopt;

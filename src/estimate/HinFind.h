@@ -5,6 +5,7 @@
 
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace Ui {
@@ -52,6 +53,9 @@ public:
 private:
     std::optional<Place> forwardIn(int level, std::size_t index, bool skipName, int depth) const;
     std::optional<Place> backwardIn(int level, int index, bool skipDescent, int depth) const;
+    // Where a level's row stands in its parent, for a walk that climbs out of the level;
+    // empty when the level is not in use (no parent row to go on from).
+    std::optional<std::pair<int, std::size_t>> rowInParent(int level) const; // parent, index
     int indexOf(int level, int row) const; // -1 when missing
 };
 
