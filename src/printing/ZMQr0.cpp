@@ -1063,6 +1063,17 @@ bool TFrmQr0::OutsidePrintRange() const
     return !PreviewMode && Page.FirstPage > 0 && PageNo < Page.FirstPage;
 }
 
+bool TFrmQr0::PastLastPage() const
+{
+    return !PreviewMode && Page.LastPage > 0 && PageNo > Page.LastPage;
+}
+
+void TFrmQr0::StartPage()
+{
+    if (PreviewMode || Page.FirstPage <= 0 || PageNo > Page.FirstPage)
+        NewPage();
+}
+
 print::Canvas &TFrmQr0::PrinterCanvas()
 {
     if (!measure_) {
@@ -1453,11 +1464,10 @@ bool TFrmQr0::RunRows(int rowCount, const std::function<void(int row)> &fillRow)
     bool cover = CoverPagePending;
     while (Tag == 0) {
         Poll();
-        if (!PreviewMode && Page.LastPage > 0 && PageNo > Page.LastPage)
+        if (PastLastPage())
             break;
-        // Pages before the print range are laid out without reaching the printer.
-        if (PageCounter > 1 && (PreviewMode || Page.FirstPage <= 0 || PageNo > Page.FirstPage))
-            NewPage();
+        if (PageCounter > 1)
+            StartPage();
         const int k = EffectivePageKind();
         const int d1 = DesignKind[1][k], d4 = DesignKind[4][k], d2 = DesignKind[2][k],
                   d3 = DesignKind[3][k];
