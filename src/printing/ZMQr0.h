@@ -197,6 +197,7 @@ protected:
     virtual bool LineValueNegative(int /*which*/) const { return false; }
 
 private:
+    friend class LayoutReader;
     template <class T> T *add(std::unique_ptr<T> component);
     void addSorted(const TQRPrintable *c, int band, int zOrder);
     void finishLoad(bool oldFormat);
