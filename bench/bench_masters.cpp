@@ -3,6 +3,8 @@
 // beside raw SQLite doing the same work on the same file (opening: counting the items and
 // reading the first page; a page: reading the next page's rows; the search: a scan testing
 // each part number against the prefix).
+#include "BenchSupport.h"
+
 #include "core/TableCatalog.h"
 #include "core/ZMGrid.h"
 #include "core/ZMTbl.h"
@@ -235,14 +237,9 @@ BENCHMARK(BM_GuideSearchBaseline)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char **argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QTemporaryDir home;
-    setenv("HOME", home.path().toLocal8Bit().constData(), 1);
+    const bench::Home home;
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::runBenchmarks(argc, argv);
     theMaster.reset();
     return 0;
 }
