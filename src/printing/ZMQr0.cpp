@@ -383,6 +383,17 @@ struct LineGridSlots {
 constexpr LineGridSlots CurrentLineGrids {{5, 9, 13, 17}, 21, 29, 39, 63, 65, 67, 71};
 constexpr LineGridSlots OldLineGrids {{5, 13, 21, 29}, 37, 45, 55, 79, 81, 83, 87};
 
+// Where a format keeps each kind of the components both formats hold.
+struct FormatSlots {
+    ShapeSlots shapes;
+    PictureSlots pictures;
+    TextSlots text;
+    ItemSlots items;
+    LineGridSlots lineGrids;
+};
+constexpr FormatSlots CurrentFormat {CurrentShapes, CurrentPictures, CurrentText, CurrentItems, CurrentLineGrids};
+constexpr FormatSlots OldFormat {OldShapes, OldPictures, OldText, OldItems, OldLineGrids};
+
 // The six pens of a grid (left, top, right, bottom, horizontal, vertical): pen k's width at
 // `at` + k × `step`, its style `styleAfter` bytes after its width.
 template <class Grid> void readPens(Grid &g, const Record &r, int at, int styleAfter, int step)
@@ -408,10 +419,15 @@ template <class Grid> void readGridFrame(Grid &g, const Record &r)
 // each from the places its format keeps them (the slot tables above).
 class LayoutReader {
 public:
-    LayoutReader(TFrmQr0 &form, const QString &fileName, bool old)
-        : form_(form), fileName_(fileName), old_(old)
+    // designDpi: the resolution the layout was made at, which measures the column lines of
+    // old layouts before version 202.
+    LayoutReader(TFrmQr0 &form, const QString &fileName, bool old, int designDpi)
+        : form_(form), fileName_(fileName), old_(old), designDpi_(designDpi),
+          slots_(old ? OldFormat : CurrentFormat)
     {
     }
+
+    int Version = 0; // of an old layout, from its settings record
 
     // Clears what the previous layout left, reads every record through `read` and finishes
     // the form. A record that cannot be read ends the load with the file's name.
@@ -465,6 +481,31 @@ public:
         form_.BroughtForwardText = r.text(at + 60, 30);
     }
 
+    // Records 4 to 8: shapes, pictures, fixed texts, data items and ruled grids. False for
+    // any other record.
+    bool components(const Record &r)
+    {
+        switch (r.kind()) {
+        case 4:
+            shapes(r, slots_.shapes);
+            return true;
+        case 5:
+            pictures(r, slots_.pictures);
+            return true;
+        case 6:
+            text(r, slots_.text);
+            return true;
+        case 7:
+            items(r, slots_.items);
+            return true;
+        case 8:
+            lineGrids(r, slots_.lineGrids, old_ && Version < 202 ? designDpi_ : 96);
+            return true;
+        default:
+            return false;
+        }
+    }
+
     // Records 1 to 3: the company names of the print title of the same number.
     void companyNames(const Record &r)
     {
@@ -475,6 +516,7 @@ public:
         form_.CompanyName[2] = r.text(129, 64);
     }
 
+private:
     void shapes(const Record &r, const ShapeSlots &s)
     {
         for (int i = 0; i < s.count && r.u8(1 + i) != 0; ++i) {
@@ -521,9 +563,9 @@ public:
         form_.addSorted(form_.add(std::move(c)), band, r.u16(s.zOrder));
     }
 
-    // The data items; `version` of an old layout: before 200 the items' options were not
-    // stored and follow the item.
-    void items(const Record &r, const ItemSlots &s, int version)
+    // The data items; old layouts before version 200 do not store the items' options, which
+    // follow the item.
+    void items(const Record &r, const ItemSlots &s)
     {
         for (int i = 0; i < 3 && r.u8(1 + i) != 0; ++i) {
             const int band = r.u8(1 + i);
@@ -539,7 +581,7 @@ public:
             if (code == 26)
                 c->Tag = c->Alignment;
             readFont(c->Font, r, s.font, i);
-            if (old_ && version < 200) {
+            if (old_ && Version < 200) {
                 c->YenMark = IsYenItemCode(code);
                 c->ThousandsSeparator = IsCommaItemCode(code);
                 c->WordWrap = true;
@@ -590,7 +632,6 @@ public:
         }
     }
 
-private:
     // A component's name: its kind's prefix, band, page kind and a number of the load.
     QString name(const char *prefix, int band, int pk)
     {
@@ -707,6 +748,8 @@ private:
     TFrmQr0 &form_;
     QString fileName_;
     bool old_;
+    int designDpi_;
+    const FormatSlots &slots_;
 };
 
 void TFrmQr0::LoadLayout(const QString &fileName, int /*designDpi*/)
@@ -715,7 +758,7 @@ void TFrmQr0::LoadLayout(const QString &fileName, int /*designDpi*/)
     YearFormat = QStringLiteral("mm/dd");
     TZMMeisaiGridEx *detailGrid = nullptr;
     int detailColumn = 0;
-    LayoutReader reader(*this, fileName, false);
+    LayoutReader reader(*this, fileName, false, 96);
     reader.readAll([&](const Record &r) {
         switch (r.kind()) {
         case 0: {
@@ -774,21 +817,6 @@ void TFrmQr0::LoadLayout(const QString &fileName, int /*designDpi*/)
                 reader.companyNames(r);
             if (r.kind() == 1)
                 RepeatMark = r.text(193, 32);
-            break;
-        case 4:
-            reader.shapes(r, CurrentShapes);
-            break;
-        case 5:
-            reader.pictures(r, CurrentPictures);
-            break;
-        case 6:
-            reader.text(r, CurrentText);
-            break;
-        case 7:
-            reader.items(r, CurrentItems, 0);
-            break;
-        case 8:
-            reader.lineGrids(r, CurrentLineGrids, 96);
             break;
         case 10:
             if (r.u8(1) == 0) {
@@ -883,6 +911,7 @@ void TFrmQr0::LoadLayout(const QString &fileName, int /*designDpi*/)
             }
             break;
         default:
+            reader.components(r);
             break;
         }
     });
@@ -892,8 +921,7 @@ void TFrmQr0::LoadOldLayout(const QString &fileName, int designDpi)
 {
     DateFormat.clear();
     YearFormat.clear();
-    int version = 0;
-    LayoutReader reader(*this, fileName, true);
+    LayoutReader reader(*this, fileName, true, designDpi);
     reader.readAll([&](const Record &r) {
         switch (r.kind()) {
         case 0: {
@@ -911,7 +939,7 @@ void TFrmQr0::LoadOldLayout(const QString &fileName, int designDpi)
             Band4Height[1] = Band4Height[2] = 0;
             reader.rowTexts(r, 48);
             ReportKind = digitOf(fileName, r.ch(138));
-            version = r.u16(139);
+            reader.Version = r.u16(139);
             TitleSource = digitOf(fileName, r.ch(177));
             TitleText = r.text(178, 12);
             pageAreaBottom_[1] = Page.TopMargin + QRBand1Height + RowsPerPage[1] * RowHeight[1];
@@ -924,26 +952,11 @@ void TFrmQr0::LoadOldLayout(const QString &fileName, int designDpi)
         case 3:
             reader.companyNames(r);
             break;
-        case 4:
-            reader.shapes(r, OldShapes);
-            break;
-        case 5:
-            reader.pictures(r, OldPictures);
-            break;
-        case 6:
-            reader.text(r, OldText);
-            break;
-        case 7:
-            reader.items(r, OldItems, version);
-            break;
-        case 8:
-            // Column lines before version 202 are in the resolution the layout was made at.
-            reader.lineGrids(r, OldLineGrids, version < 202 ? designDpi : 96);
-            break;
         case 9:
             TotalAtLevelEnd = r.u8(1);
             break;
         default:
+            reader.components(r);
             break;
         }
     });
