@@ -4,6 +4,7 @@
 // program's data module and main window on a fresh installation.
 #include "app/ZMmain.h"
 #include "core/Installation.h"
+#include "core/TableCatalog.h"
 #include "core/ZMGlobals.h"
 #include "core/ZMTbl.h"
 
