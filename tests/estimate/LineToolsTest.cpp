@@ -111,6 +111,8 @@ TEST_F(LineToolsTest, ThePrintFlagItemsAreOffOnTheTopLevel)
     EXPECT_FALSE(w->Item("MnPrtNo")->isEnabled());
     w->K1Click();
     EXPECT_FALSE(w->Item("MnLayout")->isEnabled());
+    EXPECT_TRUE(w->Item("MnPrtFlg")->isEnabled()); // its 全て印刷する serves every level
+    EXPECT_TRUE(w->Item("A1")->isEnabled());
     w->ShowLevel(1);
     w->MnPrtFlgClick();
     EXPECT_TRUE(w->Item("MnPrtNo")->isEnabled());
