@@ -288,22 +288,28 @@ void BM_ItemGridPageDrawnBaseline(benchmark::State &state)
 }
 BENCHMARK(BM_ItemGridPageDrawnBaseline)->Unit(benchmark::kMillisecond)->Iterations(GridPages);
 
-void BM_GuideSearch(benchmark::State &state)
+// The guide's search with one box filled, from the classification list each time.
+void guideSearch(benchmark::State &state, const char *box, const QString &text)
 {
     LargeMaster &m = largeMaster();
     std::unique_ptr<TFrmGid2> guideWindow(NewMaterialGuide(nullptr));
-    auto *prefix = guideWindow->findChild<QLineEdit *>(QStringLiteral("Edit1"));
+    auto *edit = guideWindow->findChild<QLineEdit *>(QString::fromLatin1(box));
     int found = 0;
     for (auto _ : state) {
         state.PauseTiming();
         guideWindow->GoToCode(0);
         coldItemFolder(m);
         state.ResumeTiming();
-        prefix->setText(QStringLiteral("b"));
+        edit->setText(text);
         guideWindow->SearchStart();
         found = guideWindow->TblGHin.RecordCount();
     }
     state.counters["found"] = found;
+}
+
+void BM_GuideSearch(benchmark::State &state)
+{
+    guideSearch(state, "Edit1", QStringLiteral("b"));
 }
 BENCHMARK(BM_GuideSearch)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -313,7 +319,9 @@ bool partNoBeginsWithB(sqlite3_stmt *st)
     return part && (part[0] == 'B' || part[0] == 'b');
 }
 
-void BM_GuideSearchBaseline(benchmark::State &state)
+// Raw SQLite's search: the rows of the statement that keep accepts.
+void rawSearch(benchmark::State &state, const char *sql,
+               const std::function<bool(sqlite3_stmt *)> &keep)
 {
     LargeMaster &m = largeMaster();
     sqlite3 *db = openRaw(m);
@@ -322,13 +330,17 @@ void BM_GuideSearchBaseline(benchmark::State &state)
         state.PauseTiming();
         sqlite3_db_release_memory(db);
         state.ResumeTiming();
-        found = rawRows(db,
-                        "select * from \"Z9HINMEI.DB\" where fHinban collate ZM_NOCASE >= 'b' "
-                        "and fHinban collate ZM_NOCASE < 'C' order by fCD",
-                        partNoBeginsWithB);
+        found = rawRows(db, sql, keep);
     }
     sqlite3_close(db);
     state.counters["found"] = found;
+}
+
+void BM_GuideSearchBaseline(benchmark::State &state)
+{
+    rawSearch(state, "select * from \"Z9HINMEI.DB\" where fHinban collate ZM_NOCASE >= 'b' "
+                     "and fHinban collate ZM_NOCASE < 'C' order by fCD",
+              partNoBeginsWithB);
 }
 BENCHMARK(BM_GuideSearchBaseline)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -336,19 +348,24 @@ BENCHMARK(BM_GuideSearchBaseline)->Unit(benchmark::kMillisecond)->Iterations(5);
 // a text the part number contains works so).
 void BM_GuideSearchScanBaseline(benchmark::State &state)
 {
-    LargeMaster &m = largeMaster();
-    sqlite3 *db = openRaw(m);
-    int found = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        sqlite3_db_release_memory(db);
-        state.ResumeTiming();
-        found = rawRows(db, "select * from \"Z9HINMEI.DB\" order by fCD", partNoBeginsWithB);
-    }
-    sqlite3_close(db);
-    state.counters["found"] = found;
+    rawSearch(state, "select * from \"Z9HINMEI.DB\" order by fCD", partNoBeginsWithB);
 }
 BENCHMARK(BM_GuideSearchScanBaseline)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A search by name only: the record filter looks at every item.
+void BM_GuideNameSearch(benchmark::State &state)
+{
+    guideSearch(state, "EdMei", QStringLiteral("鋼管 15A"));
+}
+BENCHMARK(BM_GuideNameSearch)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_GuideNameSearchBaseline(benchmark::State &state)
+{
+    rawSearch(state,
+              "select * from \"Z9HINMEI.DB\" where instr(fMei, '鋼管 15A') > 0 order by fCD",
+              {});
+}
+BENCHMARK(BM_GuideNameSearchBaseline)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
