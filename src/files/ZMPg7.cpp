@@ -8,6 +8,7 @@
 #include "platform/sys/IniFile.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/StepAside.h"
 #include "printing/PrtMsg.h"
 #include "printing/ZMPg1.h"
 #include "printing/ZMQr0.h"
@@ -130,7 +131,7 @@ void TFrmPg7::cPNameChange(int index)
 void TFrmPg7::Button1Click()
 {
     showHandlerAttached_ = false;
-    hide();
+    ui::stepAside(*this);
     print::resetPageRange();
     struct Restore {
         TFrmPg7 *d;
@@ -178,7 +179,7 @@ void TFrmPg7::run(bool print)
     TFrmPMsg2::Start(print ? QStringLiteral("印刷中...") : QStringLiteral("ﾌﾟﾚﾋﾞｭｰ準備中..."),
                      QString(), this);
     showHandlerAttached_ = false;
-    hide();
+    ui::stepAside(*this);
     bool syaWasOpen = false;
     std::unique_ptr<TFrmQr7> form;
     // Whatever ends the run: the dialog comes back, the tables as they were, and the next

@@ -7,6 +7,7 @@
 #include "platform/sys/AppFolders.h"
 #include "platform/sys/IniFile.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/StepAside.h"
 #include "printing/PrtMsg.h"
 #include "printing/SelectRepFile.h"
 #include "printing/ZMQr1.h"
@@ -399,7 +400,7 @@ void TFrmPg1::cPNameChange(int index)
 void TFrmPg1::Button1Click()
 {
     showHandlerAttached_ = false;
-    hide();
+    ui::stepAside(*this);
     print::resetPageRange();
     struct Restore {
         TFrmPg1 *d;
@@ -505,7 +506,7 @@ bool TFrmPg1::runReport(bool print)
     const QString path = QDir(reportFolder()).filePath(RepGrd1[slot][0] + RepGrd1[slot][1]);
     TFrmPMsg2::Start(print ? QStringLiteral("印刷中...") : QStringLiteral("ﾌﾟﾚﾋﾞｭｰ準備中..."), QString(), this);
     showHandlerAttached_ = false;
-    hide();
+    ui::stepAside(*this);
 
     bool hatWasOpen = false;
     bool prepared = false;

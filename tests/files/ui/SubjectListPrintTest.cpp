@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QPrinter>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -349,6 +350,26 @@ TEST_F(SubjectListDialog, ThePrinterSetUpsRangeAppliesToTheNextRun)
     EXPECT_TRUE(printed[3].contains(QStringLiteral("d.zk7")));
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(keyRows(), 0);
+}
+
+// A run leaves the dialog open for the next one: its modal loop goes on.
+TEST_F(SubjectListDialog, StaysOpenAfterARun)
+{
+    writeLayout(5);
+    addEstimate(QStringLiteral("a.zk7"), {{"fZSyori", "2"}, {"fKin", "100"}});
+    const auto hyo = list();
+    TFrmPg7 dialog(*hyo);
+    bool openAfterRun = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        child<QPushButton>(dialog, "BtnPre")->click();
+        QTimer::singleShot(0, &dialog, [&] {
+            openAfterRun = dialog.isVisible();
+            dialog.reject();
+        });
+    });
+    dialog.exec();
+    EXPECT_EQ(previewPages, QList<int> {1});
+    EXPECT_TRUE(openAfterRun);
 }
 
 } // namespace
