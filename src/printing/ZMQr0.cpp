@@ -1423,9 +1423,10 @@ bool TFrmQr0::BeginRun(const QString &title)
         OutCanvas = printSurface()();
     } else if (!PreviewMode) {
         if (!job_->begin()) {
-            ui::alert(ui::Beep::Error,
-                      QStringLiteral("\r\nﾌﾟﾘﾝﾀ %1 に印刷できません。").arg(Printer.name),
-                      ui::BoxKind::Error);
+            if (!job_->cancelled())
+                ui::alert(ui::Beep::Error,
+                          QStringLiteral("\r\nﾌﾟﾘﾝﾀ %1 に印刷できません。").arg(Printer.name),
+                          ui::BoxKind::Error);
             job_.reset();
             return false;
         }
