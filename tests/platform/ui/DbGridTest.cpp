@@ -3,10 +3,12 @@
 #include "platform/ui/DbCtrlGrid.h"
 #include "platform/ui/DbGrid.h"
 
+#include <QDialog>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -234,6 +236,71 @@ TEST_F(Grid, CancelOnExitDropsAnUntouchedNewRecord)
     other->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(items->State(), DataSetState::Browse);
     EXPECT_EQ(items->RecordCount(), 10);
+}
+
+// Entry and exit follow the focus within the grid's window: a dialog that takes the focus
+// and gives it back is neither (a handler that opens a dialog on entry would open it again
+// and again), while the focus coming back to another control is an exit.
+TEST_F(Grid, EntryAndExitAreMovesWithinItsOwnWindow)
+{
+    QStringList events;
+    QObject::connect(grid, &DBGrid::entered, [&] { events << QStringLiteral("enter"); });
+    QObject::connect(grid, &DBGrid::exited, [&] { events << QStringLiteral("exit"); });
+    showWindow();
+    auto *box = new QDialog(window.get());
+    auto *edit = new QLineEdit(box);
+    auto visitBox = [&](QWidget *back) {
+        box->show();
+        QApplication::setActiveWindow(box);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(box));
+        edit->setFocus();
+        box->hide();
+        QApplication::setActiveWindow(window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        back->setFocus();
+        QApplication::processEvents();
+    };
+
+    grid->setFocus();
+    ASSERT_EQ(events, QStringList {"enter"});
+    visitBox(grid);
+    EXPECT_EQ(events, QStringList {"enter"});
+    visitBox(other);
+    EXPECT_EQ(events, (QStringList {"enter", "exit"}));
+    grid->setFocus();
+    EXPECT_EQ(events, (QStringList {"enter", "exit", "enter"}));
+}
+
+// A field's handler that asks something in a dialog while the cell's text is written (a
+// choice, a count): the dialog taking the focus from the editor writes nothing again and
+// leaves the editor to the write, which then goes on as the key asked.
+TEST_F(Grid, ADialogShownWhileACellIsWrittenNeitherWritesAgainNorClosesTheEditor)
+{
+    int writes = 0;
+    items->FieldByName(QStringLiteral("fMei")).OnSetText = [&](Field &f, const QString &text) {
+        ++writes;
+        QDialog box(window.get());
+        QTimer::singleShot(0, &box, [&] {
+            QApplication::setActiveWindow(&box);
+            QApplication::processEvents();
+            box.accept();
+        });
+        box.exec();
+        f.SetAsString(text);
+    };
+    showWindow();
+    click(1, 1);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_F2);
+    ASSERT_NE(grid->InplaceEditor(), nullptr);
+    grid->InplaceEditor()->selectAll();
+    type(grid->InplaceEditor(), QStringLiteral("継手"));
+    QTest::keyClick(grid->InplaceEditor(), Qt::Key_Tab);
+    QApplication::setActiveWindow(window.get());
+    QApplication::processEvents();
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(items->FieldByName(QStringLiteral("fMei")).AsString(), QStringLiteral("継手"));
+    EXPECT_EQ(grid->SelectedIndex(), 0) << "Tab went on from the last column";
 }
 
 TEST_F(Grid, TheWheelMovesOneRowPerNotch)
