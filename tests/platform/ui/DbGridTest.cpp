@@ -299,8 +299,9 @@ TEST_F(Grid, ADialogShownWhileACellIsWrittenNeitherWritesAgainNorClosesTheEditor
     QApplication::setActiveWindow(window.get());
     QApplication::processEvents();
     EXPECT_EQ(writes, 1);
-    EXPECT_EQ(items->FieldByName(QStringLiteral("fMei")).AsString(), QStringLiteral("継手"));
-    EXPECT_EQ(grid->SelectedIndex(), 0) << "Tab went on from the last column";
+    EXPECT_EQ(stored(2, QStringLiteral("fMei")), QStringLiteral("継手"));
+    EXPECT_EQ(code(), QStringLiteral("3")) << "Tab went on from the last column to the next row";
+    EXPECT_EQ(grid->SelectedIndex(), 0);
 }
 
 TEST_F(Grid, TheWheelMovesOneRowPerNotch)
