@@ -83,9 +83,16 @@ int currentRow(TFrmMis *window)
 // line at the top level starts with level numbers: Home switches, as the prompt says).
 void toCodeCell(TFrmMis *window, int mode)
 {
-    clickCell(gridOf(window), currentRow(window), QStringLiteral("fHinCD"));
-    for (int i = 0; i < 2 && window->CodeEntryMode != mode; ++i)
+    TZMGrid *grid = gridOf(window);
+    clickCell(grid, currentRow(window), QStringLiteral("fHinCD"));
+    // The mode is read once the click has reached the code column.
+    waitFor([grid] { return grid->SelectedField() && grid->SelectedField()->FieldName() == u"fHinCD"; }, 5000,
+            QStringLiteral("the code column"));
+    for (int i = 0; i < 2 && window->CodeEntryMode != mode; ++i) {
+        const int before = window->CodeEntryMode;
         key(QStringLiteral("Home"));
+        waitFor([window, before] { return window->CodeEntryMode != before; }, 5000, QStringLiteral("Home"));
+    }
     check(window->CodeEntryMode == mode, QStringLiteral("code entry mode %1").arg(window->CodeEntryMode));
 }
 

@@ -1,5 +1,6 @@
 #include "TypedRun.h"
 
+#include "app/ColumnLayout.h"
 #include "app/EstimateWindow.h"
 #include "app/ZMmain.h"
 #include "core/TableCatalog.h"
@@ -149,9 +150,11 @@ void focusTarget()
         giveKeyboard(target);
 }
 
+// What the install step makes: the tables and the standard line-grid column layouts.
 QString installUnder(const QString &root)
 {
     InstallForUser(root);
+    ColumnLayoutFile::writeMissingStandardFiles(InstallFolders::under(root).work);
     return root;
 }
 

@@ -508,8 +508,10 @@ void DBGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hin
         editor_ = nullptr;
         editorLine_ = nullptr;
         editorModified_ = false;
-    } else if (!editor_ && showingError_) {
-        return; // an error box is shown over the kept editor
+    } else {
+        // Not the grid's editor any more: an error box is shown over the kept editor, or a
+        // handler of the write closed it already (the view has let it go).
+        return;
     }
     reportedKey_ = nullptr;
     QTableView::closeEditor(editor, hint);
