@@ -237,6 +237,13 @@ DBGrid::DBGrid(QWidget *parent)
     connect(model_, &DBGridModel::currentRecordChanged, this, &DBGrid::syncCurrent);
     connect(model_, &DBGridModel::columnLayoutChanged, this, &DBGrid::applyColumnLayout);
     connect(model_, &QAbstractItemModel::modelReset, this, &DBGrid::restoreSelection);
+    // A reset lets the cell editor go (its text is in the field or given up by then): the
+    // grid forgets it first, so that nothing of the reset closes it a second time.
+    connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        editor_ = nullptr;
+        editorLine_ = nullptr;
+        editorModified_ = false;
+    });
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int i, int, int size) {
         if (!applyingLayout_ && i < Columns().Count())
             Columns()[i].SetWidth(size);
