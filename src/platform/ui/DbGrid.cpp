@@ -238,8 +238,11 @@ DBGrid::DBGrid(QWidget *parent)
     connect(model_, &DBGridModel::columnLayoutChanged, this, &DBGrid::applyColumnLayout);
     connect(model_, &QAbstractItemModel::modelReset, this, &DBGrid::restoreSelection);
     // A reset lets the cell editor go (its text is in the field or given up by then): the
-    // grid forgets it first, so that nothing of the reset closes it a second time.
+    // grid takes the focus from it, so that its going moves no cell, and forgets it first,
+    // so that nothing of the reset closes it a second time.
     connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        if (editor_ && editor_->hasFocus())
+            setFocus();
         editor_ = nullptr;
         editorLine_ = nullptr;
         editorModified_ = false;

@@ -304,6 +304,33 @@ TEST_F(Grid, ADialogShownWhileACellIsWrittenNeitherWritesAgainNorClosesTheEditor
     EXPECT_EQ(grid->SelectedIndex(), 0);
 }
 
+// Down in the cell editor of the last row posts the record and appends one: the rows are
+// read again, which lets the editor go (with the editor always shown, the one opened again at
+// once) once; nothing asks the view to close it again.
+TEST_F(Grid, APostThatReadsTheRowsAgainLetsTheCellEditorGoOnce)
+{
+    grid->SetOptions(grid->Options() | DBGrid::AlwaysShowEditor);
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+        if (type == QtWarningMsg && text.contains(QStringLiteral("closeEditor")))
+            warnings << text;
+    });
+    showWindow();
+    click(9, 1);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_F2);
+    ASSERT_NE(grid->InplaceEditor(), nullptr);
+    grid->InplaceEditor()->selectAll();
+    type(grid->InplaceEditor(), QStringLiteral("継手"));
+    QTest::keyClick(grid->InplaceEditor(), Qt::Key_Down);
+    QApplication::processEvents();
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(stored(10, QStringLiteral("fMei")), QStringLiteral("継手"));
+    EXPECT_EQ(items->State(), DataSetState::Insert);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
+}
+
 TEST_F(Grid, TheWheelMovesOneRowPerNotch)
 {
     showWindow();
