@@ -23,7 +23,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStatusBar>
-#include <QTreeWidget>
 
 namespace {
 
@@ -322,11 +321,7 @@ TFrmMis::SaveResult TFrmMis::SaveAs1Click()
         TblKen.Edit();
         TblKen.FieldByName("fPass").SetAsString(chosen);
         TblKen.Post();
-        const QString before = windowTitle();
-        setWindowTitle(chosenName.left(chosenName.size() - 4));
-        // A tree root named after the window (no subject, no number) takes the new name.
-        if (QTreeWidgetItem *root = ui->Tree1->topLevelItem(0); root && root->text(0) == before)
-            root->setText(0, windowTitle());
+        RenameWindow(chosenName.left(chosenName.size() - 4));
         Modified = false;
         setStatusDates();
     }
