@@ -22,6 +22,7 @@
 #include "ui_ZMHani1.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -125,7 +126,8 @@ Fixed coverTotal(TFrmMis *window)
     return engine::num(window->TblKen.FieldByName("fKin"));
 }
 
-// Every line of the work table in key order: level, row, code, quantity, price, amount.
+// Every line of the work table in key order: level, row, code, name, quantities, price,
+// amount and the chosen factor.
 QStringList storedLines(const QString &folder)
 {
     QStringList rows;
@@ -133,7 +135,7 @@ QStringList storedLines(const QString &folder)
     lines.Open();
     for (lines.First(); !lines.Eof(); lines.Next()) {
         QStringList row;
-        for (const char *name : {"fKouNo", "fGyoNo", "fHinCD", "fMei", "fMSu", "fGSu", "fMTan", "fKin"})
+        for (const char *name : {"fKouNo", "fGyoNo", "fHinCD", "fMei", "fMSu", "fGSu", "fMTan", "fKin", "fKake1", "fKake"})
             row << lines.FieldByName(name).AsString();
         rows << row.join(u'/');
     }
@@ -312,20 +314,27 @@ int main(int argc, char **argv)
     }
 
     step(QStringLiteral("saved and opened again"));
+    // Ctrl+S on an untitled estimate asks for a file name, Ctrl+O for the file to open: the
+    // file dialogs are answered by the scripted hook.
     const QString path = folders.estimates + QStringLiteral("typed.zk7");
     program.dialogs.fileAnswers.append(ui::ScriptedDialogs::FileAnswer {path});
-    check(window->SaveAs1Click() == TFrmMis::SaveResult::Saved, QStringLiteral("saved"));
+    key(QStringLiteral("ctrl+s"));
+    waitFor([window] { return !window->Modified; }, 10000, QStringLiteral("the save"));
+    check(QFileInfo::exists(path), QStringLiteral("saved as ") + path);
     const QStringList saved = storedLines(folders.work);
-    QMdiSubWindow *frame = window->SubWindow();
-    frame->close();
+    window->SubWindow()->close();
     settle(300);
     check(storedLines(folders.work).isEmpty(), QStringLiteral("the closed window's lines are gone"));
-    TFrmMis *reopened = OpenEstimate(path, 0);
-    check(reopened != nullptr, QStringLiteral("opened again"));
+    program.dialogs.fileAnswers.append(ui::ScriptedDialogs::FileAnswer {path});
+    key(QStringLiteral("ctrl+o"));
+    TFrmMis *reopened = nullptr;
+    waitFor([&reopened, &path] { return (reopened = WindowOfFile(path)) != nullptr; }, 10000,
+            QStringLiteral("the estimate opened again"));
     if (reopened) {
         check(coverTotal(reopened) == expected, QStringLiteral("reopened cover total ") + coverTotal(reopened).toString());
         const QStringList again = storedLines(folders.work);
         check(again == saved, QStringLiteral("the same lines: ") + again.join(u' '));
+        check(program.dialogs.boxes.isEmpty(), QStringLiteral("no box: ") + program.dialogs.boxTexts().join(u'|'));
         reopened->Modified = false;
     }
     return finish();

@@ -67,6 +67,20 @@ protected:
 
     QString code() { return items->FieldByName(QStringLiteral("fCD")).AsString(); }
 
+    // The text typed over the cell's own in its editor (F2), which stays open; false when
+    // no editor opened.
+    bool typeIntoCell(int row, int column, const QString &text)
+    {
+        click(row, column);
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_F2);
+        if (!grid->InplaceEditor())
+            return false;
+        grid->InplaceEditor()->selectAll();
+        type(grid->InplaceEditor(), text);
+        return true;
+    }
+
     std::unique_ptr<Table> items;
     DataSource source;
     DBGrid *grid = nullptr;
@@ -140,12 +154,7 @@ TEST_F(Grid, PaintingWhileControlsAreDisabledReadsNoVanishedRow)
 TEST_F(Grid, EditsInPlaceAndPostsWhenTheRowIsLeft)
 {
     showWindow();
-    click(1, 1);
-    grid->setFocus();
-    QTest::keyClick(grid, Qt::Key_F2);
-    ASSERT_NE(grid->InplaceEditor(), nullptr);
-    grid->InplaceEditor()->selectAll();
-    type(grid->InplaceEditor(), QStringLiteral("継手"));
+    ASSERT_TRUE(typeIntoCell(1, 1, QStringLiteral("継手")));
     EXPECT_EQ(items->State(), DataSetState::Edit) << "typing puts the record into edit";
     QTest::keyClick(grid->InplaceEditor(), Qt::Key_Return);
     QApplication::processEvents(); // the editor takes Enter before it is closed
@@ -289,12 +298,7 @@ TEST_F(Grid, ADialogShownWhileACellIsWrittenNeitherWritesAgainNorClosesTheEditor
         f.SetAsString(text);
     };
     showWindow();
-    click(1, 1);
-    grid->setFocus();
-    QTest::keyClick(grid, Qt::Key_F2);
-    ASSERT_NE(grid->InplaceEditor(), nullptr);
-    grid->InplaceEditor()->selectAll();
-    type(grid->InplaceEditor(), QStringLiteral("継手"));
+    ASSERT_TRUE(typeIntoCell(1, 1, QStringLiteral("継手")));
     QTest::keyClick(grid->InplaceEditor(), Qt::Key_Tab);
     QApplication::setActiveWindow(window.get());
     QApplication::processEvents();
@@ -317,12 +321,7 @@ TEST_F(Grid, APostThatReadsTheRowsAgainLetsTheCellEditorGoOnce)
             warnings << text;
     });
     showWindow();
-    click(9, 1);
-    grid->setFocus();
-    QTest::keyClick(grid, Qt::Key_F2);
-    ASSERT_NE(grid->InplaceEditor(), nullptr);
-    grid->InplaceEditor()->selectAll();
-    type(grid->InplaceEditor(), QStringLiteral("継手"));
+    ASSERT_TRUE(typeIntoCell(9, 1, QStringLiteral("継手")));
     QTest::keyClick(grid->InplaceEditor(), Qt::Key_Down);
     QApplication::processEvents();
     qInstallMessageHandler(previous);
