@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QListWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -202,6 +203,24 @@ TEST_F(PrintDialogTest, ImageOutputProposesAValidFileName)
     EXPECT_GT(QFileInfo(emf).size(), 0);
     EXPECT_TRUE(coverText("fPrDate").isEmpty());
     EXPECT_EQ(previewPages, -1);
+}
+
+// A run leaves the dialog open for the next one: its modal loop goes on.
+TEST_F(PrintDialogTest, StaysOpenAfterARun)
+{
+    TFrmPg1 dialog(target());
+    dialog.ui->ListBox1->setCurrentRow(0);
+    bool openAfterRun = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        dialog.ui->BtnPre->click();
+        QTimer::singleShot(0, &dialog, [&] {
+            openAfterRun = dialog.isVisible();
+            dialog.reject();
+        });
+    });
+    dialog.exec();
+    EXPECT_EQ(previewPages, 1);
+    EXPECT_TRUE(openAfterRun);
 }
 
 TEST_F(PrintDialogTest, MissingLayoutFileAtRunTime)
