@@ -5,6 +5,8 @@
 // search: the part numbers of the prefix by the case-insensitive part-number index, in code
 // order, each tested against the prefix). Every measured run starts with the database's page
 // cache empty, on both sides.
+#include "BenchSupport.h"
+
 #include "core/TableCatalog.h"
 #include "core/ZMGrid.h"
 #include "core/ZMTbl.h"
@@ -371,14 +373,9 @@ BENCHMARK(BM_GuideNameSearchBaseline)->Unit(benchmark::kMillisecond)->Iterations
 
 int main(int argc, char **argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QTemporaryDir home;
-    setenv("HOME", home.path().toLocal8Bit().constData(), 1);
+    const bench::Home home;
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::runBenchmarks(argc, argv);
     theMaster.reset();
     return 0;
 }

@@ -625,6 +625,11 @@ void TFrmGid2::FocusList()
     activateWindow();
 }
 
+void TFrmGid2::ClickTiles()
+{
+    ui->SpChg->click();
+}
+
 void TFrmGid2::focusMain()
 {
     if (QWidget *owner = parentWidget()) {

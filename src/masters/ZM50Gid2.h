@@ -75,6 +75,7 @@ public:
     void HideGuide() override;
     void FocusList() override;
     void ItemsChanged() override { RefreshItems(); }
+    void ClickTiles() override;
 
     // ---- GuideWindow -------------------------------------------------------------------
     QWidget *Window() override { return this; }

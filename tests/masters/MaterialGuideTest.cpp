@@ -79,7 +79,7 @@ TEST(GuideSearchTest, ContainsNameAndPriceBounds)
 
 class RecordingTarget : public guide::PickTarget {
 public:
-    void PutCodePick(int, const QString &, const QString &) override { }
+    bool PutCodePick(int, const QString &, const QString &) override { return true; }
     void PutItemPick(int itemCode) override { picks.append(itemCode); }
     QList<int> picks;
 };
