@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -1069,19 +1070,24 @@ bool DataSet::recordPasses(const std::vector<QVariant> &data)
 void DataSet::withRowShown(const std::vector<QVariant> &data, const std::function<void()> &work)
 {
     holdRow();
-    std::vector<QVariant> saved = buf_;
+    // The record's buffer is set aside whole and the row shown as a view over its values, as
+    // browsing shows one: a record filter over many rows copies none of them.
+    std::vector<QVariant> saved = std::exchange(buf_, std::vector<QVariant>(fields_.size()));
     const bool savedScope = inScope_;
     inScope_ = true;
-    try {
-        loadBufferFrom(data);
-        work();
-    } catch (...) {
+    const auto restore = [&] {
+        view_ = nullptr;
         buf_ = std::move(saved);
         inScope_ = savedScope;
+    };
+    try {
+        showRow(data);
+        work();
+    } catch (...) {
+        restore();
         throw;
     }
-    buf_ = std::move(saved);
-    inScope_ = savedScope;
+    restore();
 }
 
 // ---- record scope

@@ -418,43 +418,41 @@ QString Table::rangeSql(const QVariantList &start, const QVariantList &end, QVar
 
 void Table::buildRows()
 {
-    {
-        BaseConditions &base = baseConditions();
+    BaseConditions &base = baseConditions();
+    rows_.clear();
+    if (hasRecordFilter()) {
+        // Rows a record filter lets through are known only by reading them: every row of the
+        // order comes in one statement and is tested as it comes; only the rows that pass
+        // stay in the cache.
+        if (base.filteredRowsSql.isEmpty())
+            base.filteredRowsSql = SqlText(QStringLiteral("SELECT rowid,") + schema_->columns
+                                           + QStringLiteral(" FROM ") + quoteIdent(schema_->name)
+                                           + base.where + QStringLiteral(" ORDER BY ")
+                                           + order_->orderBy);
+        Stmt st = connection().prepare(base.filteredRowsSql, tableName_);
+        st.bindAll(base.params);
+        std::vector<QVariant> row;
+        while (st.step()) {
+            st.readRow(row, 1, int(schema_->fields.size()));
+            if (!recordPasses(row))
+                continue;
+            const qint64 key = st.int64(0);
+            rows_.push_back(key);
+            if (cache_.size() >= kMaxCachedRows)
+                forgetRows();
+            std::vector<QVariant> &cached = cache_[key];
+            if (showsRow(cached))
+                holdRow();
+            cached = row;
+        }
+    } else {
         if (base.rowsSql.isEmpty())
             base.rowsSql = SqlText(QStringLiteral("SELECT rowid FROM ") + quoteIdent(schema_->name)
                                    + base.where + QStringLiteral(" ORDER BY ") + order_->orderBy);
         Stmt st = connection().prepare(base.rowsSql, tableName_);
         st.bindAll(base.params);
-        rows_.clear();
         while (st.step())
             rows_.push_back(st.int64(0));
-    }
-    if (hasRecordFilter()) {
-        // The rows are read a page per statement, as a walk forward reads them.
-        const auto readPage = [this](size_t first, size_t end) {
-            std::vector<qint64> keys;
-            for (size_t p = first; p < end; ++p)
-                if (!cache_.count(rows_[p]))
-                    keys.push_back(rows_[p]);
-            if (keys.size() < 2)
-                return;
-            if (cache_.size() + keys.size() > kMaxCachedRows)
-                forgetRows();
-            Stmt st = connection().prepare(schema_->selectPage, tableName_);
-            for (int i = 0; i < TableSchema::kPageRows; ++i)
-                st.bind(i + 1, size_t(i) < keys.size() ? QVariant(keys[size_t(i)]) : QVariant());
-            while (st.step())
-                cacheRow(st.int64(0), st, 1);
-        };
-        std::vector<qint64> kept;
-        for (size_t first = 0; first < rows_.size(); first += TableSchema::kPageRows) {
-            const size_t end = std::min(rows_.size(), first + size_t(TableSchema::kPageRows));
-            readPage(first, end);
-            for (size_t p = first; p < end; ++p)
-                if (const auto *data = fetchRow(rows_[p]); data && recordPasses(*data))
-                    kept.push_back(rows_[p]);
-        }
-        rows_.swap(kept);
     }
     rowPos_.clear();
     rowsValid_ = true;

@@ -141,6 +141,7 @@ private:
         QString where; // "" or "WHERE ..."
         QVariantList params;
         SqlText rowsSql; // the rowids in order
+        SqlText filteredRowsSql; // the rowids and rows in order, for a record filter
         QHash<QString, SqlText> matchSql; // the first match, by the added condition
     };
 
