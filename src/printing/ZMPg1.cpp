@@ -74,7 +74,8 @@ TFrmPg1::TFrmPg1(const EstimatePrintTarget &target, QWidget *parent)
     ui->setupUi(this);
     setObjectName(QStringLiteral("FrmPg1"));
     ui->shFu1->installEventFilter(this);
-    connect(ui->ListBox1, &QListWidget::currentRowChanged, this, [this] { ListBox1Click(); });
+    // A mouse click makes the row current before it selects it; the choice is the selection.
+    connect(ui->ListBox1, &QListWidget::itemSelectionChanged, this, [this] { ListBox1Click(); });
     const auto on = [this](QAbstractButton *button, void (TFrmPg1::*handler)()) {
         connect(button, &QAbstractButton::clicked, this, [this, handler] { ui::guarded([&] { (this->*handler)(); }); });
     };

@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QListWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -112,6 +114,25 @@ TEST_F(PrintDialogTest, ListsTheSlotsAndFollowsTheChosenOne)
     dialog.ui->BtnOk->click();
     EXPECT_TRUE(coverText("fPPat3").isEmpty());
     EXPECT_EQ(coverText("fPPat2"), QStringLiteral("原価明細書"));
+}
+
+// A slot clicked with the mouse is chosen as one chosen with the keys: the click selects the
+// row only after making it current.
+TEST_F(PrintDialogTest, ASlotClickedWithTheMouseIsChosen)
+{
+    setCover({{"fGPatNo", QString()}});
+    cover.Refresh();
+    TFrmPg1 dialog(target());
+    dialog.PrintKind = QLatin1Char('3');
+    dialog.show();
+    ASSERT_EQ(dialog.SelectedSlot(), -1);
+    EXPECT_FALSE(dialog.ui->BtnPrt->isEnabled());
+    QListWidget *list = dialog.ui->ListBox1;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    EXPECT_EQ(dialog.SelectedSlot(), 1);
+    EXPECT_TRUE(dialog.ui->BtnPrt->isEnabled());
+    EXPECT_TRUE(dialog.ui->BtnDel->isEnabled());
+    EXPECT_EQ(dialog.ui->LbKind->text(), QStringLiteral("原価明細表"));
 }
 
 TEST_F(PrintDialogTest, LastSlotOfTheKindSelectsOnOpening)
