@@ -4,6 +4,8 @@
 // the same work: reading every line, computing its amounts and rewriting it, summing each level
 // from the bottom into its record and its level row, and the cover.
 
+#include "BenchSupport.h"
+
 #include "core/TableCatalog.h"
 #include "core/ZMGlobals.h"
 #include "core/ZMTbl.h"
@@ -452,11 +454,8 @@ BENCHMARK(BM_RecalcLevelRawSqlite)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
+    const bench::Home home;
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::runBenchmarks(argc, argv);
     return 0;
 }

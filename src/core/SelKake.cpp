@@ -23,12 +23,14 @@ TFrSelKake::TFrSelKake(QWidget *parent) : QDialog(parent), ui(new Ui::TFrSelKake
     grid->setRowCount(5);
     grid->setHorizontalHeaderLabels({QString(), QStringLiteral("名  称"), QString()});
     grid->verticalHeader()->hide();
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 8);
     grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ui->LbMsg1->clear();
     ui->LbMsg2->clear();
     connect(ui->BtnOk, &QPushButton::clicked, this, &TFrSelKake::BtnOkClick);
     connect(ui->BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(grid, &QTableWidget::cellDoubleClicked, this, [this] { BtnOkClick(); });
+    grid->setFocus(); // the arrow keys choose at once
 }
 
 TFrSelKake::~TFrSelKake()
@@ -68,9 +70,13 @@ void TFrSelKake::LoadFactors(int kind, int source, int, DataSet *currentLine)
         }
     }
     ValueFormat = QStringLiteral("0.0000");
+    // The number column is a fixed one: drawn like the headings and never chosen.
     for (int n = 1; n <= 5; ++n) {
         auto *number = new QTableWidgetItem(QString::number(n));
         number->setTextAlignment(Qt::AlignCenter);
+        number->setFlags(Qt::ItemIsEnabled);
+        number->setBackground(grid->palette().button());
+        number->setForeground(grid->palette().buttonText());
         grid->setItem(n - 1, 0, number);
     }
     grid->selectRow(0);

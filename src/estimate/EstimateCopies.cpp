@@ -54,6 +54,7 @@ TFrmMis *OpenCopyOfEstimate(const QString &fileName, const QString &suffix, cons
     if (!window)
         return nullptr;
     if (!suffix.isEmpty()) {
+        const QString opened = window->windowTitle();
         QString caption;
         for (int n = 1; n <= 499; ++n) {
             caption = prefix + QString::number(n) + QStringLiteral(" ～ ") + suffix;
@@ -61,7 +62,8 @@ TFrmMis *OpenCopyOfEstimate(const QString &fileName, const QString &suffix, cons
             if (!captionTaken(caption))
                 break;
         }
-        window->setWindowTitle(caption);
+        window->setWindowTitle(opened);
+        window->RenameWindow(caption);
     }
     window->BackupName = window->windowTitle() + u' ' + stamp();
     return window;

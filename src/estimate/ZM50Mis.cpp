@@ -861,6 +861,14 @@ void TFrmMis::ShowLevelPrintInfo()
     ui->LPNo->setText(text);
 }
 
+void TFrmMis::RenameWindow(const QString &caption)
+{
+    const QString before = windowTitle();
+    setWindowTitle(caption);
+    if (QTreeWidgetItem *root = ui->Tree1->topLevelItem(0); root && root->text(0) == before)
+        root->setText(0, caption);
+}
+
 void TFrmMis::FillTree()
 {
     QTreeWidget *tree = ui->Tree1;

@@ -86,6 +86,8 @@ public:
     void ShowLevel(int level);
     void ShowLevelPrintInfo();
     void FillTree(); // Tree1 from the level rows, the root named after the cover
+    // A new caption; a level-tree root that showed the old one (no subject, no number) follows.
+    void RenameWindow(const QString &caption);
     void MnYokoMaxClick();
 
     // ---- Display patterns, composite mode, memo pages -----------------------------

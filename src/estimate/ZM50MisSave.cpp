@@ -321,7 +321,7 @@ TFrmMis::SaveResult TFrmMis::SaveAs1Click()
         TblKen.Edit();
         TblKen.FieldByName("fPass").SetAsString(chosen);
         TblKen.Post();
-        setWindowTitle(chosenName.left(chosenName.size() - 4));
+        RenameWindow(chosenName.left(chosenName.size() - 4));
         Modified = false;
         setStatusDates();
     }

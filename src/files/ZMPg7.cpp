@@ -8,7 +8,6 @@
 #include "platform/sys/IniFile.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
-#include "platform/ui/StepAside.h"
 #include "printing/PrtMsg.h"
 #include "printing/ZMPg1.h"
 #include "printing/ZMQr0.h"
@@ -130,18 +129,7 @@ void TFrmPg7::cPNameChange(int index)
 
 void TFrmPg7::Button1Click()
 {
-    showHandlerAttached_ = false;
-    ui::stepAside(*this);
-    print::resetPageRange();
-    struct Restore {
-        TFrmPg7 *d;
-        ~Restore()
-        {
-            d->show();
-            d->showHandlerAttached_ = true;
-        }
-    } restore {this};
-    if (TFrmPg1::SelectPrinter && TFrmPg1::SelectPrinter(this))
+    if (RunPrinterSetUp(*this, showHandlerAttached_))
         FillPaperList();
 }
 
@@ -176,29 +164,20 @@ void TFrmPg7::run(bool print)
     source.filter = list_.Filter;
     source.kinds = list_.Kinds;
 
-    TFrmPMsg2::Start(print ? QStringLiteral("印刷中...") : QStringLiteral("ﾌﾟﾚﾋﾞｭｰ準備中..."),
-                     QString(), this);
-    showHandlerAttached_ = false;
-    ui::stepAside(*this);
+    const PrintDialogRun frame(*this, showHandlerAttached_, print);
+    // Whatever ends the run, the tables are left as they were.
     bool syaWasOpen = false;
-    std::unique_ptr<TFrmQr7> form;
-    // Whatever ends the run: the dialog comes back, the tables as they were, and the next
-    // run prints all pages once.
-    struct Cleanup {
+    struct Release {
         std::function<void()> run;
-        ~Cleanup() { run(); }
-    } cleanup {[&] {
-        form.reset();
-        show();
-        showHandlerAttached_ = true;
-        TFrmPMsg2::Release();
+        ~Release() { run(); }
+    } release {[&] {
         if (FrmDbm) {
             FrmDbm->TblTnt.Close();
             if (!syaWasOpen)
                 FrmDbm->TblSya.Close();
         }
-        print::resetPageRange();
     }};
+    std::unique_ptr<TFrmQr7> form;
     if (FrmDbm) {
         FrmDbm->TblTnt.Open();
         syaWasOpen = FrmDbm->TblSya.Active();

@@ -930,6 +930,7 @@ void TFrmGid2::SetDisplay(Display display)
         if (noted != 0 && TblHme5.FieldByName("fCD").AsInteger() != hin::ClassOfCode(noted))
             TblHme5.FindKey({hin::ClassOfCode(noted)});
         QryHin2.Open();
+        showClassKind(QryHin2, TblHme5, false);
         if (noted != 0)
             QryHin2.Locate(QStringLiteral("fCD"), {noted});
         display_ = ClassView;

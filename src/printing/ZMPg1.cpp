@@ -398,20 +398,43 @@ void TFrmPg1::cPNameChange(int index)
         print::currentPrinter().pageSize = papers_[index];
 }
 
-void TFrmPg1::Button1Click()
+PrintDialogRun::PrintDialogRun(QDialog &dialog, bool &showHandlerAttached, bool print)
+    : dialog_(dialog), showHandlerAttached_(showHandlerAttached)
 {
+    TFrmPMsg2::Start(print ? QStringLiteral("印刷中...") : QStringLiteral("ﾌﾟﾚﾋﾞｭｰ準備中..."),
+                     QString(), &dialog);
     showHandlerAttached_ = false;
-    ui::stepAside(*this);
+    ui::stepAside(dialog_);
+}
+
+PrintDialogRun::~PrintDialogRun()
+{
+    dialog_.show();
+    showHandlerAttached_ = true;
+    TFrmPMsg2::Release();
+    print::resetPageRange();
+}
+
+bool RunPrinterSetUp(QDialog &dialog, bool &showHandlerAttached)
+{
+    showHandlerAttached = false;
+    ui::stepAside(dialog);
     print::resetPageRange();
     struct Restore {
-        TFrmPg1 *d;
+        QDialog &d;
+        bool &attached;
         ~Restore()
         {
-            d->show();
-            d->showHandlerAttached_ = true;
+            d.show();
+            attached = true;
         }
-    } restore {this};
-    if (SelectPrinter && SelectPrinter(this))
+    } restore {dialog, showHandlerAttached};
+    return TFrmPg1::SelectPrinter && TFrmPg1::SelectPrinter(&dialog);
+}
+
+void TFrmPg1::Button1Click()
+{
+    if (RunPrinterSetUp(*this, showHandlerAttached_))
         FillPaperList();
 }
 
@@ -505,25 +528,17 @@ bool TFrmPg1::runReport(bool print)
 {
     const int slot = SelectedSlot();
     const QString path = QDir(reportFolder()).filePath(RepGrd1[slot][0] + RepGrd1[slot][1]);
-    TFrmPMsg2::Start(print ? QStringLiteral("印刷中...") : QStringLiteral("ﾌﾟﾚﾋﾞｭｰ準備中..."), QString(), this);
-    showHandlerAttached_ = false;
-    ui::stepAside(*this);
-
+    const PrintDialogRun frame(*this, showHandlerAttached_, print);
     bool hatWasOpen = false;
     bool prepared = false;
-    std::unique_ptr<TFrmQr0> form;
-    struct Cleanup {
+    struct Release {
         std::function<void()> run;
-        ~Cleanup() { run(); }
-    } cleanup {[&] {
-        form.reset();
-        show();
-        showHandlerAttached_ = true;
-        TFrmPMsg2::Release();
+        ~Release() { run(); }
+    } release {[&] {
         if (prepared)
             ReleaseEstimateTables(hatWasOpen);
-        print::resetPageRange();
     }};
+    std::unique_ptr<TFrmQr0> form;
 
     if (target_.cover)
         target_.cover->Refresh();

@@ -101,6 +101,26 @@ extern TFrmPg1 *FrmPg1;
 // (none when the printer lacks it). Answers the papers in the order listed.
 QList<QPageSize> FillPrinterPapers(QLabel &printerName, QComboBox &papers);
 
+// The frame of a print dialog's run: the progress window ("印刷中..." or "ﾌﾟﾚﾋﾞｭｰ準備中..."),
+// the dialog stepped aside with its show handler detached; at the end, whatever ended the
+// run, the dialog back, the progress window gone and the next run on all pages, one copy.
+class PrintDialogRun {
+public:
+    PrintDialogRun(QDialog &dialog, bool &showHandlerAttached, bool print);
+    ~PrintDialogRun();
+    PrintDialogRun(const PrintDialogRun &) = delete;
+    PrintDialogRun &operator=(const PrintDialogRun &) = delete;
+
+private:
+    QDialog &dialog_;
+    bool &showHandlerAttached_;
+};
+
+// The print dialogs' printer set-up: the dialog steps aside with its show handler detached,
+// the next run's page range is reset and TFrmPg1::SelectPrinter runs; the dialog comes back
+// whatever happens. True when a printer was chosen.
+bool RunPrinterSetUp(QDialog &dialog, bool &showHandlerAttached);
+
 // The paper of a layout as the print dialogs show it: "B5" … "A3横", "10×11ｲﾝﾁ", "15×11ｲﾝﾁ",
 // "ｶｽﾀﾑ " width "×" length in millimetres; empty for any other paper code.
 QString LayoutPaperText(const LayoutHeader &header);

@@ -361,9 +361,8 @@ struct TextSlots {
 constexpr TextSlots CurrentText {{3, 5, 7, 9}, 11, 139, {140, 172, 176, 180}, 177};
 constexpr TextSlots OldText {{3, 7, 11, 15}, 19, 147, {148, 180, 184, -1}, 185};
 
-// Data items: three to a record.
-// The code is 2 bytes in the current format, 1 in the old; the suffix tells two labels of
-// one item apart (current format only).
+// Data items: three to a record. The code is 2 bytes in the current format, 1 in the old;
+// the suffix tells two labels of one item apart (current format only).
 struct ItemSlots {
     int pageKind, code, suffix;
     Bounds bounds;

@@ -13,7 +13,10 @@ TFrmHani1::TFrmHani1(int currentLine, int lineCount, QWidget *parent)
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("FrmHani1"));
-    setFixedSize(265, 128);
+    // The three range choices one under another below the buttons, as high as the font
+    // makes them.
+    ui->Rg1->resize(ui->Rg1->width(), ui->Rg1->sizeHint().height());
+    setFixedSize(265, qMax(128, ui->Rg1->geometry().bottom() + 6));
     CurrentLine = currentLine;
     MaxLine = lineCount;
     const QList<QRadioButton *> items {ui->Rg1Item0, ui->Rg1Item1, ui->Rg1Item2};

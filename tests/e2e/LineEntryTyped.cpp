@@ -1,129 +1,178 @@
 // Line entry typed end to end on a real X display: the program's main window with a new
 // estimate, every key and click sent by xdotool as a user's would be. Three item lines at the
 // top level, a level row with two lines in its sub-level, a subtotal and a tax line; the
-// cover's total must equal the sum computed here from what was typed, and the estimate saved
-// and opened again must hold the same lines and totals. Run by line_entry.sh under Xvfb.
+// cover's total must equal the sum computed here from what was typed (with the cover's
+// rounding rules), and the estimate saved and opened again must hold the same lines and
+// totals. Pictures of the line-entry dialogs for a look (ZM_SHOTS=folder).
+#include "TypedRun.h"
+
 #include "app/ZMmain.h"
-#include "core/Installation.h"
 #include "core/SelKake.h"
-#include "core/TableCatalog.h"
 #include "core/ZMGlobals.h"
-#include "core/ZMTbl.h"
 #include "core/ZMTblEngine.h"
 #include "estimate/EstimateRoads.h"
 #include "estimate/ZM50Mis.h"
-#include "files/Zmio7.h"
 #include "platform/db/Table.h"
-#include "platform/sys/AppFolders.h"
-#include "platform/ui/Dialogs.h"
+#include "platform/ui/DbGrid.h"
+#include "tools/SetSu.h"
 #include "tools/ZMHani1.h"
 
+#include "ui_SetSu.h"
 #include "ui_ZM50Mis.h"
+#include "ui_ZMHani1.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMdiSubWindow>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <QTreeWidget>
-
-#include <cstdio>
 
 namespace {
 
-int failures = 0;
+using namespace typed;
 
-void check(bool ok, const QString &what)
+// ---- The sum computed apart from the program ------------------------------------------------
+// Values in ten-thousandths, as typed; rounding to whole yen and to the quantity's three
+// decimals written out here rather than taken from the program's arithmetic.
+
+qint64 parse(const char *text)
 {
-    std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.toUtf8().constData());
-    if (!ok)
-        ++failures;
+    return Fixed::parse(QString::fromLatin1(text)).raw();
 }
 
-void settle(int ms)
+constexpr qint64 Unit = 10000;
+
+// Half away from zero to a multiple of step (ten-thousandths).
+qint64 halfUp(qint64 v, qint64 step)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    const qint64 magnitude = (v < 0 ? -v : v) + step / 2;
+    return (v < 0 ? -1 : 1) * (magnitude / step * step);
 }
 
-// Runs xdotool with the arguments and lets the program handle what it sent.
-void xdo(const QStringList &arguments)
+qint64 truncated(qint64 v, qint64 step)
 {
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), arguments);
-    while (!p.waitForFinished(10))
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    settle(250);
+    return v / step * step;
 }
 
-void key(const QString &keys)
+struct TypedLine {
+    const char *code;
+    const char *quantity;
+    const char *price;
+};
+
+// The amount of a typed line: the quantity kept to three decimals (half up), times the
+// price, rounded half up to whole yen (the cover's amount rounding set below).
+qint64 amountOf(const TypedLine &l)
 {
-    xdo(QStringList {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60")}
-        + keys.split(u' '));
+    const qint64 quantity = halfUp(parse(l.quantity), 10);
+    return halfUp(quantity * parse(l.price) / Unit, Unit);
 }
 
-void type(const QString &text)
+// ---- Typing -------------------------------------------------------------------------------
+
+TZMGrid *gridOf(TFrmMis *window)
 {
-    xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), text});
+    return window->ui->DBGrd1;
 }
 
-// A click into the cell of the current row of the line grid.
-void clickCell(TFrmMis *window, const char *field)
+int currentRow(TFrmMis *window)
 {
-    DBGrid *grid = window->LineGrid();
-    const int column = grid->Columns().IndexOf(QString::fromLatin1(field));
-    int row = grid->currentIndex().row();
-    if (row < 0)
-        row = 0;
-    const QRect cell = grid->visualRect(grid->model()->index(row, column));
-    const QPoint at = grid->viewport()->mapToGlobal(cell.center());
-    xdo({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-         QStringLiteral("click"), QStringLiteral("1")});
+    return qMax(gridOf(window)->currentIndex().row(), 0);
 }
 
-void itemLine(TFrmMis *window, const char *code, const char *quantity, const char *price)
+// Into the code cell of the line being entered, with item codes as the entry mode (a new
+// line at the top level starts with level numbers: Home switches, as the prompt says).
+void toCodeCell(TFrmMis *window, int mode)
 {
-    clickCell(window, "fHinCD");
-    type(QString::fromLatin1(code));
+    TZMGrid *grid = gridOf(window);
+    clickCell(grid, currentRow(window), QStringLiteral("fHinCD"));
+    // The mode is read once the click has reached the code column.
+    waitFor([grid] { return grid->SelectedField() && grid->SelectedField()->FieldName() == u"fHinCD"; }, 5000,
+            QStringLiteral("the code column"));
+    for (int i = 0; i < 2 && window->CodeEntryMode != mode; ++i) {
+        const int before = window->CodeEntryMode;
+        key(QStringLiteral("Home"));
+        waitFor([window, before] { return window->CodeEntryMode != before; }, 5000, QStringLiteral("Home"));
+    }
+    check(window->CodeEntryMode == mode, QStringLiteral("code entry mode %1").arg(window->CodeEntryMode));
+}
+
+void typeCell(TFrmMis *window, const char *field, const QString &text)
+{
+    clickCell(gridOf(window), currentRow(window), QString::fromLatin1(field));
+    type(text);
     key(QStringLiteral("Tab"));
-    clickCell(window, "fMSu");
-    type(QString::fromLatin1(quantity));
-    key(QStringLiteral("Tab"));
-    clickCell(window, "fMTan");
-    type(QString::fromLatin1(price));
-    key(QStringLiteral("Tab"));
-    key(QStringLiteral("Down")); // posts the line and goes on to a new one
 }
 
-Fixed total(Table &cover)
+// An item line typed into the line being entered and posted with Down, which goes on to a
+// new line.
+void itemLine(TFrmMis *window, const TypedLine &l)
 {
-    cover.Refresh();
-    return engine::num(cover.FieldByName("fKin"));
+    step(QStringLiteral("item %1 × %2 at %3").arg(QString::fromLatin1(l.code), QString::fromLatin1(l.quantity),
+                                                  QString::fromLatin1(l.price)));
+    toCodeCell(window, 1);
+    type(QString::fromLatin1(l.code));
+    key(QStringLiteral("Tab"));
+    typeCell(window, "fMSu", QString::fromLatin1(l.quantity));
+    typeCell(window, "fMTan", QString::fromLatin1(l.price));
+    key(QStringLiteral("Down"));
+    waitFor([window] { return window->TblMei.State() == DataSetState::Insert; }, 5000,
+            QStringLiteral("a new line after ") + QString::fromLatin1(l.code));
+}
+
+Fixed coverTotal(TFrmMis *window)
+{
+    window->TblKen.Refresh();
+    return engine::num(window->TblKen.FieldByName("fKin"));
+}
+
+// Every line of the work table in key order: level, row, code, quantity, price, amount.
+QStringList storedLines(const QString &folder)
+{
+    QStringList rows;
+    Table lines(folder, QStringLiteral("Z9MEISAI.DB"));
+    lines.Open();
+    for (lines.First(); !lines.Eof(); lines.Next()) {
+        QStringList row;
+        for (const char *name : {"fKouNo", "fGyoNo", "fHinCD", "fMei", "fMSu", "fGSu", "fMTan", "fKin"})
+            row << lines.FieldByName(name).AsString();
+        rows << row.join(u'/');
+    }
+    return rows;
+}
+
+// Fields of one stored line, joined by spaces.
+QString storedLine(const QString &folder, const QString &key, int level, int row, std::initializer_list<const char *> fields)
+{
+    Table lines(folder, QStringLiteral("Z9MEISAI.DB"));
+    lines.Open();
+    if (!lines.FindKey({key, level, row}))
+        return QStringLiteral("(none)");
+    QStringList values;
+    for (const char *name : fields)
+        values << lines.FieldByName(name).AsString();
+    return values.join(u' ');
+}
+
+void addItem(Table &items, int code, const char *name, const char *unit, std::initializer_list<const char *> factors = {})
+{
+    items.Append();
+    items.FieldByName("fCD").SetAsInteger(code);
+    items.FieldByName("fMei").SetAsString(QString::fromUtf8(name));
+    items.FieldByName("fTani").SetAsString(QString::fromUtf8(unit));
+    int n = 0;
+    for (const char *factor : factors)
+        items.FieldByName(QStringLiteral("fKake%1").arg(++n)).SetAsString(QString::fromLatin1(factor));
+    items.Post();
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    setenv("HOME", home.path().toLocal8Bit().constData(), 1);
-    setenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit().constData(), 1);
-    setenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toLocal8Bit().constData(), 1);
+    Home home;
     QApplication app(argc, argv);
-
-    QTemporaryDir data;
-    const InstallFolders folders = InstallFolders::under(data.path());
-    InstallForUser(data.path());
-    TFrmDbm dbm;
-    FrmDbm = &dbm;
-    dbm.Session0.AddAlias(ZMROINI7.toString(), {{QStringLiteral("PATH"), folders.work},
-                                                {QStringLiteral("JOURNAL"), QStringLiteral("WAL")}});
-    dbm.Session1.AddStandardAlias(ZMROTBL7.toString(), folders.masters, QStringLiteral("PARADOX"));
-    dbm.Session2.AddStandardAlias(ZMROHIN7.toString(), folders.items, QStringLiteral("PARADOX"));
-    dbm.TblDrv.Open();
-    dbm.TblHsy.Open();
+    Program program(200);
+    const InstallFolders &folders = program.folders;
     {
         Table classes(folders.items, QStringLiteral("Z9HIMST.DB"));
         classes.Open();
@@ -133,130 +182,151 @@ int main(int argc, char **argv)
         classes.Post();
         Table items(folders.items, QStringLiteral("Z9HINMEI.DB"));
         items.Open();
-        const std::tuple<int, const char *, const char *> rows[]
-            = {{12001, "塩ビ管", "ｍ"}, {12002, "継手", "個"}, {12003, "接着剤", "缶"}};
-        for (const auto &[code, name, unit] : rows) {
-            items.Append();
-            items.FieldByName("fCD").SetAsInteger(code);
-            items.FieldByName("fMei").SetAsString(QString::fromUtf8(name));
-            items.FieldByName("fTani").SetAsString(QString::fromUtf8(unit));
-            items.Post();
-        }
+        // Three productivity factors: with the factor chosen at each entry, its code asks which.
+        addItem(items, 12001, "塩ビ管", "ｍ", {"0.25", "0.5", "1.2"});
+        addItem(items, 12002, "継手", "個");
+        addItem(items, 12003, "接着剤", "缶");
+        Table kinds(folders.masters, QStringLiteral("Z7HINCD.DB"));
+        kinds.Open();
+        kinds.Append();
+        kinds.FieldByName("fCD").SetAsInteger(100);
+        kinds.FieldByName("fMei").SetAsString(QStringLiteral("配管材"));
+        const char *const names[] = {"普通作業員", "配管工", "特殊作業員"};
+        for (int n = 1; n <= 3; ++n)
+            kinds.FieldByName(QStringLiteral("fKakeMei%1").arg(n)).SetAsString(QString::fromUtf8(names[n - 1]));
+        kinds.Post();
     }
-    ui::ScriptedDialogs dialogs; // the file dialog of the save; any box is recorded
+    KakeKu = 0; // the factor is chosen at each entry
 
-    auto main = std::make_unique<TFrmMain>();
-    FrmMain = main.get();
-    main->resize(1400, 900);
-    main->show();
-    main->activateWindow();
-    settle(500);
+    step(QStringLiteral("a new estimate"));
     TFrmMis *window = NewEstimate();
-    // The tax is entered as lines (the cover page's own entry is not what is tested here).
+    // The rules the sum below follows: amounts half up, the tax truncated at 10 %, the tax
+    // entered as lines. The cover page's own entry is not what this run is about.
     window->TblKen.Edit();
+    window->TblKen.FieldByName("fKinHa").SetAsInteger(1);
     window->TblKen.FieldByName("fZSyori").SetAsString(QStringLiteral("2"));
     window->TblKen.FieldByName("fZRitsu").SetAsInteger(10);
+    window->TblKen.FieldByName("fZHasu").SetAsInteger(2);
     window->TblKen.Post();
     window->SubWindow()->showMaximized();
     settle(300);
 
+    step(QStringLiteral("the lines page"));
     key(QStringLiteral("F11")); // 明細
-    clickCell(window, "fHinCD");
-    key(QStringLiteral("Return")); // edit the first line
-    key(QStringLiteral("Home")); // item codes instead of level numbers
-    itemLine(window, "12001", "3", "1000");
-    itemLine(window, "12002", "2", "250");
-    itemLine(window, "12003", "5", "80");
+    check(window->ui->PgcMis->currentWidget() == window->ui->Tbs2, QStringLiteral("the lines page shown"));
+    clickCell(gridOf(window), 0, QStringLiteral("fHinCD"));
+    key(QStringLiteral("Return")); // the first line
+    check(window->LineChanging(), QStringLiteral("the first line in entry"));
 
-    // A level row: level numbers (Home twice from item codes), its name, posted.
-    clickCell(window, "fHinCD");
-    key(QStringLiteral("Home Home"));
+    const TypedLine top[] = {{"12001", "2.5", "120.5"}, {"12002", "3", "333.5"}, {"12003", "1.2345", "80"}};
+    // The first item's code asks for its factor: the second, 配管工.
+    whenModal("TFrSelKake", [](QWidget *dialog) {
+        answerWithKeys(dialog, QStringLiteral("Down Return"), QStringLiteral("factor-choice"));
+    });
+    for (const TypedLine &l : top)
+        itemLine(window, l);
+    check(modalAnswered(), QStringLiteral("the factor asked for"));
+
+    step(QStringLiteral("a level row"));
+    toCodeCell(window, 0);
     type(QStringLiteral("1"));
     key(QStringLiteral("Tab"));
-    clickCell(window, "fMei");
-    type(QStringLiteral("Sub works"));
-    key(QStringLiteral("Tab Down"));
-    check(window->ui->LKouNo->text() == u"1", QStringLiteral("the window entered level 1: ") + window->ui->LKouNo->text());
-
-    key(QStringLiteral("Down")); // the sub-level's first line
-    itemLine(window, "12002", "4", "250");
-    itemLine(window, "12003", "10", "80");
-    key(QStringLiteral("Escape"));
-    key(QStringLiteral("Left")); // one level up
-    check(window->ui->LKouNo->text() == u"0", QStringLiteral("back at the top level"));
-
-    window->TblMei.Last();
-    settle(100);
+    typeCell(window, "fMei", QStringLiteral("Sub works"));
     key(QStringLiteral("Down"));
-    clickCell(window, "fHinCD");
+    waitFor([window] { return window->ui->LKouNo->text() == u"1"; }, 5000, QStringLiteral("the window in level 1"));
+
+    step(QStringLiteral("the sub-level's lines"));
+    if (!window->LineChanging())
+        key(QStringLiteral("Return"));
+    const TypedLine sub[] = {{"12002", "4", "250.5"}, {"12003", "10", "80.4"}};
+    for (const TypedLine &l : sub)
+        itemLine(window, l);
+    key(QStringLiteral("Escape")); // the new line left empty
+    waitFor([window] { return !window->LineChanging(); }, 5000, QStringLiteral("the empty line dropped"));
+    key(QStringLiteral("Left")); // one level up
+    waitFor([window] { return window->ui->LKouNo->text() == u"0"; }, 5000, QStringLiteral("the top level again"));
+    check(window->TblMei.RecordCount() == 4, QStringLiteral("four lines at the top level: %1").arg(window->TblMei.RecordCount()));
+
+    step(QStringLiteral("a subtotal line"));
+    clickCell(gridOf(window), window->TblMei.RecordCount() - 1, QStringLiteral("fGyoNo"));
+    key(QStringLiteral("Down")); // a new line after the last
+    toCodeCell(window, 1);
     type(QStringLiteral("91001"));
-    key(QStringLiteral("Tab Down"));
-    clickCell(window, "fHinCD");
+    key(QStringLiteral("Tab"));
+    // Its quantity cell asks for the rows it covers: rows 1 to 4, as offered.
+    QString offered;
+    whenModal("TFrmHani1", [&offered](QWidget *dialog) {
+        auto *range = static_cast<TFrmHani1 *>(dialog);
+        offered = range->ui->Edit1->text() + u'-' + range->ui->Edit2->text();
+        range->ui->Button1->setFocus();
+        answerWithKeys(dialog, QStringLiteral("space"), QStringLiteral("range-dialog"));
+    });
+    clickCell(gridOf(window), currentRow(window), QStringLiteral("fMSu"));
+    check(modalAnswered(), QStringLiteral("the subtotal asked for its rows"));
+    check(offered == u"1-4", QStringLiteral("rows offered: ") + offered);
+    key(QStringLiteral("Down"));
+    waitFor([window] { return window->TblMei.State() == DataSetState::Insert; }, 5000, QStringLiteral("a new line after the subtotal"));
+
+    step(QStringLiteral("a tax line"));
+    toCodeCell(window, 1);
     type(QStringLiteral("91002"));
-    key(QStringLiteral("Tab Down Escape"));
+    key(QStringLiteral("Tab"));
+    key(QStringLiteral("Down"));
+    key(QStringLiteral("Escape"));
+    waitFor([window] { return !window->LineChanging(); }, 5000, QStringLiteral("the empty line dropped"));
 
-    // The sum from what was typed: the priced lines, the tax at 10 % on them.
-    const qint64 top = 3 * 1000 + 2 * 250 + 5 * 80;
-    const qint64 sub = 4 * 250 + 10 * 80;
-    const qint64 tax = (top + sub) / 10;
-    const Fixed expected = Fixed::fromInt(int(top + sub + tax));
-    check(total(window->TblKen) == expected,
-          QStringLiteral("cover total %1 = %2").arg(total(window->TblKen).toString(), expected.toString()));
+    // The sum from what was typed: the priced lines, the level row carrying its level once,
+    // the subtotal counting nothing, the tax truncated to whole yen at 10 % of the rest.
+    qint64 items = 0;
+    qint64 subLevel = 0;
+    for (const TypedLine &l : top)
+        items += amountOf(l);
+    for (const TypedLine &l : sub)
+        subLevel += amountOf(l);
+    const qint64 beforeTax = items + subLevel;
+    const qint64 tax = truncated(beforeTax / 10, Unit);
+    const Fixed expected = Fixed::fromRaw(beforeTax + tax);
+    step(QStringLiteral("the cover total"));
+    check(coverTotal(window) == expected,
+          QStringLiteral("cover total %1 = %2").arg(coverTotal(window).toString(), expected.toString()));
     check(window->TblMei.RecordCount() == 6, QStringLiteral("six lines at the top level: %1").arg(window->TblMei.RecordCount()));
-    check(dialogs.boxes.isEmpty(), QStringLiteral("no box: ") + dialogs.boxTexts().join(u'|'));
+    window->TblMei.Last();
+    check(engine::num(window->TblMei.FieldByName("fKin")) == Fixed::fromRaw(tax),
+          QStringLiteral("the tax line: ") + window->TblMei.FieldByName("fKin").AsString());
+    const QString factor = storedLine(folders.work, window->Key(), 0, 1, {"fKake1", "fKaMei0", "fKake"});
+    check(factor == u"2 配管工 0.5", QStringLiteral("the chosen factor: ") + factor);
+    check(program.dialogs.boxes.isEmpty(), QStringLiteral("no box: ") + program.dialogs.boxTexts().join(u'|'));
+    shot(program.main.get(), QStringLiteral("line-entry"));
 
-    // Pictures of the window and of its dialogs for a look (ZM_SHOTS=folder).
-    if (const QByteArray shots = qgetenv("ZM_SHOTS"); !shots.isEmpty()) {
-        const QString folder = QString::fromLocal8Bit(shots) + u'/';
-        main->grab().save(folder + QStringLiteral("line-entry-grid.png"));
-        window->TblMei.First();
-        TFrSelKake factors(window);
-        factors.LoadFactors(100, 0, 12001, &window->TblMei);
-        factors.show();
-        settle(300);
-        factors.grab().save(folder + QStringLiteral("factor-choice.png"));
-        factors.close();
+    // The range dialog with its choice of ranges and the set count, for a look.
+    if (!qEnvironmentVariableIsEmpty("ZM_SHOTS")) {
         TFrmHani1 range(4, 6, window);
-        range.SetMaxLine(6);
         range.show();
         settle(300);
-        range.grab().save(folder + QStringLiteral("range-dialog.png"));
-        range.close();
+        shot(&range, QStringLiteral("range-dialog-choice"));
+        range.hide();
+        TFrmSetSu sets(window);
+        sets.show();
+        settle(300);
+        shot(&sets, QStringLiteral("set-count"));
     }
 
-    // Saved and opened again.
+    step(QStringLiteral("saved and opened again"));
     const QString path = folders.estimates + QStringLiteral("typed.zk7");
-    dialogs.fileAnswers.append(ui::ScriptedDialogs::FileAnswer {path});
+    program.dialogs.fileAnswers.append(ui::ScriptedDialogs::FileAnswer {path});
     check(window->SaveAs1Click() == TFrmMis::SaveResult::Saved, QStringLiteral("saved"));
-    QStringList before;
-    {
-        Table lines(folders.work, QStringLiteral("Z9MEISAI.DB"));
-        lines.Open();
-        for (lines.First(); !lines.Eof(); lines.Next())
-            before << lines.FieldByName("fKouNo").AsString() + u'/' + lines.FieldByName("fGyoNo").AsString()
-                    + u'/' + lines.FieldByName("fHinCD").AsString() + u'/' + lines.FieldByName("fKin").AsString();
-    }
-    window->Modified = false;
+    const QStringList saved = storedLines(folders.work);
     QMdiSubWindow *frame = window->SubWindow();
     frame->close();
-    delete frame;
-    settle(200);
+    settle(300);
+    check(storedLines(folders.work).isEmpty(), QStringLiteral("the closed window's lines are gone"));
     TFrmMis *reopened = OpenEstimate(path, 0);
     check(reopened != nullptr, QStringLiteral("opened again"));
     if (reopened) {
-        check(total(reopened->TblKen) == expected, QStringLiteral("reopened cover total ") + total(reopened->TblKen).toString());
-        QStringList after;
-        Table lines(folders.work, QStringLiteral("Z9MEISAI.DB"));
-        lines.Open();
-        for (lines.First(); !lines.Eof(); lines.Next())
-            after << lines.FieldByName("fKouNo").AsString() + u'/' + lines.FieldByName("fGyoNo").AsString()
-                    + u'/' + lines.FieldByName("fHinCD").AsString() + u'/' + lines.FieldByName("fKin").AsString();
-        check(before == after, QStringLiteral("the same lines: ") + after.join(u' '));
+        check(coverTotal(reopened) == expected, QStringLiteral("reopened cover total ") + coverTotal(reopened).toString());
+        const QStringList again = storedLines(folders.work);
+        check(again == saved, QStringLiteral("the same lines: ") + again.join(u' '));
         reopened->Modified = false;
     }
-    main.reset();
-    FrmMain = nullptr;
-    FrmDbm = nullptr;
-    std::printf("%s\n", failures == 0 ? "PASSED" : "FAILED");
-    return failures == 0 ? 0 : 1;
+    return finish();
 }

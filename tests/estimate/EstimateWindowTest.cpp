@@ -132,6 +132,18 @@ TEST_F(EstimateWindowTest, SaveAsWritesTheFileAndRenamesTheWindow)
     EXPECT_EQ(dialogs.fileDialogs[0].filter, QStringLiteral("ｻﾞﾑﾘｵ 7 (*.zk7)|*.zk7|"));
 }
 
+// An estimate without subject or number shows the window's name at the root of its level tree;
+// saving it under a name renames the root too.
+TEST_F(EstimateWindowTest, SaveAsRenamesATreeRootThatShowedTheCaption)
+{
+    TFrmMis *window = NewEstimate();
+    QTreeWidgetItem *root = window->findChild<QTreeWidget *>(QStringLiteral("Tree1"))->topLevelItem(0);
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->text(0), QStringLiteral("無題1"));
+    EXPECT_EQ(saveAs(window, files + QStringLiteral("見積B.zk7")), TFrmMis::SaveResult::Saved);
+    EXPECT_EQ(root->text(0), QStringLiteral("見積B"));
+}
+
 TEST_F(EstimateWindowTest, SaveReplacesTheFileAndTrashesTheFormerVersion)
 {
     TFrmMis *window = NewEstimate();

@@ -166,6 +166,9 @@ TEST_F(LineToolsTest, DuplicatesTakeTheLowestFreeNumberAndLeaveNoScratchFile)
     EXPECT_FALSE(QFile::exists(ScratchEstimateFile()));
     auto *second = static_cast<TFrmMis *>(windows()[2]);
     ASSERT_EQ(second->windowTitle(), QStringLiteral("コピー2 ～ 見積A"));
+    // Without subject and number the tree root shows the copy's caption, not the scratch file's.
+    EXPECT_EQ(second->findChild<QTreeWidget *>(QStringLiteral("Tree1"))->topLevelItem(0)->text(0),
+              QStringLiteral("コピー2 ～ 見積A"));
     EXPECT_EQ(rowsOf(second, 0, "fMSu"), QStringList {"1:2"});
     closeWindow(second);
     FrmMis = w;

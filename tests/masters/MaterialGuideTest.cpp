@@ -182,6 +182,8 @@ TEST_F(MaterialGuideTest, KindViewListsItemsOfTheClassificationsDefaultKind)
     guideWindow->SetDisplay(TFrmGid2::ClassView);
     EXPECT_TRUE(guideWindow->QryHin2.Active());
     EXPECT_EQ(guideWindow->QryHin2.FieldByName("fCD").AsInteger(), 2001);
+    // Kind 0 shows the classification's default kind here too.
+    EXPECT_EQ(guideWindow->QryHin2.FieldByName("fHinsyu").DisplayText(), QStringLiteral("120"));
 }
 
 // The part-number index narrows the rows before the record filter: whatever the prefix, the

@@ -237,6 +237,16 @@ DBGrid::DBGrid(QWidget *parent)
     connect(model_, &DBGridModel::currentRecordChanged, this, &DBGrid::syncCurrent);
     connect(model_, &DBGridModel::columnLayoutChanged, this, &DBGrid::applyColumnLayout);
     connect(model_, &QAbstractItemModel::modelReset, this, &DBGrid::restoreSelection);
+    // A reset lets the cell editor go (its text is in the field or given up by then): the
+    // grid takes the focus from it, so that its going moves no cell, and forgets it first,
+    // so that nothing of the reset closes it a second time.
+    connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        if (editor_ && editor_->hasFocus())
+            setFocus();
+        editor_ = nullptr;
+        editorLine_ = nullptr;
+        editorModified_ = false;
+    });
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int i, int, int size) {
         if (!applyingLayout_ && i < Columns().Count())
             Columns()[i].SetWidth(size);
@@ -258,9 +268,10 @@ void DBGrid::SetDataSource(::DataSource *source)
         // Before a post the text being typed in a cell goes into its field; a refusal stops
         // the post and keeps the editor.
         updateDataLink_ = connect(source, &::DataSource::updateData, this, [this] {
-            if (!editor_ || !editorModified_)
+            if (!editor_ || !editorModified_ || writing_)
                 return;
             try {
+                QScopedValueRollback writing(writing_, true);
                 model_->setCellText(currentIndex().column(), editorLine_->text());
             } catch (...) {
                 editor_->setFocus();
@@ -439,12 +450,15 @@ void DBGrid::dropEditor(QAbstractItemDelegate::EndEditHint hint)
 
 // Shows the field's refusal with the editor kept; the error box takes the focus for a moment,
 // which must not commit or close the editor again. One key or click may try the same text
-// twice (the editor losing the focus, then the move): the refusal is shown once.
+// twice (the editor losing the focus, then the move): the refusal is shown once. The field's
+// handlers may show a dialog of their own while the text is written (a choice to make, a
+// count to give): its taking the focus neither writes the text again nor closes the editor.
 bool DBGrid::writeEditor()
 {
     if (!editorLine_)
         return true;
     try {
+        QScopedValueRollback writing(writing_, true);
         model_->setCellText(currentIndex().column(), editorLine_->text());
     } catch (...) {
         QScopedValueRollback showing(showingError_, true);
@@ -485,7 +499,7 @@ void DBGrid::editorEdited()
 
 void DBGrid::commitData(QWidget *editor)
 {
-    if (editor != editor_ || !editorModified_)
+    if (editor != editor_ || !editorModified_ || writing_)
         return;
     if (!writeEditor())
         commitFailed_ = true;
@@ -493,6 +507,8 @@ void DBGrid::commitData(QWidget *editor)
 
 void DBGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
 {
+    if (writing_ && editor == editor_)
+        return; // a dialog of the field's handlers took the focus; the write closes the editor
     if (editor == editor_) {
         if (commitFailed_) {
             commitFailed_ = false;
@@ -502,8 +518,10 @@ void DBGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hin
         editor_ = nullptr;
         editorLine_ = nullptr;
         editorModified_ = false;
-    } else if (!editor_ && showingError_) {
-        return; // an error box is shown over the kept editor
+    } else {
+        // Not the grid's editor any more: an error box is shown over the kept editor, or a
+        // handler of the write closed it already (the view has let it go).
+        return;
     }
     reportedKey_ = nullptr;
     QTableView::closeEditor(editor, hint);
@@ -738,14 +756,17 @@ bool DBGrid::contains(const QWidget *widget) const
     return widget && (widget == this || isAncestorOf(widget));
 }
 
-// Focus moves between the grid and other controls of its window; a box or another window
-// taking the focus for a while is no exit.
-void DBGrid::focusMoved(QWidget *from, QWidget *to)
+// Focus moves between the grid and other controls of its window. A box or another window
+// taking the focus for a while is no exit, and its giving the focus back no entry: only a
+// move within the grid's own window counts, whatever had the focus in between.
+void DBGrid::focusMoved(QWidget *, QWidget *to)
 {
-    const bool wasIn = contains(from);
-    const bool isIn = contains(to);
-    if (wasIn == isIn || !to || to->window() != window())
+    if (!to || to->window() != window())
         return;
+    const bool isIn = contains(to);
+    if (isIn == focusInside_)
+        return;
+    focusInside_ = isIn;
     if (isIn) {
         emit entered();
         return;

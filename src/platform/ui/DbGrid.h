@@ -170,6 +170,8 @@ private:
     bool restoring_ = false;
     bool moveRefused_ = false;
     bool applyingLayout_ = false;
+    bool writing_ = false; // the editor's text is being written into its field
+    bool focusInside_ = false; // the last focus within the grid's own window was the grid's
     int wheelRemainder_ = 0;
     const QKeyEvent *reportedKey_ = nullptr;
     QMetaObject::Connection updateDataLink_;

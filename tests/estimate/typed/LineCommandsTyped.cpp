@@ -2,97 +2,26 @@
 // estimate of three levels, every click and key sent by xdotool as a user's would be. A
 // sub-level's row is copied with its lines, pasted into another level, undone and redone;
 // after each step the cover's total must equal the sum computed here from the lines.
+#include "TypedRun.h"
+
 #include "app/ZMmain.h"
-#include "core/Installation.h"
-#include "core/TableCatalog.h"
 #include "core/ZMGlobals.h"
-#include "core/ZMTbl.h"
 #include "core/ZMTblEngine.h"
 #include "estimate/EstimateRoads.h"
 #include "estimate/ZM50Mis.h"
 #include "platform/db/Table.h"
-#include "platform/ui/DbGrid.h"
-#include "platform/ui/Dialogs.h"
-#include "tools/pasteopt.h"
 
 #include "ui_ZM50Mis.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QMdiSubWindow>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
-#include <cstdio>
-
 namespace {
 
-int failures = 0;
-
-void check(bool ok, const QString &what)
-{
-    std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.toUtf8().constData());
-    if (!ok)
-        ++failures;
-}
-
-void settle(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-// Runs xdotool and lets the program handle what it sent (also while a modal dialog runs).
-void xdo(const QStringList &arguments)
-{
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), arguments);
-    // The events handled meanwhile may take the process's end, after which waitForFinished
-    // answers false: the state tells.
-    while (p.state() != QProcess::NotRunning) {
-        p.waitForFinished(10);
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    settle(300);
-}
-
-void key(const QString &keys)
-{
-    xdo(QStringList {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("80")} + keys.split(u' '));
-}
-
-void clickAt(QPoint at)
-{
-    xdo({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-         QStringLiteral("click"), QStringLiteral("1")});
-}
-
-// Once the paste prompt runs its own event loop, the key goes to it (the call that opened it
-// returns only when it closes).
-void answerPrompt(const QString &keys)
-{
-    auto *poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, keys] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!qobject_cast<TFrmPst *>(modal))
-            return;
-        poll->stop();
-        poll->deleteLater();
-        // No window manager gives the new dialog the keyboard: xdotool does.
-        const QString window = QString::number(modal->winId());
-        QTimer::singleShot(300, [keys, window] {
-            QProcess::startDetached(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"),
-                                                                window, QStringLiteral("key"), keys});
-        });
-    });
-    poll->start(100);
-}
+using namespace typed;
 
 // A click on the level's node in the level tree.
 void clickLevel(TFrmMis *window, int level)
@@ -112,10 +41,7 @@ void clickLevel(TFrmMis *window, int level)
 // A click on the row-number cell of the grid's row (0 the first line).
 void clickRow(TFrmMis *window, int row)
 {
-    DBGrid *grid = window->LineGrid();
-    const int column = grid->Columns().IndexOf(QStringLiteral("fGyoNo"));
-    const QRect cell = grid->visualRect(grid->model()->index(row, column < 0 ? 0 : column));
-    clickAt(grid->viewport()->mapToGlobal(cell.center()));
+    clickCell(window->LineGrid(), row, QStringLiteral("fGyoNo"));
 }
 
 Fixed coverTotal(TFrmMis *window)
@@ -176,32 +102,14 @@ void addLevel(const QString &folder, const QString &key, int level, int parent)
 
 int main(int argc, char **argv)
 {
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
-    QTemporaryDir home;
-    setenv("HOME", home.path().toLocal8Bit().constData(), 1);
-    setenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit().constData(), 1);
-    setenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toLocal8Bit().constData(), 1);
+    Home home;
     QApplication app(argc, argv);
+    Program program;
+    const InstallFolders &folders = program.folders;
+    TFrmDbm &dbm = program.dbm;
+    ui::ScriptedDialogs &dialogs = program.dialogs; // the paste prompt is a real dialog
 
-    QTemporaryDir data;
-    const InstallFolders folders = InstallFolders::under(data.path());
-    InstallForUser(data.path());
-    TFrmDbm dbm;
-    FrmDbm = &dbm;
-    dbm.Session0.AddAlias(ZMROINI7.toString(), {{QStringLiteral("PATH"), folders.work},
-                                                {QStringLiteral("JOURNAL"), QStringLiteral("WAL")}});
-    dbm.Session1.AddStandardAlias(ZMROTBL7.toString(), folders.masters, QStringLiteral("PARADOX"));
-    dbm.Session2.AddStandardAlias(ZMROHIN7.toString(), folders.items, QStringLiteral("PARADOX"));
-    dbm.TblDrv.Open();
-    dbm.TblHsy.Open();
-    ui::ScriptedDialogs dialogs; // every box is recorded; the paste prompt is a real dialog
-
-    auto main = std::make_unique<TFrmMain>();
-    FrmMain = main.get();
-    main->resize(1400, 900);
-    main->show();
-    main->activateWindow();
-    settle(500);
+    step(QStringLiteral("an estimate of three levels"));
     TFrmMis *window = NewEstimate();
     const QString estimate = window->Key();
     // Level 0: the rows of levels 1 and 2; level 1: an item and the row of level 3; level 3 two
@@ -222,12 +130,14 @@ int main(int argc, char **argv)
     window->SubWindow()->showMaximized();
     settle(300);
 
+    step(QStringLiteral("the lines page"));
     key(QStringLiteral("F11")); // 明細
     window->FillTree();
     settle(300);
     const Fixed before = reference(folders.work, estimate, 0);
     check(coverTotal(window) == before, QStringLiteral("start: cover %1 = %2").arg(coverTotal(window).toString(), before.toString()));
 
+    step(QStringLiteral("copy the row of a sub-level"));
     clickLevel(window, 1);
     check(window->ShownLevel() == 1, QStringLiteral("level 1 shown: ") + window->ui->LKouNo->text());
     clickRow(window, 1); // the row of C工事
@@ -235,13 +145,14 @@ int main(int argc, char **argv)
     key(QStringLiteral("ctrl+c"));
     check(PasteAvailable, QStringLiteral("copied"));
 
+    step(QStringLiteral("paste it into another level"));
     clickLevel(window, 2);
     check(window->ShownLevel() == 2, QStringLiteral("level 2 shown: ") + window->ui->LKouNo->text());
     clickRow(window, 0);
     // The last line: the paste prompt asks; Enter takes its default, after the last line.
-    answerPrompt(QStringLiteral("Return"));
+    whenModal("TFrmPst", [](QWidget *prompt) { answerWithKeys(prompt, QStringLiteral("Return")); });
     key(QStringLiteral("ctrl+v"));
-    settle(300);
+    check(modalAnswered(), QStringLiteral("the paste prompt asked"));
     QStringList names;
     for (window->TblMei.First(); !window->TblMei.Eof(); window->TblMei.Next())
         names << window->TblMei.FieldByName("fMei").AsString();
@@ -251,6 +162,7 @@ int main(int argc, char **argv)
     check(pasted == before + Fixed::fromInt(1750), QStringLiteral("the reference grew by the sub-level: ") + pasted.toString());
     check(coverTotal(window) == pasted, QStringLiteral("pasted: cover %1 = %2").arg(coverTotal(window).toString(), pasted.toString()));
 
+    step(QStringLiteral("undo and redo"));
     clickRow(window, 0);
     key(QStringLiteral("ctrl+z"));
     check(coverTotal(window) == before && reference(folders.work, estimate, 0) == before,
@@ -264,13 +176,8 @@ int main(int argc, char **argv)
           QStringLiteral("two lines in level 2 again, shown: %1").arg(window->ui->LGyo->text()));
     check(dialogs.boxes.isEmpty(), QStringLiteral("no box: ") + dialogs.boxTexts().join(u'|'));
 
-    if (const QByteArray shots = qgetenv("ZM_SHOTS"); !shots.isEmpty())
-        main->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/line-commands.png"));
+    shot(program.main.get(), QStringLiteral("line-commands"));
 
     window->Modified = false;
-    main.reset();
-    FrmMain = nullptr;
-    FrmMis = nullptr;
-    std::printf("%s\n", failures == 0 ? "PASSED" : "FAILED");
-    return failures == 0 ? 0 : 1;
+    return finish();
 }

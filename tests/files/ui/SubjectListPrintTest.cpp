@@ -216,6 +216,40 @@ INSTANTIATE_TEST_SUITE_P(
         TaxCase {"None", "0", 5000, 0, 70, 10, "1", "5000", "0", "70", "0"}),
     [](const ::testing::TestParamInfo<TaxCase> &info) { return std::string(info.param.name); });
 
+// The page header names the list's filter from the masters; a code its master lacks
+// leaves the layout's own text.
+TEST_F(SubjectListPrint, ThePageHeaderNamesTheListsFilter)
+{
+    addRow(folders.masters, QStringLiteral("Z8TIS.DB"),
+           {{"fTeiCD", 7}, {"fTei1", QString()}, {"fTei2", QStringLiteral("乙建設")}});
+    QJsonObject d = layout(3);
+    QJsonArray header;
+    int x = 0;
+    for (int item : {154, 155, 156, 157, 165, 292, 295}) {
+        header.append(QJsonObject {{"item", item}, {"x", x}, {"y", 20}, {"w", 300}, {"h", 45}});
+        x += 320;
+    }
+    d.insert(QStringLiteral("header"), QJsonArray {header});
+    source.filter.jyuKu = 2;
+    source.filter.pHyo = 3;
+    source.filter.teiCD = 7;
+    source.filter.tanCD = 9; // no such staff
+    source.filter.from = 20030000;
+    source.filter.to = 20031231;
+    source.kinds = QStringLiteral(".zk7");
+    TFrmQr7 form(source);
+    form.LoadLayoutFile(ReportFixture::writeLayout(QStringLiteral("件名"), d), 96);
+    const QString staffDefault = caption(form, "KPr11157");
+    form.FillPageHeaderItems();
+    EXPECT_EQ(caption(form, "KPr11154"), QStringLiteral("受注"));
+    EXPECT_EQ(caption(form, "KPr11155"), QStringLiteral("その他"));
+    EXPECT_EQ(caption(form, "KPr11156"), QStringLiteral("乙建設"));
+    EXPECT_EQ(caption(form, "KPr11157"), staffDefault);
+    EXPECT_EQ(caption(form, "KPr11165"), QStringLiteral("2003/0/0～2003/12/31"));
+    EXPECT_EQ(caption(form, "KPr11292"), QStringLiteral("全て"));
+    EXPECT_EQ(caption(form, "KPr11295"), QStringLiteral("V7(.zk7)"));
+}
+
 TEST_F(SubjectListPrint, ARefusedFileGivesAnEmptyRowAndTheRunGoesOn)
 {
     addEstimate(QStringLiteral("a.zk7"), {{"fZSyori", "2"}, {"fKin", "700"}});

@@ -3,10 +3,12 @@
 #include "platform/ui/DbCtrlGrid.h"
 #include "platform/ui/DbGrid.h"
 
+#include <QDialog>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -234,6 +236,99 @@ TEST_F(Grid, CancelOnExitDropsAnUntouchedNewRecord)
     other->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(items->State(), DataSetState::Browse);
     EXPECT_EQ(items->RecordCount(), 10);
+}
+
+// Entry and exit follow the focus within the grid's window: a dialog that takes the focus
+// and gives it back is neither (a handler that opens a dialog on entry would open it again
+// and again), while the focus coming back to another control is an exit.
+TEST_F(Grid, EntryAndExitAreMovesWithinItsOwnWindow)
+{
+    QStringList events;
+    QObject::connect(grid, &DBGrid::entered, [&] { events << QStringLiteral("enter"); });
+    QObject::connect(grid, &DBGrid::exited, [&] { events << QStringLiteral("exit"); });
+    showWindow();
+    auto *box = new QDialog(window.get());
+    auto *edit = new QLineEdit(box);
+    auto visitBox = [&](QWidget *back) {
+        box->show();
+        QApplication::setActiveWindow(box);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(box));
+        edit->setFocus();
+        box->hide();
+        QApplication::setActiveWindow(window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        back->setFocus();
+        QApplication::processEvents();
+    };
+
+    grid->setFocus();
+    ASSERT_EQ(events, QStringList {"enter"});
+    visitBox(grid);
+    EXPECT_EQ(events, QStringList {"enter"});
+    visitBox(other);
+    EXPECT_EQ(events, (QStringList {"enter", "exit"}));
+    grid->setFocus();
+    EXPECT_EQ(events, (QStringList {"enter", "exit", "enter"}));
+}
+
+// A field's handler that asks something in a dialog while the cell's text is written (a
+// choice, a count): the dialog taking the focus from the editor writes nothing again and
+// leaves the editor to the write, which then goes on as the key asked.
+TEST_F(Grid, ADialogShownWhileACellIsWrittenNeitherWritesAgainNorClosesTheEditor)
+{
+    int writes = 0;
+    items->FieldByName(QStringLiteral("fMei")).OnSetText = [&](Field &f, const QString &text) {
+        ++writes;
+        QDialog box(window.get());
+        QTimer::singleShot(0, &box, [&] {
+            QApplication::setActiveWindow(&box);
+            QApplication::processEvents();
+            box.accept();
+        });
+        box.exec();
+        f.SetAsString(text);
+    };
+    showWindow();
+    click(1, 1);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_F2);
+    ASSERT_NE(grid->InplaceEditor(), nullptr);
+    grid->InplaceEditor()->selectAll();
+    type(grid->InplaceEditor(), QStringLiteral("継手"));
+    QTest::keyClick(grid->InplaceEditor(), Qt::Key_Tab);
+    QApplication::setActiveWindow(window.get());
+    QApplication::processEvents();
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(stored(2, QStringLiteral("fMei")), QStringLiteral("継手"));
+    EXPECT_EQ(code(), QStringLiteral("3")) << "Tab went on from the last column to the next row";
+    EXPECT_EQ(grid->SelectedIndex(), 0);
+}
+
+// Down in the cell editor of the last row posts the record and appends one: the rows are
+// read again, which lets the editor go (with the editor always shown, the one opened again at
+// once) once; nothing asks the view to close it again.
+TEST_F(Grid, APostThatReadsTheRowsAgainLetsTheCellEditorGoOnce)
+{
+    grid->SetOptions(grid->Options() | DBGrid::AlwaysShowEditor);
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+        if (type == QtWarningMsg && text.contains(QStringLiteral("closeEditor")))
+            warnings << text;
+    });
+    showWindow();
+    click(9, 1);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_F2);
+    ASSERT_NE(grid->InplaceEditor(), nullptr);
+    grid->InplaceEditor()->selectAll();
+    type(grid->InplaceEditor(), QStringLiteral("継手"));
+    QTest::keyClick(grid->InplaceEditor(), Qt::Key_Down);
+    QApplication::processEvents();
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(stored(10, QStringLiteral("fMei")), QStringLiteral("継手"));
+    EXPECT_EQ(items->State(), DataSetState::Insert);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
 }
 
 TEST_F(Grid, TheWheelMovesOneRowPerNotch)
