@@ -144,7 +144,11 @@ std::array<Field *, 26> slotFields(DataSet &dataSet, const SlotFields &names)
 
 LineFields::LineFields(DataSet &lines)
 {
-    auto f = [&](const char *name) { return &lines.FieldByName(name); };
+    auto f = [&](const char *name) {
+        Field *field = &lines.FieldByName(name);
+        all.push_back(field);
+        return field;
+    };
     MisNo = f("fMisNo");
     KouNo = f("fKouNo");
     GyoNo = f("fGyoNo");
@@ -325,9 +329,9 @@ std::vector<engine::LineValues> TFrmDbm::readLines(const QString &key, std::opti
         QVariantList bound {key};
         if (level)
             bound.append(*level);
-        reader.SetRange(bound, bound);
-        out.reserve(size_t(reader.RecordCount()));
-        for (reader.First(); !reader.Eof(); reader.Next())
+        // The fields read each row straight from the select: nothing is cached on the way.
+        Table::RowWalk walk(reader, bound, f.all);
+        while (walk.next())
             out.push_back(readLine(f));
     } catch (...) {
         reader.Close();

@@ -93,6 +93,7 @@ struct LineFields {
         *TeiKin, *BuKin, *BuGen;
     std::array<Field *, 6> MKake; // [1] … [5]; [0] unused
     std::array<Field *, AmountFieldCount> Amount;
+    std::vector<const Field *> all; // every field above
 };
 
 // One line as read: numbers of real fields at once, text fields kept as text and read as

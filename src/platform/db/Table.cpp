@@ -1283,15 +1283,20 @@ qint64 Table::Appender::append()
 
 // ---- reading
 
+std::unique_ptr<Stmt> Table::keySelect(const QVariantList &key, const QString &columns)
+{
+    QVariantList params = baseConditions().params;
+    const QString condition = keyEquals(key, params);
+    auto select = std::make_unique<Stmt>(conn_->prepare(selectSql(columns, condition), tableName_));
+    select->bindAll(params);
+    return select;
+}
+
 Table::Reader::Reader(Table &table, const QVariantList &key)
 {
     table.checkActive();
     conn_ = table.conn_;
-    QVariantList params = table.baseConditions().params;
-    const QString condition = table.keyEquals(key, params);
-    select_ = std::make_unique<Stmt>(
-        conn_->prepare(table.selectSql(table.schema_->columns, condition), table.tableName_));
-    select_->bindAll(params);
+    select_ = table.keySelect(key, table.schema_->columns);
     for (const FieldDef &f : table.schema_->fields)
         types_.push_back(f.type);
 }
@@ -1370,4 +1375,34 @@ Table::Reader::Value Table::Reader::at(int field) const
 QVariant Table::Reader::value(int field) const
 {
     return Field::valueOf(types_[size_t(field)], select_->value(field));
+}
+
+// ---- walking with the fields
+
+Table::RowWalk::RowWalk(Table &table, const QVariantList &key,
+                        const std::vector<const Field *> &fields)
+    : conn_((table.checkActive(), table.conn_)), shown_(table)
+{
+    QStringList names;
+    for (const Field *f : fields) {
+        if (&f->Owner() != &table || f->Kind() != FieldKind::Data)
+            table.throwError(dbmsg::fieldNotFound(f->FieldName()));
+        columns_.push_back(f->Index());
+        names << quoteIdent(table.schema_->fields[f->Index()].name);
+    }
+    select_ = table.keySelect(key, names.isEmpty() ? QStringLiteral("rowid")
+                                                   : names.join(QLatin1Char(',')));
+    row_.resize(table.schema_->fields.size());
+}
+
+Table::RowWalk::~RowWalk() = default;
+
+bool Table::RowWalk::next()
+{
+    if (!select_->step())
+        return false;
+    for (size_t c = 0; c < columns_.size(); ++c)
+        row_[size_t(columns_[c])] = select_->value(int(c));
+    shown_.show(row_);
+    return true;
 }
