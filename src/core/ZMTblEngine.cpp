@@ -179,6 +179,9 @@ LineFields::LineFields(DataSet &lines)
         MKake[n] = f(FactorFields[n]);
     for (int i = 0; i < AmountFieldCount; ++i)
         Amount[i] = f(LineAmountFields[i]);
+    sums = {KouNo, GyoNo, GyoKu,  HinCD,    MSu,      GSu,      MasTan,  MasGen, TanStr,
+            RouTan, RouGen, SouKin, TeiKin, BuKin, BuGen, MKake[1], MKake[4], MKake[5]};
+    sums.insert(sums.end(), Amount.begin(), Amount.end());
 }
 
 LineValues readLine(const LineFields &f)
@@ -316,21 +319,17 @@ const std::array<Field *, 26> &TFrmDbm::slotsOf(DataSet &dataSet,
     return it->second;
 }
 
-std::vector<engine::LineValues> TFrmDbm::readLines(const QString &key, std::optional<int> level)
+namespace {
+
+// The lines of a key through a cursor of the engine's own, opened afresh for each reading:
+// the fields read each row straight from the select, nothing is cached on the way.
+std::vector<engine::LineValues> walkLines(Table &reader, const QVariantList &key,
+                                          const engine::LineFields &f,
+                                          const std::vector<const Field *> &fields)
 {
-    if (!lineReader_)
-        lineReader_ = engine::tableLike(TblMei);
-    Table &reader = *lineReader_;
-    reader.Close();
-    reader.Open();
     std::vector<engine::LineValues> out;
     try {
-        const engine::LineFields &f = fieldsOf(reader);
-        QVariantList bound {key};
-        if (level)
-            bound.append(*level);
-        // The fields read each row straight from the select: nothing is cached on the way.
-        Table::RowWalk walk(reader, bound, f.all);
+        Table::RowWalk walk(reader, key, fields);
         while (walk.next())
             out.push_back(readLine(f));
     } catch (...) {
@@ -339,6 +338,33 @@ std::vector<engine::LineValues> TFrmDbm::readLines(const QString &key, std::opti
     }
     reader.Close();
     return out;
+}
+
+} // namespace
+
+std::vector<engine::LineValues> TFrmDbm::readLines(const QString &key, std::optional<int> level)
+{
+    if (!lineReader_)
+        lineReader_ = engine::tableLike(TblMei);
+    Table &reader = *lineReader_;
+    reader.Close();
+    reader.Open();
+    const engine::LineFields &f = fieldsOf(reader);
+    QVariantList bound {key};
+    if (level)
+        bound.append(*level);
+    return walkLines(reader, bound, f, f.all);
+}
+
+std::vector<engine::LineValues> TFrmDbm::readLevelSums(const QString &key, int level)
+{
+    if (!lineReader_)
+        lineReader_ = engine::tableLike(TblMei);
+    Table &reader = *lineReader_;
+    reader.Close();
+    reader.Open();
+    const engine::LineFields &f = fieldsOf(reader);
+    return walkLines(reader, {key, level}, f, f.sums);
 }
 
 EngineOp::EngineOp(int &depth, Table *tables) : depth_(depth), outermost_(depth == 0)

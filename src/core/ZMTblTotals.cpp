@@ -167,7 +167,7 @@ void TFrmDbm::SumLevel(const QString &key, int level)
         Host->CoverChanged(key);
 }
 
-void TFrmDbm::RecalcPostedLine(const QString &key, int level, int row)
+void TFrmDbm::RecalcChangedLevel(const QString &key, int level, int firstRow)
 {
     EngineOp op(engineDepth_, &TblMei);
     TableUse ken(TblKen, op.outermost(), false);
@@ -175,11 +175,11 @@ void TFrmDbm::RecalcPostedLine(const QString &key, int level, int row)
     TableUse rows(levelRows(), op.outermost(), true, std::nullopt);
     TableUse sums(TblMei4, op.outermost(), true, QStringLiteral("MeiIX4"));
     TableUse kbn(TblKbn, op.outermost());
-    RecalcLevelLines(key, level, row, 0);
+    RecalcLevelLines(key, level, firstRow, 0);
     CoverRules cover;
     if (!readCover(key, cover))
         return;
-    std::vector<LineValues> lines = readLines(key, level);
+    std::vector<LineValues> lines = readLevelSums(key, level);
     recalcSumLines(key, level, lines, cover);
     TblKbn.SetRange({key}, {key});
     const bool coverChanged = sumLevel(key, level, cover, lines);
@@ -190,7 +190,7 @@ void TFrmDbm::RecalcPostedLine(const QString &key, int level, int row)
 
 bool TFrmDbm::sumLevel(const QString &key, int level, const CoverRules &cover)
 {
-    return sumLevel(key, level, cover, readLines(key, level));
+    return sumLevel(key, level, cover, readLevelSums(key, level));
 }
 
 bool TFrmDbm::sumLevel(const QString &key, int level, const CoverRules &cover,

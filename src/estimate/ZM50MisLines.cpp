@@ -1009,7 +1009,7 @@ void TFrmMis::TblMeiAfterPost(DataSet &)
             renumberForInsert(level);
             row = NextInsertLine;
         }
-        FrmDbm->RecalcPostedLine(Key(), level, row);
+        FrmDbm->RecalcChangedLevel(Key(), level, row);
     }
     if (code > LastLevelCode) {
         if (TreeStale) {
