@@ -1397,12 +1397,44 @@ Table::RowWalk::RowWalk(Table &table, const QVariantList &key,
 
 Table::RowWalk::~RowWalk() = default;
 
+namespace {
+
+// A column as Stmt::value gives it, written over the value of the row before: a number
+// keeps its storage where the type stays.
+void readInto(sqlite3_stmt *stmt, int column, QVariant &out)
+{
+    sqlite3_value *v = sqlite3_column_value(stmt, column);
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        out.setValue(qint64(sqlite3_value_int64(v)));
+        break;
+    case SQLITE_FLOAT:
+        out.setValue(sqlite3_value_double(v));
+        break;
+    case SQLITE_TEXT:
+        out.setValue(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)),
+                                       sqlite3_value_bytes(v)));
+        break;
+    case SQLITE_BLOB: {
+        const auto *data = static_cast<const char *>(sqlite3_value_blob(v));
+        const int size = sqlite3_value_bytes(v);
+        out.setValue(size > 0 ? QByteArray(data, size) : QByteArray(""));
+        break;
+    }
+    default:
+        if (out.isValid())
+            out = QVariant();
+    }
+}
+
+} // namespace
+
 bool Table::RowWalk::next()
 {
     if (!select_->step())
         return false;
     for (size_t c = 0; c < columns_.size(); ++c)
-        row_[size_t(columns_[c])] = select_->value(int(c));
+        readInto(select_->handle(), int(c), row_[size_t(columns_[c])]);
     shown_.show(row_);
     return true;
 }
