@@ -321,8 +321,18 @@ const std::array<Field *, 26> &TFrmDbm::slotsOf(DataSet &dataSet,
 
 namespace {
 
-// The lines of a key through a cursor of the engine's own, opened afresh for each reading:
-// the fields read each row straight from the select, nothing is cached on the way.
+// The engine's own cursor on the lines, made once and opened afresh for each reading.
+Table &reopened(std::unique_ptr<Table> &reader, const Table &lines)
+{
+    if (!reader)
+        reader = engine::tableLike(lines);
+    reader->Close();
+    reader->Open();
+    return *reader;
+}
+
+// The lines of a key: the fields read each row straight from the select, nothing is cached
+// on the way.
 std::vector<engine::LineValues> walkLines(Table &reader, const QVariantList &key,
                                           const engine::LineFields &f,
                                           const std::vector<const Field *> &fields)
@@ -344,11 +354,7 @@ std::vector<engine::LineValues> walkLines(Table &reader, const QVariantList &key
 
 std::vector<engine::LineValues> TFrmDbm::readLines(const QString &key, std::optional<int> level)
 {
-    if (!lineReader_)
-        lineReader_ = engine::tableLike(TblMei);
-    Table &reader = *lineReader_;
-    reader.Close();
-    reader.Open();
+    Table &reader = reopened(lineReader_, TblMei);
     const engine::LineFields &f = fieldsOf(reader);
     QVariantList bound {key};
     if (level)
@@ -358,11 +364,7 @@ std::vector<engine::LineValues> TFrmDbm::readLines(const QString &key, std::opti
 
 std::vector<engine::LineValues> TFrmDbm::readLevelSums(const QString &key, int level)
 {
-    if (!lineReader_)
-        lineReader_ = engine::tableLike(TblMei);
-    Table &reader = *lineReader_;
-    reader.Close();
-    reader.Open();
+    Table &reader = reopened(lineReader_, TblMei);
     const engine::LineFields &f = fieldsOf(reader);
     return walkLines(reader, {key, level}, f, f.sums);
 }

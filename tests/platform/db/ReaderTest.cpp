@@ -35,6 +35,18 @@ protected:
         q.ExecSQL();
     }
 
+    // Rows of the keys "k" and "j": values stored as their fields' types, as other types
+    // and as nulls.
+    void insertRowsOfTwoKeys()
+    {
+        insert(QStringLiteral("'k', 3, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
+                              "NULL"));
+        insert(QStringLiteral("'k', 1, 100000, 1.5, 2.25, 1, 45000, 0.5, -1.25, 'ＡＢ', 'memo', "
+                              "x'0102', x''"));
+        insert(QStringLiteral("'j', 1, 5, 5, 5, 0, 5, 5, 5, 'j', 'j', x'05', x'05'"));
+        insert(QStringLiteral("'k', 2, 'a', 'x', 3, 0.25, 'x', 7, 'y', 12, 1.5, 'text', 5"));
+    }
+
     // The value a reader's value stands for, as its kind tells it.
     static QVariant told(const Table::Reader &r, int field)
     {
@@ -65,12 +77,7 @@ protected:
 // them, the rows of the key alone and in index order.
 TEST_F(ReaderTest, GivesTheRowsOfTheKeyAsTheFieldsGiveThem)
 {
-    insert(QStringLiteral("'k', 3, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
-                          "NULL"));
-    insert(QStringLiteral("'k', 1, 100000, 1.5, 2.25, 1, 45000, 0.5, -1.25, 'ＡＢ', 'memo', "
-                          "x'0102', x''"));
-    insert(QStringLiteral("'j', 1, 5, 5, 5, 0, 5, 5, 5, 'j', 'j', x'05', x'05'"));
-    insert(QStringLiteral("'k', 2, 'a', 'x', 3, 0.25, 'x', 7, 'y', 12, 1.5, 'text', 5"));
+    insertRowsOfTwoKeys();
 
     Table cursor(folder, QStringLiteral("Kinds.DB"));
     cursor.Open();
@@ -117,12 +124,7 @@ TEST_F(ReaderTest, KeepsToTheRangeAndTheFilter)
 // one being edited.
 TEST_F(ReaderTest, AWalkShowsTheRowsThroughTheFieldsAndLeavesTheRecord)
 {
-    insert(QStringLiteral("'k', 3, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
-                          "NULL"));
-    insert(QStringLiteral("'k', 1, 100000, 1.5, 2.25, 1, 45000, 0.5, -1.25, 'ＡＢ', 'memo', "
-                          "x'0102', x''"));
-    insert(QStringLiteral("'j', 1, 5, 5, 5, 0, 5, 5, 5, 'j', 'j', x'05', x'05'"));
-    insert(QStringLiteral("'k', 2, 'a', 'x', 3, 0.25, 'x', 7, 'y', 12, 1.5, 'text', 5"));
+    insertRowsOfTwoKeys();
 
     Table cursor(folder, QStringLiteral("Kinds.DB"));
     cursor.Open();
