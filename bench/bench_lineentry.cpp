@@ -1,7 +1,8 @@
 // Posting one line in the estimate window: a 5,000-line estimate whose shown level hangs five
 // levels below the top; the quantity of a line is typed and the line posted, which runs the
 // window's whole road after a post (the level's formula and sum lines, its totals carried up
-// through the five level rows to the cover, the level shown again). The automatic backup is
+// through the five level rows to the cover, the level's totals shown again). Each post changes
+// another line of the level, in the benchmark and in its baseline alike. The automatic backup is
 // deferred until the user pauses; BM_PostLineWithBackup writes it at once, as every post did
 // before. The baseline is raw SQLite doing the same work: the line rewritten, the level summed
 // from its lines, and the difference written into each level record, its level row and the
@@ -119,17 +120,28 @@ private:
     QString folder_;
 };
 
+// Made by the first benchmark and gone before the application.
+std::unique_ptr<Program> theProgram;
+
 Program &program()
 {
-    static Program p;
-    return p;
+    if (!theProgram)
+        theProgram = std::make_unique<Program>();
+    return *theProgram;
 }
 
-// Types a quantity into row 10 of the shown level and posts the line.
-void postQuantity(TFrmMis *window, int quantity)
+// The row of the shown level the n-th post changes: each post another line, so that no post
+// finds the line it changes as the one before left it.
+int rowOfPost(int n)
+{
+    return 10 + n % (LinesPerLevel - 20);
+}
+
+// Types a quantity into a row of the shown level and posts the line.
+void postQuantity(TFrmMis *window, int row, int quantity)
 {
     Table &lines = window->TblMei;
-    lines.FindKey({kKey, Depth, 10});
+    lines.FindKey({kKey, Depth, row});
     lines.Edit();
     lines.FieldByName("fMSu").SetText(QString::number(quantity));
     lines.Post();
@@ -140,8 +152,9 @@ void postLines(benchmark::State &state, int backupDelay)
     TFrmMis *window = program().window();
     TFrmMis::BackupDelayMs = backupDelay;
     int quantity = 10;
+    int n = 0;
     for (auto _ : state) {
-        postQuantity(window, ++quantity);
+        postQuantity(window, rowOfPost(n++), ++quantity);
         state.PauseTiming();
         window->FlushBackup(); // the pause after the line: not part of the post
         QApplication::processEvents();
@@ -175,7 +188,7 @@ void BM_PostLineRawSqlite(benchmark::State &state)
     const QByteArray key = kKey.toUtf8();
     sqlite3_stmt *line = nullptr;
     sqlite3_prepare_v2(db,
-                       "UPDATE \"Z9MEISAI.DB\" SET fMSu=?1, fKin=?2 WHERE fMisNo=?3 AND fKouNo=?4 AND fGyoNo=10",
+                       "UPDATE \"Z9MEISAI.DB\" SET fMSu=?1, fKin=?2 WHERE fMisNo=?3 AND fKouNo=?4 AND fGyoNo=?5",
                        -1, &line, nullptr);
     sqlite3_stmt *sum = nullptr;
     sqlite3_prepare_v2(db, "SELECT fMSu, fMTan, fGyoKu FROM \"Z9MEISAI.DB\" WHERE fMisNo=?1 AND fKouNo=?2",
@@ -192,6 +205,7 @@ void BM_PostLineRawSqlite(benchmark::State &state)
     sqlite3_stmt *cover = nullptr;
     sqlite3_prepare_v2(db, "UPDATE \"Z9KENMEI.DB\" SET fKin=fKin+?1 WHERE fMisNo=?2", -1, &cover, nullptr);
     int quantity = 1000;
+    int n = 0;
     for (auto _ : state) {
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         ++quantity;
@@ -201,6 +215,7 @@ void BM_PostLineRawSqlite(benchmark::State &state)
         sqlite3_bind_text(line, 2, kin.constData(), int(kin.size()), SQLITE_STATIC);
         sqlite3_bind_text(line, 3, key.constData(), int(key.size()), SQLITE_STATIC);
         sqlite3_bind_int(line, 4, Depth);
+        sqlite3_bind_int(line, 5, rowOfPost(n++));
         sqlite3_step(line);
         sqlite3_reset(line);
         double total = 0;
@@ -251,5 +266,6 @@ int main(int argc, char **argv)
     const bench::Home home;
     QApplication app(argc, argv);
     bench::runBenchmarks(argc, argv);
+    theProgram.reset();
     return 0;
 }

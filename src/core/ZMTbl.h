@@ -205,6 +205,10 @@ public:
     // Totals and roll-up. Callers run RecalcLevelLines, RecalcSumLines and SumLevel, in
     // this order, after the lines of a level changed.
     void SumLevel(const QString &key, int level);
+    // The three after lines of a level were posted, deleted or pasted: RecalcLevelLines
+    // (mode 0) from firstRow on (0: every row), RecalcSumLines and SumLevel, giving the same
+    // tables, in one transaction that reads the level's lines once.
+    void RecalcChangedLevel(const QString &key, int level, int firstRow);
     // Answers whether the walk reached the top level, whose change moves the cover.
     bool PropagateToParent(const QString &key, int level, TotalVector &oldValues,
                            TotalVector &newValues, Fixed labourPrice, Fixed labourCost);
@@ -324,8 +328,13 @@ private:
     // The lines of a level, or of the whole estimate, in row order, as posted: read through a
     // cursor of the engine's own, opened afresh for each reading.
     std::vector<engine::LineValues> readLines(const QString &key, std::optional<int> level);
-    TotalVector lineSums(const QString &key, int level, Fixed &labourPrice, Fixed &labourCost);
+    // The same with only what the sums of a level take (recalcSumLines, sumLines): the other
+    // values of each line stay empty.
+    std::vector<engine::LineValues> readLevelSums(const QString &key, int level);
     bool sumLevel(const QString &key, int level, const CoverRules &cover);
+    // The same with the level's lines as just read (and kept right by recalcSumLines).
+    bool sumLevel(const QString &key, int level, const CoverRules &cover,
+                  const std::vector<engine::LineValues> &lines);
     bool propagateToParent(const QString &key, int level, TotalVector &oldValues,
                            TotalVector &newValues, Fixed labourPrice, Fixed labourCost,
                            const CoverRules &cover);

@@ -141,9 +141,7 @@ bool TFrmDbm::PasteFromWork(const QString &key, int level, int row)
         pasteLevelLines(key, level, row, clipKey, top, pasted);
         TblMei.CancelRange();
 
-        RecalcLevelLines(key, level, 0, 0);
-        RecalcSumLines(key, level);
-        SumLevel(key, level);
+        RecalcChangedLevel(key, level, 0);
         op.commit();
         return true;
     } catch (const LevelLimitReached &) {

@@ -144,7 +144,11 @@ std::array<Field *, 26> slotFields(DataSet &dataSet, const SlotFields &names)
 
 LineFields::LineFields(DataSet &lines)
 {
-    auto f = [&](const char *name) { return &lines.FieldByName(name); };
+    auto f = [&](const char *name) {
+        Field *field = &lines.FieldByName(name);
+        all.push_back(field);
+        return field;
+    };
     MisNo = f("fMisNo");
     KouNo = f("fKouNo");
     GyoNo = f("fGyoNo");
@@ -175,6 +179,9 @@ LineFields::LineFields(DataSet &lines)
         MKake[n] = f(FactorFields[n]);
     for (int i = 0; i < AmountFieldCount; ++i)
         Amount[i] = f(LineAmountFields[i]);
+    sums = {KouNo, GyoNo, GyoKu,  HinCD,    MSu,      GSu,      MasTan,  MasGen, TanStr,
+            RouTan, RouGen, SouKin, TeiKin, BuKin, BuGen, MKake[1], MKake[4], MKake[5]};
+    sums.insert(sums.end(), Amount.begin(), Amount.end());
 }
 
 LineValues readLine(const LineFields &f)
@@ -312,22 +319,28 @@ const std::array<Field *, 26> &TFrmDbm::slotsOf(DataSet &dataSet,
     return it->second;
 }
 
-std::vector<engine::LineValues> TFrmDbm::readLines(const QString &key, std::optional<int> level)
+namespace {
+
+// The engine's own cursor on the lines, made once and opened afresh for each reading.
+Table &reopened(std::unique_ptr<Table> &reader, const Table &lines)
 {
-    if (!lineReader_)
-        lineReader_ = engine::tableLike(TblMei);
-    Table &reader = *lineReader_;
-    reader.Close();
-    reader.Open();
+    if (!reader)
+        reader = engine::tableLike(lines);
+    reader->Close();
+    reader->Open();
+    return *reader;
+}
+
+// The lines of a key: the fields read each row straight from the select, nothing is cached
+// on the way.
+std::vector<engine::LineValues> walkLines(Table &reader, const QVariantList &key,
+                                          const engine::LineFields &f,
+                                          const std::vector<const Field *> &fields)
+{
     std::vector<engine::LineValues> out;
     try {
-        const engine::LineFields &f = fieldsOf(reader);
-        QVariantList bound {key};
-        if (level)
-            bound.append(*level);
-        reader.SetRange(bound, bound);
-        out.reserve(size_t(reader.RecordCount()));
-        for (reader.First(); !reader.Eof(); reader.Next())
+        Table::RowWalk walk(reader, key, fields);
+        while (walk.next())
             out.push_back(readLine(f));
     } catch (...) {
         reader.Close();
@@ -335,6 +348,25 @@ std::vector<engine::LineValues> TFrmDbm::readLines(const QString &key, std::opti
     }
     reader.Close();
     return out;
+}
+
+} // namespace
+
+std::vector<engine::LineValues> TFrmDbm::readLines(const QString &key, std::optional<int> level)
+{
+    Table &reader = reopened(lineReader_, TblMei);
+    const engine::LineFields &f = fieldsOf(reader);
+    QVariantList bound {key};
+    if (level)
+        bound.append(*level);
+    return walkLines(reader, bound, f, f.all);
+}
+
+std::vector<engine::LineValues> TFrmDbm::readLevelSums(const QString &key, int level)
+{
+    Table &reader = reopened(lineReader_, TblMei);
+    const engine::LineFields &f = fieldsOf(reader);
+    return walkLines(reader, {key, level}, f, f.sums);
 }
 
 EngineOp::EngineOp(int &depth, Table *tables) : depth_(depth), outermost_(depth == 0)

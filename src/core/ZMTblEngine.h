@@ -93,6 +93,8 @@ struct LineFields {
         *TeiKin, *BuKin, *BuGen;
     std::array<Field *, 6> MKake; // [1] … [5]; [0] unused
     std::array<Field *, AmountFieldCount> Amount;
+    std::vector<const Field *> all; // every field above
+    std::vector<const Field *> sums; // those the sums of a level take
 };
 
 // One line as read: numbers of real fields at once, text fields kept as text and read as

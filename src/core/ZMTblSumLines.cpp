@@ -116,7 +116,7 @@ void TFrmDbm::RecalcSumLines(const QString &key, int level)
     TableUse mei(TblMei, op.outermost());
     CoverRules cover;
     readCover(key, cover);
-    std::vector<LineValues> lines = readLines(key, level);
+    std::vector<LineValues> lines = readLevelSums(key, level);
     recalcSumLines(key, level, lines, cover);
     op.commit();
 }

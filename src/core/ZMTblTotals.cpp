@@ -148,14 +148,6 @@ TFrmDbm::TotalVector sumLines(const std::vector<LineValues> &lines, Fixed &labou
 
 } // namespace engine
 
-// ---- Line sums of one level ----------------------------------------------------------------
-
-TFrmDbm::TotalVector TFrmDbm::lineSums(const QString &key, int level, Fixed &labourPrice,
-                                       Fixed &labourCost)
-{
-    return sumLines(readLines(key, level), labourPrice, labourCost);
-}
-
 // ---- SumLevel ------------------------------------------------------------------------------
 
 void TFrmDbm::SumLevel(const QString &key, int level)
@@ -175,11 +167,38 @@ void TFrmDbm::SumLevel(const QString &key, int level)
         Host->CoverChanged(key);
 }
 
+void TFrmDbm::RecalcChangedLevel(const QString &key, int level, int firstRow)
+{
+    EngineOp op(engineDepth_, &TblMei);
+    TableUse ken(TblKen, op.outermost(), false);
+    TableUse mei(TblMei, op.outermost());
+    TableUse rows(levelRows(), op.outermost(), true, std::nullopt);
+    TableUse sums(TblMei4, op.outermost(), true, QStringLiteral("MeiIX4"));
+    TableUse kbn(TblKbn, op.outermost());
+    RecalcLevelLines(key, level, firstRow, 0);
+    CoverRules cover;
+    if (!readCover(key, cover))
+        return;
+    std::vector<LineValues> lines = readLevelSums(key, level);
+    recalcSumLines(key, level, lines, cover);
+    TblKbn.SetRange({key}, {key});
+    const bool coverChanged = sumLevel(key, level, cover, lines);
+    op.commit();
+    if (coverChanged && Host)
+        Host->CoverChanged(key);
+}
+
 bool TFrmDbm::sumLevel(const QString &key, int level, const CoverRules &cover)
+{
+    return sumLevel(key, level, cover, readLevelSums(key, level));
+}
+
+bool TFrmDbm::sumLevel(const QString &key, int level, const CoverRules &cover,
+                       const std::vector<LineValues> &lines)
 {
     Fixed labourPrice;
     Fixed labourCost;
-    TotalVector newValues = lineSums(key, level, labourPrice, labourCost);
+    TotalVector newValues = sumLines(lines, labourPrice, labourCost);
     TotalVector oldValues {};
     const auto &coverFields = slotsOf(TblKen, CoverTotalFields);
     if (level == 0) {

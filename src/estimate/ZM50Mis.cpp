@@ -808,6 +808,18 @@ void TFrmMis::MnYokoMaxClick()
 void TFrmMis::ShowLevel(int level)
 {
     DsrMei.SetEnabled(false);
+    ShowLevelTotals(level);
+    DsrMei.SetEnabled(true);
+    TblMei.SetRange({Key(), level}, {Key(), level});
+    const int lines = TblMei.RecordCount();
+    ui->LGyo->setText(QString::number(lines));
+    ShowLevelPrintInfo();
+    if (lines == 0)
+        NextInsertLine = 1;
+}
+
+void TFrmMis::ShowLevelTotals(int level)
+{
     ui->LKouNo->setText(QString::number(level));
     if (level != 0) {
         ui->LTitle1->setText(QStringLiteral("項目計"));
@@ -829,13 +841,6 @@ void TFrmMis::ShowLevel(int level)
         ui->LTKin->setText(amountText(TblKen.FieldByName("fTeiKin"), false));
         ui->LTitle1->setText(QStringLiteral("合  計"));
     }
-    DsrMei.SetEnabled(true);
-    TblMei.SetRange({Key(), level}, {Key(), level});
-    const int lines = TblMei.RecordCount();
-    ui->LGyo->setText(QString::number(lines));
-    ShowLevelPrintInfo();
-    if (lines == 0)
-        NextInsertLine = 1;
 }
 
 void TFrmMis::ShowLevelPrintInfo()

@@ -84,6 +84,8 @@ public:
     // the lines.
     bool CheckTotals();
     void ShowLevel(int level);
+    // The level's name and totals above the grid.
+    void ShowLevelTotals(int level);
     void ShowLevelPrintInfo();
     void FillTree(); // Tree1 from the level rows, the root named after the cover
     // A new caption; a level-tree root that showed the old one (no subject, no number) follows.

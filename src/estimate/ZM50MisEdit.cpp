@@ -415,9 +415,7 @@ void TFrmMis::DeleteSelectedLines(bool confirm)
     FrmDbm->ApplySumRangeDeltas(Key(), level);
     FrmDbm->RenumberLines(Key(), level);
     chosen.Clear();
-    FrmDbm->RecalcLevelLines(Key(), level, 0, 0);
-    FrmDbm->RecalcSumLines(Key(), level);
-    FrmDbm->SumLevel(Key(), level);
+    FrmDbm->RecalcChangedLevel(Key(), level, 0);
 
     TblKen.Refresh();
     TblKbn.Refresh();

@@ -1001,23 +1001,29 @@ void TFrmMis::TblMeiAfterPost(DataSet &)
     const int code = codeText.toInt();
     const int level = shownLevel();
     int row = line("fGyoNo").AsInteger();
+    const bool inserted = row == 0;
     {
         ui::BusyCursor busy;
-        if (row == 0) {
+        if (inserted) {
             FrmDbm->ShiftSumRanges(Key(), level, NextInsertLine, 1);
             renumberForInsert(level);
             row = NextInsertLine;
         }
-        FrmDbm->RecalcLevelLines(Key(), level, row, 0);
-        FrmDbm->RecalcSumLines(Key(), level);
-        FrmDbm->SumLevel(Key(), level);
+        FrmDbm->RecalcChangedLevel(Key(), level, row);
     }
     if (code > LastLevelCode) {
         if (TreeStale) {
             refillTree(level);
             TreeStale = false;
         }
-        ShowLevel(level);
+        if (inserted) {
+            ShowLevel(level);
+        } else {
+            // The level's rows stay where they were: only values changed (the line, its
+            // formula and sum lines, the level's totals), so they are painted again.
+            ShowLevelTotals(level);
+            ui->DBGrd1->Invalidate();
+        }
         TblMei.FindKey({Key(), level, row});
         const int count = TblMei.RecordCount();
         if (row == count && (LastKey == 40 || (LastKey == 9 && !ShiftHeld))) {

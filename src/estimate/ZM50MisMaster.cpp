@@ -224,9 +224,7 @@ void TFrmMis::ExpandSetLine(double sets)
                 TblMei.Post();
                 ++row;
             }
-            FrmDbm->RecalcLevelLines(key, level, 0, 0);
-            FrmDbm->RecalcSumLines(key, level);
-            FrmDbm->SumLevel(key, level);
+            FrmDbm->RecalcChangedLevel(key, level, 0);
             TblKen.Refresh();
             TblMei.Refresh();
             ShowLevel(level);

@@ -2,6 +2,7 @@
 
 #include "core/LineVocabulary.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -431,6 +432,106 @@ INSTANTIATE_TEST_SUITE_P(
         RecalcCase {
             "PaymentsOnTheCover", 1, "1", 1, 1, 1, {"K.fKin=7883", "K.fZei=717", "K.fNyukin=1"}}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// ---- One line changed: the roll-up of its level against the full recalculation
+
+// A change of the bill's lines as the window makes it: posted lines get their amounts from
+// CalcLineAmounts before they are stored; then the level is recalculated from firstRow on.
+struct LineChange {
+    const char *name;
+    int level;
+    int firstRow;
+    std::function<void(class ChangedLevel &)> change;
+};
+
+class ChangedLevel : public FullRecalc {
+public:
+    // Posts the line (appended when the row has none) with the fields given.
+    void post(int level, int row, FieldValues values)
+    {
+        Table t(folder, QStringLiteral("Z9MEISAI.DB"));
+        t.Open();
+        if (t.FindKey({Key, level, row})) {
+            t.Edit();
+        } else {
+            t.Append();
+            t.FieldByName("fMisNo").SetValue(Key);
+            t.FieldByName("fKouNo").SetValue(level);
+            t.FieldByName("fGyoNo").SetValue(row);
+        }
+        for (const auto &[name, value] : values)
+            t.FieldByName(QString::fromLatin1(name)).SetValue(value);
+        dbm->CalcLineAmounts(Key, t);
+        dbm->CalcFactorProducts(t);
+        t.Post();
+    }
+    void remove(int level, int row)
+    {
+        dbm->DeleteLine(Key, level, row);
+        dbm->ApplySumRangeDeltas(Key, level);
+        dbm->RenumberLines(Key, level);
+    }
+    void emptyEstimate()
+    {
+        for (const char *name : {"Z9KENMEI.DB", "Z9KBN.DB", "Z9MEISAI.DB"})
+            Table(folder, QString::fromLatin1(name)).EmptyTable();
+    }
+};
+
+// After each change the one recalculation of the changed level leaves every figure the full
+// recalculation of the whole estimate would: nothing is left for it to mend.
+TEST_F(ChangedLevel, LeavesWhatTheFullRecalculationGives)
+{
+    const RecalcCase bill {"HalfUp", 1, "1", 1, 1, 0, {}};
+    const LineChange changes[] = {
+        // Two levels down, through a level row's quantity 0.5, a subtotal, another level row,
+        // a tax line and a subtotal to the cover.
+        {"QuantityDeepDown", 2, 1,
+         [](ChangedLevel &t) { t.post(2, 1, {{"fMSu", "7.5"}, {"fGSu", "6"}}); }},
+        {"PriceUnderTaxAndSubtotal", 0, 1,
+         [](ChangedLevel &t) { t.post(0, 1, {{"fMTan", "1300.7"}, {"fSouTan", 1430.8}}); }},
+        {"LineAppended", 1, 8,
+         [](ChangedLevel &t) {
+             t.post(1, 8,
+                    {{"fHinCD", "1007"},
+                     {"fGyoKu", 0},
+                     {"fHinsyu", 100},
+                     {"fMSu", "2"},
+                     {"fGSu", "3"},
+                     {"fMTan", "450"},
+                     {"fMGen", "300"},
+                     {"fSouTan", 495.0},
+                     {"fKake", 0.5}});
+         }},
+        {"TaxLineAppended", 1, 8,
+         [](ChangedLevel &t) {
+             t.post(1, 8,
+                    {{"fHinCD", "91002"},
+                     {"fGyoKu", int(LineKind::Tax)},
+                     {"fMSu", "2"},
+                     {"fGSu", "4"}});
+         }},
+        {"SubtotalRangeChanged", 0, 5,
+         [](ChangedLevel &t) { t.post(0, 5, {{"fMSu", "2"}, {"fGSu", "4"}}); }},
+        {"LineDeleted", 1, 0, [](ChangedLevel &t) { t.remove(1, 4); }},
+    };
+    for (const LineChange &c : changes) {
+        SCOPED_TRACE(c.name);
+        emptyEstimate();
+        buildBill(bill);
+        dbm->RecalcLevel(Key, 0, bill.taxMode, 0);
+        const Rows before = everything();
+
+        c.change(*this);
+        dbm->RecalcChangedLevel(Key, c.level, c.firstRow);
+        const Rows rolledUp = everything();
+        EXPECT_NE(rolledUp, before);
+        EXPECT_EQ(dbm->CheckLevelTotals(Key), -1);
+
+        dbm->RecalcLevel(Key, 0, bill.taxMode, 0);
+        EXPECT_EQ(everything(), rolledUp);
+    }
+}
 
 // ---- One line's amounts, as line entry computes them
 

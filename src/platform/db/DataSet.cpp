@@ -1122,3 +1122,32 @@ DataSet::RecordScope::~RecordScope()
     ds_.state_ = savedState_;
     ds_.inScope_ = savedInScope_;
 }
+
+// ---- rows shown by a subclass's walk
+
+DataSet::RowsShown::RowsShown(DataSet &dataSet)
+    : ds_(dataSet), savedState_(dataSet.state_), savedInScope_(dataSet.inScope_),
+      savedPendingFirst_(dataSet.pendingFirst_)
+{
+    ds_.checkActive();
+    ds_.holdRow();
+    saved_ = ds_.buf_;
+    ds_.inScope_ = true;
+    ds_.state_ = DataSetState::Browse;
+    // The first record an Open left pending is not read for the walk: it stays pending.
+    ds_.pendingFirst_ = false;
+}
+
+DataSet::RowsShown::~RowsShown()
+{
+    ds_.view_ = nullptr;
+    ds_.buf_ = std::move(saved_);
+    ds_.state_ = savedState_;
+    ds_.inScope_ = savedInScope_;
+    ds_.pendingFirst_ = savedPendingFirst_;
+}
+
+void DataSet::RowsShown::show(const std::vector<QVariant> &row)
+{
+    ds_.showRow(row);
+}

@@ -255,6 +255,24 @@ protected:
     // The rows the current record is shown from are about to change: it keeps a copy.
     void holdRow();
     std::vector<QVariant> &keyBuffer() { return keyBuf_; }
+    // Shows rows a subclass reads, one after another, through the fields without moving the
+    // cursor, caching a row or firing events; the current record reads as before when the
+    // scope ends.
+    class RowsShown {
+    public:
+        explicit RowsShown(DataSet &dataSet);
+        ~RowsShown();
+        RowsShown(const RowsShown &) = delete;
+        RowsShown &operator=(const RowsShown &) = delete;
+        void show(const std::vector<QVariant> &row); // the row is read where it stands
+
+    private:
+        DataSet &ds_;
+        std::vector<QVariant> saved_;
+        DataSetState savedState_;
+        bool savedInScope_;
+        bool savedPendingFirst_;
+    };
     std::vector<bool> &keyAssigned() { return keyAssigned_; }
     void setState(DataSetState state);
 

@@ -1281,15 +1281,20 @@ qint64 Table::Appender::append()
 
 // ---- reading
 
+std::unique_ptr<Stmt> Table::keySelect(const QVariantList &key, const QString &columns)
+{
+    QVariantList params = baseConditions().params;
+    const QString condition = keyEquals(key, params);
+    auto select = std::make_unique<Stmt>(conn_->prepare(selectSql(columns, condition), tableName_));
+    select->bindAll(params);
+    return select;
+}
+
 Table::Reader::Reader(Table &table, const QVariantList &key)
 {
     table.checkActive();
     conn_ = table.conn_;
-    QVariantList params = table.baseConditions().params;
-    const QString condition = table.keyEquals(key, params);
-    select_ = std::make_unique<Stmt>(
-        conn_->prepare(table.selectSql(table.schema_->columns, condition), table.tableName_));
-    select_->bindAll(params);
+    select_ = table.keySelect(key, table.schema_->columns);
     for (const FieldDef &f : table.schema_->fields)
         types_.push_back(f.type);
 }
@@ -1368,4 +1373,66 @@ Table::Reader::Value Table::Reader::at(int field) const
 QVariant Table::Reader::value(int field) const
 {
     return Field::valueOf(types_[size_t(field)], select_->value(field));
+}
+
+// ---- walking with the fields
+
+Table::RowWalk::RowWalk(Table &table, const QVariantList &key,
+                        const std::vector<const Field *> &fields)
+    : conn_((table.checkActive(), table.conn_)), shown_(table)
+{
+    QStringList names;
+    for (const Field *f : fields) {
+        if (&f->Owner() != &table || f->Kind() != FieldKind::Data)
+            table.throwError(dbmsg::fieldNotFound(f->FieldName()));
+        columns_.push_back(f->Index());
+        names << quoteIdent(table.schema_->fields[f->Index()].name);
+    }
+    select_ = table.keySelect(key, names.isEmpty() ? QStringLiteral("rowid")
+                                                   : names.join(QLatin1Char(',')));
+    row_.resize(table.schema_->fields.size());
+}
+
+Table::RowWalk::~RowWalk() = default;
+
+namespace {
+
+// A column as Stmt::value gives it, written over the value of the row before: a number
+// keeps its storage where the type stays.
+void readInto(sqlite3_stmt *stmt, int column, QVariant &out)
+{
+    sqlite3_value *v = sqlite3_column_value(stmt, column);
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        out.setValue(qint64(sqlite3_value_int64(v)));
+        break;
+    case SQLITE_FLOAT:
+        out.setValue(sqlite3_value_double(v));
+        break;
+    case SQLITE_TEXT:
+        out.setValue(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)),
+                                       sqlite3_value_bytes(v)));
+        break;
+    case SQLITE_BLOB: {
+        const auto *data = static_cast<const char *>(sqlite3_value_blob(v));
+        const int size = sqlite3_value_bytes(v);
+        out.setValue(size > 0 ? QByteArray(data, size) : QByteArray(""));
+        break;
+    }
+    default:
+        if (out.isValid())
+            out = QVariant();
+    }
+}
+
+} // namespace
+
+bool Table::RowWalk::next()
+{
+    if (!select_->step())
+        return false;
+    for (size_t c = 0; c < columns_.size(); ++c)
+        readInto(select_->handle(), int(c), row_[size_t(columns_[c])]);
+    shown_.show(row_);
+    return true;
 }

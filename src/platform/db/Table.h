@@ -103,6 +103,7 @@ public:
 
     class Appender;
     class Reader;
+    class RowWalk;
 
 protected:
     void openCursor() override;
@@ -162,6 +163,9 @@ private:
     std::optional<qint64> firstMatch(const QString &condition, const QVariantList &params);
     qint64 nextAutoIncValue(int field);
     std::vector<QVariant> &cacheRow(qint64 key, const Stmt &st, int firstColumn);
+    // The select of Reader and RowWalk: the columns (quoted, comma-separated) of the rows of
+    // a key, in order.
+    std::unique_ptr<Stmt> keySelect(const QVariantList &key, const QString &columns);
     void forgetRow(qint64 key);
     void forgetRows();
     void rowWritten(qint64 key);
@@ -290,4 +294,27 @@ private:
     std::shared_ptr<Connection> conn_;
     std::unique_ptr<Stmt> select_;
     std::vector<FieldType> types_;
+};
+
+// Walks the rows of a key as Reader finds them, showing each through the component's own
+// fields: after next() the fields read the row as after a move to it (the same values, the
+// same conversions), but the cursor stays, no row is cached and no event runs, so a long walk
+// costs one prepared select and one row of values. Only the data fields named are read; the
+// others read as null meanwhile. Once the walk ends the fields show the component's current
+// record again.
+class Table::RowWalk {
+public:
+    RowWalk(Table &table, const QVariantList &key, const std::vector<const Field *> &fields);
+    ~RowWalk();
+    RowWalk(const RowWalk &) = delete;
+    RowWalk &operator=(const RowWalk &) = delete;
+
+    bool next(); // to the next row; false after the last
+
+private:
+    std::shared_ptr<Connection> conn_;
+    std::vector<int> columns_; // Field::Index() of the columns selected, in their order
+    std::unique_ptr<Stmt> select_;
+    std::vector<QVariant> row_;
+    DataSet::RowsShown shown_;
 };

@@ -35,6 +35,18 @@ protected:
         q.ExecSQL();
     }
 
+    // Rows of the keys "k" and "j": values stored as their fields' types, as other types
+    // and as nulls.
+    void insertRowsOfTwoKeys()
+    {
+        insert(QStringLiteral("'k', 3, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
+                              "NULL"));
+        insert(QStringLiteral("'k', 1, 100000, 1.5, 2.25, 1, 45000, 0.5, -1.25, 'ＡＢ', 'memo', "
+                              "x'0102', x''"));
+        insert(QStringLiteral("'j', 1, 5, 5, 5, 0, 5, 5, 5, 'j', 'j', x'05', x'05'"));
+        insert(QStringLiteral("'k', 2, 'a', 'x', 3, 0.25, 'x', 7, 'y', 12, 1.5, 'text', 5"));
+    }
+
     // The value a reader's value stands for, as its kind tells it.
     static QVariant told(const Table::Reader &r, int field)
     {
@@ -65,12 +77,7 @@ protected:
 // them, the rows of the key alone and in index order.
 TEST_F(ReaderTest, GivesTheRowsOfTheKeyAsTheFieldsGiveThem)
 {
-    insert(QStringLiteral("'k', 3, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
-                          "NULL"));
-    insert(QStringLiteral("'k', 1, 100000, 1.5, 2.25, 1, 45000, 0.5, -1.25, 'ＡＢ', 'memo', "
-                          "x'0102', x''"));
-    insert(QStringLiteral("'j', 1, 5, 5, 5, 0, 5, 5, 5, 'j', 'j', x'05', x'05'"));
-    insert(QStringLiteral("'k', 2, 'a', 'x', 3, 0.25, 'x', 7, 'y', 12, 1.5, 'text', 5"));
+    insertRowsOfTwoKeys();
 
     Table cursor(folder, QStringLiteral("Kinds.DB"));
     cursor.Open();
@@ -110,4 +117,51 @@ TEST_F(ReaderTest, KeepsToTheRangeAndTheFilter)
     while (reader.next())
         numbers << reader.at(1).integer;
     EXPECT_EQ(numbers, (QList<qint64> {2, 4}));
+}
+
+// A walk shows the rows of the key through the table's own fields as a move to them would,
+// the fields it was not asked for as nulls, and leaves the current record as it was, even
+// one being edited.
+TEST_F(ReaderTest, AWalkShowsTheRowsThroughTheFieldsAndLeavesTheRecord)
+{
+    insertRowsOfTwoKeys();
+
+    Table cursor(folder, QStringLiteral("Kinds.DB"));
+    cursor.Open();
+    cursor.SetRange({QStringLiteral("k")}, {QStringLiteral("k")});
+    Table table(folder, QStringLiteral("Kinds.DB"));
+    table.Open();
+    ASSERT_TRUE(table.FindKey({QStringLiteral("j"), 1}));
+    table.Edit();
+    table.FieldByName("fText").SetAsString(QStringLiteral("edited"));
+
+    std::vector<const Field *> asked;
+    for (int f = 0; f < table.FieldCount(); ++f) {
+        if (table.Fields(f).FieldName() != u"fMemo")
+            asked.push_back(&table.Fields(f));
+    }
+    {
+        Table::RowWalk walk(table, {QStringLiteral("k")}, asked);
+        int rows = 0;
+        for (cursor.First(); !cursor.Eof(); cursor.Next(), ++rows) {
+            ASSERT_TRUE(walk.next());
+            for (int f = 0; f < cursor.FieldCount(); ++f) {
+                const Field &expected = cursor.Fields(f);
+                const Field &got = table.Fields(f);
+                if (got.FieldName() == u"fMemo") {
+                    EXPECT_TRUE(got.IsNull());
+                    continue;
+                }
+                EXPECT_EQ(got.Value(), expected.Value()) << rows << " " << f;
+                EXPECT_EQ(got.AsString(), expected.AsString()) << rows << " " << f;
+            }
+        }
+        EXPECT_EQ(rows, 3);
+        EXPECT_FALSE(walk.next());
+    }
+    EXPECT_EQ(table.State(), DataSetState::Edit);
+    EXPECT_EQ(table.FieldByName("fText").AsString(), QStringLiteral("edited"));
+    EXPECT_EQ(table.FieldByName("fMemo").AsString(), QStringLiteral("j"));
+    table.Post();
+    EXPECT_EQ(table.FieldByName("fKey").AsString(), QStringLiteral("j"));
 }
