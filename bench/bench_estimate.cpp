@@ -4,11 +4,9 @@
 // bench_files); the window's share is the difference.
 //
 // ZM_SAMPLE_OUT=path writes the estimate file there and ends (the screenshots open it).
-#include "app/ZMmain.h"
-#include "core/Installation.h"
+#include "BenchSupport.h"
+
 #include "core/TableCatalog.h"
-#include "core/ZMGlobals.h"
-#include "core/ZMTbl.h"
 #include "estimate/EstimateRoads.h"
 #include "estimate/ZM50Mis.h"
 #include "files/Zmio7.h"
@@ -179,34 +177,17 @@ EstimateData richEstimate()
     return d;
 }
 
-// An installation under a temporary data root, the data module on it and the main window.
-class Program {
+// The program on a fresh installation with its main window shown, and the estimate file.
+class Program : public bench::RunningProgram {
 public:
     Program()
     {
-        const InstallFolders folders = InstallFolders::under(dir_.path());
-        InstallForUser(dir_.path());
-        FrmDbm = &dbm_;
-        dbm_.Session0.AddAlias(ZMROINI7.toString(), {{QStringLiteral("PATH"), folders.work},
-                                                     {QStringLiteral("JOURNAL"), QStringLiteral("WAL")}});
-        dbm_.Session1.AddStandardAlias(ZMROTBL7.toString(), folders.masters, QStringLiteral("PARADOX"));
-        dbm_.Session2.AddStandardAlias(ZMROHIN7.toString(), folders.items, QStringLiteral("PARADOX"));
-        dbm_.TblDrv.Open();
-        dbm_.TblHsy.Open();
-        main_ = std::make_unique<TFrmMain>();
-        FrmMain = main_.get();
-        main_->resize(1400, 900);
-        main_->show();
-        file_ = folders.estimates + QStringLiteral("体育館改修.zk7");
+        main().resize(1400, 900);
+        main().show();
+        file_ = folders().estimates + QStringLiteral("体育館改修.zk7");
         QFile file(file_);
         file.open(QIODevice::WriteOnly);
         file.write(WriteEstimateBytes(richEstimate(), Zk7Format(), WriteOptions {}));
-    }
-    ~Program()
-    {
-        main_.reset();
-        FrmMain = nullptr;
-        FrmDbm = nullptr;
     }
     const QString &file() const { return file_; }
 
@@ -219,9 +200,6 @@ public:
     }
 
 private:
-    QTemporaryDir dir_;
-    TFrmDbm dbm_;
-    std::unique_ptr<TFrmMain> main_;
     QString file_;
 };
 
@@ -283,12 +261,7 @@ BENCHMARK(BM_ShowLevelOf200Lines)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QTemporaryDir home;
-    setenv("HOME", home.path().toLocal8Bit().constData(), 1);
-    setenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit().constData(), 1);
-    setenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toLocal8Bit().constData(), 1);
+    const bench::Home home;
     QApplication app(argc, argv);
     if (const char *out = std::getenv("ZM_SAMPLE_OUT")) {
         QFile file(QString::fromLocal8Bit(out));
@@ -297,8 +270,6 @@ int main(int argc, char **argv)
         file.write(WriteEstimateBytes(richEstimate(), Zk7Format(), WriteOptions {}));
         return 0;
     }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::runBenchmarks(argc, argv);
     return 0;
 }

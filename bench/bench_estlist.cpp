@@ -2,6 +2,8 @@
 // filled grid (at most 2 s with a warm cache) against reading the same two records of every
 // file with plain system calls, and a sort of the 2,000 rows (at most 50 ms) against sorting
 // the column's texts alone.
+#include "BenchSupport.h"
+
 #include "../tests/files/EstimateListTestData.h"
 
 #include "files/DirSel3.h"
@@ -129,14 +131,9 @@ BENCHMARK(BM_SortBaseline)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QTemporaryDir home;
-    setenv("HOME", home.path().toLocal8Bit().constData(), 1);
+    const bench::Home home;
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::runBenchmarks(argc, argv);
     theList.reset();
     theFolder.reset();
     return 0;

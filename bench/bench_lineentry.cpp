@@ -6,11 +6,9 @@
 // before. The baseline is raw SQLite doing the same work: the line rewritten, the level summed
 // from its lines, and the difference written into each level record, its level row and the
 // cover.
-#include "app/ZMmain.h"
-#include "core/Installation.h"
+#include "BenchSupport.h"
+
 #include "core/TableCatalog.h"
-#include "core/ZMGlobals.h"
-#include "core/ZMTbl.h"
 #include "estimate/EstimateRoads.h"
 #include "estimate/ZM50Mis.h"
 #include "files/Zmio7.h"
@@ -95,23 +93,13 @@ EstimateData nestedEstimate()
     return d;
 }
 
-class Program {
+class Program : public bench::RunningProgram {
 public:
     Program()
     {
-        const InstallFolders folders = InstallFolders::under(dir_.path());
-        InstallForUser(dir_.path());
-        FrmDbm = &dbm_;
-        dbm_.Session0.AddAlias(ZMROINI7.toString(), {{QStringLiteral("PATH"), folders.work},
-                                                     {QStringLiteral("JOURNAL"), QStringLiteral("WAL")}});
-        dbm_.Session1.AddStandardAlias(ZMROTBL7.toString(), folders.masters, QStringLiteral("PARADOX"));
-        dbm_.Session2.AddStandardAlias(ZMROHIN7.toString(), folders.items, QStringLiteral("PARADOX"));
-        dbm_.TblDrv.Open();
-        dbm_.TblHsy.Open();
+        const InstallFolders &folders = this->folders();
         BackupDir = folders.work + QStringLiteral("BACKUP/");
         QDir().mkpath(BackupDir);
-        main_ = std::make_unique<TFrmMain>();
-        FrmMain = main_.get();
         const QString file = folders.estimates + QStringLiteral("本社ビル.zk7");
         QFile out(file);
         out.open(QIODevice::WriteOnly);
@@ -122,20 +110,11 @@ public:
         window_->ShowLevel(Depth);
         folder_ = folders.work;
     }
-    ~Program()
-    {
-        window_->Modified = false;
-        main_.reset();
-        FrmMain = nullptr;
-        FrmDbm = nullptr;
-    }
+    ~Program() { window_->Modified = false; }
     TFrmMis *window() { return window_; }
     const QString &folder() const { return folder_; }
 
 private:
-    QTemporaryDir dir_;
-    TFrmDbm dbm_;
-    std::unique_ptr<TFrmMain> main_;
     TFrmMis *window_ = nullptr;
     QString folder_;
 };
@@ -269,15 +248,8 @@ BENCHMARK(BM_PostLineRawSqlite)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QTemporaryDir home;
-    setenv("HOME", home.path().toLocal8Bit().constData(), 1);
-    setenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit().constData(), 1);
-    setenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toLocal8Bit().constData(), 1);
+    const bench::Home home;
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::runBenchmarks(argc, argv);
     return 0;
 }

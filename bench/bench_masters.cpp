@@ -1,26 +1,35 @@
 // The item master with 100,000 items: opening the item master window (<= 300 ms), one page of
 // its item grid (<= 50 ms) and the material guide's search over all items (<= 200 ms), each
 // beside raw SQLite doing the same work on the same file (opening: counting the items and
-// reading the first page; a page: reading the next page's rows; the search: a scan testing
-// each part number against the prefix).
+// reading the first page; a page: reading the next page's rows, and drawing their texts; the
+// search: the part numbers of the prefix by the case-insensitive part-number index, in code
+// order, each tested against the prefix). Every measured run starts with the database's page
+// cache empty, on both sides.
+#include "BenchSupport.h"
+
 #include "core/TableCatalog.h"
 #include "core/ZMGrid.h"
 #include "core/ZMTbl.h"
 #include "masters/ZM50Gid2.h"
 #include "masters/ZMHin.h"
+#include "platform/db/Collation.h" // raw SQLite compares texts as the tables declare
+#include "platform/db/Connection.h"
 #include "platform/db/Db.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QScrollBar>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -117,6 +126,22 @@ LargeMaster &largeMaster()
     return *theMaster;
 }
 
+// The item folder's database as raw SQLite opens it, with the tables' text orders.
+sqlite3 *openRaw(const LargeMaster &m)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(m.dbFile().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    collation::registerAll(db);
+    return db;
+}
+
+// Empties the page cache of the program's connection to the item folder, as on a first run.
+void coldItemFolder(const LargeMaster &m)
+{
+    if (auto conn = Connection::find(m.items))
+        sqlite3_db_release_memory(conn->handle());
+}
+
 // Raw SQLite: runs the statement and steps through its rows, reading every column.
 int rawRows(sqlite3 *db, const char *sql, const std::function<bool(sqlite3_stmt *)> &keep = {})
 {
@@ -136,17 +161,22 @@ int rawRows(sqlite3 *db, const char *sql, const std::function<bool(sqlite3_stmt 
 void BM_OpenItemWindow(benchmark::State &state)
 {
     largeMaster();
+    std::unique_ptr<TFrmHin> window;
     for (auto _ : state) {
-        TFrmHin window;
-        window.resize(1000, 700);
-        window.ShowPage(TFrmHin::Items);
-        window.show();
-        window.ItemGrid()->viewport()->repaint();
-        benchmark::DoNotOptimize(window.TblHin.RecordCount());
         state.PauseTiming();
-        window.hide();
+        window.reset();
+        Database::DropUnusedConnections(); // the last window's connection and its cache go
         state.ResumeTiming();
+        window = std::make_unique<TFrmHin>();
+        window->resize(1000, 700);
+        window->ShowPage(TFrmHin::Items);
+        window->show();
+        QWidget *grid = window->ItemGrid()->viewport();
+        QImage screen(grid->size(), QImage::Format_ARGB32_Premultiplied);
+        grid->render(&screen); // the first page drawn
+        benchmark::DoNotOptimize(window->TblHin.RecordCount());
     }
+    window.reset();
 }
 BENCHMARK(BM_OpenItemWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -154,14 +184,18 @@ void BM_OpenItemWindowBaseline(benchmark::State &state)
 {
     LargeMaster &m = largeMaster();
     for (auto _ : state) {
-        sqlite3 *db = nullptr;
-        sqlite3_open_v2(m.dbFile().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3 *db = openRaw(m);
         rawRows(db, "select rowid from \"Z9HINMEI.DB\" order by fCD");
         rawRows(db, "select * from \"Z9HINMEI.DB\" order by fCD limit 30");
         sqlite3_close(db);
     }
 }
 BENCHMARK(BM_OpenItemWindowBaseline)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// One page down in the item grid: the current record moves a page, the grid scrolls, and
+// the rows come onto the screen (the viewport is drawn into an image, which paints every
+// cell whether or not a screen shows the window). Each run reads rows no run read before.
+constexpr int GridPages = 200;
 
 void BM_ItemGridPage(benchmark::State &state)
 {
@@ -170,79 +204,178 @@ void BM_ItemGridPage(benchmark::State &state)
     window.resize(1000, 700);
     window.ShowPage(TFrmHin::Items);
     window.show();
-    QScrollBar *bar = window.ItemGrid()->verticalScrollBar();
+    QApplication::processEvents();
+    QAbstractScrollArea *grid = window.ItemGrid();
+    QImage screen(grid->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    grid->setFocus();
+    grid->viewport()->render(&screen);
+    const int before = window.TblHin.RecNo();
     for (auto _ : state) {
-        const int next = bar->value() + bar->pageStep();
-        bar->setValue(next > bar->maximum() ? 0 : next);
-        window.ItemGrid()->viewport()->repaint();
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+        QApplication::sendEvent(grid, &down);
+        grid->viewport()->render(&screen);
     }
-    state.counters["rows_per_page"] = bar->pageStep();
+    state.counters["rows_per_page"]
+        = double(window.TblHin.RecNo() - before) / double(state.iterations());
+    if (std::getenv("ZM_BENCH_SHOT"))
+        screen.save(QString::fromLocal8Bit(std::getenv("ZM_BENCH_SHOT")));
 }
-BENCHMARK(BM_ItemGridPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ItemGridPage)->Unit(benchmark::kMillisecond)->Iterations(GridPages);
+
+// The rows of the next page by their key, as raw SQLite reads a page.
+struct RawPage {
+    sqlite3_stmt *st = nullptr;
+    int lastCode = 0;
+    int rows = 0;
+
+    RawPage(sqlite3 *db, int rowsPerPage) : rows(rowsPerPage)
+    {
+        sqlite3_prepare_v2(db,
+                           "select * from \"Z9HINMEI.DB\" where fCD > ?1 order by fCD limit ?2", -1,
+                           &st, nullptr);
+    }
+    ~RawPage() { sqlite3_finalize(st); }
+
+    template<class Cell>
+    void next(Cell cell)
+    {
+        sqlite3_reset(st);
+        sqlite3_bind_int(st, 1, lastCode);
+        sqlite3_bind_int(st, 2, rows);
+        for (int row = 0; sqlite3_step(st) == SQLITE_ROW; ++row) {
+            lastCode = sqlite3_column_int(st, 0);
+            for (int c = 0; c < sqlite3_column_count(st); ++c)
+                cell(row, c, reinterpret_cast<const char *>(sqlite3_column_text(st, c)));
+        }
+    }
+};
+
+// As many rows as a page down of the item grid shows.
+constexpr int RawPageRows = 24;
 
 void BM_ItemGridPageBaseline(benchmark::State &state)
 {
     LargeMaster &m = largeMaster();
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(m.dbFile().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    int offset = 0;
-    for (auto _ : state) {
-        const QByteArray sql = "select * from \"Z9HINMEI.DB\" order by fCD limit 30 offset "
-            + QByteArray::number(offset);
-        rawRows(db, sql.constData());
-        offset = (offset + 30) % Items;
+    sqlite3 *db = openRaw(m);
+    {
+        RawPage page(db, RawPageRows);
+        page.next([](int, int, const char *) { });
+        for (auto _ : state)
+            page.next([](int, int, const char *text) { benchmark::DoNotOptimize(text); });
     }
     sqlite3_close(db);
 }
-BENCHMARK(BM_ItemGridPageBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ItemGridPageBaseline)->Unit(benchmark::kMillisecond)->Iterations(GridPages);
 
-void BM_GuideSearch(benchmark::State &state)
+// The same rows, their texts drawn into an image of the grid's size.
+void BM_ItemGridPageDrawnBaseline(benchmark::State &state)
 {
-    largeMaster();
+    LargeMaster &m = largeMaster();
+    sqlite3 *db = openRaw(m);
+    QImage screen(980, 600, QImage::Format_ARGB32_Premultiplied);
+    {
+        RawPage page(db, RawPageRows);
+        page.next([](int, int, const char *) { });
+        for (auto _ : state) {
+            screen.fill(Qt::white);
+            QPainter p(&screen);
+            page.next([&p](int row, int column, const char *text) {
+                if (column < 12)
+                    p.drawText(QRect(column * 80, row * 24, 78, 22), Qt::AlignVCenter,
+                               QString::fromUtf8(text));
+            });
+        }
+    }
+    sqlite3_close(db);
+}
+BENCHMARK(BM_ItemGridPageDrawnBaseline)->Unit(benchmark::kMillisecond)->Iterations(GridPages);
+
+// The guide's search with one box filled, from the classification list each time.
+void guideSearch(benchmark::State &state, const char *box, const QString &text)
+{
+    LargeMaster &m = largeMaster();
     std::unique_ptr<TFrmGid2> guideWindow(NewMaterialGuide(nullptr));
-    auto *prefix = guideWindow->findChild<QLineEdit *>(QStringLiteral("Edit1"));
+    auto *edit = guideWindow->findChild<QLineEdit *>(QString::fromLatin1(box));
     int found = 0;
     for (auto _ : state) {
         state.PauseTiming();
         guideWindow->GoToCode(0);
+        coldItemFolder(m);
         state.ResumeTiming();
-        prefix->setText(QStringLiteral("b"));
+        edit->setText(text);
         guideWindow->SearchStart();
         found = guideWindow->TblGHin.RecordCount();
     }
     state.counters["found"] = found;
 }
+
+void BM_GuideSearch(benchmark::State &state)
+{
+    guideSearch(state, "Edit1", QStringLiteral("b"));
+}
 BENCHMARK(BM_GuideSearch)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+bool partNoBeginsWithB(sqlite3_stmt *st)
+{
+    const auto *part = reinterpret_cast<const char *>(sqlite3_column_text(st, 1));
+    return part && (part[0] == 'B' || part[0] == 'b');
+}
+
+// Raw SQLite's search: the rows of the statement that keep accepts.
+void rawSearch(benchmark::State &state, const char *sql,
+               const std::function<bool(sqlite3_stmt *)> &keep)
+{
+    LargeMaster &m = largeMaster();
+    sqlite3 *db = openRaw(m);
+    int found = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        sqlite3_db_release_memory(db);
+        state.ResumeTiming();
+        found = rawRows(db, sql, keep);
+    }
+    sqlite3_close(db);
+    state.counters["found"] = found;
+}
 
 void BM_GuideSearchBaseline(benchmark::State &state)
 {
-    LargeMaster &m = largeMaster();
-    int found = 0;
-    for (auto _ : state) {
-        sqlite3 *db = nullptr;
-        sqlite3_open_v2(m.dbFile().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-        found = rawRows(db, "select * from \"Z9HINMEI.DB\" order by fCD", [](sqlite3_stmt *st) {
-            const auto *part = reinterpret_cast<const char *>(sqlite3_column_text(st, 1));
-            return part && (part[0] == 'B' || part[0] == 'b');
-        });
-        sqlite3_close(db);
-    }
-    state.counters["found"] = found;
+    rawSearch(state, "select * from \"Z9HINMEI.DB\" where fHinban collate ZM_NOCASE >= 'b' "
+                     "and fHinban collate ZM_NOCASE < 'C' order by fCD",
+              partNoBeginsWithB);
 }
 BENCHMARK(BM_GuideSearchBaseline)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Without the index: every item read in code order and tested (the search of a name or of
+// a text the part number contains works so).
+void BM_GuideSearchScanBaseline(benchmark::State &state)
+{
+    rawSearch(state, "select * from \"Z9HINMEI.DB\" order by fCD", partNoBeginsWithB);
+}
+BENCHMARK(BM_GuideSearchScanBaseline)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A search by name only: the record filter looks at every item.
+void BM_GuideNameSearch(benchmark::State &state)
+{
+    guideSearch(state, "EdMei", QStringLiteral("鋼管 15A"));
+}
+BENCHMARK(BM_GuideNameSearch)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_GuideNameSearchBaseline(benchmark::State &state)
+{
+    rawSearch(state,
+              "select * from \"Z9HINMEI.DB\" where instr(fMei, '鋼管 15A') > 0 order by fCD",
+              {});
+}
+BENCHMARK(BM_GuideNameSearchBaseline)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QTemporaryDir home;
-    setenv("HOME", home.path().toLocal8Bit().constData(), 1);
+    const bench::Home home;
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::runBenchmarks(argc, argv);
     theMaster.reset();
     return 0;
 }

@@ -3,6 +3,8 @@
 // preview page file, must take no more than 3 s. Baseline: the same lines read with the
 // SQLite C API in the same order and their texts drawn by QPainter onto 96-dpi page
 // images, as many rows a page as the layout holds.
+#include "BenchSupport.h"
+
 #include "core/Installation.h"
 #include "core/ZMGlobals.h"
 #include "core/ZMTbl.h"
@@ -166,12 +168,7 @@ BENCHMARK(BM_Preview5000LinesBaseline)->Unit(benchmark::kMillisecond)->Iteration
 
 int main(int argc, char **argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QTemporaryDir home;
-    setenv("HOME", home.path().toLocal8Bit().constData(), 1);
-    setenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit().constData(), 1);
-    setenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toLocal8Bit().constData(), 1);
+    const bench::Home home;
     QApplication app(argc, argv);
     InstallFolders installed = InstallFolders::under(home.path() + QStringLiteral("/zmro/"));
     folders = &installed;
@@ -183,9 +180,7 @@ int main(int argc, char **argv)
     dbm.Session0.AddStandardAlias(QStringLiteral("ZMROINI7"), installed.work, QStringLiteral("PARADOX"));
     dbm.Session1.AddStandardAlias(QStringLiteral("ZMROTBL7"), installed.masters, QStringLiteral("PARADOX"));
     fillEstimate();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::runBenchmarks(argc, argv);
     FrmDbm = nullptr;
     return 0;
 }

@@ -3,6 +3,8 @@
 // than 50 ms. Baselines: the same pages drawn by QPainter straight onto page images at the
 // same resolution (what the engine's own drawing adds to Qt's), and showing a page that is
 // already an image.
+#include "BenchSupport.h"
+
 #include "platform/print/PainterCanvas.h"
 #include "platform/print/PrinterList.h"
 #include "printing/DefaultLayouts.h"
@@ -161,16 +163,10 @@ BENCHMARK(BM_PreviewPageSwitchBaseline)->Unit(benchmark::kMillisecond)->Iteratio
 
 int main(int argc, char **argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QTemporaryDir home;
-    setenv("HOME", home.path().toLocal8Bit().constData(), 1);
-    setenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toLocal8Bit().constData(), 1);
+    const bench::Home home;
     QApplication app(argc, argv);
     QTemporaryDir dir;
     workDir = &dir;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::runBenchmarks(argc, argv);
     return 0;
 }

@@ -1,5 +1,7 @@
 // The data grid over a large table: one page of scrolling (the rows read and drawn) must cost
 // no more than 50 ms with 100,000 rows.
+#include "BenchSupport.h"
+
 #include "platform/db/Db.h"
 #include "platform/ui/DbGrid.h"
 
@@ -149,14 +151,9 @@ BENCHMARK(BM_TopToBottom)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QTemporaryDir home;
-    setenv("HOME", home.path().toLocal8Bit().constData(), 1);
+    const bench::Home home;
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::runBenchmarks(argc, argv);
     theGrid.reset();
     return 0;
 }

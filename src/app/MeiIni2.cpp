@@ -4,6 +4,7 @@
 #include "app/ZMmain.h"
 #include "core/TableCatalog.h"
 #include "core/ZMTbl.h"
+#include "platform/ui/ChosenList.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/Dialogs.h"
 
@@ -12,43 +13,13 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
-#include <QPainter>
-#include <QStyledItemDelegate>
-
-namespace {
-
-// Draws the display list's items and frames the one a drag is over.
-class MarkDelegate : public QStyledItemDelegate {
-public:
-    MarkDelegate(const int &mark, QObject *parent) : QStyledItemDelegate(parent), mark_(mark) { }
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option,
-               const QModelIndex &index) const override
-    {
-        QStyledItemDelegate::paint(painter, option, index);
-        if (index.row() != mark_)
-            return;
-        QStyleOptionFocusRect frame;
-        frame.rect = option.rect;
-        frame.state = option.state | QStyle::State_KeyboardFocusChange;
-        frame.backgroundColor = option.palette.color(QPalette::Base);
-        const QWidget *view = option.widget;
-        (view ? view->style() : QApplication::style())
-            ->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, painter, view);
-    }
-
-private:
-    const int &mark_;
-};
-
-} // namespace
 
 TFrmMIni::TFrmMIni(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmMIni)
 {
     ui->setupUi(this);
     for (const CatalogColumn &column : ColumnCatalog())
         ui->LSrc1->addItem(column.caption);
-    ui->LDis1->setItemDelegate(new MarkDelegate(mark_, ui->LDis1));
+    ui->LDis1->setItemDelegate(new DropMarkDelegate(mark_, ui->LDis1));
     ui->LDis1->setDragEnabled(true);
     ui->LDis1->setDragDropMode(QAbstractItemView::DragDrop);
     ui->LDis1->setDropIndicatorShown(false);

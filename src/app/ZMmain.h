@@ -2,6 +2,7 @@
 
 #include "app/ColumnLayout.h"
 #include "core/NewCtrls.h"
+#include "platform/print/Printer.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QColor>
@@ -125,13 +126,9 @@ public:
     void RestoreBarInfo(const BarInfo &info);
 
     // ---- Mail, file names and the printer (ZMmainMail.cpp) -----------------------------
-    // PrtDlg1: the print settings the print dialogs read after the printer dialog.
-    struct PrintSettings {
-        int fromPage = 0; // 0 to 0: all pages
-        int toPage = 0;
-        int copies = 1;
-    };
-    PrintSettings PrtDlg1;
+    // PrtDlg1: the page range (0 to 0: all pages) and copies of the next run, which the
+    // printer dialog sets and every print dialog reads and resets: the current printer's.
+    print::PrinterSetup &PrtDlg1 = print::currentPrinter();
     // Composes a mail in the desktop's mail program: mode 0 the lines as its body, mode 1
     // the file attached and no body. Without a mail program: "MAPIﾛｸﾞｵﾝ ｴﾗｰ".
     void SendMapiMail(const QStringList &lines, const QString &subject, int mode,
@@ -143,8 +140,8 @@ public:
     // False when the name holds one of the characters of InvalidFileNameCharacters.
     static bool IsValidFileName(const QString &name);
     static const QString InvalidFileNameCharacters; // \ / : , ; * ? " < > |
-    // The printer dialog on the program's current printer with PrtDlg1's pages and copies;
-    // true when confirmed, and then the chosen printer is the current one.
+    // The printer dialog on the program's current printer with PrtDlg1's pages and copies
+    // (print::choosePrinter); true when confirmed, and then the chosen printer is current.
     bool SelectPrinter();
     // The extension of the file type `index` (1 = the first) of a dialog filter: that of
     // its first mask ("*.csv" gives ".csv"); empty for a mask with wildcards in it.

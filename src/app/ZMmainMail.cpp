@@ -4,11 +4,9 @@
 
 #include "platform/mail/Mail.h"
 #include "platform/print/Printer.h"
-#include "platform/print/PrinterList.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QFileInfo>
-#include <QPrinter>
 
 const QString TFrmMain::InvalidFileNameCharacters = QStringLiteral("\\/:,;*?\"<>|");
 
@@ -44,31 +42,7 @@ bool TFrmMain::IsValidFileName(const QString &name)
 
 bool TFrmMain::SelectPrinter()
 {
-    print::PrinterSetup &setup = print::currentPrinter();
-    QPrinter printer(QPrinter::HighResolution);
-    if (setup.name == print::pdfPrinterName())
-        printer.setOutputFormat(QPrinter::PdfFormat);
-    else
-        printer.setPrinterName(setup.name);
-    printer.setPageSize(setup.pageSize);
-    printer.setPageOrientation(setup.orientation);
-    printer.setCopyCount(PrtDlg1.copies);
-    printer.setFromTo(PrtDlg1.fromPage, PrtDlg1.toPage);
-    printer.setPrintRange(PrtDlg1.fromPage > 0 ? QPrinter::PageRange : QPrinter::AllPages);
-    if (!ui::printDialog(printer, 0, 9999, this))
-        return false;
-    if (printer.outputFormat() == QPrinter::PdfFormat)
-        setup.name = print::pdfPrinterName();
-    else if (!printer.printerName().isEmpty())
-        setup.name = printer.printerName();
-    setup.pageSize = printer.pageLayout().pageSize();
-    setup.orientation = printer.pageLayout().orientation();
-    setup.copies = printer.copyCount();
-    const bool range = printer.printRange() == QPrinter::PageRange;
-    PrtDlg1.fromPage = range ? printer.fromPage() : 0;
-    PrtDlg1.toPage = range ? printer.toPage() : 0;
-    PrtDlg1.copies = printer.copyCount();
-    return true;
+    return print::choosePrinter(this);
 }
 
 QString TFrmMain::FilterExtension(const QString &filter, int index)

@@ -36,6 +36,8 @@ public:
     virtual void ShowWithoutActivating() = 0;
     virtual void HideGuide() = 0;
     virtual void FocusList() = 0; // F1 in the code column
+    // F5 in the code column while its code came from the guide: the guide's tile button.
+    virtual void ClickTiles() { }
     // Items were added or changed in the item master in use (automatic registration): the
     // guide reads its open item list and class lists again.
     virtual void ItemsChanged() { }
@@ -48,8 +50,11 @@ public:
     // A pick in the code guide: the list kind it came from, the code and the name of the
     // picked row. The window writes into the field that list belongs to (header codes for
     // kinds 0, 1, 6 and 9, the texts of the cover or the current line otherwise) and moves
-    // the focus on as its fields do.
-    virtual void PutCodePick(int listKind, const QString &code, const QString &name) = 0;
+    // the focus on as its fields do. A pick into another column than the list's writes
+    // nothing. False when the current line refuses the pick for its code or line kind (a kind
+    // or supplier on a level row, a supplier on a tax, subtotal or note line): the guide keeps
+    // the focus then.
+    virtual bool PutCodePick(int listKind, const QString &code, const QString &name) = 0;
     // A pick in the material guide: the item code goes into the code column of the current
     // line (validated and completed as if typed), then the column-entry handling runs.
     virtual void PutItemPick(int itemCode) = 0;

@@ -8,32 +8,21 @@
 #include "platform/text/NumberFormat.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
+#include "tools/RangeBoxes.h"
 
 #include "ui_HinHen1.h"
-
-#include <QKeyEvent>
-
-bool RangeBoxKeyPasses(int key, const QString &text)
-{
-    if (key == Qt::Key_Backspace || key == Qt::Key_Return || key == Qt::Key_Enter
-        || key == Qt::Key_Escape || key == Qt::Key_Tab || key == Qt::Key_Backtab
-        || key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Delete
-        || key == Qt::Key_Home || key == Qt::Key_End)
-        return true;
-    return text.size() == 1 && text[0] >= u'0' && text[0] <= u'9';
-}
 
 TFrHinHen1::TFrHinHen1(TFrmMis *window, QWidget *parent)
     : QDialog(parent), ui(new Ui::TFrHinHen1), window_(window)
 {
     ui->setupUi(this);
+    boxes_ = new RangeBoxes(ui->Edit1, ui->Edit2, this);
     connect(ui->Button1, &QPushButton::clicked, this, [this] { ui::guarded([this] { Button1Click(); }); });
     connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->CkAll, &QCheckBox::clicked, this, &TFrHinHen1::CkAllClick);
     connect(ui->Edit1, &QLineEdit::editingFinished, this, &TFrHinHen1::Edit1Exit);
     connect(ui->Edit2, &QLineEdit::editingFinished, this, &TFrHinHen1::Edit2Exit);
-    ui->Edit1->installEventFilter(this);
-    ui->Edit2->installEventFilter(this);
+    boxes_->FilterKeys();
 }
 
 TFrHinHen1::~TFrHinHen1()
@@ -41,27 +30,10 @@ TFrHinHen1::~TFrHinHen1()
     delete ui;
 }
 
-bool TFrHinHen1::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress && (watched == ui->Edit1 || watched == ui->Edit2)) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (!(key->modifiers() & Qt::ControlModifier) && !RangeBoxKeyPasses(key->key(), key->text())) {
-            ui::beep();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
 void TFrHinHen1::CkAllClick()
 {
     const bool all = ui->CkAll->isChecked();
-    if (all) {
-        ui->Edit1->setText(QStringLiteral("1"));
-        ui->Edit2->setText(QStringLiteral("999"));
-    }
-    ui->Edit1->setEnabled(!all);
-    ui->Edit2->setEnabled(!all);
+    boxes_->SelectAll(all);
     if (!all)
         ui->Edit1->setFocus();
 }

@@ -5,7 +5,7 @@
 namespace Ui {
 class TFrHinHen1;
 }
-class QLineEdit;
+class RangeBoxes;
 class TFrmMis;
 
 // 品名置換: replaces a text in the names of a range of lines of the window's current level.
@@ -20,14 +20,8 @@ public:
     void Edit1Exit();
     void Edit2Exit();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override; // Edit1KeyPress
-
 private:
     Ui::TFrHinHen1 *ui;
+    RangeBoxes *boxes_; // Edit1KeyPress
     TFrmMis *window_;
 };
-
-// The key filter of the range boxes: digits, Backspace, Enter and Escape pass; any other key
-// beeps and is dropped. True when the key passes.
-bool RangeBoxKeyPasses(int key, const QString &text);

@@ -35,6 +35,9 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <tuple>
+
 namespace {
 
 // The cover controls and the fields they show.
@@ -81,6 +84,8 @@ constexpr CoverBinding LineCaptions[] = {
     {"fKaMei5", "ﾏｽﾀ歩掛名称５"}, {"fExpCD1", "外部ｺｰﾄﾞ1"},    {"fExpCD2", "外部ｺｰﾄﾞ2"},
     {"fTeiTan", "定　価"},       {"fTeiKin", "定価金額"},      {"fBuKin", "見積数×歩掛"},
     {"fBuGen", "原価数×歩掛"},   {"fHinSu", "品名数量"},
+    {"fHatMei", "発注先名"},     {"fFTanCD", "複合単価ｺｰﾄﾞ"},  {"fFSiki1", "複合単価式（単価）"},
+    {"fFSiki2", "複合単価式（原価）"},
 };
 
 // The menus of the window: name, caption, shortcut; a null name is a separator, a caption
@@ -346,7 +351,6 @@ TFrmMis::TFrmMis(const QString &key, QWidget *parent) : QWidget(parent), ui(new 
     ui->DBRadioGroup1->SetColumns(2);
     ui->DBRadioGroup1->SetDataSource(&DsrKen);
     ui->DBRadioGroup1->SetDataField(QStringLiteral("fYusen"));
-    ui->BtJyo->setEnabled(false);
     BindCover();
     ui->DBMemo1->SetDataSource(&DsrMem);
     ui->DBMemo1->SetDataField(QStringLiteral("fMemo"));
@@ -364,9 +368,12 @@ TFrmMis::TFrmMis(const QString &key, QWidget *parent) : QWidget(parent), ui(new 
         ui->StBar5->addWidget(panel, statusPanels_.size() == 3 ? 1 : 0);
         statusPanels_.append(panel);
     }
-    statusPanels_[0]->setFixedWidth(110);
-    statusPanels_[1]->setFixedWidth(110);
-    statusPanels_[2]->setFixedWidth(110);
+    // The three date panels keep 110 pixels unless the window's font needs more for a date.
+    const int dateWidth = std::max(110, statusPanels_[0]->fontMetrics().horizontalAdvance(
+                                            QStringLiteral("作成　0000/00/00"))
+                                            + 2 * statusPanels_[0]->frameWidth() + 6);
+    for (int n = 0; n < 3; ++n)
+        statusPanels_[n]->setFixedWidth(dateWidth);
 
     ui->DBGrd1->SetDataSource(&DsrMei);
     ui->Splitter1->setSizes({185, 600});
@@ -394,6 +401,14 @@ TFrmMis::TFrmMis(const QString &key, QWidget *parent) : QWidget(parent), ui(new 
 
 void TFrmMis::FormCreate()
 {
+    // Looked up from the masters for display only (BindLineDisplay gives their texts).
+    if (!TblMei.FindField("fHatMei")) {
+        for (auto [name, type, size] : {std::tuple {"fHatMei", FieldType::String, 64},
+                                        {"fFTanCD", FieldType::Integer, 0},
+                                        {"fFSiki1", FieldType::String, 60},
+                                        {"fFSiki2", FieldType::String, 60}})
+            TblMei.AddCalcField(QString::fromLatin1(name), type, size).SetReadOnly(true);
+    }
     TblKen.Open();
     TblKbn.Open();
     TblMei.Open();
@@ -598,9 +613,13 @@ void TFrmMis::FormActivate()
     if (ui->PgcMis->currentWidget() == ui->Tbs2 && ui->DBGrd1->hasFocus()) {
         DsrMeiStateChange();
     } else {
-        enableMain("SpPEdit", false);
-        enableMain("SpUekai", false);
-        enableMain("SpSitakai", false);
+        // Away from the line grid the line tools have nothing to work on.
+        for (int bar : {3, 4}) {
+            if (barEnabled(bar))
+                enableBar(bar, false);
+        }
+        for (const char *name : {"SBKake1", "SpSum", "SpZei", "SpRem", "SpNyu", "SpPEdit", "SpUekai", "SpSitakai"})
+            enableMain(name, false);
     }
     // The commands of the window whose targets have landed.
     enableMain("SpSave", true);
@@ -608,6 +627,12 @@ void TFrmMis::FormActivate()
     enableMain("SpFuEdit", true);
     checkMain("SpFuEdit", Item("MnFuEdit")->isChecked());
     checkMain("SpDEdit", Item("MnDEdit")->isChecked());
+    // The main window's toggles show this window's states.
+    checkMain("SpFuku", Item("MnFuk")->isChecked());
+    Item("MnAuto")->setChecked(mainChecked("SpAuto"));
+    const bool tree = !ui->Tree1->isHidden();
+    checkMain("SpTree", tree);
+    checkMain("MnTree", tree);
     if (Item("MnFuEdit")->isChecked() && FrmDbm && !FrmDbm->TblFuk.Active())
         FrmDbm->TblFuk.Open();
 }

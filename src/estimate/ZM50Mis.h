@@ -183,7 +183,7 @@ public:
     void SetGridEditing(bool editing); // the grid's two option sets
     void RunSumRangeDialog();
     // guide::PickTarget
-    void PutCodePick(int listKind, const QString &code, const QString &name) override;
+    bool PutCodePick(int listKind, const QString &code, const QString &name) override;
     void PutItemPick(int itemCode) override;
     // ---- Printing ---------------------------------------------------------------------
     // 印刷(&P)...: the print dialog (estimate, or material summary while that page shows)
@@ -196,6 +196,8 @@ public:
     void Print1Click(); // ﾌﾟﾘﾝﾀ設定: the main window's printer dialog on all pages
     void MnURL1Click(); // URLのﾍﾟｰｼﾞを開く: the current line's address, when it has one
     void K4Click(); // 明細表示設定: the column dialog on the layout shown
+    void MnJyoClick(); // 条件名変更: the condition names chosen into the cover
+    void MnHSetClick(); // 明細ﾍｯﾀﾞ選択: the print header chosen for the shown level
     // The supplier choice CbHat of the material summary: "指定無し", then each supplier
     // (code, a blank and its name, in the supplier table's order) some line of the estimate
     // names.
@@ -385,6 +387,7 @@ private:
     void hideGuides(bool material, bool code);
     bool guidesFollow() const;
     void enableBar(int bar, bool enabled);
+    bool barEnabled(int bar) const; // some command of the main window's tool bar is enabled
     void enableCommand(const char *name, bool enabled);
     void beginLineEdit(bool append, bool insert);
 };

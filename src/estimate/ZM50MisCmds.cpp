@@ -212,6 +212,8 @@ void TFrmMis::ConnectLineCommands()
     }
     if (QMenu *flags = Item("MnPrtFlg")->menu())
         connect(flags, &QMenu::aboutToShow, this, [this] { ui::guarded([this] { MnPrtFlgClick(); }); });
+    // The sub-menu opens on every page; its items enable themselves as it opens.
+    Item("MnPrtFlg")->setEnabled(hasWork(Item("MnPrtFlg")));
 
     // The level tree's pop-up: the print flag of the shown level.
     PopMn3 = new QMenu(this);

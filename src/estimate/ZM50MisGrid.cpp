@@ -28,6 +28,8 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 namespace {
 
 // The virtual-key code the line state remembers of a key.
@@ -55,6 +57,17 @@ int virtualKey(int key)
     if (key >= Qt::Key_F1 && key <= Qt::Key_F12)
         return 112 + (key - Qt::Key_F1);
     return key & 0xffff;
+}
+
+// A value of a master row by its code "fCD"; a closed master is opened for the look-up only.
+QVariant lookUp(Table &master, int code, const char *result)
+{
+    if (master.Active())
+        return master.Lookup(QStringLiteral("fCD"), {code}, QString::fromLatin1(result));
+    master.Open();
+    const QVariant value = master.Lookup(QStringLiteral("fCD"), {code}, QString::fromLatin1(result));
+    master.Close();
+    return value;
 }
 
 bool named(const Field *field, const char *name)
@@ -316,17 +329,32 @@ void TFrmMis::BindLineDisplay()
     line("fImage").OnGetText = [](Field &f, QString &text, bool) {
         text = f.IsNull() || f.AsBytes().isEmpty() ? QString() : QStringLiteral("○");
     };
+    // The supplier's name and, on composite lines, the kind's composite code and formulas.
+    if (Field *supplier = TblMei.FindField("fHatMei")) {
+        supplier->OnGetText = [this](Field &, QString &text, bool) {
+            const int code = engine::smallInt(line("fHatCD"));
+            text = code != 0 && FrmDbm ? lookUp(FrmDbm->TblHat, code, "fMei").toString() : QString();
+        };
+    }
+    const auto compositeCode = [this]() -> QVariant {
+        if (line("fGyoKu").AsInteger() != int(LineKind::Composite) || !FrmDbm)
+            return {};
+        return lookUp(FrmDbm->TblHsy, engine::smallInt(line("fHinsyu")), "fFTanCD");
+    };
     if (Field *code = TblMei.FindField("fFTanCD")) {
-        code->OnGetText = [this](Field &f, QString &text, bool) {
-            text = line("fGyoKu").AsInteger() == int(LineKind::Composite) ? f.AsString() : QString();
+        code->OnGetText = [compositeCode](Field &, QString &text, bool) {
+            const QVariant value = compositeCode();
+            text = value.isNull() ? QString() : value.toString();
         };
     }
     for (const char *name : {"fFSiki1", "fFSiki2"}) {
         if (Field *formula = TblMei.FindField(name)) {
-            formula->OnGetText = [this](Field &f, QString &text, bool) {
-                text = line("fGyoKu").AsInteger() == int(LineKind::Composite)
-                    ? formulaInWords(f.AsString(), line("fKake1").AsInteger())
-                    : QString();
+            const char *source = name[6] == '1' ? "fSiki1" : "fSiki2";
+            formula->OnGetText = [this, compositeCode, source](Field &, QString &text, bool) {
+                const QVariant code = compositeCode();
+                text = code.isNull() ? QString()
+                                     : formulaInWords(lookUp(FrmDbm->TblFuk, code.toInt(), source).toString(),
+                                                      line("fKake1").AsInteger());
             };
         }
     }
@@ -414,6 +442,18 @@ void TFrmMis::enableBar(int bar, bool enabled)
                 FrmMain->SetCommandEnabled(command, enabled);
         }
     }
+}
+
+// A bar is on while any of its commands is: the first button of a bar may have no work yet.
+bool TFrmMis::barEnabled(int bar) const
+{
+    QToolBar *tools = FrmMain ? FrmMain->ToolBar(bar) : nullptr;
+    if (!tools)
+        return false;
+    const QList<QAction *> commands = tools->actions();
+    return std::any_of(commands.begin(), commands.end(), [](const QAction *command) {
+        return !command->isSeparator() && !command->objectName().isEmpty() && command->isEnabled();
+    });
 }
 
 // ---- Keys ----------------------------------------------------------------------------------
@@ -509,6 +549,12 @@ void TFrmMis::DBGrd1KeyDown(int &key, Qt::KeyboardModifiers modifiers)
             toggleCodeEntryMode();
             key = 0;
             grid->Invalidate();
+        }
+        return;
+    case Qt::Key_F5:
+        if (named(field, "fHinCD") && CodeEntryMode == 2) {
+            if (guide::MaterialGuideLink *g = guide::materialGuide())
+                g->ClickTiles();
         }
         return;
     case Qt::Key_F1:
@@ -635,7 +681,7 @@ void TFrmMis::DBGrd1ColEnter()
             enableBar(3, true);
         else if (sort && sort->isEnabled() && !lines)
             enableBar(3, false);
-        if (QAction *first = mainCommand("SpBtn21"); first && first->isEnabled())
+        if (barEnabled(4))
             enableBar(4, false);
         if (QAction *sum = mainCommand("SpSum"); sum && sum->isEnabled())
             enableBar(5, false);
@@ -942,17 +988,50 @@ void TFrmMis::PutItemPick(int itemCode)
     });
 }
 
-// The cover page takes the header lists; the lines page the lists of the line's columns.
-void TFrmMis::PutCodePick(int listKind, const QString &code, const QString &name)
+// The cover page takes the header lists; the lines page the lists of the line's columns, each
+// only into its own column. A kind or supplier has no place on a level row (codes 1 to 999),
+// nor a supplier on a tax, subtotal or note line: such a pick is refused and the guide keeps
+// the focus.
+bool TFrmMis::PutCodePick(int listKind, const QString &code, const QString &name)
 {
     if (ui->PgcMis->currentWidget() == ui->Tbs1) {
         ui::guarded([&] { PutCoverCodePick(listKind, code, name); });
-        return;
+        return true;
     }
     if (ui->PgcMis->currentWidget() != ui->Tbs2 || !TblMei.Active())
-        return;
+        return true;
+    TZMGrid *grid = ui->DBGrd1;
+    const Field *selected = grid->SelectedField();
+    const char *target = nullptr;
+    switch (listKind) {
+    case 3:
+        target = "fMei";
+        break;
+    case 4:
+        target = "fTani";
+        break;
+    case 5:
+        target = "fHinsyu";
+        break;
+    case 7:
+        target = "fHatCD";
+        break;
+    case 8:
+        target = named(selected, "fBikou2") ? "fBikou2" : "fBikou";
+        break;
+    default:
+        return true;
+    }
+    if (!named(selected, target))
+        return true;
+    if (listKind == 5 || listKind == 7) {
+        const bool itemLine = line("fHinCD").AsString().trimmed().isEmpty() || lineCodeValue() >= 1000;
+        const int kind = lineKind();
+        const bool sumOrNote = kind >= int(LineKind::Tax) && kind <= int(LineKind::Note);
+        if (!itemLine || (listKind == 7 && sumOrNote))
+            return false;
+    }
     ui::guarded([&] {
-        TZMGrid *grid = ui->DBGrd1;
         grid->SetEditorMode(false);
         if (!LineChanging())
             beginLineEdit(false, false);
@@ -960,21 +1039,17 @@ void TFrmMis::PutCodePick(int listKind, const QString &code, const QString &name
         case 3:
             TblMeifMeiSetText(line("fMei"), name);
             break;
-        case 4:
-            line("fTani").SetAsString(name);
-            break;
         case 5:
             TblMeifHinsyuSetText(line("fHinsyu"), code);
             break;
         case 7:
             TblMeifHatCDSetText(line("fHatCD"), code);
             break;
-        case 8:
-            line(named(grid->SelectedField(), "fBikou2") ? "fBikou2" : "fBikou").SetAsString(name);
+        default: // units and line remarks are plain texts
+            line(target).SetAsString(name);
             break;
-        default:
-            return;
         }
         grid->Invalidate();
     });
+    return true;
 }

@@ -5,6 +5,8 @@
 #include "app/MeiIni2.h"
 #include "app/ZMmain.h"
 #include "core/ZMTbl.h"
+#include "masters/ZMJMei.h"
+#include "masters/ZMPrh.h"
 #include "platform/sys/Shell.h"
 #include "platform/ui/ErrorHandler.h"
 
@@ -12,6 +14,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QPushButton>
 #include <QSet>
 
 void TFrmMis::connectHandOffs()
@@ -26,6 +29,10 @@ void TFrmMis::connectHandOffs()
     on("Print1", &TFrmMis::Print1Click);
     on("MnURL1", &TFrmMis::MnURL1Click);
     on("K4", &TFrmMis::K4Click);
+    on("MnJyo", &TFrmMis::MnJyoClick);
+    on("MnHSet", &TFrmMis::MnHSetClick);
+    ui->BtJyo->setEnabled(true);
+    connect(ui->BtJyo, &QPushButton::clicked, this, [this] { ui::guarded([this] { MnJyoClick(); }); });
     // 一覧で開く of the window's ﾌｧｲﾙ menu, which stands in for the main window's.
     if (QAction *list = FrmMain ? FrmMain->Command(QStringLiteral("Open2")) : nullptr;
         list && FrmMain->HasWork(list)) {
@@ -67,6 +74,25 @@ void TFrmMis::K4Click()
     }
     dialog.ShowCurrentColumns(kind);
     dialog.exec();
+}
+
+void TFrmMis::MnJyoClick()
+{
+    TFrmJMei dialog(this);
+    dialog.SetPickMode(TblKen);
+    dialog.exec();
+}
+
+void TFrmMis::MnHSetClick()
+{
+    if (!TblKbn.IndexName().isEmpty()) // another order drops the range: only when needed
+        TblKbn.SetIndexName(QString());
+    if (!TblKbn.FindKey({Key(), ShownLevel()}))
+        return;
+    TFrmPrh dialog(this);
+    dialog.SetPickMode(TblKbn);
+    if (dialog.exec() == QDialog::Accepted)
+        ShowLevelPrintInfo();
 }
 
 void TFrmMis::FillSupplierChoice()

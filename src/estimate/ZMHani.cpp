@@ -1,23 +1,21 @@
 #include "estimate/ZMHani.h"
 
-#include "estimate/HinHen1.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
+#include "tools/RangeBoxes.h"
 
 #include "ui_ZMHani.h"
-
-#include <QKeyEvent>
 
 TFrmHani0::TFrmHani0(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmHani0)
 {
     ui->setupUi(this);
+    boxes_ = new RangeBoxes(ui->Edit1, ui->Edit2, this);
     connect(ui->Button1, &QPushButton::clicked, this, [this] { ui::guarded([this] { Button1Click(); }); });
     connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->CbAll1, &QCheckBox::clicked, this, &TFrmHani0::CbAll1Click);
     connect(ui->Edit1, &QLineEdit::editingFinished, this, &TFrmHani0::Edit1Exit);
     connect(ui->Edit2, &QLineEdit::editingFinished, this, &TFrmHani0::Edit2Exit);
-    ui->Edit1->installEventFilter(this);
-    ui->Edit2->installEventFilter(this);
+    boxes_->FilterKeys();
 }
 
 TFrmHani0::~TFrmHani0()
@@ -57,25 +55,9 @@ int TFrmHani0::EndLine() const
     return end > 998 ? maxLine_ : end;
 }
 
-bool TFrmHani0::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress && (watched == ui->Edit1 || watched == ui->Edit2)) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (!(key->modifiers() & Qt::ControlModifier) && !RangeBoxKeyPasses(key->key(), key->text())) {
-            ui::beep();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
 void TFrmHani0::CbAll1Click()
 {
-    const bool all = ui->CbAll1->isChecked();
-    if (all)
-        SetRange(QStringLiteral("1"), QStringLiteral("999"));
-    ui->Edit1->setEnabled(!all);
-    ui->Edit2->setEnabled(!all);
+    boxes_->SelectAll(ui->CbAll1->isChecked());
 }
 
 void TFrmHani0::Edit1Exit()
@@ -92,21 +74,10 @@ void TFrmHani0::Edit2Exit()
 
 bool TFrmHani0::CheckRange()
 {
-    const int start = StartLine();
-    const int end = EndLine();
-    QString refusal;
-    ui::BoxKind kind = ui::BoxKind::Warning;
-    if (start == 0 || end == 0) {
-        refusal = QStringLiteral("行に 0 は指定できません。");
-        kind = ui::BoxKind::Error;
-    } else if (start > maxLine_ || end > maxLine_) {
-        refusal = QStringLiteral("指定範囲が明細の最大行を超えています。");
-    } else if (end < start) {
-        refusal = QStringLiteral("開始行が終了行より大きい。");
-    }
-    if (refusal.isEmpty())
+    const std::optional<RangeRefusal> refusal = CheckLineRange(StartLine(), EndLine(), maxLine_);
+    if (!refusal)
         return true;
-    ui::alert(ui::Beep::Information, refusal, kind);
+    ui::alert(ui::Beep::Information, refusal->text, refusal->kind);
     ui->Edit1->setFocus();
     return false;
 }

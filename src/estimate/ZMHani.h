@@ -5,6 +5,7 @@
 namespace Ui {
 class TFrmHani0;
 }
+class RangeBoxes;
 
 // The range dialog base: a start and an end line (4 digits each), checked against the
 // highest line number its opener sets. Its OK accepts a right range; a derived dialog's OK
@@ -29,8 +30,8 @@ protected:
     virtual void Button1Click();
     // The checks of OK, each refusal after its beep and box with the focus on the start box.
     bool CheckRange();
-    bool eventFilter(QObject *watched, QEvent *event) override; // Edit1KeyPress
     QWidget *ExtraPanel() const; // room for a derived dialog's own controls
     Ui::TFrmHani0 *ui;
+    RangeBoxes *boxes_; // Edit1KeyPress
     int maxLine_ = 0;
 };

@@ -6,6 +6,7 @@
 #include "core/myLib50Ui.h"
 #include "files/DirSel3Settings.h"
 #include "files/DirSelB.h"
+#include "files/ZMPg7.h"
 #include "platform/sys/AppFolders.h"
 #include "platform/sys/IniFile.h"
 #include "platform/ui/BusyCursor.h"
@@ -33,7 +34,6 @@
 using namespace estlist;
 
 TFrmHyo3 *FrmHyo3 = nullptr;
-std::function<void(TFrmHyo3 &)> TFrmHyo3::PrintList;
 
 namespace {
 
@@ -701,7 +701,7 @@ void TFrmHyo3::UpdateButtons()
     for (QWidget *w : std::initializer_list<QWidget *> {ui->btnFolder, ui->btnKen, ui->btnClear,
                                                         ui->eFldName, ui->CbSubFld})
         w->setEnabled(ScanEnded);
-    ui->btnPrt->setEnabled(ScanEnded && hasRows && PrintList != nullptr);
+    ui->btnPrt->setEnabled(ScanEnded && hasRows);
     ui->btnOpen->setEnabled(hasRows);
     ui->btnPlay->setEnabled(!ScanEnded);
     ui->btnEnd->setEnabled(!ScanEnded);
@@ -893,8 +893,10 @@ void TFrmHyo3::btnClearClick()
 void TFrmHyo3::btnPrtClick()
 {
     EndScan();
-    if (PrintList)
-        PrintList(*this);
+    ui::guarded([this] {
+        TFrmPg7 dialog(*this, this);
+        dialog.exec();
+    });
 }
 
 // Deletes the current row's file to the trash after the shell's question; marks play no

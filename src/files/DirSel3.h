@@ -79,9 +79,6 @@ public:
     // anywhere else: the marks.
     void PressRowMark(int row, Qt::KeyboardModifiers modifiers);
 
-    // The subject-list print; the list's 印刷 button stays disabled while there is none.
-    static std::function<void(TFrmHyo3 &)> PrintList;
-
     void done(int result) override;
 
 protected:

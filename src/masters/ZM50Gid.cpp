@@ -320,8 +320,8 @@ void TFrmGid::PickCode()
         return;
     const QString code = Qry1.Fields(0).AsString();
     const QString name = Qry1.Fields(1).AsString();
-    target->PutCodePick(shownKind_ < 0 ? listKind_ : shownKind_, code, name);
-    focusMainWindow();
+    if (target->PutCodePick(shownKind_ < 0 ? listKind_ : shownKind_, code, name))
+        focusMainWindow();
 }
 
 void TFrmGid::focusMainWindow()

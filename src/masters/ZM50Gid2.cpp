@@ -63,6 +63,33 @@ QByteArray GuideSearch::rangeEnd() const
     return end;
 }
 
+QString GuideSearch::prefixFilter() const
+{
+    if (prefix.isEmpty())
+        return {};
+    const auto quoted = [](QString text) {
+        return u'\'' + text.replace(u'\'', QStringLiteral("''")) + u'\'';
+    };
+    // Every admitted part number begins with the prefix, so it sorts at or after it and
+    // before the prefix cut after its last ASCII character, that character raised by one
+    // (a to z count as A to Z; characters beyond ASCII are passed over: the bound only has
+    // to lie above every admitted part number).
+    QString filter = QStringLiteral("(fHinban >= %1)").arg(quoted(prefix));
+    for (qsizetype i = prefix.size() - 1; i >= 0; --i) {
+        char16_t c = prefix[i].unicode();
+        if (c >= 0x7f)
+            continue;
+        if (c >= u'a' && c <= u'z')
+            c -= u'a' - u'A';
+        ++c;
+        if (c >= u'a' && c <= u'z') // after '`': the first character above the letters
+            c = u'z' + 1;
+        filter += QStringLiteral(" and (fHinban < %1)").arg(quoted(prefix.left(i) + QChar(c)));
+        break;
+    }
+    return filter;
+}
+
 bool GuideSearch::matches(const QString &partNo, const QString &itemName, double price) const
 {
     const QByteArray s = upperAscii(cp932::fromUnicode(partNo));
@@ -110,7 +137,8 @@ QStringList KindQuerySql(int kind, const QList<int> &classes)
                          .arg(kind)};
     for (int i = 0; i < classes.size(); ++i) {
         if (i == 0)
-            sql.append(QStringLiteral("or ((fHinsyu = 0) and ((fCD / 1000 = %1)").arg(classes[i]));
+            sql.append(QStringLiteral("or (((fHinsyu = 0) or (fHinsyu is null)) and ((fCD / 1000 = %1)")
+                           .arg(classes[i]));
         else
             sql.append(QStringLiteral("or (fCD / 1000 = %1)").arg(classes[i]));
     }
@@ -128,6 +156,11 @@ int NextColumnCount(int count, int step)
 // ---- The window ---------------------------------------------------------------------------
 
 namespace {
+
+// The fields of the item list (TblGHin) with their labels, in the order the list shows them.
+constexpr std::pair<const char *, const char *> ItemFields[] = {
+    {"fCD", "ｺｰﾄﾞ"},   {"fHinsyu", "品種"}, {"fHinban", "品番"}, {"fMei", "品名"},
+    {"fTani", "単位"}, {"fTanka", "単価"},  {"fGenka", "原価"},  {"fTeika", "定価"}};
 
 void onItemMaster(Table &table, const char *name)
 {
@@ -195,13 +228,14 @@ void TFrmGid2::setUpDataSets()
 {
     onItemMaster(TblHme5, "Z9HIMST.DB");
     onItemMaster(TblGHin, "Z9HINMEI.DB");
+    // The search's prefix condition compares as the part-number index orders.
+    TblGHin.SetFilterOptions(FilterCaseInsensitive);
+    setUpQueries();
     try {
         setUpFields();
     } catch (const DbError &) {
         // A master without its tables: the fields are set up when the list opens again.
     }
-
-    setUpQueries();
 }
 
 void TFrmGid2::setUpFields()
@@ -211,16 +245,14 @@ void TFrmGid2::setUpFields()
     TblHme5.FieldByName("fMei").SetDisplayLabel(QStringLiteral("名称1"));
     TblHme5.FieldByName("fMei").SetDisplayWidth(60);
     TblHme5.FieldByName("fHinsyu").SetDisplayLabel(QStringLiteral("品種"));
-    const std::pair<const char *, const char *> itemLabels[] = {
-        {"fCD", "ｺｰﾄﾞ"},   {"fHinsyu", "品種"}, {"fHinban", "品番"}, {"fMei", "品名"},
-        {"fTani", "単位"}, {"fTanka", "単価"},  {"fGenka", "原価"},  {"fTeika", "定価"}};
-    for (const auto &[field, label] : itemLabels)
+    for (const auto &[field, label] : ItemFields)
         TblGHin.FieldByName(field).SetDisplayLabel(QString::fromUtf8(label));
     TblGHin.FieldByName("fCD").SetDisplayWidth(6);
     TblGHin.FieldByName("fHinsyu").SetDisplayWidth(5);
     TblGHin.FieldByName("fHinban").SetDisplayWidth(18);
     TblGHin.FieldByName("fMei").SetDisplayWidth(40);
     showClassKind(TblGHin, TblHme5, false);
+    showClassKind(QryHin2, TblHme5, false);
     TblGHin.OnFilterRecord = [this](DataSet &ds) {
         return search_.matches(ds.FieldByName("fHinban").AsString(),
                                ds.FieldByName("fMei").AsString(),
@@ -415,6 +447,10 @@ QString TFrmGid2::workFolder() const
 
 void TFrmGid2::LoadLayouts()
 {
+    // Until widths are saved, the lists beside the item grids are as wide as their texts
+    // need and the item grids take the rest.
+    ui->PaGid4->setSizes({220, std::max(1, width() - 220)});
+    ui->PaGid5->setSizes({200, std::max(1, width() - 200)});
     const QString work = workFolder();
     if (work.isEmpty())
         return;
@@ -455,9 +491,17 @@ void TFrmGid2::SaveLayouts()
 void TFrmGid2::LoadGridLayout()
 {
     const QString work = workFolder();
-    const QString file = ShowsClassList() ? QStringLiteral("Z8zaicol4.dat") : QStringLiteral("Z8zaicol5.dat");
-    if (work.isEmpty() || !gridcolumns::load(ui->HinGrd1->Columns(), work + file))
-        ui->HinGrd1->Columns().Clear();
+    const bool classes = ShowsClassList();
+    const QString file = classes ? QStringLiteral("Z8zaicol4.dat") : QStringLiteral("Z8zaicol5.dat");
+    if (!work.isEmpty() && gridcolumns::load(ui->HinGrd1->Columns(), work + file))
+        return;
+    DBGridColumns &columns = ui->HinGrd1->Columns();
+    columns.Clear();
+    if (classes)
+        return;
+    // The item list's own fields, not every field of the item table.
+    for (const auto &[field, label] : ItemFields)
+        columns.Add().SetFieldName(QString::fromLatin1(field));
 }
 
 // ---- Look ------------------------------------------------------------------------------------
@@ -581,6 +625,11 @@ void TFrmGid2::FocusList()
     activateWindow();
 }
 
+void TFrmGid2::ClickTiles()
+{
+    ui->SpChg->click();
+}
+
 void TFrmGid2::focusMain()
 {
     if (QWidget *owner = parentWidget()) {
@@ -670,12 +719,16 @@ void TFrmGid2::toCodeOrder()
 
 void TFrmGid2::GoToCode(int code)
 {
-    removeSearch();
-    if (code == 0) {
-        if (ShowsClassList())
-            return;
+    const bool toClassList = code == 0 && !ShowsClassList();
+    if (toClassList) {
+        // Closed first, the item table drops the search filter without reading its rows again.
         SaveLayouts();
         TblGHin.Close();
+    }
+    removeSearch();
+    if (code == 0) {
+        if (!toClassList)
+            return;
         TblGHin.SetIndexName(QString());
         if (display_ == ClassView || display_ == KindView) {
             display_ = Tiles;
@@ -1062,14 +1115,24 @@ void TFrmGid2::SearchStart()
     ui->SpChg->setEnabled(true);
     search_ = next;
     PartNoRangeEnd = next.prefix.isEmpty() ? QByteArray() : next.rangeEnd();
-    TblGHin.Open();
-    TblGHin.DisableControls();
-    TblGHin.CancelRange();
+    // The filter goes on before the classification's range comes off, so that the item
+    // table is read once over all items, under the filter. A search on a search has no range.
+    const bool wasOpen = TblGHin.Active();
+    const bool mayBeRanged = !(searching_ && wasOpen && TblGHin.Filtered());
     searching_ = true;
-    if (TblGHin.Filtered())
-        TblGHin.Refresh();
-    else
+    TblGHin.DisableControls();
+    const QString prefixRange = next.prefixFilter();
+    if (TblGHin.Filtered() && TblGHin.Filter() == prefixRange) {
+        if (!mayBeRanged)
+            TblGHin.Refresh(); // the record filter's conditions changed
+    } else {
+        TblGHin.SetFilter(prefixRange);
         TblGHin.SetFiltered(true);
+    }
+    if (!wasOpen)
+        TblGHin.Open();
+    else if (mayBeRanged)
+        TblGHin.CancelRange();
     TblGHin.First();
     TblGHin.EnableControls();
     if (ShowsClassList()) {

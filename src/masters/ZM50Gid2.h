@@ -34,6 +34,10 @@ struct GuideSearch {
     bool matches(const QString &partNo, const QString &itemName, double price) const;
     // The prefix's upper end (PartNoRangeEnd): the prefix padded with bytes 255 to 64 bytes.
     QByteArray rangeEnd() const;
+    // A filter expression on fHinban, for a case-insensitive filter, that lets through every
+    // part number the prefix admits and few others, so that the part-number index narrows
+    // the rows before matches() looks at them; empty without a prefix.
+    QString prefixFilter() const;
 };
 
 // One kind of the kind tree: its node text and its children.
@@ -44,8 +48,8 @@ struct KindNode {
 // Kinds in query order: a kind in the same hundred as the kind before it becomes a child of
 // the last top-level node; any other kind, and every kind 1 to 99, a new top-level node.
 std::vector<KindNode> KindTree(const std::vector<std::pair<int, QString>> &kinds);
-// The kind query: the items of kind k and the items of kind 0 whose classification's default
-// kind is k (classes), line by line.
+// The kind query: the items of kind k and the items of kind 0 or of no kind whose
+// classification's default kind is k (classes), line by line.
 QStringList KindQuerySql(int kind, const QList<int> &classes);
 // "＋" and "－": the tile column count one up or down, 1 to 5 round.
 int NextColumnCount(int count, int step);
@@ -71,6 +75,7 @@ public:
     void HideGuide() override;
     void FocusList() override;
     void ItemsChanged() override { RefreshItems(); }
+    void ClickTiles() override;
 
     // ---- GuideWindow -------------------------------------------------------------------
     QWidget *Window() override { return this; }

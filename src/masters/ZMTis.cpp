@@ -6,6 +6,7 @@
 #include "masters/MasterDialogs.h"
 #include "platform/db/DbError.h"
 #include "platform/sys/SettingsStore.h"
+#include "platform/ui/DbGridColumnFile.h"
 #include "platform/ui/DbNavigator.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
@@ -14,6 +15,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QStatusBar>
+
+#include <algorithm>
 
 namespace {
 
@@ -65,6 +68,18 @@ const QList<CodeColumn> &groupColumns()
             .Ime(ImeMode::Hiragana),
     };
     return columns;
+}
+
+// Names take hiragana, every other column has the input method off.
+void setImeModes(DBGridColumns &columns, std::initializer_list<QStringView> names)
+{
+    for (int i = 0; i < columns.Count(); ++i) {
+        const QString field = columns[i].FieldName();
+        const bool name = std::any_of(names.begin(), names.end(), [&](QStringView n) {
+            return field.compare(n, Qt::CaseInsensitive) == 0;
+        });
+        columns[i].SetImeMode(name ? ImeMode::Hiragana : ImeMode::Closed);
+    }
 }
 
 QString hintOf(const QList<CodeColumn> &columns, const Field *field)
@@ -163,7 +178,7 @@ TFrmTis::TFrmTis(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmTis)
         grid->SetOptions(DBGrid::DefaultOptions | DBGrid::AlwaysShowEditor);
         masterdlg::addColumns(*grid, *columns);
     }
-    ui->DBGrd1->Columns()[9].SetPickList(HasuEntries());
+    LoadLayouts();
     ui->DBGrd1->SetDataSource(&DsrTis);
     ui->DBGrd2->SetDataSource(&DsrGrp);
     ui->DBNavigator1->SetDataSource(&DsrTis);
@@ -184,6 +199,29 @@ TFrmTis::TFrmTis(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmTis)
 }
 
 TFrmTis::~TFrmTis() = default;
+
+// The saved column layouts replace the designed columns; the input method of each column and
+// the rounding entries are not part of a layout file and are set again.
+void TFrmTis::LoadLayouts()
+{
+    if (AliasDir(ZMROINI7.toString()).isEmpty())
+        return;
+    if (gridcolumns::load(ui->DBGrd1->Columns(), LayoutFile("h1tiscol.dat")))
+        setImeModes(ui->DBGrd1->Columns(), {u"fTei1", u"fTei2", u"fAdd1", u"fAdd2"});
+    if (gridcolumns::load(ui->DBGrd2->Columns(), LayoutFile("h1grpcol.dat")))
+        setImeModes(ui->DBGrd2->Columns(), {u"fMei"});
+    DBGridColumns &customers = ui->DBGrd1->Columns();
+    if (const int hasu = customers.IndexOf(QStringLiteral("fHasu")); hasu >= 0)
+        customers[hasu].SetPickList(HasuEntries());
+}
+
+void TFrmTis::SaveLayouts()
+{
+    if (AliasDir(ZMROINI7.toString()).isEmpty())
+        return;
+    gridcolumns::save(ui->DBGrd1->Columns(), LayoutFile("h1tiscol.dat"));
+    gridcolumns::save(ui->DBGrd2->Columns(), LayoutFile("h1grpcol.dat"));
+}
 
 bool TFrmTis::GroupView() const
 {
@@ -286,7 +324,9 @@ void TFrmTis::done(int result)
     }
     TblTis.Close();
     TblGrp.Close();
-    if (!LayoutReset)
+    if (!LayoutReset) {
         SettingsStore().writeBool(QStringLiteral("GrpFlg"), GroupView());
+        SaveLayouts();
+    }
     QDialog::done(result);
 }

@@ -42,6 +42,8 @@ public:
     void done(int result) override;
 
 private:
+    void LoadLayouts();
+    void SaveLayouts();
     void SpGrp1Click();
     void Button2Click();
     void gridEntered(bool groups);

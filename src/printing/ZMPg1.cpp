@@ -7,6 +7,7 @@
 #include "platform/sys/AppFolders.h"
 #include "platform/sys/IniFile.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/StepAside.h"
 #include "printing/PrtMsg.h"
 #include "printing/SelectRepFile.h"
 #include "printing/ZMQr1.h"
@@ -19,8 +20,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMouseEvent>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QRegularExpression>
 #include <QScreen>
 
@@ -40,18 +39,6 @@ QString millimetres(double value)
         .remove(QRegularExpression(QStringLiteral("\\.?0+$")));
 }
 
-QString paperText(const LayoutHeader &h)
-{
-    static const char *const names[] = {"B5",  "A4",  "B4",  "A3", "B5横", "A4横",
-                                        "B4横", "A3横", "10×11ｲﾝﾁ", "15×11ｲﾝﾁ"};
-    if (h.paperCode >= 0 && h.paperCode <= 9)
-        return QString::fromUtf8(names[h.paperCode]);
-    if (h.paperCode == 10)
-        return QStringLiteral("ｶｽﾀﾑ ") + millimetres(h.customWidth) + QStringLiteral("×")
-            + millimetres(h.customLength);
-    return QString();
-}
-
 // A file name made of a window caption: characters no file name may hold become "_".
 QString validFileName(const QString &caption)
 {
@@ -65,37 +52,21 @@ QString validFileName(const QString &caption)
     return name.isEmpty() ? QStringLiteral("無題") : name;
 }
 
-// The main window's printer set-up, until it has one of its own: the system's print dialog
-// on the current printer, whose page range and copies go to the next run.
-bool systemPrinterSetup(QWidget *parent)
-{
-    print::PrinterSetup &setup = print::currentPrinter();
-    QPrinter printer;
-    if (setup.name != print::pdfPrinterName())
-        printer.setPrinterName(setup.name);
-    printer.setPageSize(setup.pageSize);
-    printer.setCopyCount(setup.copies);
-    if (!ui::printDialog(printer, 1, 9999, parent))
-        return false;
-    if (printer.outputFormat() == QPrinter::NativeFormat)
-        setup.name = printer.printerName();
-    setup.copies = printer.copyCount();
-    setup.fromPage = printer.fromPage();
-    setup.toPage = printer.toPage();
-    return true;
-}
-
-void resetPrintState()
-{
-    print::PrinterSetup &setup = print::currentPrinter();
-    setup.fromPage = 0;
-    setup.toPage = 0;
-    setup.copies = 1;
-}
-
 } // namespace
 
-std::function<bool(QWidget *)> TFrmPg1::SelectPrinter = systemPrinterSetup;
+QString LayoutPaperText(const LayoutHeader &h)
+{
+    static const char *const names[] = {"B5",  "A4",  "B4",  "A3", "B5横", "A4横",
+                                        "B4横", "A3横", "10×11ｲﾝﾁ", "15×11ｲﾝﾁ"};
+    if (h.paperCode >= 0 && h.paperCode <= 9)
+        return QString::fromUtf8(names[h.paperCode]);
+    if (h.paperCode == 10)
+        return QStringLiteral("ｶｽﾀﾑ ") + millimetres(h.customWidth) + QStringLiteral("×")
+            + millimetres(h.customLength);
+    return QString();
+}
+
+std::function<bool(QWidget *)> TFrmPg1::SelectPrinter = print::choosePrinter;
 
 TFrmPg1::TFrmPg1(const EstimatePrintTarget &target, QWidget *parent)
     : QDialog(parent), ui(new Ui::TFrmPg1), target_(target)
@@ -103,7 +74,8 @@ TFrmPg1::TFrmPg1(const EstimatePrintTarget &target, QWidget *parent)
     ui->setupUi(this);
     setObjectName(QStringLiteral("FrmPg1"));
     ui->shFu1->installEventFilter(this);
-    connect(ui->ListBox1, &QListWidget::currentRowChanged, this, [this] { ListBox1Click(); });
+    // A mouse click makes the row current before it selects it; the choice is the selection.
+    connect(ui->ListBox1, &QListWidget::itemSelectionChanged, this, [this] { ListBox1Click(); });
     const auto on = [this](QAbstractButton *button, void (TFrmPg1::*handler)()) {
         connect(button, &QAbstractButton::clicked, this, [this, handler] { ui::guarded([&] { (this->*handler)(); }); });
     };
@@ -272,7 +244,7 @@ void TFrmPg1::ReadSlotHeaders()
                     if (h.oldFormat && (h.reportKind == PrintKind || h.reportKind.unicode() == 0)
                         && h.version < 202)
                         RepGrd1[r][3] = QStringLiteral("1");
-                    RepGrd1[r][5] = paperText(h);
+                    RepGrd1[r][5] = LayoutPaperText(h);
                 } catch (const LayoutError &) {
                     // A file too short to hold its first record names no kind: never printable.
                 }
@@ -399,27 +371,25 @@ void TFrmPg1::Button2Click()
     }
 }
 
-void TFrmPg1::FillPaperList()
+QList<QPageSize> FillPrinterPapers(QLabel &printerName, QComboBox &papers)
 {
     const print::PrinterSetup &setup = print::currentPrinter();
-    ui->LPrtName->setText(setup.name);
-    ui->cPName->clear();
-    papers_.clear();
-    if (setup.name == print::pdfPrinterName() || QPrinterInfo::printerInfo(setup.name).isNull()) {
-        for (QPageSize::PageSizeId id : {QPageSize::A3, QPageSize::A4, QPageSize::A5, QPageSize::B4,
-                                         QPageSize::B5, QPageSize::JisB4, QPageSize::JisB5,
-                                         QPageSize::Letter, QPageSize::Legal})
-            papers_.append(QPageSize(id));
-    } else {
-        papers_ = QPrinterInfo::printerInfo(setup.name).supportedPageSizes();
-    }
+    printerName.setText(setup.name);
+    papers.clear();
+    const QList<QPageSize> sizes = print::paperSizes(setup.name);
     int current = -1;
-    for (int i = 0; i < papers_.size(); ++i) {
-        ui->cPName->addItem(papers_[i].name());
-        if (current < 0 && papers_[i].isEquivalentTo(setup.pageSize))
+    for (int i = 0; i < sizes.size(); ++i) {
+        papers.addItem(sizes[i].name());
+        if (current < 0 && sizes[i].isEquivalentTo(setup.pageSize))
             current = i;
     }
-    ui->cPName->setCurrentIndex(current);
+    papers.setCurrentIndex(current);
+    return sizes;
+}
+
+void TFrmPg1::FillPaperList()
+{
+    papers_ = FillPrinterPapers(*ui->LPrtName, *ui->cPName);
 }
 
 void TFrmPg1::cPNameChange(int index)
@@ -431,8 +401,8 @@ void TFrmPg1::cPNameChange(int index)
 void TFrmPg1::Button1Click()
 {
     showHandlerAttached_ = false;
-    hide();
-    resetPrintState();
+    ui::stepAside(*this);
+    print::resetPageRange();
     struct Restore {
         TFrmPg1 *d;
         ~Restore()
@@ -537,7 +507,7 @@ bool TFrmPg1::runReport(bool print)
     const QString path = QDir(reportFolder()).filePath(RepGrd1[slot][0] + RepGrd1[slot][1]);
     TFrmPMsg2::Start(print ? QStringLiteral("印刷中...") : QStringLiteral("ﾌﾟﾚﾋﾞｭｰ準備中..."), QString(), this);
     showHandlerAttached_ = false;
-    hide();
+    ui::stepAside(*this);
 
     bool hatWasOpen = false;
     bool prepared = false;
@@ -552,7 +522,7 @@ bool TFrmPg1::runReport(bool print)
         TFrmPMsg2::Release();
         if (prepared)
             ReleaseEstimateTables(hatWasOpen);
-        resetPrintState();
+        print::resetPageRange();
     }};
 
     if (target_.cover)

@@ -12,8 +12,11 @@
 namespace Ui {
 class TFrmPg1;
 }
+class QComboBox;
+class QLabel;
 class Table;
 class TFrmQr0;
+struct LayoutHeader;
 
 // What the print dialog takes of the estimate window it prints.
 struct EstimatePrintTarget {
@@ -46,8 +49,8 @@ public:
     ui::FileDialog SaveDialog1 {ui::FileDialog::Save};
     int Tag = 0; // the last report form's Tag
 
-    // The printer set-up of the main window; answers whether the printer was chosen. Its
-    // page range and copies apply to the next run only.
+    // The printer set-up (the main window's, print::choosePrinter); answers whether the
+    // printer was chosen. Its page range and copies apply to the next run only.
     static std::function<bool(QWidget *parent)> SelectPrinter;
 
     void FormShow();
@@ -93,6 +96,14 @@ private:
 };
 
 extern TFrmPg1 *FrmPg1;
+
+// The print dialogs' printer box: the current printer's name and papers, its paper chosen
+// (none when the printer lacks it). Answers the papers in the order listed.
+QList<QPageSize> FillPrinterPapers(QLabel &printerName, QComboBox &papers);
+
+// The paper of a layout as the print dialogs show it: "B5" … "A3横", "10×11ｲﾝﾁ", "15×11ｲﾝﾁ",
+// "ｶｽﾀﾑ " width "×" length in millimetres; empty for any other paper code.
+QString LayoutPaperText(const LayoutHeader &header);
 
 // The print dialog of an estimate window, created, shown modally and freed: kind '1' (or
 // '2' while the window shows its material summary) from the window's print command, '3'

@@ -320,607 +320,646 @@ void TFrmQr0::LoadLayoutFile(const QString &fileName, int designDpi)
         LoadOldLayout(fileName, designDpi);
 }
 
+// ---- Layout files -----------------------------------------------------------------------
+
+namespace {
+
+// Where a format keeps the fields of a kind of component record, slot 0: slot i of a field
+// lies i fields further on. Positions and sizes are 2-byte 0.1 mm in the current format,
+// 4-byte millimetres in the old one; -1 marks a field the format lacks.
+struct Bounds {
+    int left, top, width, height;
+};
+
+struct ShapeSlots {
+    int count, pageKind;
+    Bounds bounds;
+    int brushColor, brushStyle, penWidth, penStyle, penColor, shape, zOrder;
+};
+constexpr ShapeSlots CurrentShapes {7, 8, {15, 29, 43, 57}, 71, 99, 141, 134, 106, 148, 155};
+constexpr ShapeSlots OldShapes {6, 7, {13, 37, 61, 85}, 109, 133, 169, 163, 139, 175, 181};
+
+struct PictureSlots {
+    int count, pageKind;
+    Bounds bounds;
+    int file, autoSize, stretch, zOrder;
+};
+constexpr PictureSlots CurrentPictures {4, 5, {9, 17, 25, 33}, 41, 169, 173, 177};
+constexpr PictureSlots OldPictures {3, 4, {7, 19, 31, 43}, 55, 151, 154, 157};
+
+struct FontSlots {
+    int name, size, style, color;
+};
+
+// A fixed text: one to a record.
+struct TextSlots {
+    Bounds bounds;
+    int caption, alignment;
+    FontSlots font;
+    int zOrder;
+};
+constexpr TextSlots CurrentText {{3, 5, 7, 9}, 11, 139, {140, 172, 176, 180}, 177};
+constexpr TextSlots OldText {{3, 7, 11, 15}, 19, 147, {148, 180, 184, -1}, 185};
+
+// Data items: three to a record.
+// The code is 2 bytes in the current format, 1 in the old; the suffix tells two labels of
+// one item apart (current format only).
+struct ItemSlots {
+    int pageKind, code, suffix;
+    Bounds bounds;
+    int alignment;
+    FontSlots font;
+    int zMuto, yenMark, thousands, charSpacing, wordWrap, zOrder;
+};
+constexpr ItemSlots CurrentItems {4, 31, 190, {7, 13, 19, 25}, 37, {40, 136, 148, 172}, 157, 160, 163, 166, 169, 151};
+constexpr ItemSlots OldItems {4, 55, -1, {7, 19, 31, 43}, 58, {61, 157, 169, -1}, 178, 181, 184, 187, 190, 172};
+
+// Ruled grids: two to a record. Each pen is a width and, two bytes on, a style; the next
+// pen follows four bytes on.
+struct LineGridSlots {
+    Bounds bounds;
+    int brushColor, brushStyle, pens, colCount, rowCount, zOrder, columnLines;
+};
+constexpr LineGridSlots CurrentLineGrids {{5, 9, 13, 17}, 21, 29, 39, 63, 65, 67, 71};
+constexpr LineGridSlots OldLineGrids {{5, 13, 21, 29}, 37, 45, 55, 79, 81, 83, 87};
+
+// Where a format keeps each kind of the components both formats hold.
+struct FormatSlots {
+    ShapeSlots shapes;
+    PictureSlots pictures;
+    TextSlots text;
+    ItemSlots items;
+    LineGridSlots lineGrids;
+};
+constexpr FormatSlots CurrentFormat {CurrentShapes, CurrentPictures, CurrentText, CurrentItems, CurrentLineGrids};
+constexpr FormatSlots OldFormat {OldShapes, OldPictures, OldText, OldItems, OldLineGrids};
+
+// The six pens of a grid (left, top, right, bottom, horizontal, vertical): pen k's width at
+// `at` + k × `step`, its style `styleAfter` bytes after its width.
+template <class Grid> void readPens(Grid &g, const Record &r, int at, int styleAfter, int step)
+{
+    for (print::Pen *pen : {&g.LeftPen, &g.TopPen, &g.RightPen, &g.BottomPen, &g.HorPen, &g.VerPen}) {
+        *pen = penOf(r.u8(at), r.u8(at + styleAfter));
+        at += step;
+    }
+}
+
+// The brush, pens and counts of a detail or take-off grid.
+template <class Grid> void readGridFrame(Grid &g, const Record &r)
+{
+    g.Brush = brushOf(r.i32(12), r.u8(16));
+    readPens(g, r, 21, 1, 2);
+    g.SetColCount(r.u8(33));
+    g.SetRowCount(r.u8(34));
+}
+
+} // namespace
+
+// Reads the records of a layout file into a form: the components that both formats hold,
+// each from the places its format keeps them (the slot tables above).
+class LayoutReader {
+public:
+    // designDpi: the resolution the layout was made at, which measures the column lines of
+    // old layouts before version 202.
+    LayoutReader(TFrmQr0 &form, const QString &fileName, bool old, int designDpi)
+        : form_(form), fileName_(fileName), old_(old), designDpi_(designDpi),
+          slots_(old ? OldFormat : CurrentFormat)
+    {
+    }
+
+    int Version = 0; // of an old layout, from its settings record
+
+    // Clears what the previous layout left, reads every record through `read` and finishes
+    // the form. A record that cannot be read ends the load with the file's name.
+    void readAll(const std::function<void(const Record &)> &read)
+    {
+        for (auto &band : form_.OwnDesign)
+            std::fill(std::begin(band), std::end(band), false);
+        for (QString &s : form_.CompanyName)
+            s.clear();
+        form_.sortList_.clear();
+        const QList<Record> records = readRecords(fileName_, old_ ? OldRecordSize : CurrentRecordSize);
+        try {
+            for (const Record &r : records)
+                read(r);
+        } catch (const LayoutError &e) {
+            if (!e.fileName().isEmpty())
+                throw;
+            throw LayoutError(fileName_, e.message());
+        }
+        form_.finishLoad(old_);
+    }
+
+    // The page numbering and the blanks of the settings record, from `at`.
+    void numberingAndBlanks(const Record &r, int at)
+    {
+        form_.PageNoFrom = r.u16(at);
+        form_.PageNoStart = r.u16(at + 2);
+        form_.PageNoStyle = r.u16(at + 4);
+        form_.UnitPriceBlank = r.i8(at + 7);
+        form_.TrimDecimals = r.i8(at + 8);
+        form_.SplitDecimals = r.u8(at + 9) != 0;
+        form_.BlankZeroQuantity = r.i8(at + 10);
+        form_.BlankZeroPrice = r.i8(at + 11);
+        form_.BlankZeroAmount = r.i8(at + 12);
+    }
+
+    // The rows of the first and the following pages, from `at`: no rows on the first page
+    // make it a cover page.
+    void rowsPerPage(const Record &r, int at)
+    {
+        form_.RowsPerPage[1] = r.u16(at);
+        form_.RowsPerPage[2] = r.u16(at + 2);
+        form_.CoverPagePending = form_.RowsPerPage[1] == 0;
+    }
+
+    // The texts of the carried-forward, level-total and brought-forward rows, from `at`.
+    void rowTexts(const Record &r, int at)
+    {
+        form_.CarryForwardText = r.text(at, 30);
+        form_.LevelTotalText = r.text(at + 30, 30);
+        form_.BroughtForwardText = r.text(at + 60, 30);
+    }
+
+    // Records 4 to 8: shapes, pictures, fixed texts, data items and ruled grids. False for
+    // any other record.
+    bool components(const Record &r)
+    {
+        switch (r.kind()) {
+        case 4:
+            shapes(r, slots_.shapes);
+            return true;
+        case 5:
+            pictures(r, slots_.pictures);
+            return true;
+        case 6:
+            text(r, slots_.text);
+            return true;
+        case 7:
+            items(r, slots_.items);
+            return true;
+        case 8:
+            lineGrids(r, slots_.lineGrids, old_ && Version < 202 ? designDpi_ : 96);
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    // Records 1 to 3: the company names of the print title of the same number.
+    void companyNames(const Record &r)
+    {
+        if (form_.EstimatePrintTitle() != r.kind())
+            return;
+        form_.CompanyName[0] = r.text(1, 64);
+        form_.CompanyName[1] = r.text(65, 64);
+        form_.CompanyName[2] = r.text(129, 64);
+    }
+
+private:
+    void shapes(const Record &r, const ShapeSlots &s)
+    {
+        for (int i = 0; i < s.count && r.u8(1 + i) != 0; ++i) {
+            const int band = r.u8(1 + i);
+            const int pk = r.u8(s.pageKind + i);
+            auto c = std::make_unique<TQRShape>();
+            c->Name = name("SPr", band, pk);
+            place(*c, r, s.bounds, i, band, pk);
+            c->Brush = brushOf(r.i32(s.brushColor + 4 * i), r.u8(s.brushStyle + i));
+            c->Pen = penOf(r.u8(s.penWidth + i), r.u8(s.penStyle + i));
+            c->Pen.color = print::colorFromTColor(r.i32(s.penColor + 4 * i));
+            c->Shape = r.u8(s.shape + i);
+            trimShapeOutline(*c, 254.0 / form_.ScreenDpi);
+            form_.addSorted(form_.add(std::move(c)), band, r.u16(s.zOrder + 2 * i));
+        }
+    }
+
+    void pictures(const Record &r, const PictureSlots &s)
+    {
+        for (int i = 0; i < s.count && r.u8(1 + i) != 0; ++i) {
+            const int band = r.u8(1 + i);
+            const int pk = r.u8(s.pageKind + i);
+            auto c = std::make_unique<TQRImage>();
+            c->Name = name("IPr", band, pk);
+            place(*c, r, s.bounds, i, band, pk);
+            loadPicture(*c, r.text(s.file + 32 * i, 32));
+            c->AutoSize = r.u8(s.autoSize + i) != 0;
+            c->Stretch = r.u8(s.stretch + i) != 0;
+            form_.addSorted(form_.add(std::move(c)), band, r.u16(s.zOrder + 2 * i));
+        }
+    }
+
+    void text(const Record &r, const TextSlots &s)
+    {
+        const int band = r.u8(1);
+        const int pk = r.u8(2);
+        auto c = std::make_unique<TZMQRLabel>();
+        c->Name = name("LPr", band, pk);
+        place(*c, r, s.bounds, 0, band, pk);
+        c->Caption = r.text(s.caption, 128);
+        c->Alignment = r.u8(s.alignment);
+        readFont(c->Font, r, s.font, 0);
+        c->WordWrap = false;
+        form_.addSorted(form_.add(std::move(c)), band, r.u16(s.zOrder));
+    }
+
+    // The data items; old layouts before version 200 do not store the items' options, which
+    // follow the item.
+    void items(const Record &r, const ItemSlots &s)
+    {
+        for (int i = 0; i < 3 && r.u8(1 + i) != 0; ++i) {
+            const int band = r.u8(1 + i);
+            const int pk = r.u8(s.pageKind + i);
+            const int code = old_ ? r.u8(s.code + i) : r.u16(s.code + 2 * i);
+            auto c = std::make_unique<TZMQRLabel>();
+            c->Name = QStringLiteral("KPr%1%2").arg(band).arg(pk * 1000 + code);
+            if (const int suffix = s.suffix < 0 ? 0 : r.u16(s.suffix + 2 * i))
+                c->Name += QString::number(suffix);
+            place(*c, r, s.bounds, i, band, pk);
+            c->Caption = QStringLiteral(" ");
+            c->Alignment = r.u8(s.alignment + i);
+            if (code == 26)
+                c->Tag = c->Alignment;
+            readFont(c->Font, r, s.font, i);
+            if (old_ && Version < 200) {
+                c->YenMark = IsYenItemCode(code);
+                c->ThousandsSeparator = IsCommaItemCode(code);
+                c->WordWrap = true;
+            } else {
+                c->ZMuto = r.u8(s.zMuto + i) != 0;
+                c->YenMark = r.u8(s.yenMark + i) != 0;
+                c->ThousandsSeparator = r.u8(s.thousands + i) != 0;
+                c->CharSpacing = r.i8(s.charSpacing + i);
+                const int wrap = r.u8(s.wordWrap + i);
+                c->WordWrap = old_ ? wrap != 0 : wrap == 1 || wrap >= 3;
+            }
+            if (code >= 7 && code <= 9)
+                c->Caption = form_.CompanyName[code - 7];
+            TZMQRLabel *label = form_.add(std::move(c));
+            form_.addSorted(label, band, r.u16(s.zOrder + 2 * i));
+            if (code == 29 || code == 30)
+                form_.addCompanion(*label, QLatin1Char('C'), false);
+            form_.decimalSplit(*label, code);
+        }
+    }
+
+    // The ruled grids; `dpi`: the resolution the column lines were measured in.
+    void lineGrids(const Record &r, const LineGridSlots &s, int dpi)
+    {
+        for (int i = 0; i < 2 && r.u8(1 + i) != 0; ++i) {
+            const int band = r.u8(1 + i);
+            const int pk = r.u8(3 + i);
+            auto g = std::make_unique<TQRLineGrid>();
+            g->Name = name("GPr", band, pk);
+            g->Left = measure(r, s.bounds.left, i);
+            g->Top = measure(r, s.bounds.top, i);
+            g->Width = measure(r, s.bounds.width, i);
+            g->Height = measure(r, s.bounds.height, i);
+            g->Brush = brushOf(r.i32(s.brushColor + 4 * i), r.u8(s.brushStyle + i));
+            readPens(*g, r, s.pens + i, 2, 4);
+            g->SetColCount(r.u8(s.colCount + i));
+            g->SetRowCount(r.u8(s.rowCount + i));
+            for (int c = 0; c < g->ColCount() - 1; ++c) {
+                const int x = r.u16(s.columnLines + 38 * i + 2 * c);
+                g->SetColPixels(c, x);
+                g->SetColTenthMm(c, float(RoundHalfAway(PixelsToMm(x, dpi) * 10.0)));
+            }
+            if (old_)
+                placeOldLineGrid(*g, band, pk);
+            else
+                placeLineGrid(*g, band, pk);
+            form_.addSorted(form_.add(std::move(g)), band, r.u16(s.zOrder + 2 * i));
+        }
+    }
+
+    // A component's name: its kind's prefix, band, page kind and a number of the load.
+    QString name(const char *prefix, int band, int pk)
+    {
+        return QLatin1String(prefix) + QString::number(band) + QString::number(pk)
+            + QString::number(form_.sequence_++);
+    }
+
+    double measure(const Record &r, int at, int slot) const
+    {
+        return old_ ? r.mm(at + 4 * slot) : r.i16(at + 2 * slot);
+    }
+
+    // The container of a band: bands 1 and 4 (the column captions; current format only)
+    // sit in band 1's, 2 and 3 in band 2's.
+    QRContainer container(int band) const
+    {
+        if (band == 1 || (band == 4 && !old_))
+            return QRContainer::Band1;
+        return band == 2 || band == 3 ? QRContainer::Band2 : QRContainer::None;
+    }
+
+    // A band-4 component of the current format sits below band 1 of its page kind, as far
+    // as the records read so far have set that band's height.
+    double band4Shift(int band, int pk) const
+    {
+        return !old_ && band == 4 && pk >= 1 && pk <= 7 ? form_.Band1Height[pk] : 0;
+    }
+
+    void place(TQRPrintable &c, const Record &r, const Bounds &b, int slot, int band, int pk)
+    {
+        c.Parent = container(band);
+        c.Left = measure(r, b.left, slot);
+        c.Top = measure(r, b.top, slot) + band4Shift(band, pk);
+        c.Width = measure(r, b.width, slot);
+        c.Height = measure(r, b.height, slot);
+    }
+
+    void readFont(ReportFont &f, const Record &r, const FontSlots &s, int slot) const
+    {
+        f.Name = r.text(s.name + 32 * slot, 32);
+        f.Size = r.i32(s.size + 4 * slot);
+        f.Style = r.u8(s.style + slot);
+        if (s.color >= 0)
+            f.Color = print::colorFromTColor(r.i32(s.color + 4 * slot));
+    }
+
+    // The picture file beside the layout: an old layout names a bitmap without its
+    // extension; a current one a bitmap, else the JPEG of the same name, or the line
+    // picture's frame ("KPr<band><page kind>293"), which names the component instead.
+    void loadPicture(TQRImage &p, const QString &file) const
+    {
+        if (file.isEmpty())
+            return;
+        const QString path = QFileInfo(fileName_).absolutePath() + QLatin1Char('/') + file;
+        if (old_) {
+            if (QFileInfo::exists(path + QStringLiteral(".bmp")))
+                p.Picture.load(path + QStringLiteral(".bmp"));
+            return;
+        }
+        if (file.size() == 8 && file.startsWith(QStringLiteral("KPr")) && file.endsWith(QStringLiteral("293"))) {
+            p.Name = QStringLiteral("IPr") + file.mid(3, 2) + QStringLiteral("293");
+        } else if (QFileInfo::exists(path) && QFileInfo(path).suffix().toLower() == QLatin1String("bmp")) {
+            p.Picture.load(path);
+        } else {
+            const QString jpg = QFileInfo(path).path() + QLatin1Char('/') + QFileInfo(path).completeBaseName()
+                + QStringLiteral(".jpg");
+            if (QFileInfo::exists(jpg))
+                p.Picture.load(jpg, "JPEG");
+        }
+    }
+
+    // Current format: grids of the column captions' band, and of the rows in the estimate,
+    // sit on the page below the header of their page kind.
+    void placeLineGrid(TQRLineGrid &g, int band, int pk) const
+    {
+        TFrmQr0 &f = form_;
+        g.Top += band4Shift(band, pk);
+        if (band == 2)
+            g.Parent = f.ReportKind == 1 ? QRContainer::Page : QRContainer::Band2;
+        else if (band == 3)
+            g.Parent = QRContainer::Band2;
+        else
+            g.Parent = QRContainer::Band1;
+        if (g.Parent == QRContainer::Page && pk >= 1 && pk <= 7) {
+            g.Left += f.Page.LeftMargin;
+            g.Top = RoundHalfAway(f.Page.TopMargin + f.Band1Height[pk] + f.Band4Height[pk]);
+        }
+    }
+
+    // Old format: the estimate's grids sit on the page, clipped to their band's area.
+    void placeOldLineGrid(TQRLineGrid &g, int band, int pk) const
+    {
+        TFrmQr0 &f = form_;
+        if (f.ReportKind != 1) {
+            g.Parent = band == 2 || band == 3 ? QRContainer::Band2 : QRContainer::Band1;
+            return;
+        }
+        g.Parent = band == 4 || band > 4 || band < 1 ? QRContainer::None : QRContainer::Page;
+        g.Left += f.Page.LeftMargin;
+        const int k = pk == 1 ? 1 : 2;
+        const double headerBottom = k == 1 ? RoundHalfAway(f.Page.TopMargin) + RoundHalfAway(f.QRBand1Height)
+                                           : RoundHalfAway(f.Page.TopMargin) + f.Band1Height[2];
+        if (band == 1) {
+            g.Top += f.Page.TopMargin;
+            g.ClipBottom = headerBottom;
+        } else if (band == 2) {
+            g.Top = headerBottom;
+        } else if (band == 3) {
+            g.Top = RoundHalfAway(g.Top) + f.pageAreaBottom_[k];
+            g.ClipTop = f.pageAreaBottom_[k];
+        }
+    }
+
+    TFrmQr0 &form_;
+    QString fileName_;
+    bool old_;
+    int designDpi_;
+    const FormatSlots &slots_;
+};
+
 void TFrmQr0::LoadLayout(const QString &fileName, int /*designDpi*/)
 {
     DateFormat = QStringLiteral("yy/mm/dd");
     YearFormat = QStringLiteral("mm/dd");
-    for (auto &band : OwnDesign)
-        std::fill(std::begin(band), std::end(band), false);
-    for (QString &s : CompanyName)
-        s.clear();
-    sortList_.clear();
     TZMMeisaiGridEx *detailGrid = nullptr;
     int detailColumn = 0;
-
-    const QList<Record> records = readRecords(fileName, CurrentRecordSize);
-    try {
-        for (const Record &r : records) {
-            switch (r.kind()) {
-            case 0: {
-                ReportKind = digitOf(fileName, r.ch(3));
-                if (r.u16(10) != 0)
-                    Page.LeftMargin = r.u16(10);
-                Page.TopMargin = r.u16(12);
-                Page.RightMargin = r.u16(14);
-                Page.BottomMargin = r.u16(16);
-                PageNoFrom = r.u16(41);
-                PageNoStart = r.u16(43);
-                PageNoStyle = r.u16(45);
-                UnitPriceBlank = r.i8(48);
-                TrimDecimals = r.i8(49);
-                SplitDecimals = r.u8(50) != 0;
-                BlankZeroQuantity = r.i8(51);
-                BlankZeroPrice = r.i8(52);
-                BlankZeroAmount = r.i8(53);
-                RowsPerPage[1] = r.u16(35);
-                RowsPerPage[2] = r.u16(37);
-                CoverPagePending = RowsPerPage[1] == 0;
-                const bool band4 = r.u8(34) != 0;
-                Band1Height[1] = r.u16(18);
-                Band1Height[2] = r.u16(20);
-                Band4Height[1] = band4 ? r.u16(22) : 0;
-                Band4Height[2] = band4 ? r.u16(24) : 0;
-                RowHeight[1] = r.u16(26);
-                RowHeight[2] = r.u16(28);
-                Band3Height[1] = r.u16(30);
-                Band3Height[2] = r.u16(32);
-                OwnDesign[1][2] = r.u8(194) != 0;
-                OwnDesign[4][2] = r.u8(195) != 0;
-                OwnDesign[2][2] = r.u8(196) != 0;
-                OwnDesign[3][2] = r.u8(197) != 0;
-                QRBand2Height = RowHeight[1];
-                RowPitch = RowHeight[1];
-                QRBand1Height = Band1Height[1] + Band4Height[1];
-                CarryForwardText = r.text(54, 30);
-                LevelTotalText = r.text(84, 30);
-                BroughtForwardText = r.text(114, 30);
-                TitleSource = digitOf(fileName, r.ch(180));
-                TitleText = r.text(181, 12);
-                TotalAtLevelEnd = r.u8(193);
-                applyPaper(r.i16(4), r.u16(6), r.u16(8));
-                QString sep = r.u8(199) == 0 ? QStringLiteral("/") : QString(r.ch(199));
-                switch (r.u8(198)) {
-                case 0:
-                case 1:
-                case 2: {
-                    static const char *years[] = {"yyyy", "yy", "ee"};
-                    YearFormat = QString::fromLatin1(years[r.u8(198)]);
-                    DateFormat = YearFormat + sep + QStringLiteral("mm") + sep + QStringLiteral("dd");
-                    break;
-                }
-                case 3:
-                    DateFormat = QStringLiteral("mm") + sep + QStringLiteral("dd");
-                    break;
-                default:
-                    break;
-                }
-                break;
-            }
+    LayoutReader reader(*this, fileName, false, 96);
+    reader.readAll([&](const Record &r) {
+        switch (r.kind()) {
+        case 0: {
+            ReportKind = digitOf(fileName, r.ch(3));
+            if (r.u16(10) != 0)
+                Page.LeftMargin = r.u16(10);
+            Page.TopMargin = r.u16(12);
+            Page.RightMargin = r.u16(14);
+            Page.BottomMargin = r.u16(16);
+            reader.numberingAndBlanks(r, 41);
+            reader.rowsPerPage(r, 35);
+            const bool band4 = r.u8(34) != 0;
+            Band1Height[1] = r.u16(18);
+            Band1Height[2] = r.u16(20);
+            Band4Height[1] = band4 ? r.u16(22) : 0;
+            Band4Height[2] = band4 ? r.u16(24) : 0;
+            RowHeight[1] = r.u16(26);
+            RowHeight[2] = r.u16(28);
+            Band3Height[1] = r.u16(30);
+            Band3Height[2] = r.u16(32);
+            OwnDesign[1][2] = r.u8(194) != 0;
+            OwnDesign[4][2] = r.u8(195) != 0;
+            OwnDesign[2][2] = r.u8(196) != 0;
+            OwnDesign[3][2] = r.u8(197) != 0;
+            QRBand2Height = RowHeight[1];
+            RowPitch = RowHeight[1];
+            QRBand1Height = Band1Height[1] + Band4Height[1];
+            reader.rowTexts(r, 54);
+            TitleSource = digitOf(fileName, r.ch(180));
+            TitleText = r.text(181, 12);
+            TotalAtLevelEnd = r.u8(193);
+            applyPaper(r.i16(4), r.u16(6), r.u16(8));
+            QString sep = r.u8(199) == 0 ? QStringLiteral("/") : QString(r.ch(199));
+            switch (r.u8(198)) {
+            case 0:
             case 1:
-            case 2:
+            case 2: {
+                static const char *years[] = {"yyyy", "yy", "ee"};
+                YearFormat = QString::fromLatin1(years[r.u8(198)]);
+                DateFormat = YearFormat + sep + QStringLiteral("mm") + sep + QStringLiteral("dd");
+                break;
+            }
             case 3:
-                if (ReportKind != 4 && ReportKind != 6 && EstimatePrintTitle() == r.kind()) {
-                    CompanyName[0] = r.text(1, 64);
-                    CompanyName[1] = r.text(65, 64);
-                    CompanyName[2] = r.text(129, 64);
-                }
-                if (r.kind() == 1)
-                    RepeatMark = r.text(193, 32);
-                break;
-            case 4:
-                for (int i = 0; i < 7 && r.u8(1 + i) != 0; ++i) {
-                    const int band = r.u8(1 + i);
-                    const int pk = r.u8(8 + i);
-                    auto s = std::make_unique<TQRShape>();
-                    s->Name = QStringLiteral("SPr%1%2%3").arg(band).arg(pk).arg(sequence_++);
-                    s->Parent = band == 1 || band == 4 ? QRContainer::Band1
-                        : band == 2 || band == 3       ? QRContainer::Band2
-                                                       : QRContainer::None;
-                    s->Brush = brushOf(r.i32(71 + 4 * i), r.u8(99 + i));
-                    s->Pen = penOf(r.u8(141 + i), r.u8(134 + i));
-                    s->Pen.color = print::colorFromTColor(r.i32(106 + 4 * i));
-                    s->Shape = r.u8(148 + i);
-                    s->Left = r.i16(15 + 2 * i);
-                    s->Top = r.i16(29 + 2 * i);
-                    s->Width = r.i16(43 + 2 * i);
-                    s->Height = r.i16(57 + 2 * i);
-                    if (band == 4 && pk >= 1 && pk <= 7)
-                        s->Top += Band1Height[pk];
-                    trimShapeOutline(*s, 254.0 / ScreenDpi);
-                    addSorted(add(std::move(s)), band, r.u16(155 + 2 * i));
-                }
-                break;
-            case 5:
-                for (int i = 0; i < 4 && r.u8(1 + i) != 0; ++i) {
-                    const int band = r.u8(1 + i);
-                    const int pk = r.u8(5 + i);
-                    auto p = std::make_unique<TQRImage>();
-                    p->Name = QStringLiteral("IPr%1%2%3").arg(band).arg(pk).arg(sequence_++);
-                    p->Parent = band == 1 || band == 4 ? QRContainer::Band1
-                        : band == 2 || band == 3       ? QRContainer::Band2
-                                                       : QRContainer::None;
-                    p->Left = r.i16(9 + 2 * i);
-                    p->Top = r.i16(17 + 2 * i);
-                    p->Width = r.i16(25 + 2 * i);
-                    p->Height = r.i16(33 + 2 * i);
-                    if (band == 4 && pk >= 1 && pk <= 7)
-                        p->Top += Band1Height[pk];
-                    const QString file = r.text(41 + 32 * i, 32);
-                    if (file.size() == 8 && file.startsWith(QStringLiteral("KPr"))
-                        && file.endsWith(QStringLiteral("293"))) {
-                        p->Name = QStringLiteral("IPr") + file.mid(3, 2) + QStringLiteral("293");
-                    } else if (!file.isEmpty()) {
-                        const QString path = QFileInfo(fileName).absolutePath() + QLatin1Char('/') + file;
-                        if (QFileInfo::exists(path)
-                            && QFileInfo(path).suffix().toLower() == QLatin1String("bmp")) {
-                            p->Picture.load(path);
-                        } else {
-                            const QString jpg = QFileInfo(path).path() + QLatin1Char('/')
-                                + QFileInfo(path).completeBaseName() + QStringLiteral(".jpg");
-                            if (QFileInfo::exists(jpg))
-                                p->Picture.load(jpg, "JPEG");
-                        }
-                    }
-                    p->AutoSize = r.u8(169 + i) != 0;
-                    p->Stretch = r.u8(173 + i) != 0;
-                    addSorted(add(std::move(p)), band, r.u16(177 + 2 * i));
-                }
-                break;
-            case 6: {
-                const int band = r.u8(1);
-                const int pk = r.u8(2);
-                auto l = std::make_unique<TZMQRLabel>();
-                l->Name = QStringLiteral("LPr%1%2%3").arg(band).arg(pk).arg(sequence_++);
-                l->Parent = band == 1 || band == 4 ? QRContainer::Band1
-                    : band == 2 || band == 3       ? QRContainer::Band2
-                                                   : QRContainer::None;
-                l->Transparent = true;
-                l->AutoSize = false;
-                l->Caption = r.text(11, 128);
-                l->Font.Name = r.text(140, 32);
-                l->Font.Size = r.i32(172);
-                l->Font.Style = r.u8(176);
-                l->Font.Color = print::colorFromTColor(r.i32(180));
-                l->Alignment = r.u8(139);
-                l->Left = r.i16(3);
-                l->Top = r.i16(5);
-                l->Width = r.i16(7);
-                l->Height = r.i16(9);
-                if (band == 4 && pk >= 1 && pk <= 7)
-                    l->Top += Band1Height[pk];
-                l->WordWrap = false;
-                addSorted(add(std::move(l)), band, r.u16(177));
-                break;
-            }
-            case 7:
-                for (int i = 0; i < 3 && r.u8(1 + i) != 0; ++i) {
-                    const int band = r.u8(1 + i);
-                    const int pk = r.u8(4 + i);
-                    const int code = r.u16(31 + 2 * i);
-                    const int suffix = r.u16(190 + 2 * i);
-                    auto l = std::make_unique<TZMQRLabel>();
-                    l->Name = QStringLiteral("KPr%1%2").arg(band).arg(pk * 1000 + code);
-                    if (suffix != 0)
-                        l->Name += QString::number(suffix);
-                    l->Parent = band == 1 || band == 4 ? QRContainer::Band1
-                        : band == 2 || band == 3       ? QRContainer::Band2
-                                                       : QRContainer::None;
-                    l->Transparent = true;
-                    l->Caption = QStringLiteral(" ");
-                    l->Alignment = r.u8(37 + i);
-                    if (code == 26)
-                        l->Tag = l->Alignment;
-                    l->AutoSize = false;
-                    l->Font.Name = r.text(40 + 32 * i, 32);
-                    l->Font.Size = r.i32(136 + 4 * i);
-                    l->Font.Style = r.u8(148 + i);
-                    l->Font.Color = print::colorFromTColor(r.i32(172 + 4 * i));
-                    l->Left = r.i16(7 + 2 * i);
-                    l->Top = r.i16(13 + 2 * i);
-                    l->Width = r.i16(19 + 2 * i);
-                    l->Height = r.i16(25 + 2 * i);
-                    if (band == 4 && pk >= 1 && pk <= 7)
-                        l->Top += Band1Height[pk];
-                    l->ZMuto = r.u8(157 + i) != 0;
-                    l->YenMark = r.u8(160 + i) != 0;
-                    l->ThousandsSeparator = r.u8(163 + i) != 0;
-                    l->CharSpacing = r.i8(166 + i);
-                    const int wrap = r.u8(169 + i);
-                    l->WordWrap = wrap == 1 || wrap >= 3;
-                    if (code >= 7 && code <= 9)
-                        l->Caption = CompanyName[code - 7];
-                    TZMQRLabel *label = add(std::move(l));
-                    addSorted(label, band, r.u16(151 + 2 * i));
-                    if (code == 29 || code == 30)
-                        addCompanion(*label, QLatin1Char('C'), false);
-                    decimalSplit(*label, code);
-                }
-                break;
-            case 8:
-                for (int i = 0; i < 2 && r.u8(1 + i) != 0; ++i) {
-                    const int band = r.u8(1 + i);
-                    const int pk = r.u8(3 + i);
-                    auto g = std::make_unique<TQRLineGrid>();
-                    g->Name = QStringLiteral("GPr%1%2%3").arg(band).arg(pk).arg(sequence_++);
-                    g->Brush = brushOf(r.i32(21 + 4 * i), r.u8(29 + i));
-                    g->LeftPen = penOf(r.u8(39 + i), r.u8(41 + i));
-                    g->TopPen = penOf(r.u8(43 + i), r.u8(45 + i));
-                    g->RightPen = penOf(r.u8(47 + i), r.u8(49 + i));
-                    g->BottomPen = penOf(r.u8(51 + i), r.u8(53 + i));
-                    g->HorPen = penOf(r.u8(55 + i), r.u8(57 + i));
-                    g->VerPen = penOf(r.u8(59 + i), r.u8(61 + i));
-                    g->SetColCount(r.u8(63 + i));
-                    g->SetRowCount(r.u8(65 + i));
-                    g->Left = r.i16(5 + 2 * i);
-                    g->Top = r.i16(9 + 2 * i);
-                    g->Height = r.i16(17 + 2 * i);
-                    for (int c = 0; c < g->ColCount() - 1; ++c) {
-                        const int x = r.u16(71 + 38 * i + 2 * c);
-                        g->SetColPixels(c, x);
-                        g->SetColTenthMm(c, float(RoundHalfAway(PixelsToMm(x, 96) * 10.0)));
-                    }
-                    g->Width = r.i16(13 + 2 * i);
-                    if (band == 4 && pk >= 1 && pk <= 7)
-                        g->Top += Band1Height[pk];
-                    if (band == 2)
-                        g->Parent = ReportKind == 1 ? QRContainer::Page : QRContainer::Band2;
-                    else if (band == 3)
-                        g->Parent = QRContainer::Band2;
-                    else
-                        g->Parent = QRContainer::Band1;
-                    if (g->Parent == QRContainer::Page && pk >= 1 && pk <= 7) {
-                        g->Left += Page.LeftMargin;
-                        g->Top = RoundHalfAway(Page.TopMargin + Band1Height[pk] + Band4Height[pk]);
-                    }
-                    addSorted(add(std::move(g)), band, r.u16(67 + 2 * i));
-                }
-                break;
-            case 10:
-                if (r.u8(1) == 0) {
-                    const int band = r.u8(2);
-                    const int pk = r.u8(3);
-                    auto g = std::make_unique<TZMMeisaiGridEx>();
-                    g->Name = QStringLiteral("MPr%1%2%3").arg(band).arg(pk).arg(sequence_++);
-                    g->Brush = brushOf(r.i32(12), r.u8(16));
-                    g->LeftPen = penOf(r.u8(21), r.u8(22));
-                    g->TopPen = penOf(r.u8(23), r.u8(24));
-                    g->RightPen = penOf(r.u8(25), r.u8(26));
-                    g->BottomPen = penOf(r.u8(27), r.u8(28));
-                    g->HorPen = penOf(r.u8(29), r.u8(30));
-                    g->VerPen = penOf(r.u8(31), r.u8(32));
-                    g->SetColCount(r.u8(33));
-                    g->SetRowCount(r.u8(34));
-                    g->Size.Left = qint16(r.i16(4));
-                    g->Size.Top = qint16(r.i16(6));
-                    g->Size.Width = qint16(r.i16(8));
-                    g->Size.Height = qint16(r.i16(10));
-                    if (band == 4 && pk >= 1 && pk <= 7)
-                        g->Size.Top = qint16(g->Size.Top + Band1Height[pk]);
-                    g->Parent = QRContainer::Band1;
-                    if (band == 2) {
-                        g->Parent = QRContainer::Page;
-                        g->Size.Left = qint16(RoundHalfAway(Page.LeftMargin) + g->Size.Left);
-                        const int k = pk >= 1 && pk <= 7 ? pk : 1;
-                        g->Size.Top = qint16(RoundHalfAway(Page.TopMargin + Band1Height[k] + Band4Height[k]));
-                    } else if (band == 3) {
-                        g->Parent = QRContainer::Band2;
-                    }
-                    detailGrid = add(std::move(g));
-                    detailColumn = 0;
-                    addSorted(detailGrid, band, r.u16(35));
-                } else if (detailGrid) {
-                    for (int j = 0; j < 3; ++j) {
-                        if (r.u16(2 + 2 * j) > 999)
-                            break;
-                        if (detailColumn < detailGrid->ColCount())
-                            detailGrid->SetColumnWidth(detailColumn, r.u16(8 + 2 * j));
-                        ++detailColumn;
-                    }
-                }
-                break;
-            case 12: {
-                const int band = r.u8(2);
-                const int pk = r.u8(3);
-                auto g = std::make_unique<TZMHiroiGrid>();
-                g->Name = QStringLiteral("HPr%1%2%3").arg(band).arg(pk).arg(sequence_++);
-                g->Brush = brushOf(r.i32(12), r.u8(16));
-                g->LeftPen = penOf(r.u8(21), r.u8(22));
-                g->TopPen = penOf(r.u8(23), r.u8(24));
-                g->RightPen = penOf(r.u8(25), r.u8(26));
-                g->BottomPen = penOf(r.u8(27), r.u8(28));
-                g->HorPen = penOf(r.u8(29), r.u8(30));
-                g->VerPen = penOf(r.u8(31), r.u8(32));
-                g->SetColCount(r.u8(33));
-                g->SetRowCount(r.u8(34));
-                g->Size.Left = r.i16(4) + Page.LeftMargin;
-                g->Size.Width = r.i16(8);
-                g->Size.Height = r.i16(10);
-                const double top = r.i16(6);
-                const double band1 = RoundHalfAway(QRBand1Height);
-                const double margin = RoundHalfAway(Page.TopMargin);
-                switch (band) {
-                case 1:
-                    g->Size.Top = Page.TopMargin + top;
-                    break;
-                case 2:
-                    g->Size.Top = pk == 1 ? band1 + margin : margin;
-                    break;
-                case 3:
-                    g->Size.Top = RoundHalfAway(top) + margin + (pk == 1 ? band1 : 0);
-                    break;
-                case 4:
-                    g->Size.Top = Page.TopMargin + top + (pk == 1 ? Band1Height[1] : 0);
-                    break;
-                default:
-                    g->Size.Top = top;
-                    break;
-                }
-                g->Parent = QRContainer::Page;
-                for (int c = 2; c <= g->ColCount() - 1; ++c)
-                    g->SetColumnWidth(c, c % 2 == 0 ? r.i16(45) : r.i16(47));
-                add(std::move(g));
-                break;
-            }
-            case 15:
-                for (int j = 0; j < 5; ++j) {
-                    const int k = j + 3;
-                    if (!r.text(1 + 24 * j, 24).isEmpty()) {
-                        Band1Height[k] = r.u16(121 + 2 * j);
-                        Band4Height[k] = r.u16(131 + 2 * j);
-                        RowHeight[k] = r.u16(141 + 2 * j);
-                        Band3Height[k] = r.u16(151 + 2 * j);
-                        RowsPerPage[k] = r.u16(161 + 2 * j);
-                        OwnDesign[1][k] = r.u8(176 + j) != 0;
-                        OwnDesign[4][k] = r.u8(181 + j) != 0;
-                        OwnDesign[2][k] = r.u8(186 + j) != 0;
-                        OwnDesign[3][k] = r.u8(191 + j) != 0;
-                    } else {
-                        Band1Height[k] = Band1Height[2];
-                        Band4Height[k] = Band4Height[2];
-                        RowHeight[k] = RowHeight[2];
-                        Band3Height[k] = Band3Height[2];
-                        RowsPerPage[k] = RowsPerPage[2];
-                    }
-                }
+                DateFormat = QStringLiteral("mm") + sep + QStringLiteral("dd");
                 break;
             default:
                 break;
             }
+            break;
         }
-    } catch (const LayoutError &e) {
-        if (!e.fileName().isEmpty())
-            throw;
-        throw LayoutError(fileName, e.message());
-    }
-    finishLoad(false);
+        case 1:
+        case 2:
+        case 3:
+            // The item lists and the subject list have no estimate window's title.
+            if (ReportKind != 4 && ReportKind != 6)
+                reader.companyNames(r);
+            if (r.kind() == 1)
+                RepeatMark = r.text(193, 32);
+            break;
+        case 10:
+            if (r.u8(1) == 0) {
+                const int band = r.u8(2);
+                const int pk = r.u8(3);
+                auto g = std::make_unique<TZMMeisaiGridEx>();
+                g->Name = QStringLiteral("MPr%1%2%3").arg(band).arg(pk).arg(sequence_++);
+                readGridFrame(*g, r);
+                g->Size.Left = qint16(r.i16(4));
+                g->Size.Top = qint16(r.i16(6));
+                g->Size.Width = qint16(r.i16(8));
+                g->Size.Height = qint16(r.i16(10));
+                if (band == 4 && pk >= 1 && pk <= 7)
+                    g->Size.Top = qint16(g->Size.Top + Band1Height[pk]);
+                g->Parent = QRContainer::Band1;
+                if (band == 2) {
+                    g->Parent = QRContainer::Page;
+                    g->Size.Left = qint16(RoundHalfAway(Page.LeftMargin) + g->Size.Left);
+                    const int k = pk >= 1 && pk <= 7 ? pk : 1;
+                    g->Size.Top = qint16(RoundHalfAway(Page.TopMargin + Band1Height[k] + Band4Height[k]));
+                } else if (band == 3) {
+                    g->Parent = QRContainer::Band2;
+                }
+                detailGrid = add(std::move(g));
+                detailColumn = 0;
+                addSorted(detailGrid, band, r.u16(35));
+            } else if (detailGrid) {
+                for (int j = 0; j < 3; ++j) {
+                    if (r.u16(2 + 2 * j) > 999)
+                        break;
+                    if (detailColumn < detailGrid->ColCount())
+                        detailGrid->SetColumnWidth(detailColumn, r.u16(8 + 2 * j));
+                    ++detailColumn;
+                }
+            }
+            break;
+        case 12: {
+            const int band = r.u8(2);
+            const int pk = r.u8(3);
+            auto g = std::make_unique<TZMHiroiGrid>();
+            g->Name = QStringLiteral("HPr%1%2%3").arg(band).arg(pk).arg(sequence_++);
+            readGridFrame(*g, r);
+            g->Size.Left = r.i16(4) + Page.LeftMargin;
+            g->Size.Width = r.i16(8);
+            g->Size.Height = r.i16(10);
+            const double top = r.i16(6);
+            const double band1 = RoundHalfAway(QRBand1Height);
+            const double margin = RoundHalfAway(Page.TopMargin);
+            switch (band) {
+            case 1:
+                g->Size.Top = Page.TopMargin + top;
+                break;
+            case 2:
+                g->Size.Top = pk == 1 ? band1 + margin : margin;
+                break;
+            case 3:
+                g->Size.Top = RoundHalfAway(top) + margin + (pk == 1 ? band1 : 0);
+                break;
+            case 4:
+                g->Size.Top = Page.TopMargin + top + (pk == 1 ? Band1Height[1] : 0);
+                break;
+            default:
+                g->Size.Top = top;
+                break;
+            }
+            g->Parent = QRContainer::Page;
+            for (int c = 2; c <= g->ColCount() - 1; ++c)
+                g->SetColumnWidth(c, c % 2 == 0 ? r.i16(45) : r.i16(47));
+            add(std::move(g));
+            break;
+        }
+        case 15:
+            for (int j = 0; j < 5; ++j) {
+                const int k = j + 3;
+                if (!r.text(1 + 24 * j, 24).isEmpty()) {
+                    Band1Height[k] = r.u16(121 + 2 * j);
+                    Band4Height[k] = r.u16(131 + 2 * j);
+                    RowHeight[k] = r.u16(141 + 2 * j);
+                    Band3Height[k] = r.u16(151 + 2 * j);
+                    RowsPerPage[k] = r.u16(161 + 2 * j);
+                    OwnDesign[1][k] = r.u8(176 + j) != 0;
+                    OwnDesign[4][k] = r.u8(181 + j) != 0;
+                    OwnDesign[2][k] = r.u8(186 + j) != 0;
+                    OwnDesign[3][k] = r.u8(191 + j) != 0;
+                } else {
+                    Band1Height[k] = Band1Height[2];
+                    Band4Height[k] = Band4Height[2];
+                    RowHeight[k] = RowHeight[2];
+                    Band3Height[k] = Band3Height[2];
+                    RowsPerPage[k] = RowsPerPage[2];
+                }
+            }
+            break;
+        default:
+            reader.components(r);
+            break;
+        }
+    });
 }
 
 void TFrmQr0::LoadOldLayout(const QString &fileName, int designDpi)
 {
     DateFormat.clear();
     YearFormat.clear();
-    for (auto &band : OwnDesign)
-        std::fill(std::begin(band), std::end(band), false);
-    for (QString &s : CompanyName)
-        s.clear();
-    sortList_.clear();
-    int version = 0;
-
-    auto containerOf = [](int band) {
-        return band == 1 ? QRContainer::Band1
-            : band == 2 || band == 3 ? QRContainer::Band2
-                                     : QRContainer::None;
-    };
-
-    const QList<Record> records = readRecords(fileName, OldRecordSize);
-    try {
-        for (const Record &r : records) {
-            switch (r.kind()) {
-            case 0: {
-                if (r.mm(11) != 0)
-                    Page.LeftMargin = r.mm(11);
-                Page.TopMargin = r.mm(15);
-                PageNoFrom = r.u16(19);
-                PageNoStart = r.u16(21);
-                PageNoStyle = r.u16(23);
-                UnitPriceBlank = r.i8(26);
-                TrimDecimals = r.i8(27);
-                SplitDecimals = r.u8(28) != 0;
-                BlankZeroQuantity = r.i8(29);
-                BlankZeroPrice = r.i8(30);
-                BlankZeroAmount = r.i8(31);
-                RowsPerPage[1] = r.u16(32);
-                RowsPerPage[2] = r.u16(34);
-                CoverPagePending = RowsPerPage[1] == 0;
-                RowHeight[1] = RowHeight[2] = r.mm(36);
-                QRBand2Height = RowHeight[1];
-                RowPitch = RowHeight[1];
-                Band1Height[1] = r.mm(40);
-                QRBand1Height = Band1Height[1];
-                Band1Height[2] = r.mm(44);
-                Band4Height[1] = Band4Height[2] = 0;
-                CarryForwardText = r.text(48, 30);
-                LevelTotalText = r.text(78, 30);
-                BroughtForwardText = r.text(108, 30);
-                ReportKind = digitOf(fileName, r.ch(138));
-                version = r.u16(139);
-                TitleSource = digitOf(fileName, r.ch(177));
-                TitleText = r.text(178, 12);
-                pageAreaBottom_[1] = Page.TopMargin + QRBand1Height + RowsPerPage[1] * RowHeight[1];
-                pageAreaBottom_[2] = Page.TopMargin + Band1Height[2] + RowsPerPage[2] * RowHeight[1];
-                applyPaper(r.i16(1), r.mm(3), r.mm(7));
-                break;
-            }
-            case 1:
-            case 2:
-            case 3:
-                if (EstimatePrintTitle() == r.kind()) {
-                    CompanyName[0] = r.text(1, 64);
-                    CompanyName[1] = r.text(65, 64);
-                    CompanyName[2] = r.text(129, 64);
-                }
-                break;
-            case 4:
-                for (int i = 0; i < 6 && r.u8(1 + i) != 0; ++i) {
-                    const int band = r.u8(1 + i);
-                    const int pk = r.u8(7 + i);
-                    auto s = std::make_unique<TQRShape>();
-                    s->Name = QStringLiteral("SPr%1%2%3").arg(band).arg(pk).arg(sequence_++);
-                    s->Parent = containerOf(band);
-                    s->Left = r.mm(13 + 4 * i);
-                    s->Top = r.mm(37 + 4 * i);
-                    s->Width = r.mm(61 + 4 * i);
-                    s->Height = r.mm(85 + 4 * i);
-                    s->Brush = brushOf(r.i32(109 + 4 * i), r.u8(133 + i));
-                    s->Pen = penOf(r.u8(169 + i), r.u8(163 + i));
-                    s->Pen.color = print::colorFromTColor(r.i32(139 + 4 * i));
-                    s->Shape = r.u8(175 + i);
-                    trimShapeOutline(*s, 254.0 / ScreenDpi);
-                    addSorted(add(std::move(s)), band, r.u16(181 + 2 * i));
-                }
-                break;
-            case 5:
-                for (int i = 0; i < 3 && r.u8(1 + i) != 0; ++i) {
-                    const int band = r.u8(1 + i);
-                    const int pk = r.u8(4 + i);
-                    auto p = std::make_unique<TQRImage>();
-                    p->Name = QStringLiteral("IPr%1%2%3").arg(band).arg(pk).arg(sequence_++);
-                    p->Parent = containerOf(band);
-                    p->Left = r.mm(7 + 4 * i);
-                    p->Top = r.mm(19 + 4 * i);
-                    p->Width = r.mm(31 + 4 * i);
-                    p->Height = r.mm(43 + 4 * i);
-                    const QString file = r.text(55 + 32 * i, 32);
-                    if (!file.isEmpty()) {
-                        const QString path = QFileInfo(fileName).absolutePath() + QLatin1Char('/')
-                            + file + QStringLiteral(".bmp");
-                        if (QFileInfo::exists(path))
-                            p->Picture.load(path);
-                    }
-                    p->AutoSize = r.u8(151 + i) != 0;
-                    p->Stretch = r.u8(154 + i) != 0;
-                    addSorted(add(std::move(p)), band, r.u16(157 + 2 * i));
-                }
-                break;
-            case 6: {
-                const int band = r.u8(1);
-                const int pk = r.u8(2);
-                auto l = std::make_unique<TZMQRLabel>();
-                l->Name = QStringLiteral("LPr%1%2%3").arg(band).arg(pk).arg(sequence_++);
-                l->Parent = containerOf(band);
-                l->Left = r.mm(3);
-                l->Top = r.mm(7);
-                l->Width = r.mm(11);
-                l->Height = r.mm(15);
-                l->Caption = r.text(19, 128);
-                l->Alignment = r.u8(147);
-                l->Font.Name = r.text(148, 32);
-                l->Font.Size = r.i32(180);
-                l->Font.Style = r.u8(184);
-                l->WordWrap = false;
-                addSorted(add(std::move(l)), band, r.u16(185));
-                break;
-            }
-            case 7:
-                for (int i = 0; i < 3 && r.u8(1 + i) != 0; ++i) {
-                    const int band = r.u8(1 + i);
-                    const int pk = r.u8(4 + i);
-                    const int code = r.u8(55 + i);
-                    auto l = std::make_unique<TZMQRLabel>();
-                    l->Name = QStringLiteral("KPr%1%2").arg(band).arg(pk * 1000 + code);
-                    l->Parent = containerOf(band);
-                    l->Caption = QStringLiteral(" ");
-                    l->Left = r.mm(7 + 4 * i);
-                    l->Top = r.mm(19 + 4 * i);
-                    l->Width = r.mm(31 + 4 * i);
-                    l->Height = r.mm(43 + 4 * i);
-                    l->Alignment = r.u8(58 + i);
-                    if (code == 26)
-                        l->Tag = l->Alignment;
-                    l->Font.Name = r.text(61 + 32 * i, 32);
-                    l->Font.Size = r.i32(157 + 4 * i);
-                    l->Font.Style = r.u8(169 + i);
-                    if (version < 200) {
-                        l->YenMark = IsYenItemCode(code);
-                        l->ThousandsSeparator = IsCommaItemCode(code);
-                        l->WordWrap = true;
-                    } else {
-                        l->ZMuto = r.u8(178 + i) != 0;
-                        l->YenMark = r.u8(181 + i) != 0;
-                        l->ThousandsSeparator = r.u8(184 + i) != 0;
-                        l->CharSpacing = r.i8(187 + i);
-                        l->WordWrap = r.u8(190 + i) != 0;
-                    }
-                    if (code >= 7 && code <= 9)
-                        l->Caption = CompanyName[code - 7];
-                    TZMQRLabel *label = add(std::move(l));
-                    addSorted(label, band, r.u16(172 + 2 * i));
-                    if (code == 29 || code == 30)
-                        addCompanion(*label, QLatin1Char('C'), false);
-                    decimalSplit(*label, code);
-                }
-                break;
-            case 8:
-                for (int i = 0; i < 2 && r.u8(1 + i) != 0; ++i) {
-                    const int band = r.u8(1 + i);
-                    const int pk = r.u8(3 + i);
-                    auto g = std::make_unique<TQRLineGrid>();
-                    g->Name = QStringLiteral("GPr%1%2%3").arg(band).arg(pk).arg(sequence_++);
-                    g->Left = r.mm(5 + 4 * i);
-                    g->Top = r.mm(13 + 4 * i);
-                    g->Width = r.mm(21 + 4 * i);
-                    g->Height = r.mm(29 + 4 * i);
-                    g->Brush = brushOf(r.i32(37 + 4 * i), r.u8(45 + i));
-                    g->LeftPen = penOf(r.u8(55 + i), r.u8(57 + i));
-                    g->TopPen = penOf(r.u8(59 + i), r.u8(61 + i));
-                    g->RightPen = penOf(r.u8(63 + i), r.u8(65 + i));
-                    g->BottomPen = penOf(r.u8(67 + i), r.u8(69 + i));
-                    g->HorPen = penOf(r.u8(71 + i), r.u8(73 + i));
-                    g->VerPen = penOf(r.u8(75 + i), r.u8(77 + i));
-                    g->SetColCount(r.u8(79 + i));
-                    g->SetRowCount(r.u8(81 + i));
-                    const int dpi = version < 202 ? designDpi : 96;
-                    for (int c = 0; c < g->ColCount() - 1; ++c) {
-                        const int x = r.u16(87 + 38 * i + 2 * c);
-                        g->SetColPixels(c, x);
-                        g->SetColTenthMm(c, float(RoundHalfAway(PixelsToMm(x, dpi) * 10.0)));
-                    }
-                    if (ReportKind == 1) {
-                        g->Parent = band == 4 || band > 4 || band < 1 ? QRContainer::None
-                                                                     : QRContainer::Page;
-                        g->Left += Page.LeftMargin;
-                        const int k = pk == 1 ? 1 : 2;
-                        const double headerBottom = k == 1
-                            ? RoundHalfAway(Page.TopMargin) + RoundHalfAway(QRBand1Height)
-                            : RoundHalfAway(Page.TopMargin) + Band1Height[2];
-                        if (band == 1) {
-                            g->Top += Page.TopMargin;
-                            g->ClipBottom = headerBottom;
-                        } else if (band == 2) {
-                            g->Top = headerBottom;
-                        } else if (band == 3) {
-                            g->Top = RoundHalfAway(g->Top) + pageAreaBottom_[k];
-                            g->ClipTop = pageAreaBottom_[k];
-                        }
-                    } else {
-                        g->Parent = band == 2 || band == 3 ? QRContainer::Band2 : QRContainer::Band1;
-                    }
-                    addSorted(add(std::move(g)), band, r.u16(83 + 2 * i));
-                }
-                break;
-            case 9:
-                TotalAtLevelEnd = r.u8(1);
-                break;
-            default:
-                break;
-            }
+    LayoutReader reader(*this, fileName, true, designDpi);
+    reader.readAll([&](const Record &r) {
+        switch (r.kind()) {
+        case 0: {
+            if (r.mm(11) != 0)
+                Page.LeftMargin = r.mm(11);
+            Page.TopMargin = r.mm(15);
+            reader.numberingAndBlanks(r, 19);
+            reader.rowsPerPage(r, 32);
+            RowHeight[1] = RowHeight[2] = r.mm(36);
+            QRBand2Height = RowHeight[1];
+            RowPitch = RowHeight[1];
+            Band1Height[1] = r.mm(40);
+            QRBand1Height = Band1Height[1];
+            Band1Height[2] = r.mm(44);
+            Band4Height[1] = Band4Height[2] = 0;
+            reader.rowTexts(r, 48);
+            ReportKind = digitOf(fileName, r.ch(138));
+            reader.Version = r.u16(139);
+            TitleSource = digitOf(fileName, r.ch(177));
+            TitleText = r.text(178, 12);
+            pageAreaBottom_[1] = Page.TopMargin + QRBand1Height + RowsPerPage[1] * RowHeight[1];
+            pageAreaBottom_[2] = Page.TopMargin + Band1Height[2] + RowsPerPage[2] * RowHeight[1];
+            applyPaper(r.i16(1), r.mm(3), r.mm(7));
+            break;
         }
-    } catch (const LayoutError &e) {
-        if (!e.fileName().isEmpty())
-            throw;
-        throw LayoutError(fileName, e.message());
-    }
-    finishLoad(true);
+        case 1:
+        case 2:
+        case 3:
+            reader.companyNames(r);
+            break;
+        case 9:
+            TotalAtLevelEnd = r.u8(1);
+            break;
+        default:
+            reader.components(r);
+            break;
+        }
+    });
 }
 
 void TFrmQr0::checkLayout()
@@ -1061,6 +1100,17 @@ int TFrmQr0::EffectivePageKind() const
 bool TFrmQr0::OutsidePrintRange() const
 {
     return !PreviewMode && Page.FirstPage > 0 && PageNo < Page.FirstPage;
+}
+
+bool TFrmQr0::PastLastPage() const
+{
+    return !PreviewMode && Page.LastPage > 0 && PageNo > Page.LastPage;
+}
+
+void TFrmQr0::StartPage()
+{
+    if (PreviewMode || Page.FirstPage <= 0 || PageNo > Page.FirstPage)
+        NewPage();
 }
 
 print::Canvas &TFrmQr0::PrinterCanvas()
@@ -1373,9 +1423,10 @@ bool TFrmQr0::BeginRun(const QString &title)
         OutCanvas = printSurface()();
     } else if (!PreviewMode) {
         if (!job_->begin()) {
-            ui::alert(ui::Beep::Error,
-                      QStringLiteral("\r\nﾌﾟﾘﾝﾀ %1 に印刷できません。").arg(Printer.name),
-                      ui::BoxKind::Error);
+            if (!job_->cancelled())
+                ui::alert(ui::Beep::Error,
+                          QStringLiteral("\r\nﾌﾟﾘﾝﾀ %1 に印刷できません。").arg(Printer.name),
+                          ui::BoxKind::Error);
             job_.reset();
             return false;
         }
@@ -1453,11 +1504,10 @@ bool TFrmQr0::RunRows(int rowCount, const std::function<void(int row)> &fillRow)
     bool cover = CoverPagePending;
     while (Tag == 0) {
         Poll();
-        if (!PreviewMode && Page.LastPage > 0 && PageNo > Page.LastPage)
+        if (PastLastPage())
             break;
-        // Pages before the print range are laid out without reaching the printer.
-        if (PageCounter > 1 && (PreviewMode || Page.FirstPage <= 0 || PageNo > Page.FirstPage))
-            NewPage();
+        if (PageCounter > 1)
+            StartPage();
         const int k = EffectivePageKind();
         const int d1 = DesignKind[1][k], d4 = DesignKind[4][k], d2 = DesignKind[2][k],
                   d3 = DesignKind[3][k];

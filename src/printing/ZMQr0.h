@@ -140,6 +140,11 @@ public:
     // ---- Page drawing -----------------------------------------------------------------
     int EffectivePageKind() const;
     bool OutsidePrintRange() const;
+    // Printing (not previewing) has passed the last page of the print range.
+    bool PastLastPage() const;
+    // The page break before a page after the first: pages before the print range are laid
+    // out without reaching the printer.
+    void StartPage();
     void DrawBand(QRContainer band, int bandDigit, int y, int designKind);
     void DrawDetailBand(QRContainer band, int bandDigit, int y, int designKind);
     void DrawPageDetailGrids();
@@ -192,6 +197,7 @@ protected:
     virtual bool LineValueNegative(int /*which*/) const { return false; }
 
 private:
+    friend class LayoutReader;
     template <class T> T *add(std::unique_ptr<T> component);
     void addSorted(const TQRPrintable *c, int band, int zOrder);
     void finishLoad(bool oldFormat);

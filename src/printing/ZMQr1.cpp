@@ -214,6 +214,45 @@ void TFrmQrEstimate::FillPageNumbers()
     }
 }
 
+void TFrmQrEstimate::FillColumnCaptions(int count)
+{
+    static const std::pair<int, const char *> captions[] = {
+        {133, "fGyoM"},    {134, "fHBanM"},   {135, "fHinM"},    {136, "fSuM"},
+        {137, "fTaniM"},   {138, "fTanM"},    {139, "fKinM"},    {140, "fBiM"},
+        {294, "fImgM"},    {308, "fYMDM"},    {314, "fKaMeiM"},  {315, "fURLM"},
+        {316, "fExpCD1M"}, {317, "fExpCD2M"}, {318, "fBi2M"},    {181, "fHin2M"},
+        {324, "fHin3M"},   {331, "fTeiTanM"}, {332, "fTeiKinM"}};
+    const int k = EffectivePageKind();
+    const int d1 = DesignKind[1][k], d4 = DesignKind[4][k];
+    Table &prh = FrmDbm->TblPrh;
+    for (int i = 0; i < count && i < int(std::size(captions)); ++i) {
+        const auto &[code, field] = captions[i];
+        const QString text = prh.FieldByName(field).AsString();
+        SetItem(*this, 10 + d1, code, text);
+        SetItem(*this, 40 + d4, code, text);
+    }
+}
+
+void TFrmQrEstimate::DrawHeaderBands(int y, bool fillGrids)
+{
+    const int k = EffectivePageKind();
+    const int d1 = DesignKind[1][k], d4 = DesignKind[4][k], d2 = DesignKind[2][k];
+    // Column captions of another page kind's design sit below this page's band 1.
+    int y4 = y;
+    if (PageCounter > 1 && !OwnDesign[4][k])
+        y4 = RoundHalfAway(Page.TopMargin + Band1Height[k] - Band1Height[d4]);
+    const bool drawn = OutCanvas && !OutsidePrintRange();
+    if (drawn)
+        OutCanvas->setClip(clipRect(Page.LeftMargin - 10, y, Band1Height[d1] + Band4Height[d4]));
+    if (fillGrids)
+        FillGridBackgrounds(1, d1, y);
+    DrawBand(QRContainer::Band1, 1, y, d1);
+    DrawBand(QRContainer::Band1, 4, y4, d4);
+    if (drawn)
+        OutCanvas->clearClip();
+    FillGridBackgrounds(2, d2, y);
+}
+
 void TFrmQrEstimate::ShowLinePicture(int d2)
 {
     auto *picture = Find<TQRImage>(QStringLiteral("IPr2%1293").arg(d2));
@@ -284,6 +323,129 @@ void TFrmQrEstimate::FillItemName(int d2, bool groupNames)
     PreviousItemName = groupNames ? name : QStringLiteral("?");
 }
 
+void TFrmQrEstimate::Execute()
+{
+    if (!FrmDbm)
+        return;
+    readCover();
+    if (!CheckDetailRows())
+        return;
+    if (!BeginRun(Printer.title))
+        return;
+    PrepareRun();
+    levels().First();
+    const int top = RoundHalfAway(Page.TopMargin);
+    while (Tag == 0 && StartLevel()) {
+        Poll();
+        if (Tag != 0 || PastLastPage())
+            break;
+        if (PageCounter > 1)
+            StartPage();
+        DrawPageHeader(top);
+        if (CoverPagePending) {
+            DrawPageLineGrids();
+            if (CoverDetailGrids)
+                DrawPageDetailGrids();
+            CoverPagePending = false;
+            ++PageCounter;
+            ++PageNo;
+            continue;
+        }
+        BroughtForwardPending = false;
+        lineNo_ = 1;
+        drawLevelPages();
+        if (Tag != 0)
+            break;
+        levels().Next();
+    }
+    EndRun();
+}
+
+void TFrmQrEstimate::drawLevelPages()
+{
+    const int top = RoundHalfAway(Page.TopMargin);
+    while (Tag == 0) {
+        // The top level prints a page even without lines.
+        if (!(LevelNo == 0 && lineNo_ == 1) && lineCount_ < lineNo_)
+            return;
+        // The page just drawn is full: its own rows, which may be fewer than those of the
+        // pages that follow (the first page of the top level).
+        if (RowInPage > pageRows_) {
+            if (PastLastPage())
+                return;
+            StartPage();
+            DrawPageHeader(top);
+        }
+        const int k = EffectivePageKind();
+        int y = top + Band1Height[k] + Band4Height[k];
+        const int rows = RowsPerPage[k];
+        pageRows_ = rows;
+        RowInPage = 1;
+        while (RowInPage <= rows && Tag == 0) {
+            Poll();
+            DrawDetailRow(y);
+            ++RowInPage;
+            // The brought-forward row shows no line: the line waits for the next row.
+            if (!RowWasBroughtForward) {
+                if (!lines().Eof())
+                    lines().Next();
+                ++lineNo_;
+            }
+            y += RowPitch;
+            BroughtForwardPending = false;
+        }
+        if (Tag != 0)
+            return;
+        DrawPageFooter(y);
+        // The next page of the level opens with the brought-forward row (the kinds without
+        // one never read it).
+        if (!BroughtForwardText.isEmpty())
+            BroughtForwardPending = true;
+        DrawPageLineGrids();
+        DrawPageDetailGrids();
+        ++PageCounter;
+        ++PageNo;
+        if (PageKind <= 2)
+            RowPitch = RowHeight[2];
+        if (LevelNo == 0)
+            PageKind = 2;
+    }
+}
+
+bool TFrmQrEstimate::EnterLevel(bool topLevelAlways, int topPageKind)
+{
+    Table &lv = levels();
+    Table &ln = lines();
+    ln.CancelRange();
+    if (!ln.IndexName().isEmpty())
+        ln.SetIndexName(QString());
+    const QString &key = estimate_.key;
+    if (!topLevelAlways || (!lv.Eof() && lv.FieldByName("fKouNo").AsInteger() != 0)) {
+        while (!lv.Eof()) {
+            if (ln.FindKey({key, lv.FieldByName("fKouNo").AsInteger(), 1}))
+                break;
+            lv.Next();
+        }
+    }
+    if (lv.Eof())
+        return false;
+    LevelNo = lv.FieldByName("fKouNo").AsInteger();
+    if (LevelNo == 0) {
+        PageKind = topPageKind;
+    } else {
+        PageKind = lv.FieldByName("fLayout").AsInteger();
+        if (PageKind <= 0 || PageKind > 7)
+            PageKind = 2;
+    }
+    RowPitch = RowHeight[DesignKind[2][PageKind]];
+    if (LevelNo != 0)
+        FillLevelName(LevelNo);
+    ln.SetRange({key, LevelNo}, {key, LevelNo});
+    ln.First();
+    lineCount_ = ln.RecordCount();
+    return true;
+}
+
 print::Rect TFrmQrEstimate::clipRect(double left, int y, int height) const
 {
     print::Rect r;
@@ -302,100 +464,6 @@ TFrmQr1::TFrmQr1(const ReportEstimate &estimate, QObject *parent)
     setObjectName(QStringLiteral("FrmQr1"));
 }
 
-bool TFrmQr1::pastLastPage() const
-{
-    return !PreviewMode && Page.LastPage > 0 && PageNo > Page.LastPage;
-}
-
-void TFrmQr1::startPage()
-{
-    if (PreviewMode || Page.FirstPage <= 0 || PageNo > Page.FirstPage)
-        NewPage();
-}
-
-void TFrmQr1::Execute()
-{
-    if (!FrmDbm)
-        return;
-    readCover();
-    if (!CheckDetailRows())
-        return;
-    if (!BeginRun(Printer.title))
-        return;
-    levels().First();
-    const int top = RoundHalfAway(Page.TopMargin);
-    while (Tag == 0 && StartLevel()) {
-        Poll();
-        if (Tag != 0 || pastLastPage())
-            break;
-        if (PageCounter > 1)
-            startPage();
-        DrawPageHeader(top);
-        if (CoverPagePending) {
-            DrawPageLineGrids();
-            DrawPageDetailGrids();
-            CoverPagePending = false;
-            ++PageCounter;
-            ++PageNo;
-            continue;
-        }
-        BroughtForwardPending = false;
-        lineNo_ = 1;
-        pageLoop();
-        if (Tag != 0)
-            break;
-        levels().Next();
-    }
-    EndRun();
-}
-
-void TFrmQr1::pageLoop()
-{
-    const int top = RoundHalfAway(Page.TopMargin);
-    while (Tag == 0) {
-        if (!(levelNo_ == 0 && lineNo_ == 1) && lineCount_ < lineNo_)
-            return;
-        // The page just drawn is full: its own rows, which may be fewer than those of the
-        // pages that follow (the first page of the top level).
-        if (RowInPage > pageRows_) {
-            if (pastLastPage())
-                return;
-            startPage();
-            DrawPageHeader(top);
-        }
-        const int k = EffectivePageKind();
-        int y = top + Band1Height[k] + Band4Height[k];
-        const int rows = RowsPerPage[k];
-        pageRows_ = rows;
-        RowInPage = 1;
-        while (RowInPage <= rows && Tag == 0) {
-            Poll();
-            DrawDetailRow(y);
-            ++RowInPage;
-            if (!rowWasBroughtForward_) {
-                if (!lines().Eof())
-                    lines().Next();
-                ++lineNo_;
-            }
-            y += RowPitch;
-            BroughtForwardPending = false;
-        }
-        if (Tag != 0)
-            return;
-        DrawPageFooter(y);
-        if (!BroughtForwardText.isEmpty())
-            BroughtForwardPending = true;
-        DrawPageLineGrids();
-        DrawPageDetailGrids();
-        ++PageCounter;
-        ++PageNo;
-        if (PageKind <= 2)
-            RowPitch = RowHeight[2];
-        if (levelNo_ == 0)
-            PageKind = 2;
-    }
-}
-
 bool TFrmQr1::StartLevel()
 {
     PageAmount = PageListAmount = LevelAmount = LevelListAmount = 0;
@@ -403,35 +471,8 @@ bool TFrmQr1::StartLevel()
     BroughtForwardPending = false;
     if (CoverPagePending)
         return true;
-    Table &lv = levels();
-    Table &ln = lines();
-    ln.CancelRange();
-    if (!ln.IndexName().isEmpty())
-        ln.SetIndexName(QString());
-    const QString &key = Estimate().key;
-    if (!lv.Eof() && lv.FieldByName("fKouNo").AsInteger() != 0) {
-        while (!lv.Eof()) {
-            if (ln.FindKey({key, lv.FieldByName("fKouNo").AsInteger(), 1}))
-                break;
-            lv.Next();
-        }
-    }
-    if (lv.Eof())
+    if (!EnterLevel(true, PageCounter > 1 ? 2 : 1))
         return false;
-    levelNo_ = lv.FieldByName("fKouNo").AsInteger();
-    if (levelNo_ == 0) {
-        PageKind = PageCounter > 1 ? 2 : 1;
-    } else {
-        PageKind = lv.FieldByName("fLayout").AsInteger();
-        if (PageKind <= 0 || PageKind > 7)
-            PageKind = 2;
-    }
-    RowPitch = RowHeight[DesignKind[2][PageKind]];
-    if (levelNo_ != 0)
-        FillLevelName(levelNo_);
-    ln.SetRange({key, levelNo_}, {key, levelNo_});
-    ln.First();
-    lineCount_ = ln.RecordCount();
     LocatePrintHeader();
     return true;
 }
@@ -452,7 +493,7 @@ void TFrmQr1::LocatePrintHeader()
     if (!ln.IsEmpty()) {
         const qint64 first = ln.FieldByName("fHinCD").AsString().trimmed().toLongLong();
         code = first <= 999 ? 98 : 99;
-    } else if (levelNo_ == 0) {
+    } else if (LevelNo == 0) {
         Table &drv = FrmDbm->TblDrv;
         if (!drv.Active())
             drv.Open();
@@ -465,8 +506,7 @@ void TFrmQr1::DrawPageHeader(int y)
 {
     PreviousItemName = QStringLiteral("?");
     PageAmount = PageListAmount = 0;
-    const int k = EffectivePageKind();
-    const int d1 = DesignKind[1][k], d4 = DesignKind[4][k], d2 = DesignKind[2][k];
+    const int d1 = DesignKind[1][EffectivePageKind()];
     Table &prh = FrmDbm->TblPrh;
     if (PageCounter > 1) {
         QString title;
@@ -488,38 +528,16 @@ void TFrmQr1::DrawPageHeader(int y)
         SetItem(*this, 10 + d1, 0, title);
     }
     FillPageNumbers();
-    if (PrintHeaderFound) {
-        static const std::pair<int, const char *> captions[] = {
-            {133, "fGyoM"},    {134, "fHBanM"},   {135, "fHinM"},    {136, "fSuM"},
-            {137, "fTaniM"},   {138, "fTanM"},    {139, "fKinM"},    {140, "fBiM"},
-            {294, "fImgM"},    {308, "fYMDM"},    {314, "fKaMeiM"},  {315, "fURLM"},
-            {316, "fExpCD1M"}, {317, "fExpCD2M"}, {318, "fBi2M"},    {181, "fHin2M"},
-            {324, "fHin3M"},   {331, "fTeiTanM"}, {332, "fTeiKinM"}};
-        for (const auto &[code, field] : captions) {
-            const QString text = prh.FieldByName(field).AsString();
-            SetItem(*this, 10 + d1, code, text);
-            SetItem(*this, 40 + d4, code, text);
-        }
-    }
+    if (PrintHeaderFound)
+        FillColumnCaptions(19);
     if (Tag != 0)
         return;
-    int y4 = y;
-    if (PageCounter > 1 && !OwnDesign[4][k])
-        y4 = RoundHalfAway(Page.TopMargin + Band1Height[k] - Band1Height[d4]);
-    const bool drawn = OutCanvas && !OutsidePrintRange();
-    if (drawn)
-        OutCanvas->setClip(clipRect(Page.LeftMargin - 10, y, Band1Height[d1] + Band4Height[d4]));
-    FillGridBackgrounds(1, d1, y);
-    DrawBand(QRContainer::Band1, 1, y, d1);
-    DrawBand(QRContainer::Band1, 4, y4, d4);
-    if (drawn)
-        OutCanvas->clearClip();
-    FillGridBackgrounds(2, d2, y);
+    DrawHeaderBands(y, true);
 }
 
 void TFrmQr1::DrawDetailRow(int y)
 {
-    rowWasBroughtForward_ = FillDetailItems();
+    RowWasBroughtForward = FillDetailItems();
     if (Tag == 0 && OutCanvas)
         OutCanvas->setBrush(print::Brush {});
     DrawDetailBand(QRContainer::Band2, 2, y, DesignKind[2][EffectivePageKind()]);

@@ -20,8 +20,8 @@ bool PrepareEstimateTables(const QString &key, int reportKind, bool onlyPrintedL
 // Closes what PrepareEstimateTables opened and resets the level table's order and filter.
 void ReleaseEstimateTables(bool supplierTableWasOpen);
 
-// Helpers the estimate reports share: the cover of the estimate they print, the data items
-// of their detail band and the line picture.
+// What the estimate reports share: the cover of the estimate they print, the run over its
+// levels page after page, the data items of their detail band and the line picture.
 class TFrmQrEstimate : public TFrmQr0 {
     Q_OBJECT
 public:
@@ -30,7 +30,32 @@ public:
 
     const ReportEstimate &Estimate() const { return estimate_; }
 
+    // Runs the report: every level in use from the first, each beginning on a page of its
+    // own (after the cover page when the layout has one); a page is the header, a row for
+    // each line of the level (blank rows fill the level's last page), the footer and the
+    // page grids. Leaves Tag 0 (done), 1 (cancelled) or 4 (print asked for from the
+    // preview).
+    void Execute();
+
+    // ---- What each kind of report draws -------------------------------------------------
+    // Finds the next level to print from the level table's current one and ranges the
+    // lines to it; false after the last.
+    virtual bool StartLevel() = 0;
+    virtual void DrawPageHeader(int y) = 0;
+    // Fills and draws the row of the current line (or a blank row after the level's last).
+    virtual void DrawDetailRow(int y) = 0;
+    virtual void DrawPageFooter(int y) = 0;
+
 protected:
+    // Anything the kind reads once before the first page.
+    virtual void PrepareRun() { }
+    // The first steps of StartLevel: moves the level table on to the next level with a
+    // line 1 (the top level even without one when topLevelAlways), sets the page kind (the
+    // level's layout, 2 when it names none; topPageKind for the top level) with its row
+    // pitch and the level's name, and ranges the lines to the level. False after the last
+    // level.
+    bool EnterLevel(bool topLevelAlways, int topPageKind);
+
     int EstimatePrintTitle() const override;
     void FillEstimateHeaderItems(int band) override;
     bool LineValueNegative(int which) const override;
@@ -46,6 +71,13 @@ protected:
     void FillLevelName(int level);
     // Item 002 of bands 1 to 3: the page number by the layout's numbering.
     void FillPageNumbers();
+    // The column captions of bands 1 and 4 from the print header the header table stands
+    // on: the first `count` of the caption items (133 … 140, 294, 308, then those of the
+    // further columns).
+    void FillColumnCaptions(int count);
+    // Bands 1 and 4 of the page's header at y, clipped to the header (band 1's grid
+    // backgrounds first when fillGrids), and the backgrounds of the grids of band 2.
+    void DrawHeaderBands(int y, bool fillGrids);
     // Resets the data items of band 2 to a blank and empties the line pictures.
     void ClearDetailItems();
     // The line's picture (JPEG) fitted into the frame of its label, for design kind d2.
@@ -62,15 +94,25 @@ protected:
     int TaxMode = 1;
     int PrintTitle = 0;
     bool RowIsLine = false; // the row being filled shows a line of the estimate
+    // The row just drawn was the brought-forward row, which shows no line.
+    bool RowWasBroughtForward = false;
+    // The cover page draws the page detail grids besides the ruled grids.
+    bool CoverDetailGrids = true;
+    int LevelNo = 0; // the level being printed
 
 private:
     void collectDetailComponents();
+    // The pages of the level StartLevel found, from its line 1.
+    void drawLevelPages();
 
     ReportEstimate estimate_;
     std::unique_ptr<Table> byCode_;
     std::vector<TZMQRLabel *> detailLabels_;
     std::vector<TQRImage *> detailPictures_;
     bool detailCollected_ = false;
+    int lineNo_ = 0; // the row of the level being filled, from 1
+    int lineCount_ = 0;
+    int pageRows_ = 0; // the rows of the page being drawn
 };
 
 // The estimate report (見積書): every level in use, in print order, its lines in line
@@ -81,29 +123,13 @@ class TFrmQr1 : public TFrmQrEstimate {
 public:
     explicit TFrmQr1(const ReportEstimate &estimate, QObject *parent = nullptr);
 
-    // Runs the report as the options say; leaves Tag 0 (done), 1 (cancelled) or 4 (print
-    // asked for from the preview).
-    void Execute();
-
-    bool StartLevel();
-    void DrawPageHeader(int y);
-    void DrawDetailRow(int y);
+    bool StartLevel() override;
+    void DrawPageHeader(int y) override;
+    void DrawDetailRow(int y) override;
     // Fills the detail items of the row; answers whether the row was the brought-forward
     // row (which shows no line).
     bool FillDetailItems();
-    void DrawPageFooter(int y);
+    void DrawPageFooter(int y) override;
     void FillFooterItems();
     void LocatePrintHeader();
-
-private:
-    // The page break of the print range: pages before the first page are laid out only.
-    void startPage();
-    bool pastLastPage() const;
-    void pageLoop();
-
-    int levelNo_ = 0;
-    int lineNo_ = 0; // i: the row of the level being filled, from 1
-    int lineCount_ = 0;
-    int pageRows_ = 0; // the rows of the page being drawn
-    bool rowWasBroughtForward_ = false;
 };

@@ -32,6 +32,8 @@ TFrmQr3::TFrmQr3(const ReportEstimate &estimate, QObject *parent)
     : TFrmQrEstimate(estimate, parent)
 {
     setObjectName(QStringLiteral("FrmQr3"));
+    // The cost detail's cover page draws its ruled grids only.
+    CoverDetailGrids = false;
 }
 
 TFrmQr3::~TFrmQr3() = default;
@@ -41,97 +43,13 @@ Fixed TFrmQr3::round(Fixed value) const
     return RoundValue(Estimate().amountRounding, 0, value);
 }
 
-bool TFrmQr3::pastLastPage() const
+void TFrmQr3::PrepareRun()
 {
-    return !PreviewMode && Page.LastPage > 0 && PageNo > Page.LastPage;
-}
-
-void TFrmQr3::startPage()
-{
-    if (PreviewMode || Page.FirstPage <= 0 || PageNo > Page.FirstPage)
-        NewPage();
-}
-
-void TFrmQr3::Execute()
-{
-    if (!FrmDbm)
-        return;
-    readCover();
-    if (!CheckDetailRows())
-        return;
-    if (!BeginRun(Printer.title))
-        return;
     // The captions come from the print header the table stands on: the first.
     Table &prh = FrmDbm->TblPrh;
     if (!prh.Active())
         prh.Open();
     prh.First();
-    levels().First();
-    const int top = RoundHalfAway(Page.TopMargin);
-    while (Tag == 0 && StartLevel()) {
-        Poll();
-        if (Tag != 0 || pastLastPage())
-            break;
-        if (PageCounter > 1)
-            startPage();
-        DrawPageHeader(top);
-        if (CoverPagePending) {
-            DrawPageLineGrids();
-            CoverPagePending = false;
-            ++PageCounter;
-            ++PageNo;
-            continue;
-        }
-        lineNo_ = 1;
-        pageLoop();
-        if (Tag != 0)
-            break;
-        levels().Next();
-    }
-    EndRun();
-}
-
-void TFrmQr3::pageLoop()
-{
-    const int top = RoundHalfAway(Page.TopMargin);
-    while (Tag == 0) {
-        if (lineCount_ < lineNo_)
-            return;
-        // The page just drawn is full: its own rows, which may be fewer than those of the
-        // pages that follow (the first page of the top level).
-        if (RowInPage > pageRows_) {
-            if (pastLastPage())
-                return;
-            startPage();
-            DrawPageHeader(top);
-        }
-        const int k = EffectivePageKind();
-        int y = top + Band1Height[k] + Band4Height[k];
-        const int rows = RowsPerPage[k];
-        pageRows_ = rows;
-        RowInPage = 1;
-        while (RowInPage <= rows && Tag == 0) {
-            Poll();
-            DrawDetailRow(y);
-            ++RowInPage;
-            if (!lines().Eof()) {
-                lines().Next();
-                ++lineNo_;
-            }
-            y += RowPitch;
-        }
-        if (Tag != 0)
-            return;
-        DrawPageFooter(y);
-        DrawPageLineGrids();
-        DrawPageDetailGrids();
-        ++PageCounter;
-        ++PageNo;
-        if (PageKind <= 2)
-            RowPitch = RowHeight[2];
-        if (levelNo_ == 0)
-            PageKind = 2;
-    }
 }
 
 bool TFrmQr3::StartLevel()
@@ -139,33 +57,8 @@ bool TFrmQr3::StartLevel()
     RowInPage = 0;
     if (CoverPagePending)
         return true;
-    Table &lv = levels();
-    Table &ln = lines();
-    ln.CancelRange();
-    if (!ln.IndexName().isEmpty())
-        ln.SetIndexName(QString());
-    const QString &key = Estimate().key;
-    while (!lv.Eof()) {
-        if (ln.FindKey({key, lv.FieldByName("fKouNo").AsInteger(), 1}))
-            break;
-        lv.Next();
-    }
-    if (lv.Eof())
+    if (!EnterLevel(false, 1))
         return false;
-    levelNo_ = lv.FieldByName("fKouNo").AsInteger();
-    if (levelNo_ == 0) {
-        PageKind = 1;
-    } else {
-        PageKind = lv.FieldByName("fLayout").AsInteger();
-        if (PageKind <= 0 || PageKind > 7)
-            PageKind = 2;
-    }
-    RowPitch = RowHeight[DesignKind[2][PageKind]];
-    if (levelNo_ != 0)
-        FillLevelName(levelNo_);
-    ln.SetRange({key, levelNo_}, {key, levelNo_});
-    ln.First();
-    lineCount_ = ln.RecordCount();
     LevelSums = Sums();
     return true;
 }
@@ -173,33 +66,13 @@ bool TFrmQr3::StartLevel()
 void TFrmQr3::DrawPageHeader(int y)
 {
     PreviousItemName = QStringLiteral("?");
-    const int k = EffectivePageKind();
-    const int d1 = DesignKind[1][k], d4 = DesignKind[4][k], d2 = DesignKind[2][k];
     FillPageNumbers();
-    Table &prh = FrmDbm->TblPrh;
-    if (!prh.IsEmpty()) {
-        static const std::pair<int, const char *> captions[] = {
-            {133, "fGyoM"}, {134, "fHBanM"}, {135, "fHinM"}, {136, "fSuM"},  {137, "fTaniM"},
-            {138, "fTanM"}, {139, "fKinM"},  {140, "fBiM"},  {294, "fImgM"}, {308, "fYMDM"}};
-        for (const auto &[code, field] : captions) {
-            const QString text = prh.FieldByName(field).AsString();
-            SetItem(*this, 10 + d1, code, text);
-            SetItem(*this, 40 + d4, code, text);
-        }
-    }
+    // The cost detail's captions: those of the estimate's first ten columns.
+    if (!FrmDbm->TblPrh.IsEmpty())
+        FillColumnCaptions(10);
     if (Tag != 0)
         return;
-    int y4 = y;
-    if (PageCounter > 1 && !OwnDesign[4][k])
-        y4 = RoundHalfAway(Page.TopMargin + Band1Height[k] - Band1Height[d4]);
-    const bool drawn = OutCanvas && !OutsidePrintRange();
-    if (drawn)
-        OutCanvas->setClip(clipRect(Page.LeftMargin - 10, y, Band1Height[d1] + Band4Height[d4]));
-    DrawBand(QRContainer::Band1, 1, y, d1);
-    DrawBand(QRContainer::Band1, 4, y4, d4);
-    if (drawn)
-        OutCanvas->clearClip();
-    FillGridBackgrounds(2, d2, y);
+    DrawHeaderBands(y, false);
 }
 
 void TFrmQr3::DrawDetailRow(int y)
@@ -421,7 +294,7 @@ void TFrmQr3::SumSubtotalRange()
     const auto whole = [&](const char *field) {
         return int(FieldCurrency(ln, field) / Fixed::Scale);
     };
-    range.SetRange({key, levelNo_, whole("fMSu")}, {key, levelNo_, whole("fGSu")});
+    range.SetRange({key, LevelNo, whole("fMSu")}, {key, LevelNo, whole("fGSu")});
     const auto v = [&](const char *field) { return fixedOf(range, field); };
     for (range.First(); !range.Eof(); range.Next()) {
         const int kind = range.FieldByName("fGyoKu").AsInteger();

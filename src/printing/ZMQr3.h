@@ -19,15 +19,12 @@ public:
     // fMKake5); 0: the plain ones (fMasTan, fMasGen).
     int IncludeCompositeFactors = 0;
 
-    // Runs the report; leaves Tag 0 (done), 1 (cancelled) or 4 (print asked for).
-    void Execute();
-
-    bool StartLevel();
-    void DrawPageHeader(int y);
-    void DrawDetailRow(int y);
+    bool StartLevel() override;
+    void DrawPageHeader(int y) override;
+    void DrawDetailRow(int y) override;
     void FillDetailItems();
     void SumSubtotalRange();
-    void DrawPageFooter(int y);
+    void DrawPageFooter(int y) override;
     void FillFooterItems();
 
     // The running sums of the level printed so far.
@@ -43,15 +40,11 @@ public:
     // Of one subtotal line's range: the labour factors, rate, master and margin amounts.
     Sums SubtotalSums;
 
+protected:
+    void PrepareRun() override;
+
 private:
-    void startPage();
-    bool pastLastPage() const;
-    void pageLoop();
     Fixed round(Fixed value) const; // by the estimate's amount rounding, to whole units
 
     std::unique_ptr<Table> TblMei9;
-    int levelNo_ = 0;
-    int lineNo_ = 0;
-    int lineCount_ = 0;
-    int pageRows_ = 0; // the rows of the page being drawn
 };

@@ -2,6 +2,7 @@
 
 #include "core/Fixed.h"
 #include "platform/ui/Dialogs.h"
+#include "tools/RangeBoxes.h"
 
 #include "ui_ZMHani1.h"
 
@@ -79,19 +80,8 @@ void TFrmHani1::Button1Click()
     }
     if (b >= 999)
         b = MaxLine;
-    if (a == 0 || b == 0) {
-        ui::alert(ui::Beep::Information, QStringLiteral("行に 0 は指定できません。"), ui::BoxKind::Error,
-                  ui::Buttons::Ok, this);
-        return;
-    }
-    if (a > MaxLine || b > MaxLine) {
-        ui::alert(ui::Beep::Information, QStringLiteral("指定範囲が明細の最大行を超えています。"),
-                  ui::BoxKind::Warning, ui::Buttons::Ok, this);
-        return;
-    }
-    if (b < a) {
-        ui::alert(ui::Beep::Information, QStringLiteral("開始行が終了行より大きい。"), ui::BoxKind::Warning,
-                  ui::Buttons::Ok, this);
+    if (const std::optional<RangeRefusal> refusal = CheckLineRange(a, b, MaxLine)) {
+        ui::alert(ui::Beep::Information, refusal->text, refusal->kind, ui::Buttons::Ok, this);
         return;
     }
     accept();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/EstimateWindow.h"
+#include "core/DataModuleFixture.h"
 #include "core/TableCatalog.h"
 #include "core/ZMTbl.h"
 #include "platform/db/Database.h"
@@ -50,15 +51,7 @@ protected:
             Database::CreateTable(work, catalogDef(table));
         for (const char *table : {"Z8TIS.DB", "Z8SYA.db", "Z7HINCD.DB"})
             Database::CreateTable(masters, catalogDef(table));
-        Table drv(work, QStringLiteral("Z9drv.DB"));
-        drv.Open();
-        drv.Append();
-        drv.Post();
-        dbm = std::make_unique<TFrmDbm>();
-        FrmDbm = dbm.get();
-        dbm->Session0.AddStandardAlias(ZMROINI7.toString(), work, QStringLiteral("PARADOX"));
-        dbm->Session1.AddStandardAlias(ZMROTBL7.toString(), masters, QStringLiteral("PARADOX"));
-        dbm->TblDrv.Open();
+        dbm = dataModuleOnFolders(work, masters);
     }
 
     void TearDown() override

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPrinter>
 #include <QStatusBar>
 
 namespace {
@@ -114,6 +115,27 @@ TEST_F(MainCommandsTest, ThePrinterDialogChangesThePagesOnlyWhenConfirmed)
     EXPECT_EQ(main.PrtDlg1.fromPage, 2);
     EXPECT_EQ(main.PrtDlg1.toPage, 5);
     EXPECT_EQ(main.PrtDlg1.copies, 3);
+}
+
+// What the printer dialog sets is what the print dialogs read for their next run, and what
+// they reset after it.
+TEST_F(MainCommandsTest, ThePrinterDialogSetsTheNextRunsRange)
+{
+    TFrmMain main;
+    dialogs.onPrintDialog = [](QPrinter &printer) {
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setFromTo(2, 3);
+        printer.setCopyCount(2);
+    };
+    ASSERT_TRUE(main.SelectPrinter());
+    const print::PrinterSetup &next = print::currentPrinter();
+    EXPECT_EQ(next.fromPage, 2);
+    EXPECT_EQ(next.toPage, 3);
+    EXPECT_EQ(next.copies, 2);
+    print::resetPageRange(); // a print dialog's run has ended
+    EXPECT_EQ(main.PrtDlg1.fromPage, 0);
+    EXPECT_EQ(main.PrtDlg1.toPage, 0);
+    EXPECT_EQ(main.PrtDlg1.copies, 1);
 }
 
 // ---- Shared save dialog ------------------------------------------------------------------

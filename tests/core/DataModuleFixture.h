@@ -18,6 +18,23 @@
 
 #include <memory>
 
+// A data module over a work folder and a code-master folder whose tables the caller made,
+// without the start-up: an empty settings record appended, the aliases pointing at the
+// folders, the settings table open. It is FrmDbm until the caller resets that.
+inline std::unique_ptr<TFrmDbm> dataModuleOnFolders(const QString &work, const QString &masters)
+{
+    Table drv(work, QStringLiteral("Z9drv.DB"));
+    drv.Open();
+    drv.Append();
+    drv.Post();
+    auto dbm = std::make_unique<TFrmDbm>();
+    FrmDbm = dbm.get();
+    dbm->Session0.AddStandardAlias(ZMROINI7.toString(), work, QStringLiteral("PARADOX"));
+    dbm->Session1.AddStandardAlias(ZMROTBL7.toString(), masters, QStringLiteral("PARADOX"));
+    dbm->TblDrv.Open();
+    return dbm;
+}
+
 // A user with a fresh installation under a temporary data root and nothing else: no INI
 // file yet, the installed aliases and registry values.
 class DataModuleFixture : public ::testing::Test {

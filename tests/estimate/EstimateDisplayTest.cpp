@@ -154,6 +154,39 @@ TEST_F(EstimateDisplayTest, CompositeModeTakesPrecedenceOverTheBill)
     EXPECT_EQ(window->LayoutKind(), LayoutKind::Bill);
 }
 
+// The composite columns show the code and the formulas in words of a composite line's kind, the
+// supplier column the supplier's name, each under its own title.
+TEST_F(EstimateDisplayTest, LookedUpColumnsShowTheMastersTexts)
+{
+    addRow(folders.masters, QStringLiteral("Z6HAT.db"), {{"fCD", 3}, {"fMei", QStringLiteral("丸三商店")}});
+    addRow(folders.masters, QStringLiteral("Z7HINCD.DB"), {{"fCD", 120}, {"fMei", QStringLiteral("配管")}, {"fFTanCD", 7}});
+    addRow(folders.masters, QStringLiteral("Z9FUK.DB"),
+           {{"fCD", 7}, {"fSiki1", QStringLiteral("A*C")}, {"fSiki2", QStringLiteral("B*C")}});
+    TFrmMis *window = NewEstimate();
+    addLine(window, 0, 1, {{"fHinCD", QStringLiteral("12001")}, {"fGyoKu", 1}, {"fHinsyu", 120}, {"fHatCD", 3}});
+    addLine(window, 0, 2, {{"fHinCD", QStringLiteral("12002")}, {"fGyoKu", 0}, {"fHinsyu", 120}});
+    window->ShowLevel(0);
+    window->Item("MnFuEdit")->trigger(); // the layout with the composite columns
+    DBGridColumns &columns = window->LineGrid()->Columns();
+    for (auto [field, title] : {std::pair {"fFTanCD", "複合単価ｺｰﾄﾞ"}, {"fFSiki1", "複合単価式（単価）"}}) {
+        const int at = columns.IndexOf(QString::fromLatin1(field));
+        ASSERT_GE(at, 0) << field;
+        EXPECT_EQ(columns[at].TitleCaption(), QString::fromUtf8(title)) << field;
+    }
+    Table &lines = window->TblMei;
+    EXPECT_EQ(lines.FieldByName("fHatMei").DisplayLabel(), QStringLiteral("発注先名"));
+    lines.First();
+    EXPECT_EQ(lines.FieldByName("fHatMei").DisplayText(), QStringLiteral("丸三商店"));
+    EXPECT_EQ(lines.FieldByName("fFTanCD").DisplayText(), QStringLiteral("7"));
+    EXPECT_EQ(lines.FieldByName("fFSiki1").DisplayText(), QStringLiteral("単価*歩1"));
+    EXPECT_EQ(lines.FieldByName("fFSiki2").DisplayText(), QStringLiteral("原価*歩1"));
+    lines.Next(); // not a composite line
+    EXPECT_TRUE(lines.FieldByName("fHatMei").DisplayText().isEmpty());
+    EXPECT_TRUE(lines.FieldByName("fFTanCD").DisplayText().isEmpty());
+    EXPECT_TRUE(lines.FieldByName("fFSiki1").DisplayText().isEmpty());
+    window->Item("MnFuEdit")->trigger();
+}
+
 TEST_F(EstimateDisplayTest, SavingTheLayoutDropsTheRowsBeyondTheGrid)
 {
     TFrmMis *window = NewEstimate();

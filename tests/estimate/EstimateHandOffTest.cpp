@@ -4,7 +4,12 @@
 #include "platform/ui/DbGrid.h"
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QTimer>
+
+#include "masters/ZMJMei.h"
+#include "masters/ZMPrh.h"
 
 namespace {
 
@@ -77,6 +82,8 @@ TEST_F(EstimateHandOffTest, TheSubtotalButtonWorksFromTheCodeColumnOnly)
     window->ui->PgcMis->setCurrentWidget(window->ui->Tbs2);
     window->ShowLevel(0);
     window->SetGridEditing(true); // the special-line buttons serve the line being edited
+    window->LineGrid()->SetSelectedField(QStringLiteral("fHinCD"));
+    window->DBGrd1ColEnter(); // entering the code column offers the special lines
     QAction *button = main->findChild<QAction *>(QStringLiteral("SpSum"));
     ASSERT_TRUE(button->isEnabled());
     window->LineGrid()->SetSelectedField(QStringLiteral("fMTan"));
@@ -87,6 +94,88 @@ TEST_F(EstimateHandOffTest, TheSubtotalButtonWorksFromTheCodeColumnOnly)
     button->trigger();
     EXPECT_EQ(window->TblMei.FieldByName("fHinCD").AsString(), QStringLiteral("91001"));
     window->TblMei.Cancel();
+}
+
+// Answers the next modal dialog once it shows: its caption, then what the test does with it.
+template<class Dialog>
+void whenShown(QString &caption, std::function<void(Dialog &)> answer)
+{
+    QTimer::singleShot(0, [&caption, answer] {
+        if (auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget())) {
+            caption = dialog->windowTitle();
+            answer(*dialog);
+        }
+    });
+}
+
+// 条件名変更 (menu and cover button) copies the chosen row's six names into the cover.
+TEST_F(EstimateHandOffTest, ConditionNamesArePickedIntoTheCover)
+{
+    TFrmMis *window = NewEstimate();
+    const auto pick = [&](int code, const std::function<void()> &command) {
+        QString caption;
+        QStringList names;
+        whenShown<TFrmJMei>(caption, [&names, code](TFrmJMei &dialog) {
+            ASSERT_TRUE(dialog.Tbl.Locate(QStringLiteral("fCD"), {code}));
+            for (int n = 1; n <= 6; ++n)
+                names << dialog.Tbl.FieldByName(QStringLiteral("fMei%1").arg(n)).AsString();
+            dialog.OkButton()->click();
+        });
+        command();
+        EXPECT_EQ(caption, QStringLiteral("条件名選択"));
+        ASSERT_EQ(names.size(), 6);
+        for (int n = 1; n <= 6; ++n) {
+            EXPECT_EQ(window->TblKen.FieldByName(QStringLiteral("fJyo%1").arg(n)).AsString(), names[n - 1]);
+            EXPECT_EQ(window->findChild<QLabel *>(QStringLiteral("DBJyo%1").arg(n))->text(), names[n - 1]);
+        }
+    };
+    auto *button = window->findChild<QPushButton *>(QStringLiteral("BtJyo"));
+    ASSERT_TRUE(button->isEnabled());
+    pick(2, [&] { button->click(); });
+    ASSERT_TRUE(window->Item("MnJyo")->isEnabled());
+    pick(3, [&] { window->Item("MnJyo")->trigger(); });
+}
+
+// 明細ﾍｯﾀﾞ選択 gives the shown level the chosen header (or 自動) and shows it; it serves the
+// lines page only and opens nothing for a level without its row.
+TEST_F(EstimateHandOffTest, APrintHeaderIsPickedForTheShownLevel)
+{
+    TFrmMis *window = NewEstimate();
+    window->K1Click();
+    EXPECT_FALSE(window->Item("MnHSet")->isEnabled()); // the cover page
+    window->ui->PgcMis->setCurrentWidget(window->ui->Tbs2);
+    window->ShowLevel(0);
+    window->K1Click();
+    ASSERT_TRUE(window->Item("MnHSet")->isEnabled());
+
+    const struct {
+        const char *button; // nullptr: the row 99 chosen by double click
+        int stored;
+        const char *shown;
+    } cases[] = {{nullptr, 99, "明細"}, {"BtnAuto", 0, "自動"}, {"BtnCan", 0, "自動"}};
+    for (const auto &c : cases) {
+        QString caption;
+        whenShown<TFrmPrh>(caption, [&c](TFrmPrh &dialog) {
+            if (c.button) {
+                dialog.findChild<QPushButton *>(QString::fromLatin1(c.button))->click();
+                return;
+            }
+            dialog.Tbl.Locate(QStringLiteral("fCD"), {99});
+            emit dialog.Grid()->doubleClicked(dialog.Grid()->currentIndex());
+        });
+        window->Item("MnHSet")->trigger();
+        EXPECT_EQ(caption, QStringLiteral("明細印刷ﾍｯﾀﾞ選択"));
+        ASSERT_TRUE(window->TblKbn.FindKey({window->Key(), 0}));
+        EXPECT_EQ(window->TblKbn.FieldByName("fPNo").AsInteger(), c.stored);
+        EXPECT_EQ(window->findChild<QLabel *>(QStringLiteral("LPNo"))->text(), QString::fromUtf8(c.shown));
+    }
+
+    window->TblKbn.Delete();
+    QString caption;
+    whenShown<TFrmPrh>(caption, [](TFrmPrh &dialog) { dialog.reject(); });
+    window->Item("MnHSet")->trigger();
+    EXPECT_TRUE(caption.isEmpty());
+    QApplication::processEvents(); // the timer finds no dialog
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTreeWidget>
@@ -31,6 +32,48 @@ TEST_F(EstimateWindowTest, NewWindowsTakeTheLowestFreeNameAndTheNextCaption)
     EXPECT_EQ(third->windowTitle(), QStringLiteral("無題3"));
     EXPECT_EQ(NewEstimate()->Key(), QStringLiteral("FrmMis_2"));
     EXPECT_EQ(rowsOf("Z9KENMEI.DB", QStringLiteral("FrmMis")), 1);
+}
+
+// The main window's tree button and menu item show the level tree of the window activated, so
+// one press of the button always changes what the window shows.
+TEST_F(EstimateWindowTest, TheTreeToggleFollowsTheActiveWindow)
+{
+    QAction *button = main->findChild<QAction *>(QStringLiteral("SpTree"));
+    QAction *item = main->findChild<QAction *>(QStringLiteral("MnTree"));
+    const auto subOf = [this](TFrmMis *window) {
+        for (QMdiSubWindow *sub : main->MdiClient()->subWindowList()) {
+            if (sub->widget() == window)
+                return sub;
+        }
+        return static_cast<QMdiSubWindow *>(nullptr);
+    };
+    TFrmMis *first = NewEstimate();
+    auto *tree = first->findChild<QTreeWidget *>(QStringLiteral("Tree1"));
+    EXPECT_TRUE(button->isChecked());
+    EXPECT_TRUE(item->isChecked());
+    button->trigger();
+    EXPECT_TRUE(tree->isHidden());
+    EXPECT_FALSE(button->isChecked());
+
+    TFrmMis *second = NewEstimate();
+    EXPECT_TRUE(button->isChecked());
+    EXPECT_TRUE(item->isChecked());
+    main->MdiClient()->setActiveSubWindow(subOf(first));
+    EXPECT_FALSE(button->isChecked());
+    EXPECT_FALSE(item->isChecked());
+    button->trigger();
+    EXPECT_FALSE(tree->isHidden());
+    EXPECT_FALSE(second->findChild<QTreeWidget *>(QStringLiteral("Tree1"))->isHidden());
+}
+
+// A window activated on its cover page leaves the line tools of the main window off: they
+// have no line to work on there.
+TEST_F(EstimateWindowTest, TheLineToolsAreOffOnTheCoverPage)
+{
+    NewEstimate();
+    for (const char *name : {"SpBtn24", "SpBtn25", "SpTMoji", "SpSum", "SpZei", "SpRem", "SpNyu", "SBKake1"})
+        EXPECT_FALSE(main->findChild<QAction *>(QString::fromLatin1(name))->isEnabled()) << name;
+    EXPECT_TRUE(main->findChild<QAction *>(QStringLiteral("SpSave"))->isEnabled());
 }
 
 TEST_F(EstimateWindowTest, ANewCoverTakesTheSettingsAndTheDefaultConditionNames)

@@ -1,4 +1,4 @@
-#include "EstimateFixture.h"
+#include "LineFixture.h"
 
 #include "core/ZMGrid.h"
 #include "estimate/DelMeisai.h"
@@ -20,63 +20,19 @@
 
 namespace {
 
-// Runs act on the modal dialog of type T once it shows.
-template<class T>
-void whenShown(std::function<void(T *)> act)
-{
-    QTimer::singleShot(0, [act] {
-        auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        act(dialog);
-    });
-}
-
-template<class T>
-T *child(QWidget *parent, const char *name)
-{
-    return parent->findChild<T *>(QString::fromLatin1(name));
-}
-
-class LineCommandsTest : public EstimateFixture {
+class LineCommandsTest : public LineFixture {
 protected:
-    // An estimate window on its lines page showing the level, the grid's pop-up as the
-    // commands' road (the grid need not have the focus).
-    TFrmMis *onLines(TFrmMis *window, int level)
-    {
-        window->ui->PgcMis->setCurrentWidget(window->ui->Tbs2);
-        window->FillTree();
-        window->ShowLevel(level);
-        return window;
-    }
-
-    using EstimateFixture::rowsOf;
-
+    // An item line of that estimate quantity (and cost quantity) and price, cost price 0.
     void line(TFrmMis *w, int level, int row, const char *code, const char *quantity = "1",
               const char *price = "0", const QVariantMap &more = {})
     {
-        QVariantMap values {{"fHinCD", QString::fromLatin1(code)},
-                            {"fMSu", QString::fromLatin1(quantity)},
+        QVariantMap values {{"fMSu", QString::fromLatin1(quantity)},
                             {"fGSu", QString::fromLatin1(quantity)},
                             {"fMTan", QString::fromLatin1(price)},
-                            {"fMGen", QStringLiteral("0")},
-                            {"fGyoKu", 0},
-                            {"fMei", QStringLiteral("品%1-%2").arg(level).arg(row)}};
+                            {"fMGen", QStringLiteral("0")}};
         for (auto it = more.begin(); it != more.end(); ++it)
             values[it.key()] = it.value();
-        addLine(w, level, row, values);
-    }
-
-    // Rows of the level in order: "row:name".
-    QStringList rowsOf(TFrmMis *window, int level) const
-    {
-        Table lines(folders.work, QStringLiteral("Z9MEISAI.DB"));
-        lines.Open();
-        lines.SetRange({window->Key(), level}, {window->Key(), level});
-        QStringList rows;
-        for (lines.First(); !lines.Eof(); lines.Next())
-            rows << QStringLiteral("%1:%2").arg(lines.FieldByName("fGyoNo").AsInteger())
-                        .arg(lines.FieldByName("fMei").AsString());
-        return rows;
+        LineFixture::line(w, level, row, code, values);
     }
 
     QString field(TFrmMis *window, int level, int row, const char *name) const
@@ -134,7 +90,7 @@ TEST_F(LineCommandsTest, UndoAlternatesWithRedoUntilALineIsTyped)
     TFrmMis *w = NewEstimate();
     for (int row = 1; row <= 3; ++row)
         line(w, 0, row, "1001", "1", "100");
-    onLines(w, 0);
+    showLines(w, 0);
     w->TblMei.FindKey({w->Key(), 0, 2});
 
     dialogs.boxAnswers = {ui::Answer::Yes};
@@ -162,7 +118,7 @@ TEST_F(LineCommandsTest, DeleteAnsweredNoChangesNothingAndTakesNoSnapshot)
 {
     TFrmMis *w = NewEstimate();
     line(w, 0, 1, "1001");
-    onLines(w, 0);
+    showLines(w, 0);
     dialogs.boxAnswers = {ui::Answer::No};
     w->Delete1Click(true);
     EXPECT_EQ(rowsOf(w, 0).size(), 1);
@@ -175,7 +131,7 @@ TEST_F(LineCommandsTest, ChosenRowsGoTogetherAndTheRestIsNumberedWithoutGaps)
     TFrmMis *w = NewEstimate();
     for (int row = 1; row <= 6; ++row)
         line(w, 0, row, "1001");
-    onLines(w, 0);
+    showLines(w, 0);
     choose(w, {2, 3, 5});
     w->DeleteSelectedLines(false);
     EXPECT_EQ(rowsOf(w, 0), (QStringList {"1:品0-1", "2:品0-4", "3:品0-6"}));
@@ -185,7 +141,7 @@ TEST_F(LineCommandsTest, ChosenRowsGoTogetherAndTheRestIsNumberedWithoutGaps)
 TEST_F(LineCommandsTest, DeletingALevelRowTakesItsSubTreeAndItsNode)
 {
     TFrmMis *w = threeLevels();
-    onLines(w, 0);
+    showLines(w, 0);
     w->TblMei.FindKey({w->Key(), 0, 1});
     w->DeleteSelectedLines(false);
     EXPECT_EQ(rowsOf(w, 0), QStringList {"1:B工事"});
@@ -205,12 +161,12 @@ TEST_F(LineCommandsTest, ASubLevelCopiedIntoAnotherLevelCarriesItsTotalsAndUndoe
     TFrmMis *w = threeLevels();
     EXPECT_DOUBLE_EQ(coverTotal(w), 2000 + 1500 + 250 + 100);
 
-    onLines(w, 1);
+    showLines(w, 1);
     w->TblMei.FindKey({w->Key(), 1, 2}); // the level row of C工事
     w->Copy1Click(true);
     EXPECT_TRUE(PasteAvailable);
 
-    onLines(w, 2);
+    showLines(w, 2);
     w->TblMei.FindKey({w->Key(), 2, 1});
     // On the last line the prompt asks where: before it.
     bool asked = false;
@@ -254,7 +210,7 @@ TEST_F(LineCommandsTest, PastePlacesByTheCurrentLineAndRefusesSeveralChosenRows)
     TFrmMis *w = NewEstimate();
     for (int row = 1; row <= 3; ++row)
         line(w, 0, row, "1001");
-    onLines(w, 0);
+    showLines(w, 0);
     w->TblMei.FindKey({w->Key(), 0, 1});
     w->Copy1Click(true);
 
@@ -279,10 +235,10 @@ TEST_F(LineCommandsTest, AnEmptyLevelPastesFromRowOneAndACopyReachesAnotherWindo
     TFrmMis *first = NewEstimate();
     line(first, 0, 1, "1001", "2", "300");
     dbm->RecalcLevel(first->Key(), 0, 1, 0);
-    onLines(first, 0);
+    showLines(first, 0);
     first->Copy1Click(true);
 
-    TFrmMis *second = onLines(NewEstimate(), 0);
+    TFrmMis *second = showLines(NewEstimate(), 0);
     second->Edit1Click();
     EXPECT_TRUE(second->Item("Paste1")->isEnabled());
     second->Paste1Click(true);
@@ -295,7 +251,7 @@ TEST_F(LineCommandsTest, CutCopiesThenDeletesWithoutAsking)
     TFrmMis *w = NewEstimate();
     line(w, 0, 1, "1001");
     line(w, 0, 2, "1002");
-    onLines(w, 0);
+    showLines(w, 0);
     w->TblMei.FindKey({w->Key(), 0, 1});
     w->Cut1Click(true);
     EXPECT_TRUE(dialogs.boxes.isEmpty());
@@ -311,7 +267,7 @@ TEST_F(LineCommandsTest, SelectAllChoosesEveryLineOfTheLevel)
     TFrmMis *w = NewEstimate();
     for (int row = 1; row <= 4; ++row)
         line(w, 0, row, "1001");
-    onLines(w, 0);
+    showLines(w, 0);
     w->SelectAll1Click(true);
     EXPECT_EQ(w->ui->DBGrd1->SelectedRows().Count(), 4);
 }
@@ -337,7 +293,7 @@ TEST_P(EditEnablingTest, RowChoosingState)
         for (int row = 1; row <= 3; ++row)
             line(w, 0, row, "1001");
     }
-    onLines(w, 0);
+    showLines(w, 0);
     if (c.chosen > 0) {
         choose(w, {});
         for (int row = 1; row <= c.chosen; ++row) {
@@ -420,7 +376,7 @@ TEST_P(ZeroLinesTest, SubtotalRangesFollowTheDeletedRows)
     line(w, 0, 5, "1005", "2", "100");
     line(w, 0, 6, "91001", "2", "0", {{"fGSu", QStringLiteral("5")}, {"fGyoKu", 5}, {"fMei", QStringLiteral("小計")}});
     line(w, 0, 7, "91003", "", "", {{"fGyoKu", 6}, {"fMei", QStringLiteral("注")}});
-    onLines(w, 0);
+    showLines(w, 0);
     w->DeleteZeroLines(0, c.byQuantity, c.byPrice);
     EXPECT_EQ(rowsOf(w, 0), c.rows);
     int subtotalRow = 0;
@@ -453,7 +409,7 @@ TEST_F(LineCommandsTest, ASubtotalWhoseWholeRangeGoesDisappearsAndSubLevelsAreCl
     line(w, 0, 3, "91001", "2", "0", {{"fGSu", QStringLiteral("2")}, {"fGyoKu", 5}, {"fMei", QStringLiteral("小計")}});
     line(w, 1, 1, "1002", "0", "100");
     line(w, 1, 2, "1003", "1", "100");
-    onLines(w, 0);
+    showLines(w, 0);
     whenShown<TFrDelMei>([](TFrDelMei *dialog) { dialog->accept(); });
     w->M1Click();
     EXPECT_EQ(rowsOf(w, 0), QStringList {"1:A工事"});
@@ -521,7 +477,7 @@ TEST_F(LineCommandsTest, ARecalculationStoppedByAnErrorAttachesItsHandlersAgain)
 {
     TFrmMis *w = threeLevels();
     line(w, 2, 2, "1005", "abc", "100");
-    onLines(w, 2);
+    showLines(w, 2);
     int posts = 0;
     w->TblMei.BeforePost = [&posts](DataSet &) { ++posts; };
     bool validated = false;

@@ -3,6 +3,7 @@
 #include "core/SelKake.h"
 #include "core/ZMGrid.h"
 #include "core/ZMTblEngine.h"
+#include "masters/ZM50Gid2.h"
 #include "platform/ui/DbGrid.h"
 #include "tools/ZMHani1.h"
 
@@ -349,6 +350,66 @@ TEST_F(LineEntryTest, SubtotalAndTaxLinesCoverTheRowsAboveThem)
     EXPECT_EQ(engine::num(window->TblKen.FieldByName("fKin")), Fixed::fromInt(3300));
 }
 
+// The code guide writes a pick only into its own column, a kind or supplier never onto a level
+// row, a supplier never onto a subtotal line; those two refusals keep the guide's focus.
+TEST_F(LineEntryTest, CodeGuidePicksGoOnlyWhereTheLineTakesThem)
+{
+    addRow(folders.masters, QStringLiteral("Z6HAT.db"), {{"fCD", 3}, {"fMei", QStringLiteral("丸三商店")}});
+    addRow(folders.masters, QStringLiteral("Z7HINCD.DB"), {{"fCD", 120}, {"fMei", QStringLiteral("配管")}});
+    dbm->TblDrv.Edit();
+    dbm->TblDrv.FieldByName("fKouRen").SetAsString(QStringLiteral("1"));
+    dbm->TblDrv.Post();
+    window->FillTree();
+    postItem("12002", "1", "1000"); // row 1
+    newLine(); // row 2
+    window->CodeEntryMode = 1;
+    type("fHinCD", QStringLiteral("91001"));
+    post();
+    newLine(); // row 3
+    window->CodeEntryMode = 0;
+    type("fHinCD", QStringLiteral("5"));
+    type("fMei", QStringLiteral("仮設工事"));
+    post();
+    window->MnUeKaiClick();
+    ASSERT_EQ(window->TblMei.RecordCount(), 3);
+    for (const char *field : {"fHatCD", "fBikou2"}) // columns the standard layout leaves out
+        grid->Columns().Add().SetFieldName(QString::fromLatin1(field));
+
+    const struct {
+        int row;
+        const char *column; // the grid's selected column
+        int kind;
+        const char *code, *name;
+        bool handsFocusBack;
+        const char *field, *written; // nullptr: the field keeps its value
+    } cases[] = {
+        {1, "fHatCD", 7, "3", "丸三商店", true, "fHatCD", "3"},
+        {1, "fMei", 7, "3", "丸三商店", true, "fHatCD", nullptr},
+        {1, "fHinsyu", 5, "120", "配管", true, "fHinsyu", "120"},
+        {1, "fTani", 4, "1", "ｍ", true, "fTani", "ｍ"},
+        {1, "fMei", 4, "1", "ｍ", true, "fTani", nullptr},
+        {1, "fBikou2", 8, "1", "別途", true, "fBikou2", "別途"},
+        {2, "fHatCD", 7, "3", "丸三商店", false, "fHatCD", nullptr},
+        {2, "fHinsyu", 5, "120", "配管", true, "fHinsyu", "120"},
+        {3, "fHatCD", 7, "3", "丸三商店", false, "fHatCD", nullptr},
+        {3, "fHinsyu", 5, "120", "配管", false, "fHinsyu", nullptr},
+    };
+    for (const auto &c : cases) {
+        const std::string label = std::to_string(c.row) + " " + c.column + " kind " + std::to_string(c.kind);
+        ASSERT_TRUE(window->TblMei.Locate(QStringLiteral("fGyoNo"), {c.row})) << label;
+        grid->SetSelectedField(QString::fromLatin1(c.column));
+        ASSERT_EQ(grid->SelectedField()->FieldName(), QString::fromLatin1(c.column)) << label;
+        const QString before = value(c.field);
+        EXPECT_EQ(window->PutCodePick(c.kind, QString::fromUtf8(c.code), QString::fromUtf8(c.name)),
+                  c.handsFocusBack)
+            << label;
+        EXPECT_EQ(value(c.field), c.written ? QString::fromUtf8(c.written) : before) << label;
+        EXPECT_TRUE(dialogs.boxTexts().isEmpty()) << label;
+        if (window->TblMei.State() != DataSetState::Browse)
+            window->TblMei.Cancel();
+    }
+}
+
 // The backup waits for the user to pause: posting only asks for it, the window writes it once
 // (when its timer runs out, the grid is left, or the window closes).
 TEST_F(LineEntryTest, TheBackupAfterPostedLinesWaitsForAPause)
@@ -405,6 +466,26 @@ TEST_F(LineEntryTest, HomeTogglesTheCodeEntryModeAndClearsTheCode)
     EXPECT_EQ(window->CodeEntryMode, 1);
     press(Qt::Key_Home);
     EXPECT_EQ(window->CodeEntryMode, 0);
+}
+
+// F5 in the code column brings the material guide back to its tiles, but only while the code
+// is being picked from the guide (code entry mode 2).
+TEST_F(LineEntryTest, F5ShowsTheMaterialGuidesTilesWhileItsCodesArePicked)
+{
+    std::unique_ptr<TFrmGid2> materials(NewMaterialGuide(nullptr));
+    newLine();
+    const struct {
+        int mode;
+        const char *column;
+        TFrmGid2::Display after;
+    } cases[] = {{1, "fHinCD", TFrmGid2::Grid}, {2, "fMei", TFrmGid2::Grid}, {2, "fHinCD", TFrmGid2::Tiles}};
+    for (const auto &c : cases) {
+        materials->SetDisplay(TFrmGid2::Grid);
+        grid->SetSelectedField(QString::fromLatin1(c.column));
+        window->CodeEntryMode = c.mode;
+        press(Qt::Key_F5);
+        EXPECT_EQ(materials->CurrentDisplay(), c.after) << c.mode << ' ' << c.column;
+    }
 }
 
 TEST_F(LineEntryTest, QuantityCellsTakeOnlyNumberKeys)

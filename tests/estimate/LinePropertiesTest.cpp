@@ -1,4 +1,4 @@
-#include "EstimateFixture.h"
+#include "LineFixture.h"
 
 #include "core/ZMGlobals.h"
 #include "estimate/ChgFuku.h"
@@ -14,22 +14,6 @@
 #include <QTimer>
 
 namespace {
-
-template<class T>
-void whenShown(std::function<void(T *)> act)
-{
-    QTimer::singleShot(0, [act] {
-        auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        act(dialog);
-    });
-}
-
-template<class T>
-T *child(QObject *parent, const char *name)
-{
-    return parent->findChild<T *>(QString::fromLatin1(name));
-}
 
 struct WordsCase {
     const char *formula;

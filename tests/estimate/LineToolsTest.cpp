@@ -1,4 +1,4 @@
-#include "EstimateFixture.h"
+#include "LineFixture.h"
 
 #include "core/ZMGlobals.h"
 #include "estimate/EstimateCopies.h"
@@ -23,34 +23,8 @@
 
 namespace {
 
-template<class T>
-void whenShown(std::function<void(T *)> act)
-{
-    QTimer::singleShot(0, [act] {
-        auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        act(dialog);
-    });
-}
-
-template<class T>
-T *child(QObject *parent, const char *name)
-{
-    return parent->findChild<T *>(QString::fromLatin1(name));
-}
-
-class LineToolsTest : public EstimateFixture {
+class LineToolsTest : public LineFixture {
 protected:
-    void line(TFrmMis *w, int level, int row, const char *code, const QVariantMap &more = {})
-    {
-        QVariantMap values {{"fHinCD", QString::fromLatin1(code)},
-                            {"fGyoKu", 0},
-                            {"fMei", QStringLiteral("品%1-%2").arg(level).arg(row)}};
-        for (auto it = more.begin(); it != more.end(); ++it)
-            values[it.key()] = it.value();
-        addLine(w, level, row, values);
-    }
-
     QVariant levelField(TFrmMis *w, int level, const char *name) const
     {
         Table levels(folders.work, QStringLiteral("Z9KBN.DB"));
@@ -64,25 +38,6 @@ protected:
         cover.Open();
         cover.FindKey({w->Key()});
         return cover.FieldByName(name).Value();
-    }
-
-    QStringList rowsOf(TFrmMis *window, int level, const char *field = "fMei") const
-    {
-        Table lines(folders.work, QStringLiteral("Z9MEISAI.DB"));
-        lines.Open();
-        lines.SetRange({window->Key(), level}, {window->Key(), level});
-        QStringList rows;
-        for (lines.First(); !lines.Eof(); lines.Next())
-            rows << QStringLiteral("%1:%2").arg(lines.FieldByName("fGyoNo").AsInteger())
-                        .arg(lines.FieldByName(field).AsString());
-        return rows;
-    }
-
-    void showLines(TFrmMis *w, int level)
-    {
-        w->ui->PgcMis->setCurrentWidget(w->ui->Tbs2);
-        w->FillTree();
-        w->ShowLevel(level);
     }
 
     int nodeImage(TFrmMis *w, int level) const
@@ -156,6 +111,8 @@ TEST_F(LineToolsTest, ThePrintFlagItemsAreOffOnTheTopLevel)
     EXPECT_FALSE(w->Item("MnPrtNo")->isEnabled());
     w->K1Click();
     EXPECT_FALSE(w->Item("MnLayout")->isEnabled());
+    EXPECT_TRUE(w->Item("MnPrtFlg")->isEnabled()); // its 全て印刷する serves every level
+    EXPECT_TRUE(w->Item("A1")->isEnabled());
     w->ShowLevel(1);
     w->MnPrtFlgClick();
     EXPECT_TRUE(w->Item("MnPrtNo")->isEnabled());

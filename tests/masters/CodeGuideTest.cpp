@@ -22,9 +22,10 @@ class RecordingTarget : public guide::PickTarget {
 public:
     RecordingTarget() { guide::setPickTarget(this); }
     ~RecordingTarget() override { guide::setPickTarget(nullptr); }
-    void PutCodePick(int kind, const QString &code, const QString &name) override
+    bool PutCodePick(int kind, const QString &code, const QString &name) override
     {
         picks.append({kind, code, name});
+        return true;
     }
     void PutItemPick(int) override { }
     QList<Pick> picks;

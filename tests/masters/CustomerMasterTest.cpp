@@ -8,6 +8,13 @@
 #include <QFile>
 #include <QPushButton>
 
+namespace {
+int IndexOf(const DBGridColumns &columns, const char *field)
+{
+    return columns.IndexOf(QString::fromLatin1(field));
+}
+} // namespace
+
 class CustomerMasterTest : public MastersFixture {
 protected:
     void SetUp() override
@@ -24,6 +31,10 @@ protected:
     static QPushButton *button(TFrmTis &dialog, const char *name)
     {
         return dialog.findChild<QPushButton *>(QString::fromLatin1(name));
+    }
+    static DBGridColumns &columns(TFrmTis &dialog, const char *grid)
+    {
+        return dialog.findChild<DBGrid *>(QString::fromLatin1(grid))->Columns();
     }
 };
 
@@ -106,4 +117,40 @@ TEST_F(CustomerMasterTest, LayoutResetKeepsTheViewUnsaved)
     EXPECT_FALSE(QFile::exists(TFrmTis::LayoutFile("h1tiscol.dat")));
     dialog.reject();
     EXPECT_FALSE(SettingsStore().valueExists(QStringLiteral("GrpFlg")));
+    EXPECT_FALSE(QFile::exists(TFrmTis::LayoutFile("h1tiscol.dat")));
+    EXPECT_FALSE(QFile::exists(TFrmTis::LayoutFile("h1grpcol.dat")));
+}
+
+TEST_F(CustomerMasterTest, ColumnLayoutsComeBackWithTheirInputRules)
+{
+    {
+        TFrmTis dialog;
+        DBGridColumns &customers = columns(dialog, "DBGrd1");
+        ASSERT_EQ(customers[9].FieldName(), u"fHasu");
+        customers.Insert(0).Assign(customers[10]); // 端数処理 moved to the front
+        customers.Delete(10);
+        customers[IndexOf(customers, "fTei1")].SetWidth(150);
+        customers[IndexOf(customers, "fTel2")].SetVisible(false);
+        columns(dialog, "DBGrd2")[1].SetWidth(222);
+        dialog.reject();
+    }
+    ASSERT_TRUE(QFile::exists(TFrmTis::LayoutFile("h1tiscol.dat")));
+    ASSERT_TRUE(QFile::exists(TFrmTis::LayoutFile("h1grpcol.dat")));
+
+    TFrmTis again;
+    DBGridColumns &customers = columns(again, "DBGrd1");
+    ASSERT_EQ(customers.Count(), 11);
+    EXPECT_EQ(customers[0].FieldName(), u"fHasu");
+    EXPECT_EQ(customers[0].PickList(), TFrmTis::HasuEntries());
+    EXPECT_EQ(customers[IndexOf(customers, "fTei1")].Width(), 150);
+    EXPECT_FALSE(customers[IndexOf(customers, "fTel2")].Visible());
+    for (int i = 0; i < customers.Count(); ++i) {
+        const QString field = customers[i].FieldName();
+        const bool name = field == u"fTei1" || field == u"fTei2" || field == u"fAdd1" || field == u"fAdd2";
+        EXPECT_EQ(customers[i].ImeMode(), name ? ImeMode::Hiragana : ImeMode::Closed) << field.toStdString();
+    }
+    DBGridColumns &groups = columns(again, "DBGrd2");
+    EXPECT_EQ(groups[1].Width(), 222);
+    EXPECT_EQ(groups[1].ImeMode(), ImeMode::Hiragana);
+    EXPECT_EQ(groups[0].ImeMode(), ImeMode::Closed);
 }

@@ -5,6 +5,8 @@
 #include "masters/ZMHin.h"
 #include "platform/db/DbError.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QStatusBar>
@@ -53,6 +55,31 @@ TEST_F(ItemWindowTest, ChooserAndCountShowTheClassificationAndTheMaster)
     EXPECT_EQ(w->windowTitle(), QStringLiteral("品名管理"));
     w->ShowPage(TFrmHin::Classes);
     EXPECT_EQ(count(*w), QStringLiteral("登録件数 2 件"));
+}
+
+// On every page each caption fits its button. Pictures of the pages go to the folder
+// ZM_SHOTS names, for a look.
+TEST_F(ItemWindowTest, EveryPageFitsItsCaptions)
+{
+    addClass(1, 100, QStringLiteral("鉄筋"));
+    addItem(1001, {{"fHinban", QStringLiteral("D10-AB")}, {"fMei", QStringLiteral("異形鉄筋 D10")}});
+    addRow(folders.masters, QStringLiteral("Z7HINCD.DB"), {{"fCD", 100}, {"fMei", QStringLiteral("鉄筋材")}});
+    auto w = open();
+    w->resize(1000, 560);
+    w->show();
+    const QString shots = qEnvironmentVariable("ZM_SHOTS");
+    for (auto page : {TFrmHin::Items, TFrmHin::Classes, TFrmHin::Kinds, TFrmHin::Masters}) {
+        w->ShowPage(page);
+        QApplication::processEvents();
+        for (auto *button : w->findChildren<QAbstractButton *>()) {
+            if (!button->isVisible() || button->text().isEmpty())
+                continue;
+            SCOPED_TRACE(button->objectName().toStdString());
+            EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()) + 4, button->width());
+        }
+        if (!shots.isEmpty())
+            w->grab().save(shots + QStringLiteral("/item-window-%1.png").arg(int(page)));
+    }
 }
 
 TEST_F(ItemWindowTest, AMasterWithoutTablesShowsTheFileClosed)

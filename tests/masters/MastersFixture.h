@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/DataModuleFixture.h"
 #include "core/TableCatalog.h"
 #include "core/ZMTbl.h"
 #include "platform/db/Database.h"
@@ -32,15 +33,7 @@ protected:
         Database::CreateTable(work, catalogDef("Z9drv.DB"));
         for (const CatalogTable *table : tablesOfAlias(ZMROTBL7))
             Database::CreateTable(masters, table->def);
-        Table drv(work, QStringLiteral("Z9drv.DB"));
-        drv.Open();
-        drv.Append();
-        drv.Post();
-        dbm = std::make_unique<TFrmDbm>();
-        FrmDbm = dbm.get();
-        dbm->Session0.AddStandardAlias(ZMROINI7.toString(), work, QStringLiteral("PARADOX"));
-        dbm->Session1.AddStandardAlias(ZMROTBL7.toString(), masters, QStringLiteral("PARADOX"));
-        dbm->TblDrv.Open();
+        dbm = dataModuleOnFolders(work, masters);
     }
 
     void TearDown() override

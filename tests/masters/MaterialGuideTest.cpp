@@ -2,10 +2,14 @@
 
 #include "core/GuideLink.h"
 #include "masters/ZM50Gid2.h"
+#include "platform/ui/DbGrid.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <QTreeWidget>
+
+#include <map>
 
 namespace {
 
@@ -25,7 +29,7 @@ TEST(KindTreeTest, EachHundredHangsUnderItsFirstKind)
 TEST(KindTreeTest, TheKindQueryTakesItsClassificationsDefaultKind)
 {
     EXPECT_EQ(KindQuerySql(120, {3, 7}).mid(1),
-              (QStringList {QStringLiteral("or ((fHinsyu = 0) and ((fCD / 1000 = 3)"),
+              (QStringList {QStringLiteral("or (((fHinsyu = 0) or (fHinsyu is null)) and ((fCD / 1000 = 3)"),
                             QStringLiteral("or (fCD / 1000 = 7)"), QStringLiteral("))")}));
     EXPECT_EQ(KindQuerySql(120, {}).size(), 1);
 }
@@ -75,7 +79,7 @@ TEST(GuideSearchTest, ContainsNameAndPriceBounds)
 
 class RecordingTarget : public guide::PickTarget {
 public:
-    void PutCodePick(int, const QString &, const QString &) override { }
+    bool PutCodePick(int, const QString &, const QString &) override { return true; }
     void PutItemPick(int itemCode) override { picks.append(itemCode); }
     QList<int> picks;
 };
@@ -178,6 +182,95 @@ TEST_F(MaterialGuideTest, KindViewListsItemsOfTheClassificationsDefaultKind)
     guideWindow->SetDisplay(TFrmGid2::ClassView);
     EXPECT_TRUE(guideWindow->QryHin2.Active());
     EXPECT_EQ(guideWindow->QryHin2.FieldByName("fCD").AsInteger(), 2001);
+}
+
+// The part-number index narrows the rows before the record filter: whatever the prefix, the
+// search lists exactly the items whose part numbers the prefix admits.
+TEST_F(MaterialGuideTest, ThePrefixSearchListsWhatThePrefixAdmits)
+{
+    const char *const partNos[] = {"AB",  "ab-12", "Abz", "AA9", "B",  "`x",    "a`",   "[1",
+                                   "Z9",  "z-1",   "{",   "~A",  "9",  "ａｂ", "ｱｲ",  "ｱ",
+                                   "鉄筋", "Ab鉄", "AB鉄x", "ab'c"};
+    int code = 3001;
+    std::map<int, QString> parts;
+    for (const char *partNo : partNos) {
+        parts[code] = QString::fromUtf8(partNo);
+        addItem(code++, {{"fHinban", QString::fromUtf8(partNo)}});
+    }
+    addItem(code, {}); // no part number
+    for (const char *prefix : {"ab", "AB", "a", "`", "z", "Z", "[", "~", "9", "ab'", "ｱ", "鉄",
+                               "ab鉄", "ａ"}) {
+        SCOPED_TRACE(prefix);
+        GuideSearch rule;
+        rule.prefix = QString::fromUtf8(prefix);
+        QList<int> expected;
+        for (const auto &[c, part] : parts)
+            if (rule.matches(part, {}, 0))
+                expected.append(c);
+        search("Edit1", rule.prefix);
+        guideWindow->SearchStart();
+        QList<int> found;
+        for (guideWindow->TblGHin.First(); !guideWindow->TblGHin.Eof(); guideWindow->TblGHin.Next())
+            if (const int c = guideWindow->TblGHin.FieldByName("fCD").AsInteger(); c > 3000)
+                found.append(c);
+        EXPECT_EQ(found, expected);
+    }
+}
+
+// Items written without a kind stand, like items of kind 0, under their classification's kind.
+TEST_F(MaterialGuideTest, KindViewListsItemsWithoutAKindUnderTheirClassificationsKind)
+{
+    ASSERT_TRUE(itemField(1002, "fHinsyu").isNull());
+    guideWindow->GoToCode(1002);
+    guideWindow->SetDisplay(TFrmGid2::KindView);
+    auto *tree = guideWindow->findChild<QTreeWidget *>(QStringLiteral("TreeView1"));
+    ASSERT_NE(tree->currentItem(), nullptr);
+    EXPECT_EQ(tree->currentItem()->text(0), QStringLiteral("100 鉄"));
+    QList<int> listed;
+    for (guideWindow->QryHin1.First(); !guideWindow->QryHin1.Eof(); guideWindow->QryHin1.Next())
+        listed.append(guideWindow->QryHin1.FieldByName("fCD").AsInteger());
+    EXPECT_EQ(listed, (QList<int> {1001, 1002}));
+    // The classification view shows their classification's kind too.
+    guideWindow->SetDisplay(TFrmGid2::ClassView);
+    EXPECT_EQ(guideWindow->QryHin2.FieldByName("fCD").AsInteger(), 1002);
+    EXPECT_EQ(guideWindow->QryHin2.FieldByName("fHinsyu").DisplayText(), QStringLiteral("100"));
+}
+
+// Every caption of the tool bar fits its button, and the item list shows the guide's eight
+// item fields under their labels (not every field of the item table). Pictures of the four
+// displays and of the search panel go to the folder ZM_SHOTS names, for a look.
+TEST_F(MaterialGuideTest, TheToolBarFitsItsCaptionsAndTheListShowsTheItemFields)
+{
+    for (auto *button : guideWindow->findChild<QWidget *>(QStringLiteral("Panel3"))->findChildren<QToolButton *>()) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()) + 4, button->width());
+    }
+    const QString shots = qEnvironmentVariable("ZM_SHOTS");
+    const auto picture = [&](const char *name) {
+        if (!shots.isEmpty())
+            guideWindow->grab().save(shots + u'/' + QString::fromLatin1(name));
+    };
+    guideWindow->resize(740, 300);
+    guideWindow->show();
+    picture("guide-tiles.png");
+    guideWindow->GoToCode(1001);
+    picture("guide-item-tiles.png");
+    guideWindow->SetDisplay(TFrmGid2::Grid);
+    auto *grid = guideWindow->findChild<DBGrid *>(QStringLiteral("HinGrd1"));
+    QStringList columns;
+    for (int i = 0; i < grid->Columns().Count(); ++i)
+        columns.append(grid->Columns()[i].FieldName() + u' ' + grid->Columns()[i].TitleCaption());
+    EXPECT_EQ(columns, (QStringList {"fCD ｺｰﾄﾞ", "fHinsyu 品種", "fHinban 品番", "fMei 品名",
+                                     "fTani 単位", "fTanka 単価", "fGenka 原価", "fTeika 定価"}));
+    picture("guide-grid.png");
+    guideWindow->SetDisplay(TFrmGid2::ClassView);
+    picture("guide-class-view.png");
+    guideWindow->SetDisplay(TFrmGid2::KindView);
+    picture("guide-kind-view.png");
+    guideWindow->ShowSearch(true);
+    search("Edit1", QStringLiteral("ab"));
+    guideWindow->SearchStart();
+    picture("guide-search.png");
 }
 
 TEST_F(MaterialGuideTest, PlusAndMinusChangeTheTileColumns)

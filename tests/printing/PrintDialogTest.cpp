@@ -7,6 +7,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QListWidget>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +116,25 @@ TEST_F(PrintDialogTest, ListsTheSlotsAndFollowsTheChosenOne)
     EXPECT_EQ(coverText("fPPat2"), QStringLiteral("原価明細書"));
 }
 
+// A slot clicked with the mouse is chosen as one chosen with the keys: the click selects the
+// row only after making it current.
+TEST_F(PrintDialogTest, ASlotClickedWithTheMouseIsChosen)
+{
+    setCover({{"fGPatNo", QString()}});
+    cover.Refresh();
+    TFrmPg1 dialog(target());
+    dialog.PrintKind = QLatin1Char('3');
+    dialog.show();
+    ASSERT_EQ(dialog.SelectedSlot(), -1);
+    EXPECT_FALSE(dialog.ui->BtnPrt->isEnabled());
+    QListWidget *list = dialog.ui->ListBox1;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    EXPECT_EQ(dialog.SelectedSlot(), 1);
+    EXPECT_TRUE(dialog.ui->BtnPrt->isEnabled());
+    EXPECT_TRUE(dialog.ui->BtnDel->isEnabled());
+    EXPECT_EQ(dialog.ui->LbKind->text(), QStringLiteral("原価明細表"));
+}
+
 TEST_F(PrintDialogTest, LastSlotOfTheKindSelectsOnOpening)
 {
     struct Case {
@@ -181,6 +203,24 @@ TEST_F(PrintDialogTest, ImageOutputProposesAValidFileName)
     EXPECT_GT(QFileInfo(emf).size(), 0);
     EXPECT_TRUE(coverText("fPrDate").isEmpty());
     EXPECT_EQ(previewPages, -1);
+}
+
+// A run leaves the dialog open for the next one: its modal loop goes on.
+TEST_F(PrintDialogTest, StaysOpenAfterARun)
+{
+    TFrmPg1 dialog(target());
+    dialog.ui->ListBox1->setCurrentRow(0);
+    bool openAfterRun = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        dialog.ui->BtnPre->click();
+        QTimer::singleShot(0, &dialog, [&] {
+            openAfterRun = dialog.isVisible();
+            dialog.reject();
+        });
+    });
+    dialog.exec();
+    EXPECT_EQ(previewPages, 1);
+    EXPECT_TRUE(openAfterRun);
 }
 
 TEST_F(PrintDialogTest, MissingLayoutFileAtRunTime)

@@ -1,8 +1,12 @@
+#include "tools/RangeBoxes.h"
 #include "tools/ZMHani1.h"
 
 #include "platform/ui/Dialogs.h"
 
 #include "ui_ZMHani1.h"
+
+#include <QLineEdit>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +52,29 @@ TEST(RangeDialogTest, TheRangeChoiceFillsTheBoxes)
     EXPECT_FALSE(dialog.ui->Edit1->isEnabled());
     dialog.SetRangeKind(2);
     EXPECT_EQ(dialog.ui->Edit2->text(), QStringLiteral("999"));
+}
+
+// The range boxes of the line commands' dialogs take digits and the keys that edit or leave
+// a box; any other key is dropped. Every line fills 1 to 999 and locks the boxes.
+TEST(RangeDialogTest, RangeBoxesTakeDigitsAndChooseEveryLine)
+{
+    QWidget dialog;
+    auto *start = new QLineEdit(&dialog);
+    auto *end = new QLineEdit(&dialog);
+    auto *boxes = new RangeBoxes(start, end, &dialog);
+    boxes->FilterKeys();
+    QTest::keyClicks(start, QStringLiteral("1a-2 ."));
+    QTest::keyClicks(end, QStringLiteral("3x4"));
+    QTest::keyClick(end, Qt::Key_Backspace);
+    EXPECT_EQ(start->text(), QStringLiteral("12"));
+    EXPECT_EQ(end->text(), QStringLiteral("3"));
+
+    boxes->SelectAll(true);
+    EXPECT_EQ(start->text() + u'-' + end->text(), QStringLiteral("1-999"));
+    EXPECT_FALSE(start->isEnabled() || end->isEnabled());
+    boxes->SelectAll(false);
+    EXPECT_EQ(start->text() + u'-' + end->text(), QStringLiteral("1-999"));
+    EXPECT_TRUE(start->isEnabled() && end->isEnabled());
 }
 
 } // namespace

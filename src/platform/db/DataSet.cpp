@@ -1027,6 +1027,15 @@ void DataSet::SetFiltered(bool on)
     }
 }
 
+void DataSet::SetFilterOptions(FilterOptionFlags options)
+{
+    if (filterOptions_ == options)
+        return;
+    filterOptions_ = options;
+    if (Active() && filtered_ && !filter_.trimmed().isEmpty())
+        filterChanged();
+}
+
 // The rows are read again under the filter as it is now, from the first.
 void DataSet::filterChanged()
 {
@@ -1040,10 +1049,14 @@ std::unique_ptr<FilterSql> DataSet::compiledFilter() const
 {
     if (!filtered_ || filter_.trimmed().isEmpty())
         return nullptr;
-    return std::make_unique<FilterSql>(compileFilter(filter_, [this](const QString &name) {
-        Field *f = findFieldNoLoad(name);
-        return f && f->kind_ == FieldKind::Data ? f->name_ : QString();
-    }));
+    return std::make_unique<FilterSql>(compileFilter(
+        filter_,
+        [this](const QString &name) {
+            Field *f = findFieldNoLoad(name);
+            return f && f->kind_ == FieldKind::Data ? FilterField {f->name_, f->IsText()}
+                                                    : FilterField {};
+        },
+        filterOptions_ & FilterCaseInsensitive));
 }
 
 bool DataSet::recordPasses(const std::vector<QVariant> &data)

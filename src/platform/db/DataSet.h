@@ -40,6 +40,11 @@ enum LocateOption : unsigned {
 };
 using LocateOptions = unsigned;
 
+enum FilterOption : unsigned {
+    FilterCaseInsensitive = 1, // texts of the filter expression compare with ASCII letters folded
+};
+using FilterOptionFlags = unsigned;
+
 // The place of a record in one data set, valid as long as the record exists. A bookmark is
 // a value: copying and dropping it is all there is to getting and freeing it.
 class Bookmark {
@@ -141,6 +146,8 @@ public:
     void SetFilter(const QString &expression);
     bool Filtered() const { return filtered_; }
     void SetFiltered(bool on);
+    FilterOptionFlags FilterOptions() const { return filterOptions_; }
+    void SetFilterOptions(FilterOptionFlags options);
     std::function<bool(DataSet &)> OnFilterRecord;
 
     // Reads the rows again (others' posted writes become visible); keeps the current
@@ -309,6 +316,7 @@ private:
     bool autoCalcFields_ = true;
     QString filter_;
     bool filtered_ = false;
+    FilterOptionFlags filterOptions_ = 0;
     int disableCount_ = 0;
     bool pendingState_ = false;
     bool inScope_ = false;

@@ -1,5 +1,6 @@
 #include "FilterExpr.h"
 
+#include "Collation.h"
 #include "Connection.h"
 #include "DbError.h"
 
@@ -14,8 +15,9 @@ struct Token {
 
 class Parser {
 public:
-    Parser(const QString &text, const std::function<QString(const QString &)> &fieldName)
-        : text_(text), fieldName_(fieldName)
+    Parser(const QString &text, const std::function<FilterField(const QString &)> &field,
+           bool caseInsensitive)
+        : text_(text), field_(field), caseInsensitive_(caseInsensitive)
     {
         advance();
     }
@@ -169,12 +171,15 @@ private:
                 advance();
                 return QStringLiteral("NULL");
             }
-            const QString name = fieldName_(tok_.text);
-            if (name.isEmpty())
+            const FilterField field = field_(tok_.text);
+            if (field.name.isEmpty())
                 throw DbError(
                     QStringLiteral("フィルタ条件の項目 '%1' が見つかりません。").arg(tok_.text));
             advance();
-            return quoteIdent(name);
+            if (caseInsensitive_ && field.text)
+                return quoteIdent(field.name) + QStringLiteral(" COLLATE ")
+                    + QLatin1String(collation::kNoCase);
+            return quoteIdent(field.name);
         }
         fail();
     }
@@ -207,7 +212,8 @@ private:
     }
 
     QString text_;
-    const std::function<QString(const QString &)> &fieldName_;
+    const std::function<FilterField(const QString &)> &field_;
+    bool caseInsensitive_;
     qsizetype pos_ = 0;
     Token tok_;
 };
@@ -215,7 +221,8 @@ private:
 } // namespace
 
 FilterSql compileFilter(const QString &expression,
-                        const std::function<QString(const QString &)> &fieldName)
+                        const std::function<FilterField(const QString &)> &field,
+                        bool caseInsensitive)
 {
-    return Parser(expression, fieldName).parse();
+    return Parser(expression, field, caseInsensitive).parse();
 }

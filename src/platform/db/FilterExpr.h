@@ -13,7 +13,17 @@ struct FilterSql {
     QVariantList params;
 };
 
-// Compiles the expression; fieldName maps a name written in it to the stored field name
-// (empty when there is none). DbError on a malformed expression or an unknown field.
+// A field named in an expression: its stored name (empty when there is none) and whether it
+// holds text.
+struct FilterField {
+    QString name;
+    bool text = false;
+};
+
+// Compiles the expression; field maps a name written in it to the stored field. With
+// caseInsensitive, text fields compare with ASCII letters folded, as a case-insensitive
+// index orders them (so that such an index serves the comparison). DbError on a malformed
+// expression or an unknown field.
 FilterSql compileFilter(const QString &expression,
-                        const std::function<QString(const QString &)> &fieldName);
+                        const std::function<FilterField(const QString &)> &field,
+                        bool caseInsensitive = false);

@@ -2,6 +2,7 @@
 
 #include "platform/print/PainterCanvas.h"
 #include "platform/print/PrinterList.h"
+#include "platform/ui/Dialogs.h"
 
 #include <QPainter>
 #include <QPrinter>
@@ -59,6 +60,42 @@ PrinterSetup &currentPrinter()
     return setup;
 }
 
+void resetPageRange()
+{
+    PrinterSetup &setup = currentPrinter();
+    setup.fromPage = 0;
+    setup.toPage = 0;
+    setup.copies = 1;
+}
+
+bool choosePrinter(QWidget *parent)
+{
+    PrinterSetup &setup = currentPrinter();
+    QPrinter printer(QPrinter::HighResolution);
+    if (setup.name == pdfPrinterName())
+        printer.setOutputFormat(QPrinter::PdfFormat);
+    else
+        printer.setPrinterName(setup.name);
+    printer.setPageSize(setup.pageSize);
+    printer.setPageOrientation(setup.orientation);
+    printer.setCopyCount(setup.copies);
+    printer.setFromTo(setup.fromPage, setup.toPage);
+    printer.setPrintRange(setup.fromPage > 0 ? QPrinter::PageRange : QPrinter::AllPages);
+    if (!ui::printDialog(printer, 0, 9999, parent))
+        return false;
+    if (printer.outputFormat() == QPrinter::PdfFormat)
+        setup.name = pdfPrinterName();
+    else if (!printer.printerName().isEmpty())
+        setup.name = printer.printerName();
+    setup.pageSize = printer.pageLayout().pageSize();
+    setup.orientation = printer.pageLayout().orientation();
+    setup.copies = printer.copyCount();
+    const bool range = printer.printRange() == QPrinter::PageRange;
+    setup.fromPage = range ? printer.fromPage() : 0;
+    setup.toPage = range ? printer.toPage() : 0;
+    return true;
+}
+
 QString printerPort(const QString &name)
 {
     if (name == pdfPrinterName())
@@ -72,7 +109,10 @@ PrintJob::PrintJob(const PrinterSetup &setup)
 {
     if (setup.name == pdfPrinterName() || !setup.outputFile.isEmpty()) {
         printer_->setOutputFormat(QPrinter::PdfFormat);
-        printer_->setOutputFileName(setup.outputFile);
+        if (setup.outputFile.isEmpty())
+            askForFile_ = true; // an empty name would turn the printer back to the system's
+        else
+            printer_->setOutputFileName(setup.outputFile);
         printer_->setResolution(600);
     } else {
         printer_->setPrinterName(setup.name);
@@ -107,6 +147,25 @@ QSize PrintJob::physicalPageSize() const
 
 bool PrintJob::begin()
 {
+    if (askForFile_) {
+        ui::FileDialog save(ui::FileDialog::Save);
+        save.filter = QStringLiteral("PDF ﾌｧｲﾙ (*.pdf)|*.pdf");
+        save.defaultExt = QStringLiteral("pdf");
+        save.overwritePrompt = true;
+        QString name = printer_->docName().trimmed();
+        for (QChar &c : name) {
+            if (c == u'/' || c.unicode() < 0x20)
+                c = u'_';
+        }
+        save.fileName = (name.isEmpty() ? QStringLiteral("印刷") : name) + QStringLiteral(".pdf");
+        if (!save.execute()) {
+            cancelled_ = true;
+            return false;
+        }
+        printer_->setOutputFileName(save.fileName);
+        printer_->setOutputFormat(QPrinter::PdfFormat);
+        askForFile_ = false;
+    }
     painter_ = std::make_unique<QPainter>();
     if (!painter_->begin(printer_.get())) {
         painter_.reset();

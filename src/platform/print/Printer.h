@@ -10,6 +10,7 @@
 
 class QPrinter;
 class QPainter;
+class QWidget;
 
 // The printer the program prints on: which one, its paper and orientation, copies and the
 // page range of the next run. The settings live in the program only: a job copies them
@@ -38,6 +39,15 @@ struct PrinterSetup {
 // The program's current printer; starts as the first printer of the list.
 PrinterSetup &currentPrinter();
 
+// After a run: the next one prints all pages, one copy.
+void resetPageRange();
+
+// The system's printer dialog on the current printer, with the next run's page range (0 to 0:
+// all pages) and copies as its starting values, pages 0 to 9999. On OK the printer, paper,
+// orientation, page range and copies chosen are current and the answer is true; cancelled,
+// nothing changes.
+bool choosePrinter(QWidget *parent);
+
 // The port text the progress window shows beside a printer's name.
 QString printerPort(const QString &name);
 
@@ -54,8 +64,10 @@ public:
     // The whole paper in device pixels.
     QSize physicalPageSize() const;
 
-    // Starts the document; false when the printer cannot be opened.
+    // Starts the document; false when the printer cannot be opened. The PDF-file printer
+    // without an output file asks for the file first; false when that is cancelled.
     bool begin();
+    bool cancelled() const { return cancelled_; }
     bool isActive() const { return canvas_ != nullptr; }
     Canvas *canvas() const { return canvas_.get(); }
     void newPage();
@@ -68,6 +80,8 @@ private:
     std::unique_ptr<QPainter> painter_;
     std::unique_ptr<Canvas> canvas_;
     bool aborted_ = false;
+    bool cancelled_ = false;
+    bool askForFile_ = false;
 };
 
 } // namespace print

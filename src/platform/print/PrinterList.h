@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPageSize>
 #include <QString>
 #include <QStringList>
 
@@ -19,6 +21,10 @@ public:
 
 // The printers of the installed source (the system's printers, then the PDF-file printer).
 QStringList printerNames();
+
+// The papers a printer offers, in its own order; the common sizes for the PDF-file printer
+// and for a name the system does not know.
+QList<QPageSize> paperSizes(const QString &printerName);
 
 // Installs a source (nullptr restores the system's) and returns the one it replaces.
 PrinterSource *setPrinterSource(PrinterSource *source);

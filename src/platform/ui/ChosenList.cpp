@@ -5,7 +5,6 @@
 #include <QDropEvent>
 #include <QListWidget>
 #include <QPainter>
-#include <QStyledItemDelegate>
 
 namespace chosenlist {
 
@@ -65,41 +64,30 @@ int dropTarget(const std::vector<bool> &chosen, int target)
 
 } // namespace chosenlist
 
-namespace {
+DropMarkDelegate::DropMarkDelegate(const int &mark, QObject *parent)
+    : QStyledItemDelegate(parent), mark_(mark)
+{
+}
 
-// Draws the list's entries and frames the one a drag is over.
-class MarkDelegate : public QStyledItemDelegate {
-public:
-    MarkDelegate(const ChosenListMover &mover, QObject *parent)
-        : QStyledItemDelegate(parent), mover_(mover)
-    {
-    }
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option,
-               const QModelIndex &index) const override
-    {
-        QStyledItemDelegate::paint(painter, option, index);
-        if (index.row() != mover_.Mark())
-            return;
-        QStyleOptionFocusRect frame;
-        frame.rect = option.rect;
-        frame.state = option.state | QStyle::State_KeyboardFocusChange;
-        frame.backgroundColor = option.palette.color(QPalette::Base);
-        const QWidget *view = option.widget;
-        (view ? view->style() : QApplication::style())
-            ->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, painter, view);
-    }
-
-private:
-    const ChosenListMover &mover_;
-};
-
-} // namespace
+void DropMarkDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                             const QModelIndex &index) const
+{
+    QStyledItemDelegate::paint(painter, option, index);
+    if (index.row() != mark_)
+        return;
+    QStyleOptionFocusRect frame;
+    frame.rect = option.rect;
+    frame.state = option.state | QStyle::State_KeyboardFocusChange;
+    frame.backgroundColor = option.palette.color(QPalette::Base);
+    const QWidget *view = option.widget;
+    (view ? view->style() : QApplication::style())
+        ->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, painter, view);
+}
 
 ChosenListMover::ChosenListMover(QListWidget *list, std::function<void()> changed)
     : QObject(list), list_(list), changed_(std::move(changed))
 {
-    list->setItemDelegate(new MarkDelegate(*this, list));
+    list->setItemDelegate(new DropMarkDelegate(mark_, list));
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setDragEnabled(true);
     list->setDragDropMode(QAbstractItemView::DragDrop);

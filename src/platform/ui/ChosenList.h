@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QStyledItemDelegate>
 
 #include <functional>
 #include <vector>
@@ -23,6 +24,18 @@ int downTarget(const std::vector<bool> &chosen);
 int dropTarget(const std::vector<bool> &chosen, int target);
 
 } // namespace chosenlist
+
+// Draws a list's entries and frames the one whose row `mark` names (the entry a drag is
+// over; -1: none). The mark is read at every paint.
+class DropMarkDelegate : public QStyledItemDelegate {
+public:
+    DropMarkDelegate(const int &mark, QObject *parent);
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
+
+private:
+    const int &mark_;
+};
 
 // Drives a multi-selection list widget by these rules: MoveUp and MoveDown, and dragging
 // inside the list with the entry under the mouse framed as the drop target. `changed` runs

@@ -401,9 +401,11 @@ std::optional<QString> ScriptedDialogs::folderDialog(const QString &title, const
     return folderAnswers.isEmpty() ? std::nullopt : folderAnswers.takeFirst();
 }
 
-bool ScriptedDialogs::printDialog(QPrinter &)
+bool ScriptedDialogs::printDialog(QPrinter &printer)
 {
     ++printDialogs;
+    if (onPrintDialog)
+        onPrintDialog(printer);
     return printAnswers.isEmpty() || printAnswers.takeFirst();
 }
 

@@ -157,6 +157,8 @@ public:
     QList<bool> printAnswers;
     // Runs while a box is "shown", before it is answered (to look at the window behind it).
     std::function<void(const MessageBoxInfo &)> onBox;
+    // Runs while a print dialog is "shown": what the user sets in it (pages, copies).
+    std::function<void(QPrinter &)> onPrintDialog;
 
     QList<Beep> beeps;
     QList<MessageBoxInfo> boxes;

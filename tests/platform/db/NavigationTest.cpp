@@ -513,4 +513,19 @@ TEST_F(FilterTest, RecordFilterCallbackAndBadExpressions)
     EXPECT_EQ(t.RecordCount(), 3);
 }
 
+TEST_F(FilterTest, CaseInsensitiveTextsFoldAsciiLetters)
+{
+    Table t("WORK", "Z9KBN.DB");
+    t.SetSessionName("TestSession");
+    t.Open();
+    t.SetFilter("(fMisNo >= 'frmmis_') and (fFLG = 1)");
+    t.SetFiltered(true);
+    EXPECT_EQ(t.RecordCount(), 0) << "lower-case letters sort after every upper-case one";
+    t.SetFilterOptions(FilterCaseInsensitive); // takes effect at once
+    EXPECT_EQ(walk(t, {"fMisNo"}), (QStringList {"FrmMis_2"}));
+    EXPECT_TRUE(t.Locate("fMisNo", {"FrmMis_2"}));
+    t.SetFilter("fMisNo = 'FRMMIS'");
+    EXPECT_EQ(t.RecordCount(), 6);
+}
+
 } // namespace

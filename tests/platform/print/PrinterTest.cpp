@@ -1,6 +1,7 @@
 #include "platform/print/Printer.h"
 #include "platform/print/PrinterList.h"
 
+#include "platform/ui/Dialogs.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -74,4 +75,33 @@ TEST(PrintJob, WritesAPdfFileWithoutChangingTheProgramsPrinter)
     EXPECT_EQ(QString::fromLatin1(bytes).count(QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]"))), 2);
     EXPECT_EQ(currentPrinter().pageSize, before.pageSize);
     EXPECT_EQ(currentPrinter().orientation, before.orientation);
+}
+
+// The PDF-file printer chosen without a file asks for one when the job begins.
+TEST(PrintJob, ThePdfPrinterAsksForItsFile)
+{
+    ui::ScriptedDialogs dialogs;
+    PrinterSetup setup = currentPrinter();
+    setup.name = pdfPrinterName();
+    setup.outputFile.clear();
+    setup.title = QStringLiteral("件名一覧表");
+    const QString path = testsupport::freshDir(QStringLiteral("pdf")) + QStringLiteral("/一覧.pdf");
+    dialogs.fileAnswers = {std::nullopt, ui::ScriptedDialogs::FileAnswer {path}};
+    {
+        PrintJob job(setup);
+        EXPECT_FALSE(job.begin());
+        EXPECT_TRUE(job.cancelled());
+    }
+    {
+        PrintJob job(setup);
+        ASSERT_TRUE(job.begin());
+        job.canvas()->line(0, 0, 100, 100);
+        job.end();
+    }
+    ASSERT_EQ(dialogs.fileDialogs.size(), 2);
+    EXPECT_EQ(dialogs.fileDialogs[0].kind, ui::FileDialog::Save);
+    EXPECT_EQ(dialogs.fileDialogs[0].fileName, QStringLiteral("件名一覧表.pdf"));
+    QFile pdf(path);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.readAll().startsWith("%PDF"));
 }

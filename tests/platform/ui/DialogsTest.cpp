@@ -18,22 +18,15 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ModalDialogs.h"
 #include "support/TestSupport.h"
 
 using namespace ui;
 
 namespace {
 
-// Runs `act` on the modal dialog of type T once it is shown (the real dialogs, no hook).
-template<class T>
-void whenShown(std::function<void(T *)> act)
-{
-    QTimer::singleShot(0, [act] {
-        auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        act(dialog);
-    });
-}
+// The real dialogs, no hook: the test answers them once they show.
+using testsupport::whenShown;
 
 QStringList buttonTexts(QMessageBox *box)
 {
