@@ -4,7 +4,6 @@
 #include "app/EstimateWindow.h"
 #include "app/ZMmain.h"
 #include "core/TableCatalog.h"
-#include "core/ZMGlobals.h"
 #include "platform/ui/DbGrid.h"
 
 #include <QApplication>
