@@ -251,39 +251,60 @@ void TFrmMain::bindCommands()
     }
 }
 
-QList<QAction *> TFrmMain::Commands() const
+// The commands of the menus, then those of the tool bars, in their order, until visit answers
+// true (and so does this).
+bool TFrmMain::visitCommands(const std::function<bool(QAction *)> &visit) const
 {
-    QList<QAction *> commands;
-    const std::function<void(const QList<QAction *> &)> collect
+    const std::function<bool(const QList<QAction *> &)> walk
         = [&](const QList<QAction *> &actions) {
               for (QAction *action : actions) {
-                  if (action->isSeparator() || commands.contains(action)
-                      || windowItems_.contains(action))
+                  if (action->isSeparator() || windowItems_.contains(action))
                       continue;
-                  if (QMenu *menu = action->menu())
-                      collect(menu->actions());
-                  else
-                      commands.append(action);
+                  if (QMenu *menu = action->menu()) {
+                      if (walk(menu->actions()))
+                          return true;
+                  } else if (visit(action)) {
+                      return true;
+                  }
               }
+              return false;
           };
     QList<QAction *> menus;
     for (QAction *menu : ui->MainMenu1->actions()) {
         if (!mergedMenus_.contains(menu))
             menus.append(menu);
     }
-    collect(menus);
-    for (int n = 1; n <= 5; ++n)
-        collect(ToolBar(n)->actions());
+    if (walk(menus))
+        return true;
+    for (int n = 1; n <= 5; ++n) {
+        if (walk(ToolBar(n)->actions()))
+            return true;
+    }
+    return false;
+}
+
+QList<QAction *> TFrmMain::Commands() const
+{
+    QList<QAction *> commands;
+    visitCommands([&](QAction *action) {
+        if (!commands.contains(action))
+            commands.append(action);
+        return false;
+    });
     return commands;
 }
 
+// Asked at every move in the line grid: found on the way, without listing every command.
 QAction *TFrmMain::Command(const QString &name) const
 {
-    for (QAction *command : Commands()) {
-        if (command->objectName() == name)
-            return command;
-    }
-    return nullptr;
+    QAction *found = nullptr;
+    visitCommands([&](QAction *action) {
+        if (action->objectName() != name)
+            return false;
+        found = action;
+        return true;
+    });
+    return found;
 }
 
 bool TFrmMain::HasWork(const QAction *command) const

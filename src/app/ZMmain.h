@@ -205,6 +205,7 @@ private:
     void FormShow();
     void setUpToolBars();
     void bindCommands();
+    bool visitCommands(const std::function<bool(QAction *)> &visit) const;
     // The maintenance tools, the guides, the separate programs and the shared save dialog.
     void bindToolCommands(); // ZMmainTools.cpp
     void connectForwarders(); // ZMmainForward.cpp: tool buttons of estimate commands

@@ -329,8 +329,12 @@ private:
     // cursor of the engine's own, opened afresh for each reading.
     std::vector<engine::LineValues> readLines(const QString &key, std::optional<int> level);
     // The same with only what the sums of a level take (recalcSumLines, sumLines): the other
-    // values of each line stay empty.
-    std::vector<engine::LineValues> readLevelSums(const QString &key, int level);
+    // values of each line stay empty. The last level read is kept, and a watch over the lines
+    // tells which rows were written since: a post in a long level reads its own rows again,
+    // not the level. The lines answered are the kept ones, valid until the next reading;
+    // recalcSumLines keeps them right as it writes.
+    std::vector<engine::LineValues> &readLevelSums(const QString &key, int level);
+    bool refreshLevelSums(); // false when the kept level must be read whole
     bool sumLevel(const QString &key, int level, const CoverRules &cover);
     // The same with the level's lines as just read (and kept right by recalcSumLines).
     bool sumLevel(const QString &key, int level, const CoverRules &cover,
@@ -377,6 +381,8 @@ private:
     std::unique_ptr<Table> hinForFlags_;
     std::unique_ptr<Table> levelRows_;
     std::unique_ptr<Table> lineReader_;
+    struct KeptLevel; // of readLevelSums
+    std::shared_ptr<KeptLevel> keptLevel_;
     std::map<const DataSet *, std::shared_ptr<const engine::LineFields>> lineFields_;
     std::map<std::pair<const DataSet *, const void *>, std::array<Field *, 26>> slotFields_;
     int engineDepth_ = 0; // nesting of engine operations (the outermost holds the transaction)

@@ -94,7 +94,7 @@ void takeFigures(LineValues &l, const LineFigures &v)
     l.souTan = v.souTan;
     l.teiTan = v.teiTan;
     l.kake = v.kake;
-    l.kin = v.amount[0].toString();
+    l.setKin(v.amount[0].toString());
     for (int i = 1; i < AmountFieldCount; ++i)
         l.amount[i] = v.amount[i];
     l.souKin = v.souKin;

@@ -2,6 +2,9 @@
 
 #include "core/TableCatalog.h"
 #include "core/myLib50.h"
+#include "platform/db/RowChanges.h"
+
+#include <unordered_map>
 
 namespace engine {
 
@@ -193,7 +196,7 @@ LineValues readLine(const LineFields &f)
     v.hinCD = f.HinCD->AsString();
     v.code = lineCode(v.hinCD);
     v.hinsyu = f.Hinsyu->AsInteger();
-    v.kin = f.Amount[0]->AsString();
+    v.setKin(f.Amount[0]->AsString());
     v.mSu = f.MSu->AsString();
     v.gSu = f.GSu->AsString();
     v.tanStr = f.TanStr->AsString();
@@ -362,11 +365,86 @@ std::vector<engine::LineValues> TFrmDbm::readLines(const QString &key, std::opti
     return walkLines(reader, bound, f, f.all);
 }
 
-std::vector<engine::LineValues> TFrmDbm::readLevelSums(const QString &key, int level)
+struct TFrmDbm::KeptLevel {
+    QString folder;
+    QString key;
+    int level = -1;
+    std::shared_ptr<RowChanges> written; // null: nothing kept
+    std::vector<engine::LineValues> lines;
+    std::unordered_map<qint64, size_t> byRowid;
+};
+
+std::vector<engine::LineValues> &TFrmDbm::readLevelSums(const QString &key, int level)
 {
+    if (!keptLevel_)
+        keptLevel_ = std::make_shared<KeptLevel>();
+    KeptLevel &kept = *keptLevel_;
+    if (kept.written && kept.key == key && kept.level == level && lineReader_
+        && kept.folder == lineReader_->Folder() && refreshLevelSums())
+        return kept.lines;
+    kept = KeptLevel();
     Table &reader = reopened(lineReader_, TblMei);
     const engine::LineFields &f = fieldsOf(reader);
-    return walkLines(reader, {key, level}, f, f.sums);
+    auto written = reader.WatchRows();
+    written->take(); // watching from before the reading
+    try {
+        Table::RowWalk walk(reader, {key, level}, f.sums);
+        while (walk.next()) {
+            kept.byRowid.emplace(walk.rowid(), kept.lines.size());
+            kept.lines.push_back(readLine(f));
+        }
+    } catch (...) {
+        reader.Close();
+        kept = KeptLevel();
+        throw;
+    }
+    kept.folder = reader.Folder();
+    reader.Close();
+    kept.key = key;
+    kept.level = level;
+    kept.written = std::move(written);
+    return kept.lines;
+}
+
+// Reads again the kept level's rows written since, each where it stands. A row that came
+// into the level, left it, went or moved within it makes the level be read whole.
+bool TFrmDbm::refreshLevelSums()
+{
+    KeptLevel &kept = *keptLevel_;
+    const auto written = kept.written->take();
+    if (!written)
+        return false;
+    if (written->empty())
+        return true;
+    Table &reader = reopened(lineReader_, TblMei);
+    const engine::LineFields &f = fieldsOf(reader);
+    bool same = true;
+    std::vector<bool> found(written->size());
+    try {
+        Table::RowWalk walk(reader, {kept.key, kept.level}, *written, f.sums);
+        while (same && walk.next()) {
+            const qint64 rowid = walk.rowid();
+            found[size_t(std::lower_bound(written->begin(), written->end(), rowid)
+                         - written->begin())]
+                = true;
+            const auto at = kept.byRowid.find(rowid);
+            engine::LineValues line = readLine(f);
+            if (at == kept.byRowid.end() || line.row != kept.lines[at->second].row)
+                same = false;
+            else
+                kept.lines[at->second] = std::move(line);
+        }
+    } catch (...) {
+        reader.Close();
+        kept = KeptLevel();
+        throw;
+    }
+    for (size_t i = 0; same && i < written->size(); ++i) {
+        if (!found[i] && kept.byRowid.contains((*written)[i]))
+            same = false; // gone, or no longer of the level
+    }
+    reader.Close();
+    return same;
 }
 
 EngineOp::EngineOp(int &depth, Table *tables) : depth_(depth), outermost_(depth == 0)

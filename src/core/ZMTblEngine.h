@@ -112,8 +112,22 @@ struct LineValues {
     std::array<Fixed, AmountFieldCount> amount {}; // [0] is read from kin by amountAt
     Fixed souKin, teiKin, buKin, buGen, masTan, masGen, rouTan, rouGen, kake, souTan, teiTan;
     std::array<Fixed, 6> mKake {};
+    mutable std::optional<Fixed> kinValue; // of amountAt
 
-    Fixed amountAt(int slot) const { return slot == 0 ? textNum(kin) : amount[slot]; }
+    // The amount text read as a number once (a level's sums read it at every post).
+    Fixed amountAt(int slot) const
+    {
+        if (slot != 0)
+            return amount[slot];
+        if (!kinValue)
+            kinValue = textNum(kin);
+        return *kinValue;
+    }
+    void setKin(QString text)
+    {
+        kin = std::move(text);
+        kinValue.reset();
+    }
     // The lines the totals and labour-factor totals take in: kinds below the subtotal's
     // and price-text lines.
     bool counted() const

@@ -11,6 +11,13 @@ void TFrmDbm::RecalcLevelLines(const QString &key, int level, int firstRow, int 
     EngineOp op(engineDepth_, &TblMei);
     TableUse ken(TblKen, op.outermost(), false);
     TableUse mei4(TblMei4, op.outermost(), true, QStringLiteral("MeiIX4"));
+
+    // By MeiIX4: formula lines (mode 1 only), then automatic formula lines, each in row order.
+    // The line being recomputed is TblMei4's; the lines above it are read as posted.
+    const int firstKind = mode == 1 ? int(LineKind::Formula) : int(LineKind::AutoFormula);
+    TblMei4.SetRange({key, level, firstKind}, {key, level, int(LineKind::AutoFormula)});
+    if (TblMei4.IsEmpty())
+        return; // most levels have no formula line: nothing more is read
     TableUse kis(TblKis, op.outermost(), false);
     CoverRules cover;
     if (!readCover(key, cover))
@@ -19,11 +26,6 @@ void TFrmDbm::RecalcLevelLines(const QString &key, int level, int firstRow, int 
     const LineFields &f = fieldsOf(TblMei4);
     Field &keiKu = TblKis.FieldByName(QStringLiteral("fKeiKu"));
     const int rounding = cover.kinHa;
-
-    // By MeiIX4: formula lines (mode 1 only), then automatic formula lines, each in row order.
-    // The line being recomputed is TblMei4's; the lines above it are read as posted.
-    const int firstKind = mode == 1 ? int(LineKind::Formula) : int(LineKind::AutoFormula);
-    TblMei4.SetRange({key, level, firstKind}, {key, level, int(LineKind::AutoFormula)});
     for (TblMei4.First(); !TblMei4.Eof(); TblMei4.Next()) {
         const int row = f.GyoNo->AsInteger();
         if (row <= firstRow

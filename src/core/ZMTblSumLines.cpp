@@ -116,7 +116,7 @@ void TFrmDbm::RecalcSumLines(const QString &key, int level)
     TableUse mei(TblMei, op.outermost());
     CoverRules cover;
     readCover(key, cover);
-    std::vector<LineValues> lines = readLevelSums(key, level);
+    std::vector<LineValues> &lines = readLevelSums(key, level);
     recalcSumLines(key, level, lines, cover);
     op.commit();
 }
@@ -137,7 +137,7 @@ void TFrmDbm::recalcSumLines(const QString &key, int level, std::vector<LineValu
             putIfDifferent(*f.MasTan, base);
             putIfDifferent(*f.Amount[0], tax);
             postIfModified(TblMei);
-            line.kin = f.Amount[0]->AsString();
+            line.setKin(f.Amount[0]->AsString());
             line.masTan = base;
         }
     }
@@ -158,7 +158,7 @@ void TFrmDbm::recalcSumLines(const QString &key, int level, std::vector<LineValu
         for (int i = 0; i < SubtotalColumns; ++i)
             putIfDifferent(*fields[i], sums[i]);
         postIfModified(TblMei);
-        line.kin = f.Amount[0]->AsString();
+        line.setKin(f.Amount[0]->AsString());
         for (int i = 1; i < AmountFieldCount; ++i)
             line.amount[i] = sums[i];
         line.souKin = sums[AmountFieldCount];

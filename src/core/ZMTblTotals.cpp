@@ -179,7 +179,7 @@ void TFrmDbm::RecalcChangedLevel(const QString &key, int level, int firstRow)
     CoverRules cover;
     if (!readCover(key, cover))
         return;
-    std::vector<LineValues> lines = readLevelSums(key, level);
+    std::vector<LineValues> &lines = readLevelSums(key, level);
     recalcSumLines(key, level, lines, cover);
     TblKbn.SetRange({key}, {key});
     const bool coverChanged = sumLevel(key, level, cover, lines);

@@ -299,10 +299,32 @@ QString FreeEstimateWindowName()
     }
 }
 
+namespace {
+
+// Every estimate window while it exists: asked after each post, where a walk over all the
+// program's widgets would cost more than the post.
+std::vector<TFrmMis *> &estimateWindows()
+{
+    static std::vector<TFrmMis *> windows;
+    return windows;
+}
+
+} // namespace
+
+TFrmMis::Listed::Listed(TFrmMis *window) : window(window)
+{
+    estimateWindows().push_back(window);
+}
+
+TFrmMis::Listed::~Listed()
+{
+    std::erase(estimateWindows(), window);
+}
+
 TFrmMis *EstimateWindowOf(const QString &key)
 {
-    for (QWidget *widget : QApplication::allWidgets()) {
-        if (auto *window = qobject_cast<TFrmMis *>(widget); window && window->Key() == key)
+    for (TFrmMis *window : estimateWindows()) {
+        if (window->Key() == key)
             return window;
     }
     return nullptr;
@@ -581,6 +603,7 @@ void TFrmMis::releaseEstimate()
     released_ = true;
     for (Table *table : {&TblMem, &TblMei, &TblKbn, &TblKen})
         table->Close();
+    levelRows_.reset();
     ui::guarded([this] {
         if (FrmDbm)
             FrmDbm->DeleteEstimateRows(Key());
@@ -823,9 +846,16 @@ void TFrmMis::ShowLevelTotals(int level)
     ui->LKouNo->setText(QString::number(level));
     if (level != 0) {
         ui->LTitle1->setText(QStringLiteral("項目計"));
-        Table levelRows(ZMROINI7.toString(), QStringLiteral("Z9MEISAI.DB"), QStringLiteral("MeiIX2"));
-        levelRows.SetSessionName(QStringLiteral("Session0"));
-        levelRows.Open();
+        // A cursor of the window's own, kept open: each post shows the totals again, and a
+        // FindKey reads the row as stored.
+        if (!levelRows_) {
+            levelRows_ = std::make_unique<Table>(ZMROINI7.toString(), QStringLiteral("Z9MEISAI.DB"),
+                                                 QStringLiteral("MeiIX2"));
+            levelRows_->SetSessionName(QStringLiteral("Session0"));
+        }
+        Table &levelRows = *levelRows_;
+        if (!levelRows.Active())
+            levelRows.Open();
         if (levelRows.FindKey({Key(), QString::number(level)})) {
             ui->LKouName->setText(levelRows.FieldByName("fMei").AsString());
             ui->LKin->setText(amountText(levelRows.FieldByName("fMTan")));

@@ -363,6 +363,15 @@ private:
     QString key_;
     std::shared_ptr<LineEntryState> lines_; // line-entry helpers of ZM50MisLines.cpp
     friend class LineEntryState;
+    std::unique_ptr<Table> levelRows_; // Z9MEISAI.DB by MeiIX2, for the shown level's totals
+    // Listed among the estimate windows while it exists (EstimateWindowOf).
+    struct Listed {
+        explicit Listed(TFrmMis *window);
+        ~Listed();
+        Listed(const Listed &) = delete;
+        Listed &operator=(const Listed &) = delete;
+        TFrmMis *window;
+    } listed_ {this};
     bool released_ = false; // the rows are gone and the name is free
     void releaseEstimate();
 

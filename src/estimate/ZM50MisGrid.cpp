@@ -22,8 +22,10 @@
 #include "ui_ZMHani1.h"
 
 #include <QAction>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScopedValueRollback>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -119,9 +121,22 @@ const ColumnPrompt *promptOf(const QString &upper)
     return nullptr;
 }
 
+// The main window's own commands live as long as it does: each is looked for once (the grid
+// asks at every move), and again only when the main window or the command is gone.
 QAction *mainCommand(const char *name)
 {
-    return FrmMain ? FrmMain->Command(QString::fromLatin1(name)) : nullptr;
+    static QPointer<TFrmMain> owner;
+    static QHash<QByteArray, QPointer<QAction>> found;
+    if (!FrmMain)
+        return nullptr;
+    if (owner != FrmMain) {
+        found.clear();
+        owner = FrmMain;
+    }
+    QPointer<QAction> &command = found[QByteArray(name)];
+    if (!command)
+        command = FrmMain->Command(QString::fromLatin1(name));
+    return command;
 }
 
 // A composite formula in words.

@@ -1,6 +1,9 @@
 #include "EngineFixture.h"
 
 #include "core/LineVocabulary.h"
+#include "platform/db/Collation.h"
+
+#include <sqlite3.h>
 
 #include <functional>
 #include <map>
@@ -530,6 +533,79 @@ TEST_F(ChangedLevel, LeavesWhatTheFullRecalculationGives)
 
         dbm->RecalcLevel(Key, 0, bill.taxMode, 0);
         EXPECT_EQ(everything(), rolledUp);
+    }
+}
+
+// The engine keeps the lines of the level it summed last and reads again only the rows written
+// since. Whoever writes a line of that level, and however, the next recalculation of the
+// level sums what is stored: its totals agree with its lines.
+TEST_F(ChangedLevel, TheKeptLevelFollowsEveryWriterOfItsLines)
+{
+    const RecalcCase bill {"HalfUp", 1, "1", 1, 1, 0, {}};
+    buildBill(bill);
+    dbm->RecalcLevel(Key, 0, bill.taxMode, 0);
+    const auto otherConnection = [this](const char *sql) {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open((folder + u'/' + Database::FileName()).toUtf8().constData(), &db),
+                  SQLITE_OK);
+        sqlite3_busy_timeout(db, 5000);
+        collation::registerAll(db);
+        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    };
+    const auto moveLine = [this](int level, int row, int toLevel, int toRow) {
+        Table t(folder, QStringLiteral("Z9MEISAI.DB"));
+        t.Open();
+        ASSERT_TRUE(t.FindKey({Key, level, row}));
+        t.Edit();
+        t.FieldByName("fKouNo").SetValue(toLevel);
+        t.FieldByName("fGyoNo").SetValue(toRow);
+        t.Post();
+    };
+    const LineChange changes[] = {
+        {"AnotherComponent", 1, 0, [](ChangedLevel &t) { t.post(1, 4, {{"fMSu", "20"}}); }},
+        {"AnotherConnection", 1, 0,
+         [&](ChangedLevel &) {
+             otherConnection("UPDATE \"Z9MEISAI.DB\" SET fKin='4321' WHERE fMisNo='FrmMis' "
+                             "AND fKouNo=1 AND fGyoNo=4");
+         }},
+        {"RolledBackAfterTheEngineReadIt", 1, 0,
+         [this](ChangedLevel &) {
+             Transaction tx(folder);
+             post(1, 4, {{"fMSu", "30"}});
+             dbm->RecalcChangedLevel(Key, 1, 0);
+             tx.Rollback();
+             post(1, 2, {{"fMSu", "3"}});
+         }},
+        {"LineAppended", 1, 8,
+         [](ChangedLevel &t) {
+             t.post(1, 8,
+                    {{"fHinCD", "1007"},
+                     {"fGyoKu", 0},
+                     {"fHinsyu", 100},
+                     {"fMSu", "2"},
+                     {"fMTan", "450"},
+                     {"fMGen", "300"}});
+         }},
+        {"LineMovedIn", 1, 0, [&](ChangedLevel &) { moveLine(3, 1, 1, 9); }},
+        {"LineMovedWithin", 1, 0, [&](ChangedLevel &) { moveLine(1, 9, 1, 10); }},
+        {"LineMovedOut", 1, 0, [&](ChangedLevel &) { moveLine(1, 4, 3, 2); }},
+        {"LineDeleted", 1, 0,
+         [&](ChangedLevel &) {
+             otherConnection("DELETE FROM \"Z9MEISAI.DB\" WHERE fMisNo='FrmMis' AND fKouNo=1 "
+                             "AND fGyoNo=3");
+         }},
+    };
+    dbm->RecalcChangedLevel(Key, 1, 0);
+    ASSERT_EQ(dbm->CheckLevelTotals(Key), -1);
+    for (const LineChange &c : changes) {
+        SCOPED_TRACE(c.name);
+        const Rows before = everything();
+        c.change(*this);
+        dbm->RecalcChangedLevel(Key, c.level, c.firstRow);
+        EXPECT_TRUE(everything() != before);
+        EXPECT_EQ(dbm->CheckLevelTotals(Key), -1);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "DataSet.h"
 #include "Database.h"
 #include "DbError.h"
+#include "RowChanges.h"
 #include "Vocabulary.h"
 
 #include "platform/sys/FileWrite.h"
@@ -652,6 +653,10 @@ Connection::Connection(const QString &folder, sqlite3 *db) : folder_(folder), db
 
 Connection::~Connection()
 {
+    loseWatches();
+    for (const auto &w : watches_)
+        if (auto watch = w.lock())
+            watch->conn_ = nullptr;
     finalizeAll();
     sqlite3_close_v2(db_);
 }
@@ -763,6 +768,7 @@ std::shared_ptr<TableSchema> Connection::requireSchema(const QString &tableName)
 
 void Connection::schemaChanged()
 {
+    loseWatches();
     schemas_.clear();
     schemaVersion_ = -1;
 }
@@ -904,6 +910,7 @@ void Connection::rollback()
 
 void Connection::tableRowsChanged(const QString &tableName)
 {
+    loseWatches(tableName);
     const std::set<DataSet *> users = users_;
     for (DataSet *ds : users)
         if (ds->ErrorTableName().compare(tableName, Qt::CaseInsensitive) == 0)
@@ -919,9 +926,88 @@ void Connection::rowWritten(const DataSet *by, const QString &tableName, qint64 
 
 void Connection::invalidateUsers()
 {
+    loseWatches();
     const std::set<DataSet *> users = users_;
     for (DataSet *ds : users)
         ds->rowsChangedExternally();
+}
+
+// ---- watches over written rows
+
+std::shared_ptr<RowChanges> Connection::watchRows(const QString &tableName)
+{
+    std::erase_if(watches_, [](const std::weak_ptr<RowChanges> &w) { return w.expired(); });
+    if (watches_.empty()) {
+        sqlite3_update_hook(db_, onRowWritten, this);
+        sqlite3_rollback_hook(db_, onRollback, this);
+    }
+    std::shared_ptr<RowChanges> watch(new RowChanges(this, tableName.toUtf8()));
+    watches_.push_back(watch);
+    return watch;
+}
+
+qint64 Connection::dataVersion()
+{
+    Stmt v = prepare(QStringLiteral("PRAGMA data_version"));
+    v.step();
+    return v.int64(0);
+}
+
+void Connection::loseWatches(const QString &tableName)
+{
+    const QByteArray table = tableName.toUtf8();
+    for (const auto &w : watches_)
+        if (auto watch = w.lock())
+            if (table.isEmpty() || qstricmp(watch->table_.constData(), table.constData()) == 0)
+                watch->lose();
+}
+
+// SQLite's update hook: runs inside the statement that writes, so it only takes note.
+void Connection::onRowWritten(void *self, int, const char *, const char *table, long long rowid)
+{
+    for (const auto &w : static_cast<Connection *>(self)->watches_)
+        if (auto watch = w.lock())
+            if (qstricmp(watch->table_.constData(), table) == 0)
+                watch->rowWritten(rowid);
+}
+
+// Any rollback, also one SQLite makes itself after an error: rows read since may be gone.
+void Connection::onRollback(void *self)
+{
+    static_cast<Connection *>(self)->loseWatches();
+}
+
+void RowChanges::rowWritten(qint64 rowid)
+{
+    if (lost_)
+        return;
+    if (rows_.size() >= kMaxRows)
+        lose();
+    else
+        rows_.push_back(rowid);
+}
+
+void RowChanges::lose()
+{
+    lost_ = true;
+    rows_.clear();
+}
+
+std::optional<std::vector<qint64>> RowChanges::take()
+{
+    std::optional<std::vector<qint64>> out;
+    if (!conn_)
+        return out;
+    const qint64 version = conn_->dataVersion();
+    if (!lost_ && version == dataVersion_) {
+        std::sort(rows_.begin(), rows_.end());
+        rows_.erase(std::unique(rows_.begin(), rows_.end()), rows_.end());
+        out = std::move(rows_);
+    }
+    rows_.clear();
+    lost_ = false;
+    dataVersion_ = version;
+    return out;
 }
 
 // The system's error number of the last failed call: SQLite keeps it for failures of a

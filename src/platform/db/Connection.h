@@ -20,6 +20,7 @@
 struct sqlite3;
 struct sqlite3_stmt;
 class DataSet;
+class RowChanges;
 
 struct IndexSchema {
     QString name; // as the system names it ("" for an unnamed primary index)
@@ -168,6 +169,9 @@ public:
     void tableRowsChanged(const QString &tableName);
     // The others forget what they read of a row one of them wrote or deleted.
     void rowWritten(const DataSet *by, const QString &tableName, qint64 key);
+    // A watch over the rows of a table (its name as stored) written on this connection.
+    std::shared_ptr<RowChanges> watchRows(const QString &tableName);
+    qint64 dataVersion(); // changes when another connection commits
 
     // Throws the DbError (or KeyViolation) for a failed SQLite call.
     [[noreturn]] void fail(int rc, const QString &table) const;
@@ -184,6 +188,10 @@ private:
     void journalChanged(const QString &forTable);
     void finalizeAll();
     void invalidateUsers();
+    void loseWatches(const QString &tableName = {}); // all watches when empty
+    static void onRowWritten(void *self, int op, const char *database, const char *table,
+                             long long rowid);
+    static void onRollback(void *self);
 
     QString folder_;
     sqlite3 *db_;
@@ -201,6 +209,7 @@ private:
     Journal pendingJournal_ = Journal::Keep; // asked for inside a transaction
     bool rollbackOnly_ = false;
     std::set<DataSet *> users_;
+    std::vector<std::weak_ptr<RowChanges>> watches_;
 };
 
 // Structure changes on an open folder database (Database.cpp).

@@ -6,6 +6,7 @@
 #include "Database.h"
 #include "DbError.h"
 #include "FilterExpr.h"
+#include "RowChanges.h"
 #include "Session.h"
 
 #include "platform/text/Cp932.h"
@@ -564,6 +565,12 @@ const std::vector<QVariant> *Table::fetchRowAt(int pos)
         cacheRow(st.int64(0), st, 1);
     const auto it = cache_.find(key);
     return it == cache_.end() ? nullptr : &it->second;
+}
+
+std::shared_ptr<RowChanges> Table::WatchRows()
+{
+    checkActive();
+    return conn_->watchRows(schema_->name);
 }
 
 void Table::rowWritten(qint64 key)
@@ -1381,16 +1388,55 @@ Table::RowWalk::RowWalk(Table &table, const QVariantList &key,
                         const std::vector<const Field *> &fields)
     : conn_((table.checkActive(), table.conn_)), shown_(table)
 {
-    QStringList names;
+    const QString columns = selected(table, fields);
+    QVariantList params = table.baseConditions().params;
+    const QString condition = table.keyEquals(key, params);
+    select_ = std::make_unique<Stmt>(
+        table.conn_->prepare(table.selectSql(columns, condition), table.tableName_));
+    select_->bindAll(params);
+}
+
+Table::RowWalk::RowWalk(Table &table, const QVariantList &key, const std::vector<qint64> &rowids,
+                        const std::vector<const Field *> &fields)
+    : conn_((table.checkActive(), table.conn_)), shown_(table)
+{
+    // One statement for any number of rows: the rowids go in as one JSON array, which
+    // SQLite walks first, finding each row by its rowid (in no particular order).
+    QByteArray list = "[";
+    for (qint64 rowid : rowids) {
+        if (list.size() > 1)
+            list += ',';
+        list += QByteArray::number(rowid);
+    }
+    list += ']';
+    const QString columns = selected(table, fields);
+    const Table::BaseConditions &base = table.baseConditions();
+    QVariantList params = base.params;
+    const QString condition = table.keyEquals(key, params);
+    const QString name = quoteIdent(table.schema_->name);
+    QString sql = QStringLiteral("SELECT ") + columns
+        + QStringLiteral(" FROM json_each(?) AS rowids_ CROSS JOIN ") + name
+        + QStringLiteral(" ON ") + name + QStringLiteral(".rowid=rowids_.value") + base.where;
+    if (!condition.isEmpty())
+        sql += (base.where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND "))
+            + condition;
+    select_ = std::make_unique<Stmt>(table.conn_->prepare(sql, table.tableName_));
+    select_->bindUtf8(1, list.constData(), list.size());
+    select_->bindAll(params, 2);
+}
+
+// The rowid and the named data fields, as columns of the select.
+QString Table::RowWalk::selected(Table &table, const std::vector<const Field *> &fields)
+{
+    QStringList names {quoteIdent(table.schema_->name) + QStringLiteral(".rowid")};
     for (const Field *f : fields) {
         if (&f->Owner() != &table || f->Kind() != FieldKind::Data)
             table.throwError(dbmsg::fieldNotFound(f->FieldName()));
         columns_.push_back(f->Index());
         names << quoteIdent(table.schema_->fields[f->Index()].name);
     }
-    select_ = table.keySelect(key, names.isEmpty() ? QStringLiteral("rowid")
-                                                   : names.join(QLatin1Char(',')));
     row_.resize(table.schema_->fields.size());
+    return names.join(QLatin1Char(','));
 }
 
 Table::RowWalk::~RowWalk() = default;
@@ -1432,7 +1478,12 @@ bool Table::RowWalk::next()
     if (!select_->step())
         return false;
     for (size_t c = 0; c < columns_.size(); ++c)
-        readInto(select_->handle(), int(c), row_[size_t(columns_[c])]);
+        readInto(select_->handle(), int(c) + 1, row_[size_t(columns_[c])]);
     shown_.show(row_);
     return true;
+}
+
+qint64 Table::RowWalk::rowid() const
+{
+    return select_->int64(0);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 class Connection;
+class RowChanges;
 class Stmt;
 struct TableOrder;
 struct TableSchema;
@@ -97,6 +98,9 @@ public:
     void EmptyTable();
     void DeleteTable();
     TableDef Definition() const;
+
+    // A watch over the rows of the table written from now on (RowChanges.h); the table is open.
+    std::shared_ptr<RowChanges> WatchRows();
 
     QString ErrorTableName() const override { return tableName_; }
     QString ErrorFolder() const override;
@@ -305,13 +309,19 @@ private:
 class Table::RowWalk {
 public:
     RowWalk(Table &table, const QVariantList &key, const std::vector<const Field *> &fields);
+    // Only the rows of these rowids that are the key's.
+    RowWalk(Table &table, const QVariantList &key, const std::vector<qint64> &rowids,
+            const std::vector<const Field *> &fields);
     ~RowWalk();
     RowWalk(const RowWalk &) = delete;
     RowWalk &operator=(const RowWalk &) = delete;
 
     bool next(); // to the next row; false after the last
+    qint64 rowid() const; // of the row shown
 
 private:
+    QString selected(Table &table, const std::vector<const Field *> &fields);
+
     std::shared_ptr<Connection> conn_;
     std::vector<int> columns_; // Field::Index() of the columns selected, in their order
     std::unique_ptr<Stmt> select_;

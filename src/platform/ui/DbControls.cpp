@@ -173,12 +173,13 @@ void DBEdit::showField()
     } else {
         setValidator(nullptr);
     }
-    if (!f)
-        setText({});
-    else if (focused_ && link_.CanModify())
-        setText(f->Text());
-    else
-        setText(f->DisplayText());
+    const QString shown = !f                           ? QString()
+        : focused_ && link_.CanModify() ? f->Text()
+                                        : f->DisplayText();
+    // An edit the user is not in keeps a text that has not changed: every recalculation shows
+    // each field of the cover again.
+    if (focused_ || shown != text())
+        setText(shown);
 }
 
 // Whatever changed the text (a key, a paste, the input method), the record goes into edit

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <optional>
+#include <vector>
+
+class Connection;
+
+// The rows of one table written since the watch last looked: every insert, update and delete
+// on the folder's connection, whichever component or statement made it, is told by rowid.
+// The watch loses track, and says so, after a rollback, after more rows than it keeps, when
+// the table is emptied or the folder's structure changes, when another connection has
+// committed to the file, and once the connection is closed. Made by Table::WatchRows.
+class RowChanges {
+public:
+    // The rows written since the last call (each once, ascending), or nullopt when the watch
+    // lost track; in both cases it watches afresh from now.
+    std::optional<std::vector<qint64>> take();
+
+    static constexpr size_t kMaxRows = 256; // more rows than this lose track
+
+private:
+    friend class Connection;
+    explicit RowChanges(Connection *conn, const QByteArray &table) : conn_(conn), table_(table)
+    { }
+    void rowWritten(qint64 rowid);
+    void lose();
+
+    Connection *conn_; // null once the connection is closed
+    QByteArray table_; // as SQLite names it
+    std::vector<qint64> rows_;
+    bool lost_ = true; // until the first take
+    qint64 dataVersion_ = -1;
+};
