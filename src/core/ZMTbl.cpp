@@ -233,6 +233,8 @@ void TFrmDbm::CloseSessionTables(int n)
         if (table->SessionName() == sessionName)
             table->Close();
     }
+    if (coverReader_ && coverReader_->SessionName() == sessionName)
+        coverReader_->Close();
 }
 
 void TFrmDbm::DeleteEstimateRows(const QString &key)

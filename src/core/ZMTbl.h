@@ -316,6 +316,10 @@ private:
     struct LevelSnapshot;
     struct KisRange;
     bool readCover(const QString &key, CoverRules &rules);
+    // The same through a cursor of the engine's own, kept open, that reads only the rules:
+    // line entry asks at every figure typed, outside any engine operation.
+    bool readCoverRules(const QString &key, CoverRules &rules);
+    static void rulesOf(Table &cover, CoverRules &rules); // of its current record
     EngineSettings readSettings();
     Table &hinForFlags(); // Z9HINMEI.DB, for set flags outside TblHin's range
     Table &levelRows(); // Z9MEISAI.DB by MeiIX2, for the lines that stand for levels
@@ -381,6 +385,8 @@ private:
     std::unique_ptr<Table> hinForFlags_;
     std::unique_ptr<Table> levelRows_;
     std::unique_ptr<Table> lineReader_;
+    std::unique_ptr<Table> coverReader_; // of readCoverRules
+    QString coverReaderFolder_; // where it was opened
     struct KeptLevel; // of readLevelSums
     std::shared_ptr<KeptLevel> keptLevel_;
     std::map<const DataSet *, std::shared_ptr<const engine::LineFields>> lineFields_;

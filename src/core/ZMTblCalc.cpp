@@ -257,9 +257,8 @@ void TFrmDbm::CalcLineAmounts(const QString &key, DataSet &line)
     if (l.hinCD.trimmed().isEmpty() || isSumLine(l.kind))
         return;
     EngineOp op(engineDepth_, nullptr);
-    TableUse ken(TblKen, op.outermost(), false);
     CoverRules cover;
-    if (!readCover(key, cover))
+    if (!readCoverRules(key, cover))
         return;
     const EngineSettings settings = readSettings();
     const LineFigures before = figuresOf(l);

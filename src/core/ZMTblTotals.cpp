@@ -8,11 +8,9 @@
 
 using namespace engine;
 
-bool TFrmDbm::readCover(const QString &key, CoverRules &rules)
+void TFrmDbm::rulesOf(Table &cover, CoverRules &rules)
 {
-    if (!TblKen.FindKey({key}))
-        return false;
-    auto f = [&](const char *name) -> Field & { return TblKen.FieldByName(name); };
+    auto f = [&](const char *name) -> Field & { return cover.FieldByName(name); };
     rules.kinHa = smallInt(f("fKinHa"));
     rules.taniPer = smallInt(f("fTaniPer"));
     rules.zRitsu = smallInt(f("fZRitsu"));
@@ -23,6 +21,37 @@ bool TFrmDbm::readCover(const QString &key, CoverRules &rules)
     const char *const labourPrices[] = {"fRoumu1", "fRoumu2", "fRoumu3", "fRoumu4", "fRoumu5"};
     for (int i = 0; i < 5; ++i)
         rules.roumu[i] = f(labourPrices[i]).AsString();
+}
+
+bool TFrmDbm::readCover(const QString &key, CoverRules &rules)
+{
+    if (!TblKen.FindKey({key}))
+        return false;
+    rulesOf(TblKen, rules);
+    return true;
+}
+
+bool TFrmDbm::readCoverRules(const QString &key, CoverRules &rules)
+{
+    if (!coverReader_)
+        coverReader_ = tableLike(TblKen);
+    Table &cover = *coverReader_;
+    // Opened again when its alias has come to stand for another folder.
+    const QString folder = cover.Folder();
+    if (cover.Active() && folder != coverReaderFolder_)
+        cover.Close();
+    if (!cover.Active()) {
+        cover.Open();
+        coverReaderFolder_ = folder;
+    }
+    std::vector<const Field *> fields;
+    for (const char *name : {"fKinHa", "fTaniPer", "fZRitsu", "fZHasu", "fHasu", "fTRitsu",
+                             "fNyuKu", "fRoumu1", "fRoumu2", "fRoumu3", "fRoumu4", "fRoumu5"})
+        fields.push_back(&cover.FieldByName(QString::fromLatin1(name)));
+    Table::RowWalk walk(cover, {key}, fields);
+    if (!walk.next())
+        return false;
+    rulesOf(cover, rules);
     return true;
 }
 
@@ -53,13 +82,11 @@ Table &TFrmDbm::levelRows()
     return *levelRows_;
 }
 
-// The line that stands for a level: the line of the estimate whose code is the level's
+// The line that stands for a level: the first line of the estimate whose code is the level's
 // number as text. levelRows() stands on it.
 bool TFrmDbm::findLevelRow(const QString &key, int level)
 {
-    const QVariantList code {key, QString::number(level)};
-    levelRows().SetRange(code, code);
-    return !levelRows().IsEmpty();
+    return levelRows().FindKey({key, QString::number(level)});
 }
 
 namespace {
