@@ -468,6 +468,20 @@ public:
         dbm->CalcFactorProducts(t);
         t.Post();
     }
+    // Item 1007 appended as row 8 of level 1.
+    void appendItem()
+    {
+        post(1, 8,
+             {{"fHinCD", "1007"},
+              {"fGyoKu", 0},
+              {"fHinsyu", 100},
+              {"fMSu", "2"},
+              {"fGSu", "3"},
+              {"fMTan", "450"},
+              {"fMGen", "300"},
+              {"fSouTan", 495.0},
+              {"fKake", 0.5}});
+    }
     void remove(int level, int row)
     {
         dbm->DeleteLine(Key, level, row);
@@ -493,19 +507,7 @@ TEST_F(ChangedLevel, LeavesWhatTheFullRecalculationGives)
          [](ChangedLevel &t) { t.post(2, 1, {{"fMSu", "7.5"}, {"fGSu", "6"}}); }},
         {"PriceUnderTaxAndSubtotal", 0, 1,
          [](ChangedLevel &t) { t.post(0, 1, {{"fMTan", "1300.7"}, {"fSouTan", 1430.8}}); }},
-        {"LineAppended", 1, 8,
-         [](ChangedLevel &t) {
-             t.post(1, 8,
-                    {{"fHinCD", "1007"},
-                     {"fGyoKu", 0},
-                     {"fHinsyu", 100},
-                     {"fMSu", "2"},
-                     {"fGSu", "3"},
-                     {"fMTan", "450"},
-                     {"fMGen", "300"},
-                     {"fSouTan", 495.0},
-                     {"fKake", 0.5}});
-         }},
+        {"LineAppended", 1, 8, [](ChangedLevel &t) { t.appendItem(); }},
         {"TaxLineAppended", 1, 8,
          [](ChangedLevel &t) {
              t.post(1, 8,
@@ -578,16 +580,7 @@ TEST_F(ChangedLevel, TheKeptLevelFollowsEveryWriterOfItsLines)
              tx.Rollback();
              post(1, 2, {{"fMSu", "3"}});
          }},
-        {"LineAppended", 1, 8,
-         [](ChangedLevel &t) {
-             t.post(1, 8,
-                    {{"fHinCD", "1007"},
-                     {"fGyoKu", 0},
-                     {"fHinsyu", 100},
-                     {"fMSu", "2"},
-                     {"fMTan", "450"},
-                     {"fMGen", "300"}});
-         }},
+        {"LineAppended", 1, 8, [](ChangedLevel &t) { t.appendItem(); }},
         {"LineMovedIn", 1, 0, [&](ChangedLevel &) { moveLine(3, 1, 1, 9); }},
         {"LineMovedWithin", 1, 0, [&](ChangedLevel &) { moveLine(1, 9, 1, 10); }},
         {"LineMovedOut", 1, 0, [&](ChangedLevel &) { moveLine(1, 4, 3, 2); }},
