@@ -2,11 +2,12 @@
 // levels below the top; the quantity of a line is typed and the line posted, which runs the
 // window's whole road after a post (the level's formula and sum lines, its totals carried up
 // through the five level rows to the cover, the level's totals shown again). Each post changes
-// another line of the level, in the benchmark and in its baseline alike. The automatic backup is
-// deferred until the user pauses; BM_PostLineWithBackup writes it at once, as every post did
-// before. The baseline is raw SQLite doing the same work: the line rewritten, the level summed
-// from its lines, and the difference written into each level record, its level row and the
-// cover.
+// another line of the level, in the benchmark and in its baseline alike; the engine keeps the
+// lines of the level shown (read when the window shows it) and reads again only the rows each
+// post writes. The automatic backup is deferred until the user pauses; BM_PostLineWithBackup
+// writes it at once, as every post did before. The baseline is raw SQLite doing the same work:
+// the line rewritten, the level summed from its lines, and the difference written into each
+// level record, its level row and the cover.
 #include "BenchSupport.h"
 
 #include "core/TableCatalog.h"
@@ -147,7 +148,10 @@ void postQuantity(TFrmMis *window, int row, int quantity)
     lines.Post();
 }
 
-void postLines(benchmark::State &state, int backupDelay)
+// elsewhere: before each post the engine sums another level and the window shows the level
+// again, as when the user comes back from working there; no post finds the level as the post
+// before left it.
+void postLines(benchmark::State &state, int backupDelay, bool elsewhere = false)
 {
     TFrmMis *window = program().window();
     TFrmMis::BackupDelayMs = backupDelay;
@@ -158,16 +162,41 @@ void postLines(benchmark::State &state, int backupDelay)
         state.PauseTiming();
         window->FlushBackup(); // the pause after the line: not part of the post
         QApplication::processEvents();
+        if (elsewhere) {
+            FrmDbm->RecalcSumLines(kKey, Depth - 1);
+            window->ShowLevel(Depth);
+        }
         state.ResumeTiming();
     }
     TFrmMis::BackupDelayMs = 1500;
 }
 
+// Line after line in one level, as lines are typed: the engine keeps the level it summed.
 void BM_PostLine(benchmark::State &state)
 {
     postLines(state, 1500);
 }
 BENCHMARK(BM_PostLine)->Unit(benchmark::kMicrosecond);
+
+void BM_PostLineAfterAnotherLevel(benchmark::State &state)
+{
+    postLines(state, 1500, true);
+}
+BENCHMARK(BM_PostLineAfterAnotherLevel)->Unit(benchmark::kMicrosecond);
+
+// Showing the level (its grid, its totals and the reading ahead of its lines), after the
+// window showed the level above.
+void BM_ShowLevel(benchmark::State &state)
+{
+    TFrmMis *window = program().window();
+    for (auto _ : state) {
+        state.PauseTiming();
+        window->ShowLevel(Depth - 1);
+        state.ResumeTiming();
+        window->ShowLevel(Depth);
+    }
+}
+BENCHMARK(BM_ShowLevel)->Unit(benchmark::kMicrosecond);
 
 void BM_PostLineWithBackup(benchmark::State &state)
 {

@@ -209,6 +209,9 @@ public:
     // (mode 0) from firstRow on (0: every row), RecalcSumLines and SumLevel, giving the same
     // tables, in one transaction that reads the level's lines once.
     void RecalcChangedLevel(const QString &key, int level, int firstRow);
+    // Reads the level's lines as its sums take them when a window shows the level, so that
+    // the posts there read only the rows they wrote (readLevelSums keeps them).
+    void ReadLevelAhead(const QString &key, int level);
     // Answers whether the walk reached the top level, whose change moves the cover.
     bool PropagateToParent(const QString &key, int level, TotalVector &oldValues,
                            TotalVector &newValues, Fixed labourPrice, Fixed labourCost);

@@ -406,6 +406,11 @@ std::vector<engine::LineValues> &TFrmDbm::readLevelSums(const QString &key, int 
     return kept.lines;
 }
 
+void TFrmDbm::ReadLevelAhead(const QString &key, int level)
+{
+    readLevelSums(key, level);
+}
+
 // Reads again the kept level's rows written since, each where it stands. A row that came
 // into the level, left it, went or moved within it makes the level be read whole.
 bool TFrmDbm::refreshLevelSums()

@@ -839,6 +839,8 @@ void TFrmMis::ShowLevel(int level)
     ShowLevelPrintInfo();
     if (lines == 0)
         NextInsertLine = 1;
+    if (FrmDbm)
+        FrmDbm->ReadLevelAhead(Key(), level);
 }
 
 void TFrmMis::ShowLevelTotals(int level)
