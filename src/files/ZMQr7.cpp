@@ -217,11 +217,7 @@ void TFrmQr7::DrawPageHeader(int y)
     }
     FillGridBackgrounds(1, d1, y);
     DrawBand(QRContainer::Band1, 1, y, d1);
-    // Column captions of the first page's design sit below a later page's own band 1.
-    const int y4 = PageCounter > 1 && !OwnDesign[4][k]
-        ? RoundHalfAway(Page.TopMargin + Band1Height[k] - Band1Height[d4])
-        : y;
-    DrawBand(QRContainer::Band1, 4, y4, d4);
+    DrawBand(QRContainer::Band1, 4, CaptionBandTop(y), d4);
     if (drawn)
         OutCanvas->clearClip();
     FillGridBackgrounds(2, DesignKind[2][k], y);
@@ -392,18 +388,8 @@ void TFrmQr7::FillTotalItems(int k)
 
 void TFrmQr7::DrawTotals(int y)
 {
-    const int d3 = DesignKind[3][EffectivePageKind()];
-    FillTotalItems(d3);
-    const bool drawn = OutCanvas && !OutsidePrintRange();
-    if (drawn) {
-        OutCanvas->setClip(clipRect(y, -1));
-        if (Tag == 0)
-            OutCanvas->setBrush(print::Brush {});
-    }
-    FillGridBackgrounds(3, d3, y);
-    DrawDetailBand(QRContainer::Band2, 3, y, d3);
-    if (drawn)
-        OutCanvas->clearClip();
+    FillTotalItems(DesignKind[3][EffectivePageKind()]);
+    DrawTotalsBand(y, clipRect(y, -1));
 }
 
 // ---- The run --------------------------------------------------------------------------

@@ -1277,6 +1277,29 @@ void TFrmQr0::DrawPageLineGrids()
     drawPageGrids(QRKind::LineGrid);
 }
 
+int TFrmQr0::CaptionBandTop(int y) const
+{
+    const int k = EffectivePageKind();
+    if (PageCounter > 1 && !OwnDesign[4][k])
+        return RoundHalfAway(Page.TopMargin + Band1Height[k] - Band1Height[DesignKind[4][k]]);
+    return y;
+}
+
+void TFrmQr0::DrawTotalsBand(int y, const print::Rect &clip)
+{
+    const int d3 = DesignKind[3][EffectivePageKind()];
+    const bool drawn = OutCanvas && !OutsidePrintRange();
+    if (drawn) {
+        OutCanvas->setClip(clip);
+        if (Tag == 0)
+            OutCanvas->setBrush(print::Brush {});
+    }
+    FillGridBackgrounds(3, d3, y);
+    DrawDetailBand(QRContainer::Band2, 3, y, d3);
+    if (drawn)
+        OutCanvas->clearClip();
+}
+
 void TFrmQr0::FillGridBackgrounds(int bandDigit, int designKind, int y)
 {
     if (OutsidePrintRange() || !OutCanvas)
@@ -1513,11 +1536,7 @@ bool TFrmQr0::RunRows(int rowCount, const std::function<void(int row)> &fillRow)
         const int top = RoundHalfAway(Page.TopMargin);
         FillGridBackgrounds(1, d1, top);
         DrawBand(QRContainer::Band1, 1, top, d1);
-        // Column captions of another page kind's design sit below this page's band 1.
-        const int top4 = PageCounter > 1 && !OwnDesign[4][k]
-            ? RoundHalfAway(Page.TopMargin + Band1Height[k] - Band1Height[d4])
-            : top;
-        DrawBand(QRContainer::Band1, 4, top4, d4);
+        DrawBand(QRContainer::Band1, 4, CaptionBandTop(top), d4);
         if (cover) {
             DrawPageLineGrids();
             DrawPageDetailGrids();

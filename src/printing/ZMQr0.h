@@ -150,6 +150,12 @@ public:
     void DrawPageDetailGrids();
     void DrawPageLineGrids();
     void FillGridBackgrounds(int bandDigit, int designKind, int y);
+    // Where band 4 (the column captions) stands on the page whose band 1 is at y: a later
+    // page that takes the captions of another page kind's design has them below its own band 1.
+    int CaptionBandTop(int y) const;
+    // Band 3 (the totals) of the page's design at y, clipped to clip; while the run goes on the
+    // brush is emptied first.
+    void DrawTotalsBand(int y, const print::Rect &clip);
     void NewPage();
 
     // The surface fonts are fitted on: the printer's resolution, also while previewing.

@@ -237,17 +237,13 @@ void TFrmQrEstimate::DrawHeaderBands(int y, bool fillGrids)
 {
     const int k = EffectivePageKind();
     const int d1 = DesignKind[1][k], d4 = DesignKind[4][k], d2 = DesignKind[2][k];
-    // Column captions of another page kind's design sit below this page's band 1.
-    int y4 = y;
-    if (PageCounter > 1 && !OwnDesign[4][k])
-        y4 = RoundHalfAway(Page.TopMargin + Band1Height[k] - Band1Height[d4]);
     const bool drawn = OutCanvas && !OutsidePrintRange();
     if (drawn)
         OutCanvas->setClip(clipRect(Page.LeftMargin - 10, y, Band1Height[d1] + Band4Height[d4]));
     if (fillGrids)
         FillGridBackgrounds(1, d1, y);
     DrawBand(QRContainer::Band1, 1, y, d1);
-    DrawBand(QRContainer::Band1, 4, y4, d4);
+    DrawBand(QRContainer::Band1, 4, CaptionBandTop(y), d4);
     if (drawn)
         OutCanvas->clearClip();
     FillGridBackgrounds(2, d2, y);
@@ -633,17 +629,7 @@ bool TFrmQr1::FillDetailItems()
 void TFrmQr1::DrawPageFooter(int y)
 {
     FillFooterItems();
-    const int d3 = DesignKind[3][EffectivePageKind()];
-    const bool drawn = OutCanvas && !OutsidePrintRange();
-    if (drawn) {
-        OutCanvas->setClip(clipRect(Page.LeftMargin - 5, y, -1));
-        if (Tag == 0)
-            OutCanvas->setBrush(print::Brush {});
-    }
-    FillGridBackgrounds(3, d3, y);
-    DrawDetailBand(QRContainer::Band2, 3, y, d3);
-    if (drawn)
-        OutCanvas->clearClip();
+    DrawTotalsBand(y, clipRect(Page.LeftMargin - 5, y, -1));
 }
 
 void TFrmQr1::FillFooterItems()
