@@ -1,5 +1,7 @@
 #include "DbFixture.h"
 
+#include <optional>
+
 // A table of every field type, keyed by fKey;fNo.
 class ReaderTest : public DbTest {
 protected:
@@ -47,6 +49,26 @@ protected:
         insert(QStringLiteral("'k', 2, 'a', 'x', 3, 0.25, 'x', 7, 'y', 12, 1.5, 'text', 5"));
     }
 
+    // The rows of keys "k" and "j", the table open on them, and a cursor ranged on "k" to
+    // compare the reads with.
+    void openRowsOfTwoKeys()
+    {
+        insertRowsOfTwoKeys();
+        cursor.emplace(folder, QStringLiteral("Kinds.DB"));
+        cursor->Open();
+        cursor->SetRange({QStringLiteral("k")}, {QStringLiteral("k")});
+        table.emplace(folder, QStringLiteral("Kinds.DB"));
+        table->Open();
+    }
+    void TearDown() override
+    {
+        cursor.reset();
+        table.reset();
+        DbTest::TearDown();
+    }
+    std::optional<Table> cursor;
+    std::optional<Table> table;
+
     // The value a reader's value stands for, as its kind tells it.
     static QVariant told(const Table::Reader &r, int field)
     {
@@ -77,19 +99,13 @@ protected:
 // them, the rows of the key alone and in index order.
 TEST_F(ReaderTest, GivesTheRowsOfTheKeyAsTheFieldsGiveThem)
 {
-    insertRowsOfTwoKeys();
-
-    Table cursor(folder, QStringLiteral("Kinds.DB"));
-    cursor.Open();
-    cursor.SetRange({QStringLiteral("k")}, {QStringLiteral("k")});
-    Table table(folder, QStringLiteral("Kinds.DB"));
-    table.Open();
-    Table::Reader reader(table, {QStringLiteral("k")});
+    openRowsOfTwoKeys();
+    Table::Reader reader(*table, {QStringLiteral("k")});
     int rows = 0;
-    for (cursor.First(); !cursor.Eof(); cursor.Next(), ++rows) {
+    for (cursor->First(); !cursor->Eof(); cursor->Next(), ++rows) {
         ASSERT_TRUE(reader.next());
-        for (int f = 0; f < cursor.FieldCount(); ++f) {
-            const QVariant expected = cursor.Fields(f).Value();
+        for (int f = 0; f < cursor->FieldCount(); ++f) {
+            const QVariant expected = cursor->Fields(f).Value();
             for (const QVariant &got : {told(reader, f), reader.value(f)}) {
                 EXPECT_EQ(got.typeId(), expected.typeId()) << rows << " " << f;
                 EXPECT_EQ(got, expected) << rows << " " << f;
@@ -124,30 +140,24 @@ TEST_F(ReaderTest, KeepsToTheRangeAndTheFilter)
 // one being edited.
 TEST_F(ReaderTest, AWalkShowsTheRowsThroughTheFieldsAndLeavesTheRecord)
 {
-    insertRowsOfTwoKeys();
-
-    Table cursor(folder, QStringLiteral("Kinds.DB"));
-    cursor.Open();
-    cursor.SetRange({QStringLiteral("k")}, {QStringLiteral("k")});
-    Table table(folder, QStringLiteral("Kinds.DB"));
-    table.Open();
-    ASSERT_TRUE(table.FindKey({QStringLiteral("j"), 1}));
-    table.Edit();
-    table.FieldByName("fText").SetAsString(QStringLiteral("edited"));
+    openRowsOfTwoKeys();
+    ASSERT_TRUE(table->FindKey({QStringLiteral("j"), 1}));
+    table->Edit();
+    table->FieldByName("fText").SetAsString(QStringLiteral("edited"));
 
     std::vector<const Field *> asked;
-    for (int f = 0; f < table.FieldCount(); ++f) {
-        if (table.Fields(f).FieldName() != u"fMemo")
-            asked.push_back(&table.Fields(f));
+    for (int f = 0; f < table->FieldCount(); ++f) {
+        if (table->Fields(f).FieldName() != u"fMemo")
+            asked.push_back(&table->Fields(f));
     }
     {
-        Table::RowWalk walk(table, {QStringLiteral("k")}, asked);
+        Table::RowWalk walk(*table, {QStringLiteral("k")}, asked);
         int rows = 0;
-        for (cursor.First(); !cursor.Eof(); cursor.Next(), ++rows) {
+        for (cursor->First(); !cursor->Eof(); cursor->Next(), ++rows) {
             ASSERT_TRUE(walk.next());
-            for (int f = 0; f < cursor.FieldCount(); ++f) {
-                const Field &expected = cursor.Fields(f);
-                const Field &got = table.Fields(f);
+            for (int f = 0; f < cursor->FieldCount(); ++f) {
+                const Field &expected = cursor->Fields(f);
+                const Field &got = table->Fields(f);
                 if (got.FieldName() == u"fMemo") {
                     EXPECT_TRUE(got.IsNull());
                     continue;
@@ -159,9 +169,9 @@ TEST_F(ReaderTest, AWalkShowsTheRowsThroughTheFieldsAndLeavesTheRecord)
         EXPECT_EQ(rows, 3);
         EXPECT_FALSE(walk.next());
     }
-    EXPECT_EQ(table.State(), DataSetState::Edit);
-    EXPECT_EQ(table.FieldByName("fText").AsString(), QStringLiteral("edited"));
-    EXPECT_EQ(table.FieldByName("fMemo").AsString(), QStringLiteral("j"));
-    table.Post();
-    EXPECT_EQ(table.FieldByName("fKey").AsString(), QStringLiteral("j"));
+    EXPECT_EQ(table->State(), DataSetState::Edit);
+    EXPECT_EQ(table->FieldByName("fText").AsString(), QStringLiteral("edited"));
+    EXPECT_EQ(table->FieldByName("fMemo").AsString(), QStringLiteral("j"));
+    table->Post();
+    EXPECT_EQ(table->FieldByName("fKey").AsString(), QStringLiteral("j"));
 }
