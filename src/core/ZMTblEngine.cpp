@@ -4,6 +4,7 @@
 #include "core/myLib50.h"
 #include "platform/db/RowChanges.h"
 
+#include <functional>
 #include <unordered_map>
 
 namespace engine {
@@ -334,6 +335,23 @@ Table &reopened(std::unique_ptr<Table> &reader, const Table &lines)
     return *reader;
 }
 
+// Walks rows of the engine's own cursor (RowWalk of the arguments), each shown through its
+// fields, and closes the cursor after the walk, also when the walk fails.
+template <class... WalkArgs>
+void walkClosing(Table &reader, const std::function<void(const Table::RowWalk &)> &eachRow,
+                 const WalkArgs &...args)
+{
+    try {
+        Table::RowWalk walk(reader, args...);
+        while (walk.next())
+            eachRow(walk);
+    } catch (...) {
+        reader.Close();
+        throw;
+    }
+    reader.Close();
+}
+
 // The lines of a key: the fields read each row straight from the select, nothing is cached
 // on the way.
 std::vector<engine::LineValues> walkLines(Table &reader, const QVariantList &key,
@@ -341,15 +359,7 @@ std::vector<engine::LineValues> walkLines(Table &reader, const QVariantList &key
                                           const std::vector<const Field *> &fields)
 {
     std::vector<engine::LineValues> out;
-    try {
-        Table::RowWalk walk(reader, key, fields);
-        while (walk.next())
-            out.push_back(readLine(f));
-    } catch (...) {
-        reader.Close();
-        throw;
-    }
-    reader.Close();
+    walkClosing(reader, [&](const Table::RowWalk &) { out.push_back(readLine(f)); }, key, fields);
     return out;
 }
 
@@ -382,24 +392,19 @@ std::vector<engine::LineValues> &TFrmDbm::readLevelSums(const QString &key, int 
     if (kept.written && kept.key == key && kept.level == level && lineReader_
         && kept.folder == lineReader_->Folder() && refreshLevelSums())
         return kept.lines;
+    // Nothing is kept until the level is read whole.
     kept = KeptLevel();
     Table &reader = reopened(lineReader_, TblMei);
     const engine::LineFields &f = fieldsOf(reader);
     auto written = reader.WatchRows();
     written->take(); // watching from before the reading
-    try {
-        Table::RowWalk walk(reader, {key, level}, f.sums);
-        while (walk.next()) {
-            kept.byRowid.emplace(walk.rowid(), kept.lines.size());
-            kept.lines.push_back(readLine(f));
-        }
-    } catch (...) {
-        reader.Close();
-        kept = KeptLevel();
-        throw;
-    }
-    kept.folder = reader.Folder();
-    reader.Close();
+    const QString folder = reader.Folder();
+    const auto keep = [&](const Table::RowWalk &walk) {
+        kept.byRowid.emplace(walk.rowid(), kept.lines.size());
+        kept.lines.push_back(readLine(f));
+    };
+    walkClosing(reader, keep, QVariantList {key, level}, f.sums);
+    kept.folder = folder;
     kept.key = key;
     kept.level = level;
     kept.written = std::move(written);
@@ -411,45 +416,42 @@ void TFrmDbm::ReadLevelAhead(const QString &key, int level)
     readLevelSums(key, level);
 }
 
-// Reads again the kept level's rows written since, each where it stands. A row that came
-// into the level, left it, went or moved within it makes the level be read whole.
+// Reads again the kept level's rows written since, each where it stands. Every kept row
+// written must come back in the level on its own row, and no other row may come: a row that
+// came into the level, left it, went or moved within it makes the level be read whole.
 bool TFrmDbm::refreshLevelSums()
 {
     KeptLevel &kept = *keptLevel_;
-    const auto written = kept.written->take();
+    // Nothing is kept while its rows are read again: a failed reading leaves the level to be
+    // read whole.
+    std::shared_ptr<RowChanges> watch = std::move(kept.written);
+    const auto written = watch->take();
     if (!written)
         return false;
-    if (written->empty())
-        return true;
-    Table &reader = reopened(lineReader_, TblMei);
-    const engine::LineFields &f = fieldsOf(reader);
-    bool same = true;
-    std::vector<bool> found(written->size());
-    try {
-        Table::RowWalk walk(reader, {kept.key, kept.level}, *written, f.sums);
-        while (same && walk.next()) {
-            const qint64 rowid = walk.rowid();
-            found[size_t(std::lower_bound(written->begin(), written->end(), rowid)
-                         - written->begin())]
-                = true;
-            const auto at = kept.byRowid.find(rowid);
+    if (!written->empty()) {
+        const auto isKept = [&](qint64 rowid) { return kept.byRowid.contains(rowid); };
+        const auto keptWritten = std::count_if(written->begin(), written->end(), isKept);
+        Table &reader = reopened(lineReader_, TblMei);
+        const engine::LineFields &f = fieldsOf(reader);
+        bool same = true;
+        qint64 readAgain = 0;
+        const auto readAgainInPlace = [&](const Table::RowWalk &walk) {
+            const auto at = kept.byRowid.find(walk.rowid());
             engine::LineValues line = readLine(f);
-            if (at == kept.byRowid.end() || line.row != kept.lines[at->second].row)
+            if (!same || at == kept.byRowid.end() || line.row != kept.lines[at->second].row) {
                 same = false;
-            else
-                kept.lines[at->second] = std::move(line);
-        }
-    } catch (...) {
-        reader.Close();
-        kept = KeptLevel();
-        throw;
+                return;
+            }
+            kept.lines[at->second] = std::move(line);
+            ++readAgain;
+        };
+        walkClosing(reader, readAgainInPlace, QVariantList {kept.key, kept.level}, *written,
+                    f.sums);
+        if (!same || readAgain != keptWritten)
+            return false;
     }
-    for (size_t i = 0; same && i < written->size(); ++i) {
-        if (!found[i] && kept.byRowid.contains((*written)[i]))
-            same = false; // gone, or no longer of the level
-    }
-    reader.Close();
-    return same;
+    kept.written = std::move(watch);
+    return true;
 }
 
 EngineOp::EngineOp(int &depth, Table *tables) : depth_(depth), outermost_(depth == 0)

@@ -653,10 +653,12 @@ Connection::Connection(const QString &folder, sqlite3 *db) : folder_(folder), db
 
 Connection::~Connection()
 {
-    loseWatches();
-    for (const auto &w : watches_)
-        if (auto watch = w.lock())
+    for (const auto &w : watches_) {
+        if (auto watch = w.lock()) {
+            watch->lose();
             watch->conn_ = nullptr;
+        }
+    }
     finalizeAll();
     sqlite3_close_v2(db_);
 }

@@ -1388,12 +1388,7 @@ Table::RowWalk::RowWalk(Table &table, const QVariantList &key,
                         const std::vector<const Field *> &fields)
     : conn_((table.checkActive(), table.conn_)), shown_(table)
 {
-    const QString columns = selected(table, fields);
-    QVariantList params = table.baseConditions().params;
-    const QString condition = table.keyEquals(key, params);
-    select_ = std::make_unique<Stmt>(
-        table.conn_->prepare(table.selectSql(columns, condition), table.tableName_));
-    select_->bindAll(params);
+    select_ = table.keySelect(key, selected(table, fields));
 }
 
 Table::RowWalk::RowWalk(Table &table, const QVariantList &key, const std::vector<qint64> &rowids,
