@@ -28,8 +28,10 @@ public:
         if (!std::getenv("QT_QPA_PLATFORM"))
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
         setenv("HOME", dir_.path().toLocal8Bit().constData(), 1);
-        setenv("XDG_CONFIG_HOME", (dir_.path() + QStringLiteral("/.config")).toLocal8Bit().constData(), 1);
-        setenv("XDG_DATA_HOME", (dir_.path() + QStringLiteral("/.local/share")).toLocal8Bit().constData(), 1);
+        setenv("XDG_CONFIG_HOME",
+               (dir_.path() + QStringLiteral("/.config")).toLocal8Bit().constData(), 1);
+        setenv("XDG_DATA_HOME",
+               (dir_.path() + QStringLiteral("/.local/share")).toLocal8Bit().constData(), 1);
     }
     QString path() const { return dir_.path(); }
 
@@ -53,10 +55,13 @@ public:
     {
         InstallForUser(dir_.path());
         FrmDbm = &dbm_;
-        dbm_.Session0.AddAlias(ZMROINI7.toString(), {{QStringLiteral("PATH"), folders_.work},
-                                                     {QStringLiteral("JOURNAL"), QStringLiteral("WAL")}});
-        dbm_.Session1.AddStandardAlias(ZMROTBL7.toString(), folders_.masters, QStringLiteral("PARADOX"));
-        dbm_.Session2.AddStandardAlias(ZMROHIN7.toString(), folders_.items, QStringLiteral("PARADOX"));
+        dbm_.Session0.AddAlias(ZMROINI7.toString(),
+                               {{QStringLiteral("PATH"), folders_.work},
+                                {QStringLiteral("JOURNAL"), QStringLiteral("WAL")}});
+        dbm_.Session1.AddStandardAlias(ZMROTBL7.toString(), folders_.masters,
+                                       QStringLiteral("PARADOX"));
+        dbm_.Session2.AddStandardAlias(ZMROHIN7.toString(), folders_.items,
+                                       QStringLiteral("PARADOX"));
         dbm_.TblDrv.Open();
         dbm_.TblHsy.Open();
         main_ = std::make_unique<TFrmMain>();

@@ -75,7 +75,8 @@ EstimateData richEstimate()
     c.setValue(u"fKinHa", 1);
     c.setValue(u"fTaniPer", 1);
     c.setValue(u"fYusen", QStringLiteral("1"));
-    const char *const conditions[] = {"工事名", "工事場所", "有効期限", "備  考", "概　要", "支払条件"};
+    const char *const conditions[]
+        = {"工事名", "工事場所", "有効期限", "備  考", "概　要", "支払条件"};
     for (int n = 1; n <= 6; ++n)
         c.setValue(QStringLiteral("fJyo%1").arg(n), QString::fromUtf8(conditions[n - 1]));
     for (int n = 1; n <= 5; ++n)
@@ -84,11 +85,16 @@ EstimateData richEstimate()
     c.setValue(u"fEdDate", QDateTime(QDate(2024, 3, 14), QTime(17, 5), Qt::UTC));
 
     static const char *const levelNames[]
-        = {"仮設工事", "土工事", "基礎工事", "鉄骨工事", "屋根工事", "外壁工事",
+        = {"仮設工事", "土工事",   "基礎工事", "鉄骨工事", "屋根工事",   "外壁工事",
            "内装工事", "建具工事", "塗装工事", "電気設備", "給排水設備", "空調設備"};
-    static const char *const items[] = {"硬質塩化ビニル管　ＶＰ５０", "鋼製下地　ＬＧＳ６５", "石膏ボード　ｔ１２．５",
-                                        "長尺塩ビシート", "アルミサッシ　Ｗ１８００", "合成樹脂エマルションペイント",
-                                        "ケーブルラック", "ダクト　φ２００"};
+    static const char *const items[] = {"硬質塩化ビニル管　ＶＰ５０",
+                                        "鋼製下地　ＬＧＳ６５",
+                                        "石膏ボード　ｔ１２．５",
+                                        "長尺塩ビシート",
+                                        "アルミサッシ　Ｗ１８００",
+                                        "合成樹脂エマルションペイント",
+                                        "ケーブルラック",
+                                        "ダクト　φ２００"};
     static const char *const units[] = {"ｍ", "㎡", "枚", "㎡", "箇所", "㎡", "ｍ", "ｍ"};
     double total = 0;
     double totalCost = 0;
@@ -138,7 +144,9 @@ EstimateData richEstimate()
         EstimateRow row = line(0, k);
         row.setValue(u"fHinCD", QString::number(k));
         row.setValue(u"fGyoKu", 0);
-        row.setValue(u"fMei", QString::fromUtf8(levelNames[(k - 1) % 12]) + (k > 12 ? QStringLiteral("（別棟）") : QString()));
+        row.setValue(u"fMei",
+                     QString::fromUtf8(levelNames[(k - 1) % 12])
+                         + (k > 12 ? QStringLiteral("（別棟）") : QString()));
         row.setValue(u"fMSu", QStringLiteral("1"));
         row.setValue(u"fTani", QStringLiteral("式"));
         row.setValue(u"fMTan", QString::number(sum));

@@ -37,7 +37,10 @@ struct Folder {
             h.subject = QStringLiteral("改修工事 %1 棟").arg((i * 7919) % Files);
             h.customer1 = QStringLiteral("株式会社 %1").arg(i % 97);
             h.created = estlisttest::daysOf(2003, 1 + i % 12, 1 + i % 28);
-            const QString path = dir.path() + QStringLiteral("/見積%1%2").arg(i, 4, 10, QLatin1Char('0')).arg(QLatin1StringView(Extensions[i % 7]));
+            const QString path = dir.path()
+                + QStringLiteral("/見積%1%2")
+                      .arg(i, 4, 10, QLatin1Char('0'))
+                      .arg(QLatin1StringView(Extensions[i % 7]));
             estlisttest::writeEstimate(path, h);
             paths << path;
         }

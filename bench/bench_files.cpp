@@ -3,10 +3,10 @@
 // same rows copied into and out of the same tables with SQLite's own calls.
 #include "core/TableCatalog.h"
 #include "core/ZMTbl.h"
+#include "files/ZMioFile.h"
 #include "files/Zmio4.h"
 #include "files/Zmio5.h"
 #include "files/Zmio6.h"
-#include "files/ZMioFile.h"
 #include "files/Zmio7.h"
 #include "files/create0.h"
 #include "platform/db/Connection.h"

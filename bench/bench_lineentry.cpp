@@ -216,23 +216,28 @@ void BM_PostLineRawSqlite(benchmark::State &state)
     sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     const QByteArray key = kKey.toUtf8();
     sqlite3_stmt *line = nullptr;
-    sqlite3_prepare_v2(db,
-                       "UPDATE \"Z9MEISAI.DB\" SET fMSu=?1, fKin=?2 WHERE fMisNo=?3 AND fKouNo=?4 AND fGyoNo=?5",
-                       -1, &line, nullptr);
+    sqlite3_prepare_v2(
+        db,
+        "UPDATE \"Z9MEISAI.DB\" SET fMSu=?1, fKin=?2 WHERE fMisNo=?3 AND fKouNo=?4 AND fGyoNo=?5",
+        -1, &line, nullptr);
     sqlite3_stmt *sum = nullptr;
-    sqlite3_prepare_v2(db, "SELECT fMSu, fMTan, fGyoKu FROM \"Z9MEISAI.DB\" WHERE fMisNo=?1 AND fKouNo=?2",
-                       -1, &sum, nullptr);
+    sqlite3_prepare_v2(
+        db, "SELECT fMSu, fMTan, fGyoKu FROM \"Z9MEISAI.DB\" WHERE fMisNo=?1 AND fKouNo=?2", -1,
+        &sum, nullptr);
     sqlite3_stmt *old = nullptr;
-    sqlite3_prepare_v2(db, "SELECT fTKin FROM \"Z9KBN.DB\" WHERE fMisNo=?1 AND fKouNo=?2", -1, &old, nullptr);
+    sqlite3_prepare_v2(db, "SELECT fTKin FROM \"Z9KBN.DB\" WHERE fMisNo=?1 AND fKouNo=?2", -1, &old,
+                       nullptr);
     sqlite3_stmt *level = nullptr;
-    sqlite3_prepare_v2(db, "UPDATE \"Z9KBN.DB\" SET fTKin=fTKin+?1 WHERE fMisNo=?2 AND fKouNo=?3", -1,
-                       &level, nullptr);
+    sqlite3_prepare_v2(db, "UPDATE \"Z9KBN.DB\" SET fTKin=fTKin+?1 WHERE fMisNo=?2 AND fKouNo=?3",
+                       -1, &level, nullptr);
     sqlite3_stmt *levelRow = nullptr;
     sqlite3_prepare_v2(db,
-                       "UPDATE \"Z9MEISAI.DB\" SET fMTan=fMTan+?1, fKin=fKin+?1 WHERE fMisNo=?2 AND fKouNo=?3 AND fHinCD=?4",
+                       "UPDATE \"Z9MEISAI.DB\" SET fMTan=fMTan+?1, fKin=fKin+?1 WHERE fMisNo=?2 "
+                       "AND fKouNo=?3 AND fHinCD=?4",
                        -1, &levelRow, nullptr);
     sqlite3_stmt *cover = nullptr;
-    sqlite3_prepare_v2(db, "UPDATE \"Z9KENMEI.DB\" SET fKin=fKin+?1 WHERE fMisNo=?2", -1, &cover, nullptr);
+    sqlite3_prepare_v2(db, "UPDATE \"Z9KENMEI.DB\" SET fKin=fKin+?1 WHERE fMisNo=?2", -1, &cover,
+                       nullptr);
     int quantity = 1000;
     int n = 0;
     for (auto _ : state) {

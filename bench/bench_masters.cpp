@@ -68,7 +68,8 @@ struct LargeMaster {
             for (int c = 1; c <= 90; ++c) {
                 classes.ParamByName(QStringLiteral("code")).SetAsInteger(c);
                 classes.ParamByName(QStringLiteral("kind")).SetAsInteger(100 + c);
-                classes.ParamByName(QStringLiteral("name")).SetAsString(QStringLiteral("分類%1").arg(c));
+                classes.ParamByName(QStringLiteral("name"))
+                    .SetAsString(QStringLiteral("分類%1").arg(c));
                 classes.ExecSQL();
             }
             int written = 0;
@@ -77,7 +78,8 @@ struct LargeMaster {
                     const int code = c * 1000 + n;
                     insert.ParamByName(QStringLiteral("code")).SetAsInteger(code);
                     insert.ParamByName(QStringLiteral("part"))
-                        .SetAsString(QStringLiteral("%1-%2").arg(QChar(u'A' + written % 26)).arg(code));
+                        .SetAsString(
+                            QStringLiteral("%1-%2").arg(QChar(u'A' + written % 26)).arg(code));
                     insert.ParamByName(QStringLiteral("name"))
                         .SetAsString(QStringLiteral("配管材料 鋼管 %1A").arg(n % 200));
                     insert.ParamByName(QStringLiteral("unit")).SetAsString(QStringLiteral("ｍ"));
@@ -230,9 +232,8 @@ struct RawPage {
 
     RawPage(sqlite3 *db, int rowsPerPage) : rows(rowsPerPage)
     {
-        sqlite3_prepare_v2(db,
-                           "select * from \"Z9HINMEI.DB\" where fCD > ?1 order by fCD limit ?2", -1,
-                           &st, nullptr);
+        sqlite3_prepare_v2(db, "select * from \"Z9HINMEI.DB\" where fCD > ?1 order by fCD limit ?2",
+                           -1, &st, nullptr);
     }
     ~RawPage() { sqlite3_finalize(st); }
 
@@ -259,7 +260,7 @@ void BM_ItemGridPageBaseline(benchmark::State &state)
     sqlite3 *db = openRaw(m);
     {
         RawPage page(db, RawPageRows);
-        page.next([](int, int, const char *) { });
+        page.next([](int, int, const char *) {});
         for (auto _ : state)
             page.next([](int, int, const char *text) { benchmark::DoNotOptimize(text); });
     }
@@ -275,7 +276,7 @@ void BM_ItemGridPageDrawnBaseline(benchmark::State &state)
     QImage screen(980, 600, QImage::Format_ARGB32_Premultiplied);
     {
         RawPage page(db, RawPageRows);
-        page.next([](int, int, const char *) { });
+        page.next([](int, int, const char *) {});
         for (auto _ : state) {
             screen.fill(Qt::white);
             QPainter p(&screen);
@@ -340,8 +341,9 @@ void rawSearch(benchmark::State &state, const char *sql,
 
 void BM_GuideSearchBaseline(benchmark::State &state)
 {
-    rawSearch(state, "select * from \"Z9HINMEI.DB\" where fHinban collate ZM_NOCASE >= 'b' "
-                     "and fHinban collate ZM_NOCASE < 'C' order by fCD",
+    rawSearch(state,
+              "select * from \"Z9HINMEI.DB\" where fHinban collate ZM_NOCASE >= 'b' "
+              "and fHinban collate ZM_NOCASE < 'C' order by fCD",
               partNoBeginsWithB);
 }
 BENCHMARK(BM_GuideSearchBaseline)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -363,8 +365,7 @@ BENCHMARK(BM_GuideNameSearch)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_GuideNameSearchBaseline(benchmark::State &state)
 {
-    rawSearch(state,
-              "select * from \"Z9HINMEI.DB\" where instr(fMei, '鋼管 15A') > 0 order by fCD",
+    rawSearch(state, "select * from \"Z9HINMEI.DB\" where instr(fMei, '鋼管 15A') > 0 order by fCD",
               {});
 }
 BENCHMARK(BM_GuideNameSearchBaseline)->Unit(benchmark::kMillisecond)->Iterations(5);

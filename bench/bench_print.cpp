@@ -48,9 +48,15 @@ void fillEstimate()
 {
     Table cover(folders->work, QStringLiteral("Z9KENMEI.DB"));
     cover.Open();
-    addRow(cover, {{"fMisNo", kKey}, {"fPHyo", QStringLiteral("1")}, {"fZSyori", QStringLiteral("1")},
-                   {"fZRitsu", 10}, {"fZHasu", QStringLiteral("1")}, {"fKMei", QStringLiteral("体育館改修工事")},
-                   {"fTei1", QStringLiteral("中央市教育委員会")}, {"fKin", 1.0e8}});
+    addRow(cover,
+           {{"fMisNo", kKey},
+            {"fPHyo", QStringLiteral("1")},
+            {"fZSyori", QStringLiteral("1")},
+            {"fZRitsu", 10},
+            {"fZHasu", QStringLiteral("1")},
+            {"fKMei", QStringLiteral("体育館改修工事")},
+            {"fTei1", QStringLiteral("中央市教育委員会")},
+            {"fKin", 1.0e8}});
     Table levels(folders->work, QStringLiteral("Z9KBN.DB"));
     levels.Open();
     Table lines(folders->work, QStringLiteral("Z9MEISAI.DB"));
@@ -59,11 +65,17 @@ void fillEstimate()
     const auto field = [&](const char *name) { return lines.FieldByName(name).Index(); };
     const int fMisNo = field("fMisNo"), fKouNo = field("fKouNo"), fGyoNo = field("fGyoNo"),
               fHinCD = field("fHinCD"), fGyoKu = field("fGyoKu"), fMei = field("fMei"),
-              fMSu = field("fMSu"), fTani = field("fTani"), fMTan = field("fMTan"), fKin = field("fKin"),
-              fBikou = field("fBikou");
+              fMSu = field("fMSu"), fTani = field("fTani"), fMTan = field("fMTan"),
+              fKin = field("fKin"), fBikou = field("fBikou");
     for (int level = 0; level <= Levels; ++level) {
-        addRow(levels, {{"fMisNo", kKey}, {"fKouNo", level}, {"fOKouNo", 0}, {"fFLG", 1},
-                        {"fPNo", 0}, {"fPrtFlg", 0}, {"fLayout", 0}});
+        addRow(levels,
+               {{"fMisNo", kKey},
+                {"fKouNo", level},
+                {"fOKouNo", 0},
+                {"fFLG", 1},
+                {"fPNo", 0},
+                {"fPrtFlg", 0},
+                {"fLayout", 0}});
         const int count = level == 0 ? Levels : LinesPerLevel;
         for (int row = 1; row <= count; ++row) {
             append.setText(fMisNo, kKey);
@@ -71,8 +83,9 @@ void fillEstimate()
             append.setInteger(fGyoNo, row);
             append.setText(fHinCD, level == 0 ? QString::number(row) : QStringLiteral("1001"));
             append.setInteger(fGyoKu, 0);
-            append.setText(fMei, level == 0 ? QStringLiteral("工事項目 %1").arg(row)
-                                            : QStringLiteral("生コンクリート 21-18-20 打設 %1").arg(row));
+            append.setText(fMei,
+                           level == 0 ? QStringLiteral("工事項目 %1").arg(row)
+                                      : QStringLiteral("生コンクリート 21-18-20 打設 %1").arg(row));
             append.setText(fMSu, QString::number(row % 17 + 1));
             append.setText(fTani, QStringLiteral("m3"));
             append.setText(fMTan, QString::number(15000 + row));
@@ -150,8 +163,9 @@ void BM_Preview5000LinesBaseline(benchmark::State &state)
             const int y = 300 + row * 28;
             const int xs[] = {60, 330, 400, 450, 550, 650};
             for (int c = 0; c < 6; ++c)
-                painter->drawText(xs[c], y,
-                                  QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c))));
+                painter->drawText(
+                    xs[c], y,
+                    QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c))));
             painter->drawLine(57, y + 4, 737, y + 4);
             ++row;
         }
@@ -177,8 +191,10 @@ int main(int argc, char **argv)
     layoutPath = installed.reports + QStringLiteral("見積書.rp6");
     TFrmDbm dbm;
     FrmDbm = &dbm;
-    dbm.Session0.AddStandardAlias(QStringLiteral("ZMROINI7"), installed.work, QStringLiteral("PARADOX"));
-    dbm.Session1.AddStandardAlias(QStringLiteral("ZMROTBL7"), installed.masters, QStringLiteral("PARADOX"));
+    dbm.Session0.AddStandardAlias(QStringLiteral("ZMROINI7"), installed.work,
+                                  QStringLiteral("PARADOX"));
+    dbm.Session1.AddStandardAlias(QStringLiteral("ZMROTBL7"), installed.masters,
+                                  QStringLiteral("PARADOX"));
     fillEstimate();
     bench::runBenchmarks(argc, argv);
     FrmDbm = nullptr;

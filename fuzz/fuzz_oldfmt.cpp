@@ -48,7 +48,8 @@ QByteArray rewrite(QByteArrayView bytes, const ReadOptions &read, const WriteOpt
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    const ReadOptions read {QStringLiteral("FrmMis"), QStringLiteral("fuzz.zk"), ReadMode::EstimateFile};
+    const ReadOptions read {QStringLiteral("FrmMis"), QStringLiteral("fuzz.zk"),
+                            ReadMode::EstimateFile};
     const ReadResult r = ReadEstimateBytes(bytes, format(), read);
     CHECK(r.status == ReadResult::Read || r.data.lines.isEmpty());
     if (r.status != ReadResult::Read)

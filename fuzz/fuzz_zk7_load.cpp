@@ -80,8 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         LoadEstimateFile(file, kKey);
         read = true;
     } catch (const EstimateFileRefused &) {
-    } catch (const DbError &) {
-    }
+    } catch (const DbError &) { }
     if (read) {
         CHECK(w.rowsOfKey() > 0);
         w.dbm.DeleteEstimateRows(kKey);

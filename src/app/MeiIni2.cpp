@@ -198,10 +198,10 @@ void TFrmMIni::BtnResClick()
 
 void TFrmMIni::BtMeiPatClick()
 {
-    const std::optional<QString> name = ui::inputQuery(
-        QStringLiteral("明細パターン名入力"),
-        QStringLiteral("明細パターンの名称を入力してください。"), PatternName, this,
-        PatternNameBytes);
+    const std::optional<QString> name
+        = ui::inputQuery(QStringLiteral("明細パターン名入力"),
+                         QStringLiteral("明細パターンの名称を入力してください。"), PatternName,
+                         this, PatternNameBytes);
     if (!name)
         return;
     PatternName = name->isEmpty() ? QStringLiteral("ユーザーパターン%1").arg(kind_ - 10) : *name;

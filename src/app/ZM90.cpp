@@ -1,7 +1,7 @@
 // The program: one instance per user, the splash, the data module's start-up preparation,
 // then the main window and the message loop.
-#include "app/ZMmain.h"
 #include "app/ZMSpr.h"
+#include "app/ZMmain.h"
 #include "core/TableCatalog.h"
 #include "core/ZMTbl.h"
 #include "masters/ZM50Gid.h"

@@ -4,9 +4,9 @@
 #include "app/CoolBar.h"
 #include "app/EstimateWindow.h"
 #include "app/ZM50drv.h"
+#include "app/ZMSpr.h"
 #include "core/TableCatalog.h"
 #include "core/ZMGlobals.h"
-#include "app/ZMSpr.h"
 #include "core/ZMTbl.h"
 #include "core/myLib50Ui.h"
 #include "estimate/EstimateRoads.h"
@@ -334,10 +334,9 @@ void TFrmMain::SetCommandEnabled(QAction *command, bool enabled)
 bool TFrmMain::keepsOwnState(const QAction *command) const
 {
     static const char *const names[]
-        = {"SpSave", "SpPrt",    "SpUekai",  "SpSitakai", "SpHaba",   "SpKin",
-           "SpKinSet", "SpSai",  "SpFuku",   "SpMail",    "SpDEdit",  "SpTree",
-           "SpPEdit", "SpFuEdit", "MnTree",  "MnImage",   "MIGide1",  "MIGide2",
-           "MnLstGen", "MnLstZai", "MnLstHat"};
+        = {"SpSave", "SpPrt",   "SpUekai", "SpSitakai", "SpHaba",   "SpKin",    "SpKinSet",
+           "SpSai",  "SpFuku",  "SpMail",  "SpDEdit",   "SpTree",   "SpPEdit",  "SpFuEdit",
+           "MnTree", "MnImage", "MIGide1", "MIGide2",   "MnLstGen", "MnLstZai", "MnLstHat"};
     for (const char *name : names) {
         if (command->objectName() == QLatin1StringView(name))
             return true;
@@ -480,9 +479,9 @@ namespace {
 
 QList<QAction *> estimateButtons(const Ui::TFrmMain &ui, const TFrmMain &main)
 {
-    QList<QAction *> buttons {ui.SpSave, ui.SpPrt,  ui.SpUekai, ui.SpSitakai, ui.SpHaba,
-                              ui.SpKin,  ui.SpKinSet, ui.SpSai,  ui.SpFuku,    ui.SpMail,
-                              ui.SpDEdit, ui.SpTree, ui.SpPEdit, ui.SpFuEdit};
+    QList<QAction *> buttons {ui.SpSave,  ui.SpPrt,    ui.SpUekai, ui.SpSitakai, ui.SpHaba,
+                              ui.SpKin,   ui.SpKinSet, ui.SpSai,   ui.SpFuku,    ui.SpMail,
+                              ui.SpDEdit, ui.SpTree,   ui.SpPEdit, ui.SpFuEdit};
     for (int n : {3, 4, 5}) {
         for (QAction *button : main.ToolBar(n)->actions()) {
             if (!button->isSeparator())
@@ -577,7 +576,8 @@ void TFrmMain::Open1Click()
     OpenDialog1.defaultExt = QStringLiteral("zk7");
     OpenDialog1.fileMustExist = true;
     OpenDialog1.filter = QStringLiteral(
-        "ｻﾞﾑﾘｵ ﾌｧｲﾙ (*.zk7;*.zk6;*.zk5;*.zk4;*.zk3;*.zka;*.zxe)|*.zk7;*.zk6;*.zk5;*.zk4;*.zk3;*.zka;*.zxe|"
+        "ｻﾞﾑﾘｵ ﾌｧｲﾙ "
+        "(*.zk7;*.zk6;*.zk5;*.zk4;*.zk3;*.zka;*.zxe)|*.zk7;*.zk6;*.zk5;*.zk4;*.zk3;*.zka;*.zxe|"
         "ｻﾞﾑﾘｵ 7 (*.zk7)|*.zk7|ｻﾞﾑﾘｵ 6 (*.zk6)|*.zk6|"
         "ｻﾞﾑﾘｵ 1-5 (*.zk5;*.zk4;*.zk3;*.zka;*.zxe)|*.zk5;*.zk4;*.zk3;*.zka;*.zxe|"
         "ｻﾞﾑﾘｵDOSﾌｧｲﾙ(*.zv4)|*.zv4");

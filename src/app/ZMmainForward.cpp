@@ -37,8 +37,7 @@ void TFrmMain::connectForwarders()
     // A button whose condition fails does nothing, without a message.
     const auto forward = [this](QAction *button, std::function<bool(TFrmMis &)> condition,
                                 std::function<void(TFrmMis &)> command) {
-        BindCommand(button, [this, condition = std::move(condition),
-                             command = std::move(command)] {
+        BindCommand(button, [this, condition = std::move(condition), command = std::move(command)] {
             TFrmMis *window = openEstimate(*this);
             if (window && condition(*window))
                 command(*window);
@@ -54,10 +53,13 @@ void TFrmMain::connectForwarders()
     forward(ui->SpZei, codeColumn, [](TFrmMis &w) { w.SpecialLineClick(91002); });
     forward(ui->SpRem, codeColumn, [](TFrmMis &w) { w.SpecialLineClick(91003); });
     forward(ui->SpNyu, codeColumn, [](TFrmMis &w) { w.SpecialLineClick(91004); });
-    forward(ui->SpPEdit, [](TFrmMis &w) {
-        const QWidget *lines = w.findChild<QWidget *>(QStringLiteral("Tbs2"));
-        return lines && lines->isVisible();
-    }, [](TFrmMis &w) { w.MnMEditClick(); });
+    forward(
+        ui->SpPEdit,
+        [](TFrmMis &w) {
+            const QWidget *lines = w.findChild<QWidget *>(QStringLiteral("Tbs2"));
+            return lines && lines->isVisible();
+        },
+        [](TFrmMis &w) { w.MnMEditClick(); });
     forward(ui->SpFuku, open, [](TFrmMis &w) {
         QAction *item = w.Item("MnFuk");
         item->setChecked(!item->isChecked());

@@ -19,10 +19,10 @@ namespace {
 struct GuideValues {
     const char *rect, *textColour, *background, *selectedText, *font, *size;
 };
-constexpr GuideValues CodeValues {"Gide1Rect", "CodeFColor", "CodeBColor",
-                                  "CodeFSColor", "CodeFont", "CodeFSize"};
-constexpr GuideValues MaterialValues {"Gide2Rect", "ZaiFColor", "ZaiBColor",
-                                      "ZaiFSColor", "ZaiFont", "ZaiFSize"};
+constexpr GuideValues CodeValues {"Gide1Rect",   "CodeFColor", "CodeBColor",
+                                  "CodeFSColor", "CodeFont",   "CodeFSize"};
+constexpr GuideValues MaterialValues {"Gide2Rect",  "ZaiFColor", "ZaiBColor",
+                                      "ZaiFSColor", "ZaiFont",   "ZaiFSize"};
 
 QString name(const char *value)
 {

@@ -26,8 +26,8 @@ void Open2Click(TFrmMain &main)
 {
     TFrmHyo3 list(&main);
     list.BackupMode = false;
-    const QString maxCount
-        = SettingsStore(SettingsStore::ReadOnly).readString(QStringLiteral("HyoMaxCnt"), QStringLiteral("0"));
+    const QString maxCount = SettingsStore(SettingsStore::ReadOnly)
+                                 .readString(QStringLiteral("HyoMaxCnt"), QStringLiteral("0"));
     list.MaxCount = std::max(0, maxCount.trimmed().toInt());
     list.Folder = QDir::currentPath();
     if (list.Folder.isEmpty())
@@ -55,8 +55,7 @@ void B1Click(TFrmMain &main)
     openEach(main, {list.CurrentFile});
 }
 
-void BindEstimateListCommands(TFrmMain &main, QAction *list, QAction *listButton,
-                              QAction *backups)
+void BindEstimateListCommands(TFrmMain &main, QAction *list, QAction *listButton, QAction *backups)
 {
     for (QAction *command : {list, listButton})
         main.BindCommand(command, [&main] { Open2Click(main); });

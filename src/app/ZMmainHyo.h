@@ -10,5 +10,4 @@ void Open2Click(TFrmMain &main);
 void B1Click(TFrmMain &main);
 
 // Binds the commands to that work.
-void BindEstimateListCommands(TFrmMain &main, QAction *list, QAction *listButton,
-                              QAction *backups);
+void BindEstimateListCommands(TFrmMain &main, QAction *list, QAction *listButton, QAction *backups);

@@ -41,10 +41,9 @@ QString programPath(const char *program)
 }
 
 // The code masters whose indexes the index repair builds again, in its order.
-constexpr const char *IndexedMasters[] = {
-    "Z6BCO.DB", "Z9FUK.DB",   "Z6HAT.db",   "Z6JYOMEI.DB", "Z9KIS.DB",
-    "Z6KOM.DB", "Z8PRH.db",   "Z8SYA.db",   "Z6TANI.DB",   "Z8TIS.DB",
-    "Z6TNT.DB", "Z7HINCD.DB", "Z8GRP.DB",   "Z8MBC.DB"};
+constexpr const char *IndexedMasters[]
+    = {"Z6BCO.DB", "Z9FUK.DB",  "Z6HAT.db", "Z6JYOMEI.DB", "Z9KIS.DB",   "Z6KOM.DB", "Z8PRH.db",
+       "Z8SYA.db", "Z6TANI.DB", "Z8TIS.DB", "Z6TNT.DB",    "Z7HINCD.DB", "Z8GRP.DB", "Z8MBC.DB"};
 
 // Checks the master folder's database, rebuilds every index in it and adds the catalog's
 // indexes a table has lost. Throws DbError when the file is damaged beyond that.
@@ -119,9 +118,8 @@ void TFrmMain::bindToolCommands()
     for (const auto &entry : programs) {
         const QString path = programPath(entry.program);
         if (QFileInfo(path).isExecutable())
-            BindCommand(entry.item, [this, path, close = entry.closeFirst] {
-                startProgram(path, close);
-            });
+            BindCommand(entry.item,
+                        [this, path, close = entry.closeFirst] { startProgram(path, close); });
     }
     SaveDlg1.onTypeChange = [this](ui::FileDialog &dialog) { SaveDlg1TypeChange(dialog); };
     connectForwarders();
@@ -132,9 +130,10 @@ void TFrmMain::bindToolCommands()
 void TFrmMain::startProgram(const QString &program, bool closeFirst)
 {
     if (closeFirst) {
-        if (ui::alert(ui::Beep::Information,
-                      QStringLiteral("\r\nザムリオを終了してから変換処理を行います。続行しますか？"),
-                      ui::BoxKind::Confirmation, ui::Buttons::YesNo, this)
+        if (ui::alert(
+                ui::Beep::Information,
+                QStringLiteral("\r\nザムリオを終了してから変換処理を行います。続行しますか？"),
+                ui::BoxKind::Confirmation, ui::Buttons::YesNo, this)
             != ui::Answer::Yes)
             return;
         if (!close())
@@ -183,7 +182,8 @@ void TFrmMain::MnMIndex1Click()
     // as one.
     try {
         repairMasterIndexes(folder);
-        ui::alert(ui::Beep::Information, QStringLiteral("\r\n修復処理終了。\r\nザムリオを終了します。"),
+        ui::alert(ui::Beep::Information,
+                  QStringLiteral("\r\n修復処理終了。\r\nザムリオを終了します。"),
                   ui::BoxKind::Information, ui::Buttons::Ok, this);
     } catch (const DbError &e) {
         ui::alert(ui::Beep::Error,
@@ -231,17 +231,19 @@ void TFrmMain::C1Click()
                          .readString(QStringLiteral("Path"), QStringLiteral("HbkDir"));
     folder = folder.isEmpty() ? AppFolders::programDir() : withTrailingSeparator(folder);
     if (!QFileInfo(folder).isDir()) {
-        ui::alert(ui::Beep::Information,
-                  QStringLiteral("退避先フォルダが見つかりません。初期設定の品名退避フォルダを確認して"
-                                 "ください。"),
-                  ui::BoxKind::Warning, ui::Buttons::Ok, this);
+        ui::alert(
+            ui::Beep::Information,
+            QStringLiteral("退避先フォルダが見つかりません。初期設定の品名退避フォルダを確認して"
+                           "ください。"),
+            ui::BoxKind::Warning, ui::Buttons::Ok, this);
         return;
     }
-    if (ui::alert(ui::Beep::Information,
-                  QStringLiteral("品名、分類、セット品番、各種マスタファイルを退避フォルダにコピーしま"
-                                 "す。\r\nコピー先 ")
-                      + folder,
-                  ui::BoxKind::Information, ui::Buttons::OkCancel, this)
+    if (ui::alert(
+            ui::Beep::Information,
+            QStringLiteral("品名、分類、セット品番、各種マスタファイルを退避フォルダにコピーしま"
+                           "す。\r\nコピー先 ")
+                + folder,
+            ui::BoxKind::Information, ui::Buttons::OkCancel, this)
         != ui::Answer::Ok)
         return;
 

@@ -50,7 +50,10 @@ void TFrSelKake::LoadFactors(int kind, int source, int, DataSet *currentLine)
             kinds.Open();
         if (kinds.FindKey({kind})) {
             for (int n = 1; n <= 5; ++n)
-                grid->setItem(n - 1, 1, new QTableWidgetItem(kinds.FieldByName(QStringLiteral("fKakeMei%1").arg(n)).AsString()));
+                grid->setItem(
+                    n - 1, 1,
+                    new QTableWidgetItem(
+                        kinds.FieldByName(QStringLiteral("fKakeMei%1").arg(n)).AsString()));
         }
         if (opened)
             kinds.Close();
@@ -97,7 +100,8 @@ void TFrSelKake::sizeToContents()
     grid->setColumnWidth(1, widest < 50 ? 60 : widest + 10);
     grid->setColumnWidth(0, 28);
     grid->setColumnWidth(2, 70);
-    int gridHeight = grid->horizontalHeader()->height() + grid->horizontalScrollBar()->sizeHint().height() + 4;
+    int gridHeight
+        = grid->horizontalHeader()->height() + grid->horizontalScrollBar()->sizeHint().height() + 4;
     for (int r = 0; r < 5; ++r)
         gridHeight += grid->rowHeight(r);
     grid->setFixedHeight(gridHeight);

@@ -25,34 +25,20 @@ QHash<QString, QString> hashOf(std::initializer_list<Name> names)
 const QHash<QString, QString> &tableMeanings()
 {
     static const QHash<QString, QString> meanings = hashOf({
-        {"Z9kenmei.DB", u"見積表紙"},
-        {"Z9meisai.DB", u"見積明細"},
-        {"Z9kbn.DB", u"工事階層"},
-        {"Z9memo.db", u"見積メモ"},
-        {"Z7Grid.DB", u"明細項目設定"},
-        {"Z9WKen.db", u"表紙のｺﾋﾟｰ"},
-        {"Z9WMei.db", u"明細のｺﾋﾟｰ"},
-        {"Z9WKbn.db", u"工事階層のｺﾋﾟｰ"},
-        {"Z9drv.DB", u"初期設定"},
-        {"Z9hink.DB", u"品名管理ﾌｧｲﾙ"},
-        {"TaniTbl.db", u"建設物価単位"},
-        {"Z8TIS.DB", u"提出先ﾏｽﾀ"},
-        {"Z8GRP.DB", u"ｸﾞﾙｰﾌﾟ名ﾏｽﾀ"},
-        {"Z6TNT.DB", u"担当者ﾏｽﾀ"},
-        {"Z6BCO.DB", u"備考ﾏｽﾀ"},
-        {"Z8MBC.DB", u"明細備考ﾏｽﾀ"},
-        {"Z6TANI.DB", u"単位ﾏｽﾀ"},
-        {"Z6KOM.DB", u"工事項目ﾏｽﾀ"},
-        {"Z9FUK.DB", u"複合単価式ﾏｽﾀ"},
-        {"Z9KIS.DB", u"計算式ﾏｽﾀ"},
-        {"Z7HINCD.DB", u"品種ﾏｽﾀ"},
-        {"Z6JYOMEI.DB", u"条件名ﾏｽﾀ"},
-        {"Z8PRH.db", u"明細印刷ﾍｯﾀﾞﾌｧｲﾙ"},
-        {"Z6HAT.db", u"発注先ﾏｽﾀ"},
-        {"Z8SYA.db", u"自社名ﾏｽﾀ"},
-        {"Z9HINMEI.DB", u"品名ﾏｽﾀ"},
-        {"Z9HIMST.DB", u"分類ﾏｽﾀ"},
-        {"Z9HINSET.DB", u"ｾｯﾄ品番ﾏｽﾀ"},
+        {"Z9kenmei.DB", u"見積表紙"},      {"Z9meisai.DB", u"見積明細"},
+        {"Z9kbn.DB", u"工事階層"},         {"Z9memo.db", u"見積メモ"},
+        {"Z7Grid.DB", u"明細項目設定"},    {"Z9WKen.db", u"表紙のｺﾋﾟｰ"},
+        {"Z9WMei.db", u"明細のｺﾋﾟｰ"},      {"Z9WKbn.db", u"工事階層のｺﾋﾟｰ"},
+        {"Z9drv.DB", u"初期設定"},         {"Z9hink.DB", u"品名管理ﾌｧｲﾙ"},
+        {"TaniTbl.db", u"建設物価単位"},   {"Z8TIS.DB", u"提出先ﾏｽﾀ"},
+        {"Z8GRP.DB", u"ｸﾞﾙｰﾌﾟ名ﾏｽﾀ"},      {"Z6TNT.DB", u"担当者ﾏｽﾀ"},
+        {"Z6BCO.DB", u"備考ﾏｽﾀ"},          {"Z8MBC.DB", u"明細備考ﾏｽﾀ"},
+        {"Z6TANI.DB", u"単位ﾏｽﾀ"},         {"Z6KOM.DB", u"工事項目ﾏｽﾀ"},
+        {"Z9FUK.DB", u"複合単価式ﾏｽﾀ"},    {"Z9KIS.DB", u"計算式ﾏｽﾀ"},
+        {"Z7HINCD.DB", u"品種ﾏｽﾀ"},        {"Z6JYOMEI.DB", u"条件名ﾏｽﾀ"},
+        {"Z8PRH.db", u"明細印刷ﾍｯﾀﾞﾌｧｲﾙ"}, {"Z6HAT.db", u"発注先ﾏｽﾀ"},
+        {"Z8SYA.db", u"自社名ﾏｽﾀ"},        {"Z9HINMEI.DB", u"品名ﾏｽﾀ"},
+        {"Z9HIMST.DB", u"分類ﾏｽﾀ"},        {"Z9HINSET.DB", u"ｾｯﾄ品番ﾏｽﾀ"},
     });
     return meanings;
 }
@@ -143,6 +129,6 @@ QString fieldLabel(const QString &table, const QString &field)
 
 void installTableVocabulary()
 {
-    dbvocab::install({[](const QString &table) { return tableMeanings().value(table.toUpper()); },
-                      fieldLabel});
+    dbvocab::install(
+        {[](const QString &table) { return tableMeanings().value(table.toUpper()); }, fieldLabel});
 }

@@ -20,9 +20,9 @@ const QLatin1StringView ItemMasterList("Z9hink.DB");
 QString keptName(const QString &file)
 {
     const QFileInfo info(file);
-    const QString stem = info.dir().filePath(info.completeBaseName() + QStringLiteral("-damaged-")
-                                             + QDateTime::currentDateTime().toString(
-                                                 QStringLiteral("yyyyMMdd-hhmmss")));
+    const QString stem = info.dir().filePath(
+        info.completeBaseName() + QStringLiteral("-damaged-")
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss")));
     const QString ext = QLatin1Char('.') + info.suffix();
     QString name = stem + ext;
     for (int n = 2; QFileInfo::exists(name); ++n)
@@ -110,7 +110,8 @@ QString WorkDbRepairReport(const WorkDbRepairResult &result)
     text += result.settingsRows > 0
         ? QStringLiteral("設定を引き継ぎました。")
         : QStringLiteral("設定を読み取れなかったため、初期値に戻しました。");
-    text += QStringLiteral("\r\n品名マスタの一覧: %1 件を引き継ぎました。").arg(result.itemMasterRows);
+    text += QStringLiteral("\r\n品名マスタの一覧: %1 件を引き継ぎました。")
+                .arg(result.itemMasterRows);
     return text;
 }
 

@@ -14,9 +14,9 @@ struct WorkDbDamage {
     QString reason; // what the check found
 };
 
-// The damage of a folder's database file (the work folder's, or a master folder's): a file that SQLite refuses or whose check
-// fails, or a file without any table (a zero-length file); nullopt for a sound file and for
-// a folder without a database file.
+// The damage of a folder's database file (the work folder's, or a master folder's): a file that
+// SQLite refuses or whose check fails, or a file without any table (a zero-length file); nullopt
+// for a sound file and for a folder without a database file.
 std::optional<WorkDbDamage> CheckWorkDatabase(const QString &workFolder);
 
 struct WorkDbRepairResult {

@@ -183,7 +183,7 @@ LineFields::LineFields(DataSet &lines)
         MKake[n] = f(FactorFields[n]);
     for (int i = 0; i < AmountFieldCount; ++i)
         Amount[i] = f(LineAmountFields[i]);
-    sums = {KouNo, GyoNo, GyoKu,  HinCD,    MSu,      GSu,      MasTan,  MasGen, TanStr,
+    sums = {KouNo,  GyoNo,  GyoKu,  HinCD,  MSu,   GSu,   MasTan,   MasGen,   TanStr,
             RouTan, RouGen, SouKin, TeiKin, BuKin, BuGen, MKake[1], MKake[4], MKake[5]};
     sums.insert(sums.end(), Amount.begin(), Amount.end());
 }
@@ -337,7 +337,7 @@ Table &reopened(std::unique_ptr<Table> &reader, const Table &lines)
 
 // Walks rows of the engine's own cursor (RowWalk of the arguments), each shown through its
 // fields, and closes the cursor after the walk, also when the walk fails.
-template <class... WalkArgs>
+template<class... WalkArgs>
 void walkClosing(Table &reader, const std::function<void(const Table::RowWalk &)> &eachRow,
                  const WalkArgs &...args)
 {
@@ -359,7 +359,8 @@ std::vector<engine::LineValues> walkLines(Table &reader, const QVariantList &key
                                           const std::vector<const Field *> &fields)
 {
     std::vector<engine::LineValues> out;
-    walkClosing(reader, [&](const Table::RowWalk &) { out.push_back(readLine(f)); }, key, fields);
+    walkClosing(
+        reader, [&](const Table::RowWalk &) { out.push_back(readLine(f)); }, key, fields);
     return out;
 }
 

@@ -14,7 +14,8 @@ TFrChgFuku::TFrChgFuku(TFrmMis *window, QWidget *parent)
     : QDialog(parent), ui(new Ui::TFrChgFuku), window_(window)
 {
     ui->setupUi(this);
-    connect(ui->Button1, &QPushButton::clicked, this, [this] { ui::guarded([this] { Button1Click(); }); });
+    connect(ui->Button1, &QPushButton::clicked, this,
+            [this] { ui::guarded([this] { Button1Click(); }); });
     connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -57,7 +58,8 @@ void TFrChgFuku::Button1Click()
                 choice.itemCode = lineCode(line.FieldByName("fHinCD").AsString());
                 choice.code = line.FieldByName("fHinCD").AsString();
                 choice.name = line.FieldByName("fMei").AsString();
-                choice.message1 = QStringLiteral("設定された式に選択歩掛があります。歩掛を選択してください。");
+                choice.message1
+                    = QStringLiteral("設定された式に選択歩掛があります。歩掛を選択してください。");
                 choice.message2 = QStringLiteral("式：") + formula;
                 chosen = FrmDbm->Host ? FrmDbm->Host->ChooseFactor(choice) : 1;
                 if (chosen < 1 || chosen > 5)
@@ -67,7 +69,8 @@ void TFrChgFuku::Button1Click()
             formula.replace(QChar(u'T'), QChar(letters[chosen - 1]));
         }
         int factorNumber = 0;
-        value_ = FrmDbm->EvalFukFormula(window_->Key(), line, formula, digit, mode, factorNumber).toDouble();
+        value_ = FrmDbm->EvalFukFormula(window_->Key(), line, formula, digit, mode, factorNumber)
+                     .toDouble();
     }
     accept();
 }

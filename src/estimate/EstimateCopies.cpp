@@ -45,7 +45,8 @@ bool captionTaken(const QString &caption)
 
 QString ScratchEstimateFile()
 {
-    return AppFolders::programDir() + QStringLiteral("~=temp000-%1.zk7").arg(QCoreApplication::applicationPid());
+    return AppFolders::programDir()
+        + QStringLiteral("~=temp000-%1.zk7").arg(QCoreApplication::applicationPid());
 }
 
 TFrmMis *OpenCopyOfEstimate(const QString &fileName, const QString &suffix, const QString &prefix)
@@ -74,7 +75,8 @@ double BilledAmount(int taxMode, double total, int taxRate, int taxRounding, dou
     switch (taxMode) {
     case 1: {
         const Fixed base = Fixed::fromDouble(total);
-        const Fixed tax = RoundValue(taxRounding, 0, base * Fixed::fromInt(taxRate) / Fixed::fromInt(100));
+        const Fixed tax
+            = RoundValue(taxRounding, 0, base * Fixed::fromInt(taxRate) / Fixed::fromInt(100));
         return (base + tax).toDouble();
     }
     case 2:
@@ -130,7 +132,8 @@ TFrmMis *CarryOverEstimate(const QString &fileName, const QString &suffix, int o
         };
         std::vector<Row> rows;
         for (lines.First(); !lines.Eof(); lines.Next())
-            rows.push_back({lines.FieldByName("fKouNo").AsInteger(), lines.FieldByName("fGyoNo").AsInteger()});
+            rows.push_back(
+                {lines.FieldByName("fKouNo").AsInteger(), lines.FieldByName("fGyoNo").AsInteger()});
         int level = -1;
         int n = 0;
         for (const Row &row : rows) {
@@ -165,7 +168,8 @@ TFrmMis *CarryOverEstimate(const QString &fileName, const QString &suffix, int o
     window->FillTree();
     window->ShowLevel(0);
     const QDateTime created = window->TblKen.FieldByName("fCrDate").AsDateTime();
-    const QStringList texts {QStringLiteral("作成　") + created.date().toString(QStringLiteral("yyyy/MM/dd")),
+    const QStringList texts {QStringLiteral("作成　")
+                                 + created.date().toString(QStringLiteral("yyyy/MM/dd")),
                              QString(), QString()};
     for (int i = 0; i < 3; ++i) {
         if (auto *panel = window->findChild<QLabel *>(QStringLiteral("StBar5Panel%1").arg(i)))

@@ -134,14 +134,16 @@ void appendRootLevel(const QString &key)
 void setMainButtons()
 {
     for (const char *name : {"SpSave", "SpHaba", "SpFuEdit"}) {
-        if (QAction *action = FrmMain ? FrmMain->findChild<QAction *>(QString::fromLatin1(name)) : nullptr)
+        if (QAction *action
+            = FrmMain ? FrmMain->findChild<QAction *>(QString::fromLatin1(name)) : nullptr)
             action->setEnabled(true);
     }
 }
 
 void releaseMainButton(const char *name)
 {
-    if (QAction *action = FrmMain ? FrmMain->findChild<QAction *>(QString::fromLatin1(name)) : nullptr)
+    if (QAction *action
+        = FrmMain ? FrmMain->findChild<QAction *>(QString::fromLatin1(name)) : nullptr)
         action->setChecked(false);
 }
 
@@ -195,7 +197,8 @@ TFrmMis *NewEstimate()
         copy("fZHasu", "fZHasu");
         set("fJyuKu", QStringLiteral("1"));
         set("fPHyo", QStringLiteral("1"));
-        set("fHyodai", registry.readString(QStringLiteral("Hyodai1Str"), QStringLiteral("御見積書")));
+        set("fHyodai",
+            registry.readString(QStringLiteral("Hyodai1Str"), QStringLiteral("御見積書")));
         const QString taniPer = registry.valueExists(QStringLiteral("TaniPer"))
             ? registry.readString(QStringLiteral("TaniPer"))
             : QStringLiteral("1");
@@ -216,7 +219,8 @@ TFrmMis *NewEstimate()
             static const char *const names[]
                 = {"工事名", "工事場所", "有効期限", "備  考", "概　要", "支払条件"};
             for (int n = 1; n <= 6; ++n)
-                set(QStringLiteral("fJyo%1").arg(n).toLatin1().constData(), QString::fromUtf8(names[n - 1]));
+                set(QStringLiteral("fJyo%1").arg(n).toLatin1().constData(),
+                    QString::fromUtf8(names[n - 1]));
         }
         for (int n = 1; n <= 5; ++n) {
             const Field *price = setting(QStringLiteral("fRou%1").arg(n).toLatin1().constData());
@@ -312,7 +316,8 @@ void repairAfterLoading(TFrmMis *window, int version)
     if (version < 600 && onCover()) {
         cover.Edit();
         if (FrmDbm->TblDrv.Active())
-            cover.FieldByName("fYusen").SetAsString(FrmDbm->TblDrv.FieldByName("fYusen").AsString());
+            cover.FieldByName("fYusen").SetAsString(
+                FrmDbm->TblDrv.FieldByName("fYusen").AsString());
         cover.FieldByName("fTanKu").SetAsString(QStringLiteral("1"));
         if (version < 500) {
             const int y = cover.FieldByName("fYY1").AsInteger();
@@ -337,7 +342,8 @@ void repairAfterLoading(TFrmMis *window, int version)
     if (onCover()) {
         const Field &created = cover.FieldByName("fCrDate");
         const Field &edited = cover.FieldByName("fEdDate");
-        if ((created.IsNull() || created.AsFloat() == 0) && !edited.IsNull() && edited.AsFloat() != 0) {
+        if ((created.IsNull() || created.AsFloat() == 0) && !edited.IsNull()
+            && edited.AsFloat() != 0) {
             cover.Edit();
             cover.FieldByName("fCrDate").SetValue(edited.Value());
             cover.Post();
@@ -378,7 +384,8 @@ TFrmMis *OpenEstimate(const QString &fileName, int mode, const QString &commandP
     ModuleTablesClosed closeTables;
     const QString name = QFileInfo(fileName).fileName();
     if (WindowOfFile(fileName)) {
-        ui::alert(ui::Beep::Information, QStringLiteral("ﾌｧｲﾙ ") + name + QStringLiteral(" は既に開かれています"),
+        ui::alert(ui::Beep::Information,
+                  QStringLiteral("ﾌｧｲﾙ ") + name + QStringLiteral(" は既に開かれています"),
                   ui::BoxKind::Warning, ui::Buttons::Yes);
         return nullptr;
     }
@@ -411,9 +418,11 @@ TFrmMis *OpenEstimate(const QString &fileName, int mode, const QString &commandP
             return nullptr;
         }
         if (version == 2) {
-            ui::alert(ui::Beep::Information,
-                      QStringLiteral("選択したｻﾞﾑﾘｵのﾌｧｲﾙはﾊﾞｰｼﾞｮﾝが違います。このｱﾌﾟﾘｹｰｼｮﾝでは使用できません。"),
-                      ui::BoxKind::Warning);
+            ui::alert(
+                ui::Beep::Information,
+                QStringLiteral(
+                    "選択したｻﾞﾑﾘｵのﾌｧｲﾙはﾊﾞｰｼﾞｮﾝが違います。このｱﾌﾟﾘｹｰｼｮﾝでは使用できません。"),
+                ui::BoxKind::Warning);
             discard(window);
             return nullptr;
         }
@@ -423,7 +432,8 @@ TFrmMis *OpenEstimate(const QString &fileName, int mode, const QString &commandP
             for (int p = 0; p < 34 && p < grid->Columns().Count(); ++p) {
                 if (grid->Columns()[p].FieldName() == QLatin1StringView("fSouTan"))
                     grid->Columns().Delete(p);
-                if (p < grid->Columns().Count() && grid->Columns()[p].FieldName() == QLatin1StringView("fSouKin"))
+                if (p < grid->Columns().Count()
+                    && grid->Columns()[p].FieldName() == QLatin1StringView("fSouKin"))
                     grid->Columns().Delete(p);
             }
             version = 0;
@@ -432,8 +442,9 @@ TFrmMis *OpenEstimate(const QString &fileName, int mode, const QString &commandP
     } catch (const zmio::EstimateFileRefused &refused) {
         discard(window);
         ui::alert(ui::Beep::Information, refused.message(), ui::BoxKind::Warning,
-                  refused.reason() == zmio::EstimateFileRefused::NotAnEstimateFile ? ui::Buttons::Yes
-                                                                                   : ui::Buttons::Ok);
+                  refused.reason() == zmio::EstimateFileRefused::NotAnEstimateFile
+                      ? ui::Buttons::Yes
+                      : ui::Buttons::Ok);
         return nullptr;
     } catch (...) {
         // Whatever the reader wrote goes with the window: a later save would otherwise
@@ -450,7 +461,8 @@ TFrmMis *OpenEstimate(const QString &fileName, int mode, const QString &commandP
     if (mode == 1) {
         window->TblKen.Edit();
         if (!commandPath.isEmpty() && QFileInfo::exists(commandPath)) {
-            window->TblKen.FieldByName("fPass").SetAsString(QFileInfo(commandPath).absoluteFilePath());
+            window->TblKen.FieldByName("fPass").SetAsString(
+                QFileInfo(commandPath).absoluteFilePath());
         } else {
             window->TblKen.FieldByName("fPass").Clear();
             removeColumns(window->LineGrid(), 15, 12);
@@ -484,7 +496,8 @@ TFrmMis *OpenEstimate(const QString &fileName, int mode, const QString &commandP
     if (FrmMain) {
         AsCurrentEstimate current(window);
         if (version >= 500) {
-            if (version == 500 && window->TblKen.FieldByName("fPHyo").AsString() == QStringLiteral("3"))
+            if (version == 500
+                && window->TblKen.FieldByName("fPHyo").AsString() == QStringLiteral("3"))
                 FrmMain->RekeyOldGridLayout();
             // A file that keeps no columns of the kind shows the user's default layout of it,
             // not every field of the line.

@@ -170,14 +170,16 @@ void LineSearch::read(const QString &key)
     Field &code = rows.FieldByName("fHinCD");
     Field &name = rows.FieldByName("fMei");
     for (rows.First(); !rows.Eof(); rows.Next())
-        lines[level.AsInteger()].push_back({row.AsInteger(), engine::lineCode(code.AsString()), name.AsString()});
+        lines[level.AsInteger()].push_back(
+            {row.AsInteger(), engine::lineCode(code.AsString()), name.AsString()});
     Table levels(ZMROINI7.toString(), QStringLiteral("Z9KBN.DB"));
     levels.SetSessionName(QStringLiteral("Session0"));
     levels.Open();
     levels.SetRange({key}, {key});
     for (levels.First(); !levels.Eof(); levels.Next()) {
         if (levels.FieldByName("fFLG").AsInteger() == 1)
-            parents[levels.FieldByName("fKouNo").AsInteger()] = levels.FieldByName("fOKouNo").AsInteger();
+            parents[levels.FieldByName("fKouNo").AsInteger()]
+                = levels.FieldByName("fOKouNo").AsInteger();
     }
 }
 
@@ -187,8 +189,10 @@ TFrHinFnd::TFrHinFnd(TFrmMis *window, QWidget *parent)
     : QDialog(parent), ui(new Ui::TFrHinFnd), window_(window)
 {
     ui->setupUi(this);
-    connect(ui->BtNext, &QPushButton::clicked, this, [this] { ui::guarded([this] { BtNextClick(); }); });
-    connect(ui->BtPrev, &QPushButton::clicked, this, [this] { ui::guarded([this] { BtPrevClick(); }); });
+    connect(ui->BtNext, &QPushButton::clicked, this,
+            [this] { ui::guarded([this] { BtNextClick(); }); });
+    connect(ui->BtPrev, &QPushButton::clicked, this,
+            [this] { ui::guarded([this] { BtPrevClick(); }); });
     connect(ui->Rg1Item0, &QRadioButton::clicked, this, &TFrHinFnd::Rg1Click);
     connect(ui->Rg1Item1, &QRadioButton::clicked, this, &TFrHinFnd::Rg1Click);
     connect(ui->Button1, &QPushButton::clicked, this, &QDialog::reject);
@@ -203,8 +207,10 @@ TFrHinFnd::~TFrHinFnd()
 void TFrHinFnd::Rg1Click()
 {
     const bool whole = ui->Rg1Item1->isChecked();
-    scopeRoot_ = whole ? 0 : (window_->TblMei.IsEmpty() ? window_->ShownLevel()
-                                                        : window_->TblMei.FieldByName("fKouNo").AsInteger());
+    scopeRoot_ = whole
+        ? 0
+        : (window_->TblMei.IsEmpty() ? window_->ShownLevel()
+                                     : window_->TblMei.FieldByName("fKouNo").AsInteger());
 }
 
 void TFrHinFnd::BtNextClick()
@@ -228,13 +234,14 @@ void TFrHinFnd::search(bool forward)
     walk.scopeRoot = scopeRoot_;
     const LineSearch::Place from {window_->ShownLevel(), window_->CurrentLineNo()};
     const bool afterFind = finds_ > 0 && !lines.IsEmpty();
-    const std::optional<LineSearch::Place> found = forward ? walk.next(from, afterFind)
-                                                           : walk.previous(from, afterFind);
+    const std::optional<LineSearch::Place> found
+        = forward ? walk.next(from, afterFind) : walk.previous(from, afterFind);
     DBGrid *grid = window_->LineGrid();
     if (!found) {
         grid->SelectedRows().Clear();
         ui::alert(ui::Beep::Information,
-                  QStringLiteral("'") + walk.text + QStringLiteral("'") + QStringLiteral(" が見つかりません。"),
+                  QStringLiteral("'") + walk.text + QStringLiteral("'")
+                      + QStringLiteral(" が見つかりません。"),
                   ui::BoxKind::Information);
         return;
     }

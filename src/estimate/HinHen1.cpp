@@ -17,7 +17,8 @@ TFrHinHen1::TFrHinHen1(TFrmMis *window, QWidget *parent)
 {
     ui->setupUi(this);
     boxes_ = new RangeBoxes(ui->Edit1, ui->Edit2, this);
-    connect(ui->Button1, &QPushButton::clicked, this, [this] { ui::guarded([this] { Button1Click(); }); });
+    connect(ui->Button1, &QPushButton::clicked, this,
+            [this] { ui::guarded([this] { Button1Click(); }); });
     connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->CkAll, &QCheckBox::clicked, this, &TFrHinHen1::CkAllClick);
     connect(ui->Edit1, &QLineEdit::editingFinished, this, &TFrHinHen1::Edit1Exit);
@@ -66,7 +67,8 @@ void TFrHinHen1::Button1Click()
     if (last > count)
         last = count;
     if (last < first) {
-        ui::alert(ui::Beep::Information, QStringLiteral("\r\n行範囲指定の誤り"), ui::BoxKind::Warning);
+        ui::alert(ui::Beep::Information, QStringLiteral("\r\n行範囲指定の誤り"),
+                  ui::BoxKind::Warning);
         return;
     }
     const QString from = ui->EdOldMei->text();
@@ -110,7 +112,8 @@ void TFrHinHen1::Button1Click()
     lines.Close();
     window_->TblMei.Refresh();
     ui::alert(ui::Beep::Information,
-              QStringLiteral("\r\n") + QString::number(changed.size()) + QStringLiteral(" 件の明細を処理しました"),
+              QStringLiteral("\r\n") + QString::number(changed.size())
+                  + QStringLiteral(" 件の明細を処理しました"),
               ui::BoxKind::Information);
     accept();
 }

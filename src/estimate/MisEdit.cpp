@@ -17,17 +17,28 @@
 QString LineKindName(int kind)
 {
     switch (kind) {
-    case 0: return QStringLiteral("通常");
-    case 1: return QStringLiteral("複合単価");
-    case 2: return QStringLiteral("計算式");
-    case 3: return QStringLiteral("自動計算式");
-    case 4: return QStringLiteral("消費税");
-    case 5: return QStringLiteral("小計");
-    case 6: return QStringLiteral("注釈");
-    case 7: return QStringLiteral("単価文字");
-    case 8: return QStringLiteral("工事項目名");
-    case 11: return QStringLiteral("入金");
-    default: return {};
+    case 0:
+        return QStringLiteral("通常");
+    case 1:
+        return QStringLiteral("複合単価");
+    case 2:
+        return QStringLiteral("計算式");
+    case 3:
+        return QStringLiteral("自動計算式");
+    case 4:
+        return QStringLiteral("消費税");
+    case 5:
+        return QStringLiteral("小計");
+    case 6:
+        return QStringLiteral("注釈");
+    case 7:
+        return QStringLiteral("単価文字");
+    case 8:
+        return QStringLiteral("工事項目名");
+    case 11:
+        return QStringLiteral("入金");
+    default:
+        return {};
     }
 }
 
@@ -44,8 +55,13 @@ QString AutoFormulaInWords(const QString &formula, int factorClass)
         text.replace(QChar(u'T'), QChar(classes[factorClass - 1]));
     replace({{u'C', "歩1"}, {u'D', "歩2"}, {u'Q', "歩3"}, {u'R', "歩4"}, {u'S', "歩5"}});
     replace({{u'E', "労A"}, {u'F', "労B"}, {u'G', "労C"}, {u'H', "労D"}, {u'I', "労E"}});
-    replace({{u'J', "単価率"}, {u'K', "見積計"}, {u'L', "原価計"}, {u'M', "歩計(見積)"},
-             {u'N', "歩計(原価)"}, {u'O', "数量計(見積)"}, {u'P', "数量計(原価)"}});
+    replace({{u'J', "単価率"},
+             {u'K', "見積計"},
+             {u'L', "原価計"},
+             {u'M', "歩計(見積)"},
+             {u'N', "歩計(原価)"},
+             {u'O', "数量計(見積)"},
+             {u'P', "数量計(原価)"}});
     return text;
 }
 
@@ -88,9 +104,11 @@ bool moveOnEnter(QDialog *dialog, QObject *watched, QEvent *event)
     QWidget *box = static_cast<QWidget *>(watched);
     if (!dialog->isAncestorOf(box) || qobject_cast<QAbstractButton *>(box))
         return false;
-    QWidget *next = (key->modifiers() & Qt::ShiftModifier) ? box->previousInFocusChain() : box->nextInFocusChain();
+    QWidget *next = (key->modifiers() & Qt::ShiftModifier) ? box->previousInFocusChain()
+                                                           : box->nextInFocusChain();
     while (next && next != box && (next->focusPolicy() == Qt::NoFocus || !next->isEnabled()))
-        next = (key->modifiers() & Qt::ShiftModifier) ? next->previousInFocusChain() : next->nextInFocusChain();
+        next = (key->modifiers() & Qt::ShiftModifier) ? next->previousInFocusChain()
+                                                      : next->nextInFocusChain();
     if (next)
         next->setFocus();
     return true;
@@ -112,9 +130,11 @@ TFrMeiEd1::TFrMeiEd1(TFrmMis *window, QWidget *parent)
     using namespace engine;
     ui->setupUi(this);
     Table &line = window->TblMei;
-    bindBoxes(this, window, {"DbGyoNo", "DbGyoKu", "DbHinCD", "DbKouNo", "DbKin", "DbGen", "DbTeiKin", "DbTeiTan2"});
-    ui->DbKake1->addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
-                           QStringLiteral("5")});
+    bindBoxes(
+        this, window,
+        {"DbGyoNo", "DbGyoKu", "DbHinCD", "DbKouNo", "DbKin", "DbGen", "DbTeiKin", "DbTeiTan2"});
+    ui->DbKake1->addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                           QStringLiteral("4"), QStringLiteral("5")});
     ui->DbKake1->SetDataSource(&window->DsrMei);
     ui->DbKake1->SetDataField(QStringLiteral("fKake1"));
     ui->DbKake1->installEventFilter(this);
@@ -144,7 +164,8 @@ TFrMeiEd1::TFrMeiEd1(TFrmMis *window, QWidget *parent)
         Table formulas(ZMROTBL7.toString(), QStringLiteral("Z9FUK.DB"));
         formulas.SetSessionName(QStringLiteral("Session1"));
         formulas.Open();
-        if (kind == int(LineKind::Composite) && !formulaCode.isEmpty() && formulas.FindKey({formulaCode.toInt()})) {
+        if (kind == int(LineKind::Composite) && !formulaCode.isEmpty()
+            && formulas.FindKey({formulaCode.toInt()})) {
             ui->EdFSiki1->setText(formulas.FieldByName("fSiki1").AsString());
             ui->EdFSiki2->setText(formulas.FieldByName("fSiki2").AsString());
         }
@@ -154,8 +175,10 @@ TFrMeiEd1::TFrMeiEd1(TFrmMis *window, QWidget *parent)
     automatic.Open();
     if (automatic.Locate(QStringLiteral("fCD1;fCD2"), {itemKind, code})) {
         const int factorClass = smallInt(line.FieldByName("fKake1"));
-        ui->EdKSiki1->setText(AutoFormulaInWords(automatic.FieldByName("fSiki1").AsString(), factorClass));
-        ui->EdKSiki2->setText(AutoFormulaInWords(automatic.FieldByName("fSiki2").AsString(), factorClass));
+        ui->EdKSiki1->setText(
+            AutoFormulaInWords(automatic.FieldByName("fSiki1").AsString(), factorClass));
+        ui->EdKSiki2->setText(
+            AutoFormulaInWords(automatic.FieldByName("fSiki2").AsString(), factorClass));
     }
     if (FrmDbm) {
         Table suppliers(ZMROTBL7.toString(), QStringLiteral("Z6HAT.db"));
@@ -166,9 +189,12 @@ TFrMeiEd1::TFrMeiEd1(TFrmMis *window, QWidget *parent)
             ui->EdHatMei->setText(suppliers.FieldByName("fMei").AsString());
     }
 
-    connect(ui->Button2, &QPushButton::clicked, this, [this] { ui::guarded([this] { Button2Click(); }); });
-    connect(ui->Button1, &QPushButton::clicked, this, [this] { ui::guarded([this] { Button1Click(); }); });
-    connect(ui->BtHinAdd, &QPushButton::clicked, this, [this] { ui::guarded([this] { BtHinAddClick(); }); });
+    connect(ui->Button2, &QPushButton::clicked, this,
+            [this] { ui::guarded([this] { Button2Click(); }); });
+    connect(ui->Button1, &QPushButton::clicked, this,
+            [this] { ui::guarded([this] { Button1Click(); }); });
+    connect(ui->BtHinAdd, &QPushButton::clicked, this,
+            [this] { ui::guarded([this] { BtHinAddClick(); }); });
 }
 
 TFrMeiEd1::~TFrMeiEd1()
@@ -191,7 +217,8 @@ bool TFrMeiEd1::eventFilter(QObject *watched, QEvent *event)
     if (watched == ui->DbKake1) {
         if (event->type() == QEvent::FocusIn)
             factorName_ = window_->TblMei.FieldByName("fKaMei0").AsString();
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        if (event->type() == QEvent::KeyPress
+            && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
             editLine(window_);
             window_->TblMei.FieldByName("fKaMei0").SetAsString(factorName_);
             return true;
@@ -209,7 +236,8 @@ void TFrMeiEd1::DbKake1Change(int index)
         return;
     editLine(window_);
     Table &line = window_->TblMei;
-    line.FieldByName("fKaMei0").SetAsString(line.FieldByName(QStringLiteral("fKaMei%1").arg(factorClass)).AsString());
+    line.FieldByName("fKaMei0").SetAsString(
+        line.FieldByName(QStringLiteral("fKaMei%1").arg(factorClass)).AsString());
 }
 
 void TFrMeiEd1::Button2Click()
@@ -228,7 +256,8 @@ void TFrMeiEd1::Button1Click()
 
 void TFrMeiEd1::BtHinAddClick()
 {
-    if (ui::alert(ui::Beep::Information, QStringLiteral("入力中の品名情報を品名マスタに保存しますか？"),
+    if (ui::alert(ui::Beep::Information,
+                  QStringLiteral("入力中の品名情報を品名マスタに保存しますか？"),
                   ui::BoxKind::Confirmation, ui::Buttons::YesNo)
         != ui::Answer::Yes)
         return;
@@ -274,7 +303,8 @@ void TFrMeiEd1::BtHinAddClick()
     for (int i = 0; i < items.FieldCount(); ++i) {
         Field &field = items.Fields(i);
         const FieldType type = field.DataType();
-        if (field.IsNull() && (type == FieldType::Short || type == FieldType::Integer || type == FieldType::Float))
+        if (field.IsNull()
+            && (type == FieldType::Short || type == FieldType::Integer || type == FieldType::Float))
             field.SetAsInteger(0);
     }
     items.FieldByName("fColor").Clear();
@@ -288,12 +318,15 @@ TFrMeiEd2::TFrMeiEd2(TFrmMis *window, QWidget *parent)
 {
     ui->setupUi(this);
     bindBoxes(this, window,
-              {"DbGyoNo", "DbGyoKu", "DbHinCD", "DbKouNo", "DbMTan", "DbMGen", "DbKin", "DbGen", "DbKake"});
+              {"DbGyoNo", "DbGyoKu", "DbHinCD", "DbKouNo", "DbMTan", "DbMGen", "DbKin", "DbGen",
+               "DbKake"});
     ui->EdKuMei->setText(LineKindName(engine::smallInt(window->TblMei.FieldByName("fGyoKu"))));
     for (QWidget *box : findChildren<QLineEdit *>())
         box->installEventFilter(this);
-    connect(ui->Button2, &QPushButton::clicked, this, [this] { ui::guarded([this] { Button2Click(); }); });
-    connect(ui->Button1, &QPushButton::clicked, this, [this] { ui::guarded([this] { Button1Click(); }); });
+    connect(ui->Button2, &QPushButton::clicked, this,
+            [this] { ui::guarded([this] { Button2Click(); }); });
+    connect(ui->Button1, &QPushButton::clicked, this,
+            [this] { ui::guarded([this] { Button1Click(); }); });
 }
 
 TFrMeiEd2::~TFrMeiEd2()

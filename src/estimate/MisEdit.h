@@ -6,7 +6,7 @@
 namespace Ui {
 class TFrMeiEd1;
 class TFrMeiEd2;
-}
+} // namespace Ui
 class QLineEdit;
 class TFrmMis;
 

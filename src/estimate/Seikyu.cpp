@@ -65,7 +65,8 @@ TFrSeikyu::TFrSeikyu(TFrmMis *window) : QDialog(window), ui(new Ui::TFrSeikyu), 
         break;
     case 3:
         TaxAmount = taxIncluded
-            - RoundValue(rounding, 0, taxIncluded * Fixed::fromInt(100) / Fixed::fromInt(rate + 100));
+            - RoundValue(rounding, 0,
+                         taxIncluded * Fixed::fromInt(100) / Fixed::fromInt(rate + 100));
         SalesAmount = taxIncluded - TaxAmount;
         break;
     default:
@@ -75,12 +76,12 @@ TFrSeikyu::TFrSeikyu(TFrmMis *window) : QDialog(window), ui(new Ui::TFrSeikyu), 
     showFigure(ui->EdZei, TaxAmount);
     showFigure(ui->EdNyukin, OriginalNyukin);
     RecalcBillFigures();
-    for (QWidget *edit : {static_cast<QWidget *>(ui->DbZenSei), static_cast<QWidget *>(ui->DbNyukin)})
+    for (QWidget *edit :
+         {static_cast<QWidget *>(ui->DbZenSei), static_cast<QWidget *>(ui->DbNyukin)})
         edit->installEventFilter(this);
 
-    connect(kubun_, &QButtonGroup::idClicked, this, [this](int index) {
-        ui::guarded([&] { RbKubunClick(index); });
-    });
+    connect(kubun_, &QButtonGroup::idClicked, this,
+            [this](int index) { ui::guarded([&] { RbKubunClick(index); }); });
     connect(ui->Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
     connect(ui->Button1, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -151,9 +152,11 @@ void TFrSeikyu::RbKubunClick(int index)
                                        {cover.FieldByName("fMisNo").AsString(), 11});
         }
         if (paymentLine) {
-            ui::alert(ui::Beep::Information,
-                      QStringLiteral("明細に入金行が存在します。入金行を削除した後、入金区分を変更してください。"),
-                      ui::BoxKind::Warning);
+            ui::alert(
+                ui::Beep::Information,
+                QStringLiteral(
+                    "明細に入金行が存在します。入金行を削除した後、入金区分を変更してください。"),
+                ui::BoxKind::Warning);
             ui->DbZenSei->setFocus(Qt::OtherFocusReason);
             const QSignalBlocker quiet(kubun_);
             kubun_->button(0)->setChecked(true);

@@ -42,8 +42,8 @@ TFrTisInfo::TFrTisInfo(TFrmMis *window) : QDialog(window), ui(new Ui::TFrTisInfo
         const double factor = size / 9.0;
         for (QWidget *child : findChildren<QWidget *>()) {
             const QRect r = child->geometry();
-            child->setGeometry(qRound(r.x() * factor), qRound(r.y() * factor), qRound(r.width() * factor),
-                               qRound(r.height() * factor));
+            child->setGeometry(qRound(r.x() * factor), qRound(r.y() * factor),
+                               qRound(r.width() * factor), qRound(r.height() * factor));
         }
         resize(qRound(width() * factor), qRound(height() * factor));
         QFont scaled = this->font();

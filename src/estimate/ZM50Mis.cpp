@@ -46,45 +46,90 @@ struct CoverBinding {
     const char *field;
 };
 constexpr CoverBinding CoverBindings[] = {
-    {"EditMisNo2", "fMisNo2"},   {"EditTeiNengou", "fNengo2"}, {"EditTeiYY", "fYY2"},
-    {"EditTeiMM", "fMM2"},       {"EditTeiDD", "fDD2"},        {"EditTeiCD", "fTeiCD"},
-    {"EdGrpCD", "fGrpCD"},       {"EdGrpMei", "fGrpMei"},      {"EditTeiSaki", "fTei1"},
-    {"EditTeiSaki2", "fTei2"},   {"EditKeiCD", "fKeiCD"},      {"EditKeisyo", "fKeisyo"},
-    {"EditTanKu", "fTanKu"},     {"EditTanRistu", "fTRitsu"},  {"EditHasu", "fHasu"},
-    {"EditTanCD", "fTanCD"},     {"EditTanMei", "fTMei"},      {"EditInsHyoudai", "fPHyo"},
-    {"EditHyodai", "fHyodai"},   {"EditKouMei", "fKMei"},      {"EditKouBasyo", "fKBasyo"},
-    {"EditYuuKigen", "fKigen"},  {"EditBikou", "fBikou"},      {"EdGaiyo", "fGaiyo"},
-    {"EdHarai", "fHarai"},       {"EditJyuKu", "fJyuKu"},      {"EditRou1", "fRoumu1"},
-    {"EditRou2", "fRoumu2"},     {"EditRou3", "fRoumu3"},      {"EditRou4", "fRoumu4"},
-    {"EditRou5", "fRoumu5"},     {"EditSyoSyori", "fZSyori"},  {"EditSyoZei", "fZRitsu"},
-    {"EditSyoHasu", "fZHasu"},   {"EditMemo", "fMemo"},        {"DbSyaCD", "fSyaCD"},
+    {"EditMisNo2", "fMisNo2"},  {"EditTeiNengou", "fNengo2"}, {"EditTeiYY", "fYY2"},
+    {"EditTeiMM", "fMM2"},      {"EditTeiDD", "fDD2"},        {"EditTeiCD", "fTeiCD"},
+    {"EdGrpCD", "fGrpCD"},      {"EdGrpMei", "fGrpMei"},      {"EditTeiSaki", "fTei1"},
+    {"EditTeiSaki2", "fTei2"},  {"EditKeiCD", "fKeiCD"},      {"EditKeisyo", "fKeisyo"},
+    {"EditTanKu", "fTanKu"},    {"EditTanRistu", "fTRitsu"},  {"EditHasu", "fHasu"},
+    {"EditTanCD", "fTanCD"},    {"EditTanMei", "fTMei"},      {"EditInsHyoudai", "fPHyo"},
+    {"EditHyodai", "fHyodai"},  {"EditKouMei", "fKMei"},      {"EditKouBasyo", "fKBasyo"},
+    {"EditYuuKigen", "fKigen"}, {"EditBikou", "fBikou"},      {"EdGaiyo", "fGaiyo"},
+    {"EdHarai", "fHarai"},      {"EditJyuKu", "fJyuKu"},      {"EditRou1", "fRoumu1"},
+    {"EditRou2", "fRoumu2"},    {"EditRou3", "fRoumu3"},      {"EditRou4", "fRoumu4"},
+    {"EditRou5", "fRoumu5"},    {"EditSyoSyori", "fZSyori"},  {"EditSyoZei", "fZRitsu"},
+    {"EditSyoHasu", "fZHasu"},  {"EditMemo", "fMemo"},        {"DbSyaCD", "fSyaCD"},
 };
 
 // The captions of the line fields, the titles of the grid's columns.
 constexpr CoverBinding LineCaptions[] = {
-    {"fMisNo", "見積No"},        {"fKouNo", "工事項目No"},     {"fGyoNo", "行"},
-    {"fHinCD", "コード"},        {"fGyoKu", "区"},             {"fHinsyu", "品種"},
-    {"fHinban", "品　番"},       {"fMei", "名　　称"},         {"fMSu", "見積数"},
-    {"fGSu", "原価数"},          {"fTani", "単位"},            {"fKake", "歩掛"},
-    {"fMTan", "単　価"},         {"fMasTan", "ﾏｽﾀ単価"},       {"fMGen", "原　価"},
-    {"fMasGen", "ﾏｽﾀ原価"},      {"fMKake1", "ﾏｽﾀ歩掛1"},      {"fMKake2", "ﾏｽﾀ歩掛2"},
-    {"fKin", "金  額"},          {"fGen", "原価金額"},         {"fZai", "材料費"},
-    {"fZGen", "材料費原価"},     {"fRoumu", "労務費"},         {"fRGen", "労務費原価"},
-    {"fKeihi", "諸経費"},        {"fKGen", "諸経費原価"},      {"fEKei", "その他"},
-    {"fEGen", "その他原価"},     {"fEKei1", "その他１"},       {"fEGen1", "その他１原価"},
-    {"fEKei2", "その他２"},      {"fEGen2", "その他２原価"},   {"fEKei3", "その他３"},
-    {"fEGen3", "その他３原価"},  {"fEKei4", "その他４"},       {"fEGen4", "その他４原価"},
-    {"fBikou", "備　　考"},      {"fRitsu1", "率1"},           {"fRitsu2", "率2"},
-    {"fKake1", "歩区"},          {"fHatCD", "発注"},           {"fURL", "URL"},
-    {"fImage", "画像"},          {"fSouTan", "税込単価"},      {"fSouKin", "税込金額"},
-    {"fDate", "日付"},           {"fMKake3", "ﾏｽﾀ歩掛3"},      {"fMKake4", "ﾏｽﾀ歩掛4"},
-    {"fMKake5", "ﾏｽﾀ歩掛5"},     {"fTiiki", "単価地域名"},     {"fHokyu", "補給率"},
-    {"fBikou2", "備考２"},       {"fKaMei0", "歩掛名称"},      {"fKaMei1", "ﾏｽﾀ歩掛名称１"},
-    {"fKaMei2", "ﾏｽﾀ歩掛名称２"}, {"fKaMei3", "ﾏｽﾀ歩掛名称３"}, {"fKaMei4", "ﾏｽﾀ歩掛名称４"},
-    {"fKaMei5", "ﾏｽﾀ歩掛名称５"}, {"fExpCD1", "外部ｺｰﾄﾞ1"},    {"fExpCD2", "外部ｺｰﾄﾞ2"},
-    {"fTeiTan", "定　価"},       {"fTeiKin", "定価金額"},      {"fBuKin", "見積数×歩掛"},
-    {"fBuGen", "原価数×歩掛"},   {"fHinSu", "品名数量"},
-    {"fHatMei", "発注先名"},     {"fFTanCD", "複合単価ｺｰﾄﾞ"},  {"fFSiki1", "複合単価式（単価）"},
+    {"fMisNo", "見積No"},
+    {"fKouNo", "工事項目No"},
+    {"fGyoNo", "行"},
+    {"fHinCD", "コード"},
+    {"fGyoKu", "区"},
+    {"fHinsyu", "品種"},
+    {"fHinban", "品　番"},
+    {"fMei", "名　　称"},
+    {"fMSu", "見積数"},
+    {"fGSu", "原価数"},
+    {"fTani", "単位"},
+    {"fKake", "歩掛"},
+    {"fMTan", "単　価"},
+    {"fMasTan", "ﾏｽﾀ単価"},
+    {"fMGen", "原　価"},
+    {"fMasGen", "ﾏｽﾀ原価"},
+    {"fMKake1", "ﾏｽﾀ歩掛1"},
+    {"fMKake2", "ﾏｽﾀ歩掛2"},
+    {"fKin", "金  額"},
+    {"fGen", "原価金額"},
+    {"fZai", "材料費"},
+    {"fZGen", "材料費原価"},
+    {"fRoumu", "労務費"},
+    {"fRGen", "労務費原価"},
+    {"fKeihi", "諸経費"},
+    {"fKGen", "諸経費原価"},
+    {"fEKei", "その他"},
+    {"fEGen", "その他原価"},
+    {"fEKei1", "その他１"},
+    {"fEGen1", "その他１原価"},
+    {"fEKei2", "その他２"},
+    {"fEGen2", "その他２原価"},
+    {"fEKei3", "その他３"},
+    {"fEGen3", "その他３原価"},
+    {"fEKei4", "その他４"},
+    {"fEGen4", "その他４原価"},
+    {"fBikou", "備　　考"},
+    {"fRitsu1", "率1"},
+    {"fRitsu2", "率2"},
+    {"fKake1", "歩区"},
+    {"fHatCD", "発注"},
+    {"fURL", "URL"},
+    {"fImage", "画像"},
+    {"fSouTan", "税込単価"},
+    {"fSouKin", "税込金額"},
+    {"fDate", "日付"},
+    {"fMKake3", "ﾏｽﾀ歩掛3"},
+    {"fMKake4", "ﾏｽﾀ歩掛4"},
+    {"fMKake5", "ﾏｽﾀ歩掛5"},
+    {"fTiiki", "単価地域名"},
+    {"fHokyu", "補給率"},
+    {"fBikou2", "備考２"},
+    {"fKaMei0", "歩掛名称"},
+    {"fKaMei1", "ﾏｽﾀ歩掛名称１"},
+    {"fKaMei2", "ﾏｽﾀ歩掛名称２"},
+    {"fKaMei3", "ﾏｽﾀ歩掛名称３"},
+    {"fKaMei4", "ﾏｽﾀ歩掛名称４"},
+    {"fKaMei5", "ﾏｽﾀ歩掛名称５"},
+    {"fExpCD1", "外部ｺｰﾄﾞ1"},
+    {"fExpCD2", "外部ｺｰﾄﾞ2"},
+    {"fTeiTan", "定　価"},
+    {"fTeiKin", "定価金額"},
+    {"fBuKin", "見積数×歩掛"},
+    {"fBuGen", "原価数×歩掛"},
+    {"fHinSu", "品名数量"},
+    {"fHatMei", "発注先名"},
+    {"fFTanCD", "複合単価ｺｰﾄﾞ"},
+    {"fFSiki1", "複合単価式（単価）"},
     {"fFSiki2", "複合単価式（原価）"},
 };
 
@@ -121,16 +166,11 @@ constexpr MenuEntry FileMenu[] = {
 };
 
 constexpr MenuEntry EditMenu[] = {
-    {"Undo1", "元に戻す(&U)", "Ctrl+Z"},
-    {nullptr, nullptr},
-    {"Cut1", "切り取り(&T)", "Ctrl+X"},
-    {"Copy1", "ｺﾋﾟｰ(&C)", "Ctrl+C"},
-    {"Paste1", "貼り付け(&P)", "Ctrl+V"},
-    {"Delete1", "削除(&D)"},
-    {"SelectAll1", "すべて選択(&A)"},
-    {nullptr, nullptr},
-    {"M1", "数量0の明細行を削除(&M)"},
-    {nullptr, nullptr},
+    {"Undo1", "元に戻す(&U)", "Ctrl+Z"},  {nullptr, nullptr},
+    {"Cut1", "切り取り(&T)", "Ctrl+X"},   {"Copy1", "ｺﾋﾟｰ(&C)", "Ctrl+C"},
+    {"Paste1", "貼り付け(&P)", "Ctrl+V"}, {"Delete1", "削除(&D)"},
+    {"SelectAll1", "すべて選択(&A)"},     {nullptr, nullptr},
+    {"M1", "数量0の明細行を削除(&M)"},    {nullptr, nullptr},
     {"MnCopy2", "見積書を複製(&F)"},
 };
 
@@ -214,12 +254,12 @@ constexpr MenuEntry EstimateMenu[] = {
 const QStringList &LandedItems()
 {
     static const QStringList items {
-        QStringLiteral("New1"),     QStringLiteral("Open1"),    QStringLiteral("Save1"),
-        QStringLiteral("SaveAs1"),  QStringLiteral("Exit1"),    QStringLiteral("K2"),
-        QStringLiteral("K3"),       QStringLiteral("MnYokoMax"), QStringLiteral("MnFuEdit"),
-        QStringLiteral("MnMeiPat"), QStringLiteral("MnPat0"),   QStringLiteral("MnPat1"),
-        QStringLiteral("MnPat2"),   QStringLiteral("MnPat3"),   QStringLiteral("MnPat4"),
-        QStringLiteral("MnPat5"),   QStringLiteral("MnUeKai"),  QStringLiteral("MnSitaKai"),
+        QStringLiteral("New1"),       QStringLiteral("Open1"),     QStringLiteral("Save1"),
+        QStringLiteral("SaveAs1"),    QStringLiteral("Exit1"),     QStringLiteral("K2"),
+        QStringLiteral("K3"),         QStringLiteral("MnYokoMax"), QStringLiteral("MnFuEdit"),
+        QStringLiteral("MnMeiPat"),   QStringLiteral("MnPat0"),    QStringLiteral("MnPat1"),
+        QStringLiteral("MnPat2"),     QStringLiteral("MnPat3"),    QStringLiteral("MnPat4"),
+        QStringLiteral("MnPat5"),     QStringLiteral("MnUeKai"),   QStringLiteral("MnSitaKai"),
         QStringLiteral("PrintSetup1")};
     return items;
 }
@@ -391,9 +431,10 @@ TFrmMis::TFrmMis(const QString &key, QWidget *parent) : QWidget(parent), ui(new 
         statusPanels_.append(panel);
     }
     // The three date panels keep 110 pixels unless the window's font needs more for a date.
-    const int dateWidth = std::max(110, statusPanels_[0]->fontMetrics().horizontalAdvance(
-                                            QStringLiteral("作成　0000/00/00"))
-                                            + 2 * statusPanels_[0]->frameWidth() + 6);
+    const int dateWidth = std::max(
+        110,
+        statusPanels_[0]->fontMetrics().horizontalAdvance(QStringLiteral("作成　0000/00/00"))
+            + 2 * statusPanels_[0]->frameWidth() + 6);
     for (int n = 0; n < 3; ++n)
         statusPanels_[n]->setFixedWidth(dateWidth);
 
@@ -406,10 +447,10 @@ TFrmMis::TFrmMis(const QString &key, QWidget *parent) : QWidget(parent), ui(new 
     createMenus();
     connect(&DsrKen, &DataSource::stateChange, this, &TFrmMis::DsrKenStateChange);
     connect(&DsrMei, &DataSource::stateChange, this, &TFrmMis::DsrMeiStateChange);
-    connect(ui->TabCtl1, &QTabBar::currentChanged, this, [this](int index) {
-        ui::guarded([&] { TabCtl1Change(index); });
-    });
-    connect(ui->SpTabMei, &QToolButton::clicked, this, [this] { ui::guarded([&] { SpTabMeiClick(); }); });
+    connect(ui->TabCtl1, &QTabBar::currentChanged, this,
+            [this](int index) { ui::guarded([&] { TabCtl1Change(index); }); });
+    connect(ui->SpTabMei, &QToolButton::clicked, this,
+            [this] { ui::guarded([&] { SpTabMeiClick(); }); });
     connect(ui->PgcMis, &QTabWidget::currentChanged, this, [this](int page) {
         if (page != 0)
             ui::guarded([&] { TabCtl1Changing(); });
@@ -464,16 +505,17 @@ void TFrmMis::FormCreate()
             if (name.isEmpty())
                 continue;
             TblMei.FieldByName(QStringLiteral("fEKei%1").arg(n)).SetDisplayLabel(name);
-            TblMei.FieldByName(QStringLiteral("fEGen%1").arg(n)).SetDisplayLabel(name + QStringLiteral("原価"));
+            TblMei.FieldByName(QStringLiteral("fEGen%1").arg(n))
+                .SetDisplayLabel(name + QStringLiteral("原価"));
         }
     }
 
     static const char *const titles[]
-        = {"コード",   "名    称", "見積数",   "原価数",    "単位",     "単   価", "金   額",
-           "原   価",  "原価金額", "粗利益",   "利益率(%)", "工　数",   "ﾏｽﾀ単価", "ﾏｽﾀ原価",
-           "品  番",   "外部ｺｰﾄﾞ1", "外部ｺｰﾄﾞ2", "定   価",   "定価金額", "品種"};
-    static const int widths[] = {38, 273, 53, 52, 32, 62, 71, 63, 70, 61,
-                                 55, 60,  60, 60, 97, 110, 107, 67, 63, 0};
+        = {"コード",  "名    称",  "見積数",    "原価数",    "単位",     "単   価", "金   額",
+           "原   価", "原価金額",  "粗利益",    "利益率(%)", "工　数",   "ﾏｽﾀ単価", "ﾏｽﾀ原価",
+           "品  番",  "外部ｺｰﾄﾞ1", "外部ｺｰﾄﾞ2", "定   価",   "定価金額", "品種"};
+    static const int widths[]
+        = {38, 273, 53, 52, 32, 62, 71, 63, 70, 61, 55, 60, 60, 60, 97, 110, 107, 67, 63, 0};
     ui->StrGrd1->setColumnCount(20);
     ui->StrGrd1->setRowCount(2);
     for (int c = 0; c < 20; ++c) {
@@ -544,7 +586,8 @@ void TFrmMis::createMenus()
         QAction *item = Item(QStringLiteral("MnPat%1").arg(n).toLatin1().constData());
         item->setCheckable(true);
         patterns->addAction(item);
-        connect(item, &QAction::triggered, this, [this, n] { ui::guarded([&] { MnPat0Click(n); }); });
+        connect(item, &QAction::triggered, this,
+                [this, n] { ui::guarded([&] { MnPat0Click(n); }); });
     }
     Item("MnPat0")->setChecked(true);
     auto *printFlags = new QActionGroup(this);
@@ -555,15 +598,18 @@ void TFrmMis::createMenus()
     Item("MnPrtYes")->setChecked(true);
 
     const auto on = [this](const char *name, auto handler) {
-        connect(Item(name), &QAction::triggered, this, [this, handler] { ui::guarded([&] { (this->*handler)(); }); });
+        connect(Item(name), &QAction::triggered, this,
+                [this, handler] { ui::guarded([&] { (this->*handler)(); }); });
     };
     on("Save1", &TFrmMis::Save1Click);
     on("SaveAs1", &TFrmMis::SaveAs1Click);
     on("PrintSetup1", &TFrmMis::PrintSetup1Click);
     on("MnYokoMax", &TFrmMis::MnYokoMaxClick);
     on("MnFuEdit", &TFrmMis::MnFuEditClick);
-    connect(Item("K2"), &QAction::triggered, this, [this] { ui->PgcMis->setCurrentWidget(ui->Tbs1); });
-    connect(Item("K3"), &QAction::triggered, this, [this] { ui->PgcMis->setCurrentWidget(ui->Tbs2); });
+    connect(Item("K2"), &QAction::triggered, this,
+            [this] { ui->PgcMis->setCurrentWidget(ui->Tbs1); });
+    connect(Item("K3"), &QAction::triggered, this,
+            [this] { ui->PgcMis->setCurrentWidget(ui->Tbs2); });
     connectHandOffs();
     // The file commands of the main window.
     for (const char *name : {"New1", "Open1", "Exit1"}) {
@@ -624,7 +670,8 @@ void TFrmMis::FormActivate()
 {
     QMdiArea *area = FrmMain ? FrmMain->MdiClient() : nullptr;
     QMdiSubWindow *active = area ? area->activeSubWindow() : nullptr;
-    EstimateWindow *activeWindow = active ? dynamic_cast<EstimateWindow *>(active->widget()) : nullptr;
+    EstimateWindow *activeWindow
+        = active ? dynamic_cast<EstimateWindow *>(active->widget()) : nullptr;
     if (!activeWindow)
         activeWindow = this;
     if (activeWindow != FrmMis)
@@ -641,7 +688,8 @@ void TFrmMis::FormActivate()
             if (barEnabled(bar))
                 enableBar(bar, false);
         }
-        for (const char *name : {"SBKake1", "SpSum", "SpZei", "SpRem", "SpNyu", "SpPEdit", "SpUekai", "SpSitakai"})
+        for (const char *name :
+             {"SBKake1", "SpSum", "SpZei", "SpRem", "SpNyu", "SpPEdit", "SpUekai", "SpSitakai"})
             enableMain(name, false);
     }
     // The commands of the window whose targets have landed.
@@ -690,7 +738,8 @@ void TFrmMis::RefreshDisplay()
     };
     setCode(ui->EditTanHa, codeText(coverText("fHasu"), {"四捨五入", "切り捨て", "切り上げ"}));
     setCode(ui->EditHaName, codeText(coverText("fZHasu"), {"四捨五入", "切り捨て", "切り上げ"}));
-    setCode(ui->EditZei, codeText(coverText("fZSyori"), {"自動計算する", "自動計算しない", "消費税込み"}));
+    setCode(ui->EditZei,
+            codeText(coverText("fZSyori"), {"自動計算する", "自動計算しない", "消費税込み"}));
     setCode(ui->EditJMei, codeText(coverText("fJyuKu"), {"未定", "受注", "失注"}));
     setCode(ui->EditTankaMei, codeText(coverText("fTanKu"), {"単価", "原価", "定価"}));
     setCode(ui->EdHyodai2, codeText(coverText("fPHyo"), {"見積書", "請求書", "その他"}));
@@ -727,14 +776,21 @@ void TFrmMis::RefreshDisplay()
     }
 
     const SettingsStore registry(SettingsStore::ReadOnly);
-    const QString family = registry.readString(QStringLiteral("KenFont"), ui->Tbs1->font().family());
+    const QString family
+        = registry.readString(QStringLiteral("KenFont"), ui->Tbs1->font().family());
     const int size = registry.readInteger(QStringLiteral("KenFSize"), 9);
     applyCoverScale(family, size);
 
-    ui->TabCtl1->setTabText(0, !MemoCaption1.isEmpty() ? MemoCaption1
-                                   : registry.readString(QStringLiteral("Memo1Str"), QStringLiteral("メモ1")));
-    ui->TabCtl1->setTabText(1, !MemoCaption2.isEmpty() ? MemoCaption2
-                                   : registry.readString(QStringLiteral("Memo2Str"), QStringLiteral("メモ2")));
+    ui->TabCtl1->setTabText(
+        0,
+        !MemoCaption1.isEmpty()
+            ? MemoCaption1
+            : registry.readString(QStringLiteral("Memo1Str"), QStringLiteral("メモ1")));
+    ui->TabCtl1->setTabText(
+        1,
+        !MemoCaption2.isEmpty()
+            ? MemoCaption2
+            : registry.readString(QStringLiteral("Memo2Str"), QStringLiteral("メモ2")));
 
     ShowTaxIncludedTotal(coverText("fZSyori").toInt());
     setStatusDates();
@@ -780,7 +836,8 @@ void TFrmMis::applyCoverScale(const QString &family, int size)
                                qRound(r.width() * factor), qRound(r.height() * factor));
         }
         const QSize minimum = ui->PaBase1->minimumSize();
-        ui->PaBase1->setMinimumSize(qRound(minimum.width() * factor), qRound(minimum.height() * factor));
+        ui->PaBase1->setMinimumSize(qRound(minimum.width() * factor),
+                                    qRound(minimum.height() * factor));
         ui->PaBase1->setProperty("coverSize", size);
         for (int i = 0; i < 3; ++i)
             statusPanels_[i]->setFixedWidth(qRound(size * 110.0 / 9));
@@ -799,9 +856,9 @@ void TFrmMis::ShowCalcSettings()
 {
     const QString kinHa = codeText(coverText("fKinHa"), {"四捨五入", "切り捨て", "切り上げ"});
     const bool percent = coverText("fTaniPer").toInt() != 0;
-    statusPanels_[3]->setText(QStringLiteral("[金額端数：") + kinHa + QStringLiteral("] [単位が％の場合、")
-                              + (percent ? QStringLiteral("金額＝数量×単価÷100]")
-                                         : QStringLiteral("金額＝数量×単価]")));
+    statusPanels_[3]->setText(
+        QStringLiteral("[金額端数：") + kinHa + QStringLiteral("] [単位が％の場合、")
+        + (percent ? QStringLiteral("金額＝数量×単価÷100]") : QStringLiteral("金額＝数量×単価]")));
 }
 
 bool TFrmMis::CheckTotals()
@@ -809,10 +866,11 @@ bool TFrmMis::CheckTotals()
     const int result = FrmDbm->CheckLevelTotals(coverText("fMisNo"));
     if (result == -1)
         return false;
-    const QString what = result == 0
-        ? QStringLiteral("総合計と明細の合計が違います。")
-        : QStringLiteral("工事項目計（コード= ") + QString::number(result) + QStringLiteral("）と明細の合計が違います。");
-    ui::alert(ui::Beep::Information, what + QStringLiteral("\r\n明細を修正するか再計算を行ってください。"),
+    const QString what = result == 0 ? QStringLiteral("総合計と明細の合計が違います。")
+                                     : QStringLiteral("工事項目計（コード= ")
+            + QString::number(result) + QStringLiteral("）と明細の合計が違います。");
+    ui::alert(ui::Beep::Information,
+              what + QStringLiteral("\r\n明細を修正するか再計算を行ってください。"),
               ui::BoxKind::Error);
     return true;
 }
@@ -940,7 +998,8 @@ int TFrmMis::LayoutKind() const
     auto &cover = const_cast<Table &>(TblKen);
     if (Item("MnFuEdit")->isChecked())
         return ::LayoutKind::Composite;
-    if (cover.Active() && !cover.IsEmpty() && cover.FieldByName("fPHyo").AsString() == QStringLiteral("2"))
+    if (cover.Active() && !cover.IsEmpty()
+        && cover.FieldByName("fPHyo").AsString() == QStringLiteral("2"))
         return ::LayoutKind::Bill;
     return shownPattern_ == 0 ? ::LayoutKind::Estimate : 10 + shownPattern_;
 }
@@ -980,7 +1039,8 @@ void TFrmMis::MnPat0Click(int pattern)
     const int kind = pattern == 0 ? ::LayoutKind::Estimate : pattern + 10;
     AsCurrentEstimate current(this);
     if (kind > 10 && !HasLayoutRows(Key(), kind))
-        FrmMain->LoadColumnFile(AliasDir(ZMROINI7.toString()) + QStringLiteral("Z8DRV2B%1.DAT").arg(kind), kind);
+        FrmMain->LoadColumnFile(
+            AliasDir(ZMROINI7.toString()) + QStringLiteral("Z8DRV2B%1.DAT").arg(kind), kind);
     FrmMain->ApplyLineGridColumns(kind);
     UpdateListPricePanel();
 }
@@ -1025,7 +1085,9 @@ void TFrmMis::UpdateListPricePanel()
     bool shown = false;
     const DBGridColumns &columns = ui->DBGrd1->Columns();
     for (int i = 0; i < columns.Count(); ++i)
-        shown = shown || columns[i].FieldName().compare(QLatin1StringView("fTeiKin"), Qt::CaseInsensitive) == 0;
+        shown = shown
+            || columns[i].FieldName().compare(QLatin1StringView("fTeiKin"), Qt::CaseInsensitive)
+                == 0;
     ui->PnTei->setVisible(shown);
     listPriceShown_ = shown;
 }
@@ -1054,10 +1116,10 @@ void TFrmMis::TabCtl1Change(int index)
 void TFrmMis::SpTabMeiClick()
 {
     const int i = ui->TabCtl1->currentIndex();
-    const std::optional<QString> title
-        = ui::inputQuery(QStringLiteral("メモ欄%1のタイトル名入力").arg(i + 1),
-                         QStringLiteral("メモ欄%1のタイトル名（漢字8文字以内）を入力して下さい").arg(i + 1),
-                         ui->TabCtl1->tabText(i), this);
+    const std::optional<QString> title = ui::inputQuery(
+        QStringLiteral("メモ欄%1のタイトル名入力").arg(i + 1),
+        QStringLiteral("メモ欄%1のタイトル名（漢字8文字以内）を入力して下さい").arg(i + 1),
+        ui->TabCtl1->tabText(i), this);
     if (!title)
         return;
     // Whole characters only: a double-byte character that would be split stays out.

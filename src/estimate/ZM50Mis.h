@@ -135,7 +135,6 @@ public:
     // automatically: offers to recalculate an estimate that has tax lines.
     void TblKenfZRitsuValidate();
 
-
     // ---- Line entry (ZM50MisLines.cpp): codes, posting, field entry ----------------
     // Attaches the handlers of the line table and its fields (FormCreate).
     void BindLineHandlers();

@@ -3,11 +3,11 @@
 #include "estimate/ZM50Mis.h"
 
 #include "app/ZMmain.h"
+#include "core/ZMGrid.h"
+#include "core/ZMTblEngine.h"
 #include "estimate/HinFind.h"
 #include "estimate/HinHen1.h"
 #include "estimate/ZMHani5.h"
-#include "core/ZMGrid.h"
-#include "core/ZMTblEngine.h"
 #include "platform/ui/ErrorHandler.h"
 
 #include "ui_ZM50Mis.h"
@@ -70,7 +70,8 @@ constexpr PopUpEntry GridPopUp[] = {
 
 bool mainEnabled(const char *name)
 {
-    const QAction *button = FrmMain ? FrmMain->findChild<QAction *>(QString::fromLatin1(name)) : nullptr;
+    const QAction *button
+        = FrmMain ? FrmMain->findChild<QAction *>(QString::fromLatin1(name)) : nullptr;
     return button && button->isEnabled();
 }
 
@@ -105,13 +106,15 @@ void TFrmMis::K1Click()
     const int code = hasLines ? engine::lineCode(TblMei.FieldByName("fHinCD").AsString()) : 0;
     const bool browsing = TblMei.State() == DataSetState::Browse;
     const auto cover = [this](const char *field) {
-        return TblKen.Active() && !TblKen.IsEmpty() ? TblKen.FieldByName(field).AsString() : QString();
+        return TblKen.Active() && !TblKen.IsEmpty() ? TblKen.FieldByName(field).AsString()
+                                                    : QString();
     };
 
     enable("MnToksyu", linesPage && column == QLatin1StringView("fHinCD"));
     enable("MnKake", column == QLatin1StringView("fKake"));
-    enable("MnTan", (column == QLatin1StringView("fMTan") || column == QLatin1StringView("fMGen"))
-                        && kind != int(LineKind::Tax) && kind != int(LineKind::Subtotal) && code > 999);
+    enable("MnTan",
+           (column == QLatin1StringView("fMTan") || column == QLatin1StringView("fMGen"))
+               && kind != int(LineKind::Tax) && kind != int(LineKind::Subtotal) && code > 999);
     const QString taxMode = cover("fZSyori").trimmed();
     enable("MnZei", !taxMode.isEmpty() && taxMode != QStringLiteral("1"));
     enable("MnNyu", cover("fPHyo") == QStringLiteral("2") && cover("fNyuKu").toInt() == 0);
@@ -139,7 +142,8 @@ void TFrmMis::K1Click()
         enable("MnSitaKai", false);
     }
     enable("MnDEdit", browsing);
-    enable("MnLayout", linesPage && !ui->LKouNo->text().isEmpty() && ui->LKouNo->text() != QStringLiteral("0"));
+    enable("MnLayout",
+           linesPage && !ui->LKouNo->text().isEmpty() && ui->LKouNo->text() != QStringLiteral("0"));
     enable("MnKuri", cover("fPHyo") == QStringLiteral("2"));
     const auto *priceChange = findChild<QPushButton *>(QStringLiteral("BtnTan1"));
     enable("MnZaiTan", page == ui->Tbs4 && priceChange && priceChange->isEnabled());
@@ -178,7 +182,8 @@ void TFrmMis::ConnectLineCommands()
     bind(menuItem("MnSuSum"), [this] {
         TFrmHani5 dialog(this, this);
         dialog.SetMaxLine(TblMei.RecordCount());
-        const int above = TblMei.State() == DataSetState::Edit ? CurrentLineNo() - 1 : NextInsertLine - 1;
+        const int above
+            = TblMei.State() == DataSetState::Edit ? CurrentLineNo() - 1 : NextInsertLine - 1;
         dialog.SetRange(QStringLiteral("1"), QString::number(above));
         dialog.exec();
     });
@@ -187,7 +192,8 @@ void TFrmMis::ConnectLineCommands()
     bind(menuItem("MnTMoji"), [this] { MnTMojiClick(); });
     Item("MnTMoji")->setCheckable(true);
     if (QMenu *prices = Item("MnTan")->menu())
-        connect(prices, &QMenu::aboutToShow, this, [this] { ui::guarded([this] { MnTanClick(); }); });
+        connect(prices, &QMenu::aboutToShow, this,
+                [this] { ui::guarded([this] { MnTanClick(); }); });
     bind(menuItem("MnSyou"), [this] { SpecialLineClick(91001); });
     bind(menuItem("MnZei"), [this] { SpecialLineClick(91002); });
     bind(menuItem("MnRem"), [this] { SpecialLineClick(91003); });
@@ -206,12 +212,15 @@ void TFrmMis::ConnectLineCommands()
 
     for (QMenu *menu : MergedMenus()) {
         if (menu->objectName() == QLatin1StringView("Edit1"))
-            connect(menu, &QMenu::aboutToShow, this, [this] { ui::guarded([this] { Edit1Click(); }); });
+            connect(menu, &QMenu::aboutToShow, this,
+                    [this] { ui::guarded([this] { Edit1Click(); }); });
         if (menu->objectName() == QLatin1StringView("K1"))
-            connect(menu, &QMenu::aboutToShow, this, [this] { ui::guarded([this] { K1Click(); }); });
+            connect(menu, &QMenu::aboutToShow, this,
+                    [this] { ui::guarded([this] { K1Click(); }); });
     }
     if (QMenu *flags = Item("MnPrtFlg")->menu())
-        connect(flags, &QMenu::aboutToShow, this, [this] { ui::guarded([this] { MnPrtFlgClick(); }); });
+        connect(flags, &QMenu::aboutToShow, this,
+                [this] { ui::guarded([this] { MnPrtFlgClick(); }); });
     // The sub-menu opens on every page; its items enable themselves as it opens.
     Item("MnPrtFlg")->setEnabled(hasWork(Item("MnPrtFlg")));
 
@@ -219,15 +228,18 @@ void TFrmMis::ConnectLineCommands()
     PopMn3 = new QMenu(this);
     PopMn3->setObjectName(QStringLiteral("PopMn3"));
     auto *treeFlags = new QActionGroup(PopMn3);
-    for (const auto &[name, caption] : {std::pair {"MnPrtYes2", "印刷する(&Y)"}, std::pair {"MnPrtNo2", "印刷しない(&N)"}}) {
+    for (const auto &[name, caption] :
+         {std::pair {"MnPrtYes2", "印刷する(&Y)"}, std::pair {"MnPrtNo2", "印刷しない(&N)"}}) {
         QAction *item = PopMn3->addAction(QString::fromUtf8(caption));
         item->setObjectName(QString::fromLatin1(name));
         item->setParent(PopMn3);
         item->setCheckable(true);
         treeFlags->addAction(item);
     }
-    bind(PopMn3->findChild<QAction *>(QStringLiteral("MnPrtYes2")), [this] { MnPrtYesClick(Item("MnPrtYes")); });
-    bind(PopMn3->findChild<QAction *>(QStringLiteral("MnPrtNo2")), [this] { MnPrtYesClick(Item("MnPrtNo")); });
+    bind(PopMn3->findChild<QAction *>(QStringLiteral("MnPrtYes2")),
+         [this] { MnPrtYesClick(Item("MnPrtYes")); });
+    bind(PopMn3->findChild<QAction *>(QStringLiteral("MnPrtNo2")),
+         [this] { MnPrtYesClick(Item("MnPrtNo")); });
     ui->Tree1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ui->Tree1, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         ui::guarded([this] { PopMn3Popup(); });

@@ -110,7 +110,7 @@ const char *const TitleNames[] = {"見積書", "請求書", "その他"};
 const char *const HonorificNames[] = {"御中", "様", "殿"};
 
 // The name of code n (1-based) of a list; empty outside it.
-template <size_t N>
+template<size_t N>
 QString nameOf(const char *const (&names)[N], int n)
 {
     return n >= 1 && n <= int(N) ? QString::fromUtf8(names[n - 1]) : QString();
@@ -197,7 +197,8 @@ protected:
                 && static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason
                 && static_cast<QFocusEvent *>(event)->reason() != Qt::ActiveWindowFocusReason) {
                 // After the edit has written its text.
-                QTimer::singleShot(0, window_, [w = window_] { ui::guarded([w] { w->EditJyuKuExit(); }); });
+                QTimer::singleShot(0, window_,
+                                   [w = window_] { ui::guarded([w] { w->EditJyuKuExit(); }); });
             }
             break;
         case QEvent::KeyPress: {
@@ -206,7 +207,8 @@ protected:
                 window_->EditKeiCDKeyDown(key);
             if ((control->keys & GuideKey) && window_->EditTanCDKeyDown(widget, key))
                 return true;
-            if ((control->keys & Digits) && window_->EditTeiMMKeyPress(qobject_cast<QLineEdit *>(widget), key))
+            if ((control->keys & Digits)
+                && window_->EditTeiMMKeyPress(qobject_cast<QLineEdit *>(widget), key))
                 return true;
             if ((control->keys & LabourKeys) && window_->EditRou1KeyPress(key))
                 return true;
@@ -242,13 +244,13 @@ void TFrmMis::BindCover()
     }
     ui->EditTanRistu->setMaxLength(3);
 
-    const auto setText = [this](const char *field, void (TFrmMis::*handler)(Field &, const QString &)) {
-        TblKen.FieldByName(field).OnSetText = [this, handler](Field &f, const QString &text) {
-            (this->*handler)(f, text);
-        };
-    };
-    for (const char *field : {"fMisNo", "fNengo2", "fMM2", "fDD2", "fTeiCD", "fTei1", "fTei2", "fTRitsu",
-                              "fTanCD", "fTMei", "fHyodai", "fKeisyo", "fMemo"})
+    const auto setText
+        = [this](const char *field, void (TFrmMis::*handler)(Field &, const QString &)) {
+              TblKen.FieldByName(field).OnSetText
+                  = [this, handler](Field &f, const QString &text) { (this->*handler)(f, text); };
+          };
+    for (const char *field : {"fMisNo", "fNengo2", "fMM2", "fDD2", "fTeiCD", "fTei1", "fTei2",
+                              "fTRitsu", "fTanCD", "fTMei", "fHyodai", "fKeisyo", "fMemo"})
         setText(field, &TFrmMis::TblKenfMisNoSetText);
     for (const char *field : {"fKMei", "fKBasyo", "fKigen", "fBikou", "fGaiyo", "fHarai"})
         setText(field, &TFrmMis::TblKenfKMeiSetText);
@@ -261,13 +263,14 @@ void TFrmMis::BindCover()
     setText("fPHyo", &TFrmMis::TblKenfPHyoSetText);
     setText("fTanKu", &TFrmMis::TblKenfTanKuSetText);
     setText("fSyaCD", &TFrmMis::TblKenfSyaCDSetText);
-    TblKen.FieldByName("fYY2").OnGetText = [this](Field &f, QString &text, bool display) {
-        TblKenfYY2GetText(f, text, display);
-    };
+    TblKen.FieldByName("fYY2").OnGetText
+        = [this](Field &f, QString &text, bool display) { TblKenfYY2GetText(f, text, display); };
     for (int n = 1; n <= 5; ++n) {
         Field &labour = TblKen.FieldByName(QStringLiteral("fRoumu%1").arg(n));
         labour.OnSetText = [this](Field &f, const QString &text) { TblKenfRoumu1SetText(f, text); };
-        labour.OnGetText = [this](Field &f, QString &text, bool display) { TblKenfRoumu1GetText(f, text, display); };
+        labour.OnGetText = [this](Field &f, QString &text, bool display) {
+            TblKenfRoumu1GetText(f, text, display);
+        };
     }
 
     TblKen.FieldByName("fTeiCD").OnValidate = [this](Field &) { TblKenfTeiCDValidate(); };
@@ -281,7 +284,11 @@ void TFrmMis::BindCover()
     const struct {
         const char *field;
         int low, high;
-    } ranges[] = {{"fMM2", 0, 12}, {"fDD2", 0, 31}, {"fTRitsu", 0, 500}, {"fZRitsu", 1, 100}, {"fGrpCD", 0, 999}};
+    } ranges[] = {{"fMM2", 0, 12},
+                  {"fDD2", 0, 31},
+                  {"fTRitsu", 0, 500},
+                  {"fZRitsu", 1, 100},
+                  {"fGrpCD", 0, 999}};
     for (const auto &range : ranges) {
         Field &field = TblKen.FieldByName(range.field);
         field.SetMinValue(range.low);
@@ -297,9 +304,12 @@ void TFrmMis::BindCover()
         button->setFocusPolicy(button == ui->BtTis ? Qt::ClickFocus : Qt::StrongFocus);
     }
     ui->BtTis->installEventFilter(events);
-    connect(ui->BtTis, &QPushButton::clicked, this, [this] { ui::guarded([this] { BtTisClick(); }); });
-    connect(ui->BtSei, &QPushButton::clicked, this, [this] { ui::guarded([this] { BtSeiClick(); }); });
-    connect(ui->BtMisDrv, &QPushButton::clicked, this, [this] { ui::guarded([this] { BtMisDrvClick(); }); });
+    connect(ui->BtTis, &QPushButton::clicked, this,
+            [this] { ui::guarded([this] { BtTisClick(); }); });
+    connect(ui->BtSei, &QPushButton::clicked, this,
+            [this] { ui::guarded([this] { BtSeiClick(); }); });
+    connect(ui->BtMisDrv, &QPushButton::clicked, this,
+            [this] { ui::guarded([this] { BtMisDrvClick(); }); });
 }
 
 // ---- Entry and keys ------------------------------------------------------------------------
@@ -388,7 +398,8 @@ void TFrmMis::EditKeiCDKeyDown(QKeyEvent *event)
         LastKey = 13;
         break;
     default:
-        LastKey = qint16(event->nativeVirtualKey() ? event->nativeVirtualKey() : event->key() & 0x7fff);
+        LastKey
+            = qint16(event->nativeVirtualKey() ? event->nativeVirtualKey() : event->key() & 0x7fff);
         break;
     }
     ShiftHeld = event->modifiers() == Qt::ShiftModifier || event->key() == Qt::Key_Backtab;
@@ -399,12 +410,14 @@ void TFrmMis::EditJyuKuExit()
     if (!TblKen.Active() || TblKen.IsEmpty())
         return;
     const QString code = TblKen.FieldByName("fJyuKu").AsString();
-    const std::optional<int> n = code.trimmed().isEmpty() ? std::optional<int>(1) : codeInRange(code, 1, 3);
+    const std::optional<int> n
+        = code.trimmed().isEmpty() ? std::optional<int>(1) : codeInRange(code, 1, 3);
     if (n) {
         ui->EditJMei->setText(nameOf(OrderNames, *n));
         return;
     }
-    ui::alert(ui::Beep::Information, QStringLiteral("\r\n受注区分コードの誤り"), ui::BoxKind::Warning);
+    ui::alert(ui::Beep::Information, QStringLiteral("\r\n受注区分コードの誤り"),
+              ui::BoxKind::Warning);
     ui->EditJyuKu->setFocus(Qt::OtherFocusReason);
 }
 
@@ -426,7 +439,8 @@ void TFrmMis::TblKenfKMeiSetText(Field &field, const QString &text)
         return;
     }
     MasterTable remarks(FrmDbm->TblBco);
-    field.SetAsString(remarks->FindKey({text.toInt()}) ? remarks->FieldByName("fBikou").AsString() : QString());
+    field.SetAsString(remarks->FindKey({text.toInt()}) ? remarks->FieldByName("fBikou").AsString()
+                                                       : QString());
 }
 
 void TFrmMis::TblKenfYY2SetText(Field &field, const QString &text)
@@ -494,17 +508,19 @@ void TFrmMis::TblKenfZSyoriSetText(Field &field, const QString &text)
     ui->EditZei->setText(nameOf(TaxModeNames, *mode));
 
     DBGridColumns &columns = ui->DBGrd1->Columns();
-    const auto placeAfter = [&columns](const char *after, const char *field, const char *title, bool readOnly) {
-        if (columns.IndexOf(QString::fromLatin1(field)) >= 0)
-            return;
-        const int at = columns.IndexOf(QString::fromLatin1(after));
-        DBGridColumn &column = at < 0 || at == columns.Count() - 1 ? columns.Add() : columns.Insert(at + 1);
-        column.SetFieldName(QString::fromLatin1(field));
-        column.SetTitleCaption(QString::fromUtf8(title));
-        column.SetTitleAlignment(Qt::AlignHCenter);
-        column.SetImeMode(ImeMode::Closed);
-        column.SetReadOnly(readOnly);
-    };
+    const auto placeAfter
+        = [&columns](const char *after, const char *field, const char *title, bool readOnly) {
+              if (columns.IndexOf(QString::fromLatin1(field)) >= 0)
+                  return;
+              const int at = columns.IndexOf(QString::fromLatin1(after));
+              DBGridColumn &column
+                  = at < 0 || at == columns.Count() - 1 ? columns.Add() : columns.Insert(at + 1);
+              column.SetFieldName(QString::fromLatin1(field));
+              column.SetTitleCaption(QString::fromUtf8(title));
+              column.SetTitleAlignment(Qt::AlignHCenter);
+              column.SetImeMode(ImeMode::Closed);
+              column.SetReadOnly(readOnly);
+          };
     if (*mode == 3) {
         placeAfter("fMTan", "fSouTan", "税込単価", false);
         placeAfter("fKin", "fSouKin", "税込金額", true);
@@ -518,7 +534,8 @@ void TFrmMis::TblKenfZSyoriSetText(Field &field, const QString &text)
     ShowTaxIncludedTotal(*mode);
 
     if (*mode == 3 && previous != 3 && TblKen.FieldByName("fKin").AsFloat() != 0
-        && ui::alert(ui::Beep::Information, QStringLiteral("\r\n見積書を再計算して税込単価、税込金額を設定しますか？"),
+        && ui::alert(ui::Beep::Information,
+                     QStringLiteral("\r\n見積書を再計算して税込単価、税込金額を設定しますか？"),
                      ui::BoxKind::Information, ui::Buttons::YesNo)
             == ui::Answer::Yes) {
         // The engine computes from the stored cover: the new mode is posted first.
@@ -568,7 +585,8 @@ void TFrmMis::TblKenfPHyoSetText(Field &field, const QString &text)
     const int previous = field.AsString().toInt();
     if (*n != 2 && previous == 2 && TblKen.FieldByName("fNyuKu").AsInteger() == 0
         && TblKen.FieldByName("fNyukin").AsFloat() != 0)
-        refuse(QStringLiteral("明細に入金行が入力されています。入金行を削除してから印刷表題を変更してください。"));
+        refuse(QStringLiteral(
+            "明細に入金行が入力されています。入金行を削除してから印刷表題を変更してください。"));
     const int previousKind = LayoutKind();
     if (TblKen.State() == DataSetState::Browse)
         TblKen.Edit();
@@ -578,9 +596,8 @@ void TFrmMis::TblKenfPHyoSetText(Field &field, const QString &text)
     const SettingsStore registry(SettingsStore::ReadOnly);
     static const char *const titleValues[] = {"Hyodai1Str", "Hyodai2Str", "Hyodai3Str"};
     static const char *const titleDefaults[] = {"御見積書", "御請求書", ""};
-    TblKen.FieldByName("fHyodai")
-        .SetAsString(registry.readString(QString::fromLatin1(titleValues[*n - 1]),
-                                         QString::fromUtf8(titleDefaults[*n - 1])));
+    TblKen.FieldByName("fHyodai").SetAsString(registry.readString(
+        QString::fromLatin1(titleValues[*n - 1]), QString::fromUtf8(titleDefaults[*n - 1])));
 
     ui->BtSei->setEnabled(*n == 2);
     Item("MnMeiPat")->setEnabled(*n != 2);
@@ -630,7 +647,8 @@ void TFrmMis::TblKenfRoumu1SetText(Field &field, const QString &text)
     // whose whole part does not fit is refused rather than cut.
     QString stored;
     for (int digits = 3; digits >= 0 && stored.isEmpty(); --digits) {
-        const QString candidate = RoundValue(RoundingKind::HalfUp, digits, Fixed::fromDouble(value)).toString();
+        const QString candidate
+            = RoundValue(RoundingKind::HalfUp, digits, Fixed::fromDouble(value)).toString();
         if (candidate.size() <= field.Size())
             stored = candidate;
     }
@@ -656,9 +674,11 @@ void TFrmMis::TblKenfRoumu1GetText(Field &field, QString &text, bool displayText
 
 void TFrmMis::TblKenfTanKuSetText(Field &field, const QString &text)
 {
-    const std::optional<int> n = text.trimmed().isEmpty() ? std::optional<int>(1) : codeInRange(text, 1, 3);
+    const std::optional<int> n
+        = text.trimmed().isEmpty() ? std::optional<int>(1) : codeInRange(text, 1, 3);
     if (!n) {
-        ui::alert(ui::Beep::Information, QStringLiteral("\r\n単価区分の誤り"), ui::BoxKind::Warning);
+        ui::alert(ui::Beep::Information, QStringLiteral("\r\n単価区分の誤り"),
+                  ui::BoxKind::Warning);
         ui->EditTanKu->setFocus(Qt::OtherFocusReason);
         abortSilently();
     }
@@ -681,7 +701,8 @@ void TFrmMis::TblKenfSyaCDSetText(Field &field, const QString &text)
     bool ok = false;
     const int code = text.trimmed().toInt(&ok);
     if (!ok || !companies->FindKey({code})) {
-        ui::alert(ui::Beep::Information, QStringLiteral("自社名コードがありません！"), ui::BoxKind::Error);
+        ui::alert(ui::Beep::Information, QStringLiteral("自社名コードがありません！"),
+                  ui::BoxKind::Error);
         abortSilently();
     }
     field.SetAsInteger(code);
@@ -695,7 +716,8 @@ void TFrmMis::TblKenfTeiCDValidate()
     RegisterCustomer = false;
     const QString code = TblKen.FieldByName("fTeiCD").AsString().trimmed();
     if (code.isEmpty()) {
-        for (const char *name : {"fTei1", "fTei2", "fTAdd1", "fTAdd2", "fTTel1", "fTTel2", "fTYubin"})
+        for (const char *name :
+             {"fTei1", "fTei2", "fTAdd1", "fTAdd2", "fTTel1", "fTTel2", "fTYubin"})
             TblKen.FieldByName(name).Clear();
         return;
     }
@@ -706,8 +728,9 @@ void TFrmMis::TblKenfTeiCDValidate()
         found = number != 0 && customers->FindKey({number});
         if (found) {
             const std::pair<const char *, const char *> copies[]
-                = {{"fTei1", "fTei1"}, {"fTei2", "fTei2"}, {"fAdd1", "fTAdd1"}, {"fAdd2", "fTAdd2"},
-                   {"fTel1", "fTTel1"}, {"fTel2", "fTTel2"}, {"fYubin", "fTYubin"}, {"fTRitsu", "fTRitsu"}};
+                = {{"fTei1", "fTei1"},    {"fTei2", "fTei2"},    {"fAdd1", "fTAdd1"},
+                   {"fAdd2", "fTAdd2"},   {"fTel1", "fTTel1"},   {"fTel2", "fTTel2"},
+                   {"fYubin", "fTYubin"}, {"fTRitsu", "fTRitsu"}};
             for (const auto &[from, to] : copies)
                 TblKen.FieldByName(to).SetValue(customers->FieldByName(from).Value());
             const int rounding = std::max(1, customers->FieldByName("fHasu").AsInteger());
@@ -718,7 +741,8 @@ void TFrmMis::TblKenfTeiCDValidate()
         }
     }
     if (!found && number != 0
-        && ui::alert(ui::Beep::Information, QStringLiteral("提出先コードがありません！追加登録しますか？"),
+        && ui::alert(ui::Beep::Information,
+                     QStringLiteral("提出先コードがありません！追加登録しますか？"),
                      ui::BoxKind::Confirmation, ui::Buttons::YesNo)
             == ui::Answer::Yes)
         RegisterCustomer = true;
@@ -737,7 +761,8 @@ void TFrmMis::TblKenfTanCDValidate()
             TblKen.FieldByName("fTMei").SetAsString(staff->FieldByName("fTMei").AsString());
     }
     if (!found && !code.isEmpty() && number != 0
-        && ui::alert(ui::Beep::Information, QStringLiteral("担当者コードがありません！追加登録しますか？"),
+        && ui::alert(ui::Beep::Information,
+                     QStringLiteral("担当者コードがありません！追加登録しますか？"),
                      ui::BoxKind::Confirmation, ui::Buttons::YesNo)
             == ui::Answer::Yes)
         RegisterStaff = true;
@@ -759,7 +784,8 @@ void TFrmMis::TblKenfGrpCDValidate()
             TblKen.FieldByName("fGrpMei").SetAsString(groups->FieldByName("fMei").AsString());
     }
     if (!found
-        && ui::alert(ui::Beep::Information, QStringLiteral("グループコードがありません！追加登録しますか？"),
+        && ui::alert(ui::Beep::Information,
+                     QStringLiteral("グループコードがありません！追加登録しますか？"),
                      ui::BoxKind::Confirmation, ui::Buttons::YesNo)
             == ui::Answer::Yes)
         RegisterGroup = true;
@@ -767,8 +793,8 @@ void TFrmMis::TblKenfGrpCDValidate()
 
 void TFrmMis::TblKenfPHyoValidate()
 {
-    if (ui::alert(ui::Beep::Information, QStringLiteral("\r\n条件名を変更しますか？"), ui::BoxKind::Confirmation,
-                  ui::Buttons::OkCancel)
+    if (ui::alert(ui::Beep::Information, QStringLiteral("\r\n条件名を変更しますか？"),
+                  ui::BoxKind::Confirmation, ui::Buttons::OkCancel)
         != ui::Answer::Ok)
         return;
     if (TblKen.State() == DataSetState::Browse)
@@ -787,7 +813,8 @@ void TFrmMis::TblKenBeforePost()
 {
     Table &settings = FrmDbm->TblDrv;
     const QDate today = QDate::currentDate();
-    TblKen.FieldByName("fNengo1").SetAsString(settings.Active() ? settings.FieldByName("fNengo").AsString() : QString());
+    TblKen.FieldByName("fNengo1").SetAsString(
+        settings.Active() ? settings.FieldByName("fNengo").AsString() : QString());
     TblKen.FieldByName("fYY1").SetAsInteger(today.year());
     TblKen.FieldByName("fMM1").SetAsInteger(today.month());
     TblKen.FieldByName("fDD1").SetAsInteger(today.day());
@@ -798,12 +825,14 @@ void TFrmMis::TblKenBeforePost()
 
     for (int i = 0; i < TblKen.FieldCount(); ++i) {
         Field &field = TblKen.Fields(i);
-        if (field.Kind() != FieldKind::Data || !field.IsNull() || field.DataType() == FieldType::AutoInc)
+        if (field.Kind() != FieldKind::Data || !field.IsNull()
+            || field.DataType() == FieldType::AutoInc)
             continue;
         if (!field.IsNumeric())
             continue;
         // A field whose own range leaves out 0 stays empty rather than refuse the post.
-        if ((field.MinValue() != 0 || field.MaxValue() != 0) && (field.MinValue() > 0 || field.MaxValue() < 0))
+        if ((field.MinValue() != 0 || field.MaxValue() != 0)
+            && (field.MinValue() > 0 || field.MaxValue() < 0))
             continue;
         const auto validate = std::exchange(field.OnValidate, nullptr);
         field.SetAsInteger(0);
@@ -830,8 +859,8 @@ void TFrmMis::TblKenAfterPost()
         } catch (const KeyViolation &) {
             table->Cancel();
             ui::alert(ui::Beep::Information,
-                      QStringLiteral("他のﾕｰｻﾞｰが先に") + QString::fromUtf8(what) + QStringLiteral(" ") + code
-                          + QStringLiteral(" を登録しています"),
+                      QStringLiteral("他のﾕｰｻﾞｰが先に") + QString::fromUtf8(what)
+                          + QStringLiteral(" ") + code + QStringLiteral(" を登録しています"),
                       ui::BoxKind::Warning);
         } catch (...) {
             table->Cancel();
@@ -844,9 +873,9 @@ void TFrmMis::TblKenAfterPost()
         registerCode(FrmDbm->TblTis, "提出先ｺｰﾄﾞ", code, [this, &code](Table &customers) {
             customers.FieldByName("fTeiCD").SetAsInteger(codeNumber(code));
             const std::pair<const char *, const char *> copies[]
-                = {{"fTei1", "fTei1"}, {"fTei2", "fTei2"}, {"fTRitsu", "fTRitsu"}, {"fHasu", "fHasu"},
-                   {"fTAdd1", "fAdd1"}, {"fTAdd2", "fAdd2"}, {"fTTel1", "fTel1"}, {"fTTel2", "fTel2"},
-                   {"fTYubin", "fYubin"}};
+                = {{"fTei1", "fTei1"},  {"fTei2", "fTei2"},  {"fTRitsu", "fTRitsu"},
+                   {"fHasu", "fHasu"},  {"fTAdd1", "fAdd1"}, {"fTAdd2", "fAdd2"},
+                   {"fTTel1", "fTel1"}, {"fTTel2", "fTel2"}, {"fTYubin", "fYubin"}};
             for (const auto &[from, to] : copies)
                 customers.FieldByName(to).SetValue(TblKen.FieldByName(from).Value());
             customers.FieldByName("fCD2").SetAsInteger(0);
@@ -904,9 +933,10 @@ void TFrmMis::PutCoverCodePick(int listKind, const QString &code, const QString 
         focus(ui->EditTanMei);
         break;
     case 2: {
-        static const QStringList remarks {QStringLiteral("EditKouMei"), QStringLiteral("EditKouBasyo"),
-                                          QStringLiteral("EditYuuKigen"), QStringLiteral("EditBikou"),
-                                          QStringLiteral("EdGaiyo"), QStringLiteral("EdHarai")};
+        static const QStringList remarks {
+            QStringLiteral("EditKouMei"),   QStringLiteral("EditKouBasyo"),
+            QStringLiteral("EditYuuKigen"), QStringLiteral("EditBikou"),
+            QStringLiteral("EdGaiyo"),      QStringLiteral("EdHarai")};
         auto *edit = qobject_cast<DBEdit *>(active);
         if (!edit || !remarks.contains(edit->objectName()))
             return;

@@ -3,9 +3,9 @@
 #include "estimate/ZM50Mis.h"
 
 #include "app/ZMmain.h"
+#include "core/TableCatalog.h"
 #include "core/ZMGlobals.h"
 #include "core/ZMGrid.h"
-#include "core/TableCatalog.h"
 #include "core/ZMTbl.h"
 #include "core/ZMTblEngine.h"
 #include "estimate/DelMeisai.h"
@@ -85,9 +85,11 @@ LineHandlersDetached::~LineHandlersDetached()
     if (handlers_ & AfterCancel)
         lines.AfterCancel = afterCancel_;
     if ((handlers_ & CoverValidators) && window_.TblKen.Active()) {
-        if (Field *rate = window_.TblKen.FindField(QStringLiteral("fZRitsu")); rate && rateValidate_)
+        if (Field *rate = window_.TblKen.FindField(QStringLiteral("fZRitsu"));
+            rate && rateValidate_)
             rate->OnValidate = rateValidate_;
-        if (Field *rounding = window_.TblKen.FindField(QStringLiteral("fZHasu")); rounding && roundingValidate_)
+        if (Field *rounding = window_.TblKen.FindField(QStringLiteral("fZHasu"));
+            rounding && roundingValidate_)
             rounding->OnValidate = roundingValidate_;
     }
     lines.EnableControls();
@@ -169,8 +171,8 @@ void TFrmMis::Edit1Click()
         QWidget *focus = QApplication::focusWidget();
         auto *edit = qobject_cast<QLineEdit *>(focus);
         auto *memo = qobject_cast<QPlainTextEdit *>(focus);
-        const bool canUndo = (edit && edit->isUndoAvailable())
-            || (memo && memo->document()->isUndoAvailable());
+        const bool canUndo
+            = (edit && edit->isUndoAvailable()) || (memo && memo->document()->isUndoAvailable());
         set("Undo1", UndoAvailable || canUndo);
         const bool selection
             = (edit && edit->hasSelectedText()) || (memo && memo->textCursor().hasSelection());
@@ -209,8 +211,8 @@ void TFrmMis::PopMn2Popup()
         return PopMn2->findChild<QAction *>(QString::fromLatin1(name));
     };
     const std::pair<const char *, const char *> pairs[]
-        = {{"Undo1", "Undo2"},     {"Cut1", "Cut2"},         {"Copy1", "Copy2"},
-           {"Paste1", "Paste2"},   {"Delete1", "Delete2"},   {"SelectAll1", "SelectAll2"}};
+        = {{"Undo1", "Undo2"},   {"Cut1", "Cut2"},       {"Copy1", "Copy2"},
+           {"Paste1", "Paste2"}, {"Delete1", "Delete2"}, {"SelectAll1", "SelectAll2"}};
     for (const auto &[from, to] : pairs)
         popUp(to)->setEnabled(Item(from)->isEnabled());
     QAction *range = popUp("MnHani2");
@@ -218,7 +220,8 @@ void TFrmMis::PopMn2Popup()
     range->setEnabled(range->property("bound").toBool() && gridFocus && !GridEditing()
                       && CurrentLineNo() > 0 && TblMei.State() == DataSetState::Browse);
     QAction *properties = popUp("MnPEdit2");
-    const QAction *button = FrmMain ? FrmMain->findChild<QAction *>(QStringLiteral("SpPEdit")) : nullptr;
+    const QAction *button
+        = FrmMain ? FrmMain->findChild<QAction *>(QStringLiteral("SpPEdit")) : nullptr;
     properties->setEnabled(properties->property("bound").toBool() && button && button->isEnabled());
 }
 
@@ -361,7 +364,8 @@ void TFrmMis::SelectAll1Click(bool fromPopUp)
     if (rows == 0 || columns == 0)
         return;
     const QItemSelection all(model->index(0, 0), model->index(rows - 1, columns - 1));
-    ui->DBGrd1->selectionModel()->select(all, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ui->DBGrd1->selectionModel()->select(all,
+                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 void TFrmMis::CopySelectedLines()
@@ -459,8 +463,8 @@ struct SumRange {
 
 // Deletes the zero lines of the level and of the levels its level rows stand for; false
 // when a level row could not be found again (the level's deletion stops there).
-bool deleteZeroLinesOf(Table &lines, const QString &key, int level, bool byQuantity,
-                       bool byPrice, std::set<int> &visited)
+bool deleteZeroLinesOf(Table &lines, const QString &key, int level, bool byQuantity, bool byPrice,
+                       std::set<int> &visited)
 {
     using namespace engine;
     if (!visited.insert(level).second)
@@ -505,8 +509,8 @@ bool deleteZeroLinesOf(Table &lines, const QString &key, int level, bool byQuant
         const int k = smallInt(kind);
         const bool kept = k == int(LineKind::Tax) || k == int(LineKind::Subtotal)
             || k == int(LineKind::Note) || k == int(LineKind::LevelName);
-        const bool zero = !kept
-            && ((byQuantity && num(quantity).isZero()) || (byPrice && num(price).isZero()));
+        const bool zero
+            = !kept && ((byQuantity && num(quantity).isZero()) || (byPrice && num(price).isZero()));
         if (!zero) {
             lines.Next();
             continue;

@@ -38,23 +38,38 @@ namespace {
 int virtualKey(int key)
 {
     switch (key) {
-    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Backspace:
+        return 8;
     case Qt::Key_Tab:
-    case Qt::Key_Backtab: return 9;
+    case Qt::Key_Backtab:
+        return 9;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return 13;
-    case Qt::Key_Escape: return 27;
-    case Qt::Key_PageUp: return 33;
-    case Qt::Key_PageDown: return 34;
-    case Qt::Key_End: return 35;
-    case Qt::Key_Home: return 36;
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Right: return 39;
-    case Qt::Key_Down: return 40;
-    case Qt::Key_Insert: return 45;
-    case Qt::Key_Delete: return 46;
-    default: break;
+    case Qt::Key_Enter:
+        return 13;
+    case Qt::Key_Escape:
+        return 27;
+    case Qt::Key_PageUp:
+        return 33;
+    case Qt::Key_PageDown:
+        return 34;
+    case Qt::Key_End:
+        return 35;
+    case Qt::Key_Home:
+        return 36;
+    case Qt::Key_Left:
+        return 37;
+    case Qt::Key_Up:
+        return 38;
+    case Qt::Key_Right:
+        return 39;
+    case Qt::Key_Down:
+        return 40;
+    case Qt::Key_Insert:
+        return 45;
+    case Qt::Key_Delete:
+        return 46;
+    default:
+        break;
     }
     if (key >= Qt::Key_F1 && key <= Qt::Key_F12)
         return 112 + (key - Qt::Key_F1);
@@ -67,7 +82,8 @@ QVariant lookUp(Table &master, int code, const char *result)
     if (master.Active())
         return master.Lookup(QStringLiteral("fCD"), {code}, QString::fromLatin1(result));
     master.Open();
-    const QVariant value = master.Lookup(QStringLiteral("fCD"), {code}, QString::fromLatin1(result));
+    const QVariant value
+        = master.Lookup(QStringLiteral("fCD"), {code}, QString::fromLatin1(result));
     master.Close();
     return value;
 }
@@ -98,18 +114,18 @@ struct ColumnPrompt {
     bool editor;
 };
 constexpr ColumnPrompt ColumnPrompts[] = {
-    {"FHINSYU", 36, 5, false}, {"FHINBAN", 35, -1, true}, {"FMEI", 28, 3, true},
-    {"FMSU", 29, -1, false},   {"FGSU", 30, -1, false},   {"FTANI", 31, 4, true},
-    {"FKAKE", 34, -1, false},  {"FMTAN", 32, -1, false},  {"FMASTAN", 56, -1, false},
-    {"FMGEN", 33, -1, false},  {"FMASGEN", 57, -1, false}, {"FMKAKE1", 58, -1, false},
+    {"FHINSYU", 36, 5, false},  {"FHINBAN", 35, -1, true},  {"FMEI", 28, 3, true},
+    {"FMSU", 29, -1, false},    {"FGSU", 30, -1, false},    {"FTANI", 31, 4, true},
+    {"FKAKE", 34, -1, false},   {"FMTAN", 32, -1, false},   {"FMASTAN", 56, -1, false},
+    {"FMGEN", 33, -1, false},   {"FMASGEN", 57, -1, false}, {"FMKAKE1", 58, -1, false},
     {"FMKAKE2", 58, -1, false}, {"FMKAKE3", 58, -1, false}, {"FMKAKE4", 58, -1, false},
-    {"FMKAKE5", 58, -1, false}, {"FBIKOU", 37, 8, true},  {"FRITSU1", 43, -1, false},
-    {"FRITSU2", 43, -1, false}, {"FHATCD", 42, 7, false}, {"FHATMEI", 48, -1, false},
-    {"FURL", 46, -1, true},    {"FIMAGE", 47, -1, false}, {"FDATE", 52, -1, false},
-    {"FTIIKI", 53, -1, true},  {"FHOKYU", 54, -1, false}, {"FBIKOU2", 55, 8, true},
-    {"FKAMEI0", 59, -1, true}, {"FKAMEI1", 59, -1, true}, {"FKAMEI2", 59, -1, true},
-    {"FKAMEI3", 59, -1, true}, {"FKAMEI4", 59, -1, true}, {"FKAMEI5", 59, -1, true},
-    {"FEXPCD1", 62, -1, true}, {"FEXPCD2", 63, -1, true}, {"FTEITAN", 65, -1, false},
+    {"FMKAKE5", 58, -1, false}, {"FBIKOU", 37, 8, true},    {"FRITSU1", 43, -1, false},
+    {"FRITSU2", 43, -1, false}, {"FHATCD", 42, 7, false},   {"FHATMEI", 48, -1, false},
+    {"FURL", 46, -1, true},     {"FIMAGE", 47, -1, false},  {"FDATE", 52, -1, false},
+    {"FTIIKI", 53, -1, true},   {"FHOKYU", 54, -1, false},  {"FBIKOU2", 55, 8, true},
+    {"FKAMEI0", 59, -1, true},  {"FKAMEI1", 59, -1, true},  {"FKAMEI2", 59, -1, true},
+    {"FKAMEI3", 59, -1, true},  {"FKAMEI4", 59, -1, true},  {"FKAMEI5", 59, -1, true},
+    {"FEXPCD1", 62, -1, true},  {"FEXPCD2", 63, -1, true},  {"FTEITAN", 65, -1, false},
 };
 
 const ColumnPrompt *promptOf(const QString &upper)
@@ -150,10 +166,10 @@ QString formulaInWords(QString formula, int factorNumber)
         if (factorNumber >= 1 && factorNumber <= 5)
             formula.replace(u'T', QLatin1StringView(letters[factorNumber - 1]));
     }
-    static const std::pair<char16_t, const char *> words[] = {
-        {u'C', "歩1"}, {u'D', "歩2"}, {u'Q', "歩3"}, {u'R', "歩4"}, {u'S', "歩5"},
-        {u'E', "労A"}, {u'F', "労B"}, {u'G', "労C"}, {u'H', "労D"}, {u'I', "労E"},
-        {u'J', "率1"}, {u'K', "率2"}, {u'L', "定1"}, {u'M', "定2"}, {u'U', "補給率"}};
+    static const std::pair<char16_t, const char *> words[]
+        = {{u'C', "歩1"}, {u'D', "歩2"}, {u'Q', "歩3"}, {u'R', "歩4"}, {u'S', "歩5"},
+           {u'E', "労A"}, {u'F', "労B"}, {u'G', "労C"}, {u'H', "労D"}, {u'I', "労E"},
+           {u'J', "率1"}, {u'K', "率2"}, {u'L', "定1"}, {u'M', "定2"}, {u'U', "補給率"}};
     for (const auto &[letter, word] : words)
         formula.replace(QChar(letter), QString::fromUtf8(word));
     return formula;
@@ -174,7 +190,8 @@ void TFrmMis::BindGridHandlers()
     connect(grid, &DBGrid::colExit, this, [this] { DBGrd1ColExit(); });
     connect(grid, &DBGrid::entered, this, [this] { ui::guarded([this] { DBGrd1Enter(); }); });
     connect(grid, &DBGrid::exited, this, [this] { ui::guarded([this] { DBGrd1Exit(); }); });
-    connect(grid, &QAbstractItemView::doubleClicked, this, [this] { ui::guarded([this] { DBGrd1DblClick(); }); });
+    connect(grid, &QAbstractItemView::doubleClicked, this,
+            [this] { ui::guarded([this] { DBGrd1DblClick(); }); });
     grid->OnDrawColumnCell = [this](const DBGridColumn &column, int, const DBGridDrawState &state,
                                     DBGridCellStyle &style) {
         const Field *field = column.field();
@@ -237,8 +254,10 @@ void TFrmMis::BindGridHandlers()
         if (LineChanging())
             ui->DBGrd1->setFocus();
     });
-    connect(Item("MnUeKai"), &QAction::triggered, this, [this] { ui::guarded([this] { MnUeKaiClick(); }); });
-    connect(Item("MnSitaKai"), &QAction::triggered, this, [this] { ui::guarded([this] { MnSitaKaiClick(); }); });
+    connect(Item("MnUeKai"), &QAction::triggered, this,
+            [this] { ui::guarded([this] { MnUeKaiClick(); }); });
+    connect(Item("MnSitaKai"), &QAction::triggered, this,
+            [this] { ui::guarded([this] { MnSitaKaiClick(); }); });
     connect(ui->PgcMis, &QTabWidget::currentChanged, this, [this](int) {
         ui::guarded([this] {
             if (ui->PgcMis->currentWidget() != ui->Tbs2) {
@@ -261,7 +280,8 @@ void TFrmMis::BindGridHandlers()
                 QScopedValueRollback guard(lines_->treeGuard, true);
                 tree->setCurrentItem(tree->topLevelItem(0));
             }
-            if (QTreeWidgetItem *root = tree->topLevelItemCount() > 0 ? tree->topLevelItem(0) : nullptr) {
+            if (QTreeWidgetItem *root
+                = tree->topLevelItemCount() > 0 ? tree->topLevelItem(0) : nullptr) {
                 if (!coverText("fKMei").isEmpty())
                     root->setText(0, coverText("fKMei"));
                 else if (!coverText("fMisNo2").isEmpty())
@@ -293,9 +313,11 @@ void TFrmMis::BindLineDisplay()
         return [this, estimate](Field &f, QString &text, bool displayText) {
             const int kind = line("fGyoKu").AsInteger();
             if (kind == int(LineKind::Tax) || kind == int(LineKind::Subtotal)) {
-                text = estimate ? QString::number(engine::wholeNum(f.AsString())) + QStringLiteral("～")
-                        + QString::number(engine::wholeNum(line("fGSu").AsString())) + QStringLiteral("行")
-                                : QString();
+                text = estimate
+                    ? QString::number(engine::wholeNum(f.AsString())) + QStringLiteral("～")
+                        + QString::number(engine::wholeNum(line("fGSu").AsString()))
+                        + QStringLiteral("行")
+                    : QString();
                 return;
             }
             text = f.AsString();
@@ -329,7 +351,9 @@ void TFrmMis::BindLineDisplay()
     for (const char *name : {"fMasTan", "fMasGen", "fMKake1", "fMKake4", "fMKake5"}) {
         line(name).OnGetText = [this](Field &f, QString &text, bool displayText) {
             const int code = lineCodeValue();
-            if (displayText && ((code >= 1 && code <= LastLevelCode) || line("fGyoKu").AsInteger() == int(LineKind::Tax))) {
+            if (displayText
+                && ((code >= 1 && code <= LastLevelCode)
+                    || line("fGyoKu").AsInteger() == int(LineKind::Tax))) {
                 text.clear();
                 return;
             }
@@ -337,8 +361,9 @@ void TFrmMis::BindLineDisplay()
                 text.clear();
                 return;
             }
-            text = displayText && !f.DisplayFormat().isEmpty() ? fmt::formatFloat(f.DisplayFormat(), f.AsFloat())
-                                                               : f.AsString();
+            text = displayText && !f.DisplayFormat().isEmpty()
+                ? fmt::formatFloat(f.DisplayFormat(), f.AsFloat())
+                : f.AsString();
         };
     }
     line("fImage").OnGetText = [](Field &f, QString &text, bool) {
@@ -348,7 +373,8 @@ void TFrmMis::BindLineDisplay()
     if (Field *supplier = TblMei.FindField("fHatMei")) {
         supplier->OnGetText = [this](Field &, QString &text, bool) {
             const int code = engine::smallInt(line("fHatCD"));
-            text = code != 0 && FrmDbm ? lookUp(FrmDbm->TblHat, code, "fMei").toString() : QString();
+            text
+                = code != 0 && FrmDbm ? lookUp(FrmDbm->TblHat, code, "fMei").toString() : QString();
         };
     }
     const auto compositeCode = [this]() -> QVariant {
@@ -367,23 +393,36 @@ void TFrmMis::BindLineDisplay()
             const char *source = name[6] == '1' ? "fSiki1" : "fSiki2";
             formula->OnGetText = [this, compositeCode, source](Field &, QString &text, bool) {
                 const QVariant code = compositeCode();
-                text = code.isNull() ? QString()
-                                     : formulaInWords(lookUp(FrmDbm->TblFuk, code.toInt(), source).toString(),
-                                                      line("fKake1").AsInteger());
+                text = code.isNull()
+                    ? QString()
+                    : formulaInWords(lookUp(FrmDbm->TblFuk, code.toInt(), source).toString(),
+                                     line("fKake1").AsInteger());
             };
         }
     }
-    static const std::pair<const char *, const char *> formats[] = {
-        {"fKake", "0.0000;;#.####"}, {"fMasTan", ",0.#;;#"},     {"fMasGen", ",0.#;;#"},
-        {"fMKake1", "0.0000;;#.####"}, {"fMKake2", "0.0000;;#.####"}, {"fMKake3", "0.0000;;#.####"},
-        {"fMKake4", "0.0000;;#.####"}, {"fMKake5", "0.0000;;#.####"}, {"fRitsu1", "#"},
-        {"fRitsu2", "#"},            {"fHatCD", "#"},             {"fSouTan", ",#.#"},
-        {"fSouKin", ",#"},           {"fTeiKin", "#,###"},        {"fBuKin", "0.0000;;#"},
-        {"fBuGen", "0.0000;;#"},     {"fHinSu", ",0.###;;#"},     {"fGen", "#,###"}};
+    static const std::pair<const char *, const char *> formats[] = {{"fKake", "0.0000;;#.####"},
+                                                                    {"fMasTan", ",0.#;;#"},
+                                                                    {"fMasGen", ",0.#;;#"},
+                                                                    {"fMKake1", "0.0000;;#.####"},
+                                                                    {"fMKake2", "0.0000;;#.####"},
+                                                                    {"fMKake3", "0.0000;;#.####"},
+                                                                    {"fMKake4", "0.0000;;#.####"},
+                                                                    {"fMKake5", "0.0000;;#.####"},
+                                                                    {"fRitsu1", "#"},
+                                                                    {"fRitsu2", "#"},
+                                                                    {"fHatCD", "#"},
+                                                                    {"fSouTan", ",#.#"},
+                                                                    {"fSouKin", ",#"},
+                                                                    {"fTeiKin", "#,###"},
+                                                                    {"fBuKin", "0.0000;;#"},
+                                                                    {"fBuGen", "0.0000;;#"},
+                                                                    {"fHinSu", ",0.###;;#"},
+                                                                    {"fGen", "#,###"}};
     for (const auto &[name, format] : formats)
         line(name).SetDisplayFormat(QString::fromLatin1(format));
-    for (const char *name : {"fZai", "fZGen", "fRoumu", "fRGen", "fKeihi", "fKGen", "fEKei", "fEGen",
-                             "fEKei1", "fEGen1", "fEKei2", "fEGen2", "fEKei3", "fEGen3", "fEKei4", "fEGen4"})
+    for (const char *name :
+         {"fZai", "fZGen", "fRoumu", "fRGen", "fKeihi", "fKGen", "fEKei", "fEGen", "fEKei1",
+          "fEGen1", "fEKei2", "fEGen2", "fEKei3", "fEGen3", "fEKei4", "fEGen4"})
         line(name).SetDisplayFormat(QStringLiteral("#,###"));
 }
 
@@ -661,8 +700,9 @@ bool TFrmMis::skipColumn(int column)
     const int kind = lineKind();
     if (!TableInput()) {
         if ((kind == int(LineKind::Tax) || kind == int(LineKind::Subtotal))
-            && !QStringList {QStringLiteral("FHINCD"), QStringLiteral("FMEI"), QStringLiteral("FMSU"),
-                             QStringLiteral("FBIKOU"), QStringLiteral("FBIKOU2")}
+            && !QStringList {QStringLiteral("FHINCD"), QStringLiteral("FMEI"),
+                             QStringLiteral("FMSU"), QStringLiteral("FBIKOU"),
+                             QStringLiteral("FBIKOU2")}
                     .contains(upper))
             return true;
         if (kind == int(LineKind::PriceText) && (upper == u"FMGEN" || upper == u"FTEITAN"))
@@ -776,7 +816,9 @@ void TFrmMis::enterCodeColumn()
     }
     if (state == DataSetState::Insert || code == 0) {
         if (shownLevel() == 0 && line("fHinCD").AsString().isEmpty())
-            CodeEntryMode = coverText("fYusen") == u"1" ? 0 : CodeEntryMode == 0 ? 1 : CodeEntryMode;
+            CodeEntryMode = coverText("fYusen") == u"1" ? 0
+                : CodeEntryMode == 0                    ? 1
+                                                        : CodeEntryMode;
         else if (CodeEntryMode == 0)
             CodeEntryMode = 1;
     }
@@ -918,7 +960,8 @@ void TFrmMis::MnUeKaiClick()
     } else {
         // No tree node for the level: its parent from the level record.
         engine::CursorKeeper keep(TblKbn);
-        const int parent = TblKbn.FindKey({Key(), left}) ? TblKbn.FieldByName("fOKouNo").AsInteger() : 0;
+        const int parent
+            = TblKbn.FindKey({Key(), left}) ? TblKbn.FieldByName("fOKouNo").AsInteger() : 0;
         ShowLevel(parent);
     }
     TblMei.Locate(QStringLiteral("fMisNo;fSHin"), {Key(), left}, LocateCaseInsensitive);
@@ -1040,7 +1083,8 @@ bool TFrmMis::PutCodePick(int listKind, const QString &code, const QString &name
     if (!named(selected, target))
         return true;
     if (listKind == 5 || listKind == 7) {
-        const bool itemLine = line("fHinCD").AsString().trimmed().isEmpty() || lineCodeValue() >= 1000;
+        const bool itemLine
+            = line("fHinCD").AsString().trimmed().isEmpty() || lineCodeValue() >= 1000;
         const int kind = lineKind();
         const bool sumOrNote = kind >= int(LineKind::Tax) && kind <= int(LineKind::Note);
         if (!itemLine || (listKind == 7 && sumOrNote))

@@ -32,7 +32,8 @@ void TFrmMis::connectHandOffs()
     on("MnJyo", &TFrmMis::MnJyoClick);
     on("MnHSet", &TFrmMis::MnHSetClick);
     ui->BtJyo->setEnabled(true);
-    connect(ui->BtJyo, &QPushButton::clicked, this, [this] { ui::guarded([this] { MnJyoClick(); }); });
+    connect(ui->BtJyo, &QPushButton::clicked, this,
+            [this] { ui::guarded([this] { MnJyoClick(); }); });
     // 一覧で開く of the window's ﾌｧｲﾙ menu, which stands in for the main window's.
     if (QAction *list = FrmMain ? FrmMain->Command(QStringLiteral("Open2")) : nullptr;
         list && FrmMain->HasWork(list)) {

@@ -51,7 +51,9 @@ void TFrmMis::MnPrtFlgClick()
 {
     const bool on = ui->PgcMis->currentWidget() == ui->Tbs2 && ShownLevel() > 0
         && !ui->LKouNo->text().isEmpty();
-    const int flag = on && TblKbn.FindKey({Key(), ShownLevel()}) ? TblKbn.FieldByName("fPrtFlg").AsInteger() : 0;
+    const int flag = on && TblKbn.FindKey({Key(), ShownLevel()})
+        ? TblKbn.FieldByName("fPrtFlg").AsInteger()
+        : 0;
     for (const char *name : {"MnPrtYes", "MnPrtNo"})
         Item(name)->setEnabled(on && Item(name)->property("bound").toBool());
     if (on)
@@ -61,7 +63,9 @@ void TFrmMis::MnPrtFlgClick()
 void TFrmMis::PopMn3Popup()
 {
     const bool on = ShownLevel() > 0 && !ui->LKouNo->text().isEmpty();
-    const int flag = on && TblKbn.FindKey({Key(), ShownLevel()}) ? TblKbn.FieldByName("fPrtFlg").AsInteger() : 0;
+    const int flag = on && TblKbn.FindKey({Key(), ShownLevel()})
+        ? TblKbn.FieldByName("fPrtFlg").AsInteger()
+        : 0;
     QAction *yes = PopMn3->findChild<QAction *>(QStringLiteral("MnPrtYes2"));
     QAction *no = PopMn3->findChild<QAction *>(QStringLiteral("MnPrtNo2"));
     yes->setEnabled(on);
@@ -80,7 +84,8 @@ void TFrmMis::MnPrtYesClick(QAction *item)
         return;
     item->setChecked(true);
     // The item that already carried the check mark changes nothing.
-    if (TblKbn.FieldByName("fPrtFlg").AsInteger() == flag && !TblKbn.FieldByName("fPrtFlg").IsNull())
+    if (TblKbn.FieldByName("fPrtFlg").AsInteger() == flag
+        && !TblKbn.FieldByName("fPrtFlg").IsNull())
         return;
     TblKbn.Edit();
     TblKbn.FieldByName("fPrtFlg").SetAsInteger(flag);

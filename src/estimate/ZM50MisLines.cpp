@@ -1,8 +1,8 @@
 // Line entry of the estimate window: the code of a line (parsing, checks against the masters,
 // completion from the item master), quantities and prices with their limits, the other line
 // fields, and what happens before and after a line is stored.
-#include "estimate/ZM50Mis.h"
 #include "estimate/ZM50MisLines.h"
+#include "estimate/ZM50Mis.h"
 
 #include "app/ZMmain.h"
 #include "core/LineEntry.h"
@@ -99,7 +99,8 @@ const QStringList &GuardedFields()
 QString factorLetter(int number)
 {
     static const char *const letters[] = {"C", "D", "Q", "R", "S"};
-    return number >= 1 && number <= 5 ? QString::fromLatin1(letters[number - 1]) : QStringLiteral("T");
+    return number >= 1 && number <= 5 ? QString::fromLatin1(letters[number - 1])
+                                      : QStringLiteral("T");
 }
 
 } // namespace
@@ -109,9 +110,8 @@ QString factorLetter(int number)
 LineEntryState::LineEntryState(TFrmMis &window) : window_(window)
 {
     backupTimer.setSingleShot(true);
-    QObject::connect(&backupTimer, &QTimer::timeout, &window, [this] {
-        ui::guarded([this] { window_.FlushBackup(); });
-    });
+    QObject::connect(&backupTimer, &QTimer::timeout, &window,
+                     [this] { ui::guarded([this] { window_.FlushBackup(); }); });
 }
 
 LineEntryState::~LineEntryState() = default;
@@ -147,9 +147,8 @@ void TFrmMis::BindLineHandlers()
 {
     lines_ = std::make_shared<LineEntryState>(*this);
     auto text = [this](const char *name, void (TFrmMis::*handler)(Field &, const QString &)) {
-        TblMei.FieldByName(name).OnSetText = [this, handler](Field &f, const QString &t) {
-            (this->*handler)(f, t);
-        };
+        TblMei.FieldByName(name).OnSetText
+            = [this, handler](Field &f, const QString &t) { (this->*handler)(f, t); };
     };
     auto validate = [this](const char *name, void (TFrmMis::*handler)(Field &)) {
         TblMei.FieldByName(name).OnValidate = [this, handler](Field &f) { (this->*handler)(f); };
@@ -169,7 +168,8 @@ void TFrmMis::BindLineHandlers()
     text("fTani", &TFrmMis::TblMeifTaniSetText);
     text("fKake", &TFrmMis::TblMeifKakeSetText);
     TblMei.FieldByName("fKake").OnValidate = [this](Field &) { CalcFactorProducts(); };
-    for (const char *name : {"fHinban", "fKaMei0", "fKaMei1", "fKaMei2", "fKaMei3", "fKaMei4", "fKaMei5"})
+    for (const char *name :
+         {"fHinban", "fKaMei0", "fKaMei1", "fKaMei2", "fKaMei3", "fKaMei4", "fKaMei5"})
         text(name, &TFrmMis::TblMeifHinbanSetText);
     for (const char *name : {"fMasTan", "fMasGen", "fMKake1", "fMKake2", "fMKake3", "fMKake4",
                              "fMKake5", "fRitsu1", "fRitsu2", "fHokyu"})
@@ -308,12 +308,18 @@ void TFrmMis::TblMeifHinCDSetText(Field &field, const QString &typed)
     if (n > LastSpecialCode)
         refuseEntry(QStringLiteral("\r\n品名ｺｰﾄﾞは 1001 ～ 90999 の範囲で入力してください"), true);
     if (n == int(SpecialLineCode::Tax) && CoverTaxMode() != 2)
-        refuseEntry(QStringLiteral("\r\n消費税行は消費税区分で”自動計算しない”を選択した場合のみ、入力できます。"), false);
+        refuseEntry(
+            QStringLiteral(
+                "\r\n消費税行は消費税区分で”自動計算しない”を選択した場合のみ、入力できます。"),
+            false);
     if (n == int(SpecialLineCode::Payment)) {
         if (coverText("fPHyo") != u"2")
-            refuseEntry(QStringLiteral("\r\n入金行は表紙の”印刷表題”が請求書の場合のみ、入力できます。"), false);
+            refuseEntry(
+                QStringLiteral("\r\n入金行は表紙の”印刷表題”が請求書の場合のみ、入力できます。"),
+                false);
         if (coverText("fNyuKu").toInt() != 0)
-            refuseEntry(QStringLiteral("\r\n入金額が入力されています。明細で入金行を入力するには表紙の”請求項目”で入金入力区分を変更して下さい。"),
+            refuseEntry(QStringLiteral("\r\n入金額が入力されています。明細で入金行を入力するには表"
+                                       "紙の”請求項目”で入金入力区分を変更して下さい。"),
                         false);
     }
     if (n >= FirstItemCode && n <= LastItemCode) {
@@ -325,8 +331,9 @@ void TFrmMis::TblMeifHinCDSetText(Field &field, const QString &typed)
         }
         if (!found) {
             ui::alert(ui::Beep::Information,
-                      QStringLiteral("このコードが属する分類 '") + cls + QStringLiteral("' がありません。分類 '")
-                          + cls + QStringLiteral("' を先に登録してください"),
+                      QStringLiteral("このコードが属する分類 '") + cls
+                          + QStringLiteral("' がありません。分類 '") + cls
+                          + QStringLiteral("' を先に登録してください"),
                       ui::BoxKind::Warning, ui::Buttons::Ok, this);
             abortSilently();
         }
@@ -384,7 +391,8 @@ void TFrmMis::TblMeifHinCDValidate(Field &field)
 
     if (code >= int(SpecialLineCode::LevelName) && code <= LastSpecialCode) {
         {
-            LineEntryState::Quiet quiet(*this, {"fMSu", "fGSu", "fMTan", "fMGen", "fTeiTan", "fTani", "fKake"});
+            LineEntryState::Quiet quiet(
+                *this, {"fMSu", "fGSu", "fMTan", "fMGen", "fTeiTan", "fTani", "fKake"});
             static const QStringList kept {QStringLiteral("FMISNO"), QStringLiteral("FKOUNO"),
                                            QStringLiteral("FGYONO"), QStringLiteral("FHINCD"),
                                            QStringLiteral("FGYOKU"), QStringLiteral("FHINSYU"),
@@ -392,7 +400,8 @@ void TFrmMis::TblMeifHinCDValidate(Field &field)
             const int first = line("fHinban").Index();
             for (int i = first; i < TblMei.FieldCount(); ++i) {
                 Field &f = TblMei.Fields(i);
-                if (f.Kind() == FieldKind::Data && !kept.contains(f.FieldName().toUpper()) && !f.IsNull())
+                if (f.Kind() == FieldKind::Data && !kept.contains(f.FieldName().toUpper())
+                    && !f.IsNull())
                     f.Clear();
             }
             line("fHinsyu").SetAsInteger(0);
@@ -449,16 +458,18 @@ void TFrmMis::TblMeifHinCDValidate(Field &field)
 void TFrmMis::completeLevelRow(int code)
 {
     {
-        LineEntryState::Quiet quiet(*this, {"fMSu", "fGSu", "fMTan", "fMGen", "fTeiTan", "fTani", "fKake"});
+        LineEntryState::Quiet quiet(
+            *this, {"fMSu", "fGSu", "fMTan", "fMGen", "fTeiTan", "fTani", "fKake"});
         for (const char *name :
-             {"fHinsyu", "fSHin", "fHinban", "fKake", "fMTan", "fMasTan", "fMGen", "fMasGen",
-              "fMKake1", "fMKake2", "fKin", "fGen", "fZai", "fZGen", "fRoumu", "fRGen", "fKeihi",
-              "fKGen", "fEKei", "fEGen", "fEKei1", "fEGen1", "fEKei2", "fEGen2", "fEKei3",
-              "fEGen3", "fEKei4", "fEGen4", "fRitsu1", "fRitsu2", "fKake1", "fTanStr", "fKinStr",
-              "fHatCD", "fURL", "fImage", "fRouTan", "fRouGen", "fSouTan", "fSouKin", "fDate",
-              "fMKake3", "fMKake4", "fMKake5", "fTiiki", "fHokyu", "fBikou2", "fKaMei0",
-              "fKaMei1", "fKaMei2", "fKaMei3", "fKaMei4", "fKaMei5", "fExpCD1", "fExpCD2",
-              "fTeiTan", "fTeiKin", "fBuKin", "fBuGen", "fHinSu"}) {
+             {"fHinsyu", "fSHin",   "fHinban", "fKake",   "fMTan",   "fMasTan", "fMGen",
+              "fMasGen", "fMKake1", "fMKake2", "fKin",    "fGen",    "fZai",    "fZGen",
+              "fRoumu",  "fRGen",   "fKeihi",  "fKGen",   "fEKei",   "fEGen",   "fEKei1",
+              "fEGen1",  "fEKei2",  "fEGen2",  "fEKei3",  "fEGen3",  "fEKei4",  "fEGen4",
+              "fRitsu1", "fRitsu2", "fKake1",  "fTanStr", "fKinStr", "fHatCD",  "fURL",
+              "fImage",  "fRouTan", "fRouGen", "fSouTan", "fSouKin", "fDate",   "fMKake3",
+              "fMKake4", "fMKake5", "fTiiki",  "fHokyu",  "fBikou2", "fKaMei0", "fKaMei1",
+              "fKaMei2", "fKaMei3", "fKaMei4", "fKaMei5", "fExpCD1", "fExpCD2", "fTeiTan",
+              "fTeiKin", "fBuKin",  "fBuGen",  "fHinSu"}) {
             Field &f = line(name);
             if (!f.IsNull())
                 f.Clear();
@@ -475,11 +486,12 @@ void TFrmMis::completeLevelRow(int code)
             put(line("fMasGen"), level("fTKake2"));
             put(line("fMKake1"), level("fTZei"));
             static const char *const lineCats[]
-                = {"fZai", "fZGen", "fRoumu", "fRGen", "fKeihi", "fKGen", "fEKei", "fEGen",
+                = {"fZai",   "fZGen",  "fRoumu", "fRGen",  "fKeihi", "fKGen",  "fEKei",  "fEGen",
                    "fEKei1", "fEGen1", "fEKei2", "fEGen2", "fEKei3", "fEGen3", "fEKei4", "fEGen4"};
             static const char *const levelCats[]
-                = {"fTZai", "fTZGen", "fTRou", "fTRGen", "fTKei", "fTKGen", "fTEKei", "fTEGen",
-                   "fTEKei1", "fTEGen1", "fTEKei2", "fTEGen2", "fTEKei3", "fTEGen3", "fTEKei4", "fTEGen4"};
+                = {"fTZai",   "fTZGen",  "fTRou",   "fTRGen",  "fTKei",   "fTKGen",
+                   "fTEKei",  "fTEGen",  "fTEKei1", "fTEGen1", "fTEKei2", "fTEGen2",
+                   "fTEKei3", "fTEGen3", "fTEKei4", "fTEGen4"};
             for (int i = 0; i < 16; ++i)
                 put(line(lineCats[i]), level(levelCats[i]));
             engine::putFourDecimals(line("fTanStr"), level("fTNyukin"));
@@ -522,15 +534,23 @@ void TFrmMis::completeItem(int code, int row)
 
         Fixed base;
         switch (coverText("fTanKu").toInt()) {
-        case 1: base = num(item("fTanka")); break;
-        case 2: base = num(item("fGenka")); break;
-        case 3: base = num(item("fTeika")); break;
-        default: break;
+        case 1:
+            base = num(item("fTanka"));
+            break;
+        case 2:
+            base = num(item("fGenka"));
+            break;
+        case 3:
+            base = num(item("fTeika"));
+            break;
+        default:
+            break;
         }
         Fixed price;
         if (!base.isZero())
             price = RoundValue(coverText("fHasu").toInt(), TanSyo,
-                               base * Fixed::fromInt(coverText("fTRitsu").toInt()) / Fixed::fromInt(100));
+                               base * Fixed::fromInt(coverText("fTRitsu").toInt())
+                                   / Fixed::fromInt(100));
         put(line("fSouTan"),
             ApplyRate(coverText("fZHasu").toInt(), TanSyo, coverText("fZRitsu").toInt(), price));
         put(line("fMTan"), price);
@@ -548,7 +568,8 @@ void TFrmMis::completeItem(int code, int row)
         }
         put(line("fTeiTan"), num(item("fTeika")));
         for (int n = 1; n <= 5; ++n)
-            put(line(engine::FactorFields[n]), num(items.FieldByName(QStringLiteral("fKake%1").arg(n))));
+            put(line(engine::FactorFields[n]),
+                num(items.FieldByName(QStringLiteral("fKake%1").arg(n))));
 
         int factor = kakeKu;
         if (kakeKu == 0) {
@@ -606,9 +627,9 @@ void TFrmMis::completeItem(int code, int row)
         }
     } else {
         line("fHinsyu").SetAsInteger(classKind);
-        for (const char *name : {"fSouTan", "fTeiTan", "fMTan", "fMasTan", "fMGen", "fMasGen",
-                                 "fKake", "fMKake1", "fMKake2", "fMKake3", "fMKake4", "fMKake5",
-                                 "fRitsu1", "fRitsu2", "fHokyu"})
+        for (const char *name :
+             {"fSouTan", "fTeiTan", "fMTan", "fMasTan", "fMGen", "fMasGen", "fKake", "fMKake1",
+              "fMKake2", "fMKake3", "fMKake4", "fMKake5", "fRitsu1", "fRitsu2", "fHokyu"})
             put(line(name), Fixed());
         line("fKake1").SetAsInteger(kakeKu == 0 ? 1 : kakeKu);
     }
@@ -623,7 +644,8 @@ void TFrmMis::completeItem(int code, int row)
                 .SetAsString(kinds.FieldByName(QStringLiteral("fKakeMei%1").arg(n)).AsString());
         const int factor = line("fKake1").AsInteger();
         if (factor >= 1 && factor <= 5)
-            line("fKaMei0").SetAsString(kinds.FieldByName(QStringLiteral("fKakeMei%1").arg(factor)).AsString());
+            line("fKaMei0").SetAsString(
+                kinds.FieldByName(QStringLiteral("fKakeMei%1").arg(factor)).AsString());
     }
 
     // Automatic formula.
@@ -697,8 +719,9 @@ void TFrmMis::applyCompositeFormula(const QString &composite, int chosenFactor)
             } else {
                 TFrSelKake dialog(this);
                 dialog.LoadFactors(line("fHinsyu").AsInteger(), 0, lineCodeValue(), &TblMei);
-                dialog.SetMessages(QStringLiteral("設定された式に選択歩掛があります。歩掛を選択してください。"),
-                                   QStringLiteral("式：") + withT);
+                dialog.SetMessages(
+                    QStringLiteral("設定された式に選択歩掛があります。歩掛を選択してください。"),
+                    QStringLiteral("式：") + withT);
                 if (dialog.run())
                     factor = dialog.SelectedRow();
                 else
@@ -715,11 +738,13 @@ void TFrmMis::applyCompositeFormula(const QString &composite, int chosenFactor)
             formula.replace(u'T', factorLetter(factor));
         const QString digits = formulas.FieldByName(maru).AsString();
         int reported = 0;
-        const Fixed value = FrmDbm->EvalFukFormula(Key(), TblMei, formula, QStringView(digits).left(1), 0, reported);
+        const Fixed value = FrmDbm->EvalFukFormula(Key(), TblMei, formula,
+                                                   QStringView(digits).left(1), 0, reported);
         if (reported > 0) {
             line("fKake1").SetAsInteger(reported);
             put(line("fKake"), num(line(engine::FactorFields[reported])));
-            line("fKaMei0").SetAsString(line(QStringLiteral("fKaMei%1").arg(reported).toLatin1().constData()).AsString());
+            line("fKaMei0").SetAsString(
+                line(QStringLiteral("fKaMei%1").arg(reported).toLatin1().constData()).AsString());
         }
         return value;
     };
@@ -861,7 +886,8 @@ void TFrmMis::TblMeifMTanSetText(Field &field, const QString &text)
     if (unitPrice) {
         const Fixed taxIncluded = lineKind() == int(LineKind::Payment)
             ? entry.value
-            : ApplyRate(coverText("fZHasu").toInt(), TanSyo, coverText("fZRitsu").toInt(), entry.value);
+            : ApplyRate(coverText("fZHasu").toInt(), TanSyo, coverText("fZRitsu").toInt(),
+                        entry.value);
         put(line("fSouTan"), taxIncluded);
     }
     field.SetAsString(entry.value.toString());
@@ -883,9 +909,9 @@ void TFrmMis::TblMeifSouTanSetText(Field &field, const QString &text)
     if (lineKind() == int(LineKind::Payment))
         line("fMTan").SetAsString(value.toString());
     else
-        line("fMTan").SetAsString(
-            PriceFromTaxIncluded(coverText("fZHasu").toInt(), TanSyo, coverText("fZRitsu").toInt(), value)
-                .toString());
+        line("fMTan").SetAsString(PriceFromTaxIncluded(coverText("fZHasu").toInt(), TanSyo,
+                                                       coverText("fZRitsu").toInt(), value)
+                                      .toString());
 }
 
 void TFrmMis::TblMeifMSuValidate(Field &)
@@ -910,10 +936,12 @@ void TFrmMis::CalcFactorProducts()
 void TFrmMis::TblMeifTaniValidate(Field &field)
 {
     const int code = lineCodeValue();
-    if (PercentUnitRule == 1 && isPercentUnit(field.AsString()) && code >= 1 && code <= LastLevelCode)
-        ui::alert(ui::Beep::Information,
-                  QStringLiteral("工事項目行の単位に％を指定しても金額はパーセント計算されません。"),
-                  ui::BoxKind::Warning, ui::Buttons::Ok, this);
+    if (PercentUnitRule == 1 && isPercentUnit(field.AsString()) && code >= 1
+        && code <= LastLevelCode)
+        ui::alert(
+            ui::Beep::Information,
+            QStringLiteral("工事項目行の単位に％を指定しても金額はパーセント計算されません。"),
+            ui::BoxKind::Warning, ui::Buttons::Ok, this);
     if (lines_->calculating)
         return;
     QScopedValueRollback guard(lines_->calculating, true);
@@ -1191,7 +1219,8 @@ void TFrmMis::TblMeifMeiSetText(Field &field, const QString &text)
     }
     Table &names = FrmDbm->TblKom;
     Opened open(names);
-    field.SetAsString(names.FindKey({text.toInt()}) ? names.FieldByName("fMei").AsString() : QString());
+    field.SetAsString(names.FindKey({text.toInt()}) ? names.FieldByName("fMei").AsString()
+                                                    : QString());
 }
 
 void TFrmMis::TblMeifTaniSetText(Field &field, const QString &text)
@@ -1208,7 +1237,8 @@ void TFrmMis::TblMeifTaniSetText(Field &field, const QString &text)
     }
     Table &units = FrmDbm->TblTan;
     Opened open(units);
-    field.SetAsString(units.FindKey({text.toInt()}) ? units.FieldByName("fMei").AsString() : QString());
+    field.SetAsString(units.FindKey({text.toInt()}) ? units.FieldByName("fMei").AsString()
+                                                    : QString());
 }
 
 void TFrmMis::TblMeifKakeSetText(Field &field, const QString &text)
@@ -1279,8 +1309,8 @@ void TFrmMis::TblMeifHatCDSetText(Field &field, const QString &text)
         found = FrmDbm->TblHat.FindKey({code});
     }
     if (!found) {
-        ui::alert(ui::Beep::Information, QStringLiteral("発注先コードがありません！"), ui::BoxKind::Error,
-                  ui::Buttons::Ok, this);
+        ui::alert(ui::Beep::Information, QStringLiteral("発注先コードがありません！"),
+                  ui::BoxKind::Error, ui::Buttons::Ok, this);
         abortSilently();
     }
     field.SetAsInteger(code);

@@ -3,8 +3,8 @@
 #include "estimate/ZM50Mis.h"
 
 #include "core/GuideLink.h"
-#include "core/ZMGlobals.h"
 #include "core/TableCatalog.h"
+#include "core/ZMGlobals.h"
 #include "core/ZMTbl.h"
 #include "core/ZMTblEngine.h"
 #include "core/myLib50.h"
@@ -52,7 +52,8 @@ void TFrmMis::AutoRegisterLineItem()
     if (code < 1000 || code > 89999)
         return;
     if (!FrmDbm->TblDrv.Active()
-        || line.FieldByName("fHikCD").AsInteger() != FrmDbm->TblDrv.FieldByName("fHikCD").AsInteger())
+        || line.FieldByName("fHikCD").AsInteger()
+            != FrmDbm->TblDrv.FieldByName("fHikCD").AsInteger())
         return;
     const QString unit = line.FieldByName("fTani").AsString();
     const bool noPrice = smallInt(line.FieldByName("fGyoKu")) == int(LineKind::PriceText)
@@ -66,7 +67,8 @@ void TFrmMis::AutoRegisterLineItem()
     } else {
         items.Append();
         items.FieldByName("fCD").SetAsInteger(code);
-        for (const char *name : {"fTanka", "fGenka", "fKake1", "fKake2", "fKake3", "fKake4", "fKake5", "fHinsyu"})
+        for (const char *name :
+             {"fTanka", "fGenka", "fKake1", "fKake2", "fKake3", "fKake4", "fKake5", "fHinsyu"})
             items.FieldByName(name).SetAsInteger(0);
         changed = true;
     }
@@ -141,8 +143,10 @@ void TFrmMis::ExpandSetLine(double sets)
     const QString key = Key();
     {
         // The before-post step and the field handlers stay: they complete the children.
-        LineHandlersDetached detached(*this, LineHandlersDetached::AfterPost | LineHandlersDetached::AfterInsert
-                                                 | LineHandlersDetached::AfterCancel);
+        LineHandlersDetached detached(*this,
+                                      LineHandlersDetached::AfterPost
+                                          | LineHandlersDetached::AfterInsert
+                                          | LineHandlersDetached::AfterCancel);
         zmio::SaveUndoSnapshotFromTables(1, key);
         QFile::remove(zmio::UndoSnapshotPath(2));
         QFile::copy(zmio::UndoSnapshotPath(1), zmio::UndoSnapshotPath(2));
@@ -173,7 +177,8 @@ void TFrmMis::ExpandSetLine(double sets)
             }
         }
         const bool editing = TblMei.State() == DataSetState::Edit;
-        const int first = editing ? TblMei.FieldByName("fGyoNo").AsInteger() : std::max<int>(1, NextInsertLine);
+        const int first
+            = editing ? TblMei.FieldByName("fGyoNo").AsInteger() : std::max<int>(1, NextInsertLine);
         const int room = editing ? int(children.size()) - 1 : int(children.size());
         const int shifted = editing ? first + 1 : first;
         if (children.empty()) {
@@ -216,9 +221,11 @@ void TFrmMis::ExpandSetLine(double sets)
                     const int rounding = TblKen.FieldByName("fHasu").AsInteger();
                     TblMei.FieldByName("fMSu").SetAsString(QStringLiteral("1"));
                     put(TblMei.FieldByName("fMTan"),
-                        RoundValue(rounding, TanSyo, num(TblMei.FieldByName("fMTan")) * count * perSet));
+                        RoundValue(rounding, TanSyo,
+                                   num(TblMei.FieldByName("fMTan")) * count * perSet));
                     put(TblMei.FieldByName("fMGen"),
-                        RoundValue(rounding, TanSyo, num(TblMei.FieldByName("fMGen")) * count * perSet));
+                        RoundValue(rounding, TanSyo,
+                                   num(TblMei.FieldByName("fMGen")) * count * perSet));
                 }
                 FrmDbm->CalcLineAmounts(key, TblMei);
                 TblMei.Post();

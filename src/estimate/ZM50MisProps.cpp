@@ -53,8 +53,9 @@ void TFrmMis::MnSelFukuClick()
         TblMei.Edit();
     const Fixed value = Fixed::fromDouble(dialog.Value());
     if (cell->FieldName() == QLatin1StringView("fMTan"))
-        TblMei.FieldByName("fSouTan").SetAsFloat(ApplyRate(TblKen.FieldByName("fZHasu").AsInteger(), TanSyo,
-                                                           TblKen.FieldByName("fZRitsu").AsInteger(), value)
-                                                     .toDouble());
+        TblMei.FieldByName("fSouTan").SetAsFloat(
+            ApplyRate(TblKen.FieldByName("fZHasu").AsInteger(), TanSyo,
+                      TblKen.FieldByName("fZRitsu").AsInteger(), value)
+                .toDouble());
     engine::put(*cell, value);
 }

@@ -3,8 +3,8 @@
 #include "estimate/ZM50Mis.h"
 
 #include "app/ZMmain.h"
-#include "core/ZMGlobals.h"
 #include "core/TableCatalog.h"
+#include "core/ZMGlobals.h"
 #include "core/ZMTbl.h"
 #include "core/ZMTblEngine.h"
 #include "core/myLib50.h"
@@ -57,7 +57,8 @@ void TFrmMis::MnZai1Click(int rate)
                 || lines.FieldByName("fGyoNo").AsInteger() == current)
                 continue;
             // Each line with its own rate, unrounded.
-            sum += lines.FieldByName(source).AsFloat() * lines.FieldByName(rateField).AsFloat() / 100;
+            sum += lines.FieldByName(source).AsFloat() * lines.FieldByName(rateField).AsFloat()
+                / 100;
         }
     }
     const int rounding = TblKen.FieldByName("fHasu").AsInteger();
@@ -65,7 +66,8 @@ void TFrmMis::MnZai1Click(int rate)
     const Fixed total = Fixed::fromDouble(sum);
     if (price)
         TblMei.FieldByName("fSouTan").SetAsFloat(
-            ApplyRate(rounding, TanSyo, TblKen.FieldByName("fZRitsu").AsInteger(), total).toDouble());
+            ApplyRate(rounding, TanSyo, TblKen.FieldByName("fZRitsu").AsInteger(), total)
+                .toDouble());
     put(*cell, RoundValue(rounding, TanSyo, total));
 }
 
@@ -73,8 +75,10 @@ void TFrmMis::MnTanClick()
 {
     const Field *cell = ui->DBGrd1->SelectedField();
     QAction *item = Item("MnTMoji");
-    item->setChecked(!TblMei.IsEmpty() && engine::smallInt(TblMei.FieldByName("fGyoKu")) == int(LineKind::PriceText));
-    item->setEnabled(item->property("bound").toBool() && cell && cell->FieldName() == QLatin1StringView("fMTan"));
+    item->setChecked(!TblMei.IsEmpty()
+                     && engine::smallInt(TblMei.FieldByName("fGyoKu")) == int(LineKind::PriceText));
+    item->setEnabled(item->property("bound").toBool() && cell
+                     && cell->FieldName() == QLatin1StringView("fMTan"));
 }
 
 void TFrmMis::MnTMojiClick()
@@ -96,17 +100,20 @@ void TFrmMis::MnTMojiClick()
     const Field &master = TblMei.FieldByName("fMasTan");
     if (!master.IsNull()) {
         const Fixed value = Fixed::fromDouble(master.AsFloat());
-        TblMei.FieldByName("fSouTan").SetAsFloat(ApplyRate(TblKen.FieldByName("fZHasu").AsInteger(), TanSyo,
-                                                           TblKen.FieldByName("fZRitsu").AsInteger(), value)
-                                                     .toDouble());
-        const Fixed rated = Fixed::fromDouble(TblKen.FieldByName("fTRitsu").AsFloat() / 100 * master.AsFloat());
+        TblMei.FieldByName("fSouTan").SetAsFloat(
+            ApplyRate(TblKen.FieldByName("fZHasu").AsInteger(), TanSyo,
+                      TblKen.FieldByName("fZRitsu").AsInteger(), value)
+                .toDouble());
+        const Fixed rated
+            = Fixed::fromDouble(TblKen.FieldByName("fTRitsu").AsFloat() / 100 * master.AsFloat());
         put(price, RoundValue(TblKen.FieldByName("fHasu").AsInteger(), TanSyo, rated));
     } else {
         TblMei.FieldByName("fSouTan").SetAsFloat(0);
         price.SetAsString(QStringLiteral("0"));
     }
     const Field &masterCost = TblMei.FieldByName("fMasGen");
-    TblMei.FieldByName("fMGen").SetAsString(masterCost.IsNull() ? QStringLiteral("0") : masterCost.AsString());
+    TblMei.FieldByName("fMGen").SetAsString(masterCost.IsNull() ? QStringLiteral("0")
+                                                                : masterCost.AsString());
     TblMei.FieldByName("fGyoKu").SetAsInteger(int(LineKind::Normal));
 }
 

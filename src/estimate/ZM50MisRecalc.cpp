@@ -56,9 +56,11 @@ void TFrmMis::TblKenfZRitsuValidate()
     lines.Close();
     if (!taxLine)
         return;
-    if (ui::alert(ui::Beep::Information,
-                  QStringLiteral("この見積書は消費税行を含んでいます。新しい消費税の設定で見積書を再計算しますか？"),
-                  ui::BoxKind::Confirmation, ui::Buttons::OkCancel)
+    if (ui::alert(
+            ui::Beep::Information,
+            QStringLiteral(
+                "この見積書は消費税行を含んでいます。新しい消費税の設定で見積書を再計算しますか？"),
+            ui::BoxKind::Confirmation, ui::Buttons::OkCancel)
         != ui::Answer::Ok)
         return;
     const auto beforePost = std::exchange(TblKen.BeforePost, nullptr);
@@ -68,7 +70,8 @@ void TFrmMis::TblKenfZRitsuValidate()
         ~Restore() { table.BeforePost = handler; }
     } restore {TblKen, beforePost};
     // The engine computes with the stored rate: a rate being typed is posted first.
-    const bool editing = TblKen.State() == DataSetState::Edit || TblKen.State() == DataSetState::Insert;
+    const bool editing
+        = TblKen.State() == DataSetState::Edit || TblKen.State() == DataSetState::Insert;
     PostCoverQuietly();
     K11Click(false);
     if (editing)

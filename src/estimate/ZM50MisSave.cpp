@@ -120,7 +120,8 @@ TFileOperation *TFrmMis::FileOperations = nullptr;
 void TFrmMis::postPending()
 {
     if (TblMei.Active()) {
-        if (TblMei.State() == DataSetState::Insert && TblMei.FieldByName("fHinCD").AsString().isEmpty())
+        if (TblMei.State() == DataSetState::Insert
+            && TblMei.FieldByName("fHinCD").AsString().isEmpty())
             TblMei.Cancel();
         else if (TblMei.State() == DataSetState::Edit || TblMei.State() == DataSetState::Insert)
             TblMei.Post();
@@ -149,8 +150,11 @@ bool TFrmMis::replaceSafely(const QString &target, bool saveAs)
     else
         zmio::SaveEstimateFile(work, Key(), Context().state);
     if (QFileInfo(work).size() / zmio::Zk7RecordSize == 0) {
-        errorBox(saveAs ? QStringLiteral("ファイルの保存に失敗しました。ワークファイルを作成できませんでした。")
-                        : QStringLiteral("ファイルの上書きに失敗しました。ワークファイルを作成できませんでした。"));
+        errorBox(saveAs
+                     ? QStringLiteral(
+                         "ファイルの保存に失敗しました。ワークファイルを作成できませんでした。")
+                     : QStringLiteral(
+                         "ファイルの上書きに失敗しました。ワークファイルを作成できませんでした。"));
         return false;
     }
 
@@ -160,7 +164,8 @@ bool TFrmMis::replaceSafely(const QString &target, bool saveAs)
         const QString prefix = saveAs ? QStringLiteral("上書前") : QStringLiteral("修正前");
         if (QFileInfo::exists(former)) {
             errorBox(prefix
-                     + QStringLiteral("ファイルのファイル名の変更に失敗しました。同じ名前のファイルが存在します。\r\n")
+                     + QStringLiteral("ファイルのファイル名の変更に失敗しました。同じ名前のファイル"
+                                      "が存在します。\r\n")
                      + QDir::toNativeSeparators(former));
             return false;
         }
@@ -174,8 +179,10 @@ bool TFrmMis::replaceSafely(const QString &target, bool saveAs)
         }
     }
     if (QFileInfo::exists(target)) {
-        errorBox(saveAs ? QStringLiteral("古いファイルを削除できませんでした。名前を付けて保存を中止します。")
-                        : QStringLiteral("古いファイルを削除できませんでした。上書き保存を中止します。"));
+        errorBox(saveAs ? QStringLiteral(
+                     "古いファイルを削除できませんでした。名前を付けて保存を中止します。")
+                        : QStringLiteral(
+                            "古いファイルを削除できませんでした。上書き保存を中止します。"));
         return false;
     }
     if (!files.rename(work, target)) {
@@ -188,7 +195,8 @@ bool TFrmMis::replaceSafely(const QString &target, bool saveAs)
 TFrmMis::SaveResult TFrmMis::Save1Click()
 {
     const QString path = TblKen.FieldByName("fPass").AsString();
-    if (path.isEmpty() || lowerSuffix(path) != Zk7 || windowTitle().startsWith(QLatin1StringView("~=")))
+    if (path.isEmpty() || lowerSuffix(path) != Zk7
+        || windowTitle().startsWith(QLatin1StringView("~=")))
         return SaveAs1Click();
 
     SaveResult result = SaveResult::Failed;
@@ -200,7 +208,8 @@ TFrmMis::SaveResult TFrmMis::Save1Click()
             TblKen.Post();
             postPending();
             if (isReadOnlyFile(path)) {
-                errorBox(QStringLiteral("このファイルは読み取り専用ファイルです。読み取り専用ファイルには保存できません。"));
+                errorBox(QStringLiteral("このファイルは読み取り専用ファイルです。読み取り専用ファイ"
+                                        "ルには保存できません。"));
                 result = SaveResult::ReadOnly;
             } else if (replaceSafely(path, false)) {
                 setStatusDates();
@@ -228,7 +237,8 @@ TFrmMis::SaveResult TFrmMis::SaveAs1Click()
     dialog.defaultExt = QStringLiteral("zk7");
 
     const QString path = TblKen.FieldByName("fPass").AsString();
-    QString proposed = dialog.fileName.isEmpty() ? QString() : QFileInfo(dialog.fileName).fileName();
+    QString proposed
+        = dialog.fileName.isEmpty() ? QString() : QFileInfo(dialog.fileName).fileName();
     switch (IniFName) {
     case 0:
         proposed = TblKen.FieldByName("fMisNo2").AsString();
@@ -300,7 +310,8 @@ TFrmMis::SaveResult TFrmMis::SaveAs1Click()
         TblKen.Post();
         postPending();
         if (isReadOnlyFile(chosen)) {
-            errorBox(QStringLiteral("このファイルは読み取り専用ファイルです。読み取り専用ファイルには保存できません。"));
+            errorBox(QStringLiteral("このファイルは読み取り専用ファイルです。読み取り専用ファイルに"
+                                    "は保存できません。"));
             return SaveResult::ReadOnly;
         }
         if (!replaceSafely(chosen, true))
@@ -337,10 +348,11 @@ void TFrmMis::closeEvent(QCloseEvent *event)
         return;
     }
     if (Modified) {
-        const ui::Answer answer = ui::alert(
-            ui::Beep::Default,
-            QStringLiteral("\r\n'") + windowTitle() + QStringLiteral("' は変更されています。保存しますか？"),
-            ui::BoxKind::Confirmation, ui::Buttons::YesNoCancel, this);
+        const ui::Answer answer
+            = ui::alert(ui::Beep::Default,
+                        QStringLiteral("\r\n'") + windowTitle()
+                            + QStringLiteral("' は変更されています。保存しますか？"),
+                        ui::BoxKind::Confirmation, ui::Buttons::YesNoCancel, this);
         if (answer == ui::Answer::Cancel) {
             event->ignore();
             return;

@@ -10,7 +10,8 @@ TFrmHani0::TFrmHani0(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmHani0)
 {
     ui->setupUi(this);
     boxes_ = new RangeBoxes(ui->Edit1, ui->Edit2, this);
-    connect(ui->Button1, &QPushButton::clicked, this, [this] { ui::guarded([this] { Button1Click(); }); });
+    connect(ui->Button1, &QPushButton::clicked, this,
+            [this] { ui::guarded([this] { Button1Click(); }); });
     connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->CbAll1, &QCheckBox::clicked, this, &TFrmHani0::CbAll1Click);
     connect(ui->Edit1, &QLineEdit::editingFinished, this, &TFrmHani0::Edit1Exit);

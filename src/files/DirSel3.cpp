@@ -44,10 +44,9 @@ struct ColumnInfo {
 
 // Columns 1 to 13 (column 0 is the row number, 24 pixels).
 constexpr ColumnInfo Columns[] = {
-    {u"ファイル名", 180}, {u"見積No.", 80},     {u"工 事 名", 210},
-    {u"提 出 先（上）", 210}, {u"提 出 先（下）", 210}, {u"提出日", 70},
-    {u"担当者", 70},      {u"受区", 32},        {u"見積区分", 64},
-    {u"作成日", 70},      {u"修正日", 70},      {u"印刷日", 70},
+    {u"ファイル名", 180},     {u"見積No.", 80}, {u"工 事 名", 210}, {u"提 出 先（上）", 210},
+    {u"提 出 先（下）", 210}, {u"提出日", 70},  {u"担当者", 70},    {u"受区", 32},
+    {u"見積区分", 64},        {u"作成日", 70},  {u"修正日", 70},    {u"印刷日", 70},
     {u"フォルダ名", 256},
 };
 constexpr int DataColumns = ColumnCount - 1;
@@ -234,8 +233,7 @@ TFrmHyo3::TFrmHyo3(QWidget *parent)
     connect(ui->btnEnd, &QPushButton::clicked, this, &TFrmHyo3::btnEndClick);
     connect(ui->btnClose, &QPushButton::clicked, this, &TFrmHyo3::btnCloseClick);
     connect(ui->eFldName, &QComboBox::activated, this, &TFrmHyo3::eFldNameChange);
-    connect(ui->eFldName->lineEdit(), &QLineEdit::editingFinished, this,
-            &TFrmHyo3::eFldNameChange);
+    connect(ui->eFldName->lineEdit(), &QLineEdit::editingFinished, this, &TFrmHyo3::eFldNameChange);
     ui->eFldName->lineEdit()->installEventFilter(this);
     connect(ui->CbSubFld, &QCheckBox::clicked, this, &TFrmHyo3::CbSubFldClick);
     connect(ui->Button1, &QPushButton::clicked, this, &TFrmHyo3::Button1Click);
@@ -383,8 +381,7 @@ void TFrmHyo3::placeHeaderButtons()
     }
     if (auto *corner = ui->StrGrd1->findChild<QLabel *>(QStringLiteral("LbNo"))) {
         const int frame = ui->StrGrd1->frameWidth();
-        corner->setGeometry(frame, frame, ui->StrGrd1->verticalHeader()->width(),
-                            header->height());
+        corner->setGeometry(frame, frame, ui->StrGrd1->verticalHeader()->width(), header->height());
         corner->raise();
     }
 }
@@ -747,8 +744,8 @@ void TFrmHyo3::ShowConditions()
                 return QString::number(v / 10000) + QString::fromUtf16(yearSeparator)
                     + QString::number(v / 100 % 100) + u'/' + QString::number(v % 100);
             };
-            text += QStringLiteral("（提出日：") + date(Filter.from, u"/") + QStringLiteral("～") + date(Filter.to, u" /")
-                + QStringLiteral("） ");
+            text += QStringLiteral("（提出日：") + date(Filter.from, u"/") + QStringLiteral("～")
+                + date(Filter.to, u" /") + QStringLiteral("） ");
         }
         const auto named = [&](const char16_t *prefix, int which, int code) {
             if (code == 0)
@@ -770,9 +767,10 @@ void TFrmHyo3::ShowConditions()
         else if (Kinds == QLatin1StringView(OlderKinds))
             text += QStringLiteral("（ﾌｧｲﾙの種類：Ver.1～6）");
     }
-    const QString pause = Paused ? QStringLiteral("　１回の読込件数最大%1件(読込再開ボタン…次へ、読込終了ボタン…終了")
-                                       .arg(MaxCount)
-                                 : QString();
+    const QString pause = Paused
+        ? QStringLiteral("　１回の読込件数最大%1件(読込再開ボタン…次へ、読込終了ボタン…終了")
+              .arg(MaxCount)
+        : QString();
     auto *panel = ui->StatusBar1->findChild<QLabel *>(QStringLiteral("Panel0"));
     if (!text.isEmpty()) {
         text += pause;
@@ -922,9 +920,11 @@ void TFrmHyo3::btnDeleteClick()
 
 void TFrmHyo3::searchRows(bool customer)
 {
-    const QString caption = customer ? QStringLiteral("提出先名検索") : QStringLiteral("工事名検索");
-    const QString prompt = customer ? QStringLiteral("提出先名上、下に含まれる文字を入力して下さい。")
-                                    : QStringLiteral("工事名に含まれる文字を入力して下さい。");
+    const QString caption
+        = customer ? QStringLiteral("提出先名検索") : QStringLiteral("工事名検索");
+    const QString prompt = customer
+        ? QStringLiteral("提出先名上、下に含まれる文字を入力して下さい。")
+        : QStringLiteral("工事名に含まれる文字を入力して下さい。");
     QString &last = customer ? CustomerSearch : SubjectSearch;
     const std::optional<QString> text = ui::inputQuery(caption, prompt, last, this);
     if (!text)

@@ -190,12 +190,14 @@ std::optional<ListRow> ListFile(const QFileInfo &file, const ListRules &rules)
         return std::nullopt;
     QFile f(file.filePath());
     if (!f.open(QIODevice::ReadOnly))
-        throw IoError(file.filePath(),
-                      QStringLiteral("%1 を開けません。\r\n%2").arg(file.filePath(), f.errorString()));
+        throw IoError(
+            file.filePath(),
+            QStringLiteral("%1 を開けません。\r\n%2").arg(file.filePath(), f.errorString()));
     const QByteArray bytes = f.read(2 * qint64(HeaderRecordSize(extension)));
     if (f.error() != QFileDevice::NoError)
-        throw IoError(file.filePath(),
-                      QStringLiteral("%1 を読み込めません。\r\n%2").arg(file.filePath(), f.errorString()));
+        throw IoError(
+            file.filePath(),
+            QStringLiteral("%1 を読み込めません。\r\n%2").arg(file.filePath(), f.errorString()));
     std::optional<ListRow> row = ReadListHeader(bytes, extension, rules.filter);
     if (row) {
         (*row)[ColFile] = name;

@@ -56,9 +56,10 @@ TFrmSibo::TFrmSibo(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmSibo)
 
     // Digits only; the key filter beeps at any other character, the validator keeps pasted
     // text out.
-    auto *digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
-    for (QLineEdit *box : {ui->eStrYY, ui->eStrMM, ui->eStrDD, ui->eEndYY, ui->eEndMM,
-                           ui->eEndDD, ui->eTeiCD, ui->eTanCD, ui->eSyaCD}) {
+    auto *digits
+        = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
+    for (QLineEdit *box : {ui->eStrYY, ui->eStrMM, ui->eStrDD, ui->eEndYY, ui->eEndMM, ui->eEndDD,
+                           ui->eTeiCD, ui->eTanCD, ui->eSyaCD}) {
         box->setValidator(digits);
         box->installEventFilter(this);
     }
@@ -121,7 +122,9 @@ TFrmSibo::TFrmSibo(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmSibo)
             && masterTable(which).Locate(QString::fromLatin1(Masters[which - 1].codeField), {code});
         codeBox(which)->setText(code != 0 ? numberText(code) : QString());
         labels[which - 1]->setText(
-            found ? masterTable(which).FieldByName(QString::fromLatin1(Masters[which - 1].nameField)).AsString()
+            found ? masterTable(which)
+                        .FieldByName(QString::fromLatin1(Masters[which - 1].nameField))
+                        .AsString()
                   : QString());
     }
     ui->CbV4->setChecked(FrmHyo3->Kinds.contains(QLatin1StringView(".zk7")));
@@ -143,8 +146,10 @@ void TFrmSibo::masterRowChanged(int which)
     if (!table.Active() || table.Eof() || table.IsEmpty())
         return;
     QLabel *const labels[] = {ui->lTisMei, ui->lTMei, ui->lSyaMei};
-    codeBox(which)->setText(table.FieldByName(QString::fromLatin1(Masters[which - 1].codeField)).AsString());
-    labels[which - 1]->setText(table.FieldByName(QString::fromLatin1(Masters[which - 1].nameField)).AsString());
+    codeBox(which)->setText(
+        table.FieldByName(QString::fromLatin1(Masters[which - 1].codeField)).AsString());
+    labels[which - 1]->setText(
+        table.FieldByName(QString::fromLatin1(Masters[which - 1].nameField)).AsString());
 }
 
 void TFrmSibo::masterCellClick(int which)
@@ -201,8 +206,8 @@ bool TFrmSibo::eventFilter(QObject *watched, QEvent *event)
         if (key->text().isEmpty())
             return false;
         const QChar ch = key->text().front();
-        const bool passes = (ch >= u'0' && ch <= u'9') || ch == u'\b' || ch == u'\r'
-            || ch == u'\x1b';
+        const bool passes
+            = (ch >= u'0' && ch <= u'9') || ch == u'\b' || ch == u'\r' || ch == u'\x1b';
         if (!passes)
             ui::beep();
         return !passes;
@@ -239,8 +244,7 @@ void TFrmSibo::BtZenClick()
 
 void TFrmSibo::BtCleClick()
 {
-    for (QLineEdit *box :
-         {ui->eStrYY, ui->eStrMM, ui->eStrDD, ui->eEndYY, ui->eEndMM, ui->eEndDD})
+    for (QLineEdit *box : {ui->eStrYY, ui->eStrMM, ui->eStrDD, ui->eEndYY, ui->eEndMM, ui->eEndDD})
         box->clear();
 }
 

@@ -11,12 +11,8 @@ namespace {
 // ".zk6", ".zk5", ".zk4", ".zv4" and the earliest files (every other extension) get their
 // readers here as they come.
 constexpr EstimateReaderEntry Readers[] = {
-    {".zk7", LoadEstimateFile},
-    {".zk6", nullptr},
-    {".zk5", nullptr},
-    {".zk4", nullptr},
-    {".zv4", nullptr},
-    {"", nullptr},
+    {".zk7", LoadEstimateFile}, {".zk6", nullptr}, {".zk5", nullptr},
+    {".zk4", nullptr},          {".zv4", nullptr}, {"", nullptr},
 };
 
 } // namespace

@@ -79,15 +79,15 @@ void zeroEmptyNumbers(Table &cover, Table &memo)
     }
 }
 
-constexpr const char *CategoryFields[16] = {"fZai",    "fZGen",   "fRKin",   "fRGen",
-                                            "fKKin",   "fKGen",   "fTa0Kin", "fTa0Gen",
-                                            "fTa1Kin", "fTa1Gen", "fTa2Kin", "fTa2Gen",
-                                            "fTa3Kin", "fTa3Gen", "fTa4Kin", "fTa4Gen"};
+constexpr const char *CategoryFields[16]
+    = {"fZai",    "fZGen",   "fRKin",   "fRGen",   "fKKin",   "fKGen",   "fTa0Kin", "fTa0Gen",
+       "fTa1Kin", "fTa1Gen", "fTa2Kin", "fTa2Gen", "fTa3Kin", "fTa3Gen", "fTa4Kin", "fTa4Gen"};
 // The row items of the categories, in the order of CategoryFields.
-constexpr int CategoryRowItems[16] = {54, 55, 56, 57, 58, 59, 64, 65, 60, 61, 62, 63, 347, 348, 349, 350};
+constexpr int CategoryRowItems[16]
+    = {54, 55, 56, 57, 58, 59, 64, 65, 60, 61, 62, 63, 347, 348, 349, 350};
 // The totals items of the categories.
-constexpr int CategoryTotalItems[16] = {111, 112, 113, 114, 115, 116, 121, 122,
-                                        117, 118, 119, 120, 343, 344, 345, 346};
+constexpr int CategoryTotalItems[16]
+    = {111, 112, 113, 114, 115, 116, 121, 122, 117, 118, 119, 120, 343, 344, 345, 346};
 
 // Amounts print whole ("#" or "#0"): the value rounded half away from zero.
 void setAmount(TFrmQr0 &form, int bandKind, int code, qint64 value)

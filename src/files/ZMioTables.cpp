@@ -388,10 +388,10 @@ void RestoreEstimateSnapshot(const EstimateFormat &format, const QString &fileNa
         const ReadResult r
             = ReadEstimateBytes(file.bytes(), format, {key, {}, ReadMode::UndoSnapshot}, &sink);
         if (r.status != ReadResult::Read)
-            throw IoError(fileName,
-                          fileName + QStringLiteral(" を読み込めません。\r\n")
-                              + (r.status == ReadResult::Empty ? NotAnEstimateFileMessage()
-                                                                       : r.message));
+            throw IoError(
+                fileName,
+                fileName + QStringLiteral(" を読み込めません。\r\n")
+                    + (r.status == ReadResult::Empty ? NotAnEstimateFileMessage() : r.message));
         cover.Edit();
         for (const QString &name : coverFields)
             cover.FieldByName(name).SetValue(r.data.cover.value(name));
@@ -427,8 +427,9 @@ QStringList SaveEstimateInFormat(const EstimateFormat &format, const QString &fi
         return losses;
     const QString repDir = IniFile(AppFolders::iniFilePath())
                                .readString(QStringLiteral("Path"), QStringLiteral("RepDir"));
-    WriteFileSafely(fileName, WriteEstimateBytes(*d, format,
-                                                 {WriteKind::Saved, withTrailingSeparator(repDir)}));
+    WriteFileSafely(
+        fileName,
+        WriteEstimateBytes(*d, format, {WriteKind::Saved, withTrailingSeparator(repDir)}));
     return losses;
 }
 

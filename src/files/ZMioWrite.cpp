@@ -16,8 +16,8 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
-#include <numeric>
 #include <functional>
+#include <numeric>
 
 namespace zmio {
 
@@ -703,40 +703,59 @@ namespace {
 QString captionOf(const RowSchema &schema, const QString &field)
 {
     static const QHash<QString, QString> cover {
-        {"fKinHa", "金額の端数処理"},     {"fTaniPer", "単位が％の行の計算"},
-        {"fGrpCD", "グループコード"},     {"fGrpMei", "グループ名"},
-        {"fYusen", "優先設定"},           {"fTanKu", "単価の基準"},
-        {"fZenSei", "前回請求額"},        {"fNyukin", "入金額"},
-        {"fCrDate", "作成日"},            {"fEdDate", "更新日"},
-        {"fPrDate", "印刷日"},            {"fNyuKu", "入金の入力方法"},
-        {"fJyo5", "条件５"},              {"fJyo6", "条件６"},
-        {"fGaiyo", "概要"},               {"fHarai", "支払条件"},
-        {"fTAdd1", "住所１"},             {"fTAdd2", "住所２"},
-        {"fTTel1", "電話番号"},           {"fTTel2", "電話番号２"},
-        {"fTYubin", "郵便番号"},          {"fZSyori", "消費税の処理"}};
-    static const QHash<QString, QString> lines {
-        {"fHinban", "品番"},              {"fMei", "名称"},
-        {"fBikou2", "備考２"},            {"fKaMei0", "歩掛名称"},
-        {"fKaMei1", "ﾏｽﾀ歩掛名称１"},     {"fKaMei2", "ﾏｽﾀ歩掛名称２"},
-        {"fKaMei3", "ﾏｽﾀ歩掛名称３"},     {"fKaMei4", "ﾏｽﾀ歩掛名称４"},
-        {"fKaMei5", "ﾏｽﾀ歩掛名称５"},     {"fExpCD1", "外部ｺｰﾄﾞ1"},
-        {"fExpCD2", "外部ｺｰﾄﾞ2"},         {"fTeiTan", "定価"},
-        {"fTeiKin", "定価金額"},          {"fRouTan", "労務単価"},
-        {"fRouGen", "労務原価"},          {"fEKei3", "その他３"},
-        {"fEGen3", "その他３原価"},       {"fEKei4", "その他４"},
-        {"fEGen4", "その他４原価"},       {"fHinSu", "品名数量"},
-        {"fSouTan", "税込単価"},          {"fSouKin", "税込金額"},
-        {"fDate", "日付"},                {"fMKake3", "ﾏｽﾀ歩掛3"},
-        {"fMKake4", "ﾏｽﾀ歩掛4"},          {"fMKake5", "ﾏｽﾀ歩掛5"},
-        {"fTiiki", "単価地域名"},         {"fHokyu", "補給率"},
-        {"fMasTan", "ﾏｽﾀ単価"},           {"fMasGen", "ﾏｽﾀ原価"},
-        {"fMKake1", "ﾏｽﾀ歩掛1"},          {"fMKake2", "ﾏｽﾀ歩掛2"},
-        {"fKake1", "歩区"},               {"fURL", "URL"},
-        {"fImage", "画像"},               {"fFSiki1", "複合単価式(単価)"},
-        {"fFSiki2", "複合単価式(原価)"},  {"fFTanCD", "複合単価ｺｰﾄﾞ"}};
-    static const QHash<QString, QString> levels {
-        {"fPrtFlg", "印刷の設定"},        {"fRouTan", "労務単価"},
-        {"fRouGen", "労務原価"},          {"fLayout", "ページの設定"}};
+        {"fKinHa", "金額の端数処理"}, {"fTaniPer", "単位が％の行の計算"},
+        {"fGrpCD", "グループコード"}, {"fGrpMei", "グループ名"},
+        {"fYusen", "優先設定"},       {"fTanKu", "単価の基準"},
+        {"fZenSei", "前回請求額"},    {"fNyukin", "入金額"},
+        {"fCrDate", "作成日"},        {"fEdDate", "更新日"},
+        {"fPrDate", "印刷日"},        {"fNyuKu", "入金の入力方法"},
+        {"fJyo5", "条件５"},          {"fJyo6", "条件６"},
+        {"fGaiyo", "概要"},           {"fHarai", "支払条件"},
+        {"fTAdd1", "住所１"},         {"fTAdd2", "住所２"},
+        {"fTTel1", "電話番号"},       {"fTTel2", "電話番号２"},
+        {"fTYubin", "郵便番号"},      {"fZSyori", "消費税の処理"}};
+    static const QHash<QString, QString> lines {{"fHinban", "品番"},
+                                                {"fMei", "名称"},
+                                                {"fBikou2", "備考２"},
+                                                {"fKaMei0", "歩掛名称"},
+                                                {"fKaMei1", "ﾏｽﾀ歩掛名称１"},
+                                                {"fKaMei2", "ﾏｽﾀ歩掛名称２"},
+                                                {"fKaMei3", "ﾏｽﾀ歩掛名称３"},
+                                                {"fKaMei4", "ﾏｽﾀ歩掛名称４"},
+                                                {"fKaMei5", "ﾏｽﾀ歩掛名称５"},
+                                                {"fExpCD1", "外部ｺｰﾄﾞ1"},
+                                                {"fExpCD2", "外部ｺｰﾄﾞ2"},
+                                                {"fTeiTan", "定価"},
+                                                {"fTeiKin", "定価金額"},
+                                                {"fRouTan", "労務単価"},
+                                                {"fRouGen", "労務原価"},
+                                                {"fEKei3", "その他３"},
+                                                {"fEGen3", "その他３原価"},
+                                                {"fEKei4", "その他４"},
+                                                {"fEGen4", "その他４原価"},
+                                                {"fHinSu", "品名数量"},
+                                                {"fSouTan", "税込単価"},
+                                                {"fSouKin", "税込金額"},
+                                                {"fDate", "日付"},
+                                                {"fMKake3", "ﾏｽﾀ歩掛3"},
+                                                {"fMKake4", "ﾏｽﾀ歩掛4"},
+                                                {"fMKake5", "ﾏｽﾀ歩掛5"},
+                                                {"fTiiki", "単価地域名"},
+                                                {"fHokyu", "補給率"},
+                                                {"fMasTan", "ﾏｽﾀ単価"},
+                                                {"fMasGen", "ﾏｽﾀ原価"},
+                                                {"fMKake1", "ﾏｽﾀ歩掛1"},
+                                                {"fMKake2", "ﾏｽﾀ歩掛2"},
+                                                {"fKake1", "歩区"},
+                                                {"fURL", "URL"},
+                                                {"fImage", "画像"},
+                                                {"fFSiki1", "複合単価式(単価)"},
+                                                {"fFSiki2", "複合単価式(原価)"},
+                                                {"fFTanCD", "複合単価ｺｰﾄﾞ"}};
+    static const QHash<QString, QString> levels {{"fPrtFlg", "印刷の設定"},
+                                                 {"fRouTan", "労務単価"},
+                                                 {"fRouGen", "労務原価"},
+                                                 {"fLayout", "ページの設定"}};
     if (field.startsWith(QLatin1String("fPPatS")))
         return QStringLiteral("帳票%1のﾌｧｲﾙ保存").arg(field.mid(6));
     if (field.startsWith(QLatin1String("fPPat")))
@@ -751,11 +770,11 @@ QString captionOf(const RowSchema &schema, const QString &field)
 // them.
 bool isDerivedTotal(const RowSchema &schema, const QString &field)
 {
-    static const QSet<QString> cover {
-        "fKin",    "fGenka",  "fZai",    "fZGen",    "fRKin",   "fRGen",   "fKKin",
-        "fKGen",   "fTa0Kin", "fTa0Gen", "fTa1Kin",  "fTa1Gen", "fTa2Kin", "fTa2Gen",
-        "fTa3Kin", "fTa3Gen", "fTa4Kin", "fTa4Gen",  "fZei",    "fBuKin",  "fBuGen",
-        "fSouKin", "fTeiKin", "fBuKin2", "fBuGen2"};
+    static const QSet<QString> cover {"fKin",    "fGenka",  "fZai",    "fZGen",   "fRKin",
+                                      "fRGen",   "fKKin",   "fKGen",   "fTa0Kin", "fTa0Gen",
+                                      "fTa1Kin", "fTa1Gen", "fTa2Kin", "fTa2Gen", "fTa3Kin",
+                                      "fTa3Gen", "fTa4Kin", "fTa4Gen", "fZei",    "fBuKin",
+                                      "fBuGen",  "fSouKin", "fTeiKin", "fBuKin2", "fBuGen2"};
     if (&schema == &CoverSchema())
         return cover.contains(field);
     if (&schema == &LevelSchema())
@@ -915,8 +934,7 @@ QStringList EstimateLosses(const TableEstimate &d, const EstimateFormat &format)
     }
     QStringList losses;
     rowLosses(d.cover, allRows(d.cover), {&zk7.header1, &zk7.header2, &zk7.header3},
-              {&format.header1, &format.header2, &format.header3}, QStringLiteral("表紙"),
-              losses);
+              {&format.header1, &format.header2, &format.header3}, QStringLiteral("表紙"), losses);
     auto windowKept = [&](Dest dest) {
         for (const RecordLayout *l : {&format.header1, &format.header2, &format.header3})
             for (const FieldSlot &f : l->fields())

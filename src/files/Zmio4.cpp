@@ -44,9 +44,8 @@ bool isKeptByV4(const QString &field)
 
 bool isKeptByV3(const QString &field)
 {
-    return isKeptByV4(field) && field != QLatin1String("fURL")
-        && field != QLatin1String("fImage") && field != QLatin1String("fSouTan")
-        && field != QLatin1String("fSouKin");
+    return isKeptByV4(field) && field != QLatin1String("fURL") && field != QLatin1String("fImage")
+        && field != QLatin1String("fSouTan") && field != QLatin1String("fSouKin");
 }
 
 EstimateFormat makeZk4()

@@ -18,7 +18,7 @@ void ApplyLineGridColumns(DBGridColumns &columns, const QList<LineGridColumn> &f
         column.SetReadOnly(c.readOnly && c.fieldName != QLatin1String("fKin"));
         const Field *field = column.field();
         column.SetTitleCaption(field ? field->DisplayLabel() : c.fieldName);
-        column.SetTitleAlignment(c.titleAlignment == 1   ? Qt::AlignRight
+        column.SetTitleAlignment(c.titleAlignment == 1       ? Qt::AlignRight
                                      : c.titleAlignment == 2 ? Qt::AlignHCenter
                                                              : Qt::AlignLeft);
         column.SetImeMode(c.fieldName == QLatin1String("fMei")

@@ -88,9 +88,9 @@ using EstimateFileReader = int (*)(const QString &fileName, const QString &key,
 EstimateFileReader EstimateReaderFor(const QString &fileName);
 
 // A writer of an earlier format (SaveEstimateFileV6 … V3).
-using EstimateFileWriter = QStringList (*)(const QString &fileName, const QString &key,
-                                           const EstimateWindowContext &window,
-                                           const LossConfirm &confirm);
+using EstimateFileWriter
+    = QStringList (*)(const QString &fileName, const QString &key,
+                      const EstimateWindowContext &window, const LossConfirm &confirm);
 // The writer of an earlier format by the file's extension (".zk6", ".zk5", ".zk4", ".zk3");
 // null for any other.
 EstimateFileWriter EarlierFormatWriterFor(const QString &fileName);

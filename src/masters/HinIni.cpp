@@ -13,21 +13,21 @@
 const QStringList &TFrmHIni::SourceCaptions()
 {
     static const QStringList captions {
-        QStringLiteral("コード"), QStringLiteral("品番"),     QStringLiteral("品名"),
-        QStringLiteral("数量"),   QStringLiteral("単位"),     QStringLiteral("単価"),
-        QStringLiteral("原価"),   QStringLiteral("定価"),     QStringLiteral("歩掛１"),
-        QStringLiteral("歩掛２"), QStringLiteral("歩掛３"),   QStringLiteral("歩掛４"),
-        QStringLiteral("歩掛５"), QStringLiteral("品種"),     QStringLiteral("ｾｯﾄ"),
-        QStringLiteral("率１"),   QStringLiteral("率２"),     QStringLiteral("補給率"),
-        QStringLiteral("URL"),    QStringLiteral("画像"),     QStringLiteral("地域名"),
+        QStringLiteral("コード"),    QStringLiteral("品番"),     QStringLiteral("品名"),
+        QStringLiteral("数量"),      QStringLiteral("単位"),     QStringLiteral("単価"),
+        QStringLiteral("原価"),      QStringLiteral("定価"),     QStringLiteral("歩掛１"),
+        QStringLiteral("歩掛２"),    QStringLiteral("歩掛３"),   QStringLiteral("歩掛４"),
+        QStringLiteral("歩掛５"),    QStringLiteral("品種"),     QStringLiteral("ｾｯﾄ"),
+        QStringLiteral("率１"),      QStringLiteral("率２"),     QStringLiteral("補給率"),
+        QStringLiteral("URL"),       QStringLiteral("画像"),     QStringLiteral("地域名"),
         QStringLiteral("外部ｺｰﾄﾞ1"), QStringLiteral("外部ｺｰﾄﾞ2")};
     return captions;
 }
 
 const std::array<int, TFrmHIni::ColumnCount> &TFrmHIni::DefaultWidths()
 {
-    static const std::array<int, ColumnCount> widths {46, 100, 364, 50, 40, 50, 50, 50,
-                                                      50, 50,  50,  50, 50, 46, 46, 34,
+    static const std::array<int, ColumnCount> widths {46, 100, 364, 50, 40, 50,  50, 50,
+                                                      50, 50,  50,  50, 50, 46,  46, 34,
                                                       34, 46,  388, 28, 76, 196, 196};
     return widths;
 }
@@ -235,7 +235,8 @@ void TFrmHIni::BtnViewOkClick()
             const int index = target.IndexOf(columns[i].FieldName());
             if (index >= 0) {
                 target[index].SetVisible(true);
-                const int at = int(SourceCaptions().indexOf(withoutBlanks(columns[i].TitleCaption())));
+                const int at
+                    = int(SourceCaptions().indexOf(withoutBlanks(columns[i].TitleCaption())));
                 if (at >= 0)
                     target[index].SetWidth(widths_[size_t(at)]);
             } else {

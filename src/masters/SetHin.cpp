@@ -128,9 +128,9 @@ void TFrmSet1::setUpFields()
 
     TblSet2.OnCalcFields = [this](DataSet &ds) {
         const Field &code = ds.FieldByName("fHinCD");
-        ds.FieldByName("fMei2").SetAsString(
-            !code.IsNull() && findItem(code.AsInteger()) ? items().FieldByName("fMei").AsString()
-                                                        : QString());
+        ds.FieldByName("fMei2").SetAsString(!code.IsNull() && findItem(code.AsInteger())
+                                                ? items().FieldByName("fMei").AsString()
+                                                : QString());
     };
     child.OnSetText = [this](Field &f, const QString &text) { TblSet2fHinCDSetText(f, text); };
 
@@ -164,7 +164,8 @@ void TFrmSet1::setUpFields()
     };
     TblSet2.FieldByName("fGyo").OnGetText = [this](Field &f, QString &text, bool) {
         DataSet &ds = f.Owner();
-        if (TblSet2.State() == DataSetState::Inactive || (ds.IsEmpty() && ds.State() != DataSetState::Insert)) {
+        if (TblSet2.State() == DataSetState::Inactive
+            || (ds.IsEmpty() && ds.State() != DataSetState::Insert)) {
             text = QStringLiteral("1");
             return;
         }
@@ -182,9 +183,8 @@ void TFrmSet1::setUpFields()
 
     TblSet2.BeforeInsert = [this](DataSet &) { TblSet2BeforeInsert(); };
     TblSet2.AfterInsert = [this](DataSet &) { TblSet2AfterInsert(); };
-    TblSet2.BeforeEdit = [this](DataSet &ds) {
-        formerChild_ = ds.FieldByName("fHinCD").AsInteger();
-    };
+    TblSet2.BeforeEdit
+        = [this](DataSet &ds) { formerChild_ = ds.FieldByName("fHinCD").AsInteger(); };
     TblSet2.AfterCancel = [this](DataSet &) {
         formerChild_ = 0;
         inserting_ = false;
@@ -257,8 +257,7 @@ void TFrmSet1::RefreshTables()
 
 void TFrmSet1::refreshItemWindow()
 {
-    if (FrmHin && FrmHin->TblHin.Active()
-        && FrmHin->TblHin.State() == DataSetState::Browse)
+    if (FrmHin && FrmHin->TblHin.Active() && FrmHin->TblHin.State() == DataSetState::Browse)
         FrmHin->TblHin.Refresh();
 }
 
@@ -310,9 +309,11 @@ void TFrmSet1::TblSet2AfterInsert()
 void TFrmSet1::TblSet2BeforePost()
 {
     if (!TblSet1.Active() || TblSet1.IsEmpty()) {
-        ui::alert(ui::Beep::Information,
-                  QStringLiteral("ｾｯﾄ品番が設定されていません。ｾｯﾄ品番を設定してから子品番を登録してください。"),
-                  ui::BoxKind::Warning, ui::Buttons::Ok, this);
+        ui::alert(
+            ui::Beep::Information,
+            QStringLiteral(
+                "ｾｯﾄ品番が設定されていません。ｾｯﾄ品番を設定してから子品番を登録してください。"),
+            ui::BoxKind::Warning, ui::Buttons::Ok, this);
         abortSilently();
     }
     TblSet2.FieldByName("foCD").SetAsInteger(TblSet2.FieldByName("fCD").AsInteger());

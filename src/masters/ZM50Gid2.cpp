@@ -67,9 +67,8 @@ QString GuideSearch::prefixFilter() const
 {
     if (prefix.isEmpty())
         return {};
-    const auto quoted = [](QString text) {
-        return u'\'' + text.replace(u'\'', QStringLiteral("''")) + u'\'';
-    };
+    const auto quoted
+        = [](QString text) { return u'\'' + text.replace(u'\'', QStringLiteral("''")) + u'\''; };
     // Every admitted part number begins with the prefix, so it sorts at or after it and
     // before the prefix cut after its last ASCII character, that character raised by one
     // (a to z count as A to Z; characters beyond ASCII are passed over: the bound only has
@@ -137,8 +136,9 @@ QStringList KindQuerySql(int kind, const QList<int> &classes)
                          .arg(kind)};
     for (int i = 0; i < classes.size(); ++i) {
         if (i == 0)
-            sql.append(QStringLiteral("or (((fHinsyu = 0) or (fHinsyu is null)) and ((fCD / 1000 = %1)")
-                           .arg(classes[i]));
+            sql.append(
+                QStringLiteral("or (((fHinsyu = 0) or (fHinsyu is null)) and ((fCD / 1000 = %1)")
+                    .arg(classes[i]));
         else
             sql.append(QStringLiteral("or (fCD / 1000 = %1)").arg(classes[i]));
     }
@@ -158,9 +158,9 @@ int NextColumnCount(int count, int step)
 namespace {
 
 // The fields of the item list (TblGHin) with their labels, in the order the list shows them.
-constexpr std::pair<const char *, const char *> ItemFields[] = {
-    {"fCD", "ｺｰﾄﾞ"},   {"fHinsyu", "品種"}, {"fHinban", "品番"}, {"fMei", "品名"},
-    {"fTani", "単位"}, {"fTanka", "単価"},  {"fGenka", "原価"},  {"fTeika", "定価"}};
+constexpr std::pair<const char *, const char *> ItemFields[]
+    = {{"fCD", "ｺｰﾄﾞ"},   {"fHinsyu", "品種"}, {"fHinban", "品番"}, {"fMei", "品名"},
+       {"fTani", "単位"}, {"fTanka", "単価"},  {"fGenka", "原価"},  {"fTeika", "定価"}};
 
 void onItemMaster(Table &table, const char *name)
 {
@@ -188,7 +188,8 @@ void showClassKind(DataSet &items, Table &classes, bool seekClass)
         QVariant value;
         if (classes.Active()) {
             if (seekClass || classes.FieldByName("fCD").AsInteger() != classCode)
-                value = classes.Lookup(QStringLiteral("fCD"), {classCode}, QStringLiteral("fHinsyu"));
+                value
+                    = classes.Lookup(QStringLiteral("fCD"), {classCode}, QStringLiteral("fHinsyu"));
             else
                 value = classes.FieldByName("fHinsyu").Value();
         }
@@ -314,7 +315,7 @@ void TFrmGid2::setUpDisplays()
         const char *title;
         int width;
         bool centred;
-    } zai[] = {{"fCD", "ｺｰﾄﾞ", 41, false},    {"fHinsyu", "品種", 32, true},
+    } zai[] = {{"fCD", "ｺｰﾄﾞ", 41, false},      {"fHinsyu", "品種", 32, true},
                {"fHinban", "品番", 102, false}, {"fMei", "品　名", 250, false},
                {"fTani", "単位", -1, false},    {"fTanka", "単価", -1, true},
                {"fGenka", "原価", -1, true},    {"fTeika", "定価", -1, true}};
@@ -334,10 +335,10 @@ void TFrmGid2::setUpDisplays()
         const char *field;
         const char *title;
         int width;
-    } kindCols[] = {{"fCD", "ｺｰﾄﾞ", 41},   {"fHinban", "品番", 102}, {"fMei", "品　名", 250},
-                    {"fTani", "単位", 28}, {"fTanka", "単価", -1},   {"fGenka", "原価", -1},
-                    {"fTeika", "定価", -1}, {"fKake1", "歩掛1", -1},  {"fKake2", "歩掛2", -1},
-                    {"fKake3", "歩掛3", -1}, {"fKake4", "歩掛4", -1}, {"fKake5", "歩掛5", -1}};
+    } kindCols[] = {{"fCD", "ｺｰﾄﾞ", 41},     {"fHinban", "品番", 102}, {"fMei", "品　名", 250},
+                    {"fTani", "単位", 28},   {"fTanka", "単価", -1},   {"fGenka", "原価", -1},
+                    {"fTeika", "定価", -1},  {"fKake1", "歩掛1", -1},  {"fKake2", "歩掛2", -1},
+                    {"fKake3", "歩掛3", -1}, {"fKake4", "歩掛4", -1},  {"fKake5", "歩掛5", -1}};
     for (const auto &c : kindCols) {
         DBGridColumn &col = kinds->Columns().Add();
         col.SetFieldName(QString::fromLatin1(c.field));
@@ -365,18 +366,22 @@ void TFrmGid2::setUpDisplays()
     ui->DbGrdHin1->SetDataSource(&DsrHin1);
     ui->ZaiGrd1->SetDataSource(&DsrHin2);
 
-    connect(ui->TreeView1, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem *node) { ui::guarded([this, node] { TreeView1Change(node); }); });
+    connect(ui->TreeView1, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *node) {
+        ui::guarded([this, node] { TreeView1Change(node); });
+    });
 
     ui->Panel2->setCurrentIndex(Tiles);
     ui->SpChg->setChecked(true);
-    connect(ui->SpChg, &QToolButton::clicked, this, [this] { ui::guarded([this] { SetDisplay(Tiles); }); });
-    connect(ui->SpGrid, &QToolButton::clicked, this, [this] { ui::guarded([this] { SetDisplay(Grid); }); });
+    connect(ui->SpChg, &QToolButton::clicked, this,
+            [this] { ui::guarded([this] { SetDisplay(Tiles); }); });
+    connect(ui->SpGrid, &QToolButton::clicked, this,
+            [this] { ui::guarded([this] { SetDisplay(Grid); }); });
     connect(ui->SpView4, &QToolButton::clicked, this,
             [this] { ui::guarded([this] { SetDisplay(ClassView); }); });
     connect(ui->SpView5, &QToolButton::clicked, this,
             [this] { ui::guarded([this] { SetDisplay(KindView); }); });
-    connect(ui->SpBtn1, &QToolButton::clicked, this, [this] { ui::guarded([this] { GoToCode(0); }); });
+    connect(ui->SpBtn1, &QToolButton::clicked, this,
+            [this] { ui::guarded([this] { GoToCode(0); }); });
     connect(ui->SpBtn4, &QToolButton::clicked, this, [this] {
         SetColumnCount(NextColumnCount(ColumnCount(), 1));
         FormResize();
@@ -387,20 +392,28 @@ void TFrmGid2::setUpDisplays()
     });
     connect(ui->SpBtn2, &QToolButton::clicked, this, [this] { ShowSearch(!searchShown_); });
     connect(ui->Button2, &QPushButton::clicked, this, [this] { ShowSearch(false); });
-    connect(ui->Button1, &QPushButton::clicked, this, [this] { ui::guarded([this] { SearchStart(); }); });
+    connect(ui->Button1, &QPushButton::clicked, this,
+            [this] { ui::guarded([this] { SearchStart(); }); });
     connect(ui->Button3, &QPushButton::clicked, this, [this] {
-        for (QLineEdit *e : {ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit4, ui->Edit5, ui->Edit6, ui->EdMei})
+        for (QLineEdit *e :
+             {ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit4, ui->Edit5, ui->Edit6, ui->EdMei})
             e->clear();
         ui::guarded([this] { SearchStart(); });
     });
-    for (QLineEdit *e : {ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit4, ui->Edit5, ui->Edit6, ui->EdMei})
-        connect(e, &QLineEdit::returnPressed, this, [this] { ui::guarded([this] { SearchStart(); }); });
-    connect(ui->SpSortCD, &QToolButton::clicked, this, [this] { ui::guarded([this] { SortBy(false); }); });
-    connect(ui->SpSortHin, &QToolButton::clicked, this, [this] { ui::guarded([this] { SortBy(true); }); });
-    connect(ui->SpeedButton1, &QToolButton::clicked, this, [] { ui::guarded([] { ItemMasterCommand(TFrmHin::Items); }); });
-    connect(ui->DBCtrGrd2, &DBCtrlGrid::dblClick, this, [this] { ui::guarded([this] { PickItem(); }); });
-    for (QWidget *w : std::initializer_list<QWidget *> {ui->DBCtrGrd2, ui->HinGrd1, ui->ZaiGrd1,
-                                                        ui->DbGrdHin1, ui->HmeGrd1, ui->TreeView1}) {
+    for (QLineEdit *e :
+         {ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit4, ui->Edit5, ui->Edit6, ui->EdMei})
+        connect(e, &QLineEdit::returnPressed, this,
+                [this] { ui::guarded([this] { SearchStart(); }); });
+    connect(ui->SpSortCD, &QToolButton::clicked, this,
+            [this] { ui::guarded([this] { SortBy(false); }); });
+    connect(ui->SpSortHin, &QToolButton::clicked, this,
+            [this] { ui::guarded([this] { SortBy(true); }); });
+    connect(ui->SpeedButton1, &QToolButton::clicked, this,
+            [] { ui::guarded([] { ItemMasterCommand(TFrmHin::Items); }); });
+    connect(ui->DBCtrGrd2, &DBCtrlGrid::dblClick, this,
+            [this] { ui::guarded([this] { PickItem(); }); });
+    for (QWidget *w : std::initializer_list<QWidget *> {
+             ui->DBCtrGrd2, ui->HinGrd1, ui->ZaiGrd1, ui->DbGrdHin1, ui->HmeGrd1, ui->TreeView1}) {
         w->installEventFilter(this);
         if (auto *grid = qobject_cast<DBGrid *>(w))
             grid->viewport()->installEventFilter(this);
@@ -432,8 +445,7 @@ void TFrmGid2::UpdateCaption()
             list.Open();
             if (list.Locate(QStringLiteral("fCD"), {inUse}))
                 caption += QStringLiteral(" [") + list.FieldByName("fMei").AsString() + u']';
-        } catch (const DbError &) {
-        }
+        } catch (const DbError &) { }
     }
     setWindowTitle(caption);
 }
@@ -484,15 +496,17 @@ void TFrmGid2::SaveLayouts()
         gridcolumns::save(ui->DbGrdHin1->Columns(), work + QStringLiteral("Z8zaicol3.dat"));
     else if (display_ == Grid && ui->HinGrd1->Columns().Customized())
         gridcolumns::save(ui->HinGrd1->Columns(),
-                          work + (ShowsClassList() ? QStringLiteral("Z8zaicol4.dat")
-                                                   : QStringLiteral("Z8zaicol5.dat")));
+                          work
+                              + (ShowsClassList() ? QStringLiteral("Z8zaicol4.dat")
+                                                  : QStringLiteral("Z8zaicol5.dat")));
 }
 
 void TFrmGid2::LoadGridLayout()
 {
     const QString work = workFolder();
     const bool classes = ShowsClassList();
-    const QString file = classes ? QStringLiteral("Z8zaicol4.dat") : QStringLiteral("Z8zaicol5.dat");
+    const QString file
+        = classes ? QStringLiteral("Z8zaicol4.dat") : QStringLiteral("Z8zaicol5.dat");
     if (!work.isEmpty() && gridcolumns::load(ui->HinGrd1->Columns(), work + file))
         return;
     DBGridColumns &columns = ui->HinGrd1->Columns();
@@ -657,7 +671,7 @@ void TFrmGid2::pointAt(DataSet *dataSet)
 void TFrmGid2::CloseList()
 {
     for (DataSet *ds : std::initializer_list<DataSet *> {&QryHin1, &QryHin2, &QryHme1, &QryHsy1,
-                                                        &TblGHin, &TblHme5})
+                                                         &TblGHin, &TblHme5})
         ds->Close();
 }
 
@@ -787,7 +801,8 @@ void TFrmGid2::GoToCode(int code)
         TblGHin.Open();
         int kind = TblGHin.Lookup(QStringLiteral("fCD"), {code}, QStringLiteral("fHinsyu")).toInt();
         if (kind == 0)
-            kind = TblHme5.Lookup(QStringLiteral("fCD"), {classCode}, QStringLiteral("fHinsyu")).toInt();
+            kind = TblHme5.Lookup(QStringLiteral("fCD"), {classCode}, QStringLiteral("fHinsyu"))
+                       .toInt();
         if (kind != 0) {
             SelectKindNode(kind);
             QryHin1.Locate(QStringLiteral("fCD"), {code});
@@ -953,8 +968,9 @@ void TFrmGid2::SetDisplay(Display display)
                 item = TblGHin.FieldByName("fCD").AsInteger();
                 kind = TblGHin.FieldByName("fHinsyu").AsInteger();
                 if (kind == 0)
-                    kind = TblHme5.Lookup(QStringLiteral("fCD"), {hin::ClassOfCode(item)},
-                                          QStringLiteral("fHinsyu"))
+                    kind = TblHme5
+                               .Lookup(QStringLiteral("fCD"), {hin::ClassOfCode(item)},
+                                       QStringLiteral("fHinsyu"))
                                .toInt();
             } else if (!TblHme5.IsEmpty()) {
                 kind = TblHme5.FieldByName("fHinsyu").AsInteger();
@@ -1081,7 +1097,8 @@ void TFrmGid2::SearchStart()
 {
     // Price bounds are numbers: anything else is refused here, before any row is looked at.
     GuideSearch next;
-    for (auto [edit, bound] : {std::pair {ui->Edit5, &next.lowPrice}, std::pair {ui->Edit6, &next.highPrice}}) {
+    for (auto [edit, bound] :
+         {std::pair {ui->Edit5, &next.lowPrice}, std::pair {ui->Edit6, &next.highPrice}}) {
         const QString text = edit->text().trimmed();
         if (text.isEmpty())
             continue;

@@ -1,5 +1,7 @@
 #include "masters/ZMHin.h"
 
+#include "app/EstimateWindow.h"
+#include "core/GuideLink.h"
 #include "core/TableCatalog.h"
 #include "core/ZMGrid.h"
 #include "core/ZMTbl.h"
@@ -7,15 +9,13 @@
 #include "masters/SetHin.h"
 #include "masters/TaniSel.h"
 #include "masters/ZM50Gid2.h"
-#include "app/EstimateWindow.h"
-#include "core/GuideLink.h"
-#include "platform/ui/DbUiSupport.h"
 #include "masters/ZMHinRec.h"
 #include "masters/ZMHinRules.h"
 #include "platform/db/DbError.h"
 #include "platform/sys/SettingsStore.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/DbGridColumnFile.h"
+#include "platform/ui/DbUiSupport.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
 
@@ -103,11 +103,11 @@ const QString RowSelectHint = QStringLiteral(
 
 // Item fields with their captions (the labelled fields, in table order).
 const std::pair<const char *, const char *> itemCaptions[] = {
-    {"fCD", "コード"},    {"fHinban", "品  番"}, {"fMei", "品名"},      {"fHinSu1", "数量"},
-    {"fTani", "単位"},    {"fTanka", "単価"},    {"fGenka", "原価"},    {"fTeika", "定価"},
-    {"fKake1", "歩掛１"}, {"fKake2", "歩掛２"},  {"fKake3", "歩掛３"},  {"fKake4", "歩掛４"},
-    {"fKake5", "歩掛５"}, {"fHinsyu", "品種"},   {"fSetFlg", "ｾｯﾄ"},    {"fRi1", "率１"},
-    {"fRi2", "率２"},     {"fHokyu", "補給率"},  {"fURL", "URL"},       {"fImage", "画像"},
+    {"fCD", "コード"},    {"fHinban", "品  番"},    {"fMei", "品名"},         {"fHinSu1", "数量"},
+    {"fTani", "単位"},    {"fTanka", "単価"},       {"fGenka", "原価"},       {"fTeika", "定価"},
+    {"fKake1", "歩掛１"}, {"fKake2", "歩掛２"},     {"fKake3", "歩掛３"},     {"fKake4", "歩掛４"},
+    {"fKake5", "歩掛５"}, {"fHinsyu", "品種"},      {"fSetFlg", "ｾｯﾄ"},       {"fRi1", "率１"},
+    {"fRi2", "率２"},     {"fHokyu", "補給率"},     {"fURL", "URL"},          {"fImage", "画像"},
     {"fTiiki", "地域名"}, {"fExpCD1", "外部ｺｰﾄﾞ1"}, {"fExpCD2", "外部ｺｰﾄﾞ2"},
 };
 
@@ -149,7 +149,8 @@ TFrmHin::TFrmHin(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmHin)
     setUpPopupMenu();
 
     connect(ui->PgcHin, &QTabWidget::currentChanged, this, &TFrmHin::PgcHinChanging);
-    connect(ui->Combo1, &QComboBox::activated, this, [this] { ui::guarded([this] { Combo1Change(); }); });
+    connect(ui->Combo1, &QComboBox::activated, this,
+            [this] { ui::guarded([this] { Combo1Change(); }); });
     connect(ui->Button1, &QPushButton::clicked, this, &QDialog::close);
     connect(ui->Button4, &QPushButton::clicked, this, &TFrmHin::Button4Click);
     connect(ui->SpGyoSel, &QToolButton::clicked, this, &TFrmHin::SpGyoSelClick);
@@ -165,9 +166,8 @@ TFrmHin::TFrmHin(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmHin)
     // The item tools, the item clipboard, the picture panel, the backup and the master
     // folders are other windows' work; their commands stay disabled here.
     for (QWidget *w : std::initializer_list<QWidget *> {
-             ui->SpHani, ui->SpClear, ui->SpCdAdd, ui->SpTan1, ui->SpTan2, ui->SpTan3,
-             ui->SpKake1, ui->SpRpl, ui->SpPic, ui->BtBackUp, ui->BtnCre, ui->Button5, ui->Button3,
-             ui->Combo2})
+             ui->SpHani, ui->SpClear, ui->SpCdAdd, ui->SpTan1, ui->SpTan2, ui->SpTan3, ui->SpKake1,
+             ui->SpRpl, ui->SpPic, ui->BtBackUp, ui->BtnCre, ui->Button5, ui->Button3, ui->Combo2})
         w->setEnabled(false);
     FormCreate();
 }
@@ -215,7 +215,8 @@ void TFrmHin::setUpItemFields()
     for (const auto &[field, caption] : itemCaptions)
         TblHin.FieldByName(field).SetDisplayLabel(QString::fromUtf8(caption));
     for (int n = 1; n <= 5; ++n)
-        TblHin.FieldByName(QStringLiteral("fKake%1").arg(n)).SetDisplayFormat(QStringLiteral("0.0000;;#"));
+        TblHin.FieldByName(QStringLiteral("fKake%1").arg(n))
+            .SetDisplayFormat(QStringLiteral("0.0000;;#"));
     TblHin.FieldByName("fHokyu").SetDisplayFormat(QStringLiteral("0.00;;#"));
 
     Field &setFlag = TblHin.FieldByName("fSetFlg");
@@ -224,13 +225,16 @@ void TFrmHin::setUpItemFields()
         if (!displayText)
             text = v;
         else
-            text = v == u"1" ? QStringLiteral("ｾｯﾄ") : v == u"2" ? QStringLiteral("子品番") : QString();
+            text = v == u"1" ? QStringLiteral("ｾｯﾄ")
+                : v == u"2"  ? QStringLiteral("子品番")
+                             : QString();
     };
     setFlag.OnSetText = [this](Field &f, const QString &text) {
         const QString value = text == u"1" || text == u"1 ｾｯﾄ" ? QStringLiteral("1") : QString();
         if (OldSetFlag == u"2" && f.AsString() == u"2" && value != u"2") {
             if (ui::alert(ui::Beep::Information,
-                          QStringLiteral("この品ｺｰﾄﾞは子品番として使用されています。子品番を解除しますか？"),
+                          QStringLiteral(
+                              "この品ｺｰﾄﾞは子品番として使用されています。子品番を解除しますか？"),
                           ui::BoxKind::Warning, ui::Buttons::OkCancel, this)
                 != ui::Answer::Ok)
                 abortSilently();
@@ -252,10 +256,12 @@ void TFrmHin::setUpItemFields()
         onAlias(classes, "Session2", ZMROHIN7, "Z9HIMST.DB");
         classes.Open();
         if (!classes.FindKey({classCode})) {
-            ui::alert(ui::Beep::Information,
-                      QStringLiteral("このコードが属する分類 '%1' がありません。分類 '%1' を先に登録してください")
-                          .arg(classCode),
-                      ui::BoxKind::Warning, ui::Buttons::Ok, this);
+            ui::alert(
+                ui::Beep::Information,
+                QStringLiteral(
+                    "このコードが属する分類 '%1' がありません。分類 '%1' を先に登録してください")
+                    .arg(classCode),
+                ui::BoxKind::Warning, ui::Buttons::Ok, this);
             abortSilently();
         }
     };
@@ -297,23 +303,32 @@ void TFrmHin::setUpClassFields()
 
 void TFrmHin::setUpKindFields()
 {
-    const std::pair<const char *, const char *> captions[] = {
-        {"fCD", "コード"},         {"fMei", "名称"},           {"fRi1", "率１"},
-        {"fRi2", "率２"},          {"fFTanCD", "式Ｎｏ"},       {"fKakeMei1", "歩掛名称１"},
-        {"fKakeMei2", "歩掛名称２"}, {"fKakeMei3", "歩掛名称３"}, {"fKakeMei4", "歩掛名称４"},
-        {"fKakeMei5", "歩掛名称５"}, {"fHokyu", "補給率"}};
+    const std::pair<const char *, const char *> captions[] = {{"fCD", "コード"},
+                                                              {"fMei", "名称"},
+                                                              {"fRi1", "率１"},
+                                                              {"fRi2", "率２"},
+                                                              {"fFTanCD", "式Ｎｏ"},
+                                                              {"fKakeMei1", "歩掛名称１"},
+                                                              {"fKakeMei2", "歩掛名称２"},
+                                                              {"fKakeMei3", "歩掛名称３"},
+                                                              {"fKakeMei4", "歩掛名称４"},
+                                                              {"fKakeMei5", "歩掛名称５"},
+                                                              {"fHokyu", "補給率"}};
     for (const auto &[field, caption] : captions)
         TblHsy.FieldByName(field).SetDisplayLabel(QString::fromUtf8(caption));
     TblFuku.FieldByName("fCD").SetDisplayLabel(QStringLiteral("式Ｎｏ"));
     TblFuku.FieldByName("fMei").SetDisplayLabel(QStringLiteral("名  称"));
     TblFuku.FieldByName("fSiki1").SetDisplayLabel(QStringLiteral("複合単価計算式"));
-    TblHsy.AddLookupField(QStringLiteral("fFTanMei"), FieldType::String, 20, QStringLiteral("fFTanCD"),
-                          TblFuku, QStringLiteral("fCD"), QStringLiteral("fMei"))
+    TblHsy
+        .AddLookupField(QStringLiteral("fFTanMei"), FieldType::String, 20,
+                        QStringLiteral("fFTanCD"), TblFuku, QStringLiteral("fCD"),
+                        QStringLiteral("fMei"))
         .SetDisplayLabel(QStringLiteral("複合単価計算式"));
     TblHsy.FieldByName("fFTanCD").OnValidate = [this](Field &f) {
         if (f.IsNull())
             return;
-        if (TblFuku.Lookup(QStringLiteral("fCD"), {f.AsInteger()}, QStringLiteral("fCD")).isNull()) {
+        if (TblFuku.Lookup(QStringLiteral("fCD"), {f.AsInteger()}, QStringLiteral("fCD"))
+                .isNull()) {
             ui::alert(ui::Beep::Information, QStringLiteral("\r\n複合単価式が設定されていません"),
                       ui::BoxKind::Warning, ui::Buttons::Ok, this);
             abortSilently();
@@ -340,22 +355,21 @@ void TFrmHin::setUpItemGrid()
         const char *field;
         const char *title;
     };
-    const Col cols[] = {{"fCD", nullptr},     {"fHinban", nullptr}, {"fMei", "品  名"},
-                        {"fHinSu1", nullptr}, {"fTani", nullptr},   {"fTanka", "単 価"},
-                        {"fGenka", "原 価"},  {"fTeika", nullptr},  {"fKake1", nullptr},
-                        {"fKake2", nullptr},  {"fKake3", nullptr},  {"fKake4", nullptr},
-                        {"fKake5", nullptr},  {"fHinsyu", nullptr}, {"fSetFlg", nullptr},
-                        {"fRi1", nullptr},    {"fRi2", nullptr},    {"fHokyu", nullptr},
-                        {"fURL", nullptr},    {"fImage", nullptr},  {"fTiiki", nullptr},
-                        {"fExpCD1", nullptr}, {"fExpCD2", nullptr}};
+    const Col cols[]
+        = {{"fCD", nullptr},    {"fHinban", nullptr}, {"fMei", "品  名"},   {"fHinSu1", nullptr},
+           {"fTani", nullptr},  {"fTanka", "単 価"},  {"fGenka", "原 価"},  {"fTeika", nullptr},
+           {"fKake1", nullptr}, {"fKake2", nullptr},  {"fKake3", nullptr},  {"fKake4", nullptr},
+           {"fKake5", nullptr}, {"fHinsyu", nullptr}, {"fSetFlg", nullptr}, {"fRi1", nullptr},
+           {"fRi2", nullptr},   {"fHokyu", nullptr},  {"fURL", nullptr},    {"fImage", nullptr},
+           {"fTiiki", nullptr}, {"fExpCD1", nullptr}, {"fExpCD2", nullptr}};
     for (const Col &c : cols) {
         DBGridColumn &col = grid->Columns().Add();
         col.SetFieldName(QString::fromLatin1(c.field));
         if (c.title)
             col.SetTitleCaption(QString::fromUtf8(c.title));
     }
-    const int widths[] = {46, 100, 364, 50, 40, 50, 50, 50, 50, 50, 50, 50,
-                          50, 46, 46, 34, 34, 46, 388, 28, 76, 196, 196};
+    const int widths[] = {46, 100, 364, 50, 40, 50, 50,  50, 50, 50,  50, 50,
+                          50, 46,  46,  34, 34, 46, 388, 28, 76, 196, 196};
     for (int i = 0; i < grid->Columns().Count(); ++i)
         grid->Columns()[i].SetWidth(widths[i]);
     DBGridColumns &columns = grid->Columns();
@@ -383,20 +397,20 @@ void TFrmHin::setUpItemGrid()
             key = 0;
         }
     };
-    grid->OnDrawColumnCell = [this](const DBGridColumn &, int, const DBGridDrawState &state,
-                                    DBGridCellStyle &style) {
-        if (RowSelect() && state.selected && !state.focused) {
-            style.background = Qt::black;
-            style.foreground = Qt::white;
-        }
-        if (!ui->SpAuto->isChecked() || state.focused)
-            return;
-        const Field &color = TblHin.FieldByName("fColor");
-        if (color.IsNull())
-            return;
-        const quint32 c = quint32(color.AsInteger());
-        style.background = QColor(c & 0xff, (c >> 8) & 0xff, (c >> 16) & 0xff);
-    };
+    grid->OnDrawColumnCell
+        = [this](const DBGridColumn &, int, const DBGridDrawState &state, DBGridCellStyle &style) {
+              if (RowSelect() && state.selected && !state.focused) {
+                  style.background = Qt::black;
+                  style.foreground = Qt::white;
+              }
+              if (!ui->SpAuto->isChecked() || state.focused)
+                  return;
+              const Field &color = TblHin.FieldByName("fColor");
+              if (color.IsNull())
+                  return;
+              const quint32 c = quint32(color.AsInteger());
+              style.background = QColor(c & 0xff, (c >> 8) & 0xff, (c >> 16) & 0xff);
+          };
     connect(grid, &DBGrid::colEnter, this, &TFrmHin::ColEnter);
     connect(grid, &DBGrid::editButtonClick, this, &TFrmHin::ShowLookupList);
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -509,7 +523,7 @@ void TFrmHin::FormCreate()
     for (DBGridColumns *cols : {&ui->DBGrd5->Columns(), &ui->DBGrd1->Columns()}) {
         for (int i = 0; i < cols->Count(); ++i)
             (*cols)[i].SetImeMode((*cols)[i].FieldName() == u"fMei" ? ImeMode::Hiragana
-                                                                     : ImeMode::Closed);
+                                                                    : ImeMode::Closed);
     }
 
     fillMasterChooser();
@@ -542,7 +556,8 @@ void TFrmHin::openItemTables()
 void TFrmHin::fillMasterChooser()
 {
     ui->Combo2->clear();
-    const int inUse = FrmDbm->TblDrv.Active() ? FrmDbm->TblDrv.FieldByName("fHikCD").AsInteger() : 0;
+    const int inUse
+        = FrmDbm->TblDrv.Active() ? FrmDbm->TblDrv.FieldByName("fHikCD").AsInteger() : 0;
     int chosen = -1;
     Table &list = FrmDbm->TblHik;
     list.Open();
@@ -560,7 +575,8 @@ void TFrmHin::fillMasterChooser()
 
 void TFrmHin::ShowMasterInUse()
 {
-    const int inUse = FrmDbm->TblDrv.Active() ? FrmDbm->TblDrv.FieldByName("fHikCD").AsInteger() : 0;
+    const int inUse
+        = FrmDbm->TblDrv.Active() ? FrmDbm->TblDrv.FieldByName("fHikCD").AsInteger() : 0;
     Table list;
     onAlias(list, "Session0", ZMROINI7, "Z9hink.DB");
     list.Open();
@@ -924,7 +940,8 @@ void TFrmHin::TblHmeBeforePost()
     ui::BusyCursor busy;
     const bool moved = hin::MoveClassItems(OldClassCode, code, [this, code](int count) {
         return ui::alert(ui::Beep::Information,
-                         QStringLiteral("分類 '%1' には同じｺｰﾄﾞの品名ﾏｽﾀが %2 件あります。置き換えますか？")
+                         QStringLiteral(
+                             "分類 '%1' には同じｺｰﾄﾞの品名ﾏｽﾀが %2 件あります。置き換えますか？")
                              .arg(code)
                              .arg(count),
                          ui::BoxKind::Warning, ui::Buttons::OkCancel, this)
@@ -955,8 +972,7 @@ void TFrmHin::TblHmeBeforeDelete()
 void TFrmHin::DBGrd4DblClick()
 {
     const Field *field = ui->DBGrd3->SelectedField();
-    if (!field || field->FieldName() != u"fHinsyu" || !TblHme.Active()
-        || FrmDbm->TblHsy.IsEmpty())
+    if (!field || field->FieldName() != u"fHinsyu" || !TblHme.Active() || FrmDbm->TblHsy.IsEmpty())
         return;
     if (!editing(TblHme))
         TblHme.Edit();
@@ -990,8 +1006,8 @@ bool TFrmHin::eventFilter(QObject *watched, QEvent *event)
 
 void TFrmHin::Button4Click()
 {
-    const auto answer = ui::inputQuery(QStringLiteral("品ｺｰﾄﾞ入力"),
-                                       QStringLiteral("品ｺｰﾄﾞ又は品番を入力してください"), {}, this);
+    const auto answer = ui::inputQuery(
+        QStringLiteral("品ｺｰﾄﾞ入力"), QStringLiteral("品ｺｰﾄﾞ又は品番を入力してください"), {}, this);
     if (!answer || answer->isEmpty())
         return;
     ui::guarded([this, &answer] { JumpTo(*answer); });
@@ -1115,7 +1131,8 @@ void TFrmHin::SpResetClick()
     if (AliasDir(ZMROHIN7).isEmpty() || !QFile::exists(path))
         return;
     QFile::remove(path);
-    ui::alert(ui::Beep::Information, QStringLiteral("表示を有効にするには一旦画面を閉じてください。"),
+    ui::alert(ui::Beep::Information,
+              QStringLiteral("表示を有効にするには一旦画面を閉じてください。"),
               ui::BoxKind::Warning, ui::Buttons::Ok, this);
     LayoutReset = true;
 }
@@ -1166,9 +1183,8 @@ void TFrmHin::PopMn1Popup()
 
 void ItemMasterCommand(TFrmHin::Page page)
 {
-    const int masterBefore = FrmDbm->TblDrv.Active()
-        ? FrmDbm->TblDrv.FieldByName("fHikCD").AsInteger()
-        : 0;
+    const int masterBefore
+        = FrmDbm->TblDrv.Active() ? FrmDbm->TblDrv.FieldByName("fHikCD").AsInteger() : 0;
     if (page == TFrmHin::Items || page == TFrmHin::Classes) {
         Table list;
         onAlias(list, "Session0", ZMROINI7, "Z9hink.DB");
@@ -1187,8 +1203,8 @@ void ItemMasterCommand(TFrmHin::Page page)
         window.exec();
     }
     FrmDbm->TblHme.Close();
-    if (guide::CodeGuideLink *codes = guide::codeGuide(); codes && codes->ListKind() == 5
-        && CodeGuide) {
+    if (guide::CodeGuideLink *codes = guide::codeGuide();
+        codes && codes->ListKind() == 5 && CodeGuide) {
         CodeGuide->CloseList();
         CodeGuide->ReopenList();
     }
@@ -1197,9 +1213,8 @@ void ItemMasterCommand(TFrmHin::Page page)
         FrmDbm->TblHin.Close();
         return;
     }
-    const int masterAfter = FrmDbm->TblDrv.Active()
-        ? FrmDbm->TblDrv.FieldByName("fHikCD").AsInteger()
-        : 0;
+    const int masterAfter
+        = FrmDbm->TblDrv.Active() ? FrmDbm->TblDrv.FieldByName("fHikCD").AsInteger() : 0;
     if (masterAfter != masterBefore) {
         FrmDbm->TblHin.Close();
         FrmDbm->TblHme.Open();

@@ -16,10 +16,10 @@ struct TextSlot {
     int size;
 };
 constexpr TextSlot textSlots[] = {
-    {"fMei", ItemRecord::Mei, 80},         {"fTani", ItemRecord::Tani, 4},
-    {"fHinban", ItemRecord::Hinban, 64},   {"fTiiki", ItemRecord::Tiiki, 20},
-    {"fSymbol", ItemRecord::Symbol, 8},    {"fURL", ItemRecord::URL, 128},
-    {"fExpCD1", ItemRecord::ExpCD1, 32},   {"fExpCD2", ItemRecord::ExpCD2, 18},
+    {"fMei", ItemRecord::Mei, 80},       {"fTani", ItemRecord::Tani, 4},
+    {"fHinban", ItemRecord::Hinban, 64}, {"fTiiki", ItemRecord::Tiiki, 20},
+    {"fSymbol", ItemRecord::Symbol, 8},  {"fURL", ItemRecord::URL, 128},
+    {"fExpCD1", ItemRecord::ExpCD1, 32}, {"fExpCD2", ItemRecord::ExpCD2, 18},
 };
 
 struct FloatSlot {
@@ -109,8 +109,8 @@ int UnpackItemRecord(DataSet &items, const ItemRecord &record, bool withCode)
         items.FieldByName("fColor").SetAsInteger(color);
     for (const FloatSlot &c : charSlots) {
         const char ch = record.bytes[c.offset];
-        items.FieldByName(c.field).SetAsString(
-            ch == 0 ? QString() : cp932::toUnicode(QByteArrayView(&ch, 1)));
+        items.FieldByName(c.field).SetAsString(ch == 0 ? QString()
+                                                       : cp932::toUnicode(QByteArrayView(&ch, 1)));
     }
     return record.pictureSize();
 }

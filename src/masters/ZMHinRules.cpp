@@ -166,8 +166,8 @@ bool MoveClassItems(int oldClass, int newClass, const std::function<bool(int)> &
     items.SetRange({oldClass * 1000}, {oldClass * 1000 + 999});
     for (items.First(); !items.Eof(); items.Next()) {
         const int code = items.FieldByName("fCD").AsInteger();
-        moves.push_back({code, newClass * 1000 + code % 1000,
-                         items.FieldByName("fSetFlg").AsString()});
+        moves.push_back(
+            {code, newClass * 1000 + code % 1000, items.FieldByName("fSetFlg").AsString()});
     }
     items.CancelRange();
     std::vector<std::pair<int, QString>> replaced;

@@ -21,8 +21,7 @@ int ProposeInsertCode(Table &allItems, int before, bool classChosen);
 // The proposal after an insert at the row of insertBeforeCode (0: the table was empty): none
 // for a row appended with the down arrow, before the first possible item 1001 or before the
 // first code of a classification.
-int InsertProposal(Table &allItems, int insertBeforeCode, bool appendedWithDown,
-                   bool classChosen);
+int InsertProposal(Table &allItems, int insertBeforeCode, bool appendedWithDown, bool classChosen);
 
 // The set rows of set item `from` become those of `to` (fCD and foCD).
 void RenumberSetParent(int from, int to);

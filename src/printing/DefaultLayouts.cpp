@@ -71,7 +71,8 @@ int screenPixels(double tenthMm)
 
 class Writer {
 public:
-    explicit Writer(const QJsonObject &d) : d(d), font(str(d, "font", QStringLiteral("ＭＳ 明朝"))) { }
+    explicit Writer(const QJsonObject &d) : d(d), font(str(d, "font", QStringLiteral("ＭＳ 明朝")))
+    { }
 
     QByteArray build()
     {
@@ -194,9 +195,9 @@ private:
 
     void shape(int band, int page, const QJsonObject &e)
     {
-        static const QStringList kinds = {QStringLiteral("box"),  QStringLiteral("ellipse"),
-                                          QStringLiteral("vline"), QStringLiteral("hline"),
-                                          QStringLiteral("hlines"), QStringLiteral("vlines")};
+        static const QStringList kinds
+            = {QStringLiteral("box"),   QStringLiteral("ellipse"), QStringLiteral("vline"),
+               QStringLiteral("hline"), QStringLiteral("hlines"),  QStringLiteral("vlines")};
         const int kind = int(kinds.indexOf(str(e, "shape")));
         if (kind < 0)
             throw std::invalid_argument("unknown shape " + str(e, "shape").toStdString());
@@ -289,8 +290,12 @@ private:
         for (int i = 0; i < columns.size(); ++i) {
             const QJsonObject c = columns[i].toObject();
             if (band4 > 0 && !str(c, "caption").isEmpty()) {
-                QJsonObject cap {{"text", str(c, "caption")}, {"x", lefts[i]}, {"y", (band4 - 45) / 2},
-                                 {"w", widths[i]}, {"h", 45}, {"size", num(t, "captionSize", size)},
+                QJsonObject cap {{"text", str(c, "caption")},
+                                 {"x", lefts[i]},
+                                 {"y", (band4 - 45) / 2},
+                                 {"w", widths[i]},
+                                 {"h", 45},
+                                 {"size", num(t, "captionSize", size)},
                                  {"align", "center"}};
                 label(4, 1, cap);
             }
@@ -310,7 +315,8 @@ private:
         if (str(d, "kind", QStringLiteral("1")) == QLatin1String("1")) {
             for (int p = 0; p < rows.size() && p < 2; ++p) {
                 const int n = rows.at(p).toInt();
-                if (n > 0 && (p == 0 || flag(d.value(QLatin1String("ownDesign")).toObject(), "band2")))
+                if (n > 0
+                    && (p == 0 || flag(d.value(QLatin1String("ownDesign")).toObject(), "band2")))
                     grid(2, p + 1, 0, 0, total, n * row, n, widths, 2, -1);
             }
         } else {
@@ -352,8 +358,8 @@ QStringList DefaultLayoutNames()
 {
     initLayoutResources();
     QStringList names;
-    for (const QString &f : QDir(ResourceFolder).entryList({QStringLiteral("*.json")}, QDir::Files,
-                                                           QDir::Name)) {
+    for (const QString &f :
+         QDir(ResourceFolder).entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
         const QJsonObject d = DefaultLayoutDescription(f);
         names.append(str(d, "file"));
     }
@@ -366,7 +372,8 @@ QJsonObject DefaultLayoutDescription(const QString &fileName)
     QString resource = ResourceFolder + fileName;
     if (!fileName.endsWith(QStringLiteral(".json"))) {
         // Looked up by the layout's file name.
-        for (const QString &f : QDir(ResourceFolder).entryList({QStringLiteral("*.json")}, QDir::Files)) {
+        for (const QString &f :
+             QDir(ResourceFolder).entryList({QStringLiteral("*.json")}, QDir::Files)) {
             const QJsonObject d = DefaultLayoutDescription(f);
             if (str(d, "file") == fileName)
                 return d;

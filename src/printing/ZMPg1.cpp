@@ -56,8 +56,8 @@ QString validFileName(const QString &caption)
 
 QString LayoutPaperText(const LayoutHeader &h)
 {
-    static const char *const names[] = {"B5",  "A4",  "B4",  "A3", "B5横", "A4横",
-                                        "B4横", "A3横", "10×11ｲﾝﾁ", "15×11ｲﾝﾁ"};
+    static const char *const names[]
+        = {"B5", "A4", "B4", "A3", "B5横", "A4横", "B4横", "A3横", "10×11ｲﾝﾁ", "15×11ｲﾝﾁ"};
     if (h.paperCode >= 0 && h.paperCode <= 9)
         return QString::fromUtf8(names[h.paperCode]);
     if (h.paperCode == 10)
@@ -77,7 +77,8 @@ TFrmPg1::TFrmPg1(const EstimatePrintTarget &target, QWidget *parent)
     // A mouse click makes the row current before it selects it; the choice is the selection.
     connect(ui->ListBox1, &QListWidget::itemSelectionChanged, this, [this] { ListBox1Click(); });
     const auto on = [this](QAbstractButton *button, void (TFrmPg1::*handler)()) {
-        connect(button, &QAbstractButton::clicked, this, [this, handler] { ui::guarded([&] { (this->*handler)(); }); });
+        connect(button, &QAbstractButton::clicked, this,
+                [this, handler] { ui::guarded([&] { (this->*handler)(); }); });
     };
     on(ui->Button6, &TFrmPg1::Button6Click);
     on(ui->BtnDel, &TFrmPg1::BtnDelClick);
@@ -88,8 +89,10 @@ TFrmPg1::TFrmPg1(const EstimatePrintTarget &target, QWidget *parent)
     on(ui->cbOut, &TFrmPg1::cbOutClick);
     on(ui->CbFu1, &TFrmPg1::CbFu1Click);
     connect(ui->BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ui->BtnPrt, &QPushButton::clicked, this, [this] { ui::guarded([&] { BtnPreClick(true); }); });
-    connect(ui->BtnPre, &QPushButton::clicked, this, [this] { ui::guarded([&] { BtnPreClick(false); }); });
+    connect(ui->BtnPrt, &QPushButton::clicked, this,
+            [this] { ui::guarded([&] { BtnPreClick(true); }); });
+    connect(ui->BtnPre, &QPushButton::clicked, this,
+            [this] { ui::guarded([&] { BtnPreClick(false); }); });
     connect(ui->cPName, &QComboBox::activated, this, [this](int i) { cPNameChange(i); });
     FormCreate();
 }
@@ -137,7 +140,8 @@ void TFrmPg1::FormCreate()
 
 QString TFrmPg1::reportFolder() const
 {
-    return IniFile(AppFolders::iniFilePath()).readString(QStringLiteral("Path"), QStringLiteral("RepDir"));
+    return IniFile(AppFolders::iniFilePath())
+        .readString(QStringLiteral("Path"), QStringLiteral("RepDir"));
 }
 
 void TFrmPg1::setSlotText(int slot, const QString &baseName)
@@ -189,7 +193,10 @@ void TFrmPg1::FormShow()
 {
     int slot = -1;
     Table &cover = *target_.cover;
-    const char *field = PrintKind == u'1' ? "fPPatNo" : PrintKind == u'2' ? "fZPatNo" : PrintKind == u'3' ? "fGPatNo" : nullptr;
+    const char *field = PrintKind == u'1' ? "fPPatNo"
+        : PrintKind == u'2'               ? "fZPatNo"
+        : PrintKind == u'3'               ? "fGPatNo"
+                                          : nullptr;
     static const char *const captions[] = {"見積書 印刷", "材料集計表 印刷", "原価明細表 印刷"};
     if (field) {
         const QString last = cover.FieldByName(field).AsString();
@@ -274,11 +281,12 @@ void TFrmPg1::ListBox1Click()
         return;
     }
     ui->LbKami->setText(RepGrd1[slot][5]);
-    static const QHash<QString, QString> kinds {{QStringLiteral("1"), QStringLiteral("見積書")},
-                                                {QStringLiteral("2"), QStringLiteral("材料集計表")},
-                                                {QStringLiteral("3"), QStringLiteral("原価明細表")},
-                                                {QStringLiteral("5"), QStringLiteral("発注書")},
-                                                {QStringLiteral("6"), QStringLiteral("件名一覧表")}};
+    static const QHash<QString, QString> kinds {
+        {QStringLiteral("1"), QStringLiteral("見積書")},
+        {QStringLiteral("2"), QStringLiteral("材料集計表")},
+        {QStringLiteral("3"), QStringLiteral("原価明細表")},
+        {QStringLiteral("5"), QStringLiteral("発注書")},
+        {QStringLiteral("6"), QStringLiteral("件名一覧表")}};
     if (kinds.contains(RepGrd1[slot][4]))
         ui->LbKind->setText(kinds.value(RepGrd1[slot][4]));
 }
@@ -295,7 +303,8 @@ void TFrmPg1::Button6Click()
     const QString base = file.left(std::max<qsizetype>(0, file.size() - 4));
     for (int r = 0; r < 10; ++r) {
         if (RepGrd1[r][0] == base) {
-            ui::alert(ui::Beep::Information, QStringLiteral("\r\n") + base + QStringLiteral("は既に登録されています"),
+            ui::alert(ui::Beep::Information,
+                      QStringLiteral("\r\n") + base + QStringLiteral("は既に登録されています"),
                       ui::BoxKind::Error);
             return;
         }
@@ -440,7 +449,8 @@ void TFrmPg1::Button1Click()
 
 void TFrmPg1::cbOutClick()
 {
-    ui->BtnPrt->setText(ui->cbOut->isChecked() ? QStringLiteral("出力(&P)") : QStringLiteral("印刷(&P)"));
+    ui->BtnPrt->setText(ui->cbOut->isChecked() ? QStringLiteral("出力(&P)")
+                                               : QStringLiteral("印刷(&P)"));
     const int slot = SelectedSlot();
     if (slot >= 0)
         ListBox1Click();
@@ -475,7 +485,8 @@ void TFrmPg1::shFu1MouseUp()
 
 bool TFrmPg1::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == ui->shFu1 && event->type() == QEvent::MouseButtonRelease && ui->shFu1->isEnabled()) {
+    if (watched == ui->shFu1 && event->type() == QEvent::MouseButtonRelease
+        && ui->shFu1->isEnabled()) {
         shFu1MouseUp();
         return true;
     }
@@ -512,7 +523,8 @@ void TFrmPg1::BtnPreClick(bool print)
         return;
     const QString path = QDir(reportFolder()).filePath(RepGrd1[slot][0] + RepGrd1[slot][1]);
     if (RepGrd1[slot][0].isEmpty() || !QFileInfo(path).isFile()) {
-        ui::alert(ui::Beep::Information, QStringLiteral("\r\nﾚﾎﾟｰﾄﾌｧｲﾙが見つかりません"), ui::BoxKind::Warning);
+        ui::alert(ui::Beep::Information, QStringLiteral("\r\nﾚﾎﾟｰﾄﾌｧｲﾙが見つかりません"),
+                  ui::BoxKind::Warning);
         return;
     }
     if (print && ui->cbOut->isChecked()) {
@@ -577,15 +589,20 @@ bool TFrmPg1::runReport(bool print)
 
     // The last slot of the kind, and the date of a print on paper.
     Table &cover = *target_.cover;
-    const char *field = PrintKind == u'1' ? "fPPatNo" : PrintKind == u'2' ? "fZPatNo" : PrintKind == u'3' ? "fGPatNo" : nullptr;
+    const char *field = PrintKind == u'1' ? "fPPatNo"
+        : PrintKind == u'2'               ? "fZPatNo"
+        : PrintKind == u'3'               ? "fGPatNo"
+                                          : nullptr;
     cover.Edit();
     if (field) {
-        cover.FieldByName(field).SetAsString(slot == 9 ? QStringLiteral("A") : QString::number(slot + 1));
+        cover.FieldByName(field).SetAsString(slot == 9 ? QStringLiteral("A")
+                                                       : QString::number(slot + 1));
         if (print && !ui->cbOut->isChecked()) {
             const QDateTime now = QDateTime::currentDateTime();
             cover.FieldByName("fPrDate").SetAsDateTime(now);
             if (target_.showPrintDate)
-                target_.showPrintDate(QStringLiteral("印刷　") + now.date().toString(QStringLiteral("yyyy/MM/dd")));
+                target_.showPrintDate(QStringLiteral("印刷　")
+                                      + now.date().toString(QStringLiteral("yyyy/MM/dd")));
         }
     }
     cover.Post();

@@ -56,7 +56,10 @@ public:
     }
     // Old-format millimetres as 0.1 mm.
     int mm(int at) const { return RoundHalfAway(double(f32(at)) * 10.0); }
-    QString text(int at, int width) const { return cp932::fromField(QByteArrayView(b).sliced(at, width)); }
+    QString text(int at, int width) const
+    {
+        return cp932::fromField(QByteArrayView(b).sliced(at, width));
+    }
     QChar ch(int at) const { return QChar(quint8(b[at])); }
 
 private:
@@ -72,9 +75,10 @@ QList<Record> readRecords(const QString &fileName, int size)
                           QStringLiteral("レポートファイル %1 を開けません").arg(fileName));
     const QByteArray all = f.readAll();
     if (all.size() % size != 0)
-        throw LayoutError(fileName,
-                          QStringLiteral("レポートファイル %1 の読み込み中にファイルの終わりに達しました")
-                              .arg(fileName));
+        throw LayoutError(
+            fileName,
+            QStringLiteral("レポートファイル %1 の読み込み中にファイルの終わりに達しました")
+                .arg(fileName));
     QList<Record> records;
     for (qsizetype at = 0; at < all.size(); at += size)
         records.append(Record(all.mid(at, size)));
@@ -87,8 +91,7 @@ int digitOf(const QString &fileName, QChar c)
     if (c.unicode() == 0)
         return 1;
     if (!c.isDigit() || c.unicode() > 127)
-        throw LayoutError(fileName,
-                          QStringLiteral("'%1' は有効な整数値ではありません").arg(c));
+        throw LayoutError(fileName, QStringLiteral("'%1' は有効な整数値ではありません").arg(c));
     return c.digitValue();
 }
 
@@ -149,8 +152,8 @@ bool IsYenItemCode(int code)
 bool IsCurrentLayoutFile(const QString &path)
 {
     const QString ext = QFileInfo(path).suffix().toLower();
-    return ext == QLatin1String("rp6") || ext == QLatin1String("rp5")
-        || ext == QLatin1String("rp4") || ext == QLatin1String("rp2");
+    return ext == QLatin1String("rp6") || ext == QLatin1String("rp5") || ext == QLatin1String("rp4")
+        || ext == QLatin1String("rp2");
 }
 
 LayoutHeader PeekLayoutHeader(const QString &path)
@@ -163,9 +166,10 @@ LayoutHeader PeekLayoutHeader(const QString &path)
     const int size = h.oldFormat ? OldRecordSize : CurrentRecordSize;
     const QByteArray bytes = f.read(size);
     if (bytes.size() < size)
-        throw LayoutError(path,
-                          QStringLiteral("レポートファイル %1 の読み込み中にファイルの終わりに達しました")
-                              .arg(path));
+        throw LayoutError(
+            path,
+            QStringLiteral("レポートファイル %1 の読み込み中にファイルの終わりに達しました")
+                .arg(path));
     const Record r(bytes);
     if (h.oldFormat) {
         h.paperCode = r.i16(1);
@@ -191,8 +195,8 @@ TFrmQr0::TFrmQr0(QObject *parent) : QObject(parent), Printer(print::currentPrint
     FitPrinterPaper = false;
     ImageOutput = false;
     PageKind = 1;
-    UnderscoreAsBlank = SettingsStore(SettingsStore::ReadOnly)
-                            .readBool(QStringLiteral("HinUBFlg"), true);
+    UnderscoreAsBlank
+        = SettingsStore(SettingsStore::ReadOnly).readBool(QStringLiteral("HinUBFlg"), true);
 }
 
 TFrmQr0::~TFrmQr0()
@@ -208,12 +212,14 @@ TQRPrintable *TFrmQr0::FindComponent(const QString &name) const
     return byName_.value(name, nullptr);
 }
 
-template <class T> T *TFrmQr0::add(std::unique_ptr<T> component)
+template<class T>
+T *TFrmQr0::add(std::unique_ptr<T> component)
 {
     T *c = component.get();
     if (byName_.contains(c->Name))
-        throw LayoutError(QString(), QStringLiteral("%1 という名前のコンポーネントは既に存在します")
-                                         .arg(c->Name));
+        throw LayoutError(
+            QString(),
+            QStringLiteral("%1 という名前のコンポーネントは既に存在します").arg(c->Name));
     byName_.insert(c->Name, c);
     order_.push_back(c);
     owned_.push_back(std::move(component));
@@ -267,8 +273,9 @@ void TFrmQr0::decimalSplit(TZMQRLabel &label, int code)
     // The decimal part's width in the label's font on the screen the layout was made on.
     print::MeasureCanvas screen(ScreenDpi, ScreenDpi, QSize());
     screen.setFont(label.Font.at(ScreenDpi));
-    const QString sample = quantity ? QStringLiteral(".") + QString(std::min(decimals, 3), QLatin1Char('0'))
-                                    : QStringLiteral(".0");
+    const QString sample = quantity
+        ? QStringLiteral(".") + QString(std::min(decimals, 3), QLatin1Char('0'))
+        : QStringLiteral(".0");
     const double w = screen.textWidth(sample) * 254.0 / ScreenDpi;
     TZMQRLabel &b = addCompanion(label, QLatin1Char('B'), false);
     b.Alignment = 0;
@@ -289,8 +296,8 @@ void TFrmQr0::applyPaper(int code, double customWidth, double customLength)
         Page.Paper = size;
     Page.Landscape = print::paperCodeIsLandscape(code);
 
-    const QPageSize printerPaper = Printer.pageSize.isValid() ? Printer.pageSize
-                                                              : QPageSize(QPageSize::A4);
+    const QPageSize printerPaper
+        = Printer.pageSize.isValid() ? Printer.pageSize : QPageSize(QPageSize::A4);
     const QSizeF printerSize = printerPaper.size(QPageSize::Millimeter);
     const bool printerLandscape = Printer.orientation == QPageLayout::Landscape;
     const double printerWidth = printerLandscape ? printerSize.height() : printerSize.width();
@@ -370,8 +377,10 @@ struct ItemSlots {
     FontSlots font;
     int zMuto, yenMark, thousands, charSpacing, wordWrap, zOrder;
 };
-constexpr ItemSlots CurrentItems {4, 31, 190, {7, 13, 19, 25}, 37, {40, 136, 148, 172}, 157, 160, 163, 166, 169, 151};
-constexpr ItemSlots OldItems {4, 55, -1, {7, 19, 31, 43}, 58, {61, 157, 169, -1}, 178, 181, 184, 187, 190, 172};
+constexpr ItemSlots CurrentItems {
+    4, 31, 190, {7, 13, 19, 25}, 37, {40, 136, 148, 172}, 157, 160, 163, 166, 169, 151};
+constexpr ItemSlots OldItems {4,   55,  -1, {7, 19, 31, 43}, 58, {61, 157, 169, -1}, 178, 181, 184,
+                              187, 190, 172};
 
 // Ruled grids: two to a record. Each pen is a width and, two bytes on, a style; the next
 // pen follows four bytes on.
@@ -390,21 +399,25 @@ struct FormatSlots {
     ItemSlots items;
     LineGridSlots lineGrids;
 };
-constexpr FormatSlots CurrentFormat {CurrentShapes, CurrentPictures, CurrentText, CurrentItems, CurrentLineGrids};
+constexpr FormatSlots CurrentFormat {CurrentShapes, CurrentPictures, CurrentText, CurrentItems,
+                                     CurrentLineGrids};
 constexpr FormatSlots OldFormat {OldShapes, OldPictures, OldText, OldItems, OldLineGrids};
 
 // The six pens of a grid (left, top, right, bottom, horizontal, vertical): pen k's width at
 // `at` + k × `step`, its style `styleAfter` bytes after its width.
-template <class Grid> void readPens(Grid &g, const Record &r, int at, int styleAfter, int step)
+template<class Grid>
+void readPens(Grid &g, const Record &r, int at, int styleAfter, int step)
 {
-    for (print::Pen *pen : {&g.LeftPen, &g.TopPen, &g.RightPen, &g.BottomPen, &g.HorPen, &g.VerPen}) {
+    for (print::Pen *pen :
+         {&g.LeftPen, &g.TopPen, &g.RightPen, &g.BottomPen, &g.HorPen, &g.VerPen}) {
         *pen = penOf(r.u8(at), r.u8(at + styleAfter));
         at += step;
     }
 }
 
 // The brush, pens and counts of a detail or take-off grid.
-template <class Grid> void readGridFrame(Grid &g, const Record &r)
+template<class Grid>
+void readGridFrame(Grid &g, const Record &r)
 {
     g.Brush = brushOf(r.i32(12), r.u8(16));
     readPens(g, r, 21, 1, 2);
@@ -423,8 +436,7 @@ public:
     LayoutReader(TFrmQr0 &form, const QString &fileName, bool old, int designDpi)
         : form_(form), fileName_(fileName), old_(old), designDpi_(designDpi),
           slots_(old ? OldFormat : CurrentFormat)
-    {
-    }
+    { }
 
     int Version = 0; // of an old layout, from its settings record
 
@@ -437,7 +449,8 @@ public:
         for (QString &s : form_.CompanyName)
             s.clear();
         form_.sortList_.clear();
-        const QList<Record> records = readRecords(fileName_, old_ ? OldRecordSize : CurrentRecordSize);
+        const QList<Record> records
+            = readRecords(fileName_, old_ ? OldRecordSize : CurrentRecordSize);
         try {
             for (const Record &r : records)
                 read(r);
@@ -690,13 +703,15 @@ private:
                 p.Picture.load(path + QStringLiteral(".bmp"));
             return;
         }
-        if (file.size() == 8 && file.startsWith(QStringLiteral("KPr")) && file.endsWith(QStringLiteral("293"))) {
+        if (file.size() == 8 && file.startsWith(QStringLiteral("KPr"))
+            && file.endsWith(QStringLiteral("293"))) {
             p.Name = QStringLiteral("IPr") + file.mid(3, 2) + QStringLiteral("293");
-        } else if (QFileInfo::exists(path) && QFileInfo(path).suffix().toLower() == QLatin1String("bmp")) {
+        } else if (QFileInfo::exists(path)
+                   && QFileInfo(path).suffix().toLower() == QLatin1String("bmp")) {
             p.Picture.load(path);
         } else {
-            const QString jpg = QFileInfo(path).path() + QLatin1Char('/') + QFileInfo(path).completeBaseName()
-                + QStringLiteral(".jpg");
+            const QString jpg = QFileInfo(path).path() + QLatin1Char('/')
+                + QFileInfo(path).completeBaseName() + QStringLiteral(".jpg");
             if (QFileInfo::exists(jpg))
                 p.Picture.load(jpg, "JPEG");
         }
@@ -731,8 +746,9 @@ private:
         g.Parent = band == 4 || band > 4 || band < 1 ? QRContainer::None : QRContainer::Page;
         g.Left += f.Page.LeftMargin;
         const int k = pk == 1 ? 1 : 2;
-        const double headerBottom = k == 1 ? RoundHalfAway(f.Page.TopMargin) + RoundHalfAway(f.QRBand1Height)
-                                           : RoundHalfAway(f.Page.TopMargin) + f.Band1Height[2];
+        const double headerBottom = k == 1
+            ? RoundHalfAway(f.Page.TopMargin) + RoundHalfAway(f.QRBand1Height)
+            : RoundHalfAway(f.Page.TopMargin) + f.Band1Height[2];
         if (band == 1) {
             g.Top += f.Page.TopMargin;
             g.ClipBottom = headerBottom;
@@ -835,7 +851,8 @@ void TFrmQr0::LoadLayout(const QString &fileName, int /*designDpi*/)
                     g->Parent = QRContainer::Page;
                     g->Size.Left = qint16(RoundHalfAway(Page.LeftMargin) + g->Size.Left);
                     const int k = pk >= 1 && pk <= 7 ? pk : 1;
-                    g->Size.Top = qint16(RoundHalfAway(Page.TopMargin + Band1Height[k] + Band4Height[k]));
+                    g->Size.Top
+                        = qint16(RoundHalfAway(Page.TopMargin + Band1Height[k] + Band4Height[k]));
                 } else if (band == 3) {
                     g->Parent = QRContainer::Band2;
                 }
@@ -972,9 +989,10 @@ void TFrmQr0::checkLayout()
         const double bottom = Page.TopMargin + Band1Height[k] + Band4Height[k]
             + double(RowsPerPage[k]) * RowHeight[DesignKind[2][k]] + Band3Height[k];
         if (bottom > paper.height() + 0.5)
-            Warnings.append(QStringLiteral("page kind %1: the rows and footer end %2 mm below the paper")
-                                .arg(k)
-                                .arg((bottom - paper.height()) / 10.0));
+            Warnings.append(
+                QStringLiteral("page kind %1: the rows and footer end %2 mm below the paper")
+                    .arg(k)
+                    .arg((bottom - paper.height()) / 10.0));
     }
     for (const TQRPrintable *c : order_) {
         if (c->kind() == QRKind::Label) {
@@ -984,7 +1002,8 @@ void TFrmQr0::checkLayout()
         }
         if (c->Parent == QRContainer::None)
             Warnings.append(c->Name + QStringLiteral(": in no band, never drawn"));
-        const double right = (c->Parent == QRContainer::Page ? 0 : Page.LeftMargin) + c->Left + c->Width;
+        const double right
+            = (c->Parent == QRContainer::Page ? 0 : Page.LeftMargin) + c->Left + c->Width;
         if (c->kind() != QRKind::DetailGrid && c->kind() != QRKind::TakeOffGrid
             && right > paper.width() + 0.5)
             Warnings.append(c->Name + QStringLiteral(": beyond the paper's right edge"));
@@ -1045,7 +1064,8 @@ void TFrmQr0::finishLoad(bool oldFormat)
     }
     PageTwoDesign = PageTwoBand1 || PageTwoBand4 || PageTwoBand2 || PageTwoBand3;
 
-    std::array<int, 8> *heights[5] = {nullptr, &Band1Height, &RowHeight, &Band3Height, &Band4Height};
+    std::array<int, 8> *heights[5]
+        = {nullptr, &Band1Height, &RowHeight, &Band3Height, &Band4Height};
     if (oldFormat) {
         OwnDesign[1][2] = PageTwoBand1;
         OwnDesign[2][2] = PageTwoBand2;
@@ -1219,13 +1239,16 @@ double TFrmQr0::gridShift(int band, int pk, int k, bool forDetail) const
 
 namespace {
 
-template <class Grid> void setRows(Grid &g, int rows, double height);
-template <> void setRows(TQRLineGrid &g, int rows, double height)
+template<class Grid>
+void setRows(Grid &g, int rows, double height);
+template<>
+void setRows(TQRLineGrid &g, int rows, double height)
 {
     g.SetRowCount(rows);
     g.Height = height;
 }
-template <> void setRows(TZMMeisaiGridEx &g, int rows, double height)
+template<>
+void setRows(TZMMeisaiGridEx &g, int rows, double height)
 {
     g.SetRowCount(rows);
     g.Size.Height = qint16(height);
@@ -1261,7 +1284,8 @@ void TFrmQr0::drawPageGrids(QRKind kind)
         if (Tag == 1)
             break;
         if (detail)
-            DrawPageDetailGrid(*this, *OutCanvas, *static_cast<TZMMeisaiGridEx *>(c), false, shift, 0);
+            DrawPageDetailGrid(*this, *OutCanvas, *static_cast<TZMMeisaiGridEx *>(c), false, shift,
+                               0);
         else
             DrawLineGrid(*this, *OutCanvas, *static_cast<TQRLineGrid *>(c), false, shift, 0);
     }
@@ -1426,14 +1450,16 @@ bool TFrmQr0::BeginRun(const QString &title)
         PageHeight = RoundHalfAway(double(PageHeight) * screen / job_->dpiY());
         previewStream_ = std::make_unique<QFile>(PreviewFilePath());
         if (!previewStream_->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            ui::alert(ui::Beep::Error,
-                      QStringLiteral("プレビューファイル %1 を作成できません").arg(PreviewFilePath()),
-                      ui::BoxKind::Error);
+            ui::alert(
+                ui::Beep::Error,
+                QStringLiteral("プレビューファイル %1 を作成できません").arg(PreviewFilePath()),
+                ui::BoxKind::Error);
             previewStream_.reset();
             job_.reset();
             return false;
         }
-        metafile_ = std::make_unique<print::EmfCanvas>(QSize(PageWidth, PageHeight), screen, screen);
+        metafile_
+            = std::make_unique<print::EmfCanvas>(QSize(PageWidth, PageHeight), screen, screen);
         OutCanvas = metafile_.get();
         job_.reset();
     }

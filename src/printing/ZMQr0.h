@@ -127,7 +127,8 @@ public:
 
     // ---- Components ---------------------------------------------------------------------
     TQRPrintable *FindComponent(const QString &name) const;
-    template <class T> T *Find(const QString &name) const
+    template<class T>
+    T *Find(const QString &name) const
     {
         return dynamic_cast<T *>(FindComponent(name));
     }
@@ -204,7 +205,8 @@ protected:
 
 private:
     friend class LayoutReader;
-    template <class T> T *add(std::unique_ptr<T> component);
+    template<class T>
+    T *add(std::unique_ptr<T> component);
     void addSorted(const TQRPrintable *c, int band, int zOrder);
     void finishLoad(bool oldFormat);
     void checkLayout();

@@ -163,7 +163,8 @@ void TFrmQrEstimate::collectDetailComponents()
         if (c->Name.startsWith(QLatin1String("KPr2"))) {
             if (auto *l = dynamic_cast<TZMQRLabel *>(c))
                 detailLabels_.push_back(l);
-        } else if (c->Name.startsWith(QLatin1String("IPr2")) && c->Name.endsWith(QLatin1String("293"))) {
+        } else if (c->Name.startsWith(QLatin1String("IPr2"))
+                   && c->Name.endsWith(QLatin1String("293"))) {
             if (auto *p = dynamic_cast<TQRImage *>(c))
                 detailPictures_.push_back(p);
         }
@@ -216,12 +217,11 @@ void TFrmQrEstimate::FillPageNumbers()
 
 void TFrmQrEstimate::FillColumnCaptions(int count)
 {
-    static const std::pair<int, const char *> captions[] = {
-        {133, "fGyoM"},    {134, "fHBanM"},   {135, "fHinM"},    {136, "fSuM"},
-        {137, "fTaniM"},   {138, "fTanM"},    {139, "fKinM"},    {140, "fBiM"},
-        {294, "fImgM"},    {308, "fYMDM"},    {314, "fKaMeiM"},  {315, "fURLM"},
-        {316, "fExpCD1M"}, {317, "fExpCD2M"}, {318, "fBi2M"},    {181, "fHin2M"},
-        {324, "fHin3M"},   {331, "fTeiTanM"}, {332, "fTeiKinM"}};
+    static const std::pair<int, const char *> captions[]
+        = {{133, "fGyoM"},   {134, "fHBanM"}, {135, "fHinM"},    {136, "fSuM"},     {137, "fTaniM"},
+           {138, "fTanM"},   {139, "fKinM"},  {140, "fBiM"},     {294, "fImgM"},    {308, "fYMDM"},
+           {314, "fKaMeiM"}, {315, "fURLM"},  {316, "fExpCD1M"}, {317, "fExpCD2M"}, {318, "fBi2M"},
+           {181, "fHin2M"},  {324, "fHin3M"}, {331, "fTeiTanM"}, {332, "fTeiKinM"}};
     const int k = EffectivePageKind();
     const int d1 = DesignKind[1][k], d4 = DesignKind[4][k];
     Table &prh = FrmDbm->TblPrh;
@@ -454,8 +454,7 @@ print::Rect TFrmQrEstimate::clipRect(double left, int y, int height) const
 
 // ---- The estimate report -----------------------------------------------------------------
 
-TFrmQr1::TFrmQr1(const ReportEstimate &estimate, QObject *parent)
-    : TFrmQrEstimate(estimate, parent)
+TFrmQr1::TFrmQr1(const ReportEstimate &estimate, QObject *parent) : TFrmQrEstimate(estimate, parent)
 {
     setObjectName(QStringLiteral("FrmQr1"));
 }
@@ -597,7 +596,8 @@ bool TFrmQr1::FillDetailItems()
         if (!hat.Active())
             hat.Open();
         const int supplier = ln.FieldByName("fHatCD").AsInteger();
-        SetItem(*this, bk, 143, hat.FindKey({supplier}) ? hat.FieldByName("fMei").AsString() : QString());
+        SetItem(*this, bk, 143,
+                hat.FindKey({supplier}) ? hat.FieldByName("fMei").AsString() : QString());
     }
     SetItem(*this, bk, 76, fmt::formatScaled(f, FieldCurrency(ln, "fRitsu1"), 4));
     SetItem(*this, bk, 78, fmt::formatScaled(f, FieldCurrency(ln, "fRitsu2"), 4));

@@ -12,9 +12,9 @@ namespace {
 
 // The breakdown fields in the order of the footer items 111-122 and 343-346 (and of the
 // detail items 080-091 and 339-342).
-constexpr const char *BreakdownFields[16] = {
-    "fZai",   "fZGen",  "fRoumu", "fRGen",  "fKeihi", "fKGen",  "fEKei1", "fEGen1",
-    "fEKei2", "fEGen2", "fEKei",  "fEGen",  "fEKei3", "fEGen3", "fEKei4", "fEGen4"};
+constexpr const char *BreakdownFields[16]
+    = {"fZai",   "fZGen",  "fRoumu", "fRGen", "fKeihi", "fKGen",  "fEKei1", "fEGen1",
+       "fEKei2", "fEGen2", "fEKei",  "fEGen", "fEKei3", "fEGen3", "fEKei4", "fEGen4"};
 
 Fixed fixedOf(DataSet &data, const char *field)
 {
@@ -28,8 +28,7 @@ QString ratio(Fixed part, Fixed whole)
 
 } // namespace
 
-TFrmQr3::TFrmQr3(const ReportEstimate &estimate, QObject *parent)
-    : TFrmQrEstimate(estimate, parent)
+TFrmQr3::TFrmQr3(const ReportEstimate &estimate, QObject *parent) : TFrmQrEstimate(estimate, parent)
 {
     setObjectName(QStringLiteral("FrmQr3"));
     // The cost detail's cover page draws its ruled grids only.
@@ -252,8 +251,9 @@ void TFrmQr3::FillDetailItems()
         Table &hat = FrmDbm->TblHat;
         if (!hat.Active())
             hat.Open();
-        set(143, hat.FindKey({ln.FieldByName("fHatCD").AsInteger()}) ? hat.FieldByName("fMei").AsString()
-                                                                      : QString());
+        set(143,
+            hat.FindKey({ln.FieldByName("fHatCD").AsInteger()}) ? hat.FieldByName("fMei").AsString()
+                                                                : QString());
     }
     set(333, text("fGyoKu"));
 
@@ -291,9 +291,8 @@ void TFrmQr3::SumSubtotalRange()
     if (!range.Active())
         range.Open();
     const QString &key = Estimate().key;
-    const auto whole = [&](const char *field) {
-        return int(FieldCurrency(ln, field) / Fixed::Scale);
-    };
+    const auto whole
+        = [&](const char *field) { return int(FieldCurrency(ln, field) / Fixed::Scale); };
     range.SetRange({key, LevelNo, whole("fMSu")}, {key, LevelNo, whole("fGSu")});
     const auto v = [&](const char *field) { return fixedOf(range, field); };
     for (range.First(); !range.Eof(); range.Next()) {

@@ -136,8 +136,9 @@ void SetNumberItem(TFrmQr0 &form, int bandKind, int code, bool zeroBlank, int tr
         const qint64 whole = value / Fixed::Scale; // toward zero
         const qint64 fraction = std::abs(value % Fixed::Scale);
         // A value between -1 and 0 keeps its sign on the whole part.
-        setCaption(main, (value < 0 && whole == 0 ? QStringLiteral("-") : QString())
-                             + QString::number(whole));
+        setCaption(main,
+                   (value < 0 && whole == 0 ? QStringLiteral("-") : QString())
+                       + QString::number(whole));
         if (trimMode == 1 && fraction == 0)
             return;
         QString part;
@@ -153,9 +154,10 @@ void SetNumberItem(TFrmQr0 &form, int bandKind, int code, bool zeroBlank, int tr
         return;
     }
     const int places = std::clamp(decimals, 0, 3);
-    setCaption(main, format(places == 0 ? QStringLiteral("#0")
-                                        : QStringLiteral("#0") + QStringLiteral(".000").left(places + 1),
-                            value));
+    setCaption(main,
+               format(places == 0 ? QStringLiteral("#0")
+                                  : QStringLiteral("#0") + QStringLiteral(".000").left(places + 1),
+                      value));
 }
 
 void SetQuantityItem(TFrmQr0 &form, DataSet &line, int bandKind, int code)
@@ -215,7 +217,8 @@ void SetPriceItem(TFrmQr0 &form, DataSet &line, int bandKind, int code, int taxM
         return;
     if (isOmittedPrice(form, line))
         return;
-    SetNumberItem(form, bandKind, code, false, form.TrimDecimals, TanSyo, form.SplitDecimals, value);
+    SetNumberItem(form, bandKind, code, false, form.TrimDecimals, TanSyo, form.SplitDecimals,
+                  value);
 }
 
 void FillEstimateHeaderItems(TFrmQr0 &form, int reportKind, bool blankZeroAmount,
@@ -302,8 +305,10 @@ void FillEstimateHeaderItems(TFrmQr0 &form, int reportKind, bool blankZeroAmount
             bunMei[i] = drv.FieldByName(QStringLiteral("fBunMei%1").arg(i + 1)).AsString();
     }
     const SettingsStore registry(SettingsStore::ReadOnly);
-    const QString memoCaption1 = registry.readString(QStringLiteral("Memo1Str"), QStringLiteral("メモ1"));
-    const QString memoCaption2 = registry.readString(QStringLiteral("Memo2Str"), QStringLiteral("メモ2"));
+    const QString memoCaption1
+        = registry.readString(QStringLiteral("Memo1Str"), QStringLiteral("メモ1"));
+    const QString memoCaption2
+        = registry.readString(QStringLiteral("Memo2Str"), QStringLiteral("メモ2"));
     const QDateTime now = QDateTime::currentDateTime();
 
     // The level names of the material summary's choice.
@@ -405,11 +410,11 @@ void FillEstimateHeaderItems(TFrmQr0 &form, int reportKind, bool blankZeroAmount
             set(53, amount(kin - zei - fixedOf(ken, "fGenka")));
         }
         if (reportKind == 1 || reportKind == 3) {
-            const std::pair<int, const char *> breakdown[] = {
-                {54, "fZai"},     {55, "fZGen"},    {56, "fRKin"},    {57, "fRGen"},
-                {58, "fKKin"},    {59, "fKGen"},    {64, "fTa0Kin"},  {65, "fTa0Gen"},
-                {60, "fTa1Kin"},  {61, "fTa1Gen"},  {62, "fTa2Kin"},  {63, "fTa2Gen"},
-                {347, "fTa3Kin"}, {348, "fTa3Gen"}, {349, "fTa4Kin"}, {350, "fTa4Gen"}};
+            const std::pair<int, const char *> breakdown[]
+                = {{54, "fZai"},     {55, "fZGen"},    {56, "fRKin"},    {57, "fRGen"},
+                   {58, "fKKin"},    {59, "fKGen"},    {64, "fTa0Kin"},  {65, "fTa0Gen"},
+                   {60, "fTa1Kin"},  {61, "fTa1Gen"},  {62, "fTa2Kin"},  {63, "fTa2Gen"},
+                   {347, "fTa3Kin"}, {348, "fTa3Gen"}, {349, "fTa4Kin"}, {350, "fTa4Gen"}};
             for (const auto &[code, name] : breakdown)
                 set(code, amount(fixedOf(ken, name)));
         }

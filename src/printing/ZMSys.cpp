@@ -65,8 +65,8 @@ void resetPen(Canvas &canvas)
 }
 
 // Draws a line in a pen, scaled for the device; a clear pen draws nothing.
-void ruled(const TFrmQr0 &form, Canvas &canvas, const print::Pen &pen, bool horizontalRes,
-           int x1, int y1, int x2, int y2)
+void ruled(const TFrmQr0 &form, Canvas &canvas, const print::Pen &pen, bool horizontalRes, int x1,
+           int y1, int x2, int y2)
 {
     if (pen.style == print::PenStyle::Clear)
         return;
@@ -306,9 +306,8 @@ void DrawImage(const TFrmQr0 &form, Canvas &canvas, const TQRImage &image, doubl
 
 namespace {
 
-void drawRowsAndBorders(const TFrmQr0 &form, Canvas &canvas, const Rect &r,
-                        const print::Pen &top, const print::Pen &left, const print::Pen &right,
-                        const print::Pen &bottom)
+void drawRowsAndBorders(const TFrmQr0 &form, Canvas &canvas, const Rect &r, const print::Pen &top,
+                        const print::Pen &left, const print::Pen &right, const print::Pen &bottom)
 {
     ruled(form, canvas, top, false, r.left, r.top, r.right, r.top);
     ruled(form, canvas, left, true, r.left, r.top, r.left, r.bottom);
@@ -355,8 +354,8 @@ void detailColumns(const TFrmQr0 &form, Canvas &canvas, const TZMMeisaiGridEx &g
 
 } // namespace
 
-void DrawLineGrid(const TFrmQr0 &form, Canvas &canvas, const TQRLineGrid &grid, bool fill,
-                  double y, double x)
+void DrawLineGrid(const TFrmQr0 &form, Canvas &canvas, const TQRLineGrid &grid, bool fill, double y,
+                  double x)
 {
     if (form.Tag != 0)
         return;
@@ -382,8 +381,8 @@ void DrawLineGrid(const TFrmQr0 &form, Canvas &canvas, const TQRLineGrid &grid, 
     drawRowsAndBorders(form, canvas, r, grid.TopPen, grid.LeftPen, grid.RightPen, grid.BottomPen);
 }
 
-void DrawPageDetailGrid(const TFrmQr0 &form, Canvas &canvas, const TZMMeisaiGridEx &grid,
-                        bool fill, double y, double x)
+void DrawPageDetailGrid(const TFrmQr0 &form, Canvas &canvas, const TZMMeisaiGridEx &grid, bool fill,
+                        double y, double x)
 {
     if (form.Tag != 0)
         return;
@@ -441,8 +440,8 @@ void fillBackground(const TFrmQr0 &form, Canvas &canvas, const print::Brush &bru
 void FillLineGridBackground(const TFrmQr0 &form, Canvas &canvas, const TQRLineGrid &grid,
                             double from, double y, double x)
 {
-    fillBackground(form, canvas, grid.Brush, grid.Left, grid.Top, grid.Width, grid.Height, from,
-                   y, x);
+    fillBackground(form, canvas, grid.Brush, grid.Left, grid.Top, grid.Width, grid.Height, from, y,
+                   x);
 }
 
 void FillDetailGridBackground(const TFrmQr0 &form, Canvas &canvas, const TZMMeisaiGridEx &grid,

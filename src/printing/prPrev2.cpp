@@ -5,9 +5,9 @@
 #include "ui_prPrev2.h"
 
 #include <QPainter>
-#include <QtEndian>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <QtEndian>
 
 #include <cmath>
 
@@ -167,8 +167,8 @@ void TFrmPrv2::FormShow()
                                std::max(view.height(), top + h + 12));
     ui->ScrollBox1->horizontalScrollBar()->setValue(0);
     ui->ScrollBox1->verticalScrollBar()->setValue(0);
-    ui->Label1->setText(QStringLiteral("ﾍﾟｰｼﾞ: ") + QString::number(CurrentPage) + QStringLiteral("/")
-                        + QString::number(PageOffsets.size()));
+    ui->Label1->setText(QStringLiteral("ﾍﾟｰｼﾞ: ") + QString::number(CurrentPage)
+                        + QStringLiteral("/") + QString::number(PageOffsets.size()));
 }
 
 void TFrmPrv2::applyZoomMode()

@@ -15,8 +15,7 @@ bool RangeBoxKeyPasses(int key, const QString &text)
 
 RangeBoxes::RangeBoxes(QLineEdit *start, QLineEdit *end, QObject *parent)
     : QObject(parent), start_(start), end_(end)
-{
-}
+{ }
 
 void RangeBoxes::FilterKeys()
 {
@@ -38,7 +37,8 @@ bool RangeBoxes::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress && (watched == start_ || watched == end_)) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (!(key->modifiers() & Qt::ControlModifier) && !RangeBoxKeyPasses(key->key(), key->text())) {
+        if (!(key->modifiers() & Qt::ControlModifier)
+            && !RangeBoxKeyPasses(key->key(), key->text())) {
             ui::beep();
             return true;
         }
@@ -51,7 +51,8 @@ std::optional<RangeRefusal> CheckLineRange(int start, int end, int maxLine)
     if (start == 0 || end == 0)
         return RangeRefusal {QStringLiteral("行に 0 は指定できません。"), ui::BoxKind::Error};
     if (start > maxLine || end > maxLine)
-        return RangeRefusal {QStringLiteral("指定範囲が明細の最大行を超えています。"), ui::BoxKind::Warning};
+        return RangeRefusal {QStringLiteral("指定範囲が明細の最大行を超えています。"),
+                             ui::BoxKind::Warning};
     if (end < start)
         return RangeRefusal {QStringLiteral("開始行が終了行より大きい。"), ui::BoxKind::Warning};
     return std::nullopt;

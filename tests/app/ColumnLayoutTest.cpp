@@ -318,8 +318,8 @@ TEST_F(ColumnDialogTest, ThePatternNameBoxTakesWhatTheSettingsRecordKeeps)
     TFrmMIni dialog;
     dialog.PatternName = QStringLiteral("ユーザーパターン2");
     dialog.ShowDefaultColumns(12);
-    dialogs.inputAnswers = {QStringLiteral("改修工事用の明細パターン（見積）") + QString(4, u'X'),
-                            QString()};
+    dialogs.inputAnswers
+        = {QStringLiteral("改修工事用の明細パターン（見積）") + QString(4, u'X'), QString()};
     click(dialog, "BtMeiPat");
     ASSERT_EQ(dialogs.inputs.size(), 1);
     EXPECT_EQ(dialogs.inputs[0].maxBytes, 32);

@@ -64,8 +64,9 @@ TEST_F(EstimateListCommands, TheListOpensTheMarkedFilesInRowOrder)
         list.findChild<QPushButton *>(QStringLiteral("btnOpen"))->click();
     });
     EXPECT_EQ(maxCount, 0); // an empty value counts as 0
-    EXPECT_EQ(opened, (QList<std::pair<QString, int>> {{folder + QStringLiteral("a.zk7"), 0},
-                                                       {folder + QStringLiteral("c.zk5"), 0}}));
+    EXPECT_EQ(opened,
+              (QList<std::pair<QString, int>> {{folder + QStringLiteral("a.zk7"), 0},
+                                               {folder + QStringLiteral("c.zk5"), 0}}));
     EXPECT_EQ(QDir::currentPath() + u'/', folder);
 }
 
@@ -95,8 +96,9 @@ TEST_F(EstimateListCommands, TheBackupListOpensTheCurrentBackup)
     });
     EXPECT_EQ(caption, QStringLiteral("ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ一覧"));
     EXPECT_EQ(files, QStringList {"~=d 1214_101010.zk7"});
-    EXPECT_EQ(opened, (QList<std::pair<QString, int>> {
-                          {folder + QStringLiteral("~=d 1214_101010.zk7"), 0}}));
+    EXPECT_EQ(
+        opened,
+        (QList<std::pair<QString, int>> {{folder + QStringLiteral("~=d 1214_101010.zk7"), 0}}));
 }
 
 } // namespace

@@ -61,8 +61,9 @@ TEST_F(MainCommandsTest, MailtoCarriesSubjectAndBodyEncodedAndNoAttachment)
                               QStringLiteral("見積?#1"), 1, QStringLiteral("/tmp/x.zk7")),
               0);
     ASSERT_EQ(client.addresses.size(), 1);
-    EXPECT_EQ(client.addresses[0], QStringLiteral("mailto:?subject=%E8%A6%8B%E7%A9%8D%3F%231&body="
-                                                  "1%E8%A1%8C%E7%9B%AE%0D%0AA%26B"));
+    EXPECT_EQ(client.addresses[0],
+              QStringLiteral("mailto:?subject=%E8%A6%8B%E7%A9%8D%3F%231&body="
+                             "1%E8%A1%8C%E7%9B%AE%0D%0AA%26B"));
     EXPECT_TRUE(client.composed.isEmpty());
     EXPECT_TRUE(dialogs.boxes.isEmpty());
 
@@ -161,8 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FilterCase {"ﾃｷｽﾄ (*.txt)|*.txt|CSV (*.csv)|*.csv", 3, ""},
                       FilterCase {"ﾃｷｽﾄ (*.txt)|*.txt", 0, ""},
                       FilterCase {"ｻﾞﾑﾘｵ 7 (*.zk7)|*.zk7|", 1, ".zk7"},
-                      FilterCase {"ｴｸｾﾙ|*.xls;*.xlsx", 1, ".xls"},
-                      FilterCase {"全て|*.*", 1, ""}, FilterCase {"古い|*.zk?", 1, ""}));
+                      FilterCase {"ｴｸｾﾙ|*.xls;*.xlsx", 1, ".xls"}, FilterCase {"全て|*.*", 1, ""},
+                      FilterCase {"古い|*.zk?", 1, ""}));
 
 // An export dialog's type change gives the name the type's extension, never an estimate's.
 TEST_F(MainCommandsTest, ATypeChangeOfTheSaveDialogTakesTheTypesExtension)
@@ -314,15 +315,14 @@ TEST_F(GuideTest, TheGuideItemFollowsTheCheckTheMenuLastSet)
 
 // ---- Display reset -----------------------------------------------------------------------
 
-class DisplayResetTest : public GuideTest,
-                         public ::testing::WithParamInterface<bool> { };
+class DisplayResetTest : public GuideTest, public ::testing::WithParamInterface<bool> { };
 
 TEST_P(DisplayResetTest, PutsBandsAndGuidesBackAndForgetsTheirLook)
 {
     const bool guidesOpen = GetParam();
     SettingsStore registry;
-    const char *values[] = {"Gide2Rect",  "ZaiFont",  "ZaiFSize",   "ZaiFColor", "ZaiFSColor",
-                            "ZaiBColor",  "Gide2Col", "Gide1Rect",  "CodeFont",  "CodeFSize",
+    const char *values[] = {"Gide2Rect",  "ZaiFont",     "ZaiFSize",  "ZaiFColor", "ZaiFSColor",
+                            "ZaiBColor",  "Gide2Col",    "Gide1Rect", "CodeFont",  "CodeFSize",
                             "CodeFColor", "CodeFSColor", "CodeBColor"};
     for (const char *value : values)
         registry.writeBinary(QString::fromLatin1(value), QByteArray(4, '\x01'));
@@ -422,7 +422,8 @@ TEST_F(MainCommandsTest, TheWorkFolderRepairRecreatesTheWorkTablesOnceConfirmed)
     action(main, "S1")->trigger();
     ASSERT_EQ(dialogs.boxes.size(), 3);
     EXPECT_EQ(dialogs.boxes[2].text,
-              QStringLiteral("\r\n修復が終了しました。作業を続ける場合は一度ザムリオを終了してください。"));
+              QStringLiteral(
+                  "\r\n修復が終了しました。作業を続ける場合は一度ザムリオを終了してください。"));
     lines.Open();
     EXPECT_TRUE(lines.IsEmpty());
     lines.Close();
@@ -446,7 +447,8 @@ TEST_F(MainCommandsTest, TheIndexRepairRebuildsTheLostIndexAndEndsTheProgram)
 
     action(main, "MnMIndex1")->trigger();
     ASSERT_EQ(dialogs.boxes.size(), 3);
-    EXPECT_EQ(dialogs.boxes[2].text, QStringLiteral("\r\n修復処理終了。\r\nザムリオを終了します。"));
+    EXPECT_EQ(dialogs.boxes[2].text,
+              QStringLiteral("\r\n修復処理終了。\r\nザムリオを終了します。"));
     EXPECT_FALSE(main.isVisible());
     QStringList indexes;
     for (const IndexDef &index : Database::Definition(masters, QStringLiteral("Z8TIS.DB")).indexes)
@@ -507,10 +509,11 @@ TEST_F(MasterBackupTest, CopiesIntoTwoDatedFoldersBesideTheProgram)
     run(main);
     const QString target = AppFolders::programDir();
     ASSERT_EQ(dialogs.boxes.size(), 2);
-    EXPECT_EQ(dialogs.boxes[0].text,
-              QStringLiteral("品名、分類、セット品番、各種マスタファイルを退避フォルダにコピーします。"
-                             "\r\nコピー先 ")
-                  + target);
+    EXPECT_EQ(
+        dialogs.boxes[0].text,
+        QStringLiteral("品名、分類、セット品番、各種マスタファイルを退避フォルダにコピーします。"
+                       "\r\nコピー先 ")
+            + target);
     EXPECT_EQ(dialogs.boxes[1].text,
               QStringLiteral("ファイルのコピーが終了しました。\r\nコピー先 ") + target);
     const QString itemCopy = target + QStringLiteral("h20261214_090503/");
@@ -527,12 +530,14 @@ TEST_F(MasterBackupTest, AMissingFolderOrACancelCopiesNothing)
 {
     const QString backup = testsupport::freshDir(QStringLiteral("backup")) + u'/';
     IniFile ini(AppFolders::iniFilePath());
-    ini.writeFolder(QStringLiteral("Path"), QStringLiteral("HbkDir"), backup + QStringLiteral("gone"));
+    ini.writeFolder(QStringLiteral("Path"), QStringLiteral("HbkDir"),
+                    backup + QStringLiteral("gone"));
     TFrmMain main;
     run(main);
     EXPECT_EQ(dialogs.boxTexts(),
-              QStringList {QStringLiteral("退避先フォルダが見つかりません。初期設定の品名退避フォルダを確認"
-                                          "してください。")});
+              QStringList {
+                  QStringLiteral("退避先フォルダが見つかりません。初期設定の品名退避フォルダを確認"
+                                 "してください。")});
     EXPECT_EQ(dialogs.boxes[0].kind, ui::BoxKind::Warning);
 
     ini.writeFolder(QStringLiteral("Path"), QStringLiteral("HbkDir"), backup);

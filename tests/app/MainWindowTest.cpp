@@ -1,8 +1,8 @@
 #include "AppFixture.h"
 
 #include "app/CoolBar.h"
-#include "app/ZMmain.h"
 #include "app/ZMSpr.h"
+#include "app/ZMmain.h"
 #include "core/ZMGlobals.h"
 #include "files/DbMei.h"
 #include "platform/db/DbError.h"
@@ -124,7 +124,7 @@ TEST_F(MainWindowTest, FirstStartShowsTheDesignedWindow)
     EXPECT_TRUE(action(main, "SpAuto")->isEnabled());
     // New and open stay enabled without an estimate once their work is bound.
     for (const char *name : {"SpBtn3", "SpBtn4", "SpHyo"}) {
-        main.BindCommand(action(main, name), [] { });
+        main.BindCommand(action(main, name), [] {});
         main.DisableEstimateButtons();
         EXPECT_TRUE(action(main, name)->isEnabled()) << name;
     }
@@ -190,8 +190,7 @@ TEST_F(MainWindowTest, EveryEnabledCommandHasItsWork)
             if (!command->isEnabled())
                 continue;
             ++enabled;
-            EXPECT_TRUE(hasHandler(command))
-                << command->objectName().toStdString() << " " << state;
+            EXPECT_TRUE(hasHandler(command)) << command->objectName().toStdString() << " " << state;
         }
         EXPECT_GT(enabled, 10) << state;
     };
@@ -302,7 +301,7 @@ TEST_F(MainWindowTest, AutomaticGuidesDisableTheGuideCommands)
         QAction *automatic = action(main, "MnAutoG");
         QList<QAction *> guides {action(main, "MIGide1"), action(main, "MIGide2")};
         for (QAction *guide : guides)
-            main.BindCommand(guide, [] { });
+            main.BindCommand(guide, [] {});
         for (int turn = 0; turn < 3; ++turn) {
             for (QAction *guide : guides)
                 EXPECT_EQ(guide->isEnabled(), !automatic->isChecked()) << stored << turn;
@@ -394,8 +393,9 @@ TEST_F(MainWindowTest, SettingsVersionBoxAndExitDoTheirWork)
         EXPECT_EQ(version->text(), QStringLiteral("Version 7.0.7"));
         QWidget *shape = box->findChild<QWidget *>(QStringLiteral("Shape1"));
         ASSERT_TRUE(shape);
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), shape->mapToGlobal(QPointF(5, 5)),
-                          Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5),
+                          shape->mapToGlobal(QPointF(5, 5)), Qt::RightButton, Qt::RightButton,
+                          Qt::NoModifier);
         QApplication::sendEvent(shape, &press);
     });
     action(main, "About1")->trigger();

@@ -18,9 +18,10 @@ const QString noAlias = QStringLiteral("ザムリオのエリアスが見つか�
                                        "場合はザムリオを管理者としで実行してください。");
 const QString noPrinter
     = QStringLiteral("プリンタが見つかりません。プリンタドライバをインストールしてください。");
-const QString noConverter = QStringLiteral("シフトJIS (CP932) の文字コード変換が見つかりません。\r\n"
-                                           "システムの文字コード変換モジュールをインストールしてく"
-                                           "ださい。");
+const QString noConverter
+    = QStringLiteral("シフトJIS (CP932) の文字コード変換が見つかりません。\r\n"
+                     "システムの文字コード変換モジュールをインストールしてく"
+                     "ださい。");
 const QString noItemMaster = QStringLiteral(
     "品名マスタが見つかりません。品名マスタ管理で品名マスタのパスを確認してください。\r\n");
 

@@ -1,6 +1,6 @@
+#include "core/WorkDbRepair.h"
 #include "app/ZMSpr.h"
 #include "core/DataModuleFixture.h"
-#include "core/WorkDbRepair.h"
 #include "core/ZMGlobals.h"
 #include "platform/print/PrinterList.h"
 #include "platform/ui/Dialogs.h"

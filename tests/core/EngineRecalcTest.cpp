@@ -504,9 +504,13 @@ TEST_F(ChangedLevel, LeavesWhatTheFullRecalculationGives)
         // Two levels down, through a level row's quantity 0.5, a subtotal, another level row,
         // a tax line and a subtotal to the cover.
         {"QuantityDeepDown", 2, 1,
-         [](ChangedLevel &t) { t.post(2, 1, {{"fMSu", "7.5"}, {"fGSu", "6"}}); }},
+         [](ChangedLevel &t) {
+             t.post(2, 1, {{"fMSu", "7.5"}, {"fGSu", "6"}});
+         }},
         {"PriceUnderTaxAndSubtotal", 0, 1,
-         [](ChangedLevel &t) { t.post(0, 1, {{"fMTan", "1300.7"}, {"fSouTan", 1430.8}}); }},
+         [](ChangedLevel &t) {
+             t.post(0, 1, {{"fMTan", "1300.7"}, {"fSouTan", 1430.8}});
+         }},
         {"LineAppended", 1, 8, [](ChangedLevel &t) { t.appendItem(); }},
         {"TaxLineAppended", 1, 8,
          [](ChangedLevel &t) {
@@ -517,7 +521,9 @@ TEST_F(ChangedLevel, LeavesWhatTheFullRecalculationGives)
                      {"fGSu", "4"}});
          }},
         {"SubtotalRangeChanged", 0, 5,
-         [](ChangedLevel &t) { t.post(0, 5, {{"fMSu", "2"}, {"fGSu", "4"}}); }},
+         [](ChangedLevel &t) {
+             t.post(0, 5, {{"fMSu", "2"}, {"fGSu", "4"}});
+         }},
         {"LineDeleted", 1, 0, [](ChangedLevel &t) { t.remove(1, 4); }},
     };
     for (const LineChange &c : changes) {
@@ -566,7 +572,10 @@ TEST_F(ChangedLevel, TheKeptLevelFollowsEveryWriterOfItsLines)
         t.Post();
     };
     const LineChange changes[] = {
-        {"AnotherComponent", 1, 0, [](ChangedLevel &t) { t.post(1, 4, {{"fMSu", "20"}}); }},
+        {"AnotherComponent", 1, 0,
+         [](ChangedLevel &t) {
+             t.post(1, 4, {{"fMSu", "20"}});
+         }},
         {"AnotherConnection", 1, 0,
          [&](ChangedLevel &) {
              otherConnection("UPDATE \"Z9MEISAI.DB\" SET fKin='4321' WHERE fMisNo='FrmMis' "

@@ -336,11 +336,12 @@ TEST(FixedRows, SettingsRecordHoldsTheDialogDefaults)
     const CatalogTable &settings = *findCatalogTable(u"z9drv.db");
     ASSERT_EQ(settings.fixedRows.size(), 1);
     const std::pair<const char *, QVariant> cases[]
-        = {{"fZSyori", "1"}, {"fZHasu", "1"}, {"fTaniMd", "2"}, {"fSuHa", "1"},   {"fKinHa", "1"},
-           {"fGSyori", "1"}, {"fSuSyo", "3"}, {"fTanSyo", "1"}, {"fKouRen", "2"}, {"fYusen", "1"},
-           {"fWa", 0},       {"fTHasu1", 0},  {"fTHasu6", 0},   {"fHikCD", {}},   {"fZRitsu", 10},
-           {"fJyun", {}},    {"fRou1", {}},   {"fPPat1", "見積書"}, {"fPPat4", "発注書"},
-           {"fPPat5", {}},   {"fAColor", {}}};
+        = {{"fZSyori", "1"}, {"fZHasu", "1"},      {"fTaniMd", "2"},     {"fSuHa", "1"},
+           {"fKinHa", "1"},  {"fGSyori", "1"},     {"fSuSyo", "3"},      {"fTanSyo", "1"},
+           {"fKouRen", "2"}, {"fYusen", "1"},      {"fWa", 0},           {"fTHasu1", 0},
+           {"fTHasu6", 0},   {"fHikCD", {}},       {"fZRitsu", 10},      {"fJyun", {}},
+           {"fRou1", {}},    {"fPPat1", "見積書"}, {"fPPat4", "発注書"}, {"fPPat5", {}},
+           {"fAColor", {}}};
     for (const auto &[field, expected] : cases) {
         const QVariant v = fixedValue(settings, 0, field);
         EXPECT_EQ(v.isNull(), expected.isNull()) << field;

@@ -87,14 +87,17 @@ void toCodeCell(TFrmMis *window, int mode)
     TZMGrid *grid = gridOf(window);
     clickCell(grid, currentRow(window), QStringLiteral("fHinCD"));
     // The mode is read once the click has reached the code column.
-    waitFor([grid] { return grid->SelectedField() && grid->SelectedField()->FieldName() == u"fHinCD"; }, 5000,
-            QStringLiteral("the code column"));
+    waitFor(
+        [grid] { return grid->SelectedField() && grid->SelectedField()->FieldName() == u"fHinCD"; },
+        5000, QStringLiteral("the code column"));
     for (int i = 0; i < 2 && window->CodeEntryMode != mode; ++i) {
         const int before = window->CodeEntryMode;
         key(QStringLiteral("Home"));
-        waitFor([window, before] { return window->CodeEntryMode != before; }, 5000, QStringLiteral("Home"));
+        waitFor([window, before] { return window->CodeEntryMode != before; }, 5000,
+                QStringLiteral("Home"));
     }
-    check(window->CodeEntryMode == mode, QStringLiteral("code entry mode %1").arg(window->CodeEntryMode));
+    check(window->CodeEntryMode == mode,
+          QStringLiteral("code entry mode %1").arg(window->CodeEntryMode));
 }
 
 void typeCell(TFrmMis *window, const char *field, const QString &text)
@@ -108,8 +111,9 @@ void typeCell(TFrmMis *window, const char *field, const QString &text)
 // new line.
 void itemLine(TFrmMis *window, const TypedLine &l)
 {
-    step(QStringLiteral("item %1 × %2 at %3").arg(QString::fromLatin1(l.code), QString::fromLatin1(l.quantity),
-                                                  QString::fromLatin1(l.price)));
+    step(QStringLiteral("item %1 × %2 at %3")
+             .arg(QString::fromLatin1(l.code), QString::fromLatin1(l.quantity),
+                  QString::fromLatin1(l.price)));
     toCodeCell(window, 1);
     type(QString::fromLatin1(l.code));
     key(QStringLiteral("Tab"));
@@ -135,7 +139,8 @@ QStringList storedLines(const QString &folder)
     lines.Open();
     for (lines.First(); !lines.Eof(); lines.Next()) {
         QStringList row;
-        for (const char *name : {"fKouNo", "fGyoNo", "fHinCD", "fMei", "fMSu", "fGSu", "fMTan", "fKin", "fKake1", "fKake"})
+        for (const char *name : {"fKouNo", "fGyoNo", "fHinCD", "fMei", "fMSu", "fGSu", "fMTan",
+                                 "fKin", "fKake1", "fKake"})
             row << lines.FieldByName(name).AsString();
         rows << row.join(u'/');
     }
@@ -143,7 +148,8 @@ QStringList storedLines(const QString &folder)
 }
 
 // Fields of one stored line, joined by spaces.
-QString storedLine(const QString &folder, const QString &key, int level, int row, std::initializer_list<const char *> fields)
+QString storedLine(const QString &folder, const QString &key, int level, int row,
+                   std::initializer_list<const char *> fields)
 {
     Table lines(folder, QStringLiteral("Z9MEISAI.DB"));
     lines.Open();
@@ -155,7 +161,8 @@ QString storedLine(const QString &folder, const QString &key, int level, int row
     return values.join(u' ');
 }
 
-void addItem(Table &items, int code, const char *name, const char *unit, std::initializer_list<const char *> factors = {})
+void addItem(Table &items, int code, const char *name, const char *unit,
+             std::initializer_list<const char *> factors = {})
 {
     items.Append();
     items.FieldByName("fCD").SetAsInteger(code);
@@ -163,7 +170,8 @@ void addItem(Table &items, int code, const char *name, const char *unit, std::in
     items.FieldByName("fTani").SetAsString(QString::fromUtf8(unit));
     int n = 0;
     for (const char *factor : factors)
-        items.FieldByName(QStringLiteral("fKake%1").arg(++n)).SetAsString(QString::fromLatin1(factor));
+        items.FieldByName(QStringLiteral("fKake%1").arg(++n))
+            .SetAsString(QString::fromLatin1(factor));
     items.Post();
 }
 
@@ -195,7 +203,8 @@ int main(int argc, char **argv)
         kinds.FieldByName("fMei").SetAsString(QStringLiteral("配管材"));
         const char *const names[] = {"普通作業員", "配管工", "特殊作業員"};
         for (int n = 1; n <= 3; ++n)
-            kinds.FieldByName(QStringLiteral("fKakeMei%1").arg(n)).SetAsString(QString::fromUtf8(names[n - 1]));
+            kinds.FieldByName(QStringLiteral("fKakeMei%1").arg(n))
+                .SetAsString(QString::fromUtf8(names[n - 1]));
         kinds.Post();
     }
     KakeKu = 0; // the factor is chosen at each entry
@@ -215,12 +224,14 @@ int main(int argc, char **argv)
 
     step(QStringLiteral("the lines page"));
     key(QStringLiteral("F11")); // 明細
-    check(window->ui->PgcMis->currentWidget() == window->ui->Tbs2, QStringLiteral("the lines page shown"));
+    check(window->ui->PgcMis->currentWidget() == window->ui->Tbs2,
+          QStringLiteral("the lines page shown"));
     clickCell(gridOf(window), 0, QStringLiteral("fHinCD"));
     key(QStringLiteral("Return")); // the first line
     check(window->LineChanging(), QStringLiteral("the first line in entry"));
 
-    const TypedLine top[] = {{"12001", "2.5", "120.5"}, {"12002", "3", "333.5"}, {"12003", "1.2345", "80"}};
+    const TypedLine top[]
+        = {{"12001", "2.5", "120.5"}, {"12002", "3", "333.5"}, {"12003", "1.2345", "80"}};
     // The first item's code asks for its factor: the second, 配管工.
     whenModal("TFrSelKake", [](QWidget *dialog) {
         answerWithKeys(dialog, QStringLiteral("Down Return"), QStringLiteral("factor-choice"));
@@ -235,7 +246,8 @@ int main(int argc, char **argv)
     key(QStringLiteral("Tab"));
     typeCell(window, "fMei", QStringLiteral("Sub works"));
     key(QStringLiteral("Down"));
-    waitFor([window] { return window->ui->LKouNo->text() == u"1"; }, 5000, QStringLiteral("the window in level 1"));
+    waitFor([window] { return window->ui->LKouNo->text() == u"1"; }, 5000,
+            QStringLiteral("the window in level 1"));
 
     step(QStringLiteral("the sub-level's lines"));
     if (!window->LineChanging())
@@ -244,10 +256,13 @@ int main(int argc, char **argv)
     for (const TypedLine &l : sub)
         itemLine(window, l);
     key(QStringLiteral("Escape")); // the new line left empty
-    waitFor([window] { return !window->LineChanging(); }, 5000, QStringLiteral("the empty line dropped"));
+    waitFor([window] { return !window->LineChanging(); }, 5000,
+            QStringLiteral("the empty line dropped"));
     key(QStringLiteral("Left")); // one level up
-    waitFor([window] { return window->ui->LKouNo->text() == u"0"; }, 5000, QStringLiteral("the top level again"));
-    check(window->TblMei.RecordCount() == 4, QStringLiteral("four lines at the top level: %1").arg(window->TblMei.RecordCount()));
+    waitFor([window] { return window->ui->LKouNo->text() == u"0"; }, 5000,
+            QStringLiteral("the top level again"));
+    check(window->TblMei.RecordCount() == 4,
+          QStringLiteral("four lines at the top level: %1").arg(window->TblMei.RecordCount()));
 
     step(QStringLiteral("a subtotal line"));
     clickCell(gridOf(window), window->TblMei.RecordCount() - 1, QStringLiteral("fGyoNo"));
@@ -267,7 +282,8 @@ int main(int argc, char **argv)
     check(modalAnswered(), QStringLiteral("the subtotal asked for its rows"));
     check(offered == u"1-4", QStringLiteral("rows offered: ") + offered);
     key(QStringLiteral("Down"));
-    waitFor([window] { return window->TblMei.State() == DataSetState::Insert; }, 5000, QStringLiteral("a new line after the subtotal"));
+    waitFor([window] { return window->TblMei.State() == DataSetState::Insert; }, 5000,
+            QStringLiteral("a new line after the subtotal"));
 
     step(QStringLiteral("a tax line"));
     toCodeCell(window, 1);
@@ -275,7 +291,8 @@ int main(int argc, char **argv)
     key(QStringLiteral("Tab"));
     key(QStringLiteral("Down"));
     key(QStringLiteral("Escape"));
-    waitFor([window] { return !window->LineChanging(); }, 5000, QStringLiteral("the empty line dropped"));
+    waitFor([window] { return !window->LineChanging(); }, 5000,
+            QStringLiteral("the empty line dropped"));
 
     // The sum from what was typed: the priced lines, the level row carrying its level once,
     // the subtotal counting nothing, the tax truncated to whole yen at 10 % of the rest.
@@ -290,14 +307,18 @@ int main(int argc, char **argv)
     const Fixed expected = Fixed::fromRaw(beforeTax + tax);
     step(QStringLiteral("the cover total"));
     check(coverTotal(window) == expected,
-          QStringLiteral("cover total %1 = %2").arg(coverTotal(window).toString(), expected.toString()));
-    check(window->TblMei.RecordCount() == 6, QStringLiteral("six lines at the top level: %1").arg(window->TblMei.RecordCount()));
+          QStringLiteral("cover total %1 = %2")
+              .arg(coverTotal(window).toString(), expected.toString()));
+    check(window->TblMei.RecordCount() == 6,
+          QStringLiteral("six lines at the top level: %1").arg(window->TblMei.RecordCount()));
     window->TblMei.Last();
     check(engine::num(window->TblMei.FieldByName("fKin")) == Fixed::fromRaw(tax),
           QStringLiteral("the tax line: ") + window->TblMei.FieldByName("fKin").AsString());
-    const QString factor = storedLine(folders.work, window->Key(), 0, 1, {"fKake1", "fKaMei0", "fKake"});
+    const QString factor
+        = storedLine(folders.work, window->Key(), 0, 1, {"fKake1", "fKaMei0", "fKake"});
     check(factor == u"2 配管工 0.5", QStringLiteral("the chosen factor: ") + factor);
-    check(program.dialogs.boxes.isEmpty(), QStringLiteral("no box: ") + program.dialogs.boxTexts().join(u'|'));
+    check(program.dialogs.boxes.isEmpty(),
+          QStringLiteral("no box: ") + program.dialogs.boxTexts().join(u'|'));
     shot(program.main.get(), QStringLiteral("line-entry"));
 
     // The range dialog with its choice of ranges and the set count, for a look.
@@ -324,17 +345,20 @@ int main(int argc, char **argv)
     const QStringList saved = storedLines(folders.work);
     window->SubWindow()->close();
     settle(300);
-    check(storedLines(folders.work).isEmpty(), QStringLiteral("the closed window's lines are gone"));
+    check(storedLines(folders.work).isEmpty(),
+          QStringLiteral("the closed window's lines are gone"));
     program.dialogs.fileAnswers.append(ui::ScriptedDialogs::FileAnswer {path});
     key(QStringLiteral("ctrl+o"));
     TFrmMis *reopened = nullptr;
     waitFor([&reopened, &path] { return (reopened = WindowOfFile(path)) != nullptr; }, 10000,
             QStringLiteral("the estimate opened again"));
     if (reopened) {
-        check(coverTotal(reopened) == expected, QStringLiteral("reopened cover total ") + coverTotal(reopened).toString());
+        check(coverTotal(reopened) == expected,
+              QStringLiteral("reopened cover total ") + coverTotal(reopened).toString());
         const QStringList again = storedLines(folders.work);
         check(again == saved, QStringLiteral("the same lines: ") + again.join(u' '));
-        check(program.dialogs.boxes.isEmpty(), QStringLiteral("no box: ") + program.dialogs.boxTexts().join(u'|'));
+        check(program.dialogs.boxes.isEmpty(),
+              QStringLiteral("no box: ") + program.dialogs.boxTexts().join(u'|'));
         reopened->Modified = false;
     }
     return finish();

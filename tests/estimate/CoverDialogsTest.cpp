@@ -29,7 +29,7 @@ protected:
     }
 
     // Runs `act` on the modal dialog of that class once it shows.
-    template <class Dialog>
+    template<class Dialog>
     static void whenShown(std::function<void(Dialog *)> act)
     {
         QTimer::singleShot(0, [act] {
@@ -83,15 +83,38 @@ INSTANTIATE_TEST_SUITE_P(
     Cover, BillFigures,
     ::testing::Values(
         BillCase {"Automatic",
-                  {{"fZSyori", "1"}, {"fKin", 100000}, {"fZRitsu", 10}, {"fZHasu", "2"}, {"fZenSei", 50000}, {"fNyukin", 30000}},
-                  "100000", "10000", "130000", "20000"},
-        BillCase {"AutomaticTruncated", {{"fZSyori", "1"}, {"fKin", 12345}, {"fZRitsu", 10}, {"fZHasu", "2"}}, "12345", "1234",
-                  "13579", "0"},
-        BillCase {"TaxLines", {{"fZSyori", "2"}, {"fKin", 110000}, {"fZei", 10000}, {"fZRitsu", 10}}, "100000", "10000",
-                  "110000", "0"},
+                  {{"fZSyori", "1"},
+                   {"fKin", 100000},
+                   {"fZRitsu", 10},
+                   {"fZHasu", "2"},
+                   {"fZenSei", 50000},
+                   {"fNyukin", 30000}},
+                  "100000",
+                  "10000",
+                  "130000",
+                  "20000"},
+        BillCase {"AutomaticTruncated",
+                  {{"fZSyori", "1"}, {"fKin", 12345}, {"fZRitsu", 10}, {"fZHasu", "2"}},
+                  "12345",
+                  "1234",
+                  "13579",
+                  "0"},
+        BillCase {"TaxLines",
+                  {{"fZSyori", "2"}, {"fKin", 110000}, {"fZei", 10000}, {"fZRitsu", 10}},
+                  "100000",
+                  "10000",
+                  "110000",
+                  "0"},
         BillCase {"TaxIncluded",
-                  {{"fZSyori", "3"}, {"fSouKin", 110000}, {"fZRitsu", 10}, {"fZHasu", "1"}, {"fNyukin", 10000}},
-                  "100000", "10000", "100000", "-10000"}),
+                  {{"fZSyori", "3"},
+                   {"fSouKin", 110000},
+                   {"fZRitsu", 10},
+                   {"fZHasu", "1"},
+                   {"fNyukin", 10000}},
+                  "100000",
+                  "10000",
+                  "100000",
+                  "-10000"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(CoverDialogsTest, PaymentsTypedOnTheCoverNeedAnEstimateWithoutPaymentLines)
@@ -105,8 +128,10 @@ TEST_F(CoverDialogsTest, PaymentsTypedOnTheCoverNeedAnEstimateWithoutPaymentLine
         EXPECT_TRUE(dialog.ui->DbNyukin->isHidden());
         EXPECT_EQ(dialog.ui->EdNyukin->GetText(), QStringLiteral("3000"));
         dialog.ui->RbKubun1->click();
-        EXPECT_EQ(dialogs.boxTexts().last(),
-                  QStringLiteral("明細に入金行が存在します。入金行を削除した後、入金区分を変更してください。"));
+        EXPECT_EQ(
+            dialogs.boxTexts().last(),
+            QStringLiteral(
+                "明細に入金行が存在します。入金行を削除した後、入金区分を変更してください。"));
         EXPECT_TRUE(dialog.ui->RbKubun0->isChecked());
         EXPECT_TRUE(dialog.ui->DbNyukin->isHidden());
     }
@@ -138,8 +163,14 @@ TEST_F(CoverDialogsTest, PaymentsTypedOnTheCoverNeedAnEstimateWithoutPaymentLine
 
 TEST_F(CoverDialogsTest, CancellingTheBillDetailsPutsBackThePreviousBill)
 {
-    setCovers({{"fPHyo", "2"}, {"fZSyori", "1"}, {"fZRitsu", 10}, {"fZHasu", "1"}, {"fKin", 1000}, {"fZenSei", 500},
-               {"fNyuKu", 1}, {"fNyukin", 100}});
+    setCovers({{"fPHyo", "2"},
+               {"fZSyori", "1"},
+               {"fZRitsu", 10},
+               {"fZHasu", "1"},
+               {"fKin", 1000},
+               {"fZenSei", 500},
+               {"fNyuKu", 1},
+               {"fNyukin", 100}});
     whenShown<TFrSeikyu>([this](TFrSeikyu *dialog) {
         typeInto(dialog->ui->DbZenSei, QStringLiteral("800"));
         dialog->ui->DbNyukin->setFocus(Qt::TabFocusReason);
@@ -183,8 +214,12 @@ TEST_F(CoverDialogsTest, CustomerInformationEditsTheCoverDirectly)
 TEST_F(CoverDialogsTest, CalculationSettingsAreStoredAndTheEstimateRecalculated)
 {
     setCovers({{"fKinHa", 1}, {"fTaniPer", 0}});
-    addLine(window, 0, 1, {{"fHinCD", QStringLiteral("1001")}, {"fGyoKu", 0}, {"fMSu", QStringLiteral("3")},
-                           {"fMTan", QStringLiteral("10.5")}, {"fTani", QStringLiteral("%")}});
+    addLine(window, 0, 1,
+            {{"fHinCD", QStringLiteral("1001")},
+             {"fGyoKu", 0},
+             {"fMSu", QStringLiteral("3")},
+             {"fMTan", QStringLiteral("10.5")},
+             {"fTani", QStringLiteral("%")}});
     KinHa = 3;
     TaniPer = 1;
     // OK without a change still recalculates.

@@ -48,7 +48,8 @@ protected:
             if (ch.unicode() < 128)
                 QTest::keyClick(control, char(ch.unicode()));
             else
-                QTest::sendKeyEvent(QTest::Click, control, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+                QTest::sendKeyEvent(QTest::Click, control, Qt::Key_unknown, QString(ch),
+                                    Qt::NoModifier);
         }
         QTest::keyClick(control, Qt::Key_Tab);
         QApplication::processEvents();
@@ -106,9 +107,12 @@ TEST_P(CoverCodeRanges, RefusesCodesOutsideTheirRangeComparedAsNumbers)
 {
     const CodeCase c = GetParam();
     const char *field = nullptr;
-    for (const auto &[control, name] : {std::pair {"EditHasu", "fHasu"}, {"EditSyoHasu", "fZHasu"},
-                                        {"EditSyoSyori", "fZSyori"}, {"EditKeiCD", "fKeiCD"},
-                                        {"EditInsHyoudai", "fPHyo"}, {"EditTanKu", "fTanKu"}}) {
+    for (const auto &[control, name] : {std::pair {"EditHasu", "fHasu"},
+                                        {"EditSyoHasu", "fZHasu"},
+                                        {"EditSyoSyori", "fZSyori"},
+                                        {"EditKeiCD", "fKeiCD"},
+                                        {"EditInsHyoudai", "fPHyo"},
+                                        {"EditTanKu", "fTanKu"}}) {
         if (QLatin1StringView(control) == QLatin1StringView(c.control))
             field = name;
     }
@@ -199,7 +203,9 @@ TEST_F(CoverPageTest, ARemarkCodeIsReplacedByItsText)
     const struct {
         const char *typed;
         QString stored;
-    } cases[] = {{"12", QStringLiteral("現場渡し")}, {"13", QString()}, {"0012", QStringLiteral("0012")},
+    } cases[] = {{"12", QStringLiteral("現場渡し")},
+                 {"13", QString()},
+                 {"0012", QStringLiteral("0012")},
                  {"12a", QStringLiteral("12a")}};
     for (const auto &c : cases) {
         EXPECT_TRUE(type("EditBikou", QString::fromLatin1(c.typed)));
@@ -240,17 +246,24 @@ TEST_F(CoverPageTest, TaxIncludedPricesAddTheirColumnsAndOfferARecalculation)
 {
     setCover(window, "fZSyori", QStringLiteral("2"));
     setCover(window, "fZRitsu", 10);
-    addLine(window, 0, 1, {{"fHinCD", QStringLiteral("1001")}, {"fGyoKu", 0}, {"fMSu", QStringLiteral("2")},
-                           {"fMTan", QStringLiteral("1000")}, {"fKin", QStringLiteral("2000")}});
+    addLine(window, 0, 1,
+            {{"fHinCD", QStringLiteral("1001")},
+             {"fGyoKu", 0},
+             {"fMSu", QStringLiteral("2")},
+             {"fMTan", QStringLiteral("1000")},
+             {"fKin", QStringLiteral("2000")}});
     setCover(window, "fKin", 2000);
     ASSERT_TRUE(gridFields().contains(QStringLiteral("fMTan")));
 
     dialogs.boxAnswers = {ui::Answer::Yes};
     EXPECT_TRUE(type("EditSyoSyori", QStringLiteral("3")));
-    EXPECT_EQ(dialogs.boxTexts().last(), QStringLiteral("\r\n見積書を再計算して税込単価、税込金額を設定しますか？"));
+    EXPECT_EQ(dialogs.boxTexts().last(),
+              QStringLiteral("\r\n見積書を再計算して税込単価、税込金額を設定しますか？"));
     const QStringList fields = gridFields();
-    EXPECT_EQ(fields.indexOf(QStringLiteral("fSouTan")), fields.indexOf(QStringLiteral("fMTan")) + 1);
-    EXPECT_EQ(fields.indexOf(QStringLiteral("fSouKin")), fields.indexOf(QStringLiteral("fKin")) + 1);
+    EXPECT_EQ(fields.indexOf(QStringLiteral("fSouTan")),
+              fields.indexOf(QStringLiteral("fMTan")) + 1);
+    EXPECT_EQ(fields.indexOf(QStringLiteral("fSouKin")),
+              fields.indexOf(QStringLiteral("fKin")) + 1);
     EXPECT_EQ(window->ui->EditZei->text(), QStringLiteral("消費税込み"));
     EXPECT_FALSE(window->ui->LSKin->isHidden());
     // The recalculation ran with the new mode: the line's tax-included price is set.
@@ -268,7 +281,8 @@ TEST_F(CoverPageTest, TaxIncludedPricesAddTheirColumnsAndOfferARecalculation)
     EXPECT_TRUE(type("EditSyoSyori", QStringLiteral("2")));
     setCover(window, "fZei", 200);
     EXPECT_FALSE(type("EditSyoSyori", QStringLiteral("1")));
-    EXPECT_EQ(dialogs.boxTexts().last(), QStringLiteral("明細に消費税が入力されています。自動計算設定できません"));
+    EXPECT_EQ(dialogs.boxTexts().last(),
+              QStringLiteral("明細に消費税が入力されています。自動計算設定できません"));
     EXPECT_EQ(cover("fZSyori").AsString(), QStringLiteral("2"));
 }
 
@@ -277,7 +291,9 @@ TEST_F(CoverPageTest, ABillTitleSwitchesTheGridToTheBillLayout)
     ASSERT_FALSE(window->ui->BtSei->isEnabled());
     {
         AsCurrentEstimate current(window);
-        main->LoadColumns({{QStringLiteral("fGyoNo"), 30}, {QStringLiteral("fMei"), 200}, {QStringLiteral("fDate"), 70}},
+        main->LoadColumns({{QStringLiteral("fGyoNo"), 30},
+                           {QStringLiteral("fMei"), 200},
+                           {QStringLiteral("fDate"), 70}},
                           LayoutKind::Bill);
     }
     const QStringList estimateFields = gridFields();
@@ -296,8 +312,10 @@ TEST_F(CoverPageTest, ABillTitleSwitchesTheGridToTheBillLayout)
     setCover(window, "fNyuKu", 0);
     setCover(window, "fNyukin", 5000);
     EXPECT_FALSE(type("EditInsHyoudai", QStringLiteral("1")));
-    EXPECT_EQ(dialogs.boxTexts().last(),
-              QStringLiteral("明細に入金行が入力されています。入金行を削除してから印刷表題を変更してください。"));
+    EXPECT_EQ(
+        dialogs.boxTexts().last(),
+        QStringLiteral(
+            "明細に入金行が入力されています。入金行を削除してから印刷表題を変更してください。"));
     EXPECT_EQ(cover("fPHyo").AsString(), QStringLiteral("2"));
 
     setCover(window, "fNyukin", 0);
@@ -334,12 +352,20 @@ TEST_F(CoverPageTest, TheHonorificCodeFillsTheTextAndMovesTheFocus)
 
 TEST_F(CoverPageTest, AKnownCustomerFillsTheCover)
 {
-    DataModuleFixture::addRow(folders.masters, QStringLiteral("Z8GRP.DB"), {{"fCD", 3}, {"fMei", QStringLiteral("元請")}});
+    DataModuleFixture::addRow(folders.masters, QStringLiteral("Z8GRP.DB"),
+                              {{"fCD", 3}, {"fMei", QStringLiteral("元請")}});
     DataModuleFixture::addRow(folders.masters, QStringLiteral("Z8TIS.DB"),
-                              {{"fTeiCD", 7}, {"fTei1", QStringLiteral("山田建設")}, {"fTei2", QStringLiteral("工事部")},
-                               {"fAdd1", QStringLiteral("東京都")}, {"fTel1", QStringLiteral("03-1111")},
-                               {"fYubin", QStringLiteral("100-0001")}, {"fTRitsu", 90}, {"fHasu", 0}, {"fCD2", 3}});
-    DataModuleFixture::addRow(folders.masters, QStringLiteral("Z6TNT.DB"), {{"fTanCD", 5}, {"fTMei", QStringLiteral("佐藤")}});
+                              {{"fTeiCD", 7},
+                               {"fTei1", QStringLiteral("山田建設")},
+                               {"fTei2", QStringLiteral("工事部")},
+                               {"fAdd1", QStringLiteral("東京都")},
+                               {"fTel1", QStringLiteral("03-1111")},
+                               {"fYubin", QStringLiteral("100-0001")},
+                               {"fTRitsu", 90},
+                               {"fHasu", 0},
+                               {"fCD2", 3}});
+    DataModuleFixture::addRow(folders.masters, QStringLiteral("Z6TNT.DB"),
+                              {{"fTanCD", 5}, {"fTMei", QStringLiteral("佐藤")}});
     EXPECT_TRUE(type("EditTeiCD", QStringLiteral("7")));
     EXPECT_EQ(cover("fTei1").AsString(), QStringLiteral("山田建設"));
     EXPECT_EQ(cover("fTei2").AsString(), QStringLiteral("工事部"));
@@ -362,13 +388,16 @@ TEST_F(CoverPageTest, NewCodesAreRegisteredAtThePostUnlessAnotherUserWasFirst)
 {
     dialogs.boxAnswers = {ui::Answer::Yes, ui::Answer::Yes};
     EXPECT_TRUE(type("EditTeiCD", QStringLiteral("25")));
-    EXPECT_EQ(dialogs.boxTexts().last(), QStringLiteral("提出先コードがありません！追加登録しますか？"));
+    EXPECT_EQ(dialogs.boxTexts().last(),
+              QStringLiteral("提出先コードがありません！追加登録しますか？"));
     EXPECT_TRUE(type("EditTeiSaki", QStringLiteral("新規商事")));
     EXPECT_TRUE(type("EditTanCD", QStringLiteral("8")));
-    EXPECT_EQ(dialogs.boxTexts().last(), QStringLiteral("担当者コードがありません！追加登録しますか？"));
+    EXPECT_EQ(dialogs.boxTexts().last(),
+              QStringLiteral("担当者コードがありません！追加登録しますか？"));
     EXPECT_TRUE(type("EditTanMei", QStringLiteral("鈴木")));
     // Another user registers the same staff code before this cover is posted.
-    DataModuleFixture::addRow(folders.masters, QStringLiteral("Z6TNT.DB"), {{"fTanCD", 8}, {"fTMei", QStringLiteral("他人")}});
+    DataModuleFixture::addRow(folders.masters, QStringLiteral("Z6TNT.DB"),
+                              {{"fTanCD", 8}, {"fTMei", QStringLiteral("他人")}});
     window->TblKen.Post();
 
     Table customers(folders.masters, QStringLiteral("Z8TIS.DB"));
@@ -381,7 +410,8 @@ TEST_F(CoverPageTest, NewCodesAreRegisteredAtThePostUnlessAnotherUserWasFirst)
     ASSERT_TRUE(staff.FindKey({8}));
     EXPECT_EQ(staff.FieldByName("fTMei").AsString(), QStringLiteral("他人"));
     EXPECT_EQ(masterRows("Z6TNT.DB"), 1);
-    EXPECT_EQ(dialogs.boxTexts().last(), QStringLiteral("他のﾕｰｻﾞｰが先に担当者ｺｰﾄﾞ 8 を登録しています"));
+    EXPECT_EQ(dialogs.boxTexts().last(),
+              QStringLiteral("他のﾕｰｻﾞｰが先に担当者ｺｰﾄﾞ 8 を登録しています"));
     EXPECT_FALSE(window->RegisterCustomer);
     EXPECT_FALSE(window->RegisterStaff);
 
@@ -418,7 +448,8 @@ TEST_F(CoverPageTest, TheCoversPostDatesItAndFillsEmptyNumbers)
 
 TEST_F(CoverPageTest, OwnCompanyCodesMustBeInTheMaster)
 {
-    DataModuleFixture::addRow(folders.masters, QStringLiteral("Z8SYA.db"), {{"fCD", 2}, {"fMei1", QStringLiteral("自社")}});
+    DataModuleFixture::addRow(folders.masters, QStringLiteral("Z8SYA.db"),
+                              {{"fCD", 2}, {"fMei1", QStringLiteral("自社")}});
     EXPECT_FALSE(type("DbSyaCD", QStringLiteral("3")));
     EXPECT_EQ(dialogs.boxTexts().last(), QStringLiteral("自社名コードがありません！"));
     EXPECT_TRUE(type("DbSyaCD", QStringLiteral("2")));
@@ -430,7 +461,8 @@ TEST_F(CoverPageTest, OwnCompanyCodesMustBeInTheMaster)
 
 TEST_F(CoverPageTest, GuidePicksGoToTheirHeaderFields)
 {
-    DataModuleFixture::addRow(folders.masters, QStringLiteral("Z6TNT.DB"), {{"fTanCD", 5}, {"fTMei", QStringLiteral("佐藤")}});
+    DataModuleFixture::addRow(folders.masters, QStringLiteral("Z6TNT.DB"),
+                              {{"fTanCD", 5}, {"fTMei", QStringLiteral("佐藤")}});
     window->FormActivate();
     ASSERT_EQ(guide::pickTarget(), window);
     guide::pickTarget()->PutCodePick(1, QStringLiteral("5"), QStringLiteral("佐藤"));

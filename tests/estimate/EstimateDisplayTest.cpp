@@ -22,8 +22,11 @@ TEST_F(EstimateDisplayTest, TheTotalsBarShowsTheCoverOrTheLevelRow)
     addLevel(window, 1, 0, {{"fPNo", 98}, {"fLayout", 4}});
     addLevel(window, 2, 0, {{"fPrtFlg", 1}});
     addLevel(window, 3, 0);
-    addLine(window, 0, 1, {{"fHinCD", QStringLiteral("1")}, {"fMei", QStringLiteral("仮設工事")},
-                           {"fMTan", QStringLiteral("2500.6")}, {"fMGen", QStringLiteral("1800")}});
+    addLine(window, 0, 1,
+            {{"fHinCD", QStringLiteral("1")},
+             {"fMei", QStringLiteral("仮設工事")},
+             {"fMTan", QStringLiteral("2500.6")},
+             {"fMGen", QStringLiteral("1800")}});
     addLine(window, 1, 1, {{"fHinCD", QStringLiteral("1001")}});
     addLine(window, 1, 2, {{"fHinCD", QStringLiteral("1002")}});
 
@@ -90,15 +93,18 @@ TEST_F(EstimateDisplayTest, RefreshShowsCodeTextsDatesAndCalculationSettings)
     EXPECT_FALSE(window->Item("MnMeiPat")->isEnabled());
     EXPECT_FALSE(window->ui->LSKin->isHidden());
     const auto panel = [window](int n) {
-        return window->ui->StBar5->findChild<QLabel *>(QStringLiteral("StBar5Panel%1").arg(n))->text();
+        return window->ui->StBar5->findChild<QLabel *>(QStringLiteral("StBar5Panel%1").arg(n))
+            ->text();
     };
     EXPECT_EQ(panel(0), QStringLiteral("作成　2024/03/05"));
-    EXPECT_EQ(panel(3), QStringLiteral("[金額端数：切り上げ] [単位が％の場合、金額＝数量×単価÷100]"));
+    EXPECT_EQ(panel(3),
+              QStringLiteral("[金額端数：切り上げ] [単位が％の場合、金額＝数量×単価÷100]"));
     EXPECT_EQ(window->ui->TabCtl1->tabText(0), QStringLiteral("メモ1"));
 
     SettingsStore().writeInteger(QStringLiteral("KenFSize"), 12);
     window->RefreshDisplay();
-    EXPECT_EQ(window->ui->StBar5->findChild<QLabel *>(QStringLiteral("StBar5Panel0"))->width(), 147);
+    EXPECT_EQ(window->ui->StBar5->findChild<QLabel *>(QStringLiteral("StBar5Panel0"))->width(),
+              147);
 }
 
 // ---- Display patterns and composite mode ---------------------------------------------------
@@ -114,7 +120,8 @@ int layoutRows(const QString &folder, const QString &key, int kind)
 
 TEST_F(EstimateDisplayTest, AUserPatternComesFromItsFileOnceAndThenFromTheEstimate)
 {
-    const QList<LayoutColumn> pattern {{QStringLiteral("fHinCD"), 50}, {QStringLiteral("fMei"), 200},
+    const QList<LayoutColumn> pattern {{QStringLiteral("fHinCD"), 50},
+                                       {QStringLiteral("fMei"), 200},
                                        {QStringLiteral("fTeiKin"), 90}};
     ColumnLayoutFile::write(folders.work + QStringLiteral("Z8DRV2B12.DAT"), pattern);
     TFrmMis *window = NewEstimate();
@@ -158,17 +165,21 @@ TEST_F(EstimateDisplayTest, CompositeModeTakesPrecedenceOverTheBill)
 // supplier column the supplier's name, each under its own title.
 TEST_F(EstimateDisplayTest, LookedUpColumnsShowTheMastersTexts)
 {
-    addRow(folders.masters, QStringLiteral("Z6HAT.db"), {{"fCD", 3}, {"fMei", QStringLiteral("丸三商店")}});
-    addRow(folders.masters, QStringLiteral("Z7HINCD.DB"), {{"fCD", 120}, {"fMei", QStringLiteral("配管")}, {"fFTanCD", 7}});
+    addRow(folders.masters, QStringLiteral("Z6HAT.db"),
+           {{"fCD", 3}, {"fMei", QStringLiteral("丸三商店")}});
+    addRow(folders.masters, QStringLiteral("Z7HINCD.DB"),
+           {{"fCD", 120}, {"fMei", QStringLiteral("配管")}, {"fFTanCD", 7}});
     addRow(folders.masters, QStringLiteral("Z9FUK.DB"),
            {{"fCD", 7}, {"fSiki1", QStringLiteral("A*C")}, {"fSiki2", QStringLiteral("B*C")}});
     TFrmMis *window = NewEstimate();
-    addLine(window, 0, 1, {{"fHinCD", QStringLiteral("12001")}, {"fGyoKu", 1}, {"fHinsyu", 120}, {"fHatCD", 3}});
+    addLine(window, 0, 1,
+            {{"fHinCD", QStringLiteral("12001")}, {"fGyoKu", 1}, {"fHinsyu", 120}, {"fHatCD", 3}});
     addLine(window, 0, 2, {{"fHinCD", QStringLiteral("12002")}, {"fGyoKu", 0}, {"fHinsyu", 120}});
     window->ShowLevel(0);
     window->Item("MnFuEdit")->trigger(); // the layout with the composite columns
     DBGridColumns &columns = window->LineGrid()->Columns();
-    for (auto [field, title] : {std::pair {"fFTanCD", "複合単価ｺｰﾄﾞ"}, {"fFSiki1", "複合単価式（単価）"}}) {
+    for (auto [field, title] :
+         {std::pair {"fFTanCD", "複合単価ｺｰﾄﾞ"}, {"fFSiki1", "複合単価式（単価）"}}) {
         const int at = columns.IndexOf(QString::fromLatin1(field));
         ASSERT_GE(at, 0) << field;
         EXPECT_EQ(columns[at].TitleCaption(), QString::fromUtf8(title)) << field;
@@ -216,7 +227,8 @@ TEST_F(EstimateDisplayTest, AMemoPageGetsItsRowOnFirstSelectionAndATitleOfSixtee
     window->SpTabMeiClick();
     ASSERT_EQ(dialogs.inputs.size(), 1);
     EXPECT_EQ(dialogs.inputs[0].caption, QStringLiteral("メモ欄1のタイトル名入力"));
-    EXPECT_EQ(dialogs.inputs[0].prompt, QStringLiteral("メモ欄1のタイトル名（漢字8文字以内）を入力して下さい"));
+    EXPECT_EQ(dialogs.inputs[0].prompt,
+              QStringLiteral("メモ欄1のタイトル名（漢字8文字以内）を入力して下さい"));
     EXPECT_EQ(window->ui->TabCtl1->tabText(0), QStringLiteral("漢字十文字のタイ"));
     EXPECT_EQ(window->Context().state.memoCaption1, QStringLiteral("漢字十文字のタイ"));
 }
@@ -226,8 +238,10 @@ TEST_F(EstimateDisplayTest, AMemoPageGetsItsRowOnFirstSelectionAndATitleOfSixtee
 TEST_F(EstimateDisplayTest, TheTotalsCheckPassesAnEstimateWithAPricedPriceTextLine)
 {
     TFrmMis *window = NewEstimate();
-    addLine(window, 0, 1, {{"fHinCD", QStringLiteral("1001")}, {"fGyoKu", 0}, {"fKin", QStringLiteral("1000")}});
-    addLine(window, 0, 2, {{"fHinCD", QStringLiteral("1002")}, {"fGyoKu", 7}, {"fKin", QStringLiteral("500")}});
+    addLine(window, 0, 1,
+            {{"fHinCD", QStringLiteral("1001")}, {"fGyoKu", 0}, {"fKin", QStringLiteral("1000")}});
+    addLine(window, 0, 2,
+            {{"fHinCD", QStringLiteral("1002")}, {"fGyoKu", 7}, {"fKin", QStringLiteral("500")}});
     setCover(window, "fKin", 1500);
     EXPECT_FALSE(window->CheckTotals());
     EXPECT_TRUE(dialogs.boxes.isEmpty());

@@ -1,7 +1,7 @@
 #include "EstimateFixture.h"
 
-#include <QAction>
 #include "platform/ui/DbGrid.h"
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -125,8 +125,10 @@ TEST_F(EstimateHandOffTest, ConditionNamesArePickedIntoTheCover)
         EXPECT_EQ(caption, QStringLiteral("条件名選択"));
         ASSERT_EQ(names.size(), 6);
         for (int n = 1; n <= 6; ++n) {
-            EXPECT_EQ(window->TblKen.FieldByName(QStringLiteral("fJyo%1").arg(n)).AsString(), names[n - 1]);
-            EXPECT_EQ(window->findChild<QLabel *>(QStringLiteral("DBJyo%1").arg(n))->text(), names[n - 1]);
+            EXPECT_EQ(window->TblKen.FieldByName(QStringLiteral("fJyo%1").arg(n)).AsString(),
+                      names[n - 1]);
+            EXPECT_EQ(window->findChild<QLabel *>(QStringLiteral("DBJyo%1").arg(n))->text(),
+                      names[n - 1]);
         }
     };
     auto *button = window->findChild<QPushButton *>(QStringLiteral("BtJyo"));
@@ -167,7 +169,8 @@ TEST_F(EstimateHandOffTest, APrintHeaderIsPickedForTheShownLevel)
         EXPECT_EQ(caption, QStringLiteral("明細印刷ﾍｯﾀﾞ選択"));
         ASSERT_TRUE(window->TblKbn.FindKey({window->Key(), 0}));
         EXPECT_EQ(window->TblKbn.FieldByName("fPNo").AsInteger(), c.stored);
-        EXPECT_EQ(window->findChild<QLabel *>(QStringLiteral("LPNo"))->text(), QString::fromUtf8(c.shown));
+        EXPECT_EQ(window->findChild<QLabel *>(QStringLiteral("LPNo"))->text(),
+                  QString::fromUtf8(c.shown));
     }
 
     window->TblKbn.Delete();

@@ -19,8 +19,10 @@ protected:
         TFrmMis *window = NewEstimate();
         setCover(window, "fKMei", subject);
         addLevel(window, 1, 0);
-        addLine(window, 0, 1, {{"fHinCD", QStringLiteral("1")}, {"fMei", QStringLiteral("仮設工事")}});
-        addLine(window, 1, 1, {{"fHinCD", QStringLiteral("1001")}, {"fMei", QStringLiteral("足場")}});
+        addLine(window, 0, 1,
+                {{"fHinCD", QStringLiteral("1")}, {"fMei", QStringLiteral("仮設工事")}});
+        addLine(window, 1, 1,
+                {{"fHinCD", QStringLiteral("1001")}, {"fMei", QStringLiteral("足場")}});
         const QString path = files + name;
         EXPECT_EQ(saveAs(window, path), TFrmMis::SaveResult::Saved);
         EXPECT_TRUE(closeWindow(window));
@@ -53,12 +55,14 @@ TEST_F(EstimateOpenTest, TheSameFileTwiceIsRefusedWhateverItsSpelling)
     ASSERT_NE(OpenEstimate(path, 0), nullptr);
     QDir(files).mkdir(QStringLiteral("sub"));
     QFile::link(path, files + QStringLiteral("link.zk7"));
-    for (const QString &other : {path, files + QStringLiteral("sub/../D.zk7"), files + QStringLiteral("link.zk7")}) {
+    for (const QString &other :
+         {path, files + QStringLiteral("sub/../D.zk7"), files + QStringLiteral("link.zk7")}) {
         dialogs.boxes.clear();
         EXPECT_EQ(OpenEstimate(other, 0), nullptr) << other.toStdString();
         ASSERT_EQ(dialogs.boxes.size(), 1);
         EXPECT_EQ(dialogs.boxes[0].text,
-                  QStringLiteral("ﾌｧｲﾙ ") + QFileInfo(other).fileName() + QStringLiteral(" は既に開かれています"));
+                  QStringLiteral("ﾌｧｲﾙ ") + QFileInfo(other).fileName()
+                      + QStringLiteral(" は既に開かれています"));
         EXPECT_EQ(dialogs.boxes[0].buttons, ui::Buttons::Yes);
     }
     EXPECT_EQ(windows().size(), 1);
@@ -98,7 +102,8 @@ TEST_F(EstimateOpenTest, AFormatWithoutItsReaderIsNotYetReadable)
         EXPECT_EQ(OpenEstimate(path, 0), nullptr);
         ASSERT_EQ(dialogs.boxes.size(), 1);
         EXPECT_EQ(dialogs.boxes[0].text,
-                  QStringLiteral("ﾌｧｲﾙ ") + QString::fromLatin1(name) + QStringLiteral(" の形式はまだ読み込めません。"));
+                  QStringLiteral("ﾌｧｲﾙ ") + QString::fromLatin1(name)
+                      + QStringLiteral(" の形式はまだ読み込めません。"));
         EXPECT_TRUE(windows().isEmpty());
     }
 }
@@ -147,7 +152,8 @@ TEST_F(EstimateOpenTest, ADifferentTaxRateIsOfferedOnce)
         ASSERT_EQ(dialogs.boxes.size(), 1);
         EXPECT_EQ(dialogs.boxes[0].text,
                   QStringLiteral("\r\n消費税率が現在の値と違います。消費税率を変更しますか？"));
-        EXPECT_EQ(window->TblKen.FieldByName("fZRitsu").AsInteger(), answer == ui::Answer::Yes ? 10 : stored);
+        EXPECT_EQ(window->TblKen.FieldByName("fZRitsu").AsInteger(),
+                  answer == ui::Answer::Yes ? 10 : stored);
         window->Modified = false;
         ASSERT_TRUE(closeWindow(window));
     }
@@ -156,10 +162,18 @@ TEST_F(EstimateOpenTest, ADifferentTaxRateIsOfferedOnce)
 TEST_F(EstimateOpenTest, ACoverAskingForRecalculationIsRecalculatedOnOpening)
 {
     TFrmMis *window = NewEstimate();
-    addLine(window, 0, 1, {{"fHinCD", QStringLiteral("1001")}, {"fGyoKu", 0}, {"fMSu", QStringLiteral("2")},
-                           {"fMTan", QStringLiteral("1500")}, {"fKin", QStringLiteral("3000")}});
-    addLine(window, 0, 2, {{"fHinCD", QStringLiteral("1002")}, {"fGyoKu", 0}, {"fMSu", QStringLiteral("1")},
-                           {"fMTan", QStringLiteral("250")}, {"fKin", QStringLiteral("250")}});
+    addLine(window, 0, 1,
+            {{"fHinCD", QStringLiteral("1001")},
+             {"fGyoKu", 0},
+             {"fMSu", QStringLiteral("2")},
+             {"fMTan", QStringLiteral("1500")},
+             {"fKin", QStringLiteral("3000")}});
+    addLine(window, 0, 2,
+            {{"fHinCD", QStringLiteral("1002")},
+             {"fGyoKu", 0},
+             {"fMSu", QStringLiteral("1")},
+             {"fMTan", QStringLiteral("250")},
+             {"fKin", QStringLiteral("250")}});
     setCover(window, "fKin", 99); // a stored total that does not match its lines
     setCover(window, "fKeiKu", QStringLiteral("1"));
     const QString path = files + QStringLiteral("keiku.zk7");
@@ -201,7 +215,8 @@ TEST_F(EstimateCloseTest, TheSaveQuestionHonoursItsAnswer)
     dialogs.boxAnswers = {ui::Answer::Cancel};
     EXPECT_FALSE(closeWindow(window));
     ASSERT_EQ(dialogs.boxes.size(), 1);
-    EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("\r\n'無題1' は変更されています。保存しますか？"));
+    EXPECT_EQ(dialogs.boxes[0].text,
+              QStringLiteral("\r\n'無題1' は変更されています。保存しますか？"));
     EXPECT_EQ(dialogs.boxes[0].buttons, ui::Buttons::YesNoCancel);
 
     // Yes on a never-saved estimate whose file-name dialog is cancelled stays open.
@@ -224,7 +239,8 @@ TEST_F(EstimateCloseTest, YesWithTotalsThatDoNotMatchKeepsTheWindow)
     EXPECT_FALSE(closeWindow(window));
     ASSERT_EQ(dialogs.boxes.size(), 2);
     EXPECT_EQ(dialogs.boxes[1].text,
-              QStringLiteral("総合計と明細の合計が違います。\r\n明細を修正するか再計算を行ってください。"));
+              QStringLiteral(
+                  "総合計と明細の合計が違います。\r\n明細を修正するか再計算を行ってください。"));
     EXPECT_EQ(windows().size(), 1);
 }
 
@@ -244,8 +260,10 @@ TEST_F(EstimateCloseTest, YesOntoAReadOnlyFileKeepsTheWindowAndItsChanges)
     dialogs.boxAnswers = {ui::Answer::Yes};
     EXPECT_FALSE(closeWindow(window));
     ASSERT_EQ(dialogs.boxes.size(), 2);
-    EXPECT_EQ(dialogs.boxes[1].text,
-              QStringLiteral("このファイルは読み取り専用ファイルです。読み取り専用ファイルには保存できません。"));
+    EXPECT_EQ(
+        dialogs.boxes[1].text,
+        QStringLiteral(
+            "このファイルは読み取り専用ファイルです。読み取り専用ファイルには保存できません。"));
     EXPECT_TRUE(window->Modified);
     QFile file(path);
     file.open(QIODevice::ReadOnly);

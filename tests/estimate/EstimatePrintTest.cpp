@@ -1,7 +1,7 @@
 #include "EstimateFixture.h"
 
-#include "platform/print/PrinterList.h"
 #include "platform/print/Printer.h"
+#include "platform/print/PrinterList.h"
 #include "platform/sys/IniFile.h"
 #include "printing/DefaultLayouts.h"
 #include "printing/ZMPg1.h"
@@ -20,7 +20,8 @@ protected:
     {
         EstimateFixture::SetUp();
         WriteMissingDefaultLayouts(folders.reports);
-        IniFile(AppFolders::iniFilePath()).writeFolder(QStringLiteral("Path"), QStringLiteral("RepDir"), folders.reports);
+        IniFile(AppFolders::iniFilePath())
+            .writeFolder(QStringLiteral("Path"), QStringLiteral("RepDir"), folders.reports);
         print::currentPrinter().name = print::pdfPrinterName();
         print::currentPrinter().pageSize = QPageSize(QPageSize::A4);
         previous = TFrmQr0::setPreviewShower([this](const QStringList &offsets, const TFrmQr0 &) {
@@ -46,9 +47,14 @@ TEST_F(EstimatePrintTest, PrintCommandPreviewsAndPrints)
     TFrmMis *window = NewEstimate();
     setCover(window, "fPPat1", QStringLiteral("見積書"));
     addLine(window, 0, 1,
-            {{"fHinCD", QStringLiteral("1001")}, {"fGyoKu", 0}, {"fMei", QStringLiteral("生コンクリート")},
-             {"fMSu", QStringLiteral("2")}, {"fGSu", QStringLiteral("2")}, {"fTani", QStringLiteral("m3")},
-             {"fMTan", QStringLiteral("15000")}, {"fKin", QStringLiteral("30000")}});
+            {{"fHinCD", QStringLiteral("1001")},
+             {"fGyoKu", 0},
+             {"fMei", QStringLiteral("生コンクリート")},
+             {"fMSu", QStringLiteral("2")},
+             {"fGSu", QStringLiteral("2")},
+             {"fTani", QStringLiteral("m3")},
+             {"fMTan", QStringLiteral("15000")},
+             {"fKin", QStringLiteral("30000")}});
     window->Recalculate();
     const QString pdf = files + QStringLiteral("estimate.pdf");
     QStringList listed;
@@ -71,7 +77,9 @@ TEST_F(EstimatePrintTest, PrintCommandPreviewsAndPrints)
     window->TblKen.Refresh();
     EXPECT_EQ(window->TblKen.FieldByName("fPPatNo").AsString(), QStringLiteral("1"));
     EXPECT_FALSE(window->TblKen.FieldByName("fPrDate").IsNull());
-    EXPECT_TRUE(window->findChild<QLabel *>(QStringLiteral("StBar5Panel2"))->text().startsWith(QStringLiteral("印刷　")));
+    EXPECT_TRUE(window->findChild<QLabel *>(QStringLiteral("StBar5Panel2"))
+                    ->text()
+                    .startsWith(QStringLiteral("印刷　")));
 }
 
 // Totals that disagree with the lines keep the dialog from opening.
@@ -79,9 +87,13 @@ TEST_F(EstimatePrintTest, DisagreeingTotalsRefuseThePrint)
 {
     TFrmMis *window = NewEstimate();
     addLine(window, 0, 1,
-            {{"fHinCD", QStringLiteral("1001")}, {"fGyoKu", 0}, {"fMei", QStringLiteral("生コンクリート")},
-             {"fMSu", QStringLiteral("2")}, {"fTani", QStringLiteral("m3")},
-             {"fMTan", QStringLiteral("15000")}, {"fKin", QStringLiteral("30000")}});
+            {{"fHinCD", QStringLiteral("1001")},
+             {"fGyoKu", 0},
+             {"fMei", QStringLiteral("生コンクリート")},
+             {"fMSu", QStringLiteral("2")},
+             {"fTani", QStringLiteral("m3")},
+             {"fMTan", QStringLiteral("15000")},
+             {"fKin", QStringLiteral("30000")}});
     bool opened = false;
     QTimer::singleShot(0, [&] {
         opened = FrmPg1 != nullptr;

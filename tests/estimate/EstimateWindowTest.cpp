@@ -71,7 +71,8 @@ TEST_F(EstimateWindowTest, TheTreeToggleFollowsTheActiveWindow)
 TEST_F(EstimateWindowTest, TheLineToolsAreOffOnTheCoverPage)
 {
     NewEstimate();
-    for (const char *name : {"SpBtn24", "SpBtn25", "SpTMoji", "SpSum", "SpZei", "SpRem", "SpNyu", "SBKake1"})
+    for (const char *name :
+         {"SpBtn24", "SpBtn25", "SpTMoji", "SpSum", "SpZei", "SpRem", "SpNyu", "SBKake1"})
         EXPECT_FALSE(main->findChild<QAction *>(QString::fromLatin1(name))->isEnabled()) << name;
     EXPECT_TRUE(main->findChild<QAction *>(QStringLiteral("SpSave"))->isEnabled());
 }
@@ -104,7 +105,8 @@ TEST_F(EstimateWindowTest, ANewCoverTakesTheSettingsAndTheDefaultConditionNames)
     EXPECT_FALSE(cover.FieldByName("fKin").IsNull());
     const char *const names[] = {"工事名", "工事場所", "有効期限", "備  考", "概　要", "支払条件"};
     for (int n = 1; n <= 6; ++n)
-        EXPECT_EQ(cover.FieldByName(QStringLiteral("fJyo%1").arg(n)).AsString(), QString::fromUtf8(names[n - 1]));
+        EXPECT_EQ(cover.FieldByName(QStringLiteral("fJyo%1").arg(n)).AsString(),
+                  QString::fromUtf8(names[n - 1]));
     EXPECT_TRUE(window->TblKbn.FindKey({window->Key(), 0}));
     EXPECT_EQ(window->TblKbn.FieldByName("fFLG").AsInteger(), 1);
     EXPECT_FALSE(window->Modified);
@@ -137,7 +139,8 @@ TEST_F(EstimateWindowTest, SaveAsWritesTheFileAndRenamesTheWindow)
 TEST_F(EstimateWindowTest, SaveAsRenamesATreeRootThatShowedTheCaption)
 {
     TFrmMis *window = NewEstimate();
-    QTreeWidgetItem *root = window->findChild<QTreeWidget *>(QStringLiteral("Tree1"))->topLevelItem(0);
+    QTreeWidgetItem *root
+        = window->findChild<QTreeWidget *>(QStringLiteral("Tree1"))->topLevelItem(0);
     ASSERT_NE(root, nullptr);
     ASSERT_EQ(root->text(0), QStringLiteral("無題1"));
     EXPECT_EQ(saveAs(window, files + QStringLiteral("見積B.zk7")), TFrmMis::SaveResult::Saved);
@@ -177,7 +180,8 @@ struct SaveAsNameCase {
     const char *warning; // the box shown, none
     const char *savedAs; // the file written, none
 };
-class SaveAsNameTest : public EstimateFixture, public ::testing::WithParamInterface<SaveAsNameCase> { };
+class SaveAsNameTest : public EstimateFixture,
+                       public ::testing::WithParamInterface<SaveAsNameCase> { };
 
 TEST_P(SaveAsNameTest, ProposesRefusesAndAppendsTheExtension)
 {
@@ -187,7 +191,8 @@ TEST_P(SaveAsNameTest, ProposesRefusesAndAppendsTheExtension)
     setCover(window, "fMisNo2", QStringLiteral("M-12"));
     setCover(window, "fKMei", QString::fromUtf8(c.subject));
     if (c.typed)
-        dialogs.fileAnswers.append(ui::ScriptedDialogs::FileAnswer {files + QString::fromUtf8(c.typed)});
+        dialogs.fileAnswers.append(
+            ui::ScriptedDialogs::FileAnswer {files + QString::fromUtf8(c.typed)});
     const TFrmMis::SaveResult result = window->SaveAs1Click();
     ASSERT_EQ(dialogs.fileDialogs.size(), 1);
     const QString proposed = c.iniFName == 3
@@ -214,16 +219,20 @@ INSTANTIATE_TEST_SUITE_P(
     Names, SaveAsNameTest,
     ::testing::Values(
         SaveAsNameCase {"EstimateNumber", 0, "", "x", "M-12.zk7", nullptr, "x.zk7"},
-        SaveAsNameCase {"Subject", 1, "体育館.改修", "体育館.zk7", "体育館.zk7", nullptr, "体育館.zk7"},
+        SaveAsNameCase {"Subject", 1, "体育館.改修", "体育館.zk7", "体育館.zk7", nullptr,
+                        "体育館.zk7"},
         SaveAsNameCase {"Nothing", 2, "", "abc.txt", ".zk7", nullptr, "abc.txt.zk7"},
         SaveAsNameCase {"Today", 3, "", "t.zk7", "", nullptr, "t.zk7"},
         SaveAsNameCase {"WindowCaption", 4, "", "c.zk7", "無題1.zk7", nullptr, "c.zk7"},
         SaveAsNameCase {"Cancelled", 0, "", nullptr, "M-12.zk7", nullptr, nullptr},
         SaveAsNameCase {"SubjectWithASlash", 1, "A/B", "無題.zk7", "無題.zk7",
-                        "A/B にはﾌｧｲﾙ名として使用できない文字が含まれています\r\nﾌｧｲﾙ名には次の文字は使用できません\r\n"
+                        "A/B "
+                        "にはﾌｧｲﾙ名として使用できない文字が含まれています\r\nﾌｧｲﾙ名には次の文字は使"
+                        "用できません\r\n"
                         "    \\ / : , ; * ? \" < > ||\r\n無題 はﾌｧｲﾙ名に使用できません",
                         nullptr},
-        SaveAsNameCase {"ExtensionAlone", 0, "", ".zk7", "M-12.zk7", "\r\nﾌｧｲﾙ名を入力してください", nullptr}),
+        SaveAsNameCase {"ExtensionAlone", 0, "", ".zk7", "M-12.zk7", "\r\nﾌｧｲﾙ名を入力してください",
+                        nullptr}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(EstimateWindowTest, SaveOfAnEstimateWithoutACurrentFileAsksForAName)
@@ -251,8 +260,10 @@ TEST_F(EstimateWindowTest, ReadOnlyTargetsAreRefusedAndNothingIsWritten)
     QFile(path).open(QIODevice::WriteOnly);
     QFile::setPermissions(path, QFileDevice::ReadOwner);
     EXPECT_EQ(saveAs(window, path), TFrmMis::SaveResult::ReadOnly);
-    EXPECT_EQ(dialogs.boxTexts(),
-              QStringList {QStringLiteral("このファイルは読み取り専用ファイルです。読み取り専用ファイルには保存できません。")});
+    EXPECT_EQ(
+        dialogs.boxTexts(),
+        QStringList {QStringLiteral(
+            "このファイルは読み取り専用ファイルです。読み取り専用ファイルには保存できません。")});
     EXPECT_EQ(QFileInfo(path).size(), 0);
     EXPECT_EQ(QDir(files).entryList(QDir::Files), QStringList {QStringLiteral("ro.zk7")});
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -289,7 +300,8 @@ struct SaveFailureCase {
     bool emptyWorkFile;
     const char *message;
 };
-class SaveFailureTest : public EstimateFixture, public ::testing::WithParamInterface<SaveFailureCase> { };
+class SaveFailureTest : public EstimateFixture,
+                        public ::testing::WithParamInterface<SaveFailureCase> { };
 
 TEST_P(SaveFailureTest, EndsTheSaveWithItsMessageAndKeepsTheWindowModified)
 {
@@ -307,10 +319,11 @@ TEST_P(SaveFailureTest, EndsTheSaveWithItsMessageAndKeepsTheWindowModified)
     operations.failDelete = c.failDelete;
     TFrmMis::FileOperations = &operations;
     if (c.emptyWorkFile) {
-        TFrmMis::WriteWorkFile = [](const QString &name, const QString &, const zmio::EstimateWindowState &) {
-            QFile file(name);
-            file.open(QIODevice::WriteOnly);
-        };
+        TFrmMis::WriteWorkFile
+            = [](const QString &name, const QString &, const zmio::EstimateWindowState &) {
+                  QFile file(name);
+                  file.open(QIODevice::WriteOnly);
+              };
     }
     setCover(window, "fKMei", QStringLiteral("変更"));
     dialogs.boxes.clear();
@@ -319,14 +332,16 @@ TEST_P(SaveFailureTest, EndsTheSaveWithItsMessageAndKeepsTheWindowModified)
     ASSERT_EQ(dialogs.boxes.size(), 1);
     const QString expected = c.formerExists
         ? QString::fromUtf8(c.saveAs ? "上書前" : "修正前")
-            + QStringLiteral("ファイルのファイル名の変更に失敗しました。同じ名前のファイルが存在します。\r\n")
+            + QStringLiteral(
+                "ファイルのファイル名の変更に失敗しました。同じ名前のファイルが存在します。\r\n")
             + QDir::toNativeSeparators(files + QStringLiteral("~=変更前_C.zk7"))
         : QString::fromUtf8(c.message);
     EXPECT_EQ(dialogs.boxes[0].text, expected);
     EXPECT_EQ(dialogs.boxes[0].kind, ui::BoxKind::Error);
     EXPECT_TRUE(window->Modified);
     // Nothing is lost: the good file, its former version or the work file is on disk.
-    EXPECT_TRUE(QFileInfo::exists(path) || QFileInfo::exists(files + QStringLiteral("~=変更前_C.zk7"))
+    EXPECT_TRUE(QFileInfo::exists(path)
+                || QFileInfo::exists(files + QStringLiteral("~=変更前_C.zk7"))
                 || QFileInfo::exists(trashFiles() + QStringLiteral("~=変更前_C.zk7")));
 }
 
@@ -337,7 +352,8 @@ INSTANTIATE_TEST_SUITE_P(
                          "ファイルの上書きに失敗しました。ワークファイルを作成できませんでした。"},
         SaveFailureCase {"EmptyWorkFileSaveAs", true, 0, false, false, false, true,
                          "ファイルの保存に失敗しました。ワークファイルを作成できませんでした。"},
-        SaveFailureCase {"FormerVersionLeftOverwrite", false, 0, false, false, true, false, nullptr},
+        SaveFailureCase {"FormerVersionLeftOverwrite", false, 0, false, false, true, false,
+                         nullptr},
         SaveFailureCase {"FormerVersionLeftSaveAs", true, 0, false, false, true, false, nullptr},
         SaveFailureCase {"RenameOfTargetOverwrite", false, 1, false, false, false, false,
                          "修正前ファイルのファイル名の変更に失敗しました。"},

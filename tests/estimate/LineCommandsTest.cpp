@@ -283,7 +283,8 @@ struct EnablingCase {
     bool cutCopyDelete, pasteOn, undoOn;
 };
 
-class EditEnablingTest : public LineCommandsTest, public ::testing::WithParamInterface<EnablingCase> { };
+class EditEnablingTest : public LineCommandsTest,
+                         public ::testing::WithParamInterface<EnablingCase> { };
 
 TEST_P(EditEnablingTest, RowChoosingState)
 {
@@ -309,8 +310,9 @@ TEST_P(EditEnablingTest, RowChoosingState)
     EXPECT_EQ(w->Item("Paste1")->isEnabled(), c.pasteOn);
     EXPECT_EQ(w->Item("Undo1")->isEnabled(), c.undoOn);
     w->PopMn2Popup();
-    EXPECT_EQ(child<QMenu>(w, "PopMn2")->findChild<QAction *>(QStringLiteral("Paste2"))->isEnabled(),
-              c.pasteOn);
+    EXPECT_EQ(
+        child<QMenu>(w, "PopMn2")->findChild<QAction *>(QStringLiteral("Paste2"))->isEnabled(),
+        c.pasteOn);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -374,7 +376,8 @@ TEST_P(ZeroLinesTest, SubtotalRangesFollowTheDeletedRows)
     line(w, 0, 3, "1003", "0", "100");
     line(w, 0, 4, "1004", "1", "0");
     line(w, 0, 5, "1005", "2", "100");
-    line(w, 0, 6, "91001", "2", "0", {{"fGSu", QStringLiteral("5")}, {"fGyoKu", 5}, {"fMei", QStringLiteral("小計")}});
+    line(w, 0, 6, "91001", "2", "0",
+         {{"fGSu", QStringLiteral("5")}, {"fGyoKu", 5}, {"fMei", QStringLiteral("小計")}});
     line(w, 0, 7, "91003", "", "", {{"fGyoKu", 6}, {"fMei", QStringLiteral("注")}});
     showLines(w, 0);
     w->DeleteZeroLines(0, c.byQuantity, c.byPrice);
@@ -388,16 +391,22 @@ TEST_P(ZeroLinesTest, SubtotalRangesFollowTheDeletedRows)
         EXPECT_EQ(subtotalRow, 0);
     } else {
         ASSERT_GT(subtotalRow, 0);
-        EXPECT_EQ(field(w, 0, subtotalRow, "fMSu") + u'-' + field(w, 0, subtotalRow, "fGSu"), c.subtotal);
+        EXPECT_EQ(field(w, 0, subtotalRow, "fMSu") + u'-' + field(w, 0, subtotalRow, "fGSu"),
+                  c.subtotal);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ZeroLinesTest,
     ::testing::Values(
-        ZeroCase {"quantity", true, false, {"1:品0-2", "2:品0-4", "3:品0-5", "4:小計", "5:注"}, "1-3"},
+        ZeroCase {
+            "quantity", true, false, {"1:品0-2", "2:品0-4", "3:品0-5", "4:小計", "5:注"}, "1-3"},
         ZeroCase {"both", true, true, {"1:品0-2", "2:品0-5", "3:小計", "4:注"}, "1-2"},
-        ZeroCase {"price", false, true, {"1:品0-1", "2:品0-2", "3:品0-3", "4:品0-5", "5:小計", "6:注"}, "2-4"}),
+        ZeroCase {"price",
+                  false,
+                  true,
+                  {"1:品0-1", "2:品0-2", "3:品0-3", "4:品0-5", "5:小計", "6:注"},
+                  "2-4"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(LineCommandsTest, ASubtotalWhoseWholeRangeGoesDisappearsAndSubLevelsAreCleanedToo)
@@ -406,7 +415,8 @@ TEST_F(LineCommandsTest, ASubtotalWhoseWholeRangeGoesDisappearsAndSubLevelsAreCl
     addLevel(w, 1, 0);
     line(w, 0, 1, "1", "1", "0", {{"fMei", QStringLiteral("A工事")}});
     line(w, 0, 2, "1001", "0", "100");
-    line(w, 0, 3, "91001", "2", "0", {{"fGSu", QStringLiteral("2")}, {"fGyoKu", 5}, {"fMei", QStringLiteral("小計")}});
+    line(w, 0, 3, "91001", "2", "0",
+         {{"fGSu", QStringLiteral("2")}, {"fGyoKu", 5}, {"fMei", QStringLiteral("小計")}});
     line(w, 1, 1, "1002", "0", "100");
     line(w, 1, 2, "1003", "1", "100");
     showLines(w, 0);

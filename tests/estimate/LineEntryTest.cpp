@@ -30,11 +30,19 @@ protected:
         TFrmMis::BackupDelayMs = 0;
         addRow(folders.items, QStringLiteral("Z9HIMST.DB"), {{"fCD", 12}, {"fHinsyu", 100}});
         addRow(folders.items, QStringLiteral("Z9HINMEI.DB"),
-               {{"fCD", 12001}, {"fMei", QStringLiteral("塩ビ管")}, {"fTani", QStringLiteral("ｍ")},
-                {"fTanka", 1000}, {"fGenka", 700}, {"fTeika", 1200}, {"fHinban", QStringLiteral("12A")}});
+               {{"fCD", 12001},
+                {"fMei", QStringLiteral("塩ビ管")},
+                {"fTani", QStringLiteral("ｍ")},
+                {"fTanka", 1000},
+                {"fGenka", 700},
+                {"fTeika", 1200},
+                {"fHinban", QStringLiteral("12A")}});
         addRow(folders.items, QStringLiteral("Z9HINMEI.DB"),
-               {{"fCD", 12002}, {"fMei", QStringLiteral("継手")}, {"fTani", QStringLiteral("個")},
-                {"fTanka", 250}, {"fHinban", QStringLiteral("12B-1")}});
+               {{"fCD", 12002},
+                {"fMei", QStringLiteral("継手")},
+                {"fTani", QStringLiteral("個")},
+                {"fTanka", 250},
+                {"fHinban", QStringLiteral("12B-1")}});
         main->show();
         window = NewEstimate();
         window->ui->PgcMis->setCurrentWidget(window->ui->Tbs2);
@@ -54,7 +62,8 @@ protected:
 
     void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        QWidget *target = grid->InplaceEditor() ? static_cast<QWidget *>(grid->InplaceEditor()) : grid;
+        QWidget *target
+            = grid->InplaceEditor() ? static_cast<QWidget *>(grid->InplaceEditor()) : grid;
         QTest::keyClick(target, Qt::Key(key), modifiers);
         QApplication::processEvents();
     }
@@ -141,9 +150,11 @@ TEST_F(LineEntryTest, CodesAreCheckedAsTheyAreTyped)
         {1, "91", "\r\n品種分類は1～90の範囲で入力してください", true, ""},
         {1, "0", "\r\n品名ｺｰﾄﾞ又は品種分類を入力してください", true, ""},
         {1, "91005", "\r\n品名ｺｰﾄﾞは 1001 ～ 90999 の範囲で入力してください", true, ""},
-        {1, "91002", "\r\n消費税行は消費税区分で”自動計算しない”を選択した場合のみ、入力できます。", true, ""},
+        {1, "91002", "\r\n消費税行は消費税区分で”自動計算しない”を選択した場合のみ、入力できます。",
+         true, ""},
         {1, "91004", "\r\n入金行は表紙の”印刷表題”が請求書の場合のみ、入力できます。", true, ""},
-        {1, "13001", "このコードが属する分類 '13' がありません。分類 '13' を先に登録してください", false, ""},
+        {1, "13001", "このコードが属する分類 '13' がありません。分類 '13' を先に登録してください",
+         false, ""},
         {1, "55", "", false, ""}, // a class number: the guide shows the class, nothing stored
         {1, "12009", "", false, "12009"}, // the class exists, the item does not
         {0, "12001", "", false, "12001"}, // above 1000 in level mode: an item code
@@ -202,13 +213,15 @@ TEST_F(LineEntryTest, QuantitiesAndPricesKeepTheirLimits)
 {
     const NumberCase cases[] = {
         {"fMSu", "", "999999.999", "999999.999", ""},
-        {"fMSu", "", "1000000", nullptr, "項目 '見積数' は6桁以内（少数点以下最大3桁）で入力してください"},
+        {"fMSu", "", "1000000", nullptr,
+         "項目 '見積数' は6桁以内（少数点以下最大3桁）で入力してください"},
         {"fMSu", "", "1.2345", "1.235", ""},
         {"fMSu", "12", "-5", "7", ""},
         {"fMSu", "", "-5", "-5", ""},
         {"fMSu", "", "2*(", nullptr, "見積数入力の誤り"},
         {"fMTan", "", "123.45", "123.5", ""},
-        {"fMTan", "", "10000000000", nullptr, "項目 '単　価' は10桁以内（少数点以下最大1桁）で入力してください"},
+        {"fMTan", "", "10000000000", nullptr,
+         "項目 '単　価' は10桁以内（少数点以下最大1桁）で入力してください"},
     };
     newLine();
     type("fHinCD", QStringLiteral("12002"));
@@ -354,8 +367,10 @@ TEST_F(LineEntryTest, SubtotalAndTaxLinesCoverTheRowsAboveThem)
 // row, a supplier never onto a subtotal line; those two refusals keep the guide's focus.
 TEST_F(LineEntryTest, CodeGuidePicksGoOnlyWhereTheLineTakesThem)
 {
-    addRow(folders.masters, QStringLiteral("Z6HAT.db"), {{"fCD", 3}, {"fMei", QStringLiteral("丸三商店")}});
-    addRow(folders.masters, QStringLiteral("Z7HINCD.DB"), {{"fCD", 120}, {"fMei", QStringLiteral("配管")}});
+    addRow(folders.masters, QStringLiteral("Z6HAT.db"),
+           {{"fCD", 3}, {"fMei", QStringLiteral("丸三商店")}});
+    addRow(folders.masters, QStringLiteral("Z7HINCD.DB"),
+           {{"fCD", 120}, {"fMei", QStringLiteral("配管")}});
     dbm->TblDrv.Edit();
     dbm->TblDrv.FieldByName("fKouRen").SetAsString(QStringLiteral("1"));
     dbm->TblDrv.Post();
@@ -395,7 +410,8 @@ TEST_F(LineEntryTest, CodeGuidePicksGoOnlyWhereTheLineTakesThem)
         {3, "fHinsyu", 5, "120", "配管", false, "fHinsyu", nullptr},
     };
     for (const auto &c : cases) {
-        const std::string label = std::to_string(c.row) + " " + c.column + " kind " + std::to_string(c.kind);
+        const std::string label
+            = std::to_string(c.row) + " " + c.column + " kind " + std::to_string(c.kind);
         ASSERT_TRUE(window->TblMei.Locate(QStringLiteral("fGyoNo"), {c.row})) << label;
         grid->SetSelectedField(QString::fromLatin1(c.column));
         ASSERT_EQ(grid->SelectedField()->FieldName(), QString::fromLatin1(c.column)) << label;
@@ -416,7 +432,8 @@ TEST_F(LineEntryTest, TheBackupAfterPostedLinesWaitsForAPause)
 {
     BackupDir = testsupport::freshDir(QStringLiteral("backup")) + u'/';
     TFrmMis::BackupDelayMs = 60000;
-    const QString backup = BackupDir + QStringLiteral("~=") + window->BackupName + QStringLiteral(".zk7");
+    const QString backup
+        = BackupDir + QStringLiteral("~=") + window->BackupName + QStringLiteral(".zk7");
     for (const char *quantity : {"1", "2"})
         postItem("12002", quantity);
     EXPECT_TRUE(window->BackupPending());
@@ -478,7 +495,8 @@ TEST_F(LineEntryTest, F5ShowsTheMaterialGuidesTilesWhileItsCodesArePicked)
         int mode;
         const char *column;
         TFrmGid2::Display after;
-    } cases[] = {{1, "fHinCD", TFrmGid2::Grid}, {2, "fMei", TFrmGid2::Grid}, {2, "fHinCD", TFrmGid2::Tiles}};
+    } cases[] = {
+        {1, "fHinCD", TFrmGid2::Grid}, {2, "fMei", TFrmGid2::Grid}, {2, "fHinCD", TFrmGid2::Tiles}};
     for (const auto &c : cases) {
         materials->SetDisplay(TFrmGid2::Grid);
         grid->SetSelectedField(QString::fromLatin1(c.column));
@@ -513,7 +531,9 @@ TEST_F(LineEntryTest, ALevelRowSkipsTheColumnsItDoesNotHave)
 TEST_F(LineEntryTest, TheFactorDialogShowsTheLineFactorsAndReturnsTheChosenRow)
 {
     addRow(folders.masters, QStringLiteral("Z7HINCD.DB"),
-           {{"fCD", 100}, {"fKakeMei1", QStringLiteral("普通")}, {"fKakeMei3", QStringLiteral("高所")}});
+           {{"fCD", 100},
+            {"fKakeMei1", QStringLiteral("普通")},
+            {"fKakeMei3", QStringLiteral("高所")}});
     newLine();
     type("fHinCD", QStringLiteral("12002"));
     for (const char *empty : {"fMKake2", "fMKake4", "fMKake5"})

@@ -41,7 +41,8 @@ protected:
         lines.SetRange({window->Key(), level}, {window->Key(), level});
         QStringList rows;
         for (lines.First(); !lines.Eof(); lines.Next())
-            rows << QStringLiteral("%1:%2").arg(lines.FieldByName("fGyoNo").AsInteger())
+            rows << QStringLiteral("%1:%2")
+                        .arg(lines.FieldByName("fGyoNo").AsInteger())
                         .arg(lines.FieldByName(field).AsString());
         return rows;
     }

@@ -26,22 +26,24 @@ class AutoFormulaWordsTest : public ::testing::TestWithParam<WordsCase> { };
 TEST_P(AutoFormulaWordsTest, LettersBecomeTheirNames)
 {
     const WordsCase c = GetParam();
-    EXPECT_EQ(AutoFormulaInWords(QString::fromLatin1(c.formula), c.factorClass), QString::fromUtf8(c.words));
+    EXPECT_EQ(AutoFormulaInWords(QString::fromLatin1(c.formula), c.factorClass),
+              QString::fromUtf8(c.words));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, AutoFormulaWordsTest,
-                         ::testing::Values(WordsCase {"A*J/100", 2, "単価*単価率/100"},
-                                           WordsCase {"T*E", 3, "歩3*労A"},
-                                           WordsCase {"T*E", 0, "T*労A"},
-                                           WordsCase {"(B+V)*K-L", 1, "(原価+定価)*見積計-原価計"},
-                                           WordsCase {"M+N+O+P", 5, "歩計(見積)+歩計(原価)+数量計(見積)+数量計(原価)"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AutoFormulaWordsTest,
+    ::testing::Values(WordsCase {"A*J/100", 2, "単価*単価率/100"}, WordsCase {"T*E", 3, "歩3*労A"},
+                      WordsCase {"T*E", 0, "T*労A"},
+                      WordsCase {"(B+V)*K-L", 1, "(原価+定価)*見積計-原価計"},
+                      WordsCase {"M+N+O+P", 5, "歩計(見積)+歩計(原価)+数量計(見積)+数量計(原価)"}));
 
 class LinePropertiesTest : public EstimateFixture {
 protected:
     TFrmMis *withLine(const QVariantMap &values)
     {
         TFrmMis *w = NewEstimate();
-        QVariantMap all {{"fHinCD", QStringLiteral("1500")}, {"fGyoKu", 0}, {"fMei", QStringLiteral("品")}};
+        QVariantMap all {
+            {"fHinCD", QStringLiteral("1500")}, {"fGyoKu", 0}, {"fMei", QStringLiteral("品")}};
         for (auto it = values.begin(); it != values.end(); ++it)
             all[it.key()] = it.value();
         addLine(w, 0, 1, all);
@@ -142,10 +144,13 @@ protected:
 
 TEST_F(CompositeConversionTest, TheCostColumnTakesTheCostFormulaOnly)
 {
-    TFrmMis *w = withLine({{"fHinsyu", 300}, {"fMasGen", 40}, {"fMGen", QStringLiteral("10")},
+    TFrmMis *w = withLine({{"fHinsyu", 300},
+                           {"fMasGen", 40},
+                           {"fMGen", QStringLiteral("10")},
                            {"fMTan", QStringLiteral("55")}});
     w->LineGrid()->SetSelectedField(QStringLiteral("fMGen"));
-    whenShown<TFrChgFuku>([](TFrChgFuku *dialog) { child<QPushButton>(dialog, "Button1")->click(); });
+    whenShown<TFrChgFuku>(
+        [](TFrChgFuku *dialog) { child<QPushButton>(dialog, "Button1")->click(); });
     w->MnSelFukuClick();
     EXPECT_EQ(w->TblMei.FieldByName("fMGen").AsString().toDouble(), 80);
     EXPECT_EQ(w->TblMei.FieldByName("fMTan").AsString(), QStringLiteral("55"));
@@ -156,7 +161,8 @@ TEST_F(CompositeConversionTest, TheOnlyMasterFactorStandsForT)
 {
     TFrmMis *w = withLine({{"fHinsyu", 300}, {"fMKake1", 0}, {"fMKake3", 1.5}});
     w->LineGrid()->SetSelectedField(QStringLiteral("fMTan"));
-    whenShown<TFrChgFuku>([](TFrChgFuku *dialog) { child<QPushButton>(dialog, "Button1")->click(); });
+    whenShown<TFrChgFuku>(
+        [](TFrChgFuku *dialog) { child<QPushButton>(dialog, "Button1")->click(); });
     w->MnSelFukuClick();
     EXPECT_EQ(w->TblMei.FieldByName("fMTan").AsString().toDouble(), 150);
     EXPECT_FALSE(w->TblMei.FieldByName("fSouTan").IsNull());
@@ -169,8 +175,13 @@ class RangeCommandsTest : public LinePropertiesTest {
 protected:
     void line(TFrmMis *w, int row, int kind, double material, int rate1)
     {
-        addLine(w, 0, row, {{"fHinCD", QStringLiteral("1001")}, {"fGyoKu", kind}, {"fZai", material},
-                            {"fZGen", material / 2}, {"fRitsu1", rate1}, {"fMei", QStringLiteral("品")}});
+        addLine(w, 0, row,
+                {{"fHinCD", QStringLiteral("1001")},
+                 {"fGyoKu", kind},
+                 {"fZai", material},
+                 {"fZGen", material / 2},
+                 {"fRitsu1", rate1},
+                 {"fMei", QStringLiteral("品")}});
     }
 };
 

@@ -153,7 +153,8 @@ TEST_F(LineToolsTest, DuplicatesTakeTheLowestFreeNumberAndLeaveNoScratchFile)
     TFrmMis *w = NewEstimate();
     w->setWindowTitle(QStringLiteral("見積A"));
     line(w, 0, 1, "1001", {{"fMSu", QStringLiteral("2")}});
-    EXPECT_TRUE(ScratchEstimateFile().contains(QString::number(QCoreApplication::applicationPid())));
+    EXPECT_TRUE(
+        ScratchEstimateFile().contains(QString::number(QCoreApplication::applicationPid())));
 
     QStringList captions;
     for (int n = 0; n < 3; ++n) {
@@ -161,8 +162,9 @@ TEST_F(LineToolsTest, DuplicatesTakeTheLowestFreeNumberAndLeaveNoScratchFile)
         w->MnCopy2Click();
         captions << FrmMis->Window()->windowTitle();
     }
-    EXPECT_EQ(captions, (QStringList {QStringLiteral("コピー1 ～ 見積A"), QStringLiteral("コピー2 ～ 見積A"),
-                                      QStringLiteral("コピー3 ～ 見積A")}));
+    EXPECT_EQ(captions,
+              (QStringList {QStringLiteral("コピー1 ～ 見積A"), QStringLiteral("コピー2 ～ 見積A"),
+                            QStringLiteral("コピー3 ～ 見積A")}));
     EXPECT_FALSE(QFile::exists(ScratchEstimateFile()));
     auto *second = static_cast<TFrmMis *>(windows()[2]);
     ASSERT_EQ(second->windowTitle(), QStringLiteral("コピー2 ～ 見積A"));
@@ -188,9 +190,14 @@ TEST_P(CarryOverTest, ThePreviousBalanceTakesWhatTheBillAskedFor)
     const BilledCase c = GetParam();
     TFrmMis *w = NewEstimate();
     for (const auto &[field, value] :
-         std::initializer_list<std::pair<const char *, QVariant>> {
-             {"fPHyo", 2}, {"fZSyori", c.taxMode}, {"fKin", 100000}, {"fZRitsu", 10}, {"fZHasu", 1},
-             {"fZenSei", 50000}, {"fNyukin", 30000}, {"fSouKin", 108000}})
+         std::initializer_list<std::pair<const char *, QVariant>> {{"fPHyo", 2},
+                                                                   {"fZSyori", c.taxMode},
+                                                                   {"fKin", 100000},
+                                                                   {"fZRitsu", 10},
+                                                                   {"fZHasu", 1},
+                                                                   {"fZenSei", 50000},
+                                                                   {"fNyukin", 30000},
+                                                                   {"fSouKin", 108000}})
         setCover(w, field, value);
     const QString file = files + QStringLiteral("bill.zk7");
     zmio::SaveEstimateFile(file, w->Key(), w->Context().state);
@@ -262,7 +269,8 @@ struct RegisterCase {
     const char *itemUnit;
 };
 
-class AutoRegisterTest : public LineToolsTest, public ::testing::WithParamInterface<RegisterCase> { };
+class AutoRegisterTest : public LineToolsTest,
+                         public ::testing::WithParamInterface<RegisterCase> { };
 
 TEST_P(AutoRegisterTest, WritesNewItemsOfTheMasterInUse)
 {
@@ -274,9 +282,13 @@ TEST_P(AutoRegisterTest, WritesNewItemsOfTheMasterInUse)
     TFrmMis *w = NewEstimate();
     setCover(w, "fTRitsu", c.rate);
     line(w, 0, 1, c.code,
-         {{"fHikCD", c.lineMaster}, {"fGyoKu", c.kind}, {"fMSu", QString::fromLatin1(c.quantity)},
-          {"fTani", QString::fromUtf8(c.unit)}, {"fMTan", QStringLiteral("1200")},
-          {"fMGen", QStringLiteral("900")}, {"fMei", QStringLiteral("新品")}});
+         {{"fHikCD", c.lineMaster},
+          {"fGyoKu", c.kind},
+          {"fMSu", QString::fromLatin1(c.quantity)},
+          {"fTani", QString::fromUtf8(c.unit)},
+          {"fMTan", QStringLiteral("1200")},
+          {"fMGen", QStringLiteral("900")},
+          {"fMei", QStringLiteral("新品")}});
     showLines(w, 0);
     w->TblMei.Edit();
     w->AutoRegisterLineItem();
@@ -327,8 +339,8 @@ protected:
         Table items(folders.items, QStringLiteral("Z9HINMEI.DB"));
         items.Open();
         for (const auto &[code, unit, price] :
-             {std::tuple {2001, "m", 100.0}, std::tuple {2002, "本", 30.0}, std::tuple {2003, "式", 500.0},
-              std::tuple {2100, "組", 0.0}}) {
+             {std::tuple {2001, "m", 100.0}, std::tuple {2002, "本", 30.0},
+              std::tuple {2003, "式", 500.0}, std::tuple {2100, "組", 0.0}}) {
             items.Append();
             items.FieldByName("fCD").SetAsInteger(code);
             items.FieldByName("fTani").SetAsString(QString::fromUtf8(unit));
@@ -365,8 +377,10 @@ protected:
             DataSet &line = code.Owner();
             line.FieldByName("fMei").SetAsString(items.FieldByName("fMei").AsString());
             line.FieldByName("fTani").SetAsString(items.FieldByName("fTani").AsString());
-            line.FieldByName("fMTan").SetAsString(QString::number(items.FieldByName("fTanka").AsFloat()));
-            line.FieldByName("fMGen").SetAsString(QString::number(items.FieldByName("fGenka").AsFloat()));
+            line.FieldByName("fMTan").SetAsString(
+                QString::number(items.FieldByName("fTanka").AsFloat()));
+            line.FieldByName("fMGen").SetAsString(
+                QString::number(items.FieldByName("fGenka").AsFloat()));
             line.FieldByName("fGyoKu").SetAsInteger(0);
         };
     }
@@ -376,9 +390,13 @@ protected:
     {
         TFrmMis *w = NewEstimate();
         for (int row = 1; row <= 6; ++row)
-            line(w, 0, row, "1001", {{"fMSu", QStringLiteral("1")}, {"fMTan", QStringLiteral("10")}});
-        line(w, 0, 7, "91001", {{"fGyoKu", 5}, {"fMSu", QStringLiteral("1")}, {"fGSu", QStringLiteral("6")},
-                                {"fMei", QStringLiteral("小計")}});
+            line(w, 0, row, "1001",
+                 {{"fMSu", QStringLiteral("1")}, {"fMTan", QStringLiteral("10")}});
+        line(w, 0, 7, "91001",
+             {{"fGyoKu", 5},
+              {"fMSu", QStringLiteral("1")},
+              {"fGSu", QStringLiteral("6")},
+              {"fMei", QStringLiteral("小計")}});
         showLines(w, 0);
         completeCodes(w);
         return w;
@@ -395,8 +413,9 @@ TEST_F(SetExpansionTest, ANewLineBecomesTheChildrenAndTheSubtotalFollows)
     w->TblMei.FieldByName("fKouNo").SetAsInteger(0);
     w->TblMei.FieldByName("fHinCD").SetAsString(QStringLiteral("2100"));
     w->ExpandSetLine(2);
-    EXPECT_EQ(rowsOf(w, 0, "fHinCD"), (QStringList {"1:1001", "2:1001", "3:1001", "4:2001", "5:2002",
-                                                     "6:2003", "7:1001", "8:1001", "9:1001", "10:91001"}));
+    EXPECT_EQ(rowsOf(w, 0, "fHinCD"),
+              (QStringList {"1:1001", "2:1001", "3:1001", "4:2001", "5:2002", "6:2003", "7:1001",
+                            "8:1001", "9:1001", "10:91001"}));
     EXPECT_EQ(rowsOf(w, 0, "fMSu").mid(3, 3), (QStringList {"4:3", "5:2", "6:1"}));
     EXPECT_EQ(rowsOf(w, 0, "fMTan")[5], QStringLiteral("6:1000"));
     EXPECT_EQ(rowsOf(w, 0, "fGSu").last(), QStringLiteral("10:9"));
@@ -412,8 +431,9 @@ TEST_F(SetExpansionTest, AnExistingLineIsReplacedAndAMissingChildLeavesNoGap)
     w->TblMei.Edit();
     w->TblMei.FieldByName("fHinCD").SetAsString(QStringLiteral("2100"));
     w->ExpandSetLine(1);
-    EXPECT_EQ(rowsOf(w, 0, "fHinCD"), (QStringList {"1:1001", "2:1001", "3:1001", "4:2001", "5:2002",
-                                                     "6:2003", "7:1001", "8:1001", "9:91001"}));
+    EXPECT_EQ(rowsOf(w, 0, "fHinCD"),
+              (QStringList {"1:1001", "2:1001", "3:1001", "4:2001", "5:2002", "6:2003", "7:1001",
+                            "8:1001", "9:91001"}));
     EXPECT_EQ(rowsOf(w, 0, "fMSu")[3], QStringLiteral("4:1.5"));
     EXPECT_EQ(rowsOf(w, 0, "fGSu").last(), QStringLiteral("9:8"));
 }
@@ -426,7 +446,8 @@ protected:
     // row of 6; level 6: 1 "ABC下地". Level 7 exists only as lines (not in use).
     LineSearchTest()
     {
-        walk.lines[0] = {{1, 1001, QStringLiteral("ABC材")}, {2, 5, QStringLiteral("仕上")},
+        walk.lines[0] = {{1, 1001, QStringLiteral("ABC材")},
+                         {2, 5, QStringLiteral("仕上")},
                          {3, 1002, QStringLiteral("その他")}};
         walk.lines[5] = {{1, 1003, QStringLiteral("abc内装")}, {2, 6, QStringLiteral("下地")}};
         walk.lines[6] = {{1, 1004, QStringLiteral("ABC下地")}};
@@ -504,8 +525,12 @@ TEST_F(LineToolsTest, ReplacingCountsTheChangedLinesOfTheRangeOnly)
         QStringList names;
         const char *message;
     };
-    for (const Case &c : {Case {false, {"1:abc", "2:ABC材", "3:木", "4:xyz", "5:木木", "6:abc"}, "\r\n2 件の明細を処理しました"},
-                          Case {true, {"1:abc", "2:ABC材", "3:木", "4:xyz", "5:木木", "6:abc"}, "\r\n0 件の明細を処理しました"}}) {
+    for (const Case &c : {Case {false,
+                                {"1:abc", "2:ABC材", "3:木", "4:xyz", "5:木木", "6:abc"},
+                                "\r\n2 件の明細を処理しました"},
+                          Case {true,
+                                {"1:abc", "2:ABC材", "3:木", "4:xyz", "5:木木", "6:abc"},
+                                "\r\n0 件の明細を処理しました"}}) {
         dialogs.boxes.clear();
         UndoAvailable = false;
         whenShown<TFrHinHen1>([&c](TFrHinHen1 *dialog) {
@@ -536,8 +561,9 @@ TEST_F(LineToolsTest, ReplacingRefusesAWrongRangeAndAnEmptyText)
     dialog.Button1Click();
     child<QLineEdit>(&dialog, "Edit2")->setText(QStringLiteral("2"));
     dialog.Button1Click();
-    EXPECT_EQ(dialogs.boxTexts(), (QStringList {QStringLiteral("\r\n行範囲指定の誤り"),
-                                                QStringLiteral("\r\n置換する文字を入力してください")}));
+    EXPECT_EQ(dialogs.boxTexts(),
+              (QStringList {QStringLiteral("\r\n行範囲指定の誤り"),
+                            QStringLiteral("\r\n置換する文字を入力してください")}));
     EXPECT_EQ(dialog.result(), 0);
 }
 
@@ -546,7 +572,8 @@ TEST_F(LineToolsTest, TheQuantitySumSkipsSumLinesLevelRowsAndTheCurrentLine)
     TFrmMis *w = NewEstimate();
     addLevel(w, 1, 0);
     line(w, 0, 1, "1001", {{"fMSu", QStringLiteral("2.5")}, {"fTani", QStringLiteral("m")}});
-    line(w, 0, 2, "91001", {{"fGyoKu", 5}, {"fMSu", QStringLiteral("1")}, {"fGSu", QStringLiteral("1")}});
+    line(w, 0, 2, "91001",
+         {{"fGyoKu", 5}, {"fMSu", QStringLiteral("1")}, {"fGSu", QStringLiteral("1")}});
     line(w, 0, 3, "1", {{"fMSu", QStringLiteral("1")}});
     line(w, 0, 4, "1002", {{"fMSu", QStringLiteral("7")}});
     line(w, 0, 5, "1003", {{"fMSu", QStringLiteral("4")}, {"fTani", QStringLiteral("本")}});
@@ -557,7 +584,8 @@ TEST_F(LineToolsTest, TheQuantitySumSkipsSumLinesLevelRowsAndTheCurrentLine)
         const char *end;
         const char *sum;
     };
-    for (const Case &c : {Case {false, "", "4", "2.5"}, Case {false, "", "5", "6.5"}, Case {true, "本", "5", "4"}}) {
+    for (const Case &c : {Case {false, "", "4", "2.5"}, Case {false, "", "5", "6.5"},
+                          Case {true, "本", "5", "4"}}) {
         w->TblMei.FindKey({w->Key(), 0, 4});
         w->TblMei.Edit();
         TFrmHani5 dialog(w, w);
@@ -566,7 +594,9 @@ TEST_F(LineToolsTest, TheQuantitySumSkipsSumLinesLevelRowsAndTheCurrentLine)
         child<QCheckBox>(&dialog, "CbTani")->setChecked(c.byUnit);
         child<QLineEdit>(&dialog, "EdTani")->setText(QString::fromUtf8(c.unit));
         child<QPushButton>(&dialog, "Button1")->click();
-        EXPECT_EQ(w->TblMei.FieldByName("fMSu").AsString().toDouble(), QString::fromLatin1(c.sum).toDouble()) << c.end;
+        EXPECT_EQ(w->TblMei.FieldByName("fMSu").AsString().toDouble(),
+                  QString::fromLatin1(c.sum).toDouble())
+            << c.end;
         w->TblMei.Cancel();
     }
 }
@@ -576,15 +606,17 @@ TEST_F(LineToolsTest, TheRangeBaseRefusesZeroTooFarAndBackwards)
     struct Case {
         const char *start, *end, *message;
     };
-    for (const Case &c : {Case {"0", "3", "行に 0 は指定できません。"}, Case {"2", "", "行に 0 は指定できません。"},
-                          Case {"1", "6", "指定範囲が明細の最大行を超えています。"},
-                          Case {"4", "2", "開始行が終了行より大きい。"}}) {
+    for (const Case &c :
+         {Case {"0", "3", "行に 0 は指定できません。"}, Case {"2", "", "行に 0 は指定できません。"},
+          Case {"1", "6", "指定範囲が明細の最大行を超えています。"},
+          Case {"4", "2", "開始行が終了行より大きい。"}}) {
         dialogs.boxes.clear();
         TFrmHani0 dialog;
         dialog.SetMaxLine(5);
         dialog.SetRange(QString::fromLatin1(c.start), QString::fromLatin1(c.end));
         child<QPushButton>(&dialog, "Button1")->click();
-        EXPECT_EQ(dialogs.boxTexts(), QStringList {QString::fromUtf8(c.message)}) << c.start << c.end;
+        EXPECT_EQ(dialogs.boxTexts(), QStringList {QString::fromUtf8(c.message)})
+            << c.start << c.end;
         EXPECT_EQ(dialog.result(), 0);
     }
     TFrmHani0 dialog;

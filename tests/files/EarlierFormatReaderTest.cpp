@@ -228,7 +228,8 @@ TEST_P(EarlierReader, TheAmountColumnComesBackEditable)
     const Format &f = GetParam();
     EstimateData d = smallEstimate();
     for (const char *field : {"fKin", "fMTan"}) {
-        d.gridColumns << makeGridColumn(1, int(d.gridColumns.size()) + 1, QString::fromLatin1(field));
+        d.gridColumns << makeGridColumn(1, int(d.gridColumns.size()) + 1,
+                                        QString::fromLatin1(field));
         d.gridColumns.last().setValue(u"fRead", true);
     }
     d.window.lineGridColumns = QList<LineGridColumn> {{QStringLiteral("fKin"), 9, true, 0, 0, 0},
@@ -265,8 +266,7 @@ TEST_P(EarlierReader, NumbersTheFormatLacksReadAsZero)
     EXPECT_EQ(r.data.cover.value(u"fSouKin"), QVariant(f.version == 300 ? 0.0 : 500.0));
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, EarlierReader, ::testing::Values(kV6, kV5, kV4, kV3),
-                         formatName);
+INSTANTIATE_TEST_SUITE_P(Formats, EarlierReader, ::testing::Values(kV6, kV5, kV4, kV3), formatName);
 
 // ---------------------------------------------------------------------------------------
 // What a writer tells before it loses what the user sees
@@ -308,7 +308,9 @@ const LossCase kLosses[] = {
      {{kV4, "入金行"}, {kV3, "入金行"}}},
     {"SecondMemoPage",
      [](EstimateData &d) { d.memoPages << makeMemo(1, QStringLiteral("二")); },
-     {{kV6, "メモの２ページ目"}, {kV5, "メモの２ページ目"}, {kV4, "メモの２ページ目"},
+     {{kV6, "メモの２ページ目"},
+      {kV5, "メモの２ページ目"},
+      {kV4, "メモの２ページ目"},
       {kV3, "メモの２ページ目"}}},
     {"PictureAndLink",
      [](EstimateData &d) {
@@ -316,7 +318,8 @@ const LossCase kLosses[] = {
          d.lines[2].setValue(u"fURL", QStringLiteral("https://example.jp"));
      },
      {{kV3, "明細の画像 (1 行)"}, {kV3, "明細のURL (1 行)"}}},
-    {"TaxIncluded", [](EstimateData &d) { d.cover.setValue(u"fZSyori", QStringLiteral("3")); },
+    {"TaxIncluded",
+     [](EstimateData &d) { d.cover.setValue(u"fZSyori", QStringLiteral("3")); },
      {{kV3, "消費税の処理「3」は「1」"}}},
     {"OtherThreeAmounts",
      [](EstimateData &d) {

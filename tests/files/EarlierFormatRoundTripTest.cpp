@@ -41,25 +41,23 @@ QStringList numbered(const char *prefix, int from, int to)
 const QStringList kV6Cover {"fKinHa", "fTaniPer", "fTa3Kin", "fTa3Gen", "fTa4Kin", "fTa4Gen"};
 const QStringList kV6Lines {"fEKei3", "fEGen3", "fEKei4", "fEGen4", "fBuKin", "fBuGen", "fHinSu"};
 const QStringList kV6Levels {"fTEKei3", "fTEGen3", "fTEKei4", "fTEGen4"};
-const QStringList kV5Cover = kV6Cover
-    + QStringList {"fGrpCD", "fGrpMei", "fYusen", "fTeiKin", "fTanKu"};
+const QStringList kV5Cover
+    = kV6Cover + QStringList {"fGrpCD", "fGrpMei", "fYusen", "fTeiKin", "fTanKu"};
 const QStringList kV5Lines = kV6Lines
     + QStringList {"fRouTan", "fRouGen", "fTeiTan", "fTeiKin", "fBikou2", "fExpCD1", "fExpCD2"}
     + numbered("fKaMei", 0, 5);
 const QStringList kV5Levels = kV6Levels + QStringList {"fTTeiKin", "fPrtFlg"};
-const QStringList kV4Cover = kV5Cover
-    + QStringList {"fZenSei", "fNyukin", "fCrDate", "fEdDate", "fPrDate", "fNyuKu", "fBuKin2",
-                   "fBuGen2"};
-const QStringList kV4Lines = kV5Lines
-    + QStringList {"fDate", "fMKake3", "fMKake4", "fMKake5", "fTiiki", "fHokyu"};
+const QStringList kV4Cover = kV5Cover + QStringList {"fZenSei", "fNyukin", "fCrDate", "fEdDate",
+                                                     "fPrDate", "fNyuKu",  "fBuKin2", "fBuGen2"};
+const QStringList kV4Lines
+    = kV5Lines + QStringList {"fDate", "fMKake3", "fMKake4", "fMKake5", "fTiiki", "fHokyu"};
 const QStringList kV4Levels = kV5Levels + QStringList {"fTNyukin", "fTKakeF1", "fTKakeF2"};
 const QStringList kV3Cover = kV4Cover
-    + QStringList {"fJyo5",  "fJyo6",  "fGaiyo",  "fHarai", "fTAdd1",
-                   "fTAdd2", "fTTel1", "fTTel2",  "fTYubin", "fSouKin"}
+    + QStringList {"fJyo5",  "fJyo6",  "fGaiyo", "fHarai",  "fTAdd1",
+                   "fTAdd2", "fTTel1", "fTTel2", "fTYubin", "fSouKin"}
     + numbered("fPPat", 7, 10) + numbered("fPPatS", 1, 10);
 const QStringList kV3Lines = kV4Lines + QStringList {"fSouTan", "fSouKin", "fURL", "fImage"};
-const QStringList kV3Levels
-    = kV4Levels + QStringList {"fRouTan", "fRouGen", "fLayout", "fTSouKin"};
+const QStringList kV3Levels = kV4Levels + QStringList {"fRouTan", "fRouGen", "fLayout", "fTSouKin"};
 
 std::vector<std::pair<const char *, int>> reportCuts(int last)
 {
@@ -74,10 +72,30 @@ std::vector<std::pair<const char *, int>> reportCuts(int last)
 const Drops kDrops[] = {
     {kV6, kV6Cover, kV6Lines, kV6Levels, {}, reportCuts(10), {}, 127, false, true, true, ""},
     {kV5, kV5Cover, kV5Lines, kV5Levels, {}, reportCuts(10), {}, 127, true, false, true, ".rp6"},
-    {kV4, kV4Cover, kV4Lines, kV4Levels, {}, reportCuts(10), {{"fMei", 64}}, 10, true, false, true,
+    {kV4,
+     kV4Cover,
+     kV4Lines,
+     kV4Levels,
+     {},
+     reportCuts(10),
+     {{"fMei", 64}},
+     10,
+     true,
+     false,
+     true,
      ".rp6"},
-    {kV3, kV3Cover, kV3Lines, kV3Levels, {"fSouKin"}, reportCuts(6),
-     {{"fMei", 64}, {"fHinban", 16}}, 10, true, false, false, ""},
+    {kV3,
+     kV3Cover,
+     kV3Lines,
+     kV3Levels,
+     {"fSouKin"},
+     reportCuts(6),
+     {{"fMei", 64}, {"fHinban", 16}},
+     10,
+     true,
+     false,
+     false,
+     ""},
 };
 
 bool isNumberField(const RowSchema &schema, const QString &field)
@@ -106,8 +124,9 @@ EstimateRow expected(const EstimateRow &row, const QStringList &dropped, bool nu
     EstimateRow want = row;
     const RowSchema &schema = row.schema();
     for (const QString &field : dropped)
-        want.setValue(field, numbersZero && isNumberField(schema, field) ? zeroOf(schema, field)
-                                                                         : QVariant());
+        want.setValue(field,
+                      numbersZero && isNumberField(schema, field) ? zeroOf(schema, field)
+                                                                  : QVariant());
     for (const QString &field : zero)
         want.setValue(field, zeroOf(schema, field));
     // Every number field the row leaves empty reads as 0.
@@ -118,8 +137,8 @@ EstimateRow expected(const EstimateRow &row, const QStringList &dropped, bool nu
         const QString name = QString::fromLatin1(field);
         if (want.value(name).isNull())
             continue;
-        want.setValue(name, cp932::toUnicode(cp932::fromUnicode(want.value(name).toString())
-                                                 .left(width)));
+        want.setValue(
+            name, cp932::toUnicode(cp932::fromUnicode(want.value(name).toString()).left(width)));
     }
     return want;
 }
@@ -135,10 +154,9 @@ TEST_P(EarlierRoundTrip, GivesBackWhatTheFormatHolds)
     makeCutsWhole(d);
     d.cover.setValue(u"fZSyori", QStringLiteral("2"));
     d.cover.setValue(u"fPHyo", QStringLiteral("1"));
-    d.window.lineGridColumns = QList<LineGridColumn> {
-        {QStringLiteral("fGyoNo"), 28, true, 0, 0, 2},
-        {QStringLiteral("fMei"), 244, false, 0, 0, 0},
-        {QStringLiteral("fKin"), 70, false, 0, 0, 1}};
+    d.window.lineGridColumns = QList<LineGridColumn> {{QStringLiteral("fGyoNo"), 28, true, 0, 0, 2},
+                                                      {QStringLiteral("fMei"), 244, false, 0, 0, 0},
+                                                      {QStringLiteral("fKin"), 70, false, 0, 0, 1}};
 
     const QByteArray first = writeIn(f, d, repDir);
     const ReadResult r = readIn(f, first);
@@ -147,8 +165,7 @@ TEST_P(EarlierRoundTrip, GivesBackWhatTheFormatHolds)
     // What was read writes the same file again.
     EXPECT_EQ(writeIn(f, r.data, repDir), first);
 
-    expectSameRows({r.data.cover},
-                   {expected(d.cover, c.cover, false, c.coverCuts, c.coverZero)});
+    expectSameRows({r.data.cover}, {expected(d.cover, c.cover, false, c.coverCuts, c.coverZero)});
     QList<EstimateRow> lines;
     for (const EstimateRow &l : d.lines) {
         if (l.value(u"fGyoKu").toInt() > c.maxLineKind)

@@ -189,8 +189,7 @@ TEST_P(EarlierTables, ARefusedFileChangesNothing)
     EXPECT_EQ(rows(kSecond), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, EarlierTables, ::testing::Values(kV6, kV5, kV4, kV3),
-                         formatName);
+INSTANTIATE_TEST_SUITE_P(Formats, EarlierTables, ::testing::Values(kV6, kV5, kV4, kV3), formatName);
 
 TEST(EarlierReaders, AreChosenByExtension)
 {

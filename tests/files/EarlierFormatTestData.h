@@ -36,9 +36,9 @@ inline QByteArray writeIn(const Format &f, const EstimateData &d, const QString 
 
 inline ReadResult readIn(const Format &f, QByteArrayView bytes, const QString &key = kKey)
 {
-    return ReadEstimateBytes(bytes, f.format(),
-                             ReadOptions {key, QStringLiteral("/data/見積.zk7"),
-                                          ReadMode::EstimateFile});
+    return ReadEstimateBytes(
+        bytes, f.format(),
+        ReadOptions {key, QStringLiteral("/data/見積.zk7"), ReadMode::EstimateFile});
 }
 
 inline int recordsIn(const Format &f, const QByteArray &b)

@@ -45,8 +45,8 @@ EstimateData probeEstimate()
     level.setValue(u"fPrtFlg", 1);
     d.levels << level;
     d.gridColumns << makeGridColumn(1, 1, QStringLiteral("fMei"), 120);
-    d.window.lineGridColumns = QList<LineGridColumn> {
-        {QStringLiteral("fMei"), 120, false, 0x112233, 0x445566, 1}};
+    d.window.lineGridColumns
+        = QList<LineGridColumn> {{QStringLiteral("fMei"), 120, false, 0x112233, 0x445566, 1}};
     return d;
 }
 
@@ -97,8 +97,9 @@ TEST_P(EarlierLayout, PutsFieldsAtTheirOffsets)
             EXPECT_EQ(f64(at), QByteArray(p.value).toDouble());
             break;
         case Kind::Text:
-            EXPECT_EQ(QByteArray(at, p.width), cp932::fromUnicode(QString::fromUtf8(p.value))
-                                                    .leftJustified(p.width, '\0', true));
+            EXPECT_EQ(
+                QByteArray(at, p.width),
+                cp932::fromUnicode(QString::fromUtf8(p.value)).leftJustified(p.width, '\0', true));
             break;
         }
     }
@@ -110,75 +111,74 @@ const std::string kName64 = QString(32, QChar(0x540D)).toStdString();
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, EarlierLayout,
-    ::testing::Values(
-        LayoutCase {kV6,
-                    {{rtHeader1, 0, 490, Kind::Text, "100-0001", 8},
-                     {rtHeader2, 0, 20, Kind::Text, k32p.c_str(), 32},
-                     {rtHeader2, 0, 52, Kind::Text, "帳票B", 32},
-                     {rtHeader2, 0, 212, Kind::Text, "条件2", 10},
-                     {rtHeader2, 0, 262, Kind::Text, "30日", 64},
-                     {rtHeader2, 0, 358, Kind::Real, "25000"},
-                     {rtHeader2, 0, 376, Kind::Real, "1100"},
-                     {rtHeader2, 0, 433, Kind::Real, "7.5"},
-                     {rtHeader2, 0, 449, Kind::Int8, "2"},
-                     {rtHeader3, 0, 427, Kind::Real, "12.5"},
-                     {rtHeader3, 0, 458, Kind::Text, k32q.c_str(), 32},
-                     {rtLine, 0, 12, Kind::Text, k20h.c_str(), 21},
-                     {rtLine, 0, 156, Kind::Real, "2.5"},
-                     {rtLine, 0, 406, Kind::Int16, "77"},
-                     {rtLine, 0, 416, Kind::Real, "2200"},
-                     {rtLine, 0, 780, Kind::Real, "900"},
-                     {rtLevel, 0, 1 + 2, Kind::Int16, "1"},
-                     {rtLevel, 0, 424 + 2, Kind::Int16, "9"},
-                     {rtLevel, 0, 484 + 8, Kind::Real, "330"},
-                     {rtLevel, 0, 604 + 1, Kind::Int8, "1"},
-                     {rtGridColumns, 0, 18, Kind::Text, "fMei", 8},
-                     {rtGridColumns, 0, 154, Kind::Int16, "120"}}},
-        LayoutCase {kV5,
-                    {{rtHeader1, 0, 490, Kind::Text, "100-0001", 8},
-                     {rtHeader2, 0, 20, Kind::Text, k32p.c_str(), 32},
-                     {rtHeader2, 0, 433, Kind::Real, "7.5"},
-                     {rtHeader2, 0, 441, Kind::Int8, "0"}, // no fTeiKin or fTanKu
-                     {rtHeader3, 0, 458, Kind::Text, k32q.c_str(), 32},
-                     {rtLine, 0, 416, Kind::Real, "2200"},
-                     {rtLine, 0, 476, Kind::Real, "1.05"},
-                     {rtLine, 0, 484, Kind::Int8, "0"},
-                     {rtLevel, 0, 1 + 2, Kind::Int16, "1"},
-                     {rtLevel, 0, 283 + 2, Kind::Int16, "9"},
-                     {rtLevel, 0, 323 + 8, Kind::Real, "330"},
-                     {rtLevel, 0, 371 + 8, Kind::Real, "4.25"},
-                     {rtGridColumns, 0, 1, Kind::Int8, "1"},
-                     {rtGridColumns, 0, 18, Kind::Text, "fMei", 8},
-                     {rtGridColumns, 0, 341, Kind::Int8, "2"}}},
-        LayoutCase {kV4,
-                    {{rtHeader2, 0, 376, Kind::Real, "1100"},
-                     {rtHeader2, 0, 433, Kind::Real, "0"}, // fBuGen2 is gone
-                     {rtLine, 0, 12, Kind::Text, k20h.c_str(), 21},
-                     {rtLine, 0, 76, Kind::Text, kName64.c_str(), 64},
-                     {rtLine, 0, 140, Kind::Real, "2.5"},
-                     {rtLine, 0, 390, Kind::Int16, "77"},
-                     {rtLine, 0, 400, Kind::Real, "2200"},
-                     {rtLine, 0, 460, Kind::Real, "0"}, // fHokyu is gone
-                     {rtLevel, 0, 323 + 8, Kind::Real, "330"},
-                     {rtLevel, 0, 371 + 8, Kind::Real, "0"}, // fTKakeF2 is gone
-                     {rtGridColumns, 0, 1, Kind::Text, "fMei", 8},
-                     {rtGridColumns, 0, 137, Kind::Int16, "120"},
-                     {rtGridColumns, 0, 324, Kind::Int8, "1"}}},
-        LayoutCase {kV3,
-                    {{rtHeader1, 0, 330, Kind::Int16, "3"},
-                     {rtHeader2, 0, 20, Kind::Text, k32p.c_str(), 32},
-                     {rtHeader2, 0, 242, Kind::Text, "30日", 64},
-                     {rtHeader2, 0, 338, Kind::Real, "25000"},
-                     {rtHeader3, 0, 299, Kind::Real, "12.5"},
-                     {rtLine, 0, 12, Kind::Text, k16h.c_str(), 16},
-                     {rtLine, 0, 28, Kind::Text, kName64.c_str(), 64},
-                     {rtLine, 0, 92, Kind::Real, "2.5"},
-                     {rtLine, 0, 342, Kind::Int16, "77"},
-                     {rtLevel, 0, 1 + 2, Kind::Int16, "1"},
-                     {rtLevel, 0, 283 + 2, Kind::Int16, "9"},
-                     {rtGridColumns, 0, 1, Kind::Text, "fMei", 8},
-                     {rtGridColumns, 0, 137, Kind::Int16, "120"},
-                     {rtGridColumns, 0, 324, Kind::Int8, "1"}}}),
+    ::testing::Values(LayoutCase {kV6,
+                                  {{rtHeader1, 0, 490, Kind::Text, "100-0001", 8},
+                                   {rtHeader2, 0, 20, Kind::Text, k32p.c_str(), 32},
+                                   {rtHeader2, 0, 52, Kind::Text, "帳票B", 32},
+                                   {rtHeader2, 0, 212, Kind::Text, "条件2", 10},
+                                   {rtHeader2, 0, 262, Kind::Text, "30日", 64},
+                                   {rtHeader2, 0, 358, Kind::Real, "25000"},
+                                   {rtHeader2, 0, 376, Kind::Real, "1100"},
+                                   {rtHeader2, 0, 433, Kind::Real, "7.5"},
+                                   {rtHeader2, 0, 449, Kind::Int8, "2"},
+                                   {rtHeader3, 0, 427, Kind::Real, "12.5"},
+                                   {rtHeader3, 0, 458, Kind::Text, k32q.c_str(), 32},
+                                   {rtLine, 0, 12, Kind::Text, k20h.c_str(), 21},
+                                   {rtLine, 0, 156, Kind::Real, "2.5"},
+                                   {rtLine, 0, 406, Kind::Int16, "77"},
+                                   {rtLine, 0, 416, Kind::Real, "2200"},
+                                   {rtLine, 0, 780, Kind::Real, "900"},
+                                   {rtLevel, 0, 1 + 2, Kind::Int16, "1"},
+                                   {rtLevel, 0, 424 + 2, Kind::Int16, "9"},
+                                   {rtLevel, 0, 484 + 8, Kind::Real, "330"},
+                                   {rtLevel, 0, 604 + 1, Kind::Int8, "1"},
+                                   {rtGridColumns, 0, 18, Kind::Text, "fMei", 8},
+                                   {rtGridColumns, 0, 154, Kind::Int16, "120"}}},
+                      LayoutCase {kV5,
+                                  {{rtHeader1, 0, 490, Kind::Text, "100-0001", 8},
+                                   {rtHeader2, 0, 20, Kind::Text, k32p.c_str(), 32},
+                                   {rtHeader2, 0, 433, Kind::Real, "7.5"},
+                                   {rtHeader2, 0, 441, Kind::Int8, "0"}, // no fTeiKin or fTanKu
+                                   {rtHeader3, 0, 458, Kind::Text, k32q.c_str(), 32},
+                                   {rtLine, 0, 416, Kind::Real, "2200"},
+                                   {rtLine, 0, 476, Kind::Real, "1.05"},
+                                   {rtLine, 0, 484, Kind::Int8, "0"},
+                                   {rtLevel, 0, 1 + 2, Kind::Int16, "1"},
+                                   {rtLevel, 0, 283 + 2, Kind::Int16, "9"},
+                                   {rtLevel, 0, 323 + 8, Kind::Real, "330"},
+                                   {rtLevel, 0, 371 + 8, Kind::Real, "4.25"},
+                                   {rtGridColumns, 0, 1, Kind::Int8, "1"},
+                                   {rtGridColumns, 0, 18, Kind::Text, "fMei", 8},
+                                   {rtGridColumns, 0, 341, Kind::Int8, "2"}}},
+                      LayoutCase {kV4,
+                                  {{rtHeader2, 0, 376, Kind::Real, "1100"},
+                                   {rtHeader2, 0, 433, Kind::Real, "0"}, // fBuGen2 is gone
+                                   {rtLine, 0, 12, Kind::Text, k20h.c_str(), 21},
+                                   {rtLine, 0, 76, Kind::Text, kName64.c_str(), 64},
+                                   {rtLine, 0, 140, Kind::Real, "2.5"},
+                                   {rtLine, 0, 390, Kind::Int16, "77"},
+                                   {rtLine, 0, 400, Kind::Real, "2200"},
+                                   {rtLine, 0, 460, Kind::Real, "0"}, // fHokyu is gone
+                                   {rtLevel, 0, 323 + 8, Kind::Real, "330"},
+                                   {rtLevel, 0, 371 + 8, Kind::Real, "0"}, // fTKakeF2 is gone
+                                   {rtGridColumns, 0, 1, Kind::Text, "fMei", 8},
+                                   {rtGridColumns, 0, 137, Kind::Int16, "120"},
+                                   {rtGridColumns, 0, 324, Kind::Int8, "1"}}},
+                      LayoutCase {kV3,
+                                  {{rtHeader1, 0, 330, Kind::Int16, "3"},
+                                   {rtHeader2, 0, 20, Kind::Text, k32p.c_str(), 32},
+                                   {rtHeader2, 0, 242, Kind::Text, "30日", 64},
+                                   {rtHeader2, 0, 338, Kind::Real, "25000"},
+                                   {rtHeader3, 0, 299, Kind::Real, "12.5"},
+                                   {rtLine, 0, 12, Kind::Text, k16h.c_str(), 16},
+                                   {rtLine, 0, 28, Kind::Text, kName64.c_str(), 64},
+                                   {rtLine, 0, 92, Kind::Real, "2.5"},
+                                   {rtLine, 0, 342, Kind::Int16, "77"},
+                                   {rtLevel, 0, 1 + 2, Kind::Int16, "1"},
+                                   {rtLevel, 0, 283 + 2, Kind::Int16, "9"},
+                                   {rtGridColumns, 0, 1, Kind::Text, "fMei", 8},
+                                   {rtGridColumns, 0, 137, Kind::Int16, "120"},
+                                   {rtGridColumns, 0, 324, Kind::Int8, "1"}}}),
     [](const ::testing::TestParamInfo<LayoutCase> &info) { return info.param.format.name; });
 
 // The window's colours go into the grid records of versions 4 and 3 (and are not read).
@@ -245,8 +245,9 @@ TEST_P(EarlierWriter, KeepsTaxHandlingThreeOnlyFromVersion4Up)
         EstimateData d = basicEstimate();
         d.cover.setValue(u"fZSyori", QString::fromLatin1(mode));
         const ReadResult r = readIn(f, writeIn(f, d));
-        const QString want = f.version == 300 && QByteArray(mode) == "3" ? QStringLiteral("1")
-                                                                          : QString::fromLatin1(mode);
+        const QString want = f.version == 300 && QByteArray(mode) == "3"
+            ? QStringLiteral("1")
+            : QString::fromLatin1(mode);
         EXPECT_EQ(r.data.cover.value(u"fZSyori").toString(), want) << mode;
     }
 }
@@ -264,8 +265,7 @@ TEST_P(EarlierWriter, RefusesLevelNumbersItCannotHold)
         EXPECT_THROW(writeIn(f, d), EstimateFileError);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, EarlierWriter, ::testing::Values(kV6, kV5, kV4, kV3),
-                         formatName);
+INSTANTIATE_TEST_SUITE_P(Formats, EarlierWriter, ::testing::Values(kV6, kV5, kV4, kV3), formatName);
 
 // The grid columns each format writes of the same layouts: the stored layouts in versions
 // 6 and 5, the window's shown columns in versions 4 and 3.
@@ -284,9 +284,9 @@ class EarlierColumns : public ::testing::TestWithParam<ColumnCase> { };
 TEST_P(EarlierColumns, LeaveOutWhatTheFormatCannotHold)
 {
     const ColumnCase &c = GetParam();
-    const char *fields[] = {"fMei",   "fHinSu", "fBuKin",  "fKaMei1", "fMasTan", "fDate",
-                            "fTiiki", "fHokyu", "fURL",    "fImage",  "fSouTan", "fSouKin",
-                            "fKin",   "fMKake3", "fBikou2"};
+    const char *fields[]
+        = {"fMei", "fHinSu", "fBuKin",  "fKaMei1", "fMasTan", "fDate",   "fTiiki", "fHokyu",
+           "fURL", "fImage", "fSouTan", "fSouKin", "fKin",    "fMKake3", "fBikou2"};
     EstimateData d = basicEstimate();
     d.window.lineGridColumns.emplace();
     int no = 0;
@@ -345,13 +345,9 @@ INSTANTIATE_TEST_SUITE_P(
                      {1, "fSouKin"},
                      {1, "fKin"},
                      {2, "fKin"}}},
-        ColumnCase {kV4,
-                    {{0, "fMei"},
-                     {0, "fURL"},
-                     {0, "fImage"},
-                     {0, "fSouTan"},
-                     {0, "fSouKin"},
-                     {0, "fKin"}}},
+        ColumnCase {
+            kV4,
+            {{0, "fMei"}, {0, "fURL"}, {0, "fImage"}, {0, "fSouTan"}, {0, "fSouKin"}, {0, "fKin"}}},
         ColumnCase {kV3, {{0, "fMei"}, {0, "fKin"}}}),
     [](const ::testing::TestParamInfo<ColumnCase> &info) { return info.param.format.name; });
 

@@ -63,16 +63,22 @@ TEST_F(EstimateListRules, ListsOnlyWholeEstimateFilesOfTheKinds)
         bool subfolders;
         QStringList expected;
     };
-    const QStringList all {".hidden.zk7", "a.zk7", "b.zk6", "c.zk5", "d.ZK4",
-                           "e.zk3",       "f.zka", "g.zxe"};
+    const QStringList all {".hidden.zk7", "a.zk7", "b.zk6", "c.zk5",
+                           "d.ZK4",       "e.zk3", "f.zka", "g.zxe"};
     const Case cases[] = {
         {"every kind", QString::fromLatin1(DefaultKinds), false, false, all},
         {"current only", QStringLiteral(".zk7"), false, false, {".hidden.zk7", "a.zk7"}},
-        {"older only", QString::fromLatin1(OlderKinds), false, false,
+        {"older only",
+         QString::fromLatin1(OlderKinds),
+         false,
+         false,
          {"b.zk6", "c.zk5", "d.ZK4", "e.zk3", "f.zka", "g.zxe"}},
         {"no kind", QString(), false, false, {}},
         {"backups", QString::fromLatin1(DefaultKinds), true, false, {"~=backup.zk7"}},
-        {"subfolders", QStringLiteral(".zk7.zk6"), false, true,
+        {"subfolders",
+         QStringLiteral(".zk7.zk6"),
+         false,
+         true,
          {".hidden.zk7", "a.zk7", "b.zk6", "sub/deeper/i.zk6", "sub/h.zk7"}},
     };
     for (const Case &c : cases) {
@@ -105,7 +111,7 @@ struct DateCase {
     const char *submitted, *created, *edited, *printed;
 };
 
-class EstimateListDates : public ::testing::TestWithParam<DateCase> {};
+class EstimateListDates : public ::testing::TestWithParam<DateCase> { };
 
 TEST_P(EstimateListDates, ShowsTheDatesOfItsVersion)
 {
@@ -129,24 +135,54 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DateCase {"EraYear", ".zk7", {.yy2 = 2003, .wa2 = 1988}, "15/04/01", "", "", ""},
         DateCase {"WesternYear", ".zk7", {.yy2 = 2003, .wa2 = 0}, "2003/04/01", "", "", ""},
-        DateCase {"AllZero", ".zk7", {.yy2 = 0, .wa2 = 1988, .mm2 = 0, .dd2 = 0}, "00/00/00",
-                  "", "", ""},
-        DateCase {"V7", ".zk7", {.created = Apr1, .edited = May2, .printed = Jun3}, "15/04/01",
-                  "2003/04/01", "2003/05/02", "2003/06/03"},
-        DateCase {"V6", ".zk6", {.created = Apr1, .edited = May2, .printed = Jun3}, "15/04/01",
-                  "2003/04/01", "2003/05/02", "2003/06/03"},
-        DateCase {"V5", ".zk5", {.created = Apr1, .edited = May2}, "15/04/01", "2003/04/01",
-                  "2003/05/02", ""},
-        DateCase {"V4HasNone", ".zk4", {.created = Apr1, .edited = May2, .printed = Jun3},
-                  "15/04/01", "", "", ""},
-        DateCase {"V3Created", ".zk3", {.yy1 = 2003, .mm1 = 4, .dd1 = 1}, "15/04/01",
-                  "2003/04/01", "", ""},
-        DateCase {"V3OutOfRange", ".zxe", {.yy1 = 2003, .mm1 = 13, .dd1 = 1}, "15/04/01", "",
-                  "", ""},
-        DateCase {"ZeroCreatedTakesEdited", ".zk6", {.created = 0, .edited = May2}, "15/04/01",
-                  "2003/05/02", "2003/05/02", ""},
-        DateCase {"DateOutOfRange", ".zk7", {.created = 1e12, .edited = -1e12}, "15/04/01", "",
-                  "", ""}),
+        DateCase {
+            "AllZero", ".zk7", {.yy2 = 0, .wa2 = 1988, .mm2 = 0, .dd2 = 0}, "00/00/00", "", "", ""},
+        DateCase {"V7",
+                  ".zk7",
+                  {.created = Apr1, .edited = May2, .printed = Jun3},
+                  "15/04/01",
+                  "2003/04/01",
+                  "2003/05/02",
+                  "2003/06/03"},
+        DateCase {"V6",
+                  ".zk6",
+                  {.created = Apr1, .edited = May2, .printed = Jun3},
+                  "15/04/01",
+                  "2003/04/01",
+                  "2003/05/02",
+                  "2003/06/03"},
+        DateCase {"V5",
+                  ".zk5",
+                  {.created = Apr1, .edited = May2},
+                  "15/04/01",
+                  "2003/04/01",
+                  "2003/05/02",
+                  ""},
+        DateCase {"V4HasNone",
+                  ".zk4",
+                  {.created = Apr1, .edited = May2, .printed = Jun3},
+                  "15/04/01",
+                  "",
+                  "",
+                  ""},
+        DateCase {"V3Created",
+                  ".zk3",
+                  {.yy1 = 2003, .mm1 = 4, .dd1 = 1},
+                  "15/04/01",
+                  "2003/04/01",
+                  "",
+                  ""},
+        DateCase {
+            "V3OutOfRange", ".zxe", {.yy1 = 2003, .mm1 = 13, .dd1 = 1}, "15/04/01", "", "", ""},
+        DateCase {"ZeroCreatedTakesEdited",
+                  ".zk6",
+                  {.created = 0, .edited = May2},
+                  "15/04/01",
+                  "2003/05/02",
+                  "2003/05/02",
+                  ""},
+        DateCase {
+            "DateOutOfRange", ".zk7", {.created = 1e12, .edited = -1e12}, "15/04/01", "", "", ""}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(EstimateListHeader, ShowsTheCoverTextsAndKinds)
@@ -178,8 +214,8 @@ TEST(EstimateListHeader, ShowsTheCoverTextsAndKinds)
 
 TEST(EstimateListFilter, EveryConditionMustHold)
 {
-    const HeaderValues file {.pHyo = 1, .jyuKu = 0, .teiCD = 5, .tanCD = 6, .syaCD = 7,
-                             .date = 20030401};
+    const HeaderValues file {
+        .pHyo = 1, .jyuKu = 0, .teiCD = 5, .tanCD = 6, .syaCD = 7, .date = 20030401};
     struct Case {
         ListFilter filter;
         bool passes;
@@ -219,8 +255,13 @@ TEST(EstimateListSettings, RoundTripsItsRecord)
     s.sortReverse = 1;
     for (int i = 0; i < ListSettings::WidthCount; ++i)
         s.widths[size_t(i)] = quint16(100 + i);
-    s.filter = {.jyuKu = 2, .pHyo = 3, .from = 20030000, .to = 20031231, .teiCD = 1200,
-                .tanCD = -2, .syaCD = 7};
+    s.filter = {.jyuKu = 2,
+                .pHyo = 3,
+                .from = 20030000,
+                .to = 20031231,
+                .teiCD = 1200,
+                .tanCD = -2,
+                .syaCD = 7};
     s.currentKinds = false;
     s.olderKinds = true;
     s.subfolders = true;
@@ -253,7 +294,8 @@ TEST(EstimateListSettings, AMissingOrShortFileGivesNothing)
 
 TEST(EstimateListSettings, TheFolderHistoryKeepsElevenFolders)
 {
-    const QString path = testsupport::freshDir(QStringLiteral("work")) + QStringLiteral("/pathlog.dat");
+    const QString path
+        = testsupport::freshDir(QStringLiteral("work")) + QStringLiteral("/pathlog.dat");
     EXPECT_FALSE(ReadFolderHistory(path));
     QStringList folders;
     for (int i = 0; i < 13; ++i)

@@ -54,9 +54,9 @@ QString valueOf(const ReadResult &r, const FieldCase &c)
                                       : w.memoCaption1;
     }
     const QList<EstimateRow> &rows = table == "line" ? r.data.lines
-        : table == "level"                          ? r.data.levels
-        : table == "grid"                           ? r.data.gridColumns
-                                                    : r.data.memoPages;
+        : table == "level"                           ? r.data.levels
+        : table == "grid"                            ? r.data.gridColumns
+                                                     : r.data.memoPages;
     if (c.row >= rows.size())
         return QStringLiteral("<no row %1>").arg(c.row);
     return text(rows[c.row].value(field));
@@ -202,8 +202,8 @@ TEST_P(Zk7FixtureRewrite, WritesBackByteForByte)
     ASSERT_EQ(bytes.size(), original.size());
     for (qsizetype i = 0; i < bytes.size(); ++i)
         ASSERT_EQ(int(uchar(bytes[i])), int(uchar(original[i])))
-            << "record " << i / Zk7RecordSize << " type " << int(original[i / Zk7RecordSize * Zk7RecordSize])
-            << " offset " << i % Zk7RecordSize;
+            << "record " << i / Zk7RecordSize << " type "
+            << int(original[i / Zk7RecordSize * Zk7RecordSize]) << " offset " << i % Zk7RecordSize;
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, Zk7FixtureRewrite, ::testing::Values(One, Tree),

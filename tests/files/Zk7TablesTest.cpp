@@ -399,9 +399,10 @@ TEST_P(Zk7TablesDamaged, IsRefusedWithAMessageAndLeavesEveryTableAsItWas)
         LoadEstimateFile(file, kSecond);
         ADD_FAILURE() << "not refused";
     } catch (const EstimateFileRefused &e) {
-        EXPECT_EQ(e.reason(), std::string_view(GetParam().name) == "Empty"
-                                  ? EstimateFileRefused::NotAnEstimateFile
-                                  : EstimateFileRefused::Damaged);
+        EXPECT_EQ(e.reason(),
+                  std::string_view(GetParam().name) == "Empty"
+                      ? EstimateFileRefused::NotAnEstimateFile
+                      : EstimateFileRefused::Damaged);
         EXPECT_TRUE(e.message().contains(QString::fromUtf8(GetParam().message)))
             << e.message().toStdString();
         EXPECT_EQ(e.fileName(), file);
@@ -504,8 +505,8 @@ TEST_P(Zk7TablesWriteFailure, SaysWhyWithTheFileNameAndKeepsTheFile)
         ADD_FAILURE() << "no error";
     } catch (const IoError &e) {
         EXPECT_EQ(e.fileName(), file);
-        EXPECT_EQ(e.message(), file + QStringLiteral(" に書き込めません。\r\n")
-                                   + QString::fromUtf8(c.reason));
+        EXPECT_EQ(e.message(),
+                  file + QStringLiteral(" に書き込めません。\r\n") + QString::fromUtf8(c.reason));
     }
     EXPECT_EQ(bytesOf(file), before);
     EXPECT_EQ(QFileInfo(file).dir().entryList(QDir::Files), entries);
@@ -514,8 +515,10 @@ TEST_P(Zk7TablesWriteFailure, SaysWhyWithTheFileNameAndKeepsTheFile)
 INSTANTIATE_TEST_SUITE_P(
     Writers, Zk7TablesWriteFailure,
     ::testing::Values(
-        WriteFailureCase {"SaveOnAFullDisk", ENOSPC, "ディスクの空き容量が足りません。", saveEstimate},
-        WriteFailureCase {"SaveOverQuota", EDQUOT, "ディスクの空き容量が足りません。", saveEstimate},
+        WriteFailureCase {"SaveOnAFullDisk", ENOSPC, "ディスクの空き容量が足りません。",
+                          saveEstimate},
+        WriteFailureCase {"SaveOverQuota", EDQUOT, "ディスクの空き容量が足りません。",
+                          saveEstimate},
         WriteFailureCase {"SaveOnAFailingDisk", EIO, "Input/output error", saveEstimate},
         WriteFailureCase {"BackupOnAFullDisk", ENOSPC, "ディスクの空き容量が足りません。", backUp},
         WriteFailureCase {"SnapshotOnAFullDisk", ENOSPC, "ディスクの空き容量が足りません。",
@@ -825,13 +828,12 @@ TEST_P(Zk7TablesRepair, AsksAndRecreatesOnlyWithNoEstimateOpen)
     const RepairCase c = GetParam();
     dbm->TblDrv.Open();
     QStringList boxes;
-    const RepairPrompts prompts {
-        [&](const QString &text) { boxes << text; },
-        [&](const QString &question) {
-            boxes << question;
-            return c.answer;
-        },
-        [&](const QString &text) { boxes << text; }};
+    const RepairPrompts prompts {[&](const QString &text) { boxes << text; },
+                                 [&](const QString &question) {
+                                     boxes << question;
+                                     return c.answer;
+                                 },
+                                 [&](const QString &text) { boxes << text; }};
     RepairWorkFolder(c.windowOpen, prompts);
     EXPECT_EQ(boxes, c.boxes);
     if (c.recreated) {

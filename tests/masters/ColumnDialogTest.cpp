@@ -26,9 +26,9 @@ class ChosenListTest : public ::testing::TestWithParam<MoveCase> { };
 TEST_P(ChosenListTest, MovesTheChosenEntriesTogether)
 {
     const MoveCase c = GetParam();
-    const int before = c.op == 0   ? chosenlist::upTarget(c.chosen)
-                       : c.op == 1 ? chosenlist::downTarget(c.chosen)
-                                   : chosenlist::dropTarget(c.chosen, c.target);
+    const int before = c.op == 0 ? chosenlist::upTarget(c.chosen)
+        : c.op == 1              ? chosenlist::downTarget(c.chosen)
+                                 : chosenlist::dropTarget(c.chosen, c.target);
     EXPECT_EQ(before < 0 ? c.entries : chosenlist::moved(c.entries, c.chosen, before), c.result);
 }
 
@@ -37,22 +37,38 @@ const QStringList four {QStringLiteral("コード"), QStringLiteral("品番"), Q
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ChosenListTest,
-    ::testing::Values(
-        MoveCase {"Up", four, {false, true, true, false}, 0, 0,
-                  {QStringLiteral("品番"), QStringLiteral("品名"), QStringLiteral("コード"),
-                   QStringLiteral("単位")}},
-        MoveCase {"Down", four, {false, true, true, false}, 1, 0,
-                  {QStringLiteral("コード"), QStringLiteral("単位"), QStringLiteral("品番"),
-                   QStringLiteral("品名")}},
-        MoveCase {"UpFromTheTop", four, {true, false, false, false}, 0, 0, four},
-        MoveCase {"DownFromTheBottom", four, {false, false, false, true}, 1, 0, four},
-        MoveCase {"DropBelow", four, {true, false, false, false}, 2, 2,
-                  {QStringLiteral("品番"), QStringLiteral("品名"), QStringLiteral("コード"),
-                   QStringLiteral("単位")}},
-        MoveCase {"DropAbove", four, {false, false, false, true}, 2, 1,
-                  {QStringLiteral("コード"), QStringLiteral("単位"), QStringLiteral("品番"),
-                   QStringLiteral("品名")}},
-        MoveCase {"DropOnAChosenEntry", four, {false, true, false, false}, 2, 1, four}),
+    ::testing::Values(MoveCase {"Up",
+                                four,
+                                {false, true, true, false},
+                                0,
+                                0,
+                                {QStringLiteral("品番"), QStringLiteral("品名"),
+                                 QStringLiteral("コード"), QStringLiteral("単位")}},
+                      MoveCase {"Down",
+                                four,
+                                {false, true, true, false},
+                                1,
+                                0,
+                                {QStringLiteral("コード"), QStringLiteral("単位"),
+                                 QStringLiteral("品番"), QStringLiteral("品名")}},
+                      MoveCase {"UpFromTheTop", four, {true, false, false, false}, 0, 0, four},
+                      MoveCase {"DownFromTheBottom", four, {false, false, false, true}, 1, 0, four},
+                      MoveCase {"DropBelow",
+                                four,
+                                {true, false, false, false},
+                                2,
+                                2,
+                                {QStringLiteral("品番"), QStringLiteral("品名"),
+                                 QStringLiteral("コード"), QStringLiteral("単位")}},
+                      MoveCase {"DropAbove",
+                                four,
+                                {false, false, false, true},
+                                2,
+                                1,
+                                {QStringLiteral("コード"), QStringLiteral("単位"),
+                                 QStringLiteral("品番"), QStringLiteral("品名")}},
+                      MoveCase {
+                          "DropOnAChosenEntry", four, {false, true, false, false}, 2, 1, four}),
     [](const auto &info) { return std::string(info.param.name); });
 
 class ColumnDialogTest : public ItemMasterFixture {
@@ -93,7 +109,9 @@ TEST_F(ColumnDialogTest, CodeStaysAndAShownEntryCannotComeIn)
 
 TEST_F(ColumnDialogTest, OkShowsTheChosenColumnsAndHidesTheRest)
 {
-    items->ItemGrid()->Columns()[items->ItemGrid()->Columns().IndexOf(QStringLiteral("fMei"))].SetWidth(120);
+    items->ItemGrid()
+        ->Columns()[items->ItemGrid()->Columns().IndexOf(QStringLiteral("fMei"))]
+        .SetWidth(120);
     {
         TFrmHIni dialog(items.get());
         dialog.LoadShownColumns();
@@ -111,8 +129,9 @@ TEST_F(ColumnDialogTest, OkShowsTheChosenColumnsAndHidesTheRest)
         QMetaObject::invokeMethod(&dialog, "BtnViewOkClick");
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
     }
-    EXPECT_EQ(shownTitles(), (QStringList {QStringLiteral("コード"), QStringLiteral("単価"),
-                                           QStringLiteral("品名")}));
+    EXPECT_EQ(
+        shownTitles(),
+        (QStringList {QStringLiteral("コード"), QStringLiteral("単価"), QStringLiteral("品名")}));
     EXPECT_EQ(items->ItemGrid()->Columns().Count(), TFrmHIni::ColumnCount);
     EXPECT_EQ(items->ItemGrid()->Columns()[2].Width(), 120);
 
@@ -130,7 +149,8 @@ TEST_F(ColumnDialogTest, LookupCancelPutsTheFormerKindBack)
 {
     addClass(1, 100);
     addItem(1001);
-    addRow(folders.masters, QStringLiteral("Z7HINCD.DB"), {{"fCD", 230}, {"fMei", QStringLiteral("鋼材")}});
+    addRow(folders.masters, QStringLiteral("Z7HINCD.DB"),
+           {{"fCD", 230}, {"fMei", QStringLiteral("鋼材")}});
     items->Combo1Change();
     items->ItemGrid()->SetSelectedField(QStringLiteral("fHinsyu"));
     TFrmSel1 dialog(items.get());

@@ -89,12 +89,14 @@ TEST_F(CustomerExportTest, RangesAndFileNames)
         exportWith(dialog, "", "", "rKind0", folder + QStringLiteral("all"));
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
         EXPECT_EQ(dialogs.fileDialogs.last().filterIndex, 1);
-        EXPECT_EQ(lines(folder + QStringLiteral("all.txt")).size(), 4); // titles and three customers
+        EXPECT_EQ(lines(folder + QStringLiteral("all.txt")).size(),
+                  4); // titles and three customers
     }
     {
         TFrTisExp dialog;
         exportWith(dialog, "", "50", "rKind1", folder + QStringLiteral("upto50"), 1);
-        const QStringList written = lines(folder + QStringLiteral("upto50.csv")); // by kind, not by filter
+        const QStringList written
+            = lines(folder + QStringLiteral("upto50.csv")); // by kind, not by filter
         ASSERT_EQ(written.size(), 3);
         EXPECT_TRUE(written[2].startsWith(u"50,"));
     }
@@ -102,7 +104,8 @@ TEST_F(CustomerExportTest, RangesAndFileNames)
         TFrTisExp dialog;
         dialog.findChild<QCheckBox *>(QStringLiteral("CbHyousi"))->setChecked(false);
         exportWith(dialog, "51", "60", "rKind1", folder + QStringLiteral("one.csv"));
-        EXPECT_EQ(lines(folder + QStringLiteral("one.csv")), QStringList {QStringLiteral("51,,,,,,,,,,,,")});
+        EXPECT_EQ(lines(folder + QStringLiteral("one.csv")),
+                  QStringList {QStringLiteral("51,,,,,,,,,,,,")});
     }
     for (const auto &[start, end] : {std::pair {"10", ""}, std::pair {"60", "50"}}) {
         TFrTisExp dialog;

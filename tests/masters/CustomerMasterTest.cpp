@@ -146,8 +146,10 @@ TEST_F(CustomerMasterTest, ColumnLayoutsComeBackWithTheirInputRules)
     EXPECT_FALSE(customers[IndexOf(customers, "fTel2")].Visible());
     for (int i = 0; i < customers.Count(); ++i) {
         const QString field = customers[i].FieldName();
-        const bool name = field == u"fTei1" || field == u"fTei2" || field == u"fAdd1" || field == u"fAdd2";
-        EXPECT_EQ(customers[i].ImeMode(), name ? ImeMode::Hiragana : ImeMode::Closed) << field.toStdString();
+        const bool name
+            = field == u"fTei1" || field == u"fTei2" || field == u"fAdd1" || field == u"fAdd2";
+        EXPECT_EQ(customers[i].ImeMode(), name ? ImeMode::Hiragana : ImeMode::Closed)
+            << field.toStdString();
     }
     DBGridColumns &groups = columns(again, "DBGrd2");
     EXPECT_EQ(groups[1].Width(), 222);

@@ -29,7 +29,9 @@ protected:
     void addClass(int code, int kind, const QString &name = {})
     {
         addRow(folders.items, QStringLiteral("Z9HIMST.DB"),
-               {{"fCD", code}, {"fHinsyu", kind}, {"fMei", name.isEmpty() ? QStringLiteral("分類%1").arg(code) : name}});
+               {{"fCD", code},
+                {"fHinsyu", kind},
+                {"fMei", name.isEmpty() ? QStringLiteral("分類%1").arg(code) : name}});
     }
 
     void addItem(int code, const QVariantMap &more = {})

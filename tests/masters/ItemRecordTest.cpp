@@ -30,14 +30,15 @@ protected:
 
 TEST_F(ItemRecordTest, FieldsStandAtTheirOffsets)
 {
-    addItem(12345, {{"fMei", QStringLiteral("ｾﾒﾝﾄ袋")},
-                    {"fURL", QStringLiteral("http://x")},
-                    {"fHinSu1", 2.5},
-                    {"fTanka", 1200.5},
-                    {"fHinsyu", 105},
-                    {"fHinban", QStringLiteral("AB-1")},
-                    {"fTeika", 3.0},
-                    {"fExpCD2", QStringLiteral("E2")}});
+    addItem(12345,
+            {{"fMei", QStringLiteral("ｾﾒﾝﾄ袋")},
+             {"fURL", QStringLiteral("http://x")},
+             {"fHinSu1", 2.5},
+             {"fTanka", 1200.5},
+             {"fHinsyu", 105},
+             {"fHinban", QStringLiteral("AB-1")},
+             {"fTeika", 3.0},
+             {"fExpCD2", QStringLiteral("E2")}});
     const ItemRecord r = pack(12345);
     const auto *p = reinterpret_cast<const uchar *>(r.bytes.data());
     EXPECT_EQ(ItemRecord::Size, 471);
@@ -76,19 +77,32 @@ TEST_F(ItemRecordTest, EmptyColourTypeAndSetFlagPackAsZeroAndComeBackEmpty)
 
 TEST_F(ItemRecordTest, PackThenUnpackGivesBackEveryFieldButThePicture)
 {
-    QVariantMap all {{"fHinban", QStringLiteral("P-9")}, {"fMei", QStringLiteral("鉄筋 Ｄ１３")},
-                     {"fHinSu1", 1.25},  {"fTani", QStringLiteral("ｍ")},
-                     {"fTanka", 10.5},   {"fGenka", 8.25},
-                     {"fTeika", 12.0},   {"fKake1", 0.1},
-                     {"fKake5", 0.5},    {"fHinsyu", 230},
-                     {"fSetFlg", QStringLiteral("2")}, {"fRi1", 5},
-                     {"fRi2", 7},        {"fHokyu", 1.5},
-                     {"fURL", QStringLiteral("u")},    {"fTiiki", QStringLiteral("東京")},
-                     {"fExpCD1", QStringLiteral("X1")}, {"fExpCD2", QStringLiteral("X2")},
-                     {"fColor", 0x00FF00},  {"fType1", QStringLiteral("T")},
-                     {"fLMode", 3},      {"fPen", 4},
-                     {"fLine", 5},       {"fClip", 6},
-                     {"fSymbol", QStringLiteral("SYM")}, {"fImage", QByteArray("\xff\xd8jpeg")}};
+    QVariantMap all {{"fHinban", QStringLiteral("P-9")},
+                     {"fMei", QStringLiteral("鉄筋 Ｄ１３")},
+                     {"fHinSu1", 1.25},
+                     {"fTani", QStringLiteral("ｍ")},
+                     {"fTanka", 10.5},
+                     {"fGenka", 8.25},
+                     {"fTeika", 12.0},
+                     {"fKake1", 0.1},
+                     {"fKake5", 0.5},
+                     {"fHinsyu", 230},
+                     {"fSetFlg", QStringLiteral("2")},
+                     {"fRi1", 5},
+                     {"fRi2", 7},
+                     {"fHokyu", 1.5},
+                     {"fURL", QStringLiteral("u")},
+                     {"fTiiki", QStringLiteral("東京")},
+                     {"fExpCD1", QStringLiteral("X1")},
+                     {"fExpCD2", QStringLiteral("X2")},
+                     {"fColor", 0x00FF00},
+                     {"fType1", QStringLiteral("T")},
+                     {"fLMode", 3},
+                     {"fPen", 4},
+                     {"fLine", 5},
+                     {"fClip", 6},
+                     {"fSymbol", QStringLiteral("SYM")},
+                     {"fImage", QByteArray("\xff\xd8jpeg")}};
     addItem(2001, all);
     addItem(2002);
     ItemRecord r = pack(2001);
@@ -101,7 +115,8 @@ TEST_F(ItemRecordTest, PackThenUnpackGivesBackEveryFieldButThePicture)
     for (auto it = all.begin(); it != all.end(); ++it) {
         if (it.key() == u"fImage")
             continue;
-        EXPECT_EQ(itemField(2002, it.key().toLatin1().constData()).toString(), it.value().toString())
+        EXPECT_EQ(itemField(2002, it.key().toLatin1().constData()).toString(),
+                  it.value().toString())
             << it.key().toStdString();
     }
     EXPECT_TRUE(itemField(2002, "fImage").isNull());

@@ -47,8 +47,9 @@ TEST_F(ItemWindowTest, ChooserAndCountShowTheClassificationAndTheMaster)
     QStringList entries;
     for (int i = 0; i < classes(*w)->count(); ++i)
         entries.append(classes(*w)->itemText(i));
-    EXPECT_EQ(entries, (QStringList {QStringLiteral("0  全分類"), QStringLiteral("1  鉄筋"),
-                                     QStringLiteral("12 型枠")}));
+    EXPECT_EQ(entries,
+              (QStringList {QStringLiteral("0  全分類"), QStringLiteral("1  鉄筋"),
+                            QStringLiteral("12 型枠")}));
     EXPECT_EQ(count(*w), QStringLiteral("登録件数 3／3 件"));
     choose(*w, 1);
     EXPECT_EQ(count(*w), QStringLiteral("登録件数 2／3 件"));
@@ -62,8 +63,10 @@ TEST_F(ItemWindowTest, ChooserAndCountShowTheClassificationAndTheMaster)
 TEST_F(ItemWindowTest, EveryPageFitsItsCaptions)
 {
     addClass(1, 100, QStringLiteral("鉄筋"));
-    addItem(1001, {{"fHinban", QStringLiteral("D10-AB")}, {"fMei", QStringLiteral("異形鉄筋 D10")}});
-    addRow(folders.masters, QStringLiteral("Z7HINCD.DB"), {{"fCD", 100}, {"fMei", QStringLiteral("鉄筋材")}});
+    addItem(1001,
+            {{"fHinban", QStringLiteral("D10-AB")}, {"fMei", QStringLiteral("異形鉄筋 D10")}});
+    addRow(folders.masters, QStringLiteral("Z7HINCD.DB"),
+           {{"fCD", 100}, {"fMei", QStringLiteral("鉄筋材")}});
     auto w = open();
     w->resize(1000, 560);
     w->show();
@@ -84,8 +87,9 @@ TEST_F(ItemWindowTest, EveryPageFitsItsCaptions)
 
 TEST_F(ItemWindowTest, AMasterWithoutTablesShowsTheFileClosed)
 {
-    dbm->Session2.ModifyAlias(ZMROHIN7.toString(),
-                              {{QStringLiteral("PATH"), testsupport::freshDir(QStringLiteral("empty"))}});
+    dbm->Session2.ModifyAlias(
+        ZMROHIN7.toString(),
+        {{QStringLiteral("PATH"), testsupport::freshDir(QStringLiteral("empty"))}});
     auto w = open();
     EXPECT_FALSE(w->TblHin.Active());
     EXPECT_EQ(count(*w), QStringLiteral("ﾌｧｲﾙは閉じています"));
@@ -114,8 +118,9 @@ TEST_F(ItemWindowTest, ACodeOfAMissingClassificationIsRefusedInAll)
     auto w = open();
     w->TblHin.Append();
     EXPECT_THROW(w->TblHin.FieldByName("fCD").SetAsInteger(5001), SilentAbort);
-    EXPECT_EQ(dialogs.boxTexts().value(0),
-              QStringLiteral("このコードが属する分類 '5' がありません。分類 '5' を先に登録してください"));
+    EXPECT_EQ(
+        dialogs.boxTexts().value(0),
+        QStringLiteral("このコードが属する分類 '5' がありません。分類 '5' を先に登録してください"));
     w->TblHin.FieldByName("fCD").SetAsInteger(1002);
     w->TblHin.Post();
     // With a classification chosen the field's limits hold its codes.
@@ -195,7 +200,8 @@ TEST_F(ItemWindowTest, DeletingAClassificationAsksFirst)
     auto w = open(TFrmHin::Classes);
     dialogs.boxAnswers = {ui::Answer::Cancel};
     EXPECT_THROW(w->TblHme.Delete(), SilentAbort);
-    EXPECT_EQ(dialogs.boxTexts().value(0), QStringLiteral("分類ｺｰﾄﾞ '3' の品名ﾏｽﾀを全て削除します。"));
+    EXPECT_EQ(dialogs.boxTexts().value(0),
+              QStringLiteral("分類ｺｰﾄﾞ '3' の品名ﾏｽﾀを全て削除します。"));
     EXPECT_EQ(itemCodes(), (QList<int> {3001, 3002}));
     EXPECT_EQ(w->TblHme.RecordCount(), 1);
     dialogs.boxAnswers = {ui::Answer::Ok};
@@ -254,8 +260,10 @@ TEST_F(ItemWindowTest, RowSelectModeSelectsAllRowsShown)
 
 TEST_F(ItemWindowTest, KindsRefuseAnUnknownFormula)
 {
-    addRow(folders.masters, QStringLiteral("Z9FUK.DB"), {{"fCD", 3}, {"fMei", QStringLiteral("式3")}});
-    addRow(folders.masters, QStringLiteral("Z7HINCD.DB"), {{"fCD", 100}, {"fMei", QStringLiteral("鉄筋")}});
+    addRow(folders.masters, QStringLiteral("Z9FUK.DB"),
+           {{"fCD", 3}, {"fMei", QStringLiteral("式3")}});
+    addRow(folders.masters, QStringLiteral("Z7HINCD.DB"),
+           {{"fCD", 100}, {"fMei", QStringLiteral("鉄筋")}});
     auto w = open(TFrmHin::Kinds);
     w->TblHsy.Edit();
     EXPECT_THROW(w->TblHsy.FieldByName("fFTanCD").SetAsInteger(9), SilentAbort);

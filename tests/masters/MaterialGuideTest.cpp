@@ -15,7 +15,8 @@ namespace {
 
 TEST(KindTreeTest, EachHundredHangsUnderItsFirstKind)
 {
-    const auto tree = KindTree({{105, QStringLiteral("a")}, {110, QStringLiteral("b")}, {230, QStringLiteral("c")}});
+    const auto tree = KindTree(
+        {{105, QStringLiteral("a")}, {110, QStringLiteral("b")}, {230, QStringLiteral("c")}});
     ASSERT_EQ(tree.size(), 2u);
     EXPECT_EQ(tree[0].text, QStringLiteral("105 a"));
     ASSERT_EQ(tree[0].children.size(), 1u);
@@ -29,8 +30,9 @@ TEST(KindTreeTest, EachHundredHangsUnderItsFirstKind)
 TEST(KindTreeTest, TheKindQueryTakesItsClassificationsDefaultKind)
 {
     EXPECT_EQ(KindQuerySql(120, {3, 7}).mid(1),
-              (QStringList {QStringLiteral("or (((fHinsyu = 0) or (fHinsyu is null)) and ((fCD / 1000 = 3)"),
-                            QStringLiteral("or (fCD / 1000 = 7)"), QStringLiteral("))")}));
+              (QStringList {
+                  QStringLiteral("or (((fHinsyu = 0) or (fHinsyu is null)) and ((fCD / 1000 = 3)"),
+                  QStringLiteral("or (fCD / 1000 = 7)"), QStringLiteral("))")}));
     EXPECT_EQ(KindQuerySql(120, {}).size(), 1);
 }
 
@@ -94,8 +96,10 @@ protected:
         addItem(1001, {{"fHinban", QStringLiteral("AB-1")}, {"fTanka", 100.0}});
         addItem(1002, {{"fHinban", QStringLiteral("ab-12")}, {"fTanka", 200.0}});
         addItem(2001, {{"fHinban", QStringLiteral("CD")}, {"fHinsyu", 0}});
-        addRow(folders.masters, QStringLiteral("Z7HINCD.DB"), {{"fCD", 100}, {"fMei", QStringLiteral("鉄")}});
-        addRow(folders.masters, QStringLiteral("Z7HINCD.DB"), {{"fCD", 120}, {"fMei", QStringLiteral("木")}});
+        addRow(folders.masters, QStringLiteral("Z7HINCD.DB"),
+               {{"fCD", 100}, {"fMei", QStringLiteral("鉄")}});
+        addRow(folders.masters, QStringLiteral("Z7HINCD.DB"),
+               {{"fCD", 120}, {"fMei", QStringLiteral("木")}});
         guideWindow.reset(NewMaterialGuide(nullptr));
         guide::setPickTarget(&target);
     }
@@ -158,7 +162,8 @@ TEST_F(MaterialGuideTest, APriceBoundThatIsNoNumberIsRefusedAtTheStart)
     search("Edit1", QStringLiteral("ab"));
     search("Edit5", QStringLiteral("1x"));
     guideWindow->SearchStart();
-    EXPECT_EQ(dialogs.boxTexts(), (QStringList {QStringLiteral("\r\n単価の範囲には数値を入力してください。")}));
+    EXPECT_EQ(dialogs.boxTexts(),
+              (QStringList {QStringLiteral("\r\n単価の範囲には数値を入力してください。")}));
     EXPECT_TRUE(guideWindow->ShowsClassList());
     EXPECT_FALSE(guideWindow->TblGHin.Filtered());
 }
@@ -188,9 +193,9 @@ TEST_F(MaterialGuideTest, KindViewListsItemsOfTheClassificationsDefaultKind)
 // search lists exactly the items whose part numbers the prefix admits.
 TEST_F(MaterialGuideTest, ThePrefixSearchListsWhatThePrefixAdmits)
 {
-    const char *const partNos[] = {"AB",  "ab-12", "Abz", "AA9", "B",  "`x",    "a`",   "[1",
-                                   "Z9",  "z-1",   "{",   "~A",  "9",  "ａｂ", "ｱｲ",  "ｱ",
-                                   "鉄筋", "Ab鉄", "AB鉄x", "ab'c"};
+    const char *const partNos[]
+        = {"AB", "ab-12", "Abz", "AA9",  "B",  "`x", "a`",   "[1",   "Z9",    "z-1",
+           "{",  "~A",    "9",   "ａｂ", "ｱｲ", "ｱ",  "鉄筋", "Ab鉄", "AB鉄x", "ab'c"};
     int code = 3001;
     std::map<int, QString> parts;
     for (const char *partNo : partNos) {
@@ -198,8 +203,8 @@ TEST_F(MaterialGuideTest, ThePrefixSearchListsWhatThePrefixAdmits)
         addItem(code++, {{"fHinban", QString::fromUtf8(partNo)}});
     }
     addItem(code, {}); // no part number
-    for (const char *prefix : {"ab", "AB", "a", "`", "z", "Z", "[", "~", "9", "ab'", "ｱ", "鉄",
-                               "ab鉄", "ａ"}) {
+    for (const char *prefix :
+         {"ab", "AB", "a", "`", "z", "Z", "[", "~", "9", "ab'", "ｱ", "鉄", "ab鉄", "ａ"}) {
         SCOPED_TRACE(prefix);
         GuideSearch rule;
         rule.prefix = QString::fromUtf8(prefix);
@@ -241,7 +246,8 @@ TEST_F(MaterialGuideTest, KindViewListsItemsWithoutAKindUnderTheirClassification
 // displays and of the search panel go to the folder ZM_SHOTS names, for a look.
 TEST_F(MaterialGuideTest, TheToolBarFitsItsCaptionsAndTheListShowsTheItemFields)
 {
-    for (auto *button : guideWindow->findChild<QWidget *>(QStringLiteral("Panel3"))->findChildren<QToolButton *>()) {
+    for (auto *button : guideWindow->findChild<QWidget *>(QStringLiteral("Panel3"))
+                            ->findChildren<QToolButton *>()) {
         SCOPED_TRACE(button->objectName().toStdString());
         EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()) + 4, button->width());
     }
@@ -260,8 +266,9 @@ TEST_F(MaterialGuideTest, TheToolBarFitsItsCaptionsAndTheListShowsTheItemFields)
     QStringList columns;
     for (int i = 0; i < grid->Columns().Count(); ++i)
         columns.append(grid->Columns()[i].FieldName() + u' ' + grid->Columns()[i].TitleCaption());
-    EXPECT_EQ(columns, (QStringList {"fCD ｺｰﾄﾞ", "fHinsyu 品種", "fHinban 品番", "fMei 品名",
-                                     "fTani 単位", "fTanka 単価", "fGenka 原価", "fTeika 定価"}));
+    EXPECT_EQ(columns,
+              (QStringList {"fCD ｺｰﾄﾞ", "fHinsyu 品種", "fHinban 品番", "fMei 品名", "fTani 単位",
+                            "fTanka 単価", "fGenka 原価", "fTeika 定価"}));
     picture("guide-grid.png");
     guideWindow->SetDisplay(TFrmGid2::ClassView);
     picture("guide-class-view.png");

@@ -61,10 +61,12 @@ TEST_F(SetWindowTest, InsertingBeforeARowRenumbersTheRowsAfterIt)
     ASSERT_TRUE(rows.Locate(QStringLiteral("fGyo"), {2}));
     rows.Insert();
     EXPECT_EQ(rows.FieldByName("fGyo").DisplayText(), QStringLiteral("2"));
-    EXPECT_EQ(shownRows(), (QStringList {QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("4")}));
+    EXPECT_EQ(shownRows(),
+              (QStringList {QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("4")}));
     rows.FieldByName("fHinCD").SetText(QStringLiteral("1006"));
     rows.Post();
-    EXPECT_EQ(setRows(), (Rows {{1010, 1, 1001}, {1010, 2, 1006}, {1010, 3, 1002}, {1010, 4, 1003}}));
+    EXPECT_EQ(setRows(),
+              (Rows {{1010, 1, 1001}, {1010, 2, 1006}, {1010, 3, 1002}, {1010, 4, 1003}}));
     EXPECT_EQ(setFlag(1006), QStringLiteral("2"));
 }
 
@@ -75,7 +77,8 @@ TEST_F(SetWindowTest, AppendingNumbersTheNewRowLast)
     set->TblSet2.Append();
     set->TblSet2.FieldByName("fHinCD").SetText(QStringLiteral("1006"));
     set->TblSet2.Post();
-    EXPECT_EQ(setRows(), (Rows {{1010, 1, 1001}, {1010, 2, 1002}, {1010, 3, 1003}, {1010, 4, 1006}}));
+    EXPECT_EQ(setRows(),
+              (Rows {{1010, 1, 1001}, {1010, 2, 1002}, {1010, 3, 1003}, {1010, 4, 1006}}));
 }
 
 TEST_F(SetWindowTest, DeletingARowClosesTheGapAndFreesTheChild)
@@ -86,7 +89,8 @@ TEST_F(SetWindowTest, DeletingARowClosesTheGapAndFreesTheChild)
     Table &rows = set->TblSet2;
     ASSERT_TRUE(rows.Locate(QStringLiteral("fGyo"), {2}));
     rows.Delete();
-    EXPECT_EQ(setRows(), (Rows {{1010, 1, 1001}, {1010, 2, 1003}, {1010, 3, 1004}, {1020, 1, 1003}}));
+    EXPECT_EQ(setRows(),
+              (Rows {{1010, 1, 1001}, {1010, 2, 1003}, {1010, 3, 1004}, {1020, 1, 1003}}));
     EXPECT_EQ(rows.FieldByName("fGyo").AsInteger(), 2);
     EXPECT_EQ(setFlag(1002), QString());
     ASSERT_TRUE(rows.Locate(QStringLiteral("fGyo"), {2}));
@@ -126,9 +130,12 @@ TEST_F(SetWindowTest, UnknownCodesAndSetItemsAreRefusedAsChildren)
     EXPECT_THROW(rows.FieldByName("fHinCD").SetText(QStringLiteral("1999")), SilentAbort);
     EXPECT_THROW(rows.FieldByName("fHinCD").SetText(QStringLiteral("1020")), SilentAbort);
     EXPECT_THROW(rows.FieldByName("fHinCD").SetText(QStringLiteral("x")), DbError);
-    EXPECT_EQ(dialogs.boxTexts(),
-              (QStringList {QStringLiteral("品名ﾏｽﾀ ｺｰﾄﾞ '1999' は存在しません。"),
-                            QStringLiteral("品名ﾏｽﾀ ｺｰﾄﾞ '1020' はｾｯﾄ品番です。ｾｯﾄ品番は子品番として指定できません。")}));
+    EXPECT_EQ(
+        dialogs.boxTexts(),
+        (QStringList {
+            QStringLiteral("品名ﾏｽﾀ ｺｰﾄﾞ '1999' は存在しません。"),
+            QStringLiteral(
+                "品名ﾏｽﾀ ｺｰﾄﾞ '1020' はｾｯﾄ品番です。ｾｯﾄ品番は子品番として指定できません。")}));
     EXPECT_TRUE(rows.FieldByName("fHinCD").IsNull());
 }
 

@@ -1,18 +1,18 @@
-#include "support/TestSupport.h"
+#include "printing/DefaultLayouts.h"
 #include "platform/print/Emf.h"
 #include "platform/print/PainterCanvas.h"
 #include "platform/print/PrinterList.h"
 #include "platform/ui/Dialogs.h"
-#include "printing/DefaultLayouts.h"
-#include "printing/ZMQRLabel.h"
 #include "printing/PrtMsg.h"
+#include "printing/ZMQRLabel.h"
 #include "printing/ZMQr0.h"
 #include "printing/prPrev2.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QPainter>
 #include <QProcessEnvironment>
-#include <QEventLoop>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -34,11 +34,11 @@ public:
     }
     void fillRow(int row)
     {
-        static const char *names[] = {"基礎工事_根切り", "鉄筋 D13", "型枠工事", "生コンクリート 21-18-20",
-                                      "残土処分", "養生費"};
+        static const char *names[] = {"基礎工事_根切り",         "鉄筋 D13", "型枠工事",
+                                      "生コンクリート 21-18-20", "残土処分", "養生費"};
         if (row < 0) {
-            for (const char *n : {"KPr21026", "KPr21027", "KPr21028", "KPr21029", "KPr21030",
-                                  "KPr21031"})
+            for (const char *n :
+                 {"KPr21026", "KPr21027", "KPr21028", "KPr21029", "KPr21030", "KPr21031"})
                 set(QString::fromLatin1(n), QStringLiteral(" "));
             return;
         }
@@ -146,7 +146,8 @@ TEST(DefaultLayouts, AFixtureEstimatePrintsToPdfAndToAnEmfFile)
     EXPECT_EQ(emf.PageList.size(), 2);
 
     // With ZM_REPORT_SHOTS set, the pages are also written as pictures to look at.
-    const QString shots = QProcessEnvironment::systemEnvironment().value(QStringLiteral("ZM_REPORT_SHOTS"));
+    const QString shots
+        = QProcessEnvironment::systemEnvironment().value(QStringLiteral("ZM_REPORT_SHOTS"));
     if (!shots.isEmpty()) {
         QFile::copy(pdfFile.fileName(), shots + QStringLiteral("/estimate.pdf"));
         QFile single(shots + QStringLiteral("/estimate-page1.emf"));
@@ -173,7 +174,8 @@ TEST(DefaultLayouts, AFixtureEstimatePrintsToPdfAndToAnEmfFile)
 // ZM_DEMO_SECONDS=n (and a real display) it stays on the screen for n seconds.
 TEST(DefaultLayouts, PreviewOfAFixtureEstimate)
 {
-    const int seconds = QProcessEnvironment::systemEnvironment().value(QStringLiteral("ZM_DEMO_SECONDS")).toInt();
+    const int seconds
+        = QProcessEnvironment::systemEnvironment().value(QStringLiteral("ZM_DEMO_SECONDS")).toInt();
     QString pageText;
     const TFrmQr0::PreviewShower previous
         = TFrmQr0::setPreviewShower([&](const QStringList &offsets, const TFrmQr0 &form) {

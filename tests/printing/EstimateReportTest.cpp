@@ -189,21 +189,25 @@ TEST_F(EstimateReportTest, CostFootersAccumulate)
     layout.insert(QStringLiteral("texts"), QJsonObject {});
     layout.insert(
         QStringLiteral("table"),
-        QJsonObject {{"columns", QJsonArray {QJsonObject {{"item", 26}, {"width", 500}},
-                                             QJsonObject {{"item", 30}, {"width", 300}, {"align", "right"}},
-                                             QJsonObject {{"item", 47}, {"width", 300}, {"align", "right"}}}},
-                     {"footer", QJsonArray {QJsonObject {{"item", 103}, {"column", 1}},
-                                            QJsonObject {{"item", 105}, {"column", 2}}}}});
+        QJsonObject {{"columns",
+                      QJsonArray {QJsonObject {{"item", 26}, {"width", 500}},
+                                  QJsonObject {{"item", 30}, {"width", 300}, {"align", "right"}},
+                                  QJsonObject {{"item", 47}, {"width", 300}, {"align", "right"}}}},
+                     {"footer",
+                      QJsonArray {QJsonObject {{"item", 103}, {"column", 1}},
+                                  QJsonObject {{"item", 105}, {"column", 2}}}}});
     PrepareTables(3, false);
     TFrmQr3 form(estimate());
     form.Printer.name = print::pdfPrinterName();
     form.LoadLayout(writeLayout(QStringLiteral("cost"), layout), 96);
     const QList<QStringList> pages = printPages(form);
     ASSERT_EQ(pages.size(), 3);
-    const char *expected[3][3] = {{"2000", "800", "-1-"}, {"4000", "1600", "-2-"}, {"5000", "2000", "-3-"}};
+    const char *expected[3][3]
+        = {{"2000", "800", "-1-"}, {"4000", "1600", "-2-"}, {"5000", "2000", "-3-"}};
     for (int p = 0; p < 3; ++p) {
         for (const char *text : expected[p])
-            EXPECT_TRUE(pages[p].contains(QString::fromLatin1(text))) << "page " << p + 1 << ": " << text;
+            EXPECT_TRUE(pages[p].contains(QString::fromLatin1(text)))
+                << "page " << p + 1 << ": " << text;
     }
 }
 

@@ -1,12 +1,12 @@
 #include "LayoutFixture.h"
 
-#include "support/TestSupport.h"
 #include "core/ZMGlobals.h"
 #include "printing/QRLineGrid.h"
 #include "printing/ZMHiroiGrid.h"
 #include "printing/ZMMeisaiGridEx.h"
 #include "printing/ZMQRLabel.h"
 #include "printing/ZMQr0.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 
@@ -45,8 +45,8 @@ private:
 };
 
 // A data-item label slot of a kind 7 record.
-void itemSlot(RecordBytes &r, int i, int band, int pk, int code, int left, int width,
-              int align = 0, int suffix = 0)
+void itemSlot(RecordBytes &r, int i, int band, int pk, int code, int left, int width, int align = 0,
+              int suffix = 0)
 {
     r.u8(1 + i, band).u8(4 + i, pk).i16(7 + 2 * i, left).i16(13 + 2 * i, 10);
     r.i16(19 + 2 * i, width).i16(25 + 2 * i, 50).i16(31 + 2 * i, code).u8(37 + i, align);
@@ -243,7 +243,8 @@ TEST(LayoutReader, CompanyNamesComeFromTheRecordOfTheEstimatesPrintTitle)
     itemSlot(labels, 0, 1, 1, 7, 0, 500);
 
     EstimateForm bill(2);
-    bill.LoadLayout(current(QStringLiteral("names"), {currentSettings(), names1, names2, labels}), 96);
+    bill.LoadLayout(current(QStringLiteral("names"), {currentSettings(), names1, names2, labels}),
+                    96);
     EXPECT_EQ(bill.CompanyName[0], QStringLiteral("請求用会社"));
     EXPECT_EQ(bill.RepeatMark, QStringLiteral("〃"));
     EXPECT_EQ(bill.Find<TZMQRLabel>(QStringLiteral("KPr11007"))->Caption,
@@ -268,7 +269,7 @@ struct SplitCase {
     bool hasC;
 };
 
-class DecimalSplit : public ::testing::TestWithParam<SplitCase> {};
+class DecimalSplit : public ::testing::TestWithParam<SplitCase> { };
 
 TEST_P(DecimalSplit, GivesRightAlignedNumbersADecimalCompanion)
 {
@@ -331,8 +332,8 @@ TEST(LayoutReader, GridsTakeTheirColumnsAndPlaces)
     takeoff.u8(2, 1).u8(3, 1).i16(4, 20).i16(6, 30).i16(8, 500).i16(10, 300).u8(33, 6).u8(34, 5);
     takeoff.i16(45, 111).i16(47, 222);
     TFrmQr0 form;
-    form.LoadLayout(current(QStringLiteral("grids"), {currentSettings(), grids, detail, columns,
-                                                     columns2, takeoff}),
+    form.LoadLayout(current(QStringLiteral("grids"),
+                            {currentSettings(), grids, detail, columns, columns2, takeoff}),
                     96);
 
     const auto *g = form.Find<TQRLineGrid>(QStringLiteral("GPr210"));
@@ -379,8 +380,9 @@ TEST(LayoutReader, ZOrderDrawsLowerBandsAndZOrdersFirst)
     QStringList names;
     for (const TQRPrintable *c : form.Components())
         names.append(c->Name);
-    EXPECT_EQ(names, (QStringList {QStringLiteral("SPr111"), QStringLiteral("SPr110"),
-                                   QStringLiteral("SPr212")}));
+    EXPECT_EQ(names,
+              (QStringList {QStringLiteral("SPr111"), QStringLiteral("SPr110"),
+                            QStringLiteral("SPr212")}));
     // A rectangle is one screen pixel narrower and lower than stored.
     EXPECT_NEAR(form.Find<TQRShape>(QStringLiteral("SPr110"))->Width, -254.0 / 96, 1e-9);
 }
@@ -424,7 +426,7 @@ struct OldGridCase {
     float tenthMm;
 };
 
-class OldRuledGrid : public ::testing::TestWithParam<OldGridCase> {};
+class OldRuledGrid : public ::testing::TestWithParam<OldGridCase> { };
 
 TEST_P(OldRuledGrid, ColumnLinesUseTheDesignResolutionBeforeVersion202)
 {

@@ -1,6 +1,5 @@
 #include "LayoutFixture.h"
 
-#include "support/TestSupport.h"
 #include "platform/print/Emf.h"
 #include "platform/print/PrinterList.h"
 #include "platform/print/RecordingCanvas.h"
@@ -9,6 +8,7 @@
 #include "printing/ZMQRLabel.h"
 #include "printing/ZMQr0.h"
 #include "printing/prPrev2.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -35,7 +35,9 @@ QString listLayout(const QString &name, int rows1, int rows2)
     s.i16(35, rows1).i16(37, rows2).i16(18, 300).i16(20, 300);
     RecordBytes title = currentRecord(6);
     title.u8(1, 1).u8(2, 1).i16(3, 0).i16(5, 50).i16(7, 1000).i16(9, 100);
-    title.text(11, QStringLiteral("一覧表")).text(140, QStringLiteral("ＭＳ ゴシック")).i32(172, 16);
+    title.text(11, QStringLiteral("一覧表"))
+        .text(140, QStringLiteral("ＭＳ ゴシック"))
+        .i32(172, 16);
     RecordBytes title2 = title;
     title2.u8(2, 2).text(11, QStringLiteral("一覧表（続き）"));
     s.u8(194, 1);
@@ -49,7 +51,8 @@ QString listLayout(const QString &name, int rows1, int rows2)
     slot(1, 27, 500, 1);
     slot(2, 29, 1000, 1);
     RecordBytes amount = currentRecord(7);
-    amount.u8(1, 2).u8(4, 1).i16(7, 1500).i16(13, 10).i16(19, 300).i16(25, 60).i16(31, 30).u8(37, 1);
+    amount.u8(1, 2).u8(4, 1).i16(7, 1500).i16(13, 10).i16(19, 300).i16(25, 60).i16(31, 30).u8(37,
+                                                                                              1);
     amount.text(40, QStringLiteral("ＭＳ 明朝")).i32(136, 10).u8(163, 1);
     RecordBytes footer = currentRecord(6);
     footer.u8(1, 3).u8(2, 1).i16(3, 0).i16(5, 20).i16(7, 800).i16(9, 60);
@@ -266,7 +269,8 @@ TEST(PageModel, LayoutsWhoseRowsNeverPrintStopWithAMessage)
     }
     EXPECT_EQ(preview.shown, 0);
     ASSERT_EQ(dialogs.boxTexts().size(), 2);
-    EXPECT_EQ(dialogs.boxTexts()[0], QStringLiteral("\r\nﾚｲｱｳﾄの明細行数が0のため印刷できません。"));
+    EXPECT_EQ(dialogs.boxTexts()[0],
+              QStringLiteral("\r\nﾚｲｱｳﾄの明細行数が0のため印刷できません。"));
     EXPECT_EQ(dialogs.boxTexts()[1],
               QStringLiteral("\r\nﾚｲｱｳﾄの明細行が用紙に収まらないため印刷できません。"));
 }

@@ -34,7 +34,7 @@ struct PenCase {
     int scaled;
 };
 
-class PenScaling : public ::testing::TestWithParam<PenCase> {};
+class PenScaling : public ::testing::TestWithParam<PenCase> { };
 
 TEST_P(PenScaling, WidensPensOnFineDevices)
 {
@@ -66,7 +66,7 @@ struct NumberCase {
     const char *out;
 };
 
-class NumberTextTest : public ::testing::TestWithParam<NumberCase> {};
+class NumberTextTest : public ::testing::TestWithParam<NumberCase> { };
 
 TEST_P(NumberTextTest, AddsSeparatorsAndTheYenMarkToNumbersOnly)
 {
@@ -75,20 +75,19 @@ TEST_P(NumberTextTest, AddsSeparatorsAndTheYenMarkToNumbersOnly)
               QString::fromUtf8(c.out));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, NumberTextTest,
-    ::testing::Values(NumberCase {"1234567", true, false, "1,234,567"},
-                      NumberCase {"-123456", true, false, "-123,456"},
-                      NumberCase {"1234.5", true, false, "1,234.5"},
-                      NumberCase {"12345.6", true, false, "12,345.6"},
-                      NumberCase {"123.45", true, false, "123.45"},
-                      NumberCase {"-1234", true, false, "-1,234"},
-                      NumberCase {"-123", true, false, "-123"},
-                      NumberCase {"123", true, false, "123"},
-                      NumberCase {"12345", true, true, "\\12,345"},
-                      NumberCase {"12a45", true, true, "12a45"},
-                      NumberCase {"", true, true, ""},
-                      NumberCase {"2026/12/14", true, false, "2026/12/14"}));
+INSTANTIATE_TEST_SUITE_P(Table, NumberTextTest,
+                         ::testing::Values(NumberCase {"1234567", true, false, "1,234,567"},
+                                           NumberCase {"-123456", true, false, "-123,456"},
+                                           NumberCase {"1234.5", true, false, "1,234.5"},
+                                           NumberCase {"12345.6", true, false, "12,345.6"},
+                                           NumberCase {"123.45", true, false, "123.45"},
+                                           NumberCase {"-1234", true, false, "-1,234"},
+                                           NumberCase {"-123", true, false, "-123"},
+                                           NumberCase {"123", true, false, "123"},
+                                           NumberCase {"12345", true, true, "\\12,345"},
+                                           NumberCase {"12a45", true, true, "12a45"},
+                                           NumberCase {"", true, true, ""},
+                                           NumberCase {"2026/12/14", true, false, "2026/12/14"}));
 
 namespace {
 
@@ -144,8 +143,8 @@ TEST(DrawLabel, CharacterSpacingScalesFromTheScreenAndLinesBreakWithout)
     canvas.setFont(l.Font.at(600));
     canvas.setCharExtra(0);
     const QList<int> plain = canvas.advances(QStringLiteral("ab"));
-    EXPECT_TRUE(canvas.log.last().contains(
-        QStringLiteral("[%1 %2]").arg(plain[0] + 13).arg(plain[1] + 13)))
+    EXPECT_TRUE(
+        canvas.log.last().contains(QStringLiteral("[%1 %2]").arg(plain[0] + 13).arg(plain[1] + 13)))
         << canvas.log.last().toStdString();
 
     RecordingCanvas lines;

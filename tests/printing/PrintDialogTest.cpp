@@ -21,7 +21,8 @@ protected:
     {
         ReportFixture::SetUp();
         WriteMissingDefaultLayouts(folders.reports);
-        IniFile(AppFolders::iniFilePath()).writeFolder(QStringLiteral("Path"), QStringLiteral("RepDir"), folders.reports);
+        IniFile(AppFolders::iniFilePath())
+            .writeFolder(QStringLiteral("Path"), QStringLiteral("RepDir"), folders.reports);
         setCover({{"fPPat1", QStringLiteral("見積書")},
                   {"fPPat2", QStringLiteral("原価明細書")},
                   {"fPPat3", QStringLiteral("ありません")},
@@ -128,7 +129,8 @@ TEST_F(PrintDialogTest, ASlotClickedWithTheMouseIsChosen)
     ASSERT_EQ(dialog.SelectedSlot(), -1);
     EXPECT_FALSE(dialog.ui->BtnPrt->isEnabled());
     QListWidget *list = dialog.ui->ListBox1;
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(1)).center());
     EXPECT_EQ(dialog.SelectedSlot(), 1);
     EXPECT_TRUE(dialog.ui->BtnPrt->isEnabled());
     EXPECT_TRUE(dialog.ui->BtnDel->isEnabled());
@@ -142,7 +144,8 @@ TEST_F(PrintDialogTest, LastSlotOfTheKindSelectsOnOpening)
         const char *stored;
         int slot;
     };
-    for (const Case &c : {Case {"1", "A", 9}, Case {"1", "0", -1}, Case {"1", "", -1}, Case {"3", "2", 1}}) {
+    for (const Case &c :
+         {Case {"1", "A", 9}, Case {"1", "0", -1}, Case {"1", "", -1}, Case {"3", "2", 1}}) {
         setCover({{c.kind[0] == '1' ? "fPPatNo" : "fGPatNo", QString::fromLatin1(c.stored)}});
         cover.Refresh();
         TFrmPg1 dialog(target());
@@ -160,11 +163,14 @@ TEST_F(PrintDialogTest, RegisteringAKnownNameIsRefused)
     TFrmPg1 dialog(target());
     dialog.show();
     dialog.ui->ListBox1->setCurrentRow(3);
-    dialogs.fileAnswers.append(ui::ScriptedDialogs::FileAnswer {folders.reports + QStringLiteral("原価明細書.rp6")});
+    dialogs.fileAnswers.append(
+        ui::ScriptedDialogs::FileAnswer {folders.reports + QStringLiteral("原価明細書.rp6")});
     dialog.ui->Button6->click();
-    EXPECT_EQ(dialogs.boxTexts(), QStringList {QStringLiteral("\r\n原価明細書は既に登録されています")});
+    EXPECT_EQ(dialogs.boxTexts(),
+              QStringList {QStringLiteral("\r\n原価明細書は既に登録されています")});
     EXPECT_EQ(dialog.SlotTexts()[3], QStringLiteral("4"));
-    dialogs.fileAnswers.append(ui::ScriptedDialogs::FileAnswer {folders.reports + QStringLiteral("発注書.rp6")});
+    dialogs.fileAnswers.append(
+        ui::ScriptedDialogs::FileAnswer {folders.reports + QStringLiteral("発注書.rp6")});
     dialog.ui->Button6->click();
     EXPECT_EQ(dialog.SlotTexts()[3], QStringLiteral("4 発注書"));
     EXPECT_EQ(dialog.ui->LbKind->text(), QStringLiteral("発注書"));

@@ -58,7 +58,7 @@ protected:
     void addLevel(int level, int parent, const QVariantMap &values = {})
     {
         QVariantMap v {{"fMisNo", key}, {"fKouNo", level}, {"fOKouNo", parent}, {"fFLG", 1},
-                       {"fPNo", 0}, {"fPrtFlg", 0}, {"fLayout", 0}};
+                       {"fPNo", 0},     {"fPrtFlg", 0},    {"fLayout", 0}};
         v.insert(values);
         addRow(folders.work, QStringLiteral("Z9KBN.DB"), v);
     }
@@ -158,7 +158,8 @@ protected:
     }
 
     // Runs a report form to the recording surface instead of the printer.
-    template <class Form> QList<QStringList> printPages(Form &form)
+    template<class Form>
+    QList<QStringList> printPages(Form &form)
     {
         print::RecordingCanvas canvas;
         const auto previous = TFrmQr0::setPrintSurface([&] { return &canvas; });

@@ -38,10 +38,11 @@ QJsonObject itemsLayout(const QList<int> &headerItems, bool split)
         {"splitDecimals", split},
         {"header", QJsonArray {header}},
         {"table",
-         QJsonObject {{"columns",
-                       QJsonArray {QJsonObject {{"item", 26}, {"width", 500}},
-                                   QJsonObject {{"item", 27}, {"width", 300}, {"align", "right"}},
-                                   QJsonObject {{"item", 29}, {"width", 300}, {"align", "right"}}}}}}};
+         QJsonObject {
+             {"columns",
+              QJsonArray {QJsonObject {{"item", 26}, {"width", 500}},
+                          QJsonObject {{"item", 27}, {"width", 300}, {"align", "right"}},
+                          QJsonObject {{"item", 29}, {"width", 300}, {"align", "right"}}}}}}};
 }
 
 struct NumberCase {
@@ -54,7 +55,7 @@ struct NumberCase {
     const char *c;
 };
 
-class NumberItemTest : public ReportFixture, public ::testing::WithParamInterface<NumberCase> {};
+class NumberItemTest : public ReportFixture, public ::testing::WithParamInterface<NumberCase> { };
 
 TEST_P(NumberItemTest, WritesTheNumberAndItsCompanions)
 {
@@ -70,18 +71,17 @@ TEST_P(NumberItemTest, WritesTheNumberAndItsCompanions)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Forms, NumberItemTest,
-    ::testing::Values(NumberCase {false, 0, 3, "12.5", "12.500", "", ""},
-                      NumberCase {false, 1, 3, "12.5", "12.5", "", ""},
-                      NumberCase {false, 0, 0, "12.5", "12.5", "", ""},
-                      NumberCase {false, 0, 0, "12", "12", "", ""},
-                      NumberCase {false, 0, 1, "-1234.5", "-1234.5", "", ""},
-                      NumberCase {true, 0, 2, "3.25", "3", ".25", ""},
-                      NumberCase {true, 0, 2, "3", "3", ".00", ""},
-                      NumberCase {true, 1, 2, "3", "3", "", ""},
-                      NumberCase {true, 0, 2, "3.125", "", "", "3.125"},
-                      NumberCase {true, 0, 2, "-0.5", "-0", ".50", ""}));
+INSTANTIATE_TEST_SUITE_P(Forms, NumberItemTest,
+                         ::testing::Values(NumberCase {false, 0, 3, "12.5", "12.500", "", ""},
+                                           NumberCase {false, 1, 3, "12.5", "12.5", "", ""},
+                                           NumberCase {false, 0, 0, "12.5", "12.5", "", ""},
+                                           NumberCase {false, 0, 0, "12", "12", "", ""},
+                                           NumberCase {false, 0, 1, "-1234.5", "-1234.5", "", ""},
+                                           NumberCase {true, 0, 2, "3.25", "3", ".25", ""},
+                                           NumberCase {true, 0, 2, "3", "3", ".00", ""},
+                                           NumberCase {true, 1, 2, "3", "3", "", ""},
+                                           NumberCase {true, 0, 2, "3.125", "", "", "3.125"},
+                                           NumberCase {true, 0, 2, "-0.5", "-0", ".50", ""}));
 
 TEST_F(ReportFixture, ZeroBlankLeavesTheLabelBlank)
 {
@@ -120,8 +120,8 @@ TEST_F(ReportFixture, PriceOmissionOfLumpSumLines)
         int mode;
         const char *expected;
     };
-    for (const Case &c : {Case {"FrmQr1", 2, ""}, Case {"FrmQr1", 1, ""}, Case {"FrmQr1", 0, "50000.0"},
-                          Case {"FrmQr3", 2, "50000.0"}}) {
+    for (const Case &c : {Case {"FrmQr1", 2, ""}, Case {"FrmQr1", 1, ""},
+                          Case {"FrmQr1", 0, "50000.0"}, Case {"FrmQr3", 2, "50000.0"}}) {
         TFrmQr0 form;
         form.setObjectName(QString::fromLatin1(c.form));
         form.LoadLayout(writeLayout(QStringLiteral("omit"), itemsLayout({}, false)), 96);
@@ -144,7 +144,7 @@ struct TaxCase {
     const char *total;
 };
 
-class HeaderTaxTest : public ReportFixture, public ::testing::WithParamInterface<TaxCase> {};
+class HeaderTaxTest : public ReportFixture, public ::testing::WithParamInterface<TaxCase> { };
 
 TEST_P(HeaderTaxTest, AmountBeforeTaxTaxAndTotal)
 {
@@ -184,14 +184,17 @@ TEST_F(ReportFixture, HeaderItemsOfTheCoverCompanyMemoAndBalance)
               {"fKMei", QStringLiteral("倉庫改修工事")},
               {"fTei1", QStringLiteral("山田建設株式会社")}});
     addRow(folders.masters, QStringLiteral("Z8SYA.db"),
-           {{"fCD", 1}, {"fMei1", QStringLiteral("株式会社テスト工務店")}, {"fTel1", QStringLiteral("03-0000-0000")}});
+           {{"fCD", 1},
+            {"fMei1", QStringLiteral("株式会社テスト工務店")},
+            {"fTel1", QStringLiteral("03-0000-0000")}});
     addRow(folders.work, QStringLiteral("Z9memo.db"),
            {{"fMisNo", key}, {"fPage", 1}, {"fMemo", QStringLiteral("二頁目のメモ")}});
     TFrmQr1 form(estimate());
     form.PrintSubmitDate = true;
-    form.LoadLayout(writeLayout(QStringLiteral("cover"),
-                                itemsLayout({298, 307, 15, 4, 145, 152, 336, 144, 36, 37, 38, 40}, false)),
-                    96);
+    form.LoadLayout(
+        writeLayout(QStringLiteral("cover"),
+                    itemsLayout({298, 307, 15, 4, 145, 152, 336, 144, 36, 37, 38, 40}, false)),
+        96);
     EXPECT_EQ(caption(form, QStringLiteral("KPr11298")), QStringLiteral("5700"));
     EXPECT_EQ(caption(form, QStringLiteral("KPr11307")), QStringLiteral("700"));
     EXPECT_EQ(caption(form, QStringLiteral("KPr11015")), QStringLiteral("倉庫改修工事"));

@@ -11,7 +11,8 @@ namespace testsupport {
 
 // Runs `act` on the modal dialog of type T once it shows: call it just before the code
 // that opens the dialog and waits for it.
-template <class T> void whenShown(std::function<void(T *)> act)
+template<class T>
+void whenShown(std::function<void(T *)> act)
 {
     QTimer::singleShot(0, [act] {
         auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
@@ -21,7 +22,8 @@ template <class T> void whenShown(std::function<void(T *)> act)
 }
 
 // The child of that object name.
-template <class T> T *child(QObject *parent, const char *name)
+template<class T>
+T *child(QObject *parent, const char *name)
 {
     return parent->findChild<T *>(QString::fromLatin1(name));
 }

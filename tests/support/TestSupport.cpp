@@ -83,8 +83,7 @@ public:
                               static_cast<long long>(kPatience.count()));
               }
           })
-    {
-    }
+    { }
     ~Watchdog()
     {
         {
@@ -129,8 +128,7 @@ public:
 
     void OnTestStart(const ::testing::TestInfo &info) override
     {
-        watchdog_.caseStarted(
-            (std::string(info.test_suite_name()) + '.' + info.name()).c_str());
+        watchdog_.caseStarted((std::string(info.test_suite_name()) + '.' + info.name()).c_str());
         home_ = processRoot()->filePath(QStringLiteral("case-%1").arg(++count_));
         enterHome(home_);
     }

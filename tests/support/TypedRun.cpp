@@ -9,8 +9,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTimer>
 #include <QWindow>
@@ -59,13 +59,13 @@ public:
               if (wake_.wait_for(lock, std::chrono::seconds(seconds), [this] { return stopped_; }))
                   return;
               std::lock_guard stepLock(stepMutex);
-              std::fprintf(stdout, "FAIL the run did not end within %d s; it stood in: %s\nFAILED\n", seconds,
-                           currentStep.constData());
+              std::fprintf(stdout,
+                           "FAIL the run did not end within %d s; it stood in: %s\nFAILED\n",
+                           seconds, currentStep.constData());
               std::fflush(stdout);
               _exit(3);
           })
-    {
-    }
+    { }
     ~Watchdog()
     {
         {
@@ -117,8 +117,9 @@ void guardModals()
     }
     if (seenSince.elapsed() < UnansweredModalMs)
         return;
-    check(false, QStringLiteral("a dialog nobody answers, closed: %1 \"%2\"")
-                     .arg(QString::fromLatin1(modal->metaObject()->className()), modal->windowTitle()));
+    check(false,
+          QStringLiteral("a dialog nobody answers, closed: %1 \"%2\"")
+              .arg(QString::fromLatin1(modal->metaObject()->className()), modal->windowTitle()));
     shot(modal, QStringLiteral("unanswered-dialog"));
     seenModal = nullptr;
     if (auto *dialog = qobject_cast<QDialog *>(modal))
@@ -138,7 +139,8 @@ void giveKeyboard(QWidget *target)
         return;
     xdo({QStringLiteral("windowfocus"), QString::number(target->winId())});
     waitFor([target] { return QApplication::activeWindow() == target; }, 3000,
-            QStringLiteral("the keyboard for ") + QString::fromLatin1(target->metaObject()->className()));
+            QStringLiteral("the keyboard for ")
+                + QString::fromLatin1(target->metaObject()->className()));
 }
 
 // The window the keys are for: the modal dialog, else the main window.
@@ -226,7 +228,10 @@ bool xdo(const QStringList &arguments, int deadlineMs)
         if (t.elapsed() > deadlineMs) {
             p.kill();
             p.waitForFinished(1000);
-            check(false, QStringLiteral("xdotool %1 outlived %2 ms").arg(arguments.join(u' ')).arg(deadlineMs));
+            check(false,
+                  QStringLiteral("xdotool %1 outlived %2 ms")
+                      .arg(arguments.join(u' '))
+                      .arg(deadlineMs));
             return false;
         }
         p.waitForFinished(10);
@@ -234,7 +239,9 @@ bool xdo(const QStringList &arguments, int deadlineMs)
     }
     const bool ok = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     if (!ok)
-        check(false, QStringLiteral("xdotool %1: %2").arg(arguments.join(u' '), QString::fromLocal8Bit(p.readAllStandardError())));
+        check(false,
+              QStringLiteral("xdotool %1: %2")
+                  .arg(arguments.join(u' '), QString::fromLocal8Bit(p.readAllStandardError())));
     settle(250);
     return ok;
 }
@@ -318,17 +325,18 @@ Home::Home()
     setenv("XDG_CACHE_HOME", (home + "/.cache").constData(), 1);
     const QByteArray runtime = home + "/runtime";
     QDir().mkpath(QString::fromLocal8Bit(runtime));
-    QFile::setPermissions(QString::fromLocal8Bit(runtime), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(QString::fromLocal8Bit(runtime),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     setenv("XDG_RUNTIME_DIR", runtime.constData(), 1);
 }
 
-Program::Program(int watchdogSeconds)
-    : folders(InstallFolders::under(installUnder(data_.path())))
+Program::Program(int watchdogSeconds) : folders(InstallFolders::under(installUnder(data_.path())))
 {
     watchdog = std::make_unique<Watchdog>(watchdogSeconds);
     FrmDbm = &dbm;
-    dbm.Session0.AddAlias(ZMROINI7.toString(), {{QStringLiteral("PATH"), folders.work},
-                                                {QStringLiteral("JOURNAL"), QStringLiteral("WAL")}});
+    dbm.Session0.AddAlias(ZMROINI7.toString(),
+                          {{QStringLiteral("PATH"), folders.work},
+                           {QStringLiteral("JOURNAL"), QStringLiteral("WAL")}});
     dbm.Session1.AddStandardAlias(ZMROTBL7.toString(), folders.masters, QStringLiteral("PARADOX"));
     dbm.Session2.AddStandardAlias(ZMROHIN7.toString(), folders.items, QStringLiteral("PARADOX"));
     dbm.TblDrv.Open();

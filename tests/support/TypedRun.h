@@ -58,7 +58,8 @@ void clickCell(DBGrid *grid, int row, const QString &field);
 // The answer to the next modal dialog whose class is className, run as soon as it shows
 // (inside its own loop). A dialog of another class is left to the guard below. The answer
 // usually types keys into it (answerWithKeys).
-void whenModal(const char *className, std::function<void(QWidget *)> answer, int deadlineMs = 15000);
+void whenModal(const char *className, std::function<void(QWidget *)> answer,
+               int deadlineMs = 15000);
 // Gives the dialog the keyboard (no window manager does), takes its picture when shotName
 // is given (see shot) and types the keys into it.
 void answerWithKeys(QWidget *dialog, const QString &keys, const QString &shotName = {});

@@ -11,11 +11,11 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QElapsedTimer>
-#include <QTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QVarLengthArray>
 
 #include <sqlite3.h>
@@ -1027,8 +1027,8 @@ int Connection::systemErrno() const
 
 QString Connection::cannotWrite(const QString &reason) const
 {
-    return folder_ + QLatin1Char('/') + Database::FileName() + QStringLiteral(" に書き込めません。\n")
-        + reason;
+    return folder_ + QLatin1Char('/') + Database::FileName()
+        + QStringLiteral(" に書き込めません。\n") + reason;
 }
 
 void Connection::fail(int rc, const QString &table) const
@@ -1064,9 +1064,9 @@ void Connection::fail(int rc, const QString &table) const
             // SQLite names the column as "table.field" after its own English words.
             const QString field = why.section(u'.', -1).trimmed();
             const QString label = dbvocab::fieldLabel(table, field);
-            throw DbError(QStringLiteral("項目 '%1' には値が必要です。")
-                              .arg(label.isEmpty() ? field : label),
-                          table, folder_);
+            throw DbError(
+                QStringLiteral("項目 '%1' には値が必要です。").arg(label.isEmpty() ? field : label),
+                table, folder_);
         }
         break;
     case SQLITE_ERROR:

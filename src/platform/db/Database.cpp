@@ -367,8 +367,9 @@ private:
 // The stored name of a table (names compare without regard to case); "" when there is none.
 QString storedTableName(sqlite3 *db, const QString &tableName)
 {
-    RawStmt q(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND "
-                                 "name=?1 COLLATE NOCASE"));
+    RawStmt q(db,
+              QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND "
+                             "name=?1 COLLATE NOCASE"));
     if (!q.ok())
         return {};
     const QByteArray name = tableName.toUtf8();
@@ -418,7 +419,8 @@ std::optional<QString> Database::FileDamage(const QString &folder)
         = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(check.get(), 0)));
     if (verdict != QLatin1String("ok"))
         return verdict;
-    RawStmt tables(raw.db(), QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table'"));
+    RawStmt tables(raw.db(),
+                   QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table'"));
     if (!tables.ok())
         return damaged(tables.rc());
     if (const int rc = sqlite3_step(tables.get()); rc != SQLITE_ROW)
@@ -437,8 +439,8 @@ int Database::SalvageRows(const QString &fromFile, const QString &toFolder,
     const QString source = storedTableName(from.db(), tableName);
     if (source.isEmpty())
         return 0;
-    auto conn = Connection::get(existingFolder(toFolder, tableName), false, Journal::Keep,
-                                tableName);
+    auto conn
+        = Connection::get(existingFolder(toFolder, tableName), false, Journal::Keep, tableName);
     const auto target = conn->requireSchema(tableName);
     const QStringList sourceColumns = columnsOf(from.db(), source);
     QStringList shared;
@@ -448,19 +450,19 @@ int Database::SalvageRows(const QString &fromFile, const QString &toFolder,
                 shared << quoteIdent(f.name);
     if (shared.isEmpty())
         return 0;
-    RawStmt read(from.db(), QStringLiteral("SELECT ") + shared.join(QLatin1Char(','))
+    RawStmt read(from.db(),
+                 QStringLiteral("SELECT ") + shared.join(QLatin1Char(','))
                      + QStringLiteral(" FROM ") + quoteIdent(source));
     if (!read.ok())
         return 0;
     int copied = 0;
     inTransaction(*conn, [&] {
-        Stmt insert = conn->prepare(QStringLiteral("INSERT INTO ") + quoteIdent(target->name)
-                                        + QStringLiteral(" (") + shared.join(QLatin1Char(','))
-                                        + QStringLiteral(") VALUES (")
-                                        + QStringList(shared.size(), QStringLiteral("?"))
-                                              .join(QLatin1Char(','))
-                                        + QLatin1Char(')'),
-                                    tableName);
+        Stmt insert = conn->prepare(
+            QStringLiteral("INSERT INTO ") + quoteIdent(target->name) + QStringLiteral(" (")
+                + shared.join(QLatin1Char(',')) + QStringLiteral(") VALUES (")
+                + QStringList(shared.size(), QStringLiteral("?")).join(QLatin1Char(','))
+                + QLatin1Char(')'),
+            tableName);
         while (sqlite3_step(read.get()) == SQLITE_ROW) {
             for (int c = 0; c < int(shared.size()); ++c)
                 sqlite3_bind_value(insert.handle(), c + 1, sqlite3_column_value(read.get(), c));

@@ -22,8 +22,7 @@ public:
 
 private:
     friend class Connection;
-    explicit RowChanges(Connection *conn, const QByteArray &table) : conn_(conn), table_(table)
-    { }
+    explicit RowChanges(Connection *conn, const QByteArray &table) : conn_(conn), table_(table) { }
     void rowWritten(qint64 rowid);
     void lose();
 

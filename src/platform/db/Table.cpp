@@ -426,10 +426,10 @@ void Table::buildRows()
         // order comes in one statement and is tested as it comes; only the rows that pass
         // stay in the cache.
         if (base.filteredRowsSql.isEmpty())
-            base.filteredRowsSql = SqlText(QStringLiteral("SELECT rowid,") + schema_->columns
-                                           + QStringLiteral(" FROM ") + quoteIdent(schema_->name)
-                                           + base.where + QStringLiteral(" ORDER BY ")
-                                           + order_->orderBy);
+            base.filteredRowsSql
+                = SqlText(QStringLiteral("SELECT rowid,") + schema_->columns
+                          + QStringLiteral(" FROM ") + quoteIdent(schema_->name) + base.where
+                          + QStringLiteral(" ORDER BY ") + order_->orderBy);
         Stmt st = connection().prepare(base.filteredRowsSql, tableName_);
         st.bindAll(base.params);
         std::vector<QVariant> row;

@@ -92,9 +92,9 @@ std::shared_ptr<const FontMetrics> FontMetrics::of(const Font &font)
     static QMutex cacheLock;
     static QHash<QString, std::shared_ptr<const FontMetrics>> cache;
     const QString key = font.face + QLatin1Char('|') + QString::number(font.height)
-        + QLatin1Char('|') + QString::number(int(font.bold) | int(font.italic) << 1
-                                             | int(font.underline) << 2
-                                             | int(font.strikeOut) << 3);
+        + QLatin1Char('|')
+        + QString::number(int(font.bold) | int(font.italic) << 1 | int(font.underline) << 2
+                          | int(font.strikeOut) << 3);
     QMutexLocker locker(&cacheLock);
     auto it = cache.constFind(key);
     if (it != cache.constEnd())
@@ -106,8 +106,7 @@ std::shared_ptr<const FontMetrics> FontMetrics::of(const Font &font)
 
 // ---- Canvas ---------------------------------------------------------------------------
 
-Canvas::Canvas(int dpiX, int dpiY, QSize pageSize)
-    : dpiX_(dpiX), dpiY_(dpiY), pageSize_(pageSize)
+Canvas::Canvas(int dpiX, int dpiY, QSize pageSize) : dpiX_(dpiX), dpiY_(dpiY), pageSize_(pageSize)
 { }
 
 Canvas::~Canvas() = default;
@@ -211,7 +210,8 @@ Rect Canvas::drawText(const Rect &rect, const QString &text, unsigned format)
 {
     QStringList paragraphs;
     if (format & DtSingleLine)
-        paragraphs.append(QString(text).remove(QLatin1Char('\r')).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        paragraphs.append(
+            QString(text).remove(QLatin1Char('\r')).replace(QLatin1Char('\n'), QLatin1Char(' ')));
     else
         paragraphs = QString(text).remove(QLatin1Char('\r')).split(QLatin1Char('\n'));
     QStringList lines;

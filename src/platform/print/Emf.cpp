@@ -178,8 +178,8 @@ void EmfCanvas::syncPen(const Pen &pen)
     if (penSet_ && pen_ == pen)
         return;
     const int slot = penSlot_ == 1 ? 2 : 1;
-    simple(emr::CreatePen, {slot, int(pen.style), std::max(0, pen.width), 0,
-                            qint32(colorRef(pen.color))});
+    simple(emr::CreatePen,
+           {slot, int(pen.style), std::max(0, pen.width), 0, qint32(colorRef(pen.color))});
     simple(emr::SelectObject, {slot});
     if (penSet_)
         simple(emr::DeleteObject, {penSlot_});
@@ -224,8 +224,14 @@ void EmfCanvas::syncFont()
         put32(0); // escapement
         put32(0); // orientation
         put32(f.bold ? 700 : 400);
-        const char flags[8] = {char(f.italic), char(f.underline), char(f.strikeOut),
-                               char(ShiftJisCharset), 0, 0, 0, 0};
+        const char flags[8] = {char(f.italic),
+                               char(f.underline),
+                               char(f.strikeOut),
+                               char(ShiftJisCharset),
+                               0,
+                               0,
+                               0,
+                               0};
         data_.append(flags, 8);
         char16_t face[32] = {};
         const QString name = f.face.left(31);
@@ -538,7 +544,8 @@ bool playEmf(QByteArrayView page, Canvas &target, QString *error)
                 const quint32 offString = u32(r, 48);
                 const quint32 options = u32(r, 52);
                 const quint32 offDx = u32(r, 72);
-                if (quint64(offString) + 2ull * n > size || (offDx && quint64(offDx) + 4ull * n > size))
+                if (quint64(offString) + 2ull * n > size
+                    || (offDx && quint64(offDx) + 4ull * n > size))
                     return fail(QStringLiteral("text record at %1 is cut short").arg(at));
                 QString text;
                 text.reserve(n);
@@ -578,8 +585,8 @@ bool playEmf(QByteArrayView page, Canvas &target, QString *error)
                         QImage img(w, rows, QImage::Format_RGB888);
                         for (int y = 0; y < rows; ++y) {
                             const int srcRow = h > 0 ? rows - 1 - y : y;
-                            const uchar *src
-                                = reinterpret_cast<const uchar *>(r.data()) + offBits + srcRow * stride;
+                            const uchar *src = reinterpret_cast<const uchar *>(r.data()) + offBits
+                                + srcRow * stride;
                             uchar *dst = img.scanLine(y);
                             for (int x = 0; x < w; ++x) {
                                 dst[x * 3] = src[x * 3 + 2];

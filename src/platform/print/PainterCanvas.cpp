@@ -70,8 +70,8 @@ PainterCanvas::PainterCanvas(QPainter *painter, int dpiX, int dpiY, QSize pageSi
 
 void PainterCanvas::applyPen()
 {
-    QPen p(pen().color, pen().width <= 1 ? 0 : pen().width, qtPenStyle(pen().style),
-           Qt::FlatCap, Qt::MiterJoin);
+    QPen p(pen().color, pen().width <= 1 ? 0 : pen().width, qtPenStyle(pen().style), Qt::FlatCap,
+           Qt::MiterJoin);
     if (pen().width <= 1)
         p.setCosmetic(true);
     painter_->setPen(p);
@@ -139,8 +139,8 @@ void PainterCanvas::glyphs(int x, int y, const QString &text, const QList<int> &
     const FontMetrics &m = metrics();
     painter_->save();
     if (clip)
-        painter_->setClipRect(qtRect(*clip), painter_->hasClipping() ? Qt::IntersectClip
-                                                                     : Qt::ReplaceClip);
+        painter_->setClipRect(qtRect(*clip),
+                              painter_->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     painter_->setFont(m.qfont());
     painter_->setPen(font().color);
     const int baseline = y + m.ascent();

@@ -33,8 +33,8 @@ QPageSize pageSizeForPaperCode(int code, int customWidth, int customLength)
                          QPageSize::ExactMatch);
     case 10:
         if (customWidth > 0 && customLength > 0)
-            return QPageSize(QSizeF(customWidth / 10.0, customLength / 10.0),
-                             QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+            return QPageSize(QSizeF(customWidth / 10.0, customLength / 10.0), QPageSize::Millimeter,
+                             QString(), QPageSize::ExactMatch);
         return QPageSize();
     default:
         return QPageSize();

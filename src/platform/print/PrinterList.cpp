@@ -37,9 +37,9 @@ QList<QPageSize> paperSizes(const QString &printerName)
     if (printerName != pdfPrinterName() && !info.isNull())
         return info.supportedPageSizes();
     QList<QPageSize> sizes;
-    for (QPageSize::PageSizeId id : {QPageSize::A3, QPageSize::A4, QPageSize::A5, QPageSize::B4,
-                                     QPageSize::B5, QPageSize::JisB4, QPageSize::JisB5,
-                                     QPageSize::Letter, QPageSize::Legal})
+    for (QPageSize::PageSizeId id :
+         {QPageSize::A3, QPageSize::A4, QPageSize::A5, QPageSize::B4, QPageSize::B5,
+          QPageSize::JisB4, QPageSize::JisB5, QPageSize::Letter, QPageSize::Legal})
         sizes.append(QPageSize(id));
     return sizes;
 }

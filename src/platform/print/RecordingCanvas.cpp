@@ -2,16 +2,12 @@
 
 namespace print {
 
-RecordingCanvas::RecordingCanvas(int dpiX, int dpiY, QSize pageSize)
-    : Canvas(dpiX, dpiY, pageSize)
+RecordingCanvas::RecordingCanvas(int dpiX, int dpiY, QSize pageSize) : Canvas(dpiX, dpiY, pageSize)
 { }
 
 QString RecordingCanvas::describe(const Pen &pen)
 {
-    return QStringLiteral("pen(%1,%2,%3)")
-        .arg(int(pen.style))
-        .arg(pen.width)
-        .arg(pen.color.name());
+    return QStringLiteral("pen(%1,%2,%3)").arg(int(pen.style)).arg(pen.width).arg(pen.color.name());
 }
 
 QString RecordingCanvas::describe(const Brush &brush)
@@ -38,12 +34,8 @@ QString RecordingCanvas::describe(const Rect &r)
 
 void RecordingCanvas::line(int x1, int y1, int x2, int y2)
 {
-    log.append(QStringLiteral("line %1,%2-%3,%4 %5")
-                   .arg(x1)
-                   .arg(y1)
-                   .arg(x2)
-                   .arg(y2)
-                   .arg(describe(pen())));
+    log.append(
+        QStringLiteral("line %1,%2-%3,%4 %5").arg(x1).arg(y1).arg(x2).arg(y2).arg(describe(pen())));
 }
 
 void RecordingCanvas::fillRect(const Rect &rect)
@@ -53,14 +45,14 @@ void RecordingCanvas::fillRect(const Rect &rect)
 
 void RecordingCanvas::rectangle(const Rect &rect)
 {
-    log.append(QStringLiteral("rect %1 %2 %3")
-                   .arg(describe(rect), describe(pen()), describe(brush())));
+    log.append(
+        QStringLiteral("rect %1 %2 %3").arg(describe(rect), describe(pen()), describe(brush())));
 }
 
 void RecordingCanvas::ellipse(const Rect &rect)
 {
-    log.append(QStringLiteral("ellipse %1 %2 %3")
-                   .arg(describe(rect), describe(pen()), describe(brush())));
+    log.append(
+        QStringLiteral("ellipse %1 %2 %3").arg(describe(rect), describe(pen()), describe(brush())));
 }
 
 void RecordingCanvas::image(const Rect &rect, const QImage &picture)

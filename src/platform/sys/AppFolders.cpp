@@ -35,7 +35,7 @@ void AppFolders::ensureRuntimeDir()
         = QFile::encodeName(QDir::tempPath()) + "/runtime-" + QByteArray::number(getuid());
     if (::mkdir(dir.constData(), 0700) != 0 && errno != EEXIST)
         return;
-    struct stat info {};
+    struct stat info { };
     // A folder that another user made, or that others may enter, is not ours to use.
     if (::lstat(dir.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid()
         || (info.st_mode & 0077) != 0)

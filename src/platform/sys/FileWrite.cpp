@@ -60,7 +60,8 @@ void replaceFile(const QString &fileName, const QByteArray &bytes)
     const QByteArray target = QFile::encodeName(fileName);
     const QByteArray work = target + ".tmp~";
     auto fail = [&](int err) {
-        throw IoError(fileName, fileName + QStringLiteral(" に書き込めません。\r\n") + reasonOf(err));
+        throw IoError(fileName,
+                      fileName + QStringLiteral(" に書き込めません。\r\n") + reasonOf(err));
     };
     // An existing file keeps its permissions.
     mode_t mode = 0666;

@@ -66,8 +66,7 @@ int dropTarget(const std::vector<bool> &chosen, int target)
 
 DropMarkDelegate::DropMarkDelegate(const int &mark, QObject *parent)
     : QStyledItemDelegate(parent), mark_(mark)
-{
-}
+{ }
 
 void DropMarkDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                              const QModelIndex &index) const

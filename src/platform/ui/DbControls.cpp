@@ -173,7 +173,7 @@ void DBEdit::showField()
     } else {
         setValidator(nullptr);
     }
-    const QString shown = !f                           ? QString()
+    const QString shown = !f            ? QString()
         : focused_ && link_.CanModify() ? f->Text()
                                         : f->DisplayText();
     // An edit the user is not in keeps a text that has not changed: every recalculation shows

@@ -25,7 +25,8 @@ struct Row {
 
 QString escaped(QString text)
 {
-    return text.replace(u'\\', QStringLiteral("\\\\")).replace(u'\t', QStringLiteral("\\t"))
+    return text.replace(u'\\', QStringLiteral("\\\\"))
+        .replace(u'\t', QStringLiteral("\\t"))
         .replace(u'\n', QStringLiteral("\\n"));
 }
 
@@ -50,8 +51,10 @@ bool save(const DBGridColumns &columns, const QString &path)
     QByteArray bytes = Signature + '\n';
     for (int i = 0; i < columns.Count(); ++i) {
         const DBGridColumn &c = columns[i];
-        const QStringList parts {escaped(c.FieldName()), escaped(c.TitleCaption()),
-                                 QString::number(c.Width()), c.Visible() ? QStringLiteral("1") : QStringLiteral("0"),
+        const QStringList parts {escaped(c.FieldName()),
+                                 escaped(c.TitleCaption()),
+                                 QString::number(c.Width()),
+                                 c.Visible() ? QStringLiteral("1") : QStringLiteral("0"),
                                  QString::number(c.Alignment() ? int(*c.Alignment()) : 0),
                                  QString::number(int(c.TitleAlignment()))};
         bytes += parts.join(u'\t').toUtf8() + '\n';

@@ -18,7 +18,7 @@ struct Substitution {
 // The full-width names the windows use, the half-width forms report layouts and older
 // settings hold, and the Latin names.
 constexpr Substitution kTable[] = {
-    {u"ＭＳ Ｐゴシック", "IPAPGothic"}, {u"MS Pゴシック", "IPAPGothic"},
+    {u"ＭＳ Ｐゴシック", "IPAPGothic"},  {u"MS Pゴシック", "IPAPGothic"},
     {u"ＭＳ　Ｐゴシック", "IPAPGothic"}, {u"MS PGothic", "IPAPGothic"},
     {u"ＭＳ ゴシック", "IPAGothic"},     {u"MS ゴシック", "IPAGothic"},
     {u"ＭＳ　ゴシック", "IPAGothic"},    {u"MS Gothic", "IPAGothic"},

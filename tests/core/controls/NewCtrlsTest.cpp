@@ -89,10 +89,7 @@ TEST(TFileOperation, CopyDeleteAndRenameRunExecuteWithTheShellCodes)
 
 class TFileOperationShell : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        dir = testsupport::freshDir("fileop");
-    }
+    void SetUp() override { dir = testsupport::freshDir("fileop"); }
     QString make(const QString &name)
     {
         QFile f(dir + u'/' + name);
@@ -103,10 +100,9 @@ protected:
     // The shell's questions and errors reach the user as the system's boxes.
     int errorBoxes() const
     {
-        return int(std::count_if(dialogs.boxes.begin(), dialogs.boxes.end(),
-                                 [](const ui::MessageBoxInfo &b) {
-                                     return b.kind == ui::BoxKind::Error;
-                                 }));
+        return int(std::count_if(
+            dialogs.boxes.begin(), dialogs.boxes.end(),
+            [](const ui::MessageBoxInfo &b) { return b.kind == ui::BoxKind::Error; }));
     }
 
     QString dir;
@@ -137,8 +133,8 @@ TEST_F(TFileOperationShell, ADeclinedQuestionIsAnAbort)
     ASSERT_EQ(dialogs.boxes.size(), 1);
     EXPECT_EQ(dialogs.boxes[0].kind, ui::BoxKind::Confirmation);
     EXPECT_EQ(dialogs.boxes[0].buttons, ui::Buttons::YesNo);
-    EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("'%1' をごみ箱に移動しますか?")
-                                         .arg(QDir::toNativeSeparators(file)));
+    EXPECT_EQ(dialogs.boxes[0].text,
+              QStringLiteral("'%1' をごみ箱に移動しますか?").arg(QDir::toNativeSeparators(file)));
 }
 
 TEST_F(TFileOperationShell, AFailedCopyIsNoAbort)

@@ -59,11 +59,13 @@ Fixed reference(const QString &folder, const QString &key, int level, int depth 
     std::vector<std::pair<int, Fixed>> rows;
     for (lines.First(); !lines.Eof(); lines.Next()) {
         const int code = engine::lineCode(lines.FieldByName("fHinCD").AsString());
-        rows.emplace_back(code, engine::num(lines.FieldByName("fMSu")) * engine::num(lines.FieldByName("fMTan")));
+        rows.emplace_back(
+            code, engine::num(lines.FieldByName("fMSu")) * engine::num(lines.FieldByName("fMTan")));
     }
     Fixed sum;
     for (const auto &[code, amount] : rows)
-        sum += engine::isLevelRowCode(code) && depth < 50 ? reference(folder, key, code, depth + 1) : amount;
+        sum += engine::isLevelRowCode(code) && depth < 50 ? reference(folder, key, code, depth + 1)
+                                                          : amount;
     return sum;
 }
 
@@ -135,19 +137,24 @@ int main(int argc, char **argv)
     window->FillTree();
     settle(300);
     const Fixed before = reference(folders.work, estimate, 0);
-    check(coverTotal(window) == before, QStringLiteral("start: cover %1 = %2").arg(coverTotal(window).toString(), before.toString()));
+    check(coverTotal(window) == before,
+          QStringLiteral("start: cover %1 = %2")
+              .arg(coverTotal(window).toString(), before.toString()));
 
     step(QStringLiteral("copy the row of a sub-level"));
     clickLevel(window, 1);
-    check(window->ShownLevel() == 1, QStringLiteral("level 1 shown: ") + window->ui->LKouNo->text());
+    check(window->ShownLevel() == 1,
+          QStringLiteral("level 1 shown: ") + window->ui->LKouNo->text());
     clickRow(window, 1); // the row of C工事
-    check(window->CurrentLineNo() == 2, QStringLiteral("on the level row: %1").arg(window->CurrentLineNo()));
+    check(window->CurrentLineNo() == 2,
+          QStringLiteral("on the level row: %1").arg(window->CurrentLineNo()));
     key(QStringLiteral("ctrl+c"));
     check(PasteAvailable, QStringLiteral("copied"));
 
     step(QStringLiteral("paste it into another level"));
     clickLevel(window, 2);
-    check(window->ShownLevel() == 2, QStringLiteral("level 2 shown: ") + window->ui->LKouNo->text());
+    check(window->ShownLevel() == 2,
+          QStringLiteral("level 2 shown: ") + window->ui->LKouNo->text());
     clickRow(window, 0);
     // The last line: the paste prompt asks; Enter takes its default, after the last line.
     whenModal("TFrmPst", [](QWidget *prompt) { answerWithKeys(prompt, QStringLiteral("Return")); });
@@ -159,18 +166,23 @@ int main(int argc, char **argv)
     check(names == QStringList({QStringLiteral("材料4"), QStringLiteral("C工事")}),
           QStringLiteral("level 2 after the paste: ") + names.join(u','));
     const Fixed pasted = reference(folders.work, estimate, 0);
-    check(pasted == before + Fixed::fromInt(1750), QStringLiteral("the reference grew by the sub-level: ") + pasted.toString());
-    check(coverTotal(window) == pasted, QStringLiteral("pasted: cover %1 = %2").arg(coverTotal(window).toString(), pasted.toString()));
+    check(pasted == before + Fixed::fromInt(1750),
+          QStringLiteral("the reference grew by the sub-level: ") + pasted.toString());
+    check(coverTotal(window) == pasted,
+          QStringLiteral("pasted: cover %1 = %2")
+              .arg(coverTotal(window).toString(), pasted.toString()));
 
     step(QStringLiteral("undo and redo"));
     clickRow(window, 0);
     key(QStringLiteral("ctrl+z"));
     check(coverTotal(window) == before && reference(folders.work, estimate, 0) == before,
-          QStringLiteral("undone: cover %1 = %2").arg(coverTotal(window).toString(), before.toString()));
+          QStringLiteral("undone: cover %1 = %2")
+              .arg(coverTotal(window).toString(), before.toString()));
     check(window->TblMei.RecordCount() == 1, QStringLiteral("one line in level 2 again"));
     key(QStringLiteral("ctrl+z"));
     check(coverTotal(window) == pasted && reference(folders.work, estimate, 0) == pasted,
-          QStringLiteral("redone: cover %1 = %2").arg(coverTotal(window).toString(), pasted.toString()));
+          QStringLiteral("redone: cover %1 = %2")
+              .arg(coverTotal(window).toString(), pasted.toString()));
     settle(300);
     check(window->TblMei.RecordCount() == 2 && window->ui->LGyo->text() == u"2",
           QStringLiteral("two lines in level 2 again, shown: %1").arg(window->ui->LGyo->text()));

@@ -9,8 +9,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFocusEvent>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -134,8 +134,9 @@ TEST_F(EstimateListWindow, SortingOneColumnAlternatesItsDirection)
 
 TEST_F(EstimateListWindow, SearchesKeepTheRowsContainingTheText)
 {
-    writeEstimate(folder + QStringLiteral("1.zk7"),
-                  Header {.subject = QStringLiteral("倉庫工事"), .customer2 = QStringLiteral("ABC")});
+    writeEstimate(
+        folder + QStringLiteral("1.zk7"),
+        Header {.subject = QStringLiteral("倉庫工事"), .customer2 = QStringLiteral("ABC")});
     writeEstimate(folder + QStringLiteral("2.zk7"), Header {.subject = QStringLiteral("事務所")});
     writeEstimate(folder + QStringLiteral("3.zk7"), Header {.subject = QStringLiteral("倉庫")});
     open();
@@ -257,9 +258,9 @@ TEST_F(EstimateListWindow, MarksFollowTheMouseAndItsKeys)
         const char *marks;
     };
     const Step steps[] = {
-        {2, Qt::NoModifier, ".x..."},   {4, Qt::ShiftModifier, ".xxx."},
+        {2, Qt::NoModifier, ".x..."},      {4, Qt::ShiftModifier, ".xxx."},
         {5, Qt::ControlModifier, ".xxxx"}, {1, Qt::ShiftModifier, "xxxxx"},
-        {3, Qt::NoModifier, "..x.."},   {0, Qt::NoModifier, "....."}, // a press elsewhere
+        {3, Qt::NoModifier, "..x.."},      {0, Qt::NoModifier, "....."}, // a press elsewhere
         {5, Qt::ShiftModifier, "....x"}, // no anchor left
     };
     for (const Step &s : steps) {
@@ -311,7 +312,8 @@ TEST_F(EstimateListWindow, ClosingKeepsTheChoicesForTheNextUse)
     EXPECT_EQ(list->Kinds, QStringLiteral(".zk7"));
     EXPECT_TRUE(list->FilterOn);
     EXPECT_TRUE(child<QCheckBox>("CbSubFld")->isChecked());
-    EXPECT_TRUE(conditions().contains(QStringLiteral("（受注区分：受注） （提出日：2003/0/0～2003 /12/31） ")));
+    EXPECT_TRUE(conditions().contains(
+        QStringLiteral("（受注区分：受注） （提出日：2003/0/0～2003 /12/31） ")));
     EXPECT_TRUE(conditions().endsWith(QStringLiteral("（ﾌｧｲﾙの種類：Ver.7）")));
 }
 
@@ -359,8 +361,10 @@ TEST_F(EstimateListWindow, TheConditionsNameTheFilterFromTheMasters)
 {
     addRow(folders.masters, QStringLiteral("Z8TIS.DB"),
            {{"fTeiCD", 12}, {"fTei1", QString()}, {"fTei2", QStringLiteral("株式会社下")}});
-    addRow(folders.masters, QStringLiteral("Z6TNT.DB"), {{"fTanCD", 3}, {"fTMei", QStringLiteral("佐藤")}});
-    writeEstimate(folder + QStringLiteral("a.zk7"), Header {.pHyo = 3, .teiCD = 12, .tanCD = 3, .syaCD = 9});
+    addRow(folders.masters, QStringLiteral("Z6TNT.DB"),
+           {{"fTanCD", 3}, {"fTMei", QStringLiteral("佐藤")}});
+    writeEstimate(folder + QStringLiteral("a.zk7"),
+                  Header {.pHyo = 3, .teiCD = 12, .tanCD = 3, .syaCD = 9});
     writeEstimate(folder + QStringLiteral("b.zk7"), Header {.pHyo = 3, .teiCD = 12, .tanCD = 4});
     list = std::make_unique<TFrmHyo3>();
     list->Folder = folder;
@@ -369,9 +373,12 @@ TEST_F(EstimateListWindow, TheConditionsNameTheFilterFromTheMasters)
     list->RefreshList();
     list->RunScan();
     EXPECT_EQ(column(ColFile), QStringList {"a.zk7"});
-    EXPECT_EQ(conditions(), QStringLiteral("（見積区分：その他） （提出先：株式会社下） （担当：佐藤） （自社："));
+    EXPECT_EQ(
+        conditions(),
+        QStringLiteral("（見積区分：その他） （提出先：株式会社下） （担当：佐藤） （自社："));
     EXPECT_TRUE(child<QLabel>("StHyoji1")->isVisibleTo(list.get()));
-    EXPECT_TRUE(child<QLabel>("StHyoji1")->text().startsWith(QStringLiteral("　表示設定中　（見積区分")));
+    EXPECT_TRUE(
+        child<QLabel>("StHyoji1")->text().startsWith(QStringLiteral("　表示設定中　（見積区分")));
 
     click("btnClear");
     list->RunScan();
@@ -430,8 +437,10 @@ TEST_F(EstimateListFilter, ChecksTheDateRangeOnOk)
         {"end alone", "", "", "", "2003", "", "", 0, 0, "\r\n開始日付を入力してください。"},
         {"no start year", "", "4", "", "2003", "", "", 0, 0, "\r\n開始年を入力してください。"},
         {"no end year", "2003", "", "", "", "", "5", 0, 0, "\r\n終了年を入力してください。"},
-        {"month 13", "2003", "13", "", "2003", "", "", 0, 0, "\r\n０から１２の値で入力してください。"},
-        {"day 32", "2003", "", "", "2003", "", "32", 0, 0, "\r\n０から３１の値で入力してください。"},
+        {"month 13", "2003", "13", "", "2003", "", "", 0, 0,
+         "\r\n０から１２の値で入力してください。"},
+        {"day 32", "2003", "", "", "2003", "", "32", 0, 0,
+         "\r\n０から３１の値で入力してください。"},
     };
     for (const RangeCase &c : cases) {
         dialog = std::make_unique<TFrmSibo>(list.get());
@@ -453,7 +462,8 @@ TEST_F(EstimateListFilter, ChecksTheDateRangeOnOk)
 
 TEST_F(EstimateListFilter, StoresTheChoicesIntoTheList)
 {
-    addRow(folders.masters, QStringLiteral("Z8TIS.DB"), {{"fTeiCD", 7}, {"fTei1", QStringLiteral("甲社")}});
+    addRow(folders.masters, QStringLiteral("Z8TIS.DB"),
+           {{"fTeiCD", 7}, {"fTei1", QStringLiteral("甲社")}});
     dialog = std::make_unique<TFrmSibo>(list.get());
     dialog->findChild<DBRadioGroup *>(QStringLiteral("rJyuKu"))->SetItemIndex(3);
     dialog->findChild<DBRadioGroup *>(QStringLiteral("rMisKu"))->SetItemIndex(2);
@@ -468,7 +478,8 @@ TEST_F(EstimateListFilter, StoresTheChoicesIntoTheList)
     // The next use starts from the list's values.
     dialog = std::make_unique<TFrmSibo>(list.get());
     EXPECT_EQ(box("eTeiCD")->text(), QStringLiteral("7"));
-    EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("lTisMei"))->text(), QStringLiteral("甲社"));
+    EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("lTisMei"))->text(),
+              QStringLiteral("甲社"));
     EXPECT_EQ(dialog->findChild<DBRadioGroup *>(QStringLiteral("rJyuKu"))->ItemIndex(), 3);
     EXPECT_FALSE(dialog->findChild<QCheckBox *>(QStringLiteral("CbV4"))->isChecked());
 }
@@ -476,7 +487,8 @@ TEST_F(EstimateListFilter, StoresTheChoicesIntoTheList)
 // Leaving a code, month or day box checks it; a refusal puts the focus back.
 TEST_F(EstimateListFilter, LeavingABoxChecksItsValue)
 {
-    addRow(folders.masters, QStringLiteral("Z6TNT.DB"), {{"fTanCD", 3}, {"fTMei", QStringLiteral("佐藤")}});
+    addRow(folders.masters, QStringLiteral("Z6TNT.DB"),
+           {{"fTanCD", 3}, {"fTMei", QStringLiteral("佐藤")}});
     dialog->show();
     struct Case {
         const char *box;

@@ -31,7 +31,11 @@ TEST_F(LineGridFromFile, TakesExactlyTheFilesColumns)
     QList<LineGridColumn> file;
     for (int i = 0; i < 12; ++i)
         file << LineGridColumn {i == 0 ? QStringLiteral("fMei") : QStringLiteral("fKin"),
-                                30 + i, true, 0x0000ff, 0, i % 3};
+                                30 + i,
+                                true,
+                                0x0000ff,
+                                0,
+                                i % 3};
     ApplyLineGridColumns(model.Columns(), file);
     ASSERT_EQ(model.Columns().Count(), 12);
     const DBGridColumn &name = model.Columns()[0];

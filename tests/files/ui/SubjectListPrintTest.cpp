@@ -138,26 +138,37 @@ protected:
 TEST_F(SubjectListPrint, EachPageTotalsTheRowsPrintedSoFar)
 {
     // Tax added: 10,000 at 10 % → 1,000; cost 8,000 → profit rate 20.0.
-    addEstimate(QStringLiteral("a.zk7"), {{"fZSyori", "1"}, {"fKin", "10000"}, {"fZRitsu", 10},
-                                         {"fZHasu", "1"}, {"fGenka", 8000}, {"fPHyo", "1"},
-                                         {"fJyuKu", "2"}});
+    addEstimate(QStringLiteral("a.zk7"),
+                {{"fZSyori", "1"},
+                 {"fKin", "10000"},
+                 {"fZRitsu", 10},
+                 {"fZHasu", "1"},
+                 {"fGenka", 8000},
+                 {"fPHyo", "1"},
+                 {"fJyuKu", "2"}});
     // A file of another kind takes no place on the page.
     source.rows.append({folder, QStringLiteral("memo.txt")});
     // Tax included: 10,500 at 5 % → exclusive 10,000, tax 500.
-    addEstimate(QStringLiteral("b.zk7"), {{"fZSyori", "3"}, {"fSouKin", 10500}, {"fZRitsu", 5},
-                                         {"fZHasu", "2"}, {"fPHyo", "2"}, {"fJyuKu", "3"},
-                                         {"fZenSei", 300}});
+    addEstimate(QStringLiteral("b.zk7"),
+                {{"fZSyori", "3"},
+                 {"fSouKin", 10500},
+                 {"fZRitsu", 5},
+                 {"fZHasu", "2"},
+                 {"fPHyo", "2"},
+                 {"fJyuKu", "3"},
+                 {"fZenSei", 300}});
     // Tax entered: 2,000 with 100 stored.
-    addEstimate(QStringLiteral("sub/c.zk7"), {{"fZSyori", "2"}, {"fKin", "2000"}, {"fZei", 100},
-                                             {"fPHyo", "3"}});
+    addEstimate(QStringLiteral("sub/c.zk7"),
+                {{"fZSyori", "2"}, {"fKin", "2000"}, {"fZei", 100}, {"fPHyo", "3"}});
     // An earlier format: 1,000 at 10 % → 100.
-    addEstimate(QStringLiteral("d.zk6"), {{"fZSyori", "1"}, {"fKin", "1000"}, {"fZRitsu", 10},
-                                         {"fZHasu", "1"}}, &oldfmttest::kV6);
+    addEstimate(QStringLiteral("d.zk6"),
+                {{"fZSyori", "1"}, {"fKin", "1000"}, {"fZRitsu", 10}, {"fZHasu", "1"}},
+                &oldfmttest::kV6);
     const QList<QStringList> pages = print(2);
     ASSERT_EQ(pages.size(), 2);
     const QStringList &one = pages[0], &two = pages[1];
-    for (const char *text : {"a.zk7", "見積", "受注", "8000", "20.0", "b.zk7", "請求", "失注",
-                             "300", "(1)"})
+    for (const char *text :
+         {"a.zk7", "見積", "受注", "8000", "20.0", "b.zk7", "請求", "失注", "300", "(1)"})
         EXPECT_TRUE(one.contains(QString::fromUtf8(text))) << text;
     // b: inclusive 10,500 + 300 brought forward.
     EXPECT_TRUE(one.contains(QStringLiteral("10800")));
@@ -183,14 +194,18 @@ struct TaxCase {
     const char *amount, *exclusive, *tax, *inclusive;
 };
 
-class SubjectListTax : public SubjectListPrint, public ::testing::WithParamInterface<TaxCase> {};
+class SubjectListTax : public SubjectListPrint, public ::testing::WithParamInterface<TaxCase> { };
 
 TEST_P(SubjectListTax, ByTheCoversTaxHandling)
 {
     const TaxCase c = GetParam();
     addEstimate(QStringLiteral("a.zk7"),
-                {{"fZSyori", c.zSyori}, {"fKin", QString::number(c.kin)}, {"fSouKin", c.souKin},
-                 {"fZei", c.zei}, {"fZRitsu", c.rate}, {"fZHasu", c.hasu}});
+                {{"fZSyori", c.zSyori},
+                 {"fKin", QString::number(c.kin)},
+                 {"fSouKin", c.souKin},
+                 {"fZei", c.zei},
+                 {"fZRitsu", c.rate},
+                 {"fZHasu", c.hasu}});
     TFrmQr7 form(source);
     print(form, 3);
     EXPECT_EQ(caption(form, "KPr31103"), QString::fromLatin1(c.amount));
@@ -291,10 +306,11 @@ protected:
         SubjectListPrint::SetUp();
         IniFile(AppFolders::iniFilePath())
             .writeFolder(QStringLiteral("Path"), QStringLiteral("RepDir"), layouts);
-        previousShower = TFrmQr0::setPreviewShower([this](const QStringList &offsets, const TFrmQr0 &) {
-            previewPages.append(int(offsets.size()));
-            return printFromPreview;
-        });
+        previousShower
+            = TFrmQr0::setPreviewShower([this](const QStringList &offsets, const TFrmQr0 &) {
+                  previewPages.append(int(offsets.size()));
+                  return printFromPreview;
+              });
         previousSurface = TFrmQr0::setPrintSurface([this] { return &canvas; });
     }
     void TearDown() override
@@ -314,7 +330,8 @@ protected:
         l->RunScan();
         return l;
     }
-    template <class W> W *child(QWidget &parent, const char *name)
+    template<class W>
+    W *child(QWidget &parent, const char *name)
     {
         return parent.findChild<W *>(QString::fromLatin1(name));
     }

@@ -137,10 +137,25 @@ int shimUnfetch(sqlite3_file *f, sqlite3_int64 at, void *p)
 }
 
 const sqlite3_io_methods shimMethods = {
-    3,           shimClose,        shimRead,       shimWrite,     shimTruncate,
-    shimSync,    shimFileSize,     shimLock,       shimUnlock,    shimCheckReserved,
-    shimFileControl, shimSectorSize, shimDevice,   shimShmMap,    shimShmLock,
-    shimShmBarrier, shimShmUnmap,  shimFetch,      shimUnfetch,
+    3,
+    shimClose,
+    shimRead,
+    shimWrite,
+    shimTruncate,
+    shimSync,
+    shimFileSize,
+    shimLock,
+    shimUnlock,
+    shimCheckReserved,
+    shimFileControl,
+    shimSectorSize,
+    shimDevice,
+    shimShmMap,
+    shimShmLock,
+    shimShmBarrier,
+    shimShmUnmap,
+    shimFetch,
+    shimUnfetch,
 };
 
 int shimOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *f, int flags, int *outFlags)
@@ -200,7 +215,7 @@ struct DiskFullCase {
     int failing; // open flags of the files that cannot grow
 };
 
-class DiskFullTest : public DbTest, public ::testing::WithParamInterface<DiskFullCase> {};
+class DiskFullTest : public DbTest, public ::testing::WithParamInterface<DiskFullCase> { };
 
 } // namespace
 
@@ -298,9 +313,9 @@ TEST_F(DbTest, AutomaticNumbersAreDrawnInsideTheInsertsTransaction)
         t.Open();
         t.EmptyTable();
         RivalDraw rival;
-        ASSERT_EQ(sqlite3_open((folder + QLatin1Char('/') + Database::FileName()).toUtf8(),
-                               &rival.rival),
-                  SQLITE_OK);
+        ASSERT_EQ(
+            sqlite3_open((folder + QLatin1Char('/') + Database::FileName()).toUtf8(), &rival.rival),
+            SQLITE_OK);
         sqlite3 *own = Connection::find(folder)->handle();
         sqlite3_trace_v2(own, SQLITE_TRACE_ROW, &RivalDraw::onRow, &rival);
         if (appender) {

@@ -104,16 +104,15 @@ TEST_F(RowChangesTest, LosesTrackWhereRowsMayHaveChangedUntold)
         {"AnotherConnection",
          [this] {
              sqlite3 *db = nullptr;
-             ASSERT_EQ(sqlite3_open((folder + QLatin1Char('/') + Database::FileName())
-                                        .toUtf8()
-                                        .constData(),
-                                    &db),
-                       SQLITE_OK);
+             ASSERT_EQ(
+                 sqlite3_open(
+                     (folder + QLatin1Char('/') + Database::FileName()).toUtf8().constData(), &db),
+                 SQLITE_OK);
              sqlite3_busy_timeout(db, 5000);
              collation::registerAll(db);
-             EXPECT_EQ(sqlite3_exec(db, "UPDATE \"Z9MEISAI.DB\" SET fGen=5", nullptr, nullptr,
-                                    nullptr),
-                       SQLITE_OK);
+             EXPECT_EQ(
+                 sqlite3_exec(db, "UPDATE \"Z9MEISAI.DB\" SET fGen=5", nullptr, nullptr, nullptr),
+                 SQLITE_OK);
              sqlite3_close(db);
          }},
         {"TooManyRows",

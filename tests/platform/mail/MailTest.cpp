@@ -25,18 +25,24 @@ TEST_P(MailtoUrlTest, EncodesEveryDelimiterOfTheAddress)
 INSTANTIATE_TEST_SUITE_P(
     Texts, MailtoUrlTest,
     ::testing::Values(
-        MailtoCase {"ThreeLines", "No.12", {"a", "b", "c"},
-                    "mailto:?subject=No.12&body=a%0D%0Ab%0D%0Ac"},
+        MailtoCase {
+            "ThreeLines", "No.12", {"a", "b", "c"}, "mailto:?subject=No.12&body=a%0D%0Ab%0D%0Ac"},
         MailtoCase {"NoBody", "subject", {}, "mailto:?subject=subject&body="},
         // An ampersand, a question mark or a hash in estimate text can neither add a
         // header nor cut the body short.
-        MailtoCase {"Delimiters", "A&B?", {"x=1&to=evil@example.com", "#tail"},
+        MailtoCase {"Delimiters",
+                    "A&B?",
+                    {"x=1&to=evil@example.com", "#tail"},
                     "mailto:?subject=A%26B%3F&body=x%3D1%26to%3Devil%40example.com%0D%0A%23tail"},
-        MailtoCase {"PercentAndBlank", "100% off", {"a b"},
-                    "mailto:?subject=100%25%20off&body=a%20b"},
-        MailtoCase {"Japanese", "見積書", {"ｶﾅ"},
+        MailtoCase {
+            "PercentAndBlank", "100% off", {"a b"}, "mailto:?subject=100%25%20off&body=a%20b"},
+        MailtoCase {"Japanese",
+                    "見積書",
+                    {"ｶﾅ"},
                     "mailto:?subject=%E8%A6%8B%E7%A9%8D%E6%9B%B8&body=%EF%BD%B6%EF%BE%85"},
-        MailtoCase {"LineBreakInsideALine", "s", {"a\r\nBcc: x"},
+        MailtoCase {"LineBreakInsideALine",
+                    "s",
+                    {"a\r\nBcc: x"},
                     "mailto:?subject=s&body=a%0D%0ABcc%3A%20x"}),
     [](const auto &info) { return std::string(info.param.name); });
 

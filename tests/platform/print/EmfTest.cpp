@@ -140,7 +140,9 @@ TEST(EmfPlayer, RefusesPagesCutShort)
     const QByteArray bytes = page.finish();
     RecordingCanvas sink;
     EXPECT_FALSE(playEmf(bytes.left(bytes.size() - 20), sink));
-    EXPECT_FALSE(playEmf(QByteArray("not a metafile at all, not even close to one....................................................."), sink));
+    EXPECT_FALSE(playEmf(QByteArray("not a metafile at all, not even close to "
+                                    "one....................................................."),
+                         sink));
     // A record whose size runs past the page.
     QByteArray broken = bytes;
     qToLittleEndian<quint32>(0x7FFFFFF0, broken.data() + emr::HeaderSize + 4);

@@ -18,7 +18,7 @@ struct PaperCase {
     bool landscape;
 };
 
-class PaperCodes : public ::testing::TestWithParam<PaperCase> {};
+class PaperCodes : public ::testing::TestWithParam<PaperCase> { };
 
 TEST_P(PaperCodes, MapToPageSizes)
 {
@@ -60,7 +60,8 @@ TEST(PrintJob, WritesAPdfFileWithoutChangingTheProgramsPrinter)
         PrintJob job(setup);
         EXPECT_EQ(job.dpiX(), 600);
         // JIS B4 landscape at 600 dpi.
-        EXPECT_NEAR(job.physicalPageSize().width(), 364 / 25.4 * 600, 6); // Qt keeps sizes in points
+        EXPECT_NEAR(job.physicalPageSize().width(), 364 / 25.4 * 600,
+                    6); // Qt keeps sizes in points
         EXPECT_NEAR(job.physicalPageSize().height(), 257 / 25.4 * 600, 6);
         ASSERT_TRUE(job.begin());
         job.canvas()->line(0, 0, 100, 100);
@@ -72,7 +73,9 @@ TEST(PrintJob, WritesAPdfFileWithoutChangingTheProgramsPrinter)
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     const QByteArray bytes = pdf.readAll();
     EXPECT_TRUE(bytes.startsWith("%PDF"));
-    EXPECT_EQ(QString::fromLatin1(bytes).count(QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]"))), 2);
+    EXPECT_EQ(
+        QString::fromLatin1(bytes).count(QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]"))),
+        2);
     EXPECT_EQ(currentPrinter().pageSize, before.pageSize);
     EXPECT_EQ(currentPrinter().orientation, before.orientation);
 }

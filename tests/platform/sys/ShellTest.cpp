@@ -16,10 +16,7 @@ namespace {
 
 class ShellTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        root = testsupport::freshDir("shell");
-    }
+    void SetUp() override { root = testsupport::freshDir("shell"); }
 
     QString make(const QString &name, const QByteArray &content = "x")
     {
@@ -214,8 +211,8 @@ TEST(ShellWithoutPrompts, QuestionsAreDeclinedAndFailuresOnlyReported)
     auto r = fileOperation({FileOp::Delete, {root + "/a.txt"}, {}, Silent, QString(), nullptr, {}});
     EXPECT_TRUE(r.aborted);
     EXPECT_TRUE(QFileInfo::exists(root + "/a.txt"));
-    r = fileOperation({FileOp::Copy, {root + "/missing.txt"}, {root + "/b.txt"}, Silent,
-                       QString(), nullptr, {}});
+    r = fileOperation(
+        {FileOp::Copy, {root + "/missing.txt"}, {root + "/b.txt"}, Silent, QString(), nullptr, {}});
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.aborted);
 }

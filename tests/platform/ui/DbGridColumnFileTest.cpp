@@ -1,5 +1,5 @@
-#include "platform/ui/DbGrid.h"
 #include "platform/ui/DbGridColumnFile.h"
+#include "platform/ui/DbGrid.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -10,7 +10,8 @@ namespace {
 
 TEST(DbGridColumnFile, ColumnsComeBackInOrderWithTheirSettings)
 {
-    const QString path = testsupport::freshDir(QStringLiteral("cols")) + QStringLiteral("/grid.dat");
+    const QString path
+        = testsupport::freshDir(QStringLiteral("cols")) + QStringLiteral("/grid.dat");
     DBGrid from;
     DBGridColumn &a = from.Columns().Add();
     a.SetFieldName(QStringLiteral("fMei"));

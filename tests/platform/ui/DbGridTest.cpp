@@ -316,10 +316,11 @@ TEST_F(Grid, APostThatReadsTheRowsAgainLetsTheCellEditorGoOnce)
     grid->SetOptions(grid->Options() | DBGrid::AlwaysShowEditor);
     static QStringList warnings;
     warnings.clear();
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
-        if (type == QtWarningMsg && text.contains(QStringLiteral("closeEditor")))
-            warnings << text;
-    });
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext &, const QString &text) {
+            if (type == QtWarningMsg && text.contains(QStringLiteral("closeEditor")))
+                warnings << text;
+        });
     showWindow();
     ASSERT_TRUE(typeIntoCell(9, 1, QStringLiteral("継手")));
     QTest::keyClick(grid->InplaceEditor(), Qt::Key_Down);

@@ -310,6 +310,7 @@ TEST(ShellPrompts, FileOperationsAskAndReportThroughTheBoxes)
         EXPECT_EQ(dialogs.boxes[i].text, question);
     }
     EXPECT_EQ(dialogs.boxes[2].kind, BoxKind::Error);
-    EXPECT_EQ(dialogs.boxes[2].text, QStringLiteral("'%1' が見つかりません。")
-                                         .arg(QDir::toNativeSeparators(request.from[0])));
+    EXPECT_EQ(
+        dialogs.boxes[2].text,
+        QStringLiteral("'%1' が見つかりません。").arg(QDir::toNativeSeparators(request.from[0])));
 }

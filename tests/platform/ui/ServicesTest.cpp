@@ -243,8 +243,9 @@ TEST(Fonts, FontConfigResolvesTheSystemsNamesToTheInstalledFamilies)
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
             environment.insert(QStringLiteral("FONTCONFIG_FILE"), file);
             match.setProcessEnvironment(environment);
-            match.start(fcMatch, {QStringLiteral("-f"), QStringLiteral("%{family[0]}"),
-                                  QString::fromUtf16(c.name) + QLatin1StringView(lang)});
+            match.start(fcMatch,
+                        {QStringLiteral("-f"), QStringLiteral("%{family[0]}"),
+                         QString::fromUtf16(c.name) + QLatin1StringView(lang)});
             ASSERT_TRUE(match.waitForFinished(10000));
             EXPECT_EQ(QString::fromUtf8(match.readAllStandardOutput()), QLatin1StringView(c.family))
                 << QString::fromUtf16(c.name).toStdString() << lang;

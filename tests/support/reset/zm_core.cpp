@@ -18,8 +18,8 @@ auto settingsGlobals()
 
 const bool registered = [] {
     // The globals are constant-initialised, so they hold their start values here.
-    auto start = std::apply([](const auto &...v) { return std::make_tuple(v...); },
-                            settingsGlobals());
+    auto start
+        = std::apply([](const auto &...v) { return std::make_tuple(v...); }, settingsGlobals());
     testsupport::addCaseReset([start] {
         FrmDbm = nullptr;
         guide::setCodeGuide(nullptr);
