@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Installs the dependencies, checks the layout of the sources, builds, checks that the build
-# used only packages the install
-# step installs, and runs every test. Non-zero on any failure.
+# used only packages the install step installs, and runs every test. Non-zero on any failure.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ZM_BUILD_DIR:-$root/build}
