@@ -17,6 +17,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 #include "platform/sys/AppFolders.h"
+#include "platform/sys/FileWrite.h"
 #include "platform/sys/IniFile.h"
 #include "platform/sys/IoError.h"
 #include "platform/sys/SettingsStore.h"
@@ -118,6 +119,9 @@ void PurgeOldBackups(const QString &backupDir, const QDateTime &now)
         if (QFileInfo(path).lastModified().addDays(10) < midnight)
             QFile::remove(path);
     }
+    // Backups of a program that died while writing them left their work files; each
+    // window's backup has a name of its own, so no later backup of the name tidies them.
+    filewrite::tidyStaleWorkFilesIn(backupDir);
 }
 
 // ---- Pictures --------------------------------------------------------------------------

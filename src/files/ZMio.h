@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/Schema.h"
+#include "platform/sys/FileWrite.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -204,6 +205,8 @@ public:
     RecordLayout startingAt(int offset) const;
     // The same layout with rules added to a field.
     RecordLayout withRules(const char *field, std::uint8_t rules) const;
+    // The same with a field read and written in another encoding.
+    RecordLayout withEncoding(const char *field, Enc enc) const;
     // The same with the fields from `from` on lying `delta` bytes further.
     RecordLayout shifted(int from, int delta) const;
     // The same with a field's slot moved and resized, or left out.
@@ -286,6 +289,11 @@ struct EstimateFormat {
     bool levelNullNumbersAsZero = false;
     QStringList coverZeroFields {}; // cover numbers the reader sets to 0
 };
+
+// Whether a FormatVersion belongs to the format: the hundreds of the format's own version
+// (700 to 799 for the current format, 600 to 699 for version 6 …), and 3 to 399 for the
+// files of version 3 and before (1 and 2 never were versions).
+bool VersionBelongsToFormat(int version, const EstimateFormat &format);
 
 // The schema of the two entries of an rtLineUrl record.
 const RowSchema &LineUrlSchema();
@@ -615,6 +623,12 @@ void RestoreEstimateSnapshot(const EstimateFormat &format, const QString &fileNa
 // ("ディスクの空き容量が足りません。" for a full disk) and EstimateFileError.
 void WriteEstimateFile(const QString &fileName, const TableEstimate &data,
                        const EstimateFormat &format, const WriteOptions &options);
+// The same up to the rename: the complete work file, flushed to the disk, for the caller to
+// put in place (filewrite::WorkFile::replace) once it has kept the former version.
+std::unique_ptr<filewrite::WorkFile> WriteEstimateWorkFile(const QString &fileName,
+                                                           const TableEstimate &data,
+                                                           const EstimateFormat &format,
+                                                           const WriteOptions &options);
 
 // Writes the bytes as the file in the same way. Throws IoError as WriteEstimateFile.
 void WriteFileSafely(const QString &fileName, QByteArrayView bytes);

@@ -3,30 +3,32 @@
 // Writing the codec's files safely; for the units of the codec, its tests and benchmarks
 // (ZMio.h is the codec's face).
 
+#include "platform/sys/FileWrite.h"
+
 #include <QByteArrayView>
 #include <QString>
 
+#include <memory>
+
 namespace zmio {
 
-// A file written through a work file beside it, renamed over it only once every byte is
-// written and flushed to the disk: a failed write leaves the file as it was. Every
-// failure throws IoError naming the file and the system's reason.
+// A file written through a work file beside it (filewrite::WorkFile), renamed over it only
+// once every byte is written and flushed to the disk: a failed write leaves the file as it
+// was. Every failure throws IoError naming the file and the system's reason.
 class SafeFileWriter {
 public:
     explicit SafeFileWriter(const QString &fileName);
-    ~SafeFileWriter(); // removes the work file unless committed
     SafeFileWriter(const SafeFileWriter &) = delete;
     SafeFileWriter &operator=(const SafeFileWriter &) = delete;
 
     void write(QByteArrayView bytes);
     void commit();
+    // The complete work file, flushed to the disk but not yet in place: the caller renames
+    // it over the file (WorkFile::replace) once it has done what must come first.
+    std::unique_ptr<filewrite::WorkFile> finish();
 
 private:
-    [[noreturn]] void fail(int error);
-
-    QString fileName_;
-    QByteArray workPath_;
-    int fd_ = -1;
+    std::unique_ptr<filewrite::WorkFile> file_;
 };
 
 // The box text of a file that could not be written for the error (an errno value): the

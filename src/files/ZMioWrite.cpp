@@ -689,9 +689,17 @@ QByteArray WriteEstimateBytes(const TableEstimate &data, const EstimateFormat &f
 void WriteEstimateFile(const QString &fileName, const TableEstimate &data,
                        const EstimateFormat &format, const WriteOptions &options)
 {
+    WriteEstimateWorkFile(fileName, data, format, options)->replace();
+}
+
+std::unique_ptr<filewrite::WorkFile> WriteEstimateWorkFile(const QString &fileName,
+                                                           const TableEstimate &data,
+                                                           const EstimateFormat &format,
+                                                           const WriteOptions &options)
+{
     SafeFileWriter file(fileName);
     Writer(data, format, options, [&](QByteArrayView records) { file.write(records); }).run();
-    file.commit();
+    return file.finish();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -263,11 +263,18 @@ int LoadEstimateFile(const QString &fileName, const QString &key, EstimateWindow
 void SaveEstimateFile(const QString &fileName, const QString &key,
                       const EstimateWindowState &window)
 {
+    SaveEstimateWorkFile(fileName, key, window)->replace();
+}
+
+std::unique_ptr<filewrite::WorkFile>
+SaveEstimateWorkFile(const QString &fileName, const QString &key, const EstimateWindowState &window)
+{
     TableEstimate d = estimateOf(key, true);
     d.window = window;
     const QString repDir = IniFile(AppFolders::iniFilePath())
                                .readString(QStringLiteral("Path"), QStringLiteral("RepDir"));
-    WriteEstimateFile(fileName, d, Zk7Format(), {WriteKind::Saved, withTrailingSeparator(repDir)});
+    return WriteEstimateWorkFile(fileName, d, Zk7Format(),
+                                 {WriteKind::Saved, withTrailingSeparator(repDir)});
 }
 
 void BackupEstimate(const QString &key, const EstimateWindowContext &window)

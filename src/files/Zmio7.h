@@ -35,6 +35,11 @@ int LoadEstimateFile(const QString &fileName, const QString &key,
 // read, a number kept as text that is none) and DbError.
 void SaveEstimateFile(const QString &fileName, const QString &key,
                       const EstimateWindowState &window);
+// The same, up to the rename: the complete work file beside the file, flushed to the disk,
+// which the caller puts in place (replace()) once it has kept the former version.
+std::unique_ptr<filewrite::WorkFile> SaveEstimateWorkFile(const QString &fileName,
+                                                          const QString &key,
+                                                          const EstimateWindowState &window);
 
 // Rewrites the automatic backup of the estimate, BackupDir + "~=" + the window's backup
 // name + ".zk7": the whole estimate, with the columns of the window's line grid in their

@@ -540,7 +540,8 @@ struct BackupCase {
 };
 class PurgeOldBackupsTest : public ::testing::TestWithParam<BackupCase> { };
 
-// Written 10 days ago at any hour survives; 11 days ago at any hour goes.
+// Written 10 days ago at any hour survives; 11 days ago at any hour goes; work files nobody
+// writes go.
 TEST_P(PurgeOldBackupsTest, KeepsTenDays)
 {
     const BackupCase c = GetParam();
@@ -563,7 +564,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BackupCase {"~=無題1 0301_101010.zk7", 11, QTime(0, 0), false},
                       BackupCase {"~=OLD.ZK7", 30, QTime(12, 0), false},
                       BackupCase {"見積.zk7", 30, QTime(12, 0), true},
-                      BackupCase {"~=見積.zk6", 30, QTime(12, 0), true}));
+                      BackupCase {"~=見積.zk6", 30, QTime(12, 0), true},
+                      // The work file of a backup whose writer died, however new.
+                      BackupCase {".~0123abcd-00beef", 0, QTime(9, 0), false}));
 
 // The estimate's ﾌｧｲﾙ, 編集 and 見積書 stand first while it is active.
 TEST_F(MainWindowTest, TheActiveEstimatesMenusMergeIntoTheMenuBar)

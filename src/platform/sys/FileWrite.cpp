@@ -2,11 +2,22 @@
 
 #include "IoError.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QStandardPaths>
+#include <QUrl>
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +26,98 @@ namespace filewrite {
 namespace {
 
 WriteHook writeHook = nullptr;
+bool noDiskSync = false;
+
+// Earlier work files are removed only once they have rested this long: their writers held
+// no lock, so only their age tells that nobody writes them any more.
+constexpr time_t UnlockedWorkFileAge = 10 * 60;
+// A work file on a disk that knows no locks is taken for stale after a day.
+constexpr time_t UnlockableWorkFileAge = 24 * 60 * 60;
+
+QByteArray folderOf(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash < 0 ? QByteArray("./") : path.left(slash + 1);
+}
+
+QByteArray nameOf(const QByteArray &path)
+{
+    return path.mid(path.lastIndexOf('/') + 1);
+}
+
+bool isHex(QByteArrayView text)
+{
+    if (text.isEmpty())
+        return false;
+    for (char c : text) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
+
+// ".~" + 8 hex digits + "-" + 6 hex digits.
+bool isWorkFileName(QByteArrayView name)
+{
+    return name.size() == 17 && name.startsWith(".~") && name[10] == '-' && isHex(name.sliced(2, 8))
+        && isHex(name.sliced(11));
+}
+
+bool olderThan(const struct stat &st, time_t age)
+{
+    return st.st_mtime + age < std::time(nullptr);
+}
+
+// Removes a work file that no writer holds; one that is held is left alone. Where the disk
+// knows no locks, only a work file older than `unlockedAge` goes.
+bool removeIfStale(const QByteArray &path, time_t unlockedAge)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool removed = false;
+    struct stat held;
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode)) {
+        bool stale = false;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            stale = unlockedAge == 0 || olderThan(held, unlockedAge);
+        else if (errno != EWOULDBLOCK)
+            stale = olderThan(held, std::max(unlockedAge, UnlockableWorkFileAge));
+        // Still the file looked at (not a new one of the same name).
+        struct stat now;
+        if (stale && ::lstat(path.constData(), &now) == 0 && now.st_ino == held.st_ino
+            && now.st_dev == held.st_dev)
+            removed = ::unlink(path.constData()) == 0;
+    }
+    ::close(fd);
+    return removed;
+}
+
+template<typename Test>
+int removeStaleEntries(const QByteArray &folder, Test test)
+{
+    DIR *dir = ::opendir(folder.isEmpty() ? "." : folder.constData());
+    if (!dir)
+        return 0;
+    QList<std::pair<QByteArray, time_t>> candidates;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArrayView name(entry->d_name);
+        if (const time_t age = test(name); age >= 0)
+            candidates.append({folder + name.toByteArray(), age});
+    }
+    ::closedir(dir);
+    int removed = 0;
+    for (const auto &[path, age] : candidates)
+        removed += removeIfStale(path, age) ? 1 : 0;
+    return removed;
+}
+
+QMutex tidiedLock;
+QSet<QByteArray> &tidiedTargets()
+{
+    static QSet<QByteArray> targets;
+    return targets;
+}
 
 // Writes everything or fails with errno set (a short write on a full disk ends as ENOSPC).
 bool writeAll(int fd, const char *data, size_t size)
@@ -38,9 +141,159 @@ bool writeAll(int fd, const char *data, size_t size)
 
 } // namespace
 
+QByteArray workNamePrefix(const QString &targetFileName)
+{
+    // FNV-1a of the name's bytes: the same name gives the same prefix in every process.
+    quint32 hash = 2166136261u;
+    for (const char c : QFile::encodeName(targetFileName)) {
+        hash ^= quint8(c);
+        hash *= 16777619u;
+    }
+    return ".~" + QByteArray::number(hash, 16).rightJustified(8, '0');
+}
+
+int tidyStaleWorkFiles(const QString &target, bool always)
+{
+    const QByteArray path = QFile::encodeName(target);
+    const QByteArray folder = folderOf(path);
+    const QByteArray name = nameOf(path);
+    const QByteArray prefix = workNamePrefix(QFile::decodeName(name)) + '-';
+    {
+        QMutexLocker locker(&tidiedLock);
+        const QByteArray key = QFile::encodeName(QFileInfo(target).absoluteFilePath());
+        if (!always && tidiedTargets().contains(key))
+            return 0;
+        tidiedTargets().insert(key);
+    }
+    const QByteArray oldWork = name + ".~";
+    const QByteArray oldFixed = name + ".tmp~";
+    return removeStaleEntries(folder, [&](QByteArrayView entry) -> time_t {
+        if (isWorkFileName(entry) && entry.startsWith(prefix))
+            return 0;
+        if (entry == oldFixed)
+            return UnlockedWorkFileAge;
+        if (entry.startsWith(oldWork) && entry.size() - oldWork.size() <= 6
+            && isHex(entry.sliced(oldWork.size())))
+            return UnlockedWorkFileAge;
+        return -1;
+    });
+}
+
+int tidyStaleWorkFilesIn(const QString &folder)
+{
+    QByteArray path = QFile::encodeName(folder);
+    if (!path.endsWith('/'))
+        path += '/';
+    return removeStaleEntries(
+        path, [](QByteArrayView entry) -> time_t { return isWorkFileName(entry) ? 0 : -1; });
+}
+
+WorkFile::WorkFile(const QString &target) : target_(target)
+{
+    tidyStaleWorkFiles(target);
+    const QByteArray path = QFile::encodeName(target);
+    const QByteArray stem = folderOf(path) + workNamePrefix(QFile::decodeName(nameOf(path))) + '-';
+    for (int attempt = 0; fd_ < 0; ++attempt) {
+        workPath_ = stem
+            + QByteArray::number(QRandomGenerator::global()->generate() % 0x1000000, 16)
+                  .rightJustified(6, '0');
+        const int fd = ::open(workPath_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST && attempt < 100)
+                continue;
+            const int error = errno;
+            throw IoError(target_, writeFailure(target_, error), error);
+        }
+        // Held from the start; one that another process's tidying took first is its to
+        // remove, and we take another name.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            ::close(fd);
+            continue;
+        }
+        struct stat mine, named;
+        if (::fstat(fd, &mine) != 0 || ::stat(workPath_.constData(), &named) != 0
+            || mine.st_ino != named.st_ino || mine.st_dev != named.st_dev) {
+            ::close(fd);
+            continue;
+        }
+        fd_ = fd;
+    }
+    // An existing file keeps its permissions.
+    struct stat existing;
+    if (::stat(path.constData(), &existing) == 0)
+        ::fchmod(fd_, existing.st_mode & 07777);
+}
+
+WorkFile::~WorkFile()
+{
+    discard();
+}
+
+QString WorkFile::workPath() const
+{
+    return QFile::decodeName(workPath_);
+}
+
+void WorkFile::discard()
+{
+    if (fd_ >= 0) {
+        ::unlink(workPath_.constData());
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+void WorkFile::fail(int error)
+{
+    discard();
+    throw IoError(target_, writeFailure(target_, error), error);
+}
+
+void WorkFile::write(QByteArrayView bytes)
+{
+    if (!writeAll(fd_, bytes.data(), size_t(bytes.size())))
+        fail(errno);
+    size_ += bytes.size();
+}
+
+void WorkFile::finish()
+{
+    if (!noDiskSync && ::fsync(fd_) != 0)
+        fail(errno);
+}
+
+void WorkFile::replace()
+{
+    if (::rename(workPath_.constData(), QFile::encodeName(target_).constData()) != 0)
+        fail(errno);
+    ::close(fd_);
+    fd_ = -1;
+    if (noDiskSync)
+        return;
+    const int dir = ::open(folderOf(QFile::encodeName(target_)).constData(),
+                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+void replaceFile(const QString &fileName, const QByteArray &bytes)
+{
+    WorkFile file(fileName);
+    file.write(bytes);
+    file.finish();
+    file.replace();
+}
+
 void setWriteHook(WriteHook hook)
 {
     writeHook = hook;
+}
+
+void skipDiskSync(bool skip)
+{
+    noDiskSync = skip;
 }
 
 QString diskFull()
@@ -55,32 +308,152 @@ QString reasonOf(int errorNumber)
     return QString::fromLocal8Bit(std::strerror(errorNumber));
 }
 
-void replaceFile(const QString &fileName, const QByteArray &bytes)
+QString trashFilesFolderFor(const QString &path)
 {
-    const QByteArray target = QFile::encodeName(fileName);
-    const QByteArray work = target + ".tmp~";
-    auto fail = [&](int err) {
-        throw IoError(fileName,
-                      fileName + QStringLiteral(" に書き込めません。\r\n") + reasonOf(err));
-    };
-    // An existing file keeps its permissions.
-    mode_t mode = 0666;
-    if (struct stat st; ::stat(target.constData(), &st) == 0)
-        mode = st.st_mode & 07777;
-    const int fd = ::open(work.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    if (fd < 0)
-        fail(errno);
-    if (!writeAll(fd, bytes.constData(), size_t(bytes.size())) || ::fsync(fd) != 0) {
-        const int err = errno;
+    // The disk of the file, or of the folder it would be made in.
+    QByteArray probe = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    struct stat st;
+    while (::stat(probe.constData(), &st) != 0) {
+        const qsizetype slash = probe.lastIndexOf('/', probe.size() - 2);
+        if (slash <= 0) {
+            probe = "/";
+            if (::stat("/", &st) != 0)
+                return {};
+            break;
+        }
+        probe.truncate(slash);
+    }
+    const dev_t device = st.st_dev;
+
+    // The home trash, when it lies on that disk (made when first used: its nearest folder
+    // that exists tells the disk).
+    const QString home = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/Trash");
+    QByteArray homeProbe = QFile::encodeName(home);
+    struct stat homeStat;
+    while (::stat(homeProbe.constData(), &homeStat) != 0 && homeProbe.lastIndexOf('/') > 0)
+        homeProbe.truncate(homeProbe.lastIndexOf('/'));
+    if (homeStat.st_dev == device)
+        return home + QStringLiteral("/files");
+
+    // The top of the disk: the highest folder of the same device.
+    QByteArray top = probe;
+    while (top.size() > 1) {
+        const qsizetype slash = top.lastIndexOf('/', top.size() - 2);
+        const QByteArray parent = slash <= 0 ? QByteArray("/") : top.left(slash);
+        struct stat up;
+        if (::stat(parent.constData(), &up) != 0 || up.st_dev != device)
+            break;
+        top = parent;
+    }
+    const QString topDir = QFile::decodeName(top == "/" ? QByteArray() : top);
+    const QString uid = QString::number(::getuid());
+    for (const QString &candidate :
+         {topDir + QStringLiteral("/.Trash/") + uid, topDir + QStringLiteral("/.Trash-") + uid}) {
+        if (QFileInfo(candidate + QStringLiteral("/files")).isDir())
+            return candidate + QStringLiteral("/files");
+    }
+    return {};
+}
+
+namespace {
+
+// The longest file name the trash takes through Qt: its info file adds ".trashinfo" to the
+// name, and Qt tries names without end when the system refuses that one as too long.
+constexpr qsizetype MaxTrashedNameBytes = 240;
+
+// A name of the trash for a file whose own name is too long: its stem cut, a number to
+// keep it apart, its extension.
+QString shortTrashName(const QString &name, int n)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString extension = dot > 0 && name.size() - dot <= 16 ? name.mid(dot) : QString();
+    QString stem = name.left(name.size() - extension.size());
+    const QString mark = QStringLiteral("~") + QString::number(n);
+    while (!stem.isEmpty()
+           && QFile::encodeName(stem + mark + extension).size() > MaxTrashedNameBytes) {
+        stem.chop(1);
+        if (!stem.isEmpty() && stem.back().isHighSurrogate())
+            stem.chop(1);
+    }
+    return stem + mark + extension;
+}
+
+// Moves a file with a long name into the home trash under a shorter name; its info file
+// keeps the whole original path, so restoring gives the name back.
+bool moveLongNameToTrash(const QString &path)
+{
+    const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/Trash");
+    struct stat file, home;
+    if (::lstat(QFile::encodeName(path).constData(), &file) != 0
+        || !QDir().mkpath(trash + QStringLiteral("/files"))
+        || !QDir().mkpath(trash + QStringLiteral("/info"))
+        || ::stat(QFile::encodeName(trash).constData(), &home) != 0 || file.st_dev != home.st_dev)
+        return false;
+    const QByteArray info
+        = "[Trash Info]\nPath=" + QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath(), "/")
+        + "\nDeletionDate=" + QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8() + "\n";
+    const QString name = QFileInfo(path).fileName();
+    for (int n = 1; n < 1000; ++n) {
+        const QString shortName = shortTrashName(name, n);
+        const QByteArray infoPath = QFile::encodeName(trash + QStringLiteral("/info/") + shortName
+                                                      + QStringLiteral(".trashinfo"));
+        const int fd = ::open(infoPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return false;
+        }
+        const bool written = ::write(fd, info.constData(), size_t(info.size())) == info.size();
         ::close(fd);
-        ::unlink(work.constData());
-        fail(err);
+        if (written
+            && ::rename(
+                   QFile::encodeName(path).constData(),
+                   QFile::encodeName(trash + QStringLiteral("/files/") + shortName).constData())
+                == 0)
+            return true;
+        ::unlink(infoPath.constData());
+        return false;
     }
-    if (::close(fd) != 0 || ::rename(work.constData(), target.constData()) != 0) {
-        const int err = errno;
-        ::unlink(work.constData());
-        fail(err);
+    return false;
+}
+
+} // namespace
+
+// Qt does not create the user's data folder that holds the home trash and then puts the
+// file into a trash relative to the current folder: make the folder first, and take back a
+// file that went astray.
+bool moveToTrash(const QString &path)
+{
+    if (QFile::encodeName(QFileInfo(path).fileName()).size() > MaxTrashedNameBytes)
+        return moveLongNameToTrash(path);
+    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                  + QStringLiteral("/Trash"));
+    QString inTrash;
+    if (!QFile::moveToTrash(path, &inTrash))
+        return false;
+    const QFileInfo trashed(inTrash);
+    if (trashed.isAbsolute())
+        return true;
+    QDir().rename(inTrash, path);
+    QFile::remove(trashed.dir().filePath(QStringLiteral("../info/") + trashed.fileName()
+                                         + QStringLiteral(".trashinfo")));
+    return false;
+}
+
+QString writeFailure(const QString &fileName, int errorNumber)
+{
+    QString text = fileName + QStringLiteral(" に書き込めません。\r\n") + reasonOf(errorNumber);
+    if (errorNumber == ENOSPC || errorNumber == EDQUOT) {
+        const QString trash = trashFilesFolderFor(fileName);
+        if (!trash.isEmpty()
+            && !QDir(trash).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System
+                                    | QDir::NoDotAndDotDot))
+            text += QStringLiteral("\r\nごみ箱にあるファイルも同じディスクの容量を使っています。"
+                                   "ごみ箱を空にすると空き容量が増えます。");
     }
+    return text;
 }
 
 } // namespace filewrite

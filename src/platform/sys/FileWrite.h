@@ -1,26 +1,88 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <sys/types.h>
 
 namespace filewrite {
 
-// Writes the bytes to a work file beside the file, flushes it to the disk and renames it over
-// the file, so that the file is either as it was or complete. A failure is an IoError naming
-// the file and the system's reason ("ディスクの空き容量が足りません。" for a full disk); the
-// file stays as it was and the work file goes.
+// A new version of a file, written beside it under a short work name and put in place by one
+// rename, so that the file's name always holds the old or the new file whole.
+//
+// The work name is ".~" + eight hex digits of the target's name + "-" + six random hex
+// digits: 17 bytes whatever the target's length, so a name the file system just takes can
+// still be saved. The writer holds a lock on its work file until it is renamed or removed;
+// a work file of the same target that nobody holds was left by a process that died while
+// writing, and the next writer of that name removes it.
+//
+// Every failure throws IoError naming the target and the system's reason.
+class WorkFile {
+public:
+    explicit WorkFile(const QString &target);
+    ~WorkFile(); // removes the work file unless it was put in place
+    WorkFile(const WorkFile &) = delete;
+    WorkFile &operator=(const WorkFile &) = delete;
+
+    void write(QByteArrayView bytes);
+    // Flushes every byte to the disk; the work file is then complete.
+    void finish();
+    // Renames the finished work file over the target and flushes the folder, so that the
+    // new name reaches the disk too.
+    void replace();
+    // Removes the work file now (a save that ends before its replacement).
+    void discard();
+
+    const QString &target() const { return target_; }
+    QString workPath() const;
+    qint64 size() const { return size_; }
+
+    [[noreturn]] void fail(int error);
+
+private:
+    QString target_;
+    QByteArray workPath_;
+    int fd_ = -1;
+    qint64 size_ = 0;
+};
+
+// The work name of a target file (without its random part): ".~" + eight hex digits.
+QByteArray workNamePrefix(const QString &targetFileName);
+
+// Removes the stale work files of a target: those of its name that no writer holds, and
+// the work files of earlier versions of the program ("name.~123abc", "name.tmp~") that
+// have not changed for ten minutes. Done once per target and process (a later leftover
+// needs a later crash); `always` repeats it. Answers how many went.
+int tidyStaleWorkFiles(const QString &target, bool always = false);
+// The same for every stale work file of a folder, whatever its target (the backup folder,
+// whose names change with each window).
+int tidyStaleWorkFilesIn(const QString &folder);
+
+// Writes the bytes through a WorkFile: the file is either as it was or complete.
 void replaceFile(const QString &fileName, const QByteArray &bytes);
 
 // The user's text for a system error number: a full disk (or quota) gets the system's own
 // message, anything else the system's reason.
 QString reasonOf(int errorNumber);
 QString diskFull();
+// The box text of a file that could not be written: the file's name and the reason; on a
+// full disk whose trash holds files, that emptying the trash frees space.
+QString writeFailure(const QString &fileName, int errorNumber);
+// The freedesktop trash that a file of this path would go to (its "files" folder), on the
+// file's own disk; empty when there is none.
+QString trashFilesFolderFor(const QString &path);
 
-// Every write of replaceFile goes through the hook (null: the system's write), so that
+// Moves a file to the freedesktop trash of its disk; false where there is none or the move
+// fails (the file then stays where it was).
+bool moveToTrash(const QString &path);
+
+// Every write of a WorkFile goes through the hook (null: the system's write), so that
 // tests can make a disk fill up.
 using WriteHook = ssize_t (*)(int fd, const void *data, size_t size);
 void setWriteHook(WriteHook hook);
+// Benchmarks: finishing leaves out the flush to the disk (fsync) while set, so that a
+// figure counts the program's own work; the flush is measured on its own.
+void skipDiskSync(bool skip);
 
 } // namespace filewrite

@@ -1,5 +1,7 @@
 #include "Shell.h"
 
+#include "FileWrite.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -90,25 +92,6 @@ bool removeForGood(const QString &path)
     if (info.isDir() && !info.isSymLink())
         return QDir(path).removeRecursively();
     return QFile::remove(path);
-}
-
-// The freedesktop trash. Qt does not create the user's data folder that holds the home
-// trash and then puts the file into a trash relative to the current folder: make the
-// folder first, and take back a file that went astray.
-bool moveToTrash(const QString &path)
-{
-    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-                  + QStringLiteral("/Trash"));
-    QString inTrash;
-    if (!QFile::moveToTrash(path, &inTrash))
-        return false;
-    const QFileInfo trashed(inTrash);
-    if (trashed.isAbsolute())
-        return true;
-    QDir().rename(inTrash, path);
-    QFile::remove(trashed.dir().filePath(QStringLiteral("../info/") + trashed.fileName()
-                                         + QStringLiteral(".trashinfo")));
-    return false;
 }
 
 class Runner {
@@ -229,7 +212,7 @@ private:
             if (!step(path, i, items.size()))
                 return;
             // Where the file system has no trash the file is deleted for good.
-            if ((has(AllowUndo) && moveToTrash(path)) || removeForGood(path))
+            if ((has(AllowUndo) && filewrite::moveToTrash(path)) || removeForGood(path))
                 continue;
             fail(QStringLiteral("'%1' を削除できません。").arg(QDir::toNativeSeparators(path)));
             return;
