@@ -10,6 +10,7 @@
 #include "estimate/EstimateHost.h"
 #include "estimate/ZM50Mis.h"
 #include "files/EstimateReaders.h"
+#include "files/SaveLeftovers.h"
 #include "platform/db/Database.h"
 #include "platform/sys/SettingsStore.h"
 #include "platform/ui/BusyCursor.h"
@@ -388,6 +389,21 @@ TFrmMis *OpenEstimate(const QString &fileName, int mode, const QString &commandP
                   QStringLiteral("ﾌｧｲﾙ ") + name + QStringLiteral(" は既に開かれています"),
                   ui::BoxKind::Warning, ui::Buttons::Yes);
         return nullptr;
+    }
+    // What an interrupted save left beside the estimate: older copies go to the trash; a
+    // missing estimate is brought back from them once the user agrees.
+    {
+        const zmio::SaveLeftovers leftovers = zmio::SaveLeftoversOf(fileName);
+        bool restore = false;
+        if (!leftovers.restoreFrom.isEmpty())
+            restore = ui::alert(ui::Beep::Information,
+                                QStringLiteral("見積書 %1 がありません。\r\n保存が途中で終わった"
+                                               "ときのファイルから元に戻しますか？\r\n%2")
+                                    .arg(name, QDir::toNativeSeparators(leftovers.restoreFrom)),
+                                ui::BoxKind::Confirmation, ui::Buttons::YesNo)
+                == ui::Answer::Yes;
+        if (restore || !leftovers.others.isEmpty())
+            zmio::TidySaveLeftovers(leftovers, restore);
     }
     const zmio::EstimateReader reader = zmio::ReaderForFile(fileName);
     if (!reader) {

@@ -118,11 +118,21 @@ public:
     };
     SaveResult Save1Click();
     SaveResult SaveAs1Click();
-    // The writer of a save's work file and the file operations that replace the target:
-    // the estimate-file writer and the main window's FileOperation1 unless replaced.
-    using WorkFileWriter = std::function<void(const QString &fileName, const QString &key,
-                                              const zmio::EstimateWindowState &window)>;
+    // The writer of a save's work file (complete, not yet in place) and the file operations
+    // that move the former version to the trash: the estimate-file writer and the main
+    // window's FileOperation1 unless replaced.
+    using WorkFileWriter = std::function<std::unique_ptr<filewrite::WorkFile>(
+        const QString &target, const QString &key, const zmio::EstimateWindowState &window)>;
     static WorkFileWriter WriteWorkFile;
+    // The steps of the target's replacement, each reached once the one before is on disk;
+    // tests stop or inspect a save there.
+    enum class SaveStep {
+        WorkFileWritten, // the new file complete under its work name
+        FormerVersionLinked, // the former version also under "~=変更前_" + name
+        FormerVersionTrashed, // that name moved to the trash
+        Replaced, // the work file renamed over the target, the folder flushed
+    };
+    static std::function<void(SaveStep)> SaveStepReached;
     static TFileOperation *FileOperations;
 
     // ---- Recalculation --------------------------------------------------------------

@@ -5,8 +5,10 @@
 #include "app/ZMmain.h"
 #include "core/ZMGlobals.h"
 #include "core/ZMTbl.h"
+#include "files/SaveLeftovers.h"
 #include "files/Zmio7.h"
 #include "platform/db/DbError.h"
+#include "platform/sys/IoError.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/Dialogs.h"
@@ -23,6 +25,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStatusBar>
+
+#include <cerrno>
+#include <unistd.h>
 
 namespace {
 
@@ -74,15 +79,6 @@ public:
     FileOperationScope(const FileOperationScope &) = delete;
     FileOperationScope &operator=(const FileOperationScope &) = delete;
 
-    bool rename(const QString &from, const QString &to)
-    {
-        // Failures are told by the save's own messages.
-        op_.Options = options_ | fofNoErrorUI;
-        op_.FromFiles = {from};
-        op_.ToFiles = {to};
-        op_.Rename();
-        return QFileInfo::exists(to);
-    }
     bool deleteToTrash(const QString &path)
     {
         op_.Options = options_ | fofSilent | fofNoConfirmation | fofNoErrorUI;
@@ -96,6 +92,36 @@ private:
     TFileOperation &op_;
     TFileOpFlags options_;
 };
+
+// The target also under the former version's name: a hard link, or a copy where the disk
+// knows no links. 0, or the system's error number.
+int keepFormerVersion(const QString &target, const QString &former)
+{
+    const QByteArray from = QFile::encodeName(target);
+    const QByteArray to = QFile::encodeName(former);
+    if (::link(from.constData(), to.constData()) == 0)
+        return 0;
+    if (errno == EEXIST || errno == ENOENT || errno == ENAMETOOLONG || errno == ENOSPC
+        || errno == EDQUOT || errno == EROFS || errno == EACCES)
+        return errno;
+    try {
+        QFile source(target);
+        if (!source.open(QIODevice::ReadOnly))
+            return EIO;
+        filewrite::WorkFile copy(former);
+        while (!source.atEnd()) {
+            const QByteArray chunk = source.read(1 << 20);
+            if (chunk.isEmpty() && source.error() != QFileDevice::NoError)
+                return EIO;
+            copy.write(chunk);
+        }
+        copy.finish();
+        copy.replace();
+    } catch (const IoError &e) {
+        return e.systemError() != 0 ? e.systemError() : EIO;
+    }
+    return 0;
+}
 
 // Restores what 上書き保存 suspends, also when a step fails.
 struct SaveScope {
@@ -115,6 +141,7 @@ struct SaveScope {
 } // namespace
 
 TFrmMis::WorkFileWriter TFrmMis::WriteWorkFile;
+std::function<void(TFrmMis::SaveStep)> TFrmMis::SaveStepReached;
 TFileOperation *TFrmMis::FileOperations = nullptr;
 
 void TFrmMis::postPending()
@@ -133,35 +160,43 @@ void TFrmMis::postPending()
     }
 }
 
-// Writes the estimate into "~=" + the target's name beside it, moves the former version to
-// "~=変更前_" + name and into the trash, and renames the work file to the target. Each step
-// that fails tells why and ends the replacement with false, leaving what it wrote on disk.
+// Writes the estimate into a work file beside the target, keeps the former version in the
+// trash (a link made under "~=変更前_" + name and moved there, so that the target itself is
+// never renamed away), and renames the complete work file over the target in one step: at
+// every instant the target's name holds the old or the new file whole. Each step that fails
+// tells why, naming the estimate, and ends the replacement with false; the work file goes
+// then, and the window keeps its changes.
 bool TFrmMis::replaceSafely(const QString &target, bool saveAs)
 {
     SaveGridLayout();
     FrmDbm->ClearFlagsByAncestors(Key());
     TblKbn.Refresh();
 
-    const QFileInfo targetInfo(target);
-    const QString folder = targetInfo.absolutePath() + u'/';
-    const QString work = folder + QStringLiteral("~=") + targetInfo.fileName();
-    if (WriteWorkFile)
-        WriteWorkFile(work, Key(), Context().state);
-    else
-        zmio::SaveEstimateFile(work, Key(), Context().state);
-    if (QFileInfo(work).size() / zmio::Zk7RecordSize == 0) {
-        errorBox(saveAs
-                     ? QStringLiteral(
-                         "ファイルの保存に失敗しました。ワークファイルを作成できませんでした。")
-                     : QStringLiteral(
-                         "ファイルの上書きに失敗しました。ワークファイルを作成できませんでした。"));
+    const QString shownTarget = QDir::toNativeSeparators(target);
+    const auto reached = [](SaveStep step) {
+        if (SaveStepReached)
+            SaveStepReached(step);
+    };
+    const std::unique_ptr<filewrite::WorkFile> work = WriteWorkFile
+        ? WriteWorkFile(target, Key(), Context().state)
+        : zmio::SaveEstimateWorkFile(target, Key(), Context().state);
+    reached(SaveStep::WorkFileWritten);
+    if (work->size() / zmio::Zk7RecordSize == 0) {
+        errorBox((saveAs ? QStringLiteral(
+                      "ファイルの保存に失敗しました。ワークファイルを作成できませんでした。")
+                         : QStringLiteral("ファイルの上書きに失敗しました。ワークファイルを作成で"
+                                          "きませんでした。"))
+                 + QStringLiteral("\r\n") + shownTarget);
         return false;
     }
 
     FileOperationScope files;
     if (QFileInfo::exists(target)) {
-        const QString former = folder + QStringLiteral("~=変更前_") + targetInfo.fileName();
         const QString prefix = saveAs ? QStringLiteral("上書前") : QStringLiteral("修正前");
+        // A former version left by a save cut short is an older copy of the target, which
+        // is still here: it goes to the trash instead of blocking the save.
+        zmio::TidySaveLeftovers(zmio::SaveLeftoversOf(target), false);
+        const QString former = zmio::FormerVersionPath(target);
         if (QFileInfo::exists(former)) {
             errorBox(prefix
                      + QStringLiteral("ファイルのファイル名の変更に失敗しました。同じ名前のファイル"
@@ -169,26 +204,27 @@ bool TFrmMis::replaceSafely(const QString &target, bool saveAs)
                      + QDir::toNativeSeparators(former));
             return false;
         }
-        if (!files.rename(target, former)) {
-            errorBox(prefix + QStringLiteral("ファイルのファイル名の変更に失敗しました。"));
+        if (const int error = keepFormerVersion(target, former); error != 0) {
+            errorBox(prefix + QStringLiteral("ファイルのファイル名の変更に失敗しました。\r\n")
+                     + filewrite::writeFailure(shownTarget, error));
             return false;
         }
+        reached(SaveStep::FormerVersionLinked);
         if (!files.deleteToTrash(former)) {
-            errorBox(QStringLiteral("古いファイルを削除できませんでした。"));
+            QFile::remove(former);
+            errorBox(QStringLiteral("古いファイルを削除できませんでした。\r\n")
+                     + QDir::toNativeSeparators(former));
             return false;
         }
+        reached(SaveStep::FormerVersionTrashed);
     }
-    if (QFileInfo::exists(target)) {
-        errorBox(saveAs ? QStringLiteral(
-                     "古いファイルを削除できませんでした。名前を付けて保存を中止します。")
-                        : QStringLiteral(
-                            "古いファイルを削除できませんでした。上書き保存を中止します。"));
+    try {
+        work->replace();
+    } catch (const IoError &e) {
+        errorBox(QStringLiteral("ファイル名の変更に失敗しました。\r\n") + e.message());
         return false;
     }
-    if (!files.rename(work, target)) {
-        errorBox(QStringLiteral("ファイル名の変更に失敗しました。"));
-        return false;
-    }
+    reached(SaveStep::Replaced);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "core/myLib50Ui.h"
 #include "files/DirSel3Settings.h"
 #include "files/DirSelB.h"
+#include "files/SaveLeftovers.h"
 #include "files/ZMPg7.h"
 #include "platform/sys/AppFolders.h"
 #include "platform/sys/IniFile.h"
@@ -17,6 +18,7 @@
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QCollator>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -521,8 +523,31 @@ void TFrmHyo3::cbSortChange(int index)
 
 // ---- Scanning ------------------------------------------------------------------------
 
+// What an interrupted save left in the folder: the older copies beside an estimate go to the
+// trash; an estimate whose name is empty is brought back from them once the user agrees.
+void TFrmHyo3::tidySaveLeftovers()
+{
+    if (BackupMode)
+        return;
+    for (const zmio::SaveLeftovers &leftovers : zmio::FindSaveLeftovers(Folder)) {
+        bool restore = false;
+        if (!leftovers.restoreFrom.isEmpty()) {
+            ui::setBusyCursor(false);
+            restore = ui::alert(ui::Beep::Information,
+                                QStringLiteral("見積書 %1 がありません。\r\n保存が途中で終わった"
+                                               "ときのファイルから元に戻しますか？\r\n%2")
+                                    .arg(QFileInfo(leftovers.estimate).fileName(),
+                                         QDir::toNativeSeparators(leftovers.restoreFrom)),
+                                ui::BoxKind::Confirmation, ui::Buttons::YesNo, this)
+                == ui::Answer::Yes;
+        }
+        zmio::TidySaveLeftovers(leftovers, restore);
+    }
+}
+
 void TFrmHyo3::RefreshList()
 {
+    tidySaveLeftovers();
     started_ = true;
     walk_.reset();
     pending_.clear();

@@ -104,6 +104,7 @@ private slots:
     void Button2Click();
 
 private:
+    void tidySaveLeftovers();
     void ScanSlice();
     void scheduleSlice();
     void pauseScan();

@@ -45,6 +45,7 @@ protected:
     void TearDown() override
     {
         TFrmMis::WriteWorkFile = nullptr;
+        TFrmMis::SaveStepReached = nullptr;
         TFrmMis::FileOperations = nullptr;
         for (QMdiSubWindow *sub : main->MdiClient()->subWindowList()) {
             if (auto *window = qobject_cast<TFrmMis *>(sub->widget()))
@@ -138,6 +139,12 @@ protected:
     {
         dialogs.fileAnswers.append(ui::ScriptedDialogs::FileAnswer {path});
         return window->SaveAs1Click();
+    }
+
+    static QByteArray bytesOf(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     static QString trashFiles()

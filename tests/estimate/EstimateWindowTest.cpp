@@ -9,6 +9,9 @@
 #include <QTabBar>
 #include <QTreeWidget>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 class EstimateWindowTest : public EstimateFixture { };
@@ -269,104 +272,215 @@ TEST_F(EstimateWindowTest, ReadOnlyTargetsAreRefusedAndNothingIsWritten)
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-// A file operation that fails the chosen step: the nth rename does nothing (or copies, so
-// the source stays), deletions do nothing.
+// A file operation whose deletions fail.
 class FailingFileOperation : public TFileOperation {
 public:
-    int failRename = 0; // 1 the first rename, 2 the second
-    bool renameCopies = false;
-    bool failDelete = false;
     bool Execute(int operation, const QStringList &from, const QStringList &to) override
     {
-        if (operation == FO_RENAME && ++renames == failRename) {
-            if (renameCopies)
-                QFile::copy(from.first(), to.first());
-            return false;
-        }
-        if (operation == FO_DELETE && failDelete)
+        if (operation == FO_DELETE)
             return false;
         return TFileOperation::Execute(operation, from, to);
     }
-    int renames = 0;
 };
 
+// Each failure ends the save with its box naming the estimate; the estimate's file keeps its
+// former content, the window its changes, and no work file stays behind.
 struct SaveFailureCase {
     const char *name;
     bool saveAs; // 名前を付けて保存 over an existing file, else 上書き保存
-    int failRename;
-    bool renameCopies;
-    bool failDelete;
-    bool formerExists;
-    bool emptyWorkFile;
-    const char *message;
+    enum Fault { EmptyWorkFile, TrashFails, FolderUnderFormerName, WorkFileGone } fault;
+    const char *message; // followed by the detail the case names
 };
 class SaveFailureTest : public EstimateFixture,
                         public ::testing::WithParamInterface<SaveFailureCase> { };
 
-TEST_P(SaveFailureTest, EndsTheSaveWithItsMessageAndKeepsTheWindowModified)
+TEST_P(SaveFailureTest, EndsTheSaveWithItsMessageAndKeepsTheFile)
 {
     const SaveFailureCase c = GetParam();
     TFrmMis *window = NewEstimate();
     const QString path = files + QStringLiteral("C.zk7");
+    const QString former = files + QStringLiteral("~=変更前_C.zk7");
     ASSERT_EQ(saveAs(window, path), TFrmMis::SaveResult::Saved);
-    if (c.formerExists) {
-        QFile former(files + QStringLiteral("~=変更前_C.zk7"));
-        ASSERT_TRUE(former.open(QIODevice::WriteOnly));
-    }
+    const QByteArray before = bytesOf(path);
     FailingFileOperation operations;
-    operations.failRename = c.failRename;
-    operations.renameCopies = c.renameCopies;
-    operations.failDelete = c.failDelete;
-    TFrmMis::FileOperations = &operations;
-    if (c.emptyWorkFile) {
+    QString detail;
+    switch (c.fault) {
+    case SaveFailureCase::EmptyWorkFile:
         TFrmMis::WriteWorkFile
-            = [](const QString &name, const QString &, const zmio::EstimateWindowState &) {
-                  QFile file(name);
-                  file.open(QIODevice::WriteOnly);
+            = [](const QString &target, const QString &, const zmio::EstimateWindowState &) {
+                  auto work = std::make_unique<filewrite::WorkFile>(target);
+                  work->finish();
+                  return work;
               };
+        detail = QDir::toNativeSeparators(path);
+        break;
+    case SaveFailureCase::TrashFails:
+        TFrmMis::FileOperations = &operations;
+        detail = QDir::toNativeSeparators(former);
+        break;
+    case SaveFailureCase::FolderUnderFormerName:
+        QDir().mkpath(former);
+        detail = QDir::toNativeSeparators(former);
+        break;
+    case SaveFailureCase::WorkFileGone:
+        // Something removes the work file before it is renamed into place.
+        TFrmMis::SaveStepReached = [this](TFrmMis::SaveStep step) {
+            if (step != TFrmMis::SaveStep::FormerVersionTrashed)
+                return;
+            for (const QString &name :
+                 QDir(files).entryList({QStringLiteral(".~*")}, QDir::Files | QDir::Hidden))
+                QFile::remove(files + name);
+        };
+        detail = path + QStringLiteral(" に書き込めません。\r\n")
+            + QString::fromLocal8Bit(std::strerror(ENOENT));
+        break;
     }
     setCover(window, "fKMei", QStringLiteral("変更"));
     dialogs.boxes.clear();
     const TFrmMis::SaveResult result = c.saveAs ? saveAs(window, path) : window->Save1Click();
     EXPECT_EQ(result, TFrmMis::SaveResult::Failed);
     ASSERT_EQ(dialogs.boxes.size(), 1);
-    const QString expected = c.formerExists
-        ? QString::fromUtf8(c.saveAs ? "上書前" : "修正前")
-            + QStringLiteral(
-                "ファイルのファイル名の変更に失敗しました。同じ名前のファイルが存在します。\r\n")
-            + QDir::toNativeSeparators(files + QStringLiteral("~=変更前_C.zk7"))
-        : QString::fromUtf8(c.message);
-    EXPECT_EQ(dialogs.boxes[0].text, expected);
+    EXPECT_EQ(dialogs.boxes[0].text, QString::fromUtf8(c.message) + detail);
     EXPECT_EQ(dialogs.boxes[0].kind, ui::BoxKind::Error);
     EXPECT_TRUE(window->Modified);
-    // Nothing is lost: the good file, its former version or the work file is on disk.
-    EXPECT_TRUE(QFileInfo::exists(path)
-                || QFileInfo::exists(files + QStringLiteral("~=変更前_C.zk7"))
-                || QFileInfo::exists(trashFiles() + QStringLiteral("~=変更前_C.zk7")));
+    EXPECT_EQ(bytesOf(path), before);
+    QStringList left = QDir(files).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(left, QStringList {QStringLiteral("C.zk7")});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Messages, SaveFailureTest,
     ::testing::Values(
-        SaveFailureCase {"EmptyWorkFileOverwrite", false, 0, false, false, false, true,
-                         "ファイルの上書きに失敗しました。ワークファイルを作成できませんでした。"},
-        SaveFailureCase {"EmptyWorkFileSaveAs", true, 0, false, false, false, true,
-                         "ファイルの保存に失敗しました。ワークファイルを作成できませんでした。"},
-        SaveFailureCase {"FormerVersionLeftOverwrite", false, 0, false, false, true, false,
-                         nullptr},
-        SaveFailureCase {"FormerVersionLeftSaveAs", true, 0, false, false, true, false, nullptr},
-        SaveFailureCase {"RenameOfTargetOverwrite", false, 1, false, false, false, false,
-                         "修正前ファイルのファイル名の変更に失敗しました。"},
-        SaveFailureCase {"RenameOfTargetSaveAs", true, 1, false, false, false, false,
-                         "上書前ファイルのファイル名の変更に失敗しました。"},
-        SaveFailureCase {"DeletionOfFormer", false, 0, false, true, false, false,
-                         "古いファイルを削除できませんでした。"},
-        SaveFailureCase {"TargetStillThereOverwrite", false, 1, true, false, false, false,
-                         "古いファイルを削除できませんでした。上書き保存を中止します。"},
-        SaveFailureCase {"TargetStillThereSaveAs", true, 1, true, false, false, false,
-                         "古いファイルを削除できませんでした。名前を付けて保存を中止します。"},
-        SaveFailureCase {"RenameOfWorkFile", false, 2, false, false, false, false,
-                         "ファイル名の変更に失敗しました。"}),
+        SaveFailureCase {"EmptyWorkFileOverwrite", false, SaveFailureCase::EmptyWorkFile,
+                         "ファイルの上書きに失敗しました。ワークファイルを作成できませんでした。"
+                         "\r\n"},
+        SaveFailureCase {
+            "EmptyWorkFileSaveAs", true, SaveFailureCase::EmptyWorkFile,
+            "ファイルの保存に失敗しました。ワークファイルを作成できませんでした。\r\n"},
+        SaveFailureCase {
+            "FormerNameTakenOverwrite", false, SaveFailureCase::FolderUnderFormerName,
+            "修正前ファイルのファイル名の変更に失敗しました。同じ名前のファイルが存在し"
+            "ます。\r\n"},
+        SaveFailureCase {
+            "FormerNameTakenSaveAs", true, SaveFailureCase::FolderUnderFormerName,
+            "上書前ファイルのファイル名の変更に失敗しました。同じ名前のファイルが存在し"
+            "ます。\r\n"},
+        SaveFailureCase {"TrashRefusesTheFormerVersion", false, SaveFailureCase::TrashFails,
+                         "古いファイルを削除できませんでした。\r\n"},
+        SaveFailureCase {"RenameOfWorkFile", false, SaveFailureCase::WorkFileGone,
+                         "ファイル名の変更に失敗しました。\r\n"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A former version left by a save cut short (or by an earlier version of the program, with
+// its work file) is an older copy of an estimate that is still there: the next save moves
+// it to the trash instead of refusing.
+TEST_F(EstimateWindowTest, LeftoversOfAnInterruptedSaveNeitherBlockNorStay)
+{
+    TFrmMis *window = NewEstimate();
+    const QString path = files + QStringLiteral("D.zk7");
+    ASSERT_EQ(saveAs(window, path), TFrmMis::SaveResult::Saved);
+    for (const char *leftover : {"~=変更前_D.zk7", "~=D.zk7"}) {
+        QFile file(files + QString::fromUtf8(leftover));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("older");
+    }
+    setCover(window, "fKMei", QStringLiteral("次の版"));
+    dialogs.boxes.clear();
+    EXPECT_EQ(window->Save1Click(), TFrmMis::SaveResult::Saved);
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+    EXPECT_EQ(QDir(files).entryList(QDir::Files | QDir::Hidden),
+              QStringList {QStringLiteral("D.zk7")});
+    EXPECT_TRUE(QFileInfo::exists(trashFiles() + QStringLiteral("~=D.zk7")));
+}
+
+// An earlier version of the program, stopped between its renames, left an estimate's name
+// empty and its content under "~=" names: opening the estimate offers it back.
+TEST_F(EstimateWindowTest, OpeningAnEstimateLeftUnderItsWorkNameOffersItBack)
+{
+    TFrmMis *window = NewEstimate();
+    setCover(window, "fKMei", QStringLiteral("取り戻す"));
+    const QString path = files + QStringLiteral("G.zk7");
+    ASSERT_EQ(saveAs(window, path), TFrmMis::SaveResult::Saved);
+    ASSERT_TRUE(closeWindow(window));
+    ASSERT_TRUE(QFile::copy(path, files + QStringLiteral("~=変更前_G.zk7")));
+    ASSERT_TRUE(QFile::rename(path, files + QStringLiteral("~=G.zk7")));
+    dialogs.boxes.clear();
+    dialogs.boxAnswers = {ui::Answer::Yes};
+    TFrmMis *again = OpenEstimate(path, 0);
+    ASSERT_NE(again, nullptr) << dialogs.boxTexts().join(u'|').toStdString();
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_TRUE(dialogs.boxes[0].text.startsWith(QStringLiteral("見積書 G.zk7 がありません。")));
+    EXPECT_EQ(again->TblKen.FieldByName("fKMei").AsString(), QStringLiteral("取り戻す"));
+    EXPECT_EQ(QDir(files).entryList(QDir::Files | QDir::Hidden),
+              QStringList {QStringLiteral("G.zk7")});
+    EXPECT_TRUE(QFileInfo::exists(trashFiles() + QStringLiteral("~=変更前_G.zk7")));
+}
+
+// A name as long as the file system takes saves and saves again: the work file's name is
+// short, and the former version's link name is cut to fit.
+TEST_F(EstimateWindowTest, TheLongestNamesSaveAndSaveAgain)
+{
+    TFrmMis *window = NewEstimate();
+    const QString name = QString(82, QChar(0x898B)) + QStringLiteral(".zk7"); // 250 bytes
+    ASSERT_EQ(QFile::encodeName(name).size(), 250);
+    const QString path = files + name;
+    ASSERT_EQ(saveAs(window, path), TFrmMis::SaveResult::Saved)
+        << dialogs.boxTexts().join(u'|').toStdString();
+    setCover(window, "fKMei", QStringLiteral("長い名前"));
+    EXPECT_EQ(window->Save1Click(), TFrmMis::SaveResult::Saved)
+        << dialogs.boxTexts().join(u'|').toStdString();
+    EXPECT_EQ(QDir(files).entryList(QDir::Files | QDir::Hidden), QStringList {name});
+    EXPECT_EQ(QDir(trashFiles()).entryList(QDir::Files).size(), 1);
+    ASSERT_TRUE(closeWindow(window));
+    TFrmMis *again = OpenEstimate(path, 0);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->TblKen.FieldByName("fKMei").AsString(), QStringLiteral("長い名前"));
+}
+
+// A save stopped at any step, as a kill would stop it: the estimate's name holds the old or
+// the new file byte for byte, and the next save leaves nothing behind.
+TEST_F(EstimateWindowTest, ASaveStoppedAtAnyStepLosesNothing)
+{
+    TFrmMis *window = NewEstimate();
+    const QString path = files + QStringLiteral("E.zk7");
+    ASSERT_EQ(saveAs(window, path), TFrmMis::SaveResult::Saved);
+    const QByteArray oldBytes = bytesOf(path);
+
+    // What a kill at each step would leave: a copy of the folder as it is then (the copy of
+    // a work file is held by nobody, as after a kill).
+    QStringList stops;
+    const auto stopHere = [&](const QString &stop) {
+        const QString copy = testsupport::freshDir(QStringLiteral("stop-") + stop) + u'/';
+        for (const QString &entry : QDir(files).entryList(QDir::Files | QDir::Hidden))
+            QFile::copy(files + entry, copy + entry);
+        stops.append(copy);
+    };
+    TFrmMis::SaveStepReached
+        = [&](TFrmMis::SaveStep step) { stopHere(QString::number(int(step))); };
+    // While the work file is being written: a part of it on disk.
+    {
+        filewrite::WorkFile partial(path);
+        partial.write(oldBytes.left(1000));
+        stopHere(QStringLiteral("writing"));
+    }
+    setCover(window, "fKMei", QStringLiteral("新しい版"));
+    ASSERT_EQ(window->Save1Click(), TFrmMis::SaveResult::Saved);
+    TFrmMis::SaveStepReached = nullptr;
+    const QByteArray newBytes = bytesOf(path);
+    ASSERT_NE(newBytes, oldBytes);
+    ASSERT_EQ(stops.size(), 5);
+
+    for (int i = 0; i < stops.size(); ++i) {
+        const QString stopped = stops[i] + QStringLiteral("E.zk7");
+        const QByteArray held = bytesOf(stopped);
+        EXPECT_TRUE(held == oldBytes || held == newBytes) << i;
+        EXPECT_EQ(held == newBytes, i == 4) << i; // only once renamed
+        setCover(window, "fPass", stopped);
+        EXPECT_EQ(window->Save1Click(), TFrmMis::SaveResult::Saved) << i;
+        EXPECT_EQ(QDir(stops[i]).entryList(QDir::Files | QDir::Hidden),
+                  QStringList {QStringLiteral("E.zk7")})
+            << i;
+    }
+}
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "core/DataModuleFixture.h"
 #include "files/EstimateListTestData.h"
+#include "files/Zk7TestData.h"
 
 #include "files/DirSel3.h"
 #include "files/DirSel3Settings.h"
@@ -101,6 +102,36 @@ TEST_F(EstimateListWindow, ListsTheFolderSortedByFileName)
     list->RunScan();
     EXPECT_EQ(column(ColFile), (QStringList {"a.zk6", "b.zk3", "c.zk7", "d.zk7"}));
     EXPECT_EQ(list->Cell(ColFolder, 4), folder + QStringLiteral("sub/"));
+}
+
+// An interrupted save (of an earlier version of the program) left an estimate's name empty and
+// its content under "~=" names: the list offers it back; the older copies beside an estimate
+// that is there go to the trash.
+TEST_F(EstimateListWindow, LeftoversOfAnInterruptedSaveAreTidiedAndOfferedBack)
+{
+    const QByteArray whole = zk7test::write(zk7test::basicEstimate());
+    writeFile(folder + QStringLiteral("~=a.zk7"), whole);
+    writeFile(folder + QStringLiteral("~=変更前_a.zk7"), whole);
+    writeEstimate(folder + QStringLiteral("b.zk7"));
+    writeFile(folder + QStringLiteral("~=変更前_b.zk7"), whole);
+    dialogs.boxAnswers = {ui::Answer::Yes};
+    open();
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_TRUE(dialogs.boxes[0].text.startsWith(
+        QStringLiteral("見積書 a.zk7 がありません。\r\n保存が途中で終わったときのファイルから元に"
+                       "戻しますか？")))
+        << dialogs.boxes[0].text.toStdString();
+    EXPECT_EQ(column(ColFile), (QStringList {"a.zk7", "b.zk7"}));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList {"a.zk7", "b.zk7"}));
+
+    // Declined, the leftovers stay as they were.
+    QFile::rename(folder + QStringLiteral("a.zk7"), folder + QStringLiteral("~=c.zk7"));
+    dialogs.boxes.clear();
+    dialogs.boxAnswers = {ui::Answer::No};
+    open();
+    EXPECT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_EQ(column(ColFile), QStringList {"b.zk7"});
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("~=c.zk7")));
 }
 
 TEST_F(EstimateListWindow, AnEmptyFolderKeepsOneEmptyRow)

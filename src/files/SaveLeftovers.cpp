@@ -1,0 +1,136 @@
+#include "files/SaveLeftovers.h"
+
+#include "files/Zmio7.h"
+#include "platform/sys/FileWrite.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace zmio {
+
+namespace {
+
+const QString FormerPrefix = QStringLiteral("~=変更前_");
+const QString WorkPrefix = QStringLiteral("~=");
+const QString Extension = QStringLiteral(".zk7");
+constexpr qsizetype MaxNameBytes = 255;
+
+// Takes the name without replacing a file that holds it (a hard link, then the old name
+// goes; where the disk knows no links, a rename after a check).
+bool renameNoReplace(const QString &from, const QString &to)
+{
+    const QByteArray f = QFile::encodeName(from);
+    const QByteArray t = QFile::encodeName(to);
+    if (::link(f.constData(), t.constData()) == 0) {
+        ::unlink(f.constData());
+        return true;
+    }
+    if (errno == EEXIST || QFileInfo::exists(to))
+        return false;
+    return ::rename(f.constData(), t.constData()) == 0;
+}
+
+bool trashOrRemove(const QString &path)
+{
+    return filewrite::moveToTrash(path) || QFile::remove(path);
+}
+
+} // namespace
+
+QString FormerVersionPath(const QString &estimateFile)
+{
+    const QFileInfo info(estimateFile);
+    QString name = info.fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString extension = dot > 0 ? name.mid(dot) : QString();
+    QString stem = dot > 0 ? name.left(dot) : name;
+    while (!stem.isEmpty()
+           && QFile::encodeName(FormerPrefix + stem + extension).size() > MaxNameBytes) {
+        stem.chop(1);
+        if (!stem.isEmpty() && stem.back().isHighSurrogate())
+            stem.chop(1);
+    }
+    return info.dir().filePath(FormerPrefix + stem + extension);
+}
+
+QString OldWorkFilePath(const QString &estimateFile)
+{
+    const QFileInfo info(estimateFile);
+    return info.dir().filePath(WorkPrefix + info.fileName());
+}
+
+bool IsWholeEstimateFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    return ReadEstimateBytes(bytes, Zk7Format(), {}).status == ReadResult::Read;
+}
+
+SaveLeftovers SaveLeftoversOf(const QString &estimateFile)
+{
+    SaveLeftovers found;
+    found.estimate = estimateFile;
+    const bool missing = !QFileInfo::exists(estimateFile);
+    // The newest whole copy first: the work file held the save that did not land.
+    for (const QString &leftover : {OldWorkFilePath(estimateFile), FormerVersionPath(estimateFile)}) {
+        if (!QFileInfo(leftover).isFile())
+            continue;
+        if (missing && found.restoreFrom.isEmpty() && IsWholeEstimateFile(leftover))
+            found.restoreFrom = leftover;
+        else
+            found.others.append(leftover);
+    }
+    return found;
+}
+
+QList<SaveLeftovers> FindSaveLeftovers(const QString &folder)
+{
+    const QDir dir(folder);
+    QStringList estimates;
+    const QStringList names = dir.entryList({WorkPrefix + QStringLiteral("*")},
+                                            QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        if (!name.endsWith(Extension, Qt::CaseInsensitive))
+            continue;
+        if (name.startsWith(FormerPrefix)) {
+            // A former version whose name was cut to fit belongs to no name we can tell.
+            const QString estimate = name.mid(FormerPrefix.size());
+            if (!estimate.isEmpty() && !estimates.contains(estimate))
+                estimates.append(estimate);
+        } else {
+            const QString estimate = name.mid(WorkPrefix.size());
+            if (!estimate.isEmpty() && !estimate.startsWith(WorkPrefix)
+                && !estimates.contains(estimate))
+                estimates.append(estimate);
+        }
+    }
+    QList<SaveLeftovers> result;
+    for (const QString &estimate : estimates) {
+        SaveLeftovers leftovers = SaveLeftoversOf(dir.filePath(estimate));
+        if (!leftovers.restoreFrom.isEmpty() || !leftovers.others.isEmpty())
+            result.append(leftovers);
+    }
+    return result;
+}
+
+bool TidySaveLeftovers(const SaveLeftovers &leftovers, bool restore)
+{
+    bool done = true;
+    if (restore && !leftovers.restoreFrom.isEmpty())
+        done = renameNoReplace(leftovers.restoreFrom, leftovers.estimate);
+    // Older copies go only once the estimate's name holds a file.
+    if (!QFileInfo::exists(leftovers.estimate))
+        return false;
+    for (const QString &other : leftovers.others)
+        done = trashOrRemove(other) && done;
+    return done;
+}
+
+} // namespace zmio

@@ -1,0 +1,250 @@
+// The estimate window's save killed for real: a child process opens the estimate, changes it
+// and saves it with 上書き保存, and is killed at each step of the replacement or at a random
+// moment of the save. After every kill the estimate's name holds the old or the new file byte
+// for byte, and after the next whole save nothing else is left in the folder.
+//
+// ZM_KILL_RUNS sets the number of random kills (default 6) and ZM_KILL_STEP_RUNS the kills at
+// each step (default 1); the figures are printed at the end.
+#include "EstimateFixture.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+const char *const kDirVar = "ZM_KILL_DIR";
+const char *const kNewVar = "ZM_KILL_NEW";
+const char *const kStepVar = "ZM_KILL_STEP";
+constexpr int kSteps = 4; // TFrmMis::SaveStep
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Copies a file through a name of its own, so that a kill while copying leaves no half copy
+// under the copy's name.
+void copyWhole(const QString &from, const QString &to)
+{
+    const QString part = to + QStringLiteral(".part");
+    QFile::remove(part);
+    QFile::copy(from, part);
+    QFile::remove(to);
+    QFile::rename(part, to);
+}
+
+// ---- The child: one save, as the user makes it ---------------------------------------
+
+class SaveKillChild : public EstimateFixture { };
+
+TEST_F(SaveKillChild, DISABLED_SavesTheEstimate)
+{
+    const QString folder = qEnvironmentVariable(kDirVar);
+    ASSERT_FALSE(folder.isEmpty());
+    const QString target = folder + QStringLiteral("/見積.zk7");
+    if (!QFileInfo::exists(target)) {
+        TFrmMis *window = NewEstimate();
+        for (int row = 1; row <= 600; ++row)
+            addLine(window, 0, row,
+                    {{"fHinCD", QStringLiteral("1")},
+                     {"fMei", QStringLiteral("配管工事 %1").arg(row)},
+                     {"fMSu", QStringLiteral("%1").arg(row)},
+                     {"fMTan", QStringLiteral("1500")}});
+        ASSERT_EQ(saveAs(window, target), TFrmMis::SaveResult::Saved);
+        std::printf("created\n");
+        return;
+    }
+    TFrmMis *window = OpenEstimate(target, 0);
+    ASSERT_NE(window, nullptr) << dialogs.boxTexts().join(u'|').toStdString();
+    setCover(window, "fKMei",
+             QStringLiteral("版 %1").arg(QRandomGenerator::global()->generate() % 1000000));
+    const QString expectedNew = qEnvironmentVariable(kNewVar);
+    const int killAt = qEnvironmentVariableIsSet(kStepVar) ? qEnvironmentVariableIntValue(kStepVar)
+                                                           : -1;
+    TFrmMis::SaveStepReached = [&](TFrmMis::SaveStep step) {
+        if (step == TFrmMis::SaveStep::WorkFileWritten) {
+            // The new file as the save wrote it, for the parent to compare.
+            const QStringList work = QDir(folder).entryList({QStringLiteral(".~*")},
+                                                            QDir::Files | QDir::Hidden, QDir::Time);
+            if (!work.isEmpty())
+                copyWhole(folder + u'/' + work.first(), expectedNew);
+        }
+        if (int(step) == killAt)
+            std::raise(SIGKILL);
+    };
+    std::printf("saving\n");
+    std::fflush(stdout);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(window->Save1Click(), TFrmMis::SaveResult::Saved)
+        << dialogs.boxTexts().join(u'|').toStdString();
+    std::printf("saved %lld\n", static_cast<long long>(clock.nsecsElapsed() / 1000));
+    std::fflush(stdout);
+}
+
+// ---- The parent: kills and checks -----------------------------------------------------
+
+class SaveKillRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = testsupport::freshDir(QStringLiteral("estimates"));
+        expectedNew = testsupport::freshDir(QStringLiteral("expected")) + QStringLiteral("/new.zk7");
+        target = folder + QStringLiteral("/見積.zk7");
+    }
+
+    // Starts a child; answers it running.
+    std::unique_ptr<QProcess> start(int killAtStep)
+    {
+        auto child = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kDirVar), folder);
+        env.insert(QString::fromLatin1(kNewVar), expectedNew);
+        if (killAtStep >= 0)
+            env.insert(QString::fromLatin1(kStepVar), QString::number(killAtStep));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        child->setProcessEnvironment(env);
+        child->setProcessChannelMode(QProcess::SeparateChannels);
+        child->setWorkingDirectory(testsupport::homeDir());
+        child->start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--gtest_filter=SaveKillChild.DISABLED_SavesTheEstimate"),
+                      QStringLiteral("--gtest_also_run_disabled_tests"),
+                      QStringLiteral("--gtest_brief=1")});
+        EXPECT_TRUE(child->waitForStarted());
+        return child;
+    }
+
+    // Waits for a line of the child's output beginning with the text; false when it ended.
+    static bool waitForLine(QProcess &child, const QByteArray &begin, QByteArray *line = nullptr)
+    {
+        for (;;) {
+            while (child.canReadLine()) {
+                const QByteArray l = child.readLine().trimmed();
+                if (l.startsWith(begin)) {
+                    if (line)
+                        *line = l;
+                    return true;
+                }
+            }
+            if (child.state() == QProcess::NotRunning)
+                return false;
+            child.waitForReadyRead(100);
+        }
+    }
+
+    QStringList entries() const
+    {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    }
+
+    QString folder;
+    QString expectedNew;
+    QString target;
+};
+
+TEST_F(SaveKillRun, TheEstimatesNameAlwaysHoldsTheOldOrTheNewFile)
+{
+    // The estimate, and one whole save to learn how long a save takes.
+    {
+        auto child = start(-1);
+        ASSERT_TRUE(waitForLine(*child, "created")) << child->readAllStandardError().toStdString();
+        child->waitForFinished();
+    }
+    QByteArray old = bytesOf(target);
+    ASSERT_FALSE(old.isEmpty());
+    qint64 saveMicros = 0;
+    {
+        auto child = start(-1);
+        QByteArray line;
+        ASSERT_TRUE(waitForLine(*child, "saved", &line)) << child->readAllStandardError().toStdString();
+        child->waitForFinished();
+        saveMicros = line.mid(6).toLongLong();
+        old = bytesOf(target);
+        ASSERT_EQ(old, bytesOf(expectedNew));
+        ASSERT_EQ(entries(), QStringList {QStringLiteral("見積.zk7")});
+    }
+    ASSERT_GT(saveMicros, 0);
+
+    const int randomRuns = qEnvironmentVariableIsSet("ZM_KILL_RUNS")
+        ? qEnvironmentVariableIntValue("ZM_KILL_RUNS")
+        : 6;
+    const int stepRuns = qEnvironmentVariableIsSet("ZM_KILL_STEP_RUNS")
+        ? qEnvironmentVariableIntValue("ZM_KILL_STEP_RUNS")
+        : 1;
+    struct Tally {
+        int runs = 0, killed = 0, heldOld = 0, heldNew = 0, wrong = 0, leftBehind = 0;
+    };
+    Tally steps[kSteps], random, whole;
+    QStringList leftovers;
+
+    // killAtStep: a step of the replacement, -1 a random moment, -2 no kill.
+    const auto runOnce = [&](int killAtStep, Tally &tally) {
+        QFile::remove(expectedNew);
+        auto child = start(killAtStep);
+        if (killAtStep == -1) {
+            // A random moment of the save: from its start to half as long again as a save.
+            if (waitForLine(*child, "saving")) {
+                const quint64 delay
+                    = QRandomGenerator::global()->bounded(quint64(saveMicros * 3 / 2 + 1));
+                QThread::usleep(delay);
+                child->kill();
+                if (qEnvironmentVariableIsSet("ZM_KILL_VERBOSE"))
+                    std::printf("kill after %llu µs\n", static_cast<unsigned long long>(delay));
+            }
+        }
+        child->waitForFinished(60000);
+        ++tally.runs;
+        const bool finished
+            = child->exitStatus() == QProcess::NormalExit && child->exitCode() == 0;
+        if (!finished)
+            ++tally.killed;
+        const QByteArray held = bytesOf(target);
+        const QByteArray wrote = bytesOf(expectedNew);
+        if (held == old) {
+            ++tally.heldOld;
+        } else if (!wrote.isEmpty() && held == wrote) {
+            ++tally.heldNew;
+            old = held;
+        } else {
+            ++tally.wrong;
+            ADD_FAILURE() << "the estimate's name holds neither file (" << held.size() << " bytes)";
+            old = held;
+        }
+        if (finished && entries() != QStringList {QStringLiteral("見積.zk7")}) {
+            ++tally.leftBehind;
+            leftovers << entries();
+        }
+    };
+
+    for (int n = 0; n < stepRuns; ++n) {
+        for (int step = 0; step < kSteps; ++step) {
+            runOnce(step, steps[step]);
+            // The next whole save tidies what the kill left.
+            runOnce(-2, whole);
+        }
+    }
+    for (int n = 0; n < randomRuns; ++n) {
+        runOnce(-1, random);
+        runOnce(-2, whole);
+    }
+
+    EXPECT_EQ(whole.leftBehind, 0) << leftovers.join(u' ').toStdString();
+    EXPECT_EQ(whole.killed, 0);
+    std::printf("save of %lld µs; killed at each step %d times:", static_cast<long long>(saveMicros),
+                stepRuns);
+    for (int step = 0; step < kSteps; ++step)
+        std::printf(" step %d old %d new %d wrong %d;", step, steps[step].heldOld,
+                    steps[step].heldNew, steps[step].wrong);
+    std::printf("\nrandom kills %d (killed %d): old %d new %d wrong %d\n", random.runs,
+                random.killed, random.heldOld, random.heldNew, random.wrong);
+    std::printf("whole saves after them %d: something left behind %d times\n", whole.runs,
+                whole.leftBehind);
+}
+
+} // namespace
