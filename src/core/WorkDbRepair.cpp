@@ -3,6 +3,7 @@
 #include "core/Installation.h"
 #include "core/TableCatalog.h"
 #include "platform/db/Database.h"
+#include "platform/db/Table.h"
 #include "platform/sys/IoError.h"
 
 #include <QDateTime>
@@ -16,8 +17,7 @@ namespace {
 const QLatin1StringView SettingsTable("Z9drv.DB");
 const QLatin1StringView ItemMasterList("Z9hink.DB");
 
-// "<name>-damaged-yyyyMMdd-hhmmss<ext>" beside the file, not yet taken.
-QString keptName(const QString &file)
+QString keptNameOf(const QString &file)
 {
     const QFileInfo info(file);
     const QString stem = info.dir().filePath(
@@ -53,7 +53,7 @@ WorkDbRepairResult RepairWorkDatabase(const QString &workFolder)
     Database::DropUnusedConnections();
     const QString file = QDir(workFolder).filePath(Database::FileName());
     WorkDbRepairResult result;
-    result.keptAs = keptName(file);
+    result.keptAs = DamagedKeepName(file);
 
     // The rows are read from a copy, so that the damaged file stays as it was found (SQLite
     // would write the log into it on closing).
@@ -93,6 +93,122 @@ WorkDbRepairResult RepairWorkDatabase(const QString &workFolder)
         throw;
     }
     return result;
+}
+
+QString DamagedKeepName(const QString &file)
+{
+    return keptNameOf(file);
+}
+
+QStringList MissingWorkTables(const QString &workFolder)
+{
+    QStringList missing;
+    const bool whole = !QFileInfo(workFolder).isDir()
+        || !QFileInfo::exists(QDir(workFolder).filePath(Database::FileName()));
+    for (const CatalogTable *table : tablesOfAlias(ZMROINI7)) {
+        if (whole || !Database::TableExists(workFolder, table->def.fileName))
+            missing << table->def.fileName;
+    }
+    return missing;
+}
+
+QStringList CreateMissingWorkTables(const QString &workFolder)
+{
+    // A connection kept to a database file that was deleted would write into the deleted file.
+    Database::DropUnusedConnections();
+    if (!QDir().mkpath(workFolder))
+        throw IoError(workFolder, workFolder + QStringLiteral(" を作成できません。"));
+    QStringList created;
+    for (const QString &name : MissingWorkTables(workFolder)) {
+        for (const CatalogTable *table : tablesOfAlias(ZMROINI7)) {
+            if (table->def.fileName == name) {
+                CreateCatalogTable(workFolder, *table);
+                created << name;
+            }
+        }
+    }
+    Database::DropUnusedConnections();
+    return created;
+}
+
+QString EnsureItemMasterListed(const QString &workFolder, const QStringList &candidates)
+{
+    QString listed;
+    Table list(workFolder, QString(ItemMasterList));
+    list.Open();
+    if (list.IsEmpty()) {
+        for (const QString &folder : candidates) {
+            if (folder.isEmpty() || !QFileInfo(folder).isDir())
+                continue;
+            list.Append();
+            list.FieldByName(QStringLiteral("fCD")).SetAsInteger(1);
+            list.FieldByName(QStringLiteral("fMei")).SetAsString(QStringLiteral("ﾃﾞﾌｫﾙﾄ"));
+            list.FieldByName(QStringLiteral("fPath")).SetAsString(folder);
+            list.Post();
+            listed = folder;
+            break;
+        }
+    }
+    if (!list.IsEmpty()) {
+        Table settings(workFolder, QString(SettingsTable));
+        settings.Open();
+        if (settings.IsEmpty())
+            settings.Append();
+        else
+            settings.Edit();
+        const int inUse = settings.FieldByName(QStringLiteral("fHikCD")).AsInteger();
+        if (!list.Locate(QStringLiteral("fCD"), {inUse})) {
+            list.First();
+            settings.FieldByName(QStringLiteral("fHikCD"))
+                .SetAsInteger(list.FieldByName(QStringLiteral("fCD")).AsInteger());
+            settings.Post();
+        } else {
+            settings.Cancel();
+        }
+    }
+    list.Close();
+    Database::DropUnusedConnections();
+    return listed;
+}
+
+QString MissingWorkTablesQuestion(const QString &workFolder, const QStringList &missing)
+{
+    const bool folderGone = !QFileInfo(workFolder).isDir();
+    return (folderGone ? QStringLiteral("作業ﾌｫﾙﾀﾞが見つかりません。\r\n") + workFolder
+                       : QStringLiteral("作業ﾌｫﾙﾀﾞのテーブルが見つかりません。\r\n") + workFolder
+                    + QStringLiteral("\r\n(") + missing.join(QStringLiteral(", "))
+                    + QStringLiteral(")"))
+        + QStringLiteral("\r\n\r\n作業ﾌｫﾙﾀﾞを修復しますか？\r\n見つからないものを作り直し、"
+                         "ほかのファイルはそのまま使います。");
+}
+
+QString MissingWorkTablesReport(const QString &workFolder, const QStringList &created)
+{
+    return QStringLiteral("作業ﾌｫﾙﾀﾞを修復しました。\r\n") + workFolder
+        + QStringLiteral("\r\n作り直したテーブル: %1 個").arg(created.size());
+}
+
+QString ItemMasterListedReport(const QString &folder)
+{
+    return QStringLiteral("品名マスタの一覧に ﾃﾞﾌｫﾙﾄ を登録しました。\r\n") + folder;
+}
+
+QString ItemMasterTroubleMessage(const QString &folder, const QString &reason)
+{
+    return QStringLiteral("品名マスタのデータベースファイルを開けません。\r\nﾌｫﾙﾀﾞ: ") + folder
+        + QStringLiteral("\r\nﾌｧｲﾙ: ") + QDir(folder).filePath(Database::FileName())
+        + QStringLiteral("\r\n(") + reason
+        + QStringLiteral(")\r\n\r\n全ﾏｽﾀﾌｧｲﾙのｺﾋﾟｰで作ったﾊﾞｯｸｱｯﾌﾟからﾌｧｲﾙを元に戻すか、"
+                         "品名ﾏｽﾀ管理で別の品名マスタを選んでください。");
+}
+
+QString UnreadableIniMessage(const QString &iniFile, const QString &keptAs)
+{
+    return QStringLiteral("設定ファイルを読み取れませんでした。\r\n") + iniFile
+        + QStringLiteral("\r\n読み取れなかったファイルは日付を付けた名前で残しました。\r\n")
+        + keptAs
+        + QStringLiteral("\r\n\r\n作業ﾌｫﾙﾀﾞなどはインストールの設定から設定し直します。"
+                         "品名マスタの一覧はそのまま使います。");
 }
 
 QString WorkDbRepairQuestion(const WorkDbDamage &damage)

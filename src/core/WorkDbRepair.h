@@ -32,8 +32,32 @@ struct WorkDbRepairResult {
 // damaged file is then where it was, unless the new one is already complete.
 WorkDbRepairResult RepairWorkDatabase(const QString &workFolder);
 
+// The work folder's tables of the catalog that are missing: all of them when the folder or
+// its database file is gone. Empty for a complete folder.
+QStringList MissingWorkTables(const QString &workFolder);
+// Creates the folder when it is gone and every missing table of the catalog in it, with the
+// rows a new installation holds. Answers the tables created. Throws DbError or IoError.
+QStringList CreateMissingWorkTables(const QString &workFolder);
+
+// After a repair the program must find an item master: when the list Z9hink.DB is empty,
+// the first of `candidates` that is a folder is listed as (1, "ﾃﾞﾌｫﾙﾄ"); when the settings
+// record names no listed master, it names the first one listed. Answers the folder listed
+// (empty when the list held one already or no candidate exists).
+QString EnsureItemMasterListed(const QString &workFolder, const QStringList &candidates);
+
 // The user's texts: the question before the repair and the report after it.
 QString WorkDbRepairQuestion(const WorkDbDamage &damage);
 QString WorkDbRepairReport(const WorkDbRepairResult &result);
+QString MissingWorkTablesQuestion(const QString &workFolder, const QStringList &missing);
+QString MissingWorkTablesReport(const QString &workFolder, const QStringList &created);
+// The line of a report that tells which item master was listed again.
+QString ItemMasterListedReport(const QString &folder);
+// An item master whose database file is damaged or cannot be opened: the folder, the file
+// and the reason, and what brings it back.
+QString ItemMasterTroubleMessage(const QString &folder, const QString &reason);
+// An INI file that could not be read, kept aside under a dated name.
+QString UnreadableIniMessage(const QString &iniFile, const QString &keptAs);
+// "<name>-damaged-yyyyMMdd-hhmmss<ext>" beside the file, a name not yet taken.
+QString DamagedKeepName(const QString &file);
 // A damaged master folder: which folder and file, and that its backup brings it back.
 QString DamagedMasterMessage(const QString &folder, const WorkDbDamage &damage);

@@ -57,9 +57,39 @@ void hideFolder(const QString &folder)
     list.write(info.fileName().toUtf8() + '\n');
 }
 
-// A damaged or empty work database is repaired, once the user agrees, before anything
-// reads it; a damaged code-master database is named with the way back. False when the
-// program cannot start.
+// The folders where an item master of this user may be found, for a list that lost its
+// rows: the installation's default (registry HinDir), then the item folders beside the
+// work and code-master folders of the INI file.
+QStringList itemMasterCandidates(const QString &workFolder, const QString &masterFolder)
+{
+    QStringList candidates;
+    const QString installed
+        = SettingsStore(SettingsStore::ReadOnly).readString(QStringLiteral("HinDir"));
+    if (!installed.isEmpty())
+        candidates << withTrailingSeparator(installed);
+    for (const QString &folder : {workFolder, masterFolder}) {
+        if (folder.isEmpty())
+            continue;
+        const QDir items(QDir::cleanPath(folder + QStringLiteral("/../items")));
+        if (!items.exists())
+            continue;
+        QStringList names = items.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+        // The default one first.
+        if (names.removeOne(QStringLiteral("default")))
+            names.prepend(QStringLiteral("default"));
+        for (const QString &name : names) {
+            const QString path = withTrailingSeparator(items.filePath(name));
+            if (!candidates.contains(path))
+                candidates << path;
+        }
+    }
+    return candidates;
+}
+
+// A damaged, empty or missing work database (or work folder) is repaired, once the user
+// agrees, before anything reads it; the repair leaves an item master listed and in use. A
+// damaged code-master database is named with the way back. False when the program cannot
+// start.
 bool CheckDatabasesAtStartup(TFrmDbm::StartupHost &host, const QString &workFolder,
                              const QString &masterFolder)
 {
@@ -67,14 +97,29 @@ bool CheckDatabasesAtStartup(TFrmDbm::StartupHost &host, const QString &workFold
         host.ShowError(DamagedMasterMessage(masterFolder, *master));
         return false;
     }
-    const auto damage = CheckWorkDatabase(workFolder);
-    if (!damage)
+    QString report;
+    if (const auto damage = CheckWorkDatabase(workFolder)) {
+        if (!host.Confirm(WorkDbRepairQuestion(*damage))) {
+            host.ShowError(QStringLiteral("データベースファイルが壊れています。\r\n")
+                           + damage->file);
+            return false;
+        }
+        report = WorkDbRepairReport(RepairWorkDatabase(workFolder));
+    } else if (const QStringList missing = MissingWorkTables(workFolder); !missing.isEmpty()) {
+        if (!host.Confirm(MissingWorkTablesQuestion(workFolder, missing))) {
+            host.ShowError(QStringLiteral("作業ﾌｫﾙﾀﾞのテーブルが見つかりません。\r\n")
+                           + workFolder);
+            return false;
+        }
+        report = MissingWorkTablesReport(workFolder, CreateMissingWorkTables(workFolder));
+    } else {
         return true;
-    if (!host.Confirm(WorkDbRepairQuestion(*damage))) {
-        host.ShowError(QStringLiteral("データベースファイルが壊れています。\r\n") + damage->file);
-        return false;
     }
-    host.ShowInformation(WorkDbRepairReport(RepairWorkDatabase(workFolder)));
+    const QString listed
+        = EnsureItemMasterListed(workFolder, itemMasterCandidates(workFolder, masterFolder));
+    if (!listed.isEmpty())
+        report += QStringLiteral("\r\n") + ItemMasterListedReport(listed);
+    host.ShowInformation(report);
     return true;
 }
 
@@ -109,6 +154,16 @@ void TFrmDbm::DataModuleCreate(StartupHost &host)
     Tag = 0;
 
     IniFile ini(AppFolders::iniFilePath());
+    // An INI file that cannot be read looks like a first run; it is kept aside, and the
+    // start takes the installation's folders again without touching the item-master list.
+    bool keepItemMasterList = false;
+    if (firstRun && ini.isUnreadable()) {
+        const QString keptAs = DamagedKeepName(ini.path());
+        if (QFile::rename(ini.path(), keptAs)) {
+            host.ShowError(UnreadableIniMessage(ini.path(), keptAs));
+            keepItemMasterList = true;
+        }
+    }
     pointAlias(Session0, ZMROINI7,
                withTrailingSeparator(ini.readString(PathSection, QStringLiteral("AliasIni"))));
     const QString masterFolder
@@ -160,6 +215,12 @@ void TFrmDbm::DataModuleCreate(StartupHost &host)
     }
 
     TblDrv.Open();
+    if (keepItemMasterList) {
+        TblHik.Open();
+        if (!TblHik.IsEmpty())
+            handOver.clear();
+        TblHik.Close();
+    }
     if (!handOver.isEmpty()) {
         Transaction handOverRows(TblDrv);
         TblHik.EmptyTable();
@@ -192,6 +253,10 @@ void TFrmDbm::DataModuleCreate(StartupHost &host)
         QMap<QString, QString> params = Session2.GetAliasParams(ZMROHIN7.toString());
         params.insert(QStringLiteral("PATH"), itemFolder);
         Session2.ModifyAlias(ZMROHIN7.toString(), params);
+        // A damaged item master is told; the start goes on, so that another one can be
+        // chosen.
+        if (const auto damage = CheckWorkDatabase(itemFolder))
+            host.ShowError(ItemMasterTroubleMessage(itemFolder, damage->reason));
     } else {
         host.ShowError(QStringLiteral("品名マスタが見つかりません。品名マスタ管理で品名マスタのパス"
                                       "を確認してください。\r\n")

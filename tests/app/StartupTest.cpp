@@ -264,15 +264,24 @@ TEST_F(StartupTest, AnExistingBackupFolderKeepsItsFilesAndIsHiddenOnce)
     EXPECT_EQ(hidden.readAll(), "BACKUP\n");
 }
 
-// A work folder the INI names but that is gone: the error names the table and folder.
-TEST_F(StartupTest, AMissingWorkFolderFailsWithTheTableLayersError)
+// A work folder the INI names but that is gone is offered the repair; declined, the program
+// ends naming the folder and nothing is made.
+TEST_F(StartupTest, AMissingWorkFolderIsOfferedTheRepair)
 {
     setUpEarlierRun();
+    const QString gone = testsupport::homeDir() + QStringLiteral("/gone/zmro-work/");
     IniFile(AppFolders::iniFilePath())
-        .writeFolder(QStringLiteral("Path"), QStringLiteral("AliasIni"),
-                     QStringLiteral("/nonexistent/zmro-work"));
+        .writeFolder(QStringLiteral("Path"), QStringLiteral("AliasIni"), gone);
+    dialogs.boxAnswers = {ui::Answer::No, ui::Answer::Ok};
     TFrmDbm dbm;
-    EXPECT_THROW(dbm.DataModuleCreate(host), DbError);
+    dbm.DataModuleCreate(host);
+    EXPECT_EQ(dbm.Tag, 7);
+    ASSERT_EQ(dialogs.boxes.size(), 2);
+    EXPECT_TRUE(
+        dialogs.boxes[0].text.startsWith(QStringLiteral("作業ﾌｫﾙﾀﾞが見つかりません。\r\n") + gone));
+    EXPECT_EQ(dialogs.boxes[1].text,
+              QStringLiteral("作業ﾌｫﾙﾀﾞのテーブルが見つかりません。\r\n") + gone);
+    EXPECT_FALSE(QFileInfo::exists(gone));
 }
 
 } // namespace

@@ -72,6 +72,28 @@ public:
         f.write(QByteArray(int(size), '\x5a'));
     }
 
+    // Overwrites the pages of a table with noise.
+    void damageTable(const QString &table) const
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db,
+                           "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM "
+                           "sqlite_master WHERE name = ?1 COLLATE NOCASE",
+                           -1, &st, nullptr);
+        const QByteArray name = table.toUtf8();
+        sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW) << name.constData();
+        const qint64 page = sqlite3_column_int64(st, 0), size = sqlite3_column_int64(st, 1);
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek((page - 1) * size);
+        f.write(QByteArray(int(size), '\x5a'));
+    }
+
     QStringList keptFiles() const
     {
         return QDir(folders.work).entryList({QStringLiteral("*-damaged-*")}, QDir::Files);
@@ -147,13 +169,108 @@ TEST_F(WorkDbRepairTest, AZeroLengthFileGetsTheTablesOfANewInstallation)
     dialogs.boxAnswers = {ui::Answer::Yes, ui::Answer::Ok};
     EXPECT_EQ(startUp(), 0);
 
-    ASSERT_GE(dialogs.boxes.size(), 2); // then: the item master in use is not listed
+    ASSERT_EQ(dialogs.boxes.size(), 2) << dialogs.boxTexts().join(u'|').toStdString();
     EXPECT_TRUE(dialogs.boxes[1].text.contains(
         QStringLiteral("設定を読み取れなかったため、初期値に戻しました。")));
+    // The repair ends with an item master: the installed default listed again and in use.
+    EXPECT_TRUE(dialogs.boxes[1].text.endsWith(
+        QStringLiteral("品名マスタの一覧に ﾃﾞﾌｫﾙﾄ を登録しました。\r\n") + folders.items));
     EXPECT_EQ(keptFiles().size(), 1);
-    itemMasterInUse(); // the one row of a new installation
-    EXPECT_TRUE(hinkRows().isEmpty());
+    EXPECT_EQ(itemMasterInUse(), 1);
+    EXPECT_EQ(hinkRows(), QStringList {"1|ﾃﾞﾌｫﾙﾄ"});
     EXPECT_FALSE(CheckWorkDatabase(folders.work).has_value());
+
+    dialogs.boxes.clear();
+    EXPECT_EQ(startUp(), 0);
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+}
+
+// A damaged page of the settings record: the list is taken over, the settings are not, and
+// the master in use becomes the first one listed; the next start is clean.
+TEST_F(WorkDbRepairTest, ADamagedSettingsPageEndsWithAnItemMasterInUse)
+{
+    damageTable(QStringLiteral("Z9drv.DB"));
+    dialogs.boxAnswers = {ui::Answer::Yes, ui::Answer::Ok};
+    EXPECT_EQ(startUp(), 0);
+    ASSERT_EQ(dialogs.boxes.size(), 2) << dialogs.boxTexts().join(u'|').toStdString();
+    EXPECT_EQ(hinkRows(), (QStringList {"1|ﾃﾞﾌｫﾙﾄ", "2|別の品名"}));
+    EXPECT_EQ(itemMasterInUse(), 1);
+    dialogs.boxes.clear();
+    EXPECT_EQ(startUp(), 0);
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+}
+
+// A work database or a whole work folder deleted: the repair is offered and recreates what is
+// missing from the catalog, with the installed item master listed.
+TEST_F(WorkDbRepairTest, ADeletedWorkDatabaseOrFolderIsOfferedTheRepair)
+{
+    for (const bool wholeFolder : {false, true}) {
+        if (wholeFolder)
+            ASSERT_TRUE(QDir(folders.work).removeRecursively());
+        else
+            ASSERT_TRUE(QFile::remove(file));
+        dialogs.boxes.clear();
+        dialogs.boxAnswers = {ui::Answer::Yes, ui::Answer::Ok};
+        EXPECT_EQ(startUp(), 0) << wholeFolder;
+        ASSERT_EQ(dialogs.boxes.size(), 2) << dialogs.boxTexts().join(u'|').toStdString();
+        EXPECT_TRUE(dialogs.boxes[0].text.startsWith(
+            wholeFolder ? QStringLiteral("作業ﾌｫﾙﾀﾞが見つかりません。")
+                        : QStringLiteral("作業ﾌｫﾙﾀﾞのテーブルが見つかりません。")))
+            << dialogs.boxes[0].text.toStdString();
+        EXPECT_TRUE(dialogs.boxes[0].text.contains(QStringLiteral("作業ﾌｫﾙﾀﾞを修復しますか？")));
+        EXPECT_TRUE(dialogs.boxes[1].text.startsWith(QStringLiteral("作業ﾌｫﾙﾀﾞを修復しました。")));
+        for (const CatalogTable *table : tablesOfAlias(ZMROINI7))
+            EXPECT_TRUE(Database::TableExists(folders.work, table->def.fileName));
+        EXPECT_EQ(hinkRows(), QStringList {"1|ﾃﾞﾌｫﾙﾄ"});
+        EXPECT_EQ(itemMasterInUse(), 1);
+        dialogs.boxes.clear();
+        EXPECT_EQ(startUp(), 0);
+        EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+    }
+}
+
+// A damaged item-master database is told at start-up with its folder and the way out; the
+// start goes on, so that another master can be chosen.
+TEST_F(WorkDbRepairTest, ADamagedItemMasterIsToldAtStartUp)
+{
+    setItemMasterInUse(1);
+    QFile f(folders.items + Database::FileName());
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.resize(0);
+    f.write(QByteArray(8192, 'x'));
+    f.close();
+    EXPECT_EQ(startUp(), 0);
+    ASSERT_EQ(dialogs.boxes.size(), 1) << dialogs.boxTexts().join(u'|').toStdString();
+    EXPECT_TRUE(dialogs.boxes[0].text.startsWith(
+        QStringLiteral("品名マスタのデータベースファイルを開けません。\r\nﾌｫﾙﾀﾞ: ")
+        + folders.items))
+        << dialogs.boxes[0].text.toStdString();
+    EXPECT_TRUE(dialogs.boxes[0].text.contains(QStringLiteral("ﾊﾞｯｸｱｯﾌﾟ")));
+}
+
+// An INI file of garbage looks like a first run: it is kept under a dated name, the user is
+// told, the folders come from the installation again and the item-master list stays.
+TEST_F(WorkDbRepairTest, AGarbageIniIsKeptAsideAndTheListStays)
+{
+    const QString ini = AppFolders::iniFilePath();
+    {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("\x89PNG\r\n\x1a\n\0\0garbage", 18));
+    }
+    dialogs.boxAnswers = {ui::Answer::Ok};
+    EXPECT_EQ(startUp(), 0);
+    const QStringList kept
+        = QDir(QFileInfo(ini).path()).entryList({QStringLiteral("*-damaged-*.ini")});
+    ASSERT_EQ(kept.size(), 1);
+    ASSERT_GE(dialogs.boxes.size(), 1);
+    EXPECT_TRUE(dialogs.boxes[0].text.startsWith(
+        QStringLiteral("設定ファイルを読み取れませんでした。\r\n") + ini))
+        << dialogs.boxes[0].text.toStdString();
+    EXPECT_TRUE(dialogs.boxes[0].text.contains(kept.first()));
+    EXPECT_EQ(hinkRows(), (QStringList {"1|ﾃﾞﾌｫﾙﾄ", "2|別の品名"}));
+    EXPECT_EQ(itemMasterInUse(), 2);
+    EXPECT_EQ(iniValue("AliasIni"), folders.work);
 }
 
 // Declined, the program ends and the file stays as it is.

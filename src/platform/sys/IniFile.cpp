@@ -85,6 +85,26 @@ void IniFile::writeLines(const QStringList &lines) const
     filewrite::replaceFile(path_, bytes);
 }
 
+bool IniFile::isUnreadable() const
+{
+    QFile file(path_);
+    if (!file.exists())
+        return false;
+    if (!file.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray bytes = file.readAll();
+    if (bytes.isEmpty() || bytes.contains('\0')
+        || cp932::toUnicode(bytes).contains(QChar(QChar::ReplacementCharacter)))
+        return true;
+    for (const QString &line : readLines()) {
+        const QStringView text = QStringView(line).trimmed();
+        if (text.isEmpty() || text.startsWith(u';') || sectionOf(text) || text.contains(u'='))
+            continue;
+        return true;
+    }
+    return false;
+}
+
 bool IniFile::valueExists(const QString &section, const QString &key) const
 {
     return findKey(readLines(), section, key) >= 0;

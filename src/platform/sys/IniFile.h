@@ -27,6 +27,11 @@ public:
     // cannot be written.
     void deleteKey(const QString &section, const QString &key);
 
+    // True when the file exists but is no INI file the program could have written: it is
+    // empty, holds a zero byte or bytes that are no Shift-JIS text, or a line that is
+    // neither a section, a key with its value, a comment nor blank.
+    bool isUnreadable() const;
+
 private:
     QStringList readLines() const;
     void writeLines(const QStringList &lines) const;
