@@ -3,6 +3,7 @@
 #include "app/EstimateWindow.h"
 #include "core/GuideLink.h"
 #include "core/TableCatalog.h"
+#include "core/WorkDbRepair.h"
 #include "core/ZMGrid.h"
 #include "core/ZMTbl.h"
 #include "masters/HinIni.h"
@@ -11,6 +12,7 @@
 #include "masters/ZM50Gid2.h"
 #include "masters/ZMHinRec.h"
 #include "masters/ZMHinRules.h"
+#include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 #include "platform/sys/SettingsStore.h"
 #include "platform/ui/BusyCursor.h"
@@ -544,11 +546,16 @@ void TFrmHin::openItemTables()
         TblHme.Open();
         FillClassChooser();
         Combo1Change();
-    } catch (const DbError &) {
-        // A master whose tables cannot be opened shows no rows; the count says so.
+    } catch (const DbError &e) {
+        // A master whose tables cannot be opened shows no rows; the count says so. A folder
+        // another user holds opens nothing at all, and one that cannot be read is told.
         TblHin.Close();
         TblHin2.Close();
         TblHme.Close();
+        if (dynamic_cast<const FolderBusy *>(&e))
+            itemMasterBusy_ = e.Message();
+        else
+            itemMasterTrouble_ = ItemMasterTroubleMessage(AliasDir(ZMROHIN7), e.Message());
         ShowRecordCount();
     }
 }
@@ -1198,7 +1205,15 @@ void ItemMasterCommand(TFrmHin::Page page)
         }
     }
     {
+        // The whole opening waits once for a master another user holds, then gives up.
         TFrmHin window(QApplication::activeWindow());
+        Database::EndBusyWait();
+        if (!window.ItemMasterBusy().isEmpty()) {
+            ui::alert(ui::Beep::Information, window.ItemMasterBusy(), ui::BoxKind::Warning);
+            return;
+        }
+        if (!window.ItemMasterTrouble().isEmpty())
+            ui::alert(ui::Beep::Information, window.ItemMasterTrouble(), ui::BoxKind::Error);
         window.ShowPage(page);
         window.exec();
     }

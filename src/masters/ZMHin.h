@@ -64,6 +64,12 @@ public:
     int InsertBeforeCode = 0;
     bool LayoutReset = false;
 
+    // What kept the item master's tables from opening: a folder another user holds (the
+    // window is then not shown; the command tells it and may be tried again), or another
+    // failure told before the window shows. Empty when they opened.
+    const QString &ItemMasterBusy() const { return itemMasterBusy_; }
+    const QString &ItemMasterTrouble() const { return itemMasterTrouble_; }
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -123,6 +129,8 @@ private:
     QLabel *countPanel_ = nullptr;
     int currentPage_ = Items;
     bool itemFieldsReady_ = false;
+    QString itemMasterBusy_;
+    QString itemMasterTrouble_;
 
     // Between events of the tables.
     int OldItemCode = 0;

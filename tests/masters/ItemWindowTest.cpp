@@ -4,13 +4,17 @@
 #include "masters/SetHin.h"
 #include "masters/ZMHin.h"
 #include "platform/db/DbError.h"
+#include "support/ModalDialogs.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QStatusBar>
 #include <QToolButton>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -36,6 +40,50 @@ protected:
         w.Combo1Change();
     }
 };
+
+// Another user holds the item master locked while 品名編集 opens: the opening waits once, in
+// all, then says so and shows no window; once the lock is gone the next try opens it whole.
+TEST_F(ItemWindowTest, AMasterHeldByAnotherUserOpensNothingAndTheNextTryWorks)
+{
+    addClass(1, 100);
+    addItem(1001);
+    Database::DropUnusedConnections();
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open((folders.items + Database::FileName()).toUtf8().constData(), &other),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    struct Restore {
+        sqlite3 *db;
+        ~Restore()
+        {
+            sqlite3_close(db);
+            Database::SetBusyWait(5000);
+        }
+    } restore {other};
+    Database::SetBusyWait(1000);
+
+    QElapsedTimer clock;
+    clock.start();
+    ItemMasterCommand(TFrmHin::Items);
+    const qint64 waited = clock.elapsed();
+    EXPECT_GE(waited, 1000);
+    EXPECT_LT(waited, 1800);
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_TRUE(dialogs.boxes[0].text.startsWith(QStringLiteral("他のユーザーが使用中です。")))
+        << dialogs.boxes[0].text.toStdString();
+    EXPECT_EQ(FrmHin, nullptr);
+
+    ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    dialogs.boxes.clear();
+    QString shownCount;
+    testsupport::whenShown<TFrmHin>([&](TFrmHin *w) {
+        shownCount = count(*w);
+        w->close();
+    });
+    ItemMasterCommand(TFrmHin::Items);
+    EXPECT_EQ(shownCount, QStringLiteral("登録件数 1／1 件"));
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+}
 
 TEST_F(ItemWindowTest, ChooserAndCountShowTheClassificationAndTheMaster)
 {

@@ -1042,7 +1042,7 @@ void Connection::fail(int rc, const QString &table) const
     switch (rc & 0xFF) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        throw DbError(dbmsg::busy(), table, folder_);
+        throw FolderBusy(dbmsg::busy(), table, folder_);
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
         throw DbError(dbmsg::damaged(), table, folder_);

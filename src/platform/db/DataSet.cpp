@@ -754,6 +754,7 @@ void DataSet::Edit()
     }
     orig_ = *data;
     loadBufferFrom(orig_);
+    shownBefore_ = buf_;
     modified_ = false;
     setState(DataSetState::Edit);
     notify(DataEvent::RecordChange);
@@ -776,7 +777,11 @@ void DataSet::doInsert(bool append)
     } else {
         insertPos_ = 0;
     }
-    view_ = nullptr;
+    holdRow();
+    if (hasCurrent_)
+        shownBefore_ = buf_;
+    else
+        shownBefore_.clear();
     for (QVariant &value : buf_)
         if (value.isValid())
             value.clear();
@@ -860,24 +865,33 @@ void DataSet::Post()
         AfterPost(*this);
 }
 
+// Cancelling never needs the database: the record shown before is put back from memory,
+// so a refused post can always be cancelled, also while another machine holds the folder.
 void DataSet::Cancel()
 {
     checkActive();
-    if (state_ == DataSetState::Edit) {
-        std::copy(orig_.begin(), orig_.end(), buf_.begin());
-        calculateFields();
+    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert) {
+        const bool inserting = state_ == DataSetState::Insert;
+        if (shownBefore_.size() == buf_.size())
+            buf_ = shownBefore_;
+        else if (inserting || orig_.size() > buf_.size())
+            std::fill(buf_.begin(), buf_.end(), QVariant());
+        else
+            std::copy(orig_.begin(), orig_.end(), buf_.begin());
+        if (inserting && !hasCurrent_)
+            std::fill(buf_.begin(), buf_.end(), QVariant());
+        view_ = nullptr;
+        shownBefore_.clear();
         orig_.clear();
         modified_ = false;
-        setState(DataSetState::Browse);
-        notify(DataEvent::RecordChange);
-    } else if (state_ == DataSetState::Insert) {
-        modified_ = false;
-        setState(DataSetState::Browse);
-        if (hasCurrent_)
-            loadCurrent();
-        else
-            std::fill(buf_.begin(), buf_.end(), QVariant());
-        notify(DataEvent::DataSetChange);
+        // The controls show the record again; one that would read the folder and cannot
+        // now reads it when it next paints.
+        try {
+            setState(DataSetState::Browse);
+            notify(inserting ? DataEvent::DataSetChange : DataEvent::RecordChange);
+        } catch (...) {
+            state_ = DataSetState::Browse;
+        }
     } else {
         if (state_ == DataSetState::SetKey)
             setState(DataSetState::Browse);

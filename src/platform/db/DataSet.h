@@ -320,6 +320,9 @@ private:
     // (buf_ then holds the calculated values only); null when buf_ holds them all.
     const std::vector<QVariant> *view_ = nullptr;
     std::vector<QVariant> orig_; // the record as read, while in edit
+    // The whole record shown before an edit or insert began (calculated fields too), which
+    // Cancel shows again without reading anything.
+    std::vector<QVariant> shownBefore_;
     std::vector<QVariant> keyBuf_; // SetKey state
     std::vector<bool> keyAssigned_;
     int pos_ = -1; // row of the current record; -1 none, -2 known only by key

@@ -31,6 +31,16 @@ public:
     explicit KeyViolation(const QString &tableName = {}, const QString &folder = {});
 };
 
+// A folder another machine (or another connection) holds locked for longer than a user
+// action waits.
+class FolderBusy : public DbError {
+public:
+    explicit FolderBusy(const QString &message, const QString &tableName = {},
+                        const QString &folder = {})
+        : DbError(message, tableName, folder)
+    { }
+};
+
 // Stops an operation without a message (a refused entry after its own message box, a
 // cancelled question). Handlers throw it through abortSilently(); callers that show errors
 // catch it and show nothing.

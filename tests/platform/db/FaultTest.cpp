@@ -397,3 +397,51 @@ TEST_F(DbTest, ALockedFolderIsWaitedForOnceAUserAction)
     Database::SetBusyWait(5000);
     Database::SetBusyObserver({});
 }
+
+// A post refused because another machine holds the folder, then cancelled: cancelling needs
+// nothing of the folder, never throws, and shows the record of before again, for an insert
+// and for an edit.
+TEST_F(DbTest, CancelAfterARefusedPostNeedsNothingOfTheFolder)
+{
+    const QString shared = testsupport::freshDir(QStringLiteral("shared"));
+    Database::CreateTable(shared, linesDef());
+    Table t(shared, QStringLiteral("Z9MEISAI.DB"));
+    t.Open();
+    for (int row = 1; row <= 2; ++row) {
+        t.Append();
+        t.FieldByName("fMisNo").SetAsString("A");
+        t.FieldByName("fGyoNo").SetAsInteger(row);
+        t.FieldByName("fMei").SetAsString(QStringLiteral("行%1").arg(row));
+        t.Post();
+    }
+    t.First();
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open((shared + QLatin1Char('/') + Database::FileName()).toUtf8(), &other),
+              SQLITE_OK);
+    sqlite3_busy_timeout(other, 2000);
+    Database::SetBusyWait(200);
+
+    for (const bool inserting : {true, false}) {
+        if (inserting) {
+            t.Append();
+            t.FieldByName("fMisNo").SetAsString("A");
+            t.FieldByName("fGyoNo").SetAsInteger(9);
+        } else {
+            t.Edit();
+        }
+        t.FieldByName("fMei").SetAsString(QStringLiteral("書きかけ"));
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        EXPECT_THROW(t.Post(), FolderBusy) << inserting;
+        Database::EndBusyWait();
+        EXPECT_NO_THROW(t.Cancel()) << inserting;
+        EXPECT_EQ(t.State(), DataSetState::Browse);
+        EXPECT_EQ(t.FieldByName("fMei").AsString(), QStringLiteral("行1")) << inserting;
+        Database::EndBusyWait();
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(other);
+    Database::SetBusyWait(5000);
+    t.Refresh();
+    EXPECT_EQ(t.RecordCount(), 2);
+    EXPECT_EQ(t.FieldByName("fMei").AsString(), QStringLiteral("行1"));
+}
