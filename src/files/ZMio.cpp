@@ -283,6 +283,22 @@ RecordLayout RecordLayout::withRules(const char *field, std::uint8_t rules) cons
     return RecordLayout(*schema_, slots_, fields);
 }
 
+RecordLayout RecordLayout::withEncoding(const char *field, Enc enc) const
+{
+    QList<FieldSlot> fields = fields_;
+    for (FieldSlot &f : fields)
+        if (std::strcmp(f.field, field) == 0)
+            f.enc = enc;
+    return RecordLayout(*schema_, slots_, fields);
+}
+
+bool VersionBelongsToFormat(int version, const EstimateFormat &format)
+{
+    if (format.version >= 400)
+        return version / 100 == format.version / 100;
+    return version >= 3 && version < 400;
+}
+
 RecordLayout RecordLayout::shifted(int from, int delta) const
 {
     QList<FieldSlot> fields = fields_;

@@ -93,6 +93,10 @@ public:
     { }
 
     EstimateData run();
+    // What the user is told though the file was read.
+    const QStringList &warnings() const { return warnings_; }
+    // The file ended inside the layout files kept at its end (said in the warnings).
+    bool cutShort() const { return cutShort_; }
 
 private:
     const char *record(qsizetype i) const { return bytes_.data() + i * f_.recordSize; }
@@ -117,6 +121,7 @@ private:
     void readLineUrls(const char *rec);
     void readChunk(const char *rec, bool afterLine);
     QByteArray collectChunks(const char *tag, qint32 size, qsizetype firstBytes);
+    bool layoutCutAtTheEnd(qint32 size, qsizetype firstBytes);
     void checkLevelTree() const;
     void finishGridColumns();
     void finishMemoPages();
@@ -148,6 +153,8 @@ private:
     QMap<int, QList<EstimateRow>> gridKinds_;
     QMap<int, bool> gridReplaced_;
     QMap<int, QByteArray> memoBytes_;
+    QStringList warnings_;
+    bool cutShort_ = false; // the file ended inside its kept layout files
 };
 
 void Reader::decodeSlot(const RecordLayout &layout, int slot, const char *rec, FileRow &row)
@@ -325,6 +332,10 @@ void Reader::readLine(const char *rec)
     decodeSlot(f_.line, 0, rec, row);
     const int kouNo = row.toInt(kouCol);
     const int gyoNo = row.toInt(gyoCol);
+    if (kouNo < 0 || kouNo > 999 || gyoNo < 1 || gyoNo > 999)
+        refuse(QStringLiteral("明細の番号が正しくありません (工事項目 %1, 行 %2)。")
+                   .arg(kouNo)
+                   .arg(gyoNo));
     const quint32 key = lineKey(kouNo, gyoNo);
     if (lineKeys_.contains(key))
         refuse(QStringLiteral("明細が重複しています (工事項目 %1, 行 %2)。").arg(kouNo).arg(gyoNo));
@@ -531,6 +542,32 @@ QByteArray Reader::collectChunks(const char *tag, qint32 size, qsizetype firstBy
     return data;
 }
 
+// The layout files kept with an estimate come last, and an estimate is whole without
+// them: a file that ends inside them (a copy cut short) is read as far as the estimate
+// goes and says so. True when the chunks of the layout at at_ run to the file's end and
+// stop short of it; the read then ends there.
+bool Reader::layoutCutAtTheEnd(qint32 size, qsizetype firstBytes)
+{
+    const ChunkLayout &c = f_.chunk;
+    const qsizetype rest = std::max<qsizetype>(0, size - firstBytes);
+    const qsizetype chunks = 1 + (rest + c.payloadBytes - 1) / c.payloadBytes;
+    if (chunks <= count_ - at_)
+        return false;
+    for (qsizetype k = at_ + 1; k < count_; ++k) {
+        const char *next = record(k);
+        if (quint8(next[0]) != rtChunk || slotBytes(next + c.tagOffset, c.tagWidth) != "rep")
+            return false;
+    }
+    const qsizetype lost = bytes_.size() - at_ * f_.recordSize;
+    warnings_ << QStringLiteral("ﾌｧｲﾙの終わりが欠けているようです。\r\n%1\r\n最後の %2 "
+                                "ﾊﾞｲﾄは読み込まれませんでした。")
+                     .arg(o_.filePath)
+                     .arg(lost);
+    cutShort_ = true;
+    at_ = count_;
+    return true;
+}
+
 void Reader::readChunk(const char *rec, bool afterLine)
 {
     static const int imageCol = LineSchema().indexOf(u"fImage");
@@ -549,6 +586,8 @@ void Reader::readChunk(const char *rec, bool afterLine)
         const int nameBytes = quint8(rec[c.payloadOffset]);
         if (size <= 0)
             refuse(QStringLiteral("ﾚﾎﾟｰﾄﾌｧｲﾙの大きさが正しくありません。"));
+        if (layoutCutAtTheEnd(size, c.payloadBytes - 1 - nameBytes))
+            return;
         const QString name = cp932::toUnicode(QByteArrayView(rec + c.payloadOffset + 1, nameBytes));
         sink_.layout({name, collectChunks("rep", size, c.payloadBytes - 1 - nameBytes)});
     }
@@ -558,11 +597,15 @@ void Reader::readChunk(const char *rec, bool afterLine)
 // must exist (1000 marks a detached level) and no chain may come back on itself.
 void Reader::checkLevelTree() const
 {
+    // Files before version 6 mark a detached level by the parent 999, which the open road
+    // turns into 1000; the tree is checked as it will be then.
+    const bool detached999 = d_.formatVersion < 600;
     QHash<int, int> parent;
     for (const LevelLink &l : levels_)
-        parent.insert(l.kouNo, l.parent);
+        parent.insert(l.kouNo, detached999 && l.parent == 999 ? 1000 : l.parent);
     for (const LevelLink &l : levels_) {
-        if (l.kouNo != 0 && l.inUse && l.parent != 1000 && !parent.contains(l.parent))
+        const int p = parent.value(l.kouNo);
+        if (l.kouNo != 0 && l.inUse && p != 1000 && !parent.contains(p))
             throw Refusal {kDamaged
                            + QStringLiteral("\r\n工事項目 %1 の親 %2 がありません。")
                                  .arg(l.kouNo)
@@ -663,6 +706,12 @@ EstimateData Reader::run()
     flushLine();
     if (!header3_)
         throw Refusal {kDamaged + QStringLiteral("\r\n見積書の表紙がありません。")};
+    // A file of another format under this one's extension would be read as garbage, and
+    // the open road repairs by the version: a version of another format is refused.
+    if (!VersionBelongsToFormat(d_.formatVersion, f_))
+        throw Refusal {QStringLiteral("選択したｻﾞﾑﾘｵのﾌｧｲﾙはﾊﾞｰｼﾞｮﾝが違います。このｱﾌﾟﾘｹｰｼｮﾝでは"
+                                      "使用できません。\r\n(ﾌｧｲﾙのﾊﾞｰｼﾞｮﾝ: %1)")
+                           .arg(d_.formatVersion)};
     checkLevelTree();
     finishGridColumns();
     finishMemoPages();
@@ -685,8 +734,12 @@ ReadResult ReadEstimateBytes(QByteArrayView bytes, const EstimateFormat &format,
         r.status = ReadResult::Empty;
         return r;
     }
+    bool cutShort = false;
     try {
-        r.data = Reader(bytes, format, options, sink).run();
+        Reader reader(bytes, format, options, sink);
+        r.data = reader.run();
+        r.warnings = reader.warnings();
+        cutShort = reader.cutShort();
         r.status = ReadResult::Read;
     } catch (const Refusal &refusal) {
         r.status = ReadResult::Refused;
@@ -695,7 +748,7 @@ ReadResult ReadEstimateBytes(QByteArrayView bytes, const EstimateFormat &format,
     }
     // The format reads whole records only; bytes after the last one say the file was cut
     // off (a copy that stopped short), and the user hears of it before working on it.
-    if (const qsizetype stray = bytes.size() % format.recordSize; stray > 0)
+    if (const qsizetype stray = bytes.size() % format.recordSize; stray > 0 && !cutShort)
         r.warnings << QStringLiteral("ﾌｧｲﾙの終わりが欠けているようです。\r\n%1\r\n最後の %2 "
                                      "ﾊﾞｲﾄは読み込まれませんでした。")
                           .arg(options.filePath)

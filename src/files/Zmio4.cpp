@@ -11,8 +11,8 @@ namespace zmio {
 namespace {
 
 // Grid records of the window's shown columns: no layout kind, colours written but never
-// taken back.
-RecordLayout windowGridLayout()
+// taken back. The title alignment is a byte in version 4, a signed byte in version 3.
+RecordLayout windowGridLayout(Enc alignment)
 {
     using E = Enc;
     return RecordLayout(GridSchema(), 17,
@@ -21,7 +21,7 @@ RecordLayout windowGridLayout()
                          {"fRead", 171, 1, E::Flag},
                          {"fCColor", 188, 4, E::Int32, WriteOnly},
                          {"fFColor", 256, 4, E::Int32, WriteOnly},
-                         {"fTAlign", 324, 1, E::UInt8}});
+                         {"fTAlign", 324, 1, alignment}});
 }
 
 // Version 3 knows tax handling 1 and 2: a higher one is written as 1.
@@ -61,7 +61,7 @@ EstimateFormat makeZk4()
         // record ends after fSouKin
         zk5.line.before(424).resized("fMei", 76, 64).shifted(156, -16),
         zk5.level.before(339), // up to fTSouKin
-        windowGridLayout(),
+        windowGridLayout(Enc::UInt8),
         zk5.url,
         zk5.memo,
         zk5.chunk,
@@ -113,7 +113,7 @@ EstimateFormat makeZk3()
             .withRules("fMKake1", FourDecimals)
             .withRules("fMKake2", FourDecimals),
         zk5.level.before(287).withRules("fTKake1", FourDecimals).withRules("fTKake2", FourDecimals),
-        windowGridLayout(),
+        windowGridLayout(Enc::Int8),
         RecordLayout(LineUrlSchema(), 2, QList<FieldSlot>()),
         MemoLayout {-1, 1, 344, 345},
         ChunkLayout {},

@@ -35,7 +35,7 @@ EstimateFormat makeZk5()
                       {"fRouGen", 303, 8, E::Real},  {"fLayout", 319, 2, E::Int16},
                       {"fTSouKin", 323, 8, E::Real}, {"fTNyukin", 339, 8, E::Real},
                       {"fTKakeF1", 355, 8, E::Real}, {"fTKakeF2", 371, 8, E::Real}}),
-        zk6.grid,
+        zk6.grid.withEncoding("fTAlign", E::UInt8), // a byte here, signed in version 6
         zk7.url,
         MemoLayout {-1, 1, 344, 459},
         ChunkLayout {},

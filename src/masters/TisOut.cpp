@@ -46,11 +46,17 @@ QString csvValue(const QString &value)
     return u'"' + quoted + u'"';
 }
 
+// Tabs and line breaks become blanks; a value holding a double quote is quoted, its quotes
+// doubled, so that readers that take quotes in tab-separated text (spreadsheets, Python's
+// csv) keep one row per record.
 QString tabValue(QString value)
 {
     for (QChar ch : {QChar(u'\t'), QChar(u'\r'), QChar(u'\n')})
         value.replace(ch, u' ');
-    return value;
+    if (!value.contains(u'"'))
+        return value;
+    value.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + value + u'"';
 }
 
 } // namespace

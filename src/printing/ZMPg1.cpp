@@ -52,6 +52,15 @@ QString validFileName(const QString &caption)
     return name.isEmpty() ? QStringLiteral("無題") : name;
 }
 
+// A slot holds the base name of a layout file of the report folder; a name stored with a
+// folder (an estimate file from elsewhere may hold any text) is taken by its last part.
+QString slotBaseName(const QString &stored)
+{
+    const qsizetype cut = std::max(stored.lastIndexOf(u'/'), stored.lastIndexOf(u'\\'));
+    const QString base = stored.mid(cut + 1);
+    return base == QLatin1String(".") || base == QLatin1String("..") ? QString() : base;
+}
+
 } // namespace
 
 QString LayoutPaperText(const LayoutHeader &h)
@@ -110,7 +119,7 @@ void TFrmPg1::FormCreate()
     Table &cover = *target_.cover;
     const int first = cover.FieldByName("fPPat1").Index();
     for (int n = 1; n <= 10; ++n) {
-        const QString name = cover.Fields(first + n - 1).AsString();
+        const QString name = slotBaseName(cover.Fields(first + n - 1).AsString());
         ui->ListBox1->addItem(QString());
         setSlotText(n - 1, name);
         RepGrd1[n - 1][0] = name;
@@ -343,7 +352,7 @@ void TFrmPg1::BtInitClick()
     ui->ListBox1->clearSelection();
     ui->ListBox1->setCurrentRow(-1);
     for (int n = 0; n < 10; ++n) {
-        RepGrd1[n][0] = drv.Fields(first + n).AsString();
+        RepGrd1[n][0] = slotBaseName(drv.Fields(first + n).AsString());
         setSlotText(n, RepGrd1[n][0]);
     }
     ReadSlotHeaders();

@@ -20,6 +20,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -37,10 +38,31 @@ void trimShapeOutline(TQRShape &s, double pixel)
 constexpr int CurrentRecordSize = 225;
 constexpr int OldRecordSize = 193;
 
+// Layouts come from the reports folder and from received estimates: a value outside what the
+// layout editor can store refuses the layout, naming it.
+[[noreturn]] void refuseValue(const QString &fileName, const QString &value)
+{
+    throw LayoutError(
+        fileName,
+        QStringLiteral("レポートファイル %1 に範囲外の値 %2 があります").arg(fileName, value));
+}
+
+// Old-format millimetres as 0.1 mm: within the current format's 16 bits.
+int tenthMm(const QString &fileName, float millimetres)
+{
+    const double v = double(millimetres) * 10.0;
+    if (!std::isfinite(v) || v < -32768.0 || v > 65535.0)
+        refuseValue(fileName, QString::number(millimetres));
+    return RoundHalfAway(v);
+}
+
+// The largest font size a layout may name, in points.
+constexpr int MaxFontPoints = 1638;
+
 // One fixed-size record of a layout file.
 class Record {
 public:
-    explicit Record(QByteArray bytes) : b(std::move(bytes)) { }
+    Record(QByteArray bytes, const QString &fileName) : b(std::move(bytes)), file(&fileName) { }
     int kind() const { return u8(0); }
     int u8(int at) const { return quint8(b[at]); }
     int i8(int at) const { return qint8(b[at]); }
@@ -55,7 +77,15 @@ public:
         return f;
     }
     // Old-format millimetres as 0.1 mm.
-    int mm(int at) const { return RoundHalfAway(double(f32(at)) * 10.0); }
+    int mm(int at) const { return tenthMm(*file, f32(at)); }
+    // A font size in points.
+    int points(int at) const
+    {
+        const qint32 v = i32(at);
+        if (v < -MaxFontPoints || v > MaxFontPoints)
+            refuseValue(*file, QString::number(v));
+        return v;
+    }
     QString text(int at, int width) const
     {
         return cp932::fromField(QByteArrayView(b).sliced(at, width));
@@ -64,6 +94,7 @@ public:
 
 private:
     QByteArray b;
+    const QString *file;
 };
 
 // Reads a file of fixed-size records; a file that ends inside a record is refused.
@@ -81,7 +112,7 @@ QList<Record> readRecords(const QString &fileName, int size)
                 .arg(fileName));
     QList<Record> records;
     for (qsizetype at = 0; at < all.size(); at += size)
-        records.append(Record(all.mid(at, size)));
+        records.append(Record(all.mid(at, size), fileName));
     return records;
 }
 
@@ -170,11 +201,11 @@ LayoutHeader PeekLayoutHeader(const QString &path)
             path,
             QStringLiteral("レポートファイル %1 の読み込み中にファイルの終わりに達しました")
                 .arg(path));
-    const Record r(bytes);
+    const Record r(bytes, path);
     if (h.oldFormat) {
         h.paperCode = r.i16(1);
-        h.customWidth = r.f32(3);
-        h.customLength = r.f32(7);
+        h.customWidth = r.mm(3) / 10.0;
+        h.customLength = r.mm(7) / 10.0;
         h.reportKind = r.ch(138);
         h.version = r.u16(139);
     } else {
@@ -684,7 +715,7 @@ private:
     void readFont(ReportFont &f, const Record &r, const FontSlots &s, int slot) const
     {
         f.Name = r.text(s.name + 32 * slot, 32);
-        f.Size = r.i32(s.size + 4 * slot);
+        f.Size = r.points(s.size + 4 * slot);
         f.Style = r.u8(s.style + slot);
         if (s.color >= 0)
             f.Color = print::colorFromTColor(r.i32(s.color + 4 * slot));

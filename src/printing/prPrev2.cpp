@@ -7,7 +7,6 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
-#include <QtEndian>
 
 #include <cmath>
 
@@ -80,21 +79,12 @@ bool TFrmPrv2::loadPage()
 {
     if (!pageStream_.isOpen())
         return false;
-    const qint64 start = pageStream_.pos();
-    const QByteArray head = pageStream_.read(print::emr::HeaderSize);
+    // The page file comes from disk: its header is checked and the page's length bounded by
+    // the file before anything is read.
     print::EmfHeader header;
-    // The header names the page's whole length; read exactly that much.
-    if (head.size() < 88) {
-        pageStream_.seek(start);
+    QByteArray page;
+    if (!print::readEmfPage(pageStream_, &page, &header))
         return false;
-    }
-    const quint32 bytes = qFromLittleEndian<quint32>(head.constData() + 48);
-    pageStream_.seek(start);
-    QByteArray page = pageStream_.read(bytes);
-    if (!print::readEmfHeader(page, 0, &header)) {
-        pageStream_.seek(start);
-        return false;
-    }
     page_ = page;
     pageSize_ = QSize(header.bounds.right + 1, header.bounds.bottom + 1);
     renderPage();
@@ -108,7 +98,11 @@ void TFrmPrv2::renderPage()
         ui->Image1->clear();
         return;
     }
-    const double zoom = ZoomPercent / 100.0;
+    // The picture of the page is drawn at most this many pixels a side; the label
+    // stretches it to the zoom.
+    constexpr double MaxSide = 8192;
+    const double zoom
+        = std::min(ZoomPercent / 100.0, MaxSide / std::max(pageSize_.width(), pageSize_.height()));
     const QSize size(std::max(1, roundInt(pageSize_.width() * zoom)),
                      std::max(1, roundInt(pageSize_.height() * zoom)));
     QImage image(size, QImage::Format_RGB32);

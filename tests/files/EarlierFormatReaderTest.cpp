@@ -83,6 +83,34 @@ const DamageCase kDamage[] = {
          return b.insert(line * f.recordSize, b.mid(line * f.recordSize, f.recordSize));
      },
      ReadResult::Refused},
+    {"LineKeyOutsideTheTables",
+     [](const Format &f) {
+         QByteArray b = writeIn(f, smallEstimate());
+         setI16(recordOf(f, b, firstOfType(f, b, rtLine)) + 1, -1); // (-1, 1)
+         return b;
+     },
+     ReadResult::Refused},
+    {"LineRowZero",
+     [](const Format &f) {
+         QByteArray b = writeIn(f, smallEstimate());
+         setI16(recordOf(f, b, firstOfType(f, b, rtLine)) + 3, 0);
+         return b;
+     },
+     ReadResult::Refused},
+    {"VersionOfTheCurrentFormat",
+     [](const Format &f) {
+         QByteArray b = writeIn(f, smallEstimate());
+         setI16(recordOf(f, b, firstOfType(f, b, rtHeader3)) + f.versionOffset, 703);
+         return b;
+     },
+     ReadResult::Refused},
+    {"VersionOne",
+     [](const Format &f) {
+         QByteArray b = writeIn(f, smallEstimate());
+         setI16(recordOf(f, b, firstOfType(f, b, rtHeader3)) + f.versionOffset, 1);
+         return b;
+     },
+     ReadResult::Refused},
 };
 
 // Damage to pictures, in the formats that carry them.
@@ -169,6 +197,57 @@ INSTANTIATE_TEST_SUITE_P(Pictures, EarlierDamage,
                          ::testing::Combine(::testing::Values(kV6, kV5, kV4),
                                             ::testing::ValuesIn(kPictureDamage)),
                          damageName);
+
+// A file of one format renamed to the other extension of the same record size is refused
+// by its version, not read as garbage.
+TEST(EarlierReader, AFileUnderTheExtensionOfAnotherFormatIsRefused)
+{
+    for (const auto &[written, readAs] : {std::pair {kV5, kV4}, std::pair {kV4, kV5}}) {
+        const ReadResult r = readIn(readAs, writeIn(written, smallEstimate()));
+        EXPECT_EQ(r.status, ReadResult::Refused) << written.name << " as " << readAs.name;
+        EXPECT_TRUE(
+            r.message.startsWith(QStringLiteral("選択したｻﾞﾑﾘｵのﾌｧｲﾙはﾊﾞｰｼﾞｮﾝが違います。")))
+            << r.message.toStdString();
+        EXPECT_TRUE(r.message.contains(QString::number(written.version)));
+    }
+}
+
+// Before version 6 a detached level kept the parent 999, which the open road turns into
+// 1000: such a file is read (and the open road's repair runs); a version-6 file is not.
+TEST(EarlierReader, ALevelDetachedAsFilesBeforeVersion6DidIsRead)
+{
+    for (const Format &f : {kV5, kV4, kV3, kV6}) {
+        EstimateData d = smallEstimate();
+        d.levels << makeLevel(7, 999);
+        const ReadResult r = readIn(f, writeIn(f, d));
+        if (f.version < 600) {
+            ASSERT_EQ(r.status, ReadResult::Read) << f.name << r.message.toStdString();
+            EXPECT_EQ(r.data.levels.last().value(u"fOKouNo"), QVariant(999)) << f.name;
+        } else {
+            EXPECT_EQ(r.status, ReadResult::Refused) << f.name;
+            EXPECT_TRUE(r.message.contains(QStringLiteral("工事項目 7 の親 999 がありません。")));
+        }
+    }
+}
+
+// The title alignment of a grid column: a byte in version 5 and 4, a signed byte in version 3.
+TEST(EarlierReader, TitleAlignmentsReadAsEachFormatStoresThem)
+{
+    for (const auto &[f, expected] :
+         {std::pair {kV5, 255}, std::pair {kV4, 255}, std::pair {kV3, -1}}) {
+        EstimateData d = smallEstimate();
+        d.gridColumns << makeGridColumn(1, 1, QStringLiteral("fMei"));
+        d.gridColumns.last().setValue(u"fTAlign", -1);
+        d.window.lineGridColumns
+            = QList<LineGridColumn> {{QStringLiteral("fMei"), 9, false, 0, 0, -1}};
+        const ReadResult r = readIn(f, writeIn(f, d));
+        ASSERT_EQ(r.status, ReadResult::Read) << f.name;
+        const int alignment = f.format().gridFromWindow
+            ? r.data.window.lineGridColumns->first().titleAlignment
+            : r.data.gridColumns.first().value(u"fTAlign").toInt();
+        EXPECT_EQ(alignment, expected) << f.name;
+    }
+}
 
 class EarlierReader : public ::testing::TestWithParam<Format> { };
 

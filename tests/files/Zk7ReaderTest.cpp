@@ -287,16 +287,6 @@ const HostileCase kHostile[] = {
          b.append(chunk);
      },
      "ﾚﾎﾟｰﾄﾌｧｲﾙの大きさ"},
-    {"LayoutBeyondTheFile",
-     [](QByteArray &b) {
-         QByteArray chunk(844, '\0');
-         chunk[0] = 8;
-         std::memcpy(chunk.data() + 1, "rep", 3);
-         setI32(chunk.data() + 5, 1 << 30);
-         chunk[9] = char(255);
-         b.append(chunk);
-     },
-     "ﾌｧｲﾙが終わっています"},
     {"SameLineTwice", [](QByteArray &b) { setI16(rec(b, 7) + 3, 1); }, "明細が重複"},
     {"SameLevelTwice", [](QByteArray &b) { setI16(rec(b, 10) + 5, 1); }, "工事項目 1 が重複"},
     {"LevelIsItsOwnParent", [](QByteArray &b) { setI16(rec(b, 10) + 12, 1); }, "循環"},
@@ -309,6 +299,10 @@ const HostileCase kHostile[] = {
          setI16(l + 14, 1); // 2 → 1
      },
      "循環"},
+    {"LineLevelNegative", [](QByteArray &b) { setI16(rec(b, 3) + 1, -1); }, "明細の番号"},
+    {"LineLevelAbove999", [](QByteArray &b) { setI16(rec(b, 3) + 1, 1000); }, "明細の番号"},
+    {"LineRowZero", [](QByteArray &b) { setI16(rec(b, 3) + 3, 0); }, "明細の番号"},
+    {"LineRowAbove999", [](QByteArray &b) { setI16(rec(b, 3) + 3, 1000); }, "明細の番号"},
     {"LevelNumberNegative", [](QByteArray &b) { setI16(rec(b, 10) + 3, -5); }, "番号 -5"},
     {"LevelNumberAbove999", [](QByteArray &b) { setI16(rec(b, 10) + 3, 1000); }, "番号 1000"},
     {"QuantityBeyondItsText",
@@ -338,6 +332,38 @@ TEST_P(Zk7Hostile, IsRefusedWithAMessage)
 
 INSTANTIATE_TEST_SUITE_P(Files, Zk7Hostile, ::testing::ValuesIn(kHostile),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// The layout files kept at the end of an estimate are no part of it: a file cut inside them
+// opens with the cut-file warning, without the layout that was cut.
+TEST(Zk7Reader, ACutInsideTheKeptLayoutsAtTheEndOpensWithAWarning)
+{
+    const auto layoutChunk = [](qint32 size, int nameBytes) {
+        QByteArray chunk(844, '\0');
+        chunk[0] = 8;
+        std::memcpy(chunk.data() + 1, "rep", 3);
+        setI32(chunk.data() + 5, size);
+        chunk[9] = char(nameBytes);
+        std::memset(chunk.data() + 10, 'a', size_t(nameBytes));
+        return chunk;
+    };
+    for (const qint32 size : {2000, 1 << 30}) {
+        const QByteArray b = baseline() + layoutChunk(size, 8);
+        const ReadResult r = ReadEstimateBytes(
+            b, Zk7Format(), {kKey, QStringLiteral("/data/見積.zk7"), ReadMode::EstimateFile});
+        ASSERT_EQ(r.status, ReadResult::Read) << size << r.message.toStdString();
+        EXPECT_EQ(r.data.lines.size(), 3);
+        EXPECT_TRUE(r.data.layouts.isEmpty());
+        ASSERT_EQ(r.warnings.size(), 1);
+        EXPECT_EQ(r.warnings[0],
+                  QStringLiteral("ﾌｧｲﾙの終わりが欠けているようです。\r\n/data/見積.zk7\r\n"
+                                 "最後の 844 ﾊﾞｲﾄは読み込まれませんでした。"));
+    }
+    // Records of the estimate after the cut layout: that is no cut at the end.
+    QByteArray b = baseline();
+    const QByteArray lines = b.mid(3 * 844, 844);
+    b += layoutChunk(2000, 8) + lines;
+    EXPECT_EQ(read(b).status, ReadResult::Refused);
+}
 
 // What a damaged-looking file may still hold.
 TEST(Zk7Reader, AcceptsDetachedAndUnusedLevelsAndLinksToMissingLines)

@@ -76,7 +76,60 @@ TEST_F(CustomerExportTest, TextKindsKeepEveryValueInItsField)
                   "7,\"山田, 田中建設\",\"営業部\t\"\"本社\"\"\",,,,,,90,2,切り捨て,3,関東\r\n"));
     const QString tab = cp932::toUnicode(CustomerExportText(rows, false, ExportSeparator::Tab));
     EXPECT_EQ(tab.split(u'\t').size(), 13);
-    EXPECT_TRUE(tab.contains(u"営業部 \"本社\""));
+    EXPECT_TRUE(tab.contains(u"\t\"営業部 \"\"本社\"\"\"\t"));
+}
+
+// Tab-separated text read as spreadsheets and Python's csv read it (a field that begins with a
+// quote runs to its closing quote; doubled quotes inside stand for one): the records.
+static QList<QStringList> readQuotedTabText(const QString &text)
+{
+    QList<QStringList> records;
+    QStringList fields;
+    QString field;
+    bool quoted = false;
+    bool fieldStart = true;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"')
+                field += text[++i];
+            else if (c == u'"')
+                quoted = false;
+            else
+                field += c;
+        } else if (c == u'"' && fieldStart) {
+            quoted = true;
+        } else if (c == u'\t') {
+            fields << field;
+            field.clear();
+            fieldStart = true;
+            continue;
+        } else if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+            ++i;
+            records << (fields << field);
+            fields.clear();
+            field.clear();
+            fieldStart = true;
+            continue;
+        } else {
+            field += c;
+        }
+        fieldStart = false;
+    }
+    return records;
+}
+
+TEST_F(CustomerExportTest, TabTextKeepsOneRowPerRecordForQuoteAwareReaders)
+{
+    const QList<CustomerExportRow> rows {
+        {QStringLiteral("1"), QStringLiteral("\"倉庫"), QStringLiteral("A\"B\tC\r\nD")},
+        {QStringLiteral("2"), QStringLiteral("普通"), QStringLiteral("\"")}};
+    const QList<QStringList> read = readQuotedTabText(
+        cp932::toUnicode(CustomerExportText(rows, false, ExportSeparator::Tab)));
+    EXPECT_EQ(read,
+              (QList<QStringList> {
+                  {QStringLiteral("1"), QStringLiteral("\"倉庫"), QStringLiteral("A\"B C  D")},
+                  {QStringLiteral("2"), QStringLiteral("普通"), QStringLiteral("\"")}}));
 }
 
 TEST_F(CustomerExportTest, RangesAndFileNames)

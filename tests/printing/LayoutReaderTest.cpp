@@ -10,6 +10,8 @@
 
 #include <QDir>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -498,4 +500,48 @@ TEST(LayoutHeaderPeek, ReadsKindPaperAndVersion)
     EXPECT_TRUE(o.oldFormat);
     EXPECT_EQ(o.version, 201);
     EXPECT_EQ(o.paperCode, 5);
+}
+
+// Layouts come from the report folder and from received estimates: a value beyond what the
+// layout editor stores (millimetres that are no number or beyond 16 bits, a font of billions
+// of points) refuses the layout, naming it, before anything is converted or drawn.
+TEST(LayoutReader, ValuesOutOfTheirRangeRefuseTheLayoutNamingIt)
+{
+    struct Case {
+        const char *name;
+        bool oldFormat;
+        RecordBytes record;
+        bool peekRefuses; // the print dialogs' first look refuses it too
+    };
+    RecordBytes label = currentRecord(6);
+    label.u8(1, 1).u8(2, 1).i16(7, 500).i16(9, 60).text(140, QStringLiteral("ＭＳ 明朝"));
+    label.i32(172, 2000000000);
+    RecordBytes item = currentRecord(7);
+    itemSlot(item, 0, 1, 1, 26, 0, 400);
+    item.i32(136, -2000000000);
+    const Case cases[] = {
+        {"CustomWidthNaN", true, oldSettings(202).f32(3, std::nanf("")), true},
+        {"LeftMargin3e38", true, oldSettings(202).f32(11, 3e38f), false},
+        {"RowHeightInfinite", true, oldSettings(202).f32(36, INFINITY), false},
+        {"FixedTextOf2e9Points", false, label, false},
+        {"DataItemOfMinus2e9Points", false, item, false},
+    };
+    for (const Case &c : cases) {
+        const QString name = QString::fromLatin1(c.name);
+        const QString path
+            = c.oldFormat ? old(name, {c.record}) : current(name, {currentSettings(), c.record});
+        TFrmQr0 form;
+        try {
+            form.LoadLayoutFile(path, 96);
+            ADD_FAILURE() << c.name << ": loaded";
+        } catch (const LayoutError &e) {
+            EXPECT_EQ(e.fileName(), path) << c.name;
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("レポートファイル ") + path
+                                               + QStringLiteral(" に範囲外の値")))
+                << e.message().toStdString();
+        }
+        if (c.peekRefuses) {
+            EXPECT_THROW(PeekLayoutHeader(path), LayoutError) << c.name;
+        }
+    }
 }

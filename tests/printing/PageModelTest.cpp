@@ -11,8 +11,10 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTest>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -376,6 +378,31 @@ TEST(PreviewWindow, WithoutAPageFileShowsAnEmptySheet)
     EXPECT_EQ(window.CurrentPage, 1);
     EXPECT_TRUE(window.PageImage().isNull());
     EXPECT_EQ(window.PageText(), QStringLiteral("ﾍﾟｰｼﾞ: 1/0"));
+}
+
+// A page file from disk is checked before anything of it is read: a header that names more
+// than the file holds (88 bytes naming 4 GB) shows an empty sheet at once, allocating nothing.
+TEST(PreviewWindow, APageFileNamingMoreThanItHoldsShowsNothing)
+{
+    QByteArray bytes = print::EmfCanvas(QSize(100, 100)).finish().left(88);
+    qToLittleEndian<quint32>(0xFFFFFFFFu, bytes.data() + 48);
+    QByteArray longer = print::EmfCanvas(QSize(100, 100)).finish();
+    qToLittleEndian<quint32>(0xFFFFFFFFu, longer.data() + 48);
+    for (const QByteArray &content : {bytes, longer}) {
+        const QString path = dir() + QStringLiteral("/hostile.dat");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(content);
+        f.close();
+        QElapsedTimer clock;
+        clock.start();
+        TFrmPrv2 window;
+        window.PageOffsets = {QStringLiteral("0")};
+        window.OpenPages(path);
+        window.SpeedButton2Click();
+        EXPECT_TRUE(window.PageImage().isNull());
+        EXPECT_LT(clock.elapsed(), 2000);
+    }
 }
 
 // ---- Progress window ------------------------------------------------------------------

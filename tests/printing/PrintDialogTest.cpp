@@ -176,6 +176,39 @@ TEST_F(PrintDialogTest, RegisteringAKnownNameIsRefused)
     EXPECT_EQ(dialog.ui->LbKind->text(), QStringLiteral("発注書"));
 }
 
+// A slot name stored in an estimate file is a base name looked up in the report folder: an
+// absolute name or one climbing out of the folder never reaches a layout elsewhere.
+TEST_F(PrintDialogTest, SlotNamesAreLookedUpInTheReportFolderOnly)
+{
+    const QString elsewhere = testsupport::freshDir(QStringLiteral("elsewhere")) + u'/';
+    QFile::copy(folders.reports + QStringLiteral("見積書.rp6"),
+                elsewhere + QStringLiteral("evil.rp6"));
+    const QString climbing
+        = QDir(folders.reports).relativeFilePath(elsewhere + QStringLiteral("evil"));
+    ASSERT_TRUE(climbing.startsWith(QStringLiteral("../")));
+    struct Case {
+        QString stored;
+        bool inReports; // a layout of the base name lies in the report folder
+    };
+    for (const Case &c : {Case {elsewhere + QStringLiteral("evil"), false}, Case {climbing, false},
+                          Case {elsewhere + QStringLiteral("evil"), true}}) {
+        if (c.inReports)
+            QFile::copy(folders.reports + QStringLiteral("見積書.rp6"),
+                        folders.reports + QStringLiteral("evil.rp6"));
+        setCover({{"fPPat1", c.stored}, {"fPPatNo", QStringLiteral("1")}});
+        cover.Refresh();
+        TFrmPg1 dialog(target());
+        dialog.show();
+        EXPECT_EQ(dialog.SlotTexts()[0], QStringLiteral("1 evil")) << c.stored.toStdString();
+        EXPECT_EQ(dialog.ui->BtnPre->isEnabled(), c.inReports) << c.stored.toStdString();
+        previewPages = -1;
+        dialog.BtnPreClick(false);
+        EXPECT_EQ(previewPages, c.inReports ? 1 : -1) << c.stored.toStdString();
+        dialog.ui->BtnOk->click();
+        EXPECT_EQ(coverText("fPPat1"), QStringLiteral("evil"));
+    }
+}
+
 TEST_F(PrintDialogTest, PreviewThenPrintFromThePreview)
 {
     TFrmPg1 dialog(target());

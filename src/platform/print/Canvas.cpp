@@ -14,7 +14,8 @@ namespace print {
 
 int pointsToPixels(int points, int dpi)
 {
-    return int(std::floor(double(points) * dpi / 72.0 + 0.5));
+    const double pixels = std::floor(double(points) * dpi / 72.0 + 0.5);
+    return int(std::clamp(pixels, double(INT_MIN), double(INT_MAX)));
 }
 
 QColor colorFromTColor(qint32 value)
@@ -136,17 +137,17 @@ QList<int> Canvas::advances(const QString &text) const
     QList<int> result;
     result.reserve(text.size());
     for (QChar ch : text)
-        result.append(ch.isLowSurrogate() ? 0 : m.advance(ch) + charExtra_);
+        result.append(ch.isLowSurrogate() ? 0 : saturated(qint64(m.advance(ch)) + charExtra_));
     return result;
 }
 
 int Canvas::textWidth(const QString &text) const
 {
     const FontMetrics &m = metrics();
-    int width = 0;
+    qint64 width = 0;
     for (QChar ch : text)
-        width += ch.isLowSurrogate() ? 0 : m.advance(ch) + charExtra_;
-    return width;
+        width += ch.isLowSurrogate() ? 0 : qint64(m.advance(ch)) + charExtra_;
+    return saturated(width);
 }
 
 int Canvas::textHeight() const
@@ -180,7 +181,7 @@ QStringList wrapParagraph(const QString &text, int width, const Canvas &canvas)
     QString rest = text;
     while (!rest.isEmpty()) {
         const QList<int> adv = canvas.advances(rest);
-        int used = 0;
+        qint64 used = 0;
         int fit = 0;
         while (fit < rest.size() && used + adv[fit] <= width) {
             used += adv[fit];
@@ -226,21 +227,21 @@ Rect Canvas::drawText(const Rect &rect, const QString &text, unsigned format)
         int widest = 0;
         for (const QString &l : lines)
             widest = std::max(widest, textWidth(l));
-        return Rect {rect.left, rect.top, rect.left + widest,
-                     rect.top + lineHeight * int(lines.size())};
+        return Rect {rect.left, rect.top, saturated(qint64(rect.left) + widest),
+                     saturated(rect.top + qint64(lineHeight) * lines.size())};
     }
-    int y = rect.top;
+    qint64 y = rect.top;
     for (const QString &l : lines) {
         if (y >= rect.bottom)
             break;
         const int w = textWidth(l);
-        int x = rect.left;
+        qint64 x = rect.left;
         if (format & DtRight)
-            x = rect.right - w;
+            x = qint64(rect.right) - w;
         else if (format & DtCenter)
-            x = rect.left + (rect.width() - w) / 2;
+            x = rect.left + (qint64(rect.right) - rect.left - w) / 2;
         if (!l.isEmpty())
-            glyphs(x, y, l, advances(l), &rect);
+            glyphs(saturated(x), int(y), l, advances(l), &rect);
         y += lineHeight;
     }
     return rect;

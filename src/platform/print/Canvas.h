@@ -6,6 +6,8 @@
 #include <QSize>
 #include <QString>
 
+#include <algorithm>
+#include <climits>
 #include <memory>
 
 // The one drawing surface of the report engine. Coordinates are device pixels of the
@@ -16,13 +18,27 @@
 // them, so that each surface receives the same characters at the same advances.
 namespace print {
 
+// A sum or difference of coordinates held in int: beyond its range it stops at the end.
+constexpr int saturated(qint64 value)
+{
+    return int(std::clamp<qint64>(value, INT_MIN, INT_MAX));
+}
+
+// Coordinates read from outside (a recorded page) are held within this distance of the
+// page, far beyond any paper but so far inside int that sums of a few stay in range.
+constexpr int CoordinateLimit = 1 << 28;
+constexpr int boundedCoordinate(qint64 value)
+{
+    return int(std::clamp<qint64>(value, -CoordinateLimit, CoordinateLimit));
+}
+
 struct Rect {
     int left = 0;
     int top = 0;
     int right = 0;
     int bottom = 0;
-    int width() const { return right - left; }
-    int height() const { return bottom - top; }
+    int width() const { return saturated(qint64(right) - left); }
+    int height() const { return saturated(qint64(bottom) - top); }
     bool operator==(const Rect &) const = default;
 };
 

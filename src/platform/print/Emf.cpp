@@ -41,10 +41,28 @@ quint32 u32(QByteArrayView d, qsizetype at)
     return qFromLittleEndian<quint32>(d.data() + at);
 }
 
+// A coordinate of a recorded page, held within reach of the page (a hostile page may
+// hold any number).
+int coordAt(QByteArrayView d, qsizetype at)
+{
+    return boundedCoordinate(i32(d, at));
+}
+
 Rect rectAt(QByteArrayView d, qsizetype at)
 {
     return Rect {i32(d, at), i32(d, at + 4), i32(d, at + 8), i32(d, at + 12)};
 }
+
+Rect boundedRectAt(QByteArrayView d, qsizetype at)
+{
+    return Rect {coordAt(d, at), coordAt(d, at + 4), coordAt(d, at + 8), coordAt(d, at + 12)};
+}
+
+// The largest character height a recorded page may set, in pixels: more than any
+// report's, less than would take the font machinery minutes.
+constexpr int MaxFontHeight = 4096;
+// Pens wider than a page draw nothing more.
+constexpr int MaxPenWidth = 1 << 16;
 
 } // namespace
 
@@ -70,6 +88,40 @@ bool readEmfHeader(QByteArrayView data, qsizetype offset, EmfHeader *header)
         header->device = QSize(i32(d, 72), i32(d, 76));
         header->millimeters = QSize(i32(d, 80), i32(d, 84));
     }
+    return true;
+}
+
+bool readEmfPage(QIODevice &file, QByteArray *page, EmfHeader *header)
+{
+    const qint64 start = file.pos();
+    const qint64 left = file.size() - start;
+    if (left < emr::HeaderSize)
+        return false;
+    const QByteArray head = file.read(emr::HeaderSize);
+    if (head.size() != emr::HeaderSize || u32(head, 0) != emr::Header
+        || u32(head, 40) != emr::Signature) {
+        file.seek(start);
+        return false;
+    }
+    const quint32 bytes = u32(head, 48);
+    const Rect bounds = rectAt(head, 8);
+    if (bytes < emr::HeaderSize || qint64(bytes) > left || bounds.left != 0 || bounds.top != 0
+        || bounds.right < 0 || bounds.bottom < 0 || bounds.right >= MaxPageSide
+        || bounds.bottom >= MaxPageSide) {
+        file.seek(start);
+        return false;
+    }
+    file.seek(start);
+    QByteArray whole = file.read(bytes);
+    EmfHeader h;
+    if (whole.size() != qsizetype(bytes) || !readEmfHeader(whole, 0, &h)) {
+        file.seek(start);
+        return false;
+    }
+    if (page)
+        *page = std::move(whole);
+    if (header)
+        *header = h;
     return true;
 }
 
@@ -353,10 +405,10 @@ void EmfCanvas::glyphs(int x, int y, const QString &text, const QList<int> &adva
 {
     syncFont();
     const qsizetype at = beginRecord(emr::ExtTextOutW);
-    int width = 0;
+    qint64 width = 0;
     for (int a : advances)
         width += a;
-    putRect(clip ? *clip : Rect {x, y, x + width, y + textHeight()});
+    putRect(clip ? *clip : Rect {x, y, saturated(x + width), saturated(qint64(y) + textHeight())});
     put32(1); // compatible graphics mode
     put32(0); // scales
     put32(0);
@@ -423,7 +475,7 @@ bool playEmf(QByteArrayView page, Canvas &target, QString *error)
             if (need(28)) {
                 Pen p;
                 p.style = PenStyle(std::clamp<qint32>(i32(r, 12), 0, 6));
-                p.width = i32(r, 16);
+                p.width = std::clamp(i32(r, 16), 0, MaxPenWidth);
                 p.color = fromColorRef(u32(r, 24));
                 objects.insert(u32(r, 8), p);
             }
@@ -443,7 +495,7 @@ bool playEmf(QByteArrayView page, Canvas &target, QString *error)
         case emr::ExtCreateFontIndirectW:
             if (need(104)) {
                 Font f;
-                f.height = std::abs(i32(r, 12));
+                f.height = int(std::min<qint64>(std::abs(qint64(i32(r, 12))), MaxFontHeight));
                 f.bold = i32(r, 28) >= 600;
                 f.italic = r[32] != 0;
                 f.underline = r[33] != 0;
@@ -488,21 +540,21 @@ bool playEmf(QByteArrayView page, Canvas &target, QString *error)
             break;
         case emr::MoveToEx:
             if (need(16)) {
-                curX = i32(r, 8);
-                curY = i32(r, 12);
+                curX = coordAt(r, 8);
+                curY = coordAt(r, 12);
             }
             break;
         case emr::LineTo:
             if (need(16)) {
                 target.setPen(pen);
-                target.line(curX, curY, i32(r, 8), i32(r, 12));
-                curX = i32(r, 8);
-                curY = i32(r, 12);
+                target.line(curX, curY, coordAt(r, 8), coordAt(r, 12));
+                curX = coordAt(r, 8);
+                curY = coordAt(r, 12);
             }
             break;
         case emr::Rectangle:
             if (need(24)) {
-                const Rect box = rectAt(r, 8);
+                const Rect box = boundedRectAt(r, 8);
                 target.setBrush(brush);
                 if (pen.style == PenStyle::Clear) {
                     target.fillRect(Rect {box.left, box.top, box.right - 1, box.bottom - 1});
@@ -516,7 +568,7 @@ bool playEmf(QByteArrayView page, Canvas &target, QString *error)
             if (need(24)) {
                 target.setPen(pen);
                 target.setBrush(brush);
-                target.ellipse(rectAt(r, 8));
+                target.ellipse(boundedRectAt(r, 8));
             }
             break;
         case emr::ExtSelectClipRgn:
@@ -527,7 +579,7 @@ bool playEmf(QByteArrayView page, Canvas &target, QString *error)
             break;
         case emr::IntersectClipRect:
             if (need(24)) {
-                Rect c = rectAt(r, 8);
+                Rect c = boundedRectAt(r, 8);
                 if (clipped)
                     c = Rect {std::max(c.left, clip.left), std::max(c.top, clip.top),
                               std::min(c.right, clip.right), std::min(c.bottom, clip.bottom)};
@@ -538,8 +590,8 @@ bool playEmf(QByteArrayView page, Canvas &target, QString *error)
             break;
         case emr::ExtTextOutW:
             if (need(76)) {
-                const qint32 x = i32(r, 36);
-                const qint32 y = i32(r, 40);
+                const int x = coordAt(r, 36);
+                const int y = coordAt(r, 40);
                 const quint32 n = u32(r, 44);
                 const quint32 offString = u32(r, 48);
                 const quint32 options = u32(r, 52);
@@ -554,7 +606,8 @@ bool playEmf(QByteArrayView page, Canvas &target, QString *error)
                 for (quint32 i = 0; i < n; ++i) {
                     text.append(QChar(qFromLittleEndian<quint16>(r.data() + offString + 2 * i)));
                     if (offDx)
-                        dx.append(i32(r, offDx + 4 * i));
+                        dx.append(std::clamp(i32(r, offDx + 4 * i), -CoordinateLimit / 4,
+                                             CoordinateLimit / 4));
                 }
                 Font f = font;
                 f.color = textColor;
@@ -562,33 +615,37 @@ bool playEmf(QByteArrayView page, Canvas &target, QString *error)
                 target.setCharExtra(0);
                 if (!offDx)
                     dx = target.advances(text);
-                const Rect c = rectAt(r, 56);
+                const Rect c = boundedRectAt(r, 56);
                 target.drawGlyphs(x, y, text, dx, (options & EtoClipped) ? &c : nullptr);
             }
             break;
         case emr::StretchDIBits:
             if (need(80)) {
-                const Rect dest {i32(r, 24), i32(r, 28), i32(r, 24) + i32(r, 72),
-                                 i32(r, 28) + i32(r, 76)};
-                const quint32 offBmi = u32(r, 48);
-                const quint32 offBits = u32(r, 56);
-                const quint32 cbBits = u32(r, 60);
-                if (offBmi + 40 > size || quint64(offBits) + cbBits > size)
+                const int x = coordAt(r, 24);
+                const int y = coordAt(r, 28);
+                const Rect dest {x, y, x + coordAt(r, 72), y + coordAt(r, 76)};
+                // Every offset and size in 64 bits: a hostile record may name any.
+                const quint64 offBmi = u32(r, 48);
+                const quint64 offBits = u32(r, 56);
+                const quint64 cbBits = u32(r, 60);
+                if (offBmi + 40 > size || offBits + cbBits > size)
                     return fail(QStringLiteral("picture record at %1 is cut short").arg(at));
-                const qint32 w = i32(r, offBmi + 4);
-                const qint32 h = i32(r, offBmi + 8);
+                const qint64 w = i32(r, offBmi + 4);
+                const qint64 h = i32(r, offBmi + 8);
                 const int bits = qFromLittleEndian<quint16>(r.data() + offBmi + 14);
                 if (bits == 24 && w > 0 && h != 0) {
-                    const int rows = std::abs(h);
-                    const int stride = (w * 3 + 3) & ~3;
-                    if (quint64(stride) * rows <= cbBits) {
-                        QImage img(w, rows, QImage::Format_RGB888);
-                        for (int y = 0; y < rows; ++y) {
-                            const int srcRow = h > 0 ? rows - 1 - y : y;
+                    const qint64 rows = h < 0 ? -h : h;
+                    const qint64 stride = (w * 3 + 3) & ~qint64(3);
+                    if (quint64(stride) * quint64(rows) <= cbBits) {
+                        QImage img(int(w), int(rows), QImage::Format_RGB888);
+                        if (img.isNull())
+                            break;
+                        for (qint64 y = 0; y < rows; ++y) {
+                            const qint64 srcRow = h > 0 ? rows - 1 - y : y;
                             const uchar *src = reinterpret_cast<const uchar *>(r.data()) + offBits
                                 + srcRow * stride;
-                            uchar *dst = img.scanLine(y);
-                            for (int x = 0; x < w; ++x) {
+                            uchar *dst = img.scanLine(int(y));
+                            for (qint64 x = 0; x < w; ++x) {
                                 dst[x * 3] = src[x * 3 + 2];
                                 dst[x * 3 + 1] = src[x * 3 + 1];
                                 dst[x * 3 + 2] = src[x * 3];

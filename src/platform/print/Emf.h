@@ -3,6 +3,7 @@
 #include "platform/print/Canvas.h"
 
 #include <QByteArray>
+#include <QIODevice>
 
 // Enhanced metafiles of our own making: the preview pages and the saved .emf file. The
 // recorder writes the standard records (header, pens, brushes with hatches, fonts with the
@@ -50,6 +51,17 @@ struct EmfHeader {
 // The header of the page that starts at `offset`; false when the bytes there are no
 // metafile header (or the page it announces does not fit in the data).
 bool readEmfHeader(QByteArrayView data, qsizetype offset, EmfHeader *header);
+
+// The largest page side a page file may announce, in pixels (a sheet of several metres at
+// the screen's resolution).
+constexpr int MaxPageSide = 1 << 14;
+
+// Reads the page of a page file that starts at the device's position: the header is
+// checked first, and the page's length it names must lie within what the file holds, so
+// no count of the file decides an allocation; the page must start at 0, 0 and be no larger
+// than MaxPageSide. On success the position is just after the page; otherwise it is left
+// where it was.
+bool readEmfPage(QIODevice &file, QByteArray *page, EmfHeader *header);
 
 // Records one page at a resolution (the screen's for preview pages).
 class EmfCanvas : public Canvas {

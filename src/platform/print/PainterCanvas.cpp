@@ -56,7 +56,15 @@ QBrush qtBrush(const Brush &brush)
 
 QRect qtRect(const Rect &r)
 {
-    return QRect(r.left, r.top, r.width(), r.height());
+    return QRect(QPoint(r.left, r.top),
+                 QPoint(saturated(qint64(r.right) - 1), saturated(qint64(r.bottom) - 1)));
+}
+
+// The outline's rectangle: one pixel less each way, as the window system drew it.
+QRect innerRect(const Rect &r)
+{
+    return QRect(QPoint(r.left, r.top),
+                 QPoint(saturated(qint64(r.right) - 2), saturated(qint64(r.bottom) - 2)));
 }
 
 } // namespace
@@ -104,7 +112,7 @@ void PainterCanvas::rectangle(const Rect &rect)
         return;
     applyPen();
     painter_->setBrush(Qt::NoBrush);
-    painter_->drawRect(QRect(rect.left, rect.top, rect.width() - 1, rect.height() - 1));
+    painter_->drawRect(innerRect(rect));
 }
 
 void PainterCanvas::ellipse(const Rect &rect)
@@ -113,7 +121,7 @@ void PainterCanvas::ellipse(const Rect &rect)
     if (pen().style == PenStyle::Clear)
         painter_->setPen(Qt::NoPen);
     applyBrush();
-    painter_->drawEllipse(QRect(rect.left, rect.top, rect.width() - 1, rect.height() - 1));
+    painter_->drawEllipse(innerRect(rect));
 }
 
 void PainterCanvas::image(const Rect &rect, const QImage &picture)
@@ -143,15 +151,16 @@ void PainterCanvas::glyphs(int x, int y, const QString &text, const QList<int> &
                               painter_->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     painter_->setFont(m.qfont());
     painter_->setPen(font().color);
-    const int baseline = y + m.ascent();
+    const int baseline = saturated(qint64(y) + m.ascent());
     // Runs whose advances are the font's own go out in one call; the others a character
     // at a time at their given places.
     int runStart = 0;
-    int runX = x;
-    int pos = x;
+    qint64 runX = x;
+    qint64 pos = x;
     auto flush = [&](int end) {
         if (end > runStart)
-            painter_->drawText(QPoint(runX, baseline), text.mid(runStart, end - runStart));
+            painter_->drawText(QPoint(saturated(runX), baseline),
+                               text.mid(runStart, end - runStart));
     };
     for (int i = 0; i < text.size(); ++i) {
         const int natural = text[i].isLowSurrogate() ? 0 : m.advance(text[i]);

@@ -1,6 +1,7 @@
 #include "platform/print/Emf.h"
 #include "platform/print/RecordingCanvas.h"
 
+#include <QBuffer>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -149,4 +150,147 @@ TEST(EmfPlayer, RefusesPagesCutShort)
     QString error;
     EXPECT_FALSE(playEmf(broken, sink, &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+namespace {
+
+// A page of our recorder with one more record put before its end record.
+QByteArray pageWith(const QByteArray &record)
+{
+    QByteArray page = EmfCanvas(QSize(100, 100)).finish();
+    page.insert(page.size() - 20, record);
+    qToLittleEndian<quint32>(quint32(page.size()), page.data() + 48);
+    qToLittleEndian<quint32>(u32(page, 52) + 1, page.data() + 52);
+    return page;
+}
+
+QByteArray recordOf(quint32 type, std::initializer_list<qint32> values, int size = 0)
+{
+    QByteArray r(std::max<int>(size, 8 + 4 * int(values.size())), '\0');
+    qToLittleEndian<quint32>(type, r.data());
+    qToLittleEndian<quint32>(quint32(r.size()), r.data() + 4);
+    int at = 8;
+    for (qint32 v : values) {
+        qToLittleEndian<qint32>(v, r.data() + at);
+        at += 4;
+    }
+    return r;
+}
+
+// A picture record: destination x, y, cx, cy; bitmap info at offBmi, bits at offBits.
+QByteArray pictureRecord(qint32 x, qint32 y, qint32 cx, qint32 cy, quint32 offBmi, qint32 width,
+                         qint32 height, quint32 cbBits)
+{
+    QByteArray r = recordOf(emr::StretchDIBits, {}, 120 + 16);
+    const auto put = [&r](int at, qint32 v) { qToLittleEndian<qint32>(v, r.data() + at); };
+    put(24, x);
+    put(28, y);
+    put(48, qint32(offBmi));
+    put(52, 40);
+    put(56, 120);
+    put(60, qint32(cbBits));
+    put(72, cx);
+    put(76, cy);
+    put(80, 40);
+    put(84, width);
+    put(88, height);
+    put(92, 1 | 24 << 16);
+    return r;
+}
+
+struct HostilePage {
+    const char *name;
+    QByteArray record;
+    bool plays; // false: refused as cut short
+    const char *logged; // what the surface receives, or nullptr for nothing
+};
+
+} // namespace
+
+// Records made to read outside themselves or to overflow: every offset and size is taken in
+// 64 bits before anything is read, and coordinates beyond any page stop within reach of it.
+class EmfHostile : public ::testing::TestWithParam<HostilePage> { };
+
+TEST_P(EmfHostile, IsRefusedOrDrawnWithinItsBounds)
+{
+    const HostilePage &c = GetParam();
+    RecordingCanvas sink(96, 96, QSize(100, 100));
+    QString error;
+    EXPECT_EQ(playEmf(pageWith(c.record), sink, &error), c.plays) << error.toStdString();
+    if (c.logged) {
+        ASSERT_EQ(sink.log.size(), 1) << sink.log.join(u'\n').toStdString();
+        EXPECT_TRUE(sink.log[0].startsWith(QString::fromLatin1(c.logged)))
+            << sink.log[0].toStdString();
+    } else {
+        EXPECT_TRUE(sink.log.isEmpty()) << sink.log.join(u'\n').toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, EmfHostile,
+    ::testing::Values(HostilePage {"BitmapInfoOffsetNear2Pow32",
+                                   pictureRecord(0, 0, 10, 10, 0xFFFFFFF0u, 1, 1, 4), false,
+                                   nullptr},
+                      HostilePage {"DestinationPastTheLargestInt",
+                                   pictureRecord(INT32_MAX, 5, INT32_MAX, 1, 80, 1, 1, 4), true,
+                                   "image 268435456,5,536870912,6 1x1"},
+                      HostilePage {"RowWiderThanTheInts",
+                                   pictureRecord(0, 0, 1, 1, 80, 0x2AAAAAAB, 1, 16), true, nullptr},
+                      HostilePage {"RectangleRightAtTheSmallestInt",
+                                   recordOf(emr::Rectangle, {0, 0, INT32_MIN, INT32_MIN}), true,
+                                   "rect 0,0,-268435456,-268435456"},
+                      // Without a pen a rectangle leaves out its right and bottom edge: one less.
+                      HostilePage {"PenlessRectangleRightAtTheSmallestInt",
+                                   recordOf(emr::SelectObject, {qint32(0x80000008u)})
+                                       + recordOf(emr::Rectangle, {0, 0, INT32_MIN, INT32_MIN}),
+                                   true, "fill 0,0,-268435457,-268435457"},
+                      HostilePage {"LineToTheEnds", recordOf(emr::LineTo, {INT32_MIN, INT32_MAX}),
+                                   true, "line 0,0--268435456,268435456"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Sums of advances and sides stay in range: a text whose advances pass the largest int, and
+// a rectangle as wide as the ints reach.
+TEST(EmfCanvas, SumsOfAdvancesAndSidesStopAtTheEndsOfTheInts)
+{
+    EXPECT_EQ((Rect {INT32_MIN, INT32_MIN, INT32_MAX, 0}).width(), INT32_MAX);
+    EXPECT_EQ((Rect {INT32_MIN, INT32_MIN, INT32_MAX, 0}).height(), INT32_MAX);
+    EXPECT_EQ((Rect {INT32_MAX, 0, INT32_MIN, 0}).width(), INT32_MIN);
+
+    EmfCanvas page(QSize(100, 100));
+    page.drawGlyphs(1000, 0, QStringLiteral("ab"), {INT32_MAX, INT32_MAX}, nullptr);
+    const QByteArray bytes = page.finish();
+    // The text record's bounds: the right edge where the ints end.
+    qsizetype at = 0;
+    qint32 right = 0;
+    while (at < bytes.size()) {
+        if (u32(bytes, at) == emr::ExtTextOutW)
+            right = qFromLittleEndian<qint32>(bytes.constData() + at + 16);
+        at += u32(bytes, at + 4);
+    }
+    EXPECT_EQ(right, INT32_MAX);
+    RecordingCanvas played(96, 96, QSize(100, 100));
+    EXPECT_TRUE(playEmf(bytes, played));
+}
+
+// A page file is read through its header, checked first: a length beyond the file, a page
+// larger than any sheet or no header at all reads nothing and leaves the position.
+TEST(EmfPageFile, HeadersAreCheckedBeforeTheirPagesAreRead)
+{
+    const QByteArray page = EmfCanvas(QSize(100, 100)).finish();
+    QByteArray huge = page.left(88);
+    qToLittleEndian<quint32>(0xFFFFFFFFu, huge.data() + 48);
+    QByteArray wide = page;
+    qToLittleEndian<qint32>(1 << 30, wide.data() + 16);
+    for (const QByteArray &bad : {huge, wide, QByteArray(200, 'x'), page.left(100)}) {
+        QByteArray file = page + bad;
+        QBuffer buffer(&file);
+        buffer.open(QIODevice::ReadOnly);
+        QByteArray read;
+        EmfHeader h;
+        ASSERT_TRUE(readEmfPage(buffer, &read, &h));
+        EXPECT_EQ(read, page);
+        EXPECT_EQ(buffer.pos(), page.size());
+        EXPECT_FALSE(readEmfPage(buffer, &read, &h));
+        EXPECT_EQ(buffer.pos(), page.size());
+    }
 }
