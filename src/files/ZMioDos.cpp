@@ -3,6 +3,7 @@
 #include "files/ZMioDos.h"
 
 #include "core/Fixed.h"
+#include "core/TableCatalog.h"
 #include "core/ZMGlobals.h"
 #include "core/myLib50.h"
 #include "files/ZMioReading.h"
@@ -182,6 +183,21 @@ Fixed fixedOf(const FileValue &v)
     }
 }
 
+// Numbers kept as text that their column cannot hold whole are left empty: cut, they
+// would be other numbers or none ("-" of -1 in a one-byte column), and the estimate
+// could not be saved.
+void dropNumbersWiderThanTheirColumns(FileRow &row)
+{
+    for (const FieldDef &f : catalogDef(row.schema().table()).fields) {
+        const int c = row.schema().indexOf(f.name);
+        if (c < 0 || f.type != FieldType::String || f.size <= 0)
+            continue;
+        FileValue &v = row[c];
+        if (v.kind == FileValue::IntegerText && QByteArray::number(v.integer).size() > f.size)
+            v.kind = FileValue::Null;
+    }
+}
+
 void setReal(FileValue &v, Fixed x)
 {
     v.kind = FileValue::Real;
@@ -224,7 +240,7 @@ private:
     void readLine(const char *rec);
     QByteArrayView priceText(const char *rec, PriceTextParts parts, QByteArray &keep) const;
     void keepLevelSource(const FileRow &line, int code);
-    void checkLevelCycles() const;
+    void checkLevelCycles();
     void finishLevels();
 
     QByteArrayView bytes_;
@@ -272,6 +288,7 @@ void DosReader::readCover()
     }
     at_ = 2;
     decode(dos.header3, cover);
+    dropNumbersWiderThanTheirColumns(cover);
     ZeroNullNumbers(cover);
     Fixed zai = fixedOf(at("fKin")), zGen = fixedOf(at("fGenka"));
     for (const char *f : {"fRKin", "fKKin", "fTa0Kin", "fTa1Kin", "fTa2Kin", "fZei"})
@@ -429,10 +446,21 @@ void DosReader::keepLevelSource(const FileRow &line, int code)
 }
 
 // Every walk over the levels follows parents up to the top level: no chain may come back
-// on itself. A parent that does not exist ends the chain.
-void DosReader::checkLevelCycles() const
+// on itself. A level whose parent does not exist hangs below the level of the line that
+// refers to it (the top level when none does), as every estimate file of the program
+// keeps it.
+void DosReader::checkLevelCycles()
 {
     static const int parentCol = LevelSchema().indexOf(u"fOKouNo");
+    for (auto &[kouNo, row] : levels_) {
+        const int parent = row.toInt(parentCol);
+        if (kouNo == 0 || levels_.count(parent))
+            continue;
+        const auto source = sources_.constFind(kouNo);
+        row[parentCol].kind = FileValue::Integer;
+        row[parentCol].integer
+            = source != sources_.cend() && levels_.count(source->kouNo) ? source->kouNo : 0;
+    }
     enum { Unseen, OnPath, Done };
     QHash<int, int> state;
     for (const auto &[kouNo, row] : levels_) {

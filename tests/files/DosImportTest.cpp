@@ -88,7 +88,7 @@ TEST(DosImport, CoverFieldsAndWhatTheImportDerives)
     Record h1, h2, h3;
     h1.text(0, QStringLiteral("A-123")).text(8, QStringLiteral("令和"));
     h1.be16(12, 2023).be16(14, 2018).bytes(16, QByteArray::fromHex("0C1F"));
-    h1.be16(28, 12).text(30, QStringLiteral("株式会社山田建設")).bytes(114, "\xFF");
+    h1.be16(28, 12).text(30, QStringLiteral("株式会社山田建設")).bytes(114, "\x07");
     h1.be16(115, 95).bytes(117, "\x02").bytes(226, "\x03").text(227, QStringLiteral("見積"));
     h1.be16(243, 105); // 10.5 %, halves to even
     h2.text(30, QStringLiteral("30日")).bytes(114, "\x07").text(115, QStringLiteral("各位"));
@@ -106,7 +106,7 @@ TEST(DosImport, CoverFieldsAndWhatTheImportDerives)
     EXPECT_EQ(c.value(u"fDD1").toInt(), 31);
     EXPECT_EQ(c.value(u"fTeiCD").toString(), QStringLiteral("12"));
     EXPECT_EQ(c.value(u"fTei1").toString(), QStringLiteral("株式会社山田建設"));
-    EXPECT_EQ(c.value(u"fHKu").toString(), QStringLiteral("-1")); // a signed byte
+    EXPECT_EQ(c.value(u"fHKu").toString(), QStringLiteral("7"));
     EXPECT_EQ(c.value(u"fTRitsu").toInt(), 95);
     EXPECT_EQ(c.value(u"fHasu").toInt(), 2);
     EXPECT_EQ(c.value(u"fPHyo").toString(), QStringLiteral("3"));
@@ -369,13 +369,34 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadResult::Refused}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(DosImport, AParentThatDoesNotExistIsKeptAndStrayBytesAreTold)
+TEST(DosImport, AMissingParentBecomesTheLevelOfTheReferringLineAndStrayBytesAreTold)
 {
-    const ReadResult r = import(file({level(0, 0), level(4, 17)}) + QByteArray(10, '\1'));
+    // Level 4 names parent 17, which does not exist, and is referred to from level 2;
+    // level 5 names parent 18 and nothing refers to it.
+    const ReadResult r = import(file({level(0, 0), level(2, 0), line(0, 4), level(4, 17),
+                                      level(5, 18)})
+                                + QByteArray(10, '\1'));
     ASSERT_EQ(r.status, ReadResult::Read);
-    EXPECT_EQ(r.data.levels[1].value(u"fOKouNo").toInt(), 17);
+    EXPECT_EQ(r.data.levels[2].value(u"fOKouNo").toInt(), 2);
+    EXPECT_EQ(r.data.levels[3].value(u"fOKouNo").toInt(), 0);
     ASSERT_EQ(r.warnings.size(), 1);
     EXPECT_TRUE(r.warnings[0].contains(QStringLiteral("最後の 10 ﾊﾞｲﾄ")));
+}
+
+TEST(DosImport, WhatItTakesSavesAndReadsBackInTheCurrentFormat)
+{
+    Record h1;
+    h1.bytes(114, "\xFF").bytes(226, "\xFF"); // numbers their one-byte columns cannot hold
+    const ReadResult r = import(
+        file({level(0, 0), line(0, 3, 2, 10, 20), line(7, 2001), level(3, 44, 253), line(4, 91002)},
+             h1));
+    ASSERT_EQ(r.status, ReadResult::Read);
+    EXPECT_TRUE(r.data.cover.value(u"fHKu").isNull());
+    EXPECT_TRUE(r.data.cover.value(u"fPHyo").isNull());
+    const ReadResult back = zk7test::read(zk7test::write(r.data));
+    ASSERT_EQ(back.status, ReadResult::Read) << back.message.toStdString();
+    EXPECT_EQ(back.data.lines.size(), 3);
+    EXPECT_EQ(back.data.levels.size(), 2);
 }
 
 // ---- Into the work tables
