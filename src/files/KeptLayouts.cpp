@@ -1,8 +1,8 @@
 #include "files/KeptLayouts.h"
 
 #include "files/ZMioRecord.h"
-#include "files/Zmio6.h"
 #include "files/Zmio5.h"
+#include "files/Zmio6.h"
 #include "files/Zmio7.h"
 #include "platform/sys/IoError.h"
 #include "platform/text/Cp932.h"
@@ -87,7 +87,8 @@ QList<EmbeddedLayout> ReadKeptLayoutFiles(const QString &estimatePath)
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw IoError(estimatePath,
-                      estimatePath + QStringLiteral(" を読み込めません。\r\n") + file.errorString());
+                      estimatePath + QStringLiteral(" を読み込めません。\r\n")
+                          + file.errorString());
     return KeptLayoutFiles(bytes, KeptLayoutRecordSize(estimatePath));
 }
 

@@ -29,21 +29,35 @@ DosLayouts makeDos()
     return DosLayouts {
         // DosHeader1
         RecordLayout(CoverSchema(), 1,
-                     {{"fMisNo2", 0, 8, E::Text},        {"fNengo1", 8, 4, E::Text},
-                      {"fYY1", 12, 2, E::Int16, R},      {"fWa1", 14, 2, E::Int16, R},
-                      {"fMM1", 16, 1, E::UInt8},         {"fDD1", 17, 1, E::UInt8},
-                      {"fNengo2", 18, 4, E::Text},       {"fYY2", 22, 2, E::Int16, R},
-                      {"fWa2", 24, 2, E::Int16, R},      {"fMM2", 26, 1, E::UInt8},
-                      {"fDD2", 27, 1, E::UInt8},         {"fTeiCD", 28, 2, E::Int16Text, R},
-                      {"fTei1", 30, 42, E::Text},        {"fTei2", 72, 42, E::Text},
-                      {"fHKu", 114, 1, E::Int8Text},     {"fTRitsu", 115, 2, E::Int16, R},
-                      {"fHasu", 117, 1, E::UInt8},       {"fJyo1", 118, 10, E::Text},
-                      {"fKMei", 128, 42, E::Text},       {"fKBasyo", 170, 42, E::Text},
-                      {"fTanCD", 212, 2, E::Int16Text, R}, {"fTMei", 214, 12, E::Text},
-                      {"fPHyo", 226, 1, E::UInt8Text},   {"fHyodai", 227, 14, E::Text},
-                      {"fJyuKu", 241, 1, E::UInt8Text},  {"fZSyori", 242, 1, E::UInt8Text},
+                     {{"fMisNo2", 0, 8, E::Text},
+                      {"fNengo1", 8, 4, E::Text},
+                      {"fYY1", 12, 2, E::Int16, R},
+                      {"fWa1", 14, 2, E::Int16, R},
+                      {"fMM1", 16, 1, E::UInt8},
+                      {"fDD1", 17, 1, E::UInt8},
+                      {"fNengo2", 18, 4, E::Text},
+                      {"fYY2", 22, 2, E::Int16, R},
+                      {"fWa2", 24, 2, E::Int16, R},
+                      {"fMM2", 26, 1, E::UInt8},
+                      {"fDD2", 27, 1, E::UInt8},
+                      {"fTeiCD", 28, 2, E::Int16Text, R},
+                      {"fTei1", 30, 42, E::Text},
+                      {"fTei2", 72, 42, E::Text},
+                      {"fHKu", 114, 1, E::Int8Text},
+                      {"fTRitsu", 115, 2, E::Int16, R},
+                      {"fHasu", 117, 1, E::UInt8},
+                      {"fJyo1", 118, 10, E::Text},
+                      {"fKMei", 128, 42, E::Text},
+                      {"fKBasyo", 170, 42, E::Text},
+                      {"fTanCD", 212, 2, E::Int16Text, R},
+                      {"fTMei", 214, 12, E::Text},
+                      {"fPHyo", 226, 1, E::UInt8Text},
+                      {"fHyodai", 227, 14, E::Text},
+                      {"fJyuKu", 241, 1, E::UInt8Text},
+                      {"fZSyori", 242, 1, E::UInt8Text},
                       // tenths of a percent, made whole percents by the import
-                      {"fZRitsu", 243, 2, E::Int16, R},  {"fZHasu", 245, 1, E::UInt8Text}}),
+                      {"fZRitsu", 243, 2, E::Int16, R},
+                      {"fZHasu", 245, 1, E::UInt8Text}}),
         // DosHeader2
         RecordLayout(CoverSchema(), 1,
                      {{"fJyo2", 0, 10, E::Text},
@@ -63,19 +77,26 @@ DosLayouts makeDos()
                       {"fSeiMei", 210, 42, E::Text}}),
         // DosHeader3
         RecordLayout(CoverSchema(), 1,
-                     {{"fKin", 0, 8, E::MbfDouble, R},     {"fGenka", 8, 8, E::MbfDouble, R},
-                      {"fRKin", 16, 8, E::MbfDouble, R},   {"fRGen", 24, 8, E::MbfDouble, R},
-                      {"fKKin", 32, 8, E::MbfDouble, R},   {"fKGen", 40, 8, E::MbfDouble, R},
-                      {"fTa0Kin", 48, 8, E::MbfDouble, R}, {"fTa0Gen", 56, 8, E::MbfDouble, R},
-                      {"fTa1Kin", 64, 8, E::MbfDouble, R}, {"fTa1Gen", 72, 8, E::MbfDouble, R},
-                      {"fTa2Kin", 80, 8, E::MbfDouble, R}, {"fTa2Gen", 88, 8, E::MbfDouble, R},
-                      {"fZei", 96, 8, E::MbfDouble, R},    {"fBuKin", 104, 8, E::MbfDouble, R},
-                      {"fBuGen", 112, 8, E::MbfDouble, R}, {"fID", 128, 10, E::Text}}),
+                     {{"fKin", 0, 8, E::MbfDouble, R},
+                      {"fGenka", 8, 8, E::MbfDouble, R},
+                      {"fRKin", 16, 8, E::MbfDouble, R},
+                      {"fRGen", 24, 8, E::MbfDouble, R},
+                      {"fKKin", 32, 8, E::MbfDouble, R},
+                      {"fKGen", 40, 8, E::MbfDouble, R},
+                      {"fTa0Kin", 48, 8, E::MbfDouble, R},
+                      {"fTa0Gen", 56, 8, E::MbfDouble, R},
+                      {"fTa1Kin", 64, 8, E::MbfDouble, R},
+                      {"fTa1Gen", 72, 8, E::MbfDouble, R},
+                      {"fTa2Kin", 80, 8, E::MbfDouble, R},
+                      {"fTa2Gen", 88, 8, E::MbfDouble, R},
+                      {"fZei", 96, 8, E::MbfDouble, R},
+                      {"fBuKin", 104, 8, E::MbfDouble, R},
+                      {"fBuGen", 112, 8, E::MbfDouble, R},
+                      {"fID", 128, 10, E::Text}}),
         // DosLevelRecord (its type gives fFLG)
-        RecordLayout(LevelSchema(), 1,
-                     {{"fKouNo", 1, 2, E::Int16},
-                      {"fOKouNo", 3, 2, E::Int16},
-                      {"fPNo", 112, 2, E::Int16}}),
+        RecordLayout(
+            LevelSchema(), 1,
+            {{"fKouNo", 1, 2, E::Int16}, {"fOKouNo", 3, 2, E::Int16}, {"fPNo", 112, 2, E::Int16}}),
         // DosLineRecord, in the parts the import takes by the line's kind and code
         RecordLayout(LineSchema(), 1, {{"fHinCD", 1, 2, E::Int16Text}, {"fMei", 23, 40, E::Text}}),
         RecordLayout(LineSchema(), 1, {{"fHinCD", 1, 2, E::Int16Text}, {"fMei", 23, 64, E::Text}}),
@@ -87,7 +108,8 @@ DosLayouts makeDos()
         RecordLayout(LineSchema(), 1,
                      {{"fMSu", 63, 4, E::MbfSingleText}, {"fGSu", 67, 4, E::MbfSingleText}}),
         // tax and subtotal lines keep the row range they sum over
-        RecordLayout(LineSchema(), 1, {{"fMSu", 63, 2, E::Int16Text}, {"fGSu", 65, 2, E::Int16Text}}),
+        RecordLayout(LineSchema(), 1,
+                     {{"fMSu", 63, 2, E::Int16Text}, {"fGSu", 65, 2, E::Int16Text}}),
         RecordLayout(LineSchema(), 1,
                      {{"fMTan", 79, 8, E::MbfDoubleText},
                       {"fMGen", 95, 8, E::MbfDoubleText},
@@ -153,13 +175,13 @@ struct Columns {
         hinCD = s.indexOf(u"fHinCD"), gyoKu = s.indexOf(u"fGyoKu"), hinsyu = s.indexOf(u"fHinsyu"),
         sHin = s.indexOf(u"fSHin"), mSu = s.indexOf(u"fMSu"), gSu = s.indexOf(u"fGSu"),
         kake = s.indexOf(u"fKake"), mTan = s.indexOf(u"fMTan"), masTan = s.indexOf(u"fMasTan"),
-        mGen = s.indexOf(u"fMGen"), masGen = s.indexOf(u"fMasGen"),
-        mKake1 = s.indexOf(u"fMKake1"), kin = s.indexOf(u"fKin"), gen = s.indexOf(u"fGen"),
-        zai = s.indexOf(u"fZai"), zGen = s.indexOf(u"fZGen"), roumu = s.indexOf(u"fRoumu"),
-        rGen = s.indexOf(u"fRGen"), keihi = s.indexOf(u"fKeihi"), kGen = s.indexOf(u"fKGen"),
-        eKei = s.indexOf(u"fEKei"), eGen = s.indexOf(u"fEGen"), eKei1 = s.indexOf(u"fEKei1"),
-        eGen1 = s.indexOf(u"fEGen1"), eKei2 = s.indexOf(u"fEKei2"), eGen2 = s.indexOf(u"fEGen2"),
-        tanStr = s.indexOf(u"fTanStr"), kinStr = s.indexOf(u"fKinStr");
+        mGen = s.indexOf(u"fMGen"), masGen = s.indexOf(u"fMasGen"), mKake1 = s.indexOf(u"fMKake1"),
+        kin = s.indexOf(u"fKin"), gen = s.indexOf(u"fGen"), zai = s.indexOf(u"fZai"),
+        zGen = s.indexOf(u"fZGen"), roumu = s.indexOf(u"fRoumu"), rGen = s.indexOf(u"fRGen"),
+        keihi = s.indexOf(u"fKeihi"), kGen = s.indexOf(u"fKGen"), eKei = s.indexOf(u"fEKei"),
+        eGen = s.indexOf(u"fEGen"), eKei1 = s.indexOf(u"fEKei1"), eGen1 = s.indexOf(u"fEGen1"),
+        eKei2 = s.indexOf(u"fEKei2"), eGen2 = s.indexOf(u"fEGen2"), tanStr = s.indexOf(u"fTanStr"),
+        kinStr = s.indexOf(u"fKinStr");
 };
 
 const Columns &lineColumns()
@@ -272,17 +294,16 @@ void DosReader::readCover()
     FileValue &rate = at("fZRitsu");
     rate.integer = qint32(std::nearbyint(rate.integer / 10.0));
     if (at("fPHyo").integer == 1 || at("fPHyo").integer == 2) {
-        static const QByteArray titles[] = {cp932::fromUnicode(u"御見積書"),
-                                            cp932::fromUnicode(u"御請求書")};
+        static const QByteArray titles[]
+            = {cp932::fromUnicode(u"御見積書"), cp932::fromUnicode(u"御請求書")};
         at("fHyodai").kind = FileValue::Text;
         at("fHyodai").text = titles[at("fPHyo").integer - 1];
     }
     at_ = 1;
     decode(dos.header2, cover);
     if (const int keiCD = at("fKeiCD").integer; keiCD >= 1 && keiCD <= 3) {
-        static const QByteArray honorifics[] = {cp932::fromUnicode(u"御中"),
-                                                cp932::fromUnicode(u"様"),
-                                                cp932::fromUnicode(u"殿")};
+        static const QByteArray honorifics[]
+            = {cp932::fromUnicode(u"御中"), cp932::fromUnicode(u"様"), cp932::fromUnicode(u"殿")};
         at("fKeisyo").kind = FileValue::Text;
         at("fKeisyo").text = honorifics[keiCD - 1];
     }
@@ -425,8 +446,7 @@ void DosReader::keepLevelSource(const FileRow &line, int code)
     if (code < 0 || code > 999)
         return;
     const auto it = sources_.constFind(code);
-    if (it != sources_.cend()
-        && std::pair(it->kouNo, it->gyoNo) < std::pair(level_, lineNo_))
+    if (it != sources_.cend() && std::pair(it->kouNo, it->gyoNo) < std::pair(level_, lineNo_))
         return;
     const Columns &c = lineColumns();
     LevelSource s;
@@ -452,6 +472,17 @@ void DosReader::keepLevelSource(const FileRow &line, int code)
 void DosReader::checkLevelCycles()
 {
     static const int parentCol = LevelSchema().indexOf(u"fOKouNo");
+    static const int kouCol = LevelSchema().indexOf(u"fKouNo");
+    static const int misNoCol = LevelSchema().indexOf(u"fMisNo");
+    if (!levels_.empty() && !levels_.count(0)) {
+        // Every estimate has its top level, the root of the others.
+        FileRow top(LevelSchema());
+        top[misNoCol].kind = FileValue::String;
+        top[misNoCol].string = &o_.key;
+        top[kouCol].kind = FileValue::Integer;
+        top[kouCol].integer = 0;
+        levels_.emplace(0, std::move(top));
+    }
     for (auto &[kouNo, row] : levels_) {
         const int parent = row.toInt(parentCol);
         if (kouNo == 0 || levels_.count(parent))
@@ -468,9 +499,9 @@ void DosReader::checkLevelCycles()
         int k = kouNo;
         while (k != 0 && levels_.count(k) && state.value(k, Unseen) != Done) {
             if (state.value(k, Unseen) == OnPath)
-                throw Refusal {DamagedFileMessage()
-                               + QStringLiteral("\r\n工事項目 %1 の親子関係が循環しています。")
-                                     .arg(k)};
+                throw Refusal {
+                    DamagedFileMessage()
+                    + QStringLiteral("\r\n工事項目 %1 の親子関係が循環しています。").arg(k)};
             state[k] = OnPath;
             path << k;
             k = levels_.at(k).toInt(parentCol);
@@ -487,7 +518,8 @@ void DosReader::finishLevels()
         = {"fTKin", "fTZai", "fTRou", "fTKei", "fTEKei", "fTEKei1", "fTEKei2", "fTZei"};
     static const char *const genTotals[]
         = {"fTGen", "fTZGen", "fTRGen", "fTKGen", "fTEGen", "fTEGen1", "fTEGen2"};
-    auto column = [](const char *field) { return LevelSchema().indexOf(QString::fromLatin1(field)); };
+    auto column
+        = [](const char *field) { return LevelSchema().indexOf(QString::fromLatin1(field)); };
     for (auto &[kouNo, row] : levels_) {
         const auto source = sources_.constFind(kouNo);
         if (source != sources_.cend()) {
@@ -508,8 +540,9 @@ void DosReader::finishLevels()
                 if (s.gSu != Fixed())
                     setReal(row[column("fTKake2")], s.masGen / s.gSu);
             } catch (const NumberError &) {
-                throw Refusal {DamagedFileMessage()
-                               + QStringLiteral("\r\n工事項目 %1 の金額が大きすぎます。").arg(kouNo)};
+                throw Refusal {
+                    DamagedFileMessage()
+                    + QStringLiteral("\r\n工事項目 %1 の金額が大きすぎます。").arg(kouNo)};
             }
         }
         ZeroNullNumbers(row);

@@ -31,8 +31,11 @@ const DosLayouts &Dos();
 // and levels to the sink when given (else into data), the cover into data. Empty: no whole
 // record. Refused: damaged or hostile (fewer than the three cover records, a level number
 // outside 0 … 999 or twice, a level cycle, more lines in a level than line numbers, a
-// real beyond any amount, a derived total beyond the range of amounts). Never throws
-// for the file's content; what the sink throws passes through.
+// real beyond any amount, a derived total beyond the range of amounts). Mended as every
+// estimate file of the program keeps them: a missing top level is added, a parent that
+// does not exist becomes the level of the line referring to the level (else the top), a
+// number too wide for its text column is left empty. Never throws for the file's content;
+// what the sink throws passes through.
 ReadResult ReadDosEstimateBytes(QByteArrayView bytes, const ReadOptions &options,
                                 const DosImportRules &rules, EstimateSink *sink = nullptr);
 

@@ -23,11 +23,11 @@ EstimateFormat makeZw1()
         Zw1Version,
         // the version word lies in the second cover record
         zq1.header1.without({"version word"}),
-        RecordLayout(CoverSchema(), 1,
-                     zq1.header2.without({"fRoumu1", "fRoumu2", "fRoumu3", "fRoumu4", "fRoumu5"})
-                             .fields()
-                         + QList<FieldSlot> {{"version word", 328, 2, E::Int16, NoRule,
-                                              Dest::FormatVersion}}),
+        RecordLayout(
+            CoverSchema(), 1,
+            zq1.header2.without({"fRoumu1", "fRoumu2", "fRoumu3", "fRoumu4", "fRoumu5"}).fields()
+                + QList<FieldSlot> {{"version word", 328, 2, E::Int16, NoRule,
+                                     Dest::FormatVersion}}),
         zq1.header3.without({"fBuKin", "fBuGen"}),
         // a part number of 64 bytes moves everything after it 32 bytes on
         zq1.line.without({"fKake", "fMKake1", "fMKake2", "fKake1", "fKaMei0", "fHokyu"})

@@ -11,8 +11,7 @@ namespace {
 // The six report names of the second cover record, 32 bytes each.
 QList<FieldSlot> reportNames()
 {
-    static const char *const names[] = {"fPPat1", "fPPat2", "fPPat3",
-                                        "fPPat4", "fPPat5", "fPPat6"};
+    static const char *const names[] = {"fPPat1", "fPPat2", "fPPat3", "fPPat4", "fPPat5", "fPPat6"};
     QList<FieldSlot> fields;
     for (int i = 0; i < 6; ++i)
         fields << FieldSlot {names[i], 20 + 32 * i, 32, Enc::Text};

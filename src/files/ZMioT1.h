@@ -14,7 +14,6 @@ const EstimateFormat &Zq1Format();
 
 // Writes the estimate of the key as a .zq1 file (see SaveSiblingFileV2).
 QStringList SaveSiblingFileV1(const QString &fileName, const QString &key,
-                              const EstimateWindowContext &window,
-                              const LossConfirm &confirm = {});
+                              const EstimateWindowContext &window, const LossConfirm &confirm = {});
 
 } // namespace zmio

@@ -17,11 +17,11 @@ EstimateFormat makeZq2()
         Zq2Version,
         // type 0: the current first cover record up to the company code, the version word
         // before it, the customer's address and numbers one byte later
-        RecordLayout(CoverSchema(), 1,
-                     zk7.header1.before(332).fields()
-                         + QList<FieldSlot> {{"version word", 328, 2, E::Int16, NoRule,
-                                              Dest::FormatVersion}}
-                         + zk7.header1.startingAt(332).before(498).shifted(332, 1).fields()),
+        RecordLayout(
+            CoverSchema(), 1,
+            zk7.header1.before(332).fields()
+                + QList<FieldSlot> {{"version word", 328, 2, E::Int16, NoRule, Dest::FormatVersion}}
+                + zk7.header1.startingAt(332).before(498).shifted(332, 1).fields()),
         // type 1
         RecordLayout(CoverSchema(), 1,
                      {{"fHyodai", 1, 14, E::Text},      {"fJyuKu", 15, 1, E::Int8Text},

@@ -22,7 +22,6 @@ bool IsColumnKeptBySiblings(const QString &field);
 // SaveEstimateInFormat). An estimate with a level number above 199 is refused
 // (EstimateFileError) before anything is written.
 QStringList SaveSiblingFileV2(const QString &fileName, const QString &key,
-                              const EstimateWindowContext &window,
-                              const LossConfirm &confirm = {});
+                              const EstimateWindowContext &window, const LossConfirm &confirm = {});
 
 } // namespace zmio

@@ -22,7 +22,7 @@ struct MbfCase {
     double value;
 };
 
-class MbfConversion : public ::testing::TestWithParam<MbfCase> {};
+class MbfConversion : public ::testing::TestWithParam<MbfCase> { };
 
 TEST_P(MbfConversion, GivesTheIeeeValue)
 {
@@ -41,8 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MbfCase {"SingleExponentOne", {0xFF, 0xFF, 0x7F, 0x01}, 4, 0.0},
                       MbfCase {"DoubleOne", {0, 0, 0, 0, 0, 0, 0, 0x81}, 8, 1.0},
                       MbfCase {"DoubleMinusHalf", {0, 0, 0, 0, 0, 0, 0x80, 0x80}, 8, -0.5},
-                      MbfCase {"DoubleTenThousandAndOne", {0, 0, 0, 0, 0, 0x44, 0x1C, 0x8E}, 8,
-                               10001.0},
+                      MbfCase {
+                          "DoubleTenThousandAndOne", {0, 0, 0, 0, 0, 0x44, 0x1C, 0x8E}, 8, 10001.0},
                       MbfCase {"DoubleExponentZero", {1, 2, 3, 4, 5, 6, 7, 0}, 8, 0.0},
                       // the three lowest mantissa bits go, without rounding
                       MbfCase {"DoubleDropsLowBits", {0x07, 0, 0, 0, 0, 0, 0, 0x81}, 8, 1.0}),
@@ -129,8 +129,8 @@ TEST(DosImport, PrintTitleAndHonorificCodesReplaceTheFilesTexts)
         int code;
         const char *title, *honorific;
     };
-    for (const Case c : {Case {1, "御見積書", "御中"}, Case {2, "御請求書", "様"},
-                         Case {3, "表題", "殿"}}) {
+    for (const Case c :
+         {Case {1, "御見積書", "御中"}, Case {2, "御請求書", "様"}, Case {3, "表題", "殿"}}) {
         Record h1, h2;
         h1.bytes(226, QByteArray(1, char(c.code))).text(227, QStringLiteral("表題"));
         h2.bytes(114, QByteArray(1, char(c.code))).text(115, QStringLiteral("敬称"));
@@ -156,8 +156,8 @@ TEST(DosImport, LevelRecordsGiveFlagParentAndPrintNumber)
     struct Expected {
         int kouNo, flag, parent, pNo;
     };
-    const Expected expected[] = {{0, 0, 0, 0}, {1, 1, 0, 0}, {2, 0, 0, 0},
-                                 {3, 0, 1, 0}, {4, 1, 1, 0}, {5, 0, 1, 7}};
+    const Expected expected[]
+        = {{0, 0, 0, 0}, {1, 1, 0, 0}, {2, 0, 0, 0}, {3, 0, 1, 0}, {4, 1, 1, 0}, {5, 0, 1, 7}};
     for (int i = 0; i < 6; ++i) {
         const EstimateRow &l = r.data.levels[i];
         EXPECT_EQ(l.value(u"fKouNo").toInt(), expected[i].kouNo);
@@ -172,8 +172,8 @@ TEST(DosImport, LevelRecordsGiveFlagParentAndPrintNumber)
 
 TEST(DosImport, LinesTakeTheirLevelAndFileOrder)
 {
-    const ReadResult r = import(file({level(0, 0), line(0, 1001, 1, 10, 10), line(0, 1002),
-                                      level(3, 0), line(0, 1003)}));
+    const ReadResult r = import(
+        file({level(0, 0), line(0, 1001, 1, 10, 10), line(0, 1002), level(3, 0), line(0, 1003)}));
     ASSERT_EQ(r.data.lines.size(), 3);
     const int keys[][2] = {{0, 1}, {0, 2}, {3, 1}};
     for (int i = 0; i < 3; ++i) {
@@ -280,7 +280,7 @@ struct TotalsCase {
     double tKin, tGen;
 };
 
-class DosLevelTotals : public ::testing::TestWithParam<TotalsCase> {};
+class DosLevelTotals : public ::testing::TestWithParam<TotalsCase> { };
 
 TEST_P(DosLevelTotals, ArePerUnitOfTheReferringLine)
 {
@@ -330,7 +330,7 @@ struct DamageCase {
     ReadResult::Status status;
 };
 
-class DosDamage : public ::testing::TestWithParam<DamageCase> {};
+class DosDamage : public ::testing::TestWithParam<DamageCase> { };
 
 TEST_P(DosDamage, IsRefusedWithAMessage)
 {
@@ -373,14 +373,24 @@ TEST(DosImport, AMissingParentBecomesTheLevelOfTheReferringLineAndStrayBytesAreT
 {
     // Level 4 names parent 17, which does not exist, and is referred to from level 2;
     // level 5 names parent 18 and nothing refers to it.
-    const ReadResult r = import(file({level(0, 0), level(2, 0), line(0, 4), level(4, 17),
-                                      level(5, 18)})
-                                + QByteArray(10, '\1'));
+    const ReadResult r
+        = import(file({level(0, 0), level(2, 0), line(0, 4), level(4, 17), level(5, 18)})
+                 + QByteArray(10, '\1'));
     ASSERT_EQ(r.status, ReadResult::Read);
     EXPECT_EQ(r.data.levels[2].value(u"fOKouNo").toInt(), 2);
     EXPECT_EQ(r.data.levels[3].value(u"fOKouNo").toInt(), 0);
     ASSERT_EQ(r.warnings.size(), 1);
     EXPECT_TRUE(r.warnings[0].contains(QStringLiteral("最後の 10 ﾊﾞｲﾄ")));
+}
+
+TEST(DosImport, AFileWithoutTheTopLevelGetsIt)
+{
+    const ReadResult r = import(file({level(1, 0), line(0, 1001), level(2, 1)}));
+    ASSERT_EQ(r.status, ReadResult::Read);
+    ASSERT_EQ(r.data.levels.size(), 3);
+    EXPECT_EQ(r.data.levels[0].value(u"fKouNo").toInt(), 0);
+    EXPECT_EQ(r.data.levels[0].value(u"fFLG").toInt(), 0);
+    EXPECT_EQ(r.data.lines[0].value(u"fKouNo").toInt(), 1);
 }
 
 TEST(DosImport, WhatItTakesSavesAndReadsBackInTheCurrentFormat)
@@ -438,9 +448,9 @@ protected:
 TEST_F(DosImportTables, ImportsIntoTheWorkTablesWithTheSettingsRounding)
 {
     KinHa = 2;
-    const QString path
-        = put(QStringLiteral("旧.zv4"), file({level(0, 0), line(0, 7, 2, 0, 10001), level(7, 0),
-                                               line(0, 1001, 1, 100, 100)}));
+    const QString path = put(
+        QStringLiteral("旧.zv4"),
+        file({level(0, 0), line(0, 7, 2, 0, 10001), level(7, 0), line(0, 1001, 1, 100, 100)}));
     EXPECT_EQ(ImportDosEstimateFile(path, kKey), 0);
     KinHa = 1;
     EXPECT_EQ(rowsOf(QStringLiteral("Z9KENMEI.DB")), 1);
@@ -458,9 +468,9 @@ TEST_F(DosImportTables, ImportsIntoTheWorkTablesWithTheSettingsRounding)
 TEST_F(DosImportTables, ARefusedFileLeavesTheTablesAsTheyWere)
 {
     // The duplicate level comes after lines that already went into the tables.
-    const QString path = put(QStringLiteral("壊.zv4"),
-                             file({level(0, 0), line(0, 1001), level(2, 0), line(0, 1002),
-                                   level(2, 0)}));
+    const QString path
+        = put(QStringLiteral("壊.zv4"),
+              file({level(0, 0), line(0, 1001), level(2, 0), line(0, 1002), level(2, 0)}));
     try {
         ImportDosEstimateFile(path, kKey);
         FAIL() << "not refused";

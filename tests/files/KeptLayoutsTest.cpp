@@ -55,9 +55,9 @@ TEST_F(KeptLayouts, ComeOutWholeFromEveryRecordSize)
 
 TEST_F(KeptLayouts, RecordSizeFollowsTheEstimateFilesExtension)
 {
-    const std::pair<const char *, int> cases[] = {{"/a/見積.zk7", 844}, {"b.ZK7", 844},
-                                                  {"c.zk6", 788},       {"d.zk5", 586},
-                                                  {"e.zk4", 586},       {"f", 586}};
+    const std::pair<const char *, int> cases[]
+        = {{"/a/見積.zk7", 844}, {"b.ZK7", 844}, {"c.zk6", 788},
+           {"d.zk5", 586},       {"e.zk4", 586}, {"f", 586}};
     for (const auto &[path, size] : cases)
         EXPECT_EQ(KeptLayoutRecordSize(QString::fromUtf8(path)), size) << path;
 }
@@ -69,7 +69,8 @@ QByteArray chunk(const QByteArray &payload, qint32 size, const char *tag = "rep"
     r[0] = char(rtChunk);
     std::memcpy(r.data() + 1, tag, std::strlen(tag));
     setI32(r.data() + 5, size);
-    std::memcpy(r.data() + 9, payload.constData(), size_t(std::min<qsizetype>(payload.size(), 451)));
+    std::memcpy(r.data() + 9, payload.constData(),
+                size_t(std::min<qsizetype>(payload.size(), 451)));
     return r;
 }
 
@@ -83,10 +84,10 @@ TEST_F(KeptLayouts, NamesAreBaseNamesAndOtherRecordsAreSkipped)
     const QByteArray big = bytesOf(600, 5);
     QByteArray other(Zk7RecordSize, '\0');
     other[0] = char(rtLine);
-    const QByteArray bytes
-        = chunk(named("../x.rp6", "abc"), 3) + chunk(named("a\\b/c.rp6", big.left(441)), 600)
-        + other + chunk(bytesOf(451, 9), 77, "jpg") + chunk(big.mid(441), 600)
-        + chunk(named("..", "z"), 1) + chunk(named("cut.rp6", big.left(443)), 600);
+    const QByteArray bytes = chunk(named("../x.rp6", "abc"), 3)
+        + chunk(named("a\\b/c.rp6", big.left(441)), 600) + other + chunk(bytesOf(451, 9), 77, "jpg")
+        + chunk(big.mid(441), 600) + chunk(named("..", "z"), 1)
+        + chunk(named("cut.rp6", big.left(443)), 600);
     const QList<EmbeddedLayout> files = KeptLayoutFiles(bytes, Zk7RecordSize);
     ASSERT_EQ(files.size(), 2); // ".." leaves no name; "cut.rp6" ends before its size
     EXPECT_EQ(files[0].fileName, QStringLiteral("x.rp6"));

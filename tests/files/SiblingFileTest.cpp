@@ -56,7 +56,7 @@ EstimateData siblingEstimate()
     return d;
 }
 
-class SiblingFiles : public ::testing::TestWithParam<Sibling> {};
+class SiblingFiles : public ::testing::TestWithParam<Sibling> { };
 
 TEST_P(SiblingFiles, CoverRecordsCarryTheVersionWordAndTaxMode)
 {
@@ -131,10 +131,10 @@ TEST_P(SiblingFiles, GridColumnsAfterTheExclusions)
     const Format f = asFormat(s);
     const int perRecord = s.format == Zw1Format ? 20 : 17;
     // Columns every sibling keeps, with some every sibling leaves out between them.
-    const QStringList kept {"fHinCD", "fMei", "fMSu", "fTani", "fMTan", "fKin", "fGen",
-                            "fBikou", "fHinban", "fGSu", "fMGen", "fGyoKu", "fHinsyu",
-                            "fRitsu1", "fRitsu2", "fTanStr", "fKinStr", "fHikCD", "fHatCD",
-                            "fKouNo", "fGyoNo"};
+    const QStringList kept {"fHinCD",  "fMei",    "fMSu",    "fTani",   "fMTan",   "fKin",
+                            "fGen",    "fBikou",  "fHinban", "fGSu",    "fMGen",   "fGyoKu",
+                            "fHinsyu", "fRitsu1", "fRitsu2", "fTanStr", "fKinStr", "fHikCD",
+                            "fHatCD",  "fKouNo",  "fGyoNo"};
     for (int n : {perRecord, perRecord + 1}) {
         EstimateData d = siblingEstimate();
         for (const char *left : {"fZai", "fDate", "fTiiki", "fHinSu", "fKaMei1", "fMasTan"})
@@ -236,7 +236,9 @@ TEST(SiblingFileV2, RecordOrderWithPicturesLinksAndLayouts)
     const QByteArray data = bytesOf(1000, 3);
     EXPECT_EQ(textAt(chunks[6] + 1, 4), "rep");
     EXPECT_EQ(i32(chunks[6] + 5), 1000);
-    EXPECT_EQ(QByteArray(chunks[6] + 9, 6), QByteArray("\x05" "A.rp6"));
+    EXPECT_EQ(QByteArray(chunks[6] + 9, 6),
+              QByteArray("\x05"
+                         "A.rp6"));
     EXPECT_EQ(QByteArray(chunks[6] + 15, 445), data.left(445));
     EXPECT_EQ(QByteArray(chunks[7] + 9, 451), data.mid(445, 451));
     EXPECT_EQ(QByteArray(chunks[8] + 9, 104), data.mid(896));
