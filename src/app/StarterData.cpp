@@ -18,8 +18,8 @@ namespace {
 
 // ---- The starter set -----------------------------------------------------------------------
 
-const char *const Units[] = {"m", "m2", "m3", "個", "本", "枚", "式",
-                             "人工", "kg", "t", "台", "箇所", "組", "日"};
+const char *const Units[]
+    = {"m", "m2", "m3", "個", "本", "枚", "式", "人工", "kg", "t", "台", "箇所", "組", "日"};
 
 struct Kind {
     int code;
@@ -34,8 +34,9 @@ struct Class {
     int kind;
     const char *name;
 };
-const Class Classes[] = {{1, 100, "仮設材料"}, {2, 100, "土木・基礎材料"}, {3, 100, "内装材料"},
-                         {4, 200, "住宅設備機器"}, {5, 300, "外注工事"}, {9, 9900, "労務・経費"}};
+const Class Classes[]
+    = {{1, 100, "仮設材料"},     {2, 100, "土木・基礎材料"}, {3, 100, "内装材料"},
+       {4, 200, "住宅設備機器"}, {5, 300, "外注工事"},       {9, 9900, "労務・経費"}};
 
 // The sample estimate: two construction items with their lines, a subtotal and the tax.
 struct SampleLine {
@@ -259,7 +260,8 @@ QStringList WriteStarterMasters(const InstallFolders &folders)
                 t.Post();
             }
         }))
-        written.append(QStringLiteral("starter units ") + folders.masters + QStringLiteral("Z6TANI.DB"));
+        written.append(QStringLiteral("starter units ") + folders.masters
+                       + QStringLiteral("Z6TANI.DB"));
     if (fillEmptyTable(folders.masters, QStringLiteral("Z7HINCD.DB"), [](Table &t) {
             for (const Kind &k : Kinds) {
                 t.Append();

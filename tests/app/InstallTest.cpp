@@ -48,7 +48,8 @@ TEST(InstallTest, AFreshInstallationBringsAStarterSetAndASampleEstimate)
     const QStringList classKinds = column(folders.items, "Z9HIMST.DB", "fHinsyu");
     EXPECT_FALSE(classKinds.isEmpty());
     for (const QString &kind : classKinds)
-        EXPECT_TRUE(column(folders.masters, "Z7HINCD.DB", "fCD").contains(kind)) << kind.toStdString();
+        EXPECT_TRUE(column(folders.masters, "Z7HINCD.DB", "fCD").contains(kind))
+            << kind.toStdString();
     EXPECT_TRUE(QFileInfo::exists(folders.reports + QStringLiteral("請求書.rp6")));
     EXPECT_EQ(column(folders.work, "Z9drv.DB", "fPPat5"), QStringList {QStringLiteral("請求書")});
 
@@ -85,8 +86,9 @@ TEST(InstallTest, AFreshInstallationBringsAStarterSetAndASampleEstimate)
         units.Post();
     }
     const QStringList again = install();
-    EXPECT_EQ(again, QStringList {QStringLiteral("zmro-install: ") + AppFolders::programDir()
-                                  + QStringLiteral(" is installed already")});
+    EXPECT_EQ(again,
+              QStringList {QStringLiteral("zmro-install: ") + AppFolders::programDir()
+                           + QStringLiteral(" is installed already")});
     EXPECT_EQ(column(folders.masters, "Z6TANI.DB", "fMei").value(0), QStringLiteral("ｍ"));
     Database::DropUnusedConnections();
 }

@@ -5,8 +5,8 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
-#include <QGuiApplication>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -91,9 +91,8 @@ PrinterDialog::PrinterDialog(const PrinterSetup &setup, int minPage, int maxPage
     layout->addWidget(buttons);
 
     fillPapers(setup.pageSize);
-    connect(printers_, &QComboBox::currentIndexChanged, this, [this] {
-        fillPapers(paperSizes_.value(papers_->currentIndex(), setup_.pageSize));
-    });
+    connect(printers_, &QComboBox::currentIndexChanged, this,
+            [this] { fillPapers(paperSizes_.value(papers_->currentIndex(), setup_.pageSize)); });
 
     // Where the system's dialog stood: its corner left of and above the screen's middle.
     if (const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
