@@ -60,8 +60,10 @@ constexpr ListLabel TntRow[] = {
 
 constexpr auto TisTitle = titleBand("提出先マスターリスト", 38.4, 42.3, A4Date, A4Page, "f");
 constexpr ListLabel TisHeading[] = {
-    heading("LPr112", "ｺｰﾄﾞ", 2.1, 0.5, 8.7),      heading("LPr113", "提出先上段", 13.2, 0.5, 20.9),
-    heading("LPr114", "提出先下段", 13.2, 4.8, 20.9), heading("LPr115", "単価率", 130.2, 0.5, 13.0),
+    heading("LPr112", "ｺｰﾄﾞ", 2.1, 0.5, 8.7),
+    heading("LPr113", "提出先上段", 13.2, 0.5, 20.9),
+    heading("LPr114", "提出先下段", 13.2, 4.8, 20.9),
+    heading("LPr115", "単価率", 130.2, 0.5, 13.0),
     heading("LPr116", "端数処理", 146.1, 0.5, 17.2),
 };
 constexpr ListLabel TisRow[] = {
@@ -95,12 +97,18 @@ constexpr ListLabel FukRow[] = {
 constexpr auto KisTitle
     = titleBand("計算式マスターリスト", 38.4, 42.3, A4Date, A4Page, "Lb", "LPrt111");
 constexpr ListLabel KisHeading[] = {
-    heading("LPr112", "品種", 2.1, 0.5, 11.1),        heading("LPr113", "品番", 14.6, 0.5, 11.1),
-    heading("LPr114", "名称", 25.1, 0.5, 11.1),       heading("LPr115", "範囲", 58.2, 0.5, 11.1),
-    heading("LPr116", "品種範囲", 86.8, 0.5, 19.3),   heading("LPr117", "品番範囲１", 122.2, 0.5, 19.8),
-    heading("LPr119", "品番範囲２", 161.9, 0.5, 20.4), heading("LPr1110", "単価計算式", 25.1, 4.8, 21.7),
-    heading("LPr1111", "桁", 86.8, 4.8, 6.6),         heading("LPr1112", "原価計算式", 95.2, 4.8, 23.5),
-    heading("LPr1113", "桁", 156.9, 4.8, 6.3),        heading("LPr1114", "ｵｰﾄ", 162.5, 4.8, 9.3),
+    heading("LPr112", "品種", 2.1, 0.5, 11.1),
+    heading("LPr113", "品番", 14.6, 0.5, 11.1),
+    heading("LPr114", "名称", 25.1, 0.5, 11.1),
+    heading("LPr115", "範囲", 58.2, 0.5, 11.1),
+    heading("LPr116", "品種範囲", 86.8, 0.5, 19.3),
+    heading("LPr117", "品番範囲１", 122.2, 0.5, 19.8),
+    heading("LPr119", "品番範囲２", 161.9, 0.5, 20.4),
+    heading("LPr1110", "単価計算式", 25.1, 4.8, 21.7),
+    heading("LPr1111", "桁", 86.8, 4.8, 6.6),
+    heading("LPr1112", "原価計算式", 95.2, 4.8, 23.5),
+    heading("LPr1113", "桁", 156.9, 4.8, 6.3),
+    heading("LPr1114", "ｵｰﾄ", 162.5, 4.8, 9.3),
 };
 constexpr ListLabel KisRow[] = {
     field("LbCD1", "fCD1", 2.1, 0.5, 8.5, true),
@@ -124,10 +132,14 @@ constexpr ListLabel KisRow[] = {
 
 constexpr auto JMeTitle = titleBand("条件名マスターリスト", 38.4, 40.2);
 constexpr ListLabel JMeHeading[] = {
-    heading("LPr112", "ｺｰﾄﾞ", 2.1, 0.5, 8.7),          heading("LPr113", "名称", 13.2, 0.5, 10.3),
-    heading("LPr114", "6.工事名", 52.4, 0.5, 19.8),    heading("LPr115", "7.工事場所", 74.6, 0.5, 23.0),
-    heading("LPr116", "8.有効期限", 96.8, 0.5, 24.1),  heading("LPr117", "9.備考", 119.1, 0.5, 14.6),
-    heading("LPr118", "10.概要", 142.3, 0.5, 14.6),    heading("LPr119", "11.支払条件", 165.6, 0.5, 23.0),
+    heading("LPr112", "ｺｰﾄﾞ", 2.1, 0.5, 8.7),
+    heading("LPr113", "名称", 13.2, 0.5, 10.3),
+    heading("LPr114", "6.工事名", 52.4, 0.5, 19.8),
+    heading("LPr115", "7.工事場所", 74.6, 0.5, 23.0),
+    heading("LPr116", "8.有効期限", 96.8, 0.5, 24.1),
+    heading("LPr117", "9.備考", 119.1, 0.5, 14.6),
+    heading("LPr118", "10.概要", 142.3, 0.5, 14.6),
+    heading("LPr119", "11.支払条件", 165.6, 0.5, 23.0),
 };
 constexpr ListLabel JMeRow[] = {
     field("LbCD", "fCD", 2.1, 0.5, 8.5, true), field("LbMei", "fMei", 13.2, 0.5),
@@ -140,9 +152,12 @@ constexpr ListLabel JMeRow[] = {
 
 constexpr auto HsyTitle = titleBand("品種マスターリスト", 36.2, 38.1);
 constexpr ListLabel HsyHeading[] = {
-    heading("LPr112", "ｺｰﾄﾞ", 2.1, 0.5, 8.7),   heading("LPr113", "名称", 13.2, 0.5, 10.3),
-    heading("LPr114", "率１", 77.3, 0.5, 7.7),  heading("LPr115", "率２", 88.9, 0.5, 8.7),
-    heading("LPr117", "式No.", 100.5, 0.5, 11.9), heading("LPr116", "複合単価計算式", 114.3, 0.5, 29.9),
+    heading("LPr112", "ｺｰﾄﾞ", 2.1, 0.5, 8.7),
+    heading("LPr113", "名称", 13.2, 0.5, 10.3),
+    heading("LPr114", "率１", 77.3, 0.5, 7.7),
+    heading("LPr115", "率２", 88.9, 0.5, 8.7),
+    heading("LPr117", "式No.", 100.5, 0.5, 11.9),
+    heading("LPr116", "複合単価計算式", 114.3, 0.5, 29.9),
 };
 constexpr ListLabel HsyRow[] = {
     field("LbCD", "fCD", 2.1, 0.5, 8.5, true),
@@ -157,13 +172,20 @@ constexpr ListLabel HsyRow[] = {
 
 constexpr auto PrhTitle = titleBand("明細印刷ヘッダーリスト", 44.7, 46.6);
 constexpr ListLabel PrhHeading[] = {
-    heading("LPr112", "ｺｰﾄﾞ", 0.5, 0.5, 8.7),        heading("LPr113", "名称", 10.1, 0.5, 9.3),
-    heading("LPr114", "品名欄", 48.7, 0.5, 13.0),     heading("LPr115", "数量欄", 171.4, 0.5, 13.0),
-    heading("LPr116", "単位欄", 13.2, 4.8, 14.6),     heading("LPr117", "単価欄", 26.5, 4.8, 14.0),
-    heading("LPr118", "金額欄", 48.7, 4.8, 13.0),     heading("LPr119", "備考欄", 72.5, 4.8, 14.6),
-    heading("LPr1110", "品番欄", 127.0, 4.8, 15.1),   heading("LPr1111", "行欄", 156.4, 4.8, 9.0),
-    heading("LPr1112", "印刷表題", 48.4, 9.0, 18.5),  heading("LPr1113", "次葉繰越文字", 76.7, 9.0, 25.1),
-    heading("LPr1114", "合計文字", 133.9, 9.0, 16.7), heading("LPr1115", "画像欄", 13.2, 9.0, 14.6),
+    heading("LPr112", "ｺｰﾄﾞ", 0.5, 0.5, 8.7),
+    heading("LPr113", "名称", 10.1, 0.5, 9.3),
+    heading("LPr114", "品名欄", 48.7, 0.5, 13.0),
+    heading("LPr115", "数量欄", 171.4, 0.5, 13.0),
+    heading("LPr116", "単位欄", 13.2, 4.8, 14.6),
+    heading("LPr117", "単価欄", 26.5, 4.8, 14.0),
+    heading("LPr118", "金額欄", 48.7, 4.8, 13.0),
+    heading("LPr119", "備考欄", 72.5, 4.8, 14.6),
+    heading("LPr1110", "品番欄", 127.0, 4.8, 15.1),
+    heading("LPr1111", "行欄", 156.4, 4.8, 9.0),
+    heading("LPr1112", "印刷表題", 48.4, 9.0, 18.5),
+    heading("LPr1113", "次葉繰越文字", 76.7, 9.0, 25.1),
+    heading("LPr1114", "合計文字", 133.9, 9.0, 16.7),
+    heading("LPr1115", "画像欄", 13.2, 9.0, 14.6),
     heading("LPr1116", "日付欄", 171.4, 4.8, 16.7),
 };
 constexpr ListLabel PrhRow[] = {
@@ -177,7 +199,8 @@ constexpr ListLabel PrhRow[] = {
     field("LbYMDM", "fYMDM", 171.4, 4.8),
 };
 
-// ---- Set items ------------------------------------------------------------------------------------
+// ---- Set items
+// ------------------------------------------------------------------------------------
 
 constexpr auto SetTitle = titleBand("セット品番マスターリスト", 44.7, 46.6);
 constexpr ListLabel SetHeading[] = {
@@ -199,13 +222,14 @@ constexpr ListLabel SetRow[] = {
     field("LBKu1", "fKu1", 172.0, 0.5, 2.1, true),
 };
 
-// ---- Own company ----------------------------------------------------------------------------------
+// ---- Own company
+// ----------------------------------------------------------------------------------
 
 constexpr auto SyaTitle = titleBand("自社名マスターリスト", 38.4, 42.3, A4Date, A4Page, "f");
 constexpr ListLabel SyaHeading[] = {
-    heading("LPr112", "ｺｰﾄﾞ", 2.1, 0.5, 8.7),      heading("LPr113", "社名", 13.2, 0.5, 20.9),
-    heading("LPr114", "住所１", 13.2, 4.8, 20.9),  heading("LPr115", "名称２", 74.3, 0.5, 13.0),
-    heading("LPr116", "名称３", 135.5, 0.5, 17.2), heading("LPr117", "住所２", 74.3, 4.8, 13.0),
+    heading("LPr112", "ｺｰﾄﾞ", 2.1, 0.5, 8.7),        heading("LPr113", "社名", 13.2, 0.5, 20.9),
+    heading("LPr114", "住所１", 13.2, 4.8, 20.9),    heading("LPr115", "名称２", 74.3, 0.5, 13.0),
+    heading("LPr116", "名称３", 135.5, 0.5, 17.2),   heading("LPr117", "住所２", 74.3, 4.8, 13.0),
     heading("LPr118", "郵便番号", 135.5, 4.8, 17.2), heading("LPr119", "電話１", 74.3, 9.0, 20.9),
     heading("LPr120", "FAX番号", 106.1, 9.0, 20.9),
 };
@@ -217,16 +241,23 @@ constexpr ListLabel SyaRow[] = {
     field("fTel2", "fTel2", 106.1, 9.0),
 };
 
-// ---- Customers, B4 landscape ---------------------------------------------------------------------
+// ---- Customers, B4 landscape
+// ---------------------------------------------------------------------
 
 constexpr auto TisB4Title = titleBand("提出先マスターリスト", 38.4, 42.3, B4Date, B4Page);
 constexpr ListLabel TisB4Heading[] = {
-    heading("LPr112", "ｺｰﾄﾞ", 2.1, 0.5, 8.7),       heading("LPr113", "提出先上段", 12.7, 0.5, 23.0),
-    heading("LPr121", "提出先下段", 12.7, 4.2, 21.2), heading("LPr123", "住所１", 135.5, 0.5, 23.5),
-    heading("LPr124", "住所２", 135.5, 4.2, 17.2),  heading("LPr125", "端数処理", 273.1, 4.2, 17.2),
-    heading("LPr126", "電話２", 287.9, 0.5, 17.2),  heading("LPr127", "電話１", 258.2, 0.5, 17.2),
-    heading("LPr129", "印刷No.", 292.1, 4.2, 15.1), heading("LPr130", "単価率", 258.2, 4.2, 13.0),
-    heading("LPr131", "郵便番号", 317.5, 0.5, 17.2), heading("LPr132", "グループ名", 12.7, 8.5, 21.2),
+    heading("LPr112", "ｺｰﾄﾞ", 2.1, 0.5, 8.7),
+    heading("LPr113", "提出先上段", 12.7, 0.5, 23.0),
+    heading("LPr121", "提出先下段", 12.7, 4.2, 21.2),
+    heading("LPr123", "住所１", 135.5, 0.5, 23.5),
+    heading("LPr124", "住所２", 135.5, 4.2, 17.2),
+    heading("LPr125", "端数処理", 273.1, 4.2, 17.2),
+    heading("LPr126", "電話２", 287.9, 0.5, 17.2),
+    heading("LPr127", "電話１", 258.2, 0.5, 17.2),
+    heading("LPr129", "印刷No.", 292.1, 4.2, 15.1),
+    heading("LPr130", "単価率", 258.2, 4.2, 13.0),
+    heading("LPr131", "郵便番号", 317.5, 0.5, 17.2),
+    heading("LPr132", "グループ名", 12.7, 8.5, 21.2),
 };
 constexpr ListLabel TisB4Row[] = {
     field("LbCD", "fTeiCD", 2.1, 0.5, 8.5, true),
@@ -244,16 +275,23 @@ constexpr ListLabel TisB4Row[] = {
     value("LbGMei", V::GroupName, "fCD2", 12.7, 8.5, 120.7),
 };
 
-// ---- Item kinds, B4 landscape ----------------------------------------------------------------------
+// ---- Item kinds, B4 landscape
+// ----------------------------------------------------------------------
 
 constexpr auto HsyB4Title = titleBand("品種マスターリスト", 36.2, 38.1, B4Date, B4Page);
 constexpr ListLabel HsyB4Heading[] = {
-    heading("LPr112", "ｺｰﾄﾞ", 2.1, 0.5, 8.7),       heading("LPr113", "名称", 13.2, 0.5, 10.3),
-    heading("LPr114", "率１", 77.3, 0.5, 7.7),      heading("LPr115", "率２", 86.8, 0.5, 8.7),
-    heading("LPr117", "式No.", 100.5, 0.5, 11.9),   heading("LPr116", "複合単価計算式", 114.3, 0.5, 29.9),
-    heading("LPr122", "補給率", 165.1, 0.5, 13.0),  heading("LPr128", "歩掛名１", 31.8, 6.3, 17.2),
-    heading("LPr129", "歩掛名２", 93.1, 6.3, 17.2), heading("LPr130", "歩掛名３", 154.5, 6.3, 17.2),
-    heading("LPr131", "歩掛名４", 215.9, 6.3, 17.2), heading("LPr132", "歩掛名５", 277.3, 6.3, 17.2),
+    heading("LPr112", "ｺｰﾄﾞ", 2.1, 0.5, 8.7),
+    heading("LPr113", "名称", 13.2, 0.5, 10.3),
+    heading("LPr114", "率１", 77.3, 0.5, 7.7),
+    heading("LPr115", "率２", 86.8, 0.5, 8.7),
+    heading("LPr117", "式No.", 100.5, 0.5, 11.9),
+    heading("LPr116", "複合単価計算式", 114.3, 0.5, 29.9),
+    heading("LPr122", "補給率", 165.1, 0.5, 13.0),
+    heading("LPr128", "歩掛名１", 31.8, 6.3, 17.2),
+    heading("LPr129", "歩掛名２", 93.1, 6.3, 17.2),
+    heading("LPr130", "歩掛名３", 154.5, 6.3, 17.2),
+    heading("LPr131", "歩掛名４", 215.9, 6.3, 17.2),
+    heading("LPr132", "歩掛名５", 277.3, 6.3, 17.2),
 };
 constexpr ListLabel HsyB4Row[] = {
     field("LbCD", "fCD", 2.1, 0.5, 8.5, true),
@@ -284,7 +322,8 @@ constexpr ListLabel HmeRow[] = {
     field("LbHsyCD", "fHinsyu", 13.2, 0.5, 8.5, true),
 };
 
-// ---- The forms ------------------------------------------------------------------------------------
+// ---- The forms
+// ------------------------------------------------------------------------------------
 
 // Band heights in 96-dpi pixels: 19 is 5.03 mm, 20 5.29, 36 9.53, 44 11.64, 52 13.76, 54 14.29.
 constexpr ListForm Tnt2 {"TFrmQrTnt2", false, 100, 2100, 19, 19, 19, TntTitle, TntHeading, TntRow};
@@ -296,17 +335,17 @@ constexpr ListForm Hsy {"TFrmQrHsy", false, 100, 2100, 19, 19, 19, HsyTitle, Hsy
 constexpr ListForm Prh {"TFrmQRPrh", false, 100, 2100, 19, 54, 54, PrhTitle, PrhHeading, PrhRow};
 constexpr ListForm Set {"TFrmQrSet", false, 100, 2100, 19, 36, 19, SetTitle, SetHeading, SetRow};
 constexpr ListForm Sya {"TFrmQrSya", false, 50, 2100, 19, 52, 52, SyaTitle, SyaHeading, SyaRow};
-constexpr ListForm TisB4 {"TFrQrTisB4", true,       50,         3540,        20,
-                          52,           52,         TisB4Title, TisB4Heading, TisB4Row};
-constexpr ListForm HsyB4 {"TFrQrHsyB4", true,       50,         3540,        20,
-                          44,           44,         HsyB4Title, HsyB4Heading, HsyB4Row};
+constexpr ListForm TisB4 {"TFrQrTisB4", true, 50,         3540,         20,
+                          52,           52,   TisB4Title, TisB4Heading, TisB4Row};
+constexpr ListForm HsyB4 {"TFrQrHsyB4", true, 50,         3540,         20,
+                          44,           44,   HsyB4Title, HsyB4Heading, HsyB4Row};
 constexpr ListForm Hme {"TFrmQrHme", false, 100, 2100, 19, 19, 19, HmeTitle, HmeHeading, HmeRow};
 
 const MasterListKind Kinds[] = {
     {5, "担当者(&P)", "担当者ﾏｽﾀ 印刷", "'担当者 ", 3, &Tnt2, nullptr, "Session1", "ZMROTBL7",
      "Z6TNT.DB", "fTanCD", "担当者マスターリスト", "fTanCD", "fTMei", "担当者名"},
-    {6, "備考(&B)", "備考ﾏｽﾀ 印刷", "'備考 ", 3, &Tnt2, nullptr, "Session1", "ZMROTBL7",
-     "Z6BCO.DB", "fBikCD", "備考マスターリスト", "fBikCD", "fBikou", "備考"},
+    {6, "備考(&B)", "備考ﾏｽﾀ 印刷", "'備考 ", 3, &Tnt2, nullptr, "Session1", "ZMROTBL7", "Z6BCO.DB",
+     "fBikCD", "備考マスターリスト", "fBikCD", "fBikou", "備考"},
     {7, "工事項目名(&K)", "工事項目ﾏｽﾀ 印刷", "'明細ｸﾞﾙｰﾌﾟ ", 3, &Tnt2, nullptr, "Session1",
      "ZMROTBL7", "Z6KOM.DB", "fCD", "工事項目マスターリスト", "fCD", "fMei", "工事項目名"},
     {8, "単位(&T)", "単位ﾏｽﾀ 印刷", "'単位 ", 2, &Tnt2, nullptr, "Session1", "ZMROTBL7",
@@ -323,8 +362,8 @@ const MasterListKind Kinds[] = {
      "Z7HINCD.DB", "fCD"},
     {14, "明細印刷ﾍｯﾀﾞ(&A)", "明細印刷ﾍｯﾀﾞﾌｧｲﾙ 印刷", "'明細印刷ﾍｯﾀﾞ ", 2, &Prh, nullptr,
      "Session1", "ZMROTBL7", "Z8PRH.db", "fCD"},
-    {15, "ｾｯﾄ品番(&E)", "ｾｯﾄ品番ﾏｽﾀ 印刷", "'ｾｯﾄ品番 ", 5, &Set, nullptr, "Session2",
-     "ZMROHIN7", "Z9HINSET.DB", "fCD"},
+    {15, "ｾｯﾄ品番(&E)", "ｾｯﾄ品番ﾏｽﾀ 印刷", "'ｾｯﾄ品番 ", 5, &Set, nullptr, "Session2", "ZMROHIN7",
+     "Z9HINSET.DB", "fCD"},
     {16, "発注先(&N)", "発注先ﾏｽﾀ 印刷", "'発注先 ", 3, &Tnt2, nullptr, "Session1", "ZMROTBL7",
      "Z6HAT.db", "fCD", "発注先マスターリスト", "fCD", "fMei", "発注先名"},
     {17, "自社名(&M)", "自社名ﾏｽﾀ 印刷", "'自社名 ", 3, &Sya, nullptr, "Session1", "ZMROTBL7",

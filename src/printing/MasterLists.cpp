@@ -96,18 +96,18 @@ ListGeometry ListPageGeometry(const ListForm &form, int pageWidth, int pageHeigh
                      - (count - 1) * g.columnGap)
         / count;
     g.rowHeight = TenthMmToPixelsY(dpiY, DesignPixelsToTenthMm(form.rowHeight));
-    g.rowsTop = TenthMmToPixelsY(dpiY, Margin + DesignPixelsToTenthMm(form.titleHeight)
-                                           + DesignPixelsToTenthMm(form.headingHeight));
+    g.rowsTop = TenthMmToPixelsY(dpiY,
+                                 Margin + DesignPixelsToTenthMm(form.titleHeight)
+                                     + DesignPixelsToTenthMm(form.headingHeight));
     g.rowLimit = pageHeight - TenthMmToPixelsY(dpiY, Margin);
     return g;
 }
 
 QString ListConditionText(int from, int to, int wholeRange, int count)
 {
-    QString text = from != 0 || to != wholeRange
-        ? QStringLiteral("[範囲指定：") + QString::number(from) + QStringLiteral(" ～ ")
-            + QString::number(to)
-        : QStringLiteral("[範囲指定：全件");
+    QString text = from != 0 || to != wholeRange ? QStringLiteral("[範囲指定：")
+            + QString::number(from) + QStringLiteral(" ～ ") + QString::number(to)
+                                                 : QStringLiteral("[範囲指定：全件");
     return text + QStringLiteral("  件数：") + QString::number(count) + u']';
 }
 
@@ -224,7 +224,8 @@ bool TFrmQrList::Prepare(int &from, int &to, int columns)
     return true;
 }
 
-// ---- Values ---------------------------------------------------------------------------------------
+// ---- Values
+// ---------------------------------------------------------------------------------------
 
 QString TFrmQrList::lookup(Table &table, const QVariant &code, const char *field)
 {
@@ -259,9 +260,8 @@ QString TFrmQrList::valueOf(const ListLabel &def, bool setLine)
     }
     case ListValue::FormulaName: {
         Field &f = rows_.FieldByName(def.source);
-        return f.IsNull() || f.AsString().trimmed().isEmpty()
-            ? QString()
-            : lookup(formulas_, intOf(f), "fMei");
+        return f.IsNull() || f.AsString().trimmed().isEmpty() ? QString()
+                                                              : lookup(formulas_, intOf(f), "fMei");
     }
     case ListValue::SetName:
     case ListValue::ChildName:
@@ -291,7 +291,8 @@ void TFrmQrList::fillRow(bool setLine)
         row.labels[i]->Caption = valueOf(*row.defs[i], setLine);
 }
 
-// ---- Drawing --------------------------------------------------------------------------------------
+// ---- Drawing
+// --------------------------------------------------------------------------------------
 
 bool TFrmQrList::drawing() const
 {
@@ -380,7 +381,8 @@ void TFrmQrList::NextPage()
     NewPage();
 }
 
-// ---- The run --------------------------------------------------------------------------------------
+// ---- The run
+// --------------------------------------------------------------------------------------
 
 void TFrmQrList::Execute()
 {

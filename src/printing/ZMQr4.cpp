@@ -62,7 +62,8 @@ void TFrmQr4::readMaster()
     drv.Open();
     masterCode_ = drv.IsEmpty() ? QString() : text(drv, "fHikCD");
     hik_.Open();
-    masterName_ = !masterCode_.isEmpty() && hik_.Locate(QStringLiteral("fCD"), {masterCode_.toInt()})
+    masterName_
+        = !masterCode_.isEmpty() && hik_.Locate(QStringLiteral("fCD"), {masterCode_.toInt()})
         ? text(hik_, "fMei")
         : QString();
     Table all;
@@ -142,32 +143,59 @@ void TFrmQr4::FillDetailItems(int design)
 {
     const int bk = 20 + design;
     Table &t = TblHin;
-    SetItem(*this, bk, 68, text(t, "fCD"));
-    SetItem(*this, bk, 25, text(t, "fHinban"));
-    SetItem(*this, bk, 26, SplitItemName(*this, bk, text(t, "fMei")));
-    SetItem(*this, bk, 28, text(t, "fTani"));
-    SetItemNumber(bk, 27, FieldCurrency(t, "fHinSu1"));
-    SetItemNumber(bk, 29, FieldCurrency(t, "fTanka"));
-    SetItemNumber(bk, 46, FieldCurrency(t, "fGenka"));
-    SetItemNumber(bk, 325, FieldCurrency(t, "fTeika"));
-    SetItem(*this, bk, 67, text(t, "fHinsyu"));
-    static const std::pair<int, const char *> factors[]
-        = {{129, "fKake1"}, {130, "fKake2"}, {174, "fKake3"}, {175, "fKake4"}, {300, "fKake5"}};
-    for (const auto &[code, field] : factors)
-        SetItem(*this, bk, code, fmt::formatScaled(u"0.0000;;#", FieldCurrency(t, field)));
-    SetItem(*this, bk, 76, fmt::formatScaled(u"#", FieldCurrency(t, "fRi1")));
-    SetItem(*this, bk, 78, fmt::formatScaled(u"#", FieldCurrency(t, "fRi2")));
-    SetItem(*this, bk, 277, fmt::formatScaled(u"0.##;;#", FieldCurrency(t, "fHokyu")));
-    const QString setFlag = text(t, "fSetFlg");
-    SetItem(*this, bk, 176,
-            setFlag == u"1"       ? QStringLiteral("ｾｯﾄ")
-                : setFlag == u"2" ? QStringLiteral("子品番")
-                                  : QString());
-    ShowItemPicture(*this, design, t.FieldByName("fImage").AsBytes());
-    SetItem(*this, bk, 306, text(t, "fURL"));
-    SetItem(*this, bk, 305, text(t, "fTiiki"));
-    SetItem(*this, bk, 177, text(t, "fExpCD1"));
-    SetItem(*this, bk, 301, text(t, "fExpCD2"));
+    // Only the items the layout holds are read and formatted: a list runs to many pages.
+    if (itemCodes_.isEmpty()) {
+        for (const TQRPrintable *c : Components()) {
+            bool ok = false;
+            const int number = QStringView(c->Name).mid(3, 5).toInt(&ok);
+            if (c->Name.startsWith(u"KPr2") && ok)
+                itemCodes_.insert(number);
+        }
+    }
+    const auto put = [&](int code, auto &&value) {
+        if (itemCodes_.contains(bk * 1000 + code))
+            value(code);
+    };
+    const auto textItem = [&](int code, const char *field) {
+        put(code, [&](int c) { SetItem(*this, bk, c, text(t, field)); });
+    };
+    const auto numberItem = [&](int code, const char *field) {
+        put(code, [&](int c) { SetItemNumber(bk, c, FieldCurrency(t, field)); });
+    };
+    const auto formatted = [&](int code, const char *field, const char16_t *pattern) {
+        put(code, [&](int c) {
+            SetItem(*this, bk, c, fmt::formatScaled(pattern, FieldCurrency(t, field)));
+        });
+    };
+    textItem(68, "fCD");
+    textItem(25, "fHinban");
+    put(26, [&](int c) { SetItem(*this, bk, c, SplitItemName(*this, bk, text(t, "fMei"))); });
+    textItem(28, "fTani");
+    numberItem(27, "fHinSu1");
+    numberItem(29, "fTanka");
+    numberItem(46, "fGenka");
+    numberItem(325, "fTeika");
+    textItem(67, "fHinsyu");
+    formatted(129, "fKake1", u"0.0000;;#");
+    formatted(130, "fKake2", u"0.0000;;#");
+    formatted(174, "fKake3", u"0.0000;;#");
+    formatted(175, "fKake4", u"0.0000;;#");
+    formatted(300, "fKake5", u"0.0000;;#");
+    formatted(76, "fRi1", u"#");
+    formatted(78, "fRi2", u"#");
+    formatted(277, "fHokyu", u"0.##;;#");
+    put(176, [&](int c) {
+        const QString flag = text(t, "fSetFlg");
+        SetItem(*this, bk, c,
+                flag == u"1"       ? QStringLiteral("ｾｯﾄ")
+                    : flag == u"2" ? QStringLiteral("子品番")
+                                   : QString());
+    });
+    put(293, [&](int) { ShowItemPicture(*this, design, t.FieldByName("fImage").AsBytes()); });
+    textItem(306, "fURL");
+    textItem(305, "fTiiki");
+    textItem(177, "fExpCD1");
+    textItem(301, "fExpCD2");
 }
 
 // ---- Bands ----------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "platform/db/Table.h"
 #include "printing/ZMQr0.h"
 
+#include <QSet>
 #include <QString>
 
 // The item-master list (品名マスターリスト): the items of the item master in use over a code
@@ -49,6 +50,7 @@ private:
 
     Table hik_; // Z9hink.DB, the item masters
     Table hme_; // Z9HIMST.DB, the classifications
+    QSet<int> itemCodes_; // band kind × 1000 + code of the layout's row items
     QString masterCode_, masterName_;
     int rangeCount_ = 0;
     int masterCount_ = 0;

@@ -144,7 +144,8 @@ TEST_F(ItemListTest, NumbersFollowThePriceRules)
 {
     item(1001, QStringLiteral("セット品"),
          {{"fHinSu1", 0}, {"fTanka", 1500.5}, {"fSetFlg", QStringLiteral("1")}});
-    item(1002, QStringLiteral("子品"), {{"fHinSu1", 2.5}, {"fTanka", 0}, {"fSetFlg", QStringLiteral("2")}});
+    item(1002, QStringLiteral("子品"),
+         {{"fHinSu1", 2.5}, {"fTanka", 0}, {"fSetFlg", QStringLiteral("2")}});
     QList<QStringList> pages = run(layout(4, true), 0, 0);
     ASSERT_EQ(pages.size(), 1);
     const QStringList &blank = pages[0];

@@ -2,8 +2,8 @@
 #include "ReportFixture.h"
 
 #include "platform/sys/IniFile.h"
-#include "printing/ZMPg2.h"
 #include "printing/PrtMsg.h"
+#include "printing/ZMPg2.h"
 #include "printing/ZMPg3.h"
 
 #include "ui_ZMPg2.h"
@@ -56,7 +56,7 @@ protected:
     void oldLayout(const QString &name, int version)
     {
         ::writeLayout(folders.reports + name,
-                    {oldRecord(0).i16(1, 5).u8(138, '4').i16(139, version)});
+                      {oldRecord(0).i16(1, 5).u8(138, '4').i16(139, version)});
     }
 
     QString pdf;
@@ -79,8 +79,9 @@ TEST_F(ListDialogTest, ItemListListsItsLayouts)
     QStringList names;
     for (int i = 0; i < dialog.ui->ListBox1->count(); ++i)
         names << dialog.ui->ListBox1->item(i)->text();
-    EXPECT_EQ(names, (QStringList {QStringLiteral("old201.zrp"), QStringLiteral("old202.zrp"),
-                                   QStringLiteral("品名マスタ一覧.rp6")}));
+    EXPECT_EQ(names,
+              (QStringList {QStringLiteral("old201.zrp"), QStringLiteral("old202.zrp"),
+                            QStringLiteral("品名マスタ一覧.rp6")}));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("品名ﾏｽﾀ 印刷"));
     struct Row {
         int row;
@@ -109,8 +110,8 @@ struct RangeCase {
     const char *from, *to;
     bool refused;
 };
-class ListDialogRangeTest : public ListDialogTest, public ::testing::WithParamInterface<RangeCase> {
-};
+class ListDialogRangeTest : public ListDialogTest,
+                            public ::testing::WithParamInterface<RangeCase> { };
 // A first code above the last, a last code left empty after a first one, or a text that is no
 // number, is a wrong range; both empty is the whole table. Both dialogs check alike.
 TEST_P(ListDialogRangeTest, RefusesAWrongRange)
@@ -199,7 +200,8 @@ TEST_F(ListDialogTest, ColumnCountOneToNine)
         dialogs.boxes.clear();
         dialog.ui->Edit3->setText(QString::fromLatin1(bad));
         dialog.ui->BtnPre->click();
-        EXPECT_EQ(dialogs.boxTexts(), QStringList {QStringLiteral("\r\nｶﾗﾑ数は1～9で指定してください")})
+        EXPECT_EQ(dialogs.boxTexts(),
+                  QStringList {QStringLiteral("\r\nｶﾗﾑ数は1～9で指定してください")})
             << bad;
         EXPECT_EQ(previewPages, -1);
     }

@@ -7,14 +7,15 @@
 
 namespace {
 
-// ---- Range condition and page geometry ------------------------------------------------------------
+// ---- Range condition and page geometry
+// ------------------------------------------------------------
 
 struct ConditionCase {
     const char *name;
     int from, to, whole, count;
     const char *text;
 };
-class ListConditionTest : public ::testing::TestWithParam<ConditionCase> {};
+class ListConditionTest : public ::testing::TestWithParam<ConditionCase> { };
 TEST_P(ListConditionTest, NamesTheRangeAndTheCount)
 {
     const ConditionCase c = GetParam();
@@ -22,12 +23,12 @@ TEST_P(ListConditionTest, NamesTheRangeAndTheCount)
 }
 INSTANTIATE_TEST_SUITE_P(
     Ranges, ListConditionTest,
-    ::testing::Values(ConditionCase {"Whole", 0, 9999, 9999, 12, "[範囲指定：全件  件数：12]"},
-                      ConditionCase {"Part", 1, 50, 9999, 7, "[範囲指定：1 ～ 50  件数：7]"},
-                      ConditionCase {"FromOnly", 5, 9999, 9999, 3, "[範囲指定：5 ～ 9999  件数：3]"},
-                      ConditionCase {"WholeSets", 0, 99999, 99999, 2, "[範囲指定：全件  件数：2]"},
-                      ConditionCase {"SetsTo9999", 0, 9999, 99999, 2,
-                                     "[範囲指定：0 ～ 9999  件数：2]"}),
+    ::testing::Values(
+        ConditionCase {"Whole", 0, 9999, 9999, 12, "[範囲指定：全件  件数：12]"},
+        ConditionCase {"Part", 1, 50, 9999, 7, "[範囲指定：1 ～ 50  件数：7]"},
+        ConditionCase {"FromOnly", 5, 9999, 9999, 3, "[範囲指定：5 ～ 9999  件数：3]"},
+        ConditionCase {"WholeSets", 0, 99999, 99999, 2, "[範囲指定：全件  件数：2]"},
+        ConditionCase {"SetsTo9999", 0, 9999, 99999, 2, "[範囲指定：0 ～ 9999  件数：2]"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct GeometryCase {
@@ -35,7 +36,7 @@ struct GeometryCase {
     int width, height, dpi, columns;
     int gap, columnWidth, rows;
 };
-class ListGeometryTest : public ::testing::TestWithParam<GeometryCase> {};
+class ListGeometryTest : public ::testing::TestWithParam<GeometryCase> { };
 // Each surface counts in its own pixels, so preview and print may break at other records.
 TEST_P(ListGeometryTest, ColumnsAndRowsOfTheGenericList)
 {
@@ -245,8 +246,8 @@ TEST_F(MasterListTest, SetLinesAndChildLines)
     EXPECT_EQ(narrow[0].count(QStringLiteral("セットA")), 1);
     EXPECT_EQ(narrow[0].count(QStringLiteral("子2")), 5);
     const qsizetype secondColumn = log.lastIndexOf(QRegularExpression(QStringLiteral("clip .*")));
-    const QStringList after = pages(QStringList {QStringLiteral("fill 0,0,1,1 x")}
-                                    + log.mid(secondColumn))[0];
+    const QStringList after
+        = pages(QStringList {QStringLiteral("fill 0,0,1,1 x")} + log.mid(secondColumn))[0];
     ASSERT_FALSE(after.isEmpty());
     EXPECT_EQ(after.first(), QStringLiteral("5"));
     EXPECT_FALSE(after.contains(QStringLiteral("100")));
@@ -290,25 +291,39 @@ struct KindCase {
     const char *title;
     const char *value;
 };
-class MasterListKindTest : public MasterListTest, public ::testing::WithParamInterface<KindCase> {
-};
+class MasterListKindTest : public MasterListTest,
+                           public ::testing::WithParamInterface<KindCase> { };
 TEST_P(MasterListKindTest, PrintsTitleAndRecord)
 {
     const KindCase c = GetParam();
     staff(2);
-    addRow(folders.masters, QStringLiteral("Z6BCO.DB"), {{"fBikCD", 1}, {"fBikou", QStringLiteral("別途")}});
-    addRow(folders.masters, QStringLiteral("Z6KOM.DB"), {{"fCD", 1}, {"fMei", QStringLiteral("仮設工事")}});
-    addRow(folders.masters, QStringLiteral("Z6TANI.DB"), {{"fCode", 1}, {"fMei", QStringLiteral("ｍ")}});
-    addRow(folders.masters, QStringLiteral("Z8TIS.DB"), {{"fTeiCD", 1}, {"fTei1", QStringLiteral("山田建設")}});
+    addRow(folders.masters, QStringLiteral("Z6BCO.DB"),
+           {{"fBikCD", 1}, {"fBikou", QStringLiteral("別途")}});
+    addRow(folders.masters, QStringLiteral("Z6KOM.DB"),
+           {{"fCD", 1}, {"fMei", QStringLiteral("仮設工事")}});
+    addRow(folders.masters, QStringLiteral("Z6TANI.DB"),
+           {{"fCode", 1}, {"fMei", QStringLiteral("ｍ")}});
+    addRow(folders.masters, QStringLiteral("Z8TIS.DB"),
+           {{"fTeiCD", 1}, {"fTei1", QStringLiteral("山田建設")}});
     addRow(folders.masters, QStringLiteral("Z9FUK.DB"),
            {{"fCD", 1}, {"fMei", QStringLiteral("複合一")}, {"fSiki1", QStringLiteral("A*B")}});
     addRow(folders.masters, QStringLiteral("Z9KIS.DB"),
-           {{"fCD1", 1}, {"fCD2", 10}, {"fMei", QStringLiteral("計算一")}, {"fSyuTai", 2}, {"fKeiKu", 3}});
+           {{"fCD1", 1},
+            {"fCD2", 10},
+            {"fMei", QStringLiteral("計算一")},
+            {"fSyuTai", 2},
+            {"fKeiKu", 3}});
     addRow(folders.masters, QStringLiteral("Z7HINCD.DB"),
-           {{"fCD", 1}, {"fMei", QStringLiteral("材料")}, {"fFTanCD", 1}, {"fKakeMei1", QStringLiteral("歩掛一")}});
-    addRow(folders.masters, QStringLiteral("Z6HAT.db"), {{"fCD", 1}, {"fMei", QStringLiteral("丸三商店")}});
-    addRow(folders.masters, QStringLiteral("Z8SYA.db"), {{"fCD", 1}, {"fMei1", QStringLiteral("自社一")}});
-    addRow(folders.masters, QStringLiteral("Z8GRP.DB"), {{"fCD", 1}, {"fMei", QStringLiteral("グループ一")}});
+           {{"fCD", 1},
+            {"fMei", QStringLiteral("材料")},
+            {"fFTanCD", 1},
+            {"fKakeMei1", QStringLiteral("歩掛一")}});
+    addRow(folders.masters, QStringLiteral("Z6HAT.db"),
+           {{"fCD", 1}, {"fMei", QStringLiteral("丸三商店")}});
+    addRow(folders.masters, QStringLiteral("Z8SYA.db"),
+           {{"fCD", 1}, {"fMei1", QStringLiteral("自社一")}});
+    addRow(folders.masters, QStringLiteral("Z8GRP.DB"),
+           {{"fCD", 1}, {"fMei", QStringLiteral("グループ一")}});
     addRow(folders.items, QStringLiteral("Z9HIMST.DB"),
            {{"fCD", 1}, {"fHinsyu", 1}, {"fMei", QStringLiteral("分類一")}});
     item(100, QStringLiteral("セット一"), {{"fSetFlg", QStringLiteral("1")}});
