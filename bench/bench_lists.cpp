@@ -169,23 +169,6 @@ void BM_ItemListToPdfBaseline(benchmark::State &state)
 }
 BENCHMARK(BM_ItemListToPdfBaseline)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-void BM_ItemListNoPdf(benchmark::State &state)
-{
-    for (auto _ : state) {
-        print::MeasureCanvas canvas(600, 600, QSize(4961, 7016));
-        const auto previous = TFrmQr0::setPrintSurface([&] { return &canvas; });
-        TFrmQr4 form;
-        form.Printer.name = print::pdfPrinterName();
-        form.Printer.pageSize = QPageSize(QPageSize::A4);
-        form.LoadLayout(layoutPath, 96);
-        int from = 0, to = 0;
-        form.SetCodeRange(from, to);
-        form.Execute();
-        TFrmQr0::setPrintSurface(previous);
-    }
-}
-BENCHMARK(BM_ItemListNoPdf)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -202,8 +185,7 @@ int main(int argc, char **argv)
     dbm.Session0.AddStandardAlias(ZMROINI7.toString(), installed.work, QStringLiteral("PARADOX"));
     dbm.Session1.AddStandardAlias(ZMROTBL7.toString(), installed.masters,
                                   QStringLiteral("PARADOX"));
-    dbm.Session2.AddStandardAlias(ZMROHIN7.toString(), installed.items,
-                                  QStringLiteral("PARADOX"));
+    dbm.Session2.AddStandardAlias(ZMROHIN7.toString(), installed.items, QStringLiteral("PARADOX"));
     fillItems();
     bench::runBenchmarks(argc, argv);
     FrmDbm = nullptr;
