@@ -1,5 +1,9 @@
 #include "files/EstimateReaders.h"
 
+#include "files/ZMioDos.h"
+#include "files/Zmio4.h"
+#include "files/Zmio5.h"
+#include "files/Zmio6.h"
 #include "files/Zmio7.h"
 
 #include <QFileInfo>
@@ -8,11 +12,9 @@ namespace zmio {
 
 namespace {
 
-// ".zk6", ".zk5", ".zk4", ".zv4" and the earliest files (every other extension) get their
-// readers here as they come.
 constexpr EstimateReaderEntry Readers[] = {
-    {".zk7", LoadEstimateFile}, {".zk6", nullptr}, {".zk5", nullptr},
-    {".zk4", nullptr},          {".zv4", nullptr}, {"", nullptr},
+    {".zk7", LoadEstimateFile},   {".zk6", LoadEstimateFileV6},    {".zk5", LoadEstimateFileV5},
+    {".zk4", LoadEstimateFileV4}, {".zv4", ImportDosEstimateFile}, {"", LoadEstimateFileV3},
 };
 
 } // namespace

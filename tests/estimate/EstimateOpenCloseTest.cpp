@@ -1,6 +1,6 @@
 #include "EstimateFixture.h"
 
-#include "files/EstimateReaders.h"
+#include "files/DosTestData.h"
 #include "platform/ui/DbGrid.h"
 
 #include <QAction>
@@ -49,6 +49,35 @@ TEST_F(EstimateOpenTest, OpensAFileIntoANamedWindowWithItsTree)
     EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
 }
 
+TEST_F(EstimateOpenTest, TheOpenCommandImportsACharacterModeFile)
+{
+    using namespace dostest;
+    Record sub = line(0, 1, 1, 0, 5000);
+    sub.text(23, QStringLiteral("仮設工事"));
+    const QString path = files + QStringLiteral("旧見積.zv4");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    // The cover keeps its totals and, at the rate in use, asks nothing.
+    Record header1, header3;
+    header1.be16(243, dbm->TblDrv.FieldByName("fZRitsu").AsInteger() * 10);
+    header3.headerReal(0, 5000);
+    file.write(dostest::file({level(0, 0), sub, level(1, 0), line(0, 1001, 2, 2500, 5000)}, header1,
+                             Record(), header3));
+    file.close();
+    dialogs.fileAnswers.append(ui::ScriptedDialogs::FileAnswer {path});
+    main->findChild<QAction *>(QStringLiteral("Open1"))->trigger();
+    ASSERT_EQ(windows().size(), 1) << dialogs.boxTexts().join(u'|').toStdString();
+    TFrmMis *window = windows()[0];
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("旧見積"));
+    EXPECT_EQ(window->TblKen.FieldByName("fKMei").AsString(), QStringLiteral("旧事務所改修"));
+    EXPECT_EQ(window->TblKen.FieldByName("fPass").AsString(), path);
+    ASSERT_EQ(window->ui->Tree1->topLevelItemCount(), 1);
+    ASSERT_EQ(window->ui->Tree1->topLevelItem(0)->childCount(), 1);
+    EXPECT_EQ(window->ui->LGyo->text(), QStringLiteral("1"));
+    EXPECT_EQ(window->TblKen.FieldByName("fKin").AsFloat(), 5000);
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+}
+
 TEST_F(EstimateOpenTest, TheSameFileTwiceIsRefusedWhateverItsSpelling)
 {
     const QString path = savedEstimate(QStringLiteral("D.zk7"));
@@ -91,20 +120,53 @@ TEST_F(EstimateOpenTest, ARefusedFileLeavesNoWindowAndNoRows)
     EXPECT_EQ(dialogs.boxes.size(), 1);
 }
 
-TEST_F(EstimateOpenTest, AFormatWithoutItsReaderIsNotYetReadable)
+// Files of the earlier versions open from 開く into a window of their lines and levels; the
+// repairs of their version run (versions below 700 take the program's amount rounding), and
+// versions 4 and 3 show the grid columns the file keeps.
+TEST_F(EstimateOpenTest, EarlierVersionsOpenFromTheOpenCommand)
 {
-    for (const char *name : {"old.zk6", "old.zk5", "old.zk3", "old.zv4"}) {
-        if (zmio::ReaderForFile(QString::fromLatin1(name)))
-            continue; // its reader has landed
-        const QString path = files + QString::fromLatin1(name);
-        QFile(path).open(QIODevice::WriteOnly);
+    const QString saved = savedEstimate(QStringLiteral("旧.zk7"));
+    TFrmMis *source = OpenEstimate(saved, 0);
+    ASSERT_NE(source, nullptr);
+    setCover(source, "fKinHa", 3);
+    zmio::EstimateWindowContext context = source->Context();
+    context.gridColumns.clear();
+    const QStringList shown {QStringLiteral("fGyoNo"), QStringLiteral("fHinCD"),
+                             QStringLiteral("fMei"), QStringLiteral("fKin")};
+    for (const QString &field : shown)
+        context.gridColumns.append({field, 77, false, 0, 0, 0});
+    for (const char *extension : {".zk6", ".zk5", ".zk4", ".zk3"}) {
+        const QString path = files + QStringLiteral("旧") + QLatin1String(extension);
+        zmio::EarlierFormatWriterFor(path)(path, source->Key(), context,
+                                           [](const QStringList &) { return true; });
+    }
+    source->Modified = false;
+    ASSERT_TRUE(closeWindow(source));
+    KinHa = 1;
+
+    for (const char *extension : {".zk6", ".zk5", ".zk4", ".zk3"}) {
+        SCOPED_TRACE(extension);
         dialogs.boxes.clear();
-        EXPECT_EQ(OpenEstimate(path, 0), nullptr);
-        ASSERT_EQ(dialogs.boxes.size(), 1);
-        EXPECT_EQ(dialogs.boxes[0].text,
-                  QStringLiteral("ﾌｧｲﾙ ") + QString::fromLatin1(name)
-                      + QStringLiteral(" の形式はまだ読み込めません。"));
-        EXPECT_TRUE(windows().isEmpty());
+        dialogs.fileAnswers.append(ui::ScriptedDialogs::FileAnswer {files + QStringLiteral("旧")
+                                                                    + QLatin1String(extension)});
+        main->findChild<QAction *>(QStringLiteral("Open1"))->trigger();
+        EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+        ASSERT_EQ(windows().size(), 1);
+        TFrmMis *window = windows()[0];
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("旧"));
+        EXPECT_EQ(window->ui->Tree1->topLevelItem(0)->childCount(), 1);
+        EXPECT_EQ(window->ui->LGyo->text(), QStringLiteral("1"));
+        EXPECT_EQ(window->TblKen.FieldByName("fKinHa").AsInteger(), 1);
+        const bool gridInFile = QByteArray(extension) == ".zk4" || QByteArray(extension) == ".zk3";
+        QStringList columns;
+        for (int i = 0; i < window->LineGrid()->Columns().Count(); ++i)
+            columns.append(window->LineGrid()->Columns()[i].FieldName());
+        if (gridInFile)
+            EXPECT_EQ(columns, shown);
+        else
+            EXPECT_GT(columns.size(), shown.size());
+        window->Modified = false;
+        ASSERT_TRUE(closeWindow(window));
     }
 }
 
