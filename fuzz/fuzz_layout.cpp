@@ -45,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (size == 0)
         return 0;
     const bool old = data[0] & 1;
-    const QString path = folder->filePath(old ? QStringLiteral("fuzz.zrp") : QStringLiteral("fuzz.rp6"));
+    const QString path
+        = folder->filePath(old ? QStringLiteral("fuzz.zrp") : QStringLiteral("fuzz.rp6"));
     {
         QFile f(path);
         CHECK(f.open(QIODevice::WriteOnly | QIODevice::Truncate));

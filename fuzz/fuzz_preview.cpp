@@ -45,9 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         CHECK(page.size() == qsizetype(header.bytes));
         CHECK(file.pos() == before + page.size());
         CHECK(page.size() <= bytes.size() - offset);
-        CHECK(header.bounds.right < print::MaxPageSide && header.bounds.bottom < print::MaxPageSide);
+        CHECK(header.bounds.right < print::MaxPageSide
+              && header.bounds.bottom < print::MaxPageSide);
         offset = file.pos();
-        print::MeasureCanvas canvas(96, 96, QSize(header.bounds.right + 1, header.bounds.bottom + 1));
+        print::MeasureCanvas canvas(96, 96,
+                                    QSize(header.bounds.right + 1, header.bounds.bottom + 1));
         print::playEmf(page, canvas);
     }
     return 0;

@@ -79,7 +79,8 @@ SaveLeftovers SaveLeftoversOf(const QString &estimateFile)
     found.estimate = estimateFile;
     const bool missing = !QFileInfo::exists(estimateFile);
     // The newest whole copy first: the work file held the save that did not land.
-    for (const QString &leftover : {OldWorkFilePath(estimateFile), FormerVersionPath(estimateFile)}) {
+    for (const QString &leftover :
+         {OldWorkFilePath(estimateFile), FormerVersionPath(estimateFile)}) {
         if (!QFileInfo(leftover).isFile())
             continue;
         if (missing && found.restoreFrom.isEmpty() && IsWholeEstimateFile(leftover))

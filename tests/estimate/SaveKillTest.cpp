@@ -65,8 +65,8 @@ TEST_F(SaveKillChild, DISABLED_SavesTheEstimate)
     setCover(window, "fKMei",
              QStringLiteral("版 %1").arg(QRandomGenerator::global()->generate() % 1000000));
     const QString expectedNew = qEnvironmentVariable(kNewVar);
-    const int killAt = qEnvironmentVariableIsSet(kStepVar) ? qEnvironmentVariableIntValue(kStepVar)
-                                                           : -1;
+    const int killAt
+        = qEnvironmentVariableIsSet(kStepVar) ? qEnvironmentVariableIntValue(kStepVar) : -1;
     TFrmMis::SaveStepReached = [&](TFrmMis::SaveStep step) {
         if (step == TFrmMis::SaveStep::WorkFileWritten) {
             // The new file as the save wrote it, for the parent to compare.
@@ -95,7 +95,8 @@ protected:
     void SetUp() override
     {
         folder = testsupport::freshDir(QStringLiteral("estimates"));
-        expectedNew = testsupport::freshDir(QStringLiteral("expected")) + QStringLiteral("/new.zk7");
+        expectedNew
+            = testsupport::freshDir(QStringLiteral("expected")) + QStringLiteral("/new.zk7");
         target = folder + QStringLiteral("/見積.zk7");
     }
 
@@ -162,7 +163,8 @@ TEST_F(SaveKillRun, TheEstimatesNameAlwaysHoldsTheOldOrTheNewFile)
     {
         auto child = start(-1);
         QByteArray line;
-        ASSERT_TRUE(waitForLine(*child, "saved", &line)) << child->readAllStandardError().toStdString();
+        ASSERT_TRUE(waitForLine(*child, "saved", &line))
+            << child->readAllStandardError().toStdString();
         child->waitForFinished();
         saveMicros = line.mid(6).toLongLong();
         old = bytesOf(target);
@@ -200,8 +202,7 @@ TEST_F(SaveKillRun, TheEstimatesNameAlwaysHoldsTheOldOrTheNewFile)
         }
         child->waitForFinished(60000);
         ++tally.runs;
-        const bool finished
-            = child->exitStatus() == QProcess::NormalExit && child->exitCode() == 0;
+        const bool finished = child->exitStatus() == QProcess::NormalExit && child->exitCode() == 0;
         if (!finished)
             ++tally.killed;
         const QByteArray held = bytesOf(target);
@@ -236,8 +237,8 @@ TEST_F(SaveKillRun, TheEstimatesNameAlwaysHoldsTheOldOrTheNewFile)
 
     EXPECT_EQ(whole.leftBehind, 0) << leftovers.join(u' ').toStdString();
     EXPECT_EQ(whole.killed, 0);
-    std::printf("save of %lld µs; killed at each step %d times:", static_cast<long long>(saveMicros),
-                stepRuns);
+    std::printf("save of %lld µs; killed at each step %d times:",
+                static_cast<long long>(saveMicros), stepRuns);
     for (int step = 0; step < kSteps; ++step)
         std::printf(" step %d old %d new %d wrong %d;", step, steps[step].heldOld,
                     steps[step].heldNew, steps[step].wrong);

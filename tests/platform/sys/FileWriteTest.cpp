@@ -114,7 +114,8 @@ TEST_F(FileWriteTest, NamesUpToTheFileSystemsLimitSave)
     ASSERT_EQ(infos.size(), 3);
     QStringList paths;
     for (const QString &info : infos) {
-        const QString text = QString::fromUtf8(contents(trash + QStringLiteral("/../info/") + info));
+        const QString text
+            = QString::fromUtf8(contents(trash + QStringLiteral("/../info/") + info));
         paths << QUrl::fromPercentEncoding(text.section(u'\n', 1, 1).mid(5).toUtf8());
     }
     for (const QString &path : paths)
@@ -130,9 +131,11 @@ TEST_F(FileWriteTest, AFullDiskPointsAtTheTrashWhenItHoldsFiles)
         errno = ENOSPC;
         return -1;
     };
-    const QString base = target + QStringLiteral(" に書き込めません。\r\nディスクの空き容量が足りません。");
-    const QString hint = QStringLiteral("\r\nごみ箱にあるファイルも同じディスクの容量を使っています。"
-                                        "ごみ箱を空にすると空き容量が増えます。");
+    const QString base
+        = target + QStringLiteral(" に書き込めません。\r\nディスクの空き容量が足りません。");
+    const QString hint
+        = QStringLiteral("\r\nごみ箱にあるファイルも同じディスクの容量を使っています。"
+                         "ごみ箱を空にすると空き容量が増えます。");
     for (const bool trashHoldsFiles : {false, true}) {
         if (trashHoldsFiles) {
             ASSERT_TRUE(filewrite::moveToTrash(make(QStringLiteral("former.zk7"))));
