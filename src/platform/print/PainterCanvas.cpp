@@ -178,14 +178,16 @@ void PainterCanvas::glyphs(int x, int y, const QString &text, const QList<int> &
                            const Rect *clip)
 {
     const FontMetrics &m = metrics();
-    int width = 0;
+    qint64 width = 0;
     for (int a : advances)
         width += a;
     // The text is clipped to its own rectangle and the canvas's, where it reaches beyond them.
     std::optional<Rect> limit = clip_;
     if (clip)
         limit = limit ? intersected(*limit, *clip) : *clip;
-    const bool clipped = limit && !contains(*limit, Rect {x, y, x + width, y + m.height()});
+    const bool clipped
+        = limit
+        && !contains(*limit, Rect {x, y, saturated(x + width), saturated(qint64(y) + m.height())});
     if (painterClipped_) {
         painter_->setClipping(false);
         painterClipped_ = false;
