@@ -185,8 +185,7 @@ void PainterCanvas::glyphs(int x, int y, const QString &text, const QList<int> &
     std::optional<Rect> limit = clip_;
     if (clip)
         limit = limit ? intersected(*limit, *clip) : *clip;
-    const bool clipped
-        = limit
+    const bool clipped = limit
         && !contains(*limit, Rect {x, y, saturated(x + width), saturated(qint64(y) + m.height())});
     if (painterClipped_) {
         painter_->setClipping(false);
