@@ -10,11 +10,6 @@ using namespace engine;
 
 namespace {
 
-bool isSumLine(int kind)
-{
-    return kind == int(LineKind::Tax) || kind == int(LineKind::Subtotal);
-}
-
 // The lines a sum line covers: from the line on the first row of its range in row order,
 // while the row is not above the last row and is not the sum line's own row. Nothing when
 // the first row has no line.
