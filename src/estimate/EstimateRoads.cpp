@@ -386,12 +386,6 @@ TFrmMis *OpenEstimate(const QString &fileName, int mode, const QString &commandP
         return nullptr;
     }
     const zmio::EstimateReader reader = zmio::ReaderForFile(fileName);
-    if (!reader) {
-        ui::alert(ui::Beep::Information,
-                  QStringLiteral("ﾌｧｲﾙ ") + name + QStringLiteral(" の形式はまだ読み込めません。"),
-                  ui::BoxKind::Warning);
-        return nullptr;
-    }
 
     TFrmMis *window = createWindow();
     window->MemoCaption1.clear();
@@ -514,6 +508,9 @@ TFrmMis *OpenEstimate(const QString &fileName, int mode, const QString &commandP
                 FrmMain->ApplyLineGridColumns(kind);
             }
             window->SaveGridLayout();
+            // Shown again from the rows just stored, as every layout is: the line-number
+            // column takes its colours.
+            FrmMain->ApplyLineGridColumns(kind);
             Table grid(ZMROINI7.toString(), QStringLiteral("Z7Grid.DB"));
             grid.SetSessionName(QStringLiteral("Session0"));
             grid.Open();
