@@ -4,8 +4,8 @@
 #include "core/LineVocabulary.h"
 #include "core/myLib50.h"
 
-std::optional<TaxSplit> SplitCoverTax(int taxMode, Fixed amount, Fixed taxIncluded,
-                                      Fixed storedTax, int rate, int rounding)
+std::optional<TaxSplit> SplitCoverTax(int taxMode, Fixed amount, Fixed taxIncluded, Fixed storedTax,
+                                      int rate, int rounding)
 {
     const Fixed hundred = Fixed::fromInt(100);
     TaxSplit split;
@@ -21,9 +21,8 @@ std::optional<TaxSplit> SplitCoverTax(int taxMode, Fixed amount, Fixed taxInclud
         split.total = amount;
         return split;
     case int(TaxMode::Included):
-        split.tax = rate == -100
-            ? storedTax
-            : taxIncluded
+        split.tax = rate == -100 ? storedTax
+                                 : taxIncluded
                 - RoundValue(rounding, 0, taxIncluded * hundred / Fixed::fromInt(100 + rate));
         split.exclusive = taxIncluded - split.tax;
         split.total = taxIncluded;

@@ -22,7 +22,7 @@ struct TaxSplit {
 //   Included (3): exclusive = taxIncluded × 100 / (100 + rate) rounded to whole units, tax the
 //   rest. A rate of −100 % leaves nothing to divide by: the stored tax stands.
 // Any other mode gives none; each caller shows what it shows for a cover without a mode.
-std::optional<TaxSplit> SplitCoverTax(int taxMode, Fixed amount, Fixed taxIncluded,
-                                      Fixed storedTax, int rate, int rounding);
+std::optional<TaxSplit> SplitCoverTax(int taxMode, Fixed amount, Fixed taxIncluded, Fixed storedTax,
+                                      int rate, int rounding);
 // The same from the current row of a cover table (Z9KENMEI.DB), its fields read leniently.
 std::optional<TaxSplit> SplitCoverTax(DataSet &cover);

@@ -49,7 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase {"AddedAtMinus100", 1, "1000", "0", "0", -100, 1, "1000", "-1000", "0"},
         // Manual: the tax lines' stored tax is within the amount.
         SplitCase {"TaxLines", 2, "11000", "0", "1000", 10, 1, "10000", "1000", "11000"},
-        SplitCase {"TaxLinesAtMinus100", 2, "11000", "0", "1000", -100, 1, "10000", "1000", "11000"},
+        SplitCase {"TaxLinesAtMinus100", 2, "11000", "0", "1000", -100, 1, "10000", "1000",
+                   "11000"},
         // Included: the exclusive part of the tax-included amount (10,000 × 100 / 108 =
         // 9,259.26), rounded to whole units; the tax is the rest.
         SplitCase {"IncludedExact", 3, "0", "10800", "0", 8, 1, "10000", "800", "10800"},
