@@ -312,11 +312,11 @@ void TFrmQr0::applyPaper(int code, double customWidth, double customLength)
     }
     if (!printerLandscape && printerWidth > printerHeight && Page.Landscape)
         Page.Landscape = false;
-    // The layout's paper and orientation go to this run's copy of the printer only.
+    // The layout's paper and orientation go to this run's copy of the printer only: a
+    // portrait layout prints portrait whatever the printer was set to.
     if (Page.Paper.isValid())
         Printer.pageSize = Page.Paper;
-    if (Page.Landscape)
-        Printer.orientation = QPageLayout::Landscape;
+    Printer.orientation = Page.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
 }
 
 void TFrmQr0::LoadLayoutFile(const QString &fileName, int designDpi)
@@ -1156,7 +1156,7 @@ void TFrmQr0::drawBand(QRContainer band, int bandDigit, int y, int designKind, b
     for (TQRPrintable *c : order_) {
         if (Tag == 1)
             break;
-        if (c->Parent != band || c->Name.mid(3, 2) != key)
+        if (c->Parent != band || QStringView(c->Name).mid(3, 2) != key)
             continue;
         const QStringView prefix = QStringView(c->Name).left(3);
         if (prefix == QLatin1String("KPr") || prefix == QLatin1String("LPr")) {
