@@ -514,13 +514,13 @@ TFrmMis *OpenEstimate(const QString &fileName, int mode, const QString &commandP
                 zmio::ApplyLineGridColumns(window->LineGrid()->Columns(), *loaded.lineGridColumns);
             } else {
                 if (const QString file = ColumnLayoutFile::defaultFileName(kind); !file.isEmpty())
-                    FrmMain->LoadColumnFile(AliasDir(ZMROINI7.toString()) + file, kind);
-                FrmMain->ApplyLineGridColumns(kind);
+                    layout::LoadColumnFile(AliasDir(ZMROINI7.toString()) + file, kind);
+                layout::ApplyLineGridColumns(kind);
             }
             window->SaveGridLayout();
             // Shown again from the rows just stored, as every layout is: the line-number
             // column takes its colours.
-            FrmMain->ApplyLineGridColumns(kind);
+            layout::ApplyLineGridColumns(kind);
             Table grid(ZMROINI7.toString(), QStringLiteral("Z7Grid.DB"));
             grid.SetSessionName(QStringLiteral("Session0"));
             grid.Open();

@@ -279,7 +279,7 @@ TFrmMis::SaveResult TFrmMis::SaveAs1Click()
     // caption rather than the original's file.
     if (path.isEmpty() && !windowTitle().startsWith(QStringLiteral("無題"))
         && QFileInfo::exists(QDir(dialog.initialDir).filePath(proposed))
-        && TFrmMain::IsValidFileName(windowTitle()))
+        && MainWindowHost::IsValidFileName(windowTitle()))
         proposed = windowTitle() + Zk7;
     dialog.fileName = proposed;
     dialog.filterIndex = 1;
