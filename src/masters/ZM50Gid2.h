@@ -146,8 +146,8 @@ private:
     bool fieldsReady_ = false;
 };
 
-// Creates the material guide owned by the main window (hidden, caption set); the main window
-// keeps it in MaterialGuide.
+// Creates the material guide owned by the main window (hidden, caption set); it registers
+// itself as guide::materialGuide().
 TFrmGid2 *NewMaterialGuide(QWidget *owner);
 // Makes NewMaterialGuide the material guide's maker (before the main window exists).
 void InstallMaterialGuideMaker();
