@@ -2,12 +2,14 @@
 // and zero lines, choosing all, undo and the full recalculation with its options.
 #include "estimate/ZM50Mis.h"
 
+#include "core/FieldNumbers.h"
+#include "core/LineVocabulary.h"
 #include "core/MainWindowHost.h"
 #include "core/TableCatalog.h"
 #include "core/ZMGlobals.h"
 #include "core/ZMGrid.h"
 #include "core/ZMTbl.h"
-#include "core/ZMTblEngine.h"
+#include "core/myLib50.h"
 #include "estimate/DelMeisai.h"
 #include "estimate/LineHandlersDetached.h"
 #include "estimate/Saikeisan.h"
@@ -477,7 +479,7 @@ bool deleteZeroLinesOf(Table &lines, const QString &key, int level, bool byQuant
 
     std::vector<SumRange> sums;
     for (lines.First(); !lines.Eof(); lines.Next()) {
-        const int k = smallInt(kind);
+        const int k = intOf(kind);
         if (k == int(LineKind::Tax) || k == int(LineKind::Subtotal)) {
             const int a = wholeNum(first), b = wholeNum(last);
             sums.push_back({row.AsInteger(), a, b, a, b});
@@ -503,7 +505,7 @@ bool deleteZeroLinesOf(Table &lines, const QString &key, int level, bool byQuant
             lines.Next();
             continue;
         }
-        const int k = smallInt(kind);
+        const int k = intOf(kind);
         const bool kept = k == int(LineKind::Tax) || k == int(LineKind::Subtotal)
             || k == int(LineKind::Note) || k == int(LineKind::LevelName);
         const bool zero
