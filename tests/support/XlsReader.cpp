@@ -156,8 +156,8 @@ void readShapes(const QByteArray &drawing, std::vector<Shape> &out, QStringList 
             for (int i = 0; i < n && qsizetype(6 * i + 6) <= qsizetype(length); ++i) {
                 const quint16 id = get16(b + 6 * i) & 0x3FFF;
                 const quint32 value = get32(b + 6 * i + 2);
-                const quint32 rgb =
-                    ((value & 0xFF) << 16) | (value & 0xFF00) | ((value >> 16) & 0xFF);
+                const quint32 rgb
+                    = ((value & 0xFF) << 16) | (value & 0xFF00) | ((value >> 16) & 0xFF);
                 if (id == 0x0181)
                     current->fillColor = rgb;
                 else if (id == 0x01C0)
@@ -177,8 +177,9 @@ void readShapes(const QByteArray &drawing, std::vector<Shape> &out, QStringList 
         }
         at += length;
     }
-    out.erase(std::remove_if(out.begin(), out.end(), [](const Shape &s) { return s.shapeType < 0; }),
-              out.end());
+    out.erase(
+        std::remove_if(out.begin(), out.end(), [](const Shape &s) { return s.shapeType < 0; }),
+        out.end());
 }
 
 } // namespace
@@ -260,8 +261,8 @@ QByteArray streamOf(const QByteArray &file, const QString &streamName)
             return chain(start, length);
         QByteArray out;
         quint32 s = start;
-        for (qsizetype guard = 0; s < minifat.size() && out.size() < length
-             && guard <= qsizetype(minifat.size());
+        for (qsizetype guard = 0;
+             s < minifat.size() && out.size() < length && guard <= qsizetype(minifat.size());
              ++guard) {
             if ((qsizetype(s) + 1) * 64 > ministream.size())
                 break;
@@ -379,8 +380,8 @@ File read(const QByteArray &bytes)
                     file.problems << QStringLiteral("rich or phonetic string");
                 QString text;
                 while (text.size() < count && !s.bad) {
-                    if (std::find(starts.begin(), starts.end(), s.at) != starts.end()
-                        && s.at != 0 && !text.isEmpty())
+                    if (std::find(starts.begin(), starts.end(), s.at) != starts.end() && s.at != 0
+                        && !text.isEmpty())
                         wide = s.u8() & 1;
                     text += QChar(wide ? s.u16() : s.u8());
                 }
@@ -425,8 +426,8 @@ File read(const QByteArray &bytes)
             if (x.font >= 0 && x.font < int(fontSizes.size()) && fontSizes[std::size_t(x.font)])
                 ws.setFontSize(cell, fontSizes[std::size_t(x.font)] / 20.0);
             if (x.format)
-                ws.setNumberFormat(cell, formats.count(x.format) ? formats[x.format]
-                                                                  : builtInFormat(x.format));
+                ws.setNumberFormat(
+                    cell, formats.count(x.format) ? formats[x.format] : builtInFormat(x.format));
             if (x.hAlign != sheet::HAlign::General)
                 ws.setHorizontalAlignment(cell, x.hAlign);
             if (x.vAlign != sheet::VAlign::Bottom)
@@ -609,9 +610,10 @@ QString convertWithLibreOffice(const QString &fileName, const QString &format,
     environment.insert(QStringLiteral("FONTCONFIG_FILE"), fonts);
     p.setProcessEnvironment(environment);
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, {QStringLiteral("-env:UserInstallation=file://") + profile,
-                      QStringLiteral("--headless"), QStringLiteral("--convert-to"), format,
-                      QStringLiteral("--outdir"), outDir, fileName});
+    p.start(program,
+            {QStringLiteral("-env:UserInstallation=file://") + profile,
+             QStringLiteral("--headless"), QStringLiteral("--convert-to"), format,
+             QStringLiteral("--outdir"), outDir, fileName});
     if (!p.waitForFinished(180000)) {
         p.kill();
         p.waitForFinished();

@@ -16,7 +16,8 @@ std::uint16_t twentieths(double points)
 
 QString outOfGrid()
 {
-    return QStringLiteral("ワークシートの行数(%1行)または列数(%2列)を超えるため、ファイルに出力できません。")
+    return QStringLiteral(
+               "ワークシートの行数(%1行)または列数(%2列)を超えるため、ファイルに出力できません。")
         .arg(MaxRows)
         .arg(MaxColumns);
 }

@@ -147,8 +147,8 @@ public:
 // Number formats the file knows by number.
 int builtInFormat(const QString &code)
 {
-    static const std::pair<const char *, int> known[] = {
-        {"General", 0}, {"0", 1}, {"0.00", 2}, {"#,##0", 3}, {"#,##0.00", 4}, {"@", 49}};
+    static const std::pair<const char *, int> known[]
+        = {{"General", 0}, {"0", 1}, {"0.00", 2}, {"#,##0", 3}, {"#,##0.00", 4}, {"@", 49}};
     for (const auto &[text, number] : known) {
         if (code == QLatin1String(text))
             return number;
@@ -173,8 +173,9 @@ struct XfKeyHash {
         const CellStyle &s = k.style;
         std::size_t h = k.font * 131u + k.format;
         h = h * 31 + std::size_t(s.hAlign) * 7 + std::size_t(s.vAlign);
-        h = h * 31 + (std::size_t(s.left) | std::size_t(s.right) << 4 | std::size_t(s.top) << 8
-                      | std::size_t(s.bottom) << 12);
+        h = h * 31
+            + (std::size_t(s.left) | std::size_t(s.right) << 4 | std::size_t(s.top) << 8
+               | std::size_t(s.bottom) << 12);
         return h;
     }
 };
@@ -191,8 +192,8 @@ double columnPixels(double characters)
 // Column width in the file's unit: 1/256 of the widest digit, the cell padding included.
 quint16 columnUnits(double characters)
 {
-    return quint16(std::clamp(std::lround(columnPixels(characters) / DigitPixels * 256), 0L,
-                              65535L));
+    return quint16(
+        std::clamp(std::lround(columnPixels(characters) / DigitPixels * 256), 0L, 65535L));
 }
 
 } // namespace
@@ -351,8 +352,8 @@ void XlsWriter::writeCells(Stream &out, const Worksheet &sheet)
             std::vector<Emit> &written = block[std::size_t(r - blockStart)];
             {
                 static const std::vector<Cell> none;
-                const std::vector<Cell> &row =
-                    std::size_t(r) <= sheet.rows_.size() ? sheet.rows_[std::size_t(r - 1)] : none;
+                const std::vector<Cell> &row
+                    = std::size_t(r) <= sheet.rows_.size() ? sheet.rows_[std::size_t(r - 1)] : none;
                 std::size_t width = row.size();
                 if (const auto w = movedWidth.find(r); w != movedWidth.end())
                     width = std::max(width, std::size_t(w->second));
@@ -383,8 +384,8 @@ void XlsWriter::writeCells(Stream &out, const Worksheet &sheet)
                            : quint16(StandardRowHeight * 20));
             row.u16(0);
             row.u16(0);
-            row.u32(0x0100 | (custom ? 0x0040 : 0)
-                    | (custom && height->second == 0 ? 0x0020 : 0) | (15u << 16));
+            row.u32(0x0100 | (custom ? 0x0040 : 0) | (custom && height->second == 0 ? 0x0020 : 0)
+                    | (15u << 16));
             rows.record(RecRow, row);
         }
         out.data += rows.data;
@@ -517,10 +518,10 @@ void XlsWriter::writeDrawing(Stream &out, const Worksheet &sheet, int drawingId)
     Bytes groupShape;
     groupShape.u32(base);
     groupShape.u32(0x0005); // the group that holds the sheet's shapes
-    const QByteArray group = escher(
-        0xF, 0, 0xF004,
-        escherAtom(1, 0, 0xF009, QByteArray(16, '\0')) + escherAtom(2, 0, 0xF00A, groupShape.data),
-        40);
+    const QByteArray group = escher(0xF, 0, 0xF004,
+                                    escherAtom(1, 0, 0xF009, QByteArray(16, '\0'))
+                                        + escherAtom(2, 0, 0xF00A, groupShape.data),
+                                    40);
     quint32 groupLength = quint32(group.size());
     for (const QByteArray &c : containers)
         groupLength += quint32(c.size());
@@ -529,13 +530,13 @@ void XlsWriter::writeDrawing(Stream &out, const Worksheet &sheet, int drawingId)
     dg.u32(base + quint32(shapes.size()));
     const QByteArray fdg = escherAtom(0, quint16(drawingId), 0xF008, dg.data);
     const QByteArray groupHeader = escher(0xF, 0, 0xF003, {}, groupLength);
-    const QByteArray dgHeader =
-        escher(0xF, 0, 0xF002, {}, quint32(fdg.size() + groupHeader.size()) + groupLength);
+    const QByteArray dgHeader
+        = escher(0xF, 0, 0xF002, {}, quint32(fdg.size() + groupHeader.size()) + groupLength);
 
     // Each shape's part of the drawing is a record of its own, followed by its object record.
     for (std::size_t i = 0; i < containers.size(); ++i) {
-        const QByteArray part =
-            i == 0 ? dgHeader + fdg + groupHeader + group + containers[i] : containers[i];
+        const QByteArray part
+            = i == 0 ? dgHeader + fdg + groupHeader + group + containers[i] : containers[i];
         out.record(RecDrawing, part);
         Bytes obj;
         obj.u16(0x0015); // common object data
@@ -738,8 +739,7 @@ void XlsWriter::writeSst(Stream &out)
         if (body.size() + 3 + charSize > MaxRecordData)
             flush(RecContinue);
         if (i % perBucket == 0)
-            buckets.push_back({quint32(recordStart + 4 + body.size()),
-                               quint16(4 + body.size())});
+            buckets.push_back({quint32(recordStart + 4 + body.size()), quint16(4 + body.size())});
         Bytes s;
         s.u16(quint16(text.size()));
         s.u8(wide ? 1 : 0);

@@ -1,6 +1,6 @@
+#include "platform/sheet/Workbook.h"
 #include "XlsReader.h"
 #include "platform/sheet/CompoundFile.h"
-#include "platform/sheet/Workbook.h"
 #include "platform/sys/IoError.h"
 #include "support/TestSupport.h"
 
@@ -81,7 +81,7 @@ struct NumberTextCase {
     const char *shown;
 };
 
-class NumberTextTest : public ::testing::TestWithParam<NumberTextCase> {};
+class NumberTextTest : public ::testing::TestWithParam<NumberTextCase> { };
 
 TEST_P(NumberTextTest, ShowsWhatWasWritten)
 {
@@ -211,7 +211,7 @@ struct LineCase {
     Line line;
 };
 
-class LineForTest : public ::testing::TestWithParam<LineCase> {};
+class LineForTest : public ::testing::TestWithParam<LineCase> { };
 
 TEST_P(LineForTest, MapsStyleAndWeight)
 {
