@@ -3,6 +3,7 @@
 // same rows copied into and out of the same tables with SQLite's own calls.
 #include "core/TableCatalog.h"
 #include "core/ZMTbl.h"
+#include "files/EstimateReaders.h"
 #include "files/ZMioFile.h"
 #include "files/Zmio4.h"
 #include "files/Zmio5.h"
@@ -223,7 +224,7 @@ void BM_LoadEarlierIntoTables(benchmark::State &state, const char *ext)
     WorkFolder &w = workFolder();
     w.empty();
     const QString file = w.estimateFile(ext);
-    const EstimateFileReader reader = EstimateReaderFor(file);
+    const EstimateReader reader = ReaderForFile(file);
     for (auto _ : state) {
         if (reader(file, kKey, nullptr, nullptr) <= 1)
             state.SkipWithError("not read");

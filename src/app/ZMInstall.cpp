@@ -1,9 +1,12 @@
 // zmro-install: prepares a user's installation (data folders with their tables, the default
-// aliases, the registry's default folders and the default report layouts) for the program's
-// first run. Creates only what is missing, so it may run any number of times.
+// aliases, the registry's default folders, the default report layouts, the starter units,
+// item kinds and classes and the sample estimate) for the program's first run. Creates only
+// what is missing and writes no row into a table that has rows, so it may run any number of
+// times.
 //   zmro-install           install under the per-user program folder
 //   zmro-install --check   exit 0 when installed, 1 when not; changes nothing
 #include "app/ColumnLayout.h"
+#include "app/StarterData.h"
 #include "core/Installation.h"
 #include "platform/db/DbError.h"
 #include "platform/sys/AppFolders.h"
@@ -11,6 +14,7 @@
 #include "printing/DefaultLayouts.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -30,9 +34,16 @@ int main(int argc, char **argv)
         const QString work = InstallFolders::under(root).work;
         for (const QString &file : ColumnLayoutFile::writeMissingStandardFiles(work))
             created.append(QStringLiteral("default column layout ") + work + file);
-        const QString reports = InstallFolders::under(root).reports;
-        for (const QString &file : WriteMissingDefaultLayouts(reports))
-            created.append(QStringLiteral("default report layout ") + reports + file);
+        const InstallFolders folders = InstallFolders::under(root);
+        for (const QString &file : WriteMissingDefaultLayouts(folders.reports)) {
+            created.append(QStringLiteral("default report layout ") + folders.reports + file);
+            // An installation of before the bill layout finds it in a free report slot.
+            const QString base = QFileInfo(file).completeBaseName();
+            if (file == QStringLiteral("請求書.rp6") && RegisterDefaultReportSlot(work, base))
+                created.append(QStringLiteral("report slot ") + base);
+        }
+        created += WriteStarterMasters(folders);
+        created += WriteSampleEstimate(folders);
         for (const QString &line : created)
             std::printf("zmro-install: %s\n", qPrintable(line));
         if (created.isEmpty())

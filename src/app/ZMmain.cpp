@@ -20,7 +20,9 @@
 #include "platform/sys/IniFile.h"
 #include "platform/sys/IoError.h"
 #include "platform/sys/SettingsStore.h"
+#include "platform/sys/Shell.h"
 #include "platform/ui/DbGrid.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/EnterKeyHook.h"
 #include "platform/ui/ErrorHandler.h"
 
@@ -220,6 +222,12 @@ void TFrmMain::bindCommands()
     // The help file is not part of every installation; without it there is nothing to open.
     if (QFileInfo::exists(AppFolders::programDir() + QStringLiteral("zmro_v7help.CHM")))
         bind(ui->Contents1, &TFrmMain::Contents1Click);
+    // The support page is the one the installation names; without one there is none to open.
+    if (!SettingsStore(SettingsStore::ReadOnly)
+             .readString(QStringLiteral("SupportURL"))
+             .trimmed()
+             .isEmpty())
+        bind(ui->Support1, &TFrmMain::Support1Click);
     bind(ui->About1, &TFrmMain::About1Click);
     bind(ui->KEN1, &TFrmMain::KEN1Click);
     bind(ui->KBN1, &TFrmMain::KBN1Click);
@@ -875,6 +883,14 @@ void TFrmMain::Contents1Click()
 {
     QDesktopServices::openUrl(
         QUrl::fromLocalFile(AppFolders::programDir() + QStringLiteral("zmro_v7help.CHM")));
+}
+
+void TFrmMain::Support1Click()
+{
+    const QString address
+        = SettingsStore(SettingsStore::ReadOnly).readString(QStringLiteral("SupportURL")).trimmed();
+    if (!address.isEmpty() && !shell::openDocument(address))
+        ui::showMessage(QStringLiteral("ｻﾎﾟｰﾄ ﾎｰﾑﾍﾟｰｼﾞを開けませんでした。\r\n") + address, this);
 }
 
 // Minimised estimate windows in a row along the bottom edge of the frame.

@@ -189,6 +189,8 @@ public slots:
     void MnDrvClick();
     void About1Click();
     void Contents1Click();
+    // ｻﾎﾟｰﾄ ﾎｰﾑﾍﾟｰｼﾞ: the address of the registry value SupportURL, opened by the desktop.
+    void Support1Click();
     void ArrangeIcons1Click();
     // Hidden maintenance items: the table viewer on one work table.
     void KEN1Click();

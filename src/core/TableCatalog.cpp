@@ -274,7 +274,8 @@ QVariantList defaultSettings(const QList<FieldDef> &fields)
                      {"fPPat1", QStringLiteral("見積書")},
                      {"fPPat2", QStringLiteral("材料集計表")},
                      {"fPPat3", QStringLiteral("原価明細書")},
-                     {"fPPat4", QStringLiteral("発注書")}});
+                     {"fPPat4", QStringLiteral("発注書")},
+                     {"fPPat5", QStringLiteral("請求書")}});
 }
 
 void addWorkFolderTables(QList<CatalogTable> &c)

@@ -15,15 +15,16 @@ bool isSumLine(int kind)
     return kind == int(LineKind::Tax) || kind == int(LineKind::Subtotal);
 }
 
-// The lines a sum line covers: from the line on the first row of its range in row order,
-// while the row is not above the last row and is not the sum line's own row. Nothing when
-// the first row has no line.
+// The lines a sum line covers: from the first line at or after the first row of its range,
+// in row order, while the row is not above the last row and is not the sum line's own row.
+// A range whose first row has no line (row 0, or a row deleted) covers the lines within it,
+// as a change of one of them counts in the sum line (AdjustParentSumLines).
 template<class Visit>
 void walkRange(const std::vector<LineValues> &lines, int ownRow, int firstRow, int lastRow,
                Visit visit)
 {
     auto it = std::find_if(lines.begin(), lines.end(),
-                           [&](const LineValues &l) { return l.row == firstRow; });
+                           [&](const LineValues &l) { return l.row >= firstRow; });
     for (; it != lines.end() && it->row <= lastRow && it->row != ownRow; ++it)
         visit(*it);
 }

@@ -377,7 +377,11 @@ void TFrmDbm::adjustParentSumLines(const QString &key, int level, TotalVector &n
         SumLine line {sums.GetBookmark(), f.GyoNo->AsInteger(), wholeNum(*f.MSu), wholeNum(*f.GSu)};
         (f.GyoKu->AsInteger() == int(LineKind::Tax) ? taxLines : subtotals).push_back(line);
     }
-    auto covers = [](const SumLine &s, int r) { return s.first <= r && r <= s.last; };
+    // The rows the full recalculation sums (walkRange): within the range and, where the sum
+    // line stands inside it, above the sum line only.
+    auto covers = [](const SumLine &s, int r) {
+        return s.first <= r && r <= s.last && (s.row < s.first || r < s.row);
+    };
 
     for (const SumLine &s : subtotals) {
         if (!covers(s, row))

@@ -10,6 +10,7 @@
 #include "estimate/EstimateHost.h"
 #include "estimate/ZM50Mis.h"
 #include "files/EstimateReaders.h"
+#include "files/Zmio4Grid.h"
 #include "platform/db/Database.h"
 #include "platform/sys/SettingsStore.h"
 #include "platform/ui/BusyCursor.h"
@@ -403,8 +404,8 @@ TFrmMis *OpenEstimate(const QString &fileName, int mode, const QString &commandP
     const QString key = window->Key();
     const QString extension = QFileInfo(fileName).suffix().toLower();
     int version = 0;
+    zmio::EstimateWindowState loaded;
     try {
-        zmio::EstimateWindowState loaded;
         QStringList warnings;
         version = reader(fileName, key, &loaded, &warnings);
         for (const QString &warning : std::as_const(warnings))
@@ -507,6 +508,16 @@ TFrmMis *OpenEstimate(const QString &fileName, int mode, const QString &commandP
                 FrmMain->LoadColumnFile(AliasDir(ZMROINI7.toString()) + file, kind);
             FrmMain->ApplyLineGridColumns(kind);
         } else {
+            // Files of versions 4 and 3 keep the columns the grid showed; without them the
+            // grid shows the user's default layout of its kind.
+            const int kind = window->LayoutKind();
+            if (loaded.lineGridColumns) {
+                zmio::ApplyLineGridColumns(window->LineGrid()->Columns(), *loaded.lineGridColumns);
+            } else {
+                if (const QString file = ColumnLayoutFile::defaultFileName(kind); !file.isEmpty())
+                    FrmMain->LoadColumnFile(AliasDir(ZMROINI7.toString()) + file, kind);
+                FrmMain->ApplyLineGridColumns(kind);
+            }
             window->SaveGridLayout();
             Table grid(ZMROINI7.toString(), QStringLiteral("Z7Grid.DB"));
             grid.SetSessionName(QStringLiteral("Session0"));

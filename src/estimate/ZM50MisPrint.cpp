@@ -25,19 +25,29 @@ EstimatePrintTarget TFrmMis::PrintTarget()
     return target;
 }
 
+namespace {
+
+// The current folder as it was before a print dialog, back however the dialog ends.
+struct CurrentFolderKept {
+    QString folder = QDir::currentPath();
+    ~CurrentFolderKept() { QDir::setCurrent(folder); }
+};
+
+} // namespace
+
 void TFrmMis::PrintSetup1Click()
 {
     if (CheckTotals())
         return;
-    const QString folder = QDir::currentPath();
+    const CurrentFolderKept kept;
     const EstimatePrintTarget target = PrintTarget();
     ShowEstimatePrintDialog(target, target.summaryShown ? u'2' : u'1', this);
-    QDir::setCurrent(folder);
 }
 
 void TFrmMis::PrintCostDetail()
 {
     if (CheckTotals())
         return;
+    const CurrentFolderKept kept;
     ShowEstimatePrintDialog(PrintTarget(), u'3', this);
 }

@@ -5,6 +5,7 @@
 #include "app/ZMmain.h"
 #include "core/ZMGlobals.h"
 #include "core/ZMTbl.h"
+#include "estimate/EstimateRoads.h"
 #include "files/Zmio7.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/BusyCursor.h"
@@ -273,8 +274,15 @@ TFrmMis::SaveResult TFrmMis::SaveAs1Click()
     }
     if (lowerSuffix(proposed) != Zk7)
         proposed = withExtension(proposed, Zk7);
+    // A copy or a carry-over has its original's number and subject: it proposes its own
+    // caption rather than the original's file.
+    if (path.isEmpty() && !windowTitle().startsWith(QStringLiteral("無題"))
+        && QFileInfo::exists(QDir(dialog.initialDir).filePath(proposed))
+        && TFrmMain::IsValidFileName(windowTitle()))
+        proposed = windowTitle() + Zk7;
     dialog.fileName = proposed;
     dialog.filterIndex = 1;
+    dialog.overwritePrompt = false; // asked below, of the name with its extension
     if (!dialog.execute(this))
         return SaveResult::Cancelled;
 
@@ -295,6 +303,20 @@ TFrmMis::SaveResult TFrmMis::SaveAs1Click()
                   ui::BoxKind::Warning);
         return SaveResult::Failed;
     }
+    // A file another window has open stays its window's, as opening it again is refused.
+    if (const TFrmMis *holder = WindowOfFile(chosen); holder && holder != this) {
+        ui::alert(ui::Beep::Information,
+                  QStringLiteral("ﾌｧｲﾙ ") + chosenName + QStringLiteral(" は既に開かれています"),
+                  ui::BoxKind::Warning, ui::Buttons::Yes);
+        return SaveResult::Failed;
+    }
+    if (QFileInfo::exists(chosen) && !isReadOnlyFile(chosen)
+        && ui::alert(ui::Beep::Information,
+                     QStringLiteral("\r\n") + chosenName
+                         + QStringLiteral(" は既に存在します。\r\n上書きしますか？"),
+                     ui::BoxKind::Confirmation, ui::Buttons::YesNo)
+            != ui::Answer::Yes)
+        return SaveResult::Cancelled;
 
     try {
         TblKen.Edit();

@@ -1,5 +1,8 @@
 #include "files/EstimateReaders.h"
 
+#include "files/Zmio4.h"
+#include "files/Zmio5.h"
+#include "files/Zmio6.h"
 #include "files/Zmio7.h"
 
 #include <QFileInfo>
@@ -8,11 +11,15 @@ namespace zmio {
 
 namespace {
 
-// ".zk6", ".zk5", ".zk4", ".zv4" and the earliest files (every other extension) get their
-// readers here as they come.
+// The character-mode files (".zv4") are imported rather than read; their import takes its
+// place here.
 constexpr EstimateReaderEntry Readers[] = {
-    {".zk7", LoadEstimateFile}, {".zk6", nullptr}, {".zk5", nullptr},
-    {".zk4", nullptr},          {".zv4", nullptr}, {"", nullptr},
+    {".zk7", LoadEstimateFile},
+    {".zk6", LoadEstimateFileV6},
+    {".zk5", LoadEstimateFileV5},
+    {".zk4", LoadEstimateFileV4},
+    {".zv4", nullptr},
+    {"", LoadEstimateFileV3},
 };
 
 } // namespace

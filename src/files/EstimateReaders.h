@@ -4,11 +4,11 @@
 
 #include <QString>
 
-// The estimate-file readers by the file's extension, as the open road chooses them. Each
-// reads the file into the work tables under the key and answers 2 (a version this program
-// does not accept) or the file's FormatVersion, or throws EstimateFileRefused; loaded
-// receives what the file keeps of the window, warnings what the user is told before the
-// window shows.
+// The estimate-file readers by the file's extension: the one table every road that reads an
+// estimate file asks (the open road, the subject list, the conversions). Each reads the file
+// into the work tables under the key and answers 2 (a version this program does not accept)
+// or the file's FormatVersion, or throws EstimateFileRefused; loaded receives what the file
+// keeps of the window, warnings what the user is told before the window shows.
 namespace zmio {
 
 using EstimateReader = int (*)(const QString &fileName, const QString &key,
@@ -16,11 +16,12 @@ using EstimateReader = int (*)(const QString &fileName, const QString &key,
 
 struct EstimateReaderEntry {
     const char *extension; // lower case with the dot; "" for every other extension
-    EstimateReader reader; // none while the format cannot be read yet
+    EstimateReader reader; // none while the format cannot be read
 };
 
-// The reader of a file by its extension (compared in lower case); none when that format
-// cannot be read yet.
+// The reader of a file by its extension, compared without regard to case: ".zk7" to ".zk4"
+// their own, any extension not listed the reader of version 3 (".zk3", ".zka", ".zxe");
+// none for the character-mode files (".zv4") until their import lands.
 EstimateReader ReaderForFile(const QString &fileName);
 
 } // namespace zmio

@@ -3,6 +3,7 @@
 #include "core/Fixed.h"
 #include "core/ZMTbl.h"
 #include "core/myLib50.h"
+#include "files/EstimateReaders.h"
 #include "files/Zmio7.h"
 #include "platform/db/Field.h"
 #include "platform/text/DateFormat.h"
@@ -233,7 +234,7 @@ bool TFrmQr7::loadRow(const SubjectListSource::Row &row)
     if (folder.size() > 3 && !folder.endsWith(u'/'))
         folder += u'/';
     const QString path = folder + row.fileName;
-    const zmio::EstimateFileReader reader = zmio::EstimateReaderFor(path);
+    const zmio::EstimateReader reader = zmio::ReaderForFile(path);
     if (!reader || !FrmDbm)
         return false;
     for (Table *t : {&FrmDbm->TblKen, &FrmDbm->TblMei, &FrmDbm->TblKbn}) {

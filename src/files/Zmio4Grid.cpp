@@ -7,6 +7,12 @@ namespace zmio {
 
 void ApplyLineGridColumns(DBGridColumns &columns, const QList<LineGridColumn> &fileColumns)
 {
+    if (fileColumns.isEmpty())
+        return;
+    // The columns the grid shows of itself become its own, so that reopening its lines keeps
+    // what the file gives them.
+    if (!columns.Customized())
+        columns.Assign(columns);
     // A file may name more columns than the grid has: the grid gains them.
     while (columns.Count() < fileColumns.size())
         columns.Add();
@@ -26,9 +32,8 @@ void ApplyLineGridColumns(DBGridColumns &columns, const QList<LineGridColumn> &f
                               ? ImeMode::Hiragana
                               : ImeMode::Closed);
     }
-    if (!fileColumns.isEmpty())
-        while (columns.Count() > fileColumns.size())
-            columns.Delete(columns.Count() - 1);
+    while (columns.Count() > fileColumns.size())
+        columns.Delete(columns.Count() - 1);
 }
 
 } // namespace zmio

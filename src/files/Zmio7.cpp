@@ -323,22 +323,6 @@ QString extensionOf(const QString &fileName)
 
 } // namespace
 
-EstimateFileReader EstimateReaderFor(const QString &fileName)
-{
-    const QString ext = extensionOf(fileName);
-    if (ext == QLatin1String(".zv4"))
-        return nullptr;
-    if (ext == QLatin1String(".zk7"))
-        return LoadEstimateFile;
-    if (ext == QLatin1String(".zk6"))
-        return LoadEstimateFileV6;
-    if (ext == QLatin1String(".zk5"))
-        return LoadEstimateFileV5;
-    if (ext == QLatin1String(".zk4"))
-        return LoadEstimateFileV4;
-    return LoadEstimateFileV3;
-}
-
 EstimateFileWriter EarlierFormatWriterFor(const QString &fileName)
 {
     const QString ext = extensionOf(fileName);

@@ -75,17 +75,7 @@ inline void SaveUndoSnapshotFromTables(int n, const QString &key)
 void RestoreUndoSnapshot(const QString &key);
 
 // ---------------------------------------------------------------------------------------
-// Readers and writers by extension
-
-// A reader of estimate files (LoadEstimateFile and those of the earlier formats): the file,
-// the estimate key, what the file keeps of the window, what to tell before the window
-// shows; the file's FormatVersion, EstimateFileRefused for a refused file.
-using EstimateFileReader = int (*)(const QString &fileName, const QString &key,
-                                   EstimateWindowState *loaded, QStringList *warnings);
-// The reader of a file by its extension, compared without regard to case: ".zk7" to ".zk4"
-// their own, any other the reader of version 3 (".zk3", ".zka", ".zxe"). Character-mode
-// files (".zv4") are imported, not read here: null.
-EstimateFileReader EstimateReaderFor(const QString &fileName);
+// Writers by extension (the readers: EstimateReaders.h)
 
 // A writer of an earlier format (SaveEstimateFileV6 … V3).
 using EstimateFileWriter

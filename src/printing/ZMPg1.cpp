@@ -52,6 +52,27 @@ QString validFileName(const QString &caption)
     return name.isEmpty() ? QStringLiteral("無題") : name;
 }
 
+// Whether a layout prints a bill's balance (前月繰越, 入金, 当月請求額): a layout that
+// cannot be read prints nothing.
+bool showsBalance(const QString &path)
+{
+    try {
+        TFrmQr0 form;
+        form.LoadLayoutFile(path, 96);
+        for (const TQRPrintable *c : form.Components()) {
+            if (c->Name.startsWith(QLatin1StringView("KPr")) && c->Name.size() == 8
+                && (c->bandDigit() == 1 || c->bandDigit() == 3)) {
+                const int code = QStringView(c->Name).mid(5).toInt();
+                if (code == 296 || code == 297 || code == 298 || code == 307)
+                    return true;
+            }
+        }
+    } catch (const LayoutError &) {
+        // told when the layout runs
+    }
+    return false;
+}
+
 } // namespace
 
 QString LayoutPaperText(const LayoutHeader &h)
@@ -155,9 +176,17 @@ void TFrmPg1::setSlotText(int slot, const QString &baseName)
 void TFrmPg1::paintSlot(int slot)
 {
     QListWidgetItem *item = ui->ListBox1->item(slot);
-    const bool grey = RepGrd1[slot][2].isEmpty() || RepGrd1[slot][4] != QString(PrintKind);
+    const bool grey = !SlotPrintable(slot);
     item->setForeground(grey ? palette().color(QPalette::Disabled, QPalette::Text)
                              : palette().color(QPalette::Text));
+    // The material summary and the purchase order have no report of their own yet.
+    const QString &kind = RepGrd1[slot][4];
+    const bool waiting
+        = !RepGrd1[slot][2].isEmpty() && (kind == QLatin1String("2") || kind == QLatin1String("5"));
+    item->setToolTip(waiting ? (kind == QLatin1String("2") ? QStringLiteral("材料集計表")
+                                                           : QStringLiteral("発注書"))
+                             + QStringLiteral("はまだ印刷できません")
+                             : QString());
 }
 
 QStringList TFrmPg1::SlotTexts() const
@@ -189,27 +218,62 @@ void TFrmPg1::showEvent(QShowEvent *event)
         FormShow();
 }
 
-void TFrmPg1::FormShow()
+int TFrmPg1::LastUsedSlot() const
 {
-    int slot = -1;
-    Table &cover = *target_.cover;
     const char *field = PrintKind == u'1' ? "fPPatNo"
         : PrintKind == u'2'               ? "fZPatNo"
         : PrintKind == u'3'               ? "fGPatNo"
                                           : nullptr;
+    if (!field)
+        return -1;
+    const QString last = target_.cover->FieldByName(field).AsString();
+    if (last == QLatin1String("A"))
+        return 9;
+    if (last > QLatin1String("0") && last.toInt() >= 1 && last.toInt() <= 9)
+        return last.toInt() - 1;
+    return -1;
+}
+
+// The slot a print starts from: the last used of the kind; on a bill, a layout that prints
+// the bill's balance before one that does not; else the first slot that can print.
+int TFrmPg1::OfferedSlot() const
+{
+    int slot = LastUsedSlot();
+    const bool bill
+        = PrintKind == u'1' && target_.cover->FieldByName("fPHyo").AsString() == QLatin1String("2");
+    if (bill && !(SlotPrintable(slot) && slotShowsBalance(slot))) {
+        for (int r = 0; r < 10; ++r) {
+            if (SlotPrintable(r) && slotShowsBalance(r))
+                return r;
+        }
+    }
+    if (SlotPrintable(slot))
+        return slot;
+    for (int r = 0; r < 10; ++r) {
+        if (SlotPrintable(r))
+            return r;
+    }
+    return slot;
+}
+
+bool TFrmPg1::slotShowsBalance(int slot) const
+{
+    return slot >= 0 && slot < 10
+        && showsBalance(QDir(reportFolder()).filePath(RepGrd1[slot][0] + RepGrd1[slot][1]));
+}
+
+void TFrmPg1::FormShow()
+{
+    int slot = -1;
     static const char *const captions[] = {"見積書 印刷", "材料集計表 印刷", "原価明細表 印刷"};
-    if (field) {
-        const QString last = cover.FieldByName(field).AsString();
-        if (last == QLatin1String("A"))
-            slot = 9;
-        else if (last > QLatin1String("0"))
-            slot = last.toInt() - 1;
+    ReadSlotHeaders();
+    if (PrintKind != u'5') {
         setWindowTitle(QString::fromUtf8(captions[PrintKind.digitValue() - 1]));
+        slot = OfferedSlot();
     } else {
         setWindowTitle(QStringLiteral("発注書 印刷"));
         slot = SelectedSlot();
     }
-    ReadSlotHeaders();
     {
         const QSignalBlocker block(ui->ListBox1);
         ui->ListBox1->clearSelection();
@@ -518,9 +582,22 @@ void TFrmPg1::configure(TFrmQr0 &form, bool print)
 
 void TFrmPg1::BtnPreClick(bool print)
 {
-    const int slot = SelectedSlot();
-    if (slot < 0)
+    int slot = SelectedSlot();
+    if (slot < 0) {
+        // Nothing chosen (after 初期値読込): the slot the dialog would offer; without one the
+        // path names no file.
+        slot = OfferedSlot();
+        if (slot >= 0) {
+            const QSignalBlocker block(ui->ListBox1);
+            ui->ListBox1->setCurrentRow(slot);
+            ui->ListBox1->item(slot)->setSelected(true);
+        }
+    }
+    if (slot < 0 || !SlotPrintable(slot)) {
+        ui::alert(ui::Beep::Information, QStringLiteral("\r\nﾚﾎﾟｰﾄﾌｧｲﾙが見つかりません"),
+                  ui::BoxKind::Warning);
         return;
+    }
     const QString path = QDir(reportFolder()).filePath(RepGrd1[slot][0] + RepGrd1[slot][1]);
     if (RepGrd1[slot][0].isEmpty() || !QFileInfo(path).isFile()) {
         ui::alert(ui::Beep::Information, QStringLiteral("\r\nﾚﾎﾟｰﾄﾌｧｲﾙが見つかりません"),

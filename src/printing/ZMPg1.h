@@ -77,6 +77,11 @@ public:
     QStringList SlotTexts() const;
     // Whether the slot's file was found and is of the dialog's kind.
     bool SlotPrintable(int slot) const;
+    // The last slot used for the dialog's kind (the cover's fPPatNo, fZPatNo, fGPatNo), -1
+    // for none.
+    int LastUsedSlot() const;
+    // The slot the dialog chooses when the user has chosen none.
+    int OfferedSlot() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -85,6 +90,7 @@ protected:
 private:
     void FormCreate();
     void setSlotText(int slot, const QString &baseName);
+    bool slotShowsBalance(int slot) const;
     void paintSlot(int slot);
     QString reportFolder() const;
     bool runReport(bool print);

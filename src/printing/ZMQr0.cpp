@@ -312,11 +312,11 @@ void TFrmQr0::applyPaper(int code, double customWidth, double customLength)
     }
     if (!printerLandscape && printerWidth > printerHeight && Page.Landscape)
         Page.Landscape = false;
-    // The layout's paper and orientation go to this run's copy of the printer only.
+    // The layout's paper and orientation go to this run's copy of the printer only: a
+    // portrait layout prints portrait whatever the printer was set to.
     if (Page.Paper.isValid())
         Printer.pageSize = Page.Paper;
-    if (Page.Landscape)
-        Printer.orientation = QPageLayout::Landscape;
+    Printer.orientation = Page.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
 }
 
 void TFrmQr0::LoadLayoutFile(const QString &fileName, int designDpi)

@@ -192,6 +192,9 @@ void TFrmQr3::FillDetailItems()
         LevelSums.factor2 += f2;
     }
     const Fixed kin = v("fKin"), gen = v("fGen"), tei = v("fTeiKin");
+    // A level row's amount holds its level's tax lines (carried in its fMKake1): that tax is
+    // no profit, neither in its margin nor in the level's.
+    const Fixed net = code >= 1 && code <= 999 ? kin - v("fMKake1") : kin;
     if (!(kind == 6 && kin.isZero()))
         set(30, amount(kin));
     if (!(kind == 6 && gen.isZero()))
@@ -199,9 +202,9 @@ void TFrmQr3::FillDetailItems()
     if (!(kind == 6 && tei.isZero()))
         set(326, amount(tei));
     if (notTaxNoteOrPayment) {
-        set(48, amount(kin - gen));
-        if (!kin.isZero())
-            set(49, ratio(kin - gen, kin));
+        set(48, amount(net - gen));
+        if (!net.isZero())
+            set(49, ratio(net - gen, net));
         for (int i = 0; i < 12; ++i)
             set(80 + i, amount(v(BreakdownFields[i])));
         for (int i = 12; i < 16; ++i)
@@ -271,7 +274,7 @@ void TFrmQr3::FillDetailItems()
     if (kind >= 0 && kind <= 4)
         LevelSums.amountWithTax += kin;
     if (costKind) {
-        LevelSums.amount += kin;
+        LevelSums.amount += net;
         LevelSums.cost += gen;
         LevelSums.list += tei;
         for (int i = 0; i < 16; ++i)

@@ -4,13 +4,31 @@
 #include "app/ZMmain.h"
 #include "core/GuideLink.h"
 #include "platform/mail/Mail.h"
+#include "platform/print/Printer.h"
+#include "platform/print/PrinterList.h"
 #include "platform/sys/IniFile.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDialog>
 #include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPrinter>
+#include <QRadioButton>
 #include <QStatusBar>
+#include <QTimer>
+#include <QUrl>
+
+// The addresses the desktop was asked to open.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls.append(url); }
+};
 
 namespace {
 
@@ -116,6 +134,52 @@ TEST_F(MainCommandsTest, ThePrinterDialogChangesThePagesOnlyWhenConfirmed)
     EXPECT_EQ(main.PrtDlg1.fromPage, 2);
     EXPECT_EQ(main.PrtDlg1.toPage, 5);
     EXPECT_EQ(main.PrtDlg1.copies, 3);
+}
+
+// The printer dialog lists the PDF-file printer after the system's printers, so a machine
+// without any still has one; what is chosen there is the current printer.
+TEST_F(MainCommandsTest, ThePrinterDialogListsThePdfPrinterOnAMachineWithoutPrinters)
+{
+    const print::FakePrinters none({print::pdfPrinterName()}); // no system printer
+    TFrmMain main;
+    ui::DialogHook *scripted = ui::setDialogHook(nullptr);
+    QStringList listed;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        auto *printers = dialog->findChild<QComboBox *>(QStringLiteral("PrinterName"));
+        ASSERT_TRUE(printers);
+        for (int i = 0; i < printers->count(); ++i)
+            listed.append(printers->itemText(i));
+        dialog->findChild<QRadioButton *>(QStringLiteral("Landscape"))->setChecked(true);
+        dialog->accept();
+    });
+    const bool chosen = main.SelectPrinter();
+    ui::setDialogHook(scripted);
+    EXPECT_TRUE(chosen);
+    EXPECT_EQ(listed, QStringList {QStringLiteral("PDF ファイル")});
+    EXPECT_EQ(print::currentPrinter().name, QStringLiteral("PDF ファイル"));
+    EXPECT_EQ(print::currentPrinter().orientation, QPageLayout::Landscape);
+}
+
+// ｻﾎﾟｰﾄ ﾎｰﾑﾍﾟｰｼﾞ opens the address of the installation's setting through the desktop; without
+// one it stays disabled.
+TEST_F(MainCommandsTest, TheSupportPageIsTheSettingsAddress)
+{
+    {
+        TFrmMain main;
+        EXPECT_FALSE(action(main, "Support1")->isEnabled());
+    }
+    SettingsStore().writeString(QStringLiteral("SupportURL"),
+                                QStringLiteral("https://support.example.jp/zmro/"));
+    OpenedUrls opened;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &opened, "open");
+    TFrmMain main;
+    ASSERT_TRUE(action(main, "Support1")->isEnabled());
+    action(main, "Support1")->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    SettingsStore().deleteValue(QStringLiteral("SupportURL"));
+    EXPECT_EQ(opened.urls, QList<QUrl> {QUrl(QStringLiteral("https://support.example.jp/zmro/"))});
 }
 
 // What the printer dialog sets is what the print dialogs read for their next run, and what
@@ -549,3 +613,5 @@ TEST_F(MasterBackupTest, AMissingFolderOrACancelCopiesNothing)
 }
 
 } // namespace
+
+#include "MainCommandsTest.moc"

@@ -445,6 +445,8 @@ struct LineChange {
     int level;
     int firstRow;
     std::function<void(class ChangedLevel &)> change;
+    // What the estimate holds besides the bill before the change, if anything.
+    std::function<void(class ChangedLevel &)> prepare = {};
 };
 
 class ChangedLevel : public FullRecalc {
@@ -467,6 +469,11 @@ public:
         dbm->CalcLineAmounts(Key, t);
         dbm->CalcFactorProducts(t);
         t.Post();
+    }
+    // Changes fields of a line as they stand, computing nothing.
+    void set(int level, int row, FieldValues values)
+    {
+        setRow("Z9MEISAI.DB", {Key, level, row}, values);
     }
     // Item 1007 appended as row 8 of level 1.
     void appendItem()
@@ -525,11 +532,40 @@ TEST_F(ChangedLevel, LeavesWhatTheFullRecalculationGives)
              t.post(0, 5, {{"fMSu", "2"}, {"fGSu", "4"}});
          }},
         {"LineDeleted", 1, 0, [](ChangedLevel &t) { t.remove(1, 4); }},
+        // Sum lines whose range starts at a row without a line, or reaches past the sum line
+        // itself, over a level row that changes below them.
+        {"UnderASubtotalFromRowZero", 2, 1,
+         [](ChangedLevel &t) {
+             t.post(2, 1, {{"fMSu", "7.5"}});
+         },
+         [](ChangedLevel &t) {
+             t.set(0, 5, {{"fMSu", "0"}, {"fGSu", "10"}});
+         }},
+        {"UnderATaxLineFromRowZero", 2, 1,
+         [](ChangedLevel &t) {
+             t.post(2, 1, {{"fMSu", "7.5"}});
+         },
+         [](ChangedLevel &t) {
+             t.set(0, 4, {{"fMSu", "0"}});
+         }},
+        {"BelowASubtotalReachingPastItself", 2, 1,
+         [](ChangedLevel &t) {
+             t.post(2, 1, {{"fMSu", "7.5"}});
+         },
+         [](ChangedLevel &t) {
+             t.set(1, 5,
+                   {{"fHinCD", "91001"},
+                    {"fGyoKu", int(LineKind::Subtotal)},
+                    {"fMSu", "1"},
+                    {"fGSu", "7"}});
+         }},
     };
     for (const LineChange &c : changes) {
         SCOPED_TRACE(c.name);
         emptyEstimate();
         buildBill(bill);
+        if (c.prepare)
+            c.prepare(*this);
         dbm->RecalcLevel(Key, 0, bill.taxMode, 0);
         const Rows before = everything();
 

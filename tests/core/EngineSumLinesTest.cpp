@@ -152,15 +152,18 @@ TEST_F(SumValues, SubtotalTakesTheFreshTaxAndStopsAtItsOwnRow)
     EXPECT_EQ(lineNumber(0, 4, "fBuKin"), F("3.25"));
 }
 
-TEST_F(SumValues, SubtotalWithoutItsFirstRowIsZero)
+// A range whose first row has no line covers the lines within it.
+TEST_F(SumValues, SubtotalWithoutItsFirstRowSumsTheRowsInItsRange)
 {
     cover();
     level(0, 0);
     item(0, 2, "1000");
-    sumLine(0, 3, LineKind::Subtotal, 1, 2);
-    setRow("Z9MEISAI.DB", {Key, 0, 3}, {{"fKin", "55"}});
+    item(0, 3, "24");
+    sumLine(0, 4, LineKind::Subtotal, 1, 2);
+    sumLine(0, 5, LineKind::Tax, 0, 10);
     dbm->RecalcSumLines(Key, 0);
-    EXPECT_EQ(lineNumber(0, 3, "fKin"), F("0"));
+    EXPECT_EQ(lineNumber(0, 4, "fKin"), F("1000"));
+    EXPECT_EQ(lineNumber(0, 5, "fKin"), F("102"));
 }
 
 TEST_F(SumValues, ARangeThatIsNoWholeNumberIsRefused)

@@ -340,8 +340,8 @@ TEST(FixedRows, SettingsRecordHoldsTheDialogDefaults)
            {"fKinHa", "1"},  {"fGSyori", "1"},     {"fSuSyo", "3"},      {"fTanSyo", "1"},
            {"fKouRen", "2"}, {"fYusen", "1"},      {"fWa", 0},           {"fTHasu1", 0},
            {"fTHasu6", 0},   {"fHikCD", {}},       {"fZRitsu", 10},      {"fJyun", {}},
-           {"fRou1", {}},    {"fPPat1", "見積書"}, {"fPPat4", "発注書"}, {"fPPat5", {}},
-           {"fAColor", {}}};
+           {"fRou1", {}},    {"fPPat1", "見積書"}, {"fPPat4", "発注書"}, {"fPPat5", "請求書"},
+           {"fPPat6", {}},   {"fAColor", {}}};
     for (const auto &[field, expected] : cases) {
         const QVariant v = fixedValue(settings, 0, field);
         EXPECT_EQ(v.isNull(), expected.isNull()) << field;

@@ -1,6 +1,5 @@
 #include "EstimateFixture.h"
 
-#include "files/EstimateReaders.h"
 #include "platform/ui/DbGrid.h"
 
 #include <QAction>
@@ -91,20 +90,53 @@ TEST_F(EstimateOpenTest, ARefusedFileLeavesNoWindowAndNoRows)
     EXPECT_EQ(dialogs.boxes.size(), 1);
 }
 
-TEST_F(EstimateOpenTest, AFormatWithoutItsReaderIsNotYetReadable)
+// Files of the earlier versions open from 開く into a window of their lines and levels; the
+// repairs of their version run (versions below 700 take the program's amount rounding), and
+// versions 4 and 3 show the grid columns the file keeps.
+TEST_F(EstimateOpenTest, EarlierVersionsOpenFromTheOpenCommand)
 {
-    for (const char *name : {"old.zk6", "old.zk5", "old.zk3", "old.zv4"}) {
-        if (zmio::ReaderForFile(QString::fromLatin1(name)))
-            continue; // its reader has landed
-        const QString path = files + QString::fromLatin1(name);
-        QFile(path).open(QIODevice::WriteOnly);
+    const QString saved = savedEstimate(QStringLiteral("旧.zk7"));
+    TFrmMis *source = OpenEstimate(saved, 0);
+    ASSERT_NE(source, nullptr);
+    setCover(source, "fKinHa", 3);
+    zmio::EstimateWindowContext context = source->Context();
+    context.gridColumns.clear();
+    const QStringList shown {QStringLiteral("fGyoNo"), QStringLiteral("fHinCD"),
+                             QStringLiteral("fMei"), QStringLiteral("fKin")};
+    for (const QString &field : shown)
+        context.gridColumns.append({field, 77, false, 0, 0, 0});
+    for (const char *extension : {".zk6", ".zk5", ".zk4", ".zk3"}) {
+        const QString path = files + QStringLiteral("旧") + QLatin1String(extension);
+        zmio::EarlierFormatWriterFor(path)(path, source->Key(), context,
+                                           [](const QStringList &) { return true; });
+    }
+    source->Modified = false;
+    ASSERT_TRUE(closeWindow(source));
+    KinHa = 1;
+
+    for (const char *extension : {".zk6", ".zk5", ".zk4", ".zk3"}) {
+        SCOPED_TRACE(extension);
         dialogs.boxes.clear();
-        EXPECT_EQ(OpenEstimate(path, 0), nullptr);
-        ASSERT_EQ(dialogs.boxes.size(), 1);
-        EXPECT_EQ(dialogs.boxes[0].text,
-                  QStringLiteral("ﾌｧｲﾙ ") + QString::fromLatin1(name)
-                      + QStringLiteral(" の形式はまだ読み込めません。"));
-        EXPECT_TRUE(windows().isEmpty());
+        dialogs.fileAnswers.append(ui::ScriptedDialogs::FileAnswer {files + QStringLiteral("旧")
+                                                                    + QLatin1String(extension)});
+        main->findChild<QAction *>(QStringLiteral("Open1"))->trigger();
+        EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+        ASSERT_EQ(windows().size(), 1);
+        TFrmMis *window = windows()[0];
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("旧"));
+        EXPECT_EQ(window->ui->Tree1->topLevelItem(0)->childCount(), 1);
+        EXPECT_EQ(window->ui->LGyo->text(), QStringLiteral("1"));
+        EXPECT_EQ(window->TblKen.FieldByName("fKinHa").AsInteger(), 1);
+        const bool gridInFile = QByteArray(extension) == ".zk4" || QByteArray(extension) == ".zk3";
+        QStringList columns;
+        for (int i = 0; i < window->LineGrid()->Columns().Count(); ++i)
+            columns.append(window->LineGrid()->Columns()[i].FieldName());
+        if (gridInFile)
+            EXPECT_EQ(columns, shown);
+        else
+            EXPECT_GT(columns.size(), shown.size());
+        window->Modified = false;
+        ASSERT_TRUE(closeWindow(window));
     }
 }
 

@@ -2,14 +2,22 @@
 
 #include "platform/print/Printer.h"
 #include "platform/print/PrinterList.h"
+#include "platform/print/RecordingCanvas.h"
 #include "platform/sys/IniFile.h"
+#include "platform/sys/IoError.h"
 #include "printing/DefaultLayouts.h"
 #include "printing/ZMPg1.h"
 #include "printing/ZMQr0.h"
 
+#include "support/ModalDialogs.h"
+
 #include "ui_ZMPg1.h"
 
 #include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 
 namespace {
@@ -36,9 +44,91 @@ protected:
         EstimateFixture::TearDown();
     }
 
+    // An estimate of one line, 2 m3 of 生コンクリート at 15,000, totalled.
+    TFrmMis *estimateOfOneLine()
+    {
+        TFrmMis *window = shownNewEstimate();
+        addLine(window, 0, 1,
+                {{"fHinCD", QStringLiteral("1001")},
+                 {"fGyoKu", 0},
+                 {"fMei", QStringLiteral("生コンクリート")},
+                 {"fMSu", QStringLiteral("2")},
+                 {"fGSu", QStringLiteral("2")},
+                 {"fTani", QStringLiteral("m3")},
+                 {"fMTan", QStringLiteral("15000")},
+                 {"fKin", QStringLiteral("30000")}});
+        window->Recalculate();
+        return window;
+    }
+
+    // Runs the command, does `inDialog` in the print dialog it opens and closes the dialog;
+    // what a print (BtnPrt) drew, page by page, as the texts of the page.
+    QList<QStringList> printed(QAction *command, const std::function<void(TFrmPg1 &)> &inDialog)
+    {
+        print::RecordingCanvas canvas;
+        const auto surface = TFrmQr0::setPrintSurface([&] { return &canvas; });
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            shown = FrmPg1 != nullptr;
+            if (!FrmPg1)
+                return;
+            inDialog(*FrmPg1);
+            FrmPg1->ui->BtnCancel->click();
+        });
+        command->trigger();
+        TFrmQr0::setPrintSurface(surface);
+        EXPECT_TRUE(shown);
+        static const QRegularExpression text(QStringLiteral("^text [-0-9]+,[-0-9]+ \"(.*)\" \\["));
+        QList<QStringList> pages;
+        for (const QString &line : std::as_const(canvas.log)) {
+            if (line.startsWith(QLatin1String("fill 0,0,")))
+                pages.append(QStringList());
+            const QRegularExpressionMatch m = text.match(line);
+            if (m.hasMatch() && !pages.isEmpty())
+                pages.last().append(m.captured(1));
+        }
+        return pages;
+    }
+
+    // 帳票 > 原価明細表, as the menu offers it to the current estimate.
+    QAction *costDetailCommand()
+    {
+        emit main->findChild<QMenu *>(QStringLiteral("KR1"))->aboutToShow();
+        QAction *command = main->findChild<QAction *>(QStringLiteral("MnLstGen"));
+        EXPECT_TRUE(command->isEnabled());
+        return command;
+    }
+
+    static QString selectedSlot(TFrmPg1 &dialog)
+    {
+        const int slot = dialog.SelectedSlot();
+        return slot < 0 ? QString() : dialog.SlotTexts().value(slot);
+    }
+
+    // The size of the PDF file's first page in points, as its media box says.
+    static QSizeF pdfPageSize(const QString &pdf)
+    {
+        QFile file(pdf);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        static const QRegularExpression box(
+            QStringLiteral("/MediaBox \\[\\s*0\\s+0\\s+([0-9.]+)\\s+([0-9.]+)\\s*\\]"));
+        const QRegularExpressionMatch m = box.match(QString::fromLatin1(file.readAll()));
+        return m.hasMatch() ? QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QSizeF();
+    }
+
     TFrmQr0::PreviewShower previous;
     int previewPages = -1;
 };
+
+bool anyContains(const QStringList &texts, const QString &part)
+{
+    for (const QString &t : texts) {
+        if (t.contains(part))
+            return true;
+    }
+    return false;
+}
 
 // 印刷 on an estimate whose totals agree: the dialog lists the default layouts, previews
 // and prints to a PDF file, and the window shows the print date.
@@ -105,6 +195,200 @@ TEST_F(EstimatePrintTest, DisagreeingTotalsRefuseThePrint)
     EXPECT_FALSE(opened);
     ASSERT_EQ(dialogs.boxes.size(), 1);
     EXPECT_TRUE(dialogs.boxes[0].text.startsWith(QStringLiteral("総合計と明細の合計が違います。")));
+}
+
+// A cover whose print title is 2 prints through the bill layout of the installation, with
+// the cover's title, the bill's wording and its balance; so does the next bill, carried over
+// from it, with what was billed so far as its previous balance.
+TEST_F(EstimatePrintTest, BillsPrintAsBillsAndACarryOverCarriesTheBalance)
+{
+    TFrmMis *bill = estimateOfOneLine(); // 30,000, tax 3,000 on the cover
+    setCover(bill, "fPHyo", QStringLiteral("2"));
+    setCover(bill, "fHyodai", QStringLiteral("御請求書"));
+    setCover(bill, "fZenSei", 50000);
+    setCover(bill, "fNyukin", 30000);
+    ASSERT_EQ(bill->TblKen.FieldByName("fPPatNo").AsString(), QStringLiteral("1"));
+    QString offered;
+    const QList<QStringList> pages = printed(bill->Item("PrintSetup1"), [&](TFrmPg1 &dialog) {
+        offered = selectedSlot(dialog);
+        dialog.ui->BtnPrt->click();
+    });
+    EXPECT_EQ(offered, QStringLiteral("5 請求書"));
+    ASSERT_FALSE(pages.isEmpty());
+    const QStringList &first = pages[0];
+    for (const char *text :
+         {"御請求書", "下記の通り御請求申し上げます。", "当月御請求額", "前月繰越", "御入金額",
+          "差引繰越額", "50,000", "30,000", "20,000", "33,000", "53,000"})
+        EXPECT_TRUE(anyContains(first, QString::fromUtf8(text))) << text;
+    for (const char *text : {"御見積", "見積金額"})
+        EXPECT_FALSE(anyContains(first, QString::fromUtf8(text))) << text;
+
+    // 請求繰越処理 removing every line: the previous balance is what this bill asked for.
+    testsupport::whenShown<QDialog>(
+        [](QDialog *dialog) { testsupport::child<QPushButton>(dialog, "BtOk")->click(); });
+    bill->MnKuriClick();
+    auto *next = dynamic_cast<TFrmMis *>(FrmMis);
+    ASSERT_TRUE(next && next != bill);
+    EXPECT_EQ(next->TblKen.FieldByName("fZenSei").AsFloat(), 53000);
+    const QList<QStringList> nextPages = printed(next->Item("PrintSetup1"), [&](TFrmPg1 &dialog) {
+        offered = selectedSlot(dialog);
+        dialog.ui->BtnPrt->click();
+    });
+    EXPECT_EQ(offered, QStringLiteral("5 請求書"));
+    ASSERT_FALSE(nextPages.isEmpty());
+    for (const char *text : {"御請求書", "前月繰越", "53,000"})
+        EXPECT_TRUE(anyContains(nextPages[0], QString::fromUtf8(text))) << text;
+    EXPECT_FALSE(anyContains(nextPages[0], QStringLiteral("御見積")));
+}
+
+// A run without a chosen slot takes the last one used or else the first that can print; a
+// slot whose file is gone says so.
+TEST_F(EstimatePrintTest, ARunWithoutAChosenSlotTakesTheLastUsedOrTheFirstThatFits)
+{
+    TFrmMis *window = estimateOfOneLine();
+    ASSERT_TRUE(window->TblKen.FieldByName("fGPatNo").AsString().isEmpty());
+    QAction *costDetail = costDetailCommand();
+    QString offered;
+    bool printEnabled = false;
+    QList<QStringList> pages = printed(costDetail, [&](TFrmPg1 &dialog) {
+        offered = selectedSlot(dialog);
+        printEnabled = dialog.ui->BtnPrt->isEnabled();
+        dialog.ui->BtnPrt->click();
+    });
+    EXPECT_EQ(offered, QStringLiteral("3 原価明細書"));
+    EXPECT_TRUE(printEnabled);
+    EXPECT_EQ(pages.size(), 1);
+    window->TblKen.Refresh();
+    EXPECT_EQ(window->TblKen.FieldByName("fGPatNo").AsString(), QStringLiteral("3"));
+
+    // 初期値読込 leaves no slot chosen: 印刷 takes the last one used.
+    pages = printed(window->Item("PrintSetup1"), [&](TFrmPg1 &dialog) {
+        dialog.ui->BtInit->click();
+        ASSERT_EQ(dialog.SelectedSlot(), -1);
+        dialog.ui->BtnPrt->click();
+        offered = selectedSlot(dialog);
+    });
+    EXPECT_EQ(offered, QStringLiteral("1 見積書"));
+    EXPECT_EQ(pages.size(), 1);
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+
+    // The layout file gone: nothing fits, and a run says the file is not found.
+    QFile::remove(folders.reports + QStringLiteral("原価明細書.rp6"));
+    pages = printed(costDetail, [&](TFrmPg1 &dialog) {
+        offered = selectedSlot(dialog);
+        dialog.BtnPreClick(true);
+    });
+    EXPECT_TRUE(pages.isEmpty());
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("\r\nﾚﾎﾟｰﾄﾌｧｲﾙが見つかりません"));
+}
+
+// The material summary and the purchase order have no report yet: their slots are grey,
+// tell why, and print nothing.
+TEST_F(EstimatePrintTest, SlotsOfReportsStillToComeAreGreyWithAHint)
+{
+    TFrmMis *window = estimateOfOneLine();
+    window->ui->PgcMis->setCurrentWidget(window->ui->Tbs4);
+    printed(window->Item("PrintSetup1"), [&](TFrmPg1 &dialog) {
+        EXPECT_EQ(dialog.PrintKind, u'2');
+        QListWidgetItem *slot = dialog.ui->ListBox1->item(1);
+        EXPECT_EQ(slot->text(), QStringLiteral("2 材料集計表"));
+        EXPECT_EQ(slot->foreground().color(),
+                  dialog.palette().color(QPalette::Disabled, QPalette::Text));
+        EXPECT_EQ(slot->toolTip(), QStringLiteral("材料集計表はまだ印刷できません"));
+        EXPECT_EQ(dialog.ui->ListBox1->item(3)->toolTip(),
+                  QStringLiteral("発注書はまだ印刷できません"));
+        dialog.ui->ListBox1->setCurrentRow(1);
+        EXPECT_FALSE(dialog.ui->BtnPrt->isEnabled());
+        EXPECT_FALSE(dialog.ui->BtnPre->isEnabled());
+    });
+}
+
+// A portrait layout prints on portrait paper whatever orientation the printer was set to,
+// and the PDF file proposed for a run holds no colon.
+TEST_F(EstimatePrintTest, APortraitLayoutPrintsPortraitOnALandscapePrinter)
+{
+    TFrmMis *window = estimateOfOneLine();
+    window->setWindowTitle(QStringLiteral("2025-001"));
+    print::currentPrinter().orientation = QPageLayout::Landscape;
+    const QString pdf = files + QStringLiteral("portrait.pdf");
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(FrmPg1);
+        FrmPg1->ui->BtnPrt->click(); // asks for the file: cancelled
+        print::currentPrinter().outputFile = pdf;
+        FrmPg1->ui->BtnPrt->click();
+        FrmPg1->ui->BtnCancel->click();
+    });
+    window->Item("PrintSetup1")->trigger();
+    print::currentPrinter().orientation = QPageLayout::Portrait;
+    ASSERT_EQ(dialogs.fileDialogs.size(), 1);
+    EXPECT_EQ(dialogs.fileDialogs[0].fileName, QStringLiteral("2025-001_見積書.pdf"));
+    const QSizeF page = pdfPageSize(pdf);
+    EXPECT_NEAR(page.width(), 595.3, 1);
+    EXPECT_NEAR(page.height(), 841.9, 1);
+}
+
+// A tax line inside a construction item is no profit: the cost detail's totals take the tax
+// its level row carries out of the margin.
+TEST_F(EstimatePrintTest, TheCostDetailCountsNoTaxAsProfit)
+{
+    TFrmMis *window = shownNewEstimate();
+    setCover(window, "fZSyori", QStringLiteral("2"));
+    setCover(window, "fZRitsu", 10);
+    addLevel(window, 1, 0);
+    addLine(window, 0, 1,
+            {{"fHinCD", QStringLiteral("1")},
+             {"fGyoKu", 0},
+             {"fMei", QStringLiteral("内装工事")},
+             {"fMSu", QStringLiteral("1")},
+             {"fGSu", QStringLiteral("1")},
+             {"fTani", QStringLiteral("式")}});
+    addLine(
+        window, 1, 1,
+        {{"fHinCD", QStringLiteral("91000")}, {"fGyoKu", 8}, {"fMei", QStringLiteral("内装工事")}});
+    addLine(window, 1, 2,
+            {{"fHinCD", QStringLiteral("1001")},
+             {"fGyoKu", 0},
+             {"fHinsyu", 100},
+             {"fMei", QStringLiteral("ビニルクロス")},
+             {"fMSu", QStringLiteral("10")},
+             {"fGSu", QStringLiteral("10")},
+             {"fMTan", QStringLiteral("1000")},
+             {"fMGen", QStringLiteral("700")}});
+    addLine(window, 1, 3,
+            {{"fHinCD", QStringLiteral("91002")},
+             {"fGyoKu", 4},
+             {"fMei", QStringLiteral("消 費 税")},
+             {"fMSu", QStringLiteral("1")},
+             {"fGSu", QStringLiteral("2")}});
+    window->Recalculate();
+    ASSERT_EQ(window->TblKen.FieldByName("fKin").AsFloat(), 11000);
+
+    const QList<QStringList> pages
+        = printed(costDetailCommand(), [](TFrmPg1 &dialog) { dialog.ui->BtnPrt->click(); });
+    ASSERT_EQ(pages.size(), 2); // the top level, then 内装工事
+    for (const QStringList &page : pages) {
+        // 金額 with the tax line, 原価金額, 粗利益 and 利益率 without it.
+        for (const char *text : {"11,000", "7,000", "3,000", "30.0"})
+            EXPECT_TRUE(page.contains(QString::fromLatin1(text))) << text;
+        EXPECT_FALSE(page.contains(QStringLiteral("4,000")));
+        EXPECT_FALSE(page.contains(QStringLiteral("36.4")));
+    }
+}
+
+// The current folder comes back after a print run, however the run ended.
+TEST_F(EstimatePrintTest, ThePrintCommandsGiveTheCurrentFolderBack)
+{
+    estimateOfOneLine();
+    const QString before = QDir::currentPath();
+    QDir(files).mkdir(QStringLiteral("elsewhere"));
+    TFrmQr0::setPreviewShower([&](const QStringList &, const TFrmQr0 &) -> bool {
+        QDir::setCurrent(files + QStringLiteral("elsewhere"));
+        throw IoError(QStringLiteral("prv.dat"), QStringLiteral("プレビューを表示できません"));
+    });
+    printed(costDetailCommand(), [](TFrmPg1 &dialog) { dialog.ui->BtnPre->click(); });
+    EXPECT_EQ(QDir::currentPath(), before);
+    ASSERT_EQ(dialogs.boxes.size(), 1);
 }
 
 } // namespace

@@ -170,6 +170,57 @@ TEST_F(EstimateWindowTest, SaveReplacesTheFileAndTrashesTheFormerVersion)
     EXPECT_FALSE(again->Modified);
 }
 
+// 名前を付けて保存 onto a file that exists asks first, and a file another window has open is
+// refused; a copy proposes its own caption, not its original's file.
+TEST_F(EstimateWindowTest, SaveAsAsksBeforeReplacingAndKeepsAnOpenOriginal)
+{
+    TFrmMis *original = NewEstimate();
+    setCover(original, "fMisNo2", QStringLiteral("2025-001"));
+    const QString path = files + QStringLiteral("2025-001.zk7");
+    ASSERT_EQ(saveAs(original, path), TFrmMis::SaveResult::Saved);
+    const auto bytes = [](const QString &file) {
+        QFile f(file);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    };
+    const QByteArray saved = bytes(path);
+
+    original->MnCopy2Click();
+    auto *copy = dynamic_cast<TFrmMis *>(FrmMis);
+    ASSERT_TRUE(copy && copy != original);
+    setCover(copy, "fKMei", QStringLiteral("コピーの件名"));
+    dialogs.boxes.clear();
+    dialogs.fileDialogs.clear();
+    dialogs.fileAnswers.append(std::nullopt);
+    EXPECT_EQ(copy->SaveAs1Click(), TFrmMis::SaveResult::Cancelled);
+    ASSERT_EQ(dialogs.fileDialogs.size(), 1);
+    EXPECT_EQ(dialogs.fileDialogs[0].fileName, copy->windowTitle() + QStringLiteral(".zk7"));
+
+    // The original's name typed in: its window has it open.
+    EXPECT_EQ(saveAs(copy, path), TFrmMis::SaveResult::Failed);
+    EXPECT_EQ(dialogs.boxTexts(),
+              QStringList {QStringLiteral("ﾌｧｲﾙ 2025-001.zk7 は既に開かれています")});
+    EXPECT_EQ(bytes(path), saved);
+    EXPECT_TRUE(copy->TblKen.FieldByName("fPass").AsString().isEmpty());
+
+    // Once its window is closed, the file is replaced only when the user says so.
+    original->Modified = false;
+    ASSERT_TRUE(closeWindow(original));
+    for (ui::Answer answer : {ui::Answer::No, ui::Answer::Yes}) {
+        dialogs.boxes.clear();
+        dialogs.boxAnswers = {answer};
+        EXPECT_EQ(saveAs(copy, path),
+                  answer == ui::Answer::Yes ? TFrmMis::SaveResult::Saved
+                                            : TFrmMis::SaveResult::Cancelled);
+        ASSERT_EQ(dialogs.boxes.size(), 1);
+        EXPECT_EQ(dialogs.boxes[0].text,
+                  QStringLiteral("\r\n2025-001.zk7 は既に存在します。\r\n上書きしますか？"));
+        EXPECT_EQ(dialogs.boxes[0].buttons, ui::Buttons::YesNo);
+        EXPECT_EQ(bytes(path) == saved, answer == ui::Answer::No);
+    }
+    EXPECT_EQ(copy->TblKen.FieldByName("fPass").AsString(), path);
+}
+
 // The file-name dialog's proposal and the names it refuses.
 struct SaveAsNameCase {
     const char *name;
@@ -329,7 +380,10 @@ TEST_P(SaveFailureTest, EndsTheSaveWithItsMessageAndKeepsTheWindowModified)
     dialogs.boxes.clear();
     const TFrmMis::SaveResult result = c.saveAs ? saveAs(window, path) : window->Save1Click();
     EXPECT_EQ(result, TFrmMis::SaveResult::Failed);
-    ASSERT_EQ(dialogs.boxes.size(), 1);
+    // 名前を付けて保存 onto the file asks before it replaces it.
+    ASSERT_EQ(dialogs.boxes.size(), c.saveAs ? 2 : 1);
+    if (c.saveAs)
+        dialogs.boxes.removeFirst();
     const QString expected = c.formerExists
         ? QString::fromUtf8(c.saveAs ? "上書前" : "修正前")
             + QStringLiteral(

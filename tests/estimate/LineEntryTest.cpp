@@ -363,6 +363,52 @@ TEST_F(LineEntryTest, SubtotalAndTaxLinesCoverTheRowsAboveThem)
     EXPECT_EQ(engine::num(window->TblKen.FieldByName("fKin")), Fixed::fromInt(3300));
 }
 
+// A subtotal whose range begins at a row without a line (0 to 10 over a level whose lines
+// begin at row 1) sums the lines in its range: the full recalculation and the entry of a line
+// below it give one figure.
+TEST_F(LineEntryTest, ASubtotalFromARowWithoutALineGivesOneFigureOnBothRoads)
+{
+    addLevel(window, 1, 0);
+    addLine(window, 0, 1,
+            {{"fHinCD", QStringLiteral("1")},
+             {"fGyoKu", 0},
+             {"fMei", QStringLiteral("設備工事")},
+             {"fMSu", QStringLiteral("1")},
+             {"fGSu", QStringLiteral("1")}});
+    addLine(window, 0, 2,
+            {{"fHinCD", QStringLiteral("91001")},
+             {"fGyoKu", 5},
+             {"fMSu", QStringLiteral("0")},
+             {"fGSu", QStringLiteral("10")}});
+    addLine(window, 1, 1,
+            {{"fHinCD", QStringLiteral("12002")},
+             {"fGyoKu", 0},
+             {"fHinsyu", 100},
+             {"fMSu", QStringLiteral("2")},
+             {"fGSu", QStringLiteral("2")},
+             {"fMTan", QStringLiteral("250")}});
+    const auto subtotal = [&] {
+        Table lines(folders.work, QStringLiteral("Z9MEISAI.DB"));
+        lines.Open();
+        return lines.FindKey({window->Key(), 0, 2})
+            ? engine::textNum(lines.FieldByName("fKin").AsString())
+            : Fixed::fromInt(-1);
+    };
+    window->Recalculate();
+    EXPECT_EQ(subtotal(), Fixed::fromInt(500));
+
+    window->FillTree();
+    window->ShowLevel(1);
+    window->TblMei.First();
+    grid->setFocus();
+    press(Qt::Key_Return);
+    type("fMSu", QStringLiteral("3"));
+    post();
+    EXPECT_EQ(subtotal(), Fixed::fromInt(750));
+    window->Recalculate();
+    EXPECT_EQ(subtotal(), Fixed::fromInt(750));
+}
+
 // The code guide writes a pick only into its own column, a kind or supplier never onto a level
 // row, a supplier never onto a subtotal line; those two refusals keep the guide's focus.
 TEST_F(LineEntryTest, CodeGuidePicksGoOnlyWhereTheLineTakesThem)

@@ -1,4 +1,5 @@
 #include "EarlierFormatTestData.h"
+#include "files/EstimateReaders.h"
 
 #include "core/DataModuleFixture.h"
 #include "platform/sys/AppFolders.h"
@@ -127,7 +128,7 @@ TEST_P(EarlierTables, SaveReadAndSaveAgain)
 
     dbm->TblKen.Open();
     EstimateWindowState loaded;
-    ASSERT_EQ(EstimateReaderFor(first)(first, kSecond, &loaded, nullptr), f.version);
+    ASSERT_EQ(ReaderForFile(first)(first, kSecond, &loaded, nullptr), f.version);
     EXPECT_EQ(dbm->TblKen.FieldByName(QStringLiteral("fMisNo")).AsString(), kSecond);
     if (f.format().gridFromWindow) {
         ASSERT_TRUE(loaded.lineGridColumns.has_value());
@@ -179,7 +180,7 @@ TEST_P(EarlierTables, ARefusedFileChangesNothing)
     file.close();
     const Rows before = rows(kSecond);
     try {
-        EstimateReaderFor(path)(path, QStringLiteral("FrmMis_3"), nullptr, nullptr);
+        ReaderForFile(path)(path, QStringLiteral("FrmMis_3"), nullptr, nullptr);
         ADD_FAILURE() << "not refused";
     } catch (const EstimateFileRefused &e) {
         EXPECT_EQ(e.reason(), EstimateFileRefused::Damaged);
@@ -193,13 +194,13 @@ INSTANTIATE_TEST_SUITE_P(Formats, EarlierTables, ::testing::Values(kV6, kV5, kV4
 
 TEST(EarlierReaders, AreChosenByExtension)
 {
-    EXPECT_EQ(EstimateReaderFor(QStringLiteral("/a/見積.ZK7")), &LoadEstimateFile);
-    EXPECT_EQ(EstimateReaderFor(QStringLiteral("a.zk6")), &LoadEstimateFileV6);
-    EXPECT_EQ(EstimateReaderFor(QStringLiteral("a.Zk5")), &LoadEstimateFileV5);
-    EXPECT_EQ(EstimateReaderFor(QStringLiteral("a.zk4")), &LoadEstimateFileV4);
+    EXPECT_EQ(ReaderForFile(QStringLiteral("/a/見積.ZK7")), &LoadEstimateFile);
+    EXPECT_EQ(ReaderForFile(QStringLiteral("a.zk6")), &LoadEstimateFileV6);
+    EXPECT_EQ(ReaderForFile(QStringLiteral("a.Zk5")), &LoadEstimateFileV5);
+    EXPECT_EQ(ReaderForFile(QStringLiteral("a.zk4")), &LoadEstimateFileV4);
     for (const char *name : {"a.zk3", "a.zka", "a.ZXE", "a.txt", "noextension", "dir.zk6/file"})
-        EXPECT_EQ(EstimateReaderFor(QString::fromLatin1(name)), &LoadEstimateFileV3) << name;
-    EXPECT_EQ(EstimateReaderFor(QStringLiteral("a.zv4")), nullptr);
+        EXPECT_EQ(ReaderForFile(QString::fromLatin1(name)), &LoadEstimateFileV3) << name;
+    EXPECT_EQ(ReaderForFile(QStringLiteral("a.zv4")), nullptr);
     EXPECT_EQ(EarlierFormatWriterFor(QStringLiteral("a.zk3")), &SaveEstimateFileV3);
     EXPECT_EQ(EarlierFormatWriterFor(QStringLiteral("a.zk6")), &SaveEstimateFileV6);
     EXPECT_EQ(EarlierFormatWriterFor(QStringLiteral("a.zk7")), nullptr);

@@ -79,7 +79,7 @@ QString layoutsDir()
 TEST(DefaultLayouts, OneForEveryReportKindLoadsWithoutWarnings)
 {
     const QStringList names = DefaultLayoutNames();
-    ASSERT_EQ(names.size(), 6);
+    ASSERT_EQ(names.size(), 7); // the estimate and the bill of kind 1
     QList<int> kinds;
     for (const QString &name : names) {
         const QString path = QDir(layoutsDir()).filePath(name);
@@ -99,7 +99,7 @@ TEST(DefaultLayouts, OneForEveryReportKindLoadsWithoutWarnings)
             << name.toStdString();
     }
     std::sort(kinds.begin(), kinds.end());
-    EXPECT_EQ(kinds, (QList<int> {1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(kinds, (QList<int> {1, 1, 2, 3, 4, 5, 6}));
 }
 
 TEST(DefaultLayouts, AreWrittenOnlyWhereMissing)
@@ -110,7 +110,7 @@ TEST(DefaultLayouts, AreWrittenOnlyWhereMissing)
     mine.write("mine");
     mine.close();
     const QStringList written = WriteMissingDefaultLayouts(dir);
-    EXPECT_EQ(written.size(), 5);
+    EXPECT_EQ(written.size(), 6);
     EXPECT_FALSE(written.contains(QStringLiteral("見積書.rp6")));
     mine.open(QIODevice::ReadOnly);
     EXPECT_EQ(mine.readAll(), QByteArray("mine"));

@@ -1,3 +1,4 @@
+#include "platform/print/PrinterList.h"
 #include "platform/print/RecordingCanvas.h"
 #include "printing/QRLineGrid.h"
 #include "printing/ZMHiroiGrid.h"
@@ -175,7 +176,7 @@ TEST(DrawLabel, ASolidLabelFillsItsRectangleUnderTheText)
 TEST(DrawDetailLabel, ShrinksAnOverlongLineToTheFirstSizeThatFits)
 {
     TFrmQr0 form;
-    form.Printer.name = QStringLiteral("PDF file");
+    form.Printer.name = print::pdfPrinterName();
     print::Canvas &printer = form.PrinterCanvas();
     TZMQRLabel l = label(QStringLiteral("工事名称が長すぎる品名"), 0);
     printer.setFont(l.Font.at(printer.dpiY()));

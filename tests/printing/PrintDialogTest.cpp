@@ -126,9 +126,11 @@ TEST_F(PrintDialogTest, ASlotClickedWithTheMouseIsChosen)
     TFrmPg1 dialog(target());
     dialog.PrintKind = QLatin1Char('3');
     dialog.show();
-    ASSERT_EQ(dialog.SelectedSlot(), -1);
-    EXPECT_FALSE(dialog.ui->BtnPrt->isEnabled());
     QListWidget *list = dialog.ui->ListBox1;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(0)).center());
+    ASSERT_EQ(dialog.SelectedSlot(), 0);
+    EXPECT_FALSE(dialog.ui->BtnPrt->isEnabled());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       list->visualItemRect(list->item(1)).center());
     EXPECT_EQ(dialog.SelectedSlot(), 1);
@@ -137,6 +139,8 @@ TEST_F(PrintDialogTest, ASlotClickedWithTheMouseIsChosen)
     EXPECT_EQ(dialog.ui->LbKind->text(), QStringLiteral("原価明細表"));
 }
 
+// The last slot of the kind is chosen on opening when it can print, else the first that can;
+// none when no slot can.
 TEST_F(PrintDialogTest, LastSlotOfTheKindSelectsOnOpening)
 {
     struct Case {
@@ -144,8 +148,9 @@ TEST_F(PrintDialogTest, LastSlotOfTheKindSelectsOnOpening)
         const char *stored;
         int slot;
     };
-    for (const Case &c :
-         {Case {"1", "A", 9}, Case {"1", "0", -1}, Case {"1", "", -1}, Case {"3", "2", 1}}) {
+    setCover({{"fPPat10", QStringLiteral("見積書")}, {"fPPat1", QString()}});
+    for (const Case &c : {Case {"1", "A", 9}, Case {"1", "0", 9}, Case {"1", "", 9},
+                          Case {"1", "3", 9}, Case {"3", "2", 1}, Case {"5", "", -1}}) {
         setCover({{c.kind[0] == '1' ? "fPPatNo" : "fGPatNo", QString::fromLatin1(c.stored)}});
         cover.Refresh();
         TFrmPg1 dialog(target());

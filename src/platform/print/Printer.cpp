@@ -1,6 +1,7 @@
 #include "platform/print/Printer.h"
 
 #include "platform/print/PainterCanvas.h"
+#include "platform/print/PrinterDialog.h"
 #include "platform/print/PrinterList.h"
 #include "platform/ui/Dialogs.h"
 
@@ -71,6 +72,14 @@ void resetPageRange()
 bool choosePrinter(QWidget *parent)
 {
     PrinterSetup &setup = currentPrinter();
+    if (!ui::dialogHook()) {
+        PrinterDialog dialog(setup, 0, 9999, parent);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        setup = dialog.setup();
+        return true;
+    }
+    // A test's dialog hook answers for the dialog on a printer of the same settings.
     QPrinter printer(QPrinter::HighResolution);
     if (setup.name == pdfPrinterName())
         printer.setOutputFormat(QPrinter::PdfFormat);
@@ -152,9 +161,11 @@ bool PrintJob::begin()
         save.filter = QStringLiteral("PDF ﾌｧｲﾙ (*.pdf)|*.pdf");
         save.defaultExt = QStringLiteral("pdf");
         save.overwritePrompt = true;
+        // The job's title ("見積A：見積書") as a file name: no character a file name of any
+        // system refuses, nor the colon of either width.
         QString name = printer_->docName().trimmed();
         for (QChar &c : name) {
-            if (c == u'/' || c.unicode() < 0x20)
+            if (c.unicode() < 0x20 || QStringView(u"\\/:*?\"<>|：").contains(c))
                 c = u'_';
         }
         save.fileName = (name.isEmpty() ? QStringLiteral("印刷") : name) + QStringLiteral(".pdf");

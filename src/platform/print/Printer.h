@@ -42,8 +42,8 @@ PrinterSetup &currentPrinter();
 // After a run: the next one prints all pages, one copy.
 void resetPageRange();
 
-// The system's printer dialog on the current printer, with the next run's page range (0 to 0:
-// all pages) and copies as its starting values, pages 0 to 9999. On OK the printer, paper,
+// The printer dialog (PrinterDialog) on the current printer, with the next run's page range
+// (0 to 0: all pages) and copies as its starting values, pages 0 to 9999. On OK the printer, paper,
 // orientation, page range and copies chosen are current and the answer is true; cancelled,
 // nothing changes.
 bool choosePrinter(QWidget *parent);

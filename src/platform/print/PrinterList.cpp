@@ -23,7 +23,7 @@ PrinterSource *current = &systemPrinters;
 
 QString pdfPrinterName()
 {
-    return QStringLiteral("PDF file");
+    return QStringLiteral("PDF ファイル");
 }
 
 QStringList printerNames()

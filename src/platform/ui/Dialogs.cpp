@@ -138,6 +138,11 @@ DialogHook *setDialogHook(DialogHook *hook)
     return previous;
 }
 
+DialogHook *dialogHook()
+{
+    return g_hook;
+}
+
 void beep(Beep kind)
 {
     if (g_hook)

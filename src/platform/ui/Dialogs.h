@@ -128,6 +128,8 @@ public:
 
 // Installs a hook (nullptr removes it) and returns the one it replaces.
 DialogHook *setDialogHook(DialogHook *hook);
+// The hook installed, if any.
+DialogHook *dialogHook();
 
 // A hook for tests: records every beep, box and dialog and answers from queues, so a window
 // under test runs through its boxes without blocking. Installed for its lifetime.

@@ -1,0 +1,96 @@
+#include "app/StarterData.h"
+#include "core/Installation.h"
+#include "core/TableCatalog.h"
+#include "core/ZMTbl.h"
+#include "files/Zmio7.h"
+#include "platform/db/Database.h"
+#include "platform/db/Table.h"
+#include "platform/sys/AppFolders.h"
+
+#include <QDir>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Runs zmro-install for this test's user; its output lines.
+QStringList install()
+{
+    QProcess process;
+    process.start(QStringLiteral(ZM_INSTALL_PROGRAM_PATH), {});
+    EXPECT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    return QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+QStringList column(const QString &folder, const char *table, const char *field)
+{
+    Table t(folder, QString::fromLatin1(table));
+    t.Open();
+    QStringList values;
+    for (t.First(); !t.Eof(); t.Next())
+        values.append(t.FieldByName(QString::fromLatin1(field)).AsString());
+    return values;
+}
+
+// A fresh installation brings the common units, item kinds and classes, the bill layout in a
+// report slot and a sample estimate whose totals agree with its lines; a second run writes
+// nothing, and nothing over what the user changed.
+TEST(InstallTest, AFreshInstallationBringsAStarterSetAndASampleEstimate)
+{
+    install();
+    const InstallFolders folders = InstallFolders::under(AppFolders::programDir());
+    EXPECT_EQ(column(folders.masters, "Z6TANI.DB", "fMei").join(u' '),
+              QStringLiteral("m m2 m3 個 本 枚 式 人工 kg t 台 箇所 組 日"));
+    EXPECT_EQ(column(folders.masters, "Z7HINCD.DB", "fCD").join(u' '),
+              QStringLiteral("100 200 300 9900"));
+    const QStringList classKinds = column(folders.items, "Z9HIMST.DB", "fHinsyu");
+    EXPECT_FALSE(classKinds.isEmpty());
+    for (const QString &kind : classKinds)
+        EXPECT_TRUE(column(folders.masters, "Z7HINCD.DB", "fCD").contains(kind))
+            << kind.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(folders.reports + QStringLiteral("請求書.rp6")));
+    EXPECT_EQ(column(folders.work, "Z9drv.DB", "fPPat5"), QStringList {QStringLiteral("請求書")});
+
+    const QString sample = folders.estimates + SampleEstimateFileName();
+    ASSERT_TRUE(QFileInfo::exists(sample));
+    {
+        TFrmDbm dbm;
+        FrmDbm = &dbm;
+        dbm.Session0.AddStandardAlias(ZMROINI7.toString(), folders.work, QStringLiteral("PARADOX"));
+        dbm.Session1.AddStandardAlias(ZMROTBL7.toString(), folders.masters,
+                                      QStringLiteral("PARADOX"));
+        const QString key = QStringLiteral("FrmMis");
+        EXPECT_EQ(zmio::LoadEstimateFile(sample, key), 703);
+        EXPECT_EQ(dbm.CheckLevelTotals(key), -1);
+        Table cover(folders.work, QStringLiteral("Z9KENMEI.DB"));
+        cover.Open();
+        ASSERT_TRUE(cover.FindKey({key}));
+        // 210,000 and 734,850 under a subtotal of 944,850, and 10 % tax on it.
+        EXPECT_EQ(cover.FieldByName(QStringLiteral("fKin")).AsFloat(), 944850 + 94485);
+        EXPECT_EQ(cover.FieldByName(QStringLiteral("fZei")).AsFloat(), 94485);
+        EXPECT_EQ(column(folders.work, "Z9KBN.DB", "fKouNo").size(), 3);
+        FrmDbm = nullptr;
+    }
+    for (const char *name : {"Z9KENMEI.DB", "Z9MEISAI.DB", "Z9KBN.DB"})
+        Table(folders.work, QString::fromLatin1(name)).EmptyTable();
+
+    // The user renames a unit: a second run writes nothing and leaves it as the user has it.
+    {
+        Table units(folders.masters, QStringLiteral("Z6TANI.DB"));
+        units.Open();
+        units.First();
+        units.Edit();
+        units.FieldByName(QStringLiteral("fMei")).SetAsString(QStringLiteral("ｍ"));
+        units.Post();
+    }
+    const QStringList again = install();
+    EXPECT_EQ(again,
+              QStringList {QStringLiteral("zmro-install: ") + AppFolders::programDir()
+                           + QStringLiteral(" is installed already")});
+    EXPECT_EQ(column(folders.masters, "Z6TANI.DB", "fMei").value(0), QStringLiteral("ｍ"));
+    Database::DropUnusedConnections();
+}
+
+} // namespace
