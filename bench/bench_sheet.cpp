@@ -35,9 +35,10 @@ void makeEstimate()
 {
     sqlite3 *db = Connection::get(program->folders().work)->handle();
     exec(db, "BEGIN IMMEDIATE");
-    exec(db, "INSERT INTO \"Z9kenmei.DB\" (fMisNo, fMisNo2, fHyodai, fTei1, fKeisyo, fZSyori, "
-             "fZRitsu, fZHasu, fKin, fSyaCD) VALUES ('FrmMis', 'No-1', '御見積書', "
-             "'株式会社 山田工務店', '御中', '1', 10, '1', 123456789, 0)");
+    exec(db,
+         "INSERT INTO \"Z9kenmei.DB\" (fMisNo, fMisNo2, fHyodai, fTei1, fKeisyo, fZSyori, "
+         "fZRitsu, fZHasu, fKin, fSyaCD) VALUES ('FrmMis', 'No-1', '御見積書', "
+         "'株式会社 山田工務店', '御中', '1', 10, '1', 123456789, 0)");
     sqlite3_stmt *level = nullptr;
     sqlite3_prepare_v2(db,
                        "INSERT INTO \"Z9kbn.DB\" (fMisNo, fKouNo, fOKouNo, fFLG, fPNo, fPrtCD) "
@@ -104,10 +105,10 @@ BENCHMARK(BM_WorkbookExport)->Unit(benchmark::kMillisecond)->Iterations(5);
 void BM_RawSqliteRead(benchmark::State &state)
 {
     sqlite3 *db = Connection::get(program->folders().work)->handle();
-    const char *queries[] = {
-        "SELECT * FROM \"Z9kenmei.DB\" WHERE fMisNo=?1",
-        "SELECT * FROM \"Z9kbn.DB\" WHERE fMisNo=?1 AND fFLG=1 ORDER BY fOKouNo, fKouNo",
-        "SELECT * FROM \"Z9meisai.DB\" WHERE fMisNo=?1 ORDER BY fKouNo, fGyoNo"};
+    const char *queries[]
+        = {"SELECT * FROM \"Z9kenmei.DB\" WHERE fMisNo=?1",
+           "SELECT * FROM \"Z9kbn.DB\" WHERE fMisNo=?1 AND fFLG=1 ORDER BY fOKouNo, fKouNo",
+           "SELECT * FROM \"Z9meisai.DB\" WHERE fMisNo=?1 ORDER BY fKouNo, fGyoNo"};
     qint64 bytes = 0;
     for (auto _ : state) {
         bytes = 0;

@@ -167,11 +167,11 @@ ExportCoverAmounts EstimateWalk::coverAmounts() const
 QString ExportCoverValue(Table &cover, const QString &field, const ExportWindowTexts &texts,
                          const ExportCoverAmounts &amounts, QString (*amountText)(Fixed))
 {
-    const std::pair<const char *, const QString *> shown[] = {
-        {"fNengo2", &texts.submissionDate}, {"fHasu", &texts.rounding},
-        {"fJyuKu", &texts.orderStatus},     {"fZSyori", &texts.taxHandling},
-        {"fZHasu", &texts.taxRounding},     {"fSyaCD", &texts.ownCompany},
-        {"fTanKu", &texts.priceBasis}};
+    const std::pair<const char *, const QString *> shown[]
+        = {{"fNengo2", &texts.submissionDate}, {"fHasu", &texts.rounding},
+           {"fJyuKu", &texts.orderStatus},     {"fZSyori", &texts.taxHandling},
+           {"fZHasu", &texts.taxRounding},     {"fSyaCD", &texts.ownCompany},
+           {"fTanKu", &texts.priceBasis}};
     for (const auto &[name, text] : shown) {
         if (field == QLatin1String(name))
             return *text;
@@ -196,8 +196,8 @@ QString ExportLineValue(EstimateWalk &walk, const QString &field, bool levelRow)
     Table &lines = walk.lines();
     if (field == u"fHatMei")
         return walk.supplierName(lines.FieldByName("fHatCD").AsString());
-    static const char *const levelRowZeros[] = {"fKake",   "fMasTan", "fMasGen", "fMKake1",
-                                                "fMKake2", "fRitsu1", "fSouTan", "fSouKin"};
+    static const char *const levelRowZeros[]
+        = {"fKake", "fMasTan", "fMasGen", "fMKake1", "fMKake2", "fRitsu1", "fSouTan", "fSouKin"};
     if (levelRow) {
         for (const char *name : levelRowZeros) {
             if (field == QLatin1String(name))

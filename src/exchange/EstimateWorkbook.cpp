@@ -69,11 +69,10 @@ void BuildEstimateWorkbook(const EstimateWorkbookRequest &request, sheet::Workbo
             ws->setText(row, 1, item.label);
             if (item.field == u"fRoumu1") {
                 // The labour price is a text of the cover written as a whole number.
-                ws->setNumberText(row, 2,
-                                  wholeNumber(ExportNumberOf(walk.cover(), item.field)));
+                ws->setNumberText(row, 2, wholeNumber(ExportNumberOf(walk.cover(), item.field)));
             } else {
-                const bool amount =
-                    item.field == u"fKin" || item.field == u"fGenka" || item.field == u"fZei";
+                const bool amount
+                    = item.field == u"fKin" || item.field == u"fGenka" || item.field == u"fZei";
                 put(*ws, row, 2,
                     ExportCoverValue(walk.cover(), item.field, request.windowTexts, amounts,
                                      wholeNumber),
@@ -111,8 +110,7 @@ void BuildEstimateWorkbook(const EstimateWorkbookRequest &request, sheet::Workbo
                                                                  4));
                     continue;
                 }
-                const bool number =
-                    field != u"fHatMei" && lines.FieldByName(field).IsNumeric();
+                const bool number = field != u"fHatMei" && lines.FieldByName(field).IsNumeric();
                 put(*ws, row, j + 1, ExportLineValue(walk, field, levelRow), number);
             }
             ++row;

@@ -8,13 +8,13 @@
 #include "spreadsheet/SheetWriter.h"
 #include "ui_ExpExl.h"
 
-TFrExpExl::TFrExpExl(const SheetOutputTarget &target, ui::FileDialog &saveDialog,
-                     QWidget *parent)
+TFrExpExl::TFrExpExl(const SheetOutputTarget &target, ui::FileDialog &saveDialog, QWidget *parent)
     : QDialog(parent), ui(new Ui::TFrExpExl), target_(target), saveDialog_(saveDialog)
 {
     ui->setupUi(this);
     setFixedSize(size());
-    connect(ui->BtOk, &QPushButton::clicked, this, [this] { ui::guarded([this] { BtOkClick(); }); });
+    connect(ui->BtOk, &QPushButton::clicked, this,
+            [this] { ui::guarded([this] { BtOkClick(); }); });
     connect(ui->BtCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->CbHyodai, &QComboBox::currentIndexChanged, this, &TFrExpExl::CbHyodaiChange);
     ui->CbPaper->setCurrentIndex(0);

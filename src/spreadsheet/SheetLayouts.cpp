@@ -23,10 +23,10 @@ constexpr const char16_t *NumberCaption = u"No.";
 // ---- A4 landscape with remarks ---------------------------------------------------------------
 
 constexpr double A4LandscapeWidths[] = {1.13, 11, 23, 28, 11, 5, 10, 14, 4, 19.13};
-constexpr RowHeight A4LandscapeRows[] = {
-    {1, 1, 10.5},   {2, 2, 30.75},  {3, 3, 13.5},   {4, 4, 17.25}, {5, 5, 18},    {6, 6, 15},
-    {7, 7, 13.5},   {8, 8, 14.25},  {9, 9, 19.5},   {10, 10, 18.75}, {11, 11, 24}, {12, 12, 13.5},
-    {13, 13, 15},   {14, 14, 19.5}, {15, 16, 13.5}, {17, 17, 21},  {31, 31, 10.5}};
+constexpr RowHeight A4LandscapeRows[]
+    = {{1, 1, 10.5}, {2, 2, 30.75},  {3, 3, 13.5},   {4, 4, 17.25},   {5, 5, 18},    {6, 6, 15},
+       {7, 7, 13.5}, {8, 8, 14.25},  {9, 9, 19.5},   {10, 10, 18.75}, {11, 11, 24},  {12, 12, 13.5},
+       {13, 13, 15}, {14, 14, 19.5}, {15, 16, 13.5}, {17, 17, 21},    {31, 31, 10.5}};
 constexpr CoverCell A4LandscapeCells[] = {
     {"J1", T::PageNumber},
     {"D2", T::Title},
@@ -110,48 +110,49 @@ constexpr CoverFormat A4LandscapeFormats[] = {
     {"C18:C20", S::TextFormat},
     {"F18:F20", S::TextFormat},
 };
-constexpr CoverBorder A4LandscapeBorders[] = {
-    {"B5:D5", 0, 3}, {"B9:C11", 0, 2}, {"B18:J18", 2, 2}, {"B19:J19", 2, 2}};
+constexpr CoverBorder A4LandscapeBorders[]
+    = {{"B5:D5", 0, 3}, {"B9:C11", 0, 2}, {"B18:J18", 2, 2}, {"B19:J19", 2, 2}};
 constexpr double A4LandscapeSeals[] = {640, 676, 712};
 constexpr int A4LandscapeText[] = {B, D, F, I};
 
 // ---- A4 portrait with remarks ----------------------------------------------------------------
 
 constexpr double A4PortraitWidths[] = {1.13, 10.25, 18.5, 15.5, 7.38, 4.25, 8, 9.88, 11.5};
-constexpr RowHeight A4PortraitRows[] = {{1, 1, 13.5},   {2, 2, 28.5},    {3, 3, 13.5},
-                                        {4, 4, 17.25},  {5, 5, 18},      {6, 8, 13.5},
-                                        {9, 10, 18.75}, {11, 11, 24},    {14, 14, 18},
-                                        {15, 18, 13.5}};
+constexpr RowHeight A4PortraitRows[]
+    = {{1, 1, 13.5}, {2, 2, 28.5},   {3, 3, 13.5}, {4, 4, 17.25}, {5, 5, 18},
+       {6, 8, 13.5}, {9, 10, 18.75}, {11, 11, 24}, {14, 14, 18},  {15, 18, 13.5}};
 // The portrait covers share their cells but for the columns of the number, the estimate
 // number and the telephone.
-#define PORTRAIT_COVER_CELLS                                                                   \
-    {"D2", T::Title}, {"B4", T::CustomerUpper}, {"B5", T::CustomerLower},                     \
-        {"B6", T::Sentence, 1}, {"B7", T::Sentence, 2}, {"B8", T::Sentence, 3},               \
-        {"B9", T::Literal, 0, AmountCaption}, {"B10", T::Literal, 0, TaxCaption},             \
-        {"B11", T::Literal, 0, TotalCaption}, {"C9", T::Amount}, {"C10", T::Tax},             \
-        {"C11", T::Total}, {"E8", T::CompanyName, 2}, {"E9", T::CompanyName, 1},              \
-        {"E10", T::CompanyName, 3}, {"D11", T::PostCode}, {"E11", T::Address, 1},             \
-        {"G12", T::Address, 2}, {"F14", T::Literal, 0, StaffCaption}, {"G14", T::Staff},      \
-        {"B15", T::ConditionName, 1}, {"B16", T::ConditionName, 2},                           \
-        {"B17", T::ConditionName, 3}, {"B18", T::ConditionName, 4},                           \
-        {"B19", T::ConditionName, 5}, {"B20", T::ConditionName, 6},                           \
-        {"C15", T::ConditionValue, 1}, {"C16", T::ConditionValue, 2},                         \
-        {"C17", T::ConditionValue, 3}, {"C18", T::ConditionValue, 4},                         \
-        {"C19", T::ConditionValue, 5}, {"C20", T::ConditionValue, 6}
-#define PORTRAIT_CONDITION_MERGES                                                              \
-    {"C15:E15", S::Merge}, {"C16:E16", S::Merge}, {"C17:E17", S::Merge},                      \
-        {"C18:E18", S::Merge}, {"C19:E19", S::Merge}, {"C20:E20", S::Merge}
-#define PORTRAIT_CUSTOMER_MERGES                                                               \
-    {"B4:D4", S::Merge}, {"B5:D5", S::Merge}, {"B6:D6", S::Merge}, {"B7:D7", S::Merge},       \
-        {"B8:D8", S::Merge}
+#define PORTRAIT_COVER_CELLS                                                                       \
+    {"D2", T::Title}, {"B4", T::CustomerUpper}, {"B5", T::CustomerLower}, {"B6", T::Sentence, 1},  \
+        {"B7", T::Sentence, 2}, {"B8", T::Sentence, 3}, {"B9", T::Literal, 0, AmountCaption},      \
+        {"B10", T::Literal, 0, TaxCaption}, {"B11", T::Literal, 0, TotalCaption},                  \
+        {"C9", T::Amount}, {"C10", T::Tax}, {"C11", T::Total}, {"E8", T::CompanyName, 2},          \
+        {"E9", T::CompanyName, 1}, {"E10", T::CompanyName, 3}, {"D11", T::PostCode},               \
+        {"E11", T::Address, 1}, {"G12", T::Address, 2}, {"F14", T::Literal, 0, StaffCaption},      \
+        {"G14", T::Staff}, {"B15", T::ConditionName, 1}, {"B16", T::ConditionName, 2},             \
+        {"B17", T::ConditionName, 3}, {"B18", T::ConditionName, 4}, {"B19", T::ConditionName, 5},  \
+        {"B20", T::ConditionName, 6}, {"C15", T::ConditionValue, 1},                               \
+        {"C16", T::ConditionValue, 2}, {"C17", T::ConditionValue, 3},                              \
+        {"C18", T::ConditionValue, 4}, {"C19", T::ConditionValue, 5},                              \
+    {                                                                                              \
+        "C20", T::ConditionValue, 6                                                                \
+    }
+#define PORTRAIT_CONDITION_MERGES                                                                  \
+    {"C15:E15", S::Merge}, {"C16:E16", S::Merge}, {"C17:E17", S::Merge}, {"C18:E18", S::Merge},    \
+        {"C19:E19", S::Merge},                                                                     \
+    {                                                                                              \
+        "C20:E20", S::Merge                                                                        \
+    }
+#define PORTRAIT_CUSTOMER_MERGES                                                                   \
+    {"B4:D4", S::Merge}, {"B5:D5", S::Merge}, {"B6:D6", S::Merge}, {"B7:D7", S::Merge},            \
+    {                                                                                              \
+        "B8:D8", S::Merge                                                                          \
+    }
 
 constexpr CoverCell A4PortraitCells[] = {
-    {"I1", T::PageNumber},
-    {"I2", T::Date},
-    {"H4", T::Literal, 0, NumberCaption},
-    {"I4", T::EstimateNo},
-    {"E13", T::Tel},
-    {"H13", T::Fax},
+    {"I1", T::PageNumber}, {"I2", T::Date}, {"H4", T::Literal, 0, NumberCaption},
+    {"I4", T::EstimateNo}, {"E13", T::Tel}, {"H13", T::Fax},
     PORTRAIT_COVER_CELLS,
 };
 constexpr CoverFormat A4PortraitFormats[] = {
@@ -195,9 +196,9 @@ constexpr int A4PortraitText[] = {B, F, I};
 // ---- A4 portrait without remarks -------------------------------------------------------------
 
 constexpr double A4PortraitNoRemarksWidths[] = {1.13, 10.25, 21, 18, 8, 5, 9.25, 13.88};
-constexpr RowHeight A4PortraitNoRemarksRows[] = {
-    {1, 1, 13.5}, {2, 2, 28.5},    {3, 3, 13.5}, {4, 4, 17.25}, {5, 5, 18},    {6, 8, 13.5},
-    {9, 9, 21},   {10, 10, 18.75}, {11, 11, 24}, {14, 14, 18},  {15, 18, 13.5}};
+constexpr RowHeight A4PortraitNoRemarksRows[]
+    = {{1, 1, 13.5}, {2, 2, 28.5},    {3, 3, 13.5}, {4, 4, 17.25}, {5, 5, 18},    {6, 8, 13.5},
+       {9, 9, 21},   {10, 10, 18.75}, {11, 11, 24}, {14, 14, 18},  {15, 18, 13.5}};
 constexpr CoverCell A4PortraitNoRemarksCells[] = {
     {"H1", T::PageNumber},
     {"H2", T::Date},
@@ -248,9 +249,9 @@ constexpr int NoRemarksText[] = {B, F};
 // ---- B5 portrait without remarks -------------------------------------------------------------
 
 constexpr double B5PortraitWidths[] = {1.13, 10.5, 17.5, 10, 7.5, 4, 7.5, 14.5};
-constexpr RowHeight B5PortraitRows[] = {{1, 1, 13.5}, {2, 2, 26.25}, {3, 3, 14.25},
-                                        {4, 5, 15.75}, {6, 8, 13.5},  {9, 9, 18},
-                                        {10, 10, 17.25}, {11, 11, 21}, {12, 18, 13.5}};
+constexpr RowHeight B5PortraitRows[]
+    = {{1, 1, 13.5}, {2, 2, 26.25},   {3, 3, 14.25}, {4, 5, 15.75}, {6, 8, 13.5},
+       {9, 9, 18},   {10, 10, 17.25}, {11, 11, 21},  {12, 18, 13.5}};
 constexpr CoverCell B5PortraitCells[] = {
     {"H1", T::PageNumber},
     {"H2", T::Date},
@@ -304,8 +305,8 @@ constexpr double B5PortraitSeals[] = {320, 356, 392};
 // ---- B5 landscape with remarks ---------------------------------------------------------------
 
 constexpr double B5LandscapeWidths[] = {1.13, 8, 19, 27, 8.25, 4.25, 9.38, 11.5, 21.5};
-constexpr RowHeight B5LandscapeRows[] = {{2, 2, 28.5}, {3, 4, 17.25}, {5, 5, 15},
-                                         {6, 7, 13.5}, {8, 9, 18.75}, {10, 10, 24}};
+constexpr RowHeight B5LandscapeRows[]
+    = {{2, 2, 28.5}, {3, 4, 17.25}, {5, 5, 15}, {6, 7, 13.5}, {8, 9, 18.75}, {10, 10, 24}};
 constexpr CoverCell B5LandscapeCells[] = {
     {"I1", T::PageNumber},
     {"D2", T::Title},
@@ -398,18 +399,17 @@ constexpr CoverFormat B5LandscapeFormats[] = {
     {"C16:C18", S::TextFormat},
     {"F16:F18", S::TextFormat},
 };
-constexpr CoverBorder B5LandscapeBorders[] = {
-    {"B4:D4", 0, 3}, {"B8:C10", 0, 2}, {"B16:I17", 2, 2}};
+constexpr CoverBorder B5LandscapeBorders[] = {{"B4:D4", 0, 3}, {"B8:C10", 0, 2}, {"B16:I17", 2, 2}};
 constexpr double B5LandscapeSeals[] = {600, 636};
 constexpr int B5LandscapeText[] = {B, F, I};
 
 // ---- B5 landscape with a cover page of its own -----------------------------------------------
 
 constexpr double B5CoverWidths[] = {1.13, 14.25, 10.75, 1.75, 9, 6, 8.5, 4, 11, 13.5, 26.5};
-constexpr RowHeight B5CoverRows[] = {
-    {1, 1, 30.75},  {2, 2, 13.5},   {3, 4, 17.25},  {5, 7, 15},     {8, 9, 18},
-    {10, 10, 27},   {11, 11, 12},   {12, 12, 13.5}, {13, 18, 18},   {19, 19, 15},
-    {20, 20, 14.25}, {21, 21, 18.75}, {22, 22, 14.25}, {23, 23, 8}, {24, 27, 14.25}};
+constexpr RowHeight B5CoverRows[]
+    = {{1, 1, 30.75},   {2, 2, 13.5},    {3, 4, 17.25},   {5, 7, 15},   {8, 9, 18},
+       {10, 10, 27},    {11, 11, 12},    {12, 12, 13.5},  {13, 18, 18}, {19, 19, 15},
+       {20, 20, 14.25}, {21, 21, 18.75}, {22, 22, 14.25}, {23, 23, 8},  {24, 27, 14.25}};
 constexpr CoverCell B5CoverCells[] = {
     {"H1", T::Title},
     {"K1", T::Date},
@@ -855,10 +855,9 @@ Choice layoutFor(int sheetLayout)
 {
     // The dialog's list: A4 landscape (split, whole), A4 portrait, A4 portrait without remarks,
     // B5 portrait, B5 landscape (whole), B5 landscape with a cover page, B5 landscape (split).
-    static constexpr Choice choices[] = {{&Layouts[0], true},  {&Layouts[0], false},
-                                         {&Layouts[1], false}, {&Layouts[2], false},
-                                         {&Layouts[3], false}, {&Layouts[4], false},
-                                         {&Layouts[5], false}, {&Layouts[4], true}};
+    static constexpr Choice choices[]
+        = {{&Layouts[0], true},  {&Layouts[0], false}, {&Layouts[1], false}, {&Layouts[2], false},
+           {&Layouts[3], false}, {&Layouts[4], false}, {&Layouts[5], false}, {&Layouts[4], true}};
     if (sheetLayout < 0 || sheetLayout >= int(std::size(choices)))
         return choices[0];
     return choices[sheetLayout];

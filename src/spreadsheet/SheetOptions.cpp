@@ -22,8 +22,8 @@ int digitOf(const QString &line)
 QByteArray SheetOptionsText(const SheetOptions &o)
 {
     QString first = QString::number(o.layout) + QStringLiteral("00000");
-    const bool flags[] = {o.borders, o.pageBreaks, o.sheetPerLevel, o.blankLumpSumPrice,
-                          o.noMerges};
+    const bool flags[]
+        = {o.borders, o.pageBreaks, o.sheetPerLevel, o.blankLumpSumPrice, o.noMerges};
     for (int i = 0; i < 5; ++i) {
         if (flags[i])
             first[1 + i] = u'1';
@@ -60,8 +60,8 @@ SheetOptions ReadSheetOptions(const QByteArray &bytes, QString *error)
             const int layout = digitOf(first);
             if (layout >= 0 && layout < SheetLayoutCount)
                 o.layout = layout;
-            bool *flags[] = {&o.borders, &o.pageBreaks, &o.sheetPerLevel, &o.blankLumpSumPrice,
-                             &o.noMerges};
+            bool *flags[]
+                = {&o.borders, &o.pageBreaks, &o.sheetPerLevel, &o.blankLumpSumPrice, &o.noMerges};
             for (int i = 0; i < 5; ++i)
                 *flags[i] = first.size() > 1 + i && first[1 + i] == u'1';
         }

@@ -132,18 +132,16 @@ private:
     bool printHeaderFound_ = false;
 
     // The line table's fields, found once.
-    Field *gyoKu_ = nullptr, *name_ = nullptr, *mSu_ = nullptr, *tani_ = nullptr,
-          *mTan_ = nullptr, *kin_ = nullptr, *souTan_ = nullptr, *souKin_ = nullptr,
-          *bikou_ = nullptr, *tanStr_ = nullptr, *kinStr_ = nullptr;
+    Field *gyoKu_ = nullptr, *name_ = nullptr, *mSu_ = nullptr, *tani_ = nullptr, *mTan_ = nullptr,
+          *kin_ = nullptr, *souTan_ = nullptr, *souKin_ = nullptr, *bikou_ = nullptr,
+          *tanStr_ = nullptr, *kinStr_ = nullptr;
 };
 
 SheetWriter::SheetWriter(const SheetRun &run, sheet::Workbook &book)
-    : run_(run), options_(run.options),
-      layout_(*sheetlayout::layoutFor(run.options.layout).layout),
+    : run_(run), options_(run.options), layout_(*sheetlayout::layoutFor(run.options.layout).layout),
       split_(sheetlayout::layoutFor(run.options.layout).split), dbm_(*FrmDbm), ken_(dbm_.TblKen),
       kbn_(dbm_.TblKbn), mei_(dbm_.TblMei), prh_(dbm_.TblPrh), book_(book), ws_(&book.sheet(0))
-{
-}
+{ }
 
 QString SheetWriter::header(const char *field) const
 {
@@ -225,11 +223,10 @@ void SheetWriter::write()
     TablesRestored restore(dbm_);
     prepareTables();
     taxMode_ = intOf(ken_.FieldByName("fZSyori"));
-    amounts_ = SheetCoverAmounts(taxMode_, numberOf(ken_.FieldByName("fKin")),
-                                 intOf(ken_.FieldByName("fZRitsu")),
-                                 intOf(ken_.FieldByName("fZHasu")),
-                                 numberOf(ken_.FieldByName("fZei")),
-                                 numberOf(ken_.FieldByName("fSouKin")));
+    amounts_ = SheetCoverAmounts(
+        taxMode_, numberOf(ken_.FieldByName("fKin")), intOf(ken_.FieldByName("fZRitsu")),
+        intOf(ken_.FieldByName("fZHasu")), numberOf(ken_.FieldByName("fZei")),
+        numberOf(ken_.FieldByName("fSouKin")));
     setUp(*ws_);
     writeCover();
     for (kbn_.First(); !kbn_.Eof(); kbn_.Next())
@@ -240,10 +237,10 @@ void SheetWriter::write()
 
 QString SheetWriter::coverText(const sheetlayout::CoverCell &cell, bool &skip) const
 {
-    static const char *const conditionNames[] = {"fJyo1", "fJyo2", "fJyo3",
-                                                 "fJyo4", "fJyo5", "fJyo6"};
-    static const char *const conditionValues[] = {"fKMei",  "fKBasyo", "fKigen",
-                                                  "fBikou", "fGaiyo",  "fHarai"};
+    static const char *const conditionNames[]
+        = {"fJyo1", "fJyo2", "fJyo3", "fJyo4", "fJyo5", "fJyo6"};
+    static const char *const conditionValues[]
+        = {"fKMei", "fKBasyo", "fKigen", "fBikou", "fGaiyo", "fHarai"};
     Table &sya = dbm_.TblSya;
     const auto company = [&](const char *field) {
         skip = !companyFound_;
@@ -395,7 +392,8 @@ void SheetWriter::writeLevel()
     }
     if (level != 0) {
         mei_.CancelRange();
-        levelName_ = mei_.Locate(QStringLiteral("fMisNo;fHinCD"), {run_.key, QString::number(level)})
+        levelName_
+            = mei_.Locate(QStringLiteral("fMisNo;fHinCD"), {run_.key, QString::number(level)})
             ? textOf(*name_)
             : QString();
     }
@@ -405,8 +403,8 @@ void SheetWriter::writeLevel()
     std::optional<long long> firstLine;
     if (!mei_.Eof())
         firstLine = PrintHeaderLineCode(textOf(mei_.FieldByName("fHinCD")));
-    const bool prefersSubLevel =
-        textOf(dbm_.TblDrv.FieldByName("fYusen")).trimmed() == QLatin1String("1");
+    const bool prefersSubLevel
+        = textOf(dbm_.TblDrv.FieldByName("fYusen")).trimmed() == QLatin1String("1");
     printHeaderFound_ = LocatePrintHeader(prh_, intOf(kbn_.FieldByName("fPNo")), firstLine, level,
                                           prefersSubLevel);
 
@@ -487,8 +485,8 @@ void SheetWriter::writePageBlock()
     if (!options_.broughtForward.isEmpty() && !runningTotal_.isZero()) {
         ws.setText(row_, B, options_.broughtForward);
         ws.setHorizontalAlignment(Range::cell(row_, B), HAlign::Center);
-        ws.setNumberText(row_, layout_.amountColumn, SheetNumberText(QStringLiteral(",#"),
-                                                                     runningTotal_));
+        ws.setNumberText(row_, layout_.amountColumn,
+                         SheetNumberText(QStringLiteral(",#"), runningTotal_));
         ++pageRowCount_;
         ++row_;
     }
@@ -557,8 +555,8 @@ void SheetWriter::finishBlock(int captionRow, int firstLineRow, int footerRow)
         ws.setFontSize(columns(firstLineRow, B, footerRow - 1, last), layout_.lineFontSize);
     if (options_.borders) {
         ws.setBorder(columns(firstLineRow, B, footerRow - 1, B), sheet::Edge::Left, thin);
-        const int ruledFrom = split_ && layout_.specColumn ? layout_.specColumn
-                                                           : layout_.quantityColumn;
+        const int ruledFrom
+            = split_ && layout_.specColumn ? layout_.specColumn : layout_.quantityColumn;
         ws.setBorder(columns(captionRow, ruledFrom, footerRow - 1, ruledTo), sheet::Edge::Left,
                      hair);
         ws.setBorder(columns(firstLineRow, last, footerRow - 1, last), sheet::Edge::Right, thin);
@@ -603,12 +601,12 @@ void SheetWriter::writeLine()
         ws.setNumberText(row_, layout_.quantityColumn,
                          SheetNumberText(QStringLiteral(",#.###"), quantity));
         ws.setText(row_, layout_.unitColumn, unit);
-        const bool lumpSum = options_.blankLumpSumPrice && quantity == Fixed::fromInt(1)
-            && trimmed(unit) == u"式";
+        const bool lumpSum
+            = options_.blankLumpSumPrice && quantity == Fixed::fromInt(1) && trimmed(unit) == u"式";
         if (!lumpSum)
-            ws.setNumberText(row_, layout_.priceColumn,
-                             SheetNumberText(QStringLiteral(",#.#"),
-                                             numberOf(taxIncluded ? *souTan_ : *mTan_)));
+            ws.setNumberText(
+                row_, layout_.priceColumn,
+                SheetNumberText(QStringLiteral(",#.#"), numberOf(taxIncluded ? *souTan_ : *mTan_)));
     }
     if (kind != 5 && kind != 6)
         runningTotal_ += amount;
@@ -643,7 +641,8 @@ SheetAmounts SheetCoverAmounts(int taxMode, Fixed kin, int rate, int taxRounding
             a.tax = zei;
             a.amount = souKin - zei;
         } else {
-            a.amount = RoundValue(taxRounding, 0, souKin * hundred / (hundred + Fixed::fromInt(rate)));
+            a.amount
+                = RoundValue(taxRounding, 0, souKin * hundred / (hundred + Fixed::fromInt(rate)));
             a.tax = a.total - a.amount;
         }
         break;

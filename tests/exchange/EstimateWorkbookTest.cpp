@@ -1,6 +1,6 @@
+#include "exchange/EstimateWorkbook.h"
 #include "XlsReader.h"
 #include "core/EstimateFixture.h"
-#include "exchange/EstimateWorkbook.h"
 
 #include <QFileInfo>
 

@@ -21,14 +21,14 @@ SheetOptions options(void (*change)(SheetOptions &))
     return o;
 }
 
-class OptionsFileTest : public ::testing::TestWithParam<OptionsCase> {};
+class OptionsFileTest : public ::testing::TestWithParam<OptionsCase> { };
 
 TEST_P(OptionsFileTest, ReadsOverTheDefaults)
 {
     const OptionsCase c = GetParam();
     QString error;
-    const SheetOptions read =
-        ReadSheetOptions(cp932::fromUnicode(QString::fromUtf8(c.file)), &error);
+    const SheetOptions read
+        = ReadSheetOptions(cp932::fromUnicode(QString::fromUtf8(c.file)), &error);
     EXPECT_EQ(read, c.expected);
     EXPECT_EQ(!error.isEmpty(), c.conversionError) << error.toStdString();
 }
@@ -37,8 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
     Files, OptionsFileTest,
     ::testing::Values(
         OptionsCase {"Empty", "", SheetOptions {}, false},
-        OptionsCase {"AllLines",
-                     "510111\r\nA\r\nB\r\nC\r\nJ\r\nK\r\nZ\r\n1T\r\n",
+        OptionsCase {"AllLines", "510111\r\nA\r\nB\r\nC\r\nJ\r\nK\r\nZ\r\n1T\r\n",
                      options([](SheetOptions &o) {
                          o.layout = 5;
                          o.borders = true;
@@ -124,9 +123,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(OptionsFile, WritesEightLinesThatReadBack)
 {
     SheetOptions o;
-    EXPECT_EQ(SheetOptionsText(o),
-              cp932::fromUnicode(QStringLiteral("011000\r\n下記の通りお見積り申し上げます。\r\n\r\n\r\n"
-                                                "次　葉　繰　越\r\n合　　計\r\n\r\n2\r\n")));
+    EXPECT_EQ(
+        SheetOptionsText(o),
+        cp932::fromUnicode(QStringLiteral("011000\r\n下記の通りお見積り申し上げます。\r\n\r\n\r\n"
+                                          "次　葉　繰　越\r\n合　　計\r\n\r\n2\r\n")));
     o.layout = 6;
     o.noMerges = true;
     o.titleSource = 0;
@@ -148,14 +148,13 @@ struct AmountCase {
     const char *amount, *tax, *total;
 };
 
-class AmountBlockTest : public ::testing::TestWithParam<AmountCase> {};
+class AmountBlockTest : public ::testing::TestWithParam<AmountCase> { };
 
 TEST_P(AmountBlockTest, SplitsByTaxHandling)
 {
     const AmountCase c = GetParam();
-    const SheetAmounts a =
-        SheetCoverAmounts(c.taxMode, Fixed::parse(c.kin), c.rate, c.rounding, Fixed::parse(c.zei),
-                          Fixed::parse(c.souKin));
+    const SheetAmounts a = SheetCoverAmounts(c.taxMode, Fixed::parse(c.kin), c.rate, c.rounding,
+                                             Fixed::parse(c.zei), Fixed::parse(c.souKin));
     EXPECT_EQ(a.amount, Fixed::parse(c.amount));
     EXPECT_EQ(a.tax, Fixed::parse(c.tax));
     EXPECT_EQ(a.total, Fixed::parse(c.total));
@@ -183,7 +182,7 @@ struct NumberCase {
     const char *text;
 };
 
-class SheetNumberTextTest : public ::testing::TestWithParam<NumberCase> {};
+class SheetNumberTextTest : public ::testing::TestWithParam<NumberCase> { };
 
 TEST_P(SheetNumberTextTest, FormatsAsTheSheetsShow)
 {
@@ -192,23 +191,22 @@ TEST_P(SheetNumberTextTest, FormatsAsTheSheetsShow)
               QString::fromLatin1(c.text));
 }
 
-INSTANTIATE_TEST_SUITE_P(Patterns, SheetNumberTextTest,
-                         ::testing::Values(NumberCase {"ZeroIsEmpty", ",#", "0", ""},
-                                           NumberCase {"NegativeRounded", ",#", "-1234.5", "-1,235"},
-                                           NumberCase {"Millions", ",#", "1234567", "1,234,567"},
-                                           NumberCase {"OneDecimal", ",#.#", "12.35", "12.4"},
-                                           NumberCase {"NoTrailingZero", ",#.#", "12.0", "12"},
-                                           NumberCase {"RoundsToZero", ",#.#", "0.04", ""},
-                                           NumberCase {"ThreeDecimals", ",#.###", "1234.5",
-                                                       "1,234.5"},
-                                           NumberCase {"NoLeadingZero", ",#.###", "0.0005",
-                                                       ".001"},
-                                           NumberCase {"WholeRoundsToZero", ",#", "-0.4", ""}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, SheetNumberTextTest,
+    ::testing::Values(NumberCase {"ZeroIsEmpty", ",#", "0", ""},
+                      NumberCase {"NegativeRounded", ",#", "-1234.5", "-1,235"},
+                      NumberCase {"Millions", ",#", "1234567", "1,234,567"},
+                      NumberCase {"OneDecimal", ",#.#", "12.35", "12.4"},
+                      NumberCase {"NoTrailingZero", ",#.#", "12.0", "12"},
+                      NumberCase {"RoundsToZero", ",#.#", "0.04", ""},
+                      NumberCase {"ThreeDecimals", ",#.###", "1234.5", "1,234.5"},
+                      NumberCase {"NoLeadingZero", ",#.###", "0.0005", ".001"},
+                      NumberCase {"WholeRoundsToZero", ",#", "-0.4", ""}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // ---- The print header of a level -------------------------------------------------------------
 
-class PrintHeaderTest : public SheetFixture {};
+class PrintHeaderTest : public SheetFixture { };
 
 TEST_F(PrintHeaderTest, FollowsTheLevelAndItsFirstLine)
 {

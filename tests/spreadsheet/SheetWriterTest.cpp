@@ -23,7 +23,7 @@ struct PagingCase {
     int footer2; // the level's total row
 };
 
-class PagingTest : public SheetFixture, public ::testing::WithParamInterface<PagingCase> {};
+class PagingTest : public SheetFixture, public ::testing::WithParamInterface<PagingCase> { };
 
 TEST_P(PagingTest, CarriesTheLineThatDoesNotFitToTheNextPage)
 {
@@ -33,7 +33,8 @@ TEST_P(PagingTest, CarriesTheLineThatDoesNotFitToTheNextPage)
     const sheet::Worksheet &ws = file.book->sheet(0);
     const int amount = sheetlayout::layoutFor(c.layout).layout->amountColumn;
 
-    EXPECT_EQ(shown(ws, qPrintable(QStringLiteral("B%1").arg(c.caption))), QStringLiteral("品　　名"));
+    EXPECT_EQ(shown(ws, qPrintable(QStringLiteral("B%1").arg(c.caption))),
+              QStringLiteral("品　　名"));
     EXPECT_EQ(ws.displayText(c.caption + 1, 2), QStringLiteral("品名1"));
     EXPECT_EQ(ws.displayText(c.caption + c.rows, 2), QStringLiteral("品名%1").arg(c.rows));
     EXPECT_EQ(ws.displayText(c.footer, 2), QStringLiteral("次　葉　繰　越"));
@@ -48,7 +49,8 @@ TEST_P(PagingTest, CarriesTheLineThatDoesNotFitToTheNextPage)
               sheetlayout::layoutFor(c.layout).layout->titleSize);
     const Range level = Range::parse(QString::fromLatin1(c.levelName));
     EXPECT_EQ(ws.mergeAreaOf(level.top, level.left).right, 3); // B:C, with no name at level 0
-    EXPECT_EQ(shown(ws, qPrintable(QStringLiteral("B%1").arg(c.caption2))), QStringLiteral("品　　名"));
+    EXPECT_EQ(shown(ws, qPrintable(QStringLiteral("B%1").arg(c.caption2))),
+              QStringLiteral("品　　名"));
     EXPECT_EQ(ws.displayText(c.caption2 + 1, 2), QStringLiteral("品名%1").arg(c.rows + 1));
     EXPECT_EQ(ws.displayText(c.footer2, 2), QStringLiteral("合　　計"));
     EXPECT_EQ(ws.cell(c.footer2, amount)->number, 100.0 * (c.rows + 1));
@@ -59,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
     Layouts, PagingTest,
     ::testing::Values(PagingCase {"A4Landscape", 1, 8, 21, 30, "J32", "D33", "B34", 35, 60},
                       PagingCase {"A4Portrait", 2, 24, 21, 46, "I48", "D49", "B51", 52, 92},
-                      PagingCase {"A4PortraitNoRemarks", 3, 24, 21, 46, "H48", "D49", "B51", 52, 92},
+                      PagingCase {"A4PortraitNoRemarks", 3, 24, 21, 46, "H48", "D49", "B51", 52,
+                                  92},
                       PagingCase {"B5Portrait", 4, 17, 21, 39, "H41", "D42", "B43", 44, 75},
                       PagingCase {"B5Landscape", 5, 6, 19, 26, "I28", "D29", "B30", 31, 53},
                       PagingCase {"B5LandscapeCover", 6, 20, 32, 53, "K55", "H56", "B57", 58, 79}),
@@ -131,19 +134,29 @@ TEST_F(SheetFixture, WritesEachKindOfLine)
         addLine(0, row, name, QStringLiteral("2"), QStringLiteral("1500"), v);
     };
     line(1, 0, QStringLiteral("鉄筋_D13"));
-    line(2, 0, QStringLiteral("型枠_A_B"), {{"fMSu", QStringLiteral("1")}, {"fTani", QStringLiteral(" 式 ")},
-                                         {"fKin", QStringLiteral("1500")}});
-    line(3, 0, QStringLiteral("ダ_ン"), {{"fMSu", QStringLiteral("1")}, {"fTani", QStringLiteral("m")},
-                                      {"fKin", QStringLiteral("1500")}});
-    line(4, 4, QStringLiteral("消 費 税"), {{"fMSu", QStringLiteral("1")}, {"fKin", QStringLiteral("300")},
-                                       {"fBikou", QStringLiteral("10%")}});
+    line(2, 0, QStringLiteral("型枠_A_B"),
+         {{"fMSu", QStringLiteral("1")},
+          {"fTani", QStringLiteral(" 式 ")},
+          {"fKin", QStringLiteral("1500")}});
+    line(3, 0, QStringLiteral("ダ_ン"),
+         {{"fMSu", QStringLiteral("1")},
+          {"fTani", QStringLiteral("m")},
+          {"fKin", QStringLiteral("1500")}});
+    line(4, 4, QStringLiteral("消 費 税"),
+         {{"fMSu", QStringLiteral("1")},
+          {"fKin", QStringLiteral("300")},
+          {"fBikou", QStringLiteral("10%")}});
     line(5, 5, QStringLiteral("小　計"), {{"fKin", QStringLiteral("99999")}});
     line(6, 6, QStringLiteral("注釈"), {{"fKin", QStringLiteral("77")}, {"fMSu", QString()}});
-    line(7, 7, QStringLiteral("単価文字"), {{"fTanStr", QStringLiteral("別途")}, {"fKinStr", QStringLiteral("-")}});
+    line(7, 7, QStringLiteral("単価文字"),
+         {{"fTanStr", QStringLiteral("別途")}, {"fKinStr", QStringLiteral("-")}});
     line(8, 8, QStringLiteral("工事名の行"));
-    line(9, 0, QStringLiteral("値引"), {{"fMSu", QStringLiteral("1")}, {"fMTan", QStringLiteral("-1234.5")},
-                                     {"fKin", QStringLiteral("-1234.5")}});
-    line(10, 0, QStringLiteral("数量なし"), {{"fMSu", QString()}, {"fMTan", QString()}, {"fKin", QString()}});
+    line(9, 0, QStringLiteral("値引"),
+         {{"fMSu", QStringLiteral("1")},
+          {"fMTan", QStringLiteral("-1234.5")},
+          {"fKin", QStringLiteral("-1234.5")}});
+    line(10, 0, QStringLiteral("数量なし"),
+         {{"fMSu", QString()}, {"fMTan", QString()}, {"fKin", QString()}});
 
     for (const bool split : {true, false}) {
         SheetRun r = run(split ? 0 : 1);
