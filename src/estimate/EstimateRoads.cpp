@@ -519,6 +519,9 @@ TFrmMis *OpenEstimate(const QString &fileName, int mode, const QString &commandP
                 FrmMain->ApplyLineGridColumns(kind);
             }
             window->SaveGridLayout();
+            // Shown again from the rows just stored, as every layout is: the line-number
+            // column takes its colours.
+            FrmMain->ApplyLineGridColumns(kind);
             Table grid(ZMROINI7.toString(), QStringLiteral("Z7Grid.DB"));
             grid.SetSessionName(QStringLiteral("Session0"));
             grid.Open();

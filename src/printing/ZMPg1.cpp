@@ -563,7 +563,12 @@ void TFrmPg1::configure(TFrmQr0 &form, bool print)
                                                {u'2', QStringLiteral("：材料集計表")},
                                                {u'3', QStringLiteral("：原価明細書")},
                                                {u'5', QStringLiteral("：発注書")}};
-    form.Printer.title = target_.estimate.caption + titles.value(PrintKind);
+    // A bill printed through an estimate layout is a bill to its printer too (the PDF file
+    // proposed, the job's name).
+    const bool bill = PrintKind == u'1' && target_.cover
+        && target_.cover->FieldByName("fPHyo").AsString() == QLatin1String("2");
+    form.Printer.title
+        = target_.estimate.caption + (bill ? QStringLiteral("：請求書") : titles.value(PrintKind));
     form.PreviewMode = !print || ui->cbOut->isChecked();
     form.FitPrinterPaper = ui->cbDefault->isChecked();
     form.ImageOutput = ui->cbOut->isChecked();

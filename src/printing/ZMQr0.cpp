@@ -1156,7 +1156,7 @@ void TFrmQr0::drawBand(QRContainer band, int bandDigit, int y, int designKind, b
     for (TQRPrintable *c : order_) {
         if (Tag == 1)
             break;
-        if (c->Parent != band || c->Name.mid(3, 2) != key)
+        if (c->Parent != band || QStringView(c->Name).mid(3, 2) != key)
             continue;
         const QStringView prefix = QStringView(c->Name).left(3);
         if (prefix == QLatin1String("KPr") || prefix == QLatin1String("LPr")) {

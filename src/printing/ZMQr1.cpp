@@ -195,21 +195,7 @@ void TFrmQrEstimate::FillLevelName(int level)
 
 void TFrmQrEstimate::FillPageNumbers()
 {
-    QString text;
-    if (PageCounter >= PageNoFrom) {
-        const QString n = QString::number(PageCounter + PageNoStart - PageNoFrom);
-        switch (PageNoStyle) {
-        case 1:
-            text = QStringLiteral("(") + n + QStringLiteral(")");
-            break;
-        case 2:
-            text = QStringLiteral("-") + n + QStringLiteral("-");
-            break;
-        default:
-            text = n;
-            break;
-        }
-    }
+    const QString text = PageNumberText(*this);
     for (int band = 1; band <= 3; ++band) {
         for (int k = 1; k <= 7; ++k)
             SetItem(*this, band * 10 + k, 2, text);
@@ -252,29 +238,7 @@ void TFrmQrEstimate::DrawHeaderBands(int y, bool fillGrids)
 
 void TFrmQrEstimate::ShowLinePicture(int d2)
 {
-    auto *picture = Find<TQRImage>(QStringLiteral("IPr2%1293").arg(d2));
-    auto *frame = Find<TZMQRLabel>(QStringLiteral("KPr2%1293").arg(d2));
-    if (!picture || !frame)
-        return;
-    const QByteArray jpeg = lines().FieldByName("fImage").AsBytes();
-    if (jpeg.isEmpty())
-        return;
-    QImage image;
-    if (!image.loadFromData(jpeg) || image.width() <= 0 || image.height() <= 0)
-        return;
-    picture->Picture = image;
-    const double w = frame->Width, h = frame->Height;
-    if (h >= w / image.width() * image.height()) {
-        picture->Width = w;
-        picture->Height = RoundHalfAway(w / image.width() * image.height());
-    } else {
-        picture->Height = h;
-        picture->Width = RoundHalfAway(h / image.height() * image.width());
-    }
-    if (frame->Alignment == 1)
-        picture->Left = frame->Left + w - picture->Width;
-    else if (frame->Alignment == 2)
-        picture->Left = frame->Left + double(int(w - picture->Width) / 2);
+    ShowItemPicture(*this, d2, lines().FieldByName("fImage").AsBytes());
 }
 
 void TFrmQrEstimate::FillItemName(int d2, bool groupNames)
@@ -282,32 +246,7 @@ void TFrmQrEstimate::FillItemName(int d2, bool groupNames)
     const int bk = 20 + d2;
     const QString name026 = QStringLiteral("KPr%1").arg(bk * 1000 + 26);
     auto *label026 = Find<TZMQRLabel>(name026);
-    const bool has323 = FindComponent(QStringLiteral("KPr%1").arg(bk * 1000 + 323)) != nullptr;
-    const bool has150 = FindComponent(QStringLiteral("KPr%1").arg(bk * 1000 + 150)) != nullptr;
-    QString name = lines().FieldByName("fMei").AsString();
-    QString part150, part323;
-    if (has323) {
-        const qsizetype first = name.indexOf(u'_');
-        const qsizetype second = first < 0 ? -1 : name.indexOf(u'_', first + 1);
-        if (second >= 0) {
-            part323 = name.mid(second + 1);
-            name = name.left(second);
-        }
-    }
-    if (has150) {
-        const qsizetype first = name.indexOf(u'_');
-        if (first >= 0) {
-            part150 = name.mid(first + 1);
-            name = name.left(first);
-        }
-    }
-    if (UnderscoreAsBlank) {
-        name.replace(u'_', u' ');
-        part150.replace(u'_', u' ');
-        part323.replace(u'_', u' ');
-    }
-    SetItem(*this, bk, 150, part150);
-    SetItem(*this, bk, 323, part323);
+    const QString name = SplitItemName(*this, bk, lines().FieldByName("fMei").AsString());
     if (label026)
         label026->Alignment = label026->Tag; // the layout's own alignment, kept by the loader
     if (groupNames && name == PreviousItemName) {

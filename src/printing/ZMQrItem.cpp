@@ -10,6 +10,7 @@
 #include "platform/text/NumberFormat.h"
 #include "printing/ZMQRLabel.h"
 #include "printing/ZMQr0.h"
+#include "printing/ZMSys.h"
 
 #include <QDateTime>
 
@@ -119,6 +120,75 @@ qint64 FieldCurrency(DataSet &data, const char *field)
 void SetItem(TFrmQr0 &form, int bandKind, int code, const QString &text)
 {
     setCaption(label(form, labelName(bandKind, code)), text);
+}
+
+QString SplitItemName(TFrmQr0 &form, int bandKind, QString name)
+{
+    const bool has323 = form.FindComponent(labelName(bandKind, 323)) != nullptr;
+    const bool has150 = form.FindComponent(labelName(bandKind, 150)) != nullptr;
+    QString part150, part323;
+    if (has323) {
+        const qsizetype first = name.indexOf(u'_');
+        const qsizetype second = first < 0 ? -1 : name.indexOf(u'_', first + 1);
+        if (second >= 0) {
+            part323 = name.mid(second + 1);
+            name = name.left(second);
+        }
+    }
+    if (has150) {
+        const qsizetype first = name.indexOf(u'_');
+        if (first >= 0) {
+            part150 = name.mid(first + 1);
+            name = name.left(first);
+        }
+    }
+    if (form.UnderscoreAsBlank) {
+        name.replace(u'_', u' ');
+        part150.replace(u'_', u' ');
+        part323.replace(u'_', u' ');
+    }
+    SetItem(form, bandKind, 150, part150);
+    SetItem(form, bandKind, 323, part323);
+    return name;
+}
+
+void ShowItemPicture(TFrmQr0 &form, int design, const QByteArray &jpeg)
+{
+    auto *picture = form.Find<TQRImage>(QStringLiteral("IPr2%1293").arg(design));
+    auto *frame = form.Find<TZMQRLabel>(QStringLiteral("KPr2%1293").arg(design));
+    if (!picture || !frame || jpeg.isEmpty())
+        return;
+    QImage image;
+    if (!image.loadFromData(jpeg) || image.width() <= 0 || image.height() <= 0)
+        return;
+    picture->Picture = image;
+    const double w = frame->Width, h = frame->Height;
+    if (h >= w / image.width() * image.height()) {
+        picture->Width = w;
+        picture->Height = RoundHalfAway(w / image.width() * image.height());
+    } else {
+        picture->Height = h;
+        picture->Width = RoundHalfAway(h / image.height() * image.width());
+    }
+    if (frame->Alignment == 1)
+        picture->Left = frame->Left + w - picture->Width;
+    else if (frame->Alignment == 2)
+        picture->Left = frame->Left + double(int(w - picture->Width) / 2);
+}
+
+QString PageNumberText(const TFrmQr0 &form)
+{
+    if (form.PageCounter < form.PageNoFrom)
+        return {};
+    const QString n = QString::number(form.PageCounter + form.PageNoStart - form.PageNoFrom);
+    switch (form.PageNoStyle) {
+    case 1:
+        return QStringLiteral("(") + n + QStringLiteral(")");
+    case 2:
+        return QStringLiteral("-") + n + QStringLiteral("-");
+    default:
+        return n;
+    }
 }
 
 void SetNumberItem(TFrmQr0 &form, int bandKind, int code, bool zeroBlank, int trimMode,

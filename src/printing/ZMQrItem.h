@@ -49,6 +49,21 @@ void SetQuantityItem(TFrmQr0 &form, DataSet &line, int bandKind, int code);
 // require a cost quantity of 1.
 void SetPriceItem(TFrmQr0 &form, DataSet &line, int bandKind, int code, int taxMode);
 
+// Items 150 and 323 of bandKind from an item name: with label 323 in the layout the part
+// after the name's second single-byte underscore goes there, with label 150 the part after
+// the first; the form's UnderscoreAsBlank turns every underscore left into a blank. Answers
+// the rest, which item 026 shows.
+QString SplitItemName(TFrmQr0 &form, int bandKind, QString name);
+
+// A line or item picture (JPEG) in the picture component "IPr2" + design + "293", fitted
+// into the frame of the label "KPr2" + design + "293" by the label's alignment; nothing
+// without both components or for bytes that are no picture.
+void ShowItemPicture(TFrmQr0 &form, int design, const QByteArray &jpeg);
+
+// The page number of item 002 by the layout's numbering: nothing before PageNoFrom, then
+// PageCounter + PageNoStart - PageNoFrom, bare, in brackets or between dashes.
+QString PageNumberText(const TFrmQr0 &form);
+
 // A value of a line or cover field as fixed point: text fields hold number texts (an
 // empty or unreadable one counts 0), the others their number.
 qint64 FieldCurrency(DataSet &data, const char *field);

@@ -8,6 +8,8 @@
 #include "platform/sys/AppFolders.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -90,6 +92,22 @@ TEST(InstallTest, AFreshInstallationBringsAStarterSetAndASampleEstimate)
               QStringList {QStringLiteral("zmro-install: ") + AppFolders::programDir()
                            + QStringLiteral(" is installed already")});
     EXPECT_EQ(column(folders.masters, "Z6TANI.DB", "fMei").value(0), QStringLiteral("ｍ"));
+
+    // An installation of before the bill layout gets it, named in its first free slot.
+    QFile::remove(folders.reports + QStringLiteral("請求書.rp6"));
+    {
+        Table settings(folders.work, QStringLiteral("Z9drv.DB"));
+        settings.Open();
+        settings.First();
+        settings.Edit();
+        settings.FieldByName(QStringLiteral("fPPat2")).Clear();
+        settings.FieldByName(QStringLiteral("fPPat5")).Clear();
+        settings.Post();
+    }
+    install();
+    EXPECT_TRUE(QFileInfo::exists(folders.reports + QStringLiteral("請求書.rp6")));
+    EXPECT_EQ(column(folders.work, "Z9drv.DB", "fPPat2"), QStringList {QStringLiteral("請求書")});
+    EXPECT_EQ(column(folders.work, "Z9drv.DB", "fPPat5"), QStringList {QString()});
     Database::DropUnusedConnections();
 }
 

@@ -217,8 +217,8 @@ TEST_F(EstimatePrintTest, BillsPrintAsBillsAndACarryOverCarriesTheBalance)
     ASSERT_FALSE(pages.isEmpty());
     const QStringList &first = pages[0];
     for (const char *text :
-         {"御請求書", "下記の通り御請求申し上げます。", "当月御請求額", "前月繰越", "御入金額",
-          "差引繰越額", "50,000", "30,000", "20,000", "33,000", "53,000"})
+         {"御請求書", "下記の通り御請求申し上げます。", "前月請求額", "当月入金額", "前月繰越額",
+          "当月売上額", "当月請求額", "50,000", "30,000", "20,000", "3,000", "53,000"})
         EXPECT_TRUE(anyContains(first, QString::fromUtf8(text))) << text;
     for (const char *text : {"御見積", "見積金額"})
         EXPECT_FALSE(anyContains(first, QString::fromUtf8(text))) << text;
@@ -236,7 +236,7 @@ TEST_F(EstimatePrintTest, BillsPrintAsBillsAndACarryOverCarriesTheBalance)
     });
     EXPECT_EQ(offered, QStringLiteral("5 請求書"));
     ASSERT_FALSE(nextPages.isEmpty());
-    for (const char *text : {"御請求書", "前月繰越", "53,000"})
+    for (const char *text : {"御請求書", "前月請求額", "53,000"})
         EXPECT_TRUE(anyContains(nextPages[0], QString::fromUtf8(text))) << text;
     EXPECT_FALSE(anyContains(nextPages[0], QStringLiteral("御見積")));
 }

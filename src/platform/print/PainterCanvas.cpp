@@ -59,6 +59,18 @@ QRect qtRect(const Rect &r)
     return QRect(r.left, r.top, r.width(), r.height());
 }
 
+bool contains(const Rect &outer, const Rect &inner)
+{
+    return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top
+        && inner.bottom <= outer.bottom;
+}
+
+Rect intersected(const Rect &a, const Rect &b)
+{
+    return Rect {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                 std::min(a.bottom, b.bottom)};
+}
+
 } // namespace
 
 PainterCanvas::PainterCanvas(QPainter *painter, int dpiX, int dpiY, QSize pageSize)
@@ -82,10 +94,23 @@ void PainterCanvas::applyBrush()
     painter_->setBrush(qtBrush(brush()));
 }
 
+void PainterCanvas::clipFor(const Rect &bounds)
+{
+    const bool needed = clip_ && !contains(*clip_, bounds);
+    if (needed && !painterClipped_)
+        painter_->setClipRect(qtRect(*clip_));
+    else if (!needed && painterClipped_)
+        painter_->setClipping(false);
+    painterClipped_ = needed;
+}
+
 void PainterCanvas::line(int x1, int y1, int x2, int y2)
 {
     if (pen().style == PenStyle::Clear)
         return;
+    const int half = pen().width / 2 + 1;
+    clipFor(Rect {std::min(x1, x2) - half, std::min(y1, y2) - half, std::max(x1, x2) + half + 1,
+                  std::max(y1, y2) + half + 1});
     applyPen();
     painter_->drawLine(x1, y1, x2, y2);
 }
@@ -94,6 +119,7 @@ void PainterCanvas::fillRect(const Rect &rect)
 {
     if (brush().style == BrushStyle::Clear || rect.width() <= 0 || rect.height() <= 0)
         return;
+    clipFor(rect);
     painter_->fillRect(qtRect(rect), qtBrush(brush()));
 }
 
@@ -102,6 +128,7 @@ void PainterCanvas::rectangle(const Rect &rect)
     fillRect(rect);
     if (pen().style == PenStyle::Clear)
         return;
+    clipFor(rect);
     applyPen();
     painter_->setBrush(Qt::NoBrush);
     painter_->drawRect(QRect(rect.left, rect.top, rect.width() - 1, rect.height() - 1));
@@ -109,6 +136,7 @@ void PainterCanvas::rectangle(const Rect &rect)
 
 void PainterCanvas::ellipse(const Rect &rect)
 {
+    clipFor(rect);
     applyPen();
     if (pen().style == PenStyle::Clear)
         painter_->setPen(Qt::NoPen);
@@ -120,27 +148,44 @@ void PainterCanvas::image(const Rect &rect, const QImage &picture)
 {
     if (picture.isNull())
         return;
+    clipFor(rect);
     painter_->drawImage(qtRect(rect), picture);
 }
 
 void PainterCanvas::setClip(const Rect &rect)
 {
-    painter_->setClipRect(qtRect(rect));
+    if (painterClipped_ && clip_ && !(*clip_ == rect)) {
+        painter_->setClipping(false);
+        painterClipped_ = false;
+    }
+    clip_ = rect;
 }
 
 void PainterCanvas::clearClip()
 {
-    painter_->setClipping(false);
+    clip_.reset();
 }
 
 void PainterCanvas::glyphs(int x, int y, const QString &text, const QList<int> &advances,
                            const Rect *clip)
 {
     const FontMetrics &m = metrics();
-    painter_->save();
+    int width = 0;
+    for (int a : advances)
+        width += a;
+    // The text is clipped to its own rectangle and the canvas's, where it reaches beyond them.
+    std::optional<Rect> limit = clip_;
     if (clip)
-        painter_->setClipRect(qtRect(*clip),
-                              painter_->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+        limit = limit ? intersected(*limit, *clip) : *clip;
+    const bool clipped = limit && !contains(*limit, Rect {x, y, x + width, y + m.height()});
+    if (painterClipped_) {
+        painter_->setClipping(false);
+        painterClipped_ = false;
+    }
+    if (clipped) {
+        painter_->save();
+        painter_->setClipRect(qtRect(*limit));
+    }
     painter_->setFont(m.qfont());
     painter_->setPen(font().color);
     const int baseline = y + m.ascent();
@@ -166,7 +211,8 @@ void PainterCanvas::glyphs(int x, int y, const QString &text, const QList<int> &
         pos += given;
     }
     flush(int(text.size()));
-    painter_->restore();
+    if (clipped)
+        painter_->restore();
 }
 
 } // namespace print

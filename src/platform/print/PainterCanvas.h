@@ -2,6 +2,8 @@
 
 #include "platform/print/Canvas.h"
 
+#include <optional>
+
 class QPainter;
 
 namespace print {
@@ -28,7 +30,12 @@ protected:
 private:
     void applyPen();
     void applyBrush();
+    // Clips the painter to the clip rectangle only when what is drawn next reaches beyond it:
+    // the result is the same, and a page file does not grow by a clip path at every change.
+    void clipFor(const Rect &bounds);
     QPainter *painter_;
+    std::optional<Rect> clip_; // the clip rectangle set
+    bool painterClipped_ = false; // the painter is clipped to clip_
 };
 
 } // namespace print
