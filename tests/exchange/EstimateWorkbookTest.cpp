@@ -1,16 +1,16 @@
 #include "exchange/EstimateWorkbook.h"
 #include "XlsReader.h"
-#include "core/EstimateFixture.h"
+#include "core/EstimateTablesFixture.h"
 
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
 
-class EstimateWorkbookTest : public EstimateFixture {
+class EstimateWorkbookTest : public EstimateTablesFixture {
 protected:
     void SetUp() override
     {
-        EstimateFixture::SetUp();
+        EstimateTablesFixture::SetUp();
         addRow(folders.masters, QStringLiteral("Z6HAT.db"),
                {{"fCD", 7}, {"fMei", QStringLiteral("丸山商店")}});
         addLevel(1, 0);

@@ -1,8 +1,8 @@
+#include "spreadsheet/ExpExl.h"
 #include "SheetFixture.h"
 #include "platform/sys/SettingsStore.h"
 #include "platform/text/Cp932.h"
 #include "platform/ui/Dialogs.h"
-#include "spreadsheet/ExpExl.h"
 
 #include <QCheckBox>
 #include <QComboBox>

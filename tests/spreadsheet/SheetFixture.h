@@ -1,15 +1,15 @@
 #pragma once
 
 #include "XlsReader.h"
-#include "core/EstimateFixture.h"
+#include "core/EstimateTablesFixture.h"
 #include "spreadsheet/SheetWriter.h"
 
-// The estimate of EstimateFixture written to a workbook and read back with our own reader.
-class SheetFixture : public EstimateFixture {
+// The estimate of EstimateTablesFixture written to a workbook and read back with our own reader.
+class SheetFixture : public EstimateTablesFixture {
 protected:
     void SetUp() override
     {
-        EstimateFixture::SetUp();
+        EstimateTablesFixture::SetUp();
         out = testsupport::freshDir(QStringLiteral("sheets"));
     }
 

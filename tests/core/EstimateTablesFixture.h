@@ -6,7 +6,7 @@
 // An installation with the data module on it and one estimate "FrmMis" in the work tables:
 // a cover with an own company, level 0, and helpers that write levels and lines straight into
 // the tables.
-class EstimateFixture : public DataModuleFixture {
+class EstimateTablesFixture : public DataModuleFixture {
 protected:
     void SetUp() override
     {
