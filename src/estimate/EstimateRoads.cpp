@@ -391,12 +391,6 @@ TFrmMis *OpenEstimate(const QString &fileName, int mode, const QString &commandP
         return nullptr;
     }
     const zmio::EstimateReader reader = zmio::ReaderForFile(fileName);
-    if (!reader) {
-        ui::alert(ui::Beep::Information,
-                  QStringLiteral("ﾌｧｲﾙ ") + name + QStringLiteral(" の形式はまだ読み込めません。"),
-                  ui::BoxKind::Warning);
-        return nullptr;
-    }
 
     TFrmMis *window = createWindow();
     window->MemoCaption1.clear();

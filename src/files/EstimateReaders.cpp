@@ -1,5 +1,6 @@
 #include "files/EstimateReaders.h"
 
+#include "files/ZMioDos.h"
 #include "files/Zmio4.h"
 #include "files/Zmio5.h"
 #include "files/Zmio6.h"
@@ -11,15 +12,9 @@ namespace zmio {
 
 namespace {
 
-// The character-mode files (".zv4") are imported rather than read; their import takes its
-// place here.
 constexpr EstimateReaderEntry Readers[] = {
-    {".zk7", LoadEstimateFile},
-    {".zk6", LoadEstimateFileV6},
-    {".zk5", LoadEstimateFileV5},
-    {".zk4", LoadEstimateFileV4},
-    {".zv4", nullptr},
-    {"", LoadEstimateFileV3},
+    {".zk7", LoadEstimateFile},   {".zk6", LoadEstimateFileV6},    {".zk5", LoadEstimateFileV5},
+    {".zk4", LoadEstimateFileV4}, {".zv4", ImportDosEstimateFile}, {"", LoadEstimateFileV3},
 };
 
 } // namespace

@@ -16,12 +16,12 @@ using EstimateReader = int (*)(const QString &fileName, const QString &key,
 
 struct EstimateReaderEntry {
     const char *extension; // lower case with the dot; "" for every other extension
-    EstimateReader reader; // none while the format cannot be read
+    EstimateReader reader;
 };
 
 // The reader of a file by its extension, compared without regard to case: ".zk7" to ".zk4"
-// their own, any extension not listed the reader of version 3 (".zk3", ".zka", ".zxe");
-// none for the character-mode files (".zv4") until their import lands.
+// their own, ".zv4" the import of the character-mode files, any extension not listed the
+// reader of version 3 (".zk3", ".zka", ".zxe").
 EstimateReader ReaderForFile(const QString &fileName);
 
 } // namespace zmio

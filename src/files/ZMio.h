@@ -157,6 +157,14 @@ enum class Enc : std::uint8_t {
     Int32Text,
     RealText, // ...or as a double; read back as decimal text
     FirstChar, // the first byte of a one-character text, 0 when empty
+    UInt8Text, // an unsigned byte into a text field, read as decimal text
+    // Reals of the character-mode edition in Microsoft Binary Format, read only: a 4-byte
+    // single or an 8-byte double, the exponent byte last (reversed slots: first). The
+    // reader keeps four decimals, halves to even; the Text forms go into text fields.
+    MbfSingle,
+    MbfSingleText,
+    MbfDouble,
+    MbfDoubleText,
 };
 
 // Where a decoded value goes: a field of the row, or a value of the window or the file.
@@ -176,6 +184,9 @@ enum FieldRule : std::uint8_t {
     ZeroOnLevelRow = 4, // written as 0 for a line whose code is 999 or less (a level row)
     FourDecimals = 8, // the reader keeps four decimals, halves to even
     WriteOnly = 16, // written, never read
+    Reversed = 32, // the slot's bytes in reverse order: big-endian integers, MBF reals
+                   // with the exponent byte first (the character-mode headers)
+    OnlyOnLevelRow = 64, // written only for a line whose code is 999 or less
 };
 
 struct FieldSlot {
@@ -274,6 +285,7 @@ struct EstimateFormat {
     // What earlier formats hold less of; the defaults are those of the current format.
     int maxRecordType = rtChunk; // higher record types are neither written nor read
     int maxLineKind = 127; // lines of a higher kind (fGyoKu) are not written
+    int skippedLineKind = -1; // lines of this kind are not written either (-1: none)
     int maxLevelNumber = 999; // an estimate with a higher level number is not written
     bool (*keepsColumn)(const QString &field) = nullptr; // grid columns written; null: all
     int gridMaxKind = 0; // the first column of a higher layout kind ends the grid; 0: none
@@ -285,6 +297,16 @@ struct EstimateFormat {
     bool lineNullNumbersAsZero = false;
     bool levelNullNumbersAsZero = false;
     QStringList coverZeroFields {}; // cover numbers the reader sets to 0
+    // The sibling products' files keep links and chunks under record types of their own
+    // (written only: no reader takes these numbers), and name the cover's report slots in
+    // use in a chunk "ren" before the layout files.
+    int lineUrlType = rtLineUrl;
+    int chunkType = rtChunk;
+    bool reportSlotList = false;
+
+    bool keepsLinks() const { return lineUrlType <= maxRecordType; }
+    bool keepsChunks() const { return chunkType <= maxRecordType; } // pictures, layouts
+    bool keepsLineKind(int kind) const { return kind <= maxLineKind && kind != skippedLineKind; }
 };
 
 // The schema of the two entries of an rtLineUrl record.

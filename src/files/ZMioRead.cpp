@@ -3,25 +3,40 @@
 #include "files/ZMio.h"
 
 #include "core/TableCatalog.h"
+#include "files/ZMioReading.h"
 #include "files/ZMioRecord.h"
 #include "platform/text/Cp932.h"
 
 #include <QMap>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zmio {
 
-namespace {
-
 using namespace record;
 
-const QString kDamaged = QStringLiteral("ﾌｧｲﾙが壊れているため読み込めません。");
+namespace {
 
-// The whole-number (true) and real (false) columns of a work table, as the catalog
-// defines them.
-const QList<std::pair<int, bool>> &numberColumns(const RowSchema &schema)
+const QString kDamaged = DamagedFileMessage();
+
+} // namespace
+
+QString DamagedFileMessage()
+{
+    return QStringLiteral("ﾌｧｲﾙが壊れているため読み込めません。");
+}
+
+QString CutOffWarning(const QString &filePath, qsizetype strayBytes)
+{
+    return QStringLiteral("ﾌｧｲﾙの終わりが欠けているようです。\r\n%1\r\n最後の %2 "
+                          "ﾊﾞｲﾄは読み込まれませんでした。")
+        .arg(filePath)
+        .arg(strayBytes);
+}
+
+const QList<std::pair<int, bool>> &NumberColumns(const RowSchema &schema)
 {
     static QHash<const RowSchema *, QList<std::pair<int, bool>>> cache;
     auto it = cache.find(&schema);
@@ -50,9 +65,172 @@ const QList<std::pair<int, bool>> &numberColumns(const RowSchema &schema)
     return *it;
 }
 
-struct Refusal {
-    QString message;
-};
+void ZeroNullNumbers(FileRow &row)
+{
+    for (const auto &[column, whole] : NumberColumns(row.schema())) {
+        FileValue &v = row[column];
+        if (v.kind != FileValue::Unset)
+            continue;
+        if (whole) {
+            v.kind = FileValue::Integer;
+            v.integer = 0;
+        } else {
+            v.kind = FileValue::Real;
+            v.real = 0.0;
+        }
+    }
+}
+
+void DecodeSlot(const RecordLayout &layout, int slot, const char *rec, FileRow &row,
+                EstimateData *data, qsizetype recordIndex)
+{
+    auto refuse = [&](const QString &detail) {
+        throw Refusal {DamagedFileMessage() + QStringLiteral("\r\n(ﾚｺｰﾄﾞ %1) ").arg(recordIndex + 1)
+                       + detail};
+    };
+    const QList<FieldSlot> &fields = layout.fields();
+    FileValue other;
+    for (int i = 0; i < fields.size(); ++i) {
+        const FieldSlot &fs = fields[i];
+        if (fs.rules & (BackupOnly | WriteOnly))
+            continue;
+        const char *p = rec + fs.offset + slot * fs.width;
+        char reversed[8];
+        if ((fs.rules & Reversed) && fs.width <= int(sizeof reversed)) {
+            std::reverse_copy(p, p + fs.width, reversed);
+            p = reversed;
+        }
+        const bool onlyNonZero = fs.rules & SetIfNonZero;
+        FileValue &v = fs.dest == Dest::Row ? row[layout.column(i)] : other;
+        switch (fs.enc) {
+        case Enc::Int8:
+        case Enc::UInt8:
+        case Enc::Int16:
+        case Enc::UInt16:
+        case Enc::Int32:
+        case Enc::Int8Text:
+        case Enc::UInt8Text:
+        case Enc::Int16Text:
+        case Enc::Int32Text: {
+            qint32 n = 0;
+            switch (fs.enc) {
+            case Enc::Int8:
+            case Enc::Int8Text:
+                n = qint8(*p);
+                break;
+            case Enc::UInt8:
+            case Enc::UInt8Text:
+                n = quint8(*p);
+                break;
+            case Enc::Int16:
+            case Enc::Int16Text:
+                n = load<qint16>(p);
+                break;
+            case Enc::UInt16:
+                n = load<quint16>(p);
+                break;
+            default:
+                n = load<qint32>(p);
+                break;
+            }
+            if (onlyNonZero && n == 0)
+                continue;
+            v.kind = fs.enc == Enc::Int8Text || fs.enc == Enc::UInt8Text || fs.enc == Enc::Int16Text
+                    || fs.enc == Enc::Int32Text
+                ? FileValue::IntegerText
+                : FileValue::Integer;
+            v.integer = n;
+            break;
+        }
+        case Enc::MbfSingle:
+        case Enc::MbfSingleText:
+        case Enc::MbfDouble:
+        case Enc::MbfDoubleText: {
+            const bool single = fs.enc == Enc::MbfSingle || fs.enc == Enc::MbfSingleText;
+            double x = single ? double(MbfSingleToIeee(p)) : MbfDoubleToIeee(p);
+            // An MBF real is always finite; one beyond any amount the program keeps is
+            // damage, not a price.
+            if (!(std::fabs(x) < kMaxMbfMagnitude))
+                refuse(QStringLiteral("数値が正しくありません (%1)").arg(QLatin1String(fs.field)));
+            x = std::nearbyint(x * 10000) / 10000; // four decimals, halves to even
+            if (onlyNonZero && x == 0)
+                continue;
+            v.kind = fs.enc == Enc::MbfSingle || fs.enc == Enc::MbfDouble ? FileValue::Real
+                                                                          : FileValue::RealText;
+            v.real = x;
+            break;
+        }
+        case Enc::Real:
+        case Enc::RealText:
+        case Enc::DateTime: {
+            double x = loadDouble(p);
+            if (!std::isfinite(x))
+                refuse(QStringLiteral("数値が正しくありません (%1)").arg(QLatin1String(fs.field)));
+            if ((fs.rules & FourDecimals) && std::fabs(x) < 1e14)
+                x = std::nearbyint(x * 10000) / 10000; // halves to even
+            if (onlyNonZero && x == 0)
+                continue;
+            if (fs.enc == Enc::Real) {
+                v.kind = FileValue::Real;
+            } else if (fs.enc == Enc::RealText) {
+                // Fifteen digits of a value this near the largest double round up past it,
+                // and the text could never be written back.
+                if (std::fabs(x) >= 1.797693134862315e308)
+                    refuse(
+                        QStringLiteral("数値が正しくありません (%1)").arg(QLatin1String(fs.field)));
+                v.kind = FileValue::RealText;
+            } else {
+                if (!DaysInRange(x))
+                    refuse(
+                        QStringLiteral("日付が正しくありません (%1)").arg(QLatin1String(fs.field)));
+                v.kind = FileValue::Days;
+            }
+            v.real = x;
+            break;
+        }
+        case Enc::Flag:
+            v.kind = FileValue::Flag;
+            v.flag = *p != 0;
+            break;
+        case Enc::Text:
+        case Enc::TextZ:
+            // Earlier editions cut texts by bytes: half a character at the end goes.
+            v.text = cp932::wholeChars(slotBytes(p, fs.width));
+            v.kind = v.text.isEmpty() ? FileValue::Null : FileValue::Text;
+            break;
+        case Enc::FirstChar:
+            v.text = cp932::wholeChars(QByteArrayView(p, 1));
+            v.kind = !v.text.isEmpty() && *p != 0 ? FileValue::Text : FileValue::Null;
+            break;
+        }
+        switch (fs.dest) {
+        case Dest::Row:
+            break;
+        case Dest::TreeHidden:
+            if (data)
+                data->window.treeHidden = v.toVariant().toInt();
+            break;
+        case Dest::LayoutKind:
+            if (data)
+                data->window.layoutKind = v.toVariant().toInt();
+            break;
+        case Dest::MemoCaption1:
+            if (data)
+                data->window.memoCaption1 = v.toVariant().toString();
+            break;
+        case Dest::MemoCaption2:
+            if (data)
+                data->window.memoCaption2 = v.toVariant().toString();
+            break;
+        case Dest::FormatVersion:
+            if (data)
+                data->formatVersion = v.toVariant().toInt();
+            break;
+        }
+    }
+}
+
+namespace {
 
 quint32 lineKey(int kouNo, int gyoNo)
 {
@@ -111,7 +289,6 @@ private:
     void readLevels(const char *rec);
     void readGridColumns(const char *rec);
     void readWindowGridColumns(const char *rec);
-    void zeroNullNumbers(FileRow &row) const;
     void endGridKind();
     void readMemo(const char *rec);
     void readLineUrls(const char *rec);
@@ -152,115 +329,7 @@ private:
 
 void Reader::decodeSlot(const RecordLayout &layout, int slot, const char *rec, FileRow &row)
 {
-    const QList<FieldSlot> &fields = layout.fields();
-    FileValue other;
-    for (int i = 0; i < fields.size(); ++i) {
-        const FieldSlot &fs = fields[i];
-        if (fs.rules & (BackupOnly | WriteOnly))
-            continue;
-        const char *p = rec + fs.offset + slot * fs.width;
-        const bool onlyNonZero = fs.rules & SetIfNonZero;
-        FileValue &v = fs.dest == Dest::Row ? row[layout.column(i)] : other;
-        switch (fs.enc) {
-        case Enc::Int8:
-        case Enc::UInt8:
-        case Enc::Int16:
-        case Enc::UInt16:
-        case Enc::Int32:
-        case Enc::Int8Text:
-        case Enc::Int16Text:
-        case Enc::Int32Text: {
-            qint32 n = 0;
-            switch (fs.enc) {
-            case Enc::Int8:
-            case Enc::Int8Text:
-                n = qint8(*p);
-                break;
-            case Enc::UInt8:
-                n = quint8(*p);
-                break;
-            case Enc::Int16:
-            case Enc::Int16Text:
-                n = load<qint16>(p);
-                break;
-            case Enc::UInt16:
-                n = load<quint16>(p);
-                break;
-            default:
-                n = load<qint32>(p);
-                break;
-            }
-            if (onlyNonZero && n == 0)
-                continue;
-            v.kind = fs.enc == Enc::Int8Text || fs.enc == Enc::Int16Text || fs.enc == Enc::Int32Text
-                ? FileValue::IntegerText
-                : FileValue::Integer;
-            v.integer = n;
-            break;
-        }
-        case Enc::Real:
-        case Enc::RealText:
-        case Enc::DateTime: {
-            double x = loadDouble(p);
-            if (!std::isfinite(x))
-                refuse(QStringLiteral("数値が正しくありません (%1)").arg(QLatin1String(fs.field)));
-            if ((fs.rules & FourDecimals) && std::fabs(x) < 1e14)
-                x = std::nearbyint(x * 10000) / 10000; // halves to even
-            if (onlyNonZero && x == 0)
-                continue;
-            if (fs.enc == Enc::Real) {
-                v.kind = FileValue::Real;
-            } else if (fs.enc == Enc::RealText) {
-                // Fifteen digits of a value this near the largest double round up past it,
-                // and the text could never be written back.
-                if (std::fabs(x) >= 1.797693134862315e308)
-                    refuse(
-                        QStringLiteral("数値が正しくありません (%1)").arg(QLatin1String(fs.field)));
-                v.kind = FileValue::RealText;
-            } else {
-                if (!DaysInRange(x))
-                    refuse(
-                        QStringLiteral("日付が正しくありません (%1)").arg(QLatin1String(fs.field)));
-                v.kind = FileValue::Days;
-            }
-            v.real = x;
-            break;
-        }
-        case Enc::Flag:
-            v.kind = FileValue::Flag;
-            v.flag = *p != 0;
-            break;
-        case Enc::Text:
-        case Enc::TextZ:
-            // Earlier editions cut texts by bytes: half a character at the end goes.
-            v.text = cp932::wholeChars(slotBytes(p, fs.width));
-            v.kind = v.text.isEmpty() ? FileValue::Null : FileValue::Text;
-            break;
-        case Enc::FirstChar:
-            v.text = cp932::wholeChars(QByteArrayView(p, 1));
-            v.kind = !v.text.isEmpty() && *p != 0 ? FileValue::Text : FileValue::Null;
-            break;
-        }
-        switch (fs.dest) {
-        case Dest::Row:
-            break;
-        case Dest::TreeHidden:
-            d_.window.treeHidden = v.toVariant().toInt();
-            break;
-        case Dest::LayoutKind:
-            d_.window.layoutKind = v.toVariant().toInt();
-            break;
-        case Dest::MemoCaption1:
-            d_.window.memoCaption1 = v.toVariant().toString();
-            break;
-        case Dest::MemoCaption2:
-            d_.window.memoCaption2 = v.toVariant().toString();
-            break;
-        case Dest::FormatVersion:
-            d_.formatVersion = v.toVariant().toInt();
-            break;
-        }
-    }
+    DecodeSlot(layout, slot, rec, row, &d_, at_);
 }
 
 void Reader::readHeader(const RecordLayout &layout, const char *rec)
@@ -342,7 +411,7 @@ void Reader::readLine(const char *rec)
         }
     }
     if (f_.lineNullNumbersAsZero)
-        zeroNullNumbers(row);
+        ZeroNullNumbers(row);
     lineKeys_.insert(key);
     flushLine();
     pendingLine_ = &row;
@@ -380,7 +449,7 @@ void Reader::readLevels(const char *rec)
         levelNumbers_.insert(kouNo);
         levels_ << LevelLink {kouNo, row.toInt(parentCol), row.toInt(flagCol) == 1};
         if (f_.levelNullNumbersAsZero)
-            zeroNullNumbers(row);
+            ZeroNullNumbers(row);
         sink_.level(row);
     }
 }
@@ -444,23 +513,6 @@ void Reader::readWindowGridColumns(const char *rec)
         c.readOnly = slotValues.at(readCol).flag && name != QLatin1String("fKin");
         c.titleAlignment = slotValues.toInt(alignCol);
         *d_.window.lineGridColumns << c;
-    }
-}
-
-// The number fields a record left empty become 0.
-void Reader::zeroNullNumbers(FileRow &row) const
-{
-    for (const auto &[column, whole] : numberColumns(row.schema())) {
-        FileValue &v = row[column];
-        if (v.kind != FileValue::Unset)
-            continue;
-        if (whole) {
-            v.kind = FileValue::Integer;
-            v.integer = 0;
-        } else {
-            v.kind = FileValue::Real;
-            v.real = 0.0;
-        }
     }
 }
 
@@ -696,10 +748,7 @@ ReadResult ReadEstimateBytes(QByteArrayView bytes, const EstimateFormat &format,
     // The format reads whole records only; bytes after the last one say the file was cut
     // off (a copy that stopped short), and the user hears of it before working on it.
     if (const qsizetype stray = bytes.size() % format.recordSize; stray > 0)
-        r.warnings << QStringLiteral("ﾌｧｲﾙの終わりが欠けているようです。\r\n%1\r\n最後の %2 "
-                                     "ﾊﾞｲﾄは読み込まれませんでした。")
-                          .arg(options.filePath)
-                          .arg(stray);
+        r.warnings << CutOffWarning(options.filePath, stray);
     return r;
 }
 

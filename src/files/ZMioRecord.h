@@ -51,6 +51,39 @@ inline void CopyToFixedFieldMax(char *dest, QByteArrayView bytes, int max)
         std::memcpy(dest, bytes.data(), size_t(std::min<qsizetype>(bytes.size(), max)));
 }
 
+// Microsoft Binary Format reals of the character-mode edition, the exponent byte last, as
+// IEEE values. A single whose exponent is below 2, or a double whose exponent is 0, is 0;
+// the double loses the three lowest bits of its mantissa (no rounding).
+inline float MbfSingleToIeee(const char *p)
+{
+    const quint32 w = load<quint32>(p);
+    const quint32 e = w >> 24;
+    const quint32 bits = e < 2 ? 0 : ((w >> 23) & 1) << 31 | (e - 2) << 23 | (w & 0x7FFFFF);
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+inline double MbfDoubleToIeee(const char *p)
+{
+    const quint32 lo = load<quint32>(p);
+    const quint32 hi = load<quint32>(p + 4);
+    const quint32 e = hi >> 24;
+    quint64 bits = 0;
+    if (e != 0) {
+        const quint32 newHi = ((hi >> 23) & 1) << 31 | (e + 894) << 20 | ((hi >> 3) & 0xFFFFF);
+        const quint32 newLo = hi << 29 | lo >> 3;
+        bits = quint64(newHi) << 32 | newLo;
+    }
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+// The largest magnitude a character-mode real may have: beyond it no amount, price or
+// quantity of the program, only damage.
+constexpr double kMaxMbfMagnitude = 1e14;
+
 } // namespace zmio::record
 
 namespace zmio {

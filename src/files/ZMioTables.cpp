@@ -5,6 +5,7 @@
 #include "core/TableCatalog.h"
 #include "core/ZMTbl.h"
 #include "files/ZMioFile.h"
+#include "files/ZMioReading.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Table.h"
@@ -342,13 +343,23 @@ std::optional<TableEstimate> FetchEstimate(const QString &key, bool gridAndMemo)
 int LoadEstimate(const EstimateFormat &format, const QString &fileName, const QString &key,
                  EstimateWindowState *loaded, QStringList *warnings)
 {
+    return LoadEstimateWith(
+        [&](QByteArrayView bytes, const ReadOptions &options, EstimateSink *sink) {
+            return ReadEstimateBytes(bytes, format, options, sink);
+        },
+        fileName, key, loaded, warnings);
+}
+
+int LoadEstimateWith(const FileReading &read, const QString &fileName, const QString &key,
+                     EstimateWindowState *loaded, QStringList *warnings)
+{
     const FileBytes file(fileName);
     ReadResult r;
     {
         WorkTable cover(CoverSchema());
         Transaction reading(cover);
         TableSink sink(key);
-        r = ReadEstimateBytes(file.bytes(), format, {key, fileName, ReadMode::EstimateFile}, &sink);
+        r = read(file.bytes(), {key, fileName, ReadMode::EstimateFile}, &sink);
         if (r.status == ReadResult::Read) {
             appendRow(cover, fieldsOf(cover, CoverSchema()), r.data.cover);
             storeGridColumns(key, r.data);

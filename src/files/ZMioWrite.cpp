@@ -151,6 +151,14 @@ void encodeValue(const FieldSlot &fs, char *p, const QVariant &v)
         *p = b.isEmpty() ? 0 : b[0];
         break;
     }
+    case Enc::UInt8Text:
+        *p = char(integerText(v.toString(), fs.field));
+        break;
+    case Enc::MbfSingle:
+    case Enc::MbfSingleText:
+    case Enc::MbfDouble:
+    case Enc::MbfDoubleText:
+        break; // the character-mode files are only read
     }
 }
 
@@ -216,6 +224,7 @@ void encodeValue(const FieldSlot &fs, char *p, const TableValue &v)
             cp932::fromUtf8(v.bytes(), p, 1);
             return;
         case Enc::Int8Text:
+        case Enc::UInt8Text:
             *p = char(integerText(v.bytes(), fs.field));
             return;
         case Enc::Int16Text:
@@ -319,7 +328,7 @@ private:
     static constexpr qsizetype kBufferRecords = 64;
 
     // A record is filled after it is handed out and complete when the next one is asked for.
-    char *newRecord(EstimateRecordType type)
+    char *newRecord(int type)
     {
         if (used_ == kBufferRecords)
             flush();
@@ -343,6 +352,7 @@ private:
     void writeGridColumns();
     void writeMemoPages();
     void writeChunks(const char *tag, QByteArrayView head, QByteArrayView data);
+    void writeSlotList();
     void writeReportLayouts();
 
     void writeGridSlots(const QList<TableRow> &columns, int asKind);
@@ -370,6 +380,8 @@ void Writer::encodeSlot(const RecordLayout &layout, int slot, const TableRow &ro
         if ((fs.rules & BackupOnly) && o_.kind != WriteKind::Backup)
             continue;
         if ((fs.rules & ZeroOnLevelRow) && levelRow_)
+            continue;
+        if ((fs.rules & OnlyOnLevelRow) && !levelRow_)
             continue;
         char *p = rec + fs.offset + slot * fs.width;
         QVariant other;
@@ -437,15 +449,15 @@ void Writer::writeLines()
     int pending = -1; // the line whose link waits for a partner
     for (int i : keyOrder(d_.lines, {kouCol, gyoCol})) {
         const TableRow line = d_.lines[i];
-        if (isEmptyText(line.at(hinCol)) || intOf(line.at(kindCol)) > f_.maxLineKind)
+        if (isEmptyText(line.at(hinCol)) || !f_.keepsLineKind(intOf(line.at(kindCol))))
             continue;
         levelRow_ = lineCode(line.at(hinCol)) <= 999;
         encodeSlot(f_.line, 0, line, newRecord(rtLine));
         levelRow_ = false;
         const TableValue &image = line.at(imageCol);
-        if (!isNullValue(image) && f_.maxRecordType >= rtChunk)
+        if (!isNullValue(image) && f_.keepsChunks())
             writeChunks("jpg", {}, bytesOf(image));
-        if (isEmptyText(line.at(urlCol)) || f_.maxRecordType < rtLineUrl)
+        if (isEmptyText(line.at(urlCol)) || !f_.keepsLinks())
             continue;
         if (pending >= 0) {
             writeLineUrl(d_.lines[pending], &line);
@@ -464,7 +476,7 @@ void Writer::writeLineUrl(const TableRow &a, const TableRow *b)
     static const int gyoCol = LineSchema().indexOf(u"fGyoNo");
     static const int urlCol = LineSchema().indexOf(u"fURL");
     static const char kField[] = "fURL";
-    char *rec = newRecord(rtLineUrl);
+    char *rec = newRecord(f_.lineUrlType);
     int slot = 0;
     for (const TableRow *line : {&a, b}) {
         if (!line)
@@ -593,7 +605,7 @@ void Writer::writeChunks(const char *tag, QByteArrayView head, QByteArrayView da
     qsizetype at = 0;
     bool first = true;
     while (at < data.size()) {
-        char *rec = newRecord(rtChunk);
+        char *rec = newRecord(f_.chunkType);
         std::memcpy(rec + c.tagOffset, tag, std::strlen(tag));
         store<qint32>(rec + c.sizeOffset, qint32(data.size()));
         char *payload = rec + c.payloadOffset;
@@ -610,9 +622,41 @@ void Writer::writeChunks(const char *tag, QByteArrayView head, QByteArrayView da
     }
 }
 
+// The cover's report slots in use, "001" + layout name + CR LF each, as one text ending
+// in a zero byte; an entry that would not fit with the zero into a chunk's payload starts
+// the next chunk.
+void Writer::writeSlotList()
+{
+    const ChunkLayout &c = f_.chunk;
+    const TableRow cover = this->cover();
+    QByteArray text;
+    auto writeText = [&] {
+        char *rec = newRecord(f_.chunkType);
+        std::memcpy(rec + c.tagOffset, "ren", 3);
+        std::memcpy(rec + c.payloadOffset, text.constData(), size_t(text.size()));
+        text.clear();
+    };
+    for (int n = 1; n <= 10; ++n) {
+        const QByteArray name
+            = cp932::fromUnicode(cover.value(QStringLiteral("fPPat%1").arg(n)).toString());
+        if (!cover.value(QStringLiteral("fPPatS%1").arg(n)).toBool() || name.isEmpty())
+            continue;
+        const QByteArray entry = QByteArray::number(n).rightJustified(3, '0') + name + "\r\n";
+        if (!text.isEmpty() && text.size() + entry.size() + 1 > c.payloadBytes)
+            writeText();
+        text += entry.left(c.payloadBytes - 1);
+    }
+    if (!text.isEmpty())
+        writeText();
+}
+
 void Writer::writeReportLayouts()
 {
-    if (o_.repDir.isEmpty() || f_.maxRecordType < rtChunk)
+    if (!f_.keepsChunks())
+        return;
+    if (f_.reportSlotList)
+        writeSlotList();
+    if (o_.repDir.isEmpty())
         return;
     const QDir dir(o_.repDir);
     const TableRow cover = this->cover();
@@ -956,14 +1000,14 @@ QStringList EstimateLosses(const TableEstimate &d, const EstimateFormat &format)
         const TableRow line = d.lines[i];
         if (isEmptyText(line.at(hinCol)))
             continue;
-        if (intOf(line.at(kindCol)) > format.maxLineKind) {
+        if (!format.keepsLineKind(intOf(line.at(kindCol)))) {
             ++kindsLeftOut;
             continue;
         }
         written << int(i);
-        if (format.maxRecordType < rtChunk && !bytesOf(line.at(imageCol)).isEmpty())
+        if (!format.keepsChunks() && !bytesOf(line.at(imageCol)).isEmpty())
             ++pictures;
-        if (format.maxRecordType < rtLineUrl && !isEmptyText(line.at(urlCol)))
+        if (!format.keepsLinks() && !isEmptyText(line.at(urlCol)))
             ++links;
     }
     if (kindsLeftOut > 0)

@@ -1,5 +1,8 @@
 #include "Zmio7.h"
 
+#include "ZMioL1.h"
+#include "ZMioT1.h"
+#include "ZMioT2.h"
 #include "Zmio4.h"
 #include "Zmio5.h"
 #include "Zmio6.h"
@@ -334,6 +337,20 @@ EstimateFileWriter EarlierFormatWriterFor(const QString &fileName)
         return SaveEstimateFileV4;
     if (ext == QLatin1String(".zk3"))
         return SaveEstimateFileV3;
+    return nullptr;
+}
+
+EstimateFileWriter ConversionWriterFor(const QString &fileName)
+{
+    if (EstimateFileWriter writer = EarlierFormatWriterFor(fileName))
+        return writer;
+    const QString ext = extensionOf(fileName);
+    if (ext == QLatin1String(".zq2"))
+        return SaveSiblingFileV2;
+    if (ext == QLatin1String(".zq1"))
+        return SaveSiblingFileV1;
+    if (ext == QLatin1String(".zw1"))
+        return SaveLightSiblingFile;
     return nullptr;
 }
 

@@ -85,4 +85,9 @@ using EstimateFileWriter
 // null for any other.
 EstimateFileWriter EarlierFormatWriterFor(const QString &fileName);
 
+// The writer the conversion runs for a file name: an earlier format's, or a sibling
+// product's (".zq2", ".zq1", ".zw1"), by the extension compared without regard to case;
+// null for any other.
+EstimateFileWriter ConversionWriterFor(const QString &fileName);
+
 } // namespace zmio

@@ -1,5 +1,6 @@
 #include "EstimateFixture.h"
 
+#include "files/DosTestData.h"
 #include "platform/ui/DbGrid.h"
 
 #include <QAction>
@@ -45,6 +46,35 @@ TEST_F(EstimateOpenTest, OpensAFileIntoANamedWindowWithItsTree)
     EXPECT_EQ(root->child(0)->data(0, Qt::UserRole).toInt(), 1);
     EXPECT_EQ(window->ui->LKouNo->text(), QStringLiteral("0"));
     EXPECT_EQ(window->ui->LGyo->text(), QStringLiteral("1"));
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+}
+
+TEST_F(EstimateOpenTest, TheOpenCommandImportsACharacterModeFile)
+{
+    using namespace dostest;
+    Record sub = line(0, 1, 1, 0, 5000);
+    sub.text(23, QStringLiteral("仮設工事"));
+    const QString path = files + QStringLiteral("旧見積.zv4");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    // The cover keeps its totals and, at the rate in use, asks nothing.
+    Record header1, header3;
+    header1.be16(243, dbm->TblDrv.FieldByName("fZRitsu").AsInteger() * 10);
+    header3.headerReal(0, 5000);
+    file.write(dostest::file({level(0, 0), sub, level(1, 0), line(0, 1001, 2, 2500, 5000)}, header1,
+                             Record(), header3));
+    file.close();
+    dialogs.fileAnswers.append(ui::ScriptedDialogs::FileAnswer {path});
+    main->findChild<QAction *>(QStringLiteral("Open1"))->trigger();
+    ASSERT_EQ(windows().size(), 1) << dialogs.boxTexts().join(u'|').toStdString();
+    TFrmMis *window = windows()[0];
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("旧見積"));
+    EXPECT_EQ(window->TblKen.FieldByName("fKMei").AsString(), QStringLiteral("旧事務所改修"));
+    EXPECT_EQ(window->TblKen.FieldByName("fPass").AsString(), path);
+    ASSERT_EQ(window->ui->Tree1->topLevelItemCount(), 1);
+    ASSERT_EQ(window->ui->Tree1->topLevelItem(0)->childCount(), 1);
+    EXPECT_EQ(window->ui->LGyo->text(), QStringLiteral("1"));
+    EXPECT_EQ(window->TblKen.FieldByName("fKin").AsFloat(), 5000);
     EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
 }
 

@@ -1,5 +1,10 @@
 #include "EarlierFormatTestData.h"
+
 #include "files/EstimateReaders.h"
+#include "files/ZMioDos.h"
+#include "files/ZMioL1.h"
+#include "files/ZMioT1.h"
+#include "files/ZMioT2.h"
 
 #include "core/DataModuleFixture.h"
 #include "platform/sys/AppFolders.h"
@@ -200,11 +205,28 @@ TEST(EarlierReaders, AreChosenByExtension)
     EXPECT_EQ(ReaderForFile(QStringLiteral("a.zk4")), &LoadEstimateFileV4);
     for (const char *name : {"a.zk3", "a.zka", "a.ZXE", "a.txt", "noextension", "dir.zk6/file"})
         EXPECT_EQ(ReaderForFile(QString::fromLatin1(name)), &LoadEstimateFileV3) << name;
-    EXPECT_EQ(ReaderForFile(QStringLiteral("a.zv4")), nullptr);
+    EXPECT_EQ(ReaderForFile(QStringLiteral("a.ZV4")), &ImportDosEstimateFile);
     EXPECT_EQ(EarlierFormatWriterFor(QStringLiteral("a.zk3")), &SaveEstimateFileV3);
     EXPECT_EQ(EarlierFormatWriterFor(QStringLiteral("a.zk6")), &SaveEstimateFileV6);
     EXPECT_EQ(EarlierFormatWriterFor(QStringLiteral("a.zk7")), nullptr);
     EXPECT_EQ(EarlierFormatWriterFor(QStringLiteral("a.zka")), nullptr);
+}
+
+TEST(ConversionWriters, FollowTheExtensionWhateverItsCase)
+{
+    const std::pair<const char *, EstimateFileWriter> cases[]
+        = {{"X.ZK6", SaveEstimateFileV6},
+           {"x.zk5", SaveEstimateFileV5},
+           {"/d/工事A.zk4", SaveEstimateFileV4},
+           {"x.Zk3", SaveEstimateFileV3},
+           {"x.zq2", SaveSiblingFileV2},
+           {"X.ZQ1", SaveSiblingFileV1},
+           {"x.zw1", SaveLightSiblingFile},
+           {"x.zk7", nullptr},
+           {"x.zq2.txt", nullptr},
+           {"zq1", nullptr}};
+    for (const auto &[name, writer] : cases)
+        EXPECT_EQ(ConversionWriterFor(QString::fromUtf8(name)), writer) << name;
 }
 
 } // namespace

@@ -206,6 +206,7 @@ inline void fill(EstimateRow &row, const RecordLayout &layout, int seed)
                                  f.enc == Enc::Text ? f.width : f.width - 1);
             break;
         case Enc::Int8Text:
+        case Enc::UInt8Text:
             v = QString::number(n % 100 + 1);
             break;
         case Enc::Int16Text:
@@ -220,6 +221,11 @@ inline void fill(EstimateRow &row, const RecordLayout &layout, int seed)
         case Enc::FirstChar:
             v = QStringLiteral("B");
             break;
+        case Enc::MbfSingle:
+        case Enc::MbfSingleText:
+        case Enc::MbfDouble:
+        case Enc::MbfDoubleText:
+            break; // never written
         }
         row.setAt(layout.column(i), v);
     }
