@@ -55,13 +55,7 @@ public:
     {
         InstallForUser(dir_.path());
         FrmDbm = &dbm_;
-        dbm_.Session0.AddAlias(ZMROINI7.toString(),
-                               {{QStringLiteral("PATH"), folders_.work},
-                                {QStringLiteral("JOURNAL"), QStringLiteral("WAL")}});
-        dbm_.Session1.AddStandardAlias(ZMROTBL7.toString(), folders_.masters,
-                                       QStringLiteral("PARADOX"));
-        dbm_.Session2.AddStandardAlias(ZMROHIN7.toString(), folders_.items,
-                                       QStringLiteral("PARADOX"));
+        dbm_.PointAtFolders(folders_.work, folders_.masters, folders_.items);
         dbm_.TblDrv.Open();
         dbm_.TblHsy.Open();
         main_ = std::make_unique<TFrmMain>();

@@ -53,10 +53,7 @@ struct Estimate {
         FrmDbm = dbm.get();
         BackupDir = folder + QStringLiteral("/BACKUP/");
         QDir().mkpath(BackupDir);
-        const QMap<QString, QString> params {{QStringLiteral("PATH"), folder},
-                                             {QStringLiteral("JOURNAL"), QStringLiteral("WAL")}};
-        dbm->Session0.AddAlias(ZMROINI7.toString(), params);
-        dbm->Session1.AddAlias(ZMROTBL7.toString(), params);
+        dbm->PointAtFolders(folder, folder, folder);
         fill();
         dbm->TblDrv.Open(); // open for the whole run, as after the start-up
         for (int level = Levels; level >= 0; --level) {
@@ -185,11 +182,8 @@ Estimate &estimate()
 void BM_RecalcEstimate(benchmark::State &state)
 {
     TFrmDbm &dbm = *estimate().dbm;
-    dbm.TblKen.Open();
-    dbm.TblKen.FindKey({Key});
     for (auto _ : state)
-        dbm.RecalcEstimate(0);
-    dbm.TblKen.Close();
+        dbm.RecalcEstimate(Key, 0);
 }
 BENCHMARK(BM_RecalcEstimate)->Unit(benchmark::kMillisecond);
 
@@ -197,8 +191,6 @@ BENCHMARK(BM_RecalcEstimate)->Unit(benchmark::kMillisecond);
 void BM_RecalcEstimateRewritingEveryLevel(benchmark::State &state)
 {
     TFrmDbm &dbm = *estimate().dbm;
-    dbm.TblKen.Open();
-    dbm.TblKen.FindKey({Key});
     double offset = 1;
     for (auto _ : state) {
         state.PauseTiming();
@@ -215,9 +207,8 @@ void BM_RecalcEstimateRewritingEveryLevel(benchmark::State &state)
             offset += 1;
         }
         state.ResumeTiming();
-        dbm.RecalcEstimate(0);
+        dbm.RecalcEstimate(Key, 0);
     }
-    dbm.TblKen.Close();
 }
 BENCHMARK(BM_RecalcEstimateRewritingEveryLevel)->Unit(benchmark::kMillisecond);
 

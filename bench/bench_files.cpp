@@ -144,10 +144,7 @@ public:
         RecreateWorkTables(folder());
         Database::DropUnusedConnections();
         FrmDbm = &dbm_;
-        // As installed: the user's own work folder keeps the write-ahead log.
-        dbm_.Session0.AddAlias(ZMROINI7.toString(),
-                               {{QStringLiteral("PATH"), folder()},
-                                {QStringLiteral("JOURNAL"), QStringLiteral("WAL")}});
+        dbm_.PointAtFolders(folder(), folder(), folder());
         // Open as the open routine leaves them for the reader (the first sets the journal).
         for (Table *t : {&dbm_.TblKen, &dbm_.TblMei, &dbm_.TblKbn})
             t->Open();

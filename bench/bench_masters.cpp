@@ -105,9 +105,7 @@ struct LargeMaster {
 
         dbm = std::make_unique<TFrmDbm>();
         FrmDbm = dbm.get();
-        dbm->Session0.AddStandardAlias(ZMROINI7.toString(), work, QStringLiteral("PARADOX"));
-        dbm->Session1.AddStandardAlias(ZMROTBL7.toString(), masters, QStringLiteral("PARADOX"));
-        dbm->Session2.AddStandardAlias(ZMROHIN7.toString(), items, QStringLiteral("PARADOX"));
+        dbm->PointAtFolders(work, masters, items);
         dbm->TblDrv.Open();
     }
     ~LargeMaster()

@@ -191,10 +191,7 @@ int main(int argc, char **argv)
     layoutPath = installed.reports + QStringLiteral("見積書.rp6");
     TFrmDbm dbm;
     FrmDbm = &dbm;
-    dbm.Session0.AddStandardAlias(QStringLiteral("ZMROINI7"), installed.work,
-                                  QStringLiteral("PARADOX"));
-    dbm.Session1.AddStandardAlias(QStringLiteral("ZMROTBL7"), installed.masters,
-                                  QStringLiteral("PARADOX"));
+    dbm.PointAtFolders(installed.work, installed.masters, installed.items);
     fillEstimate();
     bench::runBenchmarks(argc, argv);
     FrmDbm = nullptr;

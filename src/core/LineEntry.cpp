@@ -65,6 +65,12 @@ QString TypedNumberMessage(const TypedNumber &entry, const QString &label, bool 
     return QString();
 }
 
+bool isPercentUnit(const QString &unit)
+{
+    const QString u = unit.trimmed();
+    return u == u"%" || u == u"％";
+}
+
 Fixed PriceFromTaxIncluded(int rounding, int digits, int rate, Fixed taxIncluded)
 {
     return RoundValue(rounding, digits,

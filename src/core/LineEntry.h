@@ -27,6 +27,10 @@ TypedNumber TypedPrice(const QString &text, Fixed present);
 // empty for an entry that is taken.
 QString TypedNumberMessage(const TypedNumber &entry, const QString &label, bool price);
 
+// Whether a line's unit is the percent sign ("%" or "％", blanks around it ignored): under the
+// cover's percent rule such a line's amounts are divided by 100.
+bool isPercentUnit(const QString &unit);
+
 // The unit price inside a tax-included price: taxIncluded × 100 / (100 + rate), taken to four
 // decimals, then rounded to `digits` decimals by the tax rounding.
 Fixed PriceFromTaxIncluded(int rounding, int digits, int rate, Fixed taxIncluded);

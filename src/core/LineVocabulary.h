@@ -29,10 +29,27 @@ constexpr LineCodeRange lineCodeRange(int code)
     return LineCodeRange::NeverStored;
 }
 
+constexpr bool isLevelRowCode(int code)
+{
+    return lineCodeRange(code) == LineCodeRange::LevelRow;
+}
+
+// Codes above the level rows: item and special lines, which carry amounts of their own.
+constexpr bool isItemOrSpecialCode(int code)
+{
+    return code > LastLevelCode;
+}
+
 // The class (1 to 90) an item code belongs to; it must exist in Z9HIMST.DB.
 constexpr int itemClassOf(int itemCode)
 {
     return itemCode / 1000;
+}
+
+// The kind (fHinsyu) an item counts under: its own when not 0, else its class's.
+constexpr int itemKindOf(int ownKind, int classKind)
+{
+    return ownKind != 0 ? ownKind : classKind;
 }
 
 enum class SpecialLineCode {
@@ -57,6 +74,9 @@ enum class LineKind {
     Payment = 11,
 };
 
+constexpr int FirstSpecialCode = int(SpecialLineCode::LevelName);
+constexpr int LastSpecialCode = int(SpecialLineCode::Payment);
+
 constexpr LineKind lineKindOf(SpecialLineCode code)
 {
     switch (code) {
@@ -72,6 +92,12 @@ constexpr LineKind lineKindOf(SpecialLineCode code)
         return LineKind::Payment;
     }
     return LineKind::Normal;
+}
+
+// Tax and subtotal lines: they sum a row range of their level (fMSu to fGSu).
+constexpr bool isSumLine(int kind)
+{
+    return kind == int(LineKind::Tax) || kind == int(LineKind::Subtotal);
 }
 
 // Names a special line gets in fMei (UTF-8). The subtotal's name comes from the registry

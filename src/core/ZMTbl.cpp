@@ -20,8 +20,10 @@ namespace {
 const QString PathSection = QStringLiteral("Path");
 
 // Points an alias of a session at a folder, which also holds the session's control files.
-// A session that does not know the alias gets it as a standard alias.
-void pointAlias(Session &session, QLatin1StringView alias, const QString &folder)
+// A session that does not know the alias gets it as a standard alias; extra parameters are
+// added to what the session knows.
+void pointAlias(Session &session, QLatin1StringView alias, const QString &folder,
+                const QMap<QString, QString> &extra = {})
 {
     session.Close();
     session.SetNetFileDir(folder);
@@ -29,9 +31,15 @@ void pointAlias(Session &session, QLatin1StringView alias, const QString &folder
     if (session.IsAlias(name)) {
         QMap<QString, QString> params = session.GetAliasParams(name);
         params.insert(QStringLiteral("PATH"), folder);
+        params.insert(extra);
         session.ModifyAlias(name, params);
     } else {
         session.AddStandardAlias(name, folder, QStringLiteral("PARADOX"));
+        if (!extra.isEmpty()) {
+            QMap<QString, QString> params = session.GetAliasParams(name);
+            params.insert(extra);
+            session.ModifyAlias(name, params);
+        }
     }
 }
 
@@ -109,14 +117,12 @@ void TFrmDbm::DataModuleCreate(StartupHost &host)
     Tag = 0;
 
     IniFile ini(AppFolders::iniFilePath());
-    pointAlias(Session0, ZMROINI7,
-               withTrailingSeparator(ini.readString(PathSection, QStringLiteral("AliasIni"))));
+    // The item master is known once the settings record is read: until then ZMROHIN7 names the
+    // code masters.
     const QString masterFolder
         = withTrailingSeparator(ini.readString(PathSection, QStringLiteral("AliasTbl")));
-    pointAlias(Session1, ZMROTBL7, masterFolder);
-    pointAlias(Session2, ZMROHIN7, masterFolder);
-    // Our sessions keep aliases of their own, so Session3 is given ZMROHIN7 here as well.
-    pointAlias(Session3, ZMROHIN7, masterFolder);
+    PointAtFolders(withTrailingSeparator(ini.readString(PathSection, QStringLiteral("AliasIni"))),
+                   masterFolder, masterFolder);
 
     // The item master handed over: the installed default on a first run, else a folder
     // left in the INI file for this one start.
@@ -137,11 +143,9 @@ void TFrmDbm::DataModuleCreate(StartupHost &host)
             Tag = 7;
             return;
         }
-        pointAlias(Session0, ZMROINI7, withTrailingSeparator(workFolder));
-        pointAlias(Session1, ZMROTBL7, withTrailingSeparator(codeFolder));
         // The INI held no code-master folder for the item-master aliases either.
-        pointAlias(Session2, ZMROHIN7, withTrailingSeparator(codeFolder));
-        pointAlias(Session3, ZMROHIN7, withTrailingSeparator(codeFolder));
+        PointAtFolders(withTrailingSeparator(workFolder), withTrailingSeparator(codeFolder),
+                       withTrailingSeparator(codeFolder));
         ini.writeFolder(PathSection, QStringLiteral("AliasIni"), workFolder);
         ini.writeFolder(PathSection, QStringLiteral("AliasTbl"), codeFolder);
         for (const QString &name :
@@ -187,11 +191,7 @@ void TFrmDbm::DataModuleCreate(StartupHost &host)
     TblDrv.Close();
 
     if (!itemFolder.isEmpty() && QFileInfo(itemFolder).isDir()) {
-        Session2.SetNetFileDir(itemFolder);
-        Session2.SetPrivateDir(AppFolders::programDir());
-        QMap<QString, QString> params = Session2.GetAliasParams(ZMROHIN7.toString());
-        params.insert(QStringLiteral("PATH"), itemFolder);
-        Session2.ModifyAlias(ZMROHIN7.toString(), params);
+        PointAtItemMaster(itemFolder);
     } else {
         host.ShowError(QStringLiteral("品名マスタが見つかりません。品名マスタ管理で品名マスタのパス"
                                       "を確認してください。\r\n")
@@ -209,6 +209,23 @@ void TFrmDbm::DataModuleCreate(StartupHost &host)
     BackupDir = withTrailingSeparator(Session0.NetFileDir()) + QStringLiteral("BACKUP/");
     QDir().mkpath(BackupDir);
     hideFolder(BackupDir);
+}
+
+void TFrmDbm::PointAtFolders(const QString &work, const QString &masters, const QString &items)
+{
+    // The work folder is this user's alone: it keeps its journal in the write-ahead log, as
+    // the installation records it.
+    pointAlias(Session0, ZMROINI7, work, {{QStringLiteral("JOURNAL"), QStringLiteral("WAL")}});
+    pointAlias(Session1, ZMROTBL7, masters);
+    // Our sessions keep aliases of their own, so Session3 is given ZMROHIN7 as well.
+    pointAlias(Session3, ZMROHIN7, masters);
+    PointAtItemMaster(items);
+}
+
+void TFrmDbm::PointAtItemMaster(const QString &items)
+{
+    pointAlias(Session2, ZMROHIN7, items);
+    Session2.SetPrivateDir(AppFolders::programDir());
 }
 
 QString TFrmDbm::NoAliasMessage()

@@ -106,6 +106,13 @@ public:
     // folders of the INI file (taken over from the installation on a first run), the item
     // master in use, the work tables emptied and the backup folder; the result in Tag.
     void DataModuleCreate(StartupHost &host);
+    // Points the sessions' aliases at the folders, as the start-up does once it has read them:
+    // ZMROINI7 (Session0) at the work folder, journalled in the write-ahead log; ZMROTBL7
+    // (Session1) and the spare ZMROHIN7 (Session3) at the code masters; ZMROHIN7 (Session2) at
+    // the item master in use (PointAtItemMaster). Each session keeps its control files in its
+    // folder. Tables of a session must be closed first (CloseSessionTables).
+    void PointAtFolders(const QString &work, const QString &masters, const QString &items);
+    void PointAtItemMaster(const QString &items);
     // The box of a first run that finds no alias of the installation.
     static QString NoAliasMessage();
     // Closes the item-master, settings and estimate tables and the sessions 1 to 3.
@@ -215,9 +222,9 @@ public:
     // Answers whether the walk reached the top level, whose change moves the cover.
     bool PropagateToParent(const QString &key, int level, TotalVector &oldValues,
                            TotalVector &newValues, Fixed labourPrice, Fixed labourCost);
-    void AdjustParentSumLines(const QString &key, int level, TotalVector &newValues,
-                              TotalVector &oldValues, int row);
-    void RecalcEstimate(int level); // the estimate of TblKen's current row
+    // The totals of the level and of every level below it computed again from their lines, as
+    // the roll-up would give them; level 0 also rewrites the cover's totals.
+    void RecalcEstimate(const QString &key, int level);
     void ParentQuantityFactor(const QString &key, int level, double &estimateFactor,
                               double &costFactor);
     int CheckLevelTotals(const QString &key);
@@ -292,16 +299,19 @@ public:
     void RenumberLines(const QString &key, int level);
 
     // Level tree, flags and print order.
-    void FillLevelTree(LevelTreeNode &node, int level); // TblKen on the estimate's cover
+    // Adds the level rows below the level to the node, depth first (the node keeps what it had).
+    void FillLevelTree(const QString &key, LevelTreeNode &node, int level);
     void RefillLevelTree(const QString &key, LevelTreeNode &node, int level);
-    void NumberPrtCD(int level, int &counter); // TblKen on the estimate's cover
+    // Numbers the levels in print order (fPrtCD) from counter on: a level, then the branch of
+    // each of its level rows in row order.
+    void NumberPrtCD(const QString &key, int level, int &counter);
     void SetChildFlags(const QString &key, int level, int value);
     void SetChildPrtFlags(const QString &key, int level, int value);
     void ClearFlagsByAncestors(const QString &key);
     bool AncestorUnflagged(const QString &key, int level);
 
     // Repairs after loading older estimates.
-    void RecalcAfterLoad(int level); // TblKen on the estimate's cover
+    void RecalcAfterLoad(const QString &key, int level);
     void UpgradeBuKin(const QString &key);
     void UpgradeNullFields(const QString &key);
     void UpgradeSubtotalBuKin(const QString &key);

@@ -11,17 +11,6 @@ using namespace engine;
 
 namespace {
 
-bool isPercentUnit(const QString &unit)
-{
-    const QString u = unit.trimmed();
-    return u == u"%" || u == u"％";
-}
-
-bool isSumLine(int kind)
-{
-    return kind == int(LineKind::Tax) || kind == int(LineKind::Subtotal);
-}
-
 // The figures of a line that computing its amounts may change.
 struct LineFigures {
     Fixed mTan, mGen, souTan, teiTan, kake;
@@ -185,12 +174,12 @@ struct TFrmDbm::FullRecalc {
         v.souKin = roundAmount(rounding, v.souTan * q);
         v.teiKin = roundAmount(rounding, v.teiTan * q);
         v.amount[1] = roundAmount(rounding, (settings.gSyori == 1 ? g : q) * v.mGen);
-        if (cover.taniPer == 1 && isPercentUnit(l.tani) && isItemCode(l.code)) {
+        if (cover.taniPer == 1 && isPercentUnit(l.tani) && isItemOrSpecialCode(l.code)) {
             const Fixed hundred = Fixed::fromInt(100);
             for (Fixed *x : {&v.amount[0], &v.souKin, &v.teiKin, &v.amount[1]})
                 *x = roundAmount(rounding, *x / hundred);
         }
-        if (!isItemCode(l.code))
+        if (!isItemOrSpecialCode(l.code))
             return;
         for (int i = 2; i < AmountFieldCount; ++i)
             v.amount[i] = Fixed();
@@ -281,7 +270,7 @@ void TFrmDbm::CalcFactorProducts(DataSet &line)
 {
     const LineFields f(line);
     const LineValues l = readLine(f);
-    if (!isItemCode(l.code) || isSumLine(l.kind))
+    if (!isItemOrSpecialCode(l.code) || isSumLine(l.kind))
         return;
     const LineFigures before = figuresOf(l);
     LineFigures after = before;
@@ -304,13 +293,13 @@ bool TFrmDbm::recalcCompositeLine(const QString &key, DataSet &line, int source,
 {
     TableUse hsy(TblHsy, false, false);
     TableUse fuk(TblFuk, false, false);
-    const int kind = smallInt(line.FieldByName(QStringLiteral("fHinsyu")));
+    const int kind = intOf(line.FieldByName(QStringLiteral("fHinsyu")));
     if (!TblHsy.FindKey({kind}))
         return false;
     Field &compositeCode = TblHsy.FieldByName(QStringLiteral("fFTanCD"));
     if (compositeCode.IsNull() || !TblFuk.FindKey({compositeCode.AsInteger()}))
         return false;
-    const int factorClass = smallInt(line.FieldByName(QStringLiteral("fKake1")));
+    const int factorClass = intOf(line.FieldByName(QStringLiteral("fKake1")));
     // The chosen factor T is the line's productivity class; an empty formula stands for the
     // line's own figure.
     auto evaluate = [&](const char *formulaField, const char *digitField, const char *own) {
@@ -409,7 +398,7 @@ void TFrmDbm::recalcLevelFully(FullRecalc &run, int level)
             takeFigures(line, after);
             continue;
         }
-        if (!isItemCode(line.code))
+        if (!isItemOrSpecialCode(line.code))
             continue;
         const bool priced
             = line.kind == int(LineKind::Normal) || line.kind == int(LineKind::Composite);

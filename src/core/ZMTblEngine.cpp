@@ -9,105 +9,6 @@
 
 namespace engine {
 
-Fixed textNum(const QString &text)
-{
-    if (text.trimmed().isEmpty())
-        return Fixed();
-    return Fixed::parse(text);
-}
-
-Fixed realNum(const Field &field)
-{
-    return field.IsNull() ? Fixed() : Fixed::fromDouble(field.AsFloat());
-}
-
-Fixed num(const Field &field)
-{
-    return field.IsText() ? textNum(field.AsString()) : realNum(field);
-}
-
-int wholeNum(const QString &text)
-{
-    const Fixed value = textNum(text);
-    if (value.raw() % Fixed::Scale != 0 || value.raw() / Fixed::Scale > 32767
-        || value.raw() / Fixed::Scale < -32768)
-        throw NumberError::notANumber(text);
-    return int(value.raw() / Fixed::Scale);
-}
-
-int wholeNum(const Field &field)
-{
-    return field.IsText() ? wholeNum(field.AsString()) : wholeNum(num(field).toString());
-}
-
-int lineCode(const QString &text)
-{
-    bool ok = false;
-    const int code = text.trimmed().toInt(&ok);
-    return ok ? code : 0;
-}
-
-int smallInt(const Field &field, int fallback)
-{
-    if (field.IsNull())
-        return fallback;
-    if (!field.IsText())
-        return field.AsInteger();
-    bool ok = false;
-    const int value = field.AsString().trimmed().toInt(&ok);
-    return ok ? value : fallback;
-}
-
-namespace {
-
-void putText(Field &field, const QString &text)
-{
-    // Number texts are ASCII: characters are bytes.
-    if (field.Size() > 0 && text.size() > field.Size())
-        throw NumberError::overflow();
-    field.SetAsString(text);
-}
-
-} // namespace
-
-void put(Field &field, Fixed value)
-{
-    if (field.IsText())
-        putText(field, value.toString());
-    else
-        field.SetAsFloat(value.toDouble());
-}
-
-void putFourDecimals(Field &field, Fixed value)
-{
-    const std::int64_t raw = value.raw();
-    const std::uint64_t size = raw < 0 ? 0 - std::uint64_t(raw) : std::uint64_t(raw);
-    const QString text = QStringLiteral("%1%2.%3")
-                             .arg(raw < 0 ? QStringLiteral("-") : QString())
-                             .arg(size / Fixed::Scale)
-                             .arg(size % Fixed::Scale, 4, 10, QLatin1Char('0'));
-    if (field.Size() > 0 && text.size() > field.Size())
-        putText(field, value.toString());
-    else
-        field.SetAsString(text);
-}
-
-bool putIfDifferent(Field &field, Fixed value)
-{
-    if (!field.IsNull() && num(field) == value)
-        return false;
-    put(field, value);
-    return true;
-}
-
-void postIfModified(DataSet &dataSet)
-{
-    if (dataSet.Modified())
-        dataSet.Post();
-    else
-        dataSet.Cancel();
-}
-
 // ---- Field names by slot -------------------------------------------------------------------
 
 namespace {
@@ -278,28 +179,6 @@ TableUse::~TableUse()
             table_.SetIndexName(index_);
     } catch (...) {
         // Closing after an error: the error being reported is the one that matters.
-    }
-}
-
-CursorKeeper::CursorKeeper(Table &table) : table_(table), index_(table.IndexName())
-{
-    if (table_.Active() && !table_.IsEmpty())
-        bookmark_ = table_.GetBookmark();
-    if (!index_.isEmpty())
-        table_.SetIndexName(QString());
-}
-
-CursorKeeper::~CursorKeeper()
-{
-    try {
-        if (table_.Active())
-            table_.CancelRange();
-        if (!index_.isEmpty())
-            table_.SetIndexName(index_);
-        if (table_.Active() && !bookmark_.IsNull() && table_.BookmarkValid(bookmark_))
-            table_.GotoBookmark(bookmark_);
-    } catch (...) {
-        // As in TableUse.
     }
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 
-// Shared by the estimate engine's units (ZMTbl*.cpp): the cover and settings figures an
-// operation works with, reading and writing numbers in the work tables' fields, the rows of
-// a level held while an operation works on them, and the scopes that open tables and hold
-// the operation's transaction.
+// Shared by the estimate engine's units (ZMTbl*.cpp) and nothing else: the cover and settings
+// figures an operation works with, the rows of a level held while an operation works on them,
+// and the scopes that open tables and hold the operation's transaction. Windows read and write
+// numbers through core/FieldNumbers.h.
 
+#include "core/FieldNumbers.h"
 #include "core/LineVocabulary.h"
 #include "core/ZMTbl.h"
 #include "core/myLib50.h"
@@ -16,44 +17,6 @@
 #include <optional>
 
 namespace engine {
-
-// ---- Numbers in fields ---------------------------------------------------------------------
-
-// A number field's value, or a text field's decimal text; null and empty count as 0. A text
-// that is no number throws NumberError (NotANumber), a value beyond Fixed Overflow.
-Fixed num(const Field &field);
-Fixed textNum(const QString &text);
-Fixed realNum(const Field &field);
-
-// A whole number (a row of a range); empty counts as 0, a fraction is a conversion error.
-int wholeNum(const Field &field);
-int wholeNum(const QString &text);
-
-// A line code as a number; empty or no number gives 0 (a line that is neither a level row
-// nor an item).
-int lineCode(const QString &text);
-inline bool isLevelRowCode(int code)
-{
-    return lineCodeRange(code) == LineCodeRange::LevelRow;
-}
-inline bool isItemCode(int code)
-{
-    return code > LastLevelCode;
-}
-
-// A small whole number of a number or text field (codes, rates, kinds); null, empty or no
-// number gives fallback.
-int smallInt(const Field &field, int fallback = 0);
-
-// Writes the value: decimal text into a text field, refused with NumberError (Overflow) when
-// the text would not fit the field's width (the field would cut it); a real otherwise.
-void put(Field &field, Fixed value);
-// Decimal text with four decimals where they fit the width, else the shortest exact text.
-void putFourDecimals(Field &field, Fixed value);
-// Writes the value where the field is null or holds another value; answers whether it wrote.
-bool putIfDifferent(Field &field, Fixed value);
-// Posts an edit that changed something and cancels one that did not.
-void postIfModified(DataSet &dataSet);
 
 // R(x) of the roll-up: x (already taken to four decimals) rounded to whole units.
 inline Fixed roundAmount(int kind, Fixed value)
@@ -75,10 +38,6 @@ using SlotFields = std::array<const char *, 26>;
 extern const SlotFields LevelTotalFields;
 extern const SlotFields CoverTotalFields;
 extern const SlotFields LevelRowFields;
-
-// A line's productivity factors fMKake1 … fMKake5 by factor number ([0] unused).
-inline constexpr std::array<const char *, 6> FactorFields
-    = {nullptr, "fMKake1", "fMKake2", "fMKake3", "fMKake4", "fMKake5"};
 
 // Field pointers of a data set by slot, looked up once per operation.
 std::array<Field *, 26> slotFields(DataSet &dataSet, const SlotFields &names);
@@ -192,21 +151,6 @@ private:
     bool wasEditing_;
     QString index_;
     bool changeIndex_;
-};
-
-// Keeps an open table's index and current record across work that moves it (callers walk
-// the level table while asking the engine to spread flags).
-class CursorKeeper {
-public:
-    explicit CursorKeeper(Table &table);
-    ~CursorKeeper();
-    CursorKeeper(const CursorKeeper &) = delete;
-    CursorKeeper &operator=(const CursorKeeper &) = delete;
-
-private:
-    Table &table_;
-    QString index_;
-    Bookmark bookmark_;
 };
 
 } // namespace engine

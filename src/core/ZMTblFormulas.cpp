@@ -196,15 +196,15 @@ struct TFrmDbm::KisRange {
     explicit KisRange(DataSet &kis)
     {
         auto f = [&](const char *name) -> Field & { return kis.FieldByName(name); };
-        syuTai = smallInt(f("fSyuTai"));
-        kindFirst = smallInt(f("fHSyuS"));
-        kindLast = smallInt(f("fHSyuE"));
+        syuTai = intOf(f("fSyuTai"));
+        kindFirst = intOf(f("fHSyuS"));
+        kindLast = intOf(f("fHSyuE"));
         const char *names[] = {"fHinS1", "fHinE1", "fHinS2", "fHinE2"};
         for (int i = 0; i < 4; ++i) {
             if (!f(names[i]).IsNull())
                 codes[i] = f(names[i]).AsInteger();
         }
-        withSubLevels = smallInt(f("fKeiKu2")) == 2;
+        withSubLevels = intOf(f("fKeiKu2")) == 2;
     }
 
     bool holds(int kind, qint64 code, const EngineSettings &settings) const
@@ -261,7 +261,7 @@ void TFrmDbm::evalKisFormula(const QString &key, int level, DataSet &line, int r
             factor = set.front();
         } else if (set.size() > 1 && Host) {
             EngineHost::FactorChoice choice;
-            choice.kind = smallInt(line.FieldByName(QStringLiteral("fHinsyu")));
+            choice.kind = intOf(line.FieldByName(QStringLiteral("fHinsyu")));
             choice.code = line.FieldByName(QStringLiteral("fHinCD")).AsString();
             choice.itemCode = lineCode(choice.code);
             choice.source = &line == &TblMei4 ? 4 : 0;

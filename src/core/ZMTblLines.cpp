@@ -1,6 +1,7 @@
 // Recomputing the formula lines of a level, splitting line amounts into the cost columns,
 // and the price bands that round computed unit prices.
 
+#include "core/LineEntry.h"
 #include "core/ZMTblEngine.h"
 #include "core/myLib50.h"
 
@@ -31,7 +32,7 @@ void TFrmDbm::RecalcLevelLines(const QString &key, int level, int firstRow, int 
         if (row <= firstRow
             || !TblKis.FindKey({f.Hinsyu->AsInteger(), lineCode(f.HinCD->AsString())}))
             continue;
-        const int when = smallInt(keiKu);
+        const int when = intOf(keiKu);
         if (mode == 1 ? when < 2 || when > 3 : when != 3)
             continue;
         TblMei4.Edit();
@@ -57,8 +58,7 @@ void TFrmDbm::RecalcLevelLines(const QString &key, int level, int firstRow, int 
             computed.push_back(f.Amount[1]);
         }
         // The percent rule divides what was just computed, never an amount twice.
-        const QString unit = f.Tani->AsString().trimmed();
-        if (cover.taniPer == 1 && (unit == u"%" || unit == u"％")) {
+        if (cover.taniPer == 1 && isPercentUnit(f.Tani->AsString())) {
             for (Field *amount : computed)
                 put(*amount, roundAmount(rounding, num(*amount) / Fixed::fromInt(100)));
         }
@@ -77,7 +77,7 @@ void TFrmDbm::SplitCostColumns(DataSet &line)
         columns[i] = &line.FieldByName(LineAmountFields[i]);
     for (int i = 2; i < AmountFieldCount; ++i)
         put(*columns[i], Fixed());
-    const int kind = smallInt(line.FieldByName(QStringLiteral("fHinsyu")));
+    const int kind = intOf(line.FieldByName(QStringLiteral("fHinsyu")));
     if (kind <= 0)
         return;
     const qint64 code = lineCode(line.FieldByName(QStringLiteral("fHinCD")).AsString());

@@ -5,14 +5,14 @@
 
 using namespace engine;
 
-void TFrmDbm::RecalcAfterLoad(int level)
+void TFrmDbm::RecalcAfterLoad(const QString &key, int level)
 {
-    if (!TblKen.Active() || TblKen.IsEmpty())
-        return;
-    const QString key = TblKen.FieldByName(QStringLiteral("fMisNo")).AsString();
     EngineOp op(engineDepth_, &TblMei);
+    TableUse ken(TblKen, op.outermost(), false);
     TableUse mei(TblMei, op.outermost());
     TableUse kbn(TblKbn, op.outermost());
+    if (!TblKen.FindKey({key}))
+        return;
     std::set<int> visited;
     recalcAfterLoad(key, level, visited);
     op.commit();
@@ -109,10 +109,7 @@ void TFrmDbm::UpgradeNullFields(const QString &key)
         table.Edit();
         for (int i = 0; i < table.FieldCount(); ++i) {
             Field &field = table.Fields(i);
-            const FieldType type = field.DataType();
-            if (field.Kind() == FieldKind::Data && field.IsNull()
-                && (type == FieldType::Short || type == FieldType::Integer
-                    || type == FieldType::Float || type == FieldType::Currency))
+            if (field.Kind() == FieldKind::Data && field.IsNull() && isNumberType(field.DataType()))
                 field.SetAsInteger(0);
         }
         postIfModified(table);

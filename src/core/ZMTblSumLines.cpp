@@ -10,15 +10,10 @@ using namespace engine;
 
 namespace {
 
-bool isSumLine(int kind)
-{
-    return kind == int(LineKind::Tax) || kind == int(LineKind::Subtotal);
-}
-
 // The lines a sum line covers: from the first line at or after the first row of its range,
 // in row order, while the row is not above the last row and is not the sum line's own row.
 // A range whose first row has no line (row 0, or a row deleted) covers the lines within it,
-// as a change of one of them counts in the sum line (AdjustParentSumLines).
+// as a change of one of them counts in the sum line (adjustParentSumLines).
 template<class Visit>
 void walkRange(const std::vector<LineValues> &lines, int ownRow, int firstRow, int lastRow,
                Visit visit)

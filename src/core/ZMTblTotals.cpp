@@ -11,13 +11,13 @@ using namespace engine;
 void TFrmDbm::rulesOf(Table &cover, CoverRules &rules)
 {
     auto f = [&](const char *name) -> Field & { return cover.FieldByName(name); };
-    rules.kinHa = smallInt(f("fKinHa"));
-    rules.taniPer = smallInt(f("fTaniPer"));
-    rules.zRitsu = smallInt(f("fZRitsu"));
-    rules.zHasu = smallInt(f("fZHasu"));
-    rules.hasu = smallInt(f("fHasu"));
-    rules.tRitsu = smallInt(f("fTRitsu"));
-    rules.nyuKu = smallInt(f("fNyuKu"));
+    rules.kinHa = intOf(f("fKinHa"));
+    rules.taniPer = intOf(f("fTaniPer"));
+    rules.zRitsu = intOf(f("fZRitsu"));
+    rules.zHasu = intOf(f("fZHasu"));
+    rules.hasu = intOf(f("fHasu"));
+    rules.tRitsu = intOf(f("fTRitsu"));
+    rules.nyuKu = intOf(f("fNyuKu"));
     const char *const labourPrices[] = {"fRoumu1", "fRoumu2", "fRoumu3", "fRoumu4", "fRoumu5"};
     for (int i = 0; i < 5; ++i)
         rules.roumu[i] = f(labourPrices[i]).AsString();
@@ -65,10 +65,10 @@ TFrmDbm::EngineSettings TFrmDbm::readSettings()
         return s;
     auto f = [&](const QString &name) -> Field & { return TblDrv.FieldByName(name); };
     for (int i = 0; i < 6; ++i)
-        s.tHasu[i] = smallInt(f(QStringLiteral("fTHasu%1").arg(i + 1)));
+        s.tHasu[i] = intOf(f(QStringLiteral("fTHasu%1").arg(i + 1)));
     for (int n = 1; n <= 14; ++n) {
-        s.bunS[n] = smallInt(f(QStringLiteral("fBunS%1").arg(n)));
-        s.bunE[n] = smallInt(f(QStringLiteral("fBunE%1").arg(n)));
+        s.bunS[n] = intOf(f(QStringLiteral("fBunS%1").arg(n)));
+        s.bunE[n] = intOf(f(QStringLiteral("fBunE%1").arg(n)));
     }
     s.flSu1 = realNum(f(QStringLiteral("fFLSu1")));
     s.fmSu1 = realNum(f(QStringLiteral("fFMSu1")));
@@ -150,7 +150,7 @@ TFrmDbm::TotalVector sumLines(const std::vector<LineValues> &lines, Fixed &labou
         sums[V::TeiKin] += line.teiKin;
         if (line.kind == int(LineKind::Tax))
             sums[V::Tax] += textNum(line.kin);
-        if (isItemCode(line.code)) {
+        if (isItemOrSpecialCode(line.code)) {
             sums[V::KakeF1] += line.buKin;
             sums[V::KakeF2] += line.buGen;
             if (line.kind != int(LineKind::Composite)) {
@@ -345,18 +345,6 @@ bool TFrmDbm::propagateToParent(const QString &key, int level, TotalVector &oldV
 
 // ---- Sum lines over a changed line ---------------------------------------------------------
 
-void TFrmDbm::AdjustParentSumLines(const QString &key, int level, TotalVector &newValues,
-                                   TotalVector &oldValues, int row)
-{
-    EngineOp op(engineDepth_, &TblMei);
-    TableUse ken(TblKen, op.outermost(), false);
-    TableUse sums(TblMei4, op.outermost(), true, QStringLiteral("MeiIX4"));
-    CoverRules cover;
-    readCover(key, cover);
-    adjustParentSumLines(key, level, newValues, oldValues, row, cover);
-    op.commit();
-}
-
 void TFrmDbm::adjustParentSumLines(const QString &key, int level, TotalVector &newValues,
                                    TotalVector &oldValues, int row, const CoverRules &cover)
 {
@@ -428,12 +416,10 @@ struct TFrmDbm::LevelSnapshot {
     std::map<int, std::vector<LineValues>> levels; // by fKouNo, each in row order
 };
 
-void TFrmDbm::RecalcEstimate(int level)
+void TFrmDbm::RecalcEstimate(const QString &key, int level)
 {
-    if (!TblKen.Active() || TblKen.IsEmpty())
-        return;
-    const QString key = TblKen.FieldByName(QStringLiteral("fMisNo")).AsString();
     EngineOp op(engineDepth_, &TblMei);
+    TableUse ken(TblKen, op.outermost(), false);
     TableUse mei(TblMei, op.outermost());
     TableUse kbn(TblKbn, op.outermost());
     CoverRules cover;

@@ -47,11 +47,8 @@ constexpr int PrintFlagImage = 52;
 
 // ---- Tree nodes ----------------------------------------------------------------------------
 
-void TFrmDbm::FillLevelTree(LevelTreeNode &node, int level)
+void TFrmDbm::FillLevelTree(const QString &key, LevelTreeNode &node, int level)
 {
-    if (!TblKen.Active() || TblKen.IsEmpty())
-        return;
-    const QString key = TblKen.FieldByName(QStringLiteral("fMisNo")).AsString();
     EngineOp op(engineDepth_, nullptr);
     TableUse kbn(TblKbn, op.outermost());
     std::set<int> visited;
@@ -97,11 +94,8 @@ void TFrmDbm::fillLevelTree(const QString &key, LevelTreeNode &node, int level,
 
 // ---- Print order ---------------------------------------------------------------------------
 
-void TFrmDbm::NumberPrtCD(int level, int &counter)
+void TFrmDbm::NumberPrtCD(const QString &key, int level, int &counter)
 {
-    if (!TblKen.Active() || TblKen.IsEmpty())
-        return;
-    const QString key = TblKen.FieldByName(QStringLiteral("fMisNo")).AsString();
     EngineOp op(engineDepth_, &TblKbn);
     CursorKeeper keep(TblKbn);
     TableUse kbn(TblKbn, op.outermost());

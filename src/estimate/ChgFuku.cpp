@@ -1,8 +1,10 @@
 #include "estimate/ChgFuku.h"
 
+#include "core/FieldNumbers.h"
+#include "core/LineVocabulary.h"
 #include "core/TableCatalog.h"
 #include "core/ZMTbl.h"
-#include "core/ZMTblEngine.h"
+#include "core/myLib50.h"
 #include "estimate/ZM50Mis.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DbGrid.h"
@@ -35,8 +37,8 @@ void TFrChgFuku::Button1Click()
     Table formulas(ZMROTBL7.toString(), QStringLiteral("Z9FUK.DB"));
     formulas.SetSessionName(QStringLiteral("Session1"));
     formulas.Open();
-    if (kinds.FindKey({smallInt(line.FieldByName("fHinsyu"))})
-        && formulas.FindKey({smallInt(kinds.FieldByName("fFTanCD"))})) {
+    if (kinds.FindKey({intOf(line.FieldByName("fHinsyu"))})
+        && formulas.FindKey({intOf(kinds.FieldByName("fFTanCD"))})) {
         const Field *column = window_->LineGrid()->SelectedField();
         const bool price = column && column->FieldName() == QLatin1StringView("fMTan");
         QString formula = formulas.FieldByName(price ? "fSiki1" : "fSiki2").AsString();
@@ -54,7 +56,7 @@ void TFrChgFuku::Button1Click()
             }
             int chosen = set.empty() ? 1 : set.front();
             if (set.size() > 1) {
-                choice.kind = smallInt(line.FieldByName("fHinsyu"));
+                choice.kind = intOf(line.FieldByName("fHinsyu"));
                 choice.itemCode = lineCode(line.FieldByName("fHinCD").AsString());
                 choice.code = line.FieldByName("fHinCD").AsString();
                 choice.name = line.FieldByName("fMei").AsString();

@@ -1,8 +1,10 @@
 #include "estimate/EstimateCopies.h"
 
+#include "core/CoverTax.h"
+#include "core/FieldNumbers.h"
+#include "core/LineVocabulary.h"
 #include "core/TableCatalog.h"
 #include "core/ZMTbl.h"
-#include "core/ZMTblEngine.h"
 #include "core/myLib50.h"
 #include "estimate/EstimateRoads.h"
 #include "estimate/ZM50Mis.h"
@@ -70,24 +72,6 @@ TFrmMis *OpenCopyOfEstimate(const QString &fileName, const QString &suffix, cons
     return window;
 }
 
-double BilledAmount(int taxMode, double total, int taxRate, int taxRounding, double taxIncluded)
-{
-    switch (taxMode) {
-    case 1: {
-        const Fixed base = Fixed::fromDouble(total);
-        const Fixed tax
-            = RoundValue(taxRounding, 0, base * Fixed::fromInt(taxRate) / Fixed::fromInt(100));
-        return (base + tax).toDouble();
-    }
-    case 2:
-        return total;
-    case 3:
-        return taxIncluded;
-    default:
-        return 0;
-    }
-}
-
 TFrmMis *CarryOverEstimate(const QString &fileName, const QString &suffix, int option)
 {
     TFrmMis *window = OpenCopyOfEstimate(fileName, suffix, QStringLiteral("繰越"));
@@ -100,9 +84,9 @@ TFrmMis *CarryOverEstimate(const QString &fileName, const QString &suffix, int o
     if (!cover.FindKey({key}))
         return window;
     const auto real = [&cover](const char *name) { return cover.FieldByName(name).AsFloat(); };
-    const double billed = BilledAmount(cover.FieldByName("fZSyori").AsInteger(), real("fKin"),
-                                       cover.FieldByName("fZRitsu").AsInteger(),
-                                       cover.FieldByName("fZHasu").AsInteger(), real("fSouKin"));
+    // What the bill asked for: its amount with tax; nothing for a cover without a tax mode.
+    const std::optional<TaxSplit> split = SplitCoverTax(cover);
+    const double billed = split ? split->total.toDouble() : 0;
     const double balance = std::round((real("fZenSei") - real("fNyukin") + billed) * 10000) / 10000;
     cover.Edit();
     cover.FieldByName("fZenSei").SetAsFloat(balance);

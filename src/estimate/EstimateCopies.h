@@ -17,10 +17,6 @@ TFrmMis *OpenCopyOfEstimate(const QString &fileName, const QString &suffix, cons
 // recalculated. Answers the new window, or none.
 TFrmMis *CarryOverEstimate(const QString &fileName, const QString &suffix, int option);
 
-// The amount a bill asks for, by its tax handling: 1 the total with its tax, 2 the total, 3
-// the tax-included total, any other 0.
-double BilledAmount(int taxMode, double total, int taxRate, int taxRounding, double taxIncluded);
-
 // The scratch estimate file of a duplicate or carry-over: in the program's folder (per user)
 // and named for this process, so that two running programs never open each other's copy.
 QString ScratchEstimateFile();

@@ -2,10 +2,12 @@
 
 #include "app/ColumnLayout.h"
 #include "app/ZMmain.h"
+#include "core/FieldNumbers.h"
+#include "core/LineVocabulary.h"
 #include "core/TableCatalog.h"
 #include "core/ZMGlobals.h"
 #include "core/ZMTbl.h"
-#include "core/ZMTblEngine.h"
+#include "core/myLib50.h"
 #include "core/myLib50Ui.h"
 #include "estimate/EstimateHost.h"
 #include "estimate/ZM50Mis.h"
@@ -103,18 +105,12 @@ struct ModuleTablesClosed {
     }
 };
 
-bool isNumeric(FieldType type)
-{
-    return type == FieldType::Short || type == FieldType::Integer || type == FieldType::Float
-        || type == FieldType::Currency;
-}
-
 // Every numeric field still null becomes 0.
 void zeroNullNumbers(DataSet &row)
 {
     for (int i = 0; i < row.FieldCount(); ++i) {
         Field &field = row.Fields(i);
-        if (field.IsNull() && isNumeric(field.DataType()) && !field.ReadOnly())
+        if (field.IsNull() && isNumberType(field.DataType()) && !field.ReadOnly())
             field.SetAsInteger(0);
     }
 }
@@ -302,8 +298,7 @@ void repairAfterLoading(TFrmMis *window, int version)
     };
     if (version >= 100 && version <= 109) {
         FrmDbm->ReadKinHa(key);
-        if (onCover())
-            FrmDbm->RecalcEstimate(0);
+        FrmDbm->RecalcEstimate(key, 0);
     }
     if (version >= 600) {
         if (window->property("loadedTreeHidden").toInt() == 1)
@@ -350,8 +345,8 @@ void repairAfterLoading(TFrmMis *window, int version)
             cover.Post();
         }
     }
-    if (version < 500 && onCover())
-        FrmDbm->RecalcAfterLoad(0);
+    if (version < 500)
+        FrmDbm->RecalcAfterLoad(key, 0);
     if (version < 700 && onCover()) {
         cover.Edit();
         cover.FieldByName("fKinHa").SetAsInteger(KinHa);

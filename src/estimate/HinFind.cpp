@@ -1,8 +1,10 @@
 #include "estimate/HinFind.h"
 
+#include "core/FieldNumbers.h"
+#include "core/LineVocabulary.h"
 #include "core/TableCatalog.h"
 #include "core/ZMTbl.h"
-#include "core/ZMTblEngine.h"
+#include "core/myLib50.h"
 #include "estimate/ZM50Mis.h"
 #include "platform/db/Table.h"
 #include "platform/ui/Dialogs.h"
@@ -22,7 +24,7 @@ constexpr int MaxDepth = 1000;
 
 bool isLevelRow(const LineSearch::Line &line)
 {
-    return engine::isLevelRowCode(line.code);
+    return isLevelRowCode(line.code);
 }
 
 } // namespace

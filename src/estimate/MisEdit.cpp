@@ -1,8 +1,10 @@
 #include "estimate/MisEdit.h"
 
+#include "core/FieldNumbers.h"
+#include "core/LineVocabulary.h"
 #include "core/TableCatalog.h"
 #include "core/ZMTbl.h"
-#include "core/ZMTblEngine.h"
+#include "core/myLib50.h"
 #include "estimate/ZM50Mis.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DbControls.h"
@@ -142,7 +144,7 @@ TFrMeiEd1::TFrMeiEd1(TFrmMis *window, QWidget *parent)
     for (QWidget *box : findChildren<QLineEdit *>())
         box->installEventFilter(this);
 
-    const int kind = smallInt(line.FieldByName("fGyoKu"));
+    const int kind = intOf(line.FieldByName("fGyoKu"));
     ui->EdKuMei->setText(LineKindName(kind));
     if (kind == int(LineKind::PriceText)) {
         setEditable(ui->DbKin, true);
@@ -154,7 +156,7 @@ TFrMeiEd1::TFrMeiEd1(TFrmMis *window, QWidget *parent)
 
     // The composite formulas of the kind, for composite lines; the automatic formula of the
     // line's item written out.
-    const int itemKind = smallInt(line.FieldByName("fHinsyu"));
+    const int itemKind = intOf(line.FieldByName("fHinsyu"));
     Table kinds(ZMROTBL7.toString(), QStringLiteral("Z7HINCD.DB"));
     kinds.SetSessionName(QStringLiteral("Session1"));
     kinds.Open();
@@ -174,7 +176,7 @@ TFrMeiEd1::TFrMeiEd1(TFrmMis *window, QWidget *parent)
     automatic.SetSessionName(QStringLiteral("Session1"));
     automatic.Open();
     if (automatic.Locate(QStringLiteral("fCD1;fCD2"), {itemKind, code})) {
-        const int factorClass = smallInt(line.FieldByName("fKake1"));
+        const int factorClass = intOf(line.FieldByName("fKake1"));
         ui->EdKSiki1->setText(
             AutoFormulaInWords(automatic.FieldByName("fSiki1").AsString(), factorClass));
         ui->EdKSiki2->setText(
@@ -184,7 +186,7 @@ TFrMeiEd1::TFrMeiEd1(TFrmMis *window, QWidget *parent)
         Table suppliers(ZMROTBL7.toString(), QStringLiteral("Z6HAT.db"));
         suppliers.SetSessionName(QStringLiteral("Session1"));
         suppliers.Open();
-        const int supplier = smallInt(line.FieldByName("fHatCD"));
+        const int supplier = intOf(line.FieldByName("fHatCD"));
         if (supplier != 0 && suppliers.FindKey({supplier}))
             ui->EdHatMei->setText(suppliers.FieldByName("fMei").AsString());
     }
@@ -302,9 +304,7 @@ void TFrMeiEd1::BtHinAddClick()
     copy("fTiiki", "fTiiki");
     for (int i = 0; i < items.FieldCount(); ++i) {
         Field &field = items.Fields(i);
-        const FieldType type = field.DataType();
-        if (field.IsNull()
-            && (type == FieldType::Short || type == FieldType::Integer || type == FieldType::Float))
+        if (field.IsNull() && isNumberType(field.DataType()))
             field.SetAsInteger(0);
     }
     items.FieldByName("fColor").Clear();
@@ -320,7 +320,7 @@ TFrMeiEd2::TFrMeiEd2(TFrmMis *window, QWidget *parent)
     bindBoxes(this, window,
               {"DbGyoNo", "DbGyoKu", "DbHinCD", "DbKouNo", "DbMTan", "DbMGen", "DbKin", "DbGen",
                "DbKake"});
-    ui->EdKuMei->setText(LineKindName(engine::smallInt(window->TblMei.FieldByName("fGyoKu"))));
+    ui->EdKuMei->setText(LineKindName(engine::intOf(window->TblMei.FieldByName("fGyoKu"))));
     for (QWidget *box : findChildren<QLineEdit *>())
         box->installEventFilter(this);
     connect(ui->Button2, &QPushButton::clicked, this,

@@ -1,5 +1,6 @@
 #include "estimate/Seikyu.h"
 
+#include "core/CoverTax.h"
 #include "core/ZMTbl.h"
 #include "core/myLib50.h"
 #include "estimate/RadioItems.h"
@@ -50,27 +51,9 @@ TFrSeikyu::TFrSeikyu(TFrmMis *window) : QDialog(window), ui(new Ui::TFrSeikyu), 
     for (const char *name : {"fZenSei", "fNyukin"})
         cover.FieldByName(name).SetDisplayFormat(QStringLiteral(",0"));
 
-    const int rate = cover.FieldByName("fZRitsu").AsInteger();
-    const int rounding = cover.FieldByName("fZHasu").AsString().toInt();
-    const Fixed total = Fixed::fromRaw(cover.FieldByName("fKin").AsCurrency());
-    const Fixed taxIncluded = Fixed::fromRaw(cover.FieldByName("fSouKin").AsCurrency());
-    switch (cover.FieldByName("fZSyori").AsString().toInt()) {
-    case 1:
-        TaxAmount = RoundValue(rounding, 0, total * Fixed::fromInt(rate) / Fixed::fromInt(100));
-        SalesAmount = total;
-        break;
-    case 2:
-        TaxAmount = Fixed::fromRaw(cover.FieldByName("fZei").AsCurrency());
-        SalesAmount = total - TaxAmount;
-        break;
-    case 3:
-        TaxAmount = taxIncluded
-            - RoundValue(rounding, 0,
-                         taxIncluded * Fixed::fromInt(100) / Fixed::fromInt(rate + 100));
-        SalesAmount = taxIncluded - TaxAmount;
-        break;
-    default:
-        break;
+    if (const std::optional<TaxSplit> split = SplitCoverTax(cover)) {
+        TaxAmount = split->tax;
+        SalesAmount = split->exclusive;
     }
     showFigure(ui->EdKin, SalesAmount);
     showFigure(ui->EdZei, TaxAmount);

@@ -336,6 +336,7 @@ public:
     void SetCoverFont(const QString &family, int pointSize) override;
     QAction *PatternItem(int n) override;
     QTreeWidget *LevelTree() override;
+    void AutoGuideTurnedOn() override;
     QList<QMenu *> MergedMenus() override;
 
     // The subwindow of the main window's MDI area that holds the window.

@@ -3,8 +3,11 @@
 #include "estimate/ZM50Mis.h"
 
 #include "app/ZMmain.h"
+#include "core/FieldNumbers.h"
+#include "core/LineVocabulary.h"
 #include "core/ZMGrid.h"
-#include "core/ZMTblEngine.h"
+#include "core/ZMTbl.h"
+#include "core/myLib50.h"
 #include "estimate/HinFind.h"
 #include "estimate/HinHen1.h"
 #include "estimate/ZMHani5.h"
@@ -102,7 +105,7 @@ void TFrmMis::K1Click()
     const Field *selected = ui->DBGrd1->SelectedField();
     const QString column = selected ? selected->FieldName() : QString();
     const bool hasLines = TblMei.Active() && !TblMei.IsEmpty();
-    const int kind = hasLines ? engine::smallInt(TblMei.FieldByName("fGyoKu")) : 0;
+    const int kind = hasLines ? engine::intOf(TblMei.FieldByName("fGyoKu")) : 0;
     const int code = hasLines ? engine::lineCode(TblMei.FieldByName("fHinCD").AsString()) : 0;
     const bool browsing = TblMei.State() == DataSetState::Browse;
     const auto cover = [this](const char *field) {

@@ -3,11 +3,13 @@
 #include "estimate/ZM50Mis.h"
 
 #include "app/ZMmain.h"
+#include "core/FieldNumbers.h"
+#include "core/LineVocabulary.h"
 #include "core/TableCatalog.h"
 #include "core/ZMGlobals.h"
 #include "core/ZMGrid.h"
 #include "core/ZMTbl.h"
-#include "core/ZMTblEngine.h"
+#include "core/myLib50.h"
 #include "estimate/DelMeisai.h"
 #include "estimate/LineHandlersDetached.h"
 #include "estimate/Saikeisan.h"
@@ -480,7 +482,7 @@ bool deleteZeroLinesOf(Table &lines, const QString &key, int level, bool byQuant
 
     std::vector<SumRange> sums;
     for (lines.First(); !lines.Eof(); lines.Next()) {
-        const int k = smallInt(kind);
+        const int k = intOf(kind);
         if (k == int(LineKind::Tax) || k == int(LineKind::Subtotal)) {
             const int a = wholeNum(first), b = wholeNum(last);
             sums.push_back({row.AsInteger(), a, b, a, b});
@@ -506,7 +508,7 @@ bool deleteZeroLinesOf(Table &lines, const QString &key, int level, bool byQuant
             lines.Next();
             continue;
         }
-        const int k = smallInt(kind);
+        const int k = intOf(kind);
         const bool kept = k == int(LineKind::Tax) || k == int(LineKind::Subtotal)
             || k == int(LineKind::Note) || k == int(LineKind::LevelName);
         const bool zero

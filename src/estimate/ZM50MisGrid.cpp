@@ -5,11 +5,12 @@
 #include "estimate/ZM50MisLines.h"
 
 #include "app/ZMmain.h"
+#include "core/FieldNumbers.h"
 #include "core/LineVocabulary.h"
 #include "core/ZMGlobals.h"
 #include "core/ZMGrid.h"
 #include "core/ZMTbl.h"
-#include "core/ZMTblEngine.h"
+#include "core/myLib50.h"
 #include "core/myLib50Ui.h"
 #include "platform/db/DbError.h"
 #include "platform/text/NumberFormat.h"
@@ -372,7 +373,7 @@ void TFrmMis::BindLineDisplay()
     // The supplier's name and, on composite lines, the kind's composite code and formulas.
     if (Field *supplier = TblMei.FindField("fHatMei")) {
         supplier->OnGetText = [this](Field &, QString &text, bool) {
-            const int code = engine::smallInt(line("fHatCD"));
+            const int code = engine::intOf(line("fHatCD"));
             text
                 = code != 0 && FrmDbm ? lookUp(FrmDbm->TblHat, code, "fMei").toString() : QString();
         };
@@ -380,7 +381,7 @@ void TFrmMis::BindLineDisplay()
     const auto compositeCode = [this]() -> QVariant {
         if (line("fGyoKu").AsInteger() != int(LineKind::Composite) || !FrmDbm)
             return {};
-        return lookUp(FrmDbm->TblHsy, engine::smallInt(line("fHinsyu")), "fFTanCD");
+        return lookUp(FrmDbm->TblHsy, engine::intOf(line("fHinsyu")), "fFTanCD");
     };
     if (Field *code = TblMei.FindField("fFTanCD")) {
         code->OnGetText = [compositeCode](Field &, QString &text, bool) {
@@ -466,6 +467,21 @@ void TFrmMis::hideGuides(bool material, bool code)
         g->HideGuide();
     if (guide::CodeGuideLink *g = guide::codeGuide(); g && code)
         g->HideGuide();
+}
+
+// The guides follow again: the shown page places them as entering its control would.
+void TFrmMis::AutoGuideTurnedOn()
+{
+    QWidget *page = ui->PgcMis->currentWidget();
+    if (page == ui->Tbs1) {
+        if (QWidget *focused = focusWidget())
+            CoverControlEnter(focused);
+        hideGuides(true, false);
+    } else if (page == ui->Tbs2) {
+        DBGrd1ColEnter();
+    } else {
+        hideGuides(true, true);
+    }
 }
 
 void TFrmMis::showCodeGuide(int list)

@@ -10,24 +10,7 @@
 #include <QLabel>
 #include <QMenu>
 
-namespace {
-
 // Empty number fields of a level row become 0.
-bool isNumberType(FieldType type)
-{
-    switch (type) {
-    case FieldType::Short:
-    case FieldType::Integer:
-    case FieldType::Float:
-    case FieldType::Currency:
-        return true;
-    default:
-        return false;
-    }
-}
-
-} // namespace
-
 void TFrmMis::TblKbnBeforePost(DataSet &levels)
 {
     for (int i = 0; i < levels.FieldCount(); ++i) {

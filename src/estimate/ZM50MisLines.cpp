@@ -5,13 +5,13 @@
 #include "estimate/ZM50Mis.h"
 
 #include "app/ZMmain.h"
+#include "core/FieldNumbers.h"
 #include "core/LineEntry.h"
 #include "core/LineVocabulary.h"
 #include "core/SelKake.h"
 #include "core/TableCatalog.h"
 #include "core/ZMGlobals.h"
 #include "core/ZMTbl.h"
-#include "core/ZMTblEngine.h"
 #include "core/myLib50.h"
 #include "core/myLib50Ui.h"
 #include "files/Zmio7.h"
@@ -38,10 +38,6 @@ using engine::textNum;
 int TFrmMis::BackupDelayMs = 1500;
 
 namespace {
-constexpr int LastSpecialCode = int(SpecialLineCode::Payment);
-}
-
-namespace {
 
 bool isDigits(const QString &text)
 {
@@ -50,12 +46,6 @@ bool isDigits(const QString &text)
             return false;
     }
     return true;
-}
-
-bool isPercentUnit(const QString &unit)
-{
-    const QString u = unit.trimmed();
-    return u == u"%" || u == u"％";
 }
 
 // Opens a table of the data module for one look-up and closes it again when it was closed.

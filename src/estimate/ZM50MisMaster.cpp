@@ -2,11 +2,12 @@
 // the expansion of a set item into its children.
 #include "estimate/ZM50Mis.h"
 
+#include "core/FieldNumbers.h"
 #include "core/GuideLink.h"
+#include "core/LineVocabulary.h"
 #include "core/TableCatalog.h"
 #include "core/ZMGlobals.h"
 #include "core/ZMTbl.h"
-#include "core/ZMTblEngine.h"
 #include "core/myLib50.h"
 #include "estimate/LineHandlersDetached.h"
 #include "files/Zmio7.h"
@@ -24,12 +25,6 @@ void onItemTable(Table &table)
 {
     table.SetSessionName(QStringLiteral("Session2"));
     table.Open();
-}
-
-bool isNumberType(FieldType type)
-{
-    return type == FieldType::Short || type == FieldType::Integer || type == FieldType::Float
-        || type == FieldType::Currency;
 }
 
 // A number of a text or number field; empty, null and text that is no number count as 0.
@@ -56,7 +51,7 @@ void TFrmMis::AutoRegisterLineItem()
             != FrmDbm->TblDrv.FieldByName("fHikCD").AsInteger())
         return;
     const QString unit = line.FieldByName("fTani").AsString();
-    const bool noPrice = smallInt(line.FieldByName("fGyoKu")) == int(LineKind::PriceText)
+    const bool noPrice = intOf(line.FieldByName("fGyoKu")) == int(LineKind::PriceText)
         || (numberOf(line.FieldByName("fMSu")) == 1 && unit.trimmed() == QStringLiteral("式"));
 
     Table items(ZMROHIN7.toString(), QStringLiteral("Z9HINMEI.DB"));
@@ -92,7 +87,7 @@ void TFrmMis::AutoRegisterLineItem()
     text("fHinban", "fHinban");
     if (unit != QStringLiteral("〃"))
         text("fTani", "fTani");
-    const int factor = smallInt(line.FieldByName("fKake1"));
+    const int factor = intOf(line.FieldByName("fKake1"));
     if (factor >= 1 && factor <= 5) {
         const QByteArray name = "fKake" + QByteArray::number(factor);
         const double value = numberOf(line.FieldByName("fKake"));

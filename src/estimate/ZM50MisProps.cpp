@@ -1,10 +1,11 @@
 // The property command of the line grid and the composite conversion of a price or cost.
 #include "estimate/ZM50Mis.h"
 
+#include "core/FieldNumbers.h"
+#include "core/LineVocabulary.h"
 #include "core/TableCatalog.h"
 #include "core/ZMGlobals.h"
 #include "core/ZMTbl.h"
-#include "core/ZMTblEngine.h"
 #include "core/myLib50.h"
 #include "estimate/ChgFuku.h"
 #include "estimate/MisEdit.h"
@@ -33,7 +34,7 @@ void TFrmMis::MnMEditClick()
     Table kinds(ZMROTBL7.toString(), QStringLiteral("Z7HINCD.DB"));
     kinds.SetSessionName(QStringLiteral("Session1"));
     kinds.Open();
-    if (kinds.FindKey({smallInt(TblMei.FieldByName("fHinsyu"))}))
+    if (kinds.FindKey({intOf(TblMei.FieldByName("fHinsyu"))}))
         dialog.SetKindName(kinds.FieldByName("fMei").AsString());
     dialog.SetLevelName(ui->LKouName->text());
     if (TblMei.State() == DataSetState::Browse)

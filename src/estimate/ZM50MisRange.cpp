@@ -3,10 +3,11 @@
 #include "estimate/ZM50Mis.h"
 
 #include "app/ZMmain.h"
+#include "core/FieldNumbers.h"
+#include "core/LineVocabulary.h"
 #include "core/TableCatalog.h"
 #include "core/ZMGlobals.h"
 #include "core/ZMTbl.h"
-#include "core/ZMTblEngine.h"
 #include "core/myLib50.h"
 #include "estimate/ZMHani.h"
 #include "platform/db/Table.h"
@@ -53,7 +54,7 @@ void TFrmMis::MnZai1Click(int rate)
         lines.Open();
         lines.SetRange({key, level}, {key, level});
         for (lines.First(); !lines.Eof(); lines.Next()) {
-            if (smallInt(lines.FieldByName("fGyoKu")) > int(LineKind::AutoFormula)
+            if (intOf(lines.FieldByName("fGyoKu")) > int(LineKind::AutoFormula)
                 || lines.FieldByName("fGyoNo").AsInteger() == current)
                 continue;
             // Each line with its own rate, unrounded.
@@ -76,7 +77,7 @@ void TFrmMis::MnTanClick()
     const Field *cell = ui->DBGrd1->SelectedField();
     QAction *item = Item("MnTMoji");
     item->setChecked(!TblMei.IsEmpty()
-                     && engine::smallInt(TblMei.FieldByName("fGyoKu")) == int(LineKind::PriceText));
+                     && engine::intOf(TblMei.FieldByName("fGyoKu")) == int(LineKind::PriceText));
     item->setEnabled(item->property("bound").toBool() && cell
                      && cell->FieldName() == QLatin1StringView("fMTan"));
 }

@@ -1,8 +1,10 @@
 #include "estimate/ZMHani5.h"
 
+#include "core/FieldNumbers.h"
+#include "core/LineVocabulary.h"
 #include "core/TableCatalog.h"
 #include "core/ZMTbl.h"
-#include "core/ZMTblEngine.h"
+#include "core/myLib50.h"
 #include "estimate/ZM50Mis.h"
 #include "platform/db/Table.h"
 
@@ -44,7 +46,7 @@ void TFrmHani5::Button1Click()
     for (lines.First(); !lines.Eof(); lines.Next()) {
         if (lines.FieldByName("fGyoNo").AsInteger() == current)
             continue;
-        const int kind = smallInt(lines.FieldByName("fGyoKu"));
+        const int kind = intOf(lines.FieldByName("fGyoKu"));
         if (!(kind <= int(LineKind::AutoFormula) || kind == int(LineKind::PriceText)))
             continue;
         if (isLevelRowCode(lineCode(lines.FieldByName("fHinCD").AsString())))

@@ -1,6 +1,9 @@
 #include "files/ZMQr7.h"
 
+#include "core/CoverTax.h"
+#include "core/FieldNumbers.h"
 #include "core/Fixed.h"
+#include "core/LineVocabulary.h"
 #include "core/ZMTbl.h"
 #include "core/myLib50.h"
 #include "files/EstimateReaders.h"
@@ -31,11 +34,6 @@ bool isEstimateExtension(const QString &fileName)
             return true;
     }
     return false;
-}
-
-int intValue(DataSet &row, const char *field)
-{
-    return row.FieldByName(field).AsInteger();
 }
 
 // The rows of "zzz" go from every work table when the row is done, whatever happened.
@@ -303,40 +301,23 @@ void TFrmQr7::FillRowItems(int k)
     ken.Locate(QStringLiteral("fMisNo"), {ListKey});
     static const char16_t *const kinds[] = {u"見積", u"請求", u"その他"};
     static const char16_t *const statuses[] = {u"未定", u"受注", u"失注"};
-    const int pHyo = intValue(ken, "fPHyo");
-    const int jyuKu = intValue(ken, "fJyuKu");
+    const int pHyo = engine::intOf(ken.FieldByName("fPHyo"));
+    const int jyuKu = engine::intOf(ken.FieldByName("fJyuKu"));
     if (pHyo >= 1 && pHyo <= 3)
         SetItem(*this, bk, 163, QString::fromUtf16(kinds[pHyo - 1]));
     if (jyuKu >= 1 && jyuKu <= 3)
         SetItem(*this, bk, 162, QString::fromUtf16(statuses[jyuKu - 1]));
 
-    const Fixed kin = Fixed::fromRaw(FieldCurrency(ken, "fKin"));
-    const Fixed souKin = Fixed::fromRaw(FieldCurrency(ken, "fSouKin"));
-    const Fixed rate = Fixed::fromInt(intValue(ken, "fZRitsu"));
-    const int rounding = intValue(ken, "fZHasu");
-    const Fixed hundred = Fixed::fromInt(100);
-    Fixed tax = Fixed::fromRaw(FieldCurrency(ken, "fZei"));
-    Fixed amount = kin, exclusive, inclusive;
-    switch (intValue(ken, "fZSyori")) {
-    case 1: // tax added to the amount
-        tax = RoundValue(rounding, 0, kin * rate / hundred);
-        exclusive = kin;
-        inclusive = kin + tax;
-        break;
-    case 2: // tax entered by hand and included
-        exclusive = kin - tax;
-        inclusive = kin;
-        break;
-    case 3: // prices include the tax: the tax is what the exclusive part leaves
-        // A rate of -100 % has no exclusive part; the stored tax stands.
-        if (hundred + rate != Fixed())
-            tax = souKin - RoundValue(rounding, 0, souKin * hundred / (hundred + rate));
-        amount = souKin;
-        exclusive = souKin - tax;
-        inclusive = souKin;
-        break;
-    default:
-        break;
+    // A cover without a tax mode lists its amount and stored tax, and no split.
+    Fixed amount = engine::fixedOf(ken.FieldByName("fKin"));
+    Fixed tax = engine::fixedOf(ken.FieldByName("fZei"));
+    Fixed exclusive, inclusive;
+    if (const std::optional<TaxSplit> split = SplitCoverTax(ken)) {
+        tax = split->tax;
+        exclusive = split->exclusive;
+        inclusive = split->total;
+        if (engine::intOf(ken.FieldByName("fZSyori")) == int(TaxMode::Included))
+            amount = split->total;
     }
     const qint64 genka = FieldCurrency(ken, "fGenka");
     Totals.amount += amount.raw();

@@ -184,7 +184,7 @@ void showClassKind(DataSet &items, Table &classes, bool seekClass)
             text = f.AsString();
             return;
         }
-        const int classCode = hin::ClassOfCode(items.FieldByName("fCD").AsInteger());
+        const int classCode = itemClassOf(items.FieldByName("fCD").AsInteger());
         QVariant value;
         if (classes.Active()) {
             if (seekClass || classes.FieldByName("fCD").AsInteger() != classCode)
@@ -768,7 +768,7 @@ void TFrmGid2::GoToCode(int code)
             return;
         const bool itemList = DsrGHin.DataSet() == &TblGHin;
         if (itemList && TblGHin.Active() && !TblGHin.IsEmpty()
-            && hin::ClassOfCode(TblGHin.FieldByName("fCD").AsInteger()) == code)
+            && itemClassOf(TblGHin.FieldByName("fCD").AsInteger()) == code)
             return;
         if (itemList) {
             TblGHin.DisableControls();
@@ -789,7 +789,7 @@ void TFrmGid2::GoToCode(int code)
         ui->SpChg->setEnabled(true);
         return;
     }
-    const int classCode = hin::ClassOfCode(code);
+    const int classCode = itemClassOf(code);
     if (display_ == ClassView) {
         TblHme5.Open();
         if (TblHme5.FindKey({classCode}))
@@ -799,10 +799,9 @@ void TFrmGid2::GoToCode(int code)
     if (display_ == KindView) {
         TblHme5.Open();
         TblGHin.Open();
-        int kind = TblGHin.Lookup(QStringLiteral("fCD"), {code}, QStringLiteral("fHinsyu")).toInt();
-        if (kind == 0)
-            kind = TblHme5.Lookup(QStringLiteral("fCD"), {classCode}, QStringLiteral("fHinsyu"))
-                       .toInt();
+        const int kind = itemKindOf(
+            TblGHin.Lookup(QStringLiteral("fCD"), {code}, QStringLiteral("fHinsyu")).toInt(),
+            TblHme5.Lookup(QStringLiteral("fCD"), {classCode}, QStringLiteral("fHinsyu")).toInt());
         if (kind != 0) {
             SelectKindNode(kind);
             QryHin1.Locate(QStringLiteral("fCD"), {code});
@@ -942,8 +941,8 @@ void TFrmGid2::SetDisplay(Display display)
         ui->DBCtrGrd2->SetDataSource(nullptr);
         ui->HinGrd1->SetDataSource(nullptr);
         TblHme5.Open();
-        if (noted != 0 && TblHme5.FieldByName("fCD").AsInteger() != hin::ClassOfCode(noted))
-            TblHme5.FindKey({hin::ClassOfCode(noted)});
+        if (noted != 0 && TblHme5.FieldByName("fCD").AsInteger() != itemClassOf(noted))
+            TblHme5.FindKey({itemClassOf(noted)});
         QryHin2.Open();
         if (noted != 0)
             QryHin2.Locate(QStringLiteral("fCD"), {noted});
@@ -960,18 +959,16 @@ void TFrmGid2::SetDisplay(Display display)
         TblHme5.Open();
         if (display_ == ClassView) {
             item = currentItemCode();
-            kind = item != 0 ? QryHin2.FieldByName("fHinsyu").AsInteger() : 0;
-            if (kind == 0)
-                kind = TblHme5.FieldByName("fHinsyu").AsInteger();
+            kind = itemKindOf(item != 0 ? QryHin2.FieldByName("fHinsyu").AsInteger() : 0,
+                              TblHme5.FieldByName("fHinsyu").AsInteger());
         } else if (display_ == Tiles || display_ == Grid) {
             if (!ShowsClassList() && TblGHin.Active() && !TblGHin.IsEmpty()) {
                 item = TblGHin.FieldByName("fCD").AsInteger();
-                kind = TblGHin.FieldByName("fHinsyu").AsInteger();
-                if (kind == 0)
-                    kind = TblHme5
-                               .Lookup(QStringLiteral("fCD"), {hin::ClassOfCode(item)},
-                                       QStringLiteral("fHinsyu"))
-                               .toInt();
+                kind = itemKindOf(TblGHin.FieldByName("fHinsyu").AsInteger(),
+                                  TblHme5
+                                      .Lookup(QStringLiteral("fCD"), {itemClassOf(item)},
+                                              QStringLiteral("fHinsyu"))
+                                      .toInt());
             } else if (!TblHme5.IsEmpty()) {
                 kind = TblHme5.FieldByName("fHinsyu").AsInteger();
             }

@@ -246,12 +246,12 @@ void TFrmHin::setUpItemFields()
     };
 
     Field &code = TblHin.FieldByName("fCD");
-    code.SetMinValue(hin::FirstItemCode);
-    code.SetMaxValue(hin::LastItemCode);
+    code.SetMinValue(FirstItemCode);
+    code.SetMaxValue(LastItemCode);
     code.OnValidate = [this](Field &f) {
         if (ui->Combo1->currentIndex() > 0 || f.IsNull())
             return; // the field's limits hold the chosen classification
-        const int classCode = hin::ClassOfCode(f.AsInteger());
+        const int classCode = itemClassOf(f.AsInteger());
         Table classes;
         onAlias(classes, "Session2", ZMROHIN7, "Z9HIMST.DB");
         classes.Open();
@@ -813,8 +813,8 @@ void TFrmHin::FillClassChooser()
 void TFrmHin::setCodeLimits(int classCode)
 {
     Field &code = TblHin.FieldByName("fCD");
-    code.SetMinValue(classCode == 0 ? hin::FirstItemCode : hin::FirstCodeOfClass(classCode));
-    code.SetMaxValue(classCode == 0 ? hin::LastItemCode : hin::LastCodeOfClass(classCode));
+    code.SetMinValue(classCode == 0 ? FirstItemCode : hin::FirstCodeOfClass(classCode));
+    code.SetMaxValue(classCode == 0 ? LastItemCode : hin::LastCodeOfClass(classCode));
 }
 
 void TFrmHin::Combo1Change()

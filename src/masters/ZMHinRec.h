@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/LineVocabulary.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -13,16 +15,10 @@ class DataSet;
 // the item clipboard, the item undo logs and the item-code change.
 namespace hin {
 
-constexpr int FirstItemCode = 1001;
-constexpr int LastItemCode = 90999;
 constexpr int FirstClass = 1;
 constexpr int LastClass = 90;
 
-// An item code is classification × 1000 + n with n 1..999.
-constexpr int ClassOfCode(int code)
-{
-    return code / 1000;
-}
+// An item code is classification × 1000 + n with n 1..999 (itemClassOf gives the class).
 constexpr int FirstCodeOfClass(int classCode)
 {
     return classCode * 1000 + 1;
@@ -31,17 +27,6 @@ constexpr int LastCodeOfClass(int classCode)
 {
     return classCode * 1000 + 999;
 }
-constexpr bool IsItemCode(int code)
-{
-    return code >= FirstItemCode && code <= LastItemCode && code % 1000 != 0;
-}
-
-// The kind an item counts under: its own when not 0, else its classification's default.
-constexpr int ItemKind(int ownKind, int classKind)
-{
-    return ownKind != 0 ? ownKind : classKind;
-}
-
 } // namespace hin
 
 // One item of Z9HINMEI.DB as 471 packed little-endian bytes. Texts are CP932, zero-terminated

@@ -60,13 +60,13 @@ int ProposeInsertCode(Table &allItems, int before, bool classChosen)
         return 0;
     int m;
     if (allItems.RecNo() <= 1) {
-        m = ClassOfCode(before) * 1000 + 1;
+        m = itemClassOf(before) * 1000 + 1;
     } else {
         allItems.Prior();
         m = allItems.FieldByName("fCD").AsInteger() + 1;
     }
-    if (classChosen && ClassOfCode(m) != ClassOfCode(before))
-        m = ClassOfCode(before) * 1000 + 1;
+    if (classChosen && itemClassOf(m) != itemClassOf(before))
+        m = itemClassOf(before) * 1000 + 1;
     if (m % 1000 == 0)
         ++m;
     return m == before ? 0 : m;

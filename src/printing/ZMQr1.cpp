@@ -35,8 +35,7 @@ bool PrepareEstimateTables(const QString &key, int reportKind, bool onlyPrintedL
             mei.Open();
         mei.CancelRange();
         int counter = 0;
-        ken.FindKey({key});
-        dbm.NumberPrtCD(0, counter);
+        dbm.NumberPrtCD(key, 0, counter);
         kbn.Close();
         kbn.SetIndexName(QStringLiteral("KbnIX3"));
     }

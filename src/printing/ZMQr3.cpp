@@ -1,5 +1,6 @@
 #include "printing/ZMQr3.h"
 
+#include "core/FieldNumbers.h"
 #include "core/ZMTbl.h"
 #include "core/myLib50.h"
 #include "platform/db/Table.h"
@@ -15,11 +16,6 @@ namespace {
 constexpr const char *BreakdownFields[16]
     = {"fZai",   "fZGen",  "fRoumu", "fRGen", "fKeihi", "fKGen",  "fEKei1", "fEGen1",
        "fEKei2", "fEGen2", "fEKei",  "fEGen", "fEKei3", "fEGen3", "fEKei4", "fEGen4"};
-
-Fixed fixedOf(DataSet &data, const char *field)
-{
-    return Fixed::fromRaw(FieldCurrency(data, field));
-}
 
 QString ratio(Fixed part, Fixed whole)
 {
@@ -103,7 +99,7 @@ void TFrmQr3::FillDetailItems()
     const auto four = [](Fixed v) { return fmt::formatScaled(u"0.0000", v.raw(), 4); };
     const auto set = [&](int code, const QString &text) { SetItem(*this, bk, code, text); };
     const auto text = [&](const char *field) { return ln.FieldByName(field).AsString(); };
-    const auto v = [&](const char *field) { return fixedOf(ln, field); };
+    const auto v = [&](const char *field) { return engine::fixedOf(ln.FieldByName(field)); };
 
     const int kind = ln.FieldByName("fGyoKu").AsInteger();
     const qint64 code = text("fHinCD").trimmed().toLongLong();
@@ -297,7 +293,7 @@ void TFrmQr3::SumSubtotalRange()
     const auto whole
         = [&](const char *field) { return int(FieldCurrency(ln, field) / Fixed::Scale); };
     range.SetRange({key, LevelNo, whole("fMSu")}, {key, LevelNo, whole("fGSu")});
-    const auto v = [&](const char *field) { return fixedOf(range, field); };
+    const auto v = [&](const char *field) { return engine::fixedOf(range.FieldByName(field)); };
     for (range.First(); !range.Eof(); range.Next()) {
         const int kind = range.FieldByName("fGyoKu").AsInteger();
         if (!((kind >= 0 && kind <= 3) || kind == 7))

@@ -1,6 +1,9 @@
 #include "printing/ZMQrItem.h"
 
+#include "core/CoverTax.h"
+#include "core/FieldNumbers.h"
 #include "core/Fixed.h"
+#include "core/LineVocabulary.h"
 #include "core/ZMGlobals.h"
 #include "core/ZMTbl.h"
 #include "core/myLib50.h"
@@ -16,6 +19,9 @@
 
 #include <algorithm>
 #include <cmath>
+
+using engine::fixedOf;
+using engine::intOf;
 
 namespace {
 
@@ -54,24 +60,6 @@ bool moreDecimals(qint64 value, int decimals)
     return decimals < 4 && value % power10(4 - decimals) != 0;
 }
 
-int intOf(DataSet &data, const char *field)
-{
-    Field &f = data.FieldByName(field);
-    if (f.IsText())
-        return f.AsString().trimmed().toInt();
-    return f.AsInteger();
-}
-
-QString textOf(DataSet &data, const char *field)
-{
-    return data.FieldByName(field).AsString();
-}
-
-Fixed fixedOf(DataSet &data, const char *field)
-{
-    return Fixed::fromRaw(FieldCurrency(data, field));
-}
-
 bool isOmittedPrice(TFrmQr0 &form, DataSet &line)
 {
     if (form.UnitPriceBlank != 1 && form.UnitPriceBlank != 2)
@@ -81,7 +69,7 @@ bool isOmittedPrice(TFrmQr0 &form, DataSet &line)
     if (form.objectName() != QLatin1String("FrmQr1") && FieldCurrency(line, "fGSu") != Fixed::Scale)
         return false;
     if (form.UnitPriceBlank == 2) {
-        QString unit = textOf(line, "fTani");
+        QString unit = line.FieldByName("fTani").AsString();
         while (unit.startsWith(u' ') || unit.startsWith(u'　'))
             unit.remove(0, 1);
         return unit == QStringLiteral("式");
@@ -104,17 +92,7 @@ qint64 TextToCurrency(const QString &text)
 
 qint64 FieldCurrency(DataSet &data, const char *field)
 {
-    Field &f = data.FieldByName(field);
-    if (f.IsNull())
-        return 0;
-    if (f.IsText()) {
-        try {
-            return Fixed::parse(f.AsString().trimmed().remove(u',')).raw();
-        } catch (const NumberError &) {
-            return 0;
-        }
-    }
-    return f.AsCurrency();
+    return fixedOf(data.FieldByName(field)).raw();
 }
 
 void SetItem(TFrmQr0 &form, int bandKind, int code, const QString &text)
@@ -304,34 +282,18 @@ void FillEstimateHeaderItems(TFrmQr0 &form, int reportKind, bool blankZeroAmount
     const QString f = blankZeroAmount ? QStringLiteral("#") : QStringLiteral("#0");
     const auto amount = [&](Fixed value) { return format(f, value.raw()); };
 
-    const int taxMode = intOf(ken, "fZSyori");
-    const int taxRounding = intOf(ken, "fZHasu");
-    const Fixed rate = Fixed::fromInt(intOf(ken, "fZRitsu"));
-    const Fixed kin = fixedOf(ken, "fKin");
-    const Fixed souKin = fixedOf(ken, "fSouKin");
-    const Fixed zei = fixedOf(ken, "fZei");
-    const Fixed hundred = Fixed::fromInt(100);
+    const int taxMode = intOf(ken.FieldByName("fZSyori"));
+    const Fixed kin = fixedOf(ken.FieldByName("fKin"));
+    const Fixed souKin = fixedOf(ken.FieldByName("fSouKin"));
+    const Fixed zei = fixedOf(ken.FieldByName("fZei"));
     Fixed tax, total, net;
     if (reportKind != 4) {
-        switch (taxMode) {
-        case 1:
-            tax = RoundValue(taxRounding, 0, kin * rate / hundred);
-            total = kin + tax;
+        if (const std::optional<TaxSplit> split = SplitCoverTax(ken)) {
+            tax = split->tax;
+            total = split->total;
+            net = split->exclusive;
+        } else {
             net = kin;
-            break;
-        case 2:
-            tax = zei;
-            total = kin;
-            net = kin - zei;
-            break;
-        case 3:
-            net = RoundValue(taxRounding, 0, souKin * hundred / (hundred + rate));
-            tax = souKin - net;
-            total = souKin;
-            break;
-        default:
-            net = kin;
-            break;
         }
     }
 
@@ -343,12 +305,12 @@ void FillEstimateHeaderItems(TFrmQr0 &form, int reportKind, bool blankZeroAmount
         const bool wasOpen = sya.Active();
         if (!wasOpen)
             sya.Open();
-        if (sya.FindKey({intOf(ken, "fSyaCD")})) {
+        if (sya.FindKey({intOf(ken.FieldByName("fSyaCD"))})) {
             companyFound = true;
             int i = 0;
             for (const char *name : {"fMei1", "fMei2", "fMei3", "fAdd1", "fAdd2", "fYubin", "fTel1",
                                      "fTel2", "fMail", "fURL"})
-                company[i++] = textOf(sya, name);
+                company[i++] = sya.FieldByName(name).AsString();
         }
         if (!wasOpen)
             sya.Close();
@@ -361,7 +323,7 @@ void FillEstimateHeaderItems(TFrmQr0 &form, int reportKind, bool blankZeroAmount
             mem.Open();
         for (int page = 0; page < 2; ++page) {
             if (mem.FindKey({estimate.key, page}))
-                memo[page] = textOf(mem, "fMemo");
+                memo[page] = mem.FieldByName("fMemo").AsString();
         }
         if (!wasOpen)
             mem.Close();
@@ -393,7 +355,7 @@ void FillEstimateHeaderItems(TFrmQr0 &form, int reportKind, bool blankZeroAmount
             QStringList names;
             for (const QString &level : estimate.summaryLevels) {
                 if (lines.FindKey({estimate.key, level.trimmed()}))
-                    names.append(textOf(lines, "fMei"));
+                    names.append(lines.FieldByName("fMei").AsString());
                 else
                     names.append(QString());
             }
@@ -401,12 +363,13 @@ void FillEstimateHeaderItems(TFrmQr0 &form, int reportKind, bool blankZeroAmount
         }
     }
 
-    SetItem(form, band * 10 + 1, 0, textOf(ken, "fHyodai"));
+    SetItem(form, band * 10 + 1, 0, ken.FieldByName("fHyodai").AsString());
     SetItem(form, band * 10 + 2, 0, QStringLiteral("内 訳 明 細 書"));
     for (int k = 1; k <= 7; ++k) {
         const int bk = band * 10 + k;
         const auto set = [&](int code, const QString &text) { SetItem(form, bk, code, text); };
-        const auto field = [&](int code, const char *name) { set(code, textOf(ken, name)); };
+        const auto field
+            = [&](int code, const char *name) { set(code, ken.FieldByName(name).AsString()); };
 
         set(39, fmt::formatDateTime(u"ggg", now));
         if (form.FindComponent(labelName(bk, 39)))
@@ -418,13 +381,13 @@ void FillEstimateHeaderItems(TFrmQr0 &form, int reportKind, bool blankZeroAmount
         field(1, "fMisNo2");
         field(3, "fNengo2");
         if (printSubmitDate) {
-            const int yy = intOf(ken, "fYY2");
+            const int yy = intOf(ken.FieldByName("fYY2"));
             if (yy != 0) {
                 const bool era = !ken.FieldByName("fWa2").IsNull();
-                set(36, QString::number(era ? yy - intOf(ken, "fWa2") : yy));
+                set(36, QString::number(era ? yy - intOf(ken.FieldByName("fWa2")) : yy));
             }
-            set(37, fmt::formatFloat(u"##", intOf(ken, "fMM2")));
-            set(38, fmt::formatFloat(u"##", intOf(ken, "fDD2")));
+            set(37, fmt::formatFloat(u"##", intOf(ken.FieldByName("fMM2"))));
+            set(38, fmt::formatFloat(u"##", intOf(ken.FieldByName("fDD2"))));
         }
         field(100, "fTeiCD");
         field(4, "fTei1");
@@ -443,10 +406,10 @@ void FillEstimateHeaderItems(TFrmQr0 &form, int reportKind, bool blankZeroAmount
             set(12, amount(tax));
             set(13, amount(total));
         }
-        set(14, amount(taxMode == 3 ? souKin : kin));
-        set(327, amount(fixedOf(ken, "fTeiKin")));
-        const Fixed zenSei = fixedOf(ken, "fZenSei");
-        const Fixed nyukin = fixedOf(ken, "fNyukin");
+        set(14, amount(taxMode == int(TaxMode::Included) ? souKin : kin));
+        set(327, amount(fixedOf(ken.FieldByName("fTeiKin"))));
+        const Fixed zenSei = fixedOf(ken.FieldByName("fZenSei"));
+        const Fixed nyukin = fixedOf(ken.FieldByName("fNyukin"));
         set(296, zenSei.toString());
         set(297, nyukin.toString());
         set(298, (zenSei - nyukin + total).toString());
@@ -476,8 +439,8 @@ void FillEstimateHeaderItems(TFrmQr0 &form, int reportKind, bool blankZeroAmount
         }
         if (reportKind == 3) {
             set(14, amount(kin));
-            set(44, amount(fixedOf(ken, "fGenka")));
-            set(53, amount(kin - zei - fixedOf(ken, "fGenka")));
+            set(44, amount(fixedOf(ken.FieldByName("fGenka"))));
+            set(53, amount(kin - zei - fixedOf(ken.FieldByName("fGenka"))));
         }
         if (reportKind == 1 || reportKind == 3) {
             const std::pair<int, const char *> breakdown[]
@@ -486,7 +449,7 @@ void FillEstimateHeaderItems(TFrmQr0 &form, int reportKind, bool blankZeroAmount
                    {60, "fTa1Kin"},  {61, "fTa1Gen"},  {62, "fTa2Kin"},  {63, "fTa2Gen"},
                    {347, "fTa3Kin"}, {348, "fTa3Gen"}, {349, "fTa4Kin"}, {350, "fTa4Gen"}};
             for (const auto &[code, name] : breakdown)
-                set(code, amount(fixedOf(ken, name)));
+                set(code, amount(fixedOf(ken.FieldByName(name))));
         }
         if (reportKind != 4 && companyFound) {
             const int codes[] = {145, 146, 147, 148, 149, 151, 152, 153, 320, 321};
@@ -497,6 +460,6 @@ void FillEstimateHeaderItems(TFrmQr0 &form, int reportKind, bool blankZeroAmount
         set(336, memo[1]);
         set(334, memoCaption1);
         set(335, memoCaption2);
-        set(351, QString::number(intOf(ken, "fZRitsu")));
+        set(351, QString::number(intOf(ken.FieldByName("fZRitsu"))));
     }
 }

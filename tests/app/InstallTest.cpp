@@ -60,9 +60,7 @@ TEST(InstallTest, AFreshInstallationBringsAStarterSetAndASampleEstimate)
     {
         TFrmDbm dbm;
         FrmDbm = &dbm;
-        dbm.Session0.AddStandardAlias(ZMROINI7.toString(), folders.work, QStringLiteral("PARADOX"));
-        dbm.Session1.AddStandardAlias(ZMROTBL7.toString(), folders.masters,
-                                      QStringLiteral("PARADOX"));
+        dbm.PointAtFolders(folders.work, folders.masters, folders.items);
         const QString key = QStringLiteral("FrmMis");
         EXPECT_EQ(zmio::LoadEstimateFile(sample, key), 703);
         EXPECT_EQ(dbm.CheckLevelTotals(key), -1);

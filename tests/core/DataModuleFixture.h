@@ -29,8 +29,7 @@ inline std::unique_ptr<TFrmDbm> dataModuleOnFolders(const QString &work, const Q
     drv.Post();
     auto dbm = std::make_unique<TFrmDbm>();
     FrmDbm = dbm.get();
-    dbm->Session0.AddStandardAlias(ZMROINI7.toString(), work, QStringLiteral("PARADOX"));
-    dbm->Session1.AddStandardAlias(ZMROTBL7.toString(), masters, QStringLiteral("PARADOX"));
+    dbm->PointAtFolders(work, masters, masters);
     dbm->TblDrv.Open();
     return dbm;
 }
@@ -106,7 +105,7 @@ public:
         return t.RecordCount();
     }
 
-    // Points the module's session at a folder as the start-up preparation does.
+    // Points a session's alias at a folder.
     static void pointSession(Session &session, QLatin1StringView alias, const QString &folder)
     {
         if (session.IsAlias(alias.toString()))
@@ -121,10 +120,7 @@ public:
     {
         auto dbm = std::make_unique<TFrmDbm>();
         FrmDbm = dbm.get();
-        pointSession(dbm->Session0, ZMROINI7, folders.work);
-        pointSession(dbm->Session1, ZMROTBL7, folders.masters);
-        pointSession(dbm->Session2, ZMROHIN7, folders.items);
-        pointSession(dbm->Session3, ZMROHIN7, folders.masters);
+        dbm->PointAtFolders(folders.work, folders.masters, folders.items);
         return dbm;
     }
 

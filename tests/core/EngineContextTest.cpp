@@ -94,9 +94,7 @@ const EntryCase kEntries[] = {
      }},
     {"RecalcEstimate",
      [](EngineContext &t, TFrmDbm &m) {
-         m.TblKen.Open();
-         m.TblKen.FindKey({EngineContext::Key});
-         m.RecalcEstimate(0);
+         m.RecalcEstimate(EngineContext::Key, 0);
          return t.levelRowAmount();
      }},
     {"RecalcLevel",

@@ -76,11 +76,7 @@ protected:
         // creating the tables goes, so that the data module's alias makes the next one.
         Database::DropUnusedConnections();
         dbm = std::make_unique<TFrmDbm>();
-        const QMap<QString, QString> params {{QStringLiteral("PATH"), folder},
-                                             {QStringLiteral("JOURNAL"), QStringLiteral("WAL")}};
-        dbm->Session0.AddAlias(ZMROINI7.toString(), params);
-        dbm->Session1.AddAlias(ZMROTBL7.toString(), params);
-        dbm->Session2.AddAlias(ZMROHIN7.toString(), params);
+        dbm->PointAtFolders(folder, folder, folder);
         dbm->TblDrv.Open();
         dbm->Host = &host;
     }

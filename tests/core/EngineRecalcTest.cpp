@@ -292,10 +292,7 @@ TEST_P(FullRecalc, GivesTheHandComputedFiguresAndAgreesWithTheRollUp)
     EXPECT_EQ(everything(), recalculated);
     rollUpFromTheBottom();
     EXPECT_EQ(everything(), recalculated);
-    dbm->TblKen.Open();
-    ASSERT_TRUE(dbm->TblKen.FindKey({Key}));
-    dbm->RecalcEstimate(0);
-    dbm->TblKen.Close();
+    dbm->RecalcEstimate(Key, 0);
     EXPECT_EQ(everything(), recalculated);
 
     // Totals spoilt again are rebuilt by the roll-up from the bottom alone.

@@ -11,11 +11,6 @@ protected:
         line(levelNumber, row, QString::fromLatin1(code), kind,
              {{"fMSu", quantity}, {"fGSu", costQuantity}, {"fKake", factor}});
     }
-    void onCover()
-    {
-        dbm->TblKen.Open();
-        dbm->TblKen.FindKey({Key});
-    }
 };
 
 TEST_F(Repair, RecalcAfterLoadFinishesInnerLevelsFirst)
@@ -36,8 +31,7 @@ TEST_F(Repair, RecalcAfterLoadFinishesInnerLevelsFirst)
     factorLine(3, 3, int(LineKind::Note), "5", "5", 1, "91003");
     factorLine(3, 4, int(LineKind::LevelName), "5", "5", 1, "91000");
     factorLine(3, 5, int(LineKind::Subtotal), "1", "4", 1, "91001");
-    onCover();
-    dbm->RecalcAfterLoad(0);
+    dbm->RecalcAfterLoad(Key, 0);
 
     EXPECT_EQ(levelNumber(3, "fTKakeF1"), F("2")); // 2 × 0.5 + 1 × 1
     EXPECT_EQ(levelNumber(3, "fTKakeF2"), F("2"));

@@ -162,10 +162,7 @@ TEST_F(Totals, FullRecalculationGivesTheSameTotals)
     ASSERT_NE(snapshot(), incremental);
     EXPECT_EQ(dbm->CheckLevelTotals(Key), 0);
 
-    dbm->TblKen.Open();
-    ASSERT_TRUE(dbm->TblKen.FindKey({Key}));
-    dbm->RecalcEstimate(0);
-    dbm->TblKen.Close();
+    dbm->RecalcEstimate(Key, 0);
 
     EXPECT_EQ(snapshot(), incremental);
     EXPECT_EQ(dbm->CheckLevelTotals(Key), -1);
@@ -227,10 +224,7 @@ TEST_P(RollUpTest, ScalesTheLevelTotalsByTheRowQuantities)
 
     // The full recalculation scales the same way.
     setRow("Z9MEISAI.DB", {Key, 0, 1}, {{"fKin", "0"}, {"fGen", 0}});
-    dbm->TblKen.Open();
-    dbm->TblKen.FindKey({Key});
-    dbm->RecalcEstimate(0);
-    dbm->TblKen.Close();
+    dbm->RecalcEstimate(Key, 0);
     EXPECT_EQ(lineNumber(0, 1, "fKin"), F(c.rowAmount));
     EXPECT_EQ(lineNumber(0, 1, "fGen"), F(c.rowCost));
     EXPECT_EQ(coverNumber("fGenka"), F(c.rowCost));
@@ -294,10 +288,7 @@ TEST_F(EngineTest, ALevelCutOffFromTheTopLeavesTheCoverAlone)
     EXPECT_EQ(levelNumber(5, "fTKin"), F("100"));
     EXPECT_EQ(coverNumber("fKin"), F("500"));
 
-    dbm->TblKen.Open();
-    dbm->TblKen.FindKey({Key});
-    dbm->RecalcEstimate(6);
-    dbm->TblKen.Close();
+    dbm->RecalcEstimate(Key, 6);
     EXPECT_TRUE(host.warnings.isEmpty());
 }
 

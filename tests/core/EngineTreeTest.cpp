@@ -8,11 +8,6 @@ protected:
     {
         return value("Z9KBN.DB", {Key, levelNumber}, field).toInt();
     }
-    void onCover()
-    {
-        dbm->TblKen.Open();
-        dbm->TblKen.FindKey({Key});
-    }
 };
 
 TEST_F(Tree, NodesFollowTheLevelRowsInRowOrder)
@@ -26,9 +21,8 @@ TEST_F(Tree, NodesFollowTheLevelRowsInRowOrder)
     line(0, 3, QStringLiteral("3"), 0); // no name, and no level row for 3
     line(7, 1, QStringLiteral("2"), 0, {{"fMei", "基礎"}});
 
-    onCover();
     TFrmDbm::LevelTreeNode root;
-    dbm->FillLevelTree(root, 0);
+    dbm->FillLevelTree(Key, root, 0);
     ASSERT_EQ(root.children.size(), 2u);
     const auto &seven = root.children[0];
     EXPECT_EQ(seven.text, QStringLiteral("7   A"));
@@ -44,7 +38,6 @@ TEST_F(Tree, NodesFollowTheLevelRowsInRowOrder)
     EXPECT_EQ(three.selectedIndex, 1);
 
     // Refilling replaces the children.
-    dbm->TblKen.Close();
     setRow("Z9MEISAI.DB", {Key, 0, 3}, {{"fMei", "B"}});
     dbm->RefillLevelTree(Key, root, 0);
     ASSERT_EQ(root.children.size(), 2u);
@@ -58,12 +51,11 @@ TEST_F(Tree, ALevelRowPointingBackUpEndsTheWalk)
     level(1, 0);
     levelRow(0, 1, 1);
     levelRow(1, 1, 1);
-    onCover();
     TFrmDbm::LevelTreeNode root;
-    dbm->FillLevelTree(root, 0);
+    dbm->FillLevelTree(Key, root, 0);
     ASSERT_EQ(root.children.size(), 1u);
     int counter = 1;
-    dbm->NumberPrtCD(0, counter);
+    dbm->NumberPrtCD(Key, 0, counter);
     EXPECT_EQ(counter, 3);
 }
 
@@ -78,9 +70,8 @@ TEST_F(Tree, PrintOrderIsDepthFirstByRow)
     levelRow(0, 1, 3);
     levelRow(0, 2, 1);
     levelRow(3, 1, 2);
-    onCover();
     int counter = 1;
-    dbm->NumberPrtCD(0, counter);
+    dbm->NumberPrtCD(Key, 0, counter);
     EXPECT_EQ(flag(0, "fPrtCD"), 1);
     EXPECT_EQ(flag(3, "fPrtCD"), 2);
     EXPECT_EQ(flag(2, "fPrtCD"), 3);

@@ -7,9 +7,12 @@
 #include "TypedRun.h"
 
 #include "app/ZMmain.h"
+#include "core/FieldNumbers.h"
+#include "core/LineVocabulary.h"
 #include "core/SelKake.h"
 #include "core/ZMGlobals.h"
-#include "core/ZMTblEngine.h"
+#include "core/ZMTbl.h"
+#include "core/myLib50.h"
 #include "estimate/EstimateRoads.h"
 #include "estimate/ZM50Mis.h"
 #include "platform/db/Table.h"

@@ -63,6 +63,7 @@ struct BillCase {
     const char *name;
     QVariantMap cover;
     const char *sales, *tax, *bill, *carry;
+    int fileRate = 0; // a tax rate read from a file, beyond what the cover page takes
 };
 
 class BillFigures : public CoverDialogsTest, public ::testing::WithParamInterface<BillCase> { };
@@ -71,6 +72,8 @@ TEST_P(BillFigures, FollowTheTaxHandling)
 {
     const BillCase c = GetParam();
     setCovers(c.cover);
+    if (c.fileRate != 0)
+        writeCover(window, "fZRitsu", c.fileRate);
     TFrSeikyu dialog(window);
     dialog.InitPaymentMode();
     EXPECT_EQ(dialog.ui->EdKin->GetText(), QString::fromLatin1(c.sales));
@@ -114,7 +117,15 @@ INSTANTIATE_TEST_SUITE_P(
                   "100000",
                   "10000",
                   "100000",
-                  "-10000"}),
+                  "-10000"},
+        // At -100 % nothing is left to divide by: the stored tax stands.
+        BillCase {"TaxIncludedAtMinus100",
+                  {{"fZSyori", "3"}, {"fSouKin", 10800}, {"fZei", 500}, {"fZHasu", "1"}},
+                  "10300",
+                  "500",
+                  "10800",
+                  "0",
+                  -100}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(CoverDialogsTest, PaymentsTypedOnTheCoverNeedAnEstimateWithoutPaymentLines)

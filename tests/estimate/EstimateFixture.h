@@ -105,6 +105,19 @@ protected:
         window->TblKen.Post();
     }
 
+    // A cover value written straight into the work table, as reading a file may leave it
+    // (beyond the range the cover page takes); the window's cover reads it again.
+    void writeCover(TFrmMis *window, const char *field, const QVariant &value) const
+    {
+        Table covers(folders.work, QStringLiteral("Z9KENMEI.DB"));
+        covers.Open();
+        ASSERT_TRUE(covers.FindKey({window->Key()}));
+        covers.Edit();
+        covers.FieldByName(field).SetValue(value);
+        covers.Post();
+        window->TblKen.Refresh();
+    }
+
     // A line of the window's estimate written straight into the work table.
     void addLine(TFrmMis *window, int level, int row, const QVariantMap &values) const
     {

@@ -423,4 +423,56 @@ INSTANTIATE_TEST_SUITE_P(
                          "ファイル名の変更に失敗しました。"}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// ---- Guides --------------------------------------------------------------------------------
+
+// Stand-ins for the two guides: shown or hidden, nothing else.
+struct ShownGuide : guide::CodeGuideLink, guide::MaterialGuideLink {
+    bool shown = true;
+    int ListKind() const override { return 0; }
+    void SetListKind(int) override { }
+    void ShowCodeList() override { }
+    bool IsShown() const override { return shown; }
+    void ShowWithoutActivating() override { shown = true; }
+    void HideGuide() override { shown = false; }
+    void FocusTiles() override { }
+    void GoToCode(int) override { }
+    int LookUpPartNumber(const QString &) override { return 0; }
+    bool ShowsClassList() const override { return false; }
+    void FocusList() override { }
+};
+
+// Turning ｶﾞｲﾄﾞ自動表示 on places the guides as the shown page would: the material summary
+// shows neither guide, the cover page no material guide and the code guide where the focused
+// box has a list.
+TEST_F(EstimateWindowTest, TurningTheGuidesOnPlacesThemForTheShownPage)
+{
+    TFrmMis *window = NewEstimate();
+    ShownGuide codes, materials;
+    guide::setCodeGuide(&codes);
+    guide::setMaterialGuide(&materials);
+    QAction *automatic = main->findChild<QAction *>(QStringLiteral("MnAutoG"));
+    ASSERT_NE(automatic, nullptr);
+    const struct {
+        QWidget *page;
+        QWidget *focus;
+        bool codeShown, materialShown;
+    } cases[] = {{window->ui->Tbs4, window->ui->EditMemo, false, false},
+                 {window->ui->Tbs1, window->ui->EditMemo, false, false},
+                 {window->ui->Tbs1, window->ui->DbSyaCD, true, false}};
+    for (const auto &c : cases) {
+        if (automatic->isChecked())
+            automatic->trigger();
+        window->ui->PgcMis->setCurrentWidget(c.page);
+        c.focus->setFocus();
+        codes.shown = materials.shown = true;
+        automatic->trigger();
+        ASSERT_TRUE(automatic->isChecked());
+        const std::string where = c.focus->objectName().toStdString();
+        EXPECT_EQ(codes.shown, c.codeShown) << where;
+        EXPECT_EQ(materials.shown, c.materialShown) << where;
+    }
+    guide::setCodeGuide(nullptr);
+    guide::setMaterialGuide(nullptr);
+}
+
 } // namespace

@@ -1,8 +1,11 @@
 #include "EstimateFixture.h"
 
+#include "core/FieldNumbers.h"
+#include "core/LineVocabulary.h"
 #include "core/SelKake.h"
 #include "core/ZMGrid.h"
-#include "core/ZMTblEngine.h"
+#include "core/ZMTbl.h"
+#include "core/myLib50.h"
 #include "masters/ZM50Gid2.h"
 #include "platform/ui/DbGrid.h"
 #include "tools/ZMHani1.h"

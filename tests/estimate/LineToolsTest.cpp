@@ -181,6 +181,7 @@ TEST_F(LineToolsTest, DuplicatesTakeTheLowestFreeNumberAndLeaveNoScratchFile)
 struct BilledCase {
     int taxMode;
     double expectedBalance;
+    int rate = 10;
 };
 
 class CarryOverTest : public LineToolsTest, public ::testing::WithParamInterface<BilledCase> { };
@@ -199,6 +200,8 @@ TEST_P(CarryOverTest, ThePreviousBalanceTakesWhatTheBillAskedFor)
                                                                    {"fNyukin", 30000},
                                                                    {"fSouKin", 108000}})
         setCover(w, field, value);
+    if (c.rate != 10)
+        writeCover(w, "fZRitsu", c.rate); // as a file may hold it
     const QString file = files + QStringLiteral("bill.zk7");
     zmio::SaveEstimateFile(file, w->Key(), w->Context().state);
     TFrmMis *next = CarryOverEstimate(file, QStringLiteral("請求A"), 0);
@@ -212,7 +215,8 @@ TEST_P(CarryOverTest, ThePreviousBalanceTakesWhatTheBillAskedFor)
 
 INSTANTIATE_TEST_SUITE_P(TaxModes, CarryOverTest,
                          ::testing::Values(BilledCase {1, 130000}, BilledCase {2, 120000},
-                                           BilledCase {3, 128000}, BilledCase {0, 20000}));
+                                           BilledCase {3, 128000}, BilledCase {0, 20000},
+                                           BilledCase {3, 128000, -100}));
 
 TEST_F(LineToolsTest, CarryOverOptionsKeepOrRemoveTheConstructionItems)
 {

@@ -169,7 +169,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TaxCase {1, "10000", "0", "0", 10, 1, "10000", "1000", "11000"},
                       TaxCase {1, "1005", "0", "0", 10, 2, "1005", "100", "1105"},
                       TaxCase {1, "1005", "0", "0", 10, 3, "1005", "101", "1106"},
-                      TaxCase {2, "11000", "0", "1000", 10, 1, "10000", "1000", "11000"}));
+                      TaxCase {2, "11000", "0", "1000", 10, 1, "10000", "1000", "11000"},
+                      // At -100 % nothing is left to divide by: the stored tax stands.
+                      TaxCase {3, "0", "10800", "500", -100, 1, "10300", "500", "10800"}));
 
 TEST_F(ReportFixture, HeaderItemsOfTheCoverCompanyMemoAndBalance)
 {

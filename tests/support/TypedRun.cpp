@@ -334,11 +334,7 @@ Program::Program(int watchdogSeconds) : folders(InstallFolders::under(installUnd
 {
     watchdog = std::make_unique<Watchdog>(watchdogSeconds);
     FrmDbm = &dbm;
-    dbm.Session0.AddAlias(ZMROINI7.toString(),
-                          {{QStringLiteral("PATH"), folders.work},
-                           {QStringLiteral("JOURNAL"), QStringLiteral("WAL")}});
-    dbm.Session1.AddStandardAlias(ZMROTBL7.toString(), folders.masters, QStringLiteral("PARADOX"));
-    dbm.Session2.AddStandardAlias(ZMROHIN7.toString(), folders.items, QStringLiteral("PARADOX"));
+    dbm.PointAtFolders(folders.work, folders.masters, folders.items);
     dbm.TblDrv.Open();
     dbm.TblHsy.Open();
 

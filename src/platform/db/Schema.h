@@ -24,6 +24,14 @@ enum class FieldType {
     AutoInc, // 32-bit integer filled in on insert
 };
 
+// Short, long, floating and currency fields: the numbers the program stores as 0 where a row
+// about to be stored leaves them empty (auto-increment fields fill themselves).
+constexpr bool isNumberType(FieldType type)
+{
+    return type == FieldType::Short || type == FieldType::Integer || type == FieldType::Float
+        || type == FieldType::Currency;
+}
+
 struct FieldDef {
     QString name;
     FieldType type = FieldType::String;

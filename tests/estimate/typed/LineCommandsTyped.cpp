@@ -5,8 +5,11 @@
 #include "TypedRun.h"
 
 #include "app/ZMmain.h"
+#include "core/FieldNumbers.h"
+#include "core/LineVocabulary.h"
 #include "core/ZMGlobals.h"
-#include "core/ZMTblEngine.h"
+#include "core/ZMTbl.h"
+#include "core/myLib50.h"
 #include "estimate/EstimateRoads.h"
 #include "estimate/ZM50Mis.h"
 #include "platform/db/Table.h"
@@ -64,8 +67,8 @@ Fixed reference(const QString &folder, const QString &key, int level, int depth 
     }
     Fixed sum;
     for (const auto &[code, amount] : rows)
-        sum += engine::isLevelRowCode(code) && depth < 50 ? reference(folder, key, code, depth + 1)
-                                                          : amount;
+        sum += isLevelRowCode(code) && depth < 50 ? reference(folder, key, code, depth + 1)
+                                                  : amount;
     return sum;
 }
 
