@@ -2,8 +2,8 @@
 
 #include "platform/db/Table.h"
 
-bool LocatePrintHeader(Table &headers, int levelHeader, std::optional<long long> firstLineCode,
-                       int level, bool levelZeroPrefersSubLevelHeader)
+bool LocatePrintHeader(Table &headers, int levelHeader, std::optional<int> firstLineCode, int level,
+                       bool levelZeroPrefersSubLevelHeader)
 {
     if (!headers.Active())
         headers.Open();
@@ -15,9 +15,4 @@ bool LocatePrintHeader(Table &headers, int levelHeader, std::optional<long long>
     else if (level == 0 && levelZeroPrefersSubLevelHeader)
         code = 98;
     return headers.FindKey({code});
-}
-
-long long PrintHeaderLineCode(const QString &hinCD)
-{
-    return hinCD.trimmed().toLongLong();
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QString>
-
 #include <optional>
 
 class Table;
@@ -12,9 +10,7 @@ class Table;
 // level's first line stands for a sub-level (code 999 or below) or, for level 0 without lines,
 // when the settings prefer it (fYusen 1), and 99 in every other case. The table stands on the
 // row found; when there is none it stays where it was. True when a row was found.
-// `firstLineCode` is the code of the level's first line, none when the level has no lines.
-bool LocatePrintHeader(Table &headers, int levelHeader, std::optional<long long> firstLineCode,
-                       int level, bool levelZeroPrefersSubLevelHeader);
-
-// The code of a line as the rule reads it: its decimal text, 0 when it is none.
-long long PrintHeaderLineCode(const QString &hinCD);
+// `firstLineCode` is the code of the level's first line
+// (engine::lineCode of its fHinCD), none when the level has no lines.
+bool LocatePrintHeader(Table &headers, int levelHeader, std::optional<int> firstLineCode, int level,
+                       bool levelZeroPrefersSubLevelHeader);

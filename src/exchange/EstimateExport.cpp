@@ -1,47 +1,28 @@
 #include "exchange/EstimateExport.h"
 
+#include "core/CoverTax.h"
+#include "core/FieldNumbers.h"
 #include "core/ZMTbl.h"
-#include "core/myLib50.h"
 #include "platform/db/Table.h"
 #include "platform/text/NumberFormat.h"
 
 namespace {
 
-int intOf(const Field &f)
-{
-    if (f.IsNull())
-        return 0;
-    if (f.IsText())
-        return f.AsString().trimmed().toInt();
-    return f.AsInteger();
-}
+using engine::intOf;
 
 Fixed numberOf(const Field &f)
 {
-    if (f.IsNull())
-        return {};
-    if (!f.IsText())
-        return Fixed::fromRaw(f.AsCurrency());
-    QString text = f.AsString().trimmed();
-    text.remove(u',');
-    return text.isEmpty() ? Fixed() : Fixed::parse(text);
+    return engine::num(f);
 }
 
 } // namespace
 
 ExportCoverAmounts ExportAmountsOf(int taxMode, Fixed kin, int rate, int taxRounding, Fixed zei)
 {
-    ExportCoverAmounts a;
-    if (taxMode == 1) {
-        a.net = kin;
-        a.tax = RoundValue(taxRounding, 0, kin * Fixed::fromInt(rate) / Fixed::fromInt(100));
-        a.gross = a.net + a.tax;
-    } else {
-        a.tax = zei;
-        a.gross = kin;
-        a.net = a.gross - a.tax;
-    }
-    return a;
+    // Every handling but the automatic one writes the amount as including the stored tax.
+    const TaxSplit split
+        = *SplitCoverTax(taxMode == 1 ? 1 : 2, kin, Fixed(), zei, rate, taxRounding);
+    return {split.exclusive, split.tax, split.total};
 }
 
 // ---- The walk --------------------------------------------------------------------------------
@@ -69,7 +50,7 @@ EstimateWalk::EstimateWalk(const QString &key) : dbm_(*FrmDbm), key_(key)
                 mei.Open();
             mei.CancelRange();
             int counter = 0;
-            dbm_.NumberPrtCD(0, counter);
+            dbm_.NumberPrtCD(key_, 0, counter);
             kbn.Close();
             kbn.SetIndexName(QStringLiteral("KbnIX3"));
         } else {

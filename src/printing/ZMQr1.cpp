@@ -1,5 +1,6 @@
 #include "printing/ZMQr1.h"
 
+#include "core/FieldNumbers.h"
 #include "core/PrintHeader.h"
 #include "core/ZMTbl.h"
 #include "platform/db/Table.h"
@@ -414,9 +415,9 @@ bool TFrmQr1::StartLevel()
 void TFrmQr1::LocatePrintHeader()
 {
     Table &ln = lines();
-    std::optional<long long> firstLine;
+    std::optional<int> firstLine;
     if (!ln.IsEmpty())
-        firstLine = PrintHeaderLineCode(ln.FieldByName("fHinCD").AsString());
+        firstLine = engine::lineCode(ln.FieldByName("fHinCD").AsString());
     bool prefersSubLevel = false;
     if (firstLine == std::nullopt && LevelNo == 0) {
         Table &drv = FrmDbm->TblDrv;

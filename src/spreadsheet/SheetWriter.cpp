@@ -1,8 +1,9 @@
 #include "spreadsheet/SheetWriter.h"
 
+#include "core/CoverTax.h"
+#include "core/FieldNumbers.h"
 #include "core/PrintHeader.h"
 #include "core/ZMTbl.h"
-#include "core/myLib50.h"
 #include "platform/db/Table.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/text/NumberFormat.h"
@@ -26,27 +27,14 @@ QString textOf(const Field &f)
     return f.IsNull() ? QString() : f.AsString();
 }
 
-int intOf(const Field &f)
-{
-    if (f.IsNull())
-        return 0;
-    if (f.IsText())
-        return f.AsString().trimmed().toInt();
-    return f.AsInteger();
-}
+using engine::intOf;
 
-// The decimal text of a quantity, price or amount field. An empty field is 0, so that a line
-// without a quantity writes an empty cell instead of ending the run; any other text that is no
-// number is refused with the system's message.
+// A quantity, price or amount field. An empty one is 0, so that a line without a quantity
+// writes an empty cell instead of ending the run; any other text that is no number is refused
+// with the system's message.
 Fixed numberOf(const Field &f)
 {
-    if (f.IsNull())
-        return {};
-    if (!f.IsText())
-        return Fixed::fromRaw(f.AsCurrency());
-    QString text = f.AsString().trimmed();
-    text.remove(u',');
-    return text.isEmpty() ? Fixed() : Fixed::parse(text);
+    return engine::num(f);
 }
 
 // The system's trimming: blanks and control characters at both ends (a full-width blank stays).
@@ -169,7 +157,7 @@ void SheetWriter::prepareTables()
             mei_.Open();
         mei_.CancelRange();
         int counter = 0;
-        dbm_.NumberPrtCD(0, counter);
+        dbm_.NumberPrtCD(run_.key, 0, counter);
         kbn_.Close();
         kbn_.SetIndexName(QStringLiteral("KbnIX3"));
     } else {
@@ -400,9 +388,9 @@ void SheetWriter::writeLevel()
     mei_.SetRange({run_.key, level}, {run_.key, level});
     mei_.First();
 
-    std::optional<long long> firstLine;
+    std::optional<int> firstLine;
     if (!mei_.Eof())
-        firstLine = PrintHeaderLineCode(textOf(mei_.FieldByName("fHinCD")));
+        firstLine = engine::lineCode(textOf(mei_.FieldByName("fHinCD")));
     const bool prefersSubLevel
         = textOf(dbm_.TblDrv.FieldByName("fYusen")).trimmed() == QLatin1String("1");
     printHeaderFound_ = LocatePrintHeader(prh_, intOf(kbn_.FieldByName("fPNo")), firstLine, level,
@@ -621,35 +609,11 @@ void SheetWriter::writeLine()
 SheetAmounts SheetCoverAmounts(int taxMode, Fixed kin, int rate, int taxRounding, Fixed zei,
                                Fixed souKin)
 {
-    const Fixed hundred = Fixed::fromInt(100);
-    SheetAmounts a;
-    switch (taxMode) {
-    case 1:
-        a.amount = kin;
-        a.tax = RoundValue(taxRounding, 0, kin * Fixed::fromInt(rate) / hundred);
-        a.total = a.amount + a.tax;
-        break;
-    case 2:
-        a.total = kin;
-        a.tax = zei;
-        a.amount = a.total - a.tax;
-        break;
-    case 3:
-        a.total = souKin;
-        // A rate of -100 % has no part without tax; the stored tax stands.
-        if (hundred + Fixed::fromInt(rate) == Fixed()) {
-            a.tax = zei;
-            a.amount = souKin - zei;
-        } else {
-            a.amount
-                = RoundValue(taxRounding, 0, souKin * hundred / (hundred + Fixed::fromInt(rate)));
-            a.tax = a.total - a.amount;
-        }
-        break;
-    default:
-        break;
-    }
-    return a;
+    const std::optional<TaxSplit> split
+        = SplitCoverTax(taxMode, kin, souKin, zei, rate, taxRounding);
+    if (!split)
+        return {};
+    return {split->exclusive, split->tax, split->total};
 }
 
 QString SheetNumberText(const QString &pattern, Fixed value)

@@ -233,7 +233,5 @@ TEST_F(PrintHeaderTest, FollowsTheLevelAndItsFirstLine)
     prh.FindKey({99});
     prh.Delete();
     EXPECT_FALSE(LocatePrintHeader(prh, 0, 5000, 1, false));
-    EXPECT_EQ(PrintHeaderLineCode(QStringLiteral(" 999 ")), 999);
-    EXPECT_EQ(PrintHeaderLineCode(QStringLiteral("abc")), 0);
     prh.Close();
 }
