@@ -159,10 +159,12 @@ public:
     void TblMeiAfterCancel(DataSet &lines);
     void TblMeiAfterInsert(DataSet &lines);
     bool EntryAllowed(const Field &field);
+    // The level number is taken by a level of the estimate (in use, or below a parent that
+    // exists).
+    bool LevelNumberInUse(int n);
     void CalcLineAmounts();
     void CalcFactorProducts();
     void AssignDefaultItemCode();
-    void CopyItemPicture();
     int ChooseLineFactor(); // the chosen factor number, 0 when cancelled
     // The automatic backup after posted lines: coalesced and written once the user pauses
     // (BackupDelayMs after the last post), when the grid leaves the line and when the
@@ -383,13 +385,7 @@ private:
     int lineKind();
     int lineCodeValue();
     [[noreturn]] void refuseEntry(const QString &text, bool error, bool pending = true);
-    bool LevelNumberInUse(int n);
     int FindPartNumber(const QString &text);
-    void completeLevelRow(int code);
-    void completeItem(int code, int row);
-    void applyCompositeFormula(const QString &composite, int chosenFactor);
-    bool applyKindRates(int kind);
-    void renumberForInsert(int level);
     void refillTree(int level);
     void enterTreeLevel(int level);
     bool skipColumn(int column);

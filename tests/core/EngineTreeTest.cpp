@@ -1,4 +1,5 @@
 #include "EngineFixture.h"
+#include "support/CaseNames.h"
 
 namespace {
 
@@ -123,7 +124,11 @@ TEST_P(AncestorTest, AnswersForTheChainBelowTheTop)
 INSTANTIATE_TEST_SUITE_P(Levels, AncestorTest,
                          ::testing::Values(AncestorCase {4, true}, AncestorCase {2, true},
                                            AncestorCase {1, false}, AncestorCase {0, true},
-                                           AncestorCase {8, false}, AncestorCase {99, false}));
+                                           AncestorCase {8, false}, AncestorCase {99, false}),
+                         [](const auto &info) {
+                             const auto &p = info.param;
+                             return testsupport::caseName("Level", p.level);
+                         });
 
 TEST_F(Tree, SpreadingFlagsReachesEveryLevelBelowButNotTheTop)
 {

@@ -1,6 +1,7 @@
 #include "FixedPrinter.h"
 
 #include "core/Fixed.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,11 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase {"0.000050001", 1}, ParseCase {"0.00004999", 0}, ParseCase {"0.000009", 0},
         ParseCase {"1234.56789", 12345679}, ParseCase {"0.99995", 10000},
         ParseCase {"922337203685477.5807", MaxRaw}, ParseCase {"-922337203685477.5808", MinRaw},
-        ParseCase {"922337203685477.58074", MaxRaw}));
+        ParseCase {"922337203685477.58074", MaxRaw}),
+    [](const auto &info) {
+        const auto &p = info.param;
+        return testsupport::caseName(p.text);
+    });
 
 struct BadTextCase {
     const char *text;
@@ -81,7 +86,11 @@ INSTANTIATE_TEST_SUITE_P(
                       BadTextCase {"922337203685477.5808", NumberError::Kind::Overflow},
                       BadTextCase {"-922337203685477.5809", NumberError::Kind::Overflow},
                       BadTextCase {"1e20", NumberError::Kind::Overflow},
-                      BadTextCase {"1e999999999999", NumberError::Kind::Overflow}));
+                      BadTextCase {"1e999999999999", NumberError::Kind::Overflow}),
+    [](const auto &info) {
+        const auto &p = info.param;
+        return testsupport::caseName(p.text);
+    });
 
 TEST(Fixed, NotANumberMessageNamesTheText)
 {
@@ -112,7 +121,11 @@ INSTANTIATE_TEST_SUITE_P(Values, FixedToString,
                                            TextCase {-1, "-0.0001"}, TextCase {125000, "12.5"},
                                            TextCase {-10000, "-1"}, TextCase {10100, "1.01"},
                                            TextCase {MaxRaw, "922337203685477.5807"},
-                                           TextCase {MinRaw, "-922337203685477.5808"}));
+                                           TextCase {MinRaw, "-922337203685477.5808"}),
+                         [](const auto &info) {
+                             const auto &p = info.param;
+                             return testsupport::caseName(p.text);
+                         });
 
 struct DoubleCase {
     double in;
@@ -134,7 +147,11 @@ INSTANTIATE_TEST_SUITE_P(
                       DoubleCase {0.00015, 1}, // the product is 1.4999999999999998 in binary: no
                                                // tie DoubleCase{0.1 + 0.2, 3000},
                       DoubleCase {8.0 / 3.0, 26667}, DoubleCase {-1234.5678, -12345678},
-                      DoubleCase {999999.999, 9999999990}));
+                      DoubleCase {999999.999, 9999999990}),
+    [](const auto &info) {
+        const auto &p = info.param;
+        return testsupport::caseName(p.in);
+    });
 
 TEST(Fixed, FromDoubleRefusesWhatDoesNotFit)
 {
@@ -175,7 +192,11 @@ INSTANTIATE_TEST_SUITE_P(
         ArithCase {"-0.0003", '*', "0.5", "-0.0002"}, ArithCase {"0.0005", '*', "0.5", "0.0002"},
         ArithCase {"1", '/', "3", "0.3333"}, ArithCase {"2", '/', "3", "0.6667"},
         ArithCase {"-2", '/', "3", "-0.6667"}, ArithCase {"0.0001", '/', "2", "0"},
-        ArithCase {"0.0003", '/', "-2", "-0.0002"}, ArithCase {"3051", '/', "100", "30.51"}));
+        ArithCase {"0.0003", '/', "-2", "-0.0002"}, ArithCase {"3051", '/', "100", "30.51"}),
+    [](const auto &info) {
+        const auto &p = info.param;
+        return testsupport::caseName(p.a, std::string(1, p.op), p.b);
+    });
 
 TEST(Fixed, OverflowIsReportedNeverWrapped)
 {

@@ -1,4 +1,5 @@
 #include "core/LineVocabulary.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,11 @@ INSTANTIATE_TEST_SUITE_P(Codes, LineCodeRangeTest,
                                            CodeCase {91000, LineCodeRange::Special},
                                            CodeCase {91004, LineCodeRange::Special},
                                            CodeCase {91005, LineCodeRange::NeverStored},
-                                           CodeCase {99999, LineCodeRange::NeverStored}));
+                                           CodeCase {99999, LineCodeRange::NeverStored}),
+                         [](const auto &info) {
+                             const auto &p = info.param;
+                             return testsupport::caseName(p.code);
+                         });
 
 TEST(LineVocabulary, ItemClassIsTheThousands)
 {
@@ -51,7 +56,11 @@ TEST_P(SpecialLineTest, SetsItsStoredKind)
 INSTANTIATE_TEST_SUITE_P(Codes, SpecialLineTest,
                          ::testing::Values(SpecialCase {91000, 8}, SpecialCase {91001, 5},
                                            SpecialCase {91002, 4}, SpecialCase {91003, 6},
-                                           SpecialCase {91004, 11}));
+                                           SpecialCase {91004, 11}),
+                         [](const auto &info) {
+                             const auto &p = info.param;
+                             return testsupport::caseName(p.code);
+                         });
 
 TEST(LineVocabulary, TaxModeCaptions)
 {
@@ -110,4 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
         CategoryCase {AmountCategory::Other4,
                       {"fEKei4", "fEGen4"},
                       {"fTEKei4", "fTEGen4"},
-                      {"fTa4Kin", "fTa4Gen"}}));
+                      {"fTa4Kin", "fTa4Gen"}}),
+    [](const auto &info) {
+        const auto &p = info.param;
+        return testsupport::caseName(p.line[0]);
+    });

@@ -1,5 +1,6 @@
 #include "core/TableCatalog.h"
 #include "platform/text/Cp932.h"
+#include "support/CaseNames.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -59,13 +60,18 @@ TEST_P(WorkTableLayout, HasTheDeclaredFieldsInOrder)
 
 INSTANTIATE_TEST_SUITE_P(
     Tables, WorkTableLayout,
-    ::testing::Values(
-        LayoutCase {"Z9KENMEI.DB", 116, coverPositions},
-        LayoutCase {"Z9WKEN.DB", 116, coverPositions},
-        LayoutCase {"Z9MEISAI.DB", 71, linePositions}, LayoutCase {"Z9WMEI.DB", 71, linePositions},
-        LayoutCase {"Z9KBN.DB", 36, levelPositions}, LayoutCase {"Z9WKBN.DB", 36, levelPositions},
-        LayoutCase {"Z9MEMO.DB", 3, {{0, "fMisNo"}, {1, "fPage"}, {2, "fMemo"}}},
-        LayoutCase {"z7grid.db", 9, {{3, "fFldName"}, {5, "fRead"}, {8, "fTAlign"}}}));
+    ::testing::Values(LayoutCase {"Z9KENMEI.DB", 116, coverPositions},
+                      LayoutCase {"Z9WKEN.DB", 116, coverPositions},
+                      LayoutCase {"Z9MEISAI.DB", 71, linePositions},
+                      LayoutCase {"Z9WMEI.DB", 71, linePositions},
+                      LayoutCase {"Z9KBN.DB", 36, levelPositions},
+                      LayoutCase {"Z9WKBN.DB", 36, levelPositions},
+                      LayoutCase {"Z9MEMO.DB", 3, {{0, "fMisNo"}, {1, "fPage"}, {2, "fMemo"}}},
+                      LayoutCase {"z7grid.db", 9, {{3, "fFldName"}, {5, "fRead"}, {8, "fTAlign"}}}),
+    [](const auto &info) {
+        const auto &p = info.param;
+        return testsupport::caseName(p.table);
+    });
 
 // The engine adds the line's eighteen amount fields, by position, to the level's and the
 // cover's runs: each run must be complete, in category order, and numeric (the line amount
@@ -225,7 +231,11 @@ INSTANTIATE_TEST_SUITE_P(
                       MasterCase {"Z8SYA.DB", ZMROTBL7, 11, "fCD", ""},
                       MasterCase {"Z9HINMEI.DB", ZMROHIN7, 30, "fCD", "ix2:fHinban*"},
                       MasterCase {"Z9HIMST.DB", ZMROHIN7, 3, "fCD", ""},
-                      MasterCase {"Z9HINSET.DB", ZMROHIN7, 7, "fCD;fGyo", "fHinCD:fHinCD"}));
+                      MasterCase {"Z9HINSET.DB", ZMROHIN7, 7, "fCD;fGyo", "fHinCD:fHinCD"}),
+    [](const auto &info) {
+        const auto &p = info.param;
+        return testsupport::caseName(p.table);
+    });
 
 TEST(Catalog, EveryTableIsCatalogued)
 {

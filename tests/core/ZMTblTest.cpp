@@ -1,6 +1,7 @@
 #include "DataModuleFixture.h"
 
 #include "core/ZMGlobals.h"
+#include "support/CaseNames.h"
 
 #include <memory>
 #include <utility>
@@ -87,7 +88,11 @@ TEST_P(DeleteEstimateRowsTest, DeletesEveryRowOfTheKeyAndNoOther)
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, DeleteEstimateRowsTest,
-                         ::testing::Values("FrmMis", "FrmMis_1", "FrmMis_2", "FrmMis_zzz"));
+                         ::testing::Values("FrmMis", "FrmMis_1", "FrmMis_2", "FrmMis_zzz"),
+                         [](const auto &info) {
+                             const auto &p = info.param;
+                             return testsupport::caseName(p);
+                         });
 
 TEST_F(ZMTblTest, DeleteEstimateRowsIgnoresARangeLeftOnTheLines)
 {
@@ -157,7 +162,11 @@ INSTANTIATE_TEST_SUITE_P(
                                   "TblKom", "TblFuk", "TblKis", "TblHsy", "TblJMe", "TblPrh",
                                   "TblHat", "TblSya"}},
                       CloseCase {2, {"TblHme", "TblHin", "TblHin2", "TblSet"}}, CloseCase {3, {}},
-                      CloseCase {4, {}}));
+                      CloseCase {4, {}}),
+    [](const auto &info) {
+        const auto &p = info.param;
+        return testsupport::caseName("Session", p.session);
+    });
 
 // ---- ReadKinHa ---------------------------------------------------------------------------
 
@@ -194,7 +203,11 @@ TEST_P(ReadKinHaTest, TakesTheCoversRulesOrTheSettings)
 INSTANTIATE_TEST_SUITE_P(Covers, ReadKinHaTest,
                          ::testing::Values(KinHaCase {"FrmMis", 3, 0},
                                            KinHaCase {"FrmMis_1", 0, 0}, // null fields read as 0
-                                           KinHaCase {"FrmMis_2", 2, 1}));
+                                           KinHaCase {"FrmMis_2", 2, 1}),
+                         [](const auto &info) {
+                             const auto &p = info.param;
+                             return testsupport::caseName(p.key);
+                         });
 
 // ---- AliasDir ----------------------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 #include "FixedPrinter.h"
 
 #include "core/myLib50.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,11 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundCase {1, 1, "0.25", "0.3"}, RoundCase {2, 3, "-1.2349", "-1.234"},
                       RoundCase {3, 1, "0.0001", "0.1"}, RoundCase {3, 3, "5", "5"},
                       RoundCase {2, 9, "1.0001", "1.0001"}, RoundCase {-1, 0, "2.5", "2.5"},
-                      RoundCase {4, 0, "2.5", "2.5"}, RoundCase {1, 0, "0", "0"}));
+                      RoundCase {4, 0, "2.5", "2.5"}, RoundCase {1, 0, "0", "0"}),
+    [](const auto &info) {
+        const auto &p = info.param;
+        return testsupport::caseName("Kind", p.kind, "Digits", p.digits, p.in);
+    });
 
 TEST(RoundValue, ReportsOverflowAtTheEdgeOfTheRange)
 {
@@ -69,7 +74,11 @@ INSTANTIATE_TEST_SUITE_P(
                       // the product is first taken to four decimals, a tie to the even neighbour
                       RateCase {9, 0, 50, "0.0001", "0.0002"}, RateCase {9, 0, -50, "0.0001", "0"},
                       RateCase {9, 0, -50, "0.0003", "0.0002"},
-                      RateCase {1, 3, 5, "0.0009", "0.001"}));
+                      RateCase {1, 3, 5, "0.0009", "0.001"}),
+    [](const auto &info) {
+        const auto &p = info.param;
+        return testsupport::caseName("Kind", p.kind, "Digits", p.digits, "Rate", p.rate, p.in);
+    });
 
 struct ExpressionCase {
     const char *text;
@@ -98,7 +107,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ExpressionCase {"-(1+2)*2", -6}, ExpressionCase {"2*-3", -6},
                       // more than ten groups
                       ExpressionCase {"(1)+(2)+(3)+(4)+(5)+(6)+(7)+(8)+(9)+(10)+(11)+(12)", 78},
-                      ExpressionCase {"((((((((((((1+1))))))))))))*2", 4}));
+                      ExpressionCase {"((((((((((((1+1))))))))))))*2", 4}),
+    [](const auto &info) {
+        const auto &p = info.param;
+        return testsupport::caseName(p.text);
+    });
 
 struct RefusedCase {
     const char *text;
@@ -134,7 +147,11 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase {"inf", NumberError::Kind::NotANumber},
                       RefusedCase {"1e308*10", NumberError::Kind::Overflow},
                       RefusedCase {"1e400", NumberError::Kind::Overflow},
-                      RefusedCase {"(1e308*10)-(1e308*10)", NumberError::Kind::Overflow}));
+                      RefusedCase {"(1e308*10)-(1e308*10)", NumberError::Kind::Overflow}),
+    [](const auto &info) {
+        const auto &p = info.param;
+        return testsupport::caseName(p.text);
+    });
 
 TEST(EvalExpression, DivisionByZeroCarriesTheWarningText)
 {
@@ -174,7 +191,11 @@ INSTANTIATE_TEST_SUITE_P(Texts, CheckExpressionTest,
                                            CheckCase {"1/-2", 1}, CheckCase {")1+2(", 0},
                                            CheckCase {"12", 0}, CheckCase {"-5+3", 0},
                                            CheckCase {"2*(3+(4-1))", 0}, CheckCase {"1+(-2)", 0},
-                                           CheckCase {"()", 0}));
+                                           CheckCase {"()", 0}),
+                         [](const auto &info) {
+                             const auto &p = info.param;
+                             return testsupport::caseName(p.text);
+                         });
 
 struct StripCase {
     const char *in;
@@ -193,4 +214,8 @@ TEST_P(StripSpacesTest, RemovesFullAndHalfWidthSpaces)
 INSTANTIATE_TEST_SUITE_P(Texts, StripSpacesTest,
                          ::testing::Values(StripCase {"１　２ 3", "１２3"},
                                            StripCase {"単　価", "単価"}, StripCase {" 　 ", ""},
-                                           StripCase {"", ""}, StripCase {"ｱ ｲ", "ｱｲ"}));
+                                           StripCase {"", ""}, StripCase {"ｱ ｲ", "ｱｲ"}),
+                         [](const auto &info) {
+                             const auto &p = info.param;
+                             return testsupport::caseName(p.in);
+                         });

@@ -3,6 +3,7 @@
 #include "core/GuideLink.h"
 #include "platform/ui/DbControls.h"
 #include "platform/ui/DbGrid.h"
+#include "support/CaseNames.h"
 
 #include <QAction>
 #include <QApplication>
@@ -143,7 +144,11 @@ INSTANTIATE_TEST_SUITE_P(
                       CodeCase {"EditKeiCD", "0", "\r\n敬称コードの誤り", nullptr},
                       CodeCase {"EditInsHyoudai", "4", "\r\n印刷表題コードの誤り", nullptr},
                       CodeCase {"EditTanKu", "4", "\r\n単価区分の誤り", nullptr},
-                      CodeCase {"EditTanKu", "", nullptr, ""}));
+                      CodeCase {"EditTanKu", "", nullptr, ""}),
+    [](const auto &info) {
+        const auto &p = info.param;
+        return testsupport::caseName(p.control, p.text);
+    });
 
 TEST_F(CoverPageTest, DigitFieldsSwallowOtherKeysAndKeepToTheFieldsWidth)
 {

@@ -5,6 +5,7 @@
 #include "estimate/MisEdit.h"
 #include "estimate/ZMHani.h"
 #include "platform/ui/DbGrid.h"
+#include "support/CaseNames.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,7 +36,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(WordsCase {"A*J/100", 2, "単価*単価率/100"}, WordsCase {"T*E", 3, "歩3*労A"},
                       WordsCase {"T*E", 0, "T*労A"},
                       WordsCase {"(B+V)*K-L", 1, "(原価+定価)*見積計-原価計"},
-                      WordsCase {"M+N+O+P", 5, "歩計(見積)+歩計(原価)+数量計(見積)+数量計(原価)"}));
+                      WordsCase {"M+N+O+P", 5, "歩計(見積)+歩計(原価)+数量計(見積)+数量計(原価)"}),
+    [](const auto &info) {
+        const auto &p = info.param;
+        return testsupport::caseName(p.formula, "Factor", p.factorClass);
+    });
 
 class LinePropertiesTest : public EstimateFixture {
 protected:

@@ -7,6 +7,7 @@
 #include "estimate/Kurikosi.h"
 #include "estimate/SelLayout.h"
 #include "estimate/ZMHani5.h"
+#include "support/CaseNames.h"
 
 #include <QAction>
 #include <QApplication>
@@ -216,7 +217,11 @@ TEST_P(CarryOverTest, ThePreviousBalanceTakesWhatTheBillAskedFor)
 INSTANTIATE_TEST_SUITE_P(TaxModes, CarryOverTest,
                          ::testing::Values(BilledCase {1, 130000}, BilledCase {2, 120000},
                                            BilledCase {3, 128000}, BilledCase {0, 20000},
-                                           BilledCase {3, 128000, -100}));
+                                           BilledCase {3, 128000, -100}),
+                         [](const auto &info) {
+                             const auto &p = info.param;
+                             return testsupport::caseName("TaxMode", p.taxMode, "Rate", p.rate);
+                         });
 
 TEST_F(LineToolsTest, CarryOverOptionsKeepOrRemoveTheConstructionItems)
 {

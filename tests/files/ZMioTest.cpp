@@ -1,4 +1,5 @@
 #include "files/ZMio.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,11 @@ INSTANTIATE_TEST_SUITE_P(
                       // A half of the fifteenth digit rounds away from zero, as the system
                       // writes numbers as text.
                       NumberCase {223608289293762.5, "223608289293763"},
-                      NumberCase {-0.0001221315197005465, "-0.000122131519700547"}));
+                      NumberCase {-0.0001221315197005465, "-0.000122131519700547"}),
+    [](const auto &info) {
+        const auto &p = info.param;
+        return testsupport::caseName(p.value);
+    });
 
 struct DayCase {
     double days;
@@ -64,7 +69,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DayCase {0, at(1899, 12, 30)}, DayCase {45383.5, at(2024, 4, 1, 12)},
                       DayCase {-1.25, at(1899, 12, 29, 6)}, // the time counts away from zero
                       DayCase {2.75, at(1900, 1, 1, 18)}, DayCase {-693593, at(1, 1, 1)},
-                      DayCase {2958465 + 86399999 / 86400000.0, at(9999, 12, 31, 23, 59, 59999)}));
+                      DayCase {2958465 + 86399999 / 86400000.0, at(9999, 12, 31, 23, 59, 59999)}),
+    [](const auto &info) {
+        const auto &p = info.param;
+        return testsupport::caseName(p.days);
+    });
 
 TEST(DayNumbers, RoundToTheMillisecondAndRefuseTheImpossible)
 {

@@ -1,4 +1,5 @@
 #include "files/Zmio7.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -290,7 +291,11 @@ TEST_P(Zk7Offsets, FieldSitsWhereTheFileHasIt)
     EXPECT_EQ(f->width, c.width);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryRecordType, Zk7Offsets, ::testing::ValuesIn(kOffsets));
+INSTANTIATE_TEST_SUITE_P(EveryRecordType, Zk7Offsets, ::testing::ValuesIn(kOffsets),
+                         [](const auto &info) {
+                             const auto &p = info.param;
+                             return testsupport::caseName("Type", p.type, p.field);
+                         });
 
 // Every layout field is one of the table above, the slots stay inside the record, and
 // no two fields share a byte (byte 0 being the record type).
@@ -354,6 +359,10 @@ INSTANTIATE_TEST_SUITE_P(
         PositionCase {LineSchema, 71, "fImage", 46}, PositionCase {LineSchema, 71, "fHinSu", 70},
         PositionCase {LevelSchema, 36, "fTKin", 4}, PositionCase {LevelSchema, 36, "fTEGen4", 21},
         PositionCase {LevelSchema, 36, "fPrtFlg", 35}, PositionCase {MemoSchema, 3, "fMemo", 2},
-        PositionCase {GridSchema, 9, "fTAlign", 8}));
+        PositionCase {GridSchema, 9, "fTAlign", 8}),
+    [](const auto &info) {
+        const auto &p = info.param;
+        return testsupport::caseName(p.field, "At", p.position);
+    });
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "Zk7TestData.h"
 
+#include "support/CaseNames.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,9 @@ TEST_P(Zk7RoundTrip, WritesReadsAndWritesAgainByteForByte)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, Zk7RoundTrip, ::testing::Values(3, 5));
+INSTANTIATE_TEST_SUITE_P(Links, Zk7RoundTrip, ::testing::Values(3, 5), [](const auto &info) {
+    const auto &p = info.param;
+    return testsupport::caseName("Links", p);
+});
 
 } // namespace

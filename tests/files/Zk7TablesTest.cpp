@@ -7,6 +7,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/sys/IoError.h"
+#include "support/CaseNames.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -174,7 +175,10 @@ TEST_P(Zk7TablesRoundTrip, SavesReadsUnderASecondKeyAndSavesTheSameBytes)
     EXPECT_EQ(read(bytesOf(first)).data.layouts, d.layouts);
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, Zk7TablesRoundTrip, ::testing::Values(3, 5));
+INSTANTIATE_TEST_SUITE_P(Links, Zk7TablesRoundTrip, ::testing::Values(3, 5), [](const auto &info) {
+    const auto &p = info.param;
+    return testsupport::caseName("Links", p);
+});
 
 // Stored values the fields convert or the slots cut: saving reads the tables straight, and
 // must write what the values the fields give write (or refuse them with the same message).

@@ -4,6 +4,7 @@
 #include "masters/ZMFuk1.h"
 #include "masters/ZMKis2.h"
 #include "platform/db/DbError.h"
+#include "support/CaseNames.h"
 
 #include <QPushButton>
 #include <QTableWidget>
@@ -41,7 +42,11 @@ INSTANTIATE_TEST_SUITE_P(
                       FormulaCase {"A/0.5", false, false}, FormulaCase {"A/05", false, false},
                       FormulaCase {"A/0+1", false, false}, FormulaCase {"A*U", true, false},
                       FormulaCase {"N+O+P", false, false}, FormulaCase {"A+W", true, true},
-                      FormulaCase {"A B", true, true}, FormulaCase {"a*(b+c)", false, false}));
+                      FormulaCase {"A B", true, true}, FormulaCase {"a*(b+c)", false, false}),
+    [](const auto &info) {
+        const auto &p = info.param;
+        return testsupport::caseName(p.text);
+    });
 
 struct TypedCase {
     char ch;
@@ -68,7 +73,11 @@ INSTANTIATE_TEST_SUITE_P(
                       TypedCase {'O', true, false}, TypedCase {'P', true, false},
                       TypedCase {'W', false, false}, TypedCase {'(', true, true},
                       TypedCase {'7', true, true}, TypedCase {' ', false, false},
-                      TypedCase {'=', false, false}));
+                      TypedCase {'=', false, false}),
+    [](const auto &info) {
+        const auto &p = info.param;
+        return testsupport::caseName(std::string(1, p.ch), int(p.ch));
+    });
 
 // ---- Automatically calculated items ----------------------------------------------------
 

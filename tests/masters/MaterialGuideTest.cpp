@@ -3,6 +3,7 @@
 #include "core/GuideLink.h"
 #include "masters/ZM50Gid2.h"
 #include "platform/ui/DbGrid.h"
+#include "support/CaseNames.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -59,7 +60,11 @@ TEST_P(PrefixSearchTest, ThePrefixIgnoresLetterCase)
 INSTANTIATE_TEST_SUITE_P(Cases, PrefixSearchTest,
                          ::testing::Values(SearchCase {"AB", true}, SearchCase {"ab-12", true},
                                            SearchCase {"Abz", true}, SearchCase {"AA9", false},
-                                           SearchCase {"B", false}));
+                                           SearchCase {"B", false}),
+                         [](const auto &info) {
+                             const auto &p = info.param;
+                             return testsupport::caseName(p.partNo);
+                         });
 
 TEST(GuideSearchTest, ContainsNameAndPriceBounds)
 {

@@ -6,6 +6,7 @@
 #include "printing/ZMMeisaiGridEx.h"
 #include "printing/ZMQRLabel.h"
 #include "printing/ZMQr0.h"
+#include "support/CaseNames.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -313,7 +314,12 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase {27, 1, 0, 1, false, false, false}, // no quantity decimals
                       SplitCase {29, 1, 3, 1, false, true, true}, // price: its own C only
                       SplitCase {29, 1, 3, 0, false, false, true}, // no price decimals
-                      SplitCase {28, 1, 3, 1, false, false, false})); // the unit never
+                      SplitCase {28, 1, 3, 1, false, false, false}),
+    [](const auto &info) {
+        const auto &p = info.param;
+        return testsupport::caseName("Item", p.code, "Align", p.align, "SuSyo", p.suSyo, "TanSyo",
+                                     p.tanSyo, p.zmuto ? "Follows" : "Fixed");
+    }); // the unit never
 
 TEST(LayoutReader, GridsTakeTheirColumnsAndPlaces)
 {
@@ -450,7 +456,11 @@ TEST_P(OldRuledGrid, ColumnLinesUseTheDesignResolutionBeforeVersion202)
 INSTANTIATE_TEST_SUITE_P(Versions, OldRuledGrid,
                          ::testing::Values(OldGridCase {201, 120, 120, 254},
                                            OldGridCase {201, 96, 120, 318},
-                                           OldGridCase {202, 120, 120, 318}));
+                                           OldGridCase {202, 120, 120, 318}),
+                         [](const auto &info) {
+                             const auto &p = info.param;
+                             return testsupport::caseName("Version", p.version, "Dpi", p.designDpi);
+                         });
 
 TEST(OldLayoutReader, OldLabelsTakeTheirOptionsByVersion)
 {

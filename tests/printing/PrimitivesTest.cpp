@@ -6,6 +6,7 @@
 #include "printing/ZMQRLabel.h"
 #include "printing/ZMQr0.h"
 #include "printing/ZMSys.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,11 @@ INSTANTIATE_TEST_SUITE_P(Table, PenScaling,
                          ::testing::Values(PenCase {600, 1, 6}, PenCase {600, 2, 10},
                                            PenCase {600, 3, 15}, PenCase {600, 4, 4},
                                            PenCase {300, 1, 3}, PenCase {180, 3, 4},
-                                           PenCase {179, 1, 1}, PenCase {96, 1, 1}));
+                                           PenCase {179, 1, 1}, PenCase {96, 1, 1}),
+                         [](const auto &info) {
+                             const auto &p = info.param;
+                             return testsupport::caseName("Dpi", p.dpi, "Width", p.width);
+                         });
 
 struct NumberCase {
     const char *in;
@@ -88,7 +93,12 @@ INSTANTIATE_TEST_SUITE_P(Table, NumberTextTest,
                                            NumberCase {"12345", true, true, "\\12,345"},
                                            NumberCase {"12a45", true, true, "12a45"},
                                            NumberCase {"", true, true, ""},
-                                           NumberCase {"2026/12/14", true, false, "2026/12/14"}));
+                                           NumberCase {"2026/12/14", true, false, "2026/12/14"}),
+                         [](const auto &info) {
+                             const auto &p = info.param;
+                             return testsupport::caseName(p.in, p.thousands ? "Thousands" : "Plain",
+                                                          p.yen ? "Yen" : "NoYen");
+                         });
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "platform/text/NumberFormat.h"
 #include "printing/ZMQRLabel.h"
 #include "printing/ZMQr1.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +82,12 @@ INSTANTIATE_TEST_SUITE_P(Forms, NumberItemTest,
                                            NumberCase {true, 0, 2, "3", "3", ".00", ""},
                                            NumberCase {true, 1, 2, "3", "3", "", ""},
                                            NumberCase {true, 0, 2, "3.125", "", "", "3.125"},
-                                           NumberCase {true, 0, 2, "-0.5", "-0", ".50", ""}));
+                                           NumberCase {true, 0, 2, "-0.5", "-0", ".50", ""}),
+                         [](const auto &info) {
+                             const auto &p = info.param;
+                             return testsupport::caseName(p.split ? "Split" : "Whole", "Trim",
+                                                          p.trim, "Decimals", p.decimals, p.value);
+                         });
 
 TEST_F(ReportFixture, ZeroBlankLeavesTheLabelBlank)
 {
@@ -171,7 +177,12 @@ INSTANTIATE_TEST_SUITE_P(
                       TaxCase {1, "1005", "0", "0", 10, 3, "1005", "101", "1106"},
                       TaxCase {2, "11000", "0", "1000", 10, 1, "10000", "1000", "11000"},
                       // At -100 % nothing is left to divide by: the stored tax stands.
-                      TaxCase {3, "0", "10800", "500", -100, 1, "10300", "500", "10800"}));
+                      TaxCase {3, "0", "10800", "500", -100, 1, "10300", "500", "10800"}),
+    [](const auto &info) {
+        const auto &p = info.param;
+        return testsupport::caseName("Mode", p.mode, "Rate", p.rate, "Rounding", p.rounding, p.kin,
+                                     p.souKin);
+    });
 
 TEST_F(ReportFixture, HeaderItemsOfTheCoverCompanyMemoAndBalance)
 {

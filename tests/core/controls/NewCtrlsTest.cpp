@@ -1,6 +1,7 @@
 #include "core/NewCtrls.h"
 
 #include "platform/ui/Dialogs.h"
+#include "support/CaseNames.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -66,7 +67,11 @@ INSTANTIATE_TEST_SUITE_P(Options, TFileOperationFlags, ::testing::Values(
     FlagCase{fofAllowUndo | fofFilesOnly | fofWantMappingHandle, "", 192, ""},
     FlagCase{fofAllowUndo | fofFilesOnly | fofSimpleProgress, "コピー中", 448, "コピー中"},
     FlagCase{fofAllowUndo | fofFilesOnly | fofNoConfirmMkdir, "", 704, ""},
-    FlagCase{0x7FF, "t", 0x7FF & ~0x20, "t"}));
+    FlagCase{0x7FF, "t", 0x7FF & ~0x20, "t"}),
+    [](const auto &info) {
+        const auto &p = info.param;
+        return testsupport::caseName("Options", p.options);
+    });
 // clang-format on
 
 TEST(TFileOperation, CopyDeleteAndRenameRunExecuteWithTheShellCodes)

@@ -1,6 +1,7 @@
 #include "core/SaNumEdit.h"
 
 #include "platform/ui/Dialogs.h"
+#include "support/CaseNames.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -258,7 +259,12 @@ INSTANTIATE_TEST_SUITE_P(
                       FilterCase {"-00.50", 9, 3, true, "-0.50"},
                       FilterCase {"１２３あ４", 9, 3, true, "123"},
                       FilterCase {"12ｱ3", 9, 3, true, "12"}, FilterCase {" 12", 9, 3, true, ""},
-                      FilterCase {"－５", 9, 3, true, "-5"}, FilterCase {"-", 9, 3, true, "-"}));
+                      FilterCase {"－５", 9, 3, true, "-5"}, FilterCase {"-", 9, 3, true, "-"}),
+    [](const auto &info) {
+        const auto &p = info.param;
+        return testsupport::caseName(p.text, p.integerLength, p.decimalLength,
+                                     p.minus ? "Minus" : "NoMinus");
+    });
 
 TEST(SaNumEdit, FilterStopsAtALeadByteWithoutItsTrailByte)
 {
@@ -314,17 +320,19 @@ TEST_P(PasteTest, PastedTextJoinsOrReplacesTheValue)
     EXPECT_EQ(f.edit->GetText(), QString::fromUtf8(c.before));
 }
 
-INSTANTIATE_TEST_SUITE_P(Clipboard, PasteTest,
-                         ::testing::Values(PasteCase {"１，２３４，５６７．８９０１", "", false,
-                                                      "1234567.890", "1,234,567.890"},
-                                           PasteCase {"-1234567890", "", false, "-123456789",
-                                                      "-123,456,789"},
-                                           PasteCase {"1234567890.5", "", false, "", ""},
-                                           PasteCase {"34", "12", false, "1234", "1,234"},
-                                           PasteCase {"34", "12", true, "34", "34"},
-                                           PasteCase {"5", "0.", false, "0.5", "0.5"},
-                                           PasteCase {"007", "", false, "7", "7"},
-                                           PasteCase {"-3", "12", false, "12", "12"}));
+INSTANTIATE_TEST_SUITE_P(
+    Clipboard, PasteTest,
+    ::testing::Values(
+        PasteCase {"１，２３４，５６７．８９０１", "", false, "1234567.890", "1,234,567.890"},
+        PasteCase {"-1234567890", "", false, "-123456789", "-123,456,789"},
+        PasteCase {"1234567890.5", "", false, "", ""},
+        PasteCase {"34", "12", false, "1234", "1,234"}, PasteCase {"34", "12", true, "34", "34"},
+        PasteCase {"5", "0.", false, "0.5", "0.5"}, PasteCase {"007", "", false, "7", "7"},
+        PasteCase {"-3", "12", false, "12", "12"}),
+    [](const auto &info) {
+        const auto &p = info.param;
+        return testsupport::caseName(p.clipboard, p.before, p.selected ? "Selected" : "AtTheEnd");
+    });
 
 TEST(SaNumEdit, ReadOnlyBoxDoesNotPasteOrCut)
 {
@@ -625,7 +633,11 @@ INSTANTIATE_TEST_SUITE_P(
     Alignments, LayoutTest,
     ::testing::Values(AlignCase {TSaNumEdit::taLeftJustify, TSaNumEdit::taTopJustify},
                       AlignCase {TSaNumEdit::taRightJustify, TSaNumEdit::taVCenter},
-                      AlignCase {TSaNumEdit::taCenter, TSaNumEdit::taBottomJustify}));
+                      AlignCase {TSaNumEdit::taCenter, TSaNumEdit::taBottomJustify}),
+    [](const auto &info) {
+        const auto &p = info.param;
+        return testsupport::caseName(int(p.alignment), int(p.vertical));
+    });
 
 TEST(SaNumEdit, SelectionHighlightsTheMarksWithTheNumber)
 {

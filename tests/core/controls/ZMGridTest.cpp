@@ -2,6 +2,7 @@
 
 #include "platform/db/Db.h"
 
+#include "support/CaseNames.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -118,7 +119,11 @@ INSTANTIATE_TEST_SUITE_P(Deltas, ZMGridWheelTest,
                          ::testing::Values(WheelCase {3, 120, 2}, WheelCase {3, 360, 2},
                                            WheelCase {3, 1, 2}, WheelCase {3, -120, 4},
                                            WheelCase {3, -360, 4}, WheelCase {3, 0, 4},
-                                           WheelCase {0, 120, 0}, WheelCase {98, -120, 99}));
+                                           WheelCase {0, 120, 0}, WheelCase {98, -120, 99}),
+                         [](const auto &info) {
+                             const auto &p = info.param;
+                             return testsupport::caseName("Row", p.startRow, "Delta", p.delta);
+                         });
 
 TEST_F(ZMGridTest, WheelWhileEditingPostsTheCellAndMoves)
 {

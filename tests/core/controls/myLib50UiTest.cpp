@@ -1,5 +1,6 @@
 #include "core/myLib50Ui.h"
 #include "platform/ui/Dialogs.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +62,11 @@ INSTANTIATE_TEST_SUITE_P(
         PromptCase {49, true, "提出先詳細　入力画面へ", escOnly},
         PromptCase {59, false, "歩掛名称 入力(漢字１６文字以内）", register_},
         PromptCase {60, true, "提出先グループ コード番号入力（画面選択 Ｆ １）", escOnly},
-        PromptCase {65, false, "定価　入力", escOnly}));
+        PromptCase {65, false, "定価　入力", escOnly}),
+    [](const auto &info) {
+        const auto &p = info.param;
+        return testsupport::caseName("Prompt", p.code, p.lineGridIdle ? "GridIdle" : "GridBusy");
+    });
 
 TEST(ShowFieldPromptTest, WithoutAStatusBarShowsNothing)
 {

@@ -1,6 +1,7 @@
 #include "DbFixture.h"
 
 #include "platform/text/Cp932.h"
+#include "support/CaseNames.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -120,7 +121,11 @@ TEST_P(KillTest, AKilledWriterLeavesEveryCommittedRowAndNoDamage)
     EXPECT_EQ(t.FieldByName("fTeiCD").AsInteger(), n) << "rows 1..n, none lost between";
 }
 
-INSTANTIATE_TEST_SUITE_P(Journals, KillTest, ::testing::Values("rollback", "wal"));
+INSTANTIATE_TEST_SUITE_P(Journals, KillTest, ::testing::Values("rollback", "wal"),
+                         [](const auto &info) {
+                             const auto &p = info.param;
+                             return testsupport::caseName(p);
+                         });
 
 // How the folder's database journals, as the file records it.
 QString journalOfFile(const QString &folder)
@@ -358,7 +363,11 @@ TEST_P(TextOrder, FollowsCp932BytesWithAsciiFoldedWhereCaseInsensitive)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Indexes, TextOrder, ::testing::Values("MeiIX5", "MeiIX2"));
+INSTANTIATE_TEST_SUITE_P(Indexes, TextOrder, ::testing::Values("MeiIX5", "MeiIX2"),
+                         [](const auto &info) {
+                             const auto &p = info.param;
+                             return testsupport::caseName(p);
+                         });
 
 TEST_F(DbTest, AliasesComeFromTheConfigFileAndStayInTheirSession)
 {

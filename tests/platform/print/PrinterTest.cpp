@@ -2,6 +2,7 @@
 #include "platform/print/PrinterList.h"
 
 #include "platform/ui/Dialogs.h"
+#include "support/CaseNames.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -38,7 +39,11 @@ INSTANTIATE_TEST_SUITE_P(
                       PaperCase {3, 297, 420, false}, PaperCase {4, 182, 257, true},
                       PaperCase {5, 210, 297, true}, PaperCase {6, 257, 364, true},
                       PaperCase {7, 297, 420, true}, PaperCase {8, 254, 279.4, false},
-                      PaperCase {9, 381, 279.4, false}, PaperCase {10, 100, 200, false}));
+                      PaperCase {9, 381, 279.4, false}, PaperCase {10, 100, 200, false}),
+    [](const auto &info) {
+        const auto &p = info.param;
+        return testsupport::caseName("Paper", p.code);
+    });
 
 TEST(PaperCodes, OtherCodesKeepThePrintersPaper)
 {

@@ -1,5 +1,6 @@
 #include "platform/sys/SettingsStore.h"
 
+#include "support/CaseNames.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -94,7 +95,11 @@ INSTANTIATE_TEST_SUITE_P(Texts, SettingsNumbers, ::testing::Values(
     NumberCase{"0", 1, 0, false},
     NumberCase{"12", 1, 12, true},
     NumberCase{"x", 0, 0, false},      // no number: the default
-    NumberCase{"2", 0, 2, true}));
+    NumberCase{"2", 0, 2, true}),
+    [](const auto &info) {
+        const auto &p = info.param;
+        return testsupport::caseName(p.stored ? p.stored : "Missing", "Default", p.defaultValue);
+    });
 // clang-format on
 
 TEST_F(SettingsStoreTest, NumbersAndBooleansAreWrittenAsText)

@@ -1,4 +1,5 @@
 #include "platform/text/Cp932.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,11 @@ INSTANTIATE_TEST_SUITE_P(Characters, Cp932RoundTrip, ::testing::Values(
     RoundTripCase{"①", "8740"},          // NEC special character
     RoundTripCase{"～", "8160"},          // full-width tilde, not the wave dash
     RoundTripCase{"ｻﾞﾑ", "BBDED1"},       // half-width katakana take one byte each
-    RoundTripCase{"髙", "FBFC"}));        // IBM extension
+    RoundTripCase{"髙", "FBFC"}),
+    [](const auto &info) {
+        const auto &p = info.param;
+        return testsupport::caseName(p.cp932Hex);
+    });        // IBM extension
 // clang-format on
 
 TEST(Cp932, LeftBytesNeverSplitsACharacter)
@@ -130,7 +135,11 @@ INSTANTIATE_TEST_SUITE_P(Fields, Cp932FixedField, ::testing::Values(
     FieldCase{"ab", 4, ' ', "61622020"},
     FieldCase{"あいう", 5, '\0', "82a082a282"},   // the cut splits う, as the files do
     FieldCase{"あいう", 6, '\0', "82a082a282a4"},
-    FieldCase{"", 2, '\0', "0000"}));
+    FieldCase{"", 2, '\0', "0000"}),
+    [](const auto &info) {
+        const auto &p = info.param;
+        return testsupport::caseName(p.hex);
+    });
 // clang-format on
 
 TEST(Cp932, FromFieldStopsAtNulAndDropsAHalfCharacter)

@@ -1,4 +1,5 @@
 #include "platform/text/DateFormat.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,11 @@ INSTANTIATE_TEST_SUITE_P(Boundaries, EraTest, ::testing::Values(
     EraCase{1926, 12, 24, "大正15"}, EraCase{1926, 12, 25, "昭和1"},
     EraCase{1989, 1, 7, "昭和64"}, EraCase{1989, 1, 8, "平成1"},
     EraCase{2019, 4, 30, "平成31"}, EraCase{2019, 5, 1, "令和1"},
-    EraCase{2024, 3, 5, "令和6"}));
+    EraCase{2024, 3, 5, "令和6"}),
+    [](const auto &info) {
+        const auto &p = info.param;
+        return testsupport::caseName(p.y, p.m, p.d);
+    });
 // clang-format on
 
 struct PatternCase {
@@ -62,7 +67,11 @@ INSTANTIATE_TEST_SUITE_P(Patterns, FormatDateTimeTest, ::testing::Values(
     PatternCase{"yyyy年m月d日", "2024年3月5日"},
     PatternCase{"ddd dddd mmm", "火 火曜日 3月"},
     PatternCase{"c", "2024/03/05 9:07:05"},
-    PatternCase{"\"mm\"mm", "mm03"}));
+    PatternCase{"\"mm\"mm", "mm03"}),
+    [](const auto &info) {
+        const auto &p = info.param;
+        return testsupport::caseName(p.pattern);
+    });
 // clang-format on
 
 TEST(FormatDateTime, ShortDateAndTime)

@@ -1,4 +1,5 @@
 #include "platform/text/NumberFormat.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +83,11 @@ INSTANTIATE_TEST_SUITE_P(Patterns, FormatFloatTest, ::testing::Values(
     FloatCase{"0.0;(0.0)", -1.25, "(1.3)"},
     FloatCase{"0.0;(0.0)", -0.04, "0.0"},                // rounds to zero: first section
     FloatCase{"", 1234.5, "1234.5"},                     // empty pattern: general form
-    FloatCase{"#,##0", 1e18, "1E18"}));
+    FloatCase{"#,##0", 1e18, "1E18"}),
+    [](const auto &info) {
+        const auto &p = info.param;
+        return testsupport::caseName(p.pattern, p.value);
+    });
 // clang-format on
 
 TEST(FormatScaled, TakesTheDecimalNumberExactly)
@@ -117,7 +122,11 @@ INSTANTIATE_TEST_SUITE_P(Values, FloatToStrTest, ::testing::Values(
     GeneralCase{1e15, "1E15"}, GeneralCase{1234567890123456, "1.23456789012346E15"},
     GeneralCase{1.5e20, "1.5E20"},
     GeneralCase{std::numeric_limits<double>::infinity(), "INF"},
-    GeneralCase{-std::numeric_limits<double>::infinity(), "-INF"}));
+    GeneralCase{-std::numeric_limits<double>::infinity(), "-INF"}),
+    [](const auto &info) {
+        const auto &p = info.param;
+        return testsupport::caseName(p.value);
+    });
 // clang-format on
 
 struct IntCase {
@@ -139,7 +148,11 @@ INSTANTIATE_TEST_SUITE_P(Texts, StrToIntTest, ::testing::Values(
     IntCase{"12 ", std::nullopt}, IntCase{"", std::nullopt}, IntCase{"-", std::nullopt},
     IntCase{"2147483648", std::nullopt}, IntCase{"1.5", std::nullopt},
     IntCase{"1,000", std::nullopt}, IntCase{"１２", std::nullopt}, IntCase{"$", std::nullopt},
-    IntCase{"abc", std::nullopt}));
+    IntCase{"abc", std::nullopt}),
+    [](const auto &info) {
+        const auto &p = info.param;
+        return testsupport::caseName(p.text);
+    });
 // clang-format on
 
 struct RealCase {
@@ -161,7 +174,11 @@ INSTANTIATE_TEST_SUITE_P(Texts, StrToFloatTest, ::testing::Values(
     RealCase{"", std::nullopt}, RealCase{".", std::nullopt}, RealCase{"-", std::nullopt},
     RealCase{"1,000", std::nullopt}, RealCase{"1e", std::nullopt},
     RealCase{"1.2.3", std::nullopt}, RealCase{"abc", std::nullopt},
-    RealCase{"１．５", std::nullopt}, RealCase{"1e999", std::nullopt}));
+    RealCase{"１．５", std::nullopt}, RealCase{"1e999", std::nullopt}),
+    [](const auto &info) {
+        const auto &p = info.param;
+        return testsupport::caseName(p.text);
+    });
 // clang-format on
 
 TEST(ConversionError, CarriesTheSystemMessage)

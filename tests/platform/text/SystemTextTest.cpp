@@ -1,4 +1,5 @@
 #include "platform/text/SystemText.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, SystemTextIndexOf, ::testing::Values(
     SearchCase{"Pipe", "PIPE", 0, false, -1},
     SearchCase{"ａｂｃ", "ＡＢＣ", 0, true, -1},   // full-width letters keep their case
     SearchCase{"ソ表", "\\", 0, false, -1},         // no trail byte is a backslash
-    SearchCase{"abc", "", 0, false, -1}));
+    SearchCase{"abc", "", 0, false, -1}),
+    [](const auto &info) {
+        const auto &p = info.param;
+        return testsupport::caseName(p.text, p.needle, "From", p.from, p.ignoreCase ? "AnyCase" : "SameCase");
+    });
 // clang-format on
 
 TEST(SystemText, ReplaceAllKeepsTheCaseOfTheRest)
@@ -75,5 +80,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, SystemTextHalfWidth, ::testing::Values(
     HalfCase{"全角　空白", "全角 空白"},
     HalfCase{"ヵヶヮヰヱ", "ヵヶヮヰヱ"},   // no half-width forms
     HalfCase{"ひらがな漢字", "ひらがな漢字"},
-    HalfCase{"～＼￥", "~\\\\"}));
+    HalfCase{"～＼￥", "~\\\\"}),
+    [](const auto &info) {
+        const auto &p = info.param;
+        return testsupport::caseName(p.in);
+    });
 // clang-format on

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/CaseNames.h"
 #include "support/ModalDialogs.h"
 #include "support/TestSupport.h"
 
@@ -122,7 +123,11 @@ INSTANTIATE_TEST_SUITE_P(
                  2,
                  Answer::Cancel,
                  {QStringLiteral("はい(&Y)"), QStringLiteral("いいえ(&N)"),
-                  QStringLiteral("キャンセル")}}));
+                  QStringLiteral("キャンセル")}}),
+    [](const auto &info) {
+        const auto &p = info.param;
+        return testsupport::caseName("Buttons", int(p.buttons), "Click", p.click);
+    });
 
 TEST(MessageBox, EscapeOnYesNoCancelAnswersCancel)
 {
