@@ -7,6 +7,7 @@
 #include "core/TableCatalog.h"
 #include "core/ZMGlobals.h"
 #include "core/ZMTbl.h"
+#include "estimate/EstimateCommands.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -58,13 +59,14 @@ public:
         dbm_.PointAtFolders(folders_.work, folders_.masters, folders_.items);
         dbm_.TblDrv.Open();
         dbm_.TblHsy.Open();
+        InstallEstimateCommands(); // as the program wires it
         main_ = std::make_unique<TFrmMain>();
-        FrmMain = main_.get();
+        setMainWindowHost(main_.get());
     }
     ~RunningProgram()
     {
         main_.reset();
-        FrmMain = nullptr;
+        setMainWindowHost(nullptr);
         FrmDbm = nullptr;
     }
     const InstallFolders &folders() const { return folders_; }

@@ -1,12 +1,14 @@
 #include "app/ZM50drv.h"
 
-#include "app/EstimateWindow.h"
-#include "app/MeiIni2.h"
 #include "app/ZMmain.h"
+#include "core/EstimateWindow.h"
+#include "core/GuideLink.h"
+#include "core/MainWindowHost.h"
 #include "core/TableCatalog.h"
 #include "core/ZMGlobals.h"
 #include "core/ZMTbl.h"
 #include "core/myLib50Ui.h"
+#include "estimate/MeiIni2.h"
 #include "platform/db/Database.h"
 #include "platform/sys/AppFolders.h"
 #include "platform/sys/IniFile.h"
@@ -729,7 +731,7 @@ void TFrmDrv::saveRecord()
 
 void TFrmDrv::applyToEstimateWindows()
 {
-    if (!FrmMain)
+    if (!mainWindowHost())
         return;
     static const char16_t *const digits[] = {u"１", u"２", u"３", u"４"};
     QString otherCosts[4]; // the titles of the columns of other costs 1 to 4
@@ -740,7 +742,7 @@ void TFrmDrv::applyToEstimateWindows()
     }
     const QString fontName = drvField(QStringLiteral("fFName")).AsString();
     const int fontSize = drvField(QStringLiteral("fFSize")).AsInteger();
-    for (EstimateWindow *window : FrmMain->EstimateWindows()) {
+    for (EstimateWindow *window : mainWindowHost()->EstimateWindows()) {
         DBGrid *grid = window->LineGrid();
         DBGridColumns &columns = grid->Columns();
         for (int n = 1; n <= 4; ++n) {
@@ -785,13 +787,13 @@ void TFrmDrv::applyToGuides()
         font.setPointSize(sizes->currentText().toInt());
         return font;
     };
-    if (MaterialGuide) {
-        MaterialGuide->ApplyLook(look(ui->cbZFont, ui->cbZFSize), sampleColour(ui->LbGFont),
-                                 sampleColour(ui->ShGBack), sampleColour(ui->LbGSelect));
+    if (guide::MaterialGuideLink *material = guide::materialGuide()) {
+        material->ApplyLook(look(ui->cbZFont, ui->cbZFSize), sampleColour(ui->LbGFont),
+                            sampleColour(ui->ShGBack), sampleColour(ui->LbGSelect));
     }
-    if (CodeGuide) {
-        CodeGuide->ApplyLook(look(ui->cbCFont, ui->cbCFSize), sampleColour(ui->LbCFont),
-                             sampleColour(ui->ShCBack), sampleColour(ui->LbCSelect));
+    if (guide::CodeGuideLink *code = guide::codeGuide()) {
+        code->ApplyLook(look(ui->cbCFont, ui->cbCFSize), sampleColour(ui->LbCFont),
+                        sampleColour(ui->ShCBack), sampleColour(ui->LbCSelect));
     }
 }
 
@@ -831,8 +833,8 @@ bool TFrmDrv::saveRegistry()
     IniFName = quint8(fileName);
     TaniPer = quint8(percent);
     KakeKu = quint8(factor);
-    if (FrmMain)
-        FrmMain->ShowKakeKu();
+    if (MainWindowHost *main = mainWindowHost())
+        main->ShowKakeKu();
     return written;
 }
 
@@ -853,8 +855,8 @@ void TFrmDrv::repointMasters(const QString &folder)
     FrmDbm->CloseSessionTables(1);
     if (DataSet *guide = FrmDbm->DsrGid.DataSet())
         guide->Close();
-    if (CodeGuide)
-        CodeGuide->CloseList();
+    if (guide::CodeGuideLink *code = guide::codeGuide())
+        code->CloseList();
     Session &session = FrmDbm->Session1;
     session.DropConnections();
     session.SetNetFileDir(folder);
@@ -897,8 +899,8 @@ void TFrmDrv::Button2Click()
     FrmDbm->TblHsy.Open();
     if (DataSet *guide = FrmDbm->DsrGid.DataSet())
         guide->Open();
-    if (CodeGuide)
-        CodeGuide->ReopenList();
+    if (guide::CodeGuideLink *code = guide::codeGuide())
+        code->ReopenList();
     // What was written stays; the dialog stays open with the choices that were not.
     if (!registryWritten) {
         reportUnwritableRegistry();

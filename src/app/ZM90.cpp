@@ -2,8 +2,11 @@
 // then the main window and the message loop.
 #include "app/ZMSpr.h"
 #include "app/ZMmain.h"
+#include "core/GuideLink.h"
+#include "core/MainWindowHost.h"
 #include "core/TableCatalog.h"
 #include "core/ZMTbl.h"
+#include "estimate/EstimateCommands.h"
 #include "masters/ZM50Gid.h"
 #include "masters/ZM50Gid2.h"
 #include "platform/db/DbError.h"
@@ -29,7 +32,7 @@ int runProgram(QApplication &app)
     struct Globals {
         ~Globals()
         {
-            FrmMain = nullptr;
+            setMainWindowHost(nullptr);
             FrmDbm = nullptr;
             FrmSpr = nullptr;
         }
@@ -52,10 +55,13 @@ int runProgram(QApplication &app)
     if (dataModule->Tag != 0)
         return dataModule->Tag;
 
-    CodeGuideMaker = CreateCodeGuide;
+    // The program wires its libraries: the guide makers of the masters and the estimate
+    // commands of the main window, before the main window binds its commands.
+    guide::CodeGuideMaker = CreateCodeGuide;
     InstallMaterialGuideMaker();
+    InstallEstimateCommands();
     mainWindow = std::make_unique<TFrmMain>();
-    FrmMain = mainWindow.get();
+    setMainWindowHost(mainWindow.get());
 
     FrmSpr = nullptr;
     splash.release()->deleteLater();
@@ -66,7 +72,7 @@ int runProgram(QApplication &app)
     mainWindow->showMaximized();
     const int result = app.exec();
     // The main window goes before the data module whose tables it may still reach.
-    FrmMain = nullptr;
+    setMainWindowHost(nullptr);
     mainWindow.reset();
     return result;
 }

@@ -5,9 +5,9 @@
 // times.
 //   zmro-install           install under the per-user program folder
 //   zmro-install --check   exit 0 when installed, 1 when not; changes nothing
-#include "app/ColumnLayout.h"
 #include "app/StarterData.h"
 #include "core/Installation.h"
+#include "files/ColumnLayoutFile.h"
 #include "platform/db/DbError.h"
 #include "platform/sys/AppFolders.h"
 #include "platform/sys/IoError.h"

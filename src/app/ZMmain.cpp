@@ -2,15 +2,14 @@
 #include "app/ZMmainHyo.h"
 
 #include "app/CoolBar.h"
-#include "app/EstimateWindow.h"
 #include "app/ZM50drv.h"
 #include "app/ZMSpr.h"
+#include "core/EstimateWindow.h"
+#include "core/GuideLink.h"
 #include "core/TableCatalog.h"
 #include "core/ZMGlobals.h"
 #include "core/ZMTbl.h"
 #include "core/myLib50Ui.h"
-#include "estimate/EstimateRoads.h"
-#include "estimate/ZM50Mis.h"
 #include "files/DbMei.h"
 #include "masters/MasterMenu.h"
 #include "masters/ZMHin.h"
@@ -47,8 +46,6 @@
 #include <QTreeWidgetItemIterator>
 #include <QUrl>
 
-TFrmMain *FrmMain = nullptr;
-
 // ---- Settings globals ------------------------------------------------------------------
 
 void LoadRecordGlobals(DataSet &settings)
@@ -75,18 +72,6 @@ void LoadRegistryGlobals(const SettingsStore &registry)
     DEdit = quint8(registry.readInteger(QStringLiteral("DEdit"), 0));
     TaniPer = emptyTaniPer ? 0 : quint8(registry.readInteger(taniPer, 1));
     KakeKu = quint8(registry.readInteger(QStringLiteral("KakeKu"), 1));
-}
-
-QColor ColorFromRef(quint32 ref)
-{
-    if (ref & 0xFF000000u)
-        return {};
-    return QColor(int(ref & 0xFF), int((ref >> 8) & 0xFF), int((ref >> 16) & 0xFF));
-}
-
-quint32 ColorToRef(const QColor &colour)
-{
-    return quint32(colour.red()) | quint32(colour.green()) << 8 | quint32(colour.blue()) << 16;
 }
 
 // ---- Command line and clean-up ---------------------------------------------------------
@@ -168,7 +153,9 @@ constexpr int LeftOutLevelImage = 52;
 
 // ---- Creation --------------------------------------------------------------------------
 
-TFrmMain::TFrmMain(QWidget *parent) : QMainWindow(parent), ui(new Ui::TFrmMain)
+TFrmMain::TFrmMain(QWidget *parent)
+    : QMainWindow(parent), ui(new Ui::TFrmMain),
+      commands_(this, [this](const QString &name) { return Command(name); })
 {
     ui->setupUi(this);
     Arguments = QCoreApplication::arguments().mid(1);
@@ -188,7 +175,10 @@ TFrmMain::TFrmMain(QWidget *parent) : QMainWindow(parent), ui(new Ui::TFrmMain)
     setUpToolBars();
     bindCommands();
     bindToolCommands();
-    connectEstimateCommands();
+    // The commands whose work lies below the main window (the estimate commands and the
+    // tool buttons that run a command of the current estimate window).
+    for (const auto &install : mainCommandInstallers())
+        install(*this);
     connect(ui->MdiClient, &QMdiArea::subWindowActivated, this, &TFrmMain::SubWindowActivated);
     connect(ui->win1, &QMenu::aboutToShow, this, &TFrmMain::FillWindowList);
     connect(ui->View1, &QMenu::aboutToShow, this, &TFrmMain::View1Popup);
@@ -206,6 +196,8 @@ void TFrmMain::bindCommands()
         BindCommand(command, [this, work] { (this->*work)(); });
     };
     bind(ui->Exit1, &TFrmMain::Exit1Click);
+    for (QAction *item : {ui->Open1, ui->SpBtn4})
+        BindCommand(item, [this] { Open1Click(); });
     bind(ui->MnDrv, &TFrmMain::MnDrvClick);
     QAction *const barItems[] = {ui->SBStnd, ui->SBKai, ui->SBHani, ui->SBTan, ui->SBToku};
     for (int n = 1; n <= 5; ++n)
@@ -317,25 +309,29 @@ QAction *TFrmMain::Command(const QString &name) const
 
 bool TFrmMain::HasWork(const QAction *command) const
 {
-    return bound_.contains(command);
+    return commands_.HasWork(command);
+}
+
+void TFrmMain::BindCommand(const QString &name, std::function<void()> work)
+{
+    QAction *command = commands_.Bind(name, std::move(work));
+    if (!command)
+        return;
+    if (!keepsOwnState(command))
+        command->setEnabled(true);
+    else if (command == ui->MIGide1 || command == ui->MIGide2)
+        SetCommandEnabled(command, !ui->MnAutoG->isChecked());
 }
 
 void TFrmMain::BindCommand(QAction *command, std::function<void()> work)
 {
-    if (!command)
-        return;
-    connect(command, &QAction::triggered, this, [work = std::move(work)] { ui::guarded(work); });
-    if (!bound_.contains(command))
-        bound_.append(command);
-    if (!keepsOwnState(command))
-        command->setEnabled(true);
-    else if (command == ui->MIGide1 || command == ui->MIGide2)
-        command->setEnabled(!ui->MnAutoG->isChecked());
+    if (command)
+        BindCommand(command->objectName(), std::move(work));
 }
 
 void TFrmMain::SetCommandEnabled(QAction *command, bool enabled)
 {
-    command->setEnabled(enabled && HasWork(command));
+    commands_.SetEnabled(command, enabled);
 }
 
 // Commands whose enabled state follows the window's state rather than their binding.
@@ -362,8 +358,8 @@ TFrmMain::~TFrmMain()
     // reach it.
     ui->MdiClient->disconnect(this);
     FieldPromptView = {};
-    if (FrmMain == this)
-        FrmMain = nullptr;
+    if (mainWindowHost() == this)
+        setMainWindowHost(nullptr);
     delete ui;
 }
 
@@ -504,7 +500,7 @@ QList<QAction *> estimateButtons(const Ui::TFrmMain &ui, const TFrmMain &main)
 void TFrmMain::DisableEstimateButtons()
 {
     for (QAction *button : estimateButtons(*ui, *this))
-        button->setEnabled(false);
+        SetCommandEnabled(button, false);
     ui->SpTree->setChecked(false);
 }
 
@@ -543,39 +539,10 @@ void TFrmMain::MarkLevelNode(int level, int flag)
 void TFrmMain::OpenEstimateFile(int mode)
 {
     if (OpenEstimateRoutine)
-        OpenEstimateRoutine(mode);
-    else
-        OpenEstimate(OpenDialog1.fileName, mode, Arguments.value(1));
+        OpenEstimateRoutine(OpenDialog1.fileName, mode, Arguments.value(1));
 }
 
 // ---- Estimate windows ------------------------------------------------------------------
-
-void TFrmMain::connectEstimateCommands()
-{
-    for (QAction *item : {ui->New1, ui->SpBtn3})
-        BindCommand(item, [this] { New1Click(); });
-    for (QAction *item : {ui->Open1, ui->SpBtn4})
-        BindCommand(item, [this] { Open1Click(); });
-    const auto forCurrent = [this](QAction *item, void (*command)(TFrmMis &)) {
-        BindCommand(item, [command] {
-            if (auto *window = dynamic_cast<TFrmMis *>(FrmMis))
-                command(*window);
-        });
-    };
-    forCurrent(ui->SpSave, [](TFrmMis &window) { window.Save1Click(); });
-    forCurrent(ui->SpHaba, [](TFrmMis &window) { window.MnYokoMaxClick(); });
-    forCurrent(ui->SpFuEdit, [](TFrmMis &window) { window.Item("MnFuEdit")->trigger(); });
-    forCurrent(ui->SpUekai, [](TFrmMis &window) { window.MnUeKaiClick(); });
-    forCurrent(ui->SpSitakai, [](TFrmMis &window) { window.MnSitaKaiClick(); });
-    forCurrent(ui->SpPrt, [](TFrmMis &window) { window.PrintSetup1Click(); });
-    forCurrent(ui->MnLstGen, [](TFrmMis &window) { window.PrintCostDetail(); });
-    forCurrent(ui->SpSai, [](TFrmMis &window) { window.K11Click(true); });
-}
-
-void TFrmMain::New1Click()
-{
-    ui::guarded([] { NewEstimate(); });
-}
 
 void TFrmMain::Open1Click()
 {
@@ -758,8 +725,9 @@ void TFrmMain::View1Popup()
         const QWidget *lines = active->Window()->findChild<QWidget *>(QStringLiteral("Tbs2"));
         SetCommandEnabled(ui->MnImage, lines && lines->isVisible());
     }
-    ui->MIGide1->setChecked(CodeGuide && CodeGuide->Window()->isVisible());
-    ui->MIGide2->setChecked(MaterialGuide && MaterialGuide->Window()->isVisible());
+    ui->MIGide1->setChecked(guide::codeGuide() && guide::codeGuide()->Window()->isVisible());
+    ui->MIGide2->setChecked(guide::materialGuide()
+                            && guide::materialGuide()->Window()->isVisible());
     ui->MnStatus->setChecked(!ui->StBar1->isHidden());
 }
 
@@ -994,16 +962,16 @@ void TFrmMain::closeEvent(QCloseEvent *event)
         QFile::remove(work + QStringLiteral("temp00") + QStringLiteral("2.dat"));
     }
     SettingsStore registry;
-    if (CodeGuide) {
-        registry.writeRect(QStringLiteral("Gide1Rect"), CodeGuide->Window()->geometry());
-        delete CodeGuide->Window();
-        CodeGuide = nullptr;
+    if (guide::CodeGuideLink *code = guide::codeGuide()) {
+        registry.writeRect(QStringLiteral("Gide1Rect"), code->Window()->geometry());
+        guide::setCodeGuide(nullptr);
+        delete code->Window();
     }
-    if (MaterialGuide) {
-        registry.writeRect(QStringLiteral("Gide2Rect"), MaterialGuide->Window()->geometry());
-        registry.writeInteger(QStringLiteral("Gide2Col"), MaterialGuide->ColumnCount());
-        delete MaterialGuide->Window();
-        MaterialGuide = nullptr;
+    if (guide::MaterialGuideLink *material = guide::materialGuide()) {
+        registry.writeRect(QStringLiteral("Gide2Rect"), material->Window()->geometry());
+        registry.writeInteger(QStringLiteral("Gide2Col"), material->ColumnCount());
+        guide::setMaterialGuide(nullptr);
+        delete material->Window();
     }
     registry.writeBinary(QStringLiteral("BarInfo"), CurrentBarInfo().toBytes());
     registry.writeBool(QStringLiteral("AutoG"), ui->MnAutoG->isChecked());
@@ -1016,185 +984,4 @@ void TFrmMain::closeEvent(QCloseEvent *event)
     FileOperation1.Delete();
     FileOperation1.Options = options;
     event->accept();
-}
-
-// ---- Column layouts --------------------------------------------------------------------
-
-namespace {
-
-// TblGrd opened for one estimate and kind, closed again however the work ends.
-class GridRows {
-public:
-    GridRows(const QString &key, int kind) : table_(FrmDbm->TblGrd), key_(key), kind_(kind)
-    {
-        table_.Open();
-    }
-    ~GridRows() { table_.Close(); }
-    GridRows(const GridRows &) = delete;
-    GridRows &operator=(const GridRows &) = delete;
-
-    Table &table() { return table_; }
-    bool find(int kind, int number) { return table_.FindKey({key_, kind, number}); }
-    // The row of that number, found and in edit, or appended with its key.
-    void editOrAppend(int number)
-    {
-        if (find(kind_, number)) {
-            table_.Edit();
-            return;
-        }
-        table_.Append();
-        table_.FieldByName(QStringLiteral("fMisNo")).SetAsString(key_);
-        table_.FieldByName(QStringLiteral("fPHyo")).SetAsInteger(kind_);
-        table_.FieldByName(QStringLiteral("fNo")).SetAsInteger(number);
-    }
-    void deleteFrom(int kind, int number)
-    {
-        while (find(kind, number++))
-            table_.Delete();
-    }
-    Field &field(const char *name) { return table_.FieldByName(QString::fromLatin1(name)); }
-
-private:
-    Table &table_;
-    QString key_;
-    int kind_;
-};
-
-QString estimateKey()
-{
-    return FrmMis->Window()->objectName();
-}
-
-} // namespace
-
-void TFrmMain::LoadColumnFile(const QString &fileName, int kind)
-{
-    const QFileInfo info(fileName);
-    const std::optional<QList<LayoutColumn>> columns
-        = ColumnLayoutFile::read(ColumnLayoutFile::resolve(info.path(), info.fileName()));
-    if (columns)
-        LoadColumns(*columns, kind);
-}
-
-void TFrmMain::LoadColumns(const QList<LayoutColumn> &columns, int kind)
-{
-    if (!FrmMis || columns.isEmpty())
-        return;
-    GridRows rows(estimateKey(), kind);
-    Transaction transaction(rows.table());
-    int number = 0;
-    for (const LayoutColumn &column : columns) {
-        rows.editOrAppend(++number);
-        rows.field("fFldName").SetAsString(column.field);
-        rows.field("fWidth").SetAsInteger(column.width);
-        rows.field("fRead").SetAsBoolean(IsReadOnlyColumn(column.field));
-        rows.field("fTAlign").SetAsInteger(IsLeftTitledColumn(column.field) ? 0 : 2);
-        rows.table().Post();
-    }
-    rows.deleteFrom(kind, number + 1);
-    transaction.Commit();
-}
-
-namespace {
-
-Qt::Alignment titleAlignment(int stored)
-{
-    return stored == 0 ? Qt::AlignLeft : stored == 1 ? Qt::AlignRight : Qt::AlignHCenter;
-}
-
-int storedAlignment(Qt::Alignment alignment)
-{
-    if (alignment & Qt::AlignRight)
-        return 1;
-    return alignment & Qt::AlignHCenter ? 2 : 0;
-}
-
-} // namespace
-
-void TFrmMain::ApplyLineGridColumns(int kind)
-{
-    if (!FrmMis)
-        return;
-    const SettingsStore registry(SettingsStore::ReadOnly);
-    const QColor numberText
-        = ColorFromRef(registry.readColor(QStringLiteral("GyoFColor")).value_or(0xFFFFFF));
-    const QColor numberBack
-        = ColorFromRef(registry.readColor(QStringLiteral("GyoBColor")).value_or(0x000080));
-    const bool numberBold = registry.readBool(QStringLiteral("GyoBold"), false);
-
-    DBGrid *grid = FrmMis->LineGrid();
-    {
-        GridRows rows(estimateKey(), kind);
-        Table &table = rows.table();
-        table.SetRange({estimateKey(), kind}, {estimateKey(), kind});
-        if (!table.IsEmpty())
-            grid->Columns().Clear();
-        for (table.First(); !table.Eof(); table.Next()) {
-            const QString field = rows.field("fFldName").AsString();
-            if (IsTaxIncludedField(field) && FrmMis->CoverTaxMode() != 3)
-                continue;
-            DBGridColumn &column = grid->Columns().Add();
-            column.SetFieldName(field);
-            column.SetWidth(rows.field("fWidth").AsInteger());
-            column.SetReadOnly(rows.field("fRead").AsBoolean());
-            column.SetTitleAlignment(titleAlignment(rows.field("fTAlign").AsInteger()));
-            column.SetImeMode(IsHiraganaColumn(field) ? ImeMode::Hiragana : ImeMode::Closed);
-            if (field.compare(QLatin1StringView("fGyoNo"), Qt::CaseInsensitive) == 0) {
-                QFont font = grid->font();
-                font.setBold(numberBold);
-                column.SetFont(font);
-                column.SetFontColor(numberText);
-                column.SetColor(numberBack);
-            }
-        }
-        table.CancelRange();
-    }
-
-    const int pattern = FrmMis->CheckedPattern();
-    QString caption = QStringLiteral("明細");
-    if (pattern >= 1 && pattern <= 5 && FrmDbm) {
-        caption += QStringLiteral(" [")
-            + FrmDbm->TblDrv.FieldByName(QStringLiteral("fMeiPat%1").arg(pattern)).AsString()
-            + QStringLiteral("]");
-    }
-    FrmMis->SetLinesPageCaption(caption);
-}
-
-void TFrmMain::SaveGridColumns(int kind)
-{
-    if (!FrmMis)
-        return;
-    const DBGrid *grid = FrmMis->LineGrid();
-    const DBGridColumns &columns = grid->Columns();
-    GridRows rows(estimateKey(), kind);
-    Transaction transaction(rows.table());
-    for (int i = 0; i < columns.Count(); ++i) {
-        const DBGridColumn &column = columns[i];
-        rows.editOrAppend(i + 1);
-        rows.field("fFldName").SetAsString(column.FieldName());
-        rows.field("fWidth").SetAsInteger(column.Width() >= 0 ? column.Width()
-                                                              : grid->columnWidth(i));
-        rows.field("fRead").SetAsBoolean(column.ReadOnly());
-        rows.field("fTAlign").SetAsInteger(storedAlignment(column.TitleAlignment()));
-        rows.table().Post();
-    }
-    rows.deleteFrom(kind, columns.Count() + 1);
-    transaction.Commit();
-}
-
-void TFrmMain::RekeyOldGridLayout()
-{
-    if (!FrmMis)
-        return;
-    GridRows rows(estimateKey(), LayoutKind::OldBill);
-    if (!rows.find(LayoutKind::OldBill, 1))
-        return;
-    Transaction transaction(rows.table());
-    rows.deleteFrom(LayoutKind::Estimate, 1);
-    for (int number = 1; rows.find(LayoutKind::OldBill, number); ++number) {
-        rows.table().Edit();
-        rows.field("fPHyo").SetAsInteger(LayoutKind::Estimate);
-        rows.table().Post();
-    }
-    transaction.Commit();
 }

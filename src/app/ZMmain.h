@@ -1,9 +1,11 @@
 #pragma once
 
-#include "app/ColumnLayout.h"
+#include "core/CommandRegistry.h"
+#include "core/MainWindowHost.h"
 #include "core/NewCtrls.h"
 #include "platform/print/Printer.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/StoredColor.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -23,9 +25,11 @@ class TFrmMain;
 namespace ui {
 class EnterKeyHook;
 }
+namespace guide {
+class GuideWindow;
+}
 class DataSet;
 class EstimateWindow;
-class GuideWindow;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
@@ -44,11 +48,6 @@ void LoadRecordGlobals(DataSet &settings);
 // value; an empty one gives 0 for DEdit and TaniPer and 1 for KakeKu; a text that is no
 // whole number counts as missing.
 void LoadRegistryGlobals(const SettingsStore &registry);
-
-// Colours as the settings record and the registry keep them, 0x00BBGGRR; a system
-// colour (high byte set) gives an invalid colour, which stands for the control's own.
-QColor ColorFromRef(quint32 ref);
-quint32 ColorToRef(const QColor &colour);
 
 // ---- Command line and clean-up ---------------------------------------------------------
 
@@ -69,8 +68,9 @@ void PurgeOldBackups(const QString &backupDir, const QDateTime &now);
 // in their band bar and the status bar. Creating it loads the settings globals and
 // installs the application's Enter-key hook and error messages; its first show opens an
 // estimate named on the command line and restores the tool-bar layout; closing it closes
-// every estimate window first and then stores the window state and cleans up.
-class TFrmMain : public QMainWindow {
+// every estimate window first and then stores the window state and cleans up. The windows
+// below the program reach it as their MainWindowHost.
+class TFrmMain : public QMainWindow, public MainWindowHost {
     Q_OBJECT
 public:
     explicit TFrmMain(QWidget *parent = nullptr);
@@ -85,41 +85,43 @@ public:
     // The command line the first show looks at (the program's arguments after its name).
     QStringList Arguments;
 
-    QMdiArea *MdiClient() const;
+    QWidget *Window() override { return this; }
+    QMdiArea *MdiClient() const override;
     TCoolBar *CoolBar1() const;
-    QToolBar *ToolBar(int n) const; // ToolBar1 … ToolBar5
-    QLabel *StatusPanel(int panel) const; // panels 0 … 4 of StBar1
-    // ImageList1: the pictures of the tool buttons and of the level trees' nodes.
-    QIcon Image(int index) const;
+    QToolBar *ToolBar(int n) const override;
+    QLabel *StatusPanel(int panel) const override;
+    QIcon Image(int index) const override;
 
-    QList<EstimateWindow *> EstimateWindows() const;
-    EstimateWindow *ActiveEstimateWindow() const;
+    QList<EstimateWindow *> EstimateWindows() const override;
+    EstimateWindow *ActiveEstimateWindow() const override;
 
     // ---- Commands ----------------------------------------------------------------------
-    // Binds a command of the menus or tool bars to its work. Until its work binds it, a
-    // command stays disabled (its caption, hint and shortcut kept): every enabling of the
-    // window goes through SetCommandEnabled, which leaves an unbound command disabled.
-    // A command that needs an open estimate (the tool buttons DisableEstimateButtons names)
-    // or that the 表示 and 帳票 menus enable as they open keeps its state here.
+    // Binds a command of the menus or tool bars to its work, once, by its name (a second
+    // binding replaces the work). Until its work binds it, a command stays disabled (its
+    // caption, hint and shortcut kept): every enabling of the window goes through
+    // SetCommandEnabled, which leaves an unbound command disabled. A command that needs an
+    // open estimate (the tool buttons DisableEstimateButtons names) or that the 表示 and 帳票
+    // menus enable as they open keeps its state here.
+    void BindCommand(const QString &name, std::function<void()> work) override;
     void BindCommand(QAction *command, std::function<void()> work);
-    bool HasWork(const QAction *command) const;
-    void SetCommandEnabled(QAction *command, bool enabled);
-    // The command of that component name (New1, SpSave, …), or nullptr.
-    QAction *Command(const QString &name) const;
+    bool HasWork(const QAction *command) const override;
+    using MainWindowHost::SetCommandEnabled;
+    void SetCommandEnabled(QAction *command, bool enabled) override;
+    QAction *Command(const QString &name) const override;
     // Every command of the menus and tool bars (no separators, no submenus).
     QList<QAction *> Commands() const;
 
-    // Disables the tool buttons that need an open estimate.
-    void DisableEstimateButtons();
+    void DisableEstimateButtons() override;
     // Enables them again (those bound to their work); an estimate window's activation.
     void EnableEstimateButtons();
-    // Status panel 3: the productivity factor new lines take.
-    void ShowKakeKu();
-    // Gives the node of the level in the current estimate's level tree picture 52 (flag not
-    // 0) or 0.
-    void MarkLevelNode(int level, int flag);
+    void ShowKakeKu() override;
+    void MarkLevelNode(int level, int flag) override;
     // Opens the estimate file named in OpenDialog1 through the open routine.
     void OpenEstimateFile(int mode);
+
+    ui::FileDialog &SaveDialog() override { return SaveDlg1; }
+    TFileOperation &FileOperations() override { return FileOperation1; }
+    print::PrinterSetup &PrinterSetup() override { return PrtDlg1; }
 
     // The tool-bar layout as stored in BarInfo, and its restoring.
     BarInfo CurrentBarInfo() const;
@@ -137,12 +139,9 @@ public:
     // are not used: an address carries no attachment). Answers 0.
     int SendMailto(const QStringList &lines, const QString &subject, int mode,
                    const QString &filePath);
-    // False when the name holds one of the characters of InvalidFileNameCharacters.
-    static bool IsValidFileName(const QString &name);
-    static const QString InvalidFileNameCharacters; // \ / : , ; * ? " < > |
     // The printer dialog on the program's current printer with PrtDlg1's pages and copies
     // (print::choosePrinter); true when confirmed, and then the chosen printer is current.
-    bool SelectPrinter();
+    bool SelectPrinter() override;
     // The extension of the file type `index` (1 = the first) of a dialog filter: that of
     // its first mask ("*.csv" gives ".csv"); empty for a mask with wildcards in it.
     static QString FilterExtension(const QString &filter, int index);
@@ -152,9 +151,7 @@ public:
     // answer true; false when it existed already or no guide unit is installed.
     bool ShowCodeGuide();
     bool ShowMaterialGuide();
-    // Before a new or opened estimate's window: each guide made now is shown, unless the
-    // guides show by themselves (ｶﾞｲﾄﾞ自動表示).
-    void ShowNewGuides();
+    void ShowNewGuides() override;
 
     // ---- Maintenance (ZMmainTools.cpp) -------------------------------------------------
     void S1Click(); // 作業ﾌｫﾙﾀﾞ修復
@@ -162,21 +159,7 @@ public:
     void C1Click(); // 全ﾏｽﾀﾌｧｲﾙのｺﾋﾟｰ
     void MnInitClick(); // 標準に戻す
 
-    // ---- Column layouts of the current estimate -----------------------------------
-    // The estimate's rows of the kind from a column-layout file; a missing or empty
-    // file changes nothing. Throws IoError for a file that cannot be read.
-    void LoadColumnFile(const QString &fileName, int kind);
-    void LoadColumns(const QList<LayoutColumn> &columns, int kind);
-    // The grid's columns from the estimate's rows of the kind (kept when it has none)
-    // and the line page's caption.
-    void ApplyLineGridColumns(int kind);
-    // The grid's columns as the estimate's rows of the kind.
-    void SaveGridColumns(int kind);
-    // The bill layout of estimates of format version 500 (kind 3) becomes kind 1.
-    void RekeyOldGridLayout();
-
 public slots:
-    void New1Click(); // 新規作成: an untitled estimate window
     void Open1Click(); // 開く: the open dialog, then the file in a new window
     void MnShowCapClick();
     void Exit1Click();
@@ -210,12 +193,10 @@ private:
     bool visitCommands(const std::function<bool(QAction *)> &visit) const;
     // The maintenance tools, the guides, the separate programs and the shared save dialog.
     void bindToolCommands(); // ZMmainTools.cpp
-    void connectForwarders(); // ZMmainForward.cpp: tool buttons of estimate commands
     void SaveDlg1TypeChange(ui::FileDialog &dialog);
     void MIGideClick(bool code);
-    void showGuide(GuideWindow *guide);
+    void showGuide(guide::GuideWindow *guide);
     void startProgram(const QString &program, bool closeFirst);
-    void connectEstimateCommands();
     bool keepsOwnState(const QAction *command) const;
     void View1Popup();
     void KR1Popup();
@@ -233,8 +214,6 @@ private:
     std::unique_ptr<ui::EnterKeyHook> hook_;
     QList<QPointer<QAction>> mergedMenus_; // gone with their estimate window
     QList<QAction *> windowItems_;
-    QList<const QAction *> bound_;
+    CommandRegistry commands_;
     int FirstShow = 1;
 };
-
-extern TFrmMain *FrmMain;

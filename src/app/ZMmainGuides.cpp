@@ -1,7 +1,6 @@
 // The two input guides as the main window makes, places and shows them.
 #include "app/ZMmain.h"
 
-#include "app/EstimateWindow.h"
 #include "core/GuideLink.h"
 #include "core/TableCatalog.h"
 #include "core/ZMTbl.h"
@@ -37,7 +36,7 @@ QColor storedColour(const SettingsStore &registry, const char *value)
 
 // The stored rectangle, or the designed left edge with the bottom edge on the top of the
 // main window's status bar; then the stored colours and font.
-void placeAndDress(GuideWindow &guide, const GuideValues &values, const QWidget &statusBar)
+void placeAndDress(guide::GuideWindow &guide, const GuideValues &values, const QWidget &statusBar)
 {
     const SettingsStore registry(SettingsStore::ReadOnly);
     QWidget *window = guide.Window();
@@ -81,48 +80,42 @@ std::optional<QString> itemMasterName()
 
 bool TFrmMain::ShowCodeGuide()
 {
-    if (CodeGuide || !CodeGuideMaker)
+    if (guide::codeGuide() || !guide::CodeGuideMaker)
         return false;
-    CodeGuide = CodeGuideMaker(this);
-    if (guide::CodeGuideLink *link = guide::codeGuide()) {
-        link->SetListKind(0);
-        link->ShowCodeList();
-    }
-    placeAndDress(*CodeGuide, CodeValues, *ui->StBar1);
+    guide::CodeGuideLink *code = guide::CodeGuideMaker(this);
+    if (!code)
+        return false;
+    guide::setCodeGuide(code);
+    code->SetListKind(0);
+    code->ShowCodeList();
+    placeAndDress(*code, CodeValues, *ui->StBar1);
     return true;
 }
 
 bool TFrmMain::ShowMaterialGuide()
 {
-    if (MaterialGuide || !MaterialGuideMaker)
+    if (guide::materialGuide() || !guide::MaterialGuideMaker)
         return false;
-    MaterialGuide = MaterialGuideMaker(this);
-    placeAndDress(*MaterialGuide, MaterialValues, *ui->StBar1);
+    guide::MaterialGuideLink *material = guide::MaterialGuideMaker(this);
+    if (!material)
+        return false;
+    guide::setMaterialGuide(material);
+    placeAndDress(*material, MaterialValues, *ui->StBar1);
     const int columns
         = SettingsStore(SettingsStore::ReadOnly).readInteger(QStringLiteral("Gide2Col"), 0);
     if (columns > 0)
-        MaterialGuide->SetColumnCount(columns);
+        material->SetColumnCount(columns);
     if (const std::optional<QString> master = itemMasterName())
-        MaterialGuide->Window()->setWindowTitle(QStringLiteral("材料 ｶﾞｲﾄﾞ [") + *master
-                                                + QStringLiteral("]"));
+        material->Window()->setWindowTitle(QStringLiteral("材料 ｶﾞｲﾄﾞ [") + *master
+                                           + QStringLiteral("]"));
     return true;
 }
 
 // A guide shows beside the estimate window and leaves it the focus.
-void TFrmMain::showGuide(GuideWindow *guide)
+void TFrmMain::showGuide(guide::GuideWindow *guide)
 {
-    if (!guide)
-        return;
-    if (guide == CodeGuide && guide::codeGuide()) {
-        guide::codeGuide()->ShowWithoutActivating();
-        return;
-    }
-    if (guide == MaterialGuide && guide::materialGuide()) {
-        guide::materialGuide()->ShowWithoutActivating();
-        return;
-    }
-    guide->Window()->setAttribute(Qt::WA_ShowWithoutActivating);
-    guide->Window()->show();
+    if (guide)
+        guide->ShowWithoutActivating();
 }
 
 // ｺｰﾄﾞｶﾞｲﾄﾞ 表示 and 材料ｶﾞｲﾄﾞ 表示: the item's check (as the 表示 menu last set it) was
@@ -130,27 +123,26 @@ void TFrmMain::showGuide(GuideWindow *guide)
 void TFrmMain::MIGideClick(bool code)
 {
     QAction *item = code ? ui->MIGide1 : ui->MIGide2;
+    guide::GuideWindow *shown
+        = code ? static_cast<guide::GuideWindow *>(guide::codeGuide()) : guide::materialGuide();
     if (!item->isChecked()) {
-        if (code && CodeGuide && guide::codeGuide())
-            guide::codeGuide()->HideGuide();
-        else if (!code && MaterialGuide && guide::materialGuide())
-            guide::materialGuide()->HideGuide();
-        else if (GuideWindow *guide = code ? CodeGuide : MaterialGuide)
-            guide->Window()->hide();
+        if (shown)
+            shown->HideGuide();
         return;
     }
     if (code)
         ShowCodeGuide();
     else
         ShowMaterialGuide();
-    showGuide(code ? CodeGuide : MaterialGuide);
+    showGuide(code ? static_cast<guide::GuideWindow *>(guide::codeGuide())
+                   : guide::materialGuide());
 }
 
 void TFrmMain::ShowNewGuides()
 {
     const bool automatic = ui->MnAutoG->isChecked();
     if (ShowCodeGuide() && !automatic)
-        showGuide(CodeGuide);
+        showGuide(guide::codeGuide());
     if (ShowMaterialGuide() && !automatic)
-        showGuide(MaterialGuide);
+        showGuide(guide::materialGuide());
 }

@@ -1,5 +1,5 @@
-// The main window's small services: mail, the file-name test, the printer dialog and the
-// shared save dialog's file types.
+// The main window's small services: mail, the printer dialog and the shared save dialog's
+// file types.
 #include "app/ZMmain.h"
 
 #include "platform/mail/Mail.h"
@@ -7,8 +7,6 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QFileInfo>
-
-const QString TFrmMain::InvalidFileNameCharacters = QStringLiteral("\\/:,;*?\"<>|");
 
 void TFrmMain::SendMapiMail(const QStringList &lines, const QString &subject, int mode,
                             const QString &filePath)
@@ -29,15 +27,6 @@ int TFrmMain::SendMailto(const QStringList &lines, const QString &subject, int, 
     if (!mail::client().openAddress(mail::mailtoUrl(subject, lines)))
         ui::showMessage(QStringLiteral("メール送信に失敗しました。"), this);
     return 0;
-}
-
-bool TFrmMain::IsValidFileName(const QString &name)
-{
-    for (QChar c : InvalidFileNameCharacters) {
-        if (name.contains(c))
-            return false;
-    }
-    return true;
 }
 
 bool TFrmMain::SelectPrinter()

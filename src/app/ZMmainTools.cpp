@@ -4,7 +4,7 @@
 #include "app/ZMmain.h"
 
 #include "app/CoolBar.h"
-#include "app/EstimateWindow.h"
+#include "core/GuideLink.h"
 #include "core/TableCatalog.h"
 #include "core/ZMTbl.h"
 #include "files/create0.h"
@@ -102,9 +102,9 @@ void TFrmMain::bindToolCommands()
     BindCommand(ui->MnMIndex1, [this] { MnMIndex1Click(); });
     BindCommand(ui->C1, [this] { C1Click(); });
     BindCommand(ui->MnInit, [this] { MnInitClick(); });
-    if (CodeGuideMaker)
+    if (guide::CodeGuideMaker)
         BindCommand(ui->MIGide1, [this] { MIGideClick(true); });
-    if (MaterialGuideMaker)
+    if (guide::MaterialGuideMaker)
         BindCommand(ui->MIGide2, [this] { MIGideClick(false); });
     // The separate programs are not part of every installation.
     const struct {
@@ -122,7 +122,6 @@ void TFrmMain::bindToolCommands()
                         [this, path, close = entry.closeFirst] { startProgram(path, close); });
     }
     SaveDlg1.onTypeChange = [this](ui::FileDialog &dialog) { SaveDlg1TypeChange(dialog); };
-    connectForwarders();
 }
 
 // The conversion programs work on files the program holds open: they start only once the
@@ -293,25 +292,25 @@ void TFrmMain::MnInitClick()
         item->setChecked(true);
 
     SettingsStore registry;
-    const bool materialShown = MaterialGuide != nullptr;
-    if (MaterialGuide) {
-        delete MaterialGuide->Window();
-        MaterialGuide = nullptr;
+    const bool materialShown = guide::materialGuide() != nullptr;
+    if (guide::MaterialGuideLink *material = guide::materialGuide()) {
+        guide::setMaterialGuide(nullptr);
+        delete material->Window();
     }
     for (const char *value :
          {"Gide2Rect", "ZaiFont", "ZaiFSize", "ZaiFColor", "ZaiFSColor", "ZaiBColor", "Gide2Col"})
         registry.deleteValue(QString::fromLatin1(value));
     if (materialShown && ShowMaterialGuide())
-        showGuide(MaterialGuide);
+        showGuide(guide::materialGuide());
 
     const QString work = AliasDir(ZMROINI7.toString());
     for (int n = 1; n <= 5 && !work.isEmpty(); ++n)
         QFile::remove(work + QStringLiteral("Z8zaicol%1.dat").arg(n));
 
-    const bool codeShown = CodeGuide != nullptr;
-    if (CodeGuide) {
-        delete CodeGuide->Window();
-        CodeGuide = nullptr;
+    const bool codeShown = guide::codeGuide() != nullptr;
+    if (guide::CodeGuideLink *code = guide::codeGuide()) {
+        guide::setCodeGuide(nullptr);
+        delete code->Window();
         if (FrmDbm)
             FrmDbm->DsrGid.SetDataSet(nullptr);
     }
@@ -319,5 +318,5 @@ void TFrmMain::MnInitClick()
          {"Gide1Rect", "CodeFont", "CodeFSize", "CodeFColor", "CodeFSColor", "CodeBColor"})
         registry.deleteValue(QString::fromLatin1(value));
     if (codeShown && ShowCodeGuide())
-        showGuide(CodeGuide);
+        showGuide(guide::codeGuide());
 }

@@ -1,30 +1,52 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 
-// Where the estimate window and the two guide windows meet. The guides (code guide TFrmGid,
-// material guide TFrmGid2) live with the masters, the estimate window above them; neither
-// includes the other's window class. Each side registers itself here while it exists and
-// the other side finds it empty otherwise, and then simply does without it.
+#include <functional>
+
+class QFont;
+class QWidget;
+
+// Where the estimate window, the main window and the two guide windows meet. The guides
+// (code guide TFrmGid, material guide TFrmGid2) live with the masters, the estimate window
+// and the main window above them; none includes another's window class. A guide registers
+// itself here while it exists and the other side finds it empty otherwise, and then simply
+// does without it.
 namespace guide {
 
-// The code guide (TFrmGid) as an estimate window drives it.
-class CodeGuideLink {
+// What the main window and the settings dialog need of either guide window.
+class GuideWindow {
 public:
-    virtual ~CodeGuideLink() = default;
-    virtual int ListKind() const = 0; // CodeListKind: 0 customers … 9 groups
-    virtual void SetListKind(int kind) = 0;
-    virtual void ShowCodeList() = 0; // switch to the list of ListKind(); nothing when shown
+    virtual ~GuideWindow() = default;
+    virtual QWidget *Window() = 0;
     virtual bool IsShown() const = 0;
     virtual void ShowWithoutActivating() = 0;
     virtual void HideGuide() = 0;
+    // Font, grid background, text and selected-text colours (an invalid colour keeps the
+    // current one); then the code column is fitted, the rows are resized to the font and
+    // the list is repainted.
+    virtual void ApplyLook(const QFont &font, QColor text, QColor background, QColor selectedText)
+        = 0;
+    virtual int ColumnCount() = 0; // columns of the material guide's grid
+    virtual void SetColumnCount(int) { } // the material guide's stored column count
+    // The guide's list, closed while the master folder or the item master in use moves.
+    virtual void CloseList() = 0;
+    virtual void ReopenList() = 0;
+};
+
+// The code guide (TFrmGid) as an estimate window drives it.
+class CodeGuideLink : public GuideWindow {
+public:
+    virtual int ListKind() const = 0; // CodeListKind: 0 customers … 9 groups
+    virtual void SetListKind(int kind) = 0;
+    virtual void ShowCodeList() = 0; // switch to the list of ListKind(); nothing when shown
     virtual void FocusTiles() = 0; // F1 in a field that has a list
 };
 
 // The material guide (TFrmGid2) as an estimate window drives it.
-class MaterialGuideLink {
+class MaterialGuideLink : public GuideWindow {
 public:
-    virtual ~MaterialGuideLink() = default;
     // 0 the classification list, 1..90 the items of a classification, 1001..90999 an item.
     virtual void GoToCode(int code) = 0;
     // Part-number look-up: the text goes into the search box and the search runs. Returns
@@ -32,9 +54,6 @@ public:
     // ignoring letter case; otherwise 0 and the result stays on view for a pick.
     virtual int LookUpPartNumber(const QString &text) = 0;
     virtual bool ShowsClassList() const = 0;
-    virtual bool IsShown() const = 0;
-    virtual void ShowWithoutActivating() = 0;
-    virtual void HideGuide() = 0;
     virtual void FocusList() = 0; // F1 in the code column
     // F5 in the code column while its code came from the guide: the guide's tile button.
     virtual void ClickTiles() { }
@@ -60,11 +79,43 @@ public:
     virtual void PutItemPick(int itemCode) = 0;
 };
 
-CodeGuideLink *codeGuide();
-void setCodeGuide(CodeGuideLink *link);
-MaterialGuideLink *materialGuide();
-void setMaterialGuide(MaterialGuideLink *link);
-PickTarget *pickTarget(); // the active estimate window, or empty
-void setPickTarget(PickTarget *target);
+namespace detail {
+inline CodeGuideLink *code = nullptr;
+inline MaterialGuideLink *material = nullptr;
+inline PickTarget *target = nullptr;
+} // namespace detail
+
+// The one registry of the guide windows: empty while the guide does not exist.
+inline CodeGuideLink *codeGuide()
+{
+    return detail::code;
+}
+inline void setCodeGuide(CodeGuideLink *link)
+{
+    detail::code = link;
+}
+inline MaterialGuideLink *materialGuide()
+{
+    return detail::material;
+}
+inline void setMaterialGuide(MaterialGuideLink *link)
+{
+    detail::material = link;
+}
+inline PickTarget *pickTarget() // the active estimate window, or empty
+{
+    return detail::target;
+}
+inline void setPickTarget(PickTarget *target)
+{
+    detail::target = target;
+}
+
+// The makers of the guide windows, each making its window owned by the given main window
+// (and registered above). The guide units install them before the main window is created;
+// while a maker is missing its guide is never made and the main window's command that shows
+// it stays disabled.
+inline std::function<CodeGuideLink *(QWidget *owner)> CodeGuideMaker;
+inline std::function<MaterialGuideLink *(QWidget *owner)> MaterialGuideMaker;
 
 } // namespace guide

@@ -1,6 +1,6 @@
 #include "estimate/EstimateHost.h"
 
-#include "app/ZMmain.h"
+#include "core/MainWindowHost.h"
 #include "core/ZMTbl.h"
 #include "estimate/ZM50Mis.h"
 #include "platform/ui/Dialogs.h"
@@ -35,8 +35,8 @@ public:
                 const int image = value != 0 ? 52 : 0;
                 (*node)->setData(0, ImageIndexRole, image);
                 (*node)->setData(0, SelectedIndexRole, image);
-                if (FrmMain)
-                    (*node)->setIcon(0, FrmMain->Image(image));
+                if (MainWindowHost *main = mainWindowHost())
+                    (*node)->setIcon(0, main->Image(image));
                 return;
             }
         }

@@ -1,14 +1,14 @@
 #include "estimate/EstimateRoads.h"
 
-#include "app/ColumnLayout.h"
-#include "app/ZMmain.h"
 #include "core/FieldNumbers.h"
 #include "core/LineVocabulary.h"
+#include "core/MainWindowHost.h"
 #include "core/TableCatalog.h"
 #include "core/ZMGlobals.h"
 #include "core/ZMTbl.h"
 #include "core/myLib50.h"
 #include "core/myLib50Ui.h"
+#include "estimate/ColumnLayout.h"
 #include "estimate/EstimateHost.h"
 #include "estimate/ZM50Mis.h"
 #include "files/EstimateReaders.h"
@@ -56,9 +56,10 @@ QString samePath(const QString &path)
 TFrmMis *createWindow()
 {
     InstallEstimateHost();
-    if (FrmMain)
-        FrmMain->ShowNewGuides();
-    QMdiArea *area = FrmMain ? FrmMain->MdiClient() : nullptr;
+    MainWindowHost *main = mainWindowHost();
+    if (main)
+        main->ShowNewGuides();
+    QMdiArea *area = main ? main->MdiClient() : nullptr;
     if (area && area->activeSubWindow() && area->activeSubWindow()->isMaximized())
         area->cascadeSubWindows();
     auto *window = new TFrmMis(FreeEstimateWindowName());
@@ -130,17 +131,15 @@ void appendRootLevel(const QString &key)
 
 void setMainButtons()
 {
-    for (const char *name : {"SpSave", "SpHaba", "SpFuEdit"}) {
-        if (QAction *action
-            = FrmMain ? FrmMain->findChild<QAction *>(QString::fromLatin1(name)) : nullptr)
-            action->setEnabled(true);
+    if (MainWindowHost *main = mainWindowHost()) {
+        for (const char *name : {"SpSave", "SpHaba", "SpFuEdit"})
+            main->SetCommandEnabled(QString::fromLatin1(name), true);
     }
 }
 
 void releaseMainButton(const char *name)
 {
-    if (QAction *action
-        = FrmMain ? FrmMain->findChild<QAction *>(QString::fromLatin1(name)) : nullptr)
+    if (QAction *action = mainCommand(QString::fromLatin1(name)))
         action->setChecked(false);
 }
 
@@ -245,11 +244,11 @@ TFrmMis *NewEstimate()
     window->PercentUnitRule = quint8(window->TblKen.FieldByName("fTaniPer").AsInteger());
     window->RefreshDisplay();
 
-    if (FrmMain) {
+    if (mainWindowHost()) {
         const QString work = AliasDir(ZMROINI7.toString());
-        FrmMain->LoadColumnFile(work + QStringLiteral("Z8DRV2B.DAT"), LayoutKind::Estimate);
-        FrmMain->LoadColumnFile(work + QStringLiteral("Z8DRV2C.DAT"), LayoutKind::Bill);
-        FrmMain->ApplyLineGridColumns(LayoutKind::Estimate);
+        layout::LoadColumnFile(work + QStringLiteral("Z8DRV2B.DAT"), LayoutKind::Estimate);
+        layout::LoadColumnFile(work + QStringLiteral("Z8DRV2C.DAT"), LayoutKind::Bill);
+        layout::ApplyLineGridColumns(LayoutKind::Estimate);
     }
     window->ui->Tree1->clear();
     auto *root = new QTreeWidgetItem(window->ui->Tree1, {window->windowTitle()});
@@ -483,19 +482,19 @@ TFrmMis *OpenEstimate(const QString &fileName, int mode, const QString &commandP
         }
     });
 
-    if (FrmMain) {
+    if (mainWindowHost()) {
         AsCurrentEstimate current(window);
         if (version >= 500) {
             if (version == 500
                 && window->TblKen.FieldByName("fPHyo").AsString() == QStringLiteral("3"))
-                FrmMain->RekeyOldGridLayout();
+                layout::RekeyOldGridLayout();
             // A file that keeps no columns of the kind shows the user's default layout of it,
             // not every field of the line.
             const int kind = window->LayoutKind();
             if (const QString file = ColumnLayoutFile::defaultFileName(kind);
                 !file.isEmpty() && !HasLayoutRows(key, kind))
-                FrmMain->LoadColumnFile(AliasDir(ZMROINI7.toString()) + file, kind);
-            FrmMain->ApplyLineGridColumns(kind);
+                layout::LoadColumnFile(AliasDir(ZMROINI7.toString()) + file, kind);
+            layout::ApplyLineGridColumns(kind);
         } else {
             // Files of versions 4 and 3 keep the columns the grid showed; without them the
             // grid shows the user's default layout of its kind.
@@ -504,13 +503,13 @@ TFrmMis *OpenEstimate(const QString &fileName, int mode, const QString &commandP
                 zmio::ApplyLineGridColumns(window->LineGrid()->Columns(), *loaded.lineGridColumns);
             } else {
                 if (const QString file = ColumnLayoutFile::defaultFileName(kind); !file.isEmpty())
-                    FrmMain->LoadColumnFile(AliasDir(ZMROINI7.toString()) + file, kind);
-                FrmMain->ApplyLineGridColumns(kind);
+                    layout::LoadColumnFile(AliasDir(ZMROINI7.toString()) + file, kind);
+                layout::ApplyLineGridColumns(kind);
             }
             window->SaveGridLayout();
             // Shown again from the rows just stored, as every layout is: the line-number
             // column takes its colours.
-            FrmMain->ApplyLineGridColumns(kind);
+            layout::ApplyLineGridColumns(kind);
             Table grid(ZMROINI7.toString(), QStringLiteral("Z7Grid.DB"));
             grid.SetSessionName(QStringLiteral("Session0"));
             grid.Open();

@@ -1,6 +1,6 @@
 #include "estimate/TisInfo.h"
 
-#include "app/ZMmain.h"
+#include "core/MainWindowHost.h"
 #include "estimate/ZM50Mis.h"
 #include "platform/sys/SettingsStore.h"
 #include "platform/ui/DbControls.h"
@@ -71,10 +71,10 @@ TFrTisInfo::~TFrTisInfo()
 
 bool TFrTisInfo::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusIn && FrmMain) {
+    if (event->type() == QEvent::FocusIn && mainWindowHost()) {
         for (const InfoEdit &info : InfoEdits) {
             if (watched->objectName() == QLatin1StringView(info.name))
-                FrmMain->StatusPanel(0)->setText(QString::fromUtf8(info.prompt));
+                mainWindowHost()->StatusPanel(0)->setText(QString::fromUtf8(info.prompt));
         }
     }
     return QDialog::eventFilter(watched, event);

@@ -1,12 +1,13 @@
 #include "estimate/ZM50Mis.h"
 
-#include "app/ColumnLayout.h"
-#include "app/ZMmain.h"
+#include "core/CommandRegistry.h"
+#include "core/MainWindowHost.h"
 #include "core/TableCatalog.h"
 #include "core/ZMGlobals.h"
 #include "core/ZMGrid.h"
 #include "core/ZMTbl.h"
 #include "core/myLib50Ui.h"
+#include "estimate/ColumnLayout.h"
 #include "files/Zmio7.h"
 #include "platform/db/DbError.h"
 #include "platform/sys/SettingsStore.h"
@@ -17,6 +18,7 @@
 #include "platform/ui/DbControls.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/StoredColor.h"
 
 #include "ui_ZM50Mis.h"
 
@@ -250,29 +252,15 @@ constexpr MenuEntry EstimateMenu[] = {
     {"K4", "明細表示設定(&V)..."},
 };
 
-// The window's items whose commands have landed; the others stay disabled.
-const QStringList &LandedItems()
-{
-    static const QStringList items {
-        QStringLiteral("New1"),       QStringLiteral("Open1"),     QStringLiteral("Save1"),
-        QStringLiteral("SaveAs1"),    QStringLiteral("Exit1"),     QStringLiteral("K2"),
-        QStringLiteral("K3"),         QStringLiteral("MnYokoMax"), QStringLiteral("MnFuEdit"),
-        QStringLiteral("MnMeiPat"),   QStringLiteral("MnPat0"),    QStringLiteral("MnPat1"),
-        QStringLiteral("MnPat2"),     QStringLiteral("MnPat3"),    QStringLiteral("MnPat4"),
-        QStringLiteral("MnPat5"),     QStringLiteral("MnUeKai"),   QStringLiteral("MnSitaKai"),
-        QStringLiteral("PrintSetup1")};
-    return items;
-}
-
 QAction *mainAction(const char *name)
 {
-    return FrmMain ? FrmMain->findChild<QAction *>(QString::fromLatin1(name)) : nullptr;
+    return mainCommand(QString::fromLatin1(name));
 }
 
 void enableMain(const char *name, bool enabled)
 {
-    if (QAction *action = mainAction(name))
-        action->setEnabled(enabled);
+    if (MainWindowHost *main = mainWindowHost())
+        main->SetCommandEnabled(QString::fromLatin1(name), enabled);
 }
 
 void checkMain(const char *name, bool checked)
@@ -444,6 +432,16 @@ TFrmMis::TFrmMis(const QString &key, QWidget *parent) : QWidget(parent), ui(new 
     ui->Splitter1->setStretchFactor(1, 1);
     ui->PnTei->hide();
 
+    // The window's commands: its menu items, then the items of its pop-up menus.
+    commands_ = std::make_unique<CommandRegistry>(this, [this](const QString &name) -> QAction * {
+        if (QAction *item = items_.value(name))
+            return item;
+        for (QMenu *popUp : {PopMn2, PopMn3}) {
+            if (QAction *item = popUp ? popUp->findChild<QAction *>(name) : nullptr)
+                return item;
+        }
+        return nullptr;
+    });
     createMenus();
     connect(&DsrKen, &DataSource::stateChange, this, &TFrmMis::DsrKenStateChange);
     connect(&DsrMei, &DataSource::stateChange, this, &TFrmMis::DsrMeiStateChange);
@@ -569,7 +567,7 @@ void TFrmMis::createMenus()
                 }
             }
             action->setObjectName(QString::fromLatin1(entry.name));
-            action->setEnabled(LandedItems().contains(action->objectName()));
+            action->setEnabled(false); // until its work binds it
             items_.insert(action->objectName(), action);
         }
         menus_.append(menu);
@@ -586,8 +584,7 @@ void TFrmMis::createMenus()
         QAction *item = Item(QStringLiteral("MnPat%1").arg(n).toLatin1().constData());
         item->setCheckable(true);
         patterns->addAction(item);
-        connect(item, &QAction::triggered, this,
-                [this, n] { ui::guarded([&] { MnPat0Click(n); }); });
+        BindItem(item->objectName().toLatin1().constData(), [this, n] { MnPat0Click(n); });
     }
     Item("MnPat0")->setChecked(true);
     auto *printFlags = new QActionGroup(this);
@@ -597,33 +594,50 @@ void TFrmMis::createMenus()
     }
     Item("MnPrtYes")->setChecked(true);
 
-    const auto on = [this](const char *name, auto handler) {
-        connect(Item(name), &QAction::triggered, this,
-                [this, handler] { ui::guarded([&] { (this->*handler)(); }); });
-    };
-    on("Save1", &TFrmMis::Save1Click);
-    on("SaveAs1", &TFrmMis::SaveAs1Click);
-    on("PrintSetup1", &TFrmMis::PrintSetup1Click);
-    on("MnYokoMax", &TFrmMis::MnYokoMaxClick);
-    on("MnFuEdit", &TFrmMis::MnFuEditClick);
-    connect(Item("K2"), &QAction::triggered, this,
-            [this] { ui->PgcMis->setCurrentWidget(ui->Tbs1); });
-    connect(Item("K3"), &QAction::triggered, this,
-            [this] { ui->PgcMis->setCurrentWidget(ui->Tbs2); });
+    BindItem("Save1", [this] { Save1Click(); });
+    BindItem("SaveAs1", [this] { SaveAs1Click(); });
+    BindItem("PrintSetup1", [this] { PrintSetup1Click(); });
+    BindItem("MnYokoMax", [this] { MnYokoMaxClick(); });
+    BindItem("MnFuEdit", [this] { MnFuEditClick(); });
+    BindItem("K2", [this] { ui->PgcMis->setCurrentWidget(ui->Tbs1); });
+    BindItem("K3", [this] { ui->PgcMis->setCurrentWidget(ui->Tbs2); });
     connectHandOffs();
     // The file commands of the main window.
     for (const char *name : {"New1", "Open1", "Exit1"}) {
-        connect(Item(name), &QAction::triggered, this, [name] {
+        BindItem(name, [name] {
             if (QAction *action = mainAction(name))
                 action->trigger();
         });
     }
     ConnectLineCommands();
+    // A sub-menu opens once one of its items has work.
+    EnableItem("MnMeiPat", true);
 }
 
 QAction *TFrmMis::Item(const char *name) const
 {
     return items_.value(QString::fromLatin1(name));
+}
+
+void TFrmMis::BindItem(const char *name, std::function<void()> work)
+{
+    if (QAction *item = commands_->Bind(QString::fromLatin1(name), std::move(work)))
+        item->setEnabled(true);
+}
+
+void TFrmMis::EnableItem(const char *name, bool enabled)
+{
+    commands_->SetEnabled(QString::fromLatin1(name), enabled);
+}
+
+void TFrmMis::EnableItem(QAction *item, bool enabled)
+{
+    commands_->SetEnabled(item, enabled);
+}
+
+bool TFrmMis::ItemHasWork(const QAction *item) const
+{
+    return commands_->HasWork(item);
 }
 
 TFrmMis::~TFrmMis()
@@ -668,7 +682,7 @@ QMdiSubWindow *TFrmMis::SubWindow() const
 
 void TFrmMis::FormActivate()
 {
-    QMdiArea *area = FrmMain ? FrmMain->MdiClient() : nullptr;
+    QMdiArea *area = mainWindowHost() ? mainWindowHost()->MdiClient() : nullptr;
     QMdiSubWindow *active = area ? area->activeSubWindow() : nullptr;
     EstimateWindow *activeWindow
         = active ? dynamic_cast<EstimateWindow *>(active->widget()) : nullptr;
@@ -759,7 +773,7 @@ void TFrmMis::RefreshDisplay()
     Item("MnAuto")->setChecked(mainChecked("SpAuto"));
     const bool bill = coverText("fPHyo") == QStringLiteral("2");
     ui->BtSei->setEnabled(bill);
-    Item("MnMeiPat")->setEnabled(!bill);
+    EnableItem("MnMeiPat", !bill);
 
     if (FrmDbm && FrmDbm->TblDrv.Active()) {
         const QString family = FrmDbm->TblDrv.FieldByName("fFName").AsString();
@@ -982,8 +996,8 @@ void TFrmMis::FillTree()
                   item->setData(0, Qt::UserRole, child.level);
                   item->setData(0, ImageIndexRole, child.imageIndex);
                   item->setData(0, SelectedIndexRole, child.selectedIndex);
-                  if (FrmMain)
-                      item->setIcon(0, FrmMain->Image(child.imageIndex));
+                  if (MainWindowHost *main = mainWindowHost())
+                      item->setIcon(0, main->Image(child.imageIndex));
                   add(item, child);
               }
           };
@@ -1012,10 +1026,10 @@ void TFrmMis::SetShownPattern(int pattern)
 
 void TFrmMis::SaveGridLayout()
 {
-    if (!FrmMain)
+    if (!mainWindowHost())
         return;
     AsCurrentEstimate current(this);
-    FrmMain->SaveGridColumns(LayoutKind());
+    layout::SaveGridColumns(LayoutKind());
 }
 
 bool HasLayoutRows(const QString &key, int kind)
@@ -1039,9 +1053,9 @@ void TFrmMis::MnPat0Click(int pattern)
     const int kind = pattern == 0 ? ::LayoutKind::Estimate : pattern + 10;
     AsCurrentEstimate current(this);
     if (kind > 10 && !HasLayoutRows(Key(), kind))
-        FrmMain->LoadColumnFile(
+        layout::LoadColumnFile(
             AliasDir(ZMROINI7.toString()) + QStringLiteral("Z8DRV2B%1.DAT").arg(kind), kind);
-    FrmMain->ApplyLineGridColumns(kind);
+    layout::ApplyLineGridColumns(kind);
     UpdateListPricePanel();
 }
 
@@ -1054,18 +1068,18 @@ void TFrmMis::MnFuEditClick()
     SaveGridLayout();
     item->setChecked(on);
     checkMain("SpFuEdit", on);
-    Item("MnMeiPat")->setEnabled(!on && coverText("fPHyo") != QStringLiteral("2"));
+    EnableItem("MnMeiPat", !on && coverText("fPHyo") != QStringLiteral("2"));
     if (FrmDbm && !FrmDbm->TblFuk.Active())
         FrmDbm->TblFuk.Open();
     int kind = LayoutKind();
     AsCurrentEstimate current(this);
     if (on) {
         if (!HasLayoutRows(Key(), ::LayoutKind::Composite))
-            FrmMain->LoadColumnFile(AliasDir(ZMROINI7.toString()) + QStringLiteral("Z8DRV2E.DAT"),
-                                    ::LayoutKind::Composite);
+            layout::LoadColumnFile(AliasDir(ZMROINI7.toString()) + QStringLiteral("Z8DRV2E.DAT"),
+                                   ::LayoutKind::Composite);
         kind = ::LayoutKind::Composite;
     }
-    FrmMain->ApplyLineGridColumns(kind);
+    layout::ApplyLineGridColumns(kind);
     UpdateListPricePanel();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/EstimateWindow.h"
+#include "core/EstimateWindow.h"
 #include "core/GuideLink.h"
 #include "core/NewCtrls.h"
 #include "files/ZMio.h"
@@ -19,6 +19,7 @@
 namespace Ui {
 class TFrmMis;
 }
+class CommandRegistry;
 class Field;
 class QAction;
 class QKeyEvent;
@@ -52,6 +53,13 @@ public:
     DataSource DsrMei;
     DataSource DsrMem;
     QAction *Item(const char *name) const; // a menu item of the window by its name
+    // The window's commands (its menu items and the items of its pop-up menus), each bound
+    // to its work once, by name: only a bound command is ever enabled, and every enabling
+    // of them goes through EnableItem.
+    void BindItem(const char *name, std::function<void()> work);
+    void EnableItem(const char *name, bool enabled);
+    void EnableItem(QAction *item, bool enabled);
+    bool ItemHasWork(const QAction *item) const;
 
     // ---- Private state ------------------------------------------------------------
     quint8 ReturnColumn = 0;
@@ -358,6 +366,7 @@ private:
     QString coverText(const char *field);
 
     QHash<QString, QAction *> items_;
+    std::unique_ptr<CommandRegistry> commands_;
     QList<QMenu *> menus_;
     QList<QLabel *> statusPanels_; // StBar5
     bool listPriceShown_ = false;

@@ -2,9 +2,9 @@
 // and the level tree's pop-up menus.
 #include "estimate/ZM50Mis.h"
 
-#include "app/ZMmain.h"
 #include "core/FieldNumbers.h"
 #include "core/LineVocabulary.h"
+#include "core/MainWindowHost.h"
 #include "core/ZMGrid.h"
 #include "core/ZMTbl.h"
 #include "core/myLib50.h"
@@ -73,33 +73,15 @@ constexpr PopUpEntry GridPopUp[] = {
 
 bool mainEnabled(const char *name)
 {
-    const QAction *button
-        = FrmMain ? FrmMain->findChild<QAction *>(QString::fromLatin1(name)) : nullptr;
+    const QAction *button = mainCommand(QString::fromLatin1(name));
     return button && button->isEnabled();
-}
-
-// An item has work once bound; a sub-menu once one of its items has.
-bool hasWork(const QAction *item)
-{
-    if (item->property("bound").toBool())
-        return true;
-    if (const QMenu *menu = item->menu()) {
-        for (const QAction *child : menu->actions()) {
-            if (hasWork(child))
-                return true;
-        }
-    }
-    return false;
 }
 
 } // namespace
 
 void TFrmMis::K1Click()
 {
-    const auto enable = [this](const char *name, bool on) {
-        QAction *item = Item(name);
-        item->setEnabled(on && hasWork(item));
-    };
+    const auto enable = [this](const char *name, bool on) { EnableItem(name, on); };
     QWidget *page = ui->PgcMis->currentWidget();
     const bool linesPage = page == ui->Tbs2;
     const Field *selected = ui->DBGrd1->SelectedField();
@@ -155,34 +137,29 @@ void TFrmMis::K1Click()
 
 void TFrmMis::ConnectLineCommands()
 {
-    // Binds an item of the window's menus to its work; only a bound item is ever enabled.
-    const auto bind = [this](QAction *item, std::function<void()> work) {
-        item->setProperty("bound", true);
-        item->setEnabled(true);
-        connect(item, &QAction::triggered, this, [work = std::move(work)] { ui::guarded(work); });
-    };
-    const auto menuItem = [this](const char *name) { return Item(name); };
+    const auto bind
+        = [this](const char *name, std::function<void()> work) { BindItem(name, std::move(work)); };
 
-    bind(menuItem("Undo1"), [this] { Undo1Click(); });
-    bind(menuItem("Cut1"), [this] { Cut1Click(); });
-    bind(menuItem("Copy1"), [this] { Copy1Click(); });
-    bind(menuItem("Paste1"), [this] { Paste1Click(); });
-    bind(menuItem("Delete1"), [this] { Delete1Click(); });
-    bind(menuItem("SelectAll1"), [this] { SelectAll1Click(); });
-    bind(menuItem("M1"), [this] { M1Click(); });
-    bind(menuItem("K11"), [this] { K11Click(true); });
+    bind("Undo1", [this] { Undo1Click(); });
+    bind("Cut1", [this] { Cut1Click(); });
+    bind("Copy1", [this] { Copy1Click(); });
+    bind("Paste1", [this] { Paste1Click(); });
+    bind("Delete1", [this] { Delete1Click(); });
+    bind("SelectAll1", [this] { SelectAll1Click(); });
+    bind("M1", [this] { M1Click(); });
+    bind("K11", [this] { K11Click(true); });
 
     // 品名検索, 品名置換, 数量合計.
     const auto find = [this] {
         TFrHinFnd dialog(this, this);
         dialog.exec();
     };
-    bind(menuItem("MnHinFnd"), find);
-    bind(menuItem("MnHinHen"), [this] {
+    bind("MnHinFnd", find);
+    bind("MnHinHen", [this] {
         TFrHinHen1 dialog(this, this);
         dialog.exec();
     });
-    bind(menuItem("MnSuSum"), [this] {
+    bind("MnSuSum", [this] {
         TFrmHani5 dialog(this, this);
         dialog.SetMaxLine(TblMei.RecordCount());
         const int above
@@ -190,27 +167,27 @@ void TFrmMis::ConnectLineCommands()
         dialog.SetRange(QStringLiteral("1"), QString::number(above));
         dialog.exec();
     });
-    bind(menuItem("MnZai1"), [this] { MnZai1Click(1); });
-    bind(menuItem("MnZai2"), [this] { MnZai1Click(2); });
-    bind(menuItem("MnTMoji"), [this] { MnTMojiClick(); });
+    bind("MnZai1", [this] { MnZai1Click(1); });
+    bind("MnZai2", [this] { MnZai1Click(2); });
+    bind("MnTMoji", [this] { MnTMojiClick(); });
     Item("MnTMoji")->setCheckable(true);
     if (QMenu *prices = Item("MnTan")->menu())
         connect(prices, &QMenu::aboutToShow, this,
                 [this] { ui::guarded([this] { MnTanClick(); }); });
-    bind(menuItem("MnSyou"), [this] { SpecialLineClick(91001); });
-    bind(menuItem("MnZei"), [this] { SpecialLineClick(91002); });
-    bind(menuItem("MnRem"), [this] { SpecialLineClick(91003); });
-    bind(menuItem("MnNyu"), [this] { SpecialLineClick(91004); });
-    bind(menuItem("MnFuk"), [this] { MnFukClick(); });
-    bind(menuItem("MnAuto"), [this] { MnAutoClick(); });
-    bind(menuItem("MnMEdit"), [this] { MnMEditClick(); });
-    bind(menuItem("MnSelFuku"), [this] { MnSelFukuClick(); });
-    bind(menuItem("MnCopy2"), [this] { MnCopy2Click(); });
-    bind(menuItem("MnKuri"), [this] { MnKuriClick(); });
-    bind(menuItem("MnLayout"), [this] { MnLayoutClick(); });
-    bind(menuItem("MnPrtYes"), [this] { MnPrtYesClick(Item("MnPrtYes")); });
-    bind(menuItem("MnPrtNo"), [this] { MnPrtYesClick(Item("MnPrtNo")); });
-    bind(menuItem("A1"), [this] { A1Click(); });
+    bind("MnSyou", [this] { SpecialLineClick(91001); });
+    bind("MnZei", [this] { SpecialLineClick(91002); });
+    bind("MnRem", [this] { SpecialLineClick(91003); });
+    bind("MnNyu", [this] { SpecialLineClick(91004); });
+    bind("MnFuk", [this] { MnFukClick(); });
+    bind("MnAuto", [this] { MnAutoClick(); });
+    bind("MnMEdit", [this] { MnMEditClick(); });
+    bind("MnSelFuku", [this] { MnSelFukuClick(); });
+    bind("MnCopy2", [this] { MnCopy2Click(); });
+    bind("MnKuri", [this] { MnKuriClick(); });
+    bind("MnLayout", [this] { MnLayoutClick(); });
+    bind("MnPrtYes", [this] { MnPrtYesClick(Item("MnPrtYes")); });
+    bind("MnPrtNo", [this] { MnPrtYesClick(Item("MnPrtNo")); });
+    bind("A1", [this] { A1Click(); });
     TblKbn.BeforePost = [this](DataSet &levels) { TblKbnBeforePost(levels); };
 
     for (QMenu *menu : MergedMenus()) {
@@ -225,7 +202,7 @@ void TFrmMis::ConnectLineCommands()
         connect(flags, &QMenu::aboutToShow, this,
                 [this] { ui::guarded([this] { MnPrtFlgClick(); }); });
     // The sub-menu opens on every page; its items enable themselves as it opens.
-    Item("MnPrtFlg")->setEnabled(hasWork(Item("MnPrtFlg")));
+    EnableItem("MnPrtFlg", true);
 
     // The level tree's pop-up: the print flag of the shown level.
     PopMn3 = new QMenu(this);
@@ -239,10 +216,8 @@ void TFrmMis::ConnectLineCommands()
         item->setCheckable(true);
         treeFlags->addAction(item);
     }
-    bind(PopMn3->findChild<QAction *>(QStringLiteral("MnPrtYes2")),
-         [this] { MnPrtYesClick(Item("MnPrtYes")); });
-    bind(PopMn3->findChild<QAction *>(QStringLiteral("MnPrtNo2")),
-         [this] { MnPrtYesClick(Item("MnPrtNo")); });
+    bind("MnPrtYes2", [this] { MnPrtYesClick(Item("MnPrtYes")); });
+    bind("MnPrtNo2", [this] { MnPrtYesClick(Item("MnPrtNo")); });
     ui->Tree1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ui->Tree1, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         ui::guarded([this] { PopMn3Popup(); });
@@ -268,19 +243,16 @@ void TFrmMis::ConnectLineCommands()
         }
         item->setEnabled(false);
     }
-    const auto popUpItem = [this](const char *name) {
-        return PopMn2->findChild<QAction *>(QString::fromLatin1(name));
-    };
-    bind(popUpItem("Undo2"), [this] { Undo1Click(true); });
-    bind(popUpItem("Cut2"), [this] { Cut1Click(true); });
-    bind(popUpItem("Copy2"), [this] { Copy1Click(true); });
-    bind(popUpItem("Paste2"), [this] { Paste1Click(true); });
-    bind(popUpItem("Delete2"), [this] { Delete1Click(true); });
-    bind(popUpItem("SelectAll2"), [this] { SelectAll1Click(true); });
-    bind(popUpItem("MnHinFnd2"), find);
-    bind(popUpItem("MnHani2"), [this] { MnHani2Click(); });
-    bind(popUpItem("MnPEdit2"), [this] { MnMEditClick(); });
-    bind(popUpItem("MnGIns2"), [this] {
+    bind("Undo2", [this] { Undo1Click(true); });
+    bind("Cut2", [this] { Cut1Click(true); });
+    bind("Copy2", [this] { Copy1Click(true); });
+    bind("Paste2", [this] { Paste1Click(true); });
+    bind("Delete2", [this] { Delete1Click(true); });
+    bind("SelectAll2", [this] { SelectAll1Click(true); });
+    bind("MnHinFnd2", find);
+    bind("MnHani2", [this] { MnHani2Click(); });
+    bind("MnPEdit2", [this] { MnMEditClick(); });
+    bind("MnGIns2", [this] {
         if (ui->PgcMis->currentWidget() != ui->Tbs2)
             return;
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Insert, Qt::NoModifier);

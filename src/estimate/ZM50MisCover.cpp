@@ -3,14 +3,14 @@
 // registration, and what a post of the cover adds.
 #include "estimate/ZM50Mis.h"
 
-#include "app/ColumnLayout.h"
-#include "app/ZMmain.h"
 #include "core/GuideLink.h"
+#include "core/MainWindowHost.h"
 #include "core/TableCatalog.h"
 #include "core/ZMGlobals.h"
 #include "core/ZMTbl.h"
 #include "core/myLib50.h"
 #include "core/myLib50Ui.h"
+#include "estimate/ColumnLayout.h"
 #include "estimate/MisDrv.h"
 #include "estimate/Seikyu.h"
 #include "estimate/TisInfo.h"
@@ -135,7 +135,7 @@ std::optional<int> codeInRange(const QString &text, int low, int high)
 
 QAction *mainItem(const char *name)
 {
-    return FrmMain ? FrmMain->findChild<QAction *>(QString::fromLatin1(name)) : nullptr;
+    return mainCommand(QString::fromLatin1(name));
 }
 
 bool guideShownAutomatically()
@@ -600,18 +600,18 @@ void TFrmMis::TblKenfPHyoSetText(Field &field, const QString &text)
         QString::fromLatin1(titleValues[*n - 1]), QString::fromUtf8(titleDefaults[*n - 1])));
 
     ui->BtSei->setEnabled(*n == 2);
-    Item("MnMeiPat")->setEnabled(*n != 2);
-    if (!FrmMain)
+    EnableItem("MnMeiPat", *n != 2);
+    if (!mainWindowHost())
         return;
     AsCurrentEstimate current(this);
     if (*n != 2 && previous == 2) {
-        FrmMain->SaveGridColumns(::LayoutKind::Bill);
+        layout::SaveGridColumns(::LayoutKind::Bill);
         SetShownPattern(0);
-        FrmMain->ApplyLineGridColumns(::LayoutKind::Estimate);
+        layout::ApplyLineGridColumns(::LayoutKind::Estimate);
         UpdateListPricePanel();
     } else if (*n == 2 && previous != 2) {
-        FrmMain->SaveGridColumns(previousKind);
-        FrmMain->ApplyLineGridColumns(::LayoutKind::Bill);
+        layout::SaveGridColumns(previousKind);
+        layout::ApplyLineGridColumns(::LayoutKind::Bill);
         UpdateListPricePanel();
     }
 }

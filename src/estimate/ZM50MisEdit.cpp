@@ -2,9 +2,9 @@
 // and zero lines, choosing all, undo and the full recalculation with its options.
 #include "estimate/ZM50Mis.h"
 
-#include "app/ZMmain.h"
 #include "core/FieldNumbers.h"
 #include "core/LineVocabulary.h"
+#include "core/MainWindowHost.h"
 #include "core/TableCatalog.h"
 #include "core/ZMGlobals.h"
 #include "core/ZMGrid.h"
@@ -164,10 +164,7 @@ void selectTreeLevel(QTreeWidget *tree, int level)
 
 void TFrmMis::Edit1Click()
 {
-    const auto set = [this](const char *name, bool on) {
-        QAction *item = Item(name);
-        item->setEnabled(on && item->property("bound").toBool());
-    };
+    const auto set = [this](const char *name, bool on) { EnableItem(name, on); };
     QWidget *page = ui->PgcMis->currentWidget();
     if (page == ui->Tbs1) {
         QWidget *focus = QApplication::focusWidget();
@@ -216,15 +213,15 @@ void TFrmMis::PopMn2Popup()
         = {{"Undo1", "Undo2"},   {"Cut1", "Cut2"},       {"Copy1", "Copy2"},
            {"Paste1", "Paste2"}, {"Delete1", "Delete2"}, {"SelectAll1", "SelectAll2"}};
     for (const auto &[from, to] : pairs)
-        popUp(to)->setEnabled(Item(from)->isEnabled());
+        EnableItem(popUp(to), Item(from)->isEnabled());
     QAction *range = popUp("MnHani2");
     const bool gridFocus = ui->DBGrd1->hasFocus();
-    range->setEnabled(range->property("bound").toBool() && gridFocus && !GridEditing()
-                      && CurrentLineNo() > 0 && TblMei.State() == DataSetState::Browse);
+    EnableItem(range,
+               gridFocus && !GridEditing() && CurrentLineNo() > 0
+                   && TblMei.State() == DataSetState::Browse);
     QAction *properties = popUp("MnPEdit2");
-    const QAction *button
-        = FrmMain ? FrmMain->findChild<QAction *>(QStringLiteral("SpPEdit")) : nullptr;
-    properties->setEnabled(properties->property("bound").toBool() && button && button->isEnabled());
+    const QAction *button = mainCommand(QStringLiteral("SpPEdit"));
+    EnableItem(properties, button && button->isEnabled());
 }
 
 // ---- Clipboard commands ---------------------------------------------------------------------

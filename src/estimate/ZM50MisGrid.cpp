@@ -4,9 +4,9 @@
 #include "estimate/ZM50Mis.h"
 #include "estimate/ZM50MisLines.h"
 
-#include "app/ZMmain.h"
 #include "core/FieldNumbers.h"
 #include "core/LineVocabulary.h"
+#include "core/MainWindowHost.h"
 #include "core/ZMGlobals.h"
 #include "core/ZMGrid.h"
 #include "core/ZMTbl.h"
@@ -17,6 +17,7 @@
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/StoredColor.h"
 #include "tools/ZMHani1.h"
 
 #include "ui_ZM50Mis.h"
@@ -140,19 +141,20 @@ const ColumnPrompt *promptOf(const QString &upper)
 
 // The main window's own commands live as long as it does: each is looked for once (the grid
 // asks at every move), and again only when the main window or the command is gone.
-QAction *mainCommand(const char *name)
+QAction *cachedMainCommand(const char *name)
 {
-    static QPointer<TFrmMain> owner;
+    static QPointer<QWidget> owner;
     static QHash<QByteArray, QPointer<QAction>> found;
-    if (!FrmMain)
+    MainWindowHost *main = mainWindowHost();
+    if (!main)
         return nullptr;
-    if (owner != FrmMain) {
+    if (owner != main->Window()) {
         found.clear();
-        owner = FrmMain;
+        owner = main->Window();
     }
     QPointer<QAction> &command = found[QByteArray(name)];
     if (!command)
-        command = FrmMain->Command(QString::fromLatin1(name));
+        command = main->Command(QString::fromLatin1(name));
     return command;
 }
 
@@ -255,10 +257,8 @@ void TFrmMis::BindGridHandlers()
         if (LineChanging())
             ui->DBGrd1->setFocus();
     });
-    connect(Item("MnUeKai"), &QAction::triggered, this,
-            [this] { ui::guarded([this] { MnUeKaiClick(); }); });
-    connect(Item("MnSitaKai"), &QAction::triggered, this,
-            [this] { ui::guarded([this] { MnSitaKaiClick(); }); });
+    BindItem("MnUeKai", [this] { MnUeKaiClick(); });
+    BindItem("MnSitaKai", [this] { MnSitaKaiClick(); });
     connect(ui->PgcMis, &QTabWidget::currentChanged, this, [this](int) {
         ui::guarded([this] {
             if (ui->PgcMis->currentWidget() != ui->Tbs2) {
@@ -455,7 +455,7 @@ void TFrmMis::beginLineEdit(bool append, bool insert)
 
 bool TFrmMis::guidesFollow() const
 {
-    const QAction *follow = mainCommand("MnAutoG");
+    const QAction *follow = cachedMainCommand("MnAutoG");
     return follow && follow->isChecked();
 }
 
@@ -498,18 +498,19 @@ void TFrmMis::showCodeGuide(int list)
 
 void TFrmMis::enableCommand(const char *name, bool enabled)
 {
-    if (QAction *command = mainCommand(name))
-        FrmMain->SetCommandEnabled(command, enabled);
+    if (QAction *command = cachedMainCommand(name))
+        mainWindowHost()->SetCommandEnabled(command, enabled);
 }
 
 void TFrmMis::enableBar(int bar, bool enabled)
 {
-    if (!FrmMain)
+    MainWindowHost *main = mainWindowHost();
+    if (!main)
         return;
-    if (QToolBar *tools = FrmMain->ToolBar(bar)) {
+    if (QToolBar *tools = main->ToolBar(bar)) {
         for (QAction *command : tools->actions()) {
             if (!command->isSeparator() && !command->objectName().isEmpty())
-                FrmMain->SetCommandEnabled(command, enabled);
+                main->SetCommandEnabled(command, enabled);
         }
     }
 }
@@ -517,7 +518,7 @@ void TFrmMis::enableBar(int bar, bool enabled)
 // A bar is on while any of its commands is: the first button of a bar may have no work yet.
 bool TFrmMis::barEnabled(int bar) const
 {
-    QToolBar *tools = FrmMain ? FrmMain->ToolBar(bar) : nullptr;
+    QToolBar *tools = mainWindowHost() ? mainWindowHost()->ToolBar(bar) : nullptr;
     if (!tools)
         return false;
     const QList<QAction *> commands = tools->actions();
@@ -747,14 +748,14 @@ void TFrmMis::DBGrd1ColEnter()
     const int column = grid->SelectedIndex();
     const bool lines = TblMei.Active() && !TblMei.IsEmpty();
     if (!GridEditingMode && !TableInput()) {
-        QAction *sort = mainCommand("SpSort");
+        QAction *sort = cachedMainCommand("SpSort");
         if (sort && !sort->isEnabled() && lines)
             enableBar(3, true);
         else if (sort && sort->isEnabled() && !lines)
             enableBar(3, false);
         if (barEnabled(4))
             enableBar(4, false);
-        if (QAction *sum = mainCommand("SpSum"); sum && sum->isEnabled())
+        if (QAction *sum = cachedMainCommand("SpSum"); sum && sum->isEnabled())
             enableBar(5, false);
         enableCommand("SpUekai", shownLevel() > 0);
         hideGuides(true, true);
@@ -784,7 +785,7 @@ void TFrmMis::DBGrd1ColEnter()
     }
     const QString upper = field->FieldName().toUpper();
     if (!TableInput()) {
-        if (QAction *sort = mainCommand("SpSort"); sort && sort->isEnabled())
+        if (QAction *sort = cachedMainCommand("SpSort"); sort && sort->isEnabled())
             enableBar(3, false);
         enableCommand("SpSitakai", false);
         enableCommand("SpUekai", false);
@@ -875,7 +876,7 @@ void TFrmMis::DBGrd1Enter()
 {
     if (!GridEditingMode) {
         const bool lines = TblMei.Active() && !TblMei.IsEmpty();
-        if (QAction *sort = mainCommand("SpSort"); sort && !sort->isEnabled() && lines)
+        if (QAction *sort = cachedMainCommand("SpSort"); sort && !sort->isEnabled() && lines)
             enableBar(3, true);
         if (!ui->LKouNo->text().isEmpty()) {
             enableCommand("SpUekai", shownLevel() > 0);

@@ -2,11 +2,12 @@
 // prepares what the target needs and opens it.
 #include "estimate/ZM50Mis.h"
 
-#include "app/MeiIni2.h"
-#include "app/ZMmain.h"
+#include "core/MainWindowHost.h"
 #include "core/ZMTbl.h"
+#include "estimate/MeiIni2.h"
 #include "masters/ZMJMei.h"
 #include "masters/ZMPrh.h"
+#include "platform/print/Printer.h"
 #include "platform/sys/Shell.h"
 #include "platform/ui/ErrorHandler.h"
 
@@ -14,17 +15,14 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSet>
 
 void TFrmMis::connectHandOffs()
 {
     const auto on = [this](const char *name, void (TFrmMis::*handler)()) {
-        QAction *item = Item(name);
-        item->setProperty("bound", true); // the menus' enabling leaves unbound items off
-        item->setEnabled(true);
-        connect(item, &QAction::triggered, this,
-                [this, handler] { ui::guarded([&] { (this->*handler)(); }); });
+        BindItem(name, [this, handler] { (this->*handler)(); });
     };
     on("Print1", &TFrmMis::Print1Click);
     on("MnURL1", &TFrmMis::MnURL1Click);
@@ -35,22 +33,23 @@ void TFrmMis::connectHandOffs()
     connect(ui->BtJyo, &QPushButton::clicked, this,
             [this] { ui::guarded([this] { MnJyoClick(); }); });
     // 一覧で開く of the window's ﾌｧｲﾙ menu, which stands in for the main window's.
-    if (QAction *list = FrmMain ? FrmMain->Command(QStringLiteral("Open2")) : nullptr;
-        list && FrmMain->HasWork(list)) {
-        QAction *item = Item("Open2");
-        item->setProperty("bound", true);
-        item->setEnabled(true);
-        connect(item, &QAction::triggered, list, [list] { list->trigger(); });
+    if (QAction *list = mainCommand(QStringLiteral("Open2"));
+        list && mainWindowHost()->HasWork(list)) {
+        BindItem("Open2", [list = QPointer<QAction>(list)] {
+            if (list)
+                list->trigger();
+        });
     }
 }
 
 void TFrmMis::Print1Click()
 {
-    if (!FrmMain)
+    MainWindowHost *main = mainWindowHost();
+    if (!main)
         return;
-    FrmMain->PrtDlg1.fromPage = 0;
-    FrmMain->PrtDlg1.toPage = 0;
-    FrmMain->SelectPrinter();
+    main->PrinterSetup().fromPage = 0;
+    main->PrinterSetup().toPage = 0;
+    main->SelectPrinter();
 }
 
 void TFrmMis::MnURL1Click()

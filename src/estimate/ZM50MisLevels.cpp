@@ -1,7 +1,7 @@
 // The print settings of the shown level: its page layout and whether its breakdown prints.
 #include "estimate/ZM50Mis.h"
 
-#include "app/ZMmain.h"
+#include "core/MainWindowHost.h"
 #include "core/ZMTbl.h"
 #include "estimate/SelLayout.h"
 
@@ -38,7 +38,7 @@ void TFrmMis::MnPrtFlgClick()
         ? TblKbn.FieldByName("fPrtFlg").AsInteger()
         : 0;
     for (const char *name : {"MnPrtYes", "MnPrtNo"})
-        Item(name)->setEnabled(on && Item(name)->property("bound").toBool());
+        EnableItem(name, on);
     if (on)
         Item(flag == 0 ? "MnPrtYes" : "MnPrtNo")->setChecked(true);
 }
@@ -51,8 +51,8 @@ void TFrmMis::PopMn3Popup()
         : 0;
     QAction *yes = PopMn3->findChild<QAction *>(QStringLiteral("MnPrtYes2"));
     QAction *no = PopMn3->findChild<QAction *>(QStringLiteral("MnPrtNo2"));
-    yes->setEnabled(on);
-    no->setEnabled(on);
+    EnableItem(yes, on);
+    EnableItem(no, on);
     if (on) {
         yes->setChecked(flag == 0);
         no->setChecked(flag != 0);
@@ -73,9 +73,9 @@ void TFrmMis::MnPrtYesClick(QAction *item)
     TblKbn.Edit();
     TblKbn.FieldByName("fPrtFlg").SetAsInteger(flag);
     TblKbn.Post();
-    if (FrmMain) {
+    if (MainWindowHost *main = mainWindowHost()) {
         AsCurrentEstimate current(this);
-        FrmMain->MarkLevelNode(level, flag);
+        main->MarkLevelNode(level, flag);
     }
     FrmDbm->SetChildPrtFlags(Key(), level, flag);
     TblKbn.Refresh();

@@ -4,10 +4,10 @@
 #include "estimate/ZM50MisLines.h"
 #include "estimate/ZM50Mis.h"
 
-#include "app/ZMmain.h"
 #include "core/FieldNumbers.h"
 #include "core/LineEntry.h"
 #include "core/LineVocabulary.h"
+#include "core/MainWindowHost.h"
 #include "core/SelKake.h"
 #include "core/TableCatalog.h"
 #include "core/ZMGlobals.h"
@@ -403,8 +403,8 @@ int TFrmMis::ChooseLineFactor()
     if (dialog.DefaultChecked()) {
         KakeKu = quint8(number);
         SettingsStore().writeString(QStringLiteral("KakeKu"), QString::number(number));
-        if (FrmMain)
-            FrmMain->ShowKakeKu();
+        if (MainWindowHost *main = mainWindowHost())
+            main->ShowKakeKu();
     }
     return number;
 }

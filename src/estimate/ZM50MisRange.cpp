@@ -2,9 +2,9 @@
 // price shown as text, the special lines, the line range and the switches.
 #include "estimate/ZM50Mis.h"
 
-#include "app/ZMmain.h"
 #include "core/FieldNumbers.h"
 #include "core/LineVocabulary.h"
+#include "core/MainWindowHost.h"
 #include "core/TableCatalog.h"
 #include "core/ZMGlobals.h"
 #include "core/ZMTbl.h"
@@ -20,7 +20,7 @@ namespace {
 
 QAction *mainItem(const char *name)
 {
-    return FrmMain ? FrmMain->findChild<QAction *>(QString::fromLatin1(name)) : nullptr;
+    return mainCommand(QString::fromLatin1(name));
 }
 
 void editLine(Table &lines)
@@ -78,8 +78,7 @@ void TFrmMis::MnTanClick()
     QAction *item = Item("MnTMoji");
     item->setChecked(!TblMei.IsEmpty()
                      && engine::intOf(TblMei.FieldByName("fGyoKu")) == int(LineKind::PriceText));
-    item->setEnabled(item->property("bound").toBool() && cell
-                     && cell->FieldName() == QLatin1StringView("fMTan"));
+    EnableItem(item, cell && cell->FieldName() == QLatin1StringView("fMTan"));
 }
 
 void TFrmMis::MnTMojiClick()

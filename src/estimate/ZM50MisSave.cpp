@@ -2,7 +2,8 @@
 // replacement of the target through a work file, and the save question at close.
 #include "estimate/ZM50Mis.h"
 
-#include "app/ZMmain.h"
+#include "core/GuideLink.h"
+#include "core/MainWindowHost.h"
 #include "core/ZMGlobals.h"
 #include "core/ZMTbl.h"
 #include "estimate/EstimateRoads.h"
@@ -59,7 +60,7 @@ TFileOperation &fileOperation()
     static TFileOperation standalone;
     if (TFrmMis::FileOperations)
         return *TFrmMis::FileOperations;
-    return FrmMain ? FrmMain->FileOperation1 : standalone;
+    return mainWindowHost() ? mainWindowHost()->FileOperations() : standalone;
 }
 
 // The extra options of the file operation and its lists go again however the save ends.
@@ -232,7 +233,7 @@ TFrmMis::SaveResult TFrmMis::SaveAs1Click()
     if (CheckTotals())
         return SaveResult::Failed;
     static ui::FileDialog standalone(ui::FileDialog::Save);
-    ui::FileDialog &dialog = FrmMain ? FrmMain->SaveDlg1 : standalone;
+    ui::FileDialog &dialog = mainWindowHost() ? mainWindowHost()->SaveDialog() : standalone;
     dialog.initialDir = QDir::currentPath();
     dialog.filter = QStringLiteral("ｻﾞﾑﾘｵ 7 (*.zk7)|*.zk7|");
     dialog.defaultExt = QStringLiteral("zk7");
@@ -261,9 +262,9 @@ TFrmMis::SaveResult TFrmMis::SaveAs1Click()
     }
     if (!path.isEmpty() && lowerSuffix(path) != Zk7)
         proposed = QFileInfo(path).fileName();
-    if (!TFrmMain::IsValidFileName(proposed)) {
+    if (!MainWindowHost::IsValidFileName(proposed)) {
         QStringList characters;
-        for (QChar c : TFrmMain::InvalidFileNameCharacters)
+        for (QChar c : MainWindowHost::InvalidFileNameCharacters)
             characters.append(c);
         ui::alert(ui::Beep::Information,
                   proposed + QStringLiteral(" にはﾌｧｲﾙ名として使用できない文字が含まれています\r\n")
@@ -278,7 +279,7 @@ TFrmMis::SaveResult TFrmMis::SaveAs1Click()
     // caption rather than the original's file.
     if (path.isEmpty() && !windowTitle().startsWith(QStringLiteral("無題"))
         && QFileInfo::exists(QDir(dialog.initialDir).filePath(proposed))
-        && TFrmMain::IsValidFileName(windowTitle()))
+        && MainWindowHost::IsValidFileName(windowTitle()))
         proposed = windowTitle() + Zk7;
     dialog.fileName = proposed;
     dialog.filterIndex = 1;
@@ -394,20 +395,23 @@ void TFrmMis::closeEvent(QCloseEvent *event)
     }
     if (ui->PgcMis->currentWidget() == ui->Tbs1)
         ui->EditMisNo2->setFocus();
-    QMdiArea *area = FrmMain ? FrmMain->MdiClient() : nullptr;
+    MainWindowHost *main = mainWindowHost();
+    QMdiArea *area = main ? main->MdiClient() : nullptr;
     const bool last = !area || area->subWindowList().size() <= 1;
     if (last) {
-        if (FrmMain) {
-            FrmMain->DisableEstimateButtons();
-            if (const QAction *autoGuide = FrmMain->findChild<QAction *>(QStringLiteral("MnAutoG"));
+        if (main) {
+            main->DisableEstimateButtons();
+            if (const QAction *autoGuide = main->Command(QStringLiteral("MnAutoG"));
                 autoGuide && autoGuide->isChecked()) {
-                for (GuideWindow *guide : {CodeGuide, MaterialGuide}) {
+                for (guide::GuideWindow *guide :
+                     {static_cast<guide::GuideWindow *>(guide::codeGuide()),
+                      static_cast<guide::GuideWindow *>(guide::materialGuide())}) {
                     if (guide)
                         guide->Window()->hide();
                 }
             }
-            FrmMain->StatusPanel(0)->clear();
-            FrmMain->StatusPanel(1)->clear();
+            main->StatusPanel(0)->clear();
+            main->StatusPanel(1)->clear();
         }
         FrmMis = nullptr;
     } else if (FrmMis == this) {

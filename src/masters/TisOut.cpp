@@ -1,6 +1,6 @@
 #include "masters/TisOut.h"
 
-#include "app/ZMmain.h"
+#include "core/MainWindowHost.h"
 #include "core/TableCatalog.h"
 #include "masters/MasterDialogs.h"
 #include "platform/db/Table.h"
@@ -181,7 +181,7 @@ void TFrTisExp::BtnOkClick()
 bool TFrTisExp::ChooseFileAndExport()
 {
     ui::FileDialog local(ui::FileDialog::Save);
-    ui::FileDialog &dialog = FrmMain ? FrmMain->SaveDlg1 : local;
+    ui::FileDialog &dialog = mainWindowHost() ? mainWindowHost()->SaveDialog() : local;
     dialog.filter = QStringLiteral("ﾃｷｽﾄ (ﾀﾌﾞ区切り) (*.txt)|*.txt|CSV (ｶﾝﾏ区切り) (*.csv)|*.csv|"
                                    "ｴｸｾﾙﾌｧｲﾙ (*.xls)|*.xls|全てのﾌｧｲﾙ (*.*)|*.*");
     dialog.defaultExt.clear();

@@ -1,6 +1,6 @@
 #include "masters/ZM50Gid.h"
 
-#include "app/ZMmain.h"
+#include "core/MainWindowHost.h"
 #include "core/TableCatalog.h"
 #include "masters/searchTis.h"
 #include "platform/ui/DbCtrlGrid.h"
@@ -425,10 +425,8 @@ void TFrmGid::resizeEvent(QResizeEvent *event)
 
 void TFrmGid::setMenuCheck(bool checked)
 {
-    if (FrmMain) {
-        if (QAction *item = FrmMain->Command(QStringLiteral("MIGide1")))
-            item->setChecked(checked);
-    }
+    if (QAction *item = mainCommand(QStringLiteral("MIGide1")))
+        item->setChecked(checked);
 }
 
 void TFrmGid::showEvent(QShowEvent *event)
@@ -446,18 +444,16 @@ void TFrmGid::hideEvent(QHideEvent *event)
 // The guide stays while it is shown automatically.
 void TFrmGid::closeEvent(QCloseEvent *event)
 {
-    if (FrmMain) {
-        if (QAction *automatic = FrmMain->Command(QStringLiteral("MnAutoG"));
-            automatic && automatic->isChecked()) {
-            event->ignore();
-            return;
-        }
+    if (QAction *automatic = mainCommand(QStringLiteral("MnAutoG"));
+        automatic && automatic->isChecked()) {
+        event->ignore();
+        return;
     }
     setMenuCheck(false);
     QWidget::closeEvent(event);
 }
 
-GuideWindow *CreateCodeGuide(QWidget *mainWindow)
+guide::CodeGuideLink *CreateCodeGuide(QWidget *mainWindow)
 {
     auto *guideWindow = new TFrmGid(mainWindow);
     guideWindow->SetListKind(0);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/EstimateWindow.h"
 #include "core/GuideLink.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Query.h"
@@ -26,7 +25,7 @@ class TFrmGid;
 // picked row to the active estimate window, which writes it into the field the list belongs
 // to. Customers can be listed in three orders, by group and by a search. The guide reads the
 // masters only.
-class TFrmGid : public QWidget, public GuideWindow, public guide::CodeGuideLink {
+class TFrmGid : public QWidget, public guide::CodeGuideLink {
     Q_OBJECT
 public:
     explicit TFrmGid(QWidget *owner = nullptr);
@@ -54,7 +53,7 @@ public:
     void HideGuide() override { hide(); }
     void FocusTiles() override;
 
-    // ---- GuideWindow ----------------------------------------------------------------
+    // ---- guide::GuideWindow ---------------------------------------------------------
     QWidget *Window() override { return this; }
     void ApplyLook(const QFont &font, QColor text, QColor background, QColor selectedText) override;
     int ColumnCount() override;
@@ -109,8 +108,8 @@ private:
 };
 
 // Creates the code guide owned by the main window on the customer list; the main window
-// places it, gives it its look and keeps it in CodeGuide.
-GuideWindow *CreateCodeGuide(QWidget *mainWindow);
+// places it and gives it its look. The program makes it the code guide's maker.
+guide::CodeGuideLink *CreateCodeGuide(QWidget *mainWindow);
 
 // After a master dialog closed: the code guide reads its list again when it lists that
 // master.

@@ -1,6 +1,7 @@
 #include "masters/ZM50Gid2.h"
 
-#include "app/ZMmain.h"
+#include "core/EstimateWindow.h"
+#include "core/MainWindowHost.h"
 #include "core/TableCatalog.h"
 #include "core/ZMGrid.h"
 #include "core/ZMTbl.h"
@@ -220,8 +221,6 @@ TFrmGid2::~TFrmGid2()
     ui::guarded([this] { SaveLayouts(); });
     if (guide::materialGuide() == this)
         guide::setMaterialGuide(nullptr);
-    if (MaterialGuide == this)
-        MaterialGuide = nullptr;
     delete ui;
 }
 
@@ -429,7 +428,8 @@ TFrmGid2 *NewMaterialGuide(QWidget *owner)
 
 void InstallMaterialGuideMaker()
 {
-    MaterialGuideMaker = [](QWidget *owner) -> GuideWindow * { return NewMaterialGuide(owner); };
+    guide::MaterialGuideMaker
+        = [](QWidget *owner) -> guide::MaterialGuideLink * { return NewMaterialGuide(owner); };
 }
 
 void TFrmGid2::UpdateCaption()
@@ -596,27 +596,23 @@ void TFrmGid2::HideGuide()
 void TFrmGid2::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (FrmMain) {
-        if (QAction *item = FrmMain->Command(QStringLiteral("MIGide2")))
-            item->setChecked(true);
-    }
+    if (QAction *item = mainCommand(QStringLiteral("MIGide2")))
+        item->setChecked(true);
 }
 
 void TFrmGid2::closeEvent(QCloseEvent *event)
 {
     // While the guide follows the line grid by itself it stays beside the lines page.
-    if (FrmMain && FrmMis) {
-        const QAction *automatic = FrmMain->Command(QStringLiteral("MnAutoG"));
+    if (mainWindowHost() && FrmMis) {
+        const QAction *automatic = mainCommand(QStringLiteral("MnAutoG"));
         const auto *pages = FrmMis->Window()->findChild<QTabWidget *>(QStringLiteral("PgcMis"));
         if (automatic && automatic->isChecked() && pages && pages->currentIndex() == 1) {
             event->ignore();
             return;
         }
     }
-    if (FrmMain) {
-        if (QAction *item = FrmMain->Command(QStringLiteral("MIGide2")))
-            item->setChecked(false);
-    }
+    if (QAction *item = mainCommand(QStringLiteral("MIGide2")))
+        item->setChecked(false);
     QWidget::closeEvent(event);
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/EstimateWindow.h"
 #include "core/GuideLink.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Query.h"
@@ -58,7 +57,7 @@ int NextColumnCount(int count, int step);
 // that browses the classifications, items and kinds of the item master in use as tiles, a
 // grid, a classification view or a kind view, searches items, and writes a picked item's code
 // into the active estimate window's current line. It never edits master data.
-class TFrmGid2 : public QWidget, public guide::MaterialGuideLink, public GuideWindow {
+class TFrmGid2 : public QWidget, public guide::MaterialGuideLink {
     Q_OBJECT
 public:
     enum Display { Tiles = 0, Grid = 1, ClassView = 2, KindView = 3 };
@@ -77,7 +76,7 @@ public:
     void ItemsChanged() override { RefreshItems(); }
     void ClickTiles() override;
 
-    // ---- GuideWindow -------------------------------------------------------------------
+    // ---- guide::GuideWindow ------------------------------------------------------------
     QWidget *Window() override { return this; }
     void ApplyLook(const QFont &font, QColor text, QColor background, QColor selectedText) override;
     int ColumnCount() override;
@@ -147,8 +146,8 @@ private:
     bool fieldsReady_ = false;
 };
 
-// Creates the material guide owned by the main window (hidden, caption set); the main window
-// keeps it in MaterialGuide.
+// Creates the material guide owned by the main window (hidden, caption set); it registers
+// itself as guide::materialGuide().
 TFrmGid2 *NewMaterialGuide(QWidget *owner);
-// Makes NewMaterialGuide the main window's MaterialGuideMaker (before the main window exists).
+// Makes NewMaterialGuide the material guide's maker (before the main window exists).
 void InstallMaterialGuideMaker();

@@ -1,6 +1,5 @@
 #include "masters/ZMHin.h"
 
-#include "app/EstimateWindow.h"
 #include "core/GuideLink.h"
 #include "core/TableCatalog.h"
 #include "core/ZMGrid.h"
@@ -1203,10 +1202,9 @@ void ItemMasterCommand(TFrmHin::Page page)
         window.exec();
     }
     FrmDbm->TblHme.Close();
-    if (guide::CodeGuideLink *codes = guide::codeGuide();
-        codes && codes->ListKind() == 5 && CodeGuide) {
-        CodeGuide->CloseList();
-        CodeGuide->ReopenList();
+    if (guide::CodeGuideLink *codes = guide::codeGuide(); codes && codes->ListKind() == 5) {
+        codes->CloseList();
+        codes->ReopenList();
     }
     auto *materials = dynamic_cast<TFrmGid2 *>(guide::materialGuide());
     if (!materials || !materials->isVisible()) {

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "app/EstimateWindow.h"
 #include "core/DataModuleFixture.h"
+#include "core/EstimateWindow.h"
 #include "core/TableCatalog.h"
 #include "core/ZMTbl.h"
+#include "estimate/EstimateCommands.h"
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
 #include "platform/sys/AppFolders.h"
@@ -52,6 +53,7 @@ protected:
         for (const char *table : {"Z8TIS.DB", "Z8SYA.db", "Z7HINCD.DB"})
             Database::CreateTable(masters, catalogDef(table));
         dbm = dataModuleOnFolders(work, masters);
+        InstallEstimateCommands(); // as the program wires it
     }
 
     void TearDown() override

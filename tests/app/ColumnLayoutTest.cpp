@@ -1,8 +1,8 @@
 #include "AppFixture.h"
 
-#include "app/ColumnLayout.h"
-#include "app/MeiIni2.h"
 #include "app/ZMmain.h"
+#include "estimate/ColumnLayout.h"
+#include "estimate/MeiIni2.h"
 #include "platform/sys/IoError.h"
 
 #include <QListWidget>
@@ -21,110 +21,7 @@ QList<LayoutColumn> columns(int count)
     return list;
 }
 
-QString slotName(const QByteArray &bytes, int record, int slot)
-{
-    return QString::fromLatin1(bytes.constData() + record * 220 + 9 * slot);
-}
-
-qint16 slotWidth(const QByteArray &bytes, int record, int slot)
-{
-    return qFromLittleEndian<qint16>(bytes.constData() + record * 220 + 180 + 2 * slot);
-}
-
-// ---- ColumnLayoutFile --------------------------------------------------------------------
-
-struct SizeCase {
-    int columns;
-    int bytes;
-};
-class ColumnLayoutFileSizeTest : public ::testing::TestWithParam<SizeCase> { };
-
-// Every record but the last is full; the last is zero after its columns.
-TEST_P(ColumnLayoutFileSizeTest, WritesWholeRecordsAndReadsThemBack)
-{
-    const SizeCase c = GetParam();
-    const QByteArray bytes = ColumnLayoutFile::build(columns(c.columns));
-    ASSERT_EQ(bytes.size(), c.bytes);
-    const int used = c.columns % 20;
-    if (used != 0) {
-        const int last = c.bytes / 220 - 1;
-        for (int slot = used; slot < 20; ++slot) {
-            EXPECT_EQ(slotName(bytes, last, slot), QString());
-            EXPECT_EQ(slotWidth(bytes, last, slot), 0);
-        }
-    }
-    EXPECT_EQ(ColumnLayoutFile::parse(bytes), columns(c.columns));
-}
-
-INSTANTIATE_TEST_SUITE_P(Counts, ColumnLayoutFileSizeTest,
-                         ::testing::Values(SizeCase {20, 220}, SizeCase {21, 440}, SizeCase {0, 0},
-                                           SizeCase {1, 220}, SizeCase {66, 880}));
-
-TEST(ColumnLayoutFile, KeepsNamesInNineNulPaddedBytesAndSignedWidths)
-{
-    const QByteArray bytes
-        = ColumnLayoutFile::build({{QStringLiteral("fGyoNo"), 28}, {QStringLiteral("fKin"), -3}});
-    EXPECT_EQ(bytes.left(9), QByteArray("fGyoNo\0\0\0", 9));
-    EXPECT_EQ(bytes.mid(9, 9), QByteArray("fKin\0\0\0\0\0", 9));
-    EXPECT_EQ(bytes.mid(180, 4), QByteArray("\x1c\x00\xfd\xff", 4));
-}
-
-// An empty name ends its record's columns; reading goes on with the next record.
-TEST(ColumnLayoutFile, AnEmptySlotEndsItsRecord)
-{
-    QByteArray bytes = ColumnLayoutFile::build(columns(25));
-    memset(bytes.data() + 9 * 5, 0, 9);
-    const std::optional<QList<LayoutColumn>> read = ColumnLayoutFile::parse(bytes);
-    ASSERT_TRUE(read);
-    QList<LayoutColumn> expected = columns(25).mid(0, 5);
-    expected += columns(25).mid(20);
-    EXPECT_EQ(*read, expected);
-}
-
-TEST(ColumnLayoutFile, RefusesBytesThatAreNotWholeRecords)
-{
-    const QString path
-        = testsupport::freshDir(QStringLiteral("layouts")) + QStringLiteral("/Z8DRV2B.DAT");
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(ColumnLayoutFile::build(columns(3)).left(219));
-    file.close();
-    EXPECT_THROW(ColumnLayoutFile::read(path), IoError);
-    EXPECT_FALSE(ColumnLayoutFile::read(path + QStringLiteral(".none")));
-}
-
-TEST(ColumnLayoutFile, FindsFilesWithoutRegardToCase)
-{
-    const QString folder = testsupport::freshDir(QStringLiteral("cases"));
-    ColumnLayoutFile::write(folder + QStringLiteral("/z8drv2b12.dat"), columns(2));
-    EXPECT_EQ(ColumnLayoutFile::resolve(folder, ColumnLayoutFile::defaultFileName(12)),
-              folder + QStringLiteral("/z8drv2b12.dat"));
-    EXPECT_EQ(ColumnLayoutFile::resolve(folder, QStringLiteral("Z8DRV2C.DAT")),
-              folder + QStringLiteral("/Z8DRV2C.DAT"));
-    EXPECT_EQ(ColumnLayoutFile::defaultFileName(1), QStringLiteral("Z8DRV2B.DAT"));
-    EXPECT_EQ(ColumnLayoutFile::defaultFileName(2), QStringLiteral("Z8DRV2C.DAT"));
-    EXPECT_EQ(ColumnLayoutFile::defaultFileName(4), QStringLiteral("Z8DRV2E.DAT"));
-}
-
-// A new installation gets the standard layouts; a user's own default file stays as it is.
-TEST(ColumnLayoutFile, InstallsTheStandardLayoutsThatAreMissing)
-{
-    const QString folder = testsupport::freshDir(QStringLiteral("install"));
-    ColumnLayoutFile::write(folder + QStringLiteral("/z8drv2c.dat"), columns(2));
-    EXPECT_EQ(ColumnLayoutFile::writeMissingStandardFiles(folder),
-              (QStringList {QStringLiteral("Z8DRV2B.DAT"), QStringLiteral("Z8DRV2E.DAT")}));
-    EXPECT_EQ(ColumnLayoutFile::read(folder + QStringLiteral("/z8drv2c.dat")), columns(2));
-    const auto estimate = ColumnLayoutFile::read(folder + QStringLiteral("/Z8DRV2B.DAT"));
-    ASSERT_TRUE(estimate);
-    ASSERT_EQ(estimate->size(), StandardColumnCaptions(LayoutKind::Estimate).size());
-    EXPECT_EQ(estimate->at(2), (LayoutColumn {QStringLiteral("fMei"), 244}));
-    const auto composite = ColumnLayoutFile::read(folder + QStringLiteral("/Z8DRV2E.DAT"));
-    ASSERT_TRUE(composite);
-    EXPECT_EQ(composite->last().field, QStringLiteral("fFSiki2"));
-    EXPECT_TRUE(ColumnLayoutFile::writeMissingStandardFiles(folder).isEmpty());
-}
-
-// ---- The main window's layout routines ---------------------------------------------------
+// ---- The current estimate's layout routines ---------------------------------------------
 
 class GridLayoutTest : public AppFixture {
 protected:
@@ -132,7 +29,7 @@ protected:
     {
         AppFixture::SetUp();
         main = std::make_unique<TFrmMain>();
-        FrmMain = main.get();
+        setMainWindowHost(main.get());
         main->MdiClient()->addSubWindow(&estimate)->show();
         FrmMis = &estimate;
     }
@@ -178,30 +75,30 @@ protected:
 // A shorter layout deletes the rows after it; an empty file changes nothing.
 TEST_F(GridLayoutTest, LoadingAFileReplacesTheRowsOfTheKindOnly)
 {
-    main->LoadColumnFile(writeLayout(QStringLiteral("Z8DRV2B.DAT"), columns(21)), 1);
-    main->LoadColumnFile(writeLayout(QStringLiteral("Z8DRV2C.DAT"), columns(2)), 2);
+    layout::LoadColumnFile(writeLayout(QStringLiteral("Z8DRV2B.DAT"), columns(21)), 1);
+    layout::LoadColumnFile(writeLayout(QStringLiteral("Z8DRV2C.DAT"), columns(2)), 2);
     ASSERT_EQ(rows(1).size(), 21);
 
-    main->LoadColumnFile(writeLayout(QStringLiteral("short.dat"), columns(3)), 1);
+    layout::LoadColumnFile(writeLayout(QStringLiteral("short.dat"), columns(3)), 1);
     EXPECT_EQ(
         rows(1),
         (QStringList {QStringLiteral("fGyoNo"), QStringLiteral("fHinCD"), QStringLiteral("fMei")}));
-    main->LoadColumnFile(writeLayout(QStringLiteral("empty.dat"), {}), 1);
+    layout::LoadColumnFile(writeLayout(QStringLiteral("empty.dat"), {}), 1);
     EXPECT_EQ(rows(1).size(), 3);
-    main->LoadColumnFile(work + QStringLiteral("missing.dat"), 1);
+    layout::LoadColumnFile(work + QStringLiteral("missing.dat"), 1);
     EXPECT_EQ(rows(1).size(), 3);
     EXPECT_EQ(rows(2).size(), 2);
 }
 
 TEST_F(GridLayoutTest, ColumnsTakeTheCatalogueRulesAndTaxIncludedOnesShowOnlyForMode3)
 {
-    main->LoadColumns({{QStringLiteral("fGyoNo"), 28},
-                       {QStringLiteral("fMei"), 200},
-                       {QStringLiteral("fSouTan"), 70},
-                       {QStringLiteral("fGen"), 70},
-                       {QStringLiteral("fKaMei2"), 90}},
-                      1);
-    main->ApplyLineGridColumns(1);
+    layout::LoadColumns({{QStringLiteral("fGyoNo"), 28},
+                         {QStringLiteral("fMei"), 200},
+                         {QStringLiteral("fSouTan"), 70},
+                         {QStringLiteral("fGen"), 70},
+                         {QStringLiteral("fKaMei2"), 90}},
+                        1);
+    layout::ApplyLineGridColumns(1);
     EXPECT_EQ(gridFields(),
               (QStringList {QStringLiteral("fGyoNo"), QStringLiteral("fMei"),
                             QStringLiteral("fGen"), QStringLiteral("fKaMei2")}));
@@ -219,7 +116,7 @@ TEST_F(GridLayoutTest, ColumnsTakeTheCatalogueRulesAndTaxIncludedOnesShowOnlyFor
     EXPECT_EQ(estimate.linesCaption, QStringLiteral("明細"));
 
     estimate.taxMode = 3;
-    main->ApplyLineGridColumns(1);
+    layout::ApplyLineGridColumns(1);
     EXPECT_EQ(gridFields().at(2), QStringLiteral("fSouTan"));
 }
 
@@ -228,20 +125,20 @@ TEST_F(GridLayoutTest, AnEstimateWithoutRowsOfTheKindKeepsItsColumns)
     estimate.grid.Columns().Add().SetFieldName(QStringLiteral("fKin"));
     estimate.pattern = 2;
     setSetting("fMeiPat2", QStringLiteral("外構"));
-    main->ApplyLineGridColumns(12);
+    layout::ApplyLineGridColumns(12);
     EXPECT_EQ(gridFields(), QStringList {QStringLiteral("fKin")});
     EXPECT_EQ(estimate.linesCaption, QStringLiteral("明細 [外構]"));
 }
 
 TEST_F(GridLayoutTest, SavingTheGridDropsRowsBeyondItsColumns)
 {
-    main->LoadColumns(columns(15), 1);
+    layout::LoadColumns(columns(15), 1);
     for (int i = 0; i < 12; ++i) {
         DBGridColumn &column = estimate.grid.Columns().Add();
         column.SetFieldName(ColumnCatalog()[size_t(i + 1)].field);
         column.SetWidth(40 + i);
     }
-    main->SaveGridColumns(1);
+    layout::SaveGridColumns(1);
     const QStringList saved = rows(1);
     ASSERT_EQ(saved.size(), 12);
     EXPECT_EQ(saved.first(), QStringLiteral("fHinCD"));
@@ -249,14 +146,14 @@ TEST_F(GridLayoutTest, SavingTheGridDropsRowsBeyondItsColumns)
 
 TEST_F(GridLayoutTest, OldBillLayoutsBecomeTheEstimateLayout)
 {
-    main->LoadColumns(columns(4), 1);
-    main->LoadColumns(columns(2), 3);
-    main->RekeyOldGridLayout();
+    layout::LoadColumns(columns(4), 1);
+    layout::LoadColumns(columns(2), 3);
+    layout::RekeyOldGridLayout();
     EXPECT_EQ(rows(1), (QStringList {QStringLiteral("fGyoNo"), QStringLiteral("fHinCD")}));
     EXPECT_TRUE(rows(3).isEmpty());
 
-    main->LoadColumns(columns(5), 1);
-    main->RekeyOldGridLayout();
+    layout::LoadColumns(columns(5), 1);
+    layout::RekeyOldGridLayout();
     EXPECT_EQ(rows(1).size(), 5);
 }
 

@@ -21,8 +21,8 @@ protected:
         folder = testsupport::freshDir(QStringLiteral("estimates")) + u'/';
         for (const char *name : {"a.zk7", "b.zk6", "c.zk5", "~=d 1214_101010.zk7"})
             estlisttest::writeEstimate(folder + QString::fromLatin1(name));
-        OpenEstimateRoutine = [this](int mode) {
-            opened.append({main->OpenDialog1.fileName, mode});
+        OpenEstimateRoutine = [this](const QString &fileName, int mode, const QString &) {
+            opened.append({fileName, mode});
         };
         main = std::make_unique<TFrmMain>();
     }
@@ -31,7 +31,7 @@ protected:
         OpenEstimateRoutine = {};
         main.reset();
         BackupDir.clear();
-        FrmMain = nullptr;
+        setMainWindowHost(nullptr);
         AppFixture::TearDown();
     }
 

@@ -66,7 +66,7 @@ class MainCommandsTest : public AppFixture {
 protected:
     void TearDown() override
     {
-        FrmMain = nullptr;
+        setMainWindowHost(nullptr);
         AppFixture::TearDown();
     }
 };
@@ -252,10 +252,29 @@ TEST_F(MainCommandsTest, ATypeChangeOfTheSaveDialogTakesTheTypesExtension)
 
 // ---- Guides ------------------------------------------------------------------------------
 
-class FakeGuide : public QWidget, public GuideWindow {
+// A guide window that records the look it was given.
+class FakeGuideWindow : public QWidget {
 public:
-    explicit FakeGuide(QWidget *owner) : QWidget(owner, Qt::Tool) { resize(200, 300); }
+    explicit FakeGuideWindow(QWidget *owner) : QWidget(owner, Qt::Tool) { resize(200, 300); }
+
+    QFont font;
+    QColor text, background, selected;
+    int looks = 0;
+    int columns = 2;
+};
+
+template<class Link>
+class FakeGuide : public FakeGuideWindow, public Link {
+public:
+    using FakeGuideWindow::FakeGuideWindow;
     QWidget *Window() override { return this; }
+    bool IsShown() const override { return isVisible(); }
+    void ShowWithoutActivating() override
+    {
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        show();
+    }
+    void HideGuide() override { hide(); }
     void ApplyLook(const QFont &f, QColor t, QColor b, QColor s) override
     {
         font = f;
@@ -268,11 +287,24 @@ public:
     void SetColumnCount(int n) override { columns = n; }
     void CloseList() override { }
     void ReopenList() override { }
+};
 
-    QFont font;
-    QColor text, background, selected;
-    int looks = 0;
-    int columns = 2;
+class FakeCodeGuide : public FakeGuide<guide::CodeGuideLink> {
+public:
+    using FakeGuide::FakeGuide;
+    int ListKind() const override { return 0; }
+    void SetListKind(int) override { }
+    void ShowCodeList() override { }
+    void FocusTiles() override { }
+};
+
+class FakeMaterialGuide : public FakeGuide<guide::MaterialGuideLink> {
+public:
+    using FakeGuide::FakeGuide;
+    void GoToCode(int) override { }
+    int LookUpPartNumber(const QString &) override { return 0; }
+    bool ShowsClassList() const override { return true; }
+    void FocusList() override { }
 };
 
 class GuideTest : public MainCommandsTest {
@@ -280,16 +312,19 @@ protected:
     void SetUp() override
     {
         MainCommandsTest::SetUp();
-        CodeGuideMaker = [this](QWidget *owner) {
+        guide::CodeGuideMaker = [this](QWidget *owner) {
             ++made;
-            return new FakeGuide(owner);
+            return new FakeCodeGuide(owner);
         };
-        MaterialGuideMaker = [this](QWidget *owner) {
+        guide::MaterialGuideMaker = [this](QWidget *owner) {
             ++made;
-            return new FakeGuide(owner);
+            return new FakeMaterialGuide(owner);
         };
     }
-    static FakeGuide *fake(GuideWindow *guide) { return dynamic_cast<FakeGuide *>(guide); }
+    static FakeGuideWindow *fake(guide::GuideWindow *guide)
+    {
+        return dynamic_cast<FakeGuideWindow *>(guide);
+    }
     int made = 0;
 };
 
@@ -309,7 +344,7 @@ TEST_F(GuideTest, AGuideIsMadeOnceWithItsStoredPlaceAndLook)
     EXPECT_TRUE(main.ShowMaterialGuide());
     EXPECT_FALSE(main.ShowMaterialGuide());
     EXPECT_EQ(made, 2);
-    FakeGuide *code = fake(CodeGuide);
+    FakeGuideWindow *code = fake(guide::codeGuide());
     ASSERT_TRUE(code);
     EXPECT_EQ(code->geometry(), QRect(QPoint(0, 40), QPoint(255, 339)));
     EXPECT_EQ(code->text, QColor(Qt::red));
@@ -317,7 +352,7 @@ TEST_F(GuideTest, AGuideIsMadeOnceWithItsStoredPlaceAndLook)
     EXPECT_FALSE(code->selected.isValid());
     EXPECT_EQ(code->font.family(), QStringLiteral("IPAGothic"));
     EXPECT_EQ(code->font.pointSize(), 14);
-    FakeGuide *material = fake(MaterialGuide);
+    FakeGuideWindow *material = fake(guide::materialGuide());
     ASSERT_TRUE(material);
     EXPECT_EQ(material->geometry().left(), 256);
     EXPECT_EQ(material->columns, 4);
@@ -326,11 +361,11 @@ TEST_F(GuideTest, AGuideIsMadeOnceWithItsStoredPlaceAndLook)
 
 TEST_F(GuideTest, WithoutAGuideUnitTheGuideCommandsStayDisabled)
 {
-    CodeGuideMaker = {};
-    MaterialGuideMaker = {};
+    guide::CodeGuideMaker = {};
+    guide::MaterialGuideMaker = {};
     TFrmMain main;
     EXPECT_FALSE(main.ShowCodeGuide());
-    EXPECT_FALSE(CodeGuide);
+    EXPECT_FALSE(guide::codeGuide());
     EXPECT_FALSE(action(main, "MIGide1")->isEnabled());
     EXPECT_FALSE(action(main, "MIGide2")->isEnabled());
 }
@@ -343,15 +378,18 @@ TEST_F(GuideTest, NewGuidesShowUnlessTheyShowAutomatically)
         TFrmMain main;
         main.show();
         main.ShowNewGuides();
-        ASSERT_TRUE(CodeGuide && MaterialGuide);
-        EXPECT_EQ(CodeGuide->Window()->isVisible(), !automatic);
-        EXPECT_EQ(MaterialGuide->Window()->isVisible(), !automatic);
-        CodeGuide->Window()->hide();
+        guide::CodeGuideLink *code = guide::codeGuide();
+        guide::MaterialGuideLink *material = guide::materialGuide();
+        ASSERT_TRUE(code && material);
+        EXPECT_EQ(code->Window()->isVisible(), !automatic);
+        EXPECT_EQ(material->Window()->isVisible(), !automatic);
+        code->Window()->hide();
         main.ShowNewGuides(); // they exist: nothing happens
-        EXPECT_FALSE(CodeGuide->Window()->isVisible());
-        delete CodeGuide->Window();
-        delete MaterialGuide->Window();
-        CodeGuide = MaterialGuide = nullptr;
+        EXPECT_FALSE(code->Window()->isVisible());
+        guide::setCodeGuide(nullptr);
+        guide::setMaterialGuide(nullptr);
+        delete code->Window();
+        delete material->Window();
     }
     EXPECT_EQ(made, 4);
 }
@@ -365,15 +403,15 @@ TEST_F(GuideTest, TheGuideItemFollowsTheCheckTheMenuLastSet)
     QAction *item = action(main, "MIGide1");
     ASSERT_TRUE(item->isEnabled());
     item->trigger();
-    ASSERT_TRUE(CodeGuide);
-    EXPECT_TRUE(CodeGuide->Window()->isVisible());
+    ASSERT_TRUE(guide::codeGuide());
+    EXPECT_TRUE(guide::codeGuide()->Window()->isVisible());
     emit main.findChild<QMenu *>(QStringLiteral("View1"))->aboutToShow();
     EXPECT_TRUE(item->isChecked());
-    CodeGuide->Window()->close();
+    guide::codeGuide()->Window()->close();
     item->trigger();
-    EXPECT_FALSE(CodeGuide->Window()->isVisible());
+    EXPECT_FALSE(guide::codeGuide()->Window()->isVisible());
     item->trigger();
-    EXPECT_TRUE(CodeGuide->Window()->isVisible());
+    EXPECT_TRUE(guide::codeGuide()->Window()->isVisible());
     EXPECT_EQ(made, 1);
 }
 
@@ -426,13 +464,13 @@ TEST_P(DisplayResetTest, PutsBandsAndGuidesBackAndForgetsTheirLook)
         EXPECT_FALSE(QFile::exists(work + QStringLiteral("Z8zaicol%1.dat").arg(n))) << n;
     // An open guide comes back new, in its designed look; a closed one stays closed.
     EXPECT_EQ(made - madeBefore, guidesOpen ? 2 : 0);
-    EXPECT_EQ(CodeGuide != nullptr, guidesOpen);
-    EXPECT_EQ(MaterialGuide != nullptr, guidesOpen);
+    EXPECT_EQ(guide::codeGuide() != nullptr, guidesOpen);
+    EXPECT_EQ(guide::materialGuide() != nullptr, guidesOpen);
     if (guidesOpen) {
-        EXPECT_TRUE(CodeGuide->Window()->isVisible());
-        EXPECT_TRUE(MaterialGuide->Window()->isVisible());
-        EXPECT_FALSE(fake(CodeGuide)->text.isValid());
-        EXPECT_EQ(fake(MaterialGuide)->columns, 2);
+        EXPECT_TRUE(guide::codeGuide()->Window()->isVisible());
+        EXPECT_TRUE(guide::materialGuide()->Window()->isVisible());
+        EXPECT_FALSE(fake(guide::codeGuide())->text.isValid());
+        EXPECT_EQ(fake(guide::materialGuide())->columns, 2);
     }
 }
 

@@ -70,7 +70,7 @@ class MainWindowTest : public AppFixture {
 protected:
     void TearDown() override
     {
-        FrmMain = nullptr;
+        setMainWindowHost(nullptr);
         AppFixture::TearDown();
     }
 };
@@ -242,6 +242,19 @@ TEST_F(MainWindowTest, CommandsWithoutWorkStayDisabledUntilBound)
     main.DisableEstimateButtons();
     EXPECT_FALSE(up->isEnabled());
     EXPECT_EQ(main.Command(QStringLiteral("SpKin")), up);
+}
+
+// A command is bound once, by its name: binding it again replaces its work.
+TEST_F(MainWindowTest, ACommandHasOneWork)
+{
+    TFrmMain main;
+    QAction *item = action(main, "Contents1");
+    int runs = 0;
+    main.BindCommand(QStringLiteral("Contents1"), [&runs] { runs += 1; });
+    main.BindCommand(item, [&runs] { runs += 10; });
+    item->trigger();
+    EXPECT_EQ(runs, 10);
+    EXPECT_TRUE(main.HasWork(item));
 }
 
 // 表示 › ﾂｰﾙ ﾊﾞｰ: each item hides and shows the band of its tool bar, and the menu and the
@@ -442,7 +455,9 @@ TEST_F(MainWindowTest, TheFirstShowHandsTheFileToTheOpenRoutineOnce)
 {
     QList<std::pair<QString, int>> opened;
     TFrmMain main;
-    OpenEstimateRoutine = [&](int mode) { opened.append({main.OpenDialog1.fileName, mode}); };
+    OpenEstimateRoutine = [&](const QString &fileName, int mode, const QString &) {
+        opened.append({fileName, mode});
+    };
     main.Arguments = {QStringLiteral("/d/X.ZK7"), QStringLiteral("/d"), QStringLiteral("1")};
     main.show();
     main.hide();

@@ -31,11 +31,11 @@ protected:
         ini.writeFolder(QStringLiteral("Path"), QStringLiteral("AliasTbl"), masters);
         ini.writeFolder(QStringLiteral("Path"), QStringLiteral("DatDir"), estimates);
         main = std::make_unique<TFrmMain>();
-        FrmMain = main.get();
+        setMainWindowHost(main.get());
     }
     void TearDown() override
     {
-        FrmMain = nullptr;
+        setMainWindowHost(nullptr);
         main.reset();
         AppFixture::TearDown();
     }

@@ -1,6 +1,7 @@
 #include "EstimateFixture.h"
 
 #include "core/GuideLink.h"
+#include "estimate/ColumnLayout.h"
 #include "platform/ui/DbControls.h"
 #include "platform/ui/DbGrid.h"
 #include "support/CaseNames.h"
@@ -296,10 +297,10 @@ TEST_F(CoverPageTest, ABillTitleSwitchesTheGridToTheBillLayout)
     ASSERT_FALSE(window->ui->BtSei->isEnabled());
     {
         AsCurrentEstimate current(window);
-        main->LoadColumns({{QStringLiteral("fGyoNo"), 30},
-                           {QStringLiteral("fMei"), 200},
-                           {QStringLiteral("fDate"), 70}},
-                          LayoutKind::Bill);
+        layout::LoadColumns({{QStringLiteral("fGyoNo"), 30},
+                             {QStringLiteral("fMei"), 200},
+                             {QStringLiteral("fDate"), 70}},
+                            LayoutKind::Bill);
     }
     const QStringList estimateFields = gridFields();
     dialogs.boxAnswers = {ui::Answer::Cancel}; // keep the condition names

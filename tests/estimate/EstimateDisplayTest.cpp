@@ -1,6 +1,6 @@
 #include "EstimateFixture.h"
 
-#include "app/ColumnLayout.h"
+#include "files/ColumnLayoutFile.h"
 #include "platform/ui/DbGrid.h"
 
 #include <QAction>

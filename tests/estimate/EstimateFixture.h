@@ -1,11 +1,12 @@
 #pragma once
 
-#include "app/ColumnLayout.h"
 #include "app/ZMmain.h"
 #include "core/DataModuleFixture.h"
 #include "core/ZMGlobals.h"
+#include "estimate/EstimateCommands.h"
 #include "estimate/EstimateRoads.h"
 #include "estimate/ZM50Mis.h"
+#include "files/ColumnLayoutFile.h"
 #include "files/Zmio7.h"
 #include "platform/ui/Dialogs.h"
 
@@ -37,8 +38,9 @@ protected:
         BackupDir.clear();
         files = testsupport::freshDir(QStringLiteral("files")) + u'/';
         QDir::setCurrent(files);
+        InstallEstimateCommands(); // as the program wires it
         main = std::make_unique<TFrmMain>();
-        FrmMain = main.get();
+        setMainWindowHost(main.get());
         main->Arguments.clear();
     }
 
@@ -51,7 +53,7 @@ protected:
                 window->Modified = false;
         }
         main.reset();
-        FrmMain = nullptr;
+        setMainWindowHost(nullptr);
         FrmMis = nullptr;
         dbm.reset();
         DataModuleFixture::TearDown();

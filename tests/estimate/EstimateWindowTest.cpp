@@ -426,15 +426,26 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- Guides --------------------------------------------------------------------------------
 
 // Stand-ins for the two guides: shown or hidden, nothing else.
-struct ShownGuide : guide::CodeGuideLink, guide::MaterialGuideLink {
+template<class Link>
+struct ShownGuide : Link {
     bool shown = true;
-    int ListKind() const override { return 0; }
-    void SetListKind(int) override { }
-    void ShowCodeList() override { }
+    QWidget window;
+    QWidget *Window() override { return &window; }
     bool IsShown() const override { return shown; }
     void ShowWithoutActivating() override { shown = true; }
     void HideGuide() override { shown = false; }
+    void ApplyLook(const QFont &, QColor, QColor, QColor) override { }
+    int ColumnCount() override { return 0; }
+    void CloseList() override { }
+    void ReopenList() override { }
+};
+struct ShownCodeGuide : ShownGuide<guide::CodeGuideLink> {
+    int ListKind() const override { return 0; }
+    void SetListKind(int) override { }
+    void ShowCodeList() override { }
     void FocusTiles() override { }
+};
+struct ShownMaterialGuide : ShownGuide<guide::MaterialGuideLink> {
     void GoToCode(int) override { }
     int LookUpPartNumber(const QString &) override { return 0; }
     bool ShowsClassList() const override { return false; }
@@ -447,7 +458,8 @@ struct ShownGuide : guide::CodeGuideLink, guide::MaterialGuideLink {
 TEST_F(EstimateWindowTest, TurningTheGuidesOnPlacesThemForTheShownPage)
 {
     TFrmMis *window = NewEstimate();
-    ShownGuide codes, materials;
+    ShownCodeGuide codes;
+    ShownMaterialGuide materials;
     guide::setCodeGuide(&codes);
     guide::setMaterialGuide(&materials);
     QAction *automatic = main->findChild<QAction *>(QStringLiteral("MnAutoG"));

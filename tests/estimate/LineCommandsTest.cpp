@@ -83,6 +83,39 @@ protected:
     }
 };
 
+// ---- Level moves ---------------------------------------------------------------------------
+
+// 上の階層へ and 下の階層へ are bound like every command of the window: opening the 見積書
+// menu enables them by the shown level and line, and their shortcuts keep working after it.
+TEST_F(LineCommandsTest, LevelMovesStayAliveOnceTheEstimateMenuHasOpened)
+{
+    TFrmMis *w = shownNewEstimate();
+    addLevel(w, 1, 0);
+    line(w, 0, 1, "1", "1", "0", {{"fMei", QStringLiteral("A工事")}});
+    line(w, 1, 1, "1001", "2", "1000");
+    showLines(w, 0); // on the level row of level 1
+    w->ui->DBGrd1->setFocus();
+    QMenu *menu = w->findChild<QMenu *>(QStringLiteral("K1"));
+    ASSERT_TRUE(menu);
+    const auto openMenu = [menu] {
+        menu->popup(QPoint());
+        menu->hide();
+    };
+    QAction *up = w->Item("MnUeKai");
+    QAction *down = w->Item("MnSitaKai");
+
+    openMenu();
+    EXPECT_FALSE(up->isEnabled()); // nothing above the top level
+    EXPECT_TRUE(down->isEnabled());
+    QTest::keyClick(w->ui->DBGrd1, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(w->ShownLevel(), 1);
+
+    openMenu();
+    EXPECT_TRUE(up->isEnabled());
+    QTest::keyClick(w->ui->DBGrd1, Qt::Key_U, Qt::ControlModifier);
+    EXPECT_EQ(w->ShownLevel(), 0);
+}
+
 // ---- Delete, undo, redo ---------------------------------------------------------------------
 
 TEST_F(LineCommandsTest, UndoAlternatesWithRedoUntilALineIsTyped)

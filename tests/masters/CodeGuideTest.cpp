@@ -186,9 +186,9 @@ TEST_F(CodeGuideTest, PicksGoToTheEstimateWindow)
 
 TEST_F(CodeGuideTest, MasterDialogsRefreshTheListTheyShow)
 {
-    std::unique_ptr<GuideWindow> created(CreateCodeGuide(nullptr));
+    std::unique_ptr<guide::CodeGuideLink> created(CreateCodeGuide(nullptr));
     TFrmGid *gid = TFrmGid::Instance();
-    ASSERT_EQ(created.get(), static_cast<GuideWindow *>(gid));
+    ASSERT_EQ(created.get(), static_cast<guide::CodeGuideLink *>(gid));
     EXPECT_EQ(gid->Qry1.RecordCount(), 6);
     addRow("Z8TIS.DB", {{"fTeiCD", 8}});
     RefreshCodeGuide(1);

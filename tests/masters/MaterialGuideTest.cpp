@@ -303,8 +303,8 @@ TEST_F(MaterialGuideTest, TheInstalledMakerMakesTheGuide)
 {
     guideWindow.reset();
     InstallMaterialGuideMaker();
-    ASSERT_TRUE(MaterialGuideMaker);
-    std::unique_ptr<GuideWindow> made(MaterialGuideMaker(nullptr));
+    ASSERT_TRUE(guide::MaterialGuideMaker);
+    std::unique_ptr<guide::MaterialGuideLink> made(guide::MaterialGuideMaker(nullptr));
     auto *materials = dynamic_cast<TFrmGid2 *>(made.get());
     ASSERT_NE(materials, nullptr);
     EXPECT_EQ(guide::materialGuide(), materials);

@@ -1,9 +1,10 @@
 #include "TypedRun.h"
 
-#include "app/ColumnLayout.h"
-#include "app/EstimateWindow.h"
 #include "app/ZMmain.h"
+#include "core/EstimateWindow.h"
 #include "core/TableCatalog.h"
+#include "estimate/EstimateCommands.h"
+#include "files/ColumnLayoutFile.h"
 #include "platform/ui/DbGrid.h"
 
 #include <QApplication>
@@ -343,8 +344,9 @@ Program::Program(int watchdogSeconds) : folders(InstallFolders::under(installUnd
     modalGuard->start(100);
 
     step(QStringLiteral("the main window"));
+    InstallEstimateCommands(); // as the program wires it
     main = std::make_unique<TFrmMain>();
-    FrmMain = main.get();
+    setMainWindowHost(main.get());
     mainWindow = main.get();
     main->resize(1400, 900);
     main->show();
@@ -358,7 +360,7 @@ Program::~Program()
 {
     mainWindow = nullptr;
     main.reset();
-    FrmMain = nullptr;
+    setMainWindowHost(nullptr);
     FrmMis = nullptr;
     FrmDbm = nullptr;
     delete modalGuard;

@@ -1,6 +1,5 @@
 // The engine's process-wide state after a case: no data module, the settings globals at
 // the values the process started with.
-#include "core/GuideLink.h"
 #include "core/ZMGlobals.h"
 #include "core/ZMTbl.h"
 #include "support/TestSupport.h"
@@ -22,9 +21,6 @@ const bool registered = [] {
         = std::apply([](const auto &...v) { return std::make_tuple(v...); }, settingsGlobals());
     testsupport::addCaseReset([start] {
         FrmDbm = nullptr;
-        guide::setCodeGuide(nullptr);
-        guide::setMaterialGuide(nullptr);
-        guide::setPickTarget(nullptr);
         settingsGlobals() = start;
     });
     return true;

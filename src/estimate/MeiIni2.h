@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ColumnLayout.h"
+#include "files/ColumnLayoutFile.h"
 
 #include <QDialog>
 

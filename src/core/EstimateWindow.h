@@ -1,11 +1,7 @@
 #pragma once
 
-#include <QColor>
-#include <QFont>
 #include <QList>
 #include <QString>
-
-#include <functional>
 
 class DBGrid;
 class QAction;
@@ -68,39 +64,4 @@ constexpr int SelectedIndexRole = 0x0100 + 2;
 
 // The current estimate window: set by the creating routines and by activation, empty while
 // no estimate window is open.
-extern EstimateWindow *FrmMis;
-
-// The guide windows (TFrmGid and TFrmGid2) as the main window and the settings dialog
-// reach them.
-class GuideWindow {
-public:
-    virtual ~GuideWindow() = default;
-    virtual QWidget *Window() = 0;
-    // Font, grid background, text and selected-text colours (an invalid colour keeps the
-    // current one); then the code column is fitted, the rows are resized to the font and
-    // the list is repainted.
-    virtual void ApplyLook(const QFont &font, QColor text, QColor background, QColor selectedText)
-        = 0;
-    virtual int ColumnCount() = 0; // columns of the material guide's grid
-    virtual void SetColumnCount(int) { } // the material guide's stored column count
-    // The code guide's query Qry1, closed while the master folder moves.
-    virtual void CloseList() = 0;
-    virtual void ReopenList() = 0;
-};
-
-// Empty while the guide does not exist.
-extern GuideWindow *CodeGuide;
-extern GuideWindow *MaterialGuide;
-
-// The makers of the guide windows (the code guide TFrmGid, the material guide TFrmGid2),
-// each making its window owned by the given main window. The guide units install them
-// before the main window is created; while a maker is missing its guide is never made and
-// the main window's command that shows it stays disabled.
-using GuideMaker = std::function<GuideWindow *(QWidget *owner)>;
-extern GuideMaker CodeGuideMaker;
-extern GuideMaker MaterialGuideMaker;
-
-// The open routine of estimate files: opens the file named in the main window's open
-// dialog in the given mode (0, or 1 to recalculate the whole estimate). Installed by the
-// unit that opens estimates; while none is, nothing is opened.
-extern std::function<void(int mode)> OpenEstimateRoutine;
+inline EstimateWindow *FrmMis = nullptr;

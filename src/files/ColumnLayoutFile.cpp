@@ -1,4 +1,4 @@
-#include "app/ColumnLayout.h"
+#include "files/ColumnLayoutFile.h"
 
 #include "platform/sys/IoError.h"
 

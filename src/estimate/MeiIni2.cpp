@@ -1,9 +1,10 @@
-#include "app/MeiIni2.h"
+#include "estimate/MeiIni2.h"
 
-#include "app/EstimateWindow.h"
-#include "app/ZMmain.h"
+#include "core/EstimateWindow.h"
+#include "core/MainWindowHost.h"
 #include "core/TableCatalog.h"
 #include "core/ZMTbl.h"
+#include "estimate/ColumnLayout.h"
 #include "platform/ui/ChosenList.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/Dialogs.h"
@@ -168,17 +169,17 @@ void TFrmMIni::BtnOkClick()
 
 void TFrmMIni::BtnViewOkClick()
 {
-    if (!FrmMain || !FrmMis)
+    if (!mainWindowHost() || !FrmMis)
         return reject();
     // The layout goes to the estimate straight; only a new default is written as a file.
     if (ui->CbDef->isChecked()) {
         const QString path = defaultFilePath();
         WriteColumnFile(path);
-        FrmMain->LoadColumnFile(path, kind_);
+        layout::LoadColumnFile(path, kind_);
     } else {
-        FrmMain->LoadColumns(DisplayedColumns(), kind_);
+        layout::LoadColumns(DisplayedColumns(), kind_);
     }
-    FrmMain->ApplyLineGridColumns(kind_);
+    layout::ApplyLineGridColumns(kind_);
     FrmMis->UpdateListPricePanel();
     accept();
 }

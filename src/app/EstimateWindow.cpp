@@ -1,8 +1,0 @@
-#include "app/EstimateWindow.h"
-
-EstimateWindow *FrmMis = nullptr;
-GuideWindow *CodeGuide = nullptr;
-GuideWindow *MaterialGuide = nullptr;
-std::function<void(int mode)> OpenEstimateRoutine;
-GuideMaker CodeGuideMaker;
-GuideMaker MaterialGuideMaker;

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "files/ColumnLayoutFile.h"
+
+#include <QList>
+#include <QString>
+
+// The line-grid column layouts of the current estimate window (FrmMis): the estimate keeps
+// one layout per kind as rows of Z7Grid.DB, which these put into the window's line grid and
+// take back from it. Each does nothing while no estimate window is current.
+namespace layout {
+
+// The estimate's rows of the kind from a column-layout file; a missing or empty file
+// changes nothing. Throws IoError for a file that cannot be read.
+void LoadColumnFile(const QString &fileName, int kind);
+void LoadColumns(const QList<LayoutColumn> &columns, int kind);
+// The grid's columns from the estimate's rows of the kind (kept when it has none) and the
+// line page's caption.
+void ApplyLineGridColumns(int kind);
+// The grid's columns as the estimate's rows of the kind.
+void SaveGridColumns(int kind);
+// The bill layout of estimates of format version 500 (kind 3) becomes kind 1.
+void RekeyOldGridLayout();
+
+} // namespace layout

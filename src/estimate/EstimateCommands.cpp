@@ -1,0 +1,106 @@
+#include "estimate/EstimateCommands.h"
+
+#include "core/MainWindowHost.h"
+#include "estimate/EstimateRoads.h"
+#include "estimate/ZM50Mis.h"
+#include "platform/db/Field.h"
+#include "platform/ui/DbGrid.h"
+
+#include <QAction>
+
+#include <initializer_list>
+
+namespace {
+
+// The estimate window the main window shows as active and that is the current estimate.
+TFrmMis *openEstimate(const MainWindowHost &main)
+{
+    EstimateWindow *active = main.ActiveEstimateWindow();
+    return active && active == FrmMis ? dynamic_cast<TFrmMis *>(active) : nullptr;
+}
+
+// The line grid's selected column is one of the fields.
+bool selectedColumnIs(TFrmMis &window, std::initializer_list<const char *> fields)
+{
+    const DBGrid *grid = window.LineGrid();
+    const Field *selected = grid ? grid->SelectedField() : nullptr;
+    if (!selected)
+        return false;
+    for (const char *field : fields) {
+        if (selected->FieldName() == QLatin1StringView(field))
+            return true;
+    }
+    return false;
+}
+
+void bindCommands(MainWindowHost &main)
+{
+    for (const char *name : {"New1", "SpBtn3"})
+        main.BindCommand(QString::fromLatin1(name), [] { NewEstimate(); });
+
+    // Commands of the current estimate window.
+    const auto forCurrent = [&main](const char *name, void (*command)(TFrmMis &)) {
+        main.BindCommand(QString::fromLatin1(name), [command] {
+            if (auto *window = dynamic_cast<TFrmMis *>(FrmMis))
+                command(*window);
+        });
+    };
+    forCurrent("SpSave", [](TFrmMis &window) { window.Save1Click(); });
+    forCurrent("SpHaba", [](TFrmMis &window) { window.MnYokoMaxClick(); });
+    forCurrent("SpFuEdit", [](TFrmMis &window) { window.Item("MnFuEdit")->trigger(); });
+    forCurrent("SpUekai", [](TFrmMis &window) { window.MnUeKaiClick(); });
+    forCurrent("SpSitakai", [](TFrmMis &window) { window.MnSitaKaiClick(); });
+    forCurrent("SpPrt", [](TFrmMis &window) { window.PrintSetup1Click(); });
+    forCurrent("MnLstGen", [](TFrmMis &window) { window.PrintCostDetail(); });
+    forCurrent("SpSai", [](TFrmMis &window) { window.K11Click(true); });
+
+    // Tool buttons that run a command of the estimate window the main window shows as
+    // active; a button whose condition fails does nothing, without a message.
+    const auto forward = [&main](const char *name, std::function<bool(TFrmMis &)> condition,
+                                 std::function<void(TFrmMis &)> command) {
+        MainWindowHost *host = &main;
+        main.BindCommand(QString::fromLatin1(name),
+                         [host, condition = std::move(condition), command = std::move(command)] {
+                             TFrmMis *window = openEstimate(*host);
+                             if (window && condition(*window))
+                                 command(*window);
+                         });
+    };
+    const auto open = [](TFrmMis &) { return true; };
+    const auto priceColumn = [](TFrmMis &w) { return selectedColumnIs(w, {"fMTan", "fMGen"}); };
+    const auto codeColumn = [](TFrmMis &w) { return selectedColumnIs(w, {"fHinCD"}); };
+
+    forward("SpBtn24", priceColumn, [](TFrmMis &w) { w.MnZai1Click(1); });
+    forward("SpBtn25", priceColumn, [](TFrmMis &w) { w.MnZai1Click(2); });
+    forward("SpSum", codeColumn, [](TFrmMis &w) { w.SpecialLineClick(91001); });
+    forward("SpZei", codeColumn, [](TFrmMis &w) { w.SpecialLineClick(91002); });
+    forward("SpRem", codeColumn, [](TFrmMis &w) { w.SpecialLineClick(91003); });
+    forward("SpNyu", codeColumn, [](TFrmMis &w) { w.SpecialLineClick(91004); });
+    forward(
+        "SpPEdit",
+        [](TFrmMis &w) {
+            const QWidget *lines = w.findChild<QWidget *>(QStringLiteral("Tbs2"));
+            return lines && lines->isVisible();
+        },
+        [](TFrmMis &w) { w.MnMEditClick(); });
+    forward("SpFuku", open, [](TFrmMis &w) {
+        QAction *item = w.Item("MnFuk");
+        item->setChecked(!item->isChecked());
+        w.MnFukClick();
+    });
+    // 単価文字 needs no open estimate of its own; the command looks at the current one.
+    main.BindCommand(QStringLiteral("SpTMoji"), [] {
+        if (auto *window = dynamic_cast<TFrmMis *>(FrmMis))
+            window->MnTMojiClick();
+    });
+}
+
+} // namespace
+
+void InstallEstimateCommands()
+{
+    OpenEstimateRoutine = [](const QString &fileName, int mode, const QString &commandPath) {
+        OpenEstimate(fileName, mode, commandPath);
+    };
+    addMainCommandInstaller(bindCommands);
+}

@@ -1,0 +1,6 @@
+#pragma once
+
+// The main window's commands whose work the estimate windows do: 新規作成, the open routine
+// of estimate files, and the tool buttons that run a command of the current estimate window.
+// The program installs them at start-up, before the main window is created.
+void InstallEstimateCommands();

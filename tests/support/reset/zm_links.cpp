@@ -1,0 +1,25 @@
+// Where the windows meet, empty after a case: no main window, no current estimate window,
+// no guides or their makers, no pick target, no installed commands or open routine.
+#include "core/EstimateWindow.h"
+#include "core/GuideLink.h"
+#include "core/MainWindowHost.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+const bool registered = [] {
+    testsupport::addCaseReset([] {
+        setMainWindowHost(nullptr);
+        FrmMis = nullptr;
+        guide::setCodeGuide(nullptr);
+        guide::setMaterialGuide(nullptr);
+        guide::setPickTarget(nullptr);
+        guide::CodeGuideMaker = {};
+        guide::MaterialGuideMaker = {};
+        clearMainCommandInstallers();
+        OpenEstimateRoutine = {};
+    });
+    return true;
+}();
+
+} // namespace
