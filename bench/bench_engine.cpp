@@ -251,7 +251,7 @@ void lineChangeInOrder(benchmark::State &state, bool backup)
         state.PauseTiming();
         changeLine(dbm, level, ++amount);
         state.ResumeTiming();
-        dbm.RecalcLevelLines(Key, level, 0, 0);
+        dbm.RecalcLevelLines(Key, level, 0, TFrmDbm::FormulaLines::AfterEdit);
         dbm.RecalcSumLines(Key, level);
         dbm.SumLevel(Key, level);
         if (backup)

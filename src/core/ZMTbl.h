@@ -241,8 +241,11 @@ public:
     void ApplySumRangeDeltas(const QString &key, int level);
     void RebaseWorkSumRanges(const QString &clipboardKey, int clipboardLevel);
 
-    // Line recalculation, cost columns and price bands.
-    void RecalcLevelLines(const QString &key, int level, int firstRow, int mode);
+    // Line recalculation, cost columns and price bands. The formula lines of a level from
+    // firstRow on (0: every row): after an edit only the automatic formula lines (Z9KIS.DB
+    // fKeiKu 3), in the full recalculation the formula lines (fKeiKu 2) as well.
+    enum class FormulaLines { AfterEdit = 0, FullRecalc = 1 };
+    void RecalcLevelLines(const QString &key, int level, int firstRow, FormulaLines mode);
     void SplitCostColumns(DataSet &line);
     int PriceBandDigits(Fixed price);
 

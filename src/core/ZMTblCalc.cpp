@@ -167,14 +167,14 @@ struct TFrmDbm::FullRecalc {
     static void itemAmounts(LineFigures &v, const LineValues &l, const CoverRules &cover,
                             const EngineSettings &settings)
     {
-        const int rounding = cover.kinHa;
+        const int rounding = cover.amountRounding;
         const Fixed q = textNum(l.mSu);
         const Fixed g = textNum(l.gSu);
         v.amount[0] = roundAmount(rounding, q * v.mTan);
         v.souKin = roundAmount(rounding, v.souTan * q);
         v.teiKin = roundAmount(rounding, v.teiTan * q);
         v.amount[1] = roundAmount(rounding, (settings.gSyori == 1 ? g : q) * v.mGen);
-        if (cover.taniPer == 1 && isPercentUnit(l.tani) && isItemOrSpecialCode(l.code)) {
+        if (cover.percentUnitRule == 1 && isPercentUnit(l.tani) && isItemOrSpecialCode(l.code)) {
             const Fixed hundred = Fixed::fromInt(100);
             for (Fixed *x : {&v.amount[0], &v.souKin, &v.teiKin, &v.amount[1]})
                 *x = roundAmount(rounding, *x / hundred);
@@ -204,8 +204,9 @@ struct TFrmDbm::FullRecalc {
     static void levelRowFigures(LineFigures &v, const LineValues &row, const TotalVector &sums,
                                 const CoverRules &cover, const EngineSettings &settings)
     {
-        const TotalVector scaled = scaledForLevelRow(sums, textNum(row.mSu), textNum(row.gSu),
-                                                     settings.gSyori, cover.kinHa, cover.zHasu);
+        const TotalVector scaled
+            = scaledForLevelRow(sums, textNum(row.mSu), textNum(row.gSu), settings.gSyori,
+                                cover.amountRounding, cover.taxRounding);
         v.mTan = sums[0];
         v.mGen = sums[1];
         v.souTan = sums[SouKin];
@@ -231,9 +232,10 @@ struct TFrmDbm::FullRecalc {
                                  const EngineSettings &settings)
     {
         if (taxMode == int(TaxMode::Included))
-            v.mTan = PriceFromTaxIncluded(cover.zHasu, settings.tanSyo, cover.zRitsu, v.souTan);
+            v.mTan
+                = PriceFromTaxIncluded(cover.taxRounding, settings.tanSyo, cover.taxRate, v.souTan);
         else
-            v.souTan = ApplyRate(cover.zHasu, settings.tanSyo, cover.zRitsu, v.mTan);
+            v.souTan = ApplyRate(cover.taxRounding, settings.tanSyo, cover.taxRate, v.mTan);
     }
 };
 
@@ -315,7 +317,7 @@ bool TFrmDbm::recalcCompositeLine(const QString &key, DataSet &line, int source,
     const Fixed price = evaluate("fSiki1", "fMaru1", "fMTan");
     const Fixed cost = evaluate("fSiki2", "fMaru2", "fMGen");
     put(line.FieldByName(QStringLiteral("fSouTan")),
-        ApplyRate(cover.zHasu, settings.tanSyo, cover.zRitsu, price));
+        ApplyRate(cover.taxRounding, settings.tanSyo, cover.taxRate, price));
     put(line.FieldByName(QStringLiteral("fMTan")), price);
     put(line.FieldByName(QStringLiteral("fMGen")), cost);
     return true;
@@ -352,7 +354,7 @@ void TFrmDbm::RecalcLevel(const QString &key, int level, int taxMode, int compos
         TblKen.FindKey({key});
         TblKen.Edit();
         for (int i = 0; i < 26; ++i) {
-            if (i != Nyukin || run.cover.nyuKu == 0)
+            if (i != Nyukin || run.cover.paymentEntry == 0)
                 putIfDifferent(*fields[i], sums[i]);
         }
         coverChanged = TblKen.Modified();
@@ -432,7 +434,7 @@ void TFrmDbm::recalcLevelFully(FullRecalc &run, int level)
     // amounts, tax lines before subtotals.
     if (formulaLines) {
         run.writePending(*this);
-        RecalcLevelLines(key, level, 0, 1);
+        RecalcLevelLines(key, level, 0, FormulaLines::FullRecalc);
         lines = readLines(key, level);
     }
     if (hasSumLines)

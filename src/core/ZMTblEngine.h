@@ -157,14 +157,14 @@ private:
 
 // The figures of one estimate's cover that the engine works with.
 struct TFrmDbm::CoverRules {
-    int kinHa = 1; // fKinHa: RoundingKind of amounts
-    int taniPer = 0; // fTaniPer
-    int zRitsu = 0; // fZRitsu: tax rate, whole percent
-    int zHasu = 0; // fZHasu: RoundingKind of tax
-    int hasu = 0; // fHasu: RoundingKind of unit prices
-    int tRitsu = 0; // fTRitsu: price rate, percent
-    int nyuKu = 0; // fNyuKu: 0 payments are entered as lines
-    std::array<QString, 5> roumu; // fRoumu1 … fRoumu5: labour prices as text
+    int amountRounding = 1; // fKinHa: RoundingKind of amounts
+    int percentUnitRule = 0; // fTaniPer
+    int taxRate = 0; // fZRitsu: tax rate, whole percent
+    int taxRounding = 0; // fZHasu: RoundingKind of tax
+    int priceRounding = 0; // fHasu: RoundingKind of unit prices
+    int priceRate = 0; // fTRitsu: price rate, percent
+    int paymentEntry = 0; // fNyuKu: 0 payments are entered as lines
+    std::array<QString, 5> labourPrices; // fRoumu1 … fRoumu5: labour prices as text
 };
 
 // The settings the engine works with: GSyori and TanSyo are the settings globals of the

@@ -100,11 +100,11 @@ Fixed TFrmDbm::roundFormulaResult(double value, QStringView digit, const CoverRu
         d = PriceBandDigits(v);
     }
     if (d < 0)
-        return RoundValue(cover.hasu, settings.tanSyo, v);
+        return RoundValue(cover.priceRounding, settings.tanSyo, v);
     Fixed unit = Fixed::fromInt(1);
     for (int i = 0; i < d; ++i)
         unit *= Fixed::fromInt(10);
-    return RoundValue(cover.hasu, 0, v / unit) * unit;
+    return RoundValue(cover.priceRounding, 0, v / unit) * unit;
 }
 
 // ---- Composite unit prices -----------------------------------------------------------------
@@ -140,8 +140,8 @@ double TFrmDbm::EvalFukTerm(QStringView text, DataSet &line, const CoverRules &c
         case 'A': {
             const Fixed price
                 = Fixed::fromDouble(chosen(realOf(line, "fMasTan"), textOf(line, "fMTan")));
-            return RoundValue(cover.hasu, settings.tanSyo,
-                              price * Fixed::fromInt(cover.tRitsu) / Fixed::fromInt(100))
+            return RoundValue(cover.priceRounding, settings.tanSyo,
+                              price * Fixed::fromInt(cover.priceRate) / Fixed::fromInt(100))
                 .toDouble();
         }
         case 'B':
@@ -160,7 +160,7 @@ double TFrmDbm::EvalFukTerm(QStringView text, DataSet &line, const CoverRules &c
         case 'G':
         case 'H':
         case 'I':
-            return labourPrice(cover.roumu, c - 'E');
+            return labourPrice(cover.labourPrices, c - 'E');
         case 'J':
             return realOf(line, "fRitsu1") / 100;
         case 'K':
@@ -296,7 +296,7 @@ void TFrmDbm::evalKisFormula(const QString &key, int level, DataSet &line, int r
     const Fixed cost = evaluate(costFormula, "fMaru2");
     put(line.FieldByName(QStringLiteral("fMTan")), price);
     put(line.FieldByName(QStringLiteral("fSouTan")),
-        ApplyRate(cover.zHasu, settings.tanSyo, cover.zRitsu, price));
+        ApplyRate(cover.taxRounding, settings.tanSyo, cover.taxRate, price));
     put(line.FieldByName(QStringLiteral("fMGen")), cost);
 }
 
@@ -322,9 +322,9 @@ double TFrmDbm::EvalKisTerm(QStringView text, DataSet &line, const CoverRules &c
         case 'G':
         case 'H':
         case 'I':
-            return labourPrice(cover.roumu, c - 'E');
+            return labourPrice(cover.labourPrices, c - 'E');
         case 'J':
-            return cover.tRitsu / 100.0;
+            return cover.priceRate / 100.0;
         case 'K':
         case 'L':
         case 'M':
@@ -359,7 +359,7 @@ void TFrmDbm::sumKisRanges(const QString &key, int level, KisTotals &totals, int
 {
     enum { K, L, M, N, O, P };
     visited.insert(level);
-    const int rounding = cover.kinHa;
+    const int rounding = cover.amountRounding;
     for (const LineValues &line : readLines(key, level)) {
         if (stopRow > 0 && line.row >= stopRow)
             break;

@@ -7,15 +7,17 @@
 
 using namespace engine;
 
-void TFrmDbm::RecalcLevelLines(const QString &key, int level, int firstRow, int mode)
+void TFrmDbm::RecalcLevelLines(const QString &key, int level, int firstRow, FormulaLines mode)
 {
     EngineOp op(engineDepth_, &TblMei);
     TableUse ken(TblKen, op.outermost(), false);
     TableUse mei4(TblMei4, op.outermost(), true, QStringLiteral("MeiIX4"));
 
-    // By MeiIX4: formula lines (mode 1 only), then automatic formula lines, each in row order.
+    // By MeiIX4: formula lines (full recalculation only), then automatic formula lines, each in
+    // row order.
     // The line being recomputed is TblMei4's; the lines above it are read as posted.
-    const int firstKind = mode == 1 ? int(LineKind::Formula) : int(LineKind::AutoFormula);
+    const bool full = mode == FormulaLines::FullRecalc;
+    const int firstKind = full ? int(LineKind::Formula) : int(LineKind::AutoFormula);
     TblMei4.SetRange({key, level, firstKind}, {key, level, int(LineKind::AutoFormula)});
     if (TblMei4.IsEmpty())
         return; // most levels have no formula line: nothing more is read
@@ -26,14 +28,14 @@ void TFrmDbm::RecalcLevelLines(const QString &key, int level, int firstRow, int 
     const EngineSettings settings = readSettings();
     const LineFields &f = fieldsOf(TblMei4);
     Field &keiKu = TblKis.FieldByName(QStringLiteral("fKeiKu"));
-    const int rounding = cover.kinHa;
+    const int rounding = cover.amountRounding;
     for (TblMei4.First(); !TblMei4.Eof(); TblMei4.Next()) {
         const int row = f.GyoNo->AsInteger();
         if (row <= firstRow
             || !TblKis.FindKey({f.Hinsyu->AsInteger(), lineCode(f.HinCD->AsString())}))
             continue;
         const int when = intOf(keiKu);
-        if (mode == 1 ? when < 2 || when > 3 : when != 3)
+        if (full ? when < 2 || when > 3 : when != 3)
             continue;
         TblMei4.Edit();
         evalKisFormula(key, level, TblMei4, row, cover, settings);
@@ -58,7 +60,7 @@ void TFrmDbm::RecalcLevelLines(const QString &key, int level, int firstRow, int 
             computed.push_back(f.Amount[1]);
         }
         // The percent rule divides what was just computed, never an amount twice.
-        if (cover.taniPer == 1 && isPercentUnit(f.Tani->AsString())) {
+        if (cover.percentUnitRule == 1 && isPercentUnit(f.Tani->AsString())) {
             for (Field *amount : computed)
                 put(*amount, roundAmount(rounding, num(*amount) / Fixed::fromInt(100)));
         }

@@ -102,7 +102,7 @@ void TFrmDbm::CalcTaxLine(const QString &key, int level, int ownRow, int firstRo
     readCover(key, cover);
     const Fixed base = taxBase(readLines(key, level), ownRow, firstRow, lastRow);
     put(target.FieldByName(QStringLiteral("fMasTan")), base);
-    put(target.FieldByName(QStringLiteral("fKin")), taxOf(base, cover.zRitsu, cover.zHasu));
+    put(target.FieldByName(QStringLiteral("fKin")), taxOf(base, cover.taxRate, cover.taxRounding));
 }
 
 void TFrmDbm::RecalcSumLines(const QString &key, int level)
@@ -126,7 +126,7 @@ void TFrmDbm::recalcSumLines(const QString &key, int level, std::vector<LineValu
         if (line.kind != int(LineKind::Tax))
             continue;
         const Fixed base = taxBase(lines, line.row, wholeNum(line.mSu), wholeNum(line.gSu));
-        const Fixed tax = taxOf(base, cover.zRitsu, cover.zHasu);
+        const Fixed tax = taxOf(base, cover.taxRate, cover.taxRounding);
         if (base != line.masTan || tax != textNum(line.kin)) {
             findLine(TblMei, key, level, line.row);
             TblMei.Edit();

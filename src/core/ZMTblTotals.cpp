@@ -11,16 +11,16 @@ using namespace engine;
 void TFrmDbm::rulesOf(Table &cover, CoverRules &rules)
 {
     auto f = [&](const char *name) -> Field & { return cover.FieldByName(name); };
-    rules.kinHa = intOf(f("fKinHa"));
-    rules.taniPer = intOf(f("fTaniPer"));
-    rules.zRitsu = intOf(f("fZRitsu"));
-    rules.zHasu = intOf(f("fZHasu"));
-    rules.hasu = intOf(f("fHasu"));
-    rules.tRitsu = intOf(f("fTRitsu"));
-    rules.nyuKu = intOf(f("fNyuKu"));
+    rules.amountRounding = intOf(f("fKinHa"));
+    rules.percentUnitRule = intOf(f("fTaniPer"));
+    rules.taxRate = intOf(f("fZRitsu"));
+    rules.taxRounding = intOf(f("fZHasu"));
+    rules.priceRounding = intOf(f("fHasu"));
+    rules.priceRate = intOf(f("fTRitsu"));
+    rules.paymentEntry = intOf(f("fNyuKu"));
     const char *const labourPrices[] = {"fRoumu1", "fRoumu2", "fRoumu3", "fRoumu4", "fRoumu5"};
     for (int i = 0; i < 5; ++i)
-        rules.roumu[i] = f(labourPrices[i]).AsString();
+        rules.labourPrices[i] = f(labourPrices[i]).AsString();
 }
 
 bool TFrmDbm::readCover(const QString &key, CoverRules &rules)
@@ -202,7 +202,7 @@ void TFrmDbm::RecalcChangedLevel(const QString &key, int level, int firstRow)
     TableUse rows(levelRows(), op.outermost(), true, std::nullopt);
     TableUse sums(TblMei4, op.outermost(), true, QStringLiteral("MeiIX4"));
     TableUse kbn(TblKbn, op.outermost());
-    RecalcLevelLines(key, level, firstRow, 0);
+    RecalcLevelLines(key, level, firstRow, FormulaLines::AfterEdit);
     CoverRules cover;
     if (!readCover(key, cover))
         return;
@@ -250,7 +250,7 @@ bool TFrmDbm::sumLevel(const QString &key, int level, const CoverRules &cover,
     const TotalVector current = readSlots(coverFields);
     TblKen.Edit();
     for (int i = 0; i < 26; ++i) {
-        if (i == Nyukin && cover.nyuKu != 0)
+        if (i == Nyukin && cover.paymentEntry != 0)
             continue;
         put(*coverFields[i],
             level == 0 && i == Tax ? newValues[i] : current[i] - oldValues[i] + newValues[i]);
@@ -298,9 +298,9 @@ bool TFrmDbm::propagateToParent(const QString &key, int level, TotalVector &oldV
         oldValues = readSlots(rowFields);
         const Fixed mSu = textNum(f.MSu->AsString());
         const Fixed gSu = textNum(f.GSu->AsString());
-        const int rounding = cover.kinHa;
+        const int rounding = cover.amountRounding;
         const TotalVector scaled
-            = scaledForLevelRow(newValues, mSu, gSu, settings.gSyori, rounding, cover.zHasu);
+            = scaledForLevelRow(newValues, mSu, gSu, settings.gSyori, rounding, cover.taxRounding);
 
         const int rowLevel = f.KouNo->AsInteger();
         const int rowNumber = f.GyoNo->AsInteger();
@@ -390,7 +390,7 @@ void TFrmDbm::adjustParentSumLines(const QString &key, int level, TotalVector &n
         sums.GotoBookmark(t.bookmark);
         const Fixed base = realNum(*f.MasTan) + newValues[0] - oldValues[0];
         const Fixed before = textNum(f.Amount[0]->AsString());
-        const Fixed after = taxOf(base, cover.zRitsu, cover.zHasu);
+        const Fixed after = taxOf(base, cover.taxRate, cover.taxRounding);
         sums.Edit();
         put(*f.MasTan, base);
         put(*f.Amount[0], after);
@@ -522,8 +522,8 @@ void TFrmDbm::storeLevelTotals(const QString &key, int level, const TotalVector 
     const LineFields &f = fieldsOf(TblMei);
     const Fixed mSu = textNum(row->mSu);
     const Fixed gSu = textNum(row->gSu);
-    const TotalVector scaled
-        = scaledForLevelRow(sums, mSu, gSu, settings.gSyori, cover.kinHa, cover.zHasu);
+    const TotalVector scaled = scaledForLevelRow(sums, mSu, gSu, settings.gSyori,
+                                                 cover.amountRounding, cover.taxRounding);
 
     findLine(TblMei, key, row->level, row->row);
     TblMei.Edit();

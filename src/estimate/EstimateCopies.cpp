@@ -72,7 +72,7 @@ TFrmMis *OpenCopyOfEstimate(const QString &fileName, const QString &suffix, cons
     return window;
 }
 
-TFrmMis *CarryOverEstimate(const QString &fileName, const QString &suffix, int option)
+TFrmMis *CarryOverEstimate(const QString &fileName, const QString &suffix, CarryOver option)
 {
     TFrmMis *window = OpenCopyOfEstimate(fileName, suffix, QStringLiteral("繰越"));
     if (!window)
@@ -103,13 +103,14 @@ TFrmMis *CarryOverEstimate(const QString &fileName, const QString &suffix, int o
     Field &code = lines.FieldByName("fHinCD");
     for (lines.First(); !lines.Eof();) {
         const int c = engine::lineCode(code.AsString());
-        const bool kept = option == 1 && (c < 1000 || c == 91000);
+        const bool kept = option == CarryOver::ConstructionItems
+            && (c < 1000 || c == int(SpecialLineCode::LevelName));
         if (kept)
             lines.Next();
         else
             lines.Delete();
     }
-    if (option == 1) {
+    if (option == CarryOver::ConstructionItems) {
         // Each level's remaining lines are numbered 1, 2, … again.
         struct Row {
             int level, row;
@@ -132,7 +133,7 @@ TFrmMis *CarryOverEstimate(const QString &fileName, const QString &suffix, int o
         }
     }
     lines.Close();
-    if (option == 0) {
+    if (option == CarryOver::NoLines) {
         Table levels(ZMROINI7.toString(), QStringLiteral("Z9KBN.DB"));
         onWorkTable(levels);
         levels.SetRange({key}, {key});

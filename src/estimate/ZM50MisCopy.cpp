@@ -47,12 +47,12 @@ void TFrmMis::MnCopy2Click()
 
 void TFrmMis::MnKuriClick()
 {
-    int option = 0;
+    CarryOver option = CarryOver::NoLines;
     {
         TFrKuri1 dialog(this);
         if (dialog.exec() != QDialog::Accepted)
             return;
-        option = dialog.Option();
+        option = CarryOver(dialog.Option());
     }
     postEdits(*this);
     ScratchFile scratch;

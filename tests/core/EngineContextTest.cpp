@@ -62,7 +62,7 @@ TEST_P(EngineContextTest, RoundsAsItsOwnCoverSaysAfterAnotherEstimate)
 const EntryCase kEntries[] = {
     {"RecalcLevelLines",
      [](EngineContext &t, TFrmDbm &m) {
-         m.RecalcLevelLines(EngineContext::Key, 0, 0, 0);
+         m.RecalcLevelLines(EngineContext::Key, 0, 0, TFrmDbm::FormulaLines::AfterEdit);
          return t.autoPrice();
      }},
     {"EvalKisFormula",

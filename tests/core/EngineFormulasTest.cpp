@@ -146,7 +146,7 @@ TEST_F(Automatic, TotalsTheLinesAboveOnly)
     autoItem("K*J");
     autoLine(3);
     item(0, 4, "7000");
-    dbm->RecalcLevelLines(Key, 0, 0, 0);
+    dbm->RecalcLevelLines(Key, 0, 0, TFrmDbm::FormulaLines::AfterEdit);
     EXPECT_EQ(price(3), F("12000"));
     EXPECT_EQ(lineNumber(0, 3, "fSouTan"), F("13200"));
     EXPECT_EQ(lineNumber(0, 3, "fKin"), F("12000"));
@@ -157,7 +157,7 @@ TEST_F(Automatic, AnEarlierAutomaticLineCountsWithItsFreshAmount)
     autoItem("K*J");
     autoLine(3);
     autoLine(4);
-    dbm->RecalcLevelLines(Key, 0, 0, 0);
+    dbm->RecalcLevelLines(Key, 0, 0, TFrmDbm::FormulaLines::AfterEdit);
     EXPECT_EQ(price(4), F("21600"));
 }
 
@@ -175,7 +175,7 @@ TEST_P(SubLevelTest, LevelRowsAboveBringTheirLevelOnlyWhenAsked)
     item(1, 1, "3000");
     autoItem("K*J", GetParam().keiKu2);
     autoLine(4);
-    dbm->RecalcLevelLines(Key, 0, 0, 0);
+    dbm->RecalcLevelLines(Key, 0, 0, TFrmDbm::FormulaLines::AfterEdit);
     EXPECT_EQ(price(4), F(GetParam().price));
 }
 
@@ -200,8 +200,8 @@ TEST_P(FactorChoiceTest, TheChosenFactorStandsForT)
     autoItem("T*1000");
     autoLine(3, {{"fMKake1", c.factor1}, {"fMKake3", c.factor3}, {"fMei", QStringLiteral("配管")}});
     host.factorAnswer = c.answer;
-    dbm->RecalcLevelLines(Key, 0, 0, 0);
-    dbm->RecalcLevelLines(Key, 0, 0, 0);
+    dbm->RecalcLevelLines(Key, 0, 0, TFrmDbm::FormulaLines::AfterEdit);
+    dbm->RecalcLevelLines(Key, 0, 0, TFrmDbm::FormulaLines::AfterEdit);
     EXPECT_EQ(price(3), F(c.price));
     ASSERT_EQ(int(host.choices.size()), c.dialogs);
     if (c.dialogs > 0) {
@@ -228,7 +228,7 @@ TEST_F(Automatic, DivisionByZeroWarnsAndCountsZero)
 {
     autoItem("K/(J-0.8)+5");
     autoLine(3, {{"fMTan", "77"}});
-    dbm->RecalcLevelLines(Key, 0, 0, 0);
+    dbm->RecalcLevelLines(Key, 0, 0, TFrmDbm::FormulaLines::AfterEdit);
     EXPECT_EQ(price(3), F("0")); // the whole flat formula yields 0
     EXPECT_EQ(host.warnings, QStringList {QStringLiteral("0 による除算.")});
 }
@@ -237,7 +237,7 @@ TEST_F(Automatic, ALetterWithoutMeaningRefusesTheWholeRecalculation)
 {
     autoItem("K+U");
     autoLine(3, {{"fMTan", "77"}});
-    EXPECT_THROW(dbm->RecalcLevelLines(Key, 0, 0, 0), NumberError);
+    EXPECT_THROW(dbm->RecalcLevelLines(Key, 0, 0, TFrmDbm::FormulaLines::AfterEdit), NumberError);
     EXPECT_EQ(price(3), F("77"));
 }
 
@@ -245,7 +245,7 @@ TEST_F(Automatic, RoundsByTheDigitOrThePriceBand)
 {
     autoItem("K*J/7", 1, "2");
     autoLine(3);
-    dbm->RecalcLevelLines(Key, 0, 0, 0);
+    dbm->RecalcLevelLines(Key, 0, 0, TFrmDbm::FormulaLines::AfterEdit);
     EXPECT_EQ(price(3), F("1700")); // 1714.29 to hundreds
 }
 

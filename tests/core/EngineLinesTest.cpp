@@ -51,7 +51,7 @@ TEST_P(RecalcWhenTest, RecomputesByTheItemsRuleAndTheMode)
     level(0, 0);
     autoItem(c.keiKu);
     autoLine(1, c.kind, "2", "2");
-    dbm->RecalcLevelLines(Key, 0, 0, c.mode);
+    dbm->RecalcLevelLines(Key, 0, 0, TFrmDbm::FormulaLines(c.mode));
     EXPECT_EQ(lineNumber(0, 1, "fMTan"), c.recomputed ? F("1234") : F("0"));
     EXPECT_EQ(lineNumber(0, 1, "fKin"), c.recomputed ? F("2468") : F("0"));
     EXPECT_EQ(lineNumber(0, 1, "fZai"), c.recomputed ? F("2468") : F("0"));
@@ -90,11 +90,11 @@ TEST_P(LineAmountTest, ComputesTheAmountsOfARecomputedLine)
     autoItem(3, "1234", "100");
     autoLine(1, 3, c.quantity, c.costQuantity, c.unit);
     setRow("Z9MEISAI.DB", {Key, 0, 1}, {{"fKin", "18510"}, {"fGen", 50.0}});
-    dbm->RecalcLevelLines(Key, 0, 0, 0);
+    dbm->RecalcLevelLines(Key, 0, 0, TFrmDbm::FormulaLines::AfterEdit);
     EXPECT_EQ(lineNumber(0, 1, "fKin"), F(c.amount));
     EXPECT_EQ(lineNumber(0, 1, "fGen"), F(c.cost));
     // A second recalculation changes nothing.
-    dbm->RecalcLevelLines(Key, 0, 0, 0);
+    dbm->RecalcLevelLines(Key, 0, 0, TFrmDbm::FormulaLines::AfterEdit);
     EXPECT_EQ(lineNumber(0, 1, "fKin"), F(c.amount));
     EXPECT_EQ(lineNumber(0, 1, "fGen"), F(c.cost));
 }
@@ -117,7 +117,7 @@ TEST_F(Lines, LinesUpToTheFirstRowKeepTheirValues)
     autoItem(3);
     autoLine(1, 3, "1", "1");
     autoLine(2, 3, "1", "1");
-    dbm->RecalcLevelLines(Key, 0, 1, 0);
+    dbm->RecalcLevelLines(Key, 0, 1, TFrmDbm::FormulaLines::AfterEdit);
     EXPECT_EQ(lineNumber(0, 1, "fMTan"), F("0"));
     EXPECT_EQ(lineNumber(0, 2, "fMTan"), F("1234"));
 }

@@ -260,7 +260,7 @@ protected:
     void rollUpFromTheBottom()
     {
         for (int n : {2, 1, 0}) {
-            dbm->RecalcLevelLines(Key, n, 0, 0);
+            dbm->RecalcLevelLines(Key, n, 0, TFrmDbm::FormulaLines::AfterEdit);
             dbm->RecalcSumLines(Key, n);
             dbm->SumLevel(Key, n);
         }

@@ -53,7 +53,7 @@ protected:
     // What a window does after the lines of a level changed.
     void afterChange(int levelNumber)
     {
-        dbm->RecalcLevelLines(Key, levelNumber, 0, 0);
+        dbm->RecalcLevelLines(Key, levelNumber, 0, TFrmDbm::FormulaLines::AfterEdit);
         dbm->RecalcSumLines(Key, levelNumber);
         dbm->SumLevel(Key, levelNumber);
     }

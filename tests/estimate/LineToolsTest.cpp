@@ -205,7 +205,7 @@ TEST_P(CarryOverTest, ThePreviousBalanceTakesWhatTheBillAskedFor)
         writeCover(w, "fZRitsu", c.rate); // as a file may hold it
     const QString file = files + QStringLiteral("bill.zk7");
     zmio::SaveEstimateFile(file, w->Key(), w->Context().state);
-    TFrmMis *next = CarryOverEstimate(file, QStringLiteral("請求A"), 0);
+    TFrmMis *next = CarryOverEstimate(file, QStringLiteral("請求A"), CarryOver::NoLines);
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(next->windowTitle(), QStringLiteral("繰越1 ～ 請求A"));
     EXPECT_DOUBLE_EQ(coverField(next, "fZenSei").toDouble(), c.expectedBalance);
@@ -237,12 +237,12 @@ TEST_F(LineToolsTest, CarryOverOptionsKeepOrRemoveTheConstructionItems)
     const QString file = files + QStringLiteral("bill.zk7");
     zmio::SaveEstimateFile(file, w->Key(), w->Context().state);
 
-    TFrmMis *keep = CarryOverEstimate(file, QStringLiteral("請求A"), 1);
+    TFrmMis *keep = CarryOverEstimate(file, QStringLiteral("請求A"), CarryOver::ConstructionItems);
     EXPECT_EQ(rowsOf(keep, 0), (QStringList {"1:A工事", "2:名称"}));
     EXPECT_EQ(rowsOf(keep, 1), QStringList {"1:内訳名"});
     EXPECT_TRUE(levelField(keep, 1, "fKouNo").isValid());
 
-    TFrmMis *clean = CarryOverEstimate(file, QStringLiteral("請求A"), 0);
+    TFrmMis *clean = CarryOverEstimate(file, QStringLiteral("請求A"), CarryOver::NoLines);
     EXPECT_EQ(clean->windowTitle(), QStringLiteral("繰越2 ～ 請求A"));
     EXPECT_TRUE(rowsOf(clean, 0).isEmpty());
     EXPECT_TRUE(rowsOf(clean, 1).isEmpty());
