@@ -4,6 +4,7 @@
 #include "core/TableCatalog.h"
 #include "masters/MasterDialogs.h"
 #include "platform/db/Table.h"
+#include "platform/sheet/Workbook.h"
 #include "platform/sys/FileWrite.h"
 #include "platform/text/Cp932.h"
 #include "platform/ui/BusyCursor.h"
@@ -126,12 +127,6 @@ TFrTisExp::TFrTisExp(QWidget *parent) : QDialog(parent), ui(new Ui::TFrTisExp)
     setFixedSize(279, 206);
     for (QLineEdit *edit : {ui->eStrCD, ui->eEndCD})
         edit->setAttribute(Qt::WA_InputMethodEnabled, false);
-    // Without a spreadsheet writer the workbook kind cannot be chosen.
-    if (!SpreadsheetInstalled()) {
-        ui->rKind2->setEnabled(false);
-        if (ui->rKind2->isChecked())
-            ui->rKind1->setChecked(true);
-    }
     connect(ui->BtnOk, &QPushButton::clicked, this,
             [this] { ui::guarded([this] { BtnOkClick(); }); });
     connect(ui->BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -139,11 +134,6 @@ TFrTisExp::TFrTisExp(QWidget *parent) : QDialog(parent), ui(new Ui::TFrTisExp)
 }
 
 TFrTisExp::~TFrTisExp() = default;
-
-bool TFrTisExp::SpreadsheetInstalled()
-{
-    return false;
-}
 
 int TFrTisExp::Kind() const
 {
@@ -211,7 +201,10 @@ bool TFrTisExp::ChooseFileAndExport()
         static const char *const extensions[] = {".txt", ".csv", ".xls"};
         fileName += QString::fromLatin1(extensions[Kind()]);
     }
-    ExportText(fileName);
+    if (Kind() == 2)
+        ExportSpreadsheet(fileName);
+    else
+        ExportText(fileName);
     return true;
 }
 
@@ -223,4 +216,33 @@ void TFrTisExp::ExportText(const QString &fileName)
         fileName,
         CustomerExportText(rows, ui->CbHyousi->isChecked(),
                            Kind() == 1 ? ExportSeparator::Comma : ExportSeparator::Tab));
+}
+
+void TFrTisExp::ExportSpreadsheet(const QString &fileName)
+{
+    ui::BusyCursor busy;
+    const QList<CustomerExportRow> rows = CustomerExportRows(FirstCode, LastCode);
+    sheet::Workbook book;
+    sheet::Worksheet &ws = book.sheet(0);
+    int row = 1;
+    if (ui->CbHyousi->isChecked()) {
+        const QStringList &titles = CustomerExportTitles();
+        for (int c = 0; c < titles.size(); ++c)
+            ws.setText(row, c + 1, titles[c]);
+        ++row;
+    }
+    // Codes, rate and rounding are numbers; names, addresses, telephone numbers and postal
+    // codes stay texts, so that their leading zeros and dashes stay as typed.
+    static const bool numeric[]
+        = {true, false, false, false, false, false, false, false, true, true, false, true, false};
+    for (const CustomerExportRow &values : rows) {
+        for (int c = 0; c < values.size() && c < int(std::size(numeric)); ++c) {
+            if (numeric[c])
+                ws.setNumberText(row, c + 1, values[c]);
+            else
+                ws.setText(row, c + 1, values[c]);
+        }
+        ++row;
+    }
+    book.save(fileName);
 }

@@ -29,8 +29,7 @@ QByteArray CustomerExportText(const QList<CustomerExportRow> &rows, bool titles,
                               ExportSeparator separator);
 
 // The customer export: the customers of a code range to a tab text, a CSV file or a
-// workbook, with or without a title row. The workbook kind stays disabled while the program
-// has no spreadsheet writer.
+// workbook, with or without a title row.
 class TFrTisExp : public QDialog {
     Q_OBJECT
 public:
@@ -40,13 +39,13 @@ public:
     int FirstCode = 0;
     int LastCode = 99999;
 
-    static bool SpreadsheetInstalled();
     int Kind() const; // 0 tab text, 1 CSV, 2 workbook
 
     void BtnOkClick();
     // The save dialog, then the export into the chosen file; false when cancelled.
     bool ChooseFileAndExport();
     void ExportText(const QString &fileName);
+    void ExportSpreadsheet(const QString &fileName);
 
 private:
     bool readRange();

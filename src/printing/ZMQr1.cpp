@@ -1,5 +1,7 @@
 #include "printing/ZMQr1.h"
 
+#include "core/FieldNumbers.h"
+#include "core/PrintHeader.h"
 #include "core/ZMTbl.h"
 #include "platform/db/Table.h"
 #include "platform/text/DateFormat.h"
@@ -412,27 +414,19 @@ bool TFrmQr1::StartLevel()
 
 void TFrmQr1::LocatePrintHeader()
 {
-    PrintHeaderFound = false;
-    Table &prh = FrmDbm->TblPrh;
-    if (!prh.Active())
-        prh.Open();
-    const int pNo = levels().FieldByName("fPNo").AsInteger();
-    if (pNo != 0 && prh.FindKey({pNo})) {
-        PrintHeaderFound = true;
-        return;
-    }
-    int code = 99;
     Table &ln = lines();
-    if (!ln.IsEmpty()) {
-        const qint64 first = ln.FieldByName("fHinCD").AsString().trimmed().toLongLong();
-        code = first <= 999 ? 98 : 99;
-    } else if (LevelNo == 0) {
+    std::optional<int> firstLine;
+    if (!ln.IsEmpty())
+        firstLine = engine::lineCode(ln.FieldByName("fHinCD").AsString());
+    bool prefersSubLevel = false;
+    if (firstLine == std::nullopt && LevelNo == 0) {
         Table &drv = FrmDbm->TblDrv;
         if (!drv.Active())
             drv.Open();
-        code = drv.FieldByName("fYusen").AsString().trimmed() == QLatin1String("1") ? 98 : 99;
+        prefersSubLevel = drv.FieldByName("fYusen").AsString().trimmed() == QLatin1String("1");
     }
-    PrintHeaderFound = prh.FindKey({code});
+    PrintHeaderFound = ::LocatePrintHeader(FrmDbm->TblPrh, levels().FieldByName("fPNo").AsInteger(),
+                                           firstLine, LevelNo, prefersSubLevel);
 }
 
 void TFrmQr1::DrawPageHeader(int y)

@@ -1,4 +1,5 @@
 #include "MastersFixture.h"
+#include "XlsReader.h"
 
 #include "masters/TisOut.h"
 #include "platform/text/Cp932.h"
@@ -136,7 +137,7 @@ TEST_F(CustomerExportTest, RangesAndFileNames)
 {
     {
         TFrTisExp dialog;
-        EXPECT_FALSE(dialog.findChild<QRadioButton *>(QStringLiteral("rKind2"))->isEnabled());
+        EXPECT_TRUE(dialog.findChild<QRadioButton *>(QStringLiteral("rKind2"))->isEnabled());
         EXPECT_EQ(dialog.findChild<QRadioButton *>(QStringLiteral("rKind2"))->text(),
                   u"ｴｸｾﾙﾌｧｲﾙ .xls");
         exportWith(dialog, "", "", "rKind0", folder + QStringLiteral("all"));
@@ -175,4 +176,28 @@ TEST_F(CustomerExportTest, RangesAndFileNames)
         dialog.findChild<QPushButton *>(QStringLiteral("BtnOk"))->click();
         EXPECT_NE(dialog.result(), QDialog::Accepted);
     }
+}
+
+// The workbook kind: one row of thirteen cells per customer under the titles; codes and rates
+// are numbers, the other values texts.
+TEST_F(CustomerExportTest, WorkbookKind)
+{
+    TFrTisExp dialog;
+    exportWith(dialog, "", "50", "rKind2", folder + QStringLiteral("customers"));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialogs.fileDialogs.last().filterIndex, 3);
+    const xlsread::File file = xlsread::readFile(folder + QStringLiteral("customers.xls"));
+    ASSERT_TRUE(file.ok()) << file.problems.join(u'\n').toStdString();
+    const sheet::Worksheet &ws = file.book->sheet(0);
+    EXPECT_EQ(ws.displayText(1, 2), QStringLiteral("提出先上段"));
+    EXPECT_EQ(ws.displayText(1, 13), QStringLiteral("グループ"));
+    EXPECT_EQ(ws.cell(2, 1)->kind, sheet::Cell::Kind::Number);
+    EXPECT_EQ(ws.displayText(2, 1), QStringLiteral("7"));
+    EXPECT_EQ(ws.displayText(2, 2), QStringLiteral("山田, 田中建設"));
+    EXPECT_EQ(ws.displayText(2, 3), QStringLiteral("営業部\t\"本社\""));
+    EXPECT_EQ(ws.displayText(2, 9), QStringLiteral("90"));
+    EXPECT_EQ(ws.displayText(2, 11), QStringLiteral("切り捨て"));
+    EXPECT_EQ(ws.displayText(2, 13), QStringLiteral("関東"));
+    EXPECT_EQ(ws.displayText(3, 1), QStringLiteral("50"));
+    EXPECT_EQ(ws.lastRow(), 3);
 }

@@ -305,6 +305,23 @@ QString formatScaled(QStringView pattern, qint64 scaled, int decimals)
     return format(pattern, fromScaled(scaled, decimals));
 }
 
+QString formatScaledBlankZero(QStringView pattern, qint64 scaled, int decimals)
+{
+    const qsizetype point = pattern.indexOf(u'.');
+    const int shown = point < 0 ? 0 : int(pattern.size() - point - 1);
+    if (shown < decimals) {
+        qint64 unit = 1;
+        for (int i = shown; i < decimals; ++i)
+            unit *= 10;
+        const quint64 magnitude = scaled < 0 ? 0 - quint64(scaled) : quint64(scaled);
+        if ((magnitude + quint64(unit) / 2) / quint64(unit) == 0)
+            return {};
+    } else if (scaled == 0) {
+        return {};
+    }
+    return formatScaled(pattern, scaled, decimals);
+}
+
 QString floatToStr(double value)
 {
     return general(fromReal(value));

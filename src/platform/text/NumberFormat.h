@@ -39,6 +39,11 @@ QString formatFloat(QStringView pattern, double value);
 // the decimal number it holds (2.675 gives "2.68" with "0.00").
 QString formatScaled(QStringView pattern, qint64 scaled, int decimals = 4);
 
+// As formatScaled for a one-section pattern of '#' digits (",#", ",#.#", ",#.###"), but
+// nothing at all for a value that rounds to zero at the pattern's decimals, where the
+// system's formatter would write the point and a zero for each decimal place.
+QString formatScaledBlankZero(QStringView pattern, qint64 scaled, int decimals = 4);
+
 // The general form: the shortest text of at most 15 significant digits, with an
 // exponent ("1.5E20", "1E-5") only below 0.0001 or from 1E15 up.
 QString floatToStr(double value);

@@ -1,0 +1,195 @@
+#include "exchange/EstimateExport.h"
+
+#include "core/CoverTax.h"
+#include "core/FieldNumbers.h"
+#include "core/ZMTbl.h"
+#include "platform/db/Table.h"
+#include "platform/text/NumberFormat.h"
+
+namespace {
+
+using engine::intOf;
+
+Fixed numberOf(const Field &f)
+{
+    return engine::num(f);
+}
+
+} // namespace
+
+ExportCoverAmounts ExportAmountsOf(int taxMode, Fixed kin, int rate, int taxRounding, Fixed zei)
+{
+    // Every handling but the automatic one writes the amount as including the stored tax.
+    const TaxSplit split
+        = *SplitCoverTax(taxMode == 1 ? 1 : 2, kin, Fixed(), zei, rate, taxRounding);
+    return {split.exclusive, split.tax, split.total};
+}
+
+// ---- The walk --------------------------------------------------------------------------------
+
+EstimateWalk::EstimateWalk(const QString &key) : dbm_(*FrmDbm), key_(key)
+{
+    try {
+        Table &hat = dbm_.TblHat;
+        supplierWasOpen_ = hat.Active();
+        if (!supplierWasOpen_)
+            hat.Open();
+        Table &ken = dbm_.TblKen;
+        if (!ken.Active())
+            ken.Open();
+        ken.FindKey({key_});
+        Table &drv = dbm_.TblDrv;
+        if (!drv.Active())
+            drv.Open();
+        Table &kbn = dbm_.TblKbn;
+        Table &mei = dbm_.TblMei;
+        if (drv.FieldByName("fJyun").AsString().trimmed() == u"0") {
+            if (!kbn.Active())
+                kbn.Open();
+            if (!mei.Active())
+                mei.Open();
+            mei.CancelRange();
+            int counter = 0;
+            dbm_.NumberPrtCD(key_, 0, counter);
+            kbn.Close();
+            kbn.SetIndexName(QStringLiteral("KbnIX3"));
+        } else {
+            kbn.Close();
+            kbn.SetIndexName(QStringLiteral("KbnIX2"));
+        }
+        kbn.Open();
+        kbn.SetRange({key_}, {key_});
+        kbn.SetFilter(QStringLiteral("fFLG = 1"));
+        kbn.SetFiltered(true);
+        kbn.Refresh();
+        if (!mei.Active())
+            mei.Open();
+        ken.FindKey({key_});
+    } catch (...) {
+        release();
+        throw;
+    }
+}
+
+EstimateWalk::~EstimateWalk()
+{
+    release();
+}
+
+void EstimateWalk::release()
+{
+    try {
+        dbm_.TblKen.Close();
+        dbm_.TblKbn.Close();
+        dbm_.TblKbn.SetIndexName(QString());
+        dbm_.TblKbn.SetFilter(QString());
+        dbm_.TblKbn.SetFiltered(false);
+        dbm_.TblMei.Close();
+        if (!supplierWasOpen_)
+            dbm_.TblHat.Close();
+    } catch (...) {
+        // A table that cannot be closed keeps the error that ended the walk in front.
+    }
+}
+
+Table &EstimateWalk::cover() const
+{
+    return dbm_.TblKen;
+}
+
+Table &EstimateWalk::levels() const
+{
+    return dbm_.TblKbn;
+}
+
+Table &EstimateWalk::lines() const
+{
+    return dbm_.TblMei;
+}
+
+bool EstimateWalk::nextLevel()
+{
+    Table &kbn = dbm_.TblKbn;
+    if (!started_) {
+        kbn.First();
+        started_ = true;
+    } else {
+        kbn.Next();
+    }
+    if (kbn.Eof())
+        return false;
+    ++levelNumber_;
+    const int level = intOf(kbn.FieldByName("fKouNo"));
+    dbm_.TblMei.SetRange({key_, level}, {key_, level});
+    dbm_.TblMei.First();
+    return true;
+}
+
+QString EstimateWalk::supplierName(const QString &code) const
+{
+    bool ok = false;
+    const int number = code.trimmed().toInt(&ok);
+    Table &hat = dbm_.TblHat;
+    if (!ok || !hat.FindKey({number}))
+        return {};
+    return hat.FieldByName("fMei").AsString();
+}
+
+ExportCoverAmounts EstimateWalk::coverAmounts() const
+{
+    Table &ken = dbm_.TblKen;
+    return ExportAmountsOf(intOf(ken.FieldByName("fZSyori")), numberOf(ken.FieldByName("fKin")),
+                           intOf(ken.FieldByName("fZRitsu")), intOf(ken.FieldByName("fZHasu")),
+                           numberOf(ken.FieldByName("fZei")));
+}
+
+// ---- Values ----------------------------------------------------------------------------------
+
+QString ExportCoverValue(Table &cover, const QString &field, const ExportWindowTexts &texts,
+                         const ExportCoverAmounts &amounts, QString (*amountText)(Fixed))
+{
+    const std::pair<const char *, const QString *> shown[]
+        = {{"fNengo2", &texts.submissionDate}, {"fHasu", &texts.rounding},
+           {"fJyuKu", &texts.orderStatus},     {"fZSyori", &texts.taxHandling},
+           {"fZHasu", &texts.taxRounding},     {"fSyaCD", &texts.ownCompany},
+           {"fTanKu", &texts.priceBasis}};
+    for (const auto &[name, text] : shown) {
+        if (field == QLatin1String(name))
+            return *text;
+    }
+    if (field == u"fKin")
+        return amountText(amounts.net);
+    if (field == u"fGenka")
+        return amountText(amounts.gross);
+    if (field == u"fZei")
+        return amountText(amounts.tax);
+    const Field &f = cover.FieldByName(field);
+    return f.IsNull() ? QString() : f.AsString();
+}
+
+bool ExportLineIsLevelRow(Table &lines)
+{
+    return fmt::strToInt(lines.FieldByName("fHinCD").AsString().trimmed()) < 1000;
+}
+
+QString ExportLineValue(EstimateWalk &walk, const QString &field, bool levelRow)
+{
+    Table &lines = walk.lines();
+    if (field == u"fHatMei")
+        return walk.supplierName(lines.FieldByName("fHatCD").AsString());
+    static const char *const levelRowZeros[]
+        = {"fKake", "fMasTan", "fMasGen", "fMKake1", "fMKake2", "fRitsu1", "fSouTan", "fSouKin"};
+    if (levelRow) {
+        for (const char *name : levelRowZeros) {
+            if (field == QLatin1String(name))
+                return QStringLiteral("0");
+        }
+    }
+    const Field &f = lines.FieldByName(field);
+    return f.IsNull() ? QString() : f.AsString();
+}
+
+Fixed ExportNumberOf(Table &table, const QString &field)
+{
+    return numberOf(table.FieldByName(field));
+}
