@@ -173,11 +173,16 @@ QString EnsureItemMasterListed(const QString &workFolder, const QStringList &can
 
 QString MissingWorkTablesQuestion(const QString &workFolder, const QStringList &missing)
 {
-    const bool folderGone = !QFileInfo(workFolder).isDir();
-    return (folderGone ? QStringLiteral("作業ﾌｫﾙﾀﾞが見つかりません。\r\n") + workFolder
-                       : QStringLiteral("作業ﾌｫﾙﾀﾞのテーブルが見つかりません。\r\n") + workFolder
-                    + QStringLiteral("\r\n(") + missing.join(QStringLiteral(", "))
-                    + QStringLiteral(")"))
+    const QString file = QDir(workFolder).filePath(Database::FileName());
+    QString what;
+    if (!QFileInfo(workFolder).isDir())
+        what = QStringLiteral("作業ﾌｫﾙﾀﾞが見つかりません。\r\n") + workFolder;
+    else if (!QFileInfo::exists(file))
+        what = QStringLiteral("作業ﾌｫﾙﾀﾞのデータベースファイルが見つかりません。\r\n") + file;
+    else
+        what = QStringLiteral("作業ﾌｫﾙﾀﾞのテーブルが見つかりません。\r\n") + workFolder
+            + QStringLiteral("\r\n(") + missing.join(QStringLiteral(", ")) + QStringLiteral(")");
+    return what
         + QStringLiteral("\r\n\r\n作業ﾌｫﾙﾀﾞを修復しますか？\r\n見つからないものを作り直し、"
                          "ほかのファイルはそのまま使います。");
 }

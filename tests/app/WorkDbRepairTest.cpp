@@ -214,8 +214,9 @@ TEST_F(WorkDbRepairTest, ADeletedWorkDatabaseOrFolderIsOfferedTheRepair)
         EXPECT_EQ(startUp(), 0) << wholeFolder;
         ASSERT_EQ(dialogs.boxes.size(), 2) << dialogs.boxTexts().join(u'|').toStdString();
         EXPECT_TRUE(dialogs.boxes[0].text.startsWith(
-            wholeFolder ? QStringLiteral("作業ﾌｫﾙﾀﾞが見つかりません。")
-                        : QStringLiteral("作業ﾌｫﾙﾀﾞのテーブルが見つかりません。")))
+            wholeFolder
+                ? QStringLiteral("作業ﾌｫﾙﾀﾞが見つかりません。\r\n") + folders.work
+                : QStringLiteral("作業ﾌｫﾙﾀﾞのデータベースファイルが見つかりません。\r\n") + file))
             << dialogs.boxes[0].text.toStdString();
         EXPECT_TRUE(dialogs.boxes[0].text.contains(QStringLiteral("作業ﾌｫﾙﾀﾞを修復しますか？")));
         EXPECT_TRUE(dialogs.boxes[1].text.startsWith(QStringLiteral("作業ﾌｫﾙﾀﾞを修復しました。")));
