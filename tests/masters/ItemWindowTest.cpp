@@ -85,6 +85,31 @@ TEST_F(ItemWindowTest, AMasterHeldByAnotherUserOpensNothingAndTheNextTryWorks)
     EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
 }
 
+// An item master that cannot be read is told with its folder before the window shows; the
+// window still opens, so that another master can be chosen on its list page.
+TEST_F(ItemWindowTest, ADamagedMasterIsToldBeforeTheWindowShows)
+{
+    Database::DropUnusedConnections();
+    {
+        QFile f(folders.items + Database::FileName());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.resize(0);
+        f.write(QByteArray(8192, 'x'));
+    }
+    QString shownCount;
+    testsupport::whenShown<TFrmHin>([&](TFrmHin *w) {
+        shownCount = count(*w);
+        w->close();
+    });
+    ItemMasterCommand(TFrmHin::Items);
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_TRUE(dialogs.boxes[0].text.startsWith(
+        QStringLiteral("品名マスタのデータベースファイルを開けません。\r\nﾌｫﾙﾀﾞ: ")
+        + folders.items))
+        << dialogs.boxes[0].text.toStdString();
+    EXPECT_EQ(shownCount, QStringLiteral("ﾌｧｲﾙは閉じています"));
+}
+
 TEST_F(ItemWindowTest, ChooserAndCountShowTheClassificationAndTheMaster)
 {
     addClass(1, 100, QStringLiteral("鉄筋"));
