@@ -2,6 +2,7 @@
 #include "estimate/ZM50Mis.h"
 
 #include "core/MainWindowHost.h"
+#include "core/ZMGlobals.h"
 #include "core/ZMTbl.h"
 #include "platform/text/NumberFormat.h"
 #include "platform/ui/Dialogs.h"
@@ -43,6 +44,7 @@ void TFrmMis::connectSummary()
     grid->verticalHeader()->hide();
     grid->verticalHeader()->setDefaultSectionSize(18);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setTextElideMode(Qt::ElideNone); // a narrow cell cuts its text
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setSelectionBehavior(QAbstractItemView::SelectItems);
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);

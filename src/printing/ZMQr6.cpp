@@ -5,6 +5,7 @@
 #include "platform/db/Table.h"
 #include "platform/text/NumberFormat.h"
 #include "printing/QRComponents.h"
+#include "printing/ZMSys.h"
 
 namespace {
 

@@ -2,6 +2,10 @@
 
 #include "printing/ZMQr2.h"
 
+#include <memory>
+
+class Table;
+
 // The purchase order (発注書, report kind 5): the item rows of the material summary of one
 // supplier, numbered, with the kind of the heading above each, the supplier in the page
 // header, the item's picture and running totals in the page footer. A page starts only at

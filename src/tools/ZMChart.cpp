@@ -132,9 +132,12 @@ TFrmChr::TFrmChr(const summary::ChartData &data, QWidget *parent)
     bar->addAxis(axis, Qt::AlignBottom);
     Bars->attachAxis(axis);
     // The two parts are named with their shares beside the bar.
+    QFont small = font;
+    small.setPixelSize(11);
     bar->legend()->setVisible(true);
     bar->legend()->setAlignment(Qt::AlignRight);
-    bar->legend()->setFont(font);
+    bar->legend()->setFont(small);
+    bar->legend()->setContentsMargins(0, 0, 0, 0);
     ui->Chart2->setChart(bar);
 
     connect(ui->b3D, &QToolButton::clicked, this, [this] { b3DClick(); });

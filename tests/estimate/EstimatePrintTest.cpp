@@ -143,6 +143,13 @@ protected:
         lines.Post();
     }
 
+    static void chooseSlot(TFrmPg1 &dialog, int slot)
+    {
+        dialog.ui->ListBox1->setCurrentRow(slot);
+        dialog.ui->ListBox1->item(slot)->setSelected(true);
+        dialog.ListBox1Click();
+    }
+
     static QString selectedSlot(TFrmPg1 &dialog)
     {
         const int slot = dialog.SelectedSlot();
@@ -351,7 +358,9 @@ TEST_F(EstimatePrintTest, TheSummaryPagePrintsTheSummaryAndThePurchaseOrder)
                       [&](TFrmPg1 &dialog) {
                           EXPECT_EQ(dialog.PrintKind, u'5');
                           EXPECT_FALSE(dialog.ui->CbFu1->isEnabled());
+                          chooseSlot(dialog, 3); // the purchase order offers no slot
                           EXPECT_EQ(selectedSlot(dialog), QStringLiteral("4 発注書"));
+                          EXPECT_TRUE(dialog.ui->BtnPrt->isEnabled());
                           dialog.ui->BtnPrt->click();
                       });
     ASSERT_EQ(pages.size(), 1);
@@ -380,6 +389,8 @@ TEST_F(EstimatePrintTest, TheSummaryReportsPrintToPdf)
         print::currentPrinter().outputFile = pdf;
         QTimer::singleShot(0, [] {
             ASSERT_TRUE(FrmPg1);
+            if (FrmPg1->PrintKind == u'5')
+                chooseSlot(*FrmPg1, 3);
             FrmPg1->ui->BtnPrt->click();
             FrmPg1->ui->BtnCancel->click();
         });

@@ -9,6 +9,7 @@
 #include "support/ModalDialogs.h"
 
 #include "ui_ZM50Mis.h"
+#include "ui_ZMJyou.h"
 #include "ui_ZaiTanHen.h"
 
 #include <QLabel>
