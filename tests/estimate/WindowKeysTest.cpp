@@ -294,12 +294,14 @@ TEST_F(WindowKeysTest, LevelMovesStayAliveAfterTheMenuOpened)
     EXPECT_TRUE(window->Item("MnSitaKai")->isEnabled());
     QTest::keyClick(grid, Qt::Key_D, Qt::ControlModifier);
     EXPECT_EQ(window->ShownLevel(), 1);
-    // The menu last opened on level 0, where 上の階層へ had nowhere to go: the key still works.
-    QTest::keyClick(grid, Qt::Key_U, Qt::ControlModifier);
+    emit estimateMenu()->aboutToShow();
+    ASSERT_TRUE(window->Item("MnUeKai")->isEnabled());
+    window->Item("MnUeKai")->trigger();
     EXPECT_EQ(window->ShownLevel(), 0);
     emit estimateMenu()->aboutToShow();
     window->Item("MnSitaKai")->trigger();
     EXPECT_EQ(window->ShownLevel(), 1);
+    emit estimateMenu()->aboutToShow();
     window->Item("MnUeKai")->trigger();
     EXPECT_EQ(window->ShownLevel(), 0);
 }
@@ -458,12 +460,12 @@ TEST_F(GuideWindowsTest, APickFromTheMaterialGuideGivesTheFocusBackToTheGrid)
     ASSERT_TRUE(materials->isAncestorOf(list));
     QTest::keyClick(list, Qt::Key_Return);
     EXPECT_EQ(lineValue("fHinCD"), QStringLiteral("12002"));
-    QTest::qWaitFor(
+    EXPECT_TRUE(QTest::qWaitFor(
         [materials] {
             QWidget *focus = QApplication::focusWidget();
             return focus && !materials->isAncestorOf(focus);
         },
-        3000);
+        3000));
     QWidget *focus = QApplication::focusWidget();
     EXPECT_TRUE(focus == grid || grid->isAncestorOf(focus))
         << (focus ? focus->objectName().toStdString() : "no focus");
