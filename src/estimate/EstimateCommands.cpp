@@ -88,6 +88,26 @@ void bindCommands(MainWindowHost &main)
         item->setChecked(!item->isChecked());
         w.MnFukClick();
     });
+    forward("SpSort", open, [](TFrmMis &w) { w.SMnSort1Click(); });
+    forward("SpTanHen", open, [](TFrmMis &w) { w.MnTanHenClick(w.Item("MnTanHen")); });
+    forward("SpGenHen", open, [](TFrmMis &w) { w.MnTanHenClick(w.Item("MnGenHen")); });
+    forward("SpSuHen", open, [](TFrmMis &w) { w.MnSuHenClick(); });
+    forward("SpMSuHen", open, [](TFrmMis &w) { w.MnMSuHenClick(w.Item("MnMSuHen")); });
+    forward("SpGSuHen", open, [](TFrmMis &w) { w.MnMSuHenClick(w.Item("MnGSuHen")); });
+    forward("SpKakeHen", open, [](TFrmMis &w) { w.MnKakeHenClick(); });
+    forward("SpBtn21", priceColumn, [](TFrmMis &w) { w.MnRoumClick(); });
+    forward("SpBtn22", priceColumn, [](TFrmMis &w) { w.MnKeiClick(); });
+    forward("SpBtn23", priceColumn, [](TFrmMis &w) { w.MnHaniPClick(); });
+    // The calculators of one value look at the current estimate, open or not.
+    for (const auto &[button, item] :
+         {std::pair {"SpKinP", "MnKinP"}, std::pair {"SpTanP", "MnTanP"},
+          std::pair {"SpGenP", "MnGenP"}, std::pair {"SpTeiP", "MnTeiP"},
+          std::pair {"SpKakeP", "MnKakeP"}}) {
+        main.BindCommand(QString::fromLatin1(button), [item] {
+            if (auto *window = dynamic_cast<TFrmMis *>(FrmMis))
+                window->MnKinPClick(window->Item(item));
+        });
+    }
     // 単価文字 needs no open estimate of its own; the command looks at the current one.
     main.BindCommand(QStringLiteral("SpTMoji"), [] {
         if (auto *window = dynamic_cast<TFrmMis *>(FrmMis))
