@@ -99,11 +99,14 @@ void bindCommands(MainWindowHost &main)
     forward("SpBtn22", priceColumn, [](TFrmMis &w) { w.MnKeiClick(); });
     forward("SpBtn23", priceColumn, [](TFrmMis &w) { w.MnHaniPClick(); });
     // The calculators of one value look at the current estimate, open or not.
-    for (const auto &[button, item] :
-         {std::pair {"SpKinP", "MnKinP"}, std::pair {"SpTanP", "MnTanP"},
-          std::pair {"SpGenP", "MnGenP"}, std::pair {"SpTeiP", "MnTeiP"},
-          std::pair {"SpKakeP", "MnKakeP"}}) {
-        main.BindCommand(QString::fromLatin1(button), [item] {
+    const std::pair<const char *, const char *> calculators[] = {{"SpKinP", "MnKinP"},
+                                                                 {"SpTanP", "MnTanP"},
+                                                                 {"SpGenP", "MnGenP"},
+                                                                 {"SpTeiP", "MnTeiP"},
+                                                                 {"SpKakeP", "MnKakeP"}};
+    for (const auto &calculator : calculators) {
+        const char *item = calculator.second;
+        main.BindCommand(QString::fromLatin1(calculator.first), [item] {
             if (auto *window = dynamic_cast<TFrmMis *>(FrmMis))
                 window->MnKinPClick(window->Item(item));
         });

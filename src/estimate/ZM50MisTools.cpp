@@ -38,6 +38,16 @@ QString titleOf(const QAction *item)
     return text.left(std::max<qsizetype>(0, text.size() - 7));
 }
 
+// The column a calculator writes its result into: the one selected when its command was
+// chosen (the grid may select another as the dialogs take the focus and give it back).
+QString calcColumn;
+
+QString selectedColumn(const DBGrid &grid)
+{
+    const Field *cell = grid.SelectedField();
+    return cell ? cell->FieldName() : QString();
+}
+
 void selectLevelNode(QTreeWidget *tree, int level)
 {
     for (QTreeWidgetItemIterator node(tree); *node; ++node) {
@@ -221,7 +231,8 @@ CalcTarget TFrmMis::CalcTargetOfLevel()
 
 void TFrmMis::PutCalcResult(double result)
 {
-    Field *cell = ui->DBGrd1->SelectedField();
+    const QString column = std::exchange(calcColumn, QString());
+    Field *cell = column.isEmpty() ? nullptr : TblMei.FindField(column);
     if (!cell)
         return;
     if (TblMei.State() == DataSetState::Browse)
@@ -237,6 +248,7 @@ void TFrmMis::PutCalcResult(double result)
 
 void TFrmMis::MnHaniPClick()
 {
+    const QString column = selectedColumn(*ui->DBGrd1);
     const CalcTarget target = CalcTargetOfLevel();
     TFrmHani1 range(target.currentLine, target.lineCount, this);
     if (const auto [first, last] = SelectedLineRange(); first > 0) {
@@ -249,12 +261,15 @@ void TFrmMis::MnHaniPClick()
     dialog.SetRange(range.ui->Edit1->text(), range.ui->Edit2->text());
     dialog.RangeKind = range.RangeKind();
     dialog.SumRange();
-    if (dialog.exec() == QDialog::Accepted)
-        PutCalcResult(dialog.CalcResult);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    calcColumn = column;
+    PutCalcResult(dialog.CalcResult);
 }
 
 void TFrmMis::MnKeiClick()
 {
+    const QString column = selectedColumn(*ui->DBGrd1);
     std::array<QString, 4> names;
     for (int i = 0; i < 4; ++i)
         names[i] = FrmDbm->TblDrv.Active()
@@ -262,12 +277,15 @@ void TFrmMis::MnKeiClick()
             : QString();
     TFrmKei2 dialog(CalcTargetOfLevel(), names, this);
     dialog.SumOtherLines();
-    if (dialog.exec() == QDialog::Accepted)
-        PutCalcResult(dialog.CalcResult);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    calcColumn = column;
+    PutCalcResult(dialog.CalcResult);
 }
 
 void TFrmMis::MnRoumClick()
 {
+    const QString column = selectedColumn(*ui->DBGrd1);
     std::array<Fixed, 5> prices;
     for (int i = 0; i < 5; ++i)
         prices[i] = engine::fixedOf(TblKen.FieldByName(QStringLiteral("fRoumu%1").arg(i + 1)));
@@ -275,8 +293,8 @@ void TFrmMis::MnRoumClick()
     dialog.SumLabourFactors();
     if (dialog.exec() != QDialog::Accepted)
         return;
-    const Field *cell = ui->DBGrd1->SelectedField();
-    const bool price = cell && cell->FieldName() == QLatin1StringView("fMTan");
+    const bool price = column == QLatin1StringView("fMTan");
+    calcColumn = column;
     PutCalcResult(dialog.CalcResult);
     if (TblMei.State() != DataSetState::Browse)
         engine::put(TblMei.FieldByName(price ? "fRouTan" : "fRouGen"), dialog.LabourPrice());
@@ -284,6 +302,7 @@ void TFrmMis::MnRoumClick()
 
 void TFrmMis::MnKinPClick(QAction *item)
 {
+    const QString column = selectedColumn(*ui->DBGrd1);
     TFrmKei3::LineValues line;
     if (TblMei.Active() && !TblMei.IsEmpty()) {
         line.price = TblMei.FieldByName("fMTan").AsString();
@@ -297,8 +316,10 @@ void TFrmMis::MnKinPClick(QAction *item)
     }
     TFrmKei3 dialog(engine::intOf(TblKen.FieldByName("fHasu"), 1), line, this);
     dialog.SetupFor(item->objectName());
-    if (dialog.exec() == QDialog::Accepted)
-        PutCalcResult(dialog.CalcResult);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    calcColumn = column;
+    PutCalcResult(dialog.CalcResult);
 }
 
 // ---- 品登録 ----------------------------------------------------------------------------------

@@ -228,7 +228,7 @@ TEST_F(ToolCommandsTest, TheRangeToolBarRunsTheCurrentEstimatesTools)
         dialog->ui->Button2->click();
     });
     main->findChild<QAction *>(QStringLiteral("SpGenHen"))->trigger();
-    EXPECT_EQ(field(w, 0, 1, "fMGen"), QStringLiteral("50"));
+    EXPECT_EQ(field(w, 0, 1, "fMGen"), QStringLiteral("617")); // the price × 50 %
 }
 
 // ---- Sort and supplier -----------------------------------------------------------------------
