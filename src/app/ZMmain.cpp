@@ -10,6 +10,11 @@
 #include "core/ZMGlobals.h"
 #include "core/ZMTbl.h"
 #include "core/myLib50Ui.h"
+#include "exchange/HinLoad.h"
+#include "exchange/HinLoadKB.h"
+#include "exchange/HinLoadSK.h"
+#include "exchange/HinOut.h"
+#include "exchange/ZMTaniKB.h"
 #include "files/DbMei.h"
 #include "masters/MasterMenu.h"
 #include "masters/ZMHin.h"
@@ -284,6 +289,11 @@ void TFrmMain::bindCommands()
     BindCommand(ui->MnHsy, [] { ItemMasterCommand(TFrmHin::Kinds); });
     BindCommand(ui->MnHik, [] { ItemMasterCommand(TFrmHin::Masters); });
     BindCommand(ui->MnHsy2, [] { ItemMasterCommand(TFrmHin::Kinds); });
+    BindCommand(ui->MnHLoad, [this] { ShowItemTextImport(this); });
+    BindCommand(ui->MnHOut, [this] { ShowItemTextExport(this); });
+    BindCommand(ui->MnTaniKB, [this] { ShowPriceBookUnits(this); });
+    BindCommand(ui->MnLoadKB, [this] { ShowConstructionPriceBookImport(this); });
+    BindCommand(ui->MnLoadSK, [this] { ShowEstimatingBookImport(this); });
     BindEstimateListCommands(*this, ui->Open2, ui->SpHyo, ui->B1);
     // The lists of the 帳票 menu: the item master through a layout, the code masters in
     // their fixed forms (the kind is the number in the item's name).

@@ -232,6 +232,8 @@ public:
     // 見積書変換: the estimate saved in an earlier or a sibling format; an estimate with a
     // level number of 200 or more is told so and offered only the version-6 file.
     void N11Click();
+    // 見積明細ﾃｷｽﾄ入力: CSV lines appended to the shown level.
+    void MnInpMeiClick();
     void N15Click(); // ﾚﾎﾟｰﾄﾌｧｲﾙを展開: the layout files the saved estimate file keeps
     // The supplier choice CbHat of the material summary: "指定無し", then each supplier
     // (code, a blank and its name, in the supplier table's order) some line of the estimate

@@ -34,6 +34,7 @@ void TFrmMis::connectHandOffs()
     on("MnHSet", &TFrmMis::MnHSetClick);
     on("N11", &TFrmMis::N11Click);
     on("N15", &TFrmMis::N15Click);
+    on("MnInpMei", &TFrmMis::MnInpMeiClick);
     ui->BtJyo->setEnabled(true);
     connect(ui->BtJyo, &QPushButton::clicked, this,
             [this] { ui::guarded([this] { MnJyoClick(); }); });

@@ -8,6 +8,7 @@
 #include "core/ZMTbl.h"
 #include "core/myLib50.h"
 #include "estimate/LineHandlersDetached.h"
+#include "exchange/ZMInpMei.h"
 #include "files/Zmio7.h"
 #include "platform/text/NumberFormat.h"
 #include "platform/ui/BusyCursor.h"
@@ -360,4 +361,18 @@ void TFrmMis::ConnectToolCommands()
     for (const char *name : {"MnKinP", "MnTanP", "MnGenP", "MnTeiP", "MnKakeP"})
         bind(name, [this, name] { MnKinPClick(Item(name)); });
     bind("MnTou", [this] { MnTouClick(); });
+}
+
+// ---- Estimate-line import --------------------------------------------------------------------
+
+void TFrmMis::MnInpMeiClick()
+{
+    TFrInpMei dialog(Key(), ShownLevel(), this);
+    dialog.RunLines = [this](const TFrInpMei::LineWork &work) {
+        RunLineTool(work, LineHandlersDetached::BeforePost | LineHandlersDetached::AfterPost, true,
+                    false);
+    };
+    ui::guarded([&dialog] { dialog.BtFile1Click(); });
+    if (dialog.exec() == QDialog::Accepted)
+        ShowLevel(ShownLevel());
 }

@@ -30,8 +30,8 @@ TFrmCodeTable::TFrmCodeTable(const CodeTableSpec &spec, QWidget *parent)
     for (QPushButton *button : {ui->BtnOk, ui->BtnCan, ui->BtnAuto})
         button->hide();
 
-    Tbl.SetSessionName(QStringLiteral("Session1"));
-    Tbl.SetDatabaseName(ZMROTBL7.toString());
+    Tbl.SetSessionName(spec.sessionName);
+    Tbl.SetDatabaseName(spec.databaseName);
     Tbl.SetTableName(spec.tableName);
     Dsr.SetDataSet(&Tbl);
     masterdlg::prepareFields(Tbl, spec.columns);

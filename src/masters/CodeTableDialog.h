@@ -76,6 +76,9 @@ struct CodeTableSpec {
     QString formName; // objectName of the dialog ("FrmKom")
     QString caption;
     QString tableName;
+    // Where the table lies: the code masters unless told otherwise.
+    QString sessionName = QStringLiteral("Session1");
+    QString databaseName = QStringLiteral("ZMROTBL7");
     QList<CodeColumn> columns;
     CountPlace countPlace = CountPanel; // CountLabel: Label1 above the grid
     int promptPanel = 0; // status panel of the column prompts
@@ -98,7 +101,7 @@ public:
     explicit TFrmCodeTable(const CodeTableSpec &spec, QWidget *parent = nullptr);
     ~TFrmCodeTable() override;
 
-    Table Tbl; // the master's table, on alias ZMROTBL7 of Session1
+    Table Tbl; // the master's table, on the alias and session of the spec
     DataSource Dsr;
 
     // Opens the table, writes the count and the prompt of the first column.

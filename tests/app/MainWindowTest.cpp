@@ -196,8 +196,7 @@ TEST_F(MainWindowTest, EveryEnabledCommandHasItsWork)
     };
     walk("at start");
     // The walk tells a command without work from one with it, wherever it stands.
-    for (const char *idle : {"Contents1", "MnTaniKB"})
-        EXPECT_FALSE(hasHandler(action(main, idle))) << idle;
+    EXPECT_FALSE(hasHandler(action(main, "Contents1")));
     auto *estimate = new FakeEstimate;
     QMdiSubWindow *sub = main.MdiClient()->addSubWindow(estimate);
     sub->show();

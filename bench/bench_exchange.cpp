@@ -1,0 +1,272 @@
+// The construction price book's import (<= 10 s): a 100,000-line CSV file (95,000 lines
+// naming items of the master by their external code, 5,000 new ones) into an item master of
+// 100,000 items, through the dialog shown with its progress bar; beside raw SQLite doing the
+// same work on a copy of the same file taken before the run (the first item of each external
+// code in item-number order, each line's price and name written to it, each new line given
+// the first free number of the table's classes, in one transaction).
+#include "BenchSupport.h"
+
+#include "core/TableCatalog.h"
+#include "core/ZMTbl.h"
+#include "exchange/HinLoadKB.h"
+#include "exchange/PriceBook.h"
+#include "platform/db/Collation.h"
+#include "platform/db/Database.h"
+#include "platform/db/Query.h"
+#include "platform/db/Table.h"
+#include "platform/text/Cp932.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int Items = 100000;
+constexpr int Updates = 95000;
+constexpr int Additions = 5000;
+
+struct Fixture {
+    QTemporaryDir root;
+    QString work, masters, items, raw, book;
+    std::unique_ptr<TFrmDbm> dbm;
+
+    Fixture()
+    {
+        work = root.path() + QStringLiteral("/work/");
+        masters = root.path() + QStringLiteral("/masters/");
+        items = root.path() + QStringLiteral("/items/");
+        raw = root.path() + QStringLiteral("/raw/");
+        for (const QString &f : {work, masters, items, raw})
+            QDir().mkpath(f);
+        for (const char *t : {"Z9drv.DB", "Z9hink.DB", "TaniTbl.db"})
+            Database::CreateTable(work, catalogDef(t));
+        for (const char *t : {"Z6TANI.DB", "Z7HINCD.DB"})
+            Database::CreateTable(masters, catalogDef(t));
+        for (const char *t : {"Z9HINMEI.DB", "Z9HIMST.DB", "Z9HINSET.DB"})
+            Database::CreateTable(items, catalogDef(t));
+        {
+            Query insert;
+            insert.SetDatabaseName(items);
+            insert.SetSQL(QStringLiteral(
+                "insert into Z9HINMEI.DB (fCD, fHinban, fMei, fTani, fTanka, fExpCD1) "
+                "values (:code, :part, :name, :unit, :price, :ext)"));
+            Query classes;
+            classes.SetDatabaseName(items);
+            classes.SetSQL(QStringLiteral(
+                "insert into Z9HIMST.DB (fCD, fHinsyu, fMei) values (:code, :kind, :name)"));
+            Transaction fill(items);
+            for (int c = 1; c <= 10; ++c) {
+                classes.ParamByName(QStringLiteral("code")).SetAsInteger(c);
+                classes.ParamByName(QStringLiteral("kind")).SetAsInteger(100);
+                classes.ParamByName(QStringLiteral("name"))
+                    .SetAsString(QStringLiteral("分類%1").arg(c));
+                classes.ExecSQL();
+            }
+            // The master's items stand after the free classes 1 to 10.
+            for (int i = 0; i < Items; ++i) {
+                const int code = (11 + i / 999) * 1000 + i % 999 + 1;
+                insert.ParamByName(QStringLiteral("code")).SetAsInteger(code);
+                insert.ParamByName(QStringLiteral("part"))
+                    .SetAsString(QStringLiteral("P%1").arg(i, 6, 10, QChar(u'0')));
+                insert.ParamByName(QStringLiteral("name"))
+                    .SetAsString(QStringLiteral("配管材料 鋼管 %1A").arg(i % 200));
+                insert.ParamByName(QStringLiteral("unit")).SetAsString(QStringLiteral("ｍ"));
+                insert.ParamByName(QStringLiteral("price")).SetAsFloat(100);
+                insert.ParamByName(QStringLiteral("ext"))
+                    .SetAsString(QStringLiteral("99%1").arg(i, 8, 10, QChar(u'0')));
+                insert.ExecSQL();
+            }
+            fill.Commit();
+        }
+        Table drv(work, QStringLiteral("Z9drv.DB"));
+        drv.Open();
+        drv.Append();
+        drv.FieldByName("fHikCD").SetAsInteger(1);
+        drv.Post();
+        Table list(work, QStringLiteral("Z9hink.DB"));
+        list.Open();
+        list.Append();
+        list.FieldByName("fCD").SetAsInteger(1);
+        list.FieldByName("fMei").SetAsString(QStringLiteral("大"));
+        list.FieldByName("fPath").SetAsString(items);
+        list.Post();
+
+        // The book: a header of 12 items, the updates, then the new lines.
+        QByteArray text = "header,1,2,3,4,5,6,7,8,9,10,11\r\n";
+        for (int i = 0; i < Updates; ++i)
+            text += cp932::fromUnicode(
+                QStringLiteral("99%1,異形棒鋼,SD295 D%2,x,x,x,3,x,x,%3,x,x\r\n")
+                    .arg(i, 8, 10, QChar(u'0'))
+                    .arg(i % 50)
+                    .arg(12345 + i % 1000));
+        for (int i = 0; i < Additions; ++i)
+            text += cp932::fromUnicode(QStringLiteral("12%1,新品,規格%2,x,x,x,3,x,x,%3,x,x\r\n")
+                                           .arg(i, 8, 10, QChar(u'0'))
+                                           .arg(i)
+                                           .arg(500 + i));
+        book = root.path() + QStringLiteral("/book.csv");
+        QFile f(book);
+        f.open(QIODevice::WriteOnly);
+        f.write(text);
+        f.close();
+        Database::BackupFolder(items, raw); // the same state for the raw side
+
+        dbm = std::make_unique<TFrmDbm>();
+        FrmDbm = dbm.get();
+        dbm->PointAtFolders(work, masters, items);
+        dbm->TblDrv.Open();
+        QFile::remove(items + QStringLiteral("hinload_KB.dat"));
+        QFile settings(items + QStringLiteral("hinload_KB.dat"));
+        settings.open(QIODevice::WriteOnly);
+        settings.write(cp932::fromUnicode(
+            pricebook::SettingsLines(
+                {0, 0, 0, {}, {pricebook::MakeRow("12", "0", "0", "12", "99", "99", "1", "10")}})
+                .join(QStringLiteral("\r\n"))
+            + QStringLiteral("\r\n")));
+    }
+    ~Fixture()
+    {
+        dbm.reset();
+        FrmDbm = nullptr;
+    }
+};
+
+std::unique_ptr<Fixture> theFixture;
+
+Fixture &fixture()
+{
+    if (!theFixture)
+        theFixture = std::make_unique<Fixture>();
+    return *theFixture;
+}
+
+void BM_ConstructionPriceBookImport(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state) {
+        TFrLoadKB dialog;
+        dialog.show();
+        QApplication::processEvents();
+        dialog.ChooseFile(f.book);
+        QElapsedTimer timer;
+        timer.start();
+        dialog.findChild<QPushButton *>(QStringLiteral("BtAdd"))->click();
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        const pricebook::Counts &counts = dialog.LastCounts();
+        if (counts.updated != Updates || counts.added != Additions)
+            state.SkipWithError("the run did not do the work");
+    }
+}
+BENCHMARK(BM_ConstructionPriceBookImport)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+
+// Raw SQLite on the copy: the same lookups, updates and additions, the lines split as the
+// import splits them.
+void BM_ConstructionPriceBookImportRaw(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        sqlite3 *db = nullptr;
+        sqlite3_open_v2((f.raw + Database::FileName()).toLocal8Bit().constData(), &db,
+                        SQLITE_OPEN_READWRITE, nullptr);
+        collation::registerAll(db);
+        sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
+        QHash<QString, int> byCode;
+        sqlite3_stmt *scan = nullptr;
+        sqlite3_prepare_v2(db, "select fExpCD1, fCD from \"Z9HINMEI.DB\" order by fHinban, fCD", -1,
+                           &scan, nullptr);
+        while (sqlite3_step(scan) == SQLITE_ROW) {
+            const QString code
+                = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(scan, 0)));
+            if (!byCode.contains(code))
+                byCode.insert(code, sqlite3_column_int(scan, 1));
+        }
+        sqlite3_finalize(scan);
+        sqlite3_stmt *update = nullptr, *exists = nullptr, *insert = nullptr;
+        sqlite3_prepare_v2(db, "update \"Z9HINMEI.DB\" set fTanka = ?1, fMei = ?2 where fCD = ?3",
+                           -1, &update, nullptr);
+        sqlite3_prepare_v2(db, "select 1 from \"Z9HINMEI.DB\" where fCD = ?1", -1, &exists,
+                           nullptr);
+        sqlite3_prepare_v2(
+            db, "insert into \"Z9HINMEI.DB\" (fCD, fMei, fExpCD1, fTanka) values (?1, ?2, ?3, ?4)",
+            -1, &insert, nullptr);
+        QFile file(f.book);
+        file.open(QIODevice::ReadOnly);
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        int next = 1001;
+        int updated = 0, added = 0;
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            QByteArray raw = lines[i];
+            if (raw.endsWith('\r'))
+                raw.chop(1);
+            if (raw.isEmpty())
+                continue;
+            const pricebook::Line line
+                = pricebook::ReadLine(raw, pricebook::Layout::CsvLong, QStringLiteral("_"));
+            const QByteArray name = line.name.toUtf8();
+            if (const auto found = byCode.constFind(line.code); found != byCode.cend()) {
+                sqlite3_bind_double(update, 1, line.price.toDouble());
+                sqlite3_bind_text(update, 2, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_int(update, 3, *found);
+                sqlite3_step(update);
+                sqlite3_reset(update);
+                ++updated;
+                continue;
+            }
+            for (;; ++next) {
+                if (next % 1000 == 0)
+                    continue;
+                sqlite3_bind_int(exists, 1, next);
+                const bool taken = sqlite3_step(exists) == SQLITE_ROW;
+                sqlite3_reset(exists);
+                if (!taken)
+                    break;
+            }
+            const QByteArray code = line.code.toUtf8();
+            sqlite3_bind_int(insert, 1, next);
+            sqlite3_bind_text(insert, 2, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 3, code.constData(), int(code.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_double(insert, 4, line.price.toDouble());
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+            ++added;
+        }
+        for (sqlite3_stmt *st : {update, exists, insert})
+            sqlite3_finalize(st);
+        sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        if (updated != Updates || added != Additions)
+            state.SkipWithError("the raw run did not do the work");
+    }
+}
+BENCHMARK(BM_ConstructionPriceBookImportRaw)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    bench::Home home;
+    QApplication app(argc, argv);
+    bench::runBenchmarks(argc, argv);
+    theFixture.reset();
+    return 0;
+}

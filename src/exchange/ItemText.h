@@ -1,0 +1,155 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+class Table;
+
+// Item text files: the items of the item master written as fixed-length records, TAB text or
+// CSV, and such files read back into the item master. Bytes are CP932 here, at the file
+// boundary; positions and lengths of fixed records count bytes.
+namespace itemtext {
+
+enum Kind { Fixed = 0, Tab = 1, Csv = 2 };
+
+// ---- Export ------------------------------------------------------------------------------
+
+// A field the export offers: the item field, its label and its default byte count.
+struct ExportField {
+    QString field;
+    QString label;
+    int bytes;
+};
+// The 22 fields in their order; their byte counts add up to 479.
+const QList<ExportField> &ExportFields();
+int DefaultRecordLength(); // 479 + CR LF
+
+struct ExportColumn {
+    QString field;
+    int bytes = 0; // fixed records only
+};
+
+struct ExportOptions {
+    int first = 0;
+    int last = 99999;
+    Kind kind = Fixed;
+    int recordLength = 481;
+    bool crlf = true; // fixed records: CR LF after each record
+    QList<ExportColumn> columns;
+};
+
+// One record in CP932. Fixed: each value cut to its byte count at a character boundary and
+// padded with blanks to it, the record padded with blanks to the record length (less CR LF)
+// and never cut; TAB: values joined by TAB (tabs and line breaks inside become blanks); CSV:
+// values joined by commas, quoted as RFC 4180 asks where they hold a comma, a quote or a
+// line break.
+QByteArray Record(const QStringList &values, const ExportOptions &options);
+
+// The value texts of the current item of the table for the columns (fHikCD: masterNumber).
+QStringList ItemValues(Table &items, const QList<ExportColumn> &columns, int masterNumber);
+
+// Writes the items of the open table whose codes lie in the range, in code order, into the
+// file (replaced as a whole); answers the number of items written.
+int ExportItems(Table &items, const ExportOptions &options, int masterNumber,
+                const QString &fileName);
+
+// ---- Detection ---------------------------------------------------------------------------
+
+struct Detection {
+    bool empty = true; // no record at all
+    Kind kind = Fixed;
+    bool lineEnds = false; // fixed records ended by CR LF
+    int items = 0; // TAB and CSV: the items of a line
+    int recordLength = 0; // fixed with line ends: the last preview line + CR LF
+    qint64 recordCount = 0; // fixed with line ends: file size / record length
+    QStringList preview; // up to five lines
+};
+
+// What kind of item text file the bytes (the file's beginning, fileSize its whole size) are.
+Detection Detect(const QByteArray &head, qint64 fileSize);
+
+// ---- Import ------------------------------------------------------------------------------
+
+// A row of the import's field grid: the item field (or the name parts fMei2, fMei3) and its
+// label.
+struct ImportField {
+    QString field;
+    QString label;
+};
+const QList<ImportField> &ImportFields(); // 23 rows, fCD first
+
+struct ImportRow {
+    QString field;
+    int position = 0; // 0: not read
+    int bytes = 0; // fixed records
+};
+
+struct ImportOptions {
+    Kind kind = Fixed;
+    bool quotedCsv = false; // CSV files: items split as comma text
+    int recordLength = 0; // fixed records, CR LF included when present
+    int startRecord = 1;
+    int endRecord = 999999;
+    bool fileCodes = false; // codes from the file's fCD; else numbered from startCode
+    int startCode = 1001;
+    int endCode = 99999;
+    bool convertUnits = false; // unit codes to unit texts of TaniTbl.db
+    QString join = QStringLiteral("_");
+    QList<ImportRow> rows;
+};
+
+struct Counts {
+    int read = 0; // 読込み件数
+    int posted = 0; // 更新件数
+    int skipped = 0; // 読み飛ばし数
+};
+
+// A run stopped by a value its field cannot take: nothing of the run stays.
+class ImportFailed : public std::runtime_error {
+public:
+    ImportFailed(const QString &reason, int record, const Counts &counts);
+    QString reason;
+    int record; // the record number (from 1) being read
+    Counts counts; // reached before it
+    QString Message() const;
+};
+
+// The code after a code of the range: the next number, passing over multiples of 1000.
+int NextCode(int code);
+// The name parts joined: part 1, then join and part 2 when it is not empty, then join and
+// part 3 when it is not empty (a second join before it when part 2 is empty).
+QString JoinName(const QString &part1, const QString &part2, const QString &part3,
+                 const QString &join);
+// The text without its trailing full-width spaces.
+QString TrimFullWidthSpaces(const QString &text);
+
+// The records of the file: lines (CR LF, LF or CR ended) for TAB and CSV, blocks of the
+// record length for fixed records (a shorter final block is not a record).
+QList<QByteArray> Records(const QByteArray &file, Kind kind, int recordLength);
+
+// A record split as the options read it: the items of TAB and CSV lines, the bytes of fixed
+// records.
+struct ParsedRecord {
+    QByteArray bytes;
+    QStringList items;
+};
+ParsedRecord Parse(const QByteArray &record, const ImportOptions &options);
+
+// The text of the row's field in a record: trailing blanks removed (leading blanks too for
+// fixed records and numbers); nullopt when a quoted CSV record has fewer items than the
+// position.
+std::optional<QString> FieldText(const ParsedRecord &record, const ImportRow &row,
+                                 const ImportOptions &options, bool numeric);
+
+// Reads the file into the open item table (units: TaniTbl.db, open, when units are
+// converted), in one transaction: on ImportFailed nothing of the run stays.
+Counts Import(const QByteArray &file, const ImportOptions &options, Table &items, Table *units,
+              const std::function<void(int record)> &progress = {});
+
+} // namespace itemtext

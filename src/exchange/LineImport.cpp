@@ -1,0 +1,286 @@
+#include "exchange/LineImport.h"
+
+#include "core/TableCatalog.h"
+#include "core/ZMTbl.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Table.h"
+#include "platform/text/Cp932.h"
+
+namespace lineimport {
+
+namespace {
+
+constexpr int LastLineNumber = 999;
+
+// The text fields that hold numbers.
+bool isNumberText(const QString &field)
+{
+    for (const char *name : {"fMSu", "fGSu", "fMTan", "fMGen", "fKin", "fHinCD"}) {
+        if (field == QLatin1StringView(name))
+            return true;
+    }
+    return false;
+}
+
+QList<QByteArray> fileLines(const QByteArray &bytes)
+{
+    QList<QByteArray> out;
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = start;
+        while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n')
+            ++end;
+        out.append(bytes.mid(start, end - start));
+        if (end < bytes.size() && bytes[end] == '\r' && end + 1 < bytes.size()
+            && bytes[end + 1] == '\n')
+            end += 2;
+        else if (end < bytes.size())
+            ++end;
+        start = end;
+    }
+    return out;
+}
+
+int wholeIn(const QString &text, int low, int high, int otherwise)
+{
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    return ok && n >= low && n <= high ? n : otherwise;
+}
+
+} // namespace
+
+const QList<LineField> &LineFields()
+{
+    static const QList<LineField> fields {
+        {"fHinCD", "コード"},
+        {"fHinsyu", "品種"},
+        {"fHinban", "品番"},
+        {"fMei", "名称"},
+        {"fMSu", "見積数"},
+        {"fGSu", "原価数"},
+        {"fTani", "単位"},
+        {"fKake", "歩掛"},
+        {"fMTan", "単価"},
+        {"fMasTan", "ﾏｽﾀ単価"},
+        {"fMGen", "原価"},
+        {"fMasGen", "ﾏｽﾀ原価"},
+        {"fMKake1", "ﾏｽﾀ歩掛1"},
+        {"fMKake2", "ﾏｽﾀ歩掛2"},
+        {"fBikou", "備考"},
+        {"fRitsu1", "率1"},
+        {"fRitsu2", "率2"},
+        {"fURL", "URL"},
+        {"fSouTan", "税込単価"},
+        {"fDate", "日付"},
+        {"fMKake3", "ﾏｽﾀ歩掛3"},
+        {"fMKake4", "ﾏｽﾀ歩掛4"},
+        {"fMKake5", "ﾏｽﾀ歩掛5"},
+        {"fTiiki", "単価地域名"},
+        {"fHokyu", "補給率"},
+        {"fBikou2", "備考２"},
+        {"fKaMei0", "歩掛名称"},
+        {"fKaMei1", "ﾏｽﾀ歩掛名称１"},
+        {"fKaMei2", "ﾏｽﾀ歩掛名称２"},
+        {"fKaMei3", "ﾏｽﾀ歩掛名称３"},
+        {"fKaMei4", "ﾏｽﾀ歩掛名称４"},
+        {"fKaMei5", "ﾏｽﾀ歩掛名称５"},
+        {"fExpCD1", "外部ｺｰﾄﾞ1"},
+        {"fExpCD2", "外部ｺｰﾄﾞ2"},
+        {"fTeiTan", "定価"},
+    };
+    return fields;
+}
+
+QStringList SplitLine(QStringView line, bool quoted)
+{
+    QStringList items;
+    qsizetype i = 0;
+    const qsizetype n = line.size();
+    while (i < n) {
+        QString item;
+        if (quoted && line[i] == u'"') {
+            const qsizetype close = i + 2 <= n ? line.indexOf(u'"', i + 2) : -1;
+            if (close < 0) {
+                item = line.mid(i + 1).toString();
+                i = n;
+            } else {
+                item = line.mid(i + 1, close - i - 1).toString();
+                const qsizetype comma = line.indexOf(u',', close + 1);
+                const qsizetype end = comma < 0 ? n : comma;
+                item += line.mid(close + 1, end - close - 1);
+                i = comma < 0 ? n : comma + 1;
+            }
+        } else {
+            const qsizetype comma = line.indexOf(u',', i);
+            const qsizetype end = comma < 0 ? n : comma;
+            item = line.mid(i, end - i).toString();
+            i = comma < 0 ? n : comma + 1;
+        }
+        items << item;
+    }
+    return items;
+}
+
+std::optional<QString> NormalizeNumber(QStringView text)
+{
+    QString whole;
+    QString fraction;
+    bool minus = false;
+    bool point = false;
+    for (QChar c : text) {
+        char16_t u = c.unicode();
+        if (u >= u'０' && u <= u'９')
+            u = char16_t(u'0' + (u - u'０'));
+        else if (u == u'－' || u == u'−')
+            u = u'-';
+        else if (u == u'．')
+            u = u'.';
+        if (u == u',' || u == u'，')
+            continue;
+        if (u >= u'0' && u <= u'9') {
+            (point ? fraction : whole) += QChar(u);
+        } else if (u == u'-' && !minus && !point && whole.isEmpty()) {
+            minus = true;
+        } else if (u == u'.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    qsizetype zeros = 0;
+    while (zeros + 1 < whole.size() && whole[zeros] == u'0')
+        ++zeros;
+    whole.remove(0, zeros);
+    if (whole.size() > 9)
+        return std::nullopt;
+    fraction.truncate(3);
+    if (whole.isEmpty() && fraction.isEmpty())
+        return QString();
+    QString number = (minus ? QStringLiteral("-") : QString())
+        + (whole.isEmpty() ? QStringLiteral("0") : whole);
+    if (!fraction.isEmpty())
+        number += u'.' + fraction;
+    return number;
+}
+
+LineImportFailed::LineImportFailed(const QString &reason, int fileLine)
+    : std::runtime_error(reason.toStdString()), reason(reason), fileLine(fileLine)
+{ }
+
+QString LineImportFailed::Message() const
+{
+    return reason
+        + QStringLiteral("\r\n%1 行目で入力を中止しました。明細は追加されていません。")
+              .arg(fileLine);
+}
+
+Result ImportLines(const QByteArray &file, const Options &options, const QString &key, int level,
+                   const std::function<void()> &beforeChange)
+{
+    Result result;
+    Table lines(ZMROINI7.toString(), QStringLiteral("Z9MEISAI.DB"));
+    lines.SetSessionName(QStringLiteral("Session0"));
+    lines.Open();
+    lines.SetRange({key, level}, {key, level});
+    int n = lines.RecordCount() + 1;
+    const int firstNew = n;
+
+    struct Part {
+        int position;
+        Field *field;
+        bool number;
+    };
+    QList<Part> parts;
+    for (const Row &row : options.rows) {
+        if (row.position <= 0)
+            continue;
+        Field &field = lines.FieldByName(row.field);
+        parts.append(
+            {row.position, &field, isNumberType(field.DataType()) || isNumberText(row.field)});
+    }
+    std::vector<Field *> numbers;
+    for (int i = 0; i < lines.FieldCount(); ++i) {
+        if (isNumberType(lines.Fields(i).DataType()))
+            numbers.push_back(&lines.Fields(i));
+    }
+
+    const QList<QByteArray> fileText = fileLines(file);
+    int j = 1;
+    FrmDbm->RunAsOneOperation([&] {
+        for (const QByteArray &bytes : fileText) {
+            if (j > options.endLine)
+                break;
+            if (n > LastLineNumber) {
+                result.overflow = true;
+                break;
+            }
+            if (j >= options.startLine) {
+                if (result.appended == 0 && beforeChange)
+                    beforeChange();
+                const QStringList items = SplitLine(cp932::toUnicode(bytes), options.quoted);
+                try {
+                    lines.Append();
+                    lines.FieldByName("fMisNo").SetAsString(key);
+                    lines.FieldByName("fKouNo").SetAsInteger(level);
+                    lines.FieldByName("fGyoNo").SetAsInteger(n);
+                    for (const Part &part : parts) {
+                        if (part.position > items.size())
+                            continue;
+                        QString text = items[part.position - 1];
+                        if (part.number) {
+                            const std::optional<QString> number = NormalizeNumber(text);
+                            if (!number)
+                                throw DbError(QStringLiteral("項目 '%1' : '%2' は大きすぎます。")
+                                                  .arg(part.field->MessageLabel(), text));
+                            text = *number;
+                            if (part.field->IsText()
+                                && cp932::byteLength(text) > part.field->Size())
+                                throw DbError(QStringLiteral("項目 '%1' : '%2' は大きすぎます。")
+                                                  .arg(part.field->MessageLabel(), text));
+                        }
+                        if (!text.isEmpty())
+                            part.field->SetAsString(text);
+                    }
+                    Field &code = lines.FieldByName("fHinCD");
+                    if (code.AsString().contains(u'.'))
+                        throw DbError(
+                            QStringLiteral("項目 '%1' : '%2' は有効な整数値ではありません。")
+                                .arg(code.MessageLabel(), code.AsString()));
+                    const int itemCode = wholeIn(code.AsString(), 1001, 90999, options.defaultCode);
+                    code.SetAsString(QString::number(itemCode));
+                    Field &kind = lines.FieldByName("fHinsyu");
+                    kind.SetAsInteger(
+                        wholeIn(kind.IsNull() ? QString() : QString::number(kind.AsInteger()), 100,
+                                9999, options.defaultKind));
+                    lines.FieldByName("fSHin").SetAsInteger(itemCode);
+                    lines.FieldByName("fKake1").SetAsInteger(
+                        options.productivityFactor != 0 ? options.productivityFactor : 1);
+                    for (Field *field : numbers) {
+                        if (field->IsNull())
+                            field->SetAsInteger(0);
+                    }
+                    for (const char *name : {"fMSu", "fGSu", "fMTan", "fMGen", "fKin"}) {
+                        Field &field = lines.FieldByName(name);
+                        if (field.IsNull())
+                            field.SetAsString(QStringLiteral("0"));
+                    }
+                    FrmDbm->CalcLineAmounts(key, lines);
+                    FrmDbm->CalcFactorProducts(lines);
+                    lines.Post();
+                } catch (const DbError &error) {
+                    lines.Cancel();
+                    throw LineImportFailed(error.Message(), j);
+                }
+                ++n;
+                ++result.appended;
+            }
+            ++j;
+        }
+        if (result.appended > 0)
+            FrmDbm->RecalcChangedLevel(key, level, firstNew);
+    });
+    return result;
+}
+
+} // namespace lineimport

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+// Estimate lines from CSV: each file line appended as a line of one level of an estimate in
+// the work tables, its fields taken from the items the user maps them to.
+namespace lineimport {
+
+// A field the import offers: the line field and its label.
+struct LineField {
+    QString field;
+    QString label;
+};
+const QList<LineField> &LineFields(); // 35 rows, fHinCD first
+
+// The items of a file line (numbered from 1 by the caller). Quoted: an item beginning with a
+// double quote runs to the next quote after the character following it, commas included,
+// and what follows that quote up to the next comma is added; plain: the texts between
+// commas. An empty line has no items; a comma at the end gives no further item.
+QStringList SplitLine(QStringView line, bool quoted);
+
+// A number as the numeric edit takes it: full-width digits, minus and point made
+// half-width, commas dropped, the text ended at the first other character, decimals beyond
+// the third cut off, leading zeros removed; "" when no number is left. A whole part of more
+// than nine digits is no number the edit takes: nullopt.
+std::optional<QString> NormalizeNumber(QStringView text);
+
+struct Row {
+    QString field;
+    int position = 0; // 0: not read
+};
+
+struct Options {
+    QList<Row> rows;
+    int startLine = 1;
+    int endLine = 999;
+    bool quoted = true;
+    int defaultCode = 0; // 1001..90999
+    int defaultKind = 0; // 100..9999
+    int productivityFactor = 1; // fKake1 of a new line
+};
+
+struct Result {
+    int appended = 0;
+    bool overflow = false; // stopped at line number 999
+};
+
+// A value its field cannot take: nothing of the run stays.
+class LineImportFailed : public std::runtime_error {
+public:
+    LineImportFailed(const QString &reason, int fileLine);
+    QString reason;
+    int fileLine;
+    QString Message() const;
+};
+
+// Appends the file's lines to the level of the estimate (key) after its last line, numbered
+// on, and lets the engine compute their amounts and carry the level's totals up, in one
+// operation; beforeChange runs once before the first write.
+Result ImportLines(const QByteArray &file, const Options &options, const QString &key, int level,
+                   const std::function<void()> &beforeChange = {});
+
+} // namespace lineimport

@@ -1,0 +1,786 @@
+#include "exchange/PriceBook.h"
+
+#include "exchange/CommaText.h"
+#include "platform/db/Database.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Table.h"
+#include "platform/text/Cp932.h"
+#include "platform/text/DateFormat.h"
+
+#include <QFile>
+#include <QHash>
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace pricebook {
+
+namespace {
+
+constexpr int LastItemClass = 90; // class 91 on would give the special line codes
+
+QString twoDigits(const QString &text)
+{
+    return QStringLiteral("%1").arg(text.toInt(), 2, 10, QLatin1Char('0'));
+}
+
+// Text lines without their line ends (CR LF, LF or CR); a final line without one counts.
+QList<QByteArray> lines(const QByteArray &bytes)
+{
+    QList<QByteArray> out;
+    qsizetype start = 0;
+    const qsizetype n = bytes.size();
+    while (start < n) {
+        qsizetype end = start;
+        while (end < n && bytes[end] != '\r' && bytes[end] != '\n')
+            ++end;
+        out.append(bytes.mid(start, end - start));
+        if (end < n && bytes[end] == '\r' && end + 1 < n && bytes[end + 1] == '\n')
+            end += 2;
+        else if (end < n)
+            ++end;
+        start = end;
+    }
+    return out;
+}
+
+Fixed hundredths(const QString &text)
+{
+    Fixed value;
+    try {
+        value = Fixed::parse(text);
+    } catch (const std::exception &) {
+        throw LineError(QStringLiteral("単価 '%1' は数値ではありません。").arg(text.trimmed()));
+    }
+    const std::int64_t raw = value.raw();
+    return Fixed::fromRaw((raw >= 0 ? raw + 50 : raw - 50) / 100);
+}
+
+int unitCodeOf(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return 0;
+    bool ok = false;
+    const int code = trimmed.toInt(&ok);
+    if (!ok)
+        throw LineError(
+            QStringLiteral("単位ｺｰﾄﾞ '%1' は有効な整数値ではありません。").arg(trimmed));
+    return code;
+}
+
+int cellNumber(const QString &text)
+{
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    if (!ok)
+        throw LineError(
+            QStringLiteral("変換テーブルの '%1' は有効な整数値ではありません。").arg(text));
+    return n;
+}
+
+QString fixedText(const QByteArray &line, int from, int bytes)
+{
+    if (from - 1 >= line.size())
+        return {};
+    return cp932::fromField(
+        QByteArrayView(line).sliced(from - 1, std::min<qsizetype>(bytes, line.size() - from + 1)));
+}
+
+void appendLine(QFile &file, const QByteArray &line)
+{
+    if (file.write(line + "\r\n") < 0)
+        throw LineError(QStringLiteral("ﾌｧｲﾙ %1 に書き込めません。%2")
+                            .arg(file.fileName(), file.errorString()));
+}
+
+// Deletes work.dat when the run ends, however it ends.
+struct WorkFile {
+    QFile file;
+    ~WorkFile()
+    {
+        file.close();
+        file.remove();
+    }
+};
+
+} // namespace
+
+// ---- The conversion table ------------------------------------------------------------------
+
+QStringList ConversionRow::cells() const
+{
+    return {QString(), shownCodes, QStringLiteral("→"), shownClasses,
+            start,     end,        firstClass,          lastClass};
+}
+
+ConversionRow ConversionRow::fromCells(const QStringList &cells)
+{
+    const auto cell = [&cells](int i) { return i < cells.size() ? cells[i] : QString(); };
+    return {cell(1), cell(3), cell(4), cell(5), cell(6), cell(7)};
+}
+
+ConversionRow MakeRow(const QString &large1, const QString &middle1, const QString &small1,
+                      const QString &large2, const QString &middle2, const QString &small2,
+                      const QString &firstClass, const QString &lastClass)
+{
+    const QString start = twoDigits(large1) + twoDigits(middle1) + twoDigits(small1);
+    const QString end = twoDigits(large2) + twoDigits(middle2) + twoDigits(small2);
+    const auto shown = [](const QString &key) {
+        return key.mid(0, 2) + u'-' + key.mid(2, 2) + u'-' + key.mid(4, 2);
+    };
+    return {shown(start) + QStringLiteral(" ～ ") + shown(end),
+            firstClass + QStringLiteral(" ～ ") + lastClass,
+            start,
+            end,
+            firstClass,
+            lastClass};
+}
+
+QStringList SettingsLines(const Settings &settings)
+{
+    QStringList out {QStringLiteral("%1,%2,%3,\"%4\"")
+                         .arg(settings.kind)
+                         .arg(settings.updateNames)
+                         .arg(settings.join)
+                         .arg(QString(settings.joinText).replace(u'"', QStringLiteral("\"\"")))};
+    for (int i = 0; i < settings.rows.size(); ++i) {
+        QStringList cells = settings.rows[i].cells();
+        cells[0] = QString::number(i + 1);
+        out << commatext::join(cells);
+    }
+    return out;
+}
+
+Settings ReadSettings(const QStringList &lines)
+{
+    Settings settings;
+    if (lines.isEmpty())
+        return settings;
+    const QStringList first = commatext::split(lines[0]);
+    if (first.size() == 4) {
+        settings.kind = first[0].toInt() == 1 ? 1 : 0;
+        settings.updateNames = first[1].toInt() == 1 ? 1 : 0;
+        settings.join = first[2].toInt() == 1 ? 1 : 0;
+        settings.joinText = first[3].left(10);
+    }
+    for (qsizetype i = 1; i < lines.size(); ++i)
+        settings.rows << ConversionRow::fromCells(commatext::split(lines[i]));
+    return settings;
+}
+
+// ---- Lines ---------------------------------------------------------------------------------
+
+LineError::LineError(const QString &message)
+    : std::runtime_error(message.toStdString()), message(message)
+{ }
+
+QString TrimFullWidthSpaces(const QString &text)
+{
+    qsizetype n = text.size();
+    while (n > 0 && text[n - 1] == QChar(0x3000))
+        --n;
+    return text.left(n);
+}
+
+Layout LayoutOf(const QByteArray &firstLine, int kind)
+{
+    if (kind == 0)
+        return commatext::split(cp932::toUnicode(firstLine)).size() >= 12 ? Layout::CsvLong
+                                                                          : Layout::CsvShort;
+    return firstLine.size() <= 60 ? Layout::Fixed14 : Layout::Fixed74;
+}
+
+Line ReadLine(const QByteArray &bytes, Layout layout, const QString &join)
+{
+    Line line;
+    if (layout == Layout::CsvLong || layout == Layout::CsvShort) {
+        const QStringList items = commatext::split(cp932::toUnicode(bytes));
+        const bool longLayout = layout == Layout::CsvLong;
+        if (items.size() < (longLayout ? 10 : 8))
+            throw LineError(QStringLiteral("項目が足りません（%1 項目）。").arg(items.size()));
+        line.code = items[0];
+        if (longLayout) {
+            line.name = items[1] + join + items[2];
+            line.hasName = true;
+        }
+        line.unitCode = unitCodeOf(items[longLayout ? 6 : 4]);
+        line.price = hundredths(items[longLayout ? 9 : 7]);
+        return line;
+    }
+    const int base = layout == Layout::Fixed14 ? 14 : 74;
+    line.code = fixedText(bytes, 1, 10);
+    if (layout == Layout::Fixed74) {
+        line.name = TrimFullWidthSpaces(fixedText(bytes, 11, 30)) + join
+            + TrimFullWidthSpaces(fixedText(bytes, 41, 30));
+        line.hasName = true;
+    }
+    line.unitCode = unitCodeOf(fixedText(bytes, base, 2));
+    line.price = hundredths(fixedText(bytes, base + 8, 11));
+    return line;
+}
+
+// ---- The run -------------------------------------------------------------------------------
+
+RunFailed::RunFailed(const QString &reason, qint64 line, const Counts &counts)
+    : std::runtime_error(reason.toStdString()), reason(reason), line(line), counts(counts)
+{ }
+
+QString RunFailed::Message() const
+{
+    QString text = reason;
+    if (line > 0)
+        text += QStringLiteral("\r\n%1 行目で更新を中止しました。").arg(line);
+    else
+        text += QStringLiteral("\r\n更新を中止しました。");
+    return text + QStringLiteral("\r\n品名ﾏｽﾀは変更されていません。");
+}
+
+QString LogFileName()
+{
+    return QStringLiteral("建設物価未処理データ.txt");
+}
+
+int NewItemCode(const QString &code, const QList<ConversionRow> &rows,
+                const std::function<bool(int)> &classExists,
+                const std::function<int(int)> &firstFree,
+                const std::function<void(const QString &)> &message)
+{
+    bool ok = false;
+    const int key = code.left(6).toInt(&ok);
+    if (!ok)
+        throw LineError(QStringLiteral("建設物価コード '%1' は分類を表していません。").arg(code));
+    for (const ConversionRow &row : rows) {
+        if (row.start.trimmed().isEmpty() || row.end.trimmed().isEmpty())
+            continue;
+        if (key < cellNumber(row.start) || key > cellNumber(row.end))
+            continue;
+        const int first = cellNumber(row.firstClass);
+        const int last = cellNumber(row.lastClass);
+        if (message && (first < 1 || first > 99))
+            message(QStringLiteral("start Hme error"));
+        if (message && (last < 1 || last > 99))
+            message(QStringLiteral("end Hme error"));
+        if (last < first) {
+            if (message)
+                message(QStringLiteral("start Hme > end Hme error"));
+            continue;
+        }
+        for (int cls = std::max(first, 1); cls <= std::min(last, LastItemClass); ++cls) {
+            if (!classExists(cls))
+                continue;
+            if (const int free = firstFree(cls); free > 0)
+                return free;
+        }
+    }
+    return 0;
+}
+
+Counts Run(const QString &fileName, const RunOptions &options, Table &items, Table &classes,
+           Table &units)
+{
+    Counts counts;
+    QFile input(fileName);
+    if (!input.open(QIODevice::ReadOnly))
+        throw RunFailed(
+            QStringLiteral("ﾌｧｲﾙ %1 を開けません。%2").arg(fileName, input.errorString()), 0,
+            counts);
+    const QByteArray bytes = input.readAll();
+    input.close();
+
+    QFile log(options.workFolder + LogFileName());
+    WorkFile work;
+    work.file.setFileName(options.workFolder + QStringLiteral("work.dat"));
+    if (!log.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw RunFailed(
+            QStringLiteral("ﾌｧｲﾙ %1 を作成できません。%2").arg(log.fileName(), log.errorString()),
+            0, counts);
+    if (!work.file.open(QIODevice::ReadWrite | QIODevice::Truncate))
+        throw RunFailed(QStringLiteral("ﾌｧｲﾙ %1 を作成できません。%2")
+                            .arg(work.file.fileName(), work.file.errorString()),
+                        0, counts);
+    const auto progress = [&options](qint64 position, qint64 maximum) {
+        if (options.progress)
+            options.progress(position / 128, maximum / 128);
+    };
+
+    qint64 lineNo = 0;
+    try {
+        appendLine(log,
+                   cp932::fromUnicode(QStringLiteral("更新開始　")
+                                      + fmt::formatDateTime(u"ddddd tt", options.started)));
+        const QList<QByteArray> fileLines = lines(bytes);
+        if (fileLines.isEmpty())
+            return counts;
+        const Layout layout = LayoutOf(fileLines.front(), options.kind);
+        const bool longLayout = layout == Layout::CsvLong || layout == Layout::Fixed74;
+
+        // The first item in item-number order for every external code.
+        QHash<QString, int> byCode;
+        {
+            Table byNumber(items.DatabaseName(), items.TableName(), QStringLiteral("ix2"));
+            byNumber.SetSessionName(items.SessionName());
+            byNumber.Open();
+            for (byNumber.First(); !byNumber.Eof(); byNumber.Next()) {
+                const Field &code = byNumber.FieldByName("fExpCD1");
+                if (!code.IsNull() && !byCode.contains(code.AsString()))
+                    byCode.insert(code.AsString(), byNumber.FieldByName("fCD").AsInteger());
+            }
+        }
+        std::vector<Field *> numbers;
+        for (int i = 0; i < items.FieldCount(); ++i) {
+            if (isNumberType(items.Fields(i).DataType()))
+                numbers.push_back(&items.Fields(i));
+        }
+        Field &itemCode = items.FieldByName("fCD");
+        Field &itemName = items.FieldByName("fMei");
+        Field &itemPrice = items.FieldByName("fTanka");
+
+        Transaction transaction(items);
+        // Update pass.
+        qint64 position = fileLines.front().size();
+        for (qsizetype i = 1; i < fileLines.size(); ++i) {
+            const QByteArray &raw = fileLines[i];
+            lineNo = i + 1;
+            position += raw.size() + 2;
+            if (raw.isEmpty())
+                continue;
+            if ((i & 255) == 0)
+                progress(position, bytes.size());
+            ++counts.read;
+            const Line line = ReadLine(raw, layout, options.join);
+            const auto found = byCode.constFind(line.code);
+            if (found == byCode.cend() || !items.FindKey({*found})) {
+                appendLine(work.file, raw);
+                continue;
+            }
+            items.Edit();
+            itemPrice.SetAsFloat(line.price.toDouble());
+            if (options.updateNames && longLayout)
+                itemName.SetAsString(line.name);
+            items.Post();
+            ++counts.updated;
+        }
+        progress(bytes.size(), bytes.size());
+
+        // Add pass.
+        lineNo = 0;
+        work.file.flush();
+        work.file.seek(0);
+        const QByteArray spooled = work.file.readAll();
+        std::unordered_map<int, int> nextNumber;
+        const auto classExists = [&classes](int cls) { return classes.FindKey({cls}); };
+        const auto firstFree = [&items, &nextNumber](int cls) {
+            int &n = nextNumber.try_emplace(cls, 1).first->second;
+            while (n <= 999 && items.FindKey({cls * 1000 + n}))
+                ++n;
+            return n <= 999 ? cls * 1000 + n : 0;
+        };
+        position = 0;
+        const QList<QByteArray> spooledLines = lines(spooled);
+        for (qsizetype i = 0; i < spooledLines.size(); ++i) {
+            const QByteArray &raw = spooledLines[i];
+            position += raw.size() + 2;
+            if ((i & 255) == 0)
+                progress(position, spooled.size());
+            const Line line = ReadLine(raw, layout, options.join);
+            const int code
+                = NewItemCode(line.code, options.rows, classExists, firstFree, options.message);
+            if (code == 0) {
+                appendLine(log, raw);
+                ++counts.unprocessed;
+                continue;
+            }
+            items.Append();
+            itemCode.SetAsInteger(code);
+            if (longLayout)
+                itemName.SetAsString(line.name);
+            items.FieldByName("fExpCD1").SetAsString(line.code);
+            itemPrice.SetAsFloat(line.price.toDouble());
+            if (units.FindKey({line.unitCode}))
+                items.FieldByName("fTani").SetAsString(units.FieldByName("fTan").AsString());
+            for (Field *field : numbers) {
+                if (field->IsNull())
+                    field->SetAsInteger(0);
+            }
+            items.FieldByName("fColor").Clear();
+            items.Post();
+            ++counts.added;
+        }
+        progress(spooled.size(), spooled.size());
+        transaction.Commit();
+    } catch (const LineError &error) {
+        if (items.State() == DataSetState::Edit || items.State() == DataSetState::Insert)
+            items.Cancel();
+        throw RunFailed(error.message, lineNo, counts);
+    } catch (const DbError &error) {
+        if (items.State() == DataSetState::Edit || items.State() == DataSetState::Insert)
+            items.Cancel();
+        throw RunFailed(error.Message(), lineNo, counts);
+    }
+    return counts;
+}
+
+// ---- The estimating-data book -----------------------------------------------------------------
+
+namespace {
+
+constexpr int ItemNameBytes = 80; // fMei
+constexpr int UnitBytes = 4; // fTani
+
+// Full-width katakana and symbols with their half-width forms.
+const QHash<QChar, QString> &halfWidthForms()
+{
+    static const QHash<QChar, QString> forms = [] {
+        const char16_t *pairs[][2] = {
+            {u"ア", u"ｱ"},  {u"ィ", u"ｨ"},  {u"イ", u"ｲ"},  {u"ゥ", u"ｩ"},  {u"ウ", u"ｳ"},
+            {u"ェ", u"ｪ"},  {u"エ", u"ｴ"},  {u"ォ", u"ｫ"},  {u"オ", u"ｵ"},  {u"カ", u"ｶ"},
+            {u"ガ", u"ｶﾞ"}, {u"キ", u"ｷ"},  {u"ギ", u"ｷﾞ"}, {u"ク", u"ｸ"},  {u"グ", u"ｸﾞ"},
+            {u"ケ", u"ｹ"},  {u"ゲ", u"ｹﾞ"}, {u"コ", u"ｺ"},  {u"ゴ", u"ｺﾞ"}, {u"サ", u"ｻ"},
+            {u"ザ", u"ｻﾞ"}, {u"シ", u"ｼ"},  {u"ジ", u"ｼﾞ"}, {u"ス", u"ｽ"},  {u"ズ", u"ｽﾞ"},
+            {u"セ", u"ｾ"},  {u"ゼ", u"ｾﾞ"}, {u"ソ", u"ｿ"},  {u"ゾ", u"ｿﾞ"}, {u"タ", u"ﾀ"},
+            {u"ダ", u"ﾀﾞ"}, {u"チ", u"ﾁ"},  {u"ヂ", u"ﾁﾞ"}, {u"ッ", u"ｯ"},  {u"ツ", u"ﾂ"},
+            {u"ヅ", u"ﾂﾞ"}, {u"テ", u"ﾃ"},  {u"デ", u"ﾃﾞ"}, {u"ト", u"ﾄ"},  {u"ド", u"ﾄﾞ"},
+            {u"ナ", u"ﾅ"},  {u"ニ", u"ﾆ"},  {u"ヌ", u"ﾇ"},  {u"ネ", u"ﾈ"},  {u"ノ", u"ﾉ"},
+            {u"ハ", u"ﾊ"},  {u"バ", u"ﾊﾞ"}, {u"パ", u"ﾊﾟ"}, {u"ヒ", u"ﾋ"},  {u"ビ", u"ﾋﾞ"},
+            {u"ピ", u"ﾋﾟ"}, {u"フ", u"ﾌ"},  {u"ブ", u"ﾌﾞ"}, {u"プ", u"ﾌﾟ"}, {u"ヘ", u"ﾍ"},
+            {u"ベ", u"ﾍﾞ"}, {u"ペ", u"ﾍﾟ"}, {u"ホ", u"ﾎ"},  {u"ボ", u"ﾎﾞ"}, {u"ポ", u"ﾎﾟ"},
+            {u"マ", u"ﾏ"},  {u"ミ", u"ﾐ"},  {u"ム", u"ﾑ"},  {u"メ", u"ﾒ"},  {u"モ", u"ﾓ"},
+            {u"ャ", u"ｬ"},  {u"ヤ", u"ﾔ"},  {u"ュ", u"ｭ"},  {u"ユ", u"ﾕ"},  {u"ョ", u"ｮ"},
+            {u"ヨ", u"ﾖ"},  {u"ラ", u"ﾗ"},  {u"リ", u"ﾘ"},  {u"ル", u"ﾙ"},  {u"レ", u"ﾚ"},
+            {u"ロ", u"ﾛ"},  {u"ワ", u"ﾜ"},  {u"ヲ", u"ｦ"},  {u"ン", u"ﾝ"},  {u"ヴ", u"ｳﾞ"},
+            {u"ー", u"ｰ"},  {u"。", u"｡"},  {u"「", u"｢"},  {u"」", u"｣"},  {u"、", u"､"},
+            {u"・", u"･"},  {u"゛", u"ﾞ"},  {u"゜", u"ﾟ"},  {u"　", u" "},
+        };
+        QHash<QChar, QString> map;
+        for (const auto &pair : pairs)
+            map.insert(QChar(pair[0][0]), QString::fromUtf16(pair[1]));
+        return map;
+    }();
+    return forms;
+}
+
+QByteArray keyBytes(const QString &text)
+{
+    return cp932::fromUnicode(text);
+}
+
+int wholeCell(const QString &text)
+{
+    return cellNumber(text);
+}
+
+} // namespace
+
+QStringList KeyRow::cells() const
+{
+    return {QString(), shownKeys,  QStringLiteral("→"), shownClasses, start,
+            end,       firstClass, lastClass,           lastCode};
+}
+
+KeyRow KeyRow::fromCells(const QStringList &cells)
+{
+    const auto cell = [&cells](int i) { return i < cells.size() ? cells[i] : QString(); };
+    return {cell(1), cell(3), cell(4), cell(5), cell(6), cell(7), cell(8)};
+}
+
+QString PadClass2(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    return trimmed.size() >= 4 ? trimmed : QString(4 - trimmed.size(), u'0') + trimmed;
+}
+
+KeyRow MakeKeyRow(const QString &class2Start, const QString &tableStart, const QString &class2End,
+                  const QString &tableEnd, const QString &firstClass, const QString &lastClass)
+{
+    const QString start
+        = (PadClass2(class2Start) + tableStart.toUpper() + QStringLiteral("00000")).left(9);
+    const QString end
+        = (PadClass2(class2End) + tableEnd.toUpper() + QStringLiteral("00000")).left(9);
+    return {PadClass2(class2Start) + u'-' + start.mid(4, 5) + QStringLiteral(" ～ ")
+                + PadClass2(class2End) + u'-' + end.mid(4, 5),
+            firstClass + QStringLiteral(" ～ ") + lastClass,
+            start,
+            end,
+            firstClass,
+            lastClass,
+            QString()};
+}
+
+QStringList KeySettingsLines(const KeySettings &settings)
+{
+    QStringList out {QStringLiteral("%1,%2,%3,\"%4\"")
+                         .arg(settings.convert)
+                         .arg(settings.updateNames)
+                         .arg(settings.join)
+                         .arg(QString(settings.joinText).replace(u'"', QStringLiteral("\"\"")))};
+    for (int i = 0; i < settings.rows.size(); ++i) {
+        QStringList cells = settings.rows[i].cells();
+        cells[0] = QString::number(i + 1);
+        out << commatext::join(cells);
+    }
+    return out;
+}
+
+KeySettings ReadKeySettings(const QStringList &lines)
+{
+    KeySettings settings;
+    if (lines.isEmpty())
+        return settings;
+    const QStringList first = commatext::split(lines[0]);
+    if (first.size() == 4) {
+        settings.convert = std::clamp(first[0].toInt(), 0, 2);
+        settings.updateNames = first[1].toInt() == 1 ? 1 : 0;
+        settings.join = first[2].toInt() == 1 ? 1 : 0;
+        settings.joinText = first[3].left(10);
+    }
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        KeyRow row = KeyRow::fromCells(commatext::split(lines[i]));
+        row.lastCode.clear();
+        settings.rows << row;
+    }
+    return settings;
+}
+
+QString ToHalfWidth(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    const QHash<QChar, QString> &forms = halfWidthForms();
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0xFF01 && u <= 0xFF5E) {
+            out += QChar(char16_t(u - 0xFF01 + 0x21));
+            continue;
+        }
+        const auto form = forms.constFind(c);
+        if (form != forms.cend())
+            out += *form;
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString ConvertName(const QString &name, int convert)
+{
+    if (convert == 0 || (convert == 1 && cp932::byteLength(name) > ItemNameBytes))
+        return ToHalfWidth(name);
+    return name;
+}
+
+QString KeyLogFileName()
+{
+    return QStringLiteral("積算資料未処理データ.txt");
+}
+
+QString OverlongLogFileName()
+{
+    return QStringLiteral("積算資料品名オーバーデータ.txt");
+}
+
+KeyRunFailed::KeyRunFailed(const QString &reason, qint64 line, const KeyCounts &counts)
+    : RunFailed(reason, line, counts), keyCounts(counts)
+{ }
+
+int NewKeyItemCode(const QString &key, QList<KeyRow> &rows,
+                   const std::function<bool(int)> &classExists,
+                   const std::function<bool(int)> &codeTaken,
+                   const std::function<void(const QString &)> &message)
+{
+    const QByteArray k = keyBytes(key);
+    for (KeyRow &row : rows) {
+        if (row.start.trimmed().isEmpty() || row.end.trimmed().isEmpty())
+            continue;
+        if (k < keyBytes(row.start) || keyBytes(row.end) < k)
+            continue;
+        const int first = wholeCell(row.firstClass);
+        const int last = wholeCell(row.lastClass);
+        if (message && (first < 1 || first > 99))
+            message(QStringLiteral("start Hme error"));
+        if (message && (last < 1 || last > 99))
+            message(QStringLiteral("end Hme error"));
+        if (last < first) {
+            if (message)
+                message(QStringLiteral("start Hme > end Hme error"));
+            continue;
+        }
+        int cls = first;
+        int number = 1;
+        if (!row.lastCode.trimmed().isEmpty()) {
+            const int lastCode = wholeCell(row.lastCode);
+            cls = lastCode / 1000;
+            number = lastCode % 1000 + 1;
+            if (number > 999) {
+                ++cls;
+                number = 1;
+            }
+        }
+        for (; cls <= std::min(last, LastItemClass); ++cls, number = 1) {
+            if (cls < 1 || !classExists(cls))
+                continue;
+            for (; number <= 999; ++number) {
+                const int code = cls * 1000 + number;
+                if (!codeTaken(code)) {
+                    row.lastCode = QString::number(code);
+                    return code;
+                }
+            }
+        }
+    }
+    return 0;
+}
+
+KeyCounts RunKeyBook(const QString &fileName, const KeyRunOptions &options, Table &items,
+                     Table &classes)
+{
+    KeyCounts counts;
+    QFile input(fileName);
+    if (!input.open(QIODevice::ReadOnly))
+        throw KeyRunFailed(
+            QStringLiteral("ﾌｧｲﾙ %1 を開けません。%2").arg(fileName, input.errorString()), 0,
+            counts);
+    const QByteArray bytes = input.readAll();
+    input.close();
+
+    QFile log(options.workFolder + KeyLogFileName());
+    QFile overlong(options.workFolder + OverlongLogFileName());
+    WorkFile work;
+    work.file.setFileName(options.workFolder + QStringLiteral("work.dat"));
+    for (QFile *file : {&log, &overlong, &work.file}) {
+        if (!file->open(QIODevice::ReadWrite | QIODevice::Truncate))
+            throw KeyRunFailed(QStringLiteral("ﾌｧｲﾙ %1 を作成できません。%2")
+                                   .arg(file->fileName(), file->errorString()),
+                               0, counts);
+    }
+    const auto progress = [&options](qint64 position, qint64 maximum) {
+        if (options.progress)
+            options.progress(position / 128, maximum / 128);
+    };
+    QList<KeyRow> noRows;
+    QList<KeyRow> &rows = options.rows ? *options.rows : noRows;
+
+    qint64 lineNo = 0;
+    try {
+        appendLine(overlong, cp932::fromUnicode(QStringLiteral("品名ｺｰﾄﾞ        読込データ")));
+        appendLine(log,
+                   cp932::fromUnicode(QStringLiteral("更新開始　")
+                                      + fmt::formatDateTime(u"ddddd tt", options.started)));
+        const QList<QByteArray> fileLines = lines(bytes);
+        const auto nameOf = [&options](const QStringList &items) {
+            return ConvertName(items[3] + options.join + items[4], options.convert);
+        };
+        Field &itemName = items.FieldByName("fMei");
+        Field &itemPrice = items.FieldByName("fTanka");
+        const auto storeName = [&](const QString &name, int code, const QByteArray &raw) {
+            itemName.SetAsString(name);
+            if (cp932::byteLength(name) > ItemNameBytes) {
+                appendLine(overlong, QByteArray::number(code) + '\t' + raw);
+                ++counts.overlong;
+            }
+        };
+        const auto price = [](const QString &text) {
+            try {
+                return Fixed::parse(text);
+            } catch (const std::exception &) {
+                throw LineError(
+                    QStringLiteral("単価 '%1' は数値ではありません。").arg(text.trimmed()));
+            }
+        };
+
+        // The first item in code order for every external code of this book.
+        QHash<QString, int> byCode;
+        for (items.First(); !items.Eof(); items.Next()) {
+            const Field &code = items.FieldByName("fExpCD2");
+            if (!code.IsNull() && !byCode.contains(code.AsString()))
+                byCode.insert(code.AsString(), items.FieldByName("fCD").AsInteger());
+        }
+        std::vector<Field *> numbers;
+        for (int i = 0; i < items.FieldCount(); ++i) {
+            if (isNumberType(items.Fields(i).DataType()))
+                numbers.push_back(&items.Fields(i));
+        }
+
+        Transaction transaction(items);
+        qint64 position = 0;
+        for (qsizetype i = 0; i < fileLines.size(); ++i) {
+            const QByteArray &raw = fileLines[i];
+            lineNo = i + 1;
+            position += raw.size() + 2;
+            if (raw.isEmpty())
+                continue;
+            if ((i & 255) == 0)
+                progress(position, bytes.size());
+            ++counts.read;
+            const QStringList fields = commatext::split(cp932::toUnicode(raw));
+            if (fields.size() < 7)
+                throw LineError(QStringLiteral("項目が足りません（%1 項目）。").arg(fields.size()));
+            const auto found = byCode.constFind(fields[2]);
+            if (found == byCode.cend() || !items.FindKey({*found})) {
+                appendLine(work.file, raw);
+                continue;
+            }
+            items.Edit();
+            itemPrice.SetAsFloat(price(fields[6]).toDouble());
+            if (options.updateNames)
+                storeName(nameOf(fields), *found, raw);
+            items.Post();
+            ++counts.updated;
+        }
+        progress(bytes.size(), bytes.size());
+
+        lineNo = 0;
+        work.file.flush();
+        work.file.seek(0);
+        const QByteArray spooled = work.file.readAll();
+        const auto classExists = [&classes](int cls) { return classes.FindKey({cls}); };
+        const auto codeTaken = [&items](int code) { return items.FindKey({code}); };
+        position = 0;
+        const QList<QByteArray> spooledLines = lines(spooled);
+        for (qsizetype i = 0; i < spooledLines.size(); ++i) {
+            const QByteArray &raw = spooledLines[i];
+            position += raw.size() + 2;
+            if ((i & 255) == 0)
+                progress(position, spooled.size());
+            const QStringList fields = commatext::split(cp932::toUnicode(raw));
+            if (fields.size() < 19)
+                throw LineError(QStringLiteral("項目が足りません（%1 項目）。").arg(fields.size()));
+            const int code = NewKeyItemCode(fields[17] + fields[18], rows, classExists, codeTaken,
+                                            options.message);
+            if (code == 0) {
+                appendLine(log, raw);
+                ++counts.unprocessed;
+                continue;
+            }
+            items.Append();
+            items.FieldByName("fCD").SetAsInteger(code);
+            storeName(nameOf(fields), code, raw);
+            items.FieldByName("fExpCD2").SetAsString(fields[2]);
+            itemPrice.SetAsFloat(price(fields[6]).toDouble());
+            const QString unit
+                = cp932::byteLength(fields[5]) > UnitBytes ? ToHalfWidth(fields[5]) : fields[5];
+            items.FieldByName("fTani").SetAsString(unit);
+            items.FieldByName("fTiiki").SetAsString(fields[9]);
+            for (Field *field : numbers) {
+                if (field->IsNull())
+                    field->SetAsInteger(0);
+            }
+            items.FieldByName("fColor").Clear();
+            items.Post();
+            ++counts.added;
+        }
+        progress(spooled.size(), spooled.size());
+        transaction.Commit();
+    } catch (const LineError &error) {
+        if (items.State() == DataSetState::Edit || items.State() == DataSetState::Insert)
+            items.Cancel();
+        throw KeyRunFailed(error.message, lineNo, counts);
+    } catch (const DbError &error) {
+        if (items.State() == DataSetState::Edit || items.State() == DataSetState::Insert)
+            items.Cancel();
+        throw KeyRunFailed(error.Message(), lineNo, counts);
+    }
+    return counts;
+}
+
+} // namespace pricebook

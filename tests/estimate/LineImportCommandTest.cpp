@@ -1,0 +1,160 @@
+#include "LineFixture.h"
+
+#include "core/ZMGlobals.h"
+#include "exchange/LineImport.h"
+#include "exchange/ZMInpMei.h"
+#include "platform/db/Database.h"
+#include "platform/text/Cp932.h"
+#include "support/ModalDialogs.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace {
+
+class LineImportCommandTest : public LineFixture {
+protected:
+    // An estimate with one item line (2 × 1000) under the root, its totals computed.
+    TFrmMis *estimate()
+    {
+        TFrmMis *w = NewEstimate();
+        line(w, 0, 1, "1001",
+             {{"fMSu", QStringLiteral("2")},
+              {"fGSu", QStringLiteral("2")},
+              {"fMTan", QStringLiteral("1000")},
+              {"fMGen", QStringLiteral("800")},
+              {"fHinsyu", 100},
+              {"fSHin", 1001}});
+        w->Recalculate();
+        showLines(w, 0);
+        UndoAvailable = false;
+        return w;
+    }
+
+    QString csv(const QString &name, const QString &text) const
+    {
+        const QString path = files + name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(cp932::fromUnicode(text));
+        return path;
+    }
+
+    // Positions of 品ｺｰﾄﾞ, 名称, 見積数 and 単価, and the default code and kind.
+    static void fillDialog(TFrInpMei *dialog)
+    {
+        auto *grid = testsupport::child<QTableWidget>(dialog, "InGrd1");
+        grid->item(0, 1)->setText(QStringLiteral("1")); // コード
+        grid->item(3, 1)->setText(QStringLiteral("2")); // 名称
+        grid->item(4, 1)->setText(QStringLiteral("3")); // 見積数
+        grid->item(8, 1)->setText(QStringLiteral("4")); // 単価
+        testsupport::child<QLineEdit>(dialog, "EdHinCD")->setText(QStringLiteral("2001"));
+        testsupport::child<QLineEdit>(dialog, "EdHsyCD")->setText(QStringLiteral("100"));
+    }
+
+    void expectTotalsAsRecalculated(TFrmMis *w)
+    {
+        w->TblKen.Refresh();
+        const QString left = w->TblKen.FieldByName("fKin").AsString();
+        FrmDbm->RecalcLevel(w->Key(), 0, 1, 0);
+        w->TblKen.Refresh();
+        EXPECT_EQ(left, w->TblKen.FieldByName("fKin").AsString());
+    }
+};
+
+TEST_F(LineImportCommandTest, LinesOfAFileJoinTheShownLevelFromTheMenu)
+{
+    TFrmMis *w = estimate();
+    ASSERT_TRUE(w->Item("MnInpMei")->isEnabled());
+    dialogs.fileAnswers = {ui::ScriptedDialogs::FileAnswer {
+        csv(QStringLiteral("lines.csv"),
+            QStringLiteral("1002,\"ab,c\",３,1000\r\n500,鉄筋,\"１，２３４\",12.34567\r\n"))}};
+    QString items;
+    whenShown<TFrInpMei>([&items](TFrInpMei *dialog) {
+        items = testsupport::child<QLabel>(dialog, "LSum")->text();
+        fillDialog(dialog);
+        testsupport::child<QPushButton>(dialog, "Button1")->click();
+    });
+    w->Item("MnInpMei")->trigger();
+    EXPECT_EQ(items, QStringLiteral("項目数 1")); // the two lines have different commas
+    EXPECT_EQ(rowsOf(w, 0), (QStringList {"1:品0-1", "2:ab,c", "3:鉄筋"}));
+    EXPECT_EQ(rowsOf(w, 0, "fHinCD"), (QStringList {"1:1001", "2:1002", "3:2001"}));
+    EXPECT_EQ(rowsOf(w, 0, "fMSu"), (QStringList {"1:2", "2:3", "3:1234"}));
+    EXPECT_EQ(rowsOf(w, 0, "fMTan"), (QStringList {"1:1000", "2:1000", "3:12.345"}));
+    EXPECT_EQ(rowsOf(w, 0, "fHinsyu"), (QStringList {"1:100", "2:100", "3:100"}));
+    EXPECT_TRUE(UndoAvailable);
+    expectTotalsAsRecalculated(w);
+    w->TblKen.Refresh();
+    EXPECT_NE(w->TblKen.FieldByName("fKin").AsString(), QStringLiteral("2000"));
+}
+
+TEST_F(LineImportCommandTest, TheChecksKeepTheDialogOpen)
+{
+    TFrmMis *w = estimate();
+    const QString file = csv(QStringLiteral("a.csv"), QStringLiteral("1,2\r\n"));
+    TFrInpMei dialog(w->Key(), 0);
+    dialog.ChooseFile(file);
+    dialog.Button1Click();
+    fillDialog(&dialog);
+    testsupport::child<QLineEdit>(&dialog, "EdHinCD")->setText(QStringLiteral("91000"));
+    dialog.Button1Click();
+    fillDialog(&dialog);
+    testsupport::child<QLineEdit>(&dialog, "EdStart")->setText(QStringLiteral("5"));
+    testsupport::child<QLineEdit>(&dialog, "EdEnd")->setText(QStringLiteral("4"));
+    dialog.Button1Click();
+    EXPECT_EQ(dialogs.boxTexts(),
+              (QStringList {QStringLiteral("\r\n入力ファイルの項目位置を設定してください。"),
+                            QStringLiteral("\r\n品ｺｰﾄﾞは1001～90999の範囲で入力して下さい。"),
+                            QStringLiteral("\r\n入力レコードの開始行が終了行より大きい。")}));
+    EXPECT_EQ(rowsOf(w, 0).size(), 1);
+}
+
+// A number too large for its field stops the run, and none of its lines stay.
+TEST_F(LineImportCommandTest, ATooLargeNumberAddsNoLine)
+{
+    TFrmMis *w = estimate();
+    TFrInpMei dialog(w->Key(), 0);
+    dialog.ChooseFile(
+        csv(QStringLiteral("big.csv"), QStringLiteral("1001,a,1,1\r\n1001,b,1,1234567890\r\n")));
+    fillDialog(&dialog);
+    dialog.Button1Click();
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_TRUE(dialogs.boxes[0].text.contains(u"1234567890"));
+    EXPECT_TRUE(dialogs.boxes[0].text.contains(u"2 行目"));
+    EXPECT_EQ(rowsOf(w, 0).size(), 1);
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+}
+
+TEST_F(LineImportCommandTest, TheLevelEndsAtLine999)
+{
+    TFrmMis *w = estimate();
+    {
+        Table lines(folders.work, QStringLiteral("Z9MEISAI.DB"));
+        lines.Open();
+        Transaction transaction(lines);
+        for (int row = 2; row <= 998; ++row) {
+            lines.Append();
+            lines.FieldByName("fMisNo").SetAsString(w->Key());
+            lines.FieldByName("fKouNo").SetAsInteger(0);
+            lines.FieldByName("fGyoNo").SetAsInteger(row);
+            lines.Post();
+        }
+        transaction.Commit();
+    }
+    TFrInpMei dialog(w->Key(), 0);
+    dialog.ChooseFile(csv(QStringLiteral("five.csv"),
+                          QStringLiteral("1001,a\r\n1001,b\r\n1001,c\r\n1001,d\r\n1001,e\r\n")));
+    fillDialog(&dialog);
+    dialog.Button1Click();
+    EXPECT_EQ(dialog.LastResult().appended, 1);
+    EXPECT_EQ(dialogs.boxTexts(),
+              QStringList {
+                  QStringLiteral("\r\n行番号が超えました。全てのデータを変換できませんでした。")});
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(rowsOf(w, 0).last(), QStringLiteral("999:a"));
+}
+
+} // namespace
