@@ -185,7 +185,7 @@ TEST_F(EstimateOpenTest, CommandLineOpensAndModeOneTakesTheSecondPath)
 
     main->OpenDialog1.fileName = a;
     main->Arguments = {a, b, QStringLiteral("1")};
-    main->OpenEstimateFile(1);
+    main->OpenEstimateFile(EstimateOpenMode::CommandLine);
     ASSERT_EQ(windows().size(), 1);
     TFrmMis *window = windows()[0];
     EXPECT_EQ(window->windowTitle(), QStringLiteral("b"));
