@@ -25,6 +25,8 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/EnterKeyHook.h"
 #include "platform/ui/ErrorHandler.h"
+#include "printing/ZMPg2.h"
+#include "printing/ZMPg3.h"
 
 #include "ui_ZMmain.h"
 
@@ -251,6 +253,12 @@ void TFrmMain::bindCommands()
     BindCommand(ui->MnHik, [] { ItemMasterCommand(TFrmHin::Masters); });
     BindCommand(ui->MnHsy2, [] { ItemMasterCommand(TFrmHin::Kinds); });
     BindEstimateListCommands(*this, ui->Open2, ui->SpHyo, ui->B1);
+    // The lists of the 帳票 menu: the item master through a layout, the code masters in
+    // their fixed forms (the kind is the number in the item's name).
+    BindCommand(ui->K3, [this] { ShowItemListDialog(this); });
+    for (int kind = 5; kind <= 19; ++kind)
+        BindCommand(QStringLiteral("MnList%1").arg(kind),
+                    [this, kind] { ShowMasterListDialog(kind, this); });
     for (QAction *command : Commands()) {
         if (!HasWork(command))
             command->setEnabled(false);

@@ -227,6 +227,10 @@ public:
     void K4Click(); // 明細表示設定: the column dialog on the layout shown
     void MnJyoClick(); // 条件名変更: the condition names chosen into the cover
     void MnHSetClick(); // 明細ﾍｯﾀﾞ選択: the print header chosen for the shown level
+    // 見積書変換: the estimate saved in an earlier or a sibling format; an estimate with a
+    // level number of 200 or more is told so and offered only the version-6 file.
+    void N11Click();
+    void N15Click(); // ﾚﾎﾟｰﾄﾌｧｲﾙを展開: the layout files the saved estimate file keeps
     // The supplier choice CbHat of the material summary: "指定無し", then each supplier
     // (code, a blank and its name, in the supplier table's order) some line of the estimate
     // names.
