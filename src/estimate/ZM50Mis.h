@@ -29,6 +29,8 @@ class QLineEdit;
 class QMdiSubWindow;
 class QTreeWidgetItem;
 class LineEntryState;
+class TFrmTan;
+struct CalcTarget;
 namespace summary {
 struct Result;
 struct ItemChange;
@@ -309,6 +311,29 @@ public:
     // line per child of the set that the item master has, with quantities (lump sums: prices)
     // times the number of sets.
     void ExpandSetLine(double sets);
+
+    // Tools over the lines of the shown level (ZM50MisTools.cpp). A tool runs with the line
+    // table's controls disabled and the handlers detached (attached again when it ends, also
+    // after an error); its undo snapshot is taken just before its first change, and only a
+    // tool that changed something shows the level again. Answers whether it changed any.
+    using LineTool = std::function<void(const std::function<void()> &beforeChange)>;
+    bool RunLineTool(const LineTool &tool, unsigned handlers, bool backup, bool levelTree);
+    std::pair<int, int> SelectedLineRange(); // smallest and largest selected line, or 0, 0
+    void ConnectToolCommands();
+    void MnTanHenClick(QAction *item); // 単価一括変換 or 原価一括変換
+    void MnSuHenClick();
+    void MnMSuHenClick(QAction *item); // 見積数量一括変換 or 原価数量一括変換
+    void MnKakeHenClick();
+    void RunConversionDialog(TFrmTan &dialog, const LineTool &tool);
+    void SMnSort1Click();
+    void MnEdHatClick();
+    CalcTarget CalcTargetOfLevel();
+    void PutCalcResult(double result); // into the selected column of the current line
+    void MnHaniPClick();
+    void MnKeiClick();
+    void MnRoumClick();
+    void MnKinPClick(QAction *item); // MnKinP, MnTanP, MnGenP, MnTeiP or MnKakeP
+    void MnTouClick();
 
     // Range, percentage and special-line commands (ZM50MisRange.cpp).
     void MnZai1Click(int rate); // 雑材率１ (1) or ２ (2)

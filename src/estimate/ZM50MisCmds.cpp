@@ -189,6 +189,7 @@ void TFrmMis::ConnectLineCommands()
     bind("MnPrtYes", [this] { MnPrtYesClick(Item("MnPrtYes")); });
     bind("MnPrtNo", [this] { MnPrtYesClick(Item("MnPrtNo")); });
     bind("A1", [this] { A1Click(); });
+    ConnectToolCommands();
     TblKbn.BeforePost = [this](DataSet &levels) { TblKbnBeforePost(levels); };
 
     for (QMenu *menu : MergedMenus()) {

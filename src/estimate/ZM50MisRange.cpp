@@ -9,10 +9,11 @@
 #include "core/ZMGlobals.h"
 #include "core/ZMTbl.h"
 #include "core/myLib50.h"
-#include "estimate/ZMHani.h"
 #include "platform/db/Table.h"
+#include "tools/ZMHani1.h"
 
 #include "ui_ZM50Mis.h"
+#include "ui_ZMHani1.h"
 
 #include <QLabel>
 
@@ -140,14 +141,16 @@ void TFrmMis::MnHani2Click()
     if (TblMei.State() != DataSetState::Browse || GridEditing())
         return;
     const int lines = TblMei.RecordCount();
-    TFrmHani0 dialog(this);
-    dialog.SetRangeLabel(QStringLiteral("選択範囲"));
+    TFrmHani1 dialog(CurrentLineNo(), lines, this);
     dialog.SetMaxLine(lines);
-    dialog.SetRange(QStringLiteral("1"), QString::number(lines));
-    if (dialog.exec() != QDialog::Accepted)
+    dialog.ui->Label1->setText(QStringLiteral("選択範囲"));
+    dialog.ui->Edit1->setText(QStringLiteral("1"));
+    dialog.ui->Edit2->setText(QString::number(lines));
+    if (!dialog.run())
         return;
-    const int start = dialog.StartLine();
-    const int end = dialog.EndLine();
+    const int start = dialog.ui->Edit1->text().trimmed().toInt();
+    const int typedEnd = dialog.ui->Edit2->text().trimmed().toInt();
+    const int end = typedEnd >= 999 ? lines : typedEnd;
     DBGrid *grid = ui->DBGrd1;
     grid->SelectedRows().Clear();
     QAbstractItemModel *model = grid->model();

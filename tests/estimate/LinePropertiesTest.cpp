@@ -6,6 +6,9 @@
 #include "estimate/ZMHani.h"
 #include "platform/ui/DbGrid.h"
 #include "support/CaseNames.h"
+#include "tools/ZMHani1.h"
+
+#include "ui_ZMHani1.h"
 
 #include <QAction>
 #include <QApplication>
@@ -267,8 +270,12 @@ TEST_F(RangeCommandsTest, TheRangeChoiceSelectsItsLinesOnly)
         line(w, row, 0, 0, 0);
     w->ui->PgcMis->setCurrentWidget(w->ui->Tbs2);
     w->ShowLevel(0);
-    whenShown<TFrmHani0>([](TFrmHani0 *dialog) {
-        dialog->SetRange(QStringLiteral("3"), QStringLiteral("5"));
+    whenShown<TFrmHani1>([](TFrmHani1 *dialog) {
+        EXPECT_EQ(dialog->ui->Label1->text(), QStringLiteral("選択範囲"));
+        EXPECT_EQ(dialog->ui->Edit2->text(), QStringLiteral("10"));
+        EXPECT_TRUE(dialog->ui->Rg1->isHidden());
+        dialog->ui->Edit1->setText(QStringLiteral("3"));
+        dialog->ui->Edit2->setText(QStringLiteral("5"));
         child<QPushButton>(dialog, "Button1")->click();
     });
     w->MnHani2Click();
