@@ -138,6 +138,39 @@ QIcon glyph(const QString &text, const QColor &colour)
     return QIcon(pixmap);
 }
 
+// The program's own picture in every title bar: a sheet with its ruled lines and a yen sign.
+QIcon programIcon()
+{
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal unit = size / 16.0;
+        painter.setPen(QPen(QColor(0x1f, 0x3f, 0x78), unit));
+        painter.setBrush(Qt::white);
+        painter.drawRect(QRectF(2.5 * unit, 0.5 * unit, 11 * unit, 15 * unit));
+        painter.setPen(QPen(QColor(0x9f, 0xb4, 0xd8), unit * 0.75));
+        for (int row = 0; row < 3; ++row)
+            painter.drawLine(QPointF(4.5 * unit, (3 + 2 * row) * unit),
+                             QPointF(11.5 * unit, (3 + 2 * row) * unit));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0x1f, 0x5f, 0xa8));
+        painter.drawRoundedRect(QRectF(6 * unit, 8 * unit, 10 * unit, 8 * unit), unit, unit);
+        QFont font = painter.font();
+        font.setPixelSize(qRound(7 * unit));
+        font.setBold(true);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(QRectF(6 * unit, 8 * unit, 10 * unit, 8 * unit), Qt::AlignCenter,
+                         QStringLiteral("¥"));
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
 // A level node printed (0) or left out of the printout (52).
 QIcon levelNode(bool leftOut)
 {
@@ -166,6 +199,7 @@ TFrmMain::TFrmMain(QWidget *parent)
       commands_(this, [this](const QString &name) { return Command(name); })
 {
     ui->setupUi(this);
+    QApplication::setWindowIcon(programIcon());
     Arguments = QCoreApplication::arguments().mid(1);
     QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
     font.setPixelSize(12);

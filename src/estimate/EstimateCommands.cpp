@@ -103,6 +103,15 @@ void bindCommands(MainWindowHost &main)
             return lines && lines->isVisible();
         },
         [](TFrmMis &w) { w.MnMEditClick(); });
+    // The menu item's check flips as a click on it would, whatever its enabling of the moment.
+    forward("SpDEdit", open, [](TFrmMis &w) {
+        QAction *item = w.Item("MnDEdit");
+        item->setChecked(!item->isChecked());
+        w.MnDEditClick();
+    });
+    forward(
+        "SBKake1", [](TFrmMis &w) { return selectedColumnIs(w, {"fKake"}); },
+        [](TFrmMis &w) { w.MnKakeClick(); });
     forward("SpFuku", open, [](TFrmMis &w) {
         QAction *item = w.Item("MnFuk");
         item->setChecked(!item->isChecked());
@@ -133,8 +142,12 @@ void bindCommands(MainWindowHost &main)
     }
     // 単価文字 needs no open estimate of its own; the command looks at the current one.
     main.BindCommand(QStringLiteral("SpTMoji"), [] {
-        if (auto *window = dynamic_cast<TFrmMis *>(FrmMis))
+        if (auto *window = dynamic_cast<TFrmMis *>(FrmMis)) {
+            // The menu item's check flips as a click on it would flip it.
+            QAction *item = window->Item("MnTMoji");
+            item->setChecked(!item->isChecked());
             window->MnTMojiClick();
+        }
     });
 }
 

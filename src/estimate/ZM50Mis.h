@@ -92,6 +92,7 @@ public:
     // ---- Life and display ---------------------------------------------------------
     void FormActivate();
     void DsrMeiStateChange();
+    void DsrMeiDataChange();
     void DsrKenStateChange();
     void RefreshDisplay();
     void ShowCalcSettings();
@@ -343,6 +344,9 @@ public:
     void MnHani2Click();
     void MnFukClick();
     void MnAutoClick();
+    void MnDEditClick(); // 表形式で入力
+    void ShowTaxIncludedColumns(bool shown); // fSouTan and fSouKin, tax mode 3
+    void MnKakeClick(); // 歩掛切換
 
     // Line properties and the composite conversion (ZM50MisProps.cpp).
     void MnMEditClick(); // 明細ﾌﾟﾛﾊﾟﾃｨ: TFrMeiEd2 for a level row, else TFrMeiEd1
@@ -458,6 +462,8 @@ private:
         TFrmMis *window;
     } listed_ {this};
     bool released_ = false; // the rows are gone and the name is free
+    bool lineWasChanging_ = false; // the line table was in edit or insert state
+    bool modifiedBeforeLine_ = false; // Modified as the line's change began
     void releaseEstimate();
 
     // Line entry and grid helpers (ZM50MisLines.cpp, ZM50MisGrid.cpp).

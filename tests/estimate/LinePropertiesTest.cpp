@@ -243,7 +243,9 @@ TEST_F(RangeCommandsTest, PriceTextOffWithoutMasterValuesZeroesThePrices)
     EXPECT_EQ(w->TblMei.FieldByName("fGyoKu").AsInteger(), 0);
     item->trigger();
     EXPECT_EQ(w->TblMei.FieldByName("fGyoKu").AsInteger(), 7);
-    EXPECT_EQ(w->TblMei.FieldByName("fMTan").AsString(), QString());
+    // The price column's entry: an empty price text, no numeric price left in the totals.
+    EXPECT_EQ(w->TblMei.FieldByName("fTanStr").AsString(), QString());
+    EXPECT_EQ(w->TblMei.FieldByName("fMTan").AsString(), QStringLiteral("0"));
     w->TblMei.Cancel();
 }
 
