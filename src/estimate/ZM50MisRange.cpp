@@ -199,7 +199,7 @@ void TFrmMis::MnFukClick()
 void TFrmMis::MnDEditClick()
 {
     QAction *item = Item("MnDEdit");
-    QAction *button = mainItem("SpDEdit");
+    QAction *button = mainRangeItem("SpDEdit");
     const bool on = item->isChecked();
     if (!on && TblMei.State() != DataSetState::Browse) {
         item->setChecked(true);
@@ -236,7 +236,7 @@ void TFrmMis::MnKakeClick()
 {
     if (!TblMei.Active())
         return;
-    editLine(TblMei);
+    editRangeLine(TblMei);
     if (ChooseLineFactor() != 0 && Item("MnFuEdit")->isChecked()
         && lineKind() == int(LineKind::Composite))
         RecalcCompositeLine(2);
