@@ -158,12 +158,13 @@ TEST_P(DetectTest, TellsTheKindFromTheFirstLines)
 INSTANTIATE_TEST_SUITE_P(
     Files, DetectTest,
     ::testing::Values(
-        DetectCase {"Empty", "", true, Fixed, false, 0, 0},
-        DetectCase {"OneLineIsFixed", "a\tb\tc\r\n", false, Fixed, true, 0, 7},
+        DetectCase {"Empty", "", true, itemtext::Fixed, false, 0, 0},
+        DetectCase {"OneLineIsFixed", "a\tb\tc\r\n", false, itemtext::Fixed, true, 0, 7},
         DetectCase {"Tabs332", "a\tb\tc\td\r\n1\t2\t3\t4\r\nx\ty\tz\r\n", false, Tab, false, 4, 0},
         DetectCase {"Csv", "1,a\r\n2,b\r\n", false, Csv, false, 2, 0},
-        DetectCase {"TabsDisagree", "a\tb\r\n1\t2\t3\r\n", false, Fixed, true, 0, 7},
-        DetectCase {"NoLineEndIn1024", QByteArray(1100, 'x') + "\r\n", false, Fixed, false, 0, 0}),
+        DetectCase {"TabsDisagree", "a\tb\r\n1\t2\t3\r\n", false, itemtext::Fixed, true, 0, 7},
+        DetectCase {"NoLineEndIn1024", QByteArray(1100, 'x') + "\r\n", false, itemtext::Fixed,
+                    false, 0, 0}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // ---- Rules of the import ------------------------------------------------------------------
@@ -349,7 +350,7 @@ TEST_F(ItemTextImportTest, AFixedExportReadsBackToTheSameItems)
     };
     const QList<QVariantList> before = snapshot();
     ImportOptions options;
-    options.kind = Fixed;
+    options.kind = itemtext::Fixed;
     options.recordLength = 481;
     options.fileCodes = true;
     int position = 1;

@@ -196,7 +196,7 @@ TEST_F(PriceBookRunTest, UpdatesByExternalCodeAndAddsTheRest)
         QStringLiteral("header,1,2,3,4,5,6,7,8,9,10,11\r\n")
         + longLine("1200000001", "棒鋼", "3", "12345") + longLine("1200000002", "新品", "3", "100")
         + longLine("1200000003", "新品2", "9", "200") + longLine("9900000001", "外", "3", "1"));
-    const Counts counts = Run(path, options, *items, *classes, *units);
+    const Counts counts = pricebook::Run(path, options, *items, *classes, *units);
     EXPECT_EQ(counts.read, 4);
     EXPECT_EQ(counts.updated, 1);
     EXPECT_EQ(counts.added, 2);
@@ -222,14 +222,14 @@ TEST_F(PriceBookRunTest, NamesStayWhenNotUpdatedAndAOneLineFileDoesNothing)
 {
     addItem(5001, {{"fExpCD1", QStringLiteral("1200000001")}});
     options.updateNames = false;
-    Run(file(QStringLiteral("header,1,2,3,4,5,6,7,8,9,10,11\r\n")
-             + longLine("1200000001", "棒鋼", "3", "500")),
-        options, *items, *classes, *units);
+    pricebook::Run(file(QStringLiteral("header,1,2,3,4,5,6,7,8,9,10,11\r\n")
+                        + longLine("1200000001", "棒鋼", "3", "500")),
+                   options, *items, *classes, *units);
     EXPECT_EQ(itemField(5001, "fMei").toString(), QStringLiteral("品5001"));
     EXPECT_EQ(itemField(5001, "fTanka").toDouble(), 5.0);
 
-    const Counts counts
-        = Run(file(QStringLiteral("only,one,line\r\n")), options, *items, *classes, *units);
+    const Counts counts = pricebook::Run(file(QStringLiteral("only,one,line\r\n")), options, *items,
+                                         *classes, *units);
     EXPECT_EQ(counts.read + counts.updated + counts.added + counts.unprocessed, 0);
     EXPECT_EQ(log(), QStringLiteral("更新開始　2026/12/15 9:05:07\r\n"));
 }
@@ -243,7 +243,7 @@ TEST_F(PriceBookRunTest, AFailureLeavesTheMasterAsItWas)
                               + longLine("1200000002", "新品", "3", "100")
                               + longLine("1200000003", "壊", "3", "abc"));
     try {
-        Run(path, options, *items, *classes, *units);
+        pricebook::Run(path, options, *items, *classes, *units);
         FAIL() << "no failure";
     } catch (const RunFailed &failed) {
         EXPECT_EQ(failed.line, 4);
