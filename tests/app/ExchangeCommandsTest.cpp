@@ -18,6 +18,15 @@
 
 namespace {
 
+// A picture of the dialog as NAME.png in the folder ZM_SHOTS names, if set.
+void shot(QWidget *dialog, const char *name)
+{
+    const QByteArray folder = qgetenv("ZM_SHOTS");
+    if (!folder.isEmpty())
+        dialog->grab().save(QString::fromLocal8Bit(folder) + u'/' + QString::fromLatin1(name)
+                            + QStringLiteral(".png"));
+}
+
 // The main window over a fresh installation with the default item master in use.
 class ExchangeCommandsTest : public ItemMasterFixture {
 protected:
@@ -71,6 +80,7 @@ TEST_F(ExchangeCommandsTest, ItemTextFilesGoOutAndComeBackThroughTheMenu)
         grid->item(0, 2)->setText(QStringLiteral("5"));
         grid->item(6, 1)->setText(QStringLiteral("90")); // 単価 after code, name and unit
         grid->item(6, 2)->setText(QStringLiteral("10"));
+        shot(dialog, "FrmHLd");
         testsupport::child<QPushButton>(dialog, "Button1")->click();
     });
     importItems->trigger();
@@ -90,6 +100,7 @@ TEST_F(ExchangeCommandsTest, ThePriceBookUnitsOpenFromTheMenu)
     QString count;
     testsupport::whenShown<TFrTaniKB>([&count](TFrTaniKB *dialog) {
         count = testsupport::child<QLabel>(dialog, "Label1")->text();
+        shot(dialog, "FrTaniKB");
         testsupport::child<QPushButton>(dialog, "Button1")->click();
     });
     units->trigger();
@@ -116,6 +127,7 @@ TEST_F(ExchangeCommandsTest, TheConstructionPriceBookLoadsFromTheMenu)
         testsupport::child<QPushButton>(dialog, "BtOpen")->click();
         testsupport::child<QPushButton>(dialog, "BtAdd")->click();
         updated = testsupport::child<QLabel>(dialog, "LbEdit")->text();
+        shot(dialog, "FrLoadKB");
         testsupport::child<QPushButton>(dialog, "BtCancel")->click();
     });
     load->trigger();
@@ -143,6 +155,7 @@ TEST_F(ExchangeCommandsTest, TheEstimatingBookLoadsFromTheMenu)
         testsupport::child<QPushButton>(dialog, "BtOpen")->click();
         testsupport::child<QPushButton>(dialog, "BtAdd")->click();
         updated = testsupport::child<QLabel>(dialog, "LbEdit")->text();
+        shot(dialog, "FrLoadSK");
         testsupport::child<QPushButton>(dialog, "BtCancel")->click();
     });
     load->trigger();

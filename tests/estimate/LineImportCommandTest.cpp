@@ -76,6 +76,8 @@ TEST_F(LineImportCommandTest, LinesOfAFileJoinTheShownLevelFromTheMenu)
     whenShown<TFrInpMei>([&items](TFrInpMei *dialog) {
         items = testsupport::child<QLabel>(dialog, "LSum")->text();
         fillDialog(dialog);
+        if (const QByteArray folder = qgetenv("ZM_SHOTS"); !folder.isEmpty())
+            dialog->grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/FrInpMei.png"));
         testsupport::child<QPushButton>(dialog, "Button1")->click();
     });
     w->Item("MnInpMei")->trigger();
