@@ -59,8 +59,10 @@ TEST_F(ExchangeCommandsTest, ItemTextFilesGoOutAndComeBackThroughTheMenu)
 
     const QString file = out + QStringLiteral("items.dat");
     dialogs.fileAnswers = {ui::ScriptedDialogs::FileAnswer {file}};
-    testsupport::whenShown<TFrmHOut>(
-        [](TFrmHOut *dialog) { testsupport::child<QPushButton>(dialog, "Button1")->click(); });
+    testsupport::whenShown<TFrmHOut>([](TFrmHOut *dialog) {
+        shot(dialog, "FrmHOut");
+        testsupport::child<QPushButton>(dialog, "Button1")->click();
+    });
     exportItems->trigger();
     EXPECT_EQ(QFileInfo(file).size(), 2 * 481);
 
