@@ -106,7 +106,7 @@ struct Fixture {
         QByteArray text = "header,1,2,3,4,5,6,7,8,9,10,11\r\n";
         for (int i = 0; i < Updates; ++i)
             text += cp932::fromUnicode(
-                QStringLiteral("99%1,異形棒鋼,SD295 D%2,x,x,x,3,x,x,%3,x,x\r\n")
+                QStringLiteral("99%1,異形棒鋼,SD295-D%2,x,x,x,3,x,x,%3,x,x\r\n")
                     .arg(i, 8, 10, QChar(u'0'))
                     .arg(i % 50)
                     .arg(12345 + i % 1000));

@@ -256,8 +256,9 @@ TEST_F(ItemTextImportTest, FileCodesOutsideTheItemRangeAreSkipped)
     addItem(1001, {{"fTanka", 5.0}, {"fMei", QStringLiteral("旧")}});
     ImportOptions options = csvOptions({{"fCD", 1}, {"fTanka", 2}, {"fMei", 3}, {"fMei3", 4}});
     options.fileCodes = true;
-    const Counts counts = Import("1000,1,a\r\n91000,2,b\r\nx,3,c\r\n1001,12.5,新,C\r\n1002,,b\r\n",
-                                 options, *items, nullptr);
+    const Counts counts = Import(
+        sjis(QStringLiteral("1000,1,a\r\n91000,2,b\r\nx,3,c\r\n1001,12.5,新,C\r\n1002,,b\r\n")),
+        options, *items, nullptr);
     EXPECT_EQ(counts.read, 5);
     EXPECT_EQ(counts.skipped, 3);
     EXPECT_EQ(counts.posted, 2);

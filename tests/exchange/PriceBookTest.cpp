@@ -50,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PriceBookLine, ReadsEachLayout)
 {
     Line line
-        = ReadLine("1203010001,異形棒鋼,SD295 D13,x,x,x,3,x,x,12345,x,x", Layout::CsvLong, "_");
+        = ReadLine(sjis(QStringLiteral("1203010001,異形棒鋼,\"SD295 D13\",x,x,x,3,x,x,12345,x,x")),
+                   Layout::CsvLong, "_");
     EXPECT_EQ(line.code, QStringLiteral("1203010001"));
     EXPECT_EQ(line.name, QStringLiteral("異形棒鋼_SD295 D13"));
     EXPECT_EQ(line.unitCode, 3);
