@@ -14,7 +14,7 @@ namespace hin {
 namespace {
 
 // x on a multiple of unitRaw (a raw Fixed) by the rounding kind, on its magnitude.
-Fixed roundToUnit(int kind, std::int64_t unitRaw, Fixed x)
+Fixed roundToPriceUnit(int kind, std::int64_t unitRaw, Fixed x)
 {
     const std::int64_t rest = x.raw() % unitRaw;
     const std::int64_t restSize = rest < 0 ? -rest : rest;
@@ -29,13 +29,13 @@ Fixed roundToUnit(int kind, std::int64_t unitRaw, Fixed x)
 
 // The log of one change: the item log afresh with an empty set-link log; the rows' changes
 // and the log commit together.
-class ChangeRun {
+class BulkRun {
 public:
-    explicit ChangeRun(DataSet &items) : items_(items), tx_(items), log_(SideFile::ItemLog)
+    explicit BulkRun(DataSet &items) : items_(items), tx_(items), log_(SideFile::ItemLog)
     {
         items_.DisableControls();
     }
-    ~ChangeRun()
+    ~BulkRun()
     {
         if (items_.State() == DataSetState::Edit || items_.State() == DataSetState::Insert)
             items_.Cancel();
@@ -76,7 +76,7 @@ Fixed RoundPrice(int kind, int position, Fixed x)
         unit *= 10;
     if (x <= Fixed::fromRaw(unit * Fixed::Scale))
         return RoundValue(kind, 1, x);
-    return roundToUnit(kind, unit * Fixed::Scale, x);
+    return roundToPriceUnit(kind, unit * Fixed::Scale, x);
 }
 
 Fixed RoundFactor(int kind, int position, Fixed x)
@@ -124,7 +124,7 @@ QString ReplaceAll(QStringView s, QStringView p, QStringView r, bool caseSensiti
 
 void ChangePrices(DataSet &items, const QList<Bookmark> &rows, const PriceChange &change)
 {
-    ChangeRun run(items);
+    BulkRun run(items);
     for (const Bookmark &row : rows) {
         items.GotoBookmark(row);
         run.log();
@@ -143,7 +143,7 @@ void ChangeFactors(DataSet &items, const QList<Bookmark> &rows, const FactorChan
 {
     const QString source = QStringLiteral("fKake%1").arg(std::clamp(change.source, 1, 5));
     const QString target = QStringLiteral("fKake%1").arg(std::clamp(change.target, 1, 5));
-    ChangeRun run(items);
+    BulkRun run(items);
     for (const Bookmark &row : rows) {
         items.GotoBookmark(row);
         run.log();
@@ -166,7 +166,7 @@ int ReplaceTexts(DataSet &items, const QList<Bookmark> &rows, const TextReplacem
     };
     const Slot texts[]
         = {{change.name, "fMei"}, {change.partNumber, "fHinban"}, {change.unit, "fTani"}};
-    ChangeRun run(items);
+    BulkRun run(items);
     int changed = 0;
     for (const Bookmark &row : rows) {
         items.GotoBookmark(row);

@@ -48,7 +48,7 @@ namespace {
 
 using SetLink = TFrmDbm::SetLinkRecord;
 
-void onItemMaster(Table &table, const char *tableName, const QString &index = {})
+void openItemMasterTable(Table &table, const char *tableName, const QString &index = {})
 {
     table.SetSessionName(QStringLiteral("Session2"));
     table.SetDatabaseName(ZMROHIN7.toString());
@@ -58,13 +58,13 @@ void onItemMaster(Table &table, const char *tableName, const QString &index = {}
 }
 
 // The item master's tables through components of our own.
-struct Tables {
-    Tables()
+struct ClipboardTables {
+    ClipboardTables()
     {
-        onItemMaster(items, "Z9HINMEI.DB");
-        onItemMaster(lookup, "Z9HINMEI.DB");
-        onItemMaster(sets, "Z9HINSET.DB");
-        onItemMaster(children, "Z9HINSET.DB", QStringLiteral("fHinCD"));
+        openItemMasterTable(items, "Z9HINMEI.DB");
+        openItemMasterTable(lookup, "Z9HINMEI.DB");
+        openItemMasterTable(sets, "Z9HINSET.DB");
+        openItemMasterTable(children, "Z9HINSET.DB", QStringLiteral("fHinCD"));
     }
     Table items;
     Table lookup; // a second cursor over the items (the children of a set item)
@@ -72,7 +72,7 @@ struct Tables {
     Table children; // index fHinCD
 };
 
-SetLink readRow(DataSet &sets, quint8 kind)
+SetLink readSetRow(DataSet &sets, quint8 kind)
 {
     const auto i = [&sets](const char *name) { return sets.FieldByName(name).AsInteger(); };
     SetLink r;
@@ -88,7 +88,7 @@ SetLink readRow(DataSet &sets, quint8 kind)
     return r;
 }
 
-void appendRow(Table &sets, const SetLink &r, int code, int child)
+void appendSetRow(Table &sets, const SetLink &r, int code, int child)
 {
     sets.Append();
     sets.FieldByName("fCD").SetAsInteger(code);
@@ -102,28 +102,28 @@ void appendRow(Table &sets, const SetLink &r, int code, int child)
 }
 
 // The rows of a set item in row order.
-QList<SetLink> rowsOf(Table &sets, int code, quint8 kind)
+QList<SetLink> setRowsOf(Table &sets, int code, quint8 kind)
 {
     QList<SetLink> rows;
     sets.SetRange({code}, {code});
     for (sets.First(); !sets.Eof(); sets.Next())
-        rows.append(readRow(sets, kind));
+        rows.append(readSetRow(sets, kind));
     sets.CancelRange();
     return rows;
 }
 
 // The rows naming a child.
-QList<SetLink> membershipsOf(Table &children, int code, quint8 kind)
+QList<SetLink> membershipRowsOf(Table &children, int code, quint8 kind)
 {
     QList<SetLink> rows;
     children.SetRange({code}, {code});
     for (children.First(); !children.Eof(); children.Next())
-        rows.append(readRow(children, kind));
+        rows.append(readSetRow(children, kind));
     children.CancelRange();
     return rows;
 }
 
-void closeDataModuleSetTable()
+void closeModuleSetTable()
 {
     FrmDbm->TblSet.Close();
     FrmDbm->TblSet.SetIndexName(QString());
@@ -136,7 +136,7 @@ void CutItems(const QList<int> &codes, bool cut)
     QList<int> ordered = codes;
     std::sort(ordered.begin(), ordered.end());
     const QSet<int> selected(ordered.begin(), ordered.end());
-    Tables t;
+    ClipboardTables t;
     Transaction tx(t.items);
     LogStream clip(SideFile::Clipboard);
     LogStream log(SideFile::ItemLog);
@@ -150,13 +150,13 @@ void CutItems(const QList<int> &codes, bool cut)
         log.addItem(t.items, ExistedGone);
         const QString flag = t.items.FieldByName("fSetFlg").AsString();
         if (flag == u"1") {
-            for (const SetLink &row : rowsOf(t.sets, code, RowGone)) {
+            for (const SetLink &row : setRowsOf(t.sets, code, RowGone)) {
                 setLog.addSetLink(row);
                 if (t.lookup.FindKey({row.fHinCD}))
                     log.addItem(t.lookup, ExistedStill);
             }
         } else if (flag == u"2") {
-            for (const SetLink &row : membershipsOf(t.children, code, RowGone)) {
+            for (const SetLink &row : membershipRowsOf(t.children, code, RowGone)) {
                 if (!selected.contains(row.fCD))
                     setLog.addSetLink(row);
             }
@@ -204,7 +204,7 @@ std::optional<Refusal> CheckPasteTarget(const QString &text)
         return Refusal {QStringLiteral("品ｺｰﾄﾞの下3桁は 1 ～ 999 の値が許されます。"), false,
                         Refusal::First};
     Table classes;
-    onItemMaster(classes, "Z9HIMST.DB");
+    openItemMasterTable(classes, "Z9HIMST.DB");
     if (!classes.FindKey({target / 1000}))
         return Refusal {QStringLiteral("分類ｺｰﾄﾞ %1 がありません。分類を登録してからこの処理を"
                                        "行って下さい。")
@@ -238,13 +238,13 @@ int PasteItems(const PasteOptions &options)
     }
     const bool withPicture = chosen.contains(QStringLiteral("fImage"));
 
-    Tables t;
+    ClipboardTables t;
     Transaction tx(t.items);
     // The rows of the source set items, read before a paste can overwrite one of them.
     std::map<int, QList<SetLink>> sourceRows;
     for (const ItemStreamEntry &e : entries) {
         if (e.record.bytes[ItemRecord::SetFlg] == '1')
-            sourceRows[e.record.code()] = rowsOf(t.sets, e.record.code(), RowAdded);
+            sourceRows[e.record.code()] = setRowsOf(t.sets, e.record.code(), RowAdded);
     }
     LogStream log(SideFile::ItemLog);
     LogStream setLog(SideFile::SetLog);
@@ -257,15 +257,15 @@ int PasteItems(const PasteOptions &options)
             log.addItem(t.items, ExistedStill);
             const QString flag = t.items.FieldByName("fSetFlg").AsString();
             if (flag == u"1") {
-                for (const SetLink &row : rowsOf(t.sets, code, RowGone))
+                for (const SetLink &row : setRowsOf(t.sets, code, RowGone))
                     setLog.addSetLink(row);
                 FrmDbm->DeleteSetItem(code);
             } else if (flag == u"2") {
-                for (const SetLink &row : membershipsOf(t.children, code, RowGone))
+                for (const SetLink &row : membershipRowsOf(t.children, code, RowGone))
                     setLog.addSetLink(row);
                 FrmDbm->RemoveSetChild(code);
             }
-            closeDataModuleSetTable();
+            closeModuleSetTable();
             t.sets.Refresh();
             t.children.Refresh();
             t.items.Refresh();
@@ -305,8 +305,8 @@ int PasteItems(const PasteOptions &options)
             const auto source = sourceRows.find(r.record.code());
             if (source != sourceRows.end()) {
                 for (const SetLink &row : source->second) {
-                    appendRow(t.sets, row, code, row.fHinCD);
-                    SetLink copied = readRow(t.sets, RowAdded);
+                    appendSetRow(t.sets, row, code, row.fHinCD);
+                    SetLink copied = readSetRow(t.sets, RowAdded);
                     setLog.addSetLink(copied);
                     // A child in a set is flagged so (a set pasted onto its own code lost
                     // its children's flags with its rows).
@@ -360,7 +360,7 @@ void replaySetLinks(Table &sets, LogStream &inverse)
         inverse.addSetLink(back);
     }
     for (int code : gapped) {
-        const QList<SetLink> rows = rowsOf(sets, code, RowGone);
+        const QList<SetLink> rows = setRowsOf(sets, code, RowGone);
         for (qsizetype i = 0; i < rows.size(); ++i) {
             if (rows[i].fGyo == i + 1 || !sets.FindKey({code, rows[i].fGyo}))
                 continue;
@@ -375,15 +375,15 @@ void replaySetLinks(Table &sets, LogStream &inverse)
     }
     for (const SetLink &r : records) {
         if (r.kind == RowMoved) {
-            appendRow(sets, r, r.foCD, r.foHinCD);
-            SetLink back = readRow(sets, RowMoved);
+            appendSetRow(sets, r, r.foCD, r.foHinCD);
+            SetLink back = readSetRow(sets, RowMoved);
             back.foCD = r.fCD;
             back.foHinCD = r.fHinCD;
             inverse.addSetLink(back);
         } else if (r.kind == RowGone) {
             if (sets.FindKey({r.fCD, r.fGyo})) {
                 // The rows from that number on move down by one, the last first.
-                QList<SetLink> rows = rowsOf(sets, r.fCD, RowGone);
+                QList<SetLink> rows = setRowsOf(sets, r.fCD, RowGone);
                 for (qsizetype i = rows.size() - 1; i >= 0; --i) {
                     if (rows[i].fGyo < r.fGyo || !sets.FindKey({r.fCD, rows[i].fGyo}))
                         continue;
@@ -392,7 +392,7 @@ void replaySetLinks(Table &sets, LogStream &inverse)
                     sets.Post();
                 }
             }
-            appendRow(sets, r, r.fCD, r.fHinCD);
+            appendSetRow(sets, r, r.fCD, r.fHinCD);
             SetLink back = r;
             back.kind = RowAdded;
             inverse.addSetLink(back);
@@ -409,7 +409,7 @@ void UndoItemAction()
         || !QFile::exists(SideFilePath(SideFile::ItemLog)))
         return;
     const QList<ItemStreamEntry> entries = ReadItemStream(logged);
-    Tables t;
+    ClipboardTables t;
     Transaction tx(t.items);
     LogStream inverse(SideFile::ItemInverse);
     LogStream setInverse(SideFile::SetInverse);

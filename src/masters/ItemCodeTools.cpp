@@ -15,7 +15,7 @@ namespace hin {
 
 namespace {
 
-void onItemMaster(Table &table, const char *tableName, const QString &index = {})
+void codeToolTable(Table &table, const char *tableName, const QString &index = {})
 {
     table.SetSessionName(QStringLiteral("Session2"));
     table.SetDatabaseName(ZMROHIN7.toString());
@@ -23,23 +23,23 @@ void onItemMaster(Table &table, const char *tableName, const QString &index = {}
     table.SetIndexName(index);
 }
 
-Refusal conversionRefusal(const fmt::ConversionError &e, Refusal::Focus focus)
+Refusal codeEntryRefusal(const fmt::ConversionError &e, Refusal::Focus focus)
 {
     return {QStringLiteral("\r\n") + e.message(), true, focus};
 }
 
-bool itemExists(int code)
+bool codeExists(int code)
 {
     Table items;
-    onItemMaster(items, "Z9HINMEI.DB");
+    codeToolTable(items, "Z9HINMEI.DB");
     items.Open();
     return items.FindKey({code});
 }
 
-bool classExists(int classCode)
+bool classCodeExists(int classCode)
 {
     Table classes;
-    onItemMaster(classes, "Z9HIMST.DB");
+    codeToolTable(classes, "Z9HIMST.DB");
     classes.Open();
     return classes.FindKey({classCode});
 }
@@ -61,7 +61,7 @@ std::optional<Refusal> CheckCodeRange(int classCode, const QString &first, const
         s = fmt::strToInt(first);
         e = fmt::strToInt(last);
     } catch (const fmt::ConversionError &error) {
-        return conversionRefusal(error, Refusal::None);
+        return codeEntryRefusal(error, Refusal::None);
     }
     const auto [low, high] = AllowedCodes(classCode);
     const QString allowed = QStringLiteral("%1 から %2 までの値が許されます").arg(low).arg(high);
@@ -78,7 +78,7 @@ std::optional<Refusal> CheckCodeRange(int classCode, const QString &first, const
 QList<std::pair<int, int>> CodeMoveTargets(const CodeMove &move)
 {
     Table items;
-    onItemMaster(items, "Z9HINMEI.DB");
+    codeToolTable(items, "Z9HINMEI.DB");
     items.Open();
     QList<std::pair<int, int>> targets;
     items.SetRange({move.first}, {move.last});
@@ -102,7 +102,7 @@ std::optional<Refusal> CheckCodeMove(int classCode, const QString &first, const 
         move.first = fmt::strToInt(first);
         move.last = fmt::strToInt(last);
     } catch (const fmt::ConversionError &error) {
-        return conversionRefusal(error, Refusal::None);
+        return codeEntryRefusal(error, Refusal::None);
     }
     move.renumber = renumber;
     if (move.first / 1000 != move.last / 1000)
@@ -111,9 +111,9 @@ std::optional<Refusal> CheckCodeMove(int classCode, const QString &first, const 
     if (move.newCode < FirstItemCode || move.newCode > LastItemCode)
         return Refusal {QStringLiteral("\r\n新ｺｰﾄﾞは 1001 から 90999 の範囲で入力して下さい"), true,
                         Refusal::New};
-    if (!itemExists(move.first))
+    if (!codeExists(move.first))
         return Refusal {QStringLiteral("\r\n開始品ｺｰﾄﾞが存在しません"), true, Refusal::First};
-    if (!classExists(move.newCode / 1000))
+    if (!classCodeExists(move.newCode / 1000))
         return Refusal {QStringLiteral("\r\n新ｺｰﾄﾞの分類が存在しません"), true, Refusal::New};
     const QList<std::pair<int, int>> targets = CodeMoveTargets(move);
     const int end = targets.isEmpty() ? move.first : targets.back().first;
@@ -123,7 +123,7 @@ std::optional<Refusal> CheckCodeMove(int classCode, const QString &first, const 
         if (target / 1000 != move.newCode / 1000 || target % 1000 == 0)
             return Refusal {QStringLiteral("\r\n変更後の品ｺｰﾄﾞが同じ分類内に収まりません"), false,
                             Refusal::None};
-        if (itemExists(target))
+        if (codeExists(target))
             return Refusal {QStringLiteral("\r\n変更後の品ｺｰﾄﾞと同じ品名ﾏｽﾀが存在します"), false,
                             Refusal::None};
     }
@@ -136,13 +136,13 @@ int MoveItemCodes(const CodeMove &move)
     if (targets.isEmpty())
         return 0;
     Table items;
-    onItemMaster(items, "Z9HINMEI.DB");
+    codeToolTable(items, "Z9HINMEI.DB");
     items.Open();
     Table sets;
-    onItemMaster(sets, "Z9HINSET.DB");
+    codeToolTable(sets, "Z9HINSET.DB");
     sets.Open();
     Table children;
-    onItemMaster(children, "Z9HINSET.DB", QStringLiteral("fHinCD"));
+    codeToolTable(children, "Z9HINSET.DB", QStringLiteral("fHinCD"));
     children.Open();
 
     Transaction tx(items);

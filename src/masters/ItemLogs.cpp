@@ -8,7 +8,7 @@ namespace hin {
 
 namespace {
 
-const char *fileName(SideFile file)
+const char *sideFileName(SideFile file)
 {
     switch (file) {
     case SideFile::Clipboard:
@@ -27,11 +27,11 @@ const char *fileName(SideFile file)
     return "";
 }
 
-QString required(SideFile file)
+QString requiredSidePath(SideFile file)
 {
     const QString path = SideFilePath(file);
     if (path.isEmpty())
-        throw IoError(QString::fromLatin1(fileName(file)),
+        throw IoError(QString::fromLatin1(sideFileName(file)),
                       QStringLiteral("作業ﾌｫﾙﾀﾞが見つかりません。"));
     return path;
 }
@@ -41,10 +41,10 @@ QString required(SideFile file)
 QString SideFilePath(SideFile file)
 {
     const QString work = AliasDir(ZMROINI7);
-    return work.isEmpty() ? QString() : work + QString::fromLatin1(fileName(file));
+    return work.isEmpty() ? QString() : work + QString::fromLatin1(sideFileName(file));
 }
 
-LogStream::LogStream(SideFile file) : target_(required(file)), file_(target_ + u'~')
+LogStream::LogStream(SideFile file) : target_(requiredSidePath(file)), file_(target_ + u'~')
 {
     if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw IoError(target_, target_ + QStringLiteral(" を作成できません。"));

@@ -14,11 +14,11 @@ namespace hinfolders {
 
 namespace {
 
-const QString Items = QStringLiteral("Z9HINMEI.DB");
-const QString Classes = QStringLiteral("Z9HIMST.DB");
-const QString SetRows = QStringLiteral("Z9HINSET.DB");
+const QString ItemTable = QStringLiteral("Z9HINMEI.DB");
+const QString ClassTable = QStringLiteral("Z9HIMST.DB");
+const QString SetTable = QStringLiteral("Z9HINSET.DB");
 
-void copyFile(const QString &from, const QString &to)
+void copyMasterFile(const QString &from, const QString &to)
 {
     QFile::remove(to);
     if (!QFile::copy(from, to))
@@ -37,16 +37,16 @@ QString Normalized(const QString &folder)
 std::optional<QString> MissingTables(const QString &folder)
 {
     const QString f = Normalized(folder);
-    if (!Database::TableExists(f, Items))
-        return QStringLiteral("品名ﾏｽﾀが見つかりません。'") + f + Items + u'\'';
-    if (!Database::TableExists(f, Classes))
-        return QStringLiteral("品名分類ﾌｧｲﾙが見つかりません。'") + f + Classes + u'\'';
+    if (!Database::TableExists(f, ItemTable))
+        return QStringLiteral("品名ﾏｽﾀが見つかりません。'") + f + ItemTable + u'\'';
+    if (!Database::TableExists(f, ClassTable))
+        return QStringLiteral("品名分類ﾌｧｲﾙが見つかりません。'") + f + ClassTable + u'\'';
     return std::nullopt;
 }
 
 bool HoldsItemMaster(const QString &folder)
 {
-    return Database::TableExists(Normalized(folder), Items);
+    return Database::TableExists(Normalized(folder), ItemTable);
 }
 
 bool ReservedFolder(const QString &folder)
@@ -63,19 +63,19 @@ bool ReservedFolder(const QString &folder)
 void CreateMaster(const QString &folder)
 {
     const QString f = Normalized(folder);
-    for (const QString &table : {Items, Classes, SetRows}) {
+    for (const QString &table : {ItemTable, ClassTable, SetTable}) {
         if (Database::TableExists(f, table))
             Database::DeleteTable(f, table);
     }
     QFile::remove(f + QStringLiteral("Z9hincol.dat"));
-    for (const QString &table : {Items, Classes, SetRows})
+    for (const QString &table : {ItemTable, ClassTable, SetTable})
         Database::CreateTable(f, catalogDef(table));
 }
 
 void EmptyMaster(const QString &folder)
 {
     const QString f = Normalized(folder);
-    for (const QString &table : {Items, Classes, SetRows}) {
+    for (const QString &table : {ItemTable, ClassTable, SetTable}) {
         if (Database::TableExists(f, table))
             Database::EmptyTable(f, table);
     }
@@ -85,17 +85,17 @@ void CopyMaster(const QString &fromFolder, const QString &toFolder)
 {
     const QString from = Normalized(fromFolder);
     const QString to = Normalized(toFolder);
-    QStringList tables {Items, Classes};
-    if (Database::TableExists(from, SetRows))
-        tables.append(SetRows);
-    else if (Database::TableExists(to, SetRows))
-        Database::DeleteTable(to, SetRows);
+    QStringList tables {ItemTable, ClassTable};
+    if (Database::TableExists(from, SetTable))
+        tables.append(SetTable);
+    else if (Database::TableExists(to, SetTable))
+        Database::DeleteTable(to, SetTable);
     Database::CopyTables(from, to, tables);
     for (const char *name : {"hinload_KB.dat", "hinload_SK.dat"}) {
         const QString source = from + QString::fromLatin1(name);
         QFile::remove(to + QString::fromLatin1(name));
         if (QFileInfo::exists(source))
-            copyFile(source, to + QString::fromLatin1(name));
+            copyMasterFile(source, to + QString::fromLatin1(name));
     }
 }
 
@@ -115,7 +115,7 @@ QString BackupMaster(const QString &masterFolder, const QString &backupRoot, con
     const QStringList sides = QDir(from).entryList(
         {QStringLiteral("h*.*"), QStringLiteral("z*h*.*")}, QDir::Files | QDir::Hidden);
     for (const QString &name : sides)
-        copyFile(from + name, to + name);
+        copyMasterFile(from + name, to + name);
     return to;
 }
 

@@ -11,7 +11,7 @@ namespace picture {
 
 namespace {
 
-QByteArray readAll(const QString &path)
+QByteArray readPictureFile(const QString &path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
@@ -34,7 +34,7 @@ std::optional<Chosen> LoadFile(const QString &path)
     const QString extension = info.suffix().toLower();
     Chosen chosen;
     if (extension == u"jpg") {
-        chosen.image = jpeg::decode(readAll(path));
+        chosen.image = jpeg::decode(readPictureFile(path));
         chosen.source = JpegFile;
         chosen.path = path;
     } else if (extension == u"bmp") {
@@ -52,7 +52,7 @@ std::optional<Chosen> LoadFile(const QString &path)
 QByteArray ToStore(const Chosen &chosen)
 {
     if (chosen.source == JpegFile) {
-        const QByteArray bytes = readAll(chosen.path);
+        const QByteArray bytes = readPictureFile(chosen.path);
         if (jpeg::decode(bytes).isNull())
             notAPicture(chosen.path);
         return bytes;

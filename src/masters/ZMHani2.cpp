@@ -16,7 +16,7 @@
 namespace {
 
 // The check boxes of 削除項目 with the fields they empty, in the order they are emptied.
-const std::pair<const char *, const char *> fieldBoxes[] = {
+const std::pair<const char *, const char *> deletionBoxes[] = {
     {"CMei", "fMei"},       {"CTani", "fTani"},     {"CTan", "fTanka"},     {"CGen", "fGenka"},
     {"CKake1", "fKake1"},   {"CKake2", "fKake2"},   {"CKake3", "fKake3"},   {"CKake4", "fKake4"},
     {"CKake5", "fKake5"},   {"CHinsyu", "fHinsyu"}, {"CHinban", "fHinban"}, {"CColor", "fColor"},
@@ -140,7 +140,7 @@ TFrmHani4::~TFrmHani4()
 QStringList TFrmHani4::ChosenFields() const
 {
     QStringList fields;
-    for (const auto &[box, field] : fieldBoxes) {
+    for (const auto &[box, field] : deletionBoxes) {
         if (findChild<QCheckBox *>(QString::fromLatin1(box))->isChecked())
             fields.append(QString::fromLatin1(field));
     }

@@ -22,13 +22,13 @@
 
 namespace {
 
-int inUse()
+int masterInUse()
 {
     return FrmDbm->TblDrv.Active() ? FrmDbm->TblDrv.FieldByName("fHikCD").AsInteger() : 0;
 }
 
 // The folder of a list row of the master list, or empty when there is no such row.
-QString folderOf(int code)
+QString listedFolder(int code)
 {
     Table list;
     list.SetSessionName(QStringLiteral("Session0"));
@@ -68,7 +68,7 @@ void TFrmHin::setUpMasterCommands()
     // A changed row of the master in use mounts its folder again.
     const auto remount = [this](DataSet &list) {
         ShowRecordCount();
-        const int code = inUse();
+        const int code = masterInUse();
         if (code == 0 || list.IsEmpty() || list.FieldByName("fCD").AsInteger() != code)
             return;
         const QString path = list.FieldByName("fPath").AsString();
@@ -131,7 +131,7 @@ void TFrmHin::ChooseMaster(int index)
     const int code = ui->Combo2->itemText(index).left(4).trimmed().toInt();
     if (TblHin.Active())
         TblHin.CheckBrowseMode();
-    const QString folder = folderOf(code);
+    const QString folder = listedFolder(code);
     if (!folder.isEmpty()) {
         if (const auto missing = hinfolders::MissingTables(folder)) {
             for (Table *t : {&TblHin, &TblHin2, &TblHme})
@@ -235,7 +235,7 @@ void TFrmHin::Button5Click()
     if (!target)
         return;
     const QString to = hinfolders::Normalized(*target);
-    const QString used = folderOf(inUse());
+    const QString used = listedFolder(masterInUse());
     if (to == used || to == hinfolders::Normalized(AliasDir(ZMROHIN7))) {
         ui::alert(ui::Beep::Information,
                   QStringLiteral("指定したﾌｫﾙﾀﾞの品名ﾏｽﾀは現在使用中です。使用中の品名ﾏｽﾀは"

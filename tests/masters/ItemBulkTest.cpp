@@ -22,7 +22,7 @@
 
 namespace {
 
-Fixed fx(const char *text)
+Fixed fixedOfText(const char *text)
 {
     return Fixed::parse(text);
 }
@@ -50,12 +50,14 @@ TEST(ItemBulkRules, PercentagesRoundAtTheChosenPosition)
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.percent << "% of " << c.value << " pos " << c.position
                                         << " kind " << c.rounding);
-        EXPECT_EQ(hin::RoundPrice(c.rounding, c.position, hin::PercentOf(c.percent, fx(c.value))),
-                  fx(c.expected));
+        EXPECT_EQ(hin::RoundPrice(c.rounding, c.position,
+                                  hin::PercentOf(c.percent, fixedOfText(c.value))),
+                  fixedOfText(c.expected));
     }
     // 歩掛: 50 % of 0.333 to "0.01" truncated.
-    EXPECT_EQ(hin::RoundFactor(2, 2, hin::PercentOf(50, fx("0.333"))), fx("0.16"));
-    EXPECT_EQ(hin::RoundFactor(1, 4, hin::PercentOf(50, fx("3"))), fx("2"));
+    EXPECT_EQ(hin::RoundFactor(2, 2, hin::PercentOf(50, fixedOfText("0.333"))),
+              fixedOfText("0.16"));
+    EXPECT_EQ(hin::RoundFactor(1, 4, hin::PercentOf(50, fixedOfText("3"))), fixedOfText("2"));
     EXPECT_FALSE(hin::PercentEntry(QString()).has_value());
     EXPECT_THROW(hin::PercentEntry(QStringLiteral("-")), fmt::ConversionError);
 }

@@ -16,7 +16,7 @@
 
 namespace {
 
-using Row = std::tuple<int, int, int>;
+using SetRow = std::tuple<int, int, int>;
 
 class ItemClipboardTest : public ItemMasterFixture {
 protected:
@@ -74,7 +74,7 @@ TEST_F(ItemClipboardTest, CutOfASetItemAndItsUndoAndRedo)
     EXPECT_EQ(itemCodes(), (QList<int> {1001, 1002, 1003}));
     EXPECT_EQ(setFlag(1001), QStringLiteral("1"));
     EXPECT_EQ(setFlag(1002), QStringLiteral("2"));
-    EXPECT_EQ(setRows(), (std::vector<Row> {{1001, 1, 1002}, {1001, 2, 1003}}));
+    EXPECT_EQ(setRows(), (std::vector<SetRow> {{1001, 1, 1002}, {1001, 2, 1003}}));
     Table set(folders.items, QStringLiteral("Z9HINSET.DB"));
     set.Open();
     ASSERT_TRUE(set.FindKey({1001, 1}));
@@ -85,7 +85,7 @@ TEST_F(ItemClipboardTest, CutOfASetItemAndItsUndoAndRedo)
     EXPECT_EQ(setFlag(1003), QString());
     EXPECT_TRUE(setRows().empty());
     hin::UndoItemAction();
-    EXPECT_EQ(setRows(), (std::vector<Row> {{1001, 1, 1002}, {1001, 2, 1003}}));
+    EXPECT_EQ(setRows(), (std::vector<SetRow> {{1001, 1, 1002}, {1001, 2, 1003}}));
 }
 
 TEST_F(ItemClipboardTest, CopyLogsNothingToUndo)
@@ -146,13 +146,13 @@ TEST_F(ItemClipboardTest, PasteOverAChildAndItsUndo)
     addItem(2001, {{"fTanka", 999}, {"fMei", QStringLiteral("源")}});
     hin::CutItems({2001}, false);
     hin::PasteItems({1002, false, {QStringLiteral("fTanka")}});
-    EXPECT_EQ(setRows(), (std::vector<Row> {{1001, 1, 1003}}));
+    EXPECT_EQ(setRows(), (std::vector<SetRow> {{1001, 1, 1003}}));
     EXPECT_EQ(itemField(1002, "fTanka").toDouble(), 999);
     EXPECT_EQ(itemField(1002, "fMei").toString(), QStringLiteral("品1002"));
     EXPECT_EQ(setFlag(1002), QString());
     EXPECT_EQ(setLog(), (QList<std::pair<int, int>> {{0, 100101}}));
     hin::UndoItemAction();
-    EXPECT_EQ(setRows(), (std::vector<Row> {{1001, 1, 1002}, {1001, 2, 1003}}));
+    EXPECT_EQ(setRows(), (std::vector<SetRow> {{1001, 1, 1002}, {1001, 2, 1003}}));
     EXPECT_EQ(itemField(1002, "fTanka").toDouble(), 0);
     EXPECT_EQ(setFlag(1002), QStringLiteral("2"));
 }
@@ -167,15 +167,15 @@ TEST_F(ItemClipboardTest, SetRowsTravelWithACopy)
     addSetRow(2001, 1, 2002);
     hin::CutItems({1001}, false);
     hin::PasteItems({1001, false, all()});
-    EXPECT_EQ(setRows(), (std::vector<Row> {{1001, 1, 1002}, {1001, 2, 1003}, {2001, 1, 2002}}));
+    EXPECT_EQ(setRows(), (std::vector<SetRow> {{1001, 1, 1002}, {1001, 2, 1003}, {2001, 1, 2002}}));
     EXPECT_EQ(setFlag(1003), QStringLiteral("2"));
 
     hin::PasteItems({2001, false, all()});
     EXPECT_EQ(
         setRows(),
-        (std::vector<Row> {{1001, 1, 1002}, {1001, 2, 1003}, {2001, 1, 1002}, {2001, 2, 1003}}));
+        (std::vector<SetRow> {{1001, 1, 1002}, {1001, 2, 1003}, {2001, 1, 1002}, {2001, 2, 1003}}));
     hin::UndoItemAction();
-    EXPECT_EQ(setRows(), (std::vector<Row> {{1001, 1, 1002}, {1001, 2, 1003}, {2001, 1, 2002}}));
+    EXPECT_EQ(setRows(), (std::vector<SetRow> {{1001, 1, 1002}, {1001, 2, 1003}, {2001, 1, 2002}}));
     EXPECT_EQ(setFlag(2002), QStringLiteral("2"));
 }
 

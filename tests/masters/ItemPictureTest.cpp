@@ -17,14 +17,14 @@
 
 namespace {
 
-QImage sample(int width, int height)
+QImage solidPicture(int width, int height)
 {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(QColor(200, 40, 40));
     return image;
 }
 
-QString writeFile(const QString &path, const QByteArray &bytes)
+QString writeBytes(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
     f.open(QIODevice::WriteOnly);
@@ -41,15 +41,15 @@ protected:
 // missing ones load nothing; a header claiming a huge picture is refused.
 TEST_F(ItemPictureTest, FilesToStoredJpeg)
 {
-    const QByteArray jpg = jpeg::encode(sample(40, 30), 75);
+    const QByteArray jpg = jpeg::encode(solidPicture(40, 30), 75);
     for (const char *name : {"a.jpg", "b.JPG"}) {
         SCOPED_TRACE(name);
-        const auto chosen = picture::LoadFile(writeFile(file(name), jpg));
+        const auto chosen = picture::LoadFile(writeBytes(file(name), jpg));
         ASSERT_TRUE(chosen);
         EXPECT_EQ(chosen->source, picture::JpegFile);
         EXPECT_EQ(picture::ToStore(*chosen), jpg);
     }
-    ASSERT_TRUE(sample(50, 20).save(file("c.bmp"), "BMP"));
+    ASSERT_TRUE(solidPicture(50, 20).save(file("c.bmp"), "BMP"));
     const auto bitmap = picture::LoadFile(file("c.bmp"));
     ASSERT_TRUE(bitmap);
     EXPECT_EQ(bitmap->source, picture::Bitmap);
@@ -57,7 +57,7 @@ TEST_F(ItemPictureTest, FilesToStoredJpeg)
     EXPECT_TRUE(stored.startsWith("\xff\xd8"));
     EXPECT_EQ(picture::Decode(stored).size(), QSize(50, 20));
 
-    EXPECT_FALSE(picture::LoadFile(writeFile(file("d.png"), jpg)));
+    EXPECT_FALSE(picture::LoadFile(writeBytes(file("d.png"), jpg)));
     EXPECT_FALSE(picture::LoadFile(file("missing.jpg")));
 
     // The frame header (SOF0) claims 65000 × 65000 pixels.
@@ -68,8 +68,8 @@ TEST_F(ItemPictureTest, FilesToStoredJpeg)
         huge[sof + at] = char(0xFD);
         huge[sof + at + 1] = char(0xE8);
     }
-    EXPECT_THROW(picture::LoadFile(writeFile(file("huge.jpg"), huge)), IoError);
-    EXPECT_THROW(picture::LoadFile(writeFile(file("bad.jpg"), "not a picture")), IoError);
+    EXPECT_THROW(picture::LoadFile(writeBytes(file("huge.jpg"), huge)), IoError);
+    EXPECT_THROW(picture::LoadFile(writeBytes(file("bad.jpg"), "not a picture")), IoError);
 }
 
 // The panel through its buttons: shown by 画像表示切替, a .bmp loaded and stored (as JPEG),
@@ -78,8 +78,8 @@ TEST_F(ItemPictureTest, PanelLoadsStoresAndDeletes)
 {
     addClass(1, 100);
     addItem(1001);
-    addItem(1002, {{"fImage", jpeg::encode(sample(300, 200))}});
-    ASSERT_TRUE(sample(30, 20).save(file("p.bmp"), "BMP"));
+    addItem(1002, {{"fImage", jpeg::encode(solidPicture(300, 200))}});
+    ASSERT_TRUE(solidPicture(30, 20).save(file("p.bmp"), "BMP"));
     TFrmHin w;
     w.ShowPage(TFrmHin::Items);
     const auto button
@@ -120,7 +120,7 @@ TEST_F(ItemPictureTest, PanelLoadsStoresAndDeletes)
 TEST_F(ItemPictureTest, ActualSizeViewer)
 {
     TFrImage viewer;
-    viewer.ShowPlain(sample(320, 240), QStringLiteral("品名"));
+    viewer.ShowPlain(solidPicture(320, 240), QStringLiteral("品名"));
     EXPECT_EQ(viewer.size(), QSize(320, 240));
     EXPECT_TRUE(viewer.ui->ToolBar1->isHidden());
     EXPECT_EQ(viewer.windowTitle(), QStringLiteral("品名"));
