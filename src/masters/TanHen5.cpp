@@ -67,9 +67,13 @@ TFrmKake1::TFrmKake1(DataSet &items, QList<Bookmark> rows, QWidget *parent)
     setWindowTitle(QStringLiteral("歩掛１一括変更"));
     ui->CKake0->setVisible(true);
     ui->CKake0->setCurrentIndex(0);
+    // The target factor goes before "＝"; the source and the percentage move right to it.
     ui->Label2->setText(QStringLiteral("＝"));
     ui->Label2->setGeometry(ui->CKake0->geometry().right() + 4, ui->Label2->y(), 16,
                             ui->Label2->height());
+    for (QWidget *w : {static_cast<QWidget *>(ui->cTan), static_cast<QWidget *>(ui->Label3),
+                       static_cast<QWidget *>(ui->Edit1), static_cast<QWidget *>(ui->Label4)})
+        w->move(w->x() + 20, w->y());
     ui->cTan->clear();
     ui->cKeta->clear();
     for (int n = 1; n <= 5; ++n)

@@ -43,8 +43,9 @@ TEST(ItemCodeRange, ChecksAndMessages)
         const auto refused = hin::CheckCodeRange(c.classCode, QString::fromUtf8(c.first),
                                                  QString::fromUtf8(c.last));
         EXPECT_EQ(refused ? refused->text : QString(), QString::fromUtf8(c.message));
-        if (refused)
+        if (refused) {
             EXPECT_EQ(refused->focus, c.focus);
+        }
     }
 }
 
