@@ -650,9 +650,9 @@ void TFrmHin::ShowMasterInUse()
     Table list;
     onAlias(list, "Session0", ZMROINI7, "Z9hink.DB");
     list.Open();
-    ui->LHik->setText(list.Locate(QStringLiteral("fCD"), {inUse})
+    ui->LHik->setText(inUse != 0 && list.Locate(QStringLiteral("fCD"), {inUse})
                           ? QString::number(inUse) + u' ' + list.FieldByName("fMei").AsString()
-                          : QString());
+                          : QStringLiteral("未選択"));
 }
 
 void TFrmHin::closeEvent(QCloseEvent *event)
@@ -803,7 +803,10 @@ void TFrmHin::PgcHinChange()
     ui->DBNav1->SetDataSource(pageSource(page));
     ui->DBNav1->SetConfirmDelete(page != Classes);
     if (page == Items) {
-        if (TblHin.Active())
+        // No listed master in use: the first one listed is mounted.
+        if (ui->Combo2->currentIndex() < 0 && ui->Combo2->count() > 0)
+            ChooseMaster(0);
+        else if (TblHin.Active())
             Combo1Change();
     } else if (page == Classes) {
         try {

@@ -92,6 +92,21 @@ TEST_F(ItemMasterFoldersTest, ChoosingAMaster)
     EXPECT_FALSE(w.TblHin.Active());
 }
 
+// A master in use that is not listed gives way to the first one listed; the list page
+// names the master in use.
+TEST_F(ItemMasterFoldersTest, AnUnlistedMasterInUseGivesWayToTheFirst)
+{
+    addClass(1, 100);
+    dbm->TblDrv.Edit();
+    dbm->TblDrv.FieldByName("fHikCD").SetAsInteger(99);
+    dbm->TblDrv.Post();
+    TFrmHin w;
+    w.ShowPage(TFrmHin::Items);
+    EXPECT_EQ(dbm->TblDrv.FieldByName("fHikCD").AsInteger(), 1);
+    w.ShowPage(TFrmHin::Masters);
+    EXPECT_TRUE(w.findChild<QLabel *>(QStringLiteral("LHik"))->text().startsWith(u"1 "));
+}
+
 // The list page keeps one row at least; 品名ﾏｽﾀ ｺﾋﾟｰ refuses the master in use as target and
 // copies into another folder.
 TEST_F(ItemMasterFoldersTest, ListRowsAndCopy)
