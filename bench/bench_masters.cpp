@@ -384,9 +384,11 @@ void BM_PriceChangeAllItems(benchmark::State &state)
     window.show();
     QApplication::processEvents();
     QList<Bookmark> rows;
+    window.TblHin.DisableControls();
     for (window.TblHin.First(); !window.TblHin.Eof(); window.TblHin.Next())
         rows.append(window.TblHin.GetBookmark());
     window.TblHin.First();
+    window.TblHin.EnableControls();
     hin::PriceChange change;
     change.target = change.source = QStringLiteral("fTanka");
     change.percent = 110;
@@ -394,7 +396,7 @@ void BM_PriceChangeAllItems(benchmark::State &state)
         hin::ChangePrices(window.TblHin, rows, change);
     state.counters["items"] = double(rows.size());
 }
-BENCHMARK(BM_PriceChangeAllItems)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PriceChangeAllItems)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Raw SQLite: every item read and written to a log file, then the prices updated by one
 // statement, in one transaction.
@@ -422,7 +424,7 @@ void BM_PriceChangeAllItemsBaseline(benchmark::State &state)
     }
     sqlite3_close(db);
 }
-BENCHMARK(BM_PriceChangeAllItemsBaseline)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PriceChangeAllItemsBaseline)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // ｺｰﾄﾞ変更 of a whole classification (999 items, the most one change moves) whose items are set
 // items of ten rows each, renumbered into an empty classification and back.
