@@ -114,7 +114,7 @@ public:
         out.open(QIODevice::WriteOnly);
         out.write(WriteEstimateBytes(estimate(), Zk7Format(), WriteOptions {}));
         out.close();
-        window_ = OpenEstimate(file, 0);
+        window_ = OpenEstimate(file, EstimateOpenMode::Normal);
         window_->Recalculate();
         window_->ui->PgcMis->setCurrentIndex(1);
         QApplication::processEvents();
@@ -179,6 +179,11 @@ void BM_PriceConversionRawSqlite(benchmark::State &state)
     sqlite3_stmt *coverUpdate = nullptr;
     sqlite3_prepare_v2(db, "UPDATE \"Z9KENMEI.DB\" SET fKin=?2, fSouKin=?3 WHERE fMisNo=?1", -1,
                        &coverUpdate, nullptr);
+    if (!select || !update || !levelUpdate || !coverUpdate) {
+        state.SkipWithError(sqlite3_errmsg(db));
+        sqlite3_close(db);
+        return;
+    }
     const QByteArray key = kKey.toUtf8();
     int n = 0;
     for (auto _ : state) {
