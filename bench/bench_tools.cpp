@@ -10,6 +10,7 @@
 #include "estimate/LineHandlersDetached.h"
 #include "estimate/ZM50Mis.h"
 #include "files/Zmio7.h"
+#include "platform/db/Collation.h" // raw SQLite sorts texts as the tables declare
 #include "platform/db/Database.h"
 #include "tools/LineTools.h"
 
@@ -161,6 +162,7 @@ void BM_PriceConversionRawSqlite(benchmark::State &state)
     sqlite3 *db = nullptr;
     sqlite3_open((p.folders().work + u'/' + Database::FileName()).toUtf8().constData(), &db);
     sqlite3_busy_timeout(db, 5000);
+    collation::registerAll(db);
     sqlite3_stmt *select = nullptr;
     sqlite3_prepare_v2(db,
                        "SELECT rowid, fKouNo, fGyoKu, fHinCD, fMSu, fMTan FROM \"Z9MEISAI.DB\" "
