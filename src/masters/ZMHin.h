@@ -72,6 +72,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void done(int result) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -88,6 +90,7 @@ private slots:
     void ShowLookupList();
     void PopMn1Popup();
     void DBGrd4DblClick();
+    void refreshKindList();
     void DBGrd2DblClick();
 
 private:
@@ -132,6 +135,8 @@ private:
     // The items were just listed for the window's opening: the page shown first lists them
     // no second time.
     bool listedOnOpening_ = false;
+    bool closed_ = false; // FormClose ran
+    void closeOnce();
     QString itemMasterBusy_;
     QString itemMasterTrouble_;
 
