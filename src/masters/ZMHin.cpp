@@ -573,6 +573,12 @@ void TFrmHin::openItemTables()
             setUpClassFields();
             itemFieldsReady_ = true;
         }
+        // The grid lists the items once, when the chosen classification's rows stand.
+        TblHin.DisableControls();
+        struct Resume {
+            Table &table;
+            ~Resume() { table.EnableControls(); }
+        } resume {TblHin};
         TblHin2.Open();
         TblHin.Open();
         TblHme.Open();

@@ -476,8 +476,6 @@ TEST_F(LineEntryTest, CodeGuidePicksGoOnlyWhereTheLineTakesThem)
     }
 }
 
-// The backup waits for the user to pause: posting only asks for it, the window writes it once
-// (when its timer runs out, the grid is left, or the window closes).
 // A changed line posted where it stands refreshes the grid in place: the rows are not read
 // again, the view lays out nothing again, and the row indicator changes once (from the edited
 // to the browsed record), while the line's new amount is shown.
@@ -487,7 +485,8 @@ TEST_F(LineEntryTest, APostedLineRefreshesTheGridInPlace)
         postItem("12001", quantity, "1000");
     window->TblMei.First();
     window->TblMei.Next();
-    QApplication::processEvents();
+    grid->setFocus();
+    press(Qt::Key_Return);
     type("fMSu", QStringLiteral("7"));
     ASSERT_EQ(window->TblMei.State(), DataSetState::Edit);
     QAbstractItemModel *model = grid->model();
@@ -506,6 +505,8 @@ TEST_F(LineEntryTest, APostedLineRefreshesTheGridInPlace)
     EXPECT_EQ(model->index(1, kin).data().toString().remove(u','), QStringLiteral("7000"));
 }
 
+// The backup waits for the user to pause: posting only asks for it, the window writes it once
+// (when its timer runs out, the grid is left, or the window closes).
 TEST_F(LineEntryTest, TheBackupAfterPostedLinesWaitsForAPause)
 {
     BackupDir = testsupport::freshDir(QStringLiteral("backup")) + u'/';
