@@ -6,9 +6,14 @@
 #include "masters/ItemLogs.h"
 #include "masters/ZMHinRec.h"
 #include "platform/db/Database.h"
+#include "platform/db/Query.h"
 #include "platform/db/Table.h"
 #include "platform/text/NumberFormat.h"
 
+#include <QHash>
+
+#include <algorithm>
+#include <map>
 #include <vector>
 
 namespace hin {
@@ -135,110 +140,140 @@ int MoveItemCodes(const CodeMove &move)
     const QList<std::pair<int, int>> targets = CodeMoveTargets(move);
     if (targets.isEmpty())
         return 0;
+    const int first = targets.front().first;
+    const int last = targets.back().first;
+    int low = targets.front().second;
+    int high = low;
+    QHash<int, int> setItems; // moved set items: former code to new code
+    QHash<int, int> children; // moved children
+    for (const auto &[code, target] : targets) {
+        low = std::min(low, target);
+        high = std::max(high, target);
+    }
+    // Every table works on its range only: a master of many items is never walked whole.
     Table items;
     codeToolTable(items, "Z9HINMEI.DB");
     items.Open();
-    Table sets;
-    codeToolTable(sets, "Z9HINSET.DB");
-    sets.Open();
-    Table children;
-    codeToolTable(children, "Z9HINSET.DB", QStringLiteral("fHinCD"));
-    children.Open();
-
     Transaction tx(items);
     LogStream log(SideFile::ItemLog);
     LogStream setLog(SideFile::SetLog);
+
+    // The moved items as they were, with their pictures; then gone.
+    QList<ItemStreamEntry> moved;
+    moved.reserve(targets.size());
+    items.SetRange({first}, {last});
+    qsizetype k = 0;
+    for (items.First(); !items.Eof(); items.Next(), ++k) {
+        ItemStreamEntry entry;
+        PackItemRecord(items, entry.record);
+        entry.record.setKind(ExistedGone);
+        const Field &image = items.FieldByName("fImage");
+        entry.picture = image.IsNull() ? QByteArray() : image.AsBytes();
+        log.addItem(entry.record, entry.picture);
+        const int code = entry.record.code();
+        const int target = targets.value(k).second;
+        const QString flag = items.FieldByName("fSetFlg").AsString();
+        if (flag == u"1")
+            setItems.insert(code, target);
+        else if (flag == u"2")
+            children.insert(code, target);
+        moved.append(std::move(entry));
+    }
+    items.Close();
+    Query remove;
+    remove.SetSessionName(QStringLiteral("Session2"));
+    remove.SetDatabaseName(ZMROHIN7.toString());
+    remove.SetSQL(QStringLiteral("DELETE FROM Z9HINMEI.DB WHERE fCD >= :a AND fCD <= :b"));
+    remove.ParamByName(QStringLiteral("a")).SetAsInteger(first);
+    remove.ParamByName(QStringLiteral("b")).SetAsInteger(last);
+    remove.ExecSQL();
     {
-        // The moved items as they were, with their pictures, then gone; their set rows
-        // marked with the new codes.
-        QList<ItemStreamEntry> moved;
-        moved.reserve(targets.size());
-        for (const auto &[code, target] : targets) {
-            if (!items.FindKey({code}))
-                continue;
-            ItemStreamEntry entry;
-            PackItemRecord(items, entry.record);
-            entry.record.setKind(ExistedGone);
-            const Field &image = items.FieldByName("fImage");
-            entry.picture = image.IsNull() ? QByteArray() : image.AsBytes();
-            log.addItem(entry.record, entry.picture);
-            const QString flag = items.FieldByName("fSetFlg").AsString();
-            if (flag == u"1") {
-                sets.SetRange({code}, {code});
-                for (sets.First(); !sets.Eof(); sets.Next()) {
-                    sets.Edit();
-                    sets.FieldByName("foCD").SetAsInteger(target);
-                    sets.Post();
-                }
-                sets.CancelRange();
-            } else if (flag == u"2") {
-                children.SetRange({code}, {code});
-                for (children.First(); !children.Eof(); children.Next()) {
-                    children.Edit();
-                    children.FieldByName("foHinCD").SetAsInteger(target);
-                    children.Post();
-                }
-                children.CancelRange();
-            }
-            items.Delete();
-            moved.append(std::move(entry));
-        }
         // A copy of the work stream for whoever reads it.
         LogStream work(SideFile::CodeChangeWork);
         for (const ItemStreamEntry &entry : moved)
             work.addItem(entry.record, entry.picture);
         work.publish();
-
-        // The items again under their new codes.
-        int k = 0;
-        for (const auto &[code, target] : targets) {
-            if (k >= moved.size() || moved[k].record.code() != code)
-                continue;
-            const ItemStreamEntry &entry = moved[k++];
-            items.Append();
-            UnpackItemRecord(items, entry.record, false);
-            items.FieldByName("fCD").SetAsInteger(target);
-            if (!entry.picture.isEmpty())
-                items.FieldByName("fImage").SetAsBytes(entry.picture);
-            items.Post();
-            log.addItem(items, WasAdded);
-        }
     }
 
-    // The set rows that changed codes: logged with their former codes, deleted, then written
-    // again under the new ones.
-    QList<TFrmDbm::SetLinkRecord> rows;
-    sets.Refresh();
-    sets.First();
-    while (!sets.Eof()) {
-        const auto i = [&sets](const char *name) { return sets.FieldByName(name).AsInteger(); };
-        if (i("foCD") == i("fCD") && i("foHinCD") == i("fHinCD")) {
-            sets.Next();
-            continue;
-        }
+    // The items again under their new codes.
+    items.Open();
+    items.SetRange({low}, {high});
+    for (qsizetype i = 0; i < moved.size(); ++i) {
+        const ItemStreamEntry &entry = moved[i];
+        items.Append();
+        UnpackItemRecord(items, entry.record, false);
+        items.FieldByName("fCD").SetAsInteger(targets.value(i).second);
+        if (!entry.picture.isEmpty())
+            items.FieldByName("fImage").SetAsBytes(entry.picture);
+        items.Post();
+        log.addItem(items, WasAdded);
+    }
+
+    // The set rows of the moved set items and children, in key order, logged with their
+    // former codes, deleted and written again under the new ones.
+    std::map<std::pair<int, int>, TFrmDbm::SetLinkRecord> rows;
+    Table sets;
+    codeToolTable(sets, "Z9HINSET.DB");
+    sets.Open();
+    Table byChild;
+    codeToolTable(byChild, "Z9HINSET.DB", QStringLiteral("fHinCD"));
+    byChild.Open();
+    const auto take = [&rows](DataSet &row) {
+        const auto i = [&row](const char *name) { return row.FieldByName(name).AsInteger(); };
         TFrmDbm::SetLinkRecord r;
         r.kind = RowMoved;
-        r.fCD = i("foCD");
-        r.fHinCD = i("foHinCD");
-        r.foCD = i("fCD");
-        r.foHinCD = i("fHinCD");
+        r.fCD = i("fCD");
         r.fGyo = qint16(i("fGyo"));
-        r.fBai = sets.FieldByName("fbai").IsNull() ? 1 : sets.FieldByName("fbai").AsFloat();
+        r.fHinCD = i("fHinCD");
+        r.fBai = row.FieldByName("fbai").IsNull() ? 1 : row.FieldByName("fbai").AsFloat();
         r.fKu1 = qint16(i("fKu1"));
-        setLog.addSetLink(r);
-        rows.append(r);
-        sets.Delete();
+        rows.emplace(std::pair {r.fCD, int(r.fGyo)}, r);
+    };
+    for (auto it = setItems.cbegin(); it != setItems.cend(); ++it) {
+        sets.SetRange({it.key()}, {it.key()});
+        for (sets.First(); !sets.Eof(); sets.Next())
+            take(sets);
     }
-    for (const TFrmDbm::SetLinkRecord &r : rows) {
-        sets.Append();
-        sets.FieldByName("fCD").SetAsInteger(r.fCD);
-        sets.FieldByName("fGyo").SetAsInteger(r.fGyo);
-        sets.FieldByName("fHinCD").SetAsInteger(r.fHinCD);
-        sets.FieldByName("fbai").SetAsFloat(r.fBai);
-        sets.FieldByName("foCD").SetAsInteger(r.fCD);
-        sets.FieldByName("foHinCD").SetAsInteger(r.fHinCD);
-        sets.FieldByName("fKu1").SetAsInteger(r.fKu1);
-        sets.Post();
+    for (auto it = children.cbegin(); it != children.cend(); ++it) {
+        byChild.SetRange({it.key()}, {it.key()});
+        for (byChild.First(); !byChild.Eof(); byChild.Next())
+            take(byChild);
+    }
+    sets.Close();
+    byChild.Close();
+    Query removeRow;
+    removeRow.SetSessionName(QStringLiteral("Session2"));
+    removeRow.SetDatabaseName(ZMROHIN7.toString());
+    removeRow.SetSQL(QStringLiteral("DELETE FROM Z9HINSET.DB WHERE fCD = :c AND fGyo = :g"));
+    std::vector<TFrmDbm::SetLinkRecord> written;
+    written.reserve(rows.size());
+    for (auto &[key, r] : rows) {
+        // The record holds the new codes, its former ones in foCD and foHinCD.
+        r.foCD = r.fCD;
+        r.foHinCD = r.fHinCD;
+        r.fCD = setItems.value(r.foCD, r.foCD);
+        r.fHinCD = children.value(r.foHinCD, r.foHinCD);
+        setLog.addSetLink(r);
+        removeRow.ParamByName(QStringLiteral("c")).SetAsInteger(key.first);
+        removeRow.ParamByName(QStringLiteral("g")).SetAsInteger(key.second);
+        removeRow.ExecSQL();
+        written.push_back(r);
+    }
+    Query insert;
+    insert.SetSessionName(QStringLiteral("Session2"));
+    insert.SetDatabaseName(ZMROHIN7.toString());
+    insert.SetSQL(
+        QStringLiteral("INSERT INTO Z9HINSET.DB (fCD, fGyo, fHinCD, fbai, foCD, foHinCD, fKu1) "
+                       "VALUES (:cd, :gyo, :child, :bai, :ocd, :ochild, :ku)"));
+    for (const TFrmDbm::SetLinkRecord &r : written) {
+        insert.ParamByName(QStringLiteral("cd")).SetAsInteger(r.fCD);
+        insert.ParamByName(QStringLiteral("gyo")).SetAsInteger(r.fGyo);
+        insert.ParamByName(QStringLiteral("child")).SetAsInteger(r.fHinCD);
+        insert.ParamByName(QStringLiteral("bai")).SetAsFloat(r.fBai);
+        insert.ParamByName(QStringLiteral("ocd")).SetAsInteger(r.fCD);
+        insert.ParamByName(QStringLiteral("ochild")).SetAsInteger(r.fHinCD);
+        insert.ParamByName(QStringLiteral("ku")).SetAsInteger(r.fKu1);
+        insert.ExecSQL();
     }
     log.finish();
     setLog.finish();

@@ -1006,8 +1006,10 @@ void TFrmHin::TblHinAfterPost()
     const QString oldFlag = OldSetFlag;
     OldItemCode = 0;
     OldSetFlag.clear();
-    if (bulkPosts_ && oldCode == code && oldFlag == flag)
-        return; // nothing for the set links; the tool counts once at its end
+    // A tool posting many rows holds the grid: nothing for the set links, and it counts
+    // once at its end.
+    if (TblHin.ControlsDisabled() && oldCode == code && oldFlag == flag)
+        return;
     if (oldFlag.isEmpty() && flag.isEmpty()) {
         ShowRecordCount();
         return;

@@ -183,7 +183,6 @@ private:
     std::pair<int, int> proposedRange();
     QList<int> selectedCodes();
     void afterItemTool();
-    bool bulkPosts_ = false;
     void setUpPicturePanel();
     void setUpMasterCommands();
     void reopenItemTables();

@@ -126,9 +126,7 @@ void TFrmHin::SpClearClick()
     dialog.ClassCode = ChosenClass();
     if (range.first != 0)
         dialog.SetRange(range.first, range.second);
-    bulkPosts_ = true;
     const int result = dialog.exec();
-    bulkPosts_ = false;
     afterItemTool();
     if (result == QDialog::Accepted) {
         UndoAvailable = true;
@@ -167,9 +165,7 @@ void TFrmHin::BulkChange(BulkTool tool)
         }
         dialog = std::move(prices);
     }
-    bulkPosts_ = true;
     const int result = dialog->exec();
-    bulkPosts_ = false;
     dialog.reset();
     if (result == QDialog::Accepted)
         UndoAvailable = true;
