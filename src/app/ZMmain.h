@@ -134,11 +134,11 @@ public:
     // Composes a mail in the desktop's mail program: mode 0 the lines as its body, mode 1
     // the file attached and no body. Without a mail program: "MAPIﾛｸﾞｵﾝ ｴﾗｰ".
     void SendMapiMail(const QStringList &lines, const QString &subject, int mode,
-                      const QString &filePath);
+                      const QString &filePath) override;
     // Opens a "mailto:" address with the subject and the lines as its body (mode and file
     // are not used: an address carries no attachment). Answers 0.
     int SendMailto(const QStringList &lines, const QString &subject, int mode,
-                   const QString &filePath);
+                   const QString &filePath) override;
     // The printer dialog on the program's current printer with PrtDlg1's pages and copies
     // (print::choosePrinter); true when confirmed, and then the chosen printer is current.
     bool SelectPrinter() override;

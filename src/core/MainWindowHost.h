@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <utility>
@@ -71,6 +72,17 @@ public:
     virtual print::PrinterSetup &PrinterSetup() = 0;
     // The printer dialog on the program's current printer; true when confirmed.
     virtual bool SelectPrinter() = 0;
+
+    // ---- Mail (through the mail layer) ---------------------------------------------------
+    // Composes a mail in the desktop's mail program: mode 0 the lines as its body, mode 1 the
+    // file attached; a failure is told.
+    virtual void SendMapiMail(const QStringList &lines, const QString &subject, int mode,
+                              const QString &filePath)
+        = 0;
+    // Opens a "mailto:" address with the subject and the lines as its body.
+    virtual int SendMailto(const QStringList &lines, const QString &subject, int mode,
+                           const QString &filePath)
+        = 0;
 
     // False when the name holds one of the characters of InvalidFileNameCharacters.
     static bool IsValidFileName(const QString &name)

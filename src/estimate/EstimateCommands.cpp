@@ -53,6 +53,7 @@ void bindCommands(MainWindowHost &main)
     forCurrent("SpPrt", [](TFrmMis &window) { window.PrintSetup1Click(); });
     forCurrent("MnLstGen", [](TFrmMis &window) { window.PrintCostDetail(); });
     forCurrent("SpSai", [](TFrmMis &window) { window.K11Click(true); });
+    forCurrent("SpMail", [](TFrmMis &window) { window.Send1Click(); });
 
     // Tool buttons that run a command of the estimate window the main window shows as
     // active; a button whose condition fails does nothing, without a message.

@@ -218,6 +218,14 @@ public:
     // ---- Commands handed to other parts (ZM50MisHandOff.cpp) --------------------------
     void Print1Click(); // ﾌﾟﾘﾝﾀ設定: the main window's printer dialog on all pages
     void MnURL1Click(); // URLのﾍﾟｰｼﾞを開く: the current line's address, when it has one
+    // ｴｸｾﾙﾌｧｲﾙ出力: pending edits posted, then the spreadsheet output dialog.
+    void N16Click();
+    // The submission date as the cover's entries show it: era, year, 年, month, 月, day, 日.
+    QString SubmissionDateText() const;
+    // 見積書ﾃｷｽﾄ出力: pending edits posted and the totals checked, then the export dialog.
+    void MnExpClick();
+    // 送信 (and the tool button ﾒｰﾙ送信): the estimate file attached, or an export as the body.
+    void Send1Click();
     void K4Click(); // 明細表示設定: the column dialog on the layout shown
     void MnJyoClick(); // 条件名変更: the condition names chosen into the cover
     void MnHSetClick(); // 明細ﾍｯﾀﾞ選択: the print header chosen for the shown level
