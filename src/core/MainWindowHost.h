@@ -74,13 +74,14 @@ public:
     virtual bool SelectPrinter() = 0;
 
     // ---- Mail (through the mail layer) ---------------------------------------------------
-    // Composes a mail in the desktop's mail program: mode 0 the lines as its body, mode 1 the
-    // file attached; a failure is told.
-    virtual void SendMapiMail(const QStringList &lines, const QString &subject, int mode,
-                              const QString &filePath)
+    // What a mail carries: the lines as its body, or the file attached and no body.
+    enum class MailContent { Body = 0, Attachment = 1 };
+    // Composes a mail in the desktop's mail program; a failure is told.
+    virtual void SendMapiMail(const QStringList &lines, const QString &subject,
+                              MailContent content, const QString &filePath)
         = 0;
     // Opens a "mailto:" address with the subject and the lines as its body.
-    virtual int SendMailto(const QStringList &lines, const QString &subject, int mode,
+    virtual int SendMailto(const QStringList &lines, const QString &subject, MailContent content,
                            const QString &filePath)
         = 0;
 
@@ -133,8 +134,17 @@ inline void clearMainCommandInstallers()
     hostdetail::commandInstallers.clear();
 }
 
-// The open routine of estimate files: opens the file in a new window in the given mode (0,
-// or 1 to recalculate the whole estimate, taking commandPath as its file). Installed at
-// start-up by the unit that opens estimates; while none is, nothing is opened.
-inline std::function<void(const QString &fileName, int mode, const QString &commandPath)>
+// How an estimate file is opened in a new window.
+enum class EstimateOpenMode {
+    Normal = 0, // as it is
+    CommandLine = 1, // taking the command line's path as its own file, marked modified and
+                     // recalculated whole
+    Untitled = 2, // with no file path (copies and carry-over)
+};
+
+// The open routine of estimate files: opens the file in a new window in the given mode
+// (Normal, or CommandLine with commandPath). Installed at start-up by the unit that opens
+// estimates; while none is, nothing is opened.
+inline std::function<void(const QString &fileName, EstimateOpenMode mode,
+                          const QString &commandPath)>
     OpenEstimateRoutine;
