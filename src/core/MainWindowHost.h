@@ -77,8 +77,8 @@ public:
     // What a mail carries: the lines as its body, or the file attached and no body.
     enum class MailContent { Body = 0, Attachment = 1 };
     // Composes a mail in the desktop's mail program; a failure is told.
-    virtual void SendMapiMail(const QStringList &lines, const QString &subject,
-                              MailContent content, const QString &filePath)
+    virtual void SendMapiMail(const QStringList &lines, const QString &subject, MailContent content,
+                              const QString &filePath)
         = 0;
     // Opens a "mailto:" address with the subject and the lines as its body.
     virtual int SendMailto(const QStringList &lines, const QString &subject, MailContent content,

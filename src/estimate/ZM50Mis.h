@@ -235,6 +235,15 @@ public:
     void MnExpClick();
     // 送信 (and the tool button ﾒｰﾙ送信): the estimate file attached, or an export as the body.
     void Send1Click();
+    // 材料集計表ﾃｷｽﾄ出力 (and ﾃｷｽﾄ出力... of the summary page): the summary's export dialog,
+    // on the summary page only.
+    void MnExp3Click();
+    // 発注書ﾃｷｽﾄ出力: the purchase order of the supplier the summary shows.
+    void MnExp2Click();
+    // The summary page is shown and a supplier chosen in CbHat (an item after the first).
+    bool OrderExportOffered() const;
+    // Opening the ﾌｧｲﾙ menu: the summary's exports offered on the summary page alone.
+    void FileMenuOpened();
     void K4Click(); // 明細表示設定: the column dialog on the layout shown
     void MnJyoClick(); // 条件名変更: the condition names chosen into the cover
     void MnHSetClick(); // 明細ﾍｯﾀﾞ選択: the print header chosen for the shown level

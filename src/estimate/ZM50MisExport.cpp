@@ -3,15 +3,19 @@
 
 #include "core/MainWindowHost.h"
 #include "core/myLib50.h"
-#include "exchange/ZMExp.h"
+#include "exchange/ZMExpHat.h"
+#include "exchange/ZMExpZai.h"
 #include "platform/db/Field.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/DbGridModel.h"
 
 #include "ui_ZM50Mis.h"
 
+#include <QComboBox>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
+#include <QTableWidget>
 
 namespace {
 
@@ -89,7 +93,54 @@ ExportTarget exportTargetOf(TFrmMis &window)
     return target;
 }
 
+// The summary exports take the summary grid as it stands when they write.
+SummaryExportTarget summaryTargetOf(TFrmMis &window)
+{
+    SummaryExportTarget target;
+    target.estimate = exportTargetOf(window);
+    QTableWidget *grid = window.ui->StrGrd1;
+    target.grid = [&window, grid] {
+        SummaryGrid shown;
+        shown.rows = window.SummaryRows();
+        for (int c = 0; c < grid->columnCount(); ++c)
+            shown.columnWidths.append(grid->columnWidth(c));
+        return shown;
+    };
+    target.levelNumber = window.ui->LKouNo->text();
+    target.levelName = window.ui->LKouName->text();
+    return target;
+}
+
 } // namespace
+
+void TFrmMis::MnExp3Click()
+{
+    MainWindowHost *main = mainWindowHost();
+    if (!main || ui->PgcMis->currentWidget() != ui->Tbs4)
+        return;
+    TFrmExp3 dialog(summaryTargetOf(*this), main->SaveDialog(), this);
+    dialog.exec();
+}
+
+bool TFrmMis::OrderExportOffered() const
+{
+    return ui->PgcMis->currentWidget() == ui->Tbs4 && ui->CbHat->currentIndex() > 0;
+}
+
+void TFrmMis::MnExp2Click()
+{
+    MainWindowHost *main = mainWindowHost();
+    if (!main || !OrderExportOffered())
+        return;
+    TFrmExp2 dialog(summaryTargetOf(*this), main->SaveDialog(), this);
+    dialog.exec();
+}
+
+void TFrmMis::FileMenuOpened()
+{
+    EnableItem("MnExp2", OrderExportOffered());
+    EnableItem("MnExp3", ui->PgcMis->currentWidget() == ui->Tbs4);
+}
 
 void TFrmMis::MnExpClick()
 {

@@ -39,6 +39,14 @@ void TFrmMis::connectHandOffs()
     on("N16", &TFrmMis::N16Click);
     on("MnExp", &TFrmMis::MnExpClick);
     on("Send1", &TFrmMis::Send1Click);
+    on("MnExp3", &TFrmMis::MnExp3Click);
+    on("MnExp2", &TFrmMis::MnExp2Click);
+    ui->BtnTxt1->setEnabled(true);
+    connect(ui->BtnTxt1, &QPushButton::clicked, this,
+            [this] { ui::guarded([this] { MnExp3Click(); }); });
+    // Offered as the ﾌｧｲﾙ menu opens on the summary page.
+    EnableItem("MnExp2", false);
+    EnableItem("MnExp3", false);
     ui->BtJyo->setEnabled(true);
     connect(ui->BtJyo, &QPushButton::clicked, this,
             [this] { ui::guarded([this] { MnJyoClick(); }); });

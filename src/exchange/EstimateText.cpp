@@ -34,8 +34,14 @@ QString groupedWhole(Fixed value)
     return fmt::formatScaled(u",0", value.raw(), 4);
 }
 
-// A value of the TAB text or the CSV as its reader takes it back whole.
-QString textValue(const QString &value, bool csv)
+QString html(const QString &text)
+{
+    return text.toHtmlEscaped();
+}
+
+} // namespace
+
+QString ExportTextValue(const QString &value, bool csv)
 {
     if (!csv) {
         QString v = value;
@@ -53,12 +59,7 @@ QString textValue(const QString &value, bool csv)
     return u'"' + quoted + u'"';
 }
 
-QString html(const QString &text)
-{
-    return text.toHtmlEscaped();
-}
-
-QByteArray encode(const QStringList &lines)
+QByteArray ExportTextLines(const QStringList &lines)
 {
     QByteArray bytes;
     for (const QString &line : lines) {
@@ -67,8 +68,6 @@ QByteArray encode(const QStringList &lines)
     }
     return bytes;
 }
-
-} // namespace
 
 QByteArray EstimateTextBytes(const EstimateExportRequest &request)
 {
@@ -81,9 +80,9 @@ QByteArray EstimateTextBytes(const EstimateExportRequest &request)
         for (const ExportItem &item : request.coverItems) {
             if (item.field.isEmpty())
                 continue;
-            out.append(textValue(ExportCoverValue(walk.cover(), item.field, request.windowTexts,
-                                                  amounts, plainAmount),
-                                 csv));
+            out.append(ExportTextValue(ExportCoverValue(walk.cover(), item.field,
+                                                        request.windowTexts, amounts, plainAmount),
+                                       csv));
         }
     }
     Table &lines = walk.lines();
@@ -96,12 +95,13 @@ QByteArray EstimateTextBytes(const EstimateExportRequest &request)
             QStringList values;
             for (const ExportItem &item : request.lineItems) {
                 if (!item.field.isEmpty())
-                    values.append(textValue(ExportLineValue(walk, item.field, levelRow), csv));
+                    values.append(
+                        ExportTextValue(ExportLineValue(walk, item.field, levelRow), csv));
             }
             out.append(values.join(separator));
         }
     }
-    return encode(out);
+    return ExportTextLines(out);
 }
 
 WebColumn EstimateWebValueColumn(const QString &field)
@@ -229,7 +229,7 @@ QByteArray EstimateWebPageBytes(const EstimateExportRequest &request)
         out.append(tableEnd);
     }
     out.append(QStringLiteral("</body></html>"));
-    return encode(out);
+    return ExportTextLines(out);
 }
 
 void WriteEstimateText(const EstimateExportRequest &request, const QString &fileName)

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // What an export of the estimate writes: the estimate, the kind, the cover option and the two
 // chosen lists of the export dialog, and what the estimate window shows of its cover.
@@ -28,6 +29,12 @@ QByteArray EstimateTextBytes(const EstimateExportRequest &request);
 // chosen cover items, then one table per level in use with a heading row of the chosen line
 // labels and one row per line. Every value is escaped for the page.
 QByteArray EstimateWebPageBytes(const EstimateExportRequest &request);
+
+// A value of the TAB text (`csv` false: a TAB, CR or LF becomes a blank) or of the CSV
+// (quoted as RFC 4180 has it where it needs it), as its reader takes it back whole.
+QString ExportTextValue(const QString &value, bool csv);
+// The lines in CP932, each ended by CR LF.
+QByteArray ExportTextLines(const QStringList &lines);
 
 // Write them to the file through a work file (the file is either as it was or complete).
 void WriteEstimateText(const EstimateExportRequest &request, const QString &fileName);

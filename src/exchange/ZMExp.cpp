@@ -87,6 +87,11 @@ ExportItem offeredItem(const QTableWidget *grid)
 // ---- TFrmExp ---------------------------------------------------------------------------------
 
 TFrmExp::TFrmExp(const ExportTarget &target, ui::FileDialog &saveDialog, QWidget *parent)
+    : TFrmExp(target, saveDialog, parent, true)
+{ }
+
+TFrmExp::TFrmExp(const ExportTarget &target, ui::FileDialog &saveDialog, QWidget *parent,
+                 bool create)
     : QDialog(parent), ui(new Ui::TFrmExp), target_(target), saveDialog_(saveDialog)
 {
     ui->setupUi(this);
@@ -111,7 +116,8 @@ TFrmExp::TFrmExp(const ExportTarget &target, ui::FileDialog &saveDialog, QWidget
         connect(grid->verticalHeader(), &QHeaderView::sectionMoved, this,
                 [this, grid](int, int from, int to) { rowMoved(grid, from, to); });
     }
-    FormCreate();
+    if (create)
+        FormCreate();
 }
 
 TFrmExp::~TFrmExp() = default;
@@ -119,14 +125,21 @@ TFrmExp::~TFrmExp() = default;
 void TFrmExp::FormCreate()
 {
     ChoicesFile = AliasDir(QStringLiteral("ZMROINI7")) + QStringLiteral("ExpMei50.dat");
-    fillOffered(ui->InGrd1, target_.offeredLines);
-    fillOffered(ui->InGrd2, ExportCoverItems());
-    choices_ = ExportChoices {};
-    choices_.cover = ExportChoiceList(ExportCoverItems());
-    choices_.lines = ExportChoiceList(target_.defaultLines);
+    ExportChoices defaults;
+    defaults.cover = ExportChoiceList(ExportCoverItems());
+    defaults.lines = ExportChoiceList(target_.defaultLines);
+    SetUpLists(target_.offeredLines, ExportCoverItems(), defaults);
+    ui::guarded([this] { LoadOrSaveChoices(true); });
+}
+
+void TFrmExp::SetUpLists(const QList<ExportItem> &lines, const QList<ExportItem> &cover,
+                         const ExportChoices &defaults)
+{
+    fillOffered(ui->InGrd1, lines);
+    fillOffered(ui->InGrd2, cover);
+    choices_ = defaults;
     ui->PgCtrl1->setCurrentWidget(ui->TabSheet1);
     showLists();
-    ui::guarded([this] { LoadOrSaveChoices(true); });
 }
 
 bool TFrmExp::KindOffered(int kind) const
@@ -279,12 +292,14 @@ EstimateExportRequest TFrmExp::Request() const
     return request;
 }
 
-bool TFrmExp::RunExport()
+QString TFrmExp::AskFileName(bool workbook)
 {
     const int kind = Kind();
-    saveDialog_.filter = QStringLiteral(
-        "ﾃｷｽﾄ (ﾀﾌﾞ区切り) (*.txt)|*.txt|CSV (ｶﾝﾏ区切り) (*.csv)|*.csv|webﾍﾟｰｼﾞ (*.htm)|*.htm|"
-        "ｴｸｾﾙﾌｧｲﾙ (*.xls)|*.xls|全てのﾌｧｲﾙ (*.*)|*.*");
+    saveDialog_.filter = workbook
+        ? QStringLiteral("ﾃｷｽﾄ (ﾀﾌﾞ区切り) (*.txt)|*.txt|CSV (ｶﾝﾏ区切り) (*.csv)|*.csv|"
+                         "webﾍﾟｰｼﾞ (*.htm)|*.htm|ｴｸｾﾙﾌｧｲﾙ (*.xls)|*.xls|全てのﾌｧｲﾙ (*.*)|*.*")
+        : QStringLiteral("ﾃｷｽﾄ (ﾀﾌﾞ区切り) (*.txt)|*.txt|CSV (ｶﾝﾏ区切り) (*.csv)|*.csv|"
+                         "webﾍﾟｰｼﾞ (*.htm)|*.htm|全てのﾌｧｲﾙ (*.*)|*.*");
     // The kind's extension is added to a name typed without one before the dialog asks
     // about replacing a file, so that the question names the file written.
     saveDialog_.defaultExt = QString::fromLatin1(KindExtensions[kind] + 1);
@@ -292,10 +307,18 @@ bool TFrmExp::RunExport()
     saveDialog_.filterIndex = kind + 1;
     saveDialog_.overwritePrompt = true;
     if (!saveDialog_.execute(this))
-        return false;
+        return {};
     if (QFileInfo(saveDialog_.fileName).suffix().isEmpty())
         saveDialog_.fileName += QString::fromLatin1(KindExtensions[kind]);
-    const QString fileName = saveDialog_.fileName;
+    return saveDialog_.fileName;
+}
+
+bool TFrmExp::RunExport()
+{
+    const QString fileName = AskFileName(true);
+    if (fileName.isEmpty())
+        return false;
+    const int kind = Kind();
 
     ui::BusyCursor busy;
     FrmDbm->ClearFlagsByAncestors(target_.key);
@@ -342,31 +365,53 @@ void TFrmExp::ShowAsMailSettings()
 
 void TFrmExp::BtnMailClick()
 {
+    const auto text = [this] {
+        const EstimateExportRequest request = Request();
+        return request.kind == 2 ? EstimateWebPageBytes(request) : EstimateTextBytes(request);
+    };
+    if (MailMode == 1) {
+        // The send command chose the form: the estimate file, or the export in the body.
+        sendMail(
+            MailAttachment,
+            [this] { return target_.estimateFile ? target_.estimateFile() : QString(); }, text);
+        return;
+    }
+    SendExport([this] { return RunExport() ? saveDialog_.fileName : QString(); }, text);
+}
+
+void TFrmExp::SendExport(const std::function<QString()> &write,
+                         const std::function<QByteArray()> &text)
+{
+    TFrSelMail select(this);
+    select.MailMode = 0;
+    if (select.exec() != QDialog::Accepted)
+        return;
+    sendMail(select.Attachment(), write, text);
+}
+
+QStringList TFrmExp::BodyLines(const QByteArray &bytes)
+{
+    QString body = cp932::toUnicode(bytes);
+    if (body.endsWith(QStringLiteral("\r\n")))
+        body.chop(2);
+    return body.split(QStringLiteral("\r\n"));
+}
+
+void TFrmExp::sendMail(bool attachment, const std::function<QString()> &write,
+                       const std::function<QByteArray()> &text)
+{
     MainWindowHost *main = mainWindowHost();
     if (!main)
         return;
-    bool attachment = MailAttachment;
-    if (MailMode != 1) {
-        TFrSelMail select(this);
-        select.MailMode = 0;
-        if (select.exec() != QDialog::Accepted)
-            return;
-        attachment = select.Attachment();
-    }
     const QString subject = target_.subject ? target_.subject() : QString();
     if (attachment) {
-        QString file;
-        if (MailMode == 1) {
-            file = target_.estimateFile ? target_.estimateFile() : QString();
-        } else {
-            if (!RunExport())
-                return;
-            file = saveDialog_.fileName;
-        }
+        const QString file = write();
+        if (file.isEmpty())
+            return;
         if (mail::client().canCompose()) {
-            main->SendMapiMail({}, subject, 1, file);
+            main->SendMapiMail({}, subject, MainWindowHost::MailContent::Attachment, file);
         } else {
-            main->SendMailto({}, subject, 1, file);
+            main->SendMailto({}, subject, MainWindowHost::MailContent::Attachment, file);
             // A "mailto:" address carries no file: the user attaches it by hand.
             ui::messageDlg(QStringLiteral("ﾒｰﾙｿﾌﾄにﾌｧｲﾙを添付できません。次のﾌｧｲﾙを添付して"
                                           "ください。\r\n")
@@ -383,18 +428,12 @@ void TFrmExp::BtnMailClick()
                 throw std::runtime_error(QStringLiteral("一時ﾌｧｲﾙを作成できません: %1")
                                              .arg(temporary.errorString())
                                              .toStdString());
-            EstimateExportRequest request = Request();
-            const QByteArray bytes
-                = request.kind == 2 ? EstimateWebPageBytes(request) : EstimateTextBytes(request);
-            temporary.write(bytes);
+            temporary.write(text());
             temporary.flush();
             temporary.seek(0);
-            QString text = cp932::toUnicode(temporary.readAll());
-            if (text.endsWith(QStringLiteral("\r\n")))
-                text.chop(2);
-            body = text.split(QStringLiteral("\r\n"));
+            body = BodyLines(temporary.readAll());
         }
-        main->SendMailto(body, subject, 0, {});
+        main->SendMailto(body, subject, MainWindowHost::MailContent::Body, {});
     }
     LoadOrSaveChoices(false);
     accept();

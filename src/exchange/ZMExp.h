@@ -42,14 +42,14 @@ public:
     bool MailAttachment = false;
     QString ChoicesFile;
 
-    void FormCreate();
+    virtual void FormCreate();
     void BtnAddClick();
     void BtnDelClick();
     void RenumberRows();
-    void LoadOrSaveChoices(bool read);
+    virtual void LoadOrSaveChoices(bool read);
     bool RunExport();
-    void BtnOkClick();
-    void BtnMailClick();
+    virtual void BtnOkClick();
+    virtual void BtnMailClick();
     // The look of the mail settings dialog: its caption, the mail button in place of 出力,
     // the text kinds alone.
     void ShowAsMailSettings();
@@ -60,9 +60,25 @@ public:
     int Kind() const;
 
     // The kinds that may be chosen: the web page and the workbook not in mail mode.
-    bool KindOffered(int kind) const;
+    virtual bool KindOffered(int kind) const;
 
-private:
+protected:
+    // For the dialogs built on this one: the form and its handlers without the estimate
+    // export's lists; the derived dialog fills them in its own FormCreate.
+    TFrmExp(const ExportTarget &target, ui::FileDialog &saveDialog, QWidget *parent, bool create);
+    // The offered lists, the defaults of the chosen ones, the cover page shown.
+    void SetUpLists(const QList<ExportItem> &lines, const QList<ExportItem> &cover,
+                    const ExportChoices &defaults);
+    // The save dialog for the chosen kind: the name with the kind's extension when typed
+    // without one; empty when cancelled. `workbook`: the filter offers the workbook kind.
+    QString AskFileName(bool workbook);
+    // The mail of an export: the form chosen in "ﾒｰﾙ送信", then the file `write` wrote
+    // attached (nothing when it returns no name: cancelled) or the export's text in the body;
+    // the choices are saved and the dialog closes.
+    void SendExport(const std::function<QString()> &write, const std::function<QByteArray()> &text);
+    // The lines of an export's text (CP932, CR LF) for a mail's body.
+    static QStringList BodyLines(const QByteArray &bytes);
+
     void showLists();
     void showList(QTableWidget *grid, const ExportChoiceList &list);
     bool linesPage() const;
@@ -73,6 +89,10 @@ private:
     ExportTarget target_;
     ui::FileDialog &saveDialog_;
     ExportChoices choices_;
+
+private:
+    void sendMail(bool attachment, const std::function<QString()> &write,
+                  const std::function<QByteArray()> &text);
 };
 
 // The choice of a mail's form "ﾒｰﾙ送信": the export in the body or a file attached.

@@ -1,17 +1,23 @@
 #include "EstimateFixture.h"
 
 #include "XlsReader.h"
-#include "exchange/ZMExp.h"
+#include "exchange/ZMExpHat.h"
+#include "exchange/ZMExpZai.h"
 #include "platform/mail/Mail.h"
+#include "platform/sys/AppFolders.h"
 #include "platform/text/Cp932.h"
 #include "spreadsheet/ExpExl.h"
+
+#include "ui_ZM50Mis.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 #include <QUrl>
@@ -310,6 +316,161 @@ TEST_F(EstimateOutputTest, AttachmentWithoutAMailProgramNamesTheFile)
     EXPECT_TRUE(dialogs.boxTexts()[0].contains(files + QStringLiteral("po.csv")));
     EXPECT_TRUE(QFile::exists(files + QStringLiteral("po.csv")));
     EXPECT_TRUE(QFile::exists(choicesFile())); // a mail from the dialog saves its choices
+}
+
+class SummaryExportCommandTest : public EstimateOutputTest {
+protected:
+    // 型枠 and 1,234.5 t of "鉄筋,D13" from the supplier 7 (山田資材), on the summary page.
+    TFrmMis *summaryWithSupplier()
+    {
+        TFrmMis *window = estimateWithLines();
+        addRow(folders.masters, QStringLiteral("Z6HAT.db"),
+               {{"fCD", 7}, {"fMei", QStringLiteral("山田資材")}});
+        addLine(window, 0, 2,
+                {{"fHinCD", QStringLiteral("1002")},
+                 {"fGyoKu", 0},
+                 {"fHinsyu", 100},
+                 {"fMei", QStringLiteral("鉄筋,D13")},
+                 {"fMSu", QStringLiteral("1234.5")},
+                 {"fGSu", QStringLiteral("1234.5")},
+                 {"fTani", QStringLiteral("t")},
+                 {"fMTan", QStringLiteral("1000")},
+                 {"fMGen", QStringLiteral("800")},
+                 {"fHatCD", 7}});
+        window->Recalculate();
+        whenShown<QDialog>([](QDialog &conditions) { conditions.accept(); });
+        window->Item("K5")->trigger();
+        EXPECT_EQ(window->ui->PgcMis->currentWidget(), window->ui->Tbs4);
+        return window;
+    }
+    static void openFileMenu(TFrmMis *window)
+    {
+        for (QMenu *menu : window->MergedMenus()) {
+            if (menu->objectName() == QLatin1StringView("file1"))
+                emit menu->aboutToShow();
+        }
+    }
+    static QStringList linesOf(const QString &path)
+    {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        QString text = cp932::toUnicode(file.readAll());
+        text.chop(2);
+        return text.split(QStringLiteral("\r\n"));
+    }
+    // Keeps a picture of the dialog when ZM_SHOTS names a folder.
+    static void shot(QWidget &widget, const char *name)
+    {
+        if (const QString keep = qEnvironmentVariable("ZM_SHOTS"); !keep.isEmpty())
+            widget.grab().save(keep + u'/' + QString::fromLatin1(name) + QStringLiteral(".png"));
+    }
+};
+
+// 材料集計表ﾃｷｽﾄ出力 is offered on the summary page alone; ﾃｷｽﾄ出力... opens it with the
+// summary's 19 line items and 34 cover items, all chosen; 出力 writes the CSV with the cover
+// values first and the grid rows after, numbers plain and a name with a comma quoted, saves the
+// choices and leaves the dialog open.
+TEST_F(SummaryExportCommandTest, SummaryExportThroughItsButton)
+{
+    TFrmMis *window = summaryWithSupplier();
+    openFileMenu(window);
+    EXPECT_TRUE(window->Item("MnExp3")->isEnabled());
+    EXPECT_FALSE(window->Item("MnExp2")->isEnabled()); // no supplier chosen
+    ASSERT_TRUE(window->ui->BtnTxt1->isEnabled());
+    const QString choices = AliasDir(QStringLiteral("ZMROINI7")) + QStringLiteral("ExpZai50.dat");
+    dialogs.fileAnswers.append(ui::ScriptedDialogs::FileAnswer {files + QStringLiteral("zai")});
+    bool stayed = false;
+    whenShown<TFrmExp3>([&stayed](TFrmExp3 &dialog) {
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("材料集計表ﾃｷｽﾄ出力"));
+        EXPECT_EQ(child<QTableWidget>(dialog, "InGrd1")->rowCount(), 19);
+        EXPECT_EQ(child<QTableWidget>(dialog, "ExpGrd1")->rowCount(), 19);
+        EXPECT_EQ(child<QTableWidget>(dialog, "InGrd2")->rowCount(), 34);
+        EXPECT_TRUE(child<QRadioButton>(dialog, "rKind3")->isEnabled());
+        shot(dialog, "summary-export");
+        child<QRadioButton>(dialog, "rKind1")->setChecked(true);
+        click(dialog, "BtnOk");
+        stayed = dialog.isVisible();
+        click(dialog, "Button1");
+    });
+    window->ui->BtnTxt1->click();
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(dialogs.fileDialogs.last().defaultExt, QStringLiteral("csv"));
+    const QStringList lines = linesOf(files + QStringLiteral("zai.csv"));
+    ASSERT_GT(lines.size(), 34);
+    EXPECT_EQ(lines[0], QStringLiteral("No.77"));
+    const QStringList rebar = lines.filter(QStringLiteral("D13"));
+    ASSERT_EQ(rebar.size(), 1);
+    EXPECT_TRUE(rebar[0].startsWith(QStringLiteral("1002,\"鉄筋,D13\",1234.5,1234.5,t,1000,")))
+        << rebar[0].toStdString();
+    EXPECT_TRUE(QFile::exists(choices));
+
+    // The lines page does not offer it.
+    window->Item("K2")->trigger();
+    openFileMenu(window);
+    EXPECT_FALSE(window->Item("MnExp3")->isEnabled());
+}
+
+// The mail of the summary export attaches the file it has just written.
+TEST_F(SummaryExportCommandTest, SummaryMailAttachesTheExportJustWritten)
+{
+    mail::RecordingClient client;
+    TFrmMis *window = summaryWithSupplier();
+    dialogs.fileAnswers.append(ui::ScriptedDialogs::FileAnswer {files + QStringLiteral("zai")});
+    whenShown<TFrmExp3>([](TFrmExp3 &dialog) {
+        child<QRadioButton>(dialog, "rKind3")->setChecked(true);
+        whenShown<TFrSelMail>([](TFrSelMail &select) {
+            select.SetAttachment(true);
+            click(select, "Button1");
+        });
+        click(dialog, "BtnMail");
+    });
+    openFileMenu(window);
+    window->Item("MnExp3")->trigger();
+    ASSERT_EQ(client.composed.size(), 1);
+    EXPECT_EQ(client.composed[0].attachment, files + QStringLiteral("zai.xls"));
+    EXPECT_EQ(client.composed[0].subject, QStringLiteral("No.77"));
+    const xlsread::File file = xlsread::readFile(files + QStringLiteral("zai.xls"));
+    ASSERT_TRUE(file.ok()) << file.problems.join(u'\n').toStdString();
+    EXPECT_EQ(file.book->sheet(1).name(), QStringLiteral("材料集計"));
+}
+
+// 発注書ﾃｷｽﾄ出力 is offered once a supplier is chosen; its dialog has three kinds and empty
+// lists; the items added write one CSV line per item row of that supplier, numbered, the
+// quantity plain; the choices go to the program folder's ExpHat30.dat.
+TEST_F(SummaryExportCommandTest, OrderExportThroughItsCommand)
+{
+    TFrmMis *window = summaryWithSupplier();
+    window->ui->CbHat->setCurrentIndex(1);
+    emit window->ui->CbHat->activated(1);
+    openFileMenu(window);
+    QAction *command = window->Item("MnExp2");
+    ASSERT_TRUE(command->isEnabled());
+    const QString choices = AppFolders::programDir() + QStringLiteral("ExpHat30.dat");
+    QFile::remove(choices);
+    dialogs.fileAnswers.append(ui::ScriptedDialogs::FileAnswer {files + QStringLiteral("po")});
+    whenShown<TFrmExp2>([](TFrmExp2 &dialog) {
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("発注書ﾃｷｽﾄ出力"));
+        EXPECT_TRUE(child<QRadioButton>(dialog, "rKind3")->isHidden());
+        auto *chosen = child<QTableWidget>(dialog, "ExpGrd1");
+        EXPECT_EQ(chosen->rowCount(), 1);
+        EXPECT_EQ(chosen->item(0, 1)->text(), QString());
+        EXPECT_EQ(child<QTableWidget>(dialog, "InGrd2")->rowCount(), 35);
+        child<QTabWidget>(dialog, "PgCtrl1")->setCurrentIndex(1);
+        auto *offered = child<QTableWidget>(dialog, "InGrd1");
+        EXPECT_EQ(offered->rowCount(), 20);
+        for (int row : {0, 5, 6}) { // 行番号, 品名, 見積数量
+            offered->setCurrentCell(row, 0);
+            click(dialog, "BtnAdd");
+        }
+        shot(dialog, "order-export");
+        child<QRadioButton>(dialog, "rKind1")->setChecked(true);
+        click(dialog, "BtnOk");
+    });
+    command->trigger();
+    EXPECT_EQ(linesOf(files + QStringLiteral("po.csv")),
+              QStringList {QStringLiteral("1,\"鉄筋,D13\",1234.5")});
+    EXPECT_TRUE(QFile::exists(choices));
+    QFile::remove(choices);
 }
 
 } // namespace
