@@ -116,11 +116,11 @@ struct SummaryLine {
 };
 
 constexpr SummaryLine SummaryLines[] = {
-    {"品ｺｰﾄﾞ", 68, 0},    {"品名", 26, 1},      {"見積数量", 27, 2},   {"原価数量", 45, 3},
-    {"単位", 28, 4},       {"単価", 29, 5},      {"金額", 30, 6},       {"原価", 46, 7},
-    {"原価金額", 47, 8},   {"粗利益", 48, 9},    {"利益率", 49, 10},    {"工数", 50, 11},
-    {"ﾏｽﾀ単価", 51, 12},  {"ﾏｽﾀ原価", 52, 13}, {"品番", 25, 14},      {"外部ｺｰﾄﾞ1", 177, 15},
-    {"外部ｺｰﾄﾞ2", 301, 16}, {"定価", 325, 17},  {"定価金額", 326, 18},
+    {"品ｺｰﾄﾞ", 68, 0},      {"品名", 26, 1},     {"見積数量", 27, 2},   {"原価数量", 45, 3},
+    {"単位", 28, 4},        {"単価", 29, 5},     {"金額", 30, 6},       {"原価", 46, 7},
+    {"原価金額", 47, 8},    {"粗利益", 48, 9},   {"利益率", 49, 10},    {"工数", 50, 11},
+    {"ﾏｽﾀ単価", 51, 12},    {"ﾏｽﾀ原価", 52, 13}, {"品番", 25, 14},      {"外部ｺｰﾄﾞ1", 177, 15},
+    {"外部ｺｰﾄﾞ2", 301, 16}, {"定価", 325, 17},   {"定価金額", 326, 18},
 };
 
 bool textColumn(int column)
@@ -191,16 +191,16 @@ struct OrderLine {
 };
 
 constexpr OrderLine OrderLines[] = {
-    {"行番号", 24, -1, false, 30, false},      {"品種ｺｰﾄﾞ", 67, 19, false, 30, false},
-    {"品種名", 128, -2, true, 80, false},       {"品ｺｰﾄﾞ", 68, 0, false, 50, false},
-    {"品番", 25, 14, true, 120, false},         {"品名", 26, 1, true, 300, false},
-    {"見積数量", 27, 2, false, 60, true},       {"原価数量", 45, 3, false, 60, true},
-    {"単位", 28, 4, true, 30, false},           {"単価", 29, 5, false, 80, true},
-    {"原価", 46, 7, false, 80, true},           {"金額", 30, 6, false, 80, true},
-    {"原価金額", 47, 8, false, 80, true},       {"粗利益", 48, 9, false, 80, true},
-    {"利益率", 49, 10, false, 80, false},       {"工数", 50, 11, false, 80, false},
-    {"ﾏｽﾀ単価", 51, 12, false, 80, true},      {"ﾏｽﾀ原価", 52, 13, false, 80, true},
-    {"外部ｺｰﾄﾞ1", 177, 15, true, 120, false},  {"外部ｺｰﾄﾞ2", 301, 16, true, 120, false},
+    {"行番号", 24, -1, false, 30, false},     {"品種ｺｰﾄﾞ", 67, 19, false, 30, false},
+    {"品種名", 128, -2, true, 80, false},     {"品ｺｰﾄﾞ", 68, 0, false, 50, false},
+    {"品番", 25, 14, true, 120, false},       {"品名", 26, 1, true, 300, false},
+    {"見積数量", 27, 2, false, 60, true},     {"原価数量", 45, 3, false, 60, true},
+    {"単位", 28, 4, true, 30, false},         {"単価", 29, 5, false, 80, true},
+    {"原価", 46, 7, false, 80, true},         {"金額", 30, 6, false, 80, true},
+    {"原価金額", 47, 8, false, 80, true},     {"粗利益", 48, 9, false, 80, true},
+    {"利益率", 49, 10, false, 80, false},     {"工数", 50, 11, false, 80, false},
+    {"ﾏｽﾀ単価", 51, 12, false, 80, true},     {"ﾏｽﾀ原価", 52, 13, false, 80, true},
+    {"外部ｺｰﾄﾞ1", 177, 15, true, 120, false}, {"外部ｺｰﾄﾞ2", 301, 16, true, 120, false},
 };
 
 const OrderLine *orderLineOf(const QString &field)
@@ -225,23 +225,40 @@ struct OrderCover {
 };
 
 constexpr OrderCover OrderCovers[] = {
-    {"自社名１", 145, 'S', "fMei1"},        {"自社名２", 146, 'S', "fMei2"},
-    {"自社名３", 147, 'S', "fMei3"},        {"自社住所１", 148, 'S', "fAdd1"},
-    {"自社住所２", 149, 'S', "fAdd2"},      {"自社郵便番号", 151, 'S', "fYubin"},
-    {"自社電話１", 152, 'S', "fTel1"},      {"自社電話２", 153, 'S', "fTel2"},
-    {"自社ﾒｰﾙｱﾄﾞﾚｽ", 320, 'S', "fMail"},   {"自社URL", 321, 'S', "fURL"},
-    {"印刷表題", 0, 'K', "fHyodai"},        {"見積No.", 1, 'K', "fMisNo2"},
-    {"提出先ｸﾞﾙｰﾌﾟNo.", 322, 'K', "fGrpCD"}, {"提出先ｸﾞﾙｰﾌﾟ名", 319, 'K', "fGrpMei"},
-    {"提出先No.", 100, 'K', "fTeiCD"},      {"提出日付", 3, 'D', nullptr},
-    {"提出先上", 4, 'K', "fTei1"},          {"提出先下", 5, 'K', "fTei2"},
-    {"敬称", 6, 'K', "fKeisyo"},            {"単価率", 43, 'K', "fTRitsu"},
-    {"担当者No.", 66, 'K', "fTanCD"},       {"担当者", 10, 'K', "fTMei"},
-    {"見積金額", 14, 'A', nullptr},         {"見積原価", 44, 'C', nullptr},
-    {"工事名", 15, 'K', "fKMei"},           {"工事場所", 16, 'K', "fKBasyo"},
-    {"有効期限", 17, 'K', "fKigen"},        {"備考", 18, 'K', "fBikou"},
-    {"条件名1", 19, 'K', "fJyo1"},          {"条件名2", 20, 'K', "fJyo2"},
-    {"条件名3", 21, 'K', "fJyo3"},          {"条件名4", 22, 'K', "fJyo4"},
-    {"条件名5", 182, 'K', "fJyo5"},         {"条件名6", 183, 'K', "fJyo6"},
+    {"自社名１", 145, 'S', "fMei1"},
+    {"自社名２", 146, 'S', "fMei2"},
+    {"自社名３", 147, 'S', "fMei3"},
+    {"自社住所１", 148, 'S', "fAdd1"},
+    {"自社住所２", 149, 'S', "fAdd2"},
+    {"自社郵便番号", 151, 'S', "fYubin"},
+    {"自社電話１", 152, 'S', "fTel1"},
+    {"自社電話２", 153, 'S', "fTel2"},
+    {"自社ﾒｰﾙｱﾄﾞﾚｽ", 320, 'S', "fMail"},
+    {"自社URL", 321, 'S', "fURL"},
+    {"印刷表題", 0, 'K', "fHyodai"},
+    {"見積No.", 1, 'K', "fMisNo2"},
+    {"提出先ｸﾞﾙｰﾌﾟNo.", 322, 'K', "fGrpCD"},
+    {"提出先ｸﾞﾙｰﾌﾟ名", 319, 'K', "fGrpMei"},
+    {"提出先No.", 100, 'K', "fTeiCD"},
+    {"提出日付", 3, 'D', nullptr},
+    {"提出先上", 4, 'K', "fTei1"},
+    {"提出先下", 5, 'K', "fTei2"},
+    {"敬称", 6, 'K', "fKeisyo"},
+    {"単価率", 43, 'K', "fTRitsu"},
+    {"担当者No.", 66, 'K', "fTanCD"},
+    {"担当者", 10, 'K', "fTMei"},
+    {"見積金額", 14, 'A', nullptr},
+    {"見積原価", 44, 'C', nullptr},
+    {"工事名", 15, 'K', "fKMei"},
+    {"工事場所", 16, 'K', "fKBasyo"},
+    {"有効期限", 17, 'K', "fKigen"},
+    {"備考", 18, 'K', "fBikou"},
+    {"条件名1", 19, 'K', "fJyo1"},
+    {"条件名2", 20, 'K', "fJyo2"},
+    {"条件名3", 21, 'K', "fJyo3"},
+    {"条件名4", 22, 'K', "fJyo4"},
+    {"条件名5", 182, 'K', "fJyo5"},
+    {"条件名6", 183, 'K', "fJyo6"},
     {"メモ", 23, 'K', "fMemo"},
 };
 
@@ -255,8 +272,7 @@ QString fieldText(Table &table, const char *field)
 class OrderSources {
 public:
     explicit OrderSources(const OrderExportRequest &request)
-        : request_(request), cover_(request.key), company_(FrmDbm->TblSya),
-          kinds_(FrmDbm->TblHsy)
+        : request_(request), cover_(request.key), company_(FrmDbm->TblSya), kinds_(FrmDbm->TblHsy)
     {
         const QString code = cover_->FieldByName("fSyaCD").AsString().trimmed();
         const std::optional<int> number = fmt::toInt(code);
@@ -395,10 +411,11 @@ QByteArray SummaryWebPageBytes(const SummaryExportRequest &request)
     if (request.coverOption && coverChosen(request.coverItems)) {
         const ExportCoverAmounts amounts = amountsOf(*cover);
         for (const ExportItem &item : chosenItems(request.coverItems))
-            out.append(
-                QStringLiteral("<tr><th>") + item.label.toHtmlEscaped() + QStringLiteral("</th><td>")
-                + summaryCoverValue(*cover, item.field, request, amounts, Writer::Web).toHtmlEscaped()
-                + QStringLiteral("</td></tr>"));
+            out.append(QStringLiteral("<tr><th>") + item.label.toHtmlEscaped()
+                       + QStringLiteral("</th><td>")
+                       + summaryCoverValue(*cover, item.field, request, amounts, Writer::Web)
+                             .toHtmlEscaped()
+                       + QStringLiteral("</td></tr>"));
     }
     out.append(QStringLiteral("</table><br>"));
     out.append((request.levelNumber + u' ' + request.levelName).toHtmlEscaped()
@@ -481,8 +498,8 @@ void WriteSummaryExport(const SummaryExportRequest &request, const QString &file
         book.save(fileName);
         return;
     }
-    filewrite::replaceFile(fileName, request.kind == 2 ? SummaryWebPageBytes(request)
-                                                       : SummaryTextBytes(request));
+    filewrite::replaceFile(
+        fileName, request.kind == 2 ? SummaryWebPageBytes(request) : SummaryTextBytes(request));
 }
 
 // ---- The purchase order -----------------------------------------------------------------------
@@ -540,8 +557,8 @@ QByteArray OrderTextBytes(const OrderExportRequest &request)
         ++number;
         QStringList values;
         for (const OrderLine *line : lines)
-            values.append(
-                ExportTextValue(line ? sources.lineValue(*line, row, number, csv) : QString(), csv));
+            values.append(ExportTextValue(
+                line ? sources.lineValue(*line, row, number, csv) : QString(), csv));
         out.append(values.join(separator));
     }
     return ExportTextLines(out);
@@ -592,6 +609,6 @@ QByteArray OrderWebPageBytes(const OrderExportRequest &request)
 
 void WriteOrderExport(const OrderExportRequest &request, const QString &fileName)
 {
-    filewrite::replaceFile(fileName, request.kind == 2 ? OrderWebPageBytes(request)
-                                                       : OrderTextBytes(request));
+    filewrite::replaceFile(
+        fileName, request.kind == 2 ? OrderWebPageBytes(request) : OrderTextBytes(request));
 }

@@ -15,8 +15,7 @@
 
 #include <stdexcept>
 
-TFrmExp2::TFrmExp2(const SummaryExportTarget &target, ui::FileDialog &saveDialog,
-                   QWidget *parent)
+TFrmExp2::TFrmExp2(const SummaryExportTarget &target, ui::FileDialog &saveDialog, QWidget *parent)
     : TFrmExp(target.estimate, saveDialog, parent, false), summary_(target)
 {
     setObjectName(QStringLiteral("FrmExp2"));

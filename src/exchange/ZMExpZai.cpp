@@ -4,8 +4,7 @@
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/ErrorHandler.h"
 
-TFrmExp3::TFrmExp3(const SummaryExportTarget &target, ui::FileDialog &saveDialog,
-                   QWidget *parent)
+TFrmExp3::TFrmExp3(const SummaryExportTarget &target, ui::FileDialog &saveDialog, QWidget *parent)
     : TFrmExp(target.estimate, saveDialog, parent, false), summary_(target)
 {
     setWindowTitle(QStringLiteral("材料集計表ﾃｷｽﾄ出力"));

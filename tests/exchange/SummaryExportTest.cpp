@@ -55,12 +55,13 @@ protected:
         // subtotal and total rows, as the summary grid shows them.
         grid.rows = {
             row({"1200", "型枠材"}),
-            row({"12001", "合板,厚12", "1,234.5", "1,234.5", "枚", "1,200", "1,481,400", "", "",
-                 "", "12.0", "", "", "", "P-1", "", "", "", "", "1200"}),
-            row({"12002", "桟木", "", "", "本", "", "", "", "", "", "", "", "", "", "", "", "",
-                 "", "", "1200"}),
-            row({"12003", "釘", "", "", "", "", "500", "", "", "", "", "", "", "", "", "", "", "",
-                 "", "9999"}),
+            row({"12001", "合板,厚12", "1,234.5", "1,234.5", "枚", "1,200", "1,481,400",
+                 "",      "",          "",        "12.0",    "",   "",      "",
+                 "P-1",   "",          "",        "",        "",   "1200"}),
+            row({"12002", "桟木", "", "", "本", "", "", "", "", "",
+                 "",      "",     "", "", "",   "", "", "", "", "1200"}),
+            row({"12003", "釘", "", "", "", "", "500", "", "", "",
+                 "",      "",   "", "", "", "", "",    "", "", "9999"}),
             row({"", "材　料　費　小　計", "", "", "", "", "1,481,900", "", "1,000,000"}),
         };
         for (int c = 0; c < 20; ++c)
@@ -99,8 +100,8 @@ TEST_F(SummaryExportTest, OfferedItems)
 TEST_F(SummaryExportTest, TextAndCsv)
 {
     setCover({{"fZSyori", QStringLiteral("2")}, {"fKin", 10000.0}, {"fZei", 476.0}});
-    summary.coverItems = {item("見積No.", "fMisNo2"), item("税抜金額", "fKin"),
-                          item("自社名", "fSyaCD")};
+    summary.coverItems
+        = {item("見積No.", "fMisNo2"), item("税抜金額", "fKin"), item("自社名", "fSyaCD")};
     summary.windowTexts.ownCompany = QStringLiteral("田中建設");
     summary.lineItems = {item("品ｺｰﾄﾞ", "68"), item("品名", "26"), item("見積数量", "27"),
                          item("利益率", "49"), item("", "")};
@@ -112,7 +113,8 @@ TEST_F(SummaryExportTest, TextAndCsv)
     keep(QStringLiteral("summary.csv"), SummaryTextBytes(summary));
     summary.kind = 0;
     summary.coverOption = false;
-    EXPECT_EQ(linesOf(SummaryTextBytes(summary))[1], QStringLiteral("12001\t合板,厚12\t1234.5\t12"));
+    EXPECT_EQ(linesOf(SummaryTextBytes(summary))[1],
+              QStringLiteral("12001\t合板,厚12\t1234.5\t12"));
     // Nothing chosen: one empty line per row.
     summary.lineItems = {item("", "")};
     EXPECT_EQ(linesOf(SummaryTextBytes(summary)), QStringList(5, QString()));
@@ -152,14 +154,17 @@ TEST_F(SummaryExportTest, WebPage)
     EXPECT_TRUE(lines[0].contains(QStringLiteral("<title>山田邸新築工事</title>")));
     EXPECT_EQ(lines[2], QStringLiteral("<tr><th>税抜金額</th><td>100,000</td></tr>"));
     EXPECT_EQ(lines[4], QStringLiteral("0 &lt;全体&gt;<br>"));
-    EXPECT_EQ(lines[6], QStringLiteral("<tr><th width=40>品ｺｰﾄﾞ</th><th width=41>品名</th>"
-                                       "<th width=46>金額</th></tr>"));
-    EXPECT_EQ(lines[8], QStringLiteral("<tr><td ALIGN=right width=40>12001</td>"
-                                       "<td ALIGN=left width=41>合板,厚12</td>"
-                                       "<td ALIGN=right width=46>1,481,400</td></tr>"));
-    EXPECT_EQ(lines[9], QStringLiteral("<tr><td ALIGN=right width=40>12002</td>"
-                                       "<td ALIGN=left width=41>桟木</td>"
-                                       "<td ALIGN=right width=46> </td></tr>"));
+    EXPECT_EQ(lines[6],
+              QStringLiteral("<tr><th width=40>品ｺｰﾄﾞ</th><th width=41>品名</th>"
+                             "<th width=46>金額</th></tr>"));
+    EXPECT_EQ(lines[8],
+              QStringLiteral("<tr><td ALIGN=right width=40>12001</td>"
+                             "<td ALIGN=left width=41>合板,厚12</td>"
+                             "<td ALIGN=right width=46>1,481,400</td></tr>"));
+    EXPECT_EQ(lines[9],
+              QStringLiteral("<tr><td ALIGN=right width=40>12002</td>"
+                             "<td ALIGN=left width=41>桟木</td>"
+                             "<td ALIGN=right width=46> </td></tr>"));
     EXPECT_EQ(lines[12], QStringLiteral("</table><br>"));
     EXPECT_EQ(lines[13], QStringLiteral("</body></html>"));
 }
@@ -209,8 +214,11 @@ TEST_F(SummaryExportTest, Workbook)
 // The purchase order's CSV numbers.
 TEST_F(SummaryExportTest, OrderNumbers)
 {
-    const std::pair<const char *, const char *> cases[] = {
-        {"1,234.5", "1234.5"}, {"", "0"}, {"12%", "0"}, {"-12.50", "-12.5"}, {"1,481,400", "1481400"}};
+    const std::pair<const char *, const char *> cases[] = {{"1,234.5", "1234.5"},
+                                                           {"", "0"},
+                                                           {"12%", "0"},
+                                                           {"-12.50", "-12.5"},
+                                                           {"1,481,400", "1481400"}};
     for (const auto &[text, number] : cases)
         EXPECT_EQ(OrderNumberText(QString::fromUtf8(text)), QString::fromLatin1(number)) << text;
     EXPECT_THROW(OrderNumberText(QStringLiteral("1.2.3")), std::exception);
@@ -223,16 +231,16 @@ TEST_F(SummaryExportTest, OrderNumbers)
 TEST_F(SummaryExportTest, OrderText)
 {
     order.coverItems = {item("自社名１", "145"), item("自社住所２", "149"), item("提出日付", "3"),
-                        item("見積金額", "14"), item("見積原価", "44"), item("メモ", "23")};
-    order.lineItems = {item("行番号", "24"), item("品種名", "128"), item("品ｺｰﾄﾞ", "68"),
-                       item("品名", "26"), item("見積数量", "27"), item("金額", "30"),
-                       item("利益率", "49")};
+                        item("見積金額", "14"),  item("見積原価", "44"),    item("メモ", "23")};
+    order.lineItems
+        = {item("行番号", "24"),   item("品種名", "128"), item("品ｺｰﾄﾞ", "68"), item("品名", "26"),
+           item("見積数量", "27"), item("金額", "30"),    item("利益率", "49")};
     order.kind = 1;
     keep(QStringLiteral("order.csv"), OrderTextBytes(order));
-    EXPECT_EQ(linesOf(OrderTextBytes(order)),
-              (QStringList {"有限会社 田中建設", "", "令和6年4月1日", "1481900", "1000000", "",
-                            "1,型枠材,12001,\"合板,厚12\",1234.5,1481400,12.0",
-                            "2,,12003,釘,0,500,"}));
+    EXPECT_EQ(
+        linesOf(OrderTextBytes(order)),
+        (QStringList {"有限会社 田中建設", "", "令和6年4月1日", "1481900", "1000000", "",
+                      "1,型枠材,12001,\"合板,厚12\",1234.5,1481400,12.0", "2,,12003,釘,0,500,"}));
     order.kind = 0;
     const QStringList tab = linesOf(OrderTextBytes(order));
     EXPECT_EQ(tab[3], QStringLiteral("1,481,900"));
@@ -252,11 +260,13 @@ TEST_F(SummaryExportTest, OrderWebPage)
     ASSERT_EQ(lines.size(), 9);
     EXPECT_TRUE(lines[0].contains(QStringLiteral("charset=Shift_JIS")));
     EXPECT_EQ(lines[2], QStringLiteral("<tr><th>自社名１</th><td>有限会社 田中建設</td></tr>"));
-    EXPECT_EQ(lines[5], QStringLiteral("<tr><th width=30>行番号</th><th width=300>品名</th>"
-                                       "<th width=80>単価</th></tr>"));
-    EXPECT_EQ(lines[6], QStringLiteral("<tr><td ALIGN=right width=30>1</td>"
-                                       "<td ALIGN=left width=300>合板,厚12</td>"
-                                       "<td ALIGN=right width=80>1,200</td></tr>"));
+    EXPECT_EQ(lines[5],
+              QStringLiteral("<tr><th width=30>行番号</th><th width=300>品名</th>"
+                             "<th width=80>単価</th></tr>"));
+    EXPECT_EQ(lines[6],
+              QStringLiteral("<tr><td ALIGN=right width=30>1</td>"
+                             "<td ALIGN=left width=300>合板,厚12</td>"
+                             "<td ALIGN=right width=80>1,200</td></tr>"));
     EXPECT_EQ(lines[8], QStringLiteral("</table></body></html>"));
 }
 
