@@ -131,12 +131,15 @@ LargeMaster &largeMaster()
     return *theMaster;
 }
 
-// The item folder's database as raw SQLite opens it, with the tables' text orders.
+// The item folder's database as the program opens a shared folder (no mutex, a 2 MB cache),
+// with the tables' text orders.
 sqlite3 *openRaw(const LargeMaster &m)
 {
     sqlite3 *db = nullptr;
-    sqlite3_open_v2(m.dbFile().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_open_v2(m.dbFile().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                    nullptr);
     collation::registerAll(db);
+    sqlite3_exec(db, "PRAGMA cache_size=-2000", nullptr, nullptr, nullptr);
     return db;
 }
 
@@ -147,15 +150,28 @@ void coldItemFolder(const LargeMaster &m)
         sqlite3_db_release_memory(conn->handle());
 }
 
-// Raw SQLite: runs the statement and steps through its rows, reading every column.
+// Raw SQLite: runs the statement and steps through its rows, reading every column as what
+// it holds (numbers as numbers, texts as texts).
 int rawRows(sqlite3 *db, const char *sql, const std::function<bool(sqlite3_stmt *)> &keep = {})
 {
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
     int rows = 0;
     while (sqlite3_step(st) == SQLITE_ROW) {
-        for (int c = 0; c < sqlite3_column_count(st); ++c)
-            benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+        for (int c = 0; c < sqlite3_column_count(st); ++c) {
+            switch (sqlite3_column_type(st, c)) {
+            case SQLITE_INTEGER:
+                benchmark::DoNotOptimize(sqlite3_column_int64(st, c));
+                break;
+            case SQLITE_FLOAT:
+                benchmark::DoNotOptimize(sqlite3_column_double(st, c));
+                break;
+            case SQLITE_NULL:
+                break;
+            default:
+                benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+            }
+        }
         if (!keep || keep(st))
             ++rows;
     }
@@ -190,7 +206,7 @@ void BM_OpenItemWindowBaseline(benchmark::State &state)
     LargeMaster &m = largeMaster();
     for (auto _ : state) {
         sqlite3 *db = openRaw(m);
-        rawRows(db, "select rowid from \"Z9HINMEI.DB\" order by fCD");
+        rawRows(db, "select count(*) from \"Z9HINMEI.DB\"");
         rawRows(db, "select * from \"Z9HINMEI.DB\" order by fCD limit 30");
         sqlite3_close(db);
     }

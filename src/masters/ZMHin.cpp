@@ -13,6 +13,7 @@
 #include "masters/ZMHinRules.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Query.h"
 #include "platform/sys/SettingsStore.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/DbGridColumnFile.h"
@@ -34,6 +35,7 @@
 
 #include <limits>
 #include <span>
+#include <utility>
 
 TFrmHin *FrmHin = nullptr;
 
@@ -117,6 +119,17 @@ void onAlias(Table &table, const char *session, QLatin1StringView alias, const c
     table.SetSessionName(QString::fromLatin1(session));
     table.SetDatabaseName(alias.toString());
     table.SetTableName(QString::fromLatin1(name));
+}
+
+// The rows of a table of the component's folder, counted by the database.
+int countedRows(const Table &table)
+{
+    Query count;
+    count.SetSessionName(table.SessionName());
+    count.SetDatabaseName(table.DatabaseName());
+    count.SQL() = {QStringLiteral("select count(*) from ") + table.TableName()};
+    count.Open();
+    return count.Fields(0).AsInteger();
 }
 
 QString padded(int code, int width)
@@ -604,11 +617,18 @@ void TFrmHin::openItemTables()
             setUpClassFields();
             itemFieldsReady_ = true;
         }
+        // The grid lists the items once, when the chosen classification's rows stand.
+        TblHin.DisableControls();
+        struct Resume {
+            Table &table;
+            ~Resume() { table.EnableControls(); }
+        } resume {TblHin};
         TblHin2.Open();
         TblHin.Open();
         TblHme.Open();
         FillClassChooser();
         Combo1Change();
+        listedOnOpening_ = true;
     } catch (const DbError &e) {
         // A master whose tables cannot be opened shows no rows; the count says so. A folder
         // another user holds opens nothing at all, and one that cannot be read is told.
@@ -802,11 +822,12 @@ void TFrmHin::PgcHinChange()
     currentPage_ = page;
     ui->DBNav1->SetDataSource(pageSource(page));
     ui->DBNav1->SetConfirmDelete(page != Classes);
+    const bool listed = std::exchange(listedOnOpening_, false);
     if (page == Items) {
         // No listed master in use: the first one listed is mounted.
         if (ui->Combo2->currentIndex() < 0 && ui->Combo2->count() > 0)
             ChooseMaster(0);
-        else if (TblHin.Active())
+        else if (TblHin.Active() && !listed)
             Combo1Change();
     } else if (page == Classes) {
         try {
@@ -836,10 +857,10 @@ void TFrmHin::ShowRecordCount()
             countPanel_->setText(QStringLiteral("ﾌｧｲﾙは閉じています"));
             return;
         }
-        TblHin2.Refresh();
+        // The whole master is counted, not listed.
         countPanel_->setText(QStringLiteral("登録件数 %1／%2 件")
                                  .arg(TblHin.RecordCount())
-                                 .arg(TblHin2.RecordCount()));
+                                 .arg(countedRows(TblHin2)));
     } else {
         countPanel_->setText(QStringLiteral("登録件数 %1 件").arg(table->RecordCount()));
     }

@@ -170,6 +170,9 @@ private:
     QLabel *countPanel_ = nullptr;
     int currentPage_ = Items;
     bool itemFieldsReady_ = false;
+    // The items were just listed for the window's opening: the page shown first lists them
+    // no second time.
+    bool listedOnOpening_ = false;
     bool closed_ = false; // FormClose ran
     void closeOnce();
     QString itemMasterBusy_;
