@@ -131,15 +131,13 @@ public:
     // PrtDlg1: the page range (0 to 0: all pages) and copies of the next run, which the
     // printer dialog sets and every print dialog reads and resets: the current printer's.
     print::PrinterSetup &PrtDlg1 = print::currentPrinter();
-    // What a mail carries: the lines as its body, or the file attached and no body.
-    enum class MailContent { Body = 0, Attachment = 1 };
     // Composes a mail in the desktop's mail program. Without a mail program: "MAPIﾛｸﾞｵﾝ ｴﾗｰ".
     void SendMapiMail(const QStringList &lines, const QString &subject, MailContent content,
-                      const QString &filePath);
+                      const QString &filePath) override;
     // Opens a "mailto:" address with the subject and the lines as its body (content and file
     // are not used: an address carries no attachment). Answers 0.
     int SendMailto(const QStringList &lines, const QString &subject, MailContent content,
-                   const QString &filePath);
+                   const QString &filePath) override;
     // The printer dialog on the program's current printer with PrtDlg1's pages and copies
     // (print::choosePrinter); true when confirmed, and then the chosen printer is current.
     bool SelectPrinter() override;

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <utility>
@@ -71,6 +72,18 @@ public:
     virtual print::PrinterSetup &PrinterSetup() = 0;
     // The printer dialog on the program's current printer; true when confirmed.
     virtual bool SelectPrinter() = 0;
+
+    // ---- Mail (through the mail layer) ---------------------------------------------------
+    // What a mail carries: the lines as its body, or the file attached and no body.
+    enum class MailContent { Body = 0, Attachment = 1 };
+    // Composes a mail in the desktop's mail program; a failure is told.
+    virtual void SendMapiMail(const QStringList &lines, const QString &subject, MailContent content,
+                              const QString &filePath)
+        = 0;
+    // Opens a "mailto:" address with the subject and the lines as its body.
+    virtual int SendMailto(const QStringList &lines, const QString &subject, MailContent content,
+                           const QString &filePath)
+        = 0;
 
     // False when the name holds one of the characters of InvalidFileNameCharacters.
     static bool IsValidFileName(const QString &name)

@@ -54,6 +54,7 @@ void bindCommands(MainWindowHost &main)
     forCurrent("SpPrt", [](TFrmMis &window) { window.PrintSetup1Click(); });
     forCurrent("MnLstGen", [](TFrmMis &window) { window.PrintCostDetail(); });
     forCurrent("SpSai", [](TFrmMis &window) { window.K11Click(true); });
+    forCurrent("SpMail", [](TFrmMis &window) { window.Send1Click(); });
     // 材料集計表: the summary page (computed when it has no rows yet), then its print button.
     forCurrent("MnLstZai", [](TFrmMis &window) {
         const auto empty = [&window] {

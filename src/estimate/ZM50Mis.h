@@ -227,6 +227,23 @@ public:
     // ---- Commands handed to other parts (ZM50MisHandOff.cpp) --------------------------
     void Print1Click(); // ﾌﾟﾘﾝﾀ設定: the main window's printer dialog on all pages
     void MnURL1Click(); // URLのﾍﾟｰｼﾞを開く: the current line's address, when it has one
+    // ｴｸｾﾙﾌｧｲﾙ出力: pending edits posted, then the spreadsheet output dialog.
+    void N16Click();
+    // The submission date as the cover's entries show it: era, year, 年, month, 月, day, 日.
+    QString SubmissionDateText() const;
+    // 見積書ﾃｷｽﾄ出力: pending edits posted and the totals checked, then the export dialog.
+    void MnExpClick();
+    // 送信 (and the tool button ﾒｰﾙ送信): the estimate file attached, or an export as the body.
+    void Send1Click();
+    // 材料集計表ﾃｷｽﾄ出力 (and ﾃｷｽﾄ出力... of the summary page): the summary's export dialog,
+    // on the summary page only.
+    void MnExp3Click();
+    // 発注書ﾃｷｽﾄ出力: the purchase order of the supplier the summary shows.
+    void MnExp2Click();
+    // The summary page is shown and a supplier chosen in CbHat (an item after the first).
+    bool OrderExportOffered() const;
+    // Opening the ﾌｧｲﾙ menu: the summary's exports offered on the summary page alone.
+    void FileMenuOpened();
     void K4Click(); // 明細表示設定: the column dialog on the layout shown
     void MnJyoClick(); // 条件名変更: the condition names chosen into the cover
     void MnHSetClick(); // 明細ﾍｯﾀﾞ選択: the print header chosen for the shown level

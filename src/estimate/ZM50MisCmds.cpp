@@ -204,6 +204,9 @@ void TFrmMis::ConnectLineCommands()
         if (menu->objectName() == QLatin1StringView("Edit1"))
             connect(menu, &QMenu::aboutToShow, this,
                     [this] { ui::guarded([this] { Edit1Click(); }); });
+        if (menu->objectName() == QLatin1StringView("file1"))
+            connect(menu, &QMenu::aboutToShow, this,
+                    [this] { ui::guarded([this] { FileMenuOpened(); }); });
         if (menu->objectName() == QLatin1StringView("K1"))
             connect(menu, &QMenu::aboutToShow, this,
                     [this] { ui::guarded([this] { K1Click(); }); });

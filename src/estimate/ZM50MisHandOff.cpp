@@ -12,12 +12,14 @@
 #include "platform/print/Printer.h"
 #include "platform/sys/Shell.h"
 #include "platform/ui/ErrorHandler.h"
+#include "spreadsheet/ExpExl.h"
 
 #include "ui_ZM50Mis.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
@@ -35,6 +37,17 @@ void TFrmMis::connectHandOffs()
     on("N11", &TFrmMis::N11Click);
     on("N15", &TFrmMis::N15Click);
     on("MnInpMei", &TFrmMis::MnInpMeiClick);
+    on("N16", &TFrmMis::N16Click);
+    on("MnExp", &TFrmMis::MnExpClick);
+    on("Send1", &TFrmMis::Send1Click);
+    on("MnExp3", &TFrmMis::MnExp3Click);
+    on("MnExp2", &TFrmMis::MnExp2Click);
+    ui->BtnTxt1->setEnabled(true);
+    connect(ui->BtnTxt1, &QPushButton::clicked, this,
+            [this] { ui::guarded([this] { MnExp3Click(); }); });
+    // Offered as the ﾌｧｲﾙ menu opens on the summary page.
+    EnableItem("MnExp2", false);
+    EnableItem("MnExp3", false);
     ui->BtJyo->setEnabled(true);
     connect(ui->BtJyo, &QPushButton::clicked, this,
             [this] { ui::guarded([this] { MnJyoClick(); }); });
@@ -56,6 +69,37 @@ void TFrmMis::Print1Click()
     main->PrinterSetup().fromPage = 0;
     main->PrinterSetup().toPage = 0;
     main->SelectPrinter();
+}
+
+void TFrmMis::N16Click()
+{
+    MainWindowHost *main = mainWindowHost();
+    if (!main)
+        return;
+    if (TblKen.State() != DataSetState::Browse)
+        TblKen.Post();
+    if (TblMei.State() != DataSetState::Browse)
+        TblMei.Post();
+    SheetOutputTarget target;
+    target.key = key_;
+    target.caption = windowTitle();
+    target.date = SubmissionDateText();
+    target.refreshLevels = [this] {
+        if (TblKbn.Active())
+            TblKbn.Refresh();
+    };
+    TFrExpExl dialog(target, main->SaveDialog(), this);
+    dialog.exec();
+}
+
+QString TFrmMis::SubmissionDateText() const
+{
+    const auto entry = [this](const char *name) {
+        const auto *edit = findChild<QLineEdit *>(QString::fromLatin1(name));
+        return edit ? edit->text() : QString();
+    };
+    return entry("EditTeiNengou") + entry("EditTeiYY") + QStringLiteral("年") + entry("EditTeiMM")
+        + QStringLiteral("月") + entry("EditTeiDD") + QStringLiteral("日");
 }
 
 void TFrmMis::MnURL1Click()

@@ -16,6 +16,7 @@ class TFrmDbm;
 struct ExportItem {
     QString label;
     QString field;
+    friend bool operator==(const ExportItem &, const ExportItem &) = default;
 };
 
 // What the estimate window shows of its cover, which the exports write instead of the codes.
