@@ -53,6 +53,8 @@ void bindCommands(MainWindowHost &main)
     forCurrent("SpPrt", [](TFrmMis &window) { window.PrintSetup1Click(); });
     forCurrent("MnLstGen", [](TFrmMis &window) { window.PrintCostDetail(); });
     forCurrent("SpSai", [](TFrmMis &window) { window.K11Click(true); });
+    forCurrent("SpKinSet", [](TFrmMis &window) { window.MnKinClick(); });
+    forCurrent("SpKin", [](TFrmMis &window) { window.K6Click(); });
 
     // Tool buttons that run a command of the estimate window the main window shows as
     // active; a button whose condition fails does nothing, without a message.
