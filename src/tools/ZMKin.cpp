@@ -55,8 +55,8 @@ void TFrmKinH::FormCreate(const AmountFigures &figures)
     }
     // The grid shows every row without scrolling; the button sits 8 pixels below it.
     const int frame = 2 * grid->frameWidth();
-    const int height = (RowHeight + 1) * int(rows.size());
-    grid->setGeometry(0, 0, 220 + frame, height + frame);
+    grid->setGeometry(0, 0, grid->horizontalHeader()->length() + frame,
+                      grid->verticalHeader()->length() + frame);
     ui->BtClose->move((grid->width() - ui->BtClose->width()) / 2, grid->height() + 8);
     setFixedSize(grid->width(), grid->height() + 40);
 }

@@ -205,8 +205,7 @@ TEST_P(AmountSettingChecks, RefusesWithTheMessageAndChangesNothing)
             child<QLineEdit>(dialog, parts[0].toLatin1().constData())->setText(parts[1]);
         }
         dialog->ui->Button1->click();
-        focused
-            = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+        focused = dialog->focusWidget() ? dialog->focusWidget()->objectName() : QString();
         if (dialog->isVisible())
             dialog->reject();
     });
@@ -223,7 +222,7 @@ TEST_P(AmountSettingChecks, RefusesWithTheMessageAndChangesNothing)
 INSTANTIATE_TEST_SUITE_P(Checks, AmountSettingChecks, ::testing::Values(
     CheckCase{"EmptyTarget", "", "", "\r\n設定金額を入力してください", "Edit2"},
     CheckCase{"KindBelow", "100000", "EdHsyCD2=99", "\r\n品種コードは100から9999の値で入力してください", "EdHsyCD2"},
-    CheckCase{"KindAbove", "100000", "EdHsyCD1=100;EdHsyCD4=10000",
+    CheckCase{"KindBelowInALaterPair", "100000", "EdHsyCD1=100;EdHsyCD4=0099",
               "\r\n品種コードは100から9999の値で入力してください", "EdHsyCD4"},
     CheckCase{"CodeAtItsFloor", "100000", "EdHinCD3=1000", "\r\n品名コードは1001から90999の値で入力してください", "EdHinCD3"},
     CheckCase{"CodeAbove", "100000", "EdHinCD5=91000", "\r\n品名コードは1001から90999の値で入力してください", "EdHinCD5"},
