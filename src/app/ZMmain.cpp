@@ -744,7 +744,7 @@ void TFrmMain::KR1Popup()
     bool orderPrintable = false;
     if (current) {
         const QWidget *summary = active->Window()->findChild<QWidget *>(QStringLiteral("Tbs4"));
-        const QWidget *print = active->Window()->findChild<QWidget *>(QStringLiteral("BtnPrt1"));
+        const QWidget *print = active->Window()->findChild<QWidget *>(QStringLiteral("BtPrtHat"));
         orderPrintable = summary && summary->isVisible() && print && print->isEnabled();
     }
     SetCommandEnabled(ui->MnLstHat, orderPrintable);

@@ -55,6 +55,26 @@ void bindCommands(MainWindowHost &main)
     forCurrent("SpSai", [](TFrmMis &window) { window.K11Click(true); });
     forCurrent("SpKinSet", [](TFrmMis &window) { window.MnKinClick(); });
     forCurrent("SpKin", [](TFrmMis &window) { window.K6Click(); });
+    // 材料集計表: the summary page (computed when it has no rows yet), then its print button.
+    forCurrent("MnLstZai", [](TFrmMis &window) {
+        const auto empty = [&window] {
+            const std::vector<QStringList> rows = window.SummaryRows();
+            return rows.empty() || rows.front().value(0).isEmpty();
+        };
+        QWidget *summaryPage = window.findChild<QWidget *>(QStringLiteral("Tbs4"));
+        if (window.Item("K5") && (!summaryPage || !summaryPage->isVisible()))
+            window.Item("K5")->trigger();
+        if (empty()) {
+            window.BtnSyukeiClick();
+            if (empty())
+                return;
+        }
+        window.BtnPrt1Click();
+    });
+    // 発注書: the print dialog on the purchase order of the supplier chosen.
+    forCurrent("MnLstHat", [](TFrmMis &window) {
+        ShowEstimatePrintDialog(window.PrintTarget(), u'5', &window);
+    });
 
     // Tool buttons that run a command of the estimate window the main window shows as
     // active; a button whose condition fails does nothing, without a message.

@@ -602,6 +602,7 @@ void TFrmMis::createMenus()
     BindItem("K2", [this] { ui->PgcMis->setCurrentWidget(ui->Tbs1); });
     BindItem("K3", [this] { ui->PgcMis->setCurrentWidget(ui->Tbs2); });
     connectHandOffs();
+    connectSummary();
     // The file commands of the main window.
     for (const char *name : {"New1", "Open1", "Exit1"}) {
         BindItem(name, [name] {

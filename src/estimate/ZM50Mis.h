@@ -28,6 +28,10 @@ class QLineEdit;
 class QMdiSubWindow;
 class QTreeWidgetItem;
 class LineEntryState;
+namespace summary {
+struct Result;
+struct ItemChange;
+} // namespace summary
 
 // The estimate window: the multiple-document child of the main window that edits one open
 // estimate. Its objectName is the estimate key fMisNo of every row the estimate owns in the
@@ -148,7 +152,8 @@ public:
     // item): every line and level total of the estimate from the top level, undoable once.
     // taxMode 3 takes each price back from its tax-included price; compositeOption 1 to 3
     // first recomputes composite prices (TFrSai1.CompositeOption).
-    void Recalculate(int taxMode = 1, int compositeOption = 0);
+    // takeSnapshot false: the caller took the undo snapshot before its own change.
+    void Recalculate(int taxMode = 1, int compositeOption = 0, bool takeSnapshot = true);
     // After the tax rate or its rounding changed on a cover whose tax is not computed
     // automatically: offers to recalculate an estimate that has tax lines.
     void TblKenfZRitsuValidate();
@@ -225,6 +230,33 @@ public:
     // (code, a blank and its name, in the supplier table's order) some line of the estimate
     // names.
     void FillSupplierChoice();
+
+    // ---- Material summary (ZM50MisSummary.cpp) ----------------------------------------
+    // 集計開始: the conditions dialog, then the summary by item unless it was cancelled.
+    void BtnSyukeiClick();
+    // The summary run; the sender decides the layout (BtnHinsyu by kind, BtnHinDai by major
+    // kind, any other by item). Fills StrGrd1, the two lists and the page's labels.
+    void BtnMeisaiClick(QObject *sender);
+    // Entering the summary page: the supplier choice refilled, the summary computed (first
+    // time) or shown again in its last layout.
+    void SummaryPageEntered();
+    void StrGrd1Click(); // BtnTan1 enabled on a row whose items can change together
+    void StrGrd1DblClick();
+    void BtnPrt1Click(); // 印刷...: the print dialog on the material summary
+    void Button1Click(); // ｸﾞﾗﾌ...: the chart of the summary, when it has rows
+    void BtPrtHatClick(); // 発注書印刷...: the main window's purchase-order command
+    // 品名・単価変更 / 材料集計単価変更: the current row's name and prices changed in every line it
+    // stands for (undoable), the estimate recalculated and summarised by item again.
+    void MnZaiTanClick();
+    void ApplyItemChange(const summary::ItemChange &change);
+    // The layout the grid shows (the grid's Tag): 0 by item, 1 by kind, 2 by major kind.
+    int SummaryMode = 0;
+    // What the last run left for the chart: three texts per cost category (24 in all) and
+    // three per material major kind.
+    QStringList MaterialSummaryTotals;
+    QStringList MaterialSummarySubtotals;
+    // The summary grid's data rows (its rows 1 …) as shown, every column.
+    std::vector<QStringList> SummaryRows() const;
 
     // What the file routines take of the window.
     zmio::EstimateWindowContext Context() const;
@@ -373,6 +405,8 @@ private:
     void FormCreate();
     void createMenus();
     void connectHandOffs(); // ZM50MisHandOff.cpp
+    void connectSummary(); // ZM50MisSummary.cpp
+    void showSummary(const summary::Result &result);
     void postPending(); // the common preparation of both saves
     bool replaceSafely(const QString &target, bool saveAs);
     void setStatusDates();

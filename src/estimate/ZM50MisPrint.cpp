@@ -2,6 +2,7 @@
 #include "estimate/ZM50Mis.h"
 
 #include "printing/ZMPg1.h"
+#include "tools/MaterialSummary.h"
 
 #include "ui_ZM50Mis.h"
 
@@ -15,6 +16,14 @@ EstimatePrintTarget TFrmMis::PrintTarget()
     target.estimate.caption = windowTitle();
     target.estimate.amountRounding = AmountRounding;
     target.estimate.summaryLevels = SummaryLevels;
+    target.estimate.summaryRows = SummaryRows();
+    if (!target.estimate.summaryRows.empty()) {
+        const QStringList &total = target.estimate.summaryRows.back();
+        target.estimate.summaryAmount = total.value(summary::Amount);
+        target.estimate.summaryCost = total.value(summary::CostAmount);
+    }
+    target.estimate.supplierCode
+        = ui->CbHat->currentIndex() > 0 ? summary::SupplierCodeOf(ui->CbHat->currentText()) : 0;
     target.cover = &TblKen;
     target.levels = &TblKbn;
     target.summaryShown = ui->PgcMis->currentWidget() == ui->Tbs4;

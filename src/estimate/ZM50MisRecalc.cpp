@@ -14,7 +14,7 @@
 #include <QFile>
 #include <QLabel>
 
-void TFrmMis::Recalculate(int taxMode, int compositeOption)
+void TFrmMis::Recalculate(int taxMode, int compositeOption, bool takeSnapshot)
 {
     ui::BusyCursor busy;
     AmountRounding = quint8(TblKen.FieldByName("fKinHa").AsInteger());
@@ -22,7 +22,8 @@ void TFrmMis::Recalculate(int taxMode, int compositeOption)
     const bool onLines = ui->PgcMis->currentWidget() == ui->Tbs2;
     const int row = onLines && !TblMei.IsEmpty() ? TblMei.FieldByName("fGyoNo").AsInteger() : 0;
 
-    TakeUndoSnapshot();
+    if (takeSnapshot)
+        TakeUndoSnapshot();
     {
         LineHandlersDetached detached(*this);
         FrmDbm->RecalcLevel(Key(), 0, taxMode, compositeOption);

@@ -11,7 +11,9 @@
 #include "printing/PrtMsg.h"
 #include "printing/SelectRepFile.h"
 #include "printing/ZMQr1.h"
+#include "printing/ZMQr2.h"
 #include "printing/ZMQr3.h"
+#include "printing/ZMQr6.h"
 
 #include "ui_ZMPg1.h"
 
@@ -188,14 +190,6 @@ void TFrmPg1::paintSlot(int slot)
     const bool grey = !SlotPrintable(slot);
     item->setForeground(grey ? palette().color(QPalette::Disabled, QPalette::Text)
                              : palette().color(QPalette::Text));
-    // The material summary and the purchase order have no report of their own yet.
-    const QString &kind = RepGrd1[slot][4];
-    const bool waiting
-        = !RepGrd1[slot][2].isEmpty() && (kind == QLatin1String("2") || kind == QLatin1String("5"));
-    item->setToolTip(waiting ? (kind == QLatin1String("2") ? QStringLiteral("材料集計表")
-                                                           : QStringLiteral("発注書"))
-                             + QStringLiteral("はまだ印刷できません")
-                             : QString());
 }
 
 QStringList TFrmPg1::SlotTexts() const
@@ -214,9 +208,7 @@ int TFrmPg1::SelectedSlot() const
 
 bool TFrmPg1::SlotPrintable(int slot) const
 {
-    // Only the estimate and cost-detail reports print here so far.
-    const bool runnable = PrintKind == u'1' || PrintKind == u'3';
-    return slot >= 0 && runnable && RepGrd1[slot][2] == QLatin1String("1")
+    return slot >= 0 && RepGrd1[slot][2] == QLatin1String("1")
         && RepGrd1[slot][4] == QString(PrintKind);
 }
 
@@ -661,6 +653,10 @@ bool TFrmPg1::runReport(bool print)
         auto cost = std::make_unique<TFrmQr3>(target_.estimate, this);
         cost->IncludeCompositeFactors = ui->RbBukake11->isChecked() ? 1 : 0;
         form = std::move(cost);
+    } else if (PrintKind == u'2') {
+        form = std::make_unique<TFrmQr2>(target_.estimate, this);
+    } else if (PrintKind == u'5') {
+        form = std::make_unique<TFrmQr6>(target_.estimate, this);
     } else {
         form = std::make_unique<TFrmQr1>(target_.estimate, this);
     }
@@ -676,6 +672,10 @@ bool TFrmPg1::runReport(bool print)
         estimate->Execute();
     else if (auto *cost = dynamic_cast<TFrmQr3 *>(form.get()))
         cost->Execute();
+    else if (auto *order = dynamic_cast<TFrmQr6 *>(form.get()))
+        order->Execute();
+    else if (auto *summary = dynamic_cast<TFrmQr2 *>(form.get()))
+        summary->Execute();
     Tag = form->Tag;
 
     // The last slot of the kind, and the date of a print on paper.

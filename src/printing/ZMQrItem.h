@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 class DataSet;
 class TFrmQr0;
 
@@ -21,6 +23,11 @@ struct ReportEstimate {
     QStringList summaryLevels;
     // Cells 6 (amount) and 8 (cost amount) of the material summary's last row.
     QString summaryAmount, summaryCost;
+    // The material summary's rows as the window shows them (its grid's rows 1 …), every
+    // column, and the supplier the summary is limited to (0: none), for the material-summary
+    // and purchase-order reports.
+    std::vector<QStringList> summaryRows;
+    int supplierCode = 0;
 };
 
 // A number text of digits, ",", "-" and "." as value × 10000; 0 for an empty text or a

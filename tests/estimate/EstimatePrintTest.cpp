@@ -11,6 +11,7 @@
 
 #include "support/ModalDialogs.h"
 
+#include "ui_ZM50Mis.h"
 #include "ui_ZMPg1.h"
 
 #include <QLabel>
@@ -65,6 +66,11 @@ protected:
     // what a print (BtnPrt) drew, page by page, as the texts of the page.
     QList<QStringList> printed(QAction *command, const std::function<void(TFrmPg1 &)> &inDialog)
     {
+        return printedBy([command] { command->trigger(); }, inDialog);
+    }
+    QList<QStringList> printedBy(const std::function<void()> &start,
+                                 const std::function<void(TFrmPg1 &)> &inDialog)
+    {
         print::RecordingCanvas canvas;
         const auto surface = TFrmQr0::setPrintSurface([&] { return &canvas; });
         bool shown = false;
@@ -75,7 +81,7 @@ protected:
             inDialog(*FrmPg1);
             FrmPg1->ui->BtnCancel->click();
         });
-        command->trigger();
+        start();
         TFrmQr0::setPrintSurface(surface);
         EXPECT_TRUE(shown);
         static const QRegularExpression text(QStringLiteral("^text [-0-9]+,[-0-9]+ \"(.*)\" \\["));
@@ -97,6 +103,51 @@ protected:
         QAction *command = main->findChild<QAction *>(QStringLiteral("MnLstGen"));
         EXPECT_TRUE(command->isEnabled());
         return command;
+    }
+
+    // The estimate of one line and 3 t of 鉄筋 from the supplier 7 (山田資材), both of kind
+    // 100, on its summary page (F12, conditions as they stand).
+    TFrmMis *summaryOfTwoLines()
+    {
+        TFrmMis *window = estimateOfOneLine();
+        addRow(folders.masters, QStringLiteral("Z6HAT.db"),
+               {{"fCD", 7}, {"fMei", QStringLiteral("山田資材")}});
+        addLine(window, 0, 2,
+                {{"fHinCD", QStringLiteral("1002")},
+                 {"fGyoKu", 0},
+                 {"fHinsyu", 100},
+                 {"fMei", QStringLiteral("鉄筋")},
+                 {"fMSu", QStringLiteral("3")},
+                 {"fGSu", QStringLiteral("3")},
+                 {"fTani", QStringLiteral("t")},
+                 {"fMTan", QStringLiteral("1000")},
+                 {"fMGen", QStringLiteral("800")},
+                 {"fKin", QStringLiteral("3000")},
+                 {"fGen", 2400.0},
+                 {"fHatCD", 7}});
+        setLineKind(window, 1, 100);
+        window->Recalculate();
+        testsupport::whenShown<QDialog>([](QDialog *conditions) { conditions->accept(); });
+        window->Item("K5")->trigger();
+        return window;
+    }
+
+    // The kind of the window's line (and the item kind it names).
+    void setLineKind(TFrmMis *window, int row, int kind) const
+    {
+        Table lines(folders.work, QStringLiteral("Z9MEISAI.DB"));
+        lines.Open();
+        ASSERT_TRUE(lines.FindKey({window->Key(), 0, row}));
+        lines.Edit();
+        lines.FieldByName("fHinsyu").SetAsInteger(kind);
+        lines.Post();
+    }
+
+    static void chooseSlot(TFrmPg1 &dialog, int slot)
+    {
+        dialog.ui->ListBox1->setCurrentRow(slot);
+        dialog.ui->ListBox1->item(slot)->setSelected(true);
+        dialog.ListBox1Click();
     }
 
     static QString selectedSlot(TFrmPg1 &dialog)
@@ -283,25 +334,72 @@ TEST_F(EstimatePrintTest, ARunWithoutAChosenSlotTakesTheLastUsedOrTheFirstThatFi
     EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("\r\nﾚﾎﾟｰﾄﾌｧｲﾙが見つかりません"));
 }
 
-// The material summary and the purchase order have no report yet: their slots are grey,
-// tell why, and print nothing.
-TEST_F(EstimatePrintTest, SlotsOfReportsStillToComeAreGreyWithAHint)
+// The summary page's 印刷... prints the material summary as its grid shows it; with a
+// supplier chosen, 発注書印刷... prints the purchase order of that supplier's items, numbered,
+// under the supplier's name and with the cost totals in the footer.
+TEST_F(EstimatePrintTest, TheSummaryPagePrintsTheSummaryAndThePurchaseOrder)
 {
-    TFrmMis *window = estimateOfOneLine();
-    window->ui->PgcMis->setCurrentWidget(window->ui->Tbs4);
-    printed(window->Item("PrintSetup1"), [&](TFrmPg1 &dialog) {
-        EXPECT_EQ(dialog.PrintKind, u'2');
-        QListWidgetItem *slot = dialog.ui->ListBox1->item(1);
-        EXPECT_EQ(slot->text(), QStringLiteral("2 材料集計表"));
-        EXPECT_EQ(slot->foreground().color(),
-                  dialog.palette().color(QPalette::Disabled, QPalette::Text));
-        EXPECT_EQ(slot->toolTip(), QStringLiteral("材料集計表はまだ印刷できません"));
-        EXPECT_EQ(dialog.ui->ListBox1->item(3)->toolTip(),
-                  QStringLiteral("発注書はまだ印刷できません"));
-        dialog.ui->ListBox1->setCurrentRow(1);
-        EXPECT_FALSE(dialog.ui->BtnPrt->isEnabled());
-        EXPECT_FALSE(dialog.ui->BtnPre->isEnabled());
-    });
+    TFrmMis *window = summaryOfTwoLines();
+    QList<QStringList> pages
+        = printedBy([&] { window->ui->BtnPrt1->click(); },
+                    [&](TFrmPg1 &dialog) {
+                        EXPECT_EQ(dialog.PrintKind, u'2');
+                        EXPECT_EQ(selectedSlot(dialog), QStringLiteral("2 材料集計表"));
+                        dialog.ui->BtnPrt->click();
+                    });
+    ASSERT_EQ(pages.size(), 1);
+    for (const char *text : {"材　料　集　計　表", "生コンクリート", "鉄筋", "30,000", "33,000"})
+        EXPECT_TRUE(pages[0].contains(QString::fromUtf8(text))) << text;
+
+    window->ui->CbHat->setCurrentIndex(1);
+    emit window->ui->CbHat->activated(1);
+    ASSERT_TRUE(window->ui->BtPrtHat->isEnabled());
+    pages = printedBy([&] { window->ui->BtPrtHat->click(); },
+                      [&](TFrmPg1 &dialog) {
+                          EXPECT_EQ(dialog.PrintKind, u'5');
+                          EXPECT_FALSE(dialog.ui->CbFu1->isEnabled());
+                          chooseSlot(dialog, 3); // the purchase order offers no slot
+                          EXPECT_EQ(selectedSlot(dialog), QStringLiteral("4 発注書"));
+                          EXPECT_TRUE(dialog.ui->BtnPrt->isEnabled());
+                          dialog.ui->BtnPrt->click();
+                      });
+    ASSERT_EQ(pages.size(), 1);
+    const QStringList &order = pages[0];
+    for (const char *text : {"発　　注　　書", "山田資材", "鉄筋", "2,400"})
+        EXPECT_TRUE(order.contains(QString::fromUtf8(text))) << text;
+    EXPECT_FALSE(order.contains(QStringLiteral("生コンクリート")));
+}
+
+// Both reports on paper: the PDF printer writes them (looked at as pictures when ZM_SHOTS
+// names a folder to keep them in).
+TEST_F(EstimatePrintTest, TheSummaryReportsPrintToPdf)
+{
+    TFrmMis *window = summaryOfTwoLines();
+    window->ui->CbHat->setCurrentIndex(1);
+    const struct {
+        QPushButton *button;
+        const char *file;
+    } runs[] = {{window->ui->BtnPrt1, "summary.pdf"}, {window->ui->BtPrtHat, "order.pdf"}};
+    for (const auto &run : runs) {
+        if (run.button == window->ui->BtPrtHat)
+            emit window->ui->CbHat->activated(1);
+        else
+            window->ui->BtnMeisai->click();
+        const QString pdf = files + QString::fromLatin1(run.file);
+        print::currentPrinter().outputFile = pdf;
+        QTimer::singleShot(0, [] {
+            ASSERT_TRUE(FrmPg1);
+            if (FrmPg1->PrintKind == u'5')
+                chooseSlot(*FrmPg1, 3);
+            FrmPg1->ui->BtnPrt->click();
+            FrmPg1->ui->BtnCancel->click();
+        });
+        run.button->click();
+        EXPECT_GT(QFileInfo(pdf).size(), 1000) << run.file;
+        if (const QString keep = qEnvironmentVariable("ZM_SHOTS"); !keep.isEmpty())
+            QFile::copy(pdf, keep + u'/' + QString::fromLatin1(run.file));
+    }
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
 }
 
 // A portrait layout prints on portrait paper whatever orientation the printer was set to,

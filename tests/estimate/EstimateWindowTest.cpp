@@ -2,6 +2,8 @@
 
 #include "platform/ui/DbGrid.h"
 
+#include "support/ModalDialogs.h"
+
 #include <QAction>
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -588,6 +590,8 @@ TEST_F(EstimateWindowTest, TurningTheGuidesOnPlacesThemForTheShownPage)
     for (const auto &c : cases) {
         if (automatic->isChecked())
             automatic->trigger();
+        if (c.page == window->ui->Tbs4) // entering the summary asks for its conditions
+            testsupport::whenShown<QDialog>([](QDialog *conditions) { conditions->reject(); });
         window->ui->PgcMis->setCurrentWidget(c.page);
         c.focus->setFocus();
         codes.shown = materials.shown = true;

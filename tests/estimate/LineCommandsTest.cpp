@@ -361,6 +361,8 @@ TEST_F(LineCommandsTest, TheSummaryPageOffersOnlyPasteOfText)
 {
     TFrmMis *w = NewEstimate();
     line(w, 0, 1, "1001");
+    // Entering the page asks for the summary's conditions first.
+    testsupport::whenShown<QDialog>([](QDialog *conditions) { conditions->reject(); });
     w->ui->PgcMis->setCurrentWidget(w->ui->Tbs4);
     for (const bool text : {false, true}) {
         if (text)
