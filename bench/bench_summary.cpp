@@ -109,9 +109,15 @@ void BM_RawSummaryWalk(benchmark::State &state)
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(db,
                        "SELECT fHinsyu,fHinCD,fMTan,fMGen,fMSu,fGSu,fKin,fGen,fKake,fMei,fTani "
-                       "FROM \"Z9MEISAI.DB\" WHERE fMisNo=?1 AND fHinsyu<>0 "
-                       "ORDER BY fHinsyu,fHinCD,fMTan,fMGen",
+                       "FROM \"Z9MEISAI.DB\" WHERE fMisNo=?1 COLLATE BINARY AND fHinsyu<>0 "
+                       "ORDER BY fHinsyu,fHinCD COLLATE BINARY,fMTan COLLATE BINARY,"
+                       "fMGen COLLATE BINARY",
                        -1, &st, nullptr);
+    if (!st) {
+        state.SkipWithError(sqlite3_errmsg(db));
+        sqlite3_close(db);
+        return;
+    }
     const QByteArray key = p.window()->Key().toUtf8();
     for (auto _ : state) {
         sqlite3_bind_text(st, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);

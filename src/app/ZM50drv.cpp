@@ -17,6 +17,7 @@
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/DbUiSupport.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/KeyFilter.h"
 
 #include "ui_ZM50drv.h"
 
@@ -277,8 +278,8 @@ TFrmDrv::TFrmDrv(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmDrv)
     }
     for (QFrame *shape : {ui->ShCol1, ui->ShCol2, ui->shAuto, ui->ShGyoF, ui->ShgyoB})
         shape->installEventFilter(this);
-    ui->DBEdit7->installEventFilter(this);
-    ui->EdHyoMax->installEventFilter(this);
+    ui::CharacterFilter::install(ui->DBEdit7, [](QChar ch) { return ch != u'+' && ch != u'-'; });
+    ui::CharacterFilter::digits(ui->EdHyoMax);
     for (QLineEdit *edit : {ui->EdHyodai1, ui->EdHyodai2, ui->EdHyodai3})
         edit->setValidator(new dbui::ByteLengthValidator(14, edit));
     for (QLineEdit *edit : {ui->EdMemo1, ui->EdMemo2})
@@ -547,18 +548,7 @@ bool TFrmDrv::eventFilter(QObject *watched, QEvent *event)
         }
         return false;
     }
-    if (event->type() != QEvent::KeyPress || (watched != ui->DBEdit7 && watched != ui->EdHyoMax))
-        return QDialog::eventFilter(watched, event);
-    const auto *key = static_cast<QKeyEvent *>(event);
-    if (key->text().isEmpty() || key->key() == Qt::Key_Delete)
-        return false;
-    const QChar ch = key->text().front();
-    const bool refused = watched == ui->DBEdit7
-        ? ch == u'+' || ch == u'-'
-        : !(ch.isDigit() || ch == u'\b' || ch == u'\r' || ch == u'\x1b');
-    if (refused)
-        ui::beep();
-    return refused;
+    return QDialog::eventFilter(watched, event);
 }
 
 // ---- Buttons ---------------------------------------------------------------------------

@@ -25,6 +25,8 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/EnterKeyHook.h"
 #include "platform/ui/ErrorHandler.h"
+#include "printing/ZMPg2.h"
+#include "printing/ZMPg3.h"
 
 #include "ui_ZMmain.h"
 
@@ -134,6 +136,39 @@ QIcon glyph(const QString &text, const QColor &colour)
     return QIcon(pixmap);
 }
 
+// The program's own picture in every title bar: a sheet with its ruled lines and a yen sign.
+QIcon programIcon()
+{
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal unit = size / 16.0;
+        painter.setPen(QPen(QColor(0x1f, 0x3f, 0x78), unit));
+        painter.setBrush(Qt::white);
+        painter.drawRect(QRectF(2.5 * unit, 0.5 * unit, 11 * unit, 15 * unit));
+        painter.setPen(QPen(QColor(0x9f, 0xb4, 0xd8), unit * 0.75));
+        for (int row = 0; row < 3; ++row)
+            painter.drawLine(QPointF(4.5 * unit, (3 + 2 * row) * unit),
+                             QPointF(11.5 * unit, (3 + 2 * row) * unit));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0x1f, 0x5f, 0xa8));
+        painter.drawRoundedRect(QRectF(6 * unit, 8 * unit, 10 * unit, 8 * unit), unit, unit);
+        QFont font = painter.font();
+        font.setPixelSize(qRound(7 * unit));
+        font.setBold(true);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(QRectF(6 * unit, 8 * unit, 10 * unit, 8 * unit), Qt::AlignCenter,
+                         QStringLiteral("¥"));
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
 // A level node printed (0) or left out of the printout (52).
 QIcon levelNode(bool leftOut)
 {
@@ -162,6 +197,7 @@ TFrmMain::TFrmMain(QWidget *parent)
       commands_(this, [this](const QString &name) { return Command(name); })
 {
     ui->setupUi(this);
+    QApplication::setWindowIcon(programIcon());
     Arguments = QCoreApplication::arguments().mid(1);
     QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
     font.setPixelSize(12);
@@ -249,6 +285,12 @@ void TFrmMain::bindCommands()
     BindCommand(ui->MnHik, [] { ItemMasterCommand(TFrmHin::Masters); });
     BindCommand(ui->MnHsy2, [] { ItemMasterCommand(TFrmHin::Kinds); });
     BindEstimateListCommands(*this, ui->Open2, ui->SpHyo, ui->B1);
+    // The lists of the 帳票 menu: the item master through a layout, the code masters in
+    // their fixed forms (the kind is the number in the item's name).
+    BindCommand(ui->K3, [this] { ShowItemListDialog(this); });
+    for (int kind = 5; kind <= 19; ++kind)
+        BindCommand(QStringLiteral("MnList%1").arg(kind),
+                    [this, kind] { ShowMasterListDialog(kind, this); });
     for (QAction *command : Commands()) {
         if (!HasWork(command))
             command->setEnabled(false);

@@ -10,7 +10,11 @@
 
 #include "ui_ZMmain.h"
 
+#include <QMdiArea>
 #include <QStatusBar>
+#include <QStyle>
+
+#include <algorithm>
 
 namespace {
 
@@ -34,17 +38,29 @@ QColor storedColour(const SettingsStore &registry, const char *value)
     return ref ? ColorFromRef(*ref) : QColor();
 }
 
-// The stored rectangle, or the designed left edge with the bottom edge on the top of the
-// main window's status bar; then the stored colours and font.
-void placeAndDress(guide::GuideWindow &guide, const GuideValues &values, const QWidget &statusBar)
+// The stored rectangle; otherwise the guide's bottom edge on the top of the main window's
+// status bar, its frame counted, the code guide at the left and the material guide at the
+// right edge of the estimate area: the prompts of the status bar stay in view, and estimate
+// windows open above the guides. Then the stored colours and font.
+void placeAndDress(guide::GuideWindow &guide, const GuideValues &values, const QWidget &area,
+                   const QWidget &statusBar, bool atRight)
 {
     const SettingsStore registry(SettingsStore::ReadOnly);
     QWidget *window = guide.Window();
     if (const std::optional<QRect> rect = registry.readRect(name(values.rect))) {
         window->setGeometry(*rect);
     } else {
-        const int top = statusBar.mapToGlobal(QPoint(0, 0)).y() - window->frameGeometry().height();
-        window->move(window->x(), top);
+        const QRect frame = window->frameGeometry();
+        // Before it is first shown a window has no frame yet: its title bar is still to come.
+        const int frameHeight = frame == window->geometry()
+            ? frame.height() + window->style()->pixelMetric(QStyle::PM_TitleBarHeight)
+            : frame.height();
+        const int top = statusBar.mapToGlobal(QPoint(0, 0)).y() - frameHeight;
+        const QPoint areaLeft = area.mapToGlobal(QPoint(0, 0));
+        const int left = atRight
+            ? std::max(areaLeft.x(), areaLeft.x() + area.width() - frame.width())
+            : areaLeft.x();
+        window->move(left, top);
     }
     QFont font = window->font();
     const QString family = registry.readString(name(values.font), font.family());
@@ -88,7 +104,7 @@ bool TFrmMain::ShowCodeGuide()
     guide::setCodeGuide(code);
     code->SetListKind(0);
     code->ShowCodeList();
-    placeAndDress(*code, CodeValues, *ui->StBar1);
+    placeAndDress(*code, CodeValues, *ui->MdiClient, *ui->StBar1, false);
     return true;
 }
 
@@ -100,7 +116,7 @@ bool TFrmMain::ShowMaterialGuide()
     if (!material)
         return false;
     guide::setMaterialGuide(material);
-    placeAndDress(*material, MaterialValues, *ui->StBar1);
+    placeAndDress(*material, MaterialValues, *ui->MdiClient, *ui->StBar1, true);
     const int columns
         = SettingsStore(SettingsStore::ReadOnly).readInteger(QStringLiteral("Gide2Col"), 0);
     if (columns > 0)

@@ -42,6 +42,8 @@ public:
     virtual void SetListKind(int kind) = 0;
     virtual void ShowCodeList() = 0; // switch to the list of ListKind(); nothing when shown
     virtual void FocusTiles() = 0; // F1 in a field that has a list
+    // When the guide is shown on the list of that kind, its current row becomes the code's.
+    virtual void GoToListCode(int /*kind*/, int /*code*/) { }
 };
 
 // The material guide (TFrmGid2) as an estimate window drives it.

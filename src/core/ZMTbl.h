@@ -209,6 +209,11 @@ public:
         static std::optional<SetLinkRecord> fromBytes(QByteArrayView bytes); // none: too short
     };
 
+    // Runs work as one engine operation: one transaction over the work tables that the engine
+    // operations it calls join (tools that write lines through cursors of their own, then ask
+    // for the roll-up). An error leaves every table as it was.
+    void RunAsOneOperation(const std::function<void()> &work);
+
     // Totals and roll-up. Callers run RecalcLevelLines, RecalcSumLines and SumLevel, in
     // this order, after the lines of a level changed.
     void SumLevel(const QString &key, int level);

@@ -346,6 +346,13 @@ EngineOp::~EngineOp()
     --depth_;
 }
 
+void TFrmDbm::RunAsOneOperation(const std::function<void()> &work)
+{
+    EngineOp op(engineDepth_, &TblMei);
+    work();
+    op.commit();
+}
+
 void EngineOp::commit()
 {
     if (transaction_)

@@ -105,15 +105,51 @@ void bindCommands(MainWindowHost &main)
             return lines && lines->isVisible();
         },
         [](TFrmMis &w) { w.MnMEditClick(); });
+    // The menu item's check flips as a click on it would, whatever its enabling of the moment.
+    forward("SpDEdit", open, [](TFrmMis &w) {
+        QAction *item = w.Item("MnDEdit");
+        item->setChecked(!item->isChecked());
+        w.MnDEditClick();
+    });
+    forward(
+        "SBKake1", [](TFrmMis &w) { return selectedColumnIs(w, {"fKake"}); },
+        [](TFrmMis &w) { w.MnKakeClick(); });
     forward("SpFuku", open, [](TFrmMis &w) {
         QAction *item = w.Item("MnFuk");
         item->setChecked(!item->isChecked());
         w.MnFukClick();
     });
+    forward("SpSort", open, [](TFrmMis &w) { w.SMnSort1Click(); });
+    forward("SpTanHen", open, [](TFrmMis &w) { w.MnTanHenClick(w.Item("MnTanHen")); });
+    forward("SpGenHen", open, [](TFrmMis &w) { w.MnTanHenClick(w.Item("MnGenHen")); });
+    forward("SpSuHen", open, [](TFrmMis &w) { w.MnSuHenClick(); });
+    forward("SpMSuHen", open, [](TFrmMis &w) { w.MnMSuHenClick(w.Item("MnMSuHen")); });
+    forward("SpGSuHen", open, [](TFrmMis &w) { w.MnMSuHenClick(w.Item("MnGSuHen")); });
+    forward("SpKakeHen", open, [](TFrmMis &w) { w.MnKakeHenClick(); });
+    forward("SpBtn21", priceColumn, [](TFrmMis &w) { w.MnRoumClick(); });
+    forward("SpBtn22", priceColumn, [](TFrmMis &w) { w.MnKeiClick(); });
+    forward("SpBtn23", priceColumn, [](TFrmMis &w) { w.MnHaniPClick(); });
+    // The calculators of one value look at the current estimate, open or not.
+    const std::pair<const char *, const char *> calculators[] = {{"SpKinP", "MnKinP"},
+                                                                 {"SpTanP", "MnTanP"},
+                                                                 {"SpGenP", "MnGenP"},
+                                                                 {"SpTeiP", "MnTeiP"},
+                                                                 {"SpKakeP", "MnKakeP"}};
+    for (const auto &calculator : calculators) {
+        const char *item = calculator.second;
+        main.BindCommand(QString::fromLatin1(calculator.first), [item] {
+            if (auto *window = dynamic_cast<TFrmMis *>(FrmMis))
+                window->MnKinPClick(window->Item(item));
+        });
+    }
     // 単価文字 needs no open estimate of its own; the command looks at the current one.
     main.BindCommand(QStringLiteral("SpTMoji"), [] {
-        if (auto *window = dynamic_cast<TFrmMis *>(FrmMis))
+        if (auto *window = dynamic_cast<TFrmMis *>(FrmMis)) {
+            // The menu item's check flips as a click on it would flip it.
+            QAction *item = window->Item("MnTMoji");
+            item->setChecked(!item->isChecked());
             window->MnTMojiClick();
+        }
     });
 }
 

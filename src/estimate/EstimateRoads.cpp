@@ -1,6 +1,7 @@
 #include "estimate/EstimateRoads.h"
 
 #include "core/FieldNumbers.h"
+#include "core/GuideLink.h"
 #include "core/LineVocabulary.h"
 #include "core/MainWindowHost.h"
 #include "core/TableCatalog.h"
@@ -31,6 +32,8 @@
 #include <QTabBar>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 namespace {
 
 QString backupStamp()
@@ -51,6 +54,36 @@ QString samePath(const QString &path)
     const QFileInfo info(path);
     const QString canonical = info.canonicalFilePath();
     return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+// The part of the estimate area that a new window may take: the whole area less what the
+// shown guides cover of its lower part, when that leaves the window room enough.
+QRect roomForWindows(const QMdiArea &area)
+{
+    const QWidget *viewport = area.viewport();
+    QRect room = viewport->rect();
+    const QRect onScreen(viewport->mapToGlobal(QPoint(0, 0)), viewport->size());
+    int top = onScreen.bottom() + 1;
+    for (guide::GuideWindow *shown : {static_cast<guide::GuideWindow *>(guide::codeGuide()),
+                                      static_cast<guide::GuideWindow *>(guide::materialGuide())}) {
+        if (shown && shown->IsShown() && shown->Window()->frameGeometry().intersects(onScreen))
+            top = std::min(top, shown->Window()->frameGeometry().top());
+    }
+    const int height = top - onScreen.top();
+    if (height >= 240 && height < room.height())
+        room.setHeight(height);
+    return room;
+}
+
+// The window at most as large as the room and wholly inside it.
+void fitInto(QMdiSubWindow *sub, const QRect &room)
+{
+    const QSize size = sub->size().boundedTo(room.size());
+    const int x
+        = std::clamp(sub->x(), room.left(), std::max(room.left(), room.right() + 1 - size.width()));
+    const int y
+        = std::clamp(sub->y(), room.top(), std::max(room.top(), room.bottom() + 1 - size.height()));
+    sub->setGeometry(x, y, size.width(), size.height());
 }
 
 // A new estimate window in the main window's area, the current estimate from now on.
@@ -75,6 +108,8 @@ TFrmMis *createWindow()
                                  ui::guarded([window] { window->FormActivate(); });
                          });
         sub->show();
+        if (area->isVisible())
+            fitInto(sub, roomForWindows(*area));
         area->setActiveSubWindow(sub);
     } else {
         window->show();

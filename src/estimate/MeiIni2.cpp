@@ -8,6 +8,7 @@
 #include "platform/ui/ChosenList.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/KeyFilter.h"
 
 #include "ui_MeiIni2.h"
 
@@ -26,7 +27,7 @@ TFrmMIni::TFrmMIni(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmMIni)
     ui->LDis1->setDropIndicatorShown(false);
     ui->LDis1->viewport()->setAcceptDrops(true);
     ui->LDis1->viewport()->installEventFilter(this);
-    ui->eHaba->installEventFilter(this);
+    ui::CharacterFilter::digits(ui->eHaba, [this] { return ui->LDis1->currentItem() != nullptr; });
 
     connect(ui->BtnOk, &QPushButton::clicked, this, &TFrmMIni::BtnOkClick);
     connect(ui->BtnViewOk, &QPushButton::clicked, this, &TFrmMIni::BtnViewOkClick);
@@ -375,24 +376,8 @@ bool TFrmMIni::drop(QEvent *event)
     return true;
 }
 
-bool TFrmMIni::widthKey(QKeyEvent *event)
-{
-    const QString text = event->text();
-    if (text.isEmpty() || event->key() == Qt::Key_Delete)
-        return false;
-    const QChar ch = text.front();
-    const bool allowed
-        = ui->LDis1->currentItem() && (ch.isDigit() || ch == u'\b' || ch == u'\r' || ch == u'\x1b');
-    if (allowed)
-        return false;
-    ui::beep();
-    return true;
-}
-
 bool TFrmMIni::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == ui->eHaba && event->type() == QEvent::KeyPress)
-        return widthKey(static_cast<QKeyEvent *>(event));
     if (watched == ui->LDis1->viewport()) {
         switch (event->type()) {
         case QEvent::DragEnter:

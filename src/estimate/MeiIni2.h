@@ -68,7 +68,6 @@ private:
     bool dragOver(QEvent *event);
     bool drop(QEvent *event);
     void setMark(int row);
-    bool widthKey(QKeyEvent *event);
 
     Ui::TFrmMIni *ui;
     std::array<int, 66> widths_ {};

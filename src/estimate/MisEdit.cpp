@@ -44,6 +44,25 @@ QString LineKindName(int kind)
     }
 }
 
+QString CompositeFormulaInWords(QString formula, int factorNumber)
+{
+    formula.replace(u'A', QStringLiteral("単価"));
+    formula.replace(u'B', QStringLiteral("原価"));
+    formula.replace(u'V', QStringLiteral("定価"));
+    if (formula.contains(u'T')) {
+        static const char *const letters[] = {"C", "D", "Q", "R", "S"};
+        if (factorNumber >= 1 && factorNumber <= 5)
+            formula.replace(u'T', QLatin1StringView(letters[factorNumber - 1]));
+    }
+    static const std::pair<char16_t, const char *> words[]
+        = {{u'C', "歩1"}, {u'D', "歩2"}, {u'Q', "歩3"}, {u'R', "歩4"}, {u'S', "歩5"},
+           {u'E', "労A"}, {u'F', "労B"}, {u'G', "労C"}, {u'H', "労D"}, {u'I', "労E"},
+           {u'J', "率1"}, {u'K', "率2"}, {u'L', "定1"}, {u'M', "定2"}, {u'U', "補給率"}};
+    for (const auto &[letter, word] : words)
+        formula.replace(QChar(letter), QString::fromUtf8(word));
+    return formula;
+}
+
 QString AutoFormulaInWords(const QString &formula, int factorClass)
 {
     QString text = formula;
@@ -88,6 +107,12 @@ void bindBoxes(QDialog *dialog, TFrmMis *window, std::initializer_list<const cha
             field.chop(1); // a second box of the same field
         box->SetDataSource(&window->DsrMei);
         box->SetDataField(field);
+        // Quantities, prices and amounts kept as text stand right, as numbers do.
+        static const QStringList numbers {QStringLiteral("fMSu"),  QStringLiteral("fGSu"),
+                                          QStringLiteral("fMTan"), QStringLiteral("fMGen"),
+                                          QStringLiteral("fKin"),  QStringLiteral("fTeiTan")};
+        if (numbers.contains(field))
+            box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
     for (const char *name : readOnly) {
         if (auto *box = dialog->findChild<DBEdit *>(QString::fromLatin1(name)))
@@ -168,8 +193,11 @@ TFrMeiEd1::TFrMeiEd1(TFrmMis *window, QWidget *parent)
         formulas.Open();
         if (kind == int(LineKind::Composite) && !formulaCode.isEmpty()
             && formulas.FindKey({formulaCode.toInt()})) {
-            ui->EdFSiki1->setText(formulas.FieldByName("fSiki1").AsString());
-            ui->EdFSiki2->setText(formulas.FieldByName("fSiki2").AsString());
+            const int factor = intOf(line.FieldByName("fKake1"));
+            ui->EdFSiki1->setText(
+                CompositeFormulaInWords(formulas.FieldByName("fSiki1").AsString(), factor));
+            ui->EdFSiki2->setText(
+                CompositeFormulaInWords(formulas.FieldByName("fSiki2").AsString(), factor));
         }
     }
     Table automatic(ZMROTBL7.toString(), QStringLiteral("Z9KIS.DB"));

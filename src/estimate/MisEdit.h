@@ -16,6 +16,8 @@ QString LineKindName(int kind);
 // An automatic-item formula written out in words for a line of the productivity class
 // (fKake1): "A*J/100" → "単価*単価率/100"; "T" becomes the class's factor first.
 QString AutoFormulaInWords(const QString &formula, int factorClass);
+// A composite formula of a kind in words, T standing for the line's factor number.
+QString CompositeFormulaInWords(QString formula, int factorNumber);
 
 // The property dialogs edit the estimate window's current line in place: their boxes are
 // bound to its line data source. OK posts the line, ｷｬﾝｾﾙ cancels its changes; Enter moves to

@@ -1,6 +1,8 @@
 #include "estimate/ZM50Mis.h"
 
 #include "core/CommandRegistry.h"
+#include "core/GuideLink.h"
+#include "core/LineVocabulary.h"
 #include "core/MainWindowHost.h"
 #include "core/TableCatalog.h"
 #include "core/ZMGlobals.h"
@@ -16,6 +18,7 @@
 #include "platform/text/NumberFormat.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/DbControls.h"
+#include "platform/ui/DbGrid.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/StoredColor.h"
@@ -445,13 +448,32 @@ TFrmMis::TFrmMis(const QString &key, QWidget *parent) : QWidget(parent), ui(new 
     createMenus();
     connect(&DsrKen, &DataSource::stateChange, this, &TFrmMis::DsrKenStateChange);
     connect(&DsrMei, &DataSource::stateChange, this, &TFrmMis::DsrMeiStateChange);
+    connect(&DsrMei, &DataSource::dataChange, this,
+            [this](Field *) { ui::guarded([this] { DsrMeiDataChange(); }); });
     connect(ui->TabCtl1, &QTabBar::currentChanged, this,
             [this](int index) { ui::guarded([&] { TabCtl1Change(index); }); });
     connect(ui->SpTabMei, &QToolButton::clicked, this,
             [this] { ui::guarded([&] { SpTabMeiClick(); }); });
     connect(ui->PgcMis, &QTabWidget::currentChanged, this, [this](int page) {
-        if (page != 0)
+        if (page != 0) {
+            // Leaving the cover posts it and its memo row: the registration of new names and
+            // the backup follow at once.
+            ReturnColumn = 0;
             ui::guarded([&] { TabCtl1Changing(); });
+            const DataSetState cover = TblKen.Active() ? TblKen.State() : DataSetState::Browse;
+            if (cover == DataSetState::Edit || cover == DataSetState::Insert) {
+                try {
+                    TblKen.Post();
+                } catch (...) {
+                    ui::ErrorHandler::show(std::current_exception());
+                    ui->PgcMis->setCurrentWidget(ui->Tbs1);
+                }
+            }
+        } else if (guide::MaterialGuideLink *material = guide::materialGuide()) {
+            const QAction *follow = mainAction("MnAutoG");
+            if (follow && follow->isChecked())
+                material->HideGuide();
+        }
     });
     // Choosing a level in the tree shows its lines.
     connect(ui->Tree1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) {
@@ -577,7 +599,7 @@ void TFrmMis::createMenus()
     build("編集(&E)", "Edit1", EditMenu);
     build("見積書(&M)", "K1", EstimateMenu);
 
-    for (const char *name : {"MnDEdit", "MnFuEdit", "MnAuto", "MnFuk", "MnKake"})
+    for (const char *name : {"MnDEdit", "MnFuEdit", "MnAuto", "MnFuk"})
         Item(name)->setCheckable(true);
     auto *patterns = new QActionGroup(this);
     for (int n = 0; n <= 5; ++n) {
@@ -711,6 +733,7 @@ void TFrmMis::FormActivate()
     enableMain("SpSave", true);
     enableMain("SpHaba", true);
     enableMain("SpFuEdit", true);
+    enableMain("SpDEdit", true);
     checkMain("SpFuEdit", Item("MnFuEdit")->isChecked());
     checkMain("SpDEdit", Item("MnDEdit")->isChecked());
     // The main window's toggles show this window's states.
@@ -726,11 +749,53 @@ void TFrmMis::FormActivate()
 void TFrmMis::DsrMeiStateChange()
 {
     const DataSetState state = TblMei.State();
-    if (state == DataSetState::Edit || state == DataSetState::Insert)
+    const bool changing = state == DataSetState::Edit || state == DataSetState::Insert;
+    if (changing)
         UndoAvailable = false;
     if (state == DataSetState::Insert)
         EditingLineNo = 0;
+    // A line given up with Esc leaves the estimate as it was: the cancel puts this back.
+    if (changing && !lineWasChanging_)
+        modifiedBeforeLine_ = Modified;
+    lineWasChanging_ = changing;
     Modified = true;
+
+    const bool browsing = state == DataSetState::Browse;
+    if (TableInput() && ui->PgcMis->currentWidget() == ui->Tbs2) {
+        const bool hasLines = TblMei.Active() && !TblMei.IsEmpty();
+        const QString code = hasLines ? line("fHinCD").AsString().trimmed() : QString();
+        enableMain("SpUekai", browsing && ui->LKouNo->text() != u"0");
+        enableMain("SpSitakai",
+                   browsing && !code.isEmpty() && code.toInt() >= 1 && code.toInt() <= 999);
+        enableBar(3, browsing && hasLines);
+    }
+    for (const char *name : {"SpDEdit", "SpFuEdit", "SpKin", "SpKinSet", "SpSai"})
+        enableMain(name, browsing);
+}
+
+// The main window's buttons that follow the current line.
+void TFrmMis::DsrMeiDataChange()
+{
+    if (!TblMei.Active() || TblMei.IsEmpty() || ui->PgcMis->currentWidget() != ui->Tbs2)
+        return;
+    const int code = lineCodeValue();
+    const bool levelLike = code < 1000;
+    const bool browsing = TblMei.State() == DataSetState::Browse;
+    if (ui->DBGrd1->Options() & DBGrid::RowSelect)
+        enableMain("SpSitakai", levelLike);
+    if (TableInput() && browsing) {
+        enableMain("SpSitakai", levelLike);
+        const Field *selected = ui->DBGrd1->SelectedField();
+        const QString column = selected ? selected->FieldName() : QString();
+        if (column == u"fMTan" || column == u"fMGen") {
+            const int kind = lineKind();
+            const bool prices
+                = !levelLike && kind != int(LineKind::Tax) && kind != int(LineKind::Subtotal);
+            if (barEnabled(4) != prices)
+                enableBar(4, prices);
+        }
+    }
+    enableMain("SpPEdit", !TableInput() && code != 91001 && code != 91002);
 }
 
 void TFrmMis::DsrKenStateChange()
@@ -1057,6 +1122,8 @@ void TFrmMis::MnPat0Click(int pattern)
         layout::LoadColumnFile(
             AliasDir(ZMROINI7.toString()) + QStringLiteral("Z8DRV2B%1.DAT").arg(kind), kind);
     layout::ApplyLineGridColumns(kind);
+    if (coverText("fZSyori") == u"3")
+        ShowTaxIncludedColumns(true);
     UpdateListPricePanel();
 }
 
@@ -1081,6 +1148,9 @@ void TFrmMis::MnFuEditClick()
         kind = ::LayoutKind::Composite;
     }
     layout::ApplyLineGridColumns(kind);
+    MnFukClick(); // the new columns take the composite titles of 複合単価
+    if (TableInput())
+        ui->DBGrd1->SetSelectedField(QStringLiteral("fHinCD"));
     UpdateListPricePanel();
 }
 

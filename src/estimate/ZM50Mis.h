@@ -28,6 +28,8 @@ class QLineEdit;
 class QMdiSubWindow;
 class QTreeWidgetItem;
 class LineEntryState;
+class TFrmTan;
+struct CalcTarget;
 namespace summary {
 struct Result;
 struct ItemChange;
@@ -89,6 +91,7 @@ public:
     // ---- Life and display ---------------------------------------------------------
     void FormActivate();
     void DsrMeiStateChange();
+    void DsrMeiDataChange();
     void DsrKenStateChange();
     void RefreshDisplay();
     void ShowCalcSettings();
@@ -226,6 +229,10 @@ public:
     void K4Click(); // 明細表示設定: the column dialog on the layout shown
     void MnJyoClick(); // 条件名変更: the condition names chosen into the cover
     void MnHSetClick(); // 明細ﾍｯﾀﾞ選択: the print header chosen for the shown level
+    // 見積書変換: the estimate saved in an earlier or a sibling format; an estimate with a
+    // level number of 200 or more is told so and offered only the version-6 file.
+    void N11Click();
+    void N15Click(); // ﾚﾎﾟｰﾄﾌｧｲﾙを展開: the layout files the saved estimate file keeps
     // The supplier choice CbHat of the material summary: "指定無し", then each supplier
     // (code, a blank and its name, in the supplier table's order) some line of the estimate
     // names.
@@ -305,6 +312,29 @@ public:
     // times the number of sets.
     void ExpandSetLine(double sets);
 
+    // Tools over the lines of the shown level (ZM50MisTools.cpp). A tool runs with the line
+    // table's controls disabled and the handlers detached (attached again when it ends, also
+    // after an error); its undo snapshot is taken just before its first change, and only a
+    // tool that changed something shows the level again. Answers whether it changed any.
+    using LineTool = std::function<void(const std::function<void()> &beforeChange)>;
+    bool RunLineTool(const LineTool &tool, unsigned handlers, bool backup, bool levelTree);
+    std::pair<int, int> SelectedLineRange(); // smallest and largest selected line, or 0, 0
+    void ConnectToolCommands();
+    void MnTanHenClick(QAction *item); // 単価一括変換 or 原価一括変換
+    void MnSuHenClick();
+    void MnMSuHenClick(QAction *item); // 見積数量一括変換 or 原価数量一括変換
+    void MnKakeHenClick();
+    void RunConversionDialog(TFrmTan &dialog, const LineTool &tool);
+    void SMnSort1Click();
+    void MnEdHatClick();
+    CalcTarget CalcTargetOfLevel();
+    void PutCalcResult(double result); // into the selected column of the current line
+    void MnHaniPClick();
+    void MnKeiClick();
+    void MnRoumClick();
+    void MnKinPClick(QAction *item); // MnKinP, MnTanP, MnGenP, MnTeiP or MnKakeP
+    void MnTouClick();
+
     // Range, percentage and special-line commands (ZM50MisRange.cpp).
     void MnZai1Click(int rate); // 雑材率１ (1) or ２ (2)
     void MnTanClick(); // opening of 単価・原価処理: the check and enabling of MnTMoji
@@ -313,6 +343,9 @@ public:
     void MnHani2Click();
     void MnFukClick();
     void MnAutoClick();
+    void MnDEditClick(); // 表形式で入力
+    void ShowTaxIncludedColumns(bool shown); // fSouTan and fSouKin, tax mode 3
+    void MnKakeClick(); // 歩掛切換
 
     // Line properties and the composite conversion (ZM50MisProps.cpp).
     void MnMEditClick(); // 明細ﾌﾟﾛﾊﾟﾃｨ: TFrMeiEd2 for a level row, else TFrMeiEd1
@@ -432,6 +465,8 @@ private:
         TFrmMis *window;
     } listed_ {this};
     bool released_ = false; // the rows are gone and the name is free
+    bool lineWasChanging_ = false; // the line table was in edit or insert state
+    bool modifiedBeforeLine_ = false; // Modified as the line's change began
     void releaseEstimate();
 
     // Line entry and grid helpers (ZM50MisLines.cpp, ZM50MisGrid.cpp).

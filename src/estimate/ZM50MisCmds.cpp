@@ -25,8 +25,8 @@
 
 namespace {
 
-// A shortcut of a menu item acts on the enabled state of the moment: the Edit menu's
-// enabling runs before the key is matched, as it runs when the menu opens.
+// A shortcut of a menu item acts on the enabled state of the moment: the enabling of the Edit
+// and the estimate menus runs before the key is matched, as it runs when the menu opens.
 class ShortcutEnabling : public QObject {
 public:
     explicit ShortcutEnabling(TFrmMis *window) : QObject(window), window_(window)
@@ -38,9 +38,15 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::ShortcutOverride) {
+            // Keys typed anywhere in the main window reach the current estimate's shortcuts.
             auto *widget = qobject_cast<QWidget *>(watched);
-            if (widget && (widget == window_ || window_->isAncestorOf(widget)))
-                ui::guarded([this] { window_->Edit1Click(); });
+            if (widget
+                && (widget == window_ || window_->isAncestorOf(widget)
+                    || (FrmMis == window_ && widget->window() == window_->window())))
+                ui::guarded([this] {
+                    window_->Edit1Click();
+                    window_->K1Click();
+                });
         }
         return false;
     }
@@ -180,6 +186,8 @@ void TFrmMis::ConnectLineCommands()
     bind("MnNyu", [this] { SpecialLineClick(91004); });
     bind("MnFuk", [this] { MnFukClick(); });
     bind("MnAuto", [this] { MnAutoClick(); });
+    bind("MnDEdit", [this] { MnDEditClick(); });
+    bind("MnKake", [this] { MnKakeClick(); });
     bind("MnMEdit", [this] { MnMEditClick(); });
     bind("MnSelFuku", [this] { MnSelFukuClick(); });
     bind("MnCopy2", [this] { MnCopy2Click(); });
@@ -190,6 +198,7 @@ void TFrmMis::ConnectLineCommands()
     bind("MnPrtYes", [this] { MnPrtYesClick(Item("MnPrtYes")); });
     bind("MnPrtNo", [this] { MnPrtYesClick(Item("MnPrtNo")); });
     bind("A1", [this] { A1Click(); });
+    ConnectToolCommands();
     TblKbn.BeforePost = [this](DataSet &levels) { TblKbnBeforePost(levels); };
 
     for (QMenu *menu : MergedMenus()) {

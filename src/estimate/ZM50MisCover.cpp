@@ -494,19 +494,9 @@ void TFrmMis::TblKenfZHasuSetText(Field &field, const QString &text)
     field.SetAsString(QString::number(*n));
 }
 
-void TFrmMis::TblKenfZSyoriSetText(Field &field, const QString &text)
+// The tax-included price and amount beside the price and the amount, under tax mode 3 only.
+void TFrmMis::ShowTaxIncludedColumns(bool shown)
 {
-    const std::optional<int> mode = codeInRange(text, 1, 3);
-    if (!mode)
-        refuse(QStringLiteral("\r\n消費税処理区分の誤り"));
-    if (*mode == 1 && TblKen.FieldByName("fZei").AsFloat() != 0)
-        refuse(QStringLiteral("明細に消費税が入力されています。自動計算設定できません"));
-    const int previous = field.IsNull() ? 3 : field.AsInteger();
-    if (TblKen.State() == DataSetState::Browse)
-        TblKen.Edit();
-    field.SetAsString(QString::number(*mode));
-    ui->EditZei->setText(nameOf(TaxModeNames, *mode));
-
     DBGridColumns &columns = ui->DBGrd1->Columns();
     const auto placeAfter
         = [&columns](const char *after, const char *field, const char *title, bool readOnly) {
@@ -521,7 +511,7 @@ void TFrmMis::TblKenfZSyoriSetText(Field &field, const QString &text)
               column.SetImeMode(ImeMode::Closed);
               column.SetReadOnly(readOnly);
           };
-    if (*mode == 3) {
+    if (shown) {
         placeAfter("fMTan", "fSouTan", "税込単価", false);
         placeAfter("fKin", "fSouKin", "税込金額", true);
     } else {
@@ -531,6 +521,22 @@ void TFrmMis::TblKenfZSyoriSetText(Field &field, const QString &text)
                 columns.Delete(at);
         }
     }
+}
+
+void TFrmMis::TblKenfZSyoriSetText(Field &field, const QString &text)
+{
+    const std::optional<int> mode = codeInRange(text, 1, 3);
+    if (!mode)
+        refuse(QStringLiteral("\r\n消費税処理区分の誤り"));
+    if (*mode == 1 && TblKen.FieldByName("fZei").AsFloat() != 0)
+        refuse(QStringLiteral("明細に消費税が入力されています。自動計算設定できません"));
+    const int previous = field.IsNull() ? 3 : field.AsInteger();
+    if (TblKen.State() == DataSetState::Browse)
+        TblKen.Edit();
+    field.SetAsString(QString::number(*mode));
+    ui->EditZei->setText(nameOf(TaxModeNames, *mode));
+
+    ShowTaxIncludedColumns(*mode == 3);
     ShowTaxIncludedTotal(*mode);
 
     if (*mode == 3 && previous != 3 && TblKen.FieldByName("fKin").AsFloat() != 0
@@ -707,6 +713,8 @@ void TFrmMis::TblKenfSyaCDSetText(Field &field, const QString &text)
     }
     field.SetAsInteger(code);
     ui->DbSyaMei->setText(companies->FieldByName("fMei1").AsString());
+    if (guide::CodeGuideLink *guide = guide::codeGuide())
+        guide->GoToListCode(6, code);
 }
 
 // ---- Validators ----------------------------------------------------------------------------
@@ -740,6 +748,10 @@ void TFrmMis::TblKenfTeiCDValidate()
             TblKen.FieldByName("fGrpCD").SetAsInteger(group);
         }
     }
+    if (found) {
+        if (guide::CodeGuideLink *guide = guide::codeGuide())
+            guide->GoToListCode(0, number);
+    }
     if (!found && number != 0
         && ui::alert(ui::Beep::Information,
                      QStringLiteral("提出先コードがありません！追加登録しますか？"),
@@ -759,6 +771,10 @@ void TFrmMis::TblKenfTanCDValidate()
         found = number != 0 && staff->FindKey({number});
         if (found)
             TblKen.FieldByName("fTMei").SetAsString(staff->FieldByName("fTMei").AsString());
+    }
+    if (found) {
+        if (guide::CodeGuideLink *guide = guide::codeGuide())
+            guide->GoToListCode(1, number);
     }
     if (!found && !code.isEmpty() && number != 0
         && ui::alert(ui::Beep::Information,

@@ -2,6 +2,8 @@
 // the keys, what entering a column does (skipped columns, prompts, the guides), the cell
 // colours of line kinds, the moves between levels and what the guides write into a line.
 #include "estimate/ZM50Mis.h"
+
+#include "estimate/MisEdit.h"
 #include "estimate/ZM50MisLines.h"
 
 #include "core/FieldNumbers.h"
@@ -158,24 +160,19 @@ QAction *cachedMainCommand(const char *name)
     return command;
 }
 
-// A composite formula in words.
-QString formulaInWords(QString formula, int factorNumber)
+// Quantities, prices and amounts are kept as text: in whatever layout, they stand right as the
+// numbers of the other columns do.
+void alignNumberColumns(DBGrid &grid)
 {
-    formula.replace(u'A', QStringLiteral("単価"));
-    formula.replace(u'B', QStringLiteral("原価"));
-    formula.replace(u'V', QStringLiteral("定価"));
-    if (formula.contains(u'T')) {
-        static const char *const letters[] = {"C", "D", "Q", "R", "S"};
-        if (factorNumber >= 1 && factorNumber <= 5)
-            formula.replace(u'T', QLatin1StringView(letters[factorNumber - 1]));
+    static const QStringList numbers {QStringLiteral("fMSu"),  QStringLiteral("fGSu"),
+                                      QStringLiteral("fMTan"), QStringLiteral("fMGen"),
+                                      QStringLiteral("fKin"),  QStringLiteral("fTeiTan")};
+    DBGridColumns &columns = grid.Columns();
+    for (int i = 0; i < columns.Count(); ++i) {
+        if (!columns[i].Alignment()
+            && numbers.contains(columns[i].FieldName(), Qt::CaseInsensitive))
+            columns[i].SetAlignment(Qt::AlignRight);
     }
-    static const std::pair<char16_t, const char *> words[]
-        = {{u'C', "歩1"}, {u'D', "歩2"}, {u'Q', "歩3"}, {u'R', "歩4"}, {u'S', "歩5"},
-           {u'E', "労A"}, {u'F', "労B"}, {u'G', "労C"}, {u'H', "労D"}, {u'I', "労E"},
-           {u'J', "率1"}, {u'K', "率2"}, {u'L', "定1"}, {u'M', "定2"}, {u'U', "補給率"}};
-    for (const auto &[letter, word] : words)
-        formula.replace(QChar(letter), QString::fromUtf8(word));
-    return formula;
 }
 
 } // namespace
@@ -186,6 +183,10 @@ void TFrmMis::BindGridHandlers()
 {
     TZMGrid *grid = ui->DBGrd1;
     grid->SetReadOnly(false);
+    if (auto *model = qobject_cast<DBGridModel *>(grid->model()))
+        connect(model, &DBGridModel::columnLayoutChanged, this,
+                [grid] { alignNumberColumns(*grid); });
+    alignNumberColumns(*grid);
     grid->OnKeyDown = [this](int &key, Qt::KeyboardModifiers modifiers) {
         ui::guarded([&] { DBGrd1KeyDown(key, modifiers); });
     };
@@ -394,10 +395,10 @@ void TFrmMis::BindLineDisplay()
             const char *source = name[6] == '1' ? "fSiki1" : "fSiki2";
             formula->OnGetText = [this, compositeCode, source](Field &, QString &text, bool) {
                 const QVariant code = compositeCode();
-                text = code.isNull()
-                    ? QString()
-                    : formulaInWords(lookUp(FrmDbm->TblFuk, code.toInt(), source).toString(),
-                                     line("fKake1").AsInteger());
+                text = code.isNull() ? QString()
+                                     : CompositeFormulaInWords(
+                                         lookUp(FrmDbm->TblFuk, code.toInt(), source).toString(),
+                                         line("fKake1").AsInteger());
             };
         }
     }
@@ -536,6 +537,16 @@ void TFrmMis::DBGrd1KeyDown(int &key, Qt::KeyboardModifiers modifiers)
     ShiftHeld = modifiers == Qt::ShiftModifier;
     TZMGrid *grid = ui->DBGrd1;
     const bool controlOnly = modifiers == Qt::ControlModifier;
+    // 上の階層へ and 下の階層へ by their keys, also when the menu's enabling of the moment
+    // left their items off.
+    if (controlOnly && (key == Qt::Key_U || key == Qt::Key_D)) {
+        if (key == Qt::Key_U)
+            MnUeKaiClick();
+        else
+            MnSitaKaiClick();
+        key = 0;
+        return;
+    }
 
     if (!GridEditingMode) {
         const int count = TblMei.RecordCount();
@@ -784,6 +795,18 @@ void TFrmMis::DBGrd1ColEnter()
         return;
     }
     const QString upper = field->FieldName().toUpper();
+    const int kind = lineKind();
+    // The price tools on the price and cost columns of a priced item line, the factor
+    // switch on the factor column.
+    const bool prices = (upper == u"FMTAN" || upper == u"FMGEN") && kind != int(LineKind::Tax)
+        && kind != int(LineKind::Subtotal) && lineCodeValue() > 999;
+    EnableItem("MnTan", prices);
+    if (prices)
+        Item("MnTMoji")->setChecked(kind == int(LineKind::PriceText));
+    if (barEnabled(4) != prices)
+        enableBar(4, prices);
+    EnableItem("MnKake", upper == u"FKAKE");
+    enableCommand("SBKake1", upper == u"FKAKE");
     if (!TableInput()) {
         if (QAction *sort = cachedMainCommand("SpSort"); sort && sort->isEnabled())
             enableBar(3, false);
@@ -791,7 +814,6 @@ void TFrmMis::DBGrd1ColEnter()
         enableCommand("SpUekai", false);
     }
     enableCommand("SpPEdit", false);
-    const int kind = lineKind();
     if (upper != u"FHINCD") {
         for (const char *name : {"SpSum", "SpZei", "SpRem", "SpNyu"})
             enableCommand(name, false);
@@ -1061,6 +1083,8 @@ void TFrmMis::PutItemPick(int itemCode)
         grid->Invalidate();
         DBGrd1ColEnter();
     });
+    // The next keys go on with the line, wherever the pick came from.
+    ui->DBGrd1->setFocus(Qt::OtherFocusReason);
 }
 
 // The cover page takes the header lists; the lines page the lists of the line's columns, each

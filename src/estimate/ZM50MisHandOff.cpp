@@ -5,6 +5,8 @@
 #include "core/MainWindowHost.h"
 #include "core/ZMTbl.h"
 #include "estimate/MeiIni2.h"
+#include "files/ExpRep.h"
+#include "files/conv1.h"
 #include "masters/ZMJMei.h"
 #include "masters/ZMPrh.h"
 #include "platform/print/Printer.h"
@@ -15,6 +17,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
@@ -29,6 +32,8 @@ void TFrmMis::connectHandOffs()
     on("K4", &TFrmMis::K4Click);
     on("MnJyo", &TFrmMis::MnJyoClick);
     on("MnHSet", &TFrmMis::MnHSetClick);
+    on("N11", &TFrmMis::N11Click);
+    on("N15", &TFrmMis::N15Click);
     ui->BtJyo->setEnabled(true);
     connect(ui->BtJyo, &QPushButton::clicked, this,
             [this] { ui::guarded([this] { MnJyoClick(); }); });
@@ -93,6 +98,46 @@ void TFrmMis::MnHSetClick()
     dialog.SetPickMode(TblKbn);
     if (dialog.exec() == QDialog::Accepted)
         ShowLevelPrintInfo();
+}
+
+void TFrmMis::N11Click()
+{
+    if (TblKen.State() == DataSetState::Edit || TblKen.State() == DataSetState::Insert)
+        TblKen.Post();
+    postPending(); // the writers read what is posted
+    bool restricted = false;
+    {
+        Table &levels = FrmDbm->TblKbn;
+        const bool wasOpen = levels.Active();
+        if (!wasOpen)
+            levels.Open();
+        levels.SetRange({Key()}, {Key()});
+        levels.Last();
+        restricted
+            = !levels.IsEmpty() && levels.FieldByName(QStringLiteral("fKouNo")).AsInteger() >= 200;
+        levels.CancelRange();
+        if (!wasOpen)
+            levels.Close();
+    }
+    if (restricted)
+        ui::alert(ui::Beep::Information,
+                  QStringLiteral("この見積書は工事項目ｺｰﾄﾞに199より大きい番号を使用しています。\n\r"
+                                 "バージョン5以前の見積書に変換するには1～199の工事項目ｺｰﾄﾞを使用"
+                                 "してください。"),
+                  ui::BoxKind::Warning, ui::Buttons::Ok, this);
+    FrmDbm->ClearFlagsByAncestors(Key());
+    TblKbn.Refresh();
+    TFrmCvt1 dialog(Key(), Context(), this);
+    dialog.SaveDialog1.fileName = QFileInfo(TblKen.FieldByName("fPass").AsString()).fileName();
+    if (restricted)
+        dialog.DisableOldFormats();
+    dialog.exec();
+}
+
+void TFrmMis::N15Click()
+{
+    TFrExpRep dialog(TblKen.FieldByName("fPass").AsString(), this);
+    dialog.exec();
 }
 
 void TFrmMis::FillSupplierChoice()

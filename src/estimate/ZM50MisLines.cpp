@@ -655,6 +655,7 @@ void TFrmMis::TblMeiAfterPost(DataSet &)
 
 void TFrmMis::TblMeiAfterCancel(DataSet &)
 {
+    Modified = modifiedBeforeLine_;
     PendingErrorColumnValue = 999;
     ReturnColumn = 0;
     if (!TableInput()) {

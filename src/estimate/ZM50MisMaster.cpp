@@ -9,6 +9,7 @@
 #include "core/ZMGlobals.h"
 #include "core/ZMTbl.h"
 #include "core/myLib50.h"
+#include "core/myLib50Ui.h"
 #include "estimate/LineHandlersDetached.h"
 #include "files/Zmio7.h"
 #include "platform/ui/BusyCursor.h"
@@ -232,9 +233,10 @@ void TFrmMis::ExpandSetLine(double sets)
             ShowLevel(level);
             TblMei.FindKey({key, level, row - 1});
         }
+        ShowFieldPrompt(38);
         NextInsertLine = 0;
         if (!TableInput())
-            GridEditingMode = false;
+            SetGridEditing(false); // the grid chooses lines again, as after any posted line
     }
     zmio::BackupEstimate(key, Context());
 }

@@ -42,6 +42,19 @@ struct CurrentFolderKept {
     ~CurrentFolderKept() { QDir::setCurrent(folder); }
 };
 
+// What a print notes in the cover (the slot last used, the date printed) is no change the
+// user made: the estimate's modified mark stays as it was before the print dialog.
+struct ModifiedKept {
+    explicit ModifiedKept(bool &modified) : modified_(modified), before_(modified) { }
+    ~ModifiedKept() { modified_ = before_; }
+    ModifiedKept(const ModifiedKept &) = delete;
+    ModifiedKept &operator=(const ModifiedKept &) = delete;
+
+private:
+    bool &modified_;
+    bool before_;
+};
+
 } // namespace
 
 void TFrmMis::PrintSetup1Click()
@@ -49,6 +62,7 @@ void TFrmMis::PrintSetup1Click()
     if (CheckTotals())
         return;
     const CurrentFolderKept kept;
+    const ModifiedKept unchanged(Modified);
     const EstimatePrintTarget target = PrintTarget();
     ShowEstimatePrintDialog(target, target.summaryShown ? u'2' : u'1', this);
 }
@@ -58,5 +72,6 @@ void TFrmMis::PrintCostDetail()
     if (CheckTotals())
         return;
     const CurrentFolderKept kept;
+    const ModifiedKept unchanged(Modified);
     ShowEstimatePrintDialog(PrintTarget(), u'3', this);
 }

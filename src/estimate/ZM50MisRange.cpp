@@ -9,11 +9,16 @@
 #include "core/ZMGlobals.h"
 #include "core/ZMTbl.h"
 #include "core/myLib50.h"
-#include "estimate/ZMHani.h"
+#include "core/myLib50Ui.h"
 #include "platform/db/Table.h"
+#include "platform/ui/Dialogs.h"
+#include "tools/ZMHani1.h"
 
 #include "ui_ZM50Mis.h"
+#include "ui_ZMHani1.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 
 namespace {
@@ -92,8 +97,10 @@ void TFrmMis::MnTMojiClick()
     if (!wasOn) {
         item->setChecked(true);
         TblMei.FieldByName("fGyoKu").SetAsInteger(int(LineKind::PriceText));
+        // The price column's own entry: the text goes where a price text is kept and the
+        // numeric price and the amounts drop out of the totals.
         const QString text = price.AsString();
-        price.SetAsString(text.trimmed() == QStringLiteral("0") ? QString() : text);
+        price.SetText(text.trimmed() == QStringLiteral("0") ? QString() : text);
         return;
     }
     item->setChecked(false);
@@ -139,14 +146,16 @@ void TFrmMis::MnHani2Click()
     if (TblMei.State() != DataSetState::Browse || GridEditing())
         return;
     const int lines = TblMei.RecordCount();
-    TFrmHani0 dialog(this);
-    dialog.SetRangeLabel(QStringLiteral("選択範囲"));
+    TFrmHani1 dialog(CurrentLineNo(), lines, this);
     dialog.SetMaxLine(lines);
-    dialog.SetRange(QStringLiteral("1"), QString::number(lines));
-    if (dialog.exec() != QDialog::Accepted)
+    dialog.ui->Label1->setText(QStringLiteral("選択範囲"));
+    dialog.ui->Edit1->setText(QStringLiteral("1"));
+    dialog.ui->Edit2->setText(QString::number(lines));
+    if (!dialog.run())
         return;
-    const int start = dialog.StartLine();
-    const int end = dialog.EndLine();
+    const int start = dialog.ui->Edit1->text().trimmed().toInt();
+    const int typedEnd = dialog.ui->Edit2->text().trimmed().toInt();
+    const int end = typedEnd >= 999 ? lines : typedEnd;
     DBGrid *grid = ui->DBGrd1;
     grid->SelectedRows().Clear();
     QAbstractItemModel *model = grid->model();
@@ -183,6 +192,53 @@ void TFrmMis::MnFukClick()
         const QString label = field ? field->DisplayLabel() : name;
         columns[i].SetTitleCaption(on ? label + QStringLiteral("（複合）") : label);
     }
+}
+
+// The item's check has flipped with the click.
+void TFrmMis::MnDEditClick()
+{
+    QAction *item = Item("MnDEdit");
+    QAction *button = mainItem("SpDEdit");
+    const bool on = item->isChecked();
+    if (!on && TblMei.State() != DataSetState::Browse) {
+        item->setChecked(true);
+        if (button)
+            button->setChecked(true);
+        ui::alert(ui::Beep::Default, QStringLiteral("\r\n明細編集中は切換はできません"),
+                  ui::BoxKind::Warning, ui::Buttons::Ok, this);
+        return;
+    }
+    const bool linesShown = ui->PgcMis->currentWidget() == ui->Tbs2;
+    if (on) {
+        if (linesShown && FrmMis == this) {
+            // The grid's own Enter: the line goes into cell editing.
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(ui->DBGrd1, &press);
+            QApplication::sendEvent(ui->DBGrd1, &release);
+        } else {
+            SetGridEditing(true);
+        }
+    } else {
+        SetGridEditing(false);
+        if (linesShown && TblMei.Active() && !TblMei.IsEmpty())
+            enableCommand("SpPEdit", lineCodeValue() > 999);
+        ShowFieldPrompt(38);
+    }
+    if (button)
+        button->setChecked(on);
+}
+
+// 歩掛切換: the factor choice of the current line; a composite line being edited in
+// composite mode takes its prices from the new factor.
+void TFrmMis::MnKakeClick()
+{
+    if (!TblMei.Active())
+        return;
+    editLine(TblMei);
+    if (ChooseLineFactor() != 0 && Item("MnFuEdit")->isChecked()
+        && lineKind() == int(LineKind::Composite))
+        RecalcCompositeLine(2);
 }
 
 void TFrmMis::MnAutoClick()

@@ -1,5 +1,7 @@
 #include "files/DirSelB.h"
 
+#include "platform/ui/KeyFilter.h"
+
 #include "core/ZMTbl.h"
 #include "files/DirSel3.h"
 #include "platform/db/Field.h"
@@ -61,6 +63,7 @@ TFrmSibo::TFrmSibo(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmSibo)
     for (QLineEdit *box : {ui->eStrYY, ui->eStrMM, ui->eStrDD, ui->eEndYY, ui->eEndMM, ui->eEndDD,
                            ui->eTeiCD, ui->eTanCD, ui->eSyaCD}) {
         box->setValidator(digits);
+        ui::CharacterFilter::digits(box);
         box->installEventFilter(this);
     }
 
@@ -201,17 +204,6 @@ bool TFrmSibo::eventFilter(QObject *watched, QEvent *event)
     auto *box = qobject_cast<QLineEdit *>(watched);
     if (!box)
         return QDialog::eventFilter(watched, event);
-    if (event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->text().isEmpty())
-            return false;
-        const QChar ch = key->text().front();
-        const bool passes
-            = (ch >= u'0' && ch <= u'9') || ch == u'\b' || ch == u'\r' || ch == u'\x1b';
-        if (!passes)
-            ui::beep();
-        return !passes;
-    }
     if (event->type() == QEvent::FocusOut && !checking_ && isVisible()) {
         checking_ = true;
         if (box == ui->eTeiCD)

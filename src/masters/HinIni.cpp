@@ -4,6 +4,7 @@
 #include "masters/ZMHin.h"
 #include "platform/ui/ChosenList.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/KeyFilter.h"
 
 #include "ui_HinIni.h"
 
@@ -42,7 +43,7 @@ TFrmHIni::TFrmHIni(QWidget *parent, DBGrid *itemGrid)
     DBGrid20->hide();
     ui->LSrc1->addItems(SourceCaptions());
     mover_ = new ChosenListMover(ui->LDis1, [this] { LDis1Click(); });
-    ui->eHaba->installEventFilter(this);
+    ui::CharacterFilter::digits(ui->eHaba, [this] { return ui->LDis1->currentItem() != nullptr; });
     // The labelled fields of the item table, in field order, stand for the source entries.
     if (grid_ && grid_->DataSource() && grid_->DataSource()->DataSet()) {
         DataSet &items = *grid_->DataSource()->DataSet();
@@ -197,23 +198,6 @@ void TFrmHIni::eHabaExit()
     if (at < 0)
         at = 0;
     widths_[size_t(at)] = width;
-}
-
-bool TFrmHIni::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == ui->eHaba && event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        const QString text = key->text();
-        if (text.isEmpty() || key->key() == Qt::Key_Delete)
-            return false;
-        const QChar ch = text.front();
-        if (ui->LDis1->currentItem()
-            && (ch.isDigit() || ch == u'\b' || ch == u'\r' || ch == u'\x1b'))
-            return false;
-        ui::beep();
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void TFrmHIni::BtnViewOkClick()

@@ -31,9 +31,6 @@ public:
     QStringList ShownCaptions() const; // LDis1
     int Width(int sourceIndex) const { return widths_[size_t(sourceIndex)]; }
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private slots:
     void LSrc1Click();
     void LDis1Click();

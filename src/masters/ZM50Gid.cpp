@@ -61,8 +61,7 @@ TFrmGid *TFrmGid::Instance()
     return theGuide;
 }
 
-TFrmGid::TFrmGid(QWidget *owner)
-    : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint), ui(new Ui::TFrmGid)
+TFrmGid::TFrmGid(QWidget *owner) : QWidget(owner, Qt::Tool), ui(new Ui::TFrmGid)
 {
     ui->setupUi(this);
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -324,11 +323,16 @@ void TFrmGid::PickCode()
         focusMainWindow();
 }
 
+// The main window takes the focus back, and in it the control that last had it.
 void TFrmGid::focusMainWindow()
 {
     if (QWidget *owner = parentWidget()) {
+        QWidget *back = owner->focusWidget();
         owner->activateWindow();
-        owner->setFocus();
+        if (back)
+            back->setFocus(Qt::ActiveWindowFocusReason);
+        else
+            owner->setFocus();
     }
 }
 
@@ -336,6 +340,13 @@ void TFrmGid::FocusTiles()
 {
     activateWindow();
     ui->DBCtrGrd1->setFocus();
+}
+
+void TFrmGid::GoToListCode(int kind, int code)
+{
+    if (!isVisible() || shownKind_ != kind || kind < 0 || kind >= KindCount || !Qry1.Active())
+        return;
+    Qry1.Locate(QString::fromLatin1(Kinds[kind].code), {code});
 }
 
 void TFrmGid::ShowWithoutActivating()

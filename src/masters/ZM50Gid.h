@@ -52,6 +52,7 @@ public:
     void ShowWithoutActivating() override;
     void HideGuide() override { hide(); }
     void FocusTiles() override;
+    void GoToListCode(int kind, int code) override;
 
     // ---- guide::GuideWindow ---------------------------------------------------------
     QWidget *Window() override { return this; }

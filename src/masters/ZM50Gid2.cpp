@@ -200,8 +200,7 @@ void showClassKind(DataSet &items, Table &classes, bool seekClass)
 
 } // namespace
 
-TFrmGid2::TFrmGid2(QWidget *owner)
-    : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint), ui(new Ui::TFrmGid2)
+TFrmGid2::TFrmGid2(QWidget *owner) : QWidget(owner, Qt::Tool), ui(new Ui::TFrmGid2)
 {
     ui->setupUi(this);
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -640,11 +639,17 @@ void TFrmGid2::ClickTiles()
     ui->SpChg->click();
 }
 
+// The main window takes the focus back, and in it the control that last had it (the
+// estimate window's grid after a pick).
 void TFrmGid2::focusMain()
 {
     if (QWidget *owner = parentWidget()) {
+        QWidget *back = owner->focusWidget();
         owner->activateWindow();
-        owner->setFocus();
+        if (back)
+            back->setFocus(Qt::ActiveWindowFocusReason);
+        else
+            owner->setFocus();
     }
 }
 

@@ -163,7 +163,16 @@ TFrmHin::TFrmHin(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmHin)
     connect(ui->SpCut, &QToolButton::clicked, this, [this] { ItemGrid()->CutToClipboard(); });
     connect(ui->SpCopy, &QToolButton::clicked, this, [this] { ItemGrid()->CopyToClipboard(); });
     connect(ui->SpPaste, &QToolButton::clicked, this, [this] { ItemGrid()->PasteFromClipboard(); });
-    connect(ui->DBNav1, &DBNavigator::clicked, this, [this] { LastKey = 0; });
+    connect(ui->DBNav1, &DBNavigator::clicked, this, [this](DBNavigator::Button button) {
+        LastKey = 0;
+        // The new or changed row is typed in the grid: what follows the click goes there.
+        if (button == DBNavigator::Insert || button == DBNavigator::Edit) {
+            TZMGrid *grid = pageGrid(ui->PgcHin->currentIndex());
+            grid->setFocus(Qt::OtherFocusReason);
+            if (grid->currentIndex().isValid())
+                grid->edit(grid->currentIndex());
+        }
+    });
     // The item tools, the item clipboard, the picture panel, the backup and the master
     // folders are other windows' work; their commands stay disabled here.
     for (QWidget *w : std::initializer_list<QWidget *> {
@@ -219,6 +228,10 @@ void TFrmHin::setUpItemFields()
         TblHin.FieldByName(QStringLiteral("fKake%1").arg(n))
             .SetDisplayFormat(QStringLiteral("0.0000;;#"));
     TblHin.FieldByName("fHokyu").SetDisplayFormat(QStringLiteral("0.00;;#"));
+    // Prices with their thousands, as the estimate and its printout show them.
+    for (const char *name : {"fTanka", "fGenka", "fTeika"})
+        TblHin.FieldByName(name).SetDisplayFormat(QStringLiteral(",0.##"));
+    TblHin.FieldByName("fHinSu1").SetDisplayFormat(QStringLiteral(",0.###"));
 
     Field &setFlag = TblHin.FieldByName("fSetFlg");
     setFlag.OnGetText = [](Field &f, QString &text, bool displayText) {
@@ -335,8 +348,14 @@ void TFrmHin::setUpKindFields()
             abortSilently();
         }
     };
-    TblHsy.AfterPost = [this](DataSet &) { ShowRecordCount(); };
-    TblHsy.AfterDelete = [this](DataSet &) { ShowRecordCount(); };
+    TblHsy.AfterPost = [this](DataSet &) {
+        ShowRecordCount();
+        refreshKindList();
+    };
+    TblHsy.AfterDelete = [this](DataSet &) {
+        ShowRecordCount();
+        refreshKindList();
+    };
 }
 
 void TFrmHin::setUpMasterFields()
@@ -428,10 +447,11 @@ void TFrmHin::setUpOtherGrids()
     ui->DBGrd4->SetDataSource(&DsrHsyList);
     ui->DBGrd4->SetReadOnly(true);
     ui->DBGrd4->SetOptions((DBGrid::DefaultOptions | DBGrid::RowSelect) & ~DBGrid::Editing);
-    for (const char *field : {"fCD", "fMei"}) {
+    for (const auto &[field, caption] :
+         {std::pair {"fCD", u"品種ｺｰﾄﾞ"}, std::pair {"fMei", u"品種名"}}) {
         DBGridColumn &c = ui->DBGrd4->Columns().Add();
         c.SetFieldName(QString::fromLatin1(field));
-        c.SetTitleCaption(QStringLiteral("品種コード表"));
+        c.SetTitleCaption(QString::fromUtf16(caption));
     }
     ui->DBGrd1->SetDataSource(&DsrHsy);
     for (const char *field : {"fCD", "fMei", "fRi1", "fRi2", "fFTanCD", "fFTanMei", "fKakeMei1",
@@ -593,8 +613,34 @@ void TFrmHin::ShowMasterInUse()
 
 void TFrmHin::closeEvent(QCloseEvent *event)
 {
-    ui::guarded([this] { FormClose(); });
+    closeOnce();
     QDialog::closeEvent(event);
+}
+
+// Every way out (閉じる, the close box, the system's Esc, the owner's end) runs the one
+// closing.
+void TFrmHin::done(int result)
+{
+    closeOnce();
+    QDialog::done(result);
+}
+
+void TFrmHin::closeOnce()
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    ui::guarded([this] { FormClose(); });
+}
+
+// Esc gives up what is typed in a grid; it never closes the window behind the grid's back.
+void TFrmHin::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TFrmHin::FormClose()
@@ -717,6 +763,7 @@ void TFrmHin::PgcHinChange()
         } catch (const DbError &) {
             // the count says the file is closed
         }
+        refreshKindList();
     } else if (page == Masters) {
         ShowMasterInUse();
     }
@@ -935,6 +982,14 @@ void TFrmHin::openSetWindow()
 
 void TFrmHin::TblHmeBeforePost()
 {
+    // A classification lists items of one kind: without it the class cannot be kept.
+    if (TblHme.FieldByName("fHinsyu").IsNull()) {
+        ui::alert(ui::Beep::Information,
+                  QStringLiteral("\r\n分類には品種が必要です。品種ｺｰﾄﾞを入力してください。\r\n"
+                                 "品種は「品種登録」のページで先に登録します。"),
+                  ui::BoxKind::Warning, ui::Buttons::Ok, this);
+        abortSilently();
+    }
     const int code = TblHme.FieldByName("fCD").AsInteger();
     if (OldClassCode == 0 || code == OldClassCode)
         return;
@@ -973,6 +1028,20 @@ void TFrmHin::TblHmeBeforeDelete()
     TblHin.Refresh();
     TblHin2.Refresh();
     refreshSetWindow();
+}
+
+// The kinds beside the classifications: those of the kinds page as they are now.
+void TFrmHin::refreshKindList()
+{
+    Table &kinds = FrmDbm->TblHsy;
+    try {
+        if (kinds.Active())
+            kinds.Refresh();
+        else
+            kinds.Open();
+    } catch (const DbError &) {
+        // the list stays empty; the kinds page tells what is wrong with the file
+    }
 }
 
 void TFrmHin::DBGrd4DblClick()

@@ -72,6 +72,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void done(int result) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -88,6 +90,7 @@ private slots:
     void ShowLookupList();
     void PopMn1Popup();
     void DBGrd4DblClick();
+    void refreshKindList();
     void DBGrd2DblClick();
 
 private:
@@ -129,6 +132,8 @@ private:
     QLabel *countPanel_ = nullptr;
     int currentPage_ = Items;
     bool itemFieldsReady_ = false;
+    bool closed_ = false; // FormClose ran
+    void closeOnce();
     QString itemMasterBusy_;
     QString itemMasterTrouble_;
 

@@ -124,7 +124,7 @@ struct Layout {
     double blockRowHeight;
     bool heightBelowFooter; // the row after the footer gets the height too
     std::span<const int> textColumns;
-    bool specIsText; // the specification column takes the text format when split
+    bool specIsText; // the 仕様 column takes the text format when split
     int verticalCenterTo; // the block centred vertically from B to this column
 };
 

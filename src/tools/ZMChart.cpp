@@ -135,7 +135,7 @@ TFrmChr::TFrmChr(const summary::ChartData &data, QWidget *parent)
     QFont small = font;
     small.setPixelSize(11);
     bar->legend()->setVisible(true);
-    bar->legend()->setAlignment(Qt::AlignRight);
+    bar->legend()->setAlignment(Qt::AlignTop); // side by side, above the bar
     bar->legend()->setFont(small);
     bar->legend()->setContentsMargins(0, 0, 0, 0);
     ui->Chart2->setChart(bar);

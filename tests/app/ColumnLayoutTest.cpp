@@ -5,10 +5,13 @@
 #include "estimate/MeiIni2.h"
 #include "platform/sys/IoError.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTest>
 #include <QtEndian>
 
 namespace {
@@ -190,6 +193,27 @@ TEST_F(ColumnDialogTest, WithoutADefaultFileTheStandardListShows)
     EXPECT_EQ(displayed(dialog).size(), 18);
     EXPECT_EQ(displayed(dialog).last(), QStringLiteral("複合単価式(原価)"));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("明細項目の初期設定 [複合単価入力用]"));
+}
+
+// The width box takes digits once a column is chosen; Tab and Delete are never taken from it.
+TEST_F(ColumnDialogTest, TheWidthBoxTakesDigitsAndLetsTabGoOn)
+{
+    TFrmMIni dialog;
+    dialog.ShowDefaultColumns(4);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    auto *width = dialog.findChild<QLineEdit *>(QStringLiteral("eHaba"));
+    select(dialog, {1});
+    width->setFocus();
+    width->setText(QStringLiteral("90"));
+    width->setCursorPosition(0);
+    QTest::keyClick(width, Qt::Key_Delete);
+    QTest::keyClicks(width, QStringLiteral("4x"));
+    EXPECT_EQ(width->text(), QStringLiteral("40"));
+    EXPECT_EQ(dialogs.beeps.size(), 1);
+    QTest::keyClick(width, Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), width);
 }
 
 // A default file keeps 税込単価 for new estimates, but the dialog does not list it.

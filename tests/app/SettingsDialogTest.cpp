@@ -17,6 +17,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -213,6 +214,30 @@ TEST_F(SettingsDialogTest, CodeEditsShowFiveDigits)
 }
 
 // ---- What OK stores ----------------------------------------------------------------------
+
+// The print-rows box takes digits; Tab moves on and Delete deletes, as in every box.
+TEST_F(SettingsDialogTest, ThePrintRowsBoxTakesDigitsAndLetsTabGoOn)
+{
+    TFrmDrv dialog;
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QLineEdit *rows = control(dialog, QStringLiteral("EdHyoMax"));
+    auto *pages = control<QTabWidget>(dialog, QStringLiteral("PageControl1"));
+    for (int i = 0; i < pages->count(); ++i) {
+        if (pages->widget(i)->isAncestorOf(rows))
+            pages->setCurrentIndex(i);
+    }
+    rows->setFocus();
+    rows->setText(QStringLiteral("90"));
+    rows->setCursorPosition(0);
+    QTest::keyClick(rows, Qt::Key_Delete);
+    QTest::keyClicks(rows, QStringLiteral("4x"));
+    EXPECT_EQ(rows->text(), QStringLiteral("40"));
+    EXPECT_EQ(dialogs.beeps.size(), 1);
+    QTest::keyClick(rows, Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), rows);
+}
 
 TEST_F(SettingsDialogTest, NullFieldsShowTheirDefaultAndOkStoresDefaults)
 {

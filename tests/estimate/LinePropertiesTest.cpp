@@ -6,6 +6,9 @@
 #include "estimate/ZMHani.h"
 #include "platform/ui/DbGrid.h"
 #include "support/CaseNames.h"
+#include "tools/ZMHani1.h"
+
+#include "ui_ZMHani1.h"
 
 #include <QAction>
 #include <QApplication>
@@ -240,7 +243,9 @@ TEST_F(RangeCommandsTest, PriceTextOffWithoutMasterValuesZeroesThePrices)
     EXPECT_EQ(w->TblMei.FieldByName("fGyoKu").AsInteger(), 0);
     item->trigger();
     EXPECT_EQ(w->TblMei.FieldByName("fGyoKu").AsInteger(), 7);
-    EXPECT_EQ(w->TblMei.FieldByName("fMTan").AsString(), QString());
+    // The price column's entry: an empty price text, no numeric price left in the totals.
+    EXPECT_EQ(w->TblMei.FieldByName("fTanStr").AsString(), QString());
+    EXPECT_EQ(w->TblMei.FieldByName("fMTan").AsString(), QStringLiteral("0"));
     w->TblMei.Cancel();
 }
 
@@ -267,8 +272,12 @@ TEST_F(RangeCommandsTest, TheRangeChoiceSelectsItsLinesOnly)
         line(w, row, 0, 0, 0);
     w->ui->PgcMis->setCurrentWidget(w->ui->Tbs2);
     w->ShowLevel(0);
-    whenShown<TFrmHani0>([](TFrmHani0 *dialog) {
-        dialog->SetRange(QStringLiteral("3"), QStringLiteral("5"));
+    whenShown<TFrmHani1>([](TFrmHani1 *dialog) {
+        EXPECT_EQ(dialog->ui->Label1->text(), QStringLiteral("選択範囲"));
+        EXPECT_EQ(dialog->ui->Edit2->text(), QStringLiteral("10"));
+        EXPECT_TRUE(dialog->ui->Rg1->isHidden());
+        dialog->ui->Edit1->setText(QStringLiteral("3"));
+        dialog->ui->Edit2->setText(QStringLiteral("5"));
         child<QPushButton>(dialog, "Button1")->click();
     });
     w->MnHani2Click();

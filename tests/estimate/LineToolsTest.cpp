@@ -7,6 +7,7 @@
 #include "estimate/Kurikosi.h"
 #include "estimate/SelLayout.h"
 #include "estimate/ZMHani5.h"
+#include "platform/ui/DbGrid.h"
 #include "support/CaseNames.h"
 
 #include <QAction>
@@ -421,7 +422,10 @@ TEST_F(SetExpansionTest, ANewLineBecomesTheChildrenAndTheSubtotalFollows)
     w->TblMei.FieldByName("fMisNo").SetAsString(w->Key());
     w->TblMei.FieldByName("fKouNo").SetAsInteger(0);
     w->TblMei.FieldByName("fHinCD").SetAsString(QStringLiteral("2100"));
+    w->SetGridEditing(true); // the set's code was typed into the grid
     w->ExpandSetLine(2);
+    EXPECT_FALSE(w->GridEditing());
+    EXPECT_TRUE(w->LineGrid()->Options() & DBGrid::RowSelect); // choosing lines again
     EXPECT_EQ(rowsOf(w, 0, "fHinCD"),
               (QStringList {"1:1001", "2:1001", "3:1001", "4:2001", "5:2002", "6:2003", "7:1001",
                             "8:1001", "9:1001", "10:91001"}));

@@ -6,8 +6,11 @@
 #include "masters/ZMHin.h"
 #include "platform/ui/ChosenList.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -105,6 +108,33 @@ TEST_F(ColumnDialogTest, CodeStaysAndAShownEntryCannotComeIn)
     EXPECT_EQ(dialog.ShownCaptions().size(), TFrmHIni::ColumnCount);
     source->setCurrentRow(2); // 品名, shown already
     EXPECT_FALSE(in->isEnabled());
+}
+
+// The width box takes digits once a column is chosen; Tab and Delete are never taken from it.
+TEST_F(ColumnDialogTest, TheWidthBoxTakesDigitsAndLetsTabGoOn)
+{
+    TFrmHIni dialog(items.get());
+    dialog.LoadShownColumns();
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    auto *shown = dialog.findChild<QListWidget *>(QStringLiteral("LDis1"));
+    auto *width = dialog.findChild<QLineEdit *>(QStringLiteral("eHaba"));
+    shown->setCurrentRow(1);
+    width->setFocus();
+    width->setText(QStringLiteral("90"));
+    width->setCursorPosition(0);
+    QTest::keyClick(width, Qt::Key_Delete);
+    QTest::keyClicks(width, QStringLiteral("4x"));
+    EXPECT_EQ(width->text(), QStringLiteral("40"));
+    EXPECT_EQ(dialogs.beeps.size(), 1);
+    QTest::keyClick(width, Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), width);
+
+    shown->setCurrentItem(nullptr);
+    QTest::keyClicks(width, QStringLiteral("7"));
+    EXPECT_EQ(width->text(), QStringLiteral("40"));
+    EXPECT_EQ(dialogs.beeps.size(), 2);
 }
 
 TEST_F(ColumnDialogTest, OkShowsTheChosenColumnsAndHidesTheRest)

@@ -4,14 +4,19 @@
 #include "masters/SetHin.h"
 #include "masters/ZMHin.h"
 #include "platform/db/DbError.h"
+#include "platform/ui/DbNavigator.h"
 #include "support/ModalDialogs.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStatusBar>
+#include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 
 #include <sqlite3.h>
@@ -344,6 +349,102 @@ TEST_F(ItemWindowTest, KindsRefuseAnUnknownFormula)
     w->TblHsy.FieldByName("fFTanCD").SetAsInteger(3);
     w->TblHsy.Post();
     EXPECT_EQ(w->TblHsy.FieldByName("fFTanMei").AsString(), QStringLiteral("式3"));
+}
+
+// Prices of the item grid show their thousands and stand right.
+TEST_F(ItemWindowTest, PricesShowTheirThousands)
+{
+    addClass(1, 100);
+    addItem(1001, {{"fTanka", 1500.0}, {"fGenka", 1234567.5}, {"fTeika", 0.0}});
+    auto w = open();
+    TZMGrid *grid = w->ItemGrid();
+    const auto cell = [grid](const char *field) {
+        return grid->model()->index(0, grid->Columns().IndexOf(QString::fromLatin1(field)));
+    };
+    EXPECT_EQ(cell("fTanka").data().toString(), QStringLiteral("1,500"));
+    EXPECT_EQ(cell("fGenka").data().toString(), QStringLiteral("1,234,567.5"));
+    EXPECT_EQ(cell("fTeika").data().toString(), QStringLiteral("0"));
+    EXPECT_TRUE(Qt::Alignment(cell("fTanka").data(Qt::TextAlignmentRole).toInt()) & Qt::AlignRight);
+}
+
+// ---- The first steps of a new installation ---------------------------------------------------
+
+// A class without a kind is refused in words that say what to do; the kinds typed on the
+// kinds page show beside the classes at once, under their own headings; the kind cell takes
+// digits only.
+TEST_F(ItemWindowTest, AClassAsksForItsKindAndTheKindsShowBesideIt)
+{
+    auto w = open(TFrmHin::Kinds);
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    auto *navigator = w->findChild<DBNavigator *>(QStringLiteral("DBNav1"));
+    navigator->BtnClick(DBNavigator::Insert);
+    w->TblHsy.FieldByName("fCD").SetAsInteger(100);
+    w->TblHsy.FieldByName("fMei").SetAsString(QStringLiteral("配管材"));
+    navigator->BtnClick(DBNavigator::Post);
+    ASSERT_EQ(w->TblHsy.State(), DataSetState::Browse);
+
+    w->findChild<QTabWidget *>(QStringLiteral("PgcHin"))->setCurrentIndex(TFrmHin::Classes);
+    auto *kinds = w->findChild<DBGrid *>(QStringLiteral("DBGrd4"));
+    ASSERT_TRUE(kinds);
+    ASSERT_EQ(kinds->model()->rowCount(), 1);
+    EXPECT_EQ(kinds->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("品種ｺｰﾄﾞ"));
+    EXPECT_EQ(kinds->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("品種名"));
+
+    auto *grid = w->findChild<DBGrid *>(QStringLiteral("DBGrd3"));
+    ASSERT_TRUE(grid);
+    navigator->BtnClick(DBNavigator::Insert);
+    EXPECT_EQ(QApplication::focusWidget() ? QApplication::focusWidget()->window() : nullptr,
+              w.get());
+    EXPECT_TRUE(grid->hasFocus() || grid->isAncestorOf(QApplication::focusWidget()));
+    w->TblHme.FieldByName("fCD").SetAsInteger(5);
+    dialogs.boxes.clear();
+    navigator->BtnClick(DBNavigator::Post);
+    ASSERT_EQ(dialogs.boxes.size(), 1) << dialogs.boxTexts().join(u'|').toStdString();
+    const QString said = dialogs.boxes[0].text;
+    EXPECT_TRUE(said.contains(QStringLiteral("品種ｺｰﾄﾞを入力してください"))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral(".DB"), Qt::CaseInsensitive)) << said.toStdString();
+    EXPECT_FALSE(said.contains(folders.items)) << said.toStdString();
+    EXPECT_EQ(w->TblHme.State(), DataSetState::Insert);
+
+    grid->SetSelectedField(QStringLiteral("fHinsyu"));
+    grid->edit(grid->currentIndex());
+    QLineEdit *editor = grid->InplaceEditor();
+    ASSERT_TRUE(editor);
+    dialogs.beeps.clear();
+    QTest::keyClicks(editor, QStringLiteral("a100"));
+    EXPECT_EQ(editor->text(), QStringLiteral("100"));
+    EXPECT_EQ(dialogs.beeps.size(), 1);
+    QTest::keyClick(editor, Qt::Key_Tab);
+    dialogs.boxes.clear();
+    navigator->BtnClick(DBNavigator::Post);
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+    EXPECT_EQ(w->TblHme.FieldByName("fHinsyu").AsInteger(), 100);
+}
+
+// Esc gives up a typed row and never closes the window; whatever closes it runs the one
+// closing, which keeps the grid's columns.
+TEST_F(ItemWindowTest, EscNeverClosesAndEveryClosingKeepsTheColumns)
+{
+    addClass(1, 100);
+    addItem(1001);
+    auto w = open();
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    TZMGrid *grid = w->ItemGrid();
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Escape);
+    QTest::keyClick(grid, Qt::Key_Escape);
+    QTest::keyClick(w.get(), Qt::Key_Escape);
+    EXPECT_TRUE(w->isVisible());
+
+    const QString columns = folders.items + QStringLiteral("Z9hincol.dat");
+    QFile::remove(columns);
+    w->reject(); // the system's own way out of a dialog
+    EXPECT_TRUE(QFileInfo::exists(columns));
+    EXPECT_FALSE(w->TblHin.Active());
 }
 
 } // namespace

@@ -110,8 +110,8 @@ TEST_F(SummaryReportTest, ThePurchaseOrderNumbersItsItemsAndCarriesItsTotals)
     for (const char *text : {"電線", "小　分　類  計", "13001", "1300"})
         EXPECT_FALSE(first.contains(QString::fromUtf8(text))) << text;
     const QStringList &second = pages[1];
-    for (const char *text : {"山田資材", "3", "1300", "13001", "照明", "1000", "55.0", "3.5000",
-                             "合計"})
+    for (const char *text :
+         {"山田資材", "3", "1300", "13001", "照明", "1000", "55.0", "3.5000", "合計"})
         EXPECT_TRUE(second.contains(QString::fromUtf8(text))) << text;
     EXPECT_FALSE(second.contains(QStringLiteral("4"))); // the blank row
     EXPECT_FALSE(second.contains(QStringLiteral("合　  　    計")));

@@ -11,13 +11,6 @@ Fixed f(const char *text)
     return Fixed::parse(text);
 }
 
-// The value shown in the row of that number.
-QString valueAt(const AmountFigures &figures, size_t row)
-{
-    const auto rows = AmountDisplayRows(figures);
-    return row < rows.size() ? rows[row].value : QStringLiteral("<none>");
-}
-
 struct DisplayCase {
     const char *name;
     int taxMode;

@@ -1,4 +1,5 @@
 #include "tools/MaterialSummary.h"
+#include "tools/ItemChange.h"
 #include "tools/ZMChart.h"
 #include "tools/ZMJyou.h"
 
@@ -539,5 +540,57 @@ TEST(SummaryChartTest, TheToolbarSwitchesTheLook)
     const QImage image = chart.ChartImage();
     EXPECT_EQ(image.size(), chart.ui->Chart1->size());
 }
+
+} // namespace
+
+// ---- The item change ---------------------------------------------------------------------------
+
+namespace {
+
+struct ChangeCase {
+    const char *name;
+    bool lumpSum;
+    QStringList levels;
+    const char *prices; // fMTan of lines 1 … 5 after the change
+};
+
+class ItemChangeTest : public MaterialSummaryTest,
+                       public ::testing::WithParamInterface<ChangeCase> { };
+
+// Lines 1 and 2 (level 0, 2) are the row at 100; line 3 has another price, line 4 is a
+// price-text line and line 5 the same code entered under another kind.
+TEST_P(ItemChangeTest, TheLinesTheRowStandsFor)
+{
+    const ChangeCase &c = GetParam();
+    level(2, 0);
+    itemLine(0, 1, "12001", 1200, "1", "100");
+    itemLine(2, 1, "12001", 1200, "1", "100");
+    itemLine(0, 3, "12001", 1200, "1", "150");
+    itemLine(0, 4, "12001", 1200, "1", "100", "0", "m", {{"fGyoKu", 7}});
+    itemLine(0, 5, "12001", 1300, "1", "100");
+    ItemChange change;
+    change.code = 12001;
+    change.kind = 1200;
+    change.oldPrice = F("100");
+    change.newPrice = F("120.5");
+    change.newCost = F("80");
+    change.oldName = QStringLiteral("品12001");
+    change.newName = change.oldName;
+    change.lumpSum = c.lumpSum;
+    change.levels = c.levels;
+    ChangeSummaryItem(*dbm, Key, change);
+    QStringList prices;
+    for (auto [levelNumber, row] : {std::pair {0, 1}, {2, 1}, {0, 3}, {0, 4}, {0, 5}})
+        prices << value("Z9MEISAI.DB", {Key, levelNumber, row}, "fMTan").toString();
+    EXPECT_EQ(prices.join(u' '), QString::fromLatin1(c.prices));
+    EXPECT_EQ(value("Z9MEISAI.DB", {Key, 0, 1}, "fMei").toString(), QStringLiteral("品12001"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ItemChangeTest,
+    ::testing::Values(ChangeCase {"AtItsPrice", false, {}, "120.5 120.5 150 100 100"},
+                      ChangeCase {"LumpSumAtAnyPrice", true, {}, "120.5 120.5 120.5 100 100"},
+                      ChangeCase {"ChosenLevels", false, {"2"}, "100 120.5 150 100 100"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

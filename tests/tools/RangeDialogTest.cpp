@@ -52,6 +52,14 @@ TEST(RangeDialogTest, TheRangeChoiceFillsTheBoxes)
     EXPECT_FALSE(dialog.ui->Edit1->isEnabled());
     dialog.SetRangeKind(2);
     EXPECT_EQ(dialog.ui->Edit2->text(), QStringLiteral("999"));
+
+    // Every line above the first line is none: 1..0 is refused.
+    ui::ScriptedDialogs dialogs;
+    TFrmHani1 first(1, 12);
+    first.SetRangeKind(1);
+    first.Button1Click();
+    EXPECT_EQ(dialogs.boxTexts(), QStringList {QStringLiteral("行に 0 は指定できません。")});
+    EXPECT_NE(first.result(), QDialog::Accepted);
 }
 
 // The range boxes of the line commands' dialogs take digits and the keys that edit or leave

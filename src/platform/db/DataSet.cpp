@@ -832,7 +832,8 @@ void DataSet::Post()
     for (int i = 0; i < dataFieldCount_; ++i) {
         const Field &f = *fields_[size_t(i)];
         if (f.required_ && f.type_ != FieldType::AutoInc && isNullValue(buf_[size_t(i)]))
-            throwError(QStringLiteral("項目 '%1' には値が必要です。").arg(f.MessageLabel()));
+            // What the user left empty, in the words of the field: no table file or folder.
+            throw DbError(QStringLiteral("項目 '%1' には値が必要です。").arg(f.MessageLabel()));
     }
     DataEvent event = DataEvent::RecordChange;
     if (state_ == DataSetState::Insert) {

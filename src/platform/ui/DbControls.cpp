@@ -173,6 +173,8 @@ void DBEdit::showField()
     } else {
         setValidator(nullptr);
     }
+    if (f && f->IsNumeric() && !(alignment() & Qt::AlignRight))
+        setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     const QString shown = !f            ? QString()
         : focused_ && link_.CanModify() ? f->Text()
                                         : f->DisplayText();

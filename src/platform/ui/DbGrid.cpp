@@ -2,6 +2,7 @@
 
 #include "platform/db/DataSource.h"
 #include "platform/ui/DbUiSupport.h"
+#include "platform/ui/KeyFilter.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -9,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 
@@ -91,6 +93,16 @@ public:
         if (const Field *f = column.field();
             f && f->DataType() == FieldType::String && f->Size() > 0)
             line->setValidator(new dbui::ByteLengthValidator(f->Size(), line));
+        if (const Field *f = column.field(); f && f->IsNumeric()) {
+            // A number cell takes the characters of a number, as a number box does.
+            const QPointer<const DBGrid> grid(grid_);
+            const int at = index.column();
+            ui::CharacterFilter::install(line, [grid, at](QChar ch) {
+                const Field *field
+                    = grid && at < grid->Columns().Count() ? grid->Columns()[at].field() : nullptr;
+                return !field || dbui::isNumberChar(*field, ch);
+            });
+        }
         const auto align = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
         line->setAlignment(align & Qt::AlignHorizontal_Mask);
         if (column.ImeMode() == ImeMode::Closed) {

@@ -549,6 +549,41 @@ TEST_F(EstimateListFilter, LeavingABoxChecksItsValue)
     EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("lTMei"))->text(), QString());
 }
 
+// Each of the nine boxes takes its digits, beeps at a letter, and Tab carries on to the next
+// box, which takes what is typed after it.
+TEST_F(EstimateListFilter, TabCarriesOnThroughTheNineBoxes)
+{
+    addRow(folders.masters, QStringLiteral("Z8TIS.DB"), {{"fTeiCD", 4}});
+    addRow(folders.masters, QStringLiteral("Z6TNT.DB"), {{"fTanCD", 4}});
+    addRow(folders.masters, QStringLiteral("Z8SYA.db"), {{"fCD", 4}});
+    dialog = std::make_unique<TFrmSibo>(list.get());
+    dialog->show();
+    QApplication::setActiveWindow(dialog.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    const char *names[] = {"eStrYY", "eStrMM", "eStrDD", "eEndYY", "eEndMM",
+                           "eEndDD", "eTeiCD", "eTanCD", "eSyaCD"};
+    for (const char *name : names) {
+        SCOPED_TRACE(name);
+        QLineEdit *at = box(name);
+        at->setFocus();
+        QTest::keyClicks(at, QStringLiteral("4x"));
+        QTest::keyClick(at, Qt::Key_Tab);
+        QWidget *next = QApplication::focusWidget();
+        EXPECT_NE(next, at);
+        QTest::keyClick(at, Qt::Key_Delete); // nothing after the cursor: no beep either
+        EXPECT_EQ(at->text(), QStringLiteral("4"));
+        if (auto *nextBox = qobject_cast<QLineEdit *>(next)) {
+            nextBox->clear();
+            QTest::keyClicks(nextBox, QStringLiteral("1"));
+            EXPECT_EQ(nextBox->text(), QStringLiteral("1"));
+            EXPECT_EQ(at->text(), QStringLiteral("4"));
+            nextBox->clear();
+        }
+    }
+    EXPECT_EQ(dialogs.beeps.size(), 9); // the nine letters
+    EXPECT_TRUE(dialogs.boxes.isEmpty());
+}
+
 TEST_F(EstimateListFilter, LastAndThisMonthFillTheWholeMonth)
 {
     struct Case {

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+
+class QKeyEvent;
+class QWidget;
+
+namespace ui {
+
+// A key press that types a character into a box. Navigation and editing keys (Tab, Backspace,
+// Delete, Enter, Esc, the arrows, Home, End) and keys with Ctrl or Alt held type nothing.
+bool typesCharacter(const QKeyEvent &key);
+
+// The characters a box takes: a typed character the rule refuses beeps and goes no further;
+// every key that types no character reaches the box as it is. The rule may look at the
+// moment (a width box that takes nothing while no column is chosen).
+class CharacterFilter : public QObject {
+public:
+    using Rule = std::function<bool(QChar)>;
+
+    // Filters the box's keys for as long as the box lives; answers the filter.
+    static CharacterFilter *install(QWidget *box, Rule takes);
+    // Digits only; with `when`, nothing at all while it answers false.
+    static CharacterFilter *digits(QWidget *box, std::function<bool()> when = {});
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    CharacterFilter(QWidget *box, Rule takes);
+    Rule takes_;
+};
+
+} // namespace ui

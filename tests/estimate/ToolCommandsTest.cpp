@@ -1,0 +1,409 @@
+#include "LineFixture.h"
+
+#include "core/ZMGlobals.h"
+#include "platform/ui/DbGrid.h"
+#include "tools/GyoSel1.h"
+#include "tools/HatEdit.h"
+#include "tools/ZMHani1.h"
+#include "tools/ZMKei.h"
+#include "tools/ZMSort1.h"
+#include "tools/ZMTanHen.h"
+
+#include "ui_GyoSel1.h"
+#include "ui_HatEdit.h"
+#include "ui_ZMHani1.h"
+#include "ui_ZMKei1.h"
+#include "ui_ZMKei2.h"
+#include "ui_ZMKei3.h"
+#include "ui_ZMRoum1.h"
+#include "ui_ZMSort1.h"
+#include "ui_ZMTanHen.h"
+
+#include <QAction>
+#include <QTimer>
+
+namespace {
+
+// Runs `act` on the modal dialog of type T as soon as one shows (also after another modal
+// dialog closed first).
+template<class T>
+void whenNextShown(std::function<void(T *)> act)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            act(dialog);
+        }
+    });
+    timer->start();
+}
+
+class ToolCommandsTest : public LineFixture {
+protected:
+    // An estimate with item lines of prices 1234, 500 and 2000 (quantity 2) under the root,
+    // a level row to level 1 with one line, every total computed.
+    TFrmMis *estimate()
+    {
+        TFrmMis *w = NewEstimate();
+        addLevel(w, 1, 0);
+        const auto item = [&](int level, int row, const char *price, const QVariantMap &more) {
+            QVariantMap values {{"fMSu", QStringLiteral("2")},
+                                {"fGSu", QStringLiteral("2")},
+                                {"fMTan", QString::fromLatin1(price)},
+                                {"fMGen", QStringLiteral("100")},
+                                {"fHinsyu", 1},
+                                {"fSHin", 1001}};
+            for (auto it = more.begin(); it != more.end(); ++it)
+                values[it.key()] = it.value();
+            line(w, level, row, "1001", values);
+        };
+        item(0, 1, "1234", {{"fKake", 0.1235}});
+        item(0, 2, "500", {{"fHinsyu", 0}});
+        line(w, 0, 3, "1", {{"fMSu", QStringLiteral("1")}, {"fGSu", QStringLiteral("1")}});
+        item(0, 4, "2000", {});
+        item(1, 1, "300", {});
+        w->Recalculate();
+        showLines(w, 0);
+        UndoAvailable = false;
+        return w;
+    }
+
+    QString field(TFrmMis *w, int level, int row, const char *name) const
+    {
+        Table lines(folders.work, QStringLiteral("Z9MEISAI.DB"));
+        lines.Open();
+        return lines.FindKey({w->Key(), level, row}) ? lines.FieldByName(name).AsString()
+                                                     : QStringLiteral("<no row>");
+    }
+
+    // The cover's amount as the tools left it equals what a full recalculation gives.
+    void expectTotalsAsRecalculated(TFrmMis *w)
+    {
+        w->TblKen.Refresh();
+        const QString left = w->TblKen.FieldByName("fKin").AsString();
+        const double cost = w->TblKen.FieldByName("fGenka").AsFloat();
+        FrmDbm->RecalcLevel(w->Key(), 0, 1, 0);
+        w->TblKen.Refresh();
+        EXPECT_EQ(left, w->TblKen.FieldByName("fKin").AsString());
+        EXPECT_EQ(cost, w->TblKen.FieldByName("fGenka").AsFloat());
+    }
+
+    // Handlers attached and controls enabled again after a tool.
+    static void expectWindowRestored(TFrmMis *w)
+    {
+        EXPECT_TRUE(bool(w->TblMei.BeforePost));
+        EXPECT_TRUE(bool(w->TblMei.AfterPost));
+        EXPECT_FALSE(w->TblMei.ControlsDisabled());
+    }
+};
+
+// ---- Bulk conversions ------------------------------------------------------------------------
+
+TEST_F(ToolCommandsTest, PriceConversionRunsFromItsMenuItemAndCanBeUndone)
+{
+    TFrmMis *w = estimate();
+    whenShown<TFrmTan1>([](TFrmTan1 *dialog) {
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("単価一括変換"));
+        EXPECT_EQ(dialog->ui->Combo1->itemText(2), QStringLiteral("ﾏｽﾀｰ単価"));
+        dialog->ui->Edit4->setText(QStringLiteral("2"));
+        dialog->ui->Button2->click();
+    });
+    w->Item("MnTanHen")->trigger();
+    EXPECT_EQ(field(w, 0, 1, "fMTan"), QStringLiteral("1200"));
+    EXPECT_EQ(field(w, 0, 2, "fMTan"), QStringLiteral("500"));
+    EXPECT_EQ(field(w, 0, 4, "fMTan"), QStringLiteral("2000"));
+    EXPECT_EQ(field(w, 1, 1, "fMTan"), QStringLiteral("300")); // another level
+    EXPECT_EQ(w->TblMei.FieldByName("fKin").AsString().isEmpty(), false);
+    EXPECT_TRUE(UndoAvailable);
+    expectTotalsAsRecalculated(w);
+    expectWindowRestored(w);
+    w->Undo1Click();
+    EXPECT_EQ(field(w, 0, 1, "fMTan"), QStringLiteral("1234"));
+}
+
+TEST_F(ToolCommandsTest, TheConversionDialogsRefuseWrongEntriesAndStayOpen)
+{
+    TFrmMis *w = estimate();
+    struct Case {
+        const char *item, *first, *last, *percent, *digits, *message;
+    };
+    const Case cases[] = {
+        {"MnGenHen", "3", "2", "100", "", "\r\n行範囲指定の誤り"},
+        {"MnGenHen", "1", "4", "abc", "", "\r\n'abc' は数値ではありません"},
+        {"MnGenHen", "1", "4", "100", "7", "\r\n端数処理桁は 0 から 6 の範囲が許されます"},
+        {"MnSuHen", "1", "4", "100", "4", "\r\n小数点以下桁は 0 から 3 の範囲が許されます"},
+        {"MnMSuHen", "1", "4", "1.5", "", "\r\n'1.5' は数値ではありません"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.item) + " " + c.percent);
+        dialogs.boxes.clear();
+        bool open = false;
+        whenShown<TFrmTan>([&](TFrmTan *dialog) {
+            dialog->ui->Edit1->setText(QString::fromLatin1(c.first));
+            dialog->ui->Edit2->setText(QString::fromLatin1(c.last));
+            dialog->ui->Edit3->setText(QString::fromLatin1(c.percent));
+            dialog->ui->Edit4->setText(QString::fromLatin1(c.digits));
+            dialog->ui->Button2->click();
+            open = dialog->isVisible();
+            dialog->reject();
+        });
+        w->Item(c.item)->trigger();
+        EXPECT_TRUE(open);
+        EXPECT_EQ(dialogs.boxTexts(), QStringList {QString::fromUtf8(c.message)});
+        EXPECT_EQ(field(w, 0, 1, "fMGen"), QStringLiteral("100"));
+        expectWindowRestored(w);
+    }
+    EXPECT_FALSE(UndoAvailable);
+}
+
+TEST_F(ToolCommandsTest, AValueTooLargeStopsTheRunAndLeavesTheWindowWorking)
+{
+    TFrmMis *w = estimate();
+    Table lines(folders.work, QStringLiteral("Z9MEISAI.DB"));
+    lines.Open();
+    ASSERT_TRUE(lines.FindKey({w->Key(), 0, 4}));
+    lines.Edit();
+    lines.FieldByName("fMTan").SetAsString(QStringLiteral("9999999999"));
+    lines.Post();
+    bool open = false;
+    whenShown<TFrmTan1>([&](TFrmTan1 *dialog) {
+        dialog->ui->Edit3->setText(QStringLiteral("99999"));
+        dialog->ui->Button2->click();
+        open = dialog->isVisible();
+        dialog->reject();
+    });
+    w->Item("MnTanHen")->trigger();
+    EXPECT_TRUE(open);
+    EXPECT_EQ(dialogs.boxTexts().size(), 1);
+    EXPECT_EQ(field(w, 0, 1, "fMTan"), QStringLiteral("1234"));
+    expectWindowRestored(w);
+}
+
+TEST_F(ToolCommandsTest, QuantityAndFactorConversionsRunFromTheirItems)
+{
+    TFrmMis *w = estimate();
+    whenShown<TFrmTan2>([](TFrmTan2 *dialog) {
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("数量一括変換"));
+        dialog->ui->Edit3->setText(QStringLiteral("110"));
+        dialog->ui->Button2->click();
+    });
+    w->Item("MnSuHen")->trigger();
+    EXPECT_EQ(field(w, 0, 1, "fMSu"), QStringLiteral("2.2"));
+    EXPECT_EQ(field(w, 0, 3, "fMSu"), QStringLiteral("1")); // a level row
+    expectTotalsAsRecalculated(w);
+
+    whenShown<TFrmTan3>([](TFrmTan3 *dialog) {
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("原価数量一括変換"));
+        EXPECT_EQ(dialog->ui->Combo1->currentIndex(), 1);
+        dialog->ui->Combo1->setCurrentIndex(0);
+        dialog->ui->Edit3->setText(QStringLiteral("50"));
+        dialog->ui->Button2->click();
+    });
+    w->Item("MnGSuHen")->trigger();
+    EXPECT_EQ(field(w, 0, 1, "fGSu"), QStringLiteral("1.1"));
+
+    whenShown<TFrmTan4>([](TFrmTan4 *dialog) {
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("歩掛一括変更"));
+        EXPECT_TRUE(dialog->ui->Edit4->isHidden());
+        dialog->ui->Edit3->setText(QStringLiteral("50"));
+        dialog->ui->Combo2->setCurrentIndex(1);
+        dialog->ui->Button2->click();
+    });
+    w->Item("MnKakeHen")->trigger();
+    EXPECT_EQ(field(w, 0, 1, "fKake"), QStringLiteral("0.061"));
+    EXPECT_EQ(field(w, 0, 2, "fKake"), QString()); // an empty factor stays
+    expectTotalsAsRecalculated(w);
+}
+
+TEST_F(ToolCommandsTest, TheRangeToolBarRunsTheCurrentEstimatesTools)
+{
+    TFrmMis *w = estimate();
+    main->SetCommandEnabled(QStringLiteral("SpGenHen"), true);
+    whenShown<TFrmTan1>([](TFrmTan1 *dialog) {
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("原価一括変換"));
+        dialog->ui->Edit3->setText(QStringLiteral("50"));
+        dialog->ui->Button2->click();
+    });
+    main->findChild<QAction *>(QStringLiteral("SpGenHen"))->trigger();
+    EXPECT_EQ(field(w, 0, 1, "fMGen"), QStringLiteral("617")); // the price × 50 %
+}
+
+// ---- Sort and supplier -----------------------------------------------------------------------
+
+TEST_F(ToolCommandsTest, SortAndMergeRunFromTheRangeDialogAndCanBeUndone)
+{
+    TFrmMis *w = estimate();
+    whenShown<TFrmHani1>([](TFrmHani1 *range) {
+        EXPECT_TRUE(range->ui->Rg1->isHidden());
+        range->ui->Edit1->setText(QStringLiteral("1"));
+        range->ui->Edit2->setText(QStringLiteral("999"));
+        range->ui->Button1->click();
+        whenNextShown<TFrmSort1>([](TFrmSort1 *sort) {
+            EXPECT_EQ(sort->ui->LEndGyo->text(), QStringLiteral("999"));
+            EXPECT_TRUE(sort->ui->CBox1->isChecked());
+            sort->ui->Button1->click();
+        });
+    });
+    w->Item("SMnSort1")->trigger();
+    // Class 0 first (the level row, then the 500 line), then class 1 in line order.
+    EXPECT_EQ(rowsOf(w, 0), (QStringList {"1:品0-3", "2:品0-2", "3:品0-1", "4:品0-4"}));
+    expectTotalsAsRecalculated(w);
+    expectWindowRestored(w);
+    w->Undo1Click();
+    EXPECT_EQ(field(w, 0, 1, "fMTan"), QStringLiteral("1234"));
+}
+
+TEST_F(ToolCommandsTest, SupplierEntryFillsTheLevelsBelowAndANoOpKeepsTheUndo)
+{
+    TFrmMis *w = estimate();
+    Table suppliers(folders.masters, QStringLiteral("Z6HAT.db"));
+    suppliers.Open();
+    suppliers.Append();
+    suppliers.FieldByName("fCD").SetAsInteger(7);
+    suppliers.FieldByName("fMei").SetAsString(QStringLiteral("山田商店"));
+    suppliers.Post();
+    const auto enter = [&](const char *code, bool levels) {
+        whenShown<TFrEdHat>([code, levels](TFrEdHat *dialog) {
+            dialog->ui->Edit1->setText(QStringLiteral("1"));
+            dialog->ui->Edit2->setText(QStringLiteral("4"));
+            dialog->ui->EdHatCD->setText(QString::fromLatin1(code));
+            dialog->ui->CbOpt1->setChecked(levels);
+            dialog->ui->Button2->click();
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        w->Item("MnEdHat")->trigger();
+    };
+    enter("8", true);
+    EXPECT_EQ(dialogs.boxTexts(), QStringList {QStringLiteral("\r\n発注先ﾏｽﾀが見つかりません")});
+    EXPECT_FALSE(UndoAvailable);
+
+    enter("7", true);
+    EXPECT_EQ(field(w, 0, 1, "fHatCD"), QStringLiteral("7"));
+    EXPECT_EQ(field(w, 1, 1, "fHatCD"), QStringLiteral("7"));
+    EXPECT_EQ(field(w, 0, 3, "fHatCD"), QString());
+
+    // A price conversion, then an entry that changes nothing: undo still takes the prices back.
+    whenShown<TFrmTan1>([](TFrmTan1 *dialog) {
+        dialog->ui->Edit3->setText(QStringLiteral("200"));
+        dialog->ui->Button2->click();
+    });
+    w->Item("MnTanHen")->trigger();
+    enter("7", true);
+    w->Undo1Click();
+    EXPECT_EQ(field(w, 0, 1, "fMTan"), QStringLiteral("1234"));
+    EXPECT_EQ(field(w, 0, 1, "fHatCD"), QStringLiteral("7"));
+}
+
+// ---- Calculators -----------------------------------------------------------------------------
+
+TEST_F(ToolCommandsTest, TheRangeCalculatorWritesItsResultIntoTheSelectedColumn)
+{
+    TFrmMis *w = estimate();
+    w->TblMei.FindKey({w->Key(), 0, 2});
+    w->LineGrid()->SetSelectedField(QStringLiteral("fMTan"));
+    whenShown<TFrmHani1>([](TFrmHani1 *range) {
+        EXPECT_FALSE(range->ui->Rg1->isHidden());
+        range->ui->Edit1->setText(QStringLiteral("1"));
+        range->ui->Edit2->setText(QStringLiteral("4"));
+        range->ui->Button1->click();
+        whenNextShown<TFrmKei1>([](TFrmKei1 *calc) {
+            calc->ui->Combo1->setCurrentIndex(1); // 見積数: 2 + 2 + 1 + 2
+            EXPECT_EQ(calc->ui->LSiki->text(), QStringLiteral("＝"));
+            calc->ui->Edit3->setText(QStringLiteral("1500"));
+            EXPECT_EQ(calc->ui->LKin->text(), QStringLiteral("10,500"));
+            calc->ui->Button1->click();
+        });
+    });
+    w->Item("MnHaniP")->trigger();
+    EXPECT_EQ(w->TblMei.FieldByName("fMTan").AsString(), QStringLiteral("10500"));
+    const int rate = w->TblKen.FieldByName("fZRitsu").AsInteger();
+    EXPECT_EQ(w->TblMei.FieldByName("fSouTan").AsFloat(), 105 * (100 + rate));
+    w->TblMei.Cancel();
+}
+
+TEST_F(ToolCommandsTest, TheOtherCalculatorsOpenFromTheirItems)
+{
+    TFrmMis *w = estimate();
+    w->TblMei.FindKey({w->Key(), 0, 4});
+    w->LineGrid()->SetSelectedField(QStringLiteral("fMGen"));
+    whenShown<TFrmKei2>([](TFrmKei2 *calc) {
+        EXPECT_EQ(calc->ui->Combo1->count(), 17);
+        calc->ui->Combo1->setCurrentIndex(8); // 原価計 of the other lines: 200 × 3
+        EXPECT_EQ(calc->ui->Edit1->text(), QStringLiteral("600"));
+        calc->ui->Edit3->setText(QStringLiteral("10"));
+        calc->ui->Button1->click();
+    });
+    w->Item("MnKei")->trigger();
+    EXPECT_EQ(w->TblMei.FieldByName("fMGen").AsString(), QStringLiteral("60"));
+    w->TblMei.Cancel();
+
+    whenShown<TFrmKei3>([](TFrmKei3 *calc) {
+        EXPECT_EQ(calc->windowTitle(), QStringLiteral("単価・原価計算（単価×％）"));
+        EXPECT_EQ(calc->ui->Edit1->text(), QStringLiteral("2000"));
+        calc->ui->Edit2->setText(QStringLiteral("1.2.3"));
+        calc->ui->Button1->click();
+        EXPECT_TRUE(calc->isVisible());
+        calc->ui->Edit2->setText(QStringLiteral("15"));
+        calc->ui->Button1->click();
+    });
+    w->Item("MnTanP")->trigger();
+    EXPECT_EQ(dialogs.boxTexts(), QStringList {QStringLiteral("\r\n数値入力の誤り")});
+    EXPECT_EQ(w->TblMei.FieldByName("fMGen").AsString(), QStringLiteral("300"));
+    w->TblMei.Cancel();
+
+    whenShown<TFrmRoum1>([](TFrmRoum1 *calc) {
+        calc->ui->Edit2->setText(QStringLiteral("20000"));
+        calc->ui->Button1->click();
+    });
+    w->Item("MnRoum")->trigger();
+    // 0.1235 × 2 → 0.247 × 20000
+    EXPECT_EQ(w->TblMei.FieldByName("fMGen").AsString(), QStringLiteral("4940"));
+    EXPECT_EQ(w->TblMei.FieldByName("fRouGen").AsFloat(), 20000);
+    w->TblMei.Cancel();
+}
+
+// ---- 品登録 ----------------------------------------------------------------------------------
+
+TEST_F(ToolCommandsTest, RegisteringTheCurrentLineAsksBeforeOverwriting)
+{
+    TFrmMis *w = estimate();
+    Table classes(folders.items, QStringLiteral("Z9HIMST.DB"));
+    classes.Open();
+    if (!classes.FindKey({1})) {
+        classes.Append();
+        classes.FieldByName("fCD").SetAsInteger(1);
+        classes.FieldByName("fHinsyu").SetAsInteger(1);
+        classes.Post();
+    }
+    w->TblMei.FindKey({w->Key(), 0, 4});
+    whenShown<TFrmHen1>([](TFrmHen1 *dialog) {
+        EXPECT_EQ(dialog->ui->eGyoNo->text(), QStringLiteral("4"));
+        EXPECT_EQ(dialog->ui->eHinCD->text(), QStringLiteral("1001"));
+        EXPECT_EQ(dialog->ui->EdTan->text(), QStringLiteral("2000"));
+        dialog->ui->eHinCD->setText(QStringLiteral("1500"));
+        dialog->ui->Button1->click();
+    });
+    w->Item("MnTou")->trigger();
+    Table items(folders.items, QStringLiteral("Z9HINMEI.DB"));
+    items.Open();
+    ASSERT_TRUE(items.FindKey({1500}));
+    EXPECT_EQ(items.FieldByName("fTanka").AsFloat(), 2000);
+
+    dialogs.boxes.clear();
+    dialogs.boxAnswers = {ui::Answer::Cancel};
+    whenShown<TFrmHen1>([](TFrmHen1 *dialog) {
+        dialog->ui->eHinCD->setText(QStringLiteral("1500"));
+        dialog->ui->Button1->click();
+        EXPECT_TRUE(dialog->isVisible());
+        dialog->reject();
+    });
+    w->Item("MnTou")->trigger();
+    EXPECT_EQ(dialogs.boxTexts().value(0),
+              QStringLiteral("品ｺｰﾄﾞ 1500 の品名ﾏｽﾀがすでに存在します。上書きしますか？"));
+}
+
+} // namespace
