@@ -107,7 +107,7 @@ public:
         out.open(QIODevice::WriteOnly);
         out.write(WriteEstimateBytes(nestedEstimate(), Zk7Format(), WriteOptions {}));
         out.close();
-        window_ = OpenEstimate(file, 0);
+        window_ = OpenEstimate(file, EstimateOpenMode::Normal);
         window_->ui->PgcMis->setCurrentWidget(window_->ui->Tbs2);
         window_->ShowLevel(Depth);
         folder_ = folders.work;

@@ -12,6 +12,51 @@ function(zm_autogen_follows_sources target sources)
   endif()
 endfunction()
 
+# The headers a library precompiles, by the Qt modules it links: the standard library and
+# Qt headers nearly every unit includes, and above the table layer its headers. Each library
+# compiles its own (the libraries differ in their compile definitions). A precompiled header
+# costs about what three units parsing those headers cost, so only a library that compiles
+# at least three translation units (units, or unity batches of them) besides its moc unit
+# precompiles its headers.
+set(ZM_PCH_CORE <algorithm> <array> <functional> <memory> <optional> <vector> <cmath> <cstring>
+    <QByteArray> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash> <QList> <QMap> <QObject>
+    <QString> <QStringList> <QVariant>)
+set(ZM_PCH_GUI <QColor> <QFont> <QImage> <QPainter>)
+set(ZM_PCH_WIDGETS <QAction> <QApplication> <QCheckBox> <QComboBox> <QDialog> <QKeyEvent>
+    <QLabel> <QLineEdit> <QMenu> <QPushButton> <QWidget>)
+set(ZM_PCH_TABLES ${CMAKE_SOURCE_DIR}/src/platform/db/Table.h
+    ${CMAKE_SOURCE_DIR}/src/platform/db/Field.h ${CMAKE_SOURCE_DIR}/src/platform/db/DataSource.h
+    ${CMAKE_SOURCE_DIR}/src/platform/db/DbError.h)
+
+# The precompiled headers of a target, from what its link closure reaches.
+function(zm_precompile_headers target)
+  if(NOT ZM_PRECOMPILED_HEADERS)
+    return()
+  endif()
+  get_target_property(_sources ${target} SOURCES)
+  list(FILTER _sources INCLUDE REGEX "\\.(cpp|c)$")
+  list(LENGTH _sources _units)
+  if(ZM_UNITY_BUILD)
+    math(EXPR _units "(${_units} + ${CMAKE_UNITY_BUILD_BATCH_SIZE} - 1) / ${CMAKE_UNITY_BUILD_BATCH_SIZE}")
+  endif()
+  if(_units LESS 3)
+    return()
+  endif()
+  get_target_property(_deps ${target} INTERFACE_LINK_LIBRARIES)
+  zm_link_closure(_all ${_deps})
+  set(_headers ${ZM_PCH_CORE})
+  if(Qt6::Gui IN_LIST _all OR Qt6::Widgets IN_LIST _all)
+    list(APPEND _headers ${ZM_PCH_GUI})
+  endif()
+  if(Qt6::Widgets IN_LIST _all)
+    list(APPEND _headers ${ZM_PCH_WIDGETS})
+  endif()
+  if(zm_db IN_LIST _all)
+    list(APPEND _headers ${ZM_PCH_TABLES})
+  endif()
+  target_precompile_headers(${target} PRIVATE ${_headers})
+endfunction()
+
 # Each source folder becomes one static library made of every source file in it, so
 # adding a unit never means editing a CMakeLists.txt. A folder whose units fall into two
 # layers (the engine and its widgets) names the units of the second one: EXCLUDE them
@@ -42,9 +87,7 @@ function(zm_library)
     target_include_directories(${ARG_NAME} PUBLIC ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS})
     zm_autogen_follows_sources(${ARG_NAME} "${_srcs}")
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/pch.h)
-      target_precompile_headers(${ARG_NAME} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/pch.h)
-    endif()
+    zm_precompile_headers(${ARG_NAME})
   else()
     # Headers only, or a folder with no units yet: an interface target.
     add_library(${ARG_NAME} INTERFACE)
@@ -123,6 +166,20 @@ function(zm_check_layers)
       endif()
     endforeach()
   endforeach()
+  # The graph as docs/ARCHITECTURE.md draws it (checked by the test library_graph): each
+  # library with what it links directly.
+  set(_graph "")
+  foreach(_lib IN LISTS _order)
+    get_target_property(_deps ${_lib} INTERFACE_LINK_LIBRARIES)
+    if(NOT _deps)
+      set(_deps "")
+    endif()
+    list(TRANSFORM _deps REPLACE "^Qt6::" "Qt ")
+    list(TRANSFORM _deps REPLACE "::.*$" "")
+    list(JOIN _deps ", " _text)
+    string(APPEND _graph "${_lib} <- ${_text}\n")
+  endforeach()
+  file(WRITE ${CMAKE_BINARY_DIR}/library-graph.txt "${_graph}")
   set(_above ${_order})
   foreach(_lib IN LISTS _order)
     list(POP_FRONT _above)
@@ -150,7 +207,9 @@ endfunction()
 
 # One test program per tests/ folder, made of every .cpp in it. Its cases run one after
 # another in one process, each with a home of its own; the process-wide state of every
-# layer the program links is put back after each case by tests/support/reset/<library>.cpp.
+# layer the program links is put back after each case by tests/support/reset/<library>.cpp
+# (compiled once, as the object library zm_reset_<library>). The program takes the
+# precompiled headers of its support library (Qt, GoogleTest, the table layer).
 # CTest runs the program as one test (in SHARDS parts, for programs long enough to share
 # out among the cores); a failing case is named in its output. OWN_PROCESS: GoogleTest
 # filters of cases that need a process of their own (a second instance, a killed writer),
@@ -164,9 +223,10 @@ function(zm_test)
     return()
   endif()
   zm_link_closure(_linked ${ARG_DEPS})
+  set(_resets "")
   foreach(_lib IN LISTS _linked)
-    if(_lib MATCHES "^zm_" AND EXISTS ${CMAKE_SOURCE_DIR}/tests/support/reset/${_lib}.cpp)
-      list(APPEND _srcs ${CMAKE_SOURCE_DIR}/tests/support/reset/${_lib}.cpp)
+    if(TARGET zm_reset_${_lib})
+      list(APPEND _resets zm_reset_${_lib})
     endif()
   endforeach()
   add_executable(${ARG_NAME} ${_srcs})
@@ -176,7 +236,11 @@ function(zm_test)
   else()
     set(_support zm_test_support)
   endif()
-  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} ${_support} GTest::gtest GTest::gmock)
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} ${_support} ${_resets} GTest::gtest
+                                            GTest::gmock)
+  if(ZM_PRECOMPILED_HEADERS)
+    target_precompile_headers(${ARG_NAME} REUSE_FROM ${_support})
+  endif()
   target_compile_definitions(${ARG_NAME} PRIVATE ZM_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
 
   set(_env "QT_QPA_PLATFORM=offscreen")

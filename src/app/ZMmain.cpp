@@ -91,7 +91,9 @@ std::optional<CommandLineOpen> CommandLineEstimate(const QStringList &arguments)
     if (dot < 0 || file.indexOf(u'/', dot) >= 0
         || !extensions.contains(file.mid(dot + 1).toLower()))
         return std::nullopt;
-    const int mode = arguments.size() >= 3 && arguments[2] == QStringLiteral("1") ? 1 : 0;
+    const EstimateOpenMode mode = arguments.size() >= 3 && arguments[2] == QStringLiteral("1")
+        ? EstimateOpenMode::CommandLine
+        : EstimateOpenMode::Normal;
     return CommandLineOpen {file, mode};
 }
 
@@ -582,7 +584,7 @@ void TFrmMain::MarkLevelNode(int level, int flag)
     }
 }
 
-void TFrmMain::OpenEstimateFile(int mode)
+void TFrmMain::OpenEstimateFile(EstimateOpenMode mode)
 {
     if (OpenEstimateRoutine)
         OpenEstimateRoutine(OpenDialog1.fileName, mode, Arguments.value(1));
@@ -603,7 +605,7 @@ void TFrmMain::Open1Click()
         "ｻﾞﾑﾘｵ 1-5 (*.zk5;*.zk4;*.zk3;*.zka;*.zxe)|*.zk5;*.zk4;*.zk3;*.zka;*.zxe|"
         "ｻﾞﾑﾘｵDOSﾌｧｲﾙ(*.zv4)|*.zv4");
     if (OpenDialog1.execute(this))
-        ui::guarded([this] { OpenEstimateFile(0); });
+        ui::guarded([this] { OpenEstimateFile(EstimateOpenMode::Normal); });
 }
 
 // ---- Enter key and mouse hook ----------------------------------------------------------

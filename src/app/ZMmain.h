@@ -54,10 +54,10 @@ void LoadRegistryGlobals(const SettingsStore &registry);
 // An estimate named on the command line: the file and the open mode.
 struct CommandLineOpen {
     QString path;
-    int mode = 0;
+    EstimateOpenMode mode = EstimateOpenMode::Normal;
 };
 // The arguments after the program's name: argument 1 an estimate file by its extension
-// (".zk7" … ".zv4", any case); mode 1 when argument 3 is "1".
+// (".zk7" … ".zv4", any case); mode CommandLine when argument 3 is "1".
 std::optional<CommandLineOpen> CommandLineEstimate(const QStringList &arguments);
 
 // Deletes the automatic backups ("~=*.zk7") of the folder last written more than ten days
@@ -117,7 +117,7 @@ public:
     void ShowKakeKu() override;
     void MarkLevelNode(int level, int flag) override;
     // Opens the estimate file named in OpenDialog1 through the open routine.
-    void OpenEstimateFile(int mode);
+    void OpenEstimateFile(EstimateOpenMode mode);
 
     ui::FileDialog &SaveDialog() override { return SaveDlg1; }
     TFileOperation &FileOperations() override { return FileOperation1; }
@@ -131,13 +131,14 @@ public:
     // PrtDlg1: the page range (0 to 0: all pages) and copies of the next run, which the
     // printer dialog sets and every print dialog reads and resets: the current printer's.
     print::PrinterSetup &PrtDlg1 = print::currentPrinter();
-    // Composes a mail in the desktop's mail program: mode 0 the lines as its body, mode 1
-    // the file attached and no body. Without a mail program: "MAPIﾛｸﾞｵﾝ ｴﾗｰ".
-    void SendMapiMail(const QStringList &lines, const QString &subject, int mode,
+    // What a mail carries: the lines as its body, or the file attached and no body.
+    enum class MailContent { Body = 0, Attachment = 1 };
+    // Composes a mail in the desktop's mail program. Without a mail program: "MAPIﾛｸﾞｵﾝ ｴﾗｰ".
+    void SendMapiMail(const QStringList &lines, const QString &subject, MailContent content,
                       const QString &filePath);
-    // Opens a "mailto:" address with the subject and the lines as its body (mode and file
+    // Opens a "mailto:" address with the subject and the lines as its body (content and file
     // are not used: an address carries no attachment). Answers 0.
-    int SendMailto(const QStringList &lines, const QString &subject, int mode,
+    int SendMailto(const QStringList &lines, const QString &subject, MailContent content,
                    const QString &filePath);
     // The printer dialog on the program's current printer with PrtDlg1's pages and copies
     // (print::choosePrinter); true when confirmed, and then the chosen printer is current.

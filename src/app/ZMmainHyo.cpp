@@ -16,7 +16,7 @@ void openEach(TFrmMain &main, const QStringList &files)
 {
     for (const QString &file : files) {
         main.OpenDialog1.fileName = file;
-        ui::guarded([&] { main.OpenEstimateFile(0); });
+        ui::guarded([&] { main.OpenEstimateFile(EstimateOpenMode::Normal); });
     }
 }
 

@@ -8,21 +8,22 @@
 
 #include <QFileInfo>
 
-void TFrmMain::SendMapiMail(const QStringList &lines, const QString &subject, int mode,
+void TFrmMain::SendMapiMail(const QStringList &lines, const QString &subject, MailContent content,
                             const QString &filePath)
 {
     mail::Message message;
     message.subject = subject;
-    if (mode == 0)
+    if (content == MailContent::Body)
         message.body = lines;
-    else if (mode == 1)
+    else if (content == MailContent::Attachment)
         message.attachment = filePath;
     // No mail program, or one that cannot be started: the mail is not sent.
     if (!mail::client().canCompose() || !mail::client().compose(message))
         ui::messageDlg(QStringLiteral("MAPIﾛｸﾞｵﾝ ｴﾗｰ"), ui::BoxKind::Error, ui::Buttons::Ok, this);
 }
 
-int TFrmMain::SendMailto(const QStringList &lines, const QString &subject, int, const QString &)
+int TFrmMain::SendMailto(const QStringList &lines, const QString &subject, MailContent,
+                         const QString &)
 {
     if (!mail::client().openAddress(mail::mailtoUrl(subject, lines)))
         ui::showMessage(QStringLiteral("メール送信に失敗しました。"), this);

@@ -127,7 +127,7 @@ QString factorLetter(int number)
                                       : QStringLiteral("T");
 }
 
-QByteArray numbered(const char *name, int n)
+QByteArray numberedName(const char *name, int n)
 {
     return QByteArray(name) + QByteArray::number(n);
 }
@@ -196,7 +196,7 @@ void applyCompositeFormula(TFrmDbm &dbm, const QString &key, DataSet &line, int 
             line.FieldByName("fKake1").SetAsInteger(reported);
             put(line.FieldByName("fKake"), num(line.FieldByName(engine::FactorFields[reported])));
             line.FieldByName("fKaMei0").SetAsString(
-                line.FieldByName(numbered("fKaMei", reported).constData()).AsString());
+                line.FieldByName(numberedName("fKaMei", reported).constData()).AsString());
         }
         return value;
     };
@@ -486,7 +486,7 @@ ItemLineOutcome CompleteItemLine(TFrmDbm &dbm, const QString &key, int level, Da
         put(field("fTeiTan"), num(item("fTeika")));
         for (int n = 1; n <= 5; ++n)
             put(field(engine::FactorFields[n]),
-                num(items.FieldByName(numbered("fKake", n).constData())));
+                num(items.FieldByName(numberedName("fKake", n).constData())));
 
         // The factor in use: the default, else the one factor the item has, else the user's.
         int factor = rules.factorChoice;
@@ -500,7 +500,8 @@ ItemLineOutcome CompleteItemLine(TFrmDbm &dbm, const QString &key, int level, Da
             factor = 1;
             chosenFactor = 0;
         }
-        if (const Field &k = items.FieldByName(numbered("fKake", factor).constData()); !k.IsNull())
+        if (const Field &k = items.FieldByName(numberedName("fKake", factor).constData());
+            !k.IsNull())
             put(field("fKake"), num(k));
         field("fKake1").SetAsInteger(factor);
         field("fHinban").SetAsString(item("fHinban").AsString());
@@ -538,12 +539,12 @@ ItemLineOutcome CompleteItemLine(TFrmDbm &dbm, const QString &key, int level, Da
     Opened openKinds(kinds);
     if (ApplyKindRates(line, kinds, kind)) {
         for (int n = 1; n <= 5; ++n)
-            field(numbered("fKaMei", n).constData())
-                .SetAsString(kinds.FieldByName(numbered("fKakeMei", n).constData()).AsString());
+            field(numberedName("fKaMei", n).constData())
+                .SetAsString(kinds.FieldByName(numberedName("fKakeMei", n).constData()).AsString());
         const int factor = field("fKake1").AsInteger();
         if (factor >= 1 && factor <= 5)
             field("fKaMei0").SetAsString(
-                kinds.FieldByName(numbered("fKakeMei", factor).constData()).AsString());
+                kinds.FieldByName(numberedName("fKakeMei", factor).constData()).AsString());
     }
 
     // An automatic formula of the kind and code.

@@ -121,8 +121,17 @@ inline void clearMainCommandInstallers()
     hostdetail::commandInstallers.clear();
 }
 
-// The open routine of estimate files: opens the file in a new window in the given mode (0,
-// or 1 to recalculate the whole estimate, taking commandPath as its file). Installed at
-// start-up by the unit that opens estimates; while none is, nothing is opened.
-inline std::function<void(const QString &fileName, int mode, const QString &commandPath)>
+// How an estimate file is opened in a new window.
+enum class EstimateOpenMode {
+    Normal = 0, // as it is
+    CommandLine = 1, // taking the command line's path as its own file, marked modified and
+                     // recalculated whole
+    Untitled = 2, // with no file path (copies and carry-over)
+};
+
+// The open routine of estimate files: opens the file in a new window in the given mode
+// (Normal, or CommandLine with commandPath). Installed at start-up by the unit that opens
+// estimates; while none is, nothing is opened.
+inline std::function<void(const QString &fileName, EstimateOpenMode mode,
+                          const QString &commandPath)>
     OpenEstimateRoutine;

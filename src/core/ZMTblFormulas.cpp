@@ -17,7 +17,8 @@ using LetterValue = std::function<double(char letter)>;
 
 // A factor of a formula: a number, a letter of the formula's language, or "Z" and the index
 // of an evaluated group; a sign written before a letter or a group belongs to it.
-double factorValue(QStringView factor, const LetterValue &letter, std::span<const double> groups)
+double formulaFactorValue(QStringView factor, const LetterValue &letter,
+                          std::span<const double> groups)
 {
     QStringView text = factor.trimmed();
     double sign = 1;
@@ -45,7 +46,7 @@ double evalFlat(QStringView text, const LetterValue &letter, std::span<const dou
                 const std::function<void()> &divisionByZero)
 {
     return EvalFlat(
-        text, [&](QStringView f) { return factorValue(f, letter, groups); },
+        text, [&](QStringView f) { return formulaFactorValue(f, letter, groups); },
         [&] {
             divisionByZero();
             return 0.0;
@@ -53,12 +54,12 @@ double evalFlat(QStringView text, const LetterValue &letter, std::span<const dou
 }
 
 // The factor letters and their numbers.
-constexpr char FactorLetters[] = {'C', 'D', 'Q', 'R', 'S'};
+constexpr char FormulaFactorLetters[] = {'C', 'D', 'Q', 'R', 'S'};
 
 int factorNumberOf(char letter)
 {
     for (int n = 0; n < 5; ++n) {
-        if (FactorLetters[n] == letter)
+        if (FormulaFactorLetters[n] == letter)
             return n + 1;
     }
     return 0;
@@ -66,7 +67,7 @@ int factorNumberOf(char letter)
 
 QString withChosenFactor(QString formula, int factor)
 {
-    return formula.replace(u'T', QChar::fromLatin1(FactorLetters[factor - 1]));
+    return formula.replace(u'T', QChar::fromLatin1(FormulaFactorLetters[factor - 1]));
 }
 
 double realOf(DataSet &line, const char *name)

@@ -94,10 +94,10 @@ void bindCommands(MainWindowHost &main)
 
     forward("SpBtn24", priceColumn, [](TFrmMis &w) { w.MnZai1Click(1); });
     forward("SpBtn25", priceColumn, [](TFrmMis &w) { w.MnZai1Click(2); });
-    forward("SpSum", codeColumn, [](TFrmMis &w) { w.SpecialLineClick(91001); });
-    forward("SpZei", codeColumn, [](TFrmMis &w) { w.SpecialLineClick(91002); });
-    forward("SpRem", codeColumn, [](TFrmMis &w) { w.SpecialLineClick(91003); });
-    forward("SpNyu", codeColumn, [](TFrmMis &w) { w.SpecialLineClick(91004); });
+    forward("SpSum", codeColumn, [](TFrmMis &w) { w.SpecialLineClick(SpecialLineCode::Subtotal); });
+    forward("SpZei", codeColumn, [](TFrmMis &w) { w.SpecialLineClick(SpecialLineCode::Tax); });
+    forward("SpRem", codeColumn, [](TFrmMis &w) { w.SpecialLineClick(SpecialLineCode::Note); });
+    forward("SpNyu", codeColumn, [](TFrmMis &w) { w.SpecialLineClick(SpecialLineCode::Payment); });
     forward(
         "SpPEdit",
         [](TFrmMis &w) {
@@ -157,8 +157,9 @@ void bindCommands(MainWindowHost &main)
 
 void InstallEstimateCommands()
 {
-    OpenEstimateRoutine = [](const QString &fileName, int mode, const QString &commandPath) {
-        OpenEstimate(fileName, mode, commandPath);
-    };
+    OpenEstimateRoutine
+        = [](const QString &fileName, EstimateOpenMode mode, const QString &commandPath) {
+              OpenEstimate(fileName, mode, commandPath);
+          };
     addMainCommandInstaller(bindCommands);
 }

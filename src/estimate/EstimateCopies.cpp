@@ -53,7 +53,7 @@ QString ScratchEstimateFile()
 
 TFrmMis *OpenCopyOfEstimate(const QString &fileName, const QString &suffix, const QString &prefix)
 {
-    TFrmMis *window = OpenEstimate(fileName, 2);
+    TFrmMis *window = OpenEstimate(fileName, EstimateOpenMode::Untitled);
     if (!window)
         return nullptr;
     if (!suffix.isEmpty()) {

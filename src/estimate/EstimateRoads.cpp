@@ -409,7 +409,7 @@ void removeColumns(DBGrid *grid, int first, int count)
 
 } // namespace
 
-TFrmMis *OpenEstimate(const QString &fileName, int mode, const QString &commandPath)
+TFrmMis *OpenEstimate(const QString &fileName, EstimateOpenMode mode, const QString &commandPath)
 {
     ui::BusyCursor busy;
     ModuleTablesClosed closeTables;
@@ -498,7 +498,7 @@ TFrmMis *OpenEstimate(const QString &fileName, int mode, const QString &commandP
     window->BackupName = window->windowTitle() + u' ' + backupStamp();
     window->TblKen.Refresh();
     window->TblKen.First();
-    if (mode == 1) {
+    if (mode == EstimateOpenMode::CommandLine) {
         window->TblKen.Edit();
         if (!commandPath.isEmpty() && QFileInfo::exists(commandPath)) {
             window->TblKen.FieldByName("fPass").SetAsString(
@@ -512,7 +512,7 @@ TFrmMis *OpenEstimate(const QString &fileName, int mode, const QString &commandP
         window->BackupName = window->windowTitle() + u' ' + backupStamp();
         window->ui->PgcMis->setCurrentWidget(window->ui->Tbs2);
         window->ui->PgcMis->setCurrentWidget(window->ui->Tbs1);
-    } else if (mode == 2) {
+    } else if (mode == EstimateOpenMode::Untitled) {
         window->TblKen.Edit();
         window->TblKen.FieldByName("fPass").SetAsString(QString());
         window->TblKen.Post();
@@ -526,7 +526,8 @@ TFrmMis *OpenEstimate(const QString &fileName, int mode, const QString &commandP
     window->RefreshDisplay();
 
     ui::guarded([&] {
-        if (window->TblKen.FieldByName("fKeiKu").AsString() == QStringLiteral("1") || mode == 1) {
+        if (window->TblKen.FieldByName("fKeiKu").AsString() == QStringLiteral("1")
+            || mode == EstimateOpenMode::CommandLine) {
             window->Recalculate();
             UndoAvailable = false;
             window->TblKen.Refresh();
@@ -579,7 +580,7 @@ TFrmMis *OpenEstimate(const QString &fileName, int mode, const QString &commandP
     window->FormActivate();
     // Reading and repairing moved the window's tables; only the command line's mode makes
     // a fresh estimate one with changes.
-    window->Modified = mode == 1;
+    window->Modified = mode == EstimateOpenMode::CommandLine;
 
     if (FrmDbm->TblDrv.Active()) {
         const Field &current = FrmDbm->TblDrv.FieldByName("fZRitsu");

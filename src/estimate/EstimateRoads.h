@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/MainWindowHost.h"
+
 #include <QString>
 
 class TFrmMis;
@@ -11,10 +13,11 @@ class TFrmMis;
 TFrmMis *NewEstimate();
 
 // Opens an estimate file in a new window, or refuses it (already open, a format that cannot
-// be read, a file its reader refused) leaving no window behind. mode 0: a normal open;
-// 1: the estimate takes commandPath as its own file, is marked modified and recalculated;
-// 2: the estimate gets no file path (copies and carry-over). Answers the window, or none.
-TFrmMis *OpenEstimate(const QString &fileName, int mode, const QString &commandPath = {});
+// be read, a file its reader refused) leaving no window behind. CommandLine: the estimate
+// takes commandPath as its own file, is marked modified and recalculated; Untitled: the
+// estimate gets no file path (copies and carry-over). Answers the window, or none.
+TFrmMis *OpenEstimate(const QString &fileName, EstimateOpenMode mode,
+                      const QString &commandPath = {});
 
 // The open window whose estimate file is the file, or none: the same file reached by
 // another spelling (a link, "..") counts, while names differing in case are other files.

@@ -2,6 +2,7 @@
 
 #include "core/EstimateWindow.h"
 #include "core/GuideLink.h"
+#include "core/LineVocabulary.h"
 #include "core/NewCtrls.h"
 #include "files/ZMio.h"
 #include "platform/db/DataSource.h"
@@ -339,7 +340,7 @@ public:
     void MnZai1Click(int rate); // 雑材率１ (1) or ２ (2)
     void MnTanClick(); // opening of 単価・原価処理: the check and enabling of MnTMoji
     void MnTMojiClick();
-    void SpecialLineClick(int code); // 小計行 91001, 消費税行 91002, 注釈行 91003, 入金行 91004
+    void SpecialLineClick(SpecialLineCode code); // 小計行, 消費税行, 注釈行, 入金行
     void MnHani2Click();
     void MnFukClick();
     void MnAutoClick();

@@ -115,7 +115,8 @@ void TFrmMis::K1Click()
     if (linesPage && hasLines) {
         range = !GridEditing() || (TableInput() && browsing);
         url = true;
-        properties = !TableInput() && code != 91001 && code != 91002;
+        properties = !TableInput() && code != int(SpecialLineCode::Subtotal)
+            && code != int(SpecialLineCode::Tax);
     }
     enable("MnHani1", range);
     enable("MnURL1", url);
@@ -180,10 +181,10 @@ void TFrmMis::ConnectLineCommands()
     if (QMenu *prices = Item("MnTan")->menu())
         connect(prices, &QMenu::aboutToShow, this,
                 [this] { ui::guarded([this] { MnTanClick(); }); });
-    bind("MnSyou", [this] { SpecialLineClick(91001); });
-    bind("MnZei", [this] { SpecialLineClick(91002); });
-    bind("MnRem", [this] { SpecialLineClick(91003); });
-    bind("MnNyu", [this] { SpecialLineClick(91004); });
+    bind("MnSyou", [this] { SpecialLineClick(SpecialLineCode::Subtotal); });
+    bind("MnZei", [this] { SpecialLineClick(SpecialLineCode::Tax); });
+    bind("MnRem", [this] { SpecialLineClick(SpecialLineCode::Note); });
+    bind("MnNyu", [this] { SpecialLineClick(SpecialLineCode::Payment); });
     bind("MnFuk", [this] { MnFukClick(); });
     bind("MnAuto", [this] { MnAutoClick(); });
     bind("MnDEdit", [this] { MnDEditClick(); });

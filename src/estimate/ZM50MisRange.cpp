@@ -23,12 +23,12 @@
 
 namespace {
 
-QAction *mainItem(const char *name)
+QAction *mainRangeItem(const char *name)
 {
     return mainCommand(QString::fromLatin1(name));
 }
 
-void editLine(Table &lines)
+void editRangeLine(Table &lines)
 {
     if (lines.State() == DataSetState::Browse) {
         if (lines.IsEmpty())
@@ -68,7 +68,7 @@ void TFrmMis::MnZai1Click(int rate)
         }
     }
     const int rounding = TblKen.FieldByName("fHasu").AsInteger();
-    editLine(TblMei);
+    editRangeLine(TblMei);
     const Fixed total = Fixed::fromDouble(sum);
     if (price)
         TblMei.FieldByName("fSouTan").SetAsFloat(
@@ -92,7 +92,7 @@ void TFrmMis::MnTMojiClick()
     QAction *item = Item("MnTMoji");
     // The check as it was when the sub-menu opened; the trigger has moved it already.
     const bool wasOn = !item->isChecked();
-    editLine(TblMei);
+    editRangeLine(TblMei);
     Field &price = TblMei.FieldByName("fMTan");
     if (!wasOn) {
         item->setChecked(true);
@@ -124,11 +124,12 @@ void TFrmMis::MnTMojiClick()
     TblMei.FieldByName("fGyoKu").SetAsInteger(int(LineKind::Normal));
 }
 
-void TFrmMis::SpecialLineClick(int code)
+void TFrmMis::SpecialLineClick(SpecialLineCode code)
 {
-    if ((code == 91001 || code == 91002) && (!TblMei.Active() || TblMei.IsEmpty()))
+    if ((code == SpecialLineCode::Subtotal || code == SpecialLineCode::Tax)
+        && (!TblMei.Active() || TblMei.IsEmpty()))
         return;
-    editLine(TblMei);
+    editRangeLine(TblMei);
     if (TblMei.State() == DataSetState::Insert) {
         if (TblMei.FieldByName("fMisNo").IsNull())
             TblMei.FieldByName("fMisNo").SetAsString(Key());
@@ -137,7 +138,7 @@ void TFrmMis::SpecialLineClick(int code)
         if (TblMei.FieldByName("fGyoNo").IsNull())
             TblMei.FieldByName("fGyoNo").SetAsInteger(std::max<int>(1, NextInsertLine));
     }
-    TblMei.FieldByName("fHinCD").SetAsString(QString::number(code));
+    TblMei.FieldByName("fHinCD").SetAsString(QString::number(int(code)));
     ui->DBGrd1->SetSelectedField(QStringLiteral("fMei"));
 }
 
@@ -181,7 +182,7 @@ void TFrmMis::MnHani2Click()
 void TFrmMis::MnFukClick()
 {
     const bool on = Item("MnFuk")->isChecked();
-    if (QAction *button = mainItem("SpFuku"))
+    if (QAction *button = mainRangeItem("SpFuku"))
         button->setChecked(on);
     DBGridColumns &columns = ui->DBGrd1->Columns();
     for (int i = 0; i < columns.Count(); ++i) {
@@ -198,7 +199,7 @@ void TFrmMis::MnFukClick()
 void TFrmMis::MnDEditClick()
 {
     QAction *item = Item("MnDEdit");
-    QAction *button = mainItem("SpDEdit");
+    QAction *button = mainRangeItem("SpDEdit");
     const bool on = item->isChecked();
     if (!on && TblMei.State() != DataSetState::Browse) {
         item->setChecked(true);
@@ -235,7 +236,7 @@ void TFrmMis::MnKakeClick()
 {
     if (!TblMei.Active())
         return;
-    editLine(TblMei);
+    editRangeLine(TblMei);
     if (ChooseLineFactor() != 0 && Item("MnFuEdit")->isChecked()
         && lineKind() == int(LineKind::Composite))
         RecalcCompositeLine(2);
@@ -243,7 +244,7 @@ void TFrmMis::MnKakeClick()
 
 void TFrmMis::MnAutoClick()
 {
-    QAction *button = mainItem("SpAuto");
+    QAction *button = mainRangeItem("SpAuto");
     if (!button) {
         return;
     }

@@ -3,6 +3,7 @@
 #include "files/ZMioDos.h"
 
 #include "core/Fixed.h"
+#include "core/LineVocabulary.h"
 #include "core/TableCatalog.h"
 #include "core/ZMGlobals.h"
 #include "core/myLib50.h"
@@ -157,13 +158,13 @@ int mappedCode(int code)
 {
     switch (code) {
     case 25000:
-        return 91000; // level name
+        return int(SpecialLineCode::LevelName);
     case 25001:
-        return 91001; // subtotal
+        return int(SpecialLineCode::Subtotal);
     case 25002:
-        return 91003; // note
+        return int(SpecialLineCode::Note);
     case 25003:
-        return 91002; // tax
+        return int(SpecialLineCode::Tax);
     default:
         return code;
     }
@@ -379,7 +380,8 @@ void DosReader::readLine(const char *rec)
     decode(kind == 6 ? dos.lineName6 : dos.lineName, row);
     const int code = mappedCode(row[c.hinCD].integer);
     row[c.hinCD].integer = code;
-    const bool nameOrNote = code == 91000 || code == 91003;
+    const bool nameOrNote
+        = code == int(SpecialLineCode::LevelName) || code == int(SpecialLineCode::Note);
     if (!nameOrNote) {
         decode(dos.lineDetail, row);
         decode(kind == 4 || kind == 5 ? dos.lineRange : dos.lineQuantities, row);
@@ -571,9 +573,9 @@ EstimateData DosReader::run()
 }
 
 // The sink of a whole read: lines and levels into the in-memory estimate.
-class DataSink : public EstimateSink {
+class DosDataSink : public EstimateSink {
 public:
-    explicit DataSink(EstimateData &data) : d_(data) { }
+    explicit DosDataSink(EstimateData &data) : d_(data) { }
     void line(const FileRow &line) override { d_.lines << line.toRow(); }
     void lineUrl(int, int, const QVariant &) override { }
     void level(const FileRow &level) override { d_.levels << level.toRow(); }
@@ -600,7 +602,7 @@ ReadResult ReadDosEstimateBytes(QByteArrayView bytes, const ReadOptions &options
         return r;
     }
     EstimateData rows;
-    DataSink all(rows);
+    DosDataSink all(rows);
     try {
         r.data = DosReader(bytes, options, rules, sink ? *sink : all).run();
         r.data.lines = std::move(rows.lines);

@@ -22,7 +22,7 @@ const QStringList &UndoRestoredCoverFields();
 // for the estimate list's print or "FrmMis_zzz" for the amount setting's copy (see
 // LoadEstimate). The result is the file's FormatVersion; a file without a whole record or
 // a damaged one throws EstimateFileRefused, shown by the caller. loaded receives what the
-// main window applies to the window (TFrmMain.LoadedTreeHidden, LoadedLayoutKind,
+// main window applies to the window (LoadedTreeHidden, LoadedLayoutKind,
 // MemoCaption1 and MemoCaption2), warnings what the window shows before it shows itself.
 int LoadEstimateFile(const QString &fileName, const QString &key,
                      EstimateWindowState *loaded = nullptr, QStringList *warnings = nullptr);

@@ -163,14 +163,14 @@ constexpr std::pair<const char *, const char *> ItemFields[]
     = {{"fCD", "ｺｰﾄﾞ"},   {"fHinsyu", "品種"}, {"fHinban", "品番"}, {"fMei", "品名"},
        {"fTani", "単位"}, {"fTanka", "単価"},  {"fGenka", "原価"},  {"fTeika", "定価"}};
 
-void onItemMaster(Table &table, const char *name)
+void guideOnItemMaster(Table &table, const char *name)
 {
     table.SetSessionName(QStringLiteral("Session2"));
     table.SetDatabaseName(ZMROHIN7.toString());
     table.SetTableName(QString::fromLatin1(name));
 }
 
-void onItemMaster(Query &query)
+void guideOnItemMaster(Query &query)
 {
     query.SetSessionName(QStringLiteral("Session2"));
     query.SetDatabaseName(ZMROHIN7.toString());
@@ -225,8 +225,8 @@ TFrmGid2::~TFrmGid2()
 
 void TFrmGid2::setUpDataSets()
 {
-    onItemMaster(TblHme5, "Z9HIMST.DB");
-    onItemMaster(TblGHin, "Z9HINMEI.DB");
+    guideOnItemMaster(TblHme5, "Z9HIMST.DB");
+    guideOnItemMaster(TblGHin, "Z9HINMEI.DB");
     // The search's prefix condition compares as the part-number index orders.
     TblGHin.SetFilterOptions(FilterCaseInsensitive);
     setUpQueries();
@@ -262,15 +262,15 @@ void TFrmGid2::setUpFields()
 
 void TFrmGid2::setUpQueries()
 {
-    onItemMaster(QryHin2);
+    guideOnItemMaster(QryHin2);
     QryHin2.SQL() = {QStringLiteral("select fCD, fMei, fHinban, fTani, fTanka, fGenka, fTeika, "
                                     "fHinsyu from z9hinmei.db"),
                      QStringLiteral("where fCD / 1000 = :fCD")};
     DsrHme.SetDataSet(&TblHme5);
     QryHin2.SetMasterSource(&DsrHme);
-    onItemMaster(QryHme1);
+    guideOnItemMaster(QryHme1);
     QryHme1.SQL() = {QStringLiteral("select fCD,fHinsyu from Z9HIMST.DB where fHinsyu = :fHsyCD")};
-    onItemMaster(QryHin1);
+    guideOnItemMaster(QryHin1);
     QryHsy1.SetSessionName(QStringLiteral("Session1"));
     QryHsy1.SetDatabaseName(ZMROTBL7.toString());
     QryHsy1.SQL() = {QStringLiteral("select fCD,fMei from Z7HINCD.DB")};

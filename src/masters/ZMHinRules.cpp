@@ -14,7 +14,7 @@ namespace hin {
 namespace {
 
 // A component of our own on a table of the item master in use.
-void onItemMaster(Table &table, const char *tableName, const QString &index = {})
+void rulesOnItemMaster(Table &table, const char *tableName, const QString &index = {})
 {
     table.SetSessionName(QStringLiteral("Session2"));
     table.SetDatabaseName(ZMROHIN7.toString());
@@ -155,7 +155,7 @@ void SetLinksAfterDelete(int oldCode, const QString &oldFlag)
 bool MoveClassItems(int oldClass, int newClass, const std::function<bool(int)> &confirmReplace)
 {
     Table items;
-    onItemMaster(items, "Z9HINMEI.DB");
+    rulesOnItemMaster(items, "Z9HINMEI.DB");
     items.Open();
     struct Move {
         int from;
@@ -203,7 +203,7 @@ bool MoveClassItems(int oldClass, int newClass, const std::function<bool(int)> &
 int DeleteClassItems(int classCode)
 {
     Table items;
-    onItemMaster(items, "Z9HINMEI.DB");
+    rulesOnItemMaster(items, "Z9HINMEI.DB");
     items.Open();
     std::vector<std::pair<int, QString>> linked;
     items.SetRange({classCode * 1000}, {classCode * 1000 + 999});

@@ -23,9 +23,9 @@ namespace {
 constexpr int RecordSize = 225;
 const QString ResourceFolder = QStringLiteral(":/layouts/");
 
-class Record {
+class LayoutRecord {
 public:
-    explicit Record(int kind) : b(RecordSize, '\0') { b[0] = char(kind); }
+    explicit LayoutRecord(int kind) : b(RecordSize, '\0') { b[0] = char(kind); }
     void u8(int at, int v) { b[at] = char(v); }
     void i16(int at, int v) { qToLittleEndian<qint16>(qint16(v), b.data() + at); }
     void i32(int at, qint32 v) { qToLittleEndian<qint32>(v, b.data() + at); }
@@ -84,7 +84,7 @@ public:
         elements(3, 1, d.value(QLatin1String("footer")).toArray());
         table();
         QByteArray out;
-        for (const Record &r : records)
+        for (const LayoutRecord &r : records)
             out += r.b;
         return out;
     }
@@ -92,7 +92,7 @@ public:
 private:
     void settings()
     {
-        Record r(0);
+        LayoutRecord r(0);
         r.u8(3, str(d, "kind", QStringLiteral("1")).at(0).toLatin1());
         r.i16(4, num(d, "paper", 1));
         const QJsonObject m = d.value(QLatin1String("margin")).toObject();
@@ -147,14 +147,14 @@ private:
         const QString mark = str(d, "repeatMark");
         if (mark.isEmpty())
             return;
-        Record r(1);
+        LayoutRecord r(1);
         r.text(193, 32, mark);
         records.append(r);
     }
 
     void label(int band, int page, const QJsonObject &e)
     {
-        Record r(6);
+        LayoutRecord r(6);
         r.u8(1, band);
         r.u8(2, page);
         r.i16(3, num(e, "x"));
@@ -172,7 +172,7 @@ private:
 
     void item(int band, int page, const QJsonObject &e)
     {
-        Record r(7);
+        LayoutRecord r(7);
         r.u8(1, band);
         r.u8(4, page);
         r.i16(7, num(e, "x"));
@@ -201,7 +201,7 @@ private:
         const int kind = int(kinds.indexOf(str(e, "shape")));
         if (kind < 0)
             throw std::invalid_argument("unknown shape " + str(e, "shape").toStdString());
-        Record r(4);
+        LayoutRecord r(4);
         r.u8(1, band);
         r.u8(8, page);
         r.i16(15, num(e, "x"));
@@ -222,7 +222,7 @@ private:
     void grid(int band, int page, int x, int y, int w, int h, int rows, const QList<int> &widths,
               int outer, int fill)
     {
-        Record r(8);
+        LayoutRecord r(8);
         r.u8(1, band);
         r.u8(3, page);
         r.i16(5, x);
@@ -348,7 +348,7 @@ private:
 
     QJsonObject d;
     QString font;
-    QList<Record> records;
+    QList<LayoutRecord> records;
     int z = 0;
 };
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-void bind(Table &table, const char *session, QLatin1StringView alias, const char *tableName)
+void bindTable(Table &table, const char *session, QLatin1StringView alias, const char *tableName)
 {
     table.SetSessionName(QString::fromLatin1(session));
     table.SetDatabaseName(alias.toString());
@@ -31,10 +31,10 @@ TFrmQr4::TFrmQr4(QObject *parent) : TFrmQr0(parent)
 {
     setObjectName(QStringLiteral("FrmQr4"));
     ReportKind = 4;
-    bind(TblHin, "Session2", ZMROHIN7, "Z9HINMEI.DB");
-    bind(TblHin0, "Session2", ZMROHIN7, "Z9HINMEI.DB");
-    bind(hme_, "Session2", ZMROHIN7, "Z9HIMST.DB");
-    bind(hik_, "Session0", ZMROINI7, "Z9hink.DB");
+    bindTable(TblHin, "Session2", ZMROHIN7, "Z9HINMEI.DB");
+    bindTable(TblHin0, "Session2", ZMROHIN7, "Z9HINMEI.DB");
+    bindTable(hme_, "Session2", ZMROHIN7, "Z9HIMST.DB");
+    bindTable(hik_, "Session0", ZMROINI7, "Z9hink.DB");
     TblHin.Open();
     TblHin0.Open();
     readMaster();
@@ -58,7 +58,7 @@ void TFrmQr4::close()
 void TFrmQr4::readMaster()
 {
     Table drv;
-    bind(drv, "Session0", ZMROINI7, "Z9drv.DB");
+    bindTable(drv, "Session0", ZMROINI7, "Z9drv.DB");
     drv.Open();
     masterCode_ = drv.IsEmpty() ? QString() : text(drv, "fHikCD");
     hik_.Open();
@@ -67,7 +67,7 @@ void TFrmQr4::readMaster()
         ? text(hik_, "fMei")
         : QString();
     Table all;
-    bind(all, "Session2", ZMROHIN7, "Z9HINMEI.DB");
+    bindTable(all, "Session2", ZMROHIN7, "Z9HINMEI.DB");
     all.Open();
     masterCount_ = all.RecordCount();
 }

@@ -49,7 +49,7 @@ QIcon stateImage(bool chosen)
     return QIcon(picture);
 }
 
-std::unique_ptr<Table> tableLike(const Table &other, const QString &index = QString())
+std::unique_ptr<Table> tableLikeFor(const Table &other, const QString &index = QString())
 {
     auto table = std::make_unique<Table>();
     table->SetSessionName(other.SessionName());
@@ -87,7 +87,7 @@ TFrmJyou::TFrmJyou(TFrmDbm &dbm, const QString &key, quint8 labourBase, quint8 c
     // The root stands for level 0 and carries the subject.
     QString subject;
     {
-        auto cover = tableLike(dbm.TblKen);
+        auto cover = tableLikeFor(dbm.TblKen);
         cover->Open();
         if (cover->FindKey({key}))
             subject = cover->FieldByName(QStringLiteral("fKMei")).AsString();
@@ -116,7 +116,7 @@ void TFrmJyou::AddLevelNodes(TFrmDbm &dbm, const QString &key, int level, QTreeW
     // graph) is not entered again.
     std::vector<std::pair<int, QString>> rows;
     {
-        auto lines = tableLike(dbm.TblMei);
+        auto lines = tableLikeFor(dbm.TblMei);
         lines->Open();
         const int code = lines->FieldByName(QStringLiteral("fHinCD")).Index();
         const int name = lines->FieldByName(QStringLiteral("fMei")).Index();

@@ -21,9 +21,10 @@ protected:
         folder = testsupport::freshDir(QStringLiteral("estimates")) + u'/';
         for (const char *name : {"a.zk7", "b.zk6", "c.zk5", "~=d 1214_101010.zk7"})
             estlisttest::writeEstimate(folder + QString::fromLatin1(name));
-        OpenEstimateRoutine = [this](const QString &fileName, int mode, const QString &) {
-            opened.append({fileName, mode});
-        };
+        OpenEstimateRoutine
+            = [this](const QString &fileName, EstimateOpenMode mode, const QString &) {
+                  opened.append({fileName, int(mode)});
+              };
         main = std::make_unique<TFrmMain>();
     }
     void TearDown() override

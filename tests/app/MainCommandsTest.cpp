@@ -32,7 +32,7 @@ public slots:
 
 namespace {
 
-QAction *action(const TFrmMain &main, const char *name)
+QAction *commandAction(const TFrmMain &main, const char *name)
 {
     return main.findChild<QAction *>(QString::fromLatin1(name));
 }
@@ -76,7 +76,8 @@ TEST_F(MainCommandsTest, MailtoCarriesSubjectAndBodyEncodedAndNoAttachment)
     mail::RecordingClient client;
     TFrmMain main;
     EXPECT_EQ(main.SendMailto({QStringLiteral("1行目"), QStringLiteral("A&B")},
-                              QStringLiteral("見積?#1"), 1, QStringLiteral("/tmp/x.zk7")),
+                              QStringLiteral("見積?#1"), TFrmMain::MailContent::Attachment,
+                              QStringLiteral("/tmp/x.zk7")),
               0);
     ASSERT_EQ(client.addresses.size(), 1);
     EXPECT_EQ(client.addresses[0],
@@ -86,7 +87,7 @@ TEST_F(MainCommandsTest, MailtoCarriesSubjectAndBodyEncodedAndNoAttachment)
     EXPECT_TRUE(dialogs.boxes.isEmpty());
 
     client.starts = false;
-    main.SendMailto({}, QStringLiteral("s"), 0, {});
+    main.SendMailto({}, QStringLiteral("s"), TFrmMain::MailContent::Body, {});
     EXPECT_EQ(dialogs.boxTexts(), QStringList {QStringLiteral("メール送信に失敗しました。")});
 }
 
@@ -94,10 +95,10 @@ TEST_F(MainCommandsTest, TheMailProgramGetsTheBodyOrTheFile)
 {
     mail::RecordingClient client;
     TFrmMain main;
-    main.SendMapiMail({QStringLiteral("a"), QStringLiteral("b")}, QStringLiteral("No.1"), 0,
-                      QStringLiteral("/tmp/x.zk7"));
-    main.SendMapiMail({QStringLiteral("ignored")}, QStringLiteral("No.2"), 1,
-                      QStringLiteral("/tmp/x.zk7"));
+    main.SendMapiMail({QStringLiteral("a"), QStringLiteral("b")}, QStringLiteral("No.1"),
+                      TFrmMain::MailContent::Body, QStringLiteral("/tmp/x.zk7"));
+    main.SendMapiMail({QStringLiteral("ignored")}, QStringLiteral("No.2"),
+                      TFrmMain::MailContent::Attachment, QStringLiteral("/tmp/x.zk7"));
     ASSERT_EQ(client.composed.size(), 2);
     EXPECT_EQ(client.composed[0].body, (QStringList {"a", "b"}));
     EXPECT_TRUE(client.composed[0].attachment.isEmpty());
@@ -108,7 +109,8 @@ TEST_F(MainCommandsTest, TheMailProgramGetsTheBodyOrTheFile)
 
     // No mail program: the mail is not sent and the user is told.
     client.composes = false;
-    main.SendMapiMail({}, QStringLiteral("No.3"), 1, QStringLiteral("/tmp/x.zk7"));
+    main.SendMapiMail({}, QStringLiteral("No.3"), TFrmMain::MailContent::Attachment,
+                      QStringLiteral("/tmp/x.zk7"));
     EXPECT_EQ(client.composed.size(), 2);
     ASSERT_EQ(dialogs.boxes.size(), 1);
     EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("MAPIﾛｸﾞｵﾝ ｴﾗｰ"));
@@ -168,15 +170,15 @@ TEST_F(MainCommandsTest, TheSupportPageIsTheSettingsAddress)
 {
     {
         TFrmMain main;
-        EXPECT_FALSE(action(main, "Support1")->isEnabled());
+        EXPECT_FALSE(commandAction(main, "Support1")->isEnabled());
     }
     SettingsStore().writeString(QStringLiteral("SupportURL"),
                                 QStringLiteral("https://support.example.jp/zmro/"));
     OpenedUrls opened;
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &opened, "open");
     TFrmMain main;
-    ASSERT_TRUE(action(main, "Support1")->isEnabled());
-    action(main, "Support1")->trigger();
+    ASSERT_TRUE(commandAction(main, "Support1")->isEnabled());
+    commandAction(main, "Support1")->trigger();
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     SettingsStore().deleteValue(QStringLiteral("SupportURL"));
     EXPECT_EQ(opened.urls, QList<QUrl> {QUrl(QStringLiteral("https://support.example.jp/zmro/"))});
@@ -366,8 +368,8 @@ TEST_F(GuideTest, WithoutAGuideUnitTheGuideCommandsStayDisabled)
     TFrmMain main;
     EXPECT_FALSE(main.ShowCodeGuide());
     EXPECT_FALSE(guide::codeGuide());
-    EXPECT_FALSE(action(main, "MIGide1")->isEnabled());
-    EXPECT_FALSE(action(main, "MIGide2")->isEnabled());
+    EXPECT_FALSE(commandAction(main, "MIGide1")->isEnabled());
+    EXPECT_FALSE(commandAction(main, "MIGide2")->isEnabled());
 }
 
 // The first estimate window brings the guides, shown unless they show by themselves.
@@ -400,7 +402,7 @@ TEST_F(GuideTest, TheGuideItemFollowsTheCheckTheMenuLastSet)
 {
     TFrmMain main;
     main.show();
-    QAction *item = action(main, "MIGide1");
+    QAction *item = commandAction(main, "MIGide1");
     ASSERT_TRUE(item->isEnabled());
     item->trigger();
     ASSERT_TRUE(guide::codeGuide());
@@ -440,14 +442,14 @@ TEST_P(DisplayResetTest, PutsBandsAndGuidesBackAndForgetsTheirLook)
         main.ShowMaterialGuide();
     }
     const int madeBefore = made;
-    action(main, "MnShowCap")->trigger();
-    action(main, "SBHani")->trigger();
+    commandAction(main, "MnShowCap")->trigger();
+    commandAction(main, "SBHani")->trigger();
     TCoolBar *bar = main.CoolBar1();
     bar->SetBandWidth(0, 400);
 
-    action(main, "MnInit")->trigger();
+    commandAction(main, "MnInit")->trigger();
 
-    EXPECT_FALSE(action(main, "MnShowCap")->isChecked());
+    EXPECT_FALSE(commandAction(main, "MnShowCap")->isChecked());
     const int toolBars[] = {1, 2, 3, 5, 4};
     const int widths[] = {172, 346, 190, 197, 788};
     for (int band = 0; band < 5; ++band) {
@@ -456,7 +458,7 @@ TEST_P(DisplayResetTest, PutsBandsAndGuidesBackAndForgetsTheirLook)
         EXPECT_EQ(bar->BandBreak(band), band == 4) << band;
         EXPECT_TRUE(bar->BandVisible(band)) << band;
     }
-    EXPECT_TRUE(action(main, "SBHani")->isChecked());
+    EXPECT_TRUE(commandAction(main, "SBHani")->isChecked());
     for (const char *value : values)
         EXPECT_FALSE(registry.valueExists(QString::fromLatin1(value))) << value;
     EXPECT_EQ(registry.readBinary(QStringLiteral("BarInfo")), QByteArray(16, '\x02'));
@@ -492,7 +494,7 @@ TEST_P(RepairRefusalTest, RefusesWhileAnEstimateIsOpen)
     main.show();
     auto *estimate = new FakeEstimate;
     main.MdiClient()->addSubWindow(estimate)->show();
-    action(main, GetParam())->trigger();
+    commandAction(main, GetParam())->trigger();
     ASSERT_EQ(dialogs.boxes.size(), 1);
     EXPECT_EQ(dialogs.boxes[0].text, OpenRefusal);
     EXPECT_EQ(dialogs.boxes[0].kind, ui::BoxKind::Warning);
@@ -515,13 +517,13 @@ TEST_F(MainCommandsTest, TheWorkFolderRepairRecreatesTheWorkTablesOnceConfirmed)
     lines.Close();
     TFrmMain main;
     dialogs.boxAnswers = {ui::Answer::No};
-    action(main, "S1")->trigger();
+    commandAction(main, "S1")->trigger();
     EXPECT_EQ(dialogs.boxTexts(), QStringList {QStringLiteral("\r\n作業ﾌｫﾙﾀﾞを修復しますか？")});
     lines.Open();
     EXPECT_FALSE(lines.IsEmpty());
     lines.Close();
 
-    action(main, "S1")->trigger();
+    commandAction(main, "S1")->trigger();
     ASSERT_EQ(dialogs.boxes.size(), 3);
     EXPECT_EQ(dialogs.boxes[2].text,
               QStringLiteral(
@@ -544,10 +546,10 @@ TEST_F(MainCommandsTest, TheIndexRepairRebuildsTheLostIndexAndEndsTheProgram)
     TFrmMain main;
     main.show();
     dialogs.boxAnswers = {ui::Answer::No};
-    action(main, "MnMIndex1")->trigger();
+    commandAction(main, "MnMIndex1")->trigger();
     EXPECT_TRUE(main.isVisible());
 
-    action(main, "MnMIndex1")->trigger();
+    commandAction(main, "MnMIndex1")->trigger();
     ASSERT_EQ(dialogs.boxes.size(), 3);
     EXPECT_EQ(dialogs.boxes[2].text,
               QStringLiteral("\r\n修復処理終了。\r\nザムリオを終了します。"));
@@ -570,7 +572,7 @@ TEST_F(MainCommandsTest, AFailedIndexRepairIsReportedAsAFailure)
     ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
     garbage.write(QByteArray(8192, 'x'));
     garbage.close();
-    action(main, "MnMIndex1")->trigger();
+    commandAction(main, "MnMIndex1")->trigger();
     ASSERT_EQ(dialogs.boxes.size(), 2);
     EXPECT_TRUE(dialogs.boxes[1].text.startsWith(
         QStringLiteral("\r\nマスタファイルのインデックスを修復できませんでした。")))
@@ -597,7 +599,7 @@ protected:
     void run(TFrmMain &main)
     {
         main.Now = [this] { return QDateTime(QDate(2026, 12, 14), QTime(9, 5, seconds++)); };
-        action(main, "C1")->trigger();
+        commandAction(main, "C1")->trigger();
     }
 
     QString items;

@@ -447,7 +447,7 @@ TEST_P(CommandLineTest, OpensEstimateFilesByExtension)
     ASSERT_EQ(open.has_value(), c.opens);
     if (open) {
         EXPECT_EQ(open->path, c.arguments.first());
-        EXPECT_EQ(open->mode, c.mode);
+        EXPECT_EQ(int(open->mode), c.mode);
     }
 }
 
@@ -467,8 +467,8 @@ TEST_F(MainWindowTest, TheFirstShowHandsTheFileToTheOpenRoutineOnce)
 {
     QList<std::pair<QString, int>> opened;
     TFrmMain main;
-    OpenEstimateRoutine = [&](const QString &fileName, int mode, const QString &) {
-        opened.append({fileName, mode});
+    OpenEstimateRoutine = [&](const QString &fileName, EstimateOpenMode mode, const QString &) {
+        opened.append({fileName, int(mode)});
     };
     main.Arguments = {QStringLiteral("/d/X.ZK7"), QStringLiteral("/d"), QStringLiteral("1")};
     main.show();

@@ -11,12 +11,12 @@ using namespace amount;
 
 // ---- Price bands, exclusions, new prices ------------------------------------------------------
 
-struct BandCase {
+struct SettingBandCase {
     const char *price;
     int digits;
 };
 
-class BandDigitsTest : public ::testing::TestWithParam<BandCase> { };
+class BandDigitsTest : public ::testing::TestWithParam<SettingBandCase> { };
 
 // Each band chooses its own position (band i takes item index i + 2 here: 1 → tens …).
 TEST_P(BandDigitsTest, ThePriceFallsInOneClosedBand)
@@ -26,11 +26,13 @@ TEST_P(BandDigitsTest, ThePriceFallsInOneClosedBand)
 }
 
 INSTANTIATE_TEST_SUITE_P(Prices, BandDigitsTest,
-                         ::testing::Values(BandCase {"0", 1}, BandCase {"99", 1},
-                                           BandCase {"100", 2}, BandCase {"99.5", -1},
-                                           BandCase {"999.99", -1}, BandCase {"1000", 3},
-                                           BandCase {"9999999", 6}, BandCase {"10000000", -1},
-                                           BandCase {"-1", -1}),
+                         ::testing::Values(SettingBandCase {"0", 1}, SettingBandCase {"99", 1},
+                                           SettingBandCase {"100", 2}, SettingBandCase {"99.5", -1},
+                                           SettingBandCase {"999.99", -1},
+                                           SettingBandCase {"1000", 3},
+                                           SettingBandCase {"9999999", 6},
+                                           SettingBandCase {"10000000", -1},
+                                           SettingBandCase {"-1", -1}),
                          [](const auto &info) { return testsupport::caseName(info.param.price); });
 
 TEST(BandDigits, TheDefaultItemLeavesThePriceToTheCoversRounding)
@@ -39,7 +41,7 @@ TEST(BandDigits, TheDefaultItemLeavesThePriceToTheCoversRounding)
     EXPECT_EQ(BandDigits({0, 1, 0, 0, 0, 0}, F("100")), 0);
 }
 
-struct PriceCase {
+struct SettingPriceCase {
     const char *name;
     const char *price;
     int numerator;
@@ -49,11 +51,11 @@ struct PriceCase {
     const char *expected;
 };
 
-class NewPriceTest : public ::testing::TestWithParam<PriceCase> { };
+class NewPriceTest : public ::testing::TestWithParam<SettingPriceCase> { };
 
 TEST_P(NewPriceTest, RoundsByTheBandOrByTheCover)
 {
-    const PriceCase c = GetParam();
+    const SettingPriceCase c = GetParam();
     const Factor factor(Fixed::fromInt(c.numerator), Fixed::fromInt(c.denominator));
     EXPECT_EQ(NewPrice(F(c.price), factor, c.bands, c.rounding, 1), F(c.expected));
 }
@@ -61,15 +63,15 @@ TEST_P(NewPriceTest, RoundsByTheBandOrByTheCover)
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Cases, NewPriceTest, ::testing::Values(
     // 1,234 ÷ 100 × 1.1 = 13.574 → 14 hundreds.
-    PriceCase{"Hundreds", "1234", 11, 10, {0, 0, 3, 0, 0, 0}, 1, "1400"},
-    PriceCase{"HundredsTruncated", "1234", 11, 10, {0, 0, 3, 0, 0, 0}, 2, "1300"},
-    PriceCase{"WholeYenUp", "1234", 11, 10, {0, 0, 1, 0, 0, 0}, 3, "1358"},
+    SettingPriceCase{"Hundreds", "1234", 11, 10, {0, 0, 3, 0, 0, 0}, 1, "1400"},
+    SettingPriceCase{"HundredsTruncated", "1234", 11, 10, {0, 0, 3, 0, 0, 0}, 2, "1300"},
+    SettingPriceCase{"WholeYenUp", "1234", 11, 10, {0, 0, 1, 0, 0, 0}, 3, "1358"},
     // The default: the cover's rounding to one decimal (TanSyo 1).
-    PriceCase{"DefaultOneDecimal", "99.5", 11, 10, {2, 2, 2, 2, 2, 2}, 1, "109.5"},
-    PriceCase{"DefaultExactHalf", "45", 1, 4, {0, 0, 0, 0, 0, 0}, 1, "11.3"},
+    SettingPriceCase{"DefaultOneDecimal", "99.5", 11, 10, {2, 2, 2, 2, 2, 2}, 1, "109.5"},
+    SettingPriceCase{"DefaultExactHalf", "45", 1, 4, {0, 0, 0, 0, 0, 0}, 1, "11.3"},
     // Exact: 1/3 of 300 is 100 with nothing cut before rounding up.
-    PriceCase{"ThirdExact", "300", 1, 3, {0, 0, 0, 0, 0, 0}, 3, "100"},
-    PriceCase{"NegativeFactor", "1000", -1, 2, {0, 0, 0, 1, 0, 0}, 1, "-500"}),
+    SettingPriceCase{"ThirdExact", "300", 1, 3, {0, 0, 0, 0, 0, 0}, 3, "100"},
+    SettingPriceCase{"NegativeFactor", "1000", -1, 2, {0, 0, 0, 1, 0, 0}, 1, "-500"}),
     [](const auto &info) { return testsupport::caseName(info.param.name); });
 // clang-format on
 

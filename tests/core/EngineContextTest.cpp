@@ -39,18 +39,19 @@ public:
     Fixed autoPrice() { return lineNumber(0, 2, "fMTan"); }
 };
 
-struct EntryCase {
+struct ContextEntryCase {
     const char *name;
     // Runs the operation on Key and answers the amount it rounded: 3 x 333.5.
     std::function<Fixed(EngineContext &, TFrmDbm &)> run;
 };
 
-void PrintTo(const EntryCase &c, std::ostream *os)
+void PrintTo(const ContextEntryCase &c, std::ostream *os)
 {
     *os << c.name;
 }
 
-class EngineContextTest : public EngineContext, public ::testing::WithParamInterface<EntryCase> { };
+class EngineContextTest : public EngineContext,
+                          public ::testing::WithParamInterface<ContextEntryCase> { };
 
 TEST_P(EngineContextTest, RoundsAsItsOwnCoverSaysAfterAnotherEstimate)
 {
@@ -59,7 +60,7 @@ TEST_P(EngineContextTest, RoundsAsItsOwnCoverSaysAfterAnotherEstimate)
     EXPECT_EQ(GetParam().run(*this, *dbm), F("1001"));
 }
 
-const EntryCase kEntries[] = {
+const ContextEntryCase kEntries[] = {
     {"RecalcLevelLines",
      [](EngineContext &t, TFrmDbm &m) {
          m.RecalcLevelLines(EngineContext::Key, 0, 0, TFrmDbm::FormulaLines::AfterEdit);

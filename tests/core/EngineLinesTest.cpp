@@ -124,7 +124,7 @@ TEST_F(Lines, LinesUpToTheFirstRowKeepTheirValues)
 
 // ---- Cost columns
 
-struct SplitCase {
+struct LineSplitCase {
     const char *name;
     int kind; // fHinsyu
     const char *code;
@@ -132,11 +132,11 @@ struct SplitCase {
     const char *costField;
 };
 
-class SplitTest : public Lines, public ::testing::WithParamInterface<SplitCase> { };
+class SplitTest : public Lines, public ::testing::WithParamInterface<LineSplitCase> { };
 
 TEST_P(SplitTest, SendsTheAmountsToTheColumnOfTheFirstMatchingPair)
 {
-    const SplitCase c = GetParam();
+    const LineSplitCase c = GetParam();
     settings({{"fBunS1", 5000},
               {"fBunE1", 5999},
               {"fBunS3", 6000},
@@ -162,15 +162,15 @@ TEST_P(SplitTest, SendsTheAmountsToTheColumnOfTheFirstMatchingPair)
     window.Cancel();
 }
 
-INSTANTIATE_TEST_SUITE_P(Columns, SplitTest,
-                         ::testing::Values(SplitCase {"Material", 120, "6100", "fZai", "fZGen"},
-                                           SplitCase {"Expenses", 9900, "6100", "fKeihi", "fKGen"},
-                                           SplitCase {"LabourBeforeOther", 9900, "5550", "fRoumu",
-                                                      "fRGen"},
-                                           SplitCase {"Other4", 9950, "7100", "fEKei4", "fEGen4"},
-                                           SplitCase {"CostKindInNoPair", 9900, "8000", "", ""},
-                                           SplitCase {"NoKind", 0, "6100", "", ""}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Columns, SplitTest,
+    ::testing::Values(LineSplitCase {"Material", 120, "6100", "fZai", "fZGen"},
+                      LineSplitCase {"Expenses", 9900, "6100", "fKeihi", "fKGen"},
+                      LineSplitCase {"LabourBeforeOther", 9900, "5550", "fRoumu", "fRGen"},
+                      LineSplitCase {"Other4", 9950, "7100", "fEKei4", "fEGen4"},
+                      LineSplitCase {"CostKindInNoPair", 9900, "8000", "", ""},
+                      LineSplitCase {"NoKind", 0, "6100", "", ""}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Lines, ALineWithoutCodeKeepsItsColumns)
 {

@@ -811,7 +811,7 @@ protected:
     }
 };
 
-struct CompositeCase {
+struct RecalcCompositeCase {
     const char *name;
     int option; // 0 keeps the price; 1 master values, 2 master unless 0, 3 the line's own
     const char *price;
@@ -820,11 +820,11 @@ struct CompositeCase {
 };
 
 class CompositeRecalcTest : public RecalcRoads,
-                            public ::testing::WithParamInterface<CompositeCase> { };
+                            public ::testing::WithParamInterface<RecalcCompositeCase> { };
 
 TEST_P(CompositeRecalcTest, TakesThePriceFromTheFormulaWhenAsked)
 {
-    const CompositeCase c = GetParam();
+    const RecalcCompositeCase c = GetParam();
     TanSyo = 0;
     cover({{"fTRitsu", 100}, {"fRoumu1", "20000"}});
     addRow("Z7HINCD.DB", {{"fCD", 100}, {"fFTanCD", 7}});
@@ -852,14 +852,14 @@ TEST_P(CompositeRecalcTest, TakesThePriceFromTheFormulaWhenAsked)
 
 INSTANTIATE_TEST_SUITE_P(
     Options, CompositeRecalcTest,
-    ::testing::Values(CompositeCase {"Kept", 0, "2000", "2200", "1234"},
+    ::testing::Values(RecalcCompositeCase {"Kept", 0, "2000", "2200", "1234"},
                       // 1000 × 1.05 + 20000 × 0.1; cost 0 × 2
-                      CompositeCase {"MasterValues", 1, "3050", "3355", "0"},
+                      RecalcCompositeCase {"MasterValues", 1, "3050", "3355", "0"},
                       // master price and factor, but the entered cost where the master cost is 0:
                       // 1234 × 2 rounded to tens
-                      CompositeCase {"MasterUnlessZero", 2, "3050", "3355", "2470"},
+                      RecalcCompositeCase {"MasterUnlessZero", 2, "3050", "3355", "2470"},
                       // 2000 × 1.05 + 20000 × 0.2
-                      CompositeCase {"EnteredValues", 3, "6100", "6710", "2470"}),
+                      RecalcCompositeCase {"EnteredValues", 3, "6100", "6710", "2470"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(RecalcRoads, FormulaLinesAreRecomputedBeforeTheSums)

@@ -320,7 +320,7 @@ TEST_F(LineCompletion, AnItemBringsItsNameUnitRatesAndDetails)
 
 // The factor in use: the default number, else the only factor the item has, else the user's
 // choice (factor 1 when cancelled); a number outside 1 to 5 is 1.
-struct FactorCase {
+struct CompletionFactorCase {
     const char *name;
     int factorChoice;
     std::array<double, 5> factors;
@@ -330,11 +330,12 @@ struct FactorCase {
     int asked;
 };
 
-class ItemFactorTest : public LineCompletion, public ::testing::WithParamInterface<FactorCase> { };
+class ItemFactorTest : public LineCompletion,
+                       public ::testing::WithParamInterface<CompletionFactorCase> { };
 
 TEST_P(ItemFactorTest, ChoosesTheFactorInUse)
 {
-    const FactorCase c = GetParam();
+    const CompletionFactorCase c = GetParam();
     itemRow(1001,
             {{"fKake1", c.factors[0]},
              {"fKake2", c.factors[1]},
@@ -352,12 +353,13 @@ TEST_P(ItemFactorTest, ChoosesTheFactorInUse)
 
 INSTANTIATE_TEST_SUITE_P(
     Choices, ItemFactorTest,
-    ::testing::Values(FactorCase {"TheDefault", 3, {1, 2, 3.5, 4, 5}, 0, 3, "3.5", 0},
-                      FactorCase {"ADefaultOutOfRange", 7, {1.25, 2, 0, 0, 0}, 0, 1, "1.25", 0},
-                      FactorCase {"NoFactor", 0, {0, 0, 0, 0, 0}, 0, 1, "0", 0},
-                      FactorCase {"TheOnlyFactor", 0, {0, 2.5, 0, 0, 0}, 0, 2, "2.5", 0},
-                      FactorCase {"ChosenAmongSeveral", 0, {1, 0, 0, 4, 0}, 4, 4, "4", 1},
-                      FactorCase {"ChoiceCancelled", 0, {1.5, 2, 0, 0, 0}, 0, 1, "1.5", 1}),
+    ::testing::Values(
+        CompletionFactorCase {"TheDefault", 3, {1, 2, 3.5, 4, 5}, 0, 3, "3.5", 0},
+        CompletionFactorCase {"ADefaultOutOfRange", 7, {1.25, 2, 0, 0, 0}, 0, 1, "1.25", 0},
+        CompletionFactorCase {"NoFactor", 0, {0, 0, 0, 0, 0}, 0, 1, "0", 0},
+        CompletionFactorCase {"TheOnlyFactor", 0, {0, 2.5, 0, 0, 0}, 0, 2, "2.5", 0},
+        CompletionFactorCase {"ChosenAmongSeveral", 0, {1, 0, 0, 4, 0}, 4, 4, "4", 1},
+        CompletionFactorCase {"ChoiceCancelled", 0, {1.5, 2, 0, 0, 0}, 0, 1, "1.5", 1}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(LineCompletion, ACodeTheItemMasterLacksLeavesZeroPricesAndTheClassKind)

@@ -5,11 +5,11 @@
 
 #include <QString>
 
-struct CodeCase {
+struct RangeCodeCase {
     int code;
     LineCodeRange range;
 };
-class LineCodeRangeTest : public ::testing::TestWithParam<CodeCase> { };
+class LineCodeRangeTest : public ::testing::TestWithParam<RangeCodeCase> { };
 
 TEST_P(LineCodeRangeTest, ClassifiesTheCode)
 {
@@ -17,17 +17,17 @@ TEST_P(LineCodeRangeTest, ClassifiesTheCode)
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, LineCodeRangeTest,
-                         ::testing::Values(CodeCase {-1, LineCodeRange::NeverStored},
-                                           CodeCase {0, LineCodeRange::NeverStored},
-                                           CodeCase {1, LineCodeRange::LevelRow},
-                                           CodeCase {999, LineCodeRange::LevelRow},
-                                           CodeCase {1000, LineCodeRange::NeverStored},
-                                           CodeCase {1001, LineCodeRange::Item},
-                                           CodeCase {90999, LineCodeRange::Item},
-                                           CodeCase {91000, LineCodeRange::Special},
-                                           CodeCase {91004, LineCodeRange::Special},
-                                           CodeCase {91005, LineCodeRange::NeverStored},
-                                           CodeCase {99999, LineCodeRange::NeverStored}),
+                         ::testing::Values(RangeCodeCase {-1, LineCodeRange::NeverStored},
+                                           RangeCodeCase {0, LineCodeRange::NeverStored},
+                                           RangeCodeCase {1, LineCodeRange::LevelRow},
+                                           RangeCodeCase {999, LineCodeRange::LevelRow},
+                                           RangeCodeCase {1000, LineCodeRange::NeverStored},
+                                           RangeCodeCase {1001, LineCodeRange::Item},
+                                           RangeCodeCase {90999, LineCodeRange::Item},
+                                           RangeCodeCase {91000, LineCodeRange::Special},
+                                           RangeCodeCase {91004, LineCodeRange::Special},
+                                           RangeCodeCase {91005, LineCodeRange::NeverStored},
+                                           RangeCodeCase {99999, LineCodeRange::NeverStored}),
                          [](const auto &info) {
                              const auto &p = info.param;
                              return testsupport::caseName(p.code);

@@ -98,7 +98,7 @@ TEST_F(EstimateHandOffTest, TheSubtotalButtonWorksFromTheCodeColumnOnly)
 
 // Answers the next modal dialog once it shows: its caption, then what the test does with it.
 template<class Dialog>
-void whenShown(QString &caption, std::function<void(Dialog &)> answer)
+void whenShownNoting(QString &caption, std::function<void(Dialog &)> answer)
 {
     QTimer::singleShot(0, [&caption, answer] {
         if (auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget())) {
@@ -115,7 +115,7 @@ TEST_F(EstimateHandOffTest, ConditionNamesArePickedIntoTheCover)
     const auto pick = [&](int code, const std::function<void()> &command) {
         QString caption;
         QStringList names;
-        whenShown<TFrmJMei>(caption, [&names, code](TFrmJMei &dialog) {
+        whenShownNoting<TFrmJMei>(caption, [&names, code](TFrmJMei &dialog) {
             ASSERT_TRUE(dialog.Tbl.Locate(QStringLiteral("fCD"), {code}));
             for (int n = 1; n <= 6; ++n)
                 names << dialog.Tbl.FieldByName(QStringLiteral("fMei%1").arg(n)).AsString();
@@ -157,7 +157,7 @@ TEST_F(EstimateHandOffTest, APrintHeaderIsPickedForTheShownLevel)
     } cases[] = {{nullptr, 99, "明細"}, {"BtnAuto", 0, "自動"}, {"BtnCan", 0, "自動"}};
     for (const auto &c : cases) {
         QString caption;
-        whenShown<TFrmPrh>(caption, [&c](TFrmPrh &dialog) {
+        whenShownNoting<TFrmPrh>(caption, [&c](TFrmPrh &dialog) {
             if (c.button) {
                 dialog.findChild<QPushButton *>(QString::fromLatin1(c.button))->click();
                 return;
@@ -175,7 +175,7 @@ TEST_F(EstimateHandOffTest, APrintHeaderIsPickedForTheShownLevel)
 
     window->TblKbn.Delete();
     QString caption;
-    whenShown<TFrmPrh>(caption, [](TFrmPrh &dialog) { dialog.reject(); });
+    whenShownNoting<TFrmPrh>(caption, [](TFrmPrh &dialog) { dialog.reject(); });
     window->Item("MnHSet")->trigger();
     EXPECT_TRUE(caption.isEmpty());
     QApplication::processEvents(); // the timer finds no dialog

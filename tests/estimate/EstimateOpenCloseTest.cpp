@@ -34,7 +34,7 @@ protected:
 TEST_F(EstimateOpenTest, OpensAFileIntoANamedWindowWithItsTree)
 {
     const QString path = savedEstimate(QStringLiteral("見積B.zk7"));
-    TFrmMis *window = OpenEstimate(path, 0);
+    TFrmMis *window = OpenEstimate(path, EstimateOpenMode::Normal);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("見積B"));
     EXPECT_TRUE(window->BackupName.startsWith(QStringLiteral("見積B ")));
@@ -81,13 +81,13 @@ TEST_F(EstimateOpenTest, TheOpenCommandImportsACharacterModeFile)
 TEST_F(EstimateOpenTest, TheSameFileTwiceIsRefusedWhateverItsSpelling)
 {
     const QString path = savedEstimate(QStringLiteral("D.zk7"));
-    ASSERT_NE(OpenEstimate(path, 0), nullptr);
+    ASSERT_NE(OpenEstimate(path, EstimateOpenMode::Normal), nullptr);
     QDir(files).mkdir(QStringLiteral("sub"));
     QFile::link(path, files + QStringLiteral("link.zk7"));
     for (const QString &other :
          {path, files + QStringLiteral("sub/../D.zk7"), files + QStringLiteral("link.zk7")}) {
         dialogs.boxes.clear();
-        EXPECT_EQ(OpenEstimate(other, 0), nullptr) << other.toStdString();
+        EXPECT_EQ(OpenEstimate(other, EstimateOpenMode::Normal), nullptr) << other.toStdString();
         ASSERT_EQ(dialogs.boxes.size(), 1);
         EXPECT_EQ(dialogs.boxes[0].text,
                   QStringLiteral("ﾌｧｲﾙ ") + QFileInfo(other).fileName()
@@ -97,14 +97,14 @@ TEST_F(EstimateOpenTest, TheSameFileTwiceIsRefusedWhateverItsSpelling)
     EXPECT_EQ(windows().size(), 1);
     // Another file whose name differs only in case is another file.
     QFile::copy(path, files + QStringLiteral("d.zk7"));
-    EXPECT_NE(OpenEstimate(files + QStringLiteral("d.zk7"), 0), nullptr);
+    EXPECT_NE(OpenEstimate(files + QStringLiteral("d.zk7"), EstimateOpenMode::Normal), nullptr);
 }
 
 TEST_F(EstimateOpenTest, ARefusedFileLeavesNoWindowAndNoRows)
 {
     const QString empty = files + QStringLiteral("empty.zk7");
     QFile(empty).open(QIODevice::WriteOnly);
-    EXPECT_EQ(OpenEstimate(empty, 0), nullptr);
+    EXPECT_EQ(OpenEstimate(empty, EstimateOpenMode::Normal), nullptr);
     EXPECT_TRUE(windows().isEmpty());
     EXPECT_EQ(rowsOf("Z9KENMEI.DB", QStringLiteral("FrmMis")), 0);
     EXPECT_EQ(FrmMis, nullptr);
@@ -115,7 +115,8 @@ TEST_F(EstimateOpenTest, ARefusedFileLeavesNoWindowAndNoRows)
     // A file that cannot be read at all (a folder in its place).
     dialogs.boxes.clear();
     QDir(files).mkdir(QStringLiteral("folder.zk7"));
-    EXPECT_EQ(OpenEstimate(files + QStringLiteral("folder.zk7"), 0), nullptr);
+    EXPECT_EQ(OpenEstimate(files + QStringLiteral("folder.zk7"), EstimateOpenMode::Normal),
+              nullptr);
     EXPECT_TRUE(windows().isEmpty());
     EXPECT_EQ(dialogs.boxes.size(), 1);
 }
@@ -126,7 +127,7 @@ TEST_F(EstimateOpenTest, ARefusedFileLeavesNoWindowAndNoRows)
 TEST_F(EstimateOpenTest, EarlierVersionsOpenFromTheOpenCommand)
 {
     const QString saved = savedEstimate(QStringLiteral("旧.zk7"));
-    TFrmMis *source = OpenEstimate(saved, 0);
+    TFrmMis *source = OpenEstimate(saved, EstimateOpenMode::Normal);
     ASSERT_NE(source, nullptr);
     setCover(source, "fKinHa", 3);
     zmio::EstimateWindowContext context = source->Context();
@@ -184,7 +185,7 @@ TEST_F(EstimateOpenTest, CommandLineOpensAndModeOneTakesTheSecondPath)
 
     main->OpenDialog1.fileName = a;
     main->Arguments = {a, b, QStringLiteral("1")};
-    main->OpenEstimateFile(1);
+    main->OpenEstimateFile(EstimateOpenMode::CommandLine);
     ASSERT_EQ(windows().size(), 1);
     TFrmMis *window = windows()[0];
     EXPECT_EQ(window->windowTitle(), QStringLiteral("b"));
@@ -201,7 +202,7 @@ TEST_F(EstimateOpenTest, ADifferentTaxRateIsOfferedOnce)
     dbm->TblDrv.Post();
     const int stored = 8;
     {
-        TFrmMis *window = OpenEstimate(path, 0);
+        TFrmMis *window = OpenEstimate(path, EstimateOpenMode::Normal);
         setCover(window, "fZRitsu", stored);
         window->Modified = false;
         ASSERT_EQ(window->Save1Click(), TFrmMis::SaveResult::Saved);
@@ -210,7 +211,7 @@ TEST_F(EstimateOpenTest, ADifferentTaxRateIsOfferedOnce)
     for (ui::Answer answer : {ui::Answer::No, ui::Answer::Yes}) {
         dialogs.boxes.clear();
         dialogs.boxAnswers = {answer};
-        TFrmMis *window = OpenEstimate(path, 0);
+        TFrmMis *window = OpenEstimate(path, EstimateOpenMode::Normal);
         ASSERT_EQ(dialogs.boxes.size(), 1);
         EXPECT_EQ(dialogs.boxes[0].text,
                   QStringLiteral("\r\n消費税率が現在の値と違います。消費税率を変更しますか？"));
@@ -246,7 +247,7 @@ TEST_F(EstimateOpenTest, ACoverAskingForRecalculationIsRecalculatedOnOpening)
     window->Modified = false;
     ASSERT_TRUE(closeWindow(window));
 
-    TFrmMis *opened = OpenEstimate(path, 0);
+    TFrmMis *opened = OpenEstimate(path, EstimateOpenMode::Normal);
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(opened->TblKen.FieldByName("fKin").AsFloat(), 3250);
     EXPECT_FALSE(opened->CheckTotals());

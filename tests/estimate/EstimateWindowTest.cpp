@@ -167,7 +167,7 @@ TEST_F(EstimateWindowTest, SaveReplacesTheFileAndTrashesTheFormerVersion)
 
     // The saved file reads back with the same cover.
     ASSERT_TRUE(closeWindow(window));
-    TFrmMis *again = OpenEstimate(path, 0);
+    TFrmMis *again = OpenEstimate(path, EstimateOpenMode::Normal);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->TblKen.FieldByName("fKMei").AsString(), QStringLiteral("改修工事"));
     EXPECT_EQ(again->TblKen.FieldByName("fPass").AsString(), path);
@@ -462,7 +462,7 @@ TEST_F(EstimateWindowTest, OpeningAnEstimateLeftUnderItsWorkNameOffersItBack)
     ASSERT_TRUE(QFile::rename(path, files + QStringLiteral("~=G.zk7")));
     dialogs.boxes.clear();
     dialogs.boxAnswers = {ui::Answer::Yes};
-    TFrmMis *again = OpenEstimate(path, 0);
+    TFrmMis *again = OpenEstimate(path, EstimateOpenMode::Normal);
     ASSERT_NE(again, nullptr) << dialogs.boxTexts().join(u'|').toStdString();
     ASSERT_EQ(dialogs.boxes.size(), 1);
     EXPECT_TRUE(dialogs.boxes[0].text.startsWith(QStringLiteral("見積書 G.zk7 がありません。")));
@@ -488,7 +488,7 @@ TEST_F(EstimateWindowTest, TheLongestNamesSaveAndSaveAgain)
     EXPECT_EQ(QDir(files).entryList(QDir::Files | QDir::Hidden), QStringList {name});
     EXPECT_EQ(QDir(trashFiles()).entryList(QDir::Files).size(), 1);
     ASSERT_TRUE(closeWindow(window));
-    TFrmMis *again = OpenEstimate(path, 0);
+    TFrmMis *again = OpenEstimate(path, EstimateOpenMode::Normal);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->TblKen.FieldByName("fKMei").AsString(), QStringLiteral("長い名前"));
 }

@@ -137,7 +137,7 @@ protected:
 
 // ---- Codes ---------------------------------------------------------------------------------
 
-struct CodeCase {
+struct TypedCodeCase {
     int mode; // CodeEntryMode before typing
     const char *text;
     const char *box; // the refusal, "" when the code is taken
@@ -147,7 +147,7 @@ struct CodeCase {
 
 TEST_F(LineEntryTest, CodesAreCheckedAsTheyAreTyped)
 {
-    const CodeCase cases[] = {
+    const TypedCodeCase cases[] = {
         {1, "123456", "\r\n5桁以内で入力してください", true, ""},
         {0, "1000", "\r\n項目番号は 1～999 の範囲で入力してください", true, ""},
         {1, "91", "\r\n品種分類は1～90の範囲で入力してください", true, ""},
@@ -164,7 +164,7 @@ TEST_F(LineEntryTest, CodesAreCheckedAsTheyAreTyped)
         {1, "12a", "", false, "12001"}, // the one part number that equals the text
     };
     setCover(window, "fZSyori", QStringLiteral("1"));
-    for (const CodeCase &c : cases) {
+    for (const TypedCodeCase &c : cases) {
         SCOPED_TRACE(c.text);
         newLine();
         window->CodeEntryMode = quint8(c.mode);

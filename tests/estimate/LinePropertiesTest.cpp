@@ -259,7 +259,7 @@ TEST_F(RangeCommandsTest, TheTaxLineIsOfferedForTaxModesTwoAndThreeAndWrittenAsA
     }
     TFrmMis *w = withLine({});
     setCover(w, "fZSyori", 3);
-    w->SpecialLineClick(91002);
+    w->SpecialLineClick(SpecialLineCode::Tax);
     EXPECT_EQ(w->TblMei.FieldByName("fHinCD").AsString(), QStringLiteral("91002"));
     EXPECT_EQ(w->LineGrid()->SelectedField()->FieldName(), QStringLiteral("fMei"));
     w->TblMei.Cancel();

@@ -60,7 +60,7 @@ TEST_F(SaveKillChild, DISABLED_SavesTheEstimate)
         std::printf("created\n");
         return;
     }
-    TFrmMis *window = OpenEstimate(target, 0);
+    TFrmMis *window = OpenEstimate(target, EstimateOpenMode::Normal);
     ASSERT_NE(window, nullptr) << dialogs.boxTexts().join(u'|').toStdString();
     setCover(window, "fKMei",
              QStringLiteral("版 %1").arg(QRandomGenerator::global()->generate() % 1000000));

@@ -21,13 +21,13 @@ EstimateData smallEstimate()
     return d;
 }
 
-struct DamageCase {
+struct ReaderDamageCase {
     const char *name;
     std::function<QByteArray(const Format &)> build;
     ReadResult::Status status;
 };
 
-void PrintTo(const DamageCase &c, std::ostream *os)
+void PrintTo(const ReaderDamageCase &c, std::ostream *os)
 {
     *os << c.name;
 }
@@ -48,7 +48,7 @@ int firstOfType(const Format &f, const QByteArray &b, int type)
     return -1;
 }
 
-const DamageCase kDamage[] = {
+const ReaderDamageCase kDamage[] = {
     {"ShorterThanARecord",
      [](const Format &f) { return writeIn(f, smallEstimate()).left(f.recordSize - 1); },
      ReadResult::Empty},
@@ -114,7 +114,7 @@ const DamageCase kDamage[] = {
 };
 
 // Damage to pictures, in the formats that carry them.
-const DamageCase kPictureDamage[] = {
+const ReaderDamageCase kPictureDamage[] = {
     {"PictureSizeZero",
      [](const Format &f) {
          QByteArray b = withPicture(f, 100);
@@ -153,7 +153,7 @@ const DamageCase kPictureDamage[] = {
      ReadResult::Refused},
 };
 
-const DamageCase kMoreDamage[] = {
+const ReaderDamageCase kMoreDamage[] = {
     {"UnknownRecordTypeIsSkipped",
      [](const Format &f) {
          QByteArray b = writeIn(f, smallEstimate());
@@ -164,7 +164,7 @@ const DamageCase kMoreDamage[] = {
      ReadResult::Read},
 };
 
-class EarlierDamage : public ::testing::TestWithParam<std::tuple<Format, DamageCase>> { };
+class EarlierDamage : public ::testing::TestWithParam<std::tuple<Format, ReaderDamageCase>> { };
 
 TEST_P(EarlierDamage, IsRefusedOrReadWhole)
 {
@@ -180,7 +180,7 @@ TEST_P(EarlierDamage, IsRefusedOrReadWhole)
     }
 }
 
-std::string damageName(const ::testing::TestParamInfo<std::tuple<Format, DamageCase>> &info)
+std::string damageName(const ::testing::TestParamInfo<std::tuple<Format, ReaderDamageCase>> &info)
 {
     return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
 }

@@ -23,10 +23,10 @@ using namespace zk7test;
 
 namespace {
 
-const QString kSecond = QStringLiteral("FrmMis_2");
+const QString kZk7Second = QStringLiteral("FrmMis_2");
 
 using Row = std::map<std::string, std::string>; // field → value
-using Rows = std::vector<Row>;
+using Zk7Rows = std::vector<Row>;
 
 // A value as text that shows what differs: numbers to the last bit, pictures by digest.
 std::string show(const QVariant &v)
@@ -94,11 +94,11 @@ protected:
 
     // Every row of a work table in key order, or those of one key without the fields that
     // name the key and the file.
-    Rows rows(const RowSchema &schema, const QString &key = {}) const
+    Zk7Rows rows(const RowSchema &schema, const QString &key = {}) const
     {
         Table t(folders.work, schema.table());
         t.Open();
-        Rows out;
+        Zk7Rows out;
         for (t.First(); !t.Eof(); t.Next()) {
             if (!key.isEmpty() && t.FieldByName(QStringLiteral("fMisNo")).AsString() != key)
                 continue;
@@ -114,9 +114,9 @@ protected:
         return out;
     }
 
-    std::vector<Rows> allRows(const QString &key = {}) const
+    std::vector<Zk7Rows> allRows(const QString &key = {}) const
     {
-        std::vector<Rows> out;
+        std::vector<Zk7Rows> out;
         for (const RowSchema *s :
              {&CoverSchema(), &LineSchema(), &LevelSchema(), &MemoSchema(), &GridSchema()})
             out.push_back(rows(*s, key));
@@ -163,14 +163,14 @@ TEST_P(Zk7TablesRoundTrip, SavesReadsUnderASecondKeyAndSavesTheSameBytes)
 
     dbm->TblKen.Open(); // as the open routine leaves it for the reader
     EstimateWindowState loaded;
-    ASSERT_EQ(LoadEstimateFile(first, kSecond, &loaded), 703);
+    ASSERT_EQ(LoadEstimateFile(first, kZk7Second, &loaded), 703);
     EXPECT_EQ(loaded, d.window);
-    EXPECT_EQ(dbm->TblKen.FieldByName(QStringLiteral("fMisNo")).AsString(), kSecond);
-    EXPECT_EQ(coverValue(kSecond, QStringLiteral("fPass")).toString(), first);
-    EXPECT_EQ(allRows(kSecond), allRows(kKey));
+    EXPECT_EQ(dbm->TblKen.FieldByName(QStringLiteral("fMisNo")).AsString(), kZk7Second);
+    EXPECT_EQ(coverValue(kZk7Second, QStringLiteral("fPass")).toString(), first);
+    EXPECT_EQ(allRows(kZk7Second), allRows(kKey));
 
     const QString second = files + QStringLiteral("見積2.zk7");
-    SaveEstimateFile(second, kSecond, loaded);
+    SaveEstimateFile(second, kZk7Second, loaded);
     EXPECT_EQ(bytesOf(second), bytesOf(first));
     EXPECT_EQ(read(bytesOf(first)).data.layouts, d.layouts);
 }
@@ -311,10 +311,10 @@ TEST_F(Zk7Tables, GridColumnsAndMemoPagesJoinWhatTheWindowHolds)
         columns << c;
     }
     columns << makeGridColumn(11, 1, QStringLiteral("fTani"), 7);
-    put(GridSchema(), columns, kSecond);
-    put(MemoSchema(), {makeMemo(0, QStringLiteral("前の文"))}, kSecond);
+    put(GridSchema(), columns, kZk7Second);
+    put(MemoSchema(), {makeMemo(0, QStringLiteral("前の文"))}, kZk7Second);
 
-    ASSERT_EQ(LoadEstimateFile(file, kSecond), 703);
+    ASSERT_EQ(LoadEstimateFile(file, kZk7Second), 703);
     auto column = [](int kind, int no, const char *field, int width, const char *colour) {
         return Row {{"fPHyo", std::to_string(kind)},
                     {"fNo", std::to_string(no)},
@@ -325,21 +325,22 @@ TEST_F(Zk7Tables, GridColumnsAndMemoPagesJoinWhatTheWindowHolds)
                     {"fFColor", "null"},
                     {"fTAlign", "2"}};
     };
-    EXPECT_EQ(rows(GridSchema(), kSecond),
-              (Rows {column(1, 1, "fHinCD", 30, "65281"), column(1, 2, "fMei", 200, "65282"),
-                     column(2, 1, "fKin", 90, "null"), column(11, 1, "fTani", 7, "null")}));
-    EXPECT_EQ(rows(MemoSchema(), kSecond), (Rows {{{"fPage", "0"}, {"fMemo", "前の文追記"}}}));
+    EXPECT_EQ(rows(GridSchema(), kZk7Second),
+              (Zk7Rows {column(1, 1, "fHinCD", 30, "65281"), column(1, 2, "fMei", 200, "65282"),
+                        column(2, 1, "fKin", 90, "null"), column(11, 1, "fTani", 7, "null")}));
+    EXPECT_EQ(rows(MemoSchema(), kZk7Second),
+              (Zk7Rows {{{"fPage", "0"}, {"fMemo", "前の文追記"}}}));
 }
 
 // ---- Damaged files ---------------------------------------------------------------------
 
-struct DamageCase {
+struct Zk7DamageCase {
     const char *name;
     std::function<void(QByteArray &)> damage;
     const char *message; // part of the box's text
 };
 
-void PrintTo(const DamageCase &c, std::ostream *os)
+void PrintTo(const Zk7DamageCase &c, std::ostream *os)
 {
     *os << c.name;
 }
@@ -363,7 +364,7 @@ int lastRecordOf(const QByteArray &b, int type)
 }
 
 // Most are refused only after lines and levels have gone into the tables.
-const DamageCase kDamage[] = {
+const Zk7DamageCase kZk7Damage[] = {
     {"Empty", [](QByteArray &b) { b.clear(); }, "ｻﾞﾑﾘｵのﾌｧｲﾙではありません"},
     {"LevelsInACycle",
      [](QByteArray &b) {
@@ -386,21 +387,21 @@ const DamageCase kDamage[] = {
      [](QByteArray &b) { setF64(rec(b, lastRecordOf(b, 3)) + 424, 1e300); }, "日付"},
 };
 
-class Zk7TablesDamaged : public Zk7Tables, public ::testing::WithParamInterface<DamageCase> { };
+class Zk7TablesDamaged : public Zk7Tables, public ::testing::WithParamInterface<Zk7DamageCase> { };
 
 TEST_P(Zk7TablesDamaged, IsRefusedWithAMessageAndLeavesEveryTableAsItWas)
 {
     store(richEstimate(5, repDir), kKey);
-    put(GridSchema(), {makeGridColumn(1, 1, QStringLiteral("fMei"))}, kSecond);
+    put(GridSchema(), {makeGridColumn(1, 1, QStringLiteral("fMei"))}, kZk7Second);
     const QString file = files + QStringLiteral("damaged.zk7");
     SaveEstimateFile(file, kKey, {});
     QByteArray b = bytesOf(file);
     GetParam().damage(b);
     writeBytes(file, b);
-    const std::vector<Rows> before = allRows();
+    const std::vector<Zk7Rows> before = allRows();
 
     try {
-        LoadEstimateFile(file, kSecond);
+        LoadEstimateFile(file, kZk7Second);
         ADD_FAILURE() << "not refused";
     } catch (const EstimateFileRefused &e) {
         EXPECT_EQ(e.reason(),
@@ -414,7 +415,7 @@ TEST_P(Zk7TablesDamaged, IsRefusedWithAMessageAndLeavesEveryTableAsItWas)
     EXPECT_EQ(allRows(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, Zk7TablesDamaged, ::testing::ValuesIn(kDamage),
+INSTANTIATE_TEST_SUITE_P(Files, Zk7TablesDamaged, ::testing::ValuesIn(kZk7Damage),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Zk7Tables, AFileWithoutAWholeRecordIsRefusedAsNoEstimateFile)
@@ -443,11 +444,11 @@ TEST_F(Zk7Tables, ACutOffFileOpensWithAWarning)
     SaveEstimateFile(file, kKey, {});
     writeBytes(file, bytesOf(file) + QByteArray(100, 'x'));
     QStringList warnings;
-    ASSERT_EQ(LoadEstimateFile(file, kSecond, nullptr, &warnings), 703);
+    ASSERT_EQ(LoadEstimateFile(file, kZk7Second, nullptr, &warnings), 703);
     ASSERT_EQ(warnings.size(), 1);
     EXPECT_TRUE(warnings[0].contains(file)) << warnings[0].toStdString();
     EXPECT_TRUE(warnings[0].contains(QStringLiteral(" 100 "))) << warnings[0].toStdString();
-    EXPECT_EQ(allRows(kSecond), allRows(kKey));
+    EXPECT_EQ(allRows(kZk7Second), allRows(kKey));
 }
 
 // Every estimate-file write that fails (here after 2,000 bytes) says why, with the file's
@@ -535,10 +536,10 @@ TEST_F(Zk7Tables, ReadingUnderAKeyInUseChangesNothing)
     store(richEstimate(3, repDir), kKey);
     const QString file = files + QStringLiteral("a.zk7");
     SaveEstimateFile(file, kKey, {});
-    const std::vector<Rows> before = allRows();
+    const std::vector<Zk7Rows> before = allRows();
     EXPECT_THROW(LoadEstimateFile(file, kKey), DbError);
     EXPECT_EQ(allRows(), before);
-    EXPECT_THROW(LoadEstimateFile(files + QStringLiteral("missing.zk7"), kSecond), IoError);
+    EXPECT_THROW(LoadEstimateFile(files + QStringLiteral("missing.zk7"), kZk7Second), IoError);
 }
 
 // ---- Undo snapshots ----------------------------------------------------------------------
@@ -589,15 +590,15 @@ protected:
 TEST_F(Zk7TablesUndo, UndoTwiceReturnsToTheStateBeforeTheFirst)
 {
     store(richEstimate(5, repDir), kKey);
-    store(basicEstimate(), kSecond);
-    const std::vector<Rows> before = allRows(kKey), other = allRows(kSecond);
+    store(basicEstimate(), kZk7Second);
+    const std::vector<Zk7Rows> before = allRows(kKey), other = allRows(kZk7Second);
     SaveUndoSnapshot(1, kKey);
     change();
-    const std::vector<Rows> changed = allRows(kKey);
+    const std::vector<Zk7Rows> changed = allRows(kKey);
     ASSERT_NE(changed, before);
 
     undo();
-    std::vector<Rows> expected = before;
+    std::vector<Zk7Rows> expected = before;
     expected[0] = changed[0];
     for (const QString &f : UndoRestoredCoverFields())
         expected[0][0][f.toStdString()] = before[0][0].at(f.toStdString());
@@ -606,7 +607,7 @@ TEST_F(Zk7TablesUndo, UndoTwiceReturnsToTheStateBeforeTheFirst)
 
     undo();
     EXPECT_EQ(allRows(kKey), changed);
-    EXPECT_EQ(allRows(kSecond), other);
+    EXPECT_EQ(allRows(kZk7Second), other);
 }
 
 // A snapshot of an estimate without lines holds the two cover records and the levels;
@@ -663,7 +664,7 @@ TEST_P(Zk7TablesRestore, ChangesNothingWhenItCannotRestore)
     SaveUndoSnapshot(1, kKey);
     put(LineSchema(), {makeLine(9, 1, QStringLiteral("1001"))}, kKey);
     GetParam().prepare(*this);
-    const std::vector<Rows> before = allRows();
+    const std::vector<Zk7Rows> before = allRows();
     GetParam().restore();
     EXPECT_EQ(allRows(), before);
 }

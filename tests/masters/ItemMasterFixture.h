@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/DataModuleFixture.h"
+#include "platform/db/DbError.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ErrorHandler.h"
 
 #include <QStringList>
 
@@ -14,6 +16,12 @@ class ItemMasterFixture : public DataModuleFixture {
 protected:
     void SetUp() override
     {
+        // As the main window does: a refusal that showed its own box shows no other.
+        static const bool silent = [] {
+            ui::ErrorHandler::addSilent<SilentAbort>();
+            return true;
+        }();
+        (void)silent;
         DataModuleFixture::SetUp();
         setUpEarlierRun();
         dbm = dataModuleOnInstallation();

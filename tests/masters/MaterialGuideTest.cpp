@@ -84,7 +84,7 @@ TEST(GuideSearchTest, ContainsNameAndPriceBounds)
     EXPECT_FALSE(s.matches({}, {}, 150));
 }
 
-class RecordingTarget : public guide::PickTarget {
+class MaterialRecordingTarget : public guide::PickTarget {
 public:
     bool PutCodePick(int, const QString &, const QString &) override { return true; }
     void PutItemPick(int itemCode) override { picks.append(itemCode); }
@@ -119,7 +119,7 @@ protected:
         guideWindow->findChild<QLineEdit *>(QString::fromLatin1(box))->setText(text);
     }
     std::unique_ptr<TFrmGid2> guideWindow;
-    RecordingTarget target;
+    MaterialRecordingTarget target;
 };
 
 TEST_F(MaterialGuideTest, StartsOnTheClassificationsAndDrillsDown)

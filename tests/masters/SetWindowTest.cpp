@@ -8,7 +8,7 @@
 
 namespace {
 
-using Rows = std::vector<std::tuple<int, int, int>>;
+using SetRows = std::vector<std::tuple<int, int, int>>;
 
 // A set item 1010 with the children of its rows, an item master window and its set window.
 class SetWindowTest : public ItemMasterFixture {
@@ -66,7 +66,7 @@ TEST_F(SetWindowTest, InsertingBeforeARowRenumbersTheRowsAfterIt)
     rows.FieldByName("fHinCD").SetText(QStringLiteral("1006"));
     rows.Post();
     EXPECT_EQ(setRows(),
-              (Rows {{1010, 1, 1001}, {1010, 2, 1006}, {1010, 3, 1002}, {1010, 4, 1003}}));
+              (SetRows {{1010, 1, 1001}, {1010, 2, 1006}, {1010, 3, 1002}, {1010, 4, 1003}}));
     EXPECT_EQ(setFlag(1006), QStringLiteral("2"));
 }
 
@@ -78,7 +78,7 @@ TEST_F(SetWindowTest, AppendingNumbersTheNewRowLast)
     set->TblSet2.FieldByName("fHinCD").SetText(QStringLiteral("1006"));
     set->TblSet2.Post();
     EXPECT_EQ(setRows(),
-              (Rows {{1010, 1, 1001}, {1010, 2, 1002}, {1010, 3, 1003}, {1010, 4, 1006}}));
+              (SetRows {{1010, 1, 1001}, {1010, 2, 1002}, {1010, 3, 1003}, {1010, 4, 1006}}));
 }
 
 TEST_F(SetWindowTest, DeletingARowClosesTheGapAndFreesTheChild)
@@ -90,7 +90,7 @@ TEST_F(SetWindowTest, DeletingARowClosesTheGapAndFreesTheChild)
     ASSERT_TRUE(rows.Locate(QStringLiteral("fGyo"), {2}));
     rows.Delete();
     EXPECT_EQ(setRows(),
-              (Rows {{1010, 1, 1001}, {1010, 2, 1003}, {1010, 3, 1004}, {1020, 1, 1003}}));
+              (SetRows {{1010, 1, 1001}, {1010, 2, 1003}, {1010, 3, 1004}, {1020, 1, 1003}}));
     EXPECT_EQ(rows.FieldByName("fGyo").AsInteger(), 2);
     EXPECT_EQ(setFlag(1002), QString());
     ASSERT_TRUE(rows.Locate(QStringLiteral("fGyo"), {2}));
@@ -98,7 +98,7 @@ TEST_F(SetWindowTest, DeletingARowClosesTheGapAndFreesTheChild)
     EXPECT_EQ(setFlag(1003), QStringLiteral("2"));
     rows.Last();
     rows.Delete(); // the last row renumbers nothing
-    EXPECT_EQ(setRows(), (Rows {{1010, 1, 1001}, {1020, 1, 1003}}));
+    EXPECT_EQ(setRows(), (SetRows {{1010, 1, 1001}, {1020, 1, 1003}}));
 }
 
 TEST_F(SetWindowTest, AChildTakesItsItemsQuantity)

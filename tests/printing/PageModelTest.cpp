@@ -68,9 +68,9 @@ QString listLayout(const QString &name, int rows1, int rows2)
 }
 
 // A report form on the PDF-file printer, with a line of values per row.
-class ListForm : public TFrmQr0 {
+class PageListForm : public TFrmQr0 {
 public:
-    ListForm()
+    PageListForm()
     {
         Printer.name = print::pdfPrinterName();
         Printer.pageSize = QPageSize(QPageSize::A4);
@@ -126,7 +126,7 @@ QByteArray readAll(const QString &path)
 
 TEST(PageModel, DrawBandDrawsTheComponentsOfOneBandAndPageKind)
 {
-    ListForm form;
+    PageListForm form;
     form.LoadLayout(listLayout(QStringLiteral("band"), 10, 10), 96);
     print::RecordingCanvas canvas;
     form.OutCanvas = &canvas;
@@ -148,7 +148,7 @@ TEST(PageModel, DrawBandDrawsTheComponentsOfOneBandAndPageKind)
 
 TEST(PageModel, PagesBeforeTheRangeAreLaidOutButNotDrawn)
 {
-    ListForm form;
+    PageListForm form;
     form.LoadLayout(listLayout(QStringLiteral("range"), 10, 10), 96);
     print::RecordingCanvas canvas;
     form.OutCanvas = &canvas;
@@ -175,7 +175,7 @@ TEST(PageModel, PagesBeforeTheRangeAreLaidOutButNotDrawn)
 
 TEST(PageModel, NumbersOnlyModeColoursTheNegativeValueAlone)
 {
-    ListForm form;
+    PageListForm form;
     form.LoadLayout(listLayout(QStringLiteral("neg"), 10, 10), 96);
     print::RecordingCanvas canvas;
     form.OutCanvas = &canvas;
@@ -198,7 +198,7 @@ TEST(PageModel, NumbersOnlyModeColoursTheNegativeValueAlone)
 TEST(PageModel, PreviewRunWritesEveryPageAndFillsTheLastWithBlankRows)
 {
     PreviewCapture preview;
-    ListForm form;
+    PageListForm form;
     form.PreviewMode = true;
     form.LoadLayout(listLayout(QStringLiteral("preview"), 5, 5), 96);
     ASSERT_TRUE(form.RunRows(12, [&](int row) { form.fill(row); }));
@@ -228,7 +228,7 @@ TEST(PageModel, PreviewRunWritesEveryPageAndFillsTheLastWithBlankRows)
 TEST(PageModel, ImageOutputCopiesThePageFileByteForByte)
 {
     PreviewCapture preview;
-    ListForm form;
+    PageListForm form;
     form.PreviewMode = true;
     form.ImageOutput = true;
     form.ImageFileName = dir() + QStringLiteral("/見積書.emf");
@@ -242,7 +242,7 @@ TEST(PageModel, ImageOutputCopiesThePageFileByteForByte)
 TEST(PageModel, ACoverPageCarriesNoRows)
 {
     PreviewCapture preview;
-    ListForm form;
+    PageListForm form;
     form.PreviewMode = true;
     form.LoadLayout(listLayout(QStringLiteral("cover"), 0, 5), 96);
     ASSERT_TRUE(form.RunRows(3, [&](int row) { form.fill(row); }));
@@ -255,7 +255,7 @@ TEST(PageModel, LayoutsWhoseRowsNeverPrintStopWithAMessage)
     ui::ScriptedDialogs dialogs;
     PreviewCapture preview;
     {
-        ListForm form;
+        PageListForm form;
         form.PreviewMode = true;
         form.LoadLayout(listLayout(QStringLiteral("norows"), 0, 0), 96);
         EXPECT_FALSE(form.RunRows(3, [&](int row) { form.fill(row); }));
@@ -264,7 +264,7 @@ TEST(PageModel, LayoutsWhoseRowsNeverPrintStopWithAMessage)
     {
         RecordBytes s = currentSettings();
         s.i16(12, 2000).i16(18, 1000).i16(20, 1000); // rows begin 300 mm down an A4 page
-        ListForm form;
+        PageListForm form;
         form.PreviewMode = true;
         form.LoadLayout(writeLayout(dir() + QStringLiteral("/below.rp6"), {s}), 96);
         EXPECT_FALSE(form.RunRows(3, [&](int row) { form.fill(row); }));
@@ -279,7 +279,7 @@ TEST(PageModel, LayoutsWhoseRowsNeverPrintStopWithAMessage)
 
 TEST(PageModel, PrintingARangeFeedsOnlyItsPagesToThePrinter)
 {
-    ListForm form;
+    PageListForm form;
     form.Printer.outputFile = dir() + QStringLiteral("/range.pdf");
     form.Page.FirstPage = 2;
     form.Page.LastPage = 3;
@@ -295,7 +295,7 @@ TEST(PageModel, PrintingARangeFeedsOnlyItsPagesToThePrinter)
 TEST(PageModel, CancelStopsTheRunAndKeepsTheFinishedPages)
 {
     PreviewCapture preview;
-    ListForm form;
+    PageListForm form;
     form.PreviewMode = true;
     form.LoadLayout(listLayout(QStringLiteral("cancel"), 5, 5), 96);
     ASSERT_TRUE(form.RunRows(30, [&](int row) {
@@ -319,7 +319,7 @@ TEST(PageModel, CancelStopsTheRunAndKeepsTheFinishedPages)
 TEST(PreviewWindow, PagesThroughThePreviewFile)
 {
     PreviewCapture preview;
-    ListForm form;
+    PageListForm form;
     form.PreviewMode = true;
     form.LoadLayout(listLayout(QStringLiteral("window"), 5, 5), 96);
     ASSERT_TRUE(form.RunRows(12, [&](int row) { form.fill(row); }));
@@ -436,7 +436,7 @@ TEST(ProgressWindow, ShowsThePageAndCancelsOnEnterSpaceAndCancel)
 TEST(ProgressWindow, EnterDuringAPreviewEndsTheRunWithoutAPreview)
 {
     PreviewCapture preview;
-    ListForm form;
+    PageListForm form;
     form.PreviewMode = true;
     form.LoadLayout(listLayout(QStringLiteral("enter"), 5, 5), 96);
     TFrmPMsg2 *w = TFrmPMsg2::Start(QStringLiteral("ﾌﾟﾚﾋﾞｭｰ準備中..."), QString());

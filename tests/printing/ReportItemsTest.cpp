@@ -46,7 +46,7 @@ QJsonObject itemsLayout(const QList<int> &headerItems, bool split)
                           QJsonObject {{"item", 29}, {"width", 300}, {"align", "right"}}}}}}};
 }
 
-struct NumberCase {
+struct ItemNumberCase {
     bool split;
     int trim;
     int decimals;
@@ -56,11 +56,12 @@ struct NumberCase {
     const char *c;
 };
 
-class NumberItemTest : public ReportFixture, public ::testing::WithParamInterface<NumberCase> { };
+class NumberItemTest : public ReportFixture,
+                       public ::testing::WithParamInterface<ItemNumberCase> { };
 
 TEST_P(NumberItemTest, WritesTheNumberAndItsCompanions)
 {
-    const NumberCase c = GetParam();
+    const ItemNumberCase c = GetParam();
     TFrmQr0 form;
     form.LoadLayout(writeLayout(QStringLiteral("numbers"), itemsLayout({}, c.split)), 96);
     SetNumberItem(form, 21, 27, false, c.trim, c.decimals, c.split,
@@ -73,16 +74,17 @@ TEST_P(NumberItemTest, WritesTheNumberAndItsCompanions)
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, NumberItemTest,
-                         ::testing::Values(NumberCase {false, 0, 3, "12.5", "12.500", "", ""},
-                                           NumberCase {false, 1, 3, "12.5", "12.5", "", ""},
-                                           NumberCase {false, 0, 0, "12.5", "12.5", "", ""},
-                                           NumberCase {false, 0, 0, "12", "12", "", ""},
-                                           NumberCase {false, 0, 1, "-1234.5", "-1234.5", "", ""},
-                                           NumberCase {true, 0, 2, "3.25", "3", ".25", ""},
-                                           NumberCase {true, 0, 2, "3", "3", ".00", ""},
-                                           NumberCase {true, 1, 2, "3", "3", "", ""},
-                                           NumberCase {true, 0, 2, "3.125", "", "", "3.125"},
-                                           NumberCase {true, 0, 2, "-0.5", "-0", ".50", ""}),
+                         ::testing::Values(ItemNumberCase {false, 0, 3, "12.5", "12.500", "", ""},
+                                           ItemNumberCase {false, 1, 3, "12.5", "12.5", "", ""},
+                                           ItemNumberCase {false, 0, 0, "12.5", "12.5", "", ""},
+                                           ItemNumberCase {false, 0, 0, "12", "12", "", ""},
+                                           ItemNumberCase {false, 0, 1, "-1234.5", "-1234.5", "",
+                                                           ""},
+                                           ItemNumberCase {true, 0, 2, "3.25", "3", ".25", ""},
+                                           ItemNumberCase {true, 0, 2, "3", "3", ".00", ""},
+                                           ItemNumberCase {true, 1, 2, "3", "3", "", ""},
+                                           ItemNumberCase {true, 0, 2, "3.125", "", "", "3.125"},
+                                           ItemNumberCase {true, 0, 2, "-0.5", "-0", ".50", ""}),
                          [](const auto &info) {
                              const auto &p = info.param;
                              return testsupport::caseName(p.split ? "Split" : "Whole", "Trim",

@@ -28,7 +28,7 @@ constexpr Substitution kTable[] = {
     {u"ＭＳ　明朝", "IPAMincho"},        {u"MS Mincho", "IPAMincho"},
 };
 
-QByteArray escaped(const QString &text)
+QByteArray xmlEscaped(const QString &text)
 {
     return text.toHtmlEscaped().toUtf8();
 }
@@ -55,11 +55,11 @@ QByteArray fontConfigAliases(const QString &systemConfig)
     QByteArray xml = "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
                      "<fontconfig>\n";
     if (!systemConfig.isEmpty())
-        xml += "  <include ignore_missing=\"yes\">" + escaped(systemConfig) + "</include>\n";
+        xml += "  <include ignore_missing=\"yes\">" + xmlEscaped(systemConfig) + "</include>\n";
     // Each name is taken by its installed family as strongly as the name itself, ahead of
     // the generic families the system rules add after it.
     for (const Substitution &s : kTable) {
-        xml += "  <alias binding=\"same\"><family>" + escaped(QString::fromUtf16(s.name))
+        xml += "  <alias binding=\"same\"><family>" + xmlEscaped(QString::fromUtf16(s.name))
             + "</family><prefer><family>" + s.family + "</family></prefer></alias>\n";
     }
     xml += "</fontconfig>\n";

@@ -6,7 +6,7 @@
 #include <limits>
 
 namespace {
-QString u8(const char *s)
+QString utf8(const char *s)
 {
     return QString::fromUtf8(s);
 }
@@ -22,7 +22,7 @@ class FormatFloatTest : public ::testing::TestWithParam<FloatCase> { };
 TEST_P(FormatFloatTest, FormatsAsTheSystem)
 {
     const auto c = GetParam();
-    EXPECT_EQ(fmt::formatFloat(u8(c.pattern), c.value).toStdString(), c.text)
+    EXPECT_EQ(fmt::formatFloat(utf8(c.pattern), c.value).toStdString(), c.text)
         << c.pattern << " with " << c.value;
 }
 
@@ -137,7 +137,7 @@ class StrToIntTest : public ::testing::TestWithParam<IntCase> { };
 
 TEST_P(StrToIntTest, ReadsAsTheSystem)
 {
-    EXPECT_EQ(fmt::toInt(u8(GetParam().text)), GetParam().value) << GetParam().text;
+    EXPECT_EQ(fmt::toInt(utf8(GetParam().text)), GetParam().value) << GetParam().text;
 }
 
 // clang-format off
@@ -163,7 +163,7 @@ class StrToFloatTest : public ::testing::TestWithParam<RealCase> { };
 
 TEST_P(StrToFloatTest, ReadsAsTheSystem)
 {
-    EXPECT_EQ(fmt::toFloat(u8(GetParam().text)), GetParam().value) << GetParam().text;
+    EXPECT_EQ(fmt::toFloat(utf8(GetParam().text)), GetParam().value) << GetParam().text;
 }
 
 // clang-format off
@@ -187,7 +187,7 @@ TEST(ConversionError, CarriesTheSystemMessage)
         fmt::strToInt(u"abc");
         FAIL() << "no error";
     } catch (const fmt::ConversionError &e) {
-        EXPECT_EQ(e.message(), u8("'abc' は有効な整数値ではありません"));
+        EXPECT_EQ(e.message(), utf8("'abc' は有効な整数値ではありません"));
     }
     EXPECT_THROW(fmt::strToFloat(u"1.2.3"), fmt::ConversionError);
     EXPECT_EQ(fmt::strToFloat(u" 2.5"), 2.5);

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-QString u8(const char *s)
+QString fromUtf8(const char *s)
 {
     return QString::fromUtf8(s);
 }
@@ -12,7 +12,7 @@ QString u8(const char *s)
 
 TEST(SystemText, UpperChangesOnlyAToZ)
 {
-    EXPECT_EQ(systext::upper(u8("abc xyz_Ａａあｱé")), u8("ABC XYZ_Ａａあｱé"));
+    EXPECT_EQ(systext::upper(fromUtf8("abc xyz_Ａａあｱé")), fromUtf8("ABC XYZ_Ａａあｱé"));
 }
 
 struct SearchCase {
@@ -27,7 +27,7 @@ class SystemTextIndexOf : public ::testing::TestWithParam<SearchCase> { };
 TEST_P(SystemTextIndexOf, FindsWholeCharacters)
 {
     const auto c = GetParam();
-    EXPECT_EQ(systext::indexOf(u8(c.text), u8(c.needle), c.from,
+    EXPECT_EQ(systext::indexOf(fromUtf8(c.text), fromUtf8(c.needle), c.from,
                                c.ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive),
               c.at);
 }
@@ -48,12 +48,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, SystemTextIndexOf, ::testing::Values(
 
 TEST(SystemText, ReplaceAllKeepsTheCaseOfTheRest)
 {
-    EXPECT_EQ(systext::replaceAll(u8("aBcabC"), u8("b"), u8("x"), Qt::CaseInsensitive),
-              u8("axcaxC"));
-    EXPECT_EQ(systext::replaceAll(u8("aBcabC"), u8("b"), u8("x")), u8("aBcaxC"));
-    EXPECT_EQ(systext::replaceAll(u8("aaa"), u8("aa"), u8("b")), u8("ba"));
-    EXPECT_EQ(systext::replaceAll(u8("配管配管"), u8("管"), u8("線")), u8("配線配線"));
-    EXPECT_EQ(systext::replaceAll(u8("abc"), u8(""), u8("x")), u8("abc"));
+    EXPECT_EQ(
+        systext::replaceAll(fromUtf8("aBcabC"), fromUtf8("b"), fromUtf8("x"), Qt::CaseInsensitive),
+        fromUtf8("axcaxC"));
+    EXPECT_EQ(systext::replaceAll(fromUtf8("aBcabC"), fromUtf8("b"), fromUtf8("x")),
+              fromUtf8("aBcaxC"));
+    EXPECT_EQ(systext::replaceAll(fromUtf8("aaa"), fromUtf8("aa"), fromUtf8("b")), fromUtf8("ba"));
+    EXPECT_EQ(systext::replaceAll(fromUtf8("配管配管"), fromUtf8("管"), fromUtf8("線")),
+              fromUtf8("配線配線"));
+    EXPECT_EQ(systext::replaceAll(fromUtf8("abc"), fromUtf8(""), fromUtf8("x")), fromUtf8("abc"));
 }
 
 struct HalfCase {
@@ -64,7 +67,7 @@ class SystemTextHalfWidth : public ::testing::TestWithParam<HalfCase> { };
 
 TEST_P(SystemTextHalfWidth, MapsFullWidthForms)
 {
-    EXPECT_EQ(systext::toHalfWidth(u8(GetParam().in)).toStdString(), GetParam().out);
+    EXPECT_EQ(systext::toHalfWidth(fromUtf8(GetParam().in)).toStdString(), GetParam().out);
 }
 
 // clang-format off

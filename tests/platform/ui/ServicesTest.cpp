@@ -25,8 +25,8 @@ using namespace ui;
 
 namespace {
 
-struct KeyViolation : std::runtime_error {
-    KeyViolation() : std::runtime_error("Key violation") { }
+struct StandInKeyViolation : std::runtime_error {
+    StandInKeyViolation() : std::runtime_error("Key violation") { }
 };
 struct CodedError : std::runtime_error {
     explicit CodedError(int code) : std::runtime_error("coded"), code(code) { }
@@ -67,13 +67,13 @@ TEST(BusyCursor, IsOneSettingAndTheGuardRestoresWhatItFound)
 
 TEST(ErrorHandler, MapsErrorTypesToMessages)
 {
-    ErrorHandler::add<KeyViolation>(
-        [](const KeyViolation &) { return QStringLiteral("ｺｰﾄﾞ番号が重複しています"); });
+    ErrorHandler::add<StandInKeyViolation>(
+        [](const StandInKeyViolation &) { return QStringLiteral("ｺｰﾄﾞ番号が重複しています"); });
     ErrorHandler::add<CodedError>([](const CodedError &e) {
         return e.code == 0 ? QString() : QStringLiteral("code %1").arg(e.code);
     });
 
-    EXPECT_EQ(ErrorHandler::messageFor(errorOf(KeyViolation())),
+    EXPECT_EQ(ErrorHandler::messageFor(errorOf(StandInKeyViolation())),
               QStringLiteral("ｺｰﾄﾞ番号が重複しています"));
     EXPECT_EQ(ErrorHandler::messageFor(errorOf(CodedError(7))), QStringLiteral("code 7"));
     EXPECT_EQ(ErrorHandler::messageFor(errorOf(CodedError(0))), QString()); // silent
