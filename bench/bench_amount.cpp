@@ -108,7 +108,7 @@ public:
         out.open(QIODevice::WriteOnly);
         out.write(WriteEstimateBytes(estimate(), Zk7Format(), WriteOptions {}));
         out.close();
-        window = OpenEstimate(file, 0);
+        window = OpenEstimate(file, EstimateOpenMode::Normal);
         window->Recalculate();
         QApplication::processEvents();
     }

@@ -343,7 +343,7 @@ void TFrmKin::newEstimateFromCopy()
         ui::BusyCursor busy;
         zmio::SaveEstimateFile(file.path, ScratchKey, window_.Context().state);
     }
-    TFrmMis *made = OpenEstimate(file.path, 2);
+    TFrmMis *made = OpenEstimate(file.path, EstimateOpenMode::Untitled);
     if (!made)
         return;
     const QString caption = QStringLiteral("無題") + QString::number(NewEstimateCount + 1);
