@@ -177,17 +177,23 @@ struct Setup {
                 appendItem(items, code);
             tx.Commit();
         }
-        rawWork = openRaw(work);
-        rawMaster = openRaw(master);
+        rawWork = openRaw(work, true);
+        rawMaster = openRaw(master, false);
     }
 
-    static sqlite3 *openRaw(const QString &folder)
+    // As the layer opens its connections: no mutex, and the work folder's (write-ahead log)
+    // 16 MB cache or a shared folder's 2 MB.
+    static sqlite3 *openRaw(const QString &folder, bool work)
     {
         sqlite3 *db = nullptr;
-        sqlite3_open((folder + "/" + Database::FileName()).toUtf8().constData(), &db);
+        sqlite3_open_v2((folder + "/" + Database::FileName()).toUtf8().constData(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
         sqlite3_busy_timeout(db, 5000);
         collation::registerAll(db);
-        sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        if (work)
+            sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, work ? "PRAGMA cache_size=-16384" : "PRAGMA cache_size=-2000", nullptr,
+                     nullptr, nullptr);
         return db;
     }
 };
@@ -297,8 +303,7 @@ void BM_RawWalkLevel(benchmark::State &state)
         sqlite3_bind_int(st, 1, kBigLevel);
         double sum = 0;
         while (sqlite3_step(st) == SQLITE_ROW) {
-            sum += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)))
-                       .toDouble();
+            sum += sqlite3_column_double(st, 0); // the amount, stored as text
             sum += sqlite3_column_int(st, 1);
             sum += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 2)))
                        .size();
@@ -350,8 +355,7 @@ void BM_RawWalkEstimate(benchmark::State &state)
     for (auto _ : state) {
         double sum = 0;
         while (sqlite3_step(st) == SQLITE_ROW) {
-            sum += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)))
-                       .toDouble();
+            sum += sqlite3_column_double(st, 0); // the amount, stored as text
             for (int c = 1; c < 1 + int(std::size(kAmounts)); ++c)
                 sum += sqlite3_column_double(st, c);
         }
@@ -462,7 +466,7 @@ void BM_RawAppend100kItems(benchmark::State &state)
         state.PauseTiming();
         Database::CreateTable(folder, itemsDef());
         Database::DropUnusedConnections();
-        sqlite3 *db = Setup::openRaw(folder);
+        sqlite3 *db = Setup::openRaw(folder, false);
         sqlite3_stmt *st = nullptr;
         sqlite3_prepare_v2(
             db,

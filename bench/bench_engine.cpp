@@ -148,14 +148,17 @@ struct Estimate {
         ken.Close();
     }
 
-    // A connection of raw SQLite on the same folder.
+    // A connection of raw SQLite on the same folder, opened as the program opens its work
+    // folder: no mutex, a 16 MB cache.
     sqlite3 *raw()
     {
         if (!raw_) {
-            sqlite3_open((dir.path() + "/" + Database::FileName()).toUtf8().constData(), &raw_);
+            sqlite3_open_v2((dir.path() + "/" + Database::FileName()).toUtf8().constData(), &raw_,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
             sqlite3_busy_timeout(raw_, 5000);
             collation::registerAll(raw_);
             sqlite3_exec(raw_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+            sqlite3_exec(raw_, "PRAGMA cache_size=-16384", nullptr, nullptr, nullptr);
         }
         return raw_;
     }

@@ -21,6 +21,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -113,7 +115,7 @@ void BM_SortRows(benchmark::State &state)
 }
 BENCHMARK(BM_SortRows)->Unit(benchmark::kMillisecond);
 
-// Baseline: the column's texts alone sorted with the same comparison.
+// Baseline: the column's texts alone sorted by the same collation, each text's key made once.
 void BM_SortBaseline(benchmark::State &state)
 {
     TFrmHyo3 &list = filledList();
@@ -123,9 +125,13 @@ void BM_SortBaseline(benchmark::State &state)
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     for (auto _ : state) {
-        QStringList copy = texts;
-        std::sort(copy.begin(), copy.end(), collator);
-        benchmark::DoNotOptimize(copy);
+        std::vector<std::pair<QCollatorSortKey, int>> keys;
+        keys.reserve(size_t(texts.size()));
+        for (int i = 0; i < texts.size(); ++i)
+            keys.emplace_back(collator.sortKey(texts[i]), i);
+        std::sort(keys.begin(), keys.end(),
+                  [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; });
+        benchmark::DoNotOptimize(keys);
     }
 }
 BENCHMARK(BM_SortBaseline)->Unit(benchmark::kMillisecond);

@@ -199,18 +199,16 @@ void BM_LoadZk7IntoTables(benchmark::State &state)
 }
 BENCHMARK(BM_LoadZk7IntoTables)->Unit(benchmark::kMillisecond);
 
-// Saving without the flush to the disk, which BM_SaveZk7Fsync measures on its own: it
-// depends on the disk alone, and the raw select it is compared with writes nothing.
+// Saving as the user saves, the flush to the disk included; BM_RawSelectWriteFlush is its
+// baseline.
 void BM_SaveZk7FromTables(benchmark::State &state)
 {
     WorkFolder &w = workFolder();
     w.empty();
     LoadEstimateFile(w.estimateFile(), kKey);
     const QString out = w.folder() + QStringLiteral("saved.zk7");
-    SkipDiskSyncForBenchmark(true);
     for (auto _ : state)
         SaveEstimateFile(out, kKey, {});
-    SkipDiskSyncForBenchmark(false);
     state.counters["bytes"] = double(QFileInfo(out).size());
 }
 BENCHMARK(BM_SaveZk7FromTables)->Unit(benchmark::kMillisecond);
@@ -316,9 +314,8 @@ std::vector<Stored> storedRow(const EstimateRow &row, const TableDef &def)
     return out;
 }
 
-std::vector<StoredTable> storedEstimate()
+std::vector<StoredTable> storedEstimate(const EstimateData &d)
 {
-    const EstimateData d = largeEstimate();
     std::vector<StoredTable> tables;
     auto add = [&](const RowSchema &schema, const QList<EstimateRow> &rows) {
         StoredTable t {schema.table(), {}};
@@ -350,13 +347,25 @@ void bindStored(sqlite3_stmt *st, const std::vector<Stored> &row, int blobColumn
     }
 }
 
+// The rows of a file's bytes, decoded by the codec: the raw side starts from the same bytes.
+std::vector<StoredTable> storedFile(const QString &path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = file.readAll();
+    return storedEstimate(
+        ReadEstimateBytes(bytes, Zk7Format(), ReadOptions {QStringLiteral("FrmMis"), {}, {}}).data);
+}
+
+// The baseline of opening: the same file's bytes decoded by the codec and its rows inserted
+// with SQLite's own calls.
 void BM_RawSqliteInsert(benchmark::State &state)
 {
     WorkFolder &w = workFolder();
     w.empty();
-    const std::vector<StoredTable> tables = storedEstimate();
     sqlite3 *db = Connection::get(w.folder())->handle();
     for (auto _ : state) {
+        const std::vector<StoredTable> tables = storedFile(w.estimateFile());
         sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         for (const StoredTable &t : tables) {
             const int columns = int(t.rows.front().size());
@@ -381,12 +390,9 @@ void BM_RawSqliteInsert(benchmark::State &state)
 }
 BENCHMARK(BM_RawSqliteInsert)->Unit(benchmark::kMillisecond);
 
-void BM_RawSqliteSelect(benchmark::State &state)
+// The estimate's rows selected with SQLite's own calls, every column read as it is stored.
+qint64 rawSelect(sqlite3 *db)
 {
-    WorkFolder &w = workFolder();
-    w.empty();
-    LoadEstimateFile(w.estimateFile(), kKey);
-    sqlite3 *db = Connection::get(w.folder())->handle();
     const char *queries[]
         = {"SELECT * FROM \"Z9kenmei.DB\" WHERE fMisNo=?1",
            "SELECT * FROM \"Z9meisai.DB\" WHERE fMisNo=?1 ORDER BY fKouNo, fGyoNo",
@@ -394,9 +400,8 @@ void BM_RawSqliteSelect(benchmark::State &state)
            "SELECT * FROM \"Z7Grid.DB\" WHERE fMisNo=?1 ORDER BY fPHyo, fNo",
            "SELECT * FROM \"Z9memo.db\" WHERE fMisNo=?1 ORDER BY fPage"};
     qint64 bytes = 0;
-    for (auto _ : state) {
-        bytes = 0;
-        for (const char *q : queries) {
+    for (const char *q : queries) {
+        {
             sqlite3_stmt *st = nullptr;
             sqlite3_prepare_v2(db, q, -1, &st, nullptr);
             sqlite3_bind_text(st, 1, "FrmMis", -1, SQLITE_STATIC);
@@ -422,11 +427,36 @@ void BM_RawSqliteSelect(benchmark::State &state)
             }
             sqlite3_finalize(st);
         }
-        benchmark::DoNotOptimize(bytes);
     }
-    state.counters["bytes"] = double(bytes);
+    return bytes;
 }
-BENCHMARK(BM_RawSqliteSelect)->Unit(benchmark::kMillisecond);
+
+// The baseline of a save: the rows selected, and the saved file's bytes written to a file of
+// the folder, flushed and renamed over the file, as a save leaves it.
+void BM_RawSelectWriteFlush(benchmark::State &state)
+{
+    WorkFolder &w = workFolder();
+    w.empty();
+    LoadEstimateFile(w.estimateFile(), kKey);
+    const QString saved = w.folder() + QStringLiteral("saved.zk7");
+    SaveEstimateFile(saved, kKey, {});
+    QFile source(saved);
+    source.open(QIODevice::ReadOnly);
+    const QByteArray file = source.readAll();
+    const QByteArray work = QFile::encodeName(w.folder() + QStringLiteral("rawsaved.tmp"));
+    const QByteArray target = QFile::encodeName(w.folder() + QStringLiteral("rawsaved.zk7"));
+    sqlite3 *db = Connection::get(w.folder())->handle();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(rawSelect(db));
+        const int fd = ::open(work.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0 || ::write(fd, file.constData(), size_t(file.size())) != file.size()
+            || ::fsync(fd) != 0 || ::close(fd) != 0
+            || ::rename(work.constData(), target.constData()) != 0)
+            state.SkipWithError("not written");
+    }
+    state.counters["bytes"] = double(file.size());
+}
+BENCHMARK(BM_RawSelectWriteFlush)->Unit(benchmark::kMillisecond);
 
 // ---- Undo: the estimate's lines and levels replaced by those of its snapshot
 
@@ -441,14 +471,22 @@ void BM_RestoreUndoSnapshot(benchmark::State &state)
 }
 BENCHMARK(BM_RestoreUndoSnapshot)->Unit(benchmark::kMillisecond);
 
-// The same rows deleted and inserted again with SQLite's own calls, statements prepared once.
+// The same rows deleted and inserted again with SQLite's own calls, statements prepared once,
+// from the snapshot file's bytes decoded by the codec.
 void BM_RawRestoreUndo(benchmark::State &state)
 {
     WorkFolder &w = workFolder();
     w.empty();
     LoadEstimateFile(w.estimateFile(), kKey);
-    std::vector<StoredTable> tables = storedEstimate();
+    SaveUndoSnapshot(1, kKey);
+    std::vector<StoredTable> tables = storedFile(UndoSnapshotPath(1));
     tables.erase(tables.begin()); // the cover stays
+    for (const StoredTable &t : tables) {
+        if (t.rows.empty()) {
+            state.SkipWithError("snapshot not read");
+            return;
+        }
+    }
     sqlite3 *db = Connection::get(w.folder())->handle();
     std::vector<sqlite3_stmt *> deletes, inserts;
     for (const StoredTable &t : tables) {
@@ -463,6 +501,8 @@ void BM_RawRestoreUndo(benchmark::State &state)
         inserts.push_back(st);
     }
     for (auto _ : state) {
+        tables = storedFile(UndoSnapshotPath(1));
+        tables.erase(tables.begin());
         sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         for (size_t i = 0; i < tables.size(); ++i) {
             sqlite3_bind_text(deletes[i], 1, "FrmMis", -1, SQLITE_STATIC);

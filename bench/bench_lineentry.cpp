@@ -4,10 +4,12 @@
 // through the five level rows to the cover, the level's totals shown again). Each post changes
 // another line of the level, in the benchmark and in its baseline alike; the engine keeps the
 // lines of the level shown (read when the window shows it) and reads again only the rows each
-// post writes. The automatic backup is deferred until the user pauses; BM_PostLineWithBackup
-// writes it at once, as every post did before. The baseline is raw SQLite doing the same work:
-// the line rewritten, the level summed from its lines, and the difference written into each
-// level record, its level row and the cover.
+// post writes. The main window is shown, and a post is timed until the events it queues
+// (the grid's repaint, the totals shown) are done. The automatic backup is deferred until the
+// user pauses; BM_PostLineWithBackup writes it at once, as every post did before. The baseline
+// is raw SQLite doing the same work, opened as the program opens its work folder: the line
+// rewritten and the difference of its amount carried into the level sums the engine keeps:
+// each level record, its level row and the cover.
 #include "BenchSupport.h"
 
 #include "core/TableCatalog.h"
@@ -107,9 +109,12 @@ public:
         out.open(QIODevice::WriteOnly);
         out.write(WriteEstimateBytes(nestedEstimate(), Zk7Format(), WriteOptions {}));
         out.close();
+        main().show();
         window_ = OpenEstimate(file, EstimateOpenMode::Normal);
         window_->ui->PgcMis->setCurrentWidget(window_->ui->Tbs2);
         window_->ShowLevel(Depth);
+        window_->ui->DBGrd1->setFocus();
+        QApplication::processEvents();
         folder_ = folders.work;
     }
     ~Program() { window_->Modified = false; }
@@ -158,7 +163,12 @@ void postLines(benchmark::State &state, int backupDelay, bool elsewhere = false)
     int quantity = 10;
     int n = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        window->TblMei.FindKey({kKey, Depth, rowOfPost(n)});
+        QApplication::processEvents();
+        state.ResumeTiming();
         postQuantity(window, rowOfPost(n++), ++quantity);
+        QApplication::processEvents(); // what the post queued: the repaint of the grid
         state.PauseTiming();
         window->FlushBackup(); // the pause after the line: not part of the post
         QApplication::processEvents();
@@ -204,67 +214,60 @@ void BM_PostLineWithBackup(benchmark::State &state)
 }
 BENCHMARK(BM_PostLineWithBackup)->Unit(benchmark::kMicrosecond);
 
-// The same work in raw SQLite: the line, its level's sums from its lines, and the change
-// carried into the five level records above, their level rows and the cover.
+// The same work in raw SQLite: the line rewritten, and the difference of its amount carried
+// into the sums the engine keeps (the level record, and above it each level row, level record
+// and the cover), without reading the level again.
 void BM_PostLineRawSqlite(benchmark::State &state)
 {
     Program &p = program();
     sqlite3 *db = nullptr;
-    sqlite3_open((p.folder() + Database::FileName()).toUtf8().constData(), &db);
+    sqlite3_open_v2((p.folder() + Database::FileName()).toUtf8().constData(), &db,
+                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     sqlite3_busy_timeout(db, 5000);
     collation::registerAll(db);
     sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA cache_size=-16384", nullptr, nullptr, nullptr);
     const QByteArray key = kKey.toUtf8();
-    sqlite3_stmt *line = nullptr;
-    sqlite3_prepare_v2(
-        db,
-        "UPDATE \"Z9MEISAI.DB\" SET fMSu=?1, fKin=?2 WHERE fMisNo=?3 AND fKouNo=?4 AND fGyoNo=?5",
-        -1, &line, nullptr);
-    sqlite3_stmt *sum = nullptr;
-    sqlite3_prepare_v2(
-        db, "SELECT fMSu, fMTan, fGyoKu FROM \"Z9MEISAI.DB\" WHERE fMisNo=?1 AND fKouNo=?2", -1,
-        &sum, nullptr);
-    sqlite3_stmt *old = nullptr;
-    sqlite3_prepare_v2(db, "SELECT fTKin FROM \"Z9KBN.DB\" WHERE fMisNo=?1 AND fKouNo=?2", -1, &old,
-                       nullptr);
-    sqlite3_stmt *level = nullptr;
-    sqlite3_prepare_v2(db, "UPDATE \"Z9KBN.DB\" SET fTKin=fTKin+?1 WHERE fMisNo=?2 AND fKouNo=?3",
-                       -1, &level, nullptr);
-    sqlite3_stmt *levelRow = nullptr;
-    sqlite3_prepare_v2(db,
-                       "UPDATE \"Z9MEISAI.DB\" SET fMTan=fMTan+?1, fKin=fKin+?1 WHERE fMisNo=?2 "
-                       "AND fKouNo=?3 AND fHinCD=?4",
-                       -1, &levelRow, nullptr);
-    sqlite3_stmt *cover = nullptr;
-    sqlite3_prepare_v2(db, "UPDATE \"Z9KENMEI.DB\" SET fKin=fKin+?1 WHERE fMisNo=?2", -1, &cover,
-                       nullptr);
+    auto prepare = [db](const char *sql) {
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+        return st;
+    };
+    sqlite3_stmt *read = prepare("SELECT fMTan, fKin FROM \"Z9MEISAI.DB\" WHERE fMisNo=?1 AND "
+                                 "fKouNo=?2 AND fGyoNo=?3");
+    sqlite3_stmt *line = prepare("UPDATE \"Z9MEISAI.DB\" SET fMSu=?1, fKin=?2 WHERE fMisNo=?3 AND "
+                                 "fKouNo=?4 AND fGyoNo=?5");
+    sqlite3_stmt *level
+        = prepare("UPDATE \"Z9KBN.DB\" SET fTKin=fTKin+?1 WHERE fMisNo=?2 AND fKouNo=?3");
+    sqlite3_stmt *levelRow = prepare("UPDATE \"Z9MEISAI.DB\" SET fMTan=fMTan+?1, fKin=fKin+?1 "
+                                     "WHERE fMisNo=?2 AND fKouNo=?3 AND fHinCD=?4");
+    sqlite3_stmt *cover = prepare("UPDATE \"Z9KENMEI.DB\" SET fKin=fKin+?1 WHERE fMisNo=?2");
     int quantity = 1000;
     int n = 0;
     for (auto _ : state) {
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         ++quantity;
+        const int row = rowOfPost(n++);
+        sqlite3_bind_text(read, 1, key.constData(), int(key.size()), SQLITE_STATIC);
+        sqlite3_bind_int(read, 2, Depth);
+        sqlite3_bind_int(read, 3, row);
+        double price = 0, before = 0;
+        if (sqlite3_step(read) == SQLITE_ROW) {
+            price = sqlite3_column_double(read, 0);
+            before = sqlite3_column_double(read, 1);
+        }
+        sqlite3_reset(read);
+        const double amount = quantity * price;
         const QByteArray q = QByteArray::number(quantity);
-        const QByteArray kin = QByteArray::number(quantity * 800);
+        const QByteArray kin = QByteArray::number(amount, 'f', 0);
         sqlite3_bind_text(line, 1, q.constData(), int(q.size()), SQLITE_STATIC);
         sqlite3_bind_text(line, 2, kin.constData(), int(kin.size()), SQLITE_STATIC);
         sqlite3_bind_text(line, 3, key.constData(), int(key.size()), SQLITE_STATIC);
         sqlite3_bind_int(line, 4, Depth);
-        sqlite3_bind_int(line, 5, rowOfPost(n++));
+        sqlite3_bind_int(line, 5, row);
         sqlite3_step(line);
         sqlite3_reset(line);
-        double total = 0;
-        sqlite3_bind_text(sum, 1, key.constData(), int(key.size()), SQLITE_STATIC);
-        sqlite3_bind_int(sum, 2, Depth);
-        while (sqlite3_step(sum) == SQLITE_ROW) {
-            if (sqlite3_column_int(sum, 2) < 5)
-                total += sqlite3_column_double(sum, 0) * sqlite3_column_double(sum, 1);
-        }
-        sqlite3_reset(sum);
-        sqlite3_bind_text(old, 1, key.constData(), int(key.size()), SQLITE_STATIC);
-        sqlite3_bind_int(old, 2, Depth);
-        const double before = sqlite3_step(old) == SQLITE_ROW ? sqlite3_column_double(old, 0) : 0;
-        sqlite3_reset(old);
-        const double delta = total - before;
+        const double delta = amount - before;
         for (int l = Depth; l >= 0; --l) {
             sqlite3_bind_double(level, 1, delta);
             sqlite3_bind_text(level, 2, key.constData(), int(key.size()), SQLITE_STATIC);
@@ -287,7 +290,7 @@ void BM_PostLineRawSqlite(benchmark::State &state)
         sqlite3_reset(cover);
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     }
-    for (sqlite3_stmt *s : {line, sum, old, level, levelRow, cover})
+    for (sqlite3_stmt *s : {read, line, level, levelRow, cover})
         sqlite3_finalize(s);
     sqlite3_close(db);
 }

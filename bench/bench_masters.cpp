@@ -4,12 +4,16 @@
 // reading the first page; a page: reading the next page's rows, and drawing their texts; the
 // search: the part numbers of the prefix by the case-insensitive part-number index, in code
 // order, each tested against the prefix). Every measured run starts with the database's page
-// cache empty, on both sides.
+// cache empty, on both sides. The item tools: a price change of every item (<= 2 s) and the
+// code change of a whole classification with its set rows (<= 2 s), with the window shown,
+// beside raw SQLite logging the same rows and writing the same changes.
 #include "BenchSupport.h"
 
 #include "core/TableCatalog.h"
 #include "core/ZMGrid.h"
 #include "core/ZMTbl.h"
+#include "masters/ItemBulk.h"
+#include "masters/ItemCodeTools.h"
 #include "masters/ZM50Gid2.h"
 #include "masters/ZMHin.h"
 #include "platform/db/Collation.h" // raw SQLite compares texts as the tables declare
@@ -19,6 +23,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -126,12 +131,15 @@ LargeMaster &largeMaster()
     return *theMaster;
 }
 
-// The item folder's database as raw SQLite opens it, with the tables' text orders.
+// The item folder's database as the program opens a shared folder (no mutex, a 2 MB cache),
+// with the tables' text orders.
 sqlite3 *openRaw(const LargeMaster &m)
 {
     sqlite3 *db = nullptr;
-    sqlite3_open_v2(m.dbFile().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_open_v2(m.dbFile().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                    nullptr);
     collation::registerAll(db);
+    sqlite3_exec(db, "PRAGMA cache_size=-2000", nullptr, nullptr, nullptr);
     return db;
 }
 
@@ -142,15 +150,28 @@ void coldItemFolder(const LargeMaster &m)
         sqlite3_db_release_memory(conn->handle());
 }
 
-// Raw SQLite: runs the statement and steps through its rows, reading every column.
+// Raw SQLite: runs the statement and steps through its rows, reading every column as what
+// it holds (numbers as numbers, texts as texts).
 int rawRows(sqlite3 *db, const char *sql, const std::function<bool(sqlite3_stmt *)> &keep = {})
 {
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
     int rows = 0;
     while (sqlite3_step(st) == SQLITE_ROW) {
-        for (int c = 0; c < sqlite3_column_count(st); ++c)
-            benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+        for (int c = 0; c < sqlite3_column_count(st); ++c) {
+            switch (sqlite3_column_type(st, c)) {
+            case SQLITE_INTEGER:
+                benchmark::DoNotOptimize(sqlite3_column_int64(st, c));
+                break;
+            case SQLITE_FLOAT:
+                benchmark::DoNotOptimize(sqlite3_column_double(st, c));
+                break;
+            case SQLITE_NULL:
+                break;
+            default:
+                benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+            }
+        }
         if (!keep || keep(st))
             ++rows;
     }
@@ -185,7 +206,7 @@ void BM_OpenItemWindowBaseline(benchmark::State &state)
     LargeMaster &m = largeMaster();
     for (auto _ : state) {
         sqlite3 *db = openRaw(m);
-        rawRows(db, "select rowid from \"Z9HINMEI.DB\" order by fCD");
+        rawRows(db, "select count(*) from \"Z9HINMEI.DB\"");
         rawRows(db, "select * from \"Z9HINMEI.DB\" order by fCD limit 30");
         sqlite3_close(db);
     }
@@ -367,6 +388,158 @@ void BM_GuideNameSearchBaseline(benchmark::State &state)
               {});
 }
 BENCHMARK(BM_GuideNameSearchBaseline)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// 単価変更 over every item: 110 % of the unit price to whole numbers, each item logged first,
+// through the item grid's table of the shown window.
+void BM_PriceChangeAllItems(benchmark::State &state)
+{
+    largeMaster();
+    TFrmHin window;
+    window.resize(1000, 700);
+    window.ShowPage(TFrmHin::Items);
+    window.show();
+    QApplication::processEvents();
+    QList<Bookmark> rows;
+    window.TblHin.DisableControls();
+    for (window.TblHin.First(); !window.TblHin.Eof(); window.TblHin.Next())
+        rows.append(window.TblHin.GetBookmark());
+    window.TblHin.First();
+    window.TblHin.EnableControls();
+    hin::PriceChange change;
+    change.target = change.source = QStringLiteral("fTanka");
+    change.percent = 110;
+    for (auto _ : state)
+        hin::ChangePrices(window.TblHin, rows, change);
+    state.counters["items"] = double(rows.size());
+}
+BENCHMARK(BM_PriceChangeAllItems)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Raw SQLite: every item read and written to a log file, then the prices updated by one
+// statement, in one transaction.
+void BM_PriceChangeAllItemsBaseline(benchmark::State &state)
+{
+    LargeMaster &m = largeMaster();
+    sqlite3 *db = nullptr;
+    sqlite3_open(m.dbFile().constData(), &db);
+    collation::registerAll(db);
+    for (auto _ : state) {
+        QFile log(m.work + QStringLiteral("rawlog.dat"));
+        log.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db, "select * from \"Z9HINMEI.DB\" order by fCD", -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(st); ++c)
+                log.write(reinterpret_cast<const char *>(sqlite3_column_blob(st, c)),
+                          sqlite3_column_bytes(st, c));
+        }
+        sqlite3_finalize(st);
+        sqlite3_exec(db, "update \"Z9HINMEI.DB\" set fTanka = round(fTanka * 1.1)", nullptr,
+                     nullptr, nullptr);
+        sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(db);
+}
+BENCHMARK(BM_PriceChangeAllItemsBaseline)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ｺｰﾄﾞ変更 of a whole classification (999 items, the most one change moves) whose items are set
+// items of ten rows each, renumbered into an empty classification and back.
+void BM_CodeChangeClass(benchmark::State &state)
+{
+    LargeMaster &m = largeMaster();
+    {
+        Transaction fill(m.items);
+        Table set(m.items, QStringLiteral("Z9HINSET.DB"));
+        set.Open();
+        if (set.IsEmpty()) {
+            Query flags;
+            flags.SetDatabaseName(m.items);
+            flags.SetSQL(QStringLiteral(
+                "update Z9HINMEI.DB set fSetFlg = '1' where fCD between 50001 and 50999"));
+            flags.ExecSQL();
+            for (int code = 50001; code <= 50999; ++code) {
+                for (int row = 1; row <= 10; ++row) {
+                    set.Append();
+                    set.FieldByName("fCD").SetAsInteger(code);
+                    set.FieldByName("fGyo").SetAsInteger(row);
+                    set.FieldByName("fHinCD").SetAsInteger(60000 + row);
+                    set.FieldByName("fbai").SetAsFloat(1);
+                    set.FieldByName("foCD").SetAsInteger(code);
+                    set.FieldByName("foHinCD").SetAsInteger(60000 + row);
+                    set.FieldByName("fKu1").SetAsInteger(0);
+                    set.Post();
+                }
+            }
+        }
+        fill.Commit();
+    }
+    Query empty;
+    empty.SetDatabaseName(m.items);
+    empty.SetSQL(QStringLiteral("delete from Z9HINMEI.DB where fCD between 89001 and 89999"));
+    empty.ExecSQL();
+    TFrmHin window;
+    window.resize(1000, 700);
+    window.ShowPage(TFrmHin::Items);
+    window.show();
+    QApplication::processEvents();
+    bool there = false;
+    for (auto _ : state) {
+        hin::MoveItemCodes(there ? hin::CodeMove {89001, 89999, 50001, true}
+                                 : hin::CodeMove {50001, 50999, 89001, true});
+        there = !there;
+    }
+    state.counters["items"] = 999;
+    state.counters["set_rows"] = 9990;
+}
+BENCHMARK(BM_CodeChangeClass)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Raw SQLite: the classification's items and set rows read into a log file, then their codes
+// moved by two statements, in one transaction.
+void BM_CodeChangeClassBaseline(benchmark::State &state)
+{
+    LargeMaster &m = largeMaster();
+    sqlite3 *db = nullptr;
+    sqlite3_open(m.dbFile().constData(), &db);
+    collation::registerAll(db);
+    sqlite3_exec(db, "delete from \"Z9HINMEI.DB\" where fCD between 89001 and 89999", nullptr,
+                 nullptr, nullptr);
+    bool there = false;
+    for (auto _ : state) {
+        const int from = there ? 89000 : 50000;
+        const int by = there ? -39000 : 39000;
+        QFile log(m.work + QStringLiteral("rawlog.dat"));
+        log.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
+        for (const char *sql :
+             {"select * from \"Z9HINMEI.DB\" where fCD between ?1 and ?1 + 999",
+              "select * from \"Z9HINSET.DB\" where fCD between ?1 and ?1 + 999"}) {
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+            sqlite3_bind_int(st, 1, from);
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                for (int c = 0; c < sqlite3_column_count(st); ++c)
+                    log.write(reinterpret_cast<const char *>(sqlite3_column_blob(st, c)),
+                              sqlite3_column_bytes(st, c));
+            }
+            sqlite3_finalize(st);
+        }
+        for (const char *sql :
+             {"update \"Z9HINMEI.DB\" set fCD = fCD + ?2 where fCD between ?1 and ?1 + 999",
+              "update \"Z9HINSET.DB\" set fCD = fCD + ?2, foCD = foCD + ?2 "
+              "where fCD between ?1 and ?1 + 999"}) {
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+            sqlite3_bind_int(st, 1, from);
+            sqlite3_bind_int(st, 2, by);
+            sqlite3_step(st);
+            sqlite3_finalize(st);
+        }
+        sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+        there = !there;
+    }
+    sqlite3_close(db);
+}
+BENCHMARK(BM_CodeChangeClassBaseline)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 

@@ -125,7 +125,9 @@ void BM_Preview5000LinesBaseline(benchmark::State &state)
     int pages = 0;
     for (auto _ : state) {
         sqlite3 *conn = nullptr;
-        sqlite3_open_v2(db.constData(), &conn, SQLITE_OPEN_READONLY, nullptr);
+        // Opened as the program opens its work folder: no mutex, a 16 MB cache.
+        sqlite3_open_v2(db.constData(), &conn, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+        sqlite3_exec(conn, "PRAGMA cache_size=-16384", nullptr, nullptr, nullptr);
         // The tables' text collation, as plain byte order (the key compared is ASCII).
         sqlite3_create_collation(conn, "ZM_CP932", SQLITE_UTF8, nullptr,
                                  [](void *, int n1, const void *a, int n2, const void *b) {

@@ -3,6 +3,7 @@
 #include "core/MainWindowHost.h"
 #include "estimate/EstimateRoads.h"
 #include "estimate/ZM50Mis.h"
+#include "masters/Image1.h"
 #include "platform/db/Field.h"
 #include "platform/ui/DbGrid.h"
 
@@ -70,6 +71,15 @@ void bindCommands(MainWindowHost &main)
                 return;
         }
         window.BtnPrt1Click();
+    });
+    // 明細の画像: the picture dialog of the current line, captioned with its name.
+    forCurrent("MnImage", [](TFrmMis &window) {
+        if (!window.TblMei.Active() || window.TblMei.IsEmpty())
+            return;
+        TFrImage dialog(&window);
+        dialog.LoadLinePicture(window.TblMei, window.LineGrid()->Options() & DBGrid::RowSelect);
+        dialog.setWindowTitle(window.TblMei.FieldByName("fMei").AsString());
+        dialog.exec();
     });
     // 発注書: the print dialog on the purchase order of the supplier chosen.
     forCurrent("MnLstHat", [](TFrmMis &window) {

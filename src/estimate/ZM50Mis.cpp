@@ -795,7 +795,9 @@ void TFrmMis::DsrMeiDataChange()
                 enableBar(4, prices);
         }
     }
-    enableMain("SpPEdit", !TableInput() && code != 91001 && code != 91002);
+    enableMain("SpPEdit",
+               !TableInput() && code != int(SpecialLineCode::Subtotal)
+                   && code != int(SpecialLineCode::Tax));
 }
 
 void TFrmMis::DsrKenStateChange()

@@ -64,12 +64,18 @@ QByteArray GuideSearch::rangeEnd() const
     return end;
 }
 
-QString GuideSearch::prefixFilter() const
+QString GuideSearch::narrowingFilter() const
 {
-    if (prefix.isEmpty())
-        return {};
     const auto quoted
         = [](QString text) { return u'\'' + text.replace(u'\'', QStringLiteral("''")) + u'\''; };
+    // A name the CP932 text holds as it is (and without the '?' that stands for what it
+    // cannot hold) is found in the stored names exactly where matches() finds it.
+    QString byName;
+    if (!name.isEmpty() && !name.contains(u'?')
+        && cp932::toUnicode(cp932::fromUnicode(name)) == name)
+        byName = QStringLiteral("(fMei contains %1)").arg(quoted(name));
+    if (prefix.isEmpty())
+        return byName;
     // Every admitted part number begins with the prefix, so it sorts at or after it and
     // before the prefix cut after its last ASCII character, that character raised by one
     // (a to z count as A to Z; characters beyond ASCII are passed over: the bound only has
@@ -87,6 +93,8 @@ QString GuideSearch::prefixFilter() const
         filter += QStringLiteral(" and (fHinban < %1)").arg(quoted(prefix.left(i) + QChar(c)));
         break;
     }
+    if (!byName.isEmpty())
+        filter += QStringLiteral(" and ") + byName;
     return filter;
 }
 
@@ -1136,12 +1144,12 @@ void TFrmGid2::SearchStart()
     const bool mayBeRanged = !(searching_ && wasOpen && TblGHin.Filtered());
     searching_ = true;
     TblGHin.DisableControls();
-    const QString prefixRange = next.prefixFilter();
-    if (TblGHin.Filtered() && TblGHin.Filter() == prefixRange) {
+    const QString narrowing = next.narrowingFilter();
+    if (TblGHin.Filtered() && TblGHin.Filter() == narrowing) {
         if (!mayBeRanged)
             TblGHin.Refresh(); // the record filter's conditions changed
     } else {
-        TblGHin.SetFilter(prefixRange);
+        TblGHin.SetFilter(narrowing);
         TblGHin.SetFiltered(true);
     }
     if (!wasOpen)

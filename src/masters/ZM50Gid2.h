@@ -33,10 +33,11 @@ struct GuideSearch {
     bool matches(const QString &partNo, const QString &itemName, double price) const;
     // The prefix's upper end (PartNoRangeEnd): the prefix padded with bytes 255 to 64 bytes.
     QByteArray rangeEnd() const;
-    // A filter expression on fHinban, for a case-insensitive filter, that lets through every
-    // part number the prefix admits and few others, so that the part-number index narrows
-    // the rows before matches() looks at them; empty without a prefix.
-    QString prefixFilter() const;
+    // A filter expression, for a case-insensitive filter, that lets through every item the
+    // search admits and few others, so that the database narrows the rows before matches()
+    // looks at them: the part numbers from the prefix on (by the part-number index) and the
+    // names that contain the name; empty when neither is given.
+    QString narrowingFilter() const;
 };
 
 // One kind of the kind tree: its node text and its children.

@@ -13,6 +13,7 @@
 #include "masters/ZMHinRules.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Query.h"
 #include "platform/sys/SettingsStore.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/DbGridColumnFile.h"
@@ -34,6 +35,7 @@
 
 #include <limits>
 #include <span>
+#include <utility>
 
 TFrmHin *FrmHin = nullptr;
 
@@ -119,6 +121,17 @@ void onAlias(Table &table, const char *session, QLatin1StringView alias, const c
     table.SetTableName(QString::fromLatin1(name));
 }
 
+// The rows of a table of the component's folder, counted by the database.
+int countedRows(const Table &table)
+{
+    Query count;
+    count.SetSessionName(table.SessionName());
+    count.SetDatabaseName(table.DatabaseName());
+    count.SQL() = {QStringLiteral("select count(*) from ") + table.TableName()};
+    count.Open();
+    return count.Fields(0).AsInteger();
+}
+
 QString padded(int code, int width)
 {
     return QString::number(code).leftJustified(width, u' ');
@@ -160,9 +173,16 @@ TFrmHin::TFrmHin(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmHin)
     connect(ui->SpSet, &QToolButton::clicked, this, &TFrmHin::SpSetClick);
     connect(ui->SpColEdit, &QToolButton::clicked, this, &TFrmHin::SpColEditClick);
     connect(ui->SpReset, &QToolButton::clicked, this, &TFrmHin::SpResetClick);
-    connect(ui->SpCut, &QToolButton::clicked, this, [this] { ItemGrid()->CutToClipboard(); });
-    connect(ui->SpCopy, &QToolButton::clicked, this, [this] { ItemGrid()->CopyToClipboard(); });
-    connect(ui->SpPaste, &QToolButton::clicked, this, [this] { ItemGrid()->PasteFromClipboard(); });
+    // In row-select mode whole items travel through the item clipboard; else the cell's text.
+    connect(ui->SpCut, &QToolButton::clicked, this, [this] {
+        ui::guarded([this] { RowSelect() ? ItemCut(true) : ItemGrid()->CutToClipboard(); });
+    });
+    connect(ui->SpCopy, &QToolButton::clicked, this, [this] {
+        ui::guarded([this] { RowSelect() ? ItemCut(false) : ItemGrid()->CopyToClipboard(); });
+    });
+    connect(ui->SpPaste, &QToolButton::clicked, this, [this] {
+        ui::guarded([this] { RowSelect() ? ItemPaste() : ItemGrid()->PasteFromClipboard(); });
+    });
     connect(ui->DBNav1, &DBNavigator::clicked, this, [this](DBNavigator::Button button) {
         LastKey = 0;
         // The new or changed row is typed in the grid: what follows the click goes there.
@@ -173,12 +193,22 @@ TFrmHin::TFrmHin(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmHin)
                 grid->edit(grid->currentIndex());
         }
     });
-    // The item tools, the item clipboard, the picture panel, the backup and the master
-    // folders are other windows' work; their commands stay disabled here.
-    for (QWidget *w : std::initializer_list<QWidget *> {
-             ui->SpHani, ui->SpClear, ui->SpCdAdd, ui->SpTan1, ui->SpTan2, ui->SpTan3, ui->SpKake1,
-             ui->SpRpl, ui->SpPic, ui->BtBackUp, ui->BtnCre, ui->Button5, ui->Button3, ui->Combo2})
-        w->setEnabled(false);
+    connect(ui->SpHani, &QToolButton::clicked, this,
+            [this] { ui::guarded([this] { RangeSelect(); }); });
+    connect(ui->SpClear, &QToolButton::clicked, this,
+            [this] { ui::guarded([this] { SpClearClick(); }); });
+    connect(ui->SpCdAdd, &QToolButton::clicked, this,
+            [this] { ui::guarded([this] { SpCdAddClick(); }); });
+    const std::pair<QToolButton *, BulkTool> bulkButtons[] = {{ui->SpTan1, UnitPrices},
+                                                              {ui->SpTan2, Costs},
+                                                              {ui->SpTan3, ListPrices},
+                                                              {ui->SpKake1, Factors},
+                                                              {ui->SpRpl, Texts}};
+    for (const auto &[button, tool] : bulkButtons)
+        connect(button, &QToolButton::clicked, this,
+                [this, tool] { ui::guarded([this, tool] { BulkChange(tool); }); });
+    setUpPicturePanel();
+    setUpMasterCommands();
     FormCreate();
 }
 
@@ -363,8 +393,6 @@ void TFrmHin::setUpMasterFields()
     TblHik.FieldByName("fCD").SetDisplayLabel(QStringLiteral("コード"));
     TblHik.FieldByName("fMei").SetDisplayLabel(QStringLiteral("名  称"));
     TblHik.FieldByName("fPath").SetDisplayLabel(QStringLiteral("パス情報"));
-    TblHik.AfterPost = [this](DataSet &) { ShowRecordCount(); };
-    TblHik.AfterDelete = [this](DataSet &) { ShowRecordCount(); };
 }
 
 void TFrmHin::setUpItemGrid()
@@ -403,6 +431,31 @@ void TFrmHin::setUpItemGrid()
 
     grid->OnKeyDown = [this](int &key, Qt::KeyboardModifiers mods) {
         LastKey = key == Qt::Key_Down ? 40 : 0;
+        // The item clipboard and undo of row-select mode.
+        if (RowSelect() && mods == Qt::ControlModifier) {
+            const int pressed = key;
+            switch (pressed) {
+            case Qt::Key_X:
+            case Qt::Key_C:
+            case Qt::Key_V:
+            case Qt::Key_Delete:
+            case Qt::Key_Z:
+                key = 0;
+                ui::guarded([this, pressed] {
+                    if (pressed == Qt::Key_X || pressed == Qt::Key_C)
+                        ItemCut(pressed == Qt::Key_X);
+                    else if (pressed == Qt::Key_V)
+                        ItemPaste();
+                    else if (pressed == Qt::Key_Delete)
+                        ItemDelete();
+                    else if (UndoAvailable)
+                        ItemUndo();
+                });
+                return;
+            default:
+                break;
+            }
+        }
         Field *field = ui->DBGrd5->SelectedField();
         if (key == Qt::Key_F1 && field
             && (field->FieldName() == u"fTani" || field->FieldName() == u"fHinsyu")) {
@@ -489,13 +542,17 @@ void TFrmHin::setUpPopupMenu()
         SpGyoSelClick();
     });
     rowSelect->setCheckable(true);
-    add("MnHani", QStringLiteral("範囲指定(&H)"), [] {});
+    add("MnHani", QStringLiteral("範囲指定(&H)"), [this] { RangeSelect(); });
     PopMn1->addSeparator();
-    add("MnCut", QStringLiteral("切り取り(&T)"), [this] { ItemGrid()->CutToClipboard(); });
-    add("MnCopy", QStringLiteral("ｺﾋﾟｰ(&C)"), [this] { ItemGrid()->CopyToClipboard(); });
-    add("MnPaste", QStringLiteral("貼り付け(&P)"), [this] { ItemGrid()->PasteFromClipboard(); });
-    add("MnDel", QStringLiteral("削除(&D)"), [this] { ItemGrid()->ClearSelection(); });
-    add("MnUndo", QStringLiteral("元に戻す(&U)"), [this] { ItemGrid()->Undo(); });
+    add("MnCut", QStringLiteral("切り取り(&T)"),
+        [this] { RowSelect() ? ItemCut(true) : ItemGrid()->CutToClipboard(); });
+    add("MnCopy", QStringLiteral("ｺﾋﾟｰ(&C)"),
+        [this] { RowSelect() ? ItemCut(false) : ItemGrid()->CopyToClipboard(); });
+    add("MnPaste", QStringLiteral("貼り付け(&P)"),
+        [this] { RowSelect() ? ItemPaste() : ItemGrid()->PasteFromClipboard(); });
+    add("MnDel", QStringLiteral("削除(&D)"),
+        [this] { RowSelect() ? ItemDelete() : ItemGrid()->ClearSelection(); });
+    add("MnUndo", QStringLiteral("元に戻す(&U)"), [this] { ItemUndo(); });
     add("MnAll", QStringLiteral("すべて選択(&A)"), [this] { SpAllClick(); });
     PopMn1->addSeparator();
     add("MnIns", QStringLiteral("行挿入(&I)"), [this] {
@@ -534,7 +591,7 @@ void TFrmHin::FormCreate()
     }
     const bool pictures = registry.readBool(QStringLiteral("HinPic"), false);
     ui->SpPic->setChecked(pictures);
-    ui->PnImage->setVisible(false); // the picture panel is not part of this window yet
+    ui->PnImage->setVisible(pictures);
 
     const QString items = AliasDir(ZMROHIN7);
     if (!items.isEmpty())
@@ -560,11 +617,18 @@ void TFrmHin::openItemTables()
             setUpClassFields();
             itemFieldsReady_ = true;
         }
+        // The grid lists the items once, when the chosen classification's rows stand.
+        TblHin.DisableControls();
+        struct Resume {
+            Table &table;
+            ~Resume() { table.EnableControls(); }
+        } resume {TblHin};
         TblHin2.Open();
         TblHin.Open();
         TblHme.Open();
         FillClassChooser();
         Combo1Change();
+        listedOnOpening_ = true;
     } catch (const DbError &e) {
         // A master whose tables cannot be opened shows no rows; the count says so. A folder
         // another user holds opens nothing at all, and one that cannot be read is told.
@@ -606,9 +670,9 @@ void TFrmHin::ShowMasterInUse()
     Table list;
     onAlias(list, "Session0", ZMROINI7, "Z9hink.DB");
     list.Open();
-    ui->LHik->setText(list.Locate(QStringLiteral("fCD"), {inUse})
+    ui->LHik->setText(inUse != 0 && list.Locate(QStringLiteral("fCD"), {inUse})
                           ? QString::number(inUse) + u' ' + list.FieldByName("fMei").AsString()
-                          : QString());
+                          : QStringLiteral("未選択"));
 }
 
 void TFrmHin::closeEvent(QCloseEvent *event)
@@ -666,7 +730,9 @@ void TFrmHin::FormClose()
         FrmDbm->TblHin.Refresh();
     const QString work = AliasDir(ZMROINI7);
     if (!work.isEmpty()) {
-        for (const char *name : {"temphin.dat", "setundo1.dat", "setundo2.dat"})
+        // The item undo is offered only within this window: its logs go with it.
+        for (const char *name :
+             {"temphin.dat", "setundo1.dat", "setundo2.dat", "hinundo1.dat", "hinundo2.dat"})
             QFile::remove(work + QString::fromLatin1(name));
     }
 }
@@ -736,9 +802,12 @@ void TFrmHin::PgcHinChanging(int index)
     ui::guarded([this, index] {
         if (editing(*pageTable(currentPage_)))
             pageTable(currentPage_)->Post();
-        if (currentPage_ == Masters)
+        if (currentPage_ == Masters) {
             fillMasterChooser();
-        else if (currentPage_ == Items)
+            // The master in use left the list: the first one listed takes its place.
+            if (ui->Combo2->currentIndex() < 0 && ui->Combo2->count() > 0)
+                ChooseMaster(0);
+        } else if (currentPage_ == Items)
             SetRowSelect(false);
         else if (currentPage_ == Classes)
             FillClassChooser();
@@ -753,8 +822,12 @@ void TFrmHin::PgcHinChange()
     currentPage_ = page;
     ui->DBNav1->SetDataSource(pageSource(page));
     ui->DBNav1->SetConfirmDelete(page != Classes);
+    const bool listed = std::exchange(listedOnOpening_, false);
     if (page == Items) {
-        if (TblHin.Active())
+        // No listed master in use: the first one listed is mounted.
+        if (ui->Combo2->currentIndex() < 0 && ui->Combo2->count() > 0)
+            ChooseMaster(0);
+        else if (TblHin.Active() && !listed)
             Combo1Change();
     } else if (page == Classes) {
         try {
@@ -784,10 +857,10 @@ void TFrmHin::ShowRecordCount()
             countPanel_->setText(QStringLiteral("ﾌｧｲﾙは閉じています"));
             return;
         }
-        TblHin2.Refresh();
+        // The whole master is counted, not listed.
         countPanel_->setText(QStringLiteral("登録件数 %1／%2 件")
                                  .arg(TblHin.RecordCount())
-                                 .arg(TblHin2.RecordCount()));
+                                 .arg(countedRows(TblHin2)));
     } else {
         countPanel_->setText(QStringLiteral("登録件数 %1 件").arg(table->RecordCount()));
     }
@@ -933,6 +1006,10 @@ void TFrmHin::TblHinAfterPost()
     const QString oldFlag = OldSetFlag;
     OldItemCode = 0;
     OldSetFlag.clear();
+    // A tool posting many rows holds the grid: nothing for the set links, and it counts
+    // once at its end.
+    if (TblHin.ControlsDisabled() && oldCode == code && oldFlag == flag)
+        return;
     if (oldFlag.isEmpty() && flag.isEmpty()) {
         ShowRecordCount();
         return;
@@ -1148,9 +1225,6 @@ void TFrmHin::SetRowSelect(bool on)
     }
     grid->SetOptions(options);
     ui->DBNav1->resize(on ? 120 : 270, ui->DBNav1->height());
-    // The item clipboard is not part of this window: in row-select mode its commands rest.
-    for (QToolButton *b : {ui->SpCut, ui->SpCopy, ui->SpPaste})
-        b->setEnabled(!on);
     ColEnter();
 }
 
@@ -1236,13 +1310,12 @@ void TFrmHin::PopMn1Popup()
     };
     const bool rows = RowSelect();
     item("MnGyoSel")->setChecked(rows);
-    item("MnHani")->setEnabled(false);
+    item("MnHani")->setEnabled(TblHin.Active());
     TZMGrid *grid = ui->DBGrd5;
     if (rows) {
-        // The item clipboard and its undo are not part of this window.
-        for (const char *n : {"MnUndo", "MnCut", "MnCopy", "MnPaste", "MnDel"})
-            item(n)->setEnabled(false);
-        item("MnAll")->setEnabled(true);
+        item("MnUndo")->setEnabled(UndoAvailable);
+        for (const char *n : {"MnCut", "MnCopy", "MnPaste", "MnDel", "MnAll"})
+            item(n)->setEnabled(true);
     } else {
         const bool editor = grid->EditorMode();
         item("MnUndo")->setEnabled(grid->CanUndo());

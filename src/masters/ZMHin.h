@@ -4,6 +4,7 @@
 #include "platform/db/Table.h"
 
 #include <QDialog>
+#include <QImage>
 
 namespace Ui {
 class TFrmHin;
@@ -57,6 +58,43 @@ public:
     DataSource DsrHsyList; // the kinds list beside the classifications
 
     TZMGrid *ItemGrid() const; // DBGrd5
+
+    // The item tools of the tool row (ZMHinTools.cpp).
+    enum BulkTool { UnitPrices, Costs, ListPrices, Factors, Texts };
+    // 範囲指定: row-select mode and the rows of a code range selected; false when the dialog
+    // was cancelled or the range selected nothing.
+    bool RangeSelect();
+    void SpClearClick();
+    void SpCdAddClick();
+    void BulkChange(BulkTool tool);
+    // The classification shown in the chooser, 0 for all.
+    int ChosenClass() const;
+    // The picture panel (ZMHinPicture.cpp). PictureSource: 1 a .jpg file, 2 a .bmp file or
+    // the clipboard, 0 the stored picture.
+    short PictureSource = 0;
+    void ShowItemPicture();
+    void SpPicClick();
+    void SpGFileClick();
+    void SpGCopyClick();
+    void SpGPasteClick();
+    void SpGDspClick();
+    void SpGOkClick();
+    void SpGCancelClick();
+    void SpGDelClick();
+    // The item master folders (ZMHinFolders.cpp): the master chooser, the list page's
+    // commands and the backup of the master in use.
+    void ChooseMaster(int index);
+    bool MountItemMaster(const QString &folder);
+    void EmptyItemMaster();
+    void BtnCreClick();
+    void Button5Click();
+    void Button3Click();
+    void BtBackUpClick();
+    // The item clipboard and undo of row-select mode (ZMHinTools.cpp).
+    void ItemCut(bool cut);
+    void ItemDelete();
+    void ItemPaste();
+    void ItemUndo();
 
     // State the item tools read and set.
     bool UndoAvailable = false;
@@ -132,10 +170,27 @@ private:
     QLabel *countPanel_ = nullptr;
     int currentPage_ = Items;
     bool itemFieldsReady_ = false;
+    // The items were just listed for the window's opening: the page shown first lists them
+    // no second time.
+    bool listedOnOpening_ = false;
     bool closed_ = false; // FormClose ran
     void closeOnce();
     QString itemMasterBusy_;
     QString itemMasterTrouble_;
+
+    // The codes proposed to the code change and the field deletion: the lowest and the highest
+    // selected, the highest lowered to the end of the lowest's classification.
+    std::pair<int, int> proposedRange();
+    QList<int> selectedCodes();
+    void afterItemTool();
+    void setUpPicturePanel();
+    void setUpMasterCommands();
+    void reopenItemTables();
+    void showPanelPicture(const QImage &image);
+    void enablePictureButtons(bool copy, bool paste, bool actualSize, bool remove, bool store);
+    QImage shownPicture_;
+    QString chosenFile_; // the .jpg file of PictureSource 1 // a tool posts many rows: no count and
+                         // no set-link work per post
 
     // Between events of the tables.
     int OldItemCode = 0;

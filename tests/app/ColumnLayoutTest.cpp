@@ -4,6 +4,7 @@
 #include "estimate/ColumnLayout.h"
 #include "estimate/MeiIni2.h"
 #include "platform/sys/IoError.h"
+#include "support/CaseNames.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -281,7 +282,13 @@ INSTANTIATE_TEST_SUITE_P(Moves, ColumnMoveTest,
                                            MoveCase {"BtnUp", {2, 3, 4}, "13452678"},
                                            MoveCase {"BtnUp", {0, 3}, "12345678"},
                                            MoveCase {"BtnDown", {2, 7}, "12345678"},
-                                           MoveCase {"BtnDown", {2, 4}, "12435678"}));
+                                           MoveCase {"BtnDown", {2, 4}, "12435678"}),
+                         [](const auto &info) {
+                             std::string rows;
+                             for (const int row : info.param.selected)
+                                 rows += std::to_string(row);
+                             return testsupport::caseName(info.param.button, rows);
+                         });
 
 TEST_F(ColumnDialogTest, ProtectedColumnsStayAndResetRestoresCatalogueWidths)
 {

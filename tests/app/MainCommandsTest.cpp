@@ -7,6 +7,7 @@
 #include "platform/print/Printer.h"
 #include "platform/print/PrinterList.h"
 #include "platform/sys/IniFile.h"
+#include "support/CaseNames.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -51,6 +52,23 @@ TEST_P(FileNameTest, RefusesTheElevenCharacters)
         << GetParam().name;
 }
 
+// The case's name: the refused characters by their names, which the case names would
+// otherwise share.
+std::string fileNameCase(std::string_view name)
+{
+    static const std::pair<char, const char *> names[]
+        = {{'\\', "Backslash"}, {':', "Colon"},    {',', "Comma"},
+           {';', "Semicolon"},  {'?', "Question"}, {'<', "Less"},
+           {'>', "Greater"},    {'|', "Bar"},      {'"', "Quote"}};
+    std::string text;
+    for (const char c : name) {
+        const auto named = std::find_if(std::begin(names), std::end(names),
+                                        [c](const auto &n) { return n.first == c; });
+        text += named != std::end(names) ? std::string(named->second) : std::string(1, c);
+    }
+    return testsupport::caseName(text);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Names, FileNameTest,
     ::testing::Values(NameCase {"見積 001", true}, NameCase {"", true},
@@ -58,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase {"a\\b", false}, NameCase {"a/b", false}, NameCase {"a:b", false},
                       NameCase {"a,b", false}, NameCase {"a;b", false}, NameCase {"a*b", false},
                       NameCase {"a?b", false}, NameCase {"a<b", false}, NameCase {"a>b", false},
-                      NameCase {"a|b", false}, NameCase {"a\"b", false}));
+                      NameCase {"a|b", false}, NameCase {"a\"b", false}),
+    [](const auto &info) { return fileNameCase(info.param.name); });
 
 // ---- Mail --------------------------------------------------------------------------------
 
@@ -229,7 +248,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FilterCase {"ﾃｷｽﾄ (*.txt)|*.txt", 0, ""},
                       FilterCase {"ｻﾞﾑﾘｵ 7 (*.zk7)|*.zk7|", 1, ".zk7"},
                       FilterCase {"ｴｸｾﾙ|*.xls;*.xlsx", 1, ".xls"}, FilterCase {"全て|*.*", 1, ""},
-                      FilterCase {"古い|*.zk?", 1, ""}));
+                      FilterCase {"古い|*.zk?", 1, ""}),
+    [](const auto &info) { return testsupport::caseName(info.param.filter, info.param.index); });
 
 // An export dialog's type change gives the name the type's extension, never an estimate's.
 TEST_F(MainCommandsTest, ATypeChangeOfTheSaveDialogTakesTheTypesExtension)
@@ -504,7 +524,8 @@ TEST_P(RepairRefusalTest, RefusesWhileAnEstimateIsOpen)
     EXPECT_FALSE(Database::TableExists(work, QStringLiteral("Z9KENMEI.DB")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Repairs, RepairRefusalTest, ::testing::Values("S1", "MnMIndex1"));
+INSTANTIATE_TEST_SUITE_P(Repairs, RepairRefusalTest, ::testing::Values("S1", "MnMIndex1"),
+                         [](const auto &info) { return testsupport::caseName(info.param); });
 
 TEST_F(MainCommandsTest, TheWorkFolderRepairRecreatesTheWorkTablesOnceConfirmed)
 {

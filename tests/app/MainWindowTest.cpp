@@ -9,6 +9,7 @@
 #include "platform/sys/IoError.h"
 #include "platform/ui/DbControls.h"
 #include "platform/ui/ErrorHandler.h"
+#include "support/CaseNames.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -104,8 +105,14 @@ INSTANTIATE_TEST_SUITE_P(Fields, RecordGlobalsTest,
                                            RecordCase {"fKinHa", {}, &KinHa, 1},
                                            RecordCase {"fKinHa", QStringLiteral("2"), &KinHa, 2},
                                            RecordCase {"fGSyori", {}, &GSyori, 1},
-                                           RecordCase {"fGSyori", QStringLiteral("2"), &GSyori,
-                                                       2}));
+                                           RecordCase {"fGSyori", QStringLiteral("2"), &GSyori, 2}),
+                         [](const auto &info) {
+                             const QVariant &value = info.param.value;
+                             return testsupport::caseName(info.param.field,
+                                                          value.isNull()
+                                                              ? std::string("Null")
+                                                              : value.toString().toStdString());
+                         });
 
 // The first start: nothing stored anywhere.
 TEST_F(MainWindowTest, FirstStartShowsTheDesignedWindow)
@@ -461,7 +468,10 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase {{QStringLiteral("a.zv4"), QStringLiteral("1")}, true, 0},
         CommandCase {{QStringLiteral("old.Zka")}, true, 0},
         CommandCase {{QStringLiteral("a.txt"), QStringLiteral("b"), QStringLiteral("1")}, false, 0},
-        CommandCase {{QStringLiteral("/d.zk7/file")}, false, 0}, CommandCase {{}, false, 0}));
+        CommandCase {{QStringLiteral("/d.zk7/file")}, false, 0}, CommandCase {{}, false, 0}),
+    [](const auto &info) {
+        return testsupport::caseName(info.param.arguments.join(u' ').toStdString());
+    });
 
 TEST_F(MainWindowTest, TheFirstShowHandsTheFileToTheOpenRoutineOnce)
 {
@@ -593,7 +603,12 @@ INSTANTIATE_TEST_SUITE_P(
                       BackupCase {"見積.zk7", 30, QTime(12, 0), true},
                       BackupCase {"~=見積.zk6", 30, QTime(12, 0), true},
                       // The work file of a backup whose writer died, however new.
-                      BackupCase {".~0123abcd-00beef", 0, QTime(9, 0), false}));
+                      BackupCase {".~0123abcd-00beef", 0, QTime(9, 0), false}),
+    [](const auto &info) {
+        const BackupCase &p = info.param;
+        return testsupport::caseName(p.name, p.daysAgo,
+                                     p.time.toString(QStringLiteral("hhmm")).toStdString());
+    });
 
 // The estimate's ﾌｧｲﾙ, 編集 and 見積書 stand first while it is active.
 TEST_F(MainWindowTest, TheActiveEstimatesMenusMergeIntoTheMenuBar)

@@ -17,6 +17,7 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -473,6 +474,35 @@ TEST_F(LineEntryTest, CodeGuidePicksGoOnlyWhereTheLineTakesThem)
         if (window->TblMei.State() != DataSetState::Browse)
             window->TblMei.Cancel();
     }
+}
+
+// A changed line posted where it stands refreshes the grid in place: the rows are not read
+// again, the view lays out nothing again, and the row indicator changes once (from the edited
+// to the browsed record), while the line's new amount is shown.
+TEST_F(LineEntryTest, APostedLineRefreshesTheGridInPlace)
+{
+    for (const char *quantity : {"1", "2", "3"})
+        postItem("12001", quantity, "1000");
+    window->TblMei.First();
+    window->TblMei.Next();
+    grid->setFocus();
+    press(Qt::Key_Return);
+    type("fMSu", QStringLiteral("7"));
+    ASSERT_EQ(window->TblMei.State(), DataSetState::Edit);
+    QAbstractItemModel *model = grid->model();
+    QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+    QSignalSpy layouts(model, &QAbstractItemModel::layoutChanged);
+    QSignalSpy headers(model, &QAbstractItemModel::headerDataChanged);
+    window->TblMei.Post();
+    QApplication::processEvents();
+    EXPECT_EQ(resets.size(), 0);
+    EXPECT_EQ(layouts.size(), 0);
+    EXPECT_EQ(headers.size(), 1);
+    EXPECT_EQ(window->TblMei.RecNo(), 2);
+    EXPECT_EQ(window->TblMei.FieldByName("fMSu").AsString(), QStringLiteral("7"));
+    const int kin = grid->Columns().IndexOf(QStringLiteral("fKin"));
+    ASSERT_GE(kin, 0);
+    EXPECT_EQ(model->index(1, kin).data().toString().remove(u','), QStringLiteral("7000"));
 }
 
 // The backup waits for the user to pause: posting only asks for it, the window writes it once

@@ -8,17 +8,23 @@
 #include "core/SelKake.h"
 #include "core/ZMGrid.h"
 #include "estimate/MisEdit.h"
+#include "masters/Image1.h"
 #include "masters/ZM50Gid.h"
 #include "masters/ZM50Gid2.h"
+#include "platform/sys/Jpeg.h"
 #include "platform/ui/DbControls.h"
 #include "platform/ui/DbGrid.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
 #include <QStatusBar>
 #include <QTest>
+#include <QToolButton>
 #include <QWindow>
+
+#include "ui_Image1.h"
 
 namespace {
 
@@ -490,6 +496,39 @@ TEST_F(GuideWindowsTest, TheCodeGuideFollowsTheCodesTypedOnTheCover)
     window->TblKen.Edit();
     window->TblKen.FieldByName("fTeiCD").SetText(QStringLiteral("3"));
     EXPECT_EQ(codes->Qry1.FieldByName("fTeiCD").AsInteger(), 3);
+}
+
+// 表示 ▶ 明細の画像: the picture dialog of the current line, captioned with its name; a picture
+// pasted into it is stored in the line as JPEG data.
+TEST_F(WindowKeysTest, LinePictureFromTheViewMenu)
+{
+    postItem("2");
+    window->TblMei.First();
+    QImage picture(60, 40, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    QApplication::clipboard()->setImage(picture);
+    bool shown = false;
+    whenShown<TFrImage>([&](TFrImage *d) {
+        shown = true;
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("継手"));
+        EXPECT_FALSE(d->ui->BtReal->isEnabled());
+        EXPECT_FALSE(d->ui->BtDelete->isEnabled());
+        d->ui->BtPaste->click();
+        EXPECT_TRUE(d->ui->BtOk->isEnabled());
+        d->ui->BtOk->click();
+    });
+    QMenu *view = main->findChild<QMenu *>(QStringLiteral("View1"));
+    ASSERT_TRUE(view);
+    Q_EMIT view->aboutToShow();
+    QAction *image = command("MnImage");
+    ASSERT_TRUE(image->isEnabled());
+    image->trigger();
+    ASSERT_TRUE(shown);
+    if (window->TblMei.State() != DataSetState::Browse)
+        window->TblMei.Post();
+    const QByteArray stored = window->TblMei.FieldByName("fImage").AsBytes();
+    EXPECT_TRUE(stored.startsWith("\xff\xd8"));
+    EXPECT_EQ(jpeg::decode(stored).size(), QSize(60, 40));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "files/ColumnLayoutFile.h"
 #include "platform/sys/IoError.h"
+#include "support/CaseNames.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -54,7 +55,10 @@ TEST_P(ColumnLayoutFileSizeTest, WritesWholeRecordsAndReadsThemBack)
 
 INSTANTIATE_TEST_SUITE_P(Counts, ColumnLayoutFileSizeTest,
                          ::testing::Values(SizeCase {20, 220}, SizeCase {21, 440}, SizeCase {0, 0},
-                                           SizeCase {1, 220}, SizeCase {66, 880}));
+                                           SizeCase {1, 220}, SizeCase {66, 880}),
+                         [](const auto &info) {
+                             return testsupport::caseName(info.param.columns);
+                         });
 
 TEST(ColumnLayoutFile, KeepsNamesInNineNulPaddedBytesAndSignedWidths)
 {

@@ -3,6 +3,7 @@
 #include "core/ZMGrid.h"
 #include "masters/SetHin.h"
 #include "masters/ZMHin.h"
+#include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DbNavigator.h"
 #include "support/ModalDialogs.h"
@@ -134,6 +135,24 @@ TEST_F(ItemWindowTest, ChooserAndCountShowTheClassificationAndTheMaster)
     EXPECT_EQ(w->windowTitle(), QStringLiteral("品名管理"));
     w->ShowPage(TFrmHin::Classes);
     EXPECT_EQ(count(*w), QStringLiteral("登録件数 2 件"));
+}
+
+// Opening the window lists the items once, for the grid; the count of the whole master is
+// the database's count, not a second list.
+TEST_F(ItemWindowTest, OpeningListsTheItemsOnce)
+{
+    addClass(1, 100, QStringLiteral("鉄筋"));
+    constexpr int Items = 100;
+    for (int code = 1001; code < 1001 + Items; ++code)
+        addItem(code);
+    const qint64 before = Connection::rowsStepped();
+    auto w = open();
+    w->show();
+    QApplication::processEvents();
+    EXPECT_EQ(count(*w), QStringLiteral("登録件数 100／100 件"));
+    EXPECT_LT(Connection::rowsStepped() - before, 2 * Items);
+    choose(*w, 1); // a classification chosen lists its items again
+    EXPECT_EQ(count(*w), QStringLiteral("登録件数 100／100 件"));
 }
 
 // On every page each caption fits its button. Pictures of the pages go to the folder

@@ -227,6 +227,36 @@ TEST_F(MaterialGuideTest, ThePrefixSearchListsWhatThePrefixAdmits)
     }
 }
 
+// A name searched in the window finds the items matches() admits: the database narrows the
+// rows by the name, and letter case, quotes and texts CP932 cannot hold change nothing.
+TEST_F(MaterialGuideTest, TheNameSearchFindsWhatTheRuleAdmits)
+{
+    const char *const names[] = {"鋼管 15A", "鋼管 15a", "SGP鋼管",   "ｺｳｶﾝ", "it's 鋼管",
+                                 "鋼",       "管鋼",     "𠮷野 鋼管", "?管",  "15A"};
+    int code = 3001;
+    std::map<int, QString> stored;
+    for (const char *name : names) {
+        stored[code] = QString::fromUtf8(name);
+        addItem(code++, {{"fMei", QString::fromUtf8(name)}});
+    }
+    for (const char *wanted : {"鋼管", "15A", "15a", "it's", "ｺｳ", "𠮷", "?", "鋼管 15A"}) {
+        SCOPED_TRACE(wanted);
+        GuideSearch rule;
+        rule.name = QString::fromUtf8(wanted);
+        QList<int> expected;
+        for (const auto &[c, name] : stored)
+            if (rule.matches({}, name, 0))
+                expected.append(c);
+        search("EdMei", rule.name);
+        guideWindow->SearchStart();
+        QList<int> found;
+        for (guideWindow->TblGHin.First(); !guideWindow->TblGHin.Eof(); guideWindow->TblGHin.Next())
+            if (const int c = guideWindow->TblGHin.FieldByName("fCD").AsInteger(); c > 3000)
+                found.append(c);
+        EXPECT_EQ(found, expected);
+    }
+}
+
 // Items written without a kind stand, like items of kind 0, under their classification's kind.
 TEST_F(MaterialGuideTest, KindViewListsItemsWithoutAKindUnderTheirClassificationsKind)
 {

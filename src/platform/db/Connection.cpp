@@ -442,11 +442,22 @@ void Stmt::bindAll(const QVariantList &values, int first)
         bind(first + i, values[i]);
 }
 
+namespace {
+qint64 stepped = 0;
+} // namespace
+
+qint64 Connection::rowsStepped()
+{
+    return stepped;
+}
+
 bool Stmt::step()
 {
     const int rc = sqlite3_step(stmt_);
-    if (rc == SQLITE_ROW)
+    if (rc == SQLITE_ROW) {
+        ++stepped;
         return true;
+    }
     if (rc == SQLITE_DONE)
         return false;
     conn_->fail(rc, table_);
@@ -665,6 +676,9 @@ Connection::~Connection()
 
 void Connection::finalizeAll()
 {
+    for (auto &[owner, read] : reads_)
+        read.stmt.reset(); // borrowed from the statements finalized here
+    readsOpen_ = false;
     for (auto &[text, cached] : byText_)
         sqlite3_finalize(cached.stmt);
     for (auto &[id, cached] : byId_)
@@ -676,6 +690,8 @@ void Connection::finalizeAll()
 Stmt Connection::borrow(CachedStmt &cached, const QString &sql, const QString &table)
 {
     if (cached.stmt && !cached.busy) {
+        if (readsOpen_ && !sqlite3_stmt_readonly(cached.stmt))
+            endForwardReads();
         cached.busy = true;
         return Stmt(cached.stmt, this, table, &cached);
     }
@@ -685,6 +701,8 @@ Stmt Connection::borrow(CachedStmt &cached, const QString &sql, const QString &t
                                       cached.stmt ? 0 : SQLITE_PREPARE_PERSISTENT, &fresh, nullptr);
     if (rc != SQLITE_OK)
         fail(rc, table);
+    if (readsOpen_ && fresh && !sqlite3_stmt_readonly(fresh))
+        endForwardReads();
     if (cached.stmt) // a second borrow of a statement in use: its own copy, finalized after use
         return Stmt(fresh, this, table, nullptr);
     cached.stmt = fresh;
@@ -753,6 +771,7 @@ int Connection::changes() const
 
 void Connection::exec(const QString &sql, const QString &table)
 {
+    endForwardReads();
     char *err = nullptr;
     const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &err);
     sqlite3_free(err);
@@ -908,6 +927,50 @@ void Connection::rollback()
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     invalidateUsers();
     takePendingJournal();
+}
+
+Connection::ForwardRead *Connection::forwardRead(const DataSet *owner)
+{
+    if (reads_.empty())
+        return nullptr;
+    const auto it = reads_.find(owner);
+    return it == reads_.end() ? nullptr : &it->second;
+}
+
+Connection::ForwardRead &Connection::startForwardRead(const DataSet *owner, Stmt stmt)
+{
+    ForwardRead &read = reads_[owner];
+    read.stmt = std::make_unique<Stmt>(std::move(stmt));
+    read.at = 0;
+    readsOpen_ = true;
+    if (!readsEndPosted_ && QCoreApplication::instance()) {
+        readsEndPosted_ = true;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [folder = folder_] {
+                if (auto conn = find(folder)) {
+                    conn->readsEndPosted_ = false;
+                    conn->endForwardReads();
+                }
+            },
+            Qt::QueuedConnection);
+    }
+    return read;
+}
+
+void Connection::dropForwardRead(const DataSet *owner)
+{
+    if (!reads_.empty())
+        reads_.erase(owner);
+}
+
+void Connection::endForwardReads()
+{
+    if (!readsOpen_)
+        return;
+    readsOpen_ = false;
+    for (auto &[owner, read] : reads_)
+        read.stmt.reset();
 }
 
 void Connection::tableRowsChanged(const QString &tableName)

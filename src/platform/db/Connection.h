@@ -173,6 +173,27 @@ public:
     std::shared_ptr<RowChanges> watchRows(const QString &tableName);
     qint64 dataVersion(); // changes when another connection commits
 
+    // The forward read of a component: a statement whose next step gives the row at `at` of
+    // the component's order, each with its values, open between the moves of a walk. The
+    // statement ends before anything else is written or run here, and when the event loop
+    // runs again, so that no read holds the folder while the user works; the rows read stay
+    // known to the component until it drops the read.
+    struct ForwardRead {
+        std::unique_ptr<Stmt> stmt; // null once ended
+        int at = 0;
+    };
+    ForwardRead *forwardRead(const DataSet *owner); // null when none
+    ForwardRead &startForwardRead(const DataSet *owner, Stmt stmt); // bind it afterwards
+    void dropForwardRead(const DataSet *owner);
+    void endForwardReads();
+    // Only a folder journalled in the write-ahead log lets a read stay open: elsewhere an
+    // open read would keep other machines from writing.
+    bool keepsReadsOpen() const { return wal_; }
+
+    // Rows SQLite has handed the layer so far, on every connection (to tell how often rows
+    // are read).
+    static qint64 rowsStepped();
+
     // Throws the DbError (or KeyViolation) for a failed SQLite call.
     [[noreturn]] void fail(int rc, const QString &table) const;
     // "<database file> に書き込めません。" and the reason.
@@ -210,6 +231,9 @@ private:
     bool rollbackOnly_ = false;
     std::set<DataSet *> users_;
     std::vector<std::weak_ptr<RowChanges>> watches_;
+    std::unordered_map<const DataSet *, ForwardRead> reads_;
+    bool readsOpen_ = false; // a forward read's statement may be open
+    bool readsEndPosted_ = false;
 };
 
 // Structure changes on an open folder database (Database.cpp).

@@ -189,7 +189,8 @@ void DataSet::resolvePending()
 
 void DataSet::toFirstRow()
 {
-    if (rowCount() == 0) {
+    // The first row read is the first row: the rows after it need not be known yet.
+    if (!fetchRowAt(0) && rowCount() == 0) {
         clearCurrent();
         return;
     }
@@ -345,8 +346,16 @@ int DataSet::MoveBy(int distance)
         afterScroll();
         return 0;
     }
-    const int n = rowCount();
     const int from = pos_;
+    if (distance > 0 && distance <= std::numeric_limits<int>::max() - from
+        && fetchRowAt(from + distance)) {
+        // Forward to a row that is there: the rows beyond it need not be known.
+        moveTo(from + distance);
+        bof_ = eof_ = false;
+        afterScroll();
+        return distance;
+    }
+    const int n = rowCount();
     const int to = std::clamp(from + distance, 0, n - 1);
     if (to != from)
         moveTo(to);
@@ -387,7 +396,7 @@ bool DataSet::Bof()
 bool DataSet::IsEmpty()
 {
     checkActive();
-    return state_ != DataSetState::Insert && rowCount() == 0;
+    return state_ != DataSetState::Insert && !fetchRowAt(0) && rowCount() == 0;
 }
 
 int DataSet::RecordCount()

@@ -187,6 +187,16 @@ private:
     QString comparison(QVariantList &params)
     {
         const QString left = operand(params);
+        if (keyword("contains")) {
+            // "a contains 'b'": the text b stands somewhere in a.
+            advance();
+            const QString right = operand(params);
+            if (caseInsensitive_)
+                return QStringLiteral("(instr(upper(") + left + QStringLiteral("), upper(") + right
+                    + QStringLiteral(")) > 0)");
+            return QStringLiteral("(instr(") + left + QStringLiteral(", ") + right
+                + QStringLiteral(") > 0)");
+        }
         if (keyword("is")) {
             advance();
             bool negate = false;

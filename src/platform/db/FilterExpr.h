@@ -1,7 +1,7 @@
 #pragma once
 
-// Internal: filter expressions ("(fFLG = 1) and (fPrtFlg = 0)", "fSetFlg = '1'") as SQL
-// conditions with bound values.
+// Internal: filter expressions ("(fFLG = 1) and (fPrtFlg = 0)", "fSetFlg = '1'",
+// "fMei contains '鋼管'") as SQL conditions with bound values.
 
 #include <QString>
 #include <QVariantList>

@@ -39,6 +39,24 @@ QString equalTo(const QString &expr, const QVariant &value, QVariantList &params
 
 constexpr int kMaxCachedRows = 4096;
 
+// The rowids and rows of the order under the base conditions.
+template<class Base>
+const SqlText &rowsWithValues(Base &base, const TableSchema &schema, const TableOrder &order)
+{
+    if (base.filteredRowsSql.isEmpty())
+        base.filteredRowsSql = SqlText(QStringLiteral("SELECT rowid,") + schema.columns
+                                       + QStringLiteral(" FROM ") + quoteIdent(schema.name)
+                                       + base.where + QStringLiteral(" ORDER BY ") + order.orderBy);
+    return base.filteredRowsSql;
+}
+
+// The rows of a component are read again: its forward read goes.
+void dropForwardRead(const std::shared_ptr<Connection> &conn, const DataSet *owner)
+{
+    if (conn)
+        conn->dropForwardRead(owner);
+}
+
 // An automatic number is drawn (the greatest one + 1) and inserted under one write lock, so
 // that no other connection, of this machine or another, draws the same number in between.
 // Outside a transaction of its own caller the draw takes one for itself.
@@ -149,6 +167,7 @@ void Table::orderChanged()
     resolveOrder();
     range_.reset();
     applyMasterRange();
+    dropForwardRead(conn_, this);
     rowsValid_ = false;
     resyncAfterRowsChanged();
 }
@@ -240,6 +259,7 @@ void Table::openCursor()
         throw;
     }
     range_.reset();
+    dropForwardRead(conn_, this);
     rowsValid_ = false;
     rows_.clear();
     rowPos_.clear();
@@ -254,6 +274,7 @@ void Table::openCursor()
 void Table::closeCursor()
 {
     unlinkMaster();
+    dropForwardRead(conn_, this);
     if (conn_)
         conn_->detach(this);
     if (Session *session = Session::Find(sessionName_))
@@ -417,20 +438,19 @@ QString Table::rangeSql(const QVariantList &start, const QVariantList &end, QVar
     return conds.join(QStringLiteral(" AND "));
 }
 
+// The whole list of rows. A forward read still open goes on giving the rows after the ones it
+// gave, each checked against the list.
 void Table::buildRows()
 {
     BaseConditions &base = baseConditions();
+    if (const auto *read = conn_->forwardRead(this); read && (!read->stmt || hasRecordFilter()))
+        conn_->dropForwardRead(this);
     rows_.clear();
     if (hasRecordFilter()) {
         // Rows a record filter lets through are known only by reading them: every row of the
         // order comes in one statement and is tested as it comes; only the rows that pass
         // stay in the cache.
-        if (base.filteredRowsSql.isEmpty())
-            base.filteredRowsSql
-                = SqlText(QStringLiteral("SELECT rowid,") + schema_->columns
-                          + QStringLiteral(" FROM ") + quoteIdent(schema_->name) + base.where
-                          + QStringLiteral(" ORDER BY ") + order_->orderBy);
-        Stmt st = connection().prepare(base.filteredRowsSql, tableName_);
+        Stmt st = connection().prepare(rowsWithValues(base, *schema_, *order_), tableName_);
         st.bindAll(base.params);
         std::vector<QVariant> row;
         while (st.step()) {
@@ -473,7 +493,9 @@ int Table::rowCount()
 
 qint64 Table::rowKey(int pos)
 {
-    ensureRows();
+    // The rows a forward read gave are known before the list is.
+    if (!rowsValid_ && !(pos < int(rows_.size()) && conn_ && conn_->forwardRead(this)))
+        buildRows();
     return rows_.at(size_t(pos));
 }
 
@@ -539,9 +561,70 @@ const std::vector<QVariant> *Table::fetchRow(qint64 key, bool fresh)
     return &cacheRow(key, st, 0);
 }
 
+// A range is read forward by one statement that gives each row with its values, so that a
+// walk from the first row reads every row once and an open range shows its first record after
+// one step. The whole list of rows is read only when a caller needs it (the count, a record
+// number, a bookmark, a move backwards, a row far ahead). Null when no row stands at pos.
 const std::vector<QVariant> *Table::fetchRowAt(int pos)
 {
-    const qint64 key = rowKey(pos);
+    if (pos < 0)
+        return nullptr;
+    Connection &conn = connection();
+    Connection::ForwardRead *read = conn.forwardRead(this);
+    if (!rowsValid_ && !read && pos < TableSchema::kPageRows && !hasRecordFilter()) {
+        rows_.clear();
+        rowPos_.clear();
+        BaseConditions &base = baseConditions();
+        read = &conn.startForwardRead(
+            this, conn.prepare(rowsWithValues(base, *schema_, *order_), tableName_));
+        read->stmt->bindAll(base.params);
+    }
+    if (read && read->stmt && pos >= read->at) {
+        // A folder other machines share is not held between moves: there the statement reads
+        // on to the end of a page of rows and ends; the rows after it are found by the list.
+        const bool keepOpen = conn.keepsReadsOpen();
+        const int until
+            = keepOpen ? pos : (pos / TableSchema::kPageRows + 1) * TableSchema::kPageRows - 1;
+        if (pos - read->at >= TableSchema::kPageRows) // far ahead: the list and a read by rowid
+            read->stmt.reset();
+        while (read && read->stmt && read->at <= until) {
+            bool row = false;
+            try {
+                row = read->stmt->step();
+            } catch (...) {
+                conn.dropForwardRead(this);
+                rowsValid_ = false;
+                throw;
+            }
+            if (!row) {
+                if (!rowsValid_ && read->at == int(rows_.size()))
+                    rowsValid_ = true; // the rows are all known now
+                conn.dropForwardRead(this);
+                read = nullptr;
+                break;
+            }
+            const qint64 key = read->stmt->int64(0);
+            if (read->at < int(rows_.size())) {
+                if (rows_[size_t(read->at)] != key) { // the list was read since and differs
+                    read->stmt.reset();
+                    break;
+                }
+            } else {
+                rows_.push_back(key);
+            }
+            ++read->at;
+            if (cache_.size() >= kMaxCachedRows)
+                forgetRows();
+            cacheRow(key, *read->stmt, 1);
+        }
+        if (read && !keepOpen)
+            read->stmt.reset();
+    }
+    if (!rowsValid_ && pos >= int(rows_.size()))
+        buildRows();
+    if (pos >= int(rows_.size()))
+        return nullptr;
+    const qint64 key = rows_[size_t(pos)];
     const bool walking = pos > 0 && pos == lastFetched_ + 1;
     lastFetched_ = pos;
     if (const auto it = cache_.find(key); it != cache_.end())
@@ -654,6 +737,7 @@ bool Table::updateRow(qint64 key, const std::vector<QVariant> &values,
     st.exec();
     if (connection().changes() == 0) {
         forgetRow(key);
+        dropForwardRead(conn_, this);
         rowsValid_ = false;
         throwError(dbmsg::recordGone());
     }
@@ -674,7 +758,7 @@ void Table::deleteRow(qint64 key)
     st.exec();
     forgetRow(key);
     rowWritten(key);
-    if (rowsValid_) {
+    if (rowsValid_ || conn_->forwardRead(this)) {
         const auto it = std::find(rows_.begin(), rows_.end(), key);
         if (it != rows_.end())
             rows_.erase(it);
@@ -685,6 +769,7 @@ void Table::deleteRow(qint64 key)
 void Table::rowsChanged()
 {
     conditionsChanged();
+    dropForwardRead(conn_, this);
     rowsValid_ = false;
     rows_.clear();
     rowPos_.clear();
@@ -693,6 +778,7 @@ void Table::rowsChanged()
 
 void Table::reloadRowList()
 {
+    dropForwardRead(conn_, this);
     rowsValid_ = false;
     rowPos_.clear();
 }
@@ -777,6 +863,7 @@ int Table::DeleteRange(const QVariantList &start, const QVariantList &end)
             rowWritten(key);
     // The cursor's rows go in one step: the range is empty now.
     forgetRows();
+    dropForwardRead(conn_, this);
     rows_.clear();
     rowPos_.clear();
     rowsValid_ = true;

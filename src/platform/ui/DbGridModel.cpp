@@ -294,13 +294,17 @@ void DBGridModel::refresh()
         reload();
         return;
     }
-    const int before = shape_.currentRow;
+    const Shape before = shape_;
     shape_ = now;
-    if (before >= 0 && before != now.currentRow && before < now.rows)
-        emit headerDataChanged(Qt::Vertical, before, before);
+    // The row indicator changes only where the current row or its state does: a header
+    // change makes the view lay its rows out again, so none is told without one.
+    const bool moved = before.currentRow != now.currentRow;
+    if (moved && before.currentRow >= 0 && before.currentRow < now.rows)
+        emit headerDataChanged(Qt::Vertical, before.currentRow, before.currentRow);
     if (now.currentRow >= 0) {
         emit dataChanged(index(now.currentRow, 0), index(now.currentRow, columnCount() - 1));
-        emit headerDataChanged(Qt::Vertical, now.currentRow, now.currentRow);
+        if (moved || before.state != now.state)
+            emit headerDataChanged(Qt::Vertical, now.currentRow, now.currentRow);
     }
     emit currentRecordChanged();
 }

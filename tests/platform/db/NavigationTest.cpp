@@ -1,5 +1,7 @@
 #include "DbFixture.h"
 
+#include "platform/db/Connection.h"
+
 namespace {
 
 // Lines of two estimates: FrmMis has levels 0 (rows 1-3), 1 (rows 1-2) and 2 (row 1).
@@ -335,6 +337,68 @@ TEST_F(DbTest, WalksMoreRowsThanAreKeptRead)
     move.Execute();
     EXPECT_EQ(move.MovedCount(), Rows);
     EXPECT_EQ(t->FieldByName("fMei").AsString(), "品名2");
+}
+
+// A walk over a range reads each of its rows once, in one statement, also when the count is
+// asked for on the way (as a grid asks) and the folder's structure changes meanwhile; a row
+// written during the walk shows as written and the walk goes on where it was.
+TEST_F(DbTest, AWalkReadsEachRowOnce)
+{
+    {
+        auto t = lines();
+        t->Open();
+        Transaction tx(*t);
+        for (int level = 0; level < 3; ++level) {
+            for (int row = 1; row <= 100; ++row) {
+                t->Append();
+                t->FieldByName("fMisNo").SetAsString("FrmMis");
+                t->FieldByName("fKouNo").SetAsInteger(level);
+                t->FieldByName("fGyoNo").SetAsInteger(row);
+                t->FieldByName("fMei").SetAsString(QString("品名%1").arg(row));
+                t->Post();
+            }
+        }
+        tx.Commit();
+    }
+    auto t = lines();
+    t->Open();
+    const qint64 before = Connection::rowsStepped();
+    t->SetRange({"FrmMis", 1}, {"FrmMis", 1});
+    int row = 0;
+    for (t->First(); !t->Eof(); t->Next())
+        ASSERT_EQ(t->FieldByName("fGyoNo").AsInteger(), ++row);
+    EXPECT_EQ(row, 100);
+    EXPECT_EQ(Connection::rowsStepped() - before, 100);
+
+    // The count in the middle of a walk reads the list of rows, and the walk reads on.
+    t->First();
+    const qint64 again = Connection::rowsStepped();
+    for (row = 1; row < 50; ++row)
+        t->Next();
+    EXPECT_EQ(t->RecordCount(), 100);
+    TableDef clip = linesDef();
+    clip.fileName = "Z9WMEI.DB";
+    Database::CreateTable(folder, clip); // the structure changes under the open read
+    Database::CreateTable(folder, clip);
+    for (; !t->Eof(); t->Next())
+        ASSERT_EQ(t->FieldByName("fGyoNo").AsInteger(), row++);
+    EXPECT_EQ(row, 101);
+    EXPECT_LE(Connection::rowsStepped() - again, 100 + 100 + TableSchema::kPageRows);
+
+    // A row posted during the walk.
+    int seen = 0;
+    for (t->First(); !t->Eof(); t->Next()) {
+        ++seen;
+        if (t->FieldByName("fGyoNo").AsInteger() == 10) {
+            t->Edit();
+            t->FieldByName("fMei").SetAsString("書換");
+            t->Post();
+        }
+        ASSERT_EQ(t->FieldByName("fGyoNo").AsInteger(), seen);
+    }
+    EXPECT_EQ(seen, 100);
+    ASSERT_TRUE(t->FindKey({"FrmMis", 1, 10}));
+    EXPECT_EQ(t->FieldByName("fMei").AsString(), "書換");
 }
 
 TEST_F(Lines, DeleteMovesToTheNextRowAndAfterTheLastToThePrior)

@@ -1,0 +1,201 @@
+#include "masters/ItemBulk.h"
+
+#include "core/FieldNumbers.h"
+#include "core/myLib50.h"
+#include "masters/ItemLogs.h"
+#include "platform/db/Database.h"
+#include "platform/text/Cp932.h"
+#include "platform/text/NumberFormat.h"
+
+#include <algorithm>
+
+namespace hin {
+
+namespace {
+
+// x on a multiple of unitRaw (a raw Fixed) by the rounding kind, on its magnitude.
+Fixed roundToPriceUnit(int kind, std::int64_t unitRaw, Fixed x)
+{
+    const std::int64_t rest = x.raw() % unitRaw;
+    const std::int64_t restSize = rest < 0 ? -rest : rest;
+    const std::int64_t truncated = x.raw() - rest;
+    const bool up = kind == RoundingKind::Up ? restSize != 0
+        : kind == RoundingKind::Truncate     ? false
+                                             : restSize * 2 >= unitRaw;
+    if (!up)
+        return Fixed::fromRaw(truncated);
+    return Fixed::fromRaw(truncated + (x.raw() < 0 ? -unitRaw : unitRaw));
+}
+
+// The log of one change: the item log afresh with an empty set-link log; the rows' changes
+// and the log commit together.
+class BulkRun {
+public:
+    explicit BulkRun(DataSet &items) : items_(items), tx_(items), log_(SideFile::ItemLog)
+    {
+        items_.DisableControls();
+    }
+    ~BulkRun()
+    {
+        if (items_.State() == DataSetState::Edit || items_.State() == DataSetState::Insert)
+            items_.Cancel();
+        items_.EnableControls();
+    }
+    void log() { log_.addItem(items_, ExistedStill); }
+    void commit()
+    {
+        log_.finish();
+        tx_.Commit();
+        log_.publish();
+        EmptySideFile(SideFile::SetLog);
+    }
+
+private:
+    DataSet &items_;
+    Transaction tx_;
+    LogStream log_;
+};
+
+} // namespace
+
+Fixed PercentOf(int percent, Fixed x)
+{
+    return x * Fixed::fromRaw(std::int64_t(percent) * (Fixed::Scale / 100));
+}
+
+Fixed RoundPrice(int kind, int position, Fixed x)
+{
+    if (x.isZero())
+        return x;
+    if (position <= OneDecimal)
+        return RoundValue(kind, 1, x);
+    if (position == Whole)
+        return RoundValue(kind, 0, x);
+    std::int64_t unit = 1;
+    for (int m = Whole; m < std::min(position, int(LastPricePosition)); ++m)
+        unit *= 10;
+    if (x <= Fixed::fromRaw(unit * Fixed::Scale))
+        return RoundValue(kind, 1, x);
+    return roundToPriceUnit(kind, unit * Fixed::Scale, x);
+}
+
+Fixed RoundFactor(int kind, int position, Fixed x)
+{
+    const int decimals = 4 - std::clamp(position, 0, 4);
+    return RoundValue(kind, decimals, x);
+}
+
+std::optional<int> PercentEntry(const QString &text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    return fmt::strToInt(text);
+}
+
+QString ReplaceAll(QStringView s, QStringView p, QStringView r, bool caseSensitive, int *count)
+{
+    if (count)
+        *count = 0;
+    if (s.isEmpty() || p.isEmpty())
+        return s.toString();
+    const auto upper = [caseSensitive](QStringView t) {
+        QString u = t.toString();
+        if (!caseSensitive) {
+            for (QChar &c : u) {
+                if (c >= u'a' && c <= u'z')
+                    c = QChar(c.unicode() - u'a' + u'A');
+            }
+        }
+        return u;
+    };
+    const QString hay = upper(s);
+    const QString needle = upper(p);
+    QString out;
+    qsizetype from = 0;
+    for (qsizetype at; (at = hay.indexOf(needle, from)) >= 0; from = at + needle.size()) {
+        out += s.sliced(from, at - from);
+        out += r;
+        if (count)
+            ++*count;
+    }
+    out += s.sliced(from);
+    return out;
+}
+
+void ChangePrices(DataSet &items, const QList<Bookmark> &rows, const PriceChange &change)
+{
+    BulkRun run(items);
+    for (const Bookmark &row : rows) {
+        items.GotoBookmark(row);
+        run.log();
+        Fixed x = engine::fixedOf(items.FieldByName(change.source));
+        items.Edit();
+        x = change.percent
+            ? RoundPrice(change.rounding, change.position, PercentOf(*change.percent, x))
+            : Fixed();
+        engine::put(items.FieldByName(change.target), x);
+        items.Post();
+    }
+    run.commit();
+}
+
+void ChangeFactors(DataSet &items, const QList<Bookmark> &rows, const FactorChange &change)
+{
+    const QString source = QStringLiteral("fKake%1").arg(std::clamp(change.source, 1, 5));
+    const QString target = QStringLiteral("fKake%1").arg(std::clamp(change.target, 1, 5));
+    BulkRun run(items);
+    for (const Bookmark &row : rows) {
+        items.GotoBookmark(row);
+        run.log();
+        Fixed x = engine::fixedOf(items.FieldByName(source));
+        items.Edit();
+        x = change.percent
+            ? RoundFactor(change.rounding, change.position, PercentOf(*change.percent, x))
+            : Fixed();
+        engine::put(items.FieldByName(target), x);
+        items.Post();
+    }
+    run.commit();
+}
+
+int ReplaceTexts(DataSet &items, const QList<Bookmark> &rows, const TextReplacement &change)
+{
+    struct Slot {
+        bool on;
+        const char *field;
+    };
+    const Slot texts[]
+        = {{change.name, "fMei"}, {change.partNumber, "fHinban"}, {change.unit, "fTani"}};
+    BulkRun run(items);
+    int changed = 0;
+    for (const Bookmark &row : rows) {
+        items.GotoBookmark(row);
+        bool logged = false;
+        for (const Slot &slot : texts) {
+            if (!slot.on)
+                continue;
+            Field &field = items.FieldByName(slot.field);
+            const QString before = field.AsString();
+            int replaced = 0;
+            QString after = ReplaceAll(before, change.oldText, change.newText, change.caseSensitive,
+                                       &replaced);
+            if (replaced == 0)
+                continue;
+            // The field's width counts CP932 bytes; the cut never splits a character.
+            if (field.Size() > 0)
+                after = cp932::leftBytes(after, field.Size());
+            if (!logged) {
+                run.log();
+                logged = true;
+                ++changed;
+            }
+            items.Edit();
+            field.SetAsString(after);
+            items.Post();
+        }
+    }
+    run.commit();
+    return changed;
+}
+
+} // namespace hin

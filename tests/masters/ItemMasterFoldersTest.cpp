@@ -1,0 +1,158 @@
+#include "ItemMasterFixture.h"
+
+#include "masters/ItemMasterFolders.h"
+#include "masters/ZMHin.h"
+#include "platform/db/Database.h"
+#include "platform/sys/AppFolders.h"
+#include "platform/sys/IniFile.h"
+#include "support/ModalDialogs.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace {
+
+class ItemMasterFoldersTest : public ItemMasterFixture {
+protected:
+    // A second master listed as 2 in a folder of its own with one item.
+    QString addSecondMaster()
+    {
+        const QString folder = root + QStringLiteral("/second/");
+        QDir().mkpath(folder);
+        hinfolders::CreateMaster(folder);
+        addRow(folder, QStringLiteral("Z9HIMST.DB"), {{"fCD", 7}, {"fHinsyu", 100}});
+        addRow(folder, QStringLiteral("Z9HINMEI.DB"),
+               {{"fCD", 7001}, {"fMei", QStringLiteral("二")}});
+        addRow(folders.work, QStringLiteral("Z9hink.DB"),
+               {{"fCD", 2}, {"fMei", QStringLiteral("第二")}, {"fPath", folder}});
+        return folder;
+    }
+    static QComboBox *chooser(TFrmHin &w)
+    {
+        return w.findChild<QComboBox *>(QStringLiteral("Combo2"));
+    }
+};
+
+TEST_F(ItemMasterFoldersTest, BackupFolderIsNamedByTheMoment)
+{
+    EXPECT_EQ(hinfolders::BackupFolderName(QDateTime(QDate(2024, 1, 5), QTime(13, 7, 9))),
+              QStringLiteral("h20240105_130709"));
+    addClass(1, 100);
+    addItem(1001);
+    const QString done = hinfolders::BackupMaster(folders.items, root,
+                                                  QDateTime(QDate(2024, 1, 5), QTime(13, 7, 9)));
+    EXPECT_EQ(done, root + QStringLiteral("/h20240105_130709/"));
+    Table copy(done, QStringLiteral("Z9HINMEI.DB"));
+    copy.Open();
+    EXPECT_EQ(copy.RecordCount(), 1);
+}
+
+// A new master deletes only the item master's tables of the folder; the work and
+// code-master folders are never targets.
+TEST_F(ItemMasterFoldersTest, NewMasterKeepsOtherTables)
+{
+    EXPECT_TRUE(hinfolders::ReservedFolder(folders.work));
+    EXPECT_TRUE(hinfolders::ReservedFolder(folders.masters));
+    EXPECT_FALSE(hinfolders::ReservedFolder(folders.items));
+    const QString folder = root + QStringLiteral("/mixed/");
+    QDir().mkpath(folder);
+    Database::CreateTable(folder, catalogDef(QStringLiteral("Z9hink.DB")));
+    hinfolders::CreateMaster(folder);
+    addRow(folder, QStringLiteral("Z9HINMEI.DB"), {{"fCD", 1001}});
+    hinfolders::CreateMaster(folder);
+    EXPECT_TRUE(Database::TableExists(folder, QStringLiteral("Z9hink.DB")));
+    Table items(folder, QStringLiteral("Z9HINMEI.DB"));
+    items.Open();
+    EXPECT_TRUE(items.IsEmpty());
+    EXPECT_TRUE(Database::TableExists(folder, QStringLiteral("Z9HINSET.DB")));
+}
+
+// The chooser: a folder without its classification table warns with the full path and
+// shows no rows; a whole master is mounted and kept as the one in use.
+TEST_F(ItemMasterFoldersTest, ChoosingAMaster)
+{
+    const QString second = addSecondMaster();
+    TFrmHin w;
+    w.ShowPage(TFrmHin::Items);
+    ASSERT_EQ(chooser(w)->count(), 2);
+    w.ChooseMaster(1);
+    EXPECT_EQ(dbm->TblDrv.FieldByName("fHikCD").AsInteger(), 2);
+    EXPECT_EQ(w.TblHin.RecordCount(), 1);
+    EXPECT_EQ(AliasDir(ZMROHIN7), second);
+
+    Database::DropUnusedConnections();
+    Database::DeleteTable(folders.items, QStringLiteral("Z9HIMST.DB"));
+    w.ChooseMaster(0);
+    EXPECT_EQ(dialogs.boxTexts(),
+              QStringList {QStringLiteral("品名分類ﾌｧｲﾙが見つかりません。'") + folders.items
+                           + QStringLiteral("Z9HIMST.DB'")});
+    EXPECT_FALSE(w.TblHin.Active());
+}
+
+// A master in use that is not listed gives way to the first one listed; the list page
+// names the master in use.
+TEST_F(ItemMasterFoldersTest, AnUnlistedMasterInUseGivesWayToTheFirst)
+{
+    addClass(1, 100);
+    dbm->TblDrv.Edit();
+    dbm->TblDrv.FieldByName("fHikCD").SetAsInteger(99);
+    dbm->TblDrv.Post();
+    TFrmHin w;
+    w.ShowPage(TFrmHin::Items);
+    EXPECT_EQ(dbm->TblDrv.FieldByName("fHikCD").AsInteger(), 1);
+    w.ShowPage(TFrmHin::Masters);
+    EXPECT_TRUE(w.findChild<QLabel *>(QStringLiteral("LHik"))->text().startsWith(u"1 "));
+}
+
+// The list page keeps one row at least; 品名ﾏｽﾀ ｺﾋﾟｰ refuses the master in use as target and
+// copies into another folder.
+TEST_F(ItemMasterFoldersTest, ListRowsAndCopy)
+{
+    addClass(1, 100);
+    addItem(1001);
+    TFrmHin w;
+    w.ShowPage(TFrmHin::Masters);
+    ASSERT_EQ(w.TblHik.RecordCount(), 1);
+    EXPECT_ANY_THROW(w.TblHik.Delete());
+    EXPECT_EQ(w.TblHik.RecordCount(), 1);
+    EXPECT_EQ(dialogs.boxTexts(),
+              QStringList {QStringLiteral("このﾚｺｰﾄﾞは削除できません。見積書を作成するには、"
+                                          "少なくとも１件の品名ﾏｽﾀが必要です。")});
+    dialogs.boxes.clear();
+
+    dialogs.folderAnswers = {folders.items, folders.items};
+    testsupport::child<QPushButton>(&w, "Button5")->click();
+    EXPECT_EQ(dialogs.boxTexts(),
+              QStringList {QStringLiteral("指定したﾌｫﾙﾀﾞの品名ﾏｽﾀは現在使用中です。"
+                                          "使用中の品名ﾏｽﾀは入れ替えできません。")});
+    const QString copy = root + QStringLiteral("/copy");
+    QDir().mkpath(copy);
+    dialogs.folderAnswers = {folders.items, copy};
+    testsupport::child<QPushButton>(&w, "Button5")->click();
+    Table items(copy + u'/', QStringLiteral("Z9HINMEI.DB"));
+    items.Open();
+    EXPECT_EQ(items.RecordCount(), 1);
+}
+
+// 品名ﾊﾞｯｸｱｯﾌﾟ into the folder of the settings.
+TEST_F(ItemMasterFoldersTest, BackupFromItsButton)
+{
+    const QString backups = root + QStringLiteral("/backups/");
+    QDir().mkpath(backups);
+    IniFile(AppFolders::iniFilePath())
+        .writeFolder(QStringLiteral("Path"), QStringLiteral("HbkDir"), backups);
+    addClass(1, 100);
+    TFrmHin w;
+    w.ShowPage(TFrmHin::Items);
+    testsupport::child<QPushButton>(&w, "BtBackUp")->click();
+    const QStringList made = QDir(backups).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_TRUE(made[0].startsWith(u'h'));
+    ASSERT_EQ(dialogs.boxes.size(), 2);
+    EXPECT_EQ(dialogs.boxes[1].text, QStringLiteral("コピー終了\r\n") + backups + made[0] + u'/');
+}
+
+} // namespace
