@@ -149,9 +149,10 @@ int main(int argc, char **argv)
         auto *kin = static_cast<TFrmKin *>(dialog);
         shown = kin->ui->Edit1->text();
         // Combo1 has the focus: the target, then ComboT3 to hundreds, then the first pair.
-        answerWithKeys(dialog, QStringLiteral("Tab ") + digits("150000") + QStringLiteral(" ")
-                                   + tabs(3) + QStringLiteral(" Home Down Down Down ") + tabs(5)
-                                   + QStringLiteral(" 1 0 0 Tab 5 0 0 3"));
+        answerWithKeys(dialog,
+                       QStringLiteral("Tab ") + digits("150000") + QStringLiteral(" ") + tabs(3)
+                           + QStringLiteral(" Home Down Down Down ") + tabs(5)
+                           + QStringLiteral(" 1 0 0 Tab 5 0 0 3"));
         check(kin->ui->ComboT3->currentIndex() == 3,
               QStringLiteral("ComboT3: ") + kin->ui->ComboT3->currentText());
         check(kin->ui->EdHinCD1->text() == u"5003",
