@@ -10,6 +10,7 @@
 #include "estimate/LineHandlersDetached.h"
 #include "estimate/ZM50Mis.h"
 #include "files/Zmio7.h"
+#include "platform/db/Collation.h" // raw SQLite sorts texts as the tables declare
 #include "platform/db/Database.h"
 #include "tools/LineTools.h"
 
@@ -114,7 +115,7 @@ public:
         out.open(QIODevice::WriteOnly);
         out.write(WriteEstimateBytes(estimate(), Zk7Format(), WriteOptions {}));
         out.close();
-        window_ = OpenEstimate(file, 0);
+        window_ = OpenEstimate(file, EstimateOpenMode::Normal);
         window_->Recalculate();
         window_->ui->PgcMis->setCurrentIndex(1);
         QApplication::processEvents();
@@ -161,6 +162,7 @@ void BM_PriceConversionRawSqlite(benchmark::State &state)
     sqlite3 *db = nullptr;
     sqlite3_open((p.folders().work + u'/' + Database::FileName()).toUtf8().constData(), &db);
     sqlite3_busy_timeout(db, 5000);
+    collation::registerAll(db);
     sqlite3_stmt *select = nullptr;
     sqlite3_prepare_v2(db,
                        "SELECT rowid, fKouNo, fGyoKu, fHinCD, fMSu, fMTan FROM \"Z9MEISAI.DB\" "
@@ -179,6 +181,11 @@ void BM_PriceConversionRawSqlite(benchmark::State &state)
     sqlite3_stmt *coverUpdate = nullptr;
     sqlite3_prepare_v2(db, "UPDATE \"Z9KENMEI.DB\" SET fKin=?2, fSouKin=?3 WHERE fMisNo=?1", -1,
                        &coverUpdate, nullptr);
+    if (!select || !update || !levelUpdate || !coverUpdate) {
+        state.SkipWithError(sqlite3_errmsg(db));
+        sqlite3_close(db);
+        return;
+    }
     const QByteArray key = kKey.toUtf8();
     int n = 0;
     for (auto _ : state) {

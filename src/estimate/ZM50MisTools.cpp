@@ -138,8 +138,6 @@ void TFrmMis::MnMSuHenClick(QAction *item)
 {
     TFrmTan3 dialog(this);
     dialog.setWindowTitle(titleOf(item));
-    if (item->objectName() == QLatin1StringView("MnGSuHen"))
-        dialog.ui->Combo1->setCurrentIndex(1);
     RunConversionDialog(dialog, [this, &dialog](const linetools::BeforeChange &snapshot) {
         linetools::ConvertQuantities(Key(), ShownLevel(), dialog.Range(), dialog.Conversion(),
                                      snapshot);

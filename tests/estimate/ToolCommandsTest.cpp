@@ -197,8 +197,7 @@ TEST_F(ToolCommandsTest, QuantityAndFactorConversionsRunFromTheirItems)
 
     whenShown<TFrmTan3>([](TFrmTan3 *dialog) {
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("原価数量一括変換"));
-        EXPECT_EQ(dialog->ui->Combo1->currentIndex(), 1);
-        dialog->ui->Combo1->setCurrentIndex(0);
+        EXPECT_EQ(dialog->ui->Combo1->currentIndex(), 0); // from the estimate quantity
         dialog->ui->Edit3->setText(QStringLiteral("50"));
         dialog->ui->Button2->click();
     });

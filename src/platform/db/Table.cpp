@@ -1483,8 +1483,10 @@ Table::RowWalk::RowWalk(Table &table, const QVariantList &key, const std::vector
     : conn_((table.checkActive(), table.conn_)), shown_(table)
 {
     // One statement for any number of rows: the rowids go in as one JSON array, which
-    // SQLite walks first, finding each row by its rowid (in no particular order).
-    QByteArray list = "[";
+    // SQLite walks first, finding each row by its rowid (in no particular order). The select
+    // reads the array where it is bound, so the walk keeps it until the select is gone.
+    QByteArray &list = rowidList_;
+    list = "[";
     for (qint64 rowid : rowids) {
         if (list.size() > 1)
             list += ',';

@@ -5,6 +5,7 @@
 #include "platform/db/Schema.h"
 #include "platform/db/SqlText.h"
 
+#include <QByteArray>
 #include <QPointer>
 
 #include <cstdint>
@@ -324,6 +325,7 @@ private:
 
     std::shared_ptr<Connection> conn_;
     std::vector<int> columns_; // Field::Index() of the columns selected, in their order
+    QByteArray rowidList_; // bound to select_ without a copy: outlives it
     std::unique_ptr<Stmt> select_;
     std::vector<QVariant> row_;
     DataSet::RowsShown shown_;

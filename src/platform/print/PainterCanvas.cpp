@@ -95,6 +95,7 @@ void PainterCanvas::applyPen()
     if (pen().width <= 1)
         p.setCosmetic(true);
     painter_->setPen(p);
+    textColor_.reset();
 }
 
 void PainterCanvas::applyBrush()
@@ -146,8 +147,10 @@ void PainterCanvas::ellipse(const Rect &rect)
 {
     clipFor(rect);
     applyPen();
-    if (pen().style == PenStyle::Clear)
+    if (pen().style == PenStyle::Clear) {
         painter_->setPen(Qt::NoPen);
+        textColor_.reset();
+    }
     applyBrush();
     painter_->drawEllipse(innerRect(rect));
 }
@@ -195,8 +198,14 @@ void PainterCanvas::glyphs(int x, int y, const QString &text, const QList<int> &
         painter_->save();
         painter_->setClipRect(qtRect(*limit));
     }
-    painter_->setFont(m.qfont());
-    painter_->setPen(font().color);
+    if (!textFont_ || !(*textFont_ == m.qfont())) {
+        painter_->setFont(m.qfont());
+        textFont_ = m.qfont();
+    }
+    if (!textColor_ || *textColor_ != font().color) {
+        painter_->setPen(font().color);
+        textColor_ = font().color;
+    }
     const int baseline = saturated(qint64(y) + m.ascent());
     // Runs whose advances are the font's own go out in one call; the others a character
     // at a time at their given places.
@@ -221,8 +230,12 @@ void PainterCanvas::glyphs(int x, int y, const QString &text, const QList<int> &
         pos += given;
     }
     flush(int(text.size()));
-    if (clipped)
+    if (clipped) {
+        // The font and pen go back to what they were before the text.
         painter_->restore();
+        textFont_.reset();
+        textColor_.reset();
+    }
 }
 
 } // namespace print

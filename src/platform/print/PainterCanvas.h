@@ -2,6 +2,9 @@
 
 #include "platform/print/Canvas.h"
 
+#include <QColor>
+#include <QFont>
+
 #include <optional>
 
 class QPainter;
@@ -36,6 +39,10 @@ private:
     QPainter *painter_;
     std::optional<Rect> clip_; // the clip rectangle set
     bool painterClipped_ = false; // the painter is clipped to clip_
+    // The painter's font and pen as the last text left them: a report sets them for every
+    // label, and a painter given a font builds it afresh each time.
+    std::optional<QFont> textFont_;
+    std::optional<QColor> textColor_;
 };
 
 } // namespace print

@@ -9,6 +9,11 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <cstdlib>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace print {
 
 QPageSize pageSizeForPaperCode(int code, int customWidth, int customLength)
@@ -113,6 +118,26 @@ QString printerPort(const QString &name)
     return info.location().isEmpty() ? QStringLiteral("CUPS") : info.location();
 }
 
+namespace {
+
+// Qt's PDF writer (also under every CUPS printer) hands each finished page to the
+// compressor in buffers of 10 MB. Left to its defaults the allocator gives them back to the
+// system after every page and faults them in again on the next, which on a list of thousands
+// of pages costs more than drawing them; kept in the heap they are used again.
+void keepPageBuffers()
+{
+#if defined(__GLIBC__)
+    static const bool kept = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+        return true;
+    }();
+    (void)kept;
+#endif
+}
+
+} // namespace
+
 PrintJob::PrintJob(const PrinterSetup &setup)
     : printer_(std::make_unique<QPrinter>(QPrinter::HighResolution))
 {
@@ -177,6 +202,7 @@ bool PrintJob::begin()
         printer_->setOutputFormat(QPrinter::PdfFormat);
         askForFile_ = false;
     }
+    keepPageBuffers();
     painter_ = std::make_unique<QPainter>();
     if (!painter_->begin(printer_.get())) {
         painter_.reset();

@@ -177,3 +177,28 @@ TEST_F(RowChangesTest, AWalkOverRowidsGivesTheRowsOfTheKey)
     Table::RowWalk none(*watcher, {QStringLiteral("A")}, std::vector<qint64> {}, fields);
     EXPECT_FALSE(none.next());
 }
+
+// The walk keeps its own copy of a long rowid list: memory freed after the walk was made and
+// written over before its first row changes nothing.
+TEST_F(RowChangesTest, AWalkOverManyRowidsKeepsItsList)
+{
+    QList<std::tuple<const char *, int, int, const char *, const char *>> rows;
+    for (int row = 1; row <= 300; ++row)
+        rows.append({"C", 2, row, "1001", "c"});
+    addLines(rows);
+    std::vector<qint64> asked;
+    for (int row = 1; row <= 300; ++row)
+        asked.push_back(rowidOf("C", 2, row));
+    const std::vector<const Field *> fields {&watcher->FieldByName("fGyoNo")};
+    Table::RowWalk walk(*watcher, {QStringLiteral("C"), 2}, asked, fields);
+    std::vector<QByteArray> scribbles;
+    for (int bytes = 16; bytes <= 8192; bytes += 16)
+        scribbles.emplace_back(bytes, 'x');
+    scribbles.clear();
+    for (int bytes = 16; bytes <= 8192; bytes += 16)
+        scribbles.emplace_back(bytes, 'x');
+    int seen = 0;
+    while (walk.next())
+        ++seen;
+    EXPECT_EQ(seen, 300);
+}
