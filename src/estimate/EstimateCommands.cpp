@@ -55,6 +55,8 @@ void bindCommands(MainWindowHost &main)
     forCurrent("MnLstGen", [](TFrmMis &window) { window.PrintCostDetail(); });
     forCurrent("SpSai", [](TFrmMis &window) { window.K11Click(true); });
     forCurrent("SpMail", [](TFrmMis &window) { window.Send1Click(); });
+    forCurrent("SpKinSet", [](TFrmMis &window) { window.MnKinClick(); });
+    forCurrent("SpKin", [](TFrmMis &window) { window.K6Click(); });
     // 材料集計表: the summary page (computed when it has no rows yet), then its print button.
     forCurrent("MnLstZai", [](TFrmMis &window) {
         const auto empty = [&window] {

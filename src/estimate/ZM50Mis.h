@@ -371,6 +371,10 @@ public:
     void MnMEditClick(); // 明細ﾌﾟﾛﾊﾟﾃｨ: TFrMeiEd2 for a level row, else TFrMeiEd1
     void MnSelFukuClick(); // 複合単価に変更
 
+    // 金額設定 and 金額表示 (ZM50MisAmount.cpp).
+    void MnKinClick();
+    void K6Click();
+
     // Duplicate and carry-over (ZM50MisCopy.cpp).
     void MnCopy2Click();
     void MnKuriClick();

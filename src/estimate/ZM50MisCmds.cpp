@@ -193,6 +193,8 @@ void TFrmMis::ConnectLineCommands()
     bind("MnSelFuku", [this] { MnSelFukuClick(); });
     bind("MnCopy2", [this] { MnCopy2Click(); });
     bind("MnKuri", [this] { MnKuriClick(); });
+    bind("MnKin", [this] { MnKinClick(); });
+    bind("K6", [this] { K6Click(); });
     bind("MnLayout", [this] { MnLayoutClick(); });
     bind("MnPrtYes", [this] { MnPrtYesClick(Item("MnPrtYes")); });
     bind("MnPrtNo", [this] { MnPrtYesClick(Item("MnPrtNo")); });

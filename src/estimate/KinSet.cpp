@@ -1,0 +1,355 @@
+#include "estimate/KinSet.h"
+
+#include "core/FieldNumbers.h"
+#include "core/ZMGlobals.h"
+#include "core/ZMTbl.h"
+#include "estimate/EstimateCopies.h"
+#include "estimate/EstimateRoads.h"
+#include "estimate/ZM50Mis.h"
+#include "files/Zmio7.h"
+#include "platform/text/NumberFormat.h"
+#include "platform/ui/BusyCursor.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/ErrorHandler.h"
+#include "tools/Sisan.h"
+
+#include "ui_KinSet.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QKeyEvent>
+#include <algorithm>
+
+std::function<bool(TFrSisan &)> TFrmKin::PreviewHook;
+
+namespace {
+
+// The key of the scratch copy a trial adjusts.
+const QString ScratchKey = QStringLiteral("FrmMis_zzz");
+
+const QStringList BandItems
+    = {QStringLiteral("初期設定"), QStringLiteral("整数"),     QStringLiteral("10"),
+       QStringLiteral("100"),      QStringLiteral("1,000"),    QStringLiteral("10,000"),
+       QStringLiteral("100,000"),  QStringLiteral("1,000,000")};
+
+QString settingsPath()
+{
+    return AliasDir(QStringLiteral("ZMROINI7")) + QString::fromLatin1(amount::KinSettingsFile);
+}
+
+// The band choices of the settings record (fTHasu1 … fTHasu6), each within its list.
+amount::BandChoices settingsBands()
+{
+    amount::BandChoices bands {};
+    Table &settings = FrmDbm->TblDrv;
+    if (!settings.Active() || settings.IsEmpty())
+        return bands;
+    for (int i = 0; i < amount::BandCount; ++i) {
+        const int index
+            = engine::intOf(settings.FieldByName(QStringLiteral("fTHasu%1").arg(i + 1)));
+        bands[i] = index >= 0 && index < amount::BandItemCounts[i] ? index : 0;
+    }
+    return bands;
+}
+
+// Posts what the window is editing: the cover, the current line and the level row.
+void postEdits(TFrmMis &window)
+{
+    for (Table *table : {&window.TblKen, &window.TblMei, &window.TblKbn}) {
+        if (table->Active()
+            && (table->State() == DataSetState::Edit || table->State() == DataSetState::Insert))
+            table->Post();
+    }
+}
+
+// The scratch copy's rows go whatever ends the trial.
+struct ScratchRows {
+    ScratchRows() { FrmDbm->DeleteEstimateRows(ScratchKey); }
+    ~ScratchRows()
+    {
+        try {
+            FrmDbm->DeleteEstimateRows(ScratchKey);
+        } catch (...) {
+            // Leaving after an error: the error being reported is the one that matters.
+        }
+    }
+};
+
+struct ScratchFile {
+    QString path = ScratchEstimateFile();
+    ~ScratchFile() { QFile::remove(path); }
+};
+
+} // namespace
+
+TFrmKin::TFrmKin(TFrmMis &window, QWidget *parent)
+    : QDialog(parent), ui(new Ui::TFrmKin), window_(window)
+{
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("FrmKin"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                   | Qt::WindowCloseButtonHint);
+    QComboBox *bands[]
+        = {ui->ComboT1, ui->ComboT2, ui->ComboT3, ui->ComboT4, ui->ComboT5, ui->ComboT6};
+    for (int i = 0; i < amount::BandCount; ++i) {
+        QStringList items = BandItems.mid(0, amount::BandItemCounts[i]);
+        if (i == 1)
+            items[4] = QString(); // 100-999 has no thousands; its fifth item stays empty
+        bands[i]->addItems(items);
+    }
+    const amount::BandChoices defaults = settingsBands();
+    const std::optional<amount::KinSettings> kept
+        = amount::ReadKinSettings(settingsPath(), defaults);
+    for (int i = 0; i < amount::BandCount; ++i)
+        bands[i]->setCurrentIndex(kept ? kept->bands[i] : defaults[i]);
+    const auto edits = exclusionEdits();
+    for (int i = 0; i < 10; ++i) {
+        if (kept)
+            edits[i]->setText(kept->exclusions[i]);
+        edits[i]->installEventFilter(this);
+    }
+    ui->Edit2->installEventFilter(this);
+    ui->Combo1->setCurrentIndex(0);
+
+    const auto guard = [this](auto work) {
+        return [this, work] { ui::guarded([this, work] { (this->*work)(); }); };
+    };
+    connect(ui->Combo1, &QComboBox::currentIndexChanged, this, guard(&TFrmKin::Combo1Change));
+    connect(ui->Button3, &QPushButton::clicked, this, guard(&TFrmKin::Button3Click));
+    connect(ui->Button1, &QPushButton::clicked, this, guard(&TFrmKin::Button1Click));
+    connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
+    for (QPushButton *button : {ui->BtCalc, ui->BtNew})
+        connect(button, &QPushButton::clicked, this,
+                [this, button] { ui::guarded([this, button] { BtCalcClick(button); }); });
+    if (parent)
+        move(parent->window()->geometry().center() - rect().center());
+}
+
+TFrmKin::~TFrmKin()
+{
+    delete ui;
+}
+
+std::array<QLineEdit *, 10> TFrmKin::exclusionEdits() const
+{
+    return {ui->EdHsyCD1, ui->EdHinCD1, ui->EdHsyCD2, ui->EdHinCD2, ui->EdHsyCD3,
+            ui->EdHinCD3, ui->EdHsyCD4, ui->EdHinCD4, ui->EdHsyCD5, ui->EdHinCD5};
+}
+
+amount::BandChoices TFrmKin::bandChoices() const
+{
+    return {ui->ComboT1->currentIndex(), ui->ComboT2->currentIndex(), ui->ComboT3->currentIndex(),
+            ui->ComboT4->currentIndex(), ui->ComboT5->currentIndex(), ui->ComboT6->currentIndex()};
+}
+
+int TFrmKin::shownLevel() const
+{
+    return level_;
+}
+
+// Digits, Backspace, Enter and Esc pass; any other key beeps and is dropped.
+bool TFrmKin::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && qobject_cast<QLineEdit *>(watched)) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const QString text = key->text();
+        if (text.size() == 1 && text[0].isPrint() && (text[0] < u'0' || text[0] > u'9')) {
+            ui::beep(ui::Beep::Default);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFrmKin::ShowCurrentTotal(const QString &key, int level)
+{
+    key_ = key;
+    level_ = level;
+    KinCurrentTotals = amount::CurrentTotals(*FrmDbm, key, level);
+    Combo1Change();
+}
+
+void TFrmKin::Combo1Change()
+{
+    const int mode = std::clamp(ui->Combo1->currentIndex(), 0, 1);
+    ui->Edit1->setText(fmt::formatScaled(u"#,##0", KinCurrentTotals[mode].raw()));
+}
+
+void TFrmKin::Button3Click()
+{
+    const amount::BandChoices bands = settingsBands();
+    QComboBox *lists[]
+        = {ui->ComboT1, ui->ComboT2, ui->ComboT3, ui->ComboT4, ui->ComboT5, ui->ComboT6};
+    for (int i = 0; i < amount::BandCount; ++i)
+        lists[i]->setCurrentIndex(bands[i]);
+}
+
+bool TFrmKin::CheckInput()
+{
+    const auto refuse = [this](const char *message, QLineEdit *edit) {
+        ui::alert(ui::Beep::Information, QString::fromUtf8(message), ui::BoxKind::Error,
+                  ui::Buttons::Ok, this);
+        edit->setFocus();
+        return false;
+    };
+    if (ui->Edit2->text().trimmed().isEmpty())
+        ui->Edit2->setText(QStringLiteral("0"));
+    if (fmt::strToInt(ui->Edit2->text()) == 0)
+        return refuse("\r\n設定金額を入力してください", ui->Edit2);
+    const auto edits = exclusionEdits();
+    for (int i = 0; i < 5; ++i) {
+        QLineEdit *kind = edits[2 * i];
+        QLineEdit *code = edits[2 * i + 1];
+        if (!kind->text().isEmpty()) {
+            const int value = fmt::strToInt(kind->text());
+            if (value < 100 || value > 9999)
+                return refuse("\r\n品種コードは100から9999の値で入力してください", kind);
+        }
+        if (!code->text().isEmpty()) {
+            const int value = fmt::strToInt(code->text());
+            if (value <= 1000 || value > 90999)
+                return refuse("\r\n品名コードは1001から90999の値で入力してください", code);
+        }
+    }
+    return true;
+}
+
+void TFrmKin::SaveSettings()
+{
+    amount::KinSettings settings;
+    settings.bands = bandChoices();
+    const auto edits = exclusionEdits();
+    for (int i = 0; i < 10; ++i)
+        settings.exclusions[i] = edits[i]->text();
+    amount::WriteKinSettings(settingsPath(), settings);
+}
+
+amount::Choices TFrmKin::choices() const
+{
+    amount::Choices c;
+    c.mode = ui->Combo1->currentIndex() == 1 ? amount::Mode::Cost : amount::Mode::Estimate;
+    c.target = Fixed::fromInt(fmt::strToInt(ui->Edit2->text()));
+    c.bands = bandChoices();
+    std::array<QString, 10> texts;
+    const auto edits = exclusionEdits();
+    for (int i = 0; i < 10; ++i)
+        texts[i] = edits[i]->text();
+    c.exclusions = amount::ExclusionsOf(texts);
+    amount::ReadRemainderItem(FrmDbm->TblDrv, c);
+    return c;
+}
+
+void TFrmKin::Button1Click()
+{
+    if (!CheckInput())
+        return;
+    SaveSettings();
+    postEdits(window_);
+    const amount::Choices c = choices();
+    const amount::ScaleFactorResult factor
+        = amount::ScaleFactor(*FrmDbm, key_, level_, KinCurrentTotals[int(c.mode)], c);
+    if (factor.outcome == amount::FactorOutcome::NothingToScale) {
+        ui::alert(ui::Beep::Information, amount::NothingToScaleMessage(), ui::BoxKind::Error,
+                  ui::Buttons::Ok, this);
+        return;
+    }
+    if (factor.outcome != amount::FactorOutcome::Scale)
+        return;
+    {
+        ui::BusyCursor busy;
+        window_.TakeUndoSnapshot();
+        amount::ApplyAmountSetting(*FrmDbm, key_, level_, factor.factor, c, RemainderLinePos);
+        window_.Modified = true;
+        window_.TblKen.Refresh();
+        window_.TblKbn.Refresh();
+        window_.TblMei.Refresh();
+        window_.ShowLevel(level_);
+        zmio::BackupEstimate(key_, window_.Context());
+        UndoAvailable = true;
+    }
+    accept();
+}
+
+void TFrmKin::BtCalcClick(QPushButton *sender)
+{
+    if (!CheckInput())
+        return;
+    SaveSettings();
+    PasteAvailable = false;
+    postEdits(window_);
+    const amount::Choices c = choices();
+    bool confirmed = false;
+    {
+        ScratchRows scratch;
+        amount::ScaleFactorResult factor;
+        {
+            ui::BusyCursor busy;
+            {
+                ScratchFile file;
+                {
+                    window_.TblMei.DisableControls();
+                    struct Resume {
+                        Table &lines;
+                        ~Resume() { lines.EnableControls(); }
+                    } resume {window_.TblMei};
+                    zmio::SaveEstimateFile(file.path, key_, window_.Context().state);
+                }
+                zmio::LoadEstimateFile(file.path, ScratchKey);
+            }
+            // Computed on the estimate itself, which the copy equals.
+            factor = amount::ScaleFactor(*FrmDbm, key_, level_, KinCurrentTotals[int(c.mode)], c);
+            if (factor.outcome == amount::FactorOutcome::Scale)
+                amount::ApplyAmountSetting(*FrmDbm, ScratchKey, level_, factor.factor, c,
+                                           RemainderLinePos);
+        }
+        if (factor.outcome == amount::FactorOutcome::NothingToScale) {
+            ui::alert(ui::Beep::Information, amount::NothingToScaleMessage(), ui::BoxKind::Error,
+                      ui::Buttons::Ok, this);
+            return;
+        }
+        if (factor.outcome != amount::FactorOutcome::Scale)
+            return;
+        if (sender == ui->BtNew)
+            newEstimateFromCopy();
+        else
+            confirmed = preview();
+    }
+    if (confirmed)
+        Button1Click();
+    else if (sender == ui->BtNew)
+        accept();
+}
+
+bool TFrmKin::preview()
+{
+    TFrSisan sisan(window_.Key(), ScratchKey, this);
+    const QString subject = window_.TblKen.FieldByName("fKMei").AsString();
+    sisan.FillPreviewTree(subject.isEmpty() ? window_.TblKen.FieldByName("fMisNo2").AsString()
+                                            : subject);
+    sisan.ShowCost = ui->Combo1->currentIndex() == 1 ? 1 : 0;
+    sisan.ShowTotals();
+    sisan.SelectLevel(level_);
+    if (PreviewHook)
+        return PreviewHook(sisan);
+    return sisan.exec() == QDialog::Accepted;
+}
+
+// The adjusted copy as a new untitled estimate: written out and opened as a copy without a
+// file path, with the grid layouts it carries.
+void TFrmKin::newEstimateFromCopy()
+{
+    ScratchFile file;
+    {
+        ui::BusyCursor busy;
+        zmio::SaveEstimateFile(file.path, ScratchKey, window_.Context().state);
+    }
+    TFrmMis *made = OpenEstimate(file.path, EstimateOpenMode::Untitled);
+    if (!made)
+        return;
+    const QString caption = QStringLiteral("無題") + QString::number(NewEstimateCount + 1);
+    made->RenameWindow(caption);
+    made->Modified = true;
+    made->BackupName
+        = caption + u' ' + QDateTime::currentDateTime().toString(QStringLiteral("MMdd_hhmmss"));
+    ++NewEstimateCount;
+}

@@ -1,0 +1,196 @@
+// 金額設定 and 金額表示 typed end to end on a real X display: the estimate window's menu opened
+// with its keys, the target and an exclusion typed into the dialog, OK taken with Enter; the
+// cover must meet the target (a remainder line absorbs the rounding), the excluded line keep
+// its price, and the undo key take it all back. The amount display opens from the same menu.
+#include "TypedRun.h"
+
+#include "app/ZMmain.h"
+#include "core/FieldNumbers.h"
+#include "core/ZMGlobals.h"
+#include "core/ZMTbl.h"
+#include "estimate/EstimateRoads.h"
+#include "estimate/KinSet.h"
+#include "estimate/ZM50Mis.h"
+#include "platform/db/Table.h"
+#include "tools/ZMKin.h"
+
+#include "ui_KinSet.h"
+#include "ui_ZMKin.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QMdiSubWindow>
+#include <QTableWidget>
+
+#include <initializer_list>
+#include <utility>
+
+namespace {
+
+using namespace typed;
+
+using Values = std::initializer_list<std::pair<const char *, QVariant>>;
+
+void addLine(const QString &folder, const QString &key, int level, int row, const char *code,
+             Values values)
+{
+    Table lines(folder, QStringLiteral("Z9MEISAI.DB"));
+    lines.Open();
+    lines.Append();
+    lines.FieldByName("fMisNo").SetAsString(key);
+    lines.FieldByName("fKouNo").SetAsInteger(level);
+    lines.FieldByName("fGyoNo").SetAsInteger(row);
+    lines.FieldByName("fHinCD").SetAsString(QString::fromLatin1(code));
+    lines.FieldByName("fGyoKu").SetAsInteger(0);
+    for (const auto &[field, value] : values)
+        lines.FieldByName(field).SetValue(value);
+    lines.Post();
+}
+
+// An item line: kind, quantity, price (its cost half the price), name.
+void addItem(const QString &folder, const QString &key, int level, int row, const char *code,
+             int kind, const char *quantity, int price, const char *name)
+{
+    addLine(folder, key, level, row, code,
+            {{"fHinsyu", kind},
+             {"fMSu", QString::fromLatin1(quantity)},
+             {"fGSu", QString::fromLatin1(quantity)},
+             {"fMTan", QString::number(price)},
+             {"fMGen", QString::number(price / 2)},
+             {"fTani", QStringLiteral("個")},
+             {"fMei", QString::fromUtf8(name)}});
+}
+
+void addLevel(const QString &folder, const QString &key, int level, int parent)
+{
+    Table levels(folder, QStringLiteral("Z9KBN.DB"));
+    levels.Open();
+    levels.Append();
+    levels.FieldByName("fMisNo").SetAsString(key);
+    levels.FieldByName("fKouNo").SetAsInteger(level);
+    levels.FieldByName("fOKouNo").SetAsInteger(parent);
+    levels.FieldByName("fFLG").SetAsInteger(1);
+    levels.Post();
+}
+
+Fixed coverTotal(TFrmMis *window)
+{
+    window->TblKen.Refresh();
+    return engine::num(window->TblKen.FieldByName("fKin"));
+}
+
+// The price of a line of the level.
+QString priceOf(const QString &folder, const QString &key, int level, int row)
+{
+    Table lines(folder, QStringLiteral("Z9MEISAI.DB"));
+    lines.Open();
+    return lines.FindKey({key, level, row}) ? engine::num(lines.FieldByName("fMTan")).toString()
+                                            : QStringLiteral("<none>");
+}
+
+// The keys of a number, one by one.
+QString digits(const char *number)
+{
+    QStringList keys;
+    for (const char *c = number; *c; ++c)
+        keys << QString(QChar::fromLatin1(*c));
+    return keys.join(u' ');
+}
+
+QString tabs(int n)
+{
+    return QStringList(n, QStringLiteral("Tab")).join(u' ');
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    Home home;
+    QApplication app(argc, argv);
+    Program program;
+    const QString &work = program.folders.work;
+    TFrmDbm &dbm = program.dbm;
+    ui::ScriptedDialogs &dialogs = program.dialogs;
+
+    step(QStringLiteral("an estimate of two levels with a remainder item"));
+    TFrmMis *window = NewEstimate();
+    const QString estimate = window->Key();
+    // Level 0: an item and the row of level 1; level 1: two items and the remainder item.
+    addLevel(work, estimate, 1, 0);
+    addItem(work, estimate, 0, 1, "1001", 100, "2", 1234, "化粧合板");
+    addLine(work, estimate, 0, 2, "1",
+            {{"fMSu", QStringLiteral("1")},
+             {"fGSu", QStringLiteral("1")},
+             {"fMei", QStringLiteral("A工事")}});
+    addItem(work, estimate, 1, 1, "1002", 300, "10", 12345, "軽量鉄骨下地");
+    addItem(work, estimate, 1, 2, "9001", 900, "1", 100, "端数調整");
+    addItem(work, estimate, 1, 3, "5003", 100, "3", 980, "石膏ボード");
+    dbm.TblDrv.Edit();
+    dbm.TblDrv.FieldByName("fHaHin").SetAsInteger(900);
+    dbm.TblDrv.FieldByName("fHaHinCD").SetAsInteger(9001);
+    dbm.TblDrv.Post();
+    dbm.RecalcLevel(estimate, 0, 1, 0);
+    window->TblKen.Refresh();
+    window->TblKbn.Refresh();
+    window->SubWindow()->showMaximized();
+    settle(300);
+    key(QStringLiteral("F11")); // 明細
+    window->FillTree();
+    window->ShowLevel(0);
+    settle(300);
+    const Fixed before = coverTotal(window);
+    check(before == Fixed::fromInt(2 * 1234 + 10 * 12345 + 100 + 3 * 980),
+          QStringLiteral("start: cover ") + before.toString());
+
+    step(QStringLiteral("金額設定: a target and an exclusion typed, OK with Enter"));
+    QString shown;
+    whenModal("TFrmKin", [&shown](QWidget *dialog) {
+        auto *kin = static_cast<TFrmKin *>(dialog);
+        shown = kin->ui->Edit1->text();
+        // Combo1 has the focus: the target, then ComboT3 to hundreds, then the first pair.
+        answerWithKeys(dialog,
+                       QStringLiteral("Tab ") + digits("150000") + QStringLiteral(" ") + tabs(3)
+                           + QStringLiteral(" Home Down Down Down ") + tabs(5)
+                           + QStringLiteral(" 1 0 0 Tab 5 0 0 3"));
+        check(kin->ui->ComboT3->currentIndex() == 3,
+              QStringLiteral("ComboT3: ") + kin->ui->ComboT3->currentText());
+        check(kin->ui->EdHinCD1->text() == u"5003",
+              QStringLiteral("the pair typed: ") + kin->ui->EdHsyCD1->text() + u','
+                  + kin->ui->EdHinCD1->text());
+        answerWithKeys(dialog, QStringLiteral("Return"), QStringLiteral("amount-setting-typed"));
+    });
+    clickCell(window->LineGrid(), 0, QStringLiteral("fGyoNo"));
+    key(QStringLiteral("alt+m s"));
+    check(modalAnswered(), QStringLiteral("the dialog opened from the menu"));
+    check(shown == u"128,958", QStringLiteral("the current total shown: ") + shown);
+    check(coverTotal(window) == Fixed::fromInt(150000),
+          QStringLiteral("the cover meets the target: ") + coverTotal(window).toString());
+    check(priceOf(work, estimate, 0, 1) == u"1400",
+          QStringLiteral("rounded to hundreds: ") + priceOf(work, estimate, 0, 1));
+    check(priceOf(work, estimate, 1, 3) == u"980",
+          QStringLiteral("the excluded line: ") + priceOf(work, estimate, 1, 3));
+    check(window->Modified, QStringLiteral("the estimate is modified"));
+
+    step(QStringLiteral("undo"));
+    clickCell(window->LineGrid(), 0, QStringLiteral("fGyoNo"));
+    key(QStringLiteral("ctrl+z"));
+    check(coverTotal(window) == before,
+          QStringLiteral("undone: cover ") + coverTotal(window).toString());
+    check(priceOf(work, estimate, 0, 1) == u"1234",
+          QStringLiteral("the price back: ") + priceOf(work, estimate, 0, 1));
+
+    step(QStringLiteral("金額表示 from the menu"));
+    int rows = 0;
+    whenModal("TFrmKinH", [&rows](QWidget *dialog) {
+        rows = static_cast<TFrmKinH *>(dialog)->ui->StrKinH->rowCount();
+        answerWithKeys(dialog, QStringLiteral("Escape"), QStringLiteral("amount-display-typed"));
+    });
+    clickCell(window->LineGrid(), 0, QStringLiteral("fGyoNo"));
+    key(QStringLiteral("alt+m k"));
+    check(modalAnswered() && rows == 19, QStringLiteral("the display's rows: %1").arg(rows));
+    check(dialogs.boxes.isEmpty(), QStringLiteral("no box: ") + dialogs.boxTexts().join(u'|'));
+
+    window->Modified = false;
+    return finish();
+}
