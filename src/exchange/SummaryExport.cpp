@@ -2,6 +2,7 @@
 
 #include "core/ZMTbl.h"
 #include "exchange/EstimateText.h"
+#include "exchange/ExportChoices.h"
 #include "platform/db/Table.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/sys/FileWrite.h"

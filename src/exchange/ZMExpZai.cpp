@@ -2,6 +2,7 @@
 
 #include "core/ZMTbl.h"
 #include "platform/ui/BusyCursor.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
 
 TFrmExp3::TFrmExp3(const SummaryExportTarget &target, ui::FileDialog &saveDialog, QWidget *parent)

@@ -39,6 +39,21 @@ QString equalTo(const QString &expr, const QVariant &value, QVariantList &params
 
 constexpr int kMaxCachedRows = 4096;
 
+} // namespace
+
+struct TableOrder {
+    QStringList fields; // the index fields, as stored
+    std::vector<int> idx; // their positions among the data fields
+    QStringList exprs; // each as the index compares it
+    std::vector<bool> text;
+    bool descending = false;
+    bool caseInsensitive = false;
+    QString orderBy;
+    std::vector<bool> ordering; // per data field: decides the order of rows
+};
+
+namespace {
+
 // The rowids and rows of the order under the base conditions.
 template<class Base>
 const SqlText &rowsWithValues(Base &base, const TableSchema &schema, const TableOrder &order)
@@ -92,17 +107,6 @@ private:
 };
 
 } // namespace
-
-struct TableOrder {
-    QStringList fields; // the index fields, as stored
-    std::vector<int> idx; // their positions among the data fields
-    QStringList exprs; // each as the index compares it
-    std::vector<bool> text;
-    bool descending = false;
-    bool caseInsensitive = false;
-    QString orderBy;
-    std::vector<bool> ordering; // per data field: decides the order of rows
-};
 
 Table::Table() = default;
 
