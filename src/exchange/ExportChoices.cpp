@@ -115,8 +115,7 @@ QStringList FromCommaText(const QString &text)
     QStringList items;
     const qsizetype n = text.size();
     qsizetype p = 0;
-    const auto blank
-        = [&](qsizetype i) { return i < n && text[i].unicode() >= 1 && text[i].unicode() <= u' '; };
+    const auto blank = [&](qsizetype i) { return i < n && text[i].unicode() <= u' '; };
     while (blank(p))
         ++p;
     while (p < n) {

@@ -118,4 +118,6 @@ TEST(ExportChoicesFile, CommaText)
     EXPECT_EQ(FromCommaText(ToCommaText(items)), items);
     EXPECT_EQ(FromCommaText(QStringLiteral("項目名,")), (QStringList {"項目名", ""}));
     EXPECT_EQ(FromCommaText(QStringLiteral("a b")), (QStringList {"a", "b"}));
+    // A NUL in a damaged file separates like a blank instead of stopping the reader in place.
+    EXPECT_EQ(FromCommaText(QString::fromUtf8("a\0b,c", 5)), (QStringList {"a", "b", "c"}));
 }
