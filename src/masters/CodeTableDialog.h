@@ -101,7 +101,7 @@ public:
     explicit TFrmCodeTable(const CodeTableSpec &spec, QWidget *parent = nullptr);
     ~TFrmCodeTable() override;
 
-    Table Tbl; // the master's table, on the alias and session of the spec
+    Table Tbl; // the master's table, on the alias and session the caller names
     DataSource Dsr;
 
     // Opens the table, writes the count and the prompt of the first column.
