@@ -25,6 +25,7 @@
 
 #include <cmath>
 #include <map>
+#include <memory>
 
 using namespace zmio;
 
@@ -126,10 +127,14 @@ private:
     TFrmMis *window_ = nullptr;
 };
 
+// Made before the benchmarks and gone before the application.
+std::unique_ptr<Program> theProgram;
+
 Program &program()
 {
-    static Program p;
-    return p;
+    if (!theProgram)
+        theProgram = std::make_unique<Program>();
+    return *theProgram;
 }
 
 // Every level converted in turn, the percentage alternating so that each run rewrites every
@@ -253,6 +258,8 @@ int main(int argc, char **argv)
 {
     const bench::Home home;
     QApplication app(argc, argv);
+    program();
     bench::runBenchmarks(argc, argv);
+    theProgram.reset();
     return 0;
 }

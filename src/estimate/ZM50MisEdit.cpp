@@ -114,8 +114,7 @@ int TFrmMis::CurrentLineNo()
 void TFrmMis::TakeUndoSnapshot()
 {
     zmio::SaveUndoSnapshot(1, Key());
-    QFile::remove(zmio::UndoSnapshotPath(2));
-    QFile::copy(zmio::UndoSnapshotPath(1), zmio::UndoSnapshotPath(2));
+    zmio::CopyUndoSnapshot(1, 2);
     UndoAvailable = true;
 }
 
@@ -580,8 +579,7 @@ void TFrmMis::Undo1Click(bool fromPopUp)
         const int row = onLines ? std::max(1, CurrentLineNo()) : 0;
         zmio::SaveUndoSnapshot(2, Key());
         zmio::RestoreUndoSnapshot(Key());
-        QFile::remove(zmio::UndoSnapshotPath(1));
-        QFile::copy(zmio::UndoSnapshotPath(2), zmio::UndoSnapshotPath(1));
+        zmio::CopyUndoSnapshot(2, 1);
         TblKen.Refresh();
         TblMei.Refresh();
         TblKbn.Refresh();

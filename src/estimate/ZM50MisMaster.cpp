@@ -144,8 +144,7 @@ void TFrmMis::ExpandSetLine(double sets)
                                           | LineHandlersDetached::AfterInsert
                                           | LineHandlersDetached::AfterCancel);
         zmio::SaveUndoSnapshotFromTables(1, key);
-        QFile::remove(zmio::UndoSnapshotPath(2));
-        QFile::copy(zmio::UndoSnapshotPath(1), zmio::UndoSnapshotPath(2));
+        zmio::CopyUndoSnapshot(1, 2);
         UndoAvailable = true;
 
         const int parent = lineCode(TblMei.FieldByName("fHinCD").AsString());

@@ -69,14 +69,13 @@ bool TFrmMis::RunLineTool(const LineTool &tool, unsigned handlers, bool backup, 
     const int level = ShownLevel();
     const int row = CurrentLineNo();
     bool changed = false;
-    {
-        // Attached again and the controls enabled when the scope ends, also after an error.
-        LineHandlersDetached detached(*this, handlers);
-        tool([this, &changed] {
-            changed = true;
-            TakeUndoSnapshot();
-        });
-    }
+    // Attached again and the controls enabled when the scope ends, also after an error; the
+    // grid shows the level once, as it stands at the end.
+    LineHandlersDetached detached(*this, handlers);
+    tool([this, &changed] {
+        changed = true;
+        TakeUndoSnapshot();
+    });
     ui->DBGrd1->SelectedRows().Clear();
     if (!changed)
         return false;

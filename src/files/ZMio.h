@@ -640,8 +640,9 @@ void RestoreEstimateSnapshot(const EstimateFormat &format, const QString &fileNa
                              const QString &key, const QStringList &coverFields);
 
 // Writes the estimate as the file, its records streamed through a small buffer into a work
-// file beside it that is renamed over it once every byte is on the disk: a failed write
-// leaves the file as it was. Throws IoError naming the file and the system's reason
+// file beside it that is renamed over it once every byte is on the disk (an undo snapshot,
+// the session's scratch, once every byte is written): a failed write leaves the file as it
+// was. Throws IoError naming the file and the system's reason
 // ("ディスクの空き容量が足りません。" for a full disk) and EstimateFileError.
 void WriteEstimateFile(const QString &fileName, const TableEstimate &data,
                        const EstimateFormat &format, const WriteOptions &options);

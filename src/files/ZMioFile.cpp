@@ -17,8 +17,8 @@ QString WriteFailureMessage(const QString &fileName, int error)
     return filewrite::writeFailure(fileName, error);
 }
 
-SafeFileWriter::SafeFileWriter(const QString &fileName)
-    : file_(std::make_unique<filewrite::WorkFile>(fileName))
+SafeFileWriter::SafeFileWriter(const QString &fileName, filewrite::Flush flush)
+    : file_(std::make_unique<filewrite::WorkFile>(fileName, flush))
 { }
 
 void SafeFileWriter::write(QByteArrayView bytes)

@@ -13,11 +13,13 @@
 namespace zmio {
 
 // A file written through a work file beside it (filewrite::WorkFile), renamed over it only
-// once every byte is written and flushed to the disk: a failed write leaves the file as it
-// was. Every failure throws IoError naming the file and the system's reason.
+// once every byte is written and flushed to the disk (a scratch file of the session only
+// written: filewrite::Flush::None): a failed write leaves the file as it was. Every failure
+// throws IoError naming the file and the system's reason.
 class SafeFileWriter {
 public:
-    explicit SafeFileWriter(const QString &fileName);
+    explicit SafeFileWriter(const QString &fileName,
+                            filewrite::Flush flush = filewrite::Flush::ToDisk);
     SafeFileWriter(const SafeFileWriter &) = delete;
     SafeFileWriter &operator=(const SafeFileWriter &) = delete;
 

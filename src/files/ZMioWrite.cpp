@@ -741,7 +741,11 @@ std::unique_ptr<filewrite::WorkFile> WriteEstimateWorkFile(const QString &fileNa
                                                            const EstimateFormat &format,
                                                            const WriteOptions &options)
 {
-    SafeFileWriter file(fileName);
+    // An undo snapshot is the session's scratch: the work tables are emptied at every start
+    // and the snapshots deleted at the close, so after a crash nothing reads it.
+    SafeFileWriter file(fileName,
+                        options.kind == WriteKind::UndoSnapshot ? filewrite::Flush::None
+                                                                : filewrite::Flush::ToDisk);
     Writer(data, format, options, [&](QByteArrayView records) { file.write(records); }).run();
     return file.finish();
 }

@@ -14,6 +14,10 @@
 #include "platform/sys/AppFolders.h"
 #include "platform/sys/IniFile.h"
 
+#include <QFile>
+
+#include <unistd.h>
+
 namespace zmio {
 
 namespace {
@@ -308,6 +312,17 @@ QString UndoSnapshotPath(int n)
     if (folder.isEmpty())
         throw DbError(QStringLiteral("作業ﾌｫﾙﾀﾞが見つかりません。"));
     return folder + QStringLiteral("temp00%1.dat").arg(n);
+}
+
+void CopyUndoSnapshot(int from, int to)
+{
+    const QString source = UndoSnapshotPath(from);
+    const QString target = UndoSnapshotPath(to);
+    QFile::remove(target);
+    // A snapshot is only ever replaced by a rename, never rewritten in place, so a second
+    // name for the same file serves as a copy; a folder without hard links gets a copy.
+    if (::link(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) != 0)
+        QFile::copy(source, target);
 }
 
 void SaveUndoSnapshot(int n, const QString &key)

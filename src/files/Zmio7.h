@@ -53,6 +53,8 @@ void BackupEstimate(const QString &key, const EstimateWindowContext &window);
 // an undo returns to, 2 (temp002.dat) the state before the last undo, which a second undo
 // restores. Deleted when the program closes.
 QString UndoSnapshotPath(int n);
+// Makes snapshot `to` what snapshot `from` is (nothing when `from` is missing).
+void CopyUndoSnapshot(int from, int to);
 
 // The item master's undo log keeps to files of its own in the work folder: an estimate
 // undo after item-master maintenance (or the other way round) must never read the other's

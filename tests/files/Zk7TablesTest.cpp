@@ -552,8 +552,7 @@ protected:
     {
         SaveUndoSnapshot(2, kKey);
         RestoreUndoSnapshot(kKey);
-        QFile::remove(UndoSnapshotPath(1));
-        ASSERT_TRUE(QFile::copy(UndoSnapshotPath(2), UndoSnapshotPath(1)));
+        CopyUndoSnapshot(2, 1);
     }
 
     // A command that rewrites lines, levels and totals, and the user's later change of the
@@ -592,7 +591,10 @@ TEST_F(Zk7TablesUndo, UndoTwiceReturnsToTheStateBeforeTheFirst)
     store(richEstimate(5, repDir), kKey);
     store(basicEstimate(), kZk7Second);
     const std::vector<Zk7Rows> before = allRows(kKey), other = allRows(kZk7Second);
+    // As the window takes it: snapshot 2 the same file as 1, which every later snapshot
+    // replaces without touching the other.
     SaveUndoSnapshot(1, kKey);
+    CopyUndoSnapshot(1, 2);
     change();
     const std::vector<Zk7Rows> changed = allRows(kKey);
     ASSERT_NE(changed, before);

@@ -188,7 +188,7 @@ int tidyStaleWorkFilesIn(const QString &folder)
         path, [](QByteArrayView entry) -> time_t { return isWorkFileName(entry) ? 0 : -1; });
 }
 
-WorkFile::WorkFile(const QString &target) : target_(target)
+WorkFile::WorkFile(const QString &target, Flush flush) : target_(target), flush_(flush)
 {
     tidyStaleWorkFiles(target);
     const QByteArray path = QFile::encodeName(target);
@@ -258,7 +258,7 @@ void WorkFile::write(QByteArrayView bytes)
 
 void WorkFile::finish()
 {
-    if (!noDiskSync && ::fsync(fd_) != 0)
+    if (flush_ == Flush::ToDisk && !noDiskSync && ::fsync(fd_) != 0)
         fail(errno);
 }
 
@@ -268,7 +268,7 @@ void WorkFile::replace()
         fail(errno);
     ::close(fd_);
     fd_ = -1;
-    if (noDiskSync)
+    if (flush_ == Flush::None || noDiskSync)
         return;
     const int dir = ::open(folderOf(QFile::encodeName(target_)).constData(),
                            O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -18,18 +18,24 @@ namespace filewrite {
 // writing, and the next writer of that name removes it.
 //
 // Every failure throws IoError naming the target and the system's reason.
+//
+// A scratch file of the running session (Flush::None), which nothing reads after a crash,
+// is renamed into place whole like any other but never flushed to the disk: the system's
+// cache serves the session, and a crash takes the session with it.
+enum class Flush { ToDisk, None };
+
 class WorkFile {
 public:
-    explicit WorkFile(const QString &target);
+    explicit WorkFile(const QString &target, Flush flush = Flush::ToDisk);
     ~WorkFile(); // removes the work file unless it was put in place
     WorkFile(const WorkFile &) = delete;
     WorkFile &operator=(const WorkFile &) = delete;
 
     void write(QByteArrayView bytes);
-    // Flushes every byte to the disk; the work file is then complete.
+    // Flushes every byte to the disk (Flush::ToDisk); the work file is then complete.
     void finish();
-    // Renames the finished work file over the target and flushes the folder, so that the
-    // new name reaches the disk too.
+    // Renames the finished work file over the target and flushes the folder (Flush::ToDisk),
+    // so that the new name reaches the disk too.
     void replace();
     // Removes the work file now (a save that ends before its replacement).
     void discard();
@@ -45,6 +51,7 @@ private:
     QByteArray workPath_;
     int fd_ = -1;
     qint64 size_ = 0;
+    Flush flush_ = Flush::ToDisk;
 };
 
 // The work name of a target file (without its random part): ".~" + eight hex digits.

@@ -747,6 +747,17 @@ void DBGrid::applyColumnLayout()
 {
     QScopedValueRollback applying(applyingLayout_, true);
     const QFontMetrics metrics = fontMetrics();
+    if (measuredFont_ != font()) {
+        measuredFont_ = font();
+        measuredWidths_.clear();
+    }
+    const auto widthOf = [&](const QString &text) {
+        auto known = measuredWidths_.constFind(text);
+        if (known == measuredWidths_.cend())
+            known = measuredWidths_.insert(text, metrics.horizontalAdvance(text));
+        return *known;
+    };
+    const int digit = metrics.horizontalAdvance(u'0');
     for (int i = 0; i < Columns().Count(); ++i) {
         const DBGridColumn &c = Columns()[i];
         setColumnHidden(i, !c.Visible());
@@ -754,9 +765,7 @@ void DBGrid::applyColumnLayout()
         if (width < 0) {
             const Field *f = c.field();
             const int characters = qBound(4, f ? f->DisplayWidth() : 10, 64);
-            width = qMax(characters * metrics.horizontalAdvance(u'0'),
-                         metrics.horizontalAdvance(c.TitleCaption()))
-                + 8;
+            width = qMax(characters * digit, widthOf(c.TitleCaption())) + 8;
         }
         if (horizontalHeader()->sectionSize(i) != width)
             setColumnWidth(i, width);

@@ -2,6 +2,8 @@
 
 #include "platform/ui/DbGridModel.h"
 
+#include <QFont>
+#include <QHash>
 #include <QPointer>
 #include <QTableView>
 
@@ -170,6 +172,11 @@ private:
     bool restoring_ = false;
     bool moveRefused_ = false;
     bool applyingLayout_ = false;
+    // The widths of the texts the layout measured, in the font they were measured in: the
+    // layout runs at every reload of the rows, and shaping every caption each time would
+    // cost more than reading the rows.
+    QFont measuredFont_;
+    QHash<QString, int> measuredWidths_;
     bool writing_ = false; // the editor's text is being written into its field
     bool focusInside_ = false; // the last focus within the grid's own window was the grid's
     int wheelRemainder_ = 0;

@@ -434,6 +434,26 @@ TEST_F(Grid, ColumnsCarryTitlesWidthsAlignmentAndReadOnly)
     EXPECT_EQ(grid->model()->index(0, 0).data().toString(), QStringLiteral("品目1"));
 }
 
+// A column without a width of its own is as wide as its caption where that is the wider,
+// measured in the grid's font: again after the caption or the font changed.
+TEST_F(Grid, AColumnWithoutAWidthFitsItsCaptionInTheGridsFont)
+{
+    DBGridColumn &name = grid->Columns()[1];
+    const auto captionWidth
+        = [&] { return QFontMetrics(grid->font()).horizontalAdvance(name.TitleCaption()) + 8; };
+    name.SetTitleCaption(QString(80, u'幅'));
+    EXPECT_EQ(grid->columnWidth(1), captionWidth());
+    name.SetTitleCaption(QString(100, u'幅'));
+    EXPECT_EQ(grid->columnWidth(1), captionWidth());
+    const int before = grid->columnWidth(1);
+    QFont larger = grid->font();
+    larger.setPointSize(larger.pointSize() * 2);
+    grid->setFont(larger);
+    items->Refresh(); // the rows read again lay the columns out again
+    EXPECT_EQ(grid->columnWidth(1), captionWidth());
+    EXPECT_GT(grid->columnWidth(1), before);
+}
+
 // The window decides each cell's colours from the fields of the row being drawn.
 TEST_F(Grid, CellColoursComeFromTheRowsFields)
 {
