@@ -55,6 +55,19 @@ bool matches(const QVariant &stored, const QVariant &wanted, bool text, LocateOp
     return collation::compare(s, w, ci) == 0;
 }
 
+// Values all null, n of them: a record's buffer is emptied often (every open and close) and
+// most of its values are null already.
+void emptyValues(std::vector<QVariant> &values, size_t n)
+{
+    if (values.size() != n) {
+        values.assign(n, QVariant());
+        return;
+    }
+    for (QVariant &v : values)
+        if (v.isValid())
+            v = QVariant();
+}
+
 // The same text, byte for byte (names are short: a loop beats a call).
 inline bool sameText(const char *a, const char *b)
 {
@@ -147,7 +160,7 @@ void DataSet::Open()
         return;
     openCursor();
     view_ = nullptr;
-    buf_.assign(fields_.size(), QVariant());
+    emptyValues(buf_, fields_.size());
     hasCurrent_ = false;
     pos_ = -1;
     posHint_ = 0;
@@ -170,7 +183,7 @@ void DataSet::Close()
     state_ = DataSetState::Browse; // so that closing never posts
     view_ = nullptr;
     closeCursor();
-    buf_.assign(fields_.size(), QVariant());
+    emptyValues(buf_, fields_.size());
     orig_.clear();
     hasCurrent_ = false;
     pos_ = -1;
@@ -217,7 +230,7 @@ void DataSet::clearCurrent()
     pos_ = -1;
     bof_ = eof_ = true;
     view_ = nullptr;
-    std::fill(buf_.begin(), buf_.end(), QVariant());
+    emptyValues(buf_, buf_.size());
 }
 
 void DataSet::moveTo(int pos)
@@ -530,7 +543,7 @@ void DataSet::setDataFields(const QList<FieldDef> &defs)
             fields_[size_t(i)]->type_ = defs[i].type;
             fields_[size_t(i)]->size_ = defs[i].size;
         }
-        buf_.assign(fields_.size(), QVariant());
+        emptyValues(buf_, fields_.size());
         return;
     }
     QHash<QString, Field *> existing;
@@ -556,7 +569,7 @@ void DataSet::setDataFields(const QList<FieldDef> &defs)
         if (owned->kind_ != FieldKind::Data)
             fields_.push_back(owned.get());
     renumberFields();
-    buf_.assign(fields_.size(), QVariant());
+    emptyValues(buf_, fields_.size());
 }
 
 void DataSet::forgetFieldLayout()
