@@ -1,8 +1,7 @@
 // Amount setting on a 5,000-line estimate shown in its window: the trial with its preview (a
 // scratch copy written and read back, scaled, summed and shown beside the estimate), which
-// must take no more than 1 s, and OK on the estimate itself. Baseline: the same work done
-// with SQLite's own calls — the estimate's rows copied under the scratch key, every item
-// line's price and amounts rewritten, the levels' sums read and the copy deleted again.
+// must take no more than 1 s, and OK on the estimate itself. Baseline: the same writes done
+// with SQLite's own calls (BM_RawSqliteSameWork). Each run counts the rows it wrote.
 #include "BenchSupport.h"
 
 #include "estimate/EstimateRoads.h"
@@ -23,6 +22,8 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 using namespace zmio;
@@ -135,15 +136,20 @@ void BM_TrialWithPreview(benchmark::State &state)
         QApplication::processEvents();
         return false;
     };
+    sqlite3 *db = Connection::get(p.folders().work)->handle();
+    int64_t written = 0;
     int run = 0;
     for (auto _ : state) {
+        const int64_t changesBefore = sqlite3_total_changes64(db);
         TFrmKin dialog(*p.window, p.window);
         dialog.ShowCurrentTotal(p.window->Key(), 0);
         dialog.ui->Edit2->setText(QString::fromLatin1(target(run++)));
         dialog.show();
         dialog.BtCalcClick(dialog.ui->BtCalc);
+        written = sqlite3_total_changes64(db) - changesBefore;
     }
     TFrmKin::PreviewHook = nullptr;
+    state.counters["rows_written"] = double(written);
 }
 BENCHMARK(BM_TrialWithPreview)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -161,35 +167,70 @@ void BM_OkOnTheEstimate(benchmark::State &state)
 }
 BENCHMARK(BM_OkOnTheEstimate)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void exec(sqlite3 *db, const char *sql)
+void exec(sqlite3 *db, const QByteArray &sql)
 {
-    sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    char *error = nullptr;
+    if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+        std::fprintf(stderr, "raw: %s\n", error);
+        sqlite3_free(error);
+        std::abort();
+    }
 }
 
-// The same work with SQLite's own calls.
+sqlite3_stmt *prepare(sqlite3 *db, const char *sql)
+{
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "raw: %s\n", sqlite3_errmsg(db));
+        std::abort();
+    }
+    return statement;
+}
+
+// The same writes with SQLite's own calls, in one transaction: the estimate's rows of the five
+// tables copied under the scratch key; every item line's price and amounts rewritten; the
+// levels' totals, their level rows and the cover summed again; the shown level's lines read
+// with their after-values; the copy deleted again. Not done here: the trial's copy goes
+// through an estimate file written and read back, which a raw copy has no need of.
 void BM_RawSqliteSameWork(benchmark::State &state)
 {
     Program &p = program();
     sqlite3 *db = Connection::get(p.folders().work)->handle();
     const QByteArray key = p.window->Key().toUtf8();
-    for (auto _ : state) {
-        exec(db, "BEGIN IMMEDIATE");
-        for (const char *table : {"Z9kenmei.DB", "Z9kbn.DB", "Z9meisai.DB"}) {
-            const QByteArray sql = QByteArray("CREATE TEMP TABLE copy AS SELECT * FROM \"") + table
-                + "\" WHERE fMisNo='" + key + "'; UPDATE copy SET fMisNo='FrmMis_zzz'; "
-                + "INSERT INTO \"" + table + "\" SELECT * FROM copy; DROP TABLE copy;";
-            exec(db, sql.constData());
+    const char *tables[] = {"Z9KENMEI.DB", "Z9KBN.DB", "Z9MEISAI.DB", "Z9memo.db", "Z7Grid.DB"};
+    // INSERT INTO t (fMisNo, a, b, …) SELECT 'FrmMis_zzz', a, b, … FROM t WHERE fMisNo=key.
+    QList<QByteArray> copies;
+    for (const char *table : tables) {
+        QByteArray columns;
+        QByteArray values;
+        sqlite3_stmt *info
+            = prepare(db, (QByteArray("PRAGMA table_info(\"") + table + "\")").constData());
+        while (sqlite3_step(info) == SQLITE_ROW) {
+            const QByteArray name = '"'
+                + QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(info, 1))) + '"';
+            columns += (columns.isEmpty() ? "" : ", ") + name;
+            values += (values.isEmpty() ? "" : ", ")
+                + (name == "\"fMisNo\"" ? QByteArray("'FrmMis_zzz'") : name);
         }
-        sqlite3_stmt *read = nullptr;
-        sqlite3_prepare_v2(db,
-                           "SELECT rowid, fMSu, fMTan FROM \"Z9meisai.DB\" WHERE "
-                           "fMisNo='FrmMis_zzz' AND fGyoKu<=3 ORDER BY fKouNo, fGyoNo",
-                           -1, &read, nullptr);
-        sqlite3_stmt *write = nullptr;
-        sqlite3_prepare_v2(db,
-                           "UPDATE \"Z9meisai.DB\" SET fMTan=?2, fKin=?3, fZai=?3, fSouTan=?4, "
-                           "fSouKin=?5 WHERE rowid=?1",
-                           -1, &write, nullptr);
+        sqlite3_finalize(info);
+        copies << QByteArray("INSERT INTO \"") + table + "\" (" + columns + ") SELECT " + values
+                + " FROM \"" + table + "\" WHERE fMisNo='" + key + "'";
+    }
+    int64_t written = 0;
+    for (auto _ : state) {
+        const int64_t changesBefore = sqlite3_total_changes64(db);
+        exec(db, "BEGIN IMMEDIATE");
+        for (const QByteArray &copy : copies)
+            exec(db, copy);
+        sqlite3_stmt *read
+            = prepare(db,
+                      "SELECT rowid, fMSu, fMTan FROM \"Z9MEISAI.DB\" WHERE "
+                      "fMisNo='FrmMis_zzz' AND fGyoKu<=3 AND CAST(fHinCD AS INTEGER)>=1000 "
+                      "ORDER BY fKouNo, fGyoNo");
+        sqlite3_stmt *write
+            = prepare(db,
+                      "UPDATE \"Z9MEISAI.DB\" SET fMTan=?2, fKin=?3, fZai=?3, fSouTan=?4, "
+                      "fSouKin=?5 WHERE rowid=?1");
         while (sqlite3_step(read) == SQLITE_ROW) {
             const double quantity = sqlite3_column_double(read, 1);
             const double price = std::round(sqlite3_column_double(read, 2) * 1.1);
@@ -199,23 +240,42 @@ void BM_RawSqliteSameWork(benchmark::State &state)
                               SQLITE_TRANSIENT);
             sqlite3_bind_text(write, 3, QByteArray::number(amount).constData(), -1,
                               SQLITE_TRANSIENT);
-            sqlite3_bind_double(write, 4, price * 1.1);
-            sqlite3_bind_double(write, 5, amount * 1.1);
+            sqlite3_bind_double(write, 4, std::round(price * 1.1));
+            sqlite3_bind_double(write, 5, std::round(amount * 1.1));
             sqlite3_step(write);
             sqlite3_reset(write);
         }
         sqlite3_finalize(read);
         sqlite3_finalize(write);
         exec(db,
-             "SELECT fKouNo, SUM(fKin) FROM \"Z9meisai.DB\" WHERE fMisNo='FrmMis_zzz' GROUP BY "
-             "fKouNo");
-        for (const char *table : {"Z9kenmei.DB", "Z9kbn.DB", "Z9meisai.DB"}) {
-            const QByteArray sql
-                = QByteArray("DELETE FROM \"") + table + "\" WHERE fMisNo='FrmMis_zzz'";
-            exec(db, sql.constData());
-        }
+             "UPDATE \"Z9KBN.DB\" AS k SET (fTKin, fTZai, fTSouKin) = (SELECT TOTAL(fKin), "
+             "TOTAL(fZai), TOTAL(fSouKin) FROM \"Z9MEISAI.DB\" m WHERE m.fMisNo=k.fMisNo "
+             "AND m.fKouNo=k.fKouNo AND m.fGyoKu<=4) WHERE k.fMisNo='FrmMis_zzz' AND "
+             "k.fKouNo>0");
+        exec(db,
+             "UPDATE \"Z9MEISAI.DB\" AS m SET (fMTan, fKin, fZai, fSouTan, fSouKin) = "
+             "(SELECT fTKin, fTKin * m.fMSu, fTZai * m.fMSu, fTSouKin, fTSouKin * m.fMSu "
+             "FROM \"Z9KBN.DB\" k WHERE k.fMisNo=m.fMisNo AND k.fKouNo=CAST(m.fHinCD AS "
+             "INTEGER)) WHERE m.fMisNo='FrmMis_zzz' AND m.fKouNo=0 AND CAST(m.fHinCD AS "
+             "INTEGER)<1000");
+        exec(db,
+             "UPDATE \"Z9KENMEI.DB\" SET (fKin, fZai) = (SELECT TOTAL(fKin), TOTAL(fZai) "
+             "FROM \"Z9MEISAI.DB\" WHERE fMisNo='FrmMis_zzz' AND fKouNo=0 AND fGyoKu<=4) "
+             "WHERE fMisNo='FrmMis_zzz'");
+        sqlite3_stmt *shown = prepare(
+            db,
+            "SELECT a.*, b.fMTan, b.fKin, b.fMGen, b.fGen FROM \"Z9MEISAI.DB\" a LEFT JOIN "
+            "\"Z9MEISAI.DB\" b ON b.fMisNo='FrmMis_zzz' AND b.fKouNo=a.fKouNo AND "
+            "b.fGyoNo=a.fGyoNo WHERE a.fMisNo=?1 AND a.fKouNo=0 ORDER BY a.fGyoNo");
+        sqlite3_bind_text(shown, 1, key.constData(), -1, SQLITE_TRANSIENT);
+        while (sqlite3_step(shown) == SQLITE_ROW) { }
+        sqlite3_finalize(shown);
+        for (const char *table : tables)
+            exec(db, QByteArray("DELETE FROM \"") + table + "\" WHERE fMisNo='FrmMis_zzz'");
         exec(db, "COMMIT");
+        written = sqlite3_total_changes64(db) - changesBefore;
     }
+    state.counters["rows_written"] = double(written);
 }
 BENCHMARK(BM_RawSqliteSameWork)->Unit(benchmark::kMillisecond)->Iterations(5);
 
