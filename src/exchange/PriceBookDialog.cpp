@@ -99,8 +99,8 @@ void OpenItemTables(Table &items, Table &classes)
 
 void ShowFailure(QWidget *dialog, const pricebook::RunFailed &failed)
 {
-    ui::alert(ui::Beep::Information, QStringLiteral("\r\n") + failed.Message(),
-              ui::BoxKind::Error, ui::Buttons::Ok, dialog);
+    ui::alert(ui::Beep::Information, QStringLiteral("\r\n") + failed.Message(), ui::BoxKind::Error,
+              ui::Buttons::Ok, dialog);
 }
 
 } // namespace pricebookui

@@ -29,7 +29,7 @@ namespace pricebookui {
 void SetUpGrid(QTableWidget *grid, int columns, const QString &keysHeader);
 
 // A row of the grid from and into its cells; the first cell numbers the row.
-template <class Row>
+template<class Row>
 void SetRow(QTableWidget *grid, int row, const Row &values)
 {
     QStringList cells = values.cells();
@@ -37,7 +37,7 @@ void SetRow(QTableWidget *grid, int row, const Row &values)
     for (int c = 0; c < cells.size(); ++c)
         exchange::setCellText(grid, row, c, cells[c]);
 }
-template <class Row>
+template<class Row>
 Row RowAt(const QTableWidget *grid, int row)
 {
     QStringList cells;
@@ -45,7 +45,7 @@ Row RowAt(const QTableWidget *grid, int row)
         cells << exchange::cellText(grid, row, c);
     return Row::fromCells(cells);
 }
-template <class Row>
+template<class Row>
 QList<Row> Rows(const QTableWidget *grid)
 {
     QList<Row> rows;
@@ -53,7 +53,7 @@ QList<Row> Rows(const QTableWidget *grid)
         rows << RowAt<Row>(grid, row);
     return rows;
 }
-template <class Row>
+template<class Row>
 void SetRows(QTableWidget *grid, const QList<Row> &rows)
 {
     grid->setRowCount(int(rows.size()));
@@ -63,7 +63,7 @@ void SetRows(QTableWidget *grid, const QList<Row> &rows)
 
 // 追加 (at the end) and 修正 (the current row) of the row the edits give; false when the edits
 // give none or, for 修正, no row is current.
-template <class Row>
+template<class Row>
 bool AddRow(QTableWidget *grid, const std::optional<Row> &row)
 {
     if (!row)
@@ -73,7 +73,7 @@ bool AddRow(QTableWidget *grid, const std::optional<Row> &row)
     SetRow(grid, at, *row);
     return true;
 }
-template <class Row>
+template<class Row>
 bool ChangeRow(QTableWidget *grid, const std::function<std::optional<Row>()> &readEdits)
 {
     const int at = grid->currentRow();
@@ -87,7 +87,7 @@ bool ChangeRow(QTableWidget *grid, const std::function<std::optional<Row>()> &re
 }
 
 // A handler of the dialog run under the application's error handler.
-template <class Dialog>
+template<class Dialog>
 auto Guarded(Dialog *dialog, void (Dialog::*handler)())
 {
     return [dialog, handler] { ui::guarded([dialog, handler] { (dialog->*handler)(); }); };
@@ -95,15 +95,15 @@ auto Guarded(Dialog *dialog, void (Dialog::*handler)())
 
 // What both dialogs bind alike: the file choice, the table's buttons and grid, the log, the
 // run and 閉じる; the join text enabled with its choice; the item master in use shown.
-template <class Dialog, class Form>
+template<class Dialog, class Form>
 void BindCommon(Dialog *dialog, Form *form)
 {
     QObject::connect(form->RgHin1, &QRadioButton::toggled, dialog,
                      [form](bool on) { form->EdSpace->setEnabled(on); });
-    const std::pair<QPushButton *, void (Dialog::*)()> buttons[] = {
-        {form->BtOpen, &Dialog::BtOpenClick},  {form->Button1, &Dialog::Button1Click},
-        {form->Button2, &Dialog::Button2Click}, {form->Button3, &Dialog::Button3Click},
-        {form->Button4, &Dialog::Button4Click}, {form->BtAdd, &Dialog::BtAddClick}};
+    const std::pair<QPushButton *, void (Dialog::*)()> buttons[]
+        = {{form->BtOpen, &Dialog::BtOpenClick},   {form->Button1, &Dialog::Button1Click},
+           {form->Button2, &Dialog::Button2Click}, {form->Button3, &Dialog::Button3Click},
+           {form->Button4, &Dialog::Button4Click}, {form->BtAdd, &Dialog::BtAddClick}};
     for (const auto &[button, handler] : buttons)
         QObject::connect(button, &QPushButton::clicked, dialog, Guarded(dialog, handler));
     QObject::connect(form->BtCancel, &QPushButton::clicked, dialog, &QDialog::reject);
@@ -142,9 +142,9 @@ void ShowFailure(QWidget *dialog, const pricebook::RunFailed &failed);
 // Runs the book on the item master's items and classes with the busy cursor and shows the
 // counts; a failed run keeps the counts it reached and shows its message. True when the run
 // ended well (with the beep of its end).
-template <class Failed, class CountsT>
-bool RunBook(QWidget *dialog, const CountLabels &labels, CountsT &counts,
-             CountsT Failed::*reached, const std::function<CountsT(Table &, Table &)> &run)
+template<class Failed, class CountsT>
+bool RunBook(QWidget *dialog, const CountLabels &labels, CountsT &counts, CountsT Failed::*reached,
+             const std::function<CountsT(Table &, Table &)> &run)
 {
     std::optional<Failed> failed;
     {
