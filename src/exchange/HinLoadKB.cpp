@@ -3,9 +3,9 @@
 #include "core/TableCatalog.h"
 #include "core/ZMTbl.h"
 #include "exchange/ExchangeSupport.h"
+#include "exchange/PriceBookDialog.h"
 #include "platform/db/Table.h"
 #include "platform/sys/Shell.h"
-#include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/KeyFilter.h"
@@ -13,29 +13,12 @@
 #include "ui_HinLoadKB.h"
 
 #include <QFileInfo>
-#include <QHeaderView>
-
-using exchange::cellText;
-using exchange::setCellText;
 
 TFrLoadKB::TFrLoadKB(QWidget *parent) : QDialog(parent), ui(new Ui::TFrLoadKB)
 {
     ui->setupUi(this);
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
-    QTableWidget *grid = ui->StrGrd1;
-    grid->setColumnCount(8);
-    grid->setHorizontalHeaderLabels({QStringLiteral("No."), QStringLiteral("建設物価コード"),
-                                     QString(), QStringLiteral("分類コード")});
-    grid->verticalHeader()->setVisible(false);
-    grid->verticalHeader()->setDefaultSectionSize(18);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    const int widths[] = {26, 150, 20, 64};
-    for (int c = 0; c < 4; ++c)
-        grid->setColumnWidth(c, widths[c]);
-    for (int c = 4; c < 8; ++c)
-        grid->setColumnHidden(c, true);
+    pricebookui::SetUpGrid(ui->StrGrd1, 8, QStringLiteral("建設物価コード"));
 
     // The code edits and the first class take digits; a full edit passes the focus on.
     QLineEdit *const codes[]
@@ -48,22 +31,7 @@ TFrLoadKB::TFrLoadKB(QWidget *parent) : QDialog(parent), ui(new Ui::TFrLoadKB)
                 focusNextChild();
         });
     }
-    connect(ui->RgHin1, &QRadioButton::toggled, this,
-            [this](bool on) { ui->EdSpace->setEnabled(on); });
-    const auto guard = [this](void (TFrLoadKB::*handler)()) {
-        return [this, handler] { ui::guarded([this, handler] { (this->*handler)(); }); };
-    };
-    connect(ui->BtOpen, &QPushButton::clicked, this, guard(&TFrLoadKB::BtOpenClick));
-    connect(ui->Button1, &QPushButton::clicked, this, guard(&TFrLoadKB::Button1Click));
-    connect(ui->Button2, &QPushButton::clicked, this, guard(&TFrLoadKB::Button2Click));
-    connect(ui->Button3, &QPushButton::clicked, this, guard(&TFrLoadKB::Button3Click));
-    connect(ui->Button4, &QPushButton::clicked, this, guard(&TFrLoadKB::Button4Click));
-    connect(ui->BtAdd, &QPushButton::clicked, this, guard(&TFrLoadKB::BtAddClick));
-    connect(ui->BtCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(grid, &QTableWidget::cellClicked, this, guard(&TFrLoadKB::StrGrd1Click));
-
-    ui->LbHik->setText(exchange::ItemMasterName());
-    ui->LbPath->setText(exchange::ItemMasterPath());
+    pricebookui::BindCommon(this, ui.get());
     ui::guarded([this] { LoadOrSaveSettings(1); });
 }
 
@@ -74,20 +42,9 @@ QString TFrLoadKB::settingsFile() const
     return AliasDir(ZMROHIN7.toString()) + QStringLiteral("hinload_KB.dat");
 }
 
-void TFrLoadKB::setRow(int row, const pricebook::ConversionRow &values)
+pricebookui::CountLabels TFrLoadKB::countLabels() const
 {
-    QStringList cells = values.cells();
-    cells[0] = QString::number(row + 1);
-    for (int c = 0; c < 8; ++c)
-        setCellText(ui->StrGrd1, row, c, cells[c]);
-}
-
-pricebook::ConversionRow TFrLoadKB::rowAt(int row) const
-{
-    QStringList cells;
-    for (int c = 0; c < 8; ++c)
-        cells << cellText(ui->StrGrd1, row, c);
-    return pricebook::ConversionRow::fromCells(cells);
+    return {ui->LbKen, ui->LbEdit, ui->LbAdd, ui->LbOut};
 }
 
 void TFrLoadKB::LoadOrSaveSettings(int mode)
@@ -98,8 +55,7 @@ void TFrLoadKB::LoadOrSaveSettings(int mode)
         settings.updateNames = ui->RgHinmei1->isChecked() ? 1 : 0;
         settings.join = ui->RgHin1->isChecked() ? 1 : 0;
         settings.joinText = ui->EdSpace->text();
-        for (int row = 0; row < ui->StrGrd1->rowCount(); ++row)
-            settings.rows << rowAt(row);
+        settings.rows = pricebookui::Rows<pricebook::ConversionRow>(ui->StrGrd1);
         exchange::WriteSideFile(settingsFile(), pricebook::SettingsLines(settings));
         return;
     }
@@ -111,9 +67,7 @@ void TFrLoadKB::LoadOrSaveSettings(int mode)
     (settings.updateNames == 1 ? ui->RgHinmei1 : ui->RgHinmei0)->setChecked(true);
     (settings.join == 1 ? ui->RgHin1 : ui->RgHin0)->setChecked(true);
     ui->EdSpace->setText(settings.joinText);
-    ui->StrGrd1->setRowCount(int(settings.rows.size()));
-    for (int row = 0; row < settings.rows.size(); ++row)
-        setRow(row, settings.rows[row]);
+    pricebookui::SetRows(ui->StrGrd1, settings.rows);
 }
 
 std::optional<pricebook::ConversionRow> TFrLoadKB::ReadRowEdits()
@@ -142,44 +96,29 @@ void TFrLoadKB::clearEdits()
 
 void TFrLoadKB::Button1Click()
 {
-    const std::optional<pricebook::ConversionRow> row = ReadRowEdits();
-    if (!row)
-        return;
-    const int at = ui->StrGrd1->rowCount();
-    ui->StrGrd1->setRowCount(at + 1);
-    setRow(at, *row);
-    clearEdits();
+    if (pricebookui::AddRow(ui->StrGrd1, ReadRowEdits()))
+        clearEdits();
 }
 
 void TFrLoadKB::Button2Click()
 {
-    const int at = ui->StrGrd1->currentRow();
-    if (at < 0)
-        return;
-    const std::optional<pricebook::ConversionRow> row = ReadRowEdits();
-    if (!row)
-        return;
-    setRow(at, *row);
-    clearEdits();
+    if (pricebookui::ChangeRow<pricebook::ConversionRow>(ui->StrGrd1,
+                                                         [this] { return ReadRowEdits(); }))
+        clearEdits();
 }
 
 void TFrLoadKB::Button3Click()
 {
-    const int at = ui->StrGrd1->currentRow();
-    if (at < 0 || cellText(ui->StrGrd1, at, 1).isEmpty())
-        return;
-    ui->StrGrd1->removeRow(at);
-    for (int row = at; row < ui->StrGrd1->rowCount(); ++row)
-        setCellText(ui->StrGrd1, row, 0, QString::number(row + 1));
-    clearEdits();
+    if (pricebookui::RemoveCurrentRow(ui->StrGrd1))
+        clearEdits();
 }
 
 void TFrLoadKB::StrGrd1Click()
 {
-    const int at = ui->StrGrd1->currentRow();
-    if (at < 0 || cellText(ui->StrGrd1, at, 1).isEmpty())
+    const int at = pricebookui::CurrentRangeRow(ui->StrGrd1);
+    if (at < 0)
         return;
-    const pricebook::ConversionRow row = rowAt(at);
+    const auto row = pricebookui::RowAt<pricebook::ConversionRow>(ui->StrGrd1, at);
     ui->EdKB1S->setText(row.start.mid(0, 2));
     ui->EdKB2S->setText(row.start.mid(2, 2));
     ui->EdKB3S->setText(row.start.mid(4, 2));
@@ -214,14 +153,6 @@ void TFrLoadKB::Button4Click()
     shell::openDocument(AliasDir(ZMROINI7.toString()) + pricebook::LogFileName());
 }
 
-void TFrLoadKB::showCounts(const pricebook::Counts &counts)
-{
-    ui->LbKen->setText(QStringLiteral("読込件数　%1").arg(counts.read));
-    ui->LbEdit->setText(QStringLiteral("更新件数　%1").arg(counts.updated));
-    ui->LbAdd->setText(QStringLiteral("追加件数　%1").arg(counts.added));
-    ui->LbOut->setText(QStringLiteral("未処理件数　%1").arg(counts.unprocessed));
-}
-
 void TFrLoadKB::BtAddClick()
 {
     if (fileName_.isEmpty()) {
@@ -229,11 +160,7 @@ void TFrLoadKB::BtAddClick()
                   ui::BoxKind::Error, ui::Buttons::Ok, this);
         return;
     }
-    for (auto [label, caption] : {std::pair {ui->LbKen, "読込件数　"},
-                                  {ui->LbEdit, "更新件数　"},
-                                  {ui->LbAdd, "追加件数　"},
-                                  {ui->LbOut, "未処理件数　"}})
-        label->setText(QString::fromUtf8(caption));
+    countLabels().Reset();
     repaint();
     LoadOrSaveSettings(0);
 
@@ -241,42 +168,18 @@ void TFrLoadKB::BtAddClick()
     options.kind = ui->RgKind1->isChecked() ? 1 : 0;
     options.updateNames = ui->RgHinmei0->isChecked();
     options.join = ui->RgHin0->isChecked() ? QStringLiteral("_") : ui->EdSpace->text();
-    for (int row = 0; row < ui->StrGrd1->rowCount(); ++row)
-        options.rows << rowAt(row);
+    options.rows = pricebookui::Rows<pricebook::ConversionRow>(ui->StrGrd1);
     options.workFolder = AliasDir(ZMROINI7.toString());
     options.message = [this](const QString &text) { ui::showMessage(text, this); };
-    options.progress = [this](qint64 position, qint64 maximum) {
-        ui->PgBar1->setMaximum(int(std::max<qint64>(1, maximum)));
-        ui->PgBar1->setValue(int(std::min(position, maximum)));
-        ui->PgBar1->repaint();
-    };
-    std::optional<pricebook::RunFailed> failed;
-    {
-        ui::BusyCursor busy;
-        Table items(ZMROHIN7.toString(), QStringLiteral("Z9HINMEI.DB"));
-        items.SetSessionName(QStringLiteral("Session2"));
-        Table classes(ZMROHIN7.toString(), QStringLiteral("Z9HIMST.DB"));
-        classes.SetSessionName(QStringLiteral("Session2"));
-        Table units(ZMROINI7.toString(), QStringLiteral("TaniTbl.db"));
-        units.SetSessionName(QStringLiteral("Session0"));
-        items.Open();
-        classes.Open();
-        units.Open();
-        try {
-            counts_ = pricebook::Run(fileName_, options, items, classes, units);
-        } catch (const pricebook::RunFailed &error) {
-            failed = error;
-        }
-    }
-    if (failed) {
-        counts_ = failed->counts;
-        showCounts(counts_);
-        ui::alert(ui::Beep::Information, QStringLiteral("\r\n") + failed->Message(),
-                  ui::BoxKind::Error, ui::Buttons::Ok, this);
-        return;
-    }
-    showCounts(counts_);
-    ui::beep(ui::Beep::Information);
+    options.progress = pricebookui::RunProgress(ui->PgBar1, countLabels());
+    pricebookui::RunBook<pricebook::RunFailed, pricebook::Counts>(
+        this, countLabels(), counts_, &pricebook::RunFailed::counts,
+        [&](Table &items, Table &classes) {
+            Table units(ZMROINI7.toString(), QStringLiteral("TaniTbl.db"));
+            units.SetSessionName(QStringLiteral("Session0"));
+            units.Open();
+            return pricebook::Run(fileName_, options, items, classes, units);
+        });
 }
 
 void ShowConstructionPriceBookImport(QWidget *owner)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exchange/PriceBook.h"
+#include "exchange/PriceBookDialog.h"
 
 #include <QDialog>
 
@@ -36,10 +37,8 @@ public:
 
 private:
     std::optional<pricebook::ConversionRow> ReadRowEdits();
-    void setRow(int row, const pricebook::ConversionRow &values);
-    pricebook::ConversionRow rowAt(int row) const;
+    pricebookui::CountLabels countLabels() const;
     void clearEdits();
-    void showCounts(const pricebook::Counts &counts);
     QString settingsFile() const;
 
     std::unique_ptr<Ui::TFrLoadKB> ui;

@@ -3,9 +3,9 @@
 #include "core/TableCatalog.h"
 #include "core/ZMTbl.h"
 #include "exchange/ExchangeSupport.h"
+#include "exchange/PriceBookDialog.h"
 #include "platform/db/Table.h"
 #include "platform/sys/Shell.h"
-#include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/KeyFilter.h"
@@ -13,10 +13,6 @@
 #include "ui_HinLoadSK.h"
 
 #include <QEvent>
-#include <QHeaderView>
-
-using exchange::cellText;
-using exchange::setCellText;
 
 namespace {
 
@@ -43,20 +39,7 @@ TFrLoadSK::TFrLoadSK(QWidget *parent) : QDialog(parent), ui(new Ui::TFrLoadSK)
     ui->setupUi(this);
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
     ui->Button5->hide();
-    QTableWidget *grid = ui->StrGrd1;
-    grid->setColumnCount(9);
-    grid->setHorizontalHeaderLabels({QStringLiteral("No."), QStringLiteral("単価分類コード"),
-                                     QString(), QStringLiteral("分類コード")});
-    grid->verticalHeader()->setVisible(false);
-    grid->verticalHeader()->setDefaultSectionSize(18);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    const int widths[] = {26, 150, 20, 64};
-    for (int c = 0; c < 4; ++c)
-        grid->setColumnWidth(c, widths[c]);
-    for (int c = 4; c < 9; ++c)
-        grid->setColumnHidden(c, true);
+    pricebookui::SetUpGrid(ui->StrGrd1, 9, QStringLiteral("単価分類コード"));
 
     auto *zeroFill = new ZeroFill(this);
     for (QLineEdit *edit : {ui->EdKB1S, ui->EdKB1E, ui->EdHmeS}) {
@@ -82,24 +65,11 @@ TFrLoadSK::TFrLoadSK(QWidget *parent) : QDialog(parent), ui(new Ui::TFrLoadSK)
             if (text.size() >= edit->maxLength())
                 focusNextChild();
         });
-    connect(ui->RgHin1, &QRadioButton::toggled, this,
-            [this](bool on) { ui->EdSpace->setEnabled(on); });
-    const auto guard = [this](void (TFrLoadSK::*handler)()) {
-        return [this, handler] { ui::guarded([this, handler] { (this->*handler)(); }); };
-    };
-    connect(ui->BtOpen, &QPushButton::clicked, this, guard(&TFrLoadSK::BtOpenClick));
-    connect(ui->Button1, &QPushButton::clicked, this, guard(&TFrLoadSK::Button1Click));
-    connect(ui->Button2, &QPushButton::clicked, this, guard(&TFrLoadSK::Button2Click));
-    connect(ui->Button3, &QPushButton::clicked, this, guard(&TFrLoadSK::Button3Click));
-    connect(ui->Button4, &QPushButton::clicked, this, guard(&TFrLoadSK::Button4Click));
-    connect(ui->Button6, &QPushButton::clicked, this, guard(&TFrLoadSK::Button6Click));
-    connect(ui->Button7, &QPushButton::clicked, this, guard(&TFrLoadSK::Button7Click));
-    connect(ui->BtAdd, &QPushButton::clicked, this, guard(&TFrLoadSK::BtAddClick));
-    connect(ui->BtCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(grid, &QTableWidget::cellClicked, this, guard(&TFrLoadSK::StrGrd1Click));
-
-    ui->LbHik->setText(exchange::ItemMasterName());
-    ui->LbPath->setText(exchange::ItemMasterPath());
+    pricebookui::BindCommon(this, ui.get());
+    connect(ui->Button6, &QPushButton::clicked, this,
+            pricebookui::Guarded(this, &TFrLoadSK::Button6Click));
+    connect(ui->Button7, &QPushButton::clicked, this,
+            pricebookui::Guarded(this, &TFrLoadSK::Button7Click));
     ui::guarded([this] { LoadOrSaveSettings(1); });
 }
 
@@ -110,20 +80,9 @@ QString TFrLoadSK::settingsFile() const
     return AliasDir(ZMROHIN7.toString()) + QStringLiteral("hinload_SK.dat");
 }
 
-void TFrLoadSK::setRow(int row, const pricebook::KeyRow &values)
+pricebookui::CountLabels TFrLoadSK::countLabels() const
 {
-    QStringList cells = values.cells();
-    cells[0] = QString::number(row + 1);
-    for (int c = 0; c < 9; ++c)
-        setCellText(ui->StrGrd1, row, c, cells[c]);
-}
-
-pricebook::KeyRow TFrLoadSK::rowAt(int row) const
-{
-    QStringList cells;
-    for (int c = 0; c < 9; ++c)
-        cells << cellText(ui->StrGrd1, row, c);
-    return pricebook::KeyRow::fromCells(cells);
+    return {ui->LbKen, ui->LbEdit, ui->LbAdd, ui->LbOut, ui->LbOver};
 }
 
 void TFrLoadSK::LoadOrSaveSettings(int mode)
@@ -134,8 +93,7 @@ void TFrLoadSK::LoadOrSaveSettings(int mode)
         settings.updateNames = ui->RgHinmei1->isChecked() ? 1 : 0;
         settings.join = ui->RgHin1->isChecked() ? 1 : 0;
         settings.joinText = ui->EdSpace->text();
-        for (int row = 0; row < ui->StrGrd1->rowCount(); ++row)
-            settings.rows << rowAt(row);
+        settings.rows = pricebookui::Rows<pricebook::KeyRow>(ui->StrGrd1);
         exchange::WriteSideFile(settingsFile(), pricebook::KeySettingsLines(settings));
         return;
     }
@@ -150,9 +108,7 @@ void TFrLoadSK::LoadOrSaveSettings(int mode)
     (settings.updateNames == 1 ? ui->RgHinmei1 : ui->RgHinmei0)->setChecked(true);
     (settings.join == 1 ? ui->RgHin1 : ui->RgHin0)->setChecked(true);
     ui->EdSpace->setText(settings.joinText);
-    ui->StrGrd1->setRowCount(int(settings.rows.size()));
-    for (int row = 0; row < settings.rows.size(); ++row)
-        setRow(row, settings.rows[row]);
+    pricebookui::SetRows(ui->StrGrd1, settings.rows);
 }
 
 std::optional<pricebook::KeyRow> TFrLoadSK::ReadRowEdits()
@@ -180,36 +136,20 @@ void TFrLoadSK::clearEdits()
 
 void TFrLoadSK::Button1Click()
 {
-    const std::optional<pricebook::KeyRow> row = ReadRowEdits();
-    if (!row)
-        return;
-    const int at = ui->StrGrd1->rowCount();
-    ui->StrGrd1->setRowCount(at + 1);
-    setRow(at, *row);
-    clearEdits();
+    if (pricebookui::AddRow(ui->StrGrd1, ReadRowEdits()))
+        clearEdits();
 }
 
 void TFrLoadSK::Button2Click()
 {
-    const int at = ui->StrGrd1->currentRow();
-    if (at < 0)
-        return;
-    const std::optional<pricebook::KeyRow> row = ReadRowEdits();
-    if (!row)
-        return;
-    setRow(at, *row);
-    clearEdits();
+    if (pricebookui::ChangeRow<pricebook::KeyRow>(ui->StrGrd1, [this] { return ReadRowEdits(); }))
+        clearEdits();
 }
 
 void TFrLoadSK::Button3Click()
 {
-    const int at = ui->StrGrd1->currentRow();
-    if (at < 0 || cellText(ui->StrGrd1, at, 1).isEmpty())
-        return;
-    ui->StrGrd1->removeRow(at);
-    for (int row = at; row < ui->StrGrd1->rowCount(); ++row)
-        setCellText(ui->StrGrd1, row, 0, QString::number(row + 1));
-    clearEdits();
+    if (pricebookui::RemoveCurrentRow(ui->StrGrd1))
+        clearEdits();
 }
 
 void TFrLoadSK::Button6Click()
@@ -219,10 +159,10 @@ void TFrLoadSK::Button6Click()
 
 void TFrLoadSK::StrGrd1Click()
 {
-    const int at = ui->StrGrd1->currentRow();
-    if (at < 0 || cellText(ui->StrGrd1, at, 1).isEmpty())
+    const int at = pricebookui::CurrentRangeRow(ui->StrGrd1);
+    if (at < 0)
         return;
-    const pricebook::KeyRow row = rowAt(at);
+    const auto row = pricebookui::RowAt<pricebook::KeyRow>(ui->StrGrd1, at);
     ui->EdKB1S->setText(row.start.mid(0, 4));
     ui->EdKB2S->setText(row.start.mid(4, 5));
     ui->EdKB1E->setText(row.end.mid(0, 4));
@@ -258,15 +198,6 @@ void TFrLoadSK::Button7Click()
     shell::openDocument(AliasDir(ZMROINI7.toString()) + pricebook::OverlongLogFileName());
 }
 
-void TFrLoadSK::showCounts(const pricebook::KeyCounts &counts)
-{
-    ui->LbKen->setText(QStringLiteral("読込件数　%1").arg(counts.read));
-    ui->LbEdit->setText(QStringLiteral("更新件数　%1").arg(counts.updated));
-    ui->LbAdd->setText(QStringLiteral("追加件数　%1").arg(counts.added));
-    ui->LbOut->setText(QStringLiteral("未処理件数　%1").arg(counts.unprocessed));
-    ui->LbOver->setText(QStringLiteral("品名ｵｰﾊﾞｰ件数　%1").arg(counts.overlong));
-}
-
 void TFrLoadSK::BtAddClick()
 {
     if (fileName_.isEmpty()) {
@@ -274,18 +205,11 @@ void TFrLoadSK::BtAddClick()
                   ui::BoxKind::Error, ui::Buttons::Ok, this);
         return;
     }
-    for (auto [label, caption] : {std::pair {ui->LbKen, "読込件数　"},
-                                  {ui->LbEdit, "更新件数　"},
-                                  {ui->LbAdd, "追加件数　"},
-                                  {ui->LbOut, "未処理件数　"},
-                                  {ui->LbOver, "品名ｵｰﾊﾞｰ件数　"}})
-        label->setText(QString::fromUtf8(caption));
+    countLabels().Reset();
     repaint();
     LoadOrSaveSettings(0);
 
-    QList<pricebook::KeyRow> rows;
-    for (int row = 0; row < ui->StrGrd1->rowCount(); ++row)
-        rows << rowAt(row);
+    QList<pricebook::KeyRow> rows = pricebookui::Rows<pricebook::KeyRow>(ui->StrGrd1);
     pricebook::KeyRunOptions options;
     options.convert = ui->RgKind2->isChecked() ? 2 : ui->RgKind1->isChecked() ? 1 : 0;
     options.updateNames = ui->RgHinmei0->isChecked();
@@ -293,38 +217,15 @@ void TFrLoadSK::BtAddClick()
     options.rows = &rows;
     options.workFolder = AliasDir(ZMROINI7.toString());
     options.message = [this](const QString &text) { ui::showMessage(text, this); };
-    options.progress = [this](qint64 position, qint64 maximum) {
-        ui->PgBar1->setMaximum(int(std::max<qint64>(1, maximum)));
-        ui->PgBar1->setValue(int(std::min(position, maximum)));
-        ui->PgBar1->repaint();
-    };
-    std::optional<pricebook::KeyRunFailed> failed;
-    {
-        ui::BusyCursor busy;
-        Table items(ZMROHIN7.toString(), QStringLiteral("Z9HINMEI.DB"));
-        items.SetSessionName(QStringLiteral("Session2"));
-        Table classes(ZMROHIN7.toString(), QStringLiteral("Z9HIMST.DB"));
-        classes.SetSessionName(QStringLiteral("Session2"));
-        items.Open();
-        classes.Open();
-        try {
-            counts_ = pricebook::RunKeyBook(fileName_, options, items, classes);
-        } catch (const pricebook::KeyRunFailed &error) {
-            failed = error;
-        }
-    }
-    if (failed) {
-        counts_ = failed->keyCounts;
-        showCounts(counts_);
-        ui::alert(ui::Beep::Information, QStringLiteral("\r\n") + failed->Message(),
-                  ui::BoxKind::Error, ui::Buttons::Ok, this);
-        return;
-    }
+    options.progress = pricebookui::RunProgress(ui->PgBar1, countLabels());
+    const bool done = pricebookui::RunBook<pricebook::KeyRunFailed, pricebook::KeyCounts>(
+        this, countLabels(), counts_, &pricebook::KeyRunFailed::keyCounts,
+        [&](Table &items, Table &classes) {
+            return pricebook::RunKeyBook(fileName_, options, items, classes);
+        });
     // The rows remember the last code they gave for the rest of this opening.
-    for (int row = 0; row < rows.size(); ++row)
-        setRow(row, rows[row]);
-    showCounts(counts_);
-    ui::beep(ui::Beep::Information);
+    if (done)
+        pricebookui::SetRows(ui->StrGrd1, rows);
 }
 
 void ShowEstimatingBookImport(QWidget *owner)

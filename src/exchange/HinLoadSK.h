@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exchange/PriceBook.h"
+#include "exchange/PriceBookDialog.h"
 
 #include <QDialog>
 
@@ -38,10 +39,8 @@ public:
 
 private:
     std::optional<pricebook::KeyRow> ReadRowEdits();
-    void setRow(int row, const pricebook::KeyRow &values);
-    pricebook::KeyRow rowAt(int row) const;
+    pricebookui::CountLabels countLabels() const;
     void clearEdits();
-    void showCounts(const pricebook::KeyCounts &counts);
     QString settingsFile() const;
 
     std::unique_ptr<Ui::TFrLoadSK> ui;

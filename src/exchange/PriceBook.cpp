@@ -60,6 +60,25 @@ int cellNumber(const QString &text)
     return n;
 }
 
+// A row's classes, first and last: a class outside 1..99 is told and the run goes on; a
+// range whose last class is below its first is told and gives no class.
+std::optional<std::pair<int, int>> classRange(const QString &firstCell, const QString &lastCell,
+                                              const std::function<void(const QString &)> &message)
+{
+    const int first = cellNumber(firstCell);
+    const int last = cellNumber(lastCell);
+    if (message && (first < 1 || first > 99))
+        message(QStringLiteral("start Hme error"));
+    if (message && (last < 1 || last > 99))
+        message(QStringLiteral("end Hme error"));
+    if (last < first) {
+        if (message)
+            message(QStringLiteral("start Hme > end Hme error"));
+        return std::nullopt;
+    }
+    return std::pair {first, last};
+}
+
 QString fixedText(const QByteArray &line, int from, int bytes)
 {
     if (from - 1 >= line.size())
@@ -388,17 +407,11 @@ int NewItemCode(const QString &code, const QList<ConversionRow> &rows,
             continue;
         if (key < cellNumber(row.start) || key > cellNumber(row.end))
             continue;
-        const int first = cellNumber(row.firstClass);
-        const int last = cellNumber(row.lastClass);
-        if (message && (first < 1 || first > 99))
-            message(QStringLiteral("start Hme error"));
-        if (message && (last < 1 || last > 99))
-            message(QStringLiteral("end Hme error"));
-        if (last < first) {
-            if (message)
-                message(QStringLiteral("start Hme > end Hme error"));
+        const std::optional<std::pair<int, int>> classes
+            = classRange(row.firstClass, row.lastClass, message);
+        if (!classes)
             continue;
-        }
+        const auto [first, last] = *classes;
         for (int cls = std::max(first, 1); cls <= std::min(last, LastItemClass); ++cls) {
             if (!classExists(cls))
                 continue;
@@ -419,9 +432,9 @@ Counts Run(const QString &fileName, const RunOptions &options, Table &items, Tab
     work.file.setFileName(options.workFolder + QStringLiteral("work.dat"));
     createFile<RunFailed>(log, QIODevice::WriteOnly, counts);
     createFile<RunFailed>(work.file, QIODevice::ReadWrite, counts);
-    const Progress progress = [&options](qint64 position, qint64 maximum) {
+    const Progress progress = [&options, &counts](qint64 position, qint64 maximum) {
         if (options.progress)
-            options.progress(position / 128, maximum / 128);
+            options.progress(position / 128, maximum / 128, counts);
     };
 
     qint64 lineNo = 0;
@@ -646,17 +659,11 @@ int NewKeyItemCode(const QString &key, QList<KeyRow> &rows,
             continue;
         if (k < keyBytes(row.start) || keyBytes(row.end) < k)
             continue;
-        const int first = wholeCell(row.firstClass);
-        const int last = wholeCell(row.lastClass);
-        if (message && (first < 1 || first > 99))
-            message(QStringLiteral("start Hme error"));
-        if (message && (last < 1 || last > 99))
-            message(QStringLiteral("end Hme error"));
-        if (last < first) {
-            if (message)
-                message(QStringLiteral("start Hme > end Hme error"));
+        const std::optional<std::pair<int, int>> classes
+            = classRange(row.firstClass, row.lastClass, message);
+        if (!classes)
             continue;
-        }
+        const auto [first, last] = *classes;
         int cls = first;
         int number = 1;
         if (!row.lastCode.trimmed().isEmpty()) {
@@ -694,9 +701,9 @@ KeyCounts RunKeyBook(const QString &fileName, const KeyRunOptions &options, Tabl
     work.file.setFileName(options.workFolder + QStringLiteral("work.dat"));
     for (QFile *file : {&log, &overlong, &work.file})
         createFile<KeyRunFailed>(*file, QIODevice::ReadWrite, counts);
-    const Progress progress = [&options](qint64 position, qint64 maximum) {
+    const Progress progress = [&options, &counts](qint64 position, qint64 maximum) {
         if (options.progress)
-            options.progress(position / 128, maximum / 128);
+            options.progress(position / 128, maximum / 128, counts);
     };
     QList<KeyRow> noRows;
     QList<KeyRow> &rows = options.rows ? *options.rows : noRows;

@@ -87,6 +87,9 @@ struct Counts {
     int unprocessed = 0; // 未処理件数
 };
 
+// Progress of a run in blocks of 128 bytes of the pass's file, with the counts so far.
+using ProgressFn = std::function<void(qint64 position, qint64 maximum, const Counts &counts)>;
+
 struct RunOptions {
     int kind = 0; // 0 CSV, 1 fixed records
     bool updateNames = true;
@@ -96,8 +99,7 @@ struct RunOptions {
     QDateTime started = QDateTime::currentDateTime();
     // The messages about faulty table rows ("start Hme error" …).
     std::function<void(const QString &)> message;
-    // Progress in blocks of 128 bytes: position and maximum.
-    std::function<void(qint64 position, qint64 maximum)> progress;
+    ProgressFn progress;
 };
 
 // A run stopped by a line that cannot be read: nothing of the run stays in the item master.
@@ -177,7 +179,7 @@ struct KeyRunOptions {
     QString workFolder;
     QDateTime started = QDateTime::currentDateTime();
     std::function<void(const QString &)> message;
-    std::function<void(qint64 position, qint64 maximum)> progress;
+    ProgressFn progress;
 };
 
 QString KeyLogFileName(); // 積算資料未処理データ.txt
