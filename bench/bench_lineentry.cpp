@@ -1,5 +1,6 @@
 // Posting one line in the estimate window: a 5,000-line estimate whose shown level hangs five
-// levels below the top; the quantity of a line is typed and the line posted, which runs the
+// levels below the top (and the largest level an estimate file holds, 999 lines, the
+// …LargestLevel benchmarks); the quantity of a line is typed and the line posted, which runs the
 // window's whole road after a post (the level's formula and sum lines, its totals carried up
 // through the five level rows to the cover, the level's totals shown again). Each post changes
 // another line of the level, in the benchmark and in its baseline alike; the engine keeps the
@@ -38,6 +39,7 @@ namespace {
 const QString kKey = QStringLiteral("FrmMis");
 constexpr int Depth = 5; // levels 1 … 5, each under the one before
 constexpr int LinesPerLevel = 833; // 6 levels: 4,998 lines and the 5 level rows
+constexpr int LargestLevelLines = 999; // the file's line numbers end at 999
 
 EstimateRow lineAt(int level, int row)
 {
@@ -49,8 +51,11 @@ EstimateRow lineAt(int level, int row)
     return l;
 }
 
-EstimateData nestedEstimate()
+// The shown level, 5, of shownLines lines; the levels above it of LinesPerLevel lines each
+// when it has as many, else of their level row alone.
+EstimateData nestedEstimate(int shownLines)
 {
+    const int above = shownLines == LinesPerLevel ? LinesPerLevel : 0;
     EstimateData d;
     EstimateRow &c = d.cover;
     c.setValue(u"fMisNo", kKey);
@@ -81,7 +86,7 @@ EstimateData nestedEstimate()
             r.setValue(u"fTani", QStringLiteral("式"));
             d.lines << r;
         }
-        for (int i = 0; i < LinesPerLevel; ++i) {
+        for (int i = 0; i < (level == Depth ? shownLines : above); ++i) {
             EstimateRow l = lineAt(level, ++row);
             l.setValue(u"fHinCD", QString::number(1001 + i % 50));
             l.setValue(u"fHinsyu", 100);
@@ -99,7 +104,7 @@ EstimateData nestedEstimate()
 
 class Program : public bench::RunningProgram {
 public:
-    Program()
+    explicit Program(int shownLines) : shownLines_(shownLines)
     {
         const InstallFolders &folders = this->folders();
         BackupDir = folders.work + QStringLiteral("BACKUP/");
@@ -107,7 +112,7 @@ public:
         const QString file = folders.estimates + QStringLiteral("本社ビル.zk7");
         QFile out(file);
         out.open(QIODevice::WriteOnly);
-        out.write(WriteEstimateBytes(nestedEstimate(), Zk7Format(), WriteOptions {}));
+        out.write(WriteEstimateBytes(nestedEstimate(shownLines), Zk7Format(), WriteOptions {}));
         out.close();
         main().show();
         window_ = OpenEstimate(file, EstimateOpenMode::Normal);
@@ -120,27 +125,32 @@ public:
     ~Program() { window_->Modified = false; }
     TFrmMis *window() { return window_; }
     const QString &folder() const { return folder_; }
+    int shownLines() const { return shownLines_; }
 
 private:
+    int shownLines_;
     TFrmMis *window_ = nullptr;
     QString folder_;
 };
 
-// Made by the first benchmark and gone before the application.
+// Made by the first benchmark that needs it (again when the size of the shown level changes)
+// and gone before the application.
 std::unique_ptr<Program> theProgram;
 
-Program &program()
+Program &program(int shownLines = LinesPerLevel)
 {
-    if (!theProgram)
-        theProgram = std::make_unique<Program>();
+    if (!theProgram || theProgram->shownLines() != shownLines) {
+        theProgram.reset();
+        theProgram = std::make_unique<Program>(shownLines);
+    }
     return *theProgram;
 }
 
 // The row of the shown level the n-th post changes: each post another line, so that no post
 // finds the line it changes as the one before left it.
-int rowOfPost(int n)
+int rowOfPost(int n, int shownLines)
 {
-    return 10 + n % (LinesPerLevel - 20);
+    return 10 + n % (shownLines - 20);
 }
 
 // Types a quantity into a row of the shown level and posts the line.
@@ -156,18 +166,19 @@ void postQuantity(TFrmMis *window, int row, int quantity)
 // elsewhere: before each post the engine sums another level and the window shows the level
 // again, as when the user comes back from working there; no post finds the level as the post
 // before left it.
-void postLines(benchmark::State &state, int backupDelay, bool elsewhere = false)
+void postLines(benchmark::State &state, int backupDelay, bool elsewhere = false,
+               int shownLines = LinesPerLevel)
 {
-    TFrmMis *window = program().window();
+    TFrmMis *window = program(shownLines).window();
     TFrmMis::BackupDelayMs = backupDelay;
     int quantity = 10;
     int n = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        window->TblMei.FindKey({kKey, Depth, rowOfPost(n)});
+        window->TblMei.FindKey({kKey, Depth, rowOfPost(n, shownLines)});
         QApplication::processEvents();
         state.ResumeTiming();
-        postQuantity(window, rowOfPost(n++), ++quantity);
+        postQuantity(window, rowOfPost(n++, shownLines), ++quantity);
         QApplication::processEvents(); // what the post queued: the repaint of the grid
         state.PauseTiming();
         window->FlushBackup(); // the pause after the line: not part of the post
@@ -217,9 +228,9 @@ BENCHMARK(BM_PostLineWithBackup)->Unit(benchmark::kMicrosecond);
 // The same work in raw SQLite: the line rewritten, and the difference of its amount carried
 // into the sums the engine keeps (the level record, and above it each level row, level record
 // and the cover), without reading the level again.
-void BM_PostLineRawSqlite(benchmark::State &state)
+void postLinesRaw(benchmark::State &state, int shownLines)
 {
-    Program &p = program();
+    Program &p = program(shownLines);
     sqlite3 *db = nullptr;
     sqlite3_open_v2((p.folder() + Database::FileName()).toUtf8().constData(), &db,
                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -247,7 +258,7 @@ void BM_PostLineRawSqlite(benchmark::State &state)
     for (auto _ : state) {
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         ++quantity;
-        const int row = rowOfPost(n++);
+        const int row = rowOfPost(n++, shownLines);
         sqlite3_bind_text(read, 1, key.constData(), int(key.size()), SQLITE_STATIC);
         sqlite3_bind_int(read, 2, Depth);
         sqlite3_bind_int(read, 3, row);
@@ -294,7 +305,24 @@ void BM_PostLineRawSqlite(benchmark::State &state)
         sqlite3_finalize(s);
     sqlite3_close(db);
 }
+
+void BM_PostLineRawSqlite(benchmark::State &state)
+{
+    postLinesRaw(state, LinesPerLevel);
+}
 BENCHMARK(BM_PostLineRawSqlite)->Unit(benchmark::kMicrosecond);
+
+void BM_PostLineLargestLevel(benchmark::State &state)
+{
+    postLines(state, 1500, false, LargestLevelLines);
+}
+BENCHMARK(BM_PostLineLargestLevel)->Unit(benchmark::kMicrosecond);
+
+void BM_PostLineLargestLevelRawSqlite(benchmark::State &state)
+{
+    postLinesRaw(state, LargestLevelLines);
+}
+BENCHMARK(BM_PostLineLargestLevelRawSqlite)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

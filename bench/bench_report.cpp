@@ -1,8 +1,11 @@
 // The report engine: 50 pages of a 40-row layout drawn into preview pages (enhanced
 // metafiles) must take no more than 1 s, and switching the preview to another page no more
-// than 50 ms. Baselines: the same pages drawn by QPainter straight onto page images at the
-// same resolution (what the engine's own drawing adds to Qt's), and showing a page that is
-// already an image.
+// than 50 ms. Baselines of the same kind of work: the same texts and lines recorded by
+// QPainter into page pictures (QPicture, a recording as the metafile is, no pixels), and a
+// page shown by playing such a recording onto an image of the window's width. Two baselines
+// do other work and say so: the pages drawn straight onto page images (rasterising every
+// glyph, which the metafiles leave to the preview) and showing a page that is already an
+// image (no page drawn at all).
 #include "BenchSupport.h"
 
 #include "platform/print/PainterCanvas.h"
@@ -18,6 +21,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QPainter>
+#include <QPicture>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -84,7 +88,41 @@ void BM_FiftyPagesToEmf(benchmark::State &state)
 }
 BENCHMARK(BM_FiftyPagesToEmf)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Baseline: the same texts and lines, drawn by QPainter onto 96-dpi page images.
+// The texts and lines of one page, as the layout places them at 96 dpi.
+void drawPage(QPainter &painter, int p)
+{
+    QFont font(QStringLiteral("IPAMincho"));
+    font.setPixelSize(13);
+    painter.setFont(font);
+    for (int r = 0; r < RowsPerPage; ++r) {
+        const int row = p * RowsPerPage + r;
+        const int y = 300 + r * 17;
+        painter.drawText(60, y, QStringLiteral("生コンクリート 21-18-20 打設 %1").arg(row));
+        painter.drawText(330, y, QString::number(row % 17 + 1));
+        painter.drawText(400, y, QStringLiteral("m3"));
+        painter.drawText(450, y, QString::number(15000 + row));
+        painter.drawText(550, y, QString::number((15000 + row) * (row % 17 + 1)));
+        painter.drawText(650, y, QStringLiteral("別途"));
+        painter.drawLine(57, y + 4, 737, y + 4);
+    }
+}
+
+// Baseline of the same kind: the same texts and lines recorded into 50 page pictures.
+void BM_FiftyPagesBaselineRecorded(benchmark::State &state)
+{
+    for (auto _ : state) {
+        std::vector<QPicture> pages(Pages);
+        for (int p = 0; p < Pages; ++p) {
+            QPainter painter(&pages[p]);
+            drawPage(painter, p);
+        }
+        benchmark::DoNotOptimize(pages.back().size());
+    }
+}
+BENCHMARK(BM_FiftyPagesBaselineRecorded)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Baseline of other work (every glyph rasterised): the same texts and lines drawn by QPainter
+// onto 96-dpi page images.
 void BM_FiftyPagesBaselineQPainter(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -92,20 +130,7 @@ void BM_FiftyPagesBaselineQPainter(benchmark::State &state)
         for (int p = 0; p < Pages; ++p) {
             page.fill(Qt::white);
             QPainter painter(&page);
-            QFont font(QStringLiteral("IPAMincho"));
-            font.setPixelSize(13);
-            painter.setFont(font);
-            for (int r = 0; r < RowsPerPage; ++r) {
-                const int row = p * RowsPerPage + r;
-                const int y = 300 + r * 17;
-                painter.drawText(60, y, QStringLiteral("生コンクリート 21-18-20 打設 %1").arg(row));
-                painter.drawText(330, y, QString::number(row % 17 + 1));
-                painter.drawText(400, y, QStringLiteral("m3"));
-                painter.drawText(450, y, QString::number(15000 + row));
-                painter.drawText(550, y, QString::number((15000 + row) * (row % 17 + 1)));
-                painter.drawText(650, y, QStringLiteral("別途"));
-                painter.drawLine(57, y + 4, 737, y + 4);
-            }
+            drawPage(painter, p);
         }
         benchmark::DoNotOptimize(page.bits());
     }
@@ -145,7 +170,35 @@ void BM_PreviewPageSwitch(benchmark::State &state)
 }
 BENCHMARK(BM_PreviewPageSwitch)->Unit(benchmark::kMillisecond)->Iterations(50);
 
-// Baseline: showing a page that is already a picture of the window's width.
+// Baseline of the same kind: a recorded page played onto an image of the window's width and
+// shown, each switch another page.
+void BM_PreviewPageSwitchBaselineRecorded(benchmark::State &state)
+{
+    std::vector<QPicture> pages(Pages);
+    for (int p = 0; p < Pages; ++p) {
+        QPainter painter(&pages[p]);
+        drawPage(painter, p);
+    }
+    QLabel label;
+    label.resize(1280, 1000);
+    label.show();
+    int p = 0;
+    for (auto _ : state) {
+        QImage image(1212, 1714, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            painter.scale(1212.0 / 794, 1714.0 / 1123);
+            painter.drawPicture(0, 0, pages[p++ % Pages]);
+        }
+        label.setPixmap(QPixmap::fromImage(image));
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_PreviewPageSwitchBaselineRecorded)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+// Baseline of other work (no page drawn): showing a page that is already a picture of the
+// window's width.
 void BM_PreviewPageSwitchBaseline(benchmark::State &state)
 {
     QImage page(1212, 1714, QImage::Format_RGB32);
