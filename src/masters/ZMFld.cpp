@@ -34,9 +34,8 @@ FolderList::FolderList(QListWidget *list, QComboBox *drives, QLabel *label, QObj
     : QObject(parent), list_(list), drives_(drives), label_(label)
 {
     fillDrives();
-    connect(list_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
-        SetDirectory(item->data(Qt::UserRole).toString());
-    });
+    connect(list_, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem *item) { SetDirectory(item->data(Qt::UserRole).toString()); });
     connect(drives_, &QComboBox::activated, this,
             [this](int index) { SetDirectory(drives_->itemData(index).toString()); });
 }
@@ -86,8 +85,8 @@ void FolderList::SetDirectory(const QString &folder)
         ++depth;
     }
     list_->setCurrentRow(list_->count() - 1);
-    const QStringList subfolders = QDir(target).entryList(
-        QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    const QStringList subfolders
+        = QDir(target).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     for (const QString &sub : subfolders) {
         auto *item = new QListWidgetItem(QString(depth * 2, u' ') + sub, list_);
         item->setData(Qt::UserRole, QDir(target).filePath(sub));
@@ -115,13 +114,13 @@ void FolderList::SetDirectory(const QString &folder)
 
 QString AskNewFolder(const QString &current, QWidget *parent)
 {
-    const auto answer = ui::inputQuery(QStringLiteral("新規ﾌｫﾙﾀﾞ作成"),
-                                       QStringLiteral("ﾌｫﾙﾀﾞ名を入力して下さい"),
-                                       hinfolders::Normalized(current), parent);
+    const auto answer
+        = ui::inputQuery(QStringLiteral("新規ﾌｫﾙﾀﾞ作成"), QStringLiteral("ﾌｫﾙﾀﾞ名を入力して下さい"),
+                         hinfolders::Normalized(current), parent);
     if (!answer || answer->trimmed().isEmpty())
         return {};
-    const QString folder
-        = withoutTrailingSeparator(QDir(current).absoluteFilePath(QDir::fromNativeSeparators(*answer)));
+    const QString folder = withoutTrailingSeparator(
+        QDir(current).absoluteFilePath(QDir::fromNativeSeparators(*answer)));
     if (QFileInfo::exists(folder)) {
         ui::alert(ui::Beep::Information, QStringLiteral("ﾌｫﾙﾀﾞが既に存在します"),
                   ui::BoxKind::Error, ui::Buttons::Ok, parent);
@@ -137,8 +136,7 @@ QString AskNewFolder(const QString &current, QWidget *parent)
 
 // ---- ﾌｫﾙﾀﾞ選択 ------------------------------------------------------------------------------
 
-TFrmFld::TFrmFld(const QString &startFolder, QWidget *parent)
-    : QDialog(parent), ui(new Ui::TFrmFld)
+TFrmFld::TFrmFld(const QString &startFolder, QWidget *parent) : QDialog(parent), ui(new Ui::TFrmFld)
 {
     ui->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);

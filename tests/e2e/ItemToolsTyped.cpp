@@ -131,7 +131,7 @@ bool centredOnScreen(QWidget *dialog)
     const QScreen *screen = dialog->screen();
     return screen
         && (dialog->pos() - (screen->availableGeometry().center() - dialog->rect().center()))
-                .manhattanLength()
+               .manhattanLength()
         <= 4;
 }
 
@@ -177,7 +177,7 @@ struct Walk {
                     std::function<void(QWidget *)> answer)
     {
         step(QStringLiteral("%1 (%2)").arg(QString::fromLatin1(button),
-                                          QString::fromLatin1(dialogClass)));
+                                           QString::fromLatin1(dialogClass)));
         whenModal(dialogClass, std::move(answer));
         clickWidget(tool(button));
         waitFor([] { return modalAnswered(); }, 10000, QString::fromLatin1(dialogClass));
@@ -247,8 +247,7 @@ struct Walk {
         };
         check(w->RowSelect(), QStringLiteral("still in row-select mode"));
         for (const Tool &t : tools)
-            toolDialog(t.button, t.dialog,
-                       [t](QWidget *d) { answerTool(d, t.title, t.shot); });
+            toolDialog(t.button, t.dialog, [t](QWidget *d) { answerTool(d, t.title, t.shot); });
     }
 
     static void answerTool(QWidget *d, const char *title, const char *shotName)
@@ -311,8 +310,7 @@ struct Walk {
         w->TblHin.Locate(QStringLiteral("fCD"), {1001});
         clickCell(grid, grid->currentIndex().row(), QStringLiteral("fMei"));
         key(QStringLiteral("ctrl+x"));
-        check(itemField(items(), 1001, "fCD").toString() == u"<none>",
-              QStringLiteral("1001 cut"));
+        check(itemField(items(), 1001, "fCD").toString() == u"<none>", QStringLiteral("1001 cut"));
         key(QStringLiteral("ctrl+z"));
         check(itemField(items(), 1001, "fSetFlg").toString() == u"1",
               QStringLiteral("1001 back as a set item"));
@@ -439,8 +437,9 @@ void linePicture(Program &program)
     TZMGrid *grid = window->ui->DBGrd1;
     clickCell(grid, 0, QStringLiteral("fHinCD"));
     key(QStringLiteral("Return"));
-    waitFor([grid] { return grid->SelectedField() && grid->SelectedField()->FieldName() == u"fHinCD"; },
-            5000, QStringLiteral("the code column"));
+    waitFor(
+        [grid] { return grid->SelectedField() && grid->SelectedField()->FieldName() == u"fHinCD"; },
+        5000, QStringLiteral("the code column"));
     for (int i = 0; i < 2 && window->CodeEntryMode != 1; ++i)
         key(QStringLiteral("Home"));
     type(QStringLiteral("1002"));
@@ -485,11 +484,18 @@ int main(int argc, char **argv)
         QImage picture(320, 240, QImage::Format_RGB32);
         picture.fill(QColor(40, 120, 200));
         const QVariantMap items[] = {
-            {{"fCD", 1001}, {"fMei", QStringLiteral("配管セット")}, {"fTanka", 1234},
+            {{"fCD", 1001},
+             {"fMei", QStringLiteral("配管セット")},
+             {"fTanka", 1234},
              {"fSetFlg", QStringLiteral("1")}},
-            {{"fCD", 1002}, {"fMei", QStringLiteral("継手")}, {"fTanka", 50},
-             {"fSetFlg", QStringLiteral("2")}, {"fImage", jpeg::encode(picture)}},
-            {{"fCD", 1003}, {"fMei", QStringLiteral("接着剤")}, {"fTanka", 300},
+            {{"fCD", 1002},
+             {"fMei", QStringLiteral("継手")},
+             {"fTanka", 50},
+             {"fSetFlg", QStringLiteral("2")},
+             {"fImage", jpeg::encode(picture)}},
+            {{"fCD", 1003},
+             {"fMei", QStringLiteral("接着剤")},
+             {"fTanka", 300},
              {"fSetFlg", QStringLiteral("2")}},
             {{"fCD", 1004}, {"fMei", QStringLiteral("塩ビ管")}, {"fTanka", 800}},
             {{"fCD", 1005}, {"fMei", QStringLiteral("バルブ")}, {"fTanka", 2500}},
@@ -500,8 +506,13 @@ int main(int argc, char **argv)
             addRow(folders.items, "Z9HINMEI.DB", item);
         for (int row : {1, 2})
             addRow(folders.items, "Z9HINSET.DB",
-                   {{"fCD", 1001}, {"fGyo", row}, {"fHinCD", 1001 + row}, {"fbai", 1},
-                    {"foCD", 1001}, {"foHinCD", 1001 + row}, {"fKu1", 0}});
+                   {{"fCD", 1001},
+                    {"fGyo", row},
+                    {"fHinCD", 1001 + row},
+                    {"fbai", 1},
+                    {"foCD", 1001},
+                    {"foHinCD", 1001 + row},
+                    {"fKu1", 0}});
         // The installed master listed as 1 and in use, as the first run leaves it; a second
         // master listed as 2.
         addRow(folders.work, "Z9hink.DB",

@@ -135,7 +135,7 @@ TEST_F(ItemMasterFoldersTest, ListRowsAndCopy)
     testsupport::whenShown<TFrmFld2>([&](TFrmFld2 *d) {
         shown = true;
         EXPECT_EQ(d->windowTitle(), QStringLiteral("品名ﾏｽﾀ ｺﾋﾟｰ"));
-        EXPECT_EQ(QDir::fromNativeSeparators(d->ui->LdName1->text()) + u'/', folders.items);
+        EXPECT_EQ(QDir::fromNativeSeparators(d->ui->LdName1->toolTip()) + u'/', folders.items);
         d->ui->Button1->click();
         EXPECT_EQ(dialogs.boxTexts(),
                   QStringList {QStringLiteral("指定したﾌｫﾙﾀﾞの品名ﾏｽﾀは現在使用中です。"
