@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QtEndian>
 
@@ -526,7 +527,7 @@ File read(const QByteArray &bytes)
             case 0x00A1: { // page set-up
                 sheet::PageSetup &p = ws.pageSetup();
                 p.paperSize = c.u16();
-                c.u16();
+                p.scale = c.u16();
                 c.u16();
                 c.u16();
                 c.u16();
@@ -584,12 +585,12 @@ QString libreOffice()
     return {};
 }
 
-QString convertWithLibreOffice(const QString &fileName, const QString &format,
-                               const QString &outDir)
+QStringList convertWithLibreOffice(const QStringList &fileNames, const QString &format,
+                                   const QString &outDir)
 {
     const QString program = libreOffice();
     if (program.isEmpty())
-        return {};
+        return QStringList(fileNames.size(), QString());
     QDir().mkpath(outDir);
     const QString profile = QDir(outDir).filePath(QStringLiteral(".lo-profile"));
     // The workbook names the standard font of Japanese desktops; where it is not installed, a
@@ -611,17 +612,92 @@ QString convertWithLibreOffice(const QString &fileName, const QString &format,
     p.setProcessEnvironment(environment);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program,
-            {QStringLiteral("-env:UserInstallation=file://") + profile,
-             QStringLiteral("--headless"), QStringLiteral("--convert-to"), format,
-             QStringLiteral("--outdir"), outDir, fileName});
+            QStringList {QStringLiteral("-env:UserInstallation=file://") + profile,
+                         QStringLiteral("--headless"), QStringLiteral("--convert-to"), format,
+                         QStringLiteral("--outdir"), outDir}
+                + fileNames);
     if (!p.waitForFinished(180000)) {
         p.kill();
         p.waitForFinished();
-        return {};
+        return QStringList(fileNames.size(), QString());
     }
-    const QString out = QDir(outDir).filePath(QFileInfo(fileName).completeBaseName() + u'.'
-                                              + format.section(u':', 0, 0));
-    return QFileInfo::exists(out) ? out : QString();
+    QStringList converted;
+    for (const QString &fileName : fileNames) {
+        const QString out = QDir(outDir).filePath(QFileInfo(fileName).completeBaseName() + u'.'
+                                                  + format.section(u':', 0, 0));
+        converted.append(QFileInfo::exists(out) ? out : QString());
+    }
+    return converted;
+}
+
+QString convertWithLibreOffice(const QString &fileName, const QString &format,
+                               const QString &outDir)
+{
+    return convertWithLibreOffice(QStringList {fileName}, format, outDir).value(0);
+}
+
+std::map<QString, QList<QStringList>> sheetsThroughLibreOffice(const QString &fileName,
+                                                               const QString &outDir)
+{
+    std::map<QString, QList<QStringList>> sheets;
+    // UTF-8, the cells as shown, every sheet into a file "<name>-<sheet>.csv".
+    const QString csv
+        = convertWithLibreOffice(fileName,
+                                 QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,"
+                                                "false,true,true,false,false,-1"),
+                                 outDir);
+    Q_UNUSED(csv); // named after the workbook alone only when it has a single sheet
+    const QString prefix = QFileInfo(fileName).completeBaseName() + u'-';
+    const QDir dir(outDir);
+    for (const QString &name : dir.entryList({prefix + QStringLiteral("*.csv")}, QDir::Files)) {
+        QFile f(dir.filePath(name));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromUtf8(f.readAll());
+        QList<QStringList> rows;
+        QStringList fields;
+        QString field;
+        bool quoted = false;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text[i];
+            if (quoted) {
+                if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"')
+                    field += text[++i];
+                else if (c == u'"')
+                    quoted = false;
+                else
+                    field += c;
+            } else if (c == u'"') {
+                quoted = true;
+            } else if (c == u',') {
+                fields << field;
+                field.clear();
+            } else if (c == u'\n') {
+                rows << (fields << field);
+                fields.clear();
+                field.clear();
+            } else if (c != u'\r') {
+                field += c;
+            }
+        }
+        if (!field.isEmpty() || !fields.isEmpty())
+            rows << (fields << field);
+        sheets[name.mid(prefix.size(), name.size() - prefix.size() - 4)] = rows;
+    }
+    return sheets;
+}
+
+int pdfPageCount(const QString &fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    // Page objects: "/Type /Page", not the "/Pages" of the page tree.
+    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?![A-Za-z])"));
+    int pages = 0;
+    for (auto it = page.globalMatch(QString::fromLatin1(f.readAll())); it.hasNext(); it.next())
+        ++pages;
+    return pages;
 }
 
 } // namespace xlsread
