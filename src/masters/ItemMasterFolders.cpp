@@ -3,6 +3,7 @@
 #include "core/TableCatalog.h"
 #include "core/ZMTbl.h"
 #include "platform/db/Database.h"
+#include "platform/db/Table.h"
 #include "platform/sys/AppFolders.h"
 #include "platform/sys/IoError.h"
 
@@ -26,6 +27,29 @@ void copyMasterFile(const QString &from, const QString &to)
 }
 
 } // namespace
+
+int MasterInUseCode()
+{
+    return FrmDbm && FrmDbm->TblDrv.Active() ? FrmDbm->TblDrv.FieldByName("fHikCD").AsInteger() : 0;
+}
+
+QString ListedFolder(int code)
+{
+    Table list;
+    list.SetSessionName(QStringLiteral("Session0"));
+    list.SetDatabaseName(ZMROINI7.toString());
+    list.SetTableName(QStringLiteral("Z9hink.DB"));
+    list.Open();
+    if (!list.Locate(QStringLiteral("fCD"), {code}))
+        return {};
+    const QString path = list.FieldByName("fPath").AsString();
+    return path.isEmpty() ? QString() : Normalized(path);
+}
+
+QString MasterInUseFolder()
+{
+    return ListedFolder(MasterInUseCode());
+}
 
 QString Normalized(const QString &folder)
 {

@@ -14,6 +14,13 @@ namespace hinfolders {
 // The folder with one trailing separator.
 QString Normalized(const QString &folder);
 
+// The code of the master in use (the settings' fHikCD), 0 when none.
+int MasterInUseCode();
+// The folder of a row of the master list, with a trailing separator; empty when there is no
+// such row or it names no folder.
+QString ListedFolder(int code);
+QString MasterInUseFolder();
+
 // The warning for a folder without the item or the classification table, naming the missing
 // table with the folder; none when both are there.
 std::optional<QString> MissingTables(const QString &folder);

@@ -189,8 +189,7 @@ private:
     void showPanelPicture(const QImage &image);
     void enablePictureButtons(bool copy, bool paste, bool actualSize, bool remove, bool store);
     QImage shownPicture_;
-    QString chosenFile_; // the .jpg file of PictureSource 1 // a tool posts many rows: no count and
-                         // no set-link work per post
+    QString chosenFile_; // the .jpg file of PictureSource 1
 
     // Between events of the tables.
     int OldItemCode = 0;

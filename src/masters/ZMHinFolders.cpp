@@ -5,6 +5,7 @@
 #include "core/ZMTbl.h"
 #include "masters/ItemMasterFolders.h"
 #include "masters/SetHin.h"
+#include "masters/ZMFld.h"
 #include "masters/ZMHin.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
@@ -19,29 +20,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-
-namespace {
-
-int masterInUse()
-{
-    return FrmDbm->TblDrv.Active() ? FrmDbm->TblDrv.FieldByName("fHikCD").AsInteger() : 0;
-}
-
-// The folder of a list row of the master list, or empty when there is no such row.
-QString listedFolder(int code)
-{
-    Table list;
-    list.SetSessionName(QStringLiteral("Session0"));
-    list.SetDatabaseName(ZMROINI7.toString());
-    list.SetTableName(QStringLiteral("Z9hink.DB"));
-    list.Open();
-    if (!list.Locate(QStringLiteral("fCD"), {code}))
-        return {};
-    const QString path = list.FieldByName("fPath").AsString();
-    return path.isEmpty() ? QString() : hinfolders::Normalized(path);
-}
-
-} // namespace
 
 void TFrmHin::setUpMasterCommands()
 {
@@ -68,7 +46,7 @@ void TFrmHin::setUpMasterCommands()
     // A changed row of the master in use mounts its folder again.
     const auto remount = [this](DataSet &list) {
         ShowRecordCount();
-        const int code = masterInUse();
+        const int code = hinfolders::MasterInUseCode();
         if (code == 0 || list.IsEmpty() || list.FieldByName("fCD").AsInteger() != code)
             return;
         const QString path = list.FieldByName("fPath").AsString();
@@ -131,7 +109,7 @@ void TFrmHin::ChooseMaster(int index)
     const int code = ui->Combo2->itemText(index).left(4).trimmed().toInt();
     if (TblHin.Active())
         TblHin.CheckBrowseMode();
-    const QString folder = listedFolder(code);
+    const QString folder = hinfolders::ListedFolder(code);
     if (!folder.isEmpty()) {
         if (const auto missing = hinfolders::MissingTables(folder)) {
             for (Table *t : {&TblHin, &TblHin2, &TblHme})
@@ -167,10 +145,10 @@ void TFrmHin::EmptyItemMaster()
 
 void TFrmHin::BtnCreClick()
 {
-    const auto chosen = ui::selectFolder(QStringLiteral("ﾌｫﾙﾀﾞ選択"), AliasDir(ZMROHIN7), this);
-    if (!chosen)
+    TFrmFld chooser(AliasDir(ZMROHIN7), this);
+    if (chooser.exec() != QDialog::Accepted)
         return;
-    const QString folder = hinfolders::Normalized(*chosen);
+    const QString folder = chooser.Folder();
     if (hinfolders::ReservedFolder(folder)) {
         ui::alert(ui::Beep::Information,
                   QStringLiteral("指定したﾌｫﾙﾀﾞには品名ﾏｽﾀを作成できません。"),
@@ -221,43 +199,20 @@ void TFrmHin::BtnCreClick()
 
 void TFrmHin::Button5Click()
 {
-    const auto source
-        = ui::selectFolder(QStringLiteral("品名ﾏｽﾀ ｺﾋﾟｰ 転送元"), AliasDir(ZMROHIN7), this);
-    if (!source)
-        return;
-    const QString from = hinfolders::Normalized(*source);
-    if (!hinfolders::HoldsItemMaster(from)) {
-        ui::alert(ui::Beep::Information, QStringLiteral("転送元に品名ﾏｽﾀが存在しません"),
-                  ui::BoxKind::Error, ui::Buttons::Ok, this);
-        return;
-    }
-    const auto target = ui::selectFolder(QStringLiteral("品名ﾏｽﾀ ｺﾋﾟｰ 転送先"), from, this);
-    if (!target)
-        return;
-    const QString to = hinfolders::Normalized(*target);
-    const QString used = listedFolder(masterInUse());
-    if (to == used || to == hinfolders::Normalized(AliasDir(ZMROHIN7))) {
-        ui::alert(ui::Beep::Information,
-                  QStringLiteral("指定したﾌｫﾙﾀﾞの品名ﾏｽﾀは現在使用中です。使用中の品名ﾏｽﾀは"
-                                 "入れ替えできません。"),
-                  ui::BoxKind::Warning, ui::Buttons::Ok, this);
-        return;
-    }
-    if (to == from || hinfolders::ReservedFolder(to)) {
-        ui::alert(ui::Beep::Information,
-                  QStringLiteral("指定したﾌｫﾙﾀﾞには品名ﾏｽﾀをｺﾋﾟｰできません。"),
-                  ui::BoxKind::Warning, ui::Buttons::Ok, this);
-        return;
-    }
-    if (hinfolders::HoldsItemMaster(to)
-        && ui::alert(ui::Beep::Information,
-                     QStringLiteral("品名ﾏｽﾀが既に存在します。上書きしますか?"),
-                     ui::BoxKind::Confirmation, ui::Buttons::OkCancel, this)
-            != ui::Answer::Ok)
-        return;
-    ui::BusyCursor busy;
-    Database::DropUnusedConnections();
-    hinfolders::CopyMaster(from, to);
+    if (TblHin.Active())
+        TblHin.CheckBrowseMode();
+    for (Table *t : {&TblHin, &TblHin2})
+        t->Close();
+    struct Reopen {
+        TFrmHin *window;
+        ~Reopen()
+        {
+            window->reopenItemTables();
+            window->Combo1Change();
+        }
+    } reopen {this};
+    TFrmFld2 copy(AliasDir(ZMROHIN7), this);
+    copy.exec();
 }
 
 void TFrmHin::Button3Click()
@@ -265,12 +220,12 @@ void TFrmHin::Button3Click()
     if (!TblHik.Active())
         return;
     const QString start = TblHik.IsEmpty() ? QString() : TblHik.FieldByName("fPath").AsString();
-    const auto chosen = ui::selectFolder(QStringLiteral("ﾌｫﾙﾀﾞ選択"), start, this);
-    if (!chosen)
+    TFrmFld chooser(start, this);
+    if (chooser.exec() != QDialog::Accepted)
         return;
     if (TblHik.State() == DataSetState::Browse)
         TblHik.Edit();
-    TblHik.FieldByName("fPath").SetAsString(hinfolders::Normalized(*chosen));
+    TblHik.FieldByName("fPath").SetAsString(chooser.Folder());
 }
 
 void TFrmHin::BtBackUpClick()

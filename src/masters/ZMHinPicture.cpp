@@ -3,6 +3,7 @@
 
 #include "masters/Image1.h"
 #include "masters/ItemPicture.h"
+#include "masters/MasterDialogs.h"
 #include "masters/ZMHin.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/Dialogs.h"
@@ -66,10 +67,13 @@ void TFrmHin::ShowItemPicture()
 {
     if (!ui->SpPic->isChecked())
         return;
-    PictureSource = picture::FromRow;
-    chosenFile_.clear();
+    const auto fromRow = [this](const QImage &image) {
+        PictureSource = picture::FromRow;
+        chosenFile_.clear();
+        showPanelPicture(image);
+    };
     if (!TblHin.Active() || TblHin.IsEmpty() || TblHin.FieldByName("fImage").IsNull()) {
-        showPanelPicture({});
+        fromRow({});
         enablePictureButtons(false, true, false, false, false);
         return;
     }
@@ -77,12 +81,14 @@ void TFrmHin::ShowItemPicture()
     try {
         stored = TblHin.FieldByName("fImage").AsBytes();
     } catch (const DbError &) {
-        showPanelPicture({});
+        fromRow({});
         return;
     }
+    // A picture field of no bytes leaves the panel as it is, what it shows and where that
+    // came from together.
     if (stored.isEmpty())
         return;
-    showPanelPicture(picture::Decode(stored));
+    fromRow(picture::Decode(stored));
     enablePictureButtons(true, true, true, true, false);
 }
 
@@ -180,5 +186,6 @@ void TFrmHin::SpGDspClick()
     TFrImage viewer(this);
     viewer.ShowPlain(shownPicture_,
                      TblHin.Active() ? TblHin.FieldByName("fMei").AsString() : QString());
+    masterdlg::centreOnScreen(viewer); // once it has the picture's size
     viewer.exec();
 }

@@ -1,15 +1,20 @@
 #include "ItemMasterFixture.h"
 
 #include "masters/ItemMasterFolders.h"
+#include "masters/ZMFld.h"
 #include "masters/ZMHin.h"
 #include "platform/db/Database.h"
 #include "platform/sys/AppFolders.h"
 #include "platform/sys/IniFile.h"
 #include "support/ModalDialogs.h"
 
+#include "ui_ZMFld.h"
+#include "ui_ZMFld2.h"
+
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -123,18 +128,74 @@ TEST_F(ItemMasterFoldersTest, ListRowsAndCopy)
                                           "少なくとも１件の品名ﾏｽﾀが必要です。")});
     dialogs.boxes.clear();
 
-    dialogs.folderAnswers = {folders.items, folders.items};
-    testsupport::child<QPushButton>(&w, "Button5")->click();
-    EXPECT_EQ(dialogs.boxTexts(),
-              QStringList {QStringLiteral("指定したﾌｫﾙﾀﾞの品名ﾏｽﾀは現在使用中です。"
-                                          "使用中の品名ﾏｽﾀは入れ替えできません。")});
+    // 品名ﾏｽﾀ ｺﾋﾟｰ: the dialog stays open after the refusal of the master in use.
     const QString copy = root + QStringLiteral("/copy");
     QDir().mkpath(copy);
-    dialogs.folderAnswers = {folders.items, copy};
+    bool shown = false;
+    testsupport::whenShown<TFrmFld2>([&](TFrmFld2 *d) {
+        shown = true;
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("品名ﾏｽﾀ ｺﾋﾟｰ"));
+        EXPECT_EQ(QDir::fromNativeSeparators(d->ui->LdName1->toolTip()) + u'/', folders.items);
+        d->ui->Button1->click();
+        EXPECT_EQ(dialogs.boxTexts(),
+                  QStringList {QStringLiteral("指定したﾌｫﾙﾀﾞの品名ﾏｽﾀは現在使用中です。"
+                                              "使用中の品名ﾏｽﾀは入れ替えできません。")});
+        EXPECT_TRUE(d->isVisible());
+        d->Target->SetDirectory(copy);
+        d->ui->Button1->click();
+        EXPECT_FALSE(d->isVisible());
+    });
     testsupport::child<QPushButton>(&w, "Button5")->click();
+    EXPECT_TRUE(shown);
     Table items(copy + u'/', QStringLiteral("Z9HINMEI.DB"));
     items.Open();
     EXPECT_EQ(items.RecordCount(), 1);
+    EXPECT_TRUE(w.TblHin.Active());
+}
+
+// 新規作成: a folder made in ﾌｫﾙﾀﾞ選択 gets empty tables; the folder of the master in use is
+// emptied after its question, its files kept; making a folder that exists is refused.
+TEST_F(ItemMasterFoldersTest, NewMasterThroughTheFolderDialog)
+{
+    addClass(1, 100);
+    addItem(1001);
+    TFrmHin w;
+    w.ShowPage(TFrmHin::Masters);
+    const QString base = root + QStringLiteral("/masters");
+    QDir().mkpath(base + QStringLiteral("/old"));
+    dialogs.inputAnswers = {QStringLiteral("old"), QStringLiteral("new")};
+    testsupport::whenShown<TFrmFld>([&](TFrmFld *d) {
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("ﾌｫﾙﾀﾞ選択"));
+        d->Folders->SetDirectory(base);
+        d->ui->Button3->click(); // "old" exists
+        EXPECT_EQ(dialogs.boxTexts(), QStringList {QStringLiteral("ﾌｫﾙﾀﾞが既に存在します")});
+        d->ui->Button3->click();
+        EXPECT_EQ(d->Folders->Directory(), base + QStringLiteral("/new"));
+        EXPECT_EQ(d->ui->DList1->currentItem()->text().trimmed(), QStringLiteral("new"));
+        d->ui->Button1->click();
+    });
+    testsupport::child<QPushButton>(&w, "BtnCre")->click();
+    ASSERT_EQ(dialogs.inputs.size(), 2);
+    EXPECT_EQ(dialogs.inputs[0].caption, QStringLiteral("新規ﾌｫﾙﾀﾞ作成"));
+    EXPECT_EQ(dialogs.inputs[0].prompt, QStringLiteral("ﾌｫﾙﾀﾞ名を入力して下さい"));
+    EXPECT_EQ(dialogs.inputs[0].defaultText, base + u'/');
+    for (const char *table : {"Z9HINMEI.DB", "Z9HIMST.DB", "Z9HINSET.DB"})
+        EXPECT_TRUE(
+            Database::TableExists(base + QStringLiteral("/new/"), QString::fromLatin1(table)))
+            << table;
+    dialogs.boxes.clear();
+
+    dialogs.boxAnswers = {ui::Answer::Ok};
+    testsupport::whenShown<TFrmFld>([&](TFrmFld *d) {
+        EXPECT_EQ(d->Folder(), folders.items);
+        d->ui->Button1->click();
+    });
+    testsupport::child<QPushButton>(&w, "BtnCre")->click();
+    EXPECT_EQ(dialogs.boxTexts(),
+              QStringList {QStringLiteral("指定したﾌｫﾙﾀﾞの品名ﾏｽﾀは現在使用中です。使用中の品名ﾏｽﾀ"
+                                          "の内容を全て削除しますか？。")});
+    EXPECT_TRUE(itemCodes().isEmpty());
+    EXPECT_TRUE(Database::TableExists(folders.items, QStringLiteral("Z9HIMST.DB")));
 }
 
 // 品名ﾊﾞｯｸｱｯﾌﾟ into the folder of the settings.

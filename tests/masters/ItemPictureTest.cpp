@@ -116,14 +116,27 @@ TEST_F(ItemPictureTest, PanelLoadsStoresAndDeletes)
     EXPECT_EQ(w.TblHin.FieldByName("fImage").DisplayText(), QString());
 }
 
-// The plain viewer: no tool bar, the dialog takes the picture's size.
+// 実寸大 on the panel: the viewer without its tool bar, at the picture's size, centred on
+// the screen, captioned with the item's name.
 TEST_F(ItemPictureTest, ActualSizeViewer)
 {
-    TFrImage viewer;
-    viewer.ShowPlain(solidPicture(320, 240), QStringLiteral("品名"));
-    EXPECT_EQ(viewer.size(), QSize(320, 240));
-    EXPECT_TRUE(viewer.ui->ToolBar1->isHidden());
-    EXPECT_EQ(viewer.windowTitle(), QStringLiteral("品名"));
+    addClass(1, 100);
+    addItem(1001, {{"fImage", jpeg::encode(solidPicture(320, 240))}});
+    TFrmHin w;
+    w.ShowPage(TFrmHin::Items);
+    testsupport::child<QToolButton>(&w, "SpPic")->click();
+    bool shown = false;
+    testsupport::whenShown<TFrImage>([&shown](TFrImage *viewer) {
+        shown = true;
+        EXPECT_EQ(viewer->size(), QSize(320, 240));
+        EXPECT_TRUE(viewer->ui->ToolBar1->isHidden());
+        EXPECT_EQ(viewer->windowTitle(), QStringLiteral("品1001"));
+        const QRect screen = viewer->screen()->availableGeometry();
+        EXPECT_EQ(viewer->pos(), screen.center() - viewer->rect().center());
+        viewer->reject();
+    });
+    testsupport::child<QToolButton>(&w, "SpGDsp")->click();
+    EXPECT_TRUE(shown);
 }
 
 } // namespace
