@@ -3,7 +3,8 @@
 // 100,000 items, through the dialog shown with its progress bar; beside raw SQLite doing the
 // same work on a copy of the same file taken before the run (the first item of each external
 // code in item-number order, each line's price and name written to it, each new line given
-// the first free number of the table's classes, in one transaction).
+// the first free number of the table's classes, in one transaction); the run on the copy
+// checks that both sides leave the same item master.
 #include "BenchSupport.h"
 
 #include "core/TableCatalog.h"
@@ -143,6 +144,29 @@ struct Fixture {
 };
 
 std::unique_ptr<Fixture> theFixture;
+bool importRan = false;
+
+// Rows of the item master that one side holds and the other not, both ways.
+int differingItems(const Fixture &f)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2((f.raw + Database::FileName()).toLocal8Bit().constData(), &db,
+                    SQLITE_OPEN_READWRITE, nullptr);
+    collation::registerAll(db);
+    const QByteArray attach
+        = "attach database '" + (f.items + Database::FileName()).toLocal8Bit() + "' as run";
+    sqlite3_exec(db, attach.constData(), nullptr, nullptr, nullptr);
+    sqlite3_stmt *count = nullptr;
+    sqlite3_prepare_v2(db,
+                       "select (select count(*) from (select * from main.\"Z9HINMEI.DB\" except "
+                       "select * from run.\"Z9HINMEI.DB\")) + (select count(*) from (select * "
+                       "from run.\"Z9HINMEI.DB\" except select * from main.\"Z9HINMEI.DB\"))",
+                       -1, &count, nullptr);
+    const int differing = sqlite3_step(count) == SQLITE_ROW ? sqlite3_column_int(count, 0) : -1;
+    sqlite3_finalize(count);
+    sqlite3_close(db);
+    return differing;
+}
 
 Fixture &fixture()
 {
@@ -166,6 +190,7 @@ void BM_ConstructionPriceBookImport(benchmark::State &state)
         const pricebook::Counts &counts = dialog.LastCounts();
         if (counts.updated != Updates || counts.added != Additions)
             state.SkipWithError("the run did not do the work");
+        importRan = true;
     }
 }
 BENCHMARK(BM_ConstructionPriceBookImport)
@@ -200,11 +225,22 @@ void BM_ConstructionPriceBookImportRaw(benchmark::State &state)
         sqlite3_stmt *update = nullptr, *exists = nullptr, *insert = nullptr;
         sqlite3_prepare_v2(db, "update \"Z9HINMEI.DB\" set fTanka = ?1, fMei = ?2 where fCD = ?3",
                            -1, &update, nullptr);
+        sqlite3_stmt *classExists = nullptr;
         sqlite3_prepare_v2(db, "select 1 from \"Z9HINMEI.DB\" where fCD = ?1", -1, &exists,
                            nullptr);
-        sqlite3_prepare_v2(
-            db, "insert into \"Z9HINMEI.DB\" (fCD, fMei, fExpCD1, fTanka) values (?1, ?2, ?3, ?4)",
-            -1, &insert, nullptr);
+        sqlite3_prepare_v2(db, "select 1 from \"Z9HIMST.DB\" where fCD = ?1", -1, &classExists,
+                           nullptr);
+        // A new item as the import stores it: its other number fields 0, fColor empty.
+        QByteArray zeroed;
+        for (const FieldDef &field : catalogDef("Z9HINMEI.DB").fields) {
+            if (isNumberType(field.type) && field.name != u"fCD" && field.name != u"fTanka"
+                && field.name != u"fColor")
+                zeroed += ", " + field.name.toLatin1();
+        }
+        const QByteArray insertSql = "insert into \"Z9HINMEI.DB\" (fCD, fMei, fExpCD1, fTanka"
+            + zeroed + ") values (?1, ?2, ?3, ?4" + QByteArray(", 0").repeated(zeroed.count(','))
+            + ")";
+        sqlite3_prepare_v2(db, insertSql.constData(), -1, &insert, nullptr);
         QFile file(f.book);
         file.open(QIODevice::ReadOnly);
         const QList<QByteArray> lines = file.readAll().split('\n');
@@ -228,6 +264,9 @@ void BM_ConstructionPriceBookImportRaw(benchmark::State &state)
                 ++updated;
                 continue;
             }
+            sqlite3_bind_int(classExists, 1, next / 1000);
+            sqlite3_step(classExists);
+            sqlite3_reset(classExists);
             for (;; ++next) {
                 if (next % 1000 == 0)
                     continue;
@@ -246,13 +285,15 @@ void BM_ConstructionPriceBookImportRaw(benchmark::State &state)
             sqlite3_reset(insert);
             ++added;
         }
-        for (sqlite3_stmt *st : {update, exists, insert})
+        for (sqlite3_stmt *st : {update, exists, classExists, insert})
             sqlite3_finalize(st);
         sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
         sqlite3_close(db);
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         if (updated != Updates || added != Additions)
             state.SkipWithError("the raw run did not do the work");
+        else if (importRan && differingItems(f) != 0)
+            state.SkipWithError("the two runs left different item masters");
     }
 }
 BENCHMARK(BM_ConstructionPriceBookImportRaw)

@@ -89,6 +89,8 @@ std::unique_ptr<Watchdog> watchdog;
 QTimer *modalGuard = nullptr;
 QWidget *seenModal = nullptr;
 QElapsedTimer seenSince;
+// The dialogs whose answers are running: never closed as unanswered meanwhile.
+QList<QWidget *> answering;
 
 void guardModals()
 {
@@ -102,15 +104,26 @@ void guardModals()
         return;
     }
     if (pending && modal->inherits(pending->className.constData())) {
-        // Once: the answer may run a loop of its own, in which the guard runs again.
+        // Once. The answer may open a dialog of its own (a preview over the dialog), whose
+        // modal loop runs inside it; a timer does not fire again while its own handler runs,
+        // so a guard of its own watches meanwhile.
         const auto answer = std::move(pending->answer);
         pending.reset();
+        seenModal = nullptr;
+        answering.append(modal);
+        QTimer nested;
+        QObject::connect(&nested, &QTimer::timeout, [] { guardModals(); });
+        nested.start(100);
+        answer(modal);
+        nested.stop();
+        answering.removeAll(modal);
         seenModal = modal;
         seenSince.start();
-        answer(modal);
         answered = true;
         return;
     }
+    if (answering.contains(modal))
+        return;
     if (modal != seenModal) {
         seenModal = modal;
         seenSince.start();

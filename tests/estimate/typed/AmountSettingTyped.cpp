@@ -1,7 +1,9 @@
 // 金額設定 and 金額表示 typed end to end on a real X display: the estimate window's menu opened
 // with its keys, the target and an exclusion typed into the dialog, OK taken with Enter; the
 // cover must meet the target (a remainder line absorbs the rounding), the excluded line keep
-// its price, and the undo key take it all back. The amount display opens from the same menu.
+// its price, and the undo key take it all back. Then 試算 clicked: Escape in the preview (the
+// focus in its grid) leaves everything as it was, 確定 gives what OK gave. The amount display
+// opens from the same menu.
 #include "TypedRun.h"
 
 #include "app/ZMmain.h"
@@ -12,6 +14,7 @@
 #include "estimate/KinSet.h"
 #include "estimate/ZM50Mis.h"
 #include "platform/db/Table.h"
+#include "platform/ui/DbGrid.h"
 #include "tools/ZMKin.h"
 
 #include "ui_KinSet.h"
@@ -20,6 +23,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QTableWidget>
 
 #include <initializer_list>
@@ -86,6 +90,48 @@ QString priceOf(const QString &folder, const QString &key, int level, int row)
     lines.Open();
     return lines.FindKey({key, level, row}) ? engine::num(lines.FieldByName("fMTan")).toString()
                                             : QStringLiteral("<none>");
+}
+
+// Every line's price and amount and the cover's totals.
+QStringList figures(const QString &folder, const QString &key)
+{
+    QStringList out;
+    Table lines(folder, QStringLiteral("Z9MEISAI.DB"));
+    lines.Open();
+    lines.SetRange({key}, {key});
+    for (lines.First(); !lines.Eof(); lines.Next()) {
+        out << QStringLiteral("%1.%2: %3 %4")
+                   .arg(lines.FieldByName("fKouNo").AsInteger())
+                   .arg(lines.FieldByName("fGyoNo").AsInteger())
+                   .arg(engine::num(lines.FieldByName("fMTan")).toString(),
+                        engine::num(lines.FieldByName("fKin")).toString());
+    }
+    Table covers(folder, QStringLiteral("Z9KENMEI.DB"));
+    covers.Open();
+    if (covers.FindKey({key})) {
+        for (const char *field : {"fKin", "fZai", "fGenka"})
+            out << QString::fromLatin1(field) + u'='
+                    + engine::num(covers.FieldByName(field)).toString();
+    }
+    return out;
+}
+
+// The rows of the key in the table.
+int rowsOf(const QString &folder, const char *table, const QString &key)
+{
+    Table rows(folder, QString::fromLatin1(table));
+    rows.Open();
+    rows.SetRange({key}, {key});
+    int n = 0;
+    for (rows.First(); !rows.Eof(); rows.Next())
+        ++n;
+    return n;
+}
+
+// A click in the middle of a button.
+void clickButton(QWidget *button)
+{
+    clickAt(button->mapToGlobal(button->rect().center()));
 }
 
 // The keys of a number, one by one.
@@ -171,6 +217,7 @@ int main(int argc, char **argv)
     check(priceOf(work, estimate, 1, 3) == u"980",
           QStringLiteral("the excluded line: ") + priceOf(work, estimate, 1, 3));
     check(window->Modified, QStringLiteral("the estimate is modified"));
+    const QStringList afterOk = figures(work, estimate);
 
     step(QStringLiteral("undo"));
     clickCell(window->LineGrid(), 0, QStringLiteral("fGyoNo"));
@@ -179,6 +226,65 @@ int main(int argc, char **argv)
           QStringLiteral("undone: cover ") + coverTotal(window).toString());
     check(priceOf(work, estimate, 0, 1) == u"1234",
           QStringLiteral("the price back: ") + priceOf(work, estimate, 0, 1));
+
+    // The trial: the target typed again (the bands and the exclusion pair are kept), 試算
+    // clicked; the preview opens over the dialog and Escape closes it like キャンセル.
+    const auto trial = [&](std::function<void(QWidget *)> inPreview) {
+        whenModal("TFrmKin", [inPreview](QWidget *dialog) {
+            auto *kin = static_cast<TFrmKin *>(dialog);
+            answerWithKeys(dialog, QStringLiteral("Tab ") + digits("150000"));
+            check(kin->ui->EdHinCD1->text() == u"5003" && kin->ui->ComboT3->currentIndex() == 3,
+                  QStringLiteral("the choices kept: ") + kin->ui->EdHinCD1->text());
+            whenModal("TFrSisan", inPreview);
+            clickButton(kin->ui->BtCalc);
+            check(modalAnswered(), QStringLiteral("the preview opened from 試算"));
+            if (kin->isVisible())
+                answerWithKeys(dialog, QStringLiteral("Escape"));
+        });
+        clickCell(window->LineGrid(), 0, QStringLiteral("fGyoNo"));
+        key(QStringLiteral("alt+m s"));
+        check(modalAnswered(), QStringLiteral("the dialog opened from the menu"));
+    };
+    const auto noScratchRows = [&work] {
+        int rows = 0;
+        for (const char *table :
+             {"Z9KENMEI.DB", "Z9KBN.DB", "Z9MEISAI.DB", "Z9memo.db", "Z7Grid.DB"})
+            rows += rowsOf(work, table, QStringLiteral("FrmMis_zzz"));
+        return rows == 0;
+    };
+
+    step(QStringLiteral("試算, then Escape in the preview"));
+    window->Modified = false;
+    UndoAvailable = false;
+    const QStringList beforeTrial = figures(work, estimate);
+    bool previewClosed = false;
+    trial([&previewClosed](QWidget *preview) {
+        // The focus in the grid of lines, where Escape would cancel an edit.
+        auto *grid = preview->findChild<DBGrid *>(QStringLiteral("MeiGrd1"));
+        settle(200);
+        shot(preview, QStringLiteral("amount-preview-typed"));
+        clickCell(grid, 0, QStringLiteral("fMei"));
+        check(grid->hasFocus(), QStringLiteral("the grid has the focus"));
+        key(QStringLiteral("Escape"));
+        previewClosed = waitFor([preview] { return !preview->isVisible(); }, 3000,
+                                QStringLiteral("the preview to close on Escape"));
+    });
+    check(previewClosed, QStringLiteral("Escape closed the preview"));
+    check(figures(work, estimate) == beforeTrial && coverTotal(window) == before,
+          QStringLiteral("the estimate unchanged: cover ") + coverTotal(window).toString());
+    check(!window->Modified && !UndoAvailable, QStringLiteral("neither modified nor an undo step"));
+    check(noScratchRows(), QStringLiteral("no rows of the scratch copy left"));
+
+    step(QStringLiteral("試算, then 確定"));
+    trial([](QWidget *preview) {
+        settle(200);
+        shot(preview, QStringLiteral("amount-preview-confirm"));
+        clickButton(preview->findChild<QPushButton *>(QStringLiteral("Button1")));
+    });
+    check(figures(work, estimate) == afterOk,
+          QStringLiteral("the same as OK: ") + figures(work, estimate).join(u", "));
+    check(window->Modified && UndoAvailable, QStringLiteral("modified, with an undo step"));
+    check(noScratchRows(), QStringLiteral("no rows of the scratch copy left"));
 
     step(QStringLiteral("金額表示 from the menu"));
     int rows = 0;
