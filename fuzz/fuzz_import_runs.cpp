@@ -153,15 +153,20 @@ itemtext::ImportOptions itemTextOptions(std::uint8_t choice)
     return options;
 }
 
-// Every number of every item as the estimate takes it from an item line.
+// Every number of every item as the estimate takes it from an item line: a number or the
+// conversion message of one beyond the engine's range.
 void readNumbers(Folders &f)
 {
     Table &items = *f.itemTable;
     for (items.First(); !items.Eof(); items.Next()) {
         for (int i = 0; i < items.FieldCount(); ++i) {
             const Field &field = items.Fields(i);
-            if (isNumberType(field.DataType()) && !field.IsNull())
+            if (!isNumberType(field.DataType()) || field.IsNull())
+                continue;
+            try {
                 (void)engine::fixedOf(field);
+                (void)field.AsInteger();
+            } catch (const DbError &) { }
         }
     }
 }
