@@ -1,6 +1,7 @@
 #include "exchange/ItemText.h"
 
 #include "exchange/CommaText.h"
+#include "exchange/TextLines.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Table.h"
@@ -71,26 +72,6 @@ QString tabValue(QString value)
     for (QChar ch : {QChar(u'\t'), QChar(u'\r'), QChar(u'\n')})
         value.replace(ch, u' ');
     return value;
-}
-
-// Text lines, each without its line end (CR LF, LF or CR); a final line without one counts.
-QList<QByteArray> lines(const QByteArray &bytes, int most = -1)
-{
-    QList<QByteArray> out;
-    qsizetype start = 0;
-    const qsizetype n = bytes.size();
-    while (start < n && (most < 0 || out.size() < most)) {
-        qsizetype end = start;
-        while (end < n && bytes[end] != '\r' && bytes[end] != '\n')
-            ++end;
-        out.append(bytes.mid(start, end - start));
-        if (end < n && bytes[end] == '\r' && end + 1 < n && bytes[end + 1] == '\n')
-            end += 2;
-        else if (end < n)
-            ++end;
-        start = end;
-    }
-    return out;
 }
 
 int countOf(const QByteArray &line, char c)
@@ -224,7 +205,7 @@ Detection Detect(const QByteArray &head, qint64 fileSize)
         d.kind = Fixed;
         return d;
     }
-    const QList<QByteArray> preview = lines(head, 5);
+    const QList<QByteArray> preview = exchange::TextLines(head, 5);
     if (preview.isEmpty())
         return d;
     d.empty = false;
@@ -317,7 +298,7 @@ QString TrimFullWidthSpaces(const QString &text)
 QList<QByteArray> Records(const QByteArray &file, Kind kind, int recordLength)
 {
     if (kind != Fixed)
-        return lines(file);
+        return exchange::TextLines(file);
     QList<QByteArray> out;
     if (recordLength <= 0)
         return out;

@@ -1,6 +1,7 @@
 #include "exchange/PriceBook.h"
 
 #include "exchange/CommaText.h"
+#include "exchange/TextLines.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Table.h"
@@ -22,26 +23,6 @@ constexpr int LastItemClass = 90; // class 91 on would give the special line cod
 QString twoDigits(const QString &text)
 {
     return QStringLiteral("%1").arg(text.toInt(), 2, 10, QLatin1Char('0'));
-}
-
-// Text lines without their line ends (CR LF, LF or CR); a final line without one counts.
-QList<QByteArray> lines(const QByteArray &bytes)
-{
-    QList<QByteArray> out;
-    qsizetype start = 0;
-    const qsizetype n = bytes.size();
-    while (start < n) {
-        qsizetype end = start;
-        while (end < n && bytes[end] != '\r' && bytes[end] != '\n')
-            ++end;
-        out.append(bytes.mid(start, end - start));
-        if (end < n && bytes[end] == '\r' && end + 1 < n && bytes[end + 1] == '\n')
-            end += 2;
-        else if (end < n)
-            ++end;
-        start = end;
-    }
-    return out;
 }
 
 Fixed hundredths(const QString &text)
@@ -107,6 +88,176 @@ struct WorkFile {
     }
 };
 
+// The whole input file; a file that cannot be read fails the run before it starts.
+template<class Failed, class CountsT>
+QByteArray readInput(const QString &fileName, const CountsT &counts)
+{
+    QFile input(fileName);
+    if (!input.open(QIODevice::ReadOnly))
+        throw Failed(QStringLiteral("ﾌｧｲﾙ %1 を開けません。%2").arg(fileName, input.errorString()),
+                     0, counts);
+    return input.readAll();
+}
+
+// Makes a side file of the run anew, empty.
+template<class Failed, class CountsT>
+void createFile(QFile &file, QIODevice::OpenMode mode, const CountsT &counts)
+{
+    if (!file.open(mode | QIODevice::Truncate))
+        throw Failed(
+            QStringLiteral("ﾌｧｲﾙ %1 を作成できません。%2").arg(file.fileName(), file.errorString()),
+            0, counts);
+}
+
+// Runs the body of a book's run; a line that cannot be read or a table error drops the item
+// being written and fails the run with the line and the counts reached.
+template<class Failed, class CountsT, class Body>
+void failingAt(Table &items, const qint64 &lineNo, const CountsT &counts, Body body)
+{
+    const auto dropItem = [&items] {
+        if (items.State() == DataSetState::Edit || items.State() == DataSetState::Insert)
+            items.Cancel();
+    };
+    try {
+        body();
+    } catch (const LineError &error) {
+        dropItem();
+        throw Failed(error.message, lineNo, counts);
+    } catch (const DbError &error) {
+        dropItem();
+        throw Failed(error.Message(), lineNo, counts);
+    }
+}
+
+// What a book tells the two passes: whether a line names an item (which it then stands on)
+// and what it writes there; the new code of a spooled line (0: the line goes to the log) and
+// what it writes into the new item.
+struct BookLines {
+    std::function<bool(const QByteArray &line)> findItem;
+    std::function<void()> storeUpdate;
+    std::function<int(const QByteArray &line)> newCode;
+    std::function<void(int code)> storeNew;
+};
+
+using Progress = std::function<void(qint64 position, qint64 maximum)>;
+
+// The update pass over the input's lines from firstLine on: each line names an item that is
+// updated, or goes to work.dat. lineNo follows the line being read (from 1).
+void updatePass(const QList<QByteArray> &fileLines, qsizetype firstLine, qint64 size,
+                const BookLines &book, Table &items, QFile &work, Counts &counts, qint64 &lineNo,
+                const Progress &progress)
+{
+    qint64 position = 0;
+    for (qsizetype i = 0; i < firstLine && i < fileLines.size(); ++i)
+        position += fileLines[i].size();
+    for (qsizetype i = firstLine; i < fileLines.size(); ++i) {
+        const QByteArray &raw = fileLines[i];
+        lineNo = i + 1;
+        position += raw.size() + 2;
+        if (raw.isEmpty())
+            continue;
+        if ((i & 255) == 0)
+            progress(position, size);
+        ++counts.read;
+        if (!book.findItem(raw)) {
+            appendLine(work, raw);
+            continue;
+        }
+        items.Edit();
+        book.storeUpdate();
+        items.Post();
+        ++counts.updated;
+    }
+    progress(size, size);
+}
+
+// The add pass over work.dat: each spooled line becomes a new item under the code the book
+// gives it, its other numbers 0 and no colour, or goes to the log.
+void addPass(QFile &work, const BookLines &book, Table &items, QFile &log, Counts &counts,
+             qint64 &lineNo, const Progress &progress)
+{
+    lineNo = 0;
+    work.flush();
+    work.seek(0);
+    const QByteArray spooled = work.readAll();
+    std::vector<Field *> numbers;
+    for (int i = 0; i < items.FieldCount(); ++i) {
+        if (isNumberType(items.Fields(i).DataType()))
+            numbers.push_back(&items.Fields(i));
+    }
+    Field &itemCode = items.FieldByName("fCD");
+    Field &itemColor = items.FieldByName("fColor");
+    qint64 position = 0;
+    const QList<QByteArray> spooledLines = exchange::TextLines(spooled);
+    for (qsizetype i = 0; i < spooledLines.size(); ++i) {
+        const QByteArray &raw = spooledLines[i];
+        position += raw.size() + 2;
+        if ((i & 255) == 0)
+            progress(position, spooled.size());
+        const int code = book.newCode(raw);
+        if (code == 0) {
+            appendLine(log, raw);
+            ++counts.unprocessed;
+            continue;
+        }
+        items.Append();
+        itemCode.SetAsInteger(code);
+        book.storeNew(code);
+        for (Field *field : numbers) {
+            if (field->IsNull())
+                field->SetAsInteger(0);
+        }
+        itemColor.Clear();
+        items.Post();
+        ++counts.added;
+    }
+    progress(spooled.size(), spooled.size());
+}
+
+// Line 1 of a settings file: the three choices and the join text in double quotes.
+QString settingsHead(int choice, int updateNames, int join, const QString &joinText)
+{
+    return QStringLiteral("%1,%2,%3,\"%4\"")
+        .arg(choice)
+        .arg(updateNames)
+        .arg(join)
+        .arg(QString(joinText).replace(u'"', QStringLiteral("\"\"")));
+}
+
+// The table's rows as the settings file keeps them, each numbered in its first cell.
+template<class Row>
+QStringList settingsRows(const QList<Row> &rows)
+{
+    QStringList out;
+    for (int i = 0; i < rows.size(); ++i) {
+        QStringList cells = rows[i].cells();
+        cells[0] = QString::number(i + 1);
+        out << commatext::join(cells);
+    }
+    return out;
+}
+
+// Reads line 1 (when it has its four items) into the choices and the rows after it.
+template<class SettingsT, class Row>
+SettingsT readSettings(const QStringList &lines, int SettingsT::*choice,
+                       const std::function<int(int)> &choiceOf,
+                       const std::function<Row(const QStringList &)> &rowOf)
+{
+    SettingsT settings;
+    if (lines.isEmpty())
+        return settings;
+    const QStringList first = commatext::split(lines[0]);
+    if (first.size() == 4) {
+        settings.*choice = choiceOf(first[0].toInt());
+        settings.updateNames = first[1].toInt() == 1 ? 1 : 0;
+        settings.join = first[2].toInt() == 1 ? 1 : 0;
+        settings.joinText = first[3].left(10);
+    }
+    for (qsizetype i = 1; i < lines.size(); ++i)
+        settings.rows << rowOf(commatext::split(lines[i]));
+    return settings;
+}
+
 } // namespace
 
 // ---- The conversion table ------------------------------------------------------------------
@@ -142,34 +293,16 @@ ConversionRow MakeRow(const QString &large1, const QString &middle1, const QStri
 
 QStringList SettingsLines(const Settings &settings)
 {
-    QStringList out {QStringLiteral("%1,%2,%3,\"%4\"")
-                         .arg(settings.kind)
-                         .arg(settings.updateNames)
-                         .arg(settings.join)
-                         .arg(QString(settings.joinText).replace(u'"', QStringLiteral("\"\"")))};
-    for (int i = 0; i < settings.rows.size(); ++i) {
-        QStringList cells = settings.rows[i].cells();
-        cells[0] = QString::number(i + 1);
-        out << commatext::join(cells);
-    }
-    return out;
+    return QStringList {
+               settingsHead(settings.kind, settings.updateNames, settings.join, settings.joinText)}
+    + settingsRows(settings.rows);
 }
 
 Settings ReadSettings(const QStringList &lines)
 {
-    Settings settings;
-    if (lines.isEmpty())
-        return settings;
-    const QStringList first = commatext::split(lines[0]);
-    if (first.size() == 4) {
-        settings.kind = first[0].toInt() == 1 ? 1 : 0;
-        settings.updateNames = first[1].toInt() == 1 ? 1 : 0;
-        settings.join = first[2].toInt() == 1 ? 1 : 0;
-        settings.joinText = first[3].left(10);
-    }
-    for (qsizetype i = 1; i < lines.size(); ++i)
-        settings.rows << ConversionRow::fromCells(commatext::split(lines[i]));
-    return settings;
+    return readSettings<Settings, ConversionRow>(
+        lines, &Settings::kind, [](int kind) { return kind == 1 ? 1 : 0; },
+        &ConversionRow::fromCells);
 }
 
 // ---- Lines ---------------------------------------------------------------------------------
@@ -283,38 +416,25 @@ Counts Run(const QString &fileName, const RunOptions &options, Table &items, Tab
            Table &units)
 {
     Counts counts;
-    QFile input(fileName);
-    if (!input.open(QIODevice::ReadOnly))
-        throw RunFailed(
-            QStringLiteral("ﾌｧｲﾙ %1 を開けません。%2").arg(fileName, input.errorString()), 0,
-            counts);
-    const QByteArray bytes = input.readAll();
-    input.close();
-
+    const QByteArray bytes = readInput<RunFailed>(fileName, counts);
     QFile log(options.workFolder + LogFileName());
     WorkFile work;
     work.file.setFileName(options.workFolder + QStringLiteral("work.dat"));
-    if (!log.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw RunFailed(
-            QStringLiteral("ﾌｧｲﾙ %1 を作成できません。%2").arg(log.fileName(), log.errorString()),
-            0, counts);
-    if (!work.file.open(QIODevice::ReadWrite | QIODevice::Truncate))
-        throw RunFailed(QStringLiteral("ﾌｧｲﾙ %1 を作成できません。%2")
-                            .arg(work.file.fileName(), work.file.errorString()),
-                        0, counts);
-    const auto progress = [&options](qint64 position, qint64 maximum) {
+    createFile<RunFailed>(log, QIODevice::WriteOnly, counts);
+    createFile<RunFailed>(work.file, QIODevice::ReadWrite, counts);
+    const Progress progress = [&options](qint64 position, qint64 maximum) {
         if (options.progress)
             options.progress(position / 128, maximum / 128);
     };
 
     qint64 lineNo = 0;
-    try {
+    failingAt<RunFailed>(items, lineNo, counts, [&] {
         appendLine(log,
                    cp932::fromUnicode(QStringLiteral("更新開始　")
                                       + fmt::formatDateTime(u"ddddd tt", options.started)));
-        const QList<QByteArray> fileLines = lines(bytes);
+        const QList<QByteArray> fileLines = exchange::TextLines(bytes);
         if (fileLines.isEmpty())
-            return counts;
+            return;
         const Layout layout = LayoutOf(fileLines.front(), options.kind);
         const bool longLayout = layout == Layout::CsvLong || layout == Layout::Fixed74;
 
@@ -330,47 +450,8 @@ Counts Run(const QString &fileName, const RunOptions &options, Table &items, Tab
                     byCode.insert(code.AsString(), byNumber.FieldByName("fCD").AsInteger());
             }
         }
-        std::vector<Field *> numbers;
-        for (int i = 0; i < items.FieldCount(); ++i) {
-            if (isNumberType(items.Fields(i).DataType()))
-                numbers.push_back(&items.Fields(i));
-        }
-        Field &itemCode = items.FieldByName("fCD");
         Field &itemName = items.FieldByName("fMei");
         Field &itemPrice = items.FieldByName("fTanka");
-
-        Transaction transaction(items);
-        // Update pass.
-        qint64 position = fileLines.front().size();
-        for (qsizetype i = 1; i < fileLines.size(); ++i) {
-            const QByteArray &raw = fileLines[i];
-            lineNo = i + 1;
-            position += raw.size() + 2;
-            if (raw.isEmpty())
-                continue;
-            if ((i & 255) == 0)
-                progress(position, bytes.size());
-            ++counts.read;
-            const Line line = ReadLine(raw, layout, options.join);
-            const auto found = byCode.constFind(line.code);
-            if (found == byCode.cend() || !items.FindKey({*found})) {
-                appendLine(work.file, raw);
-                continue;
-            }
-            items.Edit();
-            itemPrice.SetAsFloat(line.price.toDouble());
-            if (options.updateNames && longLayout)
-                itemName.SetAsString(line.name);
-            items.Post();
-            ++counts.updated;
-        }
-        progress(bytes.size(), bytes.size());
-
-        // Add pass.
-        lineNo = 0;
-        work.file.flush();
-        work.file.seek(0);
-        const QByteArray spooled = work.file.readAll();
         std::unordered_map<int, int> nextNumber;
         const auto classExists = [&classes](int cls) { return classes.FindKey({cls}); };
         const auto firstFree = [&items, &nextNumber](int cls) {
@@ -379,48 +460,36 @@ Counts Run(const QString &fileName, const RunOptions &options, Table &items, Tab
                 ++n;
             return n <= 999 ? cls * 1000 + n : 0;
         };
-        position = 0;
-        const QList<QByteArray> spooledLines = lines(spooled);
-        for (qsizetype i = 0; i < spooledLines.size(); ++i) {
-            const QByteArray &raw = spooledLines[i];
-            position += raw.size() + 2;
-            if ((i & 255) == 0)
-                progress(position, spooled.size());
-            const Line line = ReadLine(raw, layout, options.join);
-            const int code
-                = NewItemCode(line.code, options.rows, classExists, firstFree, options.message);
-            if (code == 0) {
-                appendLine(log, raw);
-                ++counts.unprocessed;
-                continue;
-            }
-            items.Append();
-            itemCode.SetAsInteger(code);
+        Line line;
+        BookLines book;
+        book.findItem = [&](const QByteArray &raw) {
+            line = ReadLine(raw, layout, options.join);
+            const auto found = byCode.constFind(line.code);
+            return found != byCode.cend() && items.FindKey({*found});
+        };
+        book.storeUpdate = [&] {
+            itemPrice.SetAsFloat(line.price.toDouble());
+            if (options.updateNames && longLayout)
+                itemName.SetAsString(line.name);
+        };
+        book.newCode = [&](const QByteArray &raw) {
+            line = ReadLine(raw, layout, options.join);
+            return NewItemCode(line.code, options.rows, classExists, firstFree, options.message);
+        };
+        book.storeNew = [&](int) {
             if (longLayout)
                 itemName.SetAsString(line.name);
             items.FieldByName("fExpCD1").SetAsString(line.code);
             itemPrice.SetAsFloat(line.price.toDouble());
             if (units.FindKey({line.unitCode}))
                 items.FieldByName("fTani").SetAsString(units.FieldByName("fTan").AsString());
-            for (Field *field : numbers) {
-                if (field->IsNull())
-                    field->SetAsInteger(0);
-            }
-            items.FieldByName("fColor").Clear();
-            items.Post();
-            ++counts.added;
-        }
-        progress(spooled.size(), spooled.size());
+        };
+
+        Transaction transaction(items);
+        updatePass(fileLines, 1, bytes.size(), book, items, work.file, counts, lineNo, progress);
+        addPass(work.file, book, items, log, counts, lineNo, progress);
         transaction.Commit();
-    } catch (const LineError &error) {
-        if (items.State() == DataSetState::Edit || items.State() == DataSetState::Insert)
-            items.Cancel();
-        throw RunFailed(error.message, lineNo, counts);
-    } catch (const DbError &error) {
-        if (items.State() == DataSetState::Edit || items.State() == DataSetState::Insert)
-            items.Cancel();
-        throw RunFailed(error.Message(), lineNo, counts);
-    }
+    });
     return counts;
 }
 
@@ -512,37 +581,20 @@ KeyRow MakeKeyRow(const QString &class2Start, const QString &tableStart, const Q
 
 QStringList KeySettingsLines(const KeySettings &settings)
 {
-    QStringList out {QStringLiteral("%1,%2,%3,\"%4\"")
-                         .arg(settings.convert)
-                         .arg(settings.updateNames)
-                         .arg(settings.join)
-                         .arg(QString(settings.joinText).replace(u'"', QStringLiteral("\"\"")))};
-    for (int i = 0; i < settings.rows.size(); ++i) {
-        QStringList cells = settings.rows[i].cells();
-        cells[0] = QString::number(i + 1);
-        out << commatext::join(cells);
-    }
-    return out;
+    return QStringList {settingsHead(settings.convert, settings.updateNames, settings.join,
+                                     settings.joinText)}
+    + settingsRows(settings.rows);
 }
 
 KeySettings ReadKeySettings(const QStringList &lines)
 {
-    KeySettings settings;
-    if (lines.isEmpty())
-        return settings;
-    const QStringList first = commatext::split(lines[0]);
-    if (first.size() == 4) {
-        settings.convert = std::clamp(first[0].toInt(), 0, 2);
-        settings.updateNames = first[1].toInt() == 1 ? 1 : 0;
-        settings.join = first[2].toInt() == 1 ? 1 : 0;
-        settings.joinText = first[3].left(10);
-    }
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        KeyRow row = KeyRow::fromCells(commatext::split(lines[i]));
-        row.lastCode.clear();
-        settings.rows << row;
-    }
-    return settings;
+    return readSettings<KeySettings, KeyRow>(
+        lines, &KeySettings::convert, [](int convert) { return std::clamp(convert, 0, 2); },
+        [](const QStringList &cells) {
+            KeyRow row = KeyRow::fromCells(cells);
+            row.lastCode.clear();
+            return row;
+        });
 }
 
 QString ToHalfWidth(const QString &text)
@@ -638,25 +690,14 @@ KeyCounts RunKeyBook(const QString &fileName, const KeyRunOptions &options, Tabl
                      Table &classes)
 {
     KeyCounts counts;
-    QFile input(fileName);
-    if (!input.open(QIODevice::ReadOnly))
-        throw KeyRunFailed(
-            QStringLiteral("ﾌｧｲﾙ %1 を開けません。%2").arg(fileName, input.errorString()), 0,
-            counts);
-    const QByteArray bytes = input.readAll();
-    input.close();
-
+    const QByteArray bytes = readInput<KeyRunFailed>(fileName, counts);
     QFile log(options.workFolder + KeyLogFileName());
     QFile overlong(options.workFolder + OverlongLogFileName());
     WorkFile work;
     work.file.setFileName(options.workFolder + QStringLiteral("work.dat"));
-    for (QFile *file : {&log, &overlong, &work.file}) {
-        if (!file->open(QIODevice::ReadWrite | QIODevice::Truncate))
-            throw KeyRunFailed(QStringLiteral("ﾌｧｲﾙ %1 を作成できません。%2")
-                                   .arg(file->fileName(), file->errorString()),
-                               0, counts);
-    }
-    const auto progress = [&options](qint64 position, qint64 maximum) {
+    for (QFile *file : {&log, &overlong, &work.file})
+        createFile<KeyRunFailed>(*file, QIODevice::ReadWrite, counts);
+    const Progress progress = [&options](qint64 position, qint64 maximum) {
         if (options.progress)
             options.progress(position / 128, maximum / 128);
     };
@@ -664,12 +705,12 @@ KeyCounts RunKeyBook(const QString &fileName, const KeyRunOptions &options, Tabl
     QList<KeyRow> &rows = options.rows ? *options.rows : noRows;
 
     qint64 lineNo = 0;
-    try {
+    failingAt<KeyRunFailed>(items, lineNo, counts, [&] {
         appendLine(overlong, cp932::fromUnicode(QStringLiteral("品名ｺｰﾄﾞ        読込データ")));
         appendLine(log,
                    cp932::fromUnicode(QStringLiteral("更新開始　")
                                       + fmt::formatDateTime(u"ddddd tt", options.started)));
-        const QList<QByteArray> fileLines = lines(bytes);
+        const QList<QByteArray> fileLines = exchange::TextLines(bytes);
         const auto nameOf = [&options](const QStringList &items) {
             return ConvertName(items[3] + options.join + items[4], options.convert);
         };
@@ -698,65 +739,37 @@ KeyCounts RunKeyBook(const QString &fileName, const KeyRunOptions &options, Tabl
             if (!code.IsNull() && !byCode.contains(code.AsString()))
                 byCode.insert(code.AsString(), items.FieldByName("fCD").AsInteger());
         }
-        std::vector<Field *> numbers;
-        for (int i = 0; i < items.FieldCount(); ++i) {
-            if (isNumberType(items.Fields(i).DataType()))
-                numbers.push_back(&items.Fields(i));
-        }
-
-        Transaction transaction(items);
-        qint64 position = 0;
-        for (qsizetype i = 0; i < fileLines.size(); ++i) {
-            const QByteArray &raw = fileLines[i];
-            lineNo = i + 1;
-            position += raw.size() + 2;
-            if (raw.isEmpty())
-                continue;
-            if ((i & 255) == 0)
-                progress(position, bytes.size());
-            ++counts.read;
-            const QStringList fields = commatext::split(cp932::toUnicode(raw));
-            if (fields.size() < 7)
-                throw LineError(QStringLiteral("項目が足りません（%1 項目）。").arg(fields.size()));
-            const auto found = byCode.constFind(fields[2]);
-            if (found == byCode.cend() || !items.FindKey({*found})) {
-                appendLine(work.file, raw);
-                continue;
-            }
-            items.Edit();
-            itemPrice.SetAsFloat(price(fields[6]).toDouble());
-            if (options.updateNames)
-                storeName(nameOf(fields), *found, raw);
-            items.Post();
-            ++counts.updated;
-        }
-        progress(bytes.size(), bytes.size());
-
-        lineNo = 0;
-        work.file.flush();
-        work.file.seek(0);
-        const QByteArray spooled = work.file.readAll();
         const auto classExists = [&classes](int cls) { return classes.FindKey({cls}); };
         const auto codeTaken = [&items](int code) { return items.FindKey({code}); };
-        position = 0;
-        const QList<QByteArray> spooledLines = lines(spooled);
-        for (qsizetype i = 0; i < spooledLines.size(); ++i) {
-            const QByteArray &raw = spooledLines[i];
-            position += raw.size() + 2;
-            if ((i & 255) == 0)
-                progress(position, spooled.size());
-            const QStringList fields = commatext::split(cp932::toUnicode(raw));
-            if (fields.size() < 19)
+        QByteArray raw;
+        QStringList fields;
+        const auto readFields = [&](const QByteArray &line, qsizetype least) {
+            raw = line;
+            fields = commatext::split(cp932::toUnicode(line));
+            if (fields.size() < least)
                 throw LineError(QStringLiteral("項目が足りません（%1 項目）。").arg(fields.size()));
-            const int code = NewKeyItemCode(fields[17] + fields[18], rows, classExists, codeTaken,
-                                            options.message);
-            if (code == 0) {
-                appendLine(log, raw);
-                ++counts.unprocessed;
-                continue;
-            }
-            items.Append();
-            items.FieldByName("fCD").SetAsInteger(code);
+        };
+        int updating = 0;
+        BookLines book;
+        book.findItem = [&](const QByteArray &line) {
+            readFields(line, 7);
+            const auto found = byCode.constFind(fields[2]);
+            if (found == byCode.cend() || !items.FindKey({*found}))
+                return false;
+            updating = *found;
+            return true;
+        };
+        book.storeUpdate = [&] {
+            itemPrice.SetAsFloat(price(fields[6]).toDouble());
+            if (options.updateNames)
+                storeName(nameOf(fields), updating, raw);
+        };
+        book.newCode = [&](const QByteArray &line) {
+            readFields(line, 19);
+            return NewKeyItemCode(fields[17] + fields[18], rows, classExists, codeTaken,
+                                  options.message);
+        };
+        book.storeNew = [&](int code) {
             storeName(nameOf(fields), code, raw);
             items.FieldByName("fExpCD2").SetAsString(fields[2]);
             itemPrice.SetAsFloat(price(fields[6]).toDouble());
@@ -764,25 +777,13 @@ KeyCounts RunKeyBook(const QString &fileName, const KeyRunOptions &options, Tabl
                 = cp932::byteLength(fields[5]) > UnitBytes ? ToHalfWidth(fields[5]) : fields[5];
             items.FieldByName("fTani").SetAsString(unit);
             items.FieldByName("fTiiki").SetAsString(fields[9]);
-            for (Field *field : numbers) {
-                if (field->IsNull())
-                    field->SetAsInteger(0);
-            }
-            items.FieldByName("fColor").Clear();
-            items.Post();
-            ++counts.added;
-        }
-        progress(spooled.size(), spooled.size());
+        };
+
+        Transaction transaction(items);
+        updatePass(fileLines, 0, bytes.size(), book, items, work.file, counts, lineNo, progress);
+        addPass(work.file, book, items, log, counts, lineNo, progress);
         transaction.Commit();
-    } catch (const LineError &error) {
-        if (items.State() == DataSetState::Edit || items.State() == DataSetState::Insert)
-            items.Cancel();
-        throw KeyRunFailed(error.message, lineNo, counts);
-    } catch (const DbError &error) {
-        if (items.State() == DataSetState::Edit || items.State() == DataSetState::Insert)
-            items.Cancel();
-        throw KeyRunFailed(error.Message(), lineNo, counts);
-    }
+    });
     return counts;
 }
 

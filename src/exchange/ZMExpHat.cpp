@@ -4,6 +4,7 @@
 #include "platform/sys/AppFolders.h"
 #include "platform/text/Cp932.h"
 #include "platform/ui/BusyCursor.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
 
 #include "ui_ZMExp.h"

@@ -219,6 +219,12 @@ void SheetWriter::write()
     writeCover();
     for (kbn_.First(); !kbn_.Eof(); kbn_.Next())
         writeLevel();
+    // The layouts' row heights make pages a little taller than the paper takes between the
+    // margins; each sheet prints a little smaller, so that every page ends at its break.
+    if (options_.pageBreaks) {
+        for (int i = 0; i < book_.sheetCount(); ++i)
+            book_.sheet(i).pageSetup().scale = book_.sheet(i).scaleToFitPages();
+    }
 }
 
 // ---- Cover -----------------------------------------------------------------------------------

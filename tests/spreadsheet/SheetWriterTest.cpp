@@ -371,19 +371,60 @@ TEST_F(SheetFixture, FailureLeavesNoFileAndResetsTheTables)
 
 // ---- LibreOffice -----------------------------------------------------------------------------
 
+// Two levels of two pages each print on the pages the breaks make: blocks taller than the paper
+// takes, or a column grid wider, would print extra pages.
+TEST_F(SheetFixture, EveryLayoutPrintsOnItsPagesInLibreOffice)
+{
+    if (xlsread::libreOffice().isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    QStringList files;
+    for (int layout = 0; layout < SheetLayoutCount; ++layout) {
+        const sheetlayout::Layout &l = *sheetlayout::layoutFor(layout).layout;
+        for (const char *table : {"Z9MEISAI.DB", "Z9KBN.DB"}) {
+            Table t(folders.work, QString::fromLatin1(table));
+            t.EmptyTable();
+        }
+        addLevel(0, 0);
+        addLevel(1, 0);
+        addLine(0, 1, QStringLiteral("基礎工事_一式"), QStringLiteral("1"), QStringLiteral("0"),
+                {{"fHinCD", QStringLiteral("1")},
+                 {"fTani", QStringLiteral("式")},
+                 {"fKin", QStringLiteral("1234567")},
+                 {"fBikou", QStringLiteral("別紙")}});
+        addLines(0, (l.titleUnderCover ? l.rowsOnPage : l.rowsUnderCover) + 2, 2);
+        addLines(1, l.rowsOnPage + 3);
+        SheetRun r = run(layout);
+        r.options.broughtForward = QStringLiteral("前　葉　繰　越");
+        WriteEstimateSheets(r);
+        files.append(r.fileName);
+    }
+    const QStringList pdfs = xlsread::convertWithLibreOffice(files, QStringLiteral("pdf"), out);
+    for (int layout = 0; layout < SheetLayoutCount; ++layout) {
+        ASSERT_FALSE(pdfs[layout].isEmpty()) << layout;
+        // The cover page of its own prints before the four pages of the two levels.
+        EXPECT_EQ(xlsread::pdfPageCount(pdfs[layout]),
+                  sheetlayout::layoutFor(layout).layout->coverPageBreak ? 5 : 4)
+            << layout;
+    }
+}
+
 // Every layout's workbook opens in a real spreadsheet program (skipped without LibreOffice).
 TEST_F(SheetFixture, EveryLayoutOpensInLibreOffice)
 {
     if (xlsread::libreOffice().isEmpty())
         GTEST_SKIP() << "LibreOffice is not installed";
     addLines(0, 3);
+    QStringList files;
     for (int layout = 0; layout < SheetLayoutCount; ++layout) {
         const SheetRun r = run(layout);
         WriteEstimateSheets(r);
-        const QString csv = xlsread::convertWithLibreOffice(
-            r.fileName, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), out);
-        ASSERT_FALSE(csv.isEmpty()) << layout;
-        QFile f(csv);
+        files.append(r.fileName);
+    }
+    const QStringList csvs = xlsread::convertWithLibreOffice(
+        files, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), out);
+    for (int layout = 0; layout < SheetLayoutCount; ++layout) {
+        ASSERT_FALSE(csvs[layout].isEmpty()) << layout;
+        QFile f(csvs[layout]);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(f.readAll());
         EXPECT_TRUE(text.contains(QStringLiteral("御見積書"))) << layout;

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QtEndian>
 
@@ -526,7 +527,7 @@ File read(const QByteArray &bytes)
             case 0x00A1: { // page set-up
                 sheet::PageSetup &p = ws.pageSetup();
                 p.paperSize = c.u16();
-                c.u16();
+                p.scale = c.u16();
                 c.u16();
                 c.u16();
                 c.u16();
@@ -584,12 +585,12 @@ QString libreOffice()
     return {};
 }
 
-QString convertWithLibreOffice(const QString &fileName, const QString &format,
-                               const QString &outDir)
+QStringList convertWithLibreOffice(const QStringList &fileNames, const QString &format,
+                                   const QString &outDir)
 {
     const QString program = libreOffice();
     if (program.isEmpty())
-        return {};
+        return QStringList(fileNames.size(), QString());
     QDir().mkpath(outDir);
     const QString profile = QDir(outDir).filePath(QStringLiteral(".lo-profile"));
     // The workbook names the standard font of Japanese desktops; where it is not installed, a
@@ -611,17 +612,41 @@ QString convertWithLibreOffice(const QString &fileName, const QString &format,
     p.setProcessEnvironment(environment);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program,
-            {QStringLiteral("-env:UserInstallation=file://") + profile,
-             QStringLiteral("--headless"), QStringLiteral("--convert-to"), format,
-             QStringLiteral("--outdir"), outDir, fileName});
+            QStringList {QStringLiteral("-env:UserInstallation=file://") + profile,
+                         QStringLiteral("--headless"), QStringLiteral("--convert-to"), format,
+                         QStringLiteral("--outdir"), outDir}
+                + fileNames);
     if (!p.waitForFinished(180000)) {
         p.kill();
         p.waitForFinished();
-        return {};
+        return QStringList(fileNames.size(), QString());
     }
-    const QString out = QDir(outDir).filePath(QFileInfo(fileName).completeBaseName() + u'.'
-                                              + format.section(u':', 0, 0));
-    return QFileInfo::exists(out) ? out : QString();
+    QStringList converted;
+    for (const QString &fileName : fileNames) {
+        const QString out = QDir(outDir).filePath(QFileInfo(fileName).completeBaseName() + u'.'
+                                                  + format.section(u':', 0, 0));
+        converted.append(QFileInfo::exists(out) ? out : QString());
+    }
+    return converted;
+}
+
+QString convertWithLibreOffice(const QString &fileName, const QString &format,
+                               const QString &outDir)
+{
+    return convertWithLibreOffice(QStringList {fileName}, format, outDir).value(0);
+}
+
+int pdfPageCount(const QString &fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    // Page objects: "/Type /Page", not the "/Pages" of the page tree.
+    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?![A-Za-z])"));
+    int pages = 0;
+    for (auto it = page.globalMatch(QString::fromLatin1(f.readAll())); it.hasNext(); it.next())
+        ++pages;
+    return pages;
 }
 
 } // namespace xlsread

@@ -51,5 +51,10 @@ QString libreOffice();
 // text when the conversion failed.
 QString convertWithLibreOffice(const QString &fileName, const QString &format,
                                const QString &outDir);
+// Several files in one run of LibreOffice; an empty text for each that failed.
+QStringList convertWithLibreOffice(const QStringList &fileNames, const QString &format,
+                                   const QString &outDir);
+// The pages of a PDF file as its page objects count them; -1 when it cannot be read.
+int pdfPageCount(const QString &fileName);
 
 } // namespace xlsread

@@ -177,6 +177,45 @@ int Worksheet::lastColumn() const
     return int(last);
 }
 
+int Worksheet::scaleToFitPages() const
+{
+    // Paper heights in points, upright.
+    double paper = 0;
+    if (pageSetup_.paperSize == PaperA4)
+        paper = pageSetup_.landscape ? 595.28 : 841.89;
+    else if (pageSetup_.paperSize == PaperB5)
+        paper = pageSetup_.landscape ? 515.91 : 728.5;
+    const double room = paper - pageSetup_.topMargin - pageSetup_.bottomMargin;
+    if (room <= 0)
+        return 100;
+    const auto used = [this](int row) {
+        for (const Cell &c : rows_[std::size_t(row - 1)]) {
+            if (c.kind != Cell::Kind::Empty || c.styled)
+                return true;
+        }
+        return false;
+    };
+    double tallest = 0;
+    int first = 1;
+    std::vector<int> ends = pageBreaks_;
+    ends.push_back(lastRow() + 1);
+    for (const int next : ends) {
+        double height = 0;
+        double page = 0;
+        for (int r = first; r < next && r <= lastRow(); ++r) {
+            const double h = rowHeight(r);
+            height += rowHeights_.count(r) ? h : Workbook::StandardRowHeight;
+            if (used(r))
+                page = height;
+        }
+        tallest = std::max(tallest, page);
+        first = next;
+    }
+    if (tallest <= room)
+        return 100;
+    return std::max(10, int(std::floor(room / tallest * 100)));
+}
+
 template<class F>
 void Worksheet::forEach(const Range &range, F &&apply)
 {

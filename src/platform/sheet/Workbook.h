@@ -126,6 +126,7 @@ struct PageSetup {
     double rightMargin = 50.4;
     double footerMargin = 21.6;
     double bottomMargin = 54;
+    int scale = 100; // print scale in percent
     friend bool operator==(const PageSetup &, const PageSetup &) = default;
 };
 
@@ -201,6 +202,10 @@ public:
     const std::vector<Rectangle> &rectangles() const { return rectangles_; }
     int lastRow() const { return int(rows_.size()); }
     int lastColumn() const;
+    // The largest print scale, from 10 to 100 percent, at which every page that the manual
+    // breaks make (from its first row to its last row with a cell) fits the paper's height
+    // between the top and bottom margins; 100 for a paper of another size.
+    int scaleToFitPages() const;
 
 private:
     friend class Workbook;
@@ -239,6 +244,8 @@ public:
     // The standard font of every cell: "ＭＳ Ｐゴシック", 11 points.
     static QString standardFontName();
     static constexpr double StandardFontSize = 11;
+    // The height of a row without a height of its own, in points.
+    static constexpr double StandardRowHeight = 13.5;
 
     // The index of a number format code, made when new; 0 is the general format.
     std::uint16_t formatIndex(const QString &code);

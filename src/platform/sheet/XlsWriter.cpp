@@ -20,7 +20,7 @@ constexpr int MaxRecordData = 8224;
 // The standard font's widest digit in pixels (96 per inch): 8 for "ＭＳ Ｐゴシック" of 11
 // points, so the standard column of 8.38 characters is 72 pixels wide.
 constexpr double DigitPixels = 8;
-constexpr double StandardRowHeight = 13.5; // points
+constexpr double StandardRowHeight = Workbook::StandardRowHeight;
 
 enum Rec : quint16 {
     RecEof = 0x000A,
@@ -612,7 +612,7 @@ QByteArray XlsWriter::sheetStream(const Worksheet &sheet, int index, int drawing
     {
         Bytes s;
         s.u16(quint16(page.paperSize));
-        s.u16(100); // scale
+        s.u16(quint16(std::clamp(page.scale, 10, 400)));
         s.u16(1); // first page number
         s.u16(1);
         s.u16(1);

@@ -244,6 +244,7 @@ TEST(WorkbookFile, KeepsPageSetupBreaksAndRectangles)
     p.rightMargin = 40;
     p.footerMargin = 0;
     p.bottomMargin = 28;
+    p.scale = 94;
     for (int row : {55, 29, 81, 29, 1})
         ws.addPageBreak(row);
     for (double left : {500.0, 536.0, 572.0})
@@ -269,6 +270,32 @@ TEST(WorkbookFile, KeepsPageSetupBreaksAndRectangles)
     }
     EXPECT_LT(file.shapes[0][0].column1 * 1024 + file.shapes[0][0].dx1,
               file.shapes[0][1].column1 * 1024 + file.shapes[0][1].dx1);
+}
+
+// The print scale shrinks until the tallest page of the manual breaks fits between the margins;
+// empty rows at the foot of a page do not count.
+TEST(WorkbookFile, ScalesPagesToThePaper)
+{
+    Workbook book;
+    Worksheet &ws = book.sheet(0);
+    PageSetup &p = ws.pageSetup();
+    p.paperSize = PaperA4;
+    p.landscape = true;
+    p.topMargin = 40;
+    p.bottomMargin = 55.28; // 500 points of room
+    ws.setText(30, 2, QStringLiteral("x")); // 30 standard rows: 405 points
+    EXPECT_EQ(ws.scaleToFitPages(), 100);
+    ws.setRowHeight(1, 10, 23.1); // 501 points
+    EXPECT_EQ(ws.scaleToFitPages(), 99);
+    ws.addPageBreak(31);
+    ws.setRowHeight(31, 60, 20);
+    ws.setText(59, 2, QStringLiteral("y")); // 580 points to the last written row
+    EXPECT_EQ(ws.scaleToFitPages(), 86);
+    ws.setText(61, 2, QStringLiteral("z")); // and a short page after the next break
+    ws.addPageBreak(61);
+    EXPECT_EQ(ws.scaleToFitPages(), 86);
+    p.paperSize = 1; // a paper of unknown size
+    EXPECT_EQ(ws.scaleToFitPages(), 100);
 }
 
 // Many and long texts run over into continuing records, and a large stream needs further
