@@ -618,9 +618,10 @@ void TFrmMis::TblMeiAfterPost(DataSet &)
             ShowLevel(level);
         } else {
             // The level's rows stay where they were: only values changed (the line, its
-            // formula and sum lines, the level's totals), so they are painted again.
+            // formula and sum lines, the level's totals), so the cells showing another text
+            // are painted again.
             ShowLevelTotals(level);
-            ui->DBGrd1->Invalidate();
+            ui->DBGrd1->InvalidateChangedText();
         }
         TblMei.FindKey({Key(), level, row});
         const int count = TblMei.RecordCount();

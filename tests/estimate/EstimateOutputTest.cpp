@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -432,6 +433,30 @@ TEST_F(SummaryExportCommandTest, SummaryMailAttachesTheExportJustWritten)
     const xlsread::File file = xlsread::readFile(files + QStringLiteral("zai.xls"));
     ASSERT_TRUE(file.ok()) << file.problems.join(u'\n').toStdString();
     EXPECT_EQ(file.book->sheet(1).name(), QStringLiteral("材料集計"));
+}
+
+// The workbook takes its column widths from the summary grid as the window shows it: a column
+// the user widened is wider in the workbook (pixels ÷ 8 + 1 characters).
+TEST_F(SummaryExportCommandTest, WorkbookTakesTheWidthsTheGridShows)
+{
+    TFrmMis *window = summaryWithSupplier();
+    QTableWidget *grid = window->ui->StrGrd1;
+    grid->horizontalHeader()->resizeSection(1, 200); // 品名
+    dialogs.fileAnswers.append(ui::ScriptedDialogs::FileAnswer {files + QStringLiteral("wide")});
+    whenShown<TFrmExp3>([](TFrmExp3 &dialog) {
+        child<QRadioButton>(dialog, "rKind3")->setChecked(true);
+        click(dialog, "BtnOk");
+        click(dialog, "Button1");
+    });
+    openFileMenu(window);
+    window->Item("MnExp3")->trigger();
+    const xlsread::File file = xlsread::readFile(files + QStringLiteral("wide.xls"));
+    ASSERT_TRUE(file.ok()) << file.problems.join(u'\n').toStdString();
+    const sheet::Worksheet &table = file.book->sheet(1);
+    EXPECT_EQ(table.displayText(1, 2), QStringLiteral("品名"));
+    EXPECT_EQ(table.columnWidth(2), 200 / 8 + 1);
+    EXPECT_EQ(table.columnWidth(1), grid->columnWidth(0) / 8 + 1);
+    EXPECT_NE(table.columnWidth(1), table.columnWidth(2));
 }
 
 // 発注書ﾃｷｽﾄ出力 is offered once a supplier is chosen; its dialog has three kinds and empty

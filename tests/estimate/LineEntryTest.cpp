@@ -17,12 +17,28 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
 
 namespace {
+
+// Counts the paint events of a widget and the region they painted.
+struct PaintCounter : QObject {
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++count;
+            region += static_cast<QPaintEvent *>(event)->region();
+        }
+        return false;
+    }
+    int count = 0;
+    QRegion region;
+};
 
 // Lines typed into the estimate window's grid as the user types them: keys to the grid,
 // text into the cell editor, Tab to leave the cell.
@@ -477,8 +493,9 @@ TEST_F(LineEntryTest, CodeGuidePicksGoOnlyWhereTheLineTakesThem)
 }
 
 // A changed line posted where it stands refreshes the grid in place: the rows are not read
-// again, the view lays out nothing again, and the row indicator changes once (from the edited
-// to the browsed record), while the line's new amount is shown.
+// again, the view lays out nothing again (no header change), the row indicator is painted
+// again once (from the edited to the browsed record), and the grid (keeping the focus) paints
+// once, only the row whose text changed, showing the line's new amount.
 TEST_F(LineEntryTest, APostedLineRefreshesTheGridInPlace)
 {
     for (const char *quantity : {"1", "2", "3"})
@@ -486,18 +503,25 @@ TEST_F(LineEntryTest, APostedLineRefreshesTheGridInPlace)
     window->TblMei.First();
     window->TblMei.Next();
     grid->setFocus();
-    press(Qt::Key_Return);
-    type("fMSu", QStringLiteral("7"));
-    ASSERT_EQ(window->TblMei.State(), DataSetState::Edit);
-    QAbstractItemModel *model = grid->model();
+    window->TblMei.Edit();
+    window->TblMei.FieldByName("fMSu").SetText(QStringLiteral("7"));
+    QApplication::processEvents();
+    auto *model = grid->gridModel();
     QSignalSpy resets(model, &QAbstractItemModel::modelReset);
     QSignalSpy layouts(model, &QAbstractItemModel::layoutChanged);
     QSignalSpy headers(model, &QAbstractItemModel::headerDataChanged);
+    QSignalSpy indicators(model, &DBGridModel::indicatorChanged);
+    PaintCounter paints(grid->viewport());
     window->TblMei.Post();
     QApplication::processEvents();
     EXPECT_EQ(resets.size(), 0);
     EXPECT_EQ(layouts.size(), 0);
-    EXPECT_EQ(headers.size(), 1);
+    EXPECT_EQ(headers.size(), 0);
+    EXPECT_EQ(indicators.size(), 1);
+    EXPECT_EQ(paints.count, 1);
+    const QRect row = grid->visualRect(model->index(1, 0));
+    EXPECT_EQ(paints.region.boundingRect().top(), row.top());
+    EXPECT_LT(paints.region.boundingRect().height(), 2 * row.height());
     EXPECT_EQ(window->TblMei.RecNo(), 2);
     EXPECT_EQ(window->TblMei.FieldByName("fMSu").AsString(), QStringLiteral("7"));
     const int kin = grid->Columns().IndexOf(QStringLiteral("fKin"));

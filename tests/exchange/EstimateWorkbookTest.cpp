@@ -97,6 +97,28 @@ TEST_F(EstimateWorkbookTest, WritesTheCoverAndOneSheetPerLevel)
     EXPECT_TRUE(level1.displayText(3, 6).isEmpty());
 }
 
+// LibreOffice reads the same sheets and cells (skipped without it).
+TEST_F(EstimateWorkbookTest, OpensInLibreOffice)
+{
+    if (xlsread::libreOffice().isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    WriteEstimateWorkbook(request);
+    const auto sheets = xlsread::sheetsThroughLibreOffice(
+        request.fileName, testsupport::freshDir(QStringLiteral("converted")));
+    ASSERT_EQ(sheets.size(), 3u);
+    const QList<QStringList> &cover = sheets.at(QStringLiteral("件名"));
+    ASSERT_EQ(cover.size(), 7);
+    EXPECT_EQ(cover[0], (QStringList {"見積No.", "No-123"}));
+    EXPECT_EQ(cover[2], (QStringList {"税抜金額", "100,000"}));
+    EXPECT_EQ(sheets.at(QStringLiteral("明細1")).value(1).value(0), QStringLiteral("基礎工事"));
+    const QList<QStringList> &level1 = sheets.at(QStringLiteral("明細2"));
+    ASSERT_EQ(level1.size(), 3);
+    EXPECT_EQ(level1[0].value(5), QStringLiteral("発注先名"));
+    EXPECT_EQ(level1[1],
+              (QStringList {"鉄筋", "1.5", "1,234.6", "1,852", "00123", "丸山商店", "99", ""}));
+    EXPECT_EQ(level1[2].mid(0, 2), (QStringList {"型枠", "1,234"}));
+}
+
 TEST_F(EstimateWorkbookTest, CoverOptionAndEmptyLists)
 {
     // A computed amount of 0 leaves its value empty; its label stays.

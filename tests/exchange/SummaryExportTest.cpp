@@ -211,6 +211,28 @@ TEST_F(SummaryExportTest, Workbook)
     EXPECT_EQ(book.sheet(0).displayText(2, 1), QStringLiteral("型枠材"));
 }
 
+// LibreOffice reads the same sheets and cells (skipped without it).
+TEST_F(SummaryExportTest, WorkbookOpensInLibreOffice)
+{
+    if (xlsread::libreOffice().isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    summary.kind = 3;
+    summary.coverItems = {item("税抜金額", "fKin"), item("工事名", "fKMei")};
+    summary.lineItems = {item("品名", "26"), item("見積数量", "27"), item("金額", "30")};
+    const QString file = testsupport::freshDir(QStringLiteral("out")) + QStringLiteral("/z.xls");
+    WriteSummaryExport(summary, file);
+    const auto sheets
+        = xlsread::sheetsThroughLibreOffice(file, testsupport::freshDir(QStringLiteral("lo")));
+    ASSERT_EQ(sheets.size(), 2u);
+    EXPECT_EQ(sheets.at(QStringLiteral("件名")),
+              (QList<QStringList> {{"税抜金額", "100,000"}, {"工事名", "山田邸新築工事"}}));
+    const QList<QStringList> &table = sheets.at(QStringLiteral("材料集計"));
+    ASSERT_EQ(table.size(), 6);
+    EXPECT_EQ(table[0], (QStringList {"品名", "見積数量", "金額"}));
+    EXPECT_EQ(table[2], (QStringList {"合板,厚12", "1,234.5", "1,481,400"}));
+    EXPECT_EQ(table[5], (QStringList {"材　料　費　小　計", "", "1,481,900"}));
+}
+
 // The purchase order's CSV numbers.
 TEST_F(SummaryExportTest, OrderNumbers)
 {

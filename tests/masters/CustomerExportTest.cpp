@@ -201,3 +201,22 @@ TEST_F(CustomerExportTest, WorkbookKind)
     EXPECT_EQ(ws.displayText(3, 1), QStringLiteral("50"));
     EXPECT_EQ(ws.lastRow(), 3);
 }
+
+// LibreOffice reads the same cells (skipped without it).
+TEST_F(CustomerExportTest, WorkbookOpensInLibreOffice)
+{
+    if (xlsread::libreOffice().isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    TFrTisExp dialog;
+    exportWith(dialog, "", "", "rKind2", folder + QStringLiteral("customers"));
+    const auto sheets = xlsread::sheetsThroughLibreOffice(folder + QStringLiteral("customers.xls"),
+                                                          folder + QStringLiteral("lo"));
+    ASSERT_EQ(sheets.size(), 1u);
+    const QList<QStringList> &rows = sheets.begin()->second;
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[0].value(12), QStringLiteral("グループ"));
+    EXPECT_EQ(rows[1],
+              (QStringList {"7", "山田, 田中建設", "営業部\t\"本社\"", "", "", "", "", "", "90",
+                            "2", "切り捨て", "3", "関東"}));
+    EXPECT_EQ(rows[3].value(0), QStringLiteral("51"));
+}

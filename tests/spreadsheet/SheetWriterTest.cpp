@@ -371,8 +371,9 @@ TEST_F(SheetFixture, FailureLeavesNoFileAndResetsTheTables)
 
 // ---- LibreOffice -----------------------------------------------------------------------------
 
-// Two levels of two pages each print on the pages the breaks make: blocks taller than the paper
-// takes, or a column grid wider, would print extra pages.
+// Two levels of two pages each print on the pages the breaks make, also with a sheet for the
+// second level: blocks taller than the paper takes, or a column grid wider, would print extra
+// pages.
 TEST_F(SheetFixture, EveryLayoutPrintsOnItsPagesInLibreOffice)
 {
     if (xlsread::libreOffice().isEmpty())
@@ -393,18 +394,22 @@ TEST_F(SheetFixture, EveryLayoutPrintsOnItsPagesInLibreOffice)
                  {"fBikou", QStringLiteral("別紙")}});
         addLines(0, (l.titleUnderCover ? l.rowsOnPage : l.rowsUnderCover) + 2, 2);
         addLines(1, l.rowsOnPage + 3);
-        SheetRun r = run(layout);
-        r.options.broughtForward = QStringLiteral("前　葉　繰　越");
-        WriteEstimateSheets(r);
-        files.append(r.fileName);
+        for (const bool sheets : {false, true}) {
+            SheetRun r = run(layout);
+            r.options.broughtForward = QStringLiteral("前　葉　繰　越");
+            r.options.sheetPerLevel = sheets;
+            r.fileName = out + QStringLiteral("/layout%1%2.xls").arg(layout).arg(sheets ? "s" : "");
+            WriteEstimateSheets(r);
+            files.append(r.fileName);
+        }
     }
     const QStringList pdfs = xlsread::convertWithLibreOffice(files, QStringLiteral("pdf"), out);
-    for (int layout = 0; layout < SheetLayoutCount; ++layout) {
-        ASSERT_FALSE(pdfs[layout].isEmpty()) << layout;
+    for (int i = 0; i < files.size(); ++i) {
+        ASSERT_FALSE(pdfs[i].isEmpty()) << files[i].toStdString();
         // The cover page of its own prints before the four pages of the two levels.
-        EXPECT_EQ(xlsread::pdfPageCount(pdfs[layout]),
-                  sheetlayout::layoutFor(layout).layout->coverPageBreak ? 5 : 4)
-            << layout;
+        EXPECT_EQ(xlsread::pdfPageCount(pdfs[i]),
+                  sheetlayout::layoutFor(i / 2).layout->coverPageBreak ? 5 : 4)
+            << files[i].toStdString();
     }
 }
 

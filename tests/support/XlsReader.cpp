@@ -636,6 +636,57 @@ QString convertWithLibreOffice(const QString &fileName, const QString &format,
     return convertWithLibreOffice(QStringList {fileName}, format, outDir).value(0);
 }
 
+std::map<QString, QList<QStringList>> sheetsThroughLibreOffice(const QString &fileName,
+                                                               const QString &outDir)
+{
+    std::map<QString, QList<QStringList>> sheets;
+    // UTF-8, the cells as shown, every sheet into a file "<name>-<sheet>.csv".
+    const QString csv
+        = convertWithLibreOffice(fileName,
+                                 QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,"
+                                                "false,true,true,false,false,-1"),
+                                 outDir);
+    Q_UNUSED(csv); // named after the workbook alone only when it has a single sheet
+    const QString prefix = QFileInfo(fileName).completeBaseName() + u'-';
+    const QDir dir(outDir);
+    for (const QString &name : dir.entryList({prefix + QStringLiteral("*.csv")}, QDir::Files)) {
+        QFile f(dir.filePath(name));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromUtf8(f.readAll());
+        QList<QStringList> rows;
+        QStringList fields;
+        QString field;
+        bool quoted = false;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text[i];
+            if (quoted) {
+                if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"')
+                    field += text[++i];
+                else if (c == u'"')
+                    quoted = false;
+                else
+                    field += c;
+            } else if (c == u'"') {
+                quoted = true;
+            } else if (c == u',') {
+                fields << field;
+                field.clear();
+            } else if (c == u'\n') {
+                rows << (fields << field);
+                fields.clear();
+                field.clear();
+            } else if (c != u'\r') {
+                field += c;
+            }
+        }
+        if (!field.isEmpty() || !fields.isEmpty())
+            rows << (fields << field);
+        sheets[name.mid(prefix.size(), name.size() - prefix.size() - 4)] = rows;
+    }
+    return sheets;
+}
+
 int pdfPageCount(const QString &fileName)
 {
     QFile f(fileName);

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -54,6 +55,10 @@ QString convertWithLibreOffice(const QString &fileName, const QString &format,
 // Several files in one run of LibreOffice; an empty text for each that failed.
 QStringList convertWithLibreOffice(const QStringList &fileNames, const QString &format,
                                    const QString &outDir);
+// Every sheet of a workbook as LibreOffice shows it (converted to CSV in one run): the rows of
+// cells of each sheet by the sheet's name; empty when LibreOffice is not installed or failed.
+std::map<QString, QList<QStringList>> sheetsThroughLibreOffice(const QString &fileName,
+                                                               const QString &outDir);
 // The pages of a PDF file as its page objects count them; -1 when it cannot be read.
 int pdfPageCount(const QString &fileName);
 

@@ -165,6 +165,7 @@ public:
                                      style.foreground);
             opt.font.setBold(style.bold);
         }
+        grid_->notePaintedText(index, option.rect, opt.text);
         const QWidget *widget = opt.widget;
         QStyle *s = widget ? widget->style() : QApplication::style();
         s->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
@@ -248,6 +249,13 @@ DBGrid::DBGrid(QWidget *parent)
     horizontalHeader()->setSectionsMovable(false);
     connect(model_, &DBGridModel::currentRecordChanged, this, &DBGrid::syncCurrent);
     connect(model_, &DBGridModel::columnLayoutChanged, this, &DBGrid::applyColumnLayout);
+    connect(model_, &DBGridModel::indicatorChanged, this, [this](int row) {
+        QHeaderView *rows = verticalHeader();
+        if (rows->isHidden() || row < 0 || row >= rows->count())
+            return;
+        rows->viewport()->update(0, rows->sectionViewportPosition(row), rows->viewport()->width(),
+                                 rows->sectionSize(row));
+    });
     connect(model_, &QAbstractItemModel::modelReset, this, &DBGrid::restoreSelection);
     // A reset lets the cell editor go (its text is in the field or given up by then): the
     // grid takes the focus from it, so that its going moves no cell, and forgets it first,
@@ -258,6 +266,7 @@ DBGrid::DBGrid(QWidget *parent)
         editor_ = nullptr;
         editorLine_ = nullptr;
         editorModified_ = false;
+        paintedText_.clear();
     });
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int i, int, int size) {
         if (!applyingLayout_ && i < Columns().Count())
@@ -392,6 +401,34 @@ void DBGrid::SetEditorMode(bool on)
 void DBGrid::Invalidate()
 {
     viewport()->update();
+}
+
+void DBGrid::InvalidateChangedText()
+{
+    const QRect area = viewport()->rect();
+    const int rows = model_->rowCount();
+    const int columns = model_->columnCount();
+    if (rows == 0 || columns == 0 || area.isEmpty())
+        return;
+    const int firstRow = qMax(0, rowAt(area.top()));
+    const int lastRow = rowAt(area.bottom()) < 0 ? rows - 1 : rowAt(area.bottom());
+    const int firstColumn = qMax(0, columnAt(area.left()));
+    const int lastColumn = columnAt(area.right()) < 0 ? columns - 1 : columnAt(area.right());
+    model_->beginPaint();
+    for (int row = firstRow; row <= lastRow; ++row) {
+        if (isRowHidden(row))
+            continue;
+        const auto painted = paintedText_.constFind(row);
+        for (int column = firstColumn; column <= lastColumn; ++column) {
+            if (isColumnHidden(column))
+                continue;
+            const QModelIndex cell = model_->index(row, column);
+            if (painted == paintedText_.cend() || painted->size() <= column || !painted->at(column)
+                || *painted->at(column) != cell.data().toString())
+                viewport()->update(visualRect(cell));
+        }
+    }
+    model_->endPaint();
 }
 
 QModelIndex DBGrid::gateCurrentChange(const QModelIndex &to)
@@ -661,9 +698,30 @@ void DBGrid::moveRows(int delta)
 
 void DBGrid::paintEvent(QPaintEvent *event)
 {
+    paintRegion_ = event->region();
     model_->beginPaint();
     QTableView::paintEvent(event);
     model_->endPaint();
+    paintRegion_ = QRegion();
+}
+
+// A cell painted in part with another text shows the text it had before in the rest: its row
+// is painted whole when its texts are next compared.
+void DBGrid::notePaintedText(const QModelIndex &index, const QRect &cell, const QString &text)
+{
+    QList<std::optional<QString>> &painted = paintedText_[index.row()];
+    if (painted.size() <= index.column())
+        painted.resize(index.column() + 1);
+    std::optional<QString> &known = painted[index.column()];
+    if (known == text)
+        return;
+    const QRect shown = cell & viewport()->rect();
+    const bool whole = paintRegion_.rectCount() == 1 ? paintRegion_.boundingRect().contains(shown)
+                                                     : (QRegion(shown) - paintRegion_).isEmpty();
+    if (whole)
+        known = text;
+    else
+        paintedText_.remove(index.row());
 }
 
 void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)

@@ -2,10 +2,13 @@
 
 #include "platform/ui/DbGridModel.h"
 
+#include <QHash>
 #include <QPointer>
+#include <QRegion>
 #include <QTableView>
 
 #include <functional>
+#include <optional>
 
 class DataSource;
 class DBGrid;
@@ -101,6 +104,9 @@ public:
 
     // Paints again, asking OnDrawColumnCell afresh (after the window changed what it draws).
     void Invalidate();
+    // Paints again only the cells shown whose text is no longer the text they were painted
+    // with: after values changed and nothing else that the cells are drawn by.
+    void InvalidateChangedText();
     using QTableView::edit;
 
     // Called first for every key pressed in the grid or its cell editor; setting the key to 0
@@ -153,6 +159,7 @@ private:
     void moveRows(int delta);
     bool runAction(const std::function<void(DataSet &)> &action);
     bool cellEditing() const;
+    void notePaintedText(const QModelIndex &index, const QRect &cell, const QString &text);
 
     DBGridModel *model_;
     DBGridBookmarks bookmarks_;
@@ -175,4 +182,7 @@ private:
     int wheelRemainder_ = 0;
     const QKeyEvent *reportedKey_ = nullptr;
     QMetaObject::Connection updateDataLink_;
+    // By row, the text each cell was last painted with (none before it was painted whole).
+    QHash<int, QList<std::optional<QString>>> paintedText_;
+    QRegion paintRegion_; // while painting: the region painted
 };

@@ -296,15 +296,15 @@ void DBGridModel::refresh()
     }
     const Shape before = shape_;
     shape_ = now;
-    // The row indicator changes only where the current row or its state does: a header
-    // change makes the view lay its rows out again, so none is told without one.
+    // The row indicator changes only where the current row or its state does; it keeps its
+    // size, so the view paints it again without laying out its rows.
     const bool moved = before.currentRow != now.currentRow;
     if (moved && before.currentRow >= 0 && before.currentRow < now.rows)
-        emit headerDataChanged(Qt::Vertical, before.currentRow, before.currentRow);
+        emit indicatorChanged(before.currentRow);
     if (now.currentRow >= 0) {
         emit dataChanged(index(now.currentRow, 0), index(now.currentRow, columnCount() - 1));
         if (moved || before.state != now.state)
-            emit headerDataChanged(Qt::Vertical, now.currentRow, now.currentRow);
+            emit indicatorChanged(now.currentRow);
     }
     emit currentRecordChanged();
 }

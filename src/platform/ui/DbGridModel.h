@@ -154,6 +154,9 @@ signals:
     void currentRecordChanged();
     // Widths or visibility of columns changed.
     void columnLayoutChanged();
+    // The row indicator of a row changed (the current row, or its record's state): it is
+    // painted again. Told apart from a header change, which makes a view lay out its rows.
+    void indicatorChanged(int row);
 
 private:
     friend class DBGridColumns;

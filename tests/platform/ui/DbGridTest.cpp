@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -458,6 +459,51 @@ TEST_F(Grid, CellColoursComeFromTheRowsFields)
     EXPECT_EQ(pixel(5), subtotal);
     EXPECT_NE(pixel(2), subtotal);
     EXPECT_EQ(items->RecNo(), 1) << "drawing moved nothing";
+}
+
+// After values changed, only the cells shown with another text are painted again; a cell
+// painted in part with a new text is painted whole, with its row, when the texts are next
+// compared.
+TEST_F(Grid, OnlyCellsShowingAnotherTextArePaintedAgain)
+{
+    QStringList renamed;
+    items->FieldByName(QStringLiteral("fMei")).OnGetText
+        = [&renamed](Field &f, QString &text, bool) {
+              text = f.AsString();
+              if (renamed.contains(text))
+                  text += QStringLiteral("改");
+          };
+    grid->resize(400, 400);
+    showWindow();
+    QApplication::processEvents();
+    struct Paints : QObject {
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                region += static_cast<QPaintEvent *>(event)->region();
+            return false;
+        }
+        QRegion region;
+    } paints;
+    grid->viewport()->installEventFilter(&paints);
+    const auto cell
+        = [&](int row, int column) { return grid->visualRect(grid->model()->index(row, column)); };
+
+    grid->InvalidateChangedText();
+    QApplication::processEvents();
+    EXPECT_TRUE(paints.region.isEmpty());
+
+    renamed << QStringLiteral("品目7");
+    grid->InvalidateChangedText();
+    QApplication::processEvents();
+    EXPECT_EQ(paints.region, QRegion(cell(6, 1)));
+
+    renamed << QStringLiteral("品目3");
+    grid->viewport()->repaint(cell(2, 1).adjusted(0, 0, 0, -cell(2, 1).height() / 2));
+    paints.region = QRegion();
+    grid->InvalidateChangedText();
+    QApplication::processEvents();
+    EXPECT_EQ(paints.region, QRegion(cell(2, 0)) + QRegion(cell(2, 1)));
 }
 
 TEST_F(Grid, KeyHookSeesKeysOfTheGridAndOfItsEditorFirst)
