@@ -8,6 +8,7 @@
 #include "core/ZMGlobals.h"
 #include "core/ZMTbl.h"
 #include "estimate/EstimateCommands.h"
+#include "platform/sys/Heap.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -21,11 +22,13 @@ namespace bench {
 
 // A temporary home (HOME and its XDG folders) for the benchmark program, so that it never
 // reads or writes the developer's own settings and files; the offscreen platform unless
-// another is set. Made before the application object, kept until the program ends.
+// another is set; the heap kept as the program keeps it from its start. Made before the
+// application object, kept until the program ends.
 class Home {
 public:
     Home()
     {
+        keepFreedMemoryInHeap();
         if (!std::getenv("QT_QPA_PLATFORM"))
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
         setenv("HOME", dir_.path().toLocal8Bit().constData(), 1);

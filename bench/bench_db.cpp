@@ -2,6 +2,7 @@
 // (5,000 lines in 200 levels, one level of 200 lines) and a 100,000-item master.
 #include "platform/db/Collation.h" // raw SQLite sorts texts as the tables declare
 #include "platform/db/Db.h"
+#include "platform/sys/Heap.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -550,4 +551,11 @@ BENCHMARK(BM_RawOpenTableRangeAndRead);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    keepFreedMemoryInHeap(); // as the program runs the table layer
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

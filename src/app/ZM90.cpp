@@ -11,6 +11,7 @@
 #include "masters/ZM50Gid2.h"
 #include "platform/db/DbError.h"
 #include "platform/sys/AppFolders.h"
+#include "platform/sys/Heap.h"
 #include "platform/sys/IoError.h"
 #include "platform/sys/SingleInstance.h"
 #include "platform/ui/Dialogs.h"
@@ -81,6 +82,8 @@ int runProgram(QApplication &app)
 
 int main(int argc, char **argv)
 {
+    // Rows the tables cache and drop by the thousand stay in the heap for the next read.
+    keepFreedMemoryInHeap();
     AppFolders::ensureRuntimeDir();
     SingleInstance instance(QStringLiteral("zmro7.0"), AppFolders::programDir());
     if (!instance.tryLock())

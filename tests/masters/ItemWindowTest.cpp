@@ -137,8 +137,8 @@ TEST_F(ItemWindowTest, ChooserAndCountShowTheClassificationAndTheMaster)
     EXPECT_EQ(count(*w), QStringLiteral("登録件数 2 件"));
 }
 
-// Opening the window lists the items once, for the grid; the count of the whole master is
-// the database's count, not a second list.
+// Opening the window reads the items the grid shows, not a list of them all: the counts, of
+// the classification listed and of the whole master, are the database's counts.
 TEST_F(ItemWindowTest, OpeningListsTheItemsOnce)
 {
     addClass(1, 100, QStringLiteral("鉄筋"));
@@ -150,7 +150,7 @@ TEST_F(ItemWindowTest, OpeningListsTheItemsOnce)
     w->show();
     QApplication::processEvents();
     EXPECT_EQ(count(*w), QStringLiteral("登録件数 100／100 件"));
-    EXPECT_LT(Connection::rowsStepped() - before, 2 * Items);
+    EXPECT_LT(Connection::rowsStepped() - before, Items);
     choose(*w, 1); // a classification chosen lists its items again
     EXPECT_EQ(count(*w), QStringLiteral("登録件数 100／100 件"));
 }

@@ -7,6 +7,7 @@
 #include "FilterExpr.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <utility>
 
@@ -52,6 +53,28 @@ bool matches(const QVariant &stored, const QVariant &wanted, bool text, LocateOp
     if (options & LocatePartialKey)
         return collation::compare(QStringView(s).left(w.size()), w, ci) == 0;
     return collation::compare(s, w, ci) == 0;
+}
+
+// Values all null, n of them: a record's buffer is emptied often (every open and close) and
+// most of its values are null already.
+void emptyValues(std::vector<QVariant> &values, size_t n)
+{
+    if (values.size() != n) {
+        values.assign(n, QVariant());
+        return;
+    }
+    for (QVariant &v : values)
+        if (v.isValid())
+            v = QVariant();
+}
+
+// The same text, byte for byte (names are short: a loop beats a call).
+inline bool sameText(const char *a, const char *b)
+{
+    for (; *a == *b; ++a, ++b)
+        if (*a == 0)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -137,7 +160,7 @@ void DataSet::Open()
         return;
     openCursor();
     view_ = nullptr;
-    buf_.assign(fields_.size(), QVariant());
+    emptyValues(buf_, fields_.size());
     hasCurrent_ = false;
     pos_ = -1;
     posHint_ = 0;
@@ -160,7 +183,7 @@ void DataSet::Close()
     state_ = DataSetState::Browse; // so that closing never posts
     view_ = nullptr;
     closeCursor();
-    buf_.assign(fields_.size(), QVariant());
+    emptyValues(buf_, fields_.size());
     orig_.clear();
     hasCurrent_ = false;
     pos_ = -1;
@@ -207,7 +230,7 @@ void DataSet::clearCurrent()
     pos_ = -1;
     bof_ = eof_ = true;
     view_ = nullptr;
-    std::fill(buf_.begin(), buf_.end(), QVariant());
+    emptyValues(buf_, buf_.size());
 }
 
 void DataSet::moveTo(int pos)
@@ -501,6 +524,7 @@ void DataSet::renumberFields()
     byName_.clear();
     bySpelling_.clear();
     byLiteral_.clear();
+    literalSlots_.fill(LiteralName());
     for (auto &owned : owned_)
         owned->index_ = -1;
     for (size_t i = 0; i < fields_.size(); ++i) {
@@ -519,7 +543,7 @@ void DataSet::setDataFields(const QList<FieldDef> &defs)
             fields_[size_t(i)]->type_ = defs[i].type;
             fields_[size_t(i)]->size_ = defs[i].size;
         }
-        buf_.assign(fields_.size(), QVariant());
+        emptyValues(buf_, fields_.size());
         return;
     }
     QHash<QString, Field *> existing;
@@ -545,7 +569,7 @@ void DataSet::setDataFields(const QList<FieldDef> &defs)
         if (owned->kind_ != FieldKind::Data)
             fields_.push_back(owned.get());
     renumberFields();
-    buf_.assign(fields_.size(), QVariant());
+    emptyValues(buf_, fields_.size());
 }
 
 void DataSet::forgetFieldLayout()
@@ -569,13 +593,23 @@ Field *DataSet::FindField(const char *name)
 {
     if (fields_.empty())
         loadFieldDefs();
-    // Names in the code are literals: the pointer finds the field, the text confirms it.
-    Field *f = byLiteral_.value(name, nullptr);
-    if (f && f->name_ == QLatin1StringView(name))
-        return f;
-    f = findFieldNoLoad(QString::fromUtf8(name));
-    if (f)
-        byLiteral_.insert(name, f);
+    // Names in the code are literals: the address finds the field, the text confirms it (an
+    // address may be used again for another text).
+    const auto address = reinterpret_cast<std::uintptr_t>(name);
+    LiteralName &slot = literalSlots_[(address ^ (address >> 6)) % kLiteralSlots];
+    if (slot.name == name && sameText(slot.spelling.constData(), name))
+        return slot.field;
+    Field *f = nullptr;
+    if (const auto it = byLiteral_.constFind(name);
+        it != byLiteral_.constEnd() && sameText(it->spelling.constData(), name)) {
+        f = it->field;
+    } else {
+        f = findFieldNoLoad(QString::fromUtf8(name));
+        if (!f)
+            return nullptr;
+        byLiteral_.insert(name, LiteralName {name, f, QByteArray(name)});
+    }
+    slot = LiteralName {name, f, QByteArray(name)};
     return f;
 }
 
@@ -654,10 +688,10 @@ void DataSet::loadBufferFrom(const std::vector<QVariant> &data)
     calculateFields();
 }
 
-void DataSet::showRow(const std::vector<QVariant> &data)
+void DataSet::showRow(const RowValues &data)
 {
     if (data.size() < size_t(dataFieldCount_)) {
-        loadBufferFrom(data);
+        loadBufferFrom(data.all());
         return;
     }
     if (buf_.size() != fields_.size())
@@ -671,9 +705,9 @@ void DataSet::holdRow()
 {
     if (!view_)
         return;
-    const std::vector<QVariant> &data = *view_;
+    const RowValues &data = *view_;
     view_ = nullptr;
-    std::copy(data.begin(), data.begin() + dataFieldCount_, buf_.begin());
+    data.copyTo(buf_.begin(), size_t(dataFieldCount_));
 }
 
 void DataSet::calculateFields()
@@ -761,7 +795,7 @@ void DataSet::Edit()
         rowsChanged();
         throwError(dbmsg::recordGone());
     }
-    orig_ = *data;
+    orig_ = data->all();
     loadBufferFrom(orig_);
     shownBefore_ = buf_;
     modified_ = false;
@@ -1084,14 +1118,14 @@ std::unique_ptr<FilterSql> DataSet::compiledFilter() const
         filterOptions_ & FilterCaseInsensitive));
 }
 
-bool DataSet::recordPasses(const std::vector<QVariant> &data)
+bool DataSet::recordPasses(const RowValues &data)
 {
     bool pass = false;
     withRowShown(data, [&] { pass = OnFilterRecord(*this); });
     return pass;
 }
 
-void DataSet::withRowShown(const std::vector<QVariant> &data, const std::function<void()> &work)
+void DataSet::withRowShown(const RowValues &data, const std::function<void()> &work)
 {
     holdRow();
     // The record's buffer is set aside whole and the row shown as a view over its values, as
@@ -1125,7 +1159,7 @@ DataSet::RecordScope::RecordScope(DataSet &dataSet, int recNo)
         ds_.throwError(QStringLiteral("レコード番号 %1 は範囲外です。").arg(recNo));
     const auto *found = ds_.fetchRowAt(recNo - 1);
     const std::vector<QVariant> data
-        = found ? *found : std::vector<QVariant>(size_t(ds_.dataFieldCount_));
+        = found ? found->all() : std::vector<QVariant>(size_t(ds_.dataFieldCount_));
     ds_.holdRow();
     saved_ = ds_.buf_;
     ds_.inScope_ = true;
@@ -1171,7 +1205,7 @@ DataSet::RowsShown::~RowsShown()
     ds_.pendingFirst_ = savedPendingFirst_;
 }
 
-void DataSet::RowsShown::show(const std::vector<QVariant> &row)
+void DataSet::RowsShown::show(const RowValues &row)
 {
     ds_.showRow(row);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/Field.h"
+#include "platform/db/RowValues.h"
 
 #include <QHash>
 #include <QList>
@@ -8,6 +9,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -208,9 +210,9 @@ protected:
     // The data fields of a row (fresh: read again, not from a cache); null when gone. The
     // current record is shown straight from the row while browsing: before a cursor
     // changes or drops a row it read, it calls holdRow().
-    virtual const std::vector<QVariant> *fetchRow(qint64 key, bool fresh = false) = 0;
+    virtual const RowValues *fetchRow(qint64 key, bool fresh = false) = 0;
     // The same for the row at a position; a walk forward may read the rows after it too.
-    virtual const std::vector<QVariant> *fetchRowAt(int pos) { return fetchRow(rowKey(pos)); }
+    virtual const RowValues *fetchRowAt(int pos) { return fetchRow(rowKey(pos)); }
     // Another component of the process wrote or deleted the row (tableName, key): what was
     // read of it is old.
     virtual void rowWrittenElsewhere(const QString &, qint64) { }
@@ -247,11 +249,11 @@ protected:
     void resolvePending(); // the first record after Open, read when first needed
 
     std::unique_ptr<FilterSql> compiledFilter() const; // null when no expression applies
-    bool recordPasses(const std::vector<QVariant> &data); // OnFilterRecord on a row
+    bool recordPasses(const RowValues &data); // OnFilterRecord on a row
     bool hasRecordFilter() const { return filtered_ && OnFilterRecord != nullptr; }
     void loadBufferFrom(const std::vector<QVariant> &data); // + lookups and calculations
     // The current record is shown straight from this row of the cursor.
-    bool showsRow(const std::vector<QVariant> &row) const { return view_ == &row; }
+    bool showsRow(const RowValues &row) const { return view_ == &row; }
     // The rows the current record is shown from are about to change: it keeps a copy.
     void holdRow();
     std::vector<QVariant> &keyBuffer() { return keyBuf_; }
@@ -264,7 +266,7 @@ protected:
         ~RowsShown();
         RowsShown(const RowsShown &) = delete;
         RowsShown &operator=(const RowsShown &) = delete;
-        void show(const std::vector<QVariant> &row); // the row is read where it stands
+        void show(const RowValues &row); // the row is read where it stands
 
     private:
         DataSet &ds_;
@@ -290,9 +292,9 @@ private:
     void toRowNearHint(); // where the current record was last seen, or the last row
     // Runs work with the fields showing a row; the current record is shown as before
     // afterwards, also when work throws.
-    void withRowShown(const std::vector<QVariant> &data, const std::function<void()> &work);
+    void withRowShown(const RowValues &data, const std::function<void()> &work);
     void filterChanged();
-    void showRow(const std::vector<QVariant> &data); // browsing: the row as read, no copy
+    void showRow(const RowValues &data); // browsing: the row as read, no copy
     const QVariant &valueAt(size_t i) const
     {
         return view_ && i < size_t(dataFieldCount_) ? (*view_)[i] : buf_[i];
@@ -313,12 +315,21 @@ private:
     std::vector<Field *> fields_; // data fields in column order, then the rest
     QHash<QString, Field *> byName_; // upper-case name
     mutable QHash<QString, Field *> bySpelling_; // names as callers wrote them
-    mutable QHash<const char *, Field *> byLiteral_; // names written in the code
+    // Names written in the code, by where the text stands, with the text as it was then: a
+    // few slots by the text's address in front of a table of them all.
+    struct LiteralName {
+        const char *name = nullptr;
+        Field *field = nullptr;
+        QByteArray spelling;
+    };
+    static constexpr size_t kLiteralSlots = 64;
+    mutable std::array<LiteralName, kLiteralSlots> literalSlots_;
+    mutable QHash<const char *, LiteralName> byLiteral_;
     int dataFieldCount_ = 0;
     std::vector<QVariant> buf_; // the current record, one value per field
     // While browsing, the data values of the current record as the cursor holds its rows
     // (buf_ then holds the calculated values only); null when buf_ holds them all.
-    const std::vector<QVariant> *view_ = nullptr;
+    const RowValues *view_ = nullptr;
     std::vector<QVariant> orig_; // the record as read, while in edit
     // The whole record shown before an edit or insert began (calculated fields too), which
     // Cancel shows again without reading anything.

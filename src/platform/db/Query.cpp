@@ -298,12 +298,12 @@ void Query::run(bool opening)
         }
         first = false;
         rows_.emplace_back();
-        st.readRow(rows_.back(), 0, n);
+        rows_.back().read(st.handle(), 0, n);
     }
     if (first)
         settleFields(false);
     if (hasRecordFilter()) {
-        std::vector<std::vector<QVariant>> kept;
+        std::vector<RowValues> kept;
         for (auto &row : rows_)
             if (recordPasses(row))
                 kept.push_back(std::move(row));
@@ -389,7 +389,7 @@ int Query::positionOf(qint64 key)
     return key >= 0 && key < qint64(rows_.size()) ? int(key) : -1;
 }
 
-const std::vector<QVariant> *Query::fetchRow(qint64 key, bool)
+const RowValues *Query::fetchRow(qint64 key, bool)
 {
     if (key < 0 || key >= qint64(rows_.size()))
         return nullptr;

@@ -73,7 +73,7 @@ protected:
     int rowCount() override { return int(rows_.size()); }
     qint64 rowKey(int pos) override { return pos; }
     int positionOf(qint64 key) override;
-    const std::vector<QVariant> *fetchRow(qint64 key, bool fresh = false) override;
+    const RowValues *fetchRow(qint64 key, bool fresh = false) override;
     qint64 insertRow(std::vector<QVariant> &values) override;
     bool updateRow(qint64 key, const std::vector<QVariant> &values,
                    const std::vector<bool> &changed) override;
@@ -97,7 +97,7 @@ private:
     QPointer<DataSource> master_;
     QMetaObject::Connection masterLink_;
     std::shared_ptr<Connection> conn_;
-    std::vector<std::vector<QVariant>> rows_;
+    std::vector<RowValues> rows_;
     QByteArray layout_; // the declared columns the fields were made for
     int rowsAffected_ = 0;
 };

@@ -173,6 +173,7 @@ void Table::orderChanged()
     applyMasterRange();
     dropForwardRead(conn_, this);
     rowsValid_ = false;
+    counted_ = -1;
     resyncAfterRowsChanged();
 }
 
@@ -265,6 +266,7 @@ void Table::openCursor()
     range_.reset();
     dropForwardRead(conn_, this);
     rowsValid_ = false;
+    counted_ = -1;
     rows_.clear();
     rowPos_.clear();
     forgetRows();
@@ -291,6 +293,7 @@ void Table::closeCursor()
     rowPos_.clear();
     forgetRows();
     rowsValid_ = false;
+    counted_ = -1;
     conditionsChanged();
 }
 
@@ -456,19 +459,19 @@ void Table::buildRows()
         // stay in the cache.
         Stmt st = connection().prepare(rowsWithValues(base, *schema_, *order_), tableName_);
         st.bindAll(base.params);
-        std::vector<QVariant> row;
+        RowValues row;
         while (st.step()) {
-            st.readRow(row, 1, int(schema_->fields.size()));
+            row.read(st.handle(), 1, int(schema_->fields.size()));
             if (!recordPasses(row))
                 continue;
             const qint64 key = st.int64(0);
             rows_.push_back(key);
             if (cache_.size() >= kMaxCachedRows)
                 forgetRows();
-            std::vector<QVariant> &cached = cache_[key];
+            RowValues &cached = cache_[key];
             if (showsRow(cached))
                 holdRow();
-            cached = row;
+            cached = std::move(row);
         }
     } else {
         if (base.rowsSql.isEmpty())
@@ -489,10 +492,25 @@ void Table::ensureRows()
         buildRows();
 }
 
+// The number of rows is counted by the statement while the list of rows is not needed, so
+// that a grid over a large table shows its first page and its scroll range without reading
+// every rowid. A record filter is known only by reading the rows.
 int Table::rowCount()
 {
-    ensureRows();
-    return int(rows_.size());
+    if (rowsValid_ || hasRecordFilter()) {
+        ensureRows();
+        return int(rows_.size());
+    }
+    if (counted_ < 0) {
+        const BaseConditions &base = baseConditions();
+        if (base.countSql.isEmpty())
+            base_.countSql = SqlText(QStringLiteral("SELECT count(*) FROM ")
+                                     + quoteIdent(schema_->name) + base.where);
+        Stmt st = connection().prepare(base_.countSql, tableName_);
+        st.bindAll(base.params);
+        counted_ = st.step() ? int(st.int64(0)) : 0;
+    }
+    return counted_;
 }
 
 qint64 Table::rowKey(int pos)
@@ -538,16 +556,16 @@ void Table::forgetRows()
         cache_.clear();
 }
 
-std::vector<QVariant> &Table::cacheRow(qint64 key, const Stmt &st, int firstColumn)
+RowValues &Table::cacheRow(qint64 key, const Stmt &st, int firstColumn)
 {
-    std::vector<QVariant> &row = cache_[key];
+    RowValues &row = cache_[key];
     if (showsRow(row))
         holdRow();
-    st.readRow(row, firstColumn, int(schema_->fields.size()));
+    row.read(st.handle(), firstColumn, int(schema_->fields.size()));
     return row;
 }
 
-const std::vector<QVariant> *Table::fetchRow(qint64 key, bool fresh)
+const RowValues *Table::fetchRow(qint64 key, bool fresh)
 {
     if (!fresh) {
         const auto it = cache_.find(key);
@@ -569,7 +587,7 @@ const std::vector<QVariant> *Table::fetchRow(qint64 key, bool fresh)
 // walk from the first row reads every row once and an open range shows its first record after
 // one step. The whole list of rows is read only when a caller needs it (the count, a record
 // number, a bookmark, a move backwards, a row far ahead). Null when no row stands at pos.
-const std::vector<QVariant> *Table::fetchRowAt(int pos)
+const RowValues *Table::fetchRowAt(int pos)
 {
     if (pos < 0)
         return nullptr;
@@ -598,6 +616,7 @@ const std::vector<QVariant> *Table::fetchRowAt(int pos)
             } catch (...) {
                 conn.dropForwardRead(this);
                 rowsValid_ = false;
+                counted_ = -1;
                 throw;
             }
             if (!row) {
@@ -743,9 +762,10 @@ bool Table::updateRow(qint64 key, const std::vector<QVariant> &values,
         forgetRow(key);
         dropForwardRead(conn_, this);
         rowsValid_ = false;
+        counted_ = -1;
         throwError(dbmsg::recordGone());
     }
-    std::vector<QVariant> &row = cache_[key];
+    RowValues &row = cache_[key];
     if (showsRow(row))
         holdRow();
     row.assign(values.begin(), values.begin() + qsizetype(changed.size()));
@@ -757,6 +777,7 @@ bool Table::updateRow(qint64 key, const std::vector<QVariant> &values,
 
 void Table::deleteRow(qint64 key)
 {
+    counted_ = -1;
     Stmt st = connection().prepare(schema_->deleteByRowid, tableName_);
     st.bind(1, key);
     st.exec();
@@ -775,6 +796,7 @@ void Table::rowsChanged()
     conditionsChanged();
     dropForwardRead(conn_, this);
     rowsValid_ = false;
+    counted_ = -1;
     rows_.clear();
     rowPos_.clear();
     forgetRows();
@@ -784,6 +806,7 @@ void Table::reloadRowList()
 {
     dropForwardRead(conn_, this);
     rowsValid_ = false;
+    counted_ = -1;
     rowPos_.clear();
 }
 
@@ -1523,7 +1546,7 @@ QString Table::RowWalk::selected(Table &table, const std::vector<const Field *> 
         columns_.push_back(f->Index());
         names << quoteIdent(table.schema_->fields[f->Index()].name);
     }
-    row_.resize(table.schema_->fields.size());
+    row_ = RowValues(std::vector<QVariant>(table.schema_->fields.size()));
     return names.join(QLatin1Char(','));
 }
 
@@ -1566,7 +1589,7 @@ bool Table::RowWalk::next()
     if (!select_->step())
         return false;
     for (size_t c = 0; c < columns_.size(); ++c)
-        readInto(select_->handle(), int(c) + 1, row_[size_t(columns_[c])]);
+        readInto(select_->handle(), int(c) + 1, row_.at(size_t(columns_[c])));
     shown_.show(row_);
     return true;
 }

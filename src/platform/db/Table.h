@@ -117,8 +117,8 @@ protected:
     int rowCount() override;
     qint64 rowKey(int pos) override;
     int positionOf(qint64 key) override;
-    const std::vector<QVariant> *fetchRow(qint64 key, bool fresh = false) override;
-    const std::vector<QVariant> *fetchRowAt(int pos) override;
+    const RowValues *fetchRow(qint64 key, bool fresh = false) override;
+    const RowValues *fetchRowAt(int pos) override;
     void rowWrittenElsewhere(const QString &tableName, qint64 key) override;
     qint64 insertRow(std::vector<QVariant> &values) override;
     bool updateRow(qint64 key, const std::vector<QVariant> &values,
@@ -147,6 +147,7 @@ private:
         QString where; // "" or "WHERE ..."
         QVariantList params;
         SqlText rowsSql; // the rowids in order
+        SqlText countSql; // the number of rows
         SqlText filteredRowsSql; // the rowids and rows in order, for a record filter
         QHash<QString, SqlText> matchSql; // the first match, by the added condition
     };
@@ -167,7 +168,7 @@ private:
     QString selectSql(const QString &columns, const QString &condition);
     std::optional<qint64> firstMatch(const QString &condition, const QVariantList &params);
     qint64 nextAutoIncValue(int field);
-    std::vector<QVariant> &cacheRow(qint64 key, const Stmt &st, int firstColumn);
+    RowValues &cacheRow(qint64 key, const Stmt &st, int firstColumn);
     // The select of Reader and RowWalk: the columns (quoted, comma-separated) of the rows of
     // a key, in order.
     std::unique_ptr<Stmt> keySelect(const QVariantList &key, const QString &columns);
@@ -203,8 +204,9 @@ private:
     BaseConditions base_;
     std::vector<qint64> rows_; // under the order, range, master link and filter
     bool rowsValid_ = false;
+    int counted_ = -1; // the rows' number counted while rows_ is not valid; -1 unknown
     std::unordered_map<qint64, int> rowPos_; // built on demand for long row lists
-    std::unordered_map<qint64, std::vector<QVariant>> cache_; // row values by rowid
+    std::unordered_map<qint64, RowValues> cache_; // row values by rowid
     int lastFetched_ = -1; // the position last read: reading the next one is a walk
 };
 
@@ -327,6 +329,6 @@ private:
     std::vector<int> columns_; // Field::Index() of the columns selected, in their order
     QByteArray rowidList_; // bound to select_ without a copy: outlives it
     std::unique_ptr<Stmt> select_;
-    std::vector<QVariant> row_;
+    RowValues row_;
     DataSet::RowsShown shown_;
 };

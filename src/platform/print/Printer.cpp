@@ -3,6 +3,7 @@
 #include "platform/print/PainterCanvas.h"
 #include "platform/print/PrinterDialog.h"
 #include "platform/print/PrinterList.h"
+#include "platform/sys/Heap.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QPainter>
@@ -10,9 +11,6 @@
 #include <QPrinterInfo>
 
 #include <cstdlib>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace print {
 
@@ -118,26 +116,6 @@ QString printerPort(const QString &name)
     return info.location().isEmpty() ? QStringLiteral("CUPS") : info.location();
 }
 
-namespace {
-
-// Qt's PDF writer (also under every CUPS printer) hands each finished page to the
-// compressor in buffers of 10 MB. Left to its defaults the allocator gives them back to the
-// system after every page and faults them in again on the next, which on a list of thousands
-// of pages costs more than drawing them; kept in the heap they are used again.
-void keepPageBuffers()
-{
-#if defined(__GLIBC__)
-    static const bool kept = [] {
-        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
-        return true;
-    }();
-    (void)kept;
-#endif
-}
-
-} // namespace
-
 PrintJob::PrintJob(const PrinterSetup &setup)
     : printer_(std::make_unique<QPrinter>(QPrinter::HighResolution))
 {
@@ -202,7 +180,10 @@ bool PrintJob::begin()
         printer_->setOutputFormat(QPrinter::PdfFormat);
         askForFile_ = false;
     }
-    keepPageBuffers();
+    // Qt's PDF writer (also under every CUPS printer) hands each finished page to the
+    // compressor in buffers of 10 MB: kept in the heap they are used again, page after page.
+    // The program keeps them from its start; a job run without it (a tool, a test) does too.
+    keepFreedMemoryInHeap();
     painter_ = std::make_unique<QPainter>();
     if (!painter_->begin(printer_.get())) {
         painter_.reset();

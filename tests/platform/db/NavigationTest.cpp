@@ -401,6 +401,39 @@ TEST_F(DbTest, AWalkReadsEachRowOnce)
     EXPECT_EQ(t->FieldByName("fMei").AsString(), "書換");
 }
 
+// The count of a range is the database's count: no list of its rows is read for it, and it
+// follows the rows posted and deleted through the cursor, a filter and a record filter.
+TEST_F(Lines, TheCountIsCountedNotListed)
+{
+    auto t = lines();
+    t->Open();
+    t->SetRange({"FrmMis", 0}, {"FrmMis", 0});
+    const qint64 before = Connection::rowsStepped();
+    EXPECT_EQ(t->RecordCount(), 3);
+    EXPECT_EQ(Connection::rowsStepped() - before, 1);
+    t->Delete();
+    EXPECT_EQ(t->RecordCount(), 2);
+    t->Append();
+    t->FieldByName("fMisNo").SetAsString("FrmMis");
+    t->FieldByName("fKouNo").SetAsInteger(0);
+    t->FieldByName("fGyoNo").SetAsInteger(9);
+    t->Post();
+    EXPECT_EQ(t->RecordCount(), 3);
+    t->SetFilter("fGyoNo >= 3");
+    t->SetFiltered(true);
+    EXPECT_EQ(t->RecordCount(), 2);
+    t->OnFilterRecord = [](DataSet &ds) { return ds.FieldByName("fGyoNo").AsInteger() != 9; };
+    t->Refresh();
+    EXPECT_EQ(t->RecordCount(), 1);
+    t->SetFiltered(false);
+    t->CancelRange();
+    EXPECT_EQ(t->RecordCount(), 7);
+    int walked = 0;
+    for (t->First(); !t->Eof(); t->Next())
+        ++walked;
+    EXPECT_EQ(walked, 7);
+}
+
 TEST_F(Lines, DeleteMovesToTheNextRowAndAfterTheLastToThePrior)
 {
     auto t = lines();

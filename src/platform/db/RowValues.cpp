@@ -1,0 +1,125 @@
+#include "RowValues.h"
+
+#include <sqlite3.h>
+
+RowValues::RowValues(std::vector<QVariant> values)
+{
+    cells_.resize(values.size());
+    for (size_t c = 0; c < cells_.size(); ++c)
+        cells_[c].slot = std::int16_t(c);
+    values_ = std::move(values);
+}
+
+RowValues::RowValues(const RowValues &other) : cells_(other.cells_), bytes_(other.bytes_)
+{
+    values_.reserve(cells_.size());
+    values_.assign(other.values_.begin(), other.values_.end());
+}
+
+RowValues &RowValues::operator=(const RowValues &other)
+{
+    if (this != &other)
+        *this = RowValues(other);
+    return *this;
+}
+
+const QVariant &RowValues::null()
+{
+    static const QVariant none;
+    return none;
+}
+
+void RowValues::read(sqlite3_stmt *stmt, int firstColumn, int count)
+{
+    values_.clear();
+    values_.reserve(size_t(count));
+    cells_.assign(size_t(count), Cell());
+    bytes_.clear();
+    for (int c = 0; c < count; ++c) {
+        Cell &cell = cells_[size_t(c)];
+        sqlite3_value *v = sqlite3_column_value(stmt, firstColumn + c);
+        switch (sqlite3_value_type(v)) {
+        case SQLITE_INTEGER:
+            cell.kind = Cell::Integer;
+            cell.integer = sqlite3_value_int64(v);
+            break;
+        case SQLITE_FLOAT:
+            cell.kind = Cell::Real;
+            cell.real = sqlite3_value_double(v);
+            break;
+        case SQLITE_TEXT: {
+            const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(v));
+            const int size = sqlite3_value_bytes(v);
+            cell.kind = Cell::Text;
+            cell.bytes = std::uint32_t(size);
+            cell.offset = bytes_.size();
+            bytes_.append(text, size_t(size));
+            break;
+        }
+        case SQLITE_BLOB: {
+            const auto *data = static_cast<const char *>(sqlite3_value_blob(v));
+            const int size = sqlite3_value_bytes(v);
+            cell.kind = Cell::Blob;
+            cell.bytes = std::uint32_t(size);
+            cell.offset = bytes_.size();
+            if (size > 0)
+                bytes_.append(data, size_t(size));
+            break;
+        }
+        default:
+            break; // null
+        }
+    }
+}
+
+const QVariant &RowValues::build(size_t column) const
+{
+    Cell &cell = cells_[column];
+    switch (cell.kind) {
+    case Cell::Integer:
+        values_.emplace_back(cell.integer);
+        break;
+    case Cell::Real:
+        values_.emplace_back(cell.real);
+        break;
+    case Cell::Text:
+        values_.emplace_back(QString::fromUtf8(bytes_.data() + cell.offset, qsizetype(cell.bytes)));
+        break;
+    case Cell::Blob:
+        values_.emplace_back(cell.bytes > 0 ? QByteArray(bytes_.data() + cell.offset, cell.bytes)
+                                            : QByteArray(""));
+        break;
+    case Cell::Null:
+        values_.emplace_back();
+        break;
+    }
+    cell.slot = std::int16_t(values_.size() - 1);
+    return values_.back();
+}
+
+std::vector<QVariant> RowValues::all() const
+{
+    std::vector<QVariant> out(cells_.size());
+    copyTo(out.begin(), out.size());
+    return out;
+}
+
+void RowValues::copyTo(std::vector<QVariant>::iterator out, size_t count) const
+{
+    for (size_t c = 0; c < count && c < cells_.size(); ++c, ++out)
+        *out = (*this)[c];
+}
+
+void RowValues::assign(std::vector<QVariant>::const_iterator first,
+                       std::vector<QVariant>::const_iterator last)
+{
+    *this = RowValues(std::vector<QVariant>(first, last));
+}
+
+QVariant &RowValues::at(size_t column)
+{
+    Cell &cell = cells_[column];
+    if (cell.slot < 0)
+        build(column);
+    return values_[size_t(cell.slot)];
+}
