@@ -1,12 +1,13 @@
 // The readers of the imports on arbitrary bytes: item text files of every kind, estimate-line
-// CSV and both price books' lines. The first byte chooses the reader and its settings; the
-// rest is the file. Reading never crashes, and what it gives keeps its promises.
+// CSV and both price books' lines and side files. The first byte chooses the reader and its
+// settings; the rest is the file. Reading never crashes, and what it gives keeps its promises.
 #include "exchange/CommaText.h"
 #include "exchange/ItemText.h"
 #include "exchange/LineImport.h"
 #include "exchange/PriceBook.h"
 #include "platform/text/Cp932.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -68,6 +69,22 @@ void priceBooks(const QByteArray &file, std::uint8_t choice)
     }
     const QString text = cp932::toUnicode(file);
     pricebook::ConvertName(text, choice % 3);
+
+    // The dialogs' side files (hinload_KB.dat, hinload_SK.dat) as the side-file reader splits
+    // them: what was read writes and reads back to the same lines, unless a text holds a line
+    // end (no edit of the dialogs gives one).
+    const QStringList lines = text.split(QStringLiteral("\r\n"));
+    const QStringList settings = pricebook::SettingsLines(pricebook::ReadSettings(lines));
+    const QStringList keySettings = pricebook::KeySettingsLines(pricebook::ReadKeySettings(lines));
+    const auto lineEnds = [](const QStringList &written) {
+        return std::any_of(written.begin(), written.end(), [](const QString &line) {
+            return line.contains(u'\r') || line.contains(u'\n');
+        });
+    };
+    if (!lineEnds(settings))
+        CHECK(pricebook::SettingsLines(pricebook::ReadSettings(settings)) == settings);
+    if (!lineEnds(keySettings))
+        CHECK(pricebook::KeySettingsLines(pricebook::ReadKeySettings(keySettings)) == keySettings);
     QList<pricebook::KeyRow> rows {pricebook::MakeKeyRow(text.left(4), text.mid(4, 5),
                                                          text.mid(9, 4), text.mid(13, 5),
                                                          QStringLiteral("1"), QStringLiteral("3"))};

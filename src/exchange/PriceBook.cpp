@@ -33,8 +33,11 @@ Fixed hundredths(const QString &text)
     } catch (const std::exception &) {
         throw LineError(QStringLiteral("単価 '%1' は数値ではありません。").arg(text.trimmed()));
     }
+    // Half a hundredth away from zero, without adding to the raw value: at the ends of the
+    // range that sum would not fit.
     const std::int64_t raw = value.raw();
-    return Fixed::fromRaw((raw >= 0 ? raw + 50 : raw - 50) / 100);
+    const std::int64_t rest = raw % 100;
+    return Fixed::fromRaw(raw / 100 + (rest >= 50 ? 1 : rest <= -50 ? -1 : 0));
 }
 
 int unitCodeOf(const QString &text)

@@ -23,7 +23,7 @@ TFrImage::TFrImage(QWidget *parent) : QDialog(parent), ui(new Ui::TFrImage)
     };
     for (const auto &[button, work] : buttons)
         connect(button, &QToolButton::clicked, this,
-                [this, work] { ui::guarded([this, work] { (this->*work)(); }); });
+                [this, work = work] { ui::guarded([this, work] { (this->*work)(); }); });
     connect(ui->BtCancel, &QToolButton::clicked, this, &QDialog::reject);
 }
 

@@ -41,6 +41,9 @@ std::optional<Chosen> LoadFile(const QString &path)
         QImageReader reader(path, "bmp");
         chosen.image = reader.read();
         chosen.source = Bitmap;
+        // Stored as JPEG later: a bitmap beyond the JPEG sizes could be shown but never stored.
+        if (chosen.image.width() > jpeg::MaxDimension || chosen.image.height() > jpeg::MaxDimension)
+            notAPicture(path);
     } else {
         return std::nullopt;
     }
@@ -57,8 +60,15 @@ QByteArray ToStore(const Chosen &chosen)
             notAPicture(chosen.path);
         return bytes;
     }
-    if (chosen.source == Bitmap)
-        return jpeg::encode(chosen.image);
+    if (chosen.source == Bitmap) {
+        QByteArray bytes = jpeg::encode(chosen.image);
+        if (bytes.isEmpty() && !chosen.image.isNull())
+            throw IoError(chosen.path,
+                          QStringLiteral("画像を JPEG 形式に変換できません。縦横 %1 ピクセルまでの"
+                                         "画像が保存できます。")
+                              .arg(jpeg::MaxDimension));
+        return bytes;
+    }
     return {};
 }
 

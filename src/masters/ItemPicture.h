@@ -22,11 +22,12 @@ struct Chosen {
 // The file chosen in the picture dialog: ".jpg" (compared in lower case) decoded as JPEG,
 // ".bmp" loaded as a bitmap; nothing for a file that does not exist or has another
 // extension. A file that cannot be decoded (or claims a picture beyond the JPEG layer's
-// limit) throws IoError naming it.
+// limit, or is a bitmap too wide or high to be stored as JPEG) throws IoError naming it.
 std::optional<Chosen> LoadFile(const QString &path);
 
 // The JPEG data to store: the .jpg file read again, the bitmap encoded. IoError when the
-// file is gone or cannot be read.
+// file is gone or cannot be read, or when the bitmap cannot be encoded (wider or higher than
+// a JPEG picture can be), so that nothing is taken for stored that was not.
 QByteArray ToStore(const Chosen &chosen);
 
 // The picture of stored JPEG data; a null image when it cannot be decoded.

@@ -206,7 +206,7 @@ TFrmHin::TFrmHin(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmHin)
                                                               {ui->SpRpl, Texts}};
     for (const auto &[button, tool] : bulkButtons)
         connect(button, &QToolButton::clicked, this,
-                [this, tool] { ui::guarded([this, tool] { BulkChange(tool); }); });
+                [this, tool = tool] { ui::guarded([this, tool] { BulkChange(tool); }); });
     setUpPicturePanel();
     setUpMasterCommands();
     FormCreate();

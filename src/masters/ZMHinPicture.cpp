@@ -28,7 +28,7 @@ void TFrmHin::setUpPicturePanel()
     };
     for (const auto &[button, work] : buttons)
         connect(button, &QToolButton::clicked, this,
-                [this, work] { ui::guarded([this, work] { (this->*work)(); }); });
+                [this, work = work] { ui::guarded([this, work] { (this->*work)(); }); });
     connect(ui->SpPic, &QToolButton::clicked, this,
             [this] { ui::guarded([this] { SpPicClick(); }); });
     // The panel follows the current item while the table browses.

@@ -75,6 +75,25 @@ TEST(PriceBookLine, ReadsEachLayout)
     EXPECT_EQ(line.price, Fixed::parse("987.65"));
 }
 
+// The file's hundredths rounded half away from zero to the stored four decimals, to the ends
+// of the range.
+TEST(PriceBookLine, PricesAreHundredthsToTheEndsOfTheRange)
+{
+    const std::pair<const char *, std::int64_t> cases[] = {
+        {"12345", 1234500},
+        {"0.005", 1},
+        {"-0.005", -1},
+        {"0.0049", 0},
+        {"922337203685477.5807", 92233720368547758},
+        {"-922337203685477.5808", -92233720368547758},
+    };
+    for (const auto &[price, raw] : cases) {
+        SCOPED_TRACE(price);
+        const QByteArray line = QByteArray("1203010001,x,x,x,5,x,x,") + price;
+        EXPECT_EQ(ReadLine(line, Layout::CsvShort, "_").price, Fixed::fromRaw(raw));
+    }
+}
+
 // ---- New item codes -------------------------------------------------------------------------
 
 TEST(PriceBookCodes, TheFirstFreeNumberOfTheRowsClasses)

@@ -70,6 +70,19 @@ TEST_F(ItemPictureTest, FilesToStoredJpeg)
     }
     EXPECT_THROW(picture::LoadFile(writeBytes(file("huge.jpg"), huge)), IoError);
     EXPECT_THROW(picture::LoadFile(writeBytes(file("bad.jpg"), "not a picture")), IoError);
+
+    // A bitmap wider than a JPEG picture can be is refused on loading, and a pasted one on
+    // storing, instead of being shown as stored; the widest one is stored.
+    ASSERT_TRUE(solidPicture(65501, 1).save(file("wide.bmp"), "BMP"));
+    EXPECT_THROW(picture::LoadFile(file("wide.bmp")), IoError);
+    picture::Chosen pasted;
+    pasted.source = picture::Bitmap;
+    pasted.image = solidPicture(2, 65501);
+    EXPECT_THROW(picture::ToStore(pasted), IoError);
+    ASSERT_TRUE(solidPicture(65500, 1).save(file("widest.bmp"), "BMP"));
+    const auto widest = picture::LoadFile(file("widest.bmp"));
+    ASSERT_TRUE(widest);
+    EXPECT_EQ(picture::Decode(picture::ToStore(*widest)).size(), QSize(65500, 1));
 }
 
 // The panel through its buttons: shown by 画像表示切替, a .bmp loaded and stored (as JPEG),

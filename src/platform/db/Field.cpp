@@ -531,8 +531,14 @@ int Field::AsInteger() const
             conversionError(v.toString(), "有効な整数値");
         return n;
     }
-    if (v.typeId() == QMetaType::Double)
-        return int(std::nearbyint(v.toDouble()));
+    if (v.typeId() == QMetaType::Double) {
+        // A real beyond the range of an integer has no integer value.
+        const double n = std::nearbyint(v.toDouble());
+        if (!(n >= double(std::numeric_limits<int>::min())
+              && n <= double(std::numeric_limits<int>::max())))
+            conversionError(numberText(v.toDouble()), "有効な整数値");
+        return int(n);
+    }
     return int(v.toLongLong());
 }
 
@@ -573,8 +579,14 @@ qint64 Field::AsCurrency() const
             conversionError(v.toString(), "有効な数値");
         return fixed;
     }
-    case QMetaType::Double:
-        return qint64(std::nearbyint(v.toDouble() * 10000.0));
+    case QMetaType::Double: {
+        // A real beyond the currency range (a price of 1E300 read from a file) has no
+        // currency value.
+        const double fixed = std::nearbyint(v.toDouble() * 10000.0);
+        if (!(fixed >= -9223372036854775808.0 && fixed < 9223372036854775808.0))
+            conversionError(numberText(v.toDouble()), "有効な数値");
+        return qint64(fixed);
+    }
     default:
         return v.toLongLong() * 10000;
     }

@@ -10,6 +10,8 @@
 #include <jpeglib.h>
 
 namespace jpeg {
+
+static_assert(MaxDimension == JPEG_MAX_DIMENSION);
 namespace {
 
 // libjpeg reports fatal errors through a callback that must not return: jump back to
@@ -109,7 +111,7 @@ QImage decode(QByteArrayView data)
 
 QByteArray encode(const QImage &image, int quality)
 {
-    if (image.isNull())
+    if (image.isNull() || image.width() > MaxDimension || image.height() > MaxDimension)
         return {};
     QImage rgb(image.size(), QImage::Format_RGB32);
     rgb.fill(Qt::white);

@@ -12,8 +12,12 @@ namespace jpeg {
 // goes.
 QImage decode(QByteArrayView data);
 
+// The largest width and height a JPEG picture can have.
+constexpr int MaxDimension = 65500;
+
 // A bitmap as JPEG with the encoder's usual settings (quality 90, baseline, 4:2:0);
-// transparent parts are laid on white. Empty for a null image.
+// transparent parts are laid on white. Empty for a null image and for one wider or higher
+// than MaxDimension.
 QByteArray encode(const QImage &image, int quality = 90);
 
 } // namespace jpeg

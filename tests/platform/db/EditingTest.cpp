@@ -347,6 +347,15 @@ TEST_F(Editing, CurrencyIsFixedPointWithHalvesToEven)
     real.SetAsCurrency(25);
     EXPECT_DOUBLE_EQ(real.AsFloat(), 0.0025);
     EXPECT_EQ(real.AsCurrency(), 25);
+    // A real stored beyond the currency and integer ranges is refused on reading.
+    for (const char *huge : {"1E300", "-1E300", "9.3E14"}) {
+        real.SetAsString(huge);
+        EXPECT_THROW(real.AsCurrency(), DbError) << huge;
+    }
+    real.SetAsString("9.2E14");
+    EXPECT_EQ(real.AsCurrency(), qint64(9'200'000'000'000'000'000));
+    real.SetAsString("3E9");
+    EXPECT_THROW(real.AsInteger(), DbError);
 }
 
 TEST_F(Editing, CopiesFieldsByPositionAndFillsNullNumbersByType)
