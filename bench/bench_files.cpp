@@ -4,6 +4,7 @@
 #include "core/TableCatalog.h"
 #include "core/ZMTbl.h"
 #include "files/EstimateReaders.h"
+#include "files/ZMio.h"
 #include "files/ZMioFile.h"
 #include "files/Zmio4.h"
 #include "files/Zmio5.h"
@@ -12,6 +13,7 @@
 #include "files/create0.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Database.h"
+#include "platform/text/Cp932.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +22,8 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <charconv>
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 #include <variant>
@@ -169,6 +173,17 @@ public:
         for (const CatalogTable *t : workTables())
             Database::EmptyTable(folder(), t->def.fileName);
     }
+    // Empty tables in a compact file with an empty log: every benchmark, the program's and its
+    // baseline alike, starts from the same state, whatever the benchmarks before it left.
+    void start() const
+    {
+        empty();
+        sqlite3 *db = Connection::get(folder())->handle();
+        for (const char *sql : {"VACUUM", "PRAGMA wal_checkpoint(TRUNCATE)"}) {
+            if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+                std::fprintf(stderr, "%s: %s\n", sql, sqlite3_errmsg(db));
+        }
+    }
 
 private:
     QTemporaryDir dir_;
@@ -187,7 +202,7 @@ WorkFolder &workFolder()
 void BM_LoadZk7IntoTables(benchmark::State &state)
 {
     WorkFolder &w = workFolder();
-    w.empty();
+    w.start();
     for (auto _ : state) {
         if (LoadEstimateFile(w.estimateFile(), kKey) != Zk7Version)
             state.SkipWithError("not read");
@@ -204,7 +219,7 @@ BENCHMARK(BM_LoadZk7IntoTables)->Unit(benchmark::kMillisecond);
 void BM_SaveZk7FromTables(benchmark::State &state)
 {
     WorkFolder &w = workFolder();
-    w.empty();
+    w.start();
     LoadEstimateFile(w.estimateFile(), kKey);
     const QString out = w.folder() + QStringLiteral("saved.zk7");
     for (auto _ : state)
@@ -217,7 +232,7 @@ BENCHMARK(BM_SaveZk7FromTables)->Unit(benchmark::kMillisecond);
 void BM_LoadEarlierIntoTables(benchmark::State &state, const char *ext)
 {
     WorkFolder &w = workFolder();
-    w.empty();
+    w.start();
     const QString file = w.estimateFile(ext);
     const EstimateReader reader = ReaderForFile(file);
     for (auto _ : state) {
@@ -237,7 +252,7 @@ BENCHMARK_CAPTURE(BM_LoadEarlierIntoTables, zk3, "zk3")->Unit(benchmark::kMillis
 void BM_SaveEarlierFromTables(benchmark::State &state, const char *ext)
 {
     WorkFolder &w = workFolder();
-    w.empty();
+    w.start();
     LoadEstimateFile(w.estimateFile(), kKey);
     const QString out = w.folder() + QStringLiteral("saved.") + QLatin1String(ext);
     const EstimateFileWriter writer = EarlierFormatWriterFor(out);
@@ -277,11 +292,6 @@ BENCHMARK(BM_SaveZk7Fsync)->Unit(benchmark::kMillisecond);
 // A value as the table layer stores it.
 using Stored = std::variant<std::monostate, qint64, double, QByteArray>;
 
-struct StoredTable {
-    QString name;
-    std::vector<std::vector<Stored>> rows;
-};
-
 std::vector<Stored> storedRow(const EstimateRow &row, const TableDef &def)
 {
     std::vector<Stored> out;
@@ -314,21 +324,6 @@ std::vector<Stored> storedRow(const EstimateRow &row, const TableDef &def)
     return out;
 }
 
-std::vector<StoredTable> storedEstimate(const EstimateData &d)
-{
-    std::vector<StoredTable> tables;
-    auto add = [&](const RowSchema &schema, const QList<EstimateRow> &rows) {
-        StoredTable t {schema.table(), {}};
-        for (const EstimateRow &r : rows)
-            t.rows.push_back(storedRow(r, catalogDef(schema.table())));
-        tables.push_back(std::move(t));
-    };
-    add(CoverSchema(), {d.cover});
-    add(LineSchema(), d.lines);
-    add(LevelSchema(), d.levels);
-    return tables;
-}
-
 // Binds a row's values to an insert of every column, texts and the picture as they are.
 void bindStored(sqlite3_stmt *st, const std::vector<Stored> &row, int blobColumn)
 {
@@ -347,41 +342,187 @@ void bindStored(sqlite3_stmt *st, const std::vector<Stored> &row, int blobColumn
     }
 }
 
-// The rows of a file's bytes, decoded by the codec: the raw side starts from the same bytes.
-std::vector<StoredTable> storedFile(const QString &path)
-{
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    const QByteArray bytes = file.readAll();
-    return storedEstimate(
-        ReadEstimateBytes(bytes, Zk7Format(), ReadOptions {QStringLiteral("FrmMis"), {}, {}}).data);
-}
+// The rows of one table as the codec hands them over, each inserted with SQLite's own calls:
+// numbers as numbers, texts of the file converted from CP932 to the tables' UTF-8 (cut to the
+// field's size), numbers kept as text written as text, as the table layer stores them.
+class RawInsert {
+public:
+    RawInsert(sqlite3 *db, const RowSchema &schema)
+    {
+        const TableDef &def = catalogDef(schema.table());
+        QByteArray names, marks;
+        for (const QString &name : schema.fields()) {
+            const int f = fieldIndex(def, name);
+            if (f < 0) {
+                columns_.push_back({-1, FieldType::String, 0});
+                continue;
+            }
+            columns_.push_back({++params_, def.fields[f].type, def.fields[f].size});
+            names += (names.isEmpty() ? "" : ",") + name.toUtf8();
+            marks += marks.isEmpty() ? "?" : ",?";
+        }
+        const QByteArray sql = "INSERT INTO \"" + schema.table().toUtf8() + "\" (" + names
+            + ") VALUES (" + marks + ")";
+        sqlite3_prepare_v2(db, sql.constData(), -1, &st_, nullptr);
+    }
+    ~RawInsert() { sqlite3_finalize(st_); }
+    RawInsert(const RawInsert &) = delete;
+    RawInsert &operator=(const RawInsert &) = delete;
 
-// The baseline of opening: the same file's bytes decoded by the codec and its rows inserted
-// with SQLite's own calls.
+    bool insert(const FileRow &row)
+    {
+        for (size_t c = 0; c < columns_.size(); ++c) {
+            const Column &col = columns_[c];
+            if (col.param < 0)
+                continue;
+            const FileValue &v = row.at(int(c));
+            switch (v.kind) {
+            case FileValue::Unset:
+            case FileValue::Null:
+                sqlite3_bind_null(st_, col.param);
+                break;
+            case FileValue::Integer:
+                sqlite3_bind_int64(st_, col.param, v.integer);
+                break;
+            case FileValue::IntegerText: {
+                char digits[16];
+                const auto n
+                    = std::to_chars(digits, digits + sizeof digits, v.integer).ptr - digits;
+                sqlite3_bind_text(st_, col.param, digits, int(n), SQLITE_TRANSIENT);
+                break;
+            }
+            case FileValue::Real:
+                sqlite3_bind_double(st_, col.param, v.real);
+                break;
+            case FileValue::RealText: {
+                char text[32];
+                sqlite3_bind_text(st_, col.param, text, NumberChars(v.real, text),
+                                  SQLITE_TRANSIENT);
+                break;
+            }
+            case FileValue::Days:
+                sqlite3_bind_double(st_, col.param,
+                                    col.type == FieldType::DateTime ? TableDaysFromDays(v.real)
+                                                                    : v.real);
+                break;
+            case FileValue::Flag:
+                sqlite3_bind_int(st_, col.param, v.flag);
+                break;
+            case FileValue::Text: {
+                text_.resize(size_t(v.text.size() * 3));
+                const qsizetype n
+                    = cp932::toUtf8(v.text, text_.data(),
+                                    col.type == FieldType::String && col.size > 0 ? col.size : -1);
+                sqlite3_bind_text(st_, col.param, text_.data(), int(n), SQLITE_TRANSIENT);
+                break;
+            }
+            case FileValue::Bytes:
+                sqlite3_bind_blob(st_, col.param, v.bytes.constData(), int(v.bytes.size()),
+                                  SQLITE_STATIC);
+                break;
+            case FileValue::String: {
+                const QByteArray utf8 = v.string->toUtf8();
+                sqlite3_bind_text(st_, col.param, utf8.constData(), int(utf8.size()),
+                                  SQLITE_TRANSIENT);
+                break;
+            }
+            }
+        }
+        const bool done = sqlite3_step(st_) == SQLITE_DONE;
+        sqlite3_reset(st_);
+        return done;
+    }
+
+private:
+    struct Column {
+        int param; // -1: the table has no such field
+        FieldType type;
+        int size;
+    };
+    sqlite3_stmt *st_ = nullptr;
+    std::vector<Column> columns_;
+    int params_ = 0;
+    std::vector<char> text_;
+};
+
+// The lines and levels of a file's bytes as the codec reads them, into the work tables with
+// SQLite's own calls: the same decoding as the program's, the writing raw.
+class RawSink : public EstimateSink {
+public:
+    RawSink(sqlite3 *db, const QString &key)
+        : lines_(db, LineSchema()), levels_(db, LevelSchema()), key_(key.toUtf8())
+    {
+        sqlite3_prepare_v2(db,
+                           "UPDATE \"Z9meisai.DB\" SET fURL=?4 WHERE fMisNo=?1 AND fKouNo=?2 "
+                           "AND fGyoNo=?3",
+                           -1, &url_, nullptr);
+    }
+    ~RawSink() override { sqlite3_finalize(url_); }
+
+    void line(const FileRow &line) override { ok_ = lines_.insert(line) && ok_; }
+    void lineUrl(int kouNo, int gyoNo, const QVariant &url) override
+    {
+        const QByteArray text = url.toString().toUtf8();
+        sqlite3_bind_text(url_, 1, key_.constData(), int(key_.size()), SQLITE_STATIC);
+        sqlite3_bind_int(url_, 2, kouNo);
+        sqlite3_bind_int(url_, 3, gyoNo);
+        sqlite3_bind_text(url_, 4, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        sqlite3_step(url_);
+        sqlite3_reset(url_);
+    }
+    void level(const FileRow &level) override { ok_ = levels_.insert(level) && ok_; }
+    void layout(EmbeddedLayout &&) override { }
+    bool ok() const { return ok_; }
+
+private:
+    RawInsert lines_, levels_;
+    QByteArray key_;
+    sqlite3_stmt *url_ = nullptr;
+    bool ok_ = true;
+};
+
+// A file's bytes mapped, as the program reads an estimate file.
+class MappedFile {
+public:
+    explicit MappedFile(const QString &path) : file_(path)
+    {
+        file_.open(QIODevice::ReadOnly);
+        data_ = file_.map(0, file_.size());
+    }
+    QByteArrayView bytes() const
+    {
+        return QByteArrayView(reinterpret_cast<const char *>(data_), data_ ? file_.size() : 0);
+    }
+
+private:
+    QFile file_;
+    uchar *data_ = nullptr;
+};
+
+// The baseline of opening: the same file's bytes, mapped and decoded by the codec, the lines and
+// levels inserted with SQLite's own calls as they are read and then the cover.
 void BM_RawSqliteInsert(benchmark::State &state)
 {
     WorkFolder &w = workFolder();
-    w.empty();
+    w.start();
     sqlite3 *db = Connection::get(w.folder())->handle();
+    const int coverBlob = fieldIndex(catalogDef(CoverSchema().table()), "fImage");
     for (auto _ : state) {
-        const std::vector<StoredTable> tables = storedFile(w.estimateFile());
+        const MappedFile file(w.estimateFile());
         sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        for (const StoredTable &t : tables) {
-            const int columns = int(t.rows.front().size());
-            const int blobColumn = fieldIndex(catalogDef(t.name), "fImage");
-            QByteArray sql = "INSERT INTO \"" + t.name.toUtf8() + "\" VALUES (?";
-            sql += QByteArray(",?").repeated(columns - 1) + ")";
-            sqlite3_stmt *st = nullptr;
-            sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
-            for (const std::vector<Stored> &row : t.rows) {
-                bindStored(st, row, blobColumn);
-                if (sqlite3_step(st) != SQLITE_DONE)
-                    state.SkipWithError(sqlite3_errmsg(db));
-                sqlite3_reset(st);
-            }
-            sqlite3_finalize(st);
-        }
+        RawSink sink(db, kKey);
+        const ReadResult r = ReadEstimateBytes(
+            file.bytes(), Zk7Format(), {kKey, w.estimateFile(), ReadMode::EstimateFile}, &sink);
+        const std::vector<Stored> cover
+            = storedRow(r.data.cover, catalogDef(CoverSchema().table()));
+        QByteArray sql = "INSERT INTO \"" + CoverSchema().table().toUtf8() + "\" VALUES (?";
+        sql += QByteArray(",?").repeated(int(cover.size()) - 1) + ")";
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+        bindStored(st, cover, coverBlob);
+        if (r.status != ReadResult::Read || !sink.ok() || sqlite3_step(st) != SQLITE_DONE)
+            state.SkipWithError("not read");
+        sqlite3_finalize(st);
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         state.PauseTiming();
         w.empty();
@@ -436,7 +577,7 @@ qint64 rawSelect(sqlite3 *db)
 void BM_RawSelectWriteFlush(benchmark::State &state)
 {
     WorkFolder &w = workFolder();
-    w.empty();
+    w.start();
     LoadEstimateFile(w.estimateFile(), kKey);
     const QString saved = w.folder() + QStringLiteral("saved.zk7");
     SaveEstimateFile(saved, kKey, {});
@@ -463,7 +604,7 @@ BENCHMARK(BM_RawSelectWriteFlush)->Unit(benchmark::kMillisecond);
 void BM_RestoreUndoSnapshot(benchmark::State &state)
 {
     WorkFolder &w = workFolder();
-    w.empty();
+    w.start();
     LoadEstimateFile(w.estimateFile(), kKey);
     SaveUndoSnapshot(1, kKey);
     for (auto _ : state)
@@ -471,58 +612,66 @@ void BM_RestoreUndoSnapshot(benchmark::State &state)
 }
 BENCHMARK(BM_RestoreUndoSnapshot)->Unit(benchmark::kMillisecond);
 
-// The same rows deleted and inserted again with SQLite's own calls, statements prepared once,
-// from the snapshot file's bytes decoded by the codec.
+// The same rows deleted and inserted again with SQLite's own calls from the snapshot file's
+// bytes, mapped and decoded by the codec as they are read, and the cover's restored fields
+// rewritten.
 void BM_RawRestoreUndo(benchmark::State &state)
 {
     WorkFolder &w = workFolder();
-    w.empty();
+    w.start();
     LoadEstimateFile(w.estimateFile(), kKey);
     SaveUndoSnapshot(1, kKey);
-    std::vector<StoredTable> tables = storedFile(UndoSnapshotPath(1));
-    tables.erase(tables.begin()); // the cover stays
-    for (const StoredTable &t : tables) {
-        if (t.rows.empty()) {
-            state.SkipWithError("snapshot not read");
-            return;
-        }
-    }
     sqlite3 *db = Connection::get(w.folder())->handle();
-    std::vector<sqlite3_stmt *> deletes, inserts;
-    for (const StoredTable &t : tables) {
+    std::vector<sqlite3_stmt *> deletes;
+    for (const RowSchema *schema : {&LevelSchema(), &LineSchema()}) {
         sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(db, "DELETE FROM \"" + t.name.toUtf8() + "\" WHERE fMisNo=?1", -1, &st,
-                           nullptr);
+        sqlite3_prepare_v2(db, "DELETE FROM \"" + schema->table().toUtf8() + "\" WHERE fMisNo=?1",
+                           -1, &st, nullptr);
         deletes.push_back(st);
-        const int columns = int(t.rows.front().size());
-        QByteArray sql = "INSERT INTO \"" + t.name.toUtf8() + "\" VALUES (?";
-        sql += QByteArray(",?").repeated(columns - 1) + ")";
-        sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
-        inserts.push_back(st);
     }
+    const TableDef &coverDef = catalogDef(CoverSchema().table());
+    const QStringList &restored = UndoRestoredCoverFields();
+    QByteArray sql = "UPDATE \"" + CoverSchema().table().toUtf8() + "\" SET ";
+    for (int i = 0; i < restored.size(); ++i)
+        sql += (i ? "," : "") + restored[i].toUtf8() + "=?" + QByteArray::number(i + 2);
+    sql += " WHERE fMisNo=?1";
+    sqlite3_stmt *cover = nullptr;
+    sqlite3_prepare_v2(db, sql.constData(), -1, &cover, nullptr);
+    const QByteArray key = kKey.toUtf8();
     for (auto _ : state) {
-        tables = storedFile(UndoSnapshotPath(1));
-        tables.erase(tables.begin());
+        const MappedFile file(UndoSnapshotPath(1));
         sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        for (size_t i = 0; i < tables.size(); ++i) {
-            sqlite3_bind_text(deletes[i], 1, "FrmMis", -1, SQLITE_STATIC);
-            sqlite3_step(deletes[i]);
-            sqlite3_reset(deletes[i]);
-            const int blobColumn = fieldIndex(catalogDef(tables[i].name), "fImage");
-            sqlite3_stmt *st = inserts[i];
-            for (const std::vector<Stored> &row : tables[i].rows) {
-                bindStored(st, row, blobColumn);
-                if (sqlite3_step(st) != SQLITE_DONE)
-                    state.SkipWithError(sqlite3_errmsg(db));
-                sqlite3_reset(st);
-            }
+        for (sqlite3_stmt *st : deletes) {
+            sqlite3_bind_text(st, 1, key.constData(), int(key.size()), SQLITE_STATIC);
+            sqlite3_step(st);
+            sqlite3_reset(st);
         }
+        RawSink sink(db, kKey);
+        const ReadResult r = ReadEstimateBytes(file.bytes(), Zk7Format(),
+                                               {kKey, {}, ReadMode::UndoSnapshot}, &sink);
+        const std::vector<Stored> values = storedRow(r.data.cover, coverDef);
+        std::vector<Stored> fields;
+        for (const QString &name : restored)
+            fields.push_back(values[size_t(CoverSchema().indexOf(name))]);
+        sqlite3_bind_text(cover, 1, key.constData(), int(key.size()), SQLITE_STATIC);
+        for (size_t i = 0; i < fields.size(); ++i) {
+            if (const auto *n = std::get_if<qint64>(&fields[i]))
+                sqlite3_bind_int64(cover, int(i) + 2, *n);
+            else if (const auto *x = std::get_if<double>(&fields[i]))
+                sqlite3_bind_double(cover, int(i) + 2, *x);
+            else if (const auto *b = std::get_if<QByteArray>(&fields[i]))
+                sqlite3_bind_text(cover, int(i) + 2, b->constData(), int(b->size()), SQLITE_STATIC);
+            else
+                sqlite3_bind_null(cover, int(i) + 2);
+        }
+        if (r.status != ReadResult::Read || !sink.ok() || sqlite3_step(cover) != SQLITE_DONE)
+            state.SkipWithError("not restored");
+        sqlite3_reset(cover);
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     }
     for (sqlite3_stmt *st : deletes)
         sqlite3_finalize(st);
-    for (sqlite3_stmt *st : inserts)
-        sqlite3_finalize(st);
+    sqlite3_finalize(cover);
 }
 BENCHMARK(BM_RawRestoreUndo)->Unit(benchmark::kMillisecond);
 
