@@ -57,7 +57,7 @@ timeOf() {
     n == name {
       if ($2 == "ERROR") { print "error"; exit }
       f = $3 == "ns" ? 1e-6 : $3 == "us" ? 1e-3 : $3 == "s" ? 1e3 : 1
-      printf "%.3f\n", $2 * f; exit
+      printf "%.9g\n", $2 * f; exit
     }' "$out/$1.txt"
 }
 
@@ -67,6 +67,10 @@ for pair in "${pairs[@]}"; do
   IFS='|' read -r label prog mine raw <<<"$pair"
   a=$(timeOf "$prog" "$mine")
   b=$(timeOf "$prog" "$raw")
-  ratio=$(awk -v a="$a" -v b="$b" 'BEGIN { if (a + 0 > 0 && b + 0 > 0) printf "%.2fx", a / b; else print "-" }')
-  printf '%-32s %12s %12s %8s\n' "$label" "${a:-missing}" "${b:-missing}" "$ratio"
+  awk -v label="$label" -v a="${a:-missing}" -v b="${b:-missing}" 'BEGIN {
+    ratio = a + 0 > 0 && b + 0 > 0 ? sprintf("%.2fx", a / b) : "-"
+    if (a + 0 > 0) a = sprintf("%.4g", a)
+    if (b + 0 > 0) b = sprintf("%.4g", b)
+    printf "%-32s %12s %12s %8s\n", label, a, b, ratio
+  }'
 done
