@@ -573,7 +573,7 @@ qint64 rawSelect(sqlite3 *db)
 }
 
 // The baseline of a save: the rows selected, and the saved file's bytes written to a file of
-// the folder, flushed and renamed over the file, as a save leaves it.
+// the folder, flushed and renamed over the file, the folder flushed, as a save leaves it.
 void BM_RawSelectWriteFlush(benchmark::State &state)
 {
     WorkFolder &w = workFolder();
@@ -586,6 +586,7 @@ void BM_RawSelectWriteFlush(benchmark::State &state)
     const QByteArray file = source.readAll();
     const QByteArray work = QFile::encodeName(w.folder() + QStringLiteral("rawsaved.tmp"));
     const QByteArray target = QFile::encodeName(w.folder() + QStringLiteral("rawsaved.zk7"));
+    const QByteArray folder = QFile::encodeName(w.folder());
     sqlite3 *db = Connection::get(w.folder())->handle();
     for (auto _ : state) {
         benchmark::DoNotOptimize(rawSelect(db));
@@ -594,6 +595,9 @@ void BM_RawSelectWriteFlush(benchmark::State &state)
             || ::fsync(fd) != 0 || ::close(fd) != 0
             || ::rename(work.constData(), target.constData()) != 0)
             state.SkipWithError("not written");
+        const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir < 0 || ::fsync(dir) != 0 || ::close(dir) != 0)
+            state.SkipWithError("folder not flushed");
     }
     state.counters["bytes"] = double(file.size());
 }

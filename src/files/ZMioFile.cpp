@@ -52,9 +52,4 @@ void FailFileWritesForTest(int error, qint64 afterBytes)
     bytesBeforeFailure = afterBytes;
 }
 
-void SkipDiskSyncForBenchmark(bool skip)
-{
-    filewrite::skipDiskSync(skip);
-}
-
 } // namespace zmio

@@ -40,8 +40,5 @@ QString WriteFailureMessage(const QString &fileName, int error);
 // Tests: writes of the codec's files fail with the error (an errno value) once afterBytes
 // bytes were written in all; 0 makes them work again.
 void FailFileWritesForTest(int error, qint64 afterBytes = 0);
-// Benchmarks: commits leave out the flush to the disk (fsync) while set, so that a figure
-// counts the program's own work; the flush is measured on its own.
-void SkipDiskSyncForBenchmark(bool skip);
 
 } // namespace zmio

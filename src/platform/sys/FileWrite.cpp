@@ -26,7 +26,6 @@ namespace filewrite {
 namespace {
 
 WriteHook writeHook = nullptr;
-bool noDiskSync = false;
 
 // Earlier work files are removed only once they have rested this long: their writers held
 // no lock, so only their age tells that nobody writes them any more.
@@ -258,7 +257,7 @@ void WorkFile::write(QByteArrayView bytes)
 
 void WorkFile::finish()
 {
-    if (flush_ == Flush::ToDisk && !noDiskSync && ::fsync(fd_) != 0)
+    if (flush_ == Flush::ToDisk && ::fsync(fd_) != 0)
         fail(errno);
 }
 
@@ -268,7 +267,7 @@ void WorkFile::replace()
         fail(errno);
     ::close(fd_);
     fd_ = -1;
-    if (flush_ == Flush::None || noDiskSync)
+    if (flush_ == Flush::None)
         return;
     const int dir = ::open(folderOf(QFile::encodeName(target_)).constData(),
                            O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -289,11 +288,6 @@ void replaceFile(const QString &fileName, const QByteArray &bytes)
 void setWriteHook(WriteHook hook)
 {
     writeHook = hook;
-}
-
-void skipDiskSync(bool skip)
-{
-    noDiskSync = skip;
 }
 
 QString diskFull()

@@ -88,8 +88,5 @@ bool moveToTrash(const QString &path);
 // tests can make a disk fill up.
 using WriteHook = ssize_t (*)(int fd, const void *data, size_t size);
 void setWriteHook(WriteHook hook);
-// Benchmarks: finishing leaves out the flush to the disk (fsync) while set, so that a
-// figure counts the program's own work; the flush is measured on its own.
-void skipDiskSync(bool skip);
 
 } // namespace filewrite
