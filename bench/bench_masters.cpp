@@ -22,18 +22,22 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -185,6 +189,22 @@ int rawRows(sqlite3 *db, const char *sql, const std::function<bool(sqlite3_stmt 
 // and the opening is timed until the item grid has been painted on the screen (the window is
 // closed afterwards, untimed). The database's page cache is empty at each opening.
 int itemRowsShown = 30; // as many rows as the grid showed, for the raw side
+// The item window's widgets (and those of them shown) and its size, for the reference window.
+int itemWindowWidgets = 0;
+int itemWindowWidgetsShown = 0;
+QSize itemWindowSize(900, 600);
+
+// Pictures of the window's four pages, as the user sees them.
+void shootItemWindow(const QString &dir)
+{
+    auto *pages = FrmHin->findChild<QTabWidget *>(QStringLiteral("PgcHin"));
+    const int first = pages->currentIndex();
+    for (int page = 0; page < pages->count(); ++page) {
+        pages->setCurrentIndex(page);
+        FrmHin->grab().save(dir + QStringLiteral("/item-window-%1.png").arg(page));
+    }
+    pages->setCurrentIndex(first);
+}
 
 class FirstItemGridPaint : public QObject {
 public:
@@ -205,6 +225,13 @@ protected:
             itemRowsShown = grid->rowAt(grid->viewport()->height() - 1) + 1;
             if (itemRowsShown <= 0)
                 itemRowsShown = grid->model()->rowCount();
+            const QList<QWidget *> widgets = FrmHin->findChildren<QWidget *>();
+            itemWindowWidgets = int(widgets.size());
+            itemWindowWidgetsShown = int(std::count_if(
+                widgets.begin(), widgets.end(), [](const QWidget *w) { return w->isVisible(); }));
+            itemWindowSize = FrmHin->size();
+            if (const char *dir = std::getenv("ZM_BENCH_SHOT_DIR"))
+                shootItemWindow(QString::fromLocal8Bit(dir));
             FrmHin->reject();
         });
         return false;
@@ -231,6 +258,53 @@ void BM_OpenItemWindow(benchmark::State &state)
     state.counters["rows_shown"] = itemRowsShown;
 }
 BENCHMARK(BM_OpenItemWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// For comparison, what Qt takes to build, show and paint a dialog of the item window's size
+// with as many plain widgets (labels) as the item window has, as many of them shown.
+void BM_BareWindowReference(benchmark::State &state)
+{
+    class Painted : public QObject {
+    public:
+        QDialog *window = nullptr;
+        std::chrono::steady_clock::time_point painted;
+        bool seen = false;
+
+    protected:
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint && !seen && watched == window) {
+                seen = true;
+                QTimer::singleShot(0, window, [this] {
+                    painted = std::chrono::steady_clock::now();
+                    window->reject();
+                });
+            }
+            return false;
+        }
+    } watch;
+    qApp->installEventFilter(&watch);
+    const int columns = 12;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        {
+            QDialog window;
+            window.resize(itemWindowSize);
+            for (int i = 0; i < itemWindowWidgets; ++i) {
+                auto *label = new QLabel(QStringLiteral("品%1").arg(i), &window);
+                label->setGeometry((i % columns) * 70, (i / columns) * 22, 68, 20);
+                label->setVisible(i < itemWindowWidgetsShown);
+            }
+            watch.window = &window;
+            watch.seen = false;
+            window.exec();
+        }
+        state.SetIterationTime(std::chrono::duration<double>(watch.painted - start).count());
+    }
+    qApp->removeEventFilter(&watch);
+    state.counters["widgets"] = itemWindowWidgets;
+    state.counters["shown"] = itemWindowWidgetsShown;
+}
+BENCHMARK(BM_BareWindowReference)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 // The same data work: the items counted, the rows the grid shows read in code order, the
 // classifications for the chooser and the list of item masters read.
