@@ -304,16 +304,13 @@ void BM_OpenItemWindowBaseline(benchmark::State &state)
     LargeMaster &m = largeMaster();
     const QByteArray page
         = "select * from \"Z9HINMEI.DB\" order by fCD limit " + QByteArray::number(itemRowsShown);
-    const QByteArray masters = (m.work + Database::FileName()).toLocal8Bit();
     for (auto _ : state) {
         sqlite3 *db = openRaw(m);
         rawRows(db, "select count(*) from \"Z9HINMEI.DB\"");
         rawRows(db, page.constData());
         rawRows(db, "select * from \"Z9HIMST.DB\" order by fCD");
         sqlite3_close(db);
-        sqlite3 *work = nullptr;
-        sqlite3_open_v2(masters.constData(), &work, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                        nullptr);
+        sqlite3 *work = bench::openRawLikeProgram(m.work + Database::FileName());
         rawRows(work, "select * from \"Z9hink.DB\" order by fCD");
         sqlite3_close(work);
     }
