@@ -487,9 +487,12 @@ void BM_GuideNameSearch(benchmark::State &state)
 }
 BENCHMARK(BM_GuideNameSearch)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The same search in SQL: the guide's filter ignores case, so the names are compared folded.
 void BM_GuideNameSearchBaseline(benchmark::State &state)
 {
-    rawSearch(state, "select * from \"Z9HINMEI.DB\" where instr(fMei, '鋼管 15A') > 0 order by fCD",
+    rawSearch(state,
+              "select * from \"Z9HINMEI.DB\" where instr(upper(fMei), upper('鋼管 15A')) > 0 "
+              "order by fCD",
               {});
 }
 BENCHMARK(BM_GuideNameSearchBaseline)->Unit(benchmark::kMillisecond)->Iterations(5);

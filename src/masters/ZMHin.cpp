@@ -242,6 +242,10 @@ void TFrmHin::setUpTables()
     onAlias(TblFuku, "Session1", ZMROTBL7, "Z9FUK.DB");
     onAlias(TblHik, "Session0", ZMROINI7, "Z9hink.DB");
     DsrHin.SetDataSet(&TblHin);
+    // The grids of the other pages follow their tables from the first showing of their page:
+    // until then no opening or change of those tables lays out a grid nobody sees.
+    for (DataSource *hidden : {&DsrHme, &DsrHsy, &DsrFuku, &DsrHik, &DsrHsyList})
+        hidden->SetEnabled(false);
     DsrHme.SetDataSet(&TblHme);
     DsrHsy.SetDataSet(&TblHsy);
     DsrFuku.SetDataSet(&TblFuku);
@@ -824,6 +828,21 @@ void TFrmHin::PgcHinChange()
 {
     const int page = ui->PgcHin->currentIndex();
     currentPage_ = page;
+    switch (page) {
+    case Classes:
+        DsrHme.SetEnabled(true);
+        DsrHsyList.SetEnabled(true);
+        break;
+    case Kinds:
+        DsrHsy.SetEnabled(true);
+        DsrFuku.SetEnabled(true);
+        break;
+    case Masters:
+        DsrHik.SetEnabled(true);
+        break;
+    default:
+        break;
+    }
     ui->DBNav1->SetDataSource(pageSource(page));
     ui->DBNav1->SetConfirmDelete(page != Classes);
     const bool listed = std::exchange(listedOnOpening_, false);
