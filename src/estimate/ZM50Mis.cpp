@@ -769,8 +769,14 @@ void TFrmMis::DsrMeiStateChange()
                    browsing && !code.isEmpty() && code.toInt() >= 1 && code.toInt() <= 999);
         enableBar(3, browsing && hasLines);
     }
-    for (const char *name : {"SpDEdit", "SpFuEdit", "SpKin", "SpKinSet", "SpSai"})
-        enableMain(name, browsing);
+    // A line's change turns them off once the event that began it is done: a line changed and
+    // posted within one event leaves them, and their buttons, as they were.
+    for (const char *name : {"SpDEdit", "SpFuEdit", "SpKin", "SpKinSet", "SpSai"}) {
+        if (browsing)
+            enableMain(name, true);
+        else if (QAction *command = mainAction(name))
+            mainWindowHost()->SetCommandEnabledWhenSettled(command, false);
+    }
 }
 
 // The main window's buttons that follow the current line.
