@@ -352,17 +352,49 @@ QList<QAction *> TFrmMain::Commands() const
     return commands;
 }
 
-// Asked at every move in the line grid: found on the way, without listing every command.
+// Asked at every move in the line grid and several times in every post: answered from the
+// index of the commands by name.
 QAction *TFrmMain::Command(const QString &name) const
 {
-    QAction *found = nullptr;
-    visitCommands([&](QAction *action) {
-        if (action->objectName() != name)
+    if (commandIndex_.isEmpty()) {
+        for (const QPointer<QWidget> &bar : std::as_const(indexedBars_)) {
+            if (bar)
+                bar->removeEventFilter(const_cast<TFrmMain *>(this));
+        }
+        indexedBars_.clear();
+        auto watch = [this](QWidget *bar) {
+            bar->installEventFilter(const_cast<TFrmMain *>(this));
+            indexedBars_.append(bar);
+        };
+        watch(ui->MainMenu1);
+        for (int n = 1; n <= 5; ++n)
+            watch(ToolBar(n));
+        const std::function<void(const QList<QAction *> &)> watchMenus
+            = [&](const QList<QAction *> &actions) {
+                  for (QAction *action : actions) {
+                      if (QMenu *menu = action->menu()) {
+                          watch(menu);
+                          watchMenus(menu->actions());
+                      }
+                  }
+              };
+        watchMenus(ui->MainMenu1->actions());
+        visitCommands([this](QAction *action) {
+            const QString key = action->objectName();
+            if (!key.isEmpty() && !commandIndex_.contains(key))
+                commandIndex_.insert(key, action);
             return false;
-        found = action;
-        return true;
-    });
-    return found;
+        });
+    }
+    const QPointer<QAction> found = commandIndex_.value(name);
+    return found && found->objectName() == name ? found.data() : nullptr;
+}
+
+bool TFrmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ActionAdded || event->type() == QEvent::ActionRemoved)
+        commandIndex_.clear();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 bool TFrmMain::HasWork(const QAction *command) const
@@ -389,7 +421,25 @@ void TFrmMain::BindCommand(QAction *command, std::function<void()> work)
 
 void TFrmMain::SetCommandEnabled(QAction *command, bool enabled)
 {
+    settlingStates_.remove(command);
     commands_.SetEnabled(command, enabled);
+}
+
+void TFrmMain::SetCommandEnabledWhenSettled(QAction *command, bool enabled)
+{
+    if (!command)
+        return;
+    if (settlingStates_.isEmpty())
+        QMetaObject::invokeMethod(
+            this, [this] { SettleCommands(); }, Qt::QueuedConnection);
+    settlingStates_.insert(command, enabled);
+}
+
+void TFrmMain::SettleCommands()
+{
+    const QHash<QAction *, bool> states = std::exchange(settlingStates_, {});
+    for (auto state = states.cbegin(); state != states.cend(); ++state)
+        commands_.SetEnabled(state.key(), state.value());
 }
 
 // Commands whose enabled state follows the window's state rather than their binding.

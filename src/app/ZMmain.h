@@ -107,6 +107,8 @@ public:
     bool HasWork(const QAction *command) const override;
     using MainWindowHost::SetCommandEnabled;
     void SetCommandEnabled(QAction *command, bool enabled) override;
+    void SetCommandEnabledWhenSettled(QAction *command, bool enabled) override;
+    void SettleCommands() override;
     QAction *Command(const QString &name) const override;
     // Every command of the menus and tool bars (no separators, no submenus).
     QList<QAction *> Commands() const;
@@ -183,6 +185,7 @@ public slots:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void FormCreate();
@@ -213,6 +216,11 @@ private:
     std::unique_ptr<ui::EnterKeyHook> hook_;
     QList<QPointer<QAction>> mergedMenus_; // gone with their estimate window
     QList<QAction *> windowItems_;
+    // The commands by name, as the walk of the menus and tool bars finds them first; made at
+    // the first look-up and made again after a menu or tool bar gains or loses an item.
+    mutable QHash<QString, QPointer<QAction>> commandIndex_;
+    mutable QList<QPointer<QWidget>> indexedBars_; // the menus and bars the index watches
+    QHash<QAction *, bool> settlingStates_; // the states SettleCommands sets
     CommandRegistry commands_;
     int FirstShow = 1;
 };

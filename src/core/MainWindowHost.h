@@ -52,6 +52,14 @@ public:
         if (QAction *command = Command(name))
             SetCommandEnabled(command, enabled);
     }
+    // The same once the event being handled is done (SettleCommands), unless the command is
+    // set again before: a state that comes back within one event paints no button.
+    virtual void SetCommandEnabledWhenSettled(QAction *command, bool enabled)
+    {
+        SetCommandEnabled(command, enabled);
+    }
+    // Sets at once the states that wait for the event to be done.
+    virtual void SettleCommands() { }
     // Disables the tool buttons that need an open estimate.
     virtual void DisableEstimateButtons() = 0;
 

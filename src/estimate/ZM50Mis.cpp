@@ -30,11 +30,15 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QStatusBar>
+#include <QStyleOption>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QToolBar>
@@ -255,6 +259,42 @@ constexpr MenuEntry EstimateMenu[] = {
     {"K4", "明細表示設定(&V)..."},
 };
 
+// Paints the lines page's background itself, in the colour of the tab pane around it (the
+// colour the style fills the pane with), and so stands opaque: what the page shows again after
+// every post (the level's totals) is painted without the window's frames and the tab pane
+// behind it. The page's palette, which its controls inherit, stays as it is.
+class PaneColouredPage : public QObject {
+public:
+    PaneColouredPage(QTabWidget *tabs, QWidget *page) : QObject(page)
+    {
+        QStyleOptionTabWidgetFrame option;
+        option.initFrom(tabs);
+        option.rect = QRect(0, 0, 32, 32);
+        option.shape = QTabBar::RoundedNorth;
+        QImage pane(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+        pane.fill(tabs->palette().color(QPalette::Window));
+        QPainter painter(&pane);
+        tabs->style()->drawPrimitive(QStyle::PE_FrameTabWidget, &option, &painter, tabs);
+        painter.end();
+        colour_ = pane.pixelColor(option.rect.center());
+        page->setAttribute(Qt::WA_OpaquePaintEvent);
+        page->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            QPainter painter(static_cast<QWidget *>(watched));
+            for (const QRect &rect : static_cast<QPaintEvent *>(event)->region())
+                painter.fillRect(rect, colour_);
+        }
+        return false;
+    }
+
+private:
+    QColor colour_;
+};
+
 QAction *mainAction(const char *name)
 {
     return mainCommand(QString::fromLatin1(name));
@@ -434,6 +474,7 @@ TFrmMis::TFrmMis(const QString &key, QWidget *parent) : QWidget(parent), ui(new 
     ui->Splitter1->setStretchFactor(0, 0);
     ui->Splitter1->setStretchFactor(1, 1);
     ui->PnTei->hide();
+    new PaneColouredPage(ui->PgcMis, ui->Tbs2);
 
     // The window's commands: its menu items, then the items of its pop-up menus.
     commands_ = std::make_unique<CommandRegistry>(this, [this](const QString &name) -> QAction * {
@@ -769,8 +810,14 @@ void TFrmMis::DsrMeiStateChange()
                    browsing && !code.isEmpty() && code.toInt() >= 1 && code.toInt() <= 999);
         enableBar(3, browsing && hasLines);
     }
-    for (const char *name : {"SpDEdit", "SpFuEdit", "SpKin", "SpKinSet", "SpSai"})
-        enableMain(name, browsing);
+    // A line's change turns them off once the event that began it is done: a line changed and
+    // posted within one event leaves them, and their buttons, as they were.
+    for (const char *name : {"SpDEdit", "SpFuEdit", "SpKin", "SpKinSet", "SpSai"}) {
+        if (browsing)
+            enableMain(name, true);
+        else if (QAction *command = mainAction(name))
+            mainWindowHost()->SetCommandEnabledWhenSettled(command, false);
+    }
 }
 
 // The main window's buttons that follow the current line.

@@ -87,6 +87,8 @@ bool mainEnabled(const char *name)
 
 void TFrmMis::K1Click()
 {
+    if (MainWindowHost *main = mainWindowHost())
+        main->SettleCommands(); // the items follow the buttons as they stand
     const auto enable = [this](const char *name, bool on) { EnableItem(name, on); };
     QWidget *page = ui->PgcMis->currentWidget();
     const bool linesPage = page == ui->Tbs2;

@@ -17,11 +17,15 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPaintEvent>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -527,6 +531,47 @@ TEST_F(LineEntryTest, APostedLineRefreshesTheGridInPlace)
     const int kin = grid->Columns().IndexOf(QStringLiteral("fKin"));
     ASSERT_GE(kin, 0);
     EXPECT_EQ(model->index(1, kin).data().toString().remove(u','), QStringLiteral("7000"));
+}
+
+// The main window's buttons that a line's change turns off follow the line once the event
+// that changed it is done: a line changed and posted within one event (as program code does)
+// leaves them as they were and paints none of them; a change left open turns them off.
+TEST_F(LineEntryTest, ALineChangedAndPostedAtOncePaintsNoToolButton)
+{
+    for (const char *quantity : {"1", "2"})
+        postItem("12001", quantity, "1000");
+    window->TblMei.First();
+    grid->setFocus();
+    QApplication::processEvents();
+    const char *const names[] = {"SpDEdit", "SpFuEdit", "SpKin", "SpKinSet", "SpSai"};
+    std::vector<std::unique_ptr<PaintCounter>> paints;
+    for (const char *name : names) {
+        QAction *command = main->Command(QString::fromLatin1(name));
+        ASSERT_TRUE(command) << name;
+        ASSERT_TRUE(command->isEnabled()) << name;
+        for (QObject *shown : command->associatedObjects()) {
+            auto *button = qobject_cast<QWidget *>(shown);
+            if (button && !qobject_cast<QMenu *>(button))
+                paints.push_back(std::make_unique<PaintCounter>(button));
+        }
+    }
+    ASSERT_FALSE(paints.empty());
+    window->TblMei.Edit();
+    window->TblMei.FieldByName("fMSu").SetText(QStringLiteral("5"));
+    window->TblMei.Post();
+    QApplication::processEvents();
+    for (const auto &counter : paints)
+        EXPECT_EQ(counter->count, 0);
+    for (const char *name : names)
+        EXPECT_TRUE(main->Command(QString::fromLatin1(name))->isEnabled()) << name;
+
+    window->TblMei.Edit();
+    QApplication::processEvents();
+    for (const char *name : names)
+        EXPECT_FALSE(main->Command(QString::fromLatin1(name))->isEnabled()) << name;
+    window->TblMei.Cancel();
+    for (const char *name : names)
+        EXPECT_TRUE(main->Command(QString::fromLatin1(name))->isEnabled()) << name;
 }
 
 // The backup waits for the user to pause: posting only asks for it, the window writes it once
