@@ -250,12 +250,17 @@ const QStringList &UndoRestoredCoverFields()
 
 namespace {
 
+DbError missingCover(const QString &key)
+{
+    return DbError(QStringLiteral("見積書 %1 の表紙がありません。").arg(key), CoverSchema().table(),
+                   AliasDir(ZMROINI7.toString()));
+}
+
 TableEstimate estimateOf(const QString &key, bool gridAndMemo)
 {
     std::optional<TableEstimate> d = FetchEstimate(key, gridAndMemo);
     if (!d)
-        throw DbError(QStringLiteral("見積書 %1 の表紙がありません。").arg(key),
-                      CoverSchema().table(), AliasDir(ZMROINI7.toString()));
+        throw missingCover(key);
     return std::move(*d);
 }
 
@@ -288,7 +293,7 @@ void BackupEstimate(const QString &key, const EstimateWindowContext &window)
 {
     if (window.backupName.startsWith(QLatin1String("~=")) || BackupDir.isEmpty())
         return;
-    std::optional<TableEstimate> d = FetchEstimate(key, true);
+    TableEstimate *d = KeptEstimate(key, true);
     if (!d)
         return;
     d->window = window.state;
@@ -327,8 +332,10 @@ void CopyUndoSnapshot(int from, int to)
 
 void SaveUndoSnapshot(int n, const QString &key)
 {
-    WriteEstimateFile(UndoSnapshotPath(n), estimateOf(key, false), Zk7Format(),
-                      {WriteKind::UndoSnapshot, {}});
+    const TableEstimate *d = KeptEstimate(key, false);
+    if (!d)
+        throw missingCover(key);
+    WriteEstimateFile(UndoSnapshotPath(n), *d, Zk7Format(), {WriteKind::UndoSnapshot, {}});
 }
 
 void RestoreUndoSnapshot(const QString &key)
