@@ -16,7 +16,6 @@
 #include "masters/ItemCodeTools.h"
 #include "masters/ZM50Gid2.h"
 #include "masters/ZMHin.h"
-#include "platform/db/Collation.h" // raw SQLite compares texts as the tables declare
 #include "platform/db/Connection.h"
 #include "platform/db/Db.h"
 
@@ -118,8 +117,6 @@ struct LargeMaster {
         dbm.reset();
         FrmDbm = nullptr;
     }
-
-    QByteArray dbFile() const { return (items + Database::FileName()).toLocal8Bit(); }
 };
 
 std::unique_ptr<LargeMaster> theMaster;
@@ -131,16 +128,10 @@ LargeMaster &largeMaster()
     return *theMaster;
 }
 
-// The item folder's database as the program opens a shared folder (no mutex, a 2 MB cache),
-// with the tables' text orders.
+// The item folder's database as the program opens a shared folder.
 sqlite3 *openRaw(const LargeMaster &m)
 {
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(m.dbFile().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                    nullptr);
-    collation::registerAll(db);
-    sqlite3_exec(db, "PRAGMA cache_size=-2000", nullptr, nullptr, nullptr);
-    return db;
+    return bench::openRawLikeProgram(m.items + Database::FileName());
 }
 
 // Empties the page cache of the program's connection to the item folder, as on a first run.
@@ -419,9 +410,7 @@ BENCHMARK(BM_PriceChangeAllItems)->Unit(benchmark::kMillisecond)->Iterations(1);
 void BM_PriceChangeAllItemsBaseline(benchmark::State &state)
 {
     LargeMaster &m = largeMaster();
-    sqlite3 *db = nullptr;
-    sqlite3_open(m.dbFile().constData(), &db);
-    collation::registerAll(db);
+    sqlite3 *db = openRaw(m);
     for (auto _ : state) {
         QFile log(m.work + QStringLiteral("rawlog.dat"));
         log.open(QIODevice::WriteOnly | QIODevice::Truncate);
@@ -498,9 +487,7 @@ BENCHMARK(BM_CodeChangeClass)->Unit(benchmark::kMillisecond)->Iterations(2);
 void BM_CodeChangeClassBaseline(benchmark::State &state)
 {
     LargeMaster &m = largeMaster();
-    sqlite3 *db = nullptr;
-    sqlite3_open(m.dbFile().constData(), &db);
-    collation::registerAll(db);
+    sqlite3 *db = openRaw(m);
     sqlite3_exec(db, "delete from \"Z9HINMEI.DB\" where fCD between 89001 and 89999", nullptr,
                  nullptr, nullptr);
     bool there = false;
