@@ -421,10 +421,10 @@ bool readWritten(TableRows &rows, KeptTable &table, const QStringList &keyFields
         keyColumns.push_back(int(rows.schema().indexOf(name)));
     const qsizetype columns = rows.schema().size();
     TableRows fresh(rows.schema()); // the rows as they read now
+    Table::Reader reader(cursor, written->front());
     for (const qint64 rowid : *written) {
-        Table::Reader reader(cursor, rowid);
         const auto at = table.rowOf.find(rowid);
-        if (!reader.next()) {
+        if (!reader.seek(rowid)) {
             if (at != table.rowOf.end())
                 return false;
             continue; // a row added and removed again

@@ -722,6 +722,34 @@ TEST_F(Zk7Tables, BackupIsSkippedForAnEstimateOpenedFromABackupOrAWorkFile)
     EXPECT_TRUE(QDir(BackupDir).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
 
+// A backup flushed behind the caller is the backup written at once, in place when wait()
+// returns; one that cannot take its place says so there and leaves no work file behind.
+TEST_F(Zk7Tables, BackupFlushedBehindIsTheSameAndReportsItsFailure)
+{
+    store(richEstimate(3, repDir), kKey);
+    const EstimateWindowContext w = windowShowing(5, 1, QStringLiteral("見積"));
+    const QString path = BackupDir + QStringLiteral("~=見積.zk7");
+    BackupEstimate(kKey, w);
+    const QByteArray direct = bytesOf(path);
+    ASSERT_FALSE(direct.isEmpty());
+    ASSERT_TRUE(QFile::remove(path));
+    std::unique_ptr<BackupInFlight> behind = StartBackupEstimate(kKey, w);
+    ASSERT_NE(behind, nullptr);
+    behind->wait();
+    EXPECT_EQ(bytesOf(path), direct);
+
+    EXPECT_EQ(StartBackupEstimate(kKey, windowShowing(5, 1, QStringLiteral("~=見積"))), nullptr);
+
+    // A folder in the backup's place: the rename fails.
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/x")));
+    behind = StartBackupEstimate(kKey, w);
+    ASSERT_NE(behind, nullptr);
+    EXPECT_THROW(behind->wait(), IoError);
+    behind.reset();
+    EXPECT_EQ(QDir(BackupDir).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
 // A backup that cannot be written whole leaves the previous one.
 TEST_F(Zk7Tables, AFailedBackupKeepsThePreviousOne)
 {

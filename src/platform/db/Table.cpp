@@ -1510,6 +1510,13 @@ QVariant Table::Reader::value(int field) const
     return Field::valueOf(types_[size_t(field)], select_->value(field));
 }
 
+bool Table::Reader::seek(qint64 rowid)
+{
+    select_->reset();
+    select_->bindInt64(1, rowid);
+    return select_->step();
+}
+
 qint64 Table::Reader::rowid() const
 {
     return select_->int64(int(types_.size()));
