@@ -1,9 +1,10 @@
 // The bulk price conversion over every line of a 5,000-line estimate (24 levels of 200 item
 // lines under a top level with their 24 level rows and 176 items), level by level as the user
 // runs it from the shown estimate window: the undo snapshot, the rewrite with each line's
-// amounts, the level's roll-up to the cover, the automatic backup and the redisplay. The
-// baseline is raw SQLite rewriting the same prices and amounts and summing the levels and the
-// cover in one transaction.
+// amounts, the level's roll-up to the cover, the automatic backup into the backup folder a
+// user has set and the redisplay. The baseline is raw SQLite rewriting the same prices and
+// amounts and carrying each level's sums to its level row and the cover, one transaction per
+// level as the program runs it.
 #include "BenchSupport.h"
 
 #include "estimate/EstimateRoads.h"
@@ -16,6 +17,7 @@
 #include "ui_ZM50Mis.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 
 #include <benchmark/benchmark.h>
@@ -23,7 +25,6 @@
 #include <sqlite3.h>
 
 #include <cmath>
-#include <map>
 #include <memory>
 
 using namespace zmio;
@@ -108,6 +109,8 @@ class Program : public bench::RunningProgram {
 public:
     Program()
     {
+        BackupDir = folders().work + QStringLiteral("BACKUP/");
+        QDir().mkpath(BackupDir);
         main().resize(1400, 900);
         main().show();
         const QString file = folders().estimates + QStringLiteral("体育館改修.zk7");
@@ -159,91 +162,136 @@ void BM_PriceConversion5000Lines(benchmark::State &state)
 }
 BENCHMARK(BM_PriceConversion5000Lines)->Unit(benchmark::kMillisecond);
 
-// The same rewrite of prices and amounts and the sums of the levels and the cover, by hand.
+// The same writes by hand, level by level like the program, each level in one transaction:
+// the prices and amounts of its item lines, its level record's totals, its level row in the
+// top level and the cover by the change, or for the top level the cover from its lines.
 void BM_PriceConversionRawSqlite(benchmark::State &state)
 {
     Program &p = program();
     sqlite3 *db = bench::openRawLikeProgram(p.folders().work + u'/' + Database::FileName());
-    sqlite3_stmt *select = nullptr;
-    sqlite3_prepare_v2(db,
-                       "SELECT rowid, fKouNo, fGyoKu, fHinCD, fMSu, fMTan FROM \"Z9MEISAI.DB\" "
-                       "WHERE fMisNo=?1 ORDER BY fKouNo, fGyoNo",
-                       -1, &select, nullptr);
-    sqlite3_stmt *update = nullptr;
-    sqlite3_prepare_v2(db,
-                       "UPDATE \"Z9MEISAI.DB\" SET fMTan=?2, fSouTan=?3, fKin=?4, fSouKin=?5, "
-                       "fZai=?6 WHERE rowid=?1",
-                       -1, &update, nullptr);
-    sqlite3_stmt *levelUpdate = nullptr;
-    sqlite3_prepare_v2(db,
-                       "UPDATE \"Z9KBN.DB\" SET fTKin=?3, fTZai=?3, fTSouKin=?4 "
-                       "WHERE fMisNo=?1 AND fKouNo=?2",
-                       -1, &levelUpdate, nullptr);
-    sqlite3_stmt *coverUpdate = nullptr;
-    sqlite3_prepare_v2(db, "UPDATE \"Z9KENMEI.DB\" SET fKin=?2, fSouKin=?3 WHERE fMisNo=?1", -1,
-                       &coverUpdate, nullptr);
-    if (!select || !update || !levelUpdate || !coverUpdate) {
+    struct Statement {
+        sqlite3_stmt *s = nullptr;
+        ~Statement() { sqlite3_finalize(s); }
+    };
+    Statement select, update, levelUpdate, rowSelect, rowUpdate, coverAdd, coverSet;
+    const auto prepare = [&](Statement &st, const char *sql) {
+        return sqlite3_prepare_v2(db, sql, -1, &st.s, nullptr) == SQLITE_OK;
+    };
+    const bool prepared = prepare(select,
+                                  "SELECT rowid, fGyoKu, fHinCD, fMSu, fMTan, fKin, fSouKin FROM "
+                                  "\"Z9MEISAI.DB\" WHERE fMisNo=?1 AND fKouNo=?2 ORDER BY fGyoNo")
+        && prepare(update,
+                   "UPDATE \"Z9MEISAI.DB\" SET fMTan=?2, fSouTan=?3, fKin=?4, fSouKin=?5, "
+                   "fZai=?6 WHERE rowid=?1")
+        && prepare(levelUpdate,
+                   "UPDATE \"Z9KBN.DB\" SET fTKin=?3, fTZai=?3, fTSouKin=?4 "
+                   "WHERE fMisNo=?1 AND fKouNo=?2")
+        && prepare(rowSelect,
+                   "SELECT rowid, fKin, fSouKin FROM \"Z9MEISAI.DB\" "
+                   "WHERE fMisNo=?1 AND fHinCD=?2 LIMIT 1")
+        && prepare(rowUpdate,
+                   "UPDATE \"Z9MEISAI.DB\" SET fMTan=?2, fSouTan=?3, fKin=?4, fSouKin=?5, "
+                   "fZai=?6 WHERE rowid=?1")
+        && prepare(coverAdd,
+                   "UPDATE \"Z9KENMEI.DB\" SET fKin=fKin+?2, fZai=fZai+?2, fSouKin=fSouKin+?3 "
+                   "WHERE fMisNo=?1")
+        && prepare(coverSet,
+                   "UPDATE \"Z9KENMEI.DB\" SET fKin=?2, fZai=?2, fSouKin=?3 WHERE fMisNo=?1");
+    if (!prepared) {
         state.SkipWithError(sqlite3_errmsg(db));
         sqlite3_close(db);
         return;
     }
     const QByteArray key = kKey.toUtf8();
+    const auto text = [](sqlite3_stmt *s, int column) {
+        const unsigned char *t = sqlite3_column_text(s, column);
+        return t ? reinterpret_cast<const char *>(t) : "";
+    };
+    const auto step = [](sqlite3_stmt *s) {
+        sqlite3_step(s);
+        sqlite3_reset(s);
+    };
     int n = 0;
     for (auto _ : state) {
         const double percent = ++n % 2 ? 110 : 90;
-        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-        std::map<int, std::pair<double, double>> sums;
-        sqlite3_bind_text(select, 1, key.constData(), int(key.size()), SQLITE_STATIC);
-        while (sqlite3_step(select) == SQLITE_ROW) {
-            const int level = sqlite3_column_int(select, 1);
-            const int kind = sqlite3_column_int(select, 2);
-            const int code = atoi(reinterpret_cast<const char *>(sqlite3_column_text(select, 3)));
-            const double quantity
-                = atof(reinterpret_cast<const char *>(sqlite3_column_text(select, 4)));
-            const double price
-                = atof(reinterpret_cast<const char *>(sqlite3_column_text(select, 5)));
-            if (kind > 1 || code < 1000)
-                continue;
-            const double converted = std::round(price * percent / 100 * 10) / 10;
-            const double taxed = std::round(converted * 1.1 * 10) / 10;
-            const double amount = std::round(quantity * converted);
-            const double taxedAmount = std::round(quantity * taxed);
-            sqlite3_bind_int64(update, 1, sqlite3_column_int64(select, 0));
-            const QByteArray text = QByteArray::number(converted);
-            const QByteArray kin = QByteArray::number(amount, 'f', 0);
-            sqlite3_bind_text(update, 2, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_double(update, 3, taxed);
-            sqlite3_bind_text(update, 4, kin.constData(), int(kin.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_double(update, 5, taxedAmount);
-            sqlite3_bind_double(update, 6, amount);
-            sqlite3_step(update);
-            sqlite3_reset(update);
-            sums[level].first += amount;
-            sums[level].second += taxedAmount;
+        for (int level = 24; level >= 0; --level) {
+            sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+            double sum = 0;
+            double taxedSum = 0;
+            sqlite3_bind_text(select.s, 1, key.constData(), int(key.size()), SQLITE_STATIC);
+            sqlite3_bind_int(select.s, 2, level);
+            while (sqlite3_step(select.s) == SQLITE_ROW) {
+                const int kind = sqlite3_column_int(select.s, 1);
+                const int code = atoi(text(select.s, 2));
+                if (kind > 1 || code < 1000) {
+                    sum += atof(text(select.s, 5));
+                    taxedSum += sqlite3_column_double(select.s, 6);
+                    continue;
+                }
+                const double quantity = atof(text(select.s, 3));
+                const double price = atof(text(select.s, 4));
+                const double converted = std::round(price * percent / 100 * 10) / 10;
+                const double taxed = std::round(converted * 1.1 * 10) / 10;
+                const double amount = std::round(quantity * converted);
+                const double taxedAmount = std::round(quantity * taxed);
+                const QByteArray price2 = QByteArray::number(converted);
+                const QByteArray kin = QByteArray::number(amount, 'f', 0);
+                sqlite3_bind_int64(update.s, 1, sqlite3_column_int64(select.s, 0));
+                sqlite3_bind_text(update.s, 2, price2.constData(), int(price2.size()),
+                                  SQLITE_TRANSIENT);
+                sqlite3_bind_double(update.s, 3, taxed);
+                sqlite3_bind_text(update.s, 4, kin.constData(), int(kin.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_double(update.s, 5, taxedAmount);
+                sqlite3_bind_double(update.s, 6, amount);
+                step(update.s);
+                sum += amount;
+                taxedSum += taxedAmount;
+            }
+            sqlite3_reset(select.s);
+            if (level > 0) {
+                sqlite3_bind_text(levelUpdate.s, 1, key.constData(), int(key.size()),
+                                  SQLITE_STATIC);
+                sqlite3_bind_int(levelUpdate.s, 2, level);
+                sqlite3_bind_double(levelUpdate.s, 3, sum);
+                sqlite3_bind_double(levelUpdate.s, 4, taxedSum);
+                step(levelUpdate.s);
+                // The level row in the top level, and the cover by its change.
+                const QByteArray code = QByteArray::number(level);
+                sqlite3_bind_text(rowSelect.s, 1, key.constData(), int(key.size()), SQLITE_STATIC);
+                sqlite3_bind_text(rowSelect.s, 2, code.constData(), int(code.size()),
+                                  SQLITE_TRANSIENT);
+                if (sqlite3_step(rowSelect.s) == SQLITE_ROW) {
+                    const sqlite3_int64 rowid = sqlite3_column_int64(rowSelect.s, 0);
+                    const double was = atof(text(rowSelect.s, 1));
+                    const double taxedWas = sqlite3_column_double(rowSelect.s, 2);
+                    sqlite3_reset(rowSelect.s);
+                    const QByteArray kin = QByteArray::number(sum, 'f', 0);
+                    sqlite3_bind_int64(rowUpdate.s, 1, rowid);
+                    sqlite3_bind_text(rowUpdate.s, 2, kin.constData(), int(kin.size()),
+                                      SQLITE_TRANSIENT);
+                    sqlite3_bind_double(rowUpdate.s, 3, taxedSum);
+                    sqlite3_bind_text(rowUpdate.s, 4, kin.constData(), int(kin.size()),
+                                      SQLITE_TRANSIENT);
+                    sqlite3_bind_double(rowUpdate.s, 5, taxedSum);
+                    sqlite3_bind_double(rowUpdate.s, 6, sum);
+                    step(rowUpdate.s);
+                    sqlite3_bind_text(coverAdd.s, 1, key.constData(), int(key.size()),
+                                      SQLITE_STATIC);
+                    sqlite3_bind_double(coverAdd.s, 2, sum - was);
+                    sqlite3_bind_double(coverAdd.s, 3, taxedSum - taxedWas);
+                    step(coverAdd.s);
+                } else {
+                    sqlite3_reset(rowSelect.s);
+                }
+            } else {
+                sqlite3_bind_text(coverSet.s, 1, key.constData(), int(key.size()), SQLITE_STATIC);
+                sqlite3_bind_double(coverSet.s, 2, sum);
+                sqlite3_bind_double(coverSet.s, 3, taxedSum);
+                step(coverSet.s);
+            }
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         }
-        sqlite3_reset(select);
-        std::pair<double, double> total;
-        for (const auto &[level, sum] : sums) {
-            sqlite3_bind_text(levelUpdate, 1, key.constData(), int(key.size()), SQLITE_STATIC);
-            sqlite3_bind_int(levelUpdate, 2, level);
-            sqlite3_bind_double(levelUpdate, 3, sum.first);
-            sqlite3_bind_double(levelUpdate, 4, sum.second);
-            sqlite3_step(levelUpdate);
-            sqlite3_reset(levelUpdate);
-            total.first += sum.first;
-            total.second += sum.second;
-        }
-        sqlite3_bind_text(coverUpdate, 1, key.constData(), int(key.size()), SQLITE_STATIC);
-        sqlite3_bind_double(coverUpdate, 2, total.first);
-        sqlite3_bind_double(coverUpdate, 3, total.second);
-        sqlite3_step(coverUpdate);
-        sqlite3_reset(coverUpdate);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     }
-    sqlite3_finalize(select);
-    sqlite3_finalize(update);
-    sqlite3_finalize(levelUpdate);
-    sqlite3_finalize(coverUpdate);
     sqlite3_close(db);
 }
 BENCHMARK(BM_PriceConversionRawSqlite)->Unit(benchmark::kMillisecond);

@@ -277,6 +277,12 @@ public:
     // its level's record, exactly as the roll-up writes them. A line without a code, or a
     // level row whose level has no record, is left alone. The caller posts.
     void CalcLineAmounts(const QString &key, DataSet &line);
+    // What CalcLineAmounts reads of the estimate's cover and of the settings, read once for a
+    // run over many lines that changes neither; null when the key has no cover row.
+    struct LineAmountRules;
+    std::shared_ptr<const LineAmountRules> ReadLineAmountRules(const QString &key);
+    // The same with the rules read before.
+    void CalcLineAmounts(const QString &key, DataSet &line, const LineAmountRules &rules);
     // fBuKin and fBuGen of an item line in edit state: each quantity that is filled in times
     // the labour factor fKake. Level rows and lines without a code are left alone.
     void CalcFactorProducts(DataSet &line);
@@ -337,6 +343,7 @@ private:
     struct LevelSnapshot;
     struct KisRange;
     bool readCover(const QString &key, CoverRules &rules);
+    void calcLineAmounts(const QString &key, DataSet &line, const LineAmountRules *rules);
     // The same through a cursor of the engine's own, kept open, that reads only the rules:
     // line entry asks at every figure typed, outside any engine operation.
     bool readCoverRules(const QString &key, CoverRules &rules);

@@ -243,15 +243,40 @@ struct TFrmDbm::FullRecalc {
 
 void TFrmDbm::CalcLineAmounts(const QString &key, DataSet &line)
 {
+    calcLineAmounts(key, line, nullptr);
+}
+
+std::shared_ptr<const TFrmDbm::LineAmountRules> TFrmDbm::ReadLineAmountRules(const QString &key)
+{
+    EngineOp op(engineDepth_, nullptr);
+    auto rules = std::make_shared<LineAmountRules>();
+    if (!readCoverRules(key, rules->cover))
+        return nullptr;
+    rules->settings = readSettings();
+    return rules;
+}
+
+void TFrmDbm::CalcLineAmounts(const QString &key, DataSet &line, const LineAmountRules &rules)
+{
+    calcLineAmounts(key, line, &rules);
+}
+
+void TFrmDbm::calcLineAmounts(const QString &key, DataSet &line, const LineAmountRules *rules)
+{
     const LineFields f(line);
     const LineValues l = readLine(f);
     if (l.hinCD.trimmed().isEmpty() || isSumLine(l.kind))
         return;
     EngineOp op(engineDepth_, nullptr);
-    CoverRules cover;
-    if (!readCoverRules(key, cover))
-        return;
-    const EngineSettings settings = readSettings();
+    LineAmountRules read;
+    if (!rules) {
+        if (!readCoverRules(key, read.cover))
+            return;
+        read.settings = readSettings();
+        rules = &read;
+    }
+    const CoverRules &cover = rules->cover;
+    const EngineSettings &settings = rules->settings;
     const LineFigures before = figuresOf(l);
     LineFigures after = before;
     if (isLevelRowCode(l.code)) {

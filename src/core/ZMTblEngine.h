@@ -179,6 +179,11 @@ struct TFrmDbm::EngineSettings {
     Fixed fmSu1;
 };
 
+struct TFrmDbm::LineAmountRules {
+    CoverRules cover;
+    EngineSettings settings;
+};
+
 // One public engine operation: the outermost one holds the transaction on the folder of the
 // tables it writes and commits it when done; an error rolls every change back.
 class EngineOp {

@@ -204,6 +204,25 @@ TableValue *TableRows::addRow()
     return values;
 }
 
+QByteArray *TableRows::keptRecord(qsizetype row, const void *layout, int kind) const
+{
+    if (!keepsRecords_)
+        return nullptr;
+    auto k = std::find_if(keptRecords_.begin(), keptRecords_.end(), [&](const KeptRecords &r) {
+        return r.layout == layout && r.kind == kind;
+    });
+    if (k == keptRecords_.end()) {
+        // An undo snapshot and a backup alternate; a third kind takes the oldest place.
+        if (keptRecords_.size() >= 2)
+            keptRecords_.erase(keptRecords_.begin());
+        keptRecords_.push_back({layout, kind, {}});
+        k = keptRecords_.end() - 1;
+    }
+    if (qsizetype(k->records.size()) < rows_)
+        k->records.resize(size_t(rows_));
+    return &k->records[size_t(row)];
+}
+
 const char *TableRows::keep(QByteArrayView bytes)
 {
     constexpr qsizetype kBlockBytes = 64 * 1024;

@@ -429,6 +429,22 @@ public:
 
     // A new row, every value null; its values can be set until the next row is added.
     TableValue *addRow();
+    // The values of a row, to be set anew (its kept records go).
+    TableValue *values(qsizetype row)
+    {
+        for (KeptRecords &k : keptRecords_)
+            if (row < qsizetype(k.records.size()))
+                k.records[size_t(row)].clear();
+        return valueBlocks_[size_t(row / kRowsPerBlock)].get()
+            + (row % kRowsPerBlock) * schema_->size();
+    }
+    // Rows written many times over (the lines of a kept estimate) keep each row's record as
+    // the writer last encoded it, by record layout and write kind: the writer encodes again
+    // only rows set anew since.
+    void keepRecords() { keepsRecords_ = true; }
+    // The kept record of the row under the layout and kind (empty when there is none, to be
+    // filled by the writer); null for rows that keep none.
+    QByteArray *keptRecord(qsizetype row, const void *layout, int kind) const;
     // A copy kept as long as the rows.
     const char *keep(QByteArrayView bytes);
     const QVariant *keep(QVariant value);
@@ -448,6 +464,13 @@ private:
     char *free_ = nullptr; // in the last block
     qsizetype freeBytes_ = 0;
     std::deque<QVariant> variants_;
+    struct KeptRecords {
+        const void *layout = nullptr;
+        int kind = 0;
+        std::vector<QByteArray> records;
+    };
+    bool keepsRecords_ = false;
+    mutable std::vector<KeptRecords> keptRecords_;
 };
 
 // One estimate as the work tables hold it, for writing a file.
@@ -612,6 +635,17 @@ struct EstimateWindowContext {
 // through cursors of its own, so it sees every posted row and moves no cursor of a window
 // or of the data module. Nothing when the key has no cover row. Throws DbError.
 std::optional<TableEstimate> FetchEstimate(const QString &key, bool gridAndMemo);
+
+// The same, kept between calls for the undo snapshots and automatic backups that follow
+// each change: the cover, lines and levels of the last estimate fetched stay in memory, and
+// a later call for the same key reads again only the rows written since (every write on the
+// work folder's connection is watched); a row added or removed, a key changed, a rollback,
+// many rows written or another connection's commit read the estimate whole again. Grid
+// columns and memo pages are read anew each time (nothing without gridAndMemo) and the
+// window state is empty. The estimate stays valid until the next call; callers may set its
+// window, grid columns and memo pages, never its cover, lines or levels. Null when the key
+// has no cover row. Throws DbError.
+TableEstimate *KeptEstimate(const QString &key, bool gridAndMemo);
 
 // Reads an estimate file of the format into the work tables under the key, which holds
 // no cover, lines or levels yet; the body of every estimate-file reader. Inside one

@@ -28,6 +28,8 @@ public:
     // The complete work file, flushed to the disk but not yet in place: the caller renames
     // it over the file (WorkFile::replace) once it has done what must come first.
     std::unique_ptr<filewrite::WorkFile> finish();
+    // The work file as written so far, neither flushed nor in place: the caller finishes it.
+    std::unique_ptr<filewrite::WorkFile> release() { return std::move(file_); }
 
 private:
     std::unique_ptr<filewrite::WorkFile> file_;

@@ -8,6 +8,7 @@
 #include "files/ZMioReading.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
+#include "platform/db/RowChanges.h"
 #include "platform/db/Table.h"
 #include "platform/sys/AppFolders.h"
 #include "platform/sys/IniFile.h"
@@ -17,6 +18,7 @@
 
 #include <charconv>
 #include <climits>
+#include <unordered_map>
 
 namespace zmio {
 
@@ -62,56 +64,73 @@ void appendRow(Table &table, const QList<Field *> &fields, const EstimateRow &ro
     table.Post();
 }
 
-// The rows of the key in primary-key order, read by one select: each value goes from the
-// form SQLite holds it in to the form the writer takes, as the field's Value() gives it.
-void readRows(TableRows &rows, const QString &key)
+// The table's field of each column of the schema, -1 for none.
+std::vector<int> fieldIndexes(Table &table, const RowSchema &schema)
 {
-    WorkTable table(rows.schema());
-    std::vector<int> fields; // the table's field of each column, -1 for none
-    for (const QString &name : rows.schema().fields()) {
+    std::vector<int> fields;
+    for (const QString &name : schema.fields()) {
         const Field *f = table.FindField(name);
         fields.push_back(f ? f->Index() : -1);
     }
+    return fields;
+}
+
+// The reader's current row into values (all null before), its texts kept by rows: each
+// value goes from the form SQLite holds it in to the form the writer takes, as the field's
+// Value() gives it.
+void takeRow(TableRows &rows, TableValue *values, const std::vector<int> &fields,
+             const Table::Reader &reader)
+{
+    for (size_t c = 0; c < fields.size(); ++c) {
+        if (fields[c] < 0)
+            continue;
+        const Table::Reader::Value v = reader.at(fields[c]);
+        TableValue &out = values[c];
+        switch (v.kind) {
+        case Table::Reader::Value::Null:
+            break;
+        case Table::Reader::Value::Integer:
+            out.kind = TableValue::Integer;
+            out.integer = v.integer;
+            break;
+        case Table::Reader::Value::Float:
+            out.kind = TableValue::Real;
+            out.real = v.real;
+            break;
+        case Table::Reader::Value::Days:
+            out.kind = TableValue::Days;
+            out.real = v.real;
+            break;
+        case Table::Reader::Value::Flag:
+            out.kind = TableValue::Flag;
+            out.flag = v.flag;
+            break;
+        case Table::Reader::Value::Text:
+        case Table::Reader::Value::Bytes:
+            out.kind = v.kind == Table::Reader::Value::Text ? TableValue::Text : TableValue::Bytes;
+            out.size = qint32(v.text.size());
+            out.data = rows.keep(v.text);
+            break;
+        case Table::Reader::Value::Other:
+            out.kind = TableValue::Variant;
+            out.variant = rows.keep(reader.value(fields[c]));
+            break;
+        }
+    }
+}
+
+// The rows of the key in primary-key order, read by one select; rowOf, where given, receives
+// the row of each rowid.
+void readRows(TableRows &rows, const QString &key,
+              std::unordered_map<qint64, qsizetype> *rowOf = nullptr)
+{
+    WorkTable table(rows.schema());
+    const std::vector<int> fields = fieldIndexes(table, rows.schema());
     Table::Reader reader(table, {key});
     while (reader.next()) {
-        TableValue *values = rows.addRow();
-        for (size_t c = 0; c < fields.size(); ++c) {
-            if (fields[c] < 0)
-                continue;
-            const Table::Reader::Value v = reader.at(fields[c]);
-            TableValue &out = values[c];
-            switch (v.kind) {
-            case Table::Reader::Value::Null:
-                break;
-            case Table::Reader::Value::Integer:
-                out.kind = TableValue::Integer;
-                out.integer = v.integer;
-                break;
-            case Table::Reader::Value::Float:
-                out.kind = TableValue::Real;
-                out.real = v.real;
-                break;
-            case Table::Reader::Value::Days:
-                out.kind = TableValue::Days;
-                out.real = v.real;
-                break;
-            case Table::Reader::Value::Flag:
-                out.kind = TableValue::Flag;
-                out.flag = v.flag;
-                break;
-            case Table::Reader::Value::Text:
-            case Table::Reader::Value::Bytes:
-                out.kind
-                    = v.kind == Table::Reader::Value::Text ? TableValue::Text : TableValue::Bytes;
-                out.size = qint32(v.text.size());
-                out.data = rows.keep(v.text);
-                break;
-            case Table::Reader::Value::Other:
-                out.kind = TableValue::Variant;
-                out.variant = rows.keep(reader.value(fields[c]));
-                break;
-            }
-        }
+        if (rowOf)
+            rowOf->emplace(reader.rowid(), rows.size());
+        takeRow(rows, rows.addRow(), fields, reader);
     }
 }
 
@@ -338,6 +357,163 @@ std::optional<TableEstimate> FetchEstimate(const QString &key, bool gridAndMemo)
         readRows(d.memoPages, key);
     }
     return d;
+}
+
+// ---- The estimate kept between fetches
+
+namespace {
+
+// A table of the kept estimate: the row of each rowid and the watch over the rows written
+// since it was read.
+struct KeptTable {
+    std::shared_ptr<RowChanges> watch;
+    std::unordered_map<qint64, qsizetype> rowOf;
+};
+
+struct Kept {
+    QString key;
+    QString folder;
+    TableEstimate data;
+    KeptTable cover, lines, levels;
+    qsizetype patched = 0; // rows read again since the estimate was read whole
+};
+
+std::unique_ptr<Kept> kept;
+
+bool sameValue(const TableValue &a, const TableValue &b)
+{
+    if (a.kind != b.kind)
+        return false;
+    switch (a.kind) {
+    case TableValue::Null:
+        return true;
+    case TableValue::Integer:
+        return a.integer == b.integer;
+    case TableValue::Real:
+    case TableValue::Days:
+        return a.real == b.real;
+    case TableValue::Flag:
+        return a.flag == b.flag;
+    case TableValue::Text:
+    case TableValue::Bytes:
+        return a.bytes() == b.bytes();
+    case TableValue::Variant:
+        return *a.variant == *b.variant;
+    }
+    return false;
+}
+
+// Reads the rows of the table written since the watch last looked into the kept rows; false
+// when the kept rows can no longer stand for the table (the watch lost track, a row of the
+// estimate came or went or changed its key, a new row of any key), which reads it whole.
+bool readWritten(TableRows &rows, KeptTable &table, const QStringList &keyFields,
+                 qsizetype &patched)
+{
+    const std::optional<std::vector<qint64>> written = table.watch->take();
+    if (!written)
+        return false;
+    if (written->empty())
+        return true;
+    WorkTable cursor(rows.schema());
+    const std::vector<int> fields = fieldIndexes(cursor, rows.schema());
+    std::vector<int> keyColumns;
+    for (const QString &name : keyFields)
+        keyColumns.push_back(int(rows.schema().indexOf(name)));
+    const qsizetype columns = rows.schema().size();
+    TableRows fresh(rows.schema()); // the rows as they read now
+    Table::Reader reader(cursor, written->front());
+    for (const qint64 rowid : *written) {
+        const auto at = table.rowOf.find(rowid);
+        if (!reader.seek(rowid)) {
+            if (at != table.rowOf.end())
+                return false;
+            continue; // a row added and removed again
+        }
+        if (at == table.rowOf.end())
+            return false;
+        TableValue *now = fresh.addRow();
+        takeRow(fresh, now, fields, reader);
+        TableValue *was = rows.values(at->second);
+        for (const int c : keyColumns)
+            if (!sameValue(now[c], was[c]))
+                return false;
+        for (qsizetype c = 0; c < columns; ++c) {
+            TableValue value = now[c];
+            if (value.kind == TableValue::Text || value.kind == TableValue::Bytes)
+                value.data = rows.keep(value.bytes());
+            else if (value.kind == TableValue::Variant)
+                value.variant = rows.keep(*value.variant);
+            was[c] = value;
+        }
+        ++patched;
+    }
+    return true;
+}
+
+void readWhole(Kept &k, TableRows &rows, KeptTable &table, const QString &key)
+{
+    WorkTable cursor(rows.schema());
+    k.folder = cursor.Folder();
+    table.watch = cursor.WatchRows();
+    table.watch->take(); // watches from now
+    readRows(rows, key, &table.rowOf);
+}
+
+} // namespace
+
+namespace {
+
+TableEstimate *keptEstimate(const QString &key, bool gridAndMemo)
+{
+    static const QStringList coverKey {QStringLiteral("fMisNo")};
+    static const QStringList lineKey {QStringLiteral("fMisNo"), QStringLiteral("fKouNo"),
+                                      QStringLiteral("fGyoNo")};
+    static const QStringList levelKey {QStringLiteral("fMisNo"), QStringLiteral("fKouNo")};
+    bool whole = !kept || kept->key != key || kept->folder != WorkTable(CoverSchema()).Folder()
+        || kept->patched > 4 * (kept->data.lines.size() + 256);
+    if (!whole) {
+        const bool cover = readWritten(kept->data.cover, kept->cover, coverKey, kept->patched);
+        const bool lines
+            = cover && readWritten(kept->data.lines, kept->lines, lineKey, kept->patched);
+        const bool levels
+            = lines && readWritten(kept->data.levels, kept->levels, levelKey, kept->patched);
+        whole = !levels;
+    }
+    if (whole) {
+        kept.reset();
+        auto k = std::make_unique<Kept>();
+        k->key = key;
+        readWhole(*k, k->data.cover, k->cover, key);
+        if (k->data.cover.size() == 0)
+            return nullptr;
+        readWhole(*k, k->data.lines, k->lines, key);
+        k->data.lines.keepRecords();
+        readWhole(*k, k->data.levels, k->levels, key);
+        kept = std::move(k);
+    }
+    TableEstimate &d = kept->data;
+    if (d.cover.size() == 0)
+        return nullptr;
+    d.gridColumns = TableRows(GridSchema());
+    d.memoPages = TableRows(MemoSchema());
+    d.window = EstimateWindowState();
+    if (gridAndMemo) {
+        readRows(d.gridColumns, key);
+        readRows(d.memoPages, key);
+    }
+    return &d;
+}
+
+} // namespace
+
+TableEstimate *KeptEstimate(const QString &key, bool gridAndMemo)
+{
+    try {
+        return keptEstimate(key, gridAndMemo);
+    } catch (...) {
+        kept.reset(); // its watches may have looked already
+        throw;
+    }
 }
 
 int LoadEstimate(const EstimateFormat &format, const QString &fileName, const QString &key,

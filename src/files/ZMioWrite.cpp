@@ -446,13 +446,31 @@ void Writer::writeLines()
     static const int imageCol = LineSchema().indexOf(u"fImage");
     static const int kindCol = LineSchema().indexOf(u"fGyoKu");
 
+    // A line's record depends on the line alone where every slot takes a field of the line;
+    // then the records the rows keep serve again, by write kind where a slot is for backups
+    // alone.
+    bool keptLines = true;
+    bool byKind = false;
+    for (const FieldSlot &fs : f_.line.fields()) {
+        keptLines = keptLines && fs.dest == Dest::Row;
+        byKind = byKind || (fs.rules & BackupOnly);
+    }
+    const int keptKind = byKind ? int(o_.kind) : -1;
     int pending = -1; // the line whose link waits for a partner
     for (int i : keyOrder(d_.lines, {kouCol, gyoCol})) {
         const TableRow line = d_.lines[i];
         if (isEmptyText(line.at(hinCol)) || !f_.keepsLineKind(intOf(line.at(kindCol))))
             continue;
         levelRow_ = lineCode(line.at(hinCol)) <= 999;
-        encodeSlot(f_.line, 0, line, newRecord(rtLine));
+        char *rec = newRecord(rtLine);
+        QByteArray *kept = keptLines ? d_.lines.keptRecord(i, &f_.line, keptKind) : nullptr;
+        if (kept && kept->size() == f_.recordSize) {
+            std::memcpy(rec, kept->constData(), size_t(f_.recordSize));
+        } else {
+            encodeSlot(f_.line, 0, line, rec);
+            if (kept)
+                *kept = QByteArray(rec, f_.recordSize);
+        }
         levelRow_ = false;
         const TableValue &image = line.at(imageCol);
         if (!isNullValue(image) && f_.keepsChunks())

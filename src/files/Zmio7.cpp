@@ -10,6 +10,7 @@
 #include "core/TableCatalog.h"
 #include "core/ZMGlobals.h"
 #include "core/ZMTbl.h"
+#include "files/ZMioFile.h"
 #include "platform/db/DbError.h"
 #include "platform/sys/AppFolders.h"
 #include "platform/sys/IniFile.h"
@@ -250,12 +251,17 @@ const QStringList &UndoRestoredCoverFields()
 
 namespace {
 
+DbError missingCover(const QString &key)
+{
+    return DbError(QStringLiteral("見積書 %1 の表紙がありません。").arg(key), CoverSchema().table(),
+                   AliasDir(ZMROINI7.toString()));
+}
+
 TableEstimate estimateOf(const QString &key, bool gridAndMemo)
 {
     std::optional<TableEstimate> d = FetchEstimate(key, gridAndMemo);
     if (!d)
-        throw DbError(QStringLiteral("見積書 %1 の表紙がありません。").arg(key),
-                      CoverSchema().table(), AliasDir(ZMROINI7.toString()));
+        throw missingCover(key);
     return std::move(*d);
 }
 
@@ -284,13 +290,21 @@ SaveEstimateWorkFile(const QString &fileName, const QString &key, const Estimate
                                  {WriteKind::Saved, withTrailingSeparator(repDir)});
 }
 
-void BackupEstimate(const QString &key, const EstimateWindowContext &window)
+namespace {
+
+QString backupPath(const EstimateWindowContext &window)
+{
+    return BackupDir + QStringLiteral("~=") + window.backupName + QStringLiteral(".zk7");
+}
+
+// The estimate as its backup holds it; null when nothing is backed up.
+const TableEstimate *backupOf(const QString &key, const EstimateWindowContext &window)
 {
     if (window.backupName.startsWith(QLatin1String("~=")) || BackupDir.isEmpty())
-        return;
-    std::optional<TableEstimate> d = FetchEstimate(key, true);
+        return nullptr;
+    TableEstimate *d = KeptEstimate(key, true);
     if (!d)
-        return;
+        return nullptr;
     d->window = window.state;
     // The columns as the grid shows them, under the layout kind the window shows: a
     // backup read back puts them where they came from.
@@ -302,8 +316,45 @@ void BackupEstimate(const QString &key, const EstimateWindowContext &window)
         row.setValue(u"fNo", int(d->gridColumns.size()) + 1);
         d->gridColumns.append(row);
     }
-    WriteEstimateFile(BackupDir + QStringLiteral("~=") + window.backupName + QStringLiteral(".zk7"),
-                      *d, Zk7Format(), {WriteKind::Backup, {}});
+    return d;
+}
+
+} // namespace
+
+void BackupEstimate(const QString &key, const EstimateWindowContext &window)
+{
+    if (const TableEstimate *d = backupOf(key, window))
+        WriteEstimateFile(backupPath(window), *d, Zk7Format(), {WriteKind::Backup, {}});
+}
+
+BackupInFlight::BackupInFlight(std::unique_ptr<filewrite::WorkFile> file)
+    : file_(std::move(file)), done_(std::async(std::launch::async, [f = file_.get()] {
+          f->finish();
+          f->replace();
+      }))
+{ }
+
+BackupInFlight::~BackupInFlight()
+{
+    if (done_.valid())
+        done_.wait();
+}
+
+void BackupInFlight::wait()
+{
+    if (done_.valid())
+        done_.get();
+}
+
+std::unique_ptr<BackupInFlight> StartBackupEstimate(const QString &key,
+                                                    const EstimateWindowContext &window)
+{
+    const TableEstimate *d = backupOf(key, window);
+    if (!d)
+        return nullptr;
+    SafeFileWriter file(backupPath(window));
+    file.write(WriteEstimateBytes(*d, Zk7Format(), {WriteKind::Backup, {}}));
+    return std::make_unique<BackupInFlight>(file.release());
 }
 
 QString UndoSnapshotPath(int n)
@@ -327,8 +378,10 @@ void CopyUndoSnapshot(int from, int to)
 
 void SaveUndoSnapshot(int n, const QString &key)
 {
-    WriteEstimateFile(UndoSnapshotPath(n), estimateOf(key, false), Zk7Format(),
-                      {WriteKind::UndoSnapshot, {}});
+    const TableEstimate *d = KeptEstimate(key, false);
+    if (!d)
+        throw missingCover(key);
+    WriteEstimateFile(UndoSnapshotPath(n), *d, Zk7Format(), {WriteKind::UndoSnapshot, {}});
 }
 
 void RestoreUndoSnapshot(const QString &key)

@@ -1,6 +1,10 @@
 #pragma once
 
 #include "files/ZMio.h"
+#include "platform/sys/FileWrite.h"
+
+#include <future>
+#include <memory>
 
 // The current estimate file (.zk7): 844-byte records, FormatVersion 703. Saved
 // estimates, automatic backups and undo snapshots are all files of this format.
@@ -48,6 +52,26 @@ std::unique_ptr<filewrite::WorkFile> SaveEstimateWorkFile(const QString &fileNam
 // a temporary copy), without a backup folder, or for a key without a cover row. The
 // previous backup stays until the new one is whole. Throws IoError and DbError.
 void BackupEstimate(const QString &key, const EstimateWindowContext &window);
+
+// The same, with the flush to the disk and the replacement of the previous backup on a
+// thread of their own, so that the window redisplays while the disk works: the estimate is
+// read and the file written now, and wait() returns once the backup is in place, throwing
+// what flushing or replacing it threw (IoError). Null when nothing is backed up. Destroying
+// an unfinished one waits as well.
+class BackupInFlight {
+public:
+    explicit BackupInFlight(std::unique_ptr<filewrite::WorkFile> file);
+    ~BackupInFlight();
+    BackupInFlight(const BackupInFlight &) = delete;
+    BackupInFlight &operator=(const BackupInFlight &) = delete;
+    void wait();
+
+private:
+    std::unique_ptr<filewrite::WorkFile> file_;
+    std::future<void> done_;
+};
+std::unique_ptr<BackupInFlight> StartBackupEstimate(const QString &key,
+                                                    const EstimateWindowContext &window);
 
 // The undo snapshots of the estimate windows in the work folder: 1 (temp001.dat) the state
 // an undo returns to, 2 (temp002.dat) the state before the last undo, which a second undo

@@ -82,6 +82,27 @@ private:
     bool done_ = false;
 };
 
+// The amounts of lines in edit state, with the cover's rules and the settings read once, at
+// the first line: the bulk conversions change neither.
+class LineAmounts {
+public:
+    explicit LineAmounts(const QString &key) : key_(key) { }
+    void operator()(DataSet &line)
+    {
+        if (!read_) {
+            rules_ = FrmDbm->ReadLineAmountRules(key_);
+            read_ = true;
+        }
+        if (rules_)
+            FrmDbm->CalcLineAmounts(key_, line, *rules_);
+    }
+
+private:
+    const QString &key_;
+    std::shared_ptr<const TFrmDbm::LineAmountRules> rules_;
+    bool read_ = false;
+};
+
 // A value of a line read as a number; nothing when its text is no number.
 std::optional<Fixed> readable(const Field &f)
 {
@@ -198,6 +219,7 @@ int ConvertPrices(const QString &key, int level, LineRange range, const PriceCon
     }
     lines->SetRange({key, level, range.first}, {key, level, range.last});
     FirstChange firstChange(beforeChange);
+    LineAmounts amounts(key);
     int changed = 0;
     FrmDbm->RunAsOneOperation([&] {
         for (lines->First(); !lines->Eof(); lines->Next()) {
@@ -250,7 +272,7 @@ int ConvertPrices(const QString &key, int level, LineRange range, const PriceCon
             } else if (c.base == PriceBase::Master) {
                 field(*lines, "fGyoKu").SetAsInteger(int(LineKind::Normal));
             }
-            FrmDbm->CalcLineAmounts(key, *lines);
+            amounts(*lines);
             FrmDbm->CalcFactorProducts(*lines);
             lines->Post();
             ++changed;
@@ -269,6 +291,7 @@ int ConvertQuantities(const QString &key, int level, LineRange range, const Quan
     const auto lines = openLines();
     lines->SetRange({key, level, range.first}, {key, level, range.last});
     FirstChange firstChange(beforeChange);
+    LineAmounts amounts(key);
     int changed = 0;
     const auto scaled = [&](Fixed value) {
         return RoundValue(c.rounding, c.digits, ScaleByPercent(c.percent, value));
@@ -297,7 +320,7 @@ int ConvertQuantities(const QString &key, int level, LineRange range, const Quan
                 lines->Edit();
                 put(c.target == QuantityTarget::Estimate ? estimate : cost, scaled(*s));
             }
-            FrmDbm->CalcLineAmounts(key, *lines);
+            amounts(*lines);
             FrmDbm->CalcFactorProducts(*lines);
             lines->Post();
             ++changed;

@@ -1,6 +1,7 @@
 #include "LineFixture.h"
 
 #include "core/ZMGlobals.h"
+#include "files/Zmio7.h"
 #include "platform/ui/DbGrid.h"
 #include "tools/GyoSel1.h"
 #include "tools/HatEdit.h"
@@ -20,6 +21,9 @@
 #include "ui_ZMTanHen.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 namespace {
@@ -122,6 +126,33 @@ TEST_F(ToolCommandsTest, PriceConversionRunsFromItsMenuItemAndCanBeUndone)
     expectWindowRestored(w);
     w->Undo1Click();
     EXPECT_EQ(field(w, 0, 1, "fMTan"), QStringLiteral("1234"));
+}
+
+// With a backup folder set, the run ends with the backup of the estimate as it stands after
+// it, whole and in place.
+TEST_F(ToolCommandsTest, AConversionEndsWithTheBackupInPlace)
+{
+    TFrmMis *w = estimate();
+    BackupDir = testsupport::freshDir(QStringLiteral("backup")) + u'/';
+    const QString backup
+        = BackupDir + QStringLiteral("~=") + w->BackupName + QStringLiteral(".zk7");
+    whenShown<TFrmTan1>([](TFrmTan1 *dialog) {
+        dialog->ui->Edit4->setText(QStringLiteral("2"));
+        dialog->ui->Button2->click();
+    });
+    w->Item("MnTanHen")->trigger();
+    const auto bytesOf = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray written = bytesOf(backup);
+    ASSERT_FALSE(written.isEmpty());
+    ASSERT_TRUE(QFile::remove(backup));
+    zmio::BackupEstimate(w->Key(), w->Context());
+    EXPECT_EQ(bytesOf(backup), written);
+    EXPECT_EQ(QDir(BackupDir).entryList(QDir::Files | QDir::Hidden),
+              QStringList(QFileInfo(backup).fileName()));
+    BackupDir.clear();
 }
 
 TEST_F(ToolCommandsTest, TheConversionDialogsRefuseWrongEntriesAndStayOpen)

@@ -722,6 +722,34 @@ TEST_F(Zk7Tables, BackupIsSkippedForAnEstimateOpenedFromABackupOrAWorkFile)
     EXPECT_TRUE(QDir(BackupDir).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
 
+// A backup flushed behind the caller is the backup written at once, in place when wait()
+// returns; one that cannot take its place says so there and leaves no work file behind.
+TEST_F(Zk7Tables, BackupFlushedBehindIsTheSameAndReportsItsFailure)
+{
+    store(richEstimate(3, repDir), kKey);
+    const EstimateWindowContext w = windowShowing(5, 1, QStringLiteral("見積"));
+    const QString path = BackupDir + QStringLiteral("~=見積.zk7");
+    BackupEstimate(kKey, w);
+    const QByteArray direct = bytesOf(path);
+    ASSERT_FALSE(direct.isEmpty());
+    ASSERT_TRUE(QFile::remove(path));
+    std::unique_ptr<BackupInFlight> behind = StartBackupEstimate(kKey, w);
+    ASSERT_NE(behind, nullptr);
+    behind->wait();
+    EXPECT_EQ(bytesOf(path), direct);
+
+    EXPECT_EQ(StartBackupEstimate(kKey, windowShowing(5, 1, QStringLiteral("~=見積"))), nullptr);
+
+    // A folder in the backup's place: the rename fails.
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/x")));
+    behind = StartBackupEstimate(kKey, w);
+    ASSERT_NE(behind, nullptr);
+    EXPECT_THROW(behind->wait(), IoError);
+    behind.reset();
+    EXPECT_EQ(QDir(BackupDir).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
 // A backup that cannot be written whole leaves the previous one.
 TEST_F(Zk7Tables, AFailedBackupKeepsThePreviousOne)
 {
@@ -740,6 +768,168 @@ TEST_F(Zk7Tables, AFailedBackupKeepsThePreviousOne)
     lines.Post();
     EXPECT_THROW(BackupEstimate(kKey, w), EstimateFileError);
     EXPECT_EQ(bytesOf(path), previous);
+}
+
+// ---- The estimate kept for snapshots and backups --------------------------------------------
+
+struct KeptCase {
+    const char *name;
+    std::function<void(const QString &work)> change;
+};
+
+void PrintTo(const KeptCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+// A line of the work folder found by its key and changed.
+void editLine(const QString &work, const QString &key, int level, int row,
+              const std::function<void(Table &)> &edit)
+{
+    Table lines(work, LineSchema().table());
+    lines.Open();
+    ASSERT_TRUE(lines.FindKey({key, level, row}));
+    lines.Edit();
+    edit(lines);
+    lines.Post();
+}
+
+void setText(Table &t, const char *field, const QString &text)
+{
+    t.FieldByName(QLatin1StringView(field)).SetAsString(text);
+}
+
+const KeptCase kKept[] = {
+    {"nothing", [](const QString &) {}},
+    {"a line edited",
+     [](const QString &w) {
+         editLine(w, kKey, 1, 8, [](Table &t) { setText(t, "fMTan", QStringLiteral("1234.5")); });
+     }},
+    {"a picture cleared",
+     [](const QString &w) {
+         editLine(w, kKey, 0, 3, [](Table &t) { t.FieldByName("fImage").Clear(); });
+     }},
+    {"a line renumbered",
+     [](const QString &w) {
+         editLine(w, kKey, 1, 8, [](Table &t) { t.FieldByName("fGyoNo").SetAsInteger(30); });
+     }},
+    {"a line moved to another estimate",
+     [](const QString &w) {
+         editLine(w, kKey, 1, 8,
+                  [](Table &t) { setText(t, "fMisNo", QStringLiteral("FrmMis_3")); });
+     }},
+    {"a line of another estimate edited",
+     [](const QString &w) {
+         editLine(w, QStringLiteral("FrmMis_2"), 0, 1,
+                  [](Table &t) { setText(t, "fMei", QStringLiteral("別の見積")); });
+     }},
+    {"a line deleted",
+     [](const QString &w) {
+         Table lines(w, LineSchema().table());
+         lines.Open();
+         ASSERT_TRUE(lines.FindKey({kKey, 1, 9}));
+         lines.Delete();
+     }},
+    {"a line added",
+     [](const QString &w) {
+         Table lines(w, LineSchema().table());
+         lines.Open();
+         lines.Append();
+         setText(lines, "fMisNo", kKey);
+         lines.FieldByName("fKouNo").SetAsInteger(2);
+         lines.FieldByName("fGyoNo").SetAsInteger(5);
+         setText(lines, "fHinCD", QStringLiteral("1001"));
+         lines.Post();
+     }},
+    {"the cover and a level edited",
+     [](const QString &w) {
+         Table cover(w, CoverSchema().table());
+         cover.Open();
+         ASSERT_TRUE(cover.FindKey({kKey}));
+         cover.Edit();
+         cover.FieldByName("fKin").SetAsFloat(98765);
+         cover.Post();
+         Table levels(w, LevelSchema().table());
+         levels.Open();
+         ASSERT_TRUE(levels.FindKey({kKey, 2}));
+         levels.Edit();
+         levels.FieldByName("fTKin").SetAsFloat(-3.5);
+         levels.Post();
+     }},
+    {"an edit rolled back",
+     [](const QString &w) {
+         Table lines(w, LineSchema().table());
+         lines.Open();
+         Transaction t(lines);
+         ASSERT_TRUE(lines.FindKey({kKey, 0, 1}));
+         lines.Edit();
+         setText(lines, "fMei", QStringLiteral("取り消される"));
+         lines.Post();
+     }},
+    {"many lines written",
+     [](const QString &w) {
+         Table lines(w, LineSchema().table());
+         lines.Open();
+         Transaction t(lines);
+         for (int i = 0; i < 300; ++i) {
+             lines.Append();
+             setText(lines, "fMisNo", QStringLiteral("FrmMis_2"));
+             lines.FieldByName("fKouNo").SetAsInteger(9);
+             lines.FieldByName("fGyoNo").SetAsInteger(i + 1);
+             lines.Post();
+         }
+         ASSERT_TRUE(lines.FindKey({kKey, 0, 1}));
+         lines.Edit();
+         setText(lines, "fMei", QStringLiteral("多数の後"));
+         lines.Post();
+         t.Commit();
+     }},
+};
+
+class Zk7TablesKept : public Zk7Tables, public ::testing::WithParamInterface<KeptCase> {
+protected:
+    // The estimate as a backup writes it: the kept one and one read afresh.
+    static QByteArray kept(const QString &key)
+    {
+        TableEstimate *d = KeptEstimate(key, true);
+        return d ? WriteEstimateBytes(*d, Zk7Format(), {WriteKind::Backup, {}}) : QByteArray();
+    }
+    static QByteArray fresh(const QString &key)
+    {
+        std::optional<TableEstimate> d = FetchEstimate(key, true);
+        return d ? WriteEstimateBytes(*d, Zk7Format(), {WriteKind::Backup, {}}) : QByteArray();
+    }
+};
+
+// After any change the kept estimate is what a fresh read gives, also after a further edit
+// and after the other estimate was fetched in between.
+TEST_P(Zk7TablesKept, IsWhatAFreshReadGives)
+{
+    store(richEstimate(5, repDir), kKey);
+    store(richEstimate(0, repDir), QStringLiteral("FrmMis_2"));
+    ASSERT_FALSE(kept(kKey).isEmpty());
+    GetParam().change(folders.work);
+    EXPECT_EQ(kept(kKey), fresh(kKey));
+    editLine(folders.work, kKey, 0, 2,
+             [](Table &t) { setText(t, "fKin", QStringLiteral("4321")); });
+    EXPECT_EQ(kept(kKey), fresh(kKey));
+    EXPECT_EQ(kept(QStringLiteral("FrmMis_2")), fresh(QStringLiteral("FrmMis_2")));
+    EXPECT_EQ(kept(kKey), fresh(kKey));
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, Zk7TablesKept, ::testing::ValuesIn(kKept),
+                         [](const auto &info) { return testsupport::caseName(info.param.name); });
+
+// A cover that is gone leaves nothing to write.
+TEST_F(Zk7Tables, KeptEstimateOfADeletedCoverIsNone)
+{
+    store(basicEstimate(), kKey);
+    ASSERT_NE(KeptEstimate(kKey, false), nullptr);
+    Table cover(folders.work, CoverSchema().table());
+    cover.Open();
+    ASSERT_TRUE(cover.FindKey({kKey}));
+    cover.Delete();
+    EXPECT_EQ(KeptEstimate(kKey, false), nullptr);
 }
 
 // ---- Work-table recreation ---------------------------------------------------------------

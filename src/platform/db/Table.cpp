@@ -1415,7 +1415,21 @@ Table::Reader::Reader(Table &table, const QVariantList &key)
 {
     table.checkActive();
     conn_ = table.conn_;
-    select_ = table.keySelect(key, table.schema_->columns);
+    // The rowid after the fields, so that a field's column is its index.
+    select_ = table.keySelect(key, table.schema_->columns + QStringLiteral(",rowid"));
+    for (const FieldDef &f : table.schema_->fields)
+        types_.push_back(f.type);
+}
+
+Table::Reader::Reader(Table &table, qint64 rowid)
+{
+    table.checkActive();
+    conn_ = table.conn_;
+    select_ = std::make_unique<Stmt>(conn_->prepare(
+        QStringLiteral("SELECT ") + table.schema_->columns + QStringLiteral(",rowid FROM ")
+            + quoteIdent(table.schema_->name) + QStringLiteral(" WHERE rowid=?"),
+        table.tableName_));
+    select_->bindInt64(1, rowid);
     for (const FieldDef &f : table.schema_->fields)
         types_.push_back(f.type);
 }
@@ -1494,6 +1508,18 @@ Table::Reader::Value Table::Reader::at(int field) const
 QVariant Table::Reader::value(int field) const
 {
     return Field::valueOf(types_[size_t(field)], select_->value(field));
+}
+
+bool Table::Reader::seek(qint64 rowid)
+{
+    select_->reset();
+    select_->bindInt64(1, rowid);
+    return select_->step();
+}
+
+qint64 Table::Reader::rowid() const
+{
+    return select_->int64(int(types_.size()));
 }
 
 // ---- walking with the fields

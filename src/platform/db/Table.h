@@ -267,6 +267,10 @@ private:
 class Table::Reader {
 public:
     Reader(Table &table, const QVariantList &key);
+    // The row of the rowid alone (none when it is gone), whatever the table's range;
+    // seek() reads another row by its rowid the same way.
+    Reader(Table &table, qint64 rowid);
+    bool seek(qint64 rowid); // true when the row is there; it is the current row
     ~Reader();
     Reader(const Reader &) = delete;
     Reader &operator=(const Reader &) = delete;
@@ -296,6 +300,7 @@ public:
     // By data field (Field::Index()).
     Value at(int field) const;
     QVariant value(int field) const; // Value() itself, of any kind
+    qint64 rowid() const; // of the current row
 
 private:
     std::shared_ptr<Connection> conn_;

@@ -263,14 +263,18 @@ void WorkFile::finish()
 
 void WorkFile::replace()
 {
-    if (::rename(workPath_.constData(), QFile::encodeName(target_).constData()) != 0)
+    const QByteArray target = QFile::encodeName(target_);
+    // A scratch file takes the place of a former one that is gone first: renamed over a file,
+    // the new one would be written out to the disk at once, which it never needs.
+    if (flush_ == Flush::None && ::unlink(target.constData()) != 0 && errno != ENOENT)
+        fail(errno);
+    if (::rename(workPath_.constData(), target.constData()) != 0)
         fail(errno);
     ::close(fd_);
     fd_ = -1;
     if (flush_ == Flush::None)
         return;
-    const int dir = ::open(folderOf(QFile::encodeName(target_)).constData(),
-                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = ::open(folderOf(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
