@@ -1,22 +1,27 @@
 #pragma once
 
-// What the benchmark programs share: a home of their own, the benchmark run, and the
-// program's data module and main window on a fresh installation.
+// What the benchmark programs share: a home of their own, the benchmark run, raw SQLite opened
+// as the program opens it, and the program's data module and main window on a fresh
+// installation.
 #include "app/ZMmain.h"
 #include "core/Installation.h"
 #include "core/TableCatalog.h"
 #include "core/ZMGlobals.h"
 #include "core/ZMTbl.h"
 #include "estimate/EstimateCommands.h"
+#include "platform/db/Collation.h"
 #include "platform/sys/Heap.h"
 
 #include <QString>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <strings.h>
 
 namespace bench {
 
@@ -42,6 +47,43 @@ public:
 private:
     QTemporaryDir dir_;
 };
+
+// A raw SQLite connection to a database file, opened as the table layer opens its own
+// connections, so that a baseline pays what the program pays and no more: no mutex and no
+// memory statistics, the tables' text orders, sorts in memory, and the flush and page cache
+// that go with the journal the file keeps (write-ahead log: synchronous NORMAL and a 16 MB
+// cache; rollback journal: synchronous FULL and SQLite's 2 MB). A file that cannot be opened
+// ends the benchmark program: a baseline without its database would measure nothing.
+inline sqlite3 *openRawLikeProgram(const QString &file)
+{
+    static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)configured;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                        nullptr)
+        != SQLITE_OK) {
+        std::fprintf(stderr, "%s: %s\n", file.toLocal8Bit().constData(), sqlite3_errmsg(db));
+        std::exit(2);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, 5000);
+    collation::registerAll(db);
+    sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
+    bool wal = false;
+    sqlite3_stmt *mode = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &mode, nullptr) == SQLITE_OK
+        && sqlite3_step(mode) == SQLITE_ROW) {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(mode, 0));
+        wal = text && strcasecmp(text, "wal") == 0;
+    }
+    sqlite3_finalize(mode);
+    sqlite3_exec(db, wal ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL", nullptr,
+                 nullptr, nullptr);
+    sqlite3_exec(db, wal ? "PRAGMA cache_size=-16384" : "PRAGMA cache_size=-2000", nullptr, nullptr,
+                 nullptr);
+    return db;
+}
 
 // Runs the benchmarks the command line asks for.
 inline void runBenchmarks(int &argc, char **argv)

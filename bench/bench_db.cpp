@@ -1,6 +1,7 @@
 // The table layer against raw SQLite doing the same work, on the estimate work tables
 // (5,000 lines in 200 levels, one level of 200 lines) and a 100,000-item master.
-#include "platform/db/Collation.h" // raw SQLite sorts texts as the tables declare
+#include "BenchSupport.h"
+
 #include "platform/db/Db.h"
 #include "platform/sys/Heap.h"
 
@@ -178,24 +179,13 @@ struct Setup {
                 appendItem(items, code);
             tx.Commit();
         }
-        rawWork = openRaw(work, true);
-        rawMaster = openRaw(master, false);
+        rawWork = openRaw(work);
+        rawMaster = openRaw(master);
     }
 
-    // As the layer opens its connections: no mutex, and the work folder's (write-ahead log)
-    // 16 MB cache or a shared folder's 2 MB.
-    static sqlite3 *openRaw(const QString &folder, bool work)
+    static sqlite3 *openRaw(const QString &folder)
     {
-        sqlite3 *db = nullptr;
-        sqlite3_open_v2((folder + "/" + Database::FileName()).toUtf8().constData(), &db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-        sqlite3_busy_timeout(db, 5000);
-        collation::registerAll(db);
-        if (work)
-            sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-        sqlite3_exec(db, work ? "PRAGMA cache_size=-16384" : "PRAGMA cache_size=-2000", nullptr,
-                     nullptr, nullptr);
-        return db;
+        return bench::openRawLikeProgram(folder + "/" + Database::FileName());
     }
 };
 
@@ -467,7 +457,7 @@ void BM_RawAppend100kItems(benchmark::State &state)
         state.PauseTiming();
         Database::CreateTable(folder, itemsDef());
         Database::DropUnusedConnections();
-        sqlite3 *db = Setup::openRaw(folder, false);
+        sqlite3 *db = Setup::openRaw(folder);
         sqlite3_stmt *st = nullptr;
         sqlite3_prepare_v2(
             db,

@@ -10,7 +10,6 @@
 #include "core/ZMGlobals.h"
 #include "core/ZMTbl.h"
 #include "files/Zmio7.h"
-#include "platform/db/Collation.h"
 #include "platform/db/Db.h"
 
 #include <QCoreApplication>
@@ -149,17 +148,11 @@ struct Estimate {
     }
 
     // A connection of raw SQLite on the same folder, opened as the program opens its work
-    // folder: no mutex, a 16 MB cache.
+    // folder.
     sqlite3 *raw()
     {
-        if (!raw_) {
-            sqlite3_open_v2((dir.path() + "/" + Database::FileName()).toUtf8().constData(), &raw_,
-                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-            sqlite3_busy_timeout(raw_, 5000);
-            collation::registerAll(raw_);
-            sqlite3_exec(raw_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-            sqlite3_exec(raw_, "PRAGMA cache_size=-16384", nullptr, nullptr, nullptr);
-        }
+        if (!raw_)
+            raw_ = bench::openRawLikeProgram(dir.path() + "/" + Database::FileName());
         return raw_;
     }
     sqlite3 *raw_ = nullptr;

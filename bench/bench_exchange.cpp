@@ -11,7 +11,6 @@
 #include "core/ZMTbl.h"
 #include "exchange/HinLoadKB.h"
 #include "exchange/PriceBook.h"
-#include "platform/db/Collation.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
@@ -149,10 +148,7 @@ bool importRan = false;
 // Rows of the item master that one side holds and the other not, both ways.
 int differingItems(const Fixture &f)
 {
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2((f.raw + Database::FileName()).toLocal8Bit().constData(), &db,
-                    SQLITE_OPEN_READWRITE, nullptr);
-    collation::registerAll(db);
+    sqlite3 *db = bench::openRawLikeProgram(f.raw + Database::FileName());
     const QByteArray attach
         = "attach database '" + (f.items + Database::FileName()).toLocal8Bit() + "' as run";
     sqlite3_exec(db, attach.constData(), nullptr, nullptr, nullptr);
@@ -206,10 +202,7 @@ void BM_ConstructionPriceBookImportRaw(benchmark::State &state)
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        sqlite3 *db = nullptr;
-        sqlite3_open_v2((f.raw + Database::FileName()).toLocal8Bit().constData(), &db,
-                        SQLITE_OPEN_READWRITE, nullptr);
-        collation::registerAll(db);
+        sqlite3 *db = bench::openRawLikeProgram(f.raw + Database::FileName());
         sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
         QHash<QString, int> byCode;
         sqlite3_stmt *scan = nullptr;

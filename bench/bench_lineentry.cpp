@@ -17,7 +17,6 @@
 #include "estimate/EstimateRoads.h"
 #include "estimate/ZM50Mis.h"
 #include "files/Zmio7.h"
-#include "platform/db/Collation.h"
 #include "platform/db/Database.h"
 #include "platform/sys/AppFolders.h"
 
@@ -231,13 +230,7 @@ BENCHMARK(BM_PostLineWithBackup)->Unit(benchmark::kMicrosecond);
 void postLinesRaw(benchmark::State &state, int shownLines)
 {
     Program &p = program(shownLines);
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2((p.folder() + Database::FileName()).toUtf8().constData(), &db,
-                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    sqlite3_busy_timeout(db, 5000);
-    collation::registerAll(db);
-    sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "PRAGMA cache_size=-16384", nullptr, nullptr, nullptr);
+    sqlite3 *db = bench::openRawLikeProgram(p.folder() + Database::FileName());
     const QByteArray key = kKey.toUtf8();
     auto prepare = [db](const char *sql) {
         sqlite3_stmt *st = nullptr;

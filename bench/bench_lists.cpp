@@ -113,11 +113,10 @@ BENCHMARK(BM_ItemListToPdf)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRe
 
 void BM_ItemListToPdfBaseline(benchmark::State &state)
 {
-    const QByteArray db = QDir(folders->items).filePath(Database::FileName()).toUtf8();
+    const QString db = QDir(folders->items).filePath(Database::FileName());
     int pages = 0;
     for (auto _ : state) {
-        sqlite3 *conn = nullptr;
-        sqlite3_open_v2(db.constData(), &conn, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3 *conn = bench::openRawLikeProgram(db);
         sqlite3_stmt *st = nullptr;
         sqlite3_prepare_v2(conn,
                            "SELECT fCD, fHinban, fMei, fTani, fTanka, fGenka FROM \"Z9HINMEI.DB\" "

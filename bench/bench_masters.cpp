@@ -16,23 +16,28 @@
 #include "masters/ItemCodeTools.h"
 #include "masters/ZM50Gid2.h"
 #include "masters/ZMHin.h"
-#include "platform/db/Collation.h" // raw SQLite compares texts as the tables declare
 #include "platform/db/Connection.h"
 #include "platform/db/Db.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -118,8 +123,6 @@ struct LargeMaster {
         dbm.reset();
         FrmDbm = nullptr;
     }
-
-    QByteArray dbFile() const { return (items + Database::FileName()).toLocal8Bit(); }
 };
 
 std::unique_ptr<LargeMaster> theMaster;
@@ -131,16 +134,10 @@ LargeMaster &largeMaster()
     return *theMaster;
 }
 
-// The item folder's database as the program opens a shared folder (no mutex, a 2 MB cache),
-// with the tables' text orders.
+// The item folder's database as the program opens a shared folder.
 sqlite3 *openRaw(const LargeMaster &m)
 {
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(m.dbFile().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                    nullptr);
-    collation::registerAll(db);
-    sqlite3_exec(db, "PRAGMA cache_size=-2000", nullptr, nullptr, nullptr);
-    return db;
+    return bench::openRawLikeProgram(m.items + Database::FileName());
 }
 
 // Empties the page cache of the program's connection to the item folder, as on a first run.
@@ -179,37 +176,148 @@ int rawRows(sqlite3 *db, const char *sql, const std::function<bool(sqlite3_stmt 
     return rows;
 }
 
+// 品名編集 as the user opens it: the menu's command opens the modal window on the item page,
+// and the opening is timed until the item grid has been painted on the screen (the window is
+// closed afterwards, untimed). The database's page cache is empty at each opening.
+int itemRowsShown = 30; // as many rows as the grid showed, for the raw side
+// The item window's widgets (and those of them shown) and its size, for the reference window.
+int itemWindowWidgets = 0;
+int itemWindowWidgetsShown = 0;
+QSize itemWindowSize(900, 600);
+
+// Pictures of the window's four pages, as the user sees them.
+void shootItemWindow(const QString &dir)
+{
+    auto *pages = FrmHin->findChild<QTabWidget *>(QStringLiteral("PgcHin"));
+    const int first = pages->currentIndex();
+    for (int page = 0; page < pages->count(); ++page) {
+        pages->setCurrentIndex(page);
+        FrmHin->grab().save(dir + QStringLiteral("/item-window-%1.png").arg(page));
+    }
+    pages->setCurrentIndex(first);
+}
+
+class FirstItemGridPaint : public QObject {
+public:
+    std::chrono::steady_clock::time_point painted;
+    bool seen = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint || seen || !FrmHin
+            || watched != FrmHin->ItemGrid()->viewport())
+            return false;
+        seen = true;
+        // The painting and the flush of the window end before the next turn of the loop.
+        QTimer::singleShot(0, FrmHin, [this] {
+            painted = std::chrono::steady_clock::now();
+            TZMGrid *grid = FrmHin->ItemGrid();
+            itemRowsShown = grid->rowAt(grid->viewport()->height() - 1) + 1;
+            if (itemRowsShown <= 0)
+                itemRowsShown = grid->model()->rowCount();
+            const QList<QWidget *> widgets = FrmHin->findChildren<QWidget *>();
+            itemWindowWidgets = int(widgets.size());
+            itemWindowWidgetsShown = int(std::count_if(
+                widgets.begin(), widgets.end(), [](const QWidget *w) { return w->isVisible(); }));
+            itemWindowSize = FrmHin->size();
+            if (const char *dir = std::getenv("ZM_BENCH_SHOT_DIR"))
+                shootItemWindow(QString::fromLocal8Bit(dir));
+            FrmHin->reject();
+        });
+        return false;
+    }
+};
+
 void BM_OpenItemWindow(benchmark::State &state)
 {
     largeMaster();
-    std::unique_ptr<TFrmHin> window;
+    FirstItemGridPaint watch;
+    qApp->installEventFilter(&watch);
     for (auto _ : state) {
-        state.PauseTiming();
-        window.reset();
         Database::DropUnusedConnections(); // the last window's connection and its cache go
-        state.ResumeTiming();
-        window = std::make_unique<TFrmHin>();
-        window->resize(1000, 700);
-        window->ShowPage(TFrmHin::Items);
-        window->show();
-        QWidget *grid = window->ItemGrid()->viewport();
-        QImage screen(grid->size(), QImage::Format_ARGB32_Premultiplied);
-        grid->render(&screen); // the first page drawn
-        benchmark::DoNotOptimize(window->TblHin.RecordCount());
+        watch.seen = false;
+        const auto start = std::chrono::steady_clock::now();
+        ItemMasterCommand(TFrmHin::Items);
+        if (!watch.seen) {
+            state.SkipWithError("the item grid was not painted");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(watch.painted - start).count());
     }
-    window.reset();
+    qApp->removeEventFilter(&watch);
+    state.counters["rows_shown"] = itemRowsShown;
 }
-BENCHMARK(BM_OpenItemWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OpenItemWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
+// For comparison, what Qt takes to build, show and paint a dialog of the item window's size
+// with as many plain widgets (labels) as the item window has, as many of them shown.
+void BM_BareWindowReference(benchmark::State &state)
+{
+    class Painted : public QObject {
+    public:
+        QDialog *window = nullptr;
+        std::chrono::steady_clock::time_point painted;
+        bool seen = false;
+
+    protected:
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint && !seen && watched == window) {
+                seen = true;
+                QTimer::singleShot(0, window, [this] {
+                    painted = std::chrono::steady_clock::now();
+                    window->reject();
+                });
+            }
+            return false;
+        }
+    } watch;
+    qApp->installEventFilter(&watch);
+    const int columns = 12;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        {
+            QDialog window;
+            window.resize(itemWindowSize);
+            for (int i = 0; i < itemWindowWidgets; ++i) {
+                auto *label = new QLabel(QStringLiteral("品%1").arg(i), &window);
+                label->setGeometry((i % columns) * 70, (i / columns) * 22, 68, 20);
+                label->setVisible(i < itemWindowWidgetsShown);
+            }
+            watch.window = &window;
+            watch.seen = false;
+            window.exec();
+        }
+        state.SetIterationTime(std::chrono::duration<double>(watch.painted - start).count());
+    }
+    qApp->removeEventFilter(&watch);
+    state.counters["widgets"] = itemWindowWidgets;
+    state.counters["shown"] = itemWindowWidgetsShown;
+}
+BENCHMARK(BM_BareWindowReference)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// The same data work: the items counted, the rows the grid shows read in code order, the
+// classifications for the chooser and the list of item masters read.
 void BM_OpenItemWindowBaseline(benchmark::State &state)
 {
     LargeMaster &m = largeMaster();
+    const QByteArray page
+        = "select * from \"Z9HINMEI.DB\" order by fCD limit " + QByteArray::number(itemRowsShown);
+    const QByteArray masters = (m.work + Database::FileName()).toLocal8Bit();
     for (auto _ : state) {
         sqlite3 *db = openRaw(m);
         rawRows(db, "select count(*) from \"Z9HINMEI.DB\"");
-        rawRows(db, "select * from \"Z9HINMEI.DB\" order by fCD limit 30");
+        rawRows(db, page.constData());
+        rawRows(db, "select * from \"Z9HIMST.DB\" order by fCD");
         sqlite3_close(db);
+        sqlite3 *work = nullptr;
+        sqlite3_open_v2(masters.constData(), &work, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                        nullptr);
+        rawRows(work, "select * from \"Z9hink.DB\" order by fCD");
+        sqlite3_close(work);
     }
+    state.counters["rows_shown"] = itemRowsShown;
 }
 BENCHMARK(BM_OpenItemWindowBaseline)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -419,9 +527,7 @@ BENCHMARK(BM_PriceChangeAllItems)->Unit(benchmark::kMillisecond)->Iterations(1);
 void BM_PriceChangeAllItemsBaseline(benchmark::State &state)
 {
     LargeMaster &m = largeMaster();
-    sqlite3 *db = nullptr;
-    sqlite3_open(m.dbFile().constData(), &db);
-    collation::registerAll(db);
+    sqlite3 *db = openRaw(m);
     for (auto _ : state) {
         QFile log(m.work + QStringLiteral("rawlog.dat"));
         log.open(QIODevice::WriteOnly | QIODevice::Truncate);
@@ -498,9 +604,7 @@ BENCHMARK(BM_CodeChangeClass)->Unit(benchmark::kMillisecond)->Iterations(2);
 void BM_CodeChangeClassBaseline(benchmark::State &state)
 {
     LargeMaster &m = largeMaster();
-    sqlite3 *db = nullptr;
-    sqlite3_open(m.dbFile().constData(), &db);
-    collation::registerAll(db);
+    sqlite3 *db = openRaw(m);
     sqlite3_exec(db, "delete from \"Z9HINMEI.DB\" where fCD between 89001 and 89999", nullptr,
                  nullptr, nullptr);
     bool there = false;

@@ -1,8 +1,9 @@
 // The estimate report: a 5,000-line estimate (25 levels of 200 lines under a top level of
 // 25 level lines) previewed through the default estimate layout, every page into the
-// preview page file, must take no more than 3 s. Baseline: the same lines read with the
-// SQLite C API in the same order and their texts drawn by QPainter onto 96-dpi page
-// images, as many rows a page as the layout holds.
+// preview page file, must take no more than 3 s. Baseline of the same kind: the same lines
+// read with the SQLite C API in the same order and their texts recorded by QPainter into page
+// pictures written to a file, as many rows a page as the layout holds; a second baseline does
+// other work and says so: the texts drawn onto 96-dpi page images (every glyph rasterised).
 #include "BenchSupport.h"
 
 #include "core/Installation.h"
@@ -18,14 +19,14 @@
 #include <QDir>
 #include <QFile>
 #include <QPainter>
+#include <QPicture>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <cstdlib>
-#include <cstring>
+#include <functional>
 
 namespace {
 
@@ -118,62 +119,93 @@ void BM_Preview5000Lines(benchmark::State &state)
 }
 BENCHMARK(BM_Preview5000Lines)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Baseline: the rows read by SQLite in print order and drawn by QPainter, 31 rows a page.
-void BM_Preview5000LinesBaseline(benchmark::State &state)
+// The lines read by raw SQLite in print order and drawn 31 rows a page: begin(n) gives the
+// painter of page n (its font set here), end() finishes the page. Returns the pages drawn.
+int drawRawPages(benchmark::State &state, const std::function<QPainter *(int)> &begin,
+                 const std::function<void()> &end)
 {
-    const QByteArray db = QDir(folders->work).filePath(QStringLiteral("zmtables.sqlite")).toUtf8();
+    sqlite3 *conn = bench::openRawLikeProgram(QDir(folders->work).filePath(Database::FileName()));
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(conn,
+                       "SELECT fMei, fMSu, fTani, fMTan, fKin, fBikou FROM \"Z9MEISAI.DB\" "
+                       "WHERE fMisNo = ?1 ORDER BY fKouNo, fGyoNo",
+                       -1, &st, nullptr);
+    if (!st) {
+        state.SkipWithError(sqlite3_errmsg(conn));
+        sqlite3_close(conn);
+        return 0;
+    }
+    sqlite3_bind_text(st, 1, "FrmMis", -1, SQLITE_STATIC);
+    QFont font(QStringLiteral("IPAMincho"));
+    font.setPixelSize(13);
+    int row = 0, pages = 1;
+    QPainter *painter = begin(pages);
+    painter->setFont(font);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        if (row == 31) {
+            end();
+            painter = begin(++pages);
+            painter->setFont(font);
+            row = 0;
+        }
+        const int y = 300 + row * 28;
+        const int xs[] = {60, 330, 400, 450, 550, 650};
+        for (int c = 0; c < 6; ++c)
+            painter->drawText(
+                xs[c], y,
+                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c))));
+        painter->drawLine(57, y + 4, 737, y + 4);
+        ++row;
+    }
+    end();
+    sqlite3_finalize(st);
+    sqlite3_close(conn);
+    return pages;
+}
+
+// Baseline of the same kind: the rows read by SQLite in print order and recorded by QPainter
+// into page pictures (a recording as the preview's pages are, no pixels), each page written
+// to a page file.
+void BM_Preview5000LinesBaselineRecorded(benchmark::State &state)
+{
     int pages = 0;
     for (auto _ : state) {
-        sqlite3 *conn = nullptr;
-        // Opened as the program opens its work folder: no mutex, a 16 MB cache.
-        sqlite3_open_v2(db.constData(), &conn, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-        sqlite3_exec(conn, "PRAGMA cache_size=-16384", nullptr, nullptr, nullptr);
-        // The tables' text collation, as plain byte order (the key compared is ASCII).
-        sqlite3_create_collation(conn, "ZM_CP932", SQLITE_UTF8, nullptr,
-                                 [](void *, int n1, const void *a, int n2, const void *b) {
-                                     const int c = std::memcmp(a, b, size_t(std::min(n1, n2)));
-                                     return c != 0 ? c : n1 - n2;
-                                 });
-        sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(conn,
-                           "SELECT fMei, fMSu, fTani, fMTan, fKin, fBikou FROM \"Z9MEISAI.DB\" "
-                           "WHERE fMisNo = ?1 ORDER BY fKouNo, fGyoNo",
-                           -1, &st, nullptr);
-        if (!st) {
-            state.SkipWithError(sqlite3_errmsg(conn));
-            sqlite3_close(conn);
-            return;
-        }
-        sqlite3_bind_text(st, 1, "FrmMis", -1, SQLITE_STATIC);
+        QFile file(QDir(folders->work).filePath(QStringLiteral("baseline.pic")));
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        QPicture page;
+        QPainter painter;
+        pages = drawRawPages(
+            state,
+            [&](int) {
+                page = QPicture();
+                painter.begin(&page);
+                return &painter;
+            },
+            [&] {
+                painter.end();
+                page.save(&file);
+            });
+    }
+    state.counters["pages"] = pages;
+}
+BENCHMARK(BM_Preview5000LinesBaselineRecorded)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Baseline of other work (every glyph rasterised, which the preview's recorded pages leave to
+// the page shown): the same rows drawn by QPainter onto 96-dpi page images.
+void BM_Preview5000LinesBaseline(benchmark::State &state)
+{
+    int pages = 0;
+    for (auto _ : state) {
         QImage page(794, 1123, QImage::Format_RGB32);
-        page.fill(Qt::white);
-        auto painter = std::make_unique<QPainter>(&page);
-        QFont font(QStringLiteral("IPAMincho"));
-        font.setPixelSize(13);
-        painter->setFont(font);
-        int row = 0;
-        pages = 1;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            if (row == 31) {
-                painter.reset();
+        QPainter painter;
+        pages = drawRawPages(
+            state,
+            [&](int) {
                 page.fill(Qt::white);
-                painter = std::make_unique<QPainter>(&page);
-                painter->setFont(font);
-                row = 0;
-                ++pages;
-            }
-            const int y = 300 + row * 28;
-            const int xs[] = {60, 330, 400, 450, 550, 650};
-            for (int c = 0; c < 6; ++c)
-                painter->drawText(
-                    xs[c], y,
-                    QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c))));
-            painter->drawLine(57, y + 4, 737, y + 4);
-            ++row;
-        }
-        painter.reset();
-        sqlite3_finalize(st);
-        sqlite3_close(conn);
+                painter.begin(&page);
+                return &painter;
+            },
+            [&] { painter.end(); });
         benchmark::DoNotOptimize(page.bits());
     }
     state.counters["pages"] = pages;

@@ -104,8 +104,7 @@ BENCHMARK(BM_SummaryOnTheShownPage)->Unit(benchmark::kMillisecond);
 void BM_RawSummaryWalk(benchmark::State &state)
 {
     Program &p = program();
-    sqlite3 *db = nullptr;
-    sqlite3_open((p.folders().work + u'/' + Database::FileName()).toUtf8().constData(), &db);
+    sqlite3 *db = bench::openRawLikeProgram(p.folders().work + u'/' + Database::FileName());
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(db,
                        "SELECT fHinsyu,fHinCD,fMTan,fMGen,fMSu,fGSu,fKin,fGen,fKake,fMei,fTani "
@@ -131,11 +130,8 @@ void BM_RawSummaryWalk(benchmark::State &state)
                 ++groups;
                 previous = code;
             }
-            quantity
-                += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 4)))
-                       .toDouble();
-            amount += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 6)))
-                          .toDouble();
+            quantity += sqlite3_column_double(st, 4); // the quantity and amount, stored as text
+            amount += sqlite3_column_double(st, 6);
             cost += sqlite3_column_double(st, 7);
             hours += sqlite3_column_double(st, 8);
             benchmark::DoNotOptimize(

@@ -10,7 +10,6 @@
 #include "estimate/LineHandlersDetached.h"
 #include "estimate/ZM50Mis.h"
 #include "files/Zmio7.h"
-#include "platform/db/Collation.h" // raw SQLite sorts texts as the tables declare
 #include "platform/db/Database.h"
 #include "tools/LineTools.h"
 
@@ -164,10 +163,7 @@ BENCHMARK(BM_PriceConversion5000Lines)->Unit(benchmark::kMillisecond);
 void BM_PriceConversionRawSqlite(benchmark::State &state)
 {
     Program &p = program();
-    sqlite3 *db = nullptr;
-    sqlite3_open((p.folders().work + u'/' + Database::FileName()).toUtf8().constData(), &db);
-    sqlite3_busy_timeout(db, 5000);
-    collation::registerAll(db);
+    sqlite3 *db = bench::openRawLikeProgram(p.folders().work + u'/' + Database::FileName());
     sqlite3_stmt *select = nullptr;
     sqlite3_prepare_v2(db,
                        "SELECT rowid, fKouNo, fGyoKu, fHinCD, fMSu, fMTan FROM \"Z9MEISAI.DB\" "

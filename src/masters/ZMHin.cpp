@@ -399,6 +399,7 @@ void TFrmHin::setUpItemGrid()
 {
     TZMGrid *grid = ui->DBGrd5;
     grid->SetDataSource(&DsrHin);
+    const DBGridColumns::Update update(grid->Columns());
     struct Col {
         const char *field;
         const char *title;
@@ -500,6 +501,9 @@ void TFrmHin::setUpOtherGrids()
     ui->DBGrd4->SetDataSource(&DsrHsyList);
     ui->DBGrd4->SetReadOnly(true);
     ui->DBGrd4->SetOptions((DBGrid::DefaultOptions | DBGrid::RowSelect) & ~DBGrid::Editing);
+    const DBGridColumns::Update kindListUpdate(ui->DBGrd4->Columns());
+    const DBGridColumns::Update kindUpdate(ui->DBGrd1->Columns());
+    const DBGridColumns::Update formulaUpdate(ui->DBGrd2->Columns());
     for (const auto &[field, caption] :
          {std::pair {"fCD", u"品種ｺｰﾄﾞ"}, std::pair {"fMei", u"品種名"}}) {
         DBGridColumn &c = ui->DBGrd4->Columns().Add();

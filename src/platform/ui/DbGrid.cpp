@@ -244,6 +244,8 @@ DBGrid::DBGrid(QWidget *parent)
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     verticalHeader()->setFixedWidth(fontMetrics().horizontalAdvance(u'M') + 6);
+    model_->SetRowIndicatorSize(
+        {verticalHeader()->minimumWidth(), verticalHeader()->defaultSectionSize()});
     verticalHeader()->setHighlightSections(false);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionsMovable(false);

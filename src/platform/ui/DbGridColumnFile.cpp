@@ -94,6 +94,7 @@ bool load(DBGridColumns &columns, const QString &path)
             return false;
         rows.push_back(r);
     }
+    const DBGridColumns::Update update(columns);
     columns.Clear();
     for (const Row &r : rows) {
         DBGridColumn &c = columns.Add();

@@ -4,6 +4,8 @@
 
 #include "platform/db/DataSource.h"
 
+#include <utility>
+
 // DBGridColumn
 
 void DBGridColumn::changed(bool layout)
@@ -155,6 +157,17 @@ void DBGridColumns::Assign(const DBGridColumns &other)
     model_->columnsChanged(true);
 }
 
+void DBGridColumns::BeginUpdate()
+{
+    ++model_->columnUpdates_;
+}
+
+void DBGridColumns::EndUpdate()
+{
+    if (model_->columnUpdates_ > 0 && --model_->columnUpdates_ == 0)
+        model_->columnsUpdated();
+}
+
 int DBGridColumns::IndexOf(const QString &fieldName) const
 {
     for (int i = 0; i < Count(); ++i) {
@@ -191,7 +204,8 @@ void DBGridModel::SetDataSource(::DataSource *source)
     source_ = source;
     if (source) {
         connections_ << connect(source, &::DataSource::dataEvent, this, &DBGridModel::dataEvent)
-                     << connect(source, &::DataSource::stateChange, this, &DBGridModel::refresh)
+                     << connect(source, &::DataSource::stateChange, this,
+                                &DBGridModel::stateChanged)
                      << connect(source, &QObject::destroyed, this, &DBGridModel::reload);
     }
     reload();
@@ -268,7 +282,22 @@ void DBGridModel::endPaint()
 void DBGridModel::reload()
 {
     releaseScope();
+    openedOrClosed_ = false;
+    if (columnUpdates_ > 0) {
+        // The update's end resets the view once, with the rows read then.
+        if (!columnResetOpen_) {
+            beginResetModel();
+            columnResetOpen_ = true;
+        }
+        return;
+    }
     beginResetModel();
+    endReset();
+}
+
+// Reads the rows' shape (and the default columns) afresh and ends the reset begun.
+void DBGridModel::endReset()
+{
     shape_ = readShape();
     if (!columns_.customized_) {
         QList<QString> names;
@@ -288,6 +317,8 @@ void DBGridModel::reload()
 void DBGridModel::refresh()
 {
     releaseScope();
+    if (columnResetOpen_)
+        return; // the update of the columns reads the rows at its end
     const Shape now = readShape();
     if (now.active != shape_.active || now.rows != shape_.rows
         || now.insertRow != shape_.insertRow) {
@@ -309,8 +340,19 @@ void DBGridModel::refresh()
     emit currentRecordChanged();
 }
 
+// A data set that opens or closes tells its new state and at once that its rows changed: the
+// rows read at the state are not read a second time.
+void DBGridModel::stateChanged()
+{
+    const bool wasActive = shape_.active;
+    refresh();
+    openedOrClosed_ = shape_.active != wasActive;
+}
+
 void DBGridModel::dataEvent(DataEvent event, Field *)
 {
+    if (std::exchange(openedOrClosed_, false) && event == DataEvent::DataSetChange)
+        return;
     if (event == DataEvent::DataSetChange)
         reload();
     else
@@ -319,6 +361,14 @@ void DBGridModel::dataEvent(DataEvent event, Field *)
 
 void DBGridModel::columnsChanged(bool layout)
 {
+    if (columnUpdates_ > 0) {
+        if (layout && !columnResetOpen_) {
+            beginResetModel();
+            columnResetOpen_ = true;
+        }
+        columnsLookChanged_ = true;
+        return;
+    }
     if (layout) {
         beginResetModel();
         endResetModel();
@@ -329,6 +379,19 @@ void DBGridModel::columnsChanged(bool layout)
             emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
     }
     emit columnLayoutChanged();
+}
+
+// The end of an update of the columns: one reset when columns came or went (the rows read
+// afresh), else one change of the header and the cells.
+void DBGridModel::columnsUpdated()
+{
+    const bool lookChanged = std::exchange(columnsLookChanged_, false);
+    if (std::exchange(columnResetOpen_, false)) {
+        releaseScope();
+        endReset();
+    } else if (lookChanged) {
+        columnsChanged(false);
+    }
 }
 
 Field *DBGridModel::fieldOf(int column) const
@@ -417,6 +480,9 @@ QVariant DBGridModel::headerData(int section, Qt::Orientation orientation, int r
             return int(c.TitleAlignment() | Qt::AlignVCenter);
         return {};
     }
+    // The row indicator's size is the grid's: its header need not measure thousands of rows.
+    if (role == Qt::SizeHintRole)
+        return rowIndicatorSize_.isValid() ? QVariant(rowIndicatorSize_) : QVariant();
     // The row indicator: the current row, and whether its record is edited or inserted.
     if (role == Qt::DisplayRole && section == shape_.currentRow) {
         if (shape_.state == DataSetState::Insert)

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QFont>
 #include <QPointer>
+#include <QSize>
 #include <QStringList>
 
 #include <memory>
@@ -93,6 +94,21 @@ public:
     void Assign(const DBGridColumns &other);
     int IndexOf(const QString &fieldName) const; // -1 when no column shows the field
     bool Customized() const { return customized_; }
+    // Between BeginUpdate and EndUpdate (they nest) the grid hears of the columns' changes
+    // once, at the last EndUpdate: setting up many columns lays the grid out once, not once
+    // per column and setting. Update does both for a scope.
+    void BeginUpdate();
+    void EndUpdate();
+    class Update {
+    public:
+        explicit Update(DBGridColumns &columns) : columns_(columns) { columns_.BeginUpdate(); }
+        ~Update() { columns_.EndUpdate(); }
+        Update(const Update &) = delete;
+        Update &operator=(const Update &) = delete;
+
+    private:
+        DBGridColumns &columns_;
+    };
 
 private:
     friend class DBGridModel;
@@ -123,6 +139,8 @@ public:
     const DBGridColumns &Columns() const { return columns_; }
     // Cells can be edited (the grid's editing option, not read-only).
     void SetEditable(bool editable);
+    // The size of every row's indicator, as the grid lays them out.
+    void SetRowIndicatorSize(const QSize &size) { rowIndicatorSize_ = size; }
 
     // The row of the current record; -1 when there is none.
     int currentRow() const { return shape_.currentRow; }
@@ -171,18 +189,28 @@ private:
     };
     Shape readShape() const;
     void reload();
+    void endReset();
     void refresh();
+    void stateChanged();
     void dataEvent(DataEvent event, Field *field);
     void releaseScope() const;
     void columnsChanged(bool layout);
+    void columnsUpdated();
     Field *fieldOf(int column) const;
 
     QPointer<::DataSource> source_;
     DBGridColumns columns_;
     bool editable_ = true;
+    QSize rowIndicatorSize_;
+    bool openedOrClosed_ = false; // the last state change read the rows of an opening or closing
     Shape shape_;
     QList<QMetaObject::Connection> connections_;
     bool holdScope_ = false;
+    // While the columns are updated: their changes so far, and whether the reset they call for
+    // has begun (it ends at the update's end).
+    int columnUpdates_ = 0;
+    bool columnsLookChanged_ = false;
+    bool columnResetOpen_ = false;
     mutable int scopedRow_ = -1;
     mutable std::optional<DataSet::RecordScope> scope_;
 };

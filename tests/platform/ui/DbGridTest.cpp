@@ -9,6 +9,7 @@
 #include <QPaintEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -433,6 +434,79 @@ TEST_F(Grid, ColumnsCarryTitlesWidthsAlignmentAndReadOnly)
     EXPECT_EQ(columns[1].TitleCaption(), QStringLiteral("ｺｰﾄﾞ"));
     EXPECT_EQ(grid->columnWidth(0), 250);
     EXPECT_EQ(grid->model()->index(0, 0).data().toString(), QStringLiteral("品目1"));
+}
+
+// Columns set up together lay the grid out once: one reset when columns come or go (the
+// current cell still on the current record), one header change when only their looks change.
+TEST_F(Grid, ColumnsSetUpTogetherLayTheGridOutOnce)
+{
+    showWindow();
+    items->SetRecNo(4);
+    QSignalSpy resets(grid->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy headers(grid->model(), &QAbstractItemModel::headerDataChanged);
+    DBGridColumns &columns = grid->Columns();
+    {
+        const DBGridColumns::Update update(columns);
+        columns.Clear();
+        for (const char *field : {"fMei", "fTanka", "fCD"}) {
+            DBGridColumn &c = columns.Add();
+            c.SetFieldName(QString::fromLatin1(field));
+            c.SetWidth(60);
+            c.SetTitleCaption(QStringLiteral("T%1").arg(columns.Count()));
+        }
+        {
+            const DBGridColumns::Update nested(columns);
+            columns[0].SetWidth(150);
+        }
+        EXPECT_EQ(resets.count(), 0) << "nothing reaches the view before the last end";
+    }
+    EXPECT_EQ(resets.count(), 1);
+    ASSERT_EQ(grid->horizontalHeader()->count(), 3);
+    EXPECT_EQ(grid->columnWidth(0), 150);
+    EXPECT_EQ(grid->columnWidth(2), 60);
+    EXPECT_EQ(grid->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("T2"));
+    EXPECT_EQ(grid->currentIndex().row(), 3);
+    EXPECT_EQ(grid->model()->index(0, 0).data().toString(), QStringLiteral("品目1"));
+
+    resets.clear();
+    headers.clear();
+    {
+        const DBGridColumns::Update update(columns);
+        columns[1].SetWidth(90);
+        columns[2].SetTitleCaption(QStringLiteral("ｺｰﾄﾞ"));
+    }
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(headers.count(), 1);
+    EXPECT_EQ(grid->columnWidth(1), 90);
+    EXPECT_EQ(grid->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("ｺｰﾄﾞ"));
+}
+
+// Opening or closing the data set tells its state and its rows: the rows are read once, and
+// a change of the rows that follows is read again.
+TEST_F(Grid, OpeningOrClosingReadsTheRowsOnce)
+{
+    showWindow();
+    QSignalSpy resets(grid->model(), &QAbstractItemModel::modelReset);
+    items->Close();
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(grid->model()->rowCount(), 0);
+    items->Open();
+    EXPECT_EQ(resets.count(), 2);
+    EXPECT_EQ(grid->model()->rowCount(), 10);
+    items->SetRange({3}, {6});
+    EXPECT_EQ(grid->model()->rowCount(), 4);
+    EXPECT_EQ(grid->model()->index(0, 1).data().toString(), QStringLiteral("品目3"));
+
+    // Reopened with the controls held: read when they are given back.
+    items->DisableControls();
+    items->Close();
+    items->Open();
+    items->SetRange({5}, {6});
+    items->EnableControls();
+    EXPECT_EQ(grid->model()->rowCount(), 2);
+    EXPECT_EQ(grid->model()->index(0, 1).data().toString(), QStringLiteral("品目5"));
+    items->SetRange({7}, {8}); // as many rows as before, other records
+    EXPECT_EQ(grid->model()->index(0, 1).data().toString(), QStringLiteral("品目7"));
 }
 
 // A column without a width of its own is as wide as its caption where that is the wider,
