@@ -525,7 +525,7 @@ void DataSet::renumberFields()
     byName_.clear();
     bySpelling_.clear();
     byLiteral_.clear();
-    literalSlots_.fill(LiteralName());
+    literalSlots_.fill(LiteralSlot());
     for (auto &owned : owned_)
         owned->index_ = -1;
     for (size_t i = 0; i < fields_.size(); ++i) {
@@ -599,8 +599,8 @@ Field *DataSet::FindField(const char *name)
     const auto address = reinterpret_cast<std::uintptr_t>(name);
     static_assert((kLiteralSlots & (kLiteralSlots - 1)) == 0);
     constexpr int kSlotBits = std::countr_zero(kLiteralSlots);
-    LiteralName &slot = literalSlots_[(address * 0x9E3779B97F4A7C15ULL) >> (64 - kSlotBits)];
-    if (slot.name == name && sameText(slot.spelling.constData(), name))
+    LiteralSlot &slot = literalSlots_[(address * 0x9E3779B97F4A7C15ULL) >> (64 - kSlotBits)];
+    if (slot.name == name && sameText(slot.spelling, name))
         return slot.field;
     auto it = byLiteral_.constFind(name);
     if (it == byLiteral_.constEnd() || !sameText(it->spelling.constData(), name)) {
@@ -609,7 +609,7 @@ Field *DataSet::FindField(const char *name)
             return nullptr;
         it = byLiteral_.insert(name, LiteralName {name, f, QByteArray(name)});
     }
-    slot = *it; // the spelling shared, not copied
+    slot = LiteralSlot {name, it->field, it->spelling.constData()};
     return slot.field;
 }
 

@@ -324,8 +324,15 @@ private:
         Field *field = nullptr;
         QByteArray spelling;
     };
-    static constexpr size_t kLiteralSlots = 64; // a power of two
-    mutable std::array<LiteralName, kLiteralSlots> literalSlots_;
+    // A slot points at the spelling its table entry keeps (the entry stays until the fields
+    // are numbered again, which empties the slots too).
+    struct LiteralSlot {
+        const char *name = nullptr;
+        Field *field = nullptr;
+        const char *spelling = nullptr;
+    };
+    static constexpr size_t kLiteralSlots = 128; // a power of two
+    mutable std::array<LiteralSlot, kLiteralSlots> literalSlots_;
     mutable QHash<const char *, LiteralName> byLiteral_;
     int dataFieldCount_ = 0;
     std::vector<QVariant> buf_; // the current record, one value per field
