@@ -277,6 +277,7 @@ void BM_WalkLevel(benchmark::State &state)
         if (lines != 200)
             state.SkipWithError("wrong level");
     }
+    t.Close(); // its read ends, as the program's event loop ends it, before the next case
 }
 BENCHMARK(BM_WalkLevel);
 
@@ -330,6 +331,7 @@ void BM_WalkEstimate(benchmark::State &state)
         if (lines != kLines)
             state.SkipWithError("wrong estimate");
     }
+    t.Close(); // its read ends, as the program's event loop ends it, before the next case
 }
 BENCHMARK(BM_WalkEstimate)->Unit(benchmark::kMillisecond);
 

@@ -454,6 +454,7 @@ qint64 Connection::rowsStepped()
 bool Stmt::step()
 {
     const int rc = sqlite3_step(stmt_);
+    conn_->releaseSchemaRead(); // this statement's step holds the read now, or it ended
     if (rc == SQLITE_ROW) {
         ++stepped;
         return true;
@@ -676,8 +677,11 @@ Connection::~Connection()
 
 void Connection::finalizeAll()
 {
-    for (auto &[owner, read] : reads_)
+    schemaRead_.reset();
+    for (auto &[owner, read] : reads_) {
         read.stmt.reset(); // borrowed from the statements finalized here
+        read.guard.reset();
+    }
     readsOpen_ = false;
     for (auto &[text, cached] : byText_)
         sqlite3_finalize(cached.stmt);
@@ -798,7 +802,10 @@ std::shared_ptr<TableSchema> Connection::schema(const QString &tableName)
 {
     // Another process may change tables between transactions, never during one of ours
     // (it holds the write lock): inside one, the first look suffices.
-    if (depth_ == 0 || !schemaSeenInTransaction_ || schemaVersion_ < 0) {
+    // A read of the version still held is the same read transaction: nothing changed since.
+    if ((depth_ == 0 && !schemaRead_) || (depth_ > 0 && !schemaSeenInTransaction_)
+        || schemaVersion_ < 0) {
+        schemaRead_.reset();
         Stmt v = prepare(QStringLiteral("PRAGMA schema_version"), tableName);
         v.step();
         const int version = int(v.int64(0));
@@ -807,6 +814,11 @@ std::shared_ptr<TableSchema> Connection::schema(const QString &tableName)
             schemaVersion_ = version;
         }
         schemaSeenInTransaction_ = depth_ > 0;
+        if (depth_ == 0 && wal_) {
+            schemaRead_ = std::make_unique<Stmt>(std::move(v));
+            readsOpen_ = true;
+            postReadsEnd();
+        }
     }
     const QString key = tableName.toUpper();
     if (auto cached = schemas_.value(key))
@@ -943,6 +955,13 @@ Connection::ForwardRead &Connection::startForwardRead(const DataSet *owner, Stmt
     read.stmt = std::make_unique<Stmt>(std::move(stmt));
     read.at = 0;
     readsOpen_ = true;
+    postReadsEnd();
+    return read;
+}
+
+// Reads held open end when the event loop runs again.
+void Connection::postReadsEnd()
+{
     if (!readsEndPosted_ && QCoreApplication::instance()) {
         readsEndPosted_ = true;
         QMetaObject::invokeMethod(
@@ -955,7 +974,11 @@ Connection::ForwardRead &Connection::startForwardRead(const DataSet *owner, Stmt
             },
             Qt::QueuedConnection);
     }
-    return read;
+}
+
+void Connection::dropSchemaRead()
+{
+    schemaRead_.reset();
 }
 
 void Connection::dropForwardRead(const DataSet *owner)
@@ -969,8 +992,18 @@ void Connection::endForwardReads()
     if (!readsOpen_)
         return;
     readsOpen_ = false;
-    for (auto &[owner, read] : reads_)
+    schemaRead_.reset();
+    for (auto &[owner, read] : reads_) {
+        if (read.guard) {
+            try {
+                const_cast<DataSet *>(owner)->forwardReadEnds();
+            } catch (const DbError &) {
+                // Rows it could not finish are finished when read, as far as they can be.
+            }
+            read.guard.reset();
+        }
         read.stmt.reset();
+    }
 }
 
 void Connection::tableRowsChanged(const QString &tableName)

@@ -181,11 +181,24 @@ public:
     struct ForwardRead {
         std::unique_ptr<Stmt> stmt; // null once ended
         int at = 0;
+        // While the read goes on with fewer columns: the statement it began with, held open so
+        // that the rest of a row is read from the same state of the database. Before it ends,
+        // the owner is told (DataSet::forwardReadEnds).
+        std::unique_ptr<Stmt> guard;
     };
     ForwardRead *forwardRead(const DataSet *owner); // null when none
     ForwardRead &startForwardRead(const DataSet *owner, Stmt stmt); // bind it afterwards
     void dropForwardRead(const DataSet *owner);
     void endForwardReads();
+    // The read of the structure's version at a component's opening is held open (on a folder
+    // that lets reads stay open) until the next statement here has taken its first step: the
+    // opening and its first row are read in one read transaction, and a second opening
+    // meanwhile finds the same structure without looking again.
+    void releaseSchemaRead()
+    {
+        if (schemaRead_)
+            dropSchemaRead();
+    }
     // Only a folder journalled in the write-ahead log lets a read stay open: elsewhere an
     // open read would keep other machines from writing.
     bool keepsReadsOpen() const { return wal_; }
@@ -208,6 +221,8 @@ private:
     void takePendingJournal();
     void journalChanged(const QString &forTable);
     void finalizeAll();
+    void dropSchemaRead();
+    void postReadsEnd();
     void invalidateUsers();
     void loseWatches(const QString &tableName = {}); // all watches when empty
     static void onRowWritten(void *self, int op, const char *database, const char *table,
@@ -234,6 +249,7 @@ private:
     std::unordered_map<const DataSet *, ForwardRead> reads_;
     bool readsOpen_ = false; // a forward read's statement may be open
     bool readsEndPosted_ = false;
+    std::unique_ptr<Stmt> schemaRead_; // see releaseSchemaRead
 };
 
 // Structure changes on an open folder database (Database.cpp).

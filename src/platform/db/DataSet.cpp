@@ -7,6 +7,7 @@
 #include "FilterExpr.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -524,7 +525,7 @@ void DataSet::renumberFields()
     byName_.clear();
     bySpelling_.clear();
     byLiteral_.clear();
-    literalSlots_.fill(LiteralName());
+    literalSlots_.fill(LiteralSlot());
     for (auto &owned : owned_)
         owned->index_ = -1;
     for (size_t i = 0; i < fields_.size(); ++i) {
@@ -596,21 +597,20 @@ Field *DataSet::FindField(const char *name)
     // Names in the code are literals: the address finds the field, the text confirms it (an
     // address may be used again for another text).
     const auto address = reinterpret_cast<std::uintptr_t>(name);
-    LiteralName &slot = literalSlots_[(address ^ (address >> 6)) % kLiteralSlots];
-    if (slot.name == name && sameText(slot.spelling.constData(), name))
+    static_assert((kLiteralSlots & (kLiteralSlots - 1)) == 0);
+    constexpr int kSlotBits = std::countr_zero(kLiteralSlots);
+    LiteralSlot &slot = literalSlots_[(address * 0x9E3779B97F4A7C15ULL) >> (64 - kSlotBits)];
+    if (slot.name == name && sameText(slot.spelling, name))
         return slot.field;
-    Field *f = nullptr;
-    if (const auto it = byLiteral_.constFind(name);
-        it != byLiteral_.constEnd() && sameText(it->spelling.constData(), name)) {
-        f = it->field;
-    } else {
-        f = findFieldNoLoad(QString::fromUtf8(name));
+    auto it = byLiteral_.constFind(name);
+    if (it == byLiteral_.constEnd() || !sameText(it->spelling.constData(), name)) {
+        Field *f = findFieldNoLoad(QString::fromUtf8(name));
         if (!f)
             return nullptr;
-        byLiteral_.insert(name, LiteralName {name, f, QByteArray(name)});
+        it = byLiteral_.insert(name, LiteralName {name, f, QByteArray(name)});
     }
-    slot = LiteralName {name, f, QByteArray(name)};
-    return f;
+    slot = LiteralSlot {name, it->field, it->spelling.constData()};
+    return slot.field;
 }
 
 Field &DataSet::FieldByName(const char *name)

@@ -216,6 +216,8 @@ protected:
     // Another component of the process wrote or deleted the row (tableName, key): what was
     // read of it is old.
     virtual void rowWrittenElsewhere(const QString &, qint64) { }
+    // The connection is about to end the data set's forward read (Connection::ForwardRead).
+    virtual void forwardReadEnds() { }
     // Writes a new row from the data fields' values (filling in auto-increment values) and
     // answers its key.
     virtual qint64 insertRow(std::vector<QVariant> &values) = 0;
@@ -322,8 +324,15 @@ private:
         Field *field = nullptr;
         QByteArray spelling;
     };
-    static constexpr size_t kLiteralSlots = 64;
-    mutable std::array<LiteralName, kLiteralSlots> literalSlots_;
+    // A slot points at the spelling its table entry keeps (the entry stays until the fields
+    // are numbered again, which empties the slots too).
+    struct LiteralSlot {
+        const char *name = nullptr;
+        Field *field = nullptr;
+        const char *spelling = nullptr;
+    };
+    static constexpr size_t kLiteralSlots = 128; // a power of two
+    mutable std::array<LiteralSlot, kLiteralSlots> literalSlots_;
     mutable QHash<const char *, LiteralName> byLiteral_;
     int dataFieldCount_ = 0;
     std::vector<QVariant> buf_; // the current record, one value per field

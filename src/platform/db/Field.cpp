@@ -552,6 +552,11 @@ double Field::AsFloat() const
     const QVariant &v = raw();
     if (!v.isValid())
         return 0;
+    // Numbers as the rows hold them, without a conversion through the type system.
+    if (v.metaType() == QMetaType::fromType<double>())
+        return *static_cast<const double *>(v.constData());
+    if (v.metaType() == QMetaType::fromType<qint64>())
+        return double(*static_cast<const qint64 *>(v.constData()));
     if (v.typeId() == QMetaType::QString) {
         bool ok = false;
         const double d = parseReal(v.toString(), &ok);

@@ -10,7 +10,8 @@ RowValues::RowValues(std::vector<QVariant> values)
     values_ = std::move(values);
 }
 
-RowValues::RowValues(const RowValues &other) : cells_(other.cells_), bytes_(other.bytes_)
+RowValues::RowValues(const RowValues &other)
+    : cells_(other.cells_), bytes_(other.bytes_), completer_(other.completer_), key_(other.key_)
 {
     values_.reserve(cells_.size());
     values_.assign(other.values_.begin(), other.values_.end());
@@ -29,52 +30,106 @@ const QVariant &RowValues::null()
     return none;
 }
 
+void RowValues::readCell(Cell &cell, sqlite3_stmt *stmt, int column)
+{
+    sqlite3_value *v = sqlite3_column_value(stmt, column);
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        cell.kind = Cell::Integer;
+        cell.integer = sqlite3_value_int64(v);
+        break;
+    case SQLITE_FLOAT:
+        cell.kind = Cell::Real;
+        cell.real = sqlite3_value_double(v);
+        break;
+    case SQLITE_TEXT: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(v));
+        const int size = sqlite3_value_bytes(v);
+        cell.kind = Cell::Text;
+        cell.bytes = std::uint32_t(size);
+        cell.offset = bytes_.size();
+        bytes_.append(text, size_t(size));
+        break;
+    }
+    case SQLITE_BLOB: {
+        const auto *data = static_cast<const char *>(sqlite3_value_blob(v));
+        const int size = sqlite3_value_bytes(v);
+        cell.kind = Cell::Blob;
+        cell.bytes = std::uint32_t(size);
+        cell.offset = bytes_.size();
+        if (size > 0)
+            bytes_.append(data, size_t(size));
+        break;
+    }
+    default:
+        cell.kind = Cell::Null;
+        break;
+    }
+}
+
 void RowValues::read(sqlite3_stmt *stmt, int firstColumn, int count)
 {
     values_.clear();
     values_.reserve(size_t(count));
     cells_.assign(size_t(count), Cell());
     bytes_.clear();
-    for (int c = 0; c < count; ++c) {
-        Cell &cell = cells_[size_t(c)];
-        sqlite3_value *v = sqlite3_column_value(stmt, firstColumn + c);
-        switch (sqlite3_value_type(v)) {
-        case SQLITE_INTEGER:
-            cell.kind = Cell::Integer;
-            cell.integer = sqlite3_value_int64(v);
-            break;
-        case SQLITE_FLOAT:
-            cell.kind = Cell::Real;
-            cell.real = sqlite3_value_double(v);
-            break;
-        case SQLITE_TEXT: {
-            const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(v));
-            const int size = sqlite3_value_bytes(v);
-            cell.kind = Cell::Text;
-            cell.bytes = std::uint32_t(size);
-            cell.offset = bytes_.size();
-            bytes_.append(text, size_t(size));
-            break;
-        }
-        case SQLITE_BLOB: {
-            const auto *data = static_cast<const char *>(sqlite3_value_blob(v));
-            const int size = sqlite3_value_bytes(v);
-            cell.kind = Cell::Blob;
-            cell.bytes = std::uint32_t(size);
-            cell.offset = bytes_.size();
-            if (size > 0)
-                bytes_.append(data, size_t(size));
-            break;
-        }
-        default:
-            break; // null
+    completer_ = nullptr;
+    for (int c = 0; c < count; ++c)
+        readCell(cells_[size_t(c)], stmt, firstColumn + c);
+}
+
+void RowValues::readSome(sqlite3_stmt *stmt, int firstColumn, const std::vector<int> &columns,
+                         int count, Completer *completer, qint64 key)
+{
+    values_.clear();
+    values_.reserve(size_t(count));
+    Cell absent;
+    absent.kind = Cell::Absent;
+    cells_.assign(size_t(count), absent);
+    bytes_.clear();
+    for (size_t i = 0; i < columns.size(); ++i)
+        readCell(cells_[size_t(columns[i])], stmt, firstColumn + int(i));
+    completer_ = completer;
+    key_ = key;
+}
+
+void RowValues::fillIn(sqlite3_stmt *stmt, int firstColumn)
+{
+    completer_ = nullptr;
+    for (size_t c = 0; c < cells_.size(); ++c) {
+        Cell &cell = cells_[c];
+        if (cell.kind != Cell::Absent)
+            continue;
+        if (stmt)
+            readCell(cell, stmt, firstColumn + int(c));
+        else
+            cell.kind = Cell::Null;
+    }
+}
+
+int RowValues::addColumnsRead(std::vector<char> &read) const
+{
+    if (read.size() < cells_.size())
+        read.resize(cells_.size(), 0);
+    int added = 0;
+    for (size_t c = 0; c < cells_.size(); ++c) {
+        if (cells_[c].slot != -1 && !read[c]) {
+            read[c] = 1;
+            ++added;
         }
     }
+    return added;
 }
 
 const QVariant &RowValues::build(size_t column) const
 {
     Cell &cell = cells_[column];
+    if (cell.kind == Cell::Absent) {
+        if (completer_)
+            completer_->complete(const_cast<RowValues &>(*this));
+        if (cell.kind == Cell::Absent)
+            cell.kind = Cell::Null;
+    }
     switch (cell.kind) {
     case Cell::Integer:
         values_.emplace_back(cell.integer);
@@ -90,8 +145,9 @@ const QVariant &RowValues::build(size_t column) const
                                             : QByteArray(""));
         break;
     case Cell::Null:
-        values_.emplace_back();
-        break;
+    case Cell::Absent:
+        cell.slot = kToldNull;
+        return null();
     }
     cell.slot = std::int16_t(values_.size() - 1);
     return values_.back();
@@ -121,5 +177,9 @@ QVariant &RowValues::at(size_t column)
     Cell &cell = cells_[column];
     if (cell.slot < 0)
         build(column);
+    if (cell.slot < 0) { // a null: written over where it stands
+        values_.emplace_back();
+        cell.slot = std::int16_t(values_.size() - 1);
+    }
     return values_[size_t(cell.slot)];
 }

@@ -16,6 +16,16 @@ struct sqlite3_stmt;
 // A value read stays where it is as long as the row is not read or assigned again.
 class RowValues {
 public:
+    // Fills in the columns of a row read without them (readSome), as they stand in the same
+    // read of the database the row came from.
+    class Completer {
+    public:
+        virtual void complete(RowValues &row) = 0;
+
+    protected:
+        ~Completer() = default;
+    };
+
     RowValues() = default;
     explicit RowValues(std::vector<QVariant> values);
     // A copy keeps room for every value too.
@@ -30,7 +40,7 @@ public:
         const Cell &cell = cells_[column];
         if (cell.slot >= 0)
             return values_[size_t(cell.slot)];
-        return cell.kind == Cell::Null ? null() : build(column);
+        return build(column);
     }
     // Every value, in column order.
     std::vector<QVariant> all() const;
@@ -39,6 +49,18 @@ public:
 
     // The columns firstColumn .. firstColumn + count - 1 of the statement's current row.
     void read(sqlite3_stmt *stmt, int firstColumn, int count);
+    // Of count columns only these (in the statement from firstColumn on, in this order); the
+    // others are filled in by the completer, for the row of this key, when one is first read.
+    void readSome(sqlite3_stmt *stmt, int firstColumn, const std::vector<int> &columns, int count,
+                  Completer *completer, qint64 key);
+    // Fills in the columns left out from the statement's current row (the same row, read
+    // whole from firstColumn on); null when the row is not there.
+    void fillIn(sqlite3_stmt *stmt, int firstColumn);
+    bool complete() const { return completer_ == nullptr; }
+    qint64 key() const { return key_; }
+    // Marks the columns read so far (a value built, a null told) in read; answers how many
+    // were not marked before.
+    int addColumnsRead(std::vector<char> &read) const;
     // Values already built.
     void assign(std::vector<QVariant>::const_iterator first,
                 std::vector<QVariant>::const_iterator last);
@@ -47,9 +69,10 @@ public:
 
 private:
     struct Cell {
-        enum Kind : std::uint8_t { Null, Integer, Real, Text, Blob };
+        enum Kind : std::uint8_t { Null, Integer, Real, Text, Blob, Absent };
         Kind kind = Null;
-        std::int16_t slot = -1; // where the value built stands in values_; -1 before
+        // Where the value built stands in values_; -1 before, kToldNull once a null was read.
+        std::int16_t slot = -1;
         std::uint32_t bytes = 0; // of a text or BLOB
         union {
             qint64 integer = 0;
@@ -58,12 +81,16 @@ private:
         };
     };
 
+    static constexpr std::int16_t kToldNull = -2;
     static const QVariant &null();
     const QVariant &build(size_t column) const;
+    void readCell(Cell &cell, sqlite3_stmt *stmt, int column);
 
     // The values built, in the order they were; reserved for every column, so that a value
     // never moves once built.
     mutable std::vector<QVariant> values_;
     mutable std::vector<Cell> cells_;
     std::string bytes_; // the texts and BLOBs of the cells
+    mutable Completer *completer_ = nullptr; // while columns are left out
+    qint64 key_ = 0;
 };

@@ -65,12 +65,31 @@ const SqlText &rowsWithValues(Base &base, const TableSchema &schema, const Table
     return base.filteredRowsSql;
 }
 
-// The rows of a component are read again: its forward read goes.
-void dropForwardRead(const std::shared_ptr<Connection> &conn, const DataSet *owner)
+// Rows a cursor let go, kept with their room for the rows cursors read next: a walk reads its
+// rows into them without allocating.
+using RowCache = std::unordered_map<qint64, RowValues>;
+constexpr size_t kSpareRows = 512;
+
+std::vector<RowCache::node_type> &spareRows()
 {
-    if (conn)
-        conn->dropForwardRead(owner);
+    static std::vector<RowCache::node_type> spare;
+    return spare;
 }
+
+void letGo(RowCache &cache, RowCache::const_iterator it)
+{
+    auto &spare = spareRows();
+    if (spare.size() < kSpareRows)
+        spare.push_back(cache.extract(it));
+    else
+        cache.erase(it);
+}
+
+// A forward read narrows to the columns read once this many rows were read whole, when they
+// read no more than this share of the columns.
+constexpr int kRowsReadWhole = 2;
+constexpr int kNarrowAtMostPercent = 60;
+constexpr int kNarrowedStatements = 4; // then every column again
 
 // An automatic number is drawn (the greatest one + 1) and inserted under one write lock, so
 // that no other connection, of this machine or another, draws the same number in between.
@@ -171,7 +190,7 @@ void Table::orderChanged()
     resolveOrder();
     range_.reset();
     applyMasterRange();
-    dropForwardRead(conn_, this);
+    dropRead();
     rowsValid_ = false;
     counted_ = -1;
     resyncAfterRowsChanged();
@@ -264,7 +283,7 @@ void Table::openCursor()
         throw;
     }
     range_.reset();
-    dropForwardRead(conn_, this);
+    dropRead();
     rowsValid_ = false;
     counted_ = -1;
     rows_.clear();
@@ -280,9 +299,11 @@ void Table::openCursor()
 void Table::closeCursor()
 {
     unlinkMaster();
-    dropForwardRead(conn_, this);
-    if (conn_)
+    dropRead();
+    if (conn_) {
+        conn_->releaseSchemaRead();
         conn_->detach(this);
+    }
     if (Session *session = Session::Find(sessionName_))
         session->detach(this);
     conn_.reset();
@@ -451,7 +472,7 @@ void Table::buildRows()
 {
     BaseConditions &base = baseConditions();
     if (const auto *read = conn_->forwardRead(this); read && (!read->stmt || hasRecordFilter()))
-        conn_->dropForwardRead(this);
+        dropRead();
     rows_.clear();
     if (hasRecordFilter()) {
         // Rows a record filter lets through are known only by reading them: every row of the
@@ -546,23 +567,136 @@ void Table::forgetRow(qint64 key)
         return;
     if (showsRow(it->second))
         holdRow();
-    cache_.erase(it);
+    letGo(cache_, it);
 }
 
 void Table::forgetRows()
 {
     holdRow();
+    while (!cache_.empty() && spareRows().size() < kSpareRows)
+        letGo(cache_, cache_.begin());
     if (!cache_.empty())
         cache_.clear();
+    partial_.clear();
+}
+
+RowValues &Table::rowSlot(qint64 key)
+{
+    auto it = cache_.find(key);
+    if (it == cache_.end()) {
+        auto &spare = spareRows();
+        if (spare.empty()) {
+            it = cache_.try_emplace(key).first;
+        } else {
+            RowCache::node_type node = std::move(spare.back());
+            spare.pop_back();
+            node.key() = key;
+            it = cache_.insert(std::move(node)).position;
+        }
+    }
+    RowValues &row = it->second;
+    if (showsRow(row))
+        holdRow();
+    return row;
 }
 
 RowValues &Table::cacheRow(qint64 key, const Stmt &st, int firstColumn)
 {
-    RowValues &row = cache_[key];
-    if (showsRow(row))
-        holdRow();
+    RowValues &row = rowSlot(key);
     row.read(st.handle(), firstColumn, int(schema_->fields.size()));
     return row;
+}
+
+// The rest of a row a narrowed forward read gave, by its rowid, while the read holds the state
+// of the database the row was read in (every write here and the event loop end the read first).
+void Table::complete(RowValues &row)
+{
+    Stmt st = connection().prepare(schema_->selectByRowid, tableName_);
+    st.bind(1, row.key());
+    row.fillIn(st.step() ? st.handle() : nullptr, 0);
+}
+
+// The rows read with columns left out are dropped before their read ends (the current record
+// keeps its values whole); read again, they are read whole.
+void Table::endPartialRows()
+{
+    if (partial_.empty())
+        return;
+    const std::vector<qint64> keys = std::move(partial_);
+    partial_.clear();
+    for (qint64 key : keys)
+        if (const auto it = cache_.find(key); it != cache_.end() && !it->second.complete())
+            forgetRow(key);
+}
+
+void Table::forwardReadEnds()
+{
+    endPartialRows();
+}
+
+void Table::dropRead()
+{
+    if (!conn_)
+        return;
+    endPartialRows();
+    conn_->dropForwardRead(this);
+}
+
+void Table::narrowForwardRead(std::unique_ptr<Stmt> &stmt, std::unique_ptr<Stmt> &guard, int at)
+{
+    const int n = int(schema_->fields.size());
+    Narrowing &w = narrow_;
+    if (at == 0) {
+        w = Narrowing();
+        w.wanted.assign(size_t(n), 0);
+        return;
+    }
+    int added = 0;
+    if (w.hasLast)
+        if (const auto it = cache_.find(w.lastKey); it != cache_.end())
+            added = it->second.addColumnsRead(w.wanted);
+    if (at < kRowsReadWhole || (w.prepared > 0 && added == 0))
+        return;
+    std::vector<int> columns;
+    for (int c = 0; c < n; ++c)
+        if (w.wanted[size_t(c)])
+            columns.push_back(c);
+    if (w.prepared == 0) {
+        if (columns.size() * 100 > size_t(n) * kNarrowAtMostPercent)
+            w.prepared = kNarrowedStatements; // reads most columns: stays whole
+        else if (columns.empty())
+            columns.push_back(0);
+    } else if (w.columns.empty()) {
+        return; // whole
+    }
+    if (w.prepared >= kNarrowedStatements) {
+        if (w.columns.empty())
+            return;
+        columns.clear(); // widened too often: every column from here on
+    }
+    // The rows from at on, under the same conditions and order: the statements before stay
+    // open until this one stepped, so it reads the same state of the database.
+    const BaseConditions &base = baseConditions();
+    QString sql = QStringLiteral("SELECT rowid,");
+    if (columns.empty()) {
+        sql += schema_->columns;
+    } else {
+        for (size_t i = 0; i < columns.size(); ++i) {
+            if (i > 0)
+                sql += QLatin1Char(',');
+            sql += quoteIdent(schema_->fields[columns[i]].name);
+        }
+    }
+    sql += QStringLiteral(" FROM ") + quoteIdent(schema_->name) + base.where
+        + QStringLiteral(" ORDER BY ") + order_->orderBy + QStringLiteral(" LIMIT -1 OFFSET ?");
+    auto next = std::make_unique<Stmt>(connection().prepare(sql, tableName_));
+    next->bindAll(base.params);
+    next->bindInt64(int(base.params.size()) + 1, at);
+    if (!guard)
+        guard = std::move(stmt);
+    stmt = std::move(next);
+    ++w.prepared;
+    w.columns = std::move(columns);
 }
 
 const RowValues *Table::fetchRow(qint64 key, bool fresh)
@@ -612,9 +746,15 @@ const RowValues *Table::fetchRowAt(int pos)
         while (read && read->stmt && read->at <= until) {
             bool row = false;
             try {
+                if (keepOpen)
+                    narrowForwardRead(read->stmt, read->guard, read->at);
                 row = read->stmt->step();
             } catch (...) {
-                conn.dropForwardRead(this);
+                try {
+                    dropRead();
+                } catch (const DbError &) {
+                    // the first failure is the one told
+                }
                 rowsValid_ = false;
                 counted_ = -1;
                 throw;
@@ -622,7 +762,11 @@ const RowValues *Table::fetchRowAt(int pos)
             if (!row) {
                 if (!rowsValid_ && read->at == int(rows_.size()))
                     rowsValid_ = true; // the rows are all known now
-                conn.dropForwardRead(this);
+                if (read->guard) {
+                    read->stmt.reset(); // the rows left partial are read in the same state
+                } else {
+                    dropRead();
+                }
                 read = nullptr;
                 break;
             }
@@ -638,7 +782,15 @@ const RowValues *Table::fetchRowAt(int pos)
             ++read->at;
             if (cache_.size() >= kMaxCachedRows)
                 forgetRows();
-            cacheRow(key, *read->stmt, 1);
+            if (keepOpen && readsNarrow()) {
+                rowSlot(key).readSome(read->stmt->handle(), 1, narrow_.columns,
+                                      int(schema_->fields.size()), this, key);
+                partial_.push_back(key);
+            } else {
+                cacheRow(key, *read->stmt, 1);
+            }
+            narrow_.lastKey = key;
+            narrow_.hasLast = true;
         }
         if (read && !keepOpen)
             read->stmt.reset();
@@ -760,7 +912,7 @@ bool Table::updateRow(qint64 key, const std::vector<QVariant> &values,
     st.exec();
     if (connection().changes() == 0) {
         forgetRow(key);
-        dropForwardRead(conn_, this);
+        dropRead();
         rowsValid_ = false;
         counted_ = -1;
         throwError(dbmsg::recordGone());
@@ -794,7 +946,7 @@ void Table::deleteRow(qint64 key)
 void Table::rowsChanged()
 {
     conditionsChanged();
-    dropForwardRead(conn_, this);
+    dropRead();
     rowsValid_ = false;
     counted_ = -1;
     rows_.clear();
@@ -804,7 +956,7 @@ void Table::rowsChanged()
 
 void Table::reloadRowList()
 {
-    dropForwardRead(conn_, this);
+    dropRead();
     rowsValid_ = false;
     counted_ = -1;
     rowPos_.clear();
@@ -890,7 +1042,7 @@ int Table::DeleteRange(const QVariantList &start, const QVariantList &end)
             rowWritten(key);
     // The cursor's rows go in one step: the range is empty now.
     forgetRows();
-    dropForwardRead(conn_, this);
+    dropRead();
     rows_.clear();
     rowPos_.clear();
     rowsValid_ = true;

@@ -36,7 +36,7 @@ using IndexOptions = unsigned;
 //
 // Table names are the table files' names ("Z9MEISAI.DB") and compare without regard to case.
 // DatabaseName is an alias of the session or, when it is an absolute path, the folder.
-class Table : public DataSet {
+class Table : public DataSet, private RowValues::Completer {
 public:
     Table();
     Table(const QString &databaseName, const QString &tableName, const QString &indexName = {});
@@ -120,6 +120,7 @@ protected:
     const RowValues *fetchRow(qint64 key, bool fresh = false) override;
     const RowValues *fetchRowAt(int pos) override;
     void rowWrittenElsewhere(const QString &tableName, qint64 key) override;
+    void forwardReadEnds() override;
     qint64 insertRow(std::vector<QVariant> &values) override;
     bool updateRow(qint64 key, const std::vector<QVariant> &values,
                    const std::vector<bool> &changed) override;
@@ -169,6 +170,13 @@ private:
     std::optional<qint64> firstMatch(const QString &condition, const QVariantList &params);
     qint64 nextAutoIncValue(int field);
     RowValues &cacheRow(qint64 key, const Stmt &st, int firstColumn);
+    RowValues &rowSlot(qint64 key); // the cache's row of the key, to be read
+    void complete(RowValues &row) override;
+    // Before the forward read (stmt, guard) steps to the row at.
+    void narrowForwardRead(std::unique_ptr<Stmt> &stmt, std::unique_ptr<Stmt> &guard, int at);
+    void endPartialRows();
+    void dropRead(); // ends the forward read
+    bool readsNarrow() const { return !narrow_.columns.empty(); }
     // The select of Reader and RowWalk: the columns (quoted, comma-separated) of the rows of
     // a key, in order.
     std::unique_ptr<Stmt> keySelect(const QVariantList &key, const QString &columns);
@@ -208,6 +216,18 @@ private:
     std::unordered_map<qint64, int> rowPos_; // built on demand for long row lists
     std::unordered_map<qint64, RowValues> cache_; // row values by rowid
     int lastFetched_ = -1; // the position last read: reading the next one is a walk
+    // A forward read on a folder that lets reads stay open goes on, after its first rows,
+    // with the columns read of them (and widens the set when another one is read): the rest
+    // of a row is read by its rowid when first needed, while the read's first statement
+    // holds the same state of the database.
+    struct Narrowing {
+        std::vector<char> wanted; // per data field: read of a row of this read
+        std::vector<int> columns; // the data fields selected now; empty: every one
+        int prepared = 0; // statements made for the read so far
+        qint64 lastKey = 0; // the row read before
+        bool hasLast = false;
+    } narrow_;
+    std::vector<qint64> partial_; // rows cached with columns left out
 };
 
 // Adds rows to the table of an open component through one prepared statement, for loads of

@@ -1,6 +1,9 @@
 #include "DbFixture.h"
 
+#include "platform/db/Collation.h"
 #include "platform/db/Connection.h"
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -399,6 +402,86 @@ TEST_F(DbTest, AWalkReadsEachRowOnce)
     EXPECT_EQ(seen, 100);
     ASSERT_TRUE(t->FindKey({"FrmMis", 1, 10}));
     EXPECT_EQ(t->FieldByName("fMei").AsString(), "書換");
+}
+
+// A walk that reads a few fields of its rows reads the others of a row when one is first read,
+// as the row stood when the walk read it: another connection's commit meanwhile shows neither
+// on the rows walked after it nor on the last row, which stays current after the end. A field
+// first read halfway through the walk is read on from there with the others.
+TEST_F(DbTest, AWalkReadsTheFieldsItSkippedAsTheRowsStood)
+{
+    constexpr int Rows = 60;
+    const auto image = [](int row) {
+        return row % 2 ? QByteArray("img") + QByteArray::number(row) : QByteArray();
+    };
+    {
+        auto t = lines();
+        t->Open();
+        Transaction tx(*t);
+        for (int row = 1; row <= Rows; ++row) {
+            t->Append();
+            t->FieldByName("fMisNo").SetAsString("FrmMis");
+            t->FieldByName("fKouNo").SetAsInteger(1);
+            t->FieldByName("fGyoNo").SetAsInteger(row);
+            t->FieldByName("fHinCD").SetAsString(QString("C%1").arg(row));
+            t->FieldByName("fMei").SetAsString(QString("品名%1").arg(row));
+            t->FieldByName("fGen").SetAsFloat(row * 1.5);
+            if (row % 3)
+                t->FieldByName("fKin").SetAsString(QString::number(row * 100));
+            if (!image(row).isEmpty())
+                t->FieldByName("fImage").SetAsBytes(image(row));
+            t->Post();
+        }
+        tx.Commit();
+    }
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open((folder + QLatin1Char('/') + Database::FileName()).toUtf8(), &other),
+              SQLITE_OK);
+    collation::registerAll(other);
+    auto t = lines();
+    t->Open();
+    const qint64 before = Connection::rowsStepped();
+    t->SetRange({"FrmMis", 1}, {"FrmMis", 1});
+    int row = 0;
+    for (t->First(); !t->Eof(); t->Next()) {
+        ++row;
+        ASSERT_EQ(t->FieldByName("fGyoNo").AsInteger(), row);
+        if (row == 30) {
+            ASSERT_EQ(sqlite3_exec(other,
+                                   "UPDATE \"Z9MEISAI.DB\" SET fMei='変更', fGen=-1, fKin=NULL, "
+                                   "fImage=NULL, fHinCD='X'",
+                                   nullptr, nullptr, nullptr),
+                      SQLITE_OK)
+                << sqlite3_errmsg(other);
+        }
+        if (row >= 30) {
+            SCOPED_TRACE(row);
+            EXPECT_EQ(t->FieldByName("fMei").AsString(), QString("品名%1").arg(row));
+            EXPECT_EQ(t->FieldByName("fGen").AsFloat(), row * 1.5);
+            EXPECT_EQ(t->FieldByName("fKin").IsNull(), row % 3 == 0);
+            EXPECT_EQ(t->FieldByName("fImage").AsBytes(), image(row));
+        }
+    }
+    EXPECT_EQ(row, Rows);
+    EXPECT_EQ(t->FieldByName("fHinCD").AsString(), "C60");
+    EXPECT_EQ(t->FieldByName("fMei").AsString(), "品名60");
+    EXPECT_LE(Connection::rowsStepped() - before, Rows + 2);
+
+    // Rows of the walk shown again, edited and posted keep the fields the walk skipped.
+    t->First();
+    t->MoveBy(9);
+    {
+        DataSet::RecordScope scope(*t, 20);
+        EXPECT_EQ(t->FieldByName("fHinCD").AsString(), "C20");
+    }
+    EXPECT_EQ(t->FieldByName("fHinCD").AsString(), "C10");
+    t->Edit();
+    t->FieldByName("fGen").SetAsFloat(7);
+    t->Post();
+    sqlite3_close(other);
+    ASSERT_TRUE(t->FindKey({"FrmMis", 1, 10}));
+    EXPECT_EQ(t->FieldByName("fGen").AsFloat(), 7);
+    EXPECT_EQ(t->FieldByName("fMei").AsString(), "変更"); // the other connection's commit
 }
 
 // The count of a range is the database's count: no list of its rows is read for it, and it
