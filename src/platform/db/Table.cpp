@@ -66,14 +66,15 @@ const SqlText &rowsWithValues(Base &base, const TableSchema &schema, const Table
 }
 
 // Rows a cursor let go, kept with their room for the rows cursors read next: a walk reads its
-// rows into them without allocating.
+// rows into them without allocating. The pool is never destroyed: a cursor closed while the
+// process exits (one held by a static) still hands its rows to it.
 using RowCache = std::unordered_map<qint64, RowValues>;
 constexpr size_t kSpareRows = 512;
 
 std::vector<RowCache::node_type> &spareRows()
 {
-    static std::vector<RowCache::node_type> spare;
-    return spare;
+    static auto *spare = new std::vector<RowCache::node_type>;
+    return *spare;
 }
 
 void letGo(RowCache &cache, RowCache::const_iterator it)
