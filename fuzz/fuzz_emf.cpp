@@ -1,6 +1,8 @@
 // The metafile player on arbitrary bytes: a recorded page, as the preview and an .emf output
 // hold it. Besides never crashing, hanging or allocating without bound, what it plays the
 // recorder takes down again, and that recording plays back whole.
+#include "FuzzCheck.h"
+
 #include "platform/print/Emf.h"
 #include "platform/print/PainterCanvas.h"
 
@@ -11,18 +13,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-
-namespace {
-
-#define CHECK(condition)                                                                           \
-    do {                                                                                           \
-        if (!(condition)) {                                                                        \
-            std::fprintf(stderr, "check failed: %s\n", #condition);                                \
-            std::abort();                                                                          \
-        }                                                                                          \
-    } while (false)
-
-} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {

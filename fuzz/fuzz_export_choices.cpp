@@ -1,6 +1,8 @@
 // The estimate export's choices file on arbitrary bytes: reading never crashes and ends in a
 // conversion message or in choices whose lists keep a row each; what was read writes and reads
 // back to the same rows.
+#include "FuzzCheck.h"
+
 #include "exchange/ExportChoices.h"
 #include "platform/text/Cp932.h"
 #include "platform/text/NumberFormat.h"
@@ -8,14 +10,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-
-#define CHECK(condition)                                                                           \
-    do {                                                                                           \
-        if (!(condition)) {                                                                        \
-            std::fprintf(stderr, "check failed: %s\n", #condition);                                \
-            std::abort();                                                                          \
-        }                                                                                          \
-    } while (false)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

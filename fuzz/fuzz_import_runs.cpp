@@ -3,6 +3,8 @@
 // folder and item master. The first byte chooses the import and its settings; the rest is the
 // file. Every run ends in its counts or in its own refusal; a refused run leaves the tables as
 // they were, and no run makes an item outside the item codes.
+#include "FuzzCheck.h"
+
 #include "core/FieldNumbers.h"
 #include "core/TableCatalog.h"
 #include "core/ZMTbl.h"
@@ -24,14 +26,6 @@
 #include <memory>
 
 namespace {
-
-#define CHECK(condition)                                                                           \
-    do {                                                                                           \
-        if (!(condition)) {                                                                        \
-            std::fprintf(stderr, "check failed: %s\n", #condition);                                \
-            std::abort();                                                                          \
-        }                                                                                          \
-    } while (false)
 
 const QString kKey = QStringLiteral("FrmMis");
 

@@ -1,6 +1,8 @@
 // The readers of the imports on arbitrary bytes: item text files of every kind, estimate-line
 // CSV and both price books' lines and side files. The first byte chooses the reader and its
 // settings; the rest is the file. Reading never crashes, and what it gives keeps its promises.
+#include "FuzzCheck.h"
+
 #include "exchange/CommaText.h"
 #include "exchange/ItemText.h"
 #include "exchange/LineImport.h"
@@ -11,14 +13,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-
-#define CHECK(condition)                                                                           \
-    do {                                                                                           \
-        if (!(condition)) {                                                                        \
-            std::fprintf(stderr, "check failed: %s\n", #condition);                                \
-            std::abort();                                                                          \
-        }                                                                                          \
-    } while (false)
 
 namespace {
 

@@ -1,23 +1,13 @@
 // The layout files an estimate file keeps, taken out of arbitrary bytes in each record size.
 // Besides never crashing or allocating without bound: every name is a bare file name and no
 // file holds more than the bytes it was taken from.
+#include "FuzzCheck.h"
+
 #include "files/KeptLayouts.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-
-namespace {
-
-#define CHECK(condition)                                                                           \
-    do {                                                                                           \
-        if (!(condition)) {                                                                        \
-            std::fprintf(stderr, "check failed: %s\n", #condition);                                \
-            std::abort();                                                                          \
-        }                                                                                          \
-    } while (false)
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

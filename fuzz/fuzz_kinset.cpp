@@ -1,6 +1,8 @@
 // The amount setting's saved choices (kinset.dat) on arbitrary bytes: reading never crashes,
 // every band choice is an item of its list, every exclusion text is digits of its width, and
 // what was read writes and reads back to the same choices.
+#include "FuzzCheck.h"
+
 #include "core/AmountSetting.h"
 
 #include <QFile>
@@ -9,14 +11,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-
-#define CHECK(condition)                                                                           \
-    do {                                                                                           \
-        if (!(condition)) {                                                                        \
-            std::fprintf(stderr, "check failed: %s\n", #condition);                                \
-            std::abort();                                                                          \
-        }                                                                                          \
-    } while (false)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

@@ -3,6 +3,8 @@
 // the page's grids onto the preview recorder, whose page must play back whole. Besides never
 // crashing, hanging or allocating without bound, a layout is loaded or refused with a
 // message naming it.
+#include "FuzzCheck.h"
+
 #include "platform/print/Emf.h"
 #include "platform/print/PrinterList.h"
 #include "platform/sys/IoError.h"
@@ -18,14 +20,6 @@
 #include <cstdlib>
 
 namespace {
-
-#define CHECK(condition)                                                                           \
-    do {                                                                                           \
-        if (!(condition)) {                                                                        \
-            std::fprintf(stderr, "check failed: %s\n", #condition);                                \
-            std::abort();                                                                          \
-        }                                                                                          \
-    } while (false)
 
 QTemporaryDir *folder = nullptr;
 

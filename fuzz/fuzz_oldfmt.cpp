@@ -3,6 +3,8 @@
 // bound, whatever a reader takes must write back in its format (or be refused as more than
 // the format holds), and writing settles: what was written reads and writes back unchanged
 // after one more round.
+#include "FuzzCheck.h"
+
 #include "files/Zmio4.h"
 #include "files/Zmio5.h"
 #include "files/Zmio6.h"
@@ -14,14 +16,6 @@
 using namespace zmio;
 
 namespace {
-
-#define CHECK(condition)                                                                           \
-    do {                                                                                           \
-        if (!(condition)) {                                                                        \
-            std::fprintf(stderr, "check failed: %s\n", #condition);                                \
-            std::abort();                                                                          \
-        }                                                                                          \
-    } while (false)
 
 const EstimateFormat &format()
 {

@@ -3,6 +3,8 @@
 // crashes; a file either loads or is refused with IoError; a loaded .jpg is stored byte for
 // byte, a loaded bitmap as JPEG data that decodes to its size; no decoded picture exceeds the
 // image readers' limit.
+#include "FuzzCheck.h"
+
 #include "masters/ItemPicture.h"
 #include "platform/sys/IoError.h"
 
@@ -13,14 +15,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-
-#define CHECK(condition)                                                                           \
-    do {                                                                                           \
-        if (!(condition)) {                                                                        \
-            std::fprintf(stderr, "check failed: %s\n", #condition);                                \
-            std::abort();                                                                          \
-        }                                                                                          \
-    } while (false)
 
 namespace {
 

@@ -1,5 +1,7 @@
 // The preview page file on arbitrary bytes: the pages as the preview window reads them one
 // after another, each checked before it is read and bounded by the file, then played.
+#include "FuzzCheck.h"
+
 #include "platform/print/Emf.h"
 
 #include <QBuffer>
@@ -8,18 +10,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-
-namespace {
-
-#define CHECK(condition)                                                                           \
-    do {                                                                                           \
-        if (!(condition)) {                                                                        \
-            std::fprintf(stderr, "check failed: %s\n", #condition);                                \
-            std::abort();                                                                          \
-        }                                                                                          \
-    } while (false)
-
-} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {

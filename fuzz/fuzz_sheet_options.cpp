@@ -1,19 +1,13 @@
 // The spreadsheet output's options file on arbitrary bytes: reading never crashes, gives a
 // layout and a title source of the lists, and what was read writes and reads back unchanged.
+#include "FuzzCheck.h"
+
 #include "platform/text/Cp932.h"
 #include "spreadsheet/SheetOptions.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-
-#define CHECK(condition)                                                                           \
-    do {                                                                                           \
-        if (!(condition)) {                                                                        \
-            std::fprintf(stderr, "check failed: %s\n", #condition);                                \
-            std::abort();                                                                          \
-        }                                                                                          \
-    } while (false)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

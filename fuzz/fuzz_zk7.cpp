@@ -4,6 +4,8 @@
 // input lacked now filled in) reads and writes back unchanged. The straight conversions
 // between CP932 and UTF-8 that fill the work tables and save them agree with Qt's decoding
 // and encoding and with cutting.
+#include "FuzzCheck.h"
+
 #include "files/Zmio7.h"
 #include "platform/text/Cp932.h"
 
@@ -15,14 +17,6 @@
 using namespace zmio;
 
 namespace {
-
-#define CHECK(condition)                                                                           \
-    do {                                                                                           \
-        if (!(condition)) {                                                                        \
-            std::fprintf(stderr, "check failed: %s\n", #condition);                                \
-            std::abort();                                                                          \
-        }                                                                                          \
-    } while (false)
 
 QByteArray rewrite(QByteArrayView bytes, const ReadOptions &read, const WriteOptions &write)
 {

@@ -2,6 +2,8 @@
 // LoadEstimateFile with its table sink and row writer, into the work tables of a scratch
 // work folder. A file refused (as no estimate file or as damaged) or one the tables refuse
 // leaves no row of its key; one read is deleted again for the next input.
+#include "FuzzCheck.h"
+
 #include "core/TableCatalog.h"
 #include "core/ZMTbl.h"
 #include "files/Zmio7.h"
@@ -21,14 +23,6 @@
 using namespace zmio;
 
 namespace {
-
-#define CHECK(condition)                                                                           \
-    do {                                                                                           \
-        if (!(condition)) {                                                                        \
-            std::fprintf(stderr, "check failed: %s\n", #condition);                                \
-            std::abort();                                                                          \
-        }                                                                                          \
-    } while (false)
 
 const QString kKey = QStringLiteral("FrmMis");
 

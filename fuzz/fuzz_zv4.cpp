@@ -2,6 +2,8 @@
 // allocating without bound, whatever it takes keeps the work tables' rules (level numbers
 // 0 to 999 once each, line keys once each, parents that exist and form no cycle, finite
 // numbers) and saves in the current format as a file that reads back whole.
+#include "FuzzCheck.h"
+
 #include "files/ZMioDos.h"
 #include "files/Zmio7.h"
 
@@ -14,14 +16,6 @@
 using namespace zmio;
 
 namespace {
-
-#define CHECK(condition)                                                                           \
-    do {                                                                                           \
-        if (!(condition)) {                                                                        \
-            std::fprintf(stderr, "check failed: %s\n", #condition);                                \
-            std::abort();                                                                          \
-        }                                                                                          \
-    } while (false)
 
 void checkNumbers(const EstimateRow &row)
 {
