@@ -1,5 +1,6 @@
 #include "masters/ItemPicture.h"
 
+#include "platform/sys/Images.h"
 #include "platform/sys/IoError.h"
 #include "platform/sys/Jpeg.h"
 
@@ -39,7 +40,7 @@ std::optional<Chosen> LoadFile(const QString &path)
         chosen.path = path;
     } else if (extension == u"bmp") {
         QImageReader reader(path, "bmp");
-        chosen.image = reader.read();
+        chosen.image = images::withCompleteColorTable(reader.read());
         chosen.source = Bitmap;
         // Stored as JPEG later: a bitmap beyond the JPEG sizes could be shown but never stored.
         if (chosen.image.width() > jpeg::MaxDimension || chosen.image.height() > jpeg::MaxDimension)

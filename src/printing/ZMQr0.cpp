@@ -3,6 +3,7 @@
 #include "core/ZMGlobals.h"
 #include "platform/print/Emf.h"
 #include "platform/sys/AppFolders.h"
+#include "platform/sys/Images.h"
 #include "platform/sys/SettingsStore.h"
 #include "platform/text/Cp932.h"
 #include "platform/ui/Dialogs.h"
@@ -731,7 +732,7 @@ private:
         const QString path = QFileInfo(fileName_).absolutePath() + QLatin1Char('/') + file;
         if (old_) {
             if (QFileInfo::exists(path + QStringLiteral(".bmp")))
-                p.Picture.load(path + QStringLiteral(".bmp"));
+                p.Picture = images::load(path + QStringLiteral(".bmp"));
             return;
         }
         if (file.size() == 8 && file.startsWith(QStringLiteral("KPr"))
@@ -739,12 +740,12 @@ private:
             p.Name = QStringLiteral("IPr") + file.mid(3, 2) + QStringLiteral("293");
         } else if (QFileInfo::exists(path)
                    && QFileInfo(path).suffix().toLower() == QLatin1String("bmp")) {
-            p.Picture.load(path);
+            p.Picture = images::load(path);
         } else {
             const QString jpg = QFileInfo(path).path() + QLatin1Char('/')
                 + QFileInfo(path).completeBaseName() + QStringLiteral(".jpg");
             if (QFileInfo::exists(jpg))
-                p.Picture.load(jpg, "JPEG");
+                p.Picture = images::load(jpg, "JPEG");
         }
     }
 

@@ -8,6 +8,7 @@
 #include "core/ZMTbl.h"
 #include "core/myLib50.h"
 #include "platform/db/Table.h"
+#include "platform/sys/Images.h"
 #include "platform/sys/SettingsStore.h"
 #include "platform/text/DateFormat.h"
 #include "platform/text/NumberFormat.h"
@@ -136,8 +137,8 @@ void ShowItemPicture(TFrmQr0 &form, int design, const QByteArray &jpeg)
     auto *frame = form.Find<TZMQRLabel>(QStringLiteral("KPr2%1293").arg(design));
     if (!picture || !frame || jpeg.isEmpty())
         return;
-    QImage image;
-    if (!image.loadFromData(jpeg) || image.width() <= 0 || image.height() <= 0)
+    const QImage image = images::fromData(jpeg);
+    if (image.isNull() || image.width() <= 0 || image.height() <= 0)
         return;
     picture->Picture = image;
     const double w = frame->Width, h = frame->Height;

@@ -1,5 +1,7 @@
 #include "Jpeg.h"
 
+#include "Images.h"
+
 #include <QImageReader>
 #include <QPainter>
 
@@ -117,7 +119,7 @@ QByteArray encode(const QImage &image, int quality)
     rgb.fill(Qt::white);
     {
         QPainter painter(&rgb);
-        painter.drawImage(0, 0, image);
+        painter.drawImage(0, 0, images::withCompleteColorTable(image));
     }
 
     jpeg_compress_struct info {};

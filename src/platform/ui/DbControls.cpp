@@ -2,6 +2,7 @@
 
 #include "platform/db/DataSource.h"
 #include "platform/db/Field.h"
+#include "platform/sys/Images.h"
 #include "platform/ui/DbUiSupport.h"
 
 #include <QButtonGroup>
@@ -552,7 +553,7 @@ void DBImage::showField()
     const Field *f = link_.field();
     picture_ = QPixmap();
     if (f && !f->IsNull())
-        picture_.loadFromData(f->AsBytes());
+        picture_ = QPixmap::fromImage(images::fromData(f->AsBytes()));
     showPicture();
 }
 
