@@ -459,10 +459,6 @@ void readWhole(Kept &k, TableRows &rows, KeptTable &table, const QString &key)
     readRows(rows, key, &table.rowOf);
 }
 
-} // namespace
-
-namespace {
-
 TableEstimate *keptEstimate(const QString &key, bool gridAndMemo)
 {
     static const QStringList coverKey {QStringLiteral("fMisNo")};

@@ -2,6 +2,8 @@
 
 #include <QList>
 
+#include <utility>
+
 namespace images {
 
 QImage withCompleteColorTable(QImage image)
