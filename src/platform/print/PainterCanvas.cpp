@@ -165,7 +165,7 @@ void PainterCanvas::image(const Rect &rect, const QImage &picture)
 
 void PainterCanvas::setClip(const Rect &rect)
 {
-    if (painterClipped_ && clip_ && !(*clip_ == rect)) {
+    if (painterClipped_ && !(clip_ && *clip_ == rect)) {
         painter_->setClipping(false);
         painterClipped_ = false;
     }
@@ -174,6 +174,12 @@ void PainterCanvas::setClip(const Rect &rect)
 
 void PainterCanvas::clearClip()
 {
+    // The painter lets go of the old rectangle with it: a later clip elsewhere would
+    // otherwise leave what reaches beyond it under the old one.
+    if (painterClipped_) {
+        painter_->setClipping(false);
+        painterClipped_ = false;
+    }
     clip_.reset();
 }
 

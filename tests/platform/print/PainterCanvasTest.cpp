@@ -61,6 +61,35 @@ TEST(PainterCanvas, ClipsWhatReachesBeyondTheClip)
     EXPECT_TRUE(inked(image, 120, 100));
 }
 
+// A clip cleared lets go of the painter: a row of rules alone, clipped to its own rectangle
+// after the previous row's, draws where it lies.
+TEST(PainterCanvas, ClearedClipLeavesNoCutBehind)
+{
+    QImage image(200, 120, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    PainterCanvas canvas(&painter, 96, 96, image.size());
+    canvas.setClip(Rect {10, 10, 190, 40});
+    canvas.line(0, 20, 200, 20); // reaches beyond the first row's clip
+    canvas.clearClip();
+    canvas.setClip(Rect {10, 60, 190, 90});
+    canvas.line(0, 70, 200, 70); // a blank row's rule, beyond its own clip too
+    canvas.rectangle(Rect {5, 80, 100, 100}); // a box reaching below it
+    canvas.clearClip();
+    canvas.setClip(Rect {10, 60, 190, 90});
+    canvas.line(20, 75, 180, 75); // inside
+    painter.end();
+
+    EXPECT_TRUE(inked(image, 100, 20));
+    EXPECT_TRUE(inked(image, 100, 70));
+    EXPECT_FALSE(inked(image, 5, 70));
+    EXPECT_TRUE(inked(image, 50, 80));
+    EXPECT_TRUE(inkedBetween(image, 97, 101, 84, 86));
+    EXPECT_FALSE(inked(image, 5, 85));
+    EXPECT_FALSE(inked(image, 50, 98));
+    EXPECT_TRUE(inked(image, 100, 75));
+}
+
 // A text is cut at its own rectangle within the clip, and drawn whole where it fits.
 TEST(PainterCanvas, CutsTextAtItsRectangle)
 {
