@@ -60,19 +60,20 @@ int tenthMm(const QString &fileName, float millimetres)
 // The largest font size a layout may name, in points.
 constexpr int MaxFontPoints = 1638;
 
-// One fixed-size record of a layout file.
+// One fixed-size record of a layout file. Every read is checked against the record's bytes:
+// a read beyond them refuses the file, so no offset of a slot table reaches past a record.
 class Record {
 public:
     Record(QByteArray bytes, const QString &fileName) : b(std::move(bytes)), file(&fileName) { }
     int kind() const { return u8(0); }
-    int u8(int at) const { return quint8(b[at]); }
-    int i8(int at) const { return qint8(b[at]); }
-    int i16(int at) const { return qFromLittleEndian<qint16>(b.constData() + at); }
-    int u16(int at) const { return qFromLittleEndian<quint16>(b.constData() + at); }
-    qint32 i32(int at) const { return qFromLittleEndian<qint32>(b.constData() + at); }
+    int u8(int at) const { return quint8(*bytes(at, 1)); }
+    int i8(int at) const { return qint8(*bytes(at, 1)); }
+    int i16(int at) const { return qFromLittleEndian<qint16>(bytes(at, 2)); }
+    int u16(int at) const { return qFromLittleEndian<quint16>(bytes(at, 2)); }
+    qint32 i32(int at) const { return qFromLittleEndian<qint32>(bytes(at, 4)); }
     float f32(int at) const
     {
-        const quint32 bits = qFromLittleEndian<quint32>(b.constData() + at);
+        const quint32 bits = qFromLittleEndian<quint32>(bytes(at, 4));
         float f;
         std::memcpy(&f, &bits, 4);
         return f;
@@ -89,11 +90,19 @@ public:
     }
     QString text(int at, int width) const
     {
-        return cp932::fromField(QByteArrayView(b).sliced(at, width));
+        return cp932::fromField(QByteArrayView(bytes(at, width), width));
     }
-    QChar ch(int at) const { return QChar(quint8(b[at])); }
+    QChar ch(int at) const { return QChar(quint8(*bytes(at, 1))); }
 
 private:
+    const char *bytes(int at, int width) const
+    {
+        if (at < 0 || width < 0 || qsizetype(at) + width > b.size())
+            throw LayoutError(
+                *file, QStringLiteral("レポートファイル %1 のレコードが壊れています").arg(*file));
+        return b.constData() + at;
+    }
+
     QByteArray b;
     const QString *file;
 };
