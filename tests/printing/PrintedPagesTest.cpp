@@ -1,3 +1,4 @@
+#include "LayoutFixture.h"
 #include "PaperPages.h"
 #include "ReportFixture.h"
 
@@ -8,6 +9,7 @@
 #include "printing/ZMQr6.h"
 
 #include <QJsonArray>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -51,10 +53,10 @@ protected:
     ReportEstimate summaryEstimate() const
     {
         ReportEstimate e = estimate();
-        e.summaryRows = {gridRow("1200", "電線", "", "", ""),
-                         gridRow("12001", "VVF_2.0", "2", "100", "200"),
-                         gridRow("12002", "CV", "3", "100", "300"),
-                         gridRow("", "合　  　    計", "", "", "500")};
+        e.summaryRows
+            = {gridRow("1200", "電線", "", "", ""), gridRow("12001", "VVF_2.0", "2", "100", "200"),
+               gridRow("12002", "CV", "3", "100", "300"),
+               gridRow("", "合　  　    計", "", "", "500")};
         return e;
     }
 
@@ -93,8 +95,8 @@ struct Case {
     int kind;
 };
 
-class PrintedPagesKindTest : public PrintedPagesTest, public ::testing::WithParamInterface<Case> {
-};
+class PrintedPagesKindTest : public PrintedPagesTest,
+                             public ::testing::WithParamInterface<Case> { };
 
 TEST_P(PrintedPagesKindTest, BlankRowsAndTheFooterBoxAreRuled)
 {
@@ -159,11 +161,90 @@ TEST_P(PrintedPagesKindTest, BlankRowsAndTheFooterBoxAreRuled)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    DefaultLayouts, PrintedPagesKindTest,
-    ::testing::Values(Case {"Estimate", "見積書.rp6", 1}, Case {"Summary", "材料集計表.rp6", 2},
-                      Case {"CostDetail", "原価明細書.rp6", 3}, Case {"Items", "品名マスタ一覧.rp6", 4},
-                      Case {"Order", "発注書.rp6", 5}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(DefaultLayouts, PrintedPagesKindTest,
+                         ::testing::Values(Case {"Estimate", "見積書.rp6", 1},
+                                           Case {"Summary", "材料集計表.rp6", 2},
+                                           Case {"CostDetail", "原価明細書.rp6", 3},
+                                           Case {"Items", "品名マスタ一覧.rp6", 4},
+                                           Case {"Order", "発注書.rp6", 5}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A layout of an earlier format for a report of rows (kind 2, 4 or 5): one row a page, the
+// code, name and amount of the row; the first page's header 45 mm high, the header of the
+// pages after it 20 mm, in the design of the first page.
+QString earlierFormatLayout(const QString &path, char kind)
+{
+    RecordBytes settings = oldRecord(0);
+    settings.i16(1, 1).f32(11, 15.0f).f32(15, 10.0f).i16(32, 1).i16(34, 1);
+    settings.f32(36, 8.0f).f32(40, 45.0f).f32(44, 20.0f).u8(138, kind).i16(139, 202);
+    QList<RecordBytes> records {settings};
+    int x = 0;
+    for (const int code : {68, 26, 30}) {
+        RecordBytes item = oldRecord(7);
+        item.u8(1, 2).u8(4, 1).f32(7, x + 2).f32(19, 1).f32(31, 40).f32(43, 6).u8(55, code);
+        item.text(61, QStringLiteral("ＭＳ 明朝")).i32(157, 10);
+        records.append(item);
+        x += 45;
+    }
+    return writeLayout(path, records);
+}
+
+// The top of each page's first row: the first code printed on the page.
+QList<int> firstRowTops(const QStringList &log)
+{
+    static const QRegularExpression code(QStringLiteral("^text [-0-9]+,([-0-9]+) \"1[0-9]{3,4}\""));
+    QList<int> tops;
+    bool found = true;
+    for (const QString &line : log) {
+        if (line.startsWith(QLatin1String("fill 0,0,")))
+            found = false;
+        const QRegularExpressionMatch m = code.match(line);
+        if (!found && m.hasMatch()) {
+            tops.append(m.captured(1).toInt());
+            found = true;
+        }
+    }
+    return tops;
+}
+
+// Every report of rows places a page's rows below that page's own header: a later page of a
+// layout whose later pages have a lower header of the first page's design starts its rows
+// higher up.
+TEST_F(PrintedPagesTest, RowsStartBelowThePagesOwnHeader)
+{
+    for (const char kind : {'2', '4', '5'}) {
+        const QString layout
+            = earlierFormatLayout(layouts + QStringLiteral("rows%1.rpt").arg(kind), kind);
+        print::RecordingCanvas canvas;
+        const auto previous = TFrmQr0::setPrintSurface([&] { return &canvas; });
+        const auto run = [&](TFrmQr0 &form, auto &&execute) {
+            form.Printer.name = print::pdfPrinterName();
+            form.Printer.pageSize = QPageSize(QPageSize::A4);
+            form.LoadOldLayout(layout, 96);
+            ASSERT_EQ(form.DesignKind[1][2], 1);
+            execute();
+        };
+        if (kind == '4') {
+            TFrmQr4 form;
+            int from = 0, to = 0;
+            form.SetCodeRange(from, to);
+            run(form, [&] { form.Execute(); });
+        } else if (kind == '2') {
+            PrepareTables(2, false);
+            TFrmQr2 form(summaryEstimate());
+            run(form, [&] { form.Execute(); });
+        } else {
+            PrepareTables(5, false);
+            TFrmQr6 form(summaryEstimate());
+            run(form, [&] { form.Execute(); });
+        }
+        ReleaseTables();
+        TFrmQr0::setPrintSurface(previous);
+        const QList<int> tops = firstRowTops(canvas.log);
+        ASSERT_GE(tops.size(), 2) << kind;
+        // 25 mm higher at 600 dpi.
+        EXPECT_NEAR(tops[1] - tops[0], -590.5, 2) << kind;
+    }
+}
 
 } // namespace
