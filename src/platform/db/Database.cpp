@@ -337,7 +337,6 @@ public:
     bool ok() const { return rc_ == SQLITE_OK; }
     int rc() const { return rc_; }
     sqlite3 *db() const { return db_; }
-    QString error() const { return QString::fromUtf8(sqlite3_errmsg(db_)); }
 
 private:
     sqlite3 *db_ = nullptr;
@@ -402,11 +401,16 @@ std::optional<QString> Database::FileDamage(const QString &folder)
     RawFile raw(file, SQLITE_OPEN_READWRITE);
     // Only what SQLite finds damaged counts: a file another machine has locked, or one that
     // cannot be opened, is left to the components' own errors.
-    const auto damaged = [&](int rc) -> std::optional<QString> {
-        const int code = rc & 0xFF;
-        if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB)
-            return raw.error();
-        return std::nullopt;
+    // SQLite's own words are English: the reason in the system's language.
+    const auto damaged = [](int rc) -> std::optional<QString> {
+        switch (rc & 0xFF) {
+        case SQLITE_CORRUPT:
+            return QStringLiteral("データベースの内容が壊れています。");
+        case SQLITE_NOTADB:
+            return QStringLiteral("データベースファイルの形式ではありません。");
+        default:
+            return std::nullopt;
+        }
     };
     if (!raw.ok())
         return damaged(raw.rc());
