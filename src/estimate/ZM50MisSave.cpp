@@ -168,9 +168,9 @@ bool TFrmMis::mayOverwrite(const QString &target, FileStamp &seen)
         return true;
     const bool agreed
         = ui::alert(ui::Beep::Information,
-                    QStringLiteral("\r\nﾌｧｲﾙ %1 は、この画面で開いたか保存した後に、ほかの人または"
-                                   "ほかのﾌﾟﾛｸﾞﾗﾑが変更しています。\r\n上書きすると、その変更"
-                                   "は失われます。上書きしますか？")
+                    QStringLiteral("\r\nﾌｧｲﾙ %1 は、この画面で開いたか保存した後に、\r\nほかの人"
+                                   "またはほかのﾌﾟﾛｸﾞﾗﾑが変更しています。\r\n上書きすると、その"
+                                   "変更は失われます。上書きしますか？")
                         .arg(QFileInfo(target).fileName()),
                     ui::BoxKind::Confirmation, ui::Buttons::YesNo, this)
         == ui::Answer::Yes;

@@ -88,10 +88,9 @@ void offerBack(const filewrite::LeftFile &left, const LeftBehindPrompts &prompts
         = target.exists() && target.lastModified() > QFileInfo(left.path).lastModified();
     if (!savedSince
         && prompts.confirm(
-            QStringLiteral("\r\n見積書 %1 の保存が途中で終わっています。\r\n保存しよう"
-                           "としていた内容で見積書を置き換えますか？\r\n［いいえ］"
-                           "のときは、その内容を［ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙから復元］の一覧に"
-                           "残します。")
+            QStringLiteral("\r\n見積書の保存が途中で終わっています。\r\n%1\r\n保存しようとして"
+                           "いた内容で見積書を置き換えますか？\r\n［いいえ］のときは、その内容"
+                           "を［ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙから復元］の一覧に残します。")
                 .arg(name))
         && restoreSave(left)) {
         ++tidied.restored;
@@ -100,10 +99,12 @@ void offerBack(const filewrite::LeftFile &left, const LeftBehindPrompts &prompts
     if (keepAsBackup(left)) {
         ++tidied.keptAsBackups;
         if (savedSince && prompts.inform)
-            prompts.inform(QStringLiteral("\r\n見積書 %1 の保存が途中で終わっていました。その後に"
-                                          "保存された見積書はそのままです。保存しようとしていた"
-                                          "内容は［ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙから復元］の一覧に残しました。")
-                               .arg(name));
+            prompts.inform(
+                QStringLiteral("\r\n見積書の保存が途中で終わっていました。\r\n%1\r\nその後"
+                               "に保存された見積書はそのままです。保存しようとして"
+                               "いた内容は［ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙから復元］の一覧に残しまし"
+                               "た。")
+                    .arg(name));
         return;
     }
     // Nowhere to keep it: into the trash rather than gone.
@@ -149,25 +150,26 @@ LeftBehindTidied TidyLeftByEndedProcesses(const LeftBehindPrompts &prompts)
 {
     LeftBehindTidied tidied;
     const QString program = AppFolders::programDir();
-    const QList<filewrite::LeftFile> left = filewrite::takeLeftByEndedProcesses(program);
-    // The noted copies first: a former version of a save still beside its estimate would
-    // keep the save's work file from taking the name.
-    for (const filewrite::LeftFile &noted : left) {
-        // A copy of a file that is still there (a former version, while the estimate held
-        // it) or a scratch file. A former version whose estimate has gone since is the one
-        // copy left: opening the estimate offers it.
-        if (!noted.workFile && (noted.target.isEmpty() || QFileInfo::exists(noted.target))
-            && QFile::remove(noted.path))
-            ++tidied.removed;
-    }
-    for (const filewrite::LeftFile &work : left) {
-        if (!work.workFile)
-            continue;
-        if (work.complete && isEstimateSave(work))
-            offerBack(work, prompts, tidied);
-        else if (filewrite::removeLeftWorkFile(work.path))
-            ++tidied.removed;
-    }
+    filewrite::tidyLeftByEndedProcesses(program, [&](const QList<filewrite::LeftFile> &left) {
+        // The noted copies first: a former version of a save still beside its estimate would
+        // keep the save's work file from taking the name.
+        for (const filewrite::LeftFile &noted : left) {
+            // A copy of a file that is still there (a former version, while the estimate held
+            // it) or a scratch file. A former version whose estimate has gone since is the one
+            // copy left: opening the estimate offers it.
+            if (!noted.workFile && (noted.target.isEmpty() || QFileInfo::exists(noted.target))
+                && QFile::remove(noted.path))
+                ++tidied.removed;
+        }
+        for (const filewrite::LeftFile &work : left) {
+            if (!work.workFile)
+                continue;
+            if (work.complete && isEstimateSave(work))
+                offerBack(work, prompts, tidied);
+            else if (filewrite::removeLeftWorkFile(work.path))
+                ++tidied.removed;
+        }
+    });
     // Scratch estimates of processes that no longer run, journalled or not.
     const qint64 own = QCoreApplication::applicationPid();
     const QStringList scratches = QDir(program).entryList(

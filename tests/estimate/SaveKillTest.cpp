@@ -261,16 +261,19 @@ TEST_F(SaveKillRun, AStartAfterAKilledSaveLeavesNoWorkFileOfIt)
     }
     struct Row {
         int step; // the step of the replacement killed at, -1 while writing the work file
-        std::optional<ui::Answer> answer; // the question of the start, when it asks
+        std::optional<ui::Answer> answer; // the start's question, when it asks
+        bool savedAgain; // the estimate was saved again after the kill, before the start
         bool holdsNew; // the estimate's name holds the save that was killed
+        bool keptAsBackup; // the save that was killed is kept in the backup folder
     };
     const Row rows[] = {
-        {-1, std::nullopt, false},
-        {int(TFrmMis::SaveStep::WorkFileWritten), ui::Answer::Yes, true},
-        {int(TFrmMis::SaveStep::WorkFileWritten), ui::Answer::No, false},
-        {int(TFrmMis::SaveStep::FormerVersionLinked), ui::Answer::Yes, true},
-        {int(TFrmMis::SaveStep::FormerVersionTrashed), ui::Answer::No, false},
-        {int(TFrmMis::SaveStep::Replaced), std::nullopt, true},
+        {-1, std::nullopt, false, false, false},
+        {int(TFrmMis::SaveStep::WorkFileWritten), ui::Answer::Yes, false, true, false},
+        {int(TFrmMis::SaveStep::WorkFileWritten), ui::Answer::No, false, false, true},
+        {int(TFrmMis::SaveStep::WorkFileWritten), std::nullopt, true, false, true},
+        {int(TFrmMis::SaveStep::FormerVersionLinked), ui::Answer::Yes, false, true, false},
+        {int(TFrmMis::SaveStep::FormerVersionTrashed), ui::Answer::No, false, false, true},
+        {int(TFrmMis::SaveStep::Replaced), std::nullopt, false, true, false},
     };
     const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
     for (const Row &row : rows) {
@@ -286,6 +289,14 @@ TEST_F(SaveKillRun, AStartAfterAKilledSaveLeavesNoWorkFileOfIt)
         if (row.step != int(TFrmMis::SaveStep::Replaced)) {
             ASSERT_GT(entries().size(), 1) << "the kill left nothing to tidy";
         }
+        if (row.savedAgain) {
+            // Another program's save of the estimate (here: the same bytes, a later time).
+            QThread::msleep(20);
+            copyWhole(target, target + QStringLiteral(".other"));
+            ASSERT_EQ(::rename(QFile::encodeName(target + QStringLiteral(".other")).constData(),
+                               QFile::encodeName(target).constData()),
+                      0);
+        }
 
         // The next start of the program, in the killed program's folders.
         BackupDir = testsupport::freshDir(QStringLiteral("backup")) + u'/';
@@ -300,11 +311,14 @@ TEST_F(SaveKillRun, AStartAfterAKilledSaveLeavesNoWorkFileOfIt)
                                         [&](const QString &text) { questions << text; }});
         qputenv("XDG_DATA_HOME", dataHome);
 
-        EXPECT_EQ(questions.size(), row.answer ? 1 : 0) << questions.join(u'|').toStdString();
+        // Asked, or told that it was kept when the estimate was saved again since.
+        EXPECT_EQ(questions.size(), row.answer || row.savedAgain ? 1 : 0)
+            << questions.join(u'|').toStdString();
         if (!questions.isEmpty()) {
-            EXPECT_TRUE(
-                questions[0].contains(QStringLiteral("見積書 %1 の保存が途中で終わっています")
-                                          .arg(QDir::toNativeSeparators(target))))
+            EXPECT_TRUE(questions[0].contains(
+                (row.savedAgain ? QStringLiteral("見積書の保存が途中で終わっていました。\r\n")
+                                : QStringLiteral("見積書の保存が途中で終わっています。\r\n"))
+                + QDir::toNativeSeparators(target)))
                 << questions[0].toStdString();
         }
         EXPECT_EQ(entries(), QStringList {QStringLiteral("見積.zk7")});
@@ -316,7 +330,7 @@ TEST_F(SaveKillRun, AStartAfterAKilledSaveLeavesNoWorkFileOfIt)
         ASSERT_EQ(written.isEmpty(), row.step < 0);
         EXPECT_EQ(bytesOf(target), row.holdsNew ? written : old);
         const QStringList backups = QDir(BackupDir).entryList(QDir::Files);
-        if (row.answer == ui::Answer::No) {
+        if (row.keptAsBackup) {
             ASSERT_EQ(backups.size(), 1);
             EXPECT_TRUE(backups[0].startsWith(QStringLiteral("~=見積 ")));
             EXPECT_EQ(bytesOf(BackupDir + backups[0]), written);

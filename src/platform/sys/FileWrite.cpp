@@ -637,7 +637,8 @@ bool unheld(const QByteArray &path)
 
 } // namespace
 
-QList<LeftFile> takeLeftByEndedProcesses(const QString &folder)
+void tidyLeftByEndedProcesses(const QString &folder,
+                              const std::function<void(const QList<LeftFile> &)> &tidy)
 {
     QByteArray dir = QFile::encodeName(folder);
     if (!dir.endsWith('/'))
@@ -657,7 +658,6 @@ QList<LeftFile> takeLeftByEndedProcesses(const QString &folder)
         }
         ::closedir(d);
     }
-    QList<LeftFile> left;
     for (const QByteArray &path : std::as_const(journals)) {
         const int fd = ::open(path.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0)
@@ -674,8 +674,7 @@ QList<LeftFile> takeLeftByEndedProcesses(const QString &folder)
         char buffer[8192];
         for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
             text.append(buffer, n);
-        ::unlink(path.constData());
-        ::close(fd);
+        QList<LeftFile> left;
         for (const LeftFile &entry : openEntries(text)) {
             const QByteArray file = QFile::encodeName(entry.path);
             struct stat st;
@@ -685,8 +684,11 @@ QList<LeftFile> takeLeftByEndedProcesses(const QString &folder)
                 continue;
             left.append(entry);
         }
+        if (!left.isEmpty())
+            tidy(left);
+        ::unlink(path.constData());
+        ::close(fd);
     }
-    return left;
 }
 
 bool removeLeftWorkFile(const QString &path)

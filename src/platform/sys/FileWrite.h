@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 #include <sys/types.h>
 
 namespace filewrite {
@@ -90,7 +92,7 @@ bool moveToTrash(const QString &path);
 // it makes and when that file is complete, and the files it leaves beside a target for a
 // moment on purpose (LeftFileNote). The journal is held while the process runs and goes
 // when it ends well; a journal nobody holds is what a process that no longer runs left, and
-// a later start reads it (takeLeftByEndedProcesses) instead of searching every folder a
+// a later start reads it (tidyLeftByEndedProcesses) instead of searching every folder a
 // file may have been saved to. Without a journal nothing is noted.
 void keepJournalIn(const QString &folder);
 void endJournal();
@@ -114,9 +116,12 @@ struct LeftFile {
     bool workFile = false; // a work file (else a noted file)
     bool complete = false; // a work file written whole and flushed to the disk
 };
-// The files named by the journals of the folder whose processes have ended and that are
-// still there, work files only when no writer holds them; those journals go.
-QList<LeftFile> takeLeftByEndedProcesses(const QString &folder);
+// Hands the files named by each journal of the folder whose process has ended, and that are
+// still there (work files only when no writer holds them), to `tidy`; the journal goes once
+// `tidy` is done, and is held meanwhile, so that a start ended while it tidies leaves the
+// journal for the next one.
+void tidyLeftByEndedProcesses(const QString &folder,
+                              const std::function<void(const QList<LeftFile> &)> &tidy);
 // Removes a work file left behind unless a writer holds it; true when it went.
 bool removeLeftWorkFile(const QString &path);
 
