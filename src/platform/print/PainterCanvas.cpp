@@ -133,9 +133,11 @@ bool PainterCanvas::cutToClip(int x1, int y1, int x2, int y2)
     const Rect shown = intersected(*clip_, stroke);
     if (shown.width() <= 0 || shown.height() <= 0)
         return true;
-    // The line is cut at its ends; its width stays whole. A rule on the edge of the clip
-    // rectangle is the rule the band beyond draws on that edge too, so the two together
-    // cover what they covered when each was cut at the edge.
+    // Only the ends are cut here: a rule the clip's edge runs along (a box's side on its
+    // band's edge) is left to the painter's clip, which takes part of its width away.
+    if (level ? shown.top != stroke.top || shown.bottom != stroke.bottom
+              : shown.left != stroke.left || shown.right != stroke.right)
+        return false;
     applyPen();
     if (painterClipped_) {
         painter_->setClipping(false);
