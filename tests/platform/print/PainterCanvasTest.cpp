@@ -135,7 +135,7 @@ TEST(PainterCanvas, RulesCutAtTheClipCoverWhatTheClipLeft)
           Case {1, 40, 5, 40, 45}, Case {2, 0, 30, 150, 30}, Case {2, 30, 0, 30, 70},
           Case {4, 15, 25, 100, 25}, Case {1, 0, 50, 150, 50}, Case {1, 60, 0, 60, 70},
           Case {1, 0, 9, 150, 9}, Case {2, 70, 20, 90, 20}, Case {2, 0, 10, 150, 10},
-          Case {4, 10, 0, 10, 70}, Case {2, 0, 50, 150, 50}}) {
+          Case {4, 10, 0, 10, 70}, Case {4, 60, 5, 60, 45}, Case {2, 0, 50, 150, 50}}) {
         SCOPED_TRACE(testing::Message()
                      << c.width << ": " << c.x1 << ',' << c.y1 << " - " << c.x2 << ',' << c.y2);
         QImage cut = blank();
