@@ -2,6 +2,7 @@
 
 #include "core/TableCatalog.h"
 #include "core/ZMTbl.h"
+#include "exchange/TextLines.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Table.h"
 #include "platform/text/Cp932.h"
@@ -20,25 +21,6 @@ bool isNumberText(const QString &field)
             return true;
     }
     return false;
-}
-
-QList<QByteArray> fileLines(const QByteArray &bytes)
-{
-    QList<QByteArray> out;
-    qsizetype start = 0;
-    while (start < bytes.size()) {
-        qsizetype end = start;
-        while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n')
-            ++end;
-        out.append(bytes.mid(start, end - start));
-        if (end < bytes.size() && bytes[end] == '\r' && end + 1 < bytes.size()
-            && bytes[end + 1] == '\n')
-            end += 2;
-        else if (end < bytes.size())
-            ++end;
-        start = end;
-    }
-    return out;
 }
 
 int wholeIn(const QString &text, int low, int high, int otherwise)
@@ -179,6 +161,9 @@ Result ImportLines(const QByteArray &file, const Options &options, const QString
                    const std::function<void()> &beforeChange)
 {
     Result result;
+    if (const qsizetype at = exchange::NotShiftJisAt(file); at >= 0)
+        throw LineImportFailed(exchange::NotShiftJisReason(options.fileName),
+                               int(exchange::LineAt(file, at)));
     Table lines(ZMROINI7.toString(), QStringLiteral("Z9MEISAI.DB"));
     lines.SetSessionName(QStringLiteral("Session0"));
     lines.Open();
@@ -191,10 +176,15 @@ Result ImportLines(const QByteArray &file, const Options &options, const QString
         Field *field;
         bool number;
     };
+    // The table's own messages name the fields as the dialog's grid does.
+    for (const LineField &offered : LineFields())
+        lines.FieldByName(offered.field).SetDisplayLabel(offered.label);
     QList<Part> parts;
+    bool taxIncludedGiven = false;
     for (const Row &row : options.rows) {
         if (row.position <= 0)
             continue;
+        taxIncludedGiven = taxIncludedGiven || row.field == u"fSouTan";
         Field &field = lines.FieldByName(row.field);
         parts.append(
             {row.position, &field, isNumberType(field.DataType()) || isNumberText(row.field)});
@@ -205,7 +195,7 @@ Result ImportLines(const QByteArray &file, const Options &options, const QString
             numbers.push_back(&lines.Fields(i));
     }
 
-    const QList<QByteArray> fileText = fileLines(file);
+    const QList<QByteArray> fileText = exchange::TextLines(file);
     int j = 1;
     FrmDbm->RunAsOneOperation([&] {
         for (const QByteArray &bytes : fileText) {
@@ -239,9 +229,17 @@ Result ImportLines(const QByteArray &file, const Options &options, const QString
                                 throw DbError(QStringLiteral("項目 '%1' : '%2' は大きすぎます。")
                                                   .arg(part.field->MessageLabel(), text));
                         }
+                        if (text.contains(QChar(0)))
+                            throw DbError(QStringLiteral("項目 '%1' : 文字コード 0 (NUL) を含む値は"
+                                                         "入力できません。")
+                                              .arg(part.field->MessageLabel()));
                         if (!text.isEmpty())
                             part.field->SetAsString(text);
                     }
+                    // As typed: a tax-included price in the file gives the price, else the
+                    // price gives the tax-included price.
+                    const bool fromTaxIncluded
+                        = taxIncludedGiven && !lines.FieldByName("fSouTan").IsNull();
                     Field &code = lines.FieldByName("fHinCD");
                     if (code.AsString().contains(u'.'))
                         throw DbError(
@@ -265,6 +263,7 @@ Result ImportLines(const QByteArray &file, const Options &options, const QString
                         if (field.IsNull())
                             field.SetAsString(QStringLiteral("0"));
                     }
+                    FrmDbm->CalcLinePrices(key, lines, fromTaxIncluded);
                     FrmDbm->CalcLineAmounts(key, lines);
                     FrmDbm->CalcFactorProducts(lines);
                     lines.Post();
