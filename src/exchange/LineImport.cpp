@@ -1,5 +1,6 @@
 #include "exchange/LineImport.h"
 
+#include "core/Fixed.h"
 #include "core/TableCatalog.h"
 #include "core/ZMTbl.h"
 #include "exchange/TextLines.h"
@@ -153,8 +154,9 @@ LineImportFailed::LineImportFailed(const QString &reason, int fileLine)
 QString LineImportFailed::Message() const
 {
     return reason
-        + QStringLiteral("\r\n%1 行目で入力を中止しました。明細は追加されていません。")
-              .arg(fileLine);
+        + (fileLine > 0 ? QStringLiteral("\r\n%1 行目で入力を中止しました。").arg(fileLine)
+                        : QStringLiteral("\r\n入力を中止しました。"))
+        + QStringLiteral("明細は追加されていません。");
 }
 
 Result ImportLines(const QByteArray &file, const Options &options, const QString &key, int level,
@@ -270,14 +272,23 @@ Result ImportLines(const QByteArray &file, const Options &options, const QString
                 } catch (const DbError &error) {
                     lines.Cancel();
                     throw LineImportFailed(error.Message(), j);
+                } catch (const NumberError &error) {
+                    // An amount beyond what the engine holds, as a typed line's is refused.
+                    lines.Cancel();
+                    throw LineImportFailed(error.message(), j);
                 }
                 ++n;
                 ++result.appended;
             }
             ++j;
         }
-        if (result.appended > 0)
-            FrmDbm->RecalcChangedLevel(key, level, firstNew);
+        if (result.appended > 0) {
+            try {
+                FrmDbm->RecalcChangedLevel(key, level, firstNew);
+            } catch (const NumberError &error) {
+                throw LineImportFailed(error.message(), 0); // the level's totals together
+            }
+        }
     });
     return result;
 }

@@ -58,7 +58,7 @@ class LineImportFailed : public std::runtime_error {
 public:
     LineImportFailed(const QString &reason, int fileLine);
     QString reason;
-    int fileLine;
+    int fileLine; // 0: no one line (the level's totals together)
     QString Message() const;
 };
 

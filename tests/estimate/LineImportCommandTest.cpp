@@ -114,20 +114,30 @@ TEST_F(LineImportCommandTest, TheChecksKeepTheDialogOpen)
     EXPECT_EQ(rowsOf(w, 0).size(), 1);
 }
 
-// A number too large for its field stops the run, and none of its lines stay.
+// A number too large for its field, or an amount too large for the engine, stops the run, and
+// none of its lines stay.
 TEST_F(LineImportCommandTest, ATooLargeNumberAddsNoLine)
 {
     TFrmMis *w = estimate();
-    TFrInpMei dialog(w->Key(), 0);
-    dialog.ChooseFile(
-        csv(QStringLiteral("big.csv"), QStringLiteral("1001,a,1,1\r\n1001,b,1,1234567890\r\n")));
-    fillDialog(&dialog);
-    dialog.Button1Click();
-    ASSERT_EQ(dialogs.boxes.size(), 1);
-    EXPECT_TRUE(dialogs.boxes[0].text.contains(u"1234567890"));
-    EXPECT_TRUE(dialogs.boxes[0].text.contains(u"2 行目"));
-    EXPECT_EQ(rowsOf(w, 0).size(), 1);
-    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    const struct {
+        const char *line2;
+        const char *says;
+    } cases[] = {{"1001,b,1,1234567890", "1234567890"},
+                 {"1001,b,999999999,999999999", "数値が大きすぎます"}};
+    for (const auto &c : cases) {
+        TFrInpMei dialog(w->Key(), 0);
+        dialog.ChooseFile(csv(QStringLiteral("big.csv"),
+                              QStringLiteral("1001,a,1,1\r\n") + QString::fromUtf8(c.line2)
+                                  + QStringLiteral("\r\n")));
+        fillDialog(&dialog);
+        dialogs.boxes.clear();
+        dialog.Button1Click();
+        ASSERT_EQ(dialogs.boxes.size(), 1);
+        EXPECT_TRUE(dialogs.boxes[0].text.contains(QString::fromUtf8(c.says))) << c.line2;
+        EXPECT_TRUE(dialogs.boxes[0].text.contains(u"2 行目")) << c.line2;
+        EXPECT_EQ(rowsOf(w, 0).size(), 1);
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+    }
 }
 
 // An imported line gets every amount a typed line gets: its tax-included price and amount from

@@ -318,7 +318,9 @@ TEST_F(PriceBookRunTest, TheDialogRefusesABookThatIsNoShiftJis)
     const QByteArray head = "header,1,2,3,4,5,6,7,8,9,10,11\r\n";
     const QByteArray books[] = {
         head + longLine("1200000001", "棒鋼", "3", "12345").toUtf8(),
-        head + sjis(longLine("1200000001", "棒鋼", "3", "12345")).replace(sjis(QStringLiteral("鋼")), "\x80\x80"),
+        head
+            + sjis(longLine("1200000001", "棒鋼", "3", "12345"))
+                  .replace(sjis(QStringLiteral("鋼")), "\x80\x80"),
     };
     for (const QByteArray &book : books) {
         const QString path = out + QStringLiteral("book.csv");
