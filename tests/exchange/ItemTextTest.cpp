@@ -633,6 +633,9 @@ TEST_F(ItemTextDialogTest, EveryKindOfTheExportImportsBackEqual)
             if (fixed)
                 grid->item(row, 2)->setText(QString::number(field.bytes));
         }
+        if (const QByteArray folder = qgetenv("ZM_SHOTS"); !folder.isEmpty())
+            dialog.grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/FrmHLd-")
+                               + QString::fromLatin1(kind.file) + QStringLiteral(".png"));
         click(&dialog, "Button1");
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
         EXPECT_EQ(
