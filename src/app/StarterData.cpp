@@ -37,9 +37,10 @@ struct Class {
 };
 // An item's class is its code div 1000. Codes of 90000 and above are never registered
 // from a line, so the items typed freely on lines belong there.
-const Class Classes[] = {{1, 100, "仮設材料"},     {2, 100, "土木・基礎材料"}, {3, 100, "内装材料"},
-                         {4, 200, "住宅設備機器"}, {5, 300, "外注工事"},       {9, 9900, "労務"},
-                         {10, 9900, "経費"},       {90, 900, "雑工事"}};
+const Class Classes[]
+    = {{1, 100, "仮設材料"},     {2, 100, "土木・基礎材料"}, {3, 100, "内装材料"},
+       {4, 200, "住宅設備機器"}, {5, 300, "外注工事"},       {9, 9900, "労務・経費"},
+       {90, 900, "雑工事"}};
 
 struct Item {
     int code;
@@ -52,12 +53,16 @@ const int RemainderItem = 90002; // takes what the amount setting's rounding lea
 const Item Items[] = {{FreeLineItem, 900, "雑工事", "式"}, {RemainderItem, 900, "端数調整", "式"}};
 
 // The settings that go with the starter classes: every code of a cost kind falls in a cost
-// column (class 9 labour, class 10 expenses, any other その他), a line typed without a code
-// gets the free-line item, and the remainder item is the amount setting's.
-const std::pair<const char *, int> StarterSettings[]
-    = {{"fBunS1", 9001}, {"fBunE1", 9999},           {"fBunS3", 10001},         {"fBunE3", 10999},
-       {"fBunS9", 1001}, {"fBunE9", 90999},          {"fAHinCD", FreeLineItem}, {"fAHsyCD", 900},
-       {"fHaHin", 900},  {"fHaHinCD", RemainderItem}};
+// column (class 9: 9001 … labour, 9500 … expenses; any other その他), a line typed without a
+// code gets the free-line item, and the remainder item is the amount setting's.
+// clang-format off
+const std::pair<const char *, int> StarterSettings[] = {
+    {"fBunS1", 9001}, {"fBunE1", 9499},
+    {"fBunS3", 9500}, {"fBunE3", 9999},
+    {"fBunS9", 1001}, {"fBunE9", 90999},
+    {"fAHinCD", FreeLineItem}, {"fAHsyCD", 900},
+    {"fHaHin", 900}, {"fHaHinCD", RemainderItem}};
+// clang-format on
 
 // The sample estimate: two construction items with their lines, a subtotal and the tax.
 struct SampleLine {
@@ -78,7 +83,7 @@ const SampleLine SampleLines[] = {
     {1, "91000", "仮設工事", "", "", "", "", 0},
     {1, "1001", "外部足場（枠組）", "120", "m2", "1200", "850", 100},
     {1, "1002", "養生シート", "120", "m2", "300", "180", 100},
-    {1, "10001", "運搬費", "1", "式", "30000", "24000", 9900},
+    {1, "9501", "運搬費", "1", "式", "30000", "24000", 9900},
     {2, "91000", "内装工事", "", "", "", "", 0},
     {2, "3001", "石膏ボード 12.5mm", "85", "m2", "1450", "1000", 100},
     {2, "3002", "ビニルクロス", "160", "m2", "1100", "750", 100},

@@ -593,16 +593,15 @@ QString ShortfallQuestion(Fixed target, const Outcome &outcome, const Choices &c
     case Shortfall::None:
         break;
     case Shortfall::NoRemainderItem:
-        why = QStringLiteral("端数調整品番が初期設定にないため、単価の端数が残ります。");
+        why = QStringLiteral("端数調整品番が初期設定にありません。");
         break;
     case Shortfall::NoRemainderLine:
-        why = QStringLiteral(
-                  "端数調整品番（品種 %1、品ｺｰﾄﾞ %2）の明細がないため、単価の端数が残ります。")
+        why = QStringLiteral("端数調整品番（品種 %1、品ｺｰﾄﾞ %2）の明細がありません。")
                   .arg(choices.remainderKind)
                   .arg(choices.remainderCode);
         break;
     case Shortfall::RemainderQuantity:
-        why = QStringLiteral("端数調整品番の明細の数量が１でないため、端数が残ります。");
+        why = QStringLiteral("端数調整品番の明細の数量が１ではありません。");
         break;
     case Shortfall::Remainder:
         why = QStringLiteral("端数調整品番の明細で端数を合わせられません。");

@@ -117,19 +117,19 @@ TEST_F(FirstEstimateTest, TheSamplesSubLevelMeetsItsTarget)
     // Every line of the sample falls in a cost column: labour, expenses, material.
     const QStringList shown = amountDisplay(w);
     ASSERT_GE(shown.size(), 13);
-    EXPECT_EQ(shown.mid(5, 8),
-              (QStringList {QStringLiteral("材料費=764,850"), QStringLiteral("労務費=150,000"),
-                            QStringLiteral("経費=30,000"), QStringLiteral("=0"),
-                            QStringLiteral("=0"), QStringLiteral("=0"), QStringLiteral("=0"),
-                            QStringLiteral("その他=0")}));
+    EXPECT_EQ(
+        shown.mid(5, 8),
+        (QStringList {QStringLiteral("材料費=764,850"), QStringLiteral("労務費=150,000"),
+                      QStringLiteral("経費=30,000"), QStringLiteral("=0"), QStringLiteral("=0"),
+                      QStringLiteral("=0"), QStringLiteral("=0"), QStringLiteral("その他=0")}));
 
     // 内装工事 has no line of the remainder item: told how far off and why; いいえ keeps it.
     const QString name = w->TblKen.FieldByName("fKMei").AsString();
     dialogs.boxAnswers = {ui::Answer::No};
     EXPECT_EQ(setAmount(w, 2, "800000"), QStringLiteral("734,850"));
     ASSERT_EQ(dialogs.boxes.size(), 1);
-    EXPECT_TRUE(dialogs.boxes[0].text.contains(QStringLiteral(
-        "端数調整品番（品種 900、品ｺｰﾄﾞ 90002）の明細がないため、単価の端数が残ります。")))
+    EXPECT_TRUE(dialogs.boxes[0].text.contains(
+        QStringLiteral("端数調整品番（品種 900、品ｺｰﾄﾞ 90002）の明細がありません。")))
         << dialogs.boxes[0].text.toStdString();
     EXPECT_EQ(levelTotal(w, 2), Fixed::fromInt(734850));
     EXPECT_EQ(w->TblKen.FieldByName("fKMei").AsString(), name);
@@ -162,8 +162,7 @@ TEST_F(FirstEstimateTest, AnEarlierInstallationNeverMissesSilently)
     EXPECT_EQ(setAmount(w, 2, "800000"), QStringLiteral("734,850"));
     ASSERT_EQ(dialogs.boxes.size(), 1);
     const QString question = dialogs.boxes[0].text;
-    EXPECT_TRUE(question.contains(
-        QStringLiteral("端数調整品番が初期設定にないため、単価の端数が残ります。")))
+    EXPECT_TRUE(question.contains(QStringLiteral("端数調整品番が初期設定にありません。")))
         << question.toStdString();
     const QString reached = question.section(QStringLiteral("にならず、"), 1).section(u' ', 0, 0);
     EXPECT_EQ(fmt::formatScaled(u"#,##0", levelTotal(w, 2).raw()), reached);

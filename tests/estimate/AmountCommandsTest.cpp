@@ -302,8 +302,8 @@ TEST_F(AmountCommandsTest, AMissedTargetIsToldBeforeAnythingChanges)
     EXPECT_EQ(dialogs.boxes[0].buttons, ui::Buttons::YesNo);
     EXPECT_TRUE(question.startsWith(QStringLiteral("\r\n金額は設定金額 150,000 にならず、")))
         << question.toStdString();
-    EXPECT_TRUE(question.contains(QStringLiteral(
-        "端数調整品番（品種 900、品ｺｰﾄﾞ 9002）の明細がないため、単価の端数が残ります。")));
+    EXPECT_TRUE(question.contains(
+        QStringLiteral("端数調整品番（品種 900、品ｺｰﾄﾞ 9002）の明細がありません。")));
     EXPECT_EQ(figures(w), before);
     EXPECT_FALSE(UndoAvailable);
 
