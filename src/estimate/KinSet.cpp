@@ -6,6 +6,7 @@
 #include "estimate/EstimateCopies.h"
 #include "estimate/EstimateRoads.h"
 #include "estimate/ZM50Mis.h"
+#include "files/LeftBehind.h"
 #include "files/Zmio7.h"
 #include "platform/text/NumberFormat.h"
 #include "platform/ui/BusyCursor.h"
@@ -16,7 +17,6 @@
 #include "ui_KinSet.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QKeyEvent>
 #include <algorithm>
 
@@ -73,11 +73,6 @@ struct ScratchRows {
             // Leaving after an error: the error being reported is the one that matters.
         }
     }
-};
-
-struct ScratchFile {
-    QString path = ScratchEstimateFile();
-    ~ScratchFile() { QFile::remove(path); }
 };
 
 } // namespace
@@ -341,16 +336,16 @@ void TFrmKin::BtCalcClick(QPushButton *sender)
         {
             ui::BusyCursor busy;
             {
-                ScratchFile file;
+                zmio::ScratchEstimate file;
                 {
                     window_.TblMei.DisableControls();
                     struct Resume {
                         Table &lines;
                         ~Resume() { lines.EnableControls(); }
                     } resume {window_.TblMei};
-                    zmio::SaveEstimateFile(file.path, key_, window_.Context().state);
+                    file.write(key_, window_.Context().state);
                 }
-                zmio::LoadEstimateFile(file.path, ScratchKey);
+                zmio::LoadEstimateFile(file.path(), ScratchKey);
             }
             outcome = amount::ApplyAmountSetting(*FrmDbm, ScratchKey, level_, factor.factor, c,
                                                  RemainderLinePos);
@@ -386,12 +381,12 @@ bool TFrmKin::preview()
 // file path, with the grid layouts it carries.
 void TFrmKin::newEstimateFromCopy()
 {
-    ScratchFile file;
+    zmio::ScratchEstimate file;
     {
         ui::BusyCursor busy;
-        zmio::SaveEstimateFile(file.path, ScratchKey, window_.Context().state);
+        file.write(ScratchKey, window_.Context().state);
     }
-    TFrmMis *made = OpenEstimate(file.path, EstimateOpenMode::Untitled);
+    TFrmMis *made = OpenEstimate(file.path(), EstimateOpenMode::Untitled);
     if (!made)
         return;
     const QString caption = QStringLiteral("無題") + QString::number(NewEstimateCount + 1);

@@ -3,8 +3,12 @@
 #include "core/AmountSetting.h"
 #include "estimate/EstimateCopies.h"
 #include "estimate/KinSet.h"
+#include "files/LeftBehind.h"
+#include "platform/sys/AppFolders.h"
+#include "platform/sys/FileWrite.h"
 #include "platform/text/NumberFormat.h"
 #include "support/CaseNames.h"
+#include "support/ChildCase.h"
 #include "tools/Sisan.h"
 #include "tools/ZMKin.h"
 
@@ -20,6 +24,10 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTreeWidget>
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -482,6 +490,76 @@ TEST_F(AmountCommandsTest, TheWindowsFitTheirCaptions)
     writeCover(w, "fPHyo", "2");
     TFrmKinH display(AmountFigures::read(w->TblKen, dbm->TblDrv, 1), w);
     look(&display, "amount-display");
+}
+
+// ---- A trial killed --------------------------------------------------------------------------
+
+// The name start of the scratch copy's work file, for the write hook below.
+QByteArray scratchWorkPrefix;
+
+// The program killed in its trial: once the scratch copy is on disk (ZM_TRIAL_KILL=written)
+// or while it is being written (=writing). A process of its own, run by the case below.
+TEST_F(AmountCommandsTest, DISABLED_KilledInATrial)
+{
+    zmio::KeepWorkJournal(); // as the program does from its start
+    std::printf("program %s\n", qPrintable(AppFolders::programDir()));
+    std::fflush(stdout);
+    TFrmMis *w = estimate();
+    if (qEnvironmentVariable("ZM_TRIAL_KILL") == QStringLiteral("writing")) {
+        scratchWorkPrefix = filewrite::workNamePrefix(QFileInfo(ScratchEstimateFile()).fileName());
+        filewrite::setWriteHook([](int fd, const void *data, size_t size) -> ssize_t {
+            const QString written
+                = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
+            if (QFile::encodeName(QFileInfo(written).fileName()).startsWith(scratchWorkPrefix)) {
+                (void)!::write(fd, data, size / 2);
+                std::raise(SIGKILL);
+            }
+            return ::write(fd, data, size);
+        });
+    } else {
+        zmio::ScratchEstimate::Written = [] { std::raise(SIGKILL); };
+    }
+    amountSetting(w, [](TFrmKin *dialog) {
+        target(dialog, "150000");
+        dialog->ui->BtCalc->click();
+    });
+    ADD_FAILURE() << "the trial ran to its end";
+}
+
+// A start after a trial killed leaves no scratch copy of it, whole or cut short.
+TEST(KilledTrialTest, AStartAfterAKilledTrialLeavesNoScratchCopy)
+{
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    const QStringList scratch {QStringLiteral("~=temp000-*"),
+                               QStringLiteral(".~????????") + QStringLiteral("-??????")};
+    for (const char *how : {"written", "writing"}) {
+        SCOPED_TRACE(how);
+        auto child = testsupport::startChildCase(
+            QStringLiteral("AmountCommandsTest.DISABLED_KilledInATrial"),
+            {{QStringLiteral("ZM_TRIAL_KILL"), QString::fromLatin1(how)}});
+        QByteArray line;
+        ASSERT_TRUE(testsupport::waitForChildLine(*child, "program", &line));
+        const QDir program(QString::fromLocal8Bit(line.mid(8)));
+        child->waitForFinished(120000);
+        ASSERT_EQ(child->exitStatus(), QProcess::CrashExit)
+            << child->readAllStandardError().toStdString();
+        ASSERT_EQ(program.entryList(scratch, QDir::Files | QDir::Hidden).size(), 1);
+
+        // The next start of the program, in the killed program's folder.
+        qputenv("XDG_DATA_HOME",
+                QFile::encodeName(QDir::cleanPath(program.filePath(QStringLiteral("..")))));
+        const zmio::LeftBehindTidied tidied = zmio::TidyLeftByEndedProcesses(
+            {[](const QString &text) {
+                 ADD_FAILURE() << text.toStdString();
+                 return false;
+             },
+             [](const QString &text) { ADD_FAILURE() << text.toStdString(); }});
+        qputenv("XDG_DATA_HOME", dataHome);
+        EXPECT_GE(tidied.removed, 1);
+        EXPECT_EQ(program.entryList(scratch, QDir::Files | QDir::Hidden), QStringList());
+        EXPECT_EQ(program.entryList({QStringLiteral(".~journal-*")}, QDir::Files | QDir::Hidden),
+                  QStringList());
+    }
 }
 
 } // namespace
