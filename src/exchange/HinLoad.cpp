@@ -320,6 +320,7 @@ void TFrmHLd::Button1Click()
             return;
         }
     }
+    options.fileName = fileName_;
     options.convertUnits = ui->cTani->isChecked();
     options.join = ui->RgHin0->isChecked() ? QStringLiteral("_") : ui->EdSpace->text();
     LoadOrSaveSettings(0);

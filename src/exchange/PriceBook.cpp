@@ -108,7 +108,8 @@ struct WorkFile {
     }
 };
 
-// The whole input file; a file that cannot be read fails the run before it starts.
+// The whole input file; a file that cannot be read, or that is no Shift-JIS text, fails the run
+// before it starts.
 template<class Failed, class CountsT>
 QByteArray readInput(const QString &fileName, const CountsT &counts)
 {
@@ -117,7 +118,10 @@ QByteArray readInput(const QString &fileName, const CountsT &counts)
         throw Failed(
             QStringLiteral("ﾌｧｲﾙ %1 を開けません。%2").arg(fileName, syserr::fileText(input)), 0,
             counts);
-    return input.readAll();
+    QByteArray bytes = input.readAll();
+    if (const qsizetype at = exchange::NotShiftJisAt(bytes); at >= 0)
+        throw Failed(exchange::NotShiftJisReason(fileName), exchange::LineAt(bytes, at), counts);
+    return bytes;
 }
 
 // Makes a side file of the run anew, empty.

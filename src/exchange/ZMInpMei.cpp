@@ -190,6 +190,7 @@ void TFrInpMei::Button1Click()
     }
     options.quoted = ui->RgKind0->isChecked();
     options.productivityFactor = KakeKu;
+    options.fileName = fileName_;
     options_ = options;
     SaveSettings();
     ImportLines();
