@@ -1369,9 +1369,9 @@ void ItemMasterCommand(TFrmHin::Page page)
         }
     }
     {
-        // The whole opening waits once for a master another user holds, then gives up.
+        // The whole opening waits once for a master another user holds, then gives up; what
+        // runs behind the box that says so waits no more.
         TFrmHin window(QApplication::activeWindow());
-        Database::EndBusyWait();
         if (!window.ItemMasterBusy().isEmpty()) {
             ui::alert(ui::Beep::Information, window.ItemMasterBusy(), ui::BoxKind::Warning);
             return;

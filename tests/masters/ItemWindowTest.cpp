@@ -48,7 +48,8 @@ protected:
 };
 
 // Another user holds the item master locked while 品名編集 opens: the opening waits once, in
-// all, then says so and shows no window; once the lock is gone the next try opens it whole.
+// all, then says so and shows no window; what runs while the box is up (its event loop) waits
+// no more, so the box paints at once; once the lock is gone the next try opens it whole.
 TEST_F(ItemWindowTest, AMasterHeldByAnotherUserOpensNothingAndTheNextTryWorks)
 {
     addClass(1, 100);
@@ -64,15 +65,24 @@ TEST_F(ItemWindowTest, AMasterHeldByAnotherUserOpensNothingAndTheNextTryWorks)
         {
             sqlite3_close(db);
             Database::SetBusyWait(5000);
+            Database::SetBusyActionsByInput(false);
         }
     } restore {other};
     Database::SetBusyWait(1000);
+    Database::SetBusyActionsByInput(true); // as the program's application object has it
 
     QElapsedTimer clock;
     clock.start();
+    qint64 boxShown = 0, boxPainted = 0;
+    dialogs.onBox = [&](const ui::MessageBoxInfo &) {
+        boxShown = clock.elapsed();
+        QApplication::processEvents(); // the box's own event loop, before it paints
+        boxPainted = clock.elapsed();
+    };
     ItemMasterCommand(TFrmHin::Items);
     const qint64 waited = clock.elapsed();
-    EXPECT_GE(waited, 1000);
+    EXPECT_GE(boxShown, 1000);
+    EXPECT_LT(boxPainted - boxShown, 300);
     EXPECT_LT(waited, 1800);
     ASSERT_EQ(dialogs.boxes.size(), 1);
     EXPECT_TRUE(dialogs.boxes[0].text.startsWith(QStringLiteral("他のユーザーが使用中です。")))
@@ -80,7 +90,9 @@ TEST_F(ItemWindowTest, AMasterHeldByAnotherUserOpensNothingAndTheNextTryWorks)
     EXPECT_EQ(FrmHin, nullptr);
 
     ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    dialogs.onBox = {};
     dialogs.boxes.clear();
+    Database::EndBusyWait(); // the user's next click
     QString shownCount;
     testsupport::whenShown<TFrmHin>([&](TFrmHin *w) {
         shownCount = count(*w);
