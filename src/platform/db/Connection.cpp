@@ -4,6 +4,7 @@
 #include "DataSet.h"
 #include "Database.h"
 #include "DbError.h"
+#include "RecordLocks.h"
 #include "RowChanges.h"
 #include "Vocabulary.h"
 
@@ -63,6 +64,15 @@ QString indexNotFound(const QString &name)
 QString recordGone()
 {
     return QStringLiteral("レコードは他のユーザーに削除されています。");
+}
+QString recordLocked()
+{
+    return QStringLiteral(
+        "レコードは他のユーザーが編集中です。しばらくしてからやり直してください。");
+}
+QString recordChanged()
+{
+    return QStringLiteral("レコードは他のユーザーに変更されています。変更後の内容を表示します。");
 }
 QString emptyDataSet()
 {
@@ -1066,6 +1076,40 @@ qint64 Connection::dataVersion()
     Stmt v = prepare(QStringLiteral("PRAGMA data_version"));
     v.step();
     return v.int64(0);
+}
+
+RecordLocks *Connection::recordLocks()
+{
+    if (wal_)
+        return nullptr;
+    if (!locks_)
+        locks_ = std::make_unique<RecordLocks>(folder_);
+    return locks_.get();
+}
+
+bool Connection::beginOwnWrite()
+{
+    if (depth_ > 0)
+        return false;
+    exec(QStringLiteral("BEGIN IMMEDIATE"));
+    return true;
+}
+
+void Connection::endOwnWrite(bool commit)
+{
+    if (sqlite3_get_autocommit(db_))
+        return;
+    if (!commit) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return;
+    }
+    try {
+        exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        if (!sqlite3_get_autocommit(db_))
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
 }
 
 void Connection::loseWatches(const QString &tableName)
