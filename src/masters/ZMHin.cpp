@@ -739,8 +739,8 @@ void TFrmHin::FormClose()
     const QString work = AliasDir(ZMROINI7);
     if (!work.isEmpty()) {
         // The item undo is offered only within this window: its logs go with it.
-        for (const char *name :
-             {"temphin.dat", "setundo1.dat", "setundo2.dat", "hinundo1.dat", "hinundo2.dat"})
+        for (const char *name : {"temphin.dat", "setundo1.dat", "setundo2.dat", "hinundo1.dat",
+                                 "hinundo2.dat", "hinundo.mrk"})
             QFile::remove(work + QString::fromLatin1(name));
     }
 }
