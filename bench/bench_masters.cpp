@@ -54,7 +54,7 @@ struct LargeMaster {
     QString work, masters, items;
     std::unique_ptr<TFrmDbm> dbm;
 
-    explicit LargeMaster(int items = Items)
+    explicit LargeMaster(int count = Items)
     {
         work = root.path() + QStringLiteral("/work/");
         masters = root.path() + QStringLiteral("/masters/");
@@ -86,8 +86,8 @@ struct LargeMaster {
                 classes.ExecSQL();
             }
             int written = 0;
-            for (int c = 1; c <= 90 && written < items; ++c) {
-                for (int n = 1; n <= 999 && written < items; ++n, ++written) {
+            for (int c = 1; c <= 90 && written < count; ++c) {
+                for (int n = 1; n <= 999 && written < count; ++n, ++written) {
                     const int code = c * 1000 + n;
                     insert.ParamByName(QStringLiteral("code")).SetAsInteger(code);
                     insert.ParamByName(QStringLiteral("part"))

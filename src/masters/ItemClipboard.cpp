@@ -442,53 +442,53 @@ void replaySetLinks(Table &sets, LogStream &inverse)
 
 void UndoItemAction()
 {
-    const QByteArray logged = ReadSideFile(SideFile::ItemLog);
-    if (SideFilePath(SideFile::ItemLog).isEmpty()
-        || !QFile::exists(SideFilePath(SideFile::ItemLog)))
+    SideFileView logged(SideFile::ItemLog);
+    if (!logged.exists())
         return;
-    const QList<ItemStreamEntry> entries = ReadItemStream(logged);
     ClipboardTables t;
     Transaction tx(t.items);
     // The inverse logs become the logs with the undo's commit, so that a second undo redoes.
     LogStream inverse(SideFile::ItemLog);
     LogStream setInverse(SideFile::SetLog);
-    // The cost follows the log, not the master: added items go run by run of their codes, and
-    // the codes of gone items are looked up the same way before they come back.
+    // The cost follows the log, not the master: the log is walked in place, added items go run
+    // by run of their codes, and the codes of gone items are looked up the same way before
+    // they come back.
+    const auto each = [&logged](char kind, const auto &f) {
+        ForEachItemStreamEntry(logged.bytes(), [&](const ItemRecord &r, QByteArrayView picture) {
+            if (r.kind() == kind)
+                f(r, picture);
+        });
+    };
     std::vector<int> added, gone;
-    for (const ItemStreamEntry &e : entries) {
-        if (e.record.kind() == WasAdded)
-            added.push_back(e.record.code());
-        else if (e.record.kind() == ExistedGone)
-            gone.push_back(e.record.code());
-    }
+    each(WasAdded, [&](const ItemRecord &r, QByteArrayView) { added.push_back(r.code()); });
+    each(ExistedGone, [&](const ItemRecord &r, QByteArrayView) { gone.push_back(r.code()); });
     removeItems(t.items, added, inverse);
     QSet<int> held = heldCodes(t.items, gone);
-    for (const ItemStreamEntry &e : entries) {
-        if (e.record.kind() != ExistedGone)
-            continue;
-        if (held.contains(e.record.code()) && t.items.FindKey({e.record.code()}))
+    each(ExistedGone, [&](const ItemRecord &r, QByteArrayView picture) {
+        if (held.contains(r.code()) && t.items.FindKey({r.code()}))
             t.items.Edit();
         else
             t.items.Append();
-        UnpackItemRecord(t.items, e.record, true);
-        if (e.record.pictureSize() > 0)
-            t.items.FieldByName("fImage").SetAsBytes(e.picture);
+        UnpackItemRecord(t.items, r, true);
+        if (r.pictureSize() > 0)
+            t.items.FieldByName("fImage").SetAsBytes(picture.toByteArray());
         t.items.Post();
-        held.insert(e.record.code());
+        held.insert(r.code());
         inverse.addItem(t.items, WasAdded);
-    }
-    for (const ItemStreamEntry &e : entries) {
-        if (e.record.kind() != ExistedStill || !t.items.FindKey({e.record.code()}))
-            continue;
+    });
+    each(ExistedStill, [&](const ItemRecord &r, QByteArrayView picture) {
+        if (!t.items.FindKey({r.code()}))
+            return;
         inverse.addItem(t.items, ExistedStill);
         t.items.Edit();
-        UnpackItemRecord(t.items, e.record, true);
-        if (e.record.pictureSize() > 0)
-            t.items.FieldByName("fImage").SetAsBytes(e.picture);
+        UnpackItemRecord(t.items, r, true);
+        if (r.pictureSize() > 0)
+            t.items.FieldByName("fImage").SetAsBytes(picture.toByteArray());
         else
             t.items.FieldByName("fImage").Clear();
         t.items.Post();
-    }
+    });
+    logged.release(); // the log is replaced by the commit
     // The children the set rows named: flagged as children while a set row names them.
     std::vector<int> children;
     for (const SetLink &r : ReadSetLinks(SideFile::SetLog)) {

@@ -252,6 +252,37 @@ QByteArray ReadSideFile(SideFile file)
     return f.readAll();
 }
 
+SideFileView::SideFileView(SideFile file)
+{
+    SettleLogs();
+    const QString path = SideFilePath(file);
+    if (path.isEmpty())
+        return;
+    file_.setFileName(path);
+    if (!file_.open(QIODevice::ReadOnly))
+        return;
+    exists_ = true;
+    const qint64 size = file_.size();
+    if (size > 0)
+        mapped_ = file_.map(0, size);
+    if (mapped_) {
+        bytes_ = QByteArrayView(mapped_, size);
+    } else {
+        read_ = file_.readAll();
+        bytes_ = read_;
+    }
+}
+
+void SideFileView::release()
+{
+    bytes_ = {};
+    if (mapped_)
+        file_.unmap(mapped_);
+    mapped_ = nullptr;
+    read_.clear();
+    file_.close();
+}
+
 QList<TFrmDbm::SetLinkRecord> ReadSetLinks(SideFile file)
 {
     const QByteArray bytes = ReadSideFile(file);

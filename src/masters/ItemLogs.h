@@ -89,6 +89,27 @@ void SettleLogs();
 
 // The contents of a side file (empty when it is missing or cannot be read).
 QByteArray ReadSideFile(SideFile file);
+// A side file's bytes read in place (mapped where the system allows, else read), for logs of
+// tens of thousands of items; settled first, as ReadSideFile. The bytes last until release or
+// the end of the object.
+class SideFileView {
+public:
+    explicit SideFileView(SideFile file);
+    ~SideFileView() { release(); }
+    SideFileView(const SideFileView &) = delete;
+    SideFileView &operator=(const SideFileView &) = delete;
+
+    bool exists() const { return exists_; }
+    QByteArrayView bytes() const { return bytes_; }
+    void release();
+
+private:
+    QFile file_;
+    uchar *mapped_ = nullptr;
+    QByteArray read_;
+    QByteArrayView bytes_;
+    bool exists_ = false;
+};
 // The set-link records of a side file; a record cut short by the end is left out.
 QList<TFrmDbm::SetLinkRecord> ReadSetLinks(SideFile file);
 // Deletes the file when present.
