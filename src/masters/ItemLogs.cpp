@@ -5,6 +5,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
 #include "platform/sys/IoError.h"
+#include "platform/sys/SystemErrors.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -201,7 +202,7 @@ void LogStream::write(QByteArrayView bytes)
     if (file_.write(bytes.data(), bytes.size()) != bytes.size())
         throw IoError(file_.fileName(),
                       file_.fileName() + QStringLiteral(" に書き込めません。")
-                          + file_.errorString());
+                          + syserr::fileText(file_));
 }
 
 void LogStream::addItem(DataSet &items, char kind)
@@ -230,7 +231,7 @@ void LogStream::finish()
     if (!file_.flush())
         throw IoError(file_.fileName(),
                       file_.fileName() + QStringLiteral(" に書き込めません。")
-                          + file_.errorString());
+                          + syserr::fileText(file_));
     file_.close();
 }
 
