@@ -3,13 +3,11 @@
 // undo takes back that change when it committed, or the change before it when it did not, and
 // no item is lost.
 #include "ItemMasterFixture.h"
+#include "support/ChildCase.h"
 
 #include "masters/ItemClipboard.h"
 #include "masters/ItemCodeTools.h"
 #include "masters/ItemLogs.h"
-
-#include <QCoreApplication>
-#include <QProcess>
 
 #include <csignal>
 #include <cstdio>
@@ -51,20 +49,15 @@ TEST_P(ItemUndoKillTest, TheUndoTakesBackTheLastChangeThatCommitted)
         addItem(code, {{"fTanka", code}});
     hin::MoveItemCodes({5001, 5003, 6001, false}); // the change before
 
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kFoldersVar),
-               QStringList {folders.work, folders.masters, folders.items}.join(u'|'));
-    env.insert(QString::fromLatin1(kStepVar), QString::number(int(GetParam())));
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=ItemUndoKillChild.DISABLED_MovesTheItems"),
-                 QStringLiteral("--gtest_also_run_disabled_tests"),
-                 QStringLiteral("--gtest_brief=1")});
-    ASSERT_TRUE(child.waitForFinished(60000));
-    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit)
-        << child.readAllStandardOutput().toStdString()
-        << child.readAllStandardError().toStdString();
+    const auto child = testsupport::startChildCase(
+        QStringLiteral("ItemUndoKillChild.DISABLED_MovesTheItems"),
+        {{QString::fromLatin1(kFoldersVar),
+          QStringList {folders.work, folders.masters, folders.items}.join(u'|')},
+         {QString::fromLatin1(kStepVar), QString::number(int(GetParam()))}});
+    ASSERT_TRUE(child->waitForFinished(60000));
+    ASSERT_EQ(child->exitStatus(), QProcess::CrashExit)
+        << child->readAllStandardOutput().toStdString()
+        << child->readAllStandardError().toStdString();
 
     const bool committed = GetParam() >= hin::CommitStep::Committed;
     const QList<int> moved {7001, 7002, 7003};

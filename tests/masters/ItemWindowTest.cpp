@@ -6,6 +6,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DbNavigator.h"
+#include "support/ChildCase.h"
 #include "support/ModalDialogs.h"
 
 #include <QAbstractButton>
@@ -15,7 +16,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
+
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
@@ -548,21 +549,16 @@ protected:
     // Runs the other user once; answers their lines "told:…" and "shows:…".
     QStringList otherUserTypes7777()
     {
-        QProcess other;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(kSharedItemsVar), folders.items);
-        other.setProcessEnvironment(env);
-        other.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=ItemWindowOtherUser.DISABLED_TypesAPrice"),
-                     QStringLiteral("--gtest_also_run_disabled_tests"),
-                     QStringLiteral("--gtest_brief=1")});
-        EXPECT_TRUE(other.waitForFinished(60000));
-        const QByteArray out = other.readAllStandardOutput();
+        const auto other = testsupport::startChildCase(
+            QStringLiteral("ItemWindowOtherUser.DISABLED_TypesAPrice"),
+            {{QString::fromLatin1(kSharedItemsVar), folders.items}});
+        EXPECT_TRUE(other->waitForFinished(60000));
+        const QByteArray out = other->readAllStandardOutput();
         QStringList said;
         for (const QByteArray &line : out.split('\n'))
             if (line.startsWith("told:") || line.startsWith("shows:"))
                 said.append(QString::fromUtf8(line));
-        EXPECT_EQ(other.exitCode(), 0) << out.toStdString();
+        EXPECT_EQ(other->exitCode(), 0) << out.toStdString();
         return said;
     }
 

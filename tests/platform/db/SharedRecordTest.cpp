@@ -3,11 +3,11 @@
 // another program stored since its edit read the record. The per-user work folder needs
 // neither.
 #include "DbFixture.h"
+#include "support/ChildCase.h"
 
 #include "platform/db/Connection.h"
 #include "platform/db/RecordLocks.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 
@@ -95,30 +95,15 @@ class SharedRecordTest : public ::testing::Test {
 protected:
     void TearDown() override { Database::DropUnusedConnections(); }
 
-    std::unique_ptr<QProcess> startOther(const QString &folder)
+    static std::unique_ptr<QProcess> startOther(const QString &folder)
     {
-        auto other = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("ZM_SHARED_RECORD"), folder);
-        other->setProcessEnvironment(env);
-        other->start(QCoreApplication::applicationFilePath(),
-                     {QStringLiteral("--gtest_filter=SharedRecordOther.DISABLED_HoldsItem1001"),
-                      QStringLiteral("--gtest_also_run_disabled_tests"),
-                      QStringLiteral("--gtest_brief=1")});
-        EXPECT_TRUE(other->waitForStarted());
-        return other;
+        return testsupport::startChildCase(
+            QStringLiteral("SharedRecordOther.DISABLED_HoldsItem1001"),
+            {{QStringLiteral("ZM_SHARED_RECORD"), folder}});
     }
-
-    // Waits for the other program's next line beginning with the word.
     static bool said(QProcess &other, const QByteArray &word)
     {
-        for (;;) {
-            while (other.canReadLine())
-                if (other.readLine().startsWith(word))
-                    return true;
-            if (other.state() == QProcess::NotRunning || !other.waitForReadyRead(20000))
-                return false;
-        }
+        return testsupport::waitForChildLine(other, word);
     }
 
     // What this program is told trying to edit (or delete) item 1001; "" when it may.
