@@ -6,13 +6,15 @@
 // order, each tested against the prefix). Every measured run starts with the database's page
 // cache empty, on both sides. The item tools: a price change of every item (<= 2 s) and the
 // code change of a whole classification with its set rows (<= 2 s), with the window shown,
-// beside raw SQLite logging the same rows and writing the same changes.
+// beside raw SQLite logging the same rows and writing the same changes; the code change of
+// 39,960 items and its undo (the undo at most twice the change).
 #include "BenchSupport.h"
 
 #include "core/TableCatalog.h"
 #include "core/ZMGrid.h"
 #include "core/ZMTbl.h"
 #include "masters/ItemBulk.h"
+#include "masters/ItemClipboard.h"
 #include "masters/ItemCodeTools.h"
 #include "masters/ZM50Gid2.h"
 #include "masters/ZMHin.h"
@@ -23,6 +25,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
@@ -51,7 +54,7 @@ struct LargeMaster {
     QString work, masters, items;
     std::unique_ptr<TFrmDbm> dbm;
 
-    LargeMaster()
+    explicit LargeMaster(int count = Items)
     {
         work = root.path() + QStringLiteral("/work/");
         masters = root.path() + QStringLiteral("/masters/");
@@ -83,8 +86,8 @@ struct LargeMaster {
                 classes.ExecSQL();
             }
             int written = 0;
-            for (int c = 1; c <= 90 && written < Items; ++c) {
-                for (int n = 1; n <= 999 && written < Items; ++n, ++written) {
+            for (int c = 1; c <= 90 && written < count; ++c) {
+                for (int n = 1; n <= 999 && written < count; ++n, ++written) {
                     const int code = c * 1000 + n;
                     insert.ParamByName(QStringLiteral("code")).SetAsInteger(code);
                     insert.ParamByName(QStringLiteral("part"))
@@ -644,6 +647,32 @@ void BM_CodeChangeClassBaseline(benchmark::State &state)
     sqlite3_close(db);
 }
 BENCHMARK(BM_CodeChangeClassBaseline)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// ｺｰﾄﾞ変更 of 39,960 items (classifications 1 to 40) onto the empty classifications 41 to 80,
+// then its undo on a master of its own: the undo costs at most twice the change (counters in
+// seconds; the time is the pair's).
+void BM_CodeChangeAndUndo40000(benchmark::State &state)
+{
+    TFrmDbm *const before = FrmDbm;
+    {
+        LargeMaster m(39960);
+        double change = 0, undo = 0;
+        for (auto _ : state) {
+            QElapsedTimer clock;
+            clock.start();
+            hin::MoveItemCodes({1001, 40999, 41001, false});
+            change += clock.nsecsElapsed() / 1e9;
+            clock.restart();
+            hin::UndoItemAction();
+            undo += clock.nsecsElapsed() / 1e9;
+        }
+        state.counters["change_s"] = change / double(state.iterations());
+        state.counters["undo_s"] = undo / double(state.iterations());
+        state.counters["items"] = 39960;
+    }
+    FrmDbm = before;
+}
+BENCHMARK(BM_CodeChangeAndUndo40000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -739,8 +739,8 @@ void TFrmHin::FormClose()
     const QString work = AliasDir(ZMROINI7);
     if (!work.isEmpty()) {
         // The item undo is offered only within this window: its logs go with it.
-        for (const char *name :
-             {"temphin.dat", "setundo1.dat", "setundo2.dat", "hinundo1.dat", "hinundo2.dat"})
+        for (const char *name : {"temphin.dat", "setundo1.dat", "setundo2.dat", "hinundo1.dat",
+                                 "hinundo2.dat", "hinundo.mrk"})
             QFile::remove(work + QString::fromLatin1(name));
     }
 }
@@ -1369,9 +1369,9 @@ void ItemMasterCommand(TFrmHin::Page page)
         }
     }
     {
-        // The whole opening waits once for a master another user holds, then gives up.
+        // The whole opening waits once for a master another user holds, then gives up; what
+        // runs behind the box that says so waits no more.
         TFrmHin window(QApplication::activeWindow());
-        Database::EndBusyWait();
         if (!window.ItemMasterBusy().isEmpty()) {
             ui::alert(ui::Beep::Information, window.ItemMasterBusy(), ui::BoxKind::Warning);
             return;

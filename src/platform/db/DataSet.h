@@ -155,6 +155,10 @@ public:
     // Reads the rows again (others' posted writes become visible); keeps the current
     // record when it is still there.
     void Refresh();
+    // Reads the current record again where other programs may write it (a folder other
+    // machines share), so that what is about to be edited shows what is stored; nothing
+    // while editing or inserting, nor where only this program writes.
+    void RefreshRecord();
 
     // While disabled, data sources hear nothing; enabling at the outermost level tells
     // them the data set changed.
@@ -232,6 +236,11 @@ protected:
     virtual std::optional<qint64> locateRow(const QStringList &fields, const QVariantList &values,
                                             LocateOptions options);
     virtual void onNewRecord() { }
+    // The record about to be edited is held against other programs (RecordConflict when one
+    // of them holds it), until releaseRecord. Edit holds it before reading it afresh.
+    virtual void holdRecord(qint64) { }
+    virtual void releaseRecord() { }
+    virtual bool othersMayWrite() { return false; }
     virtual bool canModify() const { return true; }
     virtual std::shared_ptr<Connection> folderConnection() = 0;
 
@@ -259,6 +268,8 @@ protected:
     // The rows the current record is shown from are about to change: it keeps a copy.
     void holdRow();
     std::vector<QVariant> &keyBuffer() { return keyBuf_; }
+    // The record as read when its edit began (updateRow checks it is still stored so).
+    const std::vector<QVariant> &editOriginal() const { return orig_; }
     // Shows rows a subclass reads, one after another, through the fields without moving the
     // cursor, caching a row or firing events; the current record reads as before when the
     // scope ends.
@@ -303,6 +314,7 @@ private:
     }
     void moveTo(int pos);
     void loadCurrent();
+    void showStoredRecord(); // the current record read again from the folder, as stored
     void clearCurrent();
     void afterScroll();
     Field *findFieldNoLoad(const QString &name) const;

@@ -585,6 +585,12 @@ bool DBGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
 {
     if (index.isValid() && index.row() != model_->currentRow())
         return false;
+    // An editor about to open shows what is stored now: another program may have changed the
+    // record since the grid read it.
+    if (index.isValid() && !editor_ && state() != EditingState
+        && (trigger == AllEditTriggers || (trigger & editTriggers())))
+        if (DataSet *ds = dataSet())
+            ds->RefreshRecord();
     return QTableView::edit(index, trigger, event);
 }
 
