@@ -9,6 +9,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 #include "platform/db/RowChanges.h"
+#include "platform/db/RowUndo.h"
 #include "platform/db/Table.h"
 #include "platform/sys/AppFolders.h"
 #include "platform/sys/IniFile.h"
@@ -510,6 +511,24 @@ TableEstimate *KeptEstimate(const QString &key, bool gridAndMemo)
         kept.reset(); // its watches may have looked already
         throw;
     }
+}
+
+std::unique_ptr<RowUndo> KeepEstimateRows(const QString &key, const QStringList &coverFields)
+{
+    WorkTable cover(CoverSchema());
+    const QString field = QStringLiteral("fMisNo");
+    return std::make_unique<RowUndo>(
+        cover,
+        std::vector<RowUndo::Rows> {{CoverSchema().table(), field, key, coverFields},
+                                    {LineSchema().table(), field, key, {}},
+                                    {LevelSchema().table(), field, key, {}}});
+}
+
+std::unique_ptr<RowUndo> PutBackEstimateRows(RowUndo &kept, const QString &key)
+{
+    std::unique_ptr<RowUndo> redo = kept.putBack();
+    refreshDataModule(key);
+    return redo;
 }
 
 int LoadEstimate(const EstimateFormat &format, const QString &fileName, const QString &key,

@@ -286,6 +286,7 @@ private:
     friend class BatchMove;
     friend class Connection;
     friend class Transaction;
+    friend class RowUndo;
 
     void rowsChangedExternally(); // after a rollback or a table emptied by its folder
 
