@@ -515,13 +515,16 @@ TableEstimate *KeptEstimate(const QString &key, bool gridAndMemo)
 
 std::unique_ptr<RowUndo> KeepEstimateRows(const QString &key, const QStringList &coverFields)
 {
-    WorkTable cover(CoverSchema());
     const QString field = QStringLiteral("fMisNo");
-    return std::make_unique<RowUndo>(
-        cover,
-        std::vector<RowUndo::Rows> {{CoverSchema().table(), field, key, coverFields},
-                                    {LineSchema().table(), field, key, {}},
-                                    {LevelSchema().table(), field, key, {}}});
+    const std::vector<RowUndo::Rows> rows {{CoverSchema().table(), field, key, coverFields},
+                                           {LineSchema().table(), field, key, {}},
+                                           {LevelSchema().table(), field, key, {}}};
+    // Any open component on the work folder names its connection; the data module's cover
+    // table is open whenever an estimate is.
+    if (FrmDbm && FrmDbm->TblKen.Active())
+        return std::make_unique<RowUndo>(FrmDbm->TblKen, rows);
+    WorkTable cover(CoverSchema());
+    return std::make_unique<RowUndo>(cover, rows);
 }
 
 std::unique_ptr<RowUndo> PutBackEstimateRows(RowUndo &kept, const QString &key)

@@ -54,9 +54,6 @@ RowUndo::RowUndo(std::shared_ptr<Connection> conn, std::vector<Kept> tables)
 RowUndo::~RowUndo()
 {
     detach();
-    for (Kept &t : tables_)
-        for (auto &[rowid, image] : t.images)
-            free(image);
 }
 
 void RowUndo::attach()
@@ -96,11 +93,60 @@ size_t RowUndo::rowsKept() const
     return n;
 }
 
-void RowUndo::free(Image &image)
+namespace {
+
+// A column's value into the image: value(c) is SQLite's value of column c.
+template<class Type, class Integer, class Real, class Bytes>
+void readCells(std::vector<RowUndo::Cell> &cells, QByteArray &bytes, int columns, Type type,
+               Integer integer, Real real, Bytes data)
 {
-    for (sqlite3_value *v : image.values)
-        sqlite3_value_free(v);
-    image.values.clear();
+    cells.resize(size_t(columns));
+    for (int c = 0; c < columns; ++c) {
+        RowUndo::Cell &cell = cells[size_t(c)];
+        cell.type = type(c);
+        switch (cell.type) {
+        case SQLITE_INTEGER:
+            cell.integer = integer(c);
+            break;
+        case SQLITE_FLOAT:
+            cell.real = real(c);
+            break;
+        case SQLITE_TEXT:
+        case SQLITE_BLOB: {
+            const QByteArrayView view = data(c, cell.type);
+            cell.span = {quint32(bytes.size()), quint32(view.size())};
+            bytes.append(view);
+            break;
+        }
+        default:
+            cell.type = SQLITE_NULL;
+        }
+    }
+}
+
+} // namespace
+
+void RowUndo::bind(sqlite3_stmt *st, int parameter, const Image &image, int column)
+{
+    const Cell &cell = image.cells[size_t(column)];
+    switch (cell.type) {
+    case SQLITE_INTEGER:
+        sqlite3_bind_int64(st, parameter, cell.integer);
+        break;
+    case SQLITE_FLOAT:
+        sqlite3_bind_double(st, parameter, cell.real);
+        break;
+    case SQLITE_TEXT:
+        sqlite3_bind_text(st, parameter, image.bytes.constData() + cell.span.at,
+                          int(cell.span.size), SQLITE_STATIC);
+        break;
+    case SQLITE_BLOB:
+        sqlite3_bind_blob(st, parameter, image.bytes.constData() + cell.span.at,
+                          int(cell.span.size), SQLITE_STATIC);
+        break;
+    default:
+        sqlite3_bind_null(st, parameter);
+    }
 }
 
 bool RowUndo::keyMatches(const Kept &table, sqlite3_value *value)
@@ -132,18 +178,26 @@ void RowUndo::keep(Kept &table, qint64 rowid, sqlite3 *db, bool present)
     Image image;
     image.present = present;
     if (present) {
-        image.values.reserve(size_t(table.columnCount));
+        // A protected value of the row before the write, for each column.
+        std::vector<sqlite3_value *> old(size_t(table.columnCount), nullptr);
         for (int c = 0; c < table.columnCount; ++c) {
-            sqlite3_value *old = nullptr;
-            sqlite3_value *copy = nullptr;
-            if (sqlite3_preupdate_old(db, c, &old) != SQLITE_OK
-                || !(copy = sqlite3_value_dup(old))) {
-                free(image);
+            if (sqlite3_preupdate_old(db, c, &old[size_t(c)]) != SQLITE_OK) {
                 stop();
                 return;
             }
-            image.values.push_back(copy);
         }
+        readCells(
+            image.cells, image.bytes, table.columnCount,
+            [&](int c) { return sqlite3_value_type(old[size_t(c)]); },
+            [&](int c) { return qint64(sqlite3_value_int64(old[size_t(c)])); },
+            [&](int c) { return sqlite3_value_double(old[size_t(c)]); },
+            [&](int c, int type) {
+                const void *p = type == SQLITE_TEXT
+                    ? static_cast<const void *>(sqlite3_value_text(old[size_t(c)]))
+                    : sqlite3_value_blob(old[size_t(c)]);
+                return QByteArrayView(static_cast<const char *>(p),
+                                      sqlite3_value_bytes(old[size_t(c)]));
+            });
     }
     table.images.emplace(rowid, std::move(image));
 }
@@ -206,11 +260,6 @@ std::unique_ptr<RowUndo> RowUndo::putBack()
         r.fieldColumns = t.fieldColumns;
         redo.push_back(std::move(r));
     }
-    const auto freeRedo = [&redo] {
-        for (Kept &t : redo)
-            for (auto &[rowid, image] : t.images)
-                free(image);
-    };
     try {
         conn_->begin();
         for (size_t i = 0; i < tables_.size(); ++i) {
@@ -225,16 +274,19 @@ std::unique_ptr<RowUndo> RowUndo::putBack()
                 Image now;
                 if (read.step()) {
                     now.present = true;
-                    for (int c = 0; c < t.columnCount; ++c) {
-                        sqlite3_value *copy
-                            = sqlite3_value_dup(sqlite3_column_value(read.handle(), c));
-                        if (!copy) {
-                            free(now);
-                            throw DbError(QStringLiteral("メモリが足りません。"), t.rows.table,
-                                          conn_->folder());
-                        }
-                        now.values.push_back(copy);
-                    }
+                    sqlite3_stmt *st = read.handle();
+                    readCells(
+                        now.cells, now.bytes, t.columnCount,
+                        [st](int c) { return sqlite3_column_type(st, c); },
+                        [st](int c) { return qint64(sqlite3_column_int64(st, c)); },
+                        [st](int c) { return sqlite3_column_double(st, c); },
+                        [st](int c, int type) {
+                            const void *p = type == SQLITE_TEXT
+                                ? static_cast<const void *>(sqlite3_column_text(st, c))
+                                : sqlite3_column_blob(st, c);
+                            return QByteArrayView(static_cast<const char *>(p),
+                                                  sqlite3_column_bytes(st, c));
+                        });
                 }
                 const bool rowThere = now.present;
                 r.images.emplace(rowid, std::move(now));
@@ -251,7 +303,7 @@ std::unique_ptr<RowUndo> RowUndo::putBack()
                         t.rows.table);
                     int p = 0;
                     for (int c : t.fieldColumns)
-                        sqlite3_bind_value(update.handle(), ++p, image.values[size_t(c)]);
+                        bind(update.handle(), ++p, image, c);
                     update.bindInt64(++p, rowid);
                     update.exec();
                 } else if (!image.present && rowThere) {
@@ -273,7 +325,7 @@ std::unique_ptr<RowUndo> RowUndo::putBack()
                 Stmt put = conn_->prepare(insert, t.rows.table);
                 put.bindInt64(1, rowid);
                 for (int c = 0; c < t.columnCount; ++c)
-                    sqlite3_bind_value(put.handle(), c + 2, image.values[size_t(c)]);
+                    bind(put.handle(), c + 2, image, c);
                 put.exec();
             }
         }
@@ -281,7 +333,6 @@ std::unique_ptr<RowUndo> RowUndo::putBack()
     } catch (...) {
         if (conn_->inTransaction())
             conn_->rollback();
-        freeRedo();
         attach();
         throw;
     }

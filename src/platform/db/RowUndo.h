@@ -12,6 +12,7 @@
 class Connection;
 class DataSet;
 struct sqlite3;
+struct sqlite3_stmt;
 struct sqlite3_value;
 
 // The rows of some tables of one folder as they are at a moment, each kept as it is first
@@ -48,11 +49,24 @@ public:
     bool lost() const { return lost_; }
     size_t rowsKept() const;
 
-private:
+    // A row as it was: each column's type and value, texts and BLOBs in one buffer.
+    struct Cell {
+        int type = 0; // SQLite's: SQLITE_INTEGER … SQLITE_NULL
+        union {
+            qint64 integer;
+            double real;
+            struct {
+                quint32 at, size; // in bytes
+            } span;
+        };
+    };
     struct Image {
         bool present = false; // false: the row was not there at the moment
-        std::vector<sqlite3_value *> values; // every column, in the table's order
+        std::vector<Cell> cells; // every column, in the table's order
+        QByteArray bytes;
     };
+
+private:
     struct Kept {
         Rows rows;
         QByteArray sqlName; // as SQLite names the table
@@ -70,7 +84,7 @@ private:
     void detach();
     static bool keyMatches(const Kept &table, sqlite3_value *value);
     void keep(Kept &table, qint64 rowid, sqlite3 *db, bool present);
-    static void free(Image &image);
+    static void bind(sqlite3_stmt *st, int parameter, const Image &image, int column);
     static void onPreUpdate(void *self, sqlite3 *db, int op, const char *database,
                             const char *table, long long oldRowid, long long newRowid);
 
