@@ -733,6 +733,7 @@ void TFrmMis::releaseEstimate()
     for (Table *table : {&TblMem, &TblMei, &TblKbn, &TblKen})
         table->Close();
     levelRows_.reset();
+    zmio::DropUndoRows(Key());
     ui::guarded([this] {
         if (FrmDbm)
             FrmDbm->DeleteEstimateRows(Key());

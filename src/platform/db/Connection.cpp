@@ -1036,6 +1036,11 @@ void Connection::endForwardReads()
 void Connection::tableRowsChanged(const QString &tableName)
 {
     loseWatches(tableName);
+    tableRowsRewritten(tableName);
+}
+
+void Connection::tableRowsRewritten(const QString &tableName)
+{
     const std::set<DataSet *> users = users_;
     for (DataSet *ds : users)
         if (ds->ErrorTableName().compare(tableName, Qt::CaseInsensitive) == 0)

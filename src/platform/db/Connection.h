@@ -170,6 +170,9 @@ public:
     bool inUse() const { return !users_.empty(); }
     // Open components on the table read their rows again (it was emptied).
     void tableRowsChanged(const QString &tableName);
+    // The same for rows written by statements of the layer's own, which the watches were
+    // told of row by row.
+    void tableRowsRewritten(const QString &tableName);
     // The others forget what they read of a row one of them wrote or deleted.
     void rowWritten(const DataSet *by, const QString &tableName, qint64 key);
     // A watch over the rows of a table (its name as stored) written on this connection.

@@ -542,6 +542,7 @@ Field &DataSet::makeField(const QString &name, FieldType type, int size, FieldKi
 
 void DataSet::renumberFields()
 {
+    held_.clear();
     byName_.clear();
     bySpelling_.clear();
     byLiteral_.clear();

@@ -118,6 +118,22 @@ public:
     // The same for names written in the code ("fKin"), without a QString each time.
     Field &FieldByName(const char *name);
     Field *FindField(const char *name);
+    // What a caller derives from the fields once per cursor instead of looking names up on
+    // every row: a T made from the data set (T(DataSet &), typically Field pointers looked up
+    // by name), kept until the fields change (another table, fields added).
+    template<class T>
+    const T &HeldFields()
+    {
+        static const char tag = 0;
+        if (fields_.empty())
+            loadFieldDefs();
+        for (const auto &[key, held] : held_)
+            if (key == &tag)
+                return *static_cast<const T *>(held.get());
+        auto held = std::make_shared<const T>(*this);
+        held_.emplace_back(&tag, held);
+        return *held;
+    }
     Field &AddCalcField(const QString &name, FieldType type, int size = 0);
     Field &AddLookupField(const QString &name, FieldType type, int size, const QString &keyFields,
                           DataSet &lookupDataSet, const QString &lookupKeyFields,
@@ -297,6 +313,7 @@ private:
     friend class BatchMove;
     friend class Connection;
     friend class Transaction;
+    friend class RowUndo;
 
     void rowsChangedExternally(); // after a rollback or a table emptied by its folder
 
@@ -346,6 +363,7 @@ private:
     static constexpr size_t kLiteralSlots = 128; // a power of two
     mutable std::array<LiteralSlot, kLiteralSlots> literalSlots_;
     mutable QHash<const char *, LiteralName> byLiteral_;
+    std::vector<std::pair<const void *, std::shared_ptr<const void>>> held_; // HeldFields
     int dataFieldCount_ = 0;
     std::vector<QVariant> buf_; // the current record, one value per field
     // While browsing, the data values of the current record as the cursor holds its rows
