@@ -816,7 +816,9 @@ void TFrmMain::WKen1Click()
 
 void TFrmMain::Exit1Click()
 {
-    close();
+    // Closing deletes the estimate windows, and the ﾌｧｲﾙ menu running this command may be
+    // one of theirs: the close waits until that menu has finished.
+    QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
 }
 
 // ---- 表示 ------------------------------------------------------------------------------

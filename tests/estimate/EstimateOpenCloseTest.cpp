@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QTabBar>
 #include <QTreeWidget>
 
@@ -349,6 +350,37 @@ TEST_F(EstimateCloseTest, ClosingTheMainWindowClosesEveryEstimateWindowFirst)
     EXPECT_TRUE(windows().isEmpty());
     EXPECT_EQ(rowsOf("Z9KENMEI.DB", QStringLiteral("FrmMis")), 0);
     EXPECT_EQ(rowsOf("Z9KENMEI.DB", QStringLiteral("FrmMis_1")), 0);
+}
+
+// 終了 chosen in the estimate window's own ﾌｧｲﾙ menu closes everything once that menu has
+// finished with the command: the menu is never deleted while it still runs it.
+TEST_F(EstimateCloseTest, QuittingFromTheEstimatesFileMenuLetsTheMenuFinishFirst)
+{
+    TFrmMis *window = shownNewEstimate();
+    QMenu *file = nullptr;
+    for (QMenu *menu : window->MergedMenus()) {
+        if (menu->objectName() == QLatin1StringView("file1"))
+            file = menu;
+    }
+    ASSERT_TRUE(file);
+    QAction *exit = nullptr;
+    for (QAction *item : file->actions()) {
+        if (item->objectName() == QLatin1StringView("Exit1"))
+            exit = item;
+    }
+    ASSERT_TRUE(exit && exit->isEnabled());
+    bool running = true;
+    bool deletedWhileRunning = false;
+    QObject::connect(file, &QObject::destroyed, [&] { deletedWhileRunning = running; });
+    file->popup(main->mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(file));
+    file->setActiveAction(exit);
+    QTest::keyClick(file, Qt::Key_Return);
+    running = false;
+    EXPECT_FALSE(deletedWhileRunning);
+    QTRY_VERIFY(windows().isEmpty());
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_EQ(rowsOf("Z9KENMEI.DB", QStringLiteral("FrmMis")), 0);
 }
 
 } // namespace
