@@ -941,6 +941,7 @@ void TFrmHyo3::btnDeleteClick()
     }
     EndScan();
     UpdateButtons();
+    showProgress();
 }
 
 void TFrmHyo3::searchRows(bool customer)
@@ -973,6 +974,7 @@ void TFrmHyo3::searchRows(bool customer)
     anchor_ = 0;
     ShowConditions();
     EndScan();
+    showProgress();
 }
 
 void TFrmHyo3::Button1Click()

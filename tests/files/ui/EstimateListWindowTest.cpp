@@ -14,6 +14,7 @@
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
@@ -74,6 +75,7 @@ protected:
     {
         return list->findChild<QLabel *>(QStringLiteral("Panel0"))->text();
     }
+    QString count() const { return list->findChild<QLabel *>(QStringLiteral("Panel1"))->text(); }
 
     std::unique_ptr<TFrmDbm> dbm;
     std::unique_ptr<TFrmHyo3> list;
@@ -175,6 +177,7 @@ TEST_F(EstimateListWindow, SearchesKeepTheRowsContainingTheText)
     click("Button1");
     EXPECT_EQ(column(ColFile), (QStringList {"1.zk7", "3.zk7"}));
     EXPECT_EQ(list->RowTotal, 2);
+    EXPECT_EQ(count(), QStringLiteral("2件"));
     EXPECT_EQ(dialogs.inputs.last().caption, QStringLiteral("工事名検索"));
     EXPECT_TRUE(conditions().contains(QStringLiteral("（工事名：倉庫）")));
 
@@ -317,7 +320,36 @@ TEST_F(EstimateListWindow, DeletesTheCurrentFileToTheTrashAfterTheQuestion)
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("b.zk7")));
     EXPECT_EQ(column(ColFile), QStringList {"a.zk7"});
     EXPECT_EQ(list->RowTotal, 1);
+    EXPECT_EQ(count(), QStringLiteral("1件"));
     EXPECT_TRUE(dialogs.beeps.contains(ui::Beep::Information));
+}
+
+// The user takes his time over the question: it still takes the answer, no progress window
+// coming up over it, and the last file goes with its row and its count.
+TEST_F(EstimateListWindow, ASlowYesToTheDeleteQuestionStillDeletes)
+{
+    writeEstimate(folder + QStringLiteral("a.zk7"));
+    open();
+    list->show();
+    list->SetCurrentRow(1);
+    QStringList covering;
+    dialogs.onBox = [&](const ui::MessageBoxInfo &) {
+        QTest::qWait(1500);
+        // A progress window made before the question shows itself over it a while later,
+        // shown or not yet.
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QProgressDialog *>(window)
+                || (window->isVisible() && window->windowModality() != Qt::NonModal))
+                covering << QString::fromLatin1(window->metaObject()->className());
+        }
+    };
+    dialogs.boxAnswers = {ui::Answer::Yes};
+    click("btnDelete");
+    EXPECT_TRUE(covering.isEmpty()) << covering.join(u' ').toStdString();
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("a.zk7")));
+    EXPECT_EQ(list->RowTotal, 0);
+    EXPECT_EQ(list->Cell(ColFile, 1), QString());
+    EXPECT_EQ(count(), QStringLiteral("0件"));
 }
 
 TEST_F(EstimateListWindow, ClosingKeepsTheChoicesForTheNextUse)
