@@ -818,7 +818,8 @@ void TFrmMain::Exit1Click()
 {
     // Closing deletes the estimate windows, and the ﾌｧｲﾙ menu running this command may be
     // one of theirs: the close waits until that menu has finished.
-    QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { close(); }, Qt::QueuedConnection);
 }
 
 // ---- 表示 ------------------------------------------------------------------------------
