@@ -658,11 +658,22 @@ void DBGrid::keyPressEvent(QKeyEvent *event)
         }
         break;
     case Qt::Key_Down:
-        // Past the last row a new record is appended, once.
+        // Past the last row a new record is appended, once; a text typed into the cell and
+        // not yet written counts as a change.
         if (plain && canModify && model_->currentRow() == model_->rowCount() - 1
-            && !(ds->State() == DataSetState::Insert && !ds->Modified())) {
+            && !(ds->State() == DataSetState::Insert && !ds->Modified() && !editorModified_)) {
             if (finishEditing())
                 runAction([](DataSet &d) { d.Append(); });
+            return;
+        }
+        break;
+    case Qt::Key_Up:
+        // Above the first row there is nowhere to go, yet the record is left as a move would
+        // leave it: stored when changed, else dropped.
+        if (plain && canModify && model_->currentRow() == 0
+            && ds->State() != DataSetState::Browse) {
+            if (finishEditing())
+                runAction([](DataSet &d) { d.Modified() ? d.Post() : d.Cancel(); });
             return;
         }
         break;
