@@ -575,10 +575,38 @@ void DBGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hin
         return;
     }
     reportedKey_ = nullptr;
+    if (hint == QAbstractItemDelegate::EditNextItem
+        || hint == QAbstractItemDelegate::EditPreviousItem) {
+        // Tab moves on as the view would; the editor opens where the move ended, which a
+        // column-entry handler may have carried past cells that cannot be edited.
+        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+        const QModelIndex next = moveCursor(
+            hint == QAbstractItemDelegate::EditNextItem ? MoveNext : MovePrevious, Qt::NoModifier);
+        if (!next.isValid())
+            return;
+        QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::NoUpdate;
+        if (selectionMode() != NoSelection) {
+            flags = QItemSelectionModel::ClearAndSelect;
+            if (selectionBehavior() == SelectRows)
+                flags |= QItemSelectionModel::Rows;
+            else if (selectionBehavior() == SelectColumns)
+                flags |= QItemSelectionModel::Columns;
+        }
+        selectionModel()->setCurrentIndex(next, flags);
+        if (!(editTriggers() & CurrentChanged))
+            edit(currentIndex());
+        return;
+    }
     QTableView::closeEditor(editor, hint);
     if (hint == QAbstractItemDelegate::SubmitModelCache && (options_ & AlwaysShowEditor)
         && hasFocus())
         edit(currentIndex());
+}
+
+void DBGrid::edit(const QModelIndex &index)
+{
+    if (!editor_ && index.row() == model_->currentRow() && model_->cellEditable(index))
+        edit(index, AllEditTriggers, nullptr);
 }
 
 bool DBGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)

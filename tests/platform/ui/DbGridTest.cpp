@@ -653,6 +653,46 @@ TEST_F(Grid, AColumnSkippedFromTheEntryHandlerMovesOnWithTheRecord)
     EXPECT_EQ(code(), QStringLiteral("2"));
 }
 
+// Tab through the cells of a row whose columns switch the always-shown editor on and off as
+// they are entered, as the item master's do, and past a column the entry handler skips: the
+// grid never asks for an editor a cell cannot have.
+TEST_F(Grid, TabThroughSwitchingAndSkippedColumnsAsksForNoImpossibleEditor)
+{
+    grid->Columns().Add().SetFieldName(QStringLiteral("fTanka"));
+    grid->Columns().Add().SetFieldName(QStringLiteral("fKu"));
+    grid->Columns()[0].SetReadOnly(true);
+    QObject::connect(grid, &DBGrid::colEnter, [this] {
+        if (grid->SelectedIndex() == 2) {
+            QTest::keyClick(grid, Qt::Key_Tab);
+            return;
+        }
+        const bool editor = grid->SelectedIndex() == 1;
+        grid->SetOptions(editor ? grid->Options() | DBGrid::AlwaysShowEditor
+                                : grid->Options() & ~DBGrid::AlwaysShowEditor);
+    });
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext &, const QString &text) {
+            if (type == QtWarningMsg && text.contains(QStringLiteral("edit")))
+                warnings << text;
+        });
+    showWindow();
+    ASSERT_TRUE(typeIntoCell(1, 1, QStringLiteral("継手")));
+    for (int key :
+         {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab}) {
+        QWidget *target = grid->InplaceEditor() ? static_cast<QWidget *>(grid->InplaceEditor())
+                                                : static_cast<QWidget *>(grid);
+        QTest::keyClick(target, Qt::Key(key),
+                        key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        QApplication::processEvents();
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'|').toStdString();
+    EXPECT_EQ(grid->currentIndex().row(), 2);
+    EXPECT_EQ(stored(2, QStringLiteral("fMei")), QStringLiteral("継手"));
+}
+
 // A control grid of 2 columns × 3 rows, horizontal: records run down each column.
 TEST_F(Grid, ControlGridPanelsStandForRecords)
 {
