@@ -195,6 +195,28 @@ TEST_F(EstimateOpenTest, CommandLineOpensAndModeOneTakesTheSecondPath)
     EXPECT_TRUE(window->Modified);
 }
 
+// Relative paths on the command line are read against the folder the program was started in,
+// though the data folder has become the current one since.
+TEST_F(EstimateOpenTest, RelativePathsOnTheCommandLineAreReadFromTheStartFolder)
+{
+    savedEstimate(QStringLiteral("a.zk7"));
+    savedEstimate(QStringLiteral("b.zk7"), QStringLiteral("別件"));
+    QDir::setCurrent(testsupport::freshDir(QStringLiteral("data")));
+    main->Arguments = {QStringLiteral("a.zk7")};
+    main->show();
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+    ASSERT_EQ(windows().size(), 1);
+    EXPECT_EQ(windows()[0]->windowTitle(), QStringLiteral("a"));
+    ASSERT_TRUE(closeWindow(windows()[0]));
+
+    main->OpenDialog1.fileName = files + QStringLiteral("a.zk7");
+    main->Arguments = {QStringLiteral("a.zk7"), QStringLiteral("b.zk7"), QStringLiteral("1")};
+    main->OpenEstimateFile(EstimateOpenMode::CommandLine);
+    ASSERT_EQ(windows().size(), 1);
+    EXPECT_EQ(windows()[0]->TblKen.FieldByName("fPass").AsString(),
+              files + QStringLiteral("b.zk7"));
+}
+
 TEST_F(EstimateOpenTest, ADifferentTaxRateIsOfferedOnce)
 {
     const QString path = savedEstimate(QStringLiteral("tax.zk7"));
