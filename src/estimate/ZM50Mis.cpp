@@ -408,6 +408,12 @@ TFrmMis::TFrmMis(const QString &key, QWidget *parent) : QWidget(parent), ui(new 
     ui->setupUi(this);
     setObjectName(key);
     key_ = key;
+    // The totals boxes hold the widest amount whole, however wide this system's digits are.
+    for (QLabel *box : {ui->LSKin, ui->LKin, ui->LGen, ui->LTKin}) {
+        const int text
+            = box->fontMetrics().horizontalAdvance(QStringLiteral("-9,999,999,999,999,999 "));
+        box->setFixedWidth(std::max(box->minimumWidth(), text + 2 * box->frameWidth() + 2));
+    }
     for (Table *table : {&TblKen, &TblKbn, &TblMei, &TblMem}) {
         table->SetSessionName(QStringLiteral("Session0"));
         table->SetDatabaseName(ZMROINI7.toString());

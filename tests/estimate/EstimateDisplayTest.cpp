@@ -61,6 +61,31 @@ TEST_F(EstimateDisplayTest, TheTotalsBarShowsTheCoverOrTheLevelRow)
     EXPECT_EQ(window->ui->LPNo->text(), QStringLiteral("自動"));
 }
 
+// The totals boxes show the largest amounts whole, with this system's fonts.
+TEST_F(EstimateDisplayTest, TheTotalsBoxesShowTheLargestAmountsWhole)
+{
+    TFrmMis *window = NewEstimate();
+    const struct {
+        const char *field;
+        QLabel *box;
+    } totals[] = {{"fKin", window->ui->LKin},
+                  {"fGenka", window->ui->LGen},
+                  {"fSouKin", window->ui->LSKin},
+                  {"fTeiKin", window->ui->LTKin}};
+    for (double amount : {1e15, -1e15, 9999999999999998.0}) {
+        for (const auto &total : totals)
+            setCover(window, total.field, amount);
+        window->ShowLevel(0);
+        for (const auto &total : totals) {
+            const QLabel *box = total.box;
+            EXPECT_LE(box->fontMetrics().horizontalAdvance(box->text()),
+                      box->contentsRect().width())
+                << total.field << ' ' << box->text().toStdString();
+        }
+    }
+    EXPECT_EQ(window->ui->LKin->text(), QStringLiteral("9,999,999,999,999,998 "));
+}
+
 TEST_F(EstimateDisplayTest, TheTaxIncludedTotalShowsOnlyForTaxIncludedPrices)
 {
     TFrmMis *window = NewEstimate();
