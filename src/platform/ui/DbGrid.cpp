@@ -168,7 +168,26 @@ public:
         grid_->notePaintedText(index, option.rect, opt.text);
         const QWidget *widget = opt.widget;
         QStyle *s = widget ? widget->style() : QApplication::style();
+        // The style paints the cell; the text goes in as the grid has always drawn it, two
+        // pixels from the left edge and one from the right, so that the widths the columns
+        // were laid out with hold their texts (a unit of two kanji in 28 pixels).
+        const QString text = opt.text;
+        opt.text.clear();
         s->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+        if (text.isEmpty())
+            return;
+        const QRect room = opt.rect.adjusted(2, 0, -1, 0);
+        const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+            : (opt.state & QStyle::State_Active)                                ? QPalette::Normal
+                                                 : QPalette::Inactive;
+        painter->save();
+        painter->setFont(opt.font);
+        painter->setPen(opt.palette.color(
+            group,
+            (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(room, int(opt.displayAlignment) | Qt::TextSingleLine,
+                          QFontMetrics(opt.font).elidedText(text, opt.textElideMode, room.width()));
+        painter->restore();
     }
 
 protected:

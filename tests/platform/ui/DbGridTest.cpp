@@ -529,6 +529,35 @@ TEST_F(Grid, AColumnWithoutAWidthFitsItsCaptionInTheGridsFont)
     EXPECT_GT(grid->columnWidth(1), before);
 }
 
+// Cell texts sit two pixels from the left edge, so that a column keeps the texts its width
+// was chosen for: a unit of two kanji in 28 pixels shows whole, not cut to 人…
+TEST_F(Grid, ATwoKanjiUnitShowsWholeInTwentyEightPixels)
+{
+    QFont font(QStringLiteral("IPAPGothic"));
+    font.setPixelSize(12);
+    grid->setFont(font);
+    grid->Columns()[1].SetWidth(28);
+    showWindow();
+    const QRect cell = grid->visualRect(grid->model()->index(1, 1));
+    items->Next();
+    items->Edit();
+    items->FieldByName(QStringLiteral("fMei")).SetAsString(QStringLiteral("人工"));
+    items->Post();
+    QApplication::processEvents();
+    items->First(); // the row is not the current one: plain colours
+    QApplication::processEvents();
+    const QImage shot = grid->viewport()->grab(cell).toImage();
+    // 工 has its top stroke in the upper half of the line; the dots of … have none there.
+    const QColor background = shot.pixelColor(0, 0);
+    bool topStroke = false;
+    for (int x = shot.width() / 2; x < shot.width() - 1; ++x) {
+        for (int y = 1; y < shot.height() / 2; ++y)
+            topStroke = topStroke || qGray(shot.pixel(x, y)) < qGray(background.rgb()) - 80;
+    }
+    EXPECT_TRUE(topStroke);
+    EXPECT_LE(QFontMetrics(font).horizontalAdvance(QStringLiteral("人工")), cell.width() - 3);
+}
+
 // The window decides each cell's colours from the fields of the row being drawn.
 TEST_F(Grid, CellColoursComeFromTheRowsFields)
 {
