@@ -28,6 +28,7 @@
 #include <QMouseEvent>
 #include <QPalette>
 #include <QScrollBar>
+#include <QStyle>
 #include <QToolButton>
 
 #include <algorithm>
@@ -334,6 +335,15 @@ QString TFrmHyo3::FolderText() const
 
 void TFrmHyo3::SetColumnWidth(int column, int width)
 {
+    // A date column holds a whole date, however wide this system's digits are.
+    if (column == ColSubmitted || column == ColCreated || column == ColEdited
+        || column == ColPrinted) {
+        const QTableView *grid = ui->StrGrd1;
+        const int margins
+            = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1) + 1;
+        width = std::max(
+            width, grid->fontMetrics().horizontalAdvance(QStringLiteral("0000/00/00")) + margins);
+    }
     ui->StrGrd1->setColumnWidth(column - 1, width);
 }
 

@@ -7,6 +7,7 @@
 #include "files/DirSelB.h"
 #include "platform/ui/DbControls.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Fonts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,6 +18,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -352,12 +354,35 @@ TEST_F(EstimateListWindow, ASlowYesToTheDeleteQuestionStillDeletes)
     EXPECT_EQ(count(), QStringLiteral("0件"));
 }
 
+// The date columns show a whole date with the fonts this system has, from their first width
+// and from a narrower one the list kept.
+TEST_F(EstimateListWindow, DateColumnsShowWholeDates)
+{
+    ui::fonts::installSubstitutions(); // as the program does
+    writeEstimate(folder + QStringLiteral("a.zk7"));
+    open();
+    list->show();
+    const auto *grid = list->findChild<QTableView *>(QStringLiteral("StrGrd1"));
+    ASSERT_TRUE(grid);
+    const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1;
+    for (int width : {-1, 40}) {
+        for (int c : {int(ColSubmitted), int(ColCreated), int(ColEdited), int(ColPrinted)}) {
+            if (width > 0)
+                list->SetColumnWidth(c, width);
+            EXPECT_LE(grid->fontMetrics().horizontalAdvance(QStringLiteral("2026/12/16")),
+                      list->ColumnWidth(c) - 1 - 2 * margin)
+                << c << ' ' << width;
+        }
+    }
+}
+
 TEST_F(EstimateListWindow, ClosingKeepsTheChoicesForTheNextUse)
 {
     open();
     child<QComboBox>("cbSort")->setCurrentIndex(4);
     list->SetColumnWidth(3, 123);
-    list->SetColumnWidth(12, 99); // only columns 1 to 11 are kept
+    const int printedDefault = list->ColumnWidth(12);
+    list->SetColumnWidth(12, 199); // only columns 1 to 11 are kept
     list->Filter = {.jyuKu = 2, .from = 20030000, .to = 20031231};
     list->Kinds = QStringLiteral(".zk7");
     child<QCheckBox>("CbSubFld")->setChecked(true);
@@ -370,7 +395,7 @@ TEST_F(EstimateListWindow, ClosingKeepsTheChoicesForTheNextUse)
     EXPECT_EQ(child<QComboBox>("cbSort")->currentIndex(), 1);
     EXPECT_EQ(list->SortColumn, 99); // the next sort is ascending
     EXPECT_EQ(list->ColumnWidth(3), 123);
-    EXPECT_EQ(list->ColumnWidth(12), 70);
+    EXPECT_EQ(list->ColumnWidth(12), printedDefault);
     EXPECT_EQ(list->Filter, (ListFilter {.jyuKu = 2, .from = 20030000, .to = 20031231}));
     EXPECT_EQ(list->Kinds, QStringLiteral(".zk7"));
     EXPECT_TRUE(list->FilterOn);
