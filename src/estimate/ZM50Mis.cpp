@@ -30,6 +30,7 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QLabel>
 #include <QMdiArea>
@@ -45,6 +46,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <tuple>
 
 namespace {
@@ -410,9 +412,10 @@ TFrmMis::TFrmMis(const QString &key, QWidget *parent) : QWidget(parent), ui(new 
     key_ = key;
     // The totals boxes hold the widest amount whole, however wide this system's digits are.
     for (QLabel *box : {ui->LSKin, ui->LKin, ui->LGen, ui->LTKin}) {
-        const int text
-            = box->fontMetrics().horizontalAdvance(QStringLiteral("-9,999,999,999,999,999 "));
-        box->setFixedWidth(std::max(box->minimumWidth(), text + 2 * box->frameWidth() + 2));
+        const qreal text = QFontMetricsF(box->font())
+                               .horizontalAdvance(QStringLiteral("-9,999,999,999,999,999 "));
+        box->setFixedWidth(
+            std::max(box->minimumWidth(), int(std::ceil(text)) + 2 * box->frameWidth() + 2));
     }
     for (Table *table : {&TblKen, &TblKbn, &TblMei, &TblMem}) {
         table->SetSessionName(QStringLiteral("Session0"));

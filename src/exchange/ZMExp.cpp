@@ -16,7 +16,7 @@
 #include <QButtonGroup>
 #include <QDir>
 #include <QFileInfo>
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QRadioButton>
@@ -25,6 +25,7 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace {
@@ -84,11 +85,11 @@ void fitLists(QTableWidget *offered, QTableWidget *chosen)
     QStyle *style = offered->style();
     const int cellMargins
         = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, offered) + 1) + 1;
-    const QFontMetrics metrics(offered->font());
-    int label = 0;
+    const QFontMetricsF metrics(offered->font());
+    qreal widest = 0;
     for (int r = 0; r < offered->rowCount(); ++r)
-        label = std::max(label, metrics.horizontalAdvance(offered->item(r, 0)->text()));
-    label += cellMargins;
+        widest = std::max(widest, metrics.horizontalAdvance(offered->item(r, 0)->text()));
+    const int label = int(std::ceil(widest)) + cellMargins;
     offered->setColumnWidth(0, std::max(offered->columnWidth(0), label));
     const int chrome = 2 * offered->frameWidth()
         + style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, offered);

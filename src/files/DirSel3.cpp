@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -32,6 +33,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 using namespace estlist;
@@ -341,8 +343,9 @@ void TFrmHyo3::SetColumnWidth(int column, int width)
         const QTableView *grid = ui->StrGrd1;
         const int margins
             = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1) + 1;
-        width = std::max(
-            width, grid->fontMetrics().horizontalAdvance(QStringLiteral("0000/00/00")) + margins);
+        const qreal date
+            = QFontMetricsF(grid->font()).horizontalAdvance(QStringLiteral("0000/00/00"));
+        width = std::max(width, int(std::ceil(date)) + margins);
     }
     ui->StrGrd1->setColumnWidth(column - 1, width);
 }

@@ -27,12 +27,14 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolButton>
 
+#include <cmath>
 #include <limits>
 #include <span>
 #include <utility>
@@ -146,7 +148,9 @@ bool editing(const DataSet &ds)
 // whose digits may be wider than those the widths were chosen for.
 void fitPriceColumns(DBGrid &grid)
 {
-    const int width = grid.fontMetrics().horizontalAdvance(QStringLiteral("99,999.99")) + 4;
+    const int width
+        = int(std::ceil(QFontMetricsF(grid.font()).horizontalAdvance(QStringLiteral("99,999.99"))))
+        + 4;
     DBGridColumns &columns = grid.Columns();
     for (const char *name : {"fTanka", "fGenka", "fTeika"}) {
         const int i = columns.IndexOf(QString::fromLatin1(name));

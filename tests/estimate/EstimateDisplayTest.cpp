@@ -4,6 +4,7 @@
 #include "platform/ui/DbGrid.h"
 
 #include <QAction>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QTabBar>
 
@@ -78,7 +79,7 @@ TEST_F(EstimateDisplayTest, TheTotalsBoxesShowTheLargestAmountsWhole)
         window->ShowLevel(0);
         for (const auto &total : totals) {
             const QLabel *box = total.box;
-            EXPECT_LE(box->fontMetrics().horizontalAdvance(box->text()),
+            EXPECT_LE(QFontMetricsF(box->font()).horizontalAdvance(box->text()),
                       box->contentsRect().width())
                 << total.field << ' ' << box->text().toStdString();
         }

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
@@ -233,7 +234,7 @@ TEST_F(EstimateOutputTest, TheExportListsShowEveryLabelAndRowNumberWhole)
             const bool cover = page == std::string_view("TabSheet1");
             auto *offered = child<QTableWidget>(dialog, cover ? "InGrd2" : "InGrd1");
             auto *chosen = child<QTableWidget>(dialog, cover ? "ExpGrd2" : "ExpGrd1");
-            const QFontMetrics metrics(offered->font());
+            const QFontMetricsF metrics(offered->font());
             for (int r = 0; r < offered->rowCount(); ++r) {
                 const QString label = offered->item(r, 0)->text();
                 EXPECT_LE(metrics.horizontalAdvance(label), room(offered, 0)) << page << r;
@@ -242,7 +243,7 @@ TEST_F(EstimateOutputTest, TheExportListsShowEveryLabelAndRowNumberWhole)
             const QHeaderView *grip = chosen->verticalHeader();
             const int margin = grip->style()->pixelMetric(QStyle::PM_HeaderMargin);
             EXPECT_LE(
-                QFontMetrics(grip->font()).horizontalAdvance(QString::number(chosen->rowCount()))
+                QFontMetricsF(grip->font()).horizontalAdvance(QString::number(chosen->rowCount()))
                     + 2 * margin,
                 grip->width())
                 << page;

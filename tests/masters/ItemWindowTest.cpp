@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStatusBar>
@@ -392,6 +393,10 @@ TEST_F(ItemWindowTest, PricesShowTheirThousands)
 TEST_F(ItemWindowTest, PricesWithDecimalsShowWhole)
 {
     ui::fonts::installSubstitutions(); // as the program does
+    const QFont before = QApplication::font();
+    QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
+    font.setPixelSize(12);
+    QApplication::setFont(font);
     addClass(1, 100);
     addItem(1001, {{"fTanka", 12345.67}, {"fGenka", 9876.5}, {"fTeika", 23456.78}});
     for (int round = 0; round < 2; ++round) {
@@ -400,12 +405,14 @@ TEST_F(ItemWindowTest, PricesWithDecimalsShowWhole)
         for (const char *field : {"fTanka", "fGenka", "fTeika"}) {
             const int column = grid->Columns().IndexOf(QString::fromLatin1(field));
             const QString text = grid->model()->index(0, column).data().toString();
-            EXPECT_LE(grid->fontMetrics().horizontalAdvance(text), grid->columnWidth(column) - 4)
+            EXPECT_LE(QFontMetricsF(grid->font()).horizontalAdvance(text),
+                      grid->columnWidth(column) - 4)
                 << field << ' ' << text.toStdString() << " round " << round;
             grid->Columns()[column].SetWidth(40); // kept narrower at closing
         }
         w->close();
     }
+    QApplication::setFont(before);
 }
 
 // ---- The first steps of a new installation ---------------------------------------------------

@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
@@ -369,7 +370,7 @@ TEST_F(EstimateListWindow, DateColumnsShowWholeDates)
         for (int c : {int(ColSubmitted), int(ColCreated), int(ColEdited), int(ColPrinted)}) {
             if (width > 0)
                 list->SetColumnWidth(c, width);
-            EXPECT_LE(grid->fontMetrics().horizontalAdvance(QStringLiteral("2026/12/16")),
+            EXPECT_LE(QFontMetricsF(grid->font()).horizontalAdvance(QStringLiteral("2026/12/16")),
                       list->ColumnWidth(c) - 1 - 2 * margin)
                 << c << ' ' << width;
         }

@@ -4,6 +4,7 @@
 #include "platform/ui/DbGrid.h"
 
 #include <QDialog>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPaintEvent>
@@ -555,7 +556,7 @@ TEST_F(Grid, ATwoKanjiUnitShowsWholeInTwentyEightPixels)
             topStroke = topStroke || qGray(shot.pixel(x, y)) < qGray(background.rgb()) - 80;
     }
     EXPECT_TRUE(topStroke);
-    EXPECT_LE(QFontMetrics(font).horizontalAdvance(QStringLiteral("人工")), cell.width() - 3);
+    EXPECT_LE(QFontMetricsF(font).horizontalAdvance(QStringLiteral("人工")), cell.width() - 3);
 }
 
 // The window decides each cell's colours from the fields of the row being drawn.

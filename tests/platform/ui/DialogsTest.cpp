@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -21,6 +22,8 @@
 #include <QTreeView>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "support/CaseNames.h"
 #include "support/ModalDialogs.h"
@@ -211,7 +214,7 @@ TEST(InputBox, ShowsTheWholeTextItOffers)
         auto *edit = dialog->findChild<QLineEdit *>();
         ASSERT_TRUE(edit);
         shown = edit->width();
-        needed = edit->fontMetrics().horizontalAdvance(path) + 8;
+        needed = int(std::ceil(QFontMetricsF(edit->font()).horizontalAdvance(path))) + 8;
         dialog->reject();
     });
     inputQuery(QStringLiteral("新規ﾌｫﾙﾀﾞ作成"), QStringLiteral("ﾌｫﾙﾀﾞ名を入力して下さい"), path);
@@ -241,7 +244,7 @@ TEST(FileDialog, TheDetailColumnsShowTheirTextsWhole)
         for (int column = 1; column < details->header()->count(); ++column) {
             const QString text
                 = details->model()->index(0, column, details->rootIndex()).data().toString();
-            if (details->fontMetrics().horizontalAdvance(text) + 2 * margin
+            if (QFontMetricsF(details->font()).horizontalAdvance(text) + 2 * margin
                 > details->header()->sectionSize(column))
                 cut << text;
         }
