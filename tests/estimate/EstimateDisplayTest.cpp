@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
 #include <QTabBar>
 
 namespace {
@@ -85,6 +87,22 @@ TEST_F(EstimateDisplayTest, TheTotalsBoxesShowTheLargestAmountsWhole)
         }
     }
     EXPECT_EQ(window->ui->LKin->text(), QStringLiteral("9,999,999,999,999,998 "));
+}
+
+// A submission date without an era shows its western year whole, beside its 年.
+TEST_F(EstimateDisplayTest, TheSubmissionYearShowsWhole)
+{
+    TFrmMis *window = NewEstimate();
+    setCover(window, "fNengo2", QString());
+    setCover(window, "fYY2", 2026);
+    window->ShowLevel(0);
+    const QLineEdit *year = window->ui->EditTeiYY;
+    ASSERT_EQ(year->text(), QStringLiteral("2026"));
+    const int frame = year->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, year);
+    EXPECT_LE(QFontMetricsF(year->font()).horizontalAdvance(year->text()),
+              year->width() - 2 * (frame + 2));
+    EXPECT_GE(window->ui->Label3->x(), year->geometry().right());
+    EXPECT_GE(window->ui->EditTeiMM->x(), window->ui->Label3->geometry().right());
 }
 
 TEST_F(EstimateDisplayTest, TheTaxIncludedTotalShowsOnlyForTaxIncludedPrices)
