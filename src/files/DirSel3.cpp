@@ -254,6 +254,10 @@ TFrmHyo3::TFrmHyo3(QWidget *parent)
 
 TFrmHyo3::~TFrmHyo3()
 {
+    // Closing the dialog after this body hides the grid, and its header would still lay out the
+    // header buttons of a list already gone.
+    ui->StrGrd1->horizontalHeader()->disconnect(this);
+    ui->StrGrd1->horizontalScrollBar()->disconnect(this);
     if (FrmHyo3 == this)
         FrmHyo3 = nullptr;
 }
