@@ -6,6 +6,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DbNavigator.h"
+#include "platform/ui/Fonts.h"
 #include "support/ChildCase.h"
 #include "support/ModalDialogs.h"
 
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -400,6 +402,33 @@ TEST_F(ItemWindowTest, PricesShowTheirThousands)
     EXPECT_EQ(cell("fGenka").data().toString(), QStringLiteral("1,234,567.5"));
     EXPECT_EQ(cell("fTeika").data().toString(), QStringLiteral("0"));
     EXPECT_TRUE(Qt::Alignment(cell("fTanka").data(Qt::TextAlignmentRole).toInt()) & Qt::AlignRight);
+}
+
+// Prices with decimals show whole in the grid with the fonts this system has, from the first
+// layout and from a narrower one kept in the columns file.
+TEST_F(ItemWindowTest, PricesWithDecimalsShowWhole)
+{
+    ui::fonts::installSubstitutions(); // as the program does
+    const QFont before = QApplication::font();
+    QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
+    font.setPixelSize(12);
+    QApplication::setFont(font);
+    addClass(1, 100);
+    addItem(1001, {{"fTanka", 12345.67}, {"fGenka", 9876.5}, {"fTeika", 23456.78}});
+    for (int round = 0; round < 2; ++round) {
+        auto w = open();
+        TZMGrid *grid = w->ItemGrid();
+        for (const char *field : {"fTanka", "fGenka", "fTeika"}) {
+            const int column = grid->Columns().IndexOf(QString::fromLatin1(field));
+            const QString text = grid->model()->index(0, column).data().toString();
+            EXPECT_LE(QFontMetricsF(grid->font()).horizontalAdvance(text),
+                      grid->columnWidth(column) - 4)
+                << field << ' ' << text.toStdString() << " round " << round;
+            grid->Columns()[column].SetWidth(40); // kept narrower at closing
+        }
+        w->close();
+    }
+    QApplication::setFont(before);
 }
 
 // ---- The first steps of a new installation ---------------------------------------------------
