@@ -1,7 +1,8 @@
 // zmro-install: prepares a user's installation (data folders with their tables, the default
 // aliases, the registry's default folders, the default report layouts, the starter units,
 // item kinds and classes and the sample estimate) for the program's first run. Creates only
-// what is missing and writes no row into a table that has rows, so it may run any number of
+// what is missing (and brings a default report layout its user never changed up to the
+// current default) and writes no row into a table that has rows, so it may run any number of
 // times.
 //   zmro-install           install under the per-user program folder
 //   zmro-install --check   exit 0 when installed, 1 when not; changes nothing
@@ -42,6 +43,10 @@ int main(int argc, char **argv)
             if (file == QStringLiteral("請求書.rp6") && RegisterDefaultReportSlot(work, base))
                 created.append(QStringLiteral("report slot ") + base);
         }
+        // A default layout the user never changed becomes the current one.
+        for (const QString &file : ReplaceSupersededDefaultLayouts(folders.reports))
+            created.append(QStringLiteral("updated default report layout ") + folders.reports
+                           + file);
         created += WriteStarterMasters(folders);
         created += WriteSampleEstimate(folders);
         for (const QString &line : created)

@@ -261,6 +261,9 @@ bool TFrmQr7::loadRow(const SubjectListSource::Row &row)
 
 void TFrmQr7::DrawRow(int y)
 {
+    while (ListRow <= source_.rows.size()
+           && !isEstimateExtension(source_.rows[ListRow - 1].fileName))
+        ++ListRow;
     const int k = EffectivePageKind();
     const int d2 = DesignKind[2][k];
     for (TQRPrintable *c : Components()) {
@@ -285,6 +288,7 @@ void TFrmQr7::DrawRow(int y)
     DrawDetailBand(QRContainer::Band2, 2, y, d2);
     if (drawn)
         OutCanvas->clearClip();
+    ++ListRow;
 }
 
 void TFrmQr7::FillRowItems(int k)
@@ -378,48 +382,15 @@ void TFrmQr7::DrawTotals(int y)
 
 void TFrmQr7::Execute()
 {
-    // A layout without rows on a page would make pages without end.
-    if (!CheckDetailRows())
-        return;
-    if (!BeginRun(Printer.title))
-        return;
     PageKind = 1;
     ListRow = 1;
-    const int rowCount = int(source_.rows.size());
-    while (Tag == 0 && ListRow <= rowCount) {
-        Poll();
-        if (Tag != 0)
-            break;
-        if (!PreviewMode && Page.LastPage > 0 && PageNo > Page.LastPage)
-            break;
-        // Pages before the print range are laid out without reaching the printer.
-        if (PageCounter > 1 && (PreviewMode || Page.FirstPage <= 0 || PageNo > Page.FirstPage))
-            NewPage();
-        const int top = RoundHalfAway(Page.TopMargin);
-        DrawPageHeader(top);
-        const int k = EffectivePageKind();
-        int y = top + Band1Height[k] + Band4Height[k];
-        RowPitch = RowHeight[DesignKind[2][k]];
-        for (RowInPage = 1; RowInPage <= RowsPerPage[k] && Tag == 0;) {
-            Poll();
-            // A row of a file that is no estimate takes no place.
-            if (ListRow <= rowCount && !isEstimateExtension(source_.rows[ListRow - 1].fileName)) {
-                ++ListRow;
-                continue;
-            }
-            DrawRow(y);
-            y += RowPitch;
-            ++ListRow;
-            ++RowInPage;
-        }
-        if (Tag != 0)
-            break;
-        DrawTotals(y);
-        DrawPageLineGrids();
-        DrawPageDetailGrids();
-        ++PageCounter;
-        ++PageNo;
-        PageKind = 2;
-    }
-    EndRun();
+    RunPages(*this);
+}
+
+ReportPages::Next TFrmQr7::NextPage()
+{
+    if (ListRow > source_.rows.size())
+        return Next::None;
+    PageKind = PageCounter > 1 ? 2 : 1;
+    return Next::Rows;
 }

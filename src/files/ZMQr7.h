@@ -25,7 +25,7 @@ struct SubjectListSource {
 // The subject list (件名一覧表): one report row per file of the estimate list, each file read
 // whole into the work tables under the key "zzz" and deleted again before the next, with
 // the running totals of every row printed so far in each page's totals band.
-class TFrmQr7 : public TFrmQr0 {
+class TFrmQr7 : public TFrmQr0, private ReportPages {
     Q_OBJECT
 public:
     explicit TFrmQr7(SubjectListSource source, QObject *parent = nullptr);
@@ -48,16 +48,19 @@ public:
     // The pages; leaves Tag 0 (done), 1 (cancelled) or 4 (print asked for from the preview).
     // A layout without rows on a page is refused with its message.
     void Execute();
-    void DrawPageHeader(int y);
-    // Reads the file of ListRow (when the row is in the list) and draws its row at y.
-    void DrawRow(int y);
+    void DrawPageHeader(int y) override;
+    // Reads the file of ListRow (when the row is in the list) and draws its row at y; the
+    // list row moves on. A row of a file that is no estimate takes no place.
+    void DrawRow(int y) override;
     // The row's items (design kind k of the row band) from the cover row "zzz", and the
     // running totals.
     void FillRowItems(int k);
     void DrawTotals(int y);
+    void DrawPageFooter(int y) override { DrawTotals(y); }
     void FillTotalItems(int k);
 
 private:
+    Next NextPage() override;
     bool loadRow(const SubjectListSource::Row &row);
     print::Rect clipRect(int y, int height) const;
 

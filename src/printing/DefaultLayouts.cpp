@@ -3,8 +3,10 @@
 #include "platform/sys/IoError.h"
 #include "platform/text/Cp932.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
@@ -22,6 +24,30 @@ namespace {
 
 constexpr int RecordSize = 225;
 const QString ResourceFolder = QStringLiteral(":/layouts/");
+
+// The default layouts earlier installations wrote and a later default replaced: the file
+// name and the SHA-256 of the bytes written. (The estimate and the bill printed today's date
+// where the submission date belongs, and every layout printed quantities and prices with
+// their trailing zeros.)
+struct SupersededLayout {
+    const char16_t *name;
+    const char *sha256;
+};
+constexpr SupersededLayout SupersededLayouts[] = {
+    {u"見積書.rp6", "f4af59354ccfcd76e74ab2c6204170e171b770e47d7673d784d5fa918ddef830"},
+    {u"請求書.rp6", "b21e11043bd95232649c9f07f8a6b180d5237cb401e5fc158ec1c35c09eb3a93"},
+    {u"材料集計表.rp6", "c8a0a121f1ae6f4b71c22e711cc9e590bd93a98b37f0bacca159cd234b56b018"},
+    {u"原価明細書.rp6", "fdfc0bf06b7d00631cfb6ac4c5dbc2ae13ddc4171c9e040bb64b55592666a653"},
+    {u"品名マスタ一覧.rp6", "33757d1725dc776824fd1139760ae7f3e9f616611c4fb19f308a5cea97eeb83b"},
+    {u"発注書.rp6", "4a67b1ec65dea96a2220021b3afe52d00966ee3ae75aad98607b0ef766ee0203"},
+};
+
+void writeLayoutFile(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) < 0 || !f.commit())
+        throw IoError(path, QStringLiteral("ファイル %1 に書き込めません").arg(path));
+}
 
 class LayoutRecord {
 public:
@@ -398,11 +424,27 @@ QStringList WriteMissingDefaultLayouts(const QString &folder)
         const QString path = QDir(folder).filePath(name);
         if (QFileInfo::exists(path))
             continue;
-        QSaveFile f(path);
-        if (!f.open(QIODevice::WriteOnly)
-            || f.write(BuildLayoutFile(DefaultLayoutDescription(name))) < 0 || !f.commit())
-            throw IoError(path, QStringLiteral("ファイル %1 に書き込めません").arg(path));
+        writeLayoutFile(path, BuildLayoutFile(DefaultLayoutDescription(name)));
         written.append(name);
     }
     return written;
+}
+
+QStringList ReplaceSupersededDefaultLayouts(const QString &folder)
+{
+    QStringList replaced;
+    for (const SupersededLayout &old : SupersededLayouts) {
+        const QString name = QString::fromUtf16(old.name);
+        const QString path = QDir(folder).filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray hash = QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+        f.close();
+        if (hash.toHex() != QByteArrayView(old.sha256))
+            continue;
+        writeLayoutFile(path, BuildLayoutFile(DefaultLayoutDescription(name)));
+        replaced.append(name);
+    }
+    return replaced;
 }

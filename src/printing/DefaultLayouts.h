@@ -24,3 +24,9 @@ QByteArray BuildLayoutFile(const QJsonObject &description);
 // Writes every default layout that the folder lacks; never replaces a file. Returns the
 // names written. Throws IoError when a file cannot be written.
 QStringList WriteMissingDefaultLayouts(const QString &folder);
+
+// Replaces each layout of the folder that is still, byte for byte, a default layout an
+// earlier installation wrote (one its user never changed) by the current default of that
+// name; a layout the user changed is kept as it is. Returns the names replaced. Throws
+// IoError when a file cannot be written.
+QStringList ReplaceSupersededDefaultLayouts(const QString &folder);

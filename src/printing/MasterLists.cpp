@@ -119,11 +119,10 @@ TFrmQrList::TFrmQrList(const MasterListKind &kind, bool b4, QObject *parent)
     setObjectName(QString::fromLatin1(Form.className).mid(1));
     Page.LeftMargin = Page.TopMargin = Page.BottomMargin = Margin;
     Page.RightMargin = Form.rightMargin;
-    // The landscape form prints on B4 across; the choice stays with this job.
-    if (Form.b4) {
-        Printer.pageSize = QPageSize(QPageSize::JisB4);
+    // The landscape form prints across the paper the printer is set to (B4 where the user
+    // chose it); the orientation stays with this job.
+    if (Form.b4)
         Printer.orientation = QPageLayout::Landscape;
-    }
     bind(rows_, Kind.session, Kind.alias, Kind.table);
     bind(groups_, "Session1", "ZMROTBL7", "Z8GRP.DB");
     bind(formulas_, "Session1", "ZMROTBL7", "Z9FUK.DB");

@@ -60,19 +60,20 @@ int tenthMm(const QString &fileName, float millimetres)
 // The largest font size a layout may name, in points.
 constexpr int MaxFontPoints = 1638;
 
-// One fixed-size record of a layout file.
+// One fixed-size record of a layout file. Every read is checked against the record's bytes:
+// a read beyond them refuses the file, so no offset of a slot table reaches past a record.
 class Record {
 public:
     Record(QByteArray bytes, const QString &fileName) : b(std::move(bytes)), file(&fileName) { }
     int kind() const { return u8(0); }
-    int u8(int at) const { return quint8(b[at]); }
-    int i8(int at) const { return qint8(b[at]); }
-    int i16(int at) const { return qFromLittleEndian<qint16>(b.constData() + at); }
-    int u16(int at) const { return qFromLittleEndian<quint16>(b.constData() + at); }
-    qint32 i32(int at) const { return qFromLittleEndian<qint32>(b.constData() + at); }
+    int u8(int at) const { return quint8(*bytes(at, 1)); }
+    int i8(int at) const { return qint8(*bytes(at, 1)); }
+    int i16(int at) const { return qFromLittleEndian<qint16>(bytes(at, 2)); }
+    int u16(int at) const { return qFromLittleEndian<quint16>(bytes(at, 2)); }
+    qint32 i32(int at) const { return qFromLittleEndian<qint32>(bytes(at, 4)); }
     float f32(int at) const
     {
-        const quint32 bits = qFromLittleEndian<quint32>(b.constData() + at);
+        const quint32 bits = qFromLittleEndian<quint32>(bytes(at, 4));
         float f;
         std::memcpy(&f, &bits, 4);
         return f;
@@ -89,11 +90,19 @@ public:
     }
     QString text(int at, int width) const
     {
-        return cp932::fromField(QByteArrayView(b).sliced(at, width));
+        return cp932::fromField(QByteArrayView(bytes(at, width), width));
     }
-    QChar ch(int at) const { return QChar(quint8(b[at])); }
+    QChar ch(int at) const { return QChar(quint8(*bytes(at, 1))); }
 
 private:
+    const char *bytes(int at, int width) const
+    {
+        if (at < 0 || width < 0 || qsizetype(at) + width > b.size())
+            throw LayoutError(
+                *file, QStringLiteral("レポートファイル %1 のレコードが壊れています").arg(*file));
+        return b.constData() + at;
+    }
+
     QByteArray b;
     const QString *file;
 };
@@ -1532,8 +1541,12 @@ void TFrmQr0::Cancel()
 
 void TFrmQr0::Poll()
 {
-    if (FrmPMsg2)
-        FrmPMsg2->Poll();
+    // The window answers within a few milliseconds; looking at it between every two rows
+    // would cost a long list more than its rows.
+    if (!FrmPMsg2 || (polled_.isValid() && polled_.elapsed() < 20))
+        return;
+    polled_.start();
+    FrmPMsg2->Poll();
 }
 
 void TFrmQr0::EndRun()
@@ -1574,59 +1587,112 @@ void TFrmQr0::EndRun()
     job_.reset();
 }
 
-bool TFrmQr0::RunRows(int rowCount, const std::function<void(int row)> &fillRow)
+bool TFrmQr0::RunPages(ReportPages &pages)
 {
     if (!CheckDetailRows())
         return false;
     if (!BeginRun(Printer.title))
         return false;
-    int next = 0;
-    bool cover = CoverPagePending;
+    const int top = RoundHalfAway(Page.TopMargin);
     while (Tag == 0) {
         Poll();
-        if (PastLastPage())
+        if (Tag != 0)
+            break;
+        const ReportPages::Next next = pages.NextPage();
+        if (next == ReportPages::Next::None || PastLastPage())
             break;
         if (PageCounter > 1)
             StartPage();
         const int k = EffectivePageKind();
-        const int d1 = DesignKind[1][k], d4 = DesignKind[4][k], d2 = DesignKind[2][k],
-                  d3 = DesignKind[3][k];
-        const int top = RoundHalfAway(Page.TopMargin);
-        FillGridBackgrounds(1, d1, top);
-        DrawBand(QRContainer::Band1, 1, top, d1);
-        DrawBand(QRContainer::Band1, 4, CaptionBandTop(top), d4);
-        if (cover) {
+        RowPitch = RowHeight[DesignKind[2][k]];
+        pages.DrawPageHeader(top);
+        if (next == ReportPages::Next::Cover) {
             DrawPageLineGrids();
-            DrawPageDetailGrids();
-            cover = false;
+            if (CoverDetailGrids)
+                DrawPageDetailGrids();
+            CoverPagePending = false;
             ++PageCounter;
             ++PageNo;
-            PageKind = 2;
             continue;
         }
-        FillGridBackgrounds(2, d2, top);
         int y = top + Band1Height[k] + Band4Height[k];
-        RowPitch = RowHeight[d2];
         for (RowInPage = 1; RowInPage <= RowsPerPage[k] && Tag == 0; ++RowInPage) {
             Poll();
-            fillRow(next < rowCount ? next : -1);
-            DrawDetailBand(QRContainer::Band2, 2, y, d2);
-            if (next < rowCount)
-                ++next;
+            pages.DrawRow(y);
             y += RowPitch;
         }
         if (Tag != 0)
             break;
-        FillGridBackgrounds(3, d3, y);
-        DrawDetailBand(QRContainer::Band2, 3, y, d3);
+        pages.DrawPageFooter(y);
         DrawPageLineGrids();
         DrawPageDetailGrids();
         ++PageCounter;
         ++PageNo;
-        PageKind = 2;
-        if (next >= rowCount)
-            break;
+        pages.PageDone();
     }
     EndRun();
     return true;
+}
+
+namespace {
+
+// A report of plain rows: one run of rows over as many pages as they take, the last page
+// filled with blank rows; a cover page first when the layout has one.
+class PlainRows final : public ReportPages {
+public:
+    PlainRows(TFrmQr0 &form, int count, const std::function<void(int)> &fill)
+        : form_(form), count_(count), fill_(fill)
+    { }
+
+    Next NextPage() override
+    {
+        if (form_.PageCounter > 1)
+            form_.PageKind = 2;
+        if (form_.CoverPagePending && form_.PageCounter == 1)
+            return Next::Cover;
+        return rowsDrawn_ && next_ >= count_ ? Next::None : Next::Rows;
+    }
+
+    void DrawPageHeader(int y) override
+    {
+        const int k = form_.EffectivePageKind();
+        const int d1 = form_.DesignKind[1][k];
+        form_.FillGridBackgrounds(1, d1, y);
+        form_.DrawBand(QRContainer::Band1, 1, y, d1);
+        form_.DrawBand(QRContainer::Band1, 4, form_.CaptionBandTop(y), form_.DesignKind[4][k]);
+        if (!(form_.CoverPagePending && form_.PageCounter == 1))
+            form_.FillGridBackgrounds(2, form_.DesignKind[2][k], y);
+    }
+
+    void DrawRow(int y) override
+    {
+        fill_(next_ < count_ ? next_ : -1);
+        form_.DrawDetailBand(QRContainer::Band2, 2, y,
+                             form_.DesignKind[2][form_.EffectivePageKind()]);
+        if (next_ < count_)
+            ++next_;
+    }
+
+    void DrawPageFooter(int y) override
+    {
+        const int d3 = form_.DesignKind[3][form_.EffectivePageKind()];
+        form_.FillGridBackgrounds(3, d3, y);
+        form_.DrawDetailBand(QRContainer::Band2, 3, y, d3);
+        rowsDrawn_ = true;
+    }
+
+private:
+    TFrmQr0 &form_;
+    const int count_;
+    const std::function<void(int)> &fill_;
+    int next_ = 0;
+    bool rowsDrawn_ = false;
+};
+
+} // namespace
+
+bool TFrmQr0::RunRows(int rowCount, const std::function<void(int row)> &fillRow)
+{
+    PlainRows rows(*this, rowCount, fillRow);
+    return RunPages(rows);
 }

@@ -5,6 +5,7 @@
 #include "platform/sys/IoError.h"
 #include "printing/QRComponents.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QObject>
@@ -43,6 +44,27 @@ bool IsYenItemCode(int code);
 bool IsCurrentLayoutFile(const QString &path);
 // Throws LayoutError when the file cannot be read.
 LayoutHeader PeekLayoutHeader(const QString &path);
+
+// What a report hands the page loop (TFrmQr0::RunPages): what each page prints and how its
+// parts are drawn.
+class ReportPages {
+public:
+    enum class Next {
+        None, // the report is done
+        Rows, // a page of rows
+        Cover, // a cover page: the header and the page grids
+    };
+    virtual ~ReportPages() = default;
+    // Before each page: moves on to what the page prints and sets the page kind.
+    virtual Next NextPage() = 0;
+    virtual void DrawPageHeader(int y) = 0;
+    // Row RowInPage of the page at y: the report's next row, or a blank row once the rows
+    // of the page's part are done.
+    virtual void DrawRow(int y) = 0;
+    virtual void DrawPageFooter(int y) = 0;
+    // After a page of rows, its grids drawn and the page counters moved on.
+    virtual void PageDone() { }
+};
 
 // The base form of every report that prints through a layout file. It is never shown: the
 // loader creates the layout's components in its containers, and the form's own code draws
@@ -83,6 +105,8 @@ public:
     bool OwnDesign[5][8] {};
     int DesignKind[5][8] {};
     bool CoverPagePending = false;
+    // A cover page draws the page detail grids besides the ruled grids.
+    bool CoverDetailGrids = true;
     bool PageTwoBand1 = false, PageTwoBand4 = false, PageTwoBand2 = false, PageTwoBand3 = false;
     bool PageTwoDesign = false;
 
@@ -176,10 +200,17 @@ public:
     void Cancel();
     // Lets the progress window take its input (Enter, Space, Cancel) while pages are drawn.
     void Poll();
-    // The page layout every layout report draws, for `rowCount` detail rows: header (band
+    // The page loop of every layout report: page after page while the report has pages,
+    // through the print range: from the second page a new page, the header at the top
+    // margin, the rows of the page's effective kind from the top of its detail area, each
+    // a row of that kind's design high, the footer right below the last row, then the page
+    // grids; a cover page is its header and the page grids. Returns false when nothing
+    // could be run (after its message).
+    bool RunPages(ReportPages &pages);
+    // A report of plain rows through the page loop, for `rowCount` detail rows: header (band
     // 1 and 4), rows (band 2) filled by `fillRow` (row index, or -1 for the blank rows
-    // that fill the last page), footer (band 3) and the page grids, page after page,
-    // through the print range. Returns false when nothing could be run.
+    // that fill the last page), footer (band 3) and the page grids. Returns false when
+    // nothing could be run.
     bool RunRows(int rowCount, const std::function<void(int row)> &fillRow);
 
     // Where preview runs write their pages: the program folder's "prv.dat".
@@ -230,4 +261,5 @@ private:
     std::unique_ptr<print::EmfCanvas> metafile_;
     std::unique_ptr<QFile> previewStream_;
     bool running_ = false;
+    QElapsedTimer polled_; // since the progress window last took its input
 };

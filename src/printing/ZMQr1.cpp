@@ -264,88 +264,51 @@ void TFrmQrEstimate::Execute()
     if (!FrmDbm)
         return;
     readCover();
-    if (!CheckDetailRows())
-        return;
-    if (!BeginRun(Printer.title))
-        return;
     PrepareRun();
     levels().First();
-    const int top = RoundHalfAway(Page.TopMargin);
-    while (Tag == 0 && StartLevel()) {
-        Poll();
-        if (Tag != 0 || PastLastPage())
-            break;
-        if (PageCounter > 1)
-            StartPage();
-        DrawPageHeader(top);
-        if (CoverPagePending) {
-            DrawPageLineGrids();
-            if (CoverDetailGrids)
-                DrawPageDetailGrids();
-            CoverPagePending = false;
-            ++PageCounter;
-            ++PageNo;
-            continue;
-        }
-        BroughtForwardPending = false;
-        lineNo_ = 1;
-        drawLevelPages();
-        if (Tag != 0)
-            break;
-        levels().Next();
-    }
-    EndRun();
+    inLevel_ = false;
+    RunPages(*this);
 }
 
-void TFrmQrEstimate::drawLevelPages()
+ReportPages::Next TFrmQrEstimate::NextPage()
 {
-    const int top = RoundHalfAway(Page.TopMargin);
-    while (Tag == 0) {
+    if (inLevel_) {
         // The top level prints a page even without lines.
-        if (!(LevelNo == 0 && lineNo_ == 1) && lineCount_ < lineNo_)
-            return;
-        // The page just drawn is full: its own rows, which may be fewer than those of the
-        // pages that follow (the first page of the top level).
-        if (RowInPage > pageRows_) {
-            if (PastLastPage())
-                return;
-            StartPage();
-            DrawPageHeader(top);
-        }
-        const int k = EffectivePageKind();
-        int y = top + Band1Height[k] + Band4Height[k];
-        const int rows = RowsPerPage[k];
-        pageRows_ = rows;
-        RowInPage = 1;
-        while (RowInPage <= rows && Tag == 0) {
-            Poll();
-            DrawDetailRow(y);
-            ++RowInPage;
-            // The brought-forward row shows no line: the line waits for the next row.
-            if (!RowWasBroughtForward) {
-                if (!lines().Eof())
-                    lines().Next();
-                ++lineNo_;
-            }
-            y += RowPitch;
-            BroughtForwardPending = false;
-        }
-        if (Tag != 0)
-            return;
-        DrawPageFooter(y);
-        // The next page of the level opens with the brought-forward row (the kinds without
-        // one never read it).
-        if (!BroughtForwardText.isEmpty())
-            BroughtForwardPending = true;
-        DrawPageLineGrids();
-        DrawPageDetailGrids();
-        ++PageCounter;
-        ++PageNo;
-        if (PageKind <= 2)
-            RowPitch = RowHeight[2];
-        if (LevelNo == 0)
-            PageKind = 2;
+        if ((LevelNo == 0 && lineNo_ == 1) || lineCount_ >= lineNo_)
+            return Next::Rows;
+        inLevel_ = false;
+        levels().Next();
     }
+    if (!StartLevel())
+        return Next::None;
+    if (CoverPagePending)
+        return Next::Cover;
+    BroughtForwardPending = false;
+    lineNo_ = 1;
+    inLevel_ = true;
+    return Next::Rows;
+}
+
+void TFrmQrEstimate::DrawRow(int y)
+{
+    DrawDetailRow(y);
+    // The brought-forward row shows no line: the line waits for the next row.
+    if (!RowWasBroughtForward) {
+        if (!lines().Eof())
+            lines().Next();
+        ++lineNo_;
+    }
+    BroughtForwardPending = false;
+}
+
+void TFrmQrEstimate::PageDone()
+{
+    // The next page of the level opens with the brought-forward row (the kinds without one
+    // never read it).
+    if (!BroughtForwardText.isEmpty())
+        BroughtForwardPending = true;
+    if (LevelNo == 0)
+        PageKind = 2;
 }
 
 bool TFrmQrEstimate::EnterLevel(bool topLevelAlways, int topPageKind)

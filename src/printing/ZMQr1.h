@@ -22,7 +22,7 @@ void ReleaseEstimateTables(bool supplierTableWasOpen);
 
 // What the estimate reports share: the cover of the estimate they print, the run over its
 // levels page after page, the data items of their detail band and the line picture.
-class TFrmQrEstimate : public TFrmQr0 {
+class TFrmQrEstimate : public TFrmQr0, protected ReportPages {
     Q_OBJECT
 public:
     explicit TFrmQrEstimate(const ReportEstimate &estimate, QObject *parent = nullptr);
@@ -41,14 +41,19 @@ public:
     // Finds the next level to print from the level table's current one and ranges the
     // lines to it; false after the last.
     virtual bool StartLevel() = 0;
-    virtual void DrawPageHeader(int y) = 0;
+    void DrawPageHeader(int y) override = 0;
     // Fills and draws the row of the current line (or a blank row after the level's last).
     virtual void DrawDetailRow(int y) = 0;
-    virtual void DrawPageFooter(int y) = 0;
+    void DrawPageFooter(int y) override = 0;
 
 protected:
     // Anything the kind reads once before the first page.
     virtual void PrepareRun() { }
+    // The page loop's steps: the levels, each from a page of its own, and the lines of the
+    // level row after row (the brought-forward row shows no line).
+    Next NextPage() override;
+    void DrawRow(int y) override;
+    void PageDone() override;
     // The first steps of StartLevel: moves the level table on to the next level with a
     // line 1 (the top level even without one when topLevelAlways), sets the page kind (the
     // level's layout, 2 when it names none; topPageKind for the top level) with its row
@@ -96,14 +101,10 @@ protected:
     bool RowIsLine = false; // the row being filled shows a line of the estimate
     // The row just drawn was the brought-forward row, which shows no line.
     bool RowWasBroughtForward = false;
-    // The cover page draws the page detail grids besides the ruled grids.
-    bool CoverDetailGrids = true;
     int LevelNo = 0; // the level being printed
 
 private:
     void collectDetailComponents();
-    // The pages of the level StartLevel found, from its line 1.
-    void drawLevelPages();
 
     ReportEstimate estimate_;
     std::unique_ptr<Table> byCode_;
@@ -112,7 +113,7 @@ private:
     bool detailCollected_ = false;
     int lineNo_ = 0; // the row of the level being filled, from 1
     int lineCount_ = 0;
-    int pageRows_ = 0; // the rows of the page being drawn
+    bool inLevel_ = false; // the pages of a level are being drawn
 };
 
 // The estimate report (見積書): every level in use, in print order, its lines in line

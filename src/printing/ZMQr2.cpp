@@ -100,7 +100,7 @@ QString TFrmQrSummary::WholeAmount(qint64 value) const
     return fmt::formatScaled(BlankZeroAmount != 0 ? u"#" : u"#0", value);
 }
 
-void TFrmQrSummary::DrawHeader(int y)
+void TFrmQrSummary::DrawPageHeader(int y)
 {
     // Repeated names are recognised within one page only.
     PreviousItemName = QStringLiteral("?");
@@ -123,6 +123,41 @@ void TFrmQrSummary::DrawHeader(int y)
     if (drawn)
         OutCanvas->clearClip();
     FillGridBackgrounds(2, d2, y);
+}
+
+void TFrmQrSummary::DrawRow(int y)
+{
+    FillDetailItems();
+    const bool drawn = OutCanvas && !OutsidePrintRange() && Tag == 0;
+    if (drawn) {
+        OutCanvas->setBrush(print::Brush {});
+        OutCanvas->setClip(ClipRect(Page.LeftMargin, y, RowPitch));
+    }
+    DrawDetailBand(QRContainer::Band2, 2, y, RowDesign());
+    if (drawn)
+        OutCanvas->clearClip();
+    Drawing = nullptr;
+    ++GridRow;
+}
+
+void TFrmQrSummary::DrawPageFooter(int y)
+{
+    FillFooterItems();
+    const bool drawn = OutCanvas && !OutsidePrintRange() && Tag == 0;
+    if (drawn) {
+        OutCanvas->setBrush(print::Brush {});
+        OutCanvas->setClip(ClipRect(Page.LeftMargin, y, -1));
+    }
+    DrawDetailBand(QRContainer::Band2, 3, y, FooterDesign());
+    if (drawn)
+        OutCanvas->clearClip();
+}
+
+void TFrmQrSummary::Execute()
+{
+    PageKind = 1;
+    RowInPage = 1;
+    RunPages(*this);
 }
 
 void TFrmQrSummary::FillCodeAndName(int bk, const QStringList &cells)
@@ -200,73 +235,11 @@ void TFrmQr2::FillDetailItems()
     FillRowItems(bk, cells, true);
 }
 
-void TFrmQr2::DrawPageHeader(int y)
+ReportPages::Next TFrmQr2::NextPage()
 {
-    DrawHeader(y);
-}
-
-void TFrmQr2::DrawDetailRow(int y)
-{
-    FillDetailItems();
-    const bool drawn = OutCanvas && !OutsidePrintRange() && Tag == 0;
-    if (drawn) {
-        OutCanvas->setBrush(print::Brush {});
-        OutCanvas->setClip(ClipRect(Page.LeftMargin, y, RowPitch));
-    }
-    DrawDetailBand(QRContainer::Band2, 2, y, RowDesign());
-    if (drawn)
-        OutCanvas->clearClip();
-    Drawing = nullptr;
-}
-
-void TFrmQr2::DrawPageFooter(int y)
-{
-    const bool drawn = OutCanvas && !OutsidePrintRange() && Tag == 0;
-    if (drawn) {
-        OutCanvas->setBrush(print::Brush {});
-        OutCanvas->setClip(ClipRect(Page.LeftMargin, y, -1));
-    }
-    DrawDetailBand(QRContainer::Band2, 3, y, FooterDesign());
-    if (drawn)
-        OutCanvas->clearClip();
-}
-
-void TFrmQr2::Execute()
-{
-    if (!CheckDetailRows())
-        return;
-    if (!BeginRun(Printer.title))
-        return;
-    PageKind = 1;
-    RowInPage = 1;
-    const int top = RoundHalfAway(Page.TopMargin);
-    bool first = true;
-    while (GridRow <= GridRowCount() - 1 && Tag == 0) {
-        Poll();
-        if (Tag != 0 || PastLastPage())
-            break;
-        if (PageCounter > 1)
-            StartPage();
-        PageKind = first ? 1 : 2;
-        first = false;
-        DrawPageHeader(top);
-        const int k = EffectivePageKind();
-        int y = top + Band1Height[DesignKind[1][k]] + Band4Height[DesignKind[4][k]];
-        RowPitch = RowHeight[DesignKind[2][k]];
-        // The grid's end is not looked at inside a page: the last page ends in blank rows.
-        for (RowInPage = 1; RowInPage <= RowsPerPage[k] && Tag == 0; ++RowInPage) {
-            Poll();
-            DrawDetailRow(y);
-            y += RowPitch;
-            ++GridRow;
-        }
-        if (Tag != 0)
-            break;
-        DrawPageFooter(y);
-        DrawPageLineGrids();
-        DrawPageDetailGrids();
-        ++PageCounter;
-        ++PageNo;
-    }
-    EndRun();
+    // The grid's end is not looked at inside a page: the last page ends in blank rows.
+    if (GridRow > GridRowCount() - 1)
+        return Next::None;
+    PageKind = PageCounter > 1 ? 2 : 1;
+    return Next::Rows;
 }

@@ -6,12 +6,16 @@
 #include <QStringList>
 
 // What the reports on the material summary share: the rows of the summary as the estimate
-// window shows them (the report never recomputes them), the grid row to print next and the
-// data items of a row.
-class TFrmQrSummary : public TFrmQr0 {
+// window shows them (the report never recomputes them), the grid row to print next, the
+// data items of a row and the drawing of the page's header, rows and footer.
+class TFrmQrSummary : public TFrmQr0, protected ReportPages {
     Q_OBJECT
 public:
     TFrmQrSummary(const ReportEstimate &estimate, QObject *parent = nullptr);
+
+    // Runs the report; leaves Tag 0 (done), 1 (cancelled) or 4 (print asked for from the
+    // preview).
+    void Execute();
 
     const ReportEstimate &Estimate() const { return estimate_; }
     // The grid row to print next: row 0 of the grid is its title row, so 1 at creation.
@@ -33,7 +37,14 @@ protected:
     // Every label of band 2's container whose name begins with the prefix gets a blank.
     void BlankLabels(const QString &prefix);
     // Page numbers, bands 1 and 4 clipped from the left margin, band 2's grid backgrounds.
-    void DrawHeader(int y);
+    void DrawPageHeader(int y) override;
+    // The row's items, then band 2 clipped to the row; the grid row moves on.
+    void DrawRow(int y) override;
+    // The footer's items, then band 3 clipped from y to the page's bottom.
+    void DrawPageFooter(int y) override;
+    // The items of band 2 for GridRow; none for a blank row.
+    virtual void FillDetailItems() = 0;
+    virtual void FillFooterItems() { }
     // Items 068 and 026 (with 150, 323 and the repeated names) of a row.
     void FillCodeAndName(int bk, const QStringList &cells);
     // The number and text items of a row (325 and 326 only withList).
@@ -57,11 +68,7 @@ class TFrmQr2 : public TFrmQrSummary {
 public:
     explicit TFrmQr2(const ReportEstimate &estimate, QObject *parent = nullptr);
 
-    // Runs the report; leaves Tag 0 (done), 1 (cancelled) or 4 (print asked for from the
-    // preview).
-    void Execute();
-    void DrawPageHeader(int y);
-    void DrawDetailRow(int y);
-    void DrawPageFooter(int y);
-    void FillDetailItems();
+protected:
+    Next NextPage() override;
+    void FillDetailItems() override;
 };

@@ -188,9 +188,14 @@ void TFrmQr3::FillDetailItems()
         LevelSums.factor2 += f2;
     }
     const Fixed kin = v("fKin"), gen = v("fGen"), tei = v("fTeiKin");
-    // A level row's amount holds its level's tax lines (carried in its fMKake1): that tax is
-    // no profit, neither in its margin nor in the level's.
-    const Fixed net = code >= 1 && code <= 999 ? kin - v("fMKake1") : kin;
+    if (kind == 5)
+        SumSubtotalRange();
+    // A level row's amount holds its level's tax lines (carried in its fMKake1), and a
+    // subtotal's the tax of the lines it covers: that tax is no profit, neither in their
+    // margins nor in the level's.
+    const Fixed net = kind == 5    ? kin - SubtotalSums.tax
+        : code >= 1 && code <= 999 ? kin - v("fMKake1")
+                                   : kin;
     if (!(kind == 6 && kin.isZero()))
         set(30, amount(kin));
     if (!(kind == 6 && gen.isZero()))
@@ -257,7 +262,6 @@ void TFrmQr3::FillDetailItems()
     set(333, text("fGyoKu"));
 
     if (kind == 5) {
-        SumSubtotalRange();
         set(74, four(RoundValue(1, 4, SubtotalSums.factor1)));
         set(75, four(RoundValue(1, 4, SubtotalSums.factor2)));
         set(77, amount(round(SubtotalSums.rate1)));
@@ -294,11 +298,20 @@ void TFrmQr3::SumSubtotalRange()
         = [&](const char *field) { return int(FieldCurrency(ln, field) / Fixed::Scale); };
     range.SetRange({key, LevelNo, whole("fMSu")}, {key, LevelNo, whole("fGSu")});
     const auto v = [&](const char *field) { return engine::fixedOf(range.FieldByName(field)); };
+    // The subtotal's amount holds the lines of its range up to its own row, tax lines and
+    // the tax of level rows among them.
+    const int ownRow = ln.FieldByName("fGyoNo").AsInteger();
+    bool beforeOwnRow = true;
     for (range.First(); !range.Eof(); range.Next()) {
         const int kind = range.FieldByName("fGyoKu").AsInteger();
+        const qint64 code = range.FieldByName("fHinCD").AsString().trimmed().toLongLong();
+        beforeOwnRow = beforeOwnRow && range.FieldByName("fGyoNo").AsInteger() != ownRow;
+        if (beforeOwnRow && kind == 4)
+            SubtotalSums.tax += v("fKin");
+        else if (beforeOwnRow && kind >= 0 && kind <= 3 && code >= 1 && code <= 999)
+            SubtotalSums.tax += v("fMKake1");
         if (!((kind >= 0 && kind <= 3) || kind == 7))
             continue;
-        const qint64 code = range.FieldByName("fHinCD").AsString().trimmed().toLongLong();
         if (code <= 999) {
             SubtotalSums.factor1 += IncludeCompositeFactors == 1 ? v("fMKake4") : v("fMasTan");
             SubtotalSums.factor2 += IncludeCompositeFactors == 1 ? v("fMKake5") : v("fMasGen");

@@ -35,6 +35,7 @@ public:
         Fixed rate1, rate2; // items 077, 079
         Fixed master1, master2; // items 092, 093
         Fixed margin1, margin2; // items 096, 097
+        Fixed tax; // of a subtotal's range: its tax lines and the tax its level rows carry
     };
     Sums LevelSums;
     // Of one subtotal line's range: the labour factors, rate, master and margin amounts.

@@ -261,63 +261,30 @@ void TFrmQr4::Execute()
         TFrmQr4 &form;
         ~Closing() { form.close(); }
     } closing {*this};
-    // A layout without rows on a page would lay out pages without end.
-    if (!CheckDetailRows())
-        return;
-    if (!BeginRun(Printer.title))
-        return;
     PageKind = 1;
-    int classification = rangeEmpty_ || TblHin.Eof() ? 0 : itemClassification();
-    const int top = RoundHalfAway(Page.TopMargin);
-    bool pastRange = false;
-    while (!pastRange && Tag == 0 && !rangeEmpty_ && !TblHin.Eof()) {
-        Poll();
-        if (Tag != 0 || PastLastPage())
-            break;
-        if (PageCounter > 1)
-            StartPage();
-        locateClassification(classification);
-        const int pageClassification = classification;
-        DrawPageHeader(top);
-        RowInPage = 1;
-        while (Tag == 0 && !TblHin.Eof() && classification == pageClassification) {
-            int k = EffectivePageKind();
-            if (RowInPage > RowsPerPage[k]) {
-                // A classification longer than a page goes on with its header repeated.
-                Poll();
-                if (Tag != 0 || PastLastPage()) {
-                    pastRange = true;
-                    break;
-                }
-                StartPage();
-                DrawPageHeader(top);
-                k = EffectivePageKind();
-            }
-            const int d2 = DesignKind[2][k];
-            const int rows = RowsPerPage[k];
-            int y = top + Band1Height[DesignKind[1][k]] + Band4Height[DesignKind[4][k]];
-            RowPitch = RowHeight[d2];
-            for (RowInPage = 1; RowInPage <= rows && Tag == 0; ++RowInPage) {
-                if (PreviewMode)
-                    Poll();
-                DrawDetailRow(y, classification, pageClassification);
-                // Once the classification changes or the items end, the rows left are blank.
-                if (!TblHin.Eof() && classification == pageClassification) {
-                    TblHin.Next();
-                    if (!TblHin.Eof())
-                        classification = itemClassification();
-                }
-                y += RowPitch;
-            }
-            if (Tag != 0)
-                break;
-            DrawPageFooter(y);
-            DrawPageLineGrids();
-            DrawPageDetailGrids();
-            ++PageCounter;
-            ++PageNo;
-            PageKind = 2;
-        }
+    classification_ = rangeEmpty_ || TblHin.Eof() ? 0 : itemClassification();
+    pageClassification_ = -1;
+    RunPages(*this);
+}
+
+ReportPages::Next TFrmQr4::NextPage()
+{
+    if (rangeEmpty_ || TblHin.Eof())
+        return Next::None;
+    if (classification_ != pageClassification_) {
+        locateClassification(classification_);
+        pageClassification_ = classification_;
     }
-    EndRun();
+    PageKind = PageCounter > 1 ? 2 : 1;
+    return Next::Rows;
+}
+
+void TFrmQr4::DrawRow(int y)
+{
+    DrawDetailRow(y, classification_, pageClassification_);
+    if (!TblHin.Eof() && classification_ == pageClassification_) {
+        TblHin.Next();
+        if (!TblHin.Eof())
+            classification_ = itemClassification();
+    }
 }

@@ -9,7 +9,7 @@
 // The item-master list (品名マスターリスト): the items of the item master in use over a code
 // range, one detail row each, through a layout of report kind 4. Each classification (item
 // code div 1000) starts on a page of its own; its last page is filled with blank rows.
-class TFrmQr4 : public TFrmQr0 {
+class TFrmQr4 : public TFrmQr0, private ReportPages {
     Q_OBJECT
 public:
     // Opens the item tables of the item master in use and the list of item masters.
@@ -25,11 +25,11 @@ public:
     // preview). The item tables are closed afterwards, whatever happened.
     void Execute();
 
-    void DrawPageHeader(int y);
+    void DrawPageHeader(int y) override;
     // The row of the current item when it belongs to the page's classification; a blank
     // row (its number only) otherwise.
     void DrawDetailRow(int y, int classification, int pageClassification);
-    void DrawPageFooter(int y);
+    void DrawPageFooter(int y) override;
     void FillDetailItems(int design);
     // The page items of band 1 or 3 for its design kind: date, page number, the item master,
     // the classification of the page and the item counts.
@@ -42,6 +42,11 @@ public:
     QString ClassificationName, ClassificationKind;
 
 private:
+    // A classification begins a page of its own and goes on over as many as it takes.
+    Next NextPage() override;
+    // The row of the current item, then the next item; once the classification changes or
+    // the items end, the rows left are blank.
+    void DrawRow(int y) override;
     void close();
     void readMaster();
     void locateClassification(int classification);
@@ -52,6 +57,8 @@ private:
     Table hme_; // Z9HIMST.DB, the classifications
     QSet<int> itemCodes_; // band kind × 1000 + code of the layout's row items
     QString masterCode_, masterName_;
+    int classification_ = 0; // of the current item
+    int pageClassification_ = -1; // of the page's items
     int rangeCount_ = 0;
     int masterCount_ = 0;
     bool rangeEmpty_ = true;

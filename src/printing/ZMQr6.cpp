@@ -71,13 +71,14 @@ void TFrmQr6::FillDetailItems()
 {
     const int d2 = RowDesign();
     const int bk = 20 + d2;
+    const int number = LineNumber++;
     // The footer's items share the container: only FillFooterItems fills them again.
     BlankLabels(QStringLiteral("KPr"));
     Drawing = Row(GridRow);
     if (!Drawing)
         return;
     const QStringList &cells = *Drawing;
-    SetItem(*this, bk, 24, QString::number(LineNumber));
+    SetItem(*this, bk, 24, QString::number(number));
     if (KindCode != 0)
         SetItem(*this, bk, 67, QString::number(KindCode));
     FillCodeAndName(bk, cells);
@@ -129,91 +130,31 @@ void TFrmQr6::DrawPageHeader(int y)
         if (!wasOpen)
             hat.Close();
     }
-    DrawHeader(y);
+    TFrmQrSummary::DrawPageHeader(y);
 }
 
-void TFrmQr6::DrawDetailRow(int y)
+void TFrmQr6::passOverRows()
 {
-    FillDetailItems();
-    const bool drawn = OutCanvas && !OutsidePrintRange() && Tag == 0;
-    if (drawn) {
-        OutCanvas->setBrush(print::Brush {});
-        OutCanvas->setClip(ClipRect(Page.LeftMargin, y, RowPitch));
-    }
-    DrawDetailBand(QRContainer::Band2, 2, y, RowDesign());
-    if (drawn)
-        OutCanvas->clearClip();
-    Drawing = nullptr;
-    ++LineNumber;
-}
-
-void TFrmQr6::DrawPageFooter(int y)
-{
-    FillFooterItems();
-    const bool drawn = OutCanvas && !OutsidePrintRange() && Tag == 0;
-    if (drawn) {
-        OutCanvas->setBrush(print::Brush {});
-        OutCanvas->setClip(ClipRect(Page.LeftMargin, y, -1));
-    }
-    DrawDetailBand(QRContainer::Band2, 3, y, FooterDesign());
-    if (drawn)
-        OutCanvas->clearClip();
-}
-
-void TFrmQr6::Execute()
-{
-    if (!CheckDetailRows())
-        return;
-    if (!BeginRun(Printer.title))
-        return;
-    PageKind = 1;
-    LineNumber = 1;
-    const int top = RoundHalfAway(Page.TopMargin);
-    // Headings set the kind printed with the items below them; neither they nor rows
-    // without a code take a place on a page.
-    const auto passOver = [this](const QStringList &cells) {
-        const RowKind kind = KindOf(cells);
+    for (const QStringList *cells = Row(GridRow); cells; cells = Row(++GridRow)) {
+        const RowKind kind = KindOf(*cells);
+        if (kind == RowKind::Item)
+            return;
         if (kind == RowKind::Heading)
-            KindCode = cell(cells, 0).trimmed().toInt();
-        return kind != RowKind::Item;
-    };
-    while (GridRow <= GridRowCount() - 1 && Tag == 0) {
-        Poll();
-        if (Tag != 0)
-            break;
-        if (passOver(*Row(GridRow))) {
-            ++GridRow;
-            continue;
-        }
-        if (PastLastPage())
-            break;
-        if (PageCounter > 1)
-            StartPage();
-        DrawPageHeader(top);
-        const int k = EffectivePageKind();
-        int y = top + Band1Height[DesignKind[1][k]] + Band4Height[DesignKind[4][k]];
-        RowPitch = RowHeight[DesignKind[2][k]];
-        RowInPage = 1;
-        while (RowInPage <= RowsPerPage[k] && Tag == 0) {
-            Poll();
-            const QStringList *cells = Row(GridRow);
-            if (cells && passOver(*cells)) {
-                ++GridRow;
-                continue;
-            }
-            DrawDetailRow(y);
-            y += RowPitch;
-            ++RowInPage;
-            ++GridRow;
-        }
-        if (Tag != 0)
-            break;
-        DrawPageFooter(y);
-        DrawPageLineGrids();
-        DrawPageDetailGrids();
-        ++PageCounter;
-        ++PageNo;
-        PageKind = 2;
+            KindCode = cell(*cells, 0).trimmed().toInt();
     }
-    EndRun();
+}
+
+ReportPages::Next TFrmQr6::NextPage()
+{
+    passOverRows();
+    if (GridRow > GridRowCount() - 1)
+        return Next::None;
+    PageKind = PageCounter > 1 ? 2 : 1;
+    return Next::Rows;
+}
+
+void TFrmQr6::DrawRow(int y)
+{
+    passOverRows();
+    TFrmQrSummary::DrawRow(y);
 }

@@ -16,12 +16,9 @@ public:
     explicit TFrmQr6(const ReportEstimate &estimate, QObject *parent = nullptr);
     ~TFrmQr6() override;
 
-    void Execute();
-    void DrawPageHeader(int y);
-    void DrawDetailRow(int y);
-    void DrawPageFooter(int y);
-    void FillDetailItems();
-    void FillFooterItems();
+    void DrawPageHeader(int y) override;
+    void FillDetailItems() override;
+    void FillFooterItems() override;
 
     int LineNumber = 1; // item 024 of the next row drawn
     int KindCode = 0; // item 067: the kind of the last heading met
@@ -33,7 +30,15 @@ public:
     enum class RowKind { Item, Heading, Skipped };
     static RowKind KindOf(const QStringList &cells);
 
+protected:
+    // A page begins at an item row: headings set the kind printed with the items below
+    // them, and neither they nor rows without a code take a place on a page.
+    Next NextPage() override;
+    void DrawRow(int y) override;
+
 private:
+    // Moves GridRow past the rows that take no place.
+    void passOverRows();
     // The picture of the row's item: that of the first line of the estimate with its code.
     QByteArray pictureOf(const QString &code);
     bool itemRowsAfter(int gridRow) const;

@@ -5,8 +5,8 @@
 #include "platform/db/Table.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/RangeBoxes.h"
 #include "tools/ItemRegistration.h"
-#include "tools/RangeBoxes.h"
 
 #include "ui_GyoSel1.h"
 

@@ -5,7 +5,7 @@
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
-#include "tools/RangeBoxes.h"
+#include "platform/ui/RangeBoxes.h"
 
 #include "ui_HatEdit.h"
 

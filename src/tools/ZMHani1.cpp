@@ -2,7 +2,7 @@
 
 #include "core/Fixed.h"
 #include "platform/ui/Dialogs.h"
-#include "tools/RangeBoxes.h"
+#include "platform/ui/RangeBoxes.h"
 
 #include "ui_ZMHani1.h"
 

@@ -5,7 +5,7 @@
 #include "platform/text/NumberFormat.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
-#include "tools/RangeBoxes.h"
+#include "platform/ui/RangeBoxes.h"
 #include "tools/ZMHani1.h"
 
 #include "ui_ZMHani1.h"

@@ -4,7 +4,7 @@
 #include "core/ZMGlobals.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
-#include "tools/RangeBoxes.h"
+#include "platform/ui/RangeBoxes.h"
 
 #include "ui_ZMTanHen.h"
 

@@ -11,11 +11,15 @@
 
 #include <QDir>
 #include <QEventLoop>
+#include <QJsonArray>
 #include <QPainter>
 #include <QProcessEnvironment>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <map>
 
 namespace {
 
@@ -115,6 +119,78 @@ TEST(DefaultLayouts, AreWrittenOnlyWhereMissing)
     mine.open(QIODevice::ReadOnly);
     EXPECT_EQ(mine.readAll(), QByteArray("mine"));
     EXPECT_TRUE(WriteMissingDefaultLayouts(dir).isEmpty());
+}
+
+namespace {
+
+// The layout an earlier installation wrote for a name: trailing zeros printed, the estimate
+// and the bill dated today, the item list's table open at its foot.
+QByteArray earlierDefault(const QString &name)
+{
+    QJsonObject d = DefaultLayoutDescription(name);
+    d.remove(QStringLiteral("trimDecimals"));
+    if (name == QStringLiteral("品名マスタ一覧.rp6")) {
+        d.remove(QStringLiteral("footer"));
+        d.insert(QStringLiteral("band3"), 0);
+    }
+    QJsonArray header = d.value(QStringLiteral("header")).toArray();
+    for (qsizetype kind = 0; kind < header.size(); ++kind) {
+        QJsonArray band = header[kind].toArray();
+        for (qsizetype i = 0; i < band.size(); ++i) {
+            QJsonObject o = band[i].toObject();
+            const int item = o.value(QStringLiteral("item")).toInt(-1);
+            const std::map<int, std::array<int, 3>> today
+                = {{3, {39, 1380, 90}}, {36, {40, 1470, 60}}, {37, {41, 0, 0}}, {38, {42, 0, 0}}};
+            const auto it = today.find(item);
+            if (it == today.end())
+                continue;
+            o.insert(QStringLiteral("item"), it->second[0]);
+            if (it->second[1] != 0) {
+                o.insert(QStringLiteral("x"), it->second[1]);
+                o.insert(QStringLiteral("w"), it->second[2]);
+            }
+            band[i] = o;
+        }
+        header[kind] = band;
+    }
+    d.insert(QStringLiteral("header"), header);
+    return BuildLayoutFile(d);
+}
+
+} // namespace
+
+// An installation's default layouts that their user never changed become the current ones;
+// a layout the user changed stays.
+TEST(DefaultLayouts, AnUnchangedEarlierDefaultIsReplaced)
+{
+    const QString dir = testsupport::freshDir(QStringLiteral("update"));
+    const auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile f(QDir(dir).filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    const auto read = [&](const QString &name) {
+        QFile f(QDir(dir).filePath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QString estimate = QStringLiteral("見積書.rp6"), bill = QStringLiteral("請求書.rp6"),
+                  items = QStringLiteral("品名マスタ一覧.rp6"),
+                  subjects = QStringLiteral("件名一覧表.rp6");
+    for (const QString &name : DefaultLayoutNames())
+        write(name, earlierDefault(name));
+    QByteArray edited = earlierDefault(bill);
+    edited[300] = char(edited[300] ^ 1);
+    write(bill, edited);
+    const QByteArray unchangedSubjects = read(subjects);
+
+    const QStringList replaced = ReplaceSupersededDefaultLayouts(dir);
+    EXPECT_EQ(replaced.size(), 5);
+    EXPECT_FALSE(replaced.contains(bill));
+    EXPECT_EQ(read(estimate), BuildLayoutFile(DefaultLayoutDescription(estimate)));
+    EXPECT_EQ(read(items), BuildLayoutFile(DefaultLayoutDescription(items)));
+    EXPECT_EQ(read(bill), edited);
+    EXPECT_EQ(read(subjects), unchangedSubjects);
+    EXPECT_TRUE(ReplaceSupersededDefaultLayouts(dir).isEmpty());
 }
 
 TEST(DefaultLayouts, AFixtureEstimatePrintsToPdfAndToAnEmfFile)

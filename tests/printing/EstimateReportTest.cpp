@@ -211,4 +211,58 @@ TEST_F(EstimateReportTest, CostFootersAccumulate)
     }
 }
 
+// A subtotal's profit and margin leave out the tax it holds, as the footer's do: the tax
+// lines of its range and the tax a level row among them carries.
+TEST_F(EstimateReportTest, SubtotalProfitLeavesTaxOut)
+{
+    addLevel(0, 0);
+    const auto line = [&](int row, const char *name, const char *code, int kind, double kin,
+                          double gen, QVariantMap more = {}) {
+        more.insert({{"fHinCD", QString::fromLatin1(code)},
+                     {"fGyoKu", kind},
+                     {"fKin", QString::number(kin)},
+                     {"fGen", gen}});
+        addLine(0, row, QString::fromUtf8(name), 1, 0, more);
+    };
+    const auto range = [](int first, int last) {
+        return QVariantMap {{"fMSu", QString::number(first)}, {"fGSu", QString::number(last)}};
+    };
+    line(1, "資材", "1001", 0, 1000, 600);
+    line(2, "下地工事", "1", 0, 2200, 800, {{"fMKake1", QStringLiteral("200")}});
+    line(3, "小計", "91001", 5, 3200, 1400, range(1, 2));
+    line(4, "消費税", "91002", 4, 300, 0, range(1, 3));
+    line(5, "合計", "91001", 5, 3500, 1400, range(1, 4));
+    QJsonObject layout = estimateLayout(10);
+    layout.insert(QStringLiteral("kind"), QStringLiteral("3"));
+    layout.insert(QStringLiteral("texts"), QJsonObject {});
+    layout.insert(
+        QStringLiteral("table"),
+        QJsonObject {{"columns",
+                      QJsonArray {QJsonObject {{"item", 26}, {"width", 500}},
+                                  QJsonObject {{"item", 48}, {"width", 300}, {"align", "right"}},
+                                  QJsonObject {{"item", 49}, {"width", 300}, {"align", "right"}}}},
+                     {"footer",
+                      QJsonArray {QJsonObject {{"item", 105}, {"column", 1}},
+                                  QJsonObject {{"item", 106}, {"column", 2}}}}});
+    PrepareTables(3, false);
+    TFrmQr3 form(estimate());
+    form.Printer.name = print::pdfPrinterName();
+    form.LoadLayout(writeLayout(QStringLiteral("cost"), layout), 96);
+    const QList<QStringList> pages = printPages(form);
+    ASSERT_EQ(pages.size(), 1);
+    const QStringList &p = pages[0];
+    const auto after = [&](const char *name) {
+        const qsizetype at = p.indexOf(QString::fromUtf8(name));
+        return at < 0 ? QStringList() : p.mid(at + 1, 2);
+    };
+    EXPECT_EQ(after("資材"), (QStringList {QStringLiteral("400"), QStringLiteral("40.0")}));
+    EXPECT_EQ(after("下地工事"), (QStringList {QStringLiteral("1200"), QStringLiteral("60.0")}));
+    for (const char *sum : {"小計", "合計"})
+        EXPECT_EQ(after(sum), (QStringList {QStringLiteral("1600"), QStringLiteral("53.3")}))
+            << sum;
+    // The footer: the level's profit, its tax left out as well.
+    EXPECT_EQ(p.count(QStringLiteral("1600")), 3);
+    EXPECT_TRUE(p.contains(QStringLiteral("53.3")));
+}
+
 } // namespace

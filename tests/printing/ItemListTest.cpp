@@ -28,7 +28,7 @@ protected:
 
     // A list layout of `rows` rows: the classification, its kind, the counts and the page
     // in the header; row number, code, name, quantity and price on the rows.
-    QString layout(int rows, bool blankZeroPrice = false)
+    QString layout(int rows, bool blankZeroPrice = false, int firstPageRows = 0)
     {
         const QByteArray json = R"({
           "kind": "4", "paper": 1,
@@ -53,7 +53,8 @@ protected:
           ]}
         })";
         QJsonObject d = QJsonDocument::fromJson(json).object();
-        d.insert(QStringLiteral("rows"), QJsonArray {rows, rows});
+        d.insert(QStringLiteral("rows"),
+                 QJsonArray {firstPageRows > 0 ? firstPageRows : rows, rows});
         d.insert(QStringLiteral("blankZeroPrice"), blankZeroPrice);
         return writeLayout(QStringLiteral("items"), d);
     }
@@ -112,6 +113,29 @@ TEST_F(ItemListTest, LongAndMissingClassifications)
     EXPECT_TRUE(pages[2].contains(QStringLiteral("分類なし")));
     EXPECT_FALSE(pages[2].contains(QStringLiteral("分類一")));
     EXPECT_FALSE(pages[2].contains(QStringLiteral("11")));
+}
+
+// A first page of fewer rows than the pages after it is full after its own rows: the
+// classification goes on on a page of its own.
+TEST_F(ItemListTest, AShorterFirstPageIsFollowedByAPageOfItsOwn)
+{
+    for (int i = 1; i <= 7; ++i)
+        item(1000 + i, QStringLiteral("品%1").arg(i));
+    const QList<QStringList> pages = run(layout(3, false, 2), 0, 0);
+    ASSERT_EQ(pages.size(), 3);
+    const char *const expected[3][3]
+        = {{"品1", "品2", nullptr}, {"品3", "品4", "品5"}, {"品6", "品7", nullptr}};
+    for (int p = 0; p < 3; ++p) {
+        int names = 0;
+        for (const QString &text : pages[p])
+            names += text.size() == 2 && text.startsWith(u'品') && text[1].isDigit();
+        for (const char *name : expected[p]) {
+            if (name) {
+                EXPECT_TRUE(pages[p].contains(QString::fromUtf8(name))) << p << name;
+            }
+        }
+        EXPECT_EQ(names, p == 1 ? 3 : 2) << p;
+    }
 }
 
 // The range: an upper bound of 0 lists from the lower bound on; item 131 counts the range

@@ -283,6 +283,29 @@ TEST_F(MasterListTest, CustomerRoundingAndGroupNames)
     EXPECT_FALSE(p.mid(second).contains(QStringLiteral("切り上げ")));
 }
 
+// The landscape forms print across the paper the printer is set to; they choose no paper of
+// their own.
+TEST_F(MasterListTest, LandscapeFormTakesThePrintersPaper)
+{
+    addRow(folders.masters, QStringLiteral("Z8TIS.DB"),
+           {{"fTeiCD", 1}, {"fTei1", QStringLiteral("株式会社 一")}});
+    for (const QPageSize::PageSizeId paper : {QPageSize::A4, QPageSize::JisB4, QPageSize::Letter}) {
+        print::currentPrinter().pageSize = QPageSize(paper);
+        print::currentPrinter().orientation = QPageLayout::Portrait;
+        print::PrinterSetup across = print::currentPrinter();
+        across.orientation = QPageLayout::Landscape;
+        const QSize page = print::PrintJob(across).physicalPageSize();
+        ASSERT_GT(page.width(), page.height());
+        QStringList log;
+        ASSERT_EQ(list(9, 0, 0, 1, true, 0, 0, &log).size(), 1);
+        EXPECT_TRUE(log.value(0).startsWith(
+            QStringLiteral("fill 0,0,%1,%2").arg(page.width()).arg(page.height())))
+            << log.value(0).toStdString();
+        EXPECT_EQ(print::currentPrinter().orientation, QPageLayout::Portrait);
+    }
+    print::currentPrinter().pageSize = QPageSize(QPageSize::A4);
+}
+
 // Every list kind prints its title and a record of its fixture master.
 struct KindCase {
     const char *name;

@@ -5,6 +5,7 @@
 
 #include "ui_ZMPg1.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QListWidget>
@@ -265,6 +266,68 @@ TEST_F(PrintDialogTest, StaysOpenAfterARun)
     dialog.exec();
     EXPECT_EQ(previewPages, 1);
     EXPECT_TRUE(openAfterRun);
+}
+
+// The default estimate is dated with its submission date, never the day it is printed;
+// 「提出日を印刷しない」 leaves the date's figures blank.
+TEST_F(PrintDialogTest, DefaultEstimatePrintsTheSubmissionDate)
+{
+    const QDate today = QDate::currentDate();
+    const int month = today.month() % 12 + 1;
+    const int day = today.day() % 28 + 1;
+    setCover({{"fNengo2", QStringLiteral("令和")},
+              {"fYY2", 2021},
+              {"fWa2", 2018},
+              {"fMM2", month},
+              {"fDD2", day}});
+    const QStringList dated {QStringLiteral("令和"), QStringLiteral("3"),  QStringLiteral("年"),
+                             QString::number(month), QStringLiteral("月"), QString::number(day),
+                             QStringLiteral("日")};
+    const QStringList undated {QStringLiteral("令和"), QStringLiteral("年"), QStringLiteral("月"),
+                               QStringLiteral("日")};
+    for (const bool leaveOut : {false, true}) {
+        TFrmPg1 dialog(target());
+        dialog.show();
+        dialog.ui->ListBox1->setCurrentRow(0);
+        dialog.ui->CbDate->setChecked(leaveOut);
+        print::RecordingCanvas canvas;
+        const auto previousSurface = TFrmQr0::setPrintSurface([&] { return &canvas; });
+        dialog.ui->BtnPrt->click();
+        TFrmQr0::setPrintSurface(previousSurface);
+        const QList<QStringList> printed = pages(canvas.log);
+        ASSERT_FALSE(printed.isEmpty());
+        const QStringList &first = printed[0];
+        const QStringList &expected = leaveOut ? undated : dated;
+        const qsizetype at = first.indexOf(QStringLiteral("令和"));
+        EXPECT_EQ(first.mid(at, expected.size()), expected) << leaveOut;
+        EXPECT_FALSE(first.contains(QString::number(today.year()))) << leaveOut;
+    }
+}
+
+// A job the print system refuses once it is handed over is told, in the system's words.
+TEST_F(PrintDialogTest, ARefusedJobIsTold)
+{
+    print::currentPrinter().outputFile = testsupport::homeDir() + QStringLiteral("/refused.pdf");
+    for (const int status : {0, 0x0506}) {
+        const auto previous = print::setHandOverStatus([&](const print::PrinterSetup &setup) {
+            EXPECT_EQ(setup.name, print::pdfPrinterName());
+            return status;
+        });
+        dialogs.boxes.clear();
+        TFrmPg1 dialog(target());
+        dialog.show();
+        dialog.ui->ListBox1->setCurrentRow(0);
+        dialog.ui->BtnPrt->click();
+        print::setHandOverStatus(previous);
+        if (status == 0) {
+            EXPECT_TRUE(dialogs.boxTexts().isEmpty());
+            continue;
+        }
+        EXPECT_EQ(dialogs.boxTexts(),
+                  QStringList {QStringLiteral(
+                      "\r\nﾌﾟﾘﾝﾀ PDF ファイル "
+                      "は現在印刷を受け付けていません。\r\n印刷されませんでした。")});
+    }
 }
 
 TEST_F(PrintDialogTest, MissingLayoutFileAtRunTime)

@@ -1,5 +1,6 @@
 #include "platform/print/PainterCanvas.h"
 
+#include <QGlyphRun>
 #include <QPainter>
 
 namespace print {
@@ -113,9 +114,49 @@ void PainterCanvas::clipFor(const Rect &bounds)
     painterClipped_ = needed;
 }
 
+bool PainterCanvas::cutToClip(int x1, int y1, int x2, int y2)
+{
+    const int width = pen().width;
+    const bool level = y1 == y2;
+    // Lines drawn rightwards or downwards, of a cosmetic pen or an even width: the painter
+    // covers their pixels in a known way.
+    if (!clip_ || pen().style != PenStyle::Solid || (x1 != x2 && !level) || x1 > x2 || y1 > y2
+        || (x1 == x2 && level) || (width > 1 && width % 2 != 0))
+        return false;
+    // The area the stroke covers, as the painter fills it: from its start to its end along
+    // the line (flat caps), and across it the pixel at the line (a cosmetic pen) or the
+    // pen's width about it.
+    const int across = level ? y1 : x1;
+    const int from = width > 1 ? across - width / 2 : across;
+    const int to = width > 1 ? across + width / 2 : across + 1;
+    const Rect stroke = level ? Rect {x1, from, x2, to} : Rect {from, y1, to, y2};
+    const Rect shown = intersected(*clip_, stroke);
+    if (shown.width() <= 0 || shown.height() <= 0)
+        return true;
+    // Only the ends are cut here: a rule the clip's edge runs along (a box's side on its
+    // band's edge) is left to the painter's clip, which takes part of its width away.
+    if (level ? shown.top != stroke.top || shown.bottom != stroke.bottom
+              : shown.left != stroke.left || shown.right != stroke.right)
+        return false;
+    applyPen();
+    if (painterClipped_) {
+        painter_->setClipping(false);
+        painterClipped_ = false;
+    }
+    if (level)
+        painter_->drawLine(shown.left, y1, shown.right, y1);
+    else
+        painter_->drawLine(x1, shown.top, x1, shown.bottom);
+    return true;
+}
+
 void PainterCanvas::line(int x1, int y1, int x2, int y2)
 {
     if (pen().style == PenStyle::Clear)
+        return;
+    // A level or upright line is cut to the clip rectangle by itself, which spares a page
+    // file a clip path for every ruled row.
+    if (cutToClip(x1, y1, x2, y2))
         return;
     const int half = pen().width / 2 + 1;
     clipFor(Rect {std::min(x1, x2) - half, std::min(y1, y2) - half, std::max(x1, x2) + half + 1,
@@ -165,7 +206,7 @@ void PainterCanvas::image(const Rect &rect, const QImage &picture)
 
 void PainterCanvas::setClip(const Rect &rect)
 {
-    if (painterClipped_ && clip_ && !(*clip_ == rect)) {
+    if (painterClipped_ && !(clip_ && *clip_ == rect)) {
         painter_->setClipping(false);
         painterClipped_ = false;
     }
@@ -174,6 +215,12 @@ void PainterCanvas::setClip(const Rect &rect)
 
 void PainterCanvas::clearClip()
 {
+    // The painter lets go of the old rectangle with it: a later clip elsewhere would
+    // otherwise leave what reaches beyond it under the old one.
+    if (painterClipped_) {
+        painter_->setClipping(false);
+        painterClipped_ = false;
+    }
     clip_.reset();
 }
 
@@ -207,8 +254,79 @@ void PainterCanvas::glyphs(int x, int y, const QString &text, const QList<int> &
         textColor_ = font().color;
     }
     const int baseline = saturated(qint64(y) + m.ascent());
-    // Runs whose advances are the font's own go out in one call; the others a character
-    // at a time at their given places.
+    if (!drawGlyphRun(x, baseline, text, advances)) {
+        // Runs whose advances are the font's own go out in one call; the others a character
+        // at a time at their given places.
+        drawTextRuns(x, baseline, text, advances);
+    }
+    if (clipped) {
+        // The font and pen go back to what they were before the text.
+        painter_->restore();
+        textFont_.reset();
+        textColor_.reset();
+    }
+}
+
+const QRawFont *PainterCanvas::rawFont(const QFont &font)
+{
+    if (!rawFontOf_ || !(*rawFontOf_ == font)) {
+        rawFontOf_ = font;
+        raw_ = QRawFont::fromFont(font);
+        // A face the painter would embolden or slant itself, or decorate, is drawn by the
+        // text layout.
+        rawUsable_ = raw_.isValid() && !font.underline() && !font.strikeOut() && !font.overline()
+            && (!font.bold() || raw_.weight() >= QFont::DemiBold)
+            && (!font.italic() || raw_.style() != QFont::StyleNormal);
+    }
+    return rawUsable_ ? &raw_ : nullptr;
+}
+
+bool PainterCanvas::drawGlyphRun(int x, int baseline, const QString &text,
+                                 const QList<int> &advances)
+{
+    const FontMetrics &m = metrics();
+    const QRawFont *raw = rawFont(m.qfont());
+    if (!raw || text.isEmpty())
+        return false;
+    for (QChar c : text) {
+        if (c.isSurrogate())
+            return false;
+    }
+    const QList<quint32> glyphs = raw->glyphIndexesForString(text);
+    if (glyphs.size() != text.size() || glyphs.contains(0u))
+        return false;
+    const QList<QPointF> own = raw->advancesForGlyphIndexes(glyphs);
+    // The places the text layout gives: each run of the font's own advances from its start,
+    // a run after a character of another advance from that character's given end.
+    QList<QPointF> places;
+    places.reserve(glyphs.size());
+    qint64 runX = x;
+    qint64 pos = x;
+    qreal inRun = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        places.append(QPointF(qreal(runX - x) + inRun, 0));
+        const int natural = m.advance(text[i]);
+        const int given = i < advances.size() ? advances[i] : natural;
+        pos += given;
+        if (given != natural) {
+            runX = pos;
+            inRun = 0;
+        } else {
+            inRun += own.value(i).x();
+        }
+    }
+    QGlyphRun run;
+    run.setRawFont(*raw);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(places);
+    painter_->drawGlyphRun(QPointF(x, baseline), run);
+    return true;
+}
+
+void PainterCanvas::drawTextRuns(int x, int baseline, const QString &text,
+                                 const QList<int> &advances)
+{
+    const FontMetrics &m = metrics();
     int runStart = 0;
     qint64 runX = x;
     qint64 pos = x;
@@ -230,12 +348,6 @@ void PainterCanvas::glyphs(int x, int y, const QString &text, const QList<int> &
         pos += given;
     }
     flush(int(text.size()));
-    if (clipped) {
-        // The font and pen go back to what they were before the text.
-        painter_->restore();
-        textFont_.reset();
-        textColor_.reset();
-    }
 }
 
 } // namespace print

@@ -12,7 +12,80 @@
 
 #include <cstdlib>
 
+#include <dlfcn.h>
+
 namespace print {
+
+namespace {
+
+// Qt hands a job to the system's print service (CUPS) while its painter ends, and keeps the
+// service's answer to itself. The CUPS library keeps the status of its last request for the
+// thread: it is read here from the library Qt's print plugin loaded (none loaded: no job
+// went to the service).
+int cupsHandOverStatus(const PrinterSetup &setup)
+{
+    if (setup.name == pdfPrinterName() || !setup.outputFile.isEmpty())
+        return 0;
+    void *cups = dlopen("libcups.so.2", RTLD_LAZY | RTLD_NOLOAD);
+    if (!cups)
+        return 0;
+    using LastError = int (*)();
+    const auto lastError = reinterpret_cast<LastError>(dlsym(cups, "cupsLastError"));
+    const int status = lastError ? lastError() : 0;
+    dlclose(cups);
+    // 0x0000-0x00FF: the job was taken (some attributes perhaps ignored).
+    return status >= 0x0400 ? status : 0;
+}
+
+HandOverStatus &handOverStatus()
+{
+    static HandOverStatus status = cupsHandOverStatus;
+    return status;
+}
+
+} // namespace
+
+HandOverStatus setHandOverStatus(HandOverStatus status)
+{
+    HandOverStatus previous = handOverStatus();
+    handOverStatus() = status ? std::move(status) : HandOverStatus(cupsHandOverStatus);
+    return previous;
+}
+
+QString handOverRefusal(const QString &printer, int status)
+{
+    if (status == 0)
+        return {};
+    QString why;
+    switch (status) {
+    case 0x0506: // not accepting jobs
+    case 0x0507: // busy
+        why = QStringLiteral("ﾌﾟﾘﾝﾀ %1 は現在印刷を受け付けていません。").arg(printer);
+        break;
+    case 0x0406: // not found
+    case 0x0407: // gone
+        why = QStringLiteral("ﾌﾟﾘﾝﾀ %1 が見つかりません。").arg(printer);
+        break;
+    case 0x0401: // forbidden
+    case 0x0402: // not authenticated
+    case 0x0403: // not authorized
+    case 0x1000: // authentication cancelled
+        why = QStringLiteral("ﾌﾟﾘﾝﾀ %1 に印刷する権限がありません。").arg(printer);
+        break;
+    case 0x0502: // service unavailable
+        why = QStringLiteral("印刷ｻｰﾋﾞｽに接続できません。");
+        break;
+    case 0x040A: // document format not supported
+    case 0x0411: // document format error
+        why = QStringLiteral("ﾌﾟﾘﾝﾀ %1 はこの印刷ﾃﾞｰﾀを扱えません。").arg(printer);
+        break;
+    default:
+        why = QStringLiteral("ﾌﾟﾘﾝﾀ %1 が印刷を拒否しました（ｺｰﾄﾞ %2）。")
+                  .arg(printer, QStringLiteral("0x%1").arg(status, 4, 16, QLatin1Char('0')));
+        break;
+    }
+    return QStringLiteral("\r\n") + why + QStringLiteral("\r\n印刷されませんでした。");
+}
 
 QPageSize pageSizeForPaperCode(int code, int customWidth, int customLength)
 {
@@ -117,7 +190,7 @@ QString printerPort(const QString &name)
 }
 
 PrintJob::PrintJob(const PrinterSetup &setup)
-    : printer_(std::make_unique<QPrinter>(QPrinter::HighResolution))
+    : setup_(setup), printer_(std::make_unique<QPrinter>(QPrinter::HighResolution))
 {
     if (setup.name == pdfPrinterName() || !setup.outputFile.isEmpty()) {
         printer_->setOutputFormat(QPrinter::PdfFormat);
@@ -139,7 +212,7 @@ PrintJob::PrintJob(const PrinterSetup &setup)
 PrintJob::~PrintJob()
 {
     if (canvas_)
-        end();
+        finish(false);
 }
 
 int PrintJob::dpiX() const
@@ -199,13 +272,24 @@ void PrintJob::newPage()
         printer_->newPage();
 }
 
-void PrintJob::end()
+bool PrintJob::end()
+{
+    return finish(true);
+}
+
+bool PrintJob::finish(bool tell)
 {
     if (!canvas_)
-        return;
+        return true;
     canvas_.reset();
     painter_->end();
     painter_.reset();
+    const int status = handOverStatus()(setup_);
+    if (status == 0)
+        return true;
+    if (tell)
+        ui::alert(ui::Beep::Error, handOverRefusal(setup_.name, status), ui::BoxKind::Error);
+    return false;
 }
 
 void PrintJob::abort()

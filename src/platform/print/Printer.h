@@ -6,6 +6,7 @@
 #include <QPageSize>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QPrinter;
@@ -51,6 +52,15 @@ bool choosePrinter(QWidget *parent);
 // The port text the progress window shows beside a printer's name.
 QString printerPort(const QString &name);
 
+// The print system's answer to the job handed over last to a printer: 0 when it took the
+// job, else its status (an IPP status code, as the system's print service gives it). Tests
+// replace how it is read; returns the reader it replaces.
+using HandOverStatus = std::function<int(const PrinterSetup &)>;
+HandOverStatus setHandOverStatus(HandOverStatus status);
+
+// What the user is told of a job the print system refused with a status; empty for 0.
+QString handOverRefusal(const QString &printer, int status);
+
 // One printer job on a copy of a setup. Pages are drawn from the paper's corner.
 class PrintJob {
 public:
@@ -71,11 +81,16 @@ public:
     bool isActive() const { return canvas_ != nullptr; }
     Canvas *canvas() const { return canvas_.get(); }
     void newPage();
-    void end();
+    // Ends the document and hands it to the printer; a job the print system refuses is told
+    // to the user (handOverRefusal). False when it was refused.
+    bool end();
     void abort();
     bool aborted() const { return aborted_; }
 
 private:
+    // Ends the document; tells a refusal when `tell`.
+    bool finish(bool tell);
+    PrinterSetup setup_;
     std::unique_ptr<QPrinter> printer_;
     std::unique_ptr<QPainter> painter_;
     std::unique_ptr<Canvas> canvas_;

@@ -1,4 +1,5 @@
 #include "files/EarlierFormatTestData.h"
+#include "printing/PaperPages.h"
 #include "printing/ReportFixture.h"
 
 #include "files/DirSel3.h"
@@ -290,6 +291,44 @@ TEST_F(SubjectListPrint, AnUnreadableFileEndsTheRunWithoutLeavingRows)
     QFile::remove(folder + QStringLiteral("b.zk7"));
     EXPECT_ANY_THROW(print(5));
     EXPECT_EQ(keyRows(), 0);
+}
+
+// The default layout on paper: the blank rows below the last estimate are ruled as every
+// row, and the totals' box closes the table.
+TEST_F(SubjectListPrint, BlankRowsAndTheTotalsBoxAreRuled)
+{
+    addEstimate(QStringLiteral("a.zk7"), {{"fKin", "1000"}});
+    const QString layouts = testsupport::freshDir(QStringLiteral("defaults")) + u'/';
+    WriteMissingDefaultLayouts(layouts);
+    const QString name = QStringLiteral("件名一覧表.rp6");
+    TFrmQr7 form(source);
+    form.Printer.name = print::pdfPrinterName();
+    form.LoadLayoutFile(layouts + name, 96);
+    form.FillPageHeaderItems();
+    paper::Pages sheet(297, 210);
+    const auto previous = TFrmQr0::setPrintSurface([&] { return &sheet; });
+    form.Execute();
+    TFrmQr0::setPrintSurface(previous);
+    const QList<QImage> pages = sheet.finish();
+    ASSERT_EQ(pages.size(), 1);
+    const QJsonObject table
+        = DefaultLayoutDescription(name).value(QStringLiteral("table")).toObject();
+    double width = 0;
+    for (const QJsonValue &column : table.value(QStringLiteral("columns")).toArray())
+        width += column.toObject().value(QStringLiteral("width")).toDouble();
+    const auto px = [&](double tenthMm) { return TenthMmToPixelsX(100, tenthMm); };
+    const auto py = [&](double tenthMm) { return TenthMmToPixelsY(100, tenthMm); };
+    const double left = form.Page.LeftMargin;
+    const double rowHeight = form.RowHeight[1];
+    const double rowsEnd = form.Page.TopMargin + form.Band1Height[1] + form.Band4Height[1]
+        + form.RowsPerPage[1] * rowHeight;
+    const double footerEnd = rowsEnd + std::min(double(form.Band3Height[1]), rowHeight);
+    for (const double x : {left, left + width}) {
+        EXPECT_TRUE(
+            paper::verticalRule(pages[0], px(x), py(rowsEnd - rowHeight) + 3, py(rowsEnd) - 3));
+        EXPECT_TRUE(paper::verticalRule(pages[0], px(x), py(rowsEnd) + 3, py(footerEnd) - 3));
+    }
+    EXPECT_TRUE(paper::horizontalRule(pages[0], py(footerEnd), px(left) + 3, px(left + width) - 3));
 }
 
 TEST_F(SubjectListPrint, ALayoutWithoutRowsIsRefused)

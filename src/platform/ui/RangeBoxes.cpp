@@ -1,4 +1,4 @@
-#include "tools/RangeBoxes.h"
+#include "platform/ui/RangeBoxes.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
