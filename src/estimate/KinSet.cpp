@@ -11,6 +11,7 @@
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/FormRelease.h"
 #include "tools/Sisan.h"
 
 #include "ui_KinSet.h"
@@ -127,7 +128,7 @@ TFrmKin::TFrmKin(TFrmMis &window, QWidget *parent)
 
 TFrmKin::~TFrmKin()
 {
-    delete ui;
+    ui::releaseForm(this, ui);
 }
 
 std::array<QLineEdit *, 10> TFrmKin::exclusionEdits() const

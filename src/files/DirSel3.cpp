@@ -13,6 +13,7 @@
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/FormRelease.h"
 #include "ui_DirSel3.h"
 
 #include <QAbstractTableModel>
@@ -251,6 +252,7 @@ TFrmHyo3::TFrmHyo3(QWidget *parent)
 
 TFrmHyo3::~TFrmHyo3()
 {
+    ui::detachChildren(this);
     if (FrmHyo3 == this)
         FrmHyo3 = nullptr;
 }
