@@ -11,10 +11,12 @@
 #include "exchange/ItemText.h"
 #include "exchange/LineImport.h"
 #include "exchange/PriceBook.h"
+#include "exchange/TextLines.h"
 #include "files/create0.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Table.h"
+#include "platform/text/Cp932.h"
 
 #include <QDir>
 #include <QFile>
@@ -187,8 +189,17 @@ void itemText(Folders &f, const QByteArray &file, std::uint8_t choice)
         CHECK(f.itemRows() == before);
         return;
     }
+    CHECK(exchange::NotShiftJisAt(file) < 0);
     CHECK(codesAreItemCodes(f, !options.fileCodes));
-    readNumbers(f);
+    // What the import stores, an estimate can take: no number beyond the engine's range.
+    Table &items = *f.itemTable;
+    for (items.First(); !items.Eof(); items.Next()) {
+        for (int i = 0; i < items.FieldCount(); ++i) {
+            const Field &field = items.Fields(i);
+            if (isNumberType(field.DataType()) && !field.IsNull())
+                (void)engine::fixedOf(field);
+        }
+    }
 }
 
 QString writeFile(Folders &f, const QByteArray &bytes)
@@ -262,15 +273,22 @@ void estimateLines(Folders &f, const QByteArray &file, std::uint8_t choice)
     f.deleteLines();
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+// The bytes made a Shift-JIS text: each byte that opens no CP932 character becomes '?', and
+// so does the first byte beyond ASCII of a text that is UTF-8 throughout. The imports refuse a
+// file that is no Shift-JIS text before reading it; its Shift-JIS form reaches the readers.
+QByteArray shiftJisForm(QByteArray bytes)
 {
-    if (size == 0)
-        return 0;
-    Folders &f = folders();
-    const std::uint8_t choice = data[0];
-    const QByteArray file(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
+    for (qsizetype at = exchange::NotShiftJisAt(bytes); at >= 0;
+         at = exchange::NotShiftJisAt(bytes)) {
+        bytes[at] = '?';
+        for (qsizetype i = cp932::invalidAt(bytes); i >= 0; i = cp932::invalidAt(bytes))
+            bytes[i] = '?';
+    }
+    return bytes;
+}
+
+void run(Folders &f, const QByteArray &file, std::uint8_t choice)
+{
     switch (choice % 4) {
     case 0:
         itemText(f, file, choice / 4);
@@ -286,5 +304,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         break;
     }
     f.resetItems();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    Folders &f = folders();
+    const std::uint8_t choice = data[0];
+    const QByteArray file(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
+    run(f, file, choice);
+    if (const QByteArray text = shiftJisForm(file); text != file)
+        run(f, text, choice);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "exchange/ItemText.h"
 #include "exchange/LineImport.h"
 #include "exchange/PriceBook.h"
+#include "exchange/TextLines.h"
 #include "platform/text/Cp932.h"
 
 #include <algorithm>
@@ -36,6 +37,14 @@ void itemText(const QByteArray &file, std::uint8_t choice)
         }
     }
     commatext::split(cp932::toUnicode(file));
+    commatext::splitCsv(cp932::toUnicode(file));
+    // A file the imports take as Shift-JIS decodes without a broken character.
+    const qsizetype notShiftJis = exchange::NotShiftJisAt(file);
+    CHECK(notShiftJis < file.size());
+    if (notShiftJis < 0)
+        CHECK(!cp932::toUnicode(file).contains(QChar(QChar::ReplacementCharacter)));
+    else
+        CHECK(exchange::LineAt(file, notShiftJis) <= exchange::TextLines(file).size() + 1);
 }
 
 void estimateLines(const QByteArray &file)

@@ -13,6 +13,9 @@ packages=(
   fonts-ipafont-gothic fonts-ipafont-mincho qt6-translations-l10n
   xvfb xauth xdotool imagemagick
   xdg-utils
+  # The spreadsheet program that opens and prints the workbooks the program writes (the tests
+  # convert them with it, counting the printed pages; they skip where it is missing).
+  libreoffice-calc
 )
 
 if [[ "${1:-}" == "--list" ]]; then

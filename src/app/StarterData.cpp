@@ -27,16 +27,42 @@ struct Kind {
 };
 // Kinds below 9900 count as material; 9900 and above go to the cost columns the settings'
 // code ranges name (labour, expenses, others).
-const Kind Kinds[] = {{100, "材料"}, {200, "製品・機器"}, {300, "外注工事"}, {9900, "労務・経費"}};
+const Kind Kinds[] = {
+    {100, "材料"}, {200, "製品・機器"}, {300, "外注工事"}, {900, "雑工事"}, {9900, "労務・経費"}};
 
 struct Class {
     int code;
     int kind;
     const char *name;
 };
+// An item's class is its code div 1000. Codes of 90000 and above are never registered
+// from a line, so the items typed freely on lines belong there.
 const Class Classes[]
     = {{1, 100, "仮設材料"},     {2, 100, "土木・基礎材料"}, {3, 100, "内装材料"},
-       {4, 200, "住宅設備機器"}, {5, 300, "外注工事"},       {9, 9900, "労務・経費"}};
+       {4, 200, "住宅設備機器"}, {5, 300, "外注工事"},       {9, 9900, "労務・経費"},
+       {90, 900, "雑工事"}};
+
+struct Item {
+    int code;
+    int kind;
+    const char *name;
+    const char *unit;
+};
+const int FreeLineItem = 90001; // given to a line typed without a code
+const int RemainderItem = 90002; // takes what the amount setting's rounding leaves
+const Item Items[] = {{FreeLineItem, 900, "雑工事", "式"}, {RemainderItem, 900, "端数調整", "式"}};
+
+// The settings that go with the starter classes: every code of a cost kind falls in a cost
+// column (class 9: 9001 … labour, 9500 … expenses; any other その他), a line typed without a
+// code gets the free-line item, and the remainder item is the amount setting's.
+// clang-format off
+const std::pair<const char *, int> StarterSettings[] = {
+    {"fBunS1", 9001}, {"fBunE1", 9499},
+    {"fBunS3", 9500}, {"fBunE3", 9999},
+    {"fBunS9", 1001}, {"fBunE9", 90999},
+    {"fAHinCD", FreeLineItem}, {"fAHsyCD", 900},
+    {"fHaHin", 900}, {"fHaHinCD", RemainderItem}};
+// clang-format on
 
 // The sample estimate: two construction items with their lines, a subtotal and the tax.
 struct SampleLine {
@@ -57,12 +83,12 @@ const SampleLine SampleLines[] = {
     {1, "91000", "仮設工事", "", "", "", "", 0},
     {1, "1001", "外部足場（枠組）", "120", "m2", "1200", "850", 100},
     {1, "1002", "養生シート", "120", "m2", "300", "180", 100},
-    {1, "9001", "運搬費", "1", "式", "30000", "24000", 9900},
+    {1, "9501", "運搬費", "1", "式", "30000", "24000", 9900},
     {2, "91000", "内装工事", "", "", "", "", 0},
     {2, "3001", "石膏ボード 12.5mm", "85", "m2", "1450", "1000", 100},
     {2, "3002", "ビニルクロス", "160", "m2", "1100", "750", 100},
     {2, "3003", "フローリング", "42", "m2", "6800", "5100", 100},
-    {2, "9002", "内装工", "6", "人工", "25000", "20000", 9900},
+    {2, "9001", "内装工", "6", "人工", "25000", "20000", 9900},
 };
 const QString SampleKey = QStringLiteral("zzzSample");
 
@@ -141,6 +167,30 @@ struct SampleRowsRemoved {
         }
     }
 };
+
+// The starter settings into the settings record's fields that are empty or 0.
+bool writeStarterSettings(const QString &work)
+{
+    Table settings(work, QStringLiteral("Z9drv.DB"));
+    settings.Open();
+    if (settings.IsEmpty())
+        return false;
+    settings.First();
+    settings.Edit();
+    bool changed = false;
+    for (const auto &[name, value] : StarterSettings) {
+        Field &field = settings.FieldByName(QString::fromLatin1(name));
+        if (field.IsNull() || field.AsInteger() == 0) {
+            field.SetAsInteger(value);
+            changed = true;
+        }
+    }
+    if (changed)
+        settings.Post();
+    else
+        settings.Cancel();
+    return changed;
+}
 
 void writeSampleRows(const QString &work)
 {
@@ -283,9 +333,29 @@ QStringList WriteStarterMasters(const InstallFolders &folders)
                 t.FieldByName(QStringLiteral("fMei")).SetAsString(text(c.name));
                 t.Post();
             }
-        }))
+        })) {
         written.append(QStringLiteral("starter item classes ") + folders.items
                        + QStringLiteral("Z9HIMST.DB"));
+        // The settings name the starter classes and items: only beside them, and only where
+        // the user has set nothing.
+        if (writeStarterSettings(folders.work))
+            written.append(QStringLiteral("starter settings ") + folders.work
+                           + QStringLiteral("Z9drv.DB"));
+    }
+    if (fillEmptyTable(folders.items, QStringLiteral("Z9HINMEI.DB"), [](Table &t) {
+            for (const Item &i : Items) {
+                t.Append();
+                t.FieldByName(QStringLiteral("fCD")).SetAsInteger(i.code);
+                t.FieldByName(QStringLiteral("fHinsyu")).SetAsInteger(i.kind);
+                t.FieldByName(QStringLiteral("fMei")).SetAsString(text(i.name));
+                t.FieldByName(QStringLiteral("fTani")).SetAsString(text(i.unit));
+                for (const char *zero : {"fTanka", "fGenka", "fTeika"})
+                    t.FieldByName(QString::fromLatin1(zero)).SetAsInteger(0);
+                t.Post();
+            }
+        }))
+        written.append(QStringLiteral("starter items ") + folders.items
+                       + QStringLiteral("Z9HINMEI.DB"));
     return written;
 }
 

@@ -7,6 +7,7 @@
 #include "core/TableCatalog.h"
 #include "core/ZMTbl.h"
 #include "estimate/EstimateCommands.h"
+#include "files/LeftBehind.h"
 #include "masters/ZM50Gid.h"
 #include "masters/ZM50Gid2.h"
 #include "platform/db/DbError.h"
@@ -55,6 +56,17 @@ int runProgram(QApplication &app)
     dataModule->DataModuleCreate(startupHost);
     if (dataModule->Tag != 0)
         return dataModule->Tag;
+    // What an earlier run that was ended (killed, crashed) left behind, before anything
+    // opens an estimate.
+    zmio::TidyLeftByEndedProcesses(
+        {[](const QString &text) {
+             return ui::alert(ui::Beep::Information, text, ui::BoxKind::Confirmation,
+                              ui::Buttons::YesNo)
+                 == ui::Answer::Yes;
+         },
+         [](const QString &text) {
+             ui::alert(ui::Beep::Information, text, ui::BoxKind::Information);
+         }});
 
     // The program wires its libraries: the guide makers of the masters and the estimate
     // commands of the main window, before the main window binds its commands.
@@ -89,6 +101,13 @@ int main(int argc, char **argv)
     if (!instance.tryLock())
         return 0;
 
+    // Every work file this run makes is noted from here on, for a start after a kill; a
+    // clean end takes the note away.
+    zmio::KeepWorkJournal();
+    struct Journal {
+        ~Journal() { zmio::EndWorkJournal(); }
+    } journal;
+
     // Errors escaping an event handler reach the error box the main window sets up.
     ui::Application app(argc, argv);
     try {
@@ -98,8 +117,8 @@ int main(int argc, char **argv)
         ui::messageDlg(e.Message(), ui::BoxKind::Error);
     } catch (const IoError &e) {
         ui::messageDlg(e.message(), ui::BoxKind::Error);
-    } catch (const std::exception &e) {
-        ui::messageDlg(QString::fromLocal8Bit(e.what()), ui::BoxKind::Error);
+    } catch (const std::exception &) {
+        ui::messageDlg(ui::ErrorHandler::messageFor(std::current_exception()), ui::BoxKind::Error);
     }
     return 1;
 }

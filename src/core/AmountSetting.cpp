@@ -7,6 +7,7 @@
 #include "core/myLib50.h"
 #include "platform/db/Database.h"
 #include "platform/sys/FileWrite.h"
+#include "platform/text/NumberFormat.h"
 
 #include <QFile>
 
@@ -65,6 +66,11 @@ Fixed fromWide(Wide raw)
     if (raw > Wide(INT64_MAX) || raw < Wide(INT64_MIN))
         throw NumberError::overflow();
     return Fixed::fromRaw(std::int64_t(raw));
+}
+
+QString yen(Fixed amount)
+{
+    return fmt::formatScaled(u"#,##0", amount.raw());
 }
 
 bool digitsOnly(const QString &text)
@@ -252,7 +258,60 @@ public:
 
     void totalShown() { totalLevel(shown_); }
 
+    // Why a run left the shown level's total off its target.
+    Shortfall shortfall() const
+    {
+        if (lineCodeRange(choices_.remainderCode) != LineCodeRange::Item)
+            return Shortfall::NoRemainderItem;
+        if (!pos_.known())
+            return Shortfall::NoRemainderLine;
+        return carriedQuantity() == Fixed::fromInt(1) ? Shortfall::Remainder
+                                                      : Shortfall::RemainderQuantity;
+    }
+
 private:
+    // The quantity the remainder line counts by in the shown level: its own, times the
+    // quantities of the level rows that carry its level up to the shown one.
+    Fixed carriedQuantity() const
+    {
+        const Line *remainder = lineAt(pos_.level, pos_.row);
+        if (!remainder)
+            return Fixed::fromInt(1);
+        Fixed quantity = carryQuantity(*remainder, choices_.mode);
+        int level = pos_.level;
+        for (size_t steps = 0; level != shown_ && steps <= lines_.size(); ++steps) {
+            const Line *row = levelRowOf(level);
+            if (!row)
+                break;
+            quantity *= carryQuantity(*row, choices_.mode);
+            level = row->level;
+        }
+        return quantity;
+    }
+
+    const Line *lineAt(int level, int row) const
+    {
+        const auto found = lines_.find(level);
+        if (found == lines_.end())
+            return nullptr;
+        for (const Line &l : found->second) {
+            if (l.row == row)
+                return &l;
+        }
+        return nullptr;
+    }
+
+    const Line *levelRowOf(int level) const
+    {
+        for (const auto &[number, lines] : lines_) {
+            for (const Line &l : lines) {
+                if (walked(l) && isLevelRowCode(l.code) && l.code == level)
+                    return &l;
+            }
+        }
+        return nullptr;
+    }
+
     bool isRemainder(const Line &l) const
     {
         return lineCodeRange(choices_.remainderCode) == LineCodeRange::Item
@@ -439,11 +498,9 @@ std::array<Fixed, 2> CurrentTotals(TFrmDbm &dbm, const QString &key, int level)
     Table &levels = *table;
     if (!levels.FindKey({key, level}))
         return {};
-    Fixed amount;
-    for (const char *name :
-         {"fTZai", "fTRou", "fTKei", "fTEKei", "fTEKei1", "fTEKei2", "fTEKei3", "fTEKei4"})
-        amount += engine::fixedOf(levels.FieldByName(QString::fromLatin1(name)));
-    return {amount, engine::fixedOf(levels.FieldByName(QStringLiteral("fTGen")))};
+    return {engine::fixedOf(levels.FieldByName(QStringLiteral("fTKin")))
+                - engine::fixedOf(levels.FieldByName(QStringLiteral("fTZei"))),
+            engine::fixedOf(levels.FieldByName(QStringLiteral("fTGen")))};
 }
 
 Fixed ExcludedAmount(TFrmDbm &dbm, const QString &key, int level, const Choices &choices)
@@ -467,18 +524,21 @@ ScaleFactorResult ScaleFactor(TFrmDbm &dbm, const QString &key, int level, Fixed
                 choices.mode == Mode::Cost ? QStringLiteral("fTZGen") : QStringLiteral("fTZai")));
     }
     if (material.isZero())
-        return {};
+        return {FactorOutcome::NothingToScale, Factor(), current};
     const Fixed excluded = ExcludedAmount(dbm, key, level, choices);
+    const Fixed fixedPart = current - material + excluded;
     if (material == excluded)
-        return {FactorOutcome::NothingToScale, Factor()};
-    const Factor factor(choices.target - (current - material) - excluded, material - excluded);
-    if (factor.isZero())
-        return {};
-    return {FactorOutcome::Scale, factor};
+        return {FactorOutcome::NothingToScale, Factor(), fixedPart};
+    const Fixed numerator = choices.target - fixedPart;
+    const Fixed denominator = material - excluded;
+    // A factor of 0 would leave the material at nothing, a negative one turn prices round.
+    if (numerator.isZero() || (numerator < Fixed()) != (denominator < Fixed()))
+        return {FactorOutcome::OutOfReach, Factor(), fixedPart};
+    return {FactorOutcome::Scale, Factor(numerator, denominator), fixedPart};
 }
 
-void ApplyAmountSetting(TFrmDbm &dbm, const QString &key, int level, const Factor &factor,
-                        const Choices &choices, RemainderPos &pos)
+Outcome ApplyAmountSetting(TFrmDbm &dbm, const QString &key, int level, const Factor &factor,
+                           const Choices &choices, RemainderPos &pos, Keep keep)
 {
     Table &lines = dbm.TblMei;
     const bool opened = !lines.Active();
@@ -504,12 +564,52 @@ void ApplyAmountSetting(TFrmDbm &dbm, const QString &key, int level, const Facto
     run.scaleLevel(level);
     run.totalShown();
     run.adjustRemainder();
-    transaction.Commit();
+    Outcome outcome;
+    outcome.reached = CurrentTotals(dbm, key, level)[int(choices.mode)];
+    if (outcome.reached != choices.target)
+        outcome.shortfall = run.shortfall();
+    if (keep == Keep::Result)
+        transaction.Commit();
+    else
+        transaction.Rollback();
+    return outcome;
 }
 
 QString NothingToScaleMessage()
 {
     return QStringLiteral("\r\n金額を変更できる明細がありません");
+}
+
+QString OutOfReachMessage(Fixed fixedPart)
+{
+    return QStringLiteral("\r\n金額を変更しない明細の合計が ") + yen(fixedPart)
+        + QStringLiteral(" のため、この設定金額にはできません");
+}
+
+QString ShortfallQuestion(Fixed target, const Outcome &outcome, const Choices &choices)
+{
+    QString why;
+    switch (outcome.shortfall) {
+    case Shortfall::None:
+        break;
+    case Shortfall::NoRemainderItem:
+        why = QStringLiteral("端数調整品番が初期設定にありません。");
+        break;
+    case Shortfall::NoRemainderLine:
+        why = QStringLiteral("端数調整品番（品種 %1、品ｺｰﾄﾞ %2）の明細がありません。")
+                  .arg(choices.remainderKind)
+                  .arg(choices.remainderCode);
+        break;
+    case Shortfall::RemainderQuantity:
+        why = QStringLiteral("端数調整品番の明細の数量が１ではありません。");
+        break;
+    case Shortfall::Remainder:
+        why = QStringLiteral("端数調整品番の明細で端数を合わせられません。");
+        break;
+    }
+    return QStringLiteral("\r\n金額は設定金額 ") + yen(target) + QStringLiteral(" にならず、")
+        + yen(outcome.reached) + QStringLiteral(" になります。\r\n") + why
+        + QStringLiteral("\r\nこのまま設定しますか？");
 }
 
 } // namespace amount

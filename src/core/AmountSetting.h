@@ -109,20 +109,22 @@ struct Choices {
 void ReadRemainderItem(DataSet &settings, Choices &choices);
 
 // The level's current totals: [0] 見積計, [1] 原価計. Level 0: the cover's fKin − fZei and
-// fGenka; another level: its record's amount columns without tax and its cost (0 without a
-// record).
+// fGenka; another level: its record's amount less its tax (fTKin − fTZei) and its cost (0
+// without a record). Lines that fall in no cost category (a cost kind outside every code
+// range of the settings, an item without a kind) count as they count in the level's total.
 std::array<Fixed, 2> CurrentTotals(TFrmDbm &dbm, const QString &key, int level);
 
 // Why no factor was formed.
 enum class FactorOutcome {
-    Scale, // the factor is not 0
-    Unchanged, // no material in the level (M = 0) or nothing left for it: factor 0
-    NothingToScale, // all of the material is excluded (M = E): no factor can be formed
+    Scale, // the factor is above 0
+    NothingToScale, // no material in the level, or all of it excluded (M = E)
+    OutOfReach, // the target leaves nothing for the material, or less than nothing
 };
 
 struct ScaleFactorResult {
-    FactorOutcome outcome = FactorOutcome::Unchanged;
+    FactorOutcome outcome = FactorOutcome::NothingToScale;
     Factor factor;
+    Fixed fixedPart; // C − M + E: what the run does not change
 };
 
 // f = (T − (C − M) − E) ÷ (M − E), with C the level's current total of the mode, M its
@@ -136,15 +138,38 @@ ScaleFactorResult ScaleFactor(TFrmDbm &dbm, const QString &key, int level, Fixed
 // rule names).
 Fixed ExcludedAmount(TFrmDbm &dbm, const QString &key, int level, const Choices &choices);
 
+// Why the level's total does not reach the target after a run.
+enum class Shortfall {
+    None, // the target is met
+    NoRemainderItem, // the settings name no remainder item
+    NoRemainderLine, // no line of the remainder item in the level or below it
+    RemainderQuantity, // the remainder line counts in the level by a quantity other than 1
+    Remainder, // the remainder line cannot take up the difference otherwise
+};
+
+struct Outcome {
+    Fixed reached; // the level's total of the mode after the run
+    Shortfall shortfall = Shortfall::None;
+};
+
+enum class Keep {
+    Result, // the run is committed
+    Nothing, // the run is rolled back: what it would reach, without a change
+};
+
 // Scales the level and every level below it by the factor, records the remainder line met
 // first (unless pos already holds one), sums every sub-level into its level row and the level
 // up to the cover, then puts the difference between the target and the level's current total
 // of the mode (CurrentTotals) onto the remainder line's price and totals again: one
 // transaction, so an error leaves every table as it was.
-void ApplyAmountSetting(TFrmDbm &dbm, const QString &key, int level, const Factor &factor,
-                        const Choices &choices, RemainderPos &pos);
+Outcome ApplyAmountSetting(TFrmDbm &dbm, const QString &key, int level, const Factor &factor,
+                           const Choices &choices, RemainderPos &pos, Keep keep = Keep::Result);
 
-// The message of a level whose material is all excluded.
+// The message of a level without material to change.
 QString NothingToScaleMessage();
+// The message of a target the material cannot reach: fixedPart is what the run leaves.
+QString OutOfReachMessage(Fixed fixedPart);
+// The question asked before a run that misses its target: why, and whether to go on.
+QString ShortfallQuestion(Fixed target, const Outcome &outcome, const Choices &choices);
 
 } // namespace amount

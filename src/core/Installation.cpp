@@ -65,7 +65,7 @@ QStringList InstallForUser(const QString &dataRoot)
         if (QDir(folder).exists())
             continue;
         if (!QDir().mkpath(folder))
-            throw IoError(folder, QStringLiteral("Cannot create the folder %1").arg(folder));
+            throw IoError(folder, QStringLiteral("ﾌｫﾙﾀﾞ %1 を作成できません。").arg(folder));
         created.append(QStringLiteral("folder ") + folder);
     }
 
@@ -110,8 +110,7 @@ QStringList InstallForUser(const QString &dataRoot)
         if (registry.valueExists(valueName))
             continue;
         if (!registry.writeString(valueName, folder))
-            throw IoError(valueName,
-                          QStringLiteral("Cannot write the registry value %1").arg(valueName));
+            throw IoError(valueName, QStringLiteral("設定値 %1 を書き込めません。").arg(valueName));
         created.append(QStringLiteral("registry ") + valueName + QStringLiteral(" = ") + folder);
     }
     return created;

@@ -283,6 +283,11 @@ public:
     std::shared_ptr<const LineAmountRules> ReadLineAmountRules(const QString &key);
     // The same with the rules read before.
     void CalcLineAmounts(const QString &key, DataSet &line, const LineAmountRules &rules);
+    // The tax-included price of a line in edit state from its unit price or, with
+    // fromTaxIncluded, the unit price taken back from the tax-included price, at the tax rate
+    // and rounding of the estimate's cover, as typing either price gives them (and as the full
+    // recalculation takes them). Nothing without a cover row. The caller computes the amounts.
+    void CalcLinePrices(const QString &key, DataSet &line, bool fromTaxIncluded);
     // fBuKin and fBuGen of an item line in edit state: each quantity that is filled in times
     // the labour factor fKake. Level rows and lines without a code are left alone.
     void CalcFactorProducts(DataSet &line);

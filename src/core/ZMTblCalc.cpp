@@ -293,6 +293,21 @@ void TFrmDbm::calcLineAmounts(const QString &key, DataSet &line, const LineAmoun
     writeFigures(f, before, after, false);
 }
 
+void TFrmDbm::CalcLinePrices(const QString &key, DataSet &line, bool fromTaxIncluded)
+{
+    EngineOp op(engineDepth_, nullptr);
+    CoverRules cover;
+    if (!readCoverRules(key, cover))
+        return;
+    const LineFields f(line);
+    const LineFigures before = figuresOf(readLine(f));
+    LineFigures after = before;
+    FullRecalc::pricesForTaxMode(after,
+                                 int(fromTaxIncluded ? TaxMode::Included : TaxMode::Automatic),
+                                 cover, readSettings());
+    writeFigures(f, before, after, true);
+}
+
 void TFrmDbm::CalcFactorProducts(DataSet &line)
 {
     const LineFields f(line);

@@ -140,22 +140,13 @@ void TFrmDbm::UpgradeSubtotalBuKin(const QString &key)
         for (const LineValues &subtotal : lines) {
             if (subtotal.kind != int(LineKind::Subtotal))
                 continue;
-            const int first = wholeNum(subtotal.mSu);
-            const int last = wholeNum(subtotal.gSu);
-            Fixed estimate;
-            Fixed cost;
-            auto it = std::find_if(lines.begin(), lines.end(),
-                                   [&](const LineValues &l) { return l.row == first; });
-            for (; it != lines.end() && it->row <= last; ++it) {
-                if (!it->counted())
-                    continue;
-                estimate += it->buKin;
-                cost += it->buGen;
-            }
+            // The range as the engine sums it when the subtotal is recomputed.
+            const auto sums
+                = subtotalSums(lines, subtotal.row, wholeNum(subtotal.mSu), wholeNum(subtotal.gSu));
             findLine(TblMei, key, level, subtotal.row);
             TblMei.Edit();
-            putIfDifferent(*f.BuKin, estimate);
-            putIfDifferent(*f.BuGen, cost);
+            putIfDifferent(*f.BuKin, sums[AmountFieldCount + 2]);
+            putIfDifferent(*f.BuGen, sums[AmountFieldCount + 3]);
             postIfModified(TblMei);
         }
     }

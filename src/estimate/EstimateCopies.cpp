@@ -8,12 +8,10 @@
 #include "core/myLib50.h"
 #include "estimate/EstimateRoads.h"
 #include "estimate/ZM50Mis.h"
-#include "platform/sys/AppFolders.h"
 
 #include "ui_ZM50Mis.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QLabel>
 
@@ -44,12 +42,6 @@ bool captionTaken(const QString &caption)
 }
 
 } // namespace
-
-QString ScratchEstimateFile()
-{
-    return AppFolders::programDir()
-        + QStringLiteral("~=temp000-%1.zk7").arg(QCoreApplication::applicationPid());
-}
 
 TFrmMis *OpenCopyOfEstimate(const QString &fileName, const QString &suffix, const QString &prefix)
 {

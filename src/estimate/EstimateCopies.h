@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files/LeftBehind.h"
+
 #include <QString>
 
 class TFrmMis;
@@ -22,6 +24,5 @@ enum class CarryOver {
 // go as the option says, then recalculated. Answers the new window, or none.
 TFrmMis *CarryOverEstimate(const QString &fileName, const QString &suffix, CarryOver option);
 
-// The scratch estimate file of a duplicate or carry-over: in the program's folder (per user)
-// and named for this process, so that two running programs never open each other's copy.
-QString ScratchEstimateFile();
+// The scratch estimate file of a duplicate, a carry-over and the amount setting.
+using zmio::ScratchEstimateFile;

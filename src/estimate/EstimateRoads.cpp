@@ -436,6 +436,8 @@ TFrmMis *OpenEstimate(const QString &fileName, EstimateOpenMode mode, const QStr
             zmio::TidySaveLeftovers(leftovers, restore);
     }
     const zmio::EstimateReader reader = zmio::ReaderForFile(fileName);
+    // Taken before the file is read: a save by someone else meanwhile is then a change.
+    const FileStamp read = FileStamp::of(fileName);
 
     TFrmMis *window = createWindow();
     window->MemoCaption1.clear();
@@ -508,6 +510,8 @@ TFrmMis *OpenEstimate(const QString &fileName, EstimateOpenMode mode, const QStr
             removeColumns(window->LineGrid(), 15, 12);
         }
         window->TblKen.Post();
+        if (const QString own = window->TblKen.FieldByName("fPass").AsString(); !own.isEmpty())
+            window->FileOnDisk = FileStamp::of(own);
         window->setWindowTitle(captionOf(commandPath));
         window->BackupName = window->windowTitle() + u' ' + backupStamp();
         window->ui->PgcMis->setCurrentWidget(window->ui->Tbs2);
@@ -516,6 +520,8 @@ TFrmMis *OpenEstimate(const QString &fileName, EstimateOpenMode mode, const QStr
         window->TblKen.Edit();
         window->TblKen.FieldByName("fPass").SetAsString(QString());
         window->TblKen.Post();
+    } else {
+        window->FileOnDisk = read;
     }
     window->TblKbn.Refresh();
     window->TblKbn.FindKey({key, 0});

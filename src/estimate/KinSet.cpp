@@ -6,6 +6,7 @@
 #include "estimate/EstimateCopies.h"
 #include "estimate/EstimateRoads.h"
 #include "estimate/ZM50Mis.h"
+#include "files/LeftBehind.h"
 #include "files/Zmio7.h"
 #include "platform/text/NumberFormat.h"
 #include "platform/ui/BusyCursor.h"
@@ -17,7 +18,6 @@
 #include "ui_KinSet.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QKeyEvent>
 #include <algorithm>
 
@@ -74,11 +74,6 @@ struct ScratchRows {
             // Leaving after an error: the error being reported is the one that matters.
         }
     }
-};
-
-struct ScratchFile {
-    QString path = ScratchEstimateFile();
-    ~ScratchFile() { QFile::remove(path); }
 };
 
 } // namespace
@@ -187,16 +182,19 @@ void TFrmKin::Button3Click()
 
 bool TFrmKin::CheckInput()
 {
-    const auto refuse = [this](const char *message, QLineEdit *edit) {
-        ui::alert(ui::Beep::Information, QString::fromUtf8(message), ui::BoxKind::Error,
-                  ui::Buttons::Ok, this);
+    const auto refuse = [this](const QString &message, QLineEdit *edit) {
+        ui::alert(ui::Beep::Information, message, ui::BoxKind::Error, ui::Buttons::Ok, this);
         edit->setFocus();
         return false;
     };
     if (ui->Edit2->text().trimmed().isEmpty())
         ui->Edit2->setText(QStringLiteral("0"));
-    if (fmt::strToInt(ui->Edit2->text()) == 0)
-        return refuse("\r\n設定金額を入力してください", ui->Edit2);
+    try {
+        if (targetAmount().isZero())
+            return refuse(QStringLiteral("\r\n設定金額を入力してください"), ui->Edit2);
+    } catch (const NumberError &e) {
+        return refuse(QStringLiteral("\r\n") + e.message(), ui->Edit2);
+    }
     const auto edits = exclusionEdits();
     for (int i = 0; i < 5; ++i) {
         QLineEdit *kind = edits[2 * i];
@@ -204,12 +202,14 @@ bool TFrmKin::CheckInput()
         if (!kind->text().isEmpty()) {
             const int value = fmt::strToInt(kind->text());
             if (value < 100 || value > 9999)
-                return refuse("\r\n品種コードは100から9999の値で入力してください", kind);
+                return refuse(QStringLiteral("\r\n品種コードは100から9999の値で入力してください"),
+                              kind);
         }
         if (!code->text().isEmpty()) {
             const int value = fmt::strToInt(code->text());
             if (value <= 1000 || value > 90999)
-                return refuse("\r\n品名コードは1001から90999の値で入力してください", code);
+                return refuse(QStringLiteral("\r\n品名コードは1001から90999の値で入力してください"),
+                              code);
         }
     }
     return true;
@@ -225,11 +225,23 @@ void TFrmKin::SaveSettings()
     amount::WriteKinSettings(settingsPath(), settings);
 }
 
+// Whole yen up to the largest amount the estimate holds, not just what 32 bits hold.
+Fixed TFrmKin::targetAmount() const
+{
+    const QString text = ui->Edit2->text().trimmed();
+    const bool digits = !text.isEmpty()
+        && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    if (!digits)
+        throw NumberError(NumberError::Kind::NotANumber,
+                          u'\'' + text + QStringLiteral("' は有効な整数値ではありません"));
+    return Fixed::parse(text);
+}
+
 amount::Choices TFrmKin::choices() const
 {
     amount::Choices c;
     c.mode = ui->Combo1->currentIndex() == 1 ? amount::Mode::Cost : amount::Mode::Estimate;
-    c.target = Fixed::fromInt(fmt::strToInt(ui->Edit2->text()));
+    c.target = targetAmount();
     c.bands = bandChoices();
     std::array<QString, 10> texts;
     const auto edits = exclusionEdits();
@@ -242,20 +254,55 @@ amount::Choices TFrmKin::choices() const
 
 void TFrmKin::Button1Click()
 {
+    apply(false);
+}
+
+bool TFrmKin::formFactor(const amount::Choices &c, amount::ScaleFactorResult &factor)
+{
+    factor = amount::ScaleFactor(*FrmDbm, key_, level_, KinCurrentTotals[int(c.mode)], c);
+    if (factor.outcome == amount::FactorOutcome::Scale)
+        return true;
+    ui::alert(ui::Beep::Information,
+              factor.outcome == amount::FactorOutcome::OutOfReach
+                  ? amount::OutOfReachMessage(factor.fixedPart)
+                  : amount::NothingToScaleMessage(),
+              ui::BoxKind::Error, ui::Buttons::Ok, this);
+    ui->Edit2->setFocus();
+    return false;
+}
+
+bool TFrmKin::acceptShortfall(const amount::Choices &c, const amount::Outcome &outcome)
+{
+    if (outcome.shortfall == amount::Shortfall::None)
+        return true;
+    return ui::alert(ui::Beep::Information, amount::ShortfallQuestion(c.target, outcome, c),
+                     ui::BoxKind::Confirmation, ui::Buttons::YesNo, this)
+        == ui::Answer::Yes;
+}
+
+void TFrmKin::apply(bool shortfallAnswered)
+{
     if (!CheckInput())
         return;
     SaveSettings();
     postEdits(window_);
     const amount::Choices c = choices();
-    const amount::ScaleFactorResult factor
-        = amount::ScaleFactor(*FrmDbm, key_, level_, KinCurrentTotals[int(c.mode)], c);
-    if (factor.outcome == amount::FactorOutcome::NothingToScale) {
-        ui::alert(ui::Beep::Information, amount::NothingToScaleMessage(), ui::BoxKind::Error,
-                  ui::Buttons::Ok, this);
+    amount::ScaleFactorResult factor;
+    if (!formFactor(c, factor))
         return;
+    if (!shortfallAnswered) {
+        // What the run reaches is known only by running it: a run that keeps nothing first,
+        // so that a refusal leaves the estimate and its undo step as they were.
+        amount::Outcome trial;
+        {
+            ui::BusyCursor busy;
+            trial = amount::ApplyAmountSetting(*FrmDbm, key_, level_, factor.factor, c,
+                                               RemainderLinePos, amount::Keep::Nothing);
+        }
+        window_.TblKen.Refresh();
+        if (!acceptShortfall(c, trial))
+            return;
     }
-    if (factor.outcome != amount::FactorOutcome::Scale)
-        return;
     {
         ui::BusyCursor busy;
         window_.TakeUndoSnapshot();
@@ -279,36 +326,32 @@ void TFrmKin::BtCalcClick(QPushButton *sender)
     PasteAvailable = false;
     postEdits(window_);
     const amount::Choices c = choices();
+    // Computed on the estimate itself, which the copy equals.
+    amount::ScaleFactorResult factor;
+    if (!formFactor(c, factor))
+        return;
     bool confirmed = false;
     {
         ScratchRows scratch;
-        amount::ScaleFactorResult factor;
+        amount::Outcome outcome;
         {
             ui::BusyCursor busy;
             {
-                ScratchFile file;
+                zmio::ScratchEstimate file;
                 {
                     window_.TblMei.DisableControls();
                     struct Resume {
                         Table &lines;
                         ~Resume() { lines.EnableControls(); }
                     } resume {window_.TblMei};
-                    zmio::SaveEstimateFile(file.path, key_, window_.Context().state);
+                    file.write(key_, window_.Context().state);
                 }
-                zmio::LoadEstimateFile(file.path, ScratchKey);
+                zmio::LoadEstimateFile(file.path(), ScratchKey);
             }
-            // Computed on the estimate itself, which the copy equals.
-            factor = amount::ScaleFactor(*FrmDbm, key_, level_, KinCurrentTotals[int(c.mode)], c);
-            if (factor.outcome == amount::FactorOutcome::Scale)
-                amount::ApplyAmountSetting(*FrmDbm, ScratchKey, level_, factor.factor, c,
-                                           RemainderLinePos);
+            outcome = amount::ApplyAmountSetting(*FrmDbm, ScratchKey, level_, factor.factor, c,
+                                                 RemainderLinePos);
         }
-        if (factor.outcome == amount::FactorOutcome::NothingToScale) {
-            ui::alert(ui::Beep::Information, amount::NothingToScaleMessage(), ui::BoxKind::Error,
-                      ui::Buttons::Ok, this);
-            return;
-        }
-        if (factor.outcome != amount::FactorOutcome::Scale)
+        if (!acceptShortfall(c, outcome))
             return;
         if (sender == ui->BtNew)
             newEstimateFromCopy();
@@ -316,7 +359,7 @@ void TFrmKin::BtCalcClick(QPushButton *sender)
             confirmed = preview();
     }
     if (confirmed)
-        Button1Click();
+        apply(true);
     else if (sender == ui->BtNew)
         accept();
 }
@@ -339,12 +382,12 @@ bool TFrmKin::preview()
 // file path, with the grid layouts it carries.
 void TFrmKin::newEstimateFromCopy()
 {
-    ScratchFile file;
+    zmio::ScratchEstimate file;
     {
         ui::BusyCursor busy;
-        zmio::SaveEstimateFile(file.path, ScratchKey, window_.Context().state);
+        file.write(ScratchKey, window_.Context().state);
     }
-    TFrmMis *made = OpenEstimate(file.path, EstimateOpenMode::Untitled);
+    TFrmMis *made = OpenEstimate(file.path(), EstimateOpenMode::Untitled);
     if (!made)
         return;
     const QString caption = QStringLiteral("無題") + QString::number(NewEstimateCount + 1);

@@ -51,9 +51,15 @@ private:
     std::array<QLineEdit *, 10> exclusionEdits() const; // kind 1, code 1, kind 2 …
     amount::BandChoices bandChoices() const;
     amount::Choices choices() const;
+    // The typed target in whole yen: NumberError beyond what an amount holds.
+    Fixed targetAmount() const;
     int shownLevel() const;
-    // The scratch copy adjusted; false when the factor leaves it unchanged.
-    bool adjustScratchCopy(const amount::ScaleFactorResult &factor);
+    // The factor of the choices; false after the box that says why there is none.
+    bool formFactor(const amount::Choices &c, amount::ScaleFactorResult &factor);
+    // Asks before a run that misses its target; true when it may go on.
+    bool acceptShortfall(const amount::Choices &c, const amount::Outcome &outcome);
+    // OK's work; a trial confirmed has answered for its shortfall already.
+    void apply(bool shortfallAnswered);
     bool preview();
     void newEstimateFromCopy();
 

@@ -584,6 +584,11 @@ void TFrmMis::FormCreate()
         ui->StrGrd1->setHorizontalHeaderItem(c, new QTableWidgetItem(QString::fromUtf8(titles[c])));
         ui->StrGrd1->setColumnWidth(c, widths[c]);
     }
+    // Item codes run to five digits (90999), wider than the designed column in these fonts.
+    ui->StrGrd1->setColumnWidth(
+        0,
+        std::max(widths[0],
+                 ui->StrGrd1->fontMetrics().horizontalAdvance(QStringLiteral("90999")) + 8));
     ui->StrGrd1->setColumnHidden(19, true);
 
     for (QLabel *label : {ui->LKouNo, ui->LKouName, ui->LGyo, ui->LKin, ui->LGen, ui->LTKin})

@@ -7,6 +7,7 @@
 #include "files/ZMio.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Table.h"
+#include "platform/sys/FileStamp.h"
 #include "printing/ZMPg1.h"
 
 #include <QHash>
@@ -85,6 +86,9 @@ public:
     QStringList SummaryLevels;
     bool Modified = false;
     QString BackupName;
+    // The estimate's file as this window read it or last saved it: 上書き保存 asks before it
+    // writes over a file that someone else has changed since.
+    FileStamp FileOnDisk;
     // The titles of the two memo tabs carried by the file the window was read from; empty
     // ones take the registry's.
     QString MemoCaption1, MemoCaption2;
@@ -129,7 +133,8 @@ public:
     enum class SaveResult {
         Saved,
         ReadOnly, // the target is read-only: refused with its message, nothing written
-        Cancelled, // the file-name dialog was cancelled (the save dialog's tag 1)
+        Cancelled, // the file-name dialog was cancelled (the save dialog's tag 1), or the user
+                   // would not write over another's change of the file
         Failed, // a step failed after its message
     };
     SaveResult Save1Click();
@@ -461,7 +466,10 @@ private:
     void connectSummary(); // ZM50MisSummary.cpp
     void showSummary(const summary::Result &result);
     void postPending(); // the common preparation of both saves
-    bool replaceSafely(const QString &target, bool saveAs);
+    SaveResult replaceSafely(const QString &target, bool saveAs);
+    // True when the target may be written: the file this window knows is as it was, or the
+    // user has agreed to write over the other change (`seen` then stands for it).
+    bool mayOverwrite(const QString &target, FileStamp &seen);
     void setStatusDates();
     void applyCoverScale(const QString &family, int size);
     QString coverText(const char *field);

@@ -4,10 +4,9 @@
 
 #include "estimate/EstimateCopies.h"
 #include "estimate/Kurikosi.h"
+#include "files/LeftBehind.h"
 #include "files/Zmio7.h"
 #include "platform/ui/BusyCursor.h"
-
-#include <QFile>
 
 namespace {
 
@@ -21,18 +20,12 @@ void postEdits(TFrmMis &window)
     }
 }
 
-// The scratch file goes whatever happens to the copy.
-struct ScratchFile {
-    QString path = ScratchEstimateFile();
-    ~ScratchFile() { QFile::remove(path); }
-};
-
 } // namespace
 
 void TFrmMis::MnCopy2Click()
 {
     postEdits(*this);
-    ScratchFile scratch;
+    zmio::ScratchEstimate scratch;
     {
         ui::BusyCursor busy;
         TblMei.DisableControls();
@@ -40,9 +33,9 @@ void TFrmMis::MnCopy2Click()
             Table &lines;
             ~Resume() { lines.EnableControls(); }
         } resume {TblMei};
-        zmio::SaveEstimateFile(scratch.path, Key(), Context().state);
+        scratch.write(Key(), Context().state);
     }
-    OpenCopyOfEstimate(scratch.path, windowTitle(), QStringLiteral("コピー"));
+    OpenCopyOfEstimate(scratch.path(), windowTitle(), QStringLiteral("コピー"));
 }
 
 void TFrmMis::MnKuriClick()
@@ -55,10 +48,10 @@ void TFrmMis::MnKuriClick()
         option = CarryOver(dialog.Option());
     }
     postEdits(*this);
-    ScratchFile scratch;
+    zmio::ScratchEstimate scratch;
     {
         ui::BusyCursor busy;
-        zmio::SaveEstimateFile(scratch.path, Key(), Context().state);
+        scratch.write(Key(), Context().state);
     }
-    CarryOverEstimate(scratch.path, windowTitle(), option);
+    CarryOverEstimate(scratch.path(), windowTitle(), option);
 }

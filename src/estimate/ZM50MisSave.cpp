@@ -162,14 +162,37 @@ void TFrmMis::postPending()
     }
 }
 
+bool TFrmMis::mayOverwrite(const QString &target, FileStamp &seen)
+{
+    if (!seen.isOf(target) || !seen.changedOnDisk())
+        return true;
+    const bool agreed
+        = ui::alert(ui::Beep::Information,
+                    QStringLiteral("\r\nﾌｧｲﾙ %1 は、この画面で開いたか保存した後に、\r\nほかの人"
+                                   "またはほかのﾌﾟﾛｸﾞﾗﾑが変更しています。\r\n上書きすると、その"
+                                   "変更は失われます。上書きしますか？")
+                        .arg(QFileInfo(target).fileName()),
+                    ui::BoxKind::Confirmation, ui::Buttons::YesNo, this)
+        == ui::Answer::Yes;
+    if (agreed)
+        seen = FileStamp::of(target);
+    return agreed;
+}
+
 // Writes the estimate into a work file beside the target, keeps the former version in the
 // trash (a link made under "~=変更前_" + name and moved there, so that the target itself is
 // never renamed away), and renames the complete work file over the target in one step: at
-// every instant the target's name holds the old or the new file whole. Each step that fails
-// tells why, naming the estimate, and ends the replacement with false; the work file goes
-// then, and the window keeps its changes.
-bool TFrmMis::replaceSafely(const QString &target, bool saveAs)
+// every instant the target's name holds the old or the new file whole. A target that
+// someone else has changed since this window read or saved it is written over only once the
+// user agrees, asked before the work file is written and again, should another save have
+// landed meanwhile, before it takes the name. Each step that fails tells why, naming the
+// estimate, and ends the replacement; the work file goes then, and the window keeps its
+// changes.
+TFrmMis::SaveResult TFrmMis::replaceSafely(const QString &target, bool saveAs)
 {
+    FileStamp seen = FileOnDisk;
+    if (!mayOverwrite(target, seen))
+        return SaveResult::Cancelled;
     SaveGridLayout();
     FrmDbm->ClearFlagsByAncestors(Key());
     TblKbn.Refresh();
@@ -189,8 +212,13 @@ bool TFrmMis::replaceSafely(const QString &target, bool saveAs)
                          : QStringLiteral("ファイルの上書きに失敗しました。ワークファイルを作成で"
                                           "きませんでした。"))
                  + QStringLiteral("\r\n") + shownTarget);
-        return false;
+        return SaveResult::Failed;
     }
+    if (!mayOverwrite(target, seen))
+        return SaveResult::Cancelled;
+    // What the target will hold, taken before it does: a save landing right after this one
+    // is then still a change.
+    const FileStamp written = FileStamp::of(work->workPath(), target);
 
     FileOperationScope files;
     if (QFileInfo::exists(target)) {
@@ -204,19 +232,21 @@ bool TFrmMis::replaceSafely(const QString &target, bool saveAs)
                      + QStringLiteral("ファイルのファイル名の変更に失敗しました。同じ名前のファイル"
                                       "が存在します。\r\n")
                      + QDir::toNativeSeparators(former));
-            return false;
+            return SaveResult::Failed;
         }
+        // Noted until it is in the trash, so that a start after a kill in between removes it.
+        const filewrite::LeftFileNote note(former, target);
         if (const int error = keepFormerVersion(target, former); error != 0) {
             errorBox(prefix + QStringLiteral("ファイルのファイル名の変更に失敗しました。\r\n")
                      + filewrite::writeFailure(shownTarget, error));
-            return false;
+            return SaveResult::Failed;
         }
         reached(SaveStep::FormerVersionLinked);
         if (!files.deleteToTrash(former)) {
             QFile::remove(former);
             errorBox(QStringLiteral("古いファイルを削除できませんでした。\r\n")
                      + QDir::toNativeSeparators(former));
-            return false;
+            return SaveResult::Failed;
         }
         reached(SaveStep::FormerVersionTrashed);
     }
@@ -224,10 +254,11 @@ bool TFrmMis::replaceSafely(const QString &target, bool saveAs)
         work->replace();
     } catch (const IoError &e) {
         errorBox(QStringLiteral("ファイル名の変更に失敗しました。\r\n") + e.message());
-        return false;
+        return SaveResult::Failed;
     }
+    FileOnDisk = written;
     reached(SaveStep::Replaced);
-    return true;
+    return SaveResult::Saved;
 }
 
 TFrmMis::SaveResult TFrmMis::Save1Click()
@@ -249,9 +280,10 @@ TFrmMis::SaveResult TFrmMis::Save1Click()
                 errorBox(QStringLiteral("このファイルは読み取り専用ファイルです。読み取り専用ファイ"
                                         "ルには保存できません。"));
                 result = SaveResult::ReadOnly;
-            } else if (replaceSafely(path, false)) {
-                setStatusDates();
-                result = SaveResult::Saved;
+            } else {
+                result = replaceSafely(path, false);
+                if (result == SaveResult::Saved)
+                    setStatusDates();
             }
         } catch (...) {
             ui::ErrorHandler::show(std::current_exception());
@@ -373,8 +405,8 @@ TFrmMis::SaveResult TFrmMis::SaveAs1Click()
                                     "は保存できません。"));
             return SaveResult::ReadOnly;
         }
-        if (!replaceSafely(chosen, true))
-            return SaveResult::Failed;
+        if (const SaveResult replaced = replaceSafely(chosen, true); replaced != SaveResult::Saved)
+            return replaced;
     } catch (...) {
         ui::ErrorHandler::show(std::current_exception());
         return SaveResult::Failed;

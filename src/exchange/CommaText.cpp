@@ -86,4 +86,42 @@ QStringList split(QStringView text)
     return items;
 }
 
+QStringList splitCsv(QStringView line)
+{
+    QStringList items;
+    const qsizetype n = line.size();
+    if (n == 0)
+        return items;
+    qsizetype i = 0;
+    for (;;) {
+        qsizetype first = i;
+        while (first < n && line[first] == u' ')
+            ++first;
+        QString item;
+        if (first < n && line[first] == u'"') {
+            i = first + 1;
+            while (i < n) {
+                if (line[i] == u'"') {
+                    if (i + 1 < n && line[i + 1] == u'"') {
+                        item += u'"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                item += line[i++];
+            }
+        }
+        const qsizetype comma = line.indexOf(u',', i);
+        const qsizetype end = comma < 0 ? n : comma;
+        item += line.sliced(i, end - i);
+        items << item;
+        if (comma < 0)
+            break;
+        i = comma + 1;
+    }
+    return items;
+}
+
 } // namespace commatext

@@ -18,4 +18,11 @@ QString join(const QStringList &items);
 // comma at the end a final empty one.
 QStringList split(QStringView text);
 
+// The items of a CSV line, as spreadsheets and the item export write them: items are
+// separated by commas; an item whose first character after any blanks is a double quote runs
+// to its closing quote (a doubled quote stands for one, an unclosed quote runs to the end of
+// the line), and what follows the closing quote up to the next comma is added to it; any
+// other item is the text between two commas, blanks included. An empty line has no items.
+QStringList splitCsv(QStringView line);
+
 } // namespace commatext

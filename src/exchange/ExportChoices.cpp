@@ -1,6 +1,7 @@
 #include "exchange/ExportChoices.h"
 
 #include "platform/sys/FileWrite.h"
+#include "platform/sys/SystemErrors.h"
 #include "platform/text/Cp932.h"
 #include "platform/text/NumberFormat.h"
 
@@ -185,9 +186,10 @@ void ReadExportChoices(const QString &fileName, ExportChoices &choices, bool (*k
     if (!file.exists())
         return;
     if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(QStringLiteral("%1 を開けません: %2")
-                                     .arg(QDir::toNativeSeparators(fileName), file.errorString())
-                                     .toStdString());
+        throw std::runtime_error(
+            QStringLiteral("%1 を開けません: %2")
+                .arg(QDir::toNativeSeparators(fileName), syserr::fileText(file))
+                .toStdString());
     ReadExportChoicesText(file.readAll(), choices, kindAllowed);
 }
 

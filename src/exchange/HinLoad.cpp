@@ -6,6 +6,7 @@
 #include "exchange/ExchangeSupport.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Table.h"
+#include "platform/sys/SystemErrors.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
@@ -34,7 +35,8 @@ QByteArray readItemFile(const QString &fileName, qint64 most = -1)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw DbError(QStringLiteral("ﾌｧｲﾙ %1 を開けません。%2").arg(fileName, file.errorString()));
+        throw DbError(
+            QStringLiteral("ﾌｧｲﾙ %1 を開けません。%2").arg(fileName, syserr::fileText(file)));
     return most < 0 ? file.readAll() : file.read(most);
 }
 
@@ -322,6 +324,7 @@ void TFrmHLd::Button1Click()
             return;
         }
     }
+    options.fileName = fileName_;
     options.convertUnits = ui->cTani->isChecked();
     options.join = ui->RgHin0->isChecked() ? QStringLiteral("_") : ui->EdSpace->text();
     LoadOrSaveSettings(0);

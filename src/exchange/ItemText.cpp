@@ -9,6 +9,7 @@
 #include "platform/text/Cp932.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace itemtext {
 
@@ -79,13 +80,50 @@ int countOf(const QByteArray &line, char c)
     return int(std::count(line.begin(), line.end(), c));
 }
 
+// The commas of a CSV line that separate items: those inside an item in double quotes (as
+// the item export writes a value holding a comma) do not count. A line that ends inside its
+// quotes is counted comma by comma. Quotes and commas are never a byte of a double-byte
+// character, so the bytes are counted as they are.
+int csvCommas(const QByteArray &line)
+{
+    int commas = 0;
+    qsizetype i = 0;
+    const qsizetype n = line.size();
+    for (;;) {
+        qsizetype first = i;
+        while (first < n && line[first] == ' ')
+            ++first;
+        if (first < n && line[first] == '"') {
+            i = first + 1;
+            for (;; ++i) {
+                if (i >= n)
+                    return countOf(line, ',');
+                if (line[i] == '"') {
+                    if (i + 1 < n && line[i + 1] == '"') {
+                        ++i;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+            }
+        }
+        const qsizetype comma = line.indexOf(',', i);
+        if (comma < 0)
+            return commas;
+        ++commas;
+        i = comma + 1;
+    }
+}
+
 // The count of the delimiter in every preview line agrees for the first two lines.
-int delimiterCount(const QList<QByteArray> &preview, char c)
+int delimiterCount(const QList<QByteArray> &preview,
+                   const std::function<int(const QByteArray &)> &count)
 {
     if (preview.size() < 2)
         return -1;
-    const int first = countOf(preview[0], c);
-    if (first == 0 || countOf(preview[1], c) != first)
+    const int first = count(preview[0]);
+    if (first == 0 || count(preview[1]) != first)
         return -1;
     return first;
 }
@@ -100,6 +138,15 @@ QString dbMessage(const std::exception &error)
 bool isNamePart(const QString &field)
 {
     return field == u"fMei" || field == u"fMei2" || field == u"fMei3";
+}
+
+QString labelOf(const QString &field)
+{
+    for (const ImportField &f : ImportFields()) {
+        if (f.field == field)
+            return f.label;
+    }
+    return field;
 }
 
 } // namespace
@@ -211,10 +258,11 @@ Detection Detect(const QByteArray &head, qint64 fileSize)
     d.empty = false;
     for (const QByteArray &line : preview)
         d.preview << cp932::toUnicode(line);
-    if (const int tabs = delimiterCount(preview, '\t'); tabs > 0) {
+    const auto tabCount = [](const QByteArray &line) { return countOf(line, '\t'); };
+    if (const int tabs = delimiterCount(preview, tabCount); tabs > 0) {
         d.kind = Tab;
         d.items = tabs + 1;
-    } else if (const int commas = delimiterCount(preview, ','); commas > 0) {
+    } else if (const int commas = delimiterCount(preview, csvCommas); commas > 0) {
         d.kind = Csv;
         d.items = commas + 1;
     } else {
@@ -264,8 +312,10 @@ ImportFailed::ImportFailed(const QString &reason, int record, const Counts &coun
 
 QString ImportFailed::Message() const
 {
-    return reason + QStringLiteral("\r\n%1 件目のﾚｺｰﾄﾞで入力を中止しました。").arg(record)
-        + QStringLiteral("\r\n品名ﾏｽﾀは変更されていません。");
+    QString text = reason;
+    if (record > 0)
+        text += QStringLiteral("\r\n%1 件目のﾚｺｰﾄﾞで入力を中止しました。").arg(record);
+    return text + QStringLiteral("\r\n品名ﾏｽﾀは変更されていません。");
 }
 
 int NextCode(int code)
@@ -316,7 +366,7 @@ ParsedRecord Parse(const QByteArray &record, const ImportOptions &options)
     }
     const QString line = cp932::toUnicode(record);
     if (options.kind == Csv && options.quotedCsv)
-        parsed.items = commatext::split(line);
+        parsed.items = commatext::splitCsv(line);
     else
         parsed.items = line.split(options.kind == Tab ? u'\t' : u',');
     return parsed;
@@ -330,7 +380,10 @@ std::optional<QString> FieldText(const ParsedRecord &record, const ImportRow &ro
         const qsizetype from = row.position - 1;
         if (from >= 0 && from < record.bytes.size() && row.bytes > 0) {
             const qsizetype bytes = std::min<qsizetype>(row.bytes, record.bytes.size() - from);
-            text = trimLeft(cp932::fromField(QByteArrayView(record.bytes).sliced(from, bytes)));
+            // NULs that pad a field are trimmed as blanks; one before other characters stays,
+            // for the import to refuse rather than cut the text there.
+            text = trimLeft(cp932::toUnicode(
+                cp932::wholeChars(QByteArrayView(record.bytes).sliced(from, bytes))));
         }
     } else if (row.position >= 1 && row.position <= record.items.size()) {
         text = record.items[row.position - 1];
@@ -346,6 +399,7 @@ Counts Import(const QByteArray &file, const ImportOptions &options, Table &items
 {
     struct Part {
         ImportRow row;
+        QString label; // the caption of the field grid
         Field *field = nullptr; // null for the name parts
         int namePart = 0;
         bool numeric = false;
@@ -360,19 +414,27 @@ Counts Import(const QByteArray &file, const ImportOptions &options, Table &items
             codeRow = &row;
             continue;
         }
-        Part part {row};
+        Part part {row, labelOf(row.field)};
         if (isNamePart(row.field)) {
             rebuildName = true;
             part.namePart = row.field == u"fMei" ? 1 : row.field == u"fMei2" ? 2 : 3;
         } else {
             part.field = &items.FieldByName(row.field);
             part.numeric = isNumberType(part.field->DataType());
+            // The table's own conversion messages name the field as the grid does.
+            part.field->SetDisplayLabel(part.label);
         }
         parts.append(part);
     }
     if (options.fileCodes && !codeRow)
         throw ImportFailed(QStringLiteral("入力ファイルの品ｺｰﾄﾞ位置が設定されていません"), 0, {});
 
+    if (const qsizetype at = exchange::NotShiftJisAt(file); at >= 0) {
+        const qsizetype record = options.kind == Fixed && options.recordLength > 0
+            ? at / options.recordLength + 1
+            : exchange::LineAt(file, at);
+        throw ImportFailed(exchange::NotShiftJisReason(options.fileName), int(record), {});
+    }
     const QList<QByteArray> records = Records(file, options.kind, options.recordLength);
     std::vector<Field *> numberFields;
     for (int i = 0; i < items.FieldCount(); ++i) {
@@ -417,6 +479,10 @@ Counts Import(const QByteArray &file, const ImportOptions &options, Table &items
                 std::optional<QString> text = FieldText(record, part.row, options, part.numeric);
                 if (!text)
                     continue;
+                if (text->contains(QChar(0)))
+                    throw DbError(
+                        QStringLiteral("項目 '%1' : 文字コード 0 (NUL) を含む値は入力できません。")
+                            .arg(part.label));
                 if (part.namePart > 0) {
                     name[part.namePart - 1] = TrimFullWidthSpaces(*text);
                     continue;
@@ -434,10 +500,14 @@ Counts Import(const QByteArray &file, const ImportOptions &options, Table &items
                 } else if (part.row.field == u"fTiiki") {
                     *text = TrimFullWidthSpaces(*text);
                 }
-                if (text->isEmpty())
+                if (text->isEmpty()) {
                     part.field->Clear();
-                else
-                    part.field->SetAsString(*text);
+                    continue;
+                }
+                part.field->SetAsString(*text);
+                if (part.numeric && !(std::abs(part.field->AsFloat()) <= LargestNumber))
+                    throw DbError(
+                        QStringLiteral("項目 '%1' : '%2' は大きすぎます。").arg(part.label, *text));
             }
             if (rebuildName)
                 mei.SetAsString(JoinName(name[0], name[1], name[2], options.join));

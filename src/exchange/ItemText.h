@@ -72,6 +72,7 @@ struct Detection {
 };
 
 // What kind of item text file the bytes (the file's beginning, fileSize its whole size) are.
+// Commas inside an item in double quotes do not count as delimiters.
 Detection Detect(const QByteArray &head, qint64 fileSize);
 
 // ---- Import ------------------------------------------------------------------------------
@@ -92,7 +93,7 @@ struct ImportRow {
 
 struct ImportOptions {
     Kind kind = Fixed;
-    bool quotedCsv = false; // CSV files: items split as comma text
+    bool quotedCsv = false; // CSV files: items in double quotes read as one (commatext::splitCsv)
     int recordLength = 0; // fixed records, CR LF included when present
     int startRecord = 1;
     int endRecord = 999999;
@@ -102,6 +103,7 @@ struct ImportOptions {
     bool convertUnits = false; // unit codes to unit texts of TaniTbl.db
     QString join = QStringLiteral("_");
     QList<ImportRow> rows;
+    QString fileName; // named by the refusal of a file that is no Shift-JIS text
 };
 
 struct Counts {
@@ -141,14 +143,20 @@ struct ParsedRecord {
 };
 ParsedRecord Parse(const QByteArray &record, const ImportOptions &options);
 
-// The text of the row's field in a record: trailing blanks removed (leading blanks too for
-// fixed records and numbers); nullopt when a quoted CSV record has fewer items than the
-// position.
+// The text of the row's field in a record: trailing blanks and NULs removed (leading blanks too
+// for fixed records and numbers); nullopt when a quoted CSV record has fewer items than the
+// position. A NUL before other characters stays in the text.
 std::optional<QString> FieldText(const ParsedRecord &record, const ImportRow &row,
                                  const ImportOptions &options, bool numeric);
 
+// The largest magnitude a number of an item takes: an item's prices become a line's, whose
+// price cell takes ten whole digits.
+constexpr double LargestNumber = 9999999999.9999;
+
 // Reads the file into the open item table (units: TaniTbl.db, open, when units are
-// converted), in one transaction: on ImportFailed nothing of the run stays.
+// converted), in one transaction: on ImportFailed nothing of the run stays. A file that is no
+// Shift-JIS text, a number beyond LargestNumber and a text holding a NUL are refused; the
+// messages name the fields by the captions of the field grid.
 Counts Import(const QByteArray &file, const ImportOptions &options, Table &items, Table *units,
               const std::function<void(int record)> &progress = {});
 

@@ -1,7 +1,9 @@
 #include "exchange/LineImport.h"
 
+#include "core/Fixed.h"
 #include "core/TableCatalog.h"
 #include "core/ZMTbl.h"
+#include "exchange/TextLines.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Table.h"
 #include "platform/text/Cp932.h"
@@ -20,25 +22,6 @@ bool isNumberText(const QString &field)
             return true;
     }
     return false;
-}
-
-QList<QByteArray> fileLines(const QByteArray &bytes)
-{
-    QList<QByteArray> out;
-    qsizetype start = 0;
-    while (start < bytes.size()) {
-        qsizetype end = start;
-        while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n')
-            ++end;
-        out.append(bytes.mid(start, end - start));
-        if (end < bytes.size() && bytes[end] == '\r' && end + 1 < bytes.size()
-            && bytes[end + 1] == '\n')
-            end += 2;
-        else if (end < bytes.size())
-            ++end;
-        start = end;
-    }
-    return out;
 }
 
 int wholeIn(const QString &text, int low, int high, int otherwise)
@@ -171,14 +154,18 @@ LineImportFailed::LineImportFailed(const QString &reason, int fileLine)
 QString LineImportFailed::Message() const
 {
     return reason
-        + QStringLiteral("\r\n%1 行目で入力を中止しました。明細は追加されていません。")
-              .arg(fileLine);
+        + (fileLine > 0 ? QStringLiteral("\r\n%1 行目で入力を中止しました。").arg(fileLine)
+                        : QStringLiteral("\r\n入力を中止しました。"))
+        + QStringLiteral("明細は追加されていません。");
 }
 
 Result ImportLines(const QByteArray &file, const Options &options, const QString &key, int level,
                    const std::function<void()> &beforeChange)
 {
     Result result;
+    if (const qsizetype at = exchange::NotShiftJisAt(file); at >= 0)
+        throw LineImportFailed(exchange::NotShiftJisReason(options.fileName),
+                               int(exchange::LineAt(file, at)));
     Table lines(ZMROINI7.toString(), QStringLiteral("Z9MEISAI.DB"));
     lines.SetSessionName(QStringLiteral("Session0"));
     lines.Open();
@@ -191,10 +178,15 @@ Result ImportLines(const QByteArray &file, const Options &options, const QString
         Field *field;
         bool number;
     };
+    // The table's own messages name the fields as the dialog's grid does.
+    for (const LineField &offered : LineFields())
+        lines.FieldByName(offered.field).SetDisplayLabel(offered.label);
     QList<Part> parts;
+    bool taxIncludedGiven = false;
     for (const Row &row : options.rows) {
         if (row.position <= 0)
             continue;
+        taxIncludedGiven = taxIncludedGiven || row.field == u"fSouTan";
         Field &field = lines.FieldByName(row.field);
         parts.append(
             {row.position, &field, isNumberType(field.DataType()) || isNumberText(row.field)});
@@ -205,7 +197,7 @@ Result ImportLines(const QByteArray &file, const Options &options, const QString
             numbers.push_back(&lines.Fields(i));
     }
 
-    const QList<QByteArray> fileText = fileLines(file);
+    const QList<QByteArray> fileText = exchange::TextLines(file);
     int j = 1;
     FrmDbm->RunAsOneOperation([&] {
         for (const QByteArray &bytes : fileText) {
@@ -239,9 +231,17 @@ Result ImportLines(const QByteArray &file, const Options &options, const QString
                                 throw DbError(QStringLiteral("項目 '%1' : '%2' は大きすぎます。")
                                                   .arg(part.field->MessageLabel(), text));
                         }
+                        if (text.contains(QChar(0)))
+                            throw DbError(QStringLiteral("項目 '%1' : 文字コード 0 (NUL) を含む値は"
+                                                         "入力できません。")
+                                              .arg(part.field->MessageLabel()));
                         if (!text.isEmpty())
                             part.field->SetAsString(text);
                     }
+                    // As typed: a tax-included price in the file gives the price, else the
+                    // price gives the tax-included price.
+                    const bool fromTaxIncluded
+                        = taxIncludedGiven && !lines.FieldByName("fSouTan").IsNull();
                     Field &code = lines.FieldByName("fHinCD");
                     if (code.AsString().contains(u'.'))
                         throw DbError(
@@ -265,20 +265,30 @@ Result ImportLines(const QByteArray &file, const Options &options, const QString
                         if (field.IsNull())
                             field.SetAsString(QStringLiteral("0"));
                     }
+                    FrmDbm->CalcLinePrices(key, lines, fromTaxIncluded);
                     FrmDbm->CalcLineAmounts(key, lines);
                     FrmDbm->CalcFactorProducts(lines);
                     lines.Post();
                 } catch (const DbError &error) {
                     lines.Cancel();
                     throw LineImportFailed(error.Message(), j);
+                } catch (const NumberError &error) {
+                    // An amount beyond what the engine holds, as a typed line's is refused.
+                    lines.Cancel();
+                    throw LineImportFailed(error.message(), j);
                 }
                 ++n;
                 ++result.appended;
             }
             ++j;
         }
-        if (result.appended > 0)
-            FrmDbm->RecalcChangedLevel(key, level, firstNew);
+        if (result.appended > 0) {
+            try {
+                FrmDbm->RecalcChangedLevel(key, level, firstNew);
+            } catch (const NumberError &error) {
+                throw LineImportFailed(error.message(), 0); // the level's totals together
+            }
+        }
     });
     return result;
 }

@@ -45,6 +45,7 @@ struct Options {
     int defaultCode = 0; // 1001..90999
     int defaultKind = 0; // 100..9999
     int productivityFactor = 1; // fKake1 of a new line
+    QString fileName; // named by the refusal of a file that is no Shift-JIS text
 };
 
 struct Result {
@@ -57,13 +58,15 @@ class LineImportFailed : public std::runtime_error {
 public:
     LineImportFailed(const QString &reason, int fileLine);
     QString reason;
-    int fileLine;
+    int fileLine; // 0: no one line (the level's totals together)
     QString Message() const;
 };
 
 // Appends the file's lines to the level of the estimate (key) after its last line, numbered
-// on, and lets the engine compute their amounts and carry the level's totals up, in one
-// operation; beforeChange runs once before the first write.
+// on, and lets the engine give them every price and amount a typed line gets and carry the
+// level's totals up, in one operation; beforeChange runs once before the first write. A file
+// that is no Shift-JIS text is refused before anything is written; messages name the fields
+// by the labels of LineFields.
 Result ImportLines(const QByteArray &file, const Options &options, const QString &key, int level,
                    const std::function<void()> &beforeChange = {});
 

@@ -5,6 +5,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Table.h"
+#include "platform/sys/SystemErrors.h"
 #include "platform/text/Cp932.h"
 #include "platform/text/DateFormat.h"
 
@@ -94,7 +95,7 @@ void appendLine(QFile &file, const QByteArray &line)
 {
     if (file.write(line + "\r\n") < 0)
         throw LineError(QStringLiteral("ﾌｧｲﾙ %1 に書き込めません。%2")
-                            .arg(file.fileName(), file.errorString()));
+                            .arg(file.fileName(), syserr::fileText(file)));
 }
 
 // Deletes work.dat when the run ends, however it ends.
@@ -107,15 +108,20 @@ struct WorkFile {
     }
 };
 
-// The whole input file; a file that cannot be read fails the run before it starts.
+// The whole input file; a file that cannot be read, or that is no Shift-JIS text, fails the run
+// before it starts.
 template<class Failed, class CountsT>
 QByteArray readInput(const QString &fileName, const CountsT &counts)
 {
     QFile input(fileName);
     if (!input.open(QIODevice::ReadOnly))
-        throw Failed(QStringLiteral("ﾌｧｲﾙ %1 を開けません。%2").arg(fileName, input.errorString()),
-                     0, counts);
-    return input.readAll();
+        throw Failed(
+            QStringLiteral("ﾌｧｲﾙ %1 を開けません。%2").arg(fileName, syserr::fileText(input)), 0,
+            counts);
+    QByteArray bytes = input.readAll();
+    if (const qsizetype at = exchange::NotShiftJisAt(bytes); at >= 0)
+        throw Failed(exchange::NotShiftJisReason(fileName), exchange::LineAt(bytes, at), counts);
+    return bytes;
 }
 
 // Makes a side file of the run anew, empty.
@@ -123,9 +129,9 @@ template<class Failed, class CountsT>
 void createFile(QFile &file, QIODevice::OpenMode mode, const CountsT &counts)
 {
     if (!file.open(mode | QIODevice::Truncate))
-        throw Failed(
-            QStringLiteral("ﾌｧｲﾙ %1 を作成できません。%2").arg(file.fileName(), file.errorString()),
-            0, counts);
+        throw Failed(QStringLiteral("ﾌｧｲﾙ %1 を作成できません。%2")
+                         .arg(file.fileName(), syserr::fileText(file)),
+                     0, counts);
 }
 
 // Runs the body of a book's run; a line that cannot be read or a table error drops the item

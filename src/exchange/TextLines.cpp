@@ -1,5 +1,11 @@
 #include "exchange/TextLines.h"
 
+#include "platform/text/Cp932.h"
+
+#include <QStringDecoder>
+
+#include <algorithm>
+
 namespace exchange {
 
 QList<QByteArray> TextLines(const QByteArray &bytes, qsizetype most)
@@ -19,6 +25,39 @@ QList<QByteArray> TextLines(const QByteArray &bytes, qsizetype most)
         start = end;
     }
     return out;
+}
+
+qsizetype LineAt(QByteArrayView bytes, qsizetype offset)
+{
+    qsizetype line = 1;
+    const qsizetype end = std::min(offset, bytes.size());
+    for (qsizetype i = 0; i < end; ++i) {
+        if (bytes[i] == '\n'
+            || (bytes[i] == '\r' && (i + 1 >= bytes.size() || bytes[i + 1] != '\n')))
+            ++line;
+    }
+    return line;
+}
+
+qsizetype NotShiftJisAt(QByteArrayView bytes)
+{
+    qsizetype beyondAscii = 0;
+    while (beyondAscii < bytes.size() && uchar(bytes[beyondAscii]) < 0x80)
+        ++beyondAscii;
+    if (beyondAscii == bytes.size())
+        return -1;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return beyondAscii;
+    return cp932::invalidAt(bytes);
+}
+
+QString NotShiftJisReason(const QString &fileName)
+{
+    return QStringLiteral("ﾌｧｲﾙ %1 は Shift-JIS のﾃｷｽﾄではありません。"
+                          "Shift-JIS で保存したﾌｧｲﾙを指定してください。")
+        .arg(fileName);
 }
 
 } // namespace exchange

@@ -4,6 +4,7 @@
 #include "core/ZMTbl.h"
 #include "exchange/EstimateWorkbook.h"
 #include "platform/mail/Mail.h"
+#include "platform/sys/SystemErrors.h"
 #include "platform/text/Cp932.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
@@ -430,7 +431,7 @@ void TFrmExp::sendMail(bool attachment, const std::function<QString()> &write,
             QTemporaryFile temporary(QDir::tempPath() + QStringLiteral("/ZROXXXXXX.tmp"));
             if (!temporary.open())
                 throw std::runtime_error(QStringLiteral("一時ﾌｧｲﾙを作成できません: %1")
-                                             .arg(temporary.errorString())
+                                             .arg(syserr::fileText(temporary))
                                              .toStdString());
             temporary.write(text());
             temporary.flush();

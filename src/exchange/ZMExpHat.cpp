@@ -2,6 +2,7 @@
 
 #include "core/MainWindowHost.h"
 #include "platform/sys/AppFolders.h"
+#include "platform/sys/SystemErrors.h"
 #include "platform/text/Cp932.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
@@ -124,7 +125,7 @@ void TFrmExp2::BtnMailClick()
         QTemporaryFile temporary(QDir::tempPath() + QStringLiteral("/ZROXXXXXX.tmp"));
         if (!temporary.open())
             throw std::runtime_error(QStringLiteral("一時ﾌｧｲﾙを作成できません: %1")
-                                         .arg(temporary.errorString())
+                                         .arg(syserr::fileText(temporary))
                                          .toStdString());
         const QString name = temporary.fileName();
         temporary.close();
@@ -132,7 +133,7 @@ void TFrmExp2::BtnMailClick()
         QFile written(name);
         if (!written.open(QIODevice::ReadOnly))
             throw std::runtime_error(QStringLiteral("一時ﾌｧｲﾙを読めません: %1")
-                                         .arg(written.errorString())
+                                         .arg(syserr::fileText(written))
                                          .toStdString());
         body = BodyLines(written.readAll());
     }

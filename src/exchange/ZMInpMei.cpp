@@ -6,6 +6,7 @@
 #include "exchange/CommaText.h"
 #include "exchange/ExchangeSupport.h"
 #include "platform/db/DbError.h"
+#include "platform/sys/SystemErrors.h"
 #include "platform/text/Cp932.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
@@ -189,6 +190,7 @@ void TFrInpMei::Button1Click()
     }
     options.quoted = ui->RgKind0->isChecked();
     options.productivityFactor = KakeKu;
+    options.fileName = fileName_;
     options_ = options;
     SaveSettings();
     ImportLines();
@@ -205,7 +207,7 @@ void TFrInpMei::ImportLines()
     QFile file(fileName_);
     if (!file.open(QIODevice::ReadOnly))
         throw DbError(
-            QStringLiteral("ﾌｧｲﾙ %1 を開けません。%2").arg(fileName_, file.errorString()));
+            QStringLiteral("ﾌｧｲﾙ %1 を開けません。%2").arg(fileName_, syserr::fileText(file)));
     const QByteArray bytes = file.readAll();
     file.close();
     std::optional<lineimport::LineImportFailed> failed;

@@ -3,6 +3,7 @@
 #include "files/ZMio.h"
 #include "files/ZMioRecord.h"
 #include "platform/sys/IoError.h"
+#include "platform/sys/SystemErrors.h"
 #include "platform/text/Cp932.h"
 #include "platform/text/DateFormat.h"
 
@@ -192,12 +193,12 @@ std::optional<ListRow> ListFile(const QFileInfo &file, const ListRules &rules)
     if (!f.open(QIODevice::ReadOnly))
         throw IoError(
             file.filePath(),
-            QStringLiteral("%1 を開けません。\r\n%2").arg(file.filePath(), f.errorString()));
+            QStringLiteral("%1 を開けません。\r\n%2").arg(file.filePath(), syserr::fileText(f)));
     const QByteArray bytes = f.read(2 * qint64(HeaderRecordSize(extension)));
     if (f.error() != QFileDevice::NoError)
-        throw IoError(
-            file.filePath(),
-            QStringLiteral("%1 を読み込めません。\r\n%2").arg(file.filePath(), f.errorString()));
+        throw IoError(file.filePath(),
+                      QStringLiteral("%1 を読み込めません。\r\n%2")
+                          .arg(file.filePath(), syserr::fileText(f)));
     std::optional<ListRow> row = ReadListHeader(bytes, extension, rules.filter);
     if (row) {
         (*row)[ColFile] = name;

@@ -5,6 +5,7 @@
 #include "files/Zmio6.h"
 #include "files/Zmio7.h"
 #include "platform/sys/IoError.h"
+#include "platform/sys/SystemErrors.h"
 #include "platform/text/Cp932.h"
 
 #include <QFile>
@@ -83,12 +84,13 @@ QList<EmbeddedLayout> ReadKeptLayoutFiles(const QString &estimatePath)
     QFile file(estimatePath);
     if (!file.open(QIODevice::ReadOnly))
         throw IoError(estimatePath,
-                      estimatePath + QStringLiteral(" を開けません。\r\n") + file.errorString());
+                      estimatePath + QStringLiteral(" を開けません。\r\n")
+                          + syserr::fileText(file));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw IoError(estimatePath,
                       estimatePath + QStringLiteral(" を読み込めません。\r\n")
-                          + file.errorString());
+                          + syserr::fileText(file));
     return KeptLayoutFiles(bytes, KeptLayoutRecordSize(estimatePath));
 }
 

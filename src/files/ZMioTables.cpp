@@ -13,6 +13,7 @@
 #include "platform/sys/AppFolders.h"
 #include "platform/sys/IniFile.h"
 #include "platform/sys/IoError.h"
+#include "platform/sys/SystemErrors.h"
 
 #include <QFile>
 
@@ -320,7 +321,8 @@ public:
     {
         if (!file_.open(QIODevice::ReadOnly))
             throw IoError(fileName,
-                          fileName + QStringLiteral(" を開けません。\r\n") + file_.errorString());
+                          fileName + QStringLiteral(" を開けません。\r\n")
+                              + syserr::fileText(file_));
         if (file_.size() > 0)
             mapped_ = file_.map(0, file_.size());
         if (!mapped_) {
@@ -328,7 +330,7 @@ public:
             if (file_.error() != QFileDevice::NoError)
                 throw IoError(fileName,
                               fileName + QStringLiteral(" を読み込めません。\r\n")
-                                  + file_.errorString());
+                                  + syserr::fileText(file_));
         }
     }
     QByteArrayView bytes() const

@@ -2,6 +2,7 @@
 #include "files/ZMio.h"
 
 #include "files/Zmio7.h"
+#include "platform/sys/SystemErrors.h"
 
 #include "files/ZMioFile.h"
 #include "files/ZMioRecord.h"
@@ -693,11 +694,12 @@ void Writer::writeReportLayouts()
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly))
                 throw EstimateFileError(
-                    QStringLiteral("ﾚﾎﾟｰﾄﾌｧｲﾙを開けません。\r\n") + file.errorString(), path);
+                    QStringLiteral("ﾚﾎﾟｰﾄﾌｧｲﾙを開けません。\r\n") + syserr::fileText(file), path);
             const QByteArray data = file.readAll();
             if (file.error() != QFileDevice::NoError)
-                throw EstimateFileError(
-                    QStringLiteral("ﾚﾎﾟｰﾄﾌｧｲﾙを読み込めません。\r\n") + file.errorString(), path);
+                throw EstimateFileError(QStringLiteral("ﾚﾎﾟｰﾄﾌｧｲﾙを読み込めません。\r\n")
+                                            + syserr::fileText(file),
+                                        path);
             const QByteArray fileName = cp932::fromUnicode(QFileInfo(path).fileName());
             if (fileName.size() > 255)
                 throw EstimateFileError(QStringLiteral("ﾚﾎﾟｰﾄﾌｧｲﾙの名前が長すぎます。"), path);

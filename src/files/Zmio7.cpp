@@ -10,6 +10,7 @@
 #include "core/TableCatalog.h"
 #include "core/ZMGlobals.h"
 #include "core/ZMTbl.h"
+#include "files/BackupName.h"
 #include "files/ZMioFile.h"
 #include "platform/db/DbError.h"
 #include "platform/sys/AppFolders.h"
@@ -294,7 +295,7 @@ namespace {
 
 QString backupPath(const EstimateWindowContext &window)
 {
-    return BackupDir + QStringLiteral("~=") + window.backupName + QStringLiteral(".zk7");
+    return BackupDir + BackupFileName(window.backupName);
 }
 
 // The estimate as its backup holds it; null when nothing is backed up.

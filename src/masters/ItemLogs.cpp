@@ -3,6 +3,7 @@
 #include "core/TableCatalog.h"
 #include "platform/db/DataSet.h"
 #include "platform/sys/IoError.h"
+#include "platform/sys/SystemErrors.h"
 
 namespace hin {
 
@@ -62,7 +63,7 @@ void LogStream::write(QByteArrayView bytes)
     if (file_.write(bytes.data(), bytes.size()) != bytes.size())
         throw IoError(file_.fileName(),
                       file_.fileName() + QStringLiteral(" に書き込めません。")
-                          + file_.errorString());
+                          + syserr::fileText(file_));
 }
 
 void LogStream::addItem(DataSet &items, char kind)
@@ -91,7 +92,7 @@ void LogStream::finish()
     if (!file_.flush())
         throw IoError(file_.fileName(),
                       file_.fileName() + QStringLiteral(" に書き込めません。")
-                          + file_.errorString());
+                          + syserr::fileText(file_));
     file_.close();
 }
 

@@ -4,6 +4,7 @@
 #include "core/ZMTbl.h"
 #include "platform/sys/FileWrite.h"
 #include "platform/sys/IoError.h"
+#include "platform/sys/SystemErrors.h"
 #include "platform/text/Cp932.h"
 #include "platform/text/NumberFormat.h"
 
@@ -97,7 +98,7 @@ SheetOptions LoadSheetOptions(QString *error)
         return {};
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = file.fileName() + QStringLiteral(" を開けません。") + file.errorString();
+            *error = file.fileName() + QStringLiteral(" を開けません。") + syserr::fileText(file);
         return {};
     }
     return ReadSheetOptions(file.readAll(), error);

@@ -219,11 +219,12 @@ void SheetWriter::write()
     writeCover();
     for (kbn_.First(); !kbn_.Eof(); kbn_.Next())
         writeLevel();
-    // The layouts' row heights make pages a little taller than the paper takes between the
-    // margins; each sheet prints a little smaller, so that every page ends at its break.
-    if (options_.pageBreaks) {
-        for (int i = 0; i < book_.sheetCount(); ++i)
-            book_.sheet(i).pageSetup().scale = book_.sheet(i).scaleToFitPages();
+    // The layouts' columns are wider than the paper, and their row heights make pages a little
+    // taller than it takes between the margins: each sheet prints smaller, so that every page
+    // is one sheet of paper wide and ends at its break.
+    for (int i = 0; i < book_.sheetCount(); ++i) {
+        sheet::Worksheet &ws = book_.sheet(i);
+        ws.pageSetup().scale = options_.pageBreaks ? ws.scaleToFitPages() : ws.scaleToFitWidth();
     }
 }
 

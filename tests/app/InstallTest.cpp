@@ -46,7 +46,7 @@ TEST(InstallTest, AFreshInstallationBringsAStarterSetAndASampleEstimate)
     EXPECT_EQ(column(folders.masters, "Z6TANI.DB", "fMei").join(u' '),
               QStringLiteral("m m2 m3 個 本 枚 式 人工 kg t 台 箇所 組 日"));
     EXPECT_EQ(column(folders.masters, "Z7HINCD.DB", "fCD").join(u' '),
-              QStringLiteral("100 200 300 9900"));
+              QStringLiteral("100 200 300 900 9900"));
     const QStringList classKinds = column(folders.items, "Z9HIMST.DB", "fHinsyu");
     EXPECT_FALSE(classKinds.isEmpty());
     for (const QString &kind : classKinds)
@@ -54,6 +54,37 @@ TEST(InstallTest, AFreshInstallationBringsAStarterSetAndASampleEstimate)
             << kind.toStdString();
     EXPECT_TRUE(QFileInfo::exists(folders.reports + QStringLiteral("請求書.rp6")));
     EXPECT_EQ(column(folders.work, "Z9drv.DB", "fPPat5"), QStringList {QStringLiteral("請求書")});
+    // The items the settings name, of classes that exist; cost codes of the classes of kind
+    // 9900 each in a cost-code range.
+    EXPECT_EQ(column(folders.items, "Z9HINMEI.DB", "fCD").join(u' '),
+              QStringLiteral("90001 90002"));
+    for (const char *field : {"fAHinCD", "fHaHinCD"}) {
+        const QString code = column(folders.work, "Z9drv.DB", field).value(0);
+        EXPECT_TRUE(column(folders.items, "Z9HINMEI.DB", "fCD").contains(code)) << field;
+        EXPECT_TRUE(column(folders.items, "Z9HIMST.DB", "fCD")
+                        .contains(QString::number(code.toInt() / 1000)))
+            << field;
+    }
+    {
+        Table settings(folders.work, QStringLiteral("Z9drv.DB"));
+        settings.Open();
+        settings.First();
+        Table classes(folders.items, QStringLiteral("Z9HIMST.DB"));
+        classes.Open();
+        for (classes.First(); !classes.Eof(); classes.Next()) {
+            if (classes.FieldByName(QStringLiteral("fHinsyu")).AsInteger() < 9900)
+                continue;
+            const int first = classes.FieldByName(QStringLiteral("fCD")).AsInteger() * 1000 + 1;
+            bool inRange = false;
+            for (int n = 1; n <= 14; ++n) {
+                inRange = inRange
+                    || (settings.FieldByName(QStringLiteral("fBunS%1").arg(n)).AsInteger() <= first
+                        && first + 998
+                            <= settings.FieldByName(QStringLiteral("fBunE%1").arg(n)).AsInteger());
+            }
+            EXPECT_TRUE(inRange) << first;
+        }
+    }
 
     const QString sample = folders.estimates + SampleEstimateFileName();
     ASSERT_TRUE(QFileInfo::exists(sample));

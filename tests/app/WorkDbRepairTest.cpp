@@ -137,7 +137,9 @@ TEST_F(WorkDbRepairTest, ADamagedPageIsRepairedKeepingTheSettings)
 
     ASSERT_EQ(dialogs.boxes.size(), 2);
     EXPECT_TRUE(dialogs.boxes[0].text.startsWith(
-        QStringLiteral("作業ﾌｫﾙﾀﾞのデータベースファイルが壊れています。\r\n") + file));
+        QStringLiteral("作業ﾌｫﾙﾀﾞのデータベースファイルが壊れています。\r\n") + file
+        + QStringLiteral("\r\n(データベースの内容が壊れています。)")))
+        << dialogs.boxes[0].text.toStdString();
     ASSERT_EQ(keptFiles().size(), 1);
     const QString kept = folders.work + keptFiles().constFirst();
     EXPECT_TRUE(dialogs.boxes[1].text.startsWith(

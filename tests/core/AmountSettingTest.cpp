@@ -171,14 +171,16 @@ protected:
               {"fTani", "個"}});
     }
 
-    // Runs the amount setting on the level as the dialog's OK does; answers the outcome.
-    FactorOutcome run(int levelNumber, const char *target)
+    // Runs the amount setting on the level as the dialog's OK does; answers the outcome of
+    // the factor, and keeps what the run reached.
+    FactorOutcome run(int levelNumber, const char *target, Keep keep = Keep::Result)
     {
         choices.target = F(target);
         const Fixed current = CurrentTotals(*dbm, Key, levelNumber)[int(choices.mode)];
         const ScaleFactorResult f = ScaleFactor(*dbm, Key, levelNumber, current, choices);
         if (f.outcome == FactorOutcome::Scale)
-            ApplyAmountSetting(*dbm, Key, levelNumber, f.factor, choices, pos);
+            outcome = ApplyAmountSetting(*dbm, Key, levelNumber, f.factor, choices, pos, keep);
+        fixedPart = f.fixedPart;
         return f.outcome;
     }
 
@@ -207,6 +209,8 @@ protected:
 
     Choices choices;
     RemainderPos pos;
+    Outcome outcome;
+    Fixed fixedPart;
 };
 
 struct TargetCase {
@@ -231,10 +235,15 @@ TEST_P(AmountSettingTargets, MeetsTheTargetAndAgreesWithAFullRecalculation)
         choices.remainderCode = 0;
     ASSERT_EQ(run(c.level, c.target), FactorOutcome::Scale);
     EXPECT_EQ(pos.known(), c.remainder);
+    EXPECT_EQ(outcome.reached, CurrentTotals(*dbm, Key, c.level)[int(c.mode)]);
     if (c.remainder) {
-        EXPECT_EQ(CurrentTotals(*dbm, Key, c.level)[int(c.mode)], F(c.target));
+        EXPECT_EQ(outcome.reached, F(c.target));
+        EXPECT_EQ(outcome.shortfall, Shortfall::None);
         EXPECT_EQ(pos.level, 1);
         EXPECT_EQ(pos.row, 2);
+    } else {
+        EXPECT_NE(outcome.reached, F(c.target)); // the bands' rounding is left over
+        EXPECT_EQ(outcome.shortfall, Shortfall::NoRemainderItem);
     }
     EXPECT_EQ(dbm->CheckLevelTotals(Key), -1);
     const auto after = rows();
@@ -286,16 +295,80 @@ TEST_F(AmountSettingRun, NothingToScaleChangesNothing)
     const Fixed current = CurrentTotals(*dbm, Key, 0)[0];
     const Fixed material = coverNumber("fZai");
     EXPECT_EQ(run(0, (current - material).toString().toLatin1().constData()),
-              FactorOutcome::Unchanged);
+              FactorOutcome::OutOfReach);
+    EXPECT_EQ(fixedPart, current - material);
+    // Less than that would turn the prices round.
+    EXPECT_EQ(run(0, "1"), FactorOutcome::OutOfReach);
     EXPECT_EQ(rows(), before);
 
     // A level without material: M = 0.
     level(3, 0);
     item(3, 1, "9950", 9901, "1", "700", "700");
     dbm->RecalcLevel(Key, 0, 2, 0);
-    EXPECT_EQ(run(3, "5000"), FactorOutcome::Unchanged);
+    EXPECT_EQ(run(3, "5000"), FactorOutcome::NothingToScale);
     EXPECT_FALSE(pos.known());
 }
+
+// A cost line outside every cost-code range of the settings falls in no cost column, yet it
+// is part of the level's total: the run leaves it as it is and meets the target beside it.
+TEST_F(AmountSettingRun, ACostLineInNoCostColumnCountsInTheLevelsTotal)
+{
+    item(2, 3, "9001", 900, "1", "10", "10"); // the remainder item in level 2
+    dbm->RecalcLevel(Key, 0, 2, 0);
+    EXPECT_EQ(CurrentTotals(*dbm, Key, 2)[0], F("1710")); // 4 × 250, 700, 10
+    ASSERT_EQ(run(2, "5000"), FactorOutcome::Scale);
+    EXPECT_EQ(outcome.shortfall, Shortfall::None);
+    EXPECT_EQ(levelNumber(2, "fTKin"), F("5000"));
+    EXPECT_EQ(lineNumber(2, 2, "fMTan"), F("700"));
+    EXPECT_EQ(dbm->CheckLevelTotals(Key), -1);
+}
+
+struct ShortfallCase {
+    const char *name;
+    int remainderCode; // the settings' remainder item
+    const char *remainderQuantity; // of the remainder line 1.2 (9001)
+    Shortfall shortfall;
+};
+
+class AmountSettingShortfalls : public AmountSettingRun,
+                                public ::testing::WithParamInterface<ShortfallCase> { };
+
+// Rounding to thousands leaves a difference; a run that keeps nothing says how far off the
+// run would end and why, and leaves every row as it was; the run kept ends there.
+TEST_P(AmountSettingShortfalls, SaysWhyTheTargetIsMissedBeforeAnythingChanges)
+{
+    const ShortfallCase c = GetParam();
+    choices.remainderCode = c.remainderCode;
+    choices.bands = {1, 1, 4, 4, 4, 4};
+    setRow("Z9MEISAI.DB", {Key, 1, 2}, {{"fMSu", c.remainderQuantity}});
+    dbm->RecalcLevel(Key, 0, 2, 0);
+    const auto before = rows();
+    ASSERT_EQ(run(0, "150001", Keep::Nothing), FactorOutcome::Scale);
+    EXPECT_EQ(rows(), before);
+    EXPECT_EQ(outcome.shortfall, c.shortfall);
+    const Outcome tried = outcome;
+    ASSERT_EQ(run(0, "150001"), FactorOutcome::Scale);
+    EXPECT_EQ(outcome.reached, tried.reached);
+    EXPECT_EQ(CurrentTotals(*dbm, Key, 0)[0], tried.reached);
+    if (c.shortfall == Shortfall::None) {
+        EXPECT_EQ(tried.reached, F("150001"));
+    } else {
+        EXPECT_NE(tried.reached, F("150001"));
+        const QString question = ShortfallQuestion(F("150001"), tried, choices);
+        EXPECT_TRUE(question.startsWith(QStringLiteral("\r\n金額は設定金額 150,001 にならず、")))
+            << question.toStdString();
+        EXPECT_TRUE(question.endsWith(QStringLiteral("\r\nこのまま設定しますか？")));
+    }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Reasons, AmountSettingShortfalls, ::testing::Values(
+    ShortfallCase{"Met", 9001, "1", Shortfall::None},
+    ShortfallCase{"NoRemainderItem", 0, "1", Shortfall::NoRemainderItem},
+    ShortfallCase{"NoRemainderLine", 9002, "1", Shortfall::NoRemainderLine},
+    ShortfallCase{"RemainderOfQuantityThree", 9001, "3", Shortfall::RemainderQuantity}),
+    [](const auto &info) { return testsupport::caseName(info.param.name); });
+// clang-format on
 
 // A level row that leads back to a level being walked (a damaged level graph) ends the walks.
 TEST_F(AmountSettingRun, ALevelGraphWithACycleEndsTheWalks)

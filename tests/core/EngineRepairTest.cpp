@@ -92,10 +92,21 @@ TEST_F(Repair, SubtotalProductsAreTheSumsOverTheirRange)
     sumLine(0, 6, LineKind::Subtotal, 1, 5);
     sumLine(1, 1, LineKind::Subtotal, 4, 9); // its first row is missing
     setRow("Z9MEISAI.DB", {Key, 1, 1}, {{"fBuKin", 5.0}});
+    // Level 2: the range's first row was deleted; the lines after it count, as the engine
+    // counts them when it recomputes the subtotal.
+    level(2, 0);
+    item(2, 2, "1", "0", {{"fBuKin", 0.5}, {"fBuGen", 1.0}});
+    item(2, 3, "1", "0", {{"fBuKin", 2.0}});
+    sumLine(2, 4, LineKind::Subtotal, 1, 3);
     dbm->UpgradeSubtotalBuKin(Key);
     EXPECT_EQ(lineNumber(0, 6, "fBuKin"), F("11.75"));
     EXPECT_EQ(lineNumber(0, 6, "fBuGen"), F("2"));
     EXPECT_EQ(lineNumber(1, 1, "fBuKin"), F("0"));
+    EXPECT_EQ(lineNumber(2, 4, "fBuKin"), F("2.5"));
+    EXPECT_EQ(lineNumber(2, 4, "fBuGen"), F("1"));
+    dbm->RecalcSumLines(Key, 2);
+    EXPECT_EQ(lineNumber(2, 4, "fBuKin"), F("2.5"));
+    EXPECT_EQ(lineNumber(2, 4, "fBuGen"), F("1"));
 }
 
 TEST_F(Repair, NullNumbersOfCoverAndLevelsBecomeZero)

@@ -3,7 +3,12 @@
 #include "core/AmountSetting.h"
 #include "estimate/EstimateCopies.h"
 #include "estimate/KinSet.h"
+#include "files/LeftBehind.h"
+#include "platform/sys/AppFolders.h"
+#include "platform/sys/FileWrite.h"
+#include "platform/text/NumberFormat.h"
 #include "support/CaseNames.h"
+#include "support/ChildCase.h"
 #include "tools/Sisan.h"
 #include "tools/ZMKin.h"
 
@@ -19,6 +24,10 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTreeWidget>
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -228,7 +237,13 @@ INSTANTIATE_TEST_SUITE_P(Checks, AmountSettingChecks, ::testing::Values(
     CheckCase{"CodeAbove", "100000", "EdHinCD5=91000", "\r\n品名コードは1001から90999の値で入力してください", "EdHinCD5"},
     // All of the material excluded: no factor can be formed.
     CheckCase{"NothingToScale", "100000", "EdHsyCD1=100;EdHsyCD2=300;EdHsyCD3=900",
-              "\r\n金額を変更できる明細がありません", nullptr}),
+              "\r\n金額を変更できる明細がありません", "Edit2"},
+    // Below what the lines that keep their amounts hold (the item without a kind).
+    CheckCase{"BelowTheFixedPart", "4999", "",
+              "\r\n金額を変更しない明細の合計が 5,000 のため、この設定金額にはできません", "Edit2"},
+    // Beyond the largest amount; a pasted text that is no whole number.
+    CheckCase{"BeyondAnAmount", "9223372036854775807", "", "\r\n数値が大きすぎます", "Edit2"},
+    CheckCase{"NotWhole", "12,345", "", "\r\n'12,345' は有効な整数値ではありません", "Edit2"}),
     [](const auto &info) { return testsupport::caseName(info.param.name); });
 // clang-format on
 
@@ -244,9 +259,85 @@ TEST_F(AmountCommandsTest, ATargetThatLeavesNothingForTheMaterialTakesNoSnapshot
         EXPECT_TRUE(dialog->isVisible());
         dialog->reject();
     });
-    EXPECT_TRUE(dialogs.boxes.isEmpty());
+    EXPECT_EQ(dialogs.boxTexts(),
+              QStringList {QStringLiteral(
+                  "\r\n金額を変更しない明細の合計が 5,000 のため、この設定金額にはできません")});
     EXPECT_EQ(figures(w), before);
     EXPECT_FALSE(UndoAvailable);
+}
+
+// An amount beyond 32 bits is a target like any other.
+TEST_F(AmountCommandsTest, ATargetBeyondThirtyTwoBitsIsMet)
+{
+    TFrmMis *w = estimate();
+    amountSetting(w, [](TFrmKin *dialog) {
+        target(dialog, "150973550975");
+        dialog->ui->Button1->click();
+        EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    });
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+    EXPECT_EQ(cover(w, "fKin"), Fixed::parse("150973550975"));
+    EXPECT_EQ(dbm->CheckLevelTotals(w->Key()), -1);
+}
+
+// Without its remainder line the level cannot meet the target to the yen: OK says by how
+// much and why, and changes nothing unless the answer is はい; a trial asks the same, and a
+// trial answered and confirmed does not ask again.
+TEST_F(AmountCommandsTest, AMissedTargetIsToldBeforeAnythingChanges)
+{
+    TFrmMis *w = estimate();
+    dbm->TblDrv.Edit();
+    dbm->TblDrv.FieldByName("fHaHinCD").SetAsInteger(9002); // no line of it
+    dbm->TblDrv.Post();
+    const QStringList before = figures(w);
+    const auto setting = [this, w](std::function<void(TFrmKin *)> act) {
+        amountSetting(w, [act](TFrmKin *dialog) {
+            dialog->ui->ComboT3->setCurrentIndex(4); // 1,000-9,999 to thousands
+            dialog->ui->ComboT4->setCurrentIndex(4); // 10,000-99,999 to thousands
+            target(dialog, "150000");
+            act(dialog);
+        });
+    };
+
+    dialogs.boxAnswers = {ui::Answer::No};
+    setting([](TFrmKin *dialog) {
+        dialog->ui->Button1->click();
+        EXPECT_TRUE(dialog->isVisible());
+        dialog->reject();
+    });
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    const QString question = dialogs.boxes[0].text;
+    EXPECT_EQ(dialogs.boxes[0].buttons, ui::Buttons::YesNo);
+    EXPECT_TRUE(question.startsWith(QStringLiteral("\r\n金額は設定金額 150,000 にならず、")))
+        << question.toStdString();
+    EXPECT_TRUE(question.contains(
+        QStringLiteral("端数調整品番（品種 900、品ｺｰﾄﾞ 9002）の明細がありません。")));
+    EXPECT_EQ(figures(w), before);
+    EXPECT_FALSE(UndoAvailable);
+
+    dialogs.boxes.clear();
+    dialogs.boxAnswers = {ui::Answer::Yes};
+    setting([](TFrmKin *dialog) {
+        dialog->ui->Button1->click();
+        EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    });
+    ASSERT_EQ(dialogs.boxTexts(), QStringList {question});
+    const QString reached = question.section(QStringLiteral("にならず、"), 1).section(u' ', 0, 0);
+    EXPECT_EQ(fmt::formatScaled(u"#,##0", cover(w, "fKin").raw()), reached);
+    EXPECT_TRUE(UndoAvailable);
+    const QStringList afterOk = figures(w);
+    w->Undo1Click();
+    EXPECT_EQ(figures(w), before);
+
+    // 試算: the same question before the preview; 確定 then asks nothing more.
+    dialogs.boxes.clear();
+    dialogs.boxAnswers = {ui::Answer::Yes};
+    int previews = 0;
+    TFrmKin::PreviewHook = [&previews](TFrSisan &) { return ++previews > 0; };
+    setting([](TFrmKin *dialog) { dialog->ui->BtCalc->click(); });
+    EXPECT_EQ(previews, 1);
+    EXPECT_EQ(dialogs.boxTexts(), QStringList {question});
+    EXPECT_EQ(figures(w), afterOk);
 }
 
 // The key filter: digits pass, anything else beeps.
@@ -399,6 +490,76 @@ TEST_F(AmountCommandsTest, TheWindowsFitTheirCaptions)
     writeCover(w, "fPHyo", "2");
     TFrmKinH display(AmountFigures::read(w->TblKen, dbm->TblDrv, 1), w);
     look(&display, "amount-display");
+}
+
+// ---- A trial killed --------------------------------------------------------------------------
+
+// The name start of the scratch copy's work file, for the write hook below.
+QByteArray scratchWorkPrefix;
+
+// The program killed in its trial: once the scratch copy is on disk (ZM_TRIAL_KILL=written)
+// or while it is being written (=writing). A process of its own, run by the case below.
+TEST_F(AmountCommandsTest, DISABLED_KilledInATrial)
+{
+    zmio::KeepWorkJournal(); // as the program does from its start
+    std::printf("program %s\n", qPrintable(AppFolders::programDir()));
+    std::fflush(stdout);
+    TFrmMis *w = estimate();
+    if (qEnvironmentVariable("ZM_TRIAL_KILL") == QStringLiteral("writing")) {
+        scratchWorkPrefix = filewrite::workNamePrefix(QFileInfo(ScratchEstimateFile()).fileName());
+        filewrite::setWriteHook([](int fd, const void *data, size_t size) -> ssize_t {
+            const QString written
+                = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
+            if (QFile::encodeName(QFileInfo(written).fileName()).startsWith(scratchWorkPrefix)) {
+                (void)!::write(fd, data, size / 2);
+                std::raise(SIGKILL);
+            }
+            return ::write(fd, data, size);
+        });
+    } else {
+        zmio::ScratchEstimate::Written = [] { std::raise(SIGKILL); };
+    }
+    amountSetting(w, [](TFrmKin *dialog) {
+        target(dialog, "150000");
+        dialog->ui->BtCalc->click();
+    });
+    ADD_FAILURE() << "the trial ran to its end";
+}
+
+// A start after a trial killed leaves no scratch copy of it, whole or cut short.
+TEST(KilledTrialTest, AStartAfterAKilledTrialLeavesNoScratchCopy)
+{
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    const QStringList scratch {QStringLiteral("~=temp000-*"),
+                               QStringLiteral(".~????????") + QStringLiteral("-??????")};
+    for (const char *how : {"written", "writing"}) {
+        SCOPED_TRACE(how);
+        auto child = testsupport::startChildCase(
+            QStringLiteral("AmountCommandsTest.DISABLED_KilledInATrial"),
+            {{QStringLiteral("ZM_TRIAL_KILL"), QString::fromLatin1(how)}});
+        QByteArray line;
+        ASSERT_TRUE(testsupport::waitForChildLine(*child, "program", &line));
+        const QDir program(QString::fromLocal8Bit(line.mid(8)));
+        child->waitForFinished(120000);
+        ASSERT_EQ(child->exitStatus(), QProcess::CrashExit)
+            << child->readAllStandardError().toStdString();
+        ASSERT_EQ(program.entryList(scratch, QDir::Files | QDir::Hidden).size(), 1);
+
+        // The next start of the program, in the killed program's folder.
+        qputenv("XDG_DATA_HOME",
+                QFile::encodeName(QDir::cleanPath(program.filePath(QStringLiteral("..")))));
+        const zmio::LeftBehindTidied tidied = zmio::TidyLeftByEndedProcesses(
+            {[](const QString &text) {
+                 ADD_FAILURE() << text.toStdString();
+                 return false;
+             },
+             [](const QString &text) { ADD_FAILURE() << text.toStdString(); }});
+        qputenv("XDG_DATA_HOME", dataHome);
+        EXPECT_GE(tidied.removed, 1);
+        EXPECT_EQ(program.entryList(scratch, QDir::Files | QDir::Hidden), QStringList());
+        EXPECT_EQ(program.entryList({QStringLiteral(".~journal-*")}, QDir::Files | QDir::Hidden),
+                  QStringList());
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "EstimateFixture.h"
 
+#include "core/LineVocabulary.h"
 #include "files/DosTestData.h"
 #include "platform/ui/DbGrid.h"
 
@@ -169,6 +170,44 @@ TEST_F(EstimateOpenTest, EarlierVersionsOpenFromTheOpenCommand)
         window->Modified = false;
         ASSERT_TRUE(closeWindow(window));
     }
+}
+
+// An earlier file keeps no labour-factor products: opening it fills them, and a subtotal whose
+// range begins at a deleted row sums the lines after it, as it does once the engine sums it.
+TEST_F(EstimateOpenTest, AnEarlierFilesSubtotalSumsItsRangeFromItsFirstLine)
+{
+    TFrmMis *source = NewEstimate();
+    const auto item = [&](int row, const char *quantity, double factor) {
+        addLine(source, 0, row,
+                {{"fHinCD", QStringLiteral("1001")},
+                 {"fGyoKu", 0},
+                 {"fMSu", QString::fromLatin1(quantity)},
+                 {"fGSu", QString::fromLatin1(quantity)},
+                 {"fKake", factor}});
+    };
+    item(2, "2", 1.5); // row 1 was deleted
+    item(3, "1", 0.25);
+    addLine(source, 0, 4,
+            {{"fHinCD", QStringLiteral("91001")},
+             {"fGyoKu", int(LineKind::Subtotal)},
+             {"fMSu", QStringLiteral("1")},
+             {"fGSu", QStringLiteral("3")}});
+    const QString path = files + QStringLiteral("旧小計.zk6");
+    zmio::EarlierFormatWriterFor(path)(path, source->Key(), source->Context(),
+                                       [](const QStringList &) { return true; });
+    source->Modified = false;
+    ASSERT_TRUE(closeWindow(source));
+
+    dialogs.fileAnswers.append(ui::ScriptedDialogs::FileAnswer {path});
+    main->findChild<QAction *>(QStringLiteral("Open1"))->trigger();
+    ASSERT_EQ(windows().size(), 1);
+    TFrmMis *window = windows()[0];
+    Table lines(folders.work, QStringLiteral("Z9MEISAI.DB"));
+    lines.Open();
+    ASSERT_TRUE(lines.FindKey({window->Key(), 0, 4}));
+    EXPECT_EQ(lines.FieldByName("fBuKin").AsFloat(), 3.25);
+    EXPECT_EQ(lines.FieldByName("fBuGen").AsFloat(), 3.25);
+    window->Modified = false;
 }
 
 TEST_F(EstimateOpenTest, CommandLineOpensAndModeOneTakesTheSecondPath)

@@ -1,5 +1,6 @@
 #include "EstimateFixture.h"
 
+#include "files/SaveLeftovers.h"
 #include "platform/ui/DbGrid.h"
 
 #include "support/ModalDialogs.h"
@@ -7,12 +8,11 @@
 #include <QAction>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QRegularExpression>
+#include <QSet>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTreeWidget>
-
-#include <cerrno>
-#include <cstring>
 
 namespace {
 
@@ -384,8 +384,9 @@ TEST_P(SaveFailureTest, EndsTheSaveWithItsMessageAndKeepsTheFile)
                  QDir(files).entryList({QStringLiteral(".~*")}, QDir::Files | QDir::Hidden))
                 QFile::remove(files + name);
         };
-        detail = path + QStringLiteral(" に書き込めません。\r\n")
-            + QString::fromLocal8Bit(std::strerror(ENOENT));
+        // The system's reason in the system's language.
+        detail = path
+            + QStringLiteral(" に書き込めません。\r\nファイルまたはフォルダが見つかりません。");
         break;
     }
     setCover(window, "fKMei", QStringLiteral("変更"));
@@ -491,6 +492,55 @@ TEST_F(EstimateWindowTest, TheLongestNamesSaveAndSaveAgain)
     TFrmMis *again = OpenEstimate(path, EstimateOpenMode::Normal);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->TblKen.FieldByName("fKMei").AsString(), QStringLiteral("長い名前"));
+}
+
+// Every name that saves gets its automatic backup, written as the save posts the cover: where
+// the backup's name would grow too long, it keeps the time the window opened and as much of
+// the caption as fits, cut at a character (UTF-8 bytes, whatever the name's CP932 length),
+// and two long names that begin alike keep backups of their own.
+TEST_F(EstimateWindowTest, EveryNameThatSavesGetsItsBackup)
+{
+    BackupDir = testsupport::freshDir(QStringLiteral("backup")) + u'/';
+    const QString stems[] = {
+        QString(83, QChar(0x898B)) + QStringLiteral("ab"), // 見: 3 bytes
+        QString(83, QChar(0xFF71)) + QStringLiteral("ab"), // ｱ: 3 bytes, 1 in CP932
+        QString::fromUcs4(U"\U0002000B").repeated(62) + QStringLiteral("abc"), // 4 bytes
+        QString(80, QChar(0x898B)) + QStringLiteral("ab"), // 246 bytes with the extension
+        QString(80, QChar(0x898B)) + QChar(0x898B), // as the one before for 240 bytes
+    };
+    const QRegularExpression stamped(QStringLiteral(" \\d{4}_\\d{6}\\.zk7$"));
+    QSet<QString> backups;
+    for (const QString &stem : stems) {
+        const QString name = stem + QStringLiteral(".zk7");
+        SCOPED_TRACE(QFile::encodeName(name).size());
+        ASSERT_LE(QFile::encodeName(name).size(), 255);
+        const QString path = files + name;
+        TFrmMis *window = NewEstimate();
+        ASSERT_EQ(saveAs(window, path), TFrmMis::SaveResult::Saved);
+        ASSERT_TRUE(closeWindow(window));
+        window = OpenEstimate(path, EstimateOpenMode::Normal);
+        ASSERT_NE(window, nullptr);
+        const QStringList before = QDir(BackupDir).entryList(QDir::Files | QDir::Hidden);
+        setCover(window, "fKMei", QStringLiteral("控え"));
+        dialogs.boxes.clear();
+        EXPECT_EQ(window->Save1Click(), TFrmMis::SaveResult::Saved);
+        EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+        QStringList made = QDir(BackupDir).entryList(QDir::Files | QDir::Hidden);
+        for (const QString &old : before)
+            made.removeOne(old);
+        ASSERT_EQ(made.size(), 1);
+        const QString backup = made[0];
+        backups.insert(backup);
+        EXPECT_TRUE(backup.startsWith(QStringLiteral("~=") + stem.left(8)));
+        const QByteArray bytes = QFile::encodeName(backup);
+        EXPECT_LE(bytes.size(), 255);
+        EXPECT_EQ(QFile::encodeName(QFile::decodeName(bytes)), bytes); // whole characters
+        EXPECT_TRUE(stamped.match(backup).hasMatch()) << bytes.toStdString();
+        EXPECT_TRUE(zmio::IsWholeEstimateFile(BackupDir + backup));
+        ASSERT_TRUE(closeWindow(window));
+    }
+    EXPECT_EQ(backups.size(), std::size(stems)); // each its own
+    BackupDir.clear();
 }
 
 // A save stopped at any step, as a kill would stop it: the estimate's name holds the old or

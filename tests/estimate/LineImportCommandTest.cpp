@@ -114,20 +114,89 @@ TEST_F(LineImportCommandTest, TheChecksKeepTheDialogOpen)
     EXPECT_EQ(rowsOf(w, 0).size(), 1);
 }
 
-// A number too large for its field stops the run, and none of its lines stay.
+// A number too large for its field, or an amount too large for the engine, stops the run, and
+// none of its lines stay.
 TEST_F(LineImportCommandTest, ATooLargeNumberAddsNoLine)
 {
     TFrmMis *w = estimate();
+    const struct {
+        const char *line2;
+        const char *says;
+    } cases[] = {{"1001,b,1,1234567890", "1234567890"},
+                 {"1001,b,999999999,999999999", "数値が大きすぎます"}};
+    for (const auto &c : cases) {
+        TFrInpMei dialog(w->Key(), 0);
+        dialog.ChooseFile(csv(QStringLiteral("big.csv"),
+                              QStringLiteral("1001,a,1,1\r\n") + QString::fromUtf8(c.line2)
+                                  + QStringLiteral("\r\n")));
+        fillDialog(&dialog);
+        dialogs.boxes.clear();
+        dialog.Button1Click();
+        ASSERT_EQ(dialogs.boxes.size(), 1);
+        EXPECT_TRUE(dialogs.boxes[0].text.contains(QString::fromUtf8(c.says))) << c.line2;
+        EXPECT_TRUE(dialogs.boxes[0].text.contains(u"2 行目")) << c.line2;
+        EXPECT_EQ(rowsOf(w, 0).size(), 1);
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+    }
+}
+
+// An imported line gets every amount a typed line gets: its tax-included price and amount from
+// its price (or its price from a tax-included price in the file), and the cover's totals with
+// them, as the full recalculation gives them.
+TEST_F(LineImportCommandTest, ImportedLinesGetTheirTaxIncludedAmounts)
+{
+    TFrmMis *w = estimate();
+    const QString typedTaxIncluded = rowsOf(w, 0, "fSouTan").value(0).section(u':', 1);
+    ASSERT_FALSE(QStringList({"", "0"}).contains(typedTaxIncluded));
     TFrInpMei dialog(w->Key(), 0);
-    dialog.ChooseFile(
-        csv(QStringLiteral("big.csv"), QStringLiteral("1001,a,1,1\r\n1001,b,1,1234567890\r\n")));
+    // The second line gives the tax-included price (in the 税込単価 column) and no price.
+    dialog.ChooseFile(csv(QStringLiteral("tax.csv"),
+                          QStringLiteral("1001,a,2,1000,\r\n1001,b,2,,") + typedTaxIncluded
+                              + QStringLiteral("\r\n")));
     fillDialog(&dialog);
+    testsupport::child<QTableWidget>(&dialog, "InGrd1")->item(18, 1)->setText(QStringLiteral("5"));
     dialog.Button1Click();
-    ASSERT_EQ(dialogs.boxes.size(), 1);
-    EXPECT_TRUE(dialogs.boxes[0].text.contains(u"1234567890"));
-    EXPECT_TRUE(dialogs.boxes[0].text.contains(u"2 行目"));
-    EXPECT_EQ(rowsOf(w, 0).size(), 1);
-    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    showLines(w, 0);
+    for (const char *field : {"fMTan", "fSouTan", "fKin", "fSouKin"}) {
+        const QStringList values = rowsOf(w, 0, field);
+        ASSERT_EQ(values.size(), 3) << field;
+        EXPECT_EQ(values[1].section(u':', 1), values[0].section(u':', 1)) << field;
+        EXPECT_EQ(values[2].section(u':', 1), values[0].section(u':', 1)) << field;
+    }
+    w->TblKen.Refresh();
+    const QString imported = w->TblKen.FieldByName("fSouKin").AsString();
+    FrmDbm->RecalcLevel(w->Key(), 0, 1, 0);
+    w->TblKen.Refresh();
+    EXPECT_EQ(imported, w->TblKen.FieldByName("fSouKin").AsString());
+    EXPECT_NE(imported, rowsOf(w, 0, "fSouKin").value(0).section(u':', 1));
+}
+
+// A file that is no Shift-JIS text is refused before any line is added, naming it and the line.
+TEST_F(LineImportCommandTest, AFileThatIsNoShiftJisAddsNoLine)
+{
+    TFrmMis *w = estimate();
+    const QByteArray first = "1001,a,1,1\r\n";
+    const QByteArray texts[]
+        = {first + QStringLiteral("1001,鉄筋,1,1\r\n").toUtf8(),
+           first + cp932::fromUnicode(QStringLiteral("1001,鉄")) + "\x80,1,1\r\n"};
+    for (const QByteArray &bytes : texts) {
+        const QString path = files + QStringLiteral("utf8.csv");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        TFrInpMei dialog(w->Key(), 0);
+        dialog.ChooseFile(path);
+        fillDialog(&dialog);
+        dialogs.boxes.clear();
+        dialog.Button1Click();
+        ASSERT_EQ(dialogs.boxes.size(), 1);
+        EXPECT_TRUE(dialogs.boxes[0].text.contains(path + QStringLiteral(" は Shift-JIS")));
+        EXPECT_TRUE(dialogs.boxes[0].text.contains(u"2 行目で入力を中止しました"));
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(rowsOf(w, 0).size(), 1);
+    }
 }
 
 TEST_F(LineImportCommandTest, TheLevelEndsAtLine999)

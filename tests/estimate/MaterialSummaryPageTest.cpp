@@ -103,6 +103,9 @@ TEST_F(MaterialSummaryPageTest, F12SummarisesTheEstimateInEachLayout)
     EXPECT_EQ(w->ui->LKouNo2->text(), QStringLiteral("0"));
     EXPECT_EQ(w->ui->LKin2->text(), QStringLiteral("5,900"));
     EXPECT_EQ(w->MaterialSummaryTotals.mid(0, 3), (QStringList {"900", "0", "900"}));
+    // A five-digit item code fits its column.
+    EXPECT_GT(w->ui->StrGrd1->columnWidth(summary::Code),
+              w->ui->StrGrd1->fontMetrics().horizontalAdvance(QStringLiteral("12001")) + 4);
     w->SubWindow()->resize(1100, 500);
     shot(w->SubWindow(), "summary");
 

@@ -7,6 +7,10 @@
 // each step (default 1); the figures are printed at the end.
 #include "EstimateFixture.h"
 
+#include "files/LeftBehind.h"
+#include "platform/sys/AppFolders.h"
+#include "support/ChildCase.h"
+
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -14,12 +18,15 @@
 
 #include <csignal>
 #include <cstdio>
+#include <optional>
+#include <unistd.h>
 
 namespace {
 
 const char *const kDirVar = "ZM_KILL_DIR";
 const char *const kNewVar = "ZM_KILL_NEW";
 const char *const kStepVar = "ZM_KILL_STEP";
+const char *const kWritingVar = "ZM_KILL_WRITING"; // killed while writing the work file
 constexpr int kSteps = 4; // TFrmMis::SaveStep
 
 QByteArray bytesOf(const QString &path)
@@ -45,6 +52,12 @@ class SaveKillChild : public EstimateFixture { };
 
 TEST_F(SaveKillChild, DISABLED_SavesTheEstimate)
 {
+    // As the program does from its start: its work files noted for a start after a kill.
+    zmio::KeepWorkJournal();
+    struct Journal {
+        ~Journal() { zmio::EndWorkJournal(); }
+    } journal;
+    std::printf("program %s\n", qPrintable(AppFolders::programDir()));
     const QString folder = qEnvironmentVariable(kDirVar);
     ASSERT_FALSE(folder.isEmpty());
     const QString target = folder + QStringLiteral("/見積.zk7");
@@ -78,6 +91,12 @@ TEST_F(SaveKillChild, DISABLED_SavesTheEstimate)
         if (int(step) == killAt)
             std::raise(SIGKILL);
     };
+    if (qEnvironmentVariableIsSet(kWritingVar))
+        filewrite::setWriteHook([](int fd, const void *data, size_t size) -> ssize_t {
+            (void)!::write(fd, data, size / 2);
+            std::raise(SIGKILL);
+            return -1;
+        });
     std::printf("saving\n");
     std::fflush(stdout);
     QElapsedTimer clock;
@@ -101,42 +120,22 @@ protected:
     }
 
     // Starts a child; answers it running.
-    std::unique_ptr<QProcess> start(int killAtStep)
+    std::unique_ptr<QProcess> start(int killAtStep, bool whileWriting = false)
     {
-        auto child = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(kDirVar), folder);
-        env.insert(QString::fromLatin1(kNewVar), expectedNew);
+        QList<std::pair<QString, QString>> variables {{QString::fromLatin1(kDirVar), folder},
+                                                      {QString::fromLatin1(kNewVar), expectedNew}};
         if (killAtStep >= 0)
-            env.insert(QString::fromLatin1(kStepVar), QString::number(killAtStep));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        child->setProcessEnvironment(env);
-        child->setProcessChannelMode(QProcess::SeparateChannels);
-        child->setWorkingDirectory(testsupport::homeDir());
-        child->start(QCoreApplication::applicationFilePath(),
-                     {QStringLiteral("--gtest_filter=SaveKillChild.DISABLED_SavesTheEstimate"),
-                      QStringLiteral("--gtest_also_run_disabled_tests"),
-                      QStringLiteral("--gtest_brief=1")});
-        EXPECT_TRUE(child->waitForStarted());
-        return child;
+            variables.append({QString::fromLatin1(kStepVar), QString::number(killAtStep)});
+        if (whileWriting)
+            variables.append({QString::fromLatin1(kWritingVar), QStringLiteral("1")});
+        return testsupport::startChildCase(
+            QStringLiteral("SaveKillChild.DISABLED_SavesTheEstimate"), variables);
     }
 
     // Waits for a line of the child's output beginning with the text; false when it ended.
     static bool waitForLine(QProcess &child, const QByteArray &begin, QByteArray *line = nullptr)
     {
-        for (;;) {
-            while (child.canReadLine()) {
-                const QByteArray l = child.readLine().trimmed();
-                if (l.startsWith(begin)) {
-                    if (line)
-                        *line = l;
-                    return true;
-                }
-            }
-            if (child.state() == QProcess::NotRunning)
-                return false;
-            child.waitForReadyRead(100);
-        }
+        return testsupport::waitForChildLine(child, begin, line);
     }
 
     QStringList entries() const
@@ -246,6 +245,100 @@ TEST_F(SaveKillRun, TheEstimatesNameAlwaysHoldsTheOldOrTheNewFile)
                 random.killed, random.heldOld, random.heldNew, random.wrong);
     std::printf("whole saves after them %d: something left behind %d times\n", whole.runs,
                 whole.leftBehind);
+}
+
+// A start after a save killed at each step leaves no work file of the killed program: a work
+// file cut short goes, the former version's link goes, and a complete work file (the save
+// the user asked for) is offered back: Yes puts it under the estimate's name, No keeps it
+// with the backups. The estimates folder is never searched: the killed program's journal
+// names what it left.
+TEST_F(SaveKillRun, AStartAfterAKilledSaveLeavesNoWorkFileOfIt)
+{
+    {
+        auto child = start(-1);
+        ASSERT_TRUE(waitForLine(*child, "created")) << child->readAllStandardError().toStdString();
+        child->waitForFinished();
+    }
+    struct Row {
+        int step; // the step of the replacement killed at, -1 while writing the work file
+        std::optional<ui::Answer> answer; // the start's question, when it asks
+        bool savedAgain; // the estimate was saved again after the kill, before the start
+        bool holdsNew; // the estimate's name holds the save that was killed
+        bool keptAsBackup; // the save that was killed is kept in the backup folder
+    };
+    const Row rows[] = {
+        {-1, std::nullopt, false, false, false},
+        {int(TFrmMis::SaveStep::WorkFileWritten), ui::Answer::Yes, false, true, false},
+        {int(TFrmMis::SaveStep::WorkFileWritten), ui::Answer::No, false, false, true},
+        {int(TFrmMis::SaveStep::WorkFileWritten), std::nullopt, true, false, true},
+        {int(TFrmMis::SaveStep::FormerVersionLinked), ui::Answer::Yes, false, true, false},
+        {int(TFrmMis::SaveStep::FormerVersionTrashed), ui::Answer::No, false, false, true},
+        {int(TFrmMis::SaveStep::Replaced), std::nullopt, false, true, false},
+    };
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.step);
+        const QByteArray old = bytesOf(target);
+        QFile::remove(expectedNew);
+        auto child = start(row.step < 0 ? -1 : row.step, row.step < 0);
+        QByteArray program;
+        ASSERT_TRUE(waitForLine(*child, "program", &program));
+        program = program.mid(8);
+        child->waitForFinished(60000);
+        EXPECT_EQ(child->exitStatus(), QProcess::CrashExit);
+        if (row.step != int(TFrmMis::SaveStep::Replaced)) {
+            ASSERT_GT(entries().size(), 1) << "the kill left nothing to tidy";
+        }
+        if (row.savedAgain) {
+            // Another program's save of the estimate (here: the same bytes, a later time).
+            QThread::msleep(20);
+            copyWhole(target, target + QStringLiteral(".other"));
+            ASSERT_EQ(::rename(QFile::encodeName(target + QStringLiteral(".other")).constData(),
+                               QFile::encodeName(target).constData()),
+                      0);
+        }
+
+        // The next start of the program, in the killed program's folders.
+        BackupDir = testsupport::freshDir(QStringLiteral("backup")) + u'/';
+        QStringList questions;
+        qputenv("XDG_DATA_HOME",
+                QFile::encodeName(
+                    QDir::cleanPath(QString::fromLocal8Bit(program) + QStringLiteral("/.."))));
+        zmio::TidyLeftByEndedProcesses({[&](const QString &text) {
+                                            questions << text;
+                                            return row.answer == ui::Answer::Yes;
+                                        },
+                                        [&](const QString &text) { questions << text; }});
+        qputenv("XDG_DATA_HOME", dataHome);
+
+        // Asked, or told that it was kept when the estimate was saved again since.
+        EXPECT_EQ(questions.size(), row.answer || row.savedAgain ? 1 : 0)
+            << questions.join(u'|').toStdString();
+        if (!questions.isEmpty()) {
+            EXPECT_TRUE(questions[0].contains(
+                (row.savedAgain ? QStringLiteral("見積書の保存が途中で終わっていました。\r\n")
+                                : QStringLiteral("見積書の保存が途中で終わっています。\r\n"))
+                + QDir::toNativeSeparators(target)))
+                << questions[0].toStdString();
+        }
+        EXPECT_EQ(entries(), QStringList {QStringLiteral("見積.zk7")});
+        EXPECT_EQ(QDir(QString::fromLocal8Bit(program))
+                      .entryList({QStringLiteral(".~*"), QStringLiteral("~=temp000*")},
+                                 QDir::Files | QDir::Hidden),
+                  QStringList());
+        const QByteArray written = bytesOf(expectedNew);
+        ASSERT_EQ(written.isEmpty(), row.step < 0);
+        EXPECT_EQ(bytesOf(target), row.holdsNew ? written : old);
+        const QStringList backups = QDir(BackupDir).entryList(QDir::Files);
+        if (row.keptAsBackup) {
+            ASSERT_EQ(backups.size(), 1);
+            EXPECT_TRUE(backups[0].startsWith(QStringLiteral("~=見積 ")));
+            EXPECT_EQ(bytesOf(BackupDir + backups[0]), written);
+        } else {
+            EXPECT_TRUE(backups.isEmpty());
+        }
+        BackupDir.clear();
+    }
 }
 
 } // namespace

@@ -50,6 +50,25 @@ INSTANTIATE_TEST_SUITE_P(
                       CommaCase {"Unclosed", "1,\"ab", {"1", "ab"}}, CommaCase {"Empty", "", {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
+class CsvLineTest : public ::testing::TestWithParam<CommaCase> { };
+
+TEST_P(CsvLineTest, SplitsAsSpreadsheetsWriteIt)
+{
+    EXPECT_EQ(commatext::splitCsv(QString::fromUtf8(GetParam().text)), GetParam().items);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, CsvLineTest,
+    ::testing::Values(
+        CommaCase {"BlankStays", "1204,空白 入り,個,40", {"1204", "空白 入り", "個", "40"}},
+        CommaCase {"Quoted", "\"a,b\",\"x \"\"y\"\"\",3", {"a,b", "x \"y\"", "3"}},
+        CommaCase {"BlanksBeforeAQuote", "1, \"a,b\"", {"1", "a,b"}},
+        CommaCase {"AfterTheQuote", "\"a\"b,c", {"ab", "c"}},
+        CommaCase {"QuoteInsideAnItem", "5\"管,2", {"5\"管", "2"}},
+        CommaCase {"EmptyItems", "a,,c,", {"a", "", "c", ""}},
+        CommaCase {"Unclosed", "1,\"ab,c", {"1", "ab,c"}}, CommaCase {"Empty", "", {}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST(CommaTextJoin, QuotesWhatSplitWouldBreak)
 {
     const QStringList items {"項目名", "a b", "", "x,\"y\"", "12"};
@@ -162,6 +181,10 @@ INSTANTIATE_TEST_SUITE_P(
         DetectCase {"OneLineIsFixed", "a\tb\tc\r\n", false, itemtext::Fixed, true, 0, 7},
         DetectCase {"Tabs332", "a\tb\tc\td\r\n1\t2\t3\t4\r\nx\ty\tz\r\n", false, Tab, false, 4, 0},
         DetectCase {"Csv", "1,a\r\n2,b\r\n", false, Csv, false, 2, 0},
+        // A comma inside an item in quotes is no delimiter, as the item export writes it.
+        DetectCase {"CsvQuotedComma", "1,\"a,b\",3\r\n2,c,4\r\n", false, Csv, false, 3, 0},
+        DetectCase {"CsvDoubledQuote", "1,\"a\"\",\"\"b\",3\r\n2,c,4\r\n", false, Csv, false, 3, 0},
+        DetectCase {"CsvUnclosedQuote", "1,\"a,b\r\n2,c,4\r\n", false, Csv, false, 3, 0},
         DetectCase {"TabsDisagree", "a\tb\r\n1\t2\t3\r\n", false, itemtext::Fixed, true, 0, 7},
         DetectCase {"NoLineEndIn1024", QByteArray(1100, 'x') + "\r\n", false, itemtext::Fixed,
                     false, 0, 0}),
@@ -197,6 +220,13 @@ TEST(ItemTextRules, FieldTextsByKind)
     EXPECT_EQ(FieldText(record, {"fCD", 1, 5}, fixed, true), QStringLiteral("1001"));
     EXPECT_EQ(FieldText(record, {"fMei", 6, 3}, fixed, false), QStringLiteral("鉄"));
     EXPECT_EQ(FieldText(record, {"fMei", 40, 3}, fixed, false), QString());
+    // NULs that pad a fixed field end it; one inside the text stays, for the import to refuse.
+    const ParsedRecord nuls = Parse(sjis(QStringLiteral("鉄")) + QByteArray("\0\0", 2)
+                                        + sjis(QStringLiteral("筋")) + QByteArray("\0\0", 2),
+                                    fixed);
+    EXPECT_EQ(FieldText(nuls, {"fMei", 1, 4}, fixed, false), QStringLiteral("鉄"));
+    EXPECT_EQ(FieldText(nuls, {"fMei", 1, 8}, fixed, false),
+              QStringLiteral("鉄") + QString(2, QChar(0)) + QStringLiteral("筋"));
 }
 
 // ---- Import into the item master ----------------------------------------------------------
@@ -494,6 +524,185 @@ TEST_F(ItemTextDialogTest, ImportReadsTheChosenFileAndTellsTheCounts)
     EXPECT_EQ(dialogs.boxTexts().last(),
               QStringLiteral("品ｺｰﾄﾞは 1001 から 90999 の値が許されます"));
     EXPECT_EQ(itemCodes(), (QList<int> {3001, 3002}));
+}
+
+// What the item export writes, in each of its kinds, the item import reads back with every
+// exported field equal: commas, quotes, blanks and full-width text in the values.
+TEST_F(ItemTextDialogTest, EveryKindOfTheExportImportsBackEqual)
+{
+    addItem(1001,
+            {{"fMei", QStringLiteral("異形鉄筋 Ｄ１３,\"SD345\"")},
+             {"fTani", QStringLiteral("ｔ")},
+             {"fTanka", 85000.5},
+             {"fGenka", 70000},
+             {"fKake3", 0.125},
+             {"fHinsyu", 120},
+             {"fHinban", QStringLiteral("A-01 2")},
+             {"fURL", QStringLiteral("http://example.com/a,b")},
+             {"fTiiki", QStringLiteral("東京 都")},
+             {"fExpCD1", QStringLiteral("12\"03")},
+             {"fExpCD2", QStringLiteral("X9")},
+             {"fHokyu", 2.5},
+             {"fRi1", 3},
+             {"fTeika", 99000.0},
+             {"fHinSu1", 1.5}});
+    addItem(1002, {{"fMei", QStringLiteral("空白 入り")}, {"fTani", QStringLiteral("個")}});
+    addItem(2001, {{"fMei", QStringLiteral("\"型枠\"")}, {"fTanka", -12.25}});
+    QStringList exported;
+    for (const ExportField &field : ExportFields()) {
+        if (field.field != u"fHikCD")
+            exported << field.field;
+    }
+    // Items as the item window stores them: no number left empty.
+    {
+        Table items(folders.items, QStringLiteral("Z9HINMEI.DB"));
+        items.Open();
+        for (items.First(); !items.Eof(); items.Next()) {
+            items.Edit();
+            for (int i = 0; i < items.FieldCount(); ++i) {
+                if (isNumberType(items.Fields(i).DataType()) && items.Fields(i).IsNull())
+                    items.Fields(i).SetAsInteger(0);
+            }
+            items.Post();
+        }
+    }
+    const auto snapshot = [this, &exported] {
+        QList<QVariantList> rows;
+        Table items(folders.items, QStringLiteral("Z9HINMEI.DB"));
+        items.Open();
+        for (items.First(); !items.Eof(); items.Next()) {
+            QVariantList row;
+            for (const QString &field : exported)
+                row << items.FieldByName(field).Value();
+            rows << row;
+        }
+        return rows;
+    };
+    const QList<QVariantList> before = snapshot();
+    ASSERT_EQ(before.size(), 3);
+
+    const struct {
+        const char *button;
+        const char *file;
+        const char *kind;
+    } kinds[] = {{"rKind0", "items.dat", "固定長ﾚｺｰﾄﾞ（CR+LF）"},
+                 {"rKind1", "items.txt", "ﾃｷｽﾄ（ﾀﾌﾞ区切り)"},
+                 {"rKind2", "items.csv", "CSV（ｶﾝﾏ区切り)"}};
+    for (const auto &kind : kinds) {
+        SCOPED_TRACE(kind.file);
+        const QString path = out + QString::fromLatin1(kind.file);
+        {
+            TFrmHOut dialog;
+            click(&dialog, kind.button);
+            dialogs.fileAnswers = {ui::ScriptedDialogs::FileAnswer {path}};
+            click(&dialog, "Button1");
+            ASSERT_EQ(dialog.result(), QDialog::Accepted);
+        }
+        Table(folders.items, QStringLiteral("Z9HINMEI.DB")).EmptyTable();
+
+        TFrmHLd dialog;
+        dialogs.fileAnswers = {ui::ScriptedDialogs::FileAnswer {path}};
+        ASSERT_TRUE(dialog.Button3Click());
+        EXPECT_EQ(testsupport::child<QLabel>(&dialog, "LFKind")->text(),
+                  QString::fromUtf8(kind.kind));
+        const bool fixed = kind.button == std::string_view("rKind0");
+        if (!fixed) {
+            EXPECT_EQ(testsupport::child<QLabel>(&dialog, "LSum")->text(),
+                      QStringLiteral("項目数 22"));
+        }
+        click(&dialog, "RbHin2"); // the file's codes
+        if (kind.button == std::string_view("rKind2"))
+            click(&dialog, "RbCSV1"); // items in double quotes
+        auto *grid = testsupport::child<QTableWidget>(&dialog, "StrGrd1");
+        for (int row = 0; row < grid->rowCount(); ++row) {
+            grid->item(row, 1)->setText({});
+            grid->item(row, 2)->setText({});
+        }
+        int item = 0;
+        int at = 1;
+        for (const ExportField &field : ExportFields()) {
+            ++item;
+            const int start = at;
+            at += field.bytes;
+            int row = 0;
+            while (row < ImportFields().size() && ImportFields()[row].field != field.field)
+                ++row;
+            if (row == ImportFields().size())
+                continue; // ﾏｽﾀ管理No.
+            grid->item(row, 1)->setText(QString::number(fixed ? start : item));
+            if (fixed)
+                grid->item(row, 2)->setText(QString::number(field.bytes));
+        }
+        if (const QByteArray folder = qgetenv("ZM_SHOTS"); !folder.isEmpty())
+            dialog.grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/FrmHLd-")
+                               + QString::fromLatin1(kind.file) + QStringLiteral(".png"));
+        click(&dialog, "Button1");
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(
+            dialogs.boxTexts().last(),
+            QStringLiteral("処理終了\r\n読込み件数＝3件\r\n更新件数＝3件\r\n読み飛ばし数＝0件"));
+        EXPECT_EQ(snapshot(), before);
+    }
+}
+
+// A value the item master cannot hold, a NUL in a text or a file that is no Shift-JIS text
+// stops the run before anything is written, naming the field by its caption and the record.
+TEST_F(ItemTextDialogTest, ImportRefusesWhatTheMasterCannotHold)
+{
+    addItem(1001, {{"fTanka", 5.0}});
+    const QByteArray first = "1001\tbar\t100\t100\r\n";
+    const struct {
+        const char *name;
+        QByteArray file;
+        QString says;
+        int record;
+    } cases[] = {
+        {"TwentyDigits", first + "1002\tb\t100000000000000000000\t100\r\n",
+         QStringLiteral("項目 '単価' : '100000000000000000000' は大きすぎます。"), 2},
+        {"Exponent", first + "1002\tb\t1E300\t100\r\n",
+         QStringLiteral("項目 '単価' : '1E300' は大きすぎます。"), 2},
+        {"NotANumber", first + "1002\tb\t12a\t100\r\n",
+         QStringLiteral("項目 '単価' : '12a' は有効な数値ではありません。"), 2},
+        {"KindOutOfRange", first + "1002\tb\t1\t40000\r\n",
+         QStringLiteral("項目 '品種' は -32768 から 32767 の範囲が許されます"), 2},
+        {"NulInAName",
+         first + sjis(QStringLiteral("1002\t型")) + QByteArray("\0", 1)
+             + sjis(QStringLiteral("枠\t1\t100\r\n")),
+         QStringLiteral("項目 '品名' : 文字コード 0 (NUL) を含む値は入力できません。"), 2},
+        {"Utf8", first + QStringLiteral("1002\t型枠\t1\t100\r\n").toUtf8(),
+         QStringLiteral("は Shift-JIS のﾃｷｽﾄではありません。"), 2},
+        {"NoCp932", first + sjis(QStringLiteral("1002\t型")) + "\x80\t1\t100\r\n",
+         QStringLiteral("は Shift-JIS のﾃｷｽﾄではありません。"), 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromLatin1(c.name) + QStringLiteral(".txt");
+        writeFile(name, c.file);
+        TFrmHLd dialog;
+        dialogs.fileAnswers = {ui::ScriptedDialogs::FileAnswer {out + name}};
+        ASSERT_TRUE(dialog.Button3Click());
+        click(&dialog, "RbHin2");
+        auto *grid = testsupport::child<QTableWidget>(&dialog, "StrGrd1");
+        grid->item(0, 1)->setText(QStringLiteral("1")); // コード
+        grid->item(2, 1)->setText(QStringLiteral("2")); // 品名
+        grid->item(6, 1)->setText(QStringLiteral("3")); // 単価
+        grid->item(13, 1)->setText(QStringLiteral("4")); // 品種
+        dialogs.boxes.clear();
+        click(&dialog, "Button1");
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        ASSERT_EQ(dialogs.boxes.size(), 1);
+        const QString text = dialogs.boxes[0].text;
+        EXPECT_TRUE(text.contains(c.says)) << text.toStdString();
+        EXPECT_TRUE(
+            text.contains(QStringLiteral("\r\n%1 件目のﾚｺｰﾄﾞで入力を中止しました。").arg(c.record)))
+            << text.toStdString();
+        if (c.says.startsWith(u'は')) {
+            EXPECT_TRUE(text.contains(out + name)) << text.toStdString();
+        }
+        EXPECT_EQ(itemCodes(), QList<int> {1001});
+        EXPECT_EQ(itemField(1001, "fTanka").toDouble(), 5.0);
+        EXPECT_EQ(itemField(1001, "fMei").toString(), QStringLiteral("品1001"));
+    }
 }
 
 TEST_F(ItemTextDialogTest, ImportRefusesAnEmptyFileAndAFileCodeWithoutPosition)

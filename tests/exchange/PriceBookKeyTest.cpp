@@ -191,5 +191,28 @@ TEST_F(KeyBookRunTest, TheDialogFillsClass2AndKeepsItsRows)
     EXPECT_EQ(testsupport::child<QTableWidget>(&again, "StrGrd1")->rowCount(), 1);
 }
 
+// A book that is no Shift-JIS text is refused before anything is written, naming the file
+// and the line.
+TEST_F(KeyBookRunTest, TheDialogRefusesABookThatIsNoShiftJis)
+{
+    addItem(5001, {{"fExpCD2", QStringLiteral("S-1")}, {"fTanka", 7.0}});
+    const QString text = QStringLiteral("0,0,S-9,a,b,m,20,0,0,t,0,0,0,0,0,0,0,1234,AB200\r\n")
+        + line(QStringLiteral("S-1"), QStringLiteral("ＰＶＣ管"), QStringLiteral("ｍ"), "1500",
+               "AB105");
+    QFile f(out + QStringLiteral("sk.csv"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text.toUtf8());
+    f.close();
+    TFrLoadSK dialog;
+    dialog.ChooseFile(f.fileName());
+    dialogs.boxes.clear();
+    testsupport::child<QPushButton>(&dialog, "BtAdd")->click();
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_TRUE(dialogs.boxes[0].text.contains(f.fileName() + QStringLiteral(" は Shift-JIS")));
+    EXPECT_TRUE(dialogs.boxes[0].text.contains(QStringLiteral("2 行目で更新を中止しました。")));
+    EXPECT_EQ(itemField(5001, "fTanka").toDouble(), 7.0);
+    EXPECT_EQ(itemCodes(), QList<int> {5001});
+}
+
 } // namespace
 } // namespace keybook_tests

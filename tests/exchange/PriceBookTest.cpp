@@ -310,5 +310,40 @@ TEST_F(PriceBookRunTest, TheDialogKeepsItsTableAndRunsTheChosenFile)
     EXPECT_EQ(testsupport::child<QTableWidget>(&again, "StrGrd1")->rowCount(), 1);
 }
 
+// A book that is no Shift-JIS text is refused before anything is written: the box names the
+// file and the line, and the master stays as it was.
+TEST_F(PriceBookRunTest, TheDialogRefusesABookThatIsNoShiftJis)
+{
+    addItem(5001, {{"fExpCD1", QStringLiteral("1200000001")}, {"fTanka", 7.0}});
+    const QByteArray head = "header,1,2,3,4,5,6,7,8,9,10,11\r\n";
+    const QByteArray books[] = {
+        head + longLine("1200000001", "棒鋼", "3", "12345").toUtf8(),
+        head
+            + sjis(longLine("1200000001", "棒鋼", "3", "12345"))
+                  .replace(sjis(QStringLiteral("鋼")), "\x80\x80"),
+    };
+    for (const QByteArray &book : books) {
+        const QString path = out + QStringLiteral("book.csv");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(book);
+        f.close();
+        TFrLoadKB dialog;
+        dialogs.fileAnswers = {ui::ScriptedDialogs::FileAnswer {path}};
+        testsupport::child<QPushButton>(&dialog, "BtOpen")->click();
+        dialogs.boxes.clear();
+        testsupport::child<QPushButton>(&dialog, "BtAdd")->click();
+        ASSERT_EQ(dialogs.boxes.size(), 1);
+        const QString text = dialogs.boxes[0].text;
+        EXPECT_TRUE(text.contains(path + QStringLiteral(" は Shift-JIS のﾃｷｽﾄではありません。")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("2 行目で更新を中止しました。")))
+            << text.toStdString();
+        EXPECT_EQ(itemField(5001, "fTanka").toDouble(), 7.0);
+        EXPECT_EQ(itemField(5001, "fMei").toString(), QStringLiteral("品5001"));
+        EXPECT_EQ(itemCodes(), QList<int> {5001});
+    }
+}
+
 } // namespace
 } // namespace pricebook_tests

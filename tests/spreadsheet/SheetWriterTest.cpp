@@ -1,6 +1,7 @@
 #include "SheetFixture.h"
 #include "spreadsheet/SheetLayouts.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -404,6 +405,11 @@ TEST_F(SheetFixture, EveryLayoutPrintsOnItsPagesInLibreOffice)
         }
     }
     const QStringList pdfs = xlsread::convertWithLibreOffice(files, QStringLiteral("pdf"), out);
+    // ZM_SHOTS keeps the printed pages for the eye.
+    if (const QByteArray folder = qgetenv("ZM_SHOTS"); !folder.isEmpty()) {
+        for (const QString &file : files + pdfs)
+            QFile::copy(file, QString::fromLocal8Bit(folder) + u'/' + QFileInfo(file).fileName());
+    }
     for (int i = 0; i < files.size(); ++i) {
         ASSERT_FALSE(pdfs[i].isEmpty()) << files[i].toStdString();
         // The cover page of its own prints before the four pages of the two levels.

@@ -593,23 +593,8 @@ QStringList convertWithLibreOffice(const QStringList &fileNames, const QString &
         return QStringList(fileNames.size(), QString());
     QDir().mkpath(outDir);
     const QString profile = QDir(outDir).filePath(QStringLiteral(".lo-profile"));
-    // The workbook names the standard font of Japanese desktops; where it is not installed, a
-    // font with its half-width digits stands for it, so that columns are as wide as there.
-    const QString fonts = QDir(outDir).filePath(QStringLiteral(".fonts.conf"));
-    QFile conf(fonts);
-    if (conf.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        conf.write(QStringLiteral(
-                       "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
-                       "<fontconfig><include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>"
-                       "<alias binding=\"same\"><family>ＭＳ Ｐゴシック</family>"
-                       "<prefer><family>IPAGothic</family></prefer></alias></fontconfig>\n")
-                       .toUtf8());
-        conf.close();
-    }
+    // LibreOffice as installed: the fonts the system has stand for the workbook's font.
     QProcess p;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("FONTCONFIG_FILE"), fonts);
-    p.setProcessEnvironment(environment);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program,
             QStringList {QStringLiteral("-env:UserInstallation=file://") + profile,

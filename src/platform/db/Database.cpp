@@ -337,7 +337,6 @@ public:
     bool ok() const { return rc_ == SQLITE_OK; }
     int rc() const { return rc_; }
     sqlite3 *db() const { return db_; }
-    QString error() const { return QString::fromUtf8(sqlite3_errmsg(db_)); }
 
 private:
     sqlite3 *db_ = nullptr;
@@ -401,12 +400,17 @@ std::optional<QString> Database::FileDamage(const QString &folder)
         return std::nullopt;
     RawFile raw(file, SQLITE_OPEN_READWRITE);
     // Only what SQLite finds damaged counts: a file another machine has locked, or one that
-    // cannot be opened, is left to the components' own errors.
-    const auto damaged = [&](int rc) -> std::optional<QString> {
-        const int code = rc & 0xFF;
-        if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB)
-            return raw.error();
-        return std::nullopt;
+    // cannot be opened, is left to the components' own errors. SQLite's own words (and its
+    // check's) are English: the reason is told in the system's language.
+    const auto damaged = [](int rc) -> std::optional<QString> {
+        switch (rc & 0xFF) {
+        case SQLITE_CORRUPT:
+            return QStringLiteral("データベースの内容が壊れています。");
+        case SQLITE_NOTADB:
+            return QStringLiteral("データベースファイルの形式ではありません。");
+        default:
+            return std::nullopt;
+        }
     };
     if (!raw.ok())
         return damaged(raw.rc());
@@ -415,10 +419,8 @@ std::optional<QString> Database::FileDamage(const QString &folder)
         return damaged(check.rc());
     if (const int rc = sqlite3_step(check.get()); rc != SQLITE_ROW)
         return damaged(rc);
-    const QString verdict
-        = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(check.get(), 0)));
-    if (verdict != QLatin1String("ok"))
-        return verdict;
+    if (QByteArrayView(reinterpret_cast<const char *>(sqlite3_column_text(check.get(), 0))) != "ok")
+        return damaged(SQLITE_CORRUPT);
     RawStmt tables(raw.db(),
                    QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table'"));
     if (!tables.ok())

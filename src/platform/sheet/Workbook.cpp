@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace sheet {
 namespace {
@@ -177,15 +178,63 @@ int Worksheet::lastColumn() const
     return int(last);
 }
 
+namespace {
+
+// The paper's width and height in points, as it lies; 0 for a paper of another size.
+std::pair<double, double> paperPoints(const PageSetup &page)
+{
+    std::pair<double, double> upright;
+    if (page.paperSize == PaperA4)
+        upright = {595.28, 841.89};
+    else if (page.paperSize == PaperB5)
+        upright = {515.91, 728.5};
+    return page.landscape ? std::pair {upright.second, upright.first} : upright;
+}
+
+int percentFor(double room, double used)
+{
+    if (used <= room)
+        return 100;
+    return std::max(10, int(std::floor(room / used * 100)));
+}
+
+} // namespace
+
+double columnPixels(double characters)
+{
+    constexpr double digit = Workbook::DigitPixels;
+    if (characters <= 0)
+        return 0;
+    if (characters < 1)
+        return std::round(characters * (digit + 5));
+    return std::round(characters * digit + 5);
+}
+
+int Worksheet::scaleToFitWidth() const
+{
+    const double room
+        = paperPoints(pageSetup_).first - pageSetup_.leftMargin - pageSetup_.rightMargin;
+    if (room <= 0)
+        return 100;
+    // The last column that prints: the last with a cell, or one a rectangle reaches into.
+    int last = lastColumn();
+    for (const Rectangle &r : rectangles_) {
+        double x = (r.left + r.width) / 0.75; // pixels
+        int c = 1;
+        for (; c < MaxColumns && x > columnPixels(columnWidth(c)); ++c)
+            x -= columnPixels(columnWidth(c));
+        last = std::max(last, c);
+    }
+    double digits = 0; // the width in digits of the standard font
+    for (int c = 1; c <= last; ++c)
+        digits += columnPixels(columnWidth(c)) / Workbook::DigitPixels;
+    return percentFor(room, digits * Workbook::WidestDigitPoints);
+}
+
 int Worksheet::scaleToFitPages() const
 {
-    // Paper heights in points, upright.
-    double paper = 0;
-    if (pageSetup_.paperSize == PaperA4)
-        paper = pageSetup_.landscape ? 595.28 : 841.89;
-    else if (pageSetup_.paperSize == PaperB5)
-        paper = pageSetup_.landscape ? 515.91 : 728.5;
-    const double room = paper - pageSetup_.topMargin - pageSetup_.bottomMargin;
+    const double room
+        = paperPoints(pageSetup_).second - pageSetup_.topMargin - pageSetup_.bottomMargin;
     if (room <= 0)
         return 100;
     const auto used = [this](int row) {
@@ -211,9 +260,7 @@ int Worksheet::scaleToFitPages() const
         tallest = std::max(tallest, page);
         first = next;
     }
-    if (tallest <= room)
-        return 100;
-    return std::max(10, int(std::floor(room / tallest * 100)));
+    return std::min(percentFor(room, tallest), scaleToFitWidth());
 }
 
 template<class F>

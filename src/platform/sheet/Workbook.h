@@ -60,6 +60,10 @@ struct Range {
     friend bool operator==(const Range &, const Range &) = default;
 };
 
+// A column of that many characters in pixels at Workbook::DigitPixels, the cell padding
+// included, as the spreadsheet lays it out.
+double columnPixels(double characters);
+
 // "A" is 1, "J" 10, "AA" 27; 0 for anything else.
 int columnNumber(QStringView letters);
 QString columnLetters(int column);
@@ -202,9 +206,13 @@ public:
     const std::vector<Rectangle> &rectangles() const { return rectangles_; }
     int lastRow() const { return int(rows_.size()); }
     int lastColumn() const;
-    // The largest print scale, from 10 to 100 percent, at which every page that the manual
-    // breaks make (from its first row to its last row with a cell) fits the paper's height
-    // between the top and bottom margins; 100 for a paper of another size.
+    // The largest print scale, from 10 to 100 percent, at which the columns that print (up to
+    // the last with a cell or a rectangle) fit the paper's width between the left and right
+    // margins in whatever font stands for the standard one where the file is opened: widths
+    // are taken at Workbook::WidestDigitPoints. 100 for a paper of another size.
+    int scaleToFitWidth() const;
+    // The same, and every page that the manual breaks make (from its first row to its last row
+    // with a cell) fits the paper's height between the top and bottom margins.
     int scaleToFitPages() const;
 
 private:
@@ -246,6 +254,15 @@ public:
     static constexpr double StandardFontSize = 11;
     // The height of a row without a height of its own, in points.
     static constexpr double StandardRowHeight = 13.5;
+    // The standard font's widest digit in pixels (96 per inch): 8 for "ＭＳ Ｐゴシック" of 11
+    // points, so the standard column of 8.38 characters is 72 pixels wide. The file keeps
+    // column widths in 1/256 of it, and a spreadsheet program measures that unit in the font
+    // that stands for the standard one where the file is opened.
+    static constexpr double DigitPixels = 8;
+    // The widest that digit comes out where the standard font is missing and another stands
+    // for it (its digits about 0.64 of its size, as in the sans-serif fonts desktops fall back
+    // to), in points.
+    static constexpr double WidestDigitPoints = 0.65 * StandardFontSize;
 
     // The index of a number format code, made when new; 0 is the general format.
     std::uint16_t formatIndex(const QString &code);

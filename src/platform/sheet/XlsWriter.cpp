@@ -17,9 +17,7 @@ namespace sheet {
 namespace {
 
 constexpr int MaxRecordData = 8224;
-// The standard font's widest digit in pixels (96 per inch): 8 for "ＭＳ Ｐゴシック" of 11
-// points, so the standard column of 8.38 characters is 72 pixels wide.
-constexpr double DigitPixels = 8;
+constexpr double DigitPixels = Workbook::DigitPixels;
 constexpr double StandardRowHeight = Workbook::StandardRowHeight;
 
 enum Rec : quint16 {
@@ -179,15 +177,6 @@ struct XfKeyHash {
         return h;
     }
 };
-
-double columnPixels(double characters)
-{
-    if (characters <= 0)
-        return 0;
-    if (characters < 1)
-        return std::round(characters * (DigitPixels + 5));
-    return std::round(characters * DigitPixels + 5);
-}
 
 // Column width in the file's unit: 1/256 of the widest digit, the cell padding included.
 quint16 columnUnits(double characters)

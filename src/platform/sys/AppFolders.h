@@ -9,8 +9,8 @@ class AppFolders {
 public:
     // The per-user program folder (XDG data folder + "zmro/"), with a trailing
     // separator, created when missing: the INI file, the preview page file, the scratch
-    // estimate "~=temp000.zk7", temporary query tables and the other side files that
-    // were kept beside the program.
+    // estimate "~=temp000-" + process id + ".zk7", the journal of work files, temporary query
+    // tables and the other side files that were kept beside the program.
     static QString programDir();
 
     // The program's INI file: the program folder + "zmro.ini".

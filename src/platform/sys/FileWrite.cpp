@@ -1,6 +1,7 @@
 #include "FileWrite.h"
 
 #include "IoError.h"
+#include "SystemErrors.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -12,8 +13,9 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
@@ -138,6 +140,73 @@ bool writeAll(int fd, const char *data, size_t size)
     return true;
 }
 
+// ---- The journal
+
+const QByteArray JournalPrefix = ".~journal-";
+
+struct Journal {
+    QMutex lock;
+    std::atomic<bool> kept = false; // a journal is open: worth composing a line
+    int fd = -1;
+    QByteArray path;
+    int open = 0; // files noted and not yet done
+};
+
+Journal &journal()
+{
+    static Journal j;
+    return j;
+}
+
+QByteArray encodedPath(const QByteArray &path)
+{
+    return path.toPercentEncoding("/");
+}
+
+// One line of the journal: a letter and the paths. Lines are appended whole; once nothing
+// noted is open, the journal is emptied again, so it stays short however long the process runs.
+void note(char what, const QByteArray &path, const QByteArray &target = {})
+{
+    Journal &j = journal();
+    QMutexLocker locker(&j.lock);
+    if (j.fd < 0)
+        return;
+    QByteArray line;
+    line.reserve(path.size() + target.size() + 8);
+    line += what;
+    line += ' ';
+    line += encodedPath(path);
+    if (!target.isEmpty()) {
+        line += ' ';
+        line += encodedPath(target);
+    }
+    line += '\n';
+    if (what == 'D') {
+        if (--j.open <= 0) {
+            j.open = 0;
+            if (::ftruncate(j.fd, 0) == 0)
+                return;
+        }
+    } else if (what != 'C') {
+        ++j.open;
+    }
+    (void)!::write(j.fd, line.constData(), size_t(line.size()));
+}
+
+QByteArray absolutePath(const QString &path)
+{
+    return QFile::encodeName(QFileInfo(path).absoluteFilePath());
+}
+
+// A work file's line, composed only while a journal is kept.
+void noteWork(char what, const QByteArray &workPath, const QString &target = {})
+{
+    if (!journal().kept)
+        return;
+    note(what, absolutePath(QFile::decodeName(workPath)),
+         target.isEmpty() ? QByteArray() : absolutePath(target));
+}
+
 } // namespace
 
 QByteArray workNamePrefix(const QString &targetFileName)
@@ -196,23 +265,24 @@ WorkFile::WorkFile(const QString &target, Flush flush) : target_(target), flush_
         workPath_ = stem
             + QByteArray::number(QRandomGenerator::global()->generate() % 0x1000000, 16)
                   .rightJustified(6, '0');
+        // Noted before it exists, so that no kill leaves it unnoted.
+        noteWork('W', workPath_, target);
         const int fd = ::open(workPath_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
-            if (errno == EEXIST && attempt < 100)
-                continue;
             const int error = errno;
+            noteWork('D', workPath_);
+            if (error == EEXIST && attempt < 100)
+                continue;
             throw IoError(target_, writeFailure(target_, error), error);
         }
         // Held from the start; one that another process's tidying took first is its to
         // remove, and we take another name.
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-            ::close(fd);
-            continue;
-        }
         struct stat mine, named;
-        if (::fstat(fd, &mine) != 0 || ::stat(workPath_.constData(), &named) != 0
-            || mine.st_ino != named.st_ino || mine.st_dev != named.st_dev) {
+        if ((::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) || ::fstat(fd, &mine) != 0
+            || ::stat(workPath_.constData(), &named) != 0 || mine.st_ino != named.st_ino
+            || mine.st_dev != named.st_dev) {
             ::close(fd);
+            noteWork('D', workPath_);
             continue;
         }
         fd_ = fd;
@@ -239,6 +309,7 @@ void WorkFile::discard()
         ::unlink(workPath_.constData());
         ::close(fd_);
         fd_ = -1;
+        noteWork('D', workPath_);
     }
 }
 
@@ -259,6 +330,7 @@ void WorkFile::finish()
 {
     if (flush_ == Flush::ToDisk && ::fsync(fd_) != 0)
         fail(errno);
+    noteWork('C', workPath_);
 }
 
 void WorkFile::replace()
@@ -272,6 +344,7 @@ void WorkFile::replace()
         fail(errno);
     ::close(fd_);
     fd_ = -1;
+    noteWork('D', workPath_);
     if (flush_ == Flush::None)
         return;
     const int dir = ::open(folderOf(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -303,7 +376,7 @@ QString reasonOf(int errorNumber)
 {
     if (errorNumber == ENOSPC || errorNumber == EDQUOT)
         return diskFull();
-    return QString::fromLocal8Bit(std::strerror(errorNumber));
+    return syserr::text(errorNumber);
 }
 
 QString trashFilesFolderFor(const QString &path)
@@ -452,6 +525,175 @@ QString writeFailure(const QString &fileName, int errorNumber)
                                    "ごみ箱を空にすると空き容量が増えます。");
     }
     return text;
+}
+
+void keepJournalIn(const QString &folder)
+{
+    endJournal();
+    QByteArray dir = QFile::encodeName(folder);
+    if (!dir.endsWith('/'))
+        dir += '/';
+    Journal &j = journal();
+    QMutexLocker locker(&j.lock);
+    for (int attempt = 0; attempt < 100 && j.fd < 0; ++attempt) {
+        const QByteArray path = dir + JournalPrefix + QByteArray::number(::getpid()) + '-'
+            + QByteArray::number(QRandomGenerator::global()->generate() % 0x1000000, 16);
+        const int fd
+            = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            ::unlink(path.constData());
+            return;
+        }
+        j.fd = fd;
+        j.path = path;
+        j.open = 0;
+        j.kept = true;
+    }
+}
+
+void endJournal()
+{
+    Journal &j = journal();
+    QMutexLocker locker(&j.lock);
+    if (j.fd < 0)
+        return;
+    ::unlink(j.path.constData());
+    ::close(j.fd);
+    j.fd = -1;
+    j.kept = false;
+    j.path.clear();
+    j.open = 0;
+}
+
+LeftFileNote::LeftFileNote(const QString &path, const QString &target)
+{
+    if (!journal().kept)
+        return;
+    path_ = absolutePath(path);
+    note('N', path_, absolutePath(target));
+}
+
+LeftFileNote::~LeftFileNote()
+{
+    if (!path_.isEmpty())
+        note('D', path_);
+}
+
+namespace {
+
+// The journal's entries still open, in the order they were noted.
+QList<LeftFile> openEntries(const QByteArray &text)
+{
+    QList<LeftFile> entries;
+    for (const QByteArray &line : text.split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() < 2 || parts[0].size() != 1)
+            continue;
+        const QString path = QFile::decodeName(QByteArray::fromPercentEncoding(parts[1]));
+        const auto found = std::find_if(entries.begin(), entries.end(),
+                                        [&](const LeftFile &e) { return e.path == path; });
+        switch (parts[0][0]) {
+        case 'W':
+        case 'N':
+            if (found != entries.end())
+                entries.erase(found);
+            entries.append({path,
+                            parts.size() > 2
+                                ? QFile::decodeName(QByteArray::fromPercentEncoding(parts[2]))
+                                : QString(),
+                            parts[0][0] == 'W', false});
+            break;
+        case 'C':
+            if (found != entries.end())
+                found->complete = true;
+            break;
+        case 'D':
+            if (found != entries.end())
+                entries.erase(found);
+            break;
+        default:
+            break;
+        }
+    }
+    return entries;
+}
+
+// True when no writer holds the work file.
+bool unheld(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool released = ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+    ::close(fd);
+    return released;
+}
+
+} // namespace
+
+void tidyLeftByEndedProcesses(const QString &folder,
+                              const std::function<void(const QList<LeftFile> &)> &tidy)
+{
+    QByteArray dir = QFile::encodeName(folder);
+    if (!dir.endsWith('/'))
+        dir += '/';
+    QByteArray own;
+    {
+        Journal &j = journal();
+        QMutexLocker locker(&j.lock);
+        own = j.path;
+    }
+    QList<QByteArray> journals;
+    if (DIR *d = ::opendir(dir.constData())) {
+        while (const dirent *entry = ::readdir(d)) {
+            const QByteArray name(entry->d_name);
+            if (name.startsWith(JournalPrefix) && dir + name != own)
+                journals.append(dir + name);
+        }
+        ::closedir(d);
+    }
+    for (const QByteArray &path : std::as_const(journals)) {
+        const int fd = ::open(path.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat held, named;
+        // Held: its process runs. Gone or replaced meanwhile: another start took it.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &held) != 0
+            || ::lstat(path.constData(), &named) != 0 || held.st_ino != named.st_ino
+            || held.st_dev != named.st_dev) {
+            ::close(fd);
+            continue;
+        }
+        QByteArray text;
+        char buffer[8192];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+            text.append(buffer, n);
+        QList<LeftFile> left;
+        for (const LeftFile &entry : openEntries(text)) {
+            const QByteArray file = QFile::encodeName(entry.path);
+            struct stat st;
+            if (::lstat(file.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+                continue;
+            if (entry.workFile && !unheld(file))
+                continue;
+            left.append(entry);
+        }
+        if (!left.isEmpty())
+            tidy(left);
+        ::unlink(path.constData());
+        ::close(fd);
+    }
+}
+
+bool removeLeftWorkFile(const QString &path)
+{
+    return removeIfStale(QFile::encodeName(path), 0);
 }
 
 } // namespace filewrite

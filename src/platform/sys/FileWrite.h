@@ -2,7 +2,10 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
+
+#include <functional>
 
 #include <sys/types.h>
 
@@ -69,8 +72,7 @@ int tidyStaleWorkFilesIn(const QString &folder);
 // Writes the bytes through a WorkFile: the file is either as it was or complete.
 void replaceFile(const QString &fileName, const QByteArray &bytes);
 
-// The user's text for a system error number: a full disk (or quota) gets the system's own
-// message, anything else the system's reason.
+// The user's text for a system error number, in the system's language (syserr::text).
 QString reasonOf(int errorNumber);
 QString diskFull();
 // The box text of a file that could not be written: the file's name and the reason; on a
@@ -83,6 +85,45 @@ QString trashFilesFolderFor(const QString &path);
 // Moves a file to the freedesktop trash of its disk; false where there is none or the move
 // fails (the file then stays where it was).
 bool moveToTrash(const QString &path);
+
+// ---- What a process leaves behind
+//
+// A program that keeps a journal (keepJournalIn, at its start) notes there every work file
+// it makes and when that file is complete, and the files it leaves beside a target for a
+// moment on purpose (LeftFileNote). The journal is held while the process runs and goes
+// when it ends well; a journal nobody holds is what a process that no longer runs left, and
+// a later start reads it (tidyLeftByEndedProcesses) instead of searching every folder a
+// file may have been saved to. Without a journal nothing is noted.
+void keepJournalIn(const QString &folder);
+void endJournal();
+
+// A file made beside a target for a moment (the former version of a save), noted in the
+// journal for the note's lifetime.
+class LeftFileNote {
+public:
+    LeftFileNote(const QString &path, const QString &target);
+    ~LeftFileNote();
+    LeftFileNote(const LeftFileNote &) = delete;
+    LeftFileNote &operator=(const LeftFileNote &) = delete;
+
+private:
+    QByteArray path_;
+};
+
+struct LeftFile {
+    QString path; // the file left behind
+    QString target; // the file it was made for
+    bool workFile = false; // a work file (else a noted file)
+    bool complete = false; // a work file written whole and flushed to the disk
+};
+// Hands the files named by each journal of the folder whose process has ended, and that are
+// still there (work files only when no writer holds them), to `tidy`; the journal goes once
+// `tidy` is done, and is held meanwhile, so that a start ended while it tidies leaves the
+// journal for the next one.
+void tidyLeftByEndedProcesses(const QString &folder,
+                              const std::function<void(const QList<LeftFile> &)> &tidy);
+// Removes a work file left behind unless a writer holds it; true when it went.
+bool removeLeftWorkFile(const QString &path);
 
 // Every write of a WorkFile goes through the hook (null: the system's write), so that
 // tests can make a disk fill up.

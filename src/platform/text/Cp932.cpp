@@ -212,6 +212,23 @@ QString toUnicode(QByteArrayView bytes)
     return out;
 }
 
+qsizetype invalidAt(QByteArrayView bytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const qsizetype n = bytes.size();
+    const Tables &t = tables();
+    int len = 1;
+    for (qsizetype i = asciiRun(p, n); i < n; i += len) {
+        if (p[i] < 0x80) {
+            len = 1;
+            continue;
+        }
+        if (decodeAt(t, p, n, i, len) == QChar::ReplacementCharacter)
+            return i;
+    }
+    return -1;
+}
+
 qsizetype toUtf8(QByteArrayView bytes, char *out, int maxBytes)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());

@@ -16,6 +16,10 @@ QByteArray fromUnicode(QStringView text);
 // undefined code) becomes U+FFFD for that byte, never an error.
 QString toUnicode(QByteArrayView bytes);
 
+// Where the bytes stop being CP932: the offset of the first byte that opens no character (a
+// lead byte alone at the end included), or -1 when every byte decodes.
+qsizetype invalidAt(QByteArrayView bytes);
+
 // The same text straight as UTF-8 (the form the tables keep), and with maxBytes of 0 or
 // more cut as leftBytes cuts it: whole characters of at most maxBytes bytes in CP932.
 // Writes to out, which has room for three bytes per byte given, and answers the bytes

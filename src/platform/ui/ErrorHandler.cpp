@@ -1,6 +1,7 @@
 #include "platform/ui/ErrorHandler.h"
 
 #include "platform/db/Database.h"
+#include "platform/sys/SystemErrors.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Fonts.h"
 
@@ -10,6 +11,11 @@
 #include <QList>
 #include <QLocale>
 #include <QTranslator>
+
+#include <cerrno>
+#include <new>
+#include <stdexcept>
+#include <system_error>
 
 namespace ui {
 
@@ -38,6 +44,17 @@ QString ErrorHandler::messageFor(const std::exception_ptr &error)
         std::rethrow_exception(error);
     } catch (const Abort &) {
         return {};
+    } catch (const std::bad_alloc &) {
+        return syserr::text(ENOMEM);
+    } catch (const std::system_error &e) {
+        // The library's words are English: the error number says it in the system's language.
+        return e.code().category() == std::generic_category()
+                || e.code().category() == std::system_category()
+            ? syserr::text(e.code().value())
+            : QStringLiteral("予期しないエラーが発生しました。");
+    } catch (const std::logic_error &) {
+        // A fault of the program, in the library's English: the user gets the plain words.
+        return QStringLiteral("予期しないエラーが発生しました。");
     } catch (const std::exception &e) {
         return QString::fromUtf8(e.what());
     } catch (...) { }

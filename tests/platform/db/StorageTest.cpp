@@ -59,10 +59,12 @@ TEST(SecondProcess, Helper)
         printf("%s\n", qPrintable(out.join(' ')));
         return;
     }
-    // Appends until killed.
+    // Appends until killed; says so once its first row has committed, so the killed writer
+    // has always left at least one row, however busy the machine.
+    postCustomer(t, 1);
     printf("started\n");
     fflush(stdout);
-    for (int code = 1;; ++code)
+    for (int code = 2;; ++code)
         postCustomer(t, code);
 }
 

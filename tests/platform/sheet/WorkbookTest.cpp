@@ -298,6 +298,32 @@ TEST(WorkbookFile, ScalesPagesToThePaper)
     EXPECT_EQ(ws.scaleToFitPages(), 100);
 }
 
+// The columns that print fit the paper's width in the widest font that may stand for the
+// standard one (7.15 points a digit); a rectangle right of the last cell prints too.
+TEST(WorkbookFile, ScalesColumnsToThePaperWidth)
+{
+    Workbook book;
+    Worksheet &ws = book.sheet(0);
+    PageSetup &p = ws.pageSetup();
+    p.paperSize = PaperA4;
+    p.landscape = true;
+    p.leftMargin = 40;
+    p.rightMargin = 40; // 761.89 points of room
+    for (int c = 1; c <= 8; ++c)
+        ws.setColumnWidth(c, 11); // 93 pixels: 11.625 digits each
+    ws.setText(1, 8, QStringLiteral("x")); // 93 digits: 665 points
+    EXPECT_EQ(ws.scaleToFitWidth(), 100);
+    ws.setText(2, 10, QStringLiteral("y")); // two standard columns more: 111 digits, 794 points
+    EXPECT_EQ(ws.scaleToFitWidth(), 95);
+    EXPECT_EQ(ws.scaleToFitPages(), 95);
+    ws.addRectangle({.left = 700, .top = 10, .width = 37, .height = 37}); // into column 12
+    EXPECT_EQ(ws.scaleToFitWidth(), 82);
+    p.landscape = false;
+    EXPECT_EQ(ws.scaleToFitWidth(), 55);
+    ws.setRowHeight(1, 1, 2000); // a page that the height limits more
+    EXPECT_EQ(ws.scaleToFitPages(), 36);
+}
+
 // Many and long texts run over into continuing records, and a large stream needs further
 // lists of allocation sectors; both read back whole.
 TEST(WorkbookFile, LongTextsAndLargeFiles)

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -131,7 +130,7 @@ TEST_F(IniFileTest, AFailedWriteSaysWhyAndKeepsTheFile)
     };
     const Case cases[] = {
         {&writeUntilFull, QStringLiteral("ディスクの空き容量が足りません。")},
-        {&failNotPermitted, QString::fromLocal8Bit(std::strerror(EIO))},
+        {&failNotPermitted, QStringLiteral("ディスクの読み書き中にエラーが発生しました。")},
     };
     for (const Case &c : cases) {
         writeRaw("[Path]\r\nDatDir=C:\\d\\\r\n");

@@ -48,6 +48,29 @@ TEST(Cp932, BrokenBytesBecomeReplacementCharacters)
     EXPECT_EQ(cp932::toUnicode(QByteArray::fromHex("618C")), QString::fromUtf8("a\uFFFD"));
 }
 
+// Where a text stops being CP932: a lead byte alone at the end, a pair that is no character,
+// a byte no character starts with.
+TEST(Cp932, InvalidAtFindsTheFirstByteThatIsNoCharacter)
+{
+    const struct {
+        const char *what;
+        const char *hex;
+        qsizetype at;
+    } cases[] = {
+        {"nothing", "", -1},
+        {"ASCII", "616263", -1},
+        {"現場ｱ", "8CBB8FEAB1", -1},
+        {"a lead byte alone at the end", "618C", 1},
+        {"0x80, no character", "8CBB80", 2},
+        {"a trail byte no pair takes", "8CBB817F", 2},
+        {"0xA0, no character", "61A0", 1},
+        {"UTF-8 空白: CP932 pairs and katakana by chance", "E7A9BAE799BD", -1},
+        {"UTF-8 か: a pair, then a lead byte alone", "E3818B", 2},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(cp932::invalidAt(QByteArray::fromHex(c.hex)), c.at) << c.what;
+}
+
 TEST(Cp932, ByteLengthCountsWhatIsWritten)
 {
     // é is not in CP932 and is written as the one byte '?'; ｱ is a single byte.

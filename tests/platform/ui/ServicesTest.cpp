@@ -19,7 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <stdexcept>
+#include <system_error>
 
 using namespace ui;
 
@@ -81,6 +83,14 @@ TEST(ErrorHandler, MapsErrorTypesToMessages)
               QStringLiteral("ファイルがありません"));
     EXPECT_EQ(ErrorHandler::messageFor(errorOf(Abort())), QString());
     EXPECT_EQ(ErrorHandler::messageFor(errorOf(NotAnException())),
+              QStringLiteral("予期しないエラーが発生しました。"));
+    // The library's English never reaches a box.
+    EXPECT_EQ(ErrorHandler::messageFor(errorOf(std::bad_alloc())),
+              QStringLiteral("メモリが不足しています。"));
+    EXPECT_EQ(ErrorHandler::messageFor(errorOf(
+                  std::system_error(std::make_error_code(std::errc::no_such_file_or_directory)))),
+              QStringLiteral("ファイルまたはフォルダが見つかりません。"));
+    EXPECT_EQ(ErrorHandler::messageFor(errorOf(std::out_of_range("vector::_M_range_check"))),
               QStringLiteral("予期しないエラーが発生しました。"));
 
     // A later registration wins for its type.
