@@ -13,8 +13,8 @@
 #include "platform/db/Table.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QDialog>
+#include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -267,8 +267,7 @@ int main(int argc, char **argv)
     }
 
     check(walk.run > 300, QStringLiteral("%1 commands run").arg(walk.run));
-    std::printf("%d commands run, %d dialogs and menus dismissed\n", walk.run,
-                dismisser.dismissed);
+    std::printf("%d commands run, %d dialogs and menus dismissed\n", walk.run, dismisser.dismissed);
     for (QMdiSubWindow *sub : program.main->MdiClient()->subWindowList()) {
         if (auto *window = qobject_cast<TFrmMis *>(sub->widget()))
             window->Modified = false;

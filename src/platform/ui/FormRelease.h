@@ -12,7 +12,7 @@ void detachChildren(QObject *window);
 // takes the focus from them (a visible window destroyed): a field that loses the focus then
 // ends its editing, and a handler of the window run at that point would find the window, and
 // its form, gone.
-template <class Form>
+template<class Form>
 void releaseForm(QObject *window, Form *form)
 {
     detachChildren(window);
