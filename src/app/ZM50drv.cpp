@@ -17,6 +17,7 @@
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/DbUiSupport.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/FormRelease.h"
 #include "platform/ui/KeyFilter.h"
 
 #include "ui_ZM50drv.h"
@@ -291,7 +292,7 @@ TFrmDrv::TFrmDrv(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmDrv)
 
 TFrmDrv::~TFrmDrv()
 {
-    delete ui;
+    ui::releaseForm(this, ui);
 }
 
 // ---- Opening ---------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "platform/sys/IniFile.h"
 #include "platform/text/Cp932.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/FormRelease.h"
 #include "ui_ZMSpr.h"
 
 #include <QGuiApplication>
@@ -83,7 +84,7 @@ TFrmSpr::TFrmSpr(QWidget *parent)
 
 TFrmSpr::~TFrmSpr()
 {
-    delete ui;
+    ui::releaseForm(this, ui);
 }
 
 void TFrmSpr::showEvent(QShowEvent *event)

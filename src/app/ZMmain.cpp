@@ -30,6 +30,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/EnterKeyHook.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/FormRelease.h"
 #include "printing/ZMPg2.h"
 #include "printing/ZMPg3.h"
 
@@ -469,7 +470,7 @@ TFrmMain::~TFrmMain()
     FieldPromptView = {};
     if (mainWindowHost() == this)
         setMainWindowHost(nullptr);
-    delete ui;
+    ui::releaseForm(this, ui);
 }
 
 void TFrmMain::setUpToolBars()

@@ -4,6 +4,7 @@
 #include "core/ZMTbl.h"
 #include "platform/db/DataSet.h"
 #include "platform/text/NumberFormat.h"
+#include "platform/ui/FormRelease.h"
 
 #include "ui_SelKake.h"
 
@@ -35,7 +36,7 @@ TFrSelKake::TFrSelKake(QWidget *parent) : QDialog(parent), ui(new Ui::TFrSelKake
 
 TFrSelKake::~TFrSelKake()
 {
-    delete ui;
+    ui::releaseForm(this, ui);
 }
 
 void TFrSelKake::LoadFactors(int kind, int source, int, DataSet *currentLine)

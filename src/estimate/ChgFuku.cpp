@@ -9,6 +9,7 @@
 #include "platform/db/Table.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/FormRelease.h"
 
 #include "ui_ChgFuku.h"
 
@@ -23,7 +24,7 @@ TFrChgFuku::TFrChgFuku(TFrmMis *window, QWidget *parent)
 
 TFrChgFuku::~TFrChgFuku()
 {
-    delete ui;
+    ui::releaseForm(this, ui);
 }
 
 void TFrChgFuku::Button1Click()

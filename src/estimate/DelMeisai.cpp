@@ -1,5 +1,7 @@
 #include "estimate/DelMeisai.h"
 
+#include "platform/ui/FormRelease.h"
+
 #include "ui_DelMeisai.h"
 
 TFrDelMei::TFrDelMei(QWidget *parent) : QDialog(parent), ui(new Ui::TFrDelMei)
@@ -13,7 +15,7 @@ TFrDelMei::TFrDelMei(QWidget *parent) : QDialog(parent), ui(new Ui::TFrDelMei)
 
 TFrDelMei::~TFrDelMei()
 {
-    delete ui;
+    ui::releaseForm(this, ui);
 }
 
 bool TFrDelMei::ByQuantity() const

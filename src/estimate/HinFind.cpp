@@ -9,6 +9,7 @@
 #include "platform/db/Table.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/FormRelease.h"
 
 #include "ui_HinFind.h"
 #include "ui_ZM50Mis.h"
@@ -203,7 +204,7 @@ TFrHinFnd::TFrHinFnd(TFrmMis *window, QWidget *parent)
 
 TFrHinFnd::~TFrHinFnd()
 {
-    delete ui;
+    ui::releaseForm(this, ui);
 }
 
 void TFrHinFnd::Rg1Click()

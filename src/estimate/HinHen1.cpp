@@ -8,6 +8,7 @@
 #include "platform/text/NumberFormat.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/FormRelease.h"
 #include "platform/ui/RangeBoxes.h"
 
 #include "ui_HinHen1.h"
@@ -28,7 +29,7 @@ TFrHinHen1::TFrHinHen1(TFrmMis *window, QWidget *parent)
 
 TFrHinHen1::~TFrHinHen1()
 {
-    delete ui;
+    ui::releaseForm(this, ui);
 }
 
 void TFrHinHen1::CkAllClick()

@@ -12,6 +12,7 @@
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/FormRelease.h"
 #include "tools/Sisan.h"
 
 #include "ui_KinSet.h"
@@ -122,7 +123,7 @@ TFrmKin::TFrmKin(TFrmMis &window, QWidget *parent)
 
 TFrmKin::~TFrmKin()
 {
-    delete ui;
+    ui::releaseForm(this, ui);
 }
 
 std::array<QLineEdit *, 10> TFrmKin::exclusionEdits() const

@@ -1,5 +1,7 @@
 #include "estimate/Kurikosi.h"
 
+#include "platform/ui/FormRelease.h"
+
 #include "ui_Kurikosi.h"
 
 TFrKuri1::TFrKuri1(QWidget *parent) : QDialog(parent), ui(new Ui::TFrKuri1)
@@ -11,7 +13,7 @@ TFrKuri1::TFrKuri1(QWidget *parent) : QDialog(parent), ui(new Ui::TFrKuri1)
 
 TFrKuri1::~TFrKuri1()
 {
-    delete ui;
+    ui::releaseForm(this, ui);
 }
 
 qint16 TFrKuri1::Option() const

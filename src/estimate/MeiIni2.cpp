@@ -8,6 +8,7 @@
 #include "platform/ui/ChosenList.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/FormRelease.h"
 #include "platform/ui/KeyFilter.h"
 
 #include "ui_MeiIni2.h"
@@ -52,7 +53,7 @@ TFrmMIni::TFrmMIni(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmMIni)
 
 TFrmMIni::~TFrmMIni()
 {
-    delete ui;
+    ui::releaseForm(this, ui);
 }
 
 void TFrmMIni::SetDefaultWidths()

@@ -2,6 +2,7 @@
 
 #include "core/ZMGlobals.h"
 #include "estimate/RadioItems.h"
+#include "platform/ui/FormRelease.h"
 
 #include "ui_MisDrv.h"
 
@@ -17,7 +18,7 @@ TFrMisDrv::TFrMisDrv(QWidget *parent) : QDialog(parent), ui(new Ui::TFrMisDrv)
 
 TFrMisDrv::~TFrMisDrv()
 {
-    delete ui;
+    ui::releaseForm(this, ui);
 }
 
 int TFrMisDrv::KinHaIndex() const

@@ -10,6 +10,7 @@
 #include "platform/ui/DbControls.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/FormRelease.h"
 
 #include "ui_MisEdit.h"
 #include "ui_MisEdit2.h"
@@ -229,7 +230,7 @@ TFrMeiEd1::TFrMeiEd1(TFrmMis *window, QWidget *parent)
 
 TFrMeiEd1::~TFrMeiEd1()
 {
-    delete ui;
+    ui::releaseForm(this, ui);
 }
 
 void TFrMeiEd1::SetKindName(const QString &name)
@@ -359,7 +360,7 @@ TFrMeiEd2::TFrMeiEd2(TFrmMis *window, QWidget *parent)
 
 TFrMeiEd2::~TFrMeiEd2()
 {
-    delete ui;
+    ui::releaseForm(this, ui);
 }
 
 void TFrMeiEd2::SetLevelName(const QString &name)

@@ -1,5 +1,7 @@
 #include "estimate/Saikeisan.h"
 
+#include "platform/ui/FormRelease.h"
+
 #include "ui_Saikeisan.h"
 
 TFrSai1::TFrSai1(QWidget *parent) : QDialog(parent), ui(new Ui::TFrSai1)
@@ -12,7 +14,7 @@ TFrSai1::TFrSai1(QWidget *parent) : QDialog(parent), ui(new Ui::TFrSai1)
 
 TFrSai1::~TFrSai1()
 {
-    delete ui;
+    ui::releaseForm(this, ui);
 }
 
 void TFrSai1::CbFuku1Click()

@@ -7,6 +7,7 @@
 #include "estimate/ZM50Mis.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/FormRelease.h"
 
 #include "ui_Seikyu.h"
 
@@ -71,7 +72,7 @@ TFrSeikyu::TFrSeikyu(TFrmMis *window) : QDialog(window), ui(new Ui::TFrSeikyu), 
 
 TFrSeikyu::~TFrSeikyu()
 {
-    delete ui;
+    ui::releaseForm(this, ui);
 }
 
 // Leaving either data edit recomputes the figures, once the edit has written its text.

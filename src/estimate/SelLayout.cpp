@@ -1,6 +1,7 @@
 #include "estimate/SelLayout.h"
 
 #include "platform/db/Table.h"
+#include "platform/ui/FormRelease.h"
 
 #include "ui_SelLayout.h"
 
@@ -18,7 +19,7 @@ TFrmLay::TFrmLay(Table &levels, const QString &levelName, QWidget *parent)
 
 TFrmLay::~TFrmLay()
 {
-    delete ui;
+    ui::releaseForm(this, ui);
 }
 
 void TFrmLay::BtOkClick()

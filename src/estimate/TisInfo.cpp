@@ -4,6 +4,7 @@
 #include "estimate/ZM50Mis.h"
 #include "platform/sys/SettingsStore.h"
 #include "platform/ui/DbControls.h"
+#include "platform/ui/FormRelease.h"
 
 #include "ui_TisInfo.h"
 #include "ui_ZM50Mis.h"
@@ -66,7 +67,7 @@ TFrTisInfo::~TFrTisInfo()
 {
     for (const InfoEdit &info : InfoEdits)
         findChild<DBEdit *>(QString::fromLatin1(info.name))->SetDataSource(nullptr);
-    delete ui;
+    ui::releaseForm(this, ui);
 }
 
 bool TFrTisInfo::eventFilter(QObject *watched, QEvent *event)

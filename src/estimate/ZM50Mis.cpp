@@ -21,6 +21,7 @@
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/FormRelease.h"
 #include "platform/ui/StoredColor.h"
 
 #include "ui_ZM50Mis.h"
@@ -746,7 +747,7 @@ TFrmMis::~TFrmMis()
         FrmMis = nullptr;
     if (guide::pickTarget() == this)
         guide::setPickTarget(nullptr);
-    delete ui;
+    ui::releaseForm(this, ui);
 }
 
 // FormDestroy: the estimate outlives its window only in its file and its backup. Done as

@@ -46,7 +46,11 @@ void TFrmMis::MnZai1Click(int rate)
     Field *cell = ui->DBGrd1->SelectedField();
     if (!cell || TblMei.IsEmpty())
         return;
+    // The sum goes into the price or the cost column only: from the menu the cursor may stand
+    // in any column, and a sum written into the line number or the name corrupts the line.
     const bool price = cell->FieldName() == QLatin1StringView("fMTan");
+    if (!price && cell->FieldName() != QLatin1StringView("fMGen"))
+        return;
     const char *source = price ? "fZai" : "fZGen";
     const char *rateField = rate == 1 ? "fRitsu1" : "fRitsu2";
     const QString key = Key();

@@ -2,6 +2,7 @@
 
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/FormRelease.h"
 #include "platform/ui/RangeBoxes.h"
 
 #include "ui_ZMHani.h"
@@ -21,7 +22,7 @@ TFrmHani0::TFrmHani0(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmHani0)
 
 TFrmHani0::~TFrmHani0()
 {
-    delete ui;
+    ui::releaseForm(this, ui);
 }
 
 QWidget *TFrmHani0::ExtraPanel() const

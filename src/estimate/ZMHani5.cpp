@@ -7,6 +7,7 @@
 #include "core/myLib50.h"
 #include "estimate/ZM50Mis.h"
 #include "platform/db/Table.h"
+#include "platform/ui/FormRelease.h"
 
 #include "ui_ZMHani5.h"
 
@@ -20,7 +21,7 @@ TFrmHani5::TFrmHani5(TFrmMis *window, QWidget *parent)
 
 TFrmHani5::~TFrmHani5()
 {
-    delete page;
+    ui::releaseForm(this, page);
 }
 
 void TFrmHani5::CbTaniClick()

@@ -10,6 +10,7 @@
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/FormRelease.h"
 #include "platform/ui/KeyFilter.h"
 
 #include "ui_HinLoad.h"
@@ -93,7 +94,10 @@ TFrmHLd::TFrmHLd(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmHLd)
         move(screen->availableGeometry().center() - rect().center());
 }
 
-TFrmHLd::~TFrmHLd() = default;
+TFrmHLd::~TFrmHLd()
+{
+    ui::detachChildren(this);
+}
 
 QString TFrmHLd::settingsFile() const
 {

@@ -8,6 +8,7 @@
 #include "platform/sys/Shell.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/FormRelease.h"
 #include "platform/ui/KeyFilter.h"
 
 #include "ui_HinLoadKB.h"
@@ -35,7 +36,10 @@ TFrLoadKB::TFrLoadKB(QWidget *parent) : QDialog(parent), ui(new Ui::TFrLoadKB)
     ui::guarded([this] { LoadOrSaveSettings(1); });
 }
 
-TFrLoadKB::~TFrLoadKB() = default;
+TFrLoadKB::~TFrLoadKB()
+{
+    ui::detachChildren(this);
+}
 
 QString TFrLoadKB::settingsFile() const
 {

@@ -9,6 +9,7 @@
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/FormRelease.h"
 
 #include "ui_SelMail.h"
 #include "ui_ZMDummy.h"
@@ -149,7 +150,10 @@ TFrmExp::TFrmExp(const ExportTarget &target, ui::FileDialog &saveDialog, QWidget
         FormCreate();
 }
 
-TFrmExp::~TFrmExp() = default;
+TFrmExp::~TFrmExp()
+{
+    ui::detachChildren(this);
+}
 
 void TFrmExp::FormCreate()
 {

@@ -1,6 +1,7 @@
 #include "files/DbMei.h"
 
 #include "core/TableCatalog.h"
+#include "platform/ui/FormRelease.h"
 #include "ui_DbMei.h"
 
 TFrDbMei::TFrDbMei(const QString &tableName, QWidget *parent)
@@ -15,7 +16,10 @@ TFrDbMei::TFrDbMei(const QString &tableName, QWidget *parent)
     Table1.Open();
 }
 
-TFrDbMei::~TFrDbMei() = default;
+TFrDbMei::~TFrDbMei()
+{
+    ui::detachChildren(this);
+}
 
 void TFrDbMei::done(int result)
 {

@@ -13,6 +13,7 @@
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/FormRelease.h"
 #include "ui_DirSel3.h"
 
 #include <QAbstractTableModel>
@@ -258,6 +259,7 @@ TFrmHyo3::~TFrmHyo3()
     // header buttons of a list already gone.
     ui->StrGrd1->horizontalHeader()->disconnect(this);
     ui->StrGrd1->horizontalScrollBar()->disconnect(this);
+    ui::detachChildren(this);
     if (FrmHyo3 == this)
         FrmHyo3 = nullptr;
 }

@@ -1,5 +1,6 @@
 #include "files/DirSelB.h"
 
+#include "platform/ui/FormRelease.h"
 #include "platform/ui/KeyFilter.h"
 
 #include "core/ZMTbl.h"
@@ -134,7 +135,10 @@ TFrmSibo::TFrmSibo(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmSibo)
     ui->CbV3->setChecked(FrmHyo3->Kinds.contains(QLatin1StringView(".zk6")));
 }
 
-TFrmSibo::~TFrmSibo() = default;
+TFrmSibo::~TFrmSibo()
+{
+    ui::detachChildren(this);
+}
 
 QLineEdit *TFrmSibo::codeBox(int which) const
 {

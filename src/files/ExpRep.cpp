@@ -5,6 +5,7 @@
 #include "platform/sys/AppFolders.h"
 #include "platform/sys/IniFile.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/FormRelease.h"
 
 #include "ui_ExpRep.h"
 
@@ -28,7 +29,10 @@ TFrExpRep::TFrExpRep(const QString &estimatePath, QWidget *parent)
     connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TFrExpRep::~TFrExpRep() = default;
+TFrExpRep::~TFrExpRep()
+{
+    ui::detachChildren(this);
+}
 
 void TFrExpRep::ReadKind()
 {

@@ -8,6 +8,7 @@
 #include "platform/sys/IniFile.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/FormRelease.h"
 #include "printing/PrtMsg.h"
 #include "printing/ZMPg1.h"
 #include "printing/ZMQr0.h"
@@ -45,6 +46,7 @@ TFrmPg7::TFrmPg7(TFrmHyo3 &list, QWidget *parent)
 
 TFrmPg7::~TFrmPg7()
 {
+    ui::detachChildren(this);
     if (FrmDbm && FrmDbm->TblHat.Active())
         FrmDbm->TblHat.Close();
 }

@@ -2,6 +2,7 @@
 
 #include "files/Zmio7.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/FormRelease.h"
 
 #include "ui_conv1.h"
 
@@ -47,7 +48,10 @@ TFrmCvt1::TFrmCvt1(const QString &key, const zmio::EstimateWindowContext &window
     connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TFrmCvt1::~TFrmCvt1() = default;
+TFrmCvt1::~TFrmCvt1()
+{
+    ui::detachChildren(this);
+}
 
 int TFrmCvt1::ItemIndex() const
 {

@@ -4,6 +4,7 @@
 #include "masters/ZMHin.h"
 #include "platform/ui/ChosenList.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/FormRelease.h"
 #include "platform/ui/KeyFilter.h"
 
 #include "ui_HinIni.h"
@@ -72,7 +73,7 @@ TFrmHIni::TFrmHIni(QWidget *parent, DBGrid *itemGrid)
 
 TFrmHIni::~TFrmHIni()
 {
-    delete ui;
+    ui::releaseForm(this, ui);
 }
 
 QString TFrmHIni::withoutBlanks(QString title)

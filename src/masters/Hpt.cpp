@@ -5,6 +5,7 @@
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/FormRelease.h"
 #include "platform/ui/KeyFilter.h"
 
 #include "ui_Hpt.h"
@@ -25,7 +26,7 @@ TFrmHpt::TFrmHpt(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmHpt)
 
 TFrmHpt::~TFrmHpt()
 {
-    delete ui;
+    ui::releaseForm(this, ui);
 }
 
 int TFrmHpt::Target() const

@@ -3,6 +3,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/FormRelease.h"
 
 #include "ui_Image1.h"
 
@@ -29,7 +30,7 @@ TFrImage::TFrImage(QWidget *parent) : QDialog(parent), ui(new Ui::TFrImage)
 
 TFrImage::~TFrImage()
 {
-    delete ui;
+    ui::releaseForm(this, ui);
 }
 
 void TFrImage::showImage(const QImage &image)

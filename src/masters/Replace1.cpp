@@ -3,6 +3,7 @@
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/FormRelease.h"
 
 #include "ui_Replace1.h"
 
@@ -18,7 +19,7 @@ TFrmRpl::TFrmRpl(DataSet &items, QList<Bookmark> rows, QWidget *parent)
 
 TFrmRpl::~TFrmRpl()
 {
-    delete ui;
+    ui::releaseForm(this, ui);
 }
 
 void TFrmRpl::Button1Click()

@@ -8,6 +8,7 @@
 #include "platform/text/NumberFormat.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/FormRelease.h"
 
 #include "ui_SetHin.h"
 
@@ -109,7 +110,7 @@ TFrmSet1::~TFrmSet1()
     TblSet1.Close();
     if (FrmSet1 == this)
         FrmSet1 = nullptr;
-    delete ui;
+    ui::releaseForm(this, ui);
 }
 
 void TFrmSet1::setUpFields()

@@ -2,6 +2,7 @@
 
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/FormRelease.h"
 #include "platform/ui/KeyFilter.h"
 
 #include <algorithm>
@@ -26,7 +27,7 @@ TFrmTan5::TFrmTan5(DataSet &items, QList<Bookmark> rows, QWidget *parent)
 
 TFrmTan5::~TFrmTan5()
 {
-    delete ui;
+    ui::releaseForm(this, ui);
 }
 
 int TFrmTan5::rounding() const

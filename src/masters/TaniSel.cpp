@@ -4,6 +4,7 @@
 #include "core/ZMTbl.h"
 #include "masters/ZMHin.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/FormRelease.h"
 
 #include "ui_TaniSel.h"
 
@@ -18,7 +19,7 @@ TFrmSel1::TFrmSel1(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmSel1)
 
 TFrmSel1::~TFrmSel1()
 {
-    delete ui;
+    ui::releaseForm(this, ui);
 }
 
 void TFrmSel1::SetUpForUnit(const QString &currentUnit)

@@ -13,6 +13,7 @@
 #include "platform/ui/DbGridColumnFile.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/FormRelease.h"
 
 #include "ui_ZM50Gid2.h"
 
@@ -228,7 +229,7 @@ TFrmGid2::~TFrmGid2()
     ui::guarded([this] { SaveLayouts(); });
     if (guide::materialGuide() == this)
         guide::setMaterialGuide(nullptr);
-    delete ui;
+    ui::releaseForm(this, ui);
 }
 
 void TFrmGid2::setUpDataSets()

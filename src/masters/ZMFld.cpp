@@ -7,6 +7,7 @@
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/FormRelease.h"
 
 #include "ui_ZMFld.h"
 #include "ui_ZMFld2.h"
@@ -152,7 +153,7 @@ TFrmFld::TFrmFld(const QString &startFolder, QWidget *parent) : QDialog(parent),
 
 TFrmFld::~TFrmFld()
 {
-    delete ui;
+    ui::releaseForm(this, ui);
 }
 
 QString TFrmFld::Folder() const
@@ -190,7 +191,7 @@ TFrmFld2::TFrmFld2(const QString &startFolder, QWidget *parent)
 
 TFrmFld2::~TFrmFld2()
 {
-    delete ui;
+    ui::releaseForm(this, ui);
 }
 
 void TFrmFld2::Button3Click()

@@ -5,6 +5,7 @@
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/FormRelease.h"
 #include "platform/ui/KeyFilter.h"
 
 #include "ui_ZMHani2.h"
@@ -37,7 +38,7 @@ TFrmHani2::TFrmHani2(QWidget *parent, Derived) : QDialog(parent) { }
 
 TFrmHani2::~TFrmHani2()
 {
-    delete ui;
+    ui::releaseForm(this, ui);
 }
 
 void TFrmHani2::bindBase(QLineEdit *first, QLineEdit *last, QPushButton *ok, QPushButton *cancel)
@@ -105,7 +106,7 @@ TFrmHani3::TFrmHani3(QWidget *parent) : TFrmHani2(parent, Derived {}), ui(new Ui
 
 TFrmHani3::~TFrmHani3()
 {
-    delete ui;
+    ui::releaseForm(this, ui);
 }
 
 void TFrmHani3::Button1Click()
@@ -134,7 +135,7 @@ TFrmHani4::TFrmHani4(Table &items, QWidget *parent)
 
 TFrmHani4::~TFrmHani4()
 {
-    delete ui;
+    ui::releaseForm(this, ui);
 }
 
 QStringList TFrmHani4::ChosenFields() const

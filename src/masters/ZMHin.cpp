@@ -20,6 +20,7 @@
 #include "platform/ui/DbUiSupport.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/FormRelease.h"
 
 #include "ui_ZMHin.h"
 
@@ -239,7 +240,7 @@ TFrmHin::~TFrmHin()
         delete FrmSet1;
     if (FrmHin == this)
         FrmHin = nullptr;
-    delete ui;
+    ui::releaseForm(this, ui);
 }
 
 TZMGrid *TFrmHin::ItemGrid() const

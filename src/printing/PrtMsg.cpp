@@ -1,6 +1,7 @@
 #include "printing/PrtMsg.h"
 
 #include "platform/print/Printer.h"
+#include "platform/ui/FormRelease.h"
 #include "printing/ZMQr0.h"
 #include "ui_PrtMsg.h"
 
@@ -24,7 +25,7 @@ TFrmPMsg::TFrmPMsg(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmPMsg)
 
 TFrmPMsg::~TFrmPMsg()
 {
-    delete ui;
+    ui::releaseForm(this, ui);
 }
 
 void TFrmPMsg::ShowPageNo(int n)

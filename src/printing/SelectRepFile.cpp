@@ -1,5 +1,7 @@
 #include "printing/SelectRepFile.h"
 
+#include "platform/ui/FormRelease.h"
+
 #include "ui_SelectRepFile.h"
 
 TFrSelRep *FrSelRep = nullptr;
@@ -16,7 +18,7 @@ TFrSelRep::~TFrSelRep()
 {
     if (FrSelRep == this)
         FrSelRep = nullptr;
-    delete ui;
+    ui::releaseForm(this, ui);
 }
 
 QListWidget *TFrSelRep::CkRep2() const

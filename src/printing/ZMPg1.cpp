@@ -7,6 +7,7 @@
 #include "platform/sys/AppFolders.h"
 #include "platform/sys/IniFile.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/FormRelease.h"
 #include "platform/ui/StepAside.h"
 #include "printing/PrtMsg.h"
 #include "printing/SelectRepFile.h"
@@ -133,7 +134,7 @@ TFrmPg1::~TFrmPg1()
 {
     if (FrmPg1 == this)
         FrmPg1 = nullptr;
-    delete ui;
+    ui::releaseForm(this, ui);
 }
 
 void TFrmPg1::FormCreate()

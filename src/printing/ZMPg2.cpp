@@ -5,6 +5,7 @@
 #include "platform/sys/IniFile.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/FormRelease.h"
 #include "platform/ui/RangeBoxes.h"
 #include "printing/PrtMsg.h"
 #include "printing/ZMPg1.h"
@@ -50,7 +51,7 @@ TFrmPg2::TFrmPg2(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmPg2)
 
 TFrmPg2::~TFrmPg2()
 {
-    delete ui;
+    ui::releaseForm(this, ui);
 }
 
 QString TFrmPg2::reportFolder() const

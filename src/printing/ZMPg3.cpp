@@ -3,6 +3,7 @@
 #include "platform/print/Printer.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/FormRelease.h"
 #include "platform/ui/RangeBoxes.h"
 #include "printing/MasterLists.h"
 #include "printing/PrtMsg.h"
@@ -39,7 +40,7 @@ TFrmPg3::TFrmPg3(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmPg3)
 
 TFrmPg3::~TFrmPg3()
 {
-    delete ui;
+    ui::releaseForm(this, ui);
 }
 
 void TFrmPg3::SetListKind(int kind)

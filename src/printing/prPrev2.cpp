@@ -2,6 +2,7 @@
 
 #include "platform/print/Emf.h"
 #include "platform/print/PainterCanvas.h"
+#include "platform/ui/FormRelease.h"
 #include "ui_prPrev2.h"
 
 #include <QPainter>
@@ -50,7 +51,7 @@ TFrmPrv2::~TFrmPrv2()
 {
     if (FrmPrv2 == this)
         FrmPrv2 = nullptr;
-    delete ui;
+    ui::releaseForm(this, ui);
 }
 
 void TFrmPrv2::SetPaper(int width100, int height100)

@@ -5,6 +5,7 @@
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/FormRelease.h"
 #include "spreadsheet/SheetWriter.h"
 #include "ui_ExpExl.h"
 
@@ -22,7 +23,10 @@ TFrExpExl::TFrExpExl(const SheetOutputTarget &target, ui::FileDialog &saveDialog
     FormCreate();
 }
 
-TFrExpExl::~TFrExpExl() = default;
+TFrExpExl::~TFrExpExl()
+{
+    ui::detachChildren(this);
+}
 
 SheetOptions TFrExpExl::Options() const
 {

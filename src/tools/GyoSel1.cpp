@@ -5,6 +5,7 @@
 #include "platform/db/Table.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/FormRelease.h"
 #include "platform/ui/RangeBoxes.h"
 #include "tools/ItemRegistration.h"
 
@@ -43,7 +44,7 @@ TFrmHen1::TFrmHen1(const Window &window, QWidget *parent)
 
 TFrmHen1::~TFrmHen1()
 {
-    delete ui;
+    ui::releaseForm(this, ui);
 }
 
 bool TFrmHen1::eventFilter(QObject *watched, QEvent *event)

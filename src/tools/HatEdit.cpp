@@ -5,6 +5,7 @@
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/FormRelease.h"
 #include "platform/ui/RangeBoxes.h"
 
 #include "ui_HatEdit.h"
@@ -39,7 +40,7 @@ TFrEdHat::TFrEdHat(int lineCount, QWidget *parent)
 
 TFrEdHat::~TFrEdHat()
 {
-    delete ui;
+    ui::releaseForm(this, ui);
 }
 
 linetools::LineRange TFrEdHat::Range() const

@@ -2,6 +2,7 @@
 
 #include "core/Fixed.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/FormRelease.h"
 
 #include "ui_SetSu.h"
 
@@ -21,7 +22,7 @@ TFrmSetSu::TFrmSetSu(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmSetSu)
 
 TFrmSetSu::~TFrmSetSu()
 {
-    delete ui;
+    ui::releaseForm(this, ui);
 }
 
 // Digits and one point; other characters beep and are dropped.

@@ -8,6 +8,7 @@
 #include "platform/text/NumberFormat.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/FormRelease.h"
 
 #include "ui_Sisan.h"
 
@@ -131,7 +132,7 @@ TFrSisan::~TFrSisan()
     ui->MeiGrd1->SetDataSource(nullptr);
     TblMei7.Close();
     TblMei8.Close();
-    delete ui;
+    ui::releaseForm(this, ui);
 }
 
 Fixed TFrSisan::coverFigure(const QString &key, const char *field) const

@@ -5,6 +5,7 @@
 #include "platform/text/NumberFormat.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/FormRelease.h"
 
 #include "ui_ZMChart.h"
 
@@ -76,6 +77,18 @@ ChartData BuildChartData(const std::vector<QStringList> &rows, const QStringList
 
 } // namespace summary
 
+namespace {
+
+// A chart view makes a chart of its own and only lets go of it when given another.
+void replaceChart(QChartView *view, QChart *chart)
+{
+    QChart *made = view->chart();
+    view->setChart(chart);
+    delete made;
+}
+
+} // namespace
+
 TFrmChr::TFrmChr(const summary::ChartData &data, QWidget *parent)
     : QDialog(parent), ui(new Ui::TFrmChr)
 {
@@ -107,7 +120,7 @@ TFrmChr::TFrmChr(const summary::ChartData &data, QWidget *parent)
         slice->setLabelVisible(true);
     }
     pie->addSeries(Series1);
-    ui->Chart1->setChart(pie);
+    replaceChart(ui->Chart1, pie);
     ui->Chart1->setRenderHint(QPainter::Antialiasing);
 
     auto *bar = new QChart;
@@ -138,7 +151,7 @@ TFrmChr::TFrmChr(const summary::ChartData &data, QWidget *parent)
     bar->legend()->setAlignment(Qt::AlignTop); // side by side, above the bar
     bar->legend()->setFont(small);
     bar->legend()->setContentsMargins(0, 0, 0, 0);
-    ui->Chart2->setChart(bar);
+    replaceChart(ui->Chart2, bar);
 
     connect(ui->b3D, &QToolButton::clicked, this, [this] { b3DClick(); });
     connect(ui->bTitle, &QToolButton::clicked, this, [this] { bTitleClick(); });
@@ -153,7 +166,7 @@ TFrmChr::TFrmChr(const summary::ChartData &data, QWidget *parent)
 
 TFrmChr::~TFrmChr()
 {
-    delete ui;
+    ui::releaseForm(this, ui);
 }
 
 void TFrmChr::b3DClick()

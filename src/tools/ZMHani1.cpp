@@ -2,6 +2,7 @@
 
 #include "core/Fixed.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/FormRelease.h"
 #include "platform/ui/RangeBoxes.h"
 
 #include "ui_ZMHani1.h"
@@ -28,7 +29,7 @@ TFrmHani1::TFrmHani1(int currentLine, int lineCount, QWidget *parent)
 
 TFrmHani1::~TFrmHani1()
 {
-    delete ui;
+    ui::releaseForm(this, ui);
 }
 
 void TFrmHani1::SetMaxLine(int lines)

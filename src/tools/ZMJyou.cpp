@@ -5,6 +5,7 @@
 #include "platform/db/Table.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/FormRelease.h"
 
 #include "ui_ZMJyou.h"
 
@@ -106,7 +107,7 @@ TFrmJyou::TFrmJyou(TFrmDbm &dbm, const QString &key, quint8 labourBase, quint8 c
 
 TFrmJyou::~TFrmJyou()
 {
-    delete ui;
+    ui::releaseForm(this, ui);
 }
 
 void TFrmJyou::AddLevelNodes(TFrmDbm &dbm, const QString &key, int level, QTreeWidgetItem *parent,

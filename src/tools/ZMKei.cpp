@@ -5,6 +5,7 @@
 #include "platform/text/NumberFormat.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/FormRelease.h"
 #include "platform/ui/RangeBoxes.h"
 #include "tools/ZMHani1.h"
 
@@ -83,7 +84,7 @@ TFrmKei1::TFrmKei1(const CalcTarget &target, QWidget *parent)
 
 TFrmKei1::~TFrmKei1()
 {
-    delete ui;
+    ui::releaseForm(this, ui);
 }
 
 void TFrmKei1::SetRange(const QString &first, const QString &last)
@@ -162,7 +163,7 @@ TFrmKei2::TFrmKei2(const CalcTarget &target, const std::array<QString, 4> &other
 
 TFrmKei2::~TFrmKei2()
 {
-    delete ui;
+    ui::releaseForm(this, ui);
 }
 
 void TFrmKei2::SumOtherLines()
@@ -218,7 +219,7 @@ TFrmRoum1::TFrmRoum1(const CalcTarget &target, const std::array<Fixed, 5> &labou
 
 TFrmRoum1::~TFrmRoum1()
 {
-    delete ui;
+    ui::releaseForm(this, ui);
 }
 
 void TFrmRoum1::SumLabourFactors()
@@ -289,7 +290,7 @@ TFrmKei3::TFrmKei3(int rounding, const LineValues &line, QWidget *parent)
 
 TFrmKei3::~TFrmKei3()
 {
-    delete ui;
+    ui::releaseForm(this, ui);
 }
 
 void TFrmKei3::SetupFor(const QString &item)

@@ -1,5 +1,7 @@
 #include "tools/ZMKin.h"
 
+#include "platform/ui/FormRelease.h"
+
 #include "ui_ZMKin.h"
 
 #include <QHeaderView>
@@ -29,7 +31,7 @@ TFrmKinH::TFrmKinH(const AmountFigures &figures, QWidget *parent)
 
 TFrmKinH::~TFrmKinH()
 {
-    delete ui;
+    ui::releaseForm(this, ui);
 }
 
 void TFrmKinH::FormCreate(const AmountFigures &figures)

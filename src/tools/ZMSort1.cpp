@@ -2,6 +2,7 @@
 
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/FormRelease.h"
 #include "tools/ZMHani1.h"
 
 #include "ui_ZMHani1.h"
@@ -21,7 +22,7 @@ TFrmSort1::TFrmSort1(int currentLine, int lineCount, QWidget *parent)
 
 TFrmSort1::~TFrmSort1()
 {
-    delete ui;
+    ui::releaseForm(this, ui);
 }
 
 void TFrmSort1::SetRange(const QString &first, const QString &last)

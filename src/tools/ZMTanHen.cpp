@@ -4,6 +4,7 @@
 #include "core/ZMGlobals.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/FormRelease.h"
 #include "platform/ui/RangeBoxes.h"
 
 #include "ui_ZMTanHen.h"
@@ -56,7 +57,7 @@ TFrmTan::TFrmTan(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmTan)
 
 TFrmTan::~TFrmTan()
 {
-    delete ui;
+    ui::releaseForm(this, ui);
 }
 
 void TFrmTan::SetLineCount(int lines)

@@ -2,6 +2,7 @@
 
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/FormRelease.h"
 #include "tools/MaterialSummary.h"
 
 #include "ui_ZaiTanHen.h"
@@ -45,7 +46,7 @@ TFrZaiTan1::TFrZaiTan1(std::function<void(const summary::ItemChange &)> apply, Q
 
 TFrZaiTan1::~TFrZaiTan1()
 {
-    delete ui;
+    ui::releaseForm(this, ui);
 }
 
 void TFrZaiTan1::Fill(const QStringList &row)

@@ -1,6 +1,7 @@
 #include "tools/pasteopt.h"
 
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/FormRelease.h"
 
 #include "ui_pasteopt.h"
 
@@ -14,5 +15,5 @@ TFrmPst::TFrmPst(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmPst)
 
 TFrmPst::~TFrmPst()
 {
-    delete ui;
+    ui::releaseForm(this, ui);
 }

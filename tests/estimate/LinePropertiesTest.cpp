@@ -227,6 +227,36 @@ TEST_F(RangeCommandsTest, TheMaterialRateSumsTheOtherPricedLinesByTheirOwnRates)
     alone->TblMei.Cancel();
 }
 
+// From the menu the cursor may stand in any column: the sum goes into the price or the cost
+// column only, never into the line number, the code or the name.
+TEST_F(RangeCommandsTest, TheMaterialRateFromTheMenuWritesThePriceOrCostColumnOnly)
+{
+    TFrmMis *w = NewEstimate();
+    line(w, 1, 0, 1000, 5);
+    line(w, 2, 0, 2000, 10);
+    w->ui->PgcMis->setCurrentWidget(w->ui->Tbs2);
+    w->ShowLevel(0);
+    w->TblMei.FindKey({w->Key(), 0, 2});
+    for (const char *item : {"MnZai1", "MnZai2"}) {
+        for (const char *column : {"fGyoNo", "fHinCD", "fMei"}) {
+            SCOPED_TRACE(std::string(item) + ' ' + column);
+            w->LineGrid()->SetSelectedField(QString::fromLatin1(column));
+            w->Item(item)->trigger();
+            EXPECT_EQ(w->TblMei.State(), DataSetState::Browse);
+            EXPECT_EQ(w->TblMei.FieldByName("fGyoNo").AsInteger(), 2);
+            EXPECT_EQ(w->TblMei.FieldByName("fHinCD").AsString(), QStringLiteral("1001"));
+            EXPECT_EQ(w->TblMei.FieldByName("fMei").AsString(), QStringLiteral("品"));
+            w->TblMei.Cancel();
+        }
+    }
+    // The same menu item on the price column does its work.
+    w->LineGrid()->SetSelectedField(QStringLiteral("fMTan"));
+    w->Item("MnZai1")->trigger();
+    EXPECT_EQ(w->TblMei.FieldByName("fMTan").AsString().toDouble(), 50);
+    EXPECT_EQ(w->TblMei.FieldByName("fGyoNo").AsInteger(), 2);
+    w->TblMei.Cancel();
+}
+
 TEST_F(RangeCommandsTest, PriceTextOffWithoutMasterValuesZeroesThePrices)
 {
     TFrmMis *w = withLine({{"fGyoKu", 7}, {"fMTan", QStringLiteral("応相談")}});

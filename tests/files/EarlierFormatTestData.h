@@ -55,6 +55,8 @@ inline char *recordOf(const Format &f, QByteArray &b, int i)
 {
     return b.data() + i * f.recordSize;
 }
+// A record points into the bytes: a temporary's would be freed at the end of the statement.
+char *recordOf(const Format &f, QByteArray &&b, int i) = delete;
 
 // The records of a type, in file order.
 inline QList<const char *> recordsOfType(const Format &f, const QByteArray &b, int type)
@@ -65,6 +67,7 @@ inline QList<const char *> recordsOfType(const Format &f, const QByteArray &b, i
             out << recordOf(f, b, i);
     return out;
 }
+QList<const char *> recordsOfType(const Format &f, QByteArray &&b, int type) = delete; // likewise
 
 inline std::string typesIn(const Format &f, const QByteArray &b)
 {

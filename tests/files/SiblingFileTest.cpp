@@ -82,7 +82,8 @@ TEST_P(SiblingFiles, LevelsFillTheirSlots)
     const Format f = asFormat(s);
     EstimateData d = siblingEstimate();
     d.levels << makeLevel(13, 12);
-    const QList<const char *> levels = recordsOfType(f, writeSibling(s, d), 4);
+    const QByteArray b = writeSibling(s, d);
+    const QList<const char *> levels = recordsOfType(f, b, 4);
     ASSERT_EQ(levels.size(), s.levelsPerRecord == 2 ? 2 : 1);
     EXPECT_EQ(i32(levels[0] + 1), 0);
     EXPECT_EQ(i32(levels[0] + 5), 12);
@@ -96,7 +97,8 @@ TEST_P(SiblingFiles, ALineReferringToALevelKeepsItsCodeApart)
 {
     const Sibling s = GetParam();
     const Format f = asFormat(s);
-    const QList<const char *> lines = recordsOfType(f, writeSibling(s, siblingEstimate()), 3);
+    const QByteArray b = writeSibling(s, siblingEstimate());
+    const QList<const char *> lines = recordsOfType(f, b, 3);
     ASSERT_EQ(lines.size(), 2);
     const char *ref = lines[0];
     EXPECT_EQ(i32(ref + 1), 0);
@@ -122,7 +124,8 @@ TEST_P(SiblingFiles, PaymentLinesAndLinesWithoutCodeAreLeftOut)
     EstimateData d = siblingEstimate();
     d.lines << makeLine(12, 2, QStringLiteral("91004"), 11) << makeLine(12, 3, QString())
             << makeLine(12, 4, QStringLiteral("91003"), 6);
-    EXPECT_EQ(recordsOfType(asFormat(s), writeSibling(s, d), 3).size(), 3);
+    const QByteArray b = writeSibling(s, d);
+    EXPECT_EQ(recordsOfType(asFormat(s), b, 3).size(), 3);
 }
 
 TEST_P(SiblingFiles, GridColumnsAfterTheExclusions)
@@ -142,7 +145,8 @@ TEST_P(SiblingFiles, GridColumnsAfterTheExclusions)
         for (int i = 0; i < n; ++i)
             d.window.lineGridColumns->append(
                 LineGridColumn {kept[i], 40 + i, i == 0, 0x00FF00, 0x0000FF, 2});
-        const QList<const char *> grid = recordsOfType(f, writeSibling(s, d), 5);
+        const QByteArray b = writeSibling(s, d);
+        const QList<const char *> grid = recordsOfType(f, b, 5);
         ASSERT_EQ(grid.size(), n == perRecord ? 1 : 2) << n;
         EXPECT_EQ(textAt(grid[0] + 1, 8), "fHinCD");
         const int width = s.format == Zw1Format ? 161 : 137;
@@ -160,7 +164,8 @@ TEST_P(SiblingFiles, MemoPageZeroInPiecesOfTheFormat)
     const Format f = asFormat(s);
     EstimateData d = siblingEstimate();
     d.memoPages << makeMemo(0, QString(400, QLatin1Char('m'))) << makeMemo(1, QStringLiteral("二"));
-    const QList<const char *> memo = recordsOfType(f, writeSibling(s, d), 6);
+    const QByteArray b = writeSibling(s, d);
+    const QList<const char *> memo = recordsOfType(f, b, 6);
     ASSERT_EQ(memo.size(), s.memoPiece == 344 ? 2 : 1);
     EXPECT_EQ(textAt(memo[0] + 1, s.recordSize - 1).size(), std::min(400, s.memoPiece));
     EXPECT_EQ(textAt(memo.last() + 1, s.recordSize - 1).size(), 400 % s.memoPiece);
@@ -252,7 +257,8 @@ TEST(SiblingFileV2, ASlotListLongerThanAChunkGoesOnInTheNext)
         d.cover.setValue(QStringLiteral("fPPat%1").arg(n), QString(60, QLatin1Char('a' + n)));
         d.cover.setValue(QStringLiteral("fPPatS%1").arg(n), true);
     }
-    const QList<const char *> chunks = recordsOfType(kZq2Format, writeSibling(kZq2, d), 11);
+    const QByteArray b = writeSibling(kZq2, d);
+    const QList<const char *> chunks = recordsOfType(kZq2Format, b, 11);
     ASSERT_EQ(chunks.size(), 2);
     // entries of 65 bytes: six fit with the terminator into 451 bytes, a seventh does not
     EXPECT_EQ(textAt(chunks[0] + 9, 451).size(), 6 * 65);

@@ -84,15 +84,15 @@ void DropMarkDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
 }
 
 ChosenListMover::ChosenListMover(QListWidget *list, std::function<void()> changed)
-    : QObject(list), list_(list), changed_(std::move(changed))
+    : QObject(list), list_(list), viewport_(list->viewport()), changed_(std::move(changed))
 {
     list->setItemDelegate(new DropMarkDelegate(mark_, list));
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setDragEnabled(true);
     list->setDragDropMode(QAbstractItemView::DragDrop);
     list->setDropIndicatorShown(false);
-    list->viewport()->setAcceptDrops(true);
-    list->viewport()->installEventFilter(this);
+    viewport_->setAcceptDrops(true);
+    viewport_->installEventFilter(this);
 }
 
 std::vector<bool> ChosenListMover::chosen() const
@@ -143,12 +143,14 @@ void ChosenListMover::setMark(int row)
     if (row == mark_)
         return;
     mark_ = row;
-    list_->viewport()->update();
+    viewport_->update();
 }
 
 bool ChosenListMover::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != list_->viewport())
+    // The viewport as it was taken: while the list is destroyed, its viewport gets events
+    // from the list's own destructor, when the list must no longer be asked for anything.
+    if (watched != viewport_)
         return false;
     switch (event->type()) {
     case QEvent::DragEnter:

@@ -57,6 +57,7 @@ private:
     void setMark(int row);
 
     QListWidget *list_;
+    QWidget *viewport_;
     std::function<void()> changed_;
     int mark_ = -1;
 };

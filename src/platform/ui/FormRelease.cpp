@@ -1,0 +1,11 @@
+#include "platform/ui/FormRelease.h"
+
+namespace ui {
+
+void detachChildren(QObject *window)
+{
+    for (QObject *child : window->findChildren<QObject *>())
+        QObject::disconnect(child, nullptr, window, nullptr);
+}
+
+} // namespace ui
