@@ -256,6 +256,19 @@ BENCHMARK(BM_RawPostEditedLine);
 
 // ---- walking one level of 200 lines with a range
 
+// The fields a walk reads, held by the caller for the cursor (looked up once, as the engine
+// holds them), not looked up by name on each row.
+struct WalkFields {
+    explicit WalkFields(DataSet &t)
+        : kin(t.FieldByName("fKin")), gyoKu(t.FieldByName("fGyoKu")), hinCD(t.FieldByName("fHinCD"))
+    {
+        for (const char *a : kAmounts)
+            amounts.push_back(&t.FieldByName(a));
+    }
+    Field &kin, &gyoKu, &hinCD;
+    std::vector<Field *> amounts;
+};
+
 void BM_WalkLevel(benchmark::State &state)
 {
     setup();
@@ -264,13 +277,14 @@ void BM_WalkLevel(benchmark::State &state)
     for (auto _ : state) {
         coldStart(state, t);
         t.SetRange({"FrmMis", kBigLevel}, {"FrmMis", kBigLevel});
+        const WalkFields &f = t.HeldFields<WalkFields>();
         double sum = 0;
         int lines = 0;
         for (t.First(); !t.Eof(); t.Next()) {
-            sum += double(t.FieldByName("fKin").AsCurrency());
-            sum += t.FieldByName("fGyoKu").AsInteger() + t.FieldByName("fHinCD").AsString().size();
-            for (const char *a : kAmounts)
-                sum += t.FieldByName(a).AsFloat();
+            sum += double(f.kin.AsCurrency());
+            sum += f.gyoKu.AsInteger() + f.hinCD.AsString().size();
+            for (Field *a : f.amounts)
+                sum += a->AsFloat();
             ++lines;
         }
         benchmark::DoNotOptimize(sum);
@@ -319,12 +333,13 @@ void BM_WalkEstimate(benchmark::State &state)
     for (auto _ : state) {
         coldStart(state, t);
         t.SetRange({"FrmMis"}, {"FrmMis"});
+        const WalkFields &f = t.HeldFields<WalkFields>();
         double sum = 0;
         int lines = 0;
         for (t.First(); !t.Eof(); t.Next()) {
-            sum += double(t.FieldByName("fKin").AsCurrency());
-            for (const char *a : kAmounts)
-                sum += t.FieldByName(a).AsFloat();
+            sum += double(f.kin.AsCurrency());
+            for (Field *a : f.amounts)
+                sum += a->AsFloat();
             ++lines;
         }
         benchmark::DoNotOptimize(sum);

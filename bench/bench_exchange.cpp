@@ -1,10 +1,11 @@
 // The construction price book's import (<= 10 s): a 100,000-line CSV file (95,000 lines
 // naming items of the master by their external code, 5,000 new ones) into an item master of
 // 100,000 items, through the dialog shown with its progress bar; beside raw SQLite doing the
-// same work on a copy of the same file taken before the run (the first item of each external
-// code in item-number order, each line's price and name written to it, each new line given
-// the first free number of the table's classes, in one transaction); the run on the copy
-// checks that both sides leave the same item master.
+// same work on a copy of the same master (the first item of each external code in
+// item-number order, each line's price and name written to it, each new line given the first
+// free number of the table's classes, in one transaction). Every run of either side starts
+// from the master as it was made (put back untimed) and ends with its master compared with the
+// one the program's import leaves, so the runs repeat and each is checked.
 #include "BenchSupport.h"
 
 #include "core/TableCatalog.h"
@@ -38,7 +39,7 @@ constexpr int Additions = 5000;
 
 struct Fixture {
     QTemporaryDir root;
-    QString work, masters, items, raw, book;
+    QString work, masters, items, raw, pristine, reference, book;
     std::unique_ptr<TFrmDbm> dbm;
 
     Fixture()
@@ -47,7 +48,9 @@ struct Fixture {
         masters = root.path() + QStringLiteral("/masters/");
         items = root.path() + QStringLiteral("/items/");
         raw = root.path() + QStringLiteral("/raw/");
-        for (const QString &f : {work, masters, items, raw})
+        pristine = root.path() + QStringLiteral("/pristine/");
+        reference = root.path() + QStringLiteral("/reference/");
+        for (const QString &f : {work, masters, items, raw, pristine, reference})
             QDir().mkpath(f);
         for (const char *t : {"Z9drv.DB", "Z9hink.DB", "TaniTbl.db"})
             Database::CreateTable(work, catalogDef(t));
@@ -120,7 +123,7 @@ struct Fixture {
         f.open(QIODevice::WriteOnly);
         f.write(text);
         f.close();
-        Database::BackupFolder(items, raw); // the same state for the raw side
+        Database::BackupFolder(items, pristine); // the state every run starts from
 
         dbm = std::make_unique<TFrmDbm>();
         FrmDbm = dbm.get();
@@ -143,14 +146,16 @@ struct Fixture {
 };
 
 std::unique_ptr<Fixture> theFixture;
-bool importRan = false;
 
-// Rows of the item master that one side holds and the other not, both ways.
-int differingItems(const Fixture &f)
+const QStringList MasterTables {QStringLiteral("Z9HINMEI.DB"), QStringLiteral("Z9HIMST.DB"),
+                                QStringLiteral("Z9HINSET.DB")};
+
+// Rows of the item master that one folder holds and the other not, both ways.
+int differingItems(const QString &one, const QString &other)
 {
-    sqlite3 *db = bench::openRawLikeProgram(f.raw + Database::FileName());
+    sqlite3 *db = bench::openRawLikeProgram(one + Database::FileName());
     const QByteArray attach
-        = "attach database '" + (f.items + Database::FileName()).toLocal8Bit() + "' as run";
+        = "attach database '" + (other + Database::FileName()).toLocal8Bit() + "' as run";
     sqlite3_exec(db, attach.constData(), nullptr, nullptr, nullptr);
     sqlite3_stmt *count = nullptr;
     sqlite3_prepare_v2(db,
@@ -171,35 +176,74 @@ Fixture &fixture()
     return *theFixture;
 }
 
+// The master of a folder as it was made.
+void putBackMaster(const QString &folder)
+{
+    Database::CopyTables(fixture().pristine, folder, MasterTables);
+    Database::DropUnusedConnections();
+}
+
+// The program's import through its dialog, from the master as it was made; answers its time
+// and whether it did the work.
+double importOnce(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    putBackMaster(f.items);
+    TFrLoadKB dialog;
+    dialog.show();
+    QApplication::processEvents();
+    dialog.ChooseFile(f.book);
+    QElapsedTimer timer;
+    timer.start();
+    dialog.findChild<QPushButton *>(QStringLiteral("BtAdd"))->click();
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    const pricebook::Counts &counts = dialog.LastCounts();
+    if (counts.updated != Updates || counts.added != Additions)
+        state.SkipWithError("the run did not do the work");
+    return seconds;
+}
+
+// The master the program's import leaves: made by an import of its own (untimed) the first
+// time a benchmark asks.
+const QString &referenceMaster(benchmark::State &state)
+{
+    static bool made = false;
+    Fixture &f = fixture();
+    if (!made) {
+        importOnce(state);
+        Database::CopyTables(f.items, f.reference, MasterTables);
+        Database::DropUnusedConnections();
+        made = true;
+    }
+    return f.reference;
+}
+
 void BM_ConstructionPriceBookImport(benchmark::State &state)
 {
     Fixture &f = fixture();
+    const QString &reference = referenceMaster(state);
     for (auto _ : state) {
-        TFrLoadKB dialog;
-        dialog.show();
-        QApplication::processEvents();
-        dialog.ChooseFile(f.book);
-        QElapsedTimer timer;
-        timer.start();
-        dialog.findChild<QPushButton *>(QStringLiteral("BtAdd"))->click();
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        const pricebook::Counts &counts = dialog.LastCounts();
-        if (counts.updated != Updates || counts.added != Additions)
-            state.SkipWithError("the run did not do the work");
-        importRan = true;
+        state.SetIterationTime(importOnce(state));
+        if (differingItems(f.items, reference) != 0)
+            state.SkipWithError("the import left another item master than before");
     }
 }
 BENCHMARK(BM_ConstructionPriceBookImport)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(1);
+    ->Iterations(1)
+    ->Repetitions(3);
 
 // Raw SQLite on the copy: the same lookups, updates and additions, the lines split as the
 // import splits them.
 void BM_ConstructionPriceBookImportRaw(benchmark::State &state)
 {
     Fixture &f = fixture();
+    const QString &reference = referenceMaster(state);
     for (auto _ : state) {
+        state.PauseTiming();
+        putBackMaster(f.raw);
+        state.ResumeTiming();
         QElapsedTimer timer;
         timer.start();
         sqlite3 *db = bench::openRawLikeProgram(f.raw + Database::FileName());
@@ -285,14 +329,15 @@ void BM_ConstructionPriceBookImportRaw(benchmark::State &state)
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         if (updated != Updates || added != Additions)
             state.SkipWithError("the raw run did not do the work");
-        else if (importRan && differingItems(f) != 0)
+        else if (differingItems(f.raw, reference) != 0)
             state.SkipWithError("the two runs left different item masters");
     }
 }
 BENCHMARK(BM_ConstructionPriceBookImportRaw)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(1);
+    ->Iterations(1)
+    ->Repetitions(3);
 
 } // namespace
 

@@ -162,6 +162,14 @@ void postQuantity(TFrmMis *window, int row, int quantity)
     lines.Post();
 }
 
+// The measured part of a post, a function of its own so that a profile tells it from the pauses
+// around it.
+__attribute__((noinline)) void measuredPost(TFrmMis *window, int row, int quantity)
+{
+    postQuantity(window, row, quantity);
+    QApplication::processEvents(); // what the post queued: the repaint of the grid
+}
+
 // elsewhere: before each post the engine sums another level and the window shows the level
 // again, as when the user comes back from working there; no post finds the level as the post
 // before left it.
@@ -177,8 +185,7 @@ void postLines(benchmark::State &state, int backupDelay, bool elsewhere = false,
         window->TblMei.FindKey({kKey, Depth, rowOfPost(n, shownLines)});
         QApplication::processEvents();
         state.ResumeTiming();
-        postQuantity(window, rowOfPost(n++, shownLines), ++quantity);
-        QApplication::processEvents(); // what the post queued: the repaint of the grid
+        measuredPost(window, rowOfPost(n++, shownLines), ++quantity);
         state.PauseTiming();
         window->FlushBackup(); // the pause after the line: not part of the post
         QApplication::processEvents();

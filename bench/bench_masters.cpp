@@ -6,13 +6,15 @@
 // order, each tested against the prefix). Every measured run starts with the database's page
 // cache empty, on both sides. The item tools: a price change of every item (<= 2 s) and the
 // code change of a whole classification with its set rows (<= 2 s), with the window shown,
-// beside raw SQLite logging the same rows and writing the same changes.
+// beside raw SQLite logging the same rows and writing the same changes; the code change of
+// 39,960 items and its undo (the undo at most twice the change).
 #include "BenchSupport.h"
 
 #include "core/TableCatalog.h"
 #include "core/ZMGrid.h"
 #include "core/ZMTbl.h"
 #include "masters/ItemBulk.h"
+#include "masters/ItemClipboard.h"
 #include "masters/ItemCodeTools.h"
 #include "masters/ZM50Gid2.h"
 #include "masters/ZMHin.h"
@@ -23,6 +25,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
@@ -41,6 +44,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -51,7 +55,7 @@ struct LargeMaster {
     QString work, masters, items;
     std::unique_ptr<TFrmDbm> dbm;
 
-    LargeMaster()
+    explicit LargeMaster(int count = Items)
     {
         work = root.path() + QStringLiteral("/work/");
         masters = root.path() + QStringLiteral("/masters/");
@@ -83,8 +87,8 @@ struct LargeMaster {
                 classes.ExecSQL();
             }
             int written = 0;
-            for (int c = 1; c <= 90 && written < Items; ++c) {
-                for (int n = 1; n <= 999 && written < Items; ++n, ++written) {
+            for (int c = 1; c <= 90 && written < count; ++c) {
+                for (int n = 1; n <= 999 && written < count; ++n, ++written) {
                     const int code = c * 1000 + n;
                     insert.ParamByName(QStringLiteral("code")).SetAsInteger(code);
                     insert.ParamByName(QStringLiteral("part"))
@@ -179,11 +183,15 @@ int rawRows(sqlite3 *db, const char *sql, const std::function<bool(sqlite3_stmt 
 // 品名編集 as the user opens it: the menu's command opens the modal window on the item page,
 // and the opening is timed until the item grid has been painted on the screen (the window is
 // closed afterwards, untimed). The database's page cache is empty at each opening.
-int itemRowsShown = 30; // as many rows as the grid showed, for the raw side
-// The item window's widgets (and those of them shown) and its size, for the reference window.
-int itemWindowWidgets = 0;
-int itemWindowWidgetsShown = 0;
-QSize itemWindowSize(900, 600);
+
+// What the opened window showed: the rows of its grid (for the raw side), its widgets (and
+// those of them shown) and its size (for the reference window).
+struct ItemWindowFigures {
+    int rowsShown = 0;
+    int widgets = 0;
+    int widgetsShown = 0;
+    QSize size;
+};
 
 // Pictures of the window's four pages, as the user sees them.
 void shootItemWindow(const QString &dir)
@@ -201,6 +209,7 @@ class FirstItemGridPaint : public QObject {
 public:
     std::chrono::steady_clock::time_point painted;
     bool seen = false;
+    ItemWindowFigures figures;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -213,14 +222,14 @@ protected:
         QTimer::singleShot(0, FrmHin, [this] {
             painted = std::chrono::steady_clock::now();
             TZMGrid *grid = FrmHin->ItemGrid();
-            itemRowsShown = grid->rowAt(grid->viewport()->height() - 1) + 1;
-            if (itemRowsShown <= 0)
-                itemRowsShown = grid->model()->rowCount();
+            figures.rowsShown = grid->rowAt(grid->viewport()->height() - 1) + 1;
+            if (figures.rowsShown <= 0)
+                figures.rowsShown = grid->model()->rowCount();
             const QList<QWidget *> widgets = FrmHin->findChildren<QWidget *>();
-            itemWindowWidgets = int(widgets.size());
-            itemWindowWidgetsShown = int(std::count_if(
+            figures.widgets = int(widgets.size());
+            figures.widgetsShown = int(std::count_if(
                 widgets.begin(), widgets.end(), [](const QWidget *w) { return w->isVisible(); }));
-            itemWindowSize = FrmHin->size();
+            figures.size = FrmHin->size();
             if (const char *dir = std::getenv("ZM_BENCH_SHOT_DIR"))
                 shootItemWindow(QString::fromLocal8Bit(dir));
             FrmHin->reject();
@@ -229,24 +238,49 @@ protected:
     }
 };
 
+// Opens the item window as the user does and answers when its grid was painted; its figures
+// are in watch.figures.
+std::chrono::steady_clock::time_point openItemWindow(FirstItemGridPaint &watch)
+{
+    Database::DropUnusedConnections(); // the last window's connection and its cache go
+    watch.seen = false;
+    qApp->installEventFilter(&watch);
+    ItemMasterCommand(TFrmHin::Items);
+    qApp->removeEventFilter(&watch);
+    return watch.painted;
+}
+
+// The figures of the item window over the large master, from an opening of its own (untimed)
+// the first time a benchmark asks, so that each benchmark has them whichever runs first.
+const ItemWindowFigures &itemWindowFigures()
+{
+    static std::optional<ItemWindowFigures> figures;
+    if (!figures) {
+        largeMaster();
+        FirstItemGridPaint watch;
+        openItemWindow(watch);
+        if (watch.seen)
+            figures = watch.figures;
+        else
+            figures = ItemWindowFigures {30, 0, 0, QSize(900, 600)};
+    }
+    return *figures;
+}
+
 void BM_OpenItemWindow(benchmark::State &state)
 {
     largeMaster();
     FirstItemGridPaint watch;
-    qApp->installEventFilter(&watch);
     for (auto _ : state) {
-        Database::DropUnusedConnections(); // the last window's connection and its cache go
-        watch.seen = false;
         const auto start = std::chrono::steady_clock::now();
-        ItemMasterCommand(TFrmHin::Items);
+        const auto painted = openItemWindow(watch);
         if (!watch.seen) {
             state.SkipWithError("the item grid was not painted");
             break;
         }
-        state.SetIterationTime(std::chrono::duration<double>(watch.painted - start).count());
+        state.SetIterationTime(std::chrono::duration<double>(painted - start).count());
     }
-    qApp->removeEventFilter(&watch);
-    state.counters["rows_shown"] = itemRowsShown;
+    state.counters["rows_shown"] = watch.figures.rowsShown;
 }
 BENCHMARK(BM_OpenItemWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
@@ -273,17 +307,18 @@ void BM_BareWindowReference(benchmark::State &state)
             return false;
         }
     } watch;
+    const ItemWindowFigures &item = itemWindowFigures();
     qApp->installEventFilter(&watch);
     const int columns = 12;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         {
             QDialog window;
-            window.resize(itemWindowSize);
-            for (int i = 0; i < itemWindowWidgets; ++i) {
+            window.resize(item.size);
+            for (int i = 0; i < item.widgets; ++i) {
                 auto *label = new QLabel(QStringLiteral("品%1").arg(i), &window);
                 label->setGeometry((i % columns) * 70, (i / columns) * 22, 68, 20);
-                label->setVisible(i < itemWindowWidgetsShown);
+                label->setVisible(i < item.widgetsShown);
             }
             watch.window = &window;
             watch.seen = false;
@@ -292,8 +327,8 @@ void BM_BareWindowReference(benchmark::State &state)
         state.SetIterationTime(std::chrono::duration<double>(watch.painted - start).count());
     }
     qApp->removeEventFilter(&watch);
-    state.counters["widgets"] = itemWindowWidgets;
-    state.counters["shown"] = itemWindowWidgetsShown;
+    state.counters["widgets"] = item.widgets;
+    state.counters["shown"] = item.widgetsShown;
 }
 BENCHMARK(BM_BareWindowReference)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
@@ -302,8 +337,9 @@ BENCHMARK(BM_BareWindowReference)->Unit(benchmark::kMillisecond)->UseManualTime(
 void BM_OpenItemWindowBaseline(benchmark::State &state)
 {
     LargeMaster &m = largeMaster();
+    const int rowsShown = itemWindowFigures().rowsShown;
     const QByteArray page
-        = "select * from \"Z9HINMEI.DB\" order by fCD limit " + QByteArray::number(itemRowsShown);
+        = "select * from \"Z9HINMEI.DB\" order by fCD limit " + QByteArray::number(rowsShown);
     for (auto _ : state) {
         sqlite3 *db = openRaw(m);
         rawRows(db, "select count(*) from \"Z9HINMEI.DB\"");
@@ -314,7 +350,7 @@ void BM_OpenItemWindowBaseline(benchmark::State &state)
         rawRows(work, "select * from \"Z9hink.DB\" order by fCD");
         sqlite3_close(work);
     }
-    state.counters["rows_shown"] = itemRowsShown;
+    state.counters["rows_shown"] = rowsShown;
 }
 BENCHMARK(BM_OpenItemWindowBaseline)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -644,6 +680,32 @@ void BM_CodeChangeClassBaseline(benchmark::State &state)
     sqlite3_close(db);
 }
 BENCHMARK(BM_CodeChangeClassBaseline)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// ｺｰﾄﾞ変更 of 39,960 items (classifications 1 to 40) onto the empty classifications 41 to 80,
+// then its undo on a master of its own: the undo costs at most twice the change (counters in
+// seconds; the time is the pair's).
+void BM_CodeChangeAndUndo40000(benchmark::State &state)
+{
+    TFrmDbm *const before = FrmDbm;
+    {
+        LargeMaster m(39960);
+        double change = 0, undo = 0;
+        for (auto _ : state) {
+            QElapsedTimer clock;
+            clock.start();
+            hin::MoveItemCodes({1001, 40999, 41001, false});
+            change += clock.nsecsElapsed() / 1e9;
+            clock.restart();
+            hin::UndoItemAction();
+            undo += clock.nsecsElapsed() / 1e9;
+        }
+        state.counters["change_s"] = change / double(state.iterations());
+        state.counters["undo_s"] = undo / double(state.iterations());
+        state.counters["items"] = 39960;
+    }
+    FrmDbm = before;
+}
+BENCHMARK(BM_CodeChangeAndUndo40000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

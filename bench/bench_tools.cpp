@@ -1,10 +1,12 @@
-// The bulk price conversion over every line of a 5,000-line estimate (24 levels of 200 item
-// lines under a top level with their 24 level rows and 176 items), level by level as the user
-// runs it from the shown estimate window: the undo snapshot, the rewrite with each line's
-// amounts, the level's roll-up to the cover, the automatic backup into the backup folder a
-// user has set and the redisplay. The baseline is raw SQLite rewriting the same prices and
-// amounts and carrying each level's sums to its level row and the cover, one transaction per
-// level as the program runs it.
+// The bulk price conversion as the user runs it from the shown estimate window, level by
+// level: the undo of the rows it writes, the rewrite with each line's amounts, the level's
+// roll-up to the cover and the redisplay; the automatic backup into the backup folder a user
+// has set follows once the user pauses (timed on its own, BM_BackupAfterConversion). The
+// estimates have levels of 200 item lines under a top level with their level rows and more
+// items: 5,000 lines (24 levels, every level converted in turn), and 500, 5,000 and 50,000
+// lines for one level's run. The baseline is raw SQLite rewriting the same prices and amounts
+// and carrying each level's sums to its level row and the cover, one transaction per level as
+// the program runs it.
 #include "BenchSupport.h"
 
 #include "estimate/EstimateRoads.h"
@@ -42,7 +44,16 @@ EstimateRow line(int level, int row)
     return l;
 }
 
-EstimateData estimate()
+constexpr int kLevelLines = 200;
+
+// Levels 1 … n of 200 item lines each (n = lines / 200 - 1) under the top level, which holds
+// their level rows and, up to the number of lines, items of its own.
+int levelsOf(int lines)
+{
+    return std::max(1, lines / kLevelLines - 1);
+}
+
+EstimateData estimate(int lines)
 {
     EstimateData d;
     EstimateRow &c = d.cover;
@@ -74,14 +85,15 @@ EstimateData estimate()
         ++i;
         d.lines << l;
     };
-    for (int k = 1; k <= 24; ++k) {
+    const int levels = levelsOf(lines);
+    for (int k = 1; k <= levels; ++k) {
         EstimateRow level(LevelSchema());
         level.setValue(u"fMisNo", kKey);
         level.setValue(u"fKouNo", k);
         level.setValue(u"fOKouNo", 0);
         level.setValue(u"fFLG", 1);
         d.levels << level;
-        for (int r = 1; r <= 200; ++r)
+        for (int r = 1; r <= kLevelLines; ++r)
             item(k, r);
         EstimateRow row = line(0, k);
         row.setValue(u"fHinCD", QString::number(k));
@@ -92,7 +104,7 @@ EstimateData estimate()
         row.setValue(u"fTani", QStringLiteral("式"));
         d.lines << row;
     }
-    for (int r = 25; r <= 200; ++r)
+    for (int r = levels + 1; d.lines.size() < lines && r <= 999; ++r)
         item(0, r);
     EstimateRow root(LevelSchema());
     root.setValue(u"fMisNo", kKey);
@@ -107,7 +119,7 @@ EstimateData estimate()
 // total computed.
 class Program : public bench::RunningProgram {
 public:
-    Program()
+    explicit Program(int lines) : lines_(lines)
     {
         BackupDir = folders().work + QStringLiteral("BACKUP/");
         QDir().mkpath(BackupDir);
@@ -116,185 +128,304 @@ public:
         const QString file = folders().estimates + QStringLiteral("体育館改修.zk7");
         QFile out(file);
         out.open(QIODevice::WriteOnly);
-        out.write(WriteEstimateBytes(estimate(), Zk7Format(), WriteOptions {}));
+        out.write(WriteEstimateBytes(estimate(lines), Zk7Format(), WriteOptions {}));
         out.close();
         window_ = OpenEstimate(file, EstimateOpenMode::Normal);
         window_->Recalculate();
         window_->ui->PgcMis->setCurrentIndex(1);
         QApplication::processEvents();
     }
+    ~Program() { window_->Modified = false; }
     TFrmMis &window() { return *window_; }
+    int lines() const { return lines_; }
 
 private:
+    int lines_;
     TFrmMis *window_ = nullptr;
 };
 
-// Made before the benchmarks and gone before the application.
+// Made by the first benchmark that needs it (again for another size) and gone before the
+// application.
 std::unique_ptr<Program> theProgram;
 
-Program &program()
+Program &program(int lines)
 {
-    if (!theProgram)
-        theProgram = std::make_unique<Program>();
+    if (!theProgram || theProgram->lines() != lines) {
+        theProgram.reset();
+        theProgram = std::make_unique<Program>(lines);
+    }
     return *theProgram;
 }
 
+// One run of the conversion on a level, as the dialog runs it.
+void convertLevel(TFrmMis &w, int level, double percent)
+{
+    linetools::PriceConversion c;
+    c.percent = percent;
+    w.RunLineTool(
+        [&](const std::function<void()> &snapshot) {
+            linetools::ConvertPrices(w.Key(), level, {1, 999}, c, snapshot);
+        },
+        LineHandlersDetached::BeforePost | LineHandlersDetached::AfterPost, true, false);
+}
+
 // Every level converted in turn, the percentage alternating so that each run rewrites every
-// line.
+// line; the backup the runs leave for the pause is written after, untimed.
 void BM_PriceConversion5000Lines(benchmark::State &state)
 {
-    Program &p = program();
-    TFrmMis &w = p.window();
+    TFrmMis &w = program(5000).window();
     int n = 0;
     for (auto _ : state) {
-        linetools::PriceConversion c;
-        c.percent = ++n % 2 ? 110 : 90;
-        for (int level = 24; level >= 0; --level) {
+        const double percent = ++n % 2 ? 110 : 90;
+        for (int level = levelsOf(5000); level >= 0; --level) {
             w.ShowLevel(level);
-            w.RunLineTool(
-                [&](const std::function<void()> &snapshot) {
-                    linetools::ConvertPrices(w.Key(), level, {1, 999}, c, snapshot);
-                },
-                LineHandlersDetached::BeforePost | LineHandlersDetached::AfterPost, true, false);
+            convertLevel(w, level, percent);
         }
         QApplication::processEvents();
+        state.PauseTiming();
+        w.FlushBackup();
+        state.ResumeTiming();
     }
 }
-BENCHMARK(BM_PriceConversion5000Lines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PriceConversion5000Lines)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+// The level each run of the one-level benchmarks converts: another one each time, the
+// percentage alternating, so that no run finds the level as a run before left it.
+struct LevelRun {
+    int level;
+    double percent;
+};
+LevelRun levelRun(int n, int lines)
+{
+    const int levels = levelsOf(lines);
+    return {1 + n % levels, (n / levels) % 2 ? 90.0 : 110.0};
+}
+
+// One level of 200 lines converted, in an estimate of state.range(0) lines, the level shown
+// beforehand (untimed) as the user shows it before choosing the tool; the run is timed until
+// the window has shown its result.
+void BM_PriceConversionOneLevel(benchmark::State &state)
+{
+    const int lines = int(state.range(0));
+    TFrmMis &w = program(lines).window();
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const LevelRun run = levelRun(n++, lines);
+        w.ShowLevel(run.level);
+        QApplication::processEvents();
+        state.ResumeTiming();
+        convertLevel(w, run.level, run.percent);
+        QApplication::processEvents();
+        state.PauseTiming();
+        w.FlushBackup(); // the user's pause
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PriceConversionOneLevel)
+    ->Arg(500)
+    ->Arg(5000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5);
+
+// What the pause after a run costs: the automatic backup of the whole estimate, written once
+// the user pauses (not part of the run).
+void BM_BackupAfterConversion(benchmark::State &state)
+{
+    const int lines = int(state.range(0));
+    TFrmMis &w = program(lines).window();
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const LevelRun run = levelRun(n++, lines);
+        w.ShowLevel(run.level);
+        convertLevel(w, run.level, run.percent);
+        QApplication::processEvents();
+        state.ResumeTiming();
+        w.FlushBackup();
+    }
+}
+BENCHMARK(BM_BackupAfterConversion)
+    ->Arg(500)
+    ->Arg(5000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5);
 
 // The same writes by hand, level by level like the program, each level in one transaction:
 // the prices and amounts of its item lines, its level record's totals, its level row in the
 // top level and the cover by the change, or for the top level the cover from its lines.
-void BM_PriceConversionRawSqlite(benchmark::State &state)
-{
-    Program &p = program();
-    sqlite3 *db = bench::openRawLikeProgram(p.folders().work + u'/' + Database::FileName());
-    struct Statement {
-        sqlite3_stmt *s = nullptr;
-        ~Statement() { sqlite3_finalize(s); }
-    };
-    Statement select, update, levelUpdate, rowSelect, rowUpdate, coverAdd, coverSet;
-    const auto prepare = [&](Statement &st, const char *sql) {
-        return sqlite3_prepare_v2(db, sql, -1, &st.s, nullptr) == SQLITE_OK;
-    };
-    const bool prepared = prepare(select,
-                                  "SELECT rowid, fGyoKu, fHinCD, fMSu, fMTan, fKin, fSouKin FROM "
-                                  "\"Z9MEISAI.DB\" WHERE fMisNo=?1 AND fKouNo=?2 ORDER BY fGyoNo")
-        && prepare(update,
-                   "UPDATE \"Z9MEISAI.DB\" SET fMTan=?2, fSouTan=?3, fKin=?4, fSouKin=?5, "
-                   "fZai=?6 WHERE rowid=?1")
-        && prepare(levelUpdate,
-                   "UPDATE \"Z9KBN.DB\" SET fTKin=?3, fTZai=?3, fTSouKin=?4 "
-                   "WHERE fMisNo=?1 AND fKouNo=?2")
-        && prepare(rowSelect,
-                   "SELECT rowid, fKin, fSouKin FROM \"Z9MEISAI.DB\" "
-                   "WHERE fMisNo=?1 AND fHinCD=?2 LIMIT 1")
-        && prepare(rowUpdate,
-                   "UPDATE \"Z9MEISAI.DB\" SET fMTan=?2, fSouTan=?3, fKin=?4, fSouKin=?5, "
-                   "fZai=?6 WHERE rowid=?1")
-        && prepare(coverAdd,
-                   "UPDATE \"Z9KENMEI.DB\" SET fKin=fKin+?2, fZai=fZai+?2, fSouKin=fSouKin+?3 "
-                   "WHERE fMisNo=?1")
-        && prepare(coverSet,
-                   "UPDATE \"Z9KENMEI.DB\" SET fKin=?2, fZai=?2, fSouKin=?3 WHERE fMisNo=?1");
-    if (!prepared) {
-        state.SkipWithError(sqlite3_errmsg(db));
-        sqlite3_close(db);
-        return;
+class RawConversion {
+public:
+    explicit RawConversion(const Program &p)
+        : db_(bench::openRawLikeProgram(p.folders().work + u'/' + Database::FileName()))
+    {
+        ok_ = prepare(select_,
+                      "SELECT rowid, fGyoKu, fHinCD, fMSu, fMTan, fKin, fSouKin FROM "
+                      "\"Z9MEISAI.DB\" WHERE fMisNo=?1 AND fKouNo=?2 ORDER BY fGyoNo")
+            && prepare(update_,
+                       "UPDATE \"Z9MEISAI.DB\" SET fMTan=?2, fSouTan=?3, fKin=?4, fSouKin=?5, "
+                       "fZai=?6 WHERE rowid=?1")
+            && prepare(levelUpdate_,
+                       "UPDATE \"Z9KBN.DB\" SET fTKin=?3, fTZai=?3, fTSouKin=?4 "
+                       "WHERE fMisNo=?1 AND fKouNo=?2")
+            && prepare(rowSelect_,
+                       "SELECT rowid, fKin, fSouKin FROM \"Z9MEISAI.DB\" "
+                       "WHERE fMisNo=?1 AND fHinCD=?2 LIMIT 1")
+            && prepare(coverAdd_,
+                       "UPDATE \"Z9KENMEI.DB\" SET fKin=fKin+?2, fZai=fZai+?2, "
+                       "fSouKin=fSouKin+?3 WHERE fMisNo=?1")
+            && prepare(coverSet_,
+                       "UPDATE \"Z9KENMEI.DB\" SET fKin=?2, fZai=?2, fSouKin=?3 WHERE fMisNo=?1");
     }
-    const QByteArray key = kKey.toUtf8();
-    const auto text = [](sqlite3_stmt *s, int column) {
+    ~RawConversion()
+    {
+        for (sqlite3_stmt *st : {select_, update_, levelUpdate_, rowSelect_, coverAdd_, coverSet_})
+            sqlite3_finalize(st);
+        sqlite3_close(db_);
+    }
+    RawConversion(const RawConversion &) = delete;
+    RawConversion &operator=(const RawConversion &) = delete;
+
+    // Empty, or what SQLite said when a statement could not be prepared.
+    QString error() const { return ok_ ? QString() : QString::fromUtf8(sqlite3_errmsg(db_)); }
+
+    void convertLevel(int level, double percent)
+    {
+        sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
+        double sum = 0;
+        double taxedSum = 0;
+        bindKey(select_);
+        sqlite3_bind_int(select_, 2, level);
+        while (sqlite3_step(select_) == SQLITE_ROW) {
+            const int kind = sqlite3_column_int(select_, 1);
+            const int code = atoi(text(select_, 2));
+            if (kind > 1 || code < 1000) {
+                sum += atof(text(select_, 5));
+                taxedSum += sqlite3_column_double(select_, 6);
+                continue;
+            }
+            const double quantity = atof(text(select_, 3));
+            const double price = atof(text(select_, 4));
+            const double converted = std::round(price * percent / 100 * 10) / 10;
+            const double taxed = std::round(converted * 1.1 * 10) / 10;
+            const double amount = std::round(quantity * converted);
+            const double taxedAmount = std::round(quantity * taxed);
+            writeLine(sqlite3_column_int64(select_, 0), QByteArray::number(converted), taxed,
+                      amount, taxedAmount);
+            sum += amount;
+            taxedSum += taxedAmount;
+        }
+        sqlite3_reset(select_);
+        if (level > 0) {
+            bindKey(levelUpdate_);
+            sqlite3_bind_int(levelUpdate_, 2, level);
+            sqlite3_bind_double(levelUpdate_, 3, sum);
+            sqlite3_bind_double(levelUpdate_, 4, taxedSum);
+            step(levelUpdate_);
+            // The level row in the top level, and the cover by its change.
+            const QByteArray code = QByteArray::number(level);
+            bindKey(rowSelect_);
+            sqlite3_bind_text(rowSelect_, 2, code.constData(), int(code.size()), SQLITE_TRANSIENT);
+            if (sqlite3_step(rowSelect_) == SQLITE_ROW) {
+                const sqlite3_int64 rowid = sqlite3_column_int64(rowSelect_, 0);
+                const double was = atof(text(rowSelect_, 1));
+                const double taxedWas = sqlite3_column_double(rowSelect_, 2);
+                sqlite3_reset(rowSelect_);
+                writeLine(rowid, QByteArray::number(sum, 'f', 0), taxedSum, sum, taxedSum);
+                bindKey(coverAdd_);
+                sqlite3_bind_double(coverAdd_, 2, sum - was);
+                sqlite3_bind_double(coverAdd_, 3, taxedSum - taxedWas);
+                step(coverAdd_);
+            } else {
+                sqlite3_reset(rowSelect_);
+            }
+        } else {
+            bindKey(coverSet_);
+            sqlite3_bind_double(coverSet_, 2, sum);
+            sqlite3_bind_double(coverSet_, 3, taxedSum);
+            step(coverSet_);
+        }
+        sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    }
+
+private:
+    bool prepare(sqlite3_stmt *&st, const char *sql)
+    {
+        return sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) == SQLITE_OK;
+    }
+    void bindKey(sqlite3_stmt *st)
+    {
+        sqlite3_bind_text(st, 1, key_.constData(), int(key_.size()), SQLITE_STATIC);
+    }
+    static const char *text(sqlite3_stmt *s, int column)
+    {
         const unsigned char *t = sqlite3_column_text(s, column);
         return t ? reinterpret_cast<const char *>(t) : "";
-    };
-    const auto step = [](sqlite3_stmt *s) {
+    }
+    static void step(sqlite3_stmt *s)
+    {
         sqlite3_step(s);
         sqlite3_reset(s);
-    };
+    }
+    // A line's price and amounts as the program stores them (texts where it keeps texts).
+    void writeLine(sqlite3_int64 rowid, const QByteArray &price2, double taxed, double amount,
+                   double taxedAmount)
+    {
+        const QByteArray kin = QByteArray::number(amount, 'f', 0);
+        sqlite3_bind_int64(update_, 1, rowid);
+        sqlite3_bind_text(update_, 2, price2.constData(), int(price2.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_double(update_, 3, taxed);
+        sqlite3_bind_text(update_, 4, kin.constData(), int(kin.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_double(update_, 5, taxedAmount);
+        sqlite3_bind_double(update_, 6, amount);
+        step(update_);
+    }
+
+    sqlite3 *db_;
+    const QByteArray key_ = kKey.toUtf8();
+    sqlite3_stmt *select_ = nullptr, *update_ = nullptr, *levelUpdate_ = nullptr,
+                 *rowSelect_ = nullptr, *coverAdd_ = nullptr, *coverSet_ = nullptr;
+    bool ok_ = false;
+};
+
+void BM_PriceConversionRawSqlite(benchmark::State &state)
+{
+    RawConversion raw(program(5000));
+    if (!raw.error().isEmpty()) {
+        state.SkipWithError(raw.error().toStdString().c_str());
+        return;
+    }
     int n = 0;
     for (auto _ : state) {
         const double percent = ++n % 2 ? 110 : 90;
-        for (int level = 24; level >= 0; --level) {
-            sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-            double sum = 0;
-            double taxedSum = 0;
-            sqlite3_bind_text(select.s, 1, key.constData(), int(key.size()), SQLITE_STATIC);
-            sqlite3_bind_int(select.s, 2, level);
-            while (sqlite3_step(select.s) == SQLITE_ROW) {
-                const int kind = sqlite3_column_int(select.s, 1);
-                const int code = atoi(text(select.s, 2));
-                if (kind > 1 || code < 1000) {
-                    sum += atof(text(select.s, 5));
-                    taxedSum += sqlite3_column_double(select.s, 6);
-                    continue;
-                }
-                const double quantity = atof(text(select.s, 3));
-                const double price = atof(text(select.s, 4));
-                const double converted = std::round(price * percent / 100 * 10) / 10;
-                const double taxed = std::round(converted * 1.1 * 10) / 10;
-                const double amount = std::round(quantity * converted);
-                const double taxedAmount = std::round(quantity * taxed);
-                const QByteArray price2 = QByteArray::number(converted);
-                const QByteArray kin = QByteArray::number(amount, 'f', 0);
-                sqlite3_bind_int64(update.s, 1, sqlite3_column_int64(select.s, 0));
-                sqlite3_bind_text(update.s, 2, price2.constData(), int(price2.size()),
-                                  SQLITE_TRANSIENT);
-                sqlite3_bind_double(update.s, 3, taxed);
-                sqlite3_bind_text(update.s, 4, kin.constData(), int(kin.size()), SQLITE_TRANSIENT);
-                sqlite3_bind_double(update.s, 5, taxedAmount);
-                sqlite3_bind_double(update.s, 6, amount);
-                step(update.s);
-                sum += amount;
-                taxedSum += taxedAmount;
-            }
-            sqlite3_reset(select.s);
-            if (level > 0) {
-                sqlite3_bind_text(levelUpdate.s, 1, key.constData(), int(key.size()),
-                                  SQLITE_STATIC);
-                sqlite3_bind_int(levelUpdate.s, 2, level);
-                sqlite3_bind_double(levelUpdate.s, 3, sum);
-                sqlite3_bind_double(levelUpdate.s, 4, taxedSum);
-                step(levelUpdate.s);
-                // The level row in the top level, and the cover by its change.
-                const QByteArray code = QByteArray::number(level);
-                sqlite3_bind_text(rowSelect.s, 1, key.constData(), int(key.size()), SQLITE_STATIC);
-                sqlite3_bind_text(rowSelect.s, 2, code.constData(), int(code.size()),
-                                  SQLITE_TRANSIENT);
-                if (sqlite3_step(rowSelect.s) == SQLITE_ROW) {
-                    const sqlite3_int64 rowid = sqlite3_column_int64(rowSelect.s, 0);
-                    const double was = atof(text(rowSelect.s, 1));
-                    const double taxedWas = sqlite3_column_double(rowSelect.s, 2);
-                    sqlite3_reset(rowSelect.s);
-                    const QByteArray kin = QByteArray::number(sum, 'f', 0);
-                    sqlite3_bind_int64(rowUpdate.s, 1, rowid);
-                    sqlite3_bind_text(rowUpdate.s, 2, kin.constData(), int(kin.size()),
-                                      SQLITE_TRANSIENT);
-                    sqlite3_bind_double(rowUpdate.s, 3, taxedSum);
-                    sqlite3_bind_text(rowUpdate.s, 4, kin.constData(), int(kin.size()),
-                                      SQLITE_TRANSIENT);
-                    sqlite3_bind_double(rowUpdate.s, 5, taxedSum);
-                    sqlite3_bind_double(rowUpdate.s, 6, sum);
-                    step(rowUpdate.s);
-                    sqlite3_bind_text(coverAdd.s, 1, key.constData(), int(key.size()),
-                                      SQLITE_STATIC);
-                    sqlite3_bind_double(coverAdd.s, 2, sum - was);
-                    sqlite3_bind_double(coverAdd.s, 3, taxedSum - taxedWas);
-                    step(coverAdd.s);
-                } else {
-                    sqlite3_reset(rowSelect.s);
-                }
-            } else {
-                sqlite3_bind_text(coverSet.s, 1, key.constData(), int(key.size()), SQLITE_STATIC);
-                sqlite3_bind_double(coverSet.s, 2, sum);
-                sqlite3_bind_double(coverSet.s, 3, taxedSum);
-                step(coverSet.s);
-            }
-            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        }
+        for (int level = levelsOf(5000); level >= 0; --level)
+            raw.convertLevel(level, percent);
     }
-    sqlite3_close(db);
 }
-BENCHMARK(BM_PriceConversionRawSqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PriceConversionRawSqlite)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+void BM_PriceConversionOneLevelRawSqlite(benchmark::State &state)
+{
+    const int lines = int(state.range(0));
+    RawConversion raw(program(lines));
+    if (!raw.error().isEmpty()) {
+        state.SkipWithError(raw.error().toStdString().c_str());
+        return;
+    }
+    int n = 0;
+    for (auto _ : state) {
+        const LevelRun run = levelRun(n++, lines);
+        raw.convertLevel(run.level, run.percent);
+    }
+}
+BENCHMARK(BM_PriceConversionOneLevelRawSqlite)
+    ->Arg(500)
+    ->Arg(5000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5);
 
 } // namespace
 
@@ -302,7 +433,6 @@ int main(int argc, char **argv)
 {
     const bench::Home home;
     QApplication app(argc, argv);
-    program();
     bench::runBenchmarks(argc, argv);
     theProgram.reset();
     return 0;

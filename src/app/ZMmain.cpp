@@ -206,6 +206,7 @@ TFrmMain::TFrmMain(QWidget *parent)
     ui->setupUi(this);
     QApplication::setWindowIcon(programIcon());
     Arguments = QCoreApplication::arguments().mid(1);
+    StartFolder = QDir::currentPath();
     QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
     font.setPixelSize(12);
     setFont(font);
@@ -646,8 +647,11 @@ void TFrmMain::MarkLevelNode(int level, int flag)
 
 void TFrmMain::OpenEstimateFile(EstimateOpenMode mode)
 {
-    if (OpenEstimateRoutine)
-        OpenEstimateRoutine(OpenDialog1.fileName, mode, Arguments.value(1));
+    if (!OpenEstimateRoutine)
+        return;
+    const QString second = Arguments.value(1);
+    OpenEstimateRoutine(OpenDialog1.fileName, mode,
+                        second.isEmpty() ? second : QDir(StartFolder).absoluteFilePath(second));
 }
 
 // ---- Estimate windows ------------------------------------------------------------------
@@ -816,7 +820,10 @@ void TFrmMain::WKen1Click()
 
 void TFrmMain::Exit1Click()
 {
-    close();
+    // Closing deletes the estimate windows, and the ﾌｧｲﾙ menu running this command may be
+    // one of theirs: the close waits until that menu has finished.
+    QMetaObject::invokeMethod(
+        this, [this] { close(); }, Qt::QueuedConnection);
 }
 
 // ---- 表示 ------------------------------------------------------------------------------
@@ -1027,7 +1034,7 @@ void TFrmMain::FormShow()
 {
     FirstShow = 0;
     if (const std::optional<CommandLineOpen> open = CommandLineEstimate(Arguments)) {
-        OpenDialog1.fileName = open->path;
+        OpenDialog1.fileName = QDir(StartFolder).absoluteFilePath(open->path);
         ui::guarded([this, mode = open->mode] { OpenEstimateFile(mode); });
     }
     const QByteArray stored

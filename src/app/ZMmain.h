@@ -84,6 +84,9 @@ public:
     std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
     // The command line the first show looks at (the program's arguments after its name).
     QStringList Arguments;
+    // The folder the program was started in, against which the paths of the command line are
+    // read (the data folder becomes the current one at once).
+    QString StartFolder;
 
     QWidget *Window() override { return this; }
     QMdiArea *MdiClient() const override;

@@ -357,8 +357,9 @@ private:
     Table &hinForFlags(); // Z9HINMEI.DB, for set flags outside TblHin's range
     Table &levelRows(); // Z9MEISAI.DB by MeiIX2, for the lines that stand for levels
     bool findLevelRow(const QString &key, int level);
-    // The fields the engine reads of one of the module's own line components, and of the
-    // 26 total slots of a component, looked up once (a component keeps its field objects).
+    // The fields the engine reads of a line component, held by the component (looked up once
+    // per component), and of the 26 total slots of one of the module's own components, looked
+    // up once (a component keeps its field objects).
     const engine::LineFields &fieldsOf(DataSet &lines);
     const std::array<Field *, 26> &slotsOf(DataSet &dataSet,
                                            const std::array<const char *, 26> &names);
@@ -422,7 +423,6 @@ private:
     QString coverReaderFolder_; // where it was opened
     struct KeptLevel; // of readLevelSums
     std::shared_ptr<KeptLevel> keptLevel_;
-    std::map<const DataSet *, std::shared_ptr<const engine::LineFields>> lineFields_;
     std::map<std::pair<const DataSet *, const void *>, std::array<Field *, 26>> slotFields_;
     int engineDepth_ = 0; // nesting of engine operations (the outermost holds the transaction)
     void setUpComponents();

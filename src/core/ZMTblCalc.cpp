@@ -263,7 +263,7 @@ void TFrmDbm::CalcLineAmounts(const QString &key, DataSet &line, const LineAmoun
 
 void TFrmDbm::calcLineAmounts(const QString &key, DataSet &line, const LineAmountRules *rules)
 {
-    const LineFields f(line);
+    const LineFields &f = line.HeldFields<LineFields>();
     const LineValues l = readLine(f);
     if (l.hinCD.trimmed().isEmpty() || isSumLine(l.kind))
         return;
@@ -310,7 +310,7 @@ void TFrmDbm::CalcLinePrices(const QString &key, DataSet &line, bool fromTaxIncl
 
 void TFrmDbm::CalcFactorProducts(DataSet &line)
 {
-    const LineFields f(line);
+    const LineFields &f = line.HeldFields<LineFields>();
     const LineValues l = readLine(f);
     if (!isItemOrSpecialCode(l.code) || isSumLine(l.kind))
         return;

@@ -186,10 +186,7 @@ TableUse::~TableUse()
 
 const engine::LineFields &TFrmDbm::fieldsOf(DataSet &lines)
 {
-    auto &fields = lineFields_[&lines];
-    if (!fields)
-        fields = std::make_shared<const engine::LineFields>(lines);
-    return *fields;
+    return lines.HeldFields<engine::LineFields>();
 }
 
 const std::array<Field *, 26> &TFrmDbm::slotsOf(DataSet &dataSet,

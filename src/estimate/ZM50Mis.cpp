@@ -30,14 +30,17 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStatusBar>
+#include <QStyle>
 #include <QStyleOption>
 #include <QTabBar>
 #include <QTableWidget>
@@ -45,6 +48,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <tuple>
 
 namespace {
@@ -408,6 +412,32 @@ TFrmMis::TFrmMis(const QString &key, QWidget *parent) : QWidget(parent), ui(new 
     ui->setupUi(this);
     setObjectName(key);
     key_ = key;
+    // The totals boxes hold the widest amount whole, however wide this system's digits are.
+    for (QLabel *box : {ui->LSKin, ui->LKin, ui->LGen, ui->LTKin}) {
+        const qreal text = QFontMetricsF(box->font())
+                               .horizontalAdvance(QStringLiteral("-9,999,999,999,999,999 "));
+        box->setFixedWidth(
+            std::max(box->minimumWidth(), int(std::ceil(text)) + 2 * box->frameWidth() + 2));
+    }
+    // The submission year holds a western year whole (an estimate without an era shows one);
+    // the boxes after it on its row move over by what it grows.
+    {
+        QLineEdit *year = ui->EditTeiYY;
+        const int frame = year->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, year);
+        const qreal digits = QFontMetricsF(year->font()).horizontalAdvance(QStringLiteral("0000"));
+        const int grow = int(std::ceil(digits)) + 2 * (frame + 2) + 1 - year->width();
+        if (grow > 0) {
+            const QRect row = year->geometry();
+            for (QWidget *after : year->parentWidget()->findChildren<QWidget *>(
+                     QString(), Qt::FindDirectChildrenOnly)) {
+                const QRect at = after->geometry();
+                if (after != year && at.left() >= row.right() && at.top() < row.bottom()
+                    && at.bottom() > row.top())
+                    after->move(at.left() + grow, at.top());
+            }
+            year->resize(year->width() + grow, year->height());
+        }
+    }
     for (Table *table : {&TblKen, &TblKbn, &TblMei, &TblMem}) {
         table->SetSessionName(QStringLiteral("Session0"));
         table->SetDatabaseName(ZMROINI7.toString());
@@ -733,6 +763,7 @@ void TFrmMis::releaseEstimate()
     for (Table *table : {&TblMem, &TblMei, &TblKbn, &TblKen})
         table->Close();
     levelRows_.reset();
+    zmio::DropUndoRows(Key());
     ui::guarded([this] {
         if (FrmDbm)
             FrmDbm->DeleteEstimateRows(Key());

@@ -310,6 +310,9 @@ public:
     void DeleteZeroLines(int level, bool byQuantity, bool byPrice);
     // Writes undo snapshot 1 of the estimate, copies it over snapshot 2, UndoAvailable.
     void TakeUndoSnapshot();
+    // The undo of a change that writes few rows: the estimate's rows kept from now on as each
+    // is first written (zmio::KeepUndoRows), UndoAvailable.
+    void TakeUndoRows();
     // 再計算: fromMenu shows the options dialog TFrSai1 and takes the cover's tax mode.
     void K11Click(bool fromMenu);
     // The shown level (LKouNo) and the current line's number (0 without lines).
@@ -339,8 +342,10 @@ public:
 
     // Tools over the lines of the shown level (ZM50MisTools.cpp). A tool runs with the line
     // table's controls disabled and the handlers detached (attached again when it ends, also
-    // after an error); its undo snapshot is taken just before its first change, and only a
-    // tool that changed something shows the level again. Answers whether it changed any.
+    // after an error); its undo keeps the rows it writes from just before its first change
+    // (TakeUndoRows), and only a tool that changed something shows the level again and, with
+    // backup, has the automatic backup written once the user pauses (ScheduleBackup), so
+    // that a run costs what it changes. Answers whether it changed any.
     using LineTool = std::function<void(const std::function<void()> &beforeChange)>;
     bool RunLineTool(const LineTool &tool, unsigned handlers, bool backup, bool levelTree);
     std::pair<int, int> SelectedLineRange(); // smallest and largest selected line, or 0, 0

@@ -118,6 +118,12 @@ void TFrmMis::TakeUndoSnapshot()
     UndoAvailable = true;
 }
 
+void TFrmMis::TakeUndoRows()
+{
+    zmio::KeepUndoRows(Key());
+    UndoAvailable = true;
+}
+
 namespace {
 
 Target commandTarget(TFrmMis &window, bool fromPopUp)
@@ -577,9 +583,7 @@ void TFrmMis::Undo1Click(bool fromPopUp)
         ui::BusyCursor busy;
         const bool onLines = ui->PgcMis->currentWidget() == ui->Tbs2;
         const int row = onLines ? std::max(1, CurrentLineNo()) : 0;
-        zmio::SaveUndoSnapshot(2, Key());
-        zmio::RestoreUndoSnapshot(Key());
-        zmio::CopyUndoSnapshot(2, 1);
+        zmio::UndoEstimate(Key());
         TblKen.Refresh();
         TblMei.Refresh();
         TblKbn.Refresh();

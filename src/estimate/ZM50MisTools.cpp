@@ -30,8 +30,6 @@
 
 #include <QTreeWidget>
 
-#include <exception>
-
 namespace {
 
 // The caption of a menu item less its last seven characters ("(&T)..."): the dialog's title.
@@ -68,32 +66,21 @@ void selectLevelNode(QTreeWidget *tree, int level)
 bool TFrmMis::RunLineTool(const LineTool &tool, unsigned handlers, bool backup, bool levelTree)
 {
     ui::BusyCursor busy;
-    // The backup goes to the disk while the window shows the result; the run is done once it
-    // is in place. A backup that fails is told after the window shows the result.
-    std::unique_ptr<zmio::BackupInFlight> backedUp;
-    std::exception_ptr backupFailed;
+    const int level = ShownLevel();
+    const int row = CurrentLineNo();
+    bool changed = false;
     {
-        const int level = ShownLevel();
-        const int row = CurrentLineNo();
-        bool changed = false;
         // Attached again and the controls enabled when the scope ends, also after an error;
         // the grid shows the level once, as it stands at the end.
         LineHandlersDetached detached(*this, handlers);
         tool([this, &changed] {
             changed = true;
-            TakeUndoSnapshot();
+            TakeUndoRows();
         });
         ui->DBGrd1->SelectedRows().Clear();
         if (!changed)
             return false;
         Modified = true;
-        if (backup) {
-            try {
-                backedUp = zmio::StartBackupEstimate(Key(), Context());
-            } catch (...) {
-                backupFailed = std::current_exception();
-            }
-        }
         TblKen.Refresh();
         TblKbn.Refresh();
         TblMei.Refresh();
@@ -105,10 +92,8 @@ bool TFrmMis::RunLineTool(const LineTool &tool, unsigned handlers, bool backup, 
         if (row > 0)
             TblMei.FindKey({Key(), level, row});
     }
-    if (backupFailed)
-        std::rethrow_exception(backupFailed);
-    if (backedUp)
-        backedUp->wait();
+    if (backup)
+        ScheduleBackup();
     return true;
 }
 

@@ -3,11 +3,14 @@
 #include "core/TableCatalog.h"
 #include "core/ZMTbl.h"
 
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
+#include <QStyle>
 
 #include <algorithm>
+#include <cmath>
 
 namespace pricebookui {
 
@@ -26,6 +29,14 @@ void SetUpGrid(QTableWidget *grid, int columns, const QString &keysHeader)
         grid->setColumnWidth(c, widths[c]);
     for (int c = 4; c < columns; ++c)
         grid->setColumnHidden(c, true);
+}
+
+void FitKeys(QTableWidget *grid, const QString &keys)
+{
+    const int margins
+        = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1) + 1;
+    const qreal text = QFontMetricsF(grid->font()).horizontalAdvance(keys);
+    grid->setColumnWidth(1, std::max(grid->columnWidth(1), int(std::ceil(text)) + margins));
 }
 
 int CurrentRangeRow(const QTableWidget *grid)

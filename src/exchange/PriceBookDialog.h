@@ -28,6 +28,10 @@ namespace pricebookui {
 // keys, the arrow and the classes), whole rows selected, nothing edited in place.
 void SetUpGrid(QTableWidget *grid, int columns, const QString &keysHeader);
 
+// Widens the keys column, never narrows it, so that it shows `keys` whole with this system's
+// fonts.
+void FitKeys(QTableWidget *grid, const QString &keys);
+
 // A row of the grid from and into its cells; the first cell numbers the row.
 template<class Row>
 void SetRow(QTableWidget *grid, int row, const Row &values)
@@ -36,6 +40,7 @@ void SetRow(QTableWidget *grid, int row, const Row &values)
     cells[0] = QString::number(row + 1);
     for (int c = 0; c < cells.size(); ++c)
         exchange::setCellText(grid, row, c, cells[c]);
+    FitKeys(grid, cells[1]);
 }
 template<class Row>
 Row RowAt(const QTableWidget *grid, int row)

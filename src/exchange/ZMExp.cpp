@@ -17,12 +17,16 @@
 #include <QButtonGroup>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTemporaryFile>
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace {
@@ -73,6 +77,30 @@ void fillOffered(QTableWidget *grid, const QList<ExportItem> &items)
     }
     if (!items.isEmpty())
         grid->setCurrentCell(0, 0);
+}
+
+// The lists of a page are as wide as their widest label, and the grip as wide as the highest
+// row number, in the fonts this system has.
+void fitLists(QTableWidget *offered, QTableWidget *chosen)
+{
+    QStyle *style = offered->style();
+    const int cellMargins
+        = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, offered) + 1) + 1;
+    const QFontMetricsF metrics(offered->font());
+    qreal widest = 0;
+    for (int r = 0; r < offered->rowCount(); ++r)
+        widest = std::max(widest, metrics.horizontalAdvance(offered->item(r, 0)->text()));
+    const int label = int(std::ceil(widest)) + cellMargins;
+    offered->setColumnWidth(0, std::max(offered->columnWidth(0), label));
+    const int chrome = 2 * offered->frameWidth()
+        + style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, offered);
+    offered->setMinimumWidth(offered->columnWidth(0) + chrome);
+    QHeaderView *grip = chosen->verticalHeader();
+    const int number = QFontMetrics(grip->font())
+                           .horizontalAdvance(QString::number(std::max(1, offered->rowCount())));
+    grip->setFixedWidth(
+        std::max(12, number + 2 * style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, grip) + 1));
+    chosen->setMinimumWidth(grip->width() + chosen->columnWidth(0) + label + chrome + 2);
 }
 
 ExportItem offeredItem(const QTableWidget *grid)
@@ -138,6 +166,8 @@ void TFrmExp::SetUpLists(const QList<ExportItem> &lines, const QList<ExportItem>
 {
     fillOffered(ui->InGrd1, lines);
     fillOffered(ui->InGrd2, cover);
+    fitLists(ui->InGrd1, ui->ExpGrd1);
+    fitLists(ui->InGrd2, ui->ExpGrd2);
     choices_ = defaults;
     ui->PgCtrl1->setCurrentWidget(ui->TabSheet1);
     showLists();

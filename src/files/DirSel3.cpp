@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -28,9 +29,11 @@
 #include <QMouseEvent>
 #include <QPalette>
 #include <QScrollBar>
+#include <QStyle>
 #include <QToolButton>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 using namespace estlist;
@@ -251,6 +254,10 @@ TFrmHyo3::TFrmHyo3(QWidget *parent)
 
 TFrmHyo3::~TFrmHyo3()
 {
+    // Closing the dialog after this body hides the grid, and its header would still lay out the
+    // header buttons of a list already gone.
+    ui->StrGrd1->horizontalHeader()->disconnect(this);
+    ui->StrGrd1->horizontalScrollBar()->disconnect(this);
     if (FrmHyo3 == this)
         FrmHyo3 = nullptr;
 }
@@ -334,6 +341,16 @@ QString TFrmHyo3::FolderText() const
 
 void TFrmHyo3::SetColumnWidth(int column, int width)
 {
+    // A date column holds a whole date, however wide this system's digits are.
+    if (column == ColSubmitted || column == ColCreated || column == ColEdited
+        || column == ColPrinted) {
+        const QTableView *grid = ui->StrGrd1;
+        const int margins
+            = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1) + 1;
+        const qreal date
+            = QFontMetricsF(grid->font()).horizontalAdvance(QStringLiteral("0000/00/00"));
+        width = std::max(width, int(std::ceil(date)) + margins);
+    }
     ui->StrGrd1->setColumnWidth(column - 1, width);
 }
 
@@ -941,6 +958,7 @@ void TFrmHyo3::btnDeleteClick()
     }
     EndScan();
     UpdateButtons();
+    showProgress();
 }
 
 void TFrmHyo3::searchRows(bool customer)
@@ -973,6 +991,7 @@ void TFrmHyo3::searchRows(bool customer)
     anchor_ = 0;
     ShowConditions();
     EndScan();
+    showProgress();
 }
 
 void TFrmHyo3::Button1Click()

@@ -21,6 +21,8 @@
 #include <stdexcept>
 #include <vector>
 
+class RowUndo;
+
 // The estimate file codec shared by every estimate-file format: the in-memory estimate
 // (the rows of the five work tables as one file carries them), record layouts as data,
 // and one reader and one writer that walk those layouts. A format is a set of layout
@@ -646,6 +648,14 @@ std::optional<TableEstimate> FetchEstimate(const QString &key, bool gridAndMemo)
 // window, grid columns and memo pages, never its cover, lines or levels. Null when the key
 // has no cover row. Throws DbError.
 TableEstimate *KeptEstimate(const QString &key, bool gridAndMemo);
+
+// The estimate's lines and levels, and of its cover the fields named, as they are now, each
+// row kept as it is first written from now on (RowUndo), so that PutBackEstimateRows returns
+// them to this moment whatever the estimate's size. Throws DbError.
+std::unique_ptr<RowUndo> KeepEstimateRows(const QString &key, const QStringList &coverFields);
+// Puts the kept rows back in one transaction and answers what puts back what they were just
+// before (a redo); the data module's tables read their rows again.
+std::unique_ptr<RowUndo> PutBackEstimateRows(RowUndo &kept, const QString &key);
 
 // Reads an estimate file of the format into the work tables under the key, which holds
 // no cover, lines or levels yet; the body of every estimate-file reader. Inside one

@@ -9,6 +9,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 #include "platform/db/RowChanges.h"
+#include "platform/db/RowUndo.h"
 #include "platform/db/Table.h"
 #include "platform/sys/AppFolders.h"
 #include "platform/sys/IniFile.h"
@@ -512,6 +513,27 @@ TableEstimate *KeptEstimate(const QString &key, bool gridAndMemo)
         kept.reset(); // its watches may have looked already
         throw;
     }
+}
+
+std::unique_ptr<RowUndo> KeepEstimateRows(const QString &key, const QStringList &coverFields)
+{
+    const QString field = QStringLiteral("fMisNo");
+    const std::vector<RowUndo::Rows> rows {{CoverSchema().table(), field, key, coverFields},
+                                           {LineSchema().table(), field, key, {}},
+                                           {LevelSchema().table(), field, key, {}}};
+    // Any open component on the work folder names its connection; the data module's cover
+    // table is open whenever an estimate is.
+    if (FrmDbm && FrmDbm->TblKen.Active())
+        return std::make_unique<RowUndo>(FrmDbm->TblKen, rows);
+    WorkTable cover(CoverSchema());
+    return std::make_unique<RowUndo>(cover, rows);
+}
+
+std::unique_ptr<RowUndo> PutBackEstimateRows(RowUndo &kept, const QString &key)
+{
+    std::unique_ptr<RowUndo> redo = kept.putBack();
+    refreshDataModule(key);
+    return redo;
 }
 
 int LoadEstimate(const EstimateFormat &format, const QString &fileName, const QString &key,

@@ -13,6 +13,7 @@
 #include "files/BackupName.h"
 #include "files/ZMioFile.h"
 #include "platform/db/DbError.h"
+#include "platform/db/RowUndo.h"
 #include "platform/sys/AppFolders.h"
 #include "platform/sys/IniFile.h"
 
@@ -377,8 +378,52 @@ void CopyUndoSnapshot(int from, int to)
         QFile::copy(source, target);
 }
 
+namespace {
+
+// The kept rows of the one undo, while it is kept rows (KeepUndoRows).
+struct UndoRows {
+    QString key;
+    std::unique_ptr<RowUndo> rows;
+};
+UndoRows undoRows;
+
+void keepUndo(const QString &key, std::unique_ptr<RowUndo> rows)
+{
+    rows->stopWhen([] { return !UndoAvailable; });
+    undoRows = {key, std::move(rows)};
+}
+
+} // namespace
+
+void KeepUndoRows(const QString &key)
+{
+    undoRows = {};
+    keepUndo(key, KeepEstimateRows(key, UndoRestoredCoverFields()));
+}
+
+void DropUndoRows(const QString &key)
+{
+    if (undoRows.key == key)
+        undoRows = {};
+}
+
+void UndoEstimate(const QString &key)
+{
+    if (undoRows.rows && undoRows.key == key) {
+        if (undoRows.rows->lost())
+            return;
+        keepUndo(key, PutBackEstimateRows(*undoRows.rows, key));
+        return;
+    }
+    SaveUndoSnapshot(2, key);
+    RestoreUndoSnapshot(key);
+    CopyUndoSnapshot(2, 1);
+}
+
 void SaveUndoSnapshot(int n, const QString &key)
 {
+    if (n == 1)
+        undoRows = {};
     const TableEstimate *d = KeptEstimate(key, false);
     if (!d)
         throw missingCover(key);

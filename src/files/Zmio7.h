@@ -105,6 +105,25 @@ inline void SaveUndoSnapshotFromTables(int n, const QString &key)
 // reads its tables again.
 void RestoreUndoSnapshot(const QString &key);
 
+// The undo of a change that writes few of the estimate's rows (a tool run over a level): in
+// place of snapshot 1, the rows of the estimate are kept from now on as each is first
+// written (lines, levels and the cover's totals, KeepEstimateRows), in memory, so that the
+// undo costs what the change and what follows it wrote, not the estimate's size. Taken
+// just before the change's first write; replaces the undo the user has, as snapshot 1 does,
+// and stops keeping once UndoAvailable is false (the undo was given up). The process has
+// one undo: a snapshot 1 written later, or DropUndoRows for the estimate, ends the keeping.
+// Throws DbError.
+void KeepUndoRows(const QString &key);
+// Forgets the kept rows when they are the estimate's (its window closes).
+void DropUndoRows(const QString &key);
+
+// The undo command: the estimate back to what the last undo taken holds, and that undo
+// replaced by what undoes it, so a second undo redoes. Kept rows (KeepUndoRows) are put back
+// under their rowids; otherwise snapshot 1 is restored (RestoreUndoSnapshot) after the
+// estimate is written as snapshot 2, which then becomes snapshot 1. The caller reads its
+// tables again.
+void UndoEstimate(const QString &key);
+
 // ---------------------------------------------------------------------------------------
 // Writers by extension (the readers: EstimateReaders.h)
 

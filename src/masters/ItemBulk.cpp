@@ -31,7 +31,8 @@ Fixed roundToPriceUnit(int kind, std::int64_t unitRaw, Fixed x)
 // and the log commit together.
 class BulkRun {
 public:
-    explicit BulkRun(DataSet &items) : items_(items), tx_(items), log_(SideFile::ItemLog)
+    explicit BulkRun(DataSet &items)
+        : items_(items), tx_(items), log_(SideFile::ItemLog), setLog_(SideFile::SetLog)
     {
         items_.DisableControls();
     }
@@ -42,18 +43,13 @@ public:
         items_.EnableControls();
     }
     void log() { log_.addItem(items_, ExistedStill); }
-    void commit()
-    {
-        log_.finish();
-        tx_.Commit();
-        log_.publish();
-        EmptySideFile(SideFile::SetLog);
-    }
+    void commit() { CommitWithLogs(tx_, {&log_, &setLog_}); }
 
 private:
     DataSet &items_;
     Transaction tx_;
     LogStream log_;
+    LogStream setLog_; // empty: a bulk change moves no set rows
 };
 
 } // namespace

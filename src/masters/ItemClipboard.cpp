@@ -123,6 +123,56 @@ QList<SetLink> membershipRowsOf(Table &children, int code, quint8 kind)
     return rows;
 }
 
+// Sorted codes as runs of consecutive codes, first and last.
+std::vector<std::pair<int, int>> codeRuns(std::vector<int> codes)
+{
+    std::sort(codes.begin(), codes.end());
+    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+    std::vector<std::pair<int, int>> runs;
+    for (int code : codes) {
+        if (!runs.empty() && runs.back().second + 1 == code)
+            runs.back().second = code;
+        else
+            runs.emplace_back(code, code);
+    }
+    return runs;
+}
+
+// The items of the codes the master holds, each logged as it is (kind '0'), then deleted: a
+// run of consecutive codes is read and deleted as one range, never item by item.
+void removeItems(Table &items, const std::vector<int> &codes, LogStream &log)
+{
+    for (const auto &[first, last] : codeRuns(codes)) {
+        items.SetRange({first}, {last});
+        for (items.First(); !items.Eof(); items.Next())
+            log.addItem(items, ExistedGone);
+        items.DeleteRange({first}, {last});
+    }
+    items.CancelRange();
+}
+
+// Which of the codes the master holds, read run by run.
+QSet<int> heldCodes(Table &items, const std::vector<int> &codes)
+{
+    QSet<int> held;
+    Field &code = items.FieldByName("fCD");
+    for (const auto &[first, last] : codeRuns(codes)) {
+        items.SetRange({first}, {last});
+        for (items.First(); !items.Eof(); items.Next())
+            held.insert(code.AsInteger());
+    }
+    items.CancelRange();
+    return held;
+}
+
+// Deletes the set row of the key when there is one, without walking the rows to it.
+bool deleteSetRow(Table &sets, int code, int row)
+{
+    const bool gone = sets.DeleteRange({code, row}, {code, row}) > 0;
+    sets.CancelRange();
+    return gone;
+}
+
 void closeModuleSetTable()
 {
     FrmDbm->TblSet.Close();
@@ -172,13 +222,7 @@ void CutItems(const QList<int> &codes, bool cut)
             SetLinksAfterDelete(code, flag);
         }
     }
-    clip.finish();
-    log.finish();
-    setLog.finish();
-    tx.Commit();
-    clip.publish();
-    log.publish();
-    setLog.publish();
+    CommitWithLogs(tx, {&clip, &log, &setLog});
 }
 
 QList<int> ClipboardCodes()
@@ -329,19 +373,15 @@ int PasteItems(const PasteOptions &options)
         else
             ++code;
     }
-    log.finish();
-    setLog.finish();
-    tx.Commit();
-    log.publish();
-    setLog.publish();
+    CommitWithLogs(tx, {&log, &setLog});
     return last;
 }
 
 namespace {
 
-// The set-link part of the undo: the rows of setundo1.dat put back, their inverse to
-// setundo2.dat. The rows a paste added are taken away before the rows it removed come back,
-// so that both meet the rows they were logged with.
+// The set-link part of the undo: the rows of setundo1.dat put back, their inverse to the
+// log that takes its place. The rows a paste added are taken away before the rows it removed come
+// back, so that both meet the rows they were logged with.
 void replaySetLinks(Table &sets, LogStream &inverse)
 {
     const QList<SetLink> records = ReadSetLinks(SideFile::SetLog);
@@ -350,11 +390,9 @@ void replaySetLinks(Table &sets, LogStream &inverse)
     for (const SetLink &r : records) {
         if (r.kind != RowAdded)
             continue;
-        if (sets.FindKey({r.fCD, r.fGyo})) {
-            sets.Delete();
-            if (std::find(gapped.begin(), gapped.end(), r.fCD) == gapped.end())
-                gapped.push_back(r.fCD);
-        }
+        if (deleteSetRow(sets, r.fCD, r.fGyo)
+            && std::find(gapped.begin(), gapped.end(), r.fCD) == gapped.end())
+            gapped.push_back(r.fCD);
         SetLink back = r;
         back.kind = RowGone;
         inverse.addSetLink(back);
@@ -370,8 +408,8 @@ void replaySetLinks(Table &sets, LogStream &inverse)
         }
     }
     for (const SetLink &r : records) {
-        if (r.kind == RowMoved && sets.FindKey({r.fCD, r.fGyo}))
-            sets.Delete();
+        if (r.kind == RowMoved)
+            deleteSetRow(sets, r.fCD, r.fGyo);
     }
     for (const SetLink &r : records) {
         if (r.kind == RowMoved) {
@@ -404,46 +442,53 @@ void replaySetLinks(Table &sets, LogStream &inverse)
 
 void UndoItemAction()
 {
-    const QByteArray logged = ReadSideFile(SideFile::ItemLog);
-    if (SideFilePath(SideFile::ItemLog).isEmpty()
-        || !QFile::exists(SideFilePath(SideFile::ItemLog)))
+    SideFileView logged(SideFile::ItemLog);
+    if (!logged.exists())
         return;
-    const QList<ItemStreamEntry> entries = ReadItemStream(logged);
     ClipboardTables t;
     Transaction tx(t.items);
-    LogStream inverse(SideFile::ItemInverse);
-    LogStream setInverse(SideFile::SetInverse);
-    for (const ItemStreamEntry &e : entries) {
-        if (e.record.kind() != WasAdded || !t.items.FindKey({e.record.code()}))
-            continue;
-        inverse.addItem(t.items, ExistedGone);
-        t.items.Delete();
-    }
-    for (const ItemStreamEntry &e : entries) {
-        if (e.record.kind() != ExistedGone)
-            continue;
-        if (t.items.FindKey({e.record.code()}))
+    // The inverse logs become the logs with the undo's commit, so that a second undo redoes.
+    LogStream inverse(SideFile::ItemLog);
+    LogStream setInverse(SideFile::SetLog);
+    // The cost follows the log, not the master: the log is walked in place, added items go run
+    // by run of their codes, and the codes of gone items are looked up the same way before
+    // they come back.
+    const auto each = [&logged](char kind, const auto &f) {
+        ForEachItemStreamEntry(logged.bytes(), [&](const ItemRecord &r, QByteArrayView picture) {
+            if (r.kind() == kind)
+                f(r, picture);
+        });
+    };
+    std::vector<int> added, gone;
+    each(WasAdded, [&](const ItemRecord &r, QByteArrayView) { added.push_back(r.code()); });
+    each(ExistedGone, [&](const ItemRecord &r, QByteArrayView) { gone.push_back(r.code()); });
+    removeItems(t.items, added, inverse);
+    QSet<int> held = heldCodes(t.items, gone);
+    each(ExistedGone, [&](const ItemRecord &r, QByteArrayView picture) {
+        if (held.contains(r.code()) && t.items.FindKey({r.code()}))
             t.items.Edit();
         else
             t.items.Append();
-        UnpackItemRecord(t.items, e.record, true);
-        if (e.record.pictureSize() > 0)
-            t.items.FieldByName("fImage").SetAsBytes(e.picture);
+        UnpackItemRecord(t.items, r, true);
+        if (r.pictureSize() > 0)
+            t.items.FieldByName("fImage").SetAsBytes(picture.toByteArray());
         t.items.Post();
+        held.insert(r.code());
         inverse.addItem(t.items, WasAdded);
-    }
-    for (const ItemStreamEntry &e : entries) {
-        if (e.record.kind() != ExistedStill || !t.items.FindKey({e.record.code()}))
-            continue;
+    });
+    each(ExistedStill, [&](const ItemRecord &r, QByteArrayView picture) {
+        if (!t.items.FindKey({r.code()}))
+            return;
         inverse.addItem(t.items, ExistedStill);
         t.items.Edit();
-        UnpackItemRecord(t.items, e.record, true);
-        if (e.record.pictureSize() > 0)
-            t.items.FieldByName("fImage").SetAsBytes(e.picture);
+        UnpackItemRecord(t.items, r, true);
+        if (r.pictureSize() > 0)
+            t.items.FieldByName("fImage").SetAsBytes(picture.toByteArray());
         else
             t.items.FieldByName("fImage").Clear();
         t.items.Post();
-    }
+    });
+    logged.release(); // the log is replaced by the commit
     // The children the set rows named: flagged as children while a set row names them.
     std::vector<int> children;
     for (const SetLink &r : ReadSetLinks(SideFile::SetLog)) {
@@ -469,13 +514,7 @@ void UndoItemAction()
         t.items.FieldByName("fSetFlg").SetAsString(wanted);
         t.items.Post();
     }
-    inverse.finish();
-    setInverse.finish();
-    tx.Commit();
-    inverse.publish();
-    setInverse.publish();
-    ReplaceSideFile(SideFile::ItemInverse, SideFile::ItemLog);
-    ReplaceSideFile(SideFile::SetInverse, SideFile::SetLog);
+    CommitWithLogs(tx, {&inverse, &setInverse});
 }
 
 } // namespace hin

@@ -275,11 +275,7 @@ int MoveItemCodes(const CodeMove &move)
         insert.ParamByName(QStringLiteral("ku")).SetAsInteger(r.fKu1);
         insert.ExecSQL();
     }
-    log.finish();
-    setLog.finish();
-    tx.Commit();
-    log.publish();
-    setLog.publish();
+    CommitWithLogs(tx, {&log, &setLog});
     return targets.back().second;
 }
 
@@ -287,6 +283,7 @@ int EmptyItemFields(Table &items, int first, int last, const QStringList &fields
 {
     Transaction tx(items);
     LogStream log(SideFile::ItemLog);
+    LogStream noSetRows(SideFile::SetLog);
     items.DisableControls();
     struct Restore {
         DataSet &items;
@@ -314,10 +311,7 @@ int EmptyItemFields(Table &items, int first, int last, const QStringList &fields
         items.Post();
         ++changed;
     }
-    log.finish();
-    tx.Commit();
-    log.publish();
-    EmptySideFile(SideFile::SetLog);
+    CommitWithLogs(tx, {&log, &noSetRows});
     return changed;
 }
 

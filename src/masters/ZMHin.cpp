@@ -27,12 +27,14 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolButton>
 
+#include <cmath>
 #include <limits>
 #include <span>
 #include <utility>
@@ -140,6 +142,21 @@ QString padded(int code, int width)
 bool editing(const DataSet &ds)
 {
     return ds.State() == DataSetState::Edit || ds.State() == DataSetState::Insert;
+}
+
+// The price columns show a price with its decimals ("12,345.67") whole in the grid's font,
+// whose digits may be wider than those the widths were chosen for.
+void fitPriceColumns(DBGrid &grid)
+{
+    const int width
+        = int(std::ceil(QFontMetricsF(grid.font()).horizontalAdvance(QStringLiteral("99,999.99"))))
+        + 4;
+    DBGridColumns &columns = grid.Columns();
+    for (const char *name : {"fTanka", "fGenka", "fTeika"}) {
+        const int i = columns.IndexOf(QString::fromLatin1(name));
+        if (i >= 0 && columns[i].Width() < width)
+            columns[i].SetWidth(width);
+    }
 }
 
 } // namespace
@@ -606,6 +623,7 @@ void TFrmHin::FormCreate()
         gridcolumns::load(ui->DBGrd5->Columns(), items + QStringLiteral("Z9hincol.dat"));
     if (!work.isEmpty())
         gridcolumns::load(ui->DBGrd1->Columns(), work + QStringLiteral("Z7hsycol.dat"));
+    fitPriceColumns(*ui->DBGrd5);
     for (DBGridColumns *cols : {&ui->DBGrd5->Columns(), &ui->DBGrd1->Columns()}) {
         for (int i = 0; i < cols->Count(); ++i)
             (*cols)[i].SetImeMode((*cols)[i].FieldName() == u"fMei" ? ImeMode::Hiragana
@@ -739,8 +757,8 @@ void TFrmHin::FormClose()
     const QString work = AliasDir(ZMROINI7);
     if (!work.isEmpty()) {
         // The item undo is offered only within this window: its logs go with it.
-        for (const char *name :
-             {"temphin.dat", "setundo1.dat", "setundo2.dat", "hinundo1.dat", "hinundo2.dat"})
+        for (const char *name : {"temphin.dat", "setundo1.dat", "setundo2.dat", "hinundo1.dat",
+                                 "hinundo2.dat", "hinundo.mrk"})
             QFile::remove(work + QString::fromLatin1(name));
     }
 }
@@ -1369,9 +1387,9 @@ void ItemMasterCommand(TFrmHin::Page page)
         }
     }
     {
-        // The whole opening waits once for a master another user holds, then gives up.
+        // The whole opening waits once for a master another user holds, then gives up; what
+        // runs behind the box that says so waits no more.
         TFrmHin window(QApplication::activeWindow());
-        Database::EndBusyWait();
         if (!window.ItemMasterBusy().isEmpty()) {
             ui::alert(ui::Beep::Information, window.ItemMasterBusy(), ui::BoxKind::Warning);
             return;

@@ -5,6 +5,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -115,23 +116,28 @@ int UnpackItemRecord(DataSet &items, const ItemRecord &record, bool withCode)
     return record.pictureSize();
 }
 
+void ForEachItemStreamEntry(QByteArrayView stream,
+                            const std::function<void(const ItemRecord &, QByteArrayView)> &f)
+{
+    qsizetype pos = 0;
+    ItemRecord record;
+    while (stream.size() - pos >= ItemRecord::Size) {
+        std::memcpy(record.bytes.data(), stream.data() + pos, ItemRecord::Size);
+        pos += ItemRecord::Size;
+        const qint32 size = std::max<qint32>(record.pictureSize(), 0);
+        if (stream.size() - pos < size)
+            break;
+        f(record, stream.sliced(pos, size));
+        pos += size;
+    }
+}
+
 QList<ItemStreamEntry> ReadItemStream(QByteArrayView stream)
 {
     QList<ItemStreamEntry> entries;
-    qsizetype pos = 0;
-    while (stream.size() - pos >= ItemRecord::Size) {
-        ItemStreamEntry entry;
-        std::memcpy(entry.record.bytes.data(), stream.data() + pos, ItemRecord::Size);
-        pos += ItemRecord::Size;
-        const qint32 size = entry.record.pictureSize();
-        if (size > 0) {
-            if (stream.size() - pos < size)
-                break;
-            entry.picture = stream.sliced(pos, size).toByteArray();
-            pos += size;
-        }
-        entries.append(std::move(entry));
-    }
+    ForEachItemStreamEntry(stream, [&entries](const ItemRecord &record, QByteArrayView picture) {
+        entries.append({record, picture.toByteArray()});
+    });
     return entries;
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 
 class DataSet;
 
@@ -94,5 +95,9 @@ struct ItemStreamEntry {
 // The entries of a stream of item records; a record or a picture cut short by the end of the
 // stream ends the reading and is left out.
 QList<ItemStreamEntry> ReadItemStream(QByteArrayView stream);
+// The same entries walked in place, each record copied out and its picture a view into the
+// stream: a log of tens of thousands of items is never held twice.
+void ForEachItemStreamEntry(QByteArrayView stream,
+                            const std::function<void(const ItemRecord &, QByteArrayView)> &f);
 // The bytes of one entry: the record (its picture size set from the picture) and the picture.
 QByteArray ItemStreamBytes(const ItemRecord &record, const QByteArray &picture);

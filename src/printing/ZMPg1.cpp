@@ -272,8 +272,12 @@ void TFrmPg1::FormShow()
         setWindowTitle(QString::fromUtf8(captions[PrintKind.digitValue() - 1]));
         slot = OfferedSlot();
     } else {
+        // Nothing remembers the purchase order's slot: a new dialog offers the first that
+        // prints one, so that 印刷 works at once.
         setWindowTitle(QStringLiteral("発注書 印刷"));
         slot = SelectedSlot();
+        if (slot < 0)
+            slot = OfferedSlot();
     }
     {
         const QSignalBlocker block(ui->ListBox1);

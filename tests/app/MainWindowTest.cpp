@@ -431,6 +431,7 @@ TEST_F(MainWindowTest, SettingsVersionBoxAndExitDoTheirWork)
     EXPECT_EQ(FrmSpr, nullptr);
 
     action(main, "Exit1")->trigger();
+    QCoreApplication::processEvents();
     EXPECT_FALSE(main.isVisible());
 }
 

@@ -4,7 +4,10 @@
 #include "platform/ui/DbGrid.h"
 
 #include <QAction>
+#include <QFontMetricsF>
 #include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
 #include <QTabBar>
 
 namespace {
@@ -59,6 +62,47 @@ TEST_F(EstimateDisplayTest, TheTotalsBarShowsTheCoverOrTheLevelRow)
 
     window->ShowLevel(3);
     EXPECT_EQ(window->ui->LPNo->text(), QStringLiteral("自動"));
+}
+
+// The totals boxes show the largest amounts whole, with this system's fonts.
+TEST_F(EstimateDisplayTest, TheTotalsBoxesShowTheLargestAmountsWhole)
+{
+    TFrmMis *window = NewEstimate();
+    const struct {
+        const char *field;
+        QLabel *box;
+    } totals[] = {{"fKin", window->ui->LKin},
+                  {"fGenka", window->ui->LGen},
+                  {"fSouKin", window->ui->LSKin},
+                  {"fTeiKin", window->ui->LTKin}};
+    for (double amount : {1e15, -1e15, 9999999999999998.0}) {
+        for (const auto &total : totals)
+            setCover(window, total.field, amount);
+        window->ShowLevel(0);
+        for (const auto &total : totals) {
+            const QLabel *box = total.box;
+            EXPECT_LE(QFontMetricsF(box->font()).horizontalAdvance(box->text()),
+                      box->contentsRect().width())
+                << total.field << ' ' << box->text().toStdString();
+        }
+    }
+    EXPECT_EQ(window->ui->LKin->text(), QStringLiteral("9,999,999,999,999,998 "));
+}
+
+// A submission date without an era shows its western year whole, beside its 年.
+TEST_F(EstimateDisplayTest, TheSubmissionYearShowsWhole)
+{
+    TFrmMis *window = NewEstimate();
+    setCover(window, "fNengo2", QString());
+    setCover(window, "fYY2", 2026);
+    window->ShowLevel(0);
+    const QLineEdit *year = window->ui->EditTeiYY;
+    ASSERT_EQ(year->text(), QStringLiteral("2026"));
+    const int frame = year->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, year);
+    EXPECT_LE(QFontMetricsF(year->font()).horizontalAdvance(year->text()),
+              year->width() - 2 * (frame + 2));
+    EXPECT_GE(window->ui->Label3->x(), year->geometry().right());
+    EXPECT_GE(window->ui->EditTeiMM->x(), window->ui->Label3->geometry().right());
 }
 
 TEST_F(EstimateDisplayTest, TheTaxIncludedTotalShowsOnlyForTaxIncludedPrices)

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QTabBar>
 #include <QTreeWidget>
 
@@ -233,6 +234,28 @@ TEST_F(EstimateOpenTest, CommandLineOpensAndModeOneTakesTheSecondPath)
     EXPECT_TRUE(window->Modified);
 }
 
+// Relative paths on the command line are read against the folder the program was started in,
+// though the data folder has become the current one since.
+TEST_F(EstimateOpenTest, RelativePathsOnTheCommandLineAreReadFromTheStartFolder)
+{
+    savedEstimate(QStringLiteral("a.zk7"));
+    savedEstimate(QStringLiteral("b.zk7"), QStringLiteral("別件"));
+    QDir::setCurrent(testsupport::freshDir(QStringLiteral("data")));
+    main->Arguments = {QStringLiteral("a.zk7")};
+    main->show();
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+    ASSERT_EQ(windows().size(), 1);
+    EXPECT_EQ(windows()[0]->windowTitle(), QStringLiteral("a"));
+    ASSERT_TRUE(closeWindow(windows()[0]));
+
+    main->OpenDialog1.fileName = files + QStringLiteral("a.zk7");
+    main->Arguments = {QStringLiteral("a.zk7"), QStringLiteral("b.zk7"), QStringLiteral("1")};
+    main->OpenEstimateFile(EstimateOpenMode::CommandLine);
+    ASSERT_EQ(windows().size(), 1);
+    EXPECT_EQ(windows()[0]->TblKen.FieldByName("fPass").AsString(),
+              files + QStringLiteral("b.zk7"));
+}
+
 TEST_F(EstimateOpenTest, ADifferentTaxRateIsOfferedOnce)
 {
     const QString path = savedEstimate(QStringLiteral("tax.zk7"));
@@ -388,6 +411,37 @@ TEST_F(EstimateCloseTest, ClosingTheMainWindowClosesEveryEstimateWindowFirst)
     EXPECT_TRUE(windows().isEmpty());
     EXPECT_EQ(rowsOf("Z9KENMEI.DB", QStringLiteral("FrmMis")), 0);
     EXPECT_EQ(rowsOf("Z9KENMEI.DB", QStringLiteral("FrmMis_1")), 0);
+}
+
+// 終了 chosen in the estimate window's own ﾌｧｲﾙ menu closes everything once that menu has
+// finished with the command: the menu is never deleted while it still runs it.
+TEST_F(EstimateCloseTest, QuittingFromTheEstimatesFileMenuLetsTheMenuFinishFirst)
+{
+    TFrmMis *window = shownNewEstimate();
+    QMenu *file = nullptr;
+    for (QMenu *menu : window->MergedMenus()) {
+        if (menu->objectName() == QLatin1StringView("file1"))
+            file = menu;
+    }
+    ASSERT_TRUE(file);
+    QAction *exit = nullptr;
+    for (QAction *item : file->actions()) {
+        if (item->objectName() == QLatin1StringView("Exit1"))
+            exit = item;
+    }
+    ASSERT_TRUE(exit && exit->isEnabled());
+    bool running = true;
+    bool deletedWhileRunning = false;
+    QObject::connect(file, &QObject::destroyed, [&] { deletedWhileRunning = running; });
+    file->popup(main->mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(file));
+    file->setActiveAction(exit);
+    QTest::keyClick(file, Qt::Key_Return);
+    running = false;
+    EXPECT_FALSE(deletedWhileRunning);
+    QTRY_VERIFY(windows().isEmpty());
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_EQ(rowsOf("Z9KENMEI.DB", QStringLiteral("FrmMis")), 0);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/mail/Mail.h"
 #include "platform/sys/AppFolders.h"
 #include "platform/text/Cp932.h"
+#include "platform/ui/Fonts.h"
 #include "spreadsheet/ExpExl.h"
 
 #include "ui_ZM50Mis.h"
@@ -14,10 +15,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -211,6 +215,42 @@ TEST_F(EstimateOutputTest, ChosenListsOfTheExportDialog)
     });
     window->Item("MnExp")->trigger();
     EXPECT_FALSE(QFile::exists(choicesFile()));
+}
+
+// Every label shows whole in both lists of both pages, and every row number in the grip, with
+// the fonts this system has (提出先ｸﾞﾙｰﾌﾟNo. is the widest cover label).
+TEST_F(EstimateOutputTest, TheExportListsShowEveryLabelAndRowNumberWhole)
+{
+    ui::fonts::installSubstitutions(); // as the program does
+    TFrmMis *window = estimateWithLines();
+    whenShown<TFrmExp>([](TFrmExp &dialog) {
+        const auto room = [](const QTableWidget *grid, int column) {
+            const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1;
+            return grid->columnWidth(column) - 1 - 2 * margin;
+        };
+        for (const char *page : {"TabSheet1", "TabSheet2"}) {
+            child<QTabWidget>(dialog, "PgCtrl1")->setCurrentWidget(child<QWidget>(dialog, page));
+            QApplication::processEvents();
+            const bool cover = page == std::string_view("TabSheet1");
+            auto *offered = child<QTableWidget>(dialog, cover ? "InGrd2" : "InGrd1");
+            auto *chosen = child<QTableWidget>(dialog, cover ? "ExpGrd2" : "ExpGrd1");
+            const QFontMetricsF metrics(offered->font());
+            for (int r = 0; r < offered->rowCount(); ++r) {
+                const QString label = offered->item(r, 0)->text();
+                EXPECT_LE(metrics.horizontalAdvance(label), room(offered, 0)) << page << r;
+                EXPECT_LE(metrics.horizontalAdvance(label), room(chosen, 1)) << page << r;
+            }
+            const QHeaderView *grip = chosen->verticalHeader();
+            const int margin = grip->style()->pixelMetric(QStyle::PM_HeaderMargin);
+            EXPECT_LE(
+                QFontMetricsF(grip->font()).horizontalAdvance(QString::number(chosen->rowCount()))
+                    + 2 * margin,
+                grip->width())
+                << page;
+        }
+        click(dialog, "Button1");
+    });
+    window->Item("MnExp")->trigger();
 }
 
 // 送信 with the attachment: an unchanged saved estimate goes as its file, unsaved.

@@ -360,8 +360,9 @@ TEST_F(EstimatePrintTest, TheSummaryPagePrintsTheSummaryAndThePurchaseOrder)
                       [&](TFrmPg1 &dialog) {
                           EXPECT_EQ(dialog.PrintKind, u'5');
                           EXPECT_FALSE(dialog.ui->CbFu1->isEnabled());
-                          chooseSlot(dialog, 3); // the purchase order offers no slot
+                          // The first slot that prints a purchase order is offered.
                           EXPECT_EQ(selectedSlot(dialog), QStringLiteral("4 発注書"));
+                          EXPECT_TRUE(dialog.ui->BtnPre->isEnabled());
                           EXPECT_TRUE(dialog.ui->BtnPrt->isEnabled());
                           dialog.ui->BtnPrt->click();
                       });

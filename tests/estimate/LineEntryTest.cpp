@@ -319,6 +319,45 @@ TEST_F(LineEntryTest, PostedLinesAreNumberedAndRolledUpToTheCover)
     EXPECT_EQ(window->ui->LGyo->text(), QStringLiteral("3"));
 }
 
+// While a line is typed the status bar promises [登録：↑↓]: ↓ or ↑ pressed straight after a
+// code, still in its cell, posts the line, the first of an empty level as a later one; the
+// Esc that follows ↓ drops only the new empty line it began.
+TEST_F(LineEntryTest, UpOrDownRightAfterTheCodePostsTheLine)
+{
+    const auto typeCode = [this](const char *code) {
+        newLine();
+        window->CodeEntryMode = 1;
+        grid->SetSelectedField(QStringLiteral("fHinCD"));
+        if (!grid->InplaceEditor())
+            grid->edit(grid->currentIndex());
+        ASSERT_NE(grid->InplaceEditor(), nullptr);
+        QTest::keyClicks(grid->InplaceEditor(), QString::fromLatin1(code));
+    };
+    const struct {
+        const char *code;
+        int key;
+    } typed[] = {{"12002", Qt::Key_Up},
+                 {"12001", Qt::Key_Down},
+                 {"12002", Qt::Key_Down},
+                 {"12001", Qt::Key_Up}};
+    int posted = 0;
+    for (const auto &t : typed) {
+        typeCode(t.code);
+        press(t.key);
+        ++posted;
+        EXPECT_EQ(rowsOf("Z9MEISAI.DB", window->Key()), posted) << t.code << ' ' << t.key;
+        if (window->TblMei.State() == DataSetState::Insert) {
+            EXPECT_FALSE(window->TblMei.Modified());
+            press(Qt::Key_Escape);
+        }
+        EXPECT_EQ(rowsOf("Z9MEISAI.DB", window->Key()), posted);
+    }
+    window->TblMei.Last();
+    EXPECT_EQ(value("fHinCD"), QStringLiteral("12001"));
+    EXPECT_EQ(value("fMei"), QStringLiteral("塩ビ管"));
+    EXPECT_EQ(window->ui->LGyo->text(), QStringLiteral("4"));
+}
+
 TEST_F(LineEntryTest, ANewLevelRowCreatesItsLevelAndTheWindowEntersIt)
 {
     dbm->TblDrv.Edit();

@@ -2,6 +2,7 @@
 
 #include "core/ZMGlobals.h"
 #include "files/Zmio7.h"
+#include "platform/db/Query.h"
 #include "platform/ui/DbGrid.h"
 #include "tools/GyoSel1.h"
 #include "tools/HatEdit.h"
@@ -22,6 +23,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
@@ -83,6 +85,32 @@ protected:
                                                      : QStringLiteral("<no row>");
     }
 
+    // Every stored value of the estimate's lines and levels and of the cover's fields named (all
+    // when none are), a row a line by rowid.
+    std::string rowsStored(TFrmMis *w, const QStringList &coverFields = {}) const
+    {
+        QStringList rows;
+        for (const char *table : {"Z9KENMEI.DB", "Z9MEISAI.DB", "Z9KBN.DB"}) {
+            Query q;
+            q.SetDatabaseName(folders.work);
+            q.SetSQL(QStringLiteral("SELECT rowid, * FROM \"%1\" WHERE fMisNo=:k ORDER BY rowid")
+                         .arg(QLatin1String(table)));
+            q.ParamByName(QStringLiteral("k")).SetValue(w->Key());
+            q.Open();
+            const bool cover = QLatin1String(table) == QLatin1String("Z9KENMEI.DB");
+            for (; !q.Eof(); q.Next()) {
+                QStringList values {QLatin1String(table)};
+                for (int i = 0; i < q.FieldCount(); ++i) {
+                    const QString name = q.Fields(i).FieldName();
+                    if (!cover || coverFields.isEmpty() || coverFields.contains(name))
+                        values << name + QStringLiteral("='") + q.Fields(i).AsString() + u'\'';
+                }
+                rows << values.join(u' ');
+            }
+        }
+        return rows.join(u'\n').toStdString();
+    }
+
     // The cover's amount as the tools left it equals what a full recalculation gives.
     void expectTotalsAsRecalculated(TFrmMis *w)
     {
@@ -128,19 +156,29 @@ TEST_F(ToolCommandsTest, PriceConversionRunsFromItsMenuItemAndCanBeUndone)
     EXPECT_EQ(field(w, 0, 1, "fMTan"), QStringLiteral("1234"));
 }
 
-// With a backup folder set, the run ends with the backup of the estimate as it stands after
-// it, whole and in place.
-TEST_F(ToolCommandsTest, AConversionEndsWithTheBackupInPlace)
+// With a backup folder set, the run leaves the backup for the user's pause, as a posted line
+// does; once the pause is over the backup is the estimate as it stands after the run, whole
+// and in place.
+TEST_F(ToolCommandsTest, AConversionIsBackedUpOnceTheUserPauses)
 {
     TFrmMis *w = estimate();
     BackupDir = testsupport::freshDir(QStringLiteral("backup")) + u'/';
     const QString backup
         = BackupDir + QStringLiteral("~=") + w->BackupName + QStringLiteral(".zk7");
+    const int delay = TFrmMis::BackupDelayMs;
+    TFrmMis::BackupDelayMs = 50;
     whenShown<TFrmTan1>([](TFrmTan1 *dialog) {
         dialog->ui->Edit4->setText(QStringLiteral("2"));
         dialog->ui->Button2->click();
     });
     w->Item("MnTanHen")->trigger();
+    EXPECT_TRUE(w->BackupPending());
+    EXPECT_FALSE(QFile::exists(backup));
+    QElapsedTimer waited;
+    waited.start();
+    while (w->BackupPending() && waited.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    TFrmMis::BackupDelayMs = delay;
     const auto bytesOf = [](const QString &path) {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -153,6 +191,39 @@ TEST_F(ToolCommandsTest, AConversionEndsWithTheBackupInPlace)
     EXPECT_EQ(QDir(BackupDir).entryList(QDir::Files | QDir::Hidden),
               QStringList(QFileInfo(backup).fileName()));
     BackupDir.clear();
+}
+
+// A run's undo puts back every row the run wrote, exactly, and of the cover its totals only:
+// what the user changed on the cover since stays. A second undo redoes the run. The run writes
+// no snapshot of the estimate.
+TEST_F(ToolCommandsTest, AToolsUndoPutsBackExactlyWhatTheRunWroteAndASecondRedoes)
+{
+    TFrmMis *w = estimate();
+    const QString snapshot = zmio::UndoSnapshotPath(1);
+    QFile::remove(snapshot);
+    const QStringList &totals = zmio::UndoRestoredCoverFields();
+    const std::string before = rowsStored(w, totals);
+    whenShown<TFrmTan1>([](TFrmTan1 *dialog) {
+        dialog->ui->Edit3->setText(QStringLiteral("150"));
+        dialog->ui->Button2->click();
+    });
+    w->Item("MnTanHen")->trigger();
+    EXPECT_FALSE(QFile::exists(snapshot));
+    const std::string after = rowsStored(w, totals);
+    ASSERT_NE(after, before);
+    w->ui->PgcMis->setCurrentWidget(w->ui->Tbs1);
+    w->TblKen.Edit();
+    w->TblKen.FieldByName("fKMei").SetAsString(QStringLiteral("改修工事"));
+    w->TblKen.Post();
+
+    w->Undo1Click();
+    EXPECT_EQ(rowsStored(w, totals), before);
+    w->TblKen.Refresh();
+    EXPECT_EQ(w->TblKen.FieldByName("fKMei").AsString(), QStringLiteral("改修工事"));
+    EXPECT_TRUE(UndoAvailable);
+    w->Undo1Click();
+    EXPECT_EQ(rowsStored(w, totals), after);
+    expectTotalsAsRecalculated(w);
 }
 
 TEST_F(ToolCommandsTest, TheConversionDialogsRefuseWrongEntriesAndStayOpen)

@@ -8,10 +8,12 @@
 #include <QApplication>
 #include <QFile>
 #include <QFocusEvent>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
+#include <QStyle>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
@@ -187,6 +189,9 @@ TEST_F(KeyBookRunTest, TheDialogFillsClass2AndKeepsItsRows)
     auto *grid = testsupport::child<QTableWidget>(&dialog, "StrGrd1");
     ASSERT_EQ(grid->rowCount(), 1);
     EXPECT_EQ(grid->item(0, 1)->text(), QStringLiteral("0012-AB100 ～ 0012-AB900"));
+    const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1;
+    EXPECT_LE(QFontMetricsF(grid->font()).horizontalAdvance(grid->item(0, 1)->text()),
+              grid->columnWidth(1) - 1 - 2 * margin);
     TFrLoadSK again;
     EXPECT_EQ(testsupport::child<QTableWidget>(&again, "StrGrd1")->rowCount(), 1);
 }

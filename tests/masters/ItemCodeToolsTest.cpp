@@ -100,7 +100,7 @@ TEST_F(ItemCodeToolsTest, ShiftedOrRenumbered)
 TEST_F(ItemCodeToolsTest, RefusalsWriteNothing)
 {
     resetItems({5998, 5999, 6001});
-    hin::EmptySideFile(hin::SideFile::ItemLog);
+    hin::LogStream(hin::SideFile::ItemLog).publish(); // an empty log
     struct Case {
         const char *first, *last, *newCode;
         bool renumber;

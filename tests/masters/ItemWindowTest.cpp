@@ -6,6 +6,8 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DbNavigator.h"
+#include "platform/ui/Fonts.h"
+#include "support/ChildCase.h"
 #include "support/ModalDialogs.h"
 
 #include <QAbstractButton>
@@ -13,14 +15,18 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
+
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 
 #include <sqlite3.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -48,7 +54,8 @@ protected:
 };
 
 // Another user holds the item master locked while 品名編集 opens: the opening waits once, in
-// all, then says so and shows no window; once the lock is gone the next try opens it whole.
+// all, then says so and shows no window; what runs while the box is up (its event loop) waits
+// no more, so the box paints at once; once the lock is gone the next try opens it whole.
 TEST_F(ItemWindowTest, AMasterHeldByAnotherUserOpensNothingAndTheNextTryWorks)
 {
     addClass(1, 100);
@@ -64,15 +71,24 @@ TEST_F(ItemWindowTest, AMasterHeldByAnotherUserOpensNothingAndTheNextTryWorks)
         {
             sqlite3_close(db);
             Database::SetBusyWait(5000);
+            Database::SetBusyActionsByInput(false);
         }
     } restore {other};
     Database::SetBusyWait(1000);
+    Database::SetBusyActionsByInput(true); // as the program's application object has it
 
     QElapsedTimer clock;
     clock.start();
+    qint64 boxShown = 0, boxPainted = 0;
+    dialogs.onBox = [&](const ui::MessageBoxInfo &) {
+        boxShown = clock.elapsed();
+        QApplication::processEvents(); // the box's own event loop, before it paints
+        boxPainted = clock.elapsed();
+    };
     ItemMasterCommand(TFrmHin::Items);
     const qint64 waited = clock.elapsed();
-    EXPECT_GE(waited, 1000);
+    EXPECT_GE(boxShown, 1000);
+    EXPECT_LT(boxPainted - boxShown, 300);
     EXPECT_LT(waited, 1800);
     ASSERT_EQ(dialogs.boxes.size(), 1);
     EXPECT_TRUE(dialogs.boxes[0].text.startsWith(QStringLiteral("他のユーザーが使用中です。")))
@@ -80,7 +96,9 @@ TEST_F(ItemWindowTest, AMasterHeldByAnotherUserOpensNothingAndTheNextTryWorks)
     EXPECT_EQ(FrmHin, nullptr);
 
     ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    dialogs.onBox = {};
     dialogs.boxes.clear();
+    Database::EndBusyWait(); // the user's next click
     QString shownCount;
     testsupport::whenShown<TFrmHin>([&](TFrmHin *w) {
         shownCount = count(*w);
@@ -386,6 +404,33 @@ TEST_F(ItemWindowTest, PricesShowTheirThousands)
     EXPECT_TRUE(Qt::Alignment(cell("fTanka").data(Qt::TextAlignmentRole).toInt()) & Qt::AlignRight);
 }
 
+// Prices with decimals show whole in the grid with the fonts this system has, from the first
+// layout and from a narrower one kept in the columns file.
+TEST_F(ItemWindowTest, PricesWithDecimalsShowWhole)
+{
+    ui::fonts::installSubstitutions(); // as the program does
+    const QFont before = QApplication::font();
+    QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
+    font.setPixelSize(12);
+    QApplication::setFont(font);
+    addClass(1, 100);
+    addItem(1001, {{"fTanka", 12345.67}, {"fGenka", 9876.5}, {"fTeika", 23456.78}});
+    for (int round = 0; round < 2; ++round) {
+        auto w = open();
+        TZMGrid *grid = w->ItemGrid();
+        for (const char *field : {"fTanka", "fGenka", "fTeika"}) {
+            const int column = grid->Columns().IndexOf(QString::fromLatin1(field));
+            const QString text = grid->model()->index(0, column).data().toString();
+            EXPECT_LE(QFontMetricsF(grid->font()).horizontalAdvance(text),
+                      grid->columnWidth(column) - 4)
+                << field << ' ' << text.toStdString() << " round " << round;
+            grid->Columns()[column].SetWidth(40); // kept narrower at closing
+        }
+        w->close();
+    }
+    QApplication::setFont(before);
+}
+
 // ---- The first steps of a new installation ---------------------------------------------------
 
 // A class without a kind is refused in words that say what to do; the kinds typed on the
@@ -464,6 +509,167 @@ TEST_F(ItemWindowTest, EscNeverClosesAndEveryClosingKeepsTheColumns)
     w->reject(); // the system's own way out of a dialog
     EXPECT_TRUE(QFileInfo::exists(columns));
     EXPECT_FALSE(w->TblHin.Active());
+}
+
+// ---- Two users on one item master ------------------------------------------------------------
+
+const char *const kSharedItemsVar = "ZM_SHARED_ITEMS";
+
+// Types a price into item 1001's price cell of the window, as the user does; the editor stays
+// open (the record is in edit from the first key).
+QLineEdit *typePrice(TFrmHin &w, const QString &price)
+{
+    TZMGrid *grid = w.ItemGrid();
+    EXPECT_TRUE(w.TblHin.FindKey({1001}));
+    grid->SetSelectedField(QStringLiteral("fTanka"));
+    grid->setFocus();
+    grid->edit(grid->currentIndex());
+    QLineEdit *editor = grid->InplaceEditor();
+    if (!editor)
+        return nullptr;
+    editor->selectAll();
+    QTest::keyClicks(editor, price);
+    return grid->InplaceEditor();
+}
+
+QString shownPrice(TFrmHin &w)
+{
+    TZMGrid *grid = w.ItemGrid();
+    return grid->model()
+        ->index(grid->currentIndex().row(), grid->Columns().IndexOf(QStringLiteral("fTanka")))
+        .data()
+        .toString();
+}
+
+// The other user: the test program run again with ZM_SHARED_ITEMS naming the item master.
+// Their own work folder, the same item master: they type 7777 into item 1001's price and
+// leave the row, then say what they were told and what their window shows for item 1001.
+class ItemWindowOtherUser : public ItemWindowTest { };
+
+TEST_F(ItemWindowOtherUser, DISABLED_TypesAPrice)
+{
+    const QString shared = qEnvironmentVariable(kSharedItemsVar);
+    ASSERT_FALSE(shared.isEmpty());
+    {
+        // Their INI and master list name the shared master.
+        Table list(folders.work, QStringLiteral("Z9hink.DB"));
+        list.Open();
+        ASSERT_TRUE(list.FindKey({1}));
+        list.Edit();
+        list.FieldByName("fPath").SetAsString(shared);
+        list.Post();
+    }
+    dbm->PointAtFolders(folders.work, folders.masters, shared);
+    auto w = open();
+    w->show();
+    if (QLineEdit *editor = typePrice(*w, QStringLiteral("7777")))
+        QTest::keyClick(editor, Qt::Key_Down);
+    // Each key typed into the refused record was told the same: its first line once.
+    QStringList told;
+    for (const QString &text : dialogs.boxTexts())
+        told.append(text.trimmed().section(u'\n', 0, 0).trimmed());
+    told.removeDuplicates();
+    EXPECT_TRUE(w->TblHin.FindKey({1001}));
+    std::printf("told:%s\nshows:%s\n", qPrintable(told.join(u'|')), qPrintable(shownPrice(*w)));
+}
+
+class TwoUsersTest : public ItemWindowTest {
+protected:
+    // Runs the other user once; answers their lines "told:…" and "shows:…".
+    QStringList otherUserTypes7777()
+    {
+        const auto other = testsupport::startChildCase(
+            QStringLiteral("ItemWindowOtherUser.DISABLED_TypesAPrice"),
+            {{QString::fromLatin1(kSharedItemsVar), folders.items}});
+        EXPECT_TRUE(other->waitForFinished(60000));
+        const QByteArray out = other->readAllStandardOutput();
+        QStringList said;
+        for (const QByteArray &line : out.split('\n'))
+            if (line.startsWith("told:") || line.startsWith("shows:"))
+                said.append(QString::fromUtf8(line));
+        EXPECT_EQ(other->exitCode(), 0) << out.toStdString();
+        return said;
+    }
+
+    // Another program writes the price without holding the record (an import, a tool's
+    // statement).
+    void anotherProgramWritesThePrice(int price)
+    {
+        sqlite3 *other = nullptr;
+        ASSERT_EQ(sqlite3_open((folders.items + Database::FileName()).toUtf8().constData(), &other),
+                  SQLITE_OK);
+        const QByteArray sql
+            = "UPDATE \"Z9HINMEI.DB\" SET fTanka=" + QByteArray::number(price) + " WHERE fCD=1001";
+        EXPECT_EQ(sqlite3_exec(other, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(other);
+    }
+
+    void SetUp() override
+    {
+        ItemWindowTest::SetUp();
+        addClass(1, 100);
+        addItem(1001, {{"fTanka", 1500.0}});
+        addItem(1002, {{"fTanka", 800.0}});
+    }
+};
+
+// User A types 5555 into item 1001's price; meanwhile user B, in a program of their own, types
+// 7777 into it: B is told A is editing it and sees the stored price; A's price is stored.
+TEST_F(TwoUsersTest, WhileOneUserEditsAnItemTheOtherIsToldAndSeesWhatIsStored)
+{
+    auto w = open();
+    w->show();
+    QLineEdit *editor = typePrice(*w, QStringLiteral("5555"));
+    ASSERT_TRUE(editor);
+    const QStringList said = otherUserTypes7777();
+    ASSERT_EQ(said.size(), 2);
+    EXPECT_EQ(said[0],
+              QStringLiteral(
+                  "told:レコードは他のユーザーが編集中です。しばらくしてからやり直してください。"));
+    EXPECT_EQ(said[1], QStringLiteral("shows:1,500"));
+    QTest::keyClick(editor, Qt::Key_Down); // to item 1002: the edit is posted
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+    EXPECT_EQ(itemField(1001, "fTanka").toDouble(), 5555);
+    // Once A is done, B's edit goes through.
+    EXPECT_EQ(otherUserTypes7777(),
+              (QStringList {QStringLiteral("told:"), QStringLiteral("shows:7,777")}));
+    EXPECT_EQ(itemField(1001, "fTanka").toDouble(), 7777);
+}
+
+// A types 5555 while another program stores 7777 without holding the record: A's save is
+// refused in words that say so, and A's window shows 7,777, which stays stored.
+TEST_F(TwoUsersTest, ASaveAfterAnotherProgramChangedTheItemIsRefusedAndShowsTheStoredItem)
+{
+    auto w = open();
+    w->show();
+    QLineEdit *editor = typePrice(*w, QStringLiteral("5555"));
+    ASSERT_TRUE(editor);
+    anotherProgramWritesThePrice(7777);
+    QTest::keyClick(editor, Qt::Key_Down);
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_TRUE(dialogs.boxes[0].text.startsWith(
+        QStringLiteral("\r\nレコードは他のユーザーに変更されています。変更後の内容を表示します。")))
+        << dialogs.boxes[0].text.toStdString();
+    EXPECT_EQ(w->TblHin.State(), DataSetState::Browse);
+    EXPECT_EQ(shownPrice(*w), QStringLiteral("7,777"));
+    EXPECT_EQ(itemField(1001, "fTanka").toDouble(), 7777);
+}
+
+// The window read item 1001 before another program changed it: starting to edit the price
+// shows the stored price, in the cell and in its editor.
+TEST_F(TwoUsersTest, StartingAnEditReadsTheItemAfresh)
+{
+    auto w = open();
+    w->show();
+    ASSERT_TRUE(w->TblHin.FindKey({1001}));
+    EXPECT_EQ(shownPrice(*w), QStringLiteral("1,500"));
+    anotherProgramWritesThePrice(7777);
+    TZMGrid *grid = w->ItemGrid();
+    grid->SetSelectedField(QStringLiteral("fTanka"));
+    grid->edit(grid->currentIndex());
+    ASSERT_TRUE(grid->InplaceEditor());
+    EXPECT_EQ(grid->InplaceEditor()->text(), QStringLiteral("7777"));
+    EXPECT_EQ(shownPrice(*w), QStringLiteral("7,777"));
 }
 
 } // namespace

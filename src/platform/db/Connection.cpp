@@ -4,6 +4,7 @@
 #include "DataSet.h"
 #include "Database.h"
 #include "DbError.h"
+#include "RecordLocks.h"
 #include "RowChanges.h"
 #include "Vocabulary.h"
 
@@ -64,6 +65,15 @@ QString recordGone()
 {
     return QStringLiteral("レコードは他のユーザーに削除されています。");
 }
+QString recordLocked()
+{
+    return QStringLiteral(
+        "レコードは他のユーザーが編集中です。しばらくしてからやり直してください。");
+}
+QString recordChanged()
+{
+    return QStringLiteral("レコードは他のユーザーに変更されています。変更後の内容を表示します。");
+}
 QString emptyDataSet()
 {
     return QStringLiteral("レコードがありません。");
@@ -96,22 +106,34 @@ QHash<QString, std::shared_ptr<Connection>> &registry()
 
 // The wait for a folder another machine has locked, bounded per user action rather than per
 // statement: a walk of many statements behind another machine's bulk posting would otherwise
-// wait the whole time once for every statement. The action's wait ends when control returns
-// to the event loop (or, without one, after a pause without waiting).
+// wait the whole time once for every statement. The busy cursor shows while the action waits
+// and goes when control returns to the event loop. An action ends with EndBusyWait (the
+// windows call it at the user's every key and click) or after a pause without waiting; but
+// once its whole wait ran out, only the user's next input begins another where the windows
+// tell it, so that nothing the screen does meanwhile (a paint, a queued read) waits again.
 struct BusyWait {
     int budgetMs = 5000;
-    bool waiting = false;
+    bool byInput = false; // the windows call EndBusyWait at the user's input
+    bool acting = false; // the action has waited
+    bool spent = false; // its whole wait ran out
+    bool showing = false; // the observer heard of a wait that has not ended
     QElapsedTimer since; // the first wait of the action
     QElapsedTimer lastWait;
     std::function<void(bool)> observer;
 
-    void end()
+    void hide()
     {
-        if (!waiting)
+        if (!showing)
             return;
-        waiting = false;
+        showing = false;
         if (observer)
             observer(false);
+    }
+    void end()
+    {
+        hide();
+        acting = false;
+        spent = false;
     }
 };
 
@@ -126,20 +148,25 @@ constexpr int kActionPauseMs = 2000;
 int onBusy(void *, int count)
 {
     BusyWait &b = busyWait();
-    if (b.waiting && b.lastWait.elapsed() > kActionPauseMs)
+    if (b.acting && !(b.spent && b.byInput) && b.lastWait.elapsed() > kActionPauseMs)
         b.end();
-    if (!b.waiting) {
-        b.waiting = true;
+    if (!b.acting) {
+        b.acting = true;
         b.since.start();
-        if (b.observer)
-            b.observer(true);
-        if (QCoreApplication::instance())
-            QTimer::singleShot(0, QCoreApplication::instance(), [] { busyWait().end(); });
     }
     b.lastWait.start();
     const qint64 left = b.budgetMs - b.since.elapsed();
-    if (left <= 0)
+    if (left <= 0) {
+        b.spent = true;
         return 0;
+    }
+    if (!b.showing) {
+        b.showing = true;
+        if (b.observer)
+            b.observer(true);
+        if (QCoreApplication::instance())
+            QTimer::singleShot(0, QCoreApplication::instance(), [] { busyWait().hide(); });
+    }
     // SQLite's own steps: short at first, then up to a tenth of a second.
     static constexpr int kDelays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
     const int delay = kDelays[std::min<size_t>(size_t(count), std::size(kDelays) - 1)];
@@ -1009,6 +1036,11 @@ void Connection::endForwardReads()
 void Connection::tableRowsChanged(const QString &tableName)
 {
     loseWatches(tableName);
+    tableRowsRewritten(tableName);
+}
+
+void Connection::tableRowsRewritten(const QString &tableName)
+{
     const std::set<DataSet *> users = users_;
     for (DataSet *ds : users)
         if (ds->ErrorTableName().compare(tableName, Qt::CaseInsensitive) == 0)
@@ -1049,6 +1081,40 @@ qint64 Connection::dataVersion()
     Stmt v = prepare(QStringLiteral("PRAGMA data_version"));
     v.step();
     return v.int64(0);
+}
+
+RecordLocks *Connection::recordLocks()
+{
+    if (wal_)
+        return nullptr;
+    if (!locks_)
+        locks_ = std::make_unique<RecordLocks>(folder_);
+    return locks_.get();
+}
+
+bool Connection::beginOwnWrite()
+{
+    if (depth_ > 0)
+        return false;
+    exec(QStringLiteral("BEGIN IMMEDIATE"));
+    return true;
+}
+
+void Connection::endOwnWrite(bool commit)
+{
+    if (sqlite3_get_autocommit(db_))
+        return;
+    if (!commit) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return;
+    }
+    try {
+        exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        if (!sqlite3_get_autocommit(db_))
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
 }
 
 void Connection::loseWatches(const QString &tableName)
@@ -1190,4 +1256,9 @@ void Database::SetBusyObserver(std::function<void(bool waiting)> observer)
 void Database::EndBusyWait()
 {
     busyWait().end();
+}
+
+void Database::SetBusyActionsByInput(bool byInput)
+{
+    busyWait().byInput = byInput;
 }

@@ -20,6 +20,7 @@
 struct sqlite3;
 struct sqlite3_stmt;
 class DataSet;
+class RecordLocks;
 class RowChanges;
 
 struct IndexSchema {
@@ -67,6 +68,8 @@ inline bool isNullValue(const QVariant &v)
 {
     return !v.isValid() || v.isNull();
 }
+// Two values as the layer holds them are the same (numbers of either kind by their value).
+bool sameValue(const QVariant &a, const QVariant &b);
 // A column as stored: its SQL definition, and a field read back from a declared type.
 QString columnSql(const FieldDef &field);
 FieldDef fieldFromDecl(const QString &name, const QString &declType, bool notNull);
@@ -167,11 +170,24 @@ public:
     bool inUse() const { return !users_.empty(); }
     // Open components on the table read their rows again (it was emptied).
     void tableRowsChanged(const QString &tableName);
+    // The same for rows written by statements of the layer's own, which the watches were
+    // told of row by row.
+    void tableRowsRewritten(const QString &tableName);
     // The others forget what they read of a row one of them wrote or deleted.
     void rowWritten(const DataSet *by, const QString &tableName, qint64 key);
     // A watch over the rows of a table (its name as stored) written on this connection.
     std::shared_ptr<RowChanges> watchRows(const QString &tableName);
     qint64 dataVersion(); // changes when another connection commits
+
+    // The records held while they are edited, on a folder other machines may share; null on
+    // a folder in the write-ahead log (the per-user work folder), which no one else opens.
+    RecordLocks *recordLocks();
+    // A write made one with the reads before it: outside a transaction, the write lock is
+    // taken now (true) and ended by endOwnWrite; inside one, its lock is held already (false).
+    // A rollback here tells no data set to read its rows again: the caller wrote nothing that
+    // stayed.
+    bool beginOwnWrite();
+    void endOwnWrite(bool commit);
 
     // The forward read of a component: a statement whose next step gives the row at `at` of
     // the component's order, each with its values, open between the moves of a walk. The
@@ -250,6 +266,7 @@ private:
     bool readsOpen_ = false; // a forward read's statement may be open
     bool readsEndPosted_ = false;
     std::unique_ptr<Stmt> schemaRead_; // see releaseSchemaRead
+    std::unique_ptr<RecordLocks> locks_;
 };
 
 // Structure changes on an open folder database (Database.cpp).
@@ -269,5 +286,7 @@ QString closed();
 QString fieldNotFound(const QString &name);
 QString indexNotFound(const QString &name);
 QString recordGone();
+QString recordLocked();
+QString recordChanged();
 QString emptyDataSet();
 } // namespace dbmsg

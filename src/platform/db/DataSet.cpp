@@ -27,18 +27,6 @@ bool isNumber(const QVariant &v)
     }
 }
 
-// Equality of stored values, for telling which fields an edit changed.
-bool sameValue(const QVariant &a, const QVariant &b)
-{
-    if (isNullValue(a) || isNullValue(b))
-        return isNullValue(a) && isNullValue(b);
-    if (a.typeId() == b.typeId())
-        return a == b;
-    if (isNumber(a) && isNumber(b))
-        return a.toDouble() == b.toDouble();
-    return a.toString() == b.toString();
-}
-
 // Locate's comparison of a stored value with a searched one.
 bool matches(const QVariant &stored, const QVariant &wanted, bool text, LocateOptions options)
 {
@@ -80,6 +68,18 @@ inline bool sameText(const char *a, const char *b)
 
 } // namespace
 
+// Equality of stored values, for telling which fields an edit changed.
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    if (isNullValue(a) || isNullValue(b))
+        return isNullValue(a) && isNullValue(b);
+    if (a.typeId() == b.typeId())
+        return a == b;
+    if (isNumber(a) && isNumber(b))
+        return a.toDouble() == b.toDouble();
+    return a.toString() == b.toString();
+}
+
 DataSet::DataSet() = default;
 
 DataSet::~DataSet()
@@ -109,7 +109,10 @@ void DataSet::setState(DataSetState state)
 {
     if (state_ == state)
         return;
+    const bool editEnds = state_ == DataSetState::Edit && state != DataSetState::CalcFields;
     state_ = state;
+    if (editEnds)
+        releaseRecord();
     if (disableCount_ > 0) {
         pendingState_ = true;
         return;
@@ -261,6 +264,23 @@ void DataSet::loadCurrent()
         return;
     }
     toRowNearHint();
+}
+
+void DataSet::RefreshRecord()
+{
+    if (state_ == DataSetState::Browse && hasCurrent_ && othersMayWrite())
+        showStoredRecord();
+}
+
+void DataSet::showStoredRecord()
+{
+    try {
+        holdRow();
+        loadCurrent();
+        notify(DataEvent::RecordChange);
+    } catch (const DbError &) {
+        // The folder cannot be read now: the record is read when next shown.
+    }
 }
 
 void DataSet::toRowNearHint()
@@ -522,6 +542,7 @@ Field &DataSet::makeField(const QString &name, FieldType type, int size, FieldKi
 
 void DataSet::renumberFields()
 {
+    held_.clear();
     byName_.clear();
     bySpelling_.clear();
     byLiteral_.clear();
@@ -790,8 +811,23 @@ void DataSet::Edit()
     }
     if (BeforeEdit)
         BeforeEdit(*this);
-    const auto *data = fetchRow(curKey_, true);
+    // Held first, then read: the edit starts from what is stored, and no other program edits
+    // the record meanwhile.
+    try {
+        holdRecord(curKey_);
+    } catch (const RecordConflict &) {
+        showStoredRecord();
+        throw;
+    }
+    const RowValues *data = nullptr;
+    try {
+        data = fetchRow(curKey_, true);
+    } catch (...) {
+        releaseRecord();
+        throw;
+    }
     if (!data) {
+        releaseRecord();
         rowsChanged();
         throwError(dbmsg::recordGone());
     }
@@ -894,7 +930,20 @@ void DataSet::Post()
             changed[i] = i >= orig_.size() || !sameValue(buf_[i], orig_[i]);
             any = any || changed[i];
         }
-        if (any && updateRow(curKey_, buf_, changed)) {
+        bool reorders = false;
+        try {
+            reorders = any && updateRow(curKey_, buf_, changed);
+        } catch (const RecordConflict &) {
+            // Another program changed the record since it was read: the edit ends, and the
+            // record shows what that program stored.
+            orig_.clear();
+            shownBefore_.clear();
+            modified_ = false;
+            setState(DataSetState::Browse);
+            showStoredRecord();
+            throw;
+        }
+        if (reorders) {
             if (pos_ >= 0)
                 posHint_ = pos_;
             pos_ = -2;

@@ -118,6 +118,22 @@ public:
     // The same for names written in the code ("fKin"), without a QString each time.
     Field &FieldByName(const char *name);
     Field *FindField(const char *name);
+    // What a caller derives from the fields once per cursor instead of looking names up on
+    // every row: a T made from the data set (T(DataSet &), typically Field pointers looked up
+    // by name), kept until the fields change (another table, fields added).
+    template<class T>
+    const T &HeldFields()
+    {
+        static const char tag = 0;
+        if (fields_.empty())
+            loadFieldDefs();
+        for (const auto &[key, held] : held_)
+            if (key == &tag)
+                return *static_cast<const T *>(held.get());
+        auto held = std::make_shared<const T>(*this);
+        held_.emplace_back(&tag, held);
+        return *held;
+    }
     Field &AddCalcField(const QString &name, FieldType type, int size = 0);
     Field &AddLookupField(const QString &name, FieldType type, int size, const QString &keyFields,
                           DataSet &lookupDataSet, const QString &lookupKeyFields,
@@ -155,6 +171,10 @@ public:
     // Reads the rows again (others' posted writes become visible); keeps the current
     // record when it is still there.
     void Refresh();
+    // Reads the current record again where other programs may write it (a folder other
+    // machines share), so that what is about to be edited shows what is stored; nothing
+    // while editing or inserting, nor where only this program writes.
+    void RefreshRecord();
 
     // While disabled, data sources hear nothing; enabling at the outermost level tells
     // them the data set changed.
@@ -232,6 +252,11 @@ protected:
     virtual std::optional<qint64> locateRow(const QStringList &fields, const QVariantList &values,
                                             LocateOptions options);
     virtual void onNewRecord() { }
+    // The record about to be edited is held against other programs (RecordConflict when one
+    // of them holds it), until releaseRecord. Edit holds it before reading it afresh.
+    virtual void holdRecord(qint64) { }
+    virtual void releaseRecord() { }
+    virtual bool othersMayWrite() { return false; }
     virtual bool canModify() const { return true; }
     virtual std::shared_ptr<Connection> folderConnection() = 0;
 
@@ -259,6 +284,8 @@ protected:
     // The rows the current record is shown from are about to change: it keeps a copy.
     void holdRow();
     std::vector<QVariant> &keyBuffer() { return keyBuf_; }
+    // The record as read when its edit began (updateRow checks it is still stored so).
+    const std::vector<QVariant> &editOriginal() const { return orig_; }
     // Shows rows a subclass reads, one after another, through the fields without moving the
     // cursor, caching a row or firing events; the current record reads as before when the
     // scope ends.
@@ -286,6 +313,7 @@ private:
     friend class BatchMove;
     friend class Connection;
     friend class Transaction;
+    friend class RowUndo;
 
     void rowsChangedExternally(); // after a rollback or a table emptied by its folder
 
@@ -303,6 +331,7 @@ private:
     }
     void moveTo(int pos);
     void loadCurrent();
+    void showStoredRecord(); // the current record read again from the folder, as stored
     void clearCurrent();
     void afterScroll();
     Field *findFieldNoLoad(const QString &name) const;
@@ -334,6 +363,7 @@ private:
     static constexpr size_t kLiteralSlots = 128; // a power of two
     mutable std::array<LiteralSlot, kLiteralSlots> literalSlots_;
     mutable QHash<const char *, LiteralName> byLiteral_;
+    std::vector<std::pair<const void *, std::shared_ptr<const void>>> held_; // HeldFields
     int dataFieldCount_ = 0;
     std::vector<QVariant> buf_; // the current record, one value per field
     // While browsing, the data values of the current record as the cursor holds its rows

@@ -40,11 +40,16 @@ public:
 
     // How long one user action waits in all for folders other machines have locked
     // (5 seconds; then the action fails with the busy message). The observer hears when the
-    // waiting begins and ends (the windows show the busy cursor meanwhile). The wait of an
-    // action ends when control returns to the event loop, or with EndBusyWait.
+    // waiting begins and ends (the windows show the busy cursor meanwhile; it ends when
+    // control returns to the event loop). An action ends with EndBusyWait or after a pause of
+    // 2 seconds without waiting. With SetBusyActionsByInput the windows call EndBusyWait at
+    // the user's every input, and an action whose whole wait ran out waits no more, however
+    // long, until then: what runs meanwhile without the user (a paint, a queued read) fails
+    // at once.
     static void SetBusyWait(int milliseconds);
     static void SetBusyObserver(std::function<void(bool waiting)> observer);
     static void EndBusyWait();
+    static void SetBusyActionsByInput(bool byInput);
 
     // What is wrong with the folder's database file, looked at before any component opens
     // it: SQLite finds it damaged, its check fails, or it holds no table at all (a

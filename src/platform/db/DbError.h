@@ -41,6 +41,14 @@ public:
     { }
 };
 
+// A record of a folder other machines share that another program is editing (refused to Edit
+// and Delete), or that another program changed since it was read for an edit (refused to
+// Post): nothing is written, and the record shows what is stored.
+class RecordConflict : public DbError {
+public:
+    using DbError::DbError;
+};
+
 // Stops an operation without a message (a refused entry after its own message box, a
 // cancelled question). Handlers throw it through abortSilently(); callers that show errors
 // catch it and show nothing.

@@ -6,6 +6,7 @@
 #include "Database.h"
 #include "DbError.h"
 #include "FilterExpr.h"
+#include "RecordLocks.h"
 #include "RowChanges.h"
 #include "Session.h"
 
@@ -299,6 +300,7 @@ void Table::openCursor()
 
 void Table::closeCursor()
 {
+    releaseRecord();
     unlinkMaster();
     dropRead();
     if (conn_) {
@@ -839,8 +841,45 @@ void Table::rowWritten(qint64 key)
 
 void Table::rowWrittenElsewhere(const QString &tableName, qint64 key)
 {
-    if (!cache_.empty() && schema_ && tableName.compare(schema_->name, Qt::CaseInsensitive) == 0)
-        forgetRow(key);
+    if ((cache_.empty() && !held_) || !schema_
+        || tableName.compare(schema_->name, Qt::CaseInsensitive) != 0)
+        return;
+    forgetRow(key);
+    if (held_ && held_->key == key)
+        held_->writtenHere = true;
+}
+
+// On a folder other machines may share, the record is held while it is edited; the work
+// folder of the user alone needs neither the hold nor the check of the post.
+void Table::holdRecord(qint64 key)
+{
+    releaseRecord();
+    Connection &conn = connection();
+    RecordLocks *locks = conn.recordLocks();
+    if (!locks)
+        return;
+    // Before the record is read: a commit between the two is seen as a change at the post
+    // and compared there, never missed.
+    const qint64 version = conn.dataVersion();
+    if (!locks->hold(schema_->name, key))
+        throw RecordConflict(dbmsg::recordLocked(), tableName_, ErrorFolder());
+    held_ = HeldRecord {key, version, false};
+}
+
+bool Table::othersMayWrite()
+{
+    return conn_ && conn_->recordLocks();
+}
+
+void Table::releaseRecord()
+{
+    if (!held_)
+        return;
+    const qint64 key = held_->key;
+    held_.reset();
+    if (conn_ && schema_)
+        if (RecordLocks *locks = conn_->recordLocks())
+            locks->release(schema_->name, key);
 }
 
 qint64 Table::insertRow(std::vector<QVariant> &values)
@@ -904,19 +943,33 @@ bool Table::updateRow(qint64 key, const std::vector<QVariant> &values,
                       + QStringLiteral(" SET ") + sets.join(QLatin1Char(','))
                       + QStringLiteral(" WHERE rowid=?"));
     }
-    Stmt st = connection().prepare(sql, tableName_);
-    int n = 0;
-    for (size_t i = 0; i < changed.size(); ++i)
-        if (changed[i])
-            st.bindStored(++n, values[i]);
-    st.bind(n + 1, key);
-    st.exec();
-    if (connection().changes() == 0) {
-        forgetRow(key);
-        dropRead();
-        rowsValid_ = false;
-        counted_ = -1;
-        throwError(dbmsg::recordGone());
+    Connection &conn = connection();
+    // The check and the write under one write lock: no other program writes between them.
+    const bool checks = held_ && held_->key == key;
+    const bool own = checks && conn.beginOwnWrite();
+    try {
+        if (checks && !held_->writtenHere && conn.dataVersion() != held_->dataVersion)
+            checkStillAsRead(key);
+        Stmt st = conn.prepare(sql, tableName_);
+        int n = 0;
+        for (size_t i = 0; i < changed.size(); ++i)
+            if (changed[i])
+                st.bindStored(++n, values[i]);
+        st.bind(n + 1, key);
+        st.exec();
+        if (conn.changes() == 0) {
+            forgetRow(key);
+            dropRead();
+            rowsValid_ = false;
+            counted_ = -1;
+            throwError(dbmsg::recordGone());
+        }
+        if (own)
+            conn.endOwnWrite(true);
+    } catch (...) {
+        if (own)
+            conn.endOwnWrite(false);
+        throw;
     }
     RowValues &row = cache_[key];
     if (showsRow(row))
@@ -928,8 +981,29 @@ bool Table::updateRow(qint64 key, const std::vector<QVariant> &values,
     return reorders;
 }
 
+// The record as stored against the record as its edit read it: RecordConflict when another
+// program changed it, with the record forgotten so that it is read again.
+void Table::checkStillAsRead(qint64 key)
+{
+    const std::vector<QVariant> &read = editOriginal();
+    Stmt st = connection().prepare(schema_->selectByRowid, tableName_);
+    st.bind(1, key);
+    if (!st.step())
+        return; // gone: the write finds so and says it
+    bool same = true;
+    for (size_t i = 0; same && i < read.size(); ++i)
+        same = sameValue(st.value(int(i)), read[i]);
+    if (same)
+        return;
+    forgetRow(key);
+    throw RecordConflict(dbmsg::recordChanged(), tableName_, ErrorFolder());
+}
+
 void Table::deleteRow(qint64 key)
 {
+    if (RecordLocks *locks = connection().recordLocks();
+        locks && locks->heldElsewhere(schema_->name, key))
+        throw RecordConflict(dbmsg::recordLocked(), tableName_, ErrorFolder());
     counted_ = -1;
     Stmt st = connection().prepare(schema_->deleteByRowid, tableName_);
     st.bind(1, key);

@@ -130,6 +130,9 @@ protected:
     std::optional<qint64> locateRow(const QStringList &fields, const QVariantList &values,
                                     LocateOptions options) override;
     void onNewRecord() override;
+    void holdRecord(qint64 key) override;
+    void releaseRecord() override;
+    bool othersMayWrite() override;
     std::shared_ptr<Connection> folderConnection() override;
 
 private:
@@ -182,6 +185,7 @@ private:
     std::unique_ptr<Stmt> keySelect(const QVariantList &key, const QString &columns);
     void forgetRow(qint64 key);
     void forgetRows();
+    void checkStillAsRead(qint64 key);
     void rowWritten(qint64 key);
     void setRange(std::optional<Range> range);
     void startKeyEditing(bool start);
@@ -228,6 +232,15 @@ private:
         bool hasLast = false;
     } narrow_;
     std::vector<qint64> partial_; // rows cached with columns left out
+    // The record being edited, held against other programs on a folder they may share, and
+    // what its post checks: whether another connection committed since its edit began, and
+    // whether this process wrote the record meanwhile (its own writes are no conflict).
+    struct HeldRecord {
+        qint64 key = 0;
+        qint64 dataVersion = 0;
+        bool writtenHere = false;
+    };
+    std::optional<HeldRecord> held_;
 };
 
 // Adds rows to the table of an open component through one prepared statement, for loads of

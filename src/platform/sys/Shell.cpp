@@ -100,7 +100,6 @@ public:
 
     FileOpResult run()
     {
-        startProgress();
         switch (r_.op) {
         case FileOp::Delete:
             runDelete();
@@ -121,7 +120,10 @@ private:
 
     bool confirm(const QString &question)
     {
-        if (has(NoConfirmation) || (r_.prompts.confirm && r_.prompts.confirm(r_.owner, question)))
+        if (has(NoConfirmation))
+            return true;
+        closeProgress();
+        if (r_.prompts.confirm && r_.prompts.confirm(r_.owner, question))
             return true;
         result_.aborted = true;
         return false;
@@ -132,15 +134,19 @@ private:
         result_.ok = false;
         if (has(NoErrorUI))
             return;
+        closeProgress();
         if (r_.prompts.error)
             r_.prompts.error(r_.owner, message);
         else
             qWarning("%s", qUtf8Printable(message));
     }
 
+    // The progress window is modal and shows itself after a second: made only once the work
+    // begins and closed before every question or report, which it would otherwise cover and
+    // block.
     void startProgress()
     {
-        if (has(Silent) || !qobject_cast<QApplication *>(QCoreApplication::instance()))
+        if (progress_ || has(Silent) || !qobject_cast<QApplication *>(QCoreApplication::instance()))
             return;
         progress_ = std::make_unique<QProgressDialog>(r_.owner);
         progress_->setWindowModality(Qt::WindowModal);
@@ -149,9 +155,12 @@ private:
             progress_->setLabelText(r_.progressTitle);
     }
 
+    void closeProgress() { progress_.reset(); }
+
     // Item `index` of `total` begins; false when the user cancelled in the progress window.
     bool step(const QString &path, qsizetype index, qsizetype total)
     {
+        startProgress();
         if (!progress_)
             return true;
         if (!has(SimpleProgress))

@@ -168,7 +168,26 @@ public:
         grid_->notePaintedText(index, option.rect, opt.text);
         const QWidget *widget = opt.widget;
         QStyle *s = widget ? widget->style() : QApplication::style();
+        // The style paints the cell; the text goes in as the grid has always drawn it, two
+        // pixels from the left edge and one from the right, so that the widths the columns
+        // were laid out with hold their texts (a unit of two kanji in 28 pixels).
+        const QString text = opt.text;
+        opt.text.clear();
         s->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+        if (text.isEmpty())
+            return;
+        const QRect room = opt.rect.adjusted(2, 0, -1, 0);
+        const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+            : (opt.state & QStyle::State_Active)                                ? QPalette::Normal
+                                                 : QPalette::Inactive;
+        painter->save();
+        painter->setFont(opt.font);
+        painter->setPen(opt.palette.color(
+            group,
+            (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(room, int(opt.displayAlignment) | Qt::TextSingleLine,
+                          QFontMetrics(opt.font).elidedText(text, opt.textElideMode, room.width()));
+        painter->restore();
     }
 
 protected:
@@ -575,16 +594,50 @@ void DBGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hin
         return;
     }
     reportedKey_ = nullptr;
+    if (hint == QAbstractItemDelegate::EditNextItem
+        || hint == QAbstractItemDelegate::EditPreviousItem) {
+        // Tab moves on as the view would; the editor opens where the move ended, which a
+        // column-entry handler may have carried past cells that cannot be edited.
+        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+        const QModelIndex next = moveCursor(
+            hint == QAbstractItemDelegate::EditNextItem ? MoveNext : MovePrevious, Qt::NoModifier);
+        if (!next.isValid())
+            return;
+        QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::NoUpdate;
+        if (selectionMode() != NoSelection) {
+            flags = QItemSelectionModel::ClearAndSelect;
+            if (selectionBehavior() == SelectRows)
+                flags |= QItemSelectionModel::Rows;
+            else if (selectionBehavior() == SelectColumns)
+                flags |= QItemSelectionModel::Columns;
+        }
+        selectionModel()->setCurrentIndex(next, flags);
+        if (!(editTriggers() & CurrentChanged))
+            edit(currentIndex());
+        return;
+    }
     QTableView::closeEditor(editor, hint);
     if (hint == QAbstractItemDelegate::SubmitModelCache && (options_ & AlwaysShowEditor)
         && hasFocus())
         edit(currentIndex());
 }
 
+void DBGrid::edit(const QModelIndex &index)
+{
+    if (!editor_ && index.row() == model_->currentRow() && model_->cellEditable(index))
+        edit(index, AllEditTriggers, nullptr);
+}
+
 bool DBGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
 {
     if (index.isValid() && index.row() != model_->currentRow())
         return false;
+    // An editor about to open shows what is stored now: another program may have changed the
+    // record since the grid read it.
+    if (index.isValid() && !editor_ && state() != EditingState
+        && (trigger == AllEditTriggers || (trigger & editTriggers())))
+        if (DataSet *ds = dataSet())
+            ds->RefreshRecord();
     return QTableView::edit(index, trigger, event);
 }
 
@@ -658,11 +711,22 @@ void DBGrid::keyPressEvent(QKeyEvent *event)
         }
         break;
     case Qt::Key_Down:
-        // Past the last row a new record is appended, once.
+        // Past the last row a new record is appended, once; a text typed into the cell and
+        // not yet written counts as a change.
         if (plain && canModify && model_->currentRow() == model_->rowCount() - 1
-            && !(ds->State() == DataSetState::Insert && !ds->Modified())) {
+            && !(ds->State() == DataSetState::Insert && !ds->Modified() && !editorModified_)) {
             if (finishEditing())
                 runAction([](DataSet &d) { d.Append(); });
+            return;
+        }
+        break;
+    case Qt::Key_Up:
+        // Above the first row there is nowhere to go, yet the record is left as a move would
+        // leave it: stored when changed, else dropped.
+        if (plain && canModify && model_->currentRow() == 0
+            && ds->State() != DataSetState::Browse) {
+            if (finishEditing())
+                runAction([](DataSet &d) { d.Modified() ? d.Post() : d.Cancel(); });
             return;
         }
         break;

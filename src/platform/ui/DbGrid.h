@@ -108,7 +108,9 @@ public:
     // Paints again only the cells shown whose text is no longer the text they were painted
     // with: after values changed and nothing else that the cells are drawn by.
     void InvalidateChangedText();
-    using QTableView::edit;
+    // Opens the cell editor on the cell of the current row; a cell that cannot be edited, or
+    // one already edited, is left as it is.
+    void edit(const QModelIndex &index);
 
     // Called first for every key pressed in the grid or its cell editor; setting the key to 0
     // consumes it.

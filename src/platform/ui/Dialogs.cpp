@@ -6,12 +6,17 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
+#include <QTreeView>
+
+#include <algorithm>
 
 namespace ui {
 
@@ -129,6 +134,17 @@ Answer showBox(const MessageBoxInfo &info, QWidget *parent)
     return Answer::Cancel;
 }
 
+// The size, type and date columns of the dialog's detail view take the width of their texts,
+// which the widths Qt chose for them cut with this system's fonts.
+void fitDetailColumns(QFileDialog &dialog)
+{
+    if (auto *details = dialog.findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        QHeaderView *header = details->header();
+        for (int column = 1; column < header->count(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
+}
+
 } // namespace
 
 DialogHook *setDialogHook(DialogHook *hook)
@@ -198,8 +214,17 @@ std::optional<QString> inputQuery(const QString &caption, const QString &prompt,
     dialog.setWindowTitle(caption);
     dialog.setLabelText(prompt);
     dialog.setTextValue(defaultText);
-    if (auto *edit = dialog.findChild<QLineEdit *>(); edit && maxBytes >= 0)
-        edit->setValidator(new dbui::ByteLengthValidator(maxBytes, edit));
+    if (auto *edit = dialog.findChild<QLineEdit *>()) {
+        if (maxBytes >= 0)
+            edit->setValidator(new dbui::ByteLengthValidator(maxBytes, edit));
+        // The box shows the whole text it offers (a folder's path), within the screen.
+        const QScreen *screen = dialog.screen();
+        const int most = screen ? screen->availableGeometry().width() * 2 / 3 : 800;
+        const QMargins margins = edit->textMargins();
+        const int text = edit->fontMetrics().horizontalAdvance(defaultText) + margins.left()
+            + margins.right() + 16;
+        edit->setMinimumWidth(std::min(text, most));
+    }
     dialog.setOkButtonText(QStringLiteral("OK"));
     dialog.setCancelButtonText(QStringLiteral("キャンセル"));
     if (dialog.exec() != QDialog::Accepted)
@@ -301,6 +326,7 @@ bool FileDialog::execute(QWidget *parent)
                          dialog.setDefaultSuffix(suffixOf(defaultExt));
                      });
 
+    fitDetailColumns(dialog);
     m_shown = &dialog;
     if (onShow)
         onShow(*this);
@@ -325,6 +351,7 @@ std::optional<QString> selectFolder(const QString &title, const QString &startFo
         dialog.setOption(QFileDialog::ShowDirsOnly);
         dialog.setLabelText(QFileDialog::Accept, QStringLiteral("OK"));
         dialog.setLabelText(QFileDialog::Reject, QStringLiteral("キャンセル"));
+        fitDetailColumns(dialog);
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             chosen = dialog.selectedFiles().first();
     }

@@ -100,11 +100,27 @@ Application::Application(int &argc, char **argv) : QApplication(beforeTheApplica
         else
             QGuiApplication::restoreOverrideCursor();
     });
+    Database::SetBusyActionsByInput(true);
 }
 
 Application::~Application()
 {
+    Database::SetBusyActionsByInput(false);
     Database::SetBusyObserver({});
+}
+
+bool Application::notify(QObject *receiver, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        Database::EndBusyWait();
+        break;
+    default:
+        break;
+    }
+    return notifyGuarded(receiver, event);
 }
 
 bool notifyGuarded(QObject *receiver, QEvent *event)

@@ -69,15 +69,13 @@ bool notifyGuarded(QObject *receiver, QEvent *event);
 
 // The program's application object: every event is delivered through notifyGuarded, and
 // the system's font names stand for the installed fonts, and the busy cursor shows while a
-// folder another machine has locked is waited for.
+// folder another machine has locked is waited for. The user's every key and click begins an
+// action with a wait of its own for such a folder (Database::SetBusyActionsByInput).
 class Application : public QApplication {
 public:
     Application(int &argc, char **argv);
     ~Application() override;
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        return notifyGuarded(receiver, event);
-    }
+    bool notify(QObject *receiver, QEvent *event) override;
 };
 
 } // namespace ui

@@ -7,15 +7,19 @@
 #include "files/DirSelB.h"
 #include "platform/ui/DbControls.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Fonts.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -74,6 +78,7 @@ protected:
     {
         return list->findChild<QLabel *>(QStringLiteral("Panel0"))->text();
     }
+    QString count() const { return list->findChild<QLabel *>(QStringLiteral("Panel1"))->text(); }
 
     std::unique_ptr<TFrmDbm> dbm;
     std::unique_ptr<TFrmHyo3> list;
@@ -175,6 +180,7 @@ TEST_F(EstimateListWindow, SearchesKeepTheRowsContainingTheText)
     click("Button1");
     EXPECT_EQ(column(ColFile), (QStringList {"1.zk7", "3.zk7"}));
     EXPECT_EQ(list->RowTotal, 2);
+    EXPECT_EQ(count(), QStringLiteral("2件"));
     EXPECT_EQ(dialogs.inputs.last().caption, QStringLiteral("工事名検索"));
     EXPECT_TRUE(conditions().contains(QStringLiteral("（工事名：倉庫）")));
 
@@ -317,7 +323,58 @@ TEST_F(EstimateListWindow, DeletesTheCurrentFileToTheTrashAfterTheQuestion)
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("b.zk7")));
     EXPECT_EQ(column(ColFile), QStringList {"a.zk7"});
     EXPECT_EQ(list->RowTotal, 1);
+    EXPECT_EQ(count(), QStringLiteral("1件"));
     EXPECT_TRUE(dialogs.beeps.contains(ui::Beep::Information));
+}
+
+// The user takes his time over the question: it still takes the answer, no progress window
+// coming up over it, and the last file goes with its row and its count.
+TEST_F(EstimateListWindow, ASlowYesToTheDeleteQuestionStillDeletes)
+{
+    writeEstimate(folder + QStringLiteral("a.zk7"));
+    open();
+    list->show();
+    list->SetCurrentRow(1);
+    QStringList covering;
+    dialogs.onBox = [&](const ui::MessageBoxInfo &) {
+        QTest::qWait(1500);
+        // A progress window made before the question shows itself over it a while later,
+        // shown or not yet.
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QProgressDialog *>(window)
+                || (window->isVisible() && window->windowModality() != Qt::NonModal))
+                covering << QString::fromLatin1(window->metaObject()->className());
+        }
+    };
+    dialogs.boxAnswers = {ui::Answer::Yes};
+    click("btnDelete");
+    EXPECT_TRUE(covering.isEmpty()) << covering.join(u' ').toStdString();
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("a.zk7")));
+    EXPECT_EQ(list->RowTotal, 0);
+    EXPECT_EQ(list->Cell(ColFile, 1), QString());
+    EXPECT_EQ(count(), QStringLiteral("0件"));
+}
+
+// The date columns show a whole date with the fonts this system has, from their first width
+// and from a narrower one the list kept.
+TEST_F(EstimateListWindow, DateColumnsShowWholeDates)
+{
+    ui::fonts::installSubstitutions(); // as the program does
+    writeEstimate(folder + QStringLiteral("a.zk7"));
+    open();
+    list->show();
+    const auto *grid = list->findChild<QTableView *>(QStringLiteral("StrGrd1"));
+    ASSERT_TRUE(grid);
+    const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1;
+    for (int width : {-1, 40}) {
+        for (int c : {int(ColSubmitted), int(ColCreated), int(ColEdited), int(ColPrinted)}) {
+            if (width > 0)
+                list->SetColumnWidth(c, width);
+            EXPECT_LE(QFontMetricsF(grid->font()).horizontalAdvance(QStringLiteral("2026/12/16")),
+                      list->ColumnWidth(c) - 1 - 2 * margin)
+                << c << ' ' << width;
+        }
+    }
 }
 
 TEST_F(EstimateListWindow, ClosingKeepsTheChoicesForTheNextUse)
@@ -325,7 +382,8 @@ TEST_F(EstimateListWindow, ClosingKeepsTheChoicesForTheNextUse)
     open();
     child<QComboBox>("cbSort")->setCurrentIndex(4);
     list->SetColumnWidth(3, 123);
-    list->SetColumnWidth(12, 99); // only columns 1 to 11 are kept
+    const int printedDefault = list->ColumnWidth(12);
+    list->SetColumnWidth(12, 199); // only columns 1 to 11 are kept
     list->Filter = {.jyuKu = 2, .from = 20030000, .to = 20031231};
     list->Kinds = QStringLiteral(".zk7");
     child<QCheckBox>("CbSubFld")->setChecked(true);
@@ -338,7 +396,7 @@ TEST_F(EstimateListWindow, ClosingKeepsTheChoicesForTheNextUse)
     EXPECT_EQ(child<QComboBox>("cbSort")->currentIndex(), 1);
     EXPECT_EQ(list->SortColumn, 99); // the next sort is ascending
     EXPECT_EQ(list->ColumnWidth(3), 123);
-    EXPECT_EQ(list->ColumnWidth(12), 70);
+    EXPECT_EQ(list->ColumnWidth(12), printedDefault);
     EXPECT_EQ(list->Filter, (ListFilter {.jyuKu = 2, .from = 20030000, .to = 20031231}));
     EXPECT_EQ(list->Kinds, QStringLiteral(".zk7"));
     EXPECT_TRUE(list->FilterOn);

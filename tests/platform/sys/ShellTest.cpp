@@ -2,13 +2,19 @@
 
 #include "support/TestSupport.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProgressDialog>
 #include <QStandardPaths>
+#include <QTest>
+#include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace shell;
 
@@ -41,6 +47,8 @@ protected:
             p = root + u'/' + p;
         Prompts prompts {[this](QWidget *, const QString &q) {
                              questions << q;
+                             if (whileAsking)
+                                 whileAsking();
                              return answer;
                          },
                          [this](QWidget *, const QString &m) { errors << m; }};
@@ -55,6 +63,7 @@ protected:
 
     QString root;
     bool answer = true;
+    std::function<void()> whileAsking; // runs while a question waits for its answer
     QStringList questions;
     QStringList errors;
 };
@@ -178,6 +187,52 @@ TEST_F(ShellTest, DeleteAsksOnceAndAbortsOnNo)
     // A mask that matches nothing is nothing to do.
     EXPECT_TRUE(run(FileOp::Delete, {"_QSQ*.DB"}, {}, NoConfirmation).ok);
 }
+
+// A question the user takes his time over is still the one that takes the answer: no
+// progress window comes up over it, and the work is done after it.
+struct SlowAnswerCase {
+    const char *name;
+    FileOp op;
+    QStringList from, to;
+    const char *done; // a file there afterwards, or gone when the operation deletes
+};
+class ShellSlowAnswer : public ShellTest, public ::testing::WithParamInterface<SlowAnswerCase> { };
+
+TEST_P(ShellSlowAnswer, NoProgressWindowCoversTheQuestion)
+{
+    const auto c = GetParam();
+    make("a.txt", "new");
+    make("b.txt", "new");
+    make("d/b.txt", "old");
+    QStringList covering;
+    whileAsking = [&] {
+        QTest::qWait(1500);
+        // A progress window made before the question shows itself over it a while later,
+        // shown or not yet.
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QProgressDialog *>(window)
+                || (window->isVisible() && window->windowModality() != Qt::NonModal))
+                covering << QString::fromLatin1(window->metaObject()->className());
+        }
+    };
+    const auto r = run(c.op, c.from, c.to, {});
+    EXPECT_EQ(questions.size(), 1);
+    EXPECT_TRUE(covering.isEmpty()) << covering.join(u' ').toStdString();
+    EXPECT_TRUE(r.ok && !r.aborted);
+    const QString done = QString::fromLatin1(c.done);
+    if (c.op == FileOp::Delete)
+        EXPECT_FALSE(exists(done));
+    else
+        EXPECT_EQ(content(done), QByteArray("new"));
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, ShellSlowAnswer, ::testing::Values(
+    SlowAnswerCase{"DeleteAsksFirst", FileOp::Delete, {"a.txt"}, {}, "a.txt"},
+    SlowAnswerCase{"ReplaceAsksOnTheWay", FileOp::Copy, {"a.txt", "b.txt"}, {"d"}, "d/b.txt"},
+    SlowAnswerCase{"NewFolderAsksFirst", FileOp::Copy, {"a.txt"}, {"e/a.txt"}, "e/a.txt"}),
+    [](const auto &info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST_F(ShellTest, FailuresAreReportedUnlessTheCallerTakesThem)
 {

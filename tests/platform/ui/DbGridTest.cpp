@@ -4,6 +4,7 @@
 #include "platform/ui/DbGrid.h"
 
 #include <QDialog>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPaintEvent>
@@ -529,6 +530,35 @@ TEST_F(Grid, AColumnWithoutAWidthFitsItsCaptionInTheGridsFont)
     EXPECT_GT(grid->columnWidth(1), before);
 }
 
+// Cell texts sit two pixels from the left edge, so that a column keeps the texts its width
+// was chosen for: a unit of two kanji in 28 pixels shows whole, not cut to 人…
+TEST_F(Grid, ATwoKanjiUnitShowsWholeInTwentyEightPixels)
+{
+    QFont font(QStringLiteral("IPAPGothic"));
+    font.setPixelSize(12);
+    grid->setFont(font);
+    grid->Columns()[1].SetWidth(28);
+    showWindow();
+    const QRect cell = grid->visualRect(grid->model()->index(1, 1));
+    items->Next();
+    items->Edit();
+    items->FieldByName(QStringLiteral("fMei")).SetAsString(QStringLiteral("人工"));
+    items->Post();
+    QApplication::processEvents();
+    items->First(); // the row is not the current one: plain colours
+    QApplication::processEvents();
+    const QImage shot = grid->viewport()->grab(cell).toImage();
+    // 工 has its top stroke in the upper half of the line; the dots of … have none there.
+    const QColor background = shot.pixelColor(0, 0);
+    bool topStroke = false;
+    for (int x = shot.width() / 2; x < shot.width() - 1; ++x) {
+        for (int y = 1; y < shot.height() / 2; ++y)
+            topStroke = topStroke || qGray(shot.pixel(x, y)) < qGray(background.rgb()) - 80;
+    }
+    EXPECT_TRUE(topStroke);
+    EXPECT_LE(QFontMetricsF(font).horizontalAdvance(QStringLiteral("人工")), cell.width() - 3);
+}
+
 // The window decides each cell's colours from the fields of the row being drawn.
 TEST_F(Grid, CellColoursComeFromTheRowsFields)
 {
@@ -651,6 +681,46 @@ TEST_F(Grid, AColumnSkippedFromTheEntryHandlerMovesOnWithTheRecord)
     EXPECT_EQ(grid->currentIndex().row(), 1);
     EXPECT_EQ(grid->SelectedIndex(), 0);
     EXPECT_EQ(code(), QStringLiteral("2"));
+}
+
+// Tab through the cells of a row whose columns switch the always-shown editor on and off as
+// they are entered, as the item master's do, and past a column the entry handler skips: the
+// grid never asks for an editor a cell cannot have.
+TEST_F(Grid, TabThroughSwitchingAndSkippedColumnsAsksForNoImpossibleEditor)
+{
+    grid->Columns().Add().SetFieldName(QStringLiteral("fTanka"));
+    grid->Columns().Add().SetFieldName(QStringLiteral("fKu"));
+    grid->Columns()[0].SetReadOnly(true);
+    QObject::connect(grid, &DBGrid::colEnter, [this] {
+        if (grid->SelectedIndex() == 2) {
+            QTest::keyClick(grid, Qt::Key_Tab);
+            return;
+        }
+        const bool editor = grid->SelectedIndex() == 1;
+        grid->SetOptions(editor ? grid->Options() | DBGrid::AlwaysShowEditor
+                                : grid->Options() & ~DBGrid::AlwaysShowEditor);
+    });
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext &, const QString &text) {
+            if (type == QtWarningMsg && text.contains(QStringLiteral("edit")))
+                warnings << text;
+        });
+    showWindow();
+    ASSERT_TRUE(typeIntoCell(1, 1, QStringLiteral("継手")));
+    for (int key :
+         {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab}) {
+        QWidget *target = grid->InplaceEditor() ? static_cast<QWidget *>(grid->InplaceEditor())
+                                                : static_cast<QWidget *>(grid);
+        QTest::keyClick(target, Qt::Key(key),
+                        key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        QApplication::processEvents();
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'|').toStdString();
+    EXPECT_EQ(grid->currentIndex().row(), 2);
+    EXPECT_EQ(stored(2, QStringLiteral("fMei")), QStringLiteral("継手"));
 }
 
 // A control grid of 2 columns × 3 rows, horizontal: records run down each column.

@@ -1,4 +1,5 @@
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Fonts.h"
 #include "platform/ui/ShellPrompts.h"
 
 #include <QAbstractButton>
@@ -7,16 +8,22 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetricsF>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrinter>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "support/CaseNames.h"
 #include "support/ModalDialogs.h"
@@ -195,6 +202,56 @@ TEST(InputBox, RefusesCharactersBeyondItsBytesAsTheyAreTyped)
               QString(16, QChar(0x3042)));
     ASSERT_EQ(dialogs.inputs.size(), 1);
     EXPECT_EQ(dialogs.inputs[0].maxBytes, 32);
+}
+
+// The box offering a folder's whole path (新規ﾌｫﾙﾀﾞ作成) shows all of it.
+TEST(InputBox, ShowsTheWholeTextItOffers)
+{
+    const QString path = QStringLiteral("/home/user/.local/share/zmro/items/見積用品名ﾏｽﾀ/");
+    int shown = 0;
+    int needed = 0;
+    whenShown<QInputDialog>([&](QInputDialog *dialog) {
+        auto *edit = dialog->findChild<QLineEdit *>();
+        ASSERT_TRUE(edit);
+        shown = edit->width();
+        needed = int(std::ceil(QFontMetricsF(edit->font()).horizontalAdvance(path))) + 8;
+        dialog->reject();
+    });
+    inputQuery(QStringLiteral("新規ﾌｫﾙﾀﾞ作成"), QStringLiteral("ﾌｫﾙﾀﾞ名を入力して下さい"), path);
+    EXPECT_GE(shown, needed);
+}
+
+// The detail view of the file dialog shows each file's size, type and date whole.
+TEST(FileDialog, TheDetailColumnsShowTheirTextsWhole)
+{
+    ui::fonts::installSubstitutions(); // as the program does
+    const QString dir = testsupport::freshDir(QStringLiteral("details"));
+    QFile file(dir + QStringLiteral("/見本_内装改修工事.zk7"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(14500, 'x'));
+    file.close();
+    FileDialog open(FileDialog::Open);
+    open.initialDir = dir;
+    QStringList cut;
+    whenShown<QFileDialog>([&](QFileDialog *dialog) {
+        auto *details = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+        ASSERT_TRUE(details);
+        details->show();
+        const auto rows = [details] { return details->model()->rowCount(details->rootIndex()); };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rows() > 0; }, 5000));
+        QApplication::processEvents();
+        const int margin = details->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1;
+        for (int column = 1; column < details->header()->count(); ++column) {
+            const QString text
+                = details->model()->index(0, column, details->rootIndex()).data().toString();
+            if (QFontMetricsF(details->font()).horizontalAdvance(text) + 2 * margin
+                > details->header()->sectionSize(column))
+                cut << text;
+        }
+        dialog->reject();
+    });
+    EXPECT_FALSE(open.execute());
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(u'|').toStdString();
 }
 
 TEST(FileDialog, FilterEntriesBecomeQtFilters)
