@@ -838,8 +838,7 @@ void TFrmMain::View1Popup()
     if (active && active == FrmMis) {
         if (QTreeWidget *tree = active->LevelTree())
             ui->MnTree->setChecked(!tree->isHidden());
-        const QWidget *lines = active->Window()->findChild<QWidget *>(QStringLiteral("Tbs2"));
-        SetCommandEnabled(ui->MnImage, lines && lines->isVisible());
+        SetCommandEnabled(ui->MnImage, active->ShownPage() == EstimateWindow::Page::Lines);
     }
     ui->MIGide1->setChecked(guide::codeGuide() && guide::codeGuide()->Window()->isVisible());
     ui->MIGide2->setChecked(guide::materialGuide()
@@ -853,13 +852,9 @@ void TFrmMain::KR1Popup()
     const bool current = active && active == FrmMis;
     SetCommandEnabled(ui->MnLstGen, current);
     SetCommandEnabled(ui->MnLstZai, current);
-    bool orderPrintable = false;
-    if (current) {
-        const QWidget *summary = active->Window()->findChild<QWidget *>(QStringLiteral("Tbs4"));
-        const QWidget *print = active->Window()->findChild<QWidget *>(QStringLiteral("BtPrtHat"));
-        orderPrintable = summary && summary->isVisible() && print && print->isEnabled();
-    }
-    SetCommandEnabled(ui->MnLstHat, orderPrintable);
+    SetCommandEnabled(ui->MnLstHat,
+                      current && active->ShownPage() == EstimateWindow::Page::Summary
+                          && active->OrderPrintEnabled());
 }
 
 void TFrmMain::fitBand(int band)
@@ -917,14 +912,8 @@ void TFrmMain::MnTreeClick(QAction *sender)
         ui->SpTree->setChecked(shown);
     if (!FrmMis || !FrmMis->LevelTree())
         return;
-    QTreeWidget *tree = FrmMis->LevelTree();
-    tree->setVisible(shown);
-    // A splitter bar of its own goes with the tree; a splitter that holds the tree stays.
-    if (auto *splitter = FrmMis->Window()->findChild<QWidget *>(QStringLiteral("Splitter1"));
-        splitter && !splitter->isAncestorOf(tree))
-        splitter->setVisible(shown);
-    const QWidget *lines = FrmMis->Window()->findChild<QWidget *>(QStringLiteral("Tbs2"));
-    if (!shown && FrmMis->LineGrid() && (!lines || lines->isVisible()))
+    FrmMis->ShowLevelTree(shown);
+    if (!shown && FrmMis->LineGrid() && FrmMis->ShownPage() == EstimateWindow::Page::Lines)
         FrmMis->LineGrid()->setFocus();
 }
 
@@ -941,10 +930,8 @@ void TFrmMain::SpAutoClick()
 {
     const bool on = ui->SpAuto->isChecked();
     panels_[2]->setText(on ? QStringLiteral("ｵｰﾄﾏｽﾀ ON") : QString());
-    if (EstimateWindow *window = ActiveEstimateWindow()) {
-        if (auto *item = window->Window()->findChild<QAction *>(QStringLiteral("MnAuto")))
-            item->setChecked(on);
-    }
+    if (EstimateWindow *window = ActiveEstimateWindow())
+        window->SetAutoRegister(on);
 }
 
 // ---- ﾏｽﾀ登録, ｳｲﾝﾄﾞｳ and ﾍﾙﾌﾟ ------------------------------------------------------------

@@ -43,10 +43,23 @@ public:
     virtual void SetCoverFont(const QString &family, int pointSize) = 0;
     virtual QAction *PatternItem(int n) = 0; // MnPat1 … MnPat5
 
+    // ---- Pages --------------------------------------------------------------------
+    // The pages of PgcMis in their order: 表紙 Tbs1, 明細 Tbs2, 材料集計 Tbs4.
+    enum class Page { Cover = 0, Lines = 1, Summary = 2 };
+    virtual Page ShownPage() const = 0;
+    // The summary page's 発注書印刷... (BtPrtHat) is enabled: its last run chose a supplier.
+    virtual bool OrderPrintEnabled() const = 0;
+
     // ---- Level tree ---------------------------------------------------------------
     // Tree1; each node keeps its picture numbers of the main window's image list in
     // ImageIndexRole and SelectedIndexRole of column 0.
     virtual QTreeWidget *LevelTree() = 0;
+    // Shows or hides the tree with its splitter bar (工事階層).
+    virtual void ShowLevelTree(bool shown) = 0;
+
+    // ---- Automatic item registration ----------------------------------------------
+    // MnAuto (ｵｰﾄﾏｽﾀ) follows the main window's SpAuto.
+    virtual void SetAutoRegister(bool on) = 0;
 
     // ---- Guides -------------------------------------------------------------------
     // ｶﾞｲﾄﾞ自動表示 was just turned on: the window shows or hides the guides for its shown

@@ -63,8 +63,7 @@ void bindCommands(MainWindowHost &main)
             const std::vector<QStringList> rows = window.SummaryRows();
             return rows.empty() || rows.front().value(0).isEmpty();
         };
-        QWidget *summaryPage = window.findChild<QWidget *>(QStringLiteral("Tbs4"));
-        if (window.Item("K5") && (!summaryPage || !summaryPage->isVisible()))
+        if (window.Item("K5") && window.ShownPage() != EstimateWindow::Page::Summary)
             window.Item("K5")->trigger();
         if (empty()) {
             window.BtnSyukeiClick();
@@ -110,11 +109,7 @@ void bindCommands(MainWindowHost &main)
     forward("SpRem", codeColumn, [](TFrmMis &w) { w.SpecialLineClick(SpecialLineCode::Note); });
     forward("SpNyu", codeColumn, [](TFrmMis &w) { w.SpecialLineClick(SpecialLineCode::Payment); });
     forward(
-        "SpPEdit",
-        [](TFrmMis &w) {
-            const QWidget *lines = w.findChild<QWidget *>(QStringLiteral("Tbs2"));
-            return lines && lines->isVisible();
-        },
+        "SpPEdit", [](TFrmMis &w) { return w.ShownPage() == EstimateWindow::Page::Lines; },
         [](TFrmMis &w) { w.MnMEditClick(); });
     // The menu item's check flips as a click on it would, whatever its enabling of the moment.
     forward("SpDEdit", open, [](TFrmMis &w) {

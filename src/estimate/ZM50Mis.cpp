@@ -1349,9 +1349,31 @@ QAction *TFrmMis::PatternItem(int n)
     return Item(QStringLiteral("MnPat%1").arg(n).toLatin1().constData());
 }
 
+EstimateWindow::Page TFrmMis::ShownPage() const
+{
+    const QWidget *page = ui->PgcMis->currentWidget();
+    return page == ui->Tbs2 ? Page::Lines : page == ui->Tbs4 ? Page::Summary : Page::Cover;
+}
+
+bool TFrmMis::OrderPrintEnabled() const
+{
+    return ui->BtPrtHat->isEnabled();
+}
+
 QTreeWidget *TFrmMis::LevelTree()
 {
     return ui->Tree1;
+}
+
+void TFrmMis::ShowLevelTree(bool shown)
+{
+    // Splitter1 holds the tree beside the lines, so the splitter stays.
+    ui->Tree1->setVisible(shown);
+}
+
+void TFrmMis::SetAutoRegister(bool on)
+{
+    Item("MnAuto")->setChecked(on);
 }
 
 QList<QMenu *> TFrmMis::MergedMenus()

@@ -454,7 +454,11 @@ public:
     void UpdateListPricePanel() override;
     void SetCoverFont(const QString &family, int pointSize) override;
     QAction *PatternItem(int n) override;
+    Page ShownPage() const override;
+    bool OrderPrintEnabled() const override;
     QTreeWidget *LevelTree() override;
+    void ShowLevelTree(bool shown) override;
+    void SetAutoRegister(bool on) override;
     void AutoGuideTurnedOn() override;
     QList<QMenu *> MergedMenus() override;
 

@@ -25,7 +25,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScreen>
-#include <QTabWidget>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -613,8 +612,8 @@ void TFrmGid2::closeEvent(QCloseEvent *event)
     // While the guide follows the line grid by itself it stays beside the lines page.
     if (mainWindowHost() && FrmMis) {
         const QAction *automatic = mainCommand(QStringLiteral("MnAutoG"));
-        const auto *pages = FrmMis->Window()->findChild<QTabWidget *>(QStringLiteral("PgcMis"));
-        if (automatic && automatic->isChecked() && pages && pages->currentIndex() == 1) {
+        if (automatic && automatic->isChecked()
+            && FrmMis->ShownPage() == EstimateWindow::Page::Lines) {
             event->ignore();
             return;
         }

@@ -109,7 +109,11 @@ public:
         coverSize = size;
     }
     QAction *PatternItem(int n) override { return &patterns[n - 1]; }
+    Page ShownPage() const override { return page; }
+    bool OrderPrintEnabled() const override { return orderPrint; }
     QTreeWidget *LevelTree() override { return &tree; }
+    void ShowLevelTree(bool shown) override { tree.setVisible(shown); }
+    void SetAutoRegister(bool on) override { autoRegister = on; }
     QList<QMenu *> MergedMenus() override { return menus; }
 
     // Refuses to close while set, as a cancelled save question does.
@@ -128,6 +132,9 @@ public:
     int pattern = 0;
     QString linesCaption;
     int listPriceUpdates = 0;
+    Page page = Page::Cover;
+    bool orderPrint = false;
+    bool autoRegister = false;
     QString coverFamily;
     int coverSize = 0;
 

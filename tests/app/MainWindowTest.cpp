@@ -349,19 +349,16 @@ TEST_F(MainWindowTest, TheAutoMasterButtonShowsItsPanelAndSetsTheEstimatesItem)
     TFrmMain main;
     main.show();
     auto *estimate = new FakeEstimate;
-    auto *item = new QAction(estimate);
-    item->setObjectName(QStringLiteral("MnAuto"));
-    item->setCheckable(true);
     QMdiSubWindow *sub = main.MdiClient()->addSubWindow(estimate);
     sub->show();
     main.MdiClient()->setActiveSubWindow(sub);
     QAction *button = action(main, "SpAuto");
     button->trigger();
     EXPECT_EQ(main.StatusPanel(2)->text(), QStringLiteral("ｵｰﾄﾏｽﾀ ON"));
-    EXPECT_TRUE(item->isChecked());
+    EXPECT_TRUE(estimate->autoRegister);
     button->trigger();
     EXPECT_EQ(main.StatusPanel(2)->text(), QString());
-    EXPECT_FALSE(item->isChecked());
+    EXPECT_FALSE(estimate->autoRegister);
 }
 
 // Captions on: every band is as wide as its buttons, so none hides behind the overflow
@@ -642,6 +639,53 @@ TEST_F(MainWindowTest, TheActiveEstimatesMenusMergeIntoTheMenuBar)
                             QStringLiteral("ﾏｽﾀ登録(&N)")}));
     EXPECT_TRUE(main.findChild<QMenu *>(QStringLiteral("file1"))->menuAction()->isVisible());
 }
+
+// 明細の画像 needs the lines page of the current estimate shown; 発注書 its summary page with
+// the order print enabled; neither follows an estimate that is not the current one.
+struct PageCommandCase {
+    const char *name;
+    EstimateWindow::Page page;
+    bool orderPrint, current;
+    bool image, order;
+};
+
+class PageCommandTest : public MainWindowTest,
+                        public ::testing::WithParamInterface<PageCommandCase> { };
+
+TEST_P(PageCommandTest, TheShownPageEnablesTheImageAndOrderCommands)
+{
+    const PageCommandCase &c = GetParam();
+    TFrmMain main;
+    main.show();
+    for (const char *name : {"MnImage", "MnLstHat", "MnLstGen", "MnLstZai"})
+        main.BindCommand(action(main, name), [] {});
+    auto *estimate = new FakeEstimate;
+    estimate->page = c.page;
+    estimate->orderPrint = c.orderPrint;
+    QMdiSubWindow *sub = main.MdiClient()->addSubWindow(estimate);
+    sub->show();
+    main.MdiClient()->setActiveSubWindow(sub);
+    FakeEstimate other;
+    FrmMis = c.current ? static_cast<EstimateWindow *>(estimate) : &other;
+    emit main.findChild<QMenu *>(QStringLiteral("View1"))->aboutToShow();
+    emit main.findChild<QMenu *>(QStringLiteral("KR1"))->aboutToShow();
+    EXPECT_EQ(action(main, "MnImage")->isEnabled(), c.image);
+    EXPECT_EQ(action(main, "MnLstHat")->isEnabled(), c.order);
+    EXPECT_EQ(action(main, "MnLstZai")->isEnabled(), c.current);
+    FrmMis = nullptr;
+}
+
+using Page = EstimateWindow::Page;
+INSTANTIATE_TEST_SUITE_P(
+    Pages, PageCommandTest,
+    ::testing::Values(
+        PageCommandCase {"Cover", Page::Cover, true, true, false, false},
+        PageCommandCase {"Lines", Page::Lines, true, true, true, false},
+        PageCommandCase {"SummaryNoSupplier", Page::Summary, false, true, false, false},
+        PageCommandCase {"SummaryOrder", Page::Summary, true, true, false, true},
+        PageCommandCase {"NotCurrentLines", Page::Lines, true, false, false, false},
+        PageCommandCase {"NotCurrentSummary", Page::Summary, true, false, false, false}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // ---- Error handler, level nodes and the Enter key ----------------------------------------
 
