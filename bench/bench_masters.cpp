@@ -10,8 +10,8 @@
 #include "BenchSupport.h"
 
 #include "core/TableCatalog.h"
-#include "core/ZMGrid.h"
 #include "core/ZMTbl.h"
+#include "core/controls/ZMGrid.h"
 #include "masters/ItemBulk.h"
 #include "masters/ItemCodeTools.h"
 #include "masters/ZM50Gid2.h"

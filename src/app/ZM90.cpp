@@ -2,10 +2,10 @@
 // then the main window and the message loop.
 #include "app/ZMSpr.h"
 #include "app/ZMmain.h"
-#include "core/GuideLink.h"
-#include "core/MainWindowHost.h"
 #include "core/TableCatalog.h"
 #include "core/ZMTbl.h"
+#include "core/links/GuideLink.h"
+#include "core/links/MainWindowHost.h"
 #include "estimate/EstimateCommands.h"
 #include "files/LeftBehind.h"
 #include "masters/ZM50Gid.h"

@@ -1,6 +1,6 @@
 #include "estimate/EstimateCommands.h"
 
-#include "core/MainWindowHost.h"
+#include "core/links/MainWindowHost.h"
 #include "estimate/EstimateRoads.h"
 #include "estimate/ZM50Mis.h"
 #include "masters/Image1.h"

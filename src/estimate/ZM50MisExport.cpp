@@ -1,7 +1,7 @@
 // The estimate window's exports and mail: the export dialog and the send command.
 #include "estimate/ZM50Mis.h"
 
-#include "core/MainWindowHost.h"
+#include "core/links/MainWindowHost.h"
 #include "core/myLib50.h"
 #include "exchange/ZMExpHat.h"
 #include "exchange/ZMExpZai.h"

@@ -1,9 +1,9 @@
 // The estimate window's material-summary page: the runs, the grid and its buttons.
 #include "estimate/ZM50Mis.h"
 
-#include "core/MainWindowHost.h"
 #include "core/ZMGlobals.h"
 #include "core/ZMTbl.h"
+#include "core/links/MainWindowHost.h"
 #include "platform/text/NumberFormat.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"

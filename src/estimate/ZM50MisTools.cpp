@@ -3,9 +3,9 @@
 #include "estimate/ZM50Mis.h"
 
 #include "core/FieldNumbers.h"
-#include "core/GuideLink.h"
 #include "core/ZMGlobals.h"
 #include "core/ZMTbl.h"
+#include "core/links/GuideLink.h"
 #include "core/myLib50.h"
 #include "estimate/LineHandlersDetached.h"
 #include "exchange/ZMInpMei.h"

@@ -5,7 +5,7 @@
 #include "exchange/ExchangeSupport.h"
 #include "exchange/PriceBookDialog.h"
 #include "platform/db/Table.h"
-#include "platform/sys/Shell.h"
+#include "platform/sys/shell/Shell.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/KeyFilter.h"

@@ -1,8 +1,8 @@
 #include "exchange/HinOut.h"
 
-#include "core/MainWindowHost.h"
 #include "core/TableCatalog.h"
 #include "core/ZMTbl.h"
+#include "core/links/MainWindowHost.h"
 #include "exchange/CommaText.h"
 #include "exchange/ExchangeSupport.h"
 #include "platform/db/DbError.h"

@@ -1,7 +1,7 @@
 #include "exchange/ZMExp.h"
 
-#include "core/MainWindowHost.h"
 #include "core/ZMTbl.h"
+#include "core/links/MainWindowHost.h"
 #include "exchange/EstimateWorkbook.h"
 #include "platform/mail/Mail.h"
 #include "platform/sys/SystemErrors.h"

@@ -1,6 +1,6 @@
 #include "exchange/ZMExpHat.h"
 
-#include "core/MainWindowHost.h"
+#include "core/links/MainWindowHost.h"
 #include "platform/sys/AppFolders.h"
 #include "platform/sys/SystemErrors.h"
 #include "platform/text/Cp932.h"

@@ -1,7 +1,7 @@
 #include "masters/CodeTableDialog.h"
 
 #include "core/TableCatalog.h"
-#include "core/ZMGrid.h"
+#include "core/controls/ZMGrid.h"
 #include "masters/MasterDialogs.h"
 #include "platform/ui/DbNavigator.h"
 #include "platform/ui/ErrorHandler.h"

@@ -1,6 +1,6 @@
 #include "masters/FormulaMaster.h"
 
-#include "core/ZMGrid.h"
+#include "core/controls/ZMGrid.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/Dialogs.h"
 

@@ -1,6 +1,6 @@
 #include "masters/HinIni.h"
 
-#include "core/ZMGrid.h"
+#include "core/controls/ZMGrid.h"
 #include "masters/ZMHin.h"
 #include "platform/ui/ChosenList.h"
 #include "platform/ui/Dialogs.h"

@@ -1,8 +1,8 @@
 #include "masters/SetHin.h"
 
 #include "core/TableCatalog.h"
-#include "core/ZMGrid.h"
 #include "core/ZMTbl.h"
+#include "core/controls/ZMGrid.h"
 #include "masters/ZMHin.h"
 #include "platform/db/DbError.h"
 #include "platform/text/NumberFormat.h"

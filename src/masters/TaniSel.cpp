@@ -1,7 +1,7 @@
 #include "masters/TaniSel.h"
 
-#include "core/ZMGrid.h"
 #include "core/ZMTbl.h"
+#include "core/controls/ZMGrid.h"
 #include "masters/ZMHin.h"
 #include "platform/ui/ErrorHandler.h"
 

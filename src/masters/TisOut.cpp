@@ -1,7 +1,7 @@
 #include "masters/TisOut.h"
 
-#include "core/MainWindowHost.h"
 #include "core/TableCatalog.h"
+#include "core/links/MainWindowHost.h"
 #include "masters/MasterDialogs.h"
 #include "platform/db/Table.h"
 #include "platform/sheet/Workbook.h"

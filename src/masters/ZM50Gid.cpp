@@ -1,7 +1,7 @@
 #include "masters/ZM50Gid.h"
 
-#include "core/MainWindowHost.h"
 #include "core/TableCatalog.h"
+#include "core/links/MainWindowHost.h"
 #include "masters/searchTis.h"
 #include "platform/ui/DbCtrlGrid.h"
 #include "platform/ui/DbGrid.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/GuideLink.h"
+#include "core/links/GuideLink.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Query.h"
 

@@ -1,10 +1,10 @@
 #include "masters/ZM50Gid2.h"
 
-#include "core/EstimateWindow.h"
-#include "core/MainWindowHost.h"
 #include "core/TableCatalog.h"
-#include "core/ZMGrid.h"
 #include "core/ZMTbl.h"
+#include "core/controls/ZMGrid.h"
+#include "core/links/EstimateWindow.h"
+#include "core/links/MainWindowHost.h"
 #include "masters/ZMHin.h"
 #include "masters/ZMHinRec.h"
 #include "platform/db/DbError.h"

@@ -1,7 +1,7 @@
 #include "masters/ZMFuk1.h"
 
-#include "core/ZMGrid.h"
 #include "core/ZMTbl.h"
+#include "core/controls/ZMGrid.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"

@@ -1,10 +1,10 @@
 #include "masters/ZMHin.h"
 
-#include "core/GuideLink.h"
 #include "core/TableCatalog.h"
 #include "core/WorkDbRepair.h"
-#include "core/ZMGrid.h"
 #include "core/ZMTbl.h"
+#include "core/controls/ZMGrid.h"
+#include "core/links/GuideLink.h"
 #include "masters/HinIni.h"
 #include "masters/SetHin.h"
 #include "masters/TaniSel.h"

@@ -1,7 +1,7 @@
 // The item tools of the item master window's tool row: range selection, the code change, the
 // field deletion and the bulk changes of prices, factors and texts.
 
-#include "core/ZMGrid.h"
+#include "core/controls/ZMGrid.h"
 #include "masters/Hpt.h"
 #include "masters/ItemClipboard.h"
 #include "masters/Replace1.h"

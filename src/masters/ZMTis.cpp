@@ -1,8 +1,8 @@
 #include "masters/ZMTis.h"
 
 #include "core/TableCatalog.h"
-#include "core/ZMGrid.h"
 #include "core/ZMTbl.h"
+#include "core/controls/ZMGrid.h"
 #include "masters/MasterDialogs.h"
 #include "platform/db/DbError.h"
 #include "platform/sys/SettingsStore.h"

@@ -1,10 +1,10 @@
 #include "tools/Sisan.h"
 
 #include "core/FieldNumbers.h"
-#include "core/MainWindowHost.h"
 #include "core/TableCatalog.h"
-#include "core/ZMGrid.h"
 #include "core/ZMTbl.h"
+#include "core/controls/ZMGrid.h"
+#include "core/links/MainWindowHost.h"
 #include "platform/text/NumberFormat.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/ErrorHandler.h"

@@ -8,7 +8,7 @@
 #include "TypedRun.h"
 
 #include "app/ZMmain.h"
-#include "core/ZMGrid.h"
+#include "core/controls/ZMGrid.h"
 #include "estimate/EstimateRoads.h"
 #include "estimate/ZM50Mis.h"
 #include "masters/ItemClipboard.h"

@@ -1,6 +1,6 @@
 #include "LineFixture.h"
 
-#include "core/ZMGrid.h"
+#include "core/controls/ZMGrid.h"
 #include "estimate/DelMeisai.h"
 #include "estimate/Saikeisan.h"
 #include "platform/db/DbError.h"

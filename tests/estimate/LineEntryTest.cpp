@@ -2,9 +2,9 @@
 
 #include "core/FieldNumbers.h"
 #include "core/LineVocabulary.h"
-#include "core/SelKake.h"
-#include "core/ZMGrid.h"
 #include "core/ZMTbl.h"
+#include "core/controls/SelKake.h"
+#include "core/controls/ZMGrid.h"
 #include "core/myLib50.h"
 #include "masters/ZM50Gid2.h"
 #include "platform/ui/DbGrid.h"

@@ -1,6 +1,6 @@
 #include "EstimateFixture.h"
 
-#include "core/SaNumEdit.h"
+#include "core/controls/SaNumEdit.h"
 #include "tools/MaterialSummary.h"
 #include "tools/ZMChart.h"
 #include "tools/ZMJyou.h"

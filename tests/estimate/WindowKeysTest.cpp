@@ -4,9 +4,9 @@
 #include "support/ModalDialogs.h"
 
 #include "core/FieldNumbers.h"
-#include "core/GuideLink.h"
-#include "core/SelKake.h"
-#include "core/ZMGrid.h"
+#include "core/controls/SelKake.h"
+#include "core/controls/ZMGrid.h"
+#include "core/links/GuideLink.h"
 #include "estimate/MisEdit.h"
 #include "masters/Image1.h"
 #include "masters/ZM50Gid.h"

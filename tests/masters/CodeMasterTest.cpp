@@ -1,6 +1,6 @@
 #include "MastersFixture.h"
 
-#include "core/ZMGrid.h"
+#include "core/controls/ZMGrid.h"
 #include "masters/MasterMenu.h"
 #include "masters/ZMBco.h"
 #include "masters/ZMHat.h"

@@ -1,6 +1,6 @@
 #include "ItemMasterFixture.h"
 
-#include "core/ZMGrid.h"
+#include "core/controls/ZMGrid.h"
 #include "masters/HinIni.h"
 #include "masters/TaniSel.h"
 #include "masters/ZMHin.h"

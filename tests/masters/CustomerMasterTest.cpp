@@ -1,6 +1,6 @@
 #include "MastersFixture.h"
 
-#include "core/ZMGrid.h"
+#include "core/controls/ZMGrid.h"
 #include "masters/ZMTis.h"
 #include "platform/db/DbError.h"
 #include "platform/sys/SettingsStore.h"

@@ -1,6 +1,6 @@
 #include "MastersFixture.h"
 
-#include "core/ZMGrid.h"
+#include "core/controls/ZMGrid.h"
 #include "masters/ZMFuk1.h"
 #include "masters/ZMKis2.h"
 #include "platform/db/DbError.h"

@@ -1,6 +1,6 @@
 #include "ItemMasterFixture.h"
 
-#include "core/ZMGrid.h"
+#include "core/controls/ZMGrid.h"
 #include "masters/ItemBulk.h"
 #include "masters/ItemLogs.h"
 #include "masters/Replace1.h"

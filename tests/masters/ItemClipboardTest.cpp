@@ -1,6 +1,6 @@
 #include "ItemMasterFixture.h"
 
-#include "core/ZMGrid.h"
+#include "core/controls/ZMGrid.h"
 #include "masters/Hpt.h"
 #include "masters/ItemClipboard.h"
 #include "masters/ItemLogs.h"

@@ -1,6 +1,6 @@
 #include "ItemMasterFixture.h"
 
-#include "core/ZMGrid.h"
+#include "core/controls/ZMGrid.h"
 #include "masters/ItemClipboard.h"
 #include "masters/ItemCodeTools.h"
 #include "masters/ItemLogs.h"

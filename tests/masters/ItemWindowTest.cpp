@@ -1,6 +1,6 @@
 #include "ItemMasterFixture.h"
 
-#include "core/ZMGrid.h"
+#include "core/controls/ZMGrid.h"
 #include "masters/SetHin.h"
 #include "masters/ZMHin.h"
 #include "platform/db/Connection.h"

@@ -1,6 +1,6 @@
 #include "ItemMasterFixture.h"
 
-#include "core/GuideLink.h"
+#include "core/links/GuideLink.h"
 #include "masters/ZM50Gid2.h"
 #include "platform/ui/DbGrid.h"
 #include "support/CaseNames.h"

@@ -1,5 +1,5 @@
 // The masters' windows known by name and the material guide's registration, none after a case.
-#include "core/GuideLink.h"
+#include "core/links/GuideLink.h"
 #include "masters/SetHin.h"
 #include "masters/ZMHin.h"
 #include "support/TestSupport.h"

@@ -1,9 +1,9 @@
-#include "files/DirSelB.h"
+#include "files/ui/DirSelB.h"
 
 #include "platform/ui/KeyFilter.h"
 
 #include "core/ZMTbl.h"
-#include "files/DirSel3.h"
+#include "files/ui/DirSel3.h"
 #include "platform/db/Field.h"
 #include "platform/ui/Dialogs.h"
 #include "ui_DirSelB.h"

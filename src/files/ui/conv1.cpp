@@ -1,4 +1,4 @@
-#include "files/conv1.h"
+#include "files/ui/conv1.h"
 
 #include "files/Zmio7.h"
 #include "platform/ui/ErrorHandler.h"

@@ -1,4 +1,4 @@
-#include "core/SelKake.h"
+#include "core/controls/SelKake.h"
 
 #include "core/Fixed.h"
 #include "core/ZMTbl.h"

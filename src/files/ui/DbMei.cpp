@@ -1,4 +1,4 @@
-#include "files/DbMei.h"
+#include "files/ui/DbMei.h"
 
 #include "core/TableCatalog.h"
 #include "ui_DbMei.h"

@@ -1,4 +1,4 @@
-#include "platform/sys/Shell.h"
+#include "platform/sys/shell/Shell.h"
 
 #include "support/TestSupport.h"
 

@@ -1,8 +1,8 @@
-#include "files/ZMPg7.h"
+#include "files/ui/ZMPg7.h"
 
 #include "core/ZMTbl.h"
-#include "files/DirSel3.h"
-#include "files/ZMQr7.h"
+#include "files/ui/DirSel3.h"
+#include "files/ui/ZMQr7.h"
 #include "platform/print/Printer.h"
 #include "platform/sys/AppFolders.h"
 #include "platform/sys/IniFile.h"

@@ -1,6 +1,6 @@
-#include "files/ExpRep.h"
+#include "files/ui/ExpRep.h"
 
-#include "core/myLib50Ui.h"
+#include "core/controls/myLib50Ui.h"
 #include "files/KeptLayouts.h"
 #include "platform/sys/AppFolders.h"
 #include "platform/sys/IniFile.h"

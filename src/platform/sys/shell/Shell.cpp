@@ -1,6 +1,6 @@
 #include "Shell.h"
 
-#include "FileWrite.h"
+#include "platform/sys/FileWrite.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -1,4 +1,4 @@
-#include "files/ZMQr7.h"
+#include "files/ui/ZMQr7.h"
 
 #include "core/CoverTax.h"
 #include "core/FieldNumbers.h"

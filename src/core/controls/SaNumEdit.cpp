@@ -1,4 +1,4 @@
-#include "core/SaNumEdit.h"
+#include "core/controls/SaNumEdit.h"
 
 #include "platform/text/Cp932.h"
 #include "platform/ui/Dialogs.h"
