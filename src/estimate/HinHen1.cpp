@@ -8,7 +8,7 @@
 #include "platform/text/NumberFormat.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
-#include "tools/RangeBoxes.h"
+#include "platform/ui/RangeBoxes.h"
 
 #include "ui_HinHen1.h"
 

@@ -12,7 +12,7 @@
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
-#include "tools/Sisan.h"
+#include "tools/ui/Sisan.h"
 
 #include "ui_KinSet.h"
 

@@ -16,7 +16,7 @@
 #include "files/Zmio7.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
-#include "tools/pasteopt.h"
+#include "tools/ui/pasteopt.h"
 
 #include "ui_ZM50Mis.h"
 

@@ -3,8 +3,8 @@
 
 #include "core/links/MainWindowHost.h"
 #include "core/myLib50.h"
-#include "exchange/ZMExpHat.h"
-#include "exchange/ZMExpZai.h"
+#include "exchange/ui/ZMExpHat.h"
+#include "exchange/ui/ZMExpZai.h"
 #include "platform/db/Field.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/DbGridModel.h"

@@ -20,7 +20,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/StoredColor.h"
-#include "tools/ZMHani1.h"
+#include "tools/ui/ZMHani1.h"
 
 #include "ui_ZM50Mis.h"
 #include "ui_ZMHani1.h"

@@ -7,12 +7,12 @@
 #include "estimate/MeiIni2.h"
 #include "files/ui/ExpRep.h"
 #include "files/ui/conv1.h"
-#include "masters/ZMJMei.h"
-#include "masters/ZMPrh.h"
+#include "masters/ui/ZMJMei.h"
+#include "masters/ui/ZMPrh.h"
 #include "platform/print/Printer.h"
 #include "platform/sys/shell/Shell.h"
 #include "platform/ui/ErrorHandler.h"
-#include "spreadsheet/ExpExl.h"
+#include "spreadsheet/ui/ExpExl.h"
 
 #include "ui_ZM50Mis.h"
 

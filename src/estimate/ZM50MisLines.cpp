@@ -21,7 +21,7 @@
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
-#include "tools/SetSu.h"
+#include "tools/ui/SetSu.h"
 
 #include "ui_SetSu.h"
 #include "ui_ZM50Mis.h"

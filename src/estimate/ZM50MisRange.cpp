@@ -12,7 +12,7 @@
 #include "core/myLib50.h"
 #include "platform/db/Table.h"
 #include "platform/ui/Dialogs.h"
-#include "tools/ZMHani1.h"
+#include "tools/ui/ZMHani1.h"
 
 #include "ui_ZM50Mis.h"
 #include "ui_ZMHani1.h"

@@ -9,9 +9,9 @@
 #include "platform/ui/ErrorHandler.h"
 #include "tools/ItemChange.h"
 #include "tools/MaterialSummary.h"
-#include "tools/ZMChart.h"
-#include "tools/ZMJyou.h"
-#include "tools/ZaiTanHen.h"
+#include "tools/ui/ZMChart.h"
+#include "tools/ui/ZMJyou.h"
+#include "tools/ui/ZaiTanHen.h"
 
 #include "ui_ZM50Mis.h"
 

@@ -5,10 +5,10 @@
 #include "platform/sys/IniFile.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/RangeBoxes.h"
 #include "printing/PrtMsg.h"
 #include "printing/ZMPg1.h"
 #include "printing/ZMQr4.h"
-#include "tools/RangeBoxes.h"
 #include "ui_ZMPg2.h"
 
 #include <QDir>

@@ -3,11 +3,11 @@
 #include "platform/print/Printer.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/RangeBoxes.h"
 #include "printing/MasterLists.h"
 #include "printing/PrtMsg.h"
 #include "printing/ZMPg1.h"
 #include "printing/ZMPg2.h"
-#include "tools/RangeBoxes.h"
 #include "ui_ZMPg3.h"
 
 TFrmPg3::TFrmPg3(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmPg3)

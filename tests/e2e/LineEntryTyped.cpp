@@ -17,8 +17,8 @@
 #include "estimate/ZM50Mis.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DbGrid.h"
-#include "tools/SetSu.h"
-#include "tools/ZMHani1.h"
+#include "tools/ui/SetSu.h"
+#include "tools/ui/ZMHani1.h"
 
 #include "ui_SetSu.h"
 #include "ui_ZM50Mis.h"

@@ -4,7 +4,7 @@
 #include "estimate/DelMeisai.h"
 #include "estimate/Saikeisan.h"
 #include "platform/db/DbError.h"
-#include "tools/pasteopt.h"
+#include "tools/ui/pasteopt.h"
 
 #include <QAction>
 #include <QApplication>

@@ -4,8 +4,8 @@
 #include "masters/ItemClipboard.h"
 #include "masters/ItemCodeTools.h"
 #include "masters/ItemLogs.h"
-#include "masters/ZMHani2.h"
-#include "masters/ZMHin.h"
+#include "masters/ui/ZMHani2.h"
+#include "masters/ui/ZMHin.h"
 #include "support/ModalDialogs.h"
 
 #include "ui_ZMHani3.h"

@@ -14,8 +14,8 @@
 #include "estimate/ZM50Mis.h"
 #include "files/ui/DirSel3.h"
 #include "files/ui/DirSelB.h"
-#include "masters/ZM50Gid.h"
-#include "masters/ZM50Gid2.h"
+#include "masters/ui/ZM50Gid.h"
+#include "masters/ui/ZM50Gid2.h"
 #include "platform/db/Table.h"
 
 #include "ui_ZM50Mis.h"
