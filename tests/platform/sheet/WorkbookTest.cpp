@@ -320,7 +320,8 @@ TEST(WorkbookFile, ScalesColumnsToThePaperWidth)
     EXPECT_EQ(ws.scaleToFitWidth(), 82);
     p.landscape = false;
     EXPECT_EQ(ws.scaleToFitWidth(), 55);
-    ws.setRowHeight(1, 1, 2000); // a page that the height limits more
+    ws.setRowHeight(1, 5, 400); // a page that the height limits more: rows are at most 409 points
+    ws.setText(5, 1, QStringLiteral("z"));
     EXPECT_EQ(ws.scaleToFitPages(), 36);
 }
 
