@@ -7,6 +7,7 @@
 #include "platform/sheet/Workbook.h"
 #include "platform/sys/FileWrite.h"
 #include "platform/text/Cp932.h"
+#include "platform/text/TextCells.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
@@ -37,23 +38,12 @@ QString roundingText(const Field &hasu)
     }
 }
 
-QString csvValue(const QString &value)
-{
-    if (!value.contains(u',') && !value.contains(u'"') && !value.contains(u'\r')
-        && !value.contains(u'\n'))
-        return value;
-    QString quoted = value;
-    quoted.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + quoted + u'"';
-}
-
 // Tabs and line breaks become blanks; a value holding a double quote is quoted, its quotes
 // doubled, so that readers that take quotes in tab-separated text (spreadsheets, Python's
 // csv) keep one row per record.
 QString tabValue(QString value)
 {
-    for (QChar ch : {QChar(u'\t'), QChar(u'\r'), QChar(u'\n')})
-        value.replace(ch, u' ');
+    value = textcells::tab(value);
     if (!value.contains(u'"'))
         return value;
     value.replace(u'"', QStringLiteral("\"\""));
@@ -110,7 +100,7 @@ QByteArray CustomerExportText(const QList<CustomerExportRow> &rows, bool titles,
     const auto line = [&](const QStringList &values) {
         QStringList cells;
         for (const QString &value : values)
-            cells << (separator == ExportSeparator::Tab ? tabValue(value) : csvValue(value));
+            cells << (separator == ExportSeparator::Tab ? tabValue(value) : textcells::csv(value));
         return cells.join(joint) + QStringLiteral("\r\n");
     };
     QString text;
