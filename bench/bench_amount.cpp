@@ -9,7 +9,7 @@
 #include "estimate/ZM50Mis.h"
 #include "files/Zmio7.h"
 #include "platform/db/Connection.h"
-#include "tools/Sisan.h"
+#include "tools/ui/Sisan.h"
 
 #include "ui_KinSet.h"
 

@@ -6,7 +6,7 @@
 
 #include "../tests/files/EstimateListTestData.h"
 
-#include "files/DirSel3.h"
+#include "files/ui/DirSel3.h"
 
 #include <QApplication>
 #include <QCollator>

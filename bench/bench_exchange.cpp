@@ -10,8 +10,8 @@
 
 #include "core/TableCatalog.h"
 #include "core/ZMTbl.h"
-#include "exchange/HinLoadKB.h"
 #include "exchange/PriceBook.h"
+#include "exchange/ui/HinLoadKB.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"

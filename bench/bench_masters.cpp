@@ -11,13 +11,13 @@
 #include "BenchSupport.h"
 
 #include "core/TableCatalog.h"
-#include "core/ZMGrid.h"
 #include "core/ZMTbl.h"
+#include "core/controls/ZMGrid.h"
 #include "masters/ItemBulk.h"
 #include "masters/ItemClipboard.h"
 #include "masters/ItemCodeTools.h"
-#include "masters/ZM50Gid2.h"
-#include "masters/ZMHin.h"
+#include "masters/ui/ZM50Gid2.h"
+#include "masters/ui/ZMHin.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Db.h"
 

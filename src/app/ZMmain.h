@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/CommandRegistry.h"
-#include "core/MainWindowHost.h"
-#include "core/NewCtrls.h"
+#include "core/controls/NewCtrls.h"
+#include "core/links/CommandRegistry.h"
+#include "core/links/MainWindowHost.h"
 #include "platform/print/Printer.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StoredColor.h"

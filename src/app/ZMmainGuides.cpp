@@ -1,9 +1,9 @@
 // The two input guides as the main window makes, places and shows them.
 #include "app/ZMmain.h"
 
-#include "core/GuideLink.h"
 #include "core/TableCatalog.h"
 #include "core/ZMTbl.h"
+#include "core/links/GuideLink.h"
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
 #include "platform/sys/SettingsStore.h"

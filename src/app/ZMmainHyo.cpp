@@ -2,7 +2,7 @@
 
 #include "app/ZMmain.h"
 #include "core/ZMGlobals.h"
-#include "files/DirSel3.h"
+#include "files/ui/DirSel3.h"
 #include "platform/sys/AppFolders.h"
 #include "platform/sys/IniFile.h"
 #include "platform/sys/SettingsStore.h"

@@ -4,9 +4,9 @@
 #include "app/ZMmain.h"
 
 #include "app/CoolBar.h"
-#include "core/GuideLink.h"
 #include "core/TableCatalog.h"
 #include "core/ZMTbl.h"
+#include "core/links/GuideLink.h"
 #include "files/create0.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"

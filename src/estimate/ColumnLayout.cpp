@@ -1,7 +1,7 @@
 #include "estimate/ColumnLayout.h"
 
-#include "core/EstimateWindow.h"
 #include "core/ZMTbl.h"
+#include "core/links/EstimateWindow.h"
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
 #include "platform/sys/SettingsStore.h"

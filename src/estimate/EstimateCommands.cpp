@@ -1,9 +1,9 @@
 #include "estimate/EstimateCommands.h"
 
-#include "core/MainWindowHost.h"
+#include "core/links/MainWindowHost.h"
 #include "estimate/EstimateRoads.h"
 #include "estimate/ZM50Mis.h"
-#include "masters/Image1.h"
+#include "masters/ui/Image1.h"
 #include "platform/db/Field.h"
 #include "platform/ui/DbGrid.h"
 

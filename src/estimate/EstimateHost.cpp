@@ -1,7 +1,7 @@
 #include "estimate/EstimateHost.h"
 
-#include "core/MainWindowHost.h"
 #include "core/ZMTbl.h"
+#include "core/links/MainWindowHost.h"
 #include "estimate/ZM50Mis.h"
 #include "platform/ui/Dialogs.h"
 

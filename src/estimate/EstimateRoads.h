@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/MainWindowHost.h"
+#include "core/links/MainWindowHost.h"
 
 #include <QString>
 

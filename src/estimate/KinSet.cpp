@@ -13,7 +13,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/FormRelease.h"
-#include "tools/Sisan.h"
+#include "tools/ui/Sisan.h"
 
 #include "ui_KinSet.h"
 

@@ -1,9 +1,9 @@
 #include "estimate/MeiIni2.h"
 
-#include "core/EstimateWindow.h"
-#include "core/MainWindowHost.h"
 #include "core/TableCatalog.h"
 #include "core/ZMTbl.h"
+#include "core/links/EstimateWindow.h"
+#include "core/links/MainWindowHost.h"
 #include "estimate/ColumnLayout.h"
 #include "platform/ui/ChosenList.h"
 #include "platform/ui/DbGrid.h"

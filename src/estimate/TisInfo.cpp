@@ -1,6 +1,6 @@
 #include "estimate/TisInfo.h"
 
-#include "core/MainWindowHost.h"
+#include "core/links/MainWindowHost.h"
 #include "estimate/ZM50Mis.h"
 #include "platform/sys/SettingsStore.h"
 #include "platform/ui/DbControls.h"

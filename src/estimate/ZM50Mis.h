@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/EstimateWindow.h"
-#include "core/GuideLink.h"
 #include "core/LineVocabulary.h"
-#include "core/NewCtrls.h"
+#include "core/controls/NewCtrls.h"
+#include "core/links/EstimateWindow.h"
+#include "core/links/GuideLink.h"
 #include "files/ZMio.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Table.h"

@@ -3,7 +3,7 @@
 
 #include "core/ZMTbl.h"
 #include "estimate/KinSet.h"
-#include "tools/ZMKin.h"
+#include "tools/ui/ZMKin.h"
 
 void TFrmMis::MnKinClick()
 {

@@ -4,9 +4,9 @@
 
 #include "core/FieldNumbers.h"
 #include "core/LineVocabulary.h"
-#include "core/MainWindowHost.h"
-#include "core/ZMGrid.h"
 #include "core/ZMTbl.h"
+#include "core/controls/ZMGrid.h"
+#include "core/links/MainWindowHost.h"
 #include "core/myLib50.h"
 #include "estimate/HinFind.h"
 #include "estimate/HinHen1.h"

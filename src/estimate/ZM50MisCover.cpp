@@ -3,13 +3,13 @@
 // registration, and what a post of the cover adds.
 #include "estimate/ZM50Mis.h"
 
-#include "core/GuideLink.h"
-#include "core/MainWindowHost.h"
 #include "core/TableCatalog.h"
 #include "core/ZMGlobals.h"
 #include "core/ZMTbl.h"
+#include "core/controls/myLib50Ui.h"
+#include "core/links/GuideLink.h"
+#include "core/links/MainWindowHost.h"
 #include "core/myLib50.h"
-#include "core/myLib50Ui.h"
 #include "estimate/ColumnLayout.h"
 #include "estimate/MisDrv.h"
 #include "estimate/Seikyu.h"

@@ -4,11 +4,11 @@
 
 #include "core/FieldNumbers.h"
 #include "core/LineVocabulary.h"
-#include "core/MainWindowHost.h"
 #include "core/TableCatalog.h"
 #include "core/ZMGlobals.h"
-#include "core/ZMGrid.h"
 #include "core/ZMTbl.h"
+#include "core/controls/ZMGrid.h"
+#include "core/links/MainWindowHost.h"
 #include "core/myLib50.h"
 #include "estimate/DelMeisai.h"
 #include "estimate/LineHandlersDetached.h"
@@ -16,7 +16,7 @@
 #include "files/Zmio7.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
-#include "tools/pasteopt.h"
+#include "tools/ui/pasteopt.h"
 
 #include "ui_ZM50Mis.h"
 

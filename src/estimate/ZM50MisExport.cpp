@@ -1,10 +1,10 @@
 // The estimate window's exports and mail: the export dialog and the send command.
 #include "estimate/ZM50Mis.h"
 
-#include "core/MainWindowHost.h"
+#include "core/links/MainWindowHost.h"
 #include "core/myLib50.h"
-#include "exchange/ZMExpHat.h"
-#include "exchange/ZMExpZai.h"
+#include "exchange/ui/ZMExpHat.h"
+#include "exchange/ui/ZMExpZai.h"
 #include "platform/db/Field.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/DbGridModel.h"

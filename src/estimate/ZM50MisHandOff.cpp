@@ -2,17 +2,17 @@
 // prepares what the target needs and opens it.
 #include "estimate/ZM50Mis.h"
 
-#include "core/MainWindowHost.h"
 #include "core/ZMTbl.h"
+#include "core/links/MainWindowHost.h"
 #include "estimate/MeiIni2.h"
-#include "files/ExpRep.h"
-#include "files/conv1.h"
-#include "masters/ZMJMei.h"
-#include "masters/ZMPrh.h"
+#include "files/ui/ExpRep.h"
+#include "files/ui/conv1.h"
+#include "masters/ui/ZMJMei.h"
+#include "masters/ui/ZMPrh.h"
 #include "platform/print/Printer.h"
-#include "platform/sys/Shell.h"
+#include "platform/sys/shell/Shell.h"
 #include "platform/ui/ErrorHandler.h"
-#include "spreadsheet/ExpExl.h"
+#include "spreadsheet/ui/ExpExl.h"
 
 #include "ui_ZM50Mis.h"
 

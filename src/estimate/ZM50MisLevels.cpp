@@ -1,8 +1,8 @@
 // The print settings of the shown level: its page layout and whether its breakdown prints.
 #include "estimate/ZM50Mis.h"
 
-#include "core/MainWindowHost.h"
 #include "core/ZMTbl.h"
+#include "core/links/MainWindowHost.h"
 #include "estimate/SelLayout.h"
 
 #include "ui_ZM50Mis.h"

@@ -4,15 +4,15 @@
 
 #include "core/FieldNumbers.h"
 #include "core/LineVocabulary.h"
-#include "core/MainWindowHost.h"
 #include "core/TableCatalog.h"
 #include "core/ZMGlobals.h"
 #include "core/ZMTbl.h"
+#include "core/controls/myLib50Ui.h"
+#include "core/links/MainWindowHost.h"
 #include "core/myLib50.h"
-#include "core/myLib50Ui.h"
 #include "platform/db/Table.h"
 #include "platform/ui/Dialogs.h"
-#include "tools/ZMHani1.h"
+#include "tools/ui/ZMHani1.h"
 
 #include "ui_ZM50Mis.h"
 #include "ui_ZMHani1.h"

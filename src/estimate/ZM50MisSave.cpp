@@ -2,10 +2,10 @@
 // replacement of the target through a work file, and the save question at close.
 #include "estimate/ZM50Mis.h"
 
-#include "core/GuideLink.h"
-#include "core/MainWindowHost.h"
 #include "core/ZMGlobals.h"
 #include "core/ZMTbl.h"
+#include "core/links/GuideLink.h"
+#include "core/links/MainWindowHost.h"
 #include "estimate/EstimateRoads.h"
 #include "files/SaveLeftovers.h"
 #include "files/Zmio7.h"

@@ -1,17 +1,17 @@
 // The estimate window's material-summary page: the runs, the grid and its buttons.
 #include "estimate/ZM50Mis.h"
 
-#include "core/MainWindowHost.h"
 #include "core/ZMGlobals.h"
 #include "core/ZMTbl.h"
+#include "core/links/MainWindowHost.h"
 #include "platform/text/NumberFormat.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
 #include "tools/ItemChange.h"
 #include "tools/MaterialSummary.h"
-#include "tools/ZMChart.h"
-#include "tools/ZMJyou.h"
-#include "tools/ZaiTanHen.h"
+#include "tools/ui/ZMChart.h"
+#include "tools/ui/ZMJyou.h"
+#include "tools/ui/ZaiTanHen.h"
 
 #include "ui_ZM50Mis.h"
 

@@ -4,6 +4,7 @@
 #include "platform/sys/FileWrite.h"
 #include "platform/text/Cp932.h"
 #include "platform/text/NumberFormat.h"
+#include "platform/text/TextCells.h"
 
 #include <QStringList>
 
@@ -43,20 +44,7 @@ QString html(const QString &text)
 
 QString ExportTextValue(const QString &value, bool csv)
 {
-    if (!csv) {
-        QString v = value;
-        for (QChar &c : v) {
-            if (c == u'\t' || c == u'\r' || c == u'\n')
-                c = u' ';
-        }
-        return v;
-    }
-    if (!value.contains(u',') && !value.contains(u'"') && !value.contains(u'\r')
-        && !value.contains(u'\n'))
-        return value;
-    QString quoted = value;
-    quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-    return u'"' + quoted + u'"';
+    return csv ? textcells::csv(value) : textcells::tab(value);
 }
 
 QByteArray ExportTextLines(const QStringList &lines)

@@ -7,6 +7,7 @@
 #include "platform/db/Table.h"
 #include "platform/sys/FileWrite.h"
 #include "platform/text/Cp932.h"
+#include "platform/text/TextCells.h"
 
 #include <algorithm>
 #include <cmath>
@@ -56,23 +57,6 @@ QByteArray fixedValue(const QString &value, int width)
     if (field.size() < width)
         field.append(QByteArray(width - field.size(), ' '));
     return field;
-}
-
-QString csvValue(const QString &value)
-{
-    if (!value.contains(u',') && !value.contains(u'"') && !value.contains(u'\r')
-        && !value.contains(u'\n'))
-        return value;
-    QString quoted = value;
-    quoted.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + quoted + u'"';
-}
-
-QString tabValue(QString value)
-{
-    for (QChar ch : {QChar(u'\t'), QChar(u'\r'), QChar(u'\n')})
-        value.replace(ch, u' ');
-    return value;
 }
 
 int countOf(const QByteArray &line, char c)
@@ -205,7 +189,7 @@ QByteArray Record(const QStringList &values, const ExportOptions &options)
     }
     QStringList cells;
     for (const QString &value : values)
-        cells << (options.kind == Tab ? tabValue(value) : csvValue(value));
+        cells << (options.kind == Tab ? textcells::tab(value) : textcells::csv(value));
     return cp932::fromUnicode(cells.join(options.kind == Tab ? u'\t' : u',')) + "\r\n";
 }
 

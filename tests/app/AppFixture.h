@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/DataModuleFixture.h"
-#include "core/EstimateWindow.h"
 #include "core/TableCatalog.h"
 #include "core/ZMTbl.h"
+#include "core/links/EstimateWindow.h"
 #include "estimate/EstimateCommands.h"
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"

@@ -2,8 +2,8 @@
 
 #include "app/ZMmain.h"
 #include "core/ZMGlobals.h"
-#include "files/DirSel3.h"
 #include "files/EstimateListTestData.h"
+#include "files/ui/DirSel3.h"
 
 #include <QDir>
 #include <QPushButton>

@@ -1,11 +1,11 @@
 #include "AppFixture.h"
 
 #include "app/ZMmain.h"
-#include "exchange/HinLoad.h"
-#include "exchange/HinLoadKB.h"
-#include "exchange/HinLoadSK.h"
-#include "exchange/HinOut.h"
-#include "exchange/ZMTaniKB.h"
+#include "exchange/ui/HinLoad.h"
+#include "exchange/ui/HinLoadKB.h"
+#include "exchange/ui/HinLoadSK.h"
+#include "exchange/ui/HinOut.h"
+#include "exchange/ui/ZMTaniKB.h"
 #include "masters/ItemMasterFixture.h"
 #include "support/ModalDialogs.h"
 

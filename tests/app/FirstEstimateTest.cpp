@@ -9,7 +9,7 @@
 #include "estimate/KinSet.h"
 #include "platform/text/NumberFormat.h"
 #include "platform/ui/DbGrid.h"
-#include "tools/ZMKin.h"
+#include "tools/ui/ZMKin.h"
 
 #include "ui_KinSet.h"
 #include "ui_ZM50Mis.h" // for the fixture, which this program does not list

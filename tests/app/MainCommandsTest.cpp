@@ -2,7 +2,7 @@
 
 #include "app/CoolBar.h"
 #include "app/ZMmain.h"
-#include "core/GuideLink.h"
+#include "core/links/GuideLink.h"
 #include "platform/mail/Mail.h"
 #include "platform/print/Printer.h"
 #include "platform/print/PrinterList.h"

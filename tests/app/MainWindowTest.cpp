@@ -4,7 +4,7 @@
 #include "app/ZMSpr.h"
 #include "app/ZMmain.h"
 #include "core/ZMGlobals.h"
-#include "files/DbMei.h"
+#include "files/ui/DbMei.h"
 #include "platform/db/DbError.h"
 #include "platform/sys/IoError.h"
 #include "platform/ui/DbControls.h"

@@ -9,8 +9,8 @@
 #include "platform/text/NumberFormat.h"
 #include "support/CaseNames.h"
 #include "support/ChildCase.h"
-#include "tools/Sisan.h"
-#include "tools/ZMKin.h"
+#include "tools/ui/Sisan.h"
+#include "tools/ui/ZMKin.h"
 
 #include "ui_KinSet.h"
 #include "ui_Sisan.h"

@@ -1,7 +1,7 @@
 #include "EstimateFixture.h"
 
-#include "core/SaNumEdit.h"
-#include "core/myLib50Ui.h"
+#include "core/controls/SaNumEdit.h"
+#include "core/controls/myLib50Ui.h"
 #include "estimate/MisDrv.h"
 #include "estimate/Seikyu.h"
 #include "estimate/TisInfo.h"

@@ -1,6 +1,6 @@
 #include "EstimateFixture.h"
 
-#include "core/GuideLink.h"
+#include "core/links/GuideLink.h"
 #include "estimate/ColumnLayout.h"
 #include "platform/ui/DbControls.h"
 #include "platform/ui/DbGrid.h"

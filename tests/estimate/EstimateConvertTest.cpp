@@ -1,7 +1,7 @@
 #include "EstimateFixture.h"
 
-#include "files/ExpRep.h"
-#include "files/conv1.h"
+#include "files/ui/ExpRep.h"
+#include "files/ui/conv1.h"
 #include "platform/sys/AppFolders.h"
 #include "platform/sys/IniFile.h"
 #include "support/TestSupport.h"

@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "masters/ZMJMei.h"
-#include "masters/ZMPrh.h"
+#include "masters/ui/ZMJMei.h"
+#include "masters/ui/ZMPrh.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 #include "EstimateFixture.h"
 
 #include "XlsReader.h"
-#include "exchange/ZMExpHat.h"
-#include "exchange/ZMExpZai.h"
+#include "exchange/ui/ZMExpHat.h"
+#include "exchange/ui/ZMExpZai.h"
 #include "platform/mail/Mail.h"
 #include "platform/sys/AppFolders.h"
 #include "platform/text/Cp932.h"
 #include "platform/ui/Fonts.h"
-#include "spreadsheet/ExpExl.h"
+#include "spreadsheet/ui/ExpExl.h"
 
 #include "ui_ZM50Mis.h"
 

@@ -1,10 +1,10 @@
 #include "LineFixture.h"
 
-#include "core/ZMGrid.h"
+#include "core/controls/ZMGrid.h"
 #include "estimate/DelMeisai.h"
 #include "estimate/Saikeisan.h"
 #include "platform/db/DbError.h"
-#include "tools/pasteopt.h"
+#include "tools/ui/pasteopt.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,13 +2,13 @@
 
 #include "core/FieldNumbers.h"
 #include "core/LineVocabulary.h"
-#include "core/SelKake.h"
-#include "core/ZMGrid.h"
 #include "core/ZMTbl.h"
+#include "core/controls/SelKake.h"
+#include "core/controls/ZMGrid.h"
 #include "core/myLib50.h"
-#include "masters/ZM50Gid2.h"
+#include "masters/ui/ZM50Gid2.h"
 #include "platform/ui/DbGrid.h"
-#include "tools/ZMHani1.h"
+#include "tools/ui/ZMHani1.h"
 
 #include "ui_SelKake.h"
 #include "ui_ZMHani1.h"

@@ -2,7 +2,7 @@
 
 #include "core/ZMGlobals.h"
 #include "exchange/LineImport.h"
-#include "exchange/ZMInpMei.h"
+#include "exchange/ui/ZMInpMei.h"
 #include "platform/db/Database.h"
 #include "platform/text/Cp932.h"
 #include "support/ModalDialogs.h"

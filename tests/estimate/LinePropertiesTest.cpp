@@ -6,7 +6,7 @@
 #include "estimate/ZMHani.h"
 #include "platform/ui/DbGrid.h"
 #include "support/CaseNames.h"
-#include "tools/ZMHani1.h"
+#include "tools/ui/ZMHani1.h"
 
 #include "ui_ZMHani1.h"
 

@@ -1,10 +1,10 @@
 #include "EstimateFixture.h"
 
-#include "core/SaNumEdit.h"
+#include "core/controls/SaNumEdit.h"
 #include "tools/MaterialSummary.h"
-#include "tools/ZMChart.h"
-#include "tools/ZMJyou.h"
-#include "tools/ZaiTanHen.h"
+#include "tools/ui/ZMChart.h"
+#include "tools/ui/ZMJyou.h"
+#include "tools/ui/ZaiTanHen.h"
 
 #include "support/ModalDialogs.h"
 

@@ -1,7 +1,7 @@
 #include "MastersFixture.h"
 
-#include "masters/ZM50Gid.h"
-#include "masters/searchTis.h"
+#include "masters/ui/ZM50Gid.h"
+#include "masters/ui/searchTis.h"
 #include "platform/ui/DbCtrlGrid.h"
 #include "platform/ui/DbGrid.h"
 

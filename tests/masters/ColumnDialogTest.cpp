@@ -1,9 +1,9 @@
 #include "ItemMasterFixture.h"
 
-#include "core/ZMGrid.h"
-#include "masters/HinIni.h"
-#include "masters/TaniSel.h"
-#include "masters/ZMHin.h"
+#include "core/controls/ZMGrid.h"
+#include "masters/ui/HinIni.h"
+#include "masters/ui/TaniSel.h"
+#include "masters/ui/ZMHin.h"
 #include "platform/ui/ChosenList.h"
 
 #include <QApplication>

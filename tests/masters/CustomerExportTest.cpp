@@ -1,7 +1,7 @@
 #include "MastersFixture.h"
 #include "XlsReader.h"
 
-#include "masters/TisOut.h"
+#include "masters/ui/TisOut.h"
 #include "platform/text/Cp932.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "MastersFixture.h"
 
-#include "core/ZMGrid.h"
-#include "masters/ZMTis.h"
+#include "core/controls/ZMGrid.h"
+#include "masters/ui/ZMTis.h"
 #include "platform/db/DbError.h"
 #include "platform/sys/SettingsStore.h"
 

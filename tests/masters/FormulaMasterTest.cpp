@@ -1,8 +1,8 @@
 #include "MastersFixture.h"
 
-#include "core/ZMGrid.h"
-#include "masters/ZMFuk1.h"
-#include "masters/ZMKis2.h"
+#include "core/controls/ZMGrid.h"
+#include "masters/ui/ZMFuk1.h"
+#include "masters/ui/ZMKis2.h"
 #include "platform/db/DbError.h"
 #include "support/CaseNames.h"
 

@@ -1,11 +1,11 @@
 #include "ItemMasterFixture.h"
 
-#include "core/ZMGrid.h"
+#include "core/controls/ZMGrid.h"
 #include "masters/ItemBulk.h"
 #include "masters/ItemLogs.h"
-#include "masters/Replace1.h"
-#include "masters/TanHen5.h"
-#include "masters/ZMHin.h"
+#include "masters/ui/Replace1.h"
+#include "masters/ui/TanHen5.h"
+#include "masters/ui/ZMHin.h"
 #include "platform/text/NumberFormat.h"
 #include "support/ModalDialogs.h"
 

@@ -1,10 +1,10 @@
 #include "ItemMasterFixture.h"
 
-#include "core/ZMGrid.h"
-#include "masters/Hpt.h"
+#include "core/controls/ZMGrid.h"
 #include "masters/ItemClipboard.h"
 #include "masters/ItemLogs.h"
-#include "masters/ZMHin.h"
+#include "masters/ui/Hpt.h"
+#include "masters/ui/ZMHin.h"
 #include "support/ModalDialogs.h"
 
 #include "ui_Hpt.h"

@@ -1,11 +1,11 @@
 #include "ItemMasterFixture.h"
 
-#include "core/ZMGrid.h"
+#include "core/controls/ZMGrid.h"
 #include "masters/ItemClipboard.h"
 #include "masters/ItemCodeTools.h"
 #include "masters/ItemLogs.h"
-#include "masters/ZMHani2.h"
-#include "masters/ZMHin.h"
+#include "masters/ui/ZMHani2.h"
+#include "masters/ui/ZMHin.h"
 #include "support/ModalDialogs.h"
 
 #include "ui_ZMHani3.h"

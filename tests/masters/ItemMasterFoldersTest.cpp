@@ -1,8 +1,8 @@
 #include "ItemMasterFixture.h"
 
 #include "masters/ItemMasterFolders.h"
-#include "masters/ZMFld.h"
-#include "masters/ZMHin.h"
+#include "masters/ui/ZMFld.h"
+#include "masters/ui/ZMHin.h"
 #include "platform/db/Database.h"
 #include "platform/sys/AppFolders.h"
 #include "platform/sys/IniFile.h"

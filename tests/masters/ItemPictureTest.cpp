@@ -1,8 +1,8 @@
 #include "ItemMasterFixture.h"
 
-#include "masters/Image1.h"
 #include "masters/ItemPicture.h"
-#include "masters/ZMHin.h"
+#include "masters/ui/Image1.h"
+#include "masters/ui/ZMHin.h"
 #include "platform/sys/IoError.h"
 #include "platform/sys/Jpeg.h"
 #include "support/ModalDialogs.h"

@@ -1,11 +1,11 @@
 #include "ItemMasterFixture.h"
 
-#include "masters/Hpt.h"
-#include "masters/Image1.h"
-#include "masters/Replace1.h"
-#include "masters/TanHen5.h"
-#include "masters/ZMHani2.h"
-#include "masters/ZMHin.h"
+#include "masters/ui/Hpt.h"
+#include "masters/ui/Image1.h"
+#include "masters/ui/Replace1.h"
+#include "masters/ui/TanHen5.h"
+#include "masters/ui/ZMHani2.h"
+#include "masters/ui/ZMHin.h"
 #include "platform/sys/Jpeg.h"
 #include "support/ModalDialogs.h"
 

@@ -1,8 +1,8 @@
 #include "ItemMasterFixture.h"
 
-#include "core/ZMGrid.h"
-#include "masters/SetHin.h"
-#include "masters/ZMHin.h"
+#include "core/controls/ZMGrid.h"
+#include "masters/ui/SetHin.h"
+#include "masters/ui/ZMHin.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DbNavigator.h"

@@ -1,7 +1,7 @@
 #include "ItemMasterFixture.h"
 
-#include "core/GuideLink.h"
-#include "masters/ZM50Gid2.h"
+#include "core/links/GuideLink.h"
+#include "masters/ui/ZM50Gid2.h"
 #include "platform/ui/DbGrid.h"
 #include "support/CaseNames.h"
 

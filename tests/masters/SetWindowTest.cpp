@@ -1,7 +1,7 @@
 #include "ItemMasterFixture.h"
 
-#include "masters/SetHin.h"
-#include "masters/ZMHin.h"
+#include "masters/ui/SetHin.h"
+#include "masters/ui/ZMHin.h"
 #include "platform/db/DbError.h"
 
 #include <tuple>

@@ -1,8 +1,8 @@
 #include "TypedRun.h"
 
 #include "app/ZMmain.h"
-#include "core/EstimateWindow.h"
 #include "core/TableCatalog.h"
+#include "core/links/EstimateWindow.h"
 #include "estimate/EstimateCommands.h"
 #include "files/ColumnLayoutFile.h"
 #include "platform/ui/DbGrid.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/sys/Shell.h"
+#include "platform/sys/shell/Shell.h"
 
 namespace ui {
 

@@ -1,8 +1,8 @@
 // A small window with the program's own controls and a message box, all in Japanese.
 // Run with ZM_DEMO=1 on a real display (QT_QPA_PLATFORM=xcb) to look at it: the window and
 // a modal box stay up until the program is ended.
-#include "core/SaNumEdit.h"
-#include "core/ZMGrid.h"
+#include "core/controls/SaNumEdit.h"
+#include "core/controls/ZMGrid.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Fonts.h"
 

@@ -1,4 +1,4 @@
-#include "core/NewCtrls.h"
+#include "core/controls/NewCtrls.h"
 
 #include "platform/ui/Dialogs.h"
 #include "support/CaseNames.h"

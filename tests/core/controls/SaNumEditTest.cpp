@@ -1,4 +1,4 @@
-#include "core/SaNumEdit.h"
+#include "core/controls/SaNumEdit.h"
 
 #include "platform/ui/Dialogs.h"
 #include "support/CaseNames.h"

@@ -1,4 +1,4 @@
-#include "core/ZMGrid.h"
+#include "core/controls/ZMGrid.h"
 
 #include "platform/db/Db.h"
 

@@ -1,4 +1,4 @@
-#include "core/myLib50Ui.h"
+#include "core/controls/myLib50Ui.h"
 #include "platform/ui/Dialogs.h"
 #include "support/CaseNames.h"
 

@@ -15,7 +15,7 @@
 #include "estimate/ZM50Mis.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DbGrid.h"
-#include "tools/ZMKin.h"
+#include "tools/ui/ZMKin.h"
 
 #include "ui_KinSet.h"
 #include "ui_ZMKin.h"

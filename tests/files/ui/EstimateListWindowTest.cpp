@@ -2,9 +2,9 @@
 #include "files/EstimateListTestData.h"
 #include "files/Zk7TestData.h"
 
-#include "files/DirSel3.h"
 #include "files/DirSel3Settings.h"
-#include "files/DirSelB.h"
+#include "files/ui/DirSel3.h"
+#include "files/ui/DirSelB.h"
 #include "platform/ui/DbControls.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Fonts.h"

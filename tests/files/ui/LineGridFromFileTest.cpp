@@ -1,4 +1,4 @@
-#include "files/Zmio4Grid.h"
+#include "files/ui/Zmio4Grid.h"
 #include "platform/ui/DbGridModel.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 #include "printing/PaperPages.h"
 #include "printing/ReportFixture.h"
 
-#include "files/DirSel3.h"
-#include "files/ZMPg7.h"
-#include "files/ZMQr7.h"
+#include "files/ui/DirSel3.h"
+#include "files/ui/ZMPg7.h"
+#include "files/ui/ZMQr7.h"
 #include "platform/print/Printer.h"
 #include "platform/sys/IniFile.h"
 #include "platform/ui/Dialogs.h"

@@ -1,5 +1,5 @@
 // No status-bar view of the field prompts after a case (the main window that set it is gone).
-#include "core/myLib50Ui.h"
+#include "core/controls/myLib50Ui.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // Where the windows meet, empty after a case: no main window, no current estimate window,
 // no guides or their makers, no pick target, no installed commands or open routine.
-#include "core/EstimateWindow.h"
-#include "core/GuideLink.h"
-#include "core/MainWindowHost.h"
+#include "core/links/EstimateWindow.h"
+#include "core/links/GuideLink.h"
+#include "core/links/MainWindowHost.h"
 #include "support/TestSupport.h"
 
 namespace {
