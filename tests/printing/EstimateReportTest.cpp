@@ -31,6 +31,33 @@ protected:
         return out;
     }
 
+    // A cost sheet of the given rows: the name and two figures in columns, two footer figures
+    // under the figures, loaded into the form for the PDF printer.
+    void loadCostLayout(TFrmQr3 &form, int rows, int second, int third, int footFirst,
+                        int footSecond)
+    {
+        QJsonObject layout = estimateLayout(rows);
+        layout.insert(QStringLiteral("kind"), QStringLiteral("3"));
+        layout.insert(QStringLiteral("texts"), QJsonObject {});
+        const auto column = [](int item, int width, bool right) {
+            QJsonObject c {{"item", item}, {"width", width}};
+            if (right)
+                c.insert(QStringLiteral("align"), QStringLiteral("right"));
+            return c;
+        };
+        layout.insert(
+            QStringLiteral("table"),
+            QJsonObject {{"columns",
+                          QJsonArray {column(26, 500, false), column(second, 300, true),
+                                      column(third, 300, true)}},
+                         {"footer",
+                          QJsonArray {QJsonObject {{"item", footFirst}, {"column", 1}},
+                                      QJsonObject {{"item", footSecond}, {"column", 2}}}}});
+        PrepareTables(3, false);
+        form.Printer.name = print::pdfPrinterName();
+        form.LoadLayout(writeLayout(QStringLiteral("cost"), layout), 96);
+    }
+
     static int count(const QList<QStringList> &pages, const QString &text)
     {
         int n = 0;
@@ -184,22 +211,8 @@ TEST_F(EstimateReportTest, CostFootersAccumulate)
     for (int i = 1; i <= 5; ++i)
         addLine(0, i, QStringLiteral("資材%1").arg(i), 1, 1000,
                 {{"fMGen", QStringLiteral("600")}, {"fGen", 600.0}});
-    QJsonObject layout = estimateLayout(2);
-    layout.insert(QStringLiteral("kind"), QStringLiteral("3"));
-    layout.insert(QStringLiteral("texts"), QJsonObject {});
-    layout.insert(
-        QStringLiteral("table"),
-        QJsonObject {{"columns",
-                      QJsonArray {QJsonObject {{"item", 26}, {"width", 500}},
-                                  QJsonObject {{"item", 30}, {"width", 300}, {"align", "right"}},
-                                  QJsonObject {{"item", 47}, {"width", 300}, {"align", "right"}}}},
-                     {"footer",
-                      QJsonArray {QJsonObject {{"item", 103}, {"column", 1}},
-                                  QJsonObject {{"item", 105}, {"column", 2}}}}});
-    PrepareTables(3, false);
     TFrmQr3 form(estimate());
-    form.Printer.name = print::pdfPrinterName();
-    form.LoadLayout(writeLayout(QStringLiteral("cost"), layout), 96);
+    loadCostLayout(form, 2, 30, 47, 103, 105);
     const QList<QStringList> pages = printPages(form);
     ASSERT_EQ(pages.size(), 3);
     const char *expected[3][3]
@@ -232,22 +245,8 @@ TEST_F(EstimateReportTest, SubtotalProfitLeavesTaxOut)
     line(3, "小計", "91001", 5, 3200, 1400, range(1, 2));
     line(4, "消費税", "91002", 4, 300, 0, range(1, 3));
     line(5, "合計", "91001", 5, 3500, 1400, range(1, 4));
-    QJsonObject layout = estimateLayout(10);
-    layout.insert(QStringLiteral("kind"), QStringLiteral("3"));
-    layout.insert(QStringLiteral("texts"), QJsonObject {});
-    layout.insert(
-        QStringLiteral("table"),
-        QJsonObject {{"columns",
-                      QJsonArray {QJsonObject {{"item", 26}, {"width", 500}},
-                                  QJsonObject {{"item", 48}, {"width", 300}, {"align", "right"}},
-                                  QJsonObject {{"item", 49}, {"width", 300}, {"align", "right"}}}},
-                     {"footer",
-                      QJsonArray {QJsonObject {{"item", 105}, {"column", 1}},
-                                  QJsonObject {{"item", 106}, {"column", 2}}}}});
-    PrepareTables(3, false);
     TFrmQr3 form(estimate());
-    form.Printer.name = print::pdfPrinterName();
-    form.LoadLayout(writeLayout(QStringLiteral("cost"), layout), 96);
+    loadCostLayout(form, 10, 48, 49, 105, 106);
     const QList<QStringList> pages = printPages(form);
     ASSERT_EQ(pages.size(), 1);
     const QStringList &p = pages[0];
