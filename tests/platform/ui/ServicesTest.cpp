@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFontInfo>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QProcess>
 #include <QRadioButton>
 #include <QStandardItemModel>
@@ -111,9 +110,12 @@ TEST(ErrorHandler, ShowsTheErrorBoxAfterTheBeepAndNothingForAnAbort)
 }
 
 namespace {
+// Its handler throws on an event of its own kind: the guard is the same for every event, and
+// an exception through the toolkit's input delivery abandons a few of the toolkit's own
+// allocations (its libraries unwind without cleanups), which the leak checker would report.
 class ThrowingWidget : public QWidget {
 protected:
-    void mousePressEvent(QMouseEvent *) override { throw std::runtime_error("押せません"); }
+    void customEvent(QEvent *) override { throw std::runtime_error("押せません"); }
 };
 } // namespace
 
@@ -121,8 +123,7 @@ TEST(ErrorHandler, AnErrorFromAnEventHandlerIsShownAndTheProgramGoesOn)
 {
     ScriptedDialogs dialogs;
     ThrowingWidget widget;
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
+    QEvent press(QEvent::User);
     EXPECT_FALSE(notifyGuarded(&widget, &press));
     EXPECT_EQ(dialogs.boxTexts(), QStringList {QStringLiteral("\r\n押せません")});
 
