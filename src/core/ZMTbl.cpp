@@ -342,18 +342,6 @@ void TFrmDbm::DeleteEstimateRows(const QString &key)
         table->Close();
 }
 
-void TFrmDbm::ReadKinHa(const QString &key)
-{
-    TblKen.Open();
-    if (TblKen.Locate(QStringLiteral("fMisNo"), {key})) {
-        AmountRounding = quint8(TblKen.FieldByName(QStringLiteral("fKinHa")).AsInteger());
-        PercentUnitRule = quint8(TblKen.FieldByName(QStringLiteral("fTaniPer")).AsInteger());
-    } else {
-        AmountRounding = KinHa;
-        PercentUnitRule = TaniPer;
-    }
-}
-
 void TFrmDbm::setUpComponents()
 {
     struct Component {

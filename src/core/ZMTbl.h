@@ -121,14 +121,6 @@ public:
     void CloseSessionTables(int n);
     // Deletes every row of the estimate key from the five work tables.
     void DeleteEstimateRows(const QString &key);
-    // AmountRounding and PercentUnitRule from the cover of the key (the settings globals
-    // KinHa and TaniPer when it has none); leaves TblKen open.
-    void ReadKinHa(const QString &key);
-
-    // Calculation rules of the estimate ReadKinHa read last, for the windows. The engine
-    // never reads them: each operation takes its rules from the cover of its own key.
-    quint8 AmountRounding = 1;
-    quint8 PercentUnitRule = 0;
 
     // ---- Estimate engine --------------------------------------------------------------
     // Works on the work tables of one estimate, given by its key fMisNo, and reads that
