@@ -316,6 +316,12 @@ public:
     // Numbers the levels in print order (fPrtCD) from counter on: a level, then the branch of
     // each of its level rows in row order.
     void NumberPrtCD(const QString &key, int level, int &counter);
+    // Opens TblKbn on the estimate's levels that pass the filter (by default the levels in
+    // use) in print order: by the renumbered fPrtCD (KbnIX3) when the settings' fJyun is "0",
+    // else by parent level (KbnIX2), on the first of them. Leaves TblDrv and TblMei open
+    // (numbering cancels TblMei's range) and TblKen open on the estimate's cover.
+    void OpenLevelsInPrintOrder(const QString &key,
+                                const QString &filter = QStringLiteral("fFLG = 1"));
     void SetChildFlags(const QString &key, int level, int value);
     void SetChildPrtFlags(const QString &key, int level, int value);
     void ClearFlagsByAncestors(const QString &key);

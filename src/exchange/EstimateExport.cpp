@@ -34,37 +34,7 @@ EstimateWalk::EstimateWalk(const QString &key) : dbm_(*FrmDbm), key_(key)
         supplierWasOpen_ = hat.Active();
         if (!supplierWasOpen_)
             hat.Open();
-        Table &ken = dbm_.TblKen;
-        if (!ken.Active())
-            ken.Open();
-        ken.FindKey({key_});
-        Table &drv = dbm_.TblDrv;
-        if (!drv.Active())
-            drv.Open();
-        Table &kbn = dbm_.TblKbn;
-        Table &mei = dbm_.TblMei;
-        if (drv.FieldByName("fJyun").AsString().trimmed() == u"0") {
-            if (!kbn.Active())
-                kbn.Open();
-            if (!mei.Active())
-                mei.Open();
-            mei.CancelRange();
-            int counter = 0;
-            dbm_.NumberPrtCD(key_, 0, counter);
-            kbn.Close();
-            kbn.SetIndexName(QStringLiteral("KbnIX3"));
-        } else {
-            kbn.Close();
-            kbn.SetIndexName(QStringLiteral("KbnIX2"));
-        }
-        kbn.Open();
-        kbn.SetRange({key_}, {key_});
-        kbn.SetFilter(QStringLiteral("fFLG = 1"));
-        kbn.SetFiltered(true);
-        kbn.Refresh();
-        if (!mei.Active())
-            mei.Open();
-        ken.FindKey({key_});
+        dbm_.OpenLevelsInPrintOrder(key_);
     } catch (...) {
         release();
         throw;

@@ -147,34 +147,9 @@ void SheetWriter::prepareTables()
         ken_.Open();
     if (!ken_.FindKey({run_.key}))
         throw sheet::SheetError(QStringLiteral("見積書 %1 が見つかりません。").arg(run_.key));
-    Table &drv = dbm_.TblDrv;
-    if (!drv.Active())
-        drv.Open();
-    if (textOf(drv.FieldByName("fJyun")).trimmed() == u"0") {
-        if (!kbn_.Active())
-            kbn_.Open();
-        if (!mei_.Active())
-            mei_.Open();
-        mei_.CancelRange();
-        int counter = 0;
-        dbm_.NumberPrtCD(run_.key, 0, counter);
-        kbn_.Close();
-        kbn_.SetIndexName(QStringLiteral("KbnIX3"));
-    } else {
-        kbn_.Close();
-        kbn_.SetIndexName(QStringLiteral("KbnIX2"));
-    }
-    kbn_.Open();
-    kbn_.SetRange({run_.key}, {run_.key});
-    kbn_.SetFilter(QStringLiteral("fFLG = 1"));
-    kbn_.SetFiltered(true);
-    kbn_.Refresh();
-    if (!mei_.Active())
-        mei_.Open();
+    dbm_.OpenLevelsInPrintOrder(run_.key);
     if (!prh_.Active())
         prh_.Open();
-    // The cover row may have moved while the print order was numbered.
-    ken_.FindKey({run_.key});
 
     gyoKu_ = &mei_.FieldByName("fGyoKu");
     name_ = &mei_.FieldByName("fMei");
