@@ -38,6 +38,10 @@ int intOf(const Field &field, int fallback = 0);
 // A fixed-point value of a number or text field (amounts as the reports show them); null,
 // empty or a text that is no number gives 0, and thousands separators in a text are ignored.
 Fixed fixedOf(const Field &field);
+// The same for a value read straight from a row (Table::Reader); a real gives its nearest
+// whole number, and one that fits no int (or no Fixed) gives fallback (0).
+int intOf(const QVariant &value, int fallback = 0);
+Fixed fixedOf(const QVariant &value);
 
 // ---- Writing -------------------------------------------------------------------------------
 

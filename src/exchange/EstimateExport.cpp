@@ -17,11 +17,14 @@ Fixed numberOf(const Field &f)
 
 } // namespace
 
-ExportCoverAmounts ExportAmountsOf(int taxMode, Fixed kin, int rate, int taxRounding, Fixed zei)
+ExportCoverAmounts ExportAmountsOf(Table &cover)
 {
+    const int taxMode = intOf(cover.FieldByName("fZSyori"));
     // Every handling but the automatic one writes the amount as including the stored tax.
-    const TaxSplit split
-        = *SplitCoverTax(taxMode == 1 ? 1 : 2, kin, Fixed(), zei, rate, taxRounding);
+    const TaxSplit split = *SplitCoverTax(
+        taxMode == 1 ? 1 : 2, numberOf(cover.FieldByName("fKin")), Fixed(),
+        numberOf(cover.FieldByName("fZei")), intOf(cover.FieldByName("fZRitsu")),
+        intOf(cover.FieldByName("fZHasu")));
     return {split.exclusive, split.tax, split.total};
 }
 
@@ -107,10 +110,7 @@ QString EstimateWalk::supplierName(const QString &code) const
 
 ExportCoverAmounts EstimateWalk::coverAmounts() const
 {
-    Table &ken = dbm_.TblKen;
-    return ExportAmountsOf(intOf(ken.FieldByName("fZSyori")), numberOf(ken.FieldByName("fKin")),
-                           intOf(ken.FieldByName("fZRitsu")), intOf(ken.FieldByName("fZHasu")),
-                           numberOf(ken.FieldByName("fZei")));
+    return ExportAmountsOf(dbm_.TblKen);
 }
 
 // ---- Values ----------------------------------------------------------------------------------

@@ -38,7 +38,7 @@ struct ExportCoverAmounts {
     Fixed tax; // 消費税 (fZei)
     Fixed gross; // 税込金額 (fGenka)
 };
-ExportCoverAmounts ExportAmountsOf(int taxMode, Fixed kin, int rate, int taxRounding, Fixed zei);
+ExportCoverAmounts ExportAmountsOf(Table &cover);
 
 // The estimate walk: the data module's cover table on the estimate, its levels in use in their
 // order (the renumbered print order when the settings say "0", else by parent level) and the

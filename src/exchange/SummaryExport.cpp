@@ -51,18 +51,6 @@ public:
     }
 };
 
-int wholeOf(Table &table, const char *field)
-{
-    return fmt::toInt(table.FieldByName(field).AsString().trimmed()).value_or(0);
-}
-
-ExportCoverAmounts amountsOf(Table &cover)
-{
-    return ExportAmountsOf(wholeOf(cover, "fZSyori"), ExportNumberOf(cover, QStringLiteral("fKin")),
-                           wholeOf(cover, "fZRitsu"), wholeOf(cover, "fZHasu"),
-                           ExportNumberOf(cover, QStringLiteral("fZei")));
-}
-
 bool coverChosen(const QList<ExportItem> &items)
 {
     return !items.isEmpty() && !items.first().label.isEmpty();
@@ -384,7 +372,7 @@ QByteArray SummaryTextBytes(const SummaryExportRequest &request)
     CoverRow cover(request.key);
     QStringList out;
     if (request.coverOption && coverChosen(request.coverItems)) {
-        const ExportCoverAmounts amounts = amountsOf(*cover);
+        const ExportCoverAmounts amounts = ExportAmountsOf(*cover);
         for (const ExportItem &item : chosenItems(request.coverItems))
             out.append(ExportTextValue(
                 summaryCoverValue(*cover, item.field, request, amounts, Writer::Text), csv));
@@ -410,7 +398,7 @@ QByteArray SummaryWebPageBytes(const SummaryExportRequest &request)
     out.append(webHead(cover->FieldByName("fKMei").AsString()));
     out.append(TableStart);
     if (request.coverOption && coverChosen(request.coverItems)) {
-        const ExportCoverAmounts amounts = amountsOf(*cover);
+        const ExportCoverAmounts amounts = ExportAmountsOf(*cover);
         for (const ExportItem &item : chosenItems(request.coverItems))
             out.append(QStringLiteral("<tr><th>") + item.label.toHtmlEscaped()
                        + QStringLiteral("</th><td>")
@@ -455,7 +443,7 @@ void BuildSummaryWorkbook(const SummaryExportRequest &request, sheet::Workbook &
     if (request.coverOption && coverChosen(request.coverItems)) {
         ws->setColumnWidth(1, 15);
         ws->setColumnWidth(2, 30);
-        const ExportCoverAmounts amounts = amountsOf(*cover);
+        const ExportCoverAmounts amounts = ExportAmountsOf(*cover);
         int row = 1;
         for (const ExportItem &item : chosenItems(request.coverItems)) {
             ws->setText(row, 1, item.label);
