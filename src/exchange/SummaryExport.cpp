@@ -14,33 +14,6 @@ namespace {
 
 // ---- The tables -------------------------------------------------------------------------------
 
-// A table of the data module opened for the time of an export and left as it was found.
-class OpenedTable {
-public:
-    explicit OpenedTable(Table &table) : table_(table), wasOpen_(table.Active())
-    {
-        if (!wasOpen_)
-            table_.Open();
-    }
-    ~OpenedTable()
-    {
-        try {
-            if (!wasOpen_)
-                table_.Close();
-        } catch (...) {
-            // The error that ended the export stays in front.
-        }
-    }
-    OpenedTable(const OpenedTable &) = delete;
-    OpenedTable &operator=(const OpenedTable &) = delete;
-    Table &operator*() const { return table_; }
-    Table *operator->() const { return &table_; }
-
-private:
-    Table &table_;
-    bool wasOpen_;
-};
-
 // The cover row of the estimate in the data module's cover table.
 class CoverRow : public OpenedTable {
 public:

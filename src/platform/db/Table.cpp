@@ -1851,3 +1851,21 @@ qint64 Table::RowWalk::rowid() const
 {
     return select_->int64(0);
 }
+
+// ---- OpenedTable ---------------------------------------------------------------------------
+
+OpenedTable::OpenedTable(Table &table) : table_(table), close_(!table.Active())
+{
+    if (close_)
+        table_.Open();
+}
+
+OpenedTable::~OpenedTable()
+{
+    try {
+        if (close_)
+            table_.Close();
+    } catch (...) {
+        // The error that ended the look-up, if any, is the one to show.
+    }
+}

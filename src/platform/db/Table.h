@@ -370,3 +370,23 @@ private:
     RowValues row_;
     DataSet::RowsShown shown_;
 };
+
+// A table opened for the time of a look-up: opened when it was closed, and closed again at
+// the end of the scope (also when the look-up throws) unless it was open before or keepOpen()
+// was called. A failure to close is dropped, so that an error that ended the look-up stays
+// in front.
+class OpenedTable {
+public:
+    explicit OpenedTable(Table &table);
+    ~OpenedTable();
+    OpenedTable(const OpenedTable &) = delete;
+    OpenedTable &operator=(const OpenedTable &) = delete;
+
+    void keepOpen() { close_ = false; }
+    Table &operator*() const { return table_; }
+    Table *operator->() const { return &table_; }
+
+private:
+    Table &table_;
+    bool close_;
+};
