@@ -30,7 +30,7 @@ ExportCoverAmounts ExportAmountsOf(Table &cover)
 
 // ---- The walk --------------------------------------------------------------------------------
 
-EstimateWalk::EstimateWalk(const QString &key) : dbm_(*FrmDbm), key_(key)
+EstimateWalk::EstimateWalk(TFrmDbm &dbm, const QString &key) : dbm_(dbm), key_(key)
 {
     try {
         Table &hat = dbm_.TblHat;

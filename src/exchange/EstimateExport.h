@@ -48,7 +48,7 @@ ExportCoverAmounts ExportAmountsOf(Table &cover);
 // the estimate first, so that a level below one out of use is out of use too.
 class EstimateWalk {
 public:
-    explicit EstimateWalk(const QString &key);
+    EstimateWalk(TFrmDbm &dbm, const QString &key);
     ~EstimateWalk();
     EstimateWalk(const EstimateWalk &) = delete;
     EstimateWalk &operator=(const EstimateWalk &) = delete;

@@ -74,7 +74,7 @@ private:
 
 class SheetWriter {
 public:
-    SheetWriter(const SheetRun &run, sheet::Workbook &book);
+    SheetWriter(TFrmDbm &dbm, const SheetRun &run, sheet::Workbook &book);
     void write();
 
 private:
@@ -125,9 +125,9 @@ private:
           *tanStr_ = nullptr, *kinStr_ = nullptr;
 };
 
-SheetWriter::SheetWriter(const SheetRun &run, sheet::Workbook &book)
+SheetWriter::SheetWriter(TFrmDbm &dbm, const SheetRun &run, sheet::Workbook &book)
     : run_(run), options_(run.options), layout_(*sheetlayout::layoutFor(run.options.layout).layout),
-      split_(sheetlayout::layoutFor(run.options.layout).split), dbm_(*FrmDbm), ken_(dbm_.TblKen),
+      split_(sheetlayout::layoutFor(run.options.layout).split), dbm_(dbm), ken_(dbm_.TblKen),
       kbn_(dbm_.TblKbn), mei_(dbm_.TblMei), prh_(dbm_.TblPrh), book_(book), ws_(&book.sheet(0))
 { }
 
@@ -603,14 +603,14 @@ QString SheetNumberText(const QString &pattern, Fixed value)
     return fmt::formatScaledBlankZero(pattern, value.raw(), 4);
 }
 
-void BuildEstimateSheets(const SheetRun &run, sheet::Workbook &book)
+void BuildEstimateSheets(TFrmDbm &dbm, const SheetRun &run, sheet::Workbook &book)
 {
-    SheetWriter(run, book).write();
+    SheetWriter(dbm, run, book).write();
 }
 
-void WriteEstimateSheets(const SheetRun &run)
+void WriteEstimateSheets(TFrmDbm &dbm, const SheetRun &run)
 {
     sheet::Workbook book(QStringLiteral("Sheet1"));
-    BuildEstimateSheets(run, book);
+    BuildEstimateSheets(dbm, run, book);
     book.save(run.fileName);
 }
