@@ -13,9 +13,9 @@
 
 // ---- Tables of a run ------------------------------------------------------------------------
 
-bool PrepareEstimateTables(const QString &key, int reportKind, bool onlyPrintedLevels)
+bool PrepareEstimateTables(TFrmDbm &dbm, const QString &key, int reportKind,
+                           bool onlyPrintedLevels)
 {
-    TFrmDbm &dbm = *FrmDbm;
     Table &ken = dbm.TblKen;
     Table &kbn = dbm.TblKbn;
     Table &mei = dbm.TblMei;
@@ -40,11 +40,8 @@ bool PrepareEstimateTables(const QString &key, int reportKind, bool onlyPrintedL
     return hatWasOpen;
 }
 
-void ReleaseEstimateTables(bool supplierTableWasOpen)
+void ReleaseEstimateTables(TFrmDbm &dbm, bool supplierTableWasOpen)
 {
-    if (!FrmDbm)
-        return;
-    TFrmDbm &dbm = *FrmDbm;
     dbm.TblKen.Close();
     dbm.TblKbn.Close();
     dbm.TblKbn.SetIndexName(QString());

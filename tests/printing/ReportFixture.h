@@ -131,13 +131,13 @@ protected:
 
     void PrepareTables(int kind, bool onlyPrinted = true)
     {
-        hatWasOpen = PrepareEstimateTables(key, kind, onlyPrinted);
+        hatWasOpen = PrepareEstimateTables(*FrmDbm, key, kind, onlyPrinted);
         prepared = true;
     }
     void ReleaseTables()
     {
-        if (prepared)
-            ReleaseEstimateTables(hatWasOpen);
+        if (prepared && FrmDbm)
+            ReleaseEstimateTables(*FrmDbm, hatWasOpen);
         prepared = false;
     }
 
