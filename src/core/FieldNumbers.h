@@ -50,7 +50,7 @@ Fixed fixedOf(const QVariant &value);
 void put(Field &field, Fixed value);
 // Decimal text with four decimals where they fit the width, else the shortest exact text.
 void putFourDecimals(Field &field, Fixed value);
-// Writes the value where the field is null or holds another value; answers whether it wrote.
+// Writes the value where the field is null or holds another value; returns whether it wrote.
 bool putIfDifferent(Field &field, Fixed value);
 // Posts an edit that changed something and cancels one that did not.
 void postIfModified(DataSet &dataSet);

@@ -253,7 +253,7 @@ void TFrmDbm::DataModuleCreate(StartupHost &host)
 
     if (!itemFolder.isEmpty() && QFileInfo(itemFolder).isDir()) {
         PointAtItemMaster(itemFolder);
-        // A damaged item master is told; the start goes on, so that another one can be
+        // A damaged item master is reported; the start goes on, so that another one can be
         // chosen.
         if (const auto damage = CheckWorkDatabase(itemFolder))
             host.ShowError(ItemMasterTroubleMessage(itemFolder, damage->reason));

@@ -94,7 +94,7 @@ public:
     public:
         virtual ~StartupHost() = default;
         // The start-up checks: 0 go on, 5 a first run, any other value the stop code (the
-        // host has told the user why).
+        // host has shown the user why).
         virtual int CheckStartup() = 0;
         // An error box with the text.
         virtual void ShowError(const QString &text) = 0;
@@ -216,7 +216,7 @@ public:
     // Reads the level's lines as its sums take them when a window shows the level, so that
     // the posts there read only the rows they wrote (readLevelSums keeps them).
     void ReadLevelAhead(const QString &key, int level);
-    // Answers whether the walk reached the top level, whose change moves the cover.
+    // Returns whether the walk reached the top level, whose change moves the cover.
     bool PropagateToParent(const QString &key, int level, TotalVector &oldValues,
                            TotalVector &newValues, Fixed labourPrice, Fixed labourCost);
     // The totals of the level and of every level below it computed again from their lines, as

@@ -45,7 +45,7 @@ struct PasteOptions {
     bool keepSpacing = false;
     QStringList fields; // the fields of the ticked boxes
 };
-// Pastes the clipboard from the target on, up to the end of its classification; answers the
+// Pastes the clipboard from the target on, up to the end of its classification; returns the
 // last code written (0 when nothing was pasted). An overwritten item is logged (kind '2')
 // with the removal of its set rows (kind 0); each added item is logged (kind '1'); a pasted
 // set item gets copies of its source's rows (kind 1), read before anything is overwritten.

@@ -30,7 +30,7 @@ void RenumberSetParent(TFrmDbm &dbm, int from, int to);
 void RenumberSetChild(TFrmDbm &dbm, int from, int to);
 
 // After an item row was posted: keeps Z9HINSET.DB in step with the change of the item's code
-// and set flag ("1" set item, "2" child, "" neither). Answers true when the item became a set
+// and set flag ("1" set item, "2" child, "" neither). Returns true when the item became a set
 // item (the set-item window is to open). The data module's set table is closed afterwards.
 bool SetLinksAfterPost(TFrmDbm &dbm, int oldCode, const QString &oldFlag, int newCode, const QString &newFlag);
 // After an item row was deleted.
@@ -43,7 +43,7 @@ void SetLinksAfterDelete(TFrmDbm &dbm, int oldCode, const QString &oldFlag);
 // moved items take theirs along. One transaction: an error leaves every table as it was.
 bool MoveClassItems(TFrmDbm &dbm, int oldClass, int newClass, const std::function<bool(int)> &confirmReplace);
 
-// Deletes every item of the classification with its set links; answers how many went.
+// Deletes every item of the classification with its set links; returns how many went.
 int DeleteClassItems(TFrmDbm &dbm, int classCode);
 
 } // namespace hin

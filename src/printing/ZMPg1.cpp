@@ -80,7 +80,7 @@ bool showsBalance(const QString &path)
             }
         }
     } catch (const LayoutError &) {
-        // told when the layout runs
+        // reported when the layout runs
     }
     return false;
 }

@@ -130,7 +130,7 @@ public:
     bool StartLevel() override;
     void DrawPageHeader(int y) override;
     void DrawDetailRow(int y) override;
-    // Fills the detail items of the row; answers whether the row was the brought-forward
+    // Fills the detail items of the row; returns whether the row was the brought-forward
     // row (which shows no line).
     bool FillDetailItems();
     void DrawPageFooter(int y) override;

@@ -65,7 +65,7 @@ struct LevelInfo {
     int flag = 0;
 };
 
-// Forwards to the window's host but answers the run's own level choice, so that the quantity
+// Forwards to the window's host but returns the run's own level choice, so that the quantity
 // factors of the engine follow the conditions of this run.
 class RunHost : public TFrmDbm::EngineHost {
 public:

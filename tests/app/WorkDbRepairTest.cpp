@@ -11,7 +11,7 @@
 
 namespace {
 
-// The start-up road as the program runs it, on an earlier run's folders.
+// The start-up sequence as the program runs it, on an earlier run's folders.
 class WorkDbRepairTest : public DataModuleFixture {
 public:
     print::FakePrinters printers {{print::pdfPrinterName()}};

@@ -41,7 +41,7 @@ public:
 
 struct ContextEntryCase {
     const char *name;
-    // Runs the operation on Key and answers the amount it rounded: 3 x 333.5.
+    // Runs the operation on Key and returns the amount it rounded: 3 x 333.5.
     std::function<Fixed(EngineContext &, TFrmDbm &)> run;
 };
 

@@ -180,7 +180,7 @@ TEST_F(ItemClipboardTest, SetRowsTravelWithACopy)
     EXPECT_EQ(setFlag(2002), QStringLiteral("2"));
 }
 
-// The user's road: row-select mode, Ctrl+C on five items, Ctrl+V into 複写設定 at 2998: the
+// The user's path: row-select mode, Ctrl+C on five items, Ctrl+V into 複写設定 at 2998: the
 // question names 2999 and OK writes 2998 and 2999 only; Ctrl+Z takes them away again.
 TEST_F(ItemClipboardTest, CopyAndPasteThroughTheKeys)
 {

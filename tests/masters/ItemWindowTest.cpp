@@ -575,7 +575,7 @@ TEST_F(ItemWindowOtherUser, DISABLED_TypesAPrice)
 
 class TwoUsersTest : public ItemWindowTest {
 protected:
-    // Runs the other user once; answers their lines "told:…" and "shows:…".
+    // Runs the other user once; returns their lines "told:…" and "shows:…".
     QStringList otherUserTypes7777()
     {
         const auto other = testsupport::startChildCase(

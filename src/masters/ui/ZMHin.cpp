@@ -658,7 +658,7 @@ void TFrmHin::openItemTables()
         listedOnOpening_ = true;
     } catch (const DbError &e) {
         // A master whose tables cannot be opened shows no rows; the count says so. A folder
-        // another user holds opens nothing at all, and one that cannot be read is told.
+        // another user holds opens nothing at all, and one that cannot be read is reported.
         TblHin.Close();
         TblHin2.Close();
         TblHme.Close();

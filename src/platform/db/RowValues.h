@@ -58,7 +58,7 @@ public:
     void fillIn(sqlite3_stmt *stmt, int firstColumn);
     bool complete() const { return completer_ == nullptr; }
     qint64 key() const { return key_; }
-    // Marks the columns read so far (a value built, a null told) in read; answers how many
+    // Marks the columns read so far (a value built, a null read) in read; returns how many
     // were not marked before.
     int addColumnsRead(std::vector<char> &read) const;
     // Values already built.

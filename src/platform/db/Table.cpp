@@ -756,7 +756,7 @@ const RowValues *Table::fetchRowAt(int pos)
                 try {
                     dropRead();
                 } catch (const DbError &) {
-                    // the first failure is the one told
+                    // the first failure is the one reported
                 }
                 rowsValid_ = false;
                 counted_ = -1;
