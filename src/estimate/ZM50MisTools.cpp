@@ -131,8 +131,8 @@ void TFrmMis::MnSuHenClick()
 {
     TFrmTan2 dialog(this);
     RunConversionDialog(dialog, [this, &dialog](const linetools::BeforeChange &snapshot) {
-        linetools::ConvertQuantities(*FrmDbm, Key(), ShownLevel(), dialog.Range(), dialog.Conversion(),
-                                     snapshot);
+        linetools::ConvertQuantities(*FrmDbm, Key(), ShownLevel(), dialog.Range(),
+                                     dialog.Conversion(), snapshot);
     });
 }
 
@@ -141,8 +141,8 @@ void TFrmMis::MnMSuHenClick(QAction *item)
     TFrmTan3 dialog(this);
     dialog.setWindowTitle(titleOf(item));
     RunConversionDialog(dialog, [this, &dialog](const linetools::BeforeChange &snapshot) {
-        linetools::ConvertQuantities(*FrmDbm, Key(), ShownLevel(), dialog.Range(), dialog.Conversion(),
-                                     snapshot);
+        linetools::ConvertQuantities(*FrmDbm, Key(), ShownLevel(), dialog.Range(),
+                                     dialog.Conversion(), snapshot);
     });
 }
 
@@ -190,7 +190,8 @@ void TFrmMis::SMnSort1Click()
     dialog.OnRun = [this](TFrmSort1 &sort) {
         RunLineTool(
             [this, &sort](const linetools::BeforeChange &snapshot) {
-                linetools::SortLines(*FrmDbm, Key(), ShownLevel(), sort.Range(), sort.Merge(), snapshot);
+                linetools::SortLines(*FrmDbm, Key(), ShownLevel(), sort.Range(), sort.Merge(),
+                                     snapshot);
             },
             LineHandlersDetached::BeforePost | LineHandlersDetached::AfterPost, false, true);
     };

@@ -21,10 +21,10 @@ ExportCoverAmounts ExportAmountsOf(Table &cover)
 {
     const int taxMode = intOf(cover.FieldByName("fZSyori"));
     // Every handling but the automatic one writes the amount as including the stored tax.
-    const TaxSplit split = *SplitCoverTax(
-        taxMode == 1 ? 1 : 2, numberOf(cover.FieldByName("fKin")), Fixed(),
-        numberOf(cover.FieldByName("fZei")), intOf(cover.FieldByName("fZRitsu")),
-        intOf(cover.FieldByName("fZHasu")));
+    const TaxSplit split
+        = *SplitCoverTax(taxMode == 1 ? 1 : 2, numberOf(cover.FieldByName("fKin")), Fixed(),
+                         numberOf(cover.FieldByName("fZei")), intOf(cover.FieldByName("fZRitsu")),
+                         intOf(cover.FieldByName("fZHasu")));
     return {split.exclusive, split.tax, split.total};
 }
 

@@ -225,7 +225,8 @@ void WriteEstimateText(TFrmDbm &dbm, const EstimateExportRequest &request, const
     filewrite::replaceFile(fileName, EstimateTextBytes(dbm, request));
 }
 
-void WriteEstimateWebPage(TFrmDbm &dbm, const EstimateExportRequest &request, const QString &fileName)
+void WriteEstimateWebPage(TFrmDbm &dbm, const EstimateExportRequest &request,
+                          const QString &fileName)
 {
     filewrite::replaceFile(fileName, EstimateWebPageBytes(dbm, request));
 }

@@ -38,7 +38,8 @@ QByteArray ExportTextLines(const QStringList &lines);
 
 // Write them to the file through a work file (the file is either as it was or complete).
 void WriteEstimateText(TFrmDbm &dbm, const EstimateExportRequest &request, const QString &fileName);
-void WriteEstimateWebPage(TFrmDbm &dbm, const EstimateExportRequest &request, const QString &fileName);
+void WriteEstimateWebPage(TFrmDbm &dbm, const EstimateExportRequest &request,
+                          const QString &fileName);
 
 // The value cell's alignment ("left", "right") and width of a line item on the web page, and
 // the width of its heading cell.

@@ -50,7 +50,8 @@ int EstimateWorkbookColumnWidth(Table &lines, const QString &field)
     return std::clamp(lines.FieldByName(field).DisplayWidth(), 1, 255);
 }
 
-void BuildEstimateWorkbook(TFrmDbm &dbm, const EstimateWorkbookRequest &request, sheet::Workbook &book)
+void BuildEstimateWorkbook(TFrmDbm &dbm, const EstimateWorkbookRequest &request,
+                           sheet::Workbook &book)
 {
     EstimateWalk walk(dbm, request.key);
     sheet::Worksheet *ws = &book.sheet(0);

@@ -23,7 +23,8 @@ struct EstimateWorkbookRequest {
 
 // Builds the workbook from the data module's tables (the caller has run ClearFlagsByAncestors
 // on the estimate, as the export run does for every kind).
-void BuildEstimateWorkbook(TFrmDbm &dbm, const EstimateWorkbookRequest &request, sheet::Workbook &book);
+void BuildEstimateWorkbook(TFrmDbm &dbm, const EstimateWorkbookRequest &request,
+                           sheet::Workbook &book);
 
 // Builds it and saves it under the request's file name, through a work file. Database, number
 // and file errors reach the caller; nothing is written then.

@@ -159,8 +159,8 @@ QString LineImportFailed::Message() const
         + QStringLiteral("明細は追加されていません。");
 }
 
-Result ImportLines(TFrmDbm &dbm, const QByteArray &file, const Options &options, const QString &key, int level,
-                   const std::function<void()> &beforeChange)
+Result ImportLines(TFrmDbm &dbm, const QByteArray &file, const Options &options, const QString &key,
+                   int level, const std::function<void()> &beforeChange)
 {
     Result result;
     if (const qsizetype at = exchange::NotShiftJisAt(file); at >= 0)

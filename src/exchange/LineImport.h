@@ -69,7 +69,7 @@ public:
 // level's totals up, in one operation; beforeChange runs once before the first write. A file
 // that is no Shift-JIS text is refused before anything is written; messages name the fields
 // by the labels of LineFields.
-Result ImportLines(TFrmDbm &dbm, const QByteArray &file, const Options &options, const QString &key, int level,
-                   const std::function<void()> &beforeChange = {});
+Result ImportLines(TFrmDbm &dbm, const QByteArray &file, const Options &options, const QString &key,
+                   int level, const std::function<void()> &beforeChange = {});
 
 } // namespace lineimport

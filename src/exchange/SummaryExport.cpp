@@ -460,8 +460,9 @@ void WriteSummaryExport(TFrmDbm &dbm, const SummaryExportRequest &request, const
         book.save(fileName);
         return;
     }
-    filewrite::replaceFile(
-        fileName, request.kind == 2 ? SummaryWebPageBytes(dbm, request) : SummaryTextBytes(dbm, request));
+    filewrite::replaceFile(fileName,
+                           request.kind == 2 ? SummaryWebPageBytes(dbm, request)
+                                             : SummaryTextBytes(dbm, request));
 }
 
 // ---- The purchase order -----------------------------------------------------------------------
@@ -571,6 +572,7 @@ QByteArray OrderWebPageBytes(TFrmDbm &dbm, const OrderExportRequest &request)
 
 void WriteOrderExport(TFrmDbm &dbm, const OrderExportRequest &request, const QString &fileName)
 {
-    filewrite::replaceFile(
-        fileName, request.kind == 2 ? OrderWebPageBytes(dbm, request) : OrderTextBytes(dbm, request));
+    filewrite::replaceFile(fileName,
+                           request.kind == 2 ? OrderWebPageBytes(dbm, request)
+                                             : OrderTextBytes(dbm, request));
 }

@@ -111,7 +111,8 @@ void RenumberSetChild(TFrmDbm &dbm, int from, int to)
     }
 }
 
-bool SetLinksAfterPost(TFrmDbm &dbm, int oldCode, const QString &oldFlag, int newCode, const QString &newFlag)
+bool SetLinksAfterPost(TFrmDbm &dbm, int oldCode, const QString &oldFlag, int newCode,
+                       const QString &newFlag)
 {
     if (oldFlag.isEmpty() && newFlag.isEmpty())
         return false;
@@ -152,7 +153,8 @@ void SetLinksAfterDelete(TFrmDbm &dbm, int oldCode, const QString &oldFlag)
     closeSetTable(dbm);
 }
 
-bool MoveClassItems(TFrmDbm &dbm, int oldClass, int newClass, const std::function<bool(int)> &confirmReplace)
+bool MoveClassItems(TFrmDbm &dbm, int oldClass, int newClass,
+                    const std::function<bool(int)> &confirmReplace)
 {
     Table items;
     rulesOnItemMaster(items, "Z9HINMEI.DB");

@@ -32,7 +32,8 @@ void RenumberSetChild(TFrmDbm &dbm, int from, int to);
 // After an item row was posted: keeps Z9HINSET.DB in step with the change of the item's code
 // and set flag ("1" set item, "2" child, "" neither). Returns true when the item became a set
 // item (the set-item window is to open). The data module's set table is closed afterwards.
-bool SetLinksAfterPost(TFrmDbm &dbm, int oldCode, const QString &oldFlag, int newCode, const QString &newFlag);
+bool SetLinksAfterPost(TFrmDbm &dbm, int oldCode, const QString &oldFlag, int newCode,
+                       const QString &newFlag);
 // After an item row was deleted.
 void SetLinksAfterDelete(TFrmDbm &dbm, int oldCode, const QString &oldFlag);
 
@@ -41,7 +42,8 @@ void SetLinksAfterDelete(TFrmDbm &dbm, int oldCode, const QString &oldFlag);
 // replaced: confirmReplace is asked first with the number of such items, and when it answers
 // false nothing changes and the answer is false. A replaced item goes with its set links; the
 // moved items take theirs along. One transaction: an error leaves every table as it was.
-bool MoveClassItems(TFrmDbm &dbm, int oldClass, int newClass, const std::function<bool(int)> &confirmReplace);
+bool MoveClassItems(TFrmDbm &dbm, int oldClass, int newClass,
+                    const std::function<bool(int)> &confirmReplace);
 
 // Deletes every item of the classification with its set links; returns how many went.
 int DeleteClassItems(TFrmDbm &dbm, int classCode);

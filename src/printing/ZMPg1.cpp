@@ -645,7 +645,8 @@ bool TFrmPg1::runReport(bool print)
     if (target_.levels)
         target_.levels->Refresh();
     const bool onlyPrinted = PrintKind == u'1' && ui->RgKou0->isChecked();
-    hatWasOpen = PrepareEstimateTables(*FrmDbm, target_.estimate.key, PrintKind.digitValue(), onlyPrinted);
+    hatWasOpen
+        = PrepareEstimateTables(*FrmDbm, target_.estimate.key, PrintKind.digitValue(), onlyPrinted);
     prepared = true;
     if (target_.levels)
         target_.levels->Refresh();

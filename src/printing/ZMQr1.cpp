@@ -13,8 +13,7 @@
 
 // ---- Tables of a run ------------------------------------------------------------------------
 
-bool PrepareEstimateTables(TFrmDbm &dbm, const QString &key, int reportKind,
-                           bool onlyPrintedLevels)
+bool PrepareEstimateTables(TFrmDbm &dbm, const QString &key, int reportKind, bool onlyPrintedLevels)
 {
     Table &ken = dbm.TblKen;
     Table &kbn = dbm.TblKbn;
@@ -23,9 +22,9 @@ bool PrepareEstimateTables(TFrmDbm &dbm, const QString &key, int reportKind,
         ken.Open();
     ken.FindKey({key});
     dbm.ClearFlagsByAncestors(key);
-    dbm.OpenLevelsInPrintOrder(key, onlyPrintedLevels
-                                        ? QStringLiteral("(fFLG = 1) and (fPrtFlg = 0)")
-                                        : QStringLiteral("fFLG = 1"));
+    dbm.OpenLevelsInPrintOrder(key,
+                               onlyPrintedLevels ? QStringLiteral("(fFLG = 1) and (fPrtFlg = 0)")
+                                                 : QStringLiteral("fFLG = 1"));
     if (reportKind != 2) {
         const int first = kbn.Eof() ? 0 : kbn.FieldByName("fKouNo").AsInteger();
         mei.SetRange({key, first}, {key, first});

@@ -185,8 +185,8 @@ namespace {
 
 // The value of the composite formula of the line's class for the line, and in factor the
 // master factor (1..5) it used; 0 when the class has no kind row or no formula.
-Fixed compositeValue(TFrmDbm &dbm, const QString &key, Table &lines, Table &kinds,
-                     Table &formulas, bool priceMode, int source, int &factor)
+Fixed compositeValue(TFrmDbm &dbm, const QString &key, Table &lines, Table &kinds, Table &formulas,
+                     bool priceMode, int source, int &factor)
 {
     if (!kinds.FindKey({intOf(field(lines, "fHinsyu"))}))
         return Fixed();
@@ -208,8 +208,8 @@ Fixed compositeValue(TFrmDbm &dbm, const QString &key, Table &lines, Table &kind
 
 } // namespace
 
-int ConvertPrices(TFrmDbm &dbm, const QString &key, int level, LineRange range, const PriceConversion &c,
-                  const BeforeChange &beforeChange)
+int ConvertPrices(TFrmDbm &dbm, const QString &key, int level, LineRange range,
+                  const PriceConversion &c, const BeforeChange &beforeChange)
 {
     const CoverFigures cover = ReadCoverFigures(key);
     const auto lines = openLines();
@@ -286,8 +286,8 @@ int ConvertPrices(TFrmDbm &dbm, const QString &key, int level, LineRange range, 
 
 // ---- Quantities and factors ------------------------------------------------------------------
 
-int ConvertQuantities(TFrmDbm &dbm, const QString &key, int level, LineRange range, const QuantityConversion &c,
-                      const BeforeChange &beforeChange)
+int ConvertQuantities(TFrmDbm &dbm, const QString &key, int level, LineRange range,
+                      const QuantityConversion &c, const BeforeChange &beforeChange)
 {
     const auto lines = openLines();
     lines->SetRange({key, level, range.first}, {key, level, range.last});
@@ -332,8 +332,8 @@ int ConvertQuantities(TFrmDbm &dbm, const QString &key, int level, LineRange ran
     return changed;
 }
 
-int ConvertFactors(TFrmDbm &dbm, const QString &key, int level, LineRange range, int percent, int rounding,
-                   const BeforeChange &beforeChange)
+int ConvertFactors(TFrmDbm &dbm, const QString &key, int level, LineRange range, int percent,
+                   int rounding, const BeforeChange &beforeChange)
 {
     const auto lines = openLines();
     lines->SetRange({key, level, range.first}, {key, level, range.last});

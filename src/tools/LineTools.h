@@ -60,8 +60,8 @@ struct PriceConversion {
 // percent, rounded; a base of 0 or a value that cannot be read leaves the line. Composite
 // base: the line becomes a composite line and takes the factor the formula used. Then the
 // level's lines, sum lines and totals are computed again. Returns the lines changed.
-int ConvertPrices(TFrmDbm &dbm, const QString &key, int level, LineRange range, const PriceConversion &c,
-                  const BeforeChange &beforeChange = {});
+int ConvertPrices(TFrmDbm &dbm, const QString &key, int level, LineRange range,
+                  const PriceConversion &c, const BeforeChange &beforeChange = {});
 
 // ---- Bulk conversion of quantities and labour factors ---------------------------------------
 
@@ -78,14 +78,14 @@ struct QuantityConversion {
 
 // The quantities of the item lines of the range × percent, rounded; a line whose quantities
 // read 0 keeps them. Returns the lines changed.
-int ConvertQuantities(TFrmDbm &dbm, const QString &key, int level, LineRange range, const QuantityConversion &c,
-                      const BeforeChange &beforeChange = {});
+int ConvertQuantities(TFrmDbm &dbm, const QString &key, int level, LineRange range,
+                      const QuantityConversion &c, const BeforeChange &beforeChange = {});
 
 // The labour factor fKake of the item lines of the range × percent, to three decimals by the
 // rounding kind (1 四捨五入, 2 切り捨て, 3 切り上げ); an empty or 0 factor stays. Returns the
 // lines changed.
-int ConvertFactors(TFrmDbm &dbm, const QString &key, int level, LineRange range, int percent, int rounding,
-                   const BeforeChange &beforeChange = {});
+int ConvertFactors(TFrmDbm &dbm, const QString &key, int level, LineRange range, int percent,
+                   int rounding, const BeforeChange &beforeChange = {});
 
 // ---- Sort and merge ------------------------------------------------------------------------
 

@@ -127,7 +127,8 @@ TEST_F(SummaryExportTest, MissingCoverIsRefused)
     summary.key = QStringLiteral("NoSuchWindow");
     order.key = summary.key;
     for (const auto &write : std::initializer_list<std::function<void()>> {
-             [&] { SummaryTextBytes(*FrmDbm, summary); }, [&] { SummaryWebPageBytes(*FrmDbm, summary); },
+             [&] { SummaryTextBytes(*FrmDbm, summary); },
+             [&] { SummaryWebPageBytes(*FrmDbm, summary); },
              [&] {
                  sheet::Workbook book;
                  BuildSummaryWorkbook(*FrmDbm, summary, book);

@@ -422,7 +422,7 @@ const LossCase kLosses[] = {
 
 class EarlierLosses : public ::testing::TestWithParam<LossCase> { };
 
-TEST_P(EarlierLosses, AreToldPerFormat)
+TEST_P(EarlierLosses, AreReportedPerFormat)
 {
     const LossCase &c = GetParam();
     EstimateData d = smallEstimate();

@@ -202,7 +202,8 @@ TEST_F(LineToolsTest, OneQuantityIsTakenFromTheChosenOne)
 {
     priced(0, 1, "100", {{"fMSu", "4"}, {"fGSu", "6"}});
     priced(0, 2, "100", {{"fMSu", "4"}, {"fGSu", ""}});
-    ConvertQuantities(*FrmDbm, Key, 0, {1, 2}, {QuantityTarget::Estimate, QuantitySource::Cost, 100, 3, 1});
+    ConvertQuantities(*FrmDbm, Key, 0, {1, 2},
+                      {QuantityTarget::Estimate, QuantitySource::Cost, 100, 3, 1});
     EXPECT_EQ(text(0, 1, "fMSu"), QStringLiteral("6"));
     EXPECT_EQ(text(0, 2, "fMSu"), QStringLiteral("4"));
 }

@@ -402,7 +402,8 @@ void TFrmExp::BtnMailClick()
 {
     const auto text = [this] {
         const EstimateExportRequest request = Request();
-        return request.kind == 2 ? EstimateWebPageBytes(*FrmDbm, request) : EstimateTextBytes(*FrmDbm, request);
+        return request.kind == 2 ? EstimateWebPageBytes(*FrmDbm, request)
+                                 : EstimateTextBytes(*FrmDbm, request);
     };
     if (MailMode == 1) {
         // The send command chose the form: the estimate file, or the export in the body.

@@ -71,7 +71,7 @@ private:
     struct Cell {
         enum Kind : std::uint8_t { Null, Integer, Real, Text, Blob, Absent };
         Kind kind = Null;
-        // Where the value built stands in values_; -1 before, kToldNull once a null was read.
+        // Where the value built stands in values_; -1 before, kReadNull once a null was read.
         std::int16_t slot = -1;
         std::uint32_t bytes = 0; // of a text or BLOB
         union {
@@ -81,7 +81,7 @@ private:
         };
     };
 
-    static constexpr std::int16_t kToldNull = -2;
+    static constexpr std::int16_t kReadNull = -2;
     static const QVariant &null();
     const QVariant &build(size_t column) const;
     void readCell(Cell &cell, sqlite3_stmt *stmt, int column);
