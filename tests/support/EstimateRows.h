@@ -16,8 +16,7 @@ namespace testsupport {
 // given on top.
 class EstimateRows {
 public:
-    EstimateRows(QString folder, QString key) : folder_(std::move(folder)), key_(std::move(key))
-    { }
+    EstimateRows(QString folder, QString key) : folder_(std::move(folder)), key_(std::move(key)) { }
 
     void addCover(const QVariantMap &values) const
     {
