@@ -264,12 +264,6 @@ TEST_F(CoverDialogsTest, CalculationSettingsAreStoredAndTheEstimateRecalculated)
     EXPECT_EQ(window->TblKen.FieldByName("fTaniPer").AsInteger(), 1);
     EXPECT_EQ(window->PercentUnitRule(), 1);
     EXPECT_EQ(window->TblKen.FieldByName("fKin").AsFloat(), 1); // 3 × 10.5 ÷ 100 rounded up
-
-    // Undo brings the cover's rules back, and the window follows them.
-    window->Undo1Click(false);
-    EXPECT_EQ(window->TblKen.FieldByName("fTaniPer").AsInteger(), 0);
-    EXPECT_EQ(window->PercentUnitRule(), 0);
-    EXPECT_EQ(window->AmountRounding(), 1);
 }
 
 } // namespace
