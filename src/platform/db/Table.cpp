@@ -90,6 +90,11 @@ void letGo(RowCache &cache, RowCache::const_iterator it)
 // A forward read narrows to the columns read once this many rows were read whole, when they
 // read no more than this share of the columns.
 constexpr int kRowsReadWhole = 2;
+
+// A walk forward keeps this many of the rows it passed: each row it reads takes the room of the
+// one that falls out of the window, so that a long walk allocates no rows and its cache stays
+// small. The window fits in the spare rows, so a row let go is a row reused.
+constexpr int kWalkWindow = int(kSpareRows) / 2;
 constexpr int kNarrowAtMostPercent = 60;
 constexpr int kNarrowedStatements = 4; // then every column again
 
@@ -783,6 +788,8 @@ const RowValues *Table::fetchRowAt(int pos)
                 rows_.push_back(key);
             }
             ++read->at;
+            if (read->at > kWalkWindow)
+                forgetRow(rows_[size_t(read->at - 1 - kWalkWindow)]);
             if (cache_.size() >= kMaxCachedRows)
                 forgetRows();
             if (keepOpen && readsNarrow()) {
@@ -817,6 +824,8 @@ const RowValues *Table::fetchRowAt(int pos)
             keys.push_back(rows_[p]);
     if (keys.size() == 1)
         return fetchRow(key);
+    for (int p = pos - kWalkWindow; p > pos - kWalkWindow - int(keys.size()) && p >= 0; --p)
+        forgetRow(rows_[size_t(p)]);
     if (cache_.size() + keys.size() > kMaxCachedRows)
         forgetRows();
     Stmt st = connection().prepare(schema_->selectPage, tableName_);
