@@ -659,9 +659,14 @@ void Table::narrowForwardRead(std::unique_ptr<Stmt> &stmt, std::unique_ptr<Stmt>
         w.wanted.assign(size_t(n), 0);
         return;
     }
+    if (w.prepared > 0 && w.columns.empty())
+        return; // whole
     int added = 0;
+    // A row read narrow that was not filled in had none of its other columns read: only the
+    // rows read whole and the rows filled in can add columns.
     if (w.hasLast)
-        if (const auto it = cache_.find(w.lastKey); it != cache_.end())
+        if (const auto it = cache_.find(w.lastKey);
+            it != cache_.end() && (w.prepared == 0 || it->second.complete()))
             added = it->second.addColumnsRead(w.wanted);
     if (at < kRowsReadWhole || (w.prepared > 0 && added == 0))
         return;
@@ -674,8 +679,6 @@ void Table::narrowForwardRead(std::unique_ptr<Stmt> &stmt, std::unique_ptr<Stmt>
             w.prepared = kNarrowedStatements; // reads most columns: stays whole
         else if (columns.empty())
             columns.push_back(0);
-    } else if (w.columns.empty()) {
-        return; // whole
     }
     if (w.prepared >= kNarrowedStatements) {
         if (w.columns.empty())
