@@ -4,6 +4,8 @@
 # 0,1), printed as a table of program, raw and their ratio with the machine's load. Each case
 # runs $ZM_BENCH_REPETITIONS times (default 5; benchmarks that fix their own repetitions keep
 # them) and the table gives the medians, so that a first, cold run does not make the figure.
+# The runs of the cases of one program take turns in a random order, so that a program and its
+# raw pair are measured under the same load of a shared machine.
 # The windows are shown on a real X server: the one of $DISPLAY, or else an Xvfb started for
 # the run (with neither, on the offscreen platform, said in the table's head).
 # Builds the benchmark programs first (--no-build: they are built). With ZM_BENCH_LOCK set,
@@ -74,7 +76,8 @@ measure() {
     filter="^($(IFS='|'; echo "${names[*]}"))(/.*)?\$"
     echo "== $p" >&2
     taskset -c "$cpus" "$build/bench/$p" --benchmark_filter="$filter" \
-      --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
+      --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
+      --benchmark_report_aggregates_only=true \
       --benchmark_color=false >"$out/$p.txt" 2>"$out/$p.log" || { cat "$out/$p.log" >&2; exit 1; }
   done
 }

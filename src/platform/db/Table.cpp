@@ -90,6 +90,11 @@ void letGo(RowCache &cache, RowCache::const_iterator it)
 // A forward read narrows to the columns read once this many rows were read whole, when they
 // read no more than this share of the columns.
 constexpr int kRowsReadWhole = 2;
+
+// A walk forward keeps this many of the rows it passed: each row it reads takes the room of the
+// one that falls out of the window, so that a long walk allocates no rows and its cache stays
+// small. The window fits in the spare rows, so a row let go is a row reused.
+constexpr int kWalkWindow = int(kSpareRows) / 2;
 constexpr int kNarrowAtMostPercent = 60;
 constexpr int kNarrowedStatements = 4; // then every column again
 
@@ -654,9 +659,14 @@ void Table::narrowForwardRead(std::unique_ptr<Stmt> &stmt, std::unique_ptr<Stmt>
         w.wanted.assign(size_t(n), 0);
         return;
     }
+    if (w.prepared > 0 && w.columns.empty())
+        return; // whole
     int added = 0;
+    // A row read narrow that was not filled in had none of its other columns read: only the
+    // rows read whole and the rows filled in can add columns.
     if (w.hasLast)
-        if (const auto it = cache_.find(w.lastKey); it != cache_.end())
+        if (const auto it = cache_.find(w.lastKey);
+            it != cache_.end() && (w.prepared == 0 || it->second.complete()))
             added = it->second.addColumnsRead(w.wanted);
     if (at < kRowsReadWhole || (w.prepared > 0 && added == 0))
         return;
@@ -669,8 +679,6 @@ void Table::narrowForwardRead(std::unique_ptr<Stmt> &stmt, std::unique_ptr<Stmt>
             w.prepared = kNarrowedStatements; // reads most columns: stays whole
         else if (columns.empty())
             columns.push_back(0);
-    } else if (w.columns.empty()) {
-        return; // whole
     }
     if (w.prepared >= kNarrowedStatements) {
         if (w.columns.empty())
@@ -783,6 +791,8 @@ const RowValues *Table::fetchRowAt(int pos)
                 rows_.push_back(key);
             }
             ++read->at;
+            if (read->at > kWalkWindow)
+                forgetRow(rows_[size_t(read->at - 1 - kWalkWindow)]);
             if (cache_.size() >= kMaxCachedRows)
                 forgetRows();
             if (keepOpen && readsNarrow()) {
@@ -817,6 +827,8 @@ const RowValues *Table::fetchRowAt(int pos)
             keys.push_back(rows_[p]);
     if (keys.size() == 1)
         return fetchRow(key);
+    for (int p = pos - kWalkWindow; p > pos - kWalkWindow - int(keys.size()) && p >= 0; --p)
+        forgetRow(rows_[size_t(p)]);
     if (cache_.size() + keys.size() > kMaxCachedRows)
         forgetRows();
     Stmt st = connection().prepare(schema_->selectPage, tableName_);

@@ -139,10 +139,6 @@ bool PainterCanvas::cutToClip(int x1, int y1, int x2, int y2)
               : shown.left != stroke.left || shown.right != stroke.right)
         return false;
     applyPen();
-    if (painterClipped_) {
-        painter_->setClipping(false);
-        painterClipped_ = false;
-    }
     if (level)
         painter_->drawLine(shown.left, y1, shown.right, y1);
     else
@@ -159,8 +155,12 @@ void PainterCanvas::line(int x1, int y1, int x2, int y2)
     if (cutToClip(x1, y1, x2, y2))
         return;
     const int half = pen().width / 2 + 1;
-    clipFor(Rect {std::min(x1, x2) - half, std::min(y1, y2) - half, std::max(x1, x2) + half + 1,
-                  std::max(y1, y2) + half + 1});
+    const Rect bounds {std::min(x1, x2) - half, std::min(y1, y2) - half,
+                       std::max(x1, x2) + half + 1, std::max(y1, y2) + half + 1};
+    // A line within the clip is drawn the same whether the painter is clipped or not: one
+    // clipped already stays so, and a row's rules share one clip path instead of one each.
+    if (!painterClipped_ || !contains(*clip_, bounds))
+        clipFor(bounds);
     applyPen();
     painter_->drawLine(x1, y1, x2, y2);
 }
