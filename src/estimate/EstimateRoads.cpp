@@ -276,8 +276,6 @@ TFrmMis *NewEstimate()
     window->TblKen.First();
     window->TblKbn.Refresh();
     window->TblKbn.FindKey({key, 0});
-    window->AmountRounding = quint8(window->TblKen.FieldByName("fKinHa").AsInteger());
-    window->PercentUnitRule = quint8(window->TblKen.FieldByName("fTaniPer").AsInteger());
     window->RefreshDisplay();
 
     if (mainWindowHost()) {
@@ -332,7 +330,6 @@ void repairAfterLoading(TFrmMis *window, int version)
         return cover.FindKey({key});
     };
     if (version >= 100 && version <= 109) {
-        FrmDbm->ReadKinHa(key);
         FrmDbm->RecalcEstimate(key, 0);
     }
     if (version >= 600) {
@@ -394,10 +391,6 @@ void repairAfterLoading(TFrmMis *window, int version)
     if (version < 703)
         FrmDbm->UpgradeParentKake(key);
     FrmDbm->ClearFlagsByAncestors(key);
-    if (onCover()) {
-        window->AmountRounding = quint8(cover.FieldByName("fKinHa").AsInteger());
-        window->PercentUnitRule = quint8(cover.FieldByName("fTaniPer").AsInteger());
-    }
 }
 
 // The columns of the grid at positions first … first + count - 1 go.

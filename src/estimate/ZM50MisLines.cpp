@@ -537,7 +537,7 @@ void TFrmMis::CalcFactorProducts()
 void TFrmMis::TblMeifTaniValidate(Field &field)
 {
     const int code = lineCodeValue();
-    if (PercentUnitRule == 1 && isPercentUnit(field.AsString()) && code >= 1
+    if (PercentUnitRule() == 1 && isPercentUnit(field.AsString()) && code >= 1
         && code <= LastLevelCode)
         ui::alert(
             ui::Beep::Information,

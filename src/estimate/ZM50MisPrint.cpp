@@ -14,7 +14,7 @@ EstimatePrintTarget TFrmMis::PrintTarget()
     EstimatePrintTarget target;
     target.estimate.key = Key();
     target.estimate.caption = windowTitle();
-    target.estimate.amountRounding = AmountRounding;
+    target.estimate.amountRounding = AmountRounding();
     target.estimate.summaryLevels = SummaryLevels;
     target.estimate.summaryRows = SummaryRows();
     if (!target.estimate.summaryRows.empty()) {

@@ -17,8 +17,6 @@
 void TFrmMis::Recalculate(int taxMode, int compositeOption, bool takeSnapshot)
 {
     ui::BusyCursor busy;
-    AmountRounding = quint8(TblKen.FieldByName("fKinHa").AsInteger());
-    PercentUnitRule = quint8(TblKen.FieldByName("fTaniPer").AsInteger());
     const bool onLines = ui->PgcMis->currentWidget() == ui->Tbs2;
     const int row = onLines && !TblMei.IsEmpty() ? TblMei.FieldByName("fGyoNo").AsInteger() : 0;
 

@@ -153,8 +153,8 @@ void TFrmMis::BtnMeisaiClick(QObject *sender)
     c.labourBase = SummaryLabourBase;
     c.compositeMode = SummaryCompositeMode;
     c.levels = SummaryLevels;
-    c.amountRounding = AmountRounding;
-    c.percentUnitRule = PercentUnitRule;
+    c.amountRounding = AmountRounding();
+    c.percentUnitRule = PercentUnitRule();
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     struct Restore {
