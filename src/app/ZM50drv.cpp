@@ -1,6 +1,7 @@
 #include "app/ZM50drv.h"
 
 #include "app/ZMmain.h"
+#include "core/SettingsGlobals.h"
 #include "core/TableCatalog.h"
 #include "core/ZMGlobals.h"
 #include "core/ZMTbl.h"

@@ -4,12 +4,14 @@
 #include "app/CoolBar.h"
 #include "app/ZM50drv.h"
 #include "app/ZMSpr.h"
+#include "core/SettingsGlobals.h"
 #include "core/TableCatalog.h"
 #include "core/ZMGlobals.h"
 #include "core/ZMTbl.h"
 #include "core/controls/myLib50Ui.h"
 #include "core/links/EstimateWindow.h"
 #include "core/links/GuideLink.h"
+#include "core/links/HostRules.h"
 #include "exchange/ui/HinLoad.h"
 #include "exchange/ui/HinLoadKB.h"
 #include "exchange/ui/HinLoadSK.h"
@@ -47,41 +49,12 @@
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QPointer>
-#include <QRadioButton>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QUrl>
-
-// ---- Settings globals ------------------------------------------------------------------
-
-void LoadRecordGlobals(DataSet &settings)
-{
-    const auto read = [&settings](const char *name, quint8 start) -> quint8 {
-        const Field &field = settings.FieldByName(QString::fromLatin1(name));
-        return field.IsNull() ? start : quint8(field.AsInteger());
-    };
-    SuSyo = read("fSuSyo", 3);
-    TanSyo = read("fTanSyo", 1);
-    SuHa = read("fSuHa", 1);
-    SouTanDigits = 1;
-    KinHa = read("fKinHa", 1);
-    GSyori = read("fGSyori", 1);
-}
-
-void LoadRegistryGlobals(const SettingsStore &registry)
-{
-    // An empty text reads as the value's default; only TaniPer treats it apart.
-    const QString taniPer = QStringLiteral("TaniPer");
-    const bool emptyTaniPer
-        = registry.valueExists(taniPer) && registry.readString(taniPer).isEmpty();
-    IniFName = quint8(registry.readInteger(QStringLiteral("IniFName"), 0));
-    DEdit = quint8(registry.readInteger(QStringLiteral("DEdit"), 0));
-    TaniPer = emptyTaniPer ? 0 : quint8(registry.readInteger(taniPer, 1));
-    KakeKu = quint8(registry.readInteger(QStringLiteral("KakeKu"), 1));
-}
 
 // ---- Command line and clean-up ---------------------------------------------------------
 
@@ -191,10 +164,10 @@ QIcon levelNode(bool leftOut)
     return QIcon(pixmap);
 }
 
-constexpr int LevelNodeImage = 0;
-constexpr int LevelNodeSelectedImage = 1;
+using hostrules::LeftOutLevelImage;
+using hostrules::LevelNodeImage;
+using hostrules::LevelNodeSelectedImage;
 constexpr int FirstButtonImage = 2;
-constexpr int LeftOutLevelImage = 52;
 
 } // namespace
 
@@ -509,7 +482,8 @@ void TFrmMain::FormCreate()
         LoadRecordGlobals(FrmDbm->TblDrv);
 
     hook_ = std::make_unique<ui::EnterKeyHook>(
-        [this](QWidget *focus) { return EnterKeyFor(focus); }, [this] { LeftButtonDown(); });
+        [this](QWidget *focus) { return hostrules::EnterKeyFor(*this, focus); },
+        [this] { hostrules::LeftButtonDown(*this); });
     static const bool messagesInstalled = [] {
         ui::ErrorHandler::add<DbError>([](const DbError &e) { return e.Message(); });
         ui::ErrorHandler::add<KeyViolation>(
@@ -589,34 +563,16 @@ EstimateWindow *TFrmMain::ActiveEstimateWindow() const
     return sub ? dynamic_cast<EstimateWindow *>(sub->widget()) : nullptr;
 }
 
-namespace {
-
-QList<QAction *> estimateButtons(const Ui::TFrmMain &ui, const TFrmMain &main)
-{
-    QList<QAction *> buttons {ui.SpSave,  ui.SpPrt,    ui.SpUekai, ui.SpSitakai, ui.SpHaba,
-                              ui.SpKin,   ui.SpKinSet, ui.SpSai,   ui.SpFuku,    ui.SpMail,
-                              ui.SpDEdit, ui.SpTree,   ui.SpPEdit, ui.SpFuEdit};
-    for (int n : {3, 4, 5}) {
-        for (QAction *button : main.ToolBar(n)->actions()) {
-            if (!button->isSeparator())
-                buttons.append(button);
-        }
-    }
-    return buttons;
-}
-
-} // namespace
-
 void TFrmMain::DisableEstimateButtons()
 {
-    for (QAction *button : estimateButtons(*ui, *this))
+    for (QAction *button : hostrules::EstimateButtons(*this))
         SetCommandEnabled(button, false);
     ui->SpTree->setChecked(false);
 }
 
 void TFrmMain::EnableEstimateButtons()
 {
-    for (QAction *button : estimateButtons(*ui, *this))
+    for (QAction *button : hostrules::EstimateButtons(*this))
         SetCommandEnabled(button, true);
 }
 
@@ -628,22 +584,7 @@ void TFrmMain::ShowKakeKu()
 
 void TFrmMain::MarkLevelNode(int level, int flag)
 {
-    if (!FrmMis || !FrmMis->LevelTree())
-        return;
-    QTreeWidgetItemIterator node(FrmMis->LevelTree());
-    if (*node)
-        ++node; // the root
-    for (; *node; ++node) {
-        bool isNumber = false;
-        const int number = (*node)->text(0).left(3).trimmed().toInt(&isNumber);
-        if (!isNumber || number != level)
-            continue;
-        const int image = flag != 0 ? LeftOutLevelImage : LevelNodeImage;
-        (*node)->setData(0, ImageIndexRole, image);
-        (*node)->setData(0, SelectedIndexRole, image);
-        (*node)->setIcon(0, Image(image));
-        return;
-    }
+    hostrules::MarkLevelNode(*this, level, flag);
 }
 
 void TFrmMain::OpenEstimateFile(EstimateOpenMode mode)
@@ -671,48 +612,6 @@ void TFrmMain::Open1Click()
         "ｻﾞﾑﾘｵDOSﾌｧｲﾙ(*.zv4)|*.zv4");
     if (OpenDialog1.execute(this))
         ui::guarded([this] { OpenEstimateFile(EstimateOpenMode::Normal); });
-}
-
-// ---- Enter key and mouse hook ----------------------------------------------------------
-
-EstimateWindow *TFrmMain::hookedEstimate() const
-{
-    EstimateWindow *window = ActiveEstimateWindow();
-    if (!window || window != FrmMis || QApplication::activeWindow() != this)
-        return nullptr;
-    return window;
-}
-
-namespace {
-
-bool isWithin(QWidget *widget, QWidget *container)
-{
-    return widget && container && (widget == container || container->isAncestorOf(widget));
-}
-
-} // namespace
-
-int TFrmMain::EnterKeyFor(QWidget *focus)
-{
-    EstimateWindow *window = hookedEstimate();
-    if (!window || !isWithin(focus, window->Window()) || window->PendingErrorColumn() != 999)
-        return Qt::Key_Return;
-    int key = Qt::Key_Return;
-    if (isWithin(focus, window->LineGrid())) {
-        if (window->GridEditing())
-            key = window->TableInput() && !window->LineInserting() ? Qt::Key_Down : Qt::Key_Tab;
-    } else if (focus->inherits("DBEdit") || qobject_cast<QRadioButton *>(focus)) {
-        key = Qt::Key_Tab;
-    }
-    window->SetLastKey(key == Qt::Key_Down ? 40 : key == Qt::Key_Tab ? 9 : 13);
-    return key;
-}
-
-void TFrmMain::LeftButtonDown()
-{
-    EstimateWindow *window = hookedEstimate();
-    if (window && isWithin(window->Window()->focusWidget(), window->LineGrid()))
-        window->SetLastKey(0);
 }
 
 // ---- Menus -----------------------------------------------------------------------------

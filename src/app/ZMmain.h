@@ -39,16 +39,6 @@ class SettingsStore;
 class TCoolBar;
 struct BarInfo;
 
-// ---- Settings globals (core/ZMGlobals.h) ---------------------------------------------
-
-// SuSyo, TanSyo, SuHa, KinHa and GSyori from the current settings record; a null field
-// gives the start value.
-void LoadRecordGlobals(DataSet &settings);
-// IniFName, DEdit, TaniPer and KakeKu from the registry. A missing value gives the start
-// value; an empty one gives 0 for DEdit and TaniPer and 1 for KakeKu; a text that is no
-// whole number counts as missing.
-void LoadRegistryGlobals(const SettingsStore &registry);
-
 // ---- Command line and clean-up ---------------------------------------------------------
 
 // An estimate named on the command line: the file and the open mode.
@@ -207,9 +197,6 @@ private:
     void KR1Popup();
     // The band of a tool bar fitted to its buttons (captions on or off).
     void fitBand(int band);
-    int EnterKeyFor(QWidget *focus);
-    void LeftButtonDown();
-    EstimateWindow *hookedEstimate() const;
     void SubWindowActivated(QMdiSubWindow *window);
     void FillWindowList();
 

@@ -5,6 +5,7 @@
 #include "estimate/LineFixture.h"
 
 #include "app/StarterData.h"
+#include "app/ZMmain.h"
 #include "core/FieldNumbers.h"
 #include "estimate/KinSet.h"
 #include "platform/text/NumberFormat.h"
@@ -22,7 +23,7 @@
 
 namespace {
 
-class FirstEstimateTest : public LineFixture {
+class FirstEstimateTest : public LineFixtureOn<TFrmMain> {
 protected:
     // The starter set and the sample as zmro-install writes them; without the starter
     // settings, as an earlier installation has them.

@@ -3,6 +3,7 @@
 #include "app/CoolBar.h"
 #include "app/ZMSpr.h"
 #include "app/ZMmain.h"
+#include "core/SettingsGlobals.h"
 #include "core/ZMGlobals.h"
 #include "files/ui/DbMei.h"
 #include "platform/db/DbError.h"

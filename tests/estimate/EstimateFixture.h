@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/ZMmain.h"
 #include "core/DataModuleFixture.h"
 #include "core/ZMGlobals.h"
 #include "estimate/EstimateCommands.h"
@@ -9,6 +8,7 @@
 #include "files/ColumnLayoutFile.h"
 #include "files/Zmio7.h"
 #include "platform/ui/Dialogs.h"
+#include "support/FakeMainWindow.h"
 
 #include "ui_ZM50Mis.h"
 
@@ -21,9 +21,13 @@
 #include <QStandardPaths>
 #include <QTest>
 
-// A fresh installation with the data module on it, the main window, and a folder for
-// estimate files; every box is answered by the script.
-class EstimateFixture : public DataModuleFixture {
+// A fresh installation with the data module on it, a main window, and a folder for estimate
+// files; every box is answered by the script. The main window is the test host
+// (FakeMainWindow, EstimateFixture) for the estimate window's own tests, the program's
+// (TFrmMain, in tests/app) for the tests that go through the main window's menus; either is
+// installed as the program installs its own.
+template<class Host>
+class EstimateFixtureOn : public DataModuleFixture {
 protected:
     void SetUp() override
     {
@@ -39,9 +43,10 @@ protected:
         files = testsupport::freshDir(QStringLiteral("files")) + u'/';
         QDir::setCurrent(files);
         InstallEstimateCommands(); // as the program wires it
-        main = std::make_unique<TFrmMain>();
+        main = std::make_unique<Host>();
         setMainWindowHost(main.get());
-        main->Arguments.clear();
+        if constexpr (requires { main->Arguments; })
+            main->Arguments.clear(); // the test program's own arguments name no estimate
     }
 
     void TearDown() override
@@ -170,6 +175,8 @@ protected:
 
     ui::ScriptedDialogs dialogs;
     std::unique_ptr<TFrmDbm> dbm;
-    std::unique_ptr<TFrmMain> main;
+    std::unique_ptr<Host> main;
     QString files;
 };
+
+using EstimateFixture = EstimateFixtureOn<FakeMainWindow>;

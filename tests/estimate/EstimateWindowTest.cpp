@@ -39,38 +39,6 @@ TEST_F(EstimateWindowTest, NewWindowsTakeTheLowestFreeNameAndTheNextCaption)
     EXPECT_EQ(rowsOf("Z9KENMEI.DB", QStringLiteral("FrmMis")), 1);
 }
 
-// The main window's tree button and menu item show the level tree of the window activated, so
-// one press of the button always changes what the window shows.
-TEST_F(EstimateWindowTest, TheTreeToggleFollowsTheActiveWindow)
-{
-    QAction *button = main->findChild<QAction *>(QStringLiteral("SpTree"));
-    QAction *item = main->findChild<QAction *>(QStringLiteral("MnTree"));
-    const auto subOf = [this](TFrmMis *window) {
-        for (QMdiSubWindow *sub : main->MdiClient()->subWindowList()) {
-            if (sub->widget() == window)
-                return sub;
-        }
-        return static_cast<QMdiSubWindow *>(nullptr);
-    };
-    TFrmMis *first = NewEstimate();
-    auto *tree = first->findChild<QTreeWidget *>(QStringLiteral("Tree1"));
-    EXPECT_TRUE(button->isChecked());
-    EXPECT_TRUE(item->isChecked());
-    button->trigger();
-    EXPECT_TRUE(tree->isHidden());
-    EXPECT_FALSE(button->isChecked());
-
-    TFrmMis *second = NewEstimate();
-    EXPECT_TRUE(button->isChecked());
-    EXPECT_TRUE(item->isChecked());
-    main->MdiClient()->setActiveSubWindow(subOf(first));
-    EXPECT_FALSE(button->isChecked());
-    EXPECT_FALSE(item->isChecked());
-    button->trigger();
-    EXPECT_FALSE(tree->isHidden());
-    EXPECT_FALSE(second->findChild<QTreeWidget *>(QStringLiteral("Tree1"))->isHidden());
-}
-
 // A window activated on its cover page leaves the line tools of the main window off: they
 // have no line to work on there.
 TEST_F(EstimateWindowTest, TheLineToolsAreOffOnTheCoverPage)
@@ -587,72 +555,6 @@ TEST_F(EstimateWindowTest, ASaveStoppedAtAnyStepLosesNothing)
                   QStringList {QStringLiteral("E.zk7")})
             << i;
     }
-}
-
-// ---- Guides --------------------------------------------------------------------------------
-
-// Stand-ins for the two guides: shown or hidden, nothing else.
-template<class Link>
-struct ShownGuide : Link {
-    bool shown = true;
-    QWidget window;
-    QWidget *Window() override { return &window; }
-    bool IsShown() const override { return shown; }
-    void ShowWithoutActivating() override { shown = true; }
-    void HideGuide() override { shown = false; }
-    void ApplyLook(const QFont &, QColor, QColor, QColor) override { }
-    int ColumnCount() override { return 0; }
-    void CloseList() override { }
-    void ReopenList() override { }
-};
-struct ShownCodeGuide : ShownGuide<guide::CodeGuideLink> {
-    int ListKind() const override { return 0; }
-    void SetListKind(int) override { }
-    void ShowCodeList() override { }
-    void FocusTiles() override { }
-};
-struct ShownMaterialGuide : ShownGuide<guide::MaterialGuideLink> {
-    void GoToCode(int) override { }
-    int LookUpPartNumber(const QString &) override { return 0; }
-    bool ShowsClassList() const override { return false; }
-    void FocusList() override { }
-};
-
-// Turning ｶﾞｲﾄﾞ自動表示 on places the guides as the shown page would: the material summary
-// shows neither guide, the cover page no material guide and the code guide where the focused
-// box has a list.
-TEST_F(EstimateWindowTest, TurningTheGuidesOnPlacesThemForTheShownPage)
-{
-    TFrmMis *window = NewEstimate();
-    ShownCodeGuide codes;
-    ShownMaterialGuide materials;
-    guide::setCodeGuide(&codes);
-    guide::setMaterialGuide(&materials);
-    QAction *automatic = main->findChild<QAction *>(QStringLiteral("MnAutoG"));
-    ASSERT_NE(automatic, nullptr);
-    const struct {
-        QWidget *page;
-        QWidget *focus;
-        bool codeShown, materialShown;
-    } cases[] = {{window->ui->Tbs4, window->ui->EditMemo, false, false},
-                 {window->ui->Tbs1, window->ui->EditMemo, false, false},
-                 {window->ui->Tbs1, window->ui->DbSyaCD, true, false}};
-    for (const auto &c : cases) {
-        if (automatic->isChecked())
-            automatic->trigger();
-        if (c.page == window->ui->Tbs4) // entering the summary asks for its conditions
-            testsupport::whenShown<QDialog>([](QDialog *conditions) { conditions->reject(); });
-        window->ui->PgcMis->setCurrentWidget(c.page);
-        c.focus->setFocus();
-        codes.shown = materials.shown = true;
-        automatic->trigger();
-        ASSERT_TRUE(automatic->isChecked());
-        const std::string where = c.focus->objectName().toStdString();
-        EXPECT_EQ(codes.shown, c.codeShown) << where;
-        EXPECT_EQ(materials.shown, c.materialShown) << where;
-    }
-    guide::setCodeGuide(nullptr);
-    guide::setMaterialGuide(nullptr);
 }
 
 } // namespace

@@ -8,8 +8,13 @@ using testsupport::whenShown;
 
 // The estimate windows of the line commands' tests: lines written straight into the work
 // table, the window on its lines page, the level's rows read back.
-class LineFixture : public EstimateFixture {
+template<class Host>
+class LineFixtureOn : public EstimateFixtureOn<Host> {
 protected:
+    using Base = EstimateFixtureOn<Host>;
+    using Base::addLine;
+    using Base::folders;
+
     // A line of the level with the code, kind 0 and the name "品<level>-<row>"; `more` adds
     // fields or replaces these.
     void line(TFrmMis *w, int level, int row, const char *code, const QVariantMap &more = {})
@@ -31,7 +36,7 @@ protected:
         return w;
     }
 
-    using EstimateFixture::rowsOf;
+    using Base::rowsOf;
 
     // The rows of the level in order: "row:value of the field".
     QStringList rowsOf(TFrmMis *window, int level, const char *field = "fMei") const
@@ -47,3 +52,5 @@ protected:
         return rows;
     }
 };
+
+using LineFixture = LineFixtureOn<FakeMainWindow>;

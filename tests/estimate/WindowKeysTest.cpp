@@ -1,135 +1,27 @@
 // The estimate window's switches, keys and the main window's buttons as a user meets them:
 // the commands from their menus and buttons, the keys typed into the grid.
-#include "EstimateFixture.h"
+#include "WindowKeysFixture.h"
 #include "support/ModalDialogs.h"
 
 #include "core/FieldNumbers.h"
 #include "core/controls/SelKake.h"
 #include "core/controls/ZMGrid.h"
-#include "core/links/GuideLink.h"
 #include "estimate/MisEdit.h"
-#include "masters/ui/Image1.h"
-#include "masters/ui/ZM50Gid.h"
-#include "masters/ui/ZM50Gid2.h"
-#include "platform/sys/Jpeg.h"
 #include "platform/ui/DbControls.h"
 #include "platform/ui/DbGrid.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
-#include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
-#include <QWindow>
-
-#include "ui_Image1.h"
 
 namespace {
 
 using testsupport::child;
 using testsupport::whenShown;
 
-class WindowKeysTest : public EstimateFixture {
-protected:
-    void SetUp() override
-    {
-        EstimateFixture::SetUp();
-        TFrmMis::BackupDelayMs = 0;
-        addRow(folders.items, QStringLiteral("Z9HIMST.DB"), {{"fCD", 12}, {"fHinsyu", 100}});
-        addRow(folders.items, QStringLiteral("Z9HINMEI.DB"),
-               {{"fCD", 12002},
-                {"fMei", QStringLiteral("継手")},
-                {"fTani", QStringLiteral("個")},
-                {"fTanka", 1500},
-                {"fKake2", 1.5},
-                {"fHinban", QStringLiteral("12B-1")}});
-        main->resize(1400, 1000);
-        window = shownNewEstimate();
-        window->ui->PgcMis->setCurrentWidget(window->ui->Tbs2);
-        window->ShowLevel(0);
-        grid = window->ui->DBGrd1;
-        grid->setFocus();
-        QApplication::processEvents();
-    }
-
-    void TearDown() override
-    {
-        TFrmMis::BackupDelayMs = 1500;
-        TFrSelKake::ModalHook = nullptr;
-        EstimateFixture::TearDown();
-    }
-
-    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QWidget *target
-            = grid->InplaceEditor() ? static_cast<QWidget *>(grid->InplaceEditor()) : grid;
-        QTest::keyClick(target, Qt::Key(key), modifiers);
-        QApplication::processEvents();
-    }
-
-    // Types the text into the cell of the field and leaves the cell with Tab.
-    void type(const char *field, const QString &text)
-    {
-        grid->SetSelectedField(QString::fromLatin1(field));
-        ASSERT_EQ(grid->SelectedField()->FieldName(), QString::fromLatin1(field));
-        if (!grid->InplaceEditor())
-            grid->edit(grid->currentIndex());
-        QLineEdit *editor = grid->InplaceEditor();
-        ASSERT_NE(editor, nullptr) << field;
-        editor->selectAll();
-        QTest::keyClick(editor, Qt::Key_Backspace);
-        QTest::keyClicks(editor, text);
-        QTest::keyClick(editor, Qt::Key_Tab);
-        QApplication::processEvents();
-    }
-
-    // An item line typed at the end of the level and posted with Down.
-    void postItem(const char *quantity)
-    {
-        grid->setFocus();
-        if (window->TblMei.IsEmpty()) {
-            press(Qt::Key_Return);
-        } else {
-            window->TblMei.Last();
-            press(Qt::Key_Down);
-        }
-        window->CodeEntryMode = 1;
-        type("fHinCD", QStringLiteral("12002"));
-        type("fMSu", QString::fromLatin1(quantity));
-        postLine();
-    }
-
-    // Posts the line with Down, as the user goes on to the next one; the new line is dropped.
-    void postLine()
-    {
-        press(Qt::Key_Down);
-        if (window->TblMei.State() == DataSetState::Insert && !window->TblMei.Modified())
-            press(Qt::Key_Escape);
-        ASSERT_FALSE(window->LineChanging());
-    }
-
-    QAction *command(const char *name) const
-    {
-        return main->findChild<QAction *>(QString::fromLatin1(name));
-    }
-    QMenu *estimateMenu() const
-    {
-        for (QMenu *menu : window->MergedMenus()) {
-            if (menu->objectName() == u"K1")
-                return menu;
-        }
-        return nullptr;
-    }
-    QString lineValue(const char *field) const
-    {
-        return window->TblMei.FieldByName(field).AsString();
-    }
-
-    TFrmMis *window = nullptr;
-    TZMGrid *grid = nullptr;
-};
+using WindowKeysTest = WindowKeysFixture<FakeMainWindow>;
 
 // 表形式で入力 from the menu and from the main window's button: on, the grid edits the
 // line at once; off again once the line is given up; never while it is edited.
@@ -394,141 +286,6 @@ TEST_F(WindowKeysTest, ThePropertiesShowCompositeFormulasInWords)
     window->Item("MnMEdit")->trigger();
     EXPECT_EQ(price, QStringLiteral("単価*歩3+労A"));
     EXPECT_EQ(cost, QStringLiteral("原価*歩3"));
-}
-
-// ---- Guides and windows ----------------------------------------------------------------------
-
-class GuideWindowsTest : public WindowKeysTest {
-protected:
-    void SetUp() override
-    {
-        guide::CodeGuideMaker = CreateCodeGuide;
-        InstallMaterialGuideMaker();
-        WindowKeysTest::SetUp();
-    }
-    void TearDown() override
-    {
-        WindowKeysTest::TearDown();
-        guide::CodeGuideMaker = {};
-        guide::MaterialGuideMaker = {};
-    }
-};
-
-// The guides are tool windows of the main window, so a dialog shows above them; by
-// default they leave the status bar's prompts and the estimate windows in view.
-TEST_F(GuideWindowsTest, GuidesStayBelowDialogsAndBesideTheEstimate)
-{
-    QList<QWidget *> guides;
-    for (guide::GuideWindow *shown : {static_cast<guide::GuideWindow *>(guide::codeGuide()),
-                                      static_cast<guide::GuideWindow *>(guide::materialGuide())}) {
-        ASSERT_TRUE(shown);
-        ASSERT_TRUE(shown->IsShown());
-        guides.append(shown->Window());
-    }
-    auto *status = main->findChild<QStatusBar *>(QStringLiteral("StBar1"));
-    const QRect prompts(status->mapToGlobal(QPoint(0, 0)), status->size());
-    TFrmMis *second = NewEstimate();
-    TFrmMis *third = NewEstimate();
-    for (QWidget *g : guides) {
-        SCOPED_TRACE(g->objectName().toStdString());
-        EXPECT_TRUE(g->windowFlags() & Qt::Tool);
-        EXPECT_FALSE(g->windowFlags() & Qt::WindowStaysOnTopHint);
-        ASSERT_TRUE(g->windowHandle());
-        EXPECT_EQ(g->windowHandle()->transientParent(), main->windowHandle());
-        EXPECT_FALSE(g->frameGeometry().intersects(prompts));
-        for (TFrmMis *w : {window, second, third}) {
-            const QWidget *sub = w->SubWindow();
-            const QRect onScreen(sub->mapToGlobal(QPoint(0, 0)), sub->size());
-            EXPECT_FALSE(g->frameGeometry().intersects(onScreen)) << w->windowTitle().toStdString();
-        }
-    }
-    // Every window wholly inside the area.
-    const QRect area = main->MdiClient()->viewport()->rect();
-    for (TFrmMis *w : {window, second, third})
-        EXPECT_TRUE(area.contains(w->SubWindow()->geometry())) << w->windowTitle().toStdString();
-    EXPECT_FALSE(main->windowIcon().isNull());
-    EXPECT_FALSE(QApplication::windowIcon().isNull());
-}
-
-// F1 in the code column, Enter on an item of the material guide: the item is in the line
-// and the next keys go to the grid again.
-TEST_F(GuideWindowsTest, APickFromTheMaterialGuideGivesTheFocusBackToTheGrid)
-{
-    press(Qt::Key_Return);
-    window->CodeEntryMode = 1;
-    grid->SetSelectedField(QStringLiteral("fHinCD"));
-    auto *materials = dynamic_cast<TFrmGid2 *>(guide::materialGuide());
-    ASSERT_TRUE(materials);
-    materials->GoToCode(12);
-    press(Qt::Key_F1);
-    QWidget *list = QApplication::focusWidget();
-    ASSERT_TRUE(list);
-    ASSERT_TRUE(materials->isAncestorOf(list));
-    QTest::keyClick(list, Qt::Key_Return);
-    EXPECT_EQ(lineValue("fHinCD"), QStringLiteral("12002"));
-    EXPECT_TRUE(QTest::qWaitFor(
-        [materials] {
-            QWidget *focus = QApplication::focusWidget();
-            return focus && !materials->isAncestorOf(focus);
-        },
-        3000));
-    QWidget *focus = QApplication::focusWidget();
-    EXPECT_TRUE(focus == grid || grid->isAncestorOf(focus))
-        << (focus ? focus->objectName().toStdString() : "no focus");
-}
-
-// A customer, a staff member or an own company typed on the cover puts the code guide, when
-// it shows that list, on the row typed.
-TEST_F(GuideWindowsTest, TheCodeGuideFollowsTheCodesTypedOnTheCover)
-{
-    for (int code : {1, 2, 3})
-        addRow(folders.masters, QStringLiteral("Z8TIS.DB"),
-               {{"fTeiCD", code}, {"fTei1", QStringLiteral("得意先%1").arg(code)}});
-    auto *codes = dynamic_cast<TFrmGid *>(guide::codeGuide());
-    ASSERT_TRUE(codes);
-    window->ui->PgcMis->setCurrentWidget(window->ui->Tbs1);
-    codes->SetListKind(0);
-    codes->ShowCodeList();
-    codes->Qry1.Close();
-    codes->Qry1.Open();
-    codes->Qry1.First();
-    // The code as the customer box writes it when it is left.
-    window->TblKen.Edit();
-    window->TblKen.FieldByName("fTeiCD").SetText(QStringLiteral("3"));
-    EXPECT_EQ(codes->Qry1.FieldByName("fTeiCD").AsInteger(), 3);
-}
-
-// 表示 ▶ 明細の画像: the picture dialog of the current line, captioned with its name; a picture
-// pasted into it is stored in the line as JPEG data.
-TEST_F(WindowKeysTest, LinePictureFromTheViewMenu)
-{
-    postItem("2");
-    window->TblMei.First();
-    QImage picture(60, 40, QImage::Format_RGB32);
-    picture.fill(Qt::darkGreen);
-    QApplication::clipboard()->setImage(picture);
-    bool shown = false;
-    whenShown<TFrImage>([&](TFrImage *d) {
-        shown = true;
-        EXPECT_EQ(d->windowTitle(), QStringLiteral("継手"));
-        EXPECT_FALSE(d->ui->BtReal->isEnabled());
-        EXPECT_FALSE(d->ui->BtDelete->isEnabled());
-        d->ui->BtPaste->click();
-        EXPECT_TRUE(d->ui->BtOk->isEnabled());
-        d->ui->BtOk->click();
-    });
-    QMenu *view = main->findChild<QMenu *>(QStringLiteral("View1"));
-    ASSERT_TRUE(view);
-    Q_EMIT view->aboutToShow();
-    QAction *image = command("MnImage");
-    ASSERT_TRUE(image->isEnabled());
-    image->trigger();
-    ASSERT_TRUE(shown);
-    if (window->TblMei.State() != DataSetState::Browse)
-        window->TblMei.Post();
-    const QByteArray stored = window->TblMei.FieldByName("fImage").AsBytes();
-    EXPECT_TRUE(stored.startsWith("\xff\xd8"));
-    EXPECT_EQ(jpeg::decode(stored).size(), QSize(60, 40));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
-#include "EstimateFixture.h"
+#include "app/ZMmain.h"
+#include "estimate/EstimateFixture.h"
 
 #include "platform/print/Printer.h"
 #include "platform/print/PrinterList.h"
@@ -18,14 +19,17 @@
 #include <functional>
 #include <vector>
 
+// The forms the fixtures use: made for this program only when one of its own files names them.
+#include "ui_ZM50Mis.h"
+
 namespace {
 
 // The lists of the 帳票 menu, opened and printed to PDF files through their commands.
-class ListCommandsTest : public EstimateFixture {
+class ListCommandsTest : public EstimateFixtureOn<TFrmMain> {
 protected:
     void SetUp() override
     {
-        EstimateFixture::SetUp();
+        EstimateFixtureOn::SetUp();
         WriteMissingDefaultLayouts(folders.reports);
         IniFile(AppFolders::iniFilePath())
             .writeString(QStringLiteral("Path"), QStringLiteral("RepDir"), folders.reports);
@@ -39,7 +43,7 @@ protected:
     void TearDown() override
     {
         print::currentPrinter() = saved;
-        EstimateFixture::TearDown();
+        EstimateFixtureOn::TearDown();
     }
 
     // A record or two in every master a list prints.
