@@ -39,7 +39,7 @@ TEST_F(EstimateOpenTest, OpensAFileIntoANamedWindowWithItsTree)
     TFrmMis *window = OpenEstimate(path, EstimateOpenMode::Normal);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("見積B"));
-    EXPECT_TRUE(window->BackupName.startsWith(QStringLiteral("見積B ")));
+    EXPECT_TRUE(window->Document().BackupName().startsWith(QStringLiteral("見積B ")));
     EXPECT_EQ(FrmMis, window);
     ASSERT_EQ(window->ui->Tree1->topLevelItemCount(), 1);
     QTreeWidgetItem *root = window->ui->Tree1->topLevelItem(0);
@@ -143,7 +143,7 @@ TEST_F(EstimateOpenTest, EarlierVersionsOpenFromTheOpenCommand)
         zmio::EarlierFormatWriterFor(path)(path, source->Key(), context,
                                            [](const QStringList &) { return true; });
     }
-    source->Modified = false;
+    source->Document().SetModified(false);
     ASSERT_TRUE(closeWindow(source));
     KinHa = 1;
 
@@ -168,7 +168,7 @@ TEST_F(EstimateOpenTest, EarlierVersionsOpenFromTheOpenCommand)
             EXPECT_EQ(columns, shown);
         else
             EXPECT_GT(columns.size(), shown.size());
-        window->Modified = false;
+        window->Document().SetModified(false);
         ASSERT_TRUE(closeWindow(window));
     }
 }
@@ -196,7 +196,7 @@ TEST_F(EstimateOpenTest, AnEarlierFilesSubtotalSumsItsRangeFromItsFirstLine)
     const QString path = files + QStringLiteral("旧小計.zk6");
     zmio::EarlierFormatWriterFor(path)(path, source->Key(), source->Context(),
                                        [](const QStringList &) { return true; });
-    source->Modified = false;
+    source->Document().SetModified(false);
     ASSERT_TRUE(closeWindow(source));
 
     dialogs.fileAnswers.append(ui::ScriptedDialogs::FileAnswer {path});
@@ -208,7 +208,7 @@ TEST_F(EstimateOpenTest, AnEarlierFilesSubtotalSumsItsRangeFromItsFirstLine)
     ASSERT_TRUE(lines.FindKey({window->Key(), 0, 4}));
     EXPECT_EQ(lines.FieldByName("fBuKin").AsFloat(), 3.25);
     EXPECT_EQ(lines.FieldByName("fBuGen").AsFloat(), 3.25);
-    window->Modified = false;
+    window->Document().SetModified(false);
 }
 
 TEST_F(EstimateOpenTest, CommandLineOpensAndModeOneTakesTheSecondPath)
@@ -219,8 +219,8 @@ TEST_F(EstimateOpenTest, CommandLineOpensAndModeOneTakesTheSecondPath)
     main->show();
     ASSERT_EQ(windows().size(), 1);
     EXPECT_EQ(windows()[0]->windowTitle(), QStringLiteral("a"));
-    EXPECT_FALSE(windows()[0]->Modified);
-    windows()[0]->Modified = false;
+    EXPECT_FALSE(windows()[0]->Document().IsModified());
+    windows()[0]->Document().SetModified(false);
     ASSERT_TRUE(closeWindow(windows()[0]));
 
     main->OpenDialog1.fileName = a;
@@ -231,7 +231,7 @@ TEST_F(EstimateOpenTest, CommandLineOpensAndModeOneTakesTheSecondPath)
     EXPECT_EQ(window->windowTitle(), QStringLiteral("b"));
     EXPECT_EQ(window->TblKen.FieldByName("fPass").AsString(), b);
     EXPECT_EQ(window->TblKen.FieldByName("fKMei").AsString(), QStringLiteral("新築工事"));
-    EXPECT_TRUE(window->Modified);
+    EXPECT_TRUE(window->Document().IsModified());
 }
 
 // Relative paths on the command line are read against the folder the program was started in,
@@ -266,7 +266,7 @@ TEST_F(EstimateOpenTest, ADifferentTaxRateIsOfferedOnce)
     {
         TFrmMis *window = OpenEstimate(path, EstimateOpenMode::Normal);
         setCover(window, "fZRitsu", stored);
-        window->Modified = false;
+        window->Document().SetModified(false);
         ASSERT_EQ(window->Save1Click(), TFrmMis::SaveResult::Saved);
         ASSERT_TRUE(closeWindow(window));
     }
@@ -279,7 +279,7 @@ TEST_F(EstimateOpenTest, ADifferentTaxRateIsOfferedOnce)
                   QStringLiteral("\r\n消費税率が現在の値と違います。消費税率を変更しますか？"));
         EXPECT_EQ(window->TblKen.FieldByName("fZRitsu").AsInteger(),
                   answer == ui::Answer::Yes ? 10 : stored);
-        window->Modified = false;
+        window->Document().SetModified(false);
         ASSERT_TRUE(closeWindow(window));
     }
 }
@@ -306,7 +306,7 @@ TEST_F(EstimateOpenTest, ACoverAskingForRecalculationIsRecalculatedOnOpening)
     window->TblKen.FieldByName("fPass").SetAsString(path);
     window->TblKen.Post();
     zmio::SaveEstimateFile(path, window->Key(), window->Context().state);
-    window->Modified = false;
+    window->Document().SetModified(false);
     ASSERT_TRUE(closeWindow(window));
 
     TFrmMis *opened = OpenEstimate(path, EstimateOpenMode::Normal);
@@ -314,7 +314,7 @@ TEST_F(EstimateOpenTest, ACoverAskingForRecalculationIsRecalculatedOnOpening)
     EXPECT_EQ(opened->TblKen.FieldByName("fKin").AsFloat(), 3250);
     EXPECT_FALSE(opened->CheckTotals());
     EXPECT_FALSE(UndoAvailable);
-    EXPECT_FALSE(opened->Modified);
+    EXPECT_FALSE(opened->Document().IsModified());
 }
 
 // ---- Closing -------------------------------------------------------------------------------
@@ -348,7 +348,7 @@ TEST_F(EstimateCloseTest, TheSaveQuestionHonoursItsAnswer)
     dialogs.boxAnswers = {ui::Answer::Yes};
     EXPECT_FALSE(closeWindow(window));
     EXPECT_EQ(dialogs.fileDialogs.size(), 1);
-    EXPECT_TRUE(window->Modified);
+    EXPECT_TRUE(window->Document().IsModified());
 
     dialogs.boxAnswers = {ui::Answer::No};
     EXPECT_TRUE(closeWindow(window));
@@ -389,7 +389,7 @@ TEST_F(EstimateCloseTest, YesOntoAReadOnlyFileKeepsTheWindowAndItsChanges)
         dialogs.boxes[1].text,
         QStringLiteral(
             "このファイルは読み取り専用ファイルです。読み取り専用ファイルには保存できません。"));
-    EXPECT_TRUE(window->Modified);
+    EXPECT_TRUE(window->Document().IsModified());
     QFile file(path);
     file.open(QIODevice::ReadOnly);
     EXPECT_EQ(file.readAll(), before);

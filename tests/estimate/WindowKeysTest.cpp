@@ -36,7 +36,7 @@ protected:
     void SetUp() override
     {
         EstimateFixture::SetUp();
-        TFrmMis::BackupDelayMs = 0;
+        EstimateDocument::BackupDelayMs = 0;
         addRow(folders.items, QStringLiteral("Z9HIMST.DB"), {{"fCD", 12}, {"fHinsyu", 100}});
         addRow(folders.items, QStringLiteral("Z9HINMEI.DB"),
                {{"fCD", 12002},
@@ -56,7 +56,7 @@ protected:
 
     void TearDown() override
     {
-        TFrmMis::BackupDelayMs = 1500;
+        EstimateDocument::BackupDelayMs = 1500;
         TFrSelKake::ModalHook = nullptr;
         EstimateFixture::TearDown();
     }
@@ -95,7 +95,7 @@ protected:
             window->TblMei.Last();
             press(Qt::Key_Down);
         }
-        window->CodeEntryMode = 1;
+        window->SetCodeEntryMode(1);
         type("fHinCD", QStringLiteral("12002"));
         type("fMSu", QString::fromLatin1(quantity));
         postLine();
@@ -316,12 +316,12 @@ TEST_F(WindowKeysTest, LevelMovesStayAliveAfterTheMenuOpened)
 TEST_F(WindowKeysTest, ALineGivenUpLeavesTheEstimateUnchanged)
 {
     postItem("2");
-    window->Modified = false; // as after a save
+    window->Document().SetModified(false); // as after a save
     press(Qt::Key_Return);
     ASSERT_TRUE(window->LineChanging());
     press(Qt::Key_Escape);
     ASSERT_FALSE(window->LineChanging());
-    EXPECT_FALSE(window->Modified);
+    EXPECT_FALSE(window->Document().IsModified());
     EXPECT_TRUE(closeWindow(window));
     EXPECT_TRUE(dialogs.boxes.isEmpty());
 }
@@ -333,10 +333,10 @@ TEST_F(WindowKeysTest, LeavingTheCoverPostsIt)
     auto *number = child<DBEdit>(window, "EditMisNo2");
     number->setFocus();
     QTest::keyClicks(number, QStringLiteral("2025-7"));
-    window->ReturnColumn = 4;
+    window->SetReturnColumn(4);
     window->ui->PgcMis->setCurrentWidget(window->ui->Tbs2);
     EXPECT_EQ(window->TblKen.State(), DataSetState::Browse);
-    EXPECT_EQ(window->ReturnColumn, 0);
+    EXPECT_EQ(window->ReturnColumn(), 0);
     Table covers(folders.work, QStringLiteral("Z9KENMEI.DB"));
     covers.Open();
     ASSERT_TRUE(covers.FindKey({window->Key()}));
@@ -455,7 +455,7 @@ TEST_F(GuideWindowsTest, GuidesStayBelowDialogsAndBesideTheEstimate)
 TEST_F(GuideWindowsTest, APickFromTheMaterialGuideGivesTheFocusBackToTheGrid)
 {
     press(Qt::Key_Return);
-    window->CodeEntryMode = 1;
+    window->SetCodeEntryMode(1);
     grid->SetSelectedField(QStringLiteral("fHinCD"));
     auto *materials = dynamic_cast<TFrmGid2 *>(guide::materialGuide());
     ASSERT_TRUE(materials);
