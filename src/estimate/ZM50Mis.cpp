@@ -418,11 +418,16 @@ TFrmMis::TFrmMis(const QString &key, QWidget *parent)
     setObjectName(key);
     key_ = key;
     // The totals boxes hold the widest amount whole, however wide this system's digits are.
+    // Their height is fixed too, at what a line of text needs: a box of a fixed size takes a
+    // new amount without laying the window out again, as each posted line shows one.
     for (QLabel *box : {ui->LSKin, ui->LKin, ui->LGen, ui->LTKin}) {
-        const qreal text = QFontMetricsF(box->font())
-                               .horizontalAdvance(QStringLiteral("-9,999,999,999,999,999 "));
+        const QString widest = QStringLiteral("-9,999,999,999,999,999 ");
+        const qreal text = QFontMetricsF(box->font()).horizontalAdvance(widest);
         box->setFixedWidth(
             std::max(box->minimumWidth(), int(std::ceil(text)) + 2 * box->frameWidth() + 2));
+        box->setText(widest);
+        box->setFixedHeight(std::max(box->minimumHeight(), box->sizeHint().height()));
+        box->clear();
     }
     // The submission year holds a western year whole (an estimate without an era shows one);
     // the boxes after it on its row move over by what it grows.

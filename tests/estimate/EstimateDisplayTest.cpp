@@ -64,7 +64,8 @@ TEST_F(EstimateDisplayTest, TheTotalsBarShowsTheCoverOrTheLevelRow)
     EXPECT_EQ(window->ui->LPNo->text(), QStringLiteral("自動"));
 }
 
-// The totals boxes show the largest amounts whole, with this system's fonts.
+// The totals boxes show the largest amounts whole, in width and height, with this system's
+// fonts.
 TEST_F(EstimateDisplayTest, TheTotalsBoxesShowTheLargestAmountsWhole)
 {
     TFrmMis *window = NewEstimate();
@@ -84,6 +85,9 @@ TEST_F(EstimateDisplayTest, TheTotalsBoxesShowTheLargestAmountsWhole)
             EXPECT_LE(QFontMetricsF(box->font()).horizontalAdvance(box->text()),
                       box->contentsRect().width())
                 << total.field << ' ' << box->text().toStdString();
+            // Fixed in height too (a new amount does not lay the window out): a line fits.
+            EXPECT_LE(QFontMetricsF(box->font()).height(), box->contentsRect().height())
+                << total.field;
         }
     }
     EXPECT_EQ(window->ui->LKin->text(), QStringLiteral("9,999,999,999,999,998 "));

@@ -37,6 +37,13 @@ void FitKeys(QTableWidget *grid, const QString &keys)
         = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1) + 1;
     const qreal text = QFontMetricsF(grid->font()).horizontalAdvance(keys);
     grid->setColumnWidth(1, std::max(grid->columnWidth(1), int(std::ceil(text)) + margins));
+    // The grid grows with the column, so the classes column beside it stays in view.
+    int shown = 0;
+    for (int c = 0; c < grid->columnCount(); ++c)
+        shown += grid->isColumnHidden(c) ? 0 : grid->columnWidth(c);
+    const int frame = 2 * grid->frameWidth();
+    const int bar = grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
+    grid->setMinimumWidth(std::max(grid->minimumWidth(), shown + frame + bar));
 }
 
 int CurrentRangeRow(const QTableWidget *grid)

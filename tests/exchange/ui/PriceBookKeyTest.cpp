@@ -192,6 +192,14 @@ TEST_F(KeyBookRunTest, TheDialogFillsClass2AndKeepsItsRows)
     const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1;
     EXPECT_LE(QFontMetricsF(grid->font()).horizontalAdvance(grid->item(0, 1)->text()),
               grid->columnWidth(1) - 1 - 2 * margin);
+    // The widened keys column leaves the classes column in view: every shown column fits the
+    // grid without scrolling, its header 分類コード included.
+    dialog.show();
+    QApplication::processEvents();
+    int shown = 0;
+    for (int c = 0; c < grid->columnCount(); ++c)
+        shown += grid->isColumnHidden(c) ? 0 : grid->columnWidth(c);
+    EXPECT_LE(shown, grid->viewport()->width());
     TFrLoadSK again;
     EXPECT_EQ(testsupport::child<QTableWidget>(&again, "StrGrd1")->rowCount(), 1);
 }
