@@ -214,10 +214,12 @@ endfunction()
 # out among the cores); a failing case is named in its output. OWN_PROCESS: GoogleTest
 # filters of cases that need a process of their own (a second instance, a killed writer),
 # each run as its own CTest test. HEADLESS: the program tests layers without widgets; its main
-# starts a QCoreApplication, so a widget made by mistake fails.
-#   zm_test(NAME test_core DEPS zm_core [HEADLESS] [SHARDS 2] [OWN_PROCESS "Suite.*" ...])
+# starts a QCoreApplication, so a widget made by mistake fails. COST: about the seconds the
+# program runs, for a long one: CTest starts the costliest first, so that a fresh build's run
+# does not end waiting on a long program started last (later runs order by measured times).
+#   zm_test(NAME test_core DEPS zm_core [HEADLESS] [SHARDS 2] [COST 60] [OWN_PROCESS "Suite.*" ...])
 function(zm_test)
-  cmake_parse_arguments(ARG "HEADLESS" "NAME;SHARDS" "DEPS;OWN_PROCESS" ${ARGN})
+  cmake_parse_arguments(ARG "HEADLESS" "NAME;SHARDS;COST" "DEPS;OWN_PROCESS" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(NOT _srcs)
     return()
@@ -259,9 +261,12 @@ function(zm_test)
   if(NOT ARG_SHARDS)
     set(ARG_SHARDS 1)
   endif()
+  if(NOT ARG_COST)
+    set(ARG_COST 0)
+  endif()
   if(ARG_SHARDS EQUAL 1)
     add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME} ${_args})
-    set_tests_properties(${ARG_NAME} PROPERTIES ENVIRONMENT "${_env}" TIMEOUT 900)
+    set_tests_properties(${ARG_NAME} PROPERTIES ENVIRONMENT "${_env}" TIMEOUT 900 COST ${ARG_COST})
   else()
     math(EXPR _last "${ARG_SHARDS} - 1")
     foreach(_i RANGE ${_last})
@@ -269,7 +274,7 @@ function(zm_test)
       add_test(NAME ${ARG_NAME}.${_n}/${ARG_SHARDS} COMMAND ${ARG_NAME} ${_args})
       set_tests_properties(${ARG_NAME}.${_n}/${ARG_SHARDS} PROPERTIES
         ENVIRONMENT "${_env};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${_i}"
-        TIMEOUT 900)
+        TIMEOUT 900 COST ${ARG_COST})
     endforeach()
   endif()
 endfunction()

@@ -43,7 +43,7 @@ public:
     explicit Dismisser(QWidget *spare = nullptr) : spare_(spare)
     {
         QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
-        timer_.start(150);
+        timer_.start(50);
     }
     std::function<void(QWidget *)> inside;
     int dismissed = 0;
@@ -165,7 +165,7 @@ private:
         const QList<QMdiSubWindow *> subsBefore = main_->MdiClient()->subWindowList();
         const qsizetype boxesBefore = dialogs_.boxes.size();
         action->trigger();
-        settle(150);
+        settle(60);
         ++run;
         for (qsizetype i = boxesBefore; i < dialogs_.boxes.size(); ++i)
             std::printf("   box: %s\n", dialogs_.boxes[i].text.simplified().toUtf8().constData());
@@ -183,7 +183,7 @@ private:
             if (!subsBefore.contains(sub))
                 closeSub(sub);
         }
-        settle(100);
+        settle(40);
         if (estimatePage >= 0 && !QApplication::activeModalWidget())
             keepEstimate();
     }

@@ -206,24 +206,45 @@ int finish()
 
 // ---- Time ----------------------------------------------------------------------------------
 
+namespace {
+
+// Handles the events that are there, then sleeps until the next one comes or `wake` fires:
+// a loop of processEvents alone returns at once when nothing is pending and keeps a core busy
+// for the whole wait.
+void handleOrSleep(QTimer &wake, qint64 atMostMs)
+{
+    if (!wake.isActive())
+        wake.start(int(qMax<qint64>(1, atMostMs)));
+    QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+} // namespace
+
 void settle(int ms)
 {
     QElapsedTimer t;
     t.start();
+    QTimer wake;
+    wake.setTimerType(Qt::PreciseTimer);
+    wake.setSingleShot(true);
     while (t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        handleOrSleep(wake, ms - t.elapsed());
 }
 
 bool waitFor(const std::function<bool()> &done, int deadlineMs, const QString &what)
 {
     QElapsedTimer t;
     t.start();
+    // Looks again at least every 20 ms: what it waits for need not come with an event.
+    QTimer wake;
+    wake.setTimerType(Qt::PreciseTimer);
+    wake.setSingleShot(true);
     while (!done()) {
         if (t.elapsed() > deadlineMs) {
             check(false, QStringLiteral("waited %1 ms in vain for %2").arg(deadlineMs).arg(what));
             return false;
         }
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        handleOrSleep(wake, 20);
     }
     return true;
 }
