@@ -183,7 +183,7 @@ void putBackMaster(const QString &folder)
     Database::DropUnusedConnections();
 }
 
-// The program's import through its dialog, from the master as it was made; answers its time
+// The program's import through its dialog, from the master as it was made; returns its time
 // and whether it did the work.
 double importOnce(benchmark::State &state)
 {

@@ -535,7 +535,7 @@ BENCHMARK(BM_RawSqliteInsert)->Unit(benchmark::kMillisecond);
 // The estimate's rows selected with SQLite's own calls, every column read as it is stored and
 // encoded into the file's records: each row a record of the file's size, its columns one after
 // another (texts converted to CP932 in one step, whole numbers in four bytes, numbers in
-// eight), as many as the record holds. Answers the file's bytes.
+// eight), as many as the record holds. Returns the file's bytes.
 QByteArray rawSelectEncoded(sqlite3 *db)
 {
     const char *queries[]

@@ -1,7 +1,7 @@
 // Posting one line in the estimate window: a 5,000-line estimate whose shown level hangs five
 // levels below the top (and the largest level an estimate file holds, 999 lines, the
 // …LargestLevel benchmarks); the quantity of a line is typed and the line posted, which runs the
-// window's whole road after a post (the level's formula and sum lines, its totals carried up
+// window's whole sequence after a post (the level's formula and sum lines, its totals carried up
 // through the five level rows to the cover, the level's totals shown again). Each post changes
 // another line of the level, in the benchmark and in its baseline alike; the engine keeps the
 // lines of the level shown (read when the window shows it) and reads again only the rows each

@@ -101,7 +101,7 @@ void BM_Preview5000Lines(benchmark::State &state)
 {
     int pages = 0;
     for (auto _ : state) {
-        const bool hat = PrepareEstimateTables(kKey, 1, true);
+        const bool hat = PrepareEstimateTables(*FrmDbm, kKey, 1, true);
         ReportEstimate estimate;
         estimate.key = kKey;
         TFrmQr1 form(estimate);
@@ -113,7 +113,7 @@ void BM_Preview5000Lines(benchmark::State &state)
         form.LoadLayout(layoutPath, 96);
         form.Execute();
         pages = int(form.PageList.size());
-        ReleaseEstimateTables(hat);
+        ReleaseEstimateTables(*FrmDbm, hat);
     }
     state.counters["pages"] = pages;
 }

@@ -4,6 +4,7 @@
 // and the workbook export of the same estimate (one sheet per level).
 #include "BenchSupport.h"
 
+#include "core/ZMTbl.h"
 #include "exchange/EstimateWorkbook.h"
 #include "platform/db/Connection.h"
 #include "spreadsheet/SheetWriter.h"
@@ -82,7 +83,7 @@ void BM_EstimateToXls(benchmark::State &state)
     run.options.broughtForward = QStringLiteral("前　葉　繰　越");
     run.fileName = outDir->filePath(QStringLiteral("estimate.xls"));
     for (auto _ : state)
-        WriteEstimateSheets(run);
+        WriteEstimateSheets(*FrmDbm, run);
     state.counters["bytes"] = double(QFileInfo(run.fileName).size());
 }
 BENCHMARK(BM_EstimateToXls)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -97,7 +98,7 @@ void BM_WorkbookExport(benchmark::State &state)
         request.lineItems.append({QString::fromLatin1(field), QString::fromLatin1(field)});
     request.fileName = outDir->filePath(QStringLiteral("export.xls"));
     for (auto _ : state)
-        WriteEstimateWorkbook(request);
+        WriteEstimateWorkbook(*FrmDbm, request);
 }
 BENCHMARK(BM_WorkbookExport)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -9,6 +9,7 @@
 // the program runs it.
 #include "BenchSupport.h"
 
+#include "core/ZMTbl.h"
 #include "estimate/EstimateRoads.h"
 #include "estimate/LineHandlersDetached.h"
 #include "estimate/ZM50Mis.h"
@@ -164,7 +165,7 @@ void convertLevel(TFrmMis &w, int level, double percent)
     c.percent = percent;
     w.RunLineTool(
         [&](const std::function<void()> &snapshot) {
-            linetools::ConvertPrices(w.Key(), level, {1, 999}, c, snapshot);
+            linetools::ConvertPrices(*FrmDbm, w.Key(), level, {1, 999}, c, snapshot);
         },
         LineHandlersDetached::BeforePost | LineHandlersDetached::AfterPost, true, false);
 }

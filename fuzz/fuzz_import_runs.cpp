@@ -265,7 +265,7 @@ void estimateLines(Folders &f, const QByteArray &file, std::uint8_t choice)
     options.defaultCode = 2001;
     options.defaultKind = 100;
     try {
-        const lineimport::Result result = lineimport::ImportLines(file, options, kKey, 0);
+        const lineimport::Result result = lineimport::ImportLines(*FrmDbm, file, options, kKey, 0);
         CHECK(f.linesOfKey() == result.appended);
     } catch (const lineimport::LineImportFailed &) {
         CHECK(f.linesOfKey() == 0);

@@ -1,4 +1,4 @@
-// The estimate-file reader on arbitrary bytes through the real road into the tables:
+// The estimate-file reader on arbitrary bytes through the real path into the tables:
 // LoadEstimateFile with its table sink and row writer, into the work tables of a scratch
 // work folder. A file refused (as no estimate file or as damaged) or one the tables refuse
 // leaves no row of its key; one read is deleted again for the next input.

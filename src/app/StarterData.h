@@ -23,5 +23,5 @@ QString SampleEstimateFileName();
 QStringList WriteSampleEstimate(const InstallFolders &folders);
 
 // Names the layout file (its base name) in the first empty report slot of the settings
-// record, unless a slot names it already. Answers whether it did. Throws DbError.
+// record, unless a slot names it already. Returns whether it did. Throws DbError.
 bool RegisterDefaultReportSlot(const QString &workFolder, const QString &baseName);

@@ -25,7 +25,7 @@
 
 namespace {
 
-// Runs the start-up road to the end of the message loop; the stop code ends it early.
+// Runs the start-up sequence to the end of the message loop; the stop code ends it early.
 int runProgram(QApplication &app)
 {
     std::unique_ptr<TFrmSpr> splash;

@@ -157,7 +157,7 @@ void TFrmMain::S1Click()
     prompts.inform = [this](const QString &text) {
         ui::alert(ui::Beep::Information, text, ui::BoxKind::Information, ui::Buttons::Ok, this);
     };
-    RepairWorkFolder(!EstimateWindows().isEmpty(), prompts);
+    RepairWorkFolder(*FrmDbm, !EstimateWindows().isEmpty(), prompts);
 }
 
 // ---- ﾏｽﾀ ｲﾝﾃﾞｯｸｽﾌｧｲﾙ修復 -----------------------------------------------------------------

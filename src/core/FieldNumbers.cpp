@@ -2,6 +2,9 @@
 
 #include "core/myLib50.h"
 
+#include <climits>
+#include <cmath>
+
 namespace engine {
 
 Fixed textNum(const QString &text)
@@ -42,29 +45,68 @@ int lineCode(const QString &text)
     return ok ? code : 0;
 }
 
+namespace {
+
+int intOfText(const QString &text, int fallback)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok ? value : fallback;
+}
+
+Fixed fixedOfText(const QString &text)
+{
+    try {
+        return Fixed::parse(text.trimmed().remove(u','));
+    } catch (const NumberError &) {
+        return Fixed();
+    }
+}
+
+} // namespace
+
 int intOf(const Field &field, int fallback)
 {
     if (field.IsNull())
         return fallback;
     if (!field.IsText())
         return field.AsInteger();
-    bool ok = false;
-    const int value = field.AsString().trimmed().toInt(&ok);
-    return ok ? value : fallback;
+    return intOfText(field.AsString(), fallback);
 }
 
 Fixed fixedOf(const Field &field)
 {
     if (field.IsNull())
         return Fixed();
-    if (field.IsText()) {
-        try {
-            return Fixed::parse(field.AsString().trimmed().remove(u','));
-        } catch (const NumberError &) {
-            return Fixed();
-        }
-    }
+    if (field.IsText())
+        return fixedOfText(field.AsString());
     return Fixed::fromRaw(field.AsCurrency());
+}
+
+int intOf(const QVariant &value, int fallback)
+{
+    if (value.isNull())
+        return fallback;
+    if (value.typeId() == QMetaType::QString)
+        return intOfText(value.toString(), fallback);
+    bool ok = false;
+    const double number = std::nearbyint(value.toDouble(&ok));
+    return ok && number >= INT_MIN && number <= INT_MAX ? int(number) : fallback;
+}
+
+Fixed fixedOf(const QVariant &value)
+{
+    if (value.isNull())
+        return Fixed();
+    if (value.typeId() == QMetaType::QString)
+        return fixedOfText(value.toString());
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    try {
+        return ok ? Fixed::fromDouble(number) : Fixed();
+    } catch (const NumberError &) {
+        return Fixed();
+    }
 }
 
 namespace {

@@ -38,6 +38,10 @@ int intOf(const Field &field, int fallback = 0);
 // A fixed-point value of a number or text field (amounts as the reports show them); null,
 // empty or a text that is no number gives 0, and thousands separators in a text are ignored.
 Fixed fixedOf(const Field &field);
+// The same for a value read straight from a row (Table::Reader); a real gives its nearest
+// whole number, and one that fits no int (or no Fixed) gives fallback (0).
+int intOf(const QVariant &value, int fallback = 0);
+Fixed fixedOf(const QVariant &value);
 
 // ---- Writing -------------------------------------------------------------------------------
 
@@ -46,7 +50,7 @@ Fixed fixedOf(const Field &field);
 void put(Field &field, Fixed value);
 // Decimal text with four decimals where they fit the width, else the shortest exact text.
 void putFourDecimals(Field &field, Fixed value);
-// Writes the value where the field is null or holds another value; answers whether it wrote.
+// Writes the value where the field is null or holds another value; returns whether it wrote.
 bool putIfDifferent(Field &field, Fixed value);
 // Posts an edit that changed something and cancels one that did not.
 void postIfModified(DataSet &dataSet);

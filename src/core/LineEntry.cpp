@@ -152,19 +152,10 @@ void applyCompositeFormula(TFrmDbm &dbm, const QString &key, DataSet &line, int 
                            int chosenFactor, const LineEntryRules &rules, bool keepFormulas,
                            ItemLineHost &host)
 {
-    Table &formulas = dbm.TblFuk;
-    const bool wasOpen = formulas.Active();
-    if (!wasOpen)
-        formulas.Open();
-    struct Close {
-        Table &t;
-        bool keep;
-        ~Close()
-        {
-            if (!keep)
-                t.Close();
-        }
-    } close {formulas, wasOpen || keepFormulas};
+    OpenedTable opened(dbm.TblFuk);
+    if (keepFormulas)
+        opened.keepOpen();
+    Table &formulas = *opened;
     if (!formulas.FindKey({composite}))
         return;
     const QString siki1 = formulas.FieldByName("fSiki1").AsString();

@@ -36,12 +36,12 @@ WorkDbRepairResult RepairWorkDatabase(const QString &workFolder);
 // its database file is gone. Empty for a complete folder.
 QStringList MissingWorkTables(const QString &workFolder);
 // Creates the folder when it is gone and every missing table of the catalog in it, with the
-// rows a new installation holds. Answers the tables created. Throws DbError or IoError.
+// rows a new installation holds. Returns the tables created. Throws DbError or IoError.
 QStringList CreateMissingWorkTables(const QString &workFolder);
 
 // After a repair the program must find an item master: when the list Z9hink.DB is empty,
 // the first of `candidates` that is a folder is listed as (1, "ﾃﾞﾌｫﾙﾄ"); when the settings
-// record names no listed master, it names the first one listed. Answers the folder listed
+// record names no listed master, it names the first one listed. Returns the folder listed
 // (empty when the list held one already or no candidate exists).
 QString EnsureItemMasterListed(const QString &workFolder, const QStringList &candidates);
 

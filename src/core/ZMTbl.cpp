@@ -253,7 +253,7 @@ void TFrmDbm::DataModuleCreate(StartupHost &host)
 
     if (!itemFolder.isEmpty() && QFileInfo(itemFolder).isDir()) {
         PointAtItemMaster(itemFolder);
-        // A damaged item master is told; the start goes on, so that another one can be
+        // A damaged item master is reported; the start goes on, so that another one can be
         // chosen.
         if (const auto damage = CheckWorkDatabase(itemFolder))
             host.ShowError(ItemMasterTroubleMessage(itemFolder, damage->reason));
@@ -340,18 +340,6 @@ void TFrmDbm::DeleteEstimateRows(const QString &key)
     }
     for (Table *table : {&TblKen, &TblMei, &TblKbn, &TblMem, &TblGrd})
         table->Close();
-}
-
-void TFrmDbm::ReadKinHa(const QString &key)
-{
-    TblKen.Open();
-    if (TblKen.Locate(QStringLiteral("fMisNo"), {key})) {
-        AmountRounding = quint8(TblKen.FieldByName(QStringLiteral("fKinHa")).AsInteger());
-        PercentUnitRule = quint8(TblKen.FieldByName(QStringLiteral("fTaniPer")).AsInteger());
-    } else {
-        AmountRounding = KinHa;
-        PercentUnitRule = TaniPer;
-    }
 }
 
 void TFrmDbm::setUpComponents()

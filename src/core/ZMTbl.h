@@ -94,7 +94,7 @@ public:
     public:
         virtual ~StartupHost() = default;
         // The start-up checks: 0 go on, 5 a first run, any other value the stop code (the
-        // host has told the user why).
+        // host has shown the user why).
         virtual int CheckStartup() = 0;
         // An error box with the text.
         virtual void ShowError(const QString &text) = 0;
@@ -121,14 +121,6 @@ public:
     void CloseSessionTables(int n);
     // Deletes every row of the estimate key from the five work tables.
     void DeleteEstimateRows(const QString &key);
-    // AmountRounding and PercentUnitRule from the cover of the key (the settings globals
-    // KinHa and TaniPer when it has none); leaves TblKen open.
-    void ReadKinHa(const QString &key);
-
-    // Calculation rules of the estimate ReadKinHa read last, for the windows. The engine
-    // never reads them: each operation takes its rules from the cover of its own key.
-    quint8 AmountRounding = 1;
-    quint8 PercentUnitRule = 0;
 
     // ---- Estimate engine --------------------------------------------------------------
     // Works on the work tables of one estimate, given by its key fMisNo, and reads that
@@ -224,7 +216,7 @@ public:
     // Reads the level's lines as its sums take them when a window shows the level, so that
     // the posts there read only the rows they wrote (readLevelSums keeps them).
     void ReadLevelAhead(const QString &key, int level);
-    // Answers whether the walk reached the top level, whose change moves the cover.
+    // Returns whether the walk reached the top level, whose change moves the cover.
     bool PropagateToParent(const QString &key, int level, TotalVector &oldValues,
                            TotalVector &newValues, Fixed labourPrice, Fixed labourCost);
     // The totals of the level and of every level below it computed again from their lines, as
@@ -324,6 +316,12 @@ public:
     // Numbers the levels in print order (fPrtCD) from counter on: a level, then the branch of
     // each of its level rows in row order.
     void NumberPrtCD(const QString &key, int level, int &counter);
+    // Opens TblKbn on the estimate's levels that pass the filter (by default the levels in
+    // use) in print order: by the renumbered fPrtCD (KbnIX3) when the settings' fJyun is "0",
+    // else by parent level (KbnIX2), on the first of them. Leaves TblDrv and TblMei open
+    // (numbering cancels TblMei's range) and TblKen open on the estimate's cover.
+    void OpenLevelsInPrintOrder(const QString &key,
+                                const QString &filter = QStringLiteral("fFLG = 1"));
     void SetChildFlags(const QString &key, int level, int value);
     void SetChildPrtFlags(const QString &key, int level, int value);
     void ClearFlagsByAncestors(const QString &key);

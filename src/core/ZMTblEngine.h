@@ -130,8 +130,8 @@ std::unique_ptr<Table> tableLike(const Table &other, const QString &index = QStr
 
 // ---- Scopes --------------------------------------------------------------------------------
 
-// Opens a table for an operation on the index it needs (the primary one unless told; none
-// keeps the table's own) and, at the end, closes it when the operation opened it. A table
+// Opens a table for an operation on the index it needs (the primary one unless another is given;
+// none keeps the table's own) and, at the end, closes it when the operation opened it. A table
 // found open belongs to the caller: an outermost operation reads its rows again at the start,
 // so that rows the windows' own components posted meanwhile are seen, and at the end lifts the
 // ranges it set (ranges) and puts back the index. An edit the scope leaves pending (an error

@@ -104,6 +104,35 @@ void TFrmDbm::NumberPrtCD(const QString &key, int level, int &counter)
     op.commit();
 }
 
+void TFrmDbm::OpenLevelsInPrintOrder(const QString &key, const QString &filter)
+{
+    if (!TblDrv.Active())
+        TblDrv.Open();
+    if (!TblMei.Active())
+        TblMei.Open();
+    if (TblDrv.FieldByName(QStringLiteral("fJyun")).AsString().trimmed() == u"0") {
+        if (!TblKbn.Active())
+            TblKbn.Open();
+        TblMei.CancelRange();
+        int counter = 0;
+        NumberPrtCD(key, 0, counter);
+        TblKbn.Close();
+        TblKbn.SetIndexName(QStringLiteral("KbnIX3"));
+    } else {
+        TblKbn.Close();
+        TblKbn.SetIndexName(QStringLiteral("KbnIX2"));
+    }
+    TblKbn.Open();
+    TblKbn.SetRange({key}, {key});
+    TblKbn.SetFilter(filter);
+    TblKbn.SetFiltered(true);
+    TblKbn.Refresh();
+    TblKbn.First();
+    if (!TblKen.Active())
+        TblKen.Open();
+    TblKen.FindKey({key});
+}
+
 // Pre-order: a level, then the branch of each of its level rows in row order.
 void TFrmDbm::numberPrtCD(const QString &key, int level, int &counter, std::set<int> &visited)
 {

@@ -274,7 +274,6 @@ TFrmMis *NewEstimate()
     window->TblKen.First();
     window->TblKbn.Refresh();
     window->TblKbn.FindKey({key, 0});
-    window->Document().TakeCoverSettings(window->TblKen);
     window->RefreshDisplay();
 
     if (mainWindowHost()) {
@@ -329,7 +328,6 @@ void repairAfterLoading(TFrmMis *window, int version)
         return cover.FindKey({key});
     };
     if (version >= 100 && version <= 109) {
-        FrmDbm->ReadKinHa(key);
         FrmDbm->RecalcEstimate(key, 0);
     }
     if (version >= 600) {
@@ -391,9 +389,6 @@ void repairAfterLoading(TFrmMis *window, int version)
     if (version < 703)
         FrmDbm->UpgradeParentKake(key);
     FrmDbm->ClearFlagsByAncestors(key);
-    if (onCover()) {
-        window->Document().TakeCoverSettings(cover);
-    }
 }
 
 // The columns of the grid at positions first … first + count - 1 go.

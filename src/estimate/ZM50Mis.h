@@ -51,6 +51,11 @@ public:
     ~TFrmMis() override; // FormDestroy
 
     QString Key() const { return key_; }
+    // The cover's amount RoundingKind (fKinHa) and percent rule (fTaniPer: 1 = a line whose
+    // unit is "%" or "％" has its amounts divided by 100), read from the cover each time so
+    // that no copy can fall behind it.
+    quint8 AmountRounding() { return quint8(TblKen.FieldByName("fKinHa").AsInteger()); }
+    quint8 PercentUnitRule() { return quint8(TblKen.FieldByName("fTaniPer").AsInteger()); }
 
     // ---- Components other parts reach ---------------------------------------------
     Ui::TFrmMis *ui;

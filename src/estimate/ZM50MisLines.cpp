@@ -513,7 +513,7 @@ void TFrmMis::TblMeifMSuValidate(Field &)
 void TFrmMis::TblMeifTaniValidate(Field &field)
 {
     const int code = lineCodeValue();
-    if (document_->PercentUnitRule() == 1 && isPercentUnit(field.AsString()) && code >= 1
+    if (PercentUnitRule() == 1 && isPercentUnit(field.AsString()) && code >= 1
         && code <= LastLevelCode)
         ui::alert(
             ui::Beep::Information,

@@ -14,7 +14,7 @@ EstimatePrintTarget TFrmMis::PrintTarget()
     EstimatePrintTarget target;
     target.estimate.key = Key();
     target.estimate.caption = windowTitle();
-    target.estimate.amountRounding = document_->AmountRounding();
+    target.estimate.amountRounding = AmountRounding();
     target.estimate.summaryLevels = summaryLevels_;
     target.estimate.summaryRows = SummaryRows();
     if (!target.estimate.summaryRows.empty()) {

@@ -154,8 +154,8 @@ void TFrmMis::BtnMeisaiClick(QObject *sender)
     c.labourBase = summaryLabourBase_;
     c.compositeMode = summaryCompositeMode_;
     c.levels = summaryLevels_;
-    c.amountRounding = document_->AmountRounding();
-    c.percentUnitRule = document_->PercentUnitRule();
+    c.amountRounding = AmountRounding();
+    c.percentUnitRule = PercentUnitRule();
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     struct Restore {

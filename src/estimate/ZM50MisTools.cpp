@@ -115,7 +115,7 @@ void TFrmMis::MnTanHenClick(QAction *item)
     TFrmTan1 dialog(TblKen.FieldByName("fTRitsu").AsString(), this);
     dialog.setWindowTitle(titleOf(item));
     RunConversionDialog(dialog, [this, &dialog](const linetools::BeforeChange &snapshot) {
-        linetools::ConvertPrices(Key(), ShownLevel(), dialog.Range(), dialog.Conversion(),
+        linetools::ConvertPrices(*FrmDbm, Key(), ShownLevel(), dialog.Range(), dialog.Conversion(),
                                  snapshot);
     });
 }
@@ -124,8 +124,8 @@ void TFrmMis::MnSuHenClick()
 {
     TFrmTan2 dialog(this);
     RunConversionDialog(dialog, [this, &dialog](const linetools::BeforeChange &snapshot) {
-        linetools::ConvertQuantities(Key(), ShownLevel(), dialog.Range(), dialog.Conversion(),
-                                     snapshot);
+        linetools::ConvertQuantities(*FrmDbm, Key(), ShownLevel(), dialog.Range(),
+                                     dialog.Conversion(), snapshot);
     });
 }
 
@@ -134,8 +134,8 @@ void TFrmMis::MnMSuHenClick(QAction *item)
     TFrmTan3 dialog(this);
     dialog.setWindowTitle(titleOf(item));
     RunConversionDialog(dialog, [this, &dialog](const linetools::BeforeChange &snapshot) {
-        linetools::ConvertQuantities(Key(), ShownLevel(), dialog.Range(), dialog.Conversion(),
-                                     snapshot);
+        linetools::ConvertQuantities(*FrmDbm, Key(), ShownLevel(), dialog.Range(),
+                                     dialog.Conversion(), snapshot);
     });
 }
 
@@ -143,7 +143,7 @@ void TFrmMis::MnKakeHenClick()
 {
     TFrmTan4 dialog(this);
     RunConversionDialog(dialog, [this, &dialog](const linetools::BeforeChange &snapshot) {
-        linetools::ConvertFactors(Key(), ShownLevel(), dialog.Range(), dialog.Percent,
+        linetools::ConvertFactors(*FrmDbm, Key(), ShownLevel(), dialog.Range(), dialog.Percent,
                                   dialog.Rounding(), snapshot);
     });
 }
@@ -183,7 +183,8 @@ void TFrmMis::SMnSort1Click()
     dialog.OnRun = [this](TFrmSort1 &sort) {
         RunLineTool(
             [this, &sort](const linetools::BeforeChange &snapshot) {
-                linetools::SortLines(Key(), ShownLevel(), sort.Range(), sort.Merge(), snapshot);
+                linetools::SortLines(*FrmDbm, Key(), ShownLevel(), sort.Range(), sort.Merge(),
+                                     snapshot);
             },
             LineHandlersDetached::BeforePost | LineHandlersDetached::AfterPost, false, true);
     };

@@ -17,54 +17,27 @@ Fixed numberOf(const Field &f)
 
 } // namespace
 
-ExportCoverAmounts ExportAmountsOf(int taxMode, Fixed kin, int rate, int taxRounding, Fixed zei)
+ExportCoverAmounts ExportAmountsOf(Table &cover)
 {
+    const int taxMode = intOf(cover.FieldByName("fZSyori"));
     // Every handling but the automatic one writes the amount as including the stored tax.
     const TaxSplit split
-        = *SplitCoverTax(taxMode == 1 ? 1 : 2, kin, Fixed(), zei, rate, taxRounding);
+        = *SplitCoverTax(taxMode == 1 ? 1 : 2, numberOf(cover.FieldByName("fKin")), Fixed(),
+                         numberOf(cover.FieldByName("fZei")), intOf(cover.FieldByName("fZRitsu")),
+                         intOf(cover.FieldByName("fZHasu")));
     return {split.exclusive, split.tax, split.total};
 }
 
 // ---- The walk --------------------------------------------------------------------------------
 
-EstimateWalk::EstimateWalk(const QString &key) : dbm_(*FrmDbm), key_(key)
+EstimateWalk::EstimateWalk(TFrmDbm &dbm, const QString &key) : dbm_(dbm), key_(key)
 {
     try {
         Table &hat = dbm_.TblHat;
         supplierWasOpen_ = hat.Active();
         if (!supplierWasOpen_)
             hat.Open();
-        Table &ken = dbm_.TblKen;
-        if (!ken.Active())
-            ken.Open();
-        ken.FindKey({key_});
-        Table &drv = dbm_.TblDrv;
-        if (!drv.Active())
-            drv.Open();
-        Table &kbn = dbm_.TblKbn;
-        Table &mei = dbm_.TblMei;
-        if (drv.FieldByName("fJyun").AsString().trimmed() == u"0") {
-            if (!kbn.Active())
-                kbn.Open();
-            if (!mei.Active())
-                mei.Open();
-            mei.CancelRange();
-            int counter = 0;
-            dbm_.NumberPrtCD(key_, 0, counter);
-            kbn.Close();
-            kbn.SetIndexName(QStringLiteral("KbnIX3"));
-        } else {
-            kbn.Close();
-            kbn.SetIndexName(QStringLiteral("KbnIX2"));
-        }
-        kbn.Open();
-        kbn.SetRange({key_}, {key_});
-        kbn.SetFilter(QStringLiteral("fFLG = 1"));
-        kbn.SetFiltered(true);
-        kbn.Refresh();
-        if (!mei.Active())
-            mei.Open();
-        ken.FindKey({key_});
+        dbm_.OpenLevelsInPrintOrder(key_);
     } catch (...) {
         release();
         throw;
@@ -137,10 +110,7 @@ QString EstimateWalk::supplierName(const QString &code) const
 
 ExportCoverAmounts EstimateWalk::coverAmounts() const
 {
-    Table &ken = dbm_.TblKen;
-    return ExportAmountsOf(intOf(ken.FieldByName("fZSyori")), numberOf(ken.FieldByName("fKin")),
-                           intOf(ken.FieldByName("fZRitsu")), intOf(ken.FieldByName("fZHasu")),
-                           numberOf(ken.FieldByName("fZei")));
+    return ExportAmountsOf(dbm_.TblKen);
 }
 
 // ---- Values ----------------------------------------------------------------------------------

@@ -38,7 +38,7 @@ struct ExportCoverAmounts {
     Fixed tax; // 消費税 (fZei)
     Fixed gross; // 税込金額 (fGenka)
 };
-ExportCoverAmounts ExportAmountsOf(int taxMode, Fixed kin, int rate, int taxRounding, Fixed zei);
+ExportCoverAmounts ExportAmountsOf(Table &cover);
 
 // The estimate walk: the data module's cover table on the estimate, its levels in use in their
 // order (the renumbered print order when the settings say "0", else by parent level) and the
@@ -48,7 +48,7 @@ ExportCoverAmounts ExportAmountsOf(int taxMode, Fixed kin, int rate, int taxRoun
 // the estimate first, so that a level below one out of use is out of use too.
 class EstimateWalk {
 public:
-    explicit EstimateWalk(const QString &key);
+    EstimateWalk(TFrmDbm &dbm, const QString &key);
     ~EstimateWalk();
     EstimateWalk(const EstimateWalk &) = delete;
     EstimateWalk &operator=(const EstimateWalk &) = delete;

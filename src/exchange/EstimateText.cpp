@@ -57,11 +57,11 @@ QByteArray ExportTextLines(const QStringList &lines)
     return bytes;
 }
 
-QByteArray EstimateTextBytes(const EstimateExportRequest &request)
+QByteArray EstimateTextBytes(TFrmDbm &dbm, const EstimateExportRequest &request)
 {
     const bool csv = request.kind != 0;
     const QChar separator = csv ? u',' : u'\t';
-    EstimateWalk walk(request.key);
+    EstimateWalk walk(dbm, request.key);
     QStringList out;
     if (hasCoverRows(request)) {
         const ExportCoverAmounts amounts = walk.coverAmounts();
@@ -139,11 +139,11 @@ int EstimateWebHeadingWidth(const QString &field)
     return 80; // every other item: one width of its own
 }
 
-QByteArray EstimateWebPageBytes(const EstimateExportRequest &request)
+QByteArray EstimateWebPageBytes(TFrmDbm &dbm, const EstimateExportRequest &request)
 {
     static const QString table = QStringLiteral("<table border=\"1\" width=\"100%\">");
     static const QString tableEnd = QStringLiteral("</table><br>");
-    EstimateWalk walk(request.key);
+    EstimateWalk walk(dbm, request.key);
     Table &cover = walk.cover();
     QStringList out;
     out.append(QStringLiteral("<html><head><meta http-equiv=\"Content-Type\" "
@@ -220,12 +220,13 @@ QByteArray EstimateWebPageBytes(const EstimateExportRequest &request)
     return ExportTextLines(out);
 }
 
-void WriteEstimateText(const EstimateExportRequest &request, const QString &fileName)
+void WriteEstimateText(TFrmDbm &dbm, const EstimateExportRequest &request, const QString &fileName)
 {
-    filewrite::replaceFile(fileName, EstimateTextBytes(request));
+    filewrite::replaceFile(fileName, EstimateTextBytes(dbm, request));
 }
 
-void WriteEstimateWebPage(const EstimateExportRequest &request, const QString &fileName)
+void WriteEstimateWebPage(TFrmDbm &dbm, const EstimateExportRequest &request,
+                          const QString &fileName)
 {
-    filewrite::replaceFile(fileName, EstimateWebPageBytes(request));
+    filewrite::replaceFile(fileName, EstimateWebPageBytes(dbm, request));
 }

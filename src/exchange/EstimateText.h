@@ -23,12 +23,12 @@ struct EstimateExportRequest {
 // in use (tax, subtotal and note lines left out). CSV values are quoted as RFC 4180 has it where
 // they need it; a TAB, CR or LF inside a value of the TAB text becomes a blank. The caller has
 // run ClearFlagsByAncestors on the estimate where the export asks for it.
-QByteArray EstimateTextBytes(const EstimateExportRequest &request);
+QByteArray EstimateTextBytes(TFrmDbm &dbm, const EstimateExportRequest &request);
 
 // The web page of the estimate, in CP932 with CR LF and its charset declared: a table of the
 // chosen cover items, then one table per level in use with a heading row of the chosen line
 // labels and one row per line. Every value is escaped for the page.
-QByteArray EstimateWebPageBytes(const EstimateExportRequest &request);
+QByteArray EstimateWebPageBytes(TFrmDbm &dbm, const EstimateExportRequest &request);
 
 // A value of the TAB text (`csv` false: a TAB, CR or LF becomes a blank) or of the CSV
 // (quoted as RFC 4180 has it where it needs it), as its reader takes it back whole.
@@ -37,8 +37,9 @@ QString ExportTextValue(const QString &value, bool csv);
 QByteArray ExportTextLines(const QStringList &lines);
 
 // Write them to the file through a work file (the file is either as it was or complete).
-void WriteEstimateText(const EstimateExportRequest &request, const QString &fileName);
-void WriteEstimateWebPage(const EstimateExportRequest &request, const QString &fileName);
+void WriteEstimateText(TFrmDbm &dbm, const EstimateExportRequest &request, const QString &fileName);
+void WriteEstimateWebPage(TFrmDbm &dbm, const EstimateExportRequest &request,
+                          const QString &fileName);
 
 // The value cell's alignment ("left", "right") and width of a line item on the web page, and
 // the width of its heading cell.

@@ -50,9 +50,10 @@ int EstimateWorkbookColumnWidth(Table &lines, const QString &field)
     return std::clamp(lines.FieldByName(field).DisplayWidth(), 1, 255);
 }
 
-void BuildEstimateWorkbook(const EstimateWorkbookRequest &request, sheet::Workbook &book)
+void BuildEstimateWorkbook(TFrmDbm &dbm, const EstimateWorkbookRequest &request,
+                           sheet::Workbook &book)
 {
-    EstimateWalk walk(request.key);
+    EstimateWalk walk(dbm, request.key);
     sheet::Worksheet *ws = &book.sheet(0);
     ws->setName(request.coverSheet ? QStringLiteral("件名") : QStringLiteral("明細1"));
 
@@ -118,9 +119,9 @@ void BuildEstimateWorkbook(const EstimateWorkbookRequest &request, sheet::Workbo
     }
 }
 
-void WriteEstimateWorkbook(const EstimateWorkbookRequest &request)
+void WriteEstimateWorkbook(TFrmDbm &dbm, const EstimateWorkbookRequest &request)
 {
     sheet::Workbook book;
-    BuildEstimateWorkbook(request, book);
+    BuildEstimateWorkbook(dbm, request, book);
     book.save(request.fileName);
 }

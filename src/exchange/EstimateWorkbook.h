@@ -23,11 +23,12 @@ struct EstimateWorkbookRequest {
 
 // Builds the workbook from the data module's tables (the caller has run ClearFlagsByAncestors
 // on the estimate, as the export run does for every kind).
-void BuildEstimateWorkbook(const EstimateWorkbookRequest &request, sheet::Workbook &book);
+void BuildEstimateWorkbook(TFrmDbm &dbm, const EstimateWorkbookRequest &request,
+                           sheet::Workbook &book);
 
 // Builds it and saves it under the request's file name, through a work file. Database, number
 // and file errors reach the caller; nothing is written then.
-void WriteEstimateWorkbook(const EstimateWorkbookRequest &request);
+void WriteEstimateWorkbook(TFrmDbm &dbm, const EstimateWorkbookRequest &request);
 
 // The column width of a line item's field on a level sheet, in characters.
 int EstimateWorkbookColumnWidth(Table &lines, const QString &field);

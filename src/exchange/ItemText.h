@@ -55,7 +55,7 @@ QByteArray Record(const QStringList &values, const ExportOptions &options);
 QStringList ItemValues(Table &items, const QList<ExportColumn> &columns, int masterNumber);
 
 // Writes the items of the open table whose codes lie in the range, in code order, into the
-// file (replaced as a whole); answers the number of items written.
+// file (replaced as a whole); returns the number of items written.
 int ExportItems(Table &items, const ExportOptions &options, int masterNumber,
                 const QString &fileName);
 

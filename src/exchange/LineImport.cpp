@@ -159,8 +159,8 @@ QString LineImportFailed::Message() const
         + QStringLiteral("明細は追加されていません。");
 }
 
-Result ImportLines(const QByteArray &file, const Options &options, const QString &key, int level,
-                   const std::function<void()> &beforeChange)
+Result ImportLines(TFrmDbm &dbm, const QByteArray &file, const Options &options, const QString &key,
+                   int level, const std::function<void()> &beforeChange)
 {
     Result result;
     if (const qsizetype at = exchange::NotShiftJisAt(file); at >= 0)
@@ -199,7 +199,7 @@ Result ImportLines(const QByteArray &file, const Options &options, const QString
 
     const QList<QByteArray> fileText = exchange::TextLines(file);
     int j = 1;
-    FrmDbm->RunAsOneOperation([&] {
+    dbm.RunAsOneOperation([&] {
         for (const QByteArray &bytes : fileText) {
             if (j > options.endLine)
                 break;
@@ -265,9 +265,9 @@ Result ImportLines(const QByteArray &file, const Options &options, const QString
                         if (field.IsNull())
                             field.SetAsString(QStringLiteral("0"));
                     }
-                    FrmDbm->CalcLinePrices(key, lines, fromTaxIncluded);
-                    FrmDbm->CalcLineAmounts(key, lines);
-                    FrmDbm->CalcFactorProducts(lines);
+                    dbm.CalcLinePrices(key, lines, fromTaxIncluded);
+                    dbm.CalcLineAmounts(key, lines);
+                    dbm.CalcFactorProducts(lines);
                     lines.Post();
                 } catch (const DbError &error) {
                     lines.Cancel();
@@ -284,7 +284,7 @@ Result ImportLines(const QByteArray &file, const Options &options, const QString
         }
         if (result.appended > 0) {
             try {
-                FrmDbm->RecalcChangedLevel(key, level, firstNew);
+                dbm.RecalcChangedLevel(key, level, firstNew);
             } catch (const NumberError &error) {
                 throw LineImportFailed(error.message(), 0); // the level's totals together
             }

@@ -9,6 +9,8 @@
 #include <optional>
 #include <stdexcept>
 
+class TFrmDbm;
+
 // Estimate lines from CSV: each file line appended as a line of one level of an estimate in
 // the work tables, its fields taken from the items the user maps them to.
 namespace lineimport {
@@ -67,7 +69,7 @@ public:
 // level's totals up, in one operation; beforeChange runs once before the first write. A file
 // that is no Shift-JIS text is refused before anything is written; messages name the fields
 // by the labels of LineFields.
-Result ImportLines(const QByteArray &file, const Options &options, const QString &key, int level,
-                   const std::function<void()> &beforeChange = {});
+Result ImportLines(TFrmDbm &dbm, const QByteArray &file, const Options &options, const QString &key,
+                   int level, const std::function<void()> &beforeChange = {});
 
 } // namespace lineimport

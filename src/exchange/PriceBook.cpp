@@ -64,8 +64,8 @@ int cellNumber(const QString &text)
     return n;
 }
 
-// A row's classes, first and last: a class outside 1..99 is told and the run goes on; a
-// range whose last class is below its first is told and gives no class.
+// A row's classes, first and last: a class outside 1..99 is reported and the run goes on; a
+// range whose last class is below its first is reported and gives no class.
 std::optional<std::pair<int, int>> classRange(const QString &firstCell, const QString &lastCell,
                                               const std::function<void(const QString &)> &message)
 {

@@ -14,54 +14,15 @@ namespace {
 
 // ---- The tables -------------------------------------------------------------------------------
 
-// A table of the data module opened for the time of an export and left as it was found.
-class OpenedTable {
-public:
-    explicit OpenedTable(Table &table) : table_(table), wasOpen_(table.Active())
-    {
-        if (!wasOpen_)
-            table_.Open();
-    }
-    ~OpenedTable()
-    {
-        try {
-            if (!wasOpen_)
-                table_.Close();
-        } catch (...) {
-            // The error that ended the export stays in front.
-        }
-    }
-    OpenedTable(const OpenedTable &) = delete;
-    OpenedTable &operator=(const OpenedTable &) = delete;
-    Table &operator*() const { return table_; }
-    Table *operator->() const { return &table_; }
-
-private:
-    Table &table_;
-    bool wasOpen_;
-};
-
 // The cover row of the estimate in the data module's cover table.
 class CoverRow : public OpenedTable {
 public:
-    explicit CoverRow(const QString &key) : OpenedTable(FrmDbm->TblKen)
+    CoverRow(TFrmDbm &dbm, const QString &key) : OpenedTable(dbm.TblKen)
     {
         if (!(*this)->FindKey({key}))
             throw std::runtime_error("ファイルの出力に失敗しました。");
     }
 };
-
-int wholeOf(Table &table, const char *field)
-{
-    return fmt::toInt(table.FieldByName(field).AsString().trimmed()).value_or(0);
-}
-
-ExportCoverAmounts amountsOf(Table &cover)
-{
-    return ExportAmountsOf(wholeOf(cover, "fZSyori"), ExportNumberOf(cover, QStringLiteral("fKin")),
-                           wholeOf(cover, "fZRitsu"), wholeOf(cover, "fZHasu"),
-                           ExportNumberOf(cover, QStringLiteral("fZei")));
-}
 
 bool coverChosen(const QList<ExportItem> &items)
 {
@@ -272,8 +233,8 @@ QString fieldText(Table &table, const char *field)
 // The tables a purchase order reads: the cover, the own company named by it and the item kinds.
 class OrderSources {
 public:
-    explicit OrderSources(const OrderExportRequest &request)
-        : request_(request), cover_(request.key), company_(FrmDbm->TblSya), kinds_(FrmDbm->TblHsy)
+    OrderSources(TFrmDbm &dbm, const OrderExportRequest &request)
+        : request_(request), cover_(dbm, request.key), company_(dbm.TblSya), kinds_(dbm.TblHsy)
     {
         const QString code = cover_->FieldByName("fSyaCD").AsString().trimmed();
         const std::optional<int> number = fmt::toInt(code);
@@ -377,14 +338,14 @@ int SummaryColumnOf(const QString &item)
     return -1;
 }
 
-QByteArray SummaryTextBytes(const SummaryExportRequest &request)
+QByteArray SummaryTextBytes(TFrmDbm &dbm, const SummaryExportRequest &request)
 {
     const bool csv = request.kind != 0;
     const QChar separator = csv ? u',' : u'\t';
-    CoverRow cover(request.key);
+    CoverRow cover(dbm, request.key);
     QStringList out;
     if (request.coverOption && coverChosen(request.coverItems)) {
-        const ExportCoverAmounts amounts = amountsOf(*cover);
+        const ExportCoverAmounts amounts = ExportAmountsOf(*cover);
         for (const ExportItem &item : chosenItems(request.coverItems))
             out.append(ExportTextValue(
                 summaryCoverValue(*cover, item.field, request, amounts, Writer::Text), csv));
@@ -403,14 +364,14 @@ QByteArray SummaryTextBytes(const SummaryExportRequest &request)
     return ExportTextLines(out);
 }
 
-QByteArray SummaryWebPageBytes(const SummaryExportRequest &request)
+QByteArray SummaryWebPageBytes(TFrmDbm &dbm, const SummaryExportRequest &request)
 {
-    CoverRow cover(request.key);
+    CoverRow cover(dbm, request.key);
     QStringList out;
     out.append(webHead(cover->FieldByName("fKMei").AsString()));
     out.append(TableStart);
     if (request.coverOption && coverChosen(request.coverItems)) {
-        const ExportCoverAmounts amounts = amountsOf(*cover);
+        const ExportCoverAmounts amounts = ExportAmountsOf(*cover);
         for (const ExportItem &item : chosenItems(request.coverItems))
             out.append(QStringLiteral("<tr><th>") + item.label.toHtmlEscaped()
                        + QStringLiteral("</th><td>")
@@ -447,15 +408,15 @@ QByteArray SummaryWebPageBytes(const SummaryExportRequest &request)
     return ExportTextLines(out);
 }
 
-void BuildSummaryWorkbook(const SummaryExportRequest &request, sheet::Workbook &book)
+void BuildSummaryWorkbook(TFrmDbm &dbm, const SummaryExportRequest &request, sheet::Workbook &book)
 {
-    CoverRow cover(request.key);
+    CoverRow cover(dbm, request.key);
     sheet::Worksheet *ws = &book.sheet(0);
     ws->setName(request.coverOption ? QStringLiteral("件名") : QStringLiteral("明細1"));
     if (request.coverOption && coverChosen(request.coverItems)) {
         ws->setColumnWidth(1, 15);
         ws->setColumnWidth(2, 30);
-        const ExportCoverAmounts amounts = amountsOf(*cover);
+        const ExportCoverAmounts amounts = ExportAmountsOf(*cover);
         int row = 1;
         for (const ExportItem &item : chosenItems(request.coverItems)) {
             ws->setText(row, 1, item.label);
@@ -491,16 +452,17 @@ void BuildSummaryWorkbook(const SummaryExportRequest &request, sheet::Workbook &
     }
 }
 
-void WriteSummaryExport(const SummaryExportRequest &request, const QString &fileName)
+void WriteSummaryExport(TFrmDbm &dbm, const SummaryExportRequest &request, const QString &fileName)
 {
     if (request.kind == 3) {
         sheet::Workbook book;
-        BuildSummaryWorkbook(request, book);
+        BuildSummaryWorkbook(dbm, request, book);
         book.save(fileName);
         return;
     }
-    filewrite::replaceFile(
-        fileName, request.kind == 2 ? SummaryWebPageBytes(request) : SummaryTextBytes(request));
+    filewrite::replaceFile(fileName,
+                           request.kind == 2 ? SummaryWebPageBytes(dbm, request)
+                                             : SummaryTextBytes(dbm, request));
 }
 
 // ---- The purchase order -----------------------------------------------------------------------
@@ -538,11 +500,11 @@ bool OrderWritesRow(const QStringList &row)
         && (!row.value(2).isEmpty() || !row.value(5).isEmpty() || !row.value(6).isEmpty());
 }
 
-QByteArray OrderTextBytes(const OrderExportRequest &request)
+QByteArray OrderTextBytes(TFrmDbm &dbm, const OrderExportRequest &request)
 {
     const bool csv = request.kind == 1;
     const QChar separator = csv ? u',' : u'\t';
-    OrderSources sources(request);
+    OrderSources sources(dbm, request);
     QStringList out;
     if (coverChosen(request.coverItems)) {
         for (const ExportItem &item : chosenItems(request.coverItems))
@@ -565,9 +527,9 @@ QByteArray OrderTextBytes(const OrderExportRequest &request)
     return ExportTextLines(out);
 }
 
-QByteArray OrderWebPageBytes(const OrderExportRequest &request)
+QByteArray OrderWebPageBytes(TFrmDbm &dbm, const OrderExportRequest &request)
 {
-    OrderSources sources(request);
+    OrderSources sources(dbm, request);
     QStringList out;
     out.append(webHead(sources.cover().FieldByName("fKMei").AsString()));
     out.append(TableStart);
@@ -608,8 +570,9 @@ QByteArray OrderWebPageBytes(const OrderExportRequest &request)
     return ExportTextLines(out);
 }
 
-void WriteOrderExport(const OrderExportRequest &request, const QString &fileName)
+void WriteOrderExport(TFrmDbm &dbm, const OrderExportRequest &request, const QString &fileName)
 {
-    filewrite::replaceFile(
-        fileName, request.kind == 2 ? OrderWebPageBytes(request) : OrderTextBytes(request));
+    filewrite::replaceFile(fileName,
+                           request.kind == 2 ? OrderWebPageBytes(dbm, request)
+                                             : OrderTextBytes(dbm, request));
 }

@@ -49,15 +49,15 @@ int SummaryColumnOf(const QString &item);
 // trailing zeros ("1,234.50" → "1234.5"), an empty cell stays empty. CSV values are quoted as
 // RFC 4180 has it where they need it; a TAB, CR or LF inside a value of the TAB text becomes a
 // blank. A cover row that is not there is refused with "ファイルの出力に失敗しました。".
-QByteArray SummaryTextBytes(const SummaryExportRequest &request);
+QByteArray SummaryTextBytes(TFrmDbm &dbm, const SummaryExportRequest &request);
 // The web page: the cover items in a table, the shown level's number and name, then the grid
 // rows as shown under a heading row of the chosen labels; charset declared, values escaped.
-QByteArray SummaryWebPageBytes(const SummaryExportRequest &request);
+QByteArray SummaryWebPageBytes(TFrmDbm &dbm, const SummaryExportRequest &request);
 // The workbook: the cover items on "件名" (with the cover option; else the table goes on
 // "明細1"), the table on "材料集計" headed by the chosen labels.
-void BuildSummaryWorkbook(const SummaryExportRequest &request, sheet::Workbook &book);
+void BuildSummaryWorkbook(TFrmDbm &dbm, const SummaryExportRequest &request, sheet::Workbook &book);
 // Writes the request's kind to the file through a work file (complete or as it was).
-void WriteSummaryExport(const SummaryExportRequest &request, const QString &fileName);
+void WriteSummaryExport(TFrmDbm &dbm, const SummaryExportRequest &request, const QString &fileName);
 
 // The purchase order. A field is the item's number in decimal ("24", "67"…).
 struct OrderExportRequest {
@@ -84,7 +84,7 @@ bool OrderWritesRow(const QStringList &row);
 
 // The TAB text or CSV of the purchase order (cover values, then one record per written row;
 // CSV converts the amounts and quantities with OrderNumberText and quotes as RFC 4180 has it).
-QByteArray OrderTextBytes(const OrderExportRequest &request);
+QByteArray OrderTextBytes(TFrmDbm &dbm, const OrderExportRequest &request);
 // The web page of the purchase order; charset declared, values escaped.
-QByteArray OrderWebPageBytes(const OrderExportRequest &request);
-void WriteOrderExport(const OrderExportRequest &request, const QString &fileName);
+QByteArray OrderWebPageBytes(TFrmDbm &dbm, const OrderExportRequest &request);
+void WriteOrderExport(TFrmDbm &dbm, const OrderExportRequest &request, const QString &fileName);

@@ -4,11 +4,11 @@
 
 #include <QString>
 
-// The estimate-file readers by the file's extension: the one table every road that reads an
-// estimate file asks (the open road and the subject list). Each reads the file
-// into the work tables under the key and answers 2 (a version this program does not accept)
+// The estimate-file readers by the file's extension: the one table every path that reads an
+// estimate file asks (the open routine and the subject list). Each reads the file
+// into the work tables under the key and returns 2 (a version this program does not accept)
 // or the file's FormatVersion, or throws EstimateFileRefused; loaded receives what the file
-// keeps of the window, warnings what the user is told before the window shows.
+// keeps of the window, warnings the messages the user is shown before the window shows.
 namespace zmio {
 
 using EstimateReader = int (*)(const QString &fileName, const QString &key,

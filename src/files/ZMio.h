@@ -542,7 +542,7 @@ struct ReadResult {
     Status status = Empty;
     EstimateData data;
     QString message;
-    // What the user is told before the estimate shows, though it was read: bytes after the
+    // The messages the user is shown before the estimate shows, though it was read: bytes after the
     // last whole record (a file cut off), naming the file and the number of bytes.
     QStringList warnings;
 };
@@ -605,7 +605,7 @@ bool IsColumnUnknownToV5(const QString &field);
 // A number kept as text, as the files write it back: integers as digits, reals in the
 // shortest general form of at most 15 significant digits ("12.5", "0", "1E-5").
 QString NumberText(double value);
-// The same as Latin-1 characters into buf (32 bytes or more); answers their count.
+// The same as Latin-1 characters into buf (32 bytes or more); returns their count.
 int NumberChars(double value, char *buf);
 
 // Day numbers since 1899-12-30 (the fraction the time of day; before 1899-12-30 the
@@ -653,7 +653,7 @@ TableEstimate *KeptEstimate(const QString &key, bool gridAndMemo);
 // row kept as it is first written from now on (RowUndo), so that PutBackEstimateRows returns
 // them to this moment whatever the estimate's size. Throws DbError.
 std::unique_ptr<RowUndo> KeepEstimateRows(const QString &key, const QStringList &coverFields);
-// Puts the kept rows back in one transaction and answers what puts back what they were just
+// Puts the kept rows back in one transaction and returns what puts back what they were just
 // before (a redo); the data module's tables read their rows again.
 std::unique_ptr<RowUndo> PutBackEstimateRows(RowUndo &kept, const QString &key);
 
@@ -661,7 +661,7 @@ std::unique_ptr<RowUndo> PutBackEstimateRows(RowUndo &kept, const QString &key);
 // no cover, lines or levels yet; the body of every estimate-file reader. Inside one
 // transaction, so a file refused halfway leaves every table as it was. Shows nothing:
 // - no whole record, or damaged or hostile: throws EstimateFileRefused, which the caller
-//   shows (the open road closes the new window again);
+//   shows (the open routine closes the new window again);
 // - otherwise the cover, lines and levels are added; grid columns (only for keys of an
 //   estimate window, "FrmMis…") edit the stored column of their place, whose colours
 //   stay, or are added, and a layout kind the file stores loses the columns beyond it;

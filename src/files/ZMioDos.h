@@ -41,7 +41,7 @@ ReadResult ReadDosEstimateBytes(QByteArrayView bytes, const ReadOptions &options
 
 // Imports a .zv4 file into the work tables under the key (as LoadEstimateFile reads a
 // .zk7), deriving the level totals with the settings KinHa and GSyori. The result is 0:
-// the files carry no FormatVersion, and the open road repairs the estimate as the oldest
+// the files carry no FormatVersion, and the open routine repairs the estimate as the oldest
 // kind. A file without a whole record or a damaged one throws EstimateFileRefused; nothing
 // reaches the tables then.
 int ImportDosEstimateFile(const QString &fileName, const QString &key,

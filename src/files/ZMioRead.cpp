@@ -271,7 +271,7 @@ public:
     { }
 
     EstimateData run();
-    // What the user is told though the file was read.
+    // The messages the user is shown though the file was read.
     const QStringList &warnings() const { return warnings_; }
     // The file ended inside the layout files kept at its end (said in the warnings).
     bool cutShort() const { return cutShort_; }
@@ -646,7 +646,7 @@ void Reader::readChunk(const char *rec, bool afterLine)
 // must exist (1000 marks a detached level) and no chain may come back on itself.
 void Reader::checkLevelTree() const
 {
-    // Files before version 6 mark a detached level by the parent 999, which the open road
+    // Files before version 6 mark a detached level by the parent 999, which the open routine
     // turns into 1000; the tree is checked as it will be then.
     const bool detached999 = d_.formatVersion < 600;
     QHash<int, int> parent;
@@ -756,7 +756,7 @@ EstimateData Reader::run()
     if (!header3_)
         throw Refusal {kDamaged + QStringLiteral("\r\n見積書の表紙がありません。")};
     // A file of another format under this one's extension would be read as garbage, and
-    // the open road repairs by the version: a version of another format is refused.
+    // the open routine repairs by the version: a version of another format is refused.
     if (!VersionBelongsToFormat(d_.formatVersion, f_))
         throw Refusal {QStringLiteral("選択したｻﾞﾑﾘｵのﾌｧｲﾙはﾊﾞｰｼﾞｮﾝが違います。このｱﾌﾟﾘｹｰｼｮﾝでは"
                                       "使用できません。\r\n(ﾌｧｲﾙのﾊﾞｰｼﾞｮﾝ: %1)")

@@ -13,7 +13,7 @@ void RecreateWorkTables(const QString &workFolder)
     }
 }
 
-void RepairWorkFolder(bool estimateWindowOpen, const RepairPrompts &prompts)
+void RepairWorkFolder(TFrmDbm &dbm, bool estimateWindowOpen, const RepairPrompts &prompts)
 {
     if (estimateWindowOpen) {
         prompts.warn(QStringLiteral("\r\n表示中の見積書があります。修復作業を行うには全ての見積書"
@@ -22,7 +22,7 @@ void RepairWorkFolder(bool estimateWindowOpen, const RepairPrompts &prompts)
     }
     if (!prompts.confirm(QStringLiteral("\r\n作業ﾌｫﾙﾀﾞを修復しますか？")))
         return;
-    FrmDbm->CloseSessionTables(0);
+    dbm.CloseSessionTables(0);
     RecreateWorkTables(AliasDir(ZMROINI7.toString()));
     prompts.inform(QStringLiteral("\r\n修復が終了しました。作業を続ける場合は一度ザムリオを終了"
                                   "してください。"));

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class TFrmDbm;
+
 // Work-folder repair: the eight work and clipboard tables created anew, empty, from the
 // table catalog.
 
@@ -23,6 +25,6 @@ struct RepairPrompts {
 
 // The main window's command "作業ﾌｫﾙﾀﾞ修復(&S)": refused with a warning while an estimate
 // window is open; otherwise, once confirmed, closes the work folder's tables of the data
-// module, recreates the work tables and tells the user to end the program, since the
-// tables of Session0 stay closed. Errors of the table layer pass to the caller.
-void RepairWorkFolder(bool estimateWindowOpen, const RepairPrompts &prompts);
+// module handed in, recreates the work tables and asks the user to end the program, since
+// the tables of Session0 stay closed. Errors of the table layer pass to the caller.
+void RepairWorkFolder(TFrmDbm &dbm, bool estimateWindowOpen, const RepairPrompts &prompts);

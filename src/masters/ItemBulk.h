@@ -72,7 +72,7 @@ struct TextReplacement {
     QString newText;
     bool caseSensitive = false;
 };
-// Answers the number of items changed (each logged once).
+// Returns the number of items changed (each logged once).
 int ReplaceTexts(DataSet &items, const QList<Bookmark> &rows, const TextReplacement &change);
 
 } // namespace hin

@@ -173,15 +173,15 @@ bool deleteSetRow(Table &sets, int code, int row)
     return gone;
 }
 
-void closeModuleSetTable()
+void closeModuleSetTable(TFrmDbm &dbm)
 {
-    FrmDbm->TblSet.Close();
-    FrmDbm->TblSet.SetIndexName(QString());
+    dbm.TblSet.Close();
+    dbm.TblSet.SetIndexName(QString());
 }
 
 } // namespace
 
-void CutItems(const QList<int> &codes, bool cut)
+void CutItems(TFrmDbm &dbm, const QList<int> &codes, bool cut)
 {
     QList<int> ordered = codes;
     std::sort(ordered.begin(), ordered.end());
@@ -219,7 +219,7 @@ void CutItems(const QList<int> &codes, bool cut)
                 continue;
             const QString flag = t.items.FieldByName("fSetFlg").AsString();
             t.items.Delete();
-            SetLinksAfterDelete(code, flag);
+            SetLinksAfterDelete(dbm, code, flag);
         }
     }
     CommitWithLogs(tx, {&clip, &log, &setLog});
@@ -268,7 +268,7 @@ std::pair<int, int> PasteReach(int target, bool keepSpacing)
     return {last, classEnd};
 }
 
-int PasteItems(const PasteOptions &options)
+int PasteItems(TFrmDbm &dbm, const PasteOptions &options)
 {
     const QList<ItemStreamEntry> entries = ReadItemStream(ReadSideFile(SideFile::Clipboard));
     if (entries.isEmpty())
@@ -303,13 +303,13 @@ int PasteItems(const PasteOptions &options)
             if (flag == u"1") {
                 for (const SetLink &row : setRowsOf(t.sets, code, RowGone))
                     setLog.addSetLink(row);
-                FrmDbm->DeleteSetItem(code);
+                dbm.DeleteSetItem(code);
             } else if (flag == u"2") {
                 for (const SetLink &row : membershipRowsOf(t.children, code, RowGone))
                     setLog.addSetLink(row);
-                FrmDbm->RemoveSetChild(code);
+                dbm.RemoveSetChild(code);
             }
-            closeModuleSetTable();
+            closeModuleSetTable(dbm);
             t.sets.Refresh();
             t.children.Refresh();
             t.items.Refresh();

@@ -12,13 +12,15 @@
 // setundo1.dat) and leaves their inverses in their place, so that a second undo redoes.
 // They work on the item master in use through components of their own; each is one
 // transaction, so an error leaves items, set rows and the former files as they were.
+class TFrmDbm;
+
 namespace hin {
 
 // Cut (or copy) of the items of the codes, in code order: each to the clipboard with its
 // picture. A cut logs each item (kind '0'), the children of each set item (kind '2') and
 // their set rows and memberships (kind 0; the rows of a cut set item once), then deletes the
 // items with their set links. A copy empties the logs.
-void CutItems(const QList<int> &codes, bool cut);
+void CutItems(TFrmDbm &dbm, const QList<int> &codes, bool cut);
 
 // Items on the clipboard (0 when it is missing or empty) and their codes.
 QList<int> ClipboardCodes();
@@ -43,11 +45,11 @@ struct PasteOptions {
     bool keepSpacing = false;
     QStringList fields; // the fields of the ticked boxes
 };
-// Pastes the clipboard from the target on, up to the end of its classification; answers the
+// Pastes the clipboard from the target on, up to the end of its classification; returns the
 // last code written (0 when nothing was pasted). An overwritten item is logged (kind '2')
 // with the removal of its set rows (kind 0); each added item is logged (kind '1'); a pasted
 // set item gets copies of its source's rows (kind 1), read before anything is overwritten.
-int PasteItems(const PasteOptions &options);
+int PasteItems(TFrmDbm &dbm, const PasteOptions &options);
 
 // The item undo: replays hinundo1.dat (added items deleted, gone items re-created, changed
 // ones written back) and setundo1.dat, then their inverses take their places. Nothing when

@@ -46,14 +46,14 @@ std::optional<Refusal> CheckCodeMove(int classCode, const QString &first, const 
 
 // Moves the items with their pictures and set rows: the item undo log gets each moved item
 // (kind '0') and each new one (kind '1'), the set-link log each moved set row (kind 2). One
-// transaction: an error leaves items, set rows and the former logs as they were. Answers the
+// transaction: an error leaves items, set rows and the former logs as they were. Returns the
 // last code written (0 when nothing moved).
 int MoveItemCodes(const CodeMove &move);
 
 // The fields of 削除項目 by their check boxes: CMei, CTani, … (the field names below).
 // Empties them in every item of first..last through the data set given (the item grid's
 // table, whose post rules apply), logging each item first (kind '2'). One transaction.
-// Answers the items changed.
+// Returns the items changed.
 int EmptyItemFields(Table &items, int first, int last, const QStringList &fields);
 
 } // namespace hin

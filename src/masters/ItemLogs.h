@@ -78,7 +78,7 @@ private:
 // between leaves the note for SettleLogs. Throws what the commit throws (the logs then go);
 // nothing after the commit throws.
 void CommitWithLogs(Transaction &tx, std::initializer_list<LogStream *> logs);
-// The steps of CommitWithLogs, told as each is reached when set (a test stops the program
+// The steps of CommitWithLogs, reported as each is reached when set (a test stops the program
 // there).
 enum class CommitStep { LogsFinished, NoteWritten, Committed, LogsNamed };
 extern std::function<void(CommitStep)> CommitStepReached;

@@ -45,7 +45,7 @@ void CopyMaster(const QString &fromFolder, const QString &toFolder);
 // "h" + the moment as yyyyMMdd_hhmmss.
 QString BackupFolderName(const QDateTime &now);
 // Copies the master's database and its side files (h*.*, z*h*.*) into that folder inside
-// backupRoot; answers the folder. IoError or DbError when it cannot.
+// backupRoot; returns the folder. IoError or DbError when it cannot.
 QString BackupMaster(const QString &masterFolder, const QString &backupRoot, const QDateTime &now);
 
 } // namespace hinfolders

@@ -82,7 +82,7 @@ void PackItemRecord(DataSet &items, ItemRecord &record);
 
 // Writes the record into the current row of a data set over Z9HINMEI.DB that the caller put
 // into edit or insert state: fCD only when withCode, every other field from the record, the
-// colour only when its stored value is not 0. The picture is left alone. Answers the size of
+// colour only when its stored value is not 0. The picture is left alone. Returns the size of
 // the picture that follows the record in its stream.
 int UnpackItemRecord(DataSet &items, const ItemRecord &record, bool withCode);
 

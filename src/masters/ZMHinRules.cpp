@@ -26,7 +26,7 @@ void rulesOnItemMaster(Table &table, const char *tableName, const QString &index
 // primary index at the end whatever happens.
 class SetTableUse {
 public:
-    explicit SetTableUse(const QString &index = {}) : set_(FrmDbm->TblSet)
+    explicit SetTableUse(TFrmDbm &dbm, const QString &index = {}) : set_(dbm.TblSet)
     {
         set_.Close();
         set_.SetIndexName(index);
@@ -46,10 +46,10 @@ private:
     Table &set_;
 };
 
-void closeSetTable()
+void closeSetTable(TFrmDbm &dbm)
 {
-    FrmDbm->TblSet.Close();
-    FrmDbm->TblSet.SetIndexName(QString());
+    dbm.TblSet.Close();
+    dbm.TblSet.SetIndexName(QString());
 }
 
 } // namespace
@@ -81,9 +81,9 @@ int InsertProposal(Table &allItems, int insertBeforeCode, bool appendedWithDown,
     return ProposeInsertCode(allItems, insertBeforeCode, classChosen);
 }
 
-void RenumberSetParent(int from, int to)
+void RenumberSetParent(TFrmDbm &dbm, int from, int to)
 {
-    SetTableUse set;
+    SetTableUse set(dbm);
     std::vector<int> rows;
     set->SetRange({from}, {from});
     for (set->First(); !set->Eof(); set->Next())
@@ -99,9 +99,9 @@ void RenumberSetParent(int from, int to)
     }
 }
 
-void RenumberSetChild(int from, int to)
+void RenumberSetChild(TFrmDbm &dbm, int from, int to)
 {
-    SetTableUse set;
+    SetTableUse set(dbm);
     std::vector<std::pair<int, int>> rows;
     while (set->Locate(QStringLiteral("fHinCD"), {from})) {
         set->Edit();
@@ -111,48 +111,50 @@ void RenumberSetChild(int from, int to)
     }
 }
 
-bool SetLinksAfterPost(int oldCode, const QString &oldFlag, int newCode, const QString &newFlag)
+bool SetLinksAfterPost(TFrmDbm &dbm, int oldCode, const QString &oldFlag, int newCode,
+                       const QString &newFlag)
 {
     if (oldFlag.isEmpty() && newFlag.isEmpty())
         return false;
-    Transaction tx(FrmDbm->TblHin.Folder());
+    Transaction tx(dbm.TblHin.Folder());
     bool opensSetWindow = false;
     const bool codeChanged = oldCode != 0 && oldCode != newCode;
     if (newFlag == u"1" && oldFlag != u"1") {
         // No rows are left over from an earlier set item of this code.
-        FrmDbm->DeleteSetItem(newCode);
+        dbm.DeleteSetItem(newCode);
         if (oldFlag == u"2" && codeChanged)
-            RenumberSetChild(oldCode, newCode);
+            RenumberSetChild(dbm, oldCode, newCode);
         opensSetWindow = true;
     } else if (oldFlag == u"1" && newFlag.isEmpty()) {
-        FrmDbm->DeleteSetItem(oldCode);
+        dbm.DeleteSetItem(oldCode);
         if (newCode != oldCode)
-            FrmDbm->DeleteSetItem(newCode);
-        if (FrmDbm->TblHin.Active() && FrmDbm->TblHin.State() == DataSetState::Browse)
-            FrmDbm->TblHin.Refresh();
+            dbm.DeleteSetItem(newCode);
+        if (dbm.TblHin.Active() && dbm.TblHin.State() == DataSetState::Browse)
+            dbm.TblHin.Refresh();
     } else if (oldFlag == u"1" && newFlag == u"1" && codeChanged) {
-        FrmDbm->DeleteSetItem(newCode);
-        RenumberSetParent(oldCode, newCode);
+        dbm.DeleteSetItem(newCode);
+        RenumberSetParent(dbm, oldCode, newCode);
     } else if (oldFlag == u"2" && newFlag.isEmpty()) {
-        FrmDbm->RemoveSetChild(oldCode);
+        dbm.RemoveSetChild(oldCode);
     } else if (oldFlag == u"2" && newFlag == u"2" && codeChanged) {
-        RenumberSetChild(oldCode, newCode);
+        RenumberSetChild(dbm, oldCode, newCode);
     }
     tx.Commit();
-    closeSetTable();
+    closeSetTable(dbm);
     return opensSetWindow;
 }
 
-void SetLinksAfterDelete(int oldCode, const QString &oldFlag)
+void SetLinksAfterDelete(TFrmDbm &dbm, int oldCode, const QString &oldFlag)
 {
     if (oldFlag == u"1")
-        FrmDbm->DeleteSetItem(oldCode);
+        dbm.DeleteSetItem(oldCode);
     else if (oldFlag == u"2")
-        FrmDbm->RemoveSetChild(oldCode);
-    closeSetTable();
+        dbm.RemoveSetChild(oldCode);
+    closeSetTable(dbm);
 }
 
-bool MoveClassItems(int oldClass, int newClass, const std::function<bool(int)> &confirmReplace)
+bool MoveClassItems(TFrmDbm &dbm, int oldClass, int newClass,
+                    const std::function<bool(int)> &confirmReplace)
 {
     Table items;
     rulesOnItemMaster(items, "Z9HINMEI.DB");
@@ -180,15 +182,15 @@ bool MoveClassItems(int oldClass, int newClass, const std::function<bool(int)> &
 
     Transaction tx(items);
     for (const auto &[code, flag] : replaced) {
-        SetLinksAfterDelete(code, flag);
+        SetLinksAfterDelete(dbm, code, flag);
         if (items.FindKey({code}))
             items.Delete();
     }
     for (const Move &m : moves) {
         if (m.flag == u"1")
-            RenumberSetParent(m.from, m.to);
+            RenumberSetParent(dbm, m.from, m.to);
         else if (m.flag == u"2")
-            RenumberSetChild(m.from, m.to);
+            RenumberSetChild(dbm, m.from, m.to);
         if (!items.FindKey({m.from}))
             continue;
         items.Edit();
@@ -196,11 +198,11 @@ bool MoveClassItems(int oldClass, int newClass, const std::function<bool(int)> &
         items.Post();
     }
     tx.Commit();
-    closeSetTable();
+    closeSetTable(dbm);
     return true;
 }
 
-int DeleteClassItems(int classCode)
+int DeleteClassItems(TFrmDbm &dbm, int classCode)
 {
     Table items;
     rulesOnItemMaster(items, "Z9HINMEI.DB");
@@ -214,10 +216,10 @@ int DeleteClassItems(int classCode)
     }
     Transaction tx(items);
     for (const auto &[code, flag] : linked)
-        SetLinksAfterDelete(code, flag);
+        SetLinksAfterDelete(dbm, code, flag);
     const int count = items.DeleteRange({classCode * 1000}, {classCode * 1000 + 999});
     tx.Commit();
-    closeSetTable();
+    closeSetTable(dbm);
     return count;
 }
 

@@ -1,5 +1,6 @@
 #include "printing/MasterLists.h"
 
+#include "core/FieldNumbers.h"
 #include "platform/db/Field.h"
 #include "platform/text/NumberFormat.h"
 #include "platform/ui/Dialogs.h"
@@ -29,14 +30,7 @@ void bind(Table &table, const char *session, const char *alias, const char *tabl
     table.SetTableName(QString::fromLatin1(tableName));
 }
 
-int intOf(Field &f)
-{
-    if (f.IsNull())
-        return 0;
-    if (f.IsText())
-        return f.AsString().trimmed().toInt();
-    return f.AsInteger();
-}
+using engine::intOf;
 
 QString roundingName(int kind)
 {

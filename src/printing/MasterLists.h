@@ -135,7 +135,7 @@ public:
     void Execute();
 
     void DrawPageHeader(int y);
-    // Draws the current record's row at y; answers whether the record is done (the set list
+    // Draws the current record's row at y; returns whether the record is done (the set list
     // draws a set's first record twice: its set line, then its child line).
     bool DrawDetailRow(int y);
     void DrawBandRule(int y);

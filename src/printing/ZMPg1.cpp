@@ -80,7 +80,7 @@ bool showsBalance(const QString &path)
             }
         }
     } catch (const LayoutError &) {
-        // told when the layout runs
+        // reported when the layout runs
     }
     return false;
 }
@@ -635,8 +635,8 @@ bool TFrmPg1::runReport(bool print)
         std::function<void()> run;
         ~Release() { run(); }
     } release {[&] {
-        if (prepared)
-            ReleaseEstimateTables(hatWasOpen);
+        if (prepared && FrmDbm)
+            ReleaseEstimateTables(*FrmDbm, hatWasOpen);
     }};
     std::unique_ptr<TFrmQr0> form;
 
@@ -645,7 +645,8 @@ bool TFrmPg1::runReport(bool print)
     if (target_.levels)
         target_.levels->Refresh();
     const bool onlyPrinted = PrintKind == u'1' && ui->RgKou0->isChecked();
-    hatWasOpen = PrepareEstimateTables(target_.estimate.key, PrintKind.digitValue(), onlyPrinted);
+    hatWasOpen
+        = PrepareEstimateTables(*FrmDbm, target_.estimate.key, PrintKind.digitValue(), onlyPrinted);
     prepared = true;
     if (target_.levels)
         target_.levels->Refresh();

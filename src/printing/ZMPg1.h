@@ -49,7 +49,7 @@ public:
     ui::FileDialog SaveDialog1 {ui::FileDialog::Save};
     int Tag = 0; // the last report form's Tag
 
-    // The printer set-up (the main window's, print::choosePrinter); answers whether the
+    // The printer set-up (the main window's, print::choosePrinter); returns whether the
     // printer was chosen. Its page range and copies apply to the next run only.
     static std::function<bool(QWidget *parent)> SelectPrinter;
 
@@ -104,7 +104,7 @@ private:
 extern TFrmPg1 *FrmPg1;
 
 // The print dialogs' printer box: the current printer's name and papers, its paper chosen
-// (none when the printer lacks it). Answers the papers in the order listed.
+// (none when the printer lacks it). Returns the papers in the order listed.
 QList<QPageSize> FillPrinterPapers(QLabel &printerName, QComboBox &papers);
 
 // The frame of a print dialog's run: the progress window ("印刷中..." or "ﾌﾟﾚﾋﾞｭｰ準備中..."),

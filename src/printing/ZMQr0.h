@@ -188,7 +188,7 @@ public:
 
     // ---- Run shape shared by the layout reports ----------------------------------------
     // Checks that the detail rows of every page kind can be printed; shows the message and
-    // answers false when they cannot (no rows, or rows below the paper's edge).
+    // returns false when they cannot (no rows, or rows below the paper's edge).
     bool CheckDetailRows();
     // Opens the printer or the preview page file and starts page 1; false (after its
     // message) when the printer cannot be opened.
@@ -215,7 +215,7 @@ public:
 
     // Where preview runs write their pages: the program folder's "prv.dat".
     static QString PreviewFilePath();
-    // Shows the preview of a finished run and answers whether print was asked for. Tests
+    // Shows the preview of a finished run and returns whether print was asked for. Tests
     // replace it; the default opens the preview window modally.
     using PreviewShower = std::function<bool(const QStringList &pageOffsets, const TFrmQr0 &)>;
     static PreviewShower setPreviewShower(PreviewShower shower);

@@ -13,9 +13,8 @@
 
 // ---- Tables of a run ------------------------------------------------------------------------
 
-bool PrepareEstimateTables(const QString &key, int reportKind, bool onlyPrintedLevels)
+bool PrepareEstimateTables(TFrmDbm &dbm, const QString &key, int reportKind, bool onlyPrintedLevels)
 {
-    TFrmDbm &dbm = *FrmDbm;
     Table &ken = dbm.TblKen;
     Table &kbn = dbm.TblKbn;
     Table &mei = dbm.TblMei;
@@ -23,32 +22,9 @@ bool PrepareEstimateTables(const QString &key, int reportKind, bool onlyPrintedL
         ken.Open();
     ken.FindKey({key});
     dbm.ClearFlagsByAncestors(key);
-    Table &drv = dbm.TblDrv;
-    if (!drv.Active())
-        drv.Open();
-    if (drv.FieldByName("fJyun").AsString().trimmed() != QLatin1String("0")) {
-        kbn.Close();
-        kbn.SetIndexName(QStringLiteral("KbnIX2"));
-    } else {
-        if (!kbn.Active())
-            kbn.Open();
-        if (!mei.Active())
-            mei.Open();
-        mei.CancelRange();
-        int counter = 0;
-        dbm.NumberPrtCD(key, 0, counter);
-        kbn.Close();
-        kbn.SetIndexName(QStringLiteral("KbnIX3"));
-    }
-    kbn.Open();
-    kbn.SetRange({key}, {key});
-    kbn.SetFilter(onlyPrintedLevels ? QStringLiteral("(fFLG = 1) and (fPrtFlg = 0)")
-                                    : QStringLiteral("fFLG = 1"));
-    kbn.SetFiltered(true);
-    kbn.Refresh();
-    kbn.First();
-    if (!mei.Active())
-        mei.Open();
+    dbm.OpenLevelsInPrintOrder(key,
+                               onlyPrintedLevels ? QStringLiteral("(fFLG = 1) and (fPrtFlg = 0)")
+                                                 : QStringLiteral("fFLG = 1"));
     if (reportKind != 2) {
         const int first = kbn.Eof() ? 0 : kbn.FieldByName("fKouNo").AsInteger();
         mei.SetRange({key, first}, {key, first});
@@ -63,11 +39,8 @@ bool PrepareEstimateTables(const QString &key, int reportKind, bool onlyPrintedL
     return hatWasOpen;
 }
 
-void ReleaseEstimateTables(bool supplierTableWasOpen)
+void ReleaseEstimateTables(TFrmDbm &dbm, bool supplierTableWasOpen)
 {
-    if (!FrmDbm)
-        return;
-    TFrmDbm &dbm = *FrmDbm;
     dbm.TblKen.Close();
     dbm.TblKbn.Close();
     dbm.TblKbn.SetIndexName(QString());

@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+class TFrmDbm;
+
 class Table;
 class TZMQRLabel;
 class TQRImage;
@@ -15,10 +17,11 @@ class TQRImage;
 // estimate in parent order or, when the settings' fJyun is "0", in the renumbered print
 // order (only those printed by their level flag when onlyPrintedLevels), the lines ranged
 // to the first level (every report kind but 2), the print headers, memo pages and
-// suppliers open. Answers whether the supplier table was open before.
-bool PrepareEstimateTables(const QString &key, int reportKind, bool onlyPrintedLevels);
+// suppliers open. Returns whether the supplier table was open before.
+bool PrepareEstimateTables(TFrmDbm &dbm, const QString &key, int reportKind,
+                           bool onlyPrintedLevels);
 // Closes what PrepareEstimateTables opened and resets the level table's order and filter.
-void ReleaseEstimateTables(bool supplierTableWasOpen);
+void ReleaseEstimateTables(TFrmDbm &dbm, bool supplierTableWasOpen);
 
 // What the estimate reports share: the cover of the estimate they print, the run over its
 // levels page after page, the data items of their detail band and the line picture.
@@ -127,7 +130,7 @@ public:
     bool StartLevel() override;
     void DrawPageHeader(int y) override;
     void DrawDetailRow(int y) override;
-    // Fills the detail items of the row; answers whether the row was the brought-forward
+    // Fills the detail items of the row; returns whether the row was the brought-forward
     // row (which shows no line).
     bool FillDetailItems();
     void DrawPageFooter(int y) override;

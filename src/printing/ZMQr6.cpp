@@ -116,10 +116,8 @@ void TFrmQr6::DrawPageHeader(int y)
 {
     // The supplier: its code and name, when the supplier master has it.
     if (FrmDbm && Estimate().supplierCode > 0) {
-        Table &hat = FrmDbm->TblHat;
-        const bool wasOpen = hat.Active();
-        if (!wasOpen)
-            hat.Open();
+        OpenedTable opened(FrmDbm->TblHat);
+        Table &hat = *opened;
         if (hat.Locate(QStringLiteral("fCD"), {Estimate().supplierCode})) {
             const int d1 = DesignKind[1][EffectivePageKind()];
             for (int design : {d1}) {
@@ -127,8 +125,6 @@ void TFrmQr6::DrawPageHeader(int y)
                 SetItem(*this, 10 + design, 143, hat.FieldByName("fMei").AsString());
             }
         }
-        if (!wasOpen)
-            hat.Close();
     }
     TFrmQrSummary::DrawPageHeader(y);
 }

@@ -302,10 +302,8 @@ void FillEstimateHeaderItems(TFrmQr0 &form, int reportKind, bool blankZeroAmount
     QString company[10];
     bool companyFound = false;
     if (reportKind != 4) {
-        Table &sya = FrmDbm->TblSya;
-        const bool wasOpen = sya.Active();
-        if (!wasOpen)
-            sya.Open();
+        OpenedTable opened(FrmDbm->TblSya);
+        Table &sya = *opened;
         if (sya.FindKey({intOf(ken.FieldByName("fSyaCD"))})) {
             companyFound = true;
             int i = 0;
@@ -313,21 +311,14 @@ void FillEstimateHeaderItems(TFrmQr0 &form, int reportKind, bool blankZeroAmount
                                      "fTel2", "fMail", "fURL"})
                 company[i++] = sya.FieldByName(name).AsString();
         }
-        if (!wasOpen)
-            sya.Close();
     }
     QString memo[2];
     {
-        Table &mem = FrmDbm->TblMem;
-        const bool wasOpen = mem.Active();
-        if (!wasOpen)
-            mem.Open();
+        OpenedTable mem(FrmDbm->TblMem);
         for (int page = 0; page < 2; ++page) {
-            if (mem.FindKey({estimate.key, page}))
-                memo[page] = mem.FieldByName("fMemo").AsString();
+            if (mem->FindKey({estimate.key, page}))
+                memo[page] = mem->FieldByName("fMemo").AsString();
         }
-        if (!wasOpen)
-            mem.Close();
     }
     QString bunMei[4];
     {

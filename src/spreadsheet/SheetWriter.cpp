@@ -74,7 +74,7 @@ private:
 
 class SheetWriter {
 public:
-    SheetWriter(const SheetRun &run, sheet::Workbook &book);
+    SheetWriter(TFrmDbm &dbm, const SheetRun &run, sheet::Workbook &book);
     void write();
 
 private:
@@ -125,9 +125,9 @@ private:
           *tanStr_ = nullptr, *kinStr_ = nullptr;
 };
 
-SheetWriter::SheetWriter(const SheetRun &run, sheet::Workbook &book)
+SheetWriter::SheetWriter(TFrmDbm &dbm, const SheetRun &run, sheet::Workbook &book)
     : run_(run), options_(run.options), layout_(*sheetlayout::layoutFor(run.options.layout).layout),
-      split_(sheetlayout::layoutFor(run.options.layout).split), dbm_(*FrmDbm), ken_(dbm_.TblKen),
+      split_(sheetlayout::layoutFor(run.options.layout).split), dbm_(dbm), ken_(dbm_.TblKen),
       kbn_(dbm_.TblKbn), mei_(dbm_.TblMei), prh_(dbm_.TblPrh), book_(book), ws_(&book.sheet(0))
 { }
 
@@ -147,34 +147,9 @@ void SheetWriter::prepareTables()
         ken_.Open();
     if (!ken_.FindKey({run_.key}))
         throw sheet::SheetError(QStringLiteral("見積書 %1 が見つかりません。").arg(run_.key));
-    Table &drv = dbm_.TblDrv;
-    if (!drv.Active())
-        drv.Open();
-    if (textOf(drv.FieldByName("fJyun")).trimmed() == u"0") {
-        if (!kbn_.Active())
-            kbn_.Open();
-        if (!mei_.Active())
-            mei_.Open();
-        mei_.CancelRange();
-        int counter = 0;
-        dbm_.NumberPrtCD(run_.key, 0, counter);
-        kbn_.Close();
-        kbn_.SetIndexName(QStringLiteral("KbnIX3"));
-    } else {
-        kbn_.Close();
-        kbn_.SetIndexName(QStringLiteral("KbnIX2"));
-    }
-    kbn_.Open();
-    kbn_.SetRange({run_.key}, {run_.key});
-    kbn_.SetFilter(QStringLiteral("fFLG = 1"));
-    kbn_.SetFiltered(true);
-    kbn_.Refresh();
-    if (!mei_.Active())
-        mei_.Open();
+    dbm_.OpenLevelsInPrintOrder(run_.key);
     if (!prh_.Active())
         prh_.Open();
-    // The cover row may have moved while the print order was numbered.
-    ken_.FindKey({run_.key});
 
     gyoKu_ = &mei_.FieldByName("fGyoKu");
     name_ = &mei_.FieldByName("fMei");
@@ -628,14 +603,14 @@ QString SheetNumberText(const QString &pattern, Fixed value)
     return fmt::formatScaledBlankZero(pattern, value.raw(), 4);
 }
 
-void BuildEstimateSheets(const SheetRun &run, sheet::Workbook &book)
+void BuildEstimateSheets(TFrmDbm &dbm, const SheetRun &run, sheet::Workbook &book)
 {
-    SheetWriter(run, book).write();
+    SheetWriter(dbm, run, book).write();
 }
 
-void WriteEstimateSheets(const SheetRun &run)
+void WriteEstimateSheets(TFrmDbm &dbm, const SheetRun &run)
 {
     sheet::Workbook book(QStringLiteral("Sheet1"));
-    BuildEstimateSheets(run, book);
+    BuildEstimateSheets(dbm, run, book);
     book.save(run.fileName);
 }

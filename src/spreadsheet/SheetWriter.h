@@ -5,6 +5,7 @@
 
 #include <QString>
 
+class TFrmDbm;
 namespace sheet {
 class Workbook;
 }
@@ -39,8 +40,8 @@ QString SheetNumberText(const QString &pattern, Fixed value);
 // cover, its levels in use in their order, their lines, the print headers, the own company).
 // The tables are left closed and the level table's order and filter cleared, also when an
 // error ends the run.
-void BuildEstimateSheets(const SheetRun &run, sheet::Workbook &book);
+void BuildEstimateSheets(TFrmDbm &dbm, const SheetRun &run, sheet::Workbook &book);
 
 // Builds the workbook and saves it under the run's file name (through a work file, so that a
 // failure leaves no half file). Errors reach the caller: database, number and file errors.
-void WriteEstimateSheets(const SheetRun &run);
+void WriteEstimateSheets(TFrmDbm &dbm, const SheetRun &run);

@@ -24,7 +24,7 @@ struct ItemChange {
 
 // Rewrites fMTan, fMGen (and fMei) of the estimate's lines that the row stands for, price-text
 // lines excepted; their amounts are left to the recalculation that follows. One transaction;
-// answers how many lines were written.
+// returns how many lines were written.
 int ChangeSummaryItem(TFrmDbm &dbm, const QString &key, const ItemChange &change);
 
 } // namespace summary

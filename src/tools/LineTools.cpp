@@ -56,11 +56,11 @@ bool convertible(Table &lines)
 }
 
 // The level's lines, sum lines and totals after its lines changed.
-void recalcLevel(const QString &key, int level)
+void recalcLevel(TFrmDbm &dbm, const QString &key, int level)
 {
-    FrmDbm->RecalcLevelLines(key, level, 0, TFrmDbm::FormulaLines::AfterEdit);
-    FrmDbm->RecalcSumLines(key, level);
-    FrmDbm->SumLevel(key, level);
+    dbm.RecalcLevelLines(key, level, 0, TFrmDbm::FormulaLines::AfterEdit);
+    dbm.RecalcSumLines(key, level);
+    dbm.SumLevel(key, level);
 }
 
 // Runs beforeChange once, before the first write.
@@ -86,18 +86,19 @@ private:
 // the first line: the bulk conversions change neither.
 class LineAmounts {
 public:
-    explicit LineAmounts(const QString &key) : key_(key) { }
+    LineAmounts(TFrmDbm &dbm, const QString &key) : dbm_(dbm), key_(key) { }
     void operator()(DataSet &line)
     {
         if (!read_) {
-            rules_ = FrmDbm->ReadLineAmountRules(key_);
+            rules_ = dbm_.ReadLineAmountRules(key_);
             read_ = true;
         }
         if (rules_)
-            FrmDbm->CalcLineAmounts(key_, line, *rules_);
+            dbm_.CalcLineAmounts(key_, line, *rules_);
     }
 
 private:
+    TFrmDbm &dbm_;
     const QString &key_;
     std::shared_ptr<const TFrmDbm::LineAmountRules> rules_;
     bool read_ = false;
@@ -184,7 +185,7 @@ namespace {
 
 // The value of the composite formula of the line's class for the line, and in factor the
 // master factor (1..5) it used; 0 when the class has no kind row or no formula.
-Fixed compositeValue(const QString &key, Table &lines, Table &kinds, Table &formulas,
+Fixed compositeValue(TFrmDbm &dbm, const QString &key, Table &lines, Table &kinds, Table &formulas,
                      bool priceMode, int source, int &factor)
 {
     if (!kinds.FindKey({intOf(field(lines, "fHinsyu"))}))
@@ -202,13 +203,13 @@ Fixed compositeValue(const QString &key, Table &lines, Table &kinds, Table &form
     static constexpr char16_t letters[] = {u'C', u'D', u'Q', u'R', u'S'};
     if (n >= 1 && n <= 5)
         formula.replace(QChar(u'T'), QChar(letters[n - 1]));
-    return FrmDbm->EvalFukFormula(key, lines, formula, digit, source, factor);
+    return dbm.EvalFukFormula(key, lines, formula, digit, source, factor);
 }
 
 } // namespace
 
-int ConvertPrices(const QString &key, int level, LineRange range, const PriceConversion &c,
-                  const BeforeChange &beforeChange)
+int ConvertPrices(TFrmDbm &dbm, const QString &key, int level, LineRange range,
+                  const PriceConversion &c, const BeforeChange &beforeChange)
 {
     const CoverFigures cover = ReadCoverFigures(key);
     const auto lines = openLines();
@@ -219,9 +220,9 @@ int ConvertPrices(const QString &key, int level, LineRange range, const PriceCon
     }
     lines->SetRange({key, level, range.first}, {key, level, range.last});
     FirstChange firstChange(beforeChange);
-    LineAmounts amounts(key);
+    LineAmounts amounts(dbm, key);
     int changed = 0;
-    FrmDbm->RunAsOneOperation([&] {
+    dbm.RunAsOneOperation([&] {
         for (lines->First(); !lines->Eof(); lines->Next()) {
             if (!convertible(*lines))
                 continue;
@@ -238,7 +239,7 @@ int ConvertPrices(const QString &key, int level, LineRange range, const PriceCon
                 base = fixedOf(field(*lines, c.priceMode ? "fMasTan" : "fMasGen"));
                 break;
             case PriceBase::Composite:
-                base = compositeValue(key, *lines, *kinds, *formulas, c.priceMode,
+                base = compositeValue(dbm, key, *lines, *kinds, *formulas, c.priceMode,
                                       c.compositeSource, factor);
                 break;
             case PriceBase::ListPrice:
@@ -273,30 +274,30 @@ int ConvertPrices(const QString &key, int level, LineRange range, const PriceCon
                 field(*lines, "fGyoKu").SetAsInteger(int(LineKind::Normal));
             }
             amounts(*lines);
-            FrmDbm->CalcFactorProducts(*lines);
+            dbm.CalcFactorProducts(*lines);
             lines->Post();
             ++changed;
         }
         if (changed > 0)
-            recalcLevel(key, level);
+            recalcLevel(dbm, key, level);
     });
     return changed;
 }
 
 // ---- Quantities and factors ------------------------------------------------------------------
 
-int ConvertQuantities(const QString &key, int level, LineRange range, const QuantityConversion &c,
-                      const BeforeChange &beforeChange)
+int ConvertQuantities(TFrmDbm &dbm, const QString &key, int level, LineRange range,
+                      const QuantityConversion &c, const BeforeChange &beforeChange)
 {
     const auto lines = openLines();
     lines->SetRange({key, level, range.first}, {key, level, range.last});
     FirstChange firstChange(beforeChange);
-    LineAmounts amounts(key);
+    LineAmounts amounts(dbm, key);
     int changed = 0;
     const auto scaled = [&](Fixed value) {
         return RoundValue(c.rounding, c.digits, ScaleByPercent(c.percent, value));
     };
-    FrmDbm->RunAsOneOperation([&] {
+    dbm.RunAsOneOperation([&] {
         for (lines->First(); !lines->Eof(); lines->Next()) {
             if (!convertible(*lines))
                 continue;
@@ -321,24 +322,24 @@ int ConvertQuantities(const QString &key, int level, LineRange range, const Quan
                 put(c.target == QuantityTarget::Estimate ? estimate : cost, scaled(*s));
             }
             amounts(*lines);
-            FrmDbm->CalcFactorProducts(*lines);
+            dbm.CalcFactorProducts(*lines);
             lines->Post();
             ++changed;
         }
         if (changed > 0)
-            recalcLevel(key, level);
+            recalcLevel(dbm, key, level);
     });
     return changed;
 }
 
-int ConvertFactors(const QString &key, int level, LineRange range, int percent, int rounding,
-                   const BeforeChange &beforeChange)
+int ConvertFactors(TFrmDbm &dbm, const QString &key, int level, LineRange range, int percent,
+                   int rounding, const BeforeChange &beforeChange)
 {
     const auto lines = openLines();
     lines->SetRange({key, level, range.first}, {key, level, range.last});
     FirstChange firstChange(beforeChange);
     int changed = 0;
-    FrmDbm->RunAsOneOperation([&] {
+    dbm.RunAsOneOperation([&] {
         for (lines->First(); !lines->Eof(); lines->Next()) {
             if (!convertible(*lines))
                 continue;
@@ -349,12 +350,12 @@ int ConvertFactors(const QString &key, int level, LineRange range, int percent, 
             firstChange();
             lines->Edit();
             put(factor, RoundValue(rounding, 3, ScaleByPercent(percent, k)));
-            FrmDbm->CalcFactorProducts(*lines);
+            dbm.CalcFactorProducts(*lines);
             lines->Post();
             ++changed;
         }
         if (changed > 0)
-            recalcLevel(key, level);
+            recalcLevel(dbm, key, level);
     });
     return changed;
 }
@@ -417,7 +418,7 @@ SortLine readSortLine(Table &lines)
 
 } // namespace
 
-SortResult SortLines(const QString &key, int level, LineRange range, bool merge,
+SortResult SortLines(TFrmDbm &dbm, const QString &key, int level, LineRange range, bool merge,
                      const BeforeChange &beforeChange)
 {
     const auto lines = openLines();
@@ -524,7 +525,7 @@ SortResult SortLines(const QString &key, int level, LineRange range, bool merge,
 
     if (beforeChange)
         beforeChange();
-    FrmDbm->RunAsOneOperation([&] {
+    dbm.RunAsOneOperation([&] {
         lines->CancelRange();
         const auto locate = [&](int row) {
             if (!lines->FindKey({key, level, row}))
@@ -550,8 +551,8 @@ SortResult SortLines(const QString &key, int level, LineRange range, bool merge,
             }
             // The amounts as the line's quantity and price give them, as a full recalculation
             // computes them.
-            FrmDbm->CalcLineAmounts(key, *lines);
-            FrmDbm->CalcFactorProducts(*lines);
+            dbm.CalcLineAmounts(key, *lines);
+            dbm.CalcFactorProducts(*lines);
             lines->Post();
         }
         for (const SortLine &l : all) {
@@ -585,7 +586,7 @@ SortResult SortLines(const QString &key, int level, LineRange range, bool merge,
             field(*lines, "fGSu").SetAsString(QString::number(high));
             lines->Post();
         }
-        recalcLevel(key, level);
+        recalcLevel(dbm, key, level);
     });
     return result;
 }

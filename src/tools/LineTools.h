@@ -19,6 +19,8 @@
 #include <optional>
 #include <set>
 
+class TFrmDbm;
+
 namespace linetools {
 
 using BeforeChange = std::function<void()>;
@@ -57,9 +59,9 @@ struct PriceConversion {
 // Rewrites the item lines (kinds 0 and 1, codes from 1000) of the range: the base value ×
 // percent, rounded; a base of 0 or a value that cannot be read leaves the line. Composite
 // base: the line becomes a composite line and takes the factor the formula used. Then the
-// level's lines, sum lines and totals are computed again. Answers the lines changed.
-int ConvertPrices(const QString &key, int level, LineRange range, const PriceConversion &c,
-                  const BeforeChange &beforeChange = {});
+// level's lines, sum lines and totals are computed again. Returns the lines changed.
+int ConvertPrices(TFrmDbm &dbm, const QString &key, int level, LineRange range,
+                  const PriceConversion &c, const BeforeChange &beforeChange = {});
 
 // ---- Bulk conversion of quantities and labour factors ---------------------------------------
 
@@ -75,15 +77,15 @@ struct QuantityConversion {
 };
 
 // The quantities of the item lines of the range × percent, rounded; a line whose quantities
-// read 0 keeps them. Answers the lines changed.
-int ConvertQuantities(const QString &key, int level, LineRange range, const QuantityConversion &c,
-                      const BeforeChange &beforeChange = {});
+// read 0 keeps them. Returns the lines changed.
+int ConvertQuantities(TFrmDbm &dbm, const QString &key, int level, LineRange range,
+                      const QuantityConversion &c, const BeforeChange &beforeChange = {});
 
 // The labour factor fKake of the item lines of the range × percent, to three decimals by the
-// rounding kind (1 四捨五入, 2 切り捨て, 3 切り上げ); an empty or 0 factor stays. Answers the
+// rounding kind (1 四捨五入, 2 切り捨て, 3 切り上げ); an empty or 0 factor stays. Returns the
 // lines changed.
-int ConvertFactors(const QString &key, int level, LineRange range, int percent, int rounding,
-                   const BeforeChange &beforeChange = {});
+int ConvertFactors(TFrmDbm &dbm, const QString &key, int level, LineRange range, int percent,
+                   int rounding, const BeforeChange &beforeChange = {});
 
 // ---- Sort and merge ------------------------------------------------------------------------
 
@@ -98,7 +100,7 @@ struct SortResult {
 // following lines close up. A last line of 999 or past the level's last line means the last
 // line. Line numbers stay unique; the row ranges of subtotal and tax lines follow the lines
 // they covered. Then the level is computed again.
-SortResult SortLines(const QString &key, int level, LineRange range, bool merge,
+SortResult SortLines(TFrmDbm &dbm, const QString &key, int level, LineRange range, bool merge,
                      const BeforeChange &beforeChange = {});
 
 // ---- Supplier entry --------------------------------------------------------------------------
@@ -106,7 +108,7 @@ SortResult SortLines(const QString &key, int level, LineRange range, bool merge,
 // Writes the supplier code into the item lines (codes from 1000, kinds 0-3 and 7) of the
 // range; with intoLevels also into every item line of the levels the range's level rows
 // stand for and of the levels below them (each level once). Lines that already carry the
-// code are left. Answers the lines changed.
+// code are left. Returns the lines changed.
 int ApplySupplier(const QString &key, int level, LineRange range, int supplier, bool intoLevels,
                   const BeforeChange &beforeChange = {});
 

@@ -1,5 +1,6 @@
 #include "tools/MaterialSummary.h"
 
+#include "core/FieldNumbers.h"
 #include "core/ZMGlobals.h"
 #include "core/ZMTbl.h"
 #include "core/myLib50.h"
@@ -18,6 +19,9 @@ namespace summary {
 
 namespace {
 
+using engine::fixedOf;
+using engine::intOf;
+
 std::unique_ptr<Table> tableLike(const Table &other, const QString &index = QString())
 {
     auto table = std::make_unique<Table>();
@@ -26,43 +30,6 @@ std::unique_ptr<Table> tableLike(const Table &other, const QString &index = QStr
     table->SetTableName(other.TableName());
     table->SetIndexName(index);
     return table;
-}
-
-// A number of a row as the tables keep it (decimal text or a real); a text that is no number
-// counts as 0, as the summary has always read it.
-Fixed numberOf(const QVariant &value)
-{
-    if (value.isNull())
-        return Fixed();
-    if (value.typeId() == QMetaType::QString) {
-        QString text = value.toString().trimmed();
-        text.remove(u',');
-        if (text.isEmpty())
-            return Fixed();
-        try {
-            return Fixed::parse(text);
-        } catch (const NumberError &) {
-            return Fixed();
-        }
-    }
-    bool ok = false;
-    const double d = value.toDouble(&ok);
-    if (!ok)
-        return Fixed();
-    try {
-        return Fixed::fromDouble(d);
-    } catch (const NumberError &) {
-        return Fixed();
-    }
-}
-
-int intOfValue(const QVariant &value)
-{
-    if (value.isNull())
-        return 0;
-    bool ok = false;
-    const int n = value.toString().trimmed().toInt(&ok);
-    return ok ? n : int(value.toDouble());
 }
 
 QString textOf(const QVariant &value)
@@ -98,7 +65,7 @@ struct LevelInfo {
     int flag = 0;
 };
 
-// Forwards to the window's host but answers the run's own level choice, so that the quantity
+// Forwards to the window's host but returns the run's own level choice, so that the quantity
 // factors of the engine follow the conditions of this run.
 class RunHost : public TFrmDbm::EngineHost {
 public:
@@ -269,8 +236,8 @@ void Run::readLevels()
     const int flag = kbn->FieldByName(QStringLiteral("fFLG")).Index();
     Table::Reader reader(*kbn, {key_});
     while (reader.next())
-        levels_[intOfValue(reader.value(kouNo))]
-            = {intOfValue(reader.value(parent)), intOfValue(reader.value(flag))};
+        levels_[intOf(reader.value(kouNo))]
+            = {intOf(reader.value(parent)), intOf(reader.value(flag))};
 }
 
 void Run::readKindNames()
@@ -327,11 +294,11 @@ void Run::readLines()
     Table::Reader reader(*mei, {key_});
     while (reader.next()) {
         Line l;
-        l.level = intOfValue(reader.value(kouNo));
-        l.lineKind = intOfValue(reader.value(gyoKu));
-        l.kind = intOfValue(reader.value(hinsyu));
+        l.level = intOf(reader.value(kouNo));
+        l.lineKind = intOf(reader.value(gyoKu));
+        l.kind = intOf(reader.value(hinsyu));
         l.code = textOf(reader.value(hinCD));
-        l.supplier = intOfValue(reader.value(hatCD));
+        l.supplier = intOf(reader.value(hatCD));
         if (!firstLevel.isEmpty() && !firstLevelName_ && l.code == firstLevel
             && (c_.supplier <= 0 || l.supplier == c_.supplier))
             firstLevelName_ = textOf(reader.value(mei_));
@@ -342,17 +309,17 @@ void Run::readLines()
         l.partNumber = textOf(reader.value(hinban));
         l.external1 = textOf(reader.value(exp1));
         l.external2 = textOf(reader.value(exp2));
-        l.quantity = numberOf(reader.value(mSu));
-        l.costQuantity = numberOf(reader.value(gSu));
-        l.price = numberOf(reader.value(mTan));
-        l.cost = numberOf(reader.value(mGen));
-        l.amount = numberOf(reader.value(kin));
-        l.costAmount = numberOf(reader.value(gen));
-        l.masterPrice = numberOf(reader.value(masTan));
-        l.masterCost = numberOf(reader.value(masGen));
-        l.factor = numberOf(reader.value(kake));
-        l.listPrice = numberOf(reader.value(teiTan));
-        l.listAmount = numberOf(reader.value(teiKin));
+        l.quantity = fixedOf(reader.value(mSu));
+        l.costQuantity = fixedOf(reader.value(gSu));
+        l.price = fixedOf(reader.value(mTan));
+        l.cost = fixedOf(reader.value(mGen));
+        l.amount = fixedOf(reader.value(kin));
+        l.costAmount = fixedOf(reader.value(gen));
+        l.masterPrice = fixedOf(reader.value(masTan));
+        l.masterCost = fixedOf(reader.value(masGen));
+        l.factor = fixedOf(reader.value(kake));
+        l.listPrice = fixedOf(reader.value(teiTan));
+        l.listAmount = fixedOf(reader.value(teiKin));
         lines_.push_back(std::move(l));
     }
 }
@@ -615,8 +582,8 @@ CategorySettings CategorySettings::read(TFrmDbm &dbm)
         return s;
     drv->First();
     for (int n = 1; n <= 14; ++n) {
-        s.start[size_t(n)] = intOfValue(drv->FieldByName(QStringLiteral("fBunS%1").arg(n)).Value());
-        s.end[size_t(n)] = intOfValue(drv->FieldByName(QStringLiteral("fBunE%1").arg(n)).Value());
+        s.start[size_t(n)] = intOf(drv->FieldByName(QStringLiteral("fBunS%1").arg(n)));
+        s.end[size_t(n)] = intOf(drv->FieldByName(QStringLiteral("fBunE%1").arg(n)));
     }
     for (int n = 1; n <= 4; ++n)
         s.names[size_t(n)] = drv->FieldByName(QStringLiteral("fBunMei%1").arg(n)).AsString();

@@ -123,7 +123,8 @@ TEST_F(FirstEstimateTest, TheSamplesSubLevelMeetsItsTarget)
                       QStringLiteral("経費=30,000"), QStringLiteral("=0"), QStringLiteral("=0"),
                       QStringLiteral("=0"), QStringLiteral("=0"), QStringLiteral("その他=0")}));
 
-    // 内装工事 has no line of the remainder item: told how far off and why; いいえ keeps it.
+    // 内装工事 has no line of the remainder item: a message says how far off and why; いいえ keeps
+    // it.
     const QString name = w->TblKen.FieldByName("fKMei").AsString();
     dialogs.boxAnswers = {ui::Answer::No};
     EXPECT_EQ(setAmount(w, 2, "800000"), QStringLiteral("734,850"));
@@ -152,7 +153,7 @@ TEST_F(FirstEstimateTest, TheSamplesSubLevelMeetsItsTarget)
 }
 
 // Settings without cost-code ranges leave the labour and expense lines in no cost column;
-// they still count in the level's total, so the target is reached or the user told.
+// they still count in the level's total, so the target is reached or the user is shown why not.
 TEST_F(FirstEstimateTest, AnEarlierInstallationNeverMissesSilently)
 {
     install(false);

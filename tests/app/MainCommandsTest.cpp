@@ -126,7 +126,7 @@ TEST_F(MainCommandsTest, TheMailProgramGetsTheBodyOrTheFile)
     EXPECT_EQ(client.composed[1].subject, QStringLiteral("No.2"));
     EXPECT_TRUE(dialogs.boxes.isEmpty());
 
-    // No mail program: the mail is not sent and the user is told.
+    // No mail program: the mail is not sent and the user is shown a message.
     client.composes = false;
     main.SendMapiMail({}, QStringLiteral("No.3"), TFrmMain::MailContent::Attachment,
                       QStringLiteral("/tmp/x.zk7"));

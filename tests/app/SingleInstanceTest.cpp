@@ -19,7 +19,7 @@ void start(QProcess &process)
     ASSERT_TRUE(process.waitForStarted());
 }
 
-// The first run has run its road once the INI file names the work folder.
+// The first run has run through once the INI file names the work folder.
 bool waitForFirstRun(QProcess &process)
 {
     QElapsedTimer clock;

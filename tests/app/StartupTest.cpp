@@ -25,7 +25,7 @@ const QString noConverter
 const QString noItemMaster = QStringLiteral(
     "品名マスタが見つかりません。品名マスタ管理で品名マスタのパスを確認してください。\r\n");
 
-// The start-up road as the program runs it: the splash's checks, a printer, and every box
+// The start-up sequence as the program runs it: the splash's checks, a printer, and every box
 // answered.
 class StartupTest : public DataModuleFixture {
 public:

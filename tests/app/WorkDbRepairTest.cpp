@@ -11,7 +11,7 @@
 
 namespace {
 
-// The start-up road as the program runs it, on an earlier run's folders.
+// The start-up sequence as the program runs it, on an earlier run's folders.
 class WorkDbRepairTest : public DataModuleFixture {
 public:
     print::FakePrinters printers {{print::pdfPrinterName()}};
@@ -232,9 +232,9 @@ TEST_F(WorkDbRepairTest, ADeletedWorkDatabaseOrFolderIsOfferedTheRepair)
     }
 }
 
-// A damaged item-master database is told at start-up with its folder and the way out; the
+// A damaged item-master database is reported at start-up with its folder and the way out; the
 // start goes on, so that another master can be chosen.
-TEST_F(WorkDbRepairTest, ADamagedItemMasterIsToldAtStartUp)
+TEST_F(WorkDbRepairTest, ADamagedItemMasterIsReportedAtStartUp)
 {
     setItemMasterInUse(1);
     QFile f(folders.items + Database::FileName());
@@ -252,7 +252,7 @@ TEST_F(WorkDbRepairTest, ADamagedItemMasterIsToldAtStartUp)
 }
 
 // An INI file of garbage looks like a first run: it is kept under a dated name, the user is
-// told, the folders come from the installation again and the item-master list stays.
+// shown a message, the folders come from the installation again and the item-master list stays.
 TEST_F(WorkDbRepairTest, AGarbageIniIsKeptAsideAndTheListStays)
 {
     const QString ini = AppFolders::iniFilePath();

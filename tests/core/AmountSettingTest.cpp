@@ -171,7 +171,7 @@ protected:
               {"fTani", "個"}});
     }
 
-    // Runs the amount setting on the level as the dialog's OK does; answers the outcome of
+    // Runs the amount setting on the level as the dialog's OK does; returns the outcome of
     // the factor, and keeps what the run reached.
     FactorOutcome run(int levelNumber, const char *target, Keep keep = Keep::Result)
     {

@@ -5,7 +5,7 @@
 namespace {
 
 // Each operation takes its rules from the cover of its own key: whatever an operation on
-// another estimate (or ReadKinHa for another window) did before changes nothing.
+// another estimate did before changes nothing.
 class EngineContext : public EngineTest {
 protected:
     void SetUp() override
@@ -41,7 +41,7 @@ public:
 
 struct ContextEntryCase {
     const char *name;
-    // Runs the operation on Key and answers the amount it rounded: 3 x 333.5.
+    // Runs the operation on Key and returns the amount it rounded: 3 x 333.5.
     std::function<Fixed(EngineContext &, TFrmDbm &)> run;
 };
 
@@ -55,7 +55,6 @@ class EngineContextTest : public EngineContext,
 
 TEST_P(EngineContextTest, RoundsAsItsOwnCoverSaysAfterAnotherEstimate)
 {
-    dbm->ReadKinHa(QString::fromLatin1(Other));
     dbm->SumLevel(QString::fromLatin1(Other), 0);
     EXPECT_EQ(GetParam().run(*this, *dbm), F("1001"));
 }

@@ -256,7 +256,7 @@ protected:
         return out;
     }
 
-    // The everyday road after the lines of a level changed, level by level from the bottom.
+    // The everyday path after the lines of a level changed, level by level from the bottom.
     void rollUpFromTheBottom()
     {
         for (int n : {2, 1, 0}) {
@@ -285,7 +285,7 @@ TEST_P(FullRecalc, GivesTheHandComputedFiguresAndAgreesWithTheRollUp)
     EXPECT_EQ(dbm->CheckLevelTotals(Key), -1);
     EXPECT_TRUE(host.coversChanged.contains(QString::fromLatin1(Key)));
 
-    // The same lines give the same totals on every road: recalculating again, the everyday
+    // The same lines give the same totals on every path: recalculating again, the everyday
     // roll-up, and the recomputation after loading older files change nothing.
     const Rows recalculated = everything();
     dbm->RecalcLevel(Key, 0, c.taxMode, 0);
@@ -803,7 +803,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Composite prices, formula lines and levels below the top
 
-class RecalcRoads : public EngineTest {
+class RecalcPaths : public EngineTest {
 protected:
     void recalc(int level = 0, int taxMode = 1, int composite = 0)
     {
@@ -819,7 +819,7 @@ struct RecalcCompositeCase {
     const char *cost;
 };
 
-class CompositeRecalcTest : public RecalcRoads,
+class CompositeRecalcTest : public RecalcPaths,
                             public ::testing::WithParamInterface<RecalcCompositeCase> { };
 
 TEST_P(CompositeRecalcTest, TakesThePriceFromTheFormulaWhenAsked)
@@ -862,7 +862,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RecalcCompositeCase {"EnteredValues", 3, "6100", "6710", "2470"}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(RecalcRoads, FormulaLinesAreRecomputedBeforeTheSums)
+TEST_F(RecalcPaths, FormulaLinesAreRecomputedBeforeTheSums)
 {
     addRow("Z9KIS.DB",
            {{"fCD1", 100},
@@ -888,7 +888,7 @@ TEST_F(RecalcRoads, FormulaLinesAreRecomputedBeforeTheSums)
     EXPECT_EQ(dbm->CheckLevelTotals(Key), -1);
 }
 
-TEST_F(RecalcRoads, ALevelBelowTheTopCarriesItsChangeUpToTheCover)
+TEST_F(RecalcPaths, ALevelBelowTheTopCarriesItsChangeUpToTheCover)
 {
     cover();
     level(0, 0);
@@ -908,7 +908,7 @@ TEST_F(RecalcRoads, ALevelBelowTheTopCarriesItsChangeUpToTheCover)
     EXPECT_EQ(dbm->CheckLevelTotals(Key), -1);
 }
 
-TEST_F(RecalcRoads, AnAmountOnAPriceTextLineCountsInTheTotalsCheck)
+TEST_F(RecalcPaths, AnAmountOnAPriceTextLineCountsInTheTotalsCheck)
 {
     cover();
     level(0, 0);
@@ -922,7 +922,7 @@ TEST_F(RecalcRoads, AnAmountOnAPriceTextLineCountsInTheTotalsCheck)
     EXPECT_EQ(dbm->CheckLevelTotals(Key), 0);
 }
 
-TEST_F(RecalcRoads, ALineThatIsNoNumberStopsItAndChangesNothing)
+TEST_F(RecalcPaths, ALineThatIsNoNumberStopsItAndChangesNothing)
 {
     cover({{"fKin", 5}});
     level(0, 0);
@@ -935,7 +935,7 @@ TEST_F(RecalcRoads, ALineThatIsNoNumberStopsItAndChangesNothing)
     EXPECT_EQ(coverNumber("fKin"), F("5"));
 }
 
-TEST_F(RecalcRoads, AnEstimateWithoutCoverIsLeftAlone)
+TEST_F(RecalcPaths, AnEstimateWithoutCoverIsLeftAlone)
 {
     level(0, 0);
     line(0, 1, QStringLiteral("1001"), 0, {{"fMSu", "2"}, {"fMTan", "100"}, {"fKin", "1"}});

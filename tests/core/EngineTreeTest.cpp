@@ -81,6 +81,63 @@ TEST_F(Tree, PrintOrderIsDepthFirstByRow)
     EXPECT_EQ(counter, 5);
 }
 
+// Printing, the spreadsheet and the exports walk the levels this way.
+struct PrintOrderCase {
+    const char *name;
+    QVariant order; // the settings' fJyun
+    bool printedOnly;
+    std::vector<int> levels;
+};
+
+void PrintTo(const PrintOrderCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class LevelsInPrintOrder : public Tree, public ::testing::WithParamInterface<PrintOrderCase> { };
+
+TEST_P(LevelsInPrintOrder, TakesTheLevelsInUseInTheOrderTheSettingsChoose)
+{
+    const PrintOrderCase c = GetParam();
+    cover();
+    cover({}, "Other");
+    level(0, 0, {{"fPrtFlg", 0}});
+    level(1, 0, {{"fPrtFlg", 0}});
+    level(2, 3, {{"fFLG", 0}, {"fPrtFlg", 0}});
+    level(3, 0, {{"fPrtFlg", 1}});
+    level(4, 3, {{"fPrtFlg", 0}});
+    level(5, 1000, {{"fPrtCD", 77}, {"fPrtFlg", 0}});
+    level(0, 0, {}, "Other");
+    levelRow(0, 1, 3);
+    levelRow(0, 2, 1);
+    levelRow(3, 1, 2);
+    levelRow(3, 2, 4);
+    dbm->TblDrv.Edit();
+    dbm->TblDrv.FieldByName("fJyun").SetValue(c.order);
+    dbm->TblDrv.Post();
+    dbm->TblKen.Open();
+    dbm->TblKen.FindKey({"Other"});
+
+    dbm->OpenLevelsInPrintOrder(QString::fromLatin1(Key),
+                                c.printedOnly ? QStringLiteral("(fFLG = 1) and (fPrtFlg = 0)")
+                                              : QStringLiteral("fFLG = 1"));
+    std::vector<int> walked;
+    Table &levels = dbm->TblKbn;
+    for (levels.First(); !levels.Eof(); levels.Next())
+        walked.push_back(levels.FieldByName("fKouNo").AsInteger());
+    EXPECT_EQ(walked, c.levels);
+    EXPECT_EQ(dbm->TblKen.FieldByName("fMisNo").AsString(), QString::fromLatin1(Key));
+    EXPECT_TRUE(dbm->TblMei.Active());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, LevelsInPrintOrder,
+    ::testing::Values(PrintOrderCase {"PrintOrder", "0", false, {0, 3, 4, 1, 5}},
+                      PrintOrderCase {"ByParent", "1", false, {0, 1, 3, 4, 5}},
+                      PrintOrderCase {"ByParentWhenUnset", QVariant(), false, {0, 1, 3, 4, 5}},
+                      PrintOrderCase {"PrintedOnly", "0", true, {0, 4, 1, 5}}),
+    [](const auto &info) { return testsupport::caseName(info.param.name); });
+
 TEST_F(Tree, FlagsAreClearedUnderAnAncestorNotInUse)
 {
     cover();

@@ -2,6 +2,7 @@
 
 #include "core/DataModuleFixture.h"
 #include "core/Fixed.h"
+#include "support/EstimateRows.h"
 
 // An installation with the data module on it and one estimate "FrmMis" in the work tables:
 // a cover with an own company, level 0, and helpers that write levels and lines straight into
@@ -12,23 +13,21 @@ protected:
     {
         DataModuleFixture::SetUp();
         dbm = dataModuleOnInstallation();
-        addRow(folders.work, QStringLiteral("Z9KENMEI.DB"),
-               {{"fMisNo", key},
-                {"fMisNo2", QStringLiteral("No-123")},
-                {"fPHyo", QStringLiteral("1")},
-                {"fZSyori", QStringLiteral("1")},
-                {"fZRitsu", 10},
-                {"fZHasu", QStringLiteral("1")},
-                {"fKin", 100000.0},
-                {"fHyodai", QStringLiteral("御見積書")},
-                {"fTei1", QStringLiteral("株式会社 山田工務店")},
-                {"fKeisyo", QStringLiteral("御中")},
-                {"fTMei", QStringLiteral("佐藤")},
-                {"fSyaCD", 1},
-                {"fJyo1", QStringLiteral("工事名")},
-                {"fKMei", QStringLiteral("山田邸新築工事")},
-                {"fJyo6", QStringLiteral("支払条件")},
-                {"fHarai", QStringLiteral("月末締め翌月払い")}});
+        rows().addCover({{"fMisNo2", QStringLiteral("No-123")},
+                         {"fPHyo", QStringLiteral("1")},
+                         {"fZSyori", QStringLiteral("1")},
+                         {"fZRitsu", 10},
+                         {"fZHasu", QStringLiteral("1")},
+                         {"fKin", 100000.0},
+                         {"fHyodai", QStringLiteral("御見積書")},
+                         {"fTei1", QStringLiteral("株式会社 山田工務店")},
+                         {"fKeisyo", QStringLiteral("御中")},
+                         {"fTMei", QStringLiteral("佐藤")},
+                         {"fSyaCD", 1},
+                         {"fJyo1", QStringLiteral("工事名")},
+                         {"fKMei", QStringLiteral("山田邸新築工事")},
+                         {"fJyo6", QStringLiteral("支払条件")},
+                         {"fHarai", QStringLiteral("月末締め翌月払い")}});
         addRow(folders.masters, QStringLiteral("Z8SYA.db"),
                {{"fCD", 1},
                 {"fMei1", QStringLiteral("有限会社 田中建設")},
@@ -46,45 +45,21 @@ protected:
         DataModuleFixture::TearDown();
     }
 
-    void setCover(const QVariantMap &values)
-    {
-        Table t(folders.work, QStringLiteral("Z9KENMEI.DB"));
-        t.Open();
-        ASSERT_TRUE(t.FindKey({key}));
-        t.Edit();
-        for (auto it = values.begin(); it != values.end(); ++it)
-            t.FieldByName(it.key()).SetValue(it.value());
-        t.Post();
-    }
+    void setCover(const QVariantMap &values) { rows().setCover(values); }
 
     void addLevel(int level, int parent, const QVariantMap &values = {})
     {
-        QVariantMap v {{"fMisNo", key}, {"fKouNo", level}, {"fOKouNo", parent}, {"fFLG", 1},
-                       {"fPNo", 0},     {"fPrtFlg", 0},    {"fLayout", 0}};
-        v.insert(values);
-        addRow(folders.work, QStringLiteral("Z9KBN.DB"), v);
+        rows().addLevel(level, parent, values);
     }
 
     // An item line: quantity × price = amount.
     void addLine(int level, int row, const QString &name, const QString &quantity,
                  const QString &price, const QVariantMap &values = {})
     {
-        const Fixed amount = Fixed::parse(quantity) * Fixed::parse(price);
-        QVariantMap v {{"fMisNo", key},
-                       {"fKouNo", level},
-                       {"fGyoNo", row},
-                       {"fHinCD", QStringLiteral("1001")},
-                       {"fGyoKu", 0},
-                       {"fMei", name},
-                       {"fMSu", quantity},
-                       {"fGSu", quantity},
-                       {"fTani", QStringLiteral("個")},
-                       {"fMTan", price},
-                       {"fKin", amount.toString()},
-                       {"fTeiKin", 0}};
-        v.insert(values);
-        addRow(folders.work, QStringLiteral("Z9MEISAI.DB"), v);
+        rows().addItemLine(level, row, name, quantity, price, values);
     }
+
+    testsupport::EstimateRows rows() const { return {folders.work, key}; }
 
     // `count` lines of quantity 1 and price 100 in a level.
     void addLines(int level, int count, int firstRow = 1)

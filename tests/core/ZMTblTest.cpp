@@ -168,47 +168,6 @@ INSTANTIATE_TEST_SUITE_P(
         return testsupport::caseName("Session", p.session);
     });
 
-// ---- ReadKinHa ---------------------------------------------------------------------------
-
-struct KinHaCase {
-    const char *key;
-    quint8 amountRounding;
-    quint8 percentUnitRule;
-};
-
-void PrintTo(const KinHaCase &c, std::ostream *os)
-{
-    *os << c.key;
-}
-
-class ReadKinHaTest : public ZMTblTest, public ::testing::WithParamInterface<KinHaCase> { };
-
-TEST_P(ReadKinHaTest, TakesTheCoversRulesOrTheSettings)
-{
-    const KinHaCase c = GetParam();
-    addRow(folders.work, QStringLiteral("Z9KENMEI.DB"),
-           {{"fMisNo", "FrmMis"}, {"fKinHa", 3}, {"fTaniPer", 0}});
-    addRow(folders.work, QStringLiteral("Z9KENMEI.DB"), {{"fMisNo", "FrmMis_1"}});
-    KinHa = 2;
-    TaniPer = 1;
-
-    dbm->ReadKinHa(QString::fromLatin1(c.key));
-
-    EXPECT_EQ(dbm->AmountRounding, c.amountRounding);
-    EXPECT_EQ(dbm->PercentUnitRule, c.percentUnitRule);
-    EXPECT_TRUE(dbm->TblKen.Active());
-    KinHa = 1;
-}
-
-INSTANTIATE_TEST_SUITE_P(Covers, ReadKinHaTest,
-                         ::testing::Values(KinHaCase {"FrmMis", 3, 0},
-                                           KinHaCase {"FrmMis_1", 0, 0}, // null fields read as 0
-                                           KinHaCase {"FrmMis_2", 2, 1}),
-                         [](const auto &info) {
-                             const auto &p = info.param;
-                             return testsupport::caseName(p.key);
-                         });
-
 // ---- AliasDir ----------------------------------------------------------------------------
 
 TEST_F(ZMTblTest, AliasDirTakesEachAliasFromItsOwnSession)

@@ -262,7 +262,7 @@ TEST_F(CoverDialogsTest, CalculationSettingsAreStoredAndTheEstimateRecalculated)
     window->BtMisDrvClick();
     EXPECT_EQ(window->TblKen.FieldByName("fKinHa").AsInteger(), 3);
     EXPECT_EQ(window->TblKen.FieldByName("fTaniPer").AsInteger(), 1);
-    EXPECT_EQ(window->Document().PercentUnitRule(), 1);
+    EXPECT_EQ(window->PercentUnitRule(), 1);
     EXPECT_EQ(window->TblKen.FieldByName("fKin").AsFloat(), 1); // 3 × 10.5 ÷ 100 rounded up
 }
 

@@ -106,7 +106,7 @@ TEST_F(EstimateWindowTest, ANewCoverTakesTheSettingsAndTheDefaultConditionNames)
     EXPECT_EQ(cover.FieldByName("fRoumu1").AsString(), QStringLiteral("15000"));
     EXPECT_EQ(cover.FieldByName("fRoumu3").AsString(), QStringLiteral("0"));
     EXPECT_EQ(cover.FieldByName("fTaniPer").AsInteger(), 0);
-    EXPECT_EQ(window->Document().PercentUnitRule(), 0);
+    EXPECT_EQ(window->PercentUnitRule(), 0);
     EXPECT_FALSE(cover.FieldByName("fKin").IsNull());
     const char *const names[] = {"工事名", "工事場所", "有効期限", "備  考", "概　要", "支払条件"};
     for (int n = 1; n <= 6; ++n)

@@ -1,5 +1,6 @@
 #include "exchange/EstimateText.h"
 #include "core/EstimateTablesFixture.h"
+#include "core/ZMTbl.h"
 #include "platform/text/Cp932.h"
 
 #include <gtest/gtest.h>
@@ -30,13 +31,13 @@ protected:
 
     QStringList text()
     {
-        QString all = cp932::toUnicode(EstimateTextBytes(request));
+        QString all = cp932::toUnicode(EstimateTextBytes(*FrmDbm, request));
         EXPECT_TRUE(all.endsWith(QStringLiteral("\r\n")) || all.isEmpty());
         all.chop(2);
         return all.split(QStringLiteral("\r\n"));
     }
 
-    QString page() { return cp932::toUnicode(EstimateWebPageBytes(request)); }
+    QString page() { return cp932::toUnicode(EstimateWebPageBytes(*FrmDbm, request)); }
 
     int levelFlag(int level)
     {
@@ -120,7 +121,7 @@ TEST_F(EstimateTextTest, ValuesStayWhole)
             {{"fBikou", QStringLiteral("x\ty\r\nz")}});
     request.lineItems = {item("名称", "fMei"), item("備考", "fBikou")};
     request.kind = 1;
-    EXPECT_EQ(cp932::toUnicode(EstimateTextBytes(request)),
+    EXPECT_EQ(cp932::toUnicode(EstimateTextBytes(*FrmDbm, request)),
               QStringLiteral("\"A,B \"\"C\"\"\",\"x\ty\r\nz\"\r\n"));
     request.kind = 0;
     EXPECT_EQ(text(), (QStringList {QStringLiteral("A,B \"C\"\tx y  z")}));

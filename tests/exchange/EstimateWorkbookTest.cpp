@@ -1,6 +1,7 @@
 #include "exchange/EstimateWorkbook.h"
 #include "XlsReader.h"
 #include "core/EstimateTablesFixture.h"
+#include "core/ZMTbl.h"
 
 #include <QFileInfo>
 
@@ -44,7 +45,7 @@ protected:
 
     xlsread::File write()
     {
-        WriteEstimateWorkbook(request);
+        WriteEstimateWorkbook(*FrmDbm, request);
         xlsread::File file = xlsread::readFile(request.fileName);
         EXPECT_TRUE(file.ok()) << file.problems.join(u'\n').toStdString();
         return file;
@@ -102,7 +103,7 @@ TEST_F(EstimateWorkbookTest, OpensInLibreOffice)
 {
     if (xlsread::libreOffice().isEmpty())
         GTEST_SKIP() << "LibreOffice is not installed";
-    WriteEstimateWorkbook(request);
+    WriteEstimateWorkbook(*FrmDbm, request);
     const auto sheets = xlsread::sheetsThroughLibreOffice(
         request.fileName, testsupport::freshDir(QStringLiteral("converted")));
     ASSERT_EQ(sheets.size(), 3u);
@@ -161,7 +162,7 @@ TEST_F(EstimateWorkbookTest, AQuantityThatIsNoNumberWritesNothing)
 {
     addLine(1, 3, QStringLiteral("壊れ"), QStringLiteral("1"), QStringLiteral("1"),
             {{"fMSu", QStringLiteral("x1")}});
-    EXPECT_THROW(WriteEstimateWorkbook(request), NumberError);
+    EXPECT_THROW(WriteEstimateWorkbook(*FrmDbm, request), NumberError);
     EXPECT_FALSE(QFileInfo::exists(request.fileName));
     EXPECT_FALSE(dbm->TblKbn.Active());
     EXPECT_FALSE(dbm->TblHat.Active());

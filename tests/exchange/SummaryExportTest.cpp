@@ -1,6 +1,7 @@
 #include "exchange/SummaryExport.h"
 #include "XlsReader.h"
 #include "core/EstimateTablesFixture.h"
+#include "core/ZMTbl.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/text/Cp932.h"
 
@@ -106,18 +107,18 @@ TEST_F(SummaryExportTest, TextAndCsv)
     summary.lineItems = {item("品ｺｰﾄﾞ", "68"), item("品名", "26"), item("見積数量", "27"),
                          item("利益率", "49"), item("", "")};
     summary.kind = 1;
-    EXPECT_EQ(linesOf(SummaryTextBytes(summary)),
+    EXPECT_EQ(linesOf(SummaryTextBytes(*FrmDbm, summary)),
               (QStringList {"No-123", "9524", "田中建設", "1200,型枠材,,",
                             "12001,\"合板,厚12\",1234.5,12", "12002,桟木,,", "12003,釘,,",
                             ",材　料　費　小　計,,"}));
-    keep(QStringLiteral("summary.csv"), SummaryTextBytes(summary));
+    keep(QStringLiteral("summary.csv"), SummaryTextBytes(*FrmDbm, summary));
     summary.kind = 0;
     summary.coverOption = false;
-    EXPECT_EQ(linesOf(SummaryTextBytes(summary))[1],
+    EXPECT_EQ(linesOf(SummaryTextBytes(*FrmDbm, summary))[1],
               QStringLiteral("12001\t合板,厚12\t1234.5\t12"));
     // Nothing chosen: one empty line per row.
     summary.lineItems = {item("", "")};
-    EXPECT_EQ(linesOf(SummaryTextBytes(summary)), QStringList(5, QString()));
+    EXPECT_EQ(linesOf(SummaryTextBytes(*FrmDbm, summary)), QStringList(5, QString()));
 }
 
 // A cover that is not there writes nothing: the writers refuse with the export's message.
@@ -126,12 +127,13 @@ TEST_F(SummaryExportTest, MissingCoverIsRefused)
     summary.key = QStringLiteral("NoSuchWindow");
     order.key = summary.key;
     for (const auto &write : std::initializer_list<std::function<void()>> {
-             [&] { SummaryTextBytes(summary); }, [&] { SummaryWebPageBytes(summary); },
+             [&] { SummaryTextBytes(*FrmDbm, summary); },
+             [&] { SummaryWebPageBytes(*FrmDbm, summary); },
              [&] {
                  sheet::Workbook book;
-                 BuildSummaryWorkbook(summary, book);
+                 BuildSummaryWorkbook(*FrmDbm, summary, book);
              },
-             [&] { OrderTextBytes(order); }}) {
+             [&] { OrderTextBytes(*FrmDbm, order); }}) {
         try {
             write();
             ADD_FAILURE() << "written";
@@ -147,8 +149,8 @@ TEST_F(SummaryExportTest, WebPage)
 {
     summary.coverItems = {item("税抜金額", "fKin")};
     summary.lineItems = {item("品ｺｰﾄﾞ", "68"), item("品名", "26"), item("金額", "30")};
-    const QStringList lines = linesOf(SummaryWebPageBytes(summary));
-    keep(QStringLiteral("summary.htm"), SummaryWebPageBytes(summary));
+    const QStringList lines = linesOf(SummaryWebPageBytes(*FrmDbm, summary));
+    keep(QStringLiteral("summary.htm"), SummaryWebPageBytes(*FrmDbm, summary));
     ASSERT_EQ(lines.size(), 14);
     EXPECT_TRUE(lines[0].contains(QStringLiteral("charset=Shift_JIS")));
     EXPECT_TRUE(lines[0].contains(QStringLiteral("<title>山田邸新築工事</title>")));
@@ -177,7 +179,7 @@ TEST_F(SummaryExportTest, Workbook)
     summary.coverItems = {item("税抜金額", "fKin"), item("工事名", "fKMei")};
     summary.lineItems = {item("品名", "26"), item("見積数量", "27")};
     const QString file = testsupport::freshDir(QStringLiteral("out")) + QStringLiteral("/z.xls");
-    WriteSummaryExport(summary, file);
+    WriteSummaryExport(*FrmDbm, summary, file);
     if (QFile in(file); in.open(QIODevice::ReadOnly))
         keep(QStringLiteral("summary.xls"), in.readAll());
     xlsread::File read = xlsread::readFile(file);
@@ -199,13 +201,13 @@ TEST_F(SummaryExportTest, Workbook)
     summary.coverItems = {item("", "")};
     {
         sheet::Workbook book;
-        BuildSummaryWorkbook(summary, book);
+        BuildSummaryWorkbook(*FrmDbm, summary, book);
         ASSERT_EQ(book.sheetCount(), 2);
         EXPECT_EQ(book.sheet(0).lastRow(), 0);
     }
     summary.coverOption = false;
     sheet::Workbook book;
-    BuildSummaryWorkbook(summary, book);
+    BuildSummaryWorkbook(*FrmDbm, summary, book);
     ASSERT_EQ(book.sheetCount(), 1);
     EXPECT_EQ(book.sheet(0).name(), QStringLiteral("明細1"));
     EXPECT_EQ(book.sheet(0).displayText(2, 1), QStringLiteral("型枠材"));
@@ -220,7 +222,7 @@ TEST_F(SummaryExportTest, WorkbookOpensInLibreOffice)
     summary.coverItems = {item("税抜金額", "fKin"), item("工事名", "fKMei")};
     summary.lineItems = {item("品名", "26"), item("見積数量", "27"), item("金額", "30")};
     const QString file = testsupport::freshDir(QStringLiteral("out")) + QStringLiteral("/z.xls");
-    WriteSummaryExport(summary, file);
+    WriteSummaryExport(*FrmDbm, summary, file);
     const auto sheets
         = xlsread::sheetsThroughLibreOffice(file, testsupport::freshDir(QStringLiteral("lo")));
     ASSERT_EQ(sheets.size(), 2u);
@@ -258,27 +260,27 @@ TEST_F(SummaryExportTest, OrderText)
         = {item("行番号", "24"),   item("品種名", "128"), item("品ｺｰﾄﾞ", "68"), item("品名", "26"),
            item("見積数量", "27"), item("金額", "30"),    item("利益率", "49")};
     order.kind = 1;
-    keep(QStringLiteral("order.csv"), OrderTextBytes(order));
+    keep(QStringLiteral("order.csv"), OrderTextBytes(*FrmDbm, order));
     EXPECT_EQ(
-        linesOf(OrderTextBytes(order)),
+        linesOf(OrderTextBytes(*FrmDbm, order)),
         (QStringList {"有限会社 田中建設", "", "令和6年4月1日", "1481900", "1000000", "",
                       "1,型枠材,12001,\"合板,厚12\",1234.5,1481400,12.0", "2,,12003,釘,0,500,"}));
     order.kind = 0;
-    const QStringList tab = linesOf(OrderTextBytes(order));
+    const QStringList tab = linesOf(OrderTextBytes(*FrmDbm, order));
     EXPECT_EQ(tab[3], QStringLiteral("1,481,900"));
     EXPECT_EQ(tab[6], QStringLiteral("1\t型枠材\t12001\t合板,厚12\t1,234.5\t1,481,400\t12.0"));
     // Nothing chosen: an empty line per written row.
     order.coverItems = {item("", "")};
     order.lineItems = {item("", "")};
-    EXPECT_EQ(linesOf(OrderTextBytes(order)), QStringList(2, QString()));
+    EXPECT_EQ(linesOf(OrderTextBytes(*FrmDbm, order)), QStringList(2, QString()));
 }
 
 TEST_F(SummaryExportTest, OrderWebPage)
 {
     order.coverItems = {item("自社名１", "145")};
     order.lineItems = {item("行番号", "24"), item("品名", "26"), item("単価", "29")};
-    const QStringList lines = linesOf(OrderWebPageBytes(order));
-    keep(QStringLiteral("order.htm"), OrderWebPageBytes(order));
+    const QStringList lines = linesOf(OrderWebPageBytes(*FrmDbm, order));
+    keep(QStringLiteral("order.htm"), OrderWebPageBytes(*FrmDbm, order));
     ASSERT_EQ(lines.size(), 9);
     EXPECT_TRUE(lines[0].contains(QStringLiteral("charset=Shift_JIS")));
     EXPECT_EQ(lines[2], QStringLiteral("<tr><th>自社名１</th><td>有限会社 田中建設</td></tr>"));

@@ -369,7 +369,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadResult::Refused}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(DosImport, AMissingParentBecomesTheLevelOfTheReferringLineAndStrayBytesAreTold)
+TEST(DosImport, AMissingParentBecomesTheLevelOfTheReferringLineAndStrayBytesAreReported)
 {
     // Level 4 names parent 17, which does not exist, and is referred to from level 2;
     // level 5 names parent 18 and nothing refers to it.

@@ -212,8 +212,8 @@ TEST(EarlierReader, AFileUnderTheExtensionOfAnotherFormatIsRefused)
     }
 }
 
-// Before version 6 a detached level kept the parent 999, which the open road turns into
-// 1000: such a file is read (and the open road's repair runs); a version-6 file is not.
+// Before version 6 a detached level kept the parent 999, which the open routine turns into
+// 1000: such a file is read (and the open routine's repair runs); a version-6 file is not.
 TEST(EarlierReader, ALevelDetachedAsFilesBeforeVersion6DidIsRead)
 {
     for (const Format &f : {kV5, kV4, kV3, kV6}) {
@@ -422,7 +422,7 @@ const LossCase kLosses[] = {
 
 class EarlierLosses : public ::testing::TestWithParam<LossCase> { };
 
-TEST_P(EarlierLosses, AreToldPerFormat)
+TEST_P(EarlierLosses, AreReportedPerFormat)
 {
     const LossCase &c = GetParam();
     EstimateData d = smallEstimate();

@@ -121,13 +121,13 @@ TEST_P(EarlierTables, SaveReadAndSaveAgain)
     makeCutsWhole(d);
     store(d, kKey);
     const QString first = pathFor(files, f, "見積");
-    QStringList told;
+    QStringList shown;
     const QStringList losses
         = EarlierFormatWriterFor(first)(first, kKey, windowOf(d), [&](const QStringList &l) {
-              told = l;
+              shown = l;
               return true;
           });
-    EXPECT_EQ(told, losses);
+    EXPECT_EQ(shown, losses);
     EXPECT_FALSE(losses.isEmpty()); // the rich estimate has fields every earlier format lacks
     ASSERT_TRUE(QFile::exists(first));
 

@@ -1032,7 +1032,7 @@ TEST_P(Zk7TablesRepair, AsksAndRecreatesOnlyWithNoEstimateOpen)
                                      return c.answer;
                                  },
                                  [&](const QString &text) { boxes << text; }};
-    RepairWorkFolder(c.windowOpen, prompts);
+    RepairWorkFolder(*dbm, c.windowOpen, prompts);
     EXPECT_EQ(boxes, c.boxes);
     if (c.recreated) {
         expectRecreated();

@@ -139,7 +139,7 @@ protected:
                     {"fMei6", QStringLiteral("支払%1").arg(code)}});
     }
 
-    // Deletes the row of the code through the navigator (confirmed); answers whether it went.
+    // Deletes the row of the code through the navigator (confirmed); returns whether it went.
     static bool deleteThroughNavigator(TFrmCodeTable &dialog, int code)
     {
         EXPECT_TRUE(dialog.Tbl.Locate(QStringLiteral("fCD"), {code}));

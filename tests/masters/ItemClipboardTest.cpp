@@ -1,5 +1,6 @@
 #include "ItemMasterFixture.h"
 
+#include "core/ZMTbl.h"
 #include "core/controls/ZMGrid.h"
 #include "masters/ItemClipboard.h"
 #include "masters/ItemLogs.h"
@@ -61,7 +62,7 @@ protected:
 TEST_F(ItemClipboardTest, CutOfASetItemAndItsUndoAndRedo)
 {
     addSet();
-    hin::CutItems({1001}, true);
+    hin::CutItems(*FrmDbm, {1001}, true);
     EXPECT_EQ(records(hin::SideFile::Clipboard), (QList<std::pair<char, int>> {{'0', 1001}}));
     EXPECT_EQ(records(hin::SideFile::ItemLog),
               (QList<std::pair<char, int>> {{'0', 1001}, {'2', 1002}, {'2', 1003}}));
@@ -92,7 +93,7 @@ TEST_F(ItemClipboardTest, CopyLogsNothingToUndo)
 {
     for (int code : {1001, 1002, 1003})
         addItem(code, {{"fTanka", code}});
-    hin::CutItems({1003, 1001, 1002}, false);
+    hin::CutItems(*FrmDbm, {1003, 1001, 1002}, false);
     EXPECT_EQ(records(hin::SideFile::Clipboard),
               (QList<std::pair<char, int>> {{'0', 1001}, {'0', 1002}, {'0', 1003}}));
     EXPECT_TRUE(hin::ReadSideFile(hin::SideFile::ItemLog).isEmpty());
@@ -127,9 +128,9 @@ TEST_F(ItemClipboardTest, PasteKeepsOrClosesTheSpacing)
 {
     for (int code : {1001, 1003, 1010})
         addItem(code);
-    hin::CutItems({1001, 1003, 1010}, false);
-    EXPECT_EQ(hin::PasteItems({4001, true, all()}), 4010);
-    EXPECT_EQ(hin::PasteItems({5001, false, all()}), 5003);
+    hin::CutItems(*FrmDbm, {1001, 1003, 1010}, false);
+    EXPECT_EQ(hin::PasteItems(*FrmDbm, {4001, true, all()}), 4010);
+    EXPECT_EQ(hin::PasteItems(*FrmDbm, {5001, false, all()}), 5003);
     EXPECT_EQ(itemCodes(), (QList<int> {1001, 1003, 1010, 4001, 4003, 4010, 5001, 5002, 5003}));
     EXPECT_EQ(itemField(4003, "fMei").toString(), QStringLiteral("品1003"));
     EXPECT_EQ(records(hin::SideFile::ItemLog),
@@ -144,8 +145,8 @@ TEST_F(ItemClipboardTest, PasteOverAChildAndItsUndo)
 {
     addSet();
     addItem(2001, {{"fTanka", 999}, {"fMei", QStringLiteral("源")}});
-    hin::CutItems({2001}, false);
-    hin::PasteItems({1002, false, {QStringLiteral("fTanka")}});
+    hin::CutItems(*FrmDbm, {2001}, false);
+    hin::PasteItems(*FrmDbm, {1002, false, {QStringLiteral("fTanka")}});
     EXPECT_EQ(setRows(), (std::vector<SetRow> {{1001, 1, 1003}}));
     EXPECT_EQ(itemField(1002, "fTanka").toDouble(), 999);
     EXPECT_EQ(itemField(1002, "fMei").toString(), QStringLiteral("品1002"));
@@ -165,12 +166,12 @@ TEST_F(ItemClipboardTest, SetRowsTravelWithACopy)
     addItem(2001, {{"fSetFlg", QStringLiteral("1")}});
     addItem(2002, {{"fSetFlg", QStringLiteral("2")}});
     addSetRow(2001, 1, 2002);
-    hin::CutItems({1001}, false);
-    hin::PasteItems({1001, false, all()});
+    hin::CutItems(*FrmDbm, {1001}, false);
+    hin::PasteItems(*FrmDbm, {1001, false, all()});
     EXPECT_EQ(setRows(), (std::vector<SetRow> {{1001, 1, 1002}, {1001, 2, 1003}, {2001, 1, 2002}}));
     EXPECT_EQ(setFlag(1003), QStringLiteral("2"));
 
-    hin::PasteItems({2001, false, all()});
+    hin::PasteItems(*FrmDbm, {2001, false, all()});
     EXPECT_EQ(
         setRows(),
         (std::vector<SetRow> {{1001, 1, 1002}, {1001, 2, 1003}, {2001, 1, 1002}, {2001, 2, 1003}}));
@@ -179,7 +180,7 @@ TEST_F(ItemClipboardTest, SetRowsTravelWithACopy)
     EXPECT_EQ(setFlag(2002), QStringLiteral("2"));
 }
 
-// The user's road: row-select mode, Ctrl+C on five items, Ctrl+V into 複写設定 at 2998: the
+// The user's path: row-select mode, Ctrl+C on five items, Ctrl+V into 複写設定 at 2998: the
 // question names 2999 and OK writes 2998 and 2999 only; Ctrl+Z takes them away again.
 TEST_F(ItemClipboardTest, CopyAndPasteThroughTheKeys)
 {

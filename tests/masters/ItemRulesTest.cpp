@@ -1,5 +1,6 @@
 #include "ItemMasterFixture.h"
 
+#include "core/ZMTbl.h"
 #include "masters/ZMHinRules.h"
 
 #include <tuple>
@@ -65,7 +66,7 @@ TEST_F(ItemRulesTest, SetParentClearedRemovesItsRowsAndFreesUnsharedChildren)
     addSetRow(1011, 1, 1002);
     addSetRow(1011, 2, 1003);
 
-    EXPECT_FALSE(hin::SetLinksAfterPost(1010, QStringLiteral("1"), 1010, QString()));
+    EXPECT_FALSE(hin::SetLinksAfterPost(*FrmDbm, 1010, QStringLiteral("1"), 1010, QString()));
     EXPECT_EQ(setRows(), (Rows {{1011, 1, 1002}, {1011, 2, 1003}}));
     EXPECT_EQ(setFlag(1001), QString());
     EXPECT_EQ(setFlag(1002), QStringLiteral("2")); // still a child of 1011
@@ -83,7 +84,7 @@ TEST_F(ItemRulesTest, ChildClearedLeavesItsSetsAndClosesTheGaps)
     addSetRow(1010, 3, 1003);
     addSetRow(1011, 1, 1002);
     addSetRow(1011, 2, 1001);
-    hin::SetLinksAfterPost(1002, QStringLiteral("2"), 1002, QString());
+    hin::SetLinksAfterPost(*FrmDbm, 1002, QStringLiteral("2"), 1002, QString());
     EXPECT_EQ(setRows(), (Rows {{1010, 1, 1001}, {1010, 2, 1003}, {1011, 1, 1001}}));
 }
 
@@ -92,9 +93,9 @@ TEST_F(ItemRulesTest, CodeChangesCarryTheLinks)
     addSetRow(1010, 1, 1001);
     addSetRow(1010, 2, 1002);
     addSetRow(1020, 1, 1001);
-    hin::SetLinksAfterPost(1010, QStringLiteral("1"), 1015, QStringLiteral("1"));
+    hin::SetLinksAfterPost(*FrmDbm, 1010, QStringLiteral("1"), 1015, QStringLiteral("1"));
     EXPECT_EQ(setRows(), (Rows {{1015, 1, 1001}, {1015, 2, 1002}, {1020, 1, 1001}}));
-    hin::SetLinksAfterPost(1001, QStringLiteral("2"), 1005, QStringLiteral("2"));
+    hin::SetLinksAfterPost(*FrmDbm, 1001, QStringLiteral("2"), 1005, QStringLiteral("2"));
     EXPECT_EQ(setRows(), (Rows {{1015, 1, 1005}, {1015, 2, 1002}, {1020, 1, 1005}}));
     Table set(folders.items, QStringLiteral("Z9HINSET.DB"));
     set.Open();
@@ -108,10 +109,10 @@ TEST_F(ItemRulesTest, NewSetItemDropsLeftoverRowsAndAsksForTheSetWindow)
 {
     addItem(1001, {{"fSetFlg", "2"}});
     addSetRow(1010, 1, 1001); // left over from an earlier set item 1010
-    EXPECT_TRUE(hin::SetLinksAfterPost(0, QString(), 1010, QStringLiteral("1")));
+    EXPECT_TRUE(hin::SetLinksAfterPost(*FrmDbm, 0, QString(), 1010, QStringLiteral("1")));
     EXPECT_TRUE(setRows().empty());
     EXPECT_EQ(setFlag(1001), QString());
-    EXPECT_FALSE(hin::SetLinksAfterPost(1020, QString(), 1020, QString()));
+    EXPECT_FALSE(hin::SetLinksAfterPost(*FrmDbm, 1020, QString(), 1020, QString()));
 }
 
 TEST_F(ItemRulesTest, DeletingASetOrAChildRemovesItsLinks)
@@ -122,9 +123,9 @@ TEST_F(ItemRulesTest, DeletingASetOrAChildRemovesItsLinks)
     addSetRow(1010, 2, 1002);
     addSetRow(1020, 1, 1002);
     addSetRow(1020, 2, 1001);
-    hin::SetLinksAfterDelete(1002, QStringLiteral("2"));
+    hin::SetLinksAfterDelete(*FrmDbm, 1002, QStringLiteral("2"));
     EXPECT_EQ(setRows(), (Rows {{1010, 1, 1001}, {1020, 1, 1001}}));
-    hin::SetLinksAfterDelete(1010, QStringLiteral("1"));
+    hin::SetLinksAfterDelete(*FrmDbm, 1010, QStringLiteral("1"));
     EXPECT_EQ(setRows(), (Rows {{1020, 1, 1001}}));
     EXPECT_EQ(setFlag(1001), QStringLiteral("2"));
 }
@@ -139,14 +140,14 @@ TEST_F(ItemRulesTest, MovingAClassAsksBeforeReplacingAnItem)
     addSetRow(5001, 1, 1001);
 
     int asked = -1;
-    EXPECT_FALSE(hin::MoveClassItems(3, 5, [&](int n) {
+    EXPECT_FALSE(hin::MoveClassItems(*FrmDbm, 3, 5, [&](int n) {
         asked = n;
         return false;
     }));
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(itemCodes(), (QList<int> {1001, 3001, 3002, 5001}));
 
-    EXPECT_TRUE(hin::MoveClassItems(3, 5, [](int) { return true; }));
+    EXPECT_TRUE(hin::MoveClassItems(*FrmDbm, 3, 5, [](int) { return true; }));
     EXPECT_EQ(itemCodes(), (QList<int> {1001, 5001, 5002}));
     // The replaced set item's links went with it; the moved items took theirs along.
     EXPECT_EQ(setRows(), (Rows {{5001, 1, 5002}}));
@@ -163,7 +164,7 @@ TEST_F(ItemRulesTest, DeletingAClassTakesItsItemsAndTheirLinks)
     addSetRow(2001, 1, 3001);
     addSetRow(4001, 1, 3001);
     addSetRow(4001, 2, 2002);
-    EXPECT_EQ(hin::DeleteClassItems(2), 2);
+    EXPECT_EQ(hin::DeleteClassItems(*FrmDbm, 2), 2);
     EXPECT_EQ(itemCodes(), (QList<int> {3001, 4001}));
     EXPECT_EQ(setRows(), (Rows {{4001, 1, 3001}}));
 }

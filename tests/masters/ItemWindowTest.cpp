@@ -109,9 +109,9 @@ TEST_F(ItemWindowTest, AMasterHeldByAnotherUserOpensNothingAndTheNextTryWorks)
     EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
 }
 
-// An item master that cannot be read is told with its folder before the window shows; the
+// An item master that cannot be read is reported with its folder before the window shows; the
 // window still opens, so that another master can be chosen on its list page.
-TEST_F(ItemWindowTest, ADamagedMasterIsToldBeforeTheWindowShows)
+TEST_F(ItemWindowTest, ADamagedMasterIsReportedBeforeTheWindowShows)
 {
     Database::DropUnusedConnections();
     {
@@ -543,7 +543,7 @@ QString shownPrice(TFrmHin &w)
 
 // The other user: the test program run again with ZM_SHARED_ITEMS naming the item master.
 // Their own work folder, the same item master: they type 7777 into item 1001's price and
-// leave the row, then say what they were told and what their window shows for item 1001.
+// leave the row, then say what messages they were shown and what their window shows for item 1001.
 class ItemWindowOtherUser : public ItemWindowTest { };
 
 TEST_F(ItemWindowOtherUser, DISABLED_TypesAPrice)
@@ -564,18 +564,19 @@ TEST_F(ItemWindowOtherUser, DISABLED_TypesAPrice)
     w->show();
     if (QLineEdit *editor = typePrice(*w, QStringLiteral("7777")))
         QTest::keyClick(editor, Qt::Key_Down);
-    // Each key typed into the refused record was told the same: its first line once.
-    QStringList told;
+    // Each key typed into the refused record got the same message: its first line once.
+    QStringList messages;
     for (const QString &text : dialogs.boxTexts())
-        told.append(text.trimmed().section(u'\n', 0, 0).trimmed());
-    told.removeDuplicates();
+        messages.append(text.trimmed().section(u'\n', 0, 0).trimmed());
+    messages.removeDuplicates();
     EXPECT_TRUE(w->TblHin.FindKey({1001}));
-    std::printf("told:%s\nshows:%s\n", qPrintable(told.join(u'|')), qPrintable(shownPrice(*w)));
+    std::printf("message:%s\nshows:%s\n", qPrintable(messages.join(u'|')),
+                qPrintable(shownPrice(*w)));
 }
 
 class TwoUsersTest : public ItemWindowTest {
 protected:
-    // Runs the other user once; answers their lines "told:…" and "shows:…".
+    // Runs the other user once; returns their lines "message:…" and "shows:…".
     QStringList otherUserTypes7777()
     {
         const auto other = testsupport::startChildCase(
@@ -585,7 +586,7 @@ protected:
         const QByteArray out = other->readAllStandardOutput();
         QStringList said;
         for (const QByteArray &line : out.split('\n'))
-            if (line.startsWith("told:") || line.startsWith("shows:"))
+            if (line.startsWith("message:") || line.startsWith("shows:"))
                 said.append(QString::fromUtf8(line));
         EXPECT_EQ(other->exitCode(), 0) << out.toStdString();
         return said;
@@ -614,8 +615,8 @@ protected:
 };
 
 // User A types 5555 into item 1001's price; meanwhile user B, in a program of their own, types
-// 7777 into it: B is told A is editing it and sees the stored price; A's price is stored.
-TEST_F(TwoUsersTest, WhileOneUserEditsAnItemTheOtherIsToldAndSeesWhatIsStored)
+// 7777 into it: B is warned that A is editing it and sees the stored price; A's price is stored.
+TEST_F(TwoUsersTest, WhileOneUserEditsAnItemTheOtherIsWarnedAndSeesWhatIsStored)
 {
     auto w = open();
     w->show();
@@ -623,16 +624,17 @@ TEST_F(TwoUsersTest, WhileOneUserEditsAnItemTheOtherIsToldAndSeesWhatIsStored)
     ASSERT_TRUE(editor);
     const QStringList said = otherUserTypes7777();
     ASSERT_EQ(said.size(), 2);
-    EXPECT_EQ(said[0],
-              QStringLiteral(
-                  "told:レコードは他のユーザーが編集中です。しばらくしてからやり直してください。"));
+    EXPECT_EQ(
+        said[0],
+        QStringLiteral(
+            "message:レコードは他のユーザーが編集中です。しばらくしてからやり直してください。"));
     EXPECT_EQ(said[1], QStringLiteral("shows:1,500"));
     QTest::keyClick(editor, Qt::Key_Down); // to item 1002: the edit is posted
     EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
     EXPECT_EQ(itemField(1001, "fTanka").toDouble(), 5555);
     // Once A is done, B's edit goes through.
     EXPECT_EQ(otherUserTypes7777(),
-              (QStringList {QStringLiteral("told:"), QStringLiteral("shows:7,777")}));
+              (QStringList {QStringLiteral("message:"), QStringLiteral("shows:7,777")}));
     EXPECT_EQ(itemField(1001, "fTanka").toDouble(), 7777);
 }
 

@@ -304,8 +304,8 @@ TEST_F(PrintDialogTest, DefaultEstimatePrintsTheSubmissionDate)
     }
 }
 
-// A job the print system refuses once it is handed over is told, in the system's words.
-TEST_F(PrintDialogTest, ARefusedJobIsTold)
+// A job the print system refuses once it is handed over is reported, in the system's words.
+TEST_F(PrintDialogTest, ARefusedJobIsReported)
 {
     print::currentPrinter().outputFile = testsupport::homeDir() + QStringLiteral("/refused.pdf");
     for (const int status : {0, 0x0506}) {

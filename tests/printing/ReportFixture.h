@@ -9,6 +9,7 @@
 #include "printing/ZMQr0.h"
 #include "printing/ZMQr1.h"
 #include "printing/ZMQrItem.h"
+#include "support/EstimateRows.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -27,14 +28,12 @@ protected:
         SuSyo = 3;
         TanSyo = 1;
         layouts = testsupport::freshDir(QStringLiteral("layouts")) + u'/';
-        addRow(folders.work, QStringLiteral("Z9KENMEI.DB"),
-               {{"fMisNo", key},
-                {"fPHyo", QStringLiteral("1")},
-                {"fZSyori", QStringLiteral("1")},
-                {"fZRitsu", 10},
-                {"fZHasu", QStringLiteral("1")},
-                {"fKinHa", 1},
-                {"fHyodai", QStringLiteral("御見積書")}});
+        rows().addCover({{"fPHyo", QStringLiteral("1")},
+                         {"fZSyori", QStringLiteral("1")},
+                         {"fZRitsu", 10},
+                         {"fZHasu", QStringLiteral("1")},
+                         {"fKinHa", 1},
+                         {"fHyodai", QStringLiteral("御見積書")}});
     }
 
     void TearDown() override
@@ -44,44 +43,22 @@ protected:
         DataModuleFixture::TearDown();
     }
 
-    void setCover(const QVariantMap &values)
-    {
-        Table t(folders.work, QStringLiteral("Z9KENMEI.DB"));
-        t.Open();
-        ASSERT_TRUE(t.FindKey({key}));
-        t.Edit();
-        for (auto it = values.begin(); it != values.end(); ++it)
-            t.FieldByName(it.key()).SetValue(it.value());
-        t.Post();
-    }
+    void setCover(const QVariantMap &values) { rows().setCover(values); }
 
     void addLevel(int level, int parent, const QVariantMap &values = {})
     {
-        QVariantMap v {{"fMisNo", key}, {"fKouNo", level}, {"fOKouNo", parent}, {"fFLG", 1},
-                       {"fPNo", 0},     {"fPrtFlg", 0},    {"fLayout", 0}};
-        v.insert(values);
-        addRow(folders.work, QStringLiteral("Z9KBN.DB"), v);
+        rows().addLevel(level, parent, values);
     }
 
     // An item line: code 1001, quantity × price = amount.
     void addLine(int level, int row, const QString &name, int quantity, int price,
                  const QVariantMap &values = {})
     {
-        QVariantMap v {{"fMisNo", key},
-                       {"fKouNo", level},
-                       {"fGyoNo", row},
-                       {"fHinCD", QStringLiteral("1001")},
-                       {"fGyoKu", 0},
-                       {"fMei", name},
-                       {"fMSu", QString::number(quantity)},
-                       {"fGSu", QString::number(quantity)},
-                       {"fTani", QStringLiteral("個")},
-                       {"fMTan", QString::number(price)},
-                       {"fKin", QString::number(quantity * price)},
-                       {"fTeiKin", 0}};
-        v.insert(values);
-        addRow(folders.work, QStringLiteral("Z9MEISAI.DB"), v);
+        rows().addItemLine(level, row, name, QString::number(quantity), QString::number(price),
+                           values);
     }
+
+    testsupport::EstimateRows rows() const { return {folders.work, key}; }
 
     // A description of an estimate layout with `rows` rows on every page: band 1 with the
     // title, band 4 captions, the detail columns 026 027 028 029 030, a footer of 032, 033
@@ -131,13 +108,13 @@ protected:
 
     void PrepareTables(int kind, bool onlyPrinted = true)
     {
-        hatWasOpen = PrepareEstimateTables(key, kind, onlyPrinted);
+        hatWasOpen = PrepareEstimateTables(*FrmDbm, key, kind, onlyPrinted);
         prepared = true;
     }
     void ReleaseTables()
     {
-        if (prepared)
-            ReleaseEstimateTables(hatWasOpen);
+        if (prepared && FrmDbm)
+            ReleaseEstimateTables(*FrmDbm, hatWasOpen);
         prepared = false;
     }
 

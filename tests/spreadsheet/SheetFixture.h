@@ -2,6 +2,7 @@
 
 #include "XlsReader.h"
 #include "core/EstimateTablesFixture.h"
+#include "core/ZMTbl.h"
 #include "spreadsheet/SheetWriter.h"
 
 // The estimate of EstimateTablesFixture written to a workbook and read back with our own reader.
@@ -26,7 +27,7 @@ protected:
     // Writes the workbook and reads it back.
     xlsread::File write(const SheetRun &r)
     {
-        WriteEstimateSheets(r);
+        WriteEstimateSheets(*FrmDbm, r);
         xlsread::File file = xlsread::readFile(r.fileName);
         EXPECT_TRUE(file.ok()) << file.problems.join(u'\n').toStdString();
         return file;

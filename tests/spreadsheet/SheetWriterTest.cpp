@@ -1,4 +1,5 @@
 #include "SheetFixture.h"
+#include "core/ZMTbl.h"
 #include "spreadsheet/SheetLayouts.h"
 
 #include <QFile>
@@ -361,7 +362,7 @@ TEST_F(SheetFixture, FailureLeavesNoFileAndResetsTheTables)
     addLine(0, 1, QStringLiteral("壊れた数量"), QStringLiteral("1"), QStringLiteral("100"),
             {{"fMSu", QStringLiteral("1a")}});
     const SheetRun r = run(1);
-    EXPECT_THROW(WriteEstimateSheets(r), NumberError);
+    EXPECT_THROW(WriteEstimateSheets(*FrmDbm, r), NumberError);
     EXPECT_FALSE(QFileInfo::exists(r.fileName));
     EXPECT_FALSE(dbm->TblKbn.Active());
     EXPECT_TRUE(dbm->TblKbn.IndexName().isEmpty());
@@ -400,7 +401,7 @@ TEST_F(SheetFixture, EveryLayoutPrintsOnItsPagesInLibreOffice)
             r.options.broughtForward = QStringLiteral("前　葉　繰　越");
             r.options.sheetPerLevel = sheets;
             r.fileName = out + QStringLiteral("/layout%1%2.xls").arg(layout).arg(sheets ? "s" : "");
-            WriteEstimateSheets(r);
+            WriteEstimateSheets(*FrmDbm, r);
             files.append(r.fileName);
         }
     }
@@ -428,7 +429,7 @@ TEST_F(SheetFixture, EveryLayoutOpensInLibreOffice)
     QStringList files;
     for (int layout = 0; layout < SheetLayoutCount; ++layout) {
         const SheetRun r = run(layout);
-        WriteEstimateSheets(r);
+        WriteEstimateSheets(*FrmDbm, r);
         files.append(r.fileName);
     }
     const QStringList csvs = xlsread::convertWithLibreOffice(

@@ -85,7 +85,7 @@ private:
 };
 std::unique_ptr<Watchdog> watchdog;
 
-// The guard: answers the awaited modal dialog and closes one that nobody answers.
+// The guard: returns the awaited modal dialog and closes one that nobody answers.
 QTimer *modalGuard = nullptr;
 QWidget *seenModal = nullptr;
 QElapsedTimer seenSince;
@@ -258,7 +258,7 @@ bool xdo(const QStringList &arguments, int deadlineMs)
     QElapsedTimer t;
     t.start();
     // The events handled meanwhile may take in the process's end, after which waitForFinished
-    // answers false at once: the state tells.
+    // returns false at once: the state tells.
     while (p.state() != QProcess::NotRunning) {
         if (t.elapsed() > deadlineMs) {
             p.kill();

@@ -35,7 +35,7 @@ int finish();
 
 // Handles events for the time given.
 void settle(int ms);
-// Handles events until done answers true or the deadline passes; false (and a failure
+// Handles events until done returns true or the deadline passes; false (and a failure
 // naming what) on the deadline.
 bool waitFor(const std::function<bool()> &done, int deadlineMs, const QString &what);
 

@@ -48,7 +48,7 @@ File readFile(const QString &fileName);
 // skip then).
 QString libreOffice();
 // Converts a file with LibreOffice, headless and with a profile of its own, into outDir
-// ("csv": the first sheet's values; "pdf"); answers the converted file's path, or an empty
+// ("csv": the first sheet's values; "pdf"); returns the converted file's path, or an empty
 // text when the conversion failed.
 QString convertWithLibreOffice(const QString &fileName, const QString &format,
                                const QString &outDir);

@@ -95,7 +95,7 @@ TEST_F(LineToolsTest, PriceConversionRewritesOnlyPricedItemLines)
     priced(0, 7, "1234", {{"fGyoKu", 7}});
     PriceConversion c;
     c.digits = 2;
-    EXPECT_EQ(ConvertPrices(Key, 0, {1, 999}, c, snapshot), 2);
+    EXPECT_EQ(ConvertPrices(*FrmDbm, Key, 0, {1, 999}, c, snapshot), 2);
     EXPECT_EQ(snapshots, 1);
     EXPECT_EQ(text(0, 1, "fMTan"), QStringLiteral("1200"));
     EXPECT_EQ(lineNumber(0, 1, "fSouTan"), F("1320")); // 10 % tax, half up
@@ -136,7 +136,7 @@ TEST_F(LineToolsTest, PriceAndCostModesTakeTheirBaseAndWriteTheirField)
         priced(0, row, "1000",
                {{"fMasTan", 800}, {"fMasGen", 300}, {"fTeiTan", 1200}, {"fSouTan", 1}});
         PriceConversion conversion {c.priceMode, c.base, c.percent, 0, 0};
-        ConvertPrices(Key, 0, {row, row}, conversion);
+        ConvertPrices(*FrmDbm, Key, 0, {row, row}, conversion);
         EXPECT_EQ(text(0, row, "fMTan"), QString::fromLatin1(c.price));
         EXPECT_EQ(text(0, row, "fMGen"), QString::fromLatin1(c.cost));
         // The tax-included price follows the price only in price mode.
@@ -154,7 +154,7 @@ TEST_F(LineToolsTest, CompositeBaseMakesACompositeLineWithTheFormulasFactor)
         {{"fMKake1", 0.5}, {"fMKake2", 0.7}, {"fKake", 0.2}, {"fKaMei1", "熟練"}, {"fKake1", 0}});
     PriceConversion c;
     c.base = PriceBase::Composite;
-    ConvertPrices(Key, 0, {1, 1}, c);
+    ConvertPrices(*FrmDbm, Key, 0, {1, 1}, c);
     EXPECT_EQ(text(0, 1, "fMTan"), QStringLiteral("10000")); // 0.5 × 20000
     EXPECT_EQ(value("Z9MEISAI.DB", {Key, 0, 1}, "fGyoKu").toInt(), 1);
     EXPECT_EQ(value("Z9MEISAI.DB", {Key, 0, 1}, "fKake1").toInt(), 1);
@@ -169,7 +169,7 @@ TEST_F(LineToolsTest, AValueTooLargeForItsFieldLeavesEveryLineAsItWas)
     priced(0, 2, "9999999999999");
     PriceConversion c;
     c.percent = 500;
-    EXPECT_THROW(ConvertPrices(Key, 0, {1, 2}, c), NumberError);
+    EXPECT_THROW(ConvertPrices(*FrmDbm, Key, 0, {1, 2}, c), NumberError);
     EXPECT_EQ(text(0, 1, "fMTan"), QStringLiteral("1000"));
     EXPECT_EQ(text(0, 2, "fMTan"), QStringLiteral("9999999999999"));
 }
@@ -183,7 +183,7 @@ TEST_F(LineToolsTest, QuantityConversionScalesAndRoundsTheQuantities)
     priced(0, 3, "100", {{"fMSu", "3"}, {"fGSu", ""}}); // an empty one becomes "0"
     QuantityConversion c;
     c.percent = 110;
-    EXPECT_EQ(ConvertQuantities(Key, 0, {1, 3}, c), 2);
+    EXPECT_EQ(ConvertQuantities(*FrmDbm, Key, 0, {1, 3}, c), 2);
     EXPECT_EQ(text(0, 1, "fMSu") + u'|' + text(0, 1, "fGSu"), QStringLiteral("13.2|11"));
     EXPECT_EQ(text(0, 2, "fMSu") + u'|' + text(0, 2, "fGSu"), QStringLiteral("0|"));
     EXPECT_EQ(text(0, 3, "fMSu") + u'|' + text(0, 3, "fGSu"), QStringLiteral("3.3|0"));
@@ -193,7 +193,7 @@ TEST_F(LineToolsTest, QuantityConversionScalesAndRoundsTheQuantities)
     for (const auto &[rounding, expected] :
          {std::pair {1, "13"}, std::pair {2, "13"}, std::pair {3, "14"}}) {
         setRow("Z9MEISAI.DB", {Key, 0, 1}, {{"fMSu", "12.3"}, {"fGSu", "12.5"}});
-        ConvertQuantities(Key, 0, {1, 1}, {QuantityTarget::Both, {}, 107, 0, rounding});
+        ConvertQuantities(*FrmDbm, Key, 0, {1, 1}, {QuantityTarget::Both, {}, 107, 0, rounding});
         EXPECT_EQ(text(0, 1, "fMSu"), QString::fromLatin1(expected)) << rounding; // 13.161
     }
 }
@@ -202,7 +202,8 @@ TEST_F(LineToolsTest, OneQuantityIsTakenFromTheChosenOne)
 {
     priced(0, 1, "100", {{"fMSu", "4"}, {"fGSu", "6"}});
     priced(0, 2, "100", {{"fMSu", "4"}, {"fGSu", ""}});
-    ConvertQuantities(Key, 0, {1, 2}, {QuantityTarget::Estimate, QuantitySource::Cost, 100, 3, 1});
+    ConvertQuantities(*FrmDbm, Key, 0, {1, 2},
+                      {QuantityTarget::Estimate, QuantitySource::Cost, 100, 3, 1});
     EXPECT_EQ(text(0, 1, "fMSu"), QStringLiteral("6"));
     EXPECT_EQ(text(0, 2, "fMSu"), QStringLiteral("4"));
 }
@@ -213,7 +214,7 @@ TEST_F(LineToolsTest, FactorConversionRoundsToThreeDecimalsByTheChosenKind)
          {std::pair {1, "0.062"}, std::pair {2, "0.061"}, std::pair {3, "0.062"}}) {
         priced(0, 1, "100", {{"fKake", 0.1235}});
         priced(0, 2, "100");
-        EXPECT_EQ(ConvertFactors(Key, 0, {1, 2}, 50, rounding, snapshot), 1);
+        EXPECT_EQ(ConvertFactors(*FrmDbm, Key, 0, {1, 2}, 50, rounding, snapshot), 1);
         EXPECT_EQ(lineNumber(0, 1, "fKake"), F(expected)) << rounding;
         EXPECT_TRUE(value("Z9MEISAI.DB", {Key, 0, 2}, "fKake").isNull());
         EXPECT_EQ(lineNumber(0, 1, "fBuKin"), F(expected) * F("2"));
@@ -227,10 +228,10 @@ TEST_F(LineToolsTest, FactorConversionRoundsToThreeDecimalsByTheChosenKind)
 TEST_F(LineToolsTest, ARunThatChangesNothingTakesNoSnapshot)
 {
     priced(0, 1, "0", {{"fMSu", ""}, {"fGSu", ""}});
-    EXPECT_EQ(ConvertPrices(Key, 0, {1, 1}, {}, snapshot), 0);
-    EXPECT_EQ(ConvertQuantities(Key, 0, {1, 1}, {}, snapshot), 0);
-    EXPECT_EQ(ConvertFactors(Key, 0, {1, 1}, 50, 1, snapshot), 0);
-    EXPECT_EQ(SortLines(Key, 0, {1, 1}, true, snapshot).moved, 0);
+    EXPECT_EQ(ConvertPrices(*FrmDbm, Key, 0, {1, 1}, {}, snapshot), 0);
+    EXPECT_EQ(ConvertQuantities(*FrmDbm, Key, 0, {1, 1}, {}, snapshot), 0);
+    EXPECT_EQ(ConvertFactors(*FrmDbm, Key, 0, {1, 1}, 50, 1, snapshot), 0);
+    EXPECT_EQ(SortLines(*FrmDbm, Key, 0, {1, 1}, true, snapshot).moved, 0);
     EXPECT_EQ(snapshots, 0);
 }
 
@@ -246,7 +247,7 @@ TEST_F(LineToolsTest, SortOrdersOnlyTheRangeByClassAndCode)
                {{"fHinsyu", classes[row - 1]},
                 {"fSHin", codes[row - 1]},
                 {"fMei", QStringLiteral("L%1").arg(row)}});
-    const SortResult result = SortLines(Key, 0, {3, 7}, false, snapshot);
+    const SortResult result = SortLines(*FrmDbm, Key, 0, {3, 7}, false, snapshot);
     EXPECT_EQ(result.merged, 0);
     QStringList names;
     for (int row = 1; row <= 10; ++row)
@@ -270,7 +271,7 @@ TEST_F(LineToolsTest, MergeAddsEqualLinesAndClosesUp)
     add(6, "100", "1", "A3");
     add(7, "300", "1", "after");
     dbm->RecalcLevel(Key, 0, 1, 0);
-    const SortResult result = SortLines(Key, 0, {1, 6}, true, snapshot);
+    const SortResult result = SortLines(*FrmDbm, Key, 0, {1, 6}, true, snapshot);
     EXPECT_EQ(result.merged, 1);
     QStringList rows;
     for (int row = 1; row <= 7; ++row)
@@ -293,7 +294,7 @@ TEST_F(LineToolsTest, MergeKeepsRunsBrokenByAnotherPriceAndOneShikiGroups)
     add(1, "100", "1", "m");
     add(2, "200", "1", "m");
     add(3, "100", "1", "m");
-    EXPECT_EQ(SortLines(Key, 0, {1, 999}, true).merged, 0); // 100, 200, 100 stay three
+    EXPECT_EQ(SortLines(*FrmDbm, Key, 0, {1, 999}, true).merged, 0); // 100, 200, 100 stay three
     EXPECT_EQ(rowCount("Z9MEISAI.DB", {Key, 0}), 3);
 
     Table lines(folder, QStringLiteral("Z9MEISAI.DB"));
@@ -304,7 +305,7 @@ TEST_F(LineToolsTest, MergeKeepsRunsBrokenByAnotherPriceAndOneShikiGroups)
     add(3, "500", "2", "式"); // another quantity starts a group
     add(4, "500", "1", "式"); // joins that one by quantity
     dbm->RecalcLevel(Key, 0, 1, 0);
-    EXPECT_EQ(SortLines(Key, 0, {1, 999}, true).merged, 2);
+    EXPECT_EQ(SortLines(*FrmDbm, Key, 0, {1, 999}, true).merged, 2);
     EXPECT_EQ(text(0, 1, "fMTan") + u'|' + text(0, 1, "fMSu"), QStringLiteral("1000|1"));
     EXPECT_EQ(text(0, 2, "fMTan") + u'|' + text(0, 2, "fMSu"), QStringLiteral("500|3"));
     EXPECT_EQ(text(0, 2, "fKin"), QStringLiteral("1500"));

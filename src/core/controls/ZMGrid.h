@@ -10,7 +10,7 @@ class TZMGrid : public DBGrid {
 public:
     explicit TZMGrid(QWidget *parent = nullptr);
 
-    // Each does nothing (or answers false, -1) while no cell is being edited.
+    // Each does nothing (or returns false, -1) while no cell is being edited.
     void CopyToClipboard();
     void CutToClipboard();
     void PasteFromClipboard();

@@ -20,7 +20,7 @@ class CommandRegistry {
 public:
     using Finder = std::function<QAction *(const QString &name)>;
 
-    // `find` answers the window's command of a name, or nullptr; `owner` is the window.
+    // `find` returns the window's command of a name, or nullptr; `owner` is the window.
     CommandRegistry(QObject *owner, Finder find) : owner_(owner), find_(std::move(find)) { }
     CommandRegistry(const CommandRegistry &) = delete;
     CommandRegistry &operator=(const CommandRegistry &) = delete;
@@ -28,7 +28,7 @@ public:
     QAction *Command(const QString &name) const { return find_(name); }
 
     // Binds the command of that name to its work, in place of any work it had; the work runs
-    // guarded (what escapes it is shown in the error box). Answers the command, or nullptr
+    // guarded (what escapes it is shown in the error box). Returns the command, or nullptr
     // (and binds nothing) when the window has no command of that name. Leaves the command's
     // enabled state to the window.
     QAction *Bind(const QString &name, std::function<void()> work)

@@ -84,7 +84,7 @@ public:
     // ---- Mail (through the mail layer) ---------------------------------------------------
     // What a mail carries: the lines as its body, or the file attached and no body.
     enum class MailContent { Body = 0, Attachment = 1 };
-    // Composes a mail in the desktop's mail program; a failure is told.
+    // Composes a mail in the desktop's mail program; a failure is reported.
     virtual void SendMapiMail(const QStringList &lines, const QString &subject, MailContent content,
                               const QString &filePath)
         = 0;

@@ -68,12 +68,6 @@ void EstimateDocument::Refresh()
     TblMei.Refresh();
 }
 
-void EstimateDocument::TakeCoverSettings(DataSet &cover)
-{
-    amountRounding_ = quint8(cover.FieldByName("fKinHa").AsInteger());
-    percentUnitRule_ = quint8(cover.FieldByName("fTaniPer").AsInteger());
-}
-
 // ---- Undo ----------------------------------------------------------------------------------
 
 void EstimateDocument::TakeUndoSnapshot()
@@ -149,7 +143,6 @@ void EstimateDocument::FlushBackup()
 
 void EstimateDocument::RecalculateAll(int taxMode, int compositeOption)
 {
-    TakeCoverSettings(TblKen);
     dbm_.RecalcLevel(key_, 0, taxMode, compositeOption);
 }
 

@@ -59,13 +59,6 @@ public:
     const FileStamp &FileOnDisk() const { return fileOnDisk_; }
     void SetFileOnDisk(const FileStamp &stamp) { fileOnDisk_ = stamp; }
 
-    // The cover's amount rounding (fKinHa) and percent-unit rule (fTaniPer) that line entry,
-    // the summary and the print follow: taken from a cover row as the estimate is opened and
-    // at each full recalculation.
-    int AmountRounding() const { return amountRounding_; }
-    int PercentUnitRule() const { return percentUnitRule_; }
-    void TakeCoverSettings(DataSet &cover);
-
     // ---- Undo ------------------------------------------------------------------------
     // The whole estimate as undo snapshot 1, copied over snapshot 2; an undo is available.
     void TakeUndoSnapshot();
@@ -98,8 +91,8 @@ public:
     static int BackupDelayMs;
 
     // ---- Recalculation ---------------------------------------------------------------
-    // Every line and level total from the top level, after the cover's settings are taken
-    // again (the tables are not re-read: the caller does that once its handlers are back). taxMode
+    // Every line and level total from the top level (the tables are not re-read: the
+    // caller does that once its handlers are back). taxMode
     // 3 takes each price back from its tax-included price; compositeOption 1 to 3 first recomputes
     // composite prices.
     void RecalculateAll(int taxMode, int compositeOption);
@@ -129,8 +122,6 @@ private:
     bool modified_ = false;
     QString backupName_;
     FileStamp fileOnDisk_;
-    int amountRounding_ = 1;
-    int percentUnitRule_ = 0;
     QTimer backupTimer_;
     bool backupPending_ = false;
 };

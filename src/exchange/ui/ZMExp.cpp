@@ -361,7 +361,7 @@ bool TFrmExp::RunExport()
         target_.refreshLevels();
     const EstimateExportRequest request = Request();
     if (kind == 2) {
-        WriteEstimateWebPage(request, fileName);
+        WriteEstimateWebPage(*FrmDbm, request, fileName);
     } else if (kind == 3) {
         EstimateWorkbookRequest book;
         book.key = request.key;
@@ -370,9 +370,9 @@ bool TFrmExp::RunExport()
         book.lineItems = request.lineItems;
         book.windowTexts = request.windowTexts;
         book.fileName = fileName;
-        WriteEstimateWorkbook(book);
+        WriteEstimateWorkbook(*FrmDbm, book);
     } else {
-        WriteEstimateText(request, fileName);
+        WriteEstimateText(*FrmDbm, request, fileName);
     }
     LoadOrSaveChoices(false);
     return true;
@@ -402,7 +402,8 @@ void TFrmExp::BtnMailClick()
 {
     const auto text = [this] {
         const EstimateExportRequest request = Request();
-        return request.kind == 2 ? EstimateWebPageBytes(request) : EstimateTextBytes(request);
+        return request.kind == 2 ? EstimateWebPageBytes(*FrmDbm, request)
+                                 : EstimateTextBytes(*FrmDbm, request);
     };
     if (MailMode == 1) {
         // The send command chose the form: the estimate file, or the export in the body.

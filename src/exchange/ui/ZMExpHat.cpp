@@ -1,5 +1,6 @@
 #include "exchange/ui/ZMExpHat.h"
 
+#include "core/ZMTbl.h"
 #include "core/links/MainWindowHost.h"
 #include "platform/sys/AppFolders.h"
 #include "platform/sys/SystemErrors.h"
@@ -75,7 +76,7 @@ void TFrmExp2::WriteTextFile(const QString &fileName)
         return;
     }
     ui::BusyCursor busy;
-    WriteOrderExport(OrderRequest(), fileName);
+    WriteOrderExport(*FrmDbm, OrderRequest(), fileName);
     LoadOrSaveChoices(false);
 }
 
@@ -84,7 +85,7 @@ void TFrmExp2::WriteWebPage(const QString &fileName)
     ui::BusyCursor busy;
     OrderExportRequest request = OrderRequest();
     request.kind = 2;
-    WriteOrderExport(request, fileName);
+    WriteOrderExport(*FrmDbm, request, fileName);
 }
 
 void TFrmExp2::BtnOkClick()

@@ -45,7 +45,7 @@ bool TFrmExp3::WriteExport()
     if (fileName.isEmpty())
         return false;
     ui::BusyCursor busy;
-    WriteSummaryExport(SummaryRequest(), fileName);
+    WriteSummaryExport(*FrmDbm, SummaryRequest(), fileName);
     LoadOrSaveChoices(false);
     return true;
 }
@@ -60,7 +60,7 @@ void TFrmExp3::BtnMailClick()
     SendExport([this] { return WriteExport() ? saveDialog_.fileName : QString(); },
                [this] {
                    const SummaryExportRequest request = SummaryRequest();
-                   return request.kind == 2 ? SummaryWebPageBytes(request)
-                                            : SummaryTextBytes(request);
+                   return request.kind == 2 ? SummaryWebPageBytes(*FrmDbm, request)
+                                            : SummaryTextBytes(*FrmDbm, request);
                });
 }

@@ -215,7 +215,7 @@ void TFrInpMei::ImportLines()
     const LineWork work = [&](const std::function<void()> &beforeChange) {
         ui::BusyCursor busy;
         try {
-            result_ = lineimport::ImportLines(bytes, options_, key_, level_, beforeChange);
+            result_ = lineimport::ImportLines(*FrmDbm, bytes, options_, key_, level_, beforeChange);
         } catch (const lineimport::LineImportFailed &error) {
             failed = error;
         }

@@ -89,7 +89,7 @@ void TFrmCvt1::Button1Click()
                   ui::BoxKind::Warning, ui::Buttons::Ok, this);
         return;
     }
-    // What an earlier version of the system's own files would lose is told first; the
+    // What an earlier version of the system's own files would lose is shown first; the
     // sibling products' files keep what their formats hold.
     bool refused = false;
     zmio::LossConfirm confirm;

@@ -76,7 +76,7 @@ struct CodeTableSpec {
     QString formName; // objectName of the dialog ("FrmKom")
     QString caption;
     QString tableName;
-    // Where the table lies: the code masters unless told otherwise.
+    // Where the table lies: the code masters unless another is given.
     QString sessionName = QStringLiteral("Session1");
     QString databaseName = QStringLiteral("ZMROTBL7");
     QList<CodeColumn> columns;

@@ -1,5 +1,6 @@
 #include "masters/ui/Hpt.h"
 
+#include "core/ZMTbl.h"
 #include "masters/ItemClipboard.h"
 #include "platform/text/NumberFormat.h"
 #include "platform/ui/BusyCursor.h"
@@ -64,6 +65,6 @@ void TFrmHpt::Button1Click()
             != ui::Answer::Ok)
         return;
     ui::BusyCursor busy;
-    LastPastedCode = hin::PasteItems({target, ui->CGyoSave->isChecked(), ChosenFields()});
+    LastPastedCode = hin::PasteItems(*FrmDbm, {target, ui->CGyoSave->isChecked(), ChosenFields()});
     accept();
 }

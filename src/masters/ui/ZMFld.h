@@ -65,5 +65,5 @@ public:
 };
 
 // The question "ﾌｫﾙﾀﾞの作成" asks: a folder made inside or as the answer; the folder made, or
-// empty after a cancel or a refusal (told to the user).
+// empty after a cancel or a refusal (shown to the user).
 QString AskNewFolder(const QString &current, QWidget *parent);

@@ -658,7 +658,7 @@ void TFrmHin::openItemTables()
         listedOnOpening_ = true;
     } catch (const DbError &e) {
         // A master whose tables cannot be opened shows no rows; the count says so. A folder
-        // another user holds opens nothing at all, and one that cannot be read is told.
+        // another user holds opens nothing at all, and one that cannot be read is reported.
         TblHin.Close();
         TblHin2.Close();
         TblHme.Close();
@@ -1056,7 +1056,7 @@ void TFrmHin::TblHinAfterPost()
         ShowRecordCount();
         return;
     }
-    const bool opensSet = hin::SetLinksAfterPost(oldCode, oldFlag, code, flag);
+    const bool opensSet = hin::SetLinksAfterPost(*FrmDbm, oldCode, oldFlag, code, flag);
     TblHin.Refresh();
     TblHin2.Refresh();
     refreshSetWindow();
@@ -1074,7 +1074,7 @@ void TFrmHin::TblHinBeforeDelete()
 void TFrmHin::TblHinAfterDelete()
 {
     if (!deletedFlag_.isEmpty()) {
-        hin::SetLinksAfterDelete(deletedCode_, deletedFlag_);
+        hin::SetLinksAfterDelete(*FrmDbm, deletedCode_, deletedFlag_);
         TblHin.Refresh();
         refreshSetWindow();
     }
@@ -1118,7 +1118,7 @@ void TFrmHin::TblHmeBeforePost()
     if (classes.FindKey({code}))
         return; // the primary index refuses the post
     ui::BusyCursor busy;
-    const bool moved = hin::MoveClassItems(OldClassCode, code, [this, code](int count) {
+    const bool moved = hin::MoveClassItems(*FrmDbm, OldClassCode, code, [this, code](int count) {
         return ui::alert(ui::Beep::Information,
                          QStringLiteral(
                              "分類 '%1' には同じｺｰﾄﾞの品名ﾏｽﾀが %2 件あります。置き換えますか？")
@@ -1143,7 +1143,7 @@ void TFrmHin::TblHmeBeforeDelete()
         != ui::Answer::Ok)
         abortSilently();
     ui::BusyCursor busy;
-    hin::DeleteClassItems(code);
+    hin::DeleteClassItems(*FrmDbm, code);
     TblHin.Refresh();
     TblHin2.Refresh();
     refreshSetWindow();

@@ -104,7 +104,7 @@ public:
 
     // What kept the item master's tables from opening: a folder another user holds (the
     // window is then not shown; the command tells it and may be tried again), or another
-    // failure told before the window shows. Empty when they opened.
+    // failure shown before the window shows. Empty when they opened.
     const QString &ItemMasterBusy() const { return itemMasterBusy_; }
     const QString &ItemMasterTrouble() const { return itemMasterTrouble_; }
 

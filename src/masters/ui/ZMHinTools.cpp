@@ -1,6 +1,7 @@
 // The item tools of the item master window's tool row: range selection, the code change, the
 // field deletion and the bulk changes of prices, factors and texts.
 
+#include "core/ZMTbl.h"
 #include "core/controls/ZMGrid.h"
 #include "masters/ItemClipboard.h"
 #include "masters/ui/Hpt.h"
@@ -199,7 +200,7 @@ void TFrmHin::ItemCut(bool cut)
     TblHin.CheckBrowseMode();
     const QList<int> codes = selectedCodes();
     ui::BusyCursor busy;
-    hin::CutItems(codes, cut);
+    hin::CutItems(*FrmDbm, codes, cut);
     if (cut) {
         ItemGrid()->SelectedRows().Clear();
         UndoAvailable = true;

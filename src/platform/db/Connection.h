@@ -164,14 +164,14 @@ public:
     void rollback();
     bool inTransaction() const { return depth_ > 0; }
 
-    // Data sets with an open cursor here: told to read their rows again after a rollback.
+    // Data sets with an open cursor here: asked to read their rows again after a rollback.
     void attach(DataSet *dataSet) { users_.insert(dataSet); }
     void detach(DataSet *dataSet) { users_.erase(dataSet); }
     bool inUse() const { return !users_.empty(); }
     // Open components on the table read their rows again (it was emptied).
     void tableRowsChanged(const QString &tableName);
     // The same for rows written by statements of the layer's own, which the watches were
-    // told of row by row.
+    // notified of row by row.
     void tableRowsRewritten(const QString &tableName);
     // The others forget what they read of a row one of them wrote or deleted.
     void rowWritten(const DataSet *by, const QString &tableName, qint64 key);
@@ -199,7 +199,7 @@ public:
         int at = 0;
         // While the read goes on with fewer columns: the statement it began with, held open so
         // that the rest of a row is read from the same state of the database. Before it ends,
-        // the owner is told (DataSet::forwardReadEnds).
+        // the owner is notified (DataSet::forwardReadEnds).
         std::unique_ptr<Stmt> guard;
     };
     ForwardRead *forwardRead(const DataSet *owner); // null when none

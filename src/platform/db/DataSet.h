@@ -28,7 +28,7 @@ enum class DataSetState {
     CalcFields, // inside OnCalcFields
 };
 
-// What a data source is told (grids tell scrolls from data changes).
+// What a data source is notified of (grids tell scrolls from data changes).
 enum class DataEvent {
     FieldChange, // one field of the current record changed
     RecordChange, // the current record was reloaded or changed as a whole
@@ -151,7 +151,7 @@ public:
     void CheckBrowseMode();
 
     // Finds the first record (from the start, under range and filter) whose fields
-    // ("a;b") equal the values; moves there and answers true, else stays and answers false.
+    // ("a;b") equal the values; moves there and returns true, else stays and returns false.
     bool Locate(const QString &fields, const QVariantList &values, LocateOptions options = 0);
     // The result field of the first such record, without moving; null when none.
     QVariant Lookup(const QString &keyFields, const QVariantList &values,
@@ -239,7 +239,7 @@ protected:
     // The connection is about to end the data set's forward read (Connection::ForwardRead).
     virtual void forwardReadEnds() { }
     // Writes a new row from the data fields' values (filling in auto-increment values) and
-    // answers its key.
+    // returns its key.
     virtual qint64 insertRow(std::vector<QVariant> &values) = 0;
     // Writes the changed data fields; true when the order or membership of rows may have
     // changed.

@@ -401,7 +401,7 @@ std::optional<QString> Database::FileDamage(const QString &folder)
     RawFile raw(file, SQLITE_OPEN_READWRITE);
     // Only what SQLite finds damaged counts: a file another machine has locked, or one that
     // cannot be opened, is left to the components' own errors. SQLite's own words (and its
-    // check's) are English: the reason is told in the system's language.
+    // check's) are English: the reason is given in the system's language.
     const auto damaged = [](int rc) -> std::optional<QString> {
         switch (rc & 0xFF) {
         case SQLITE_CORRUPT:

@@ -59,7 +59,7 @@ public:
     // Copies what can be read of a table's rows from a database file (a damaged one set
     // aside) into the table of that name in the folder: row by row, the columns both
     // tables have, values as stored; reading ends at the first row that cannot be read,
-    // and a row the table refuses is left out. Answers the rows copied.
+    // and a row the table refuses is left out. Returns the rows copied.
     static int SalvageRows(const QString &fromFile, const QString &toFolder,
                            const QString &tableName);
 };

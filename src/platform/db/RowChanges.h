@@ -8,7 +8,7 @@
 class Connection;
 
 // The rows of one table written since the watch last looked: every insert, update and delete
-// on the folder's connection, whichever component or statement made it, is told by rowid.
+// on the folder's connection, whichever component or statement made it, is reported by rowid.
 // The watch loses track, and says so, after a rollback, after more rows than it keeps, when
 // the table is emptied or the folder's structure changes, when another connection has
 // committed to the file, and once the connection is closed. Made by Table::WatchRows.

@@ -37,13 +37,13 @@ public:
     RowUndo &operator=(const RowUndo &) = delete;
 
     // Puts every kept row back as it was at the moment, in one transaction (a failure leaves
-    // every row as it was and the keeping going on), and answers the undo of that: the rows
+    // every row as it was and the keeping going on), and returns the undo of that: the rows
     // as they were just before, kept from now on, so that putting those back redoes.
     std::unique_ptr<RowUndo> putBack();
 
     // Stops keeping: writes from now on are not undone, and the moment is lost.
     void stop();
-    // Stops keeping at the first row to keep once over() answers true (the undo was given up
+    // Stops keeping at the first row to keep once over() returns true (the undo was given up
     // meanwhile), so that a keeper nobody will use stops holding rows.
     void stopWhen(std::function<bool()> over) { over_ = std::move(over); }
     bool lost() const { return lost_; }

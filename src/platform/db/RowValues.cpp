@@ -146,7 +146,7 @@ const QVariant &RowValues::build(size_t column) const
         break;
     case Cell::Null:
     case Cell::Absent:
-        cell.slot = kToldNull;
+        cell.slot = kReadNull;
         return null();
     }
     cell.slot = std::int16_t(values_.size() - 1);

@@ -58,7 +58,7 @@ public:
     void fillIn(sqlite3_stmt *stmt, int firstColumn);
     bool complete() const { return completer_ == nullptr; }
     qint64 key() const { return key_; }
-    // Marks the columns read so far (a value built, a null told) in read; answers how many
+    // Marks the columns read so far (a value built, a null read) in read; returns how many
     // were not marked before.
     int addColumnsRead(std::vector<char> &read) const;
     // Values already built.
@@ -71,7 +71,7 @@ private:
     struct Cell {
         enum Kind : std::uint8_t { Null, Integer, Real, Text, Blob, Absent };
         Kind kind = Null;
-        // Where the value built stands in values_; -1 before, kToldNull once a null was read.
+        // Where the value built stands in values_; -1 before, kReadNull once a null was read.
         std::int16_t slot = -1;
         std::uint32_t bytes = 0; // of a text or BLOB
         union {
@@ -81,7 +81,7 @@ private:
         };
     };
 
-    static constexpr std::int16_t kToldNull = -2;
+    static constexpr std::int16_t kReadNull = -2;
     static const QVariant &null();
     const QVariant &build(size_t column) const;
     void readCell(Cell &cell, sqlite3_stmt *stmt, int column);

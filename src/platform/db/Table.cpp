@@ -756,7 +756,7 @@ const RowValues *Table::fetchRowAt(int pos)
                 try {
                     dropRead();
                 } catch (const DbError &) {
-                    // the first failure is the one told
+                    // the first failure is the one reported
                 }
                 rowsValid_ = false;
                 counted_ = -1;
@@ -1850,4 +1850,22 @@ bool Table::RowWalk::next()
 qint64 Table::RowWalk::rowid() const
 {
     return select_->int64(0);
+}
+
+// ---- OpenedTable ---------------------------------------------------------------------------
+
+OpenedTable::OpenedTable(Table &table) : table_(table), close_(!table.Active())
+{
+    if (close_)
+        table_.Open();
+}
+
+OpenedTable::~OpenedTable()
+{
+    try {
+        if (close_)
+            table_.Close();
+    } catch (...) {
+        // The error that ended the look-up, if any, is the one to show.
+    }
 }

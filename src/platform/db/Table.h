@@ -72,7 +72,7 @@ public:
     void CancelRange();
     // Applies the range and deletes every row in it (within the master link and the filter)
     // at once, as one statement: no record becomes current on the way and no delete event
-    // runs. Answers how many rows went; the range stays applied.
+    // runs. Returns how many rows went; the range stays applied.
     int DeleteRange(const QVariantList &start, const QVariantList &end);
 
     // Finds the record whose leading index fields equal the values (within the range and
@@ -265,7 +265,7 @@ public:
     void setBytes(int field, const QByteArray &bytes);
     void setValue(int field, const QVariant &value);
 
-    // Writes the row, filling in auto-increment values, and starts the next; answers its
+    // Writes the row, filling in auto-increment values, and starts the next; returns its
     // key. A row refused (a required field empty, a key the table holds) keeps its values.
     qint64 append();
 
@@ -295,7 +295,7 @@ private:
 // Reads the rows of a key from the table of an open component through one prepared select,
 // for reads of many rows: the rows FindKey finds for the values (within the range and the
 // filter; a record filter of OnFilterRecord does not apply), in the component's order. Each
-// value is told as its field's Value() gives it but without building a QVariant; no record
+// value is given as its field's Value() gives it but without building a QVariant; no record
 // is made current and no event of the component or of its fields runs.
 class Table::Reader {
 public:
@@ -369,4 +369,24 @@ private:
     std::unique_ptr<Stmt> select_;
     RowValues row_;
     DataSet::RowsShown shown_;
+};
+
+// A table opened for the time of a look-up: opened when it was closed, and closed again at
+// the end of the scope (also when the look-up throws) unless it was open before or keepOpen()
+// was called. A failure to close is dropped, so that an error that ended the look-up stays
+// in front.
+class OpenedTable {
+public:
+    explicit OpenedTable(Table &table);
+    ~OpenedTable();
+    OpenedTable(const OpenedTable &) = delete;
+    OpenedTable &operator=(const OpenedTable &) = delete;
+
+    void keepOpen() { close_ = false; }
+    Table &operator*() const { return table_; }
+    Table *operator->() const { return &table_; }
+
+private:
+    Table &table_;
+    bool close_;
 };

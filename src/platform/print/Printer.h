@@ -58,7 +58,7 @@ QString printerPort(const QString &name);
 using HandOverStatus = std::function<int(const PrinterSetup &)>;
 HandOverStatus setHandOverStatus(HandOverStatus status);
 
-// What the user is told of a job the print system refused with a status; empty for 0.
+// The message the user is shown for a job the print system refused with a status; empty for 0.
 QString handOverRefusal(const QString &printer, int status);
 
 // One printer job on a copy of a setup. Pages are drawn from the paper's corner.
@@ -81,7 +81,7 @@ public:
     bool isActive() const { return canvas_ != nullptr; }
     Canvas *canvas() const { return canvas_.get(); }
     void newPage();
-    // Ends the document and hands it to the printer; a job the print system refuses is told
+    // Ends the document and hands it to the printer; a job the print system refuses is reported
     // to the user (handOverRefusal). False when it was refused.
     bool end();
     void abort();

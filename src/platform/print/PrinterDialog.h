@@ -14,7 +14,7 @@ namespace print {
 
 // The printer dialog ("ﾌﾟﾘﾝﾀの設定"): the printers of printerNames() (the system's and the
 // PDF-file printer, so the list is never empty), the papers of the one chosen, orientation,
-// page range and copies, started from a setup; setup() answers what the user chose.
+// page range and copies, started from a setup; setup() returns what the user chose.
 class PrinterDialog : public QDialog {
     Q_OBJECT
 public:

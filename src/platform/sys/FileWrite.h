@@ -63,7 +63,7 @@ QByteArray workNamePrefix(const QString &targetFileName);
 // Removes the stale work files of a target: those of its name that no writer holds, and
 // the work files of earlier versions of the program ("name.~123abc", "name.tmp~") that
 // have not changed for ten minutes. Done once per target and process (a later leftover
-// needs a later crash); `always` repeats it. Answers how many went.
+// needs a later crash); `always` repeats it. Returns how many went.
 int tidyStaleWorkFiles(const QString &target, bool always = false);
 // The same for every stale work file of a folder, whatever its target (the backup folder,
 // whose names change with each window).

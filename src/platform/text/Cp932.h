@@ -22,14 +22,14 @@ qsizetype invalidAt(QByteArrayView bytes);
 
 // The same text straight as UTF-8 (the form the tables keep), and with maxBytes of 0 or
 // more cut as leftBytes cuts it: whole characters of at most maxBytes bytes in CP932.
-// Writes to out, which has room for three bytes per byte given, and answers the bytes
+// Writes to out, which has room for three bytes per byte given, and returns the bytes
 // written.
 qsizetype toUtf8(QByteArrayView bytes, char *out, int maxBytes = -1);
 
 // UTF-8 (the form the tables keep) straight to CP932, as fromUnicode(QString::fromUtf8(utf8))
 // gives it, and with maxBytes of 0 or more only its first maxBytes bytes: the cut may fall
 // inside a double-byte character, as fixed file fields cut. Writes to out, which has room for
-// two bytes per byte given (or for maxBytes), and answers the bytes written.
+// two bytes per byte given (or for maxBytes), and returns the bytes written.
 qsizetype fromUtf8(QByteArrayView utf8, char *out, int maxBytes = -1);
 
 // Bytes the text takes in CP932: one for ASCII and half-width katakana, two otherwise

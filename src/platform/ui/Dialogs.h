@@ -121,7 +121,7 @@ public:
     virtual void beep(Beep kind) = 0;
     virtual Answer messageBox(const MessageBoxInfo &box) = 0;
     virtual std::optional<QString> inputBox(const InputBoxInfo &box) = 0;
-    virtual bool fileDialog(FileDialog &dialog) = 0; // sets dialog.fileName when it answers true
+    virtual bool fileDialog(FileDialog &dialog) = 0; // sets dialog.fileName when it returns true
     virtual std::optional<QString> folderDialog(const QString &title, const QString &start) = 0;
     virtual bool printDialog(QPrinter &printer) = 0;
 };

@@ -17,7 +17,7 @@ public:
     // The key Enter becomes for the focused widget: Qt::Key_Return keeps it. Called for
     // every Enter, so the rule may note the key as it now stands.
     using EnterRule = std::function<int(QWidget *focus)>;
-    // Told of a left mouse press, once for every widget the press travels through.
+    // Notified of a left mouse press, once for every widget the press travels through.
     using MouseNote = std::function<void()>;
 
     explicit EnterKeyHook(EnterRule rule, MouseNote leftButtonDown = {}, QObject *parent = nullptr);

@@ -18,7 +18,7 @@ struct Abort : std::exception {
 
 class ErrorHandler {
 public:
-    // Answers the message for an error it knows, nothing for one it does not; an empty
+    // Returns the message for an error it knows, nothing for one it does not; an empty
     // message keeps the error silent.
     using Translator = std::function<std::optional<QString>(const std::exception_ptr &)>;
 

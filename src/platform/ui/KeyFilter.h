@@ -20,9 +20,9 @@ class CharacterFilter : public QObject {
 public:
     using Rule = std::function<bool(QChar)>;
 
-    // Filters the box's keys for as long as the box lives; answers the filter.
+    // Filters the box's keys for as long as the box lives; returns the filter.
     static CharacterFilter *install(QWidget *box, Rule takes);
-    // Digits only; with `when`, nothing at all while it answers false.
+    // Digits only; with `when`, nothing at all while it returns false.
     static CharacterFilter *digits(QWidget *box, std::function<bool()> when = {});
 
 protected:

@@ -126,5 +126,5 @@ void TFrExpExl::Export()
     run.options = Options();
     run.underscoreAsBlank = HinUBFlg;
     run.fileName = saveDialog_.fileName;
-    WriteEstimateSheets(run);
+    WriteEstimateSheets(*FrmDbm, run);
 }

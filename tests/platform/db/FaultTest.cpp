@@ -343,7 +343,7 @@ TEST_F(DbTest, AutomaticNumbersAreDrawnInsideTheInsertsTransaction)
 }
 
 // Another machine holds a shared folder locked: one user action waits about the bounded time
-// in all, however many statements it runs, with the busy cursor's observer told; the next
+// in all, however many statements it runs, with the busy cursor's observer notified; the next
 // action waits again, and once the folder is free the rows are there.
 TEST_F(DbTest, ALockedFolderIsWaitedForOnceAUserAction)
 {

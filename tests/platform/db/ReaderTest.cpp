@@ -70,7 +70,7 @@ protected:
     std::optional<Table> table;
 
     // The value a reader's value stands for, as its kind tells it.
-    static QVariant told(const Table::Reader &r, int field)
+    static QVariant shownValue(const Table::Reader &r, int field)
     {
         const Table::Reader::Value v = r.at(field);
         switch (v.kind) {
@@ -106,7 +106,7 @@ TEST_F(ReaderTest, GivesTheRowsOfTheKeyAsTheFieldsGiveThem)
         ASSERT_TRUE(reader.next());
         for (int f = 0; f < cursor->FieldCount(); ++f) {
             const QVariant expected = cursor->Fields(f).Value();
-            for (const QVariant &got : {told(reader, f), reader.value(f)}) {
+            for (const QVariant &got : {shownValue(reader, f), reader.value(f)}) {
                 EXPECT_EQ(got.typeId(), expected.typeId()) << rows << " " << f;
                 EXPECT_EQ(got, expected) << rows << " " << f;
             }

@@ -56,7 +56,7 @@ protected:
     std::shared_ptr<RowChanges> watch;
 };
 
-// Every writer on the folder is told, whichever component or statement it is: each row once,
+// Every writer on the folder is reported, whichever component or statement it is: each row once,
 // ascending, and only the rows of the watched table.
 TEST_F(RowChangesTest, TellsEachRowAnyWriterWroteOnce)
 {
@@ -86,7 +86,7 @@ TEST_F(RowChangesTest, TellsEachRowAnyWriterWroteOnce)
 }
 
 // Where the watch cannot tell what changed, it says so once and watches afresh from then.
-TEST_F(RowChangesTest, LosesTrackWhereRowsMayHaveChangedUntold)
+TEST_F(RowChangesTest, LosesTrackWhereRowsMayHaveChangedUnreported)
 {
     struct Case {
         const char *name;

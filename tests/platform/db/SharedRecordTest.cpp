@@ -106,8 +106,8 @@ protected:
         return testsupport::waitForChildLine(other, word);
     }
 
-    // What this program is told trying to edit (or delete) item 1001; "" when it may.
-    static QString toldEditing(Table &t, bool deleting = false)
+    // The message this program gets trying to edit (or delete) item 1001; "" when it may.
+    static QString editingMessage(Table &t, bool deleting = false)
     {
         EXPECT_TRUE(t.FindKey({1001}));
         try {
@@ -135,8 +135,8 @@ TEST_F(SharedRecordTest, ARecordAnotherProgramEditsIsHeldUntilItPostsOrEnds)
 
     const QString held = QStringLiteral(
         "レコードは他のユーザーが編集中です。しばらくしてからやり直してください。");
-    EXPECT_EQ(toldEditing(t), held);
-    EXPECT_EQ(toldEditing(t, true), held);
+    EXPECT_EQ(editingMessage(t), held);
+    EXPECT_EQ(editingMessage(t, true), held);
     EXPECT_EQ(t.FieldByName("fTanka").AsFloat(), 1500);
     ASSERT_TRUE(t.FindKey({1002})); // another record is free
     EXPECT_NO_THROW(t.Edit());
@@ -145,7 +145,7 @@ TEST_F(SharedRecordTest, ARecordAnotherProgramEditsIsHeldUntilItPostsOrEnds)
     // Posted: free again, and the edit starts from what the other program stored.
     other->write("post\n");
     ASSERT_TRUE(said(*other, "posted"));
-    EXPECT_EQ(toldEditing(t), QString());
+    EXPECT_EQ(editingMessage(t), QString());
     ASSERT_TRUE(t.FindKey({1001}));
     t.Edit();
     EXPECT_EQ(t.FieldByName("fTanka").AsFloat(), 7777);
@@ -154,10 +154,10 @@ TEST_F(SharedRecordTest, ARecordAnotherProgramEditsIsHeldUntilItPostsOrEnds)
     // Held again, then the other program is killed: its hold goes with it.
     other->write("edit\n");
     ASSERT_TRUE(said(*other, "editing"));
-    EXPECT_EQ(toldEditing(t), held);
+    EXPECT_EQ(editingMessage(t), held);
     other->kill();
     other->waitForFinished();
-    EXPECT_EQ(toldEditing(t), QString());
+    EXPECT_EQ(editingMessage(t), QString());
     EXPECT_EQ(storedPrice(folder, 1001), 7777);
 }
 
@@ -169,7 +169,7 @@ TEST_F(SharedRecordTest, APostNeverOverwritesWhatAnotherProgramStoredSinceTheEdi
         const char *name;
         const char *otherWrite; // SQL of another program; null: this program's other component
         double stored; // the price stored afterwards
-        const char *told; // the first line of the message; "" for none
+        const char *message; // the first line of the message; "" for none
     };
     const Case cases[] = {
         {"AnotherProgramChangedThePrice", "UPDATE \"Z9HINMEI.DB\" SET fTanka=7777 WHERE fCD=1001",
@@ -201,13 +201,13 @@ TEST_F(SharedRecordTest, APostNeverOverwritesWhatAnotherProgramStoredSinceTheEdi
             mine.FieldByName("fMei").SetAsString(QStringLiteral("別名"));
             mine.Post();
         }
-        QString told;
+        QString shown;
         try {
             t.Post();
         } catch (const DbError &e) {
-            told = e.Message().section(u'\n', 0, 0);
+            shown = e.Message().section(u'\n', 0, 0);
         }
-        EXPECT_EQ(told, QString::fromUtf8(c.told));
+        EXPECT_EQ(shown, QString::fromUtf8(c.message));
         EXPECT_EQ(storedPrice(folder, 1001), c.stored);
         if (c.stored > 0) {
             // Refused or not, the record shows what is stored, out of edit.

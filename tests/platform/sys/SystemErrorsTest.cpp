@@ -24,7 +24,7 @@ TEST(SystemErrorsTest, EveryErrorNumberHasAReasonInTheSystemsLanguage)
 
 // What Qt's files say goes back to the error number behind it, or to the kind of failure
 // where it tells none.
-TEST(SystemErrorsTest, FileErrorsAreToldInTheSystemsLanguage)
+TEST(SystemErrorsTest, FileErrorsAreShownInTheSystemsLanguage)
 {
     const QString folder = testsupport::freshDir(QStringLiteral("files")) + u'/';
     QFile(folder + QStringLiteral("there")).open(QIODevice::WriteOnly);
