@@ -201,7 +201,7 @@ public:
 
     static void close(TFrmMis *window)
     {
-        window->Modified = false;
+        window->Document().SetModified(false);
         QMdiSubWindow *sub = window->SubWindow();
         sub->close();
         delete sub;

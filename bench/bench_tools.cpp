@@ -136,7 +136,7 @@ public:
         window_->ui->PgcMis->setCurrentIndex(1);
         QApplication::processEvents();
     }
-    ~Program() { window_->Modified = false; }
+    ~Program() { window_->Document().SetModified(false); }
     TFrmMis &window() { return *window_; }
     int lines() const { return lines_; }
 

@@ -60,7 +60,7 @@ TFrmMis *OpenCopyOfEstimate(const QString &fileName, const QString &suffix, cons
         window->setWindowTitle(opened);
         window->RenameWindow(caption);
     }
-    window->BackupName = window->windowTitle() + u' ' + stamp();
+    window->Document().SetBackupName(window->windowTitle() + u' ' + stamp());
     return window;
 }
 
@@ -152,6 +152,6 @@ TFrmMis *CarryOverEstimate(const QString &fileName, const QString &suffix, Carry
         if (auto *panel = window->findChild<QLabel *>(QStringLiteral("StBar5Panel%1").arg(i)))
             panel->setText(texts[i]);
     }
-    window->Modified = true;
+    window->Document().SetModified(true);
     return window;
 }

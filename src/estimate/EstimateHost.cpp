@@ -45,7 +45,7 @@ public:
     {
         QList<int> levels;
         if (TFrmMis *window = EstimateWindowOf(key)) {
-            for (const QString &level : std::as_const(window->SummaryLevels))
+            for (const QString &level : window->SummaryLevels())
                 levels.append(level.toInt());
         }
         return levels;

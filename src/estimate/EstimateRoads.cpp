@@ -121,7 +121,7 @@ TFrmMis *createWindow()
 // A window whose estimate could not be made: it goes with its rows, asking nothing.
 void discard(TFrmMis *window)
 {
-    window->Modified = false;
+    window->Document().SetModified(false);
     QWidget *frame = window->SubWindow() ? static_cast<QWidget *>(window->SubWindow()) : window;
     frame->close();
     delete frame;
@@ -188,11 +188,9 @@ TFrmMis *NewEstimate()
     ui::BusyCursor busy;
     ModuleTablesClosed closeTables;
     TFrmMis *window = createWindow();
-    window->MemoCaption1.clear();
-    window->MemoCaption2.clear();
     window->ui->PgcMis->setCurrentWidget(window->ui->Tbs1);
     window->setWindowTitle(QStringLiteral("無題") + QString::number(NewEstimateCount + 1));
-    window->BackupName = window->windowTitle() + u' ' + backupStamp();
+    window->Document().SetBackupName(window->windowTitle() + u' ' + backupStamp());
     const QString key = window->Key();
 
     DataSet &settings = FrmDbm->TblDrv;
@@ -289,7 +287,7 @@ TFrmMis *NewEstimate()
     root->setData(0, Qt::UserRole, 0);
     window->ShowLevel(0);
     window->FormActivate();
-    window->Modified = false;
+    window->Document().SetModified(false);
     setMainButtons();
     window->ShowCalcSettings();
     ++NewEstimateCount;
@@ -433,8 +431,6 @@ TFrmMis *OpenEstimate(const QString &fileName, EstimateOpenMode mode, const QStr
     const FileStamp read = FileStamp::of(fileName);
 
     TFrmMis *window = createWindow();
-    window->MemoCaption1.clear();
-    window->MemoCaption2.clear();
     const QString key = window->Key();
     const QString extension = QFileInfo(fileName).suffix().toLower();
     int version = 0;
@@ -444,8 +440,7 @@ TFrmMis *OpenEstimate(const QString &fileName, EstimateOpenMode mode, const QStr
         version = reader(fileName, key, &loaded, &warnings);
         for (const QString &warning : std::as_const(warnings))
             ui::alert(ui::Beep::Information, warning, ui::BoxKind::Warning);
-        window->MemoCaption1 = loaded.memoCaption1;
-        window->MemoCaption2 = loaded.memoCaption2;
+        window->SetMemoCaptions(loaded.memoCaption1, loaded.memoCaption2);
         window->setProperty("loadedTreeHidden", loaded.treeHidden);
         window->setProperty("loadedLayoutKind", loaded.layoutKind);
         if (version == 1) {
@@ -490,7 +485,7 @@ TFrmMis *OpenEstimate(const QString &fileName, EstimateOpenMode mode, const QStr
     }
 
     window->setWindowTitle(captionOf(fileName));
-    window->BackupName = window->windowTitle() + u' ' + backupStamp();
+    window->Document().SetBackupName(window->windowTitle() + u' ' + backupStamp());
     window->TblKen.Refresh();
     window->TblKen.First();
     if (mode == EstimateOpenMode::CommandLine) {
@@ -504,9 +499,9 @@ TFrmMis *OpenEstimate(const QString &fileName, EstimateOpenMode mode, const QStr
         }
         window->TblKen.Post();
         if (const QString own = window->TblKen.FieldByName("fPass").AsString(); !own.isEmpty())
-            window->FileOnDisk = FileStamp::of(own);
+            window->Document().SetFileOnDisk(FileStamp::of(own));
         window->setWindowTitle(captionOf(commandPath));
-        window->BackupName = window->windowTitle() + u' ' + backupStamp();
+        window->Document().SetBackupName(window->windowTitle() + u' ' + backupStamp());
         window->ui->PgcMis->setCurrentWidget(window->ui->Tbs2);
         window->ui->PgcMis->setCurrentWidget(window->ui->Tbs1);
     } else if (mode == EstimateOpenMode::Untitled) {
@@ -514,7 +509,7 @@ TFrmMis *OpenEstimate(const QString &fileName, EstimateOpenMode mode, const QStr
         window->TblKen.FieldByName("fPass").SetAsString(QString());
         window->TblKen.Post();
     } else {
-        window->FileOnDisk = read;
+        window->Document().SetFileOnDisk(read);
     }
     window->TblKbn.Refresh();
     window->TblKbn.FindKey({key, 0});
@@ -579,7 +574,7 @@ TFrmMis *OpenEstimate(const QString &fileName, EstimateOpenMode mode, const QStr
     window->FormActivate();
     // Reading and repairing moved the window's tables; only the command line's mode makes
     // a fresh estimate one with changes.
-    window->Modified = mode == EstimateOpenMode::CommandLine;
+    window->Document().SetModified(mode == EstimateOpenMode::CommandLine);
 
     if (FrmDbm->TblDrv.Active()) {
         const Field &current = FrmDbm->TblDrv.FieldByName("fZRitsu");

@@ -103,7 +103,7 @@ void TFrHinHen1::Button1Click()
             changed.emplace_back(lines.FieldByName("fGyoNo").AsInteger(), replaced);
     }
     if (!changed.empty())
-        window_->TakeUndoSnapshot();
+        window_->Document().TakeUndoSnapshot();
     for (const auto &[row, name] : changed) {
         lines.FindKey({key, level, row});
         lines.Edit();

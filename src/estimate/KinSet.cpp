@@ -305,9 +305,9 @@ void TFrmKin::apply(bool shortfallAnswered)
     }
     {
         ui::BusyCursor busy;
-        window_.TakeUndoSnapshot();
+        window_.Document().TakeUndoSnapshot();
         amount::ApplyAmountSetting(*FrmDbm, key_, level_, factor.factor, c, RemainderLinePos);
-        window_.Modified = true;
+        window_.Document().SetModified(true);
         window_.TblKen.Refresh();
         window_.TblKbn.Refresh();
         window_.TblMei.Refresh();
@@ -392,8 +392,8 @@ void TFrmKin::newEstimateFromCopy()
         return;
     const QString caption = QStringLiteral("無題") + QString::number(NewEstimateCount + 1);
     made->RenameWindow(caption);
-    made->Modified = true;
-    made->BackupName
-        = caption + u' ' + QDateTime::currentDateTime().toString(QStringLiteral("MMdd_hhmmss"));
+    made->Document().SetModified(true);
+    made->Document().SetBackupName(
+        caption + u' ' + QDateTime::currentDateTime().toString(QStringLiteral("MMdd_hhmmss")));
     ++NewEstimateCount;
 }

@@ -408,7 +408,11 @@ TFrmMis *EstimateWindowOf(const QString &key)
 
 // ---- Creation ------------------------------------------------------------------------------
 
-TFrmMis::TFrmMis(const QString &key, QWidget *parent) : QWidget(parent), ui(new Ui::TFrmMis)
+TFrmMis::TFrmMis(const QString &key, QWidget *parent)
+    : QWidget(parent), ui(new Ui::TFrmMis),
+      document_(std::make_unique<EstimateDocument>(*FrmDbm, key)), TblKen(document_->TblKen),
+      TblKbn(document_->TblKbn), TblMei(document_->TblMei), TblMem(document_->TblMem),
+      DsrKen(document_->DsrKen), DsrMei(document_->DsrMei), DsrMem(document_->DsrMem)
 {
     ui->setupUi(this);
     setObjectName(key);
@@ -444,24 +448,9 @@ TFrmMis::TFrmMis(const QString &key, QWidget *parent) : QWidget(parent), ui(new 
             year->resize(year->width() + grow, year->height());
         }
     }
-    for (Table *table : {&TblKen, &TblKbn, &TblMei, &TblMem}) {
-        table->SetSessionName(QStringLiteral("Session0"));
-        table->SetDatabaseName(ZMROINI7.toString());
-    }
-    TblKen.SetTableName(QStringLiteral("Z9KENMEI.DB"));
-    TblKbn.SetTableName(QStringLiteral("Z9KBN.DB"));
-    TblMei.SetTableName(QStringLiteral("Z9MEISAI.DB"));
-    TblMem.SetTableName(QStringLiteral("Z9memo.db"));
-    DsrKen.SetDataSet(&TblKen);
-    DsrMei.SetDataSet(&TblMei);
-    DsrMem.SetDataSet(&TblMem);
-    TblMem.SetMasterSource(&DsrKen);
-    TblMem.SetMasterFields(QStringLiteral("fMisNo"));
-    TblMem.BeforePost = [](DataSet &memo) {
-        Field &page = memo.FieldByName("fPage");
-        if (page.IsNull())
-            page.SetAsInteger(0);
-    };
+    document_->WindowState = [this] { return Context(); };
+    connect(document_.get(), &EstimateDocument::BackupDue, this,
+            [this] { ui::guarded([this] { document_->FlushBackup(); }); });
 
     for (const CoverBinding &binding : CoverBindings) {
         auto *edit = findChild<DBEdit *>(QString::fromLatin1(binding.control));
@@ -535,7 +524,7 @@ TFrmMis::TFrmMis(const QString &key, QWidget *parent) : QWidget(parent), ui(new 
         if (page != 0) {
             // Leaving the cover posts it and its memo row: the registration of new names and
             // the backup follow at once.
-            ReturnColumn = 0;
+            returnColumn_ = 0;
             ui::guarded([&] { TabCtl1Changing(); });
             const DataSetState cover = TblKen.Active() ? TblKen.State() : DataSetState::Browse;
             if (cover == DataSetState::Edit || cover == DataSetState::Insert) {
@@ -569,27 +558,21 @@ void TFrmMis::FormCreate()
                                         {"fFSiki2", FieldType::String, 60}})
             TblMei.AddCalcField(QString::fromLatin1(name), type, size).SetReadOnly(true);
     }
-    TblKen.Open();
-    TblKbn.Open();
-    TblMei.Open();
-    TblMem.Open();
-    TblKen.SetRange({Key()}, {Key()});
-    TblKbn.SetRange({Key()}, {Key()});
-    TblMei.SetRange({Key()}, {Key()});
+    document_->Open();
 
-    ReturnColumn = 0;
-    GridEditingMode = DEdit != 0;
+    returnColumn_ = 0;
+    gridEditingMode_ = DEdit != 0;
     DBGrid::OptionSet options = DBGrid::Titles | DBGrid::ColumnResize | DBGrid::ColLines
         | DBGrid::RowLines | DBGrid::Tabs | DBGrid::CancelOnExit;
-    options |= GridEditingMode ? DBGrid::OptionSet(DBGrid::Editing)
-                               : DBGrid::OptionSet(DBGrid::RowSelect | DBGrid::MultiSelect);
+    options |= gridEditingMode_ ? DBGrid::OptionSet(DBGrid::Editing)
+                                : DBGrid::OptionSet(DBGrid::RowSelect | DBGrid::MultiSelect);
     ui->DBGrd1->SetOptions(options);
-    Item("MnDEdit")->setChecked(GridEditingMode);
+    Item("MnDEdit")->setChecked(gridEditingMode_);
     checkMain("SpDEdit", DEdit == 1);
 
-    PendingErrorColumnValue = 999;
-    SummaryLabourBase = 0;
-    SummaryCompositeMode = 0;
+    pendingErrorColumn_ = 999;
+    summaryLabourBase_ = 0;
+    summaryCompositeMode_ = 0;
 
     for (const CoverBinding &caption : LineCaptions) {
         if (Field *field = TblMei.FindField(caption.control))
@@ -633,9 +616,9 @@ void TFrmMis::FormCreate()
         && FrmDbm->TblDrv.FieldByName("fYusen").AsString() == QStringLiteral("2")) {
         ui->Tree1->hide();
     }
-    SummaryLevels.clear();
-    Modified = false;
-    TreeStale = false;
+    summaryLevels_.clear();
+    document_->SetModified(false);
+    treeStale_ = false;
     BindLineHandlers();
 }
 
@@ -762,17 +745,15 @@ void TFrmMis::releaseEstimate()
 {
     if (released_)
         return;
-    ui::guarded([this] { FlushBackup(); });
+    ui::guarded([this] { document_->FlushBackup(); });
     if (guide::pickTarget() == this)
         guide::setPickTarget(nullptr);
     released_ = true;
-    for (Table *table : {&TblMem, &TblMei, &TblKbn, &TblKen})
-        table->Close();
+    document_->Close();
     levelRows_.reset();
-    zmio::DropUndoRows(Key());
     ui::guarded([this] {
         if (FrmDbm)
-            FrmDbm->DeleteEstimateRows(Key());
+            document_->DeleteRows();
     });
     if (Item("MnFuEdit")->isChecked() && FrmDbm)
         FrmDbm->TblFuk.Close();
@@ -836,12 +817,12 @@ void TFrmMis::DsrMeiStateChange()
     if (changing)
         UndoAvailable = false;
     if (state == DataSetState::Insert)
-        EditingLineNo = 0;
+        editingLineNo_ = 0;
     // A line given up with Esc leaves the estimate as it was: the cancel puts this back.
     if (changing && !lineWasChanging_)
-        modifiedBeforeLine_ = Modified;
+        modifiedBeforeLine_ = document_->IsModified();
     lineWasChanging_ = changing;
-    Modified = true;
+    document_->SetModified(true);
 
     const bool browsing = state == DataSetState::Browse;
     if (TableInput() && ui->PgcMis->currentWidget() == ui->Tbs2) {
@@ -891,7 +872,7 @@ void TFrmMis::DsrMeiDataChange()
 
 void TFrmMis::DsrKenStateChange()
 {
-    Modified = true;
+    document_->SetModified(true);
 }
 
 // ---- Display refresh -----------------------------------------------------------------------
@@ -954,13 +935,13 @@ void TFrmMis::RefreshDisplay()
 
     ui->TabCtl1->setTabText(
         0,
-        !MemoCaption1.isEmpty()
-            ? MemoCaption1
+        !memoCaption1_.isEmpty()
+            ? memoCaption1_
             : registry.readString(QStringLiteral("Memo1Str"), QStringLiteral("メモ1")));
     ui->TabCtl1->setTabText(
         1,
-        !MemoCaption2.isEmpty()
-            ? MemoCaption2
+        !memoCaption2_.isEmpty()
+            ? memoCaption2_
             : registry.readString(QStringLiteral("Memo2Str"), QStringLiteral("メモ2")));
 
     ShowTaxIncludedTotal(coverText("fZSyori").toInt());
@@ -1067,7 +1048,7 @@ void TFrmMis::ShowLevel(int level)
     ui->LGyo->setText(QString::number(lines));
     ShowLevelPrintInfo();
     if (lines == 0)
-        NextInsertLine = 1;
+        nextInsertLine_ = 1;
     if (FrmDbm)
         FrmDbm->ReadLevelAhead(Key(), level);
 }
@@ -1302,10 +1283,16 @@ void TFrmMis::SpTabMeiClick()
     const QString cut = cp932::leftBytes(*title, 16);
     ui->TabCtl1->setTabText(i, cut);
     if (i == 0)
-        MemoCaption1 = cut;
+        memoCaption1_ = cut;
     else
-        MemoCaption2 = cut;
-    Modified = true;
+        memoCaption2_ = cut;
+    document_->SetModified(true);
+}
+
+void TFrmMis::SetMemoCaptions(const QString &first, const QString &second)
+{
+    memoCaption1_ = first;
+    memoCaption2_ = second;
 }
 
 // ---- The interface the main window uses ----------------------------------------------------
@@ -1393,7 +1380,7 @@ zmio::EstimateWindowContext TFrmMis::Context() const
     context.state.layoutKind = LayoutKind();
     context.state.memoCaption1 = ui->TabCtl1->tabText(0);
     context.state.memoCaption2 = ui->TabCtl1->tabText(1);
-    context.backupName = BackupName;
+    context.backupName = document_->BackupName();
     const DBGridColumns &columns = ui->DBGrd1->Columns();
     for (int i = 0; i < columns.Count(); ++i) {
         const DBGridColumn &column = columns[i];

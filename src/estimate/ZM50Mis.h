@@ -4,6 +4,7 @@
 #include "core/controls/NewCtrls.h"
 #include "core/links/EstimateWindow.h"
 #include "core/links/GuideLink.h"
+#include "estimate/document/EstimateDocument.h"
 #include "files/ZMio.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Table.h"
@@ -58,13 +59,20 @@ public:
 
     // ---- Components other parts reach ---------------------------------------------
     Ui::TFrmMis *ui;
-    Table TblKen; // the cover row of this estimate
-    Table TblKbn; // the level rows
-    Table TblMei; // the lines of the shown level
-    Table TblMem; // the memo pages, detail of DsrKen on fMisNo
-    DataSource DsrKen;
-    DataSource DsrMei;
-    DataSource DsrMem;
+
+private:
+    // The estimate the window shows; declared before the names of its tables below.
+    std::unique_ptr<EstimateDocument> document_;
+
+public:
+    EstimateDocument &Document() const { return *document_; }
+    Table &TblKen; // the cover row of this estimate
+    Table &TblKbn; // the level rows
+    Table &TblMei; // the lines of the shown level
+    Table &TblMem; // the memo pages, detail of DsrKen on fMisNo
+    DataSource &DsrKen;
+    DataSource &DsrMei;
+    DataSource &DsrMem;
     QAction *Item(const char *name) const; // a menu item of the window by its name
     // The window's commands (its menu items and the items of its pop-up menus), each bound
     // to its work once, by name: only a bound command is ever enabled, and every enabling
@@ -74,27 +82,23 @@ public:
     void EnableItem(QAction *item, bool enabled);
     bool ItemHasWork(const QAction *item) const;
 
-    // ---- Private state ------------------------------------------------------------
-    quint8 ReturnColumn = 0;
-    bool ShiftHeld = false;
-    bool TreeStale = false;
-    qint32 EditingLineNo = 0;
-    quint8 CodeEntryMode = 0;
-    bool GridEditingMode = false;
-    quint8 SummaryLabourBase = 0;
-    quint8 SummaryCompositeMode = 0;
-    qint32 PendingErrorColumnValue = 999;
-    qint16 NextInsertLine = 0;
-    qint16 LastKey = 0;
-    QStringList SummaryLevels;
-    bool Modified = false;
-    QString BackupName;
-    // The estimate's file as this window read it or last saved it: 上書き保存 asks before it
-    // writes over a file that someone else has changed since.
-    FileStamp FileOnDisk;
+    // ---- State other parts reach -------------------------------------------------
+    // What the code column takes: 0 level numbers, 1 item codes, 2 item codes the material
+    // guide follows.
+    int CodeEntryMode() const { return codeEntryMode_; }
+    void SetCodeEntryMode(int mode) { codeEntryMode_ = quint8(mode); }
+    // The line number a line being inserted takes (0: none pending).
+    int NextInsertLine() const { return nextInsertLine_; }
+    void SetNextInsertLine(int line) { nextInsertLine_ = qint16(line); }
+    // The grid column the cursor goes back to after a refused entry (0: none).
+    int ReturnColumn() const { return returnColumn_; }
+    void SetReturnColumn(int column) { returnColumn_ = quint8(column); }
+    void SetPendingErrorColumn(int column) { pendingErrorColumn_ = column; }
+    // The levels the material summary covers, as chosen in its conditions.
+    const QStringList &SummaryLevels() const { return summaryLevels_; }
     // The titles of the two memo tabs carried by the file the window was read from; empty
     // ones take the registry's.
-    QString MemoCaption1, MemoCaption2;
+    void SetMemoCaptions(const QString &first, const QString &second);
 
     // ---- Life and display ---------------------------------------------------------
     void FormActivate();
@@ -123,10 +127,6 @@ public:
     void SaveGridLayout();
     void MnPat0Click(int pattern); // 0 通常, 1 … 5 the user patterns
     void MnFuEditClick();
-    // Recomputes the current composite line's price, tax-included price and cost from its
-    // kind's formulas (the line is being edited); source 0 master values, 1 the master value
-    // unless it is 0, 2 the entered values. False when the kind has no composite formula.
-    bool RecalcCompositeLine(int source);
     void ShowTaxIncludedTotal(int taxMode);
     void TabCtl1Change(int index);
     void TabCtl1Changing();
@@ -197,17 +197,8 @@ public:
     // The level number is taken by a level of the estimate (in use, or below a parent that
     // exists).
     bool LevelNumberInUse(int n);
-    void CalcLineAmounts();
-    void CalcFactorProducts();
     void AssignDefaultItemCode();
     int ChooseLineFactor(); // the chosen factor number, 0 when cancelled
-    // The automatic backup after posted lines: coalesced and written once the user pauses
-    // (BackupDelayMs after the last post), when the grid leaves the line and when the
-    // window closes or loses the activation.
-    void ScheduleBackup();
-    void FlushBackup();
-    bool BackupPending() const;
-    static int BackupDelayMs;
 
     // ---- Grid navigation (ZM50MisGrid.cpp) ------------------------------------------
     void DBGrd1KeyDown(int &key, Qt::KeyboardModifiers modifiers);
@@ -311,11 +302,6 @@ public:
     void CopySelectedLines();
     void DeleteSelectedLines(bool confirm);
     void DeleteZeroLines(int level, bool byQuantity, bool byPrice);
-    // Writes undo snapshot 1 of the estimate, copies it over snapshot 2, UndoAvailable.
-    void TakeUndoSnapshot();
-    // The undo of a change that writes few rows: the estimate's rows kept from now on as each
-    // is first written (zmio::KeepUndoRows), UndoAvailable.
-    void TakeUndoRows();
     // 再計算: fromMenu shows the options dialog TFrSai1 and takes the cover's tax mode.
     void K11Click(bool fromMenu);
     // The shown level (LKouNo) and the current line's number (0 without lines).
@@ -445,12 +431,12 @@ public:
     // ---- EstimateWindow -----------------------------------------------------------
     QWidget *Window() override { return this; }
     DBGrid *LineGrid() override;
-    int PendingErrorColumn() const override { return PendingErrorColumnValue; }
-    bool GridEditing() const override { return GridEditingMode; }
+    int PendingErrorColumn() const override { return pendingErrorColumn_; }
+    bool GridEditing() const override { return gridEditingMode_; }
     bool TableInput() const override;
     bool LineInserting() const override;
     bool LineChanging() const override;
-    void SetLastKey(int virtualKey) override { LastKey = qint16(virtualKey); }
+    void SetLastKey(int virtualKey) override { lastKey_ = qint16(virtualKey); }
     int CoverTaxMode() override;
     int CheckedPattern() override;
     void SetLinesPageCaption(const QString &caption) override;
@@ -486,6 +472,19 @@ private:
     void applyCoverScale(const QString &family, int size);
     QString coverText(const char *field);
 
+    quint8 returnColumn_ = 0;
+    bool shiftHeld_ = false;
+    bool treeStale_ = false;
+    qint32 editingLineNo_ = 0;
+    quint8 codeEntryMode_ = 0;
+    bool gridEditingMode_ = false;
+    quint8 summaryLabourBase_ = 0;
+    quint8 summaryCompositeMode_ = 0;
+    qint32 pendingErrorColumn_ = 999;
+    qint16 nextInsertLine_ = 0;
+    qint16 lastKey_ = 0;
+    QStringList summaryLevels_;
+    QString memoCaption1_, memoCaption2_;
     QHash<QString, QAction *> items_;
     std::unique_ptr<CommandRegistry> commands_;
     QList<QMenu *> menus_;

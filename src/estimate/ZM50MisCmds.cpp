@@ -172,7 +172,7 @@ void TFrmMis::ConnectLineCommands()
         TFrmHani5 dialog(this, this);
         dialog.SetMaxLine(TblMei.RecordCount());
         const int above
-            = TblMei.State() == DataSetState::Edit ? CurrentLineNo() - 1 : NextInsertLine - 1;
+            = TblMei.State() == DataSetState::Edit ? CurrentLineNo() - 1 : nextInsertLine_ - 1;
         dialog.SetRange(QStringLiteral("1"), QString::number(above));
         dialog.exec();
     });

@@ -14,6 +14,7 @@
 #include "estimate/MisDrv.h"
 #include "estimate/Seikyu.h"
 #include "estimate/TisInfo.h"
+#include "estimate/document/CoverRules.h"
 #include "files/Zmio7.h"
 #include "platform/db/DbError.h"
 #include "platform/sys/SettingsStore.h"
@@ -391,18 +392,18 @@ void TFrmMis::EditKeiCDKeyDown(QKeyEvent *event)
     switch (event->key()) {
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
-        LastKey = 9;
+        lastKey_ = 9;
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        LastKey = 13;
+        lastKey_ = 13;
         break;
     default:
-        LastKey
+        lastKey_
             = qint16(event->nativeVirtualKey() ? event->nativeVirtualKey() : event->key() & 0x7fff);
         break;
     }
-    ShiftHeld = event->modifiers() == Qt::ShiftModifier || event->key() == Qt::Key_Backtab;
+    shiftHeld_ = event->modifiers() == Qt::ShiftModifier || event->key() == Qt::Key_Backtab;
 }
 
 void TFrmMis::EditJyuKuExit()
@@ -576,7 +577,7 @@ void TFrmMis::TblKenfKeiCDSetText(Field &field, const QString &text)
     honorific->setFocusPolicy(typed ? Qt::StrongFocus : Qt::NoFocus);
     if (!typed)
         TblKen.FieldByName("fKeisyo").SetAsString(nameOf(HonorificNames, *n));
-    if ((LastKey == 9 || LastKey == 13) && !ShiftHeld) {
+    if ((lastKey_ == 9 || lastKey_ == 13) && !shiftHeld_) {
         QWidget *next = typed ? static_cast<QWidget *>(honorific) : ui->EditTanRistu;
         // The edit is still being left: the focus moves once that is done.
         QTimer::singleShot(0, next, [next] { next->setFocus(Qt::TabFocusReason); });
@@ -626,42 +627,21 @@ void TFrmMis::TblKenfRoumu1SetText(Field &field, const QString &text)
 {
     if (TblKen.State() == DataSetState::Browse)
         TblKen.Edit();
-    if (text.isEmpty()) {
-        field.SetAsString(QStringLiteral("0"));
+    const TypedLabourPrice typed = TypeLabourPrice(text, field.AsString(), field.Size());
+    switch (typed.outcome) {
+    case TypedLabourPrice::Outcome::Empty:
+        field.SetAsString(typed.stored);
         return;
-    }
-    const auto malformed = [this] {
-        PendingErrorColumnValue = 0;
+    case TypedLabourPrice::Outcome::Malformed:
+        pendingErrorColumn_ = 0;
         refuse(QStringLiteral("\r\n労務単価入力の誤り"));
-    };
-    if (CheckExpression(text) != 0)
-        malformed();
-    QString expression = text;
-    if (QStringLiteral("*+-/").contains(text.at(0))) {
-        const QString present = field.AsString().trimmed();
-        expression = (present.isEmpty() ? QStringLiteral("0") : present) + text;
+    case TypedLabourPrice::Outcome::Refused:
+        refuse(typed.message);
+    case TypedLabourPrice::Outcome::Value:
+        break;
     }
-    double value = 0;
-    try {
-        value = EvalExpression(expression);
-    } catch (const NumberError &error) {
-        if (error.kind() != NumberError::Kind::NotANumber)
-            refuse(error.message());
-        malformed();
-    }
-    // The price is kept as text of six characters: the most decimals that fit, and a price
-    // whose whole part does not fit is refused rather than cut.
-    QString stored;
-    for (int digits = 3; digits >= 0 && stored.isEmpty(); --digits) {
-        const QString candidate
-            = RoundValue(RoundingKind::HalfUp, digits, Fixed::fromDouble(value)).toString();
-        if (candidate.size() <= field.Size())
-            stored = candidate;
-    }
-    if (stored.isEmpty())
-        malformed();
-    field.SetAsString(stored);
-    PendingErrorColumnValue = 999;
+    field.SetAsString(typed.stored);
+    pendingErrorColumn_ = 999;
 }
 
 void TFrmMis::TblKenfRoumu1GetText(Field &field, QString &text, bool displayText)
@@ -906,7 +886,7 @@ void TFrmMis::TblKenAfterPost()
         });
     }
     try {
-        zmio::BackupEstimate(TblKen.FieldByName("fMisNo").AsString(), Context());
+        document_->Backup();
     } catch (...) {
         // The cover is posted; a backup that failed is told, not undone.
         ui::ErrorHandler::show(std::current_exception());

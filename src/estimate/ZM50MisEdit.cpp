@@ -111,19 +111,6 @@ int TFrmMis::CurrentLineNo()
     return TblMei.FieldByName("fGyoNo").AsInteger();
 }
 
-void TFrmMis::TakeUndoSnapshot()
-{
-    zmio::SaveUndoSnapshot(1, Key());
-    zmio::CopyUndoSnapshot(1, 2);
-    UndoAvailable = true;
-}
-
-void TFrmMis::TakeUndoRows()
-{
-    zmio::KeepUndoRows(Key());
-    UndoAvailable = true;
-}
-
 namespace {
 
 Target commandTarget(TFrmMis &window, bool fromPopUp)
@@ -294,27 +281,27 @@ void TFrmMis::Paste1Click(bool fromPopUp)
         return;
     const int level = ShownLevel();
     const int lines = TblMei.RecordCount();
-    NextInsertLine = qint16(std::max(1, CurrentLineNo()));
-    if (NextInsertLine == lines) {
+    nextInsertLine_ = qint16(std::max(1, CurrentLineNo()));
+    if (nextInsertLine_ == lines) {
         TFrmPst prompt(this);
         if (prompt.exec() == QDialog::Accepted)
-            NextInsertLine = qint16(lines + 1);
+            nextInsertLine_ = qint16(lines + 1);
     }
     struct InsertEnds {
         qint16 &line;
         ~InsertEnds() { line = 0; }
-    } insertEnds {NextInsertLine};
+    } insertEnds {nextInsertLine_};
     ui::BusyCursor busy;
-    TakeUndoSnapshot();
-    FrmDbm->PasteFromWork(Key(), level, NextInsertLine);
+    document_->TakeUndoSnapshot();
+    FrmDbm->PasteFromWork(Key(), level, nextInsertLine_);
     TblMei.Refresh();
     TblKen.Refresh();
     TblKbn.Refresh();
     FillTree();
     selectTreeLevel(ui->Tree1, level);
     ShowLevel(level);
-    TblMei.FindKey({Key(), level, int(NextInsertLine)});
-    zmio::BackupEstimate(Key(), Context());
+    TblMei.FindKey({Key(), level, int(nextInsertLine_)});
+    document_->Backup();
 }
 
 void TFrmMis::Delete1Click(bool fromPopUp)
@@ -406,7 +393,7 @@ void TFrmMis::DeleteSelectedLines(bool confirm)
     ui::BusyCursor busy;
     if (TblMei.State() == DataSetState::Insert)
         TblMei.Cancel();
-    TakeUndoSnapshot();
+    document_->TakeUndoSnapshot();
     DBGridBookmarks &chosen = ui->DBGrd1->SelectedRows();
     const int level = TblMei.FieldByName("fKouNo").AsInteger();
     const int current = TblMei.FieldByName("fGyoNo").AsInteger();
@@ -432,7 +419,7 @@ void TFrmMis::DeleteSelectedLines(bool confirm)
     TblMei.FindKey({Key(), level, current});
     FillTree();
     selectTreeLevel(ui->Tree1, level);
-    zmio::BackupEstimate(Key(), Context());
+    document_->Backup();
 }
 
 // ---- Zero lines -----------------------------------------------------------------------------
@@ -583,10 +570,7 @@ void TFrmMis::Undo1Click(bool fromPopUp)
         ui::BusyCursor busy;
         const bool onLines = ui->PgcMis->currentWidget() == ui->Tbs2;
         const int row = onLines ? std::max(1, CurrentLineNo()) : 0;
-        zmio::UndoEstimate(Key());
-        TblKen.Refresh();
-        TblMei.Refresh();
-        TblKbn.Refresh();
+        document_->Undo();
         FillTree();
         if (onLines) {
             const int level = ShownLevel();
@@ -594,7 +578,7 @@ void TFrmMis::Undo1Click(bool fromPopUp)
             ShowLevel(level);
             TblMei.FindKey({Key(), level, row});
         }
-        zmio::BackupEstimate(Key(), Context());
+        document_->Backup();
         return;
     }
     if (ui->PgcMis->currentWidget() == ui->Tbs1) {

@@ -172,7 +172,7 @@ void TFrmMis::Send1Click()
     // The estimate goes as its file: saved first when it has changes or no file yet.
     select.save = [this] {
         const QString file = TblKen.FieldByName("fPass").AsString();
-        if (!Modified && !file.isEmpty() && QFileInfo::exists(file))
+        if (!document_->IsModified() && !file.isEmpty() && QFileInfo::exists(file))
             return true;
         return Save1Click() == SaveResult::Saved;
     };

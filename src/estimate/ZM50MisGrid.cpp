@@ -201,8 +201,8 @@ void TFrmMis::BindGridHandlers()
         const Field *field = column.field();
         const DataSetState editState = TblMei.State();
         if (state.focused && (editState == DataSetState::Edit || editState == DataSetState::Insert))
-            EditingLineNo = line("fGyoNo").AsInteger();
-        if (!GridEditingMode && state.selected && (ui->DBGrd1->Options() & DBGrid::MultiSelect)
+            editingLineNo_ = line("fGyoNo").AsInteger();
+        if (!gridEditingMode_ && state.selected && (ui->DBGrd1->Options() & DBGrid::MultiSelect)
             && ui->DBGrd1->SelectedRows().Count() > 0) {
             style.background = Qt::black;
             style.foreground = Qt::white;
@@ -226,8 +226,8 @@ void TFrmMis::BindGridHandlers()
         const int kind = line("fGyoKu").AsInteger();
         if (kind > 0)
             paint(kind);
-        if (CodeEntryMode == 0 && editState != DataSetState::Browse
-            && line("fGyoNo").AsInteger() == EditingLineNo) {
+        if (codeEntryMode_ == 0 && editState != DataSetState::Browse
+            && line("fGyoNo").AsInteger() == editingLineNo_) {
             const Field *back = drv.FindField(QStringLiteral("fMBCol8"));
             if (back && !back->IsNull())
                 style.background = ColorFromRef(quint32(back->AsInteger()));
@@ -266,7 +266,7 @@ void TFrmMis::BindGridHandlers()
                 // Leaving the lines page posts the line being changed.
                 if (LineChanging())
                     TblMei.Post();
-                FlushBackup();
+                document_->FlushBackup();
                 return;
             }
             // Entering the lines page.
@@ -304,9 +304,9 @@ void TFrmMis::BindLineDisplay()
         const int row = f.AsInteger();
         if (lines_->inserting) {
             if (TblMei.State() == DataSetState::Insert)
-                text = QString::number(NextInsertLine);
+                text = QString::number(nextInsertLine_);
             else
-                text = QString::number(row < NextInsertLine ? row : row + 1);
+                text = QString::number(row < nextInsertLine_ ? row : row + 1);
             return;
         }
         text = QString::number(row);
@@ -432,7 +432,7 @@ void TFrmMis::BindLineDisplay()
 
 void TFrmMis::SetGridEditing(bool editing)
 {
-    GridEditingMode = editing;
+    gridEditingMode_ = editing;
     DBGrid::OptionSet options = DBGrid::Titles | DBGrid::ColumnResize | DBGrid::ColLines
         | DBGrid::RowLines | DBGrid::Tabs | DBGrid::CancelOnExit;
     options |= editing ? DBGrid::OptionSet(DBGrid::Editing)
@@ -533,8 +533,8 @@ bool TFrmMis::barEnabled(int bar) const
 void TFrmMis::DBGrd1KeyDown(int &key, Qt::KeyboardModifiers modifiers)
 {
     modifiers &= ~Qt::KeypadModifier;
-    LastKey = qint16(virtualKey(key));
-    ShiftHeld = modifiers == Qt::ShiftModifier;
+    lastKey_ = qint16(virtualKey(key));
+    shiftHeld_ = modifiers == Qt::ShiftModifier;
     TZMGrid *grid = ui->DBGrd1;
     const bool controlOnly = modifiers == Qt::ControlModifier;
     // 上の階層へ and 下の階層へ by their keys, also when the menu's enabling of the moment
@@ -548,17 +548,17 @@ void TFrmMis::DBGrd1KeyDown(int &key, Qt::KeyboardModifiers modifiers)
         return;
     }
 
-    if (!GridEditingMode) {
+    if (!gridEditingMode_) {
         const int count = TblMei.RecordCount();
         if (key == Qt::Key_Insert && count == 0) {
             key = Qt::Key_Return;
-            LastKey = 13;
+            lastKey_ = 13;
         }
         switch (key) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
             if (TblMei.IsEmpty())
-                NextInsertLine = 1;
+                nextInsertLine_ = 1;
             beginLineEdit(false, false);
             grid->SetSelectedField(QStringLiteral("fHinCD"));
             DBGrd1ColEnter();
@@ -572,7 +572,7 @@ void TFrmMis::DBGrd1KeyDown(int &key, Qt::KeyboardModifiers modifiers)
                 return;
             }
             if (count == 0 || line("fGyoNo").AsInteger() == count) {
-                NextInsertLine = qint16(count + 1);
+                nextInsertLine_ = qint16(count + 1);
                 beginLineEdit(true, false);
                 grid->SetSelectedField(QStringLiteral("fHinCD"));
                 DBGrd1ColEnter();
@@ -582,7 +582,7 @@ void TFrmMis::DBGrd1KeyDown(int &key, Qt::KeyboardModifiers modifiers)
         case Qt::Key_Insert:
             if (modifiers != Qt::NoModifier)
                 return;
-            NextInsertLine = qint16(line("fGyoNo").AsInteger());
+            nextInsertLine_ = qint16(line("fGyoNo").AsInteger());
             beginLineEdit(false, true);
             grid->SetSelectedField(QStringLiteral("fHinCD"));
             DBGrd1ColEnter();
@@ -616,7 +616,7 @@ void TFrmMis::DBGrd1KeyDown(int &key, Qt::KeyboardModifiers modifiers)
         if (!TableInput() || !browsing)
             key = 0;
         else
-            NextInsertLine = qint16(line("fGyoNo").AsInteger());
+            nextInsertLine_ = qint16(line("fGyoNo").AsInteger());
         return;
     case Qt::Key_Delete:
         if (controlOnly) {
@@ -634,7 +634,7 @@ void TFrmMis::DBGrd1KeyDown(int &key, Qt::KeyboardModifiers modifiers)
         }
         return;
     case Qt::Key_F5:
-        if (named(field, "fHinCD") && CodeEntryMode == 2) {
+        if (named(field, "fHinCD") && codeEntryMode_ == 2) {
             if (guide::MaterialGuideLink *g = guide::materialGuide())
                 g->ClickTiles();
         }
@@ -661,7 +661,7 @@ void TFrmMis::DBGrd1KeyDown(int &key, Qt::KeyboardModifiers modifiers)
     case Qt::Key_Down:
         if (modifiers == Qt::NoModifier && TblMei.State() != DataSetState::Insert
             && line("fGyoNo").AsInteger() == TblMei.RecordCount())
-            NextInsertLine = qint16(TblMei.RecordCount() + 1);
+            nextInsertLine_ = qint16(TblMei.RecordCount() + 1);
         return;
     default:
         break;
@@ -687,22 +687,22 @@ void TFrmMis::DBGrd1KeyDown(int &key, Qt::KeyboardModifiers modifiers)
 
 void TFrmMis::toggleCodeEntryMode()
 {
-    PendingErrorColumnValue = 999;
+    pendingErrorColumn_ = 999;
     if (LineChanging()) {
         LineEntryState::Quiet quiet(*this, {"fHinCD"});
         line("fHinCD").Clear();
         if (QLineEdit *editor = ui->DBGrd1->InplaceEditor())
             editor->clear();
     }
-    if (CodeEntryMode == 1) {
-        CodeEntryMode = 0;
+    if (codeEntryMode_ == 1) {
+        codeEntryMode_ = 0;
         ShowFieldPrompt(24);
         hideGuides(true, false);
     } else {
         guide::MaterialGuideLink *g = guide::materialGuide();
         if (g)
             g->GoToCode(0);
-        CodeEntryMode = 1;
+        codeEntryMode_ = 1;
         ShowFieldPrompt(26);
         if (g && guidesFollow())
             g->ShowWithoutActivating();
@@ -723,7 +723,7 @@ bool TFrmMis::skipColumn(int column)
     const QString upper = f->FieldName().toUpper();
     if (upper == u"FGYONO")
         return true;
-    if (CodeEntryMode == 0 && !TableInput() && levelRowLacks(upper))
+    if (codeEntryMode_ == 0 && !TableInput() && levelRowLacks(upper))
         return true;
     const int kind = lineKind();
     if (!TableInput()) {
@@ -744,7 +744,7 @@ bool TFrmMis::skipColumn(int column)
 void TFrmMis::skipOn(int column)
 {
     TZMGrid *grid = ui->DBGrd1;
-    const int step = LastKey == 37 && column > 0 ? -1 : 1;
+    const int step = lastKey_ == 37 && column > 0 ? -1 : 1;
     for (int c = column + step; c >= 0 && c < grid->Columns().Count(); c += step) {
         if (grid->isColumnHidden(c) || skipColumn(c))
             continue;
@@ -758,7 +758,7 @@ void TFrmMis::DBGrd1ColEnter()
     TZMGrid *grid = ui->DBGrd1;
     const int column = grid->SelectedIndex();
     const bool lines = TblMei.Active() && !TblMei.IsEmpty();
-    if (!GridEditingMode && !TableInput()) {
+    if (!gridEditingMode_ && !TableInput()) {
         QAction *sort = cachedMainCommand("SpSort");
         if (sort && !sort->isEnabled() && lines)
             enableBar(3, true);
@@ -773,18 +773,18 @@ void TFrmMis::DBGrd1ColEnter()
         ShowFieldPrompt(38);
         return;
     }
-    if (PendingErrorColumnValue != 999) {
-        if (column == PendingErrorColumnValue)
-            PendingErrorColumnValue = 999;
+    if (pendingErrorColumn_ != 999) {
+        if (column == pendingErrorColumn_)
+            pendingErrorColumn_ = 999;
         else
-            grid->SetSelectedIndex(PendingErrorColumnValue);
+            grid->SetSelectedIndex(pendingErrorColumn_);
         return;
     }
-    if (ReturnColumn >= 1) {
-        if (column == ReturnColumn)
-            ReturnColumn = 0;
+    if (returnColumn_ >= 1) {
+        if (column == returnColumn_)
+            returnColumn_ = 0;
         else
-            grid->SetSelectedIndex(ReturnColumn);
+            grid->SetSelectedIndex(returnColumn_);
         return;
     }
     const Field *field = grid->SelectedField();
@@ -818,7 +818,7 @@ void TFrmMis::DBGrd1ColEnter()
         for (const char *name : {"SpSum", "SpZei", "SpRem", "SpNyu"})
             enableCommand(name, false);
         if (upper == u"FMSU" && (kind == int(LineKind::Tax) || kind == int(LineKind::Subtotal))) {
-            if (LastKey == 38 || LastKey == 40)
+            if (lastKey_ == 38 || lastKey_ == 40)
                 return;
             RunSumRangeDialog();
         }
@@ -851,18 +851,18 @@ void TFrmMis::enterCodeColumn()
     if (state == DataSetState::Edit) {
         code = lineCodeValue();
         if (code >= 1)
-            CodeEntryMode = code > LastLevelCode ? 2 : 0;
+            codeEntryMode_ = code > LastLevelCode ? 2 : 0;
     }
     if (state == DataSetState::Insert || code == 0) {
         if (shownLevel() == 0 && line("fHinCD").AsString().isEmpty())
-            CodeEntryMode = coverText("fYusen") == u"1" ? 0
-                : CodeEntryMode == 0                    ? 1
-                                                        : CodeEntryMode;
-        else if (CodeEntryMode == 0)
-            CodeEntryMode = 1;
+            codeEntryMode_ = coverText("fYusen") == u"1" ? 0
+                : codeEntryMode_ == 0                    ? 1
+                                                         : codeEntryMode_;
+        else if (codeEntryMode_ == 0)
+            codeEntryMode_ = 1;
     }
     guide::MaterialGuideLink *material = guide::materialGuide();
-    switch (CodeEntryMode) {
+    switch (codeEntryMode_) {
     case 0:
         ShowFieldPrompt(24);
         break;
@@ -877,7 +877,7 @@ void TFrmMis::enterCodeColumn()
     }
     if (guidesFollow()) {
         if (material) {
-            if (CodeEntryMode == 0)
+            if (codeEntryMode_ == 0)
                 material->HideGuide();
             else if (!material->IsShown())
                 material->ShowWithoutActivating();
@@ -896,7 +896,7 @@ void TFrmMis::DBGrd1ColExit()
 
 void TFrmMis::DBGrd1Enter()
 {
-    if (!GridEditingMode) {
+    if (!gridEditingMode_) {
         const bool lines = TblMei.Active() && !TblMei.IsEmpty();
         if (QAction *sort = cachedMainCommand("SpSort"); sort && !sort->isEnabled() && lines)
             enableBar(3, true);
@@ -919,12 +919,12 @@ void TFrmMis::DBGrd1Exit()
     enableCommand("SpUekai", false);
     enableCommand("SpSitakai", false);
     if (!LineChanging())
-        FlushBackup();
+        document_->FlushBackup();
 }
 
 void TFrmMis::DBGrd1DblClick()
 {
-    if (GridEditingMode)
+    if (gridEditingMode_)
         return;
     int key = Qt::Key_Return;
     DBGrd1KeyDown(key, Qt::NoModifier);
@@ -1030,7 +1030,7 @@ void TFrmMis::MnSitaKaiClick()
         ShowFieldPrompt(38);
         return;
     }
-    NextInsertLine = 1;
+    nextInsertLine_ = 1;
     beginLineEdit(false, false);
     ui->DBGrd1->SetSelectedField(QStringLiteral("fHinCD"));
     DBGrd1ColEnter();
@@ -1042,7 +1042,7 @@ void TFrmMis::RunSumRangeDialog()
 {
     const bool inserting = TblMei.State() == DataSetState::Insert;
     const int count = TblMei.RecordCount() + (inserting ? 1 : 0);
-    TFrmHani1 dialog(inserting ? NextInsertLine : line("fGyoNo").AsInteger(), count, this);
+    TFrmHani1 dialog(inserting ? nextInsertLine_ : line("fGyoNo").AsInteger(), count, this);
     dialog.SetMaxLine(count);
     dialog.ui->Edit1->setText(line("fMSu").AsString());
     dialog.ui->Edit2->setText(line("fGSu").AsString());
@@ -1072,13 +1072,13 @@ void TFrmMis::PutItemPick(int itemCode)
         grid->SetEditorMode(false);
         if (!LineChanging()) {
             if (TblMei.IsEmpty())
-                NextInsertLine = 1;
+                nextInsertLine_ = 1;
             beginLineEdit(false, false);
         }
         SetGridEditing(true);
         grid->SetSelectedField(QStringLiteral("fHinCD"));
-        if (CodeEntryMode == 0)
-            CodeEntryMode = 1;
+        if (codeEntryMode_ == 0)
+            codeEntryMode_ = 1;
         TblMeifHinCDSetText(line("fHinCD"), QString::number(itemCode));
         grid->Invalidate();
         DBGrd1ColEnter();

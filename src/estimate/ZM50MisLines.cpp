@@ -35,8 +35,6 @@ using engine::num;
 using engine::put;
 using engine::textNum;
 
-int TFrmMis::BackupDelayMs = 1500;
-
 namespace {
 
 bool isDigits(const QString &text)
@@ -73,12 +71,7 @@ private:
 
 // ---- State ---------------------------------------------------------------------------------
 
-LineEntryState::LineEntryState(TFrmMis &window) : window_(window)
-{
-    backupTimer.setSingleShot(true);
-    QObject::connect(&backupTimer, &QTimer::timeout, &window,
-                     [this] { ui::guarded([this] { window_.FlushBackup(); }); });
-}
+LineEntryState::LineEntryState(TFrmMis &window) : window_(window) { }
 
 LineEntryState::~LineEntryState() = default;
 
@@ -133,7 +126,7 @@ void TFrmMis::BindLineHandlers()
     text("fMei", &TFrmMis::TblMeifMeiSetText);
     text("fTani", &TFrmMis::TblMeifTaniSetText);
     text("fKake", &TFrmMis::TblMeifKakeSetText);
-    TblMei.FieldByName("fKake").OnValidate = [this](Field &) { CalcFactorProducts(); };
+    TblMei.FieldByName("fKake").OnValidate = [this](Field &) { document_->CalcFactorProducts(); };
     for (const char *name :
          {"fHinban", "fKaMei0", "fKaMei1", "fKaMei2", "fKaMei3", "fKaMei4", "fKaMei5"})
         text(name, &TFrmMis::TblMeifHinbanSetText);
@@ -183,7 +176,7 @@ int TFrmMis::lineCodeValue()
 void TFrmMis::refuseEntry(const QString &text, bool error, bool pending)
 {
     if (pending)
-        PendingErrorColumnValue = ui->DBGrd1->SelectedIndex();
+        pendingErrorColumn_ = ui->DBGrd1->SelectedIndex();
     ui::alert(ui::Beep::Information, text, error ? ui::BoxKind::Error : ui::BoxKind::Warning,
               ui::Buttons::Ok, this);
     abortSilently();
@@ -242,13 +235,14 @@ private:
 
 void TFrmMis::TblMeifHinCDSetText(Field &field, const QString &typed)
 {
-    PendingErrorColumnValue = 999;
+    pendingErrorColumn_ = 999;
     const int column = ui->DBGrd1->SelectedIndex();
     WindowLookups lookups(*this);
-    const TypedCode entry = ParseTypedCode(typed, CodeEntryMode, LineEntryRulesOf(TblKen), lookups);
-    CodeEntryMode = quint8(entry.mode);
+    const TypedCode entry
+        = ParseTypedCode(typed, codeEntryMode_, LineEntryRulesOf(TblKen), lookups);
+    codeEntryMode_ = quint8(entry.mode);
     if (entry.clearsReturnColumn)
-        ReturnColumn = 0;
+        returnColumn_ = 0;
     switch (entry.action) {
     case TypedCode::Action::None:
         return;
@@ -264,7 +258,7 @@ void TFrmMis::TblMeifHinCDSetText(Field &field, const QString &typed)
             if (guide::MaterialGuideLink *g = guide::materialGuide())
                 g->GoToCode(code);
         } else {
-            ReturnColumn = quint8(qMax(0, column));
+            returnColumn_ = quint8(qMax(0, column));
             ShowFieldPrompt(27);
         }
         return;
@@ -272,7 +266,7 @@ void TFrmMis::TblMeifHinCDSetText(Field &field, const QString &typed)
     case TypedCode::Action::ShowClass:
         if (guide::MaterialGuideLink *g = guide::materialGuide())
             g->GoToCode(entry.code);
-        ReturnColumn = quint8(qMax(0, column));
+        returnColumn_ = quint8(qMax(0, column));
         ShowFieldPrompt(27);
         return;
     case TypedCode::Action::Refuse:
@@ -331,7 +325,7 @@ void TFrmMis::TblMeifHinCDValidate(Field &field)
     const int code = codeText.toInt();
     const bool inserting = TblMei.State() == DataSetState::Insert;
     const int row = inserting ? 0 : line("fGyoNo").AsInteger();
-    const int p = qMax(1, (inserting ? NextInsertLine : row) - 1);
+    const int p = qMax(1, (inserting ? nextInsertLine_ : row) - 1);
 
     if (lineCodeRange(code) == LineCodeRange::Special) {
         {
@@ -342,7 +336,7 @@ void TFrmMis::TblMeifHinCDValidate(Field &field)
         const SettingsStore registry(SettingsStore::ReadOnly);
         FillSpecialLine(*FrmDbm, Key(), shownLevel(), TblMei, code, row, p,
                         registry.readString(QStringLiteral("SumStr"), QString()));
-        CodeEntryMode = 2;
+        codeEntryMode_ = 2;
         return;
     }
 
@@ -351,7 +345,7 @@ void TFrmMis::TblMeifHinCDValidate(Field &field)
         line("fGSu").Clear();
     }
     line("fGyoKu").SetAsInteger(int(LineKind::Normal));
-    if (CodeEntryMode == 0) {
+    if (codeEntryMode_ == 0) {
         // A level row takes its level's totals; the quantity last, with its validation, so
         // that the amounts follow them.
         {
@@ -364,7 +358,7 @@ void TFrmMis::TblMeifHinCDValidate(Field &field)
     }
     WindowLineHost host(*this);
     switch (CompleteItemLine(*FrmDbm, Key(), shownLevel(), TblMei, code,
-                             inserting ? NextInsertLine : row, LineEntryRulesOf(TblKen),
+                             inserting ? nextInsertLine_ : row, LineEntryRulesOf(TblKen),
                              Item("MnFuk")->isChecked(), Item("MnFuEdit")->isChecked(), host)) {
     case ItemLineOutcome::Completed:
         break;
@@ -384,7 +378,7 @@ void TFrmMis::TblMeifHinCDValidate(Field &field)
         abortSilently();
     }
     }
-    CodeEntryMode = 2;
+    codeEntryMode_ = 2;
     ui->DBGrd1->Invalidate();
 }
 
@@ -440,7 +434,7 @@ void TFrmMis::TblMeifMSuSetText(Field &field, const QString &text)
 {
     if (TableInput() && (lineKind() == int(LineKind::Tax) || lineKind() == int(LineKind::Subtotal)))
         return;
-    PendingErrorColumnValue = 999;
+    pendingErrorColumn_ = 999;
     if (text.trimmed().isEmpty()) {
         field.Clear();
     } else {
@@ -462,7 +456,7 @@ void TFrmMis::TblMeifMTanSetText(Field &field, const QString &text)
 {
     if (!EntryAllowed(field))
         return;
-    PendingErrorColumnValue = 999;
+    pendingErrorColumn_ = 999;
     const bool unitPrice = field.FieldName().compare(u"fMTan", Qt::CaseInsensitive) == 0;
     if (lineKind() == int(LineKind::PriceText)) {
         if (cp932::byteLength(text) > 12) {
@@ -484,13 +478,9 @@ void TFrmMis::TblMeifMTanSetText(Field &field, const QString &text)
     const TypedNumber entry = TypedPrice(text, num(field));
     if (entry.outcome != TypedNumber::Outcome::Value)
         refuseEntry(TypedNumberMessage(entry, field.DisplayLabel(), true), true);
-    if (unitPrice) {
-        const Fixed taxIncluded = lineKind() == int(LineKind::Payment)
-            ? entry.value
-            : ApplyRate(coverText("fZHasu").toInt(), TanSyo, coverText("fZRitsu").toInt(),
-                        entry.value);
-        put(line("fSouTan"), taxIncluded);
-    }
+    if (unitPrice)
+        put(line("fSouTan"),
+            TaxIncludedPrice(LineKind(lineKind()), document_->CoverTax(), entry.value));
     field.SetAsString(entry.value.toString());
     AssignDefaultItemCode();
 }
@@ -505,14 +495,10 @@ void TFrmMis::TblMeifSouTanSetText(Field &field, const QString &text)
         value = engine::realNum(field);
         field.SetValue(before);
     }
-    value = RoundValue(RoundingKind::HalfUp, SouTanDigits, value);
-    put(field, value);
-    if (lineKind() == int(LineKind::Payment))
-        line("fMTan").SetAsString(value.toString());
-    else
-        line("fMTan").SetAsString(PriceFromTaxIncluded(coverText("fZHasu").toInt(), TanSyo,
-                                                       coverText("fZRitsu").toInt(), value)
-                                      .toString());
+    const PricesOfTaxIncluded prices
+        = PricesFromTaxIncluded(LineKind(lineKind()), document_->CoverTax(), SouTanDigits, value);
+    put(field, prices.taxIncluded);
+    line("fMTan").SetAsString(prices.price.toString());
 }
 
 void TFrmMis::TblMeifMSuValidate(Field &)
@@ -520,18 +506,8 @@ void TFrmMis::TblMeifMSuValidate(Field &)
     if (lines_->calculating)
         return;
     QScopedValueRollback guard(lines_->calculating, true);
-    CalcLineAmounts();
-    CalcFactorProducts();
-}
-
-void TFrmMis::CalcLineAmounts()
-{
-    FrmDbm->CalcLineAmounts(Key(), TblMei);
-}
-
-void TFrmMis::CalcFactorProducts()
-{
-    FrmDbm->CalcFactorProducts(TblMei);
+    document_->CalcLineAmounts();
+    document_->CalcFactorProducts();
 }
 
 void TFrmMis::TblMeifTaniValidate(Field &field)
@@ -546,14 +522,14 @@ void TFrmMis::TblMeifTaniValidate(Field &field)
     if (lines_->calculating)
         return;
     QScopedValueRollback guard(lines_->calculating, true);
-    CalcLineAmounts();
+    document_->CalcLineAmounts();
 }
 
 // ---- G. Before a line is stored ------------------------------------------------------------
 
 void TFrmMis::TblMeiBeforePost(DataSet &)
 {
-    if (PendingErrorColumnValue != 999)
+    if (pendingErrorColumn_ != 999)
         abortSilently();
     if (TblMei.State() == DataSetState::Insert && line("fHinCD").AsString().trimmed().isEmpty()) {
         TblMei.Cancel();
@@ -584,7 +560,7 @@ void TFrmMis::TblMeiBeforePost(DataSet &)
             old = engine::lineCode(stored.FieldByName("fHinCD").AsString());
     }
     if (RelinkLevelRows(*FrmDbm, TblKbn, Key(), level, old, code))
-        TreeStale = true;
+        treeStale_ = true;
     if (Item("MnAuto")->isChecked())
         AutoRegisterLineItem();
 }
@@ -603,16 +579,16 @@ void TFrmMis::TblMeiAfterPost(DataSet &)
     {
         ui::BusyCursor busy;
         if (inserted) {
-            FrmDbm->ShiftSumRanges(Key(), level, NextInsertLine, 1);
-            NumberInsertedLine(lines_->storedLines(), Key(), level, NextInsertLine);
-            row = NextInsertLine;
+            FrmDbm->ShiftSumRanges(Key(), level, nextInsertLine_, 1);
+            NumberInsertedLine(lines_->storedLines(), Key(), level, nextInsertLine_);
+            row = nextInsertLine_;
         }
         FrmDbm->RecalcChangedLevel(Key(), level, row);
     }
     if (code > LastLevelCode) {
-        if (TreeStale) {
+        if (treeStale_) {
             refillTree(level);
-            TreeStale = false;
+            treeStale_ = false;
         }
         if (inserted) {
             ShowLevel(level);
@@ -625,29 +601,29 @@ void TFrmMis::TblMeiAfterPost(DataSet &)
         }
         TblMei.FindKey({Key(), level, row});
         const int count = TblMei.RecordCount();
-        if (row == count && (LastKey == 40 || (LastKey == 9 && !ShiftHeld))) {
-            NextInsertLine = qint16(count + 1);
-            ScheduleBackup();
+        if (row == count && (lastKey_ == 40 || (lastKey_ == 9 && !shiftHeld_))) {
+            nextInsertLine_ = qint16(count + 1);
+            document_->ScheduleBackup();
             return;
         }
         if (!TableInput()) {
             SetGridEditing(false);
             DBGrd1ColEnter();
         }
-        ScheduleBackup();
+        document_->ScheduleBackup();
         return;
     }
 
     // A level row: the sub-level gets its first line and the window moves into it.
     if (FillFirstLineOfLevel(lines_->storedLines(), FrmDbm->TblDrv, Key(), code,
                              line("fMei").AsString()))
-        NextInsertLine = 2;
-    ScheduleBackup();
-    TreeStale = false;
+        nextInsertLine_ = 2;
+    document_->ScheduleBackup();
+    treeStale_ = false;
     refillTree(level);
     enterTreeLevel(code);
     if (TblMei.IsEmpty()) {
-        GridEditingMode = true;
+        gridEditingMode_ = true;
     } else if (!TableInput()) {
         SetGridEditing(false);
         ShowFieldPrompt(38);
@@ -656,11 +632,11 @@ void TFrmMis::TblMeiAfterPost(DataSet &)
 
 void TFrmMis::TblMeiAfterCancel(DataSet &)
 {
-    Modified = modifiedBeforeLine_;
-    PendingErrorColumnValue = 999;
-    ReturnColumn = 0;
+    document_->SetModified(modifiedBeforeLine_);
+    pendingErrorColumn_ = 999;
+    returnColumn_ = 0;
     if (!TableInput()) {
-        GridEditingMode = false;
+        gridEditingMode_ = false;
         SetGridEditing(false);
     }
     DBGrd1ColEnter();
@@ -669,31 +645,6 @@ void TFrmMis::TblMeiAfterCancel(DataSet &)
 void TFrmMis::TblMeiAfterInsert(DataSet &)
 {
     ui->DBGrd1->SetSelectedField(QStringLiteral("fHinCD"));
-}
-
-// ---- The automatic backup ------------------------------------------------------------------
-
-void TFrmMis::ScheduleBackup()
-{
-    lines_->backupPending = true;
-    if (BackupDelayMs <= 0)
-        FlushBackup();
-    else
-        lines_->backupTimer.start(BackupDelayMs);
-}
-
-void TFrmMis::FlushBackup()
-{
-    if (!lines_ || !lines_->backupPending)
-        return;
-    lines_->backupTimer.stop();
-    lines_->backupPending = false;
-    zmio::BackupEstimate(Key(), Context());
-}
-
-bool TFrmMis::BackupPending() const
-{
-    return lines_ && lines_->backupPending;
 }
 
 // ---- Other line fields ---------------------------------------------------------------------
@@ -719,16 +670,16 @@ void TFrmMis::TblMeifHinsyuSetText(Field &field, const QString &text)
             g->ShowCodeList();
     }
     if (Item("MnFuEdit")->isChecked() && lineKind() == int(LineKind::Composite))
-        RecalcCompositeLine(2);
+        document_->RecalcCompositeLine(2);
 }
 
 void TFrmMis::TblMeifMeiSetText(Field &field, const QString &text)
 {
-    if (CodeEntryMode == 0 && text.isEmpty()) {
+    if (codeEntryMode_ == 0 && text.isEmpty()) {
         field.Clear();
         return;
     }
-    if (const std::optional<int> code = TypedNameCode(text, CodeEntryMode)) {
+    if (const std::optional<int> code = TypedNameCode(text, codeEntryMode_)) {
         field.SetAsString(MasterName(FrmDbm->TblKom, *code));
         return;
     }
@@ -770,7 +721,7 @@ void TFrmMis::TblMeifMasTanSetText(Field &field, const QString &text)
         return;
     field.SetAsString(text.trimmed());
     if (Item("MnFuEdit")->isChecked() && lineKind() == int(LineKind::Composite))
-        RecalcCompositeLine(2);
+        document_->RecalcCompositeLine(2);
 }
 
 // An empty factor number empties the field and leaves the factor as it is.
@@ -786,7 +737,7 @@ void TFrmMis::TblMeifKake1SetText(Field &field, const QString &text)
     if (number >= 1 && number <= 5)
         line("fKake").SetValue(line(engine::FactorFields[number]).Value());
     if (Item("MnFuEdit")->isChecked() && lineKind() == int(LineKind::Composite))
-        RecalcCompositeLine(2);
+        document_->RecalcCompositeLine(2);
 }
 
 void TFrmMis::TblMeifHatCDSetText(Field &field, const QString &text)

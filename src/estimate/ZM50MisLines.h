@@ -2,8 +2,6 @@
 
 #include "platform/db/Table.h"
 
-#include <QTimer>
-
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -11,9 +9,9 @@
 
 class TFrmMis;
 
-// What line entry keeps beside the estimate window's own state: the timer of the deferred
-// backup, a cursor of its own on the stored lines, and the guard against the amounts being
-// computed again from inside their own computation.
+// What line entry keeps beside the estimate window's own state: a cursor of its own on the
+// stored lines, and the guard against the amounts being computed again from inside their own
+// computation.
 class LineEntryState {
 public:
     explicit LineEntryState(TFrmMis &window);
@@ -24,8 +22,6 @@ public:
     // Z9MEISAI.DB on its primary index, for the lines as stored (not as being edited).
     Table &storedLines();
 
-    QTimer backupTimer;
-    bool backupPending = false;
     bool calculating = false;
     bool inserting = false; // the line table inserts a line (the grid draws rows around it)
     bool treeGuard = false; // the tree is changed by the window itself

@@ -172,8 +172,8 @@ void TFrmMis::ExpandSetLine(double sets)
             }
         }
         const bool editing = TblMei.State() == DataSetState::Edit;
-        const int first
-            = editing ? TblMei.FieldByName("fGyoNo").AsInteger() : std::max<int>(1, NextInsertLine);
+        const int first = editing ? TblMei.FieldByName("fGyoNo").AsInteger()
+                                  : std::max<int>(1, nextInsertLine_);
         const int room = editing ? int(children.size()) - 1 : int(children.size());
         const int shifted = editing ? first + 1 : first;
         if (children.empty()) {
@@ -233,9 +233,9 @@ void TFrmMis::ExpandSetLine(double sets)
             TblMei.FindKey({key, level, row - 1});
         }
         ShowFieldPrompt(38);
-        NextInsertLine = 0;
+        nextInsertLine_ = 0;
         if (!TableInput())
             SetGridEditing(false); // the grid chooses lines again, as after any posted line
     }
-    zmio::BackupEstimate(key, Context());
+    document_->Backup();
 }

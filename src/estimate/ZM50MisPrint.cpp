@@ -15,7 +15,7 @@ EstimatePrintTarget TFrmMis::PrintTarget()
     target.estimate.key = Key();
     target.estimate.caption = windowTitle();
     target.estimate.amountRounding = AmountRounding();
-    target.estimate.summaryLevels = SummaryLevels;
+    target.estimate.summaryLevels = summaryLevels_;
     target.estimate.summaryRows = SummaryRows();
     if (!target.estimate.summaryRows.empty()) {
         const QStringList &total = target.estimate.summaryRows.back();
@@ -45,13 +45,15 @@ struct CurrentFolderKept {
 // What a print notes in the cover (the slot last used, the date printed) is no change the
 // user made: the estimate's modified mark stays as it was before the print dialog.
 struct ModifiedKept {
-    explicit ModifiedKept(bool &modified) : modified_(modified), before_(modified) { }
-    ~ModifiedKept() { modified_ = before_; }
+    explicit ModifiedKept(EstimateDocument &document)
+        : document_(document), before_(document.IsModified())
+    { }
+    ~ModifiedKept() { document_.SetModified(before_); }
     ModifiedKept(const ModifiedKept &) = delete;
     ModifiedKept &operator=(const ModifiedKept &) = delete;
 
 private:
-    bool &modified_;
+    EstimateDocument &document_;
     bool before_;
 };
 
@@ -62,7 +64,7 @@ void TFrmMis::PrintSetup1Click()
     if (CheckTotals())
         return;
     const CurrentFolderKept kept;
-    const ModifiedKept unchanged(Modified);
+    const ModifiedKept unchanged(*document_);
     const EstimatePrintTarget target = PrintTarget();
     ShowEstimatePrintDialog(target, target.summaryShown ? u'2' : u'1', this);
 }
@@ -72,6 +74,6 @@ void TFrmMis::PrintCostDetail()
     if (CheckTotals())
         return;
     const CurrentFolderKept kept;
-    const ModifiedKept unchanged(Modified);
+    const ModifiedKept unchanged(*document_);
     ShowEstimatePrintDialog(PrintTarget(), u'3', this);
 }

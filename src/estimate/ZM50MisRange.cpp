@@ -51,34 +51,17 @@ void TFrmMis::MnZai1Click(int rate)
     const bool price = cell->FieldName() == QLatin1StringView("fMTan");
     if (!price && cell->FieldName() != QLatin1StringView("fMGen"))
         return;
-    const char *source = price ? "fZai" : "fZGen";
-    const char *rateField = rate == 1 ? "fRitsu1" : "fRitsu2";
-    const QString key = Key();
-    const int level = ShownLevel();
-    const int current = TblMei.FieldByName("fGyoNo").AsInteger();
-    double sum = 0;
-    {
-        Table lines(ZMROINI7.toString(), QStringLiteral("Z9MEISAI.DB"));
-        lines.SetSessionName(QStringLiteral("Session0"));
-        lines.Open();
-        lines.SetRange({key, level}, {key, level});
-        for (lines.First(); !lines.Eof(); lines.Next()) {
-            if (intOf(lines.FieldByName("fGyoKu")) > int(LineKind::AutoFormula)
-                || lines.FieldByName("fGyoNo").AsInteger() == current)
-                continue;
-            // Each line with its own rate, unrounded.
-            sum += lines.FieldByName(source).AsFloat() * lines.FieldByName(rateField).AsFloat()
-                / 100;
-        }
-    }
+    const ExactDecimal sum = document_->MiscMaterialSum(
+        ShownLevel(), TblMei.FieldByName("fGyoNo").AsInteger(), MiscMaterialSource {!price, rate});
+    // The price rounding fHasu (not the tax rounding) on the unrounded sum, for both figures.
     const int rounding = TblKen.FieldByName("fHasu").AsInteger();
     editRangeLine(TblMei);
-    const Fixed total = Fixed::fromDouble(sum);
     if (price)
         TblMei.FieldByName("fSouTan").SetAsFloat(
-            ApplyRate(rounding, TanSyo, TblKen.FieldByName("fZRitsu").AsInteger(), total)
+            sum.WithRate(TblKen.FieldByName("fZRitsu").AsInteger())
+                .Rounded(rounding, TanSyo)
                 .toDouble());
-    put(*cell, RoundValue(rounding, TanSyo, total));
+    put(*cell, sum.Rounded(rounding, TanSyo));
 }
 
 void TFrmMis::MnTanClick()
@@ -140,7 +123,7 @@ void TFrmMis::SpecialLineClick(SpecialLineCode code)
         if (TblMei.FieldByName("fKouNo").IsNull())
             TblMei.FieldByName("fKouNo").SetAsInteger(ShownLevel());
         if (TblMei.FieldByName("fGyoNo").IsNull())
-            TblMei.FieldByName("fGyoNo").SetAsInteger(std::max<int>(1, NextInsertLine));
+            TblMei.FieldByName("fGyoNo").SetAsInteger(std::max<int>(1, nextInsertLine_));
     }
     TblMei.FieldByName("fHinCD").SetAsString(QString::number(int(code)));
     ui->DBGrd1->SetSelectedField(QStringLiteral("fMei"));
@@ -243,7 +226,7 @@ void TFrmMis::MnKakeClick()
     editRangeLine(TblMei);
     if (ChooseLineFactor() != 0 && Item("MnFuEdit")->isChecked()
         && lineKind() == int(LineKind::Composite))
-        RecalcCompositeLine(2);
+        document_->RecalcCompositeLine(2);
 }
 
 void TFrmMis::MnAutoClick()

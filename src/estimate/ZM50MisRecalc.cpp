@@ -21,14 +21,12 @@ void TFrmMis::Recalculate(int taxMode, int compositeOption, bool takeSnapshot)
     const int row = onLines && !TblMei.IsEmpty() ? TblMei.FieldByName("fGyoNo").AsInteger() : 0;
 
     if (takeSnapshot)
-        TakeUndoSnapshot();
+        document_->TakeUndoSnapshot();
     {
         LineHandlersDetached detached(*this);
-        FrmDbm->RecalcLevel(Key(), 0, taxMode, compositeOption);
+        document_->RecalculateAll(taxMode, compositeOption);
     }
-    TblKen.Refresh();
-    TblKbn.Refresh();
-    TblMei.Refresh();
+    document_->Refresh();
     if (!ui->LKouNo->text().isEmpty() || onLines) {
         const int level = ui->LKouNo->text().toInt();
         ShowLevel(level);
@@ -37,23 +35,11 @@ void TFrmMis::Recalculate(int taxMode, int compositeOption, bool takeSnapshot)
     }
 }
 
-bool TFrmMis::RecalcCompositeLine(int source)
-{
-    return FrmDbm->RecalcCompositeLine(Key(), TblMei, source);
-}
-
 void TFrmMis::TblKenfZRitsuValidate()
 {
     if (TblKen.FieldByName("fZSyori").AsString() != QStringLiteral("2"))
         return;
-    Table lines(ZMROINI7.toString(), QStringLiteral("Z9MEISAI.DB"), QStringLiteral("MeiIX4"));
-    lines.SetSessionName(QStringLiteral("Session0"));
-    lines.Open();
-    bool taxLine = false;
-    for (TblKbn.First(); !TblKbn.Eof() && !taxLine; TblKbn.Next())
-        taxLine = lines.FindKey({Key(), TblKbn.FieldByName("fKouNo").AsInteger(), 4});
-    lines.Close();
-    if (!taxLine)
+    if (!document_->HasTaxLines())
         return;
     if (ui::alert(
             ui::Beep::Information,

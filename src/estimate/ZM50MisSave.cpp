@@ -190,7 +190,7 @@ bool TFrmMis::mayOverwrite(const QString &target, FileStamp &seen)
 // changes.
 TFrmMis::SaveResult TFrmMis::replaceSafely(const QString &target, bool saveAs)
 {
-    FileStamp seen = FileOnDisk;
+    FileStamp seen = document_->FileOnDisk();
     if (!mayOverwrite(target, seen))
         return SaveResult::Cancelled;
     SaveGridLayout();
@@ -256,7 +256,7 @@ TFrmMis::SaveResult TFrmMis::replaceSafely(const QString &target, bool saveAs)
         errorBox(QStringLiteral("ファイル名の変更に失敗しました。\r\n") + e.message());
         return SaveResult::Failed;
     }
-    FileOnDisk = written;
+    document_->SetFileOnDisk(written);
     reached(SaveStep::Replaced);
     return SaveResult::Saved;
 }
@@ -292,7 +292,7 @@ TFrmMis::SaveResult TFrmMis::Save1Click()
     // Only a whole save clears the mark: while the renames have not all been done, the
     // estimate's only good copy may be the work file, and closing must still ask.
     if (result == SaveResult::Saved)
-        Modified = false;
+        document_->SetModified(false);
     return result;
 }
 
@@ -412,7 +412,7 @@ TFrmMis::SaveResult TFrmMis::SaveAs1Click()
         return SaveResult::Failed;
     }
     UndoAvailable = false;
-    Modified = false;
+    document_->SetModified(false);
     if (chosen != path) {
         const auto beforePost = std::exchange(TblKen.BeforePost, nullptr);
         struct Restore {
@@ -424,7 +424,7 @@ TFrmMis::SaveResult TFrmMis::SaveAs1Click()
         TblKen.FieldByName("fPass").SetAsString(chosen);
         TblKen.Post();
         RenameWindow(chosenName.left(chosenName.size() - 4));
-        Modified = false;
+        document_->SetModified(false);
         setStatusDates();
     }
     return SaveResult::Saved;
@@ -438,7 +438,7 @@ void TFrmMis::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
-    if (Modified) {
+    if (document_->IsModified()) {
         const ui::Answer answer
             = ui::alert(ui::Beep::Default,
                         QStringLiteral("\r\n'") + windowTitle()

@@ -121,12 +121,13 @@ void TFrmMis::BtnSyukeiClick()
 {
     if (!FrmDbm)
         return;
-    TFrmJyou dialog(*FrmDbm, Key(), SummaryLabourBase, SummaryCompositeMode, SummaryLevels, this);
+    TFrmJyou dialog(*FrmDbm, Key(), summaryLabourBase_, summaryCompositeMode_, summaryLevels_,
+                    this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    SummaryLabourBase = dialog.LabourBase;
-    SummaryCompositeMode = dialog.CompositeMode;
-    SummaryLevels = dialog.Levels;
+    summaryLabourBase_ = dialog.LabourBase;
+    summaryCompositeMode_ = dialog.CompositeMode;
+    summaryLevels_ = dialog.Levels;
     BtnMeisaiClick(ui->BtnSyukei);
 }
 
@@ -150,9 +151,9 @@ void TFrmMis::BtnMeisaiClick(QObject *sender)
     c.supplier
         = ui->CbHat->currentIndex() > 0 ? summary::SupplierCodeOf(ui->CbHat->currentText()) : 0;
     ui->BtPrtHat->setEnabled(c.supplier > 0);
-    c.labourBase = SummaryLabourBase;
-    c.compositeMode = SummaryCompositeMode;
-    c.levels = SummaryLevels;
+    c.labourBase = summaryLabourBase_;
+    c.compositeMode = summaryCompositeMode_;
+    c.levels = summaryLevels_;
     c.amountRounding = AmountRounding();
     c.percentUnitRule = PercentUnitRule();
 
@@ -265,7 +266,7 @@ void TFrmMis::MnZaiTanClick()
     if (r < 0 || r >= ui->StrGrd1->rowCount())
         return;
     TFrZaiTan1 dialog([this](const summary::ItemChange &change) { ApplyItemChange(change); }, this);
-    dialog.Levels = SummaryLevels;
+    dialog.Levels = summaryLevels_;
     dialog.Fill(SummaryRows()[size_t(r)]);
     if (dialog.exec() == QDialog::Accepted)
         ui->BtnMeisai->click();
@@ -276,10 +277,10 @@ void TFrmMis::ApplyItemChange(const summary::ItemChange &change)
     if (LineChanging())
         TblMei.Post();
     // The lines as they stood before the change are what 元に戻す brings back.
-    TakeUndoSnapshot();
+    document_->TakeUndoSnapshot();
     summary::ChangeSummaryItem(*FrmDbm, Key(), change);
     Recalculate(1, 0, false);
-    Modified = true;
+    document_->SetModified(true);
 }
 
 void TFrmMis::Button1Click()

@@ -68,22 +68,15 @@ bool TFrmMis::RunLineTool(const LineTool &tool, unsigned handlers, bool backup, 
     ui::BusyCursor busy;
     const int level = ShownLevel();
     const int row = CurrentLineNo();
-    bool changed = false;
     {
         // Attached again and the controls enabled when the scope ends, also after an error;
         // the grid shows the level once, as it stands at the end.
         LineHandlersDetached detached(*this, handlers);
-        tool([this, &changed] {
-            changed = true;
-            TakeUndoRows();
-        });
+        const bool changed = document_->RunTool(tool);
         ui->DBGrd1->SelectedRows().Clear();
         if (!changed)
             return false;
-        Modified = true;
-        TblKen.Refresh();
-        TblKbn.Refresh();
-        TblMei.Refresh();
+        document_->Refresh();
         if (levelTree) {
             FillTree();
             selectLevelNode(ui->Tree1, level);
@@ -93,7 +86,7 @@ bool TFrmMis::RunLineTool(const LineTool &tool, unsigned handlers, bool backup, 
             TblMei.FindKey({Key(), level, row});
     }
     if (backup)
-        ScheduleBackup();
+        document_->ScheduleBackup();
     return true;
 }
 
@@ -226,7 +219,7 @@ CalcTarget TFrmMis::CalcTargetOfLevel()
     target.rounding = engine::intOf(TblKen.FieldByName("fHasu"), 1);
     const bool inserting = TblMei.State() == DataSetState::Insert;
     target.lineCount = TblMei.RecordCount() + (inserting ? 1 : 0);
-    target.currentLine = inserting ? NextInsertLine : CurrentLineNo();
+    target.currentLine = inserting ? nextInsertLine_ : CurrentLineNo();
     return target;
 }
 

@@ -64,7 +64,7 @@ TEST_F(EstimateOpenTest, EarlierVersionsOpenFromTheOpenCommand)
         zmio::EarlierFormatWriterFor(path)(path, source->Key(), context,
                                            [](const QStringList &) { return true; });
     }
-    source->Modified = false;
+    source->Document().SetModified(false);
     ASSERT_TRUE(closeWindow(source));
     KinHa = 1;
 
@@ -89,7 +89,7 @@ TEST_F(EstimateOpenTest, EarlierVersionsOpenFromTheOpenCommand)
             EXPECT_EQ(columns, shown);
         else
             EXPECT_GT(columns.size(), shown.size());
-        window->Modified = false;
+        window->Document().SetModified(false);
         ASSERT_TRUE(closeWindow(window));
     }
 }
@@ -117,7 +117,7 @@ TEST_F(EstimateOpenTest, AnEarlierFilesSubtotalSumsItsRangeFromItsFirstLine)
     const QString path = files + QStringLiteral("旧小計.zk6");
     zmio::EarlierFormatWriterFor(path)(path, source->Key(), source->Context(),
                                        [](const QStringList &) { return true; });
-    source->Modified = false;
+    source->Document().SetModified(false);
     ASSERT_TRUE(closeWindow(source));
 
     dialogs.fileAnswers.append(ui::ScriptedDialogs::FileAnswer {path});
@@ -129,7 +129,7 @@ TEST_F(EstimateOpenTest, AnEarlierFilesSubtotalSumsItsRangeFromItsFirstLine)
     ASSERT_TRUE(lines.FindKey({window->Key(), 0, 4}));
     EXPECT_EQ(lines.FieldByName("fBuKin").AsFloat(), 3.25);
     EXPECT_EQ(lines.FieldByName("fBuGen").AsFloat(), 3.25);
-    window->Modified = false;
+    window->Document().SetModified(false);
 }
 
 TEST_F(EstimateOpenTest, CommandLineOpensAndModeOneTakesTheSecondPath)
@@ -140,8 +140,8 @@ TEST_F(EstimateOpenTest, CommandLineOpensAndModeOneTakesTheSecondPath)
     main->show();
     ASSERT_EQ(windows().size(), 1);
     EXPECT_EQ(windows()[0]->windowTitle(), QStringLiteral("a"));
-    EXPECT_FALSE(windows()[0]->Modified);
-    windows()[0]->Modified = false;
+    EXPECT_FALSE(windows()[0]->Document().IsModified());
+    windows()[0]->Document().SetModified(false);
     ASSERT_TRUE(closeWindow(windows()[0]));
 
     main->OpenDialog1.fileName = a;
@@ -152,7 +152,7 @@ TEST_F(EstimateOpenTest, CommandLineOpensAndModeOneTakesTheSecondPath)
     EXPECT_EQ(window->windowTitle(), QStringLiteral("b"));
     EXPECT_EQ(window->TblKen.FieldByName("fPass").AsString(), b);
     EXPECT_EQ(window->TblKen.FieldByName("fKMei").AsString(), QStringLiteral("新築工事"));
-    EXPECT_TRUE(window->Modified);
+    EXPECT_TRUE(window->Document().IsModified());
 }
 
 // Relative paths on the command line are read against the folder the program was started in,

@@ -216,7 +216,7 @@ int main(int argc, char **argv)
           QStringLiteral("rounded to hundreds: ") + priceOf(work, estimate, 0, 1));
     check(priceOf(work, estimate, 1, 3) == u"980",
           QStringLiteral("the excluded line: ") + priceOf(work, estimate, 1, 3));
-    check(window->Modified, QStringLiteral("the estimate is modified"));
+    check(window->Document().IsModified(), QStringLiteral("the estimate is modified"));
     const QStringList afterOk = figures(work, estimate);
 
     step(QStringLiteral("undo"));
@@ -254,7 +254,7 @@ int main(int argc, char **argv)
     };
 
     step(QStringLiteral("試算, then Escape in the preview"));
-    window->Modified = false;
+    window->Document().SetModified(false);
     UndoAvailable = false;
     const QStringList beforeTrial = figures(work, estimate);
     bool previewClosed = false;
@@ -272,7 +272,8 @@ int main(int argc, char **argv)
     check(previewClosed, QStringLiteral("Escape closed the preview"));
     check(figures(work, estimate) == beforeTrial && coverTotal(window) == before,
           QStringLiteral("the estimate unchanged: cover ") + coverTotal(window).toString());
-    check(!window->Modified && !UndoAvailable, QStringLiteral("neither modified nor an undo step"));
+    check(!window->Document().IsModified() && !UndoAvailable,
+          QStringLiteral("neither modified nor an undo step"));
     check(noScratchRows(), QStringLiteral("no rows of the scratch copy left"));
 
     step(QStringLiteral("試算, then 確定"));
@@ -283,7 +284,8 @@ int main(int argc, char **argv)
     });
     check(figures(work, estimate) == afterOk,
           QStringLiteral("the same as OK: ") + figures(work, estimate).join(u", "));
-    check(window->Modified && UndoAvailable, QStringLiteral("modified, with an undo step"));
+    check(window->Document().IsModified() && UndoAvailable,
+          QStringLiteral("modified, with an undo step"));
     check(noScratchRows(), QStringLiteral("no rows of the scratch copy left"));
 
     step(QStringLiteral("金額表示 from the menu"));
@@ -297,6 +299,6 @@ int main(int argc, char **argv)
     check(modalAnswered() && rows == 19, QStringLiteral("the display's rows: %1").arg(rows));
     check(dialogs.boxes.isEmpty(), QStringLiteral("no box: ") + dialogs.boxTexts().join(u'|'));
 
-    window->Modified = false;
+    window->Document().SetModified(false);
     return finish();
 }

@@ -440,7 +440,7 @@ void linePicture(Program &program)
     waitFor(
         [grid] { return grid->SelectedField() && grid->SelectedField()->FieldName() == u"fHinCD"; },
         5000, QStringLiteral("the code column"));
-    for (int i = 0; i < 2 && window->CodeEntryMode != 1; ++i)
+    for (int i = 0; i < 2 && window->CodeEntryMode() != 1; ++i)
         key(QStringLiteral("Home"));
     type(QStringLiteral("1002"));
     key(QStringLiteral("Tab Down"));
@@ -466,7 +466,7 @@ void linePicture(Program &program)
     });
     menuCommand(program.main.get(), "MnImage");
     check(modalAnswered(), QStringLiteral("the picture dialog shown"));
-    window->Modified = false;
+    window->Document().SetModified(false);
 }
 
 } // namespace

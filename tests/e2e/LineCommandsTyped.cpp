@@ -193,6 +193,6 @@ int main(int argc, char **argv)
 
     shot(program.main.get(), QStringLiteral("line-commands"));
 
-    window->Modified = false;
+    window->Document().SetModified(false);
     return finish();
 }

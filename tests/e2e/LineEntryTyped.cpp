@@ -93,14 +93,14 @@ void toCodeCell(TFrmMis *window, int mode)
     waitFor(
         [grid] { return grid->SelectedField() && grid->SelectedField()->FieldName() == u"fHinCD"; },
         5000, QStringLiteral("the code column"));
-    for (int i = 0; i < 2 && window->CodeEntryMode != mode; ++i) {
-        const int before = window->CodeEntryMode;
+    for (int i = 0; i < 2 && window->CodeEntryMode() != mode; ++i) {
+        const int before = window->CodeEntryMode();
         key(QStringLiteral("Home"));
-        waitFor([window, before] { return window->CodeEntryMode != before; }, 5000,
+        waitFor([window, before] { return window->CodeEntryMode() != before; }, 5000,
                 QStringLiteral("Home"));
     }
-    check(window->CodeEntryMode == mode,
-          QStringLiteral("code entry mode %1").arg(window->CodeEntryMode));
+    check(window->CodeEntryMode() == mode,
+          QStringLiteral("code entry mode %1").arg(window->CodeEntryMode()));
 }
 
 void typeCell(TFrmMis *window, const char *field, const QString &text)
@@ -343,7 +343,8 @@ int main(int argc, char **argv)
     const QString path = folders.estimates + QStringLiteral("typed.zk7");
     program.dialogs.fileAnswers.append(ui::ScriptedDialogs::FileAnswer {path});
     key(QStringLiteral("ctrl+s"));
-    waitFor([window] { return !window->Modified; }, 10000, QStringLiteral("the save"));
+    waitFor([window] { return !window->Document().IsModified(); }, 10000,
+            QStringLiteral("the save"));
     check(QFileInfo::exists(path), QStringLiteral("saved as ") + path);
     const QStringList saved = storedLines(folders.work);
     window->SubWindow()->close();
@@ -362,7 +363,7 @@ int main(int argc, char **argv)
         check(again == saved, QStringLiteral("the same lines: ") + again.join(u' '));
         check(program.dialogs.boxes.isEmpty(),
               QStringLiteral("no box: ") + program.dialogs.boxTexts().join(u'|'));
-        reopened->Modified = false;
+        reopened->Document().SetModified(false);
     }
     return finish();
 }

@@ -239,6 +239,6 @@ int main(int argc, char **argv)
 
     check(program.dialogs.boxes.isEmpty(),
           QStringLiteral("no box: ") + program.dialogs.boxTexts().join(u'|'));
-    window->Modified = false;
+    window->Document().SetModified(false);
     return finish();
 }

@@ -175,7 +175,7 @@ TEST_F(AmountCommandsTest, OkMeetsTheTargetAndUndoTakesItBack)
     EXPECT_EQ(rowsOf(w, 0, "fMTan")[0], QStringLiteral("1:1400")); // 1,234 × 1.127… to hundreds
     EXPECT_EQ(rowsOf(w, 1, "fMTan")[2], QStringLiteral("3:980")); // excluded
     EXPECT_TRUE(UndoAvailable);
-    EXPECT_TRUE(w->Modified);
+    EXPECT_TRUE(w->Document().IsModified());
     EXPECT_EQ(dbm->CheckLevelTotals(w->Key()), -1);
 
     // The choices are kept for the next time.
@@ -441,7 +441,7 @@ TEST_F(AmountCommandsTest, NewEstimatesFromTheResultAreUntitledInTurn)
     QStringList captions;
     for (TFrmMis *made : all.mid(1)) {
         captions << made->windowTitle();
-        EXPECT_TRUE(made->Modified);
+        EXPECT_TRUE(made->Document().IsModified());
         EXPECT_TRUE(made->TblKen.FieldByName("fPass").AsString().isEmpty());
         EXPECT_EQ(cover(made, "fKin"), Fixed::fromInt(150000));
         EXPECT_EQ(rowsOf("Z7Grid.DB", made->Key()), gridRows);

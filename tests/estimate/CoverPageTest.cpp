@@ -231,7 +231,7 @@ TEST_F(CoverPageTest, LabourPricesAreExpressionsOnTheStoredPrice)
 
     EXPECT_FALSE(type("EditRou1", QStringLiteral("1500++")));
     EXPECT_EQ(dialogs.boxes.last().text, QStringLiteral("\r\n労務単価入力の誤り"));
-    EXPECT_NE(window->PendingErrorColumnValue, 999);
+    EXPECT_NE(window->PendingErrorColumn(), 999);
     EXPECT_EQ(cover("fRoumu1").AsString(), QStringLiteral("1870"));
 
     // A price that does not fit the six characters of the field is refused, not cut.
@@ -240,7 +240,7 @@ TEST_F(CoverPageTest, LabourPricesAreExpressionsOnTheStoredPrice)
     EXPECT_EQ(cover("fRoumu2").AsString(), QStringLiteral("999999"));
     EXPECT_TRUE(type("EditRou2", QStringLiteral("10/3")));
     EXPECT_EQ(cover("fRoumu2").AsString(), QStringLiteral("3.333"));
-    EXPECT_EQ(window->PendingErrorColumnValue, 999);
+    EXPECT_EQ(window->PendingErrorColumn(), 999);
     EXPECT_TRUE(type("EditRou2", QString()));
     EXPECT_EQ(cover("fRoumu2").AsString(), QStringLiteral("0"));
     EXPECT_EQ(edit("EditRou2")->text(), QString());

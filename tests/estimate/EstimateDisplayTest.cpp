@@ -56,7 +56,7 @@ TEST_F(EstimateDisplayTest, TheTotalsBarShowsTheCoverOrTheLevelRow)
     window->ShowLevel(2);
     EXPECT_EQ(window->ui->LKouName->text(), QStringLiteral("仮設工事"));
     EXPECT_EQ(window->ui->LGyo->text(), QStringLiteral("0"));
-    EXPECT_EQ(window->NextInsertLine, 1);
+    EXPECT_EQ(window->NextInsertLine(), 1);
     EXPECT_EQ(window->ui->LMHead->text(), QStringLiteral("内訳印刷しない"));
     EXPECT_TRUE(window->ui->LPNo->isHidden());
 

@@ -56,7 +56,7 @@ protected:
         TFrmMis::FileOperations = nullptr;
         for (QMdiSubWindow *sub : main->MdiClient()->subWindowList()) {
             if (auto *window = qobject_cast<TFrmMis *>(sub->widget()))
-                window->Modified = false;
+                window->Document().SetModified(false);
         }
         main.reset();
         setMainWindowHost(nullptr);

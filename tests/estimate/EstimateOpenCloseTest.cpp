@@ -18,7 +18,7 @@ TEST_F(EstimateOpenTest, OpensAFileIntoANamedWindowWithItsTree)
     TFrmMis *window = OpenEstimate(path, EstimateOpenMode::Normal);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("見積B"));
-    EXPECT_TRUE(window->BackupName.startsWith(QStringLiteral("見積B ")));
+    EXPECT_TRUE(window->Document().BackupName().startsWith(QStringLiteral("見積B ")));
     EXPECT_EQ(FrmMis, window);
     ASSERT_EQ(window->ui->Tree1->topLevelItemCount(), 1);
     QTreeWidgetItem *root = window->ui->Tree1->topLevelItem(0);
@@ -83,7 +83,7 @@ TEST_F(EstimateOpenTest, ADifferentTaxRateIsOfferedOnce)
     {
         TFrmMis *window = OpenEstimate(path, EstimateOpenMode::Normal);
         setCover(window, "fZRitsu", stored);
-        window->Modified = false;
+        window->Document().SetModified(false);
         ASSERT_EQ(window->Save1Click(), TFrmMis::SaveResult::Saved);
         ASSERT_TRUE(closeWindow(window));
     }
@@ -96,7 +96,7 @@ TEST_F(EstimateOpenTest, ADifferentTaxRateIsOfferedOnce)
                   QStringLiteral("\r\n消費税率が現在の値と違います。消費税率を変更しますか？"));
         EXPECT_EQ(window->TblKen.FieldByName("fZRitsu").AsInteger(),
                   answer == ui::Answer::Yes ? 10 : stored);
-        window->Modified = false;
+        window->Document().SetModified(false);
         ASSERT_TRUE(closeWindow(window));
     }
 }
@@ -123,7 +123,7 @@ TEST_F(EstimateOpenTest, ACoverAskingForRecalculationIsRecalculatedOnOpening)
     window->TblKen.FieldByName("fPass").SetAsString(path);
     window->TblKen.Post();
     zmio::SaveEstimateFile(path, window->Key(), window->Context().state);
-    window->Modified = false;
+    window->Document().SetModified(false);
     ASSERT_TRUE(closeWindow(window));
 
     TFrmMis *opened = OpenEstimate(path, EstimateOpenMode::Normal);
@@ -131,7 +131,7 @@ TEST_F(EstimateOpenTest, ACoverAskingForRecalculationIsRecalculatedOnOpening)
     EXPECT_EQ(opened->TblKen.FieldByName("fKin").AsFloat(), 3250);
     EXPECT_FALSE(opened->CheckTotals());
     EXPECT_FALSE(UndoAvailable);
-    EXPECT_FALSE(opened->Modified);
+    EXPECT_FALSE(opened->Document().IsModified());
 }
 
 // ---- Closing -------------------------------------------------------------------------------
@@ -165,7 +165,7 @@ TEST_F(EstimateCloseTest, TheSaveQuestionHonoursItsAnswer)
     dialogs.boxAnswers = {ui::Answer::Yes};
     EXPECT_FALSE(closeWindow(window));
     EXPECT_EQ(dialogs.fileDialogs.size(), 1);
-    EXPECT_TRUE(window->Modified);
+    EXPECT_TRUE(window->Document().IsModified());
 
     dialogs.boxAnswers = {ui::Answer::No};
     EXPECT_TRUE(closeWindow(window));
@@ -206,7 +206,7 @@ TEST_F(EstimateCloseTest, YesOntoAReadOnlyFileKeepsTheWindowAndItsChanges)
         dialogs.boxes[1].text,
         QStringLiteral(
             "このファイルは読み取り専用ファイルです。読み取り専用ファイルには保存できません。"));
-    EXPECT_TRUE(window->Modified);
+    EXPECT_TRUE(window->Document().IsModified());
     QFile file(path);
     file.open(QIODevice::ReadOnly);
     EXPECT_EQ(file.readAll(), before);

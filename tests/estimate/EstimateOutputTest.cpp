@@ -280,7 +280,7 @@ TEST_F(EstimateOutputTest, SendOfANewEstimateWaitsForItsName)
 {
     mail::RecordingClient client;
     TFrmMis *window = estimateWithLines();
-    window->Modified = true;
+    window->Document().SetModified(true);
     dialogs.fileAnswers.append(std::nullopt);
     bool promptStayed = false;
     whenShown<TFrSelMail>([&promptStayed](TFrSelMail &select) {

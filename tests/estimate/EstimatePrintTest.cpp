@@ -41,7 +41,7 @@ TEST_F(EstimatePrintTest, PrintCommandPreviewsAndPrints)
              {"fMTan", QStringLiteral("15000")},
              {"fKin", QStringLiteral("30000")}});
     window->Recalculate();
-    window->Modified = false; // as after a save
+    window->Document().SetModified(false); // as after a save
     const QString pdf = files + QStringLiteral("estimate.pdf");
     QStringList listed;
     bool ran = false;
@@ -63,7 +63,7 @@ TEST_F(EstimatePrintTest, PrintCommandPreviewsAndPrints)
     window->TblKen.Refresh();
     EXPECT_EQ(window->TblKen.FieldByName("fPPatNo").AsString(), QStringLiteral("1"));
     EXPECT_FALSE(window->TblKen.FieldByName("fPrDate").IsNull());
-    EXPECT_FALSE(window->Modified); // a print asks nothing when the window closes
+    EXPECT_FALSE(window->Document().IsModified()); // a print asks nothing when the window closes
     EXPECT_TRUE(window->findChild<QLabel *>(QStringLiteral("StBar5Panel2"))
                     ->text()
                     .startsWith(QStringLiteral("印刷　")));

@@ -82,7 +82,7 @@ TEST_F(EstimateWindowTest, ANewCoverTakesTheSettingsAndTheDefaultConditionNames)
                   QString::fromUtf8(names[n - 1]));
     EXPECT_TRUE(window->TblKbn.FindKey({window->Key(), 0}));
     EXPECT_EQ(window->TblKbn.FieldByName("fFLG").AsInteger(), 1);
-    EXPECT_FALSE(window->Modified);
+    EXPECT_FALSE(window->Document().IsModified());
     EXPECT_EQ(window->ui->LTitle1->text(), QStringLiteral("合  計"));
     EXPECT_EQ(window->ui->PgcMis->currentWidget(), window->ui->Tbs1);
     EXPECT_GT(window->LineGrid()->Columns().Count(), 0); // the layout file's columns
@@ -100,7 +100,7 @@ TEST_F(EstimateWindowTest, SaveAsWritesTheFileAndRenamesTheWindow)
     EXPECT_EQ(QDir(files).entryList(QDir::Files), QStringList {QStringLiteral("見積A.zk7")});
     EXPECT_EQ(window->windowTitle(), QStringLiteral("見積A"));
     EXPECT_EQ(window->TblKen.FieldByName("fPass").AsString(), path);
-    EXPECT_FALSE(window->Modified);
+    EXPECT_FALSE(window->Document().IsModified());
     // The dialog proposed the estimate number (IniFName 0) with the estimate extension.
     ASSERT_EQ(dialogs.fileDialogs.size(), 1);
     EXPECT_EQ(dialogs.fileDialogs[0].fileName, QStringLiteral(".zk7"));
@@ -126,9 +126,9 @@ TEST_F(EstimateWindowTest, SaveReplacesTheFileAndTrashesTheFormerVersion)
     const QString path = files + QStringLiteral("B.zk7");
     ASSERT_EQ(saveAs(window, path), TFrmMis::SaveResult::Saved);
     setCover(window, "fKMei", QStringLiteral("改修工事"));
-    EXPECT_TRUE(window->Modified);
+    EXPECT_TRUE(window->Document().IsModified());
     EXPECT_EQ(window->Save1Click(), TFrmMis::SaveResult::Saved);
-    EXPECT_FALSE(window->Modified);
+    EXPECT_FALSE(window->Document().IsModified());
     EXPECT_EQ(QDir(files).entryList(QDir::Files), QStringList {QStringLiteral("B.zk7")});
     EXPECT_TRUE(QFileInfo::exists(trashFiles() + QStringLiteral("~=変更前_B.zk7")));
     EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
@@ -140,7 +140,7 @@ TEST_F(EstimateWindowTest, SaveReplacesTheFileAndTrashesTheFormerVersion)
     EXPECT_EQ(again->TblKen.FieldByName("fKMei").AsString(), QStringLiteral("改修工事"));
     EXPECT_EQ(again->TblKen.FieldByName("fPass").AsString(), path);
     EXPECT_EQ(again->windowTitle(), QStringLiteral("B"));
-    EXPECT_FALSE(again->Modified);
+    EXPECT_FALSE(again->Document().IsModified());
 }
 
 // 名前を付けて保存 onto a file that exists asks first, and a file another window has open is
@@ -177,7 +177,7 @@ TEST_F(EstimateWindowTest, SaveAsAsksBeforeReplacingAndKeepsAnOpenOriginal)
     EXPECT_TRUE(copy->TblKen.FieldByName("fPass").AsString().isEmpty());
 
     // Once its window is closed, the file is replaced only when the user says so.
-    original->Modified = false;
+    original->Document().SetModified(false);
     ASSERT_TRUE(closeWindow(original));
     for (ui::Answer answer : {ui::Answer::No, ui::Answer::Yes}) {
         dialogs.boxes.clear();
@@ -232,7 +232,7 @@ TEST_P(SaveAsNameTest, ProposesRefusesAndAppendsTheExtension)
         EXPECT_NE(result, TFrmMis::SaveResult::Saved);
         EXPECT_TRUE(written.isEmpty());
         EXPECT_TRUE(window->TblKen.FieldByName("fPass").AsString().isEmpty());
-        EXPECT_TRUE(window->Modified);
+        EXPECT_TRUE(window->Document().IsModified());
     }
     if (!c.typed) {
         EXPECT_EQ(result, TFrmMis::SaveResult::Cancelled);
@@ -367,7 +367,7 @@ TEST_P(SaveFailureTest, EndsTheSaveWithItsMessageAndKeepsTheFile)
         dialogs.boxes.removeFirst();
     EXPECT_EQ(dialogs.boxes[0].text, QString::fromUtf8(c.message) + detail);
     EXPECT_EQ(dialogs.boxes[0].kind, ui::BoxKind::Error);
-    EXPECT_TRUE(window->Modified);
+    EXPECT_TRUE(window->Document().IsModified());
     EXPECT_EQ(bytesOf(path), before);
     QStringList left = QDir(files).entryList(QDir::Files | QDir::Hidden);
     EXPECT_EQ(left, QStringList {QStringLiteral("C.zk7")});

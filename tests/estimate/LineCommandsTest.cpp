@@ -214,7 +214,7 @@ TEST_F(LineCommandsTest, ASubLevelCopiedIntoAnotherLevelCarriesItsTotalsAndUndoe
     EXPECT_NE(pasted, 3);
     EXPECT_EQ(rowsOf(w, pasted), (QStringList {"1:品3-1", "2:品3-2"}));
     EXPECT_EQ(w->CurrentLineNo(), 1);
-    EXPECT_EQ(w->NextInsertLine, 0);
+    EXPECT_EQ(w->NextInsertLine(), 0);
 
     const double reference = 2000 + 1750 + 1750 + 100;
     EXPECT_DOUBLE_EQ(coverTotal(w), reference);

@@ -51,7 +51,7 @@ protected:
     void SetUp() override
     {
         EstimateFixture::SetUp();
-        TFrmMis::BackupDelayMs = 0;
+        EstimateDocument::BackupDelayMs = 0;
         addRow(folders.items, QStringLiteral("Z9HIMST.DB"), {{"fCD", 12}, {"fHinsyu", 100}});
         addRow(folders.items, QStringLiteral("Z9HINMEI.DB"),
                {{"fCD", 12001},
@@ -78,7 +78,7 @@ protected:
 
     void TearDown() override
     {
-        TFrmMis::BackupDelayMs = 1500;
+        EstimateDocument::BackupDelayMs = 1500;
         TFrSelKake::ModalHook = nullptr;
         TFrmHani1::ModalHook = nullptr;
         EstimateFixture::TearDown();
@@ -141,7 +141,7 @@ protected:
     void postItem(const char *code, const char *quantity, const char *price = nullptr)
     {
         newLine();
-        window->CodeEntryMode = 1;
+        window->SetCodeEntryMode(1);
         type("fHinCD", QString::fromLatin1(code));
         type("fMSu", QString::fromLatin1(quantity));
         if (price)
@@ -188,7 +188,7 @@ TEST_F(LineEntryTest, CodesAreCheckedAsTheyAreTyped)
     for (const TypedCodeCase &c : cases) {
         SCOPED_TRACE(c.text);
         newLine();
-        window->CodeEntryMode = quint8(c.mode);
+        window->SetCodeEntryMode(quint8(c.mode));
         dialogs.boxes.clear();
         type("fHinCD", QString::fromUtf8(c.text));
         if (*c.box) {
@@ -220,7 +220,7 @@ TEST_F(LineEntryTest, AnItemIsCompletedFromTheMasterByTheCoverPriceBasis)
     EXPECT_EQ(window->TblMei.FieldByName("fSouTan").AsFloat(), 924);
     EXPECT_EQ(window->TblMei.FieldByName("fHinsyu").AsInteger(), 100); // the class kind
     EXPECT_EQ(value("fHinban"), QStringLiteral("12A"));
-    EXPECT_EQ(window->CodeEntryMode, 2);
+    EXPECT_EQ(window->CodeEntryMode(), 2);
 }
 
 // ---- Quantities and prices -----------------------------------------------------------------
@@ -263,7 +263,7 @@ TEST_F(LineEntryTest, QuantitiesAndPricesKeepTheirLimits)
             EXPECT_NE(window->PendingErrorColumn(), 999);
             EXPECT_EQ(value(c.field), QString::fromUtf8(c.before));
             press(Qt::Key_Escape); // back to the field's text
-            window->PendingErrorColumnValue = 999;
+            window->SetPendingErrorColumn(999);
         }
     }
 }
@@ -326,7 +326,7 @@ TEST_F(LineEntryTest, UpOrDownRightAfterTheCodePostsTheLine)
 {
     const auto typeCode = [this](const char *code) {
         newLine();
-        window->CodeEntryMode = 1;
+        window->SetCodeEntryMode(1);
         grid->SetSelectedField(QStringLiteral("fHinCD"));
         if (!grid->InplaceEditor())
             grid->edit(grid->currentIndex());
@@ -365,7 +365,7 @@ TEST_F(LineEntryTest, ANewLevelRowCreatesItsLevelAndTheWindowEntersIt)
     dbm->TblDrv.Post();
     window->FillTree();
     newLine();
-    EXPECT_EQ(window->CodeEntryMode, 0); // the top level starts with level numbers
+    EXPECT_EQ(window->CodeEntryMode(), 0); // the top level starts with level numbers
     type("fHinCD", QStringLiteral("5"));
     type("fMei", QStringLiteral("仮設工事"));
     EXPECT_EQ(value("fTani"), QStringLiteral("式"));
@@ -378,7 +378,7 @@ TEST_F(LineEntryTest, ANewLevelRowCreatesItsLevelAndTheWindowEntersIt)
     window->TblMei.First();
     EXPECT_EQ(value("fHinCD"), QStringLiteral("91000"));
     EXPECT_EQ(value("fMei"), QStringLiteral("仮設工事"));
-    EXPECT_EQ(window->NextInsertLine, 2);
+    EXPECT_EQ(window->NextInsertLine(), 2);
 
     // An item in the new level carries its amount up through the level row to the cover.
     newLine();
@@ -406,16 +406,16 @@ TEST_F(LineEntryTest, SubtotalAndTaxLinesCoverTheRowsAboveThem)
 {
     setCover(window, "fZSyori", QStringLiteral("2"));
     setCover(window, "fZRitsu", 10);
-    window->CodeEntryMode = 1;
+    window->SetCodeEntryMode(1);
     for (const char *price : {"1000", "2000"})
         postItem("12002", "1", price);
     newLine();
-    window->CodeEntryMode = 1;
+    window->SetCodeEntryMode(1);
     type("fHinCD", QStringLiteral("91001"));
     EXPECT_EQ(value("fGSu"), QStringLiteral("2"));
     post();
     newLine();
-    window->CodeEntryMode = 1;
+    window->SetCodeEntryMode(1);
     type("fHinCD", QStringLiteral("91002"));
     post();
     window->TblMei.Last();
@@ -486,11 +486,11 @@ TEST_F(LineEntryTest, CodeGuidePicksGoOnlyWhereTheLineTakesThem)
     window->FillTree();
     postItem("12002", "1", "1000"); // row 1
     newLine(); // row 2
-    window->CodeEntryMode = 1;
+    window->SetCodeEntryMode(1);
     type("fHinCD", QStringLiteral("91001"));
     post();
     newLine(); // row 3
-    window->CodeEntryMode = 0;
+    window->SetCodeEntryMode(0);
     type("fHinCD", QStringLiteral("5"));
     type("fMei", QStringLiteral("仮設工事"));
     post();
@@ -618,14 +618,14 @@ TEST_F(LineEntryTest, ALineChangedAndPostedAtOncePaintsNoToolButton)
 TEST_F(LineEntryTest, TheBackupAfterPostedLinesWaitsForAPause)
 {
     BackupDir = testsupport::freshDir(QStringLiteral("backup")) + u'/';
-    TFrmMis::BackupDelayMs = 60000;
-    const QString backup
-        = BackupDir + QStringLiteral("~=") + window->BackupName + QStringLiteral(".zk7");
+    EstimateDocument::BackupDelayMs = 60000;
+    const QString backup = BackupDir + QStringLiteral("~=") + window->Document().BackupName()
+        + QStringLiteral(".zk7");
     for (const char *quantity : {"1", "2"})
         postItem("12002", quantity);
-    EXPECT_TRUE(window->BackupPending());
+    EXPECT_TRUE(window->Document().BackupPending());
     EXPECT_FALSE(QFile::exists(backup));
-    window->Modified = false;
+    window->Document().SetModified(false);
     ASSERT_TRUE(closeWindow(window));
     EXPECT_TRUE(QFile::exists(backup));
     BackupDir.clear();
@@ -636,7 +636,7 @@ TEST_F(LineEntryTest, TheQuantityColumnOfASubtotalAsksForItsRowRange)
     for (const char *price : {"1000", "2000"})
         postItem("12002", "1", price);
     newLine();
-    window->CodeEntryMode = 1;
+    window->SetCodeEntryMode(1);
     type("fHinCD", QStringLiteral("91001"));
     int shown = 0;
     TFrmHani1::ModalHook = [&](TFrmHani1 &dialog) {
@@ -646,7 +646,7 @@ TEST_F(LineEntryTest, TheQuantityColumnOfASubtotalAsksForItsRowRange)
         dialog.ui->Edit1->setText(QStringLiteral("2"));
         return true;
     };
-    window->LastKey = 9;
+    window->SetLastKey(9);
     grid->SetSelectedField(QStringLiteral("fMSu"));
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(value("fMSu"), QStringLiteral("2"));
@@ -654,7 +654,7 @@ TEST_F(LineEntryTest, TheQuantityColumnOfASubtotalAsksForItsRowRange)
 
     // Arriving with Up or Down does not ask.
     grid->SetSelectedField(QStringLiteral("fMei"));
-    window->LastKey = 40;
+    window->SetLastKey(40);
     grid->SetSelectedField(QStringLiteral("fMSu"));
     EXPECT_EQ(shown, 1);
 }
@@ -664,12 +664,12 @@ TEST_F(LineEntryTest, TheQuantityColumnOfASubtotalAsksForItsRowRange)
 TEST_F(LineEntryTest, HomeTogglesTheCodeEntryModeAndClearsTheCode)
 {
     newLine();
-    ASSERT_EQ(window->CodeEntryMode, 0);
+    ASSERT_EQ(window->CodeEntryMode(), 0);
     grid->SetSelectedField(QStringLiteral("fHinCD"));
     press(Qt::Key_Home);
-    EXPECT_EQ(window->CodeEntryMode, 1);
+    EXPECT_EQ(window->CodeEntryMode(), 1);
     press(Qt::Key_Home);
-    EXPECT_EQ(window->CodeEntryMode, 0);
+    EXPECT_EQ(window->CodeEntryMode(), 0);
 }
 
 // F5 in the code column brings the material guide back to its tiles, but only while the code
@@ -687,7 +687,7 @@ TEST_F(LineEntryTest, F5ShowsTheMaterialGuidesTilesWhileItsCodesArePicked)
     for (const auto &c : cases) {
         materials->SetDisplay(TFrmGid2::Grid);
         grid->SetSelectedField(QString::fromLatin1(c.column));
-        window->CodeEntryMode = c.mode;
+        window->SetCodeEntryMode(c.mode);
         press(Qt::Key_F5);
         EXPECT_EQ(materials->CurrentDisplay(), c.after) << c.mode << ' ' << c.column;
     }

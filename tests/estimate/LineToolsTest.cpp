@@ -417,7 +417,7 @@ TEST_F(SetExpansionTest, ANewLineBecomesTheChildrenAndTheSubtotalFollows)
 {
     makeSet(false);
     TFrmMis *w = sevenLines();
-    w->NextInsertLine = 4;
+    w->SetNextInsertLine(4);
     w->TblMei.Append();
     w->TblMei.FieldByName("fMisNo").SetAsString(w->Key());
     w->TblMei.FieldByName("fKouNo").SetAsInteger(0);

@@ -164,21 +164,21 @@ TEST_F(ToolCommandsTest, AConversionIsBackedUpOnceTheUserPauses)
     TFrmMis *w = estimate();
     BackupDir = testsupport::freshDir(QStringLiteral("backup")) + u'/';
     const QString backup
-        = BackupDir + QStringLiteral("~=") + w->BackupName + QStringLiteral(".zk7");
-    const int delay = TFrmMis::BackupDelayMs;
-    TFrmMis::BackupDelayMs = 50;
+        = BackupDir + QStringLiteral("~=") + w->Document().BackupName() + QStringLiteral(".zk7");
+    const int delay = EstimateDocument::BackupDelayMs;
+    EstimateDocument::BackupDelayMs = 50;
     whenShown<TFrmTan1>([](TFrmTan1 *dialog) {
         dialog->ui->Edit4->setText(QStringLiteral("2"));
         dialog->ui->Button2->click();
     });
     w->Item("MnTanHen")->trigger();
-    EXPECT_TRUE(w->BackupPending());
+    EXPECT_TRUE(w->Document().BackupPending());
     EXPECT_FALSE(QFile::exists(backup));
     QElapsedTimer waited;
     waited.start();
-    while (w->BackupPending() && waited.elapsed() < 5000)
+    while (w->Document().BackupPending() && waited.elapsed() < 5000)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
-    TFrmMis::BackupDelayMs = delay;
+    EstimateDocument::BackupDelayMs = delay;
     const auto bytesOf = [](const QString &path) {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();

@@ -115,7 +115,7 @@ TEST_F(TwoUsersTest, ASaveAsksBeforeWritingOverTheOtherUsersChange)
             EXPECT_EQ(result, TFrmMis::SaveResult::Cancelled);
             EXPECT_EQ(bytesOf(path), others);
             EXPECT_EQ(onDisk(path, "fMisNo2"), QStringLiteral("B-002"));
-            EXPECT_TRUE(window->Modified);
+            EXPECT_TRUE(window->Document().IsModified());
             EXPECT_EQ(QDir(files).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("~")),
                       QStringList());
             // Asked again at the next try: nothing has changed its mind.
@@ -127,14 +127,14 @@ TEST_F(TwoUsersTest, ASaveAsksBeforeWritingOverTheOtherUsersChange)
             EXPECT_EQ(result, TFrmMis::SaveResult::Saved);
             EXPECT_EQ(onDisk(path, "fKMei"), QStringLiteral("A の変更"));
             EXPECT_EQ(onDisk(path, "fMisNo2"), QStringLiteral("A-001"));
-            EXPECT_FALSE(window->Modified);
+            EXPECT_FALSE(window->Document().IsModified());
             // The file is this window's own again.
             setCover(window, "fKMei", QStringLiteral("A の次の変更"));
             dialogs.boxes.clear();
             EXPECT_EQ(window->Save1Click(), TFrmMis::SaveResult::Saved);
             EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
         }
-        window->Modified = false;
+        window->Document().SetModified(false);
         ASSERT_TRUE(closeWindow(window));
     }
 }

@@ -25,7 +25,7 @@ protected:
     void SetUp() override
     {
         Base::SetUp();
-        TFrmMis::BackupDelayMs = 0;
+        EstimateDocument::BackupDelayMs = 0;
         addRow(folders.items, QStringLiteral("Z9HIMST.DB"), {{"fCD", 12}, {"fHinsyu", 100}});
         addRow(folders.items, QStringLiteral("Z9HINMEI.DB"),
                {{"fCD", 12002},
@@ -45,7 +45,7 @@ protected:
 
     void TearDown() override
     {
-        TFrmMis::BackupDelayMs = 1500;
+        EstimateDocument::BackupDelayMs = 1500;
         TFrSelKake::ModalHook = nullptr;
         Base::TearDown();
     }
@@ -84,7 +84,7 @@ protected:
             window->TblMei.Last();
             press(Qt::Key_Down);
         }
-        window->CodeEntryMode = 1;
+        window->SetCodeEntryMode(1);
         type("fHinCD", QStringLiteral("12002"));
         type("fMSu", QString::fromLatin1(quantity));
         postLine();

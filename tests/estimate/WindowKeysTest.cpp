@@ -208,12 +208,12 @@ TEST_F(WindowKeysTest, LevelMovesStayAliveAfterTheMenuOpened)
 TEST_F(WindowKeysTest, ALineGivenUpLeavesTheEstimateUnchanged)
 {
     postItem("2");
-    window->Modified = false; // as after a save
+    window->Document().SetModified(false); // as after a save
     press(Qt::Key_Return);
     ASSERT_TRUE(window->LineChanging());
     press(Qt::Key_Escape);
     ASSERT_FALSE(window->LineChanging());
-    EXPECT_FALSE(window->Modified);
+    EXPECT_FALSE(window->Document().IsModified());
     EXPECT_TRUE(closeWindow(window));
     EXPECT_TRUE(dialogs.boxes.isEmpty());
 }
@@ -225,10 +225,10 @@ TEST_F(WindowKeysTest, LeavingTheCoverPostsIt)
     auto *number = child<DBEdit>(window, "EditMisNo2");
     number->setFocus();
     QTest::keyClicks(number, QStringLiteral("2025-7"));
-    window->ReturnColumn = 4;
+    window->SetReturnColumn(4);
     window->ui->PgcMis->setCurrentWidget(window->ui->Tbs2);
     EXPECT_EQ(window->TblKen.State(), DataSetState::Browse);
-    EXPECT_EQ(window->ReturnColumn, 0);
+    EXPECT_EQ(window->ReturnColumn(), 0);
     Table covers(folders.work, QStringLiteral("Z9KENMEI.DB"));
     covers.Open();
     ASSERT_TRUE(covers.FindKey({window->Key()}));

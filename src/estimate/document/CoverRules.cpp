@@ -1,0 +1,33 @@
+#include "estimate/document/CoverRules.h"
+
+#include "core/Fixed.h"
+#include "core/myLib50.h"
+
+TypedLabourPrice TypeLabourPrice(const QString &text, const QString &present, int width)
+{
+    using Outcome = TypedLabourPrice::Outcome;
+    if (text.isEmpty())
+        return {Outcome::Empty, QStringLiteral("0"), {}};
+    if (CheckExpression(text) != 0)
+        return {Outcome::Malformed, {}, {}};
+    QString expression = text;
+    if (QStringLiteral("*+-/").contains(text.at(0))) {
+        const QString now = present.trimmed();
+        expression = (now.isEmpty() ? QStringLiteral("0") : now) + text;
+    }
+    double value = 0;
+    try {
+        value = EvalExpression(expression);
+    } catch (const NumberError &error) {
+        if (error.kind() == NumberError::Kind::NotANumber)
+            return {Outcome::Malformed, {}, {}};
+        return {Outcome::Refused, {}, error.message()};
+    }
+    for (int digits = 3; digits >= 0; --digits) {
+        const QString candidate
+            = RoundValue(RoundingKind::HalfUp, digits, Fixed::fromDouble(value)).toString();
+        if (candidate.size() <= width)
+            return {Outcome::Value, candidate, {}};
+    }
+    return {Outcome::Malformed, {}, {}};
+}

@@ -1,0 +1,275 @@
+#include "core/EngineFixture.h"
+
+#include "core/myLib50.h"
+#include "estimate/document/EstimateDocument.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class EstimateDocumentTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        // The estimate-file routines under the undo and the backup find the work tables
+        // through the program's data module.
+        FrmDbm = dbm.get();
+        cover();
+        level(0, 0);
+        level(1, 0);
+    }
+
+    QString fmei(EstimateDocument &document, int levelNumber, int row)
+    {
+        document.TblMei.FindKey({Key, levelNumber, row});
+        return document.TblMei.FieldByName("fMei").AsString();
+    }
+};
+
+TEST_F(EstimateDocumentTest, OpensOnItsOwnRowsAndDeletesOnlyThem)
+{
+    line(0, 1, QStringLiteral("1"), 0);
+    line(1, 1, QStringLiteral("1001"), 0);
+    cover({}, "Other");
+    level(0, 0, {}, "Other");
+    line(0, 1, QStringLiteral("1001"), 0, {}, "Other");
+
+    EstimateDocument document(*dbm, QString::fromLatin1(Key));
+    document.Open();
+    EXPECT_EQ(document.TblKen.RecordCount(), 1);
+    EXPECT_EQ(document.TblKbn.RecordCount(), 2);
+    EXPECT_EQ(document.TblMei.RecordCount(), 2);
+
+    document.Close();
+    EXPECT_FALSE(document.TblMei.Active());
+    document.DeleteRows();
+    EXPECT_EQ(rowCount("Z9KENMEI.DB"), 1);
+    EXPECT_EQ(rowCount("Z9MEISAI.DB"), 1);
+    EXPECT_TRUE(exists("Z9MEISAI.DB", {"Other", 0, 1}));
+}
+
+TEST_F(EstimateDocumentTest, UndoPutsBackTheSnapshotAndASecondUndoRedoes)
+{
+    line(1, 1, QStringLiteral("1001"), 0, {{"fMei", QStringLiteral("before")}});
+    EstimateDocument document(*dbm, QString::fromLatin1(Key));
+    document.Open();
+    UndoAvailable = false;
+
+    document.TakeUndoSnapshot();
+    EXPECT_TRUE(UndoAvailable);
+    ASSERT_TRUE(document.TblMei.FindKey({Key, 1, 1}));
+    document.TblMei.Edit();
+    document.TblMei.FieldByName("fMei").SetAsString(QStringLiteral("after"));
+    document.TblMei.Post();
+
+    document.Undo();
+    EXPECT_EQ(fmei(document, 1, 1), QStringLiteral("before"));
+    document.Undo();
+    EXPECT_EQ(fmei(document, 1, 1), QStringLiteral("after"));
+}
+
+TEST_F(EstimateDocumentTest, AToolRunIsUndoneAndMarksTheEstimateOnlyWhenItChangedSomething)
+{
+    line(1, 1, QStringLiteral("1001"), 0, {{"fMei", QStringLiteral("before")}});
+    EstimateDocument document(*dbm, QString::fromLatin1(Key));
+    document.Open();
+    UndoAvailable = false;
+
+    EXPECT_FALSE(document.RunTool([](const std::function<void()> &) {}));
+    EXPECT_FALSE(document.IsModified());
+    EXPECT_FALSE(UndoAvailable);
+
+    EXPECT_TRUE(document.RunTool([&document](const std::function<void()> &beforeChange) {
+        beforeChange();
+        Table &lines = document.TblMei;
+        ASSERT_TRUE(lines.FindKey({Key, 1, 1}));
+        lines.Edit();
+        lines.FieldByName("fMei").SetAsString(QStringLiteral("after"));
+        lines.Post();
+    }));
+    EXPECT_TRUE(document.IsModified());
+    EXPECT_TRUE(UndoAvailable);
+    document.Refresh();
+    EXPECT_EQ(fmei(document, 1, 1), QStringLiteral("after"));
+    document.Undo();
+    EXPECT_EQ(fmei(document, 1, 1), QStringLiteral("before"));
+}
+
+TEST_F(EstimateDocumentTest, BackupGoesUnderItsNameUnlessTheNameMarksACopy)
+{
+    BackupDir = testsupport::freshDir(QStringLiteral("backup")) + u'/';
+    EstimateDocument document(*dbm, QString::fromLatin1(Key));
+    document.Open();
+    int windowAsked = 0;
+    document.WindowState = [&windowAsked] {
+        ++windowAsked;
+        zmio::EstimateWindowContext context;
+        context.backupName = QStringLiteral("ignored: the document's name counts");
+        return context;
+    };
+
+    document.SetBackupName(QStringLiteral("見積A 1216_0830"));
+    document.Backup();
+    EXPECT_TRUE(QFile::exists(BackupDir + QStringLiteral("~=見積A 1216_0830.zk7")));
+    EXPECT_EQ(windowAsked, 1);
+
+    document.SetBackupName(QStringLiteral("~=見積A"));
+    document.Backup();
+    EXPECT_EQ(QDir(BackupDir).entryList(QDir::Files).size(), 1);
+}
+
+TEST_F(EstimateDocumentTest, ScheduledBackupWaitsForThePauseOrTheFlush)
+{
+    BackupDir = testsupport::freshDir(QStringLiteral("backup")) + u'/';
+    const QString file = BackupDir + QStringLiteral("~=a.zk7");
+    EstimateDocument document(*dbm, QString::fromLatin1(Key));
+    document.Open();
+    document.SetBackupName(QStringLiteral("a"));
+    int due = 0;
+    QObject::connect(&document, &EstimateDocument::BackupDue, [&due] { ++due; });
+    const int delay = std::exchange(EstimateDocument::BackupDelayMs, 20);
+
+    document.ScheduleBackup();
+    document.ScheduleBackup();
+    EXPECT_TRUE(document.BackupPending());
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_TRUE(QTest::qWaitFor([&due] { return due == 1; }, 5000));
+    document.FlushBackup();
+    EXPECT_FALSE(document.BackupPending());
+    EXPECT_TRUE(QFile::exists(file));
+    QFile::remove(file);
+    document.FlushBackup(); // nothing pending: nothing written
+    EXPECT_FALSE(QFile::exists(file));
+
+    EstimateDocument::BackupDelayMs = 0; // at once
+    document.ScheduleBackup();
+    EXPECT_FALSE(document.BackupPending());
+    EXPECT_TRUE(QFile::exists(file));
+    EstimateDocument::BackupDelayMs = delay;
+}
+
+TEST_F(EstimateDocumentTest, TaxLinesFoundInAnyLevel)
+{
+    level(2, 1);
+    line(1, 1, QStringLiteral("1001"), 0);
+    EstimateDocument document(*dbm, QString::fromLatin1(Key));
+    document.Open();
+    EXPECT_FALSE(document.HasTaxLines());
+    sumLine(2, 1, LineKind::Subtotal, 1, 1);
+    EXPECT_FALSE(document.HasTaxLines());
+    sumLine(2, 2, LineKind::Tax, 1, 1);
+    EXPECT_TRUE(document.HasTaxLines());
+}
+
+// ---- The miscellaneous-material sum --------------------------------------------------------
+
+struct MiscLine {
+    int row;
+    int kind;
+    double zai, zGen;
+    int rate1, rate2;
+};
+
+struct MiscCase {
+    const char *name;
+    std::vector<MiscLine> lines; // of level 1
+    int current;
+    MiscMaterialSource source;
+    int rounding;
+    const char *sum; // rounded by `rounding` to one decimal
+};
+
+class MiscMaterialSumTest : public EngineTest, public ::testing::WithParamInterface<MiscCase> { };
+
+TEST_P(MiscMaterialSumTest, SumsTheOtherLinesOfTheLevelEachAtItsOwnRate)
+{
+    const MiscCase &c = GetParam();
+    cover();
+    for (int n : {0, 1, 2})
+        level(n, n == 2 ? 1 : 0);
+    cover({}, "Other");
+    level(1, 0, {}, "Other");
+    // Lines outside the level, and the same level of another estimate, count for nothing.
+    const FieldValues outside {
+        {"fZai", 1000000.0}, {"fZGen", 1000000.0}, {"fRitsu1", 10}, {"fRitsu2", 10}};
+    line(0, 1, QStringLiteral("1001"), 0, outside);
+    line(2, 1, QStringLiteral("1001"), 0, outside);
+    line(1, 1, QStringLiteral("1001"), 0, outside, "Other");
+    for (const MiscLine &l : c.lines)
+        line(1, l.row, QStringLiteral("1001"), l.kind,
+             {{"fZai", l.zai}, {"fZGen", l.zGen}, {"fRitsu1", l.rate1}, {"fRitsu2", l.rate2}});
+
+    EstimateDocument document(*dbm, QString::fromLatin1(Key));
+    document.Open();
+    EXPECT_EQ(document.MiscMaterialSum(1, c.current, c.source).Rounded(c.rounding, 1),
+              Fixed::parse(c.sum));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MiscMaterialSumTest,
+    ::testing::Values(
+        MiscCase {"OnlyTheCurrentLine",
+                  {{1, 0, 5000, 4000, 10, 20}},
+                  1,
+                  {false, 1},
+                  RoundingKind::HalfUp,
+                  "0"},
+        // Kinds 0 to 3 count, tax lines, subtotals, notes and the current line do not.
+        MiscCase {"SkipsSpecialLinesAndTheCurrentOne",
+                  {{1, 0, 1000, 0, 10, 0},
+                   {2, 0, 2000, 0, 5, 0},
+                   {3, 4, 500, 0, 10, 0},
+                   {4, 3, 300, 0, 10, 0},
+                   {5, 1, 200, 0, 50, 0},
+                   {6, 5, 700, 0, 10, 0},
+                   {7, 6, 900, 0, 10, 0}},
+                  2,
+                  {false, 1},
+                  RoundingKind::HalfUp,
+                  "230"},
+        MiscCase {"CostAtTheSecondRate",
+                  {{1, 0, 1000, 800, 10, 3}, {2, 2, 1000, 1234, 10, 7}, {3, 0, 0, 0, 0, 0}},
+                  3,
+                  {true, 2},
+                  RoundingKind::HalfUp,
+                  "110.4"}, // 24 + 86.38
+        MiscCase {"TruncatedOnce",
+                  {{1, 0, 1999, 0, 5, 0}, {2, 0, 1, 0, 0, 0}},
+                  2,
+                  {false, 1},
+                  RoundingKind::Truncate,
+                  "99.9"}, // 99.95
+        // Amounts with decimals: the exact sum, not one taken to four decimals on the way
+        // (0.04999 would become 0.0500 and round up; 0.099997 would become 0.1000).
+        MiscCase {"ExactHalfUp",
+                  {{1, 0, 0.4999, 0, 10, 0}, {2, 0, 0, 0, 0, 0}},
+                  2,
+                  {false, 1},
+                  RoundingKind::HalfUp,
+                  "0"},
+        MiscCase {"ExactTruncate",
+                  {{1, 0, 0.9997, 0, 10, 0}, {2, 0, 0, 0, 0, 0}},
+                  2,
+                  {false, 1},
+                  RoundingKind::Truncate,
+                  "0"},
+        MiscCase {"ExactUp",
+                  {{1, 0, 0.0001, 0, 3, 0}, {2, 0, 0, 0, 0, 0}},
+                  2,
+                  {false, 1},
+                  RoundingKind::Up,
+                  "0.1"},
+        MiscCase {"NegativeAmounts",
+                  {{1, 0, -1000, 0, 15, 0}, {2, 0, 0, 0, 0, 0}},
+                  2,
+                  {false, 1},
+                  RoundingKind::HalfUp,
+                  "-150"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
