@@ -3,6 +3,7 @@
 // on an installation from before the starter settings, whose settings name no cost-code
 // ranges and no remainder item.
 #include "estimate/LineFixture.h"
+#include "support/GridTyping.h"
 
 #include "app/StarterData.h"
 #include "app/ZMmain.h"
@@ -185,22 +186,7 @@ TEST_F(FirstEstimateTest, ALineTypedWithoutACodeIsKept)
     QTest::keyClick(grid, Qt::Key_Down); // a new line after the last
     ASSERT_TRUE(w->LineChanging());
     const auto type = [grid](const char *field, const QString &text) {
-        grid->SetSelectedField(QString::fromLatin1(field));
-        ASSERT_EQ(grid->SelectedField()->FieldName(), QString::fromLatin1(field));
-        if (!grid->InplaceEditor())
-            grid->edit(grid->currentIndex());
-        QLineEdit *editor = grid->InplaceEditor();
-        ASSERT_NE(editor, nullptr) << field;
-        editor->selectAll();
-        if (text.front().unicode() < 0x80) {
-            QTest::keyClicks(editor, text);
-        } else {
-            QInputMethodEvent commit; // what the input method commits
-            commit.setCommitString(text);
-            QApplication::sendEvent(editor, &commit);
-        }
-        QTest::keyClick(editor, Qt::Key_Tab);
-        QApplication::processEvents();
+        testsupport::typeIntoCell(grid, field, text);
     };
     type("fMei", QStringLiteral("既存床撤去処分"));
     type("fMSu", QStringLiteral("1"));

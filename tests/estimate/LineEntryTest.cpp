@@ -1,4 +1,5 @@
 #include "EstimateFixture.h"
+#include "support/GridTyping.h"
 
 #include "core/FieldNumbers.h"
 #include "core/LineVocabulary.h"
@@ -95,25 +96,7 @@ protected:
     // Types the text into the cell of the field and leaves the cell with Tab.
     void type(const char *field, const QString &text)
     {
-        grid->SetSelectedField(QString::fromLatin1(field));
-        ASSERT_EQ(grid->SelectedField()->FieldName(), QString::fromLatin1(field));
-        if (!grid->InplaceEditor())
-            grid->edit(grid->currentIndex());
-        QLineEdit *editor = grid->InplaceEditor();
-        ASSERT_NE(editor, nullptr) << field;
-        editor->selectAll();
-        QTest::keyClick(editor, Qt::Key_Backspace);
-        for (QChar c : text) {
-            if (c.unicode() < 0x80) {
-                QTest::keyClicks(editor, QString(c));
-            } else { // what an input method commits
-                QInputMethodEvent commit;
-                commit.setCommitString(QString(c));
-                QApplication::sendEvent(editor, &commit);
-            }
-        }
-        QTest::keyClick(editor, Qt::Key_Tab);
-        QApplication::processEvents();
+        testsupport::typeIntoCell(grid, field, text);
     }
 
     // A new line at the end of the shown level, in the code column.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EstimateFixture.h"
+#include "support/GridTyping.h"
 
 #include "core/controls/SelKake.h"
 #include "core/controls/ZMGrid.h"
@@ -61,17 +62,7 @@ protected:
     // Types the text into the cell of the field and leaves the cell with Tab.
     void type(const char *field, const QString &text)
     {
-        grid->SetSelectedField(QString::fromLatin1(field));
-        ASSERT_EQ(grid->SelectedField()->FieldName(), QString::fromLatin1(field));
-        if (!grid->InplaceEditor())
-            grid->edit(grid->currentIndex());
-        QLineEdit *editor = grid->InplaceEditor();
-        ASSERT_NE(editor, nullptr) << field;
-        editor->selectAll();
-        QTest::keyClick(editor, Qt::Key_Backspace);
-        QTest::keyClicks(editor, text);
-        QTest::keyClick(editor, Qt::Key_Tab);
-        QApplication::processEvents();
+        testsupport::typeIntoCell(grid, field, text);
     }
 
     // An item line typed at the end of the level and posted with Down.

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/ui/DbGrid.h"
+
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QString>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace testsupport {
+
+// Types the text into the grid's cell of the field as a user types it, replacing what the
+// cell held, and leaves the cell with Tab: keys for ASCII, for anything else what an input
+// method commits, one character at a time.
+inline void typeIntoCell(DBGrid *grid, const char *field, const QString &text)
+{
+    grid->SetSelectedField(QString::fromLatin1(field));
+    ASSERT_EQ(grid->SelectedField()->FieldName(), QString::fromLatin1(field));
+    if (!grid->InplaceEditor())
+        grid->edit(grid->currentIndex());
+    QLineEdit *editor = grid->InplaceEditor();
+    ASSERT_NE(editor, nullptr) << field;
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    for (QChar c : text) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClicks(editor, QString(c));
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(QString(c));
+            QApplication::sendEvent(editor, &commit);
+        }
+    }
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QApplication::processEvents();
+}
+
+} // namespace testsupport
