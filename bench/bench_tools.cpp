@@ -184,7 +184,7 @@ void BM_PriceConversion5000Lines(benchmark::State &state)
         }
         QApplication::processEvents();
         state.PauseTiming();
-        w.FlushBackup();
+        w.Document().FlushBackup();
         state.ResumeTiming();
     }
 }
@@ -219,7 +219,7 @@ void BM_PriceConversionOneLevel(benchmark::State &state)
         convertLevel(w, run.level, run.percent);
         QApplication::processEvents();
         state.PauseTiming();
-        w.FlushBackup(); // the user's pause
+        w.Document().FlushBackup(); // the user's pause
         state.ResumeTiming();
     }
 }
@@ -244,7 +244,7 @@ void BM_BackupAfterConversion(benchmark::State &state)
         convertLevel(w, run.level, run.percent);
         QApplication::processEvents();
         state.ResumeTiming();
-        w.FlushBackup();
+        w.Document().FlushBackup();
     }
 }
 BENCHMARK(BM_BackupAfterConversion)
