@@ -18,6 +18,8 @@ class Connection;
 class RowChanges;
 class Stmt;
 struct TableOrder;
+struct WhereStatements;
+struct CondText;
 struct TableSchema;
 
 enum IndexOption : unsigned {
@@ -150,10 +152,7 @@ private:
         bool valid = false;
         QString where; // "" or "WHERE ..."
         QVariantList params;
-        SqlText rowsSql; // the rowids in order
-        SqlText countSql; // the number of rows
-        SqlText filteredRowsSql; // the rowids and rows in order, for a record filter
-        QHash<QString, SqlText> matchSql; // the first match, by the added condition
+        std::shared_ptr<WhereStatements> statements; // null until asked for
     };
 
     Connection &connection() const;
@@ -163,11 +162,16 @@ private:
     void orderChanged();
     void ensureRows();
     void buildRows();
-    QStringList conditions(QVariantList &params);
     BaseConditions &baseConditions();
-    void conditionsChanged() { base_ = BaseConditions(); }
+    // The statements on the base conditions, shared with the other components on the order.
+    WhereStatements &whereStatements();
+    const SqlText &rowsWithValuesSql();
+    void conditionsChanged() { base_.valid = false; }
+    void addConditions(CondText &conds, QVariantList &params);
     QString keyEquals(const QVariantList &values, QVariantList &params);
-    QString rangeSql(const QVariantList &start, const QVariantList &end, QVariantList &params);
+    void addKeyEquals(CondText &conds, const QVariantList &values, QVariantList &params);
+    void addRange(CondText &conds, const QVariantList &start, const QVariantList &end,
+                  QVariantList &params);
     // The rows of the order under the base conditions and condition ("" for none).
     QString selectSql(const QString &columns, const QString &condition);
     std::optional<qint64> firstMatch(const QString &condition, const QVariantList &params);
