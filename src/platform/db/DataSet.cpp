@@ -52,8 +52,9 @@ void emptyValues(std::vector<QVariant> &values, size_t n)
         values.assign(n, QVariant());
         return;
     }
+    // The type looked at where it is stored: isValid() is a call into the library per value.
     for (QVariant &v : values)
-        if (v.isValid())
+        if (v.data_ptr().typeInterface())
             v = QVariant();
 }
 
