@@ -154,6 +154,10 @@ public:
     int changes() const;
     void exec(const QString &sql, const QString &table = {});
 
+    // The journal of the folder as an alias asks for it (Connection::get does so for the
+    // connection it gives).
+    void setJournal(Journal journal, const QString &forTable);
+
     // Stored definition of a table; null when the folder has no such table.
     std::shared_ptr<TableSchema> schema(const QString &tableName);
     std::shared_ptr<TableSchema> requireSchema(const QString &tableName);
@@ -233,7 +237,6 @@ private:
     Connection(const QString &folder, sqlite3 *db);
     Stmt borrow(CachedStmt &cached, const QString &sql, const QString &table);
     void pruneStatements();
-    void setJournal(Journal journal, const QString &forTable);
     void takePendingJournal();
     void journalChanged(const QString &forTable);
     void finalizeAll();

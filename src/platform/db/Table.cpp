@@ -191,6 +191,7 @@ void Table::SetSessionName(const QString &name)
 {
     if (Active())
         throwError(QStringLiteral("開いているテーブルのセッションは変更できません。"));
+    forgetPlace();
     if (name.compare(sessionName_, Qt::CaseInsensitive) != 0)
         forgetFieldLayout();
     sessionName_ = name;
@@ -200,6 +201,7 @@ void Table::SetDatabaseName(const QString &name)
 {
     if (Active())
         throwError(QStringLiteral("開いているテーブルのエリアスは変更できません。"));
+    forgetPlace();
     if (name.compare(databaseName_, Qt::CaseInsensitive) != 0)
         forgetFieldLayout();
     databaseName_ = name;
@@ -243,19 +245,39 @@ void Table::orderChanged()
     resyncAfterRowsChanged();
 }
 
+// The session, the folder and the journal are looked up when first needed and again after a
+// session or an alias changed: every open asks for them.
+const Table::Place &Table::place() const
+{
+    if (place_.generation == Session::generation())
+        return place_;
+    Place found;
+    found.session = Session::Find(sessionName_);
+    if (QDir::isAbsolutePath(databaseName_)) {
+        found.folder = databaseName_;
+    } else {
+        if (!found.session)
+            throw DbError(QStringLiteral("セッション '%1' が見つかりません。").arg(sessionName_),
+                          tableName_);
+        found.folder = found.session->AliasPath(databaseName_);
+        if (found.folder.isEmpty())
+            throw DbError(QStringLiteral("エリアス '%1' が見つかりません。").arg(databaseName_),
+                          tableName_);
+    }
+    found.journal = journalFor(sessionName_, databaseName_);
+    found.generation = Session::generation();
+    place_ = std::move(found);
+    return place_;
+}
+
+void Table::forgetPlace()
+{
+    place_ = Place();
+}
+
 QString Table::Folder() const
 {
-    if (QDir::isAbsolutePath(databaseName_))
-        return databaseName_;
-    Session *session = Session::Find(sessionName_);
-    if (!session)
-        throw DbError(QStringLiteral("セッション '%1' が見つかりません。").arg(sessionName_),
-                      tableName_);
-    const QString path = session->AliasPath(databaseName_);
-    if (path.isEmpty())
-        throw DbError(QStringLiteral("エリアス '%1' が見つかりません。").arg(databaseName_),
-                      tableName_);
-    return path;
+    return place().folder;
 }
 
 QString Table::ErrorFolder() const
@@ -285,9 +307,18 @@ std::shared_ptr<Connection> Table::folderConnection()
     return conn_ ? conn_ : openConnection();
 }
 
+// The connection of the folder while it is open (a connection no one uses is let go, and a
+// folder's next one is opened afresh).
 std::shared_ptr<Connection> Table::openConnection() const
 {
-    return Connection::get(Folder(), false, journalFor(sessionName_, databaseName_), tableName_);
+    const Place &at = place();
+    if (auto conn = at.conn.lock()) {
+        conn->setJournal(at.journal, tableName_);
+        return conn;
+    }
+    auto conn = Connection::get(at.folder, false, at.journal, tableName_);
+    place_.conn = conn;
+    return conn;
 }
 
 Connection &Table::connection() const
@@ -337,8 +368,9 @@ void Table::openCursor()
     rowPos_.clear();
     forgetRows();
     conn_->attach(this);
-    if (Session *session = Session::Find(sessionName_))
-        session->attach(this);
+    attachedTo_ = place().session;
+    if (attachedTo_)
+        attachedTo_->attach(this);
     linkMaster();
     applyMasterRange();
 }
@@ -352,8 +384,9 @@ void Table::closeCursor()
         conn_->releaseSchemaRead();
         conn_->detach(this);
     }
-    if (Session *session = Session::Find(sessionName_))
-        session->detach(this);
+    if (attachedTo_)
+        attachedTo_->detach(this);
+    attachedTo_ = nullptr;
     conn_.reset();
     schema_.reset();
     range_.reset();

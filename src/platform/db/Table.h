@@ -15,6 +15,8 @@
 #include <vector>
 
 class Connection;
+class Session;
+enum class Journal;
 class RowChanges;
 class Stmt;
 struct TableOrder;
@@ -156,6 +158,16 @@ private:
     };
 
     Connection &connection() const;
+    // Where the table is, as its session and alias gave it when last looked up.
+    struct Place {
+        quint64 generation = 0; // of the sessions and aliases looked up (none: 0)
+        Session *session = nullptr; // the session of the name; null when none is
+        QString folder;
+        Journal journal {};
+        std::weak_ptr<Connection> conn; // the folder's connection, once opened
+    };
+    const Place &place() const; // DbError for a missing session or alias
+    void forgetPlace();
     std::shared_ptr<Connection> openConnection() const;
     std::shared_ptr<TableSchema> schema() const;
     void resolveOrder();
@@ -208,7 +220,10 @@ private:
     QString masterFields_;
     QMetaObject::Connection masterLink_;
 
+    mutable Place place_;
+
     // While open.
+    Session *attachedTo_ = nullptr; // the session told of the open
     mutable std::shared_ptr<Connection> conn_;
     mutable std::shared_ptr<TableSchema> schema_;
     std::shared_ptr<const TableOrder> order_;
