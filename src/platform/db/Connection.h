@@ -13,6 +13,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -268,7 +269,7 @@ private:
     std::unordered_map<const DataSet *, ForwardRead> reads_;
     bool readsOpen_ = false; // a forward read's statement may be open
     bool readsEndPosted_ = false;
-    std::unique_ptr<Stmt> schemaRead_; // see releaseSchemaRead
+    std::optional<Stmt> schemaRead_; // see releaseSchemaRead (held in place: every open takes it)
     std::unique_ptr<RecordLocks> locks_;
 };
 

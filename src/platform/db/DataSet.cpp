@@ -558,10 +558,13 @@ void DataSet::renumberFields()
 
 void DataSet::setDataFields(const QList<FieldDef> &defs)
 {
-    // Reopening the same table finds the same layout: keep the fields as they are.
+    // Reopening the same table finds the same layout: keep the fields as they are. Names taken
+    // from the same definitions share their text, which need not be read then.
     if (dataFieldCount_ == defs.size()
         && std::equal(defs.begin(), defs.end(), fields_.begin(),
-                      [](const FieldDef &d, const Field *f) { return d.name == f->name_; })) {
+                      [](const FieldDef &d, const Field *f) {
+                          return d.name.constData() == f->name_.constData() || d.name == f->name_;
+                      })) {
         for (int i = 0; i < dataFieldCount_; ++i) {
             fields_[size_t(i)]->type_ = defs[i].type;
             fields_[size_t(i)]->size_ = defs[i].size;
