@@ -208,7 +208,7 @@ void TFrmDbm::RecalcChangedLevel(const QString &key, int level, int firstRow)
         return;
     std::vector<LineValues> &lines = readLevelSums(key, level);
     recalcSumLines(key, level, lines, cover);
-    TblKbn.SetRange({key}, {key});
+    // The level records are found by their whole key: no range over them is needed.
     const bool coverChanged = sumLevel(key, level, cover, lines);
     op.commit();
     if (coverChanged && Host)
@@ -232,7 +232,8 @@ bool TFrmDbm::sumLevel(const QString &key, int level, const CoverRules &cover,
         TblKen.FindKey({key});
         oldValues = readSlots(coverFields);
     } else {
-        if (TblKbn.FindKey({key, level})) {
+        const bool found = TblKbn.FindKey({key, level});
+        if (found) {
             const auto &totals = slotsOf(TblKbn, LevelTotalFields);
             TblKbn.Edit();
             for (int i = 0; i < 26; ++i)
@@ -243,12 +244,15 @@ bool TFrmDbm::sumLevel(const QString &key, int level, const CoverRules &cover,
         }
         // A level cut off from the top (a missing level row or level record, a detached
         // or looping parent chain) leaves the cover alone.
-        if (!propagateToParent(key, level, oldValues, newValues, labourPrice, labourCost, cover))
+        if (!propagateToParent(key, level, oldValues, newValues, labourPrice, labourCost, cover,
+                               found))
             return false;
     }
-    TblKen.FindKey({key});
-    const TotalVector current = readSlots(coverFields);
+    // readCover left TblKen on the cover; the edit reads it as stored.
+    if (TblKen.FieldByName(QStringLiteral("fMisNo")).AsString() != key)
+        TblKen.FindKey({key});
     TblKen.Edit();
+    const TotalVector current = readSlots(coverFields);
     for (int i = 0; i < 26; ++i) {
         if (i == Nyukin && cover.paymentEntry != 0)
             continue;
@@ -272,17 +276,16 @@ bool TFrmDbm::PropagateToParent(const QString &key, int level, TotalVector &oldV
     CoverRules cover;
     readCover(key, cover);
     TblKbn.SetRange({key}, {key});
-    const bool reached
-        = propagateToParent(key, level, oldValues, newValues, labourPrice, labourCost, cover);
+    const bool reached = propagateToParent(key, level, oldValues, newValues, labourPrice,
+                                           labourCost, cover, false);
     op.commit();
     return reached;
 }
 
 bool TFrmDbm::propagateToParent(const QString &key, int level, TotalVector &oldValues,
                                 TotalVector &newValues, Fixed labourPrice, Fixed labourCost,
-                                const CoverRules &cover)
+                                const CoverRules &cover, bool onLevelRecord)
 {
-    const EngineSettings settings = readSettings();
     Table &row = levelRows();
     const LineFields &f = fieldsOf(row);
     const auto &rowFields = slotsOf(row, LevelRowFields);
@@ -300,7 +303,7 @@ bool TFrmDbm::propagateToParent(const QString &key, int level, TotalVector &oldV
         const Fixed gSu = textNum(f.GSu->AsString());
         const int rounding = cover.amountRounding;
         const TotalVector scaled
-            = scaledForLevelRow(newValues, mSu, gSu, settings.gSyori, rounding, cover.taxRounding);
+            = scaledForLevelRow(newValues, mSu, gSu, GSyori, rounding, cover.taxRounding);
 
         const int rowLevel = f.KouNo->AsInteger();
         const int rowNumber = f.GyoNo->AsInteger();
@@ -324,7 +327,8 @@ bool TFrmDbm::propagateToParent(const QString &key, int level, TotalVector &oldV
         newValues = scaled;
         adjustParentSumLines(key, rowLevel, newValues, oldValues, rowNumber, cover);
 
-        if (!TblKbn.FindKey({key, p}))
+        // After the first level, the step before found and wrote the level's record.
+        if (!onLevelRecord && !TblKbn.FindKey({key, p}))
             return false;
         const int parent = levelParent.AsInteger();
         if (parent == 0)
@@ -337,6 +341,7 @@ bool TFrmDbm::propagateToParent(const QString &key, int level, TotalVector &oldV
         put(TblKbn.FieldByName(QStringLiteral("fRouTan")), labourPrice);
         put(TblKbn.FieldByName(QStringLiteral("fRouGen")), labourCost);
         TblKbn.Post();
+        onLevelRecord = true;
         newValues = readSlots(levelTotals);
         p = parent;
     }
