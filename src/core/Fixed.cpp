@@ -166,19 +166,9 @@ QString Fixed::toString() const
     return negative ? u'-' + text : text;
 }
 
-Fixed Fixed::operator-() const
+void Fixed::throwOverflow()
 {
-    return checked(-Int128(m_raw));
-}
-
-Fixed Fixed::operator+(Fixed other) const
-{
-    return checked(Int128(m_raw) + other.m_raw);
-}
-
-Fixed Fixed::operator-(Fixed other) const
-{
-    return checked(Int128(m_raw) - other.m_raw);
+    throw NumberError::overflow();
 }
 
 Fixed Fixed::operator*(Fixed other) const

@@ -5,6 +5,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 
 // Why a number could not be had. message() is the text the window shows in its box;
@@ -68,9 +69,27 @@ public:
 
     constexpr bool isZero() const { return m_raw == 0; }
 
-    Fixed operator-() const;
-    Fixed operator+(Fixed other) const;
-    Fixed operator-(Fixed other) const;
+    // Inline, as a level's sums add every line at each post; out of range throws as below.
+    Fixed operator-() const
+    {
+        if (m_raw == std::numeric_limits<std::int64_t>::min())
+            throwOverflow();
+        return fromRaw(-m_raw);
+    }
+    Fixed operator+(Fixed other) const
+    {
+        std::int64_t sum;
+        if (__builtin_add_overflow(m_raw, other.m_raw, &sum))
+            throwOverflow();
+        return fromRaw(sum);
+    }
+    Fixed operator-(Fixed other) const
+    {
+        std::int64_t difference;
+        if (__builtin_sub_overflow(m_raw, other.m_raw, &difference))
+            throwOverflow();
+        return fromRaw(difference);
+    }
     // The product and the quotient are taken to four decimals, a tie going to the even
     // neighbour. A zero divisor throws DivisionByZero.
     Fixed operator*(Fixed other) const;
@@ -84,5 +103,7 @@ public:
     friend constexpr std::strong_ordering operator<=>(Fixed, Fixed) = default;
 
 private:
+    [[noreturn]] static void throwOverflow();
+
     std::int64_t m_raw = 0;
 };

@@ -375,9 +375,10 @@ private:
     // The same with the level's lines as just read (and kept right by recalcSumLines).
     bool sumLevel(const QString &key, int level, const CoverRules &cover,
                   const std::vector<engine::LineValues> &lines);
+    // onLevelRecord: TblKbn stands on the level's record, found and written by the caller.
     bool propagateToParent(const QString &key, int level, TotalVector &oldValues,
                            TotalVector &newValues, Fixed labourPrice, Fixed labourCost,
-                           const CoverRules &cover);
+                           const CoverRules &cover, bool onLevelRecord);
     void adjustParentSumLines(const QString &key, int level, TotalVector &newValues,
                               TotalVector &oldValues, int row, const CoverRules &cover);
     void recalcSumLines(const QString &key, int level, std::vector<engine::LineValues> &lines,

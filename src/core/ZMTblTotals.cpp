@@ -8,19 +8,61 @@
 
 using namespace engine;
 
+namespace {
+
+// The cover's fields the rules take, looked up once per component (a component keeps its
+// field objects): line entry reads the rules at every figure typed.
+struct CoverRuleFields {
+    explicit CoverRuleFields(DataSet &cover)
+    {
+        for (size_t i = 0; i < std::size(Names); ++i) {
+            Field *field = &cover.FieldByName(Names[i]);
+            all.push_back(field);
+            byName[i] = field;
+        }
+    }
+    static constexpr const char *Names[]
+        = {"fKinHa", "fTaniPer", "fZRitsu", "fZHasu",  "fHasu",   "fTRitsu",
+           "fNyuKu", "fRoumu1",  "fRoumu2", "fRoumu3", "fRoumu4", "fRoumu5"};
+    std::vector<const Field *> all; // in the order of Names
+    std::array<Field *, std::size(Names)> byName {};
+};
+
+// The settings record's fields the engine takes, looked up once per component.
+struct SettingsFields {
+    explicit SettingsFields(DataSet &drv)
+    {
+        auto f = [&](const QString &name) { return &drv.FieldByName(name); };
+        for (int i = 0; i < 6; ++i)
+            tHasu[i] = f(QStringLiteral("fTHasu%1").arg(i + 1));
+        for (int n = 1; n <= 14; ++n) {
+            bunS[n] = f(QStringLiteral("fBunS%1").arg(n));
+            bunE[n] = f(QStringLiteral("fBunE%1").arg(n));
+        }
+        flSu1 = f(QStringLiteral("fFLSu1"));
+        fmSu1 = f(QStringLiteral("fFMSu1"));
+    }
+    std::array<Field *, 6> tHasu {};
+    std::array<Field *, 15> bunS {}; // [0] unused
+    std::array<Field *, 15> bunE {};
+    Field *flSu1 = nullptr;
+    Field *fmSu1 = nullptr;
+};
+
+} // namespace
+
 void TFrmDbm::rulesOf(Table &cover, CoverRules &rules)
 {
-    auto f = [&](const char *name) -> Field & { return cover.FieldByName(name); };
-    rules.amountRounding = intOf(f("fKinHa"));
-    rules.percentUnitRule = intOf(f("fTaniPer"));
-    rules.taxRate = intOf(f("fZRitsu"));
-    rules.taxRounding = intOf(f("fZHasu"));
-    rules.priceRounding = intOf(f("fHasu"));
-    rules.priceRate = intOf(f("fTRitsu"));
-    rules.paymentEntry = intOf(f("fNyuKu"));
-    const char *const labourPrices[] = {"fRoumu1", "fRoumu2", "fRoumu3", "fRoumu4", "fRoumu5"};
+    const auto &f = cover.HeldFields<CoverRuleFields>().byName;
+    rules.amountRounding = intOf(*f[0]);
+    rules.percentUnitRule = intOf(*f[1]);
+    rules.taxRate = intOf(*f[2]);
+    rules.taxRounding = intOf(*f[3]);
+    rules.priceRounding = intOf(*f[4]);
+    rules.priceRate = intOf(*f[5]);
+    rules.paymentEntry = intOf(*f[6]);
     for (int i = 0; i < 5; ++i)
-        rules.labourPrices[i] = f(labourPrices[i]).AsString();
+        rules.labourPrices[i] = f[7 + i]->AsString();
 }
 
 bool TFrmDbm::readCover(const QString &key, CoverRules &rules)
@@ -44,11 +86,7 @@ bool TFrmDbm::readCoverRules(const QString &key, CoverRules &rules)
         cover.Open();
         coverReaderFolder_ = folder;
     }
-    std::vector<const Field *> fields;
-    for (const char *name : {"fKinHa", "fTaniPer", "fZRitsu", "fZHasu", "fHasu", "fTRitsu",
-                             "fNyuKu", "fRoumu1", "fRoumu2", "fRoumu3", "fRoumu4", "fRoumu5"})
-        fields.push_back(&cover.FieldByName(QString::fromLatin1(name)));
-    Table::RowWalk walk(cover, {key}, fields);
+    Table::RowWalk walk(cover, {key}, cover.HeldFields<CoverRuleFields>().all);
     if (!walk.next())
         return false;
     rulesOf(cover, rules);
@@ -63,15 +101,15 @@ TFrmDbm::EngineSettings TFrmDbm::readSettings()
     TableUse drv(TblDrv, false, false);
     if (TblDrv.IsEmpty())
         return s;
-    auto f = [&](const QString &name) -> Field & { return TblDrv.FieldByName(name); };
+    const SettingsFields &f = TblDrv.HeldFields<SettingsFields>();
     for (int i = 0; i < 6; ++i)
-        s.tHasu[i] = intOf(f(QStringLiteral("fTHasu%1").arg(i + 1)));
+        s.tHasu[i] = intOf(*f.tHasu[i]);
     for (int n = 1; n <= 14; ++n) {
-        s.bunS[n] = intOf(f(QStringLiteral("fBunS%1").arg(n)));
-        s.bunE[n] = intOf(f(QStringLiteral("fBunE%1").arg(n)));
+        s.bunS[n] = intOf(*f.bunS[n]);
+        s.bunE[n] = intOf(*f.bunE[n]);
     }
-    s.flSu1 = realNum(f(QStringLiteral("fFLSu1")));
-    s.fmSu1 = realNum(f(QStringLiteral("fFMSu1")));
+    s.flSu1 = realNum(*f.flSu1);
+    s.fmSu1 = realNum(*f.fmSu1);
     return s;
 }
 
@@ -208,7 +246,7 @@ void TFrmDbm::RecalcChangedLevel(const QString &key, int level, int firstRow)
         return;
     std::vector<LineValues> &lines = readLevelSums(key, level);
     recalcSumLines(key, level, lines, cover);
-    TblKbn.SetRange({key}, {key});
+    // The level records are found by their whole key: no range over them is needed.
     const bool coverChanged = sumLevel(key, level, cover, lines);
     op.commit();
     if (coverChanged && Host)
@@ -232,7 +270,8 @@ bool TFrmDbm::sumLevel(const QString &key, int level, const CoverRules &cover,
         TblKen.FindKey({key});
         oldValues = readSlots(coverFields);
     } else {
-        if (TblKbn.FindKey({key, level})) {
+        const bool found = TblKbn.FindKey({key, level});
+        if (found) {
             const auto &totals = slotsOf(TblKbn, LevelTotalFields);
             TblKbn.Edit();
             for (int i = 0; i < 26; ++i)
@@ -243,12 +282,15 @@ bool TFrmDbm::sumLevel(const QString &key, int level, const CoverRules &cover,
         }
         // A level cut off from the top (a missing level row or level record, a detached
         // or looping parent chain) leaves the cover alone.
-        if (!propagateToParent(key, level, oldValues, newValues, labourPrice, labourCost, cover))
+        if (!propagateToParent(key, level, oldValues, newValues, labourPrice, labourCost, cover,
+                               found))
             return false;
     }
-    TblKen.FindKey({key});
-    const TotalVector current = readSlots(coverFields);
+    // readCover left TblKen on the cover; the edit reads it as stored.
+    if (TblKen.FieldByName(QStringLiteral("fMisNo")).AsString() != key)
+        TblKen.FindKey({key});
     TblKen.Edit();
+    const TotalVector current = readSlots(coverFields);
     for (int i = 0; i < 26; ++i) {
         if (i == Nyukin && cover.paymentEntry != 0)
             continue;
@@ -272,17 +314,16 @@ bool TFrmDbm::PropagateToParent(const QString &key, int level, TotalVector &oldV
     CoverRules cover;
     readCover(key, cover);
     TblKbn.SetRange({key}, {key});
-    const bool reached
-        = propagateToParent(key, level, oldValues, newValues, labourPrice, labourCost, cover);
+    const bool reached = propagateToParent(key, level, oldValues, newValues, labourPrice,
+                                           labourCost, cover, false);
     op.commit();
     return reached;
 }
 
 bool TFrmDbm::propagateToParent(const QString &key, int level, TotalVector &oldValues,
                                 TotalVector &newValues, Fixed labourPrice, Fixed labourCost,
-                                const CoverRules &cover)
+                                const CoverRules &cover, bool onLevelRecord)
 {
-    const EngineSettings settings = readSettings();
     Table &row = levelRows();
     const LineFields &f = fieldsOf(row);
     const auto &rowFields = slotsOf(row, LevelRowFields);
@@ -300,7 +341,7 @@ bool TFrmDbm::propagateToParent(const QString &key, int level, TotalVector &oldV
         const Fixed gSu = textNum(f.GSu->AsString());
         const int rounding = cover.amountRounding;
         const TotalVector scaled
-            = scaledForLevelRow(newValues, mSu, gSu, settings.gSyori, rounding, cover.taxRounding);
+            = scaledForLevelRow(newValues, mSu, gSu, GSyori, rounding, cover.taxRounding);
 
         const int rowLevel = f.KouNo->AsInteger();
         const int rowNumber = f.GyoNo->AsInteger();
@@ -324,7 +365,8 @@ bool TFrmDbm::propagateToParent(const QString &key, int level, TotalVector &oldV
         newValues = scaled;
         adjustParentSumLines(key, rowLevel, newValues, oldValues, rowNumber, cover);
 
-        if (!TblKbn.FindKey({key, p}))
+        // After the first level, the step before found and wrote the level's record.
+        if (!onLevelRecord && !TblKbn.FindKey({key, p}))
             return false;
         const int parent = levelParent.AsInteger();
         if (parent == 0)
@@ -337,6 +379,7 @@ bool TFrmDbm::propagateToParent(const QString &key, int level, TotalVector &oldV
         put(TblKbn.FieldByName(QStringLiteral("fRouTan")), labourPrice);
         put(TblKbn.FieldByName(QStringLiteral("fRouGen")), labourCost);
         TblKbn.Post();
+        onLevelRecord = true;
         newValues = readSlots(levelTotals);
         p = parent;
     }

@@ -207,6 +207,10 @@ TEST(Fixed, OverflowIsReportedNeverWrapped)
     using K = NumberError::Kind;
     EXPECT_EQ(errorKindOf([&] { max + tiny; }), K::Overflow);
     EXPECT_EQ(errorKindOf([&] { min - tiny; }), K::Overflow);
+    EXPECT_EQ(errorKindOf([&] { max - -tiny; }), K::Overflow);
+    EXPECT_EQ(errorKindOf([&] { min + -tiny; }), K::Overflow);
+    EXPECT_EQ(max + -max, Fixed());
+    EXPECT_EQ(min - -max, Fixed::fromRaw(-1));
     EXPECT_EQ(errorKindOf([&] { -min; }), K::Overflow);
     EXPECT_EQ(errorKindOf([&] { big *big; }), K::Overflow);
     EXPECT_EQ(errorKindOf([&] { min / Fixed::fromInt(-1); }), K::Overflow);
