@@ -113,7 +113,7 @@ int RowValues::addColumnsRead(std::vector<char> &read) const
         read.resize(cells_.size(), 0);
     int added = 0;
     for (size_t c = 0; c < cells_.size(); ++c) {
-        if (cells_[c].slot != -1 && !read[c]) {
+        if ((cells_[c].slot != -1 || cells_[c].peeked) && !read[c]) {
             read[c] = 1;
             ++added;
         }
@@ -121,15 +121,19 @@ int RowValues::addColumnsRead(std::vector<char> &read) const
     return added;
 }
 
+void RowValues::fill(Cell &cell) const
+{
+    if (completer_)
+        completer_->complete(const_cast<RowValues &>(*this));
+    if (cell.kind == Cell::Absent)
+        cell.kind = Cell::Null;
+}
+
 const QVariant &RowValues::build(size_t column) const
 {
     Cell &cell = cells_[column];
-    if (cell.kind == Cell::Absent) {
-        if (completer_)
-            completer_->complete(const_cast<RowValues &>(*this));
-        if (cell.kind == Cell::Absent)
-            cell.kind = Cell::Null;
-    }
+    if (cell.kind == Cell::Absent)
+        fill(cell);
     switch (cell.kind) {
     case Cell::Integer:
         values_.emplace_back(cell.integer);
