@@ -504,12 +504,13 @@ void Field::SetValue(const QVariant &value)
 
 QString Field::AsString() const
 {
-    const RowValues::Peek p = peek();
-    if (p.kind == RowValues::Peek::Null)
-        return {};
-    if (p.kind == RowValues::Peek::Real
-        && (type_ == FieldType::Float || type_ == FieldType::Currency))
-        return numberText(p.real);
+    if (type_ == FieldType::Float || type_ == FieldType::Currency) {
+        const RowValues::Peek p = peek();
+        if (p.kind == RowValues::Peek::Null)
+            return {};
+        if (p.kind == RowValues::Peek::Real)
+            return numberText(p.real);
+    }
     const QVariant &v = raw();
     if (!v.isValid())
         return {};
