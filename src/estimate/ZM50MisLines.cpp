@@ -31,6 +31,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <optional>
+
 using engine::num;
 using engine::put;
 using engine::textNum;
@@ -577,8 +579,12 @@ void TFrmMis::TblMeiAfterPost(DataSet &)
     int row = line("fGyoNo").AsInteger();
     const bool inserted = row == 0;
     {
-        ui::BusyCursor busy;
+        // Numbering an inserted line rewrites the rows after it; a changed line is summed
+        // into the kept sums in about a millisecond, less than a wait cursor could show
+        // (setting and restoring it are two requests to the display).
+        std::optional<ui::BusyCursor> busy;
         if (inserted) {
+            busy.emplace();
             FrmDbm->ShiftSumRanges(Key(), level, nextInsertLine_, 1);
             NumberInsertedLine(lines_->storedLines(), Key(), level, nextInsertLine_);
             row = nextInsertLine_;

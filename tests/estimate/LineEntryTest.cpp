@@ -521,7 +521,8 @@ TEST_F(LineEntryTest, CodeGuidePicksGoOnlyWhereTheLineTakesThem)
 // A changed line posted where it stands refreshes the grid in place: the rows are not read
 // again, the view lays out nothing again (no header change), the row indicator is painted
 // again once (from the edited to the browsed record), and the grid (keeping the focus) paints
-// once, only the row whose text changed, showing the line's new amount.
+// no cell the edit already showed; a line changed and posted within one event paints once,
+// only the cells whose text changed (its quantity and amount).
 TEST_F(LineEntryTest, APostedLineRefreshesTheGridInPlace)
 {
     for (const char *quantity : {"1", "2", "3"})
@@ -544,15 +545,24 @@ TEST_F(LineEntryTest, APostedLineRefreshesTheGridInPlace)
     EXPECT_EQ(layouts.size(), 0);
     EXPECT_EQ(headers.size(), 0);
     EXPECT_EQ(indicators.size(), 1);
-    EXPECT_EQ(paints.count, 1);
-    const QRect row = grid->visualRect(model->index(1, 0));
-    EXPECT_EQ(paints.region.boundingRect().top(), row.top());
-    EXPECT_LT(paints.region.boundingRect().height(), 2 * row.height());
+    EXPECT_EQ(paints.count, 0);
     EXPECT_EQ(window->TblMei.RecNo(), 2);
     EXPECT_EQ(window->TblMei.FieldByName("fMSu").AsString(), QStringLiteral("7"));
     const int kin = grid->Columns().IndexOf(QStringLiteral("fKin"));
+    const int quantity = grid->Columns().IndexOf(QStringLiteral("fMSu"));
     ASSERT_GE(kin, 0);
+    ASSERT_GE(quantity, 0);
     EXPECT_EQ(model->index(1, kin).data().toString().remove(u','), QStringLiteral("7000"));
+
+    window->TblMei.Edit();
+    window->TblMei.FieldByName("fMSu").SetText(QStringLiteral("8"));
+    window->TblMei.Post();
+    QApplication::processEvents();
+    EXPECT_EQ(paints.count, 1);
+    EXPECT_EQ(paints.region,
+              QRegion(grid->visualRect(model->index(1, quantity)))
+                  + QRegion(grid->visualRect(model->index(1, kin))));
+    EXPECT_EQ(model->index(1, kin).data().toString().remove(u','), QStringLiteral("8000"));
 }
 
 // The main window's buttons that a line's change turns off follow the line once the event

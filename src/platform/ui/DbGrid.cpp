@@ -129,15 +129,15 @@ public:
     // The grid writes the editor itself (DBGrid::commitData).
     void setModelData(QWidget *, QAbstractItemModel *, const QModelIndex &) const override { }
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option,
-               const QModelIndex &index) const override
+    // The option a cell is drawn with, its colours and weight as OnDrawColumnCell chooses;
+    // returns how the cell looks.
+    DBGrid::CellLook styled(QStyleOptionViewItem &opt, const QModelIndex &index) const
     {
-        QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
+        DBGridDrawState state;
+        state.selected = opt.state & QStyle::State_Selected;
+        state.focused = opt.state & QStyle::State_HasFocus;
         if (grid_->OnDrawColumnCell) {
-            DBGridDrawState state;
-            state.selected = opt.state & QStyle::State_Selected;
-            state.focused = opt.state & QStyle::State_HasFocus;
             state.currentRow = index.row() == grid_->model_->currentRow();
             DBGridCellStyle style;
             if (opt.backgroundBrush.style() != Qt::NoBrush)
@@ -165,7 +165,32 @@ public:
                                      style.foreground);
             opt.font.setBold(style.bold);
         }
-        grid_->notePaintedText(index, option.rect, opt.text);
+        const QPalette::ColorGroup group = colorGroup(opt);
+        const int drawnState = int(opt.state
+                                   & (QStyle::State_Selected | QStyle::State_HasFocus
+                                      | QStyle::State_Enabled | QStyle::State_Active));
+        return {
+            opt.text,
+            drawnState,
+            opt.backgroundBrush.style() == Qt::NoBrush ? QColor() : opt.backgroundBrush.color(),
+            opt.palette.color(group, state.selected ? QPalette::HighlightedText : QPalette::Text),
+            state.selected ? opt.palette.color(group, QPalette::Highlight) : QColor(),
+            opt.font.bold()};
+    }
+
+    static QPalette::ColorGroup colorGroup(const QStyleOptionViewItem &opt)
+    {
+        return !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+            : (opt.state & QStyle::State_Active)    ? QPalette::Normal
+                                                    : QPalette::Inactive;
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        const DBGrid::CellLook look = styled(opt, index);
+        grid_->notePaintedLook(index, option.rect, look);
         const QWidget *widget = opt.widget;
         QStyle *s = widget ? widget->style() : QApplication::style();
         // The style paints the cell; the text goes in as the grid has always drawn it, two
@@ -177,14 +202,9 @@ public:
         if (text.isEmpty())
             return;
         const QRect room = opt.rect.adjusted(2, 0, -1, 0);
-        const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
-            : (opt.state & QStyle::State_Active)                                ? QPalette::Normal
-                                                 : QPalette::Inactive;
         painter->save();
         painter->setFont(opt.font);
-        painter->setPen(opt.palette.color(
-            group,
-            (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
+        painter->setPen(look.pen);
         painter->drawText(room, int(opt.displayAlignment) | Qt::TextSingleLine,
                           QFontMetrics(opt.font).elidedText(text, opt.textElideMode, room.width()));
         painter->restore();
@@ -287,7 +307,8 @@ DBGrid::DBGrid(QWidget *parent)
         editor_ = nullptr;
         editorLine_ = nullptr;
         editorModified_ = false;
-        paintedText_.clear();
+        paintedLooks_.clear();
+        changedRows_.clear();
     });
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int i, int, int size) {
         if (!applyingLayout_ && i < Columns().Count())
@@ -428,25 +449,45 @@ void DBGrid::InvalidateChangedText()
 {
     const QRect area = viewport()->rect();
     const int rows = model_->rowCount();
-    const int columns = model_->columnCount();
-    if (rows == 0 || columns == 0 || area.isEmpty())
+    if (rows == 0 || model_->columnCount() == 0 || area.isEmpty())
         return;
     const int firstRow = qMax(0, rowAt(area.top()));
     const int lastRow = rowAt(area.bottom()) < 0 ? rows - 1 : rowAt(area.bottom());
+    QList<int> shown;
+    for (int row = firstRow; row <= lastRow; ++row)
+        shown << row;
+    updateCellsUnlike(shown, [](const QModelIndex &cell, const CellLook &painted) {
+        return painted.text != cell.data().toString();
+    });
+}
+
+// Paints again the cells shown in the rows given that were never painted whole or whose look
+// `unlike` finds changed.
+void DBGrid::updateCellsUnlike(
+    const QList<int> &rows,
+    const std::function<bool(const QModelIndex &cell, const CellLook &painted)> &unlike)
+{
+    const QRect area = viewport()->rect();
+    const int columns = model_->columnCount();
+    if (columns == 0 || area.isEmpty())
+        return;
     const int firstColumn = qMax(0, columnAt(area.left()));
     const int lastColumn = columnAt(area.right()) < 0 ? columns - 1 : columnAt(area.right());
     model_->beginPaint();
-    for (int row = firstRow; row <= lastRow; ++row) {
-        if (isRowHidden(row))
+    for (int row : rows) {
+        if (row >= model_->rowCount() || isRowHidden(row))
             continue;
-        const auto painted = paintedText_.constFind(row);
+        const auto painted = paintedLooks_.constFind(row);
         for (int column = firstColumn; column <= lastColumn; ++column) {
             if (isColumnHidden(column))
                 continue;
             const QModelIndex cell = model_->index(row, column);
-            if (painted == paintedText_.cend() || painted->size() <= column || !painted->at(column)
-                || *painted->at(column) != cell.data().toString())
-                viewport()->update(visualRect(cell));
+            const QRect shown = visualRect(cell) & area;
+            if (shown.isEmpty())
+                continue;
+            if (painted == paintedLooks_.cend() || painted->size() <= column || !painted->at(column)
+                || unlike(cell, *painted->at(column)))
+                viewport()->update(shown);
         }
     }
     model_->endPaint();
@@ -771,23 +812,76 @@ void DBGrid::paintEvent(QPaintEvent *event)
     paintRegion_ = QRegion();
 }
 
-// A cell painted in part with another text shows the text it had before in the rest: its row
-// is painted whole when its texts are next compared.
-void DBGrid::notePaintedText(const QModelIndex &index, const QRect &cell, const QString &text)
+// A cell painted in part with another look shows the look it had before in the rest: its row
+// is painted whole when its looks are next compared.
+void DBGrid::notePaintedLook(const QModelIndex &index, const QRect &cell, const CellLook &look)
 {
-    QList<std::optional<QString>> &painted = paintedText_[index.row()];
+    QList<std::optional<CellLook>> &painted = paintedLooks_[index.row()];
     if (painted.size() <= index.column())
         painted.resize(index.column() + 1);
-    std::optional<QString> &known = painted[index.column()];
-    if (known == text)
+    std::optional<CellLook> &known = painted[index.column()];
+    if (known == look)
         return;
     const QRect shown = cell & viewport()->rect();
     const bool whole = paintRegion_.rectCount() == 1 ? paintRegion_.boundingRect().contains(shown)
                                                      : (QRegion(shown) - paintRegion_).isEmpty();
     if (whole)
-        known = text;
+        known = look;
     else
-        paintedText_.remove(index.row());
+        paintedLooks_.remove(index.row());
+}
+
+// How the cell would be drawn now: the state the view draws it in, and what the delegate makes
+// of it.
+DBGrid::CellLook DBGrid::lookNow(const QModelIndex &index) const
+{
+    QStyleOptionViewItem opt;
+    initViewItemOption(&opt);
+    opt.rect = visualRect(index);
+    if (selectionModel() && selectionModel()->isSelected(index))
+        opt.state |= QStyle::State_Selected;
+    if ((opt.state & QStyle::State_Enabled) && !(model_->flags(index) & Qt::ItemIsEnabled))
+        opt.state &= ~QStyle::State_Enabled;
+    const bool focus = (hasFocus() || viewport()->hasFocus()) && currentIndex().isValid();
+    if (focus && index == currentIndex())
+        opt.state |= QStyle::State_HasFocus;
+    return static_cast<DBGridDelegate *>(itemDelegate())->styled(opt, index);
+}
+
+// A row's values changed (a record edited or posted changes a few of its cells): its cells are
+// compared with how they were painted once the change is done, as its last values may come
+// later in the same event, and only those that look different are painted again.
+void DBGrid::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                         const QList<int> &roles)
+{
+    if (topLeft == bottomRight || topLeft.row() != bottomRight.row() || !roles.isEmpty() || editor_
+        || !paintedLooks_.contains(topLeft.row())) {
+        QTableView::dataChanged(topLeft, bottomRight, roles);
+        return;
+    }
+    if (changedRows_.isEmpty())
+        QMetaObject::invokeMethod(this, &DBGrid::repaintChangedRows, Qt::QueuedConnection);
+    changedRows_.insert(topLeft.row());
+}
+
+void DBGrid::repaintChangedRows()
+{
+    const QSet<int> rows = std::exchange(changedRows_, {});
+    const QRect area = viewport()->rect();
+    if (!isVisible() || rows.isEmpty() || area.isEmpty())
+        return;
+    if (editor_ || !model_->DataSet() || model_->DataSet()->ControlsDisabled()) {
+        // The open editor follows the values; with its controls off the row is painted whole.
+        for (int row : rows) {
+            if (row < model_->rowCount())
+                QTableView::dataChanged(model_->index(row, 0),
+                                        model_->index(row, model_->columnCount() - 1));
+        }
+        return;
+    }
+    updateCellsUnlike(rows.values(), [this](const QModelIndex &cell, const CellLook &painted) {
+        return painted != lookNow(cell);
+    });
 }
 
 void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)

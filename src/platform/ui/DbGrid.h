@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QRegion>
+#include <QSet>
 #include <QTableView>
 
 #include <functional>
@@ -135,6 +136,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                     const QList<int> &roles = QList<int>()) override;
     void selectionChanged(const QItemSelection &selected,
                           const QItemSelection &deselected) override;
     void commitData(QWidget *editor) override;
@@ -162,7 +165,22 @@ private:
     void moveRows(int delta);
     bool runAction(const std::function<void(DataSet &)> &action);
     bool cellEditing() const;
-    void notePaintedText(const QModelIndex &index, const QRect &cell, const QString &text);
+    // How a cell was drawn: its text, the state it was drawn in, its colours and weight.
+    struct CellLook {
+        QString text;
+        int state = 0;
+        QColor background;
+        QColor pen;
+        QColor highlight;
+        bool bold = false;
+        bool operator==(const CellLook &) const = default;
+    };
+    void notePaintedLook(const QModelIndex &index, const QRect &cell, const CellLook &look);
+    CellLook lookNow(const QModelIndex &index) const;
+    void repaintChangedRows();
+    void updateCellsUnlike(
+        const QList<int> &rows,
+        const std::function<bool(const QModelIndex &cell, const CellLook &painted)> &unlike);
 
     DBGridModel *model_;
     DBGridBookmarks bookmarks_;
@@ -190,7 +208,9 @@ private:
     int wheelRemainder_ = 0;
     const QKeyEvent *reportedKey_ = nullptr;
     QMetaObject::Connection updateDataLink_;
-    // By row, the text each cell was last painted with (none before it was painted whole).
-    QHash<int, QList<std::optional<QString>>> paintedText_;
+    // By row, how each cell was last painted (none before it was painted whole).
+    QHash<int, QList<std::optional<CellLook>>> paintedLooks_;
+    // Rows whose values changed, compared with how they were painted once the change is done.
+    QSet<int> changedRows_;
     QRegion paintRegion_; // while painting: the region painted
 };

@@ -17,6 +17,18 @@
 
 namespace {
 
+// The region a widget paints, summed over its paint events.
+struct PaintedRegion : QObject {
+    explicit PaintedRegion(QWidget *widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+    QRegion region;
+};
+
 // Ten items (codes 1 to 10, names 品目1 …) in a grid with the code and name columns.
 class Grid : public DbUiTest {
 protected:
@@ -600,16 +612,7 @@ TEST_F(Grid, OnlyCellsShowingAnotherTextArePaintedAgain)
     grid->resize(400, 400);
     showWindow();
     QApplication::processEvents();
-    struct Paints : QObject {
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            if (event->type() == QEvent::Paint)
-                region += static_cast<QPaintEvent *>(event)->region();
-            return false;
-        }
-        QRegion region;
-    } paints;
-    grid->viewport()->installEventFilter(&paints);
+    PaintedRegion paints(grid->viewport());
     const auto cell
         = [&](int row, int column) { return grid->visualRect(grid->model()->index(row, column)); };
 
@@ -628,6 +631,63 @@ TEST_F(Grid, OnlyCellsShowingAnotherTextArePaintedAgain)
     grid->InvalidateChangedText();
     QApplication::processEvents();
     EXPECT_EQ(paints.region, QRegion(cell(2, 0)) + QRegion(cell(2, 1)));
+}
+
+// A record changed in place paints again, once the event that changed it is done, only the
+// cells of its row that look different from how they were painted: a new text, or colours
+// that follow the record's state (here the colour of a record being edited).
+TEST_F(Grid, AChangedRowPaintsOnlyTheCellsThatLookDifferent)
+{
+    bool editColour = false;
+    grid->OnDrawColumnCell
+        = [&](const DBGridColumn &, int, const DBGridDrawState &, DBGridCellStyle &style) {
+              if (editColour && items->State() != DataSetState::Browse)
+                  style.background = Qt::yellow;
+          };
+    grid->resize(400, 400);
+    showWindow();
+    QApplication::processEvents();
+    PaintedRegion paints(grid->viewport());
+    const auto cell = [&](int row, int column) {
+        return QRegion(grid->visualRect(grid->model()->index(row, column)));
+    };
+
+    struct Case {
+        const char *what;
+        bool editColour;
+        bool shownWhileEdited; // the edited record painted before it is posted
+        const char *name; // typed into the name, null: nothing typed
+        bool codePainted;
+        bool namePainted;
+    };
+    const Case cases[] = {
+        {"posted as it was", false, false, nullptr, false, false},
+        {"a new name posted at once", false, false, "鉄骨", false, true},
+        {"a new name shown, then posted", false, true, "鋼材", false, false},
+        {"edit colour: a new name posted at once", true, false, "型枠", false, true},
+        {"edit colour: shown while edited, then posted", true, true, "合板", true, true},
+    };
+    for (const Case &c : cases) {
+        editColour = c.editColour;
+        items->Edit();
+        if (c.name)
+            items->FieldByName(QStringLiteral("fMei")).SetText(QString::fromUtf8(c.name));
+        if (c.shownWhileEdited)
+            QApplication::processEvents();
+        paints.region = QRegion();
+        items->Post();
+        QApplication::processEvents();
+        QRegion expected;
+        if (c.codePainted)
+            expected += cell(0, 0);
+        if (c.namePainted)
+            expected += cell(0, 1);
+        EXPECT_EQ(paints.region, expected) << c.what;
+        if (c.name) {
+            EXPECT_EQ(grid->model()->index(0, 1).data().toString(), QString::fromUtf8(c.name))
+                << c.what;
+        }
+    }
 }
 
 TEST_F(Grid, KeyHookSeesKeysOfTheGridAndOfItsEditorFirst)
