@@ -842,7 +842,7 @@ std::shared_ptr<TableSchema> Connection::schema(const QString &tableName)
         }
         schemaSeenInTransaction_ = depth_ > 0;
         if (depth_ == 0 && wal_) {
-            schemaRead_ = std::make_unique<Stmt>(std::move(v));
+            schemaRead_.emplace(std::move(v));
             readsOpen_ = true;
             postReadsEnd();
         }

@@ -13,6 +13,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -154,6 +155,10 @@ public:
     int changes() const;
     void exec(const QString &sql, const QString &table = {});
 
+    // The journal of the folder as an alias asks for it (Connection::get does so for the
+    // connection it gives).
+    void setJournal(Journal journal, const QString &forTable);
+
     // Stored definition of a table; null when the folder has no such table.
     std::shared_ptr<TableSchema> schema(const QString &tableName);
     std::shared_ptr<TableSchema> requireSchema(const QString &tableName);
@@ -233,7 +238,6 @@ private:
     Connection(const QString &folder, sqlite3 *db);
     Stmt borrow(CachedStmt &cached, const QString &sql, const QString &table);
     void pruneStatements();
-    void setJournal(Journal journal, const QString &forTable);
     void takePendingJournal();
     void journalChanged(const QString &forTable);
     void finalizeAll();
@@ -265,7 +269,7 @@ private:
     std::unordered_map<const DataSet *, ForwardRead> reads_;
     bool readsOpen_ = false; // a forward read's statement may be open
     bool readsEndPosted_ = false;
-    std::unique_ptr<Stmt> schemaRead_; // see releaseSchemaRead
+    std::optional<Stmt> schemaRead_; // see releaseSchemaRead (held in place: every open takes it)
     std::unique_ptr<RecordLocks> locks_;
 };
 

@@ -52,8 +52,9 @@ void emptyValues(std::vector<QVariant> &values, size_t n)
         values.assign(n, QVariant());
         return;
     }
+    // The type looked at where it is stored: isValid() is a call into the library per value.
     for (QVariant &v : values)
-        if (v.isValid())
+        if (v.data_ptr().typeInterface())
             v = QVariant();
 }
 
@@ -559,10 +560,13 @@ void DataSet::renumberFields()
 
 void DataSet::setDataFields(const QList<FieldDef> &defs)
 {
-    // Reopening the same table finds the same layout: keep the fields as they are.
+    // Reopening the same table finds the same layout: keep the fields as they are. Names taken
+    // from the same definitions share their text, which need not be read then.
     if (dataFieldCount_ == defs.size()
         && std::equal(defs.begin(), defs.end(), fields_.begin(),
-                      [](const FieldDef &d, const Field *f) { return d.name == f->name_; })) {
+                      [](const FieldDef &d, const Field *f) {
+                          return d.name.constData() == f->name_.constData() || d.name == f->name_;
+                      })) {
         for (int i = 0; i < dataFieldCount_; ++i) {
             fields_[size_t(i)]->type_ = defs[i].type;
             fields_[size_t(i)]->size_ = defs[i].size;

@@ -36,6 +36,7 @@ const QString kDefault = QStringLiteral("Default");
 
 Session::Session(const QString &sessionName)
 {
+    changed();
     loadConfig();
     if (!sessionName.isEmpty())
         SetSessionName(sessionName);
@@ -43,6 +44,7 @@ Session::Session(const QString &sessionName)
 
 Session::~Session()
 {
+    changed();
     Close();
     if (!name_.isEmpty() && sessions().value(key(name_)) == this)
         sessions().remove(key(name_));
@@ -88,6 +90,7 @@ QString Session::ConfigFileName()
 
 void Session::SetSessionName(const QString &name)
 {
+    changed();
     if (!name_.isEmpty() && sessions().value(key(name_)) == this)
         sessions().remove(key(name_));
     name_ = name;
@@ -149,6 +152,7 @@ void Session::AddStandardAlias(const QString &alias, const QString &path, const 
 
 void Session::AddAlias(const QString &alias, const QMap<QString, QString> &params)
 {
+    changed();
     Alias entry;
     for (auto it = params.begin(); it != params.end(); ++it)
         entry.params.insert(it.key().toUpper(), it.value());
@@ -159,6 +163,7 @@ void Session::AddAlias(const QString &alias, const QMap<QString, QString> &param
 
 void Session::ModifyAlias(const QString &alias, const QMap<QString, QString> &params)
 {
+    changed();
     auto it = aliases_.find(key(alias));
     if (it == aliases_.end()) {
         AddAlias(alias, params);
@@ -170,6 +175,7 @@ void Session::ModifyAlias(const QString &alias, const QMap<QString, QString> &pa
 
 void Session::DeleteAlias(const QString &alias)
 {
+    changed();
     aliases_.remove(key(alias));
     aliasNames_.remove(key(alias));
 }

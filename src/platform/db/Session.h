@@ -73,6 +73,11 @@ private:
     };
     void loadConfig();
     const Alias *findAlias(const QString &alias) const;
+    // Changes whenever a session comes, goes or is renamed, or an alias changes: what was
+    // looked up by names before holds while it stays.
+    static quint64 generation() { return generation_; }
+    static void changed() { ++generation_; }
+    static inline quint64 generation_ = 1;
     void attach(DataSet *dataSet)
     {
         open_.insert(dataSet);

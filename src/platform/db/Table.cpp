@@ -42,6 +42,27 @@ constexpr int kMaxCachedRows = 4096;
 
 } // namespace
 
+// The statements on the rows of an order under one text of conditions (values are bound, so
+// the ranges of one kind share a text): made once for every component that opens them.
+struct WhereStatements {
+    SqlText rowsSql; // the rowids in order
+    SqlText countSql; // the number of rows
+    SqlText rowsWithValuesSql; // the rowids and rows in order
+    QHash<QString, SqlText> matchSql; // the first match, by the added condition
+};
+
+// Conditions joined by AND as they are added, after the text's first start characters.
+struct CondText {
+    QString &text;
+    qsizetype start;
+    QString &next()
+    {
+        if (text.size() > start)
+            text += QLatin1String(" AND ");
+        return text;
+    }
+};
+
 struct TableOrder {
     QStringList fields; // the index fields, as stored
     std::vector<int> idx; // their positions among the data fields
@@ -51,19 +72,38 @@ struct TableOrder {
     bool caseInsensitive = false;
     QString orderBy;
     std::vector<bool> ordering; // per data field: decides the order of rows
+    // By the conditions' text (" WHERE ..." or ""). Texts of filters could pile up: the map
+    // starts over now and then (components keep what they hold).
+    mutable QHash<QString, std::shared_ptr<WhereStatements>> byWhere;
+    static constexpr int kMaxWheres = 64;
 };
 
 namespace {
 
-// The rowids and rows of the order under the base conditions.
-template<class Base>
-const SqlText &rowsWithValues(Base &base, const TableSchema &schema, const TableOrder &order)
+// "SELECT rowid FROM <table><where> ORDER BY <order>", with every column after the rowid
+// when withValues: made once.
+const SqlText &selectInOrder(SqlText &sql, bool withValues, const QString &where,
+                             const TableSchema &schema, const TableOrder &order)
 {
-    if (base.filteredRowsSql.isEmpty())
-        base.filteredRowsSql = SqlText(QStringLiteral("SELECT rowid,") + schema.columns
-                                       + QStringLiteral(" FROM ") + quoteIdent(schema.name)
-                                       + base.where + QStringLiteral(" ORDER BY ") + order.orderBy);
-    return base.filteredRowsSql;
+    if (sql.isEmpty())
+        sql = SqlText(QStringLiteral("SELECT rowid")
+                      + (withValues ? QLatin1Char(',') + schema.columns : QString())
+                      + QStringLiteral(" FROM ") + quoteIdent(schema.name) + where
+                      + QStringLiteral(" ORDER BY ") + order.orderBy);
+    return sql;
+}
+
+// "expr = ?" with the stored value bound, "expr IS NULL" for null.
+void addEqual(CondText &conds, const QString &expr, const QVariant &value, QVariantList &params)
+{
+    QString &text = conds.next();
+    text += expr;
+    if (isNullValue(value)) {
+        text += QLatin1String(" IS NULL");
+    } else {
+        params << value;
+        text += QLatin1String(" = ?");
+    }
 }
 
 // Rows a cursor let go, kept with their room for the rows cursors read next: a walk reads its
@@ -151,6 +191,7 @@ void Table::SetSessionName(const QString &name)
 {
     if (Active())
         throwError(QStringLiteral("開いているテーブルのセッションは変更できません。"));
+    forgetPlace();
     if (name.compare(sessionName_, Qt::CaseInsensitive) != 0)
         forgetFieldLayout();
     sessionName_ = name;
@@ -160,6 +201,7 @@ void Table::SetDatabaseName(const QString &name)
 {
     if (Active())
         throwError(QStringLiteral("開いているテーブルのエリアスは変更できません。"));
+    forgetPlace();
     if (name.compare(databaseName_, Qt::CaseInsensitive) != 0)
         forgetFieldLayout();
     databaseName_ = name;
@@ -203,19 +245,39 @@ void Table::orderChanged()
     resyncAfterRowsChanged();
 }
 
+// The session, the folder and the journal are looked up when first needed and again after a
+// session or an alias changed: every open asks for them.
+const Table::Place &Table::place() const
+{
+    if (place_.generation == Session::generation())
+        return place_;
+    Place found;
+    found.session = Session::Find(sessionName_);
+    if (QDir::isAbsolutePath(databaseName_)) {
+        found.folder = databaseName_;
+    } else {
+        if (!found.session)
+            throw DbError(QStringLiteral("セッション '%1' が見つかりません。").arg(sessionName_),
+                          tableName_);
+        found.folder = found.session->AliasPath(databaseName_);
+        if (found.folder.isEmpty())
+            throw DbError(QStringLiteral("エリアス '%1' が見つかりません。").arg(databaseName_),
+                          tableName_);
+    }
+    found.journal = journalFor(sessionName_, databaseName_);
+    found.generation = Session::generation();
+    place_ = std::move(found);
+    return place_;
+}
+
+void Table::forgetPlace()
+{
+    place_ = Place();
+}
+
 QString Table::Folder() const
 {
-    if (QDir::isAbsolutePath(databaseName_))
-        return databaseName_;
-    Session *session = Session::Find(sessionName_);
-    if (!session)
-        throw DbError(QStringLiteral("セッション '%1' が見つかりません。").arg(sessionName_),
-                      tableName_);
-    const QString path = session->AliasPath(databaseName_);
-    if (path.isEmpty())
-        throw DbError(QStringLiteral("エリアス '%1' が見つかりません。").arg(databaseName_),
-                      tableName_);
-    return path;
+    return place().folder;
 }
 
 QString Table::ErrorFolder() const
@@ -245,9 +307,18 @@ std::shared_ptr<Connection> Table::folderConnection()
     return conn_ ? conn_ : openConnection();
 }
 
+// The connection of the folder while it is open (a connection no one uses is let go, and a
+// folder's next one is opened afresh).
 std::shared_ptr<Connection> Table::openConnection() const
 {
-    return Connection::get(Folder(), false, journalFor(sessionName_, databaseName_), tableName_);
+    const Place &at = place();
+    if (auto conn = at.conn.lock()) {
+        conn->setJournal(at.journal, tableName_);
+        return conn;
+    }
+    auto conn = Connection::get(at.folder, false, at.journal, tableName_);
+    place_.conn = conn;
+    return conn;
 }
 
 Connection &Table::connection() const
@@ -297,8 +368,9 @@ void Table::openCursor()
     rowPos_.clear();
     forgetRows();
     conn_->attach(this);
-    if (Session *session = Session::Find(sessionName_))
-        session->attach(this);
+    attachedTo_ = place().session;
+    if (attachedTo_)
+        attachedTo_->attach(this);
     linkMaster();
     applyMasterRange();
 }
@@ -312,8 +384,9 @@ void Table::closeCursor()
         conn_->releaseSchemaRead();
         conn_->detach(this);
     }
-    if (Session *session = Session::Find(sessionName_))
-        session->detach(this);
+    if (attachedTo_)
+        attachedTo_->detach(this);
+    attachedTo_ = nullptr;
     conn_.reset();
     schema_.reset();
     range_.reset();
@@ -399,54 +472,82 @@ Table::BaseConditions &Table::baseConditions()
 {
     if (!base_.valid) {
         base_.params.clear();
-        const QStringList conds = conditions(base_.params);
-        base_.where = conds.isEmpty()
-            ? QString()
-            : QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
+        base_.where = QStringLiteral(" WHERE ");
+        CondText conds {base_.where, base_.where.size()};
+        addConditions(conds, base_.params);
+        if (base_.where.size() == conds.start)
+            base_.where.clear();
+        base_.statements.reset();
         base_.valid = true;
     }
     return base_;
 }
 
-QStringList Table::conditions(QVariantList &params)
+WhereStatements &Table::whereStatements()
 {
-    QStringList conds;
+    BaseConditions &base = baseConditions();
+    if (!base.statements) {
+        auto &byWhere = order_->byWhere;
+        auto it = byWhere.constFind(base.where);
+        if (it == byWhere.constEnd()) {
+            if (byWhere.size() >= TableOrder::kMaxWheres)
+                byWhere.clear();
+            it = byWhere.insert(base.where, std::make_shared<WhereStatements>());
+        }
+        base.statements = *it;
+    }
+    return *base.statements;
+}
+
+const SqlText &Table::rowsWithValuesSql()
+{
+    return selectInOrder(whereStatements().rowsWithValuesSql, true, base_.where, *schema_, *order_);
+}
+
+void Table::addConditions(CondText &conds, QVariantList &params)
+{
     if (master_ && !masterFields_.isEmpty()) {
         if (!masterRange_)
-            conds << QStringLiteral("0");
+            conds.next() += QLatin1Char('0');
         else
-            conds << keyEquals(masterRange_->start, params);
+            addKeyEquals(conds, masterRange_->start, params);
     }
     if (range_)
-        conds << rangeSql(range_->start, range_->end, params);
+        addRange(conds, range_->start, range_->end, params);
     if (auto filter = compiledFilter()) {
-        conds << filter->sql;
+        if (!filter->sql.isEmpty())
+            conds.next() += filter->sql;
         params << filter->params;
     }
-    conds.removeAll(QString());
-    return conds;
 }
 
 QString Table::keyEquals(const QVariantList &values, QVariantList &params)
 {
-    QStringList conds;
-    const int n = std::min(int(values.size()), int(order_->idx.size()));
-    for (int i = 0; i < n; ++i)
-        conds << equalTo(order_->exprs[i], Fields(order_->idx[size_t(i)]).convert(values[i]),
-                         params);
-    return conds.join(QStringLiteral(" AND "));
+    QString text;
+    CondText conds {text, 0};
+    addKeyEquals(conds, values, params);
+    return text;
 }
 
-QString Table::rangeSql(const QVariantList &start, const QVariantList &end, QVariantList &params)
+void Table::addKeyEquals(CondText &conds, const QVariantList &values, QVariantList &params)
+{
+    const int n = std::min(int(values.size()), int(order_->idx.size()));
+    for (int i = 0; i < n; ++i)
+        addEqual(conds, order_->exprs[i], Fields(order_->idx[size_t(i)]).convert(values[i]),
+                 params);
+}
+
+void Table::addRange(CondText &conds, const QVariantList &start, const QVariantList &end,
+                     QVariantList &params)
 {
     const int nIdx = int(order_->idx.size());
     const int a = std::min(int(start.size()), nIdx);
     const int b = std::min(int(end.size()), nIdx);
-    QVariantList s, e;
+    QVarLengthArray<QVariant, 8> s, e;
     for (int i = 0; i < a; ++i)
-        s << Fields(order_->idx[size_t(i)]).convert(start[i]);
+        s.push_back(Fields(order_->idx[size_t(i)]).convert(start[i]));
     for (int i = 0; i < b; ++i)
-        e << Fields(order_->idx[size_t(i)]).convert(end[i]);
+        e.push_back(Fields(order_->idx[size_t(i)]).convert(end[i]));
     auto same = [&](int i) {
         if (isNullValue(s[i]) || isNullValue(e[i]))
             return isNullValue(s[i]) && isNullValue(e[i]);
@@ -455,23 +556,32 @@ QString Table::rangeSql(const QVariantList &start, const QVariantList &end, QVar
                 == 0;
         return s[i].toDouble() == e[i].toDouble();
     };
-    QStringList conds;
     int k = 0;
     for (; k < a && k < b && same(k); ++k)
-        conds << equalTo(order_->exprs[k], s[k], params);
+        addEqual(conds, order_->exprs[k], s[k], params);
     // A null bound ends the compared part: nulls sort first, so it bounds nothing further.
-    auto bound = [&](const QVariantList &vals, int count, const char *op) {
-        QStringList exprs;
-        for (int i = k; i < count && !isNullValue(vals[i]); ++i) {
-            exprs << order_->exprs[i];
+    // Row-value comparison "(a, b) >= (?, ?)".
+    auto bound = [&](const QVarLengthArray<QVariant, 8> &vals, int count, const char *op) {
+        int m = k;
+        while (m < count && !isNullValue(vals[m]))
+            ++m;
+        if (m == k)
+            return;
+        QString &text = conds.next();
+        text += QLatin1Char('(');
+        for (int i = k; i < m; ++i) {
+            if (i > k)
+                text += QLatin1Char(',');
+            text += order_->exprs[i];
             params << vals[i];
         }
-        if (!exprs.isEmpty())
-            conds << tuple(exprs, op);
+        text += QLatin1String(") ") + QLatin1String(op) + QLatin1String(" (");
+        for (int i = k; i < m; ++i)
+            text += i > k ? QLatin1String(",?") : QLatin1String("?");
+        text += QLatin1Char(')');
     };
     bound(s, a, order_->descending ? "<=" : ">=");
     bound(e, b, order_->descending ? ">=" : "<=");
-    return conds.join(QStringLiteral(" AND "));
 }
 
 // The whole list of rows. A forward read still open goes on giving the rows after the ones it
@@ -486,7 +596,7 @@ void Table::buildRows()
         // Rows a record filter lets through are known only by reading them: every row of the
         // order comes in one statement and is tested as it comes; only the rows that pass
         // stay in the cache.
-        Stmt st = connection().prepare(rowsWithValues(base, *schema_, *order_), tableName_);
+        Stmt st = connection().prepare(rowsWithValuesSql(), tableName_);
         st.bindAll(base.params);
         RowValues row;
         while (st.step()) {
@@ -503,10 +613,9 @@ void Table::buildRows()
             cached = std::move(row);
         }
     } else {
-        if (base.rowsSql.isEmpty())
-            base.rowsSql = SqlText(QStringLiteral("SELECT rowid FROM ") + quoteIdent(schema_->name)
-                                   + base.where + QStringLiteral(" ORDER BY ") + order_->orderBy);
-        Stmt st = connection().prepare(base.rowsSql, tableName_);
+        Stmt st = connection().prepare(
+            selectInOrder(whereStatements().rowsSql, false, base.where, *schema_, *order_),
+            tableName_);
         st.bindAll(base.params);
         while (st.step())
             rows_.push_back(st.int64(0));
@@ -532,10 +641,11 @@ int Table::rowCount()
     }
     if (counted_ < 0) {
         const BaseConditions &base = baseConditions();
-        if (base.countSql.isEmpty())
-            base_.countSql = SqlText(QStringLiteral("SELECT count(*) FROM ")
-                                     + quoteIdent(schema_->name) + base.where);
-        Stmt st = connection().prepare(base_.countSql, tableName_);
+        SqlText &sql = whereStatements().countSql;
+        if (sql.isEmpty())
+            sql = SqlText(QStringLiteral("SELECT count(*) FROM ") + quoteIdent(schema_->name)
+                          + base.where);
+        Stmt st = connection().prepare(sql, tableName_);
         st.bindAll(base.params);
         counted_ = st.step() ? int(st.int64(0)) : 0;
     }
@@ -750,8 +860,7 @@ const RowValues *Table::fetchRowAt(int pos)
         rows_.clear();
         rowPos_.clear();
         BaseConditions &base = baseConditions();
-        read = &conn.startForwardRead(
-            this, conn.prepare(rowsWithValues(base, *schema_, *order_), tableName_));
+        read = &conn.startForwardRead(this, conn.prepare(rowsWithValuesSql(), tableName_));
         read->stmt->bindAll(base.params);
     }
     if (read && read->stmt && pos >= read->at) {
@@ -1205,7 +1314,7 @@ std::optional<qint64> Table::firstMatch(const QString &condition, const QVariant
     const BaseConditions &base = baseConditions();
     if (!hasRecordFilter()) {
         // The row comes with its values: moving there reads nothing more.
-        SqlText &sql = base_.matchSql[condition];
+        SqlText &sql = whereStatements().matchSql[condition];
         if (sql.isEmpty())
             sql = SqlText(selectSql(QStringLiteral("rowid,") + schema_->columns, condition)
                           + QStringLiteral(" LIMIT 1"));

@@ -15,9 +15,13 @@
 #include <vector>
 
 class Connection;
+class Session;
+enum class Journal;
 class RowChanges;
 class Stmt;
 struct TableOrder;
+struct WhereStatements;
+struct CondText;
 struct TableSchema;
 
 enum IndexOption : unsigned {
@@ -150,24 +154,36 @@ private:
         bool valid = false;
         QString where; // "" or "WHERE ..."
         QVariantList params;
-        SqlText rowsSql; // the rowids in order
-        SqlText countSql; // the number of rows
-        SqlText filteredRowsSql; // the rowids and rows in order, for a record filter
-        QHash<QString, SqlText> matchSql; // the first match, by the added condition
+        std::shared_ptr<WhereStatements> statements; // null until asked for
     };
 
     Connection &connection() const;
+    // Where the table is, as its session and alias gave it when last looked up.
+    struct Place {
+        quint64 generation = 0; // of the sessions and aliases looked up (none: 0)
+        Session *session = nullptr; // the session of the name; null when none is
+        QString folder;
+        Journal journal {};
+        std::weak_ptr<Connection> conn; // the folder's connection, once opened
+    };
+    const Place &place() const; // DbError for a missing session or alias
+    void forgetPlace();
     std::shared_ptr<Connection> openConnection() const;
     std::shared_ptr<TableSchema> schema() const;
     void resolveOrder();
     void orderChanged();
     void ensureRows();
     void buildRows();
-    QStringList conditions(QVariantList &params);
     BaseConditions &baseConditions();
-    void conditionsChanged() { base_ = BaseConditions(); }
+    // The statements on the base conditions, shared with the other components on the order.
+    WhereStatements &whereStatements();
+    const SqlText &rowsWithValuesSql();
+    void conditionsChanged() { base_.valid = false; }
+    void addConditions(CondText &conds, QVariantList &params);
     QString keyEquals(const QVariantList &values, QVariantList &params);
-    QString rangeSql(const QVariantList &start, const QVariantList &end, QVariantList &params);
+    void addKeyEquals(CondText &conds, const QVariantList &values, QVariantList &params);
+    void addRange(CondText &conds, const QVariantList &start, const QVariantList &end,
+                  QVariantList &params);
     // The rows of the order under the base conditions and condition ("" for none).
     QString selectSql(const QString &columns, const QString &condition);
     std::optional<qint64> firstMatch(const QString &condition, const QVariantList &params);
@@ -204,7 +220,10 @@ private:
     QString masterFields_;
     QMetaObject::Connection masterLink_;
 
+    mutable Place place_;
+
     // While open.
+    Session *attachedTo_ = nullptr; // the session told of the open
     mutable std::shared_ptr<Connection> conn_;
     mutable std::shared_ptr<TableSchema> schema_;
     std::shared_ptr<const TableOrder> order_;

@@ -311,6 +311,36 @@ TEST_F(DbTest, MissingIndexIsAnErrorToo)
     EXPECT_FALSE(t->Active());
 }
 
+// A component that was open before looks its folder up again once its alias or its session
+// changed.
+TEST_F(DbTest, ReopeningFollowsChangedAliasesAndSessions)
+{
+    addLines({{"First", 0, 1, "", ""}});
+    const QString other = testsupport::freshDir("ReopeningOther");
+    Database::CreateTable(other, linesDef());
+    auto t = lines();
+    const auto reopen = [&]() -> QString {
+        try {
+            t->Open();
+            const QStringList rows = walk(*t, {"fMisNo"});
+            t->Close();
+            return rows.join(',');
+        } catch (const DbError &e) {
+            return e.Message();
+        }
+    };
+    EXPECT_EQ(reopen(), "First");
+    session->DeleteAlias("WORK");
+    EXPECT_TRUE(reopen().startsWith("エリアス 'WORK' が見つかりません。"));
+    session->AddAlias("WORK", {{"PATH", other}});
+    EXPECT_EQ(reopen(), "");
+    session.reset();
+    EXPECT_TRUE(reopen().startsWith("セッション 'TestSession' が見つかりません。"));
+    session = std::make_unique<Session>("TestSession");
+    session->AddAlias("WORK", {{"PATH", folder}});
+    EXPECT_EQ(reopen(), "First");
+}
+
 class TextOrder : public DbTest, public ::testing::WithParamInterface<const char *> { };
 
 TEST_P(TextOrder, FollowsCp932BytesWithAsciiFoldedWhereCaseInsensitive)
