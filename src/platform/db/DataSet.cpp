@@ -218,11 +218,12 @@ void DataSet::resolvePending()
 void DataSet::toFirstRow()
 {
     // The first row read is the first row: the rows after it need not be known yet.
-    if (!fetchRowAt(0) && rowCount() == 0) {
+    const RowValues *first = fetchRowAt(0);
+    if (!first && rowCount() == 0) {
         clearCurrent();
         return;
     }
-    moveTo(0);
+    moveTo(0, first);
     bof_ = true;
     eof_ = false;
 }
@@ -238,10 +239,10 @@ void DataSet::clearCurrent()
     emptyValues(buf_, buf_.size());
 }
 
-void DataSet::moveTo(int pos)
+void DataSet::moveTo(int pos, const RowValues *row)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (const auto *data = fetchRowAt(pos)) {
+        if (const auto *data = row ? std::exchange(row, nullptr) : fetchRowAt(pos)) {
             curKey_ = rowKey(pos);
             pos_ = posHint_ = pos;
             hasCurrent_ = true;
@@ -392,10 +393,11 @@ int DataSet::MoveBy(int distance)
         return 0;
     }
     const int from = pos_;
-    if (distance > 0 && distance <= std::numeric_limits<int>::max() - from
-        && fetchRowAt(from + distance)) {
+    if (const RowValues *row = distance > 0 && distance <= std::numeric_limits<int>::max() - from
+            ? fetchRowAt(from + distance)
+            : nullptr) {
         // Forward to a row that is there: the rows beyond it need not be known.
-        moveTo(from + distance);
+        moveTo(from + distance, row);
         bof_ = eof_ = false;
         afterScroll();
         return distance;

@@ -329,7 +329,7 @@ private:
     {
         return view_ && i < size_t(dataFieldCount_) ? (*view_)[i] : buf_[i];
     }
-    void moveTo(int pos);
+    void moveTo(int pos, const RowValues *row = nullptr); // row: the one fetched at pos
     void loadCurrent();
     void showStoredRecord(); // the current record read again from the folder, as stored
     void clearCurrent();

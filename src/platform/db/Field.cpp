@@ -10,6 +10,7 @@
 
 #include <QLocale>
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -217,10 +218,27 @@ inline const QVariant &Field::raw() const
     return ds.valueAt(size_t(index_));
 }
 
+// Browsing shows the data fields straight from the cursor's row: a number read as a number
+// (the common read of a walk) takes it from there, without building the row's QVariant.
+inline RowValues::Peek Field::peek() const
+{
+    checkReadable();
+    const DataSet &ds = *owner_;
+    if (ds.view_ && index_ < ds.dataFieldCount_ && ds.state_ != DataSetState::SetKey)
+        return ds.view_->peek(size_t(index_));
+    return {};
+}
+
 bool Field::IsNull() const
 {
-    const QVariant &v = raw();
-    return !v.isValid();
+    switch (peek().kind) {
+    case RowValues::Peek::Null:
+        return true;
+    case RowValues::Peek::Built:
+        return !raw().isValid();
+    default:
+        return false;
+    }
 }
 
 void Field::Clear()
@@ -486,6 +504,13 @@ void Field::SetValue(const QVariant &value)
 
 QString Field::AsString() const
 {
+    if (type_ == FieldType::Float || type_ == FieldType::Currency) {
+        const RowValues::Peek p = peek();
+        if (p.kind == RowValues::Peek::Null)
+            return {};
+        if (p.kind == RowValues::Peek::Real)
+            return numberText(p.real);
+    }
     const QVariant &v = raw();
     if (!v.isValid())
         return {};
@@ -521,6 +546,15 @@ void Field::SetAsString(const QString &text)
 
 int Field::AsInteger() const
 {
+    const RowValues::Peek p = peek();
+    switch (p.kind) {
+    case RowValues::Peek::Null:
+        return 0;
+    case RowValues::Peek::Integer:
+        return int(p.integer);
+    default:
+        break;
+    }
     const QVariant &v = raw();
     if (!v.isValid())
         return 0;
@@ -549,6 +583,17 @@ void Field::SetAsInteger(int value)
 
 double Field::AsFloat() const
 {
+    const RowValues::Peek p = peek();
+    switch (p.kind) {
+    case RowValues::Peek::Null:
+        return 0;
+    case RowValues::Peek::Integer:
+        return double(p.integer);
+    case RowValues::Peek::Real:
+        return p.real;
+    default:
+        break;
+    }
     const QVariant &v = raw();
     if (!v.isValid())
         return 0;
@@ -574,6 +619,38 @@ void Field::SetAsFloat(double value)
 
 qint64 Field::AsCurrency() const
 {
+    const RowValues::Peek p = peek();
+    switch (p.kind) {
+    case RowValues::Peek::Null:
+        return 0;
+    case RowValues::Peek::Integer:
+        return p.integer * 10000;
+    case RowValues::Peek::Real: {
+        const double fixed = std::nearbyint(p.real * 10000.0);
+        if (fixed >= -9223372036854775808.0 && fixed < 9223372036854775808.0)
+            return qint64(fixed);
+        break; // the error below
+    }
+    case RowValues::Peek::Text: {
+        // Amounts are mostly kept as short ASCII texts: parsed where they stand. Another text
+        // or one that does not parse is read as below (the same value or the same error).
+        std::array<char16_t, 40> wide;
+        if (p.bytes <= wide.size()) {
+            bool ascii = true;
+            for (std::uint32_t i = 0; i < p.bytes; ++i) {
+                const auto c = static_cast<unsigned char>(p.text[i]);
+                ascii = ascii && c < 0x80;
+                wide[i] = c;
+            }
+            qint64 fixed = 0;
+            if (ascii && parseFixed(QStringView(wide.data(), qsizetype(p.bytes)), fixed))
+                return fixed;
+        }
+        break;
+    }
+    case RowValues::Peek::Built:
+        break;
+    }
     const QVariant &v = raw();
     if (!v.isValid())
         return 0;
@@ -620,6 +697,17 @@ void Field::SetAsCurrency(qint64 value)
 
 bool Field::AsBoolean() const
 {
+    const RowValues::Peek p = peek();
+    switch (p.kind) {
+    case RowValues::Peek::Null:
+        return false;
+    case RowValues::Peek::Integer:
+        return p.integer != 0;
+    case RowValues::Peek::Real:
+        return p.real != 0;
+    default:
+        break;
+    }
     const QVariant &v = raw();
     if (!v.isValid())
         return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/RowValues.h"
 #include "platform/db/Schema.h"
 
 #include <QByteArray>
@@ -115,6 +116,9 @@ private:
     void checkReadable() const;
     // The value as the data set holds it: invalid for null, never a null of a type.
     const QVariant &raw() const;
+    // The same, without building it where the record is a row shown while browsing (reads of
+    // numbers and of texts as numbers); Built where it is to be read through raw().
+    RowValues::Peek peek() const;
     // Value() of a field of the type holding the stored value.
     static QVariant valueOf(FieldType type, const QVariant &stored);
     void assign(const QVariant &value);

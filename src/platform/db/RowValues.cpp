@@ -83,9 +83,19 @@ void RowValues::readSome(sqlite3_stmt *stmt, int firstColumn, const std::vector<
 {
     values_.clear();
     values_.reserve(size_t(count));
-    Cell absent;
-    absent.kind = Cell::Absent;
-    cells_.assign(size_t(count), absent);
+    if (cells_.size() == size_t(count)) {
+        // A row used again (a walk reuses the rows it passed): what an absent cell is, and
+        // nothing of the values a read cell gets anew.
+        for (Cell &cell : cells_) {
+            cell.kind = Cell::Absent;
+            cell.peeked = false;
+            cell.slot = -1;
+        }
+    } else {
+        Cell absent;
+        absent.kind = Cell::Absent;
+        cells_.assign(size_t(count), absent);
+    }
     bytes_.clear();
     for (size_t i = 0; i < columns.size(); ++i)
         readCell(cells_[size_t(columns[i])], stmt, firstColumn + int(i));
@@ -113,7 +123,7 @@ int RowValues::addColumnsRead(std::vector<char> &read) const
         read.resize(cells_.size(), 0);
     int added = 0;
     for (size_t c = 0; c < cells_.size(); ++c) {
-        if (cells_[c].slot != -1 && !read[c]) {
+        if ((cells_[c].slot != -1 || cells_[c].peeked) && !read[c]) {
             read[c] = 1;
             ++added;
         }
@@ -121,15 +131,19 @@ int RowValues::addColumnsRead(std::vector<char> &read) const
     return added;
 }
 
+void RowValues::fill(Cell &cell) const
+{
+    if (completer_)
+        completer_->complete(const_cast<RowValues &>(*this));
+    if (cell.kind == Cell::Absent)
+        cell.kind = Cell::Null;
+}
+
 const QVariant &RowValues::build(size_t column) const
 {
     Cell &cell = cells_[column];
-    if (cell.kind == Cell::Absent) {
-        if (completer_)
-            completer_->complete(const_cast<RowValues &>(*this));
-        if (cell.kind == Cell::Absent)
-            cell.kind = Cell::Null;
-    }
+    if (cell.kind == Cell::Absent)
+        fill(cell);
     switch (cell.kind) {
     case Cell::Integer:
         values_.emplace_back(cell.integer);

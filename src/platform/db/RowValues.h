@@ -42,6 +42,54 @@ public:
             return values_[size_t(cell.slot)];
         return build(column);
     }
+    // A column's value as the row holds it, for a typed read that builds no QVariant: a number
+    // as SQLite gave it, a text as its UTF-8 bytes (valid while the row is not read again).
+    // Built where the column's value is a QVariant already (built, written, a BLOB): read that
+    // with operator[].
+    struct Peek {
+        enum Kind : std::uint8_t { Null, Integer, Real, Text, Built };
+        Kind kind = Built;
+        std::uint32_t bytes = 0; // of a text
+        union {
+            qint64 integer = 0;
+            double real;
+            const char *text;
+        };
+    };
+    Peek peek(size_t column) const
+    {
+        Cell &cell = cells_[column];
+        Peek p;
+        if (cell.slot != -1) {
+            if (cell.slot == kReadNull)
+                p.kind = Peek::Null;
+            return p;
+        }
+        if (cell.kind == Cell::Absent)
+            fill(cell);
+        cell.peeked = true;
+        switch (cell.kind) {
+        case Cell::Integer:
+            p.kind = Peek::Integer;
+            p.integer = cell.integer;
+            break;
+        case Cell::Real:
+            p.kind = Peek::Real;
+            p.real = cell.real;
+            break;
+        case Cell::Text:
+            p.kind = Peek::Text;
+            p.bytes = cell.bytes;
+            p.text = bytes_.data() + cell.offset;
+            break;
+        case Cell::Null:
+            p.kind = Peek::Null;
+            break;
+        default:
+            break;
+        }
+        return p;
+    }
     // Every value, in column order.
     std::vector<QVariant> all() const;
     // Copies the first count values to out.
@@ -58,8 +106,8 @@ public:
     void fillIn(sqlite3_stmt *stmt, int firstColumn);
     bool complete() const { return completer_ == nullptr; }
     qint64 key() const { return key_; }
-    // Marks the columns read so far (a value built, a null read) in read; returns how many
-    // were not marked before.
+    // Marks the columns read so far (a value built or peeked, a null read) in read; returns how
+    // many were not marked before.
     int addColumnsRead(std::vector<char> &read) const;
     // Values already built.
     void assign(std::vector<QVariant>::const_iterator first,
@@ -71,6 +119,7 @@ private:
     struct Cell {
         enum Kind : std::uint8_t { Null, Integer, Real, Text, Blob, Absent };
         Kind kind = Null;
+        bool peeked = false; // read through peek
         // Where the value built stands in values_; -1 before, kReadNull once a null was read.
         std::int16_t slot = -1;
         std::uint32_t bytes = 0; // of a text or BLOB
@@ -84,6 +133,7 @@ private:
     static constexpr std::int16_t kReadNull = -2;
     static const QVariant &null();
     const QVariant &build(size_t column) const;
+    void fill(Cell &cell) const; // an absent cell, from the completer (null when it has none)
     void readCell(Cell &cell, sqlite3_stmt *stmt, int column);
 
     // The values built, in the order they were; reserved for every column, so that a value

@@ -805,7 +805,15 @@ void Table::narrowForwardRead(std::unique_ptr<Stmt> &stmt, std::unique_ptr<Stmt>
         for (size_t i = 0; i < columns.size(); ++i) {
             if (i > 0)
                 sql += QLatin1Char(',');
-            sql += quoteIdent(schema_->fields[columns[i]].name);
+            // Appended where it stands: a walk narrows its read each time it starts.
+            const QString &name = schema_->fields[columns[i]].name;
+            if (name.contains(QLatin1Char('"'))) {
+                sql += quoteIdent(name);
+            } else {
+                sql += QLatin1Char('"');
+                sql += name;
+                sql += QLatin1Char('"');
+            }
         }
     }
     sql += QStringLiteral(" FROM ") + quoteIdent(schema_->name) + base.where

@@ -708,4 +708,95 @@ TEST_F(FilterTest, CaseInsensitiveTextsFoldAsciiLetters)
     EXPECT_EQ(t.RecordCount(), 6);
 }
 
+// Fields read while walking read the cursor's row where it stands; the same row loaded into
+// the record's buffer (as a record shown again or edited holds it) reads the same, value for
+// value and error for error, whatever SQLite kept in the column.
+TEST_F(DbTest, ReadsOfTheRowShownGiveWhatTheRecordBufferGives)
+{
+    struct Case {
+        const char *field;
+        const char *stored; // an SQL literal
+        const char *currency; // AsCurrency, "!" for the error
+    };
+    const Case cases[] = {
+        {"fKin", "'12.34565'", "123456"},
+        {"fKin", "' 12 '", "120000"},
+        {"fKin", "'+5'", "50000"},
+        {"fKin", "'12.5　'", "125000"}, // an ideographic space trims too
+        {"fKin", "'0.00000000000000000000000000000000000000000005'", "0"},
+        {"fKin", "2.5", "25000"}, // kept as the text '2.5'
+        {"fKin", "'1,000'", "!"},
+        {"fKin", "'１２'", "!"},
+        {"fKin", "'1e3'", "!"},
+        {"fKin", "'.'", "!"},
+        {"fKin", "''", "!"},
+        {"fKin", "NULL", "0"},
+        {"fGen", "2.5", "25000"},
+        {"fGen", "3", "30000"},
+        {"fGen", "9.2e14", "9200000000000000000"},
+        {"fGen", "1e300", "!"},
+        {"fGen", "'abc'", "!"},
+        {"fGen", "x'0102'", "0"},
+        {"fGyoKu", "7", "70000"},
+        {"fGyoKu", "-1", "-10000"},
+        {"fGyoKu", "40000", "400000000"},
+        {"fGyoKu", "2.5", "25000"}, // a real kept in an integer column
+        {"fGyoKu", "'x'", "!"},
+    };
+    QList<std::tuple<const char *, int, int, const char *, const char *>> rows;
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        rows.append({"FrmMis", 1, i + 1, "1001", "品名"});
+    addLines(rows);
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open((folder + QLatin1Char('/') + Database::FileName()).toUtf8(), &db),
+              SQLITE_OK);
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const QByteArray sql = QString("UPDATE \"Z9MEISAI.DB\" SET %1=%2 WHERE fGyoNo=%3")
+                                   .arg(cases[i].field, QString::fromUtf8(cases[i].stored))
+                                   .arg(i + 1)
+                                   .toUtf8();
+        ASSERT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(db);
+    }
+    sqlite3_close(db);
+
+    const auto reads = [](Field &f) {
+        QStringList out;
+        const auto read = [&](auto get) {
+            try {
+                out << get();
+            } catch (const DbError &e) {
+                out << "!" + e.Message();
+            }
+        };
+        read([&] { return QString::number(f.IsNull()); });
+        read([&] { return QString::number(f.AsCurrency()); });
+        read([&] { return f.AsString(); });
+        read([&] { return QString::number(f.AsInteger()); });
+        read([&] { return QString::number(f.AsFloat(), 'g', 17); });
+        read([&] { return QString::number(f.AsBoolean()); });
+        read([&] { return f.DisplayText(); });
+        return out;
+    };
+    auto t = lines();
+    t->Open();
+    t->SetRange({"FrmMis", 1}, {"FrmMis", 1});
+    int i = 0;
+    for (t->First(); !t->Eof(); t->Next(), ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(std::string(c.field) + " " + c.stored);
+        Field &f = t->FieldByName(c.field);
+        f.SetDisplayFormat(",0.##");
+        const QStringList shown = reads(f);
+        if (c.currency[0] == '!')
+            EXPECT_TRUE(shown[1].startsWith("!") && shown[1].contains("有効な数値"))
+                << shown[1].toStdString();
+        else
+            EXPECT_EQ(shown[1], c.currency);
+        DataSet::RecordScope buffered(*t, i + 1);
+        EXPECT_EQ(reads(f), shown);
+    }
+    EXPECT_EQ(i, int(std::size(cases)));
+}
+
 } // namespace
