@@ -623,8 +623,12 @@ qint64 Field::AsCurrency() const
     switch (p.kind) {
     case RowValues::Peek::Null:
         return 0;
-    case RowValues::Peek::Integer:
-        return p.integer * 10000;
+    case RowValues::Peek::Integer: {
+        qint64 fixed = 0;
+        if (!__builtin_mul_overflow(p.integer, qint64(10000), &fixed))
+            return fixed;
+        break; // the error below
+    }
     case RowValues::Peek::Real: {
         const double fixed = std::nearbyint(p.real * 10000.0);
         if (fixed >= -9223372036854775808.0 && fixed < 9223372036854775808.0)
@@ -669,8 +673,13 @@ qint64 Field::AsCurrency() const
             conversionError(numberText(v.toDouble()), "有効な数値");
         return qint64(fixed);
     }
-    default:
-        return v.toLongLong() * 10000;
+    default: {
+        // A whole number beyond the currency range has no currency value either.
+        qint64 fixed = 0;
+        if (__builtin_mul_overflow(v.toLongLong(), qint64(10000), &fixed))
+            conversionError(QString::number(v.toLongLong()), "有効な数値");
+        return fixed;
+    }
     }
 }
 

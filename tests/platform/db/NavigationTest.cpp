@@ -741,6 +741,9 @@ TEST_F(DbTest, ReadsOfTheRowShownGiveWhatTheRecordBufferGives)
         {"fGyoKu", "-1", "-10000"},
         {"fGyoKu", "40000", "400000000"},
         {"fGyoKu", "2.5", "25000"}, // a real kept in an integer column
+        {"fGyoKu", "922337203685477", "9223372036854770000"},
+        {"fGyoKu", "922337203685478", "!"}, // beyond the currency range
+        {"fGyoKu", "-922337203685478", "!"},
         {"fGyoKu", "'x'", "!"},
     };
     QList<std::tuple<const char *, int, int, const char *, const char *>> rows;
