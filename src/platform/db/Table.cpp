@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -49,6 +50,10 @@ struct WhereStatements {
     SqlText countSql; // the number of rows
     SqlText rowsWithValuesSql; // the rowids and rows in order
     QHash<QString, SqlText> matchSql; // the first match, by the added condition
+    // The rows from a position on with some columns, by the columns (data fields, in order;
+    // none: every one). Walks of many kinds could pile them up: the map starts over now and then.
+    std::map<std::vector<int>, SqlText> rowsFromSql;
+    static constexpr size_t kMaxRowsFrom = 32;
 };
 
 // Conditions joined by AND as they are added, after the text's first start characters.
@@ -91,6 +96,32 @@ const SqlText &selectInOrder(SqlText &sql, bool withValues, const QString &where
                       + QStringLiteral(" FROM ") + quoteIdent(schema.name) + where
                       + QStringLiteral(" ORDER BY ") + order.orderBy);
     return sql;
+}
+
+// "SELECT rowid,<columns> FROM <table><where> ORDER BY <order> LIMIT -1 OFFSET ?": the rows of
+// the order from a position on with the columns (data fields; none: every one), made once for
+// each set of columns under the conditions.
+const SqlText &rowsFromSql(WhereStatements &statements, const std::vector<int> &columns,
+                           const QString &where, const TableSchema &schema, const TableOrder &order)
+{
+    auto &texts = statements.rowsFromSql;
+    if (const auto it = texts.find(columns); it != texts.end())
+        return it->second;
+    if (texts.size() >= WhereStatements::kMaxRowsFrom)
+        texts.clear();
+    QString sql = QStringLiteral("SELECT rowid,");
+    if (columns.empty()) {
+        sql += schema.columns;
+    } else {
+        for (size_t i = 0; i < columns.size(); ++i) {
+            if (i > 0)
+                sql += QLatin1Char(',');
+            sql += quoteIdent(schema.fields[columns[i]].name);
+        }
+    }
+    sql += QStringLiteral(" FROM ") + quoteIdent(schema.name) + where + QStringLiteral(" ORDER BY ")
+        + order.orderBy + QStringLiteral(" LIMIT -1 OFFSET ?");
+    return texts.emplace(columns, SqlText(std::move(sql))).first->second;
 }
 
 // "expr = ?" with the stored value bound, "expr IS NULL" for null.
@@ -798,26 +829,7 @@ void Table::narrowForwardRead(std::unique_ptr<Stmt> &stmt, std::unique_ptr<Stmt>
     // The rows from at on, under the same conditions and order: the statements before stay
     // open until this one stepped, so it reads the same state of the database.
     const BaseConditions &base = baseConditions();
-    QString sql = QStringLiteral("SELECT rowid,");
-    if (columns.empty()) {
-        sql += schema_->columns;
-    } else {
-        for (size_t i = 0; i < columns.size(); ++i) {
-            if (i > 0)
-                sql += QLatin1Char(',');
-            // Appended where it stands: a walk narrows its read each time it starts.
-            const QString &name = schema_->fields[columns[i]].name;
-            if (name.contains(QLatin1Char('"'))) {
-                sql += quoteIdent(name);
-            } else {
-                sql += QLatin1Char('"');
-                sql += name;
-                sql += QLatin1Char('"');
-            }
-        }
-    }
-    sql += QStringLiteral(" FROM ") + quoteIdent(schema_->name) + base.where
-        + QStringLiteral(" ORDER BY ") + order_->orderBy + QStringLiteral(" LIMIT -1 OFFSET ?");
+    const SqlText &sql = rowsFromSql(whereStatements(), columns, base.where, *schema_, *order_);
     auto next = std::make_unique<Stmt>(connection().prepare(sql, tableName_));
     next->bindAll(base.params);
     next->bindInt64(int(base.params.size()) + 1, at);
