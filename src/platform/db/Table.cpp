@@ -158,6 +158,13 @@ void letGo(RowCache &cache, RowCache::const_iterator it)
         cache.erase(it);
 }
 
+void letGo(RowCache::node_type node)
+{
+    auto &spare = spareRows();
+    if (spare.size() < kSpareRows)
+        spare.push_back(std::move(node));
+}
+
 // A forward read narrows to the columns read once this many rows were read whole, when they
 // read no more than this share of the columns.
 constexpr int kRowsReadWhole = 2;
@@ -711,12 +718,13 @@ int Table::positionOf(qint64 key)
 // dropped, the record keeps a copy.
 void Table::forgetRow(qint64 key)
 {
-    const auto it = cache_.find(key);
-    if (it == cache_.end())
+    // Taken out first (one look-up): the row stays where it is until the node is let go.
+    RowCache::node_type node = cache_.extract(key);
+    if (node.empty())
         return;
-    if (showsRow(it->second))
+    if (showsRow(node.mapped()))
         holdRow();
-    letGo(cache_, it);
+    letGo(std::move(node));
 }
 
 void Table::forgetRows()
@@ -731,17 +739,18 @@ void Table::forgetRows()
 
 RowValues &Table::rowSlot(qint64 key)
 {
-    auto it = cache_.find(key);
-    if (it == cache_.end()) {
-        auto &spare = spareRows();
-        if (spare.empty()) {
-            it = cache_.try_emplace(key).first;
-        } else {
-            RowCache::node_type node = std::move(spare.back());
-            spare.pop_back();
-            node.key() = key;
-            it = cache_.insert(std::move(node)).position;
-        }
+    auto &spare = spareRows();
+    RowCache::iterator it;
+    if (spare.empty()) {
+        it = cache_.try_emplace(key).first;
+    } else {
+        // Inserted at once (one look-up); the spare goes back when the key is there.
+        spare.back().key() = key;
+        auto inserted = cache_.insert(std::move(spare.back()));
+        spare.pop_back();
+        if (!inserted.inserted)
+            spare.push_back(std::move(inserted.node));
+        it = inserted.position;
     }
     RowValues &row = it->second;
     if (showsRow(row))
@@ -875,6 +884,7 @@ const RowValues *Table::fetchRowAt(int pos)
         read = &conn.startForwardRead(this, conn.prepare(rowsWithValuesSql(), tableName_));
         read->stmt->bindAll(base.params);
     }
+    const RowValues *readLast = nullptr; // the row at pos when the read gave it last
     if (read && read->stmt && pos >= read->at) {
         // A folder other machines share is not held between moves: there the statement reads
         // on to the end of a page of rows and ends; the rows after it are found by the list.
@@ -884,6 +894,7 @@ const RowValues *Table::fetchRowAt(int pos)
         if (pos - read->at >= TableSchema::kPageRows) // far ahead: the list and a read by rowid
             read->stmt.reset();
         while (read && read->stmt && read->at <= until) {
+            readLast = nullptr; // what the steps after it do may let it go
             bool row = false;
             try {
                 if (keepOpen)
@@ -924,13 +935,16 @@ const RowValues *Table::fetchRowAt(int pos)
                 forgetRow(rows_[size_t(read->at - 1 - kWalkWindow)]);
             if (cache_.size() >= kMaxCachedRows)
                 forgetRows();
+            RowValues *slot;
             if (keepOpen && readsNarrow()) {
-                rowSlot(key).readSome(read->stmt->handle(), 1, narrow_.columns,
-                                      int(schema_->fields.size()), this, key);
+                slot = &rowSlot(key);
+                slot->readSome(read->stmt->handle(), 1, narrow_.columns,
+                               int(schema_->fields.size()), this, key);
                 partial_.push_back(key);
             } else {
-                cacheRow(key, *read->stmt, 1);
+                slot = &cacheRow(key, *read->stmt, 1);
             }
+            readLast = read->at - 1 == pos ? slot : nullptr;
             narrow_.lastKey = key;
             narrow_.hasLast = true;
         }
@@ -944,6 +958,8 @@ const RowValues *Table::fetchRowAt(int pos)
     const qint64 key = rows_[size_t(pos)];
     const bool walking = pos > 0 && pos == lastFetched_ + 1;
     lastFetched_ = pos;
+    if (readLast)
+        return readLast;
     if (const auto it = cache_.find(key); it != cache_.end())
         return &it->second;
     if (!walking)
