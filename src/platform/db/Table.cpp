@@ -51,15 +51,24 @@ struct WhereStatements {
     QHash<QString, SqlText> matchSql; // the first match, by the added condition
 };
 
-// Conditions joined by AND as they are added, after the text's first start characters.
+// Conditions joined by AND as they are added, after the text's first start characters. The
+// shape, when asked for, notes what decides the text (which conditions, null or not, how many
+// fields each bound compares), so that conditions of a shape met before take its text and
+// only their values are gathered (text null).
 struct CondText {
-    QString &text;
-    qsizetype start;
+    QString *text;
+    qsizetype start = 0;
+    std::string *shape = nullptr;
     QString &next()
     {
-        if (text.size() > start)
-            text += QLatin1String(" AND ");
-        return text;
+        if (text->size() > start)
+            *text += QLatin1String(" AND ");
+        return *text;
+    }
+    void mark(char c)
+    {
+        if (shape)
+            *shape += c;
     }
 };
 
@@ -96,13 +105,29 @@ const SqlText &selectInOrder(SqlText &sql, bool withValues, const QString &where
 // "expr = ?" with the stored value bound, "expr IS NULL" for null.
 void addEqual(CondText &conds, const QString &expr, const QVariant &value, QVariantList &params)
 {
+    const bool null = isNullValue(value);
+    conds.mark(null ? 'n' : 'v');
+    if (!null)
+        params << value;
+    if (!conds.text)
+        return;
     QString &text = conds.next();
     text += expr;
-    if (isNullValue(value)) {
-        text += QLatin1String(" IS NULL");
-    } else {
-        params << value;
-        text += QLatin1String(" = ?");
+    text += null ? QLatin1String(" IS NULL") : QLatin1String(" = ?");
+}
+
+// A number bound as a double, read straight from the kinds a field converts to.
+double number(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+        return *static_cast<const int *>(v.constData());
+    case QMetaType::LongLong:
+        return double(*static_cast<const qlonglong *>(v.constData()));
+    case QMetaType::Double:
+        return *static_cast<const double *>(v.constData());
+    default:
+        return v.toDouble();
     }
 }
 
@@ -402,6 +427,7 @@ void Table::closeCursor()
 void Table::resolveOrder()
 {
     conditionsChanged();
+    base_.shape.clear(); // the conditions' text names the order's fields
     const auto sch = schema();
     // The same index gives the same order to every component on the table.
     const QString key = indexFieldNames_.isEmpty() ? QLatin1Char('I') + indexName_.toUpper()
@@ -471,13 +497,22 @@ void Table::resolveOrder()
 Table::BaseConditions &Table::baseConditions()
 {
     if (!base_.valid) {
+        // A range of the shape the conditions had keeps their text and statements: only the
+        // values are bound anew (SetRange after SetRange on one key).
         base_.params.clear();
-        base_.where = QStringLiteral(" WHERE ");
-        CondText conds {base_.where, base_.where.size()};
-        addConditions(conds, base_.params);
-        if (base_.where.size() == conds.start)
-            base_.where.clear();
-        base_.statements.reset();
+        std::string shape;
+        CondText values {nullptr, 0, &shape};
+        addConditions(values, base_.params);
+        if (shape.empty() || shape != base_.shape) {
+            base_.params.clear();
+            base_.where = QStringLiteral(" WHERE ");
+            CondText conds {&base_.where, base_.where.size()};
+            addConditions(conds, base_.params);
+            if (base_.where.size() == conds.start)
+                base_.where.clear();
+            base_.statements.reset();
+            base_.shape = std::move(shape);
+        }
         base_.valid = true;
     }
     return base_;
@@ -507,15 +542,24 @@ const SqlText &Table::rowsWithValuesSql()
 void Table::addConditions(CondText &conds, QVariantList &params)
 {
     if (master_ && !masterFields_.isEmpty()) {
-        if (!masterRange_)
-            conds.next() += QLatin1Char('0');
-        else
+        if (!masterRange_) {
+            conds.mark('0');
+            if (conds.text)
+                conds.next() += QLatin1Char('0');
+        } else {
+            conds.mark('M');
             addKeyEquals(conds, masterRange_->start, params);
+        }
     }
-    if (range_)
+    if (range_) {
+        conds.mark('R');
         addRange(conds, range_->start, range_->end, params);
+    }
     if (auto filter = compiledFilter()) {
-        if (!filter->sql.isEmpty())
+        if (conds.shape)
+            conds.shape->clear(); // a filter's text is its own: no shape stands for it
+        conds.shape = nullptr;
+        if (!filter->sql.isEmpty() && conds.text)
             conds.next() += filter->sql;
         params << filter->params;
     }
@@ -524,7 +568,7 @@ void Table::addConditions(CondText &conds, QVariantList &params)
 QString Table::keyEquals(const QVariantList &values, QVariantList &params)
 {
     QString text;
-    CondText conds {text, 0};
+    CondText conds {&text, 0};
     addKeyEquals(conds, values, params);
     return text;
 }
@@ -554,19 +598,26 @@ void Table::addRange(CondText &conds, const QVariantList &start, const QVariantL
         if (order_->text[size_t(i)])
             return collation::compare(s[i].toString(), e[i].toString(), order_->caseInsensitive)
                 == 0;
-        return s[i].toDouble() == e[i].toDouble();
+        return number(s[i]) == number(e[i]);
     };
     int k = 0;
     for (; k < a && k < b && same(k); ++k)
         addEqual(conds, order_->exprs[k], s[k], params);
+    conds.mark('|');
     // A null bound ends the compared part: nulls sort first, so it bounds nothing further.
     // Row-value comparison "(a, b) >= (?, ?)".
     auto bound = [&](const QVarLengthArray<QVariant, 8> &vals, int count, const char *op) {
         int m = k;
         while (m < count && !isNullValue(vals[m]))
             ++m;
+        conds.mark(char('a' + (m - k)));
         if (m == k)
             return;
+        if (!conds.text) {
+            for (int i = k; i < m; ++i)
+                params << vals[i];
+            return;
+        }
         QString &text = conds.next();
         text += QLatin1Char('(');
         for (int i = k; i < m; ++i) {

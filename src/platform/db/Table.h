@@ -155,6 +155,7 @@ private:
         QString where; // "" or "WHERE ..."
         QVariantList params;
         std::shared_ptr<WhereStatements> statements; // null until asked for
+        std::string shape; // of the text (see CondText); empty: made afresh each time
     };
 
     Connection &connection() const;

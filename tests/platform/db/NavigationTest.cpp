@@ -802,4 +802,40 @@ TEST_F(DbTest, ReadsOfTheRowShownGiveWhatTheRecordBufferGives)
     EXPECT_EQ(i, int(std::size(cases)));
 }
 
+// One component ranged again and again: each range gives its own rows, whether it compares
+// the fields the range before compared (only the values differ) or others, and after the
+// order changed under the same kind of range.
+TEST_F(Lines, RangesOneAfterAnotherOnOneComponent)
+{
+    struct Step {
+        const char *index; // null: as before
+        QVariantList start, end;
+        QStringList rows; // fKouNo/fGyoNo/fHinCD in walk order
+    };
+    const QVariant null;
+    const Step steps[] = {
+        {nullptr, {"FrmMis", 1}, {"FrmMis", 1}, {"1/1/1", "1/2/2001"}},
+        {nullptr, {"FrmMis", 0}, {"FrmMis", 0}, {"0/1/1001", "0/2/91001", "0/3/12"}},
+        {nullptr, {"FrmMis", 1}, {"FrmMis", 2}, {"1/1/1", "1/2/2001", "2/1/91001"}},
+        {nullptr, {"FrmMis", 0, 3}, {"FrmMis", 1, 1}, {"0/3/12", "1/1/1"}},
+        {nullptr, {"FrmMis", 1, 2}, {"FrmMis", 2, 1}, {"1/2/2001", "2/1/91001"}},
+        {nullptr, {"FrmMis", null}, {"FrmMis", null}, {}},
+        {nullptr, {"FrmMis", 2}, {"FrmMis", 2}, {"2/1/91001"}},
+        {nullptr, {"FrmMis_2"}, {"FrmMis_2"}, {"0/1/1001"}},
+        {"MeiIX2", {"FrmMis", "91001"}, {"FrmMis", "91001"}, {"0/2/91001", "2/1/91001"}},
+        {nullptr, {"FrmMis", "1"}, {"FrmMis", "1"}, {"1/1/1"}},
+        {"", {"FrmMis", 2}, {"FrmMis", 2}, {"2/1/91001"}},
+    };
+    auto t = lines();
+    t->Open();
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.start.last().toString().toStdString());
+        if (step.index)
+            t->SetIndexName(QString::fromUtf8(step.index));
+        t->SetRange(step.start, step.end);
+        EXPECT_EQ(walk(*t, {"fKouNo", "fGyoNo", "fHinCD"}), step.rows);
+        EXPECT_EQ(t->RecordCount(), step.rows.size());
+    }
+}
+
 } // namespace
