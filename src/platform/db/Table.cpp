@@ -218,7 +218,7 @@ void Table::SetSessionName(const QString &name)
         throwError(QStringLiteral("開いているテーブルのセッションは変更できません。"));
     forgetPlace();
     if (name.compare(sessionName_, Qt::CaseInsensitive) != 0)
-        forgetFieldLayout();
+        forgetLayout();
     sessionName_ = name;
 }
 
@@ -228,7 +228,7 @@ void Table::SetDatabaseName(const QString &name)
         throwError(QStringLiteral("開いているテーブルのエリアスは変更できません。"));
     forgetPlace();
     if (name.compare(databaseName_, Qt::CaseInsensitive) != 0)
-        forgetFieldLayout();
+        forgetLayout();
     databaseName_ = name;
 }
 
@@ -237,12 +237,19 @@ void Table::SetTableName(const QString &name)
     if (Active())
         throwError(QStringLiteral("開いているテーブルの名前は変更できません。"));
     if (name.compare(tableName_, Qt::CaseInsensitive) != 0)
-        forgetFieldLayout();
+        forgetLayout();
     tableName_ = name;
+}
+
+void Table::forgetLayout()
+{
+    openedSchema_.reset();
+    forgetFieldLayout();
 }
 
 void Table::SetIndexName(const QString &name)
 {
+    openedSchema_.reset();
     indexName_ = name;
     indexFieldNames_.clear();
     orderChanged();
@@ -250,6 +257,7 @@ void Table::SetIndexName(const QString &name)
 
 void Table::SetIndexFieldNames(const QString &fields)
 {
+    openedSchema_.reset();
     indexFieldNames_ = fields;
     indexName_.clear();
     orderChanged();
@@ -369,6 +377,7 @@ bool Table::Exists() const
 
 void Table::loadFieldDefs()
 {
+    openedSchema_.reset();
     schema_.reset();
     setDataFields(schema()->fields);
 }
@@ -378,8 +387,16 @@ void Table::openCursor()
     conn_ = openConnection(); // a missing session or alias is an error here
     try {
         schema_ = conn_->requireSchema(tableName_);
-        setDataFields(schema_->fields);
-        resolveOrder();
+        // The structure the last open found (the same schema object: a changed table has a
+        // new one) keeps the fields and the order laid out then.
+        if (schema_ != openedSchema_) {
+            openedSchema_.reset();
+            setDataFields(schema_->fields);
+            resolveOrder();
+            openedSchema_ = schema_;
+        } else {
+            conditionsChanged();
+        }
     } catch (...) {
         conn_.reset();
         schema_.reset();
@@ -1569,7 +1586,7 @@ void Table::CreateTable(const TableDef &definition)
     auto conn
         = Connection::get(Folder(), true, journalFor(sessionName_, databaseName_), def.fileName);
     createTableOn(*conn, def);
-    forgetFieldLayout();
+    forgetLayout();
 }
 
 void Table::AddIndex(const QString &name, const QString &fields, IndexOptions options)
@@ -1612,7 +1629,7 @@ void Table::DeleteTable()
     if (Active())
         throwError(QStringLiteral("開いているテーブルは削除できません。"));
     Database::DeleteTable(Folder(), tableName_);
-    forgetFieldLayout();
+    forgetLayout();
 }
 
 TableDef Table::Definition() const

@@ -192,6 +192,7 @@ private:
     RowValues &cacheRow(qint64 key, const Stmt &st, int firstColumn);
     RowValues &rowSlot(qint64 key); // the cache's row of the key, to be read
     void complete(RowValues &row) override;
+    void forgetLayout(); // the fields and the order are laid out again at the next open
     // Before the forward read (stmt, guard) steps to the row at.
     void narrowForwardRead(std::unique_ptr<Stmt> &stmt, std::unique_ptr<Stmt> &guard, int at);
     void endPartialRows();
@@ -228,6 +229,9 @@ private:
     mutable std::shared_ptr<Connection> conn_;
     mutable std::shared_ptr<TableSchema> schema_;
     std::shared_ptr<const TableOrder> order_;
+    // The structure the fields and the order were laid out for at the last open (held, so
+    // that a structure read again is never taken for it).
+    std::shared_ptr<TableSchema> openedSchema_;
     std::optional<Range> range_;
     std::optional<Range> masterRange_;
     bool editingStart_ = true; // SetKey state: which bound the fields write

@@ -838,4 +838,45 @@ TEST_F(Lines, RangesOneAfterAnotherOnOneComponent)
     }
 }
 
+// A component opened again after another program changed the table's structure (a column
+// added, an index of the same name made on other fields) lays out the fields and the order
+// anew, as a component opened for the first time does.
+TEST_F(Lines, ReopenedAfterAnotherProgramChangedTheStructure)
+{
+    auto t = lines(QStringLiteral("MeiIX2"));
+    t->Open();
+    t->SetRange({"FrmMis"}, {"FrmMis"});
+    const QStringList byCode = walk(*t, {"fKouNo", "fGyoNo"});
+    t->Close();
+    t->Open(); // the same structure: the same fields and order
+    t->SetRange({"FrmMis"}, {"FrmMis"});
+    EXPECT_EQ(walk(*t, {"fKouNo", "fGyoNo"}), byCode);
+    t->Close();
+
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open((folder + QLatin1Char('/') + Database::FileName()).toUtf8(), &other),
+              SQLITE_OK);
+    collation::registerAll(other);
+    for (const char *sql : {"DROP INDEX \"Z9MEISAI.DB|I|2|MeiIX2\"",
+                            "CREATE INDEX \"Z9MEISAI.DB|I|2|MeiIX2\" ON \"Z9MEISAI.DB\" "
+                            "(fMisNo, fGyoNo DESC, fKouNo)",
+                            "ALTER TABLE \"Z9MEISAI.DB\" ADD COLUMN fNew TEXT",
+                            "UPDATE \"Z9MEISAI.DB\" SET fNew = fKouNo || '-' || fGyoNo"})
+        ASSERT_EQ(sqlite3_exec(other, sql, nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(other);
+    sqlite3_close(other);
+
+    auto fresh = lines(QStringLiteral("MeiIX2"));
+    fresh->Open();
+    fresh->SetRange({"FrmMis"}, {"FrmMis"});
+    const QStringList expected = walk(*fresh, {"fKouNo", "fGyoNo", "fNew"});
+    ASSERT_EQ(expected.size(), 6);
+    ASSERT_NE(QStringList(expected.mid(0, 2)), QStringList({"0/1/0-1", "0/2/0-2"}));
+    t->Open();
+    ASSERT_NE(t->FindField("fNew"), nullptr);
+    t->SetRange({"FrmMis"}, {"FrmMis"});
+    EXPECT_EQ(walk(*t, {"fKouNo", "fGyoNo", "fNew"}), expected);
+    EXPECT_NE(walk(*t, {"fKouNo", "fGyoNo"}), byCode);
+}
+
 } // namespace
