@@ -1021,7 +1021,7 @@ void Connection::endForwardReads()
     readsOpen_ = false;
     schemaRead_.reset();
     for (auto &[owner, read] : reads_) {
-        if (read.guard) {
+        if (read.guard || read.stmt) {
             try {
                 const_cast<DataSet *>(owner)->forwardReadEnds();
             } catch (const DbError &) {

@@ -203,8 +203,8 @@ public:
         std::unique_ptr<Stmt> stmt; // null once ended
         int at = 0;
         // While the read goes on with fewer columns: the statement it began with, held open so
-        // that the rest of a row is read from the same state of the database. Before it ends,
-        // the owner is notified (DataSet::forwardReadEnds).
+        // that the rest of a row is read from the same state of the database. Before the read
+        // ends, the owner is notified (DataSet::forwardReadEnds).
         std::unique_ptr<Stmt> guard;
     };
     ForwardRead *forwardRead(const DataSet *owner); // null when none

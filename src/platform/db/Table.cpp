@@ -754,6 +754,8 @@ void Table::forgetRow(qint64 key)
     if (showsRow(it->second))
         holdRow();
     letGo(cache_, it);
+    if (liveRow_ == key)
+        liveRow_.reset();
 }
 
 void Table::forgetRows()
@@ -764,6 +766,7 @@ void Table::forgetRows()
     if (!cache_.empty())
         cache_.clear();
     partial_.clear();
+    liveRow_.reset();
 }
 
 RowValues &Table::rowSlot(qint64 key)
@@ -795,11 +798,30 @@ RowValues &Table::cacheRow(qint64 key, const Stmt &st, int firstColumn)
 
 // The rest of a row a narrowed forward read gave, by its rowid, while the read holds the state
 // of the database the row was read in (every write here and the event loop end the read first).
-void Table::complete(RowValues &row)
+// The first row of a read takes its columns one by one from the statement standing on it.
+void Table::complete(RowValues &row, size_t column)
 {
+    if (liveRow_ && *liveRow_ == row.key())
+        if (const auto *read = conn_ ? conn_->forwardRead(this) : nullptr; read && read->stmt) {
+            row.fillColumn(read->stmt->handle(), 1, column);
+            return;
+        }
     Stmt st = connection().prepare(schema_->selectByRowid, tableName_);
     st.bind(1, row.key());
     row.fillIn(st.step() ? st.handle() : nullptr, 0);
+}
+
+// Before the forward read's statement moves on from the first row, the row takes the columns
+// it has not read yet.
+void Table::settleLiveRow()
+{
+    if (!liveRow_)
+        return;
+    const auto *read = conn_ ? conn_->forwardRead(this) : nullptr;
+    if (const auto it = cache_.find(*liveRow_);
+        it != cache_.end() && !it->second.complete() && read && read->stmt)
+        it->second.fillIn(read->stmt->handle(), 1);
+    liveRow_.reset();
 }
 
 // The rows read with columns left out are dropped before their read ends (the current record
@@ -813,6 +835,7 @@ void Table::endPartialRows()
     for (qint64 key : keys)
         if (const auto it = cache_.find(key); it != cache_.end() && !it->second.complete())
             forgetRow(key);
+    liveRow_.reset();
 }
 
 void Table::forwardReadEnds()
@@ -932,6 +955,7 @@ const RowValues *Table::fetchRowAt(int pos)
         read->stmt->bindAll(base.params);
     }
     if (read && read->stmt && pos >= read->at) {
+        settleLiveRow();
         // A folder other machines share is not held between moves: there the statement reads
         // on to the end of a page of rows and ends; the rows after it are found by the list.
         const bool keepOpen = conn.keepsReadsOpen();
@@ -984,6 +1008,13 @@ const RowValues *Table::fetchRowAt(int pos)
                 rowSlot(key).readSome(read->stmt->handle(), 1, narrow_.columns,
                                       int(schema_->fields.size()), this, key);
                 partial_.push_back(key);
+            } else if (keepOpen && read->at == 1 && pos == 0) {
+                // The first row, for an open or a range that shows it: its columns are taken
+                // as they are read while the statement stands on it.
+                rowSlot(key).readSome(read->stmt->handle(), 1, {}, int(schema_->fields.size()),
+                                      this, key);
+                partial_.push_back(key);
+                liveRow_ = key;
             } else {
                 cacheRow(key, *read->stmt, 1);
             }

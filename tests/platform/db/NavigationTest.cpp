@@ -879,4 +879,56 @@ TEST_F(Lines, ReopenedAfterAnotherProgramChangedTheStructure)
     EXPECT_NE(walk(*t, {"fKouNo", "fGyoNo"}), byCode);
 }
 
+// The record an open or a range shows first gives every field as its row stood when it was
+// read, whichever fields are read when: before and after another program changes the rows,
+// after the walk moved on and came back, and after a write here ended the read.
+TEST_F(Lines, TheFirstRecordGivesItsRowAsItWasRead)
+{
+    const QStringList fields {"fKouNo", "fGyoNo", "fHinCD", "fMei", "fKin", "fGen", "fImage"};
+    const auto record = [&](Table &t) {
+        QStringList values;
+        for (const QString &f : fields)
+            values << t.FieldByName(f).AsString();
+        return values.join('/');
+    };
+    const QString first = "0/1/1001/Pipe///";
+    const QString second = "0/2/91001/管///";
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open((folder + QLatin1Char('/') + Database::FileName()).toUtf8(), &other),
+              SQLITE_OK);
+    collation::registerAll(other);
+    const auto changeAll = [&](const char *name) {
+        const QByteArray sql = QByteArray("UPDATE \"Z9MEISAI.DB\" SET fMei='") + name
+            + "', fHinCD='X', fKin='5', fGen=2";
+        ASSERT_EQ(sqlite3_exec(other, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(other);
+    };
+
+    auto t = lines();
+    t->Open();
+    t->SetRange({"FrmMis", 0}, {"FrmMis", 0});
+    EXPECT_EQ(t->FieldByName("fMei").AsString(), "Pipe");
+    changeAll("他");
+    EXPECT_EQ(record(*t), first); // the read holds the rows as they were
+    t->Next();
+    EXPECT_EQ(record(*t), second);
+    t->Prior();
+    EXPECT_EQ(record(*t), first);
+
+    t->SetRange({"FrmMis", 0},
+                {"FrmMis", 0}); // a new read: the rows as the other program left them
+    EXPECT_EQ(t->FieldByName("fGyoNo").AsInteger(), 1);
+    changeAll("再");
+    auto writer = lines();
+    writer->Open();
+    ASSERT_TRUE(writer->FindKey({"FrmMis", 2, 1}));
+    writer->Edit();
+    writer->FieldByName("fMei").SetAsString("書");
+    writer->Post(); // ends the reads held here
+    EXPECT_EQ(record(*t), "0/1/X/他/5/2/");
+    t->Refresh();
+    EXPECT_EQ(record(*t), "0/1/X/再/5/2/");
+    sqlite3_close(other);
+}
+
 } // namespace
