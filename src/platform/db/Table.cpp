@@ -838,8 +838,10 @@ void Table::endPartialRows()
     liveRow_.reset();
 }
 
+// The read ends under the component (a write, the event loop): the first row stays read whole.
 void Table::forwardReadEnds()
 {
+    settleLiveRow();
     endPartialRows();
 }
 
