@@ -908,15 +908,17 @@ TEST_F(Lines, TheFirstRecordGivesItsRowAsItWasRead)
     t->Open();
     t->SetRange({"FrmMis", 0}, {"FrmMis", 0});
     EXPECT_EQ(t->FieldByName("fMei").AsString(), "Pipe");
-    changeAll("他");
-    EXPECT_EQ(record(*t), first); // the read holds the rows as they were
-    t->Next();
+    changeAll("他"); // the read holds the rows as they were
+    t->Next(); // the first row's other fields not read yet
     EXPECT_EQ(record(*t), second);
     t->Prior();
     EXPECT_EQ(record(*t), first);
+    t->First();
+    changeAll("今");
+    EXPECT_EQ(record(*t), first);
 
-    t->SetRange({"FrmMis", 0},
-                {"FrmMis", 0}); // a new read: the rows as the other program left them
+    // A new read: the rows as the other program left them.
+    t->SetRange({"FrmMis", 0}, {"FrmMis", 0});
     EXPECT_EQ(t->FieldByName("fGyoNo").AsInteger(), 1);
     changeAll("再");
     auto writer = lines();
@@ -925,7 +927,7 @@ TEST_F(Lines, TheFirstRecordGivesItsRowAsItWasRead)
     writer->Edit();
     writer->FieldByName("fMei").SetAsString("書");
     writer->Post(); // ends the reads held here
-    EXPECT_EQ(record(*t), "0/1/X/他/5/2/");
+    EXPECT_EQ(record(*t), "0/1/X/今/5/2/");
     t->Refresh();
     EXPECT_EQ(record(*t), "0/1/X/再/5/2/");
     sqlite3_close(other);
