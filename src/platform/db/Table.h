@@ -156,6 +156,7 @@ private:
         QString where; // "" or "WHERE ..."
         QVariantList params;
         std::shared_ptr<WhereStatements> statements; // null until asked for
+        std::string shape; // of the text (see CondText); empty: made afresh each time
     };
 
     Connection &connection() const;
@@ -195,7 +196,9 @@ private:
     bool readInThisTransaction(qint64 key) const;
     bool freshRowsHold() const; // what freshRows_ says still holds
     RowValues &rowSlot(qint64 key); // the cache's row of the key, to be read
-    void complete(RowValues &row) override;
+    void complete(RowValues &row, size_t column) override;
+    void settleLiveRow(); // before the forward read's statement moves on
+    void forgetLayout(); // the fields and the order are laid out again at the next open
     // Before the forward read (stmt, guard) steps to the row at.
     void narrowForwardRead(std::unique_ptr<Stmt> &stmt, std::unique_ptr<Stmt> &guard, int at);
     void endPartialRows();
@@ -232,6 +235,9 @@ private:
     mutable std::shared_ptr<Connection> conn_;
     mutable std::shared_ptr<TableSchema> schema_;
     std::shared_ptr<const TableOrder> order_;
+    // The structure the fields and the order were laid out for at the last open (held, so
+    // that a structure read again is never taken for it).
+    std::shared_ptr<TableSchema> openedSchema_;
     std::optional<Range> range_;
     std::optional<Range> masterRange_;
     bool editingStart_ = true; // SetKey state: which bound the fields write
@@ -264,6 +270,9 @@ private:
         qint64 changes = -1;
         std::unordered_set<qint64> keys;
     } freshRows_;
+    // The first row of the forward read, while its statement stands on it with the columns
+    // the row has not read yet.
+    std::optional<qint64> liveRow_;
     // The record being edited, held against other programs on a folder they may share, and
     // what its post checks: whether another connection committed since its edit began, and
     // whether this process wrote the record meanwhile (its own writes are no conflict).
