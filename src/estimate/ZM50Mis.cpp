@@ -1040,10 +1040,17 @@ void TFrmMis::MnYokoMaxClick()
 
 void TFrmMis::ShowLevel(int level)
 {
-    DsrMei.SetEnabled(false);
-    ShowLevelTotals(level);
-    DsrMei.SetEnabled(true);
-    TblMei.SetRange({Key(), level}, {Key(), level});
+    // The grid reads the level once, its range set (while a tool's run holds the lines'
+    // controls, when the run lets them go).
+    TblMei.DisableControls();
+    try {
+        ShowLevelTotals(level);
+        TblMei.SetRange({Key(), level}, {Key(), level});
+    } catch (...) {
+        TblMei.EnableControls();
+        throw;
+    }
+    TblMei.EnableControls();
     const int lines = TblMei.RecordCount();
     ui->LGyo->setText(QString::number(lines));
     ShowLevelPrintInfo();

@@ -26,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTimer>
 
 namespace {
@@ -154,6 +155,34 @@ TEST_F(ToolCommandsTest, PriceConversionRunsFromItsMenuItemAndCanBeUndone)
     expectWindowRestored(w);
     w->Undo1Click();
     EXPECT_EQ(field(w, 0, 1, "fMTan"), QStringLiteral("1234"));
+}
+
+// The grid reads a level shown, and the lines a tool rewrote, once each (one reset), and then
+// shows the rows as stored.
+TEST_F(ToolCommandsTest, ALevelShownAndAToolRunResetTheGridOnce)
+{
+    TFrmMis *w = estimate();
+    DBGrid *grid = w->ui->DBGrd1;
+    QSignalSpy resets(grid->gridModel(), &QAbstractItemModel::modelReset);
+    for (const int level : {1, 0}) {
+        resets.clear();
+        w->ShowLevel(level);
+        EXPECT_EQ(resets.count(), 1) << "level " << level;
+        EXPECT_EQ(grid->gridModel()->rowCount(), w->TblMei.RecordCount()) << "level " << level;
+    }
+    resets.clear();
+    whenShown<TFrmTan1>([](TFrmTan1 *dialog) {
+        dialog->ui->Edit4->setText(QStringLiteral("2"));
+        dialog->ui->Button2->click();
+    });
+    w->Item("MnTanHen")->trigger();
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(grid->gridModel()->rowCount(), w->TblMei.RecordCount());
+    const int price = grid->Columns().IndexOf(QStringLiteral("fMTan"));
+    ASSERT_GE(price, 0);
+    EXPECT_EQ(grid->gridModel()->index(0, price).data().toString().remove(u','),
+              QStringLiteral("1200"));
+    expectWindowRestored(w);
 }
 
 // With a backup folder set, the run leaves the backup for the user's pause, as a posted line

@@ -923,6 +923,7 @@ std::shared_ptr<TableSchema> Connection::schema(const QString &tableName)
 void Connection::begin()
 {
     if (depth_++ == 0) {
+        ++transactions_;
         rollbackOnly_ = false;
         schemaSeenInTransaction_ = false;
         try {
@@ -932,6 +933,16 @@ void Connection::begin()
             throw;
         }
     }
+}
+
+quint64 Connection::writeTransaction() const
+{
+    return depth_ > 0 && !sqlite3_get_autocommit(db_) ? transactions_ : 0;
+}
+
+qint64 Connection::totalChanges() const
+{
+    return sqlite3_total_changes64(db_);
 }
 
 void Connection::commit()

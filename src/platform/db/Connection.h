@@ -168,6 +168,11 @@ public:
     void commit();
     void rollback();
     bool inTransaction() const { return depth_ > 0; }
+    // The number of the write transaction begin() holds open now, told from every one before;
+    // 0 outside one and after SQLite ended it on an error.
+    quint64 writeTransaction() const;
+    // Rows written on this connection since it opened, by any statement (triggers included).
+    qint64 totalChanges() const;
 
     // Data sets with an open cursor here: asked to read their rows again after a rollback.
     // A component opened and closed again and again takes the same node each time.
@@ -275,6 +280,7 @@ private:
     int schemaVersion_ = -1;
     bool schemaSeenInTransaction_ = false; // checked since the transaction began
     int depth_ = 0;
+    quint64 transactions_ = 0; // begun so far
     bool wal_ = false;
     Journal pendingJournal_ = Journal::Keep; // asked for inside a transaction
     bool rollbackOnly_ = false;

@@ -786,6 +786,7 @@ int Table::positionOf(qint64 key)
 // dropped, the record keeps a copy.
 void Table::forgetRow(qint64 key)
 {
+    freshRows_.keys.erase(key);
     // Taken out first (one look-up): the row stays where it is until the node is let go.
     RowCache::node_type node = cache_.extract(key);
     if (node.empty())
@@ -799,6 +800,7 @@ void Table::forgetRow(qint64 key)
 
 void Table::forgetRows()
 {
+    freshRows_.keys.clear();
     holdRow();
     while (!cache_.empty() && spareRows().size() < kSpareRows)
         letGo(cache_, cache_.begin());
@@ -833,7 +835,30 @@ RowValues &Table::cacheRow(qint64 key, const Stmt &st, int firstColumn)
 {
     RowValues &row = rowSlot(key);
     row.read(st.handle(), firstColumn, int(schema_->fields.size()));
+    if (const quint64 transaction = conn_ ? conn_->writeTransaction() : 0) {
+        if (!freshRowsHold()) {
+            freshRows_.keys.clear();
+            freshRows_.transaction = transaction;
+            freshRows_.changes = conn_->totalChanges();
+        }
+        freshRows_.keys.insert(key);
+    }
     return row;
+}
+
+bool Table::freshRowsHold() const
+{
+    return conn_ && freshRows_.transaction != 0
+        && conn_->writeTransaction() == freshRows_.transaction
+        && conn_->totalChanges() == freshRows_.changes;
+}
+
+bool Table::readInThisTransaction(qint64 key) const
+{
+    if (!freshRows_.keys.contains(key) || !freshRowsHold())
+        return false;
+    const auto it = cache_.find(key);
+    return it != cache_.end() && it->second.complete();
 }
 
 // The rest of a row a narrowed forward read gave, by its rowid, while the read holds the state
@@ -942,9 +967,11 @@ void Table::narrowForwardRead(std::unique_ptr<Stmt> &stmt, std::unique_ptr<Stmt>
     w.columns = std::move(columns);
 }
 
+// A row read in the write transaction open now, with nothing else written since, is the row
+// as stored: read again, it would read the same.
 const RowValues *Table::fetchRow(qint64 key, bool fresh)
 {
-    if (!fresh) {
+    if (!fresh || readInThisTransaction(key)) {
         const auto it = cache_.find(key);
         if (it != cache_.end())
             return &it->second;
@@ -1205,6 +1232,8 @@ bool Table::updateRow(qint64 key, const std::vector<QVariant> &values,
     // The check and the write under one write lock: no other program writes between them.
     const bool checks = held_ && held_->key == key;
     const bool own = checks && conn.beginOwnWrite();
+    // The rows read before stay as stored when this write is the only one since.
+    const bool freshBefore = freshRowsHold();
     try {
         if (checks && !held_->writtenHere && conn.dataVersion() != held_->dataVersion)
             checkStillAsRead(key);
@@ -1229,6 +1258,9 @@ bool Table::updateRow(qint64 key, const std::vector<QVariant> &values,
             conn.endOwnWrite(false);
         throw;
     }
+    freshRows_.keys.erase(key); // what was written, not what a read gives back
+    if (freshBefore && conn.totalChanges() == freshRows_.changes + 1)
+        ++freshRows_.changes;
     RowValues &row = cache_[key];
     if (showsRow(row))
         holdRow();

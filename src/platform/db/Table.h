@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class Connection;
@@ -190,6 +191,10 @@ private:
     std::optional<qint64> firstMatch(const QString &condition, const QVariantList &params);
     qint64 nextAutoIncValue(int field);
     RowValues &cacheRow(qint64 key, const Stmt &st, int firstColumn);
+    // Whether the cached row of key is as stored: read whole inside the write transaction open
+    // now, with nothing written on the connection since but this table's updates of other rows.
+    bool readInThisTransaction(qint64 key) const;
+    bool freshRowsHold() const; // what freshRows_ says still holds
     RowValues &rowSlot(qint64 key); // the cache's row of the key, to be read
     void complete(RowValues &row, size_t column) override;
     void settleLiveRow(); // before the forward read's statement moves on
@@ -257,6 +262,14 @@ private:
         bool hasLast = false;
     } narrow_;
     std::vector<qint64> partial_; // rows cached with columns left out
+    // Rows read whole inside the connection's write transaction `transaction`, while its count
+    // of written rows stood at `changes` but for this table's own updates: no other program
+    // can write in between, and any other write here moves the count.
+    struct FreshRows {
+        quint64 transaction = 0;
+        qint64 changes = -1;
+        std::unordered_set<qint64> keys;
+    } freshRows_;
     // The first row of the forward read, while its statement stands on it with the columns
     // the row has not read yet.
     std::optional<qint64> liveRow_;

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -268,11 +269,52 @@ void DBGridBookmarks::Clear()
     grid_->selectionModel()->clearSelection();
 }
 
+// The column titles, each measured once per text while the font and the style stay: a reset
+// of the rows has the view ask the header's size again, and measuring shapes every title.
+class DBGridTitles : public QHeaderView {
+public:
+    explicit DBGridTitles(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
+    {
+        setSectionsClickable(true);
+    }
+
+protected:
+    QSize sectionSizeFromContents(int logicalIndex) const override
+    {
+        ensurePolished();
+        const QAbstractItemModel *m = model();
+        if (!m || m->headerData(logicalIndex, orientation(), Qt::SizeHintRole).isValid()
+            || m->headerData(logicalIndex, orientation(), Qt::FontRole).isValid()
+            || m->headerData(logicalIndex, orientation(), Qt::DecorationRole).isValid())
+            return QHeaderView::sectionSizeFromContents(logicalIndex);
+        const QString title
+            = m->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
+        auto &sizes = sizes_[isSortIndicatorShown() ? 1 : 0];
+        const auto it = sizes.constFind(title);
+        if (it != sizes.constEnd())
+            return *it;
+        const QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
+        sizes.insert(title, size);
+        return size;
+    }
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            for (auto &sizes : sizes_)
+                sizes.clear();
+        QHeaderView::changeEvent(event);
+    }
+
+private:
+    mutable QHash<QString, QSize> sizes_[2]; // by title, without and with the sort indicator
+};
+
 // DBGrid
 
 DBGrid::DBGrid(QWidget *parent)
     : QTableView(parent), model_(new DBGridModel(this)), bookmarks_(this)
 {
+    setHorizontalHeader(new DBGridTitles(this));
     setModel(model_);
     QItemSelectionModel *plain = selectionModel();
     setSelectionModel(new DBGridSelectionModel(model_, this));

@@ -291,6 +291,31 @@ TEST_F(Lines, AWalkSeesWhatAnotherComponentPostedAhead)
     EXPECT_EQ(walker->FieldByName("fMei").AsString(), "新");
 }
 
+// A walk that edits each row in one write transaction reads each row once: the edit starts
+// from the row the walk read, also after the rows before it were posted (the first row, whose
+// columns the walk takes from its statement as they are asked for, is read whole for its edit).
+TEST_F(Lines, EditsInsideAWriteTransactionStartFromTheRowsTheWalkRead)
+{
+    auto t = lines();
+    t->Open();
+    Transaction tx(*t);
+    t->SetRange({"FrmMis", 0}, {"FrmMis", 0});
+    int row = 0;
+    for (t->First(); !t->Eof(); t->Next()) {
+        const qint64 before = Connection::rowsStepped();
+        t->Edit();
+        if (row > 0) {
+            EXPECT_EQ(Connection::rowsStepped(), before) << "row " << row;
+        }
+        t->FieldByName("fMei").SetAsString(QString("行%1").arg(++row));
+        t->Post();
+    }
+    tx.Commit();
+    t->Refresh();
+    EXPECT_EQ(walk(*t, {"fGyoNo", "fMei", "fHinCD"}),
+              (QStringList {"1/行1/1001", "2/行2/91001", "3/行3/12"}));
+}
+
 // More rows than a component keeps read at once: walks forth and back see every row as
 // posted, and a record shown from another row in between leaves the current one as it was.
 TEST_F(DbTest, WalksMoreRowsThanAreKeptRead)

@@ -6,6 +6,7 @@
 #include "support/ChildCase.h"
 
 #include "platform/db/Connection.h"
+#include "platform/db/Query.h"
 #include "platform/db/RecordLocks.h"
 
 #include <QFile>
@@ -15,6 +16,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 
 namespace {
@@ -215,6 +217,60 @@ TEST_F(SharedRecordTest, APostNeverOverwritesWhatAnotherProgramStoredSinceTheEdi
             EXPECT_EQ(t.FieldByName("fTanka").AsFloat(), c.stored);
         }
         t.Close();
+        Database::DropUnusedConnections();
+    }
+}
+
+// An edit starts from the record as stored. Inside a write transaction a row read in it is
+// taken as read, since no other program can write meanwhile; it is read again when anything
+// else wrote here since (a statement of another component), when the transaction it was read
+// in ended (another program may have written in between), and outside a transaction.
+TEST_F(SharedRecordTest, AnEditStartsFromWhatWasWrittenSinceTheRecordWasRead)
+{
+    enum Writer { OtherProgram, OtherProgramBetweenTransactions, StatementHere };
+    const char *update = "UPDATE \"Z9HINMEI.DB\" SET fMei='外' WHERE fCD=1001";
+    for (const Writer writer : {OtherProgram, OtherProgramBetweenTransactions, StatementHere}) {
+        SCOPED_TRACE(int(writer));
+        const QString folder = sharedItems();
+        {
+            Table t(folder, QStringLiteral("Z9HINMEI.DB"));
+            t.Open();
+            std::optional<Transaction> tx;
+            if (writer != OtherProgram)
+                tx.emplace(t);
+            ASSERT_TRUE(t.FindKey({1001}));
+            ASSERT_EQ(t.FieldByName("fMei").AsString(), QStringLiteral("品1001"));
+            switch (writer) {
+            case OtherProgram:
+                writeAsAnotherProgram(folder, update);
+                break;
+            case OtherProgramBetweenTransactions:
+                tx->Commit();
+                tx.reset();
+                writeAsAnotherProgram(folder, update);
+                tx.emplace(t);
+                break;
+            case StatementHere: {
+                Query q;
+                q.SetDatabaseName(folder);
+                q.SetSQL(QString::fromUtf8(update));
+                q.ExecSQL();
+                break;
+            }
+            }
+            t.Edit();
+            EXPECT_EQ(t.FieldByName("fMei").AsString(), QStringLiteral("外"));
+            t.FieldByName("fTanka").SetAsFloat(5555);
+            t.Post();
+            if (tx)
+                tx->Commit();
+        }
+        Table stored(folder, QStringLiteral("Z9HINMEI.DB"));
+        stored.Open();
+        ASSERT_TRUE(stored.FindKey({1001}));
+        EXPECT_EQ(stored.FieldByName("fMei").AsString(), QStringLiteral("外"));
+        EXPECT_EQ(stored.FieldByName("fTanka").AsFloat(), 5555);
+        stored.Close();
         Database::DropUnusedConnections();
     }
 }

@@ -449,6 +449,38 @@ TEST_F(Grid, ColumnsCarryTitlesWidthsAlignmentAndReadOnly)
     EXPECT_EQ(grid->model()->index(0, 0).data().toString(), QStringLiteral("品目1"));
 }
 
+// The titles are as high as a header measuring every title each time makes them: after a
+// title changes, in another font, and after the rows are read again.
+TEST_F(Grid, TheTitlesAreAsHighAsTheirTextsInTheTitleFont)
+{
+    window->show();
+    QHeaderView *titles = grid->horizontalHeader();
+    QHeaderView measured(Qt::Horizontal);
+    measured.setModel(grid->model());
+    int before = 0;
+    const auto expectMeasured = [&](const char *step, bool higher) {
+        measured.setFont(titles->font());
+        const QSize size = titles->sizeHint();
+        EXPECT_EQ(size, measured.sizeHint()) << step;
+        if (higher) {
+            EXPECT_GT(size.height(), before) << step;
+        }
+        before = size.height();
+    };
+    expectMeasured("at first", false);
+    grid->Columns()[1].SetTitleCaption(QStringLiteral("品名\n（規格）"));
+    expectMeasured("a title of two lines", true);
+    QFont large = grid->TitleFont();
+    large.setPointSizeF(large.pointSizeF() * 2);
+    grid->SetTitleFont(large);
+    expectMeasured("a larger font", true);
+    items->Refresh();
+    expectMeasured("the rows read again", false);
+    grid->Columns()[1].SetTitleCaption(QStringLiteral("品名"));
+    expectMeasured("one line again", false);
+    EXPECT_LT(titles->sizeHint().height(), measured.fontMetrics().height() * 2);
+}
+
 // Columns set up together lay the grid out once: one reset when columns come or go (the
 // current cell still on the current record), one header change when only their looks change.
 TEST_F(Grid, ColumnsSetUpTogetherLayTheGridOutOnce)
