@@ -4,6 +4,7 @@
 // its price, and the undo key take it all back. Then 試算 clicked: Escape in the preview (the
 // focus in its grid) leaves everything as it was, 確定 gives what OK gave. The amount display
 // opens from the same menu.
+#include "EstimateRows.h"
 #include "TypedRun.h"
 
 #include "app/ZMmain.h"
@@ -26,55 +27,22 @@
 #include <QPushButton>
 #include <QTableWidget>
 
-#include <initializer_list>
-#include <utility>
-
 namespace {
 
 using namespace typed;
 
-using Values = std::initializer_list<std::pair<const char *, QVariant>>;
-
-void addLine(const QString &folder, const QString &key, int level, int row, const char *code,
-             Values values)
-{
-    Table lines(folder, QStringLiteral("Z9MEISAI.DB"));
-    lines.Open();
-    lines.Append();
-    lines.FieldByName("fMisNo").SetAsString(key);
-    lines.FieldByName("fKouNo").SetAsInteger(level);
-    lines.FieldByName("fGyoNo").SetAsInteger(row);
-    lines.FieldByName("fHinCD").SetAsString(QString::fromLatin1(code));
-    lines.FieldByName("fGyoKu").SetAsInteger(0);
-    for (const auto &[field, value] : values)
-        lines.FieldByName(field).SetValue(value);
-    lines.Post();
-}
-
 // An item line: kind, quantity, price (its cost half the price), name.
-void addItem(const QString &folder, const QString &key, int level, int row, const char *code,
+void addItem(const testsupport::EstimateRows &estimateRows, int level, int row, const char *code,
              int kind, const char *quantity, int price, const char *name)
 {
-    addLine(folder, key, level, row, code,
-            {{"fHinsyu", kind},
-             {"fMSu", QString::fromLatin1(quantity)},
-             {"fGSu", QString::fromLatin1(quantity)},
-             {"fMTan", QString::number(price)},
-             {"fMGen", QString::number(price / 2)},
-             {"fTani", QStringLiteral("個")},
-             {"fMei", QString::fromUtf8(name)}});
-}
-
-void addLevel(const QString &folder, const QString &key, int level, int parent)
-{
-    Table levels(folder, QStringLiteral("Z9KBN.DB"));
-    levels.Open();
-    levels.Append();
-    levels.FieldByName("fMisNo").SetAsString(key);
-    levels.FieldByName("fKouNo").SetAsInteger(level);
-    levels.FieldByName("fOKouNo").SetAsInteger(parent);
-    levels.FieldByName("fFLG").SetAsInteger(1);
-    levels.Post();
+    estimateRows.addLine(level, row, QString::fromLatin1(code),
+                         {{"fHinsyu", kind},
+                          {"fMSu", QString::fromLatin1(quantity)},
+                          {"fGSu", QString::fromLatin1(quantity)},
+                          {"fMTan", QString::number(price)},
+                          {"fMGen", QString::number(price / 2)},
+                          {"fTani", QStringLiteral("個")},
+                          {"fMei", QString::fromUtf8(name)}});
 }
 
 Fixed coverTotal(TFrmMis *window)
@@ -163,15 +131,16 @@ int main(int argc, char **argv)
     TFrmMis *window = NewEstimate();
     const QString estimate = window->Key();
     // Level 0: an item and the row of level 1; level 1: two items and the remainder item.
-    addLevel(work, estimate, 1, 0);
-    addItem(work, estimate, 0, 1, "1001", 100, "2", 1234, "化粧合板");
-    addLine(work, estimate, 0, 2, "1",
-            {{"fMSu", QStringLiteral("1")},
-             {"fGSu", QStringLiteral("1")},
-             {"fMei", QStringLiteral("A工事")}});
-    addItem(work, estimate, 1, 1, "1002", 300, "10", 12345, "軽量鉄骨下地");
-    addItem(work, estimate, 1, 2, "9001", 900, "1", 100, "端数調整");
-    addItem(work, estimate, 1, 3, "5003", 100, "3", 980, "石膏ボード");
+    const testsupport::EstimateRows estimateRows(work, estimate);
+    estimateRows.addLevel(1, 0);
+    addItem(estimateRows, 0, 1, "1001", 100, "2", 1234, "化粧合板");
+    estimateRows.addLine(0, 2, QStringLiteral("1"),
+                         {{"fMSu", QStringLiteral("1")},
+                          {"fGSu", QStringLiteral("1")},
+                          {"fMei", QStringLiteral("A工事")}});
+    addItem(estimateRows, 1, 1, "1002", 300, "10", 12345, "軽量鉄骨下地");
+    addItem(estimateRows, 1, 2, "9001", 900, "1", 100, "端数調整");
+    addItem(estimateRows, 1, 3, "5003", 100, "3", 980, "石膏ボード");
     dbm.TblDrv.Edit();
     dbm.TblDrv.FieldByName("fHaHin").SetAsInteger(900);
     dbm.TblDrv.FieldByName("fHaHinCD").SetAsInteger(9001);

@@ -2,6 +2,7 @@
 // estimate of three levels, every click and key sent by xdotool as a user's would be. A
 // sub-level's row is copied with its lines, pasted into another level, undone and redone;
 // after each step the cover's total must equal the sum computed here from the lines.
+#include "EstimateRows.h"
 #include "TypedRun.h"
 
 #include "app/ZMmain.h"
@@ -72,35 +73,16 @@ Fixed reference(const QString &folder, const QString &key, int level, int depth 
     return sum;
 }
 
-void addLine(const QString &folder, const QString &key, int level, int row, const char *code,
+// A line with its quantity, price and name (no cost).
+void addLine(const testsupport::EstimateRows &estimateRows, int level, int row, const char *code,
              const char *quantity, const char *price, const char *name)
 {
-    Table lines(folder, QStringLiteral("Z9MEISAI.DB"));
-    lines.Open();
-    lines.Append();
-    lines.FieldByName("fMisNo").SetAsString(key);
-    lines.FieldByName("fKouNo").SetAsInteger(level);
-    lines.FieldByName("fGyoNo").SetAsInteger(row);
-    lines.FieldByName("fHinCD").SetAsString(QString::fromLatin1(code));
-    lines.FieldByName("fGyoKu").SetAsInteger(0);
-    lines.FieldByName("fMSu").SetAsString(QString::fromLatin1(quantity));
-    lines.FieldByName("fGSu").SetAsString(QString::fromLatin1(quantity));
-    lines.FieldByName("fMTan").SetAsString(QString::fromLatin1(price));
-    lines.FieldByName("fMGen").SetAsString(QStringLiteral("0"));
-    lines.FieldByName("fMei").SetAsString(QString::fromUtf8(name));
-    lines.Post();
-}
-
-void addLevel(const QString &folder, const QString &key, int level, int parent)
-{
-    Table levels(folder, QStringLiteral("Z9KBN.DB"));
-    levels.Open();
-    levels.Append();
-    levels.FieldByName("fMisNo").SetAsString(key);
-    levels.FieldByName("fKouNo").SetAsInteger(level);
-    levels.FieldByName("fOKouNo").SetAsInteger(parent);
-    levels.FieldByName("fFLG").SetAsInteger(1);
-    levels.Post();
+    estimateRows.addLine(level, row, QString::fromLatin1(code),
+                         {{"fMSu", QString::fromLatin1(quantity)},
+                          {"fGSu", QString::fromLatin1(quantity)},
+                          {"fMTan", QString::fromLatin1(price)},
+                          {"fMGen", QStringLiteral("0")},
+                          {"fMei", QString::fromUtf8(name)}});
 }
 
 } // namespace
@@ -119,16 +101,17 @@ int main(int argc, char **argv)
     const QString estimate = window->Key();
     // Level 0: the rows of levels 1 and 2; level 1: an item and the row of level 3; level 3 two
     // items; level 2 one item.
-    addLevel(folders.work, estimate, 1, 0);
-    addLevel(folders.work, estimate, 2, 0);
-    addLevel(folders.work, estimate, 3, 1);
-    addLine(folders.work, estimate, 0, 1, "1", "1", "0", "A工事");
-    addLine(folders.work, estimate, 0, 2, "2", "1", "0", "B工事");
-    addLine(folders.work, estimate, 1, 1, "1001", "2", "1000", "材料1");
-    addLine(folders.work, estimate, 1, 2, "3", "1", "0", "C工事");
-    addLine(folders.work, estimate, 3, 1, "1002", "3", "500", "材料2");
-    addLine(folders.work, estimate, 3, 2, "1003", "1", "250", "材料3");
-    addLine(folders.work, estimate, 2, 1, "1004", "1", "100", "材料4");
+    const testsupport::EstimateRows estimateRows(folders.work, estimate);
+    estimateRows.addLevel(1, 0);
+    estimateRows.addLevel(2, 0);
+    estimateRows.addLevel(3, 1);
+    addLine(estimateRows, 0, 1, "1", "1", "0", "A工事");
+    addLine(estimateRows, 0, 2, "2", "1", "0", "B工事");
+    addLine(estimateRows, 1, 1, "1001", "2", "1000", "材料1");
+    addLine(estimateRows, 1, 2, "3", "1", "0", "C工事");
+    addLine(estimateRows, 3, 1, "1002", "3", "500", "材料2");
+    addLine(estimateRows, 3, 2, "1003", "1", "250", "材料3");
+    addLine(estimateRows, 2, 1, "1004", "1", "100", "材料4");
     dbm.RecalcLevel(estimate, 0, 1, 0);
     window->TblKen.Refresh();
     window->TblKbn.Refresh();

@@ -46,25 +46,26 @@ public:
         add(QStringLiteral("Z9KBN.DB"), v);
     }
 
+    // A line of the given code, with the values given on top of its key.
+    void addLine(int level, int row, const QString &code, const QVariantMap &values = {}) const
+    {
+        QVariantMap v {
+            {"fMisNo", key_}, {"fKouNo", level}, {"fGyoNo", row}, {"fHinCD", code}, {"fGyoKu", 0}};
+        v.insert(values);
+        add(QStringLiteral("Z9MEISAI.DB"), v);
+    }
+
     // An item line of code 1001 in 個: quantity × price = amount.
     void addItemLine(int level, int row, const QString &name, const QString &quantity,
                      const QString &price, const QVariantMap &values = {}) const
     {
         const Fixed amount = Fixed::parse(quantity) * Fixed::parse(price);
-        QVariantMap v {{"fMisNo", key_},
-                       {"fKouNo", level},
-                       {"fGyoNo", row},
-                       {"fHinCD", QStringLiteral("1001")},
-                       {"fGyoKu", 0},
-                       {"fMei", name},
-                       {"fMSu", quantity},
-                       {"fGSu", quantity},
-                       {"fTani", QStringLiteral("個")},
-                       {"fMTan", price},
-                       {"fKin", amount.toString()},
+        QVariantMap v {{"fMei", name},     {"fMSu", quantity},
+                       {"fGSu", quantity}, {"fTani", QStringLiteral("個")},
+                       {"fMTan", price},   {"fKin", amount.toString()},
                        {"fTeiKin", 0}};
         v.insert(values);
-        add(QStringLiteral("Z9MEISAI.DB"), v);
+        addLine(level, row, QStringLiteral("1001"), v);
     }
 
 private:

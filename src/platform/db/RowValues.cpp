@@ -83,19 +83,11 @@ void RowValues::readSome(sqlite3_stmt *stmt, int firstColumn, const std::vector<
 {
     values_.clear();
     values_.reserve(size_t(count));
-    if (cells_.size() == size_t(count)) {
-        // A row used again (a walk reuses the rows it passed): what an absent cell is, and
-        // nothing of the values a read cell gets anew.
-        for (Cell &cell : cells_) {
-            cell.kind = Cell::Absent;
-            cell.peeked = false;
-            cell.slot = -1;
-        }
-    } else {
-        Cell absent;
-        absent.kind = Cell::Absent;
-        cells_.assign(size_t(count), absent);
-    }
+    // Whole cells, written as such: a row used again (a walk reuses the rows it passed) is
+    // cleared with a few wide stores rather than field by field.
+    Cell absent;
+    absent.kind = Cell::Absent;
+    cells_.assign(size_t(count), absent);
     bytes_.clear();
     for (size_t i = 0; i < columns.size(); ++i)
         readCell(cells_[size_t(columns[i])], stmt, firstColumn + int(i));

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -49,6 +50,10 @@ struct WhereStatements {
     SqlText countSql; // the number of rows
     SqlText rowsWithValuesSql; // the rowids and rows in order
     QHash<QString, SqlText> matchSql; // the first match, by the added condition
+    // The rows from a position on with some columns, by the columns (data fields, in order;
+    // none: every one). Walks of many kinds could pile them up: the map starts over now and then.
+    std::map<std::vector<int>, SqlText> rowsFromSql;
+    static constexpr size_t kMaxRowsFrom = 32;
 };
 
 // Conditions joined by AND as they are added, after the text's first start characters.
@@ -93,6 +98,32 @@ const SqlText &selectInOrder(SqlText &sql, bool withValues, const QString &where
     return sql;
 }
 
+// "SELECT rowid,<columns> FROM <table><where> ORDER BY <order> LIMIT -1 OFFSET ?": the rows of
+// the order from a position on with the columns (data fields; none: every one), made once for
+// each set of columns under the conditions.
+const SqlText &rowsFromSql(WhereStatements &statements, const std::vector<int> &columns,
+                           const QString &where, const TableSchema &schema, const TableOrder &order)
+{
+    auto &texts = statements.rowsFromSql;
+    if (const auto it = texts.find(columns); it != texts.end())
+        return it->second;
+    if (texts.size() >= WhereStatements::kMaxRowsFrom)
+        texts.clear();
+    QString sql = QStringLiteral("SELECT rowid,");
+    if (columns.empty()) {
+        sql += schema.columns;
+    } else {
+        for (size_t i = 0; i < columns.size(); ++i) {
+            if (i > 0)
+                sql += QLatin1Char(',');
+            sql += quoteIdent(schema.fields[columns[i]].name);
+        }
+    }
+    sql += QStringLiteral(" FROM ") + quoteIdent(schema.name) + where + QStringLiteral(" ORDER BY ")
+        + order.orderBy + QStringLiteral(" LIMIT -1 OFFSET ?");
+    return texts.emplace(columns, SqlText(std::move(sql))).first->second;
+}
+
 // "expr = ?" with the stored value bound, "expr IS NULL" for null.
 void addEqual(CondText &conds, const QString &expr, const QVariant &value, QVariantList &params)
 {
@@ -125,6 +156,13 @@ void letGo(RowCache &cache, RowCache::const_iterator it)
         spare.push_back(cache.extract(it));
     else
         cache.erase(it);
+}
+
+void letGo(RowCache::node_type node)
+{
+    auto &spare = spareRows();
+    if (spare.size() < kSpareRows)
+        spare.push_back(std::move(node));
 }
 
 // A forward read narrows to the columns read once this many rows were read whole, when they
@@ -680,12 +718,13 @@ int Table::positionOf(qint64 key)
 // dropped, the record keeps a copy.
 void Table::forgetRow(qint64 key)
 {
-    const auto it = cache_.find(key);
-    if (it == cache_.end())
+    // Taken out first (one look-up): the row stays where it is until the node is let go.
+    RowCache::node_type node = cache_.extract(key);
+    if (node.empty())
         return;
-    if (showsRow(it->second))
+    if (showsRow(node.mapped()))
         holdRow();
-    letGo(cache_, it);
+    letGo(std::move(node));
 }
 
 void Table::forgetRows()
@@ -700,17 +739,18 @@ void Table::forgetRows()
 
 RowValues &Table::rowSlot(qint64 key)
 {
-    auto it = cache_.find(key);
-    if (it == cache_.end()) {
-        auto &spare = spareRows();
-        if (spare.empty()) {
-            it = cache_.try_emplace(key).first;
-        } else {
-            RowCache::node_type node = std::move(spare.back());
-            spare.pop_back();
-            node.key() = key;
-            it = cache_.insert(std::move(node)).position;
-        }
+    auto &spare = spareRows();
+    RowCache::iterator it;
+    if (spare.empty()) {
+        it = cache_.try_emplace(key).first;
+    } else {
+        // Inserted at once (one look-up); the spare goes back when the key is there.
+        spare.back().key() = key;
+        auto inserted = cache_.insert(std::move(spare.back()));
+        spare.pop_back();
+        if (!inserted.inserted)
+            spare.push_back(std::move(inserted.node));
+        it = inserted.position;
     }
     RowValues &row = it->second;
     if (showsRow(row))
@@ -798,26 +838,7 @@ void Table::narrowForwardRead(std::unique_ptr<Stmt> &stmt, std::unique_ptr<Stmt>
     // The rows from at on, under the same conditions and order: the statements before stay
     // open until this one stepped, so it reads the same state of the database.
     const BaseConditions &base = baseConditions();
-    QString sql = QStringLiteral("SELECT rowid,");
-    if (columns.empty()) {
-        sql += schema_->columns;
-    } else {
-        for (size_t i = 0; i < columns.size(); ++i) {
-            if (i > 0)
-                sql += QLatin1Char(',');
-            // Appended where it stands: a walk narrows its read each time it starts.
-            const QString &name = schema_->fields[columns[i]].name;
-            if (name.contains(QLatin1Char('"'))) {
-                sql += quoteIdent(name);
-            } else {
-                sql += QLatin1Char('"');
-                sql += name;
-                sql += QLatin1Char('"');
-            }
-        }
-    }
-    sql += QStringLiteral(" FROM ") + quoteIdent(schema_->name) + base.where
-        + QStringLiteral(" ORDER BY ") + order_->orderBy + QStringLiteral(" LIMIT -1 OFFSET ?");
+    const SqlText &sql = rowsFromSql(whereStatements(), columns, base.where, *schema_, *order_);
     auto next = std::make_unique<Stmt>(connection().prepare(sql, tableName_));
     next->bindAll(base.params);
     next->bindInt64(int(base.params.size()) + 1, at);
@@ -863,6 +884,7 @@ const RowValues *Table::fetchRowAt(int pos)
         read = &conn.startForwardRead(this, conn.prepare(rowsWithValuesSql(), tableName_));
         read->stmt->bindAll(base.params);
     }
+    const RowValues *readLast = nullptr; // the row at pos when the read gave it last
     if (read && read->stmt && pos >= read->at) {
         // A folder other machines share is not held between moves: there the statement reads
         // on to the end of a page of rows and ends; the rows after it are found by the list.
@@ -872,6 +894,7 @@ const RowValues *Table::fetchRowAt(int pos)
         if (pos - read->at >= TableSchema::kPageRows) // far ahead: the list and a read by rowid
             read->stmt.reset();
         while (read && read->stmt && read->at <= until) {
+            readLast = nullptr; // what the steps after it do may let it go
             bool row = false;
             try {
                 if (keepOpen)
@@ -912,13 +935,16 @@ const RowValues *Table::fetchRowAt(int pos)
                 forgetRow(rows_[size_t(read->at - 1 - kWalkWindow)]);
             if (cache_.size() >= kMaxCachedRows)
                 forgetRows();
+            RowValues *slot;
             if (keepOpen && readsNarrow()) {
-                rowSlot(key).readSome(read->stmt->handle(), 1, narrow_.columns,
-                                      int(schema_->fields.size()), this, key);
+                slot = &rowSlot(key);
+                slot->readSome(read->stmt->handle(), 1, narrow_.columns,
+                               int(schema_->fields.size()), this, key);
                 partial_.push_back(key);
             } else {
-                cacheRow(key, *read->stmt, 1);
+                slot = &cacheRow(key, *read->stmt, 1);
             }
+            readLast = read->at - 1 == pos ? slot : nullptr;
             narrow_.lastKey = key;
             narrow_.hasLast = true;
         }
@@ -932,6 +958,8 @@ const RowValues *Table::fetchRowAt(int pos)
     const qint64 key = rows_[size_t(pos)];
     const bool walking = pos > 0 && pos == lastFetched_ + 1;
     lastFetched_ = pos;
+    if (readLast)
+        return readLast;
     if (const auto it = cache_.find(key); it != cache_.end())
         return &it->second;
     if (!walking)

@@ -484,6 +484,41 @@ TEST_F(DbTest, AWalkReadsTheFieldsItSkippedAsTheRowsStood)
     EXPECT_EQ(t->FieldByName("fMei").AsString(), "変更"); // the other connection's commit
 }
 
+// A walk goes on with the columns it reads, by their places in the table: a table replaced with
+// its fields in another order is walked by the new places, not the old ones.
+TEST_F(DbTest, AWalkReadsByTheColumnsOfTheTableAsItIsNow)
+{
+    const auto fill = [&] {
+        auto t = lines();
+        t->Open();
+        Transaction tx(*t);
+        for (int row = 1; row <= 8; ++row) {
+            t->Append();
+            t->FieldByName("fMisNo").SetAsString("FrmMis");
+            t->FieldByName("fGyoNo").SetAsInteger(row);
+            t->FieldByName("fGen").SetAsFloat(row * 10);
+            t->FieldByName("fZai").SetAsFloat(-row);
+            t->Post();
+        }
+        tx.Commit();
+    };
+    fill();
+    auto t = lines();
+    t->Open();
+    const QStringList gen {"1/10", "2/20", "3/30", "4/40", "5/50", "6/60", "7/70", "8/80"};
+    EXPECT_EQ(walk(*t, {"fGyoNo", "fGen"}), gen);
+    t->Close();
+
+    TableDef swapped = linesDef(); // fZai where fGen was
+    std::swap(swapped.fields[7], swapped.fields[8]);
+    Database::CreateTable(folder, swapped);
+    fill();
+    t->Open();
+    EXPECT_EQ(walk(*t, {"fGyoNo", "fZai"}),
+              (QStringList {"1/-1", "2/-2", "3/-3", "4/-4", "5/-5", "6/-6", "7/-7", "8/-8"}));
+    EXPECT_EQ(walk(*t, {"fGyoNo", "fGen"}), gen);
+}
+
 // The count of a range is the database's count: no list of its rows is read for it, and it
 // follows the rows posted and deleted through the cursor, a filter and a record filter.
 TEST_F(Lines, TheCountIsCountedNotListed)
