@@ -132,6 +132,16 @@ protected:
         post();
     }
 
+    // Tax entered as lines, at 10 %, and two item lines of 1,000 and 2,000.
+    void postTwoItemsUnderTax()
+    {
+        setCover(window, "fZSyori", QStringLiteral("2"));
+        setCover(window, "fZRitsu", 10);
+        window->SetCodeEntryMode(1);
+        for (const char *price : {"1000", "2000"})
+            postItem("12002", "1", price);
+    }
+
     QString value(const char *field) { return window->TblMei.FieldByName(field).AsString(); }
     QString cover(const char *field) { return window->TblKen.FieldByName(field).AsString(); }
 
@@ -387,11 +397,7 @@ TEST_F(LineEntryTest, ANewLevelRowCreatesItsLevelAndTheWindowEntersIt)
 
 TEST_F(LineEntryTest, SubtotalAndTaxLinesCoverTheRowsAboveThem)
 {
-    setCover(window, "fZSyori", QStringLiteral("2"));
-    setCover(window, "fZRitsu", 10);
-    window->SetCodeEntryMode(1);
-    for (const char *price : {"1000", "2000"})
-        postItem("12002", "1", price);
+    postTwoItemsUnderTax();
     newLine();
     window->SetCodeEntryMode(1);
     type("fHinCD", QStringLiteral("91001"));
@@ -414,11 +420,7 @@ TEST_F(LineEntryTest, SubtotalAndTaxLinesCoverTheRowsAboveThem)
 // not the line the post left alone.
 TEST_F(LineEntryTest, APostedLineRepaintsTheSumLinesItChanged)
 {
-    setCover(window, "fZSyori", QStringLiteral("2"));
-    setCover(window, "fZRitsu", 10);
-    window->SetCodeEntryMode(1);
-    for (const char *price : {"1000", "2000"})
-        postItem("12002", "1", price);
+    postTwoItemsUnderTax();
     for (const char *code : {"91001", "91002"}) {
         newLine();
         window->SetCodeEntryMode(1);
