@@ -833,7 +833,8 @@ std::shared_ptr<TableSchema> Connection::schema(const QString &tableName)
     if ((depth_ == 0 && !schemaRead_) || (depth_ > 0 && !schemaSeenInTransaction_)
         || schemaVersion_ < 0) {
         schemaRead_.reset();
-        Stmt v = prepare(QStringLiteral("PRAGMA schema_version"), tableName);
+        static const SqlText readVersion(QStringLiteral("PRAGMA schema_version"));
+        Stmt v = prepare(readVersion, tableName);
         v.step();
         const int version = int(v.int64(0));
         if (version != schemaVersion_) {
@@ -847,7 +848,11 @@ std::shared_ptr<TableSchema> Connection::schema(const QString &tableName)
             postReadsEnd();
         }
     }
-    const QString key = tableName.toUpper();
+    if (tableName != lastTableName_) {
+        lastTableKey_ = tableName.toUpper();
+        lastTableName_ = tableName;
+    }
+    const QString key = lastTableKey_;
     if (auto cached = schemas_.value(key))
         return cached;
 
@@ -978,7 +983,16 @@ Connection::ForwardRead *Connection::forwardRead(const DataSet *owner)
 
 Connection::ForwardRead &Connection::startForwardRead(const DataSet *owner, Stmt stmt)
 {
-    ForwardRead &read = reads_[owner];
+    auto it = reads_.find(owner);
+    if (it == reads_.end()) {
+        if (spareRead_.empty()) {
+            it = reads_.try_emplace(owner).first;
+        } else {
+            spareRead_.key() = owner;
+            it = reads_.insert(std::move(spareRead_)).position;
+        }
+    }
+    ForwardRead &read = it->second;
     read.stmt = std::make_unique<Stmt>(std::move(stmt));
     read.at = 0;
     readsOpen_ = true;
@@ -1010,8 +1024,13 @@ void Connection::dropSchemaRead()
 
 void Connection::dropForwardRead(const DataSet *owner)
 {
-    if (!reads_.empty())
-        reads_.erase(owner);
+    if (reads_.empty())
+        return;
+    if (auto node = reads_.extract(owner)) {
+        node.mapped().guard.reset();
+        node.mapped().stmt.reset();
+        spareRead_ = std::move(node);
+    }
 }
 
 void Connection::endForwardReads()
@@ -1021,7 +1040,7 @@ void Connection::endForwardReads()
     readsOpen_ = false;
     schemaRead_.reset();
     for (auto &[owner, read] : reads_) {
-        if (read.guard) {
+        if (read.guard || read.stmt) {
             try {
                 const_cast<DataSet *>(owner)->forwardReadEnds();
             } catch (const DbError &) {

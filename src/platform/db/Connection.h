@@ -170,8 +170,21 @@ public:
     bool inTransaction() const { return depth_ > 0; }
 
     // Data sets with an open cursor here: asked to read their rows again after a rollback.
-    void attach(DataSet *dataSet) { users_.insert(dataSet); }
-    void detach(DataSet *dataSet) { users_.erase(dataSet); }
+    // A component opened and closed again and again takes the same node each time.
+    void attach(DataSet *dataSet)
+    {
+        if (spareUser_.empty()) {
+            users_.insert(dataSet);
+            return;
+        }
+        spareUser_.value() = dataSet;
+        spareUser_ = std::move(users_.insert(std::move(spareUser_)).node);
+    }
+    void detach(DataSet *dataSet)
+    {
+        if (auto node = users_.extract(dataSet))
+            spareUser_ = std::move(node);
+    }
     bool inUse() const { return !users_.empty(); }
     // Open components on the table read their rows again (it was emptied).
     void tableRowsChanged(const QString &tableName);
@@ -203,8 +216,8 @@ public:
         std::unique_ptr<Stmt> stmt; // null once ended
         int at = 0;
         // While the read goes on with fewer columns: the statement it began with, held open so
-        // that the rest of a row is read from the same state of the database. Before it ends,
-        // the owner is notified (DataSet::forwardReadEnds).
+        // that the rest of a row is read from the same state of the database. Before the read
+        // ends, the owner is notified (DataSet::forwardReadEnds).
         std::unique_ptr<Stmt> guard;
     };
     ForwardRead *forwardRead(const DataSet *owner); // null when none
@@ -258,6 +271,7 @@ private:
     std::unordered_map<QString, CachedStmt, TextHash> byText_;
     std::unordered_map<quint64, CachedStmt> byId_;
     QHash<QString, std::shared_ptr<TableSchema>> schemas_; // upper-case table name
+    QString lastTableName_, lastTableKey_; // the name last looked up, and its key
     int schemaVersion_ = -1;
     bool schemaSeenInTransaction_ = false; // checked since the transaction began
     int depth_ = 0;
@@ -265,8 +279,10 @@ private:
     Journal pendingJournal_ = Journal::Keep; // asked for inside a transaction
     bool rollbackOnly_ = false;
     std::set<DataSet *> users_;
+    std::set<DataSet *>::node_type spareUser_;
     std::vector<std::weak_ptr<RowChanges>> watches_;
     std::unordered_map<const DataSet *, ForwardRead> reads_;
+    decltype(reads_)::node_type spareRead_; // a read dropped, for the next one
     bool readsOpen_ = false; // a forward read's statement may be open
     bool readsEndPosted_ = false;
     std::optional<Stmt> schemaRead_; // see releaseSchemaRead (held in place: every open takes it)

@@ -109,6 +109,13 @@ void RowValues::fillIn(sqlite3_stmt *stmt, int firstColumn)
     }
 }
 
+void RowValues::fillColumn(sqlite3_stmt *stmt, int firstColumn, size_t column)
+{
+    Cell &cell = cells_[column];
+    if (cell.kind == Cell::Absent)
+        readCell(cell, stmt, firstColumn + int(column));
+}
+
 int RowValues::addColumnsRead(std::vector<char> &read) const
 {
     if (read.size() < cells_.size())
@@ -126,7 +133,7 @@ int RowValues::addColumnsRead(std::vector<char> &read) const
 void RowValues::fill(Cell &cell) const
 {
     if (completer_)
-        completer_->complete(const_cast<RowValues &>(*this));
+        completer_->complete(const_cast<RowValues &>(*this), size_t(&cell - cells_.data()));
     if (cell.kind == Cell::Absent)
         cell.kind = Cell::Null;
 }

@@ -17,10 +17,10 @@ struct sqlite3_stmt;
 class RowValues {
 public:
     // Fills in the columns of a row read without them (readSome), as they stand in the same
-    // read of the database the row came from.
+    // read of the database the row came from: at least the column asked for, or every one.
     class Completer {
     public:
-        virtual void complete(RowValues &row) = 0;
+        virtual void complete(RowValues &row, size_t column) = 0;
 
     protected:
         ~Completer() = default;
@@ -43,7 +43,8 @@ public:
         return build(column);
     }
     // A column's value as the row holds it, for a typed read that builds no QVariant: a number
-    // as SQLite gave it, a text as its UTF-8 bytes (valid while the row is not read again).
+    // as SQLite gave it, a text as its UTF-8 bytes (valid until the row is read again or another
+    // of its columns left out is read).
     // Built where the column's value is a QVariant already (built, written, a BLOB): read that
     // with operator[].
     struct Peek {
@@ -104,6 +105,9 @@ public:
     // Fills in the columns left out from the statement's current row (the same row, read
     // whole from firstColumn on); null when the row is not there.
     void fillIn(sqlite3_stmt *stmt, int firstColumn);
+    // Fills in one column left out, from the statement's current row (the same row); the
+    // others stay left out.
+    void fillColumn(sqlite3_stmt *stmt, int firstColumn, size_t column);
     bool complete() const { return completer_ == nullptr; }
     qint64 key() const { return key_; }
     // Marks the columns read so far (a value built or peeked, a null read) in read; returns how

@@ -56,15 +56,24 @@ struct WhereStatements {
     static constexpr size_t kMaxRowsFrom = 32;
 };
 
-// Conditions joined by AND as they are added, after the text's first start characters.
+// Conditions joined by AND as they are added, after the text's first start characters. The
+// shape, when asked for, notes what decides the text (which conditions, null or not, how many
+// fields each bound compares), so that conditions of a shape met before take its text and
+// only their values are gathered (text null).
 struct CondText {
-    QString &text;
-    qsizetype start;
+    QString *text;
+    qsizetype start = 0;
+    std::string *shape = nullptr;
     QString &next()
     {
-        if (text.size() > start)
-            text += QLatin1String(" AND ");
-        return text;
+        if (text->size() > start)
+            *text += QLatin1String(" AND ");
+        return *text;
+    }
+    void mark(char c)
+    {
+        if (shape)
+            *shape += c;
     }
 };
 
@@ -127,13 +136,29 @@ const SqlText &rowsFromSql(WhereStatements &statements, const std::vector<int> &
 // "expr = ?" with the stored value bound, "expr IS NULL" for null.
 void addEqual(CondText &conds, const QString &expr, const QVariant &value, QVariantList &params)
 {
+    const bool null = isNullValue(value);
+    conds.mark(null ? 'n' : 'v');
+    if (!null)
+        params << value;
+    if (!conds.text)
+        return;
     QString &text = conds.next();
     text += expr;
-    if (isNullValue(value)) {
-        text += QLatin1String(" IS NULL");
-    } else {
-        params << value;
-        text += QLatin1String(" = ?");
+    text += null ? QLatin1String(" IS NULL") : QLatin1String(" = ?");
+}
+
+// A number bound as a double, read straight from the kinds a field converts to.
+double number(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+        return *static_cast<const int *>(v.constData());
+    case QMetaType::LongLong:
+        return double(*static_cast<const qlonglong *>(v.constData()));
+    case QMetaType::Double:
+        return *static_cast<const double *>(v.constData());
+    default:
+        return v.toDouble();
     }
 }
 
@@ -231,7 +256,7 @@ void Table::SetSessionName(const QString &name)
         throwError(QStringLiteral("開いているテーブルのセッションは変更できません。"));
     forgetPlace();
     if (name.compare(sessionName_, Qt::CaseInsensitive) != 0)
-        forgetFieldLayout();
+        forgetLayout();
     sessionName_ = name;
 }
 
@@ -241,7 +266,7 @@ void Table::SetDatabaseName(const QString &name)
         throwError(QStringLiteral("開いているテーブルのエリアスは変更できません。"));
     forgetPlace();
     if (name.compare(databaseName_, Qt::CaseInsensitive) != 0)
-        forgetFieldLayout();
+        forgetLayout();
     databaseName_ = name;
 }
 
@@ -250,12 +275,19 @@ void Table::SetTableName(const QString &name)
     if (Active())
         throwError(QStringLiteral("開いているテーブルの名前は変更できません。"));
     if (name.compare(tableName_, Qt::CaseInsensitive) != 0)
-        forgetFieldLayout();
+        forgetLayout();
     tableName_ = name;
+}
+
+void Table::forgetLayout()
+{
+    openedSchema_.reset();
+    forgetFieldLayout();
 }
 
 void Table::SetIndexName(const QString &name)
 {
+    openedSchema_.reset();
     indexName_ = name;
     indexFieldNames_.clear();
     orderChanged();
@@ -263,6 +295,7 @@ void Table::SetIndexName(const QString &name)
 
 void Table::SetIndexFieldNames(const QString &fields)
 {
+    openedSchema_.reset();
     indexFieldNames_ = fields;
     indexName_.clear();
     orderChanged();
@@ -382,6 +415,7 @@ bool Table::Exists() const
 
 void Table::loadFieldDefs()
 {
+    openedSchema_.reset();
     schema_.reset();
     setDataFields(schema()->fields);
 }
@@ -391,8 +425,16 @@ void Table::openCursor()
     conn_ = openConnection(); // a missing session or alias is an error here
     try {
         schema_ = conn_->requireSchema(tableName_);
-        setDataFields(schema_->fields);
-        resolveOrder();
+        // The structure the last open found (the same schema object: a changed table has a
+        // new one) keeps the fields and the order laid out then.
+        if (schema_ != openedSchema_) {
+            openedSchema_.reset();
+            setDataFields(schema_->fields);
+            resolveOrder();
+            openedSchema_ = schema_;
+        } else {
+            conditionsChanged();
+        }
     } catch (...) {
         conn_.reset();
         schema_.reset();
@@ -440,6 +482,7 @@ void Table::closeCursor()
 void Table::resolveOrder()
 {
     conditionsChanged();
+    base_.shape.clear(); // the conditions' text names the order's fields
     const auto sch = schema();
     // The same index gives the same order to every component on the table.
     const QString key = indexFieldNames_.isEmpty() ? QLatin1Char('I') + indexName_.toUpper()
@@ -509,13 +552,22 @@ void Table::resolveOrder()
 Table::BaseConditions &Table::baseConditions()
 {
     if (!base_.valid) {
+        // A range of the shape the conditions had keeps their text and statements: only the
+        // values are bound anew (SetRange after SetRange on one key).
         base_.params.clear();
-        base_.where = QStringLiteral(" WHERE ");
-        CondText conds {base_.where, base_.where.size()};
-        addConditions(conds, base_.params);
-        if (base_.where.size() == conds.start)
-            base_.where.clear();
-        base_.statements.reset();
+        std::string shape;
+        CondText values {nullptr, 0, &shape};
+        addConditions(values, base_.params);
+        if (shape.empty() || shape != base_.shape) {
+            base_.params.clear();
+            base_.where = QStringLiteral(" WHERE ");
+            CondText conds {&base_.where, base_.where.size()};
+            addConditions(conds, base_.params);
+            if (base_.where.size() == conds.start)
+                base_.where.clear();
+            base_.statements.reset();
+            base_.shape = std::move(shape);
+        }
         base_.valid = true;
     }
     return base_;
@@ -545,15 +597,24 @@ const SqlText &Table::rowsWithValuesSql()
 void Table::addConditions(CondText &conds, QVariantList &params)
 {
     if (master_ && !masterFields_.isEmpty()) {
-        if (!masterRange_)
-            conds.next() += QLatin1Char('0');
-        else
+        if (!masterRange_) {
+            conds.mark('0');
+            if (conds.text)
+                conds.next() += QLatin1Char('0');
+        } else {
+            conds.mark('M');
             addKeyEquals(conds, masterRange_->start, params);
+        }
     }
-    if (range_)
+    if (range_) {
+        conds.mark('R');
         addRange(conds, range_->start, range_->end, params);
+    }
     if (auto filter = compiledFilter()) {
-        if (!filter->sql.isEmpty())
+        if (conds.shape)
+            conds.shape->clear(); // a filter's text is its own: no shape stands for it
+        conds.shape = nullptr;
+        if (!filter->sql.isEmpty() && conds.text)
             conds.next() += filter->sql;
         params << filter->params;
     }
@@ -562,7 +623,7 @@ void Table::addConditions(CondText &conds, QVariantList &params)
 QString Table::keyEquals(const QVariantList &values, QVariantList &params)
 {
     QString text;
-    CondText conds {text, 0};
+    CondText conds {&text, 0};
     addKeyEquals(conds, values, params);
     return text;
 }
@@ -592,19 +653,26 @@ void Table::addRange(CondText &conds, const QVariantList &start, const QVariantL
         if (order_->text[size_t(i)])
             return collation::compare(s[i].toString(), e[i].toString(), order_->caseInsensitive)
                 == 0;
-        return s[i].toDouble() == e[i].toDouble();
+        return number(s[i]) == number(e[i]);
     };
     int k = 0;
     for (; k < a && k < b && same(k); ++k)
         addEqual(conds, order_->exprs[k], s[k], params);
+    conds.mark('|');
     // A null bound ends the compared part: nulls sort first, so it bounds nothing further.
     // Row-value comparison "(a, b) >= (?, ?)".
     auto bound = [&](const QVarLengthArray<QVariant, 8> &vals, int count, const char *op) {
         int m = k;
         while (m < count && !isNullValue(vals[m]))
             ++m;
+        conds.mark(char('a' + (m - k)));
         if (m == k)
             return;
+        if (!conds.text) {
+            for (int i = k; i < m; ++i)
+                params << vals[i];
+            return;
+        }
         QString &text = conds.next();
         text += QLatin1Char('(');
         for (int i = k; i < m; ++i) {
@@ -725,6 +793,8 @@ void Table::forgetRow(qint64 key)
     if (showsRow(node.mapped()))
         holdRow();
     letGo(std::move(node));
+    if (liveRow_ == key)
+        liveRow_.reset();
 }
 
 void Table::forgetRows()
@@ -735,6 +805,7 @@ void Table::forgetRows()
     if (!cache_.empty())
         cache_.clear();
     partial_.clear();
+    liveRow_.reset();
 }
 
 RowValues &Table::rowSlot(qint64 key)
@@ -767,11 +838,30 @@ RowValues &Table::cacheRow(qint64 key, const Stmt &st, int firstColumn)
 
 // The rest of a row a narrowed forward read gave, by its rowid, while the read holds the state
 // of the database the row was read in (every write here and the event loop end the read first).
-void Table::complete(RowValues &row)
+// The first row of a read takes its columns one by one from the statement standing on it.
+void Table::complete(RowValues &row, size_t column)
 {
+    if (liveRow_ && *liveRow_ == row.key())
+        if (const auto *read = conn_ ? conn_->forwardRead(this) : nullptr; read && read->stmt) {
+            row.fillColumn(read->stmt->handle(), 1, column);
+            return;
+        }
     Stmt st = connection().prepare(schema_->selectByRowid, tableName_);
     st.bind(1, row.key());
     row.fillIn(st.step() ? st.handle() : nullptr, 0);
+}
+
+// Before the forward read's statement moves on from the first row, the row takes the columns
+// it has not read yet.
+void Table::settleLiveRow()
+{
+    if (!liveRow_)
+        return;
+    const auto *read = conn_ ? conn_->forwardRead(this) : nullptr;
+    if (const auto it = cache_.find(*liveRow_);
+        it != cache_.end() && !it->second.complete() && read && read->stmt)
+        it->second.fillIn(read->stmt->handle(), 1);
+    liveRow_.reset();
 }
 
 // The rows read with columns left out are dropped before their read ends (the current record
@@ -785,10 +875,13 @@ void Table::endPartialRows()
     for (qint64 key : keys)
         if (const auto it = cache_.find(key); it != cache_.end() && !it->second.complete())
             forgetRow(key);
+    liveRow_.reset();
 }
 
+// The read ends under the component (a write, the event loop): the first row stays read whole.
 void Table::forwardReadEnds()
 {
+    settleLiveRow();
     endPartialRows();
 }
 
@@ -886,6 +979,7 @@ const RowValues *Table::fetchRowAt(int pos)
     }
     const RowValues *readLast = nullptr; // the row at pos when the read gave it last
     if (read && read->stmt && pos >= read->at) {
+        settleLiveRow();
         // A folder other machines share is not held between moves: there the statement reads
         // on to the end of a page of rows and ends; the rows after it are found by the list.
         const bool keepOpen = conn.keepsReadsOpen();
@@ -941,6 +1035,13 @@ const RowValues *Table::fetchRowAt(int pos)
                 slot->readSome(read->stmt->handle(), 1, narrow_.columns,
                                int(schema_->fields.size()), this, key);
                 partial_.push_back(key);
+            } else if (keepOpen && read->at == 1 && pos == 0) {
+                // The first row, for an open or a range that shows it: its columns are taken
+                // as they are read while the statement stands on it.
+                slot = &rowSlot(key);
+                slot->readSome(read->stmt->handle(), 1, {}, int(schema_->fields.size()), this, key);
+                partial_.push_back(key);
+                liveRow_ = key;
             } else {
                 slot = &cacheRow(key, *read->stmt, 1);
             }
@@ -1546,7 +1647,7 @@ void Table::CreateTable(const TableDef &definition)
     auto conn
         = Connection::get(Folder(), true, journalFor(sessionName_, databaseName_), def.fileName);
     createTableOn(*conn, def);
-    forgetFieldLayout();
+    forgetLayout();
 }
 
 void Table::AddIndex(const QString &name, const QString &fields, IndexOptions options)
@@ -1589,7 +1690,7 @@ void Table::DeleteTable()
     if (Active())
         throwError(QStringLiteral("開いているテーブルは削除できません。"));
     Database::DeleteTable(Folder(), tableName_);
-    forgetFieldLayout();
+    forgetLayout();
 }
 
 TableDef Table::Definition() const

@@ -155,6 +155,7 @@ private:
         QString where; // "" or "WHERE ..."
         QVariantList params;
         std::shared_ptr<WhereStatements> statements; // null until asked for
+        std::string shape; // of the text (see CondText); empty: made afresh each time
     };
 
     Connection &connection() const;
@@ -190,7 +191,9 @@ private:
     qint64 nextAutoIncValue(int field);
     RowValues &cacheRow(qint64 key, const Stmt &st, int firstColumn);
     RowValues &rowSlot(qint64 key); // the cache's row of the key, to be read
-    void complete(RowValues &row) override;
+    void complete(RowValues &row, size_t column) override;
+    void settleLiveRow(); // before the forward read's statement moves on
+    void forgetLayout(); // the fields and the order are laid out again at the next open
     // Before the forward read (stmt, guard) steps to the row at.
     void narrowForwardRead(std::unique_ptr<Stmt> &stmt, std::unique_ptr<Stmt> &guard, int at);
     void endPartialRows();
@@ -227,6 +230,9 @@ private:
     mutable std::shared_ptr<Connection> conn_;
     mutable std::shared_ptr<TableSchema> schema_;
     std::shared_ptr<const TableOrder> order_;
+    // The structure the fields and the order were laid out for at the last open (held, so
+    // that a structure read again is never taken for it).
+    std::shared_ptr<TableSchema> openedSchema_;
     std::optional<Range> range_;
     std::optional<Range> masterRange_;
     bool editingStart_ = true; // SetKey state: which bound the fields write
@@ -251,6 +257,9 @@ private:
         bool hasLast = false;
     } narrow_;
     std::vector<qint64> partial_; // rows cached with columns left out
+    // The first row of the forward read, while its statement stands on it with the columns
+    // the row has not read yet.
+    std::optional<qint64> liveRow_;
     // The record being edited, held against other programs on a folder they may share, and
     // what its post checks: whether another connection committed since its edit began, and
     // whether this process wrote the record meanwhile (its own writes are no conflict).

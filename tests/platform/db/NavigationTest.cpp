@@ -837,4 +837,135 @@ TEST_F(DbTest, ReadsOfTheRowShownGiveWhatTheRecordBufferGives)
     EXPECT_EQ(i, int(std::size(cases)));
 }
 
+// One component ranged again and again: each range gives its own rows, whether it compares
+// the fields the range before compared (only the values differ) or others, and after the
+// order changed under the same kind of range.
+TEST_F(Lines, RangesOneAfterAnotherOnOneComponent)
+{
+    struct Step {
+        const char *index; // null: as before
+        QVariantList start, end;
+        QStringList rows; // fKouNo/fGyoNo/fHinCD in walk order
+    };
+    const QVariant null;
+    const Step steps[] = {
+        {nullptr, {"FrmMis", 1}, {"FrmMis", 1}, {"1/1/1", "1/2/2001"}},
+        {nullptr, {"FrmMis", 0}, {"FrmMis", 0}, {"0/1/1001", "0/2/91001", "0/3/12"}},
+        {nullptr, {"FrmMis", 1}, {"FrmMis", 2}, {"1/1/1", "1/2/2001", "2/1/91001"}},
+        {nullptr, {"FrmMis", 0, 3}, {"FrmMis", 1, 1}, {"0/3/12", "1/1/1"}},
+        {nullptr, {"FrmMis", 1, 2}, {"FrmMis", 2, 1}, {"1/2/2001", "2/1/91001"}},
+        {nullptr, {"FrmMis", null}, {"FrmMis", null}, {}},
+        {nullptr, {"FrmMis", 2}, {"FrmMis", 2}, {"2/1/91001"}},
+        {nullptr, {"FrmMis_2"}, {"FrmMis_2"}, {"0/1/1001"}},
+        {"MeiIX2", {"FrmMis", "91001"}, {"FrmMis", "91001"}, {"0/2/91001", "2/1/91001"}},
+        {nullptr, {"FrmMis", "1"}, {"FrmMis", "1"}, {"1/1/1"}},
+        {"", {"FrmMis", 2}, {"FrmMis", 2}, {"2/1/91001"}},
+    };
+    auto t = lines();
+    t->Open();
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.start.last().toString().toStdString());
+        if (step.index)
+            t->SetIndexName(QString::fromUtf8(step.index));
+        t->SetRange(step.start, step.end);
+        EXPECT_EQ(walk(*t, {"fKouNo", "fGyoNo", "fHinCD"}), step.rows);
+        EXPECT_EQ(t->RecordCount(), step.rows.size());
+    }
+}
+
+// A component opened again after another program changed the table's structure (a column
+// added, an index of the same name made on other fields) lays out the fields and the order
+// anew, as a component opened for the first time does.
+TEST_F(Lines, ReopenedAfterAnotherProgramChangedTheStructure)
+{
+    auto t = lines(QStringLiteral("MeiIX2"));
+    t->Open();
+    t->SetRange({"FrmMis"}, {"FrmMis"});
+    const QStringList byCode = walk(*t, {"fKouNo", "fGyoNo"});
+    t->Close();
+    t->Open(); // the same structure: the same fields and order
+    t->SetRange({"FrmMis"}, {"FrmMis"});
+    EXPECT_EQ(walk(*t, {"fKouNo", "fGyoNo"}), byCode);
+    t->Close();
+
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open((folder + QLatin1Char('/') + Database::FileName()).toUtf8(), &other),
+              SQLITE_OK);
+    collation::registerAll(other);
+    for (const char *sql : {"DROP INDEX \"Z9MEISAI.DB|I|2|MeiIX2\"",
+                            "CREATE INDEX \"Z9MEISAI.DB|I|2|MeiIX2\" ON \"Z9MEISAI.DB\" "
+                            "(fMisNo, fGyoNo DESC, fKouNo)",
+                            "ALTER TABLE \"Z9MEISAI.DB\" ADD COLUMN fNew TEXT",
+                            "UPDATE \"Z9MEISAI.DB\" SET fNew = fKouNo || '-' || fGyoNo"})
+        ASSERT_EQ(sqlite3_exec(other, sql, nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(other);
+    sqlite3_close(other);
+
+    auto fresh = lines(QStringLiteral("MeiIX2"));
+    fresh->Open();
+    fresh->SetRange({"FrmMis"}, {"FrmMis"});
+    const QStringList expected = walk(*fresh, {"fKouNo", "fGyoNo", "fNew"});
+    ASSERT_EQ(expected.size(), 6);
+    ASSERT_NE(QStringList(expected.mid(0, 2)), QStringList({"0/1/0-1", "0/2/0-2"}));
+    t->Open();
+    ASSERT_NE(t->FindField("fNew"), nullptr);
+    t->SetRange({"FrmMis"}, {"FrmMis"});
+    EXPECT_EQ(walk(*t, {"fKouNo", "fGyoNo", "fNew"}), expected);
+    EXPECT_NE(walk(*t, {"fKouNo", "fGyoNo"}), byCode);
+}
+
+// The record an open or a range shows first gives every field as its row stood when it was
+// read, whichever fields are read when: before and after another program changes the rows,
+// after the walk moved on and came back, and after a write here ended the read.
+TEST_F(Lines, TheFirstRecordGivesItsRowAsItWasRead)
+{
+    const QStringList fields {"fKouNo", "fGyoNo", "fHinCD", "fMei", "fKin", "fGen", "fImage"};
+    const auto record = [&](Table &t) {
+        QStringList values;
+        for (const QString &f : fields)
+            values << t.FieldByName(f).AsString();
+        return values.join('/');
+    };
+    const QString first = "0/1/1001/Pipe///";
+    const QString second = "0/2/91001/管///";
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open((folder + QLatin1Char('/') + Database::FileName()).toUtf8(), &other),
+              SQLITE_OK);
+    collation::registerAll(other);
+    const auto changeAll = [&](const char *name) {
+        const QByteArray sql = QByteArray("UPDATE \"Z9MEISAI.DB\" SET fMei='") + name
+            + "', fHinCD='X', fKin='5', fGen=2";
+        ASSERT_EQ(sqlite3_exec(other, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(other);
+    };
+
+    auto t = lines();
+    t->Open();
+    t->SetRange({"FrmMis", 0}, {"FrmMis", 0});
+    EXPECT_EQ(t->FieldByName("fMei").AsString(), "Pipe");
+    changeAll("他"); // the read holds the rows as they were
+    t->Next(); // the first row's other fields not read yet
+    EXPECT_EQ(record(*t), second);
+    t->Prior();
+    EXPECT_EQ(record(*t), first);
+    t->First();
+    changeAll("今");
+    EXPECT_EQ(record(*t), first);
+
+    // A new read: the rows as the other program left them.
+    t->SetRange({"FrmMis", 0}, {"FrmMis", 0});
+    EXPECT_EQ(t->FieldByName("fGyoNo").AsInteger(), 1);
+    changeAll("再");
+    auto writer = lines();
+    writer->Open();
+    ASSERT_TRUE(writer->FindKey({"FrmMis", 2, 1}));
+    writer->Edit();
+    writer->FieldByName("fMei").SetAsString("書");
+    writer->Post(); // ends the reads held here
+    EXPECT_EQ(record(*t), "0/1/X/今/5/2/");
+    t->Refresh();
+    EXPECT_EQ(record(*t), "0/1/X/再/5/2/");
+    sqlite3_close(other);
+}
+
 } // namespace
