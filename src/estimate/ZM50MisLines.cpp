@@ -16,6 +16,7 @@
 #include "core/myLib50.h"
 #include "files/Zmio7.h"
 #include "platform/db/DbError.h"
+#include "platform/db/RowChanges.h"
 #include "platform/sys/SettingsStore.h"
 #include "platform/text/Cp932.h"
 #include "platform/ui/BusyCursor.h"
@@ -28,6 +29,7 @@
 
 #include <QLabel>
 #include <QScopedValueRollback>
+#include <QSet>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -38,6 +40,45 @@ using engine::put;
 using engine::textNum;
 
 namespace {
+
+// Paints again the cells of the level's shown rows whose text changed, comparing only the rows
+// written since the watch began and the line posted (at row): a sum line can stand in any row.
+// Line n is looked for in grid row n - 1, where the level's numbering puts it; a watch that lost
+// track (another program wrote, too many rows) or a line found elsewhere has every shown row
+// compared.
+void repaintWrittenRows(DBGrid &grid, Field &shownNumber, Table &stored, const QString &key,
+                        int level, int row, RowChanges &written)
+{
+    const std::optional<std::vector<qint64>> ids = written.take();
+    if (!ids) {
+        grid.InvalidateChangedText();
+        return;
+    }
+    QSet<int> numbers {row};
+    if (!ids->empty()) {
+        Field &number = stored.FieldByName(QStringLiteral("fGyoNo"));
+        Table::RowWalk walk(stored, {key, level}, *ids, {&number});
+        while (walk.next())
+            numbers.insert(number.AsInteger());
+    }
+    const DBGridModel &model = *grid.gridModel();
+    QList<int> rows;
+    for (int n : numbers) {
+        bool found = false;
+        try {
+            found = n >= 1 && n <= model.rowCount()
+                && model.withRow(n - 1, [&] { return shownNumber.AsInteger() == n; });
+        } catch (...) {
+            // A row gone since the grid read its rows: every row is compared.
+        }
+        if (!found) {
+            grid.InvalidateChangedText();
+            return;
+        }
+        rows << n - 1;
+    }
+    grid.InvalidateChangedText(rows);
+}
 
 bool isDigits(const QString &text)
 {
@@ -578,6 +619,12 @@ void TFrmMis::TblMeiAfterPost(DataSet &)
     const int level = shownLevel();
     int row = line("fGyoNo").AsInteger();
     const bool inserted = row == 0;
+    // The rows the roll-up writes, so that the grid compares only those with what it shows.
+    std::shared_ptr<RowChanges> written;
+    if (!inserted && code > LastLevelCode) {
+        written = TblMei.WatchRows();
+        written->take(); // watching from here
+    }
     {
         // Numbering an inserted line rewrites the rows after it; a changed line is summed
         // into the kept sums in about a millisecond, less than a wait cursor could show
@@ -603,7 +650,8 @@ void TFrmMis::TblMeiAfterPost(DataSet &)
             // formula and sum lines, the level's totals), so the cells showing another text
             // are painted again.
             ShowLevelTotals(level);
-            ui->DBGrd1->InvalidateChangedText();
+            repaintWrittenRows(*ui->DBGrd1, line("fGyoNo"), lines_->storedLines(), Key(), level,
+                               row, *written);
         }
         TblMei.FindKey({Key(), level, row});
         const int count = TblMei.RecordCount();

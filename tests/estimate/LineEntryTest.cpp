@@ -132,6 +132,16 @@ protected:
         post();
     }
 
+    // Tax entered as lines, at 10 %, and two item lines of 1,000 and 2,000.
+    void postTwoItemsUnderTax()
+    {
+        setCover(window, "fZSyori", QStringLiteral("2"));
+        setCover(window, "fZRitsu", 10);
+        window->SetCodeEntryMode(1);
+        for (const char *price : {"1000", "2000"})
+            postItem("12002", "1", price);
+    }
+
     QString value(const char *field) { return window->TblMei.FieldByName(field).AsString(); }
     QString cover(const char *field) { return window->TblKen.FieldByName(field).AsString(); }
 
@@ -387,11 +397,7 @@ TEST_F(LineEntryTest, ANewLevelRowCreatesItsLevelAndTheWindowEntersIt)
 
 TEST_F(LineEntryTest, SubtotalAndTaxLinesCoverTheRowsAboveThem)
 {
-    setCover(window, "fZSyori", QStringLiteral("2"));
-    setCover(window, "fZRitsu", 10);
-    window->SetCodeEntryMode(1);
-    for (const char *price : {"1000", "2000"})
-        postItem("12002", "1", price);
+    postTwoItemsUnderTax();
     newLine();
     window->SetCodeEntryMode(1);
     type("fHinCD", QStringLiteral("91001"));
@@ -407,6 +413,41 @@ TEST_F(LineEntryTest, SubtotalAndTaxLinesCoverTheRowsAboveThem)
     EXPECT_EQ(window->TblMei.FieldByName("fMSu").DisplayText(), QStringLiteral("1～3行"));
     window->TblKen.Refresh();
     EXPECT_EQ(engine::num(window->TblKen.FieldByName("fKin")), Fixed::fromInt(3300));
+}
+
+// A changed line posted reaches the subtotal and the tax line below it, which the roll-up
+// writes: the grid paints their amounts again, though it compares only the rows written, and
+// not the line the post left alone.
+TEST_F(LineEntryTest, APostedLineRepaintsTheSumLinesItChanged)
+{
+    postTwoItemsUnderTax();
+    for (const char *code : {"91001", "91002"}) {
+        newLine();
+        window->SetCodeEntryMode(1);
+        type("fHinCD", QString::fromLatin1(code));
+        post();
+    }
+    auto *model = grid->gridModel();
+    const int kin = grid->Columns().IndexOf(QStringLiteral("fKin"));
+    ASSERT_GE(kin, 0);
+    auto amount = [&](int row) { return model->index(row, kin).data().toString().remove(u','); };
+    ASSERT_EQ(amount(2), QStringLiteral("3000"));
+    ASSERT_EQ(amount(3), QStringLiteral("300"));
+
+    window->TblMei.First();
+    grid->setFocus();
+    window->TblMei.Edit();
+    window->TblMei.FieldByName("fMSu").SetText(QStringLiteral("3"));
+    QApplication::processEvents();
+    PaintCounter paints(grid->viewport());
+    window->TblMei.Post();
+    QApplication::processEvents();
+    EXPECT_EQ(amount(0), QStringLiteral("3000"));
+    EXPECT_EQ(amount(2), QStringLiteral("5000"));
+    EXPECT_EQ(amount(3), QStringLiteral("500"));
+    for (int row : {2, 3})
+        EXPECT_TRUE(paints.region.contains(grid->visualRect(model->index(row, kin)))) << row;
+    EXPECT_FALSE(paints.region.intersects(grid->visualRect(model->index(1, kin))));
 }
 
 // A subtotal whose range begins at a row without a line (0 to 10 over a level whose lines

@@ -498,6 +498,21 @@ void DBGrid::InvalidateChangedText()
     QList<int> shown;
     for (int row = firstRow; row <= lastRow; ++row)
         shown << row;
+    InvalidateChangedText(shown);
+}
+
+void DBGrid::InvalidateChangedText(const QList<int> &rows)
+{
+    const QRect area = viewport()->rect();
+    if (rows.isEmpty() || model_->rowCount() == 0 || area.isEmpty())
+        return;
+    const int firstRow = qMax(0, rowAt(area.top()));
+    const int lastRow = rowAt(area.bottom()) < 0 ? model_->rowCount() - 1 : rowAt(area.bottom());
+    QList<int> shown;
+    for (int row : rows) {
+        if (row >= firstRow && row <= lastRow)
+            shown << row;
+    }
     updateCellsUnlike(shown, [](const QModelIndex &cell, const CellLook &painted) {
         return painted.text != cell.data().toString();
     });

@@ -109,6 +109,9 @@ public:
     // Paints again only the cells shown whose text is no longer the text they were painted
     // with: after values changed and nothing else that the cells are drawn by.
     void InvalidateChangedText();
+    // The same over the rows given alone (those shown among them): the others are taken as
+    // painted with their text (the caller knows which records changed).
+    void InvalidateChangedText(const QList<int> &rows);
     // Opens the cell editor on the cell of the current row; a cell that cannot be edited, or
     // one already edited, is left as it is.
     void edit(const QModelIndex &index);
