@@ -15,6 +15,8 @@
 #include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 
+#include <utility>
+
 // Every change of the current cell, whoever asks for it (keys, mouse, wheel, the window),
 // passes through the grid first: the cell editor's text is written, and a move to another row
 // moves the data set, which posts or cancels the record left. A refusal keeps the cell.
@@ -487,14 +489,19 @@ void DBGrid::Invalidate()
     viewport()->update();
 }
 
+// The first and last rows the viewport shows (first > last: none).
+static std::pair<int, int> shownRows(const QTableView &view, int rowCount)
+{
+    const QRect area = view.viewport()->rect();
+    if (rowCount == 0 || area.isEmpty())
+        return {0, -1};
+    const int last = view.rowAt(area.bottom());
+    return {qMax(0, view.rowAt(area.top())), last < 0 ? rowCount - 1 : last};
+}
+
 void DBGrid::InvalidateChangedText()
 {
-    const QRect area = viewport()->rect();
-    const int rows = model_->rowCount();
-    if (rows == 0 || model_->columnCount() == 0 || area.isEmpty())
-        return;
-    const int firstRow = qMax(0, rowAt(area.top()));
-    const int lastRow = rowAt(area.bottom()) < 0 ? rows - 1 : rowAt(area.bottom());
+    const auto [firstRow, lastRow] = shownRows(*this, model_->rowCount());
     QList<int> shown;
     for (int row = firstRow; row <= lastRow; ++row)
         shown << row;
@@ -503,16 +510,14 @@ void DBGrid::InvalidateChangedText()
 
 void DBGrid::InvalidateChangedText(const QList<int> &rows)
 {
-    const QRect area = viewport()->rect();
-    if (rows.isEmpty() || model_->rowCount() == 0 || area.isEmpty())
-        return;
-    const int firstRow = qMax(0, rowAt(area.top()));
-    const int lastRow = rowAt(area.bottom()) < 0 ? model_->rowCount() - 1 : rowAt(area.bottom());
+    const auto [firstRow, lastRow] = shownRows(*this, model_->rowCount());
     QList<int> shown;
     for (int row : rows) {
         if (row >= firstRow && row <= lastRow)
             shown << row;
     }
+    if (shown.isEmpty())
+        return;
     updateCellsUnlike(shown, [](const QModelIndex &cell, const CellLook &painted) {
         return painted.text != cell.data().toString();
     });
