@@ -986,10 +986,16 @@ void Connection::rollback()
 
 Connection::ForwardRead *Connection::forwardRead(const DataSet *owner)
 {
+    if (owner == lastReadOwner_ && owner)
+        return lastRead_;
     if (reads_.empty())
         return nullptr;
     const auto it = reads_.find(owner);
-    return it == reads_.end() ? nullptr : &it->second;
+    if (it == reads_.end())
+        return nullptr;
+    lastReadOwner_ = owner;
+    lastRead_ = &it->second;
+    return lastRead_;
 }
 
 Connection::ForwardRead &Connection::startForwardRead(const DataSet *owner, Stmt stmt)
@@ -1004,6 +1010,8 @@ Connection::ForwardRead &Connection::startForwardRead(const DataSet *owner, Stmt
         }
     }
     ForwardRead &read = it->second;
+    lastReadOwner_ = owner;
+    lastRead_ = &read;
     read.stmt = std::make_unique<Stmt>(std::move(stmt));
     read.at = 0;
     readsOpen_ = true;
@@ -1037,6 +1045,10 @@ void Connection::dropForwardRead(const DataSet *owner)
 {
     if (reads_.empty())
         return;
+    if (owner == lastReadOwner_) {
+        lastReadOwner_ = nullptr;
+        lastRead_ = nullptr;
+    }
     if (auto node = reads_.extract(owner)) {
         node.mapped().guard.reset();
         node.mapped().stmt.reset();

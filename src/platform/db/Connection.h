@@ -289,6 +289,9 @@ private:
     std::vector<std::weak_ptr<RowChanges>> watches_;
     std::unordered_map<const DataSet *, ForwardRead> reads_;
     decltype(reads_)::node_type spareRead_; // a read dropped, for the next one
+    // The read last found, by its owner: a walk asks for its read at every row.
+    const DataSet *lastReadOwner_ = nullptr;
+    ForwardRead *lastRead_ = nullptr;
     bool readsOpen_ = false; // a forward read's statement may be open
     bool readsEndPosted_ = false;
     std::optional<Stmt> schemaRead_; // see releaseSchemaRead (held in place: every open takes it)

@@ -198,7 +198,7 @@ int Field::DisplayWidth() const
     }
 }
 
-inline void Field::checkReadable() const
+[[gnu::always_inline]] inline void Field::checkReadable() const
 {
     DataSet &ds = *owner_;
     if (ds.state_ == DataSetState::Inactive)
@@ -220,7 +220,7 @@ inline const QVariant &Field::raw() const
 
 // Browsing shows the data fields straight from the cursor's row: a number read as a number
 // (the common read of a walk) takes it from there, without building the row's QVariant.
-inline RowValues::Peek Field::peek() const
+[[gnu::always_inline]] inline RowValues::Peek Field::peek() const
 {
     checkReadable();
     const DataSet &ds = *owner_;
@@ -504,6 +504,14 @@ void Field::SetValue(const QVariant &value)
 
 QString Field::AsString() const
 {
+    if (isTextType(type_)) {
+        // A text as the row holds it, without building the row's QVariant.
+        const RowValues::Peek p = peek();
+        if (p.kind == RowValues::Peek::Null)
+            return {};
+        if (p.kind == RowValues::Peek::Text)
+            return QString::fromUtf8(p.text, qsizetype(p.bytes));
+    }
     if (type_ == FieldType::Float || type_ == FieldType::Currency) {
         const RowValues::Peek p = peek();
         if (p.kind == RowValues::Peek::Null)

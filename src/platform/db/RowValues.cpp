@@ -2,8 +2,16 @@
 
 #include <sqlite3.h>
 
+RowValues::Layout::Layout(std::vector<int> columns, size_t count)
+    : columns_(std::move(columns)), cellOf_(count, -1)
+{
+    for (size_t i = 0; i < columns_.size(); ++i)
+        cellOf_[size_t(columns_[i])] = int(i);
+}
+
 RowValues::RowValues(std::vector<QVariant> values)
 {
+    count_ = values.size();
     cells_.resize(values.size());
     for (size_t c = 0; c < cells_.size(); ++c)
         cells_[c].slot = std::int16_t(c);
@@ -11,9 +19,10 @@ RowValues::RowValues(std::vector<QVariant> values)
 }
 
 RowValues::RowValues(const RowValues &other)
-    : cells_(other.cells_), bytes_(other.bytes_), completer_(other.completer_), key_(other.key_)
+    : cells_(other.cells_), layout_(other.layout_), count_(other.count_), bytes_(other.bytes_),
+      completer_(other.completer_), key_(other.key_)
 {
-    values_.reserve(cells_.size());
+    values_.reserve(count_);
     values_.assign(other.values_.begin(), other.values_.end());
 }
 
@@ -72,31 +81,48 @@ void RowValues::read(sqlite3_stmt *stmt, int firstColumn, int count)
     values_.clear();
     values_.reserve(size_t(count));
     cells_.assign(size_t(count), Cell());
+    layout_.reset();
+    count_ = size_t(count);
     bytes_.clear();
     completer_ = nullptr;
     for (int c = 0; c < count; ++c)
         readCell(cells_[size_t(c)], stmt, firstColumn + c);
 }
 
-void RowValues::readSome(sqlite3_stmt *stmt, int firstColumn, const std::vector<int> &columns,
-                         int count, Completer *completer, qint64 key)
+void RowValues::readSome(sqlite3_stmt *stmt, int firstColumn,
+                         const std::shared_ptr<const Layout> &layout, int count,
+                         Completer *completer, qint64 key)
 {
     values_.clear();
     values_.reserve(size_t(count));
-    // Whole cells, written as such: a row used again (a walk reuses the rows it passed) is
-    // cleared with a few wide stores rather than field by field.
-    Cell absent;
-    absent.kind = Cell::Absent;
-    cells_.assign(size_t(count), absent);
     bytes_.clear();
-    for (size_t i = 0; i < columns.size(); ++i)
-        readCell(cells_[size_t(columns[i])], stmt, firstColumn + int(i));
+    count_ = size_t(count);
     completer_ = completer;
     key_ = key;
+    if (!layout || layout->columns_.empty()) {
+        // Whole cells, written as such: a row used again (a walk reuses the rows it passed) is
+        // cleared with a few wide stores rather than field by field.
+        Cell absent;
+        absent.kind = Cell::Absent;
+        cells_.assign(size_t(count), absent);
+        layout_.reset();
+        return;
+    }
+    if (layout_ != layout)
+        layout_ = layout;
+    const size_t n = layout->columns_.size();
+    cells_.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        Cell &cell = cells_[i];
+        cell.peeked = false;
+        cell.slot = -1;
+        readCell(cell, stmt, firstColumn + int(i));
+    }
 }
 
 void RowValues::fillIn(sqlite3_stmt *stmt, int firstColumn)
 {
+    widen();
     completer_ = nullptr;
     for (size_t c = 0; c < cells_.size(); ++c) {
         Cell &cell = cells_[c];
@@ -111,6 +137,7 @@ void RowValues::fillIn(sqlite3_stmt *stmt, int firstColumn)
 
 void RowValues::fillColumn(sqlite3_stmt *stmt, int firstColumn, size_t column)
 {
+    widen();
     Cell &cell = cells_[column];
     if (cell.kind == Cell::Absent)
         readCell(cell, stmt, firstColumn + int(column));
@@ -118,11 +145,12 @@ void RowValues::fillColumn(sqlite3_stmt *stmt, int firstColumn, size_t column)
 
 int RowValues::addColumnsRead(std::vector<char> &read) const
 {
-    if (read.size() < cells_.size())
-        read.resize(cells_.size(), 0);
+    if (read.size() < count_)
+        read.resize(count_, 0);
     int added = 0;
-    for (size_t c = 0; c < cells_.size(); ++c) {
-        if ((cells_[c].slot != -1 || cells_[c].peeked) && !read[c]) {
+    for (size_t c = 0; c < count_; ++c) {
+        const Cell *cell = stored(c);
+        if (cell && (cell->slot != -1 || cell->peeked) && !read[c]) {
             read[c] = 1;
             ++added;
         }
@@ -130,19 +158,33 @@ int RowValues::addColumnsRead(std::vector<char> &read) const
     return added;
 }
 
-void RowValues::fill(Cell &cell) const
+void RowValues::widen() const
 {
-    if (completer_)
-        completer_->complete(const_cast<RowValues &>(*this), size_t(&cell - cells_.data()));
+    if (!layout_)
+        return;
+    Cell absent;
+    absent.kind = Cell::Absent;
+    std::vector<Cell> whole(count_, absent);
+    for (size_t i = 0; i < layout_->columns_.size(); ++i)
+        whole[size_t(layout_->columns_[i])] = cells_[i];
+    cells_ = std::move(whole);
+    layout_.reset();
+}
+
+RowValues::Cell &RowValues::fill(size_t column) const
+{
+    widen();
+    if (cells_[column].kind == Cell::Absent && completer_)
+        completer_->complete(const_cast<RowValues &>(*this), column);
+    Cell &cell = cells_[column];
     if (cell.kind == Cell::Absent)
         cell.kind = Cell::Null;
+    return cell;
 }
 
 const QVariant &RowValues::build(size_t column) const
 {
-    Cell &cell = cells_[column];
-    if (cell.kind == Cell::Absent)
-        fill(cell);
+    Cell &cell = present(column);
     switch (cell.kind) {
     case Cell::Integer:
         values_.emplace_back(cell.integer);
@@ -168,14 +210,14 @@ const QVariant &RowValues::build(size_t column) const
 
 std::vector<QVariant> RowValues::all() const
 {
-    std::vector<QVariant> out(cells_.size());
+    std::vector<QVariant> out(count_);
     copyTo(out.begin(), out.size());
     return out;
 }
 
 void RowValues::copyTo(std::vector<QVariant>::iterator out, size_t count) const
 {
-    for (size_t c = 0; c < count && c < cells_.size(); ++c, ++out)
+    for (size_t c = 0; c < count && c < count_; ++c, ++out)
         *out = (*this)[c];
 }
 
@@ -187,7 +229,7 @@ void RowValues::assign(std::vector<QVariant>::const_iterator first,
 
 QVariant &RowValues::at(size_t column)
 {
-    Cell &cell = cells_[column];
+    Cell &cell = present(column);
     if (cell.slot < 0)
         build(column);
     if (cell.slot < 0) { // a null: written over where it stands

@@ -3,6 +3,7 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,20 @@ public:
         ~Completer() = default;
     };
 
+    // The columns a narrow read selects (in the statement, in this order) of count columns: a
+    // row read narrow keeps cells for these alone, so that the rows of a walk stay small.
+    class Layout {
+    public:
+        Layout(std::vector<int> columns, size_t count);
+        const std::vector<int> &columns() const { return columns_; }
+        size_t count() const { return cellOf_.size(); }
+
+    private:
+        friend class RowValues;
+        std::vector<int> columns_;
+        std::vector<int> cellOf_; // per column: its cell, or -1 for one left out
+    };
+
     RowValues() = default;
     explicit RowValues(std::vector<QVariant> values);
     // A copy keeps room for every value too.
@@ -34,12 +49,11 @@ public:
     RowValues(RowValues &&) = default;
     RowValues &operator=(RowValues &&) = default;
 
-    size_t size() const { return cells_.size(); }
+    size_t size() const { return count_; }
     const QVariant &operator[](size_t column) const
     {
-        const Cell &cell = cells_[column];
-        if (cell.slot >= 0)
-            return values_[size_t(cell.slot)];
+        if (const Cell *cell = stored(column); cell && cell->slot >= 0)
+            return values_[size_t(cell->slot)];
         return build(column);
     }
     // A column's value as the row holds it, for a typed read that builds no QVariant: a number
@@ -59,15 +73,13 @@ public:
     };
     Peek peek(size_t column) const
     {
-        Cell &cell = cells_[column];
+        Cell &cell = present(column);
         Peek p;
         if (cell.slot != -1) {
             if (cell.slot == kReadNull)
                 p.kind = Peek::Null;
             return p;
         }
-        if (cell.kind == Cell::Absent)
-            fill(cell);
         cell.peeked = true;
         switch (cell.kind) {
         case Cell::Integer:
@@ -98,10 +110,11 @@ public:
 
     // The columns firstColumn .. firstColumn + count - 1 of the statement's current row.
     void read(sqlite3_stmt *stmt, int firstColumn, int count);
-    // Of count columns only these (in the statement from firstColumn on, in this order); the
-    // others are filled in by the completer, for the row of this key, when one is first read.
-    void readSome(sqlite3_stmt *stmt, int firstColumn, const std::vector<int> &columns, int count,
-                  Completer *completer, qint64 key);
+    // Of the layout's columns only those it selects (in the statement from firstColumn on);
+    // the others are filled in by the completer, for the row of this key, when one is first
+    // read. Without a layout, none of count columns is read.
+    void readSome(sqlite3_stmt *stmt, int firstColumn, const std::shared_ptr<const Layout> &layout,
+                  int count, Completer *completer, qint64 key);
     // Fills in the columns left out from the statement's current row (the same row, read
     // whole from firstColumn on); null when the row is not there.
     void fillIn(sqlite3_stmt *stmt, int firstColumn);
@@ -136,14 +149,33 @@ private:
 
     static constexpr std::int16_t kReadNull = -2;
     static const QVariant &null();
+    // The cell of a column as it stands; null for one a narrow row left out.
+    Cell *stored(size_t column) const
+    {
+        if (!layout_)
+            return &cells_[column];
+        const int cell = layout_->cellOf_[column];
+        return cell >= 0 ? &cells_[size_t(cell)] : nullptr;
+    }
+    // The cell of a column, filled in when it was left out.
+    Cell &present(size_t column) const
+    {
+        Cell *cell = stored(column);
+        return cell && cell->kind != Cell::Absent ? *cell : fill(column);
+    }
     const QVariant &build(size_t column) const;
-    void fill(Cell &cell) const; // an absent cell, from the completer (null when it has none)
+    // A column left out, from the completer (null when it has none).
+    Cell &fill(size_t column) const;
+    void widen() const; // a narrow row gets a cell for every column
     void readCell(Cell &cell, sqlite3_stmt *stmt, int column);
 
     // The values built, in the order they were; reserved for every column, so that a value
     // never moves once built.
     mutable std::vector<QVariant> values_;
+    // By column, or by the layout's columns in a row read narrow.
     mutable std::vector<Cell> cells_;
+    mutable std::shared_ptr<const Layout> layout_; // of a row read narrow
+    size_t count_ = 0; // columns
     std::string bytes_; // the texts and BLOBs of the cells
     mutable Completer *completer_ = nullptr; // while columns are left out
     qint64 key_ = 0;

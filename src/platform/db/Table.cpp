@@ -786,7 +786,8 @@ int Table::positionOf(qint64 key)
 // dropped, the record keeps a copy.
 void Table::forgetRow(qint64 key)
 {
-    freshRows_.keys.erase(key);
+    if (!freshRows_.keys.empty())
+        freshRows_.keys.erase(key);
     // Taken out first (one look-up): the row stays where it is until the node is let go.
     RowCache::node_type node = cache_.extract(key);
     if (node.empty())
@@ -866,6 +867,7 @@ bool Table::readInThisTransaction(qint64 key) const
 // The first row of a read takes its columns one by one from the statement standing on it.
 void Table::complete(RowValues &row, size_t column)
 {
+    narrow_.filledIn = true;
     if (liveRow_ && *liveRow_ == row.key())
         if (const auto *read = conn_ ? conn_->forwardRead(this) : nullptr; read && read->stmt) {
             row.fillColumn(read->stmt->handle(), 1, column);
@@ -929,6 +931,9 @@ void Table::narrowForwardRead(std::unique_ptr<Stmt> &stmt, std::unique_ptr<Stmt>
     }
     if (w.prepared > 0 && w.columns.empty())
         return; // whole
+    // Only a row filled in can add columns to a narrow read.
+    if (w.prepared > 0 && !std::exchange(w.filledIn, false))
+        return;
     int added = 0;
     // A row read narrow that was not filled in had none of its other columns read: only the
     // rows read whole and the rows filled in can add columns.
@@ -965,6 +970,8 @@ void Table::narrowForwardRead(std::unique_ptr<Stmt> &stmt, std::unique_ptr<Stmt>
     stmt = std::move(next);
     ++w.prepared;
     w.columns = std::move(columns);
+    w.layout = w.columns.empty() ? nullptr
+                                 : std::make_shared<const RowValues::Layout>(w.columns, size_t(n));
 }
 
 // A row read in the write transaction open now, with nothing else written since, is the row
@@ -1059,14 +1066,15 @@ const RowValues *Table::fetchRowAt(int pos)
             RowValues *slot;
             if (keepOpen && readsNarrow()) {
                 slot = &rowSlot(key);
-                slot->readSome(read->stmt->handle(), 1, narrow_.columns,
-                               int(schema_->fields.size()), this, key);
+                slot->readSome(read->stmt->handle(), 1, narrow_.layout, int(schema_->fields.size()),
+                               this, key);
                 partial_.push_back(key);
             } else if (keepOpen && read->at == 1 && pos == 0) {
                 // The first row, for an open or a range that shows it: its columns are taken
                 // as they are read while the statement stands on it.
                 slot = &rowSlot(key);
-                slot->readSome(read->stmt->handle(), 1, {}, int(schema_->fields.size()), this, key);
+                slot->readSome(read->stmt->handle(), 1, nullptr, int(schema_->fields.size()), this,
+                               key);
                 partial_.push_back(key);
                 liveRow_ = key;
             } else {

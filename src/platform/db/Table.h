@@ -257,9 +257,11 @@ private:
     struct Narrowing {
         std::vector<char> wanted; // per data field: read of a row of this read
         std::vector<int> columns; // the data fields selected now; empty: every one
+        std::shared_ptr<const RowValues::Layout> layout; // of columns, while narrow
         int prepared = 0; // statements made for the read so far
         qint64 lastKey = 0; // the row read before
         bool hasLast = false;
+        bool filledIn = false; // a row read narrow was filled in since the last step
     } narrow_;
     std::vector<qint64> partial_; // rows cached with columns left out
     // Rows read whole inside the connection's write transaction `transaction`, while its count

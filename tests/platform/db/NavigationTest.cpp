@@ -509,6 +509,53 @@ TEST_F(DbTest, AWalkReadsTheFieldsItSkippedAsTheRowsStood)
     EXPECT_EQ(t->FieldByName("fMei").AsString(), "変更"); // the other connection's commit
 }
 
+// The rows a walk passed read back the same, going back over them: the fields the walk read and,
+// read for the first time, the fields it skipped; and again forward.
+TEST_F(DbTest, TheRowsAWalkPassedReadTheSameGoingBack)
+{
+    constexpr int Rows = 40;
+    {
+        auto t = lines();
+        t->Open();
+        Transaction tx(*t);
+        for (int row = 1; row <= Rows; ++row) {
+            t->Append();
+            t->FieldByName("fMisNo").SetAsString("FrmMis");
+            t->FieldByName("fKouNo").SetAsInteger(1);
+            t->FieldByName("fGyoNo").SetAsInteger(row);
+            t->FieldByName("fHinCD").SetAsString(QString("C%1").arg(row));
+            t->FieldByName("fMei").SetAsString(QString("品名%1").arg(row));
+            t->FieldByName("fGen").SetAsFloat(row * 1.5);
+            t->Post();
+        }
+        tx.Commit();
+    }
+    auto t = lines();
+    t->Open();
+    t->SetRange({"FrmMis", 1}, {"FrmMis", 1});
+    const auto check = [&](int row, bool skipped) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(t->FieldByName("fGyoNo").AsInteger(), row);
+        EXPECT_EQ(t->FieldByName("fGen").AsFloat(), row * 1.5);
+        EXPECT_EQ(t->FieldByName("fHinCD").AsString(), QString("C%1").arg(row));
+        if (skipped) {
+            EXPECT_EQ(t->FieldByName("fMei").AsString(), QString("品名%1").arg(row));
+        }
+    };
+    int row = 0;
+    for (t->First(); !t->Eof(); t->Next())
+        check(++row, false);
+    ASSERT_EQ(row, Rows);
+    for (; row > 1; --row) {
+        t->Prior();
+        check(row - 1, row % 5 == 0);
+    }
+    ASSERT_TRUE(t->Bof() || t->FieldByName("fGyoNo").AsInteger() == 1);
+    for (row = 1; !t->Eof(); t->Next())
+        check(row++, true);
+    EXPECT_EQ(row, Rows + 1);
+}
+
 // A walk goes on with the columns it reads, by their places in the table: a table replaced with
 // its fields in another order is walked by the new places, not the old ones.
 TEST_F(DbTest, AWalkReadsByTheColumnsOfTheTableAsItIsNow)
