@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <utility>
+
 RowValues::Layout::Layout(std::vector<int> columns, size_t count)
     : columns_(std::move(columns)), cellOf_(count, -1)
 {
@@ -19,11 +21,31 @@ RowValues::RowValues(std::vector<QVariant> values)
 }
 
 RowValues::RowValues(const RowValues &other)
-    : cells_(other.cells_), layout_(other.layout_), count_(other.count_), bytes_(other.bytes_),
-      completer_(other.completer_), key_(other.key_)
+    : cells_(other.cells_), layout_(other.layout_), cellOf_(other.cellOf_), count_(other.count_),
+      bytes_(other.bytes_), completer_(other.completer_), key_(other.key_)
 {
     values_.reserve(count_);
     values_.assign(other.values_.begin(), other.values_.end());
+}
+
+RowValues::RowValues(RowValues &&other) noexcept
+    : values_(std::move(other.values_)), cells_(std::move(other.cells_)),
+      layout_(std::move(other.layout_)), cellOf_(std::exchange(other.cellOf_, nullptr)),
+      count_(std::exchange(other.count_, 0)), bytes_(std::move(other.bytes_)),
+      completer_(std::exchange(other.completer_, nullptr)), key_(other.key_)
+{ }
+
+RowValues &RowValues::operator=(RowValues &&other) noexcept
+{
+    values_ = std::move(other.values_);
+    cells_ = std::move(other.cells_);
+    layout_ = std::move(other.layout_);
+    cellOf_ = std::exchange(other.cellOf_, nullptr);
+    count_ = std::exchange(other.count_, 0);
+    bytes_ = std::move(other.bytes_);
+    completer_ = std::exchange(other.completer_, nullptr);
+    key_ = other.key_;
+    return *this;
 }
 
 RowValues &RowValues::operator=(const RowValues &other)
@@ -82,6 +104,7 @@ void RowValues::read(sqlite3_stmt *stmt, int firstColumn, int count)
     values_.reserve(size_t(count));
     cells_.assign(size_t(count), Cell());
     layout_.reset();
+    cellOf_ = nullptr;
     count_ = size_t(count);
     bytes_.clear();
     completer_ = nullptr;
@@ -106,10 +129,13 @@ void RowValues::readSome(sqlite3_stmt *stmt, int firstColumn,
         absent.kind = Cell::Absent;
         cells_.assign(size_t(count), absent);
         layout_.reset();
+        cellOf_ = nullptr;
         return;
     }
-    if (layout_ != layout)
+    if (layout_ != layout) {
         layout_ = layout;
+        cellOf_ = layout->cellOf_.data();
+    }
     const size_t n = layout->columns_.size();
     cells_.resize(n);
     for (size_t i = 0; i < n; ++i) {
@@ -169,6 +195,7 @@ void RowValues::widen() const
         whole[size_t(layout_->columns_[i])] = cells_[i];
     cells_ = std::move(whole);
     layout_.reset();
+    cellOf_ = nullptr;
 }
 
 RowValues::Cell &RowValues::fill(size_t column) const

@@ -46,8 +46,8 @@ public:
     // A copy keeps room for every value too.
     RowValues(const RowValues &other);
     RowValues &operator=(const RowValues &other);
-    RowValues(RowValues &&) = default;
-    RowValues &operator=(RowValues &&) = default;
+    RowValues(RowValues &&other) noexcept;
+    RowValues &operator=(RowValues &&other) noexcept;
 
     size_t size() const { return count_; }
     const QVariant &operator[](size_t column) const
@@ -152,16 +152,21 @@ private:
     // The cell of a column as it stands; null for one a narrow row left out.
     Cell *stored(size_t column) const
     {
-        if (!layout_)
+        if (!cellOf_)
             return &cells_[column];
-        const int cell = layout_->cellOf_[column];
+        const int cell = cellOf_[column];
         return cell >= 0 ? &cells_[size_t(cell)] : nullptr;
     }
-    // The cell of a column, filled in when it was left out.
+    // The cell of a column, filled in when it was left out (a narrow row has a value in every
+    // cell it has).
     Cell &present(size_t column) const
     {
-        Cell *cell = stored(column);
-        return cell && cell->kind != Cell::Absent ? *cell : fill(column);
+        if (cellOf_) {
+            const int cell = cellOf_[column];
+            return cell >= 0 ? cells_[size_t(cell)] : fill(column);
+        }
+        Cell &cell = cells_[column];
+        return cell.kind != Cell::Absent ? cell : fill(column);
     }
     const QVariant &build(size_t column) const;
     // A column left out, from the completer (null when it has none).
@@ -175,6 +180,7 @@ private:
     // By column, or by the layout's columns in a row read narrow.
     mutable std::vector<Cell> cells_;
     mutable std::shared_ptr<const Layout> layout_; // of a row read narrow
+    mutable const int *cellOf_ = nullptr; // the layout's, while it has one
     size_t count_ = 0; // columns
     std::string bytes_; // the texts and BLOBs of the cells
     mutable Completer *completer_ = nullptr; // while columns are left out
