@@ -5,6 +5,8 @@
 
 #include <sqlite3.h>
 
+#include <functional>
+
 namespace {
 
 // Lines of two estimates: FrmMis has levels 0 (rows 1-3), 1 (rows 1-2) and 2 (row 1).
@@ -429,6 +431,26 @@ TEST_F(DbTest, AWalkReadsEachRowOnce)
     EXPECT_EQ(t->FieldByName("fMei").AsString(), "書換");
 }
 
+// Lines 1 to rows of level 1, each with a code, a name and a cost of its own, and what more
+// gives them, written in one transaction.
+void appendWalkedLines(Table &t, int rows, const std::function<void(Table &, int)> &more = {})
+{
+    Transaction tx(t);
+    for (int row = 1; row <= rows; ++row) {
+        t.Append();
+        t.FieldByName("fMisNo").SetAsString("FrmMis");
+        t.FieldByName("fKouNo").SetAsInteger(1);
+        t.FieldByName("fGyoNo").SetAsInteger(row);
+        t.FieldByName("fHinCD").SetAsString(QString("C%1").arg(row));
+        t.FieldByName("fMei").SetAsString(QString("品名%1").arg(row));
+        t.FieldByName("fGen").SetAsFloat(row * 1.5);
+        if (more)
+            more(t, row);
+        t.Post();
+    }
+    tx.Commit();
+}
+
 // A walk that reads a few fields of its rows reads the others of a row when one is first read,
 // as the row stood when the walk read it: another connection's commit meanwhile shows neither
 // on the rows walked after it nor on the last row, which stays current after the end. A field
@@ -442,22 +464,12 @@ TEST_F(DbTest, AWalkReadsTheFieldsItSkippedAsTheRowsStood)
     {
         auto t = lines();
         t->Open();
-        Transaction tx(*t);
-        for (int row = 1; row <= Rows; ++row) {
-            t->Append();
-            t->FieldByName("fMisNo").SetAsString("FrmMis");
-            t->FieldByName("fKouNo").SetAsInteger(1);
-            t->FieldByName("fGyoNo").SetAsInteger(row);
-            t->FieldByName("fHinCD").SetAsString(QString("C%1").arg(row));
-            t->FieldByName("fMei").SetAsString(QString("品名%1").arg(row));
-            t->FieldByName("fGen").SetAsFloat(row * 1.5);
+        appendWalkedLines(*t, Rows, [&](Table &t, int row) {
             if (row % 3)
-                t->FieldByName("fKin").SetAsString(QString::number(row * 100));
+                t.FieldByName("fKin").SetAsString(QString::number(row * 100));
             if (!image(row).isEmpty())
-                t->FieldByName("fImage").SetAsBytes(image(row));
-            t->Post();
-        }
-        tx.Commit();
+                t.FieldByName("fImage").SetAsBytes(image(row));
+        });
     }
     sqlite3 *other = nullptr;
     ASSERT_EQ(sqlite3_open((folder + QLatin1Char('/') + Database::FileName()).toUtf8(), &other),
@@ -517,18 +529,7 @@ TEST_F(DbTest, TheRowsAWalkPassedReadTheSameGoingBack)
     {
         auto t = lines();
         t->Open();
-        Transaction tx(*t);
-        for (int row = 1; row <= Rows; ++row) {
-            t->Append();
-            t->FieldByName("fMisNo").SetAsString("FrmMis");
-            t->FieldByName("fKouNo").SetAsInteger(1);
-            t->FieldByName("fGyoNo").SetAsInteger(row);
-            t->FieldByName("fHinCD").SetAsString(QString("C%1").arg(row));
-            t->FieldByName("fMei").SetAsString(QString("品名%1").arg(row));
-            t->FieldByName("fGen").SetAsFloat(row * 1.5);
-            t->Post();
-        }
-        tx.Commit();
+        appendWalkedLines(*t, Rows);
     }
     auto t = lines();
     t->Open();
