@@ -929,7 +929,7 @@ void Table::narrowForwardRead(std::unique_ptr<Stmt> &stmt, std::unique_ptr<Stmt>
         w.wanted.assign(size_t(n), 0);
         return;
     }
-    if (w.prepared > 0 && w.columns.empty())
+    if (w.prepared > 0 && !w.layout)
         return; // whole
     // Only a row filled in can add columns to a narrow read.
     if (w.prepared > 0 && !std::exchange(w.filledIn, false))
@@ -954,7 +954,7 @@ void Table::narrowForwardRead(std::unique_ptr<Stmt> &stmt, std::unique_ptr<Stmt>
             columns.push_back(0);
     }
     if (w.prepared >= kNarrowedStatements) {
-        if (w.columns.empty())
+        if (!w.layout)
             return;
         columns.clear(); // widened too often: every column from here on
     }
@@ -969,9 +969,9 @@ void Table::narrowForwardRead(std::unique_ptr<Stmt> &stmt, std::unique_ptr<Stmt>
         guard = std::move(stmt);
     stmt = std::move(next);
     ++w.prepared;
-    w.columns = std::move(columns);
-    w.layout = w.columns.empty() ? nullptr
-                                 : std::make_shared<const RowValues::Layout>(w.columns, size_t(n));
+    w.layout = columns.empty()
+        ? nullptr
+        : std::make_shared<const RowValues::Layout>(std::move(columns), size_t(n));
 }
 
 // A row read in the write transaction open now, with nothing else written since, is the row

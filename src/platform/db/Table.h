@@ -203,7 +203,7 @@ private:
     void narrowForwardRead(std::unique_ptr<Stmt> &stmt, std::unique_ptr<Stmt> &guard, int at);
     void endPartialRows();
     void dropRead(); // ends the forward read
-    bool readsNarrow() const { return !narrow_.columns.empty(); }
+    bool readsNarrow() const { return narrow_.layout != nullptr; }
     // The select of Reader and RowWalk: the columns (quoted, comma-separated) of the rows of
     // a key, in order.
     std::unique_ptr<Stmt> keySelect(const QVariantList &key, const QString &columns);
@@ -256,8 +256,8 @@ private:
     // holds the same state of the database.
     struct Narrowing {
         std::vector<char> wanted; // per data field: read of a row of this read
-        std::vector<int> columns; // the data fields selected now; empty: every one
-        std::shared_ptr<const RowValues::Layout> layout; // of columns, while narrow
+        // The data fields selected now (their columns in the statement); null: every one.
+        std::shared_ptr<const RowValues::Layout> layout;
         int prepared = 0; // statements made for the read so far
         qint64 lastKey = 0; // the row read before
         bool hasLast = false;
