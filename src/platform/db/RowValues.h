@@ -32,8 +32,6 @@ public:
     class Layout {
     public:
         Layout(std::vector<int> columns, size_t count);
-        const std::vector<int> &columns() const { return columns_; }
-        size_t count() const { return cellOf_.size(); }
 
     private:
         friend class RowValues;
