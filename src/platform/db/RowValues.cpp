@@ -61,7 +61,8 @@ const QVariant &RowValues::null()
     return none;
 }
 
-void RowValues::readCell(Cell &cell, sqlite3_stmt *stmt, int column)
+// Inlined into the loops that read a row's cells: a walk runs it for every column it reads.
+[[gnu::always_inline]] inline void RowValues::readCell(Cell &cell, sqlite3_stmt *stmt, int column)
 {
     sqlite3_value *v = sqlite3_column_value(stmt, column);
     switch (sqlite3_value_type(v)) {

@@ -165,25 +165,15 @@ double number(const QVariant &v)
 // Rows a cursor let go, kept with their room for the rows cursors read next: a walk reads its
 // rows into them without allocating. The pool is never destroyed: a cursor closed while the
 // process exits (one held by a static) still hands its rows to it.
-using RowCache = std::unordered_map<qint64, RowValues>;
 constexpr size_t kSpareRows = 512;
 
-std::vector<RowCache::node_type> &spareRows()
+std::vector<RowCache::Node> &spareRows()
 {
-    static auto *spare = new std::vector<RowCache::node_type>;
+    static auto *spare = new std::vector<RowCache::Node>;
     return *spare;
 }
 
-void letGo(RowCache &cache, RowCache::const_iterator it)
-{
-    auto &spare = spareRows();
-    if (spare.size() < kSpareRows)
-        spare.push_back(cache.extract(it));
-    else
-        cache.erase(it);
-}
-
-void letGo(RowCache::node_type node)
+void letGo(RowCache::Node node)
 {
     auto &spare = spareRows();
     if (spare.size() < kSpareRows)
@@ -713,10 +703,7 @@ void Table::buildRows()
             rows_.push_back(key);
             if (cache_.size() >= kMaxCachedRows)
                 forgetRows();
-            RowValues &cached = cache_[key];
-            if (showsRow(cached))
-                holdRow();
-            cached = std::move(row);
+            rowSlot(key) = std::move(row);
         }
     } else {
         Stmt st = connection().prepare(
@@ -789,10 +776,10 @@ void Table::forgetRow(qint64 key)
     if (!freshRows_.keys.empty())
         freshRows_.keys.erase(key);
     // Taken out first (one look-up): the row stays where it is until the node is let go.
-    RowCache::node_type node = cache_.extract(key);
-    if (node.empty())
+    RowCache::Node node = cache_.extract(key);
+    if (!node)
         return;
-    if (showsRow(node.mapped()))
+    if (showsRow(*node))
         holdRow();
     letGo(std::move(node));
     if (liveRow_ == key)
@@ -803,30 +790,14 @@ void Table::forgetRows()
 {
     freshRows_.keys.clear();
     holdRow();
-    while (!cache_.empty() && spareRows().size() < kSpareRows)
-        letGo(cache_, cache_.begin());
-    if (!cache_.empty())
-        cache_.clear();
+    cache_.clear(spareRows(), kSpareRows);
     partial_.clear();
     liveRow_.reset();
 }
 
 RowValues &Table::rowSlot(qint64 key)
 {
-    auto &spare = spareRows();
-    RowCache::iterator it;
-    if (spare.empty()) {
-        it = cache_.try_emplace(key).first;
-    } else {
-        // Inserted at once (one look-up); the spare goes back when the key is there.
-        spare.back().key() = key;
-        auto inserted = cache_.insert(std::move(spare.back()));
-        spare.pop_back();
-        if (!inserted.inserted)
-            spare.push_back(std::move(inserted.node));
-        it = inserted.position;
-    }
-    RowValues &row = it->second;
+    RowValues &row = cache_.slot(key, spareRows());
     if (showsRow(row))
         holdRow();
     return row;
@@ -858,8 +829,8 @@ bool Table::readInThisTransaction(qint64 key) const
 {
     if (!freshRows_.keys.contains(key) || !freshRowsHold())
         return false;
-    const auto it = cache_.find(key);
-    return it != cache_.end() && it->second.complete();
+    const RowValues *row = cache_.find(key);
+    return row && row->complete();
 }
 
 // The rest of a row a narrowed forward read gave, by its rowid, while the read holds the state
@@ -885,9 +856,8 @@ void Table::settleLiveRow()
     if (!liveRow_)
         return;
     const auto *read = conn_ ? conn_->forwardRead(this) : nullptr;
-    if (const auto it = cache_.find(*liveRow_);
-        it != cache_.end() && !it->second.complete() && read && read->stmt)
-        it->second.fillIn(read->stmt->handle(), 1);
+    if (RowValues *row = cache_.find(*liveRow_); row && !row->complete() && read && read->stmt)
+        row->fillIn(read->stmt->handle(), 1);
     liveRow_.reset();
 }
 
@@ -900,7 +870,7 @@ void Table::endPartialRows()
     const std::vector<qint64> keys = std::move(partial_);
     partial_.clear();
     for (qint64 key : keys)
-        if (const auto it = cache_.find(key); it != cache_.end() && !it->second.complete())
+        if (const RowValues *row = cache_.find(key); row && !row->complete())
             forgetRow(key);
     liveRow_.reset();
 }
@@ -938,9 +908,9 @@ void Table::narrowForwardRead(std::unique_ptr<Stmt> &stmt, std::unique_ptr<Stmt>
     // A row read narrow that was not filled in had none of its other columns read: only the
     // rows read whole and the rows filled in can add columns.
     if (w.hasLast)
-        if (const auto it = cache_.find(w.lastKey);
-            it != cache_.end() && (w.prepared == 0 || it->second.complete()))
-            added = it->second.addColumnsRead(w.wanted);
+        if (const RowValues *row = cache_.find(w.lastKey);
+            row && (w.prepared == 0 || row->complete()))
+            added = row->addColumnsRead(w.wanted);
     if (at < kRowsReadWhole || (w.prepared > 0 && added == 0))
         return;
     std::vector<int> columns;
@@ -979,9 +949,8 @@ void Table::narrowForwardRead(std::unique_ptr<Stmt> &stmt, std::unique_ptr<Stmt>
 const RowValues *Table::fetchRow(qint64 key, bool fresh)
 {
     if (!fresh || readInThisTransaction(key)) {
-        const auto it = cache_.find(key);
-        if (it != cache_.end())
-            return &it->second;
+        if (const RowValues *row = cache_.find(key))
+            return row;
     }
     Stmt st = connection().prepare(schema_->selectByRowid, tableName_);
     st.bind(1, key);
@@ -1096,15 +1065,15 @@ const RowValues *Table::fetchRowAt(int pos)
     lastFetched_ = pos;
     if (readLast)
         return readLast;
-    if (const auto it = cache_.find(key); it != cache_.end())
-        return &it->second;
+    if (const RowValues *row = cache_.find(key))
+        return row;
     if (!walking)
         return fetchRow(key);
     // A walk forward (a Next after reading the row before) reads this row and the next ones
     // not read yet in one statement.
     std::vector<qint64> keys {key};
     for (size_t p = size_t(pos) + 1; p < rows_.size() && keys.size() < TableSchema::kPageRows; ++p)
-        if (!cache_.count(rows_[p]))
+        if (!cache_.contains(rows_[p]))
             keys.push_back(rows_[p]);
     if (keys.size() == 1)
         return fetchRow(key);
@@ -1117,8 +1086,7 @@ const RowValues *Table::fetchRowAt(int pos)
         st.bind(i + 1, size_t(i) < keys.size() ? QVariant(keys[size_t(i)]) : QVariant());
     while (st.step())
         cacheRow(st.int64(0), st, 1);
-    const auto it = cache_.find(key);
-    return it == cache_.end() ? nullptr : &it->second;
+    return cache_.find(key);
 }
 
 std::shared_ptr<RowChanges> Table::WatchRows()
@@ -1269,9 +1237,7 @@ bool Table::updateRow(qint64 key, const std::vector<QVariant> &values,
     freshRows_.keys.erase(key); // what was written, not what a read gives back
     if (freshBefore && conn.totalChanges() == freshRows_.changes + 1)
         ++freshRows_.changes;
-    RowValues &row = cache_[key];
-    if (showsRow(row))
-        holdRow();
+    RowValues &row = rowSlot(key);
     row.assign(values.begin(), values.begin() + qsizetype(changed.size()));
     rowWritten(key);
     if (reorders)

@@ -2,6 +2,7 @@
 
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSource.h"
+#include "platform/db/RowCache.h"
 #include "platform/db/Schema.h"
 #include "platform/db/SqlText.h"
 
@@ -248,7 +249,7 @@ private:
     bool rowsValid_ = false;
     int counted_ = -1; // the rows' number counted while rows_ is not valid; -1 unknown
     std::unordered_map<qint64, int> rowPos_; // built on demand for long row lists
-    std::unordered_map<qint64, RowValues> cache_; // row values by rowid
+    RowCache cache_; // row values by rowid
     int lastFetched_ = -1; // the position last read: reading the next one is a walk
     // A forward read on a folder that lets reads stay open goes on, after its first rows,
     // with the columns read of them (and widens the set when another one is read): the rest
