@@ -393,3 +393,33 @@ private:
     bool inScope_ = false;
     std::vector<DataSource *> sources_;
 };
+
+// ---- the field reads inlined into walks (declared in Field.h)
+
+[[gnu::always_inline]] inline void Field::checkReadable() const
+{
+    DataSet &ds = *owner_;
+    if (ds.state_ == DataSetState::Inactive)
+        ds.checkActive();
+    if (index_ < 0)
+        throwNotFound();
+    if (ds.pendingFirst_)
+        ds.resolvePending();
+}
+
+// Browsing shows the data fields straight from the cursor's row: a number read as a number
+// (the common read of a walk) takes it from there, without building the row's QVariant.
+[[gnu::always_inline]] inline RowValues::Peek Field::peek() const
+{
+    checkReadable();
+    const DataSet &ds = *owner_;
+    if (ds.view_ && index_ < ds.dataFieldCount_ && ds.state_ != DataSetState::SetKey)
+        return ds.view_->peek(size_t(index_));
+    return {};
+}
+
+inline double Field::AsFloat() const
+{
+    const RowValues::Peek p = peek();
+    return p.kind == RowValues::Peek::Real ? p.real : asFloat(p);
+}

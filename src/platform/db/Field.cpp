@@ -198,15 +198,9 @@ int Field::DisplayWidth() const
     }
 }
 
-[[gnu::always_inline]] inline void Field::checkReadable() const
+void Field::throwNotFound() const
 {
-    DataSet &ds = *owner_;
-    if (ds.state_ == DataSetState::Inactive)
-        ds.checkActive();
-    if (index_ < 0)
-        ds.throwError(dbmsg::fieldNotFound(name_));
-    if (ds.pendingFirst_)
-        ds.resolvePending();
+    owner_->throwError(dbmsg::fieldNotFound(name_));
 }
 
 inline const QVariant &Field::raw() const
@@ -216,17 +210,6 @@ inline const QVariant &Field::raw() const
     if (ds.state_ == DataSetState::SetKey)
         return ds.keyBuf_[size_t(index_)];
     return ds.valueAt(size_t(index_));
-}
-
-// Browsing shows the data fields straight from the cursor's row: a number read as a number
-// (the common read of a walk) takes it from there, without building the row's QVariant.
-[[gnu::always_inline]] inline RowValues::Peek Field::peek() const
-{
-    checkReadable();
-    const DataSet &ds = *owner_;
-    if (ds.view_ && index_ < ds.dataFieldCount_ && ds.state_ != DataSetState::SetKey)
-        return ds.view_->peek(size_t(index_));
-    return {};
 }
 
 bool Field::IsNull() const
@@ -589,9 +572,8 @@ void Field::SetAsInteger(int value)
     assign(QVariant(qint64(value)));
 }
 
-double Field::AsFloat() const
+double Field::asFloat(const RowValues::Peek &p) const
 {
-    const RowValues::Peek p = peek();
     switch (p.kind) {
     case RowValues::Peek::Null:
         return 0;

@@ -77,7 +77,7 @@ public:
     void SetAsString(const QString &text);
     int AsInteger() const;
     void SetAsInteger(int value);
-    double AsFloat() const; // a date or time field gives its day number
+    inline double AsFloat() const; // a date or time field gives its day number
     void SetAsFloat(double value);
     qint64 AsCurrency() const; // fixed point: value × 10000, halves to even
     void SetAsCurrency(qint64 value);
@@ -113,12 +113,14 @@ private:
     Field(DataSet &owner, const QString &name, FieldType type, int size, FieldKind kind);
 
     // Throws unless the data set is open and has this field; reads a pending first record.
-    void checkReadable() const;
+    inline void checkReadable() const;
+    [[noreturn]] void throwNotFound() const;
     // The value as the data set holds it: invalid for null, never a null of a type.
     const QVariant &raw() const;
     // The same, without building it where the record is a row shown while browsing (reads of
     // numbers and of texts as numbers); Built where it is to be read through raw().
-    RowValues::Peek peek() const;
+    inline RowValues::Peek peek() const;
+    double asFloat(const RowValues::Peek &p) const; // AsFloat of what peek gave
     // Value() of a field of the type holding the stored value.
     static QVariant valueOf(FieldType type, const QVariant &stored);
     void assign(const QVariant &value);
@@ -151,3 +153,6 @@ private:
 // fraction of the day (the form the estimate files carry).
 double DateTimeToDays(const QDateTime &value);
 QDateTime DaysToDateTime(double days);
+
+// The reads a walk makes on every row, inlined where they are made (they need the data set).
+#include "platform/db/DataSet.h"
