@@ -84,17 +84,14 @@ public:
         return out;
     }
 
-    // Takes every row out: into spare while it holds fewer than keep nodes, the others freed.
-    void clear(std::vector<Node> &spare, size_t keep)
+    // Takes every row out, each handed to letGo (a node it does not keep is freed).
+    template<class LetGo>
+    void clear(LetGo &&letGo)
     {
         if (size_ > 0)
             for (Entry &e : table_)
-                if (e.row) {
-                    if (spare.size() < keep)
-                        spare.push_back(std::move(e.row));
-                    else
-                        e.row.reset();
-                }
+                if (e.row)
+                    letGo(std::move(e.row));
         size_ = 0;
         if (table_.size() > kKeptTable) { // a large read's table is not kept for the small ones
             table_ = std::vector<Entry>();

@@ -790,7 +790,7 @@ void Table::forgetRows()
 {
     freshRows_.keys.clear();
     holdRow();
-    cache_.clear(spareRows(), kSpareRows);
+    cache_.clear(letGo);
     partial_.clear();
     liveRow_.reset();
 }

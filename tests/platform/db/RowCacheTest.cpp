@@ -103,8 +103,11 @@ TEST(RowCacheTest, AWalkReusesTheRowsItLetsGo)
     expectSame(cache, held, 1, 5000);
     ASSERT_TRUE(spare.empty());
 
-    // Cleared: rows go to the spares up to the number kept, the others are freed.
-    cache.clear(spare, 100);
+    // Cleared: every row is handed on; those not kept are freed.
+    cache.clear([&spare](RowCache::Node node) {
+        if (spare.size() < 100)
+            spare.push_back(std::move(node));
+    });
     EXPECT_EQ(spare.size(), 100u);
     EXPECT_TRUE(cache.empty());
     EXPECT_EQ(cache.find(4999), nullptr);
