@@ -13,11 +13,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <QStatusBar>
 #include <QTabWidget>
@@ -153,6 +155,70 @@ TEST_F(ItemWindowTest, ChooserAndCountShowTheClassificationAndTheMaster)
     EXPECT_EQ(w->windowTitle(), QStringLiteral("品名管理"));
     w->ShowPage(TFrmHin::Classes);
     EXPECT_EQ(count(*w), QStringLiteral("登録件数 2 件"));
+}
+
+// The chooser changed with the keys, from one classification to another, to all and back to
+// one: each change shows the chosen classification's items and its count, asks nothing, and
+// leaves the code field's limits on the classification shown.
+TEST_F(ItemWindowTest, EveryChangeOfTheChooserShowsTheChosenClassification)
+{
+    addClass(5, 500, QStringLiteral("外注工事"));
+    addClass(7, 700, QStringLiteral("内装材料"));
+    for (int code : {5001, 5002, 7001})
+        addItem(code);
+    auto w = open();
+    w->show();
+    QComboBox *chooser = classes(*w);
+    chooser->setFocus();
+    TZMGrid *grid = w->ItemGrid();
+    const auto shownCodes = [&] {
+        const int column = grid->Columns().IndexOf(QStringLiteral("fCD"));
+        QStringList codes;
+        for (int row = 0; row < grid->model()->rowCount(); ++row)
+            codes << grid->model()->index(row, column).data().toString();
+        return codes.join(u' ');
+    };
+    struct Step {
+        Qt::Key key;
+        const char *entry, *codes, *count;
+        int refused; // a code of another classification, refused by the limits (0: none)
+    };
+    const Step steps[] = {
+        {Qt::Key_Down, "5  外注工事", "5001 5002", "登録件数 2／3 件", 7001}, // 0 -> 5
+        {Qt::Key_Down, "7  内装材料", "7001", "登録件数 1／3 件", 5003}, // 5 -> 7
+        {Qt::Key_Up, "5  外注工事", "5001 5002", "登録件数 2／3 件", 7002}, // 7 -> 5
+        {Qt::Key_Home, "0  全分類", "5001 5002 7001", "登録件数 3／3 件", 0}, // 5 -> 0
+        {Qt::Key_End, "7  内装材料", "7001", "登録件数 1／3 件", 5003}, // 0 -> 7
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.entry);
+        QTest::keyClick(chooser, step.key);
+        EXPECT_EQ(chooser->currentText(), QString::fromUtf8(step.entry));
+        EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+        dialogs.boxes.clear();
+        EXPECT_EQ(shownCodes(), QString::fromUtf8(step.codes));
+        EXPECT_EQ(count(*w), QString::fromUtf8(step.count));
+        if (step.refused != 0) {
+            w->TblHin.Append();
+            EXPECT_THROW(w->TblHin.FieldByName("fCD").SetAsInteger(step.refused), DbError);
+            w->TblHin.Cancel();
+        }
+    }
+}
+
+// The jump takes a code below every item's to the first item: the search is no entry of a code.
+TEST_F(ItemWindowTest, JumpToACodeBelowEveryItemShowsTheFirstItem)
+{
+    addClass(5, 500);
+    addItem(5001);
+    addItem(5002);
+    auto w = open();
+    choose(*w, 1);
+    dialogs.inputAnswers = {QStringLiteral("5")};
+    w->findChild<QPushButton *>(QStringLiteral("Button4"))->click();
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+    EXPECT_EQ(w->TblHin.FieldByName("fCD").AsInteger(), 5001);
+    EXPECT_EQ(count(*w), QStringLiteral("登録件数 2／2 件"));
 }
 
 // Opening the window reads the items the grid shows, not a list of them all: the counts, of
