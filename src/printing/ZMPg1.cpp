@@ -488,7 +488,7 @@ PrintDialogRun::PrintDialogRun(QDialog &dialog, bool &showHandlerAttached, bool 
 
 PrintDialogRun::~PrintDialogRun()
 {
-    dialog_.show();
+    ui::stepBack(dialog_);
     showHandlerAttached_ = true;
     TFrmPMsg2::Release();
     print::resetPageRange();
@@ -504,7 +504,7 @@ bool RunPrinterSetUp(QDialog &dialog, bool &showHandlerAttached)
         bool &attached;
         ~Restore()
         {
-            d.show();
+            ui::stepBack(d);
             attached = true;
         }
     } restore {dialog, showHandlerAttached};
