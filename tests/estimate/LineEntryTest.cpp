@@ -496,6 +496,87 @@ TEST_F(LineEntryTest, ASubtotalFromARowWithoutALineGivesOneFigureOnBothRoads)
     EXPECT_EQ(subtotal(), Fixed::fromInt(750));
 }
 
+// A post is whole: a line whose level total would not fit the level row (its price holds 13
+// digits) is refused with the box, and neither the line nor any total it would change is
+// stored; the line stays being typed until Esc drops it, and the estimate recalculates. An
+// edit refused so goes back to what was typed, the line stored as it was.
+TEST_F(LineEntryTest, ALineWhoseTotalsDoNotFitIsStoredNowhere)
+{
+    addLevel(window, 1, 0);
+    addLine(window, 0, 1,
+            {{"fHinCD", QStringLiteral("1")},
+             {"fGyoKu", 0},
+             {"fMei", QStringLiteral("設備工事")},
+             {"fMSu", QStringLiteral("1")},
+             {"fGSu", QStringLiteral("1")}});
+    window->Recalculate();
+    window->FillTree();
+    window->ShowLevel(1);
+    postItem("12002", "99999", "99999999"); // 9,999,899,900,001
+    ASSERT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+    // The stored lines of level 1, the level row's price, the level's and the cover's totals.
+    const auto stored = [this] {
+        QStringList figures;
+        Table lines(folders.work, QStringLiteral("Z9MEISAI.DB"));
+        lines.Open();
+        for (lines.First(); !lines.Eof(); lines.Next())
+            figures << QStringLiteral("%1/%2:%3×%4=%5")
+                           .arg(lines.FieldByName("fKouNo").AsString(),
+                                lines.FieldByName("fGyoNo").AsString(),
+                                lines.FieldByName("fMSu").AsString(),
+                                lines.FieldByName("fMTan").AsString(),
+                                lines.FieldByName("fKin").AsString());
+        Table levels(folders.work, QStringLiteral("Z9KBN.DB"));
+        levels.Open();
+        for (levels.First(); !levels.Eof(); levels.Next())
+            figures << levels.FieldByName("fTKin").AsString();
+        Table covers(folders.work, QStringLiteral("Z9KENMEI.DB"));
+        covers.Open();
+        covers.First();
+        figures << covers.FieldByName("fKin").AsString();
+        return figures;
+    };
+    const QStringList before = stored();
+    ASSERT_TRUE(before.contains(QStringLiteral("0/1:1×9999899900001=9999899900001")))
+        << before.join(u' ').toStdString();
+
+    newLine();
+    window->SetCodeEntryMode(1);
+    type("fHinCD", QStringLiteral("12002"));
+    type("fMSu", QStringLiteral("250000"));
+    type("fMTan", QStringLiteral("200000000"));
+    press(Qt::Key_Down);
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_TRUE(dialogs.boxes[0].text.contains(u"数値が大きすぎます"))
+        << dialogs.boxes[0].text.toStdString();
+    EXPECT_EQ(stored(), before);
+    EXPECT_EQ(window->TblMei.State(), DataSetState::Insert);
+    EXPECT_EQ(value("fMSu"), QStringLiteral("250000"));
+    EXPECT_EQ(value("fMTan"), QStringLiteral("200000000"));
+    press(Qt::Key_Escape);
+    EXPECT_EQ(window->TblMei.State(), DataSetState::Browse);
+    EXPECT_EQ(window->TblMei.RecordCount(), 1);
+    EXPECT_EQ(stored(), before);
+
+    window->TblMei.First();
+    grid->setFocus();
+    press(Qt::Key_Return);
+    type("fMSu", QStringLiteral("999999"));
+    dialogs.boxes.clear();
+    press(Qt::Key_Down);
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_EQ(stored(), before);
+    EXPECT_EQ(window->TblMei.State(), DataSetState::Edit);
+    EXPECT_EQ(value("fMSu"), QStringLiteral("999999"));
+    press(Qt::Key_Escape);
+    EXPECT_EQ(value("fMSu"), QStringLiteral("99999"));
+
+    dialogs.boxes.clear();
+    window->Recalculate();
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+    EXPECT_EQ(stored(), before);
+}
+
 // The code guide writes a pick only into its own column, a kind or supplier never onto a level
 // row, a supplier never onto a subtotal line; those two refusals keep the guide's focus.
 TEST_F(LineEntryTest, CodeGuidePicksGoOnlyWhereTheLineTakesThem)
