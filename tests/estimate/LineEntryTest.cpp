@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -829,6 +830,63 @@ TEST_F(LineEntryTest, ALevelRowSkipsTheColumnsItDoesNotHave)
 }
 
 // ---- Factor choice -------------------------------------------------------------------------
+
+// An automatic formula with the chosen factor T asks, when the item has several factors,
+// which of them T stands for: OK takes the chosen row's factor, cancel factor 1.
+TEST_F(LineEntryTest, AnAutomaticFormulaAsksWhichFactorTStandsFor)
+{
+    addRow(folders.masters, QStringLiteral("Z9KIS.DB"),
+           {{"fCD1", 100},
+            {"fCD2", 12001},
+            {"fSyuTai", 1},
+            {"fSiki1", QStringLiteral("T*100")},
+            {"fMaru1", 0},
+            {"fKeiKu", 1}});
+    const struct {
+        std::array<double, 5> factors; // of the item, 0 for none
+        int chosen; // 0: cancel
+        const char *price;
+    } cases[] = {{{2, 0, 1.5, 0, 0}, 3, "150"},
+                 {{2, 0, 1.5, 0, 0.5}, 5, "50"},
+                 {{2, 0, 1.5, 0, 0.5}, 1, "200"},
+                 {{2, 0, 1.5, 0, 0}, 0, "200"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.chosen);
+        {
+            Table items(folders.items, QStringLiteral("Z9HINMEI.DB"));
+            items.Open();
+            ASSERT_TRUE(items.FindKey({12001}));
+            items.Edit();
+            for (int n = 1; n <= 5; ++n)
+                items.FieldByName(QStringLiteral("fKake%1").arg(n)).SetAsFloat(c.factors[n - 1]);
+            items.Post();
+        }
+        QStringList asked;
+        TFrSelKake::ModalHook = [&](TFrSelKake &dialog) {
+            asked << dialog.ui->LbMsg1->text() + u'|' + dialog.ui->LbMsg2->text();
+            for (int n = 1; n <= 5; ++n) {
+                const QTableWidgetItem *value = dialog.ui->StrSelGrd1->item(n - 1, 2);
+                EXPECT_EQ(value ? value->text().toDouble() : 0, c.factors[n - 1]) << n;
+            }
+            if (c.chosen == 0)
+                return false;
+            dialog.SelectRow(c.chosen);
+            dialog.BtnOkClick();
+            return true;
+        };
+        newLine();
+        window->SetCodeEntryMode(1);
+        type("fHinCD", QStringLiteral("12001"));
+        EXPECT_EQ(asked,
+                  QStringList {
+                      QStringLiteral("設定された式に選択歩掛があります。歩掛を選択してください。|"
+                                     "式：T*100")});
+        EXPECT_EQ(engine::textNum(value("fMTan")), Fixed::parse(c.price));
+        press(Qt::Key_Escape);
+        press(Qt::Key_Escape);
+        ASSERT_FALSE(window->LineChanging());
+    }
+}
 
 TEST_F(LineEntryTest, TheFactorDialogShowsTheLineFactorsAndReturnsTheChosenRow)
 {
