@@ -140,6 +140,46 @@ TEST_F(LineImportCommandTest, ATooLargeNumberAddsNoLine)
     }
 }
 
+// A refused import leaves the estimate as it was in every way: a saved estimate stays
+// unchanged, and the undo still returns to before the good import that went before it.
+TEST_F(LineImportCommandTest, ARefusedImportKeepsTheUndoAndTheUnchangedMark)
+{
+    TFrmMis *w = estimate();
+    const auto import = [&](const QString &path) {
+        dialogs.fileAnswers = {ui::ScriptedDialogs::FileAnswer {path}};
+        dialogs.boxes.clear();
+        whenShown<TFrInpMei>([](TFrInpMei *dialog) {
+            fillDialog(dialog);
+            testsupport::child<QPushButton>(dialog, "Button1")->click();
+            if (dialog->isVisible())
+                dialog->reject(); // refused: the dialog stays open until closed
+        });
+        w->Item("MnInpMei")->trigger();
+    };
+    const QString refused = csv(QStringLiteral("refused.csv"),
+                                QStringLiteral("1001,a,1,1\r\n1001,b,1,1234567890\r\n"));
+    ASSERT_EQ(saveAs(w, files + QStringLiteral("saved.zk7")), TFrmMis::SaveResult::Saved);
+    import(refused);
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_TRUE(dialogs.boxes[0].text.contains(u"2 行目で入力を中止しました"));
+    EXPECT_EQ(rowsOf(w, 0).size(), 1);
+    EXPECT_FALSE(w->Document().IsModified());
+    EXPECT_FALSE(UndoAvailable);
+
+    QString good;
+    for (int n = 1; n <= 7; ++n)
+        good += QStringLiteral("1002,良%1,1,100\r\n").arg(n);
+    import(csv(QStringLiteral("good.csv"), good));
+    ASSERT_EQ(rowsOf(w, 0).size(), 8);
+    import(refused);
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_EQ(rowsOf(w, 0).size(), 8);
+    ASSERT_TRUE(w->Item("Undo1")->isEnabled());
+    w->Item("Undo1")->trigger();
+    EXPECT_EQ(rowsOf(w, 0), QStringList {QStringLiteral("1:品0-1")});
+    expectTotalsAsRecalculated(w);
+}
+
 // An imported line gets every amount a typed line gets: its tax-included price and amount from
 // its price (or its price from a tax-included price in the file), and the cover's totals with
 // them, as the full recalculation gives them.
