@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include <string_view>
+
 namespace {
 
 class LineImportCommandTest : public LineFixture {
@@ -114,27 +116,34 @@ TEST_F(LineImportCommandTest, TheChecksKeepTheDialogOpen)
     EXPECT_EQ(rowsOf(w, 0).size(), 1);
 }
 
-// A number too large for its field, or an amount too large for the engine, stops the run, and
-// none of its lines stay.
+// A number too large for its field, an amount too large for the engine, or a NUL in a text
+// stops the run, and none of its lines stay; the box names the file, the line and the cause.
 TEST_F(LineImportCommandTest, ATooLargeNumberAddsNoLine)
 {
     TFrmMis *w = estimate();
+    using namespace std::string_view_literals;
     const struct {
-        const char *line2;
+        std::string_view line2;
         const char *says;
-    } cases[] = {{"1001,b,1,1234567890", "1234567890"},
-                 {"1001,b,999999999,999999999", "数値が大きすぎます"}};
+    } cases[] = {{"1001,b,1,1234567890"sv, "1234567890"},
+                 {"1001,b,1,12345678901234567890"sv, "12345678901234567890"},
+                 {"1001,b,999999999,999999999"sv, "数値が大きすぎます"},
+                 {"1001,b\0c,1,1"sv, "NUL"}};
     for (const auto &c : cases) {
+        const QString line2 = QString::fromUtf8(QByteArrayView(c.line2.data(), c.line2.size()));
         TFrInpMei dialog(w->Key(), 0);
-        dialog.ChooseFile(csv(QStringLiteral("big.csv"),
-                              QStringLiteral("1001,a,1,1\r\n") + QString::fromUtf8(c.line2)
-                                  + QStringLiteral("\r\n")));
+        const QString path = csv(QStringLiteral("big.csv"),
+                                 QStringLiteral("1001,a,1,1\r\n") + line2 + QStringLiteral("\r\n"));
+        dialog.ChooseFile(path);
         fillDialog(&dialog);
         dialogs.boxes.clear();
         dialog.Button1Click();
         ASSERT_EQ(dialogs.boxes.size(), 1);
-        EXPECT_TRUE(dialogs.boxes[0].text.contains(QString::fromUtf8(c.says))) << c.line2;
-        EXPECT_TRUE(dialogs.boxes[0].text.contains(u"2 行目")) << c.line2;
+        EXPECT_TRUE(dialogs.boxes[0].text.contains(QString::fromUtf8(c.says)))
+            << dialogs.boxes[0].text.toStdString();
+        EXPECT_TRUE(dialogs.boxes[0].text.contains(QStringLiteral("ﾌｧｲﾙ ") + path
+                                                   + QStringLiteral(" の 2 行目")))
+            << dialogs.boxes[0].text.toStdString();
         EXPECT_EQ(rowsOf(w, 0).size(), 1);
         EXPECT_NE(dialog.result(), QDialog::Accepted);
     }
