@@ -3,12 +3,14 @@
 #include "Collation.h"
 #include "Connection.h"
 #include "DataSource.h"
+#include "Database.h"
 #include "DbError.h"
 #include "FilterExpr.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <exception>
 #include <limits>
 #include <utility>
 
@@ -246,6 +248,7 @@ void DataSet::moveTo(int pos, const RowValues *row)
             curKey_ = rowKey(pos);
             pos_ = posHint_ = pos;
             hasCurrent_ = true;
+            shownWrittenHere_ = false;
             showRow(*data);
             return;
         }
@@ -262,6 +265,7 @@ void DataSet::moveTo(int pos, const RowValues *row)
 void DataSet::loadCurrent()
 {
     if (const auto *data = hasCurrent_ ? fetchRow(curKey_, true) : nullptr) {
+        shownWrittenHere_ = false;
         showRow(*data);
         return;
     }
@@ -323,6 +327,7 @@ void DataSet::gotoKey(qint64 key)
     curKey_ = key;
     pos_ = -2;
     hasCurrent_ = true;
+    shownWrittenHere_ = false;
     bof_ = eof_ = false;
     showRow(*data);
     afterScroll();
@@ -804,6 +809,16 @@ void DataSet::CheckBrowseMode()
 
 void DataSet::Edit()
 {
+    startEdit(false);
+}
+
+void DataSet::EditShown()
+{
+    startEdit(true);
+}
+
+void DataSet::startEdit(bool overShown)
+{
     checkActive();
     resolvePending();
     if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
@@ -825,6 +840,14 @@ void DataSet::Edit()
         showStoredRecord();
         throw;
     }
+    // What the user sees, to be changed: the record as this data set read it, unless this
+    // program wrote it since.
+    std::vector<QVariant> shown;
+    if (overShown && !shownWrittenHere_ && othersMayWrite()) {
+        shown.reserve(size_t(dataFieldCount_));
+        for (size_t i = 0; i < size_t(dataFieldCount_); ++i)
+            shown.push_back(valueAt(i));
+    }
     const RowValues *data = nullptr;
     try {
         data = fetchRow(curKey_, true);
@@ -836,6 +859,18 @@ void DataSet::Edit()
         releaseRecord();
         rowsChanged();
         throwError(dbmsg::recordGone());
+    }
+    if (!shown.empty()) {
+        for (size_t i = 0; i < shown.size() && i < data->size(); ++i) {
+            if (sameValue(shown[i], (*data)[i]))
+                continue;
+            // Another program changed it since: the user sees what is stored before changing it.
+            releaseRecord();
+            showRow(*data);
+            shownWrittenHere_ = false;
+            notify(DataEvent::RecordChange);
+            throw RecordConflict(dbmsg::recordChanged(), ErrorTableName(), ErrorFolder());
+        }
     }
     orig_ = data->all();
     loadBufferFrom(orig_);
@@ -912,6 +947,81 @@ void DataSet::Post()
     if (disableCount_ == 0)
         for (DataSource *source : std::vector<DataSource *>(sources_))
             source->dataSetUpdateData();
+    if (wholePosts_) {
+        postWhole();
+        return;
+    }
+    bool written = false;
+    postRecord(written);
+}
+
+void DataSet::postWhole()
+{
+    // The record as the post found it, to go back to when the post fails after its write.
+    const DataSetState state = state_;
+    const std::vector<QVariant> buf = buf_;
+    const std::vector<QVariant> orig = orig_;
+    const std::vector<QVariant> shownBefore = shownBefore_;
+    const bool modified = modified_;
+    const qint64 key = curKey_;
+    const bool hasCurrent = hasCurrent_;
+    const int posHint = posHint_;
+    const int insertPos = insertPos_;
+    const bool bof = bof_;
+    const bool eof = eof_;
+
+    const std::shared_ptr<Connection> conn = folderConnection();
+    const qint64 changesBefore = conn->totalChanges();
+    Transaction transaction(*this);
+    bool written = false;
+    std::exception_ptr failure;
+    try {
+        postRecord(written);
+        transaction.Commit();
+        return;
+    } catch (...) {
+        failure = std::current_exception();
+        if (!written && conn->totalChanges() == changesBefore) {
+            // A refusal before anything was written: the components keep what they read.
+            try {
+                transaction.Commit();
+            } catch (...) {
+                // A part that failed inside asked for the rollback, which happened.
+            }
+        } else {
+            transaction.Rollback();
+        }
+        if (!written)
+            throw;
+    }
+    rowsChanged();
+    curKey_ = key;
+    hasCurrent_ = hasCurrent;
+    pos_ = hasCurrent ? -2 : -1;
+    posHint_ = posHint;
+    insertPos_ = insertPos;
+    bof_ = bof;
+    eof_ = eof;
+    pendingFirst_ = false;
+    view_ = nullptr;
+    buf_ = buf;
+    orig_ = orig;
+    shownBefore_ = shownBefore;
+    modified_ = modified;
+    if (state == DataSetState::Edit) {
+        try {
+            holdRecord(curKey_);
+        } catch (...) {
+            // Held by another program meanwhile: the post that follows finds out.
+        }
+    }
+    setState(state);
+    notify(DataEvent::DataSetChange);
+    std::rethrow_exception(failure);
+}
+
+void DataSet::postRecord(bool &written)
+{
     if (BeforePost)
         BeforePost(*this);
     for (int i = 0; i < dataFieldCount_; ++i) {
@@ -923,6 +1033,7 @@ void DataSet::Post()
     DataEvent event = DataEvent::RecordChange;
     if (state_ == DataSetState::Insert) {
         const qint64 key = insertRow(buf_);
+        written = true;
         curKey_ = key;
         hasCurrent_ = true;
         pos_ = -2;
@@ -939,6 +1050,7 @@ void DataSet::Post()
         bool reorders = false;
         try {
             reorders = any && updateRow(curKey_, buf_, changed);
+            written = any;
         } catch (const RecordConflict &) {
             // Another program changed the record since it was read: the edit ends, and the
             // record shows what that program stored.
