@@ -26,6 +26,7 @@
 #include "ui_ZMHani1.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
@@ -289,6 +290,10 @@ void TFrmMis::BindGridHandlers()
                 else if (!coverText("fMisNo2").isEmpty())
                     root->setText(0, coverText("fMisNo2"));
             }
+            // The keys typed next go to the lines, wherever on the page the focus would land
+            // otherwise (a new estimate's grid never had it).
+            if (FrmMis == this || isAncestorOf(QApplication::focusWidget()))
+                ui->DBGrd1->setFocus(Qt::OtherFocusReason);
         });
     });
 }
