@@ -282,6 +282,8 @@ TFrmMis *NewEstimate()
         layout::LoadColumnFile(work + QStringLiteral("Z8DRV2C.DAT"), LayoutKind::Bill);
         layout::ApplyLineGridColumns(LayoutKind::Estimate);
     }
+    // A default layout with the list-price amount shows its total, as an opened one does.
+    window->UpdateListPricePanel();
     window->ui->Tree1->clear();
     auto *root = new QTreeWidgetItem(window->ui->Tree1, {window->windowTitle()});
     root->setData(0, Qt::UserRole, 0);

@@ -2,8 +2,10 @@
 
 #include "files/ColumnLayoutFile.h"
 #include "platform/ui/DbGrid.h"
+#include "platform/ui/Fonts.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
@@ -91,6 +93,88 @@ TEST_F(EstimateDisplayTest, TheTotalsBoxesShowTheLargestAmountsWhole)
         }
     }
     EXPECT_EQ(window->ui->LKin->text(), QStringLiteral("9,999,999,999,999,998 "));
+}
+
+// The windows' font as the program sets it, for the case's duration.
+struct ProgramFont {
+    ProgramFont()
+    {
+        ui::fonts::installSubstitutions();
+        QApplication::setFont(ui::fonts::windowFont());
+    }
+    ~ProgramFont() { QApplication::setFont(before); }
+    QFont before = QApplication::font();
+};
+
+// At the window's default size every figure of the lines page's header shows whole, with 込
+// (tax-included prices on the cover) and 定 (a layout with the list-price amount) or
+// without: each box holds its 13-digit total and no part of the bar lies over another.
+TEST_F(EstimateDisplayTest, TheHeaderShowsEveryFigureAtTheDefaultSize)
+{
+    const ProgramFont font;
+    ColumnLayoutFile::write(folders.work + QStringLiteral("Z8DRV2B12.DAT"),
+                            {{QStringLiteral("fHinCD"), 46},
+                             {QStringLiteral("fMei"), 244},
+                             {QStringLiteral("fTeiKin"), 70}});
+    main->resize(1600, 1000);
+    TFrmMis *window = shownNewEstimate();
+    const QSize size = window->SubWindow()->size();
+    window->Item("K3")->trigger();
+    for (const char *field : {"fKin", "fGenka", "fSouKin", "fTeiKin"})
+        setCover(window, field, -9999999999999.0);
+    setCover(window, "fKMei", QStringLiteral("東京都千代田区丸の内一丁目本社ビル内装改修工事"));
+    for (const int tax : {1, 3}) {
+        for (const int pattern : {0, 2}) {
+            setCover(window, "fZSyori", QString::number(tax));
+            window->RefreshDisplay();
+            window->PatternItem(pattern)->trigger();
+            window->ShowLevel(0);
+            QApplication::processEvents();
+            EXPECT_EQ(window->SubWindow()->size(), size);
+            const QWidget *bar = window->ui->Panel1;
+            QList<const QWidget *> parts;
+            for (const QWidget *part : bar->findChildren<QWidget *>()) {
+                if (part->isVisibleTo(bar) && !part->findChild<QWidget *>())
+                    parts.append(part);
+            }
+            const auto placed = [bar](const QWidget *part) {
+                return QRect(part->mapTo(bar, QPoint(0, 0)), part->size());
+            };
+            const std::string combination
+                = "tax " + std::to_string(tax) + ", pattern " + std::to_string(pattern);
+            for (const QWidget *part : parts) {
+                EXPECT_TRUE(bar->contentsRect().contains(placed(part)))
+                    << combination << ": " << part->objectName().toStdString();
+                for (const QWidget *other : parts) {
+                    EXPECT_TRUE(other == part || !placed(part).intersects(placed(other)))
+                        << combination << ": " << part->objectName().toStdString() << " over "
+                        << other->objectName().toStdString();
+                }
+            }
+            QList<const QLabel *> figures {window->ui->LKin, window->ui->LGen};
+            if (tax == 3)
+                figures.append(window->ui->LSKin);
+            if (pattern == 2)
+                figures.append(window->ui->LTKin);
+            for (const QLabel *box : figures) {
+                EXPECT_TRUE(box->isVisibleTo(bar)) << combination;
+                EXPECT_TRUE(box->text().startsWith(u"-9,999,999,999,999")) << combination;
+                EXPECT_LE(QFontMetricsF(box->font()).horizontalAdvance(box->text()),
+                          box->contentsRect().width())
+                    << combination << ": " << box->objectName().toStdString();
+            }
+        }
+    }
+}
+
+// A new estimate whose default layout shows the list-price amount shows its total (定) at
+// once, as the same estimate opened from its file does.
+TEST_F(EstimateDisplayTest, ANewEstimateShowsTheListPriceTotalOfItsLayout)
+{
+    ColumnLayoutFile::write(folders.work + QStringLiteral("Z8DRV2B.DAT"),
+                            {{QStringLiteral("fHinCD"), 46}, {QStringLiteral("fTeiKin"), 70}});
+    TFrmMis *window = NewEstimate();
+    EXPECT_FALSE(window->ui->PnTei->isHidden());
 }
 
 // A submission date without an era shows its western year whole, beside its 年.
