@@ -1,5 +1,6 @@
 #include "EstimateFixture.h"
 
+#include "estimate/ColumnLayout.h"
 #include "files/ColumnLayoutFile.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/Fonts.h"
@@ -101,6 +102,7 @@ struct ProgramFont {
     {
         ui::fonts::installSubstitutions();
         QApplication::setFont(ui::fonts::windowFont());
+        QApplication::processEvents(); // the font reaches the windows made from now on
     }
     ~ProgramFont() { QApplication::setFont(before); }
     QFont before = QApplication::font();
@@ -175,6 +177,72 @@ TEST_F(EstimateDisplayTest, ANewEstimateShowsTheListPriceTotalOfItsLayout)
                             {{QStringLiteral("fHinCD"), 46}, {QStringLiteral("fTeiKin"), 70}});
     TFrmMis *window = NewEstimate();
     EXPECT_FALSE(window->ui->PnTei->isHidden());
+}
+
+// The default columns show the largest figures an estimate holds at a level whole (an amount
+// of 13 digits with its commas and a minus, which a level row shows as its price and cost),
+// also in the tax-included columns, and every kind code; in the grid's font, bold as a level
+// row may be drawn. A width of the user's own stays as it is.
+TEST_F(EstimateDisplayTest, TheDefaultColumnsShowTheLargestFiguresWhole)
+{
+    const ProgramFont font;
+    TFrmMis *window = NewEstimate(); // the installation's default layout
+    const QVariant amount = -9999999999999.0;
+    addLine(window, 0, 1,
+            {{"fHinCD", QStringLiteral("1")},
+             {"fMei", QStringLiteral("仮設工事")},
+             {"fMSu", QStringLiteral("1")},
+             {"fMTan", QStringLiteral("-9999999999999")},
+             {"fMGen", QStringLiteral("-9999999999999")},
+             {"fSouTan", amount},
+             {"fKin", QStringLiteral("-9999999999999")},
+             {"fGen", amount},
+             {"fSouKin", amount}});
+    addLine(window, 0, 2,
+            {{"fHinCD", QStringLiteral("90001")},
+             {"fMei", QStringLiteral("諸経費")},
+             {"fHinsyu", 9900},
+             {"fKin", QStringLiteral("11785600")}});
+    window->TblKen.Edit();
+    window->TblKen.FieldByName("fZSyori").SetText(QStringLiteral("3")); // 消費税込み
+    window->TblKen.Post();
+    window->ShowLevel(0);
+    QApplication::processEvents();
+
+    DBGrid *grid = window->LineGrid();
+    QFont bold = grid->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    QStringList shown;
+    for (int column = 0; column < grid->Columns().Count(); ++column) {
+        const QString field = grid->Columns()[column].FieldName();
+        if (WidestFigure(field).isEmpty())
+            continue;
+        shown.append(field);
+        for (int row = 0; row < 2; ++row) {
+            const QModelIndex cell = grid->model()->index(row, column);
+            const QString text = cell.data().toString();
+            const int room = grid->visualRect(cell).width() - 1 - 3;
+            EXPECT_EQ(metrics.elidedText(text, Qt::ElideRight, room), text)
+                << field.toStdString() << " row " << row;
+        }
+    }
+    EXPECT_EQ(shown,
+              QStringList({"fMTan", "fSouTan", "fMGen", "fKin", "fSouKin", "fGen", "fHinsyu"}));
+    const auto text = [grid](int row, const char *field) {
+        return grid->model()
+            ->index(row, grid->Columns().IndexOf(QString::fromLatin1(field)))
+            .data();
+    };
+    EXPECT_EQ(text(0, "fKin"), QStringLiteral("-9,999,999,999,999"));
+    EXPECT_EQ(text(0, "fSouKin"), QStringLiteral("-9,999,999,999,999"));
+    EXPECT_EQ(text(1, "fHinsyu"), QStringLiteral("9900"));
+
+    // Narrowed by the user and stored: kept.
+    grid->Columns()[grid->Columns().IndexOf(QStringLiteral("fKin"))].SetWidth(50);
+    window->SaveGridLayout();
+    layout::ApplyLineGridColumns(LayoutKind::Estimate);
+    EXPECT_EQ(grid->Columns()[grid->Columns().IndexOf(QStringLiteral("fKin"))].Width(), 50);
 }
 
 // A submission date without an era shows its western year whole, beside its 年.
