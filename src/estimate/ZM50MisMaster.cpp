@@ -137,6 +137,7 @@ void TFrmMis::ExpandSetLine(double sets)
     ui::BusyCursor busy;
     const int level = ShownLevel();
     const QString key = Key();
+    int lastChild = 0;
     {
         // The before-post step and the field handlers stay: they complete the children.
         LineHandlersDetached detached(*this,
@@ -227,15 +228,21 @@ void TFrmMis::ExpandSetLine(double sets)
                 ++row;
             }
             FrmDbm->RecalcChangedLevel(key, level, 0);
-            TblKen.Refresh();
-            TblMei.Refresh();
-            ShowLevel(level);
-            TblMei.FindKey({key, level, row - 1});
+            lastChild = row - 1;
         }
-        ShowFieldPrompt(38);
-        nextInsertLine_ = 0;
-        if (!TableInput())
-            SetGridEditing(false); // the grid chooses lines again, as after any posted line
     }
+    // The grid reads the lines again as the controls come back, and lets go of the cell editor
+    // with the set's code, which is never stored: only then may the grid leave its editing,
+    // which would write what the editor holds into the last child.
+    if (lastChild > 0) {
+        TblKen.Refresh();
+        TblMei.Refresh();
+        ShowLevel(level);
+        TblMei.FindKey({key, level, lastChild});
+    }
+    ShowFieldPrompt(38);
+    nextInsertLine_ = 0;
+    if (!TableInput())
+        SetGridEditing(false); // the grid chooses lines again, as after any posted line
     document_->Backup();
 }
