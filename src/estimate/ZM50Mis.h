@@ -193,6 +193,9 @@ public:
     void TblMeiAfterPost(DataSet &lines);
     void TblMeiAfterCancel(DataSet &lines);
     void TblMeiAfterInsert(DataSet &lines);
+    // The shown level takes that many lines more; when they would take it past its last line
+    // number the user is told so, and the answer is false.
+    bool LevelTakesLines(int added);
     bool EntryAllowed(const Field &field);
     // The level number is taken by a level of the estimate (in use, or below a parent that
     // exists).

@@ -293,7 +293,9 @@ void TFrmMis::Paste1Click(bool fromPopUp)
     } insertEnds {nextInsertLine_};
     ui::BusyCursor busy;
     document_->TakeUndoSnapshot();
-    FrmDbm->PasteFromWork(Key(), level, nextInsertLine_);
+    // A refused paste (too many levels or lines) has changed nothing.
+    if (!FrmDbm->PasteFromWork(Key(), level, nextInsertLine_))
+        return;
     TblMei.Refresh();
     TblKen.Refresh();
     TblKbn.Refresh();

@@ -189,6 +189,10 @@ void TFrmMis::BindLineHandlers()
     TblMei.AfterPost = [this](DataSet &d) { TblMeiAfterPost(d); };
     TblMei.AfterCancel = [this](DataSet &d) { TblMeiAfterCancel(d); };
     TblMei.AfterInsert = [this](DataSet &d) { TblMeiAfterInsert(d); };
+    TblMei.BeforeInsert = [this](DataSet &) {
+        if (!LevelTakesLines(1))
+            abortSilently();
+    };
     BindGridHandlers();
 }
 
@@ -699,6 +703,15 @@ void TFrmMis::TblMeiAfterCancel(DataSet &)
 void TFrmMis::TblMeiAfterInsert(DataSet &)
 {
     ui->DBGrd1->SetSelectedField(QStringLiteral("fHinCD"));
+}
+
+bool TFrmMis::LevelTakesLines(int added)
+{
+    if (!exceedsLineLimit(TblMei.RecordCount(), added))
+        return true;
+    ui::alert(ui::Beep::Information, QString::fromUtf8(LineLimitMessage), ui::BoxKind::Warning,
+              ui::Buttons::Ok, this);
+    return false;
 }
 
 // ---- Other line fields ---------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "core/myLib50.h"
 #include "estimate/LineHandlersDetached.h"
 #include "files/Zmio7.h"
+#include "platform/db/DbError.h"
 #include "platform/ui/BusyCursor.h"
 
 #include "ui_ZM50Mis.h"
@@ -144,10 +145,6 @@ void TFrmMis::ExpandSetLine(double sets)
                                       LineHandlersDetached::AfterPost
                                           | LineHandlersDetached::AfterInsert
                                           | LineHandlersDetached::AfterCancel);
-        zmio::SaveUndoSnapshotFromTables(1, key);
-        zmio::CopyUndoSnapshot(1, 2);
-        UndoAvailable = true;
-
         const int parent = lineCode(TblMei.FieldByName("fHinCD").AsString());
         Table items(ZMROHIN7.toString(), QStringLiteral("Z9HINMEI.DB"));
         onItemTable(items);
@@ -177,6 +174,13 @@ void TFrmMis::ExpandSetLine(double sets)
                                   : std::max<int>(1, nextInsertLine_);
         const int room = editing ? int(children.size()) - 1 : int(children.size());
         const int shifted = editing ? first + 1 : first;
+        // A set too large for the level is refused before anything changes; the line keeps
+        // the set's code in its cell, as a refused code does.
+        if (!LevelTakesLines(room))
+            abortSilently();
+        zmio::SaveUndoSnapshotFromTables(1, key);
+        zmio::CopyUndoSnapshot(1, 2);
+        UndoAvailable = true;
         if (children.empty()) {
             TblMei.Cancel();
         } else {
