@@ -301,6 +301,9 @@ void TFrmMis::Paste1Click(bool fromPopUp)
     TblKbn.Refresh();
     FillTree();
     selectTreeLevel(ui->Tree1, level);
+    // The row chosen before is pasted before or stands elsewhere now: only the cursor, on the
+    // first pasted line, tells what the next command takes.
+    ui->DBGrd1->SelectedRows().Clear();
     ShowLevel(level);
     TblMei.FindKey({Key(), level, int(nextInsertLine_)});
     document_->Backup();

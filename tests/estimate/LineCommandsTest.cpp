@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -261,6 +262,53 @@ TEST_F(LineCommandsTest, PastePlacesByTheCurrentLineAndRefusesSeveralChosenRows)
     choose(w, {1, 2});
     w->Paste1Click(true);
     EXPECT_EQ(rowsOf(w, 0).size(), 5);
+}
+
+// After a paste the grid stands on the first pasted line, and the row clicked before the paste
+// is no longer chosen: 削除 then takes the pasted line, not that row. Before a line and after
+// the last (the prompt answered 行末に貼り付ける) alike.
+TEST_F(LineCommandsTest, APasteLeavesTheGridOnTheFirstPastedLineAndNothingElseChosen)
+{
+    TFrmMis *w = shownNewEstimate();
+    for (int row = 1; row <= 3; ++row)
+        line(w, 0, row, "1001");
+    showLines(w, 0);
+    DBGrid *grid = w->ui->DBGrd1;
+    const auto click = [&](int row) {
+        const QModelIndex cell
+            = grid->model()->index(row - 1, grid->Columns().IndexOf(QStringLiteral("fMei")));
+        grid->scrollTo(cell);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+        QApplication::processEvents();
+    };
+    click(1);
+    w->Copy1Click(true);
+
+    const struct {
+        int clicked;
+        bool atTheEnd; // the prompt's 行末に貼り付ける
+        int pasted;
+        QStringList afterDelete;
+    } cases[] = {{2, false, 2, {"1:品0-1", "2:品0-2", "3:品0-3"}},
+                 {3, true, 4, {"1:品0-1", "2:品0-2", "3:品0-3"}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.clicked);
+        click(c.clicked);
+        ASSERT_EQ(grid->SelectedRows().Count(), 1);
+        if (c.atTheEnd)
+            whenShown<TFrmPst>(
+                [](TFrmPst *prompt) { child<QPushButton>(prompt, "Button1")->click(); });
+        w->Paste1Click(true);
+        QApplication::processEvents();
+        EXPECT_EQ(w->CurrentLineNo(), c.pasted);
+        EXPECT_EQ(grid->currentIndex().row(), c.pasted - 1);
+        EXPECT_EQ(grid->SelectedRows().Count(), 0);
+        EXPECT_TRUE(grid->selectionModel()->selectedRows().isEmpty());
+
+        dialogs.boxAnswers = {ui::Answer::Yes};
+        w->Delete1Click(true);
+        EXPECT_EQ(rowsOf(w, 0), c.afterDelete);
+    }
 }
 
 TEST_F(LineCommandsTest, AnEmptyLevelPastesFromRowOneAndACopyReachesAnotherWindow)
