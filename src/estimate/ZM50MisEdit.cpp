@@ -577,11 +577,15 @@ void TFrmMis::Undo1Click(bool fromPopUp)
         const int row = onLines ? std::max(1, CurrentLineNo()) : 0;
         document_->Undo();
         FillTree();
-        if (onLines) {
-            const int level = ShownLevel();
+        // A level the undo took away (a pasted level row) leaves the window on the root, where
+        // the next line typed has a level to count in.
+        const bool gone = !LevelExists(ShownLevel());
+        if (onLines || gone) {
+            const int level = gone ? 0 : ShownLevel();
             selectTreeLevel(ui->Tree1, level);
             ShowLevel(level);
-            TblMei.FindKey({Key(), level, row});
+            if (onLines)
+                TblMei.FindKey({Key(), level, row});
         }
         document_->Backup();
         return;

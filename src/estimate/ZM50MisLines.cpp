@@ -582,8 +582,15 @@ void TFrmMis::TblMeiBeforePost(DataSet &)
         TblMei.Cancel();
         abortSilently();
     }
-    LineEntryState::Quiet quiet(*this, {"fMTan", "fMGen"});
     const int level = shownLevel();
+    // A line where no level row leads would be counted nowhere and never reached again.
+    if (!LevelExists(level)) {
+        ui::alert(ui::Beep::Information,
+                  QStringLiteral("\r\nこの工事項目は削除されています。明細を登録できません。"),
+                  ui::BoxKind::Error, ui::Buttons::Ok, this);
+        abortSilently();
+    }
+    LineEntryState::Quiet quiet(*this, {"fMTan", "fMGen"});
     line("fKouNo").SetAsInteger(level);
     line("fMisNo").SetAsString(Key());
     for (int i = 0; i < TblMei.FieldCount(); ++i) {

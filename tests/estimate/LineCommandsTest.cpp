@@ -239,6 +239,37 @@ TEST_F(LineCommandsTest, ASubLevelCopiedIntoAnotherLevelCarriesItsTotalsAndUndoe
     EXPECT_EQ(nodes, 4);
 }
 
+// A level row pasted makes a new level; shown, then undone, the level is gone: the window goes
+// to the root with its totals and node, and the grid shows the root's lines.
+TEST_F(LineCommandsTest, AnUndoThatTakesTheShownLevelAwayShowsTheRoot)
+{
+    TFrmMis *w = threeLevels();
+    main->show();
+    showLines(w, 0);
+    DBGrid *grid = w->ui->DBGrd1;
+    w->TblMei.FindKey({w->Key(), 0, 2}); // B工事, level 2
+    w->Copy1Click(true);
+    w->TblMei.FindKey({w->Key(), 0, 1});
+    w->Paste1Click(true);
+    ASSERT_EQ(rowsOf(w, 0), (QStringList {"1:B工事", "2:A工事", "3:B工事"}));
+    const int pasted = field(w, 0, 1, "fHinCD").toInt();
+    ASSERT_NE(pasted, 2);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_D, Qt::ControlModifier); // 下の階層へ
+    ASSERT_EQ(w->ShownLevel(), pasted);
+
+    w->Edit1Click();
+    ASSERT_TRUE(w->Item("Undo1")->isEnabled());
+    w->Item("Undo1")->trigger();
+    EXPECT_EQ(rowsOf(w, 0), (QStringList {"1:A工事", "2:B工事"}));
+    EXPECT_EQ(w->ShownLevel(), 0);
+    EXPECT_EQ(w->ui->LTitle1->text(), QStringLiteral("合  計"));
+    EXPECT_EQ(w->ui->LKin->text().remove(u',').trimmed(), QStringLiteral("3850"));
+    EXPECT_EQ(w->ui->Tree1->currentItem(), w->ui->Tree1->topLevelItem(0));
+    EXPECT_EQ(w->TblMei.RecordCount(), 2);
+    EXPECT_EQ(w->TblMei.FieldByName("fKouNo").AsInteger(), 0);
+}
+
 TEST_F(LineCommandsTest, PastePlacesByTheCurrentLineAndRefusesSeveralChosenRows)
 {
     TFrmMis *w = NewEstimate();

@@ -412,6 +412,32 @@ TEST_F(LineEntryTest, ANewLevelRowCreatesItsLevelAndTheWindowEntersIt)
     EXPECT_EQ(window->TblKbn.FieldByName("fFLG").AsInteger(), 1);
 }
 
+// A level whose level row and level record are gone while it is shown (an undo may take them
+// away) takes no typed line: it would be stored where nothing counts it or leads to it.
+TEST_F(LineEntryTest, ALevelThatIsGoneTakesNoLine)
+{
+    dbm->TblDrv.Edit();
+    dbm->TblDrv.FieldByName("fKouRen").SetAsString(QStringLiteral("2")); // no name line
+    dbm->TblDrv.Post();
+    window->FillTree();
+    newLine();
+    type("fHinCD", QStringLiteral("5"));
+    type("fMei", QStringLiteral("仮設工事"));
+    post();
+    ASSERT_EQ(window->ShownLevel(), 5);
+    dbm->DeleteLine(window->Key(), 0, 1);
+
+    newLine();
+    window->SetCodeEntryMode(1);
+    type("fHinCD", QStringLiteral("12002"));
+    dialogs.boxes.clear();
+    press(Qt::Key_Up);
+    EXPECT_EQ(
+        dialogs.boxTexts(),
+        QStringList {QStringLiteral("\r\nこの工事項目は削除されています。明細を登録できません。")});
+    EXPECT_EQ(rowsOf("Z9MEISAI.DB", window->Key()), 0);
+}
+
 TEST_F(LineEntryTest, SubtotalAndTaxLinesCoverTheRowsAboveThem)
 {
     postTwoItemsUnderTax();
