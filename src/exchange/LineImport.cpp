@@ -208,7 +208,7 @@ Result ImportLines(TFrmDbm &dbm, const QByteArray &file, const Options &options,
     const int wanted = std::max(
         0, std::min(options.endLine, int(fileText.size())) - std::max(options.startLine, 1) + 1);
     if (exceedsLineLimit(n - 1, wanted))
-        throw LineImportFailed(QString::fromUtf8(LineLimitMessage), 0);
+        throw LineImportFailed(QString::fromUtf8(LineLimitMessage), 0, options.fileName);
     int j = 1;
     dbm.RunAsOneOperation([&] {
         for (const QByteArray &bytes : fileText) {

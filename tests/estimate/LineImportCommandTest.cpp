@@ -267,14 +267,17 @@ TEST_F(LineImportCommandTest, TheLevelEndsAtLine999)
         transaction.Commit();
     }
     TFrInpMei dialog(w->Key(), 0);
-    dialog.ChooseFile(csv(QStringLiteral("five.csv"),
-                          QStringLiteral("1001,a\r\n1001,b\r\n1001,c\r\n1001,d\r\n1001,e\r\n")));
+    const QString five = csv(QStringLiteral("five.csv"),
+                             QStringLiteral("1001,a\r\n1001,b\r\n1001,c\r\n1001,d\r\n1001,e\r\n"));
+    dialog.ChooseFile(five);
     fillDialog(&dialog);
     dialog.Button1Click();
     EXPECT_EQ(dialog.LastResult().appended, 0);
     EXPECT_EQ(dialogs.boxTexts(),
               QStringList {QStringLiteral("\r\n明細行が９９９行を超えるため、追加できません。"
-                                          "\r\n入力を中止しました。明細は追加されていません。")});
+                                          "\r\nﾌｧｲﾙ %1 の入力を中止しました。"
+                                          "明細は追加されていません。")
+                               .arg(five)});
     EXPECT_NE(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(rowsOf(w, 0).size(), 998);
 
