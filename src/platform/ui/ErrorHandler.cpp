@@ -84,9 +84,7 @@ Application::Application(int &argc, char **argv) : QApplication(beforeTheApplica
 {
     fonts::installSubstitutions();
     // Windows without a font of their own (boxes, stock dialogs) take the system's.
-    QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
-    font.setPixelSize(12);
-    setFont(font);
+    setFont(fonts::windowFont());
     // The stock dialogs (colours, files, folders, input) speak the system's language
     // whatever the locale of the session.
     auto *translator = new QTranslator(this);
