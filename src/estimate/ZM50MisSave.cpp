@@ -170,8 +170,9 @@ bool TFrmMis::mayOverwrite(const QString &target, FileStamp &seen)
         = ui::alert(ui::Beep::Information,
                     QStringLiteral("\r\nﾌｧｲﾙ %1 は、この画面で開いたか保存した後に、\r\nほかの人"
                                    "またはほかのﾌﾟﾛｸﾞﾗﾑが変更しています。\r\n上書きすると、その"
-                                   "変更は失われます。上書きしますか？")
-                        .arg(QFileInfo(target).fileName()),
+                                   "変更は失われます。上書きしますか？\r\n\r\nﾌｫﾙﾀﾞ：%2")
+                        .arg(QFileInfo(target).fileName(),
+                             QDir::toNativeSeparators(QFileInfo(target).absolutePath())),
                     ui::BoxKind::Confirmation, ui::Buttons::YesNo, this)
         == ui::Answer::Yes;
     if (agreed)
