@@ -304,7 +304,7 @@ TFrmMis *WindowOfFile(const QString &fileName)
         if (!window || window->objectName().isEmpty() || !window->TblKen.Active()
             || window->TblKen.IsEmpty())
             continue;
-        const QString path = window->TblKen.FieldByName("fPass").AsString();
+        const QString &path = window->Document().FilePath();
         if (!path.isEmpty() && samePath(path) == wanted)
             return window;
     }
@@ -489,16 +489,19 @@ TFrmMis *OpenEstimate(const QString &fileName, EstimateOpenMode mode, const QStr
     window->TblKen.Refresh();
     window->TblKen.First();
     if (mode == EstimateOpenMode::CommandLine) {
+        const QString own = !commandPath.isEmpty() && QFileInfo::exists(commandPath)
+            ? QFileInfo(commandPath).absoluteFilePath()
+            : QString();
         window->TblKen.Edit();
-        if (!commandPath.isEmpty() && QFileInfo::exists(commandPath)) {
-            window->TblKen.FieldByName("fPass").SetAsString(
-                QFileInfo(commandPath).absoluteFilePath());
+        if (!own.isEmpty()) {
+            window->TblKen.FieldByName("fPass").SetAsString(own);
         } else {
             window->TblKen.FieldByName("fPass").Clear();
             removeColumns(window->LineGrid(), 15, 12);
         }
         window->TblKen.Post();
-        if (const QString own = window->TblKen.FieldByName("fPass").AsString(); !own.isEmpty())
+        window->Document().SetFilePath(own);
+        if (!own.isEmpty())
             window->Document().SetFileOnDisk(FileStamp::of(own));
         window->setWindowTitle(captionOf(commandPath));
         window->Document().SetBackupName(window->windowTitle() + u' ' + backupStamp());
@@ -509,6 +512,7 @@ TFrmMis *OpenEstimate(const QString &fileName, EstimateOpenMode mode, const QStr
         window->TblKen.FieldByName("fPass").SetAsString(QString());
         window->TblKen.Post();
     } else {
+        window->Document().SetFilePath(fileName);
         window->Document().SetFileOnDisk(read);
     }
     window->TblKbn.Refresh();

@@ -264,7 +264,7 @@ TFrmMis::SaveResult TFrmMis::replaceSafely(const QString &target, bool saveAs)
 
 TFrmMis::SaveResult TFrmMis::Save1Click()
 {
-    const QString path = TblKen.FieldByName("fPass").AsString();
+    const QString path = document_->FilePath();
     if (path.isEmpty() || lowerSuffix(path) != Zk7
         || windowTitle().startsWith(QLatin1StringView("~=")))
         return SaveAs1Click();
@@ -307,7 +307,7 @@ TFrmMis::SaveResult TFrmMis::SaveAs1Click()
     dialog.filter = QStringLiteral("ｻﾞﾑﾘｵ 7 (*.zk7)|*.zk7|");
     dialog.defaultExt = QStringLiteral("zk7");
 
-    const QString path = TblKen.FieldByName("fPass").AsString();
+    const QString path = document_->FilePath();
     QString proposed
         = dialog.fileName.isEmpty() ? QString() : QFileInfo(dialog.fileName).fileName();
     switch (IniFName) {
@@ -424,6 +424,7 @@ TFrmMis::SaveResult TFrmMis::SaveAs1Click()
         TblKen.Edit();
         TblKen.FieldByName("fPass").SetAsString(chosen);
         TblKen.Post();
+        document_->SetFilePath(chosen);
         RenameWindow(chosenName.left(chosenName.size() - 4));
         document_->SetModified(false);
         setStatusDates();

@@ -263,7 +263,7 @@ TEST_F(EstimateWindowTest, SaveOfAnEstimateWithoutACurrentFileAsksForAName)
 {
     TFrmMis *window = NewEstimate();
     const QString old = files + QStringLiteral("古い見積.zk6");
-    setCover(window, "fPass", old);
+    setFile(window, old);
     dialogs.fileAnswers.append(std::nullopt);
     EXPECT_EQ(window->Save1Click(), TFrmMis::SaveResult::Cancelled);
     ASSERT_EQ(dialogs.fileDialogs.size(), 1);
@@ -271,7 +271,7 @@ TEST_F(EstimateWindowTest, SaveOfAnEstimateWithoutACurrentFileAsksForAName)
 
     // An estimate opened from a backup or work file ("~=" captions) is never saved over it.
     const QString backup = files + QStringLiteral("~=見積.zk7");
-    setCover(window, "fPass", backup);
+    setFile(window, backup);
     window->setWindowTitle(QStringLiteral("~=見積"));
     EXPECT_EQ(window->Save1Click(), TFrmMis::SaveResult::Cancelled);
     EXPECT_EQ(dialogs.fileDialogs.size(), 2);
@@ -462,6 +462,35 @@ TEST_F(EstimateWindowTest, TheLongestNamesSaveAndSaveAgain)
     EXPECT_EQ(again->TblKen.FieldByName("fKMei").AsString(), QStringLiteral("長い名前"));
 }
 
+// A path longer than the cover's fPass keeps (255 characters): 上書き保存 writes the file the
+// window saved or opened, with no file dialog, and the file is the window's own for 開く.
+TEST_F(EstimateWindowTest, APathLongerThanTheCoverKeepsSavesOverItself)
+{
+    const QString folder = files + QString(20, u'd') + u'/';
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString name = QString(300 - folder.size() - 4, u'a') + QStringLiteral(".zk7");
+    ASSERT_LE(QFile::encodeName(name).size(), 255);
+    const QString path = folder + name;
+    ASSERT_EQ(path.size(), 300);
+
+    TFrmMis *window = NewEstimate();
+    ASSERT_EQ(saveAs(window, path), TFrmMis::SaveResult::Saved);
+    EXPECT_LT(window->TblKen.FieldByName("fPass").AsString().size(), path.size());
+    for (const QString &subject : {QStringLiteral("一回目"), QStringLiteral("二回目")}) {
+        SCOPED_TRACE(subject.toStdString());
+        dialogs.fileDialogs.clear();
+        setCover(window, "fKMei", subject);
+        window->Item("Save1")->trigger();
+        EXPECT_TRUE(dialogs.fileDialogs.isEmpty());
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList {name});
+        ASSERT_TRUE(closeWindow(window)) << dialogs.boxTexts().join(u'|').toStdString();
+        window = OpenEstimate(path, EstimateOpenMode::Normal);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->TblKen.FieldByName("fKMei").AsString(), subject);
+        EXPECT_EQ(WindowOfFile(path), window);
+    }
+}
+
 // Every name that saves gets its automatic backup, written as the save posts the cover: where
 // the backup's name would grow too long, it keeps the time the window opened and as much of
 // the caption as fits, cut at a character (UTF-8 bytes, whatever the name's CP932 length),
@@ -549,7 +578,7 @@ TEST_F(EstimateWindowTest, ASaveStoppedAtAnyStepLosesNothing)
         const QByteArray held = bytesOf(stopped);
         EXPECT_TRUE(held == oldBytes || held == newBytes) << i;
         EXPECT_EQ(held == newBytes, i == 4) << i; // only once renamed
-        setCover(window, "fPass", stopped);
+        setFile(window, stopped);
         EXPECT_EQ(window->Save1Click(), TFrmMis::SaveResult::Saved) << i;
         EXPECT_EQ(QDir(stops[i]).entryList(QDir::Files | QDir::Hidden),
                   QStringList {QStringLiteral("E.zk7")})
