@@ -411,21 +411,17 @@ TFrmMis *OpenEstimate(const QString &fileName, EstimateOpenMode mode, const QStr
                   ui::BoxKind::Warning, ui::Buttons::Yes);
         return nullptr;
     }
-    // What an interrupted save left beside the estimate: older copies go to the trash; a
-    // missing estimate is brought back from them once the user agrees.
-    {
-        const zmio::SaveLeftovers leftovers = zmio::SaveLeftoversOf(fileName);
-        bool restore = false;
-        if (!leftovers.restoreFrom.isEmpty())
-            restore = ui::alert(ui::Beep::Information,
-                                QStringLiteral("見積書 %1 がありません。\r\n保存が途中で終わった"
-                                               "ときのファイルから元に戻しますか？\r\n%2")
-                                    .arg(name, QDir::toNativeSeparators(leftovers.restoreFrom)),
-                                ui::BoxKind::Confirmation, ui::Buttons::YesNo)
-                == ui::Answer::Yes;
-        if (restore || !leftovers.others.isEmpty())
-            zmio::TidySaveLeftovers(leftovers, restore);
-    }
+    // A missing estimate that an interrupted save left under a "~=" name is brought back once
+    // the user agrees; "~=" files beside an estimate that is there are not ours to touch.
+    if (const zmio::SaveLeftovers leftovers = zmio::SaveLeftoversOf(fileName);
+        !leftovers.restoreFrom.isEmpty()
+        && ui::alert(ui::Beep::Information,
+                     QStringLiteral("見積書 %1 がありません。\r\n保存が途中で終わった"
+                                    "ときのファイルから元に戻しますか？\r\n%2")
+                         .arg(name, QDir::toNativeSeparators(leftovers.restoreFrom)),
+                     ui::BoxKind::Confirmation, ui::Buttons::YesNo)
+            == ui::Answer::Yes)
+        zmio::RestoreSaveLeftover(leftovers);
     const zmio::EstimateReader reader = zmio::ReaderForFile(fileName);
     // Taken before the file is read: a save by someone else meanwhile is then a change.
     const FileStamp read = FileStamp::of(fileName);

@@ -224,9 +224,9 @@ TFrmMis::SaveResult TFrmMis::replaceSafely(const QString &target, bool saveAs)
     FileOperationScope files;
     if (QFileInfo::exists(target)) {
         const QString prefix = saveAs ? QStringLiteral("上書前") : QStringLiteral("修正前");
-        // A former version left by a save cut short is an older copy of the target, which
-        // is still here: it goes to the trash instead of blocking the save.
-        zmio::TidySaveLeftovers(zmio::SaveLeftoversOf(target), false);
+        // A file under the former version's name is not ours to remove: another user's save
+        // may be writing it. This program's own, left by a save that was killed, goes at the
+        // next start.
         const QString former = zmio::FormerVersionPath(target);
         if (QFileInfo::exists(former)) {
             errorBox(prefix

@@ -396,26 +396,43 @@ INSTANTIATE_TEST_SUITE_P(
                          "ファイル名の変更に失敗しました。\r\n"}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// A former version left by a save cut short (or by an earlier version of the program, with
-// its work file) is an older copy of an estimate that is still there: the next save moves
-// it to the trash instead of refusing.
-TEST_F(EstimateWindowTest, LeftoversOfAnInterruptedSaveNeitherBlockNorStay)
+// Files under "~=" names beside an estimate that no journal of this program names (another
+// user's save may be writing them, or the user put them there) are left alone: the save
+// writes beside them, and one under the former version's name stops the save, named.
+TEST_F(EstimateWindowTest, FilesOfOthersBesideAnEstimateAreLeftAlone)
 {
     TFrmMis *window = NewEstimate();
     const QString path = files + QStringLiteral("D.zk7");
     ASSERT_EQ(saveAs(window, path), TFrmMis::SaveResult::Saved);
-    for (const char *leftover : {"~=変更前_D.zk7", "~=D.zk7"}) {
-        QFile file(files + QString::fromUtf8(leftover));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("older");
-    }
+    const QString other = files + QStringLiteral("~=D.zk7");
+    const QString former = zmio::FormerVersionPath(path);
+    const auto put = [](const QString &file) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("someone else's");
+    };
+    put(other);
     setCover(window, "fKMei", QStringLiteral("次の版"));
     dialogs.boxes.clear();
-    EXPECT_EQ(window->Save1Click(), TFrmMis::SaveResult::Saved);
+    window->Item("Save1")->trigger();
     EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
-    EXPECT_EQ(QDir(files).entryList(QDir::Files | QDir::Hidden),
-              QStringList {QStringLiteral("D.zk7")});
-    EXPECT_TRUE(QFileInfo::exists(trashFiles() + QStringLiteral("~=D.zk7")));
+    EXPECT_FALSE(window->Document().IsModified());
+    EXPECT_EQ(bytesOf(other), QByteArray("someone else's"));
+
+    put(former);
+    const QByteArray saved = bytesOf(path);
+    setCover(window, "fKMei", QStringLiteral("その次の版"));
+    window->Item("Save1")->trigger();
+    EXPECT_EQ(dialogs.boxTexts(),
+              QStringList {QStringLiteral("修正前ファイルのファイル名の変更に失敗しました。同じ名前"
+                                          "のファイルが存在します。\r\n")
+                           + former});
+    EXPECT_TRUE(window->Document().IsModified());
+    EXPECT_EQ(bytesOf(path), saved);
+    EXPECT_EQ(bytesOf(former), QByteArray("someone else's"));
+    EXPECT_EQ(bytesOf(other), QByteArray("someone else's"));
+    EXPECT_FALSE(QFileInfo::exists(trashFiles() + QStringLiteral("~=D.zk7")));
+    window->Document().SetModified(false);
 }
 
 // An earlier version of the program, stopped between its renames, left an estimate's name
@@ -436,9 +453,9 @@ TEST_F(EstimateWindowTest, OpeningAnEstimateLeftUnderItsWorkNameOffersItBack)
     ASSERT_EQ(dialogs.boxes.size(), 1);
     EXPECT_TRUE(dialogs.boxes[0].text.startsWith(QStringLiteral("見積書 G.zk7 がありません。")));
     EXPECT_EQ(again->TblKen.FieldByName("fKMei").AsString(), QStringLiteral("取り戻す"));
+    // The older copy stays: nothing but the user's answer told what it is.
     EXPECT_EQ(QDir(files).entryList(QDir::Files | QDir::Hidden),
-              QStringList {QStringLiteral("G.zk7")});
-    EXPECT_TRUE(QFileInfo::exists(trashFiles() + QStringLiteral("~=変更前_G.zk7")));
+              (QStringList {QStringLiteral("G.zk7"), QStringLiteral("~=変更前_G.zk7")}));
 }
 
 // A name as long as the file system takes saves and saves again: the work file's name is
@@ -579,10 +596,19 @@ TEST_F(EstimateWindowTest, ASaveStoppedAtAnyStepLosesNothing)
         EXPECT_TRUE(held == oldBytes || held == newBytes) << i;
         EXPECT_EQ(held == newBytes, i == 4) << i; // only once renamed
         setFile(window, stopped);
-        EXPECT_EQ(window->Save1Click(), TFrmMis::SaveResult::Saved) << i;
-        EXPECT_EQ(QDir(stops[i]).entryList(QDir::Files | QDir::Hidden),
-                  QStringList {QStringLiteral("E.zk7")})
+        // The former version's link outlives a kill only until the next start, which the
+        // killed program's journal tells (SaveKillTest); found by a save before that, it is
+        // no file the save may take for its own.
+        const bool formerLeft = QFileInfo::exists(zmio::FormerVersionPath(stopped));
+        EXPECT_EQ(formerLeft, i == 2) << i;
+        EXPECT_EQ(window->Save1Click(),
+                  formerLeft ? TFrmMis::SaveResult::Failed : TFrmMis::SaveResult::Saved)
             << i;
+        const QStringList left = formerLeft
+            ? QStringList {QStringLiteral("E.zk7"), QStringLiteral("~=変更前_E.zk7")}
+            : QStringList {QStringLiteral("E.zk7")};
+        EXPECT_EQ(QDir(stops[i]).entryList(QDir::Files | QDir::Hidden), left) << i;
+        EXPECT_EQ(bytesOf(stopped) == held, formerLeft) << i;
     }
 }
 
