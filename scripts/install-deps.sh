@@ -18,6 +18,9 @@ packages=(
   # The spreadsheet program that opens and prints the workbooks the program writes (the tests
   # convert them with it, counting the printed pages; they skip where it is missing).
   libreoffice-calc
+  # The text of printed PDF pages, where on the page it stands (pdftotext; the tests that read it
+  # skip where it is missing), and the pages as pictures for the eye (pdftoppm).
+  poppler-utils
 )
 
 if [[ "${1:-}" == "--list" ]]; then

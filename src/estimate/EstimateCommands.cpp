@@ -83,7 +83,7 @@ void bindCommands(MainWindowHost &main)
     });
     // 発注書: the print dialog on the purchase order of the supplier chosen.
     forCurrent("MnLstHat", [](TFrmMis &window) {
-        ShowEstimatePrintDialog(window.PrintTarget(), u'5', &window);
+        ShowEstimatePrintDialog(window.PrintTarget(), EstimatePrintRoad::PurchaseOrder, &window);
     });
 
     // Tool buttons that run a command of the estimate window the main window shows as

@@ -1,10 +1,12 @@
 #include "estimate/EstimateHost.h"
 
 #include "core/ZMTbl.h"
+#include "core/controls/SelKake.h"
 #include "core/links/MainWindowHost.h"
 #include "estimate/ZM50Mis.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QApplication>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -18,8 +20,12 @@ public:
             ui::beep(ui::Beep::Information);
         ui::messageDlg(text, ui::BoxKind::Warning, yesButton ? ui::Buttons::Yes : ui::Buttons::Ok);
     }
-    // The factor choice dialog comes with line entry; until then factor 1.
-    int ChooseFactor(const FactorChoice &) override { return 1; }
+    int ChooseFactor(const FactorChoice &choice) override
+    {
+        TFrSelKake dialog(QApplication::activeWindow());
+        dialog.LoadFactors(choice);
+        return dialog.run() ? dialog.SelectedRow() : 0;
+    }
     void CoverChanged(const QString &key) override
     {
         if (TFrmMis *window = EstimateWindowOf(key); window && window->TblKen.Active())

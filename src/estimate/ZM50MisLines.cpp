@@ -187,6 +187,9 @@ void TFrmMis::BindLineHandlers()
 
     TblMei.BeforePost = [this](DataSet &d) { TblMeiBeforePost(d); };
     TblMei.AfterPost = [this](DataSet &d) { TblMeiAfterPost(d); };
+    // A line is stored with the totals it changes, up to the cover, or not at all: a total
+    // too large for its field leaves the estimate as it was and the line being typed.
+    TblMei.SetWholePosts(true);
     TblMei.AfterCancel = [this](DataSet &d) { TblMeiAfterCancel(d); };
     TblMei.AfterInsert = [this](DataSet &d) { TblMeiAfterInsert(d); };
     BindGridHandlers();

@@ -65,8 +65,7 @@ void TFrmMis::PrintSetup1Click()
         return;
     const CurrentFolderKept kept;
     const ModifiedKept unchanged(*document_);
-    const EstimatePrintTarget target = PrintTarget();
-    ShowEstimatePrintDialog(target, target.summaryShown ? u'2' : u'1', this);
+    ShowEstimatePrintDialog(PrintTarget(), EstimatePrintRoad::PrintCommand, this);
 }
 
 void TFrmMis::PrintCostDetail()
@@ -75,5 +74,5 @@ void TFrmMis::PrintCostDetail()
         return;
     const CurrentFolderKept kept;
     const ModifiedKept unchanged(*document_);
-    ShowEstimatePrintDialog(PrintTarget(), u'3', this);
+    ShowEstimatePrintDialog(PrintTarget(), EstimatePrintRoad::CostDetail, this);
 }

@@ -247,7 +247,7 @@ void TFrmMis::StrGrd1DblClick()
 
 void TFrmMis::BtnPrt1Click()
 {
-    ShowEstimatePrintDialog(PrintTarget(), u'2', this);
+    ShowEstimatePrintDialog(PrintTarget(), EstimatePrintRoad::SummaryButton, this);
 }
 
 void TFrmMis::BtPrtHatClick()

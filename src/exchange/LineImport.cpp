@@ -147,16 +147,21 @@ std::optional<QString> NormalizeNumber(QStringView text)
     return number;
 }
 
-LineImportFailed::LineImportFailed(const QString &reason, int fileLine)
-    : std::runtime_error(reason.toStdString()), reason(reason), fileLine(fileLine)
+LineImportFailed::LineImportFailed(const QString &reason, int fileLine, const QString &fileName)
+    : std::runtime_error(reason.toStdString()), reason(reason), fileLine(fileLine),
+      fileName(fileName)
 { }
 
 QString LineImportFailed::Message() const
 {
-    return reason
-        + (fileLine > 0 ? QStringLiteral("\r\n%1 行目で入力を中止しました。").arg(fileLine)
-                        : QStringLiteral("\r\n入力を中止しました。"))
-        + QStringLiteral("明細は追加されていません。");
+    QString stop = fileName.isEmpty() ? QString() : QStringLiteral("ﾌｧｲﾙ ") + fileName;
+    if (fileLine > 0)
+        stop += (stop.isEmpty() ? QString() : QStringLiteral(" の "))
+            + QStringLiteral("%1 行目で").arg(fileLine);
+    else if (!stop.isEmpty())
+        stop += QStringLiteral(" の");
+    return reason + QStringLiteral("\r\n") + stop
+        + QStringLiteral("入力を中止しました。明細は追加されていません。");
 }
 
 Result ImportLines(TFrmDbm &dbm, const QByteArray &file, const Options &options, const QString &key,
@@ -271,11 +276,11 @@ Result ImportLines(TFrmDbm &dbm, const QByteArray &file, const Options &options,
                     lines.Post();
                 } catch (const DbError &error) {
                     lines.Cancel();
-                    throw LineImportFailed(error.Message(), j);
+                    throw LineImportFailed(error.Message(), j, options.fileName);
                 } catch (const NumberError &error) {
                     // An amount beyond what the engine holds, as a typed line's is refused.
                     lines.Cancel();
-                    throw LineImportFailed(error.message(), j);
+                    throw LineImportFailed(error.message(), j, options.fileName);
                 }
                 ++n;
                 ++result.appended;
@@ -286,7 +291,8 @@ Result ImportLines(TFrmDbm &dbm, const QByteArray &file, const Options &options,
             try {
                 dbm.RecalcChangedLevel(key, level, firstNew);
             } catch (const NumberError &error) {
-                throw LineImportFailed(error.message(), 0); // the level's totals together
+                // the level's totals together
+                throw LineImportFailed(error.message(), 0, options.fileName);
             }
         }
     });

@@ -47,7 +47,7 @@ struct Options {
     int defaultCode = 0; // 1001..90999
     int defaultKind = 0; // 100..9999
     int productivityFactor = 1; // fKake1 of a new line
-    QString fileName; // named by the refusal of a file that is no Shift-JIS text
+    QString fileName; // named by every refusal
 };
 
 struct Result {
@@ -58,9 +58,11 @@ struct Result {
 // A value its field cannot take: nothing of the run stays.
 class LineImportFailed : public std::runtime_error {
 public:
-    LineImportFailed(const QString &reason, int fileLine);
+    // fileName: the file the stop is named by, where the reason does not name it.
+    LineImportFailed(const QString &reason, int fileLine, const QString &fileName = {});
     QString reason;
     int fileLine; // 0: no one line (the level's totals together)
+    QString fileName;
     QString Message() const;
 };
 

@@ -652,7 +652,9 @@ TableEstimate *KeptEstimate(const QString &key, bool gridAndMemo);
 // The estimate's lines and levels, and of its cover the fields named, as they are now, each
 // row kept as it is first written from now on (RowUndo), so that PutBackEstimateRows returns
 // them to this moment whatever the estimate's size. Throws DbError.
-std::unique_ptr<RowUndo> KeepEstimateRows(const QString &key, const QStringList &coverFields);
+// With `under`, the keeper there is goes on keeping beside it (RowUndo).
+std::unique_ptr<RowUndo> KeepEstimateRows(const QString &key, const QStringList &coverFields,
+                                          RowUndo *under = nullptr);
 // Puts the kept rows back in one transaction and returns what puts back what they were just
 // before (a redo); the data module's tables read their rows again.
 std::unique_ptr<RowUndo> PutBackEstimateRows(RowUndo &kept, const QString &key);

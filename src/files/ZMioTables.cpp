@@ -515,7 +515,8 @@ TableEstimate *KeptEstimate(const QString &key, bool gridAndMemo)
     }
 }
 
-std::unique_ptr<RowUndo> KeepEstimateRows(const QString &key, const QStringList &coverFields)
+std::unique_ptr<RowUndo> KeepEstimateRows(const QString &key, const QStringList &coverFields,
+                                          RowUndo *under)
 {
     const QString field = QStringLiteral("fMisNo");
     const std::vector<RowUndo::Rows> rows {{CoverSchema().table(), field, key, coverFields},
@@ -524,9 +525,9 @@ std::unique_ptr<RowUndo> KeepEstimateRows(const QString &key, const QStringList 
     // Any open component on the work folder names its connection; the data module's cover
     // table is open whenever an estimate is.
     if (FrmDbm && FrmDbm->TblKen.Active())
-        return std::make_unique<RowUndo>(FrmDbm->TblKen, rows);
+        return std::make_unique<RowUndo>(FrmDbm->TblKen, rows, under);
     WorkTable cover(CoverSchema());
-    return std::make_unique<RowUndo>(cover, rows);
+    return std::make_unique<RowUndo>(cover, rows, under);
 }
 
 std::unique_ptr<RowUndo> PutBackEstimateRows(RowUndo &kept, const QString &key)

@@ -19,6 +19,8 @@
 
 #include <QFile>
 
+#include <utility>
+
 #include <unistd.h>
 
 namespace zmio {
@@ -386,6 +388,8 @@ struct UndoRows {
     std::unique_ptr<RowUndo> rows;
 };
 UndoRows undoRows;
+// The undo the user had, while a run that may be refused keeps its own.
+UndoRows asideRows;
 
 void keepUndo(const QString &key, std::unique_ptr<RowUndo> rows)
 {
@@ -399,6 +403,20 @@ void KeepUndoRows(const QString &key)
 {
     undoRows = {};
     keepUndo(key, KeepEstimateRows(key, UndoRestoredCoverFields()));
+}
+
+void KeepUndoRowsOfRun(const QString &key)
+{
+    asideRows = std::exchange(undoRows, {});
+    RowUndo *under = asideRows.rows && !asideRows.rows->lost() ? asideRows.rows.get() : nullptr;
+    keepUndo(key, KeepEstimateRows(key, UndoRestoredCoverFields(), under));
+}
+
+void EndUndoOfRun(bool refused)
+{
+    if (refused)
+        undoRows = std::exchange(asideRows, {}); // the run's keeper goes, the other keeps alone
+    asideRows = {};
 }
 
 void DropUndoRows(const QString &key)

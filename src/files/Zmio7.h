@@ -114,6 +114,12 @@ void RestoreUndoSnapshot(const QString &key);
 // one undo: a snapshot 1 written later, or DropUndoRows for the estimate, ends the keeping.
 // Throws DbError.
 void KeepUndoRows(const QString &key);
+// The undo of a run that may yet be refused (a tool over the lines): KeepUndoRows, while the
+// undo the user had stays aside until EndUndoOfRun, its kept rows keeping what is written
+// meanwhile. A refused run (its writes rolled back) gets that undo back as it was; a run
+// that changed the estimate keeps its own.
+void KeepUndoRowsOfRun(const QString &key);
+void EndUndoOfRun(bool refused);
 // Forgets the kept rows when they are the estimate's (its window closes).
 void DropUndoRows(const QString &key);
 

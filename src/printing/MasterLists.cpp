@@ -2,6 +2,7 @@
 
 #include "core/FieldNumbers.h"
 #include "platform/db/Field.h"
+#include "platform/print/ScaledCanvas.h"
 #include "platform/text/NumberFormat.h"
 #include "platform/ui/Dialogs.h"
 #include "printing/PrtMsg.h"
@@ -95,6 +96,13 @@ ListGeometry ListPageGeometry(const ListForm &form, int pageWidth, int pageHeigh
                                      + DesignPixelsToTenthMm(form.headingHeight));
     g.rowLimit = pageHeight - TenthMmToPixelsY(dpiY, Margin);
     return g;
+}
+
+double ListPageScale(const ListForm &form, int pageWidth, int dpiX)
+{
+    if (!form.b4 || dpiX <= 0 || form.designWidth <= 0)
+        return 1;
+    return std::min(1.0, pageWidth * 254.0 / dpiX / form.designWidth);
 }
 
 QString ListConditionText(int from, int to, int wholeRange, int count)
@@ -388,8 +396,9 @@ void TFrmQrList::Execute()
     const int columns = Form.b4 ? 1 : Columns;
     // A page too short for one row would be laid out again and again without a record.
     print::Canvas &printer = PrinterCanvas();
+    const double scale = ListPageScale(Form, printer.pageSize().width(), printer.dpiX());
     if (ListPageGeometry(Form, printer.pageSize().width(), printer.pageSize().height(),
-                         printer.dpiX(), printer.dpiY(), columns)
+                         int(printer.dpiX() * scale), int(printer.dpiY() * scale), columns)
             .rowsPerColumn()
         < 1) {
         ui::alert(ui::Beep::Information,
@@ -399,6 +408,14 @@ void TFrmQrList::Execute()
     }
     if (!BeginRun(Printer.title))
         return;
+    // The landscape form on paper narrower than B4 is drawn at a lower resolution, which makes
+    // the whole page smaller, the preview's as the printer's.
+    if (const double s = ListPageScale(Form, PageWidth, DpiX); s < 1 && OutCanvas) {
+        scaled_ = std::make_unique<print::ScaledCanvas>(*OutCanvas, s);
+        OutCanvas = scaled_.get();
+        DpiX = OutCanvas->dpiX();
+        DpiY = OutCanvas->dpiY();
+    }
     Geometry = ListPageGeometry(Form, PageWidth, PageHeight, DpiX, DpiY, columns);
     if (Geometry.rowsPerColumn() < 1) {
         Cancel();

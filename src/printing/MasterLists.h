@@ -11,6 +11,9 @@
 #include <vector>
 
 class TZMQRLabel;
+namespace print {
+class ScaledCanvas;
+}
 
 // The fixed master lists (マスターリスト): the code masters, the formula masters and parts of
 // the item master printed as plain lists, without a layout file. Each list form is a title
@@ -106,6 +109,10 @@ struct ListGeometry {
 };
 ListGeometry ListPageGeometry(const ListForm &form, int pageWidth, int pageHeight, int dpiX,
                               int dpiY, int columns);
+// The size at which a landscape form prints on paper narrower than it was designed for (the
+// printer has no B4): the whole form, scaled to the paper's width in its proportions; 1 where
+// it fits, and for the A4 forms.
+double ListPageScale(const ListForm &form, int pageWidth, int dpiX);
 
 // The range condition of the title: "[範囲指定：全件" for the whole table (0 to
 // wholeRange), else "[範囲指定：" from " ～ " to; then "  件数：" count "]".
@@ -168,5 +175,6 @@ private:
     Table rows_;
     Table groups_, formulas_, items_;
     bool prepared_ = false;
+    std::unique_ptr<print::ScaledCanvas> scaled_; // the page drawn smaller, see ListPageScale
     std::optional<int> lastSet_; // the set code of the row before, for the whole run
 };

@@ -488,7 +488,7 @@ PrintDialogRun::PrintDialogRun(QDialog &dialog, bool &showHandlerAttached, bool 
 
 PrintDialogRun::~PrintDialogRun()
 {
-    dialog_.show();
+    ui::stepBack(dialog_);
     showHandlerAttached_ = true;
     TFrmPMsg2::Release();
     print::resetPageRange();
@@ -504,7 +504,7 @@ bool RunPrinterSetUp(QDialog &dialog, bool &showHandlerAttached)
         bool &attached;
         ~Restore()
         {
-            d.show();
+            ui::stepBack(d);
             attached = true;
         }
     } restore {dialog, showHandlerAttached};
@@ -706,14 +706,27 @@ bool TFrmPg1::runReport(bool print)
     return true;
 }
 
-void ShowEstimatePrintDialog(const EstimatePrintTarget &target, QChar kind, QWidget *parent)
+void ShowEstimatePrintDialog(const EstimatePrintTarget &target, EstimatePrintRoad road,
+                             QWidget *parent)
 {
+    using Road = EstimatePrintRoad;
     TFrmPg1 dialog(target, parent);
     FrmPg1 = &dialog;
-    dialog.PrintKind = kind;
-    if (kind == u'3')
+    switch (road) {
+    case Road::PrintCommand:
+        break; // the kind the dialog took from what the window shows
+    case Road::SummaryButton:
+        dialog.PrintKind = u'2';
+        break;
+    case Road::CostDetail:
+        dialog.PrintKind = u'3';
         dialog.ui->RbBukake1->setVisible(true);
-    if (kind == u'2' || kind == u'5') {
+        break;
+    case Road::PurchaseOrder:
+        dialog.PrintKind = u'5';
+        break;
+    }
+    if (road == Road::SummaryButton || road == Road::PurchaseOrder) {
         dialog.ui->RgColor1->setEnabled(false);
         dialog.ui->CbFu1->setEnabled(false);
     }

@@ -131,7 +131,15 @@ bool RunPrinterSetUp(QDialog &dialog, bool &showHandlerAttached);
 // "ｶｽﾀﾑ " width "×" length in millimetres; empty for any other paper code.
 QString LayoutPaperText(const LayoutHeader &header);
 
-// The print dialog of an estimate window, created, shown modally and freed: kind '1' (or
-// '2' while the window shows its material summary) from the window's print command, '3'
-// from the cost-detail command with the labour-factor choice shown.
-void ShowEstimatePrintDialog(const EstimatePrintTarget &target, QChar kind, QWidget *parent);
+// The command that opens the print dialog of an estimate window: it fixes the report kind and
+// the options the dialog offers.
+enum class EstimatePrintRoad {
+    PrintCommand, // 印刷: the estimate, or the material summary while the window shows it
+    SummaryButton, // the summary page's 印刷...: the material summary, negatives in black
+    CostDetail, // 原価明細表: the cost detail, with the labour-factor choice shown
+    PurchaseOrder, // 発注書: the purchase order, negatives in black
+};
+
+// The print dialog of an estimate window, created, shown modally and freed.
+void ShowEstimatePrintDialog(const EstimatePrintTarget &target, EstimatePrintRoad road,
+                             QWidget *parent);

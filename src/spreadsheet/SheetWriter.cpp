@@ -10,6 +10,7 @@
 #include "spreadsheet/SheetLayouts.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -71,6 +72,38 @@ public:
 private:
     TFrmDbm &dbm_;
 };
+
+// Raises every row from `first` to `last` that is lower than its largest text needs, and
+// returns how far a point `at` points below the top of row `first` moves down with the rows above
+// it. The layouts' heights suit the standard font; the faces that stand in for it where it is
+// missing (a Latin face with the Japanese glyphs from another) reach higher, and in a row of 13.5
+// points an 11-point text would touch the rule above it. A row keeps 4 points over its largest
+// text, in steps of 0.75 points (a pixel of the spreadsheet's screen).
+double fitRowsToText(sheet::Worksheet &ws, int first, int last, double at = 0)
+{
+    double top = 0;
+    double moved = 0;
+    for (int r = first; r <= last; ++r) {
+        double largest = 0;
+        for (int c = 1; c <= sheet::MaxColumns; ++c) {
+            const sheet::Cell *x = ws.cell(r, c);
+            if (!x)
+                break;
+            if (x->kind != sheet::Cell::Kind::Empty)
+                largest = std::max(largest, ws.fontSize(r, c));
+        }
+        const double height
+            = ws.rowHeight(r) > 0 ? ws.rowHeight(r) : sheet::Workbook::StandardRowHeight;
+        const double needed = largest > 0 ? std::ceil((largest + 4) / 0.75) * 0.75 : 0;
+        if (height < needed) {
+            ws.setRowHeight(r, r, needed);
+            if (at > top)
+                moved += (needed - height) * std::min(1.0, (at - top) / height);
+        }
+        top += height;
+    }
+    return moved;
+}
 
 class SheetWriter {
 public:
@@ -199,6 +232,7 @@ void SheetWriter::write()
     // is one sheet of paper wide and ends at its break.
     for (int i = 0; i < book_.sheetCount(); ++i) {
         sheet::Worksheet &ws = book_.sheet(i);
+        fitRowsToText(ws, 1, ws.lastRow());
         ws.pageSetup().scale = options_.pageBreaks ? ws.scaleToFitPages() : ws.scaleToFitWidth();
     }
 }
@@ -313,8 +347,11 @@ void SheetWriter::writeCover()
             break;
         case CoverStep::AmountFormat:
             // The yen currency format; the file keeps the yen mark as a quoted text, which is
-            // what "\#,##0;\-#,##0" shows on Japanese systems.
+            // what "\#,##0;\-#,##0" shows on Japanese systems. An amount wider than its cell
+            // (13 digits, or a wider font standing in for the standard one) prints smaller
+            // instead of as "###".
             ws.setNumberFormat(range, QStringLiteral("\"¥\"#,##0;\"¥\"\\-#,##0"));
+            ws.setShrinkToFit(range);
             break;
         case CoverStep::Merge:
             if (!options_.noMerges)
@@ -333,8 +370,11 @@ void SheetWriter::writeCover()
         }
     }
 
+    // The seal boxes keep their place among the cover's rows, as a spreadsheet moves a shape with
+    // the cells it lies on.
+    const double sealTop = layout_.sealTop + fitRowsToText(ws, 1, ws.lastRow(), layout_.sealTop);
     for (double left : layout_.sealLefts)
-        ws.addRectangle({left, layout_.sealTop, 37, 37, 1.0, 0x000000, 0xFFFFFF});
+        ws.addRectangle({left, sealTop, 37, 37, 1.0, 0x000000, 0xFFFFFF});
     if (options_.borders) {
         for (const sheetlayout::CoverBorder &b : layout_.coverBorders)
             ws.setBorder(Range::parse(QString::fromLatin1(b.range)), sheet::Edge::Bottom,
@@ -533,6 +573,8 @@ void SheetWriter::finishBlock(int captionRow, int firstLineRow, int footerRow)
         // A block of one row between caption and footer reaches back to the caption row.
         ws.setBorder(columns(firstLineRow, B, footerRow - 2, last), sheet::Edge::Bottom, hair);
     }
+    for (int column : {layout_.quantityColumn, layout_.priceColumn, layout_.amountColumn})
+        ws.setShrinkToFit(columns(firstLineRow, column, footerRow, column));
     ws.setVerticalAlignment(columns(captionRow, B, footerRow, layout_.verticalCenterTo),
                             sheet::VAlign::Center);
     for (int column : layout_.textColumns)

@@ -65,7 +65,9 @@ TEST_F(EstimateDisplayTest, TheTotalsBarShowsTheCoverOrTheLevelRow)
 }
 
 // The totals boxes show the largest amounts whole, in width and height, with this system's
-// fonts.
+// fonts. Typed lines take the cover's totals to at most 922,337,203,685,477 (the engine's
+// widest amount) and a level's to 9,999,999,999,999 (its level row's price holds 13
+// characters): the wider amounts here reach the cover only from a file.
 TEST_F(EstimateDisplayTest, TheTotalsBoxesShowTheLargestAmountsWhole)
 {
     TFrmMis *window = NewEstimate();

@@ -21,6 +21,8 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <functional>
+
 namespace {
 
 using EstimatePrintTest = EstimatePrintFixture<FakeMainWindow>;
@@ -173,6 +175,40 @@ TEST_F(EstimatePrintTest, TheSummaryPagePrintsTheSummaryAndThePurchaseOrder)
     for (const char *text : {"発　　注　　書", "山田資材", "鉄筋", "2,400"})
         EXPECT_TRUE(order.contains(QString::fromUtf8(text))) << text;
     EXPECT_FALSE(order.contains(QStringLiteral("生コンクリート")));
+}
+
+// The negative-number colours are withheld by the summary page's own 印刷... (and the purchase
+// order) only: 印刷 (Ctrl+P) while the window shows the summary prints the summary and offers them.
+TEST_F(EstimatePrintTest, NegativeColoursFollowTheCommandThatOpenedTheDialog)
+{
+    TFrmMis *window = summaryOfTwoLines();
+    ASSERT_EQ(window->ui->PgcMis->currentWidget(), window->ui->Tbs4);
+    struct Road {
+        const char *name;
+        std::function<void()> open;
+        QChar kind;
+        bool colours;
+    };
+    const Road roads[] = {
+        {"PrintCommand", [&] { window->Item("PrintSetup1")->trigger(); }, u'2', true},
+        {"SummaryButton", [&] { window->ui->BtnPrt1->click(); }, u'2', false},
+    };
+    for (const Road &road : roads) {
+        bool opened = false, colours = false;
+        QChar kind;
+        QTimer::singleShot(0, [&] {
+            opened = FrmPg1 != nullptr;
+            if (!FrmPg1)
+                return;
+            kind = FrmPg1->PrintKind;
+            colours = FrmPg1->ui->RgColor1->isEnabled() && FrmPg1->ui->CbFu1->isEnabled();
+            FrmPg1->reject();
+        });
+        road.open();
+        ASSERT_TRUE(opened) << road.name;
+        EXPECT_EQ(kind, road.kind) << road.name;
+        EXPECT_EQ(colours, road.colours) << road.name;
+    }
 }
 
 // Both reports on paper: the PDF printer writes them (looked at as pictures when ZM_SHOTS

@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -496,6 +497,87 @@ TEST_F(LineEntryTest, ASubtotalFromARowWithoutALineGivesOneFigureOnBothRoads)
     EXPECT_EQ(subtotal(), Fixed::fromInt(750));
 }
 
+// A post is whole: a line whose level total would not fit the level row (its price holds 13
+// digits) is refused with the box, and neither the line nor any total it would change is
+// stored; the line stays being typed until Esc drops it, and the estimate recalculates. An
+// edit refused so goes back to what was typed, the line stored as it was.
+TEST_F(LineEntryTest, ALineWhoseTotalsDoNotFitIsStoredNowhere)
+{
+    addLevel(window, 1, 0);
+    addLine(window, 0, 1,
+            {{"fHinCD", QStringLiteral("1")},
+             {"fGyoKu", 0},
+             {"fMei", QStringLiteral("設備工事")},
+             {"fMSu", QStringLiteral("1")},
+             {"fGSu", QStringLiteral("1")}});
+    window->Recalculate();
+    window->FillTree();
+    window->ShowLevel(1);
+    postItem("12002", "99999", "99999999"); // 9,999,899,900,001
+    ASSERT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+    // The stored lines of level 1, the level row's price, the level's and the cover's totals.
+    const auto stored = [this] {
+        QStringList figures;
+        Table lines(folders.work, QStringLiteral("Z9MEISAI.DB"));
+        lines.Open();
+        for (lines.First(); !lines.Eof(); lines.Next())
+            figures << QStringLiteral("%1/%2:%3×%4=%5")
+                           .arg(lines.FieldByName("fKouNo").AsString(),
+                                lines.FieldByName("fGyoNo").AsString(),
+                                lines.FieldByName("fMSu").AsString(),
+                                lines.FieldByName("fMTan").AsString(),
+                                lines.FieldByName("fKin").AsString());
+        Table levels(folders.work, QStringLiteral("Z9KBN.DB"));
+        levels.Open();
+        for (levels.First(); !levels.Eof(); levels.Next())
+            figures << levels.FieldByName("fTKin").AsString();
+        Table covers(folders.work, QStringLiteral("Z9KENMEI.DB"));
+        covers.Open();
+        covers.First();
+        figures << covers.FieldByName("fKin").AsString();
+        return figures;
+    };
+    const QStringList before = stored();
+    ASSERT_TRUE(before.contains(QStringLiteral("0/1:1×9999899900001=9999899900001")))
+        << before.join(u' ').toStdString();
+
+    newLine();
+    window->SetCodeEntryMode(1);
+    type("fHinCD", QStringLiteral("12002"));
+    type("fMSu", QStringLiteral("250000"));
+    type("fMTan", QStringLiteral("200000000"));
+    press(Qt::Key_Down);
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_TRUE(dialogs.boxes[0].text.contains(u"数値が大きすぎます"))
+        << dialogs.boxes[0].text.toStdString();
+    EXPECT_EQ(stored(), before);
+    EXPECT_EQ(window->TblMei.State(), DataSetState::Insert);
+    EXPECT_EQ(value("fMSu"), QStringLiteral("250000"));
+    EXPECT_EQ(value("fMTan"), QStringLiteral("200000000"));
+    press(Qt::Key_Escape);
+    EXPECT_EQ(window->TblMei.State(), DataSetState::Browse);
+    EXPECT_EQ(window->TblMei.RecordCount(), 1);
+    EXPECT_EQ(stored(), before);
+
+    window->TblMei.First();
+    grid->setFocus();
+    press(Qt::Key_Return);
+    type("fMSu", QStringLiteral("999999"));
+    dialogs.boxes.clear();
+    press(Qt::Key_Down);
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_EQ(stored(), before);
+    EXPECT_EQ(window->TblMei.State(), DataSetState::Edit);
+    EXPECT_EQ(value("fMSu"), QStringLiteral("999999"));
+    press(Qt::Key_Escape);
+    EXPECT_EQ(value("fMSu"), QStringLiteral("99999"));
+
+    dialogs.boxes.clear();
+    window->Recalculate();
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+    EXPECT_EQ(stored(), before);
+}
+
 // The code guide writes a pick only into its own column, a kind or supplier never onto a level
 // row, a supplier never onto a subtotal line; those two refusals keep the guide's focus.
 TEST_F(LineEntryTest, CodeGuidePicksGoOnlyWhereTheLineTakesThem)
@@ -748,6 +830,63 @@ TEST_F(LineEntryTest, ALevelRowSkipsTheColumnsItDoesNotHave)
 }
 
 // ---- Factor choice -------------------------------------------------------------------------
+
+// An automatic formula with the chosen factor T asks, when the item has several factors,
+// which of them T stands for: OK takes the chosen row's factor, cancel factor 1.
+TEST_F(LineEntryTest, AnAutomaticFormulaAsksWhichFactorTStandsFor)
+{
+    addRow(folders.masters, QStringLiteral("Z9KIS.DB"),
+           {{"fCD1", 100},
+            {"fCD2", 12001},
+            {"fSyuTai", 1},
+            {"fSiki1", QStringLiteral("T*100")},
+            {"fMaru1", 0},
+            {"fKeiKu", 1}});
+    const struct {
+        std::array<double, 5> factors; // of the item, 0 for none
+        int chosen; // 0: cancel
+        const char *price;
+    } cases[] = {{{2, 0, 1.5, 0, 0}, 3, "150"},
+                 {{2, 0, 1.5, 0, 0.5}, 5, "50"},
+                 {{2, 0, 1.5, 0, 0.5}, 1, "200"},
+                 {{2, 0, 1.5, 0, 0}, 0, "200"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.chosen);
+        {
+            Table items(folders.items, QStringLiteral("Z9HINMEI.DB"));
+            items.Open();
+            ASSERT_TRUE(items.FindKey({12001}));
+            items.Edit();
+            for (int n = 1; n <= 5; ++n)
+                items.FieldByName(QStringLiteral("fKake%1").arg(n)).SetAsFloat(c.factors[n - 1]);
+            items.Post();
+        }
+        QStringList asked;
+        TFrSelKake::ModalHook = [&](TFrSelKake &dialog) {
+            asked << dialog.ui->LbMsg1->text() + u'|' + dialog.ui->LbMsg2->text();
+            for (int n = 1; n <= 5; ++n) {
+                const QTableWidgetItem *value = dialog.ui->StrSelGrd1->item(n - 1, 2);
+                EXPECT_EQ(value ? value->text().toDouble() : 0, c.factors[n - 1]) << n;
+            }
+            if (c.chosen == 0)
+                return false;
+            dialog.SelectRow(c.chosen);
+            dialog.BtnOkClick();
+            return true;
+        };
+        newLine();
+        window->SetCodeEntryMode(1);
+        type("fHinCD", QStringLiteral("12001"));
+        EXPECT_EQ(asked,
+                  QStringList {
+                      QStringLiteral("設定された式に選択歩掛があります。歩掛を選択してください。|"
+                                     "式：T*100")});
+        EXPECT_EQ(engine::textNum(value("fMTan")), Fixed::parse(c.price));
+        press(Qt::Key_Escape);
+        press(Qt::Key_Escape);
+        ASSERT_FALSE(window->LineChanging());
+    }
+}
 
 TEST_F(LineEntryTest, TheFactorDialogShowsTheLineFactorsAndReturnsTheChosenRow)
 {

@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include <string_view>
+
 namespace {
 
 class LineImportCommandTest : public LineFixture {
@@ -114,30 +116,77 @@ TEST_F(LineImportCommandTest, TheChecksKeepTheDialogOpen)
     EXPECT_EQ(rowsOf(w, 0).size(), 1);
 }
 
-// A number too large for its field, or an amount too large for the engine, stops the run, and
-// none of its lines stay.
+// A number too large for its field, an amount too large for the engine, or a NUL in a text
+// stops the run, and none of its lines stay; the box names the file, the line and the cause.
 TEST_F(LineImportCommandTest, ATooLargeNumberAddsNoLine)
 {
     TFrmMis *w = estimate();
+    using namespace std::string_view_literals;
     const struct {
-        const char *line2;
+        std::string_view line2;
         const char *says;
-    } cases[] = {{"1001,b,1,1234567890", "1234567890"},
-                 {"1001,b,999999999,999999999", "数値が大きすぎます"}};
+    } cases[] = {{"1001,b,1,1234567890"sv, "1234567890"},
+                 {"1001,b,1,12345678901234567890"sv, "12345678901234567890"},
+                 {"1001,b,999999999,999999999"sv, "数値が大きすぎます"},
+                 {"1001,b\0c,1,1"sv, "NUL"}};
     for (const auto &c : cases) {
+        const QString line2 = QString::fromUtf8(QByteArrayView(c.line2.data(), c.line2.size()));
         TFrInpMei dialog(w->Key(), 0);
-        dialog.ChooseFile(csv(QStringLiteral("big.csv"),
-                              QStringLiteral("1001,a,1,1\r\n") + QString::fromUtf8(c.line2)
-                                  + QStringLiteral("\r\n")));
+        const QString path = csv(QStringLiteral("big.csv"),
+                                 QStringLiteral("1001,a,1,1\r\n") + line2 + QStringLiteral("\r\n"));
+        dialog.ChooseFile(path);
         fillDialog(&dialog);
         dialogs.boxes.clear();
         dialog.Button1Click();
         ASSERT_EQ(dialogs.boxes.size(), 1);
-        EXPECT_TRUE(dialogs.boxes[0].text.contains(QString::fromUtf8(c.says))) << c.line2;
-        EXPECT_TRUE(dialogs.boxes[0].text.contains(u"2 行目")) << c.line2;
+        EXPECT_TRUE(dialogs.boxes[0].text.contains(QString::fromUtf8(c.says)))
+            << dialogs.boxes[0].text.toStdString();
+        EXPECT_TRUE(dialogs.boxes[0].text.contains(QStringLiteral("ﾌｧｲﾙ ") + path
+                                                   + QStringLiteral(" の 2 行目")))
+            << dialogs.boxes[0].text.toStdString();
         EXPECT_EQ(rowsOf(w, 0).size(), 1);
         EXPECT_NE(dialog.result(), QDialog::Accepted);
     }
+}
+
+// A refused import leaves the estimate as it was in every way: a saved estimate stays
+// unchanged, and the undo still returns to before the good import that went before it.
+TEST_F(LineImportCommandTest, ARefusedImportKeepsTheUndoAndTheUnchangedMark)
+{
+    TFrmMis *w = estimate();
+    const auto import = [&](const QString &path) {
+        dialogs.fileAnswers = {ui::ScriptedDialogs::FileAnswer {path}};
+        dialogs.boxes.clear();
+        whenShown<TFrInpMei>([](TFrInpMei *dialog) {
+            fillDialog(dialog);
+            testsupport::child<QPushButton>(dialog, "Button1")->click();
+            if (dialog->isVisible())
+                dialog->reject(); // refused: the dialog stays open until closed
+        });
+        w->Item("MnInpMei")->trigger();
+    };
+    const QString refused = csv(QStringLiteral("refused.csv"),
+                                QStringLiteral("1001,a,1,1\r\n1001,b,1,1234567890\r\n"));
+    ASSERT_EQ(saveAs(w, files + QStringLiteral("saved.zk7")), TFrmMis::SaveResult::Saved);
+    import(refused);
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_TRUE(dialogs.boxes[0].text.contains(u"2 行目で入力を中止しました"));
+    EXPECT_EQ(rowsOf(w, 0).size(), 1);
+    EXPECT_FALSE(w->Document().IsModified());
+    EXPECT_FALSE(UndoAvailable);
+
+    QString good;
+    for (int n = 1; n <= 7; ++n)
+        good += QStringLiteral("1002,良%1,1,100\r\n").arg(n);
+    import(csv(QStringLiteral("good.csv"), good));
+    ASSERT_EQ(rowsOf(w, 0).size(), 8);
+    import(refused);
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_EQ(rowsOf(w, 0).size(), 8);
+    ASSERT_TRUE(w->Item("Undo1")->isEnabled());
+    w->Item("Undo1")->trigger();
+    EXPECT_EQ(rowsOf(w, 0), QStringList {QStringLiteral("1:品0-1")});
+    expectTotalsAsRecalculated(w);
 }
 
 // An imported line gets every amount a typed line gets: its tax-included price and amount from

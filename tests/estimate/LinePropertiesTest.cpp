@@ -1,6 +1,7 @@
 #include "LineFixture.h"
 
 #include "core/ZMGlobals.h"
+#include "core/controls/SelKake.h"
 #include "estimate/ChgFuku.h"
 #include "estimate/MisEdit.h"
 #include "estimate/ZMHani.h"
@@ -8,6 +9,7 @@
 #include "support/CaseNames.h"
 #include "tools/ui/ZMHani1.h"
 
+#include "ui_SelKake.h"
 #include "ui_ZMHani1.h"
 
 #include <QAction>
@@ -15,7 +17,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QTimer>
+
+#include <array>
 
 namespace {
 
@@ -175,6 +180,55 @@ TEST_F(CompositeConversionTest, TheOnlyMasterFactorStandsForT)
     EXPECT_EQ(w->TblMei.FieldByName("fMTan").AsString().toDouble(), 150);
     EXPECT_FALSE(w->TblMei.FieldByName("fSouTan").IsNull());
     w->TblMei.Cancel();
+}
+
+// With several master factors the factor dialog asks which one T stands for, with the
+// formula: OK takes the chosen row's factor; cancel writes nothing and leaves 複合単価に変更
+// open.
+TEST_F(CompositeConversionTest, SeveralMasterFactorsAskWhichOneStandsForT)
+{
+    const struct {
+        std::array<double, 5> factors;
+        int chosen; // 0: cancel
+        const char *price; // nullptr: nothing written
+    } cases[] = {{{2, 0, 1.5, 0, 0}, 3, "150"},
+                 {{2, 0, 1.5, 0, 0.5}, 5, "50"},
+                 {{2, 0, 1.5, 0, 0.5}, 1, "200"},
+                 {{2, 0, 1.5, 0, 0}, 0, nullptr}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.chosen);
+        QVariantMap values {{"fHinsyu", 300}, {"fMTan", QStringLiteral("55")}};
+        for (int n = 1; n <= 5; ++n)
+            values[QStringLiteral("fMKake%1").arg(n)] = c.factors[n - 1];
+        TFrmMis *w = withLine(values);
+        w->LineGrid()->SetSelectedField(QStringLiteral("fMTan"));
+        QStringList asked;
+        TFrSelKake::ModalHook = [&](TFrSelKake &dialog) {
+            asked << dialog.ui->LbMsg1->text() + u'|' + dialog.ui->LbMsg2->text();
+            if (c.chosen == 0)
+                return false;
+            dialog.SelectRow(c.chosen);
+            dialog.BtnOkClick();
+            return true;
+        };
+        bool leftOpen = false;
+        whenShown<TFrChgFuku>([&leftOpen](TFrChgFuku *dialog) {
+            child<QPushButton>(dialog, "Button1")->click();
+            leftOpen = dialog->isVisible();
+            if (leftOpen)
+                child<QPushButton>(dialog, "Button2")->click();
+        });
+        w->MnSelFukuClick();
+        EXPECT_EQ(asked,
+                  QStringList {
+                      QStringLiteral("設定された式に選択歩掛があります。歩掛を選択してください。|"
+                                     "式：T*100")});
+        EXPECT_EQ(leftOpen, c.price == nullptr);
+        EXPECT_EQ(w->TblMei.FieldByName("fMTan").AsString().toDouble(),
+                  c.price ? QString::fromLatin1(c.price).toDouble() : 55);
+        if (w->TblMei.State() != DataSetState::Browse)
+            w->TblMei.Cancel();
+    }
 }
 
 // ---- Range and special-line commands --------------------------------------------------------

@@ -3,14 +3,17 @@
 
 #include "platform/sys/IniFile.h"
 #include "printing/PrtMsg.h"
+#include "printing/ZMPg1.h"
 #include "printing/ZMPg2.h"
 #include "printing/ZMPg3.h"
 
 #include "ui_ZMPg2.h"
 #include "ui_ZMPg3.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -205,6 +208,36 @@ TEST_F(ListDialogTest, ColumnCountOneToNine)
             << bad;
         EXPECT_EQ(previewPages, -1);
     }
+}
+
+// A run and the printer set-up leave the dialog where it stood, also where the user had moved it
+// to: shown anew, a dialog would centre itself on its parent again, and the next click could
+// miss its button.
+TEST_F(ListDialogTest, RunsLeaveTheDialogWhereItStood)
+{
+    QWidget parent;
+    parent.resize(900, 700);
+    parent.show();
+    TFrmPg3 dialog(&parent);
+    dialog.SetListKind(5);
+    dialog.show();
+    QApplication::processEvents();
+    // Moved by the user: the window system moves the window.
+    dialog.windowHandle()->setPosition(dialog.windowHandle()->position() + QPoint(150, 90));
+    QApplication::processEvents();
+    const auto where = [&] { return std::pair {dialog.x(), dialog.y()}; };
+    const auto at = where();
+    dialog.ui->BtnPre->click();
+    EXPECT_EQ(previewPages, 1);
+    EXPECT_EQ(where(), at);
+    dialog.ui->BtnPre->click();
+    EXPECT_EQ(where(), at);
+    const auto choose = TFrmPg1::SelectPrinter;
+    TFrmPg1::SelectPrinter = [](QWidget *) { return false; };
+    dialog.ui->BtnSet->click();
+    TFrmPg1::SelectPrinter = choose;
+    EXPECT_EQ(where(), at);
+    EXPECT_TRUE(dialog.isVisible());
 }
 
 // Preview, then the preview's print button: the list is printed at once, and the printer's

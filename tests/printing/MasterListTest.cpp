@@ -1,9 +1,16 @@
 #include "ReportFixture.h"
 
+#include "platform/print/Emf.h"
 #include "printing/MasterLists.h"
 #include "printing/ZMQRLabel.h"
 
+#include <QDate>
+#include <QProcess>
+#include <QStandardPaths>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -305,6 +312,118 @@ TEST_F(MasterListTest, LandscapeFormTakesThePrintersPaper)
     }
     print::currentPrinter().pageSize = QPageSize(QPageSize::A4);
 }
+
+// The words of a PDF's first page with their boxes, as pdftotext finds them on the page (it
+// leaves out what lies beyond the paper); none when pdftotext is not installed.
+struct PdfWord {
+    QString text;
+    double xMin, xMax;
+};
+struct PdfPage {
+    double width = 0;
+    QList<PdfWord> words;
+    bool has(const QString &text) const
+    {
+        return std::any_of(words.begin(), words.end(),
+                           [&](const PdfWord &w) { return w.text == text; });
+    }
+};
+PdfPage firstPdfPage(const QString &pdf)
+{
+    PdfPage page;
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"),
+            {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
+             QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(60000))
+        return page;
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression size(QStringLiteral("<page width=\"([0-9.]+)\""));
+    static const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([0-9.-]+)\" yMin=\"[0-9.-]+\" xMax=\"([0-9.-]+)\"[^>]*>([^<]*)</word>"));
+    page.width = size.match(html).captured(1).toDouble();
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        page.words.append({m.captured(3), m.captured(1).toDouble(), m.captured(2).toDouble()});
+    }
+    return page;
+}
+
+// The landscape form on paper narrower than B4 (a printer without B4) prints whole, scaled to
+// the paper's width in its proportions, on paper and in the preview alike: the last heading, the
+// date and the page number stand on the page, and nothing reaches past its right edge.
+class NarrowPaperTest : public MasterListTest,
+                        public ::testing::WithParamInterface<QPageSize::PageSizeId> { };
+TEST_P(NarrowPaperTest, LandscapeFormFitsThePaper)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    addRow(folders.masters, QStringLiteral("Z7HINCD.DB"),
+           {{"fCD", 1}, {"fMei", QStringLiteral("材料")}, {"fKakeMei5", QStringLiteral("歩掛五")}});
+    print::currentPrinter().pageSize = QPageSize(GetParam());
+    const QString pdf = testsupport::homeDir() + QStringLiteral("/kinds.pdf");
+    print::currentPrinter().outputFile = pdf;
+    const QString date = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
+    {
+        TFrmQrList form(*FindMasterListKind(13), true);
+        int from = 0, to = 0;
+        ASSERT_TRUE(form.Prepare(from, to, 1));
+        form.Execute();
+    }
+    if (const QByteArray folder = qgetenv("ZM_SHOTS"); !folder.isEmpty())
+        QFile::copy(pdf,
+                    QString::fromLocal8Bit(folder)
+                        + QStringLiteral("/kinds-%1.pdf").arg(QPageSize(GetParam()).key()));
+    const PdfPage printed = firstPdfPage(pdf);
+    ASSERT_GT(printed.width, 0);
+    for (const QString &text :
+         {QStringLiteral("歩掛名５"), QStringLiteral("歩掛五"), QStringLiteral("P.1"), date})
+        EXPECT_TRUE(printed.has(text)) << text.toStdString();
+    for (const PdfWord &w : printed.words)
+        EXPECT_LE(w.xMax, printed.width) << w.text.toStdString();
+
+    // The preview's page, played back: every text ends on the page.
+    QStringList offsets;
+    const auto previous = TFrmQr0::setPreviewShower([&](const QStringList &pages, const TFrmQr0 &) {
+        offsets = pages;
+        return false;
+    });
+    {
+        TFrmQrList form(*FindMasterListKind(13), true);
+        int from = 0, to = 0;
+        ASSERT_TRUE(form.Prepare(from, to, 1));
+        form.PreviewMode = true;
+        form.Execute();
+    }
+    TFrmQr0::setPreviewShower(previous);
+    ASSERT_EQ(offsets.size(), 1);
+    QFile file(TFrmQr0::PreviewFilePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    print::EmfHeader header;
+    ASSERT_TRUE(print::readEmfHeader(bytes, 0, &header));
+    print::RecordingCanvas played(96, 96, QSize(header.bounds.right + 1, header.bounds.bottom + 1));
+    ASSERT_TRUE(print::playEmf(QByteArrayView(bytes).first(header.bytes), played));
+    static const QRegularExpression text(
+        QStringLiteral("^text ([-0-9]+),[-0-9]+ \"(.*)\" \\[([-0-9 ]*)\\]"));
+    QStringList texts;
+    for (const QString &line : std::as_const(played.log)) {
+        const QRegularExpressionMatch m = text.match(line);
+        if (!m.hasMatch())
+            continue;
+        int right = m.captured(1).toInt();
+        for (const QString &advance : m.captured(3).split(u' ', Qt::SkipEmptyParts))
+            right += advance.toInt();
+        EXPECT_LE(right, header.bounds.right + 1) << m.captured(2).toStdString();
+        texts.append(m.captured(2));
+    }
+    for (const QString &t : {QStringLiteral("歩掛名５"), QStringLiteral("P.1"), date})
+        EXPECT_TRUE(texts.contains(t)) << t.toStdString();
+}
+INSTANTIATE_TEST_SUITE_P(Papers, NarrowPaperTest,
+                         ::testing::Values(QPageSize::A4, QPageSize::Letter), [](const auto &info) {
+                             return QPageSize(info.param).key().toStdString();
+                         });
 
 // Every list kind prints its title and a record of its fixture master.
 struct KindCase {

@@ -4,8 +4,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using sheet::Line;
 using sheet::Range;
@@ -305,6 +309,44 @@ TEST_F(SheetFixture, OverlappingCoverMergesEndAsOne)
     EXPECT_EQ(ws.displayText(13, 5), QStringLiteral("TEL 03-1111-2222  FAX 03-1111-3333"));
 }
 
+// In every layout each row with a text stands at least 4 points higher than its largest text:
+// the faces that stand in for the standard font where it is missing reach higher than it, and in
+// a lower row the rule above runs through the text (the name's underline through the greeting,
+// the dashed condition rules through the conditions). Every number shrinks to fit its cell.
+TEST_F(SheetFixture, RowsTakeTheirTextAndNumbersShrinkToFit)
+{
+    setCover({{"fJyo2", QStringLiteral("工事場所")},
+              {"fKBasyo", QStringLiteral("東京都")},
+              {"fJyo3", QStringLiteral("有効期限")},
+              {"fKigen", QStringLiteral("30日")}});
+    addLines(0, 3);
+    for (int layout = 0; layout < SheetLayoutCount; ++layout) {
+        xlsread::File file = write(run(layout));
+        const sheet::Worksheet &ws = file.book->sheet(0);
+        int numbers = 0;
+        for (int r = 1; r <= ws.lastRow(); ++r) {
+            double largest = 0;
+            for (int c = 1; c <= ws.lastColumn(); ++c) {
+                const sheet::Cell *x = ws.cell(r, c);
+                if (!x || x->kind == sheet::Cell::Kind::Empty)
+                    continue;
+                largest = std::max(largest, ws.fontSize(r, c));
+                if (x->kind == sheet::Cell::Kind::Number) {
+                    ++numbers;
+                    EXPECT_TRUE(x->style.shrinkToFit)
+                        << layout << " " << sheet::cellName(r, c).toStdString();
+                }
+            }
+            const double height
+                = ws.rowHeight(r) > 0 ? ws.rowHeight(r) : sheet::Workbook::StandardRowHeight;
+            if (largest > 0) {
+                EXPECT_GE(height, largest + 4) << layout << " row " << r;
+            }
+        }
+        EXPECT_GE(numbers, 3 + 3 * 3 + 1) << layout; // the cover's, the lines', the total
+    }
+}
+
 // ---- Blocks ----------------------------------------------------------------------------------
 
 TEST_F(SheetFixture, RulesAFinishedBlock)
@@ -417,6 +459,42 @@ TEST_F(SheetFixture, EveryLayoutPrintsOnItsPagesInLibreOffice)
         EXPECT_EQ(xlsread::pdfPageCount(pdfs[i]),
                   sheetlayout::layoutFor(i / 2).layout->coverPageBreak ? 5 : 4)
             << files[i].toStdString();
+    }
+}
+
+// The largest amounts an estimate holds (a level total of 13 digits; the cover's amounts with the
+// yen mark and separators) print whole on every layout in LibreOffice as installed, whose faces
+// standing in for the standard font are wider than it: no cell prints "###".
+TEST_F(SheetFixture, LargestAmountsPrintWholeInLibreOffice)
+{
+    if (xlsread::libreOffice().isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    setCover({{"fKin", 8765432109876.0}}); // tax 876,543,210,988; total 9,641,975,320,864
+    addLine(0, 1, QStringLiteral("基礎工事"), QStringLiteral("1"), QStringLiteral("9876543210987"));
+    addLine(0, 2, QStringLiteral("鉄筋工事"), QStringLiteral("12345.678"), QStringLiteral("0"));
+    QStringList files;
+    for (int layout = 0; layout < SheetLayoutCount; ++layout) {
+        const SheetRun r = run(layout);
+        WriteEstimateSheets(*FrmDbm, r);
+        files.append(r.fileName);
+    }
+    const QStringList pdfs = xlsread::convertWithLibreOffice(files, QStringLiteral("pdf"), out);
+    if (const QByteArray folder = qgetenv("ZM_SHOTS"); !folder.isEmpty()) {
+        for (const QString &file : files + pdfs)
+            QFile::copy(file, QString::fromLocal8Bit(folder) + u'/' + QFileInfo(file).fileName());
+    }
+    for (int layout = 0; layout < SheetLayoutCount; ++layout) {
+        ASSERT_FALSE(pdfs[layout].isEmpty()) << layout;
+        QString text = xlsread::pdfText(pdfs[layout]);
+        text.remove(QRegularExpression(QStringLiteral("\\s")));
+        EXPECT_FALSE(text.contains(u'#')) << layout;
+        for (const char *amount : {"¥8,765,432,109,876", "¥876,543,210,988", "¥9,641,975,320,864",
+                                   "9,876,543,210,987", "12,345.678"})
+            EXPECT_EQ(text.count(QString::fromUtf8(amount)),
+                      QString::fromUtf8(amount) == u"9,876,543,210,987" ? 3 : 1)
+                << layout << " " << amount;
     }
 }
 

@@ -100,6 +100,7 @@ struct Xf {
     int format = 0;
     sheet::HAlign hAlign = sheet::HAlign::General;
     sheet::VAlign vAlign = sheet::VAlign::Bottom;
+    bool shrinkToFit = false;
     sheet::Line left = sheet::Line::None, right = sheet::Line::None, top = sheet::Line::None,
                 bottom = sheet::Line::None;
 };
@@ -336,7 +337,7 @@ File read(const QByteArray &bytes)
             c.u16();
             const quint8 align = c.u8();
             c.u8();
-            c.u16();
+            x.shrinkToFit = (c.u16() & 0x0010) != 0;
             const quint32 b1 = c.u32();
             c.u32();
             c.u16();
@@ -433,6 +434,8 @@ File read(const QByteArray &bytes)
                 ws.setHorizontalAlignment(cell, x.hAlign);
             if (x.vAlign != sheet::VAlign::Bottom)
                 ws.setVerticalAlignment(cell, x.vAlign);
+            if (x.shrinkToFit)
+                ws.setShrinkToFit(cell);
             ws.setBorder(cell, sheet::Edge::Left, x.left);
             ws.setBorder(cell, sheet::Edge::Right, x.right);
             ws.setBorder(cell, sheet::Edge::Top, x.top);
@@ -670,6 +673,21 @@ std::map<QString, QList<QStringList>> sheetsThroughLibreOffice(const QString &fi
         sheets[name.mid(prefix.size(), name.size() - prefix.size() - 4)] = rows;
     }
     return sheets;
+}
+
+QString pdfText(const QString &fileName)
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (program.isEmpty())
+        return {};
+    QProcess p;
+    p.start(program,
+            {QStringLiteral("-enc"), QStringLiteral("UTF-8"), fileName, QStringLiteral("-")});
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        p.kill();
+        return {};
+    }
+    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 int pdfPageCount(const QString &fileName)

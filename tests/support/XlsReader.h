@@ -61,5 +61,9 @@ std::map<QString, QList<QStringList>> sheetsThroughLibreOffice(const QString &fi
                                                                const QString &outDir);
 // The pages of a PDF file as its page objects count them; -1 when it cannot be read.
 int pdfPageCount(const QString &fileName);
+// The text of a PDF file's pages as a reader shows them, extracted by pdftotext (from
+// poppler-utils), pages divided by a form feed; a null text when pdftotext is not installed
+// or cannot read the file.
+QString pdfText(const QString &fileName);
 
 } // namespace xlsread

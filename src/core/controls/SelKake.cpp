@@ -41,6 +41,38 @@ TFrSelKake::~TFrSelKake()
 
 void TFrSelKake::LoadFactors(int kind, int source, int, DataSet *currentLine)
 {
+    QString code;
+    QString name;
+    std::array<std::optional<double>, 5> values;
+    DataSet *lineSet = source == 4 && FrmDbm ? &FrmDbm->TblMei4 : currentLine;
+    if (lineSet && lineSet->Active()) {
+        code = lineSet->FieldByName("fHinCD").AsString();
+        name = lineSet->FieldByName("fMei").AsString();
+        for (int n = 1; n <= 5; ++n) {
+            const Field &value = lineSet->FieldByName(QStringLiteral("fMKake%1").arg(n));
+            if (!value.IsNull())
+                values[n - 1] = value.AsFloat();
+        }
+    }
+    fill(kind, code, name, values);
+}
+
+void TFrSelKake::LoadFactors(const TFrmDbm::EngineHost::FactorChoice &choice)
+{
+    std::array<std::optional<double>, 5> values;
+    for (int n = 0; n < 5; ++n) {
+        bool ok = false;
+        const double value = choice.factors[n].toDouble(&ok);
+        if (ok)
+            values[n] = value;
+    }
+    fill(choice.kind, choice.code, choice.name, values);
+    SetMessages(choice.message1, choice.message2);
+}
+
+void TFrSelKake::fill(int kind, const QString &code, const QString &name,
+                      const std::array<std::optional<double>, 5> &values)
+{
     QTableWidget *grid = ui->StrSelGrd1;
     grid->horizontalHeaderItem(2)->setText(QStringLiteral("歩掛"));
     ui->LbMsg1->setText(QStringLiteral("歩掛を選択してください。"));
@@ -59,19 +91,15 @@ void TFrSelKake::LoadFactors(int kind, int source, int, DataSet *currentLine)
         if (opened)
             kinds.Close();
     }
-    DataSet *lineSet = source == 4 && FrmDbm ? &FrmDbm->TblMei4 : currentLine;
-    if (lineSet && lineSet->Active()) {
-        ui->EdKake1->setText(lineSet->FieldByName("fHinCD").AsString());
-        ui->EdKake2->setText(lineSet->FieldByName("fMei").AsString());
-        for (int n = 1; n <= 5; ++n) {
-            const Field &value = lineSet->FieldByName(QStringLiteral("fMKake%1").arg(n));
-            if (value.IsNull())
-                continue;
-            auto *item = new QTableWidgetItem(fmt::formatFloat(ValueFormat, value.AsFloat()));
-            item->setData(Qt::UserRole, value.AsFloat());
-            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            grid->setItem(n - 1, 2, item);
-        }
+    ui->EdKake1->setText(code);
+    ui->EdKake2->setText(name);
+    for (int n = 1; n <= 5; ++n) {
+        if (!values[n - 1])
+            continue;
+        auto *item = new QTableWidgetItem(fmt::formatFloat(ValueFormat, *values[n - 1]));
+        item->setData(Qt::UserRole, *values[n - 1]);
+        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        grid->setItem(n - 1, 2, item);
     }
     ValueFormat = QStringLiteral("0.0000");
     // The number column is a fixed one: drawn like the headings and never chosen.

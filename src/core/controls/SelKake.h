@@ -1,8 +1,12 @@
 #pragma once
 
+#include "core/ZMTbl.h"
+
 #include <QDialog>
 
+#include <array>
 #include <functional>
+#include <optional>
 
 class DataSet;
 namespace Ui {
@@ -30,6 +34,9 @@ public:
     // code, name and factor values from the line (source 4: the data module's TblMei4, any
     // other: currentLine, the estimate window's current line).
     void LoadFactors(int kind, int source, int code, DataSet *currentLine);
+    // The same for the engine's question, which carries the line's code, name and factors
+    // as read from its line, and its two message lines.
+    void LoadFactors(const TFrmDbm::EngineHost::FactorChoice &choice);
     void SetMessages(const QString &line1, const QString &line2);
     int SelectedRow() const; // 1 … 5, 0 when none
     void SelectRow(int row);
@@ -46,5 +53,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void fill(int kind, const QString &code, const QString &name,
+              const std::array<std::optional<double>, 5> &values);
     void sizeToContents();
 };

@@ -96,13 +96,27 @@ void EstimateDocument::Undo()
 bool EstimateDocument::RunTool(const Tool &tool)
 {
     bool changed = false;
-    tool([this, &changed] {
-        if (!changed)
-            TakeUndoRows();
-        changed = true;
-    });
-    if (changed)
+    const bool undoBefore = UndoAvailable;
+    try {
+        tool([this, &changed] {
+            if (changed)
+                return;
+            changed = true;
+            zmio::KeepUndoRowsOfRun(key_);
+            UndoAvailable = true;
+        });
+    } catch (...) {
+        // A refused run wrote nothing that stays: the undo and the changed mark are as before.
+        if (changed) {
+            zmio::EndUndoOfRun(true);
+            UndoAvailable = undoBefore;
+        }
+        throw;
+    }
+    if (changed) {
+        zmio::EndUndoOfRun(false);
         modified_ = true;
+    }
     return changed;
 }
 

@@ -75,7 +75,9 @@ public:
     // ---- Tool runs -------------------------------------------------------------------
     // A tool over the lines gets `beforeChange`, which it runs once just before its first
     // write: the rows it writes from then on are kept for the undo, so that a run costs what
-    // it changes. True when the tool changed something; the estimate is then modified.
+    // it changes. True when the tool changed something; the estimate is then modified. A
+    // tool that throws (its run refused and rolled back) leaves the undo the user had and the
+    // changed mark as they were.
     using Tool = std::function<void(const std::function<void()> &beforeChange)>;
     bool RunTool(const Tool &tool);
 

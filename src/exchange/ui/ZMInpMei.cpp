@@ -214,16 +214,17 @@ void TFrInpMei::ImportLines()
     result_ = {};
     const LineWork work = [&](const std::function<void()> &beforeChange) {
         ui::BusyCursor busy;
-        try {
-            result_ = lineimport::ImportLines(*FrmDbm, bytes, options_, key_, level_, beforeChange);
-        } catch (const lineimport::LineImportFailed &error) {
-            failed = error;
-        }
+        result_ = lineimport::ImportLines(*FrmDbm, bytes, options_, key_, level_, beforeChange);
     };
-    if (RunLines)
-        RunLines(work);
-    else
-        work({});
+    // The refusal goes through the run, which then keeps the estimate's undo and changed mark.
+    try {
+        if (RunLines)
+            RunLines(work);
+        else
+            work({});
+    } catch (const lineimport::LineImportFailed &error) {
+        failed = error;
+    }
     if (failed) {
         ui::alert(ui::Beep::Information, QStringLiteral("\r\n") + failed->Message(),
                   ui::BoxKind::Error, ui::Buttons::Ok, this);

@@ -3,12 +3,14 @@
 #include "Collation.h"
 #include "Connection.h"
 #include "DataSource.h"
+#include "Database.h"
 #include "DbError.h"
 #include "FilterExpr.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <exception>
 #include <limits>
 #include <utility>
 
@@ -912,6 +914,81 @@ void DataSet::Post()
     if (disableCount_ == 0)
         for (DataSource *source : std::vector<DataSource *>(sources_))
             source->dataSetUpdateData();
+    if (wholePosts_) {
+        postWhole();
+        return;
+    }
+    bool written = false;
+    postRecord(written);
+}
+
+void DataSet::postWhole()
+{
+    // The record as the post found it, to go back to when the post fails after its write.
+    const DataSetState state = state_;
+    const std::vector<QVariant> buf = buf_;
+    const std::vector<QVariant> orig = orig_;
+    const std::vector<QVariant> shownBefore = shownBefore_;
+    const bool modified = modified_;
+    const qint64 key = curKey_;
+    const bool hasCurrent = hasCurrent_;
+    const int posHint = posHint_;
+    const int insertPos = insertPos_;
+    const bool bof = bof_;
+    const bool eof = eof_;
+
+    const std::shared_ptr<Connection> conn = folderConnection();
+    const qint64 changesBefore = conn->totalChanges();
+    Transaction transaction(*this);
+    bool written = false;
+    std::exception_ptr failure;
+    try {
+        postRecord(written);
+        transaction.Commit();
+        return;
+    } catch (...) {
+        failure = std::current_exception();
+        if (!written && conn->totalChanges() == changesBefore) {
+            // A refusal before anything was written: the components keep what they read.
+            try {
+                transaction.Commit();
+            } catch (...) {
+                // A part that failed inside asked for the rollback, which happened.
+            }
+        } else {
+            transaction.Rollback();
+        }
+        if (!written)
+            throw;
+    }
+    rowsChanged();
+    curKey_ = key;
+    hasCurrent_ = hasCurrent;
+    pos_ = hasCurrent ? -2 : -1;
+    posHint_ = posHint;
+    insertPos_ = insertPos;
+    bof_ = bof;
+    eof_ = eof;
+    pendingFirst_ = false;
+    view_ = nullptr;
+    buf_ = buf;
+    orig_ = orig;
+    shownBefore_ = shownBefore;
+    modified_ = modified;
+    if (state == DataSetState::Edit) {
+        try {
+            holdRecord(curKey_);
+        } catch (...) {
+            // Held by another program meanwhile: the post that follows finds out.
+        }
+    }
+    setState(state);
+    notify(DataEvent::DataSetChange);
+    std::rethrow_exception(failure);
+}
+
+void DataSet::postRecord(bool &written)
+{
     if (BeforePost)
         BeforePost(*this);
     for (int i = 0; i < dataFieldCount_; ++i) {
@@ -923,6 +1000,7 @@ void DataSet::Post()
     DataEvent event = DataEvent::RecordChange;
     if (state_ == DataSetState::Insert) {
         const qint64 key = insertRow(buf_);
+        written = true;
         curKey_ = key;
         hasCurrent_ = true;
         pos_ = -2;
@@ -939,6 +1017,7 @@ void DataSet::Post()
         bool reorders = false;
         try {
             reorders = any && updateRow(curKey_, buf_, changed);
+            written = any;
         } catch (const RecordConflict &) {
             // Another program changed the record since it was read: the edit ends, and the
             // record shows what that program stored.

@@ -147,6 +147,10 @@ public:
     void Append();
     void Post();
     void Cancel();
+    // Whole posts: a post, its BeforePost and AfterPost write as one. When AfterPost throws
+    // (a total it carries up does not fit), nothing the post wrote stays and the record is
+    // back in edit or insert with the values it had, as after a refusal of BeforePost.
+    void SetWholePosts(bool on) { wholePosts_ = on; }
     void Delete(); // the next record becomes current (the prior one after the last)
     void CheckBrowseMode();
 
@@ -338,6 +342,8 @@ private:
     void calculateFields();
     void fieldChanged(Field &field);
     void doInsert(bool append);
+    void postRecord(bool &written); // written: the row was stored
+    void postWhole();
     Field &makeField(const QString &name, FieldType type, int size, FieldKind kind);
     void renumberFields();
 
@@ -383,6 +389,7 @@ private:
     bool bof_ = true;
     bool eof_ = true;
     bool modified_ = false;
+    bool wholePosts_ = false;
     int insertPos_ = 0; // row at which an inserted record is shown; -1 after the last
     bool autoCalcFields_ = true;
     QString filter_;

@@ -20,6 +20,10 @@ std::unordered_map<sqlite3 *, RowUndo *> &keepers()
 } // namespace
 
 RowUndo::RowUndo(DataSet &onTablesOf, const std::vector<Rows> &rows)
+    : RowUndo(onTablesOf, rows, nullptr)
+{ }
+
+RowUndo::RowUndo(DataSet &onTablesOf, const std::vector<Rows> &rows, RowUndo *under)
     : conn_(onTablesOf.folderConnection())
 {
     for (const Rows &r : rows) {
@@ -42,7 +46,7 @@ RowUndo::RowUndo(DataSet &onTablesOf, const std::vector<Rows> &rows)
         }
         tables_.push_back(std::move(t));
     }
-    attach();
+    attach(under);
 }
 
 RowUndo::RowUndo(std::shared_ptr<Connection> conn, std::vector<Kept> tables)
@@ -56,13 +60,23 @@ RowUndo::~RowUndo()
     detach();
 }
 
-void RowUndo::attach()
+void RowUndo::attach(RowUndo *under)
 {
     sqlite3 *db = conn_->handle();
     RowUndo *&keeper = keepers()[db];
-    if (keeper && keeper != this) {
-        keeper->attached_ = false;
-        keeper->lost_ = true;
+    if (under && under == keeper && under->attached_) {
+        below_ = under;
+        under->above_ = this;
+    } else {
+        // Every keeper there was on the folder has lost its moment.
+        for (RowUndo *k = keeper; k && k != this;) {
+            RowUndo *next = k->below_;
+            k->attached_ = false;
+            k->lost_ = true;
+            k->above_ = nullptr;
+            k->below_ = nullptr;
+            k = next;
+        }
     }
     keeper = this;
     sqlite3_preupdate_hook(db, onPreUpdate, this);
@@ -74,9 +88,23 @@ void RowUndo::detach()
     if (!attached_)
         return;
     attached_ = false;
-    sqlite3 *db = conn_->handle();
-    sqlite3_preupdate_hook(db, nullptr, nullptr);
-    keepers().erase(db);
+    if (above_) {
+        above_->below_ = below_;
+        if (below_)
+            below_->above_ = above_;
+    } else {
+        sqlite3 *db = conn_->handle();
+        if (below_) {
+            below_->above_ = nullptr;
+            keepers()[db] = below_;
+            sqlite3_preupdate_hook(db, onPreUpdate, below_);
+        } else {
+            sqlite3_preupdate_hook(db, nullptr, nullptr);
+            keepers().erase(db);
+        }
+    }
+    above_ = nullptr;
+    below_ = nullptr;
 }
 
 void RowUndo::stop()
@@ -206,21 +234,30 @@ void RowUndo::keep(Kept &table, qint64 rowid, sqlite3 *db, bool present)
 void RowUndo::onPreUpdate(void *self, sqlite3 *db, int op, const char *database, const char *table,
                           long long oldRowid, long long newRowid)
 {
-    auto *undo = static_cast<RowUndo *>(self);
-    if (!undo->attached_ || std::strcmp(database, "main") != 0)
+    if (std::strcmp(database, "main") != 0)
         return;
-    for (Kept &t : undo->tables_) {
+    for (auto *undo = static_cast<RowUndo *>(self); undo;) {
+        RowUndo *next = undo->below_; // taken first: keeping may stop this one
+        if (undo->attached_)
+            undo->handle(db, op, table, oldRowid, newRowid);
+        undo = next;
+    }
+}
+
+void RowUndo::handle(sqlite3 *db, int op, const char *table, long long oldRowid, long long newRowid)
+{
+    for (Kept &t : tables_) {
         if (qstricmp(t.sqlName.constData(), table) != 0)
             continue;
         sqlite3_value *key = nullptr;
         switch (op) {
         case SQLITE_INSERT:
             if (sqlite3_preupdate_new(db, t.keyColumn, &key) == SQLITE_OK && keyMatches(t, key))
-                undo->keep(t, newRowid, db, false);
+                keep(t, newRowid, db, false);
             break;
         case SQLITE_DELETE:
             if (sqlite3_preupdate_old(db, t.keyColumn, &key) == SQLITE_OK && keyMatches(t, key))
-                undo->keep(t, oldRowid, db, true);
+                keep(t, oldRowid, db, true);
             break;
         case SQLITE_UPDATE: {
             sqlite3_value *newKey = nullptr;
@@ -230,9 +267,9 @@ void RowUndo::onPreUpdate(void *self, sqlite3 *db, int op, const char *database,
                     && keyMatches(t, newKey));
             if (!ours)
                 break;
-            undo->keep(t, oldRowid, db, true);
-            if (newRowid != oldRowid && undo->attached_)
-                undo->keep(t, newRowid, db, false);
+            keep(t, oldRowid, db, true);
+            if (newRowid != oldRowid && attached_)
+                keep(t, newRowid, db, false);
             break;
         }
         default:

@@ -32,6 +32,10 @@ public:
 
     // Starts keeping, from now, on the connection of the open component's folder.
     RowUndo(DataSet &onTablesOf, const std::vector<Rows> &rows);
+    // The same while `under`, the one keeping on that folder, goes on keeping too (a change
+    // that may yet be refused takes its own moment, and the one before it stays whole): the
+    // rows written from now on reach both; once this one ends, `under` keeps alone again.
+    RowUndo(DataSet &onTablesOf, const std::vector<Rows> &rows, RowUndo *under);
     ~RowUndo();
     RowUndo(const RowUndo &) = delete;
     RowUndo &operator=(const RowUndo &) = delete;
@@ -80,8 +84,9 @@ private:
     };
 
     RowUndo(std::shared_ptr<Connection> conn, std::vector<Kept> tables);
-    void attach();
+    void attach(RowUndo *under = nullptr);
     void detach();
+    void handle(sqlite3 *db, int op, const char *table, long long oldRowid, long long newRowid);
     static bool keyMatches(const Kept &table, sqlite3_value *value);
     void keep(Kept &table, qint64 rowid, sqlite3 *db, bool present);
     static void bind(sqlite3_stmt *st, int parameter, const Image &image, int column);
@@ -93,4 +98,8 @@ private:
     std::function<bool()> over_;
     bool attached_ = false;
     bool lost_ = false;
+    // Keepers on one folder at once: the hook reaches the one above, which hands every write
+    // down to the one below it.
+    RowUndo *above_ = nullptr;
+    RowUndo *below_ = nullptr;
 };

@@ -371,6 +371,11 @@ void Worksheet::setNumberFormat(const Range &range, const QString &code)
     forEach(range, [&](Cell &x, int, int) { x.style.format = format; });
 }
 
+void Worksheet::setShrinkToFit(const Range &range, bool shrink)
+{
+    forEach(range, [&](Cell &x, int, int) { x.style.shrinkToFit = shrink; });
+}
+
 void Worksheet::setBorder(const Range &range, Edge edge, Line line)
 {
     forEach(range, [&](Cell &x, int, int) {

@@ -104,6 +104,9 @@ struct CellStyle {
     Line right = Line::None;
     Line top = Line::None;
     Line bottom = Line::None;
+    // The font shrinks where the value is wider than its cell, so that a number prints whole
+    // instead of as "###" whatever font stands for the standard one.
+    bool shrinkToFit = false;
     friend bool operator==(const CellStyle &, const CellStyle &) = default;
 };
 
@@ -167,6 +170,7 @@ public:
     void setHorizontalAlignment(const Range &range, HAlign align);
     void setVerticalAlignment(const Range &range, VAlign align);
     void setNumberFormat(const Range &range, const QString &code);
+    void setShrinkToFit(const Range &range, bool shrink = true);
     // That edge of every cell of the range.
     void setBorder(const Range &range, Edge edge, Line line);
     // The outline of the range.

@@ -170,7 +170,7 @@ struct XfKeyHash {
     {
         const CellStyle &s = k.style;
         std::size_t h = k.font * 131u + k.format;
-        h = h * 31 + std::size_t(s.hAlign) * 7 + std::size_t(s.vAlign);
+        h = h * 31 + std::size_t(s.hAlign) * 7 + std::size_t(s.vAlign) + (s.shrinkToFit ? 97 : 0);
         h = h * 31
             + (std::size_t(s.left) | std::size_t(s.right) << 4 | std::size_t(s.top) << 8
                | std::size_t(s.bottom) << 12);
@@ -315,6 +315,7 @@ void XlsWriter::writeCells(Stream &out, const Worksheet &sheet)
             top.style.hAlign = from.hAlign;
         if (from.vAlign != VAlign::Bottom)
             top.style.vAlign = from.vAlign;
+        top.style.shrinkToFit = top.style.shrinkToFit || from.shrinkToFit;
         moved[cellKey(area.top, area.left)] = top;
         int &width = movedWidth[area.top];
         width = std::max(width, area.left);
@@ -803,7 +804,10 @@ QByteArray XlsWriter::globals(const std::vector<QByteArray> &sheets,
         f.u16(400); // normal weight
         f.u16(0);
         f.u8(0);
-        f.u8(3); // modern family
+        // Swiss family: where the font is missing, a proportional sans-serif face stands in for
+        // it, as the font is one. The modern family asks for a fixed-pitch face, whose commas
+        // and yen marks are as wide as its digits.
+        f.u8(2);
         f.u8(128); // Shift-JIS character set
         f.u8(0);
         unicodeString(f, Workbook::standardFontName(), true);
@@ -833,7 +837,7 @@ QByteArray XlsWriter::globals(const std::vector<QByteArray> &sheets,
         const quint8 vertical = s.vAlign == VAlign::Top ? 0 : s.vAlign == VAlign::Center ? 1 : 2;
         x.u8(quint8(horizontal | (vertical << 4)));
         x.u8(0);
-        x.u16(used);
+        x.u16(quint16(used | (s.shrinkToFit ? 0x0010 : 0)));
         const auto color = [](Line l) { return l == Line::None ? 0u : 8u; };
         x.u32(quint32(s.left) | quint32(s.right) << 4 | quint32(s.top) << 8
               | quint32(s.bottom) << 12 | color(s.left) << 16 | color(s.right) << 23);

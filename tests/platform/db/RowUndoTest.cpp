@@ -18,12 +18,14 @@ protected:
         cursor->Open();
     }
 
-    std::unique_ptr<RowUndo> keep(const char *key, const QStringList &fields = {})
+    std::unique_ptr<RowUndo> keep(const char *key, const QStringList &fields = {},
+                                  RowUndo *under = nullptr)
     {
         return std::make_unique<RowUndo>(
             *cursor,
             std::vector<RowUndo::Rows> {{QStringLiteral("Z9MEISAI.DB"), QStringLiteral("fMisNo"),
-                                         QString::fromLatin1(key), fields}});
+                                         QString::fromLatin1(key), fields}},
+            under);
     }
 
     void exec(const QString &sql)
@@ -151,4 +153,45 @@ TEST_F(RowUndoTest, AKeeperGivenUpPutsNothingBack)
     std::unique_ptr<RowUndo> second = keep("A");
     EXPECT_TRUE(first->lost());
     EXPECT_FALSE(second->lost());
+}
+
+// A keeper taken over another keeps beside it: what is written meanwhile reaches both. When
+// the upper one ends (a change refused), the lower keeps alone, the rows written meanwhile
+// among its own; when the lower ends (a change done), the upper goes on.
+TEST_F(RowUndoTest, AKeeperOverAnotherKeepsBesideIt)
+{
+    const auto name = [this](int row, const char *text) {
+        exec(QStringLiteral("UPDATE \"Z9MEISAI.DB\" SET fMei='%1' WHERE fMisNo='A' AND "
+                            "fKouNo=0 AND fGyoNo=%2")
+                 .arg(QString::fromLatin1(text))
+                 .arg(row));
+    };
+    const QStringList before = dump();
+    std::unique_ptr<RowUndo> lower = keep("A");
+    name(1, "one");
+    {
+        std::unique_ptr<RowUndo> upper = keep("A", {}, lower.get());
+        name(2, "two");
+        EXPECT_EQ(upper->rowsKept(), 1u);
+        EXPECT_FALSE(lower->lost());
+    }
+    name(3, "three");
+    EXPECT_FALSE(lower->lost());
+    EXPECT_EQ(lower->rowsKept(), 3u);
+
+    std::unique_ptr<RowUndo> upper = keep("A", {}, lower.get());
+    const QStringList atUpper = dump();
+    name(1, "four");
+    lower.reset();
+    name(2, "five");
+    EXPECT_EQ(upper->rowsKept(), 2u);
+    std::unique_ptr<RowUndo> redo = upper->putBack();
+    EXPECT_EQ(dump(), atUpper);
+    ASSERT_NE(atUpper, before);
+
+    std::unique_ptr<RowUndo> again = keep("A", {}, redo.get());
+    std::unique_ptr<RowUndo> plain = keep("A");
+    EXPECT_TRUE(redo->lost()); // a keeper not taken over another ends them both
+    EXPECT_TRUE(again->lost());
+    EXPECT_FALSE(plain->lost());
 }
