@@ -16,6 +16,20 @@ namespace {
 
 const QLatin1StringView SettingsTable("Z9drv.DB");
 const QLatin1StringView ItemMasterList("Z9hink.DB");
+const QLatin1StringView PriceBookUnits("TaniTbl.db");
+
+// Where the repair keeps what it took over of a table the user keeps; null for the tables of
+// open estimates, which start empty anyway.
+WorkDbRepairResult::TakenOver *takenOverOf(WorkDbRepairResult &result, const QString &table)
+{
+    if (table.compare(SettingsTable, Qt::CaseInsensitive) == 0)
+        return &result.settings;
+    if (table.compare(ItemMasterList, Qt::CaseInsensitive) == 0)
+        return &result.itemMasters;
+    if (table.compare(PriceBookUnits, Qt::CaseInsensitive) == 0)
+        return &result.units;
+    return nullptr;
+}
 
 QString keptNameOf(const QString &file)
 {
@@ -68,19 +82,14 @@ WorkDbRepairResult RepairWorkDatabase(const QString &workFolder)
         QFile::remove(file + QStringLiteral("-shm"));
         for (const CatalogTable *table : tablesOfAlias(ZMROINI7)) {
             const QString &name = table->def.fileName;
-            const bool salvaged = name.compare(SettingsTable, Qt::CaseInsensitive) == 0
-                || name.compare(ItemMasterList, Qt::CaseInsensitive) == 0;
-            int rows = 0;
-            if (salvaged) {
+            WorkDbRepairResult::TakenOver *taken = takenOverOf(result, name);
+            if (taken) {
                 Database::CreateTable(workFolder, table->def);
-                rows = Database::SalvageRows(copy, workFolder, name);
+                const Database::Salvage salvaged = Database::SalvageRows(copy, workFolder, name);
+                *taken = {salvaged.rows, salvaged.whole};
             }
-            if (rows == 0)
+            if (!taken || taken->rows == 0)
                 CreateCatalogTable(workFolder, *table);
-            if (name.compare(SettingsTable, Qt::CaseInsensitive) == 0)
-                result.settingsRows = rows;
-            else if (name.compare(ItemMasterList, Qt::CaseInsensitive) == 0)
-                result.itemMasterRows = rows;
         }
         Database::DropUnusedConnections();
     } catch (...) {
@@ -220,19 +229,40 @@ QString WorkDbRepairQuestion(const WorkDbDamage &damage)
 {
     return QStringLiteral("作業ﾌｫﾙﾀﾞのデータベースファイルが壊れています。\r\n") + damage.file
         + QStringLiteral("\r\n(") + damage.reason
-        + QStringLiteral(")\r\n\r\n作業ﾌｫﾙﾀﾞを修復しますか？\r\n壊れたファイルは日付を付けた名前で"
-                         "残し、設定と品名マスタの一覧は読み取れる分を引き継ぎます。");
+        + QStringLiteral(
+               ")\r\n\r\n作業ﾌｫﾙﾀﾞを修復しますか？\r\n壊れたファイルは日付を付けた名前で"
+               "残し、設定、品名マスタの一覧と建設物価単位は読み取れる分を引き継ぎます。");
 }
+
+namespace {
+
+// One line of the report for a table of rows: how many were taken over, and whether some
+// could not be read.
+QString takenOverLine(const QString &table, const WorkDbRepairResult::TakenOver &taken)
+{
+    if (taken.whole)
+        return QStringLiteral("%1: %2 件を引き継ぎました。").arg(table).arg(taken.rows);
+    if (taken.rows == 0)
+        return QStringLiteral("%1を読み取れませんでした。").arg(table);
+    return QStringLiteral("%1: %2 件を引き継ぎました。読み取れなかった行があります。")
+        .arg(table)
+        .arg(taken.rows);
+}
+
+} // namespace
 
 QString WorkDbRepairReport(const WorkDbRepairResult &result)
 {
     QString text = QStringLiteral("作業ﾌｫﾙﾀﾞを修復しました。\r\n壊れたファイル: ") + result.keptAs
         + QStringLiteral("\r\n");
-    text += result.settingsRows > 0
+    text += result.settings.rows > 0
         ? QStringLiteral("設定を引き継ぎました。")
         : QStringLiteral("設定を読み取れなかったため、初期値に戻しました。");
-    text += QStringLiteral("\r\n品名マスタの一覧: %1 件を引き継ぎました。")
-                .arg(result.itemMasterRows);
+    text += QStringLiteral("\r\n")
+        + takenOverLine(QStringLiteral("品名マスタの一覧"), result.itemMasters);
+    text += QStringLiteral("\r\n") + takenOverLine(QStringLiteral("建設物価単位"), result.units);
+    if (!result.units.whole)
+        text += QStringLiteral("建設物価単位設定で登録し直してください。");
     return text;
 }
 

@@ -5,9 +5,10 @@
 #include <optional>
 
 // The work folder's database at start-up. All tables of the work folder live in one file,
-// so one damaged page would lock out the settings record and the item-master list with the
-// open estimates' tables; before anything reads it, a damaged or empty file is replaced by
-// a fresh one that keeps what can still be read of those two tables.
+// so one damaged page would lock out the tables the user keeps there (the settings record,
+// the item-master list, the price-book units) with the open estimates' tables; before
+// anything reads it, a damaged or empty file is replaced by a fresh one that keeps what can
+// still be read of the user's tables.
 
 struct WorkDbDamage {
     QString file; // the database file
@@ -21,15 +22,22 @@ std::optional<WorkDbDamage> CheckWorkDatabase(const QString &workFolder);
 
 struct WorkDbRepairResult {
     QString keptAs; // the damaged file, beside the new one under a dated name
-    int settingsRows = 0; // rows of the settings record taken over (0: a new one)
-    int itemMasterRows = 0; // rows of the item-master list taken over
+    // Of each table the user keeps: the rows taken over, and whether they are all it held.
+    struct TakenOver {
+        int rows = 0;
+        bool whole = false;
+    };
+    TakenOver settings; // the settings record (no rows: a new one)
+    TakenOver itemMasters; // the item-master list
+    TakenOver units; // the price-book units TaniTbl.db
 };
 
 // Keeps the damaged file (and its write-ahead log) under a dated name beside it, creates
 // every table of the work folder from the catalog in a new file, and puts back the rows of
-// the settings record Z9drv.DB and the item-master list Z9hink.DB that can still be read
-// (the settings record of a new installation when none can). Throws DbError or IoError; the
-// damaged file is then where it was, unless the new one is already complete.
+// the user's tables that can still be read: the settings record Z9drv.DB (that of a new
+// installation when none can), the item-master list Z9hink.DB and the price-book units
+// TaniTbl.db. Throws DbError or IoError; the damaged file is then where it was, unless the
+// new one is already complete.
 WorkDbRepairResult RepairWorkDatabase(const QString &workFolder);
 
 // The work folder's tables of the catalog that are missing: all of them when the folder or

@@ -290,15 +290,21 @@ const QList<ImportField> &ImportFields()
     return fields;
 }
 
-ImportFailed::ImportFailed(const QString &reason, int record, const Counts &counts)
-    : std::runtime_error(reason.toStdString()), reason(reason), record(record), counts(counts)
+ImportFailed::ImportFailed(const QString &reason, int record, const Counts &counts,
+                           const QString &fileName)
+    : std::runtime_error(reason.toStdString()), reason(reason), record(record), counts(counts),
+      fileName(fileName)
 { }
 
 QString ImportFailed::Message() const
 {
     QString text = reason;
-    if (record > 0)
-        text += QStringLiteral("\r\n%1 件目のﾚｺｰﾄﾞで入力を中止しました。").arg(record);
+    if (record > 0) {
+        text += QStringLiteral("\r\n");
+        if (!fileName.isEmpty())
+            text += QStringLiteral("ﾌｧｲﾙ %1 の ").arg(fileName);
+        text += QStringLiteral("%1 件目のﾚｺｰﾄﾞで入力を中止しました。").arg(record);
+    }
     return text + QStringLiteral("\r\n品名ﾏｽﾀは変更されていません。");
 }
 
@@ -503,7 +509,7 @@ Counts Import(const QByteArray &file, const ImportOptions &options, Table &items
         } catch (const std::exception &error) {
             if (items.State() == DataSetState::Edit || items.State() == DataSetState::Insert)
                 items.Cancel();
-            throw ImportFailed(dbMessage(error), recNo, counts);
+            throw ImportFailed(dbMessage(error), recNo, counts, options.fileName);
         }
         ++counts.posted;
         ++recNo;

@@ -115,10 +115,12 @@ struct Counts {
 // A run stopped by a value its field cannot take: nothing of the run stays.
 class ImportFailed : public std::runtime_error {
 public:
-    ImportFailed(const QString &reason, int record, const Counts &counts);
+    ImportFailed(const QString &reason, int record, const Counts &counts,
+                 const QString &fileName = {});
     QString reason;
     int record; // the record number (from 1) being read
     Counts counts; // reached before it
+    QString fileName; // the file read, named beside the record
     QString Message() const;
 };
 

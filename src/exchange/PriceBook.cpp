@@ -137,7 +137,8 @@ void createFile(QFile &file, QIODevice::OpenMode mode, const CountsT &counts)
 // Runs the body of a book's run; a line that cannot be read or a table error drops the item
 // being written and fails the run with the line and the counts reached.
 template<class Failed, class CountsT, class Body>
-void failingAt(Table &items, const qint64 &lineNo, const CountsT &counts, Body body)
+void failingAt(Table &items, const QString &fileName, const qint64 &lineNo, const CountsT &counts,
+               Body body)
 {
     const auto dropItem = [&items] {
         if (items.State() == DataSetState::Edit || items.State() == DataSetState::Insert)
@@ -147,10 +148,10 @@ void failingAt(Table &items, const qint64 &lineNo, const CountsT &counts, Body b
         body();
     } catch (const LineError &error) {
         dropItem();
-        throw Failed(error.message, lineNo, counts);
+        throw Failed(error.message, lineNo, counts, fileName);
     } catch (const DbError &error) {
         dropItem();
-        throw Failed(error.Message(), lineNo, counts);
+        throw Failed(error.Message(), lineNo, counts, fileName);
     }
 }
 
@@ -383,14 +384,20 @@ Line ReadLine(const QByteArray &bytes, Layout layout, const QString &join)
 
 // ---- The run -------------------------------------------------------------------------------
 
-RunFailed::RunFailed(const QString &reason, qint64 line, const Counts &counts)
-    : std::runtime_error(reason.toStdString()), reason(reason), line(line), counts(counts)
+RunFailed::RunFailed(const QString &reason, qint64 line, const Counts &counts,
+                     const QString &fileName)
+    : std::runtime_error(reason.toStdString()), reason(reason), line(line), counts(counts),
+      fileName(fileName)
 { }
 
 QString RunFailed::Message() const
 {
     QString text = reason;
-    if (line > 0)
+    if (line > 0 && !fileName.isEmpty())
+        text += QStringLiteral("\r\nﾌｧｲﾙ %1 の %2 行目で更新を中止しました。")
+                    .arg(fileName)
+                    .arg(line);
+    else if (line > 0)
         text += QStringLiteral("\r\n%1 行目で更新を中止しました。").arg(line);
     else
         text += QStringLiteral("\r\n更新を中止しました。");
@@ -447,7 +454,7 @@ Counts Run(const QString &fileName, const RunOptions &options, Table &items, Tab
     };
 
     qint64 lineNo = 0;
-    failingAt<RunFailed>(items, lineNo, counts, [&] {
+    failingAt<RunFailed>(items, fileName, lineNo, counts, [&] {
         appendLine(log,
                    cp932::fromUnicode(QStringLiteral("更新開始　")
                                       + fmt::formatDateTime(u"ddddd tt", options.started)));
@@ -653,8 +660,9 @@ QString OverlongLogFileName()
     return QStringLiteral("積算資料品名オーバーデータ.txt");
 }
 
-KeyRunFailed::KeyRunFailed(const QString &reason, qint64 line, const KeyCounts &counts)
-    : RunFailed(reason, line, counts), keyCounts(counts)
+KeyRunFailed::KeyRunFailed(const QString &reason, qint64 line, const KeyCounts &counts,
+                           const QString &fileName)
+    : RunFailed(reason, line, counts, fileName), keyCounts(counts)
 { }
 
 int NewKeyItemCode(const QString &key, QList<KeyRow> &rows,
@@ -718,7 +726,7 @@ KeyCounts RunKeyBook(const QString &fileName, const KeyRunOptions &options, Tabl
     QList<KeyRow> &rows = options.rows ? *options.rows : noRows;
 
     qint64 lineNo = 0;
-    failingAt<KeyRunFailed>(items, lineNo, counts, [&] {
+    failingAt<KeyRunFailed>(items, fileName, lineNo, counts, [&] {
         appendLine(overlong, cp932::fromUnicode(QStringLiteral("品名ｺｰﾄﾞ        読込データ")));
         appendLine(log,
                    cp932::fromUnicode(QStringLiteral("更新開始　")

@@ -105,10 +105,12 @@ struct RunOptions {
 // A run stopped by a line that cannot be read: nothing of the run stays in the item master.
 class RunFailed : public std::runtime_error {
 public:
-    RunFailed(const QString &reason, qint64 line, const Counts &counts);
+    RunFailed(const QString &reason, qint64 line, const Counts &counts,
+              const QString &fileName = {});
     QString reason;
     qint64 line; // the line of the file (from 1), 0 for work.dat's
     Counts counts;
+    QString fileName; // the file read, named beside the line
     QString Message() const;
 };
 
@@ -187,7 +189,8 @@ QString OverlongLogFileName(); // 積算資料品名オーバーデータ.txt
 
 class KeyRunFailed : public RunFailed {
 public:
-    KeyRunFailed(const QString &reason, qint64 line, const KeyCounts &counts);
+    KeyRunFailed(const QString &reason, qint64 line, const KeyCounts &counts,
+                 const QString &fileName = {});
     KeyCounts keyCounts;
 };
 

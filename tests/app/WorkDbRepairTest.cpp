@@ -164,6 +164,70 @@ TEST_F(WorkDbRepairTest, ADamagedPageIsRepairedKeepingTheSettings)
     EXPECT_TRUE(dialogs.boxes.isEmpty());
 }
 
+// The price-book units are the user's own table: a damaged page elsewhere keeps them all, and
+// the report names each table the user keeps with what it took over; when their own page is
+// the damaged one, the report says so and how to put them back, and the rest is taken over.
+struct CarryCase {
+    const char *damaged;
+    QStringList units; // as the new work database holds them
+    const char *unitsLine; // of the report
+    const char *listLine;
+};
+
+void PrintTo(const CarryCase &c, std::ostream *os)
+{
+    *os << c.damaged;
+}
+
+class WorkDbRepairCarries : public WorkDbRepairTest,
+                            public ::testing::WithParamInterface<CarryCase> { };
+
+TEST_P(WorkDbRepairCarries, TheUsersTablesAsFarAsTheyRead)
+{
+    const CarryCase c = GetParam();
+    for (const auto &[code, unit] : {std::pair {1, "m"}, {2, "本"}, {3, "ｍ２"}})
+        addRow(folders.work, QStringLiteral("TaniTbl.db"),
+               {{"fCD", code}, {"fTan", QString::fromUtf8(unit)}});
+    Database::DropUnusedConnections();
+    damageTable(QString::fromLatin1(c.damaged));
+
+    dialogs.boxAnswers = {ui::Answer::Yes, ui::Answer::Ok};
+    EXPECT_EQ(startUp(), 0);
+    QStringList units;
+    Table t(folders.work, QStringLiteral("TaniTbl.db"));
+    t.Open();
+    for (t.First(); !t.Eof(); t.Next())
+        units << t.FieldByName("fCD").AsString() + u'|' + t.FieldByName("fTan").AsString();
+    t.Close();
+    EXPECT_EQ(units, c.units);
+    EXPECT_EQ(itemMasterInUse(), 2);
+    EXPECT_FALSE(CheckWorkDatabase(folders.work).has_value());
+
+    ASSERT_EQ(dialogs.boxes.size(), 2) << dialogs.boxTexts().join(u'|').toStdString();
+    EXPECT_TRUE(dialogs.boxes[0].text.contains(QStringLiteral("建設物価単位")));
+    const QStringList report = dialogs.boxes[1].text.split(QStringLiteral("\r\n"));
+    ASSERT_GE(report.size(), 5) << dialogs.boxes[1].text.toStdString();
+    EXPECT_EQ(report[2], QStringLiteral("設定を引き継ぎました。"));
+    EXPECT_EQ(report[3], QString::fromUtf8(c.listLine));
+    EXPECT_EQ(report[4], QString::fromUtf8(c.unitsLine));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DamagedPages, WorkDbRepairCarries,
+    ::testing::Values(
+        CarryCase {"Z9meisai.DB",
+                   {"1|m", "2|本", "3|ｍ２"},
+                   "建設物価単位: 3 件を引き継ぎました。",
+                   "品名マスタの一覧: 2 件を引き継ぎました。"},
+        CarryCase {"Z7Grid.DB",
+                   {"1|m", "2|本", "3|ｍ２"},
+                   "建設物価単位: 3 件を引き継ぎました。",
+                   "品名マスタの一覧: 2 件を引き継ぎました。"},
+        CarryCase {"TaniTbl.db",
+                   {},
+                   "建設物価単位を読み取れませんでした。建設物価単位設定で登録し直してください。",
+                   "品名マスタの一覧: 2 件を引き継ぎました。"}));
+
 // A zero-length file has nothing to take over: the settings record of a new installation.
 TEST_F(WorkDbRepairTest, AZeroLengthFileGetsTheTablesOfANewInstallation)
 {

@@ -13,11 +13,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <QStatusBar>
 #include <QTabWidget>
@@ -153,6 +155,70 @@ TEST_F(ItemWindowTest, ChooserAndCountShowTheClassificationAndTheMaster)
     EXPECT_EQ(w->windowTitle(), QStringLiteral("品名管理"));
     w->ShowPage(TFrmHin::Classes);
     EXPECT_EQ(count(*w), QStringLiteral("登録件数 2 件"));
+}
+
+// The chooser changed with the keys, from one classification to another, to all and back to
+// one: each change shows the chosen classification's items and its count, asks nothing, and
+// leaves the code field's limits on the classification shown.
+TEST_F(ItemWindowTest, EveryChangeOfTheChooserShowsTheChosenClassification)
+{
+    addClass(5, 500, QStringLiteral("外注工事"));
+    addClass(7, 700, QStringLiteral("内装材料"));
+    for (int code : {5001, 5002, 7001})
+        addItem(code);
+    auto w = open();
+    w->show();
+    QComboBox *chooser = classes(*w);
+    chooser->setFocus();
+    TZMGrid *grid = w->ItemGrid();
+    const auto shownCodes = [&] {
+        const int column = grid->Columns().IndexOf(QStringLiteral("fCD"));
+        QStringList codes;
+        for (int row = 0; row < grid->model()->rowCount(); ++row)
+            codes << grid->model()->index(row, column).data().toString();
+        return codes.join(u' ');
+    };
+    struct Step {
+        Qt::Key key;
+        const char *entry, *codes, *count;
+        int refused; // a code of another classification, refused by the limits (0: none)
+    };
+    const Step steps[] = {
+        {Qt::Key_Down, "5  外注工事", "5001 5002", "登録件数 2／3 件", 7001}, // 0 -> 5
+        {Qt::Key_Down, "7  内装材料", "7001", "登録件数 1／3 件", 5003}, // 5 -> 7
+        {Qt::Key_Up, "5  外注工事", "5001 5002", "登録件数 2／3 件", 7002}, // 7 -> 5
+        {Qt::Key_Home, "0  全分類", "5001 5002 7001", "登録件数 3／3 件", 0}, // 5 -> 0
+        {Qt::Key_End, "7  内装材料", "7001", "登録件数 1／3 件", 5003}, // 0 -> 7
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.entry);
+        QTest::keyClick(chooser, step.key);
+        EXPECT_EQ(chooser->currentText(), QString::fromUtf8(step.entry));
+        EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+        dialogs.boxes.clear();
+        EXPECT_EQ(shownCodes(), QString::fromUtf8(step.codes));
+        EXPECT_EQ(count(*w), QString::fromUtf8(step.count));
+        if (step.refused != 0) {
+            w->TblHin.Append();
+            EXPECT_THROW(w->TblHin.FieldByName("fCD").SetAsInteger(step.refused), DbError);
+            w->TblHin.Cancel();
+        }
+    }
+}
+
+// The jump takes a code below every item's to the first item: the search is no entry of a code.
+TEST_F(ItemWindowTest, JumpToACodeBelowEveryItemShowsTheFirstItem)
+{
+    addClass(5, 500);
+    addItem(5001);
+    addItem(5002);
+    auto w = open();
+    choose(*w, 1);
+    dialogs.inputAnswers = {QStringLiteral("5")};
+    w->findChild<QPushButton *>(QStringLiteral("Button4"))->click();
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+    EXPECT_EQ(w->TblHin.FieldByName("fCD").AsInteger(), 5001);
+    EXPECT_EQ(count(*w), QStringLiteral("登録件数 2／2 件"));
 }
 
 // Opening the window reads the items the grid shows, not a list of them all: the counts, of
@@ -574,6 +640,45 @@ TEST_F(ItemWindowOtherUser, DISABLED_TypesAPrice)
                 qPrintable(shownPrice(*w)));
 }
 
+// A box of the program takes the focus while it is up, as a modal box does, and gives it back.
+void takeTheFocusAsABoxDoes(QWidget *window)
+{
+    QDialog box(window);
+    box.show();
+    QApplication::setActiveWindow(&box);
+    QApplication::processEvents();
+    box.hide();
+    QApplication::setActiveWindow(window);
+    QApplication::processEvents();
+}
+
+// The other user types one key into item 1001's price cell, their boxes taking the focus as
+// real ones do; they say how many boxes they were shown.
+TEST_F(ItemWindowOtherUser, DISABLED_TypesOneKey)
+{
+    const QString shared = qEnvironmentVariable(kSharedItemsVar);
+    ASSERT_FALSE(shared.isEmpty());
+    {
+        Table list(folders.work, QStringLiteral("Z9hink.DB"));
+        list.Open();
+        ASSERT_TRUE(list.FindKey({1}));
+        list.Edit();
+        list.FieldByName("fPath").SetAsString(shared);
+        list.Post();
+    }
+    dbm->PointAtFolders(folders.work, folders.masters, shared);
+    auto w = open();
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    dialogs.onBox = [&w](const ui::MessageBoxInfo &) { takeTheFocusAsABoxDoes(w.get()); };
+    TZMGrid *grid = w->ItemGrid();
+    EXPECT_TRUE(w->TblHin.FindKey({1001}));
+    grid->SetSelectedField(QStringLiteral("fTanka"));
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_7);
+    std::printf("boxes:%d\n", int(dialogs.boxes.size()));
+}
+
 class TwoUsersTest : public ItemWindowTest {
 protected:
     // Runs the other user once; returns their lines "message:…" and "shows:…".
@@ -636,6 +741,75 @@ TEST_F(TwoUsersTest, WhileOneUserEditsAnItemTheOtherIsWarnedAndSeesWhatIsStored)
     EXPECT_EQ(otherUserTypes7777(),
               (QStringList {QStringLiteral("message:"), QStringLiteral("shows:7,777")}));
     EXPECT_EQ(itemField(1001, "fTanka").toDouble(), 7777);
+}
+
+// While A edits item 1001, B types one key into its price: B is told once that A is editing it.
+TEST_F(TwoUsersTest, OneKeyTypedIntoAnItemAnotherUserEditsIsRefusedOnce)
+{
+    auto w = open();
+    w->show();
+    ASSERT_TRUE(typePrice(*w, QStringLiteral("5555")));
+    const auto other
+        = testsupport::startChildCase(QStringLiteral("ItemWindowOtherUser.DISABLED_TypesOneKey"),
+                                      {{QString::fromLatin1(kSharedItemsVar), folders.items}});
+    ASSERT_TRUE(other->waitForFinished(60000));
+    const QByteArray out = other->readAllStandardOutput();
+    EXPECT_TRUE(out.contains("boxes:1\n")) << out.toStdString();
+}
+
+// B's window shows item 1001 at 1,500; A, in a program of their own, stores 7,777; B's window
+// still shows 1,500 and B types 8888 over it, straight into the cell or into the editor B had
+// opened before. B is told the item changed and sees A's price before anything is written (the
+// box takes the keys while it is up); typed again over what B now sees, B's price goes through.
+TEST_F(TwoUsersTest, TypingOverAPriceAnotherUserChangedSinceShowsTheirsFirst)
+{
+    for (const bool editorOpenBefore : {false, true}) {
+        SCOPED_TRACE(editorOpenBefore ? "editor opened before" : "typed into the cell");
+        anotherProgramWritesThePrice(1500);
+        auto w = open();
+        w->show();
+        TZMGrid *grid = w->ItemGrid();
+        ASSERT_TRUE(w->TblHin.FindKey({1001}));
+        grid->SetSelectedField(QStringLiteral("fTanka"));
+        grid->setFocus();
+        if (editorOpenBefore) {
+            grid->edit(grid->currentIndex());
+            ASSERT_TRUE(grid->InplaceEditor());
+            grid->InplaceEditor()->selectAll();
+        }
+        EXPECT_EQ(shownPrice(*w), QStringLiteral("1,500"));
+        EXPECT_EQ(otherUserTypes7777(),
+                  (QStringList {QStringLiteral("message:"), QStringLiteral("shows:7,777")}));
+        EXPECT_EQ(shownPrice(*w), QStringLiteral("1,500"));
+
+        const auto typeAndPost = [&](const QString &text) {
+            for (QChar c : text) {
+                QWidget *to
+                    = grid->InplaceEditor() ? static_cast<QWidget *>(grid->InplaceEditor()) : grid;
+                QTest::keyClick(to, c.toLatin1());
+                if (!dialogs.boxes.isEmpty())
+                    return;
+            }
+            QTest::keyClick(grid->InplaceEditor() ? static_cast<QWidget *>(grid->InplaceEditor())
+                                                  : grid,
+                            Qt::Key_Down);
+        };
+        dialogs.boxes.clear();
+        typeAndPost(QStringLiteral("8888"));
+        ASSERT_EQ(dialogs.boxes.size(), 1);
+        EXPECT_TRUE(dialogs.boxes[0].text.startsWith(QStringLiteral(
+            "\r\nレコードは他のユーザーに変更されています。変更後の内容を表示します。")))
+            << dialogs.boxes[0].text.toStdString();
+        EXPECT_EQ(w->TblHin.State(), DataSetState::Browse);
+        EXPECT_EQ(shownPrice(*w), QStringLiteral("7,777"));
+        EXPECT_EQ(itemField(1001, "fTanka").toDouble(), 7777);
+
+        dialogs.boxes.clear();
+        typeAndPost(QStringLiteral("8888"));
+        EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+        EXPECT_EQ(itemField(1001, "fTanka").toDouble(), 8888);
+        w->close();
+    }
 }
 
 // A types 5555 while another program stores 7777 without holding the record: A's save is

@@ -985,6 +985,44 @@ void TFrmHin::setCodeLimits(int classCode)
     code.SetMaxValue(classCode == 0 ? LastItemCode : hin::LastCodeOfClass(classCode));
 }
 
+namespace {
+
+// The code field neither checks its limits nor runs its validation while the item table's
+// range or position changes: the keys given belong to the classification about to be shown,
+// the limits still to the one shown before. What was there comes back when the scope ends.
+class CodeChecksLifted {
+public:
+    explicit CodeChecksLifted(Field &code)
+        : code_(code), min_(code.MinValue()), max_(code.MaxValue()),
+          validate_(std::exchange(code.OnValidate, {}))
+    {
+        code.SetMinValue(0);
+        code.SetMaxValue(0);
+    }
+    ~CodeChecksLifted()
+    {
+        code_.SetMinValue(min_);
+        code_.SetMaxValue(max_);
+        code_.OnValidate = std::move(validate_);
+    }
+    CodeChecksLifted(const CodeChecksLifted &) = delete;
+    CodeChecksLifted &operator=(const CodeChecksLifted &) = delete;
+
+private:
+    Field &code_;
+    double min_, max_;
+    std::function<void(Field &)> validate_;
+};
+
+// Disabled controls are enabled again however the work ends: a grid left disabled shows
+// empty rows.
+struct ControlsResumed {
+    Table &table;
+    ~ControlsResumed() { table.EnableControls(); }
+};
+
+} // namespace
+
 void TFrmHin::Combo1Change()
 {
     if (!TblHin.Active()) {
@@ -993,13 +1031,18 @@ void TFrmHin::Combo1Change()
     }
     const int n = ui->Combo1->currentText().left(2).trimmed().toInt();
     TblHin.CheckBrowseMode();
-    TblHin.DisableControls();
-    TblHin.CancelRange();
-    if (n != 0)
-        TblHin.SetRange({hin::FirstCodeOfClass(n)}, {hin::LastCodeOfClass(n)});
-    setCodeLimits(n);
-    TblHin.First();
-    TblHin.EnableControls();
+    {
+        TblHin.DisableControls();
+        const ControlsResumed resume {TblHin};
+        {
+            const CodeChecksLifted lifted(TblHin.FieldByName("fCD"));
+            TblHin.CancelRange();
+            if (n != 0)
+                TblHin.SetRange({hin::FirstCodeOfClass(n)}, {hin::LastCodeOfClass(n)});
+        }
+        setCodeLimits(n);
+        TblHin.First();
+    }
     ShowRecordCount();
     UndoAvailable = false;
 }
@@ -1229,9 +1272,12 @@ void TFrmHin::JumpTo(const QString &answer)
         code = byPart.FieldByName("fCD").AsInteger();
     }
     TblHin.CheckBrowseMode();
-    TblHin.CancelRange();
+    {
+        const CodeChecksLifted lifted(TblHin.FieldByName("fCD"));
+        TblHin.CancelRange();
+        TblHin.FindNearest({qint64(std::min<qint64>(code, std::numeric_limits<int>::max()))});
+    }
     setCodeLimits(0);
-    TblHin.FindNearest({qint64(std::min<qint64>(code, std::numeric_limits<int>::max()))});
     {
         const QSignalBlocker block(ui->Combo1);
         ui->Combo1->setCurrentIndex(0);

@@ -248,6 +248,7 @@ void DataSet::moveTo(int pos, const RowValues *row)
             curKey_ = rowKey(pos);
             pos_ = posHint_ = pos;
             hasCurrent_ = true;
+            shownWrittenHere_ = false;
             showRow(*data);
             return;
         }
@@ -264,6 +265,7 @@ void DataSet::moveTo(int pos, const RowValues *row)
 void DataSet::loadCurrent()
 {
     if (const auto *data = hasCurrent_ ? fetchRow(curKey_, true) : nullptr) {
+        shownWrittenHere_ = false;
         showRow(*data);
         return;
     }
@@ -325,6 +327,7 @@ void DataSet::gotoKey(qint64 key)
     curKey_ = key;
     pos_ = -2;
     hasCurrent_ = true;
+    shownWrittenHere_ = false;
     bof_ = eof_ = false;
     showRow(*data);
     afterScroll();
@@ -806,6 +809,16 @@ void DataSet::CheckBrowseMode()
 
 void DataSet::Edit()
 {
+    startEdit(false);
+}
+
+void DataSet::EditShown()
+{
+    startEdit(true);
+}
+
+void DataSet::startEdit(bool overShown)
+{
     checkActive();
     resolvePending();
     if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
@@ -827,6 +840,14 @@ void DataSet::Edit()
         showStoredRecord();
         throw;
     }
+    // What the user sees, to be changed: the record as this data set read it, unless this
+    // program wrote it since.
+    std::vector<QVariant> shown;
+    if (overShown && !shownWrittenHere_ && othersMayWrite()) {
+        shown.reserve(size_t(dataFieldCount_));
+        for (size_t i = 0; i < size_t(dataFieldCount_); ++i)
+            shown.push_back(valueAt(i));
+    }
     const RowValues *data = nullptr;
     try {
         data = fetchRow(curKey_, true);
@@ -838,6 +859,18 @@ void DataSet::Edit()
         releaseRecord();
         rowsChanged();
         throwError(dbmsg::recordGone());
+    }
+    if (!shown.empty()) {
+        for (size_t i = 0; i < shown.size() && i < data->size(); ++i) {
+            if (sameValue(shown[i], (*data)[i]))
+                continue;
+            // Another program changed it since: the user sees what is stored before changing it.
+            releaseRecord();
+            showRow(*data);
+            shownWrittenHere_ = false;
+            notify(DataEvent::RecordChange);
+            throw RecordConflict(dbmsg::recordChanged(), ErrorTableName(), ErrorFolder());
+        }
     }
     orig_ = data->all();
     loadBufferFrom(orig_);

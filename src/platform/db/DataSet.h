@@ -143,6 +143,10 @@ public:
 
     // Editing.
     void Edit(); // on an empty data set: Insert
+    // Edit for a change the user makes over what the controls show: where other programs may
+    // write the record, refused (RecordConflict, the record as stored shown) when it is no
+    // longer what this data set read, so that no change is written over unseen.
+    void EditShown();
     void Insert(); // a new record shown at the current row; after Post it takes its place
     void Append();
     void Post();
@@ -259,6 +263,14 @@ protected:
     // The record about to be edited is held against other programs (RecordConflict when one
     // of them holds it), until releaseRecord. Edit holds it before reading it afresh.
     virtual void holdRecord(qint64) { }
+    // Another component of this program wrote or deleted the row: when the current record
+    // shows it, what it shows may be older than what is stored, by this program's own doing.
+    void rowWrittenHere(qint64 key)
+    {
+        if (hasCurrent_ && key == curKey_)
+            shownWrittenHere_ = true;
+    }
+    bool isCurrentKey(qint64 key) const { return hasCurrent_ && key == curKey_; }
     virtual void releaseRecord() { }
     virtual bool othersMayWrite() { return false; }
     virtual bool canModify() const { return true; }
@@ -342,6 +354,7 @@ private:
     void calculateFields();
     void fieldChanged(Field &field);
     void doInsert(bool append);
+    void startEdit(bool overShown);
     void postRecord(bool &written); // written: the row was stored
     void postWhole();
     Field &makeField(const QString &name, FieldType type, int size, FieldKind kind);
@@ -386,6 +399,8 @@ private:
     qint64 curKey_ = 0;
     bool pendingFirst_ = false;
     bool hasCurrent_ = false;
+    // Another component of this program wrote the current record's row since it was read.
+    bool shownWrittenHere_ = false;
     bool bof_ = true;
     bool eof_ = true;
     bool modified_ = false;

@@ -364,17 +364,22 @@ private:
 };
 
 // The stored name of a table (names compare without regard to case); "" when there is none.
-QString storedTableName(sqlite3 *db, const QString &tableName)
+// The table's name as the file stores it: empty when the file has no such table, nullopt when
+// the file's list of tables cannot be read.
+std::optional<QString> storedTableName(sqlite3 *db, const QString &tableName)
 {
     RawStmt q(db,
               QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND "
                              "name=?1 COLLATE NOCASE"));
     if (!q.ok())
-        return {};
+        return std::nullopt;
     const QByteArray name = tableName.toUtf8();
     sqlite3_bind_text(q.get(), 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-    if (sqlite3_step(q.get()) != SQLITE_ROW)
-        return {};
+    const int rc = sqlite3_step(q.get());
+    if (rc == SQLITE_DONE)
+        return QString();
+    if (rc != SQLITE_ROW)
+        return std::nullopt;
     return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(q.get(), 0)));
 }
 
@@ -432,15 +437,21 @@ std::optional<QString> Database::FileDamage(const QString &folder)
     return std::nullopt;
 }
 
-int Database::SalvageRows(const QString &fromFile, const QString &toFolder,
-                          const QString &tableName)
+Database::Salvage Database::SalvageRows(const QString &fromFile, const QString &toFolder,
+                                        const QString &tableName)
 {
+    Salvage result;
     RawFile from(fromFile, SQLITE_OPEN_READWRITE);
     if (!from.ok())
-        return 0;
-    const QString source = storedTableName(from.db(), tableName);
-    if (source.isEmpty())
-        return 0;
+        return result;
+    const std::optional<QString> stored = storedTableName(from.db(), tableName);
+    if (!stored)
+        return result;
+    if (stored->isEmpty()) {
+        result.whole = true; // nothing there to take over
+        return result;
+    }
+    const QString &source = *stored;
     auto conn
         = Connection::get(existingFolder(toFolder, tableName), false, Journal::Keep, tableName);
     const auto target = conn->requireSchema(tableName);
@@ -451,13 +462,15 @@ int Database::SalvageRows(const QString &fromFile, const QString &toFolder,
             if (c.compare(f.name, Qt::CaseInsensitive) == 0)
                 shared << quoteIdent(f.name);
     if (shared.isEmpty())
-        return 0;
+        return result;
     RawStmt read(from.db(),
                  QStringLiteral("SELECT ") + shared.join(QLatin1Char(','))
                      + QStringLiteral(" FROM ") + quoteIdent(source));
     if (!read.ok())
-        return 0;
+        return result;
     int copied = 0;
+    bool refused = false;
+    int readEnd = SQLITE_DONE;
     inTransaction(*conn, [&] {
         Stmt insert = conn->prepare(
             QStringLiteral("INSERT INTO ") + quoteIdent(target->name) + QStringLiteral(" (")
@@ -465,17 +478,21 @@ int Database::SalvageRows(const QString &fromFile, const QString &toFolder,
                 + QStringList(shared.size(), QStringLiteral("?")).join(QLatin1Char(','))
                 + QLatin1Char(')'),
             tableName);
-        while (sqlite3_step(read.get()) == SQLITE_ROW) {
+        while ((readEnd = sqlite3_step(read.get())) == SQLITE_ROW) {
             for (int c = 0; c < int(shared.size()); ++c)
                 sqlite3_bind_value(insert.handle(), c + 1, sqlite3_column_value(read.get(), c));
             const int rc = sqlite3_step(insert.handle());
             if (rc == SQLITE_DONE)
                 ++copied;
-            else if ((rc & 0xFF) != SQLITE_CONSTRAINT)
+            else if ((rc & 0xFF) == SQLITE_CONSTRAINT)
+                refused = true;
+            else
                 conn->fail(rc, tableName);
             insert.reset();
         }
     });
     conn->tableRowsChanged(tableName);
-    return copied;
+    result.rows = copied;
+    result.whole = readEnd == SQLITE_DONE && !refused;
+    return result;
 }

@@ -56,12 +56,19 @@ public:
     // zero-length file); nullopt for a sound file, a folder without one, and a file that is
     // locked or cannot be opened (the components report those themselves).
     static std::optional<QString> FileDamage(const QString &folder);
+    // What a salvage took over: the rows copied, and whether that is every row the file
+    // holds of the table (a file without the table holds none); not so when the file, the
+    // table or one of its rows could not be read, or the table refused a row.
+    struct Salvage {
+        int rows = 0;
+        bool whole = false;
+    };
     // Copies what can be read of a table's rows from a database file (a damaged one set
     // aside) into the table of that name in the folder: row by row, the columns both
     // tables have, values as stored; reading ends at the first row that cannot be read,
-    // and a row the table refuses is left out. Returns the rows copied.
-    static int SalvageRows(const QString &fromFile, const QString &toFolder,
-                           const QString &tableName);
+    // and a row the table refuses is left out.
+    static Salvage SalvageRows(const QString &fromFile, const QString &toFolder,
+                               const QString &tableName);
 };
 
 // One write transaction on a folder's database: many posts (a file read in) commit

@@ -1102,9 +1102,10 @@ void Table::rowWritten(qint64 key)
 
 void Table::rowWrittenElsewhere(const QString &tableName, qint64 key)
 {
-    if ((cache_.empty() && !held_) || !schema_
+    if ((cache_.empty() && !held_ && !isCurrentKey(key)) || !schema_
         || tableName.compare(schema_->name, Qt::CaseInsensitive) != 0)
         return;
+    rowWrittenHere(key);
     forgetRow(key);
     if (held_ && held_->key == key)
         held_->writtenHere = true;

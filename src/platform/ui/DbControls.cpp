@@ -94,7 +94,7 @@ bool FieldDataLink::Edit()
         return false;
     if (!Editing()) {
         try {
-            DataSet()->Edit();
+            DataSet()->EditShown();
         } catch (...) {
             dbui::showError(std::current_exception());
             return false;

@@ -666,8 +666,14 @@ void DBGrid::editorEdited()
     DataSet *ds = dataSet();
     if (!ds || ds->State() != DataSetState::Browse)
         return;
-    if (!runAction([](DataSet &d) { d.Edit(); }))
+    try {
+        ds->EditShown();
+    } catch (...) {
+        // The editor goes before the box shows: the box taking the focus would have it write
+        // the refused text, and be refused again.
         dropEditor(QAbstractItemDelegate::RevertModelCache);
+        dbui::showError(std::current_exception());
+    }
 }
 
 void DBGrid::commitData(QWidget *editor)
@@ -736,8 +742,10 @@ bool DBGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
     if (index.isValid() && index.row() != model_->currentRow())
         return false;
     // An editor about to open shows what is stored now: another program may have changed the
-    // record since the grid read it.
-    if (index.isValid() && !editor_ && state() != EditingState
+    // record since the grid read it. A key that opens it types over the text at once, so the
+    // user would not see the change: the edit it starts checks the record against what the
+    // cell showed instead.
+    if (index.isValid() && !editor_ && state() != EditingState && trigger != AnyKeyPressed
         && (trigger == AllEditTriggers || (trigger & editTriggers())))
         if (DataSet *ds = dataSet())
             ds->RefreshRecord();

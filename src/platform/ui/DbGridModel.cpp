@@ -408,7 +408,7 @@ void DBGridModel::setCellText(int column, const QString &text)
     if (!f || !ds)
         return;
     if (ds->State() == DataSetState::Browse)
-        ds->Edit();
+        ds->EditShown();
     f->SetText(text);
 }
 

@@ -646,7 +646,8 @@ TEST_F(ItemTextDialogTest, EveryKindOfTheExportImportsBackEqual)
 }
 
 // A value the item master cannot hold, a NUL in a text or a file that is no Shift-JIS text
-// stops the run before anything is written, naming the field by its caption and the record.
+// stops the run before anything is written, naming the field by its caption, the file and the
+// record.
 TEST_F(ItemTextDialogTest, ImportRefusesWhatTheMasterCannotHold)
 {
     addItem(1001, {{"fTanka", 5.0}});
@@ -694,11 +695,9 @@ TEST_F(ItemTextDialogTest, ImportRefusesWhatTheMasterCannotHold)
         const QString text = dialogs.boxes[0].text;
         EXPECT_TRUE(text.contains(c.says)) << text.toStdString();
         EXPECT_TRUE(
-            text.contains(QStringLiteral("\r\n%1 件目のﾚｺｰﾄﾞで入力を中止しました。").arg(c.record)))
+            text.contains(QStringLiteral("%1 件目のﾚｺｰﾄﾞで入力を中止しました。").arg(c.record)))
             << text.toStdString();
-        if (c.says.startsWith(u'は')) {
-            EXPECT_TRUE(text.contains(out + name)) << text.toStdString();
-        }
+        EXPECT_TRUE(text.contains(out + name)) << text.toStdString();
         EXPECT_EQ(itemCodes(), QList<int> {1001});
         EXPECT_EQ(itemField(1001, "fTanka").toDouble(), 5.0);
         EXPECT_EQ(itemField(1001, "fMei").toString(), QStringLiteral("品1001"));

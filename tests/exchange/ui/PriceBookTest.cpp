@@ -269,6 +269,7 @@ TEST_F(PriceBookRunTest, AFailureLeavesTheMasterAsItWas)
         EXPECT_EQ(failed.line, 4);
         EXPECT_EQ(failed.counts.updated, 1);
         EXPECT_TRUE(failed.Message().contains(u"abc"));
+        EXPECT_TRUE(failed.Message().contains(QStringLiteral("ﾌｧｲﾙ %1 の 4 行目").arg(path)));
         EXPECT_TRUE(failed.Message().contains(u"品名ﾏｽﾀは変更されていません"));
     }
     EXPECT_EQ(itemField(5001, "fTanka").toDouble(), 7.0);

@@ -275,6 +275,52 @@ TEST_F(SharedRecordTest, AnEditStartsFromWhatWasWrittenSinceTheRecordWasRead)
     }
 }
 
+// A change typed over what the record shows (EditShown) starts only from what is stored: when
+// another program changed the record since it was read, the edit is refused and the record
+// shows what is stored; a change this program made through another component is its own and
+// lets the edit go on, as does a record nobody changed.
+TEST_F(SharedRecordTest, AChangeTypedOverTheRecordShownNeedsItAsStored)
+{
+    enum Writer { Nobody, OtherProgram, OtherComponentHere };
+    for (const Writer writer : {Nobody, OtherProgram, OtherComponentHere}) {
+        SCOPED_TRACE(int(writer));
+        const QString folder = sharedItems();
+        {
+            Table t(folder, QStringLiteral("Z9HINMEI.DB"));
+            t.Open();
+            ASSERT_TRUE(t.FindKey({1001}));
+            ASSERT_EQ(t.FieldByName("fMei").AsString(), QStringLiteral("品1001"));
+            if (writer == OtherProgram) {
+                writeAsAnotherProgram(folder,
+                                      "UPDATE \"Z9HINMEI.DB\" SET fMei='外' WHERE fCD=1001");
+            } else if (writer == OtherComponentHere) {
+                Table other(folder, QStringLiteral("Z9HINMEI.DB"));
+                other.Open();
+                ASSERT_TRUE(other.FindKey({1001}));
+                other.Edit();
+                other.FieldByName("fMei").SetAsString(QStringLiteral("外"));
+                other.Post();
+            }
+            if (writer == OtherProgram) {
+                EXPECT_THROW(t.EditShown(), RecordConflict);
+                EXPECT_EQ(t.State(), DataSetState::Browse);
+                EXPECT_EQ(t.FieldByName("fMei").AsString(), QStringLiteral("外"));
+            }
+            t.EditShown(); // over what it shows now
+            t.FieldByName("fTanka").SetAsFloat(5555);
+            t.Post();
+        }
+        Table stored(folder, QStringLiteral("Z9HINMEI.DB"));
+        stored.Open();
+        ASSERT_TRUE(stored.FindKey({1001}));
+        EXPECT_EQ(stored.FieldByName("fMei").AsString(),
+                  writer == Nobody ? QStringLiteral("品1001") : QStringLiteral("外"));
+        EXPECT_EQ(stored.FieldByName("fTanka").AsFloat(), 5555);
+        stored.Close();
+        Database::DropUnusedConnections();
+    }
+}
+
 // The per-user work folder holds no record and checks no post: no lock file is made there.
 TEST_F(SharedRecordTest, TheWorkFolderHoldsNothing)
 {
