@@ -18,6 +18,17 @@ constexpr int LastLevelCode = 999;
 constexpr int FirstItemCode = 1001;
 constexpr int LastItemCode = 90999;
 
+// A level's lines are numbered 1 to 999: the estimate file's reader refuses any other number,
+// and the sort moves lines through the numbers 1000 to 1999. Every road that adds lines to a
+// level refuses, before it changes anything, to take it past the last.
+constexpr int LastLineNumber = 999;
+constexpr const char *LineLimitMessage = "明細行が９９９行を超えるため、追加できません。";
+
+constexpr bool exceedsLineLimit(int lines, int added)
+{
+    return added > 0 && lines + added > LastLineNumber;
+}
+
 constexpr LineCodeRange lineCodeRange(int code)
 {
     if (code >= FirstLevelCode && code <= LastLevelCode)

@@ -124,12 +124,17 @@ bool TFrmDbm::PasteFromWork(const QString &key, int level, int row)
         TblWMei.SetRange({clipKey, top}, {clipKey, top});
         const int count = TblWMei.RecordCount();
         TblWMei.CancelRange();
+        const std::vector<LineValues> lines = readLines(key, level);
+        if (exceedsLineLimit(int(lines.size()), count)) {
+            if (Host)
+                Host->ShowWarning(QString::fromUtf8(LineLimitMessage), false, true);
+            return false;
+        }
 
         ShiftSumRanges(key, level, row, count);
         // The rows from row on make room, the last first; the range keeps the table from
         // reading every row again after each move.
         const LineFields &f = fieldsOf(TblMei);
-        const std::vector<LineValues> lines = readLines(key, level);
         TblMei.SetRange({key, level}, {key, level});
         for (auto it = lines.rbegin(); it != lines.rend() && it->row >= row; ++it) {
             TblMei.FindKey({key, level, it->row});

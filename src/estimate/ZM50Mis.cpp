@@ -1,5 +1,6 @@
 #include "estimate/ZM50Mis.h"
 
+#include "core/FieldNumbers.h"
 #include "core/LineVocabulary.h"
 #include "core/TableCatalog.h"
 #include "core/ZMGlobals.h"
@@ -1065,16 +1066,7 @@ void TFrmMis::ShowLevelTotals(int level)
     ui->LKouNo->setText(QString::number(level));
     if (level != 0) {
         ui->LTitle1->setText(QStringLiteral("項目計"));
-        // A cursor of the window's own, kept open: each post shows the totals again, and a
-        // FindKey reads the row as stored.
-        if (!levelRows_) {
-            levelRows_ = std::make_unique<Table>(ZMROINI7.toString(), QStringLiteral("Z9MEISAI.DB"),
-                                                 QStringLiteral("MeiIX2"));
-            levelRows_->SetSessionName(QStringLiteral("Session0"));
-        }
-        Table &levelRows = *levelRows_;
-        if (!levelRows.Active())
-            levelRows.Open();
+        Table &levelRows = levelRowLines();
         if (levelRows.FindKey({Key(), QString::number(level)})) {
             ui->LKouName->setText(levelRows.FieldByName("fMei").AsString());
             ui->LKin->setText(amountText(levelRows.FieldByName("fMTan")));
@@ -1090,6 +1082,32 @@ void TFrmMis::ShowLevelTotals(int level)
         ui->LTKin->setText(amountText(TblKen.FieldByName("fTeiKin"), false));
         ui->LTitle1->setText(QStringLiteral("合  計"));
     }
+}
+
+// A cursor of the window's own, kept open: each post shows the totals again, and a FindKey
+// reads the row as stored.
+Table &TFrmMis::levelRowLines()
+{
+    if (!levelRows_) {
+        levelRows_ = std::make_unique<Table>(ZMROINI7.toString(), QStringLiteral("Z9MEISAI.DB"),
+                                             QStringLiteral("MeiIX2"));
+        levelRows_->SetSessionName(QStringLiteral("Session0"));
+    }
+    if (!levelRows_->Active())
+        levelRows_->Open();
+    return *levelRows_;
+}
+
+bool TFrmMis::LevelExists(int level)
+{
+    if (level == 0)
+        return true;
+    {
+        engine::CursorKeeper keep(TblKbn);
+        if (TblKbn.FindKey({Key(), level}))
+            return true;
+    }
+    return levelRowLines().FindKey({Key(), QString::number(level)});
 }
 
 void TFrmMis::ShowLevelPrintInfo()

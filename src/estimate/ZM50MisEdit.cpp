@@ -293,12 +293,17 @@ void TFrmMis::Paste1Click(bool fromPopUp)
     } insertEnds {nextInsertLine_};
     ui::BusyCursor busy;
     document_->TakeUndoSnapshot();
-    FrmDbm->PasteFromWork(Key(), level, nextInsertLine_);
+    // A refused paste (too many levels or lines) has changed nothing.
+    if (!FrmDbm->PasteFromWork(Key(), level, nextInsertLine_))
+        return;
     TblMei.Refresh();
     TblKen.Refresh();
     TblKbn.Refresh();
     FillTree();
     selectTreeLevel(ui->Tree1, level);
+    // The row chosen before is pasted before or stands elsewhere now: only the cursor, on the
+    // first pasted line, tells what the next command takes.
+    ui->DBGrd1->SelectedRows().Clear();
     ShowLevel(level);
     TblMei.FindKey({Key(), level, int(nextInsertLine_)});
     document_->Backup();
@@ -572,11 +577,15 @@ void TFrmMis::Undo1Click(bool fromPopUp)
         const int row = onLines ? std::max(1, CurrentLineNo()) : 0;
         document_->Undo();
         FillTree();
-        if (onLines) {
-            const int level = ShownLevel();
+        // A level the undo took away (a pasted level row) leaves the window on the root, where
+        // the next line typed has a level to count in.
+        const bool gone = !LevelExists(ShownLevel());
+        if (onLines || gone) {
+            const int level = gone ? 0 : ShownLevel();
             selectTreeLevel(ui->Tree1, level);
             ShowLevel(level);
-            TblMei.FindKey({Key(), level, row});
+            if (onLines)
+                TblMei.FindKey({Key(), level, row});
         }
         document_->Backup();
         return;

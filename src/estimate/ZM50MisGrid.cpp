@@ -572,21 +572,26 @@ void TFrmMis::DBGrd1KeyDown(int &key, Qt::KeyboardModifiers modifiers)
                 return;
             }
             if (count == 0 || line("fGyoNo").AsInteger() == count) {
+                key = 0;
+                // A full level takes no new line: the grid goes on choosing lines.
+                if (!LevelTakesLines(1))
+                    return;
                 nextInsertLine_ = qint16(count + 1);
                 beginLineEdit(true, false);
                 grid->SetSelectedField(QStringLiteral("fHinCD"));
                 DBGrd1ColEnter();
-                key = 0;
             }
             return;
         case Qt::Key_Insert:
             if (modifiers != Qt::NoModifier)
                 return;
+            key = 0;
+            if (!LevelTakesLines(1))
+                return;
             nextInsertLine_ = qint16(line("fGyoNo").AsInteger());
             beginLineEdit(false, true);
             grid->SetSelectedField(QStringLiteral("fHinCD"));
             DBGrd1ColEnter();
-            key = 0;
             return;
         case Qt::Key_Right:
             MnSitaKaiClick();

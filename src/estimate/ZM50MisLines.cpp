@@ -192,6 +192,10 @@ void TFrmMis::BindLineHandlers()
     TblMei.SetWholePosts(true);
     TblMei.AfterCancel = [this](DataSet &d) { TblMeiAfterCancel(d); };
     TblMei.AfterInsert = [this](DataSet &d) { TblMeiAfterInsert(d); };
+    TblMei.BeforeInsert = [this](DataSet &) {
+        if (!LevelTakesLines(1))
+            abortSilently();
+    };
     BindGridHandlers();
 }
 
@@ -581,8 +585,15 @@ void TFrmMis::TblMeiBeforePost(DataSet &)
         TblMei.Cancel();
         abortSilently();
     }
-    LineEntryState::Quiet quiet(*this, {"fMTan", "fMGen"});
     const int level = shownLevel();
+    // A line where no level row leads would be counted nowhere and never reached again.
+    if (!LevelExists(level)) {
+        ui::alert(ui::Beep::Information,
+                  QStringLiteral("\r\nこの工事項目は削除されています。明細を登録できません。"),
+                  ui::BoxKind::Error, ui::Buttons::Ok, this);
+        abortSilently();
+    }
+    LineEntryState::Quiet quiet(*this, {"fMTan", "fMGen"});
     line("fKouNo").SetAsInteger(level);
     line("fMisNo").SetAsString(Key());
     for (int i = 0; i < TblMei.FieldCount(); ++i) {
@@ -702,6 +713,15 @@ void TFrmMis::TblMeiAfterCancel(DataSet &)
 void TFrmMis::TblMeiAfterInsert(DataSet &)
 {
     ui->DBGrd1->SetSelectedField(QStringLiteral("fHinCD"));
+}
+
+bool TFrmMis::LevelTakesLines(int added)
+{
+    if (!exceedsLineLimit(TblMei.RecordCount(), added))
+        return true;
+    ui::alert(ui::Beep::Information, QString::fromUtf8(LineLimitMessage), ui::BoxKind::Warning,
+              ui::Buttons::Ok, this);
+    return false;
 }
 
 // ---- Other line fields ---------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "core/myLib50.h"
 #include "estimate/LineHandlersDetached.h"
 #include "files/Zmio7.h"
+#include "platform/db/DbError.h"
 #include "platform/ui/BusyCursor.h"
 
 #include "ui_ZM50Mis.h"
@@ -137,16 +138,13 @@ void TFrmMis::ExpandSetLine(double sets)
     ui::BusyCursor busy;
     const int level = ShownLevel();
     const QString key = Key();
+    int lastChild = 0;
     {
         // The before-post step and the field handlers stay: they complete the children.
         LineHandlersDetached detached(*this,
                                       LineHandlersDetached::AfterPost
                                           | LineHandlersDetached::AfterInsert
                                           | LineHandlersDetached::AfterCancel);
-        zmio::SaveUndoSnapshotFromTables(1, key);
-        zmio::CopyUndoSnapshot(1, 2);
-        UndoAvailable = true;
-
         const int parent = lineCode(TblMei.FieldByName("fHinCD").AsString());
         Table items(ZMROHIN7.toString(), QStringLiteral("Z9HINMEI.DB"));
         onItemTable(items);
@@ -176,6 +174,13 @@ void TFrmMis::ExpandSetLine(double sets)
                                   : std::max<int>(1, nextInsertLine_);
         const int room = editing ? int(children.size()) - 1 : int(children.size());
         const int shifted = editing ? first + 1 : first;
+        // A set too large for the level is refused before anything changes; the line keeps
+        // the set's code in its cell, as a refused code does.
+        if (!LevelTakesLines(room))
+            abortSilently();
+        zmio::SaveUndoSnapshotFromTables(1, key);
+        zmio::CopyUndoSnapshot(1, 2);
+        UndoAvailable = true;
         if (children.empty()) {
             TblMei.Cancel();
         } else {
@@ -227,15 +232,21 @@ void TFrmMis::ExpandSetLine(double sets)
                 ++row;
             }
             FrmDbm->RecalcChangedLevel(key, level, 0);
-            TblKen.Refresh();
-            TblMei.Refresh();
-            ShowLevel(level);
-            TblMei.FindKey({key, level, row - 1});
+            lastChild = row - 1;
         }
-        ShowFieldPrompt(38);
-        nextInsertLine_ = 0;
-        if (!TableInput())
-            SetGridEditing(false); // the grid chooses lines again, as after any posted line
     }
+    // The grid reads the lines again as the controls come back, and lets go of the cell editor
+    // with the set's code, which is never stored: only then may the grid leave its editing,
+    // which would write what the editor holds into the last child.
+    if (lastChild > 0) {
+        TblKen.Refresh();
+        TblMei.Refresh();
+        ShowLevel(level);
+        TblMei.FindKey({key, level, lastChild});
+    }
+    ShowFieldPrompt(38);
+    nextInsertLine_ = 0;
+    if (!TableInput())
+        SetGridEditing(false); // the grid chooses lines again, as after any posted line
     document_->Backup();
 }

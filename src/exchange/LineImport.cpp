@@ -1,6 +1,7 @@
 #include "exchange/LineImport.h"
 
 #include "core/Fixed.h"
+#include "core/LineVocabulary.h"
 #include "core/TableCatalog.h"
 #include "core/ZMTbl.h"
 #include "exchange/TextLines.h"
@@ -8,11 +9,11 @@
 #include "platform/db/Table.h"
 #include "platform/text/Cp932.h"
 
+#include <algorithm>
+
 namespace lineimport {
 
 namespace {
-
-constexpr int LastLineNumber = 999;
 
 // The text fields that hold numbers.
 bool isNumberText(const QString &field)
@@ -203,15 +204,16 @@ Result ImportLines(TFrmDbm &dbm, const QByteArray &file, const Options &options,
     }
 
     const QList<QByteArray> fileText = exchange::TextLines(file);
+    // A file that would take the level past its last line number is refused whole.
+    const int wanted = std::max(
+        0, std::min(options.endLine, int(fileText.size())) - std::max(options.startLine, 1) + 1);
+    if (exceedsLineLimit(n - 1, wanted))
+        throw LineImportFailed(QString::fromUtf8(LineLimitMessage), 0, options.fileName);
     int j = 1;
     dbm.RunAsOneOperation([&] {
         for (const QByteArray &bytes : fileText) {
             if (j > options.endLine)
                 break;
-            if (n > LastLineNumber) {
-                result.overflow = true;
-                break;
-            }
             if (j >= options.startLine) {
                 if (result.appended == 0 && beforeChange)
                     beforeChange();

@@ -52,7 +52,6 @@ struct Options {
 
 struct Result {
     int appended = 0;
-    bool overflow = false; // stopped at line number 999
 };
 
 // A value its field cannot take: nothing of the run stays.
@@ -67,10 +66,10 @@ public:
 };
 
 // Appends the file's lines to the level of the estimate (key) after its last line, numbered
-// on, and lets the engine give them every price and amount a typed line gets and carry the
-// level's totals up, in one operation; beforeChange runs once before the first write. A file
-// that is no Shift-JIS text is refused before anything is written; messages name the fields
-// by the labels of LineFields.
+// on (a file that would take the level past line 999 is refused whole), and lets the engine give
+// them every price and amount a typed line gets and carry the level's totals up, in one operation;
+// beforeChange runs once before the first write. A file that is no Shift-JIS text is refused before
+// anything is written; messages name the fields by the labels of LineFields.
 Result ImportLines(TFrmDbm &dbm, const QByteArray &file, const Options &options, const QString &key,
                    int level, const std::function<void()> &beforeChange = {});
 

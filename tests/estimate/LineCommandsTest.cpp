@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -238,6 +239,37 @@ TEST_F(LineCommandsTest, ASubLevelCopiedIntoAnotherLevelCarriesItsTotalsAndUndoe
     EXPECT_EQ(nodes, 4);
 }
 
+// A level row pasted makes a new level; shown, then undone, the level is gone: the window goes
+// to the root with its totals and node, and the grid shows the root's lines.
+TEST_F(LineCommandsTest, AnUndoThatTakesTheShownLevelAwayShowsTheRoot)
+{
+    TFrmMis *w = threeLevels();
+    main->show();
+    showLines(w, 0);
+    DBGrid *grid = w->ui->DBGrd1;
+    w->TblMei.FindKey({w->Key(), 0, 2}); // B工事, level 2
+    w->Copy1Click(true);
+    w->TblMei.FindKey({w->Key(), 0, 1});
+    w->Paste1Click(true);
+    ASSERT_EQ(rowsOf(w, 0), (QStringList {"1:B工事", "2:A工事", "3:B工事"}));
+    const int pasted = field(w, 0, 1, "fHinCD").toInt();
+    ASSERT_NE(pasted, 2);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_D, Qt::ControlModifier); // 下の階層へ
+    ASSERT_EQ(w->ShownLevel(), pasted);
+
+    w->Edit1Click();
+    ASSERT_TRUE(w->Item("Undo1")->isEnabled());
+    w->Item("Undo1")->trigger();
+    EXPECT_EQ(rowsOf(w, 0), (QStringList {"1:A工事", "2:B工事"}));
+    EXPECT_EQ(w->ShownLevel(), 0);
+    EXPECT_EQ(w->ui->LTitle1->text(), QStringLiteral("合  計"));
+    EXPECT_EQ(w->ui->LKin->text().remove(u',').trimmed(), QStringLiteral("3850"));
+    EXPECT_EQ(w->ui->Tree1->currentItem(), w->ui->Tree1->topLevelItem(0));
+    EXPECT_EQ(w->TblMei.RecordCount(), 2);
+    EXPECT_EQ(w->TblMei.FieldByName("fKouNo").AsInteger(), 0);
+}
+
 TEST_F(LineCommandsTest, PastePlacesByTheCurrentLineAndRefusesSeveralChosenRows)
 {
     TFrmMis *w = NewEstimate();
@@ -261,6 +293,53 @@ TEST_F(LineCommandsTest, PastePlacesByTheCurrentLineAndRefusesSeveralChosenRows)
     choose(w, {1, 2});
     w->Paste1Click(true);
     EXPECT_EQ(rowsOf(w, 0).size(), 5);
+}
+
+// After a paste the grid stands on the first pasted line, and the row clicked before the paste
+// is no longer chosen: 削除 then takes the pasted line, not that row. Before a line and after
+// the last (the prompt answered 行末に貼り付ける) alike.
+TEST_F(LineCommandsTest, APasteLeavesTheGridOnTheFirstPastedLineAndNothingElseChosen)
+{
+    TFrmMis *w = shownNewEstimate();
+    for (int row = 1; row <= 3; ++row)
+        line(w, 0, row, "1001");
+    showLines(w, 0);
+    DBGrid *grid = w->ui->DBGrd1;
+    const auto click = [&](int row) {
+        const QModelIndex cell
+            = grid->model()->index(row - 1, grid->Columns().IndexOf(QStringLiteral("fMei")));
+        grid->scrollTo(cell);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+        QApplication::processEvents();
+    };
+    click(1);
+    w->Copy1Click(true);
+
+    const struct {
+        int clicked;
+        bool atTheEnd; // the prompt's 行末に貼り付ける
+        int pasted;
+        QStringList afterDelete;
+    } cases[] = {{2, false, 2, {"1:品0-1", "2:品0-2", "3:品0-3"}},
+                 {3, true, 4, {"1:品0-1", "2:品0-2", "3:品0-3"}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.clicked);
+        click(c.clicked);
+        ASSERT_EQ(grid->SelectedRows().Count(), 1);
+        if (c.atTheEnd)
+            whenShown<TFrmPst>(
+                [](TFrmPst *prompt) { child<QPushButton>(prompt, "Button1")->click(); });
+        w->Paste1Click(true);
+        QApplication::processEvents();
+        EXPECT_EQ(w->CurrentLineNo(), c.pasted);
+        EXPECT_EQ(grid->currentIndex().row(), c.pasted - 1);
+        EXPECT_EQ(grid->SelectedRows().Count(), 0);
+        EXPECT_TRUE(grid->selectionModel()->selectedRows().isEmpty());
+
+        dialogs.boxAnswers = {ui::Answer::Yes};
+        w->Delete1Click(true);
+        EXPECT_EQ(rowsOf(w, 0), c.afterDelete);
+    }
 }
 
 TEST_F(LineCommandsTest, AnEmptyLevelPastesFromRowOneAndACopyReachesAnotherWindow)

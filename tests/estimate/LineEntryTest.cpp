@@ -9,9 +9,11 @@
 #include "core/myLib50.h"
 #include "masters/ui/ZM50Gid2.h"
 #include "platform/ui/DbGrid.h"
+#include "tools/ui/SetSu.h"
 #include "tools/ui/ZMHani1.h"
 
 #include "ui_SelKake.h"
+#include "ui_SetSu.h"
 #include "ui_ZMHani1.h"
 
 #include <QApplication>
@@ -23,6 +25,7 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <array>
@@ -144,6 +147,20 @@ protected:
     }
 
     QString value(const char *field) { return window->TblMei.FieldByName(field).AsString(); }
+
+    // The stored lines of the top level in order: "row:value of the field".
+    QStringList storedRows(const char *field) const
+    {
+        Table lines(folders.work, QStringLiteral("Z9MEISAI.DB"));
+        lines.Open();
+        lines.SetRange({window->Key(), 0}, {window->Key(), 0});
+        QStringList rows;
+        for (lines.First(); !lines.Eof(); lines.Next())
+            rows << QStringLiteral("%1:%2")
+                        .arg(lines.FieldByName("fGyoNo").AsInteger())
+                        .arg(lines.FieldByName(field).AsString());
+        return rows;
+    }
     QString cover(const char *field) { return window->TblKen.FieldByName(field).AsString(); }
 
     TFrmMis *window = nullptr;
@@ -394,6 +411,32 @@ TEST_F(LineEntryTest, ANewLevelRowCreatesItsLevelAndTheWindowEntersIt)
     EXPECT_EQ(window->TblKbn.FieldByName("fOKouNo").AsInteger(), 1000);
     ASSERT_TRUE(window->TblKbn.FindKey({window->Key(), 7}));
     EXPECT_EQ(window->TblKbn.FieldByName("fFLG").AsInteger(), 1);
+}
+
+// A level whose level row and level record are gone while it is shown (an undo may take them
+// away) takes no typed line: it would be stored where nothing counts it or leads to it.
+TEST_F(LineEntryTest, ALevelThatIsGoneTakesNoLine)
+{
+    dbm->TblDrv.Edit();
+    dbm->TblDrv.FieldByName("fKouRen").SetAsString(QStringLiteral("2")); // no name line
+    dbm->TblDrv.Post();
+    window->FillTree();
+    newLine();
+    type("fHinCD", QStringLiteral("5"));
+    type("fMei", QStringLiteral("仮設工事"));
+    post();
+    ASSERT_EQ(window->ShownLevel(), 5);
+    dbm->DeleteLine(window->Key(), 0, 1);
+
+    newLine();
+    window->SetCodeEntryMode(1);
+    type("fHinCD", QStringLiteral("12002"));
+    dialogs.boxes.clear();
+    press(Qt::Key_Up);
+    EXPECT_EQ(
+        dialogs.boxTexts(),
+        QStringList {QStringLiteral("\r\nこの工事項目は削除されています。明細を登録できません。")});
+    EXPECT_EQ(rowsOf("Z9MEISAI.DB", window->Key()), 0);
 }
 
 TEST_F(LineEntryTest, SubtotalAndTaxLinesCoverTheRowsAboveThem)
@@ -773,6 +816,117 @@ TEST_F(LineEntryTest, TheQuantityColumnOfASubtotalAsksForItsRowRange)
     window->SetLastKey(40);
     grid->SetSelectedField(QStringLiteral("fMSu"));
     EXPECT_EQ(shown, 1);
+}
+
+// ---- Set items -----------------------------------------------------------------------------
+
+// The set 1500 of 1501 × 3, 1502 × 2.5 and the lump sum 1503 (式, 5,000) × 1 typed for 2
+// sets, into a line inserted before line 1 and over the existing line 2: the children take the
+// line's place with their quantities and the lump sum's doubled price, the grid stands on the
+// last child choosing lines, the backup holds them, the next key leaves them as they are, and
+// 元に戻す gives back the level as it was.
+TEST_F(LineEntryTest, ASetTypedIntoALineBecomesItsChildrenAndCanBeUndone)
+{
+    BackupDir = testsupport::freshDir(QStringLiteral("backup")) + u'/';
+    addRow(folders.items, QStringLiteral("Z9HIMST.DB"), {{"fCD", 1}, {"fHinsyu", 100}});
+    const struct {
+        int code;
+        const char *name, *unit;
+        int price, cost;
+    } items[] = {{1500, "足場セット", "組", 0, 0},
+                 {1501, "単管", "本", 300, 200},
+                 {1502, "クランプ", "個", 120, 80},
+                 {1503, "足場運搬", "式", 5000, 3500}};
+    for (const auto &item : items)
+        addRow(folders.items, QStringLiteral("Z9HINMEI.DB"),
+               {{"fCD", item.code},
+                {"fMei", QString::fromUtf8(item.name)},
+                {"fTani", QString::fromUtf8(item.unit)},
+                {"fTanka", item.price},
+                {"fGenka", item.cost},
+                {"fSetFlg", item.code == 1500 ? QStringLiteral("1") : QStringLiteral("0")}});
+    const std::pair<int, double> children[] = {{1501, 3}, {1502, 2.5}, {1503, 1}};
+    for (int row = 1; row <= 3; ++row)
+        addRow(folders.items, QStringLiteral("Z9HINSET.DB"),
+               {{"fCD", 1500},
+                {"fGyo", row},
+                {"fHinCD", children[row - 1].first},
+                {"fBai", children[row - 1].second},
+                {"fKu1", 0}});
+    postItem("12001", "1", "1000");
+    postItem("12002", "2");
+    const QString backup = BackupDir + QStringLiteral("~=") + window->Document().BackupName()
+        + QStringLiteral(".zk7");
+    const QStringList before = storedRows("fHinCD");
+
+    // The count is asked once: 2 sets; asked again, the count is cancelled.
+    int asked = 0;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&asked] {
+        auto *sets = qobject_cast<TFrmSetSu *>(QApplication::activeModalWidget());
+        if (!sets)
+            return;
+        if (++asked == 1) {
+            QTest::keyClicks(sets->ui->eSu, QStringLiteral("2"));
+            QTest::keyClick(sets->ui->eSu, Qt::Key_Return);
+        } else {
+            sets->reject();
+        }
+    });
+    answer.start(20);
+
+    const struct {
+        int row; // the line the grid stands on
+        Qt::Key key; // Insert: a new line before it; Return: the line itself
+        QStringList expanded;
+        int lastChild;
+    } roads[] = {{1, Qt::Key_Insert, {"1:1501", "2:1502", "3:1503", "4:12001", "5:12002"}, 3},
+                 {2, Qt::Key_Return, {"1:12001", "2:1501", "3:1502", "4:1503"}, 4}};
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.row);
+        asked = 0;
+        QFile::remove(backup);
+        window->TblMei.FindKey({window->Key(), 0, road.row});
+        grid->setFocus();
+        press(road.key);
+        ASSERT_TRUE(window->LineChanging());
+        window->SetCodeEntryMode(1);
+        type("fHinCD", QStringLiteral("1500"));
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(storedRows("fHinCD"), road.expanded);
+        EXPECT_FALSE(window->LineChanging());
+        EXPECT_EQ(window->CurrentLineNo(), road.lastChild);
+        EXPECT_EQ(grid->currentIndex().row(), road.lastChild - 1);
+        EXPECT_TRUE(grid->Options() & DBGrid::RowSelect);
+        EXPECT_TRUE(QFile::exists(backup));
+        press(Qt::Key_Escape);
+
+        EXPECT_EQ(storedRows("fHinCD"), road.expanded);
+        const int first = road.lastChild - 3;
+        EXPECT_EQ(storedRows("fMSu").mid(first, 3),
+                  (QStringList {QStringLiteral("%1:6").arg(first + 1),
+                                QStringLiteral("%1:5").arg(first + 2),
+                                QStringLiteral("%1:1").arg(first + 3)}));
+        const auto last = [&](const char *field) {
+            return storedRows(field).value(road.lastChild - 1).section(u':', 1);
+        };
+        EXPECT_EQ(last("fMei"), QStringLiteral("足場運搬"));
+        EXPECT_EQ(last("fTani"), QStringLiteral("式"));
+        EXPECT_EQ(last("fMTan"), QStringLiteral("10000"));
+        EXPECT_EQ(last("fMGen"), QStringLiteral("7000"));
+        // 6 × 300 + 5 × 120 + 10,000, and the lines of 1,000 and 500 that stay.
+        window->TblKen.Refresh();
+        const int kept = road.key == Qt::Key_Insert ? 1000 + 500 : 1000;
+        EXPECT_EQ(engine::num(window->TblKen.FieldByName("fKin")), Fixed::fromInt(12400 + kept));
+
+        window->Edit1Click();
+        ASSERT_TRUE(window->Item("Undo1")->isEnabled());
+        window->Item("Undo1")->trigger();
+        EXPECT_EQ(storedRows("fHinCD"), before);
+        window->TblKen.Refresh();
+        EXPECT_EQ(engine::num(window->TblKen.FieldByName("fKin")), Fixed::fromInt(1500));
+    }
+    BackupDir.clear();
 }
 
 // ---- Keys ----------------------------------------------------------------------------------

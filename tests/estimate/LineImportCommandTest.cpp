@@ -248,6 +248,8 @@ TEST_F(LineImportCommandTest, AFileThatIsNoShiftJisAddsNoLine)
     }
 }
 
+// A file whose lines would take the level past line 999 is refused whole, the dialog kept for
+// a narrower choice of lines.
 TEST_F(LineImportCommandTest, TheLevelEndsAtLine999)
 {
     TFrmMis *w = estimate();
@@ -265,14 +267,26 @@ TEST_F(LineImportCommandTest, TheLevelEndsAtLine999)
         transaction.Commit();
     }
     TFrInpMei dialog(w->Key(), 0);
-    dialog.ChooseFile(csv(QStringLiteral("five.csv"),
-                          QStringLiteral("1001,a\r\n1001,b\r\n1001,c\r\n1001,d\r\n1001,e\r\n")));
+    const QString five = csv(QStringLiteral("five.csv"),
+                             QStringLiteral("1001,a\r\n1001,b\r\n1001,c\r\n1001,d\r\n1001,e\r\n"));
+    dialog.ChooseFile(five);
     fillDialog(&dialog);
     dialog.Button1Click();
-    EXPECT_EQ(dialog.LastResult().appended, 1);
+    EXPECT_EQ(dialog.LastResult().appended, 0);
     EXPECT_EQ(dialogs.boxTexts(),
-              QStringList {
-                  QStringLiteral("\r\n行番号が超えました。全てのデータを変換できませんでした。")});
+              QStringList {QStringLiteral("\r\n明細行が９９９行を超えるため、追加できません。"
+                                          "\r\nﾌｧｲﾙ %1 の入力を中止しました。"
+                                          "明細は追加されていません。")
+                               .arg(five)});
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(rowsOf(w, 0).size(), 998);
+
+    // The first line alone fits.
+    dialogs.boxes.clear();
+    testsupport::child<QLineEdit>(&dialog, "EdEnd")->setText(QStringLiteral("1"));
+    dialog.Button1Click();
+    EXPECT_EQ(dialog.LastResult().appended, 1);
+    EXPECT_TRUE(dialogs.boxes.isEmpty());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(rowsOf(w, 0).last(), QStringLiteral("999:a"));
 }

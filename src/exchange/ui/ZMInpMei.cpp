@@ -230,9 +230,5 @@ void TFrInpMei::ImportLines()
                   ui::BoxKind::Error, ui::Buttons::Ok, this);
         return;
     }
-    if (result_.overflow)
-        ui::alert(ui::Beep::Information,
-                  QStringLiteral("\r\n行番号が超えました。全てのデータを変換できませんでした。"),
-                  ui::BoxKind::Warning, ui::Buttons::Ok, this);
     accept();
 }
