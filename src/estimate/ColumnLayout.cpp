@@ -9,6 +9,10 @@
 #include "platform/ui/StoredColor.h"
 
 #include <QFileInfo>
+#include <QFontMetricsF>
+
+#include <algorithm>
+#include <cmath>
 
 namespace layout {
 
@@ -127,7 +131,7 @@ void ApplyLineGridColumns(int kind)
                 continue;
             DBGridColumn &column = grid->Columns().Add();
             column.SetFieldName(field);
-            column.SetWidth(rows.field("fWidth").AsInteger());
+            column.SetWidth(ShownColumnWidth(*grid, field, rows.field("fWidth").AsInteger()));
             column.SetReadOnly(rows.field("fRead").AsBoolean());
             column.SetTitleAlignment(titleAlignment(rows.field("fTAlign").AsInteger()));
             column.SetImeMode(IsHiraganaColumn(field) ? ImeMode::Hiragana : ImeMode::Closed);
@@ -150,6 +154,20 @@ void ApplyLineGridColumns(int kind)
             + QStringLiteral("]");
     }
     FrmMis->SetLinesPageCaption(caption);
+}
+
+int ShownColumnWidth(const DBGrid &grid, const QString &field, int storedWidth)
+{
+    const QString widest = WidestFigure(field);
+    const int at = CatalogIndexOfField(field);
+    if (widest.isEmpty() || at < 0 || storedWidth != ColumnCatalog()[size_t(at)].width)
+        return storedWidth;
+    QFont bold = grid.font();
+    bold.setBold(true);
+    // A cell keeps two pixels on the left, one on the right and one for the column line; one
+    // more spares the text a cut where its width lies between two whole pixels.
+    const qreal text = QFontMetricsF(bold).horizontalAdvance(widest);
+    return std::max(storedWidth, int(std::ceil(text)) + 5);
 }
 
 void SaveGridColumns(int kind)

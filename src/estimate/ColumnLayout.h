@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+class DBGrid;
+
 // The line-grid column layouts of the current estimate window (FrmMis): the estimate keeps
 // one layout per kind as rows of Z7Grid.DB, which these put into the window's line grid and
 // take back from it. Each does nothing while no estimate window is current.
@@ -17,6 +19,10 @@ void LoadColumns(const QList<LayoutColumn> &columns, int kind);
 // The grid's columns from the estimate's rows of the kind (kept when it has none) and the
 // line page's caption.
 void ApplyLineGridColumns(int kind);
+// The width a grid column of the field shows at. A figure column stored at the catalogue's
+// width (no one chose another) is as wide as the grid's font needs for its widest figure,
+// bold as a level row may be drawn; any other stored width is the user's and stays.
+int ShownColumnWidth(const DBGrid &grid, const QString &field, int storedWidth);
 // The grid's columns as the estimate's rows of the kind.
 void SaveGridColumns(int kind);
 // The bill layout of estimates of format version 500 (kind 3) becomes kind 1.

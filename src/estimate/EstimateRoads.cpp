@@ -282,6 +282,8 @@ TFrmMis *NewEstimate()
         layout::LoadColumnFile(work + QStringLiteral("Z8DRV2C.DAT"), LayoutKind::Bill);
         layout::ApplyLineGridColumns(LayoutKind::Estimate);
     }
+    // A default layout with the list-price amount shows its total, as an opened one does.
+    window->UpdateListPricePanel();
     window->ui->Tree1->clear();
     auto *root = new QTreeWidgetItem(window->ui->Tree1, {window->windowTitle()});
     root->setData(0, Qt::UserRole, 0);
@@ -290,6 +292,80 @@ TFrmMis *NewEstimate()
     window->Document().SetModified(false);
     setMainButtons();
     window->ShowCalcSettings();
+    ++NewEstimateCount;
+    return window;
+}
+
+// ---- 新規見積書 of the amount setting -----------------------------------------------------
+
+namespace {
+
+// Every row of the five work tables under one key passes to another, the cover's file path
+// emptied, in one transaction.
+void rekeyRows(const QString &from, const QString &to)
+{
+    Table *tables[]
+        = {&FrmDbm->TblKen, &FrmDbm->TblKbn, &FrmDbm->TblMei, &FrmDbm->TblMem, &FrmDbm->TblGrd};
+    for (Table *table : tables) {
+        table->Open();
+        table->CancelRange();
+    }
+    Transaction transaction(FrmDbm->TblMei);
+    for (Table *table : tables) {
+        table->SetRange({from}, {from});
+        for (table->First(); !table->IsEmpty(); table->First()) {
+            table->Edit();
+            table->FieldByName("fMisNo").SetAsString(to);
+            if (table == &FrmDbm->TblKen)
+                table->FieldByName("fPass").SetAsString(QString());
+            table->Post();
+        }
+        table->CancelRange();
+    }
+    transaction.Commit();
+    FrmDbm->TblGrd.Close();
+}
+
+} // namespace
+
+TFrmMis *EstimateFromRows(const QString &rowsKey, const zmio::EstimateWindowState &state)
+{
+    ui::BusyCursor busy;
+    ModuleTablesClosed closeTables;
+    TFrmMis *window = createWindow();
+    const QString key = window->Key();
+    window->setWindowTitle(QStringLiteral("無題") + QString::number(NewEstimateCount + 1));
+    window->Document().SetBackupName(window->windowTitle() + u' ' + backupStamp());
+    try {
+        rekeyRows(rowsKey, key);
+    } catch (...) {
+        discard(window);
+        throw;
+    }
+    window->SetMemoCaptions(state.memoCaption1, state.memoCaption2);
+    window->TblKen.Refresh();
+    window->TblKen.First();
+    window->TblKbn.Refresh();
+    window->TblKbn.FindKey({key, 0});
+    window->TblMem.Refresh();
+    window->RefreshDisplay();
+    if (state.treeHidden == 1)
+        window->ui->Tree1->hide();
+    if (state.layoutKind > 10 && state.layoutKind <= 15)
+        window->SetShownPattern(state.layoutKind - 10);
+    else
+        window->SetShownPattern(0);
+    if (mainWindowHost()) {
+        AsCurrentEstimate current(window);
+        layout::ApplyLineGridColumns(window->LayoutKind());
+    }
+    window->FillTree();
+    window->ShowLevel(0);
+    setMainButtons();
+    window->UpdateListPricePanel();
+    window->ShowCalcSettings();
+    window->FormActivate();
+    window->Document().SetModified(true);
     ++NewEstimateCount;
     return window;
 }

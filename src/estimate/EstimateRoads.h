@@ -5,6 +5,9 @@
 #include <QString>
 
 class TFrmMis;
+namespace zmio {
+struct EstimateWindowState;
+}
 
 // The roads by which an estimate window comes into being from the main window.
 
@@ -18,6 +21,12 @@ TFrmMis *NewEstimate();
 // estimate gets no file path (copies and carry-over). Answers the window, or none.
 TFrmMis *OpenEstimate(const QString &fileName, EstimateOpenMode mode,
                       const QString &commandPath = {});
+
+// 新規見積書 of the amount setting: an untitled estimate ("無題" + n) made of the rows the work
+// tables hold under rowsKey (a copy read from a file with its window state), which pass to the
+// new window's key; it has no file yet and counts as changed. Asks nothing: the copy is taken
+// as it is, at its own tax rate.
+TFrmMis *EstimateFromRows(const QString &rowsKey, const zmio::EstimateWindowState &state);
 
 // The open window whose estimate file is the file, or none: the same file reached by
 // another spelling (a link, "..") counts, while names differing in case are other files.

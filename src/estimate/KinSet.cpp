@@ -17,7 +17,6 @@
 
 #include "ui_KinSet.h"
 
-#include <QDateTime>
 #include <QKeyEvent>
 #include <algorithm>
 
@@ -331,6 +330,7 @@ void TFrmKin::BtCalcClick(QPushButton *sender)
     if (!formFactor(c, factor))
         return;
     bool confirmed = false;
+    zmio::EstimateWindowState copied;
     {
         ScratchRows scratch;
         amount::Outcome outcome;
@@ -346,7 +346,7 @@ void TFrmKin::BtCalcClick(QPushButton *sender)
                     } resume {window_.TblMei};
                     file.write(key_, window_.Context().state);
                 }
-                zmio::LoadEstimateFile(file.path(), ScratchKey);
+                zmio::LoadEstimateFile(file.path(), ScratchKey, &copied);
             }
             outcome = amount::ApplyAmountSetting(*FrmDbm, ScratchKey, level_, factor.factor, c,
                                                  RemainderLinePos);
@@ -354,7 +354,7 @@ void TFrmKin::BtCalcClick(QPushButton *sender)
         if (!acceptShortfall(c, outcome))
             return;
         if (sender == ui->BtNew)
-            newEstimateFromCopy();
+            newEstimateFromCopy(copied);
         else
             confirmed = preview();
     }
@@ -378,22 +378,9 @@ bool TFrmKin::preview()
     return sisan.exec() == QDialog::Accepted;
 }
 
-// The adjusted copy as a new untitled estimate: written out and opened as a copy without a
-// file path, with the grid layouts it carries.
-void TFrmKin::newEstimateFromCopy()
+// The adjusted copy as a new untitled estimate, its rows passing to the new window with the
+// grid layouts they carry.
+void TFrmKin::newEstimateFromCopy(const zmio::EstimateWindowState &copied)
 {
-    zmio::ScratchEstimate file;
-    {
-        ui::BusyCursor busy;
-        file.write(ScratchKey, window_.Context().state);
-    }
-    TFrmMis *made = OpenEstimate(file.path(), EstimateOpenMode::Untitled);
-    if (!made)
-        return;
-    const QString caption = QStringLiteral("無題") + QString::number(NewEstimateCount + 1);
-    made->RenameWindow(caption);
-    made->Document().SetModified(true);
-    made->Document().SetBackupName(
-        caption + u' ' + QDateTime::currentDateTime().toString(QStringLiteral("MMdd_hhmmss")));
-    ++NewEstimateCount;
+    EstimateFromRows(ScratchKey, copied);
 }

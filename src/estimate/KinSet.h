@@ -7,6 +7,10 @@
 #include <array>
 #include <functional>
 
+namespace zmio {
+struct EstimateWindowState;
+}
+
 namespace Ui {
 class TFrmKin;
 }
@@ -61,7 +65,7 @@ private:
     // OK's work; a trial confirmed has answered for its shortfall already.
     void apply(bool shortfallAnswered);
     bool preview();
-    void newEstimateFromCopy();
+    void newEstimateFromCopy(const zmio::EstimateWindowState &copied);
 
     TFrmMis &window_;
     QString key_;

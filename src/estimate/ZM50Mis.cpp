@@ -345,6 +345,25 @@ QString amountText(const Field &field, bool blank = true)
     return fmt::formatFloat(u"#,##0", value) + (blank ? QStringLiteral(" ") : QString());
 }
 
+// The width a totals box needs to show the text whole.
+int figureBoxWidth(const QLabel *box, const QString &text)
+{
+    const qreal width = QFontMetricsF(box->font()).horizontalAdvance(text);
+    return int(std::ceil(width)) + 2 * box->frameWidth() + 2;
+}
+
+// The totals bar fits the window's default size with every box shown while each holds a
+// total of 13 digits; a longer total widens its box (laying the bar out again) for as long as
+// it shows.
+void showFigure(QLabel *box, const QString &text)
+{
+    const int width = std::max(figureBoxWidth(box, QStringLiteral("-9,999,999,999,999 ")),
+                               figureBoxWidth(box, text));
+    if (box->minimumWidth() != width || box->maximumWidth() != width)
+        box->setFixedWidth(width);
+    box->setText(text);
+}
+
 QString shortDate(const Field &field)
 {
     return field.AsDateTime().date().toString(QStringLiteral("yyyy/MM/dd"));
@@ -418,15 +437,13 @@ TFrmMis::TFrmMis(const QString &key, QWidget *parent)
     ui->setupUi(this);
     setObjectName(key);
     key_ = key;
-    // The totals boxes hold the widest amount whole, however wide this system's digits are.
-    // Their height is fixed too, at what a line of text needs: a box of a fixed size takes a
-    // new amount without laying the window out again, as each posted line shows one.
+    // The totals boxes hold a 13-digit amount whole, however wide this system's digits are
+    // (showFigure widens one for a longer amount). Their height is fixed too, at what a line
+    // of text needs: a box of a fixed size takes a new amount without laying the window out
+    // again, as each posted line shows one.
     for (QLabel *box : {ui->LSKin, ui->LKin, ui->LGen, ui->LTKin}) {
-        const QString widest = QStringLiteral("-9,999,999,999,999,999 ");
-        const qreal text = QFontMetricsF(box->font()).horizontalAdvance(widest);
-        box->setFixedWidth(
-            std::max(box->minimumWidth(), int(std::ceil(text)) + 2 * box->frameWidth() + 2));
-        box->setText(widest);
+        showFigure(box, QString());
+        box->setText(QStringLiteral("-9,999,999,999,999 "));
         box->setFixedHeight(std::max(box->minimumHeight(), box->sizeHint().height()));
         box->clear();
     }
@@ -1069,17 +1086,17 @@ void TFrmMis::ShowLevelTotals(int level)
         Table &levelRows = levelRowLines();
         if (levelRows.FindKey({Key(), QString::number(level)})) {
             ui->LKouName->setText(levelRows.FieldByName("fMei").AsString());
-            ui->LKin->setText(amountText(levelRows.FieldByName("fMTan")));
-            ui->LGen->setText(amountText(levelRows.FieldByName("fMGen")));
-            ui->LSKin->setText(amountText(levelRows.FieldByName("fSouTan")));
-            ui->LTKin->setText(amountText(levelRows.FieldByName("fTeiTan")));
+            showFigure(ui->LKin, amountText(levelRows.FieldByName("fMTan")));
+            showFigure(ui->LGen, amountText(levelRows.FieldByName("fMGen")));
+            showFigure(ui->LSKin, amountText(levelRows.FieldByName("fSouTan")));
+            showFigure(ui->LTKin, amountText(levelRows.FieldByName("fTeiTan")));
         }
     } else if (TblKen.Active() && !TblKen.IsEmpty()) {
         ui->LKouName->setText(TblKen.FieldByName("fKMei").AsString());
-        ui->LKin->setText(amountText(TblKen.FieldByName("fKin")));
-        ui->LGen->setText(amountText(TblKen.FieldByName("fGenka")));
-        ui->LSKin->setText(amountText(TblKen.FieldByName("fSouKin")));
-        ui->LTKin->setText(amountText(TblKen.FieldByName("fTeiKin"), false));
+        showFigure(ui->LKin, amountText(TblKen.FieldByName("fKin")));
+        showFigure(ui->LGen, amountText(TblKen.FieldByName("fGenka")));
+        showFigure(ui->LSKin, amountText(TblKen.FieldByName("fSouKin")));
+        showFigure(ui->LTKin, amountText(TblKen.FieldByName("fTeiKin"), false));
         ui->LTitle1->setText(QStringLiteral("合  計"));
     }
 }

@@ -499,19 +499,21 @@ void TFrmMis::TblKenfZHasuSetText(Field &field, const QString &text)
 void TFrmMis::ShowTaxIncludedColumns(bool shown)
 {
     DBGridColumns &columns = ui->DBGrd1->Columns();
-    const auto placeAfter
-        = [&columns](const char *after, const char *field, const char *title, bool readOnly) {
-              if (columns.IndexOf(QString::fromLatin1(field)) >= 0)
-                  return;
-              const int at = columns.IndexOf(QString::fromLatin1(after));
-              DBGridColumn &column
-                  = at < 0 || at == columns.Count() - 1 ? columns.Add() : columns.Insert(at + 1);
-              column.SetFieldName(QString::fromLatin1(field));
-              column.SetTitleCaption(QString::fromUtf8(title));
-              column.SetTitleAlignment(Qt::AlignHCenter);
-              column.SetImeMode(ImeMode::Closed);
-              column.SetReadOnly(readOnly);
-          };
+    const auto placeAfter = [this, &columns](const char *after, const char *field,
+                                             const char *title, bool readOnly) {
+        if (columns.IndexOf(QString::fromLatin1(field)) >= 0)
+            return;
+        const int at = columns.IndexOf(QString::fromLatin1(after));
+        DBGridColumn &column
+            = at < 0 || at == columns.Count() - 1 ? columns.Add() : columns.Insert(at + 1);
+        column.SetFieldName(QString::fromLatin1(field));
+        column.SetTitleCaption(QString::fromUtf8(title));
+        column.SetTitleAlignment(Qt::AlignHCenter);
+        column.SetImeMode(ImeMode::Closed);
+        column.SetReadOnly(readOnly);
+        const int stock = ColumnCatalog()[size_t(CatalogIndexOfField(column.FieldName()))].width;
+        column.SetWidth(layout::ShownColumnWidth(*ui->DBGrd1, column.FieldName(), stock));
+    };
     if (shown) {
         placeAfter("fMTan", "fSouTan", "税込単価", false);
         placeAfter("fKin", "fSouKin", "税込金額", true);

@@ -26,6 +26,7 @@
 #include "ui_ZMHani1.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
@@ -289,6 +290,10 @@ void TFrmMis::BindGridHandlers()
                 else if (!coverText("fMisNo2").isEmpty())
                     root->setText(0, coverText("fMisNo2"));
             }
+            // The keys typed next go to the lines, wherever on the page the focus would land
+            // otherwise (a new estimate's grid never had it).
+            if (FrmMis == this || isAncestorOf(QApplication::focusWidget()))
+                ui->DBGrd1->setFocus(Qt::OtherFocusReason);
         });
     });
 }
@@ -366,6 +371,14 @@ void TFrmMis::BindLineDisplay()
             text = displayText && !f.DisplayFormat().isEmpty()
                 ? fmt::formatFloat(f.DisplayFormat(), f.AsFloat())
                 : f.AsString();
+        };
+    }
+    // No supplier and no rate show as an empty box, also while it is typed in: what is typed
+    // there stands alone, not before a 0 nobody sees.
+    for (const char *name : {"fHatCD", "fRitsu1", "fRitsu2"}) {
+        line(name).OnGetText = [](Field &f, QString &text, bool) {
+            if (!f.IsNull() && f.AsInteger() == 0)
+                text.clear();
         };
     }
     line("fImage").OnGetText = [](Field &f, QString &text, bool) {

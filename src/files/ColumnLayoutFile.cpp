@@ -144,6 +144,18 @@ bool IsTaxIncludedField(const QString &field)
     return isOneOf(field, {"fSouTan", "fSouKin"});
 }
 
+QString WidestFigure(const QString &field)
+{
+    if (isOneOf(field, {"fMTan",   "fMGen",   "fKin",    "fGen",   "fSouTan", "fSouKin", "fTeiTan",
+                        "fTeiKin", "fMasTan", "fMasGen", "fZai",   "fZGen",   "fRoumu",  "fRGen",
+                        "fKeihi",  "fKGen",   "fEKei",   "fEGen",  "fEKei1",  "fEGen1",  "fEKei2",
+                        "fEGen2",  "fEKei3",  "fEGen3",  "fEKei4", "fEGen4"}))
+        return QStringLiteral("-9,999,999,999,999");
+    if (isOneOf(field, {"fHinsyu"}))
+        return QStringLiteral("9999");
+    return {};
+}
+
 QStringList StandardColumnCaptions(int kind)
 {
     QStringList captions {

@@ -48,6 +48,11 @@ bool IsProtectedCaption(const QString &caption);
 // 税込単価 and 税込金額: the estimate window adds them itself for tax handling 3.
 bool IsTaxIncludedField(const QString &field);
 
+// The widest text a grid column of the field shows where that is a figure an estimate holds
+// at a level: a price, cost or amount of 13 digits with its commas and a minus, or a kind
+// code of four digits. Empty for every other field.
+QString WidestFigure(const QString &field);
+
 // The standard list of a kind, by caption (the reset of the column dialog).
 QStringList StandardColumnCaptions(int kind);
 

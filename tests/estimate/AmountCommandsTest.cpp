@@ -450,6 +450,38 @@ TEST_F(AmountCommandsTest, NewEstimatesFromTheResultAreUntitledInTurn)
     EXPECT_EQ(rowsOf("Z9MEISAI.DB", QStringLiteral("FrmMis_zzz")), 0);
 }
 
+// 新規見積書 makes a new estimate of the result, not an opened copy: it asks nothing about the
+// tax rate (an estimate at an older rate keeps it, as the estimate it came from does) and
+// keeps the tree and the pattern of the estimate it came from.
+TEST_F(AmountCommandsTest, ANewEstimateFromTheResultAsksNothingAndKeepsTheRate)
+{
+    TFrmMis *w = estimate();
+    dbm->TblDrv.Edit();
+    dbm->TblDrv.FieldByName("fZRitsu").SetAsInteger(10);
+    dbm->TblDrv.Post();
+    writeCover(w, "fZRitsu", 8);
+    w->PatternItem(2)->trigger();
+    amountSetting(w, [](TFrmKin *dialog) {
+        target(dialog, "150000");
+        dialog->ui->BtNew->click();
+        EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    });
+    EXPECT_EQ(dialogs.boxTexts(), QStringList());
+    const QList<TFrmMis *> all = windows();
+    ASSERT_EQ(all.size(), 2);
+    TFrmMis *made = all[1];
+    EXPECT_EQ(FrmMis, made);
+    EXPECT_EQ(made->windowTitle(), QStringLiteral("無題2"));
+    EXPECT_EQ(made->TblKen.FieldByName("fZRitsu").AsInteger(), 8);
+    EXPECT_EQ(cover(made, "fKin"), Fixed::fromInt(150000));
+    EXPECT_EQ(made->CheckedPattern(), 2);
+    EXPECT_EQ(made->ui->Tree1->topLevelItem(0)->childCount(), 1);
+    EXPECT_TRUE(made->Document().IsModified());
+    EXPECT_EQ(rowsOf("Z9MEISAI.DB", made->Key()), rowsOf("Z9MEISAI.DB", w->Key()));
+    for (const char *table : {"Z9KENMEI.DB", "Z9MEISAI.DB", "Z9KBN.DB", "Z9memo.db", "Z7Grid.DB"})
+        EXPECT_EQ(rowsOf(table, QStringLiteral("FrmMis_zzz")), 0) << table;
+}
+
 // Every caption fits its button and label; the windows go to the folder ZM_SHOTS names, for
 // a look.
 TEST_F(AmountCommandsTest, TheWindowsFitTheirCaptions)

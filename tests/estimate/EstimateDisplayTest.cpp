@@ -1,9 +1,12 @@
 #include "EstimateFixture.h"
 
+#include "estimate/ColumnLayout.h"
 #include "files/ColumnLayoutFile.h"
 #include "platform/ui/DbGrid.h"
+#include "platform/ui/Fonts.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
@@ -93,6 +96,155 @@ TEST_F(EstimateDisplayTest, TheTotalsBoxesShowTheLargestAmountsWhole)
         }
     }
     EXPECT_EQ(window->ui->LKin->text(), QStringLiteral("9,999,999,999,999,998 "));
+}
+
+// The windows' font as the program sets it, for the case's duration.
+struct ProgramFont {
+    ProgramFont()
+    {
+        ui::fonts::installSubstitutions();
+        QApplication::setFont(ui::fonts::windowFont());
+        QApplication::processEvents(); // the font reaches the windows made from now on
+    }
+    ~ProgramFont() { QApplication::setFont(before); }
+    QFont before = QApplication::font();
+};
+
+// At the window's default size every figure of the lines page's header shows whole, with 込
+// (tax-included prices on the cover) and 定 (a layout with the list-price amount) or
+// without: each box holds its 13-digit total and no part of the bar lies over another.
+TEST_F(EstimateDisplayTest, TheHeaderShowsEveryFigureAtTheDefaultSize)
+{
+    const ProgramFont font;
+    ColumnLayoutFile::write(folders.work + QStringLiteral("Z8DRV2B12.DAT"),
+                            {{QStringLiteral("fHinCD"), 46},
+                             {QStringLiteral("fMei"), 244},
+                             {QStringLiteral("fTeiKin"), 70}});
+    main->resize(1600, 1000);
+    TFrmMis *window = shownNewEstimate();
+    const QSize size = window->SubWindow()->size();
+    window->Item("K3")->trigger();
+    for (const char *field : {"fKin", "fGenka", "fSouKin", "fTeiKin"})
+        setCover(window, field, -9999999999999.0);
+    setCover(window, "fKMei", QStringLiteral("東京都千代田区丸の内一丁目本社ビル内装改修工事"));
+    for (const int tax : {1, 3}) {
+        for (const int pattern : {0, 2}) {
+            setCover(window, "fZSyori", QString::number(tax));
+            window->RefreshDisplay();
+            window->PatternItem(pattern)->trigger();
+            window->ShowLevel(0);
+            QApplication::processEvents();
+            EXPECT_EQ(window->SubWindow()->size(), size);
+            const QWidget *bar = window->ui->Panel1;
+            QList<const QWidget *> parts;
+            for (const QWidget *part : bar->findChildren<QWidget *>()) {
+                if (part->isVisibleTo(bar) && !part->findChild<QWidget *>())
+                    parts.append(part);
+            }
+            const auto placed = [bar](const QWidget *part) {
+                return QRect(part->mapTo(bar, QPoint(0, 0)), part->size());
+            };
+            const std::string combination
+                = "tax " + std::to_string(tax) + ", pattern " + std::to_string(pattern);
+            for (const QWidget *part : parts) {
+                EXPECT_TRUE(bar->contentsRect().contains(placed(part)))
+                    << combination << ": " << part->objectName().toStdString();
+                for (const QWidget *other : parts) {
+                    EXPECT_TRUE(other == part || !placed(part).intersects(placed(other)))
+                        << combination << ": " << part->objectName().toStdString() << " over "
+                        << other->objectName().toStdString();
+                }
+            }
+            QList<const QLabel *> figures {window->ui->LKin, window->ui->LGen};
+            if (tax == 3)
+                figures.append(window->ui->LSKin);
+            if (pattern == 2)
+                figures.append(window->ui->LTKin);
+            for (const QLabel *box : figures) {
+                EXPECT_TRUE(box->isVisibleTo(bar)) << combination;
+                EXPECT_TRUE(box->text().startsWith(u"-9,999,999,999,999")) << combination;
+                EXPECT_LE(QFontMetricsF(box->font()).horizontalAdvance(box->text()),
+                          box->contentsRect().width())
+                    << combination << ": " << box->objectName().toStdString();
+            }
+        }
+    }
+}
+
+// A new estimate whose default layout shows the list-price amount shows its total (定) at
+// once, as the same estimate opened from its file does.
+TEST_F(EstimateDisplayTest, ANewEstimateShowsTheListPriceTotalOfItsLayout)
+{
+    ColumnLayoutFile::write(folders.work + QStringLiteral("Z8DRV2B.DAT"),
+                            {{QStringLiteral("fHinCD"), 46}, {QStringLiteral("fTeiKin"), 70}});
+    TFrmMis *window = NewEstimate();
+    EXPECT_FALSE(window->ui->PnTei->isHidden());
+}
+
+// The default columns show the largest figures an estimate holds at a level whole (an amount
+// of 13 digits with its commas and a minus, which a level row shows as its price and cost),
+// also in the tax-included columns, and every kind code; in the grid's font, bold as a level
+// row may be drawn. A width of the user's own stays as it is.
+TEST_F(EstimateDisplayTest, TheDefaultColumnsShowTheLargestFiguresWhole)
+{
+    const ProgramFont font;
+    TFrmMis *window = NewEstimate(); // the installation's default layout
+    const QVariant amount = -9999999999999.0;
+    addLine(window, 0, 1,
+            {{"fHinCD", QStringLiteral("1")},
+             {"fMei", QStringLiteral("仮設工事")},
+             {"fMSu", QStringLiteral("1")},
+             {"fMTan", QStringLiteral("-9999999999999")},
+             {"fMGen", QStringLiteral("-9999999999999")},
+             {"fSouTan", amount},
+             {"fKin", QStringLiteral("-9999999999999")},
+             {"fGen", amount},
+             {"fSouKin", amount}});
+    addLine(window, 0, 2,
+            {{"fHinCD", QStringLiteral("90001")},
+             {"fMei", QStringLiteral("諸経費")},
+             {"fHinsyu", 9900},
+             {"fKin", QStringLiteral("11785600")}});
+    window->TblKen.Edit();
+    window->TblKen.FieldByName("fZSyori").SetText(QStringLiteral("3")); // 消費税込み
+    window->TblKen.Post();
+    window->ShowLevel(0);
+    QApplication::processEvents();
+
+    DBGrid *grid = window->LineGrid();
+    QFont bold = grid->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    QStringList shown;
+    for (int column = 0; column < grid->Columns().Count(); ++column) {
+        const QString field = grid->Columns()[column].FieldName();
+        if (WidestFigure(field).isEmpty())
+            continue;
+        shown.append(field);
+        for (int row = 0; row < 2; ++row) {
+            const QModelIndex cell = grid->model()->index(row, column);
+            const QString text = cell.data().toString();
+            const int room = grid->visualRect(cell).width() - 1 - 3;
+            EXPECT_EQ(metrics.elidedText(text, Qt::ElideRight, room), text)
+                << field.toStdString() << " row " << row;
+        }
+    }
+    EXPECT_EQ(shown,
+              QStringList({"fMTan", "fSouTan", "fMGen", "fKin", "fSouKin", "fGen", "fHinsyu"}));
+    const auto text = [grid](int row, const char *field) {
+        return grid->model()
+            ->index(row, grid->Columns().IndexOf(QString::fromLatin1(field)))
+            .data();
+    };
+    EXPECT_EQ(text(0, "fKin"), QStringLiteral("-9,999,999,999,999"));
+    EXPECT_EQ(text(0, "fSouKin"), QStringLiteral("-9,999,999,999,999"));
+    EXPECT_EQ(text(1, "fHinsyu"), QStringLiteral("9900"));
+
+    // Narrowed by the user and stored: kept.
+    grid->Columns()[grid->Columns().IndexOf(QStringLiteral("fKin"))].SetWidth(50);
+    window->SaveGridLayout();
+    layout::ApplyLineGridColumns(LayoutKind::Estimate);
+    EXPECT_EQ(grid->Columns()[grid->Columns().IndexOf(QStringLiteral("fKin"))].Width(), 50);
 }
 
 // A submission date without an era shows its western year whole, beside its 年.

@@ -6,12 +6,15 @@
 #include "support/ModalDialogs.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QTest>
 #include <QTreeWidget>
 
 namespace {
@@ -41,6 +44,32 @@ TEST_F(EstimateWindowTest, NewWindowsTakeTheLowestFreeNameAndTheNextCaption)
 
 // A window activated on its cover page leaves the line tools of the main window off: they
 // have no line to work on there.
+// A new estimate's lines page takes the keys at once, as an opened estimate's does: Enter, a
+// level number and its name make the first level row without a click into the grid.
+TEST_F(EstimateWindowTest, ANewEstimatesLinesPageTakesTheFirstKeys)
+{
+    main->resize(1400, 1000);
+    TFrmMis *window = shownNewEstimate();
+    window->Item("K3")->trigger(); // 明細 (F11)
+    QApplication::processEvents();
+    const auto typeKey = [](Qt::Key key) {
+        QWidget *keyboard = QApplication::focusWidget();
+        ASSERT_NE(keyboard, nullptr);
+        QTest::keyClick(keyboard, key);
+        QApplication::processEvents();
+    };
+    typeKey(Qt::Key_Return);
+    ASSERT_TRUE(window->LineChanging());
+    typeKey(Qt::Key_1);
+    typeKey(Qt::Key_Tab);
+    QInputMethodEvent name;
+    name.setCommitString(QStringLiteral("仮設工事"));
+    QApplication::sendEvent(QApplication::focusWidget(), &name);
+    typeKey(Qt::Key_Down); // posts the level row and opens its level
+    EXPECT_EQ(window->ShownLevel(), 1);
+    EXPECT_EQ(window->ui->LKouName->text(), QStringLiteral("仮設工事"));
+}
+
 TEST_F(EstimateWindowTest, TheLineToolsAreOffOnTheCoverPage)
 {
     NewEstimate();

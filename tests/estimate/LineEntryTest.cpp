@@ -726,8 +726,9 @@ TEST_F(LineEntryTest, APostedLineRefreshesTheGridInPlace)
     QApplication::processEvents();
     EXPECT_EQ(paints.count, 1);
     EXPECT_EQ(paints.region,
-              QRegion(grid->visualRect(model->index(1, quantity)))
-                  + QRegion(grid->visualRect(model->index(1, kin))));
+              (QRegion(grid->visualRect(model->index(1, quantity)))
+               + QRegion(grid->visualRect(model->index(1, kin))))
+                  .intersected(grid->viewport()->rect())); // as much of them as shows
     EXPECT_EQ(model->index(1, kin).data().toString().remove(u','), QStringLiteral("8000"));
 }
 

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <array>
@@ -130,6 +131,31 @@ TEST_F(LinePropertiesTest, ANoteLineCannotBeWrittenBackAndKindSevenSwapsTheEdita
     EXPECT_EQ(child<QLineEdit>(&dialog, "EdKuMei")->text(), QStringLiteral("単価文字"));
     dialog.Button1Click();
     EXPECT_EQ(w->TblMei.State(), DataSetState::Browse);
+}
+
+// The supplier box of a line without a supplier is empty also while it is typed in: a click
+// into it and 「1」 give supplier 1, and 率１ likewise.
+TEST_F(LinePropertiesTest, TypingIntoAnEmptySupplierBoxGivesWhatWasTyped)
+{
+    addRow(folders.masters, QStringLiteral("Z6HAT.db"),
+           {{"fCD", 1}, {"fMei", QStringLiteral("山田商店")}});
+    TFrmMis *w = withLine({{"fHatCD", 0}, {"fRitsu1", 0}});
+    whenShown<TFrMeiEd1>([](TFrMeiEd1 *dialog) {
+        QApplication::setActiveWindow(dialog); // as on the screen, where a click gives focus
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        for (const char *name : {"DbHatCD", "DbRitsu1"}) {
+            auto *box = child<QLineEdit>(dialog, name);
+            ASSERT_NE(box, nullptr) << name;
+            EXPECT_TRUE(box->text().isEmpty()) << name;
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+            EXPECT_TRUE(box->text().isEmpty()) << name << ": " << box->text().toStdString();
+            QTest::keyClicks(box, QStringLiteral("1"));
+        }
+        child<QPushButton>(dialog, "Button2")->click();
+    });
+    w->Item("MnMEdit")->trigger();
+    EXPECT_EQ(lineField(w, "fHatCD"), QStringLiteral("1"));
+    EXPECT_EQ(lineField(w, "fRitsu1"), QStringLiteral("1"));
 }
 
 // A kind whose composite formula is price "T*100" and cost "B*2".

@@ -107,9 +107,7 @@ Application::Application(int &argc, char **argv) : QApplication(beforeTheApplica
 {
     fonts::installSubstitutions();
     // Windows without a font of their own (boxes, stock dialogs) take the system's.
-    QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
-    font.setPixelSize(12);
-    setFont(font);
+    setFont(fonts::windowFont());
     stockTexts_ = std::make_unique<StockDialogTexts>();
     // While a folder another machine has locked is waited for, the busy cursor shows.
     Database::SetBusyObserver([](bool waiting) {

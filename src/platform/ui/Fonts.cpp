@@ -35,6 +35,13 @@ QByteArray xmlEscaped(const QString &text)
 
 } // namespace
 
+QFont windowFont()
+{
+    QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
+    font.setPixelSize(12);
+    return font;
+}
+
 QString substitute(const QString &family)
 {
     for (const Substitution &s : kTable) {

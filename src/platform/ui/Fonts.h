@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QFont>
 #include <QString>
 
 // The fonts the system's windows and report layouts name, and the installed fonts that stand
 // for them.
 namespace ui::fonts {
+
+// The font of every window without one of its own: "ＭＳ Ｐゴシック" at 12 pixels.
+QFont windowFont();
 
 // The installed family for a font name of the system ("ＭＳ Ｐゴシック", "MS Pゴシック",
 // "MS PGothic" give "IPAPGothic"); any other name is returned as it is.
