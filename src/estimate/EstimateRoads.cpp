@@ -380,7 +380,7 @@ TFrmMis *WindowOfFile(const QString &fileName)
         if (!window || window->objectName().isEmpty() || !window->TblKen.Active()
             || window->TblKen.IsEmpty())
             continue;
-        const QString path = window->TblKen.FieldByName("fPass").AsString();
+        const QString &path = window->Document().FilePath();
         if (!path.isEmpty() && samePath(path) == wanted)
             return window;
     }
@@ -487,21 +487,17 @@ TFrmMis *OpenEstimate(const QString &fileName, EstimateOpenMode mode, const QStr
                   ui::BoxKind::Warning, ui::Buttons::Yes);
         return nullptr;
     }
-    // What an interrupted save left beside the estimate: older copies go to the trash; a
-    // missing estimate is brought back from them once the user agrees.
-    {
-        const zmio::SaveLeftovers leftovers = zmio::SaveLeftoversOf(fileName);
-        bool restore = false;
-        if (!leftovers.restoreFrom.isEmpty())
-            restore = ui::alert(ui::Beep::Information,
-                                QStringLiteral("見積書 %1 がありません。\r\n保存が途中で終わった"
-                                               "ときのファイルから元に戻しますか？\r\n%2")
-                                    .arg(name, QDir::toNativeSeparators(leftovers.restoreFrom)),
-                                ui::BoxKind::Confirmation, ui::Buttons::YesNo)
-                == ui::Answer::Yes;
-        if (restore || !leftovers.others.isEmpty())
-            zmio::TidySaveLeftovers(leftovers, restore);
-    }
+    // A missing estimate that an interrupted save left under a "~=" name is brought back once
+    // the user agrees; "~=" files beside an estimate that is there are not ours to touch.
+    if (const zmio::SaveLeftovers leftovers = zmio::SaveLeftoversOf(fileName);
+        !leftovers.restoreFrom.isEmpty()
+        && ui::alert(ui::Beep::Information,
+                     QStringLiteral("見積書 %1 がありません。\r\n保存が途中で終わった"
+                                    "ときのファイルから元に戻しますか？\r\n%2")
+                         .arg(name, QDir::toNativeSeparators(leftovers.restoreFrom)),
+                     ui::BoxKind::Confirmation, ui::Buttons::YesNo)
+            == ui::Answer::Yes)
+        zmio::RestoreSaveLeftover(leftovers);
     const zmio::EstimateReader reader = zmio::ReaderForFile(fileName);
     // Taken before the file is read: a save by someone else meanwhile is then a change.
     const FileStamp read = FileStamp::of(fileName);
@@ -565,16 +561,19 @@ TFrmMis *OpenEstimate(const QString &fileName, EstimateOpenMode mode, const QStr
     window->TblKen.Refresh();
     window->TblKen.First();
     if (mode == EstimateOpenMode::CommandLine) {
+        const QString own = !commandPath.isEmpty() && QFileInfo::exists(commandPath)
+            ? QFileInfo(commandPath).absoluteFilePath()
+            : QString();
         window->TblKen.Edit();
-        if (!commandPath.isEmpty() && QFileInfo::exists(commandPath)) {
-            window->TblKen.FieldByName("fPass").SetAsString(
-                QFileInfo(commandPath).absoluteFilePath());
+        if (!own.isEmpty()) {
+            window->TblKen.FieldByName("fPass").SetAsString(own);
         } else {
             window->TblKen.FieldByName("fPass").Clear();
             removeColumns(window->LineGrid(), 15, 12);
         }
         window->TblKen.Post();
-        if (const QString own = window->TblKen.FieldByName("fPass").AsString(); !own.isEmpty())
+        window->Document().SetFilePath(own);
+        if (!own.isEmpty())
             window->Document().SetFileOnDisk(FileStamp::of(own));
         window->setWindowTitle(captionOf(commandPath));
         window->Document().SetBackupName(window->windowTitle() + u' ' + backupStamp());
@@ -585,6 +584,7 @@ TFrmMis *OpenEstimate(const QString &fileName, EstimateOpenMode mode, const QStr
         window->TblKen.FieldByName("fPass").SetAsString(QString());
         window->TblKen.Post();
     } else {
+        window->Document().SetFilePath(fileName);
         window->Document().SetFileOnDisk(read);
     }
     window->TblKbn.Refresh();

@@ -85,7 +85,7 @@ ExportTarget exportTargetOf(TFrmMis &window)
     target.windowTexts.ownCompany = text("DbSyaMei");
     target.windowTexts.priceBasis = text("EditTankaMei");
     target.subject = [&window] { return window.TblKen.FieldByName("fMisNo2").AsString(); };
-    target.estimateFile = [&window] { return window.TblKen.FieldByName("fPass").AsString(); };
+    target.estimateFile = [&window] { return window.Document().FilePath(); };
     target.refreshLevels = [&window] {
         if (window.TblKbn.Active())
             window.TblKbn.Refresh();
@@ -171,7 +171,7 @@ void TFrmMis::Send1Click()
     select.MailMode = 1;
     // The estimate goes as its file: saved first when it has changes or no file yet.
     select.save = [this] {
-        const QString file = TblKen.FieldByName("fPass").AsString();
+        const QString &file = document_->FilePath();
         if (!document_->IsModified() && !file.isEmpty() && QFileInfo::exists(file))
             return true;
         return Save1Click() == SaveResult::Saved;

@@ -173,7 +173,7 @@ void TFrmMis::N11Click()
     FrmDbm->ClearFlagsByAncestors(Key());
     TblKbn.Refresh();
     TFrmCvt1 dialog(Key(), Context(), this);
-    dialog.SaveDialog1.fileName = QFileInfo(TblKen.FieldByName("fPass").AsString()).fileName();
+    dialog.SaveDialog1.fileName = QFileInfo(document_->FilePath()).fileName();
     if (restricted)
         dialog.DisableOldFormats();
     dialog.exec();
@@ -181,7 +181,7 @@ void TFrmMis::N11Click()
 
 void TFrmMis::N15Click()
 {
-    TFrExpRep dialog(TblKen.FieldByName("fPass").AsString(), this);
+    TFrExpRep dialog(document_->FilePath(), this);
     dialog.exec();
 }
 

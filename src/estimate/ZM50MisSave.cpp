@@ -170,8 +170,9 @@ bool TFrmMis::mayOverwrite(const QString &target, FileStamp &seen)
         = ui::alert(ui::Beep::Information,
                     QStringLiteral("\r\nﾌｧｲﾙ %1 は、この画面で開いたか保存した後に、\r\nほかの人"
                                    "またはほかのﾌﾟﾛｸﾞﾗﾑが変更しています。\r\n上書きすると、その"
-                                   "変更は失われます。上書きしますか？")
-                        .arg(QFileInfo(target).fileName()),
+                                   "変更は失われます。上書きしますか？\r\n\r\nﾌｫﾙﾀﾞ：%2")
+                        .arg(QFileInfo(target).fileName(),
+                             QDir::toNativeSeparators(QFileInfo(target).absolutePath())),
                     ui::BoxKind::Confirmation, ui::Buttons::YesNo, this)
         == ui::Answer::Yes;
     if (agreed)
@@ -223,9 +224,9 @@ TFrmMis::SaveResult TFrmMis::replaceSafely(const QString &target, bool saveAs)
     FileOperationScope files;
     if (QFileInfo::exists(target)) {
         const QString prefix = saveAs ? QStringLiteral("上書前") : QStringLiteral("修正前");
-        // A former version left by a save cut short is an older copy of the target, which
-        // is still here: it goes to the trash instead of blocking the save.
-        zmio::TidySaveLeftovers(zmio::SaveLeftoversOf(target), false);
+        // A file under the former version's name is not ours to remove: another user's save
+        // may be writing it. This program's own, left by a save that was killed, goes at the
+        // next start.
         const QString former = zmio::FormerVersionPath(target);
         if (QFileInfo::exists(former)) {
             errorBox(prefix
@@ -263,7 +264,7 @@ TFrmMis::SaveResult TFrmMis::replaceSafely(const QString &target, bool saveAs)
 
 TFrmMis::SaveResult TFrmMis::Save1Click()
 {
-    const QString path = TblKen.FieldByName("fPass").AsString();
+    const QString path = document_->FilePath();
     if (path.isEmpty() || lowerSuffix(path) != Zk7
         || windowTitle().startsWith(QLatin1StringView("~=")))
         return SaveAs1Click();
@@ -306,7 +307,7 @@ TFrmMis::SaveResult TFrmMis::SaveAs1Click()
     dialog.filter = QStringLiteral("ｻﾞﾑﾘｵ 7 (*.zk7)|*.zk7|");
     dialog.defaultExt = QStringLiteral("zk7");
 
-    const QString path = TblKen.FieldByName("fPass").AsString();
+    const QString path = document_->FilePath();
     QString proposed
         = dialog.fileName.isEmpty() ? QString() : QFileInfo(dialog.fileName).fileName();
     switch (IniFName) {
@@ -423,6 +424,7 @@ TFrmMis::SaveResult TFrmMis::SaveAs1Click()
         TblKen.Edit();
         TblKen.FieldByName("fPass").SetAsString(chosen);
         TblKen.Post();
+        document_->SetFilePath(chosen);
         RenameWindow(chosenName.left(chosenName.size() - 4));
         document_->SetModified(false);
         setStatusDates();

@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zmio {
@@ -77,6 +78,30 @@ bool restoreSave(const filewrite::LeftFile &left)
     return ::rename(QFile::encodeName(left.path).constData(),
                     QFile::encodeName(left.target).constData())
         == 0;
+}
+
+bool sameFile(const QString &a, const QString &b)
+{
+    struct stat first, second;
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0
+        && ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev
+        && first.st_ino == second.st_ino;
+}
+
+// A scratch file goes. A former version of a save is a second name of the estimate's file
+// while the save had not replaced it yet: that name goes. Otherwise it holds an older version
+// of the estimate, which goes to the trash as the save would have put it; where there is no
+// trash it stays. A former version whose estimate has gone since is the one copy left:
+// opening the estimate offers it.
+bool tidyNotedCopy(const filewrite::LeftFile &noted)
+{
+    if (noted.target.isEmpty())
+        return QFile::remove(noted.path);
+    if (!QFileInfo::exists(noted.target))
+        return false;
+    if (sameFile(noted.path, noted.target))
+        return QFile::remove(noted.path);
+    return filewrite::moveToTrash(noted.path);
 }
 
 void offerBack(const filewrite::LeftFile &left, const LeftBehindPrompts &prompts,
@@ -154,11 +179,7 @@ LeftBehindTidied TidyLeftByEndedProcesses(const LeftBehindPrompts &prompts)
         // The noted copies first: a former version of a save still beside its estimate would
         // keep the save's work file from taking the name.
         for (const filewrite::LeftFile &noted : left) {
-            // A copy of a file that is still there (a former version, while the estimate held
-            // it) or a scratch file. A former version whose estimate has gone since is the one
-            // copy left: opening the estimate offers it.
-            if (!noted.workFile && (noted.target.isEmpty() || QFileInfo::exists(noted.target))
-                && QFile::remove(noted.path))
+            if (!noted.workFile && tidyNotedCopy(noted))
                 ++tidied.removed;
         }
         for (const filewrite::LeftFile &work : left) {

@@ -1,7 +1,6 @@
 #include "files/SaveLeftovers.h"
 
 #include "files/Zmio7.h"
-#include "platform/sys/FileWrite.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,11 +32,6 @@ bool renameNoReplace(const QString &from, const QString &to)
     if (errno == EEXIST || QFileInfo::exists(to))
         return false;
     return ::rename(f.constData(), t.constData()) == 0;
-}
-
-bool trashOrRemove(const QString &path)
-{
-    return filewrite::moveToTrash(path) || QFile::remove(path);
 }
 
 } // namespace
@@ -77,16 +71,15 @@ SaveLeftovers SaveLeftoversOf(const QString &estimateFile)
 {
     SaveLeftovers found;
     found.estimate = estimateFile;
-    const bool missing = !QFileInfo::exists(estimateFile);
+    if (QFileInfo::exists(estimateFile))
+        return found;
     // The newest whole copy first: the work file held the save that did not land.
     for (const QString &leftover :
          {OldWorkFilePath(estimateFile), FormerVersionPath(estimateFile)}) {
-        if (!QFileInfo(leftover).isFile())
-            continue;
-        if (missing && found.restoreFrom.isEmpty() && IsWholeEstimateFile(leftover))
+        if (QFileInfo(leftover).isFile() && IsWholeEstimateFile(leftover)) {
             found.restoreFrom = leftover;
-        else
-            found.others.append(leftover);
+            break;
+        }
     }
     return found;
 }
@@ -100,38 +93,26 @@ QList<SaveLeftovers> FindSaveLeftovers(const QString &folder)
     for (const QString &name : names) {
         if (!name.endsWith(Extension, Qt::CaseInsensitive))
             continue;
-        if (name.startsWith(FormerPrefix)) {
-            // A former version whose name was cut to fit belongs to no name we can tell.
-            const QString estimate = name.mid(FormerPrefix.size());
-            if (!estimate.isEmpty() && !estimates.contains(estimate))
-                estimates.append(estimate);
-        } else {
-            const QString estimate = name.mid(WorkPrefix.size());
-            if (!estimate.isEmpty() && !estimate.startsWith(WorkPrefix)
-                && !estimates.contains(estimate))
-                estimates.append(estimate);
-        }
+        // A former version whose name was cut to fit belongs to no name we can tell.
+        const QString estimate = name.startsWith(FormerPrefix) ? name.mid(FormerPrefix.size())
+                                                               : name.mid(WorkPrefix.size());
+        if (!estimate.isEmpty() && !estimate.startsWith(WorkPrefix) && !estimates.contains(estimate)
+            && !dir.exists(estimate))
+            estimates.append(estimate);
     }
     QList<SaveLeftovers> result;
     for (const QString &estimate : estimates) {
         SaveLeftovers leftovers = SaveLeftoversOf(dir.filePath(estimate));
-        if (!leftovers.restoreFrom.isEmpty() || !leftovers.others.isEmpty())
+        if (!leftovers.restoreFrom.isEmpty())
             result.append(leftovers);
     }
     return result;
 }
 
-bool TidySaveLeftovers(const SaveLeftovers &leftovers, bool restore)
+bool RestoreSaveLeftover(const SaveLeftovers &leftovers)
 {
-    bool done = true;
-    if (restore && !leftovers.restoreFrom.isEmpty())
-        done = renameNoReplace(leftovers.restoreFrom, leftovers.estimate);
-    // Older copies go only once the estimate's name holds a file.
-    if (!QFileInfo::exists(leftovers.estimate))
-        return false;
-    for (const QString &other : leftovers.others)
-        done = trashOrRemove(other) && done;
-    return done;
+    return !leftovers.restoreFrom.isEmpty()
+        && renameNoReplace(leftovers.restoreFrom, leftovers.estimate);
 }
 
 } // namespace zmio

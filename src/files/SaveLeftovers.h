@@ -3,12 +3,14 @@
 #include <QString>
 #include <QStringList>
 
-// What a save of an estimate leaves beside it when it is cut short, and the tidying of it.
-// The estimate window keeps the former version by linking it as "~=変更前_" + name and
-// moving that link to the trash before the new file is renamed over the estimate; a save
-// cut in between leaves the link. Earlier versions of the program renamed the estimate
-// itself to that name and wrote the new file as "~=" + name first, so a save cut short
-// there could leave the estimate's own name empty with its content under those names.
+// What a save of an estimate leaves beside it when it is cut short. The estimate window keeps
+// the former version by linking it as "~=変更前_" + name and moving that link to the trash
+// before the new file is renamed over the estimate; a save cut in between leaves the link,
+// which the program's journal names, and the next start tidies it (LeftBehind). Earlier
+// versions of the program renamed the estimate itself to that name and wrote the new file as
+// "~=" + name first, so a save cut short there could leave the estimate's own name empty with
+// its content under those names: the user is offered it back. Any other "~=" file beside an
+// estimate is left alone: another user's save may be writing it, or the user put it there.
 namespace zmio {
 
 // "~=変更前_" + the file's name beside it; a name too long for the file system with the
@@ -21,20 +23,18 @@ QString OldWorkFilePath(const QString &estimateFile);
 bool IsWholeEstimateFile(const QString &path);
 
 struct SaveLeftovers {
-    QString estimate; // the estimate file the leftovers belong to
-    QString restoreFrom; // the leftover that brings back a missing estimate (empty: none)
-    QStringList others; // leftovers that only hold older copies
+    QString estimate; // the estimate file, missing
+    QString restoreFrom; // the whole copy left under a "~=" name that brings it back
 };
 
-// The leftovers of the estimate files of a folder (not its subfolders); only estimates
-// with leftovers are listed.
+// The estimates of a folder (not its subfolders) whose name is empty while a whole copy of
+// them is left under a "~=" name.
 QList<SaveLeftovers> FindSaveLeftovers(const QString &folder);
-// The leftovers of one estimate file (none: an empty list of others and no restore).
+// The same for one estimate file (restoreFrom empty: nothing to bring back).
 SaveLeftovers SaveLeftoversOf(const QString &estimateFile);
 
-// Brings back the estimate from restoreFrom (the name is taken without replacing anything)
-// and moves the others to the trash (deleting them where there is none). True when
-// everything was done; what could not be done stays as it was.
-bool TidySaveLeftovers(const SaveLeftovers &leftovers, bool restore);
+// Brings back the estimate from restoreFrom, once the user has agreed: the name is taken
+// without replacing anything. True when it was done; otherwise everything stays as it was.
+bool RestoreSaveLeftover(const SaveLeftovers &leftovers);
 
 } // namespace zmio

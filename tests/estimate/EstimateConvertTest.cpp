@@ -226,7 +226,7 @@ protected:
         file.write(bytes);
         file.close();
         TFrmMis *window = NewEstimate();
-        setCover(window, "fPass", path);
+        setFile(window, path);
         return window;
     }
 

@@ -113,6 +113,14 @@ protected:
         window->TblKen.Post();
     }
 
+    // Makes the file the window's own, as opening it does: the cover's fPass and the whole
+    // path the window saves to.
+    static void setFile(TFrmMis *window, const QString &path)
+    {
+        setCover(window, "fPass", path);
+        window->Document().SetFilePath(path);
+    }
+
     // A cover value written straight into the work table, as reading a file may leave it
     // (beyond the range the cover page takes); the window's cover reads it again.
     void writeCover(TFrmMis *window, const char *field, const QVariant &value) const

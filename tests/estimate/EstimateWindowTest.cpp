@@ -292,7 +292,7 @@ TEST_F(EstimateWindowTest, SaveOfAnEstimateWithoutACurrentFileAsksForAName)
 {
     TFrmMis *window = NewEstimate();
     const QString old = files + QStringLiteral("古い見積.zk6");
-    setCover(window, "fPass", old);
+    setFile(window, old);
     dialogs.fileAnswers.append(std::nullopt);
     EXPECT_EQ(window->Save1Click(), TFrmMis::SaveResult::Cancelled);
     ASSERT_EQ(dialogs.fileDialogs.size(), 1);
@@ -300,7 +300,7 @@ TEST_F(EstimateWindowTest, SaveOfAnEstimateWithoutACurrentFileAsksForAName)
 
     // An estimate opened from a backup or work file ("~=" captions) is never saved over it.
     const QString backup = files + QStringLiteral("~=見積.zk7");
-    setCover(window, "fPass", backup);
+    setFile(window, backup);
     window->setWindowTitle(QStringLiteral("~=見積"));
     EXPECT_EQ(window->Save1Click(), TFrmMis::SaveResult::Cancelled);
     EXPECT_EQ(dialogs.fileDialogs.size(), 2);
@@ -425,26 +425,43 @@ INSTANTIATE_TEST_SUITE_P(
                          "ファイル名の変更に失敗しました。\r\n"}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// A former version left by a save cut short (or by an earlier version of the program, with
-// its work file) is an older copy of an estimate that is still there: the next save moves
-// it to the trash instead of refusing.
-TEST_F(EstimateWindowTest, LeftoversOfAnInterruptedSaveNeitherBlockNorStay)
+// Files under "~=" names beside an estimate that no journal of this program names (another
+// user's save may be writing them, or the user put them there) are left alone: the save
+// writes beside them, and one under the former version's name stops the save, named.
+TEST_F(EstimateWindowTest, FilesOfOthersBesideAnEstimateAreLeftAlone)
 {
     TFrmMis *window = NewEstimate();
     const QString path = files + QStringLiteral("D.zk7");
     ASSERT_EQ(saveAs(window, path), TFrmMis::SaveResult::Saved);
-    for (const char *leftover : {"~=変更前_D.zk7", "~=D.zk7"}) {
-        QFile file(files + QString::fromUtf8(leftover));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("older");
-    }
+    const QString other = files + QStringLiteral("~=D.zk7");
+    const QString former = zmio::FormerVersionPath(path);
+    const auto put = [](const QString &file) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("someone else's");
+    };
+    put(other);
     setCover(window, "fKMei", QStringLiteral("次の版"));
     dialogs.boxes.clear();
-    EXPECT_EQ(window->Save1Click(), TFrmMis::SaveResult::Saved);
+    window->Item("Save1")->trigger();
     EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
-    EXPECT_EQ(QDir(files).entryList(QDir::Files | QDir::Hidden),
-              QStringList {QStringLiteral("D.zk7")});
-    EXPECT_TRUE(QFileInfo::exists(trashFiles() + QStringLiteral("~=D.zk7")));
+    EXPECT_FALSE(window->Document().IsModified());
+    EXPECT_EQ(bytesOf(other), QByteArray("someone else's"));
+
+    put(former);
+    const QByteArray saved = bytesOf(path);
+    setCover(window, "fKMei", QStringLiteral("その次の版"));
+    window->Item("Save1")->trigger();
+    EXPECT_EQ(dialogs.boxTexts(),
+              QStringList {QStringLiteral("修正前ファイルのファイル名の変更に失敗しました。同じ名前"
+                                          "のファイルが存在します。\r\n")
+                           + former});
+    EXPECT_TRUE(window->Document().IsModified());
+    EXPECT_EQ(bytesOf(path), saved);
+    EXPECT_EQ(bytesOf(former), QByteArray("someone else's"));
+    EXPECT_EQ(bytesOf(other), QByteArray("someone else's"));
+    EXPECT_FALSE(QFileInfo::exists(trashFiles() + QStringLiteral("~=D.zk7")));
+    window->Document().SetModified(false);
 }
 
 // An earlier version of the program, stopped between its renames, left an estimate's name
@@ -465,9 +482,9 @@ TEST_F(EstimateWindowTest, OpeningAnEstimateLeftUnderItsWorkNameOffersItBack)
     ASSERT_EQ(dialogs.boxes.size(), 1);
     EXPECT_TRUE(dialogs.boxes[0].text.startsWith(QStringLiteral("見積書 G.zk7 がありません。")));
     EXPECT_EQ(again->TblKen.FieldByName("fKMei").AsString(), QStringLiteral("取り戻す"));
+    // The older copy stays: nothing but the user's answer told what it is.
     EXPECT_EQ(QDir(files).entryList(QDir::Files | QDir::Hidden),
-              QStringList {QStringLiteral("G.zk7")});
-    EXPECT_TRUE(QFileInfo::exists(trashFiles() + QStringLiteral("~=変更前_G.zk7")));
+              (QStringList {QStringLiteral("G.zk7"), QStringLiteral("~=変更前_G.zk7")}));
 }
 
 // A name as long as the file system takes saves and saves again: the work file's name is
@@ -489,6 +506,35 @@ TEST_F(EstimateWindowTest, TheLongestNamesSaveAndSaveAgain)
     TFrmMis *again = OpenEstimate(path, EstimateOpenMode::Normal);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->TblKen.FieldByName("fKMei").AsString(), QStringLiteral("長い名前"));
+}
+
+// A path longer than the cover's fPass keeps (255 characters): 上書き保存 writes the file the
+// window saved or opened, with no file dialog, and the file is the window's own for 開く.
+TEST_F(EstimateWindowTest, APathLongerThanTheCoverKeepsSavesOverItself)
+{
+    const QString folder = files + QString(20, u'd') + u'/';
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString name = QString(300 - folder.size() - 4, u'a') + QStringLiteral(".zk7");
+    ASSERT_LE(QFile::encodeName(name).size(), 255);
+    const QString path = folder + name;
+    ASSERT_EQ(path.size(), 300);
+
+    TFrmMis *window = NewEstimate();
+    ASSERT_EQ(saveAs(window, path), TFrmMis::SaveResult::Saved);
+    EXPECT_LT(window->TblKen.FieldByName("fPass").AsString().size(), path.size());
+    for (const QString &subject : {QStringLiteral("一回目"), QStringLiteral("二回目")}) {
+        SCOPED_TRACE(subject.toStdString());
+        dialogs.fileDialogs.clear();
+        setCover(window, "fKMei", subject);
+        window->Item("Save1")->trigger();
+        EXPECT_TRUE(dialogs.fileDialogs.isEmpty());
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList {name});
+        ASSERT_TRUE(closeWindow(window)) << dialogs.boxTexts().join(u'|').toStdString();
+        window = OpenEstimate(path, EstimateOpenMode::Normal);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->TblKen.FieldByName("fKMei").AsString(), subject);
+        EXPECT_EQ(WindowOfFile(path), window);
+    }
 }
 
 // Every name that saves gets its automatic backup, written as the save posts the cover: where
@@ -578,11 +624,20 @@ TEST_F(EstimateWindowTest, ASaveStoppedAtAnyStepLosesNothing)
         const QByteArray held = bytesOf(stopped);
         EXPECT_TRUE(held == oldBytes || held == newBytes) << i;
         EXPECT_EQ(held == newBytes, i == 4) << i; // only once renamed
-        setCover(window, "fPass", stopped);
-        EXPECT_EQ(window->Save1Click(), TFrmMis::SaveResult::Saved) << i;
-        EXPECT_EQ(QDir(stops[i]).entryList(QDir::Files | QDir::Hidden),
-                  QStringList {QStringLiteral("E.zk7")})
+        setFile(window, stopped);
+        // The former version's link outlives a kill only until the next start, which the
+        // killed program's journal tells (SaveKillTest); found by a save before that, it is
+        // no file the save may take for its own.
+        const bool formerLeft = QFileInfo::exists(zmio::FormerVersionPath(stopped));
+        EXPECT_EQ(formerLeft, i == 2) << i;
+        EXPECT_EQ(window->Save1Click(),
+                  formerLeft ? TFrmMis::SaveResult::Failed : TFrmMis::SaveResult::Saved)
             << i;
+        const QStringList left = formerLeft
+            ? QStringList {QStringLiteral("E.zk7"), QStringLiteral("~=変更前_E.zk7")}
+            : QStringList {QStringLiteral("E.zk7")};
+        EXPECT_EQ(QDir(stops[i]).entryList(QDir::Files | QDir::Hidden), left) << i;
+        EXPECT_EQ(bytesOf(stopped) == held, formerLeft) << i;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "EstimateFixture.h"
 
 #include "files/LeftBehind.h"
+#include "files/SaveLeftovers.h"
 #include "platform/sys/AppFolders.h"
 #include "support/ChildCase.h"
 
@@ -27,6 +28,7 @@ const char *const kDirVar = "ZM_KILL_DIR";
 const char *const kNewVar = "ZM_KILL_NEW";
 const char *const kStepVar = "ZM_KILL_STEP";
 const char *const kWritingVar = "ZM_KILL_WRITING"; // killed while writing the work file
+const char *const kDataVar = "ZM_KILL_DATA"; // the data folder of the runs' program folder
 constexpr int kSteps = 4; // TFrmMis::SaveStep
 
 QByteArray bytesOf(const QString &path)
@@ -50,13 +52,23 @@ void copyWhole(const QString &from, const QString &to)
 
 class SaveKillChild : public EstimateFixture { };
 
+// The runs share one program folder, as the starts of one user's program do.
+void useSharedProgramFolder()
+{
+    if (const QByteArray data = qgetenv(kDataVar); !data.isEmpty())
+        qputenv("XDG_DATA_HOME", data);
+}
+
 TEST_F(SaveKillChild, DISABLED_SavesTheEstimate)
 {
-    // As the program does from its start: its work files noted for a start after a kill.
+    useSharedProgramFolder();
+    // As the program does from its start: its work files noted for a start after a kill, and
+    // what killed runs left tidied (the save the user asked for is not taken back).
     zmio::KeepWorkJournal();
     struct Journal {
         ~Journal() { zmio::EndWorkJournal(); }
     } journal;
+    zmio::TidyLeftByEndedProcesses({[](const QString &) { return false; }, {}});
     std::printf("program %s\n", qPrintable(AppFolders::programDir()));
     const QString folder = qEnvironmentVariable(kDirVar);
     ASSERT_FALSE(folder.isEmpty());
@@ -107,6 +119,21 @@ TEST_F(SaveKillChild, DISABLED_SavesTheEstimate)
     std::fflush(stdout);
 }
 
+// A save on a disk that knows no links keeps the former version as a copy of the estimate;
+// killed then.
+TEST_F(SaveKillChild, DISABLED_KeepsTheFormerVersionAsACopy)
+{
+    useSharedProgramFolder();
+    zmio::KeepWorkJournal();
+    const QString target = qEnvironmentVariable(kDirVar) + QStringLiteral("/見積.zk7");
+    const QString former = zmio::FormerVersionPath(target);
+    ASSERT_TRUE(QFile::copy(target, former));
+    const filewrite::LeftFileNote note(former, target);
+    std::printf("kept\n");
+    std::fflush(stdout);
+    std::raise(SIGKILL);
+}
+
 // ---- The parent: kills and checks -----------------------------------------------------
 
 class SaveKillRun : public ::testing::Test {
@@ -114,6 +141,7 @@ protected:
     void SetUp() override
     {
         folder = testsupport::freshDir(QStringLiteral("estimates"));
+        data = testsupport::freshDir(QStringLiteral("data"));
         expectedNew
             = testsupport::freshDir(QStringLiteral("expected")) + QStringLiteral("/new.zk7");
         target = folder + QStringLiteral("/見積.zk7");
@@ -123,7 +151,8 @@ protected:
     std::unique_ptr<QProcess> start(int killAtStep, bool whileWriting = false)
     {
         QList<std::pair<QString, QString>> variables {{QString::fromLatin1(kDirVar), folder},
-                                                      {QString::fromLatin1(kNewVar), expectedNew}};
+                                                      {QString::fromLatin1(kNewVar), expectedNew},
+                                                      {QString::fromLatin1(kDataVar), data}};
         if (killAtStep >= 0)
             variables.append({QString::fromLatin1(kStepVar), QString::number(killAtStep)});
         if (whileWriting)
@@ -144,6 +173,7 @@ protected:
     }
 
     QString folder;
+    QString data; // the runs' XDG data folder
     QString expectedNew;
     QString target;
 };
@@ -225,7 +255,7 @@ TEST_F(SaveKillRun, TheEstimatesNameAlwaysHoldsTheOldOrTheNewFile)
     for (int n = 0; n < stepRuns; ++n) {
         for (int step = 0; step < kSteps; ++step) {
             runOnce(step, steps[step]);
-            // The next whole save tidies what the kill left.
+            // The next start tidies what the kill left, and its save leaves nothing else.
             runOnce(-2, whole);
         }
     }
@@ -338,6 +368,51 @@ TEST_F(SaveKillRun, AStartAfterAKilledSaveLeavesNoWorkFileOfIt)
             EXPECT_TRUE(backups.isEmpty());
         }
         BackupDir.clear();
+    }
+}
+
+// The former version a killed save kept as a copy holds the estimate's older version: the
+// next start moves it to the trash, and where there is no trash it stays; it is never
+// deleted outright.
+TEST_F(SaveKillRun, AFormerVersionCopyGoesToTheTrashOrStays)
+{
+    {
+        auto child = start(-1);
+        ASSERT_TRUE(waitForLine(*child, "created")) << child->readAllStandardError().toStdString();
+        child->waitForFinished();
+    }
+    const QByteArray estimate = bytesOf(target);
+    const QString former = zmio::FormerVersionPath(target);
+    const QString trash = data + QStringLiteral("/Trash");
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    for (const bool trashUsable : {false, true}) {
+        SCOPED_TRACE(trashUsable);
+        auto child = testsupport::startChildCase(
+            QStringLiteral("SaveKillChild.DISABLED_KeepsTheFormerVersionAsACopy"),
+            {{QString::fromLatin1(kDirVar), folder}, {QString::fromLatin1(kDataVar), data}});
+        ASSERT_TRUE(waitForLine(*child, "kept")) << child->readAllStandardError().toStdString();
+        child->waitForFinished();
+        ASSERT_EQ(bytesOf(former), estimate);
+        if (!trashUsable) {
+            QFile blocker(trash); // a file where the trash folder would be
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        }
+
+        // The next start of the program.
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+        zmio::TidyLeftByEndedProcesses({[](const QString &) { return false; }, {}});
+        qputenv("XDG_DATA_HOME", dataHome);
+
+        EXPECT_EQ(bytesOf(target), estimate);
+        if (trashUsable) {
+            EXPECT_FALSE(QFileInfo::exists(former));
+            EXPECT_EQ(bytesOf(trash + QStringLiteral("/files/") + QFileInfo(former).fileName()),
+                      estimate);
+        } else {
+            EXPECT_EQ(bytesOf(former), estimate);
+            ASSERT_TRUE(QFile::remove(trash));
+            ASSERT_TRUE(QFile::remove(former)); // as the user would, told by the next save
+        }
     }
 }
 

@@ -110,6 +110,11 @@ TEST_F(TwoUsersTest, ASaveAsksBeforeWritingOverTheOtherUsersChange)
         EXPECT_TRUE(asksAboutTheOtherChange(dialogs.boxes[0]))
             << dialogs.boxes[0].text.toStdString();
         EXPECT_TRUE(dialogs.boxes[0].text.contains(QFileInfo(path).fileName()));
+        // Named with its folder: another user's copy of the same name may lie elsewhere.
+        EXPECT_TRUE(dialogs.boxes[0].text.endsWith(
+            QStringLiteral("\r\nﾌｫﾙﾀﾞ：")
+            + QDir::toNativeSeparators(QFileInfo(path).absolutePath())))
+            << dialogs.boxes[0].text.toStdString();
         ASSERT_FALSE(others.isEmpty());
         if (c.answer == ui::Answer::No) {
             EXPECT_EQ(result, TFrmMis::SaveResult::Cancelled);

@@ -54,6 +54,10 @@ public:
     // "~=" is never backed up.
     QString BackupName() const { return backupName_; }
     void SetBackupName(const QString &name) { backupName_ = name; }
+    // The estimate's file, its whole path: empty for an estimate never saved. The cover's
+    // fPass holds no more than the file format keeps of it (255 characters).
+    const QString &FilePath() const { return filePath_; }
+    void SetFilePath(const QString &path) { filePath_ = path; }
     // The estimate's file as it was read or last saved: a save asks before it writes over a
     // file that someone else has changed since.
     const FileStamp &FileOnDisk() const { return fileOnDisk_; }
@@ -123,6 +127,7 @@ private:
     QString key_;
     bool modified_ = false;
     QString backupName_;
+    QString filePath_;
     FileStamp fileOnDisk_;
     QTimer backupTimer_;
     bool backupPending_ = false;

@@ -316,11 +316,8 @@ void TFrmHOut::Button1Click()
                                    "CSV (ｶﾝﾏ区切り) (*.csv)|*.csv|全てのﾌｧｲﾙ (*.*)|*.*");
     dialog.filterIndex = Kind() + 1;
     dialog.fileName.clear();
-    const bool prompt = dialog.overwritePrompt;
     dialog.overwritePrompt = true;
-    const bool chosen = dialog.execute(this);
-    dialog.overwritePrompt = prompt;
-    if (!chosen)
+    if (!dialog.execute(this))
         return;
     LoadOrSaveSettings(0);
 

@@ -24,7 +24,7 @@ struct ExportTarget {
     QList<ExportItem> defaultLines; // the line grid's columns
     ExportWindowTexts windowTexts;
     std::function<QString()> subject; // the cover's fMisNo2, the subject of a mail
-    std::function<QString()> estimateFile; // the cover's fPass, the estimate file
+    std::function<QString()> estimateFile; // the estimate file, its whole path
     std::function<void()> refreshLevels; // shows the level flags an export changed
 };
 

@@ -542,31 +542,29 @@ void TFrmHyo3::cbSortChange(int index)
 
 // ---- Scanning ------------------------------------------------------------------------
 
-// What an interrupted save left in the folder: the older copies beside an estimate go to the
-// trash; an estimate whose name is empty is brought back from them once the user agrees.
-void TFrmHyo3::tidySaveLeftovers()
+// An estimate whose name an interrupted save of an earlier version of the program left
+// empty is brought back from its copy under a "~=" name once the user agrees. Nothing else
+// under a "~=" name is touched: another user's save may be writing it.
+void TFrmHyo3::offerSaveLeftovers()
 {
     if (BackupMode)
         return;
     for (const zmio::SaveLeftovers &leftovers : zmio::FindSaveLeftovers(Folder)) {
-        bool restore = false;
-        if (!leftovers.restoreFrom.isEmpty()) {
-            ui::setBusyCursor(false);
-            restore = ui::alert(ui::Beep::Information,
-                                QStringLiteral("見積書 %1 がありません。\r\n保存が途中で終わった"
-                                               "ときのファイルから元に戻しますか？\r\n%2")
-                                    .arg(QFileInfo(leftovers.estimate).fileName(),
-                                         QDir::toNativeSeparators(leftovers.restoreFrom)),
-                                ui::BoxKind::Confirmation, ui::Buttons::YesNo, this)
-                == ui::Answer::Yes;
-        }
-        zmio::TidySaveLeftovers(leftovers, restore);
+        ui::setBusyCursor(false);
+        if (ui::alert(ui::Beep::Information,
+                      QStringLiteral("見積書 %1 がありません。\r\n保存が途中で終わった"
+                                     "ときのファイルから元に戻しますか？\r\n%2")
+                          .arg(QFileInfo(leftovers.estimate).fileName(),
+                               QDir::toNativeSeparators(leftovers.restoreFrom)),
+                      ui::BoxKind::Confirmation, ui::Buttons::YesNo, this)
+            == ui::Answer::Yes)
+            zmio::RestoreSaveLeftover(leftovers);
     }
 }
 
 void TFrmHyo3::RefreshList()
 {
-    tidySaveLeftovers();
+    offerSaveLeftovers();
     started_ = true;
     walk_.reset();
     pending_.clear();

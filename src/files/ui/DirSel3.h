@@ -104,7 +104,7 @@ private slots:
     void Button2Click();
 
 private:
-    void tidySaveLeftovers();
+    void offerSaveLeftovers();
     void ScanSlice();
     void scheduleSlice();
     void pauseScan();

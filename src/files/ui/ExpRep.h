@@ -17,7 +17,7 @@ class TFrExpRep;
 class TFrExpRep : public QDialog {
     Q_OBJECT
 public:
-    // The estimate's file (the cover's fPass; empty for one never saved). Throws IoError
+    // The estimate's file (its whole path; empty for one never saved). Throws IoError
     // when the file cannot be read.
     explicit TFrExpRep(const QString &estimatePath, QWidget *parent = nullptr);
     ~TFrExpRep() override;

@@ -183,6 +183,7 @@ bool TFrTisExp::ChooseFileAndExport()
     dialog.defaultExt.clear();
     dialog.fileName.clear();
     dialog.filterIndex = Kind() + 1;
+    dialog.overwritePrompt = true;
     if (!dialog.execute(this))
         return false;
     QString fileName = dialog.fileName;

@@ -270,6 +270,10 @@ void FileDialog::finish(const QStringList &chosen)
 
 bool FileDialog::execute(QWidget *parent)
 {
+    struct AsksAgain {
+        bool &prompt;
+        ~AsksAgain() { prompt = true; }
+    } asksAgain {overwritePrompt};
     if (g_hook) {
         if (onShow)
             onShow(*this);
@@ -413,7 +417,8 @@ std::optional<QString> ScriptedDialogs::inputBox(const InputBoxInfo &box)
 bool ScriptedDialogs::fileDialog(FileDialog &dialog)
 {
     fileDialogs.append({dialog.kind, dialog.title, dialog.filter, dialog.defaultExt,
-                        dialog.initialDir, dialog.fileName, dialog.filterIndex});
+                        dialog.initialDir, dialog.fileName, dialog.filterIndex,
+                        dialog.overwritePrompt});
     const std::optional<FileAnswer> answer
         = fileAnswers.isEmpty() ? std::nullopt : fileAnswers.takeFirst();
     if (!answer)

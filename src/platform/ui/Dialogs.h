@@ -83,7 +83,10 @@ public:
     QString fileName; // in: the name proposed; out: the full path chosen
     QStringList files; // out: every path chosen (several with multiSelect)
     bool fileMustExist = false;
-    bool overwritePrompt = false;
+    // A save dialog asks before a file of the chosen name is replaced. Off for one run only:
+    // every run ends asking again, so a dialog shared by several callers never passes on
+    // what the last one set.
+    bool overwritePrompt = true;
     bool multiSelect = false;
 
     std::function<void(FileDialog &)> onShow;
@@ -150,6 +153,7 @@ public:
         FileDialog::Kind kind;
         QString title, filter, defaultExt, initialDir, fileName;
         int filterIndex;
+        bool overwritePrompt;
     };
 
     QList<Answer> boxAnswers;

@@ -71,6 +71,29 @@ void ErrorHandler::show(const std::exception_ptr &error)
 
 namespace {
 
+// What Qt's Japanese translation lacks: Qt 6 asks for the file dialogs' type column under a
+// context its translation does not have yet.
+class MissingQtTexts : public QTranslator {
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char *context, const char *sourceText, const char *, int) const override
+    {
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0)
+            return {};
+        static const struct {
+            const char *source;
+            const char *text;
+        } texts[] = {{"Folder", "フォルダ"}, {"File Folder", "ファイルフォルダ"},
+                     {"Drive", "ドライブ"},  {"Shortcut", "ショートカット"},
+                     {"File", "ファイル"},   {"Unknown", "不明"}};
+        for (const auto &t : texts) {
+            if (qstrcmp(sourceText, t.source) == 0)
+                return QString::fromUtf8(t.text);
+        }
+        return {};
+    }
+};
+
 // fontconfig reads its configuration when the application object first needs a font.
 int &beforeTheApplication(int &argc)
 {
@@ -85,12 +108,7 @@ Application::Application(int &argc, char **argv) : QApplication(beforeTheApplica
     fonts::installSubstitutions();
     // Windows without a font of their own (boxes, stock dialogs) take the system's.
     setFont(fonts::windowFont());
-    // The stock dialogs (colours, files, folders, input) speak the system's language
-    // whatever the locale of the session.
-    auto *translator = new QTranslator(this);
-    if (translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qt"),
-                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        installTranslator(translator);
+    stockTexts_ = std::make_unique<StockDialogTexts>();
     // While a folder another machine has locked is waited for, the busy cursor shows.
     Database::SetBusyObserver([](bool waiting) {
         if (waiting)
@@ -103,8 +121,24 @@ Application::Application(int &argc, char **argv) : QApplication(beforeTheApplica
 
 Application::~Application()
 {
+    stockTexts_.reset();
     Database::SetBusyActionsByInput(false);
     Database::SetBusyObserver({});
+}
+
+StockDialogTexts::StockDialogTexts()
+    : qt_(std::make_unique<QTranslator>()), missing_(std::make_unique<MissingQtTexts>())
+{
+    if (qt_->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qt"),
+                  QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qt_.get());
+    QCoreApplication::installTranslator(missing_.get());
+}
+
+StockDialogTexts::~StockDialogTexts()
+{
+    QCoreApplication::removeTranslator(missing_.get());
+    QCoreApplication::removeTranslator(qt_.get());
 }
 
 bool Application::notify(QObject *receiver, QEvent *event)

@@ -5,7 +5,10 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
+
+class QTranslator;
 
 // The application-wide error handler: an error that escapes an event handler is shown in an
 // error box after the information beep, and the program goes on.
@@ -67,6 +70,8 @@ void guarded(F operation)
 // Delivers an event like QApplication::notify and shows an error its handler throws.
 bool notifyGuarded(QObject *receiver, QEvent *event);
 
+class StockDialogTexts;
+
 // The program's application object: every event is delivered through notifyGuarded, and
 // the system's font names stand for the installed fonts, and the busy cursor shows while a
 // folder another machine has locked is waited for. The user's every key and click begins an
@@ -76,6 +81,25 @@ public:
     Application(int &argc, char **argv);
     ~Application() override;
     bool notify(QObject *receiver, QEvent *event) override;
+
+private:
+    std::unique_ptr<StockDialogTexts> stockTexts_;
+};
+
+// The stock dialogs (colours, files, folders, input) in the system's language whatever the
+// locale of the session: Qt's Japanese translation, and the texts it lacks (the type column
+// of the file dialogs names a folder in English otherwise). Installed into the application
+// for the object's lifetime.
+class StockDialogTexts {
+public:
+    StockDialogTexts();
+    ~StockDialogTexts();
+    StockDialogTexts(const StockDialogTexts &) = delete;
+    StockDialogTexts &operator=(const StockDialogTexts &) = delete;
+
+private:
+    std::unique_ptr<QTranslator> qt_;
+    std::unique_ptr<QTranslator> missing_;
 };
 
 } // namespace ui

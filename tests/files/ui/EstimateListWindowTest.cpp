@@ -110,9 +110,9 @@ TEST_F(EstimateListWindow, ListsTheFolderSortedByFileName)
 }
 
 // An interrupted save (of an earlier version of the program) left an estimate's name empty and
-// its content under "~=" names: the list offers it back; the older copies beside an estimate
-// that is there go to the trash.
-TEST_F(EstimateListWindow, LeftoversOfAnInterruptedSaveAreTidiedAndOfferedBack)
+// its content under "~=" names: the list offers it back. The files under "~=" names beside an
+// estimate that is there stay as they are: another user's save may be writing them.
+TEST_F(EstimateListWindow, LeftoversOfAnInterruptedSaveAreOfferedBack)
 {
     const QByteArray whole = zk7test::write(zk7test::basicEstimate());
     writeFile(folder + QStringLiteral("~=a.zk7"), whole);
@@ -127,16 +127,18 @@ TEST_F(EstimateListWindow, LeftoversOfAnInterruptedSaveAreTidiedAndOfferedBack)
                        "戻しますか？")))
         << dialogs.boxes[0].text.toStdString();
     EXPECT_EQ(column(ColFile), (QStringList {"a.zk7", "b.zk7"}));
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList {"a.zk7", "b.zk7"}));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+              (QStringList {"a.zk7", "b.zk7", "~=変更前_a.zk7", "~=変更前_b.zk7"}));
 
-    // Declined, the leftovers stay as they were.
+    // Declined, the leftovers stay as they were: a.zk7 and c.zk7 are offered, neither taken.
     QFile::rename(folder + QStringLiteral("a.zk7"), folder + QStringLiteral("~=c.zk7"));
     dialogs.boxes.clear();
-    dialogs.boxAnswers = {ui::Answer::No};
+    dialogs.boxAnswers = {ui::Answer::No, ui::Answer::No};
     open();
-    EXPECT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_EQ(dialogs.boxes.size(), 2);
     EXPECT_EQ(column(ColFile), QStringList {"b.zk7"});
-    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("~=c.zk7")));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+              (QStringList {"b.zk7", "~=c.zk7", "~=変更前_a.zk7", "~=変更前_b.zk7"}));
 }
 
 TEST_F(EstimateListWindow, AnEmptyFolderKeepsOneEmptyRow)

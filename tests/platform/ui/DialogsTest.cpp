@@ -1,4 +1,5 @@
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ErrorHandler.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/ShellPrompts.h"
 
@@ -252,6 +253,31 @@ TEST(FileDialog, TheDetailColumnsShowTheirTextsWhole)
     });
     EXPECT_FALSE(open.execute());
     EXPECT_TRUE(cut.isEmpty()) << cut.join(u'|').toStdString();
+}
+
+// The type column of the detail view names a folder in the system's language, as the rest of
+// the dialog speaks it.
+TEST(FileDialog, TheTypeColumnNamesAFolderInJapanese)
+{
+    const StockDialogTexts texts; // as the program's application object installs them
+    const QString dir = testsupport::freshDir(QStringLiteral("types"));
+    ASSERT_TRUE(QDir(dir).mkdir(QStringLiteral("見積")));
+    FileDialog save(FileDialog::Save);
+    save.initialDir = dir;
+    QString header, type;
+    whenShown<QFileDialog>([&](QFileDialog *dialog) {
+        auto *details = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+        ASSERT_TRUE(details);
+        const QAbstractItemModel *model = details->model();
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return model->rowCount(details->rootIndex()) > 0; }, 5000));
+        header = model->headerData(2, Qt::Horizontal).toString();
+        type = model->index(0, 2, details->rootIndex()).data().toString();
+        dialog->reject();
+    });
+    EXPECT_FALSE(save.execute());
+    EXPECT_EQ(header, QStringLiteral("タイプ"));
+    EXPECT_EQ(type, QStringLiteral("フォルダ"));
 }
 
 TEST(FileDialog, FilterEntriesBecomeQtFilters)
