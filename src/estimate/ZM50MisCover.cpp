@@ -14,7 +14,7 @@
 #include "estimate/MisDrv.h"
 #include "estimate/Seikyu.h"
 #include "estimate/TisInfo.h"
-#include "estimate/document/CoverRules.h"
+#include "document/CoverRules.h"
 #include "files/Zmio7.h"
 #include "platform/db/DbError.h"
 #include "platform/sys/SettingsStore.h"
