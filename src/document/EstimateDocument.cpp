@@ -72,20 +72,20 @@ void EstimateDocument::Refresh()
 
 void EstimateDocument::TakeUndoSnapshot()
 {
-    zmio::SaveUndoSnapshot(1, key_);
-    zmio::CopyUndoSnapshot(1, 2);
+    zmio::SaveUndoSnapshot(dbm_, 1, key_);
+    zmio::CopyUndoSnapshot(dbm_, 1, 2);
     UndoAvailable = true;
 }
 
 void EstimateDocument::TakeUndoRows()
 {
-    zmio::KeepUndoRows(key_);
+    zmio::KeepUndoRows(dbm_, key_);
     UndoAvailable = true;
 }
 
 void EstimateDocument::Undo()
 {
-    zmio::UndoEstimate(key_);
+    zmio::UndoEstimate(dbm_, key_);
     TblKen.Refresh();
     TblMei.Refresh();
     TblKbn.Refresh();
@@ -102,7 +102,7 @@ bool EstimateDocument::RunTool(const Tool &tool)
             if (changed)
                 return;
             changed = true;
-            zmio::KeepUndoRowsOfRun(key_);
+            zmio::KeepUndoRowsOfRun(dbm_, key_);
             UndoAvailable = true;
         });
     } catch (...) {
@@ -132,7 +132,7 @@ zmio::EstimateWindowContext EstimateDocument::BackupContext() const
 
 void EstimateDocument::Backup()
 {
-    zmio::BackupEstimate(key_, BackupContext());
+    zmio::BackupEstimate(dbm_, key_, BackupContext());
 }
 
 void EstimateDocument::ScheduleBackup()

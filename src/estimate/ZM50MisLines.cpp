@@ -250,8 +250,9 @@ public:
     bool LevelInUse(int level) override { return window_.LevelNumberInUse(level); }
     bool ClassExists(int classCode) override
     {
-        Opened classes(FrmDbm->TblHme);
-        return FrmDbm->TblHme.FindKey({classCode});
+        Table &classes = window_.Document().DataModule().TblHme;
+        Opened open(classes);
+        return classes.FindKey({classCode});
     }
 
 private:
@@ -326,8 +327,8 @@ void TFrmMis::TblMeifHinCDSetText(Field &field, const QString &typed)
         break;
     }
     if (lineCodeRange(entry.code) == LineCodeRange::Item && entry.mode != 0) {
-        Opened items(FrmDbm->TblHin);
-        if (FrmDbm->TblHin.FindKey({entry.code}))
+        Opened items(dbm().TblHin);
+        if (dbm().TblHin.FindKey({entry.code}))
             if (guide::MaterialGuideLink *g = guide::materialGuide())
                 g->GoToCode(entry.code);
     }
@@ -350,7 +351,7 @@ bool TFrmMis::LevelNumberInUse(int n)
 // (letter case ignored).
 int TFrmMis::FindPartNumber(const QString &text)
 {
-    Table &items = FrmDbm->TblHin2;
+    Table &items = dbm().TblHin2;
     Opened open(items);
     const QString wanted = text.toUpper();
     int found = 0;
@@ -384,7 +385,7 @@ void TFrmMis::TblMeifHinCDValidate(Field &field)
             ClearForSpecialLine(TblMei);
         }
         const SettingsStore registry(SettingsStore::ReadOnly);
-        FillSpecialLine(*FrmDbm, Key(), shownLevel(), TblMei, code, row, p,
+        FillSpecialLine(dbm(), Key(), shownLevel(), TblMei, code, row, p,
                         registry.readString(QStringLiteral("SumStr"), QString()));
         codeEntryMode_ = 2;
         return;
@@ -407,7 +408,7 @@ void TFrmMis::TblMeifHinCDValidate(Field &field)
         return;
     }
     WindowLineHost host(*this);
-    switch (CompleteItemLine(*FrmDbm, Key(), shownLevel(), TblMei, code,
+    switch (CompleteItemLine(dbm(), Key(), shownLevel(), TblMei, code,
                              inserting ? nextInsertLine_ : row, LineEntryRulesOf(TblKen),
                              Item("MnFuk")->isChecked(), Item("MnFuEdit")->isChecked(), host)) {
     case ItemLineOutcome::Completed:
@@ -460,7 +461,7 @@ void TFrmMis::AssignDefaultItemCode()
     Field &code = line("fHinCD");
     if (!code.AsString().isEmpty())
         return;
-    Table &drv = FrmDbm->TblDrv;
+    Table &drv = dbm().TblDrv;
     const int defaultCode = drv.FieldByName("fAHinCD").AsInteger();
     if (defaultCode == 0)
         return;
@@ -473,9 +474,9 @@ void TFrmMis::AssignDefaultItemCode()
         line("fHinsyu").SetAsInteger(kind);
         return;
     }
-    Opened classes(FrmDbm->TblHme);
-    if (FrmDbm->TblHme.FindKey({defaultCode / 1000}))
-        line("fHinsyu").SetAsInteger(FrmDbm->TblHme.FieldByName("fHinsyu").AsInteger());
+    Opened classes(dbm().TblHme);
+    if (dbm().TblHme.FindKey({defaultCode / 1000}))
+        line("fHinsyu").SetAsInteger(dbm().TblHme.FieldByName("fHinsyu").AsInteger());
 }
 
 // ---- Quantities, prices and amounts --------------------------------------------------------
@@ -616,7 +617,7 @@ void TFrmMis::TblMeiBeforePost(DataSet &)
         if (stored.FindKey({Key(), level, line("fGyoNo").AsInteger()}))
             old = engine::lineCode(stored.FieldByName("fHinCD").AsString());
     }
-    if (RelinkLevelRows(*FrmDbm, TblKbn, Key(), level, old, code))
+    if (RelinkLevelRows(dbm(), TblKbn, Key(), level, old, code))
         treeStale_ = true;
     if (Item("MnAuto")->isChecked())
         AutoRegisterLineItem();
@@ -646,11 +647,11 @@ void TFrmMis::TblMeiAfterPost(DataSet &)
         std::optional<ui::BusyCursor> busy;
         if (inserted) {
             busy.emplace();
-            FrmDbm->ShiftSumRanges(Key(), level, nextInsertLine_, 1);
+            dbm().ShiftSumRanges(Key(), level, nextInsertLine_, 1);
             NumberInsertedLine(lines_->storedLines(), Key(), level, nextInsertLine_);
             row = nextInsertLine_;
         }
-        FrmDbm->RecalcChangedLevel(Key(), level, row);
+        dbm().RecalcChangedLevel(Key(), level, row);
     }
     if (code > LastLevelCode) {
         if (treeStale_) {
@@ -683,7 +684,7 @@ void TFrmMis::TblMeiAfterPost(DataSet &)
     }
 
     // A level row: the sub-level gets its first line and the window moves into it.
-    if (FillFirstLineOfLevel(lines_->storedLines(), FrmDbm->TblDrv, Key(), code,
+    if (FillFirstLineOfLevel(lines_->storedLines(), dbm().TblDrv, Key(), code,
                              line("fMei").AsString()))
         nextInsertLine_ = 2;
     document_->ScheduleBackup();
@@ -740,9 +741,9 @@ void TFrmMis::TblMeifHinsyuSetText(Field &field, const QString &text)
         abortSilently();
     }
     field.SetAsInteger(kind);
-    FrmDbm->SplitCostColumns(TblMei);
-    Opened open(FrmDbm->TblHsy);
-    if (ApplyKindRates(TblMei, FrmDbm->TblHsy, kind)) {
+    dbm().SplitCostColumns(TblMei);
+    Opened open(dbm().TblHsy);
+    if (ApplyKindRates(TblMei, dbm().TblHsy, kind)) {
         if (guide::CodeGuideLink *g = guide::codeGuide(); g && g->IsShown() && g->ListKind() == 5)
             g->ShowCodeList();
     }
@@ -757,7 +758,7 @@ void TFrmMis::TblMeifMeiSetText(Field &field, const QString &text)
         return;
     }
     if (const std::optional<int> code = TypedNameCode(text, codeEntryMode_)) {
-        field.SetAsString(MasterName(FrmDbm->TblKom, *code));
+        field.SetAsString(MasterName(dbm().TblKom, *code));
         return;
     }
     field.SetAsString(text);
@@ -771,7 +772,7 @@ void TFrmMis::TblMeifTaniSetText(Field &field, const QString &text)
     if (text.isEmpty())
         field.Clear();
     else if (const std::optional<int> code = TypedUnitCode(text))
-        field.SetAsString(MasterName(FrmDbm->TblTan, *code));
+        field.SetAsString(MasterName(dbm().TblTan, *code));
     else
         field.SetAsString(text);
 }
@@ -840,8 +841,8 @@ void TFrmMis::TblMeifHatCDSetText(Field &field, const QString &text)
     }
     bool found = false;
     {
-        Opened open(FrmDbm->TblHat);
-        found = FrmDbm->TblHat.FindKey({code});
+        Opened open(dbm().TblHat);
+        found = dbm().TblHat.FindKey({code});
     }
     if (!found) {
         ui::alert(ui::Beep::Information, QStringLiteral("発注先コードがありません！"),

@@ -195,7 +195,7 @@ TFrmMis::SaveResult TFrmMis::replaceSafely(const QString &target, bool saveAs)
     if (!mayOverwrite(target, seen))
         return SaveResult::Cancelled;
     SaveGridLayout();
-    FrmDbm->ClearFlagsByAncestors(Key());
+    dbm().ClearFlagsByAncestors(Key());
     TblKbn.Refresh();
 
     const QString shownTarget = QDir::toNativeSeparators(target);
@@ -205,7 +205,7 @@ TFrmMis::SaveResult TFrmMis::replaceSafely(const QString &target, bool saveAs)
     };
     const std::unique_ptr<filewrite::WorkFile> work = WriteWorkFile
         ? WriteWorkFile(target, Key(), Context().state)
-        : zmio::SaveEstimateWorkFile(target, Key(), Context().state);
+        : zmio::SaveEstimateWorkFile(Document().DataModule(), target, Key(), Context().state);
     reached(SaveStep::WorkFileWritten);
     if (work->size() / zmio::Zk7RecordSize == 0) {
         errorBox((saveAs ? QStringLiteral(
