@@ -659,7 +659,7 @@ void BM_RawRestoreUndo(benchmark::State &state)
     sqlite3_prepare_v2(db, sql.constData(), -1, &cover, nullptr);
     const QByteArray key = kKey.toUtf8();
     for (auto _ : state) {
-        const MappedFile file(UndoSnapshotPath(1));
+        const MappedFile file(UndoSnapshotPath(*FrmDbm, 1));
         sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         for (sqlite3_stmt *st : deletes) {
             sqlite3_bind_text(st, 1, key.constData(), int(key.size()), SQLITE_STATIC);
