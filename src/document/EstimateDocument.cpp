@@ -68,6 +68,31 @@ void EstimateDocument::Refresh()
     TblMei.Refresh();
 }
 
+void EstimateDocument::RefreshCover()
+{
+    if (TblKen.Active())
+        TblKen.Refresh();
+}
+
+void EstimateDocument::PostEdits()
+{
+    for (Table *table : {&TblKen, &TblMei, &TblKbn}) {
+        if (table->Active()
+            && (table->State() == DataSetState::Edit || table->State() == DataSetState::Insert))
+            table->Post();
+    }
+}
+
+QString EstimateDocument::CoverText(const char *field)
+{
+    return TblKen.FieldByName(field).AsString();
+}
+
+int EstimateDocument::CurrentLineLevel(int shownLevel)
+{
+    return TblMei.IsEmpty() ? shownLevel : TblMei.FieldByName("fKouNo").AsInteger();
+}
+
 // ---- Undo ----------------------------------------------------------------------------------
 
 void EstimateDocument::TakeUndoSnapshot()

@@ -46,6 +46,14 @@ public:
     void DeleteRows();
     // Reads the cover, levels and lines again after the engine wrote them.
     void Refresh();
+    // Reads the cover again (while open) after the engine wrote it.
+    void RefreshCover();
+    // Posts what is being edited: the cover, the current line and the level row.
+    void PostEdits();
+    // A text field of the cover as it holds it.
+    QString CoverText(const char *field);
+    // The level of the current line, or `shownLevel` when the shown level has no lines.
+    int CurrentLineLevel(int shownLevel);
 
     // Changed since it was read or last saved.
     bool IsModified() const { return modified_; }

@@ -166,6 +166,28 @@ TEST_F(EstimateDocumentTest, TaxLinesFoundInAnyLevel)
     EXPECT_TRUE(document.HasTaxLines());
 }
 
+TEST_F(EstimateDocumentTest, EditsArePostedAndTheCurrentLineGivesItsLevel)
+{
+    line(1, 1, QStringLiteral("1001"), 0);
+    EstimateDocument document(*dbm, QString::fromLatin1(Key));
+    document.Open();
+    document.TblMei.SetRange({Key, 0}, {Key, 0});
+    EXPECT_EQ(document.CurrentLineLevel(7), 7); // no lines: the level shown
+    document.TblMei.SetRange({Key, 1}, {Key, 1});
+    EXPECT_EQ(document.CurrentLineLevel(7), 1);
+
+    document.TblKen.Edit();
+    document.TblKen.FieldByName("fKMei").SetAsString(QStringLiteral("倉庫改修"));
+    document.TblMei.Edit();
+    document.TblMei.FieldByName("fMei").SetAsString(QStringLiteral("塗装"));
+    document.PostEdits();
+    EXPECT_EQ(document.TblKen.State(), DataSetState::Browse);
+    EXPECT_EQ(document.TblMei.State(), DataSetState::Browse);
+    EXPECT_EQ(value("Z9KENMEI.DB", {Key}, "fKMei").toString(), QStringLiteral("倉庫改修"));
+    EXPECT_EQ(fmei(document, 1, 1), QStringLiteral("塗装"));
+    EXPECT_EQ(document.CoverText("fKMei"), QStringLiteral("倉庫改修"));
+}
+
 // ---- The miscellaneous-material sum --------------------------------------------------------
 
 struct MiscLine {
