@@ -53,6 +53,7 @@ void EstimateDocument::Close()
     backupPending_ = false;
     for (Table *table : {&TblMem, &TblMei, &TblKbn, &TblKen})
         table->Close();
+    levelRows_.reset();
     zmio::DropUndoRows(key_);
 }
 
@@ -91,6 +92,34 @@ QString EstimateDocument::CoverText(const char *field)
 int EstimateDocument::CurrentLineLevel(int shownLevel)
 {
     return TblMei.IsEmpty() ? shownLevel : TblMei.FieldByName("fKouNo").AsInteger();
+}
+
+// ---- Levels -------------------------------------------------------------------------------
+
+Table *EstimateDocument::LevelRowLine(int level)
+{
+    if (level == 0)
+        return nullptr;
+    if (!levelRows_) {
+        levelRows_ = std::make_unique<Table>(ZMROINI7.toString(), QStringLiteral("Z9MEISAI.DB"),
+                                             QStringLiteral("MeiIX2"));
+        levelRows_->SetSessionName(QStringLiteral("Session0"));
+    }
+    if (!levelRows_->Active())
+        levelRows_->Open();
+    return levelRows_->FindKey({key_, QString::number(level)}) ? levelRows_.get() : nullptr;
+}
+
+bool EstimateDocument::LevelExists(int level)
+{
+    if (level == 0)
+        return true;
+    {
+        engine::CursorKeeper keep(TblKbn);
+        if (TblKbn.FindKey({key_, level}))
+            return true;
+    }
+    return LevelRowLine(level) != nullptr;
 }
 
 // ---- Undo ----------------------------------------------------------------------------------

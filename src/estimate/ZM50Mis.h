@@ -196,8 +196,6 @@ public:
     // The shown level takes that many lines more; when they would take it past its last line
     // number the user is told so, and the answer is false.
     bool LevelTakesLines(int added);
-    // The level has its level record or a level-row line: an undo may have taken both away.
-    bool LevelExists(int level);
     bool EntryAllowed(const Field &field);
     // The level number is taken by a level of the estimate (in use, or below a parent that
     // exists).
@@ -501,8 +499,6 @@ private:
     QString key_;
     std::shared_ptr<LineEntryState> lines_; // line-entry helpers of ZM50MisLines.cpp
     friend class LineEntryState;
-    std::unique_ptr<Table> levelRows_; // Z9MEISAI.DB by MeiIX2, for the shown level's totals
-    Table &levelRowLines(); // levelRows_, open
     // Listed among the estimate windows while it exists (EstimateWindowOf).
     struct Listed {
         explicit Listed(TFrmMis *window);
