@@ -225,8 +225,9 @@ namespace {
 // The masters as the parsing of a typed code asks them: the window's levels, the item classes.
 class WindowLookups : public CodeLookups {
 public:
-    explicit WindowLookups(TFrmMis &window) : window_(window) { }
-    bool LevelInUse(int level) override { return window_.LevelNumberInUse(level); }
+    explicit WindowLookups(std::function<bool(int)> levelInUse) : levelInUse_(std::move(levelInUse))
+    { }
+    bool LevelInUse(int level) override { return levelInUse_(level); }
     bool ClassExists(int classCode) override
     {
         OpenedTable classes(FrmDbm->TblHme);
@@ -234,14 +235,16 @@ public:
     }
 
 private:
-    TFrmMis &window_;
+    std::function<bool(int)> levelInUse_;
 };
 
 // The dialogs completing an item line asks.
 class WindowLineHost : public ItemLineHost {
 public:
-    explicit WindowLineHost(TFrmMis &window) : window_(window) { }
-    int ChooseLineFactor() override { return window_.ChooseLineFactor(); }
+    WindowLineHost(TFrmMis &window, std::function<int()> chooseLineFactor)
+        : window_(window), chooseLineFactor_(std::move(chooseLineFactor))
+    { }
+    int ChooseLineFactor() override { return chooseLineFactor_(); }
     std::optional<int> ChooseFormulaFactor(const QString &formula) override
     {
         TFrSelKake dialog(&window_);
@@ -258,6 +261,7 @@ public:
 
 private:
     TFrmMis &window_;
+    std::function<int()> chooseLineFactor_;
 };
 
 } // namespace
@@ -266,7 +270,7 @@ void TFrmMis::TblMeifHinCDSetText(Field &field, const QString &typed)
 {
     pendingErrorColumn_ = 999;
     const int column = ui->DBGrd1->SelectedIndex();
-    WindowLookups lookups(*this);
+    WindowLookups lookups([this](int level) { return LevelNumberInUse(level); });
     const TypedCode entry
         = ParseTypedCode(typed, codeEntryMode_, LineEntryRulesOf(TblKen), lookups);
     codeEntryMode_ = quint8(entry.mode);
@@ -385,7 +389,7 @@ void TFrmMis::TblMeifHinCDValidate(Field &field)
         line("fMSu").SetAsString(QStringLiteral("1"));
         return;
     }
-    WindowLineHost host(*this);
+    WindowLineHost host(*this, [this] { return ChooseLineFactor(); });
     switch (CompleteItemLine(*FrmDbm, Key(), shownLevel(), TblMei, code,
                              inserting ? nextInsertLine_ : row, LineEntryRulesOf(TblKen),
                              Item("MnFuk")->isChecked(), Item("MnFuEdit")->isChecked(), host)) {
