@@ -140,13 +140,11 @@ TFrmMis *CarryOverEstimate(TFrmDbm &dbm, const QString &fileName, const QString 
         levels.Close();
     }
 
-    window->TblKen.Refresh();
-    window->TblKbn.Refresh();
-    window->TblMei.Refresh();
+    window->Document().Refresh();
     window->Recalculate();
     window->FillTree();
     window->ShowLevel(0);
-    const QDateTime created = window->TblKen.FieldByName("fCrDate").AsDateTime();
+    const QDateTime created = window->Document().TblKen.FieldByName("fCrDate").AsDateTime();
     const QStringList texts {QStringLiteral("作成　")
                                  + created.date().toString(QStringLiteral("yyyy/MM/dd")),
                              QString(), QString()};
