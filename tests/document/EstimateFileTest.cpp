@@ -280,6 +280,10 @@ TEST_F(EstimateFileTest, SaveReplacesTheFileKeepingTheFormerVersionInTheTrash)
     EXPECT_EQ(document->Save(prompts), EstimateDocument::SaveResult::Saved);
     EstimateDocument::SaveStepReached = nullptr;
     EXPECT_EQ(subjectIn(path), QStringLiteral("変更後"));
+    // Byte for byte what the estimate-file writer makes of the rows.
+    const QString written = testsupport::freshDir(QStringLiteral("written")) + u'/';
+    zmio::SaveEstimateFile(written + QStringLiteral("見積.zk7"), QString::fromLatin1(Key), {});
+    EXPECT_EQ(bytesOf(path), bytesOf(written + QStringLiteral("見積.zk7")));
     EXPECT_EQ(steps, (QStringList {"0", "1", "2", "3"}));
     EXPECT_EQ(trashed, QStringList {QStringLiteral("~=変更前_見積.zk7")});
     EXPECT_FALSE(coverText("fEdDate").isEmpty());
