@@ -76,8 +76,12 @@ int runProgram(QApplication &app)
     mainWindow = std::make_unique<TFrmMain>();
     setMainWindowHost(mainWindow.get());
 
+    // The splash goes before the main window shows. Its first show opens the file of the
+    // command line, whose boxes (a damaged file refused) take the active window for their
+    // owner: still the splash, a deferred deletion would run inside such a box's loop and
+    // take the box with it.
     FrmSpr = nullptr;
-    splash.release()->deleteLater();
+    splash.reset();
 
     // Without a window manager a maximised window keeps its normal size: make it the screen's.
     if (const QScreen *screen = mainWindow->screen())

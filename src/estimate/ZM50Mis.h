@@ -469,6 +469,8 @@ private:
     void connectSummary(); // ZM50MisSummary.cpp
     void showSummary(const summary::Result &result);
     void postPending(); // the common preparation of both saves
+    // The text still typed in a cell into its line; false (the box shown) when refused.
+    bool takeTypedText();
     SaveResult replaceSafely(const QString &target, bool saveAs);
     // True when the target may be written: the file this window knows is as it was, or the
     // user has agreed to write over the other change (`seen` then stands for it).

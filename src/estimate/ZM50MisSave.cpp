@@ -262,8 +262,23 @@ TFrmMis::SaveResult TFrmMis::replaceSafely(const QString &target, bool saveAs)
     return SaveResult::Saved;
 }
 
+bool TFrmMis::takeTypedText()
+{
+    try {
+        TblMei.UpdateRecord();
+        return true;
+    } catch (...) {
+        ui::ErrorHandler::show(std::current_exception());
+        return false;
+    }
+}
+
 TFrmMis::SaveResult TFrmMis::Save1Click()
 {
+    // A figure still in a cell's editor is saved with its line: the save below posts the
+    // line with the grid's controls disabled, which would leave the typed text behind.
+    if (!takeTypedText())
+        return SaveResult::Failed;
     const QString path = document_->FilePath();
     if (path.isEmpty() || lowerSuffix(path) != Zk7
         || windowTitle().startsWith(QLatin1StringView("~=")))
@@ -299,6 +314,8 @@ TFrmMis::SaveResult TFrmMis::Save1Click()
 
 TFrmMis::SaveResult TFrmMis::SaveAs1Click()
 {
+    if (!takeTypedText())
+        return SaveResult::Failed;
     if (CheckTotals())
         return SaveResult::Failed;
     static ui::FileDialog standalone(ui::FileDialog::Save);

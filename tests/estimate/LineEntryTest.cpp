@@ -103,6 +103,24 @@ protected:
         testsupport::typeIntoCell(grid, field, text);
     }
 
+    // Types the text over the cell of the field as a user does, the editor left open.
+    void typeWithoutLeaving(const char *field, const QString &text)
+    {
+        grid->setFocus();
+        if (!window->LineChanging())
+            press(Qt::Key_Return); // the grid leaves choosing lines for editing the current one
+        grid->SetSelectedField(QString::fromLatin1(field));
+        if (QLineEdit *open = grid->InplaceEditor()) {
+            open->selectAll();
+            QTest::keyClicks(open, text);
+        } else {
+            QTest::keyClicks(grid, text.left(1));
+            ASSERT_NE(grid->InplaceEditor(), nullptr) << field;
+            QTest::keyClicks(grid->InplaceEditor(), text.mid(1));
+        }
+        ASSERT_EQ(grid->InplaceEditor()->text(), text);
+    }
+
     // A new line at the end of the shown level, in the code column.
     void newLine()
     {
@@ -328,6 +346,51 @@ TEST_F(LineEntryTest, PostedLinesAreNumberedAndRolledUpToTheCover)
     window->TblKen.Refresh();
     EXPECT_EQ(engine::num(window->TblKen.FieldByName("fKin")), Fixed::fromInt(3000 + 1000 + 301));
     EXPECT_EQ(window->ui->LGyo->text(), QStringLiteral("3"));
+}
+
+// 上書き保存 and 名前を付けて保存 while a figure is still being typed into a cell save it: the text
+// goes into its line, the totals follow, and what is saved is what the screen shows. A figure
+// the line refuses stops the save with its box, the editor kept.
+TEST_F(LineEntryTest, TextStillInACellIsSavedWithTheLine)
+{
+    postItem("12001", "3", "1000");
+    const QString path = files + QStringLiteral("typed.zk7");
+    ASSERT_EQ(saveAs(window, path), TFrmMis::SaveResult::Saved);
+    for (const char *command : {"Save1", "SaveAs1"}) {
+        SCOPED_TRACE(command);
+        const QString quantity = QString::fromLatin1(command[4] == 'A' ? "7" : "5");
+        window->TblMei.First();
+        typeWithoutLeaving("fMSu", quantity);
+        if (command[4] == 'A') {
+            dialogs.fileAnswers.append(ui::ScriptedDialogs::FileAnswer {path});
+            dialogs.boxAnswers = {ui::Answer::Yes}; // the same file replaced
+        }
+        window->Item(command)->trigger();
+        EXPECT_EQ(dialogs.boxes.size(), command[4] == 'A' ? 1 : 0)
+            << dialogs.boxTexts().join(u'|').toStdString();
+        dialogs.boxes.clear();
+        EXPECT_FALSE(window->Document().IsModified());
+        EXPECT_EQ(storedRows("fMSu"), QStringList {QStringLiteral("1:") + quantity});
+        window->TblKen.Refresh();
+        EXPECT_EQ(engine::num(window->TblKen.FieldByName("fKin")),
+                  Fixed::fromInt(quantity.toInt() * 1000));
+    }
+
+    // A figure the line cannot take: the box, nothing saved, the editor still holding it.
+    const QByteArray before = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    window->TblMei.First();
+    typeWithoutLeaving("fMSu", QStringLiteral("99999999999"));
+    window->Item("Save1")->trigger();
+    EXPECT_EQ(dialogs.boxes.size(), 1) << dialogs.boxTexts().join(u'|').toStdString();
+    ASSERT_NE(grid->InplaceEditor(), nullptr);
+    EXPECT_EQ(grid->InplaceEditor()->text(), QStringLiteral("99999999999"));
+    QFile after(path);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before);
+    EXPECT_TRUE(window->Document().IsModified());
 }
 
 // While a line is typed the status bar promises [登録：↑↓]: ↓ or ↑ pressed straight after a

@@ -955,6 +955,13 @@ void DataSet::Post()
     postRecord(written);
 }
 
+void DataSet::UpdateRecord()
+{
+    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
+        for (DataSource *source : std::vector<DataSource *>(sources_))
+            source->dataSetUpdateData();
+}
+
 void DataSet::postWhole()
 {
     // The record as the post found it, to go back to when the post fails after its write.

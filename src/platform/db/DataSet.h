@@ -151,6 +151,10 @@ public:
     void Append();
     void Post();
     void Cancel();
+    // What the controls still hold (a figure being typed in a cell) goes into the record
+    // being edited, as a post does first; also while the controls are disabled. Throws the
+    // controls' refusal.
+    void UpdateRecord();
     // Whole posts: a post, its BeforePost and AfterPost write as one. When AfterPost throws
     // (a total it carries up does not fit), nothing the post wrote stays and the record is
     // back in edit or insert with the values it had, as after a refusal of BeforePost.
