@@ -4,7 +4,7 @@
 #include "core/controls/NewCtrls.h"
 #include "core/links/EstimateWindow.h"
 #include "core/links/GuideLink.h"
-#include "estimate/document/EstimateDocument.h"
+#include "document/EstimateDocument.h"
 #include "files/ZMio.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Table.h"

@@ -1,7 +1,7 @@
 #include "core/EngineFixture.h"
 
 #include "core/myLib50.h"
-#include "estimate/document/EstimateDocument.h"
+#include "document/EstimateDocument.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "estimate/document/EstimateDocument.h"
+#include "document/EstimateDocument.h"
 
 #include "core/FieldNumbers.h"
 #include "core/LineVocabulary.h"

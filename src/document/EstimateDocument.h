@@ -1,6 +1,6 @@
 #pragma once
 
-#include "estimate/document/LinePrices.h"
+#include "document/LinePrices.h"
 #include "files/ZMio.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Table.h"

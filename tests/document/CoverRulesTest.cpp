@@ -1,4 +1,4 @@
-#include "estimate/document/CoverRules.h"
+#include "document/CoverRules.h"
 
 #include <gtest/gtest.h>
 

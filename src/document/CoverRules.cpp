@@ -1,4 +1,4 @@
-#include "estimate/document/CoverRules.h"
+#include "document/CoverRules.h"
 
 #include "core/Fixed.h"
 #include "core/myLib50.h"

@@ -1,8 +1,8 @@
 #include "core/EngineFixture.h"
 
 #include "core/myLib50.h"
-#include "estimate/document/EstimateDocument.h"
-#include "estimate/document/LinePrices.h"
+#include "document/EstimateDocument.h"
+#include "document/LinePrices.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "estimate/document/LinePrices.h"
+#include "document/LinePrices.h"
 
 #include "core/FieldNumbers.h"
 #include "core/LineEntry.h"
