@@ -89,27 +89,6 @@ using engine::put;
 
 namespace {
 
-// Opens a table for one look-up and closes it again when it was closed.
-class Opened {
-public:
-    explicit Opened(Table &table) : table_(table), opened_(!table.Active())
-    {
-        if (opened_)
-            table_.Open();
-    }
-    ~Opened()
-    {
-        if (opened_)
-            table_.Close();
-    }
-    Opened(const Opened &) = delete;
-    Opened &operator=(const Opened &) = delete;
-
-private:
-    Table &table_;
-    bool opened_;
-};
-
 bool isDigits(const QString &text)
 {
     for (QChar c : text) {
@@ -430,13 +409,13 @@ ItemLineOutcome CompleteItemLine(TFrmDbm &dbm, const QString &key, int level, Da
     field("fHinsyu").SetAsInteger(0);
     int classKind = 0;
     {
-        Opened classes(dbm.TblHme);
+        OpenedTable classes(dbm.TblHme);
         if (dbm.TblHme.FindKey({itemClassOf(code)}))
             classKind = dbm.TblHme.FieldByName("fHinsyu").AsInteger();
     }
     int chosenFactor = 0;
     Table &items = dbm.TblHin;
-    Opened openItems(items);
+    OpenedTable openItems(items);
     if (items.FindKey({code})) {
         auto item = [&items](const char *name) -> Field & { return items.FieldByName(name); };
         field("fHinsyu").SetAsInteger(
@@ -498,7 +477,7 @@ ItemLineOutcome CompleteItemLine(TFrmDbm &dbm, const QString &key, int level, Da
         field("fHinban").SetAsString(item("fHinban").AsString());
 
         if (item("fSetFlg").AsString() == u"1") {
-            Opened sets(dbm.TblSet);
+            OpenedTable sets(dbm.TblSet);
             return dbm.TblSet.FindKey({code, 1}) ? ItemLineOutcome::SetItem
                                                  : ItemLineOutcome::SetWithoutMembers;
         }
@@ -527,7 +506,7 @@ ItemLineOutcome CompleteItemLine(TFrmDbm &dbm, const QString &key, int level, Da
     // The kind's defaults.
     const int kind = field("fHinsyu").AsInteger();
     Table &kinds = dbm.TblHsy;
-    Opened openKinds(kinds);
+    OpenedTable openKinds(kinds);
     if (ApplyKindRates(line, kinds, kind)) {
         for (int n = 1; n <= 5; ++n)
             field(numberedName("fKaMei", n).constData())
@@ -542,7 +521,7 @@ ItemLineOutcome CompleteItemLine(TFrmDbm &dbm, const QString &key, int level, Da
     bool formula = false;
     {
         Table &kis = dbm.TblKis;
-        Opened openKis(kis);
+        OpenedTable openKis(kis);
         if (kis.FindKey({kind, code})) {
             formula = true;
             dbm.EvalKisFormula(key, level, line, formulaRow);
@@ -613,7 +592,7 @@ std::optional<int> TypedUnitCode(const QString &text)
 
 QString MasterName(Table &master, int code)
 {
-    Opened open(master);
+    OpenedTable open(master);
     return master.FindKey({code}) ? master.FieldByName("fMei").AsString() : QString();
 }
 

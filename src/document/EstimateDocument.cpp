@@ -53,6 +53,7 @@ void EstimateDocument::Close()
     backupPending_ = false;
     for (Table *table : {&TblMem, &TblMei, &TblKbn, &TblKen})
         table->Close();
+    levelRows_.reset();
     zmio::DropUndoRows(key_);
 }
 
@@ -66,6 +67,59 @@ void EstimateDocument::Refresh()
     TblKen.Refresh();
     TblKbn.Refresh();
     TblMei.Refresh();
+}
+
+void EstimateDocument::RefreshCover()
+{
+    if (TblKen.Active())
+        TblKen.Refresh();
+}
+
+void EstimateDocument::PostEdits()
+{
+    for (Table *table : {&TblKen, &TblMei, &TblKbn}) {
+        if (table->Active()
+            && (table->State() == DataSetState::Edit || table->State() == DataSetState::Insert))
+            table->Post();
+    }
+}
+
+QString EstimateDocument::CoverText(const char *field)
+{
+    return TblKen.FieldByName(field).AsString();
+}
+
+int EstimateDocument::CurrentLineLevel(int shownLevel)
+{
+    return TblMei.IsEmpty() ? shownLevel : TblMei.FieldByName("fKouNo").AsInteger();
+}
+
+// ---- Levels -------------------------------------------------------------------------------
+
+Table *EstimateDocument::LevelRowLine(int level)
+{
+    if (level == 0)
+        return nullptr;
+    if (!levelRows_) {
+        levelRows_ = std::make_unique<Table>(ZMROINI7.toString(), QStringLiteral("Z9MEISAI.DB"),
+                                             QStringLiteral("MeiIX2"));
+        levelRows_->SetSessionName(QStringLiteral("Session0"));
+    }
+    if (!levelRows_->Active())
+        levelRows_->Open();
+    return levelRows_->FindKey({key_, QString::number(level)}) ? levelRows_.get() : nullptr;
+}
+
+bool EstimateDocument::LevelExists(int level)
+{
+    if (level == 0)
+        return true;
+    {
+        engine::CursorKeeper keep(TblKbn);
+        if (TblKbn.FindKey({key_, level}))
+            return true;
+    }
+    return LevelRowLine(level) != nullptr;
 }
 
 // ---- Undo ----------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 class TFrmDbm;
 
@@ -46,6 +47,21 @@ public:
     void DeleteRows();
     // Reads the cover, levels and lines again after the engine wrote them.
     void Refresh();
+    // Reads the cover again (while open) after the engine wrote it.
+    void RefreshCover();
+    // Posts what is being edited: the cover, the current line and the level row.
+    void PostEdits();
+    // A text field of the cover as it holds it.
+    QString CoverText(const char *field);
+    // The level of the current line, or `shownLevel` when the shown level has no lines.
+    int CurrentLineLevel(int shownLevel);
+
+    // ---- Levels ----------------------------------------------------------------------
+    // The level-row line that leads to the level (its name and totals), as stored; none for
+    // the top level or a level that no line leads to.
+    Table *LevelRowLine(int level);
+    // The level has its level record or a level-row line: an undo may have taken both away.
+    bool LevelExists(int level);
 
     // Changed since it was read or last saved.
     bool IsModified() const { return modified_; }
@@ -131,4 +147,7 @@ private:
     FileStamp fileOnDisk_;
     QTimer backupTimer_;
     bool backupPending_ = false;
+    // A cursor of the document's own on the lines by MeiIX2, kept open: the totals are shown
+    // again after each post, and a FindKey reads the row as stored.
+    std::unique_ptr<Table> levelRows_;
 };

@@ -30,7 +30,7 @@ TFrChgFuku::~TFrChgFuku()
 void TFrChgFuku::Button1Click()
 {
     using namespace engine;
-    Table &line = window_->TblMei;
+    Table &line = window_->Document().TblMei;
     value_ = 0;
     Table kinds(ZMROTBL7.toString(), QStringLiteral("Z7HINCD.DB"));
     kinds.SetSessionName(QStringLiteral("Session1"));

@@ -74,11 +74,12 @@ void bindCommands(MainWindowHost &main)
     });
     // 明細の画像: the picture dialog of the current line, captioned with its name.
     forCurrent("MnImage", [](TFrmMis &window) {
-        if (!window.TblMei.Active() || window.TblMei.IsEmpty())
+        if (!window.Document().TblMei.Active() || window.Document().TblMei.IsEmpty())
             return;
         TFrImage dialog(&window);
-        dialog.LoadLinePicture(window.TblMei, window.LineGrid()->Options() & DBGrid::RowSelect);
-        dialog.setWindowTitle(window.TblMei.FieldByName("fMei").AsString());
+        dialog.LoadLinePicture(window.Document().TblMei,
+                               window.LineGrid()->Options() & DBGrid::RowSelect);
+        dialog.setWindowTitle(window.Document().TblMei.FieldByName("fMei").AsString());
         dialog.exec();
     });
     // 発注書: the print dialog on the purchase order of the supplier chosen.

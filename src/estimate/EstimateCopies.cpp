@@ -138,13 +138,11 @@ TFrmMis *CarryOverEstimate(const QString &fileName, const QString &suffix, Carry
         levels.Close();
     }
 
-    window->TblKen.Refresh();
-    window->TblKbn.Refresh();
-    window->TblMei.Refresh();
+    window->Document().Refresh();
     window->Recalculate();
     window->FillTree();
     window->ShowLevel(0);
-    const QDateTime created = window->TblKen.FieldByName("fCrDate").AsDateTime();
+    const QDateTime created = window->Document().TblKen.FieldByName("fCrDate").AsDateTime();
     const QStringList texts {QStringLiteral("作成　")
                                  + created.date().toString(QStringLiteral("yyyy/MM/dd")),
                              QString(), QString()};

@@ -28,8 +28,8 @@ public:
     }
     void CoverChanged(const QString &key) override
     {
-        if (TFrmMis *window = EstimateWindowOf(key); window && window->TblKen.Active())
-            window->TblKen.Refresh();
+        if (TFrmMis *window = EstimateWindowOf(key))
+            window->Document().RefreshCover();
     }
     void MarkLevelNode(const QString &key, int level, int value) override
     {

@@ -210,10 +210,7 @@ TFrHinFnd::~TFrHinFnd()
 void TFrHinFnd::Rg1Click()
 {
     const bool whole = ui->Rg1Item1->isChecked();
-    scopeRoot_ = whole
-        ? 0
-        : (window_->TblMei.IsEmpty() ? window_->ShownLevel()
-                                     : window_->TblMei.FieldByName("fKouNo").AsInteger());
+    scopeRoot_ = whole ? 0 : window_->Document().CurrentLineLevel(window_->ShownLevel());
 }
 
 void TFrHinFnd::BtNextClick()
@@ -228,7 +225,7 @@ void TFrHinFnd::BtPrevClick()
 
 void TFrHinFnd::search(bool forward)
 {
-    Table &lines = window_->TblMei;
+    Table &lines = window_->Document().TblMei;
     LineSearch walk;
     walk.read(window_->Key());
     walk.text = ui->EdMei->text();

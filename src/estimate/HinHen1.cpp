@@ -49,12 +49,12 @@ void TFrHinHen1::Edit1Exit()
 void TFrHinHen1::Edit2Exit()
 {
     if (ui->Edit2->text().isEmpty())
-        ui->Edit2->setText(QString::number(window_->TblMei.RecordCount()));
+        ui->Edit2->setText(QString::number(window_->Document().TblMei.RecordCount()));
 }
 
 void TFrHinHen1::Button1Click()
 {
-    const int count = window_->TblMei.RecordCount();
+    const int count = window_->Document().TblMei.RecordCount();
     int first = 0;
     int last = 0;
     try {
@@ -81,8 +81,7 @@ void TFrHinHen1::Button1Click()
     const QString to = ui->EdNewMei->text();
     const Qt::CaseSensitivity cs = ui->Cb1->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive;
     const QString key = window_->Key();
-    const int level = window_->TblMei.IsEmpty() ? window_->ShownLevel()
-                                                : window_->TblMei.FieldByName("fKouNo").AsInteger();
+    const int level = window_->Document().CurrentLineLevel(window_->ShownLevel());
 
     Table lines(ZMROINI7.toString(), QStringLiteral("Z9MEISAI.DB"));
     lines.SetSessionName(QStringLiteral("Session0"));
@@ -111,7 +110,7 @@ void TFrHinHen1::Button1Click()
         lines.Post();
     }
     lines.Close();
-    window_->TblMei.Refresh();
+    window_->Document().TblMei.Refresh();
     ui::alert(ui::Beep::Information,
               QStringLiteral("\r\n") + QString::number(changed.size())
                   + QStringLiteral(" 件の明細を処理しました"),

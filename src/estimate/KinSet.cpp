@@ -52,16 +52,6 @@ amount::BandChoices settingsBands()
     return bands;
 }
 
-// Posts what the window is editing: the cover, the current line and the level row.
-void postEdits(TFrmMis &window)
-{
-    for (Table *table : {&window.TblKen, &window.TblMei, &window.TblKbn}) {
-        if (table->Active()
-            && (table->State() == DataSetState::Edit || table->State() == DataSetState::Insert))
-            table->Post();
-    }
-}
-
 // The scratch copy's rows go whatever ends the trial.
 struct ScratchRows {
     ScratchRows() { FrmDbm->DeleteEstimateRows(ScratchKey); }
@@ -284,7 +274,7 @@ void TFrmKin::apply(bool shortfallAnswered)
     if (!CheckInput())
         return;
     SaveSettings();
-    postEdits(window_);
+    window_.Document().PostEdits();
     const amount::Choices c = choices();
     amount::ScaleFactorResult factor;
     if (!formFactor(c, factor))
@@ -298,7 +288,7 @@ void TFrmKin::apply(bool shortfallAnswered)
             trial = amount::ApplyAmountSetting(*FrmDbm, key_, level_, factor.factor, c,
                                                RemainderLinePos, amount::Keep::Nothing);
         }
-        window_.TblKen.Refresh();
+        window_.Document().TblKen.Refresh();
         if (!acceptShortfall(c, trial))
             return;
     }
@@ -307,9 +297,7 @@ void TFrmKin::apply(bool shortfallAnswered)
         window_.Document().TakeUndoSnapshot();
         amount::ApplyAmountSetting(*FrmDbm, key_, level_, factor.factor, c, RemainderLinePos);
         window_.Document().SetModified(true);
-        window_.TblKen.Refresh();
-        window_.TblKbn.Refresh();
-        window_.TblMei.Refresh();
+        window_.Document().Refresh();
         window_.ShowLevel(level_);
         zmio::BackupEstimate(key_, window_.Context());
         UndoAvailable = true;
@@ -323,7 +311,7 @@ void TFrmKin::BtCalcClick(QPushButton *sender)
         return;
     SaveSettings();
     PasteAvailable = false;
-    postEdits(window_);
+    window_.Document().PostEdits();
     const amount::Choices c = choices();
     // Computed on the estimate itself, which the copy equals.
     amount::ScaleFactorResult factor;
@@ -339,11 +327,11 @@ void TFrmKin::BtCalcClick(QPushButton *sender)
             {
                 zmio::ScratchEstimate file;
                 {
-                    window_.TblMei.DisableControls();
+                    window_.Document().TblMei.DisableControls();
                     struct Resume {
                         Table &lines;
                         ~Resume() { lines.EnableControls(); }
-                    } resume {window_.TblMei};
+                    } resume {window_.Document().TblMei};
                     file.write(key_, window_.Context().state);
                 }
                 zmio::LoadEstimateFile(file.path(), ScratchKey, &copied);
@@ -367,9 +355,8 @@ void TFrmKin::BtCalcClick(QPushButton *sender)
 bool TFrmKin::preview()
 {
     TFrSisan sisan(window_.Key(), ScratchKey, this);
-    const QString subject = window_.TblKen.FieldByName("fKMei").AsString();
-    sisan.FillPreviewTree(subject.isEmpty() ? window_.TblKen.FieldByName("fMisNo2").AsString()
-                                            : subject);
+    const QString subject = window_.Document().CoverText("fKMei");
+    sisan.FillPreviewTree(subject.isEmpty() ? window_.Document().CoverText("fMisNo2") : subject);
     sisan.ShowCost = ui->Combo1->currentIndex() == 1 ? 1 : 0;
     sisan.ShowTotals();
     sisan.SelectLevel(level_);

@@ -104,9 +104,9 @@ void bindBoxes(QDialog *dialog, TFrmMis *window, std::initializer_list<const cha
 {
     for (DBEdit *box : dialog->findChildren<DBEdit *>()) {
         QString field = QStringLiteral("f") + box->objectName().mid(2);
-        if (field.endsWith(u'2') && !window->TblMei.FindField(field))
+        if (field.endsWith(u'2') && !window->Document().TblMei.FindField(field))
             field.chop(1); // a second box of the same field
-        box->SetDataSource(&window->DsrMei);
+        box->SetDataSource(&window->Document().DsrMei);
         box->SetDataField(field);
         // Quantities, prices and amounts kept as text stand right, as numbers do.
         static const QStringList numbers {QStringLiteral("fMSu"),  QStringLiteral("fGSu"),
@@ -144,8 +144,8 @@ bool moveOnEnter(QDialog *dialog, QObject *watched, QEvent *event)
 
 void editLine(TFrmMis *window)
 {
-    if (window->TblMei.State() == DataSetState::Browse)
-        window->TblMei.Edit();
+    if (window->Document().TblMei.State() == DataSetState::Browse)
+        window->Document().TblMei.Edit();
 }
 
 } // namespace
@@ -157,13 +157,13 @@ TFrMeiEd1::TFrMeiEd1(TFrmMis *window, QWidget *parent)
 {
     using namespace engine;
     ui->setupUi(this);
-    Table &line = window->TblMei;
+    Table &line = window->Document().TblMei;
     bindBoxes(
         this, window,
         {"DbGyoNo", "DbGyoKu", "DbHinCD", "DbKouNo", "DbKin", "DbGen", "DbTeiKin", "DbTeiTan2"});
     ui->DbKake1->addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
                            QStringLiteral("4"), QStringLiteral("5")});
-    ui->DbKake1->SetDataSource(&window->DsrMei);
+    ui->DbKake1->SetDataSource(&window->Document().DsrMei);
     ui->DbKake1->SetDataField(QStringLiteral("fKake1"));
     ui->DbKake1->installEventFilter(this);
     connect(ui->DbKake1, &QComboBox::activated, this, &TFrMeiEd1::DbKake1Change);
@@ -247,11 +247,11 @@ bool TFrMeiEd1::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == ui->DbKake1) {
         if (event->type() == QEvent::FocusIn)
-            factorName_ = window_->TblMei.FieldByName("fKaMei0").AsString();
+            factorName_ = window_->Document().TblMei.FieldByName("fKaMei0").AsString();
         if (event->type() == QEvent::KeyPress
             && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
             editLine(window_);
-            window_->TblMei.FieldByName("fKaMei0").SetAsString(factorName_);
+            window_->Document().TblMei.FieldByName("fKaMei0").SetAsString(factorName_);
             return true;
         }
     }
@@ -266,14 +266,14 @@ void TFrMeiEd1::DbKake1Change(int index)
     if (factorClass < 1 || factorClass > 5)
         return;
     editLine(window_);
-    Table &line = window_->TblMei;
+    Table &line = window_->Document().TblMei;
     line.FieldByName("fKaMei0").SetAsString(
         line.FieldByName(QStringLiteral("fKaMei%1").arg(factorClass)).AsString());
 }
 
 void TFrMeiEd1::Button2Click()
 {
-    Table &line = window_->TblMei;
+    Table &line = window_->Document().TblMei;
     if (line.State() == DataSetState::Edit || line.State() == DataSetState::Insert)
         line.Post();
     accept();
@@ -281,7 +281,7 @@ void TFrMeiEd1::Button2Click()
 
 void TFrMeiEd1::Button1Click()
 {
-    window_->TblMei.Cancel();
+    window_->Document().TblMei.Cancel();
     reject();
 }
 
@@ -293,7 +293,7 @@ void TFrMeiEd1::BtHinAddClick()
         != ui::Answer::Yes)
         return;
     using namespace engine;
-    Table &line = window_->TblMei;
+    Table &line = window_->Document().TblMei;
     Table items(ZMROHIN7.toString(), QStringLiteral("Z9HINMEI.DB"));
     items.SetSessionName(QStringLiteral("Session2"));
     items.Open();
@@ -349,7 +349,8 @@ TFrMeiEd2::TFrMeiEd2(TFrmMis *window, QWidget *parent)
     bindBoxes(this, window,
               {"DbGyoNo", "DbGyoKu", "DbHinCD", "DbKouNo", "DbMTan", "DbMGen", "DbKin", "DbGen",
                "DbKake"});
-    ui->EdKuMei->setText(LineKindName(engine::intOf(window->TblMei.FieldByName("fGyoKu"))));
+    ui->EdKuMei->setText(
+        LineKindName(engine::intOf(window->Document().TblMei.FieldByName("fGyoKu"))));
     for (QWidget *box : findChildren<QLineEdit *>())
         box->installEventFilter(this);
     connect(ui->Button2, &QPushButton::clicked, this,
@@ -377,7 +378,7 @@ bool TFrMeiEd2::eventFilter(QObject *watched, QEvent *event)
 
 void TFrMeiEd2::Button2Click()
 {
-    Table &line = window_->TblMei;
+    Table &line = window_->Document().TblMei;
     if (line.State() == DataSetState::Edit || line.State() == DataSetState::Insert)
         line.Post();
     accept();
@@ -385,6 +386,6 @@ void TFrMeiEd2::Button2Click()
 
 void TFrMeiEd2::Button1Click()
 {
-    window_->TblMei.Cancel();
+    window_->Document().TblMei.Cancel();
     reject();
 }

@@ -46,7 +46,7 @@ TFrSeikyu::TFrSeikyu(TFrmMis *window) : QDialog(window), ui(new Ui::TFrSeikyu), 
     for (TSaNumEdit *box : {ui->EdNyukin, ui->EdKuri, ui->EdKin, ui->EdZei, ui->EdSei})
         setUpFigure(box);
 
-    Table &cover = window_->TblKen;
+    Table &cover = window_->Document().TblKen;
     OriginalZenSei = Fixed::fromRaw(cover.FieldByName("fZenSei").AsCurrency());
     OriginalNyukin = Fixed::fromRaw(cover.FieldByName("fNyukin").AsCurrency());
     for (const char *name : {"fZenSei", "fNyukin"})
@@ -87,13 +87,13 @@ void TFrSeikyu::InitPaymentMode()
 {
     {
         const QSignalBlocker quiet(kubun_);
-        const int mode = window_->TblKen.FieldByName("fNyuKu").AsInteger();
+        const int mode = window_->Document().TblKen.FieldByName("fNyuKu").AsInteger();
         if (QAbstractButton *button = kubun_->button(mode))
             button->setChecked(true);
     }
-    ui->DbZenSei->SetDataSource(&window_->DsrKen);
+    ui->DbZenSei->SetDataSource(&window_->Document().DsrKen);
     ui->DbZenSei->SetDataField(QStringLiteral("fZenSei"));
-    ui->DbNyukin->SetDataSource(&window_->DsrKen);
+    ui->DbNyukin->SetDataSource(&window_->Document().DsrKen);
     ui->DbNyukin->SetDataField(QStringLiteral("fNyukin"));
     showPaymentEdit();
 }
@@ -106,7 +106,7 @@ void TFrSeikyu::showPaymentEdit()
 
 void TFrSeikyu::RecalcBillFigures()
 {
-    Table &cover = window_->TblKen;
+    Table &cover = window_->Document().TblKen;
     const Fixed previous = Fixed::fromRaw(cover.FieldByName("fZenSei").AsCurrency());
     const Fixed payments = Fixed::fromRaw(cover.FieldByName("fNyukin").AsCurrency());
     showFigure(ui->EdSei, previous + (SalesAmount + TaxAmount) - payments);
@@ -115,7 +115,7 @@ void TFrSeikyu::RecalcBillFigures()
 
 void TFrSeikyu::RbKubunClick(int index)
 {
-    Table &cover = window_->TblKen;
+    Table &cover = window_->Document().TblKen;
     if (index == 1) {
         Table &lines = FrmDbm->TblMei;
         const bool wasOpen = lines.Active();
@@ -167,7 +167,7 @@ void TFrSeikyu::Button2Click()
 
 void TFrSeikyu::done(int result)
 {
-    Table &cover = window_->TblKen;
+    Table &cover = window_->Document().TblKen;
     ui::guarded([&] {
         for (const char *name : {"fZenSei", "fNyukin"})
             cover.FieldByName(name).SetDisplayFormat(QString());

@@ -52,11 +52,11 @@ TFrTisInfo::TFrTisInfo(TFrmMis *window) : QDialog(window), ui(new Ui::TFrTisInfo
         setFont(scaled);
     }
 
-    ui->LbMei1->setText(window->TblKen.FieldByName("fTei1").AsString());
-    ui->LbMei2->setText(window->TblKen.FieldByName("fTei2").AsString());
+    ui->LbMei1->setText(window->Document().CoverText("fTei1"));
+    ui->LbMei2->setText(window->Document().CoverText("fTei2"));
     for (const InfoEdit &info : InfoEdits) {
         auto *edit = findChild<DBEdit *>(QString::fromLatin1(info.name));
-        edit->SetDataSource(&window->DsrKen);
+        edit->SetDataSource(&window->Document().DsrKen);
         edit->SetDataField(QString::fromLatin1(info.field));
         edit->installEventFilter(this);
     }

@@ -768,7 +768,6 @@ void TFrmMis::releaseEstimate()
         guide::setPickTarget(nullptr);
     released_ = true;
     document_->Close();
-    levelRows_.reset();
     ui::guarded([this] {
         if (FrmDbm)
             document_->DeleteRows();
@@ -1083,13 +1082,12 @@ void TFrmMis::ShowLevelTotals(int level)
     ui->LKouNo->setText(QString::number(level));
     if (level != 0) {
         ui->LTitle1->setText(QStringLiteral("項目計"));
-        Table &levelRows = levelRowLines();
-        if (levelRows.FindKey({Key(), QString::number(level)})) {
-            ui->LKouName->setText(levelRows.FieldByName("fMei").AsString());
-            showFigure(ui->LKin, amountText(levelRows.FieldByName("fMTan")));
-            showFigure(ui->LGen, amountText(levelRows.FieldByName("fMGen")));
-            showFigure(ui->LSKin, amountText(levelRows.FieldByName("fSouTan")));
-            showFigure(ui->LTKin, amountText(levelRows.FieldByName("fTeiTan")));
+        if (Table *levelRow = document_->LevelRowLine(level)) {
+            ui->LKouName->setText(levelRow->FieldByName("fMei").AsString());
+            showFigure(ui->LKin, amountText(levelRow->FieldByName("fMTan")));
+            showFigure(ui->LGen, amountText(levelRow->FieldByName("fMGen")));
+            showFigure(ui->LSKin, amountText(levelRow->FieldByName("fSouTan")));
+            showFigure(ui->LTKin, amountText(levelRow->FieldByName("fTeiTan")));
         }
     } else if (TblKen.Active() && !TblKen.IsEmpty()) {
         ui->LKouName->setText(TblKen.FieldByName("fKMei").AsString());
@@ -1099,32 +1097,6 @@ void TFrmMis::ShowLevelTotals(int level)
         showFigure(ui->LTKin, amountText(TblKen.FieldByName("fTeiKin"), false));
         ui->LTitle1->setText(QStringLiteral("合  計"));
     }
-}
-
-// A cursor of the window's own, kept open: each post shows the totals again, and a FindKey
-// reads the row as stored.
-Table &TFrmMis::levelRowLines()
-{
-    if (!levelRows_) {
-        levelRows_ = std::make_unique<Table>(ZMROINI7.toString(), QStringLiteral("Z9MEISAI.DB"),
-                                             QStringLiteral("MeiIX2"));
-        levelRows_->SetSessionName(QStringLiteral("Session0"));
-    }
-    if (!levelRows_->Active())
-        levelRows_->Open();
-    return *levelRows_;
-}
-
-bool TFrmMis::LevelExists(int level)
-{
-    if (level == 0)
-        return true;
-    {
-        engine::CursorKeeper keep(TblKbn);
-        if (TblKbn.FindKey({Key(), level}))
-            return true;
-    }
-    return levelRowLines().FindKey({Key(), QString::number(level)});
 }
 
 void TFrmMis::ShowLevelPrintInfo()

@@ -51,11 +51,6 @@ public:
     ~TFrmMis() override; // FormDestroy
 
     QString Key() const { return key_; }
-    // The cover's amount RoundingKind (fKinHa) and percent rule (fTaniPer: 1 = a line whose
-    // unit is "%" or "％" has its amounts divided by 100), read from the cover each time so
-    // that no copy can fall behind it.
-    quint8 AmountRounding() { return quint8(TblKen.FieldByName("fKinHa").AsInteger()); }
-    quint8 PercentUnitRule() { return quint8(TblKen.FieldByName("fTaniPer").AsInteger()); }
 
     // ---- Components other parts reach ---------------------------------------------
     Ui::TFrmMis *ui;
@@ -70,67 +65,36 @@ public:
     Table &TblKbn; // the level rows
     Table &TblMei; // the lines of the shown level
     Table &TblMem; // the memo pages, detail of DsrKen on fMisNo
-    DataSource &DsrKen;
-    DataSource &DsrMei;
-    DataSource &DsrMem;
     QAction *Item(const char *name) const; // a menu item of the window by its name
-    // The window's commands (its menu items and the items of its pop-up menus), each bound
-    // to its work once, by name: only a bound command is ever enabled, and every enabling
-    // of them goes through EnableItem.
-    void BindItem(const char *name, std::function<void()> work);
-    void EnableItem(const char *name, bool enabled);
-    void EnableItem(QAction *item, bool enabled);
-    bool ItemHasWork(const QAction *item) const;
 
     // ---- State other parts reach -------------------------------------------------
-    // What the code column takes: 0 level numbers, 1 item codes, 2 item codes the material
-    // guide follows.
-    int CodeEntryMode() const { return codeEntryMode_; }
-    void SetCodeEntryMode(int mode) { codeEntryMode_ = quint8(mode); }
-    // The line number a line being inserted takes (0: none pending).
-    int NextInsertLine() const { return nextInsertLine_; }
-    void SetNextInsertLine(int line) { nextInsertLine_ = qint16(line); }
-    // The grid column the cursor goes back to after a refused entry (0: none).
-    int ReturnColumn() const { return returnColumn_; }
-    void SetReturnColumn(int column) { returnColumn_ = quint8(column); }
-    void SetPendingErrorColumn(int column) { pendingErrorColumn_ = column; }
     // The levels the material summary covers, as chosen in its conditions.
     const QStringList &SummaryLevels() const { return summaryLevels_; }
     // The titles of the two memo tabs carried by the file the window was read from; empty
     // ones take the registry's.
     void SetMemoCaptions(const QString &first, const QString &second);
+    // What the file routines take of the window.
+    zmio::EstimateWindowContext Context() const;
+    // The shown level (LKouNo) and the current line's number (0 without lines).
+    int ShownLevel() const;
+    int CurrentLineNo();
 
     // ---- Life and display ---------------------------------------------------------
     void FormActivate();
-    void DsrMeiStateChange();
-    void DsrMeiDataChange();
-    void DsrKenStateChange();
     void RefreshDisplay();
     void ShowCalcSettings();
-    // True (after its message) when a level total or the cover's total does not match
-    // the lines.
-    bool CheckTotals();
     void ShowLevel(int level);
-    // The level's name and totals above the grid.
-    void ShowLevelTotals(int level);
-    void ShowLevelPrintInfo();
     void FillTree(); // Tree1 from the level rows, the root named after the cover
     // A new caption; a level-tree root that showed the old one (no subject, no number) follows.
     void RenameWindow(const QString &caption);
     void MnYokoMaxClick();
 
-    // ---- Display patterns, composite mode, memo pages -----------------------------
+    // ---- Display patterns -----------------------------------------------------------
     int LayoutKind() const;
     // Checks the pattern item and makes its layout kind the one in force, without loading
     // or storing columns (an opened file's stored pattern).
     void SetShownPattern(int pattern);
     void SaveGridLayout();
-    void MnPat0Click(int pattern); // 0 通常, 1 … 5 the user patterns
-    void MnFuEditClick();
-    void ShowTaxIncludedTotal(int taxMode);
-    void TabCtl1Change(int index);
-    void TabCtl1Changing();
-    void SpTabMeiClick();
 
     // ---- Saving -------------------------------------------------------------------
     enum class SaveResult {
@@ -141,7 +105,6 @@ public:
         Failed, // a step failed after its message
     };
     SaveResult Save1Click();
-    SaveResult SaveAs1Click();
     // The writer of a save's work file (complete, not yet in place) and the file operations
     // that move the former version to the trash: the estimate-file writer and the main
     // window's FileOperation1 unless replaced.
@@ -166,6 +129,148 @@ public:
     // first recomputes composite prices (TFrSai1.CompositeOption).
     // takeSnapshot false: the caller took the undo snapshot before its own change.
     void Recalculate(int taxMode = 1, int compositeOption = 0, bool takeSnapshot = true);
+    // 再計算: fromMenu shows the options dialog TFrSai1 and takes the cover's tax mode.
+    void K11Click(bool fromMenu);
+
+    // ---- Commands the main window's tool buttons and menu run ------------------------
+    void MnUeKaiClick();
+    void MnSitaKaiClick();
+    // 印刷(&P)...: the print dialog (estimate, or material summary while that page shows)
+    // once the totals agree with the lines; 原価明細表: the same for the cost detail.
+    void PrintSetup1Click();
+    void PrintCostDetail();
+    EstimatePrintTarget PrintTarget();
+    // 送信 (and the tool button ﾒｰﾙ送信): the estimate file attached, or an export as the body.
+    void Send1Click();
+    // 集計開始: the conditions dialog, then the summary by item unless it was cancelled.
+    void BtnSyukeiClick();
+    void BtnPrt1Click(); // 印刷...: the print dialog on the material summary
+    // The summary grid's data rows (its rows 1 …) as shown, every column.
+    std::vector<QStringList> SummaryRows() const;
+    void MnTanHenClick(QAction *item); // 単価一括変換 or 原価一括変換
+    void MnSuHenClick();
+    void MnMSuHenClick(QAction *item); // 見積数量一括変換 or 原価数量一括変換
+    void MnKakeHenClick();
+    void SMnSort1Click();
+    void MnHaniPClick();
+    void MnKeiClick();
+    void MnRoumClick();
+    void MnKinPClick(QAction *item); // MnKinP, MnTanP, MnGenP, MnTeiP or MnKakeP
+    void MnZai1Click(int rate); // 雑材率１ (1) or ２ (2)
+    void MnTMojiClick();
+    void SpecialLineClick(SpecialLineCode code); // 小計行, 消費税行, 注釈行, 入金行
+    void MnFukClick();
+    void MnDEditClick(); // 表形式で入力
+    void MnKakeClick(); // 歩掛切換
+    void MnMEditClick(); // 明細ﾌﾟﾛﾊﾟﾃｨ: TFrMeiEd2 for a level row, else TFrMeiEd1
+    // 金額設定 and 金額表示 (ZM50MisAmount.cpp).
+    void MnKinClick();
+    void K6Click();
+
+    // ---- Material summary state (ZM50MisSummary.cpp) ------------------------------------
+    // The layout the grid shows (the grid's Tag): 0 by item, 1 by kind, 2 by major kind.
+    int SummaryMode = 0;
+    // What the last run left for the chart: three texts per cost category (24 in all) and
+    // three per material major kind.
+    QStringList MaterialSummaryTotals;
+    QStringList MaterialSummarySubtotals;
+
+    QMenu *PopMn2 = nullptr; // the grid's pop-up menu
+    QMenu *PopMn3 = nullptr; // the level tree's pop-up menu
+
+    // The codes a post of the cover registers in their masters.
+    bool RegisterCustomer = false;
+    bool RegisterStaff = false;
+    bool RegisterGroup = false;
+
+    // ---- EstimateWindow -----------------------------------------------------------
+    QWidget *Window() override { return this; }
+    DBGrid *LineGrid() override;
+    int PendingErrorColumn() const override { return pendingErrorColumn_; }
+    bool GridEditing() const override { return gridEditingMode_; }
+    bool TableInput() const override;
+    bool LineInserting() const override;
+    bool LineChanging() const override;
+    void SetLastKey(int virtualKey) override { lastKey_ = qint16(virtualKey); }
+    int CoverTaxMode() override;
+    int CheckedPattern() override;
+    void SetLinesPageCaption(const QString &caption) override;
+    void UpdateListPricePanel() override;
+    void SetCoverFont(const QString &family, int pointSize) override;
+    QAction *PatternItem(int n) override;
+    Page ShownPage() const override;
+    bool OrderPrintEnabled() const override;
+    QTreeWidget *LevelTree() override;
+    void ShowLevelTree(bool shown) override;
+    void SetAutoRegister(bool on) override;
+    void AutoGuideTurnedOn() override;
+    QList<QMenu *> MergedMenus() override;
+    // guide::PickTarget
+    bool PutCodePick(int listKind, const QString &code, const QString &name) override;
+    void PutItemPick(int itemCode) override;
+
+    // The subwindow of the main window's MDI area that holds the window.
+    QMdiSubWindow *SubWindow() const;
+
+protected:
+    void closeEvent(QCloseEvent *event) override; // FormClose
+
+private:
+    // Tests run the window's own steps directly, as its menu items and handlers do.
+    friend struct EstimateWindowAccess;
+
+    // The cover's amount RoundingKind (fKinHa) and percent rule (fTaniPer: 1 = a line whose
+    // unit is "%" or "％" has its amounts divided by 100), read from the cover each time so
+    // that no copy can fall behind it.
+    quint8 AmountRounding() { return quint8(TblKen.FieldByName("fKinHa").AsInteger()); }
+    quint8 PercentUnitRule() { return quint8(TblKen.FieldByName("fTaniPer").AsInteger()); }
+
+    DataSource &DsrKen;
+    DataSource &DsrMei;
+    DataSource &DsrMem;
+    // The window's commands (its menu items and the items of its pop-up menus), each bound
+    // to its work once, by name: only a bound command is ever enabled, and every enabling
+    // of them goes through EnableItem.
+    void BindItem(const char *name, std::function<void()> work);
+    void EnableItem(const char *name, bool enabled);
+    void EnableItem(QAction *item, bool enabled);
+    bool ItemHasWork(const QAction *item) const;
+
+    // ---- Line-entry state ---------------------------------------------------------
+    // What the code column takes: 0 level numbers, 1 item codes, 2 item codes the material
+    // guide follows.
+    int CodeEntryMode() const { return codeEntryMode_; }
+    void SetCodeEntryMode(int mode) { codeEntryMode_ = quint8(mode); }
+    // The line number a line being inserted takes (0: none pending).
+    int NextInsertLine() const { return nextInsertLine_; }
+    void SetNextInsertLine(int line) { nextInsertLine_ = qint16(line); }
+    // The grid column the cursor goes back to after a refused entry (0: none).
+    int ReturnColumn() const { return returnColumn_; }
+    void SetReturnColumn(int column) { returnColumn_ = quint8(column); }
+    void SetPendingErrorColumn(int column) { pendingErrorColumn_ = column; }
+
+    // ---- Life and display ---------------------------------------------------------
+    void DsrMeiStateChange();
+    void DsrMeiDataChange();
+    void DsrKenStateChange();
+    // True (after its message) when a level total or the cover's total does not match
+    // the lines.
+    bool CheckTotals();
+    // The level's name and totals above the grid.
+    void ShowLevelTotals(int level);
+    void ShowLevelPrintInfo();
+
+    // ---- Display patterns, composite mode, memo pages -----------------------------
+    void MnPat0Click(int pattern); // 0 通常, 1 … 5 the user patterns
+    void MnFuEditClick();
+    void ShowTaxIncludedTotal(int taxMode);
+    void TabCtl1Change(int index);
+    void TabCtl1Changing();
+    void SpTabMeiClick();
+
+    // ---- Saving -------------------------------------------------------------------
+    SaveResult SaveAs1Click();
+
     // After the tax rate or its rounding changed on a cover whose tax is not computed
     // automatically: offers to recalculate an estimate that has tax lines.
     void TblKenfZRitsuValidate();
@@ -196,8 +301,6 @@ public:
     // The shown level takes that many lines more; when they would take it past its last line
     // number the user is told so, and the answer is false.
     bool LevelTakesLines(int added);
-    // The level has its level record or a level-row line: an undo may have taken both away.
-    bool LevelExists(int level);
     bool EntryAllowed(const Field &field);
     // The level number is taken by a level of the estimate (in use, or below a parent that
     // exists).
@@ -212,21 +315,10 @@ public:
     void DBGrd1Enter();
     void DBGrd1Exit();
     void DBGrd1DblClick();
-    void MnUeKaiClick();
-    void MnSitaKaiClick();
     void Tree1Change(QTreeWidgetItem *node);
     bool Tree1Changing(); // false: refused while a line is changed
     void SetGridEditing(bool editing); // the grid's two option sets
     void RunSumRangeDialog();
-    // guide::PickTarget
-    bool PutCodePick(int listKind, const QString &code, const QString &name) override;
-    void PutItemPick(int itemCode) override;
-    // ---- Printing ---------------------------------------------------------------------
-    // 印刷(&P)...: the print dialog (estimate, or material summary while that page shows)
-    // once the totals agree with the lines; 原価明細表: the same for the cost detail.
-    void PrintSetup1Click();
-    void PrintCostDetail();
-    EstimatePrintTarget PrintTarget();
 
     // ---- Commands handed to other parts (ZM50MisHandOff.cpp) --------------------------
     void Print1Click(); // ﾌﾟﾘﾝﾀ設定: the main window's printer dialog on all pages
@@ -237,8 +329,6 @@ public:
     QString SubmissionDateText() const;
     // 見積書ﾃｷｽﾄ出力: pending edits posted and the totals checked, then the export dialog.
     void MnExpClick();
-    // 送信 (and the tool button ﾒｰﾙ送信): the estimate file attached, or an export as the body.
-    void Send1Click();
     // 材料集計表ﾃｷｽﾄ出力 (and ﾃｷｽﾄ出力... of the summary page): the summary's export dialog,
     // on the summary page only.
     void MnExp3Click();
@@ -263,8 +353,6 @@ public:
     void FillSupplierChoice();
 
     // ---- Material summary (ZM50MisSummary.cpp) ----------------------------------------
-    // 集計開始: the conditions dialog, then the summary by item unless it was cancelled.
-    void BtnSyukeiClick();
     // The summary run; the sender decides the layout (BtnHinsyu by kind, BtnHinDai by major
     // kind, any other by item). Fills StrGrd1, the two lists and the page's labels.
     void BtnMeisaiClick(QObject *sender);
@@ -273,24 +361,12 @@ public:
     void SummaryPageEntered();
     void StrGrd1Click(); // BtnTan1 enabled on a row whose items can change together
     void StrGrd1DblClick();
-    void BtnPrt1Click(); // 印刷...: the print dialog on the material summary
     void Button1Click(); // ｸﾞﾗﾌ...: the chart of the summary, when it has rows
     void BtPrtHatClick(); // 発注書印刷...: the main window's purchase-order command
     // 品名・単価変更 / 材料集計単価変更: the current row's name and prices changed in every line it
     // stands for (undoable), the estimate recalculated and summarised by item again.
     void MnZaiTanClick();
     void ApplyItemChange(const summary::ItemChange &change);
-    // The layout the grid shows (the grid's Tag): 0 by item, 1 by kind, 2 by major kind.
-    int SummaryMode = 0;
-    // What the last run left for the chart: three texts per cost category (24 in all) and
-    // three per material major kind.
-    QStringList MaterialSummaryTotals;
-    QStringList MaterialSummarySubtotals;
-    // The summary grid's data rows (its rows 1 …) as shown, every column.
-    std::vector<QStringList> SummaryRows() const;
-
-    // What the file routines take of the window.
-    zmio::EstimateWindowContext Context() const;
 
     // ---- Line commands (ZM50MisEdit.cpp, ZM50MisCmds.cpp) -------------------------
     // The Edit menu and the grid's pop-up PopMn2 (fromPopUp: the command came from it).
@@ -307,13 +383,6 @@ public:
     void CopySelectedLines();
     void DeleteSelectedLines(bool confirm);
     void DeleteZeroLines(int level, bool byQuantity, bool byPrice);
-    // 再計算: fromMenu shows the options dialog TFrSai1 and takes the cover's tax mode.
-    void K11Click(bool fromMenu);
-    // The shown level (LKouNo) and the current line's number (0 without lines).
-    int ShownLevel() const;
-    int CurrentLineNo();
-    QMenu *PopMn2 = nullptr; // the grid's pop-up menu
-    QMenu *PopMn3 = nullptr; // the level tree's pop-up menu
     // Binds the line commands to their menu items and builds the pop-up menus (creation).
     void ConnectLineCommands();
 
@@ -344,40 +413,20 @@ public:
     bool RunLineTool(const LineTool &tool, unsigned handlers, bool backup, bool levelTree);
     std::pair<int, int> SelectedLineRange(); // smallest and largest selected line, or 0, 0
     void ConnectToolCommands();
-    void MnTanHenClick(QAction *item); // 単価一括変換 or 原価一括変換
-    void MnSuHenClick();
-    void MnMSuHenClick(QAction *item); // 見積数量一括変換 or 原価数量一括変換
-    void MnKakeHenClick();
     void RunConversionDialog(TFrmTan &dialog, const LineTool &tool);
-    void SMnSort1Click();
     void MnEdHatClick();
     CalcTarget CalcTargetOfLevel();
     void PutCalcResult(double result); // into the selected column of the current line
-    void MnHaniPClick();
-    void MnKeiClick();
-    void MnRoumClick();
-    void MnKinPClick(QAction *item); // MnKinP, MnTanP, MnGenP, MnTeiP or MnKakeP
     void MnTouClick();
 
     // Range, percentage and special-line commands (ZM50MisRange.cpp).
-    void MnZai1Click(int rate); // 雑材率１ (1) or ２ (2)
     void MnTanClick(); // opening of 単価・原価処理: the check and enabling of MnTMoji
-    void MnTMojiClick();
-    void SpecialLineClick(SpecialLineCode code); // 小計行, 消費税行, 注釈行, 入金行
     void MnHani2Click();
-    void MnFukClick();
     void MnAutoClick();
-    void MnDEditClick(); // 表形式で入力
     void ShowTaxIncludedColumns(bool shown); // fSouTan and fSouKin, tax mode 3
-    void MnKakeClick(); // 歩掛切換
 
-    // Line properties and the composite conversion (ZM50MisProps.cpp).
-    void MnMEditClick(); // 明細ﾌﾟﾛﾊﾟﾃｨ: TFrMeiEd2 for a level row, else TFrMeiEd1
+    // The composite conversion (ZM50MisProps.cpp).
     void MnSelFukuClick(); // 複合単価に変更
-
-    // 金額設定 and 金額表示 (ZM50MisAmount.cpp).
-    void MnKinClick();
-    void K6Click();
 
     // Duplicate and carry-over (ZM50MisCopy.cpp).
     void MnCopy2Click();
@@ -387,6 +436,7 @@ public:
     // Binds the cover's controls to their prompts, key filters and guide lists and the
     // cover's fields to their text handlers and validators (at creation).
     void BindCover();
+    class CoverEvents; // the filter that brings the cover controls' entries and keys here
     // Entry of a cover control: its field prompt and the code guide's list.
     void CoverControlEnter(QWidget *control);
     // Key filters of the cover's edits; true when the key was swallowed.
@@ -421,10 +471,6 @@ public:
     // Posts a pending cover edit without writing the controls' texts again, so that the
     // engine computes with what the cover holds.
     void PostCoverQuietly();
-    // The codes a post of the cover registers in their masters.
-    bool RegisterCustomer = false;
-    bool RegisterStaff = false;
-    bool RegisterGroup = false;
     // The cover's buttons: bill details, customer details, calculation settings.
     void BtSeiClick();
     void BtTisClick();
@@ -433,36 +479,6 @@ public:
     // staff 1, own company 6, groups 9) and remark texts (2) into the remark edit in use.
     void PutCoverCodePick(int listKind, const QString &code, const QString &name);
 
-    // ---- EstimateWindow -----------------------------------------------------------
-    QWidget *Window() override { return this; }
-    DBGrid *LineGrid() override;
-    int PendingErrorColumn() const override { return pendingErrorColumn_; }
-    bool GridEditing() const override { return gridEditingMode_; }
-    bool TableInput() const override;
-    bool LineInserting() const override;
-    bool LineChanging() const override;
-    void SetLastKey(int virtualKey) override { lastKey_ = qint16(virtualKey); }
-    int CoverTaxMode() override;
-    int CheckedPattern() override;
-    void SetLinesPageCaption(const QString &caption) override;
-    void UpdateListPricePanel() override;
-    void SetCoverFont(const QString &family, int pointSize) override;
-    QAction *PatternItem(int n) override;
-    Page ShownPage() const override;
-    bool OrderPrintEnabled() const override;
-    QTreeWidget *LevelTree() override;
-    void ShowLevelTree(bool shown) override;
-    void SetAutoRegister(bool on) override;
-    void AutoGuideTurnedOn() override;
-    QList<QMenu *> MergedMenus() override;
-
-    // The subwindow of the main window's MDI area that holds the window.
-    QMdiSubWindow *SubWindow() const;
-
-protected:
-    void closeEvent(QCloseEvent *event) override; // FormClose
-
-private:
     void FormCreate();
     void createMenus();
     void connectHandOffs(); // ZM50MisHandOff.cpp
@@ -501,8 +517,6 @@ private:
     QString key_;
     std::shared_ptr<LineEntryState> lines_; // line-entry helpers of ZM50MisLines.cpp
     friend class LineEntryState;
-    std::unique_ptr<Table> levelRows_; // Z9MEISAI.DB by MeiIX2, for the shown level's totals
-    Table &levelRowLines(); // levelRows_, open
     // Listed among the estimate windows while it exists (EstimateWindowOf).
     struct Listed {
         explicit Listed(TFrmMis *window);

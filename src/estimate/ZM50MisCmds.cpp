@@ -29,7 +29,8 @@ namespace {
 // and the estimate menus runs before the key is matched, as it runs when the menu opens.
 class ShortcutEnabling : public QObject {
 public:
-    explicit ShortcutEnabling(TFrmMis *window) : QObject(window), window_(window)
+    ShortcutEnabling(TFrmMis *window, std::function<void()> enable)
+        : QObject(window), window_(window), enable_(std::move(enable))
     {
         qApp->installEventFilter(this);
     }
@@ -43,16 +44,14 @@ protected:
             if (widget
                 && (widget == window_ || window_->isAncestorOf(widget)
                     || (FrmMis == window_ && widget->window() == window_->window())))
-                ui::guarded([this] {
-                    window_->Edit1Click();
-                    window_->K1Click();
-                });
+                ui::guarded(enable_);
         }
         return false;
     }
 
 private:
     TFrmMis *window_;
+    std::function<void()> enable_;
 };
 
 struct PopUpEntry {
@@ -240,7 +239,10 @@ void TFrmMis::ConnectLineCommands()
         ui::guarded([this] { PopMn3Popup(); });
         PopMn3->popup(ui->Tree1->viewport()->mapToGlobal(at));
     });
-    new ShortcutEnabling(this);
+    new ShortcutEnabling(this, [this] {
+        Edit1Click();
+        K1Click();
+    });
 
     // The grid's pop-up: its items share the Edit menu's handlers; their shortcuts are the
     // Edit menu's, shown here only.

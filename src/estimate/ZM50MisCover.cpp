@@ -177,8 +177,17 @@ int codeNumber(const QString &text)
     return ok ? n : 0;
 }
 
+// The character a key press types, or a null character for keys that type none.
+QChar typedChar(const QKeyEvent *event)
+{
+    const QString text = event->text();
+    return text.size() == 1 ? text.at(0) : QChar();
+}
+
+} // namespace
+
 // The cover controls' entries and keys reach the window through this filter.
-class CoverEvents : public QObject {
+class TFrmMis::CoverEvents : public QObject {
 public:
     explicit CoverEvents(TFrmMis *window) : QObject(window), window_(window) { }
 
@@ -224,15 +233,6 @@ protected:
 private:
     TFrmMis *window_;
 };
-
-// The character a key press types, or a null character for keys that type none.
-QChar typedChar(const QKeyEvent *event)
-{
-    const QString text = event->text();
-    return text.size() == 1 ? text.at(0) : QChar();
-}
-
-} // namespace
 
 // ---- Binding -------------------------------------------------------------------------------
 

@@ -579,7 +579,7 @@ void TFrmMis::Undo1Click(bool fromPopUp)
         FillTree();
         // A level the undo took away (a pasted level row) leaves the window on the root, where
         // the next line typed has a level to count in.
-        const bool gone = !LevelExists(ShownLevel());
+        const bool gone = !document_->LevelExists(ShownLevel());
         if (onLines || gone) {
             const int level = gone ? 0 : ShownLevel();
             selectTreeLevel(ui->Tree1, level);

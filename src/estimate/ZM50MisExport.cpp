@@ -46,7 +46,7 @@ QString strippedLabel(const Field &field)
     return label;
 }
 
-ExportTarget exportTargetOf(TFrmMis &window)
+ExportTarget exportTargetOf(TFrmMis &window, const QString &submissionDate)
 {
     ExportTarget target;
     target.key = window.Key();
@@ -77,7 +77,7 @@ ExportTarget exportTargetOf(TFrmMis &window)
         const auto *edit = window.findChild<QLineEdit *>(QString::fromLatin1(name));
         return edit ? edit->text() : QString();
     };
-    target.windowTexts.submissionDate = window.SubmissionDateText();
+    target.windowTexts.submissionDate = submissionDate;
     target.windowTexts.rounding = text("EditTanHa");
     target.windowTexts.orderStatus = text("EditJMei");
     target.windowTexts.taxHandling = text("EditZei");
@@ -94,10 +94,10 @@ ExportTarget exportTargetOf(TFrmMis &window)
 }
 
 // The summary exports take the summary grid as it stands when they write.
-SummaryExportTarget summaryTargetOf(TFrmMis &window)
+SummaryExportTarget summaryTargetOf(TFrmMis &window, const QString &submissionDate)
 {
     SummaryExportTarget target;
-    target.estimate = exportTargetOf(window);
+    target.estimate = exportTargetOf(window, submissionDate);
     QTableWidget *grid = window.ui->StrGrd1;
     target.grid = [&window, grid] {
         SummaryGrid shown;
@@ -118,7 +118,7 @@ void TFrmMis::MnExp3Click()
     MainWindowHost *main = mainWindowHost();
     if (!main || ui->PgcMis->currentWidget() != ui->Tbs4)
         return;
-    TFrmExp3 dialog(summaryTargetOf(*this), main->SaveDialog(), this);
+    TFrmExp3 dialog(summaryTargetOf(*this, SubmissionDateText()), main->SaveDialog(), this);
     dialog.exec();
 }
 
@@ -132,7 +132,7 @@ void TFrmMis::MnExp2Click()
     MainWindowHost *main = mainWindowHost();
     if (!main || !OrderExportOffered())
         return;
-    TFrmExp2 dialog(summaryTargetOf(*this), main->SaveDialog(), this);
+    TFrmExp2 dialog(summaryTargetOf(*this, SubmissionDateText()), main->SaveDialog(), this);
     dialog.exec();
 }
 
@@ -153,7 +153,7 @@ void TFrmMis::MnExpClick()
         TblMei.Post();
     if (CheckTotals())
         return;
-    TFrmExp dialog(exportTargetOf(*this), main->SaveDialog(), this);
+    TFrmExp dialog(exportTargetOf(*this, SubmissionDateText()), main->SaveDialog(), this);
     dialog.MailMode = 0;
     dialog.LoadOrSaveChoices(true);
     dialog.exec();
@@ -164,7 +164,7 @@ void TFrmMis::Send1Click()
     MainWindowHost *main = mainWindowHost();
     if (!main)
         return;
-    TFrmExp exporter(exportTargetOf(*this), main->SaveDialog(), this);
+    TFrmExp exporter(exportTargetOf(*this, SubmissionDateText()), main->SaveDialog(), this);
     exporter.MailMode = 1;
     TFrSelMail select(this);
     select.SetAttachment(true);

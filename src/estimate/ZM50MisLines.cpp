@@ -14,11 +14,11 @@
 #include "core/controls/myLib50Ui.h"
 #include "core/links/MainWindowHost.h"
 #include "core/myLib50.h"
+#include "document/LineRules.h"
 #include "files/Zmio7.h"
 #include "platform/db/DbError.h"
 #include "platform/db/RowChanges.h"
 #include "platform/sys/SettingsStore.h"
-#include "platform/text/Cp932.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
@@ -88,27 +88,6 @@ bool isDigits(const QString &text)
     }
     return true;
 }
-
-// Opens a table of the data module for one look-up and closes it again when it was closed.
-class Opened {
-public:
-    explicit Opened(Table &table) : table_(table), opened_(!table.Active())
-    {
-        if (opened_)
-            table_.Open();
-    }
-    ~Opened()
-    {
-        if (opened_)
-            table_.Close();
-    }
-    Opened(const Opened &) = delete;
-    Opened &operator=(const Opened &) = delete;
-
-private:
-    Table &table_;
-    bool opened_;
-};
 
 } // namespace
 
@@ -246,23 +225,26 @@ namespace {
 // The masters as the parsing of a typed code asks them: the window's levels, the item classes.
 class WindowLookups : public CodeLookups {
 public:
-    explicit WindowLookups(TFrmMis &window) : window_(window) { }
-    bool LevelInUse(int level) override { return window_.LevelNumberInUse(level); }
+    explicit WindowLookups(std::function<bool(int)> levelInUse) : levelInUse_(std::move(levelInUse))
+    { }
+    bool LevelInUse(int level) override { return levelInUse_(level); }
     bool ClassExists(int classCode) override
     {
-        Opened classes(FrmDbm->TblHme);
+        OpenedTable classes(FrmDbm->TblHme);
         return FrmDbm->TblHme.FindKey({classCode});
     }
 
 private:
-    TFrmMis &window_;
+    std::function<bool(int)> levelInUse_;
 };
 
 // The dialogs completing an item line asks.
 class WindowLineHost : public ItemLineHost {
 public:
-    explicit WindowLineHost(TFrmMis &window) : window_(window) { }
-    int ChooseLineFactor() override { return window_.ChooseLineFactor(); }
+    WindowLineHost(TFrmMis &window, std::function<int()> chooseLineFactor)
+        : window_(window), chooseLineFactor_(std::move(chooseLineFactor))
+    { }
+    int ChooseLineFactor() override { return chooseLineFactor_(); }
     std::optional<int> ChooseFormulaFactor(const QString &formula) override
     {
         TFrSelKake dialog(&window_);
@@ -279,6 +261,7 @@ public:
 
 private:
     TFrmMis &window_;
+    std::function<int()> chooseLineFactor_;
 };
 
 } // namespace
@@ -287,7 +270,7 @@ void TFrmMis::TblMeifHinCDSetText(Field &field, const QString &typed)
 {
     pendingErrorColumn_ = 999;
     const int column = ui->DBGrd1->SelectedIndex();
-    WindowLookups lookups(*this);
+    WindowLookups lookups([this](int level) { return LevelNumberInUse(level); });
     const TypedCode entry
         = ParseTypedCode(typed, codeEntryMode_, LineEntryRulesOf(TblKen), lookups);
     codeEntryMode_ = quint8(entry.mode);
@@ -326,7 +309,7 @@ void TFrmMis::TblMeifHinCDSetText(Field &field, const QString &typed)
         break;
     }
     if (lineCodeRange(entry.code) == LineCodeRange::Item && entry.mode != 0) {
-        Opened items(FrmDbm->TblHin);
+        OpenedTable items(FrmDbm->TblHin);
         if (FrmDbm->TblHin.FindKey({entry.code}))
             if (guide::MaterialGuideLink *g = guide::materialGuide())
                 g->GoToCode(entry.code);
@@ -351,7 +334,7 @@ bool TFrmMis::LevelNumberInUse(int n)
 int TFrmMis::FindPartNumber(const QString &text)
 {
     Table &items = FrmDbm->TblHin2;
-    Opened open(items);
+    OpenedTable open(items);
     const QString wanted = text.toUpper();
     int found = 0;
     int matches = 0;
@@ -406,7 +389,7 @@ void TFrmMis::TblMeifHinCDValidate(Field &field)
         line("fMSu").SetAsString(QStringLiteral("1"));
         return;
     }
-    WindowLineHost host(*this);
+    WindowLineHost host(*this, [this] { return ChooseLineFactor(); });
     switch (CompleteItemLine(*FrmDbm, Key(), shownLevel(), TblMei, code,
                              inserting ? nextInsertLine_ : row, LineEntryRulesOf(TblKen),
                              Item("MnFuk")->isChecked(), Item("MnFuEdit")->isChecked(), host)) {
@@ -473,7 +456,7 @@ void TFrmMis::AssignDefaultItemCode()
         line("fHinsyu").SetAsInteger(kind);
         return;
     }
-    Opened classes(FrmDbm->TblHme);
+    OpenedTable classes(FrmDbm->TblHme);
     if (FrmDbm->TblHme.FindKey({defaultCode / 1000}))
         line("fHinsyu").SetAsInteger(FrmDbm->TblHme.FieldByName("fHinsyu").AsInteger());
 }
@@ -494,12 +477,9 @@ void TFrmMis::TblMeifMSuSetText(Field &field, const QString &text)
         field.SetAsString(entry.value.toString());
         AssignDefaultItemCode();
     }
-    Field &gSu = line("fGSu");
     const DBGridColumns &columns = ui->DBGrd1->Columns();
     const int column = columns.IndexOf(QStringLiteral("fGSu"));
-    const bool shown = column >= 0 && columns[column].Visible();
-    if (!shown || gSu.AsString().isEmpty())
-        gSu.SetAsString(line("fMSu").AsString());
+    FollowEstimateQuantity(TblMei, column >= 0 && columns[column].Visible());
 }
 
 void TFrmMis::TblMeifMTanSetText(Field &field, const QString &text)
@@ -509,14 +489,12 @@ void TFrmMis::TblMeifMTanSetText(Field &field, const QString &text)
     pendingErrorColumn_ = 999;
     const bool unitPrice = field.FieldName().compare(u"fMTan", Qt::CaseInsensitive) == 0;
     if (lineKind() == int(LineKind::PriceText)) {
-        if (cp932::byteLength(text) > 12) {
+        if (!PriceTextFits(text)) {
             ui::alert(ui::Beep::Information, QStringLiteral("\r\n漢字６文字以内で入力してください"),
                       ui::BoxKind::Warning, ui::Buttons::Ok, this);
             abortSilently();
         }
-        line(unitPrice ? "fTanStr" : "fKinStr").SetAsString(text);
-        for (const char *name : {"fMTan", "fMGen", "fTeiTan"})
-            line(name).SetAsString(QStringLiteral("0"));
+        PutPriceText(TblMei, unitPrice, text);
         return;
     }
     if (text.trimmed().isEmpty()) {
@@ -587,28 +565,15 @@ void TFrmMis::TblMeiBeforePost(DataSet &)
     }
     const int level = shownLevel();
     // A line where no level row leads would be counted nowhere and never reached again.
-    if (!LevelExists(level)) {
+    if (!document_->LevelExists(level)) {
         ui::alert(ui::Beep::Information,
                   QStringLiteral("\r\nこの工事項目は削除されています。明細を登録できません。"),
                   ui::BoxKind::Error, ui::Buttons::Ok, this);
         abortSilently();
     }
     LineEntryState::Quiet quiet(*this, {"fMTan", "fMGen"});
-    line("fKouNo").SetAsInteger(level);
-    line("fMisNo").SetAsString(Key());
-    for (int i = 0; i < TblMei.FieldCount(); ++i) {
-        Field &f = TblMei.Fields(i);
-        if (f.Kind() != FieldKind::Data || !f.IsNull())
-            continue;
-        if (f.IsNumeric())
-            f.SetAsInteger(0);
-    }
-    for (const char *name : {"fMSu", "fGSu", "fMTan", "fMGen", "fKin"}) {
-        if (line(name).AsString().isEmpty())
-            line(name).SetAsString(QStringLiteral("0"));
-    }
+    CompleteLineForStore(TblMei, Key(), level);
     const int code = lineCodeValue();
-    line("fSHin").SetAsInteger(code);
 
     int old = 0;
     if (TblMei.State() == DataSetState::Edit) {
@@ -741,7 +706,7 @@ void TFrmMis::TblMeifHinsyuSetText(Field &field, const QString &text)
     }
     field.SetAsInteger(kind);
     FrmDbm->SplitCostColumns(TblMei);
-    Opened open(FrmDbm->TblHsy);
+    OpenedTable open(FrmDbm->TblHsy);
     if (ApplyKindRates(TblMei, FrmDbm->TblHsy, kind)) {
         if (guide::CodeGuideLink *g = guide::codeGuide(); g && g->IsShown() && g->ListKind() == 5)
             g->ShowCodeList();
@@ -810,9 +775,7 @@ void TFrmMis::TblMeifKake1SetText(Field &field, const QString &text)
         return;
     }
     field.SetAsString(typed);
-    const int number = field.AsInteger();
-    if (number >= 1 && number <= 5)
-        line("fKake").SetValue(line(engine::FactorFields[number]).Value());
+    TakeNumberedFactor(TblMei);
     if (Item("MnFuEdit")->isChecked() && lineKind() == int(LineKind::Composite))
         document_->RecalcCompositeLine(2);
 }
@@ -840,7 +803,7 @@ void TFrmMis::TblMeifHatCDSetText(Field &field, const QString &text)
     }
     bool found = false;
     {
-        Opened open(FrmDbm->TblHat);
+        OpenedTable open(FrmDbm->TblHat);
         found = FrmDbm->TblHat.FindKey({code});
     }
     if (!found) {

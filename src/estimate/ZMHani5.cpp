@@ -36,7 +36,7 @@ void TFrmHani5::Button1Click()
         return;
     const QString key = window_->Key();
     const int level = window_->ShownLevel();
-    const int current = window_->TblMei.FieldByName("fGyoNo").AsInteger();
+    const int current = window_->Document().TblMei.FieldByName("fGyoNo").AsInteger();
     const bool byUnit = page->CbTani->isChecked();
     const QString unit = page->EdTani->text().trimmed();
     Table lines(ZMROINI7.toString(), QStringLiteral("Z9MEISAI.DB"));
@@ -56,6 +56,6 @@ void TFrmHani5::Button1Click()
             continue;
         sum += num(lines.FieldByName("fMSu"));
     }
-    put(window_->TblMei.FieldByName("fMSu"), sum);
+    put(window_->Document().TblMei.FieldByName("fMSu"), sum);
     accept();
 }

@@ -222,7 +222,7 @@ TEST_F(GuideWindowsTest, GuidesStayBelowDialogsAndBesideTheEstimate)
 TEST_F(GuideWindowsTest, APickFromTheMaterialGuideGivesTheFocusBackToTheGrid)
 {
     press(Qt::Key_Return);
-    window->SetCodeEntryMode(1);
+    windowAccess(window).SetCodeEntryMode(1);
     grid->SetSelectedField(QStringLiteral("fHinCD"));
     auto *materials = dynamic_cast<TFrmGid2 *>(guide::materialGuide());
     ASSERT_TRUE(materials);

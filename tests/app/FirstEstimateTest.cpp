@@ -72,7 +72,7 @@ protected:
     {
         showLines(w, level);
         main->EnableEstimateButtons();
-        w->K1Click();
+        windowAccess(w).K1Click();
         QString current;
         whenShown<TFrmKin>([&current, target](TFrmKin *dialog) {
             current = dialog->ui->Edit1->text();
@@ -98,7 +98,7 @@ protected:
     QStringList amountDisplay(TFrmMis *w)
     {
         main->EnableEstimateButtons();
-        w->K1Click();
+        windowAccess(w).K1Click();
         QStringList shown;
         whenShown<TFrmKinH>([&shown](TFrmKinH *dialog) {
             QTableWidget *grid = dialog->ui->StrKinH;

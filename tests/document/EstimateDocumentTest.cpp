@@ -166,6 +166,53 @@ TEST_F(EstimateDocumentTest, TaxLinesFoundInAnyLevel)
     EXPECT_TRUE(document.HasTaxLines());
 }
 
+TEST_F(EstimateDocumentTest, ALevelIsFoundByItsRecordOrByTheLineThatLeadsToIt)
+{
+    levelRow(1, 1, 2); // level 2: only the line in level 1 that leads to it
+    level(3, 1); // level 3: only its record
+    line(0, 1, QStringLiteral("5"), 0, {}, "Other");
+    EstimateDocument document(*dbm, QString::fromLatin1(Key));
+    document.Open();
+    ASSERT_TRUE(document.TblKbn.FindKey({Key, 1}));
+
+    for (int level : {0, 1, 2, 3})
+        EXPECT_TRUE(document.LevelExists(level)) << level;
+    EXPECT_FALSE(document.LevelExists(4));
+    EXPECT_FALSE(document.LevelExists(5)); // led to in another estimate only
+    EXPECT_EQ(document.TblKbn.FieldByName("fKouNo").AsInteger(), 1); // the cursor stays
+
+    EXPECT_EQ(document.LevelRowLine(0), nullptr);
+    EXPECT_EQ(document.LevelRowLine(3), nullptr);
+    Table *row = document.LevelRowLine(2);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->FieldByName("fMei").AsString(), QStringLiteral("工事"));
+    // Read as stored: a change written since is what it shows.
+    setRow("Z9MEISAI.DB", {Key, 1, 1}, {{"fMei", QStringLiteral("内装工事")}});
+    EXPECT_EQ(document.LevelRowLine(2)->FieldByName("fMei").AsString(), QStringLiteral("内装工事"));
+}
+
+TEST_F(EstimateDocumentTest, EditsArePostedAndTheCurrentLineGivesItsLevel)
+{
+    line(1, 1, QStringLiteral("1001"), 0);
+    EstimateDocument document(*dbm, QString::fromLatin1(Key));
+    document.Open();
+    document.TblMei.SetRange({Key, 0}, {Key, 0});
+    EXPECT_EQ(document.CurrentLineLevel(7), 7); // no lines: the level shown
+    document.TblMei.SetRange({Key, 1}, {Key, 1});
+    EXPECT_EQ(document.CurrentLineLevel(7), 1);
+
+    document.TblKen.Edit();
+    document.TblKen.FieldByName("fKMei").SetAsString(QStringLiteral("倉庫改修"));
+    document.TblMei.Edit();
+    document.TblMei.FieldByName("fMei").SetAsString(QStringLiteral("塗装"));
+    document.PostEdits();
+    EXPECT_EQ(document.TblKen.State(), DataSetState::Browse);
+    EXPECT_EQ(document.TblMei.State(), DataSetState::Browse);
+    EXPECT_EQ(value("Z9KENMEI.DB", {Key}, "fKMei").toString(), QStringLiteral("倉庫改修"));
+    EXPECT_EQ(fmei(document, 1, 1), QStringLiteral("塗装"));
+    EXPECT_EQ(document.CoverText("fKMei"), QStringLiteral("倉庫改修"));
+}
+
 // ---- The miscellaneous-material sum --------------------------------------------------------
 
 struct MiscLine {

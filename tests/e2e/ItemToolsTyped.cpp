@@ -5,6 +5,7 @@
 // actual-size viewer, 品名ﾊﾞｯｸｱｯﾌﾟ, the master list page and the master chooser; then
 // 表示 ▶ 明細の画像 on a typed estimate line. Pictures of every window for a look
 // (ZM_SHOTS=folder).
+#include "EstimateWindowAccess.h"
 #include "TypedRun.h"
 
 #include "app/ZMmain.h"
@@ -440,7 +441,7 @@ void linePicture(Program &program)
     waitFor(
         [grid] { return grid->SelectedField() && grid->SelectedField()->FieldName() == u"fHinCD"; },
         5000, QStringLiteral("the code column"));
-    for (int i = 0; i < 2 && window->CodeEntryMode() != 1; ++i)
+    for (int i = 0; i < 2 && windowAccess(window).CodeEntryMode() != 1; ++i)
         key(QStringLiteral("Home"));
     type(QStringLiteral("1002"));
     key(QStringLiteral("Tab Down"));

@@ -4,6 +4,7 @@
 // cover's total must equal the sum computed here from what was typed (with the cover's
 // rounding rules), and the estimate saved and opened again must hold the same lines and
 // totals. Pictures of the line-entry dialogs for a look (ZM_SHOTS=folder).
+#include "EstimateWindowAccess.h"
 #include "TypedRun.h"
 
 #include "app/ZMmain.h"
@@ -93,14 +94,14 @@ void toCodeCell(TFrmMis *window, int mode)
     waitFor(
         [grid] { return grid->SelectedField() && grid->SelectedField()->FieldName() == u"fHinCD"; },
         5000, QStringLiteral("the code column"));
-    for (int i = 0; i < 2 && window->CodeEntryMode() != mode; ++i) {
-        const int before = window->CodeEntryMode();
+    for (int i = 0; i < 2 && windowAccess(window).CodeEntryMode() != mode; ++i) {
+        const int before = windowAccess(window).CodeEntryMode();
         key(QStringLiteral("Home"));
-        waitFor([window, before] { return window->CodeEntryMode() != before; }, 5000,
+        waitFor([window, before] { return windowAccess(window).CodeEntryMode() != before; }, 5000,
                 QStringLiteral("Home"));
     }
-    check(window->CodeEntryMode() == mode,
-          QStringLiteral("code entry mode %1").arg(window->CodeEntryMode()));
+    check(windowAccess(window).CodeEntryMode() == mode,
+          QStringLiteral("code entry mode %1").arg(windowAccess(window).CodeEntryMode()));
 }
 
 void typeCell(TFrmMis *window, const char *field, const QString &text)

@@ -59,7 +59,7 @@ TEST_F(EstimateDisplayTest, TheTotalsBarShowsTheCoverOrTheLevelRow)
     window->ShowLevel(2);
     EXPECT_EQ(window->ui->LKouName->text(), QStringLiteral("仮設工事"));
     EXPECT_EQ(window->ui->LGyo->text(), QStringLiteral("0"));
-    EXPECT_EQ(window->NextInsertLine(), 1);
+    EXPECT_EQ(windowAccess(window).NextInsertLine(), 1);
     EXPECT_EQ(window->ui->LMHead->text(), QStringLiteral("内訳印刷しない"));
     EXPECT_TRUE(window->ui->LPNo->isHidden());
 
@@ -266,11 +266,11 @@ TEST_F(EstimateDisplayTest, TheSubmissionYearShowsWhole)
 TEST_F(EstimateDisplayTest, TheTaxIncludedTotalShowsOnlyForTaxIncludedPrices)
 {
     TFrmMis *window = NewEstimate();
-    window->ShowTaxIncludedTotal(3);
+    windowAccess(window).ShowTaxIncludedTotal(3);
     EXPECT_FALSE(window->ui->LSKin->isHidden());
     EXPECT_FALSE(window->ui->LbSKin->isHidden());
     for (int mode : {1, 2}) {
-        window->ShowTaxIncludedTotal(mode);
+        windowAccess(window).ShowTaxIncludedTotal(mode);
         EXPECT_TRUE(window->ui->LSKin->isHidden());
         EXPECT_TRUE(window->ui->BeSKin->isHidden());
     }
@@ -426,7 +426,7 @@ TEST_F(EstimateDisplayTest, AMemoPageGetsItsRowOnFirstSelectionAndATitleOfSixtee
     EXPECT_EQ(window->TblMem.FieldByName("fPage").AsInteger(), 0);
 
     dialogs.inputAnswers = {QStringLiteral("漢字十文字のタイトル名")};
-    window->SpTabMeiClick();
+    windowAccess(window).SpTabMeiClick();
     ASSERT_EQ(dialogs.inputs.size(), 1);
     EXPECT_EQ(dialogs.inputs[0].caption, QStringLiteral("メモ欄1のタイトル名入力"));
     EXPECT_EQ(dialogs.inputs[0].prompt,
@@ -445,11 +445,11 @@ TEST_F(EstimateDisplayTest, TheTotalsCheckPassesAnEstimateWithAPricedPriceTextLi
     addLine(window, 0, 2,
             {{"fHinCD", QStringLiteral("1002")}, {"fGyoKu", 7}, {"fKin", QStringLiteral("500")}});
     setCover(window, "fKin", 1500);
-    EXPECT_FALSE(window->CheckTotals());
+    EXPECT_FALSE(windowAccess(window).CheckTotals());
     EXPECT_TRUE(dialogs.boxes.isEmpty());
 
     setCover(window, "fKin", 1000);
-    EXPECT_TRUE(window->CheckTotals());
+    EXPECT_TRUE(windowAccess(window).CheckTotals());
     ASSERT_EQ(dialogs.boxes.size(), 1);
     EXPECT_EQ(dialogs.boxes[0].kind, ui::BoxKind::Error);
 }

@@ -8,6 +8,7 @@
 #include "files/ColumnLayoutFile.h"
 #include "files/Zmio7.h"
 #include "platform/ui/Dialogs.h"
+#include "support/EstimateWindowAccess.h"
 #include "support/FakeMainWindow.h"
 
 #include "ui_ZM50Mis.h"
@@ -166,7 +167,7 @@ protected:
     TFrmMis::SaveResult saveAs(TFrmMis *window, const QString &path)
     {
         dialogs.fileAnswers.append(ui::ScriptedDialogs::FileAnswer {path});
-        return window->SaveAs1Click();
+        return windowAccess(window).SaveAs1Click();
     }
 
     static QByteArray bytesOf(const QString &path)

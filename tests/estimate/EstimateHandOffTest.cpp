@@ -64,7 +64,7 @@ TEST_F(EstimateHandOffTest, TheSupplierChoiceListsTheSuppliersOfTheLines)
     addLine(window, 0, 2, {{"fHatCD", 1}});
     addLine(window, 0, 3, {{"fHatCD", 3}});
     addLine(other, 0, 1, {{"fHatCD", 2}});
-    window->FillSupplierChoice();
+    windowAccess(window).FillSupplierChoice();
     QComboBox *choice = window->ui->CbHat;
     QStringList items;
     for (int i = 0; i < choice->count(); ++i)
@@ -81,9 +81,10 @@ TEST_F(EstimateHandOffTest, TheSubtotalButtonWorksFromTheCodeColumnOnly)
     addLine(window, 0, 1, {{"fHinCD", QStringLiteral("1500")}, {"fGyoKu", 0}});
     window->ui->PgcMis->setCurrentWidget(window->ui->Tbs2);
     window->ShowLevel(0);
-    window->SetGridEditing(true); // the special-line buttons serve the line being edited
+    windowAccess(window).SetGridEditing(
+        true); // the special-line buttons serve the line being edited
     window->LineGrid()->SetSelectedField(QStringLiteral("fHinCD"));
-    window->DBGrd1ColEnter(); // entering the code column offers the special lines
+    windowAccess(window).DBGrd1ColEnter(); // entering the code column offers the special lines
     QAction *button = main->findChild<QAction *>(QStringLiteral("SpSum"));
     ASSERT_TRUE(button->isEnabled());
     window->LineGrid()->SetSelectedField(QStringLiteral("fMTan"));
@@ -143,11 +144,11 @@ TEST_F(EstimateHandOffTest, ConditionNamesArePickedIntoTheCover)
 TEST_F(EstimateHandOffTest, APrintHeaderIsPickedForTheShownLevel)
 {
     TFrmMis *window = NewEstimate();
-    window->K1Click();
+    windowAccess(window).K1Click();
     EXPECT_FALSE(window->Item("MnHSet")->isEnabled()); // the cover page
     window->ui->PgcMis->setCurrentWidget(window->ui->Tbs2);
     window->ShowLevel(0);
-    window->K1Click();
+    windowAccess(window).K1Click();
     ASSERT_TRUE(window->Item("MnHSet")->isEnabled());
 
     const struct {

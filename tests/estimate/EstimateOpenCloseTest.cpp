@@ -129,7 +129,7 @@ TEST_F(EstimateOpenTest, ACoverAskingForRecalculationIsRecalculatedOnOpening)
     TFrmMis *opened = OpenEstimate(path, EstimateOpenMode::Normal);
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(opened->TblKen.FieldByName("fKin").AsFloat(), 3250);
-    EXPECT_FALSE(opened->CheckTotals());
+    EXPECT_FALSE(windowAccess(opened).CheckTotals());
     EXPECT_FALSE(UndoAvailable);
     EXPECT_FALSE(opened->Document().IsModified());
 }

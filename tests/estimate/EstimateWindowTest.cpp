@@ -103,7 +103,7 @@ TEST_F(EstimateWindowTest, ANewCoverTakesTheSettingsAndTheDefaultConditionNames)
     EXPECT_EQ(cover.FieldByName("fRoumu1").AsString(), QStringLiteral("15000"));
     EXPECT_EQ(cover.FieldByName("fRoumu3").AsString(), QStringLiteral("0"));
     EXPECT_EQ(cover.FieldByName("fTaniPer").AsInteger(), 0);
-    EXPECT_EQ(window->PercentUnitRule(), 0);
+    EXPECT_EQ(windowAccess(window).PercentUnitRule(), 0);
     EXPECT_FALSE(cover.FieldByName("fKin").IsNull());
     const char *const names[] = {"工事名", "工事場所", "有効期限", "備  考", "概　要", "支払条件"};
     for (int n = 1; n <= 6; ++n)
@@ -187,14 +187,14 @@ TEST_F(EstimateWindowTest, SaveAsAsksBeforeReplacingAndKeepsAnOpenOriginal)
     };
     const QByteArray saved = bytes(path);
 
-    original->MnCopy2Click();
+    windowAccess(original).MnCopy2Click();
     auto *copy = dynamic_cast<TFrmMis *>(FrmMis);
     ASSERT_TRUE(copy && copy != original);
     setCover(copy, "fKMei", QStringLiteral("コピーの件名"));
     dialogs.boxes.clear();
     dialogs.fileDialogs.clear();
     dialogs.fileAnswers.append(std::nullopt);
-    EXPECT_EQ(copy->SaveAs1Click(), TFrmMis::SaveResult::Cancelled);
+    EXPECT_EQ(windowAccess(copy).SaveAs1Click(), TFrmMis::SaveResult::Cancelled);
     ASSERT_EQ(dialogs.fileDialogs.size(), 1);
     EXPECT_EQ(dialogs.fileDialogs[0].fileName, copy->windowTitle() + QStringLiteral(".zk7"));
 
@@ -246,7 +246,7 @@ TEST_P(SaveAsNameTest, ProposesRefusesAndAppendsTheExtension)
     if (c.typed)
         dialogs.fileAnswers.append(
             ui::ScriptedDialogs::FileAnswer {files + QString::fromUtf8(c.typed)});
-    const TFrmMis::SaveResult result = window->SaveAs1Click();
+    const TFrmMis::SaveResult result = windowAccess(window).SaveAs1Click();
     ASSERT_EQ(dialogs.fileDialogs.size(), 1);
     const QString proposed = c.iniFName == 3
         ? QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".zk7")

@@ -128,7 +128,7 @@ TEST_F(LineCommandsTest, UndoAlternatesWithRedoUntilALineIsTyped)
     w->TblMei.FindKey({w->Key(), 0, 2});
 
     dialogs.boxAnswers = {ui::Answer::Yes};
-    w->Delete1Click(true);
+    windowAccess(w).Delete1Click(true);
     EXPECT_EQ(dialogs.boxTexts(), QStringList {QStringLiteral("明細を削除しますか？")});
     EXPECT_EQ(rowsOf(w, 0), (QStringList {"1:品0-1", "2:品0-3"}));
     EXPECT_TRUE(UndoAvailable);
@@ -136,7 +136,7 @@ TEST_F(LineCommandsTest, UndoAlternatesWithRedoUntilALineIsTyped)
     const QStringList before {"1:品0-1", "2:品0-2", "3:品0-3"};
     const QStringList after {"1:品0-1", "2:品0-3"};
     for (const QStringList &expected : {before, after, before}) {
-        w->Undo1Click(true);
+        windowAccess(w).Undo1Click(true);
         EXPECT_EQ(rowsOf(w, 0), expected);
         EXPECT_TRUE(UndoAvailable);
         EXPECT_EQ(w->TblMei.RecordCount(), expected.size());
@@ -154,7 +154,7 @@ TEST_F(LineCommandsTest, DeleteAnsweredNoChangesNothingAndTakesNoSnapshot)
     line(w, 0, 1, "1001");
     showLines(w, 0);
     dialogs.boxAnswers = {ui::Answer::No};
-    w->Delete1Click(true);
+    windowAccess(w).Delete1Click(true);
     EXPECT_EQ(rowsOf(w, 0).size(), 1);
     EXPECT_FALSE(UndoAvailable);
     EXPECT_FALSE(QFile::exists(zmio::UndoSnapshotPath(1)));
@@ -167,7 +167,7 @@ TEST_F(LineCommandsTest, ChosenRowsGoTogetherAndTheRestIsNumberedWithoutGaps)
         line(w, 0, row, "1001");
     showLines(w, 0);
     choose(w, {2, 3, 5});
-    w->DeleteSelectedLines(false);
+    windowAccess(w).DeleteSelectedLines(false);
     EXPECT_EQ(rowsOf(w, 0), (QStringList {"1:品0-1", "2:品0-4", "3:品0-6"}));
     EXPECT_EQ(w->ui->DBGrd1->SelectedRows().Count(), 0);
 }
@@ -177,7 +177,7 @@ TEST_F(LineCommandsTest, DeletingALevelRowTakesItsSubTreeAndItsNode)
     TFrmMis *w = threeLevels();
     showLines(w, 0);
     w->TblMei.FindKey({w->Key(), 0, 1});
-    w->DeleteSelectedLines(false);
+    windowAccess(w).DeleteSelectedLines(false);
     EXPECT_EQ(rowsOf(w, 0), QStringList {"1:B工事"});
     EXPECT_TRUE(rowsOf(w, 1).isEmpty());
     EXPECT_TRUE(rowsOf(w, 3).isEmpty());
@@ -197,7 +197,7 @@ TEST_F(LineCommandsTest, ASubLevelCopiedIntoAnotherLevelCarriesItsTotalsAndUndoe
 
     showLines(w, 1);
     w->TblMei.FindKey({w->Key(), 1, 2}); // the level row of C工事
-    w->Copy1Click(true);
+    windowAccess(w).Copy1Click(true);
     EXPECT_TRUE(PasteAvailable);
 
     showLines(w, 2);
@@ -208,14 +208,14 @@ TEST_F(LineCommandsTest, ASubLevelCopiedIntoAnotherLevelCarriesItsTotalsAndUndoe
         asked = true;
         prompt->reject();
     });
-    w->Paste1Click(true);
+    windowAccess(w).Paste1Click(true);
     EXPECT_TRUE(asked);
     EXPECT_EQ(rowsOf(w, 2), (QStringList {"1:C工事", "2:品2-1"}));
     const int pasted = field(w, 2, 1, "fHinCD").toInt();
     EXPECT_NE(pasted, 3);
     EXPECT_EQ(rowsOf(w, pasted), (QStringList {"1:品3-1", "2:品3-2"}));
     EXPECT_EQ(w->CurrentLineNo(), 1);
-    EXPECT_EQ(w->NextInsertLine(), 0);
+    EXPECT_EQ(windowAccess(w).NextInsertLine(), 0);
 
     const double reference = 2000 + 1750 + 1750 + 100;
     EXPECT_DOUBLE_EQ(coverTotal(w), reference);
@@ -223,11 +223,11 @@ TEST_F(LineCommandsTest, ASubLevelCopiedIntoAnotherLevelCarriesItsTotalsAndUndoe
     dbm->RecalcLevel(w->Key(), 0, 1, 0);
     EXPECT_DOUBLE_EQ(coverTotal(w), reference);
 
-    w->Undo1Click(true);
+    windowAccess(w).Undo1Click(true);
     EXPECT_EQ(rowsOf(w, 2), QStringList {"1:品2-1"});
     EXPECT_TRUE(rowsOf(w, pasted).isEmpty());
     EXPECT_DOUBLE_EQ(coverTotal(w), 3850);
-    w->Undo1Click(true);
+    windowAccess(w).Undo1Click(true);
     EXPECT_EQ(rowsOf(w, pasted), (QStringList {"1:品3-1", "2:品3-2"}));
     EXPECT_DOUBLE_EQ(coverTotal(w), reference);
     // The window shows what the tables hold: the level's lines and the new node.
@@ -248,9 +248,9 @@ TEST_F(LineCommandsTest, AnUndoThatTakesTheShownLevelAwayShowsTheRoot)
     showLines(w, 0);
     DBGrid *grid = w->ui->DBGrd1;
     w->TblMei.FindKey({w->Key(), 0, 2}); // B工事, level 2
-    w->Copy1Click(true);
+    windowAccess(w).Copy1Click(true);
     w->TblMei.FindKey({w->Key(), 0, 1});
-    w->Paste1Click(true);
+    windowAccess(w).Paste1Click(true);
     ASSERT_EQ(rowsOf(w, 0), (QStringList {"1:B工事", "2:A工事", "3:B工事"}));
     const int pasted = field(w, 0, 1, "fHinCD").toInt();
     ASSERT_NE(pasted, 2);
@@ -258,7 +258,7 @@ TEST_F(LineCommandsTest, AnUndoThatTakesTheShownLevelAwayShowsTheRoot)
     QTest::keyClick(grid, Qt::Key_D, Qt::ControlModifier); // 下の階層へ
     ASSERT_EQ(w->ShownLevel(), pasted);
 
-    w->Edit1Click();
+    windowAccess(w).Edit1Click();
     ASSERT_TRUE(w->Item("Undo1")->isEnabled());
     w->Item("Undo1")->trigger();
     EXPECT_EQ(rowsOf(w, 0), (QStringList {"1:A工事", "2:B工事"}));
@@ -277,21 +277,21 @@ TEST_F(LineCommandsTest, PastePlacesByTheCurrentLineAndRefusesSeveralChosenRows)
         line(w, 0, row, "1001");
     showLines(w, 0);
     w->TblMei.FindKey({w->Key(), 0, 1});
-    w->Copy1Click(true);
+    windowAccess(w).Copy1Click(true);
 
     // Not the last line: before it, without asking.
     w->TblMei.FindKey({w->Key(), 0, 2});
-    w->Paste1Click(true);
+    windowAccess(w).Paste1Click(true);
     EXPECT_EQ(rowsOf(w, 0), (QStringList {"1:品0-1", "2:品0-1", "3:品0-2", "4:品0-3"}));
 
     // The last line, answered 行末に貼り付ける: after it.
     w->TblMei.FindKey({w->Key(), 0, 4});
     whenShown<TFrmPst>([](TFrmPst *prompt) { child<QPushButton>(prompt, "Button1")->click(); });
-    w->Paste1Click(true);
+    windowAccess(w).Paste1Click(true);
     EXPECT_EQ(rowsOf(w, 0).last(), QStringLiteral("5:品0-1"));
 
     choose(w, {1, 2});
-    w->Paste1Click(true);
+    windowAccess(w).Paste1Click(true);
     EXPECT_EQ(rowsOf(w, 0).size(), 5);
 }
 
@@ -313,7 +313,7 @@ TEST_F(LineCommandsTest, APasteLeavesTheGridOnTheFirstPastedLineAndNothingElseCh
         QApplication::processEvents();
     };
     click(1);
-    w->Copy1Click(true);
+    windowAccess(w).Copy1Click(true);
 
     const struct {
         int clicked;
@@ -329,7 +329,7 @@ TEST_F(LineCommandsTest, APasteLeavesTheGridOnTheFirstPastedLineAndNothingElseCh
         if (c.atTheEnd)
             whenShown<TFrmPst>(
                 [](TFrmPst *prompt) { child<QPushButton>(prompt, "Button1")->click(); });
-        w->Paste1Click(true);
+        windowAccess(w).Paste1Click(true);
         QApplication::processEvents();
         EXPECT_EQ(w->CurrentLineNo(), c.pasted);
         EXPECT_EQ(grid->currentIndex().row(), c.pasted - 1);
@@ -337,7 +337,7 @@ TEST_F(LineCommandsTest, APasteLeavesTheGridOnTheFirstPastedLineAndNothingElseCh
         EXPECT_TRUE(grid->selectionModel()->selectedRows().isEmpty());
 
         dialogs.boxAnswers = {ui::Answer::Yes};
-        w->Delete1Click(true);
+        windowAccess(w).Delete1Click(true);
         EXPECT_EQ(rowsOf(w, 0), c.afterDelete);
     }
 }
@@ -348,12 +348,12 @@ TEST_F(LineCommandsTest, AnEmptyLevelPastesFromRowOneAndACopyReachesAnotherWindo
     line(first, 0, 1, "1001", "2", "300");
     dbm->RecalcLevel(first->Key(), 0, 1, 0);
     showLines(first, 0);
-    first->Copy1Click(true);
+    windowAccess(first).Copy1Click(true);
 
     TFrmMis *second = showLines(NewEstimate(), 0);
-    second->Edit1Click();
+    windowAccess(second).Edit1Click();
     EXPECT_TRUE(second->Item("Paste1")->isEnabled());
-    second->Paste1Click(true);
+    windowAccess(second).Paste1Click(true);
     EXPECT_EQ(rowsOf(second, 0), QStringList {"1:品0-1"});
     EXPECT_DOUBLE_EQ(coverTotal(second), 600);
 }
@@ -365,12 +365,12 @@ TEST_F(LineCommandsTest, CutCopiesThenDeletesWithoutAsking)
     line(w, 0, 2, "1002");
     showLines(w, 0);
     w->TblMei.FindKey({w->Key(), 0, 1});
-    w->Cut1Click(true);
+    windowAccess(w).Cut1Click(true);
     EXPECT_TRUE(dialogs.boxes.isEmpty());
     EXPECT_EQ(rowsOf(w, 0), QStringList {"1:品0-2"});
     w->TblMei.FindKey({w->Key(), 0, 1});
     whenShown<TFrmPst>([](TFrmPst *prompt) { prompt->accept(); });
-    w->Paste1Click(true);
+    windowAccess(w).Paste1Click(true);
     EXPECT_EQ(rowsOf(w, 0), (QStringList {"1:品0-2", "2:品0-1"}));
 }
 
@@ -380,7 +380,7 @@ TEST_F(LineCommandsTest, SelectAllChoosesEveryLineOfTheLevel)
     for (int row = 1; row <= 4; ++row)
         line(w, 0, row, "1001");
     showLines(w, 0);
-    w->SelectAll1Click(true);
+    windowAccess(w).SelectAll1Click(true);
     EXPECT_EQ(w->ui->DBGrd1->SelectedRows().Count(), 4);
 }
 
@@ -416,12 +416,12 @@ TEST_P(EditEnablingTest, RowChoosingState)
     }
     PasteAvailable = c.paste;
     UndoAvailable = c.undo;
-    w->Edit1Click();
+    windowAccess(w).Edit1Click();
     for (const char *name : {"Cut1", "Copy1", "Delete1", "SelectAll1"})
         EXPECT_EQ(w->Item(name)->isEnabled(), c.cutCopyDelete) << name;
     EXPECT_EQ(w->Item("Paste1")->isEnabled(), c.pasteOn);
     EXPECT_EQ(w->Item("Undo1")->isEnabled(), c.undoOn);
-    w->PopMn2Popup();
+    windowAccess(w).PopMn2Popup();
     EXPECT_EQ(
         child<QMenu>(w, "PopMn2")->findChild<QAction *>(QStringLiteral("Paste2"))->isEnabled(),
         c.pasteOn);
@@ -448,7 +448,7 @@ TEST_F(LineCommandsTest, TheSummaryPageOffersOnlyPasteOfText)
             QApplication::clipboard()->setText(QStringLiteral("x"));
         else
             QApplication::clipboard()->clear();
-        w->Edit1Click();
+        windowAccess(w).Edit1Click();
         EXPECT_EQ(w->Item("Paste1")->isEnabled(), text);
         for (const char *name : {"Cut1", "Copy1", "Delete1"})
             EXPECT_FALSE(w->Item(name)->isEnabled()) << name;
@@ -494,7 +494,7 @@ TEST_P(ZeroLinesTest, SubtotalRangesFollowTheDeletedRows)
          {{"fGSu", QStringLiteral("5")}, {"fGyoKu", 5}, {"fMei", QStringLiteral("小計")}});
     line(w, 0, 7, "91003", "", "", {{"fGyoKu", 6}, {"fMei", QStringLiteral("注")}});
     showLines(w, 0);
-    w->DeleteZeroLines(0, c.byQuantity, c.byPrice);
+    windowAccess(w).DeleteZeroLines(0, c.byQuantity, c.byPrice);
     EXPECT_EQ(rowsOf(w, 0), c.rows);
     int subtotalRow = 0;
     for (const QString &row : c.rows) {
@@ -535,7 +535,7 @@ TEST_F(LineCommandsTest, ASubtotalWhoseWholeRangeGoesDisappearsAndSubLevelsAreCl
     line(w, 1, 2, "1003", "1", "100");
     showLines(w, 0);
     whenShown<TFrDelMei>([](TFrDelMei *dialog) { dialog->accept(); });
-    w->M1Click();
+    windowAccess(w).M1Click();
     EXPECT_EQ(rowsOf(w, 0), QStringList {"1:A工事"});
     EXPECT_EQ(rowsOf(w, 1), QStringList {"1:品1-2"});
     EXPECT_DOUBLE_EQ(coverTotal(w), 100); // recalculated from the top

@@ -146,7 +146,7 @@ protected:
     void postItem(const char *code, const char *quantity, const char *price = nullptr)
     {
         newLine();
-        window->SetCodeEntryMode(1);
+        windowAccess(window).SetCodeEntryMode(1);
         type("fHinCD", QString::fromLatin1(code));
         type("fMSu", QString::fromLatin1(quantity));
         if (price)
@@ -159,7 +159,7 @@ protected:
     {
         setCover(window, "fZSyori", QStringLiteral("2"));
         setCover(window, "fZRitsu", 10);
-        window->SetCodeEntryMode(1);
+        windowAccess(window).SetCodeEntryMode(1);
         for (const char *price : {"1000", "2000"})
             postItem("12002", "1", price);
     }
@@ -217,7 +217,7 @@ TEST_F(LineEntryTest, CodesAreCheckedAsTheyAreTyped)
     for (const TypedCodeCase &c : cases) {
         SCOPED_TRACE(c.text);
         newLine();
-        window->SetCodeEntryMode(quint8(c.mode));
+        windowAccess(window).SetCodeEntryMode(quint8(c.mode));
         dialogs.boxes.clear();
         type("fHinCD", QString::fromUtf8(c.text));
         if (*c.box) {
@@ -249,7 +249,7 @@ TEST_F(LineEntryTest, AnItemIsCompletedFromTheMasterByTheCoverPriceBasis)
     EXPECT_EQ(window->TblMei.FieldByName("fSouTan").AsFloat(), 924);
     EXPECT_EQ(window->TblMei.FieldByName("fHinsyu").AsInteger(), 100); // the class kind
     EXPECT_EQ(value("fHinban"), QStringLiteral("12A"));
-    EXPECT_EQ(window->CodeEntryMode(), 2);
+    EXPECT_EQ(windowAccess(window).CodeEntryMode(), 2);
 }
 
 // ---- Quantities and prices -----------------------------------------------------------------
@@ -292,7 +292,7 @@ TEST_F(LineEntryTest, QuantitiesAndPricesKeepTheirLimits)
             EXPECT_NE(window->PendingErrorColumn(), 999);
             EXPECT_EQ(value(c.field), QString::fromUtf8(c.before));
             press(Qt::Key_Escape); // back to the field's text
-            window->SetPendingErrorColumn(999);
+            windowAccess(window).SetPendingErrorColumn(999);
         }
     }
 }
@@ -400,7 +400,7 @@ TEST_F(LineEntryTest, UpOrDownRightAfterTheCodePostsTheLine)
 {
     const auto typeCode = [this](const char *code) {
         newLine();
-        window->SetCodeEntryMode(1);
+        windowAccess(window).SetCodeEntryMode(1);
         grid->SetSelectedField(QStringLiteral("fHinCD"));
         if (!grid->InplaceEditor())
             grid->edit(grid->currentIndex());
@@ -439,7 +439,7 @@ TEST_F(LineEntryTest, ANewLevelRowCreatesItsLevelAndTheWindowEntersIt)
     dbm->TblDrv.Post();
     window->FillTree();
     newLine();
-    EXPECT_EQ(window->CodeEntryMode(), 0); // the top level starts with level numbers
+    EXPECT_EQ(windowAccess(window).CodeEntryMode(), 0); // the top level starts with level numbers
     type("fHinCD", QStringLiteral("5"));
     type("fMei", QStringLiteral("仮設工事"));
     EXPECT_EQ(value("fTani"), QStringLiteral("式"));
@@ -452,7 +452,7 @@ TEST_F(LineEntryTest, ANewLevelRowCreatesItsLevelAndTheWindowEntersIt)
     window->TblMei.First();
     EXPECT_EQ(value("fHinCD"), QStringLiteral("91000"));
     EXPECT_EQ(value("fMei"), QStringLiteral("仮設工事"));
-    EXPECT_EQ(window->NextInsertLine(), 2);
+    EXPECT_EQ(windowAccess(window).NextInsertLine(), 2);
 
     // An item in the new level carries its amount up through the level row to the cover.
     newLine();
@@ -492,7 +492,7 @@ TEST_F(LineEntryTest, ALevelThatIsGoneTakesNoLine)
     dbm->DeleteLine(window->Key(), 0, 1);
 
     newLine();
-    window->SetCodeEntryMode(1);
+    windowAccess(window).SetCodeEntryMode(1);
     type("fHinCD", QStringLiteral("12002"));
     dialogs.boxes.clear();
     press(Qt::Key_Up);
@@ -506,12 +506,12 @@ TEST_F(LineEntryTest, SubtotalAndTaxLinesCoverTheRowsAboveThem)
 {
     postTwoItemsUnderTax();
     newLine();
-    window->SetCodeEntryMode(1);
+    windowAccess(window).SetCodeEntryMode(1);
     type("fHinCD", QStringLiteral("91001"));
     EXPECT_EQ(value("fGSu"), QStringLiteral("2"));
     post();
     newLine();
-    window->SetCodeEntryMode(1);
+    windowAccess(window).SetCodeEntryMode(1);
     type("fHinCD", QStringLiteral("91002"));
     post();
     window->TblMei.Last();
@@ -530,7 +530,7 @@ TEST_F(LineEntryTest, APostedLineRepaintsTheSumLinesItChanged)
     postTwoItemsUnderTax();
     for (const char *code : {"91001", "91002"}) {
         newLine();
-        window->SetCodeEntryMode(1);
+        windowAccess(window).SetCodeEntryMode(1);
         type("fHinCD", QString::fromLatin1(code));
         post();
     }
@@ -648,7 +648,7 @@ TEST_F(LineEntryTest, ALineWhoseTotalsDoNotFitIsStoredNowhere)
         << before.join(u' ').toStdString();
 
     newLine();
-    window->SetCodeEntryMode(1);
+    windowAccess(window).SetCodeEntryMode(1);
     type("fHinCD", QStringLiteral("12002"));
     type("fMSu", QStringLiteral("250000"));
     type("fMTan", QStringLiteral("200000000"));
@@ -698,11 +698,11 @@ TEST_F(LineEntryTest, CodeGuidePicksGoOnlyWhereTheLineTakesThem)
     window->FillTree();
     postItem("12002", "1", "1000"); // row 1
     newLine(); // row 2
-    window->SetCodeEntryMode(1);
+    windowAccess(window).SetCodeEntryMode(1);
     type("fHinCD", QStringLiteral("91001"));
     post();
     newLine(); // row 3
-    window->SetCodeEntryMode(0);
+    windowAccess(window).SetCodeEntryMode(0);
     type("fHinCD", QStringLiteral("5"));
     type("fMei", QStringLiteral("仮設工事"));
     post();
@@ -859,7 +859,7 @@ TEST_F(LineEntryTest, TheQuantityColumnOfASubtotalAsksForItsRowRange)
     for (const char *price : {"1000", "2000"})
         postItem("12002", "1", price);
     newLine();
-    window->SetCodeEntryMode(1);
+    windowAccess(window).SetCodeEntryMode(1);
     type("fHinCD", QStringLiteral("91001"));
     int shown = 0;
     TFrmHani1::ModalHook = [&](TFrmHani1 &dialog) {
@@ -954,7 +954,7 @@ TEST_F(LineEntryTest, ASetTypedIntoALineBecomesItsChildrenAndCanBeUndone)
         grid->setFocus();
         press(road.key);
         ASSERT_TRUE(window->LineChanging());
-        window->SetCodeEntryMode(1);
+        windowAccess(window).SetCodeEntryMode(1);
         type("fHinCD", QStringLiteral("1500"));
         EXPECT_EQ(asked, 1);
         EXPECT_EQ(storedRows("fHinCD"), road.expanded);
@@ -983,7 +983,7 @@ TEST_F(LineEntryTest, ASetTypedIntoALineBecomesItsChildrenAndCanBeUndone)
         const int kept = road.key == Qt::Key_Insert ? 1000 + 500 : 1000;
         EXPECT_EQ(engine::num(window->TblKen.FieldByName("fKin")), Fixed::fromInt(12400 + kept));
 
-        window->Edit1Click();
+        windowAccess(window).Edit1Click();
         ASSERT_TRUE(window->Item("Undo1")->isEnabled());
         window->Item("Undo1")->trigger();
         EXPECT_EQ(storedRows("fHinCD"), before);
@@ -998,12 +998,12 @@ TEST_F(LineEntryTest, ASetTypedIntoALineBecomesItsChildrenAndCanBeUndone)
 TEST_F(LineEntryTest, HomeTogglesTheCodeEntryModeAndClearsTheCode)
 {
     newLine();
-    ASSERT_EQ(window->CodeEntryMode(), 0);
+    ASSERT_EQ(windowAccess(window).CodeEntryMode(), 0);
     grid->SetSelectedField(QStringLiteral("fHinCD"));
     press(Qt::Key_Home);
-    EXPECT_EQ(window->CodeEntryMode(), 1);
+    EXPECT_EQ(windowAccess(window).CodeEntryMode(), 1);
     press(Qt::Key_Home);
-    EXPECT_EQ(window->CodeEntryMode(), 0);
+    EXPECT_EQ(windowAccess(window).CodeEntryMode(), 0);
 }
 
 // F5 in the code column brings the material guide back to its tiles, but only while the code
@@ -1021,7 +1021,7 @@ TEST_F(LineEntryTest, F5ShowsTheMaterialGuidesTilesWhileItsCodesArePicked)
     for (const auto &c : cases) {
         materials->SetDisplay(TFrmGid2::Grid);
         grid->SetSelectedField(QString::fromLatin1(c.column));
-        window->SetCodeEntryMode(c.mode);
+        windowAccess(window).SetCodeEntryMode(c.mode);
         press(Qt::Key_F5);
         EXPECT_EQ(materials->CurrentDisplay(), c.after) << c.mode << ' ' << c.column;
     }
@@ -1093,7 +1093,7 @@ TEST_F(LineEntryTest, AnAutomaticFormulaAsksWhichFactorTStandsFor)
             return true;
         };
         newLine();
-        window->SetCodeEntryMode(1);
+        windowAccess(window).SetCodeEntryMode(1);
         type("fHinCD", QStringLiteral("12001"));
         EXPECT_EQ(asked,
                   QStringList {

@@ -122,7 +122,7 @@ protected:
     // to a new line). A refused code leaves the line: Esc, Esc.
     void typeLine(TFrmMis *w, const char *code)
     {
-        w->SetCodeEntryMode(1);
+        windowAccess(w).SetCodeEntryMode(1);
         testsupport::typeIntoCell(grid(w), "fHinCD", QString::fromLatin1(code));
         if (!w->LineChanging())
             return;
@@ -139,9 +139,9 @@ protected:
                 w->TblMei.FindKey({w->Key(), 0, row});
                 grid(w)->SelectedRows().SetCurrentRowSelected(true);
             }
-            w->Copy1Click(true);
+            windowAccess(w).Copy1Click(true);
             w->TblMei.FindKey({w->Key(), 0, 2});
-            w->Paste1Click(true);
+            windowAccess(w).Paste1Click(true);
             break;
         }
         case Road::Type:
@@ -276,9 +276,9 @@ TEST_F(LineLimitFixture, ALevelOf999LinesComesBackFromItsFileItsBackupAndItsUndo
     BackupDir = testsupport::freshDir(QStringLiteral("backup")) + u'/';
     TFrmMis *w = levelOf(998);
     w->TblMei.FindKey({w->Key(), 0, 1});
-    w->Copy1Click(true);
+    windowAccess(w).Copy1Click(true);
     w->TblMei.FindKey({w->Key(), 0, 2});
-    w->Paste1Click(true);
+    windowAccess(w).Paste1Click(true);
     ASSERT_EQ(rowsOf(w, 0).size(), 999);
     const QStringList lines = rowsOf(w, 0);
     const QString path = files + QStringLiteral("full.zk7");
@@ -300,11 +300,11 @@ TEST_F(LineLimitFixture, ALevelOf999LinesComesBackFromItsFileItsBackupAndItsUndo
 
     // The undo swaps the paste out and in again through the two snapshot files.
     w->TblMei.FindKey({w->Key(), 0, 2});
-    w->Cut1Click(true);
+    windowAccess(w).Cut1Click(true);
     ASSERT_EQ(rowsOf(w, 0).size(), 998);
-    w->Undo1Click(true);
+    windowAccess(w).Undo1Click(true);
     EXPECT_EQ(rowsOf(w, 0), lines);
-    w->Undo1Click(true);
+    windowAccess(w).Undo1Click(true);
     EXPECT_EQ(rowsOf(w, 0).size(), 998);
     EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
     BackupDir.clear();

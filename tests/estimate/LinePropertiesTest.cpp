@@ -190,7 +190,7 @@ TEST_F(CompositeConversionTest, TheCostColumnTakesTheCostFormulaOnly)
     w->LineGrid()->SetSelectedField(QStringLiteral("fMGen"));
     whenShown<TFrChgFuku>(
         [](TFrChgFuku *dialog) { child<QPushButton>(dialog, "Button1")->click(); });
-    w->MnSelFukuClick();
+    windowAccess(w).MnSelFukuClick();
     EXPECT_EQ(w->TblMei.FieldByName("fMGen").AsString().toDouble(), 80);
     EXPECT_EQ(w->TblMei.FieldByName("fMTan").AsString(), QStringLiteral("55"));
     w->TblMei.Cancel();
@@ -202,7 +202,7 @@ TEST_F(CompositeConversionTest, TheOnlyMasterFactorStandsForT)
     w->LineGrid()->SetSelectedField(QStringLiteral("fMTan"));
     whenShown<TFrChgFuku>(
         [](TFrChgFuku *dialog) { child<QPushButton>(dialog, "Button1")->click(); });
-    w->MnSelFukuClick();
+    windowAccess(w).MnSelFukuClick();
     EXPECT_EQ(w->TblMei.FieldByName("fMTan").AsString().toDouble(), 150);
     EXPECT_FALSE(w->TblMei.FieldByName("fSouTan").IsNull());
     w->TblMei.Cancel();
@@ -244,7 +244,7 @@ TEST_F(CompositeConversionTest, SeveralMasterFactorsAskWhichOneStandsForT)
             if (leftOpen)
                 child<QPushButton>(dialog, "Button2")->click();
         });
-        w->MnSelFukuClick();
+        windowAccess(w).MnSelFukuClick();
         EXPECT_EQ(asked,
                   QStringList {
                       QStringLiteral("設定された式に選択歩掛があります。歩掛を選択してください。|"
@@ -341,7 +341,7 @@ TEST_F(RangeCommandsTest, PriceTextOffWithoutMasterValuesZeroesThePrices)
 {
     TFrmMis *w = withLine({{"fGyoKu", 7}, {"fMTan", QStringLiteral("応相談")}});
     w->LineGrid()->SetSelectedField(QStringLiteral("fMTan"));
-    w->MnTanClick();
+    windowAccess(w).MnTanClick();
     QAction *item = w->Item("MnTMoji");
     EXPECT_TRUE(item->isChecked());
     EXPECT_TRUE(item->isEnabled());
@@ -364,7 +364,7 @@ TEST_F(RangeCommandsTest, TheTaxLineIsOfferedForTaxModesTwoAndThreeAndWrittenAsA
     for (const int mode : {1, 2, 3}) {
         TFrmMis *w = withLine({});
         setCover(w, "fZSyori", mode);
-        w->K1Click();
+        windowAccess(w).K1Click();
         EXPECT_EQ(w->Item("MnZei")->isEnabled(), mode != 1) << mode;
     }
     TFrmMis *w = withLine({});
@@ -390,7 +390,7 @@ TEST_F(RangeCommandsTest, TheRangeChoiceSelectsItsLinesOnly)
         dialog->ui->Edit2->setText(QStringLiteral("5"));
         child<QPushButton>(dialog, "Button1")->click();
     });
-    w->MnHani2Click();
+    windowAccess(w).MnHani2Click();
     QList<int> rows;
     for (const Bookmark &row : w->LineGrid()->SelectedRows().Items()) {
         w->TblMei.GotoBookmark(row);

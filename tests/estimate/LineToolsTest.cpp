@@ -93,12 +93,12 @@ TEST_F(LineToolsTest, APrintFlagSpreadsDownTheNestedLevelsWithTheirNodes)
         ++posts;
         before(levels);
     };
-    w->MnPrtFlgClick();
+    windowAccess(w).MnPrtFlgClick();
     EXPECT_TRUE(w->Item("MnPrtYes")->isChecked());
     w->Item("MnPrtYes")->trigger();
     EXPECT_EQ(posts, 0);
 
-    w->A1Click();
+    windowAccess(w).A1Click();
     for (int level : {1, 2, 3, 4, 5})
         EXPECT_EQ(levelField(w, level, "fPrtFlg").toInt(), 0) << level;
 }
@@ -108,17 +108,17 @@ TEST_F(LineToolsTest, ThePrintFlagItemsAreOffOnTheTopLevel)
     TFrmMis *w = NewEstimate();
     addLevel(w, 1, 0);
     showLines(w, 0);
-    w->MnPrtFlgClick();
+    windowAccess(w).MnPrtFlgClick();
     EXPECT_FALSE(w->Item("MnPrtYes")->isEnabled());
     EXPECT_FALSE(w->Item("MnPrtNo")->isEnabled());
-    w->K1Click();
+    windowAccess(w).K1Click();
     EXPECT_FALSE(w->Item("MnLayout")->isEnabled());
     EXPECT_TRUE(w->Item("MnPrtFlg")->isEnabled()); // its 全て印刷する serves every level
     EXPECT_TRUE(w->Item("A1")->isEnabled());
     w->ShowLevel(1);
-    w->MnPrtFlgClick();
+    windowAccess(w).MnPrtFlgClick();
     EXPECT_TRUE(w->Item("MnPrtNo")->isEnabled());
-    w->K1Click();
+    windowAccess(w).K1Click();
     EXPECT_TRUE(w->Item("MnLayout")->isEnabled());
 }
 
@@ -133,7 +133,7 @@ TEST_F(LineToolsTest, TheLayoutDialogShowsAndStoresThePagePattern)
         box->setCurrentIndex(0);
         child<QPushButton>(dialog, "BtOk")->click();
     });
-    w->MnLayoutClick();
+    windowAccess(w).MnLayoutClick();
     EXPECT_EQ(levelField(w, 1, "fLayout").toInt(), 0);
 }
 
@@ -161,7 +161,7 @@ TEST_F(LineToolsTest, DuplicatesTakeTheLowestFreeNumberAndLeaveNoScratchFile)
     QStringList captions;
     for (int n = 0; n < 3; ++n) {
         FrmMis = w;
-        w->MnCopy2Click();
+        windowAccess(w).MnCopy2Click();
         captions << FrmMis->Window()->windowTitle();
     }
     EXPECT_EQ(captions,
@@ -176,7 +176,7 @@ TEST_F(LineToolsTest, DuplicatesTakeTheLowestFreeNumberAndLeaveNoScratchFile)
     EXPECT_EQ(rowsOf(second, 0, "fMSu"), QStringList {"1:2"});
     closeWindow(second);
     FrmMis = w;
-    w->MnCopy2Click();
+    windowAccess(w).MnCopy2Click();
     EXPECT_EQ(FrmMis->Window()->windowTitle(), QStringLiteral("コピー2 ～ 見積A"));
 }
 
@@ -260,7 +260,7 @@ TEST_F(LineToolsTest, TheCarryOverDialogCancelsOrGivesItsOption)
 
     TFrmMis *w = NewEstimate();
     whenShown<TFrKuri1>([](TFrKuri1 *shown) { child<QPushButton>(shown, "Button2")->click(); });
-    w->MnKuriClick();
+    windowAccess(w).MnKuriClick();
     EXPECT_EQ(windows().size(), 1);
 }
 
@@ -301,7 +301,7 @@ TEST_P(AutoRegisterTest, WritesNewItemsOfTheMasterInUse)
           {"fMei", QStringLiteral("新品")}});
     showLines(w, 0);
     w->TblMei.Edit();
-    w->AutoRegisterLineItem();
+    windowAccess(w).AutoRegisterLineItem();
     w->TblMei.Cancel();
 
     Table items(folders.items, QStringLiteral("Z9HINMEI.DB"));
@@ -320,7 +320,7 @@ TEST_P(AutoRegisterTest, WritesNewItemsOfTheMasterInUse)
     items.FieldByName("fColor").SetAsInteger(7);
     items.Post();
     w->TblMei.Edit();
-    w->AutoRegisterLineItem();
+    windowAccess(w).AutoRegisterLineItem();
     w->TblMei.Cancel();
     items.Refresh();
     items.FindKey({QString::fromLatin1(c.code).toInt()});
@@ -417,13 +417,13 @@ TEST_F(SetExpansionTest, ANewLineBecomesTheChildrenAndTheSubtotalFollows)
 {
     makeSet(false);
     TFrmMis *w = sevenLines();
-    w->SetNextInsertLine(4);
+    windowAccess(w).SetNextInsertLine(4);
     w->TblMei.Append();
     w->TblMei.FieldByName("fMisNo").SetAsString(w->Key());
     w->TblMei.FieldByName("fKouNo").SetAsInteger(0);
     w->TblMei.FieldByName("fHinCD").SetAsString(QStringLiteral("2100"));
-    w->SetGridEditing(true); // the set's code was typed into the grid
-    w->ExpandSetLine(2);
+    windowAccess(w).SetGridEditing(true); // the set's code was typed into the grid
+    windowAccess(w).ExpandSetLine(2);
     EXPECT_FALSE(w->GridEditing());
     EXPECT_TRUE(w->LineGrid()->Options() & DBGrid::RowSelect); // choosing lines again
     EXPECT_EQ(rowsOf(w, 0, "fHinCD"),
@@ -443,7 +443,7 @@ TEST_F(SetExpansionTest, AnExistingLineIsReplacedAndAMissingChildLeavesNoGap)
     w->TblMei.FindKey({w->Key(), 0, 4});
     w->TblMei.Edit();
     w->TblMei.FieldByName("fHinCD").SetAsString(QStringLiteral("2100"));
-    w->ExpandSetLine(1);
+    windowAccess(w).ExpandSetLine(1);
     EXPECT_EQ(rowsOf(w, 0, "fHinCD"),
               (QStringList {"1:1001", "2:1001", "3:1001", "4:2001", "5:2002", "6:2003", "7:1001",
                             "8:1001", "9:91001"}));

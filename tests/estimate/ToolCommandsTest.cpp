@@ -153,7 +153,7 @@ TEST_F(ToolCommandsTest, PriceConversionRunsFromItsMenuItemAndCanBeUndone)
     EXPECT_TRUE(UndoAvailable);
     expectTotalsAsRecalculated(w);
     expectWindowRestored(w);
-    w->Undo1Click();
+    windowAccess(w).Undo1Click();
     EXPECT_EQ(field(w, 0, 1, "fMTan"), QStringLiteral("1234"));
 }
 
@@ -245,12 +245,12 @@ TEST_F(ToolCommandsTest, AToolsUndoPutsBackExactlyWhatTheRunWroteAndASecondRedoe
     w->TblKen.FieldByName("fKMei").SetAsString(QStringLiteral("改修工事"));
     w->TblKen.Post();
 
-    w->Undo1Click();
+    windowAccess(w).Undo1Click();
     EXPECT_EQ(rowsStored(w, totals), before);
     w->TblKen.Refresh();
     EXPECT_EQ(w->TblKen.FieldByName("fKMei").AsString(), QStringLiteral("改修工事"));
     EXPECT_TRUE(UndoAvailable);
-    w->Undo1Click();
+    windowAccess(w).Undo1Click();
     EXPECT_EQ(rowsStored(w, totals), after);
     expectTotalsAsRecalculated(w);
 }
@@ -382,7 +382,7 @@ TEST_F(ToolCommandsTest, SortAndMergeRunFromTheRangeDialogAndCanBeUndone)
     EXPECT_EQ(rowsOf(w, 0), (QStringList {"1:品0-3", "2:品0-2", "3:品0-1", "4:品0-4"}));
     expectTotalsAsRecalculated(w);
     expectWindowRestored(w);
-    w->Undo1Click();
+    windowAccess(w).Undo1Click();
     EXPECT_EQ(field(w, 0, 1, "fMTan"), QStringLiteral("1234"));
 }
 
@@ -423,7 +423,7 @@ TEST_F(ToolCommandsTest, SupplierEntryFillsTheLevelsBelowAndANoOpKeepsTheUndo)
     });
     w->Item("MnTanHen")->trigger();
     enter("7", true);
-    w->Undo1Click();
+    windowAccess(w).Undo1Click();
     EXPECT_EQ(field(w, 0, 1, "fMTan"), QStringLiteral("1234"));
     EXPECT_EQ(field(w, 0, 1, "fHatCD"), QStringLiteral("7"));
 }

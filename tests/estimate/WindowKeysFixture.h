@@ -75,7 +75,7 @@ protected:
             window->TblMei.Last();
             press(Qt::Key_Down);
         }
-        window->SetCodeEntryMode(1);
+        windowAccess(window).SetCodeEntryMode(1);
         type("fHinCD", QStringLiteral("12002"));
         type("fMSu", QString::fromLatin1(quantity));
         postLine();

@@ -120,7 +120,7 @@ TEST_F(WindowKeysTest, TheToolButtonsFollowTheLine)
     EXPECT_TRUE(enabled("SpPEdit"));
     EXPECT_TRUE(enabled("SpSai"));
     EXPECT_TRUE(enabled("SpFuEdit"));
-    window->PopMn2Popup();
+    windowAccess(window).PopMn2Popup();
     QAction *popUpProperties = window->findChild<QAction *>(QStringLiteral("MnPEdit2"));
     ASSERT_TRUE(popUpProperties);
     EXPECT_TRUE(popUpProperties->isEnabled());
@@ -225,10 +225,10 @@ TEST_F(WindowKeysTest, LeavingTheCoverPostsIt)
     auto *number = child<DBEdit>(window, "EditMisNo2");
     number->setFocus();
     QTest::keyClicks(number, QStringLiteral("2025-7"));
-    window->SetReturnColumn(4);
+    windowAccess(window).SetReturnColumn(4);
     window->ui->PgcMis->setCurrentWidget(window->ui->Tbs2);
     EXPECT_EQ(window->TblKen.State(), DataSetState::Browse);
-    EXPECT_EQ(window->ReturnColumn(), 0);
+    EXPECT_EQ(windowAccess(window).ReturnColumn(), 0);
     Table covers(folders.work, QStringLiteral("Z9KENMEI.DB"));
     covers.Open();
     ASSERT_TRUE(covers.FindKey({window->Key()}));
