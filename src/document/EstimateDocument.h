@@ -1,10 +1,12 @@
 #pragma once
 
+#include "document/EstimatePrompts.h"
 #include "document/LinePrices.h"
 #include "files/ZMio.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Table.h"
 #include "platform/sys/FileStamp.h"
+#include "platform/sys/FileWrite.h"
 
 #include <QObject>
 #include <QString>
@@ -12,14 +14,16 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TFrmDbm;
 
 // One open estimate without its window: the key fMisNo of every row it owns in the work
-// tables, its four tables on those rows, whether it changed since it was read or saved, its
-// undo, its automatic backup and its recalculation, all on the data module handed in. It
-// asks nothing of the user: the window shows the messages and asks the questions, and hands
-// in what of it a backup carries (WindowState).
+// tables, its four tables on those rows, its file (opening, saving, whether it changed since
+// it was read or saved), its undo, its automatic backup and its recalculation, all on the
+// data module handed in. It shows nothing itself: opening and saving ask the user through
+// the prompts they are given, and the window hands in what of it a file or a backup carries
+// (WindowState, StoreViewLayout).
 class EstimateDocument : public QObject {
     Q_OBJECT
 public:
@@ -47,6 +51,8 @@ public:
     void DeleteRows();
     // Reads the cover, levels and lines again after the engine wrote them.
     void Refresh();
+    // The estimate's top level (0) as a row of the level table.
+    void AppendRootLevel();
     // Reads the cover again (while open) after the engine wrote it.
     void RefreshCover();
     // Posts what is being edited: the cover, the current line and the level row.
@@ -78,6 +84,73 @@ public:
     // file that someone else has changed since.
     const FileStamp &FileOnDisk() const { return fileOnDisk_; }
     void SetFileOnDisk(const FileStamp &stamp) { fileOnDisk_ = stamp; }
+
+    // ---- Opening -------------------------------------------------------------------
+    enum class OpenMode {
+        Normal, // the file becomes the estimate's own
+        CommandLine, // commandPath becomes its file; recalculated whole and marked modified
+        Untitled, // no file path (copies and carry-over)
+    };
+    // What of an opened file only the window shows.
+    struct OpenedFile {
+        int version = 0; // the file's format version; 0 for the character-mode files
+        zmio::EstimateWindowState loaded; // level tree, layout kind, memo captions, columns
+    };
+    // Before an estimate file is opened: a missing estimate that an interrupted save left
+    // whole under a "~=" name is brought back once the user agrees; "~=" files beside an
+    // estimate that is there are not ours to touch.
+    static void OfferLeftover(const QString &fileName, EstimatePrompts &prompts);
+    // Reads the file, of any format the program opens, into the estimate's rows: the
+    // reader's warnings shown, the repairs of earlier formats made, the file path, the
+    // cover's fPass and the stamp set by the mode, and the estimate recalculated when its
+    // cover asks so or on the command line. A file refused (a version this program does not
+    // take, a damaged file) leaves no row behind and answers none, after its message; any
+    // other failure leaves no row either and is thrown.
+    std::optional<OpenedFile> OpenFile(const QString &fileName, OpenMode mode,
+                                       const QString &commandPath, EstimatePrompts &prompts);
+    // Ends an opening once the window shows the estimate: only the command line's mode makes
+    // it one with changes, and a tax rate other than the settings' current one is offered
+    // to change.
+    void FinishOpening(OpenMode mode, EstimatePrompts &prompts);
+
+    // ---- Saving ----------------------------------------------------------------------
+    enum class SaveResult {
+        Saved,
+        ReadOnly, // the target is read-only: refused with its message, nothing written
+        Cancelled, // a choice of the user (the file-name dialog, or not writing over
+                   // another's change of the file)
+        Failed, // a step failed after its message
+    };
+    // 上書き保存 into the estimate's own file and 名前を付けて保存 into target: the cover's
+    // dates, what is pending in the tables posted, a read-only target refused, and the
+    // target replaced safely (ReplaceSafely). Only a whole save clears the modified mark;
+    // after 名前を付けて保存 the target is the estimate's file. A failure the prompts were
+    // not told of is thrown.
+    SaveResult Save(EstimatePrompts &prompts);
+    SaveResult SaveAs(const QString &target, EstimatePrompts &prompts);
+    // The line, level or memo being edited posted (a new line without a code given up), as
+    // every writer of the estimate's file reads only what is posted.
+    void PostPending();
+    // The writer of a save's work file (complete, not yet in place): the estimate-file
+    // writer unless replaced.
+    using WorkFileWriter = std::function<std::unique_ptr<filewrite::WorkFile>(
+        const QString &target, const QString &key, const zmio::EstimateWindowState &window)>;
+    static WorkFileWriter WriteWorkFile;
+    // The steps of the target's replacement, each reached once the one before is on disk;
+    // tests stop or inspect a save there.
+    enum class SaveStep {
+        WorkFileWritten, // the new file complete under its work name
+        FormerVersionLinked, // the former version also under "~=変更前_" + name
+        FormerVersionTrashed, // that name moved to the trash
+        Replaced, // the work file renamed over the target, the folder flushed
+    };
+    static std::function<void(SaveStep)> SaveStepReached;
+    // What the window keeps in the file of its own (its column layouts), stored into the
+    // work tables before a save writes them.
+    std::function<void()> StoreViewLayout;
+    // Moves a file to the user's trash; false when it is still there. Without one, the
+    // desktop's trash.
+    std::function<bool(const QString &path)> MoveToTrash;
 
     // ---- Undo ------------------------------------------------------------------------
     // The whole estimate as undo snapshot 1, copied over snapshot 2; an undo is available.
@@ -139,6 +212,14 @@ signals:
     void BackupDue();
 
 private:
+    // Repairs and settings after a file of the version was read into the rows.
+    void repairAfterLoading(int version);
+    // The replacement of the target through a work file, with the two-users check.
+    SaveResult replaceSafely(const QString &target, bool saveAs, EstimatePrompts &prompts);
+    // True when the target may be written: the file this estimate knows is as it was, or
+    // the user has agreed to write over the other change (`seen` then stands for it).
+    bool mayOverwrite(const QString &target, FileStamp &seen, EstimatePrompts &prompts);
+
     TFrmDbm &dbm_;
     QString key_;
     bool modified_ = false;

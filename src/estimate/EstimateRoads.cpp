@@ -11,9 +11,8 @@
 #include "core/myLib50.h"
 #include "estimate/ColumnLayout.h"
 #include "estimate/EstimateHost.h"
+#include "estimate/EstimatePromptBoxes.h"
 #include "estimate/ZM50Mis.h"
-#include "files/EstimateReaders.h"
-#include "files/SaveLeftovers.h"
 #include "files/ui/Zmio4Grid.h"
 #include "platform/db/Database.h"
 #include "platform/sys/SettingsStore.h"
@@ -33,6 +32,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -152,19 +152,6 @@ void zeroNullNumbers(DataSet &row)
     }
 }
 
-void appendRootLevel(const QString &key)
-{
-    Table &levels = FrmDbm->TblKbn;
-    levels.Open();
-    levels.Append();
-    levels.FieldByName("fMisNo").SetAsString(key);
-    levels.FieldByName("fKouNo").SetAsInteger(0);
-    levels.FieldByName("fFLG").SetAsInteger(1);
-    levels.FieldByName("fOKouNo").SetAsInteger(0);
-    zeroNullNumbers(levels);
-    levels.Post();
-}
-
 void setMainButtons()
 {
     if (MainWindowHost *main = mainWindowHost()) {
@@ -264,7 +251,7 @@ TFrmMis *NewEstimate()
         copy("fYusen", "fYusen");
         zeroNullNumbers(cover);
         cover.Post();
-        appendRootLevel(key);
+        window->Document().AppendRootLevel();
         transaction.Commit();
     }
 
@@ -389,89 +376,24 @@ TFrmMis *WindowOfFile(const QString &fileName)
 
 namespace {
 
-// Repairs and settings after a file of version V was read into the estimate's rows.
-void repairAfterLoading(TFrmMis *window, int version)
-{
-    const QString key = window->Key();
-    Table &cover = FrmDbm->TblKen;
-    Table &levels = FrmDbm->TblKbn;
-    cover.Open();
-    levels.Open();
-    if (!levels.FindKey({key, 0}))
-        appendRootLevel(key);
-    auto onCover = [&cover, &key] {
-        cover.Open();
-        return cover.FindKey({key});
-    };
-    if (version >= 100 && version <= 109) {
-        FrmDbm->RecalcEstimate(key, 0);
-    }
-    if (version >= 600) {
-        if (window->property("loadedTreeHidden").toInt() == 1)
-            window->ui->Tree1->hide();
-        const int kind = window->property("loadedLayoutKind").toInt();
-        if (kind < 2)
-            window->SetShownPattern(0);
-        else if (kind > 10 && kind <= 15)
-            window->SetShownPattern(kind - 10);
-    }
-    if (version < 600 && onCover()) {
-        cover.Edit();
-        if (FrmDbm->TblDrv.Active())
-            cover.FieldByName("fYusen").SetAsString(
-                FrmDbm->TblDrv.FieldByName("fYusen").AsString());
-        cover.FieldByName("fTanKu").SetAsString(QStringLiteral("1"));
-        if (version < 500) {
-            const int y = cover.FieldByName("fYY1").AsInteger();
-            const int m = cover.FieldByName("fMM1").AsInteger();
-            const int d = cover.FieldByName("fDD1").AsInteger();
-            if (y >= 1 && y <= 9999 && QDate::isValid(y, m, d))
-                cover.FieldByName("fCrDate").SetAsDateTime(QDateTime(QDate(y, m, d), QTime(0, 0)));
-        }
-        cover.Post();
-        levels.SetRange({key}, {key});
-        for (levels.First(); !levels.Eof(); levels.Next()) {
-            if (levels.FieldByName("fOKouNo").AsInteger() != 999)
-                continue;
-            levels.Edit();
-            levels.FieldByName("fOKouNo").SetAsInteger(1000);
-            levels.Post();
-            engine::CursorKeeper keep(levels);
-            FrmDbm->SetChildFlags(key, levels.FieldByName("fKouNo").AsInteger(), 0);
-        }
-        levels.CancelRange();
-    }
-    if (onCover()) {
-        const Field &created = cover.FieldByName("fCrDate");
-        const Field &edited = cover.FieldByName("fEdDate");
-        if ((created.IsNull() || created.AsFloat() == 0) && !edited.IsNull()
-            && edited.AsFloat() != 0) {
-            cover.Edit();
-            cover.FieldByName("fCrDate").SetValue(edited.Value());
-            cover.Post();
-        }
-    }
-    if (version < 500)
-        FrmDbm->RecalcAfterLoad(key, 0);
-    if (version < 700 && onCover()) {
-        cover.Edit();
-        cover.FieldByName("fKinHa").SetAsInteger(KinHa);
-        cover.FieldByName("fTaniPer").SetAsInteger(TaniPer);
-        cover.Post();
-        FrmDbm->UpgradeBuKin(key);
-        FrmDbm->UpgradeSubtotalBuKin(key);
-        FrmDbm->UpgradeNullFields(key);
-    }
-    if (version < 703)
-        FrmDbm->UpgradeParentKake(key);
-    FrmDbm->ClearFlagsByAncestors(key);
-}
-
 // The columns of the grid at positions first … first + count - 1 go.
 void removeColumns(DBGrid *grid, int first, int count)
 {
     for (int i = 0; i < count && first < grid->Columns().Count(); ++i)
         grid->Columns().Delete(first);
+}
+
+EstimateDocument::OpenMode documentMode(EstimateOpenMode mode)
+{
+    switch (mode) {
+    case EstimateOpenMode::CommandLine:
+        return EstimateDocument::OpenMode::CommandLine;
+    case EstimateOpenMode::Untitled:
+        return EstimateDocument::OpenMode::Untitled;
+    case EstimateOpenMode::Normal:
+        break;
+    }
+    return EstimateDocument::OpenMode::Normal;
 }
 
 } // namespace
@@ -487,122 +409,63 @@ TFrmMis *OpenEstimate(const QString &fileName, EstimateOpenMode mode, const QStr
                   ui::BoxKind::Warning, ui::Buttons::Yes);
         return nullptr;
     }
-    // A missing estimate that an interrupted save left under a "~=" name is brought back once
-    // the user agrees; "~=" files beside an estimate that is there are not ours to touch.
-    if (const zmio::SaveLeftovers leftovers = zmio::SaveLeftoversOf(fileName);
-        !leftovers.restoreFrom.isEmpty()
-        && ui::alert(ui::Beep::Information,
-                     QStringLiteral("見積書 %1 がありません。\r\n保存が途中で終わった"
-                                    "ときのファイルから元に戻しますか？\r\n%2")
-                         .arg(name, QDir::toNativeSeparators(leftovers.restoreFrom)),
-                     ui::BoxKind::Confirmation, ui::Buttons::YesNo)
-            == ui::Answer::Yes)
-        zmio::RestoreSaveLeftover(leftovers);
-    const zmio::EstimateReader reader = zmio::ReaderForFile(fileName);
-    // Taken before the file is read: a save by someone else meanwhile is then a change.
-    const FileStamp read = FileStamp::of(fileName);
+    EstimatePromptBoxes prompts;
+    EstimateDocument::OfferLeftover(fileName, prompts);
 
     TFrmMis *window = createWindow();
+    EstimateDocument &document = window->Document();
     const QString key = window->Key();
-    const QString extension = QFileInfo(fileName).suffix().toLower();
-    int version = 0;
-    zmio::EstimateWindowState loaded;
+    const bool characterMode = QFileInfo(fileName).suffix().toLower() == QLatin1StringView("zv4");
+    std::optional<EstimateDocument::OpenedFile> opened;
     try {
-        QStringList warnings;
-        version = reader(fileName, key, &loaded, &warnings);
-        for (const QString &warning : std::as_const(warnings))
-            ui::alert(ui::Beep::Information, warning, ui::BoxKind::Warning);
-        window->SetMemoCaptions(loaded.memoCaption1, loaded.memoCaption2);
-        window->setProperty("loadedTreeHidden", loaded.treeHidden);
-        window->setProperty("loadedLayoutKind", loaded.layoutKind);
-        if (version == 1) {
-            discard(window);
-            return nullptr;
-        }
-        if (version == 2) {
-            ui::alert(
-                ui::Beep::Information,
-                QStringLiteral(
-                    "選択したｻﾞﾑﾘｵのﾌｧｲﾙはﾊﾞｰｼﾞｮﾝが違います。このｱﾌﾟﾘｹｰｼｮﾝでは使用できません。"),
-                ui::BoxKind::Warning);
-            discard(window);
-            return nullptr;
-        }
-        if (extension == QLatin1StringView("zv4")) {
-            DBGrid *grid = window->LineGrid();
-            removeColumns(grid, 17, 18);
-            for (int p = 0; p < 34 && p < grid->Columns().Count(); ++p) {
-                if (grid->Columns()[p].FieldName() == QLatin1StringView("fSouTan"))
-                    grid->Columns().Delete(p);
-                if (p < grid->Columns().Count()
-                    && grid->Columns()[p].FieldName() == QLatin1StringView("fSouKin"))
-                    grid->Columns().Delete(p);
-            }
-            version = 0;
-        }
-        repairAfterLoading(window, version);
-    } catch (const zmio::EstimateFileRefused &refused) {
-        discard(window);
-        ui::alert(ui::Beep::Information, refused.message(), ui::BoxKind::Warning,
-                  refused.reason() == zmio::EstimateFileRefused::NotAnEstimateFile
-                      ? ui::Buttons::Yes
-                      : ui::Buttons::Ok);
-        return nullptr;
+        opened = document.OpenFile(fileName, documentMode(mode), commandPath, prompts);
     } catch (...) {
-        // Whatever the reader wrote goes with the window: a later save would otherwise
-        // write a half-read estimate over the good file.
         discard(window);
         ui::ErrorHandler::show(std::current_exception());
         return nullptr;
     }
-
-    window->setWindowTitle(captionOf(fileName));
-    window->Document().SetBackupName(window->windowTitle() + u' ' + backupStamp());
-    window->TblKen.Refresh();
-    window->TblKen.First();
-    if (mode == EstimateOpenMode::CommandLine) {
-        const QString own = !commandPath.isEmpty() && QFileInfo::exists(commandPath)
-            ? QFileInfo(commandPath).absoluteFilePath()
-            : QString();
-        window->TblKen.Edit();
-        if (!own.isEmpty()) {
-            window->TblKen.FieldByName("fPass").SetAsString(own);
-        } else {
-            window->TblKen.FieldByName("fPass").Clear();
-            removeColumns(window->LineGrid(), 15, 12);
+    if (!opened) {
+        discard(window);
+        return nullptr;
+    }
+    const int version = opened->version;
+    const zmio::EstimateWindowState &loaded = opened->loaded;
+    window->SetMemoCaptions(loaded.memoCaption1, loaded.memoCaption2);
+    if (characterMode) {
+        DBGrid *grid = window->LineGrid();
+        removeColumns(grid, 17, 18);
+        for (int p = 0; p < 34 && p < grid->Columns().Count(); ++p) {
+            if (grid->Columns()[p].FieldName() == QLatin1StringView("fSouTan"))
+                grid->Columns().Delete(p);
+            if (p < grid->Columns().Count()
+                && grid->Columns()[p].FieldName() == QLatin1StringView("fSouKin"))
+                grid->Columns().Delete(p);
         }
-        window->TblKen.Post();
-        window->Document().SetFilePath(own);
-        if (!own.isEmpty())
-            window->Document().SetFileOnDisk(FileStamp::of(own));
+    }
+    if (version >= 600) {
+        if (loaded.treeHidden == 1)
+            window->ui->Tree1->hide();
+        if (loaded.layoutKind < 2)
+            window->SetShownPattern(0);
+        else if (loaded.layoutKind > 10 && loaded.layoutKind <= 15)
+            window->SetShownPattern(loaded.layoutKind - 10);
+    }
+
+    if (mode == EstimateOpenMode::CommandLine) {
+        if (document.FilePath().isEmpty())
+            removeColumns(window->LineGrid(), 15, 12);
         window->setWindowTitle(captionOf(commandPath));
-        window->Document().SetBackupName(window->windowTitle() + u' ' + backupStamp());
         window->ui->PgcMis->setCurrentWidget(window->ui->Tbs2);
         window->ui->PgcMis->setCurrentWidget(window->ui->Tbs1);
-    } else if (mode == EstimateOpenMode::Untitled) {
-        window->TblKen.Edit();
-        window->TblKen.FieldByName("fPass").SetAsString(QString());
-        window->TblKen.Post();
     } else {
-        window->Document().SetFilePath(fileName);
-        window->Document().SetFileOnDisk(read);
+        window->setWindowTitle(captionOf(fileName));
     }
-    window->TblKbn.Refresh();
-    window->TblKbn.FindKey({key, 0});
-    if (extension == QLatin1StringView("zv4")) {
+    document.SetBackupName(window->windowTitle() + u' ' + backupStamp());
+    if (characterMode) {
         window->ui->PgcMis->setCurrentWidget(window->ui->Tbs2);
         window->ui->PgcMis->setCurrentWidget(window->ui->Tbs1);
     }
     window->RefreshDisplay();
-
-    ui::guarded([&] {
-        if (window->TblKen.FieldByName("fKeiKu").AsString() == QStringLiteral("1")
-            || mode == EstimateOpenMode::CommandLine) {
-            window->Recalculate();
-            UndoAvailable = false;
-            window->TblKen.Refresh();
-        }
-    });
 
     if (mainWindowHost()) {
         AsCurrentEstimate current(window);
@@ -648,32 +511,6 @@ TFrmMis *OpenEstimate(const QString &fileName, EstimateOpenMode mode, const QStr
         && window->TblMem.FieldByName("fPage").AsInteger() == 1)
         window->ui->TabCtl1->setCurrentIndex(1);
     window->FormActivate();
-    // Reading and repairing moved the window's tables; only the command line's mode makes
-    // a fresh estimate one with changes.
-    window->Document().SetModified(mode == EstimateOpenMode::CommandLine);
-
-    if (FrmDbm->TblDrv.Active()) {
-        const Field &current = FrmDbm->TblDrv.FieldByName("fZRitsu");
-        const Field &own = window->TblKen.FieldByName("fZRitsu");
-        if (!current.IsNull() && current.AsInteger() != own.AsInteger()) {
-            const ui::Answer answer = ui::alert(
-                ui::Beep::Information,
-                QStringLiteral("\r\n消費税率が現在の値と違います。消費税率を変更しますか？"),
-                ui::BoxKind::Confirmation, ui::Buttons::YesNo);
-            if (answer == ui::Answer::Yes) {
-                // The rate's validator offers the recalculation.
-                ui::guarded([window, rate = current.AsInteger()] {
-                    window->TblKen.Edit();
-                    try {
-                        window->TblKen.FieldByName("fZRitsu").SetAsInteger(rate);
-                        window->TblKen.Post();
-                    } catch (...) {
-                        window->TblKen.Cancel();
-                        throw;
-                    }
-                });
-            }
-        }
-    }
+    document.FinishOpening(documentMode(mode), prompts);
     return window;
 }

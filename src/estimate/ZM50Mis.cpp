@@ -467,6 +467,7 @@ TFrmMis::TFrmMis(const QString &key, QWidget *parent)
         }
     }
     document_->WindowState = [this] { return Context(); };
+    bindSaving();
     connect(document_.get(), &EstimateDocument::BackupDue, this,
             [this] { ui::guarded([this] { document_->FlushBackup(); }); });
 

@@ -97,37 +97,24 @@ public:
     void SaveGridLayout();
 
     // ---- Saving -------------------------------------------------------------------
-    enum class SaveResult {
-        Saved,
-        ReadOnly, // the target is read-only: refused with its message, nothing written
-        Cancelled, // the file-name dialog was cancelled (the save dialog's tag 1), or the user
-                   // would not write over another's change of the file
-        Failed, // a step failed after its message
-    };
+    // The file dialog and the text still typed in a cell are the window's; the document
+    // saves (EstimateDocument::Save, SaveAs), with its hooks for the work-file writer and
+    // the replacement's steps. FileOperations moves the former version to the trash: the
+    // main window's FileOperation1 unless replaced.
+    using SaveResult = EstimateDocument::SaveResult;
     SaveResult Save1Click();
-    // The writer of a save's work file (complete, not yet in place) and the file operations
-    // that move the former version to the trash: the estimate-file writer and the main
-    // window's FileOperation1 unless replaced.
-    using WorkFileWriter = std::function<std::unique_ptr<filewrite::WorkFile>(
-        const QString &target, const QString &key, const zmio::EstimateWindowState &window)>;
-    static WorkFileWriter WriteWorkFile;
-    // The steps of the target's replacement, each reached once the one before is on disk;
-    // tests stop or inspect a save there.
-    enum class SaveStep {
-        WorkFileWritten, // the new file complete under its work name
-        FormerVersionLinked, // the former version also under "~=変更前_" + name
-        FormerVersionTrashed, // that name moved to the trash
-        Replaced, // the work file renamed over the target, the folder flushed
-    };
-    static std::function<void(SaveStep)> SaveStepReached;
+    using WorkFileWriter = EstimateDocument::WorkFileWriter;
+    static WorkFileWriter &WriteWorkFile;
+    using SaveStep = EstimateDocument::SaveStep;
+    static std::function<void(SaveStep)> &SaveStepReached;
     static TFileOperation *FileOperations;
 
     // ---- Recalculation --------------------------------------------------------------
-    // 再計算 without its options dialog (the open road and every caller but the menu
-    // item): every line and level total of the estimate from the top level, undoable once.
-    // taxMode 3 takes each price back from its tax-included price; compositeOption 1 to 3
-    // first recomputes composite prices (TFrSai1.CompositeOption).
-    // takeSnapshot false: the caller took the undo snapshot before its own change.
+    // 再計算 without its options dialog (every caller but the menu item): every line and level
+    // total of the estimate from the top level, undoable once. taxMode 3 takes each price back from
+    // its tax-included price; compositeOption 1 to 3 first recomputes composite prices
+    // (TFrSai1.CompositeOption). takeSnapshot false: the caller took the undo snapshot before its
+    // own change.
     void Recalculate(int taxMode = 1, int compositeOption = 0, bool takeSnapshot = true);
     // 再計算: fromMenu shows the options dialog TFrSai1 and takes the cover's tax mode.
     void K11Click(bool fromMenu);
@@ -484,13 +471,10 @@ private:
     void connectHandOffs(); // ZM50MisHandOff.cpp
     void connectSummary(); // ZM50MisSummary.cpp
     void showSummary(const summary::Result &result);
-    void postPending(); // the common preparation of both saves
+    // The document's save takes the window's column layouts and its trash (creation).
+    void bindSaving();
     // The text still typed in a cell into its line; false (the box shown) when refused.
     bool takeTypedText();
-    SaveResult replaceSafely(const QString &target, bool saveAs);
-    // True when the target may be written: the file this window knows is as it was, or the
-    // user has agreed to write over the other change (`seen` then stands for it).
-    bool mayOverwrite(const QString &target, FileStamp &seen);
     void setStatusDates();
     void applyCoverScale(const QString &family, int size);
     QString coverText(const char *field);

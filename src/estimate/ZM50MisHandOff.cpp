@@ -149,7 +149,7 @@ void TFrmMis::N11Click()
 {
     if (TblKen.State() == DataSetState::Edit || TblKen.State() == DataSetState::Insert)
         TblKen.Post();
-    postPending(); // the writers read what is posted
+    document_->PostPending(); // the writers read what is posted
     bool restricted = false;
     {
         Table &levels = FrmDbm->TblKbn;

@@ -6,11 +6,8 @@
 #include "core/ZMTbl.h"
 #include "core/links/GuideLink.h"
 #include "core/links/MainWindowHost.h"
+#include "estimate/EstimatePromptBoxes.h"
 #include "estimate/EstimateRoads.h"
-#include "files/SaveLeftovers.h"
-#include "files/Zmio7.h"
-#include "platform/db/DbError.h"
-#include "platform/sys/IoError.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/Dialogs.h"
@@ -21,15 +18,11 @@
 #include <QCloseEvent>
 #include <QDate>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStatusBar>
-
-#include <cerrno>
-#include <unistd.h>
 
 namespace {
 
@@ -53,11 +46,6 @@ bool isReadOnlyFile(const QString &path)
 {
     const QFileInfo info(path);
     return info.exists() && !(info.permissions() & QFileDevice::WriteOwner);
-}
-
-void errorBox(const QString &text)
-{
-    ui::alert(ui::Beep::Information, text, ui::BoxKind::Error);
 }
 
 TFileOperation &fileOperation()
@@ -95,171 +83,31 @@ private:
     TFileOpFlags options_;
 };
 
-// The target also under the former version's name: a hard link, or a copy where the disk
-// knows no links. 0, or the system's error number.
-int keepFormerVersion(const QString &target, const QString &former)
-{
-    const QByteArray from = QFile::encodeName(target);
-    const QByteArray to = QFile::encodeName(former);
-    if (::link(from.constData(), to.constData()) == 0)
-        return 0;
-    if (errno == EEXIST || errno == ENOENT || errno == ENAMETOOLONG || errno == ENOSPC
-        || errno == EDQUOT || errno == EROFS || errno == EACCES)
-        return errno;
-    try {
-        QFile source(target);
-        if (!source.open(QIODevice::ReadOnly))
-            return EIO;
-        filewrite::WorkFile copy(former);
-        while (!source.atEnd()) {
-            const QByteArray chunk = source.read(1 << 20);
-            if (chunk.isEmpty() && source.error() != QFileDevice::NoError)
-                return EIO;
-            copy.write(chunk);
-        }
-        copy.finish();
-        copy.replace();
-    } catch (const IoError &e) {
-        return e.systemError() != 0 ? e.systemError() : EIO;
-    }
-    return 0;
-}
+// What 上書き保存 leaves of the grid: no rows selected, also when a step fails.
+class SelectionCleared {
+public:
+    explicit SelectionCleared(TFrmMis &window) : window_(window) { }
+    ~SelectionCleared() { window_.LineGrid()->SelectedRows().Clear(); }
+    SelectionCleared(const SelectionCleared &) = delete;
+    SelectionCleared &operator=(const SelectionCleared &) = delete;
 
-// Restores what 上書き保存 suspends, also when a step fails.
-struct SaveScope {
-    TFrmMis &window;
-    ui::BusyCursor busy;
-    explicit SaveScope(TFrmMis &w) : window(w) { window.TblMei.DisableControls(); }
-    ~SaveScope()
-    {
-        UndoAvailable = false;
-        window.LineGrid()->SelectedRows().Clear();
-        window.TblMei.EnableControls();
-    }
-    SaveScope(const SaveScope &) = delete;
-    SaveScope &operator=(const SaveScope &) = delete;
+private:
+    TFrmMis &window_;
+    ui::BusyCursor busy_;
 };
 
 } // namespace
 
-TFrmMis::WorkFileWriter TFrmMis::WriteWorkFile;
-std::function<void(TFrmMis::SaveStep)> TFrmMis::SaveStepReached;
+TFrmMis::WorkFileWriter &TFrmMis::WriteWorkFile = EstimateDocument::WriteWorkFile;
+std::function<void(TFrmMis::SaveStep)> &TFrmMis::SaveStepReached
+    = EstimateDocument::SaveStepReached;
 TFileOperation *TFrmMis::FileOperations = nullptr;
 
-void TFrmMis::postPending()
+void TFrmMis::bindSaving()
 {
-    if (TblMei.Active()) {
-        if (TblMei.State() == DataSetState::Insert
-            && TblMei.FieldByName("fHinCD").AsString().isEmpty())
-            TblMei.Cancel();
-        else if (TblMei.State() == DataSetState::Edit || TblMei.State() == DataSetState::Insert)
-            TblMei.Post();
-    }
-    for (Table *table : {&TblKbn, &TblMem}) {
-        if (table->Active()
-            && (table->State() == DataSetState::Edit || table->State() == DataSetState::Insert))
-            table->Post();
-    }
-}
-
-bool TFrmMis::mayOverwrite(const QString &target, FileStamp &seen)
-{
-    if (!seen.isOf(target) || !seen.changedOnDisk())
-        return true;
-    const bool agreed
-        = ui::alert(ui::Beep::Information,
-                    QStringLiteral("\r\nﾌｧｲﾙ %1 は、この画面で開いたか保存した後に、\r\nほかの人"
-                                   "またはほかのﾌﾟﾛｸﾞﾗﾑが変更しています。\r\n上書きすると、その"
-                                   "変更は失われます。上書きしますか？\r\n\r\nﾌｫﾙﾀﾞ：%2")
-                        .arg(QFileInfo(target).fileName(),
-                             QDir::toNativeSeparators(QFileInfo(target).absolutePath())),
-                    ui::BoxKind::Confirmation, ui::Buttons::YesNo, this)
-        == ui::Answer::Yes;
-    if (agreed)
-        seen = FileStamp::of(target);
-    return agreed;
-}
-
-// Writes the estimate into a work file beside the target, keeps the former version in the
-// trash (a link made under "~=変更前_" + name and moved there, so that the target itself is
-// never renamed away), and renames the complete work file over the target in one step: at
-// every instant the target's name holds the old or the new file whole. A target that
-// someone else has changed since this window read or saved it is written over only once the
-// user agrees, asked before the work file is written and again, should another save have
-// landed meanwhile, before it takes the name. Each step that fails tells why, naming the
-// estimate, and ends the replacement; the work file goes then, and the window keeps its
-// changes.
-TFrmMis::SaveResult TFrmMis::replaceSafely(const QString &target, bool saveAs)
-{
-    FileStamp seen = document_->FileOnDisk();
-    if (!mayOverwrite(target, seen))
-        return SaveResult::Cancelled;
-    SaveGridLayout();
-    FrmDbm->ClearFlagsByAncestors(Key());
-    TblKbn.Refresh();
-
-    const QString shownTarget = QDir::toNativeSeparators(target);
-    const auto reached = [](SaveStep step) {
-        if (SaveStepReached)
-            SaveStepReached(step);
-    };
-    const std::unique_ptr<filewrite::WorkFile> work = WriteWorkFile
-        ? WriteWorkFile(target, Key(), Context().state)
-        : zmio::SaveEstimateWorkFile(target, Key(), Context().state);
-    reached(SaveStep::WorkFileWritten);
-    if (work->size() / zmio::Zk7RecordSize == 0) {
-        errorBox((saveAs ? QStringLiteral(
-                      "ファイルの保存に失敗しました。ワークファイルを作成できませんでした。")
-                         : QStringLiteral("ファイルの上書きに失敗しました。ワークファイルを作成で"
-                                          "きませんでした。"))
-                 + QStringLiteral("\r\n") + shownTarget);
-        return SaveResult::Failed;
-    }
-    if (!mayOverwrite(target, seen))
-        return SaveResult::Cancelled;
-    // What the target will hold, taken before it does: a save landing right after this one
-    // is then still a change.
-    const FileStamp written = FileStamp::of(work->workPath(), target);
-
-    FileOperationScope files;
-    if (QFileInfo::exists(target)) {
-        const QString prefix = saveAs ? QStringLiteral("上書前") : QStringLiteral("修正前");
-        // A file under the former version's name is not ours to remove: another user's save
-        // may be writing it. This program's own, left by a save that was killed, goes at the
-        // next start.
-        const QString former = zmio::FormerVersionPath(target);
-        if (QFileInfo::exists(former)) {
-            errorBox(prefix
-                     + QStringLiteral("ファイルのファイル名の変更に失敗しました。同じ名前のファイル"
-                                      "が存在します。\r\n")
-                     + QDir::toNativeSeparators(former));
-            return SaveResult::Failed;
-        }
-        // Noted until it is in the trash, so that a start after a kill in between removes it.
-        const filewrite::LeftFileNote note(former, target);
-        if (const int error = keepFormerVersion(target, former); error != 0) {
-            errorBox(prefix + QStringLiteral("ファイルのファイル名の変更に失敗しました。\r\n")
-                     + filewrite::writeFailure(shownTarget, error));
-            return SaveResult::Failed;
-        }
-        reached(SaveStep::FormerVersionLinked);
-        if (!files.deleteToTrash(former)) {
-            QFile::remove(former);
-            errorBox(QStringLiteral("古いファイルを削除できませんでした。\r\n")
-                     + QDir::toNativeSeparators(former));
-            return SaveResult::Failed;
-        }
-        reached(SaveStep::FormerVersionTrashed);
-    }
-    try {
-        work->replace();
-    } catch (const IoError &e) {
-        errorBox(QStringLiteral("ファイル名の変更に失敗しました。\r\n") + e.message());
-        return SaveResult::Failed;
-    }
-    document_->SetFileOnDisk(written);
-    reached(SaveStep::Replaced);
-    return SaveResult::Saved;
+    document_->StoreViewLayout = [this] { SaveGridLayout(); };
+    document_->MoveToTrash
+        = [](const QString &path) { return FileOperationScope().deleteToTrash(path); };
 }
 
 bool TFrmMis::takeTypedText()
@@ -286,29 +134,16 @@ TFrmMis::SaveResult TFrmMis::Save1Click()
 
     SaveResult result = SaveResult::Failed;
     {
-        SaveScope scope(*this);
+        SelectionCleared cleared(*this);
+        EstimatePromptBoxes prompts(this);
         try {
-            TblKen.Edit();
-            TblKen.FieldByName("fEdDate").SetAsDateTime(QDateTime::currentDateTime());
-            TblKen.Post();
-            postPending();
-            if (isReadOnlyFile(path)) {
-                errorBox(QStringLiteral("このファイルは読み取り専用ファイルです。読み取り専用ファイ"
-                                        "ルには保存できません。"));
-                result = SaveResult::ReadOnly;
-            } else {
-                result = replaceSafely(path, false);
-                if (result == SaveResult::Saved)
-                    setStatusDates();
-            }
+            result = document_->Save(prompts);
         } catch (...) {
             ui::ErrorHandler::show(std::current_exception());
         }
     }
-    // Only a whole save clears the mark: while the renames have not all been done, the
-    // estimate's only good copy may be the work file, and closing must still ask.
     if (result == SaveResult::Saved)
-        document_->SetModified(false);
+        setStatusDates();
     return result;
 }
 
@@ -405,48 +240,19 @@ TFrmMis::SaveResult TFrmMis::SaveAs1Click()
             != ui::Answer::Yes)
         return SaveResult::Cancelled;
 
+    SaveResult result = SaveResult::Failed;
     try {
-        TblKen.Edit();
-        const QDateTime now = QDateTime::currentDateTime();
-        Field &created = TblKen.FieldByName("fCrDate");
-        if (!path.isEmpty()) {
-            if (created.IsNull() || created.AsFloat() == 0)
-                created.SetAsDateTime(now);
-            TblKen.FieldByName("fEdDate").SetAsDateTime(now);
-        } else {
-            created.SetAsDateTime(now);
-        }
-        TblKen.Post();
-        postPending();
-        if (isReadOnlyFile(chosen)) {
-            errorBox(QStringLiteral("このファイルは読み取り専用ファイルです。読み取り専用ファイルに"
-                                    "は保存できません。"));
-            return SaveResult::ReadOnly;
-        }
-        if (const SaveResult replaced = replaceSafely(chosen, true); replaced != SaveResult::Saved)
-            return replaced;
+        EstimatePromptBoxes prompts(this);
+        result = document_->SaveAs(chosen, prompts);
     } catch (...) {
         ui::ErrorHandler::show(std::current_exception());
         return SaveResult::Failed;
     }
-    UndoAvailable = false;
-    document_->SetModified(false);
-    if (chosen != path) {
-        const auto beforePost = std::exchange(TblKen.BeforePost, nullptr);
-        struct Restore {
-            Table &table;
-            std::function<void(DataSet &)> handler;
-            ~Restore() { table.BeforePost = handler; }
-        } restore {TblKen, beforePost};
-        TblKen.Edit();
-        TblKen.FieldByName("fPass").SetAsString(chosen);
-        TblKen.Post();
-        document_->SetFilePath(chosen);
+    if (result == SaveResult::Saved && chosen != path) {
         RenameWindow(chosenName.left(chosenName.size() - 4));
-        document_->SetModified(false);
         setStatusDates();
     }
-    return SaveResult::Saved;
+    return result;
 }
 
 // ---- Closing -------------------------------------------------------------------------------
