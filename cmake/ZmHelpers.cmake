@@ -143,6 +143,98 @@ function(zm_forbid_dependency target)
   endforeach()
 endfunction()
 
+# Which library owns each header, by its path under src/ as an #include names it: sets
+# _owner_<the path as a C identifier> in the caller's scope.
+#   zm_header_owners(zm_text zm_sys ...)
+macro(zm_header_owners)
+  foreach(_zm_lib ${ARGN})
+    get_target_property(_zm_files ${_zm_lib} ZM_FILES)
+    foreach(_zm_f IN LISTS _zm_files)
+      if(_zm_f MATCHES "\\.h$")
+        file(RELATIVE_PATH _zm_rel ${CMAKE_SOURCE_DIR}/src ${_zm_f})
+        string(MAKE_C_IDENTIFIER "${_zm_rel}" _zm_key)
+        set(_owner_${_zm_key} ${_zm_lib})
+      endif()
+    endforeach()
+  endforeach()
+endmacro()
+
+# The folder of a Qt module's own headers (QtWidgets/, QtGui/).
+function(zm_qt_header_folder out target module)
+  get_target_property(_dirs ${target} INTERFACE_INCLUDE_DIRECTORIES)
+  foreach(_dir IN LISTS _dirs)
+    if(_dir MATCHES "/${module}$" AND IS_DIRECTORY ${_dir})
+      set(${out} ${_dir} PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  message(FATAL_ERROR "No header folder ${module} among the include folders of ${target}")
+endfunction()
+
+# Fails the configuration when one of the given libraries links Qt Widgets, or when one of
+# its files includes a Qt Widgets header (<QtWidgets/...>, <QWidget> or any other header Qt
+# Widgets installs, read from its header folder; QtGui's own headers stay allowed), a form
+# of the windows (ui_*.h) or a header of a library that links Qt Widgets (platform/ui/...,
+# core/controls/...). Such a library's code then compiles and runs without widgets (tests
+# and tools use it under a QCoreApplication). Called once every library exists.
+#   zm_forbid_widgets(zm_core zm_files ...)
+function(zm_forbid_widgets)
+  get_property(_all GLOBAL PROPERTY ZM_LIBRARIES)
+  zm_header_owners(${_all})
+  set(_widget_libraries "")
+  foreach(_lib IN LISTS _all)
+    zm_link_closure(_linked ${_lib})
+    if(Qt6::Widgets IN_LIST _linked)
+      list(APPEND _widget_libraries ${_lib})
+    endif()
+  endforeach()
+  # The names Qt Widgets installs a header under; a few of them forward to QtGui's header
+  # of the same name (qaction.h), which is no widget.
+  zm_qt_header_folder(_widgets Qt6::Widgets QtWidgets)
+  zm_qt_header_folder(_gui Qt6::Gui QtGui)
+  file(GLOB _names RELATIVE ${_widgets} LIST_DIRECTORIES false ${_widgets}/*)
+  foreach(_name IN LISTS _names)
+    if(NOT EXISTS ${_gui}/${_name})
+      string(MAKE_C_IDENTIFIER "${_name}" _key)
+      set(_qt_widgets_${_key} TRUE)
+    endif()
+  endforeach()
+  foreach(_lib IN LISTS ARGN)
+    zm_forbid_dependency(${_lib} Qt6::Widgets)
+    get_target_property(_files ${_lib} ZM_FILES)
+    foreach(_f IN LISTS _files)
+      if(NOT _f MATCHES "\\.(cpp|h|c)$")
+        continue()
+      endif()
+      file(STRINGS ${_f} _includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"][^>\"]+[>\"]")
+      foreach(_line IN LISTS _includes)
+        string(REGEX REPLACE "^[^<\"]*[<\"]([^>\"]+)[>\"].*$" "\\1" _header "${_line}")
+        string(MAKE_C_IDENTIFIER "${_header}" _key)
+        set(_what "")
+        if(_header MATCHES "^QtWidgets(/|$)" OR _qt_widgets_${_key})
+          set(_what "a header of Qt Widgets")
+        elseif(_header MATCHES "(^|/)ui_[^/]*\\.h$")
+          set(_what "a form of the windows")
+        elseif(DEFINED _owner_${_key} AND _owner_${_key} IN_LIST _widget_libraries)
+          set(_what "a header of ${_owner_${_key}}, which links Qt Widgets")
+        endif()
+        if(_what)
+          # The line's number, counted only for the message.
+          file(READ ${_f} _text)
+          string(FIND "\n${_text}" "\n${_line}" _at)
+          string(SUBSTRING "${_text}" 0 ${_at} _before)
+          string(REGEX MATCHALL "\n" _breaks "${_before}")
+          list(LENGTH _breaks _number)
+          math(EXPR _number "${_number} + 1")
+          file(RELATIVE_PATH _rel ${CMAKE_SOURCE_DIR} ${_f})
+          message(FATAL_ERROR "${_rel}:${_number} (${_lib}, a library without widgets) "
+                              "includes ${_header}, ${_what}")
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+endfunction()
+
 # The libraries from the lowest to the highest: each may link and include only libraries
 # before it. Fails the configuration when one lists one after it (zm_forbid_dependency for
 # every upward pair) or when one of its files includes a header of a library after it.
@@ -156,17 +248,7 @@ function(zm_check_layers)
       message(FATAL_ERROR "zm_check_layers: ${_lib} has no place in the order of the libraries")
     endif()
   endforeach()
-  # Which library owns each header, by its path under src/.
-  foreach(_lib IN LISTS _order)
-    get_target_property(_files ${_lib} ZM_FILES)
-    foreach(_f IN LISTS _files)
-      if(_f MATCHES "\\.h$")
-        file(RELATIVE_PATH _rel ${CMAKE_SOURCE_DIR}/src ${_f})
-        string(MAKE_C_IDENTIFIER "${_rel}" _key)
-        set(_owner_${_key} ${_lib})
-      endif()
-    endforeach()
-  endforeach()
+  zm_header_owners(${_order})
   # The graph as docs/ARCHITECTURE.md draws it (checked by the test library_graph): each
   # library with what it links directly.
   set(_graph "")

@@ -6,7 +6,7 @@
 #include "exchange/ui/HinLoadSK.h"
 #include "exchange/ui/HinOut.h"
 #include "exchange/ui/ZMTaniKB.h"
-#include "masters/ItemMasterFixture.h"
+#include "masters/ui/ItemMasterFixture.h"
 #include "support/ModalDialogs.h"
 
 #include <QFile>

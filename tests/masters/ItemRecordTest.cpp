@@ -1,4 +1,4 @@
-#include "ItemMasterFixture.h"
+#include "ItemTablesFixture.h"
 
 #include "masters/ZMHinRec.h"
 #include "platform/text/Cp932.h"
@@ -7,7 +7,7 @@
 
 namespace {
 
-class ItemRecordTest : public ItemMasterFixture {
+class ItemRecordTest : public ItemTablesFixture {
 protected:
     Table &items()
     {

@@ -1,4 +1,4 @@
-#include "ItemMasterFixture.h"
+#include "ItemTablesFixture.h"
 
 #include "core/ZMTbl.h"
 #include "masters/ZMHinRules.h"
@@ -9,7 +9,7 @@ namespace {
 
 using Rows = std::vector<std::tuple<int, int, int>>;
 
-class ItemRulesTest : public ItemMasterFixture { };
+class ItemRulesTest : public ItemTablesFixture { };
 
 struct ProposalCase {
     const char *name;
@@ -20,7 +20,7 @@ struct ProposalCase {
     int proposal;
 };
 
-class InsertProposalTest : public ItemMasterFixture,
+class InsertProposalTest : public ItemTablesFixture,
                            public ::testing::WithParamInterface<ProposalCase> { };
 
 TEST_P(InsertProposalTest, ProposesTheCodeBetween)

@@ -2,7 +2,7 @@
 // codes on this user's item master and work folder and is killed at the step; afterwards the
 // undo takes back that change when it committed, or the change before it when it did not, and
 // no item is lost.
-#include "ItemMasterFixture.h"
+#include "ItemTablesFixture.h"
 #include "support/ChildCase.h"
 
 #include "masters/ItemClipboard.h"
@@ -19,7 +19,7 @@ const char *const kStepVar = "ZM_UNDO_KILL_STEP";
 
 // ---- The child: the second change, killed at the step ---------------------------------
 
-class ItemUndoKillChild : public ItemMasterFixture { };
+class ItemUndoKillChild : public ItemTablesFixture { };
 
 TEST_F(ItemUndoKillChild, DISABLED_MovesTheItems)
 {
@@ -37,7 +37,7 @@ TEST_F(ItemUndoKillChild, DISABLED_MovesTheItems)
 
 // ---- The parent ----------------------------------------------------------------------
 
-class ItemUndoKillTest : public ItemMasterFixture,
+class ItemUndoKillTest : public ItemTablesFixture,
                          public ::testing::WithParamInterface<hin::CommitStep> { };
 
 TEST_P(ItemUndoKillTest, TheUndoTakesBackTheLastChangeThatCommitted)

@@ -2,7 +2,7 @@
 #include "exchange/CommaText.h"
 #include "exchange/ui/HinLoad.h"
 #include "exchange/ui/HinOut.h"
-#include "masters/ItemMasterFixture.h"
+#include "masters/ui/ItemMasterFixture.h"
 #include "platform/text/Cp932.h"
 #include "support/ModalDialogs.h"
 #include "support/TestSupport.h"

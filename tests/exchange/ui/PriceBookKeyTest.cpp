@@ -1,6 +1,6 @@
 #include "exchange/PriceBook.h"
 #include "exchange/ui/HinLoadSK.h"
-#include "masters/ItemMasterFixture.h"
+#include "masters/ui/ItemMasterFixture.h"
 #include "platform/text/Cp932.h"
 #include "support/ModalDialogs.h"
 #include "support/TestSupport.h"

@@ -1,5 +1,5 @@
 #include "exchange/ui/ZMTaniKB.h"
-#include "masters/ItemMasterFixture.h"
+#include "masters/ui/ItemMasterFixture.h"
 #include "platform/db/DbError.h"
 
 #include <QLabel>

@@ -2,8 +2,6 @@
 
 #include "core/DataModuleFixture.h"
 #include "platform/db/DbError.h"
-#include "platform/ui/Dialogs.h"
-#include "platform/ui/ErrorHandler.h"
 
 #include <QStringList>
 
@@ -11,17 +9,11 @@
 #include <vector>
 
 // A fresh installation with the data module on it and the default item master in use; rows
-// are added through components of the test's own. Every box is answered by the script.
-class ItemMasterFixture : public DataModuleFixture {
+// are added through components of the test's own.
+class ItemTablesFixture : public DataModuleFixture {
 protected:
     void SetUp() override
     {
-        // As the main window does: a refusal that showed its own box shows no other.
-        static const bool silent = [] {
-            ui::ErrorHandler::addSilent<SilentAbort>();
-            return true;
-        }();
-        (void)silent;
         DataModuleFixture::SetUp();
         setUpEarlierRun();
         dbm = dataModuleOnInstallation();
@@ -96,5 +88,4 @@ protected:
     }
 
     std::unique_ptr<TFrmDbm> dbm;
-    ui::ScriptedDialogs dialogs;
 };

@@ -1,0 +1,3 @@
+#include "platform/ui/Box.h"
+
+void box() { }
