@@ -104,7 +104,7 @@ public:
         dbm_.PointAtFolders(folders_.work, folders_.masters, folders_.items);
         dbm_.TblDrv.Open();
         dbm_.TblHsy.Open();
-        InstallEstimateCommands(); // as the program wires it
+        InstallEstimateCommands(*FrmDbm); // as the program wires it
         main_ = std::make_unique<TFrmMain>();
         setMainWindowHost(main_.get());
     }

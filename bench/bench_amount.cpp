@@ -109,7 +109,7 @@ public:
         out.open(QIODevice::WriteOnly);
         out.write(WriteEstimateBytes(estimate(), Zk7Format(), WriteOptions {}));
         out.close();
-        window = OpenEstimate(file, EstimateOpenMode::Normal);
+        window = OpenEstimate(*FrmDbm, file, EstimateOpenMode::Normal);
         window->Recalculate();
         QApplication::processEvents();
     }

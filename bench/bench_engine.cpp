@@ -251,7 +251,7 @@ void lineChangeInOrder(benchmark::State &state, bool backup)
         dbm.RecalcSumLines(Key, level);
         dbm.SumLevel(Key, level);
         if (backup)
-            zmio::BackupEstimate(Key, window);
+            zmio::BackupEstimate(*FrmDbm, Key, window);
     }
 }
 

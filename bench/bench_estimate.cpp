@@ -221,7 +221,7 @@ void BM_OpenToShownWindow(benchmark::State &state)
 {
     Program &p = program();
     for (auto _ : state) {
-        TFrmMis *window = OpenEstimate(p.file(), EstimateOpenMode::Normal);
+        TFrmMis *window = OpenEstimate(*FrmDbm, p.file(), EstimateOpenMode::Normal);
         if (!window) {
             state.SkipWithError("not opened");
             break;
@@ -240,7 +240,7 @@ void BM_ReaderIntoTables(benchmark::State &state)
 {
     Program &p = program();
     for (auto _ : state) {
-        if (LoadEstimateFile(p.file(), kKey) != Zk7Version)
+        if (LoadEstimateFile(*FrmDbm, p.file(), kKey) != Zk7Version)
             state.SkipWithError("not read");
         state.PauseTiming();
         FrmDbm->DeleteEstimateRows(kKey);
@@ -252,7 +252,7 @@ BENCHMARK(BM_ReaderIntoTables)->Unit(benchmark::kMillisecond);
 void BM_ShowLevelOf200Lines(benchmark::State &state)
 {
     Program &p = program();
-    TFrmMis *window = OpenEstimate(p.file(), EstimateOpenMode::Normal);
+    TFrmMis *window = OpenEstimate(*FrmDbm, p.file(), EstimateOpenMode::Normal);
     window->ui->PgcMis->setCurrentIndex(1);
     QApplication::processEvents();
     int level = 1;

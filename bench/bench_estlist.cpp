@@ -50,6 +50,8 @@ struct Folder {
 };
 
 std::unique_ptr<Folder> theFolder;
+// The list's data module: on no folders, as the list is read without a filter or a print.
+std::unique_ptr<TFrmDbm> theDataModule;
 
 Folder &folder()
 {
@@ -63,7 +65,7 @@ void BM_ScanToFilledGrid(benchmark::State &state)
 {
     Folder &f = folder();
     for (auto _ : state) {
-        TFrmHyo3 list;
+        TFrmHyo3 list(*theDataModule);
         list.Folder = f.dir.path();
         list.RefreshList();
         list.RunScan();
@@ -97,7 +99,7 @@ std::unique_ptr<TFrmHyo3> theList;
 TFrmHyo3 &filledList()
 {
     if (!theList) {
-        theList = std::make_unique<TFrmHyo3>();
+        theList = std::make_unique<TFrmHyo3>(*theDataModule);
         theList->Folder = folder().dir.path();
         theList->RefreshList();
         theList->RunScan();
@@ -142,8 +144,10 @@ int main(int argc, char **argv)
 {
     const bench::Home home;
     QApplication app(argc, argv);
+    theDataModule = std::make_unique<TFrmDbm>();
     bench::runBenchmarks(argc, argv);
     theList.reset();
     theFolder.reset();
+    theDataModule.reset();
     return 0;
 }

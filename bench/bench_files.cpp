@@ -205,7 +205,7 @@ void BM_LoadZk7IntoTables(benchmark::State &state)
     WorkFolder &w = workFolder();
     w.start();
     for (auto _ : state) {
-        if (LoadEstimateFile(w.estimateFile(), kKey) != Zk7Version)
+        if (LoadEstimateFile(*FrmDbm, w.estimateFile(), kKey) != Zk7Version)
             state.SkipWithError("not read");
         state.PauseTiming();
         w.empty();
@@ -221,10 +221,10 @@ void BM_SaveZk7FromTables(benchmark::State &state)
 {
     WorkFolder &w = workFolder();
     w.start();
-    LoadEstimateFile(w.estimateFile(), kKey);
+    LoadEstimateFile(*FrmDbm, w.estimateFile(), kKey);
     const QString out = w.folder() + QStringLiteral("saved.zk7");
     for (auto _ : state)
-        SaveEstimateFile(out, kKey, {});
+        SaveEstimateFile(*FrmDbm, out, kKey, {});
     state.counters["bytes"] = double(QFileInfo(out).size());
 }
 BENCHMARK(BM_SaveZk7FromTables)->Unit(benchmark::kMillisecond);
@@ -237,7 +237,7 @@ void BM_LoadEarlierIntoTables(benchmark::State &state, const char *ext)
     const QString file = w.estimateFile(ext);
     const EstimateReader reader = ReaderForFile(file);
     for (auto _ : state) {
-        if (reader(file, kKey, nullptr, nullptr) <= 1)
+        if (reader(*FrmDbm, file, kKey, nullptr, nullptr) <= 1)
             state.SkipWithError("not read");
         state.PauseTiming();
         w.empty();
@@ -254,11 +254,11 @@ void BM_SaveEarlierFromTables(benchmark::State &state, const char *ext)
 {
     WorkFolder &w = workFolder();
     w.start();
-    LoadEstimateFile(w.estimateFile(), kKey);
+    LoadEstimateFile(*FrmDbm, w.estimateFile(), kKey);
     const QString out = w.folder() + QStringLiteral("saved.") + QLatin1String(ext);
     const EstimateFileWriter writer = EarlierFormatWriterFor(out);
     for (auto _ : state)
-        writer(out, kKey, {}, {});
+        writer(*FrmDbm, out, kKey, {}, {});
     state.counters["bytes"] = double(QFileInfo(out).size());
 }
 BENCHMARK_CAPTURE(BM_SaveEarlierFromTables, zk6, "zk6")->Unit(benchmark::kMillisecond);
@@ -597,7 +597,7 @@ void BM_RawSelectWriteFlush(benchmark::State &state)
 {
     WorkFolder &w = workFolder();
     w.start();
-    LoadEstimateFile(w.estimateFile(), kKey);
+    LoadEstimateFile(*FrmDbm, w.estimateFile(), kKey);
     const QByteArray work = QFile::encodeName(w.folder() + QStringLiteral("rawsaved.tmp"));
     const QByteArray target = QFile::encodeName(w.folder() + QStringLiteral("rawsaved.zk7"));
     const QByteArray folder = QFile::encodeName(w.folder());
@@ -625,10 +625,10 @@ void BM_RestoreUndoSnapshot(benchmark::State &state)
 {
     WorkFolder &w = workFolder();
     w.start();
-    LoadEstimateFile(w.estimateFile(), kKey);
-    SaveUndoSnapshot(1, kKey);
+    LoadEstimateFile(*FrmDbm, w.estimateFile(), kKey);
+    SaveUndoSnapshot(*FrmDbm, 1, kKey);
     for (auto _ : state)
-        RestoreUndoSnapshot(kKey);
+        RestoreUndoSnapshot(*FrmDbm, kKey);
 }
 BENCHMARK(BM_RestoreUndoSnapshot)->Unit(benchmark::kMillisecond);
 
@@ -639,8 +639,8 @@ void BM_RawRestoreUndo(benchmark::State &state)
 {
     WorkFolder &w = workFolder();
     w.start();
-    LoadEstimateFile(w.estimateFile(), kKey);
-    SaveUndoSnapshot(1, kKey);
+    LoadEstimateFile(*FrmDbm, w.estimateFile(), kKey);
+    SaveUndoSnapshot(*FrmDbm, 1, kKey);
     sqlite3 *db = Connection::get(w.folder())->handle();
     std::vector<sqlite3_stmt *> deletes;
     for (const RowSchema *schema : {&LevelSchema(), &LineSchema()}) {
@@ -659,7 +659,7 @@ void BM_RawRestoreUndo(benchmark::State &state)
     sqlite3_prepare_v2(db, sql.constData(), -1, &cover, nullptr);
     const QByteArray key = kKey.toUtf8();
     for (auto _ : state) {
-        const MappedFile file(UndoSnapshotPath(1));
+        const MappedFile file(UndoSnapshotPath(*FrmDbm, 1));
         sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         for (sqlite3_stmt *st : deletes) {
             sqlite3_bind_text(st, 1, key.constData(), int(key.size()), SQLITE_STATIC);

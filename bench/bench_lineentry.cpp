@@ -114,7 +114,7 @@ public:
         out.write(WriteEstimateBytes(nestedEstimate(shownLines), Zk7Format(), WriteOptions {}));
         out.close();
         main().show();
-        window_ = OpenEstimate(file, EstimateOpenMode::Normal);
+        window_ = OpenEstimate(*FrmDbm, file, EstimateOpenMode::Normal);
         window_->ui->PgcMis->setCurrentWidget(window_->ui->Tbs2);
         window_->ShowLevel(Depth);
         window_->ui->DBGrd1->setFocus();

@@ -27,7 +27,7 @@ public:
     {
         main().resize(1400, 900);
         main().show();
-        window_ = NewEstimate();
+        window_ = NewEstimate(*FrmDbm);
         Table levels(folders().work, QStringLiteral("Z9KBN.DB"));
         levels.Open();
         Table lines(folders().work, QStringLiteral("Z9MEISAI.DB"));

@@ -131,7 +131,7 @@ public:
         out.open(QIODevice::WriteOnly);
         out.write(WriteEstimateBytes(estimate(lines), Zk7Format(), WriteOptions {}));
         out.close();
-        window_ = OpenEstimate(file, EstimateOpenMode::Normal);
+        window_ = OpenEstimate(*FrmDbm, file, EstimateOpenMode::Normal);
         window_->Recalculate();
         window_->ui->PgcMis->setCurrentIndex(1);
         QApplication::processEvents();

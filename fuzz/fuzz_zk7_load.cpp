@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     CHECK(w.rowsOfKey() == 0);
     bool read = false;
     try {
-        LoadEstimateFile(file, kKey);
+        LoadEstimateFile(*FrmDbm, file, kKey);
         read = true;
     } catch (const EstimateFileRefused &) {
     } catch (const DbError &) { }

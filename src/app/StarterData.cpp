@@ -373,7 +373,7 @@ QStringList WriteSampleEstimate(const InstallFolders &folders)
     SampleRowsRemoved removed {folders.work};
     writeSampleRows(folders.work);
     dbm->RecalcLevel(SampleKey, 0, 2, 0);
-    zmio::SaveEstimateFile(path, SampleKey, zmio::EstimateWindowState {});
+    zmio::SaveEstimateFile(*dbm, path, SampleKey, zmio::EstimateWindowState {});
     return {QStringLiteral("sample estimate ") + path};
 }
 

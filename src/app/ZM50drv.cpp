@@ -604,7 +604,7 @@ void TFrmDrv::Button7Click()
         kind = LayoutKind::Composite;
     else if (pattern >= 1)
         kind = 10 + pattern;
-    TFrmMIni dialog(this);
+    TFrmMIni dialog(*FrmDbm, this);
     if (kind >= LayoutKind::FirstUserPattern)
         dialog.PatternName = ui->CbMeiPat->currentText();
     dialog.ShowDefaultColumns(kind);

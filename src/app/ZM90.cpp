@@ -59,6 +59,7 @@ int runProgram(QApplication &app)
     // What an earlier run that was ended (killed, crashed) left behind, before anything
     // opens an estimate.
     zmio::TidyLeftByEndedProcesses(
+        *dataModule,
         {[](const QString &text) {
              return ui::alert(ui::Beep::Information, text, ui::BoxKind::Confirmation,
                               ui::Buttons::YesNo)
@@ -72,7 +73,7 @@ int runProgram(QApplication &app)
     // commands of the main window, before the main window binds its commands.
     guide::CodeGuideMaker = CreateCodeGuide;
     InstallMaterialGuideMaker();
-    InstallEstimateCommands();
+    InstallEstimateCommands(*dataModule);
     mainWindow = std::make_unique<TFrmMain>();
     setMainWindowHost(mainWindow.get());
 

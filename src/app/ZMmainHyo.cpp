@@ -2,6 +2,7 @@
 
 #include "app/ZMmain.h"
 #include "core/ZMGlobals.h"
+#include "core/ZMTbl.h"
 #include "files/ui/DirSel3.h"
 #include "platform/sys/AppFolders.h"
 #include "platform/sys/IniFile.h"
@@ -24,7 +25,7 @@ void openEach(TFrmMain &main, const QStringList &files)
 
 void Open2Click(TFrmMain &main)
 {
-    TFrmHyo3 list(&main);
+    TFrmHyo3 list(*FrmDbm, &main);
     list.BackupMode = false;
     const QString maxCount = SettingsStore(SettingsStore::ReadOnly)
                                  .readString(QStringLiteral("HyoMaxCnt"), QStringLiteral("0"));
@@ -43,7 +44,7 @@ void B1Click(TFrmMain &main)
 {
     if (BackupDir.isEmpty())
         return;
-    TFrmHyo3 list(&main);
+    TFrmHyo3 list(*FrmDbm, &main);
     list.setWindowTitle(QStringLiteral("ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙ一覧"));
     list.BackupMode = true;
     list.MaxCount = 0;

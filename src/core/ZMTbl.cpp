@@ -396,18 +396,21 @@ void TFrmDbm::setUpComponents()
     BMove1.Destination = &TblWMei;
 }
 
-QString AliasDir(const QString &aliasName)
+QString AliasDir(const TFrmDbm &dbm, const QString &aliasName)
 {
-    if (!FrmDbm)
-        return {};
     const Session *session = nullptr;
     if (aliasName == ZMROINI7)
-        session = &FrmDbm->Session0;
+        session = &dbm.Session0;
     else if (aliasName == ZMROTBL7)
-        session = &FrmDbm->Session1;
+        session = &dbm.Session1;
     else if (aliasName == ZMROHIN7)
-        session = &FrmDbm->Session2;
+        session = &dbm.Session2;
     if (!session || !session->IsAlias(aliasName))
         return {};
     return withTrailingSeparator(session->AliasPath(aliasName));
+}
+
+QString AliasDir(const QString &aliasName)
+{
+    return FrmDbm ? AliasDir(*FrmDbm, aliasName) : QString();
 }

@@ -431,5 +431,7 @@ extern TFrmDbm *FrmDbm;
 
 // The folder of one of the three aliases in its session of the data module (ZMROINI7
 // Session0, ZMROTBL7 Session1, ZMROHIN7 Session2), with a trailing separator; empty for any
-// other name, an alias its session does not know, or no data module.
+// other name or an alias its session does not know. Without a data module named: FrmDbm's,
+// empty without one.
+QString AliasDir(const TFrmDbm &dbm, const QString &aliasName);
 QString AliasDir(const QString &aliasName);

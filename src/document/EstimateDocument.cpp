@@ -236,7 +236,7 @@ std::optional<EstimateDocument::OpenedFile> EstimateDocument::OpenFile(const QSt
     OpenedFile opened;
     try {
         QStringList warnings;
-        opened.version = reader(fileName, key_, &opened.loaded, &warnings);
+        opened.version = reader(dbm_, fileName, key_, &opened.loaded, &warnings);
         for (const QString &warning : std::as_const(warnings))
             prompts.warn(warning);
         if (opened.version == 1) {
@@ -523,7 +523,7 @@ EstimateDocument::SaveResult EstimateDocument::replaceSafely(const QString &targ
         = WindowState ? WindowState().state : zmio::EstimateWindowState {};
     const std::unique_ptr<filewrite::WorkFile> work = WriteWorkFile
         ? WriteWorkFile(target, key_, window)
-        : zmio::SaveEstimateWorkFile(target, key_, window);
+        : zmio::SaveEstimateWorkFile(dbm_, target, key_, window);
     reached(SaveStep::WorkFileWritten);
     if (work->size() / zmio::Zk7RecordSize == 0) {
         prompts.error((saveAs ? QStringLiteral("ファイルの保存に失敗しました。ワークファイルを"
@@ -585,20 +585,20 @@ EstimateDocument::SaveResult EstimateDocument::replaceSafely(const QString &targ
 
 void EstimateDocument::TakeUndoSnapshot()
 {
-    zmio::SaveUndoSnapshot(1, key_);
-    zmio::CopyUndoSnapshot(1, 2);
+    zmio::SaveUndoSnapshot(dbm_, 1, key_);
+    zmio::CopyUndoSnapshot(dbm_, 1, 2);
     UndoAvailable = true;
 }
 
 void EstimateDocument::TakeUndoRows()
 {
-    zmio::KeepUndoRows(key_);
+    zmio::KeepUndoRows(dbm_, key_);
     UndoAvailable = true;
 }
 
 void EstimateDocument::Undo()
 {
-    zmio::UndoEstimate(key_);
+    zmio::UndoEstimate(dbm_, key_);
     TblKen.Refresh();
     TblMei.Refresh();
     TblKbn.Refresh();
@@ -615,7 +615,7 @@ bool EstimateDocument::RunTool(const Tool &tool)
             if (changed)
                 return;
             changed = true;
-            zmio::KeepUndoRowsOfRun(key_);
+            zmio::KeepUndoRowsOfRun(dbm_, key_);
             UndoAvailable = true;
         });
     } catch (...) {
@@ -645,7 +645,7 @@ zmio::EstimateWindowContext EstimateDocument::BackupContext() const
 
 void EstimateDocument::Backup()
 {
-    zmio::BackupEstimate(key_, BackupContext());
+    zmio::BackupEstimate(dbm_, key_, BackupContext());
 }
 
 void EstimateDocument::ScheduleBackup()

@@ -64,7 +64,8 @@ void TFrChgFuku::Button1Click()
                 choice.message1
                     = QStringLiteral("設定された式に選択歩掛があります。歩掛を選択してください。");
                 choice.message2 = QStringLiteral("式：") + formula;
-                chosen = FrmDbm->Host ? FrmDbm->Host->ChooseFactor(choice) : 1;
+                TFrmDbm &dbm = window_->Document().DataModule();
+                chosen = dbm.Host ? dbm.Host->ChooseFactor(choice) : 1;
                 if (chosen < 1 || chosen > 5)
                     return; // cancelled: the dialog stays, nothing is written
             }
@@ -72,7 +73,9 @@ void TFrChgFuku::Button1Click()
             formula.replace(QChar(u'T'), QChar(letters[chosen - 1]));
         }
         int factorNumber = 0;
-        value_ = FrmDbm->EvalFukFormula(window_->Key(), line, formula, digit, mode, factorNumber)
+        value_ = window_->Document()
+                     .DataModule()
+                     .EvalFukFormula(window_->Key(), line, formula, digit, mode, factorNumber)
                      .toDouble();
     }
     accept();

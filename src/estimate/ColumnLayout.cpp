@@ -21,7 +21,8 @@ namespace {
 // TblGrd opened for one estimate and kind, closed again however the work ends.
 class GridRows {
 public:
-    GridRows(const QString &key, int kind) : table_(FrmDbm->TblGrd), key_(key), kind_(kind)
+    GridRows(TFrmDbm &dbm, const QString &key, int kind)
+        : table_(dbm.TblGrd), key_(key), kind_(kind)
     {
         table_.Open();
     }
@@ -63,20 +64,20 @@ QString estimateKey()
 
 } // namespace
 
-void LoadColumnFile(const QString &fileName, int kind)
+void LoadColumnFile(TFrmDbm &dbm, const QString &fileName, int kind)
 {
     const QFileInfo info(fileName);
     const std::optional<QList<LayoutColumn>> columns
         = ColumnLayoutFile::read(ColumnLayoutFile::resolve(info.path(), info.fileName()));
     if (columns)
-        LoadColumns(*columns, kind);
+        LoadColumns(dbm, *columns, kind);
 }
 
-void LoadColumns(const QList<LayoutColumn> &columns, int kind)
+void LoadColumns(TFrmDbm &dbm, const QList<LayoutColumn> &columns, int kind)
 {
     if (!FrmMis || columns.isEmpty())
         return;
-    GridRows rows(estimateKey(), kind);
+    GridRows rows(dbm, estimateKey(), kind);
     Transaction transaction(rows.table());
     int number = 0;
     for (const LayoutColumn &column : columns) {
@@ -107,7 +108,7 @@ int storedAlignment(Qt::Alignment alignment)
 
 } // namespace
 
-void ApplyLineGridColumns(int kind)
+void ApplyLineGridColumns(TFrmDbm &dbm, int kind)
 {
     if (!FrmMis)
         return;
@@ -120,7 +121,7 @@ void ApplyLineGridColumns(int kind)
 
     DBGrid *grid = FrmMis->LineGrid();
     {
-        GridRows rows(estimateKey(), kind);
+        GridRows rows(dbm, estimateKey(), kind);
         Table &table = rows.table();
         table.SetRange({estimateKey(), kind}, {estimateKey(), kind});
         if (!table.IsEmpty())
@@ -148,9 +149,9 @@ void ApplyLineGridColumns(int kind)
 
     const int pattern = FrmMis->CheckedPattern();
     QString caption = QStringLiteral("明細");
-    if (pattern >= 1 && pattern <= 5 && FrmDbm) {
+    if (pattern >= 1 && pattern <= 5) {
         caption += QStringLiteral(" [")
-            + FrmDbm->TblDrv.FieldByName(QStringLiteral("fMeiPat%1").arg(pattern)).AsString()
+            + dbm.TblDrv.FieldByName(QStringLiteral("fMeiPat%1").arg(pattern)).AsString()
             + QStringLiteral("]");
     }
     FrmMis->SetLinesPageCaption(caption);
@@ -170,13 +171,13 @@ int ShownColumnWidth(const DBGrid &grid, const QString &field, int storedWidth)
     return std::max(storedWidth, int(std::ceil(text)) + 5);
 }
 
-void SaveGridColumns(int kind)
+void SaveGridColumns(TFrmDbm &dbm, int kind)
 {
     if (!FrmMis)
         return;
     const DBGrid *grid = FrmMis->LineGrid();
     const DBGridColumns &columns = grid->Columns();
-    GridRows rows(estimateKey(), kind);
+    GridRows rows(dbm, estimateKey(), kind);
     Transaction transaction(rows.table());
     for (int i = 0; i < columns.Count(); ++i) {
         const DBGridColumn &column = columns[i];
@@ -192,11 +193,11 @@ void SaveGridColumns(int kind)
     transaction.Commit();
 }
 
-void RekeyOldGridLayout()
+void RekeyOldGridLayout(TFrmDbm &dbm)
 {
     if (!FrmMis)
         return;
-    GridRows rows(estimateKey(), LayoutKind::OldBill);
+    GridRows rows(dbm, estimateKey(), LayoutKind::OldBill);
     if (!rows.find(LayoutKind::OldBill, 1))
         return;
     Transaction transaction(rows.table());

@@ -34,10 +34,10 @@ bool selectedColumnIs(TFrmMis &window, std::initializer_list<const char *> field
     return false;
 }
 
-void bindCommands(MainWindowHost &main)
+void bindCommands(MainWindowHost &main, TFrmDbm &dbm)
 {
     for (const char *name : {"New1", "SpBtn3"})
-        main.BindCommand(QString::fromLatin1(name), [] { NewEstimate(); });
+        main.BindCommand(QString::fromLatin1(name), [&dbm] { NewEstimate(dbm); });
 
     // Commands of the current estimate window.
     const auto forCurrent = [&main](const char *name, void (*command)(TFrmMis &)) {
@@ -162,11 +162,11 @@ void bindCommands(MainWindowHost &main)
 
 } // namespace
 
-void InstallEstimateCommands()
+void InstallEstimateCommands(TFrmDbm &dbm)
 {
     OpenEstimateRoutine
-        = [](const QString &fileName, EstimateOpenMode mode, const QString &commandPath) {
-              OpenEstimate(fileName, mode, commandPath);
+        = [&dbm](const QString &fileName, EstimateOpenMode mode, const QString &commandPath) {
+              OpenEstimate(dbm, fileName, mode, commandPath);
           };
-    addMainCommandInstaller(bindCommands);
+    addMainCommandInstaller([&dbm](MainWindowHost &main) { bindCommands(main, dbm); });
 }

@@ -43,9 +43,10 @@ bool captionTaken(const QString &caption)
 
 } // namespace
 
-TFrmMis *OpenCopyOfEstimate(const QString &fileName, const QString &suffix, const QString &prefix)
+TFrmMis *OpenCopyOfEstimate(TFrmDbm &dbm, const QString &fileName, const QString &suffix,
+                            const QString &prefix)
 {
-    TFrmMis *window = OpenEstimate(fileName, EstimateOpenMode::Untitled);
+    TFrmMis *window = OpenEstimate(dbm, fileName, EstimateOpenMode::Untitled);
     if (!window)
         return nullptr;
     if (!suffix.isEmpty()) {
@@ -64,9 +65,10 @@ TFrmMis *OpenCopyOfEstimate(const QString &fileName, const QString &suffix, cons
     return window;
 }
 
-TFrmMis *CarryOverEstimate(const QString &fileName, const QString &suffix, CarryOver option)
+TFrmMis *CarryOverEstimate(TFrmDbm &dbm, const QString &fileName, const QString &suffix,
+                           CarryOver option)
 {
-    TFrmMis *window = OpenCopyOfEstimate(fileName, suffix, QStringLiteral("繰越"));
+    TFrmMis *window = OpenCopyOfEstimate(dbm, fileName, suffix, QStringLiteral("繰越"));
     if (!window)
         return nullptr;
     const QString key = window->Key();

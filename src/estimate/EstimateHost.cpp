@@ -60,9 +60,9 @@ public:
 
 } // namespace
 
-void InstallEstimateHost()
+void InstallEstimateHost(TFrmDbm &dbm)
 {
     static EstimateHost host;
-    if (FrmDbm && !FrmDbm->Host)
-        FrmDbm->Host = &host;
+    if (!dbm.Host)
+        dbm.Host = &host;
 }

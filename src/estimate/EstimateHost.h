@@ -3,4 +3,6 @@
 // What the engine asks of the estimate windows (TFrmDbm::EngineHost): warnings in the
 // system's boxes, the factor choice, and the window of an estimate key refreshing its cover
 // and level tree.
-void InstallEstimateHost();
+class TFrmDbm;
+
+void InstallEstimateHost(TFrmDbm &dbm);

@@ -87,16 +87,16 @@ void fitInto(QMdiSubWindow *sub, const QRect &room)
 }
 
 // A new estimate window in the main window's area, the current estimate from now on.
-TFrmMis *createWindow()
+TFrmMis *createWindow(TFrmDbm &dbm)
 {
-    InstallEstimateHost();
+    InstallEstimateHost(dbm);
     MainWindowHost *main = mainWindowHost();
     if (main)
         main->ShowNewGuides();
     QMdiArea *area = main ? main->MdiClient() : nullptr;
     if (area && area->activeSubWindow() && area->activeSubWindow()->isMaximized())
         area->cascadeSubWindows();
-    auto *window = new TFrmMis(FreeEstimateWindowName());
+    auto *window = new TFrmMis(dbm, FreeEstimateWindowName());
     FrmMis = window;
     if (area) {
         QMdiSubWindow *sub = area->addSubWindow(window);
@@ -131,14 +131,13 @@ void discard(TFrmMis *window)
 
 // The data module's cover, line, level and memo tables are closed however a road ends.
 struct ModuleTablesClosed {
+    TFrmDbm &dbm;
     ~ModuleTablesClosed()
     {
-        if (!FrmDbm)
-            return;
-        for (Table *table : {&FrmDbm->TblKen, &FrmDbm->TblMei, &FrmDbm->TblKbn, &FrmDbm->TblMem})
+        for (Table *table : {&dbm.TblKen, &dbm.TblMei, &dbm.TblKbn, &dbm.TblMem})
             table->Close();
-        FrmDbm->TblKbn.SetIndexName(QString());
-        FrmDbm->TblJMe.Close();
+        dbm.TblKbn.SetIndexName(QString());
+        dbm.TblJMe.Close();
     }
 };
 
@@ -170,22 +169,22 @@ void releaseMainButton(const char *name)
 
 // ---- 新規作成 ------------------------------------------------------------------------------
 
-TFrmMis *NewEstimate()
+TFrmMis *NewEstimate(TFrmDbm &dbm)
 {
     ui::BusyCursor busy;
-    ModuleTablesClosed closeTables;
-    TFrmMis *window = createWindow();
+    ModuleTablesClosed closeTables {dbm};
+    TFrmMis *window = createWindow(dbm);
     window->ui->PgcMis->setCurrentWidget(window->ui->Tbs1);
     window->setWindowTitle(QStringLiteral("無題") + QString::number(NewEstimateCount + 1));
     window->Document().SetBackupName(window->windowTitle() + u' ' + backupStamp());
     const QString key = window->Key();
 
-    DataSet &settings = FrmDbm->TblDrv;
+    DataSet &settings = dbm.TblDrv;
     const SettingsStore registry(SettingsStore::ReadOnly);
     auto setting = [&settings](const char *name) -> const Field * {
         return settings.Active() ? settings.FindField(name) : nullptr;
     };
-    Table &cover = FrmDbm->TblKen;
+    Table &cover = dbm.TblKen;
     cover.Open();
     {
         Transaction transaction(cover);
@@ -226,7 +225,7 @@ TFrmMis *NewEstimate()
         set("fPPatNo", QStringLiteral("1"));
         set("fTanKu", QStringLiteral("1"));
 
-        Table &conditions = FrmDbm->TblJMe;
+        Table &conditions = dbm.TblJMe;
         conditions.Open();
         if (conditions.FindKey({1})) {
             for (int n = 1; n <= 6; ++n)
@@ -264,10 +263,10 @@ TFrmMis *NewEstimate()
     window->RefreshDisplay();
 
     if (mainWindowHost()) {
-        const QString work = AliasDir(ZMROINI7.toString());
-        layout::LoadColumnFile(work + QStringLiteral("Z8DRV2B.DAT"), LayoutKind::Estimate);
-        layout::LoadColumnFile(work + QStringLiteral("Z8DRV2C.DAT"), LayoutKind::Bill);
-        layout::ApplyLineGridColumns(LayoutKind::Estimate);
+        const QString work = AliasDir(dbm, ZMROINI7.toString());
+        layout::LoadColumnFile(dbm, work + QStringLiteral("Z8DRV2B.DAT"), LayoutKind::Estimate);
+        layout::LoadColumnFile(dbm, work + QStringLiteral("Z8DRV2C.DAT"), LayoutKind::Bill);
+        layout::ApplyLineGridColumns(dbm, LayoutKind::Estimate);
     }
     // A default layout with the list-price amount shows its total, as an opened one does.
     window->UpdateListPricePanel();
@@ -289,42 +288,42 @@ namespace {
 
 // Every row of the five work tables under one key passes to another, the cover's file path
 // emptied, in one transaction.
-void rekeyRows(const QString &from, const QString &to)
+void rekeyRows(TFrmDbm &dbm, const QString &from, const QString &to)
 {
-    Table *tables[]
-        = {&FrmDbm->TblKen, &FrmDbm->TblKbn, &FrmDbm->TblMei, &FrmDbm->TblMem, &FrmDbm->TblGrd};
+    Table *tables[] = {&dbm.TblKen, &dbm.TblKbn, &dbm.TblMei, &dbm.TblMem, &dbm.TblGrd};
     for (Table *table : tables) {
         table->Open();
         table->CancelRange();
     }
-    Transaction transaction(FrmDbm->TblMei);
+    Transaction transaction(dbm.TblMei);
     for (Table *table : tables) {
         table->SetRange({from}, {from});
         for (table->First(); !table->IsEmpty(); table->First()) {
             table->Edit();
             table->FieldByName("fMisNo").SetAsString(to);
-            if (table == &FrmDbm->TblKen)
+            if (table == &dbm.TblKen)
                 table->FieldByName("fPass").SetAsString(QString());
             table->Post();
         }
         table->CancelRange();
     }
     transaction.Commit();
-    FrmDbm->TblGrd.Close();
+    dbm.TblGrd.Close();
 }
 
 } // namespace
 
-TFrmMis *EstimateFromRows(const QString &rowsKey, const zmio::EstimateWindowState &state)
+TFrmMis *EstimateFromRows(TFrmDbm &dbm, const QString &rowsKey,
+                          const zmio::EstimateWindowState &state)
 {
     ui::BusyCursor busy;
-    ModuleTablesClosed closeTables;
-    TFrmMis *window = createWindow();
+    ModuleTablesClosed closeTables {dbm};
+    TFrmMis *window = createWindow(dbm);
     const QString key = window->Key();
     window->setWindowTitle(QStringLiteral("無題") + QString::number(NewEstimateCount + 1));
     window->Document().SetBackupName(window->windowTitle() + u' ' + backupStamp());
     try {
-        rekeyRows(rowsKey, key);
+        rekeyRows(dbm, rowsKey, key);
     } catch (...) {
         discard(window);
         throw;
@@ -344,7 +343,7 @@ TFrmMis *EstimateFromRows(const QString &rowsKey, const zmio::EstimateWindowStat
         window->SetShownPattern(0);
     if (mainWindowHost()) {
         AsCurrentEstimate current(window);
-        layout::ApplyLineGridColumns(window->LayoutKind());
+        layout::ApplyLineGridColumns(dbm, window->LayoutKind());
     }
     window->FillTree();
     window->ShowLevel(0);
@@ -398,10 +397,11 @@ EstimateDocument::OpenMode documentMode(EstimateOpenMode mode)
 
 } // namespace
 
-TFrmMis *OpenEstimate(const QString &fileName, EstimateOpenMode mode, const QString &commandPath)
+TFrmMis *OpenEstimate(TFrmDbm &dbm, const QString &fileName, EstimateOpenMode mode,
+                      const QString &commandPath)
 {
     ui::BusyCursor busy;
-    ModuleTablesClosed closeTables;
+    ModuleTablesClosed closeTables {dbm};
     const QString name = QFileInfo(fileName).fileName();
     if (WindowOfFile(fileName)) {
         ui::alert(ui::Beep::Information,
@@ -412,7 +412,7 @@ TFrmMis *OpenEstimate(const QString &fileName, EstimateOpenMode mode, const QStr
     EstimatePromptBoxes prompts;
     EstimateDocument::OfferLeftover(fileName, prompts);
 
-    TFrmMis *window = createWindow();
+    TFrmMis *window = createWindow(dbm);
     EstimateDocument &document = window->Document();
     const QString key = window->Key();
     const bool characterMode = QFileInfo(fileName).suffix().toLower() == QLatin1StringView("zv4");
@@ -472,14 +472,14 @@ TFrmMis *OpenEstimate(const QString &fileName, EstimateOpenMode mode, const QStr
         if (version >= 500) {
             if (version == 500
                 && window->TblKen.FieldByName("fPHyo").AsString() == QStringLiteral("3"))
-                layout::RekeyOldGridLayout();
+                layout::RekeyOldGridLayout(dbm);
             // A file that keeps no columns of the kind shows the user's default layout of it,
             // not every field of the line.
             const int kind = window->LayoutKind();
             if (const QString file = ColumnLayoutFile::defaultFileName(kind);
                 !file.isEmpty() && !HasLayoutRows(key, kind))
-                layout::LoadColumnFile(AliasDir(ZMROINI7.toString()) + file, kind);
-            layout::ApplyLineGridColumns(kind);
+                layout::LoadColumnFile(dbm, AliasDir(dbm, ZMROINI7.toString()) + file, kind);
+            layout::ApplyLineGridColumns(dbm, kind);
         } else {
             // Files of versions 4 and 3 keep the columns the grid showed; without them the
             // grid shows the user's default layout of its kind.
@@ -488,13 +488,13 @@ TFrmMis *OpenEstimate(const QString &fileName, EstimateOpenMode mode, const QStr
                 zmio::ApplyLineGridColumns(window->LineGrid()->Columns(), *loaded.lineGridColumns);
             } else {
                 if (const QString file = ColumnLayoutFile::defaultFileName(kind); !file.isEmpty())
-                    layout::LoadColumnFile(AliasDir(ZMROINI7.toString()) + file, kind);
-                layout::ApplyLineGridColumns(kind);
+                    layout::LoadColumnFile(dbm, AliasDir(dbm, ZMROINI7.toString()) + file, kind);
+                layout::ApplyLineGridColumns(dbm, kind);
             }
             window->SaveGridLayout();
             // Shown again from the rows just stored, as every layout is: the line-number
             // column takes its colours.
-            layout::ApplyLineGridColumns(kind);
+            layout::ApplyLineGridColumns(dbm, kind);
             Table grid(ZMROINI7.toString(), QStringLiteral("Z7Grid.DB"));
             grid.SetSessionName(QStringLiteral("Session0"));
             grid.Open();

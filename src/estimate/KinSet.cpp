@@ -32,16 +32,16 @@ const QStringList BandItems
        QStringLiteral("100"),      QStringLiteral("1,000"),    QStringLiteral("10,000"),
        QStringLiteral("100,000"),  QStringLiteral("1,000,000")};
 
-QString settingsPath()
+QString settingsPath(const TFrmDbm &dbm)
 {
-    return AliasDir(QStringLiteral("ZMROINI7")) + QString::fromLatin1(amount::KinSettingsFile);
+    return AliasDir(dbm, QStringLiteral("ZMROINI7")) + QString::fromLatin1(amount::KinSettingsFile);
 }
 
 // The band choices of the settings record (fTHasu1 … fTHasu6), each within its list.
-amount::BandChoices settingsBands()
+amount::BandChoices settingsBands(TFrmDbm &dbm)
 {
     amount::BandChoices bands {};
-    Table &settings = FrmDbm->TblDrv;
+    Table &settings = dbm.TblDrv;
     if (!settings.Active() || settings.IsEmpty())
         return bands;
     for (int i = 0; i < amount::BandCount; ++i) {
@@ -53,19 +53,30 @@ amount::BandChoices settingsBands()
 }
 
 // The scratch copy's rows go whatever ends the trial.
-struct ScratchRows {
-    ScratchRows() { FrmDbm->DeleteEstimateRows(ScratchKey); }
+class ScratchRows {
+public:
+    explicit ScratchRows(TFrmDbm &dbm) : dbm_(dbm) { dbm_.DeleteEstimateRows(ScratchKey); }
     ~ScratchRows()
     {
         try {
-            FrmDbm->DeleteEstimateRows(ScratchKey);
+            dbm_.DeleteEstimateRows(ScratchKey);
         } catch (...) {
             // Leaving after an error: the error being reported is the one that matters.
         }
     }
+    ScratchRows(const ScratchRows &) = delete;
+    ScratchRows &operator=(const ScratchRows &) = delete;
+
+private:
+    TFrmDbm &dbm_;
 };
 
 } // namespace
+
+TFrmDbm &TFrmKin::dbm() const
+{
+    return window_.Document().DataModule();
+}
 
 TFrmKin::TFrmKin(TFrmMis &window, QWidget *parent)
     : QDialog(parent), ui(new Ui::TFrmKin), window_(window)
@@ -82,9 +93,9 @@ TFrmKin::TFrmKin(TFrmMis &window, QWidget *parent)
             items[4] = QString(); // 100-999 has no thousands; its fifth item stays empty
         bands[i]->addItems(items);
     }
-    const amount::BandChoices defaults = settingsBands();
+    const amount::BandChoices defaults = settingsBands(dbm());
     const std::optional<amount::KinSettings> kept
-        = amount::ReadKinSettings(settingsPath(), defaults);
+        = amount::ReadKinSettings(settingsPath(dbm()), defaults);
     for (int i = 0; i < amount::BandCount; ++i)
         bands[i]->setCurrentIndex(kept ? kept->bands[i] : defaults[i]);
     const auto edits = exclusionEdits();
@@ -150,7 +161,7 @@ void TFrmKin::ShowCurrentTotal(const QString &key, int level)
 {
     key_ = key;
     level_ = level;
-    KinCurrentTotals = amount::CurrentTotals(*FrmDbm, key, level);
+    KinCurrentTotals = amount::CurrentTotals(dbm(), key, level);
     Combo1Change();
 }
 
@@ -162,7 +173,7 @@ void TFrmKin::Combo1Change()
 
 void TFrmKin::Button3Click()
 {
-    const amount::BandChoices bands = settingsBands();
+    const amount::BandChoices bands = settingsBands(dbm());
     QComboBox *lists[]
         = {ui->ComboT1, ui->ComboT2, ui->ComboT3, ui->ComboT4, ui->ComboT5, ui->ComboT6};
     for (int i = 0; i < amount::BandCount; ++i)
@@ -211,7 +222,7 @@ void TFrmKin::SaveSettings()
     const auto edits = exclusionEdits();
     for (int i = 0; i < 10; ++i)
         settings.exclusions[i] = edits[i]->text();
-    amount::WriteKinSettings(settingsPath(), settings);
+    amount::WriteKinSettings(settingsPath(dbm()), settings);
 }
 
 // Whole yen up to the largest amount the estimate holds, not just what 32 bits hold.
@@ -237,7 +248,7 @@ amount::Choices TFrmKin::choices() const
     for (int i = 0; i < 10; ++i)
         texts[i] = edits[i]->text();
     c.exclusions = amount::ExclusionsOf(texts);
-    amount::ReadRemainderItem(FrmDbm->TblDrv, c);
+    amount::ReadRemainderItem(dbm().TblDrv, c);
     return c;
 }
 
@@ -248,7 +259,7 @@ void TFrmKin::Button1Click()
 
 bool TFrmKin::formFactor(const amount::Choices &c, amount::ScaleFactorResult &factor)
 {
-    factor = amount::ScaleFactor(*FrmDbm, key_, level_, KinCurrentTotals[int(c.mode)], c);
+    factor = amount::ScaleFactor(dbm(), key_, level_, KinCurrentTotals[int(c.mode)], c);
     if (factor.outcome == amount::FactorOutcome::Scale)
         return true;
     ui::alert(ui::Beep::Information,
@@ -285,7 +296,7 @@ void TFrmKin::apply(bool shortfallAnswered)
         amount::Outcome trial;
         {
             ui::BusyCursor busy;
-            trial = amount::ApplyAmountSetting(*FrmDbm, key_, level_, factor.factor, c,
+            trial = amount::ApplyAmountSetting(dbm(), key_, level_, factor.factor, c,
                                                RemainderLinePos, amount::Keep::Nothing);
         }
         window_.Document().TblKen.Refresh();
@@ -295,11 +306,11 @@ void TFrmKin::apply(bool shortfallAnswered)
     {
         ui::BusyCursor busy;
         window_.Document().TakeUndoSnapshot();
-        amount::ApplyAmountSetting(*FrmDbm, key_, level_, factor.factor, c, RemainderLinePos);
+        amount::ApplyAmountSetting(dbm(), key_, level_, factor.factor, c, RemainderLinePos);
         window_.Document().SetModified(true);
         window_.Document().Refresh();
         window_.ShowLevel(level_);
-        zmio::BackupEstimate(key_, window_.Context());
+        zmio::BackupEstimate(dbm(), key_, window_.Context());
         UndoAvailable = true;
     }
     accept();
@@ -320,7 +331,7 @@ void TFrmKin::BtCalcClick(QPushButton *sender)
     bool confirmed = false;
     zmio::EstimateWindowState copied;
     {
-        ScratchRows scratch;
+        ScratchRows scratch(dbm());
         amount::Outcome outcome;
         {
             ui::BusyCursor busy;
@@ -332,11 +343,11 @@ void TFrmKin::BtCalcClick(QPushButton *sender)
                         Table &lines;
                         ~Resume() { lines.EnableControls(); }
                     } resume {window_.Document().TblMei};
-                    file.write(key_, window_.Context().state);
+                    file.write(dbm(), key_, window_.Context().state);
                 }
-                zmio::LoadEstimateFile(file.path(), ScratchKey, &copied);
+                zmio::LoadEstimateFile(dbm(), file.path(), ScratchKey, &copied);
             }
-            outcome = amount::ApplyAmountSetting(*FrmDbm, ScratchKey, level_, factor.factor, c,
+            outcome = amount::ApplyAmountSetting(dbm(), ScratchKey, level_, factor.factor, c,
                                                  RemainderLinePos);
         }
         if (!acceptShortfall(c, outcome))
@@ -369,5 +380,5 @@ bool TFrmKin::preview()
 // grid layouts they carry.
 void TFrmKin::newEstimateFromCopy(const zmio::EstimateWindowState &copied)
 {
-    EstimateFromRows(ScratchKey, copied);
+    EstimateFromRows(dbm(), ScratchKey, copied);
 }

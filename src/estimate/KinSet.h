@@ -17,6 +17,7 @@ class TFrmKin;
 class QLineEdit;
 class QPushButton;
 class TFrmMis;
+class TFrmDbm;
 class TFrSisan;
 
 // 金額設定: sets the total of the level the estimate window shows to a target amount by
@@ -66,6 +67,7 @@ private:
     void apply(bool shortfallAnswered);
     bool preview();
     void newEstimateFromCopy(const zmio::EstimateWindowState &copied);
+    TFrmDbm &dbm() const; // the window's
 
     TFrmMis &window_;
     QString key_;

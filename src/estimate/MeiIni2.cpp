@@ -17,7 +17,7 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 
-TFrmMIni::TFrmMIni(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmMIni)
+TFrmMIni::TFrmMIni(TFrmDbm &dbm, QWidget *parent) : QDialog(parent), ui(new Ui::TFrmMIni), dbm_(dbm)
 {
     ui->setupUi(this);
     for (const CatalogColumn &column : ColumnCatalog())
@@ -124,7 +124,8 @@ QString TFrmMIni::patternSuffix() const
 
 QString TFrmMIni::defaultFilePath() const
 {
-    return ColumnLayoutFile::resolve(AliasDir(ZMROINI7), ColumnLayoutFile::defaultFileName(kind_));
+    return ColumnLayoutFile::resolve(AliasDir(dbm_, ZMROINI7),
+                                     ColumnLayoutFile::defaultFileName(kind_));
 }
 
 bool TFrmMIni::ReadColumnFile()
@@ -177,11 +178,11 @@ void TFrmMIni::BtnViewOkClick()
     if (ui->CbDef->isChecked()) {
         const QString path = defaultFilePath();
         WriteColumnFile(path);
-        layout::LoadColumnFile(path, kind_);
+        layout::LoadColumnFile(dbm_, path, kind_);
     } else {
-        layout::LoadColumns(DisplayedColumns(), kind_);
+        layout::LoadColumns(dbm_, DisplayedColumns(), kind_);
     }
-    layout::ApplyLineGridColumns(kind_);
+    layout::ApplyLineGridColumns(dbm_, kind_);
     FrmMis->UpdateListPricePanel();
     accept();
 }

@@ -10,6 +10,7 @@ namespace Ui {
 class TFrmMIni;
 }
 class QListWidgetItem;
+class TFrmDbm;
 
 // The column dialog "明細項目の初期設定": edits the default layout of a kind (opened from
 // the settings dialog) or the layout the current estimate window shows (view mode). The
@@ -18,7 +19,7 @@ class QListWidgetItem;
 class TFrmMIni : public QDialog {
     Q_OBJECT
 public:
-    explicit TFrmMIni(QWidget *parent = nullptr);
+    explicit TFrmMIni(TFrmDbm &dbm, QWidget *parent = nullptr);
     ~TFrmMIni() override;
 
     // The user pattern's name (kinds 11 to 15): set by the opener, changed by the dialog.
@@ -70,6 +71,7 @@ private:
     void setMark(int row);
 
     Ui::TFrmMIni *ui;
+    TFrmDbm &dbm_; // its work folder keeps the default layouts
     std::array<int, 66> widths_ {};
     int kind_ = LayoutKind::Estimate;
     bool viewMode_ = false;

@@ -211,14 +211,12 @@ TFrMeiEd1::TFrMeiEd1(TFrmMis *window, QWidget *parent)
         ui->EdKSiki2->setText(
             AutoFormulaInWords(automatic.FieldByName("fSiki2").AsString(), factorClass));
     }
-    if (FrmDbm) {
-        Table suppliers(ZMROTBL7.toString(), QStringLiteral("Z6HAT.db"));
-        suppliers.SetSessionName(QStringLiteral("Session1"));
-        suppliers.Open();
-        const int supplier = intOf(line.FieldByName("fHatCD"));
-        if (supplier != 0 && suppliers.FindKey({supplier}))
-            ui->EdHatMei->setText(suppliers.FieldByName("fMei").AsString());
-    }
+    Table suppliers(ZMROTBL7.toString(), QStringLiteral("Z6HAT.db"));
+    suppliers.SetSessionName(QStringLiteral("Session1"));
+    suppliers.Open();
+    const int supplier = intOf(line.FieldByName("fHatCD"));
+    if (supplier != 0 && suppliers.FindKey({supplier}))
+        ui->EdHatMei->setText(suppliers.FieldByName("fMei").AsString());
 
     connect(ui->Button2, &QPushButton::clicked, this,
             [this] { ui::guarded([this] { Button2Click(); }); });

@@ -117,7 +117,7 @@ void TFrSeikyu::RbKubunClick(int index)
 {
     Table &cover = window_->Document().TblKen;
     if (index == 1) {
-        Table &lines = FrmDbm->TblMei;
+        Table &lines = window_->Document().DataModule().TblMei;
         const bool wasOpen = lines.Active();
         if (!wasOpen)
             lines.Open();

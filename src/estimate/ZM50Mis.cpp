@@ -428,11 +428,11 @@ TFrmMis *EstimateWindowOf(const QString &key)
 
 // ---- Creation ------------------------------------------------------------------------------
 
-TFrmMis::TFrmMis(const QString &key, QWidget *parent)
-    : QWidget(parent), ui(new Ui::TFrmMis),
-      document_(std::make_unique<EstimateDocument>(*FrmDbm, key)), TblKen(document_->TblKen),
-      TblKbn(document_->TblKbn), TblMei(document_->TblMei), TblMem(document_->TblMem),
-      DsrKen(document_->DsrKen), DsrMei(document_->DsrMei), DsrMem(document_->DsrMem)
+TFrmMis::TFrmMis(TFrmDbm &dbm, const QString &key, QWidget *parent)
+    : QWidget(parent), ui(new Ui::TFrmMis), document_(std::make_unique<EstimateDocument>(dbm, key)),
+      TblKen(document_->TblKen), TblKbn(document_->TblKbn), TblMei(document_->TblMei),
+      TblMem(document_->TblMem), DsrKen(document_->DsrKen), DsrMei(document_->DsrMei),
+      DsrMem(document_->DsrMem)
 {
     ui->setupUi(this);
     setObjectName(key);
@@ -597,10 +597,10 @@ void TFrmMis::FormCreate()
         if (Field *field = TblMei.FindField(caption.control))
             field->SetDisplayLabel(QString::fromUtf8(caption.field));
     }
-    if (FrmDbm && FrmDbm->TblDrv.Active()) {
+    if (dbm().TblDrv.Active()) {
         for (int n = 1; n <= 4; ++n) {
             const QString name
-                = FrmDbm->TblDrv.FieldByName(QStringLiteral("fBunMei%1").arg(n)).AsString();
+                = dbm().TblDrv.FieldByName(QStringLiteral("fBunMei%1").arg(n)).AsString();
             if (name.isEmpty())
                 continue;
             TblMei.FieldByName(QStringLiteral("fEKei%1").arg(n)).SetDisplayLabel(name);
@@ -631,8 +631,8 @@ void TFrmMis::FormCreate()
     for (QLabel *label : {ui->LKouNo, ui->LKouName, ui->LGyo, ui->LKin, ui->LGen, ui->LTKin})
         label->clear();
 
-    if (FrmDbm && FrmDbm->TblDrv.Active()
-        && FrmDbm->TblDrv.FieldByName("fYusen").AsString() == QStringLiteral("2")) {
+    if (dbm().TblDrv.Active()
+        && dbm().TblDrv.FieldByName("fYusen").AsString() == QStringLiteral("2")) {
         ui->Tree1->hide();
     }
     summaryLevels_.clear();
@@ -769,12 +769,9 @@ void TFrmMis::releaseEstimate()
         guide::setPickTarget(nullptr);
     released_ = true;
     document_->Close();
-    ui::guarded([this] {
-        if (FrmDbm)
-            document_->DeleteRows();
-    });
-    if (Item("MnFuEdit")->isChecked() && FrmDbm)
-        FrmDbm->TblFuk.Close();
+    ui::guarded([this] { document_->DeleteRows(); });
+    if (Item("MnFuEdit")->isChecked())
+        dbm().TblFuk.Close();
     setObjectName(QString());
 }
 
@@ -824,8 +821,8 @@ void TFrmMis::FormActivate()
     const bool tree = !ui->Tree1->isHidden();
     checkMain("SpTree", tree);
     checkMain("MnTree", tree);
-    if (Item("MnFuEdit")->isChecked() && FrmDbm && !FrmDbm->TblFuk.Active())
-        FrmDbm->TblFuk.Open();
+    if (Item("MnFuEdit")->isChecked() && !dbm().TblFuk.Active())
+        dbm().TblFuk.Open();
 }
 
 void TFrmMis::DsrMeiStateChange()
@@ -914,8 +911,8 @@ void TFrmMis::RefreshDisplay()
     setCode(ui->EditTankaMei, codeText(coverText("fTanKu"), {"単価", "原価", "定価"}));
     setCode(ui->EdHyodai2, codeText(coverText("fPHyo"), {"見積書", "請求書", "その他"}));
     ui->EditKeisyo->setText(coverText("fKeisyo"));
-    if (FrmDbm && !coverText("fSyaCD").isEmpty()) {
-        Table &companies = FrmDbm->TblSya;
+    if (!coverText("fSyaCD").isEmpty()) {
+        Table &companies = dbm().TblSya;
         const bool wasOpen = companies.Active();
         if (!wasOpen)
             companies.Open();
@@ -931,9 +928,9 @@ void TFrmMis::RefreshDisplay()
     ui->BtSei->setEnabled(bill);
     EnableItem("MnMeiPat", !bill);
 
-    if (FrmDbm && FrmDbm->TblDrv.Active()) {
-        const QString family = FrmDbm->TblDrv.FieldByName("fFName").AsString();
-        const int size = FrmDbm->TblDrv.FieldByName("fFSize").AsInteger();
+    if (dbm().TblDrv.Active()) {
+        const QString family = dbm().TblDrv.FieldByName("fFName").AsString();
+        const int size = dbm().TblDrv.FieldByName("fFSize").AsInteger();
         QFont font = ui->DBGrd1->font();
         if (!family.isEmpty() && family != font.family())
             font.setFamily(family);
@@ -965,10 +962,10 @@ void TFrmMis::RefreshDisplay()
     ShowTaxIncludedTotal(coverText("fZSyori").toInt());
     setStatusDates();
 
-    if (FrmDbm && FrmDbm->TblDrv.Active()) {
+    if (dbm().TblDrv.Active()) {
         for (int n = 1; n <= 5; ++n) {
             const QString name
-                = FrmDbm->TblDrv.FieldByName(QStringLiteral("fMeiPat%1").arg(n)).AsString();
+                = dbm().TblDrv.FieldByName(QStringLiteral("fMeiPat%1").arg(n)).AsString();
             if (!name.isEmpty())
                 PatternItem(n)->setText(name + QStringLiteral("(&%1)").arg(n));
         }
@@ -1033,7 +1030,7 @@ void TFrmMis::ShowCalcSettings()
 
 bool TFrmMis::CheckTotals()
 {
-    const int result = FrmDbm->CheckLevelTotals(coverText("fMisNo"));
+    const int result = dbm().CheckLevelTotals(coverText("fMisNo"));
     if (result == -1)
         return false;
     const QString what = result == 0 ? QStringLiteral("総合計と明細の合計が違います。")
@@ -1074,8 +1071,7 @@ void TFrmMis::ShowLevel(int level)
     ShowLevelPrintInfo();
     if (lines == 0)
         nextInsertLine_ = 1;
-    if (FrmDbm)
-        FrmDbm->ReadLevelAhead(Key(), level);
+    dbm().ReadLevelAhead(Key(), level);
 }
 
 void TFrmMis::ShowLevelTotals(int level)
@@ -1136,7 +1132,7 @@ void TFrmMis::FillTree()
     QTreeWidget *tree = ui->Tree1;
     tree->clear();
     TFrmDbm::LevelTreeNode root;
-    FrmDbm->RefillLevelTree(Key(), root, 0);
+    dbm().RefillLevelTree(Key(), root, 0);
     const QString subject = coverText("fKMei");
     auto *top = new QTreeWidgetItem(tree, {subject.isEmpty() ? coverText("fMisNo2") : subject});
     if (top->text(0).isEmpty())
@@ -1182,7 +1178,7 @@ void TFrmMis::SaveGridLayout()
     if (!mainWindowHost())
         return;
     AsCurrentEstimate current(this);
-    layout::SaveGridColumns(LayoutKind());
+    layout::SaveGridColumns(dbm(), LayoutKind());
 }
 
 bool HasLayoutRows(const QString &key, int kind)
@@ -1207,8 +1203,9 @@ void TFrmMis::MnPat0Click(int pattern)
     AsCurrentEstimate current(this);
     if (kind > 10 && !HasLayoutRows(Key(), kind))
         layout::LoadColumnFile(
-            AliasDir(ZMROINI7.toString()) + QStringLiteral("Z8DRV2B%1.DAT").arg(kind), kind);
-    layout::ApplyLineGridColumns(kind);
+            dbm(), AliasDir(dbm(), ZMROINI7.toString()) + QStringLiteral("Z8DRV2B%1.DAT").arg(kind),
+            kind);
+    layout::ApplyLineGridColumns(dbm(), kind);
     if (coverText("fZSyori") == u"3")
         ShowTaxIncludedColumns(true);
     UpdateListPricePanel();
@@ -1224,17 +1221,18 @@ void TFrmMis::MnFuEditClick()
     item->setChecked(on);
     checkMain("SpFuEdit", on);
     EnableItem("MnMeiPat", !on && coverText("fPHyo") != QStringLiteral("2"));
-    if (FrmDbm && !FrmDbm->TblFuk.Active())
-        FrmDbm->TblFuk.Open();
+    if (!dbm().TblFuk.Active())
+        dbm().TblFuk.Open();
     int kind = LayoutKind();
     AsCurrentEstimate current(this);
     if (on) {
         if (!HasLayoutRows(Key(), ::LayoutKind::Composite))
-            layout::LoadColumnFile(AliasDir(ZMROINI7.toString()) + QStringLiteral("Z8DRV2E.DAT"),
-                                   ::LayoutKind::Composite);
+            layout::LoadColumnFile(
+                dbm(), AliasDir(dbm(), ZMROINI7.toString()) + QStringLiteral("Z8DRV2E.DAT"),
+                ::LayoutKind::Composite);
         kind = ::LayoutKind::Composite;
     }
-    layout::ApplyLineGridColumns(kind);
+    layout::ApplyLineGridColumns(dbm(), kind);
     MnFukClick(); // the new columns take the composite titles of 複合単価
     if (TableInput())
         ui->DBGrd1->SetSelectedField(QStringLiteral("fHinCD"));

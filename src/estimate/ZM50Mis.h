@@ -45,9 +45,10 @@ struct ItemChange;
 class TFrmMis : public QWidget, public EstimateWindow, public guide::PickTarget {
     Q_OBJECT
 public:
-    // Creates the window under the key (FormCreate): opens its tables, sets the private
-    // state, the grid's input mode, the summary titles and the tree's visibility.
-    explicit TFrmMis(const QString &key, QWidget *parent = nullptr);
+    // Creates the window under the key (FormCreate) on the data module's work tables: opens
+    // its tables, sets the private state, the grid's input mode, the summary titles and the
+    // tree's visibility.
+    TFrmMis(TFrmDbm &dbm, const QString &key, QWidget *parent = nullptr);
     ~TFrmMis() override; // FormDestroy
 
     QString Key() const { return key_; }
@@ -58,6 +59,8 @@ public:
 private:
     // The estimate the window shows; declared before the names of its tables below.
     std::unique_ptr<EstimateDocument> document_;
+    // The data module the window was made on, the document's.
+    TFrmDbm &dbm() const { return document_->DataModule(); }
 
 public:
     EstimateDocument &Document() const { return *document_; }

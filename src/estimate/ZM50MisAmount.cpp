@@ -14,6 +14,6 @@ void TFrmMis::MnKinClick()
 
 void TFrmMis::K6Click()
 {
-    TFrmKinH dialog(AmountFigures::read(TblKen, FrmDbm->TblDrv, AmountRounding()), this);
+    TFrmKinH dialog(AmountFigures::read(TblKen, dbm().TblDrv, AmountRounding()), this);
     dialog.exec();
 }

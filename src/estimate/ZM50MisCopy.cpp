@@ -33,9 +33,9 @@ void TFrmMis::MnCopy2Click()
             Table &lines;
             ~Resume() { lines.EnableControls(); }
         } resume {TblMei};
-        scratch.write(Key(), Context().state);
+        scratch.write(Document().DataModule(), Key(), Context().state);
     }
-    OpenCopyOfEstimate(scratch.path(), windowTitle(), QStringLiteral("コピー"));
+    OpenCopyOfEstimate(dbm(), scratch.path(), windowTitle(), QStringLiteral("コピー"));
 }
 
 void TFrmMis::MnKuriClick()
@@ -51,7 +51,7 @@ void TFrmMis::MnKuriClick()
     zmio::ScratchEstimate scratch;
     {
         ui::BusyCursor busy;
-        scratch.write(Key(), Context().state);
+        scratch.write(Document().DataModule(), Key(), Context().state);
     }
-    CarryOverEstimate(scratch.path(), windowTitle(), option);
+    CarryOverEstimate(dbm(), scratch.path(), windowTitle(), option);
 }

@@ -439,7 +439,7 @@ void TFrmMis::TblKenfKMeiSetText(Field &field, const QString &text)
         field.SetAsString(text);
         return;
     }
-    MasterTable remarks(FrmDbm->TblBco);
+    MasterTable remarks(dbm().TblBco);
     field.SetAsString(remarks->FindKey({text.toInt()}) ? remarks->FieldByName("fBikou").AsString()
                                                        : QString());
 }
@@ -459,7 +459,7 @@ void TFrmMis::TblKenfYY2SetText(Field &field, const QString &text)
         return;
     }
     field.SetAsInteger(0);
-    const Field &era = FrmDbm->TblDrv.FieldByName("fWa");
+    const Field &era = dbm().TblDrv.FieldByName("fWa");
     TblKen.FieldByName("fWa2").SetAsInteger(era.AsInteger());
 }
 
@@ -561,7 +561,7 @@ void TFrmMis::TblKenfZRitsuSetText(Field &field, const QString &text)
     if (!text.isEmpty())
         field.SetAsString(text); // a rate that is no whole number fails the conversion
     else
-        field.SetAsInteger(FrmDbm->TblDrv.FieldByName("fZRitsu").AsInteger());
+        field.SetAsInteger(dbm().TblDrv.FieldByName("fZRitsu").AsInteger());
 }
 
 void TFrmMis::TblKenfKeiCDSetText(Field &field, const QString &text)
@@ -614,13 +614,13 @@ void TFrmMis::TblKenfPHyoSetText(Field &field, const QString &text)
         return;
     AsCurrentEstimate current(this);
     if (*n != 2 && previous == 2) {
-        layout::SaveGridColumns(::LayoutKind::Bill);
+        layout::SaveGridColumns(dbm(), ::LayoutKind::Bill);
         SetShownPattern(0);
-        layout::ApplyLineGridColumns(::LayoutKind::Estimate);
+        layout::ApplyLineGridColumns(dbm(), ::LayoutKind::Estimate);
         UpdateListPricePanel();
     } else if (*n == 2 && previous != 2) {
-        layout::SaveGridColumns(previousKind);
-        layout::ApplyLineGridColumns(::LayoutKind::Bill);
+        layout::SaveGridColumns(dbm(), previousKind);
+        layout::ApplyLineGridColumns(dbm(), ::LayoutKind::Bill);
         UpdateListPricePanel();
     }
 }
@@ -685,7 +685,7 @@ void TFrmMis::TblKenfSyaCDSetText(Field &field, const QString &text)
         ui->DbSyaMei->clear();
         return;
     }
-    MasterTable companies(FrmDbm->TblSya);
+    MasterTable companies(dbm().TblSya);
     bool ok = false;
     const int code = text.trimmed().toInt(&ok);
     if (!ok || !companies->FindKey({code})) {
@@ -714,7 +714,7 @@ void TFrmMis::TblKenfTeiCDValidate()
     const int number = codeNumber(code);
     bool found = false;
     {
-        MasterTable customers(FrmDbm->TblTis);
+        MasterTable customers(dbm().TblTis);
         found = number != 0 && customers->FindKey({number});
         if (found) {
             const std::pair<const char *, const char *> copies[]
@@ -749,7 +749,7 @@ void TFrmMis::TblKenfTanCDValidate()
     const int number = codeNumber(code);
     bool found = false;
     {
-        MasterTable staff(FrmDbm->TblTnt);
+        MasterTable staff(dbm().TblTnt);
         found = number != 0 && staff->FindKey({number});
         if (found)
             TblKen.FieldByName("fTMei").SetAsString(staff->FieldByName("fTMei").AsString());
@@ -776,7 +776,7 @@ void TFrmMis::TblKenfGrpCDValidate()
     }
     bool found = false;
     {
-        MasterTable groups(FrmDbm->TblGrp);
+        MasterTable groups(dbm().TblGrp);
         found = groups->FindKey({code});
         if (found)
             TblKen.FieldByName("fGrpMei").SetAsString(groups->FieldByName("fMei").AsString());
@@ -797,7 +797,7 @@ void TFrmMis::TblKenfPHyoValidate()
         return;
     if (TblKen.State() == DataSetState::Browse)
         TblKen.Edit();
-    MasterTable conditions(FrmDbm->TblJMe);
+    MasterTable conditions(dbm().TblJMe);
     if (!conditions->FindKey({TblKen.FieldByName("fPHyo").AsString().toInt()}))
         return;
     for (int n = 1; n <= 6; ++n)
@@ -809,7 +809,7 @@ void TFrmMis::TblKenfPHyoValidate()
 
 void TFrmMis::TblKenBeforePost()
 {
-    Table &settings = FrmDbm->TblDrv;
+    Table &settings = dbm().TblDrv;
     const QDate today = QDate::currentDate();
     TblKen.FieldByName("fNengo1").SetAsString(
         settings.Active() ? settings.FieldByName("fNengo").AsString() : QString());
@@ -868,7 +868,7 @@ void TFrmMis::TblKenAfterPost()
     if (RegisterCustomer) {
         RegisterCustomer = false;
         const QString code = TblKen.FieldByName("fTeiCD").AsString().trimmed();
-        registerCode(FrmDbm->TblTis, "提出先ｺｰﾄﾞ", code, [this, &code](Table &customers) {
+        registerCode(dbm().TblTis, "提出先ｺｰﾄﾞ", code, [this, &code](Table &customers) {
             customers.FieldByName("fTeiCD").SetAsInteger(codeNumber(code));
             const std::pair<const char *, const char *> copies[]
                 = {{"fTei1", "fTei1"},  {"fTei2", "fTei2"},  {"fTRitsu", "fTRitsu"},
@@ -882,7 +882,7 @@ void TFrmMis::TblKenAfterPost()
     if (RegisterStaff) {
         RegisterStaff = false;
         const QString code = TblKen.FieldByName("fTanCD").AsString().trimmed();
-        registerCode(FrmDbm->TblTnt, "担当者ｺｰﾄﾞ", code, [this, &code](Table &staff) {
+        registerCode(dbm().TblTnt, "担当者ｺｰﾄﾞ", code, [this, &code](Table &staff) {
             staff.FieldByName("fTanCD").SetAsInteger(codeNumber(code));
             staff.FieldByName("fTMei").SetAsString(TblKen.FieldByName("fTMei").AsString());
         });

@@ -294,7 +294,7 @@ void TFrmMis::Paste1Click(bool fromPopUp)
     ui::BusyCursor busy;
     document_->TakeUndoSnapshot();
     // A refused paste (too many levels or lines) has changed nothing.
-    if (!FrmDbm->PasteFromWork(Key(), level, nextInsertLine_))
+    if (!dbm().PasteFromWork(Key(), level, nextInsertLine_))
         return;
     TblMei.Refresh();
     TblKen.Refresh();
@@ -369,20 +369,20 @@ void TFrmMis::CopySelectedLines()
     if (!TblMei.Active() || TblMei.IsEmpty())
         return;
     ui::BusyCursor busy;
-    for (Table *clipboard : {&FrmDbm->TblWMei, &FrmDbm->TblWKbn, &FrmDbm->TblWKen})
+    for (Table *clipboard : {&dbm().TblWMei, &dbm().TblWKbn, &dbm().TblWKen})
         clipboard->Close();
-    FrmDbm->TblWMei.EmptyTable();
-    FrmDbm->TblWKbn.EmptyTable();
+    dbm().TblWMei.EmptyTable();
+    dbm().TblWKbn.EmptyTable();
     // No row chosen: the current row counts as chosen.
     QList<Bookmark> rows = ui->DBGrd1->SelectedRows().Items();
     if (rows.isEmpty())
         rows.append(TblMei.GetBookmark());
     for (const Bookmark &row : std::as_const(rows)) {
         TblMei.GotoBookmark(row);
-        FrmDbm->CopyLinesToWork(Key(), TblMei.FieldByName("fKouNo").AsInteger(),
-                                TblMei.FieldByName("fGyoNo").AsInteger());
+        dbm().CopyLinesToWork(Key(), TblMei.FieldByName("fKouNo").AsInteger(),
+                              TblMei.FieldByName("fGyoNo").AsInteger());
     }
-    FrmDbm->RebaseWorkSumRanges(Key(), TblMei.FieldByName("fKouNo").AsInteger());
+    dbm().RebaseWorkSumRanges(Key(), TblMei.FieldByName("fKouNo").AsInteger());
     PasteAvailable = true;
 }
 
@@ -411,11 +411,11 @@ void TFrmMis::DeleteSelectedLines(bool confirm)
     if (rows.empty())
         rows.push_back(current);
     for (int row : rows)
-        FrmDbm->DeleteLine(Key(), level, row);
-    FrmDbm->ApplySumRangeDeltas(Key(), level);
-    FrmDbm->RenumberLines(Key(), level);
+        dbm().DeleteLine(Key(), level, row);
+    dbm().ApplySumRangeDeltas(Key(), level);
+    dbm().RenumberLines(Key(), level);
     chosen.Clear();
-    FrmDbm->RecalcChangedLevel(Key(), level, 0);
+    dbm().RecalcChangedLevel(Key(), level, 0);
 
     TblKen.Refresh();
     TblKbn.Refresh();
@@ -439,7 +439,7 @@ void TFrmMis::M1Click()
         LineHandlersDetached detached(*this);
         TblMei.CancelRange();
         DeleteZeroLines(level, dialog.ByQuantity(), dialog.ByPrice());
-        FrmDbm->RecalcLevel(Key(), 0, TblKen.FieldByName("fZSyori").AsInteger(), 0);
+        dbm().RecalcLevel(Key(), 0, TblKen.FieldByName("fZSyori").AsInteger(), 0);
     }
     TblKen.Refresh();
     TblKbn.Refresh();

@@ -209,10 +209,9 @@ void TFrmMis::BindGridHandlers()
             style.foreground = Qt::white;
             return;
         }
-        if (state.focused || state.selected || named(field, "fGyoNo") || !FrmDbm
-            || !FrmDbm->TblDrv.Active())
+        if (state.focused || state.selected || named(field, "fGyoNo") || !dbm().TblDrv.Active())
             return;
-        Table &drv = FrmDbm->TblDrv;
+        Table &drv = dbm().TblDrv;
         auto paint = [&](int kind) {
             const Field *colour = drv.FindField(QStringLiteral("fMCol%1").arg(kind));
             if (colour && !colour->IsNull())
@@ -388,14 +387,13 @@ void TFrmMis::BindLineDisplay()
     if (Field *supplier = TblMei.FindField("fHatMei")) {
         supplier->OnGetText = [this](Field &, QString &text, bool) {
             const int code = engine::intOf(line("fHatCD"));
-            text
-                = code != 0 && FrmDbm ? lookUp(FrmDbm->TblHat, code, "fMei").toString() : QString();
+            text = code != 0 ? lookUp(dbm().TblHat, code, "fMei").toString() : QString();
         };
     }
     const auto compositeCode = [this]() -> QVariant {
-        if (line("fGyoKu").AsInteger() != int(LineKind::Composite) || !FrmDbm)
+        if (line("fGyoKu").AsInteger() != int(LineKind::Composite))
             return {};
-        return lookUp(FrmDbm->TblHsy, engine::intOf(line("fHinsyu")), "fFTanCD");
+        return lookUp(dbm().TblHsy, engine::intOf(line("fHinsyu")), "fFTanCD");
     };
     if (Field *code = TblMei.FindField("fFTanCD")) {
         code->OnGetText = [compositeCode](Field &, QString &text, bool) {
@@ -408,10 +406,10 @@ void TFrmMis::BindLineDisplay()
             const char *source = name[6] == '1' ? "fSiki1" : "fSiki2";
             formula->OnGetText = [this, compositeCode, source](Field &, QString &text, bool) {
                 const QVariant code = compositeCode();
-                text = code.isNull() ? QString()
-                                     : CompositeFormulaInWords(
-                                         lookUp(FrmDbm->TblFuk, code.toInt(), source).toString(),
-                                         line("fKake1").AsInteger());
+                text = code.isNull()
+                    ? QString()
+                    : CompositeFormulaInWords(lookUp(dbm().TblFuk, code.toInt(), source).toString(),
+                                              line("fKake1").AsInteger());
             };
         }
     }
@@ -1074,9 +1072,9 @@ void TFrmMis::RunSumRangeDialog()
     line("fGSu").SetAsString(QString::number(last));
     const int row = TblMei.State() == DataSetState::Insert ? 0 : line("fGyoNo").AsInteger();
     if (lineKind() == int(LineKind::Tax))
-        FrmDbm->CalcTaxLine(Key(), shownLevel(), row, first, last, TblMei);
+        dbm().CalcTaxLine(Key(), shownLevel(), row, first, last, TblMei);
     else
-        FrmDbm->CalcSubtotalLine(Key(), shownLevel(), row, first, last, TblMei);
+        dbm().CalcSubtotalLine(Key(), shownLevel(), row, first, last, TblMei);
 }
 
 // ---- What the guides write -----------------------------------------------------------------

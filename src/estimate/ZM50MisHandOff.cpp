@@ -114,7 +114,7 @@ void TFrmMis::MnURL1Click()
 void TFrmMis::K4Click()
 {
     const int kind = LayoutKind();
-    TFrmMIni dialog(this);
+    TFrmMIni dialog(dbm(), this);
     if (kind > 10) {
         for (int n = 1; n <= 5; ++n) {
             QAction *item = PatternItem(n);
@@ -152,7 +152,7 @@ void TFrmMis::N11Click()
     document_->PostPending(); // the writers read what is posted
     bool restricted = false;
     {
-        Table &levels = FrmDbm->TblKbn;
+        Table &levels = dbm().TblKbn;
         const bool wasOpen = levels.Active();
         if (!wasOpen)
             levels.Open();
@@ -170,9 +170,9 @@ void TFrmMis::N11Click()
                                  "バージョン5以前の見積書に変換するには1～199の工事項目ｺｰﾄﾞを使用"
                                  "してください。"),
                   ui::BoxKind::Warning, ui::Buttons::Ok, this);
-    FrmDbm->ClearFlagsByAncestors(Key());
+    dbm().ClearFlagsByAncestors(Key());
     TblKbn.Refresh();
-    TFrmCvt1 dialog(Key(), Context(), this);
+    TFrmCvt1 dialog(Document().DataModule(), Key(), Context(), this);
     dialog.SaveDialog1.fileName = QFileInfo(document_->FilePath()).fileName();
     if (restricted)
         dialog.DisableOldFormats();
@@ -191,12 +191,10 @@ void TFrmMis::FillSupplierChoice()
     choice->clear();
     choice->addItem(QStringLiteral("指定無し"));
     choice->setCurrentIndex(0);
-    if (!FrmDbm)
-        return;
     // The supplier codes the lines use, read once.
     QSet<int> used;
     {
-        Table &lines = FrmDbm->TblMei;
+        Table &lines = dbm().TblMei;
         lines.Open();
         lines.SetRange({Key()}, {Key()});
         for (lines.First(); !lines.Eof(); lines.Next()) {
@@ -207,7 +205,7 @@ void TFrmMis::FillSupplierChoice()
         lines.CancelRange();
         lines.Close();
     }
-    Table &suppliers = FrmDbm->TblHat;
+    Table &suppliers = dbm().TblHat;
     const bool wasOpen = suppliers.Active();
     if (!wasOpen)
         suppliers.Open();

@@ -77,14 +77,14 @@ void TFrmMis::MnPrtYesClick(QAction *item)
         AsCurrentEstimate current(this);
         main->MarkLevelNode(level, flag);
     }
-    FrmDbm->SetChildPrtFlags(Key(), level, flag);
+    dbm().SetChildPrtFlags(Key(), level, flag);
     TblKbn.Refresh();
     ShowLevelPrintInfo();
 }
 
 void TFrmMis::A1Click()
 {
-    FrmDbm->SetChildPrtFlags(Key(), 0, 0);
+    dbm().SetChildPrtFlags(Key(), 0, 0);
     TblKbn.Refresh();
     if (ui->LKouNo->text() != QStringLiteral("0"))
         ShowLevelPrintInfo();

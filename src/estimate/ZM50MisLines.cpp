@@ -225,16 +225,18 @@ namespace {
 // The masters as the parsing of a typed code asks them: the window's levels, the item classes.
 class WindowLookups : public CodeLookups {
 public:
-    explicit WindowLookups(std::function<bool(int)> levelInUse) : levelInUse_(std::move(levelInUse))
+    WindowLookups(TFrmDbm &dbm, std::function<bool(int)> levelInUse)
+        : dbm_(dbm), levelInUse_(std::move(levelInUse))
     { }
     bool LevelInUse(int level) override { return levelInUse_(level); }
     bool ClassExists(int classCode) override
     {
-        OpenedTable classes(FrmDbm->TblHme);
-        return FrmDbm->TblHme.FindKey({classCode});
+        OpenedTable classes(dbm_.TblHme);
+        return dbm_.TblHme.FindKey({classCode});
     }
 
 private:
+    TFrmDbm &dbm_;
     std::function<bool(int)> levelInUse_;
 };
 
@@ -270,7 +272,7 @@ void TFrmMis::TblMeifHinCDSetText(Field &field, const QString &typed)
 {
     pendingErrorColumn_ = 999;
     const int column = ui->DBGrd1->SelectedIndex();
-    WindowLookups lookups([this](int level) { return LevelNumberInUse(level); });
+    WindowLookups lookups(dbm(), [this](int level) { return LevelNumberInUse(level); });
     const TypedCode entry
         = ParseTypedCode(typed, codeEntryMode_, LineEntryRulesOf(TblKen), lookups);
     codeEntryMode_ = quint8(entry.mode);
@@ -309,8 +311,8 @@ void TFrmMis::TblMeifHinCDSetText(Field &field, const QString &typed)
         break;
     }
     if (lineCodeRange(entry.code) == LineCodeRange::Item && entry.mode != 0) {
-        OpenedTable items(FrmDbm->TblHin);
-        if (FrmDbm->TblHin.FindKey({entry.code}))
+        OpenedTable items(dbm().TblHin);
+        if (dbm().TblHin.FindKey({entry.code}))
             if (guide::MaterialGuideLink *g = guide::materialGuide())
                 g->GoToCode(entry.code);
     }
@@ -333,7 +335,7 @@ bool TFrmMis::LevelNumberInUse(int n)
 // (letter case ignored).
 int TFrmMis::FindPartNumber(const QString &text)
 {
-    Table &items = FrmDbm->TblHin2;
+    Table &items = dbm().TblHin2;
     OpenedTable open(items);
     const QString wanted = text.toUpper();
     int found = 0;
@@ -367,7 +369,7 @@ void TFrmMis::TblMeifHinCDValidate(Field &field)
             ClearForSpecialLine(TblMei);
         }
         const SettingsStore registry(SettingsStore::ReadOnly);
-        FillSpecialLine(*FrmDbm, Key(), shownLevel(), TblMei, code, row, p,
+        FillSpecialLine(dbm(), Key(), shownLevel(), TblMei, code, row, p,
                         registry.readString(QStringLiteral("SumStr"), QString()));
         codeEntryMode_ = 2;
         return;
@@ -390,7 +392,7 @@ void TFrmMis::TblMeifHinCDValidate(Field &field)
         return;
     }
     WindowLineHost host(*this, [this] { return ChooseLineFactor(); });
-    switch (CompleteItemLine(*FrmDbm, Key(), shownLevel(), TblMei, code,
+    switch (CompleteItemLine(dbm(), Key(), shownLevel(), TblMei, code,
                              inserting ? nextInsertLine_ : row, LineEntryRulesOf(TblKen),
                              Item("MnFuk")->isChecked(), Item("MnFuEdit")->isChecked(), host)) {
     case ItemLineOutcome::Completed:
@@ -443,7 +445,7 @@ void TFrmMis::AssignDefaultItemCode()
     Field &code = line("fHinCD");
     if (!code.AsString().isEmpty())
         return;
-    Table &drv = FrmDbm->TblDrv;
+    Table &drv = dbm().TblDrv;
     const int defaultCode = drv.FieldByName("fAHinCD").AsInteger();
     if (defaultCode == 0)
         return;
@@ -456,9 +458,9 @@ void TFrmMis::AssignDefaultItemCode()
         line("fHinsyu").SetAsInteger(kind);
         return;
     }
-    OpenedTable classes(FrmDbm->TblHme);
-    if (FrmDbm->TblHme.FindKey({defaultCode / 1000}))
-        line("fHinsyu").SetAsInteger(FrmDbm->TblHme.FieldByName("fHinsyu").AsInteger());
+    OpenedTable classes(dbm().TblHme);
+    if (dbm().TblHme.FindKey({defaultCode / 1000}))
+        line("fHinsyu").SetAsInteger(dbm().TblHme.FieldByName("fHinsyu").AsInteger());
 }
 
 // ---- Quantities, prices and amounts --------------------------------------------------------
@@ -581,7 +583,7 @@ void TFrmMis::TblMeiBeforePost(DataSet &)
         if (stored.FindKey({Key(), level, line("fGyoNo").AsInteger()}))
             old = engine::lineCode(stored.FieldByName("fHinCD").AsString());
     }
-    if (RelinkLevelRows(*FrmDbm, TblKbn, Key(), level, old, code))
+    if (RelinkLevelRows(dbm(), TblKbn, Key(), level, old, code))
         treeStale_ = true;
     if (Item("MnAuto")->isChecked())
         AutoRegisterLineItem();
@@ -611,11 +613,11 @@ void TFrmMis::TblMeiAfterPost(DataSet &)
         std::optional<ui::BusyCursor> busy;
         if (inserted) {
             busy.emplace();
-            FrmDbm->ShiftSumRanges(Key(), level, nextInsertLine_, 1);
+            dbm().ShiftSumRanges(Key(), level, nextInsertLine_, 1);
             NumberInsertedLine(lines_->storedLines(), Key(), level, nextInsertLine_);
             row = nextInsertLine_;
         }
-        FrmDbm->RecalcChangedLevel(Key(), level, row);
+        dbm().RecalcChangedLevel(Key(), level, row);
     }
     if (code > LastLevelCode) {
         if (treeStale_) {
@@ -648,7 +650,7 @@ void TFrmMis::TblMeiAfterPost(DataSet &)
     }
 
     // A level row: the sub-level gets its first line and the window moves into it.
-    if (FillFirstLineOfLevel(lines_->storedLines(), FrmDbm->TblDrv, Key(), code,
+    if (FillFirstLineOfLevel(lines_->storedLines(), dbm().TblDrv, Key(), code,
                              line("fMei").AsString()))
         nextInsertLine_ = 2;
     document_->ScheduleBackup();
@@ -705,9 +707,9 @@ void TFrmMis::TblMeifHinsyuSetText(Field &field, const QString &text)
         abortSilently();
     }
     field.SetAsInteger(kind);
-    FrmDbm->SplitCostColumns(TblMei);
-    OpenedTable open(FrmDbm->TblHsy);
-    if (ApplyKindRates(TblMei, FrmDbm->TblHsy, kind)) {
+    dbm().SplitCostColumns(TblMei);
+    OpenedTable open(dbm().TblHsy);
+    if (ApplyKindRates(TblMei, dbm().TblHsy, kind)) {
         if (guide::CodeGuideLink *g = guide::codeGuide(); g && g->IsShown() && g->ListKind() == 5)
             g->ShowCodeList();
     }
@@ -722,7 +724,7 @@ void TFrmMis::TblMeifMeiSetText(Field &field, const QString &text)
         return;
     }
     if (const std::optional<int> code = TypedNameCode(text, codeEntryMode_)) {
-        field.SetAsString(MasterName(FrmDbm->TblKom, *code));
+        field.SetAsString(MasterName(dbm().TblKom, *code));
         return;
     }
     field.SetAsString(text);
@@ -736,7 +738,7 @@ void TFrmMis::TblMeifTaniSetText(Field &field, const QString &text)
     if (text.isEmpty())
         field.Clear();
     else if (const std::optional<int> code = TypedUnitCode(text))
-        field.SetAsString(MasterName(FrmDbm->TblTan, *code));
+        field.SetAsString(MasterName(dbm().TblTan, *code));
     else
         field.SetAsString(text);
 }
@@ -803,8 +805,8 @@ void TFrmMis::TblMeifHatCDSetText(Field &field, const QString &text)
     }
     bool found = false;
     {
-        OpenedTable open(FrmDbm->TblHat);
-        found = FrmDbm->TblHat.FindKey({code});
+        OpenedTable open(dbm().TblHat);
+        found = dbm().TblHat.FindKey({code});
     }
     if (!found) {
         ui::alert(ui::Beep::Information, QStringLiteral("発注先コードがありません！"),

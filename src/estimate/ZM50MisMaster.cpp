@@ -48,9 +48,8 @@ void TFrmMis::AutoRegisterLineItem()
     const int code = lineCode(line.FieldByName("fHinCD").AsString());
     if (code < 1000 || code > 89999)
         return;
-    if (!FrmDbm->TblDrv.Active()
-        || line.FieldByName("fHikCD").AsInteger()
-            != FrmDbm->TblDrv.FieldByName("fHikCD").AsInteger())
+    if (!dbm().TblDrv.Active()
+        || line.FieldByName("fHikCD").AsInteger() != dbm().TblDrv.FieldByName("fHikCD").AsInteger())
         return;
     const QString unit = line.FieldByName("fTani").AsString();
     const bool noPrice = intOf(line.FieldByName("fGyoKu")) == int(LineKind::PriceText)
@@ -121,7 +120,7 @@ void TFrmMis::AutoRegisterLineItem()
         items.Cancel();
         return;
     }
-    items.FieldByName("fColor").SetAsInteger(FrmDbm->TblDrv.FieldByName("fAColor").AsInteger());
+    items.FieldByName("fColor").SetAsInteger(dbm().TblDrv.FieldByName("fAColor").AsInteger());
     for (int i = 0; i < items.FieldCount(); ++i) {
         Field &field = items.Fields(i);
         if (field.IsNull() && isNumberType(field.DataType()))
@@ -178,14 +177,14 @@ void TFrmMis::ExpandSetLine(double sets)
         // the set's code in its cell, as a refused code does.
         if (!LevelTakesLines(room))
             abortSilently();
-        zmio::SaveUndoSnapshotFromTables(1, key);
-        zmio::CopyUndoSnapshot(1, 2);
+        zmio::SaveUndoSnapshotFromTables(Document().DataModule(), 1, key);
+        zmio::CopyUndoSnapshot(Document().DataModule(), 1, 2);
         UndoAvailable = true;
         if (children.empty()) {
             TblMei.Cancel();
         } else {
             if (room > 0) {
-                FrmDbm->ShiftSumRanges(key, level, shifted, room);
+                dbm().ShiftSumRanges(key, level, shifted, room);
                 Table lines(ZMROINI7.toString(), QStringLiteral("Z9MEISAI.DB"));
                 lines.SetSessionName(QStringLiteral("Session0"));
                 lines.Open();
@@ -227,11 +226,11 @@ void TFrmMis::ExpandSetLine(double sets)
                         RoundValue(rounding, TanSyo,
                                    num(TblMei.FieldByName("fMGen")) * count * perSet));
                 }
-                FrmDbm->CalcLineAmounts(key, TblMei);
+                dbm().CalcLineAmounts(key, TblMei);
                 TblMei.Post();
                 ++row;
             }
-            FrmDbm->RecalcChangedLevel(key, level, 0);
+            dbm().RecalcChangedLevel(key, level, 0);
             lastChild = row - 1;
         }
     }

@@ -119,10 +119,7 @@ void TFrmMis::SummaryPageEntered()
 
 void TFrmMis::BtnSyukeiClick()
 {
-    if (!FrmDbm)
-        return;
-    TFrmJyou dialog(*FrmDbm, Key(), summaryLabourBase_, summaryCompositeMode_, summaryLevels_,
-                    this);
+    TFrmJyou dialog(dbm(), Key(), summaryLabourBase_, summaryCompositeMode_, summaryLevels_, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
     summaryLabourBase_ = dialog.LabourBase;
@@ -133,8 +130,6 @@ void TFrmMis::BtnSyukeiClick()
 
 void TFrmMis::BtnMeisaiClick(QObject *sender)
 {
-    if (!FrmDbm)
-        return;
     summary::Conditions c;
     c.mode = sender == ui->BtnHinsyu ? summary::Mode::ByKind
         : sender == ui->BtnHinDai    ? summary::Mode::ByMajor
@@ -161,7 +156,7 @@ void TFrmMis::BtnMeisaiClick(QObject *sender)
     struct Restore {
         ~Restore() { QApplication::restoreOverrideCursor(); }
     } restore;
-    const summary::Result result = summary::Summarize(*FrmDbm, Key(), c);
+    const summary::Result result = summary::Summarize(dbm(), Key(), c);
     MaterialSummaryTotals = result.totals;
     MaterialSummarySubtotals = result.subtotals;
     if (!result.empty)
@@ -278,7 +273,7 @@ void TFrmMis::ApplyItemChange(const summary::ItemChange &change)
         TblMei.Post();
     // The lines as they stood before the change are what 元に戻す brings back.
     document_->TakeUndoSnapshot();
-    summary::ChangeSummaryItem(*FrmDbm, Key(), change);
+    summary::ChangeSummaryItem(dbm(), Key(), change);
     Recalculate(1, 0, false);
     document_->SetModified(true);
 }
@@ -295,7 +290,7 @@ void TFrmMis::Button1Click()
         return;
     }
     TFrmChr chart(summary::BuildChartData(rows, MaterialSummarySubtotals, MaterialSummaryTotals,
-                                          summary::CategorySettings::read(*FrmDbm)),
+                                          summary::CategorySettings::read(dbm())),
                   this);
     chart.exec();
 }

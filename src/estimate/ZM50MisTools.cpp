@@ -115,7 +115,7 @@ void TFrmMis::MnTanHenClick(QAction *item)
     TFrmTan1 dialog(TblKen.FieldByName("fTRitsu").AsString(), this);
     dialog.setWindowTitle(titleOf(item));
     RunConversionDialog(dialog, [this, &dialog](const linetools::BeforeChange &snapshot) {
-        linetools::ConvertPrices(*FrmDbm, Key(), ShownLevel(), dialog.Range(), dialog.Conversion(),
+        linetools::ConvertPrices(dbm(), Key(), ShownLevel(), dialog.Range(), dialog.Conversion(),
                                  snapshot);
     });
 }
@@ -124,7 +124,7 @@ void TFrmMis::MnSuHenClick()
 {
     TFrmTan2 dialog(this);
     RunConversionDialog(dialog, [this, &dialog](const linetools::BeforeChange &snapshot) {
-        linetools::ConvertQuantities(*FrmDbm, Key(), ShownLevel(), dialog.Range(),
+        linetools::ConvertQuantities(dbm(), Key(), ShownLevel(), dialog.Range(),
                                      dialog.Conversion(), snapshot);
     });
 }
@@ -134,7 +134,7 @@ void TFrmMis::MnMSuHenClick(QAction *item)
     TFrmTan3 dialog(this);
     dialog.setWindowTitle(titleOf(item));
     RunConversionDialog(dialog, [this, &dialog](const linetools::BeforeChange &snapshot) {
-        linetools::ConvertQuantities(*FrmDbm, Key(), ShownLevel(), dialog.Range(),
+        linetools::ConvertQuantities(dbm(), Key(), ShownLevel(), dialog.Range(),
                                      dialog.Conversion(), snapshot);
     });
 }
@@ -143,7 +143,7 @@ void TFrmMis::MnKakeHenClick()
 {
     TFrmTan4 dialog(this);
     RunConversionDialog(dialog, [this, &dialog](const linetools::BeforeChange &snapshot) {
-        linetools::ConvertFactors(*FrmDbm, Key(), ShownLevel(), dialog.Range(), dialog.Percent,
+        linetools::ConvertFactors(dbm(), Key(), ShownLevel(), dialog.Range(), dialog.Percent,
                                   dialog.Rounding(), snapshot);
     });
 }
@@ -183,7 +183,7 @@ void TFrmMis::SMnSort1Click()
     dialog.OnRun = [this](TFrmSort1 &sort) {
         RunLineTool(
             [this, &sort](const linetools::BeforeChange &snapshot) {
-                linetools::SortLines(*FrmDbm, Key(), ShownLevel(), sort.Range(), sort.Merge(),
+                linetools::SortLines(dbm(), Key(), ShownLevel(), sort.Range(), sort.Merge(),
                                      snapshot);
             },
             LineHandlersDetached::BeforePost | LineHandlersDetached::AfterPost, false, true);
@@ -266,8 +266,8 @@ void TFrmMis::MnKeiClick()
     const QString column = selectedColumn(*ui->DBGrd1);
     std::array<QString, 4> names;
     for (int i = 0; i < 4; ++i)
-        names[i] = FrmDbm->TblDrv.Active()
-            ? FrmDbm->TblDrv.FieldByName(QStringLiteral("fBunMei%1").arg(i + 1)).AsString()
+        names[i] = dbm().TblDrv.Active()
+            ? dbm().TblDrv.FieldByName(QStringLiteral("fBunMei%1").arg(i + 1)).AsString()
             : QString();
     TFrmKei2 dialog(CalcTargetOfLevel(), names, this);
     dialog.SumOtherLines();

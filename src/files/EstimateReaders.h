@@ -11,7 +11,7 @@
 // keeps of the window, warnings the messages the user is shown before the window shows.
 namespace zmio {
 
-using EstimateReader = int (*)(const QString &fileName, const QString &key,
+using EstimateReader = int (*)(TFrmDbm &dbm, const QString &fileName, const QString &key,
                                EstimateWindowState *loaded, QStringList *warnings);
 
 struct EstimateReaderEntry {

@@ -154,9 +154,9 @@ ScratchEstimate::~ScratchEstimate()
     QFile::remove(path_);
 }
 
-void ScratchEstimate::write(const QString &key, const EstimateWindowState &window)
+void ScratchEstimate::write(TFrmDbm &dbm, const QString &key, const EstimateWindowState &window)
 {
-    SaveEstimateFile(path_, key, window);
+    SaveEstimateFile(dbm, path_, key, window);
     if (Written)
         Written();
 }
@@ -171,7 +171,7 @@ void EndWorkJournal()
     filewrite::endJournal();
 }
 
-LeftBehindTidied TidyLeftByEndedProcesses(const LeftBehindPrompts &prompts)
+LeftBehindTidied TidyLeftByEndedProcesses(const TFrmDbm &dbm, const LeftBehindPrompts &prompts)
 {
     LeftBehindTidied tidied;
     const QString program = AppFolders::programDir();
@@ -203,7 +203,7 @@ LeftBehindTidied TidyLeftByEndedProcesses(const LeftBehindPrompts &prompts)
         if (number && pid > 0 && pid != own && !processRuns(pid) && QFile::remove(program + name))
             ++tidied.removed;
     }
-    for (const QString &folder : {program, BackupDir, AliasDir(ZMROINI7.toString())}) {
+    for (const QString &folder : {program, BackupDir, AliasDir(dbm, ZMROINI7.toString())}) {
         if (!folder.isEmpty())
             tidied.removed += filewrite::tidyStaleWorkFilesIn(folder);
     }

@@ -28,7 +28,7 @@ public:
 
     const QString &path() const { return path_; }
     // Writes the estimate of the key into it (SaveEstimateFile).
-    void write(const QString &key, const EstimateWindowState &window);
+    void write(TFrmDbm &dbm, const QString &key, const EstimateWindowState &window);
 
     // Runs each time the file has been written (tests end the process there).
     static std::function<void()> Written;
@@ -63,7 +63,7 @@ struct LeftBehindTidied {
 // short after its work file was complete held the user's latest work: the user is asked
 // whether the estimate takes it; otherwise (or when the estimate was saved again since) it
 // stays as a backup of the estimate, listed with the backups. Reads only the journals and
-// those three folders, never the estimates' folders.
-LeftBehindTidied TidyLeftByEndedProcesses(const LeftBehindPrompts &prompts);
+// those three folders (the work folder the data module's), never the estimates' folders.
+LeftBehindTidied TidyLeftByEndedProcesses(const TFrmDbm &dbm, const LeftBehindPrompts &prompts);
 
 } // namespace zmio

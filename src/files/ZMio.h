@@ -22,6 +22,7 @@
 #include <vector>
 
 class RowUndo;
+class TFrmDbm;
 
 // The estimate file codec shared by every estimate-file format: the in-memory estimate
 // (the rows of the five work tables as one file carries them), record layouts as data,
@@ -632,11 +633,14 @@ struct EstimateWindowContext {
     QList<LineGridColumn> gridColumns; // DBGrd1's columns in display order
 };
 
+// The functions below work on the work tables and the work folder of the data module they
+// are handed.
+
 // The estimate of the key as the work tables hold it: cover, lines and levels and, with
 // gridAndMemo, its grid columns and memo pages, each table's rows in key order. Read
 // through cursors of its own, so it sees every posted row and moves no cursor of a window
 // or of the data module. Nothing when the key has no cover row. Throws DbError.
-std::optional<TableEstimate> FetchEstimate(const QString &key, bool gridAndMemo);
+std::optional<TableEstimate> FetchEstimate(TFrmDbm &dbm, const QString &key, bool gridAndMemo);
 
 // The same, kept between calls for the undo snapshots and automatic backups that follow
 // each change: the cover, lines and levels of the last estimate fetched stay in memory, and
@@ -647,17 +651,17 @@ std::optional<TableEstimate> FetchEstimate(const QString &key, bool gridAndMemo)
 // window state is empty. The estimate stays valid until the next call; callers may set its
 // window, grid columns and memo pages, never its cover, lines or levels. Null when the key
 // has no cover row. Throws DbError.
-TableEstimate *KeptEstimate(const QString &key, bool gridAndMemo);
+TableEstimate *KeptEstimate(TFrmDbm &dbm, const QString &key, bool gridAndMemo);
 
 // The estimate's lines and levels, and of its cover the fields named, as they are now, each
 // row kept as it is first written from now on (RowUndo), so that PutBackEstimateRows returns
 // them to this moment whatever the estimate's size. Throws DbError.
 // With `under`, the keeper there is goes on keeping beside it (RowUndo).
-std::unique_ptr<RowUndo> KeepEstimateRows(const QString &key, const QStringList &coverFields,
-                                          RowUndo *under = nullptr);
+std::unique_ptr<RowUndo> KeepEstimateRows(TFrmDbm &dbm, const QString &key,
+                                          const QStringList &coverFields, RowUndo *under = nullptr);
 // Puts the kept rows back in one transaction and returns what puts back what they were just
 // before (a redo); the data module's tables read their rows again.
-std::unique_ptr<RowUndo> PutBackEstimateRows(RowUndo &kept, const QString &key);
+std::unique_ptr<RowUndo> PutBackEstimateRows(TFrmDbm &dbm, RowUndo &kept, const QString &key);
 
 // Reads an estimate file of the format into the work tables under the key, which holds
 // no cover, lines or levels yet; the body of every estimate-file reader. Inside one
@@ -674,15 +678,15 @@ std::unique_ptr<RowUndo> PutBackEstimateRows(RowUndo &kept, const QString &key);
 // The data module's open cover, line, level, memo and grid components are refreshed
 // afterwards and its cover component stands on the new cover row. Throws IoError when
 // the file cannot be read and DbError.
-int LoadEstimate(const EstimateFormat &format, const QString &fileName, const QString &key,
-                 EstimateWindowState *loaded, QStringList *warnings = nullptr);
+int LoadEstimate(TFrmDbm &dbm, const EstimateFormat &format, const QString &fileName,
+                 const QString &key, EstimateWindowState *loaded, QStringList *warnings = nullptr);
 
 // Replaces the lines and levels of the key, and the named cover fields, with those of a
 // snapshot file of the format (ReadMode::UndoSnapshot), in one transaction: a snapshot that
 // cannot be read changes nothing. A key without a cover row ends in a silent abort before
 // anything changes. The data module's open components are refreshed afterwards. Throws
 // IoError (also for a damaged snapshot) and DbError.
-void RestoreEstimateSnapshot(const EstimateFormat &format, const QString &fileName,
+void RestoreEstimateSnapshot(TFrmDbm &dbm, const EstimateFormat &format, const QString &fileName,
                              const QString &key, const QStringList &coverFields);
 
 // Writes the estimate as the file, its records streamed through a small buffer into a work
@@ -723,8 +727,9 @@ using LossConfirm = std::function<bool(const QStringList &losses)>;
 // written). Returns the losses; nothing is written when confirm refuses. Creates or
 // replaces the file, which stays as it was when writing fails. Throws as SaveEstimateFile
 // and EstimateFileError for an estimate the format cannot hold.
-QStringList SaveEstimateInFormat(const EstimateFormat &format, const QString &fileName,
-                                 const QString &key, const EstimateWindowContext &window,
+QStringList SaveEstimateInFormat(TFrmDbm &dbm, const EstimateFormat &format,
+                                 const QString &fileName, const QString &key,
+                                 const EstimateWindowContext &window,
                                  const LossConfirm &confirm = {});
 
 } // namespace zmio

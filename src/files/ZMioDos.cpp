@@ -622,11 +622,12 @@ ReadResult ReadDosEstimateBytes(QByteArrayView bytes, const ReadOptions &options
     return r;
 }
 
-int ImportDosEstimateFile(const QString &fileName, const QString &key, EstimateWindowState *loaded,
-                          QStringList *warnings)
+int ImportDosEstimateFile(TFrmDbm &dbm, const QString &fileName, const QString &key,
+                          EstimateWindowState *loaded, QStringList *warnings)
 {
     const DosImportRules rules {KinHa, GSyori};
     LoadEstimateWith(
+        dbm,
         [&](QByteArrayView bytes, const ReadOptions &options, EstimateSink *sink) {
             return ReadDosEstimateBytes(bytes, options, rules, sink);
         },

@@ -44,7 +44,7 @@ ReadResult ReadDosEstimateBytes(QByteArrayView bytes, const ReadOptions &options
 // the files carry no FormatVersion, and the open routine repairs the estimate as the oldest
 // kind. A file without a whole record or a damaged one throws EstimateFileRefused; nothing
 // reaches the tables then.
-int ImportDosEstimateFile(const QString &fileName, const QString &key,
+int ImportDosEstimateFile(TFrmDbm &dbm, const QString &fileName, const QString &key,
                           EstimateWindowState *loaded = nullptr, QStringList *warnings = nullptr);
 
 } // namespace zmio

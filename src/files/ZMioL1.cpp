@@ -71,10 +71,10 @@ const EstimateFormat &Zw1Format()
     return f;
 }
 
-QStringList SaveLightSiblingFile(const QString &fileName, const QString &key,
+QStringList SaveLightSiblingFile(TFrmDbm &dbm, const QString &fileName, const QString &key,
                                  const EstimateWindowContext &window, const LossConfirm &confirm)
 {
-    return SaveEstimateInFormat(Zw1Format(), fileName, key, window, confirm);
+    return SaveEstimateInFormat(dbm, Zw1Format(), fileName, key, window, confirm);
 }
 
 } // namespace zmio

@@ -14,7 +14,7 @@ constexpr int Zw1Version = 100;
 const EstimateFormat &Zw1Format();
 
 // Writes the estimate of the key as a .zw1 file (see SaveSiblingFileV2).
-QStringList SaveLightSiblingFile(const QString &fileName, const QString &key,
+QStringList SaveLightSiblingFile(TFrmDbm &dbm, const QString &fileName, const QString &key,
                                  const EstimateWindowContext &window,
                                  const LossConfirm &confirm = {});
 

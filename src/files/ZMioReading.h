@@ -43,7 +43,7 @@ using FileReading = std::function<ReadResult(QByteArrayView bytes, const ReadOpt
 
 // LoadEstimate with a reader of its own: the file read into the work tables under the key
 // inside one transaction, as LoadEstimate describes; the result is the FormatVersion read.
-int LoadEstimateWith(const FileReading &read, const QString &fileName, const QString &key,
-                     EstimateWindowState *loaded, QStringList *warnings);
+int LoadEstimateWith(TFrmDbm &dbm, const FileReading &read, const QString &fileName,
+                     const QString &key, EstimateWindowState *loaded, QStringList *warnings);
 
 } // namespace zmio

@@ -66,10 +66,10 @@ const EstimateFormat &Zq1Format()
     return f;
 }
 
-QStringList SaveSiblingFileV1(const QString &fileName, const QString &key,
+QStringList SaveSiblingFileV1(TFrmDbm &dbm, const QString &fileName, const QString &key,
                               const EstimateWindowContext &window, const LossConfirm &confirm)
 {
-    return SaveEstimateInFormat(Zq1Format(), fileName, key, window, confirm);
+    return SaveEstimateInFormat(dbm, Zq1Format(), fileName, key, window, confirm);
 }
 
 } // namespace zmio

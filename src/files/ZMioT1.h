@@ -13,7 +13,7 @@ constexpr int Zq1Version = 100;
 const EstimateFormat &Zq1Format();
 
 // Writes the estimate of the key as a .zq1 file (see SaveSiblingFileV2).
-QStringList SaveSiblingFileV1(const QString &fileName, const QString &key,
+QStringList SaveSiblingFileV1(TFrmDbm &dbm, const QString &fileName, const QString &key,
                               const EstimateWindowContext &window, const LossConfirm &confirm = {});
 
 } // namespace zmio

@@ -138,10 +138,10 @@ const EstimateFormat &Zq2Format()
     return f;
 }
 
-QStringList SaveSiblingFileV2(const QString &fileName, const QString &key,
+QStringList SaveSiblingFileV2(TFrmDbm &dbm, const QString &fileName, const QString &key,
                               const EstimateWindowContext &window, const LossConfirm &confirm)
 {
-    return SaveEstimateInFormat(Zq2Format(), fileName, key, window, confirm);
+    return SaveEstimateInFormat(dbm, Zq2Format(), fileName, key, window, confirm);
 }
 
 } // namespace zmio

@@ -21,7 +21,7 @@ bool IsColumnKeptBySiblings(const QString &field);
 // Writes the estimate of the key as a .zq2 file, with window.gridColumns as the grid (see
 // SaveEstimateInFormat). An estimate with a level number above 199 is refused
 // (EstimateFileError) before anything is written.
-QStringList SaveSiblingFileV2(const QString &fileName, const QString &key,
+QStringList SaveSiblingFileV2(TFrmDbm &dbm, const QString &fileName, const QString &key,
                               const EstimateWindowContext &window, const LossConfirm &confirm = {});
 
 } // namespace zmio

@@ -31,12 +31,10 @@ namespace {
 // window or of the data module.
 class WorkTable : public Table {
 public:
-    explicit WorkTable(const RowSchema &schema)
+    WorkTable(const TFrmDbm &dbm, const RowSchema &schema)
     {
-        if (!FrmDbm)
-            throw DbError(QStringLiteral("作業ﾌｫﾙﾀﾞが見つかりません。"), schema.table());
-        SetSessionName(FrmDbm->TblKen.SessionName());
-        SetDatabaseName(FrmDbm->TblKen.DatabaseName());
+        SetSessionName(dbm.TblKen.SessionName());
+        SetDatabaseName(dbm.TblKen.DatabaseName());
         SetTableName(schema.table());
         Open();
     }
@@ -123,10 +121,10 @@ void takeRow(TableRows &rows, TableValue *values, const std::vector<int> &fields
 
 // The rows of the key in primary-key order, read by one select; rowOf, where given, receives
 // the row of each rowid.
-void readRows(TableRows &rows, const QString &key,
+void readRows(const TFrmDbm &dbm, TableRows &rows, const QString &key,
               std::unordered_map<qint64, qsizetype> *rowOf = nullptr)
 {
-    WorkTable table(rows.schema());
+    WorkTable table(dbm, rows.schema());
     const std::vector<int> fields = fieldIndexes(table, rows.schema());
     Table::Reader reader(table, {key});
     while (reader.next()) {
@@ -142,9 +140,9 @@ void deleteRange(Table &table, const QVariantList &from, const QVariantList &to)
     table.DeleteRange(from, to);
 }
 
-void deleteRows(const RowSchema &schema, const QString &key)
+void deleteRows(const TFrmDbm &dbm, const RowSchema &schema, const QString &key)
 {
-    WorkTable table(schema);
+    WorkTable table(dbm, schema);
     deleteRange(table, {key}, {key});
 }
 
@@ -228,9 +226,9 @@ private:
 // Takes the lines and levels of a file into the work tables as they are read.
 class TableSink : public EstimateSink {
 public:
-    explicit TableSink(const QString &key)
-        : key_(key), lines_(LineSchema()), levels_(LevelSchema()), lineRows_(lines_, LineSchema()),
-          levelRows_(levels_, LevelSchema())
+    TableSink(const TFrmDbm &dbm, const QString &key)
+        : key_(key), lines_(dbm, LineSchema()), levels_(dbm, LevelSchema()),
+          lineRows_(lines_, LineSchema()), levelRows_(levels_, LevelSchema())
     {
         url_ = &lines_.FieldByName(QStringLiteral("fURL"));
     }
@@ -256,9 +254,9 @@ private:
 
 // Grid columns of the file: each edits the stored column of its place (whose colours
 // stay) or is added; a layout kind the file stores loses the columns beyond it.
-void storeGridColumns(const QString &key, const EstimateData &d)
+void storeGridColumns(const TFrmDbm &dbm, const QString &key, const EstimateData &d)
 {
-    WorkTable grid(GridSchema());
+    WorkTable grid(dbm, GridSchema());
     const QList<Field *> fields = fieldsOf(grid, GridSchema());
     static const QList<int> columns = [] {
         QList<int> c;
@@ -285,9 +283,9 @@ void storeGridColumns(const QString &key, const EstimateData &d)
         deleteRange(grid, {key, kind, count.value(kind) + 1}, {key, kind, SHRT_MAX});
 }
 
-void storeMemoPages(const QString &key, const EstimateData &d)
+void storeMemoPages(const TFrmDbm &dbm, const QString &key, const EstimateData &d)
 {
-    WorkTable memo(MemoSchema());
+    WorkTable memo(dbm, MemoSchema());
     Field &text = memo.FieldByName(QStringLiteral("fMemo"));
     for (const EstimateRow &page : d.memoPages) {
         if (memo.FindKey({key, page.at(1)})) {
@@ -302,17 +300,14 @@ void storeMemoPages(const QString &key, const EstimateData &d)
 
 // The data module's components see what other cursors posted once they read their rows
 // again; its cover component then stands on the estimate's cover, as readers leave it.
-void refreshDataModule(const QString &key)
+void refreshDataModule(TFrmDbm &dbm, const QString &key)
 {
-    if (!FrmDbm)
-        return;
-    for (Table *t :
-         {&FrmDbm->TblKen, &FrmDbm->TblMei, &FrmDbm->TblKbn, &FrmDbm->TblMem, &FrmDbm->TblGrd}) {
+    for (Table *t : {&dbm.TblKen, &dbm.TblMei, &dbm.TblKbn, &dbm.TblMem, &dbm.TblGrd}) {
         if (t->Active() && t->State() == DataSetState::Browse)
             t->Refresh();
     }
-    if (FrmDbm->TblKen.Active() && FrmDbm->TblKen.State() == DataSetState::Browse)
-        FrmDbm->TblKen.Locate(QStringLiteral("fMisNo"), {key});
+    if (dbm.TblKen.Active() && dbm.TblKen.State() == DataSetState::Browse)
+        dbm.TblKen.Locate(QStringLiteral("fMisNo"), {key});
 }
 
 // The file's bytes, mapped rather than copied where the system allows it.
@@ -347,17 +342,17 @@ private:
 
 } // namespace
 
-std::optional<TableEstimate> FetchEstimate(const QString &key, bool gridAndMemo)
+std::optional<TableEstimate> FetchEstimate(TFrmDbm &dbm, const QString &key, bool gridAndMemo)
 {
     TableEstimate d;
-    readRows(d.cover, key);
+    readRows(dbm, d.cover, key);
     if (d.cover.size() == 0)
         return std::nullopt;
-    readRows(d.lines, key);
-    readRows(d.levels, key);
+    readRows(dbm, d.lines, key);
+    readRows(dbm, d.levels, key);
     if (gridAndMemo) {
-        readRows(d.gridColumns, key);
-        readRows(d.memoPages, key);
+        readRows(dbm, d.gridColumns, key);
+        readRows(dbm, d.memoPages, key);
     }
     return d;
 }
@@ -409,15 +404,15 @@ bool sameValue(const TableValue &a, const TableValue &b)
 // Reads the rows of the table written since the watch last looked into the kept rows; false
 // when the kept rows can no longer stand for the table (the watch lost track, a row of the
 // estimate came or went or changed its key, a new row of any key), which reads it whole.
-bool readWritten(TableRows &rows, KeptTable &table, const QStringList &keyFields,
-                 qsizetype &patched)
+bool readWritten(const TFrmDbm &dbm, TableRows &rows, KeptTable &table,
+                 const QStringList &keyFields, qsizetype &patched)
 {
     const std::optional<std::vector<qint64>> written = table.watch->take();
     if (!written)
         return false;
     if (written->empty())
         return true;
-    WorkTable cursor(rows.schema());
+    WorkTable cursor(dbm, rows.schema());
     const std::vector<int> fields = fieldIndexes(cursor, rows.schema());
     std::vector<int> keyColumns;
     for (const QString &name : keyFields)
@@ -453,41 +448,41 @@ bool readWritten(TableRows &rows, KeptTable &table, const QStringList &keyFields
     return true;
 }
 
-void readWhole(Kept &k, TableRows &rows, KeptTable &table, const QString &key)
+void readWhole(const TFrmDbm &dbm, Kept &k, TableRows &rows, KeptTable &table, const QString &key)
 {
-    WorkTable cursor(rows.schema());
+    WorkTable cursor(dbm, rows.schema());
     k.folder = cursor.Folder();
     table.watch = cursor.WatchRows();
     table.watch->take(); // watches from now
-    readRows(rows, key, &table.rowOf);
+    readRows(dbm, rows, key, &table.rowOf);
 }
 
-TableEstimate *keptEstimate(const QString &key, bool gridAndMemo)
+TableEstimate *keptEstimate(const TFrmDbm &dbm, const QString &key, bool gridAndMemo)
 {
     static const QStringList coverKey {QStringLiteral("fMisNo")};
     static const QStringList lineKey {QStringLiteral("fMisNo"), QStringLiteral("fKouNo"),
                                       QStringLiteral("fGyoNo")};
     static const QStringList levelKey {QStringLiteral("fMisNo"), QStringLiteral("fKouNo")};
-    bool whole = !kept || kept->key != key || kept->folder != WorkTable(CoverSchema()).Folder()
+    bool whole = !kept || kept->key != key || kept->folder != WorkTable(dbm, CoverSchema()).Folder()
         || kept->patched > 4 * (kept->data.lines.size() + 256);
     if (!whole) {
-        const bool cover = readWritten(kept->data.cover, kept->cover, coverKey, kept->patched);
+        const bool cover = readWritten(dbm, kept->data.cover, kept->cover, coverKey, kept->patched);
         const bool lines
-            = cover && readWritten(kept->data.lines, kept->lines, lineKey, kept->patched);
+            = cover && readWritten(dbm, kept->data.lines, kept->lines, lineKey, kept->patched);
         const bool levels
-            = lines && readWritten(kept->data.levels, kept->levels, levelKey, kept->patched);
+            = lines && readWritten(dbm, kept->data.levels, kept->levels, levelKey, kept->patched);
         whole = !levels;
     }
     if (whole) {
         kept.reset();
         auto k = std::make_unique<Kept>();
         k->key = key;
-        readWhole(*k, k->data.cover, k->cover, key);
+        readWhole(dbm, *k, k->data.cover, k->cover, key);
         if (k->data.cover.size() == 0)
             return nullptr;
-        readWhole(*k, k->data.lines, k->lines, key);
+        readWhole(dbm, *k, k->data.lines, k->lines, key);
         k->data.lines.keepRecords();
-        readWhole(*k, k->data.levels, k->levels, key);
+        readWhole(dbm, *k, k->data.levels, k->levels, key);
         kept = std::move(k);
     }
     TableEstimate &d = kept->data;
@@ -497,26 +492,26 @@ TableEstimate *keptEstimate(const QString &key, bool gridAndMemo)
     d.memoPages = TableRows(MemoSchema());
     d.window = EstimateWindowState();
     if (gridAndMemo) {
-        readRows(d.gridColumns, key);
-        readRows(d.memoPages, key);
+        readRows(dbm, d.gridColumns, key);
+        readRows(dbm, d.memoPages, key);
     }
     return &d;
 }
 
 } // namespace
 
-TableEstimate *KeptEstimate(const QString &key, bool gridAndMemo)
+TableEstimate *KeptEstimate(TFrmDbm &dbm, const QString &key, bool gridAndMemo)
 {
     try {
-        return keptEstimate(key, gridAndMemo);
+        return keptEstimate(dbm, key, gridAndMemo);
     } catch (...) {
         kept.reset(); // its watches may have looked already
         throw;
     }
 }
 
-std::unique_ptr<RowUndo> KeepEstimateRows(const QString &key, const QStringList &coverFields,
-                                          RowUndo *under)
+std::unique_ptr<RowUndo> KeepEstimateRows(TFrmDbm &dbm, const QString &key,
+                                          const QStringList &coverFields, RowUndo *under)
 {
     const QString field = QStringLiteral("fMisNo");
     const std::vector<RowUndo::Rows> rows {{CoverSchema().table(), field, key, coverFields},
@@ -524,43 +519,44 @@ std::unique_ptr<RowUndo> KeepEstimateRows(const QString &key, const QStringList 
                                            {LevelSchema().table(), field, key, {}}};
     // Any open component on the work folder names its connection; the data module's cover
     // table is open whenever an estimate is.
-    if (FrmDbm && FrmDbm->TblKen.Active())
-        return std::make_unique<RowUndo>(FrmDbm->TblKen, rows, under);
-    WorkTable cover(CoverSchema());
+    if (dbm.TblKen.Active())
+        return std::make_unique<RowUndo>(dbm.TblKen, rows, under);
+    WorkTable cover(dbm, CoverSchema());
     return std::make_unique<RowUndo>(cover, rows, under);
 }
 
-std::unique_ptr<RowUndo> PutBackEstimateRows(RowUndo &kept, const QString &key)
+std::unique_ptr<RowUndo> PutBackEstimateRows(TFrmDbm &dbm, RowUndo &kept, const QString &key)
 {
     std::unique_ptr<RowUndo> redo = kept.putBack();
-    refreshDataModule(key);
+    refreshDataModule(dbm, key);
     return redo;
 }
 
-int LoadEstimate(const EstimateFormat &format, const QString &fileName, const QString &key,
-                 EstimateWindowState *loaded, QStringList *warnings)
+int LoadEstimate(TFrmDbm &dbm, const EstimateFormat &format, const QString &fileName,
+                 const QString &key, EstimateWindowState *loaded, QStringList *warnings)
 {
     return LoadEstimateWith(
+        dbm,
         [&](QByteArrayView bytes, const ReadOptions &options, EstimateSink *sink) {
             return ReadEstimateBytes(bytes, format, options, sink);
         },
         fileName, key, loaded, warnings);
 }
 
-int LoadEstimateWith(const FileReading &read, const QString &fileName, const QString &key,
-                     EstimateWindowState *loaded, QStringList *warnings)
+int LoadEstimateWith(TFrmDbm &dbm, const FileReading &read, const QString &fileName,
+                     const QString &key, EstimateWindowState *loaded, QStringList *warnings)
 {
     const FileBytes file(fileName);
     ReadResult r;
     {
-        WorkTable cover(CoverSchema());
+        WorkTable cover(dbm, CoverSchema());
         Transaction reading(cover);
-        TableSink sink(key);
+        TableSink sink(dbm, key);
         r = read(file.bytes(), {key, fileName, ReadMode::EstimateFile}, &sink);
         if (r.status == ReadResult::Read) {
             appendRow(cover, fieldsOf(cover, CoverSchema()), r.data.cover);
-            storeGridColumns(key, r.data);
-            storeMemoPages(key, r.data);
+            storeGridColumns(dbm, key, r.data);
+            storeMemoPages(dbm, key, r.data);
             reading.Commit();
         }
     }
@@ -573,7 +569,7 @@ int LoadEstimateWith(const FileReading &read, const QString &fileName, const QSt
     case ReadResult::Read:
         break;
     }
-    refreshDataModule(key);
+    refreshDataModule(dbm, key);
     if (loaded)
         *loaded = r.data.window;
     if (warnings)
@@ -581,18 +577,18 @@ int LoadEstimateWith(const FileReading &read, const QString &fileName, const QSt
     return r.data.formatVersion;
 }
 
-void RestoreEstimateSnapshot(const EstimateFormat &format, const QString &fileName,
+void RestoreEstimateSnapshot(TFrmDbm &dbm, const EstimateFormat &format, const QString &fileName,
                              const QString &key, const QStringList &coverFields)
 {
     const FileBytes file(fileName);
-    WorkTable cover(CoverSchema());
+    WorkTable cover(dbm, CoverSchema());
     if (!cover.FindKey({key}))
         abortSilently();
     {
         Transaction restoring(cover);
-        deleteRows(LevelSchema(), key);
-        deleteRows(LineSchema(), key);
-        TableSink sink(key);
+        deleteRows(dbm, LevelSchema(), key);
+        deleteRows(dbm, LineSchema(), key);
+        TableSink sink(dbm, key);
         const ReadResult r
             = ReadEstimateBytes(file.bytes(), format, {key, {}, ReadMode::UndoSnapshot}, &sink);
         if (r.status != ReadResult::Read)
@@ -606,7 +602,7 @@ void RestoreEstimateSnapshot(const EstimateFormat &format, const QString &fileNa
         cover.Post();
         restoring.Commit();
     }
-    refreshDataModule(key);
+    refreshDataModule(dbm, key);
 }
 
 void WriteFileSafely(const QString &fileName, QByteArrayView bytes)
@@ -619,14 +615,14 @@ void WriteFileSafely(const QString &fileName, QByteArrayView bytes)
 // ---------------------------------------------------------------------------------------
 // Writing a format that holds less than the work tables
 
-QStringList SaveEstimateInFormat(const EstimateFormat &format, const QString &fileName,
-                                 const QString &key, const EstimateWindowContext &window,
-                                 const LossConfirm &confirm)
+QStringList SaveEstimateInFormat(TFrmDbm &dbm, const EstimateFormat &format,
+                                 const QString &fileName, const QString &key,
+                                 const EstimateWindowContext &window, const LossConfirm &confirm)
 {
-    std::optional<TableEstimate> d = FetchEstimate(key, true);
+    std::optional<TableEstimate> d = FetchEstimate(dbm, key, true);
     if (!d)
         throw DbError(QStringLiteral("見積書 %1 の表紙がありません。").arg(key),
-                      CoverSchema().table(), AliasDir(ZMROINI7.toString()));
+                      CoverSchema().table(), AliasDir(dbm, ZMROINI7.toString()));
     d->window = window.state;
     if (format.gridFromWindow)
         d->window.lineGridColumns = window.gridColumns;

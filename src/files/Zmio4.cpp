@@ -144,28 +144,28 @@ const EstimateFormat &Zk3Format()
     return f;
 }
 
-int LoadEstimateFileV4(const QString &fileName, const QString &key, EstimateWindowState *loaded,
-                       QStringList *warnings)
+int LoadEstimateFileV4(TFrmDbm &dbm, const QString &fileName, const QString &key,
+                       EstimateWindowState *loaded, QStringList *warnings)
 {
-    return LoadEstimate(Zk4Format(), fileName, key, loaded, warnings);
+    return LoadEstimate(dbm, Zk4Format(), fileName, key, loaded, warnings);
 }
 
-int LoadEstimateFileV3(const QString &fileName, const QString &key, EstimateWindowState *loaded,
-                       QStringList *warnings)
+int LoadEstimateFileV3(TFrmDbm &dbm, const QString &fileName, const QString &key,
+                       EstimateWindowState *loaded, QStringList *warnings)
 {
-    return LoadEstimate(Zk3Format(), fileName, key, loaded, warnings);
+    return LoadEstimate(dbm, Zk3Format(), fileName, key, loaded, warnings);
 }
 
-QStringList SaveEstimateFileV4(const QString &fileName, const QString &key,
+QStringList SaveEstimateFileV4(TFrmDbm &dbm, const QString &fileName, const QString &key,
                                const EstimateWindowContext &window, const LossConfirm &confirm)
 {
-    return SaveEstimateInFormat(Zk4Format(), fileName, key, window, confirm);
+    return SaveEstimateInFormat(dbm, Zk4Format(), fileName, key, window, confirm);
 }
 
-QStringList SaveEstimateFileV3(const QString &fileName, const QString &key,
+QStringList SaveEstimateFileV3(TFrmDbm &dbm, const QString &fileName, const QString &key,
                                const EstimateWindowContext &window, const LossConfirm &confirm)
 {
-    return SaveEstimateInFormat(Zk3Format(), fileName, key, window, confirm);
+    return SaveEstimateInFormat(dbm, Zk3Format(), fileName, key, window, confirm);
 }
 
 } // namespace zmio

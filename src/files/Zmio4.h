@@ -22,18 +22,18 @@ const EstimateFormat &Zk3Format();
 // receives the grid columns the file names, for the window's line grid
 // (ApplyLineGridColumns in Zmio4Grid); none when the file has no grid record or the key is
 // no window's.
-int LoadEstimateFileV4(const QString &fileName, const QString &key,
+int LoadEstimateFileV4(TFrmDbm &dbm, const QString &fileName, const QString &key,
                        EstimateWindowState *loaded = nullptr, QStringList *warnings = nullptr);
 // The same for .zk3, .zka and .zxe files and for any file of no other known extension.
-int LoadEstimateFileV3(const QString &fileName, const QString &key,
+int LoadEstimateFileV3(TFrmDbm &dbm, const QString &fileName, const QString &key,
                        EstimateWindowState *loaded = nullptr, QStringList *warnings = nullptr);
 
 // Write the estimate of the key as a .zk4 or .zk3 file, with window.gridColumns as the
 // grid (see SaveEstimateInFormat).
-QStringList SaveEstimateFileV4(const QString &fileName, const QString &key,
+QStringList SaveEstimateFileV4(TFrmDbm &dbm, const QString &fileName, const QString &key,
                                const EstimateWindowContext &window,
                                const LossConfirm &confirm = {});
-QStringList SaveEstimateFileV3(const QString &fileName, const QString &key,
+QStringList SaveEstimateFileV3(TFrmDbm &dbm, const QString &fileName, const QString &key,
                                const EstimateWindowContext &window,
                                const LossConfirm &confirm = {});
 

@@ -65,16 +65,16 @@ const EstimateFormat &Zk5Format()
     return f;
 }
 
-int LoadEstimateFileV5(const QString &fileName, const QString &key, EstimateWindowState *loaded,
-                       QStringList *warnings)
+int LoadEstimateFileV5(TFrmDbm &dbm, const QString &fileName, const QString &key,
+                       EstimateWindowState *loaded, QStringList *warnings)
 {
-    return LoadEstimate(Zk5Format(), fileName, key, loaded, warnings);
+    return LoadEstimate(dbm, Zk5Format(), fileName, key, loaded, warnings);
 }
 
-QStringList SaveEstimateFileV5(const QString &fileName, const QString &key,
+QStringList SaveEstimateFileV5(TFrmDbm &dbm, const QString &fileName, const QString &key,
                                const EstimateWindowContext &window, const LossConfirm &confirm)
 {
-    return SaveEstimateInFormat(Zk5Format(), fileName, key, window, confirm);
+    return SaveEstimateInFormat(dbm, Zk5Format(), fileName, key, window, confirm);
 }
 
 } // namespace zmio

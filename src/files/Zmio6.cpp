@@ -62,16 +62,16 @@ const EstimateFormat &Zk6Format()
     return f;
 }
 
-int LoadEstimateFileV6(const QString &fileName, const QString &key, EstimateWindowState *loaded,
-                       QStringList *warnings)
+int LoadEstimateFileV6(TFrmDbm &dbm, const QString &fileName, const QString &key,
+                       EstimateWindowState *loaded, QStringList *warnings)
 {
-    return LoadEstimate(Zk6Format(), fileName, key, loaded, warnings);
+    return LoadEstimate(dbm, Zk6Format(), fileName, key, loaded, warnings);
 }
 
-QStringList SaveEstimateFileV6(const QString &fileName, const QString &key,
+QStringList SaveEstimateFileV6(TFrmDbm &dbm, const QString &fileName, const QString &key,
                                const EstimateWindowContext &window, const LossConfirm &confirm)
 {
-    return SaveEstimateInFormat(Zk6Format(), fileName, key, window, confirm);
+    return SaveEstimateInFormat(dbm, Zk6Format(), fileName, key, window, confirm);
 }
 
 } // namespace zmio

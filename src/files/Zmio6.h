@@ -15,11 +15,11 @@ const EstimateFormat &Zk6Format();
 // Reads a .zk6 file into the work tables under the key, as LoadEstimateFile does a .zk7
 // file: its FormatVersion, EstimateFileRefused for a refused file; loaded receives the
 // level-tree and layout-kind values the file keeps.
-int LoadEstimateFileV6(const QString &fileName, const QString &key,
+int LoadEstimateFileV6(TFrmDbm &dbm, const QString &fileName, const QString &key,
                        EstimateWindowState *loaded = nullptr, QStringList *warnings = nullptr);
 
 // Writes the estimate of the key as a .zk6 file (see SaveEstimateInFormat).
-QStringList SaveEstimateFileV6(const QString &fileName, const QString &key,
+QStringList SaveEstimateFileV6(TFrmDbm &dbm, const QString &fileName, const QString &key,
                                const EstimateWindowContext &window,
                                const LossConfirm &confirm = {});
 

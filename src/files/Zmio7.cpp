@@ -255,38 +255,39 @@ const QStringList &UndoRestoredCoverFields()
 
 namespace {
 
-DbError missingCover(const QString &key)
+DbError missingCover(const TFrmDbm &dbm, const QString &key)
 {
     return DbError(QStringLiteral("見積書 %1 の表紙がありません。").arg(key), CoverSchema().table(),
-                   AliasDir(ZMROINI7.toString()));
+                   AliasDir(dbm, ZMROINI7.toString()));
 }
 
-TableEstimate estimateOf(const QString &key, bool gridAndMemo)
+TableEstimate estimateOf(TFrmDbm &dbm, const QString &key, bool gridAndMemo)
 {
-    std::optional<TableEstimate> d = FetchEstimate(key, gridAndMemo);
+    std::optional<TableEstimate> d = FetchEstimate(dbm, key, gridAndMemo);
     if (!d)
-        throw missingCover(key);
+        throw missingCover(dbm, key);
     return std::move(*d);
 }
 
 } // namespace
 
-int LoadEstimateFile(const QString &fileName, const QString &key, EstimateWindowState *loaded,
-                     QStringList *warnings)
+int LoadEstimateFile(TFrmDbm &dbm, const QString &fileName, const QString &key,
+                     EstimateWindowState *loaded, QStringList *warnings)
 {
-    return LoadEstimate(Zk7Format(), fileName, key, loaded, warnings);
+    return LoadEstimate(dbm, Zk7Format(), fileName, key, loaded, warnings);
 }
 
-void SaveEstimateFile(const QString &fileName, const QString &key,
+void SaveEstimateFile(TFrmDbm &dbm, const QString &fileName, const QString &key,
                       const EstimateWindowState &window)
 {
-    SaveEstimateWorkFile(fileName, key, window)->replace();
+    SaveEstimateWorkFile(dbm, fileName, key, window)->replace();
 }
 
-std::unique_ptr<filewrite::WorkFile>
-SaveEstimateWorkFile(const QString &fileName, const QString &key, const EstimateWindowState &window)
+std::unique_ptr<filewrite::WorkFile> SaveEstimateWorkFile(TFrmDbm &dbm, const QString &fileName,
+                                                          const QString &key,
+                                                          const EstimateWindowState &window)
 {
-    TableEstimate d = estimateOf(key, true);
+    TableEstimate d = estimateOf(dbm, key, true);
     d.window = window;
     const QString repDir = IniFile(AppFolders::iniFilePath())
                                .readString(QStringLiteral("Path"), QStringLiteral("RepDir"));
@@ -302,11 +303,11 @@ QString backupPath(const EstimateWindowContext &window)
 }
 
 // The estimate as its backup holds it; null when nothing is backed up.
-const TableEstimate *backupOf(const QString &key, const EstimateWindowContext &window)
+const TableEstimate *backupOf(TFrmDbm &dbm, const QString &key, const EstimateWindowContext &window)
 {
     if (window.backupName.startsWith(QLatin1String("~=")) || BackupDir.isEmpty())
         return nullptr;
-    TableEstimate *d = KeptEstimate(key, true);
+    TableEstimate *d = KeptEstimate(dbm, key, true);
     if (!d)
         return nullptr;
     d->window = window.state;
@@ -325,9 +326,9 @@ const TableEstimate *backupOf(const QString &key, const EstimateWindowContext &w
 
 } // namespace
 
-void BackupEstimate(const QString &key, const EstimateWindowContext &window)
+void BackupEstimate(TFrmDbm &dbm, const QString &key, const EstimateWindowContext &window)
 {
-    if (const TableEstimate *d = backupOf(key, window))
+    if (const TableEstimate *d = backupOf(dbm, key, window))
         WriteEstimateFile(backupPath(window), *d, Zk7Format(), {WriteKind::Backup, {}});
 }
 
@@ -350,10 +351,10 @@ void BackupInFlight::wait()
         done_.get();
 }
 
-std::unique_ptr<BackupInFlight> StartBackupEstimate(const QString &key,
+std::unique_ptr<BackupInFlight> StartBackupEstimate(TFrmDbm &dbm, const QString &key,
                                                     const EstimateWindowContext &window)
 {
-    const TableEstimate *d = backupOf(key, window);
+    const TableEstimate *d = backupOf(dbm, key, window);
     if (!d)
         return nullptr;
     SafeFileWriter file(backupPath(window));
@@ -361,18 +362,18 @@ std::unique_ptr<BackupInFlight> StartBackupEstimate(const QString &key,
     return std::make_unique<BackupInFlight>(file.release());
 }
 
-QString UndoSnapshotPath(int n)
+QString UndoSnapshotPath(const TFrmDbm &dbm, int n)
 {
-    const QString folder = AliasDir(ZMROINI7.toString());
+    const QString folder = AliasDir(dbm, ZMROINI7.toString());
     if (folder.isEmpty())
         throw DbError(QStringLiteral("作業ﾌｫﾙﾀﾞが見つかりません。"));
     return folder + QStringLiteral("temp00%1.dat").arg(n);
 }
 
-void CopyUndoSnapshot(int from, int to)
+void CopyUndoSnapshot(const TFrmDbm &dbm, int from, int to)
 {
-    const QString source = UndoSnapshotPath(from);
-    const QString target = UndoSnapshotPath(to);
+    const QString source = UndoSnapshotPath(dbm, from);
+    const QString target = UndoSnapshotPath(dbm, to);
     QFile::remove(target);
     // A snapshot is only ever replaced by a rename, never rewritten in place, so a second
     // name for the same file serves as a copy; a folder without hard links gets a copy.
@@ -399,17 +400,17 @@ void keepUndo(const QString &key, std::unique_ptr<RowUndo> rows)
 
 } // namespace
 
-void KeepUndoRows(const QString &key)
+void KeepUndoRows(TFrmDbm &dbm, const QString &key)
 {
     undoRows = {};
-    keepUndo(key, KeepEstimateRows(key, UndoRestoredCoverFields()));
+    keepUndo(key, KeepEstimateRows(dbm, key, UndoRestoredCoverFields()));
 }
 
-void KeepUndoRowsOfRun(const QString &key)
+void KeepUndoRowsOfRun(TFrmDbm &dbm, const QString &key)
 {
     asideRows = std::exchange(undoRows, {});
     RowUndo *under = asideRows.rows && !asideRows.rows->lost() ? asideRows.rows.get() : nullptr;
-    keepUndo(key, KeepEstimateRows(key, UndoRestoredCoverFields(), under));
+    keepUndo(key, KeepEstimateRows(dbm, key, UndoRestoredCoverFields(), under));
 }
 
 void EndUndoOfRun(bool refused)
@@ -425,32 +426,33 @@ void DropUndoRows(const QString &key)
         undoRows = {};
 }
 
-void UndoEstimate(const QString &key)
+void UndoEstimate(TFrmDbm &dbm, const QString &key)
 {
     if (undoRows.rows && undoRows.key == key) {
         if (undoRows.rows->lost())
             return;
-        keepUndo(key, PutBackEstimateRows(*undoRows.rows, key));
+        keepUndo(key, PutBackEstimateRows(dbm, *undoRows.rows, key));
         return;
     }
-    SaveUndoSnapshot(2, key);
-    RestoreUndoSnapshot(key);
-    CopyUndoSnapshot(2, 1);
+    SaveUndoSnapshot(dbm, 2, key);
+    RestoreUndoSnapshot(dbm, key);
+    CopyUndoSnapshot(dbm, 2, 1);
 }
 
-void SaveUndoSnapshot(int n, const QString &key)
+void SaveUndoSnapshot(TFrmDbm &dbm, int n, const QString &key)
 {
     if (n == 1)
         undoRows = {};
-    const TableEstimate *d = KeptEstimate(key, false);
+    const TableEstimate *d = KeptEstimate(dbm, key, false);
     if (!d)
-        throw missingCover(key);
-    WriteEstimateFile(UndoSnapshotPath(n), *d, Zk7Format(), {WriteKind::UndoSnapshot, {}});
+        throw missingCover(dbm, key);
+    WriteEstimateFile(UndoSnapshotPath(dbm, n), *d, Zk7Format(), {WriteKind::UndoSnapshot, {}});
 }
 
-void RestoreUndoSnapshot(const QString &key)
+void RestoreUndoSnapshot(TFrmDbm &dbm, const QString &key)
 {
-    RestoreEstimateSnapshot(Zk7Format(), UndoSnapshotPath(1), key, UndoRestoredCoverFields());
+    RestoreEstimateSnapshot(dbm, Zk7Format(), UndoSnapshotPath(dbm, 1), key,
+                            UndoRestoredCoverFields());
 }
 
 namespace {

@@ -28,7 +28,7 @@ const QStringList &UndoRestoredCoverFields();
 // a damaged one throws EstimateFileRefused, shown by the caller. loaded receives what the
 // main window applies to the window (LoadedTreeHidden, LoadedLayoutKind,
 // MemoCaption1 and MemoCaption2), warnings what the window shows before it shows itself.
-int LoadEstimateFile(const QString &fileName, const QString &key,
+int LoadEstimateFile(TFrmDbm &dbm, const QString &fileName, const QString &key,
                      EstimateWindowState *loaded = nullptr, QStringList *warnings = nullptr);
 
 // Writes the estimate of the key as a .zk7 file: its cover, lines, levels, grid columns
@@ -37,11 +37,11 @@ int LoadEstimateFile(const QString &fileName, const QString &key,
 // layout folder (RepDir of the INI file). Creates or replaces the file, which stays as it
 // was when writing fails. Throws IoError, EstimateFileError (a layout file that cannot be
 // read, a number kept as text that is none) and DbError.
-void SaveEstimateFile(const QString &fileName, const QString &key,
+void SaveEstimateFile(TFrmDbm &dbm, const QString &fileName, const QString &key,
                       const EstimateWindowState &window);
 // The same, up to the rename: the complete work file beside the file, flushed to the disk,
 // which the caller puts in place (replace()) once it has kept the former version.
-std::unique_ptr<filewrite::WorkFile> SaveEstimateWorkFile(const QString &fileName,
+std::unique_ptr<filewrite::WorkFile> SaveEstimateWorkFile(TFrmDbm &dbm, const QString &fileName,
                                                           const QString &key,
                                                           const EstimateWindowState &window);
 
@@ -51,7 +51,7 @@ std::unique_ptr<filewrite::WorkFile> SaveEstimateWorkFile(const QString &fileNam
 // for a backup name beginning with "~=" (an estimate opened from a backup, a work file or
 // a temporary copy), without a backup folder, or for a key without a cover row. The
 // previous backup stays until the new one is whole. Throws IoError and DbError.
-void BackupEstimate(const QString &key, const EstimateWindowContext &window);
+void BackupEstimate(TFrmDbm &dbm, const QString &key, const EstimateWindowContext &window);
 
 // The same, with the flush to the disk and the replacement of the previous backup on a
 // thread of their own, so that the window redisplays while the disk works: the estimate is
@@ -70,15 +70,15 @@ private:
     std::unique_ptr<filewrite::WorkFile> file_;
     std::future<void> done_;
 };
-std::unique_ptr<BackupInFlight> StartBackupEstimate(const QString &key,
+std::unique_ptr<BackupInFlight> StartBackupEstimate(TFrmDbm &dbm, const QString &key,
                                                     const EstimateWindowContext &window);
 
 // The undo snapshots of the estimate windows in the work folder: 1 (temp001.dat) the state
 // an undo returns to, 2 (temp002.dat) the state before the last undo, which a second undo
 // restores. Deleted when the program closes.
-QString UndoSnapshotPath(int n);
+QString UndoSnapshotPath(const TFrmDbm &dbm, int n);
 // Makes snapshot `to` what snapshot `from` is (nothing when `from` is missing).
-void CopyUndoSnapshot(int from, int to);
+void CopyUndoSnapshot(const TFrmDbm &dbm, int from, int to);
 
 // The item master's undo log keeps to files of its own in the work folder: an estimate
 // undo after item-master maintenance (or the other way round) must never read the other's
@@ -90,12 +90,12 @@ inline constexpr const char *ItemMasterUndoFiles[] = {"hinundo1.dat", "hinundo2.
 // that changes nothing takes no snapshot, which would replace the undo the user has. The
 // snapshot is read through cursors of its own, so the window's line table keeps its row and
 // its grid never follows. Throws IoError and DbError.
-void SaveUndoSnapshot(int n, const QString &key);
+void SaveUndoSnapshot(TFrmDbm &dbm, int n, const QString &key);
 // Set-item expansion writes its snapshot from the data module's tables; both read the same
 // posted rows.
-inline void SaveUndoSnapshotFromTables(int n, const QString &key)
+inline void SaveUndoSnapshotFromTables(TFrmDbm &dbm, int n, const QString &key)
 {
-    SaveUndoSnapshot(n, key);
+    SaveUndoSnapshot(dbm, n, key);
 }
 
 // Replaces the estimate's lines and levels and its cover totals with temp001.dat; the
@@ -103,7 +103,7 @@ inline void SaveUndoSnapshotFromTables(int n, const QString &key)
 // missing or cannot be read (IoError) or the key has no cover row (silent abort). The undo
 // command then copies temp002.dat over temp001.dat, so a second undo redoes, and the window
 // reads its tables again.
-void RestoreUndoSnapshot(const QString &key);
+void RestoreUndoSnapshot(TFrmDbm &dbm, const QString &key);
 
 // The undo of a change that writes few of the estimate's rows (a tool run over a level): in
 // place of snapshot 1, the rows of the estimate are kept from now on as each is first
@@ -113,12 +113,12 @@ void RestoreUndoSnapshot(const QString &key);
 // and stops keeping once UndoAvailable is false (the undo was given up). The process has
 // one undo: a snapshot 1 written later, or DropUndoRows for the estimate, ends the keeping.
 // Throws DbError.
-void KeepUndoRows(const QString &key);
+void KeepUndoRows(TFrmDbm &dbm, const QString &key);
 // The undo of a run that may yet be refused (a tool over the lines): KeepUndoRows, while the
 // undo the user had stays aside until EndUndoOfRun, its kept rows keeping what is written
 // meanwhile. A refused run (its writes rolled back) gets that undo back as it was; a run
 // that changed the estimate keeps its own.
-void KeepUndoRowsOfRun(const QString &key);
+void KeepUndoRowsOfRun(TFrmDbm &dbm, const QString &key);
 void EndUndoOfRun(bool refused);
 // Forgets the kept rows when they are the estimate's (its window closes).
 void DropUndoRows(const QString &key);
@@ -128,14 +128,14 @@ void DropUndoRows(const QString &key);
 // under their rowids; otherwise snapshot 1 is restored (RestoreUndoSnapshot) after the
 // estimate is written as snapshot 2, which then becomes snapshot 1. The caller reads its
 // tables again.
-void UndoEstimate(const QString &key);
+void UndoEstimate(TFrmDbm &dbm, const QString &key);
 
 // ---------------------------------------------------------------------------------------
 // Writers by extension (the readers: EstimateReaders.h)
 
 // A writer of an earlier format (SaveEstimateFileV6 … V3).
 using EstimateFileWriter
-    = QStringList (*)(const QString &fileName, const QString &key,
+    = QStringList (*)(TFrmDbm &dbm, const QString &fileName, const QString &key,
                       const EstimateWindowContext &window, const LossConfirm &confirm);
 // The writer of an earlier format by the file's extension (".zk6", ".zk5", ".zk4", ".zk3");
 // null for any other.

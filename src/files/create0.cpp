@@ -23,7 +23,7 @@ void RepairWorkFolder(TFrmDbm &dbm, bool estimateWindowOpen, const RepairPrompts
     if (!prompts.confirm(QStringLiteral("\r\n作業ﾌｫﾙﾀﾞを修復しますか？")))
         return;
     dbm.CloseSessionTables(0);
-    RecreateWorkTables(AliasDir(ZMROINI7.toString()));
+    RecreateWorkTables(AliasDir(dbm, ZMROINI7.toString()));
     prompts.inform(QStringLiteral("\r\n修復が終了しました。作業を続ける場合は一度ザムリオを終了"
                                   "してください。"));
 }

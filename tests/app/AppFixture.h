@@ -53,7 +53,7 @@ protected:
         for (const char *table : {"Z8TIS.DB", "Z8SYA.db", "Z7HINCD.DB"})
             Database::CreateTable(masters, catalogDef(table));
         dbm = dataModuleOnFolders(work, masters);
-        InstallEstimateCommands(); // as the program wires it
+        InstallEstimateCommands(*FrmDbm); // as the program wires it
     }
 
     void TearDown() override

@@ -79,30 +79,31 @@ protected:
 // A shorter layout deletes the rows after it; an empty file changes nothing.
 TEST_F(GridLayoutTest, LoadingAFileReplacesTheRowsOfTheKindOnly)
 {
-    layout::LoadColumnFile(writeLayout(QStringLiteral("Z8DRV2B.DAT"), columns(21)), 1);
-    layout::LoadColumnFile(writeLayout(QStringLiteral("Z8DRV2C.DAT"), columns(2)), 2);
+    layout::LoadColumnFile(*FrmDbm, writeLayout(QStringLiteral("Z8DRV2B.DAT"), columns(21)), 1);
+    layout::LoadColumnFile(*FrmDbm, writeLayout(QStringLiteral("Z8DRV2C.DAT"), columns(2)), 2);
     ASSERT_EQ(rows(1).size(), 21);
 
-    layout::LoadColumnFile(writeLayout(QStringLiteral("short.dat"), columns(3)), 1);
+    layout::LoadColumnFile(*FrmDbm, writeLayout(QStringLiteral("short.dat"), columns(3)), 1);
     EXPECT_EQ(
         rows(1),
         (QStringList {QStringLiteral("fGyoNo"), QStringLiteral("fHinCD"), QStringLiteral("fMei")}));
-    layout::LoadColumnFile(writeLayout(QStringLiteral("empty.dat"), {}), 1);
+    layout::LoadColumnFile(*FrmDbm, writeLayout(QStringLiteral("empty.dat"), {}), 1);
     EXPECT_EQ(rows(1).size(), 3);
-    layout::LoadColumnFile(work + QStringLiteral("missing.dat"), 1);
+    layout::LoadColumnFile(*FrmDbm, work + QStringLiteral("missing.dat"), 1);
     EXPECT_EQ(rows(1).size(), 3);
     EXPECT_EQ(rows(2).size(), 2);
 }
 
 TEST_F(GridLayoutTest, ColumnsTakeTheCatalogueRulesAndTaxIncludedOnesShowOnlyForMode3)
 {
-    layout::LoadColumns({{QStringLiteral("fGyoNo"), 28},
+    layout::LoadColumns(*FrmDbm,
+                        {{QStringLiteral("fGyoNo"), 28},
                          {QStringLiteral("fMei"), 200},
                          {QStringLiteral("fSouTan"), 70},
                          {QStringLiteral("fGen"), 70},
                          {QStringLiteral("fKaMei2"), 90}},
                         1);
-    layout::ApplyLineGridColumns(1);
+    layout::ApplyLineGridColumns(*FrmDbm, 1);
     EXPECT_EQ(gridFields(),
               (QStringList {QStringLiteral("fGyoNo"), QStringLiteral("fMei"),
                             QStringLiteral("fGen"), QStringLiteral("fKaMei2")}));
@@ -120,7 +121,7 @@ TEST_F(GridLayoutTest, ColumnsTakeTheCatalogueRulesAndTaxIncludedOnesShowOnlyFor
     EXPECT_EQ(estimate.linesCaption, QStringLiteral("明細"));
 
     estimate.taxMode = 3;
-    layout::ApplyLineGridColumns(1);
+    layout::ApplyLineGridColumns(*FrmDbm, 1);
     EXPECT_EQ(gridFields().at(2), QStringLiteral("fSouTan"));
 }
 
@@ -129,20 +130,20 @@ TEST_F(GridLayoutTest, AnEstimateWithoutRowsOfTheKindKeepsItsColumns)
     estimate.grid.Columns().Add().SetFieldName(QStringLiteral("fKin"));
     estimate.pattern = 2;
     setSetting("fMeiPat2", QStringLiteral("外構"));
-    layout::ApplyLineGridColumns(12);
+    layout::ApplyLineGridColumns(*FrmDbm, 12);
     EXPECT_EQ(gridFields(), QStringList {QStringLiteral("fKin")});
     EXPECT_EQ(estimate.linesCaption, QStringLiteral("明細 [外構]"));
 }
 
 TEST_F(GridLayoutTest, SavingTheGridDropsRowsBeyondItsColumns)
 {
-    layout::LoadColumns(columns(15), 1);
+    layout::LoadColumns(*FrmDbm, columns(15), 1);
     for (int i = 0; i < 12; ++i) {
         DBGridColumn &column = estimate.grid.Columns().Add();
         column.SetFieldName(ColumnCatalog()[size_t(i + 1)].field);
         column.SetWidth(40 + i);
     }
-    layout::SaveGridColumns(1);
+    layout::SaveGridColumns(*FrmDbm, 1);
     const QStringList saved = rows(1);
     ASSERT_EQ(saved.size(), 12);
     EXPECT_EQ(saved.first(), QStringLiteral("fHinCD"));
@@ -150,14 +151,14 @@ TEST_F(GridLayoutTest, SavingTheGridDropsRowsBeyondItsColumns)
 
 TEST_F(GridLayoutTest, OldBillLayoutsBecomeTheEstimateLayout)
 {
-    layout::LoadColumns(columns(4), 1);
-    layout::LoadColumns(columns(2), 3);
-    layout::RekeyOldGridLayout();
+    layout::LoadColumns(*FrmDbm, columns(4), 1);
+    layout::LoadColumns(*FrmDbm, columns(2), 3);
+    layout::RekeyOldGridLayout(*FrmDbm);
     EXPECT_EQ(rows(1), (QStringList {QStringLiteral("fGyoNo"), QStringLiteral("fHinCD")}));
     EXPECT_TRUE(rows(3).isEmpty());
 
-    layout::LoadColumns(columns(5), 1);
-    layout::RekeyOldGridLayout();
+    layout::LoadColumns(*FrmDbm, columns(5), 1);
+    layout::RekeyOldGridLayout(*FrmDbm);
     EXPECT_EQ(rows(1).size(), 5);
 }
 
@@ -189,7 +190,7 @@ protected:
 
 TEST_F(ColumnDialogTest, WithoutADefaultFileTheStandardListShows)
 {
-    TFrmMIni dialog;
+    TFrmMIni dialog(*FrmDbm);
     dialog.ShowDefaultColumns(4);
     EXPECT_EQ(displayed(dialog).size(), 18);
     EXPECT_EQ(displayed(dialog).last(), QStringLiteral("複合単価式(原価)"));
@@ -199,7 +200,7 @@ TEST_F(ColumnDialogTest, WithoutADefaultFileTheStandardListShows)
 // The width box takes digits once a column is chosen; Tab and Delete are never taken from it.
 TEST_F(ColumnDialogTest, TheWidthBoxTakesDigitsAndLetsTabGoOn)
 {
-    TFrmMIni dialog;
+    TFrmMIni dialog(*FrmDbm);
     dialog.ShowDefaultColumns(4);
     dialog.show();
     QApplication::setActiveWindow(&dialog);
@@ -224,7 +225,7 @@ TEST_F(ColumnDialogTest, DefaultEditModeListsTheFileWithoutTaxIncludedColumns)
                 {{QStringLiteral("fGyoNo"), 30},
                  {QStringLiteral("fSouTan"), 70},
                  {QStringLiteral("fMei"), 99}});
-    TFrmMIni dialog;
+    TFrmMIni dialog(*FrmDbm);
     dialog.ShowDefaultColumns(1);
     EXPECT_EQ(displayed(dialog), (QStringList {QStringLiteral("行番号"), QStringLiteral("名称")}));
     EXPECT_EQ(dialog.DisplayedColumns().last(), (LayoutColumn {QStringLiteral("fMei"), 99}));
@@ -237,7 +238,7 @@ TEST_F(ColumnDialogTest, DefaultEditModeListsTheFileWithoutTaxIncludedColumns)
 // The pattern name goes into a 32-byte field of the settings record: its box takes no more.
 TEST_F(ColumnDialogTest, ThePatternNameBoxTakesWhatTheSettingsRecordKeeps)
 {
-    TFrmMIni dialog;
+    TFrmMIni dialog(*FrmDbm);
     dialog.PatternName = QStringLiteral("ユーザーパターン2");
     dialog.ShowDefaultColumns(12);
     dialogs.inputAnswers
@@ -263,7 +264,7 @@ class ColumnMoveTest : public ColumnDialogTest, public ::testing::WithParamInter
 TEST_P(ColumnMoveTest, MovesTheSelectedItemsTogether)
 {
     const MoveCase c = GetParam();
-    TFrmMIni dialog;
+    TFrmMIni dialog(*FrmDbm);
     dialog.ShowDefaultColumns(1);
     const QStringList before = displayed(dialog).mid(0, 8);
     auto *list = dialog.findChild<QListWidget *>(QStringLiteral("LDis1"));
@@ -292,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(Moves, ColumnMoveTest,
 
 TEST_F(ColumnDialogTest, ProtectedColumnsStayAndResetRestoresCatalogueWidths)
 {
-    TFrmMIni dialog;
+    TFrmMIni dialog(*FrmDbm);
     dialog.ShowDefaultColumns(1);
     auto *list = dialog.findChild<QListWidget *>(QStringLiteral("LDis1"));
     list->setCurrentRow(1);
@@ -305,7 +306,7 @@ TEST_F(ColumnDialogTest, ProtectedColumnsStayAndResetRestoresCatalogueWidths)
     writeLayout(QStringLiteral("Z8DRV2B.DAT"),
                 {{QStringLiteral("fGyoNo"), 50}, {QStringLiteral("fKin"), 120}});
     FrmMis = &estimate;
-    TFrmMIni view;
+    TFrmMIni view(*FrmDbm);
     view.ShowCurrentColumns(1);
     click(view, "BtnRes");
     EXPECT_EQ(view.DisplayedColumns(),
@@ -318,7 +319,7 @@ TEST_F(ColumnDialogTest, ViewModeOkAppliesTheLayoutToTheEstimate)
     estimate.grid.Columns().Add().SetFieldName(QStringLiteral("fGyoNo"));
     estimate.grid.Columns().Add().SetFieldName(QStringLiteral("fKin"));
     estimate.grid.Columns()[1].SetWidth(111);
-    TFrmMIni dialog;
+    TFrmMIni dialog(*FrmDbm);
     dialog.ShowCurrentColumns(1);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("表示中の明細項目設定 [見積書]"));
     EXPECT_EQ(dialog.DisplayedColumns().at(1), (LayoutColumn {QStringLiteral("fKin"), 111}));

@@ -50,7 +50,7 @@ TEST_F(EstimateOpenTest, TheOpenCommandImportsACharacterModeFile)
 TEST_F(EstimateOpenTest, EarlierVersionsOpenFromTheOpenCommand)
 {
     const QString saved = savedEstimate(QStringLiteral("旧.zk7"));
-    TFrmMis *source = OpenEstimate(saved, EstimateOpenMode::Normal);
+    TFrmMis *source = OpenEstimate(*FrmDbm, saved, EstimateOpenMode::Normal);
     ASSERT_NE(source, nullptr);
     setCover(source, "fKinHa", 3);
     zmio::EstimateWindowContext context = source->Context();
@@ -61,7 +61,7 @@ TEST_F(EstimateOpenTest, EarlierVersionsOpenFromTheOpenCommand)
         context.gridColumns.append({field, 77, false, 0, 0, 0});
     for (const char *extension : {".zk6", ".zk5", ".zk4", ".zk3"}) {
         const QString path = files + QStringLiteral("旧") + QLatin1String(extension);
-        zmio::EarlierFormatWriterFor(path)(path, source->Key(), context,
+        zmio::EarlierFormatWriterFor(path)(*FrmDbm, path, source->Key(), context,
                                            [](const QStringList &) { return true; });
     }
     source->Document().SetModified(false);
@@ -98,7 +98,7 @@ TEST_F(EstimateOpenTest, EarlierVersionsOpenFromTheOpenCommand)
 // range begins at a deleted row sums the lines after it, as it does once the engine sums it.
 TEST_F(EstimateOpenTest, AnEarlierFilesSubtotalSumsItsRangeFromItsFirstLine)
 {
-    TFrmMis *source = NewEstimate();
+    TFrmMis *source = NewEstimate(*FrmDbm);
     const auto item = [&](int row, const char *quantity, double factor) {
         addLine(source, 0, row,
                 {{"fHinCD", QStringLiteral("1001")},
@@ -115,7 +115,7 @@ TEST_F(EstimateOpenTest, AnEarlierFilesSubtotalSumsItsRangeFromItsFirstLine)
              {"fMSu", QStringLiteral("1")},
              {"fGSu", QStringLiteral("3")}});
     const QString path = files + QStringLiteral("旧小計.zk6");
-    zmio::EarlierFormatWriterFor(path)(path, source->Key(), source->Context(),
+    zmio::EarlierFormatWriterFor(path)(*FrmDbm, path, source->Key(), source->Context(),
                                        [](const QStringList &) { return true; });
     source->Document().SetModified(false);
     ASSERT_TRUE(closeWindow(source));
@@ -183,8 +183,8 @@ using EstimateCloseTest = EstimateFixtureOn<TFrmMain>;
 
 TEST_F(EstimateCloseTest, ClosingTheMainWindowClosesEveryEstimateWindowFirst)
 {
-    NewEstimate();
-    TFrmMis *changed = NewEstimate();
+    NewEstimate(*FrmDbm);
+    TFrmMis *changed = NewEstimate(*FrmDbm);
     setCover(changed, "fKMei", QStringLiteral("変更"));
     dialogs.boxAnswers = {ui::Answer::Cancel};
     EXPECT_FALSE(main->close());

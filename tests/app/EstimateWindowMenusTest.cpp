@@ -41,7 +41,7 @@ TEST_F(EstimateWindowTest, TheTreeToggleFollowsTheActiveWindow)
         }
         return static_cast<QMdiSubWindow *>(nullptr);
     };
-    TFrmMis *first = NewEstimate();
+    TFrmMis *first = NewEstimate(*FrmDbm);
     auto *tree = first->findChild<QTreeWidget *>(QStringLiteral("Tree1"));
     EXPECT_TRUE(button->isChecked());
     EXPECT_TRUE(item->isChecked());
@@ -49,7 +49,7 @@ TEST_F(EstimateWindowTest, TheTreeToggleFollowsTheActiveWindow)
     EXPECT_TRUE(tree->isHidden());
     EXPECT_FALSE(button->isChecked());
 
-    TFrmMis *second = NewEstimate();
+    TFrmMis *second = NewEstimate(*FrmDbm);
     EXPECT_TRUE(button->isChecked());
     EXPECT_TRUE(item->isChecked());
     main->MdiClient()->setActiveSubWindow(subOf(first));
@@ -94,7 +94,7 @@ struct ShownMaterialGuide : ShownGuide<guide::MaterialGuideLink> {
 // box has a list.
 TEST_F(EstimateWindowTest, TurningTheGuidesOnPlacesThemForTheShownPage)
 {
-    TFrmMis *window = NewEstimate();
+    TFrmMis *window = NewEstimate(*FrmDbm);
     ShownCodeGuide codes;
     ShownMaterialGuide materials;
     guide::setCodeGuide(&codes);
@@ -194,8 +194,8 @@ TEST_F(GuideWindowsTest, GuidesStayBelowDialogsAndBesideTheEstimate)
     }
     auto *status = main->findChild<QStatusBar *>(QStringLiteral("StBar1"));
     const QRect prompts(status->mapToGlobal(QPoint(0, 0)), status->size());
-    TFrmMis *second = NewEstimate();
-    TFrmMis *third = NewEstimate();
+    TFrmMis *second = NewEstimate(*FrmDbm);
+    TFrmMis *third = NewEstimate(*FrmDbm);
     for (QWidget *g : guides) {
         SCOPED_TRACE(g->objectName().toStdString());
         EXPECT_TRUE(g->windowFlags() & Qt::Tool);

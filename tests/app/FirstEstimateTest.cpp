@@ -60,8 +60,8 @@ protected:
     TFrmMis *openSample()
     {
         main->show();
-        TFrmMis *w
-            = OpenEstimate(folders.estimates + SampleEstimateFileName(), EstimateOpenMode::Normal);
+        TFrmMis *w = OpenEstimate(*FrmDbm, folders.estimates + SampleEstimateFileName(),
+                                  EstimateOpenMode::Normal);
         EXPECT_NE(w, nullptr);
         return w;
     }

@@ -93,7 +93,7 @@ TEST(InstallTest, AFreshInstallationBringsAStarterSetAndASampleEstimate)
         FrmDbm = &dbm;
         dbm.PointAtFolders(folders.work, folders.masters, folders.items);
         const QString key = QStringLiteral("FrmMis");
-        EXPECT_EQ(zmio::LoadEstimateFile(sample, key), 703);
+        EXPECT_EQ(zmio::LoadEstimateFile(*FrmDbm, sample, key), 703);
         EXPECT_EQ(dbm.CheckLevelTotals(key), -1);
         Table cover(folders.work, QStringLiteral("Z9KENMEI.DB"));
         cover.Open();

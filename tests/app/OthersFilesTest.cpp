@@ -50,7 +50,7 @@ using OthersFilesTest = EstimateFixtureOn<TFrmMain>;
 TEST_F(OthersFilesTest, TheListOpenAndSaveLeaveThemAlone)
 {
     for (const char *name : {"R1.zk7", "R2.zk7"}) {
-        TFrmMis *window = NewEstimate();
+        TFrmMis *window = NewEstimate(*FrmDbm);
         ASSERT_EQ(saveAs(window, files + QString::fromLatin1(name)), TFrmMis::SaveResult::Saved);
         ASSERT_TRUE(closeWindow(window));
     }

@@ -28,7 +28,7 @@ protected:
     // An estimate of two lines, the second from a supplier, on its material-summary page.
     TFrmMis *estimateOnItsSummary()
     {
-        TFrmMis *window = NewEstimate();
+        TFrmMis *window = NewEstimate(*FrmDbm);
         addRow(folders.masters, QStringLiteral("Z6HAT.db"),
                {{"fCD", 7}, {"fMei", QStringLiteral("山田資材")}});
         addLine(window, 0, 1,

@@ -16,9 +16,8 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        // The estimate-file routines under the undo and the backup find the work tables
-        // through the program's data module.
-        FrmDbm = dbm.get();
+        // The document works on the data module it is handed; the program's stays unset.
+        ASSERT_EQ(FrmDbm, nullptr);
         cover();
         level(0, 0);
         level(1, 0);

@@ -68,9 +68,9 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        // The estimate-file readers and writers find the work tables through the program's
-        // data module.
-        FrmDbm = dbm.get();
+        // The document reads and writes its file on the data module it is handed; the
+        // program's stays unset.
+        ASSERT_EQ(FrmDbm, nullptr);
         files = testsupport::freshDir(QStringLiteral("files")) + u'/';
         document = std::make_unique<EstimateDocument>(*dbm, QString::fromLatin1(Key));
         document->Open();
@@ -84,7 +84,6 @@ protected:
     {
         document.reset();
         KinHa = 1;
-        FrmDbm = nullptr;
         EngineTest::TearDown();
     }
 
@@ -96,9 +95,9 @@ protected:
         line(0, 1, QStringLiteral("1001"), 0, {{"fMei", QStringLiteral("床材")}}, Source);
         const QString path = files + name;
         if (name.endsWith(QLatin1StringView(".zk6")))
-            zmio::SaveEstimateFileV6(path, QString::fromLatin1(Source), {});
+            zmio::SaveEstimateFileV6(*dbm, path, QString::fromLatin1(Source), {});
         else
-            zmio::SaveEstimateFile(path, QString::fromLatin1(Source), {});
+            zmio::SaveEstimateFile(*dbm, path, QString::fromLatin1(Source), {});
         dbm->DeleteEstimateRows(QString::fromLatin1(Source));
         return path;
     }
@@ -282,7 +281,8 @@ TEST_F(EstimateFileTest, SaveReplacesTheFileKeepingTheFormerVersionInTheTrash)
     EXPECT_EQ(subjectIn(path), QStringLiteral("変更後"));
     // Byte for byte what the estimate-file writer makes of the rows.
     const QString written = testsupport::freshDir(QStringLiteral("written")) + u'/';
-    zmio::SaveEstimateFile(written + QStringLiteral("見積.zk7"), QString::fromLatin1(Key), {});
+    zmio::SaveEstimateFile(*dbm, written + QStringLiteral("見積.zk7"), QString::fromLatin1(Key),
+                           {});
     EXPECT_EQ(bytesOf(path), bytesOf(written + QStringLiteral("見積.zk7")));
     EXPECT_EQ(steps, (QStringList {"0", "1", "2", "3"}));
     EXPECT_EQ(trashed, QStringList {QStringLiteral("~=変更前_見積.zk7")});

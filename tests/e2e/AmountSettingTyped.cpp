@@ -128,7 +128,7 @@ int main(int argc, char **argv)
     ui::ScriptedDialogs &dialogs = program.dialogs;
 
     step(QStringLiteral("an estimate of two levels with a remainder item"));
-    TFrmMis *window = NewEstimate();
+    TFrmMis *window = NewEstimate(*FrmDbm);
     const QString estimate = window->Key();
     // Level 0: an item and the row of level 1; level 1: two items and the remainder item.
     const testsupport::EstimateRows estimateRows(work, estimate);

@@ -431,7 +431,7 @@ struct Walk {
 void linePicture(Program &program)
 {
     step(QStringLiteral("a new estimate with one line"));
-    TFrmMis *window = NewEstimate();
+    TFrmMis *window = NewEstimate(*FrmDbm);
     window->SubWindow()->showMaximized();
     settle(300);
     key(QStringLiteral("F11")); // 明細

@@ -97,7 +97,7 @@ int main(int argc, char **argv)
     ui::ScriptedDialogs &dialogs = program.dialogs; // the paste prompt is a real dialog
 
     step(QStringLiteral("an estimate of three levels"));
-    TFrmMis *window = NewEstimate();
+    TFrmMis *window = NewEstimate(*FrmDbm);
     const QString estimate = window->Key();
     // Level 0: the rows of levels 1 and 2; level 1: an item and the row of level 3; level 3 two
     // items; level 2 one item.

@@ -214,7 +214,7 @@ int main(int argc, char **argv)
     KakeKu = 0; // the factor is chosen at each entry
 
     step(QStringLiteral("a new estimate"));
-    TFrmMis *window = NewEstimate();
+    TFrmMis *window = NewEstimate(*FrmDbm);
     // The rules the sum below follows: amounts half up, the tax truncated at 10 %, the tax
     // entered as lines. The cover page's own entry is not what this run is about.
     window->TblKen.Edit();

@@ -192,7 +192,7 @@ public:
     void keepEstimate()
     {
         if (!estimate_ || !estimate_->SubWindow()) {
-            estimate_ = OpenEstimate(sample_, EstimateOpenMode::Normal);
+            estimate_ = OpenEstimate(*FrmDbm, sample_, EstimateOpenMode::Normal);
             check(estimate_ != nullptr, QStringLiteral("the sample estimate open"));
             if (!estimate_)
                 return;

@@ -97,7 +97,7 @@ int main(int argc, char **argv)
             {"fKakeMei2", QStringLiteral("高所")}});
 
     step(QStringLiteral("a new estimate with both guides"));
-    TFrmMis *window = NewEstimate();
+    TFrmMis *window = NewEstimate(*FrmDbm);
     settle(500);
     guide::GuideWindow *guides[] = {guide::codeGuide(), guide::materialGuide()};
     for (guide::GuideWindow *g : guides)
@@ -124,8 +124,8 @@ int main(int argc, char **argv)
 
     step(QStringLiteral("Tab through the list filter"));
     {
-        TFrmHyo3 list;
-        TFrmSibo filter(&list);
+        TFrmHyo3 list(*FrmDbm);
+        TFrmSibo filter(*FrmDbm, &list);
         whenModal("TFrmSibo", [](QWidget *dialog) {
             const auto box = [dialog](const char *name) {
                 return dialog->findChild<QLineEdit *>(QString::fromLatin1(name));

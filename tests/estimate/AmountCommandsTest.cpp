@@ -580,7 +580,9 @@ TEST(KilledTrialTest, AStartAfterAKilledTrialLeavesNoScratchCopy)
         // The next start of the program, in the killed program's folder.
         qputenv("XDG_DATA_HOME",
                 QFile::encodeName(QDir::cleanPath(program.filePath(QStringLiteral("..")))));
+        const TFrmDbm dataModule; // the next start's, naming no work folder
         const zmio::LeftBehindTidied tidied = zmio::TidyLeftByEndedProcesses(
+            dataModule,
             {[](const QString &text) {
                  ADD_FAILURE() << text.toStdString();
                  return false;

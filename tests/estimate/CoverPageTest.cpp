@@ -297,7 +297,8 @@ TEST_F(CoverPageTest, ABillTitleSwitchesTheGridToTheBillLayout)
     ASSERT_FALSE(window->ui->BtSei->isEnabled());
     {
         AsCurrentEstimate current(window);
-        layout::LoadColumns({{QStringLiteral("fGyoNo"), 30},
+        layout::LoadColumns(*FrmDbm,
+                            {{QStringLiteral("fGyoNo"), 30},
                              {QStringLiteral("fMei"), 200},
                              {QStringLiteral("fDate"), 70}},
                             LayoutKind::Bill);

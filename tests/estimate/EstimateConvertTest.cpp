@@ -22,7 +22,7 @@ protected:
     // An estimate saved as 工事A.zk7, with a line on level 0 and the levels given.
     TFrmMis *savedEstimate(const QList<int> &levels = {})
     {
-        TFrmMis *window = NewEstimate();
+        TFrmMis *window = NewEstimate(*FrmDbm);
         addLine(window, 0, 1, {{"fHinCD", QStringLiteral("1001")}, {"fMei", QStringLiteral("品")}});
         for (int level : levels)
             addLevel(window, level, 0);
@@ -225,7 +225,7 @@ protected:
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
         file.close();
-        TFrmMis *window = NewEstimate();
+        TFrmMis *window = NewEstimate(*FrmDbm);
         setFile(window, path);
         return window;
     }
@@ -282,7 +282,7 @@ TEST_F(ExtractLayoutsTest, LayoutsAreWrittenIntoTheChosenFolderOnly)
 // disables both, checking one enables them again.
 TEST_F(ExtractLayoutsTest, TheButtonsFollowTheCheckMarks)
 {
-    TFrmMis *never = NewEstimate();
+    TFrmMis *never = NewEstimate(*FrmDbm);
     runShowing<TFrExpRep>(never, "N15", [&](TFrExpRep &dialog) {
         EXPECT_EQ(dialog.findChild<QListWidget *>(QStringLiteral("List1"))->count(), 0);
         EXPECT_FALSE(dialog.findChild<QPushButton *>(QStringLiteral("BtOk"))->isEnabled());

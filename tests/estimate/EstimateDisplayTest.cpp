@@ -21,7 +21,7 @@ class EstimateDisplayTest : public EstimateFixture { };
 
 TEST_F(EstimateDisplayTest, TheTotalsBarShowsTheCoverOrTheLevelRow)
 {
-    TFrmMis *window = NewEstimate();
+    TFrmMis *window = NewEstimate(*FrmDbm);
     setCover(window, "fKMei", QStringLiteral("新築工事"));
     setCover(window, "fKin", 1234567);
     setCover(window, "fGenka", 7654);
@@ -73,7 +73,7 @@ TEST_F(EstimateDisplayTest, TheTotalsBarShowsTheCoverOrTheLevelRow)
 // characters): the wider amounts here reach the cover only from a file.
 TEST_F(EstimateDisplayTest, TheTotalsBoxesShowTheLargestAmountsWhole)
 {
-    TFrmMis *window = NewEstimate();
+    TFrmMis *window = NewEstimate(*FrmDbm);
     const struct {
         const char *field;
         QLabel *box;
@@ -177,7 +177,7 @@ TEST_F(EstimateDisplayTest, ANewEstimateShowsTheListPriceTotalOfItsLayout)
 {
     ColumnLayoutFile::write(folders.work + QStringLiteral("Z8DRV2B.DAT"),
                             {{QStringLiteral("fHinCD"), 46}, {QStringLiteral("fTeiKin"), 70}});
-    TFrmMis *window = NewEstimate();
+    TFrmMis *window = NewEstimate(*FrmDbm);
     EXPECT_FALSE(window->ui->PnTei->isHidden());
 }
 
@@ -188,7 +188,7 @@ TEST_F(EstimateDisplayTest, ANewEstimateShowsTheListPriceTotalOfItsLayout)
 TEST_F(EstimateDisplayTest, TheDefaultColumnsShowTheLargestFiguresWhole)
 {
     const ProgramFont font;
-    TFrmMis *window = NewEstimate(); // the installation's default layout
+    TFrmMis *window = NewEstimate(*FrmDbm); // the installation's default layout
     const QVariant amount = -9999999999999.0;
     addLine(window, 0, 1,
             {{"fHinCD", QStringLiteral("1")},
@@ -243,14 +243,14 @@ TEST_F(EstimateDisplayTest, TheDefaultColumnsShowTheLargestFiguresWhole)
     // Narrowed by the user and stored: kept.
     grid->Columns()[grid->Columns().IndexOf(QStringLiteral("fKin"))].SetWidth(50);
     window->SaveGridLayout();
-    layout::ApplyLineGridColumns(LayoutKind::Estimate);
+    layout::ApplyLineGridColumns(*FrmDbm, LayoutKind::Estimate);
     EXPECT_EQ(grid->Columns()[grid->Columns().IndexOf(QStringLiteral("fKin"))].Width(), 50);
 }
 
 // A submission date without an era shows its western year whole, beside its 年.
 TEST_F(EstimateDisplayTest, TheSubmissionYearShowsWhole)
 {
-    TFrmMis *window = NewEstimate();
+    TFrmMis *window = NewEstimate(*FrmDbm);
     setCover(window, "fNengo2", QString());
     setCover(window, "fYY2", 2026);
     window->ShowLevel(0);
@@ -265,7 +265,7 @@ TEST_F(EstimateDisplayTest, TheSubmissionYearShowsWhole)
 
 TEST_F(EstimateDisplayTest, TheTaxIncludedTotalShowsOnlyForTaxIncludedPrices)
 {
-    TFrmMis *window = NewEstimate();
+    TFrmMis *window = NewEstimate(*FrmDbm);
     windowAccess(window).ShowTaxIncludedTotal(3);
     EXPECT_FALSE(window->ui->LSKin->isHidden());
     EXPECT_FALSE(window->ui->LbSKin->isHidden());
@@ -278,7 +278,7 @@ TEST_F(EstimateDisplayTest, TheTaxIncludedTotalShowsOnlyForTaxIncludedPrices)
 
 TEST_F(EstimateDisplayTest, RefreshShowsCodeTextsDatesAndCalculationSettings)
 {
-    TFrmMis *window = NewEstimate();
+    TFrmMis *window = NewEstimate(*FrmDbm);
     setCover(window, "fZSyori", QStringLiteral("3"));
     setCover(window, "fHasu", 2);
     setCover(window, "fJyuKu", QStringLiteral("2"));
@@ -326,7 +326,7 @@ TEST_F(EstimateDisplayTest, AUserPatternComesFromItsFileOnceAndThenFromTheEstima
                                        {QStringLiteral("fMei"), 200},
                                        {QStringLiteral("fTeiKin"), 90}};
     ColumnLayoutFile::write(folders.work + QStringLiteral("Z8DRV2B12.DAT"), pattern);
-    TFrmMis *window = NewEstimate();
+    TFrmMis *window = NewEstimate(*FrmDbm);
     const int standard = window->LineGrid()->Columns().Count();
     EXPECT_EQ(window->LayoutKind(), LayoutKind::Estimate);
 
@@ -351,7 +351,7 @@ TEST_F(EstimateDisplayTest, AUserPatternComesFromItsFileOnceAndThenFromTheEstima
 
 TEST_F(EstimateDisplayTest, CompositeModeTakesPrecedenceOverTheBill)
 {
-    TFrmMis *window = NewEstimate();
+    TFrmMis *window = NewEstimate(*FrmDbm);
     setCover(window, "fPHyo", QStringLiteral("2"));
     EXPECT_EQ(window->LayoutKind(), LayoutKind::Bill);
     window->Item("MnFuEdit")->trigger();
@@ -373,7 +373,7 @@ TEST_F(EstimateDisplayTest, LookedUpColumnsShowTheMastersTexts)
            {{"fCD", 120}, {"fMei", QStringLiteral("配管")}, {"fFTanCD", 7}});
     addRow(folders.masters, QStringLiteral("Z9FUK.DB"),
            {{"fCD", 7}, {"fSiki1", QStringLiteral("A*C")}, {"fSiki2", QStringLiteral("B*C")}});
-    TFrmMis *window = NewEstimate();
+    TFrmMis *window = NewEstimate(*FrmDbm);
     addLine(window, 0, 1,
             {{"fHinCD", QStringLiteral("12001")}, {"fGyoKu", 1}, {"fHinsyu", 120}, {"fHatCD", 3}});
     addLine(window, 0, 2, {{"fHinCD", QStringLiteral("12002")}, {"fGyoKu", 0}, {"fHinsyu", 120}});
@@ -402,7 +402,7 @@ TEST_F(EstimateDisplayTest, LookedUpColumnsShowTheMastersTexts)
 
 TEST_F(EstimateDisplayTest, SavingTheLayoutDropsTheRowsBeyondTheGrid)
 {
-    TFrmMis *window = NewEstimate();
+    TFrmMis *window = NewEstimate(*FrmDbm);
     const int columns = window->LineGrid()->Columns().Count();
     ASSERT_GT(columns, 3);
     window->LineGrid()->Columns().Delete(0);
@@ -415,7 +415,7 @@ TEST_F(EstimateDisplayTest, SavingTheLayoutDropsTheRowsBeyondTheGrid)
 
 TEST_F(EstimateDisplayTest, AMemoPageGetsItsRowOnFirstSelectionAndATitleOfSixteenBytes)
 {
-    TFrmMis *window = NewEstimate();
+    TFrmMis *window = NewEstimate(*FrmDbm);
     window->ui->TabCtl1->setCurrentIndex(1);
     EXPECT_EQ(window->TblMem.State(), DataSetState::Insert);
     EXPECT_EQ(window->TblMem.FieldByName("fPage").AsInteger(), 1);
@@ -439,7 +439,7 @@ TEST_F(EstimateDisplayTest, AMemoPageGetsItsRowOnFirstSelectionAndATitleOfSixtee
 
 TEST_F(EstimateDisplayTest, TheTotalsCheckPassesAnEstimateWithAPricedPriceTextLine)
 {
-    TFrmMis *window = NewEstimate();
+    TFrmMis *window = NewEstimate(*FrmDbm);
     addLine(window, 0, 1,
             {{"fHinCD", QStringLiteral("1001")}, {"fGyoKu", 0}, {"fKin", QStringLiteral("1000")}});
     addLine(window, 0, 2,

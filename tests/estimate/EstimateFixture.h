@@ -43,7 +43,7 @@ protected:
         BackupDir.clear();
         files = testsupport::freshDir(QStringLiteral("files")) + u'/';
         QDir::setCurrent(files);
-        InstallEstimateCommands(); // as the program wires it
+        InstallEstimateCommands(*FrmDbm); // as the program wires it
         main = std::make_unique<Host>();
         setMainWindowHost(main.get());
         if constexpr (requires { main->Arguments; })
@@ -73,7 +73,7 @@ protected:
         main->show();
         QApplication::setActiveWindow(main.get());
         EXPECT_TRUE(QTest::qWaitForWindowActive(main.get()));
-        return NewEstimate();
+        return NewEstimate(*FrmDbm);
     }
 
     QList<TFrmMis *> windows() const

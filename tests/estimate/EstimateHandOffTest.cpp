@@ -18,7 +18,7 @@ class EstimateHandOffTest : public EstimateFixture { };
 // ﾌﾟﾘﾝﾀ設定 asks for all pages, whatever range the last print run chose.
 TEST_F(EstimateHandOffTest, ThePrinterSetupStartsOnAllPages)
 {
-    TFrmMis *window = NewEstimate();
+    TFrmMis *window = NewEstimate(*FrmDbm);
     main->PrtDlg1.fromPage = 3;
     main->PrtDlg1.toPage = 7;
     dialogs.printAnswers = {true};
@@ -32,7 +32,7 @@ TEST_F(EstimateHandOffTest, ThePrinterSetupStartsOnAllPages)
 // The column dialog of a user pattern carries the pattern's name without its accelerator.
 TEST_F(EstimateHandOffTest, TheColumnDialogGetsTheShownPatternsName)
 {
-    TFrmMis *window = NewEstimate();
+    TFrmMis *window = NewEstimate(*FrmDbm);
     window->PatternItem(3)->setText(QStringLiteral("ABC(&3)"));
     window->SetShownPattern(3);
     QString title;
@@ -58,8 +58,8 @@ TEST_F(EstimateHandOffTest, TheSupplierChoiceListsTheSuppliersOfTheLines)
         suppliers.Post();
     }
     suppliers.Close();
-    TFrmMis *window = NewEstimate();
-    TFrmMis *other = NewEstimate();
+    TFrmMis *window = NewEstimate(*FrmDbm);
+    TFrmMis *other = NewEstimate(*FrmDbm);
     addLine(window, 0, 1, {{"fHatCD", 3}});
     addLine(window, 0, 2, {{"fHatCD", 1}});
     addLine(window, 0, 3, {{"fHatCD", 3}});
@@ -77,7 +77,7 @@ TEST_F(EstimateHandOffTest, TheSupplierChoiceListsTheSuppliersOfTheLines)
 // 小計行 of the tool bar puts a subtotal line only while the code column is selected.
 TEST_F(EstimateHandOffTest, TheSubtotalButtonWorksFromTheCodeColumnOnly)
 {
-    TFrmMis *window = NewEstimate();
+    TFrmMis *window = NewEstimate(*FrmDbm);
     addLine(window, 0, 1, {{"fHinCD", QStringLiteral("1500")}, {"fGyoKu", 0}});
     window->ui->PgcMis->setCurrentWidget(window->ui->Tbs2);
     window->ShowLevel(0);
@@ -112,7 +112,7 @@ void whenShownNoting(QString &caption, std::function<void(Dialog &)> answer)
 // 条件名変更 (menu and cover button) copies the chosen row's six names into the cover.
 TEST_F(EstimateHandOffTest, ConditionNamesArePickedIntoTheCover)
 {
-    TFrmMis *window = NewEstimate();
+    TFrmMis *window = NewEstimate(*FrmDbm);
     const auto pick = [&](int code, const std::function<void()> &command) {
         QString caption;
         QStringList names;
@@ -143,7 +143,7 @@ TEST_F(EstimateHandOffTest, ConditionNamesArePickedIntoTheCover)
 // lines page only and opens nothing for a level without its row.
 TEST_F(EstimateHandOffTest, APrintHeaderIsPickedForTheShownLevel)
 {
-    TFrmMis *window = NewEstimate();
+    TFrmMis *window = NewEstimate(*FrmDbm);
     windowAccess(window).K1Click();
     EXPECT_FALSE(window->Item("MnHSet")->isEnabled()); // the cover page
     window->ui->PgcMis->setCurrentWidget(window->ui->Tbs2);

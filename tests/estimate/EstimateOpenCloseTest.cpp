@@ -15,7 +15,7 @@ using EstimateOpenTest = EstimateOpenFixture<FakeMainWindow>;
 TEST_F(EstimateOpenTest, OpensAFileIntoANamedWindowWithItsTree)
 {
     const QString path = savedEstimate(QStringLiteral("見積B.zk7"));
-    TFrmMis *window = OpenEstimate(path, EstimateOpenMode::Normal);
+    TFrmMis *window = OpenEstimate(*FrmDbm, path, EstimateOpenMode::Normal);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("見積B"));
     EXPECT_TRUE(window->Document().BackupName().startsWith(QStringLiteral("見積B ")));
@@ -33,13 +33,14 @@ TEST_F(EstimateOpenTest, OpensAFileIntoANamedWindowWithItsTree)
 TEST_F(EstimateOpenTest, TheSameFileTwiceIsRefusedWhateverItsSpelling)
 {
     const QString path = savedEstimate(QStringLiteral("D.zk7"));
-    ASSERT_NE(OpenEstimate(path, EstimateOpenMode::Normal), nullptr);
+    ASSERT_NE(OpenEstimate(*FrmDbm, path, EstimateOpenMode::Normal), nullptr);
     QDir(files).mkdir(QStringLiteral("sub"));
     QFile::link(path, files + QStringLiteral("link.zk7"));
     for (const QString &other :
          {path, files + QStringLiteral("sub/../D.zk7"), files + QStringLiteral("link.zk7")}) {
         dialogs.boxes.clear();
-        EXPECT_EQ(OpenEstimate(other, EstimateOpenMode::Normal), nullptr) << other.toStdString();
+        EXPECT_EQ(OpenEstimate(*FrmDbm, other, EstimateOpenMode::Normal), nullptr)
+            << other.toStdString();
         ASSERT_EQ(dialogs.boxes.size(), 1);
         EXPECT_EQ(dialogs.boxes[0].text,
                   QStringLiteral("ﾌｧｲﾙ ") + QFileInfo(other).fileName()
@@ -49,14 +50,15 @@ TEST_F(EstimateOpenTest, TheSameFileTwiceIsRefusedWhateverItsSpelling)
     EXPECT_EQ(windows().size(), 1);
     // Another file whose name differs only in case is another file.
     QFile::copy(path, files + QStringLiteral("d.zk7"));
-    EXPECT_NE(OpenEstimate(files + QStringLiteral("d.zk7"), EstimateOpenMode::Normal), nullptr);
+    EXPECT_NE(OpenEstimate(*FrmDbm, files + QStringLiteral("d.zk7"), EstimateOpenMode::Normal),
+              nullptr);
 }
 
 TEST_F(EstimateOpenTest, ARefusedFileLeavesNoWindowAndNoRows)
 {
     const QString empty = files + QStringLiteral("empty.zk7");
     QFile(empty).open(QIODevice::WriteOnly);
-    EXPECT_EQ(OpenEstimate(empty, EstimateOpenMode::Normal), nullptr);
+    EXPECT_EQ(OpenEstimate(*FrmDbm, empty, EstimateOpenMode::Normal), nullptr);
     EXPECT_TRUE(windows().isEmpty());
     EXPECT_EQ(rowsOf("Z9KENMEI.DB", QStringLiteral("FrmMis")), 0);
     EXPECT_EQ(FrmMis, nullptr);
@@ -67,7 +69,7 @@ TEST_F(EstimateOpenTest, ARefusedFileLeavesNoWindowAndNoRows)
     // A file that cannot be read at all (a folder in its place).
     dialogs.boxes.clear();
     QDir(files).mkdir(QStringLiteral("folder.zk7"));
-    EXPECT_EQ(OpenEstimate(files + QStringLiteral("folder.zk7"), EstimateOpenMode::Normal),
+    EXPECT_EQ(OpenEstimate(*FrmDbm, files + QStringLiteral("folder.zk7"), EstimateOpenMode::Normal),
               nullptr);
     EXPECT_TRUE(windows().isEmpty());
     EXPECT_EQ(dialogs.boxes.size(), 1);
@@ -81,7 +83,7 @@ TEST_F(EstimateOpenTest, ADifferentTaxRateIsOfferedOnce)
     dbm->TblDrv.Post();
     const int stored = 8;
     {
-        TFrmMis *window = OpenEstimate(path, EstimateOpenMode::Normal);
+        TFrmMis *window = OpenEstimate(*FrmDbm, path, EstimateOpenMode::Normal);
         setCover(window, "fZRitsu", stored);
         window->Document().SetModified(false);
         ASSERT_EQ(window->Save1Click(), TFrmMis::SaveResult::Saved);
@@ -90,7 +92,7 @@ TEST_F(EstimateOpenTest, ADifferentTaxRateIsOfferedOnce)
     for (ui::Answer answer : {ui::Answer::No, ui::Answer::Yes}) {
         dialogs.boxes.clear();
         dialogs.boxAnswers = {answer};
-        TFrmMis *window = OpenEstimate(path, EstimateOpenMode::Normal);
+        TFrmMis *window = OpenEstimate(*FrmDbm, path, EstimateOpenMode::Normal);
         ASSERT_EQ(dialogs.boxes.size(), 1);
         EXPECT_EQ(dialogs.boxes[0].text,
                   QStringLiteral("\r\n消費税率が現在の値と違います。消費税率を変更しますか？"));
@@ -103,7 +105,7 @@ TEST_F(EstimateOpenTest, ADifferentTaxRateIsOfferedOnce)
 
 TEST_F(EstimateOpenTest, ACoverAskingForRecalculationIsRecalculatedOnOpening)
 {
-    TFrmMis *window = NewEstimate();
+    TFrmMis *window = NewEstimate(*FrmDbm);
     addLine(window, 0, 1,
             {{"fHinCD", QStringLiteral("1001")},
              {"fGyoKu", 0},
@@ -122,11 +124,11 @@ TEST_F(EstimateOpenTest, ACoverAskingForRecalculationIsRecalculatedOnOpening)
     window->TblKen.Edit();
     window->TblKen.FieldByName("fPass").SetAsString(path);
     window->TblKen.Post();
-    zmio::SaveEstimateFile(path, window->Key(), window->Context().state);
+    zmio::SaveEstimateFile(*FrmDbm, path, window->Key(), window->Context().state);
     window->Document().SetModified(false);
     ASSERT_TRUE(closeWindow(window));
 
-    TFrmMis *opened = OpenEstimate(path, EstimateOpenMode::Normal);
+    TFrmMis *opened = OpenEstimate(*FrmDbm, path, EstimateOpenMode::Normal);
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(opened->TblKen.FieldByName("fKin").AsFloat(), 3250);
     EXPECT_FALSE(windowAccess(opened).CheckTotals());
@@ -140,7 +142,7 @@ class EstimateCloseTest : public EstimateFixture { };
 
 TEST_F(EstimateCloseTest, AnUnchangedWindowClosesWithoutAskingAndTakesItsRows)
 {
-    TFrmMis *window = NewEstimate();
+    TFrmMis *window = NewEstimate(*FrmDbm);
     addLine(window, 0, 1, {{"fHinCD", QStringLiteral("1001")}});
     ASSERT_TRUE(closeWindow(window));
     EXPECT_TRUE(dialogs.boxes.isEmpty());
@@ -151,7 +153,7 @@ TEST_F(EstimateCloseTest, AnUnchangedWindowClosesWithoutAskingAndTakesItsRows)
 
 TEST_F(EstimateCloseTest, TheSaveQuestionHonoursItsAnswer)
 {
-    TFrmMis *window = NewEstimate();
+    TFrmMis *window = NewEstimate(*FrmDbm);
     setCover(window, "fKMei", QStringLiteral("変更"));
 
     dialogs.boxAnswers = {ui::Answer::Cancel};
@@ -174,7 +176,7 @@ TEST_F(EstimateCloseTest, TheSaveQuestionHonoursItsAnswer)
 
 TEST_F(EstimateCloseTest, YesWithTotalsThatDoNotMatchKeepsTheWindow)
 {
-    TFrmMis *window = NewEstimate();
+    TFrmMis *window = NewEstimate(*FrmDbm);
     addLine(window, 0, 1, {{"fHinCD", QStringLiteral("1001")}, {"fKin", QStringLiteral("500")}});
     setCover(window, "fKin", 0);
     dialogs.boxAnswers = {ui::Answer::Yes};
@@ -188,7 +190,7 @@ TEST_F(EstimateCloseTest, YesWithTotalsThatDoNotMatchKeepsTheWindow)
 
 TEST_F(EstimateCloseTest, YesOntoAReadOnlyFileKeepsTheWindowAndItsChanges)
 {
-    TFrmMis *window = NewEstimate();
+    TFrmMis *window = NewEstimate(*FrmDbm);
     const QString path = files + QStringLiteral("ro.zk7");
     ASSERT_EQ(saveAs(window, path), TFrmMis::SaveResult::Saved);
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup);

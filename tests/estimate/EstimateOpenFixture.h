@@ -18,7 +18,7 @@ protected:
     // A saved estimate with a subject, a level and lines; its window is closed again.
     QString savedEstimate(const QString &name, const QString &subject = QStringLiteral("新築工事"))
     {
-        TFrmMis *window = NewEstimate();
+        TFrmMis *window = NewEstimate(*FrmDbm);
         setCover(window, "fKMei", subject);
         addLevel(window, 1, 0);
         addLine(window, 0, 1,

@@ -70,7 +70,7 @@ protected:
 
     TFrmMis *estimateWithLines()
     {
-        TFrmMis *window = NewEstimate();
+        TFrmMis *window = NewEstimate(*FrmDbm);
         addLine(window, 0, 1,
                 {{"fHinCD", QStringLiteral("1001")},
                  {"fMei", QStringLiteral("型枠")},
@@ -92,7 +92,7 @@ protected:
 // and writes the estimate's workbook.
 TEST_F(EstimateOutputTest, SpreadsheetOutputWritesThePostedEstimate)
 {
-    TFrmMis *window = NewEstimate();
+    TFrmMis *window = NewEstimate(*FrmDbm);
     addLine(window, 0, 1,
             {{"fHinCD", QStringLiteral("1001")},
              {"fMei", QStringLiteral("型枠")},
@@ -129,7 +129,7 @@ TEST_F(EstimateOutputTest, SpreadsheetOutputWritesThePostedEstimate)
 // Cancelling the dialog writes nothing, not even the options.
 TEST_F(EstimateOutputTest, CancelledSpreadsheetOutputWritesNothing)
 {
-    TFrmMis *window = NewEstimate();
+    TFrmMis *window = NewEstimate(*FrmDbm);
     pressWhenShown<TFrExpExl>("BtCancel");
     window->Item("N16")->trigger();
     ASSERT_TRUE(shown);

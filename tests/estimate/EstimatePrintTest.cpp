@@ -31,7 +31,7 @@ using EstimatePrintTest = EstimatePrintFixture<FakeMainWindow>;
 // and prints to a PDF file, and the window shows the print date.
 TEST_F(EstimatePrintTest, PrintCommandPreviewsAndPrints)
 {
-    TFrmMis *window = NewEstimate();
+    TFrmMis *window = NewEstimate(*FrmDbm);
     setCover(window, "fPPat1", QStringLiteral("見積書"));
     addLine(window, 0, 1,
             {{"fHinCD", QStringLiteral("1001")},
@@ -74,7 +74,7 @@ TEST_F(EstimatePrintTest, PrintCommandPreviewsAndPrints)
 // Totals that disagree with the lines keep the dialog from opening.
 TEST_F(EstimatePrintTest, DisagreeingTotalsRefuseThePrint)
 {
-    TFrmMis *window = NewEstimate();
+    TFrmMis *window = NewEstimate(*FrmDbm);
     addLine(window, 0, 1,
             {{"fHinCD", QStringLiteral("1001")},
              {"fGyoKu", 0},

@@ -25,8 +25,8 @@ class EstimateWindowTest : public EstimateFixture { };
 
 TEST_F(EstimateWindowTest, NewWindowsTakeTheLowestFreeNameAndTheNextCaption)
 {
-    TFrmMis *first = NewEstimate();
-    TFrmMis *second = NewEstimate();
+    TFrmMis *first = NewEstimate(*FrmDbm);
+    TFrmMis *second = NewEstimate(*FrmDbm);
     EXPECT_EQ(first->Key(), QStringLiteral("FrmMis"));
     EXPECT_EQ(first->windowTitle(), QStringLiteral("無題1"));
     EXPECT_EQ(second->Key(), QStringLiteral("FrmMis_1"));
@@ -35,10 +35,10 @@ TEST_F(EstimateWindowTest, NewWindowsTakeTheLowestFreeNameAndTheNextCaption)
 
     ASSERT_TRUE(closeWindow(first));
     EXPECT_EQ(rowsOf("Z9KENMEI.DB", QStringLiteral("FrmMis")), 0);
-    TFrmMis *third = NewEstimate();
+    TFrmMis *third = NewEstimate(*FrmDbm);
     EXPECT_EQ(third->Key(), QStringLiteral("FrmMis"));
     EXPECT_EQ(third->windowTitle(), QStringLiteral("無題3"));
-    EXPECT_EQ(NewEstimate()->Key(), QStringLiteral("FrmMis_2"));
+    EXPECT_EQ(NewEstimate(*FrmDbm)->Key(), QStringLiteral("FrmMis_2"));
     EXPECT_EQ(rowsOf("Z9KENMEI.DB", QStringLiteral("FrmMis")), 1);
 }
 
@@ -72,7 +72,7 @@ TEST_F(EstimateWindowTest, ANewEstimatesLinesPageTakesTheFirstKeys)
 
 TEST_F(EstimateWindowTest, TheLineToolsAreOffOnTheCoverPage)
 {
-    NewEstimate();
+    NewEstimate(*FrmDbm);
     for (const char *name :
          {"SpBtn24", "SpBtn25", "SpTMoji", "SpSum", "SpZei", "SpRem", "SpNyu", "SBKake1"})
         EXPECT_FALSE(main->findChild<QAction *>(QString::fromLatin1(name))->isEnabled()) << name;
@@ -92,7 +92,7 @@ TEST_F(EstimateWindowTest, ANewCoverTakesTheSettingsAndTheDefaultConditionNames)
     dbm->TblDrv.Post();
     SettingsStore().writeString(QStringLiteral("TaniPer"), QString());
 
-    TFrmMis *window = NewEstimate();
+    TFrmMis *window = NewEstimate(*FrmDbm);
     Table &cover = window->TblKen;
     EXPECT_EQ(cover.FieldByName("fMisNo").AsString(), QStringLiteral("FrmMis"));
     EXPECT_EQ(cover.FieldByName("fKeisyo").AsString(), QStringLiteral("御中"));
@@ -121,7 +121,7 @@ TEST_F(EstimateWindowTest, ANewCoverTakesTheSettingsAndTheDefaultConditionNames)
 
 TEST_F(EstimateWindowTest, SaveAsWritesTheFileAndRenamesTheWindow)
 {
-    TFrmMis *window = NewEstimate();
+    TFrmMis *window = NewEstimate(*FrmDbm);
     setCover(window, "fKMei", QStringLiteral("新築工事"));
     const QString path = files + QStringLiteral("見積A.zk7");
     EXPECT_EQ(saveAs(window, path), TFrmMis::SaveResult::Saved);
@@ -140,7 +140,7 @@ TEST_F(EstimateWindowTest, SaveAsWritesTheFileAndRenamesTheWindow)
 // saving it under a name renames the root too.
 TEST_F(EstimateWindowTest, SaveAsRenamesATreeRootThatShowedTheCaption)
 {
-    TFrmMis *window = NewEstimate();
+    TFrmMis *window = NewEstimate(*FrmDbm);
     QTreeWidgetItem *root
         = window->findChild<QTreeWidget *>(QStringLiteral("Tree1"))->topLevelItem(0);
     ASSERT_NE(root, nullptr);
@@ -151,7 +151,7 @@ TEST_F(EstimateWindowTest, SaveAsRenamesATreeRootThatShowedTheCaption)
 
 TEST_F(EstimateWindowTest, SaveReplacesTheFileAndTrashesTheFormerVersion)
 {
-    TFrmMis *window = NewEstimate();
+    TFrmMis *window = NewEstimate(*FrmDbm);
     const QString path = files + QStringLiteral("B.zk7");
     ASSERT_EQ(saveAs(window, path), TFrmMis::SaveResult::Saved);
     setCover(window, "fKMei", QStringLiteral("改修工事"));
@@ -164,7 +164,7 @@ TEST_F(EstimateWindowTest, SaveReplacesTheFileAndTrashesTheFormerVersion)
 
     // The saved file reads back with the same cover.
     ASSERT_TRUE(closeWindow(window));
-    TFrmMis *again = OpenEstimate(path, EstimateOpenMode::Normal);
+    TFrmMis *again = OpenEstimate(*FrmDbm, path, EstimateOpenMode::Normal);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->TblKen.FieldByName("fKMei").AsString(), QStringLiteral("改修工事"));
     EXPECT_EQ(again->TblKen.FieldByName("fPass").AsString(), path);
@@ -176,7 +176,7 @@ TEST_F(EstimateWindowTest, SaveReplacesTheFileAndTrashesTheFormerVersion)
 // refused; a copy proposes its own caption, not its original's file.
 TEST_F(EstimateWindowTest, SaveAsAsksBeforeReplacingAndKeepsAnOpenOriginal)
 {
-    TFrmMis *original = NewEstimate();
+    TFrmMis *original = NewEstimate(*FrmDbm);
     setCover(original, "fMisNo2", QStringLiteral("2025-001"));
     const QString path = files + QStringLiteral("2025-001.zk7");
     ASSERT_EQ(saveAs(original, path), TFrmMis::SaveResult::Saved);
@@ -240,7 +240,7 @@ TEST_P(SaveAsNameTest, ProposesRefusesAndAppendsTheExtension)
 {
     const SaveAsNameCase c = GetParam();
     IniFName = quint8(c.iniFName);
-    TFrmMis *window = NewEstimate();
+    TFrmMis *window = NewEstimate(*FrmDbm);
     setCover(window, "fMisNo2", QStringLiteral("M-12"));
     setCover(window, "fKMei", QString::fromUtf8(c.subject));
     if (c.typed)
@@ -290,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(EstimateWindowTest, SaveOfAnEstimateWithoutACurrentFileAsksForAName)
 {
-    TFrmMis *window = NewEstimate();
+    TFrmMis *window = NewEstimate(*FrmDbm);
     const QString old = files + QStringLiteral("古い見積.zk6");
     setFile(window, old);
     dialogs.fileAnswers.append(std::nullopt);
@@ -308,7 +308,7 @@ TEST_F(EstimateWindowTest, SaveOfAnEstimateWithoutACurrentFileAsksForAName)
 
 TEST_F(EstimateWindowTest, ReadOnlyTargetsAreRefusedAndNothingIsWritten)
 {
-    TFrmMis *window = NewEstimate();
+    TFrmMis *window = NewEstimate(*FrmDbm);
     const QString path = files + QStringLiteral("ro.zk7");
     QFile(path).open(QIODevice::WriteOnly);
     QFile::setPermissions(path, QFileDevice::ReadOwner);
@@ -347,7 +347,7 @@ class SaveFailureTest : public EstimateFixture,
 TEST_P(SaveFailureTest, EndsTheSaveWithItsMessageAndKeepsTheFile)
 {
     const SaveFailureCase c = GetParam();
-    TFrmMis *window = NewEstimate();
+    TFrmMis *window = NewEstimate(*FrmDbm);
     const QString path = files + QStringLiteral("C.zk7");
     const QString former = files + QStringLiteral("~=変更前_C.zk7");
     ASSERT_EQ(saveAs(window, path), TFrmMis::SaveResult::Saved);
@@ -430,7 +430,7 @@ INSTANTIATE_TEST_SUITE_P(
 // writes beside them, and one under the former version's name stops the save, named.
 TEST_F(EstimateWindowTest, FilesOfOthersBesideAnEstimateAreLeftAlone)
 {
-    TFrmMis *window = NewEstimate();
+    TFrmMis *window = NewEstimate(*FrmDbm);
     const QString path = files + QStringLiteral("D.zk7");
     ASSERT_EQ(saveAs(window, path), TFrmMis::SaveResult::Saved);
     const QString other = files + QStringLiteral("~=D.zk7");
@@ -468,7 +468,7 @@ TEST_F(EstimateWindowTest, FilesOfOthersBesideAnEstimateAreLeftAlone)
 // empty and its content under "~=" names: opening the estimate offers it back.
 TEST_F(EstimateWindowTest, OpeningAnEstimateLeftUnderItsWorkNameOffersItBack)
 {
-    TFrmMis *window = NewEstimate();
+    TFrmMis *window = NewEstimate(*FrmDbm);
     setCover(window, "fKMei", QStringLiteral("取り戻す"));
     const QString path = files + QStringLiteral("G.zk7");
     ASSERT_EQ(saveAs(window, path), TFrmMis::SaveResult::Saved);
@@ -477,7 +477,7 @@ TEST_F(EstimateWindowTest, OpeningAnEstimateLeftUnderItsWorkNameOffersItBack)
     ASSERT_TRUE(QFile::rename(path, files + QStringLiteral("~=G.zk7")));
     dialogs.boxes.clear();
     dialogs.boxAnswers = {ui::Answer::Yes};
-    TFrmMis *again = OpenEstimate(path, EstimateOpenMode::Normal);
+    TFrmMis *again = OpenEstimate(*FrmDbm, path, EstimateOpenMode::Normal);
     ASSERT_NE(again, nullptr) << dialogs.boxTexts().join(u'|').toStdString();
     ASSERT_EQ(dialogs.boxes.size(), 1);
     EXPECT_TRUE(dialogs.boxes[0].text.startsWith(QStringLiteral("見積書 G.zk7 がありません。")));
@@ -491,7 +491,7 @@ TEST_F(EstimateWindowTest, OpeningAnEstimateLeftUnderItsWorkNameOffersItBack)
 // short, and the former version's link name is cut to fit.
 TEST_F(EstimateWindowTest, TheLongestNamesSaveAndSaveAgain)
 {
-    TFrmMis *window = NewEstimate();
+    TFrmMis *window = NewEstimate(*FrmDbm);
     const QString name = QString(82, QChar(0x898B)) + QStringLiteral(".zk7"); // 250 bytes
     ASSERT_EQ(QFile::encodeName(name).size(), 250);
     const QString path = files + name;
@@ -503,7 +503,7 @@ TEST_F(EstimateWindowTest, TheLongestNamesSaveAndSaveAgain)
     EXPECT_EQ(QDir(files).entryList(QDir::Files | QDir::Hidden), QStringList {name});
     EXPECT_EQ(QDir(trashFiles()).entryList(QDir::Files).size(), 1);
     ASSERT_TRUE(closeWindow(window));
-    TFrmMis *again = OpenEstimate(path, EstimateOpenMode::Normal);
+    TFrmMis *again = OpenEstimate(*FrmDbm, path, EstimateOpenMode::Normal);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->TblKen.FieldByName("fKMei").AsString(), QStringLiteral("長い名前"));
 }
@@ -519,7 +519,7 @@ TEST_F(EstimateWindowTest, APathLongerThanTheCoverKeepsSavesOverItself)
     const QString path = folder + name;
     ASSERT_EQ(path.size(), 300);
 
-    TFrmMis *window = NewEstimate();
+    TFrmMis *window = NewEstimate(*FrmDbm);
     ASSERT_EQ(saveAs(window, path), TFrmMis::SaveResult::Saved);
     EXPECT_LT(window->TblKen.FieldByName("fPass").AsString().size(), path.size());
     for (const QString &subject : {QStringLiteral("一回目"), QStringLiteral("二回目")}) {
@@ -530,7 +530,7 @@ TEST_F(EstimateWindowTest, APathLongerThanTheCoverKeepsSavesOverItself)
         EXPECT_TRUE(dialogs.fileDialogs.isEmpty());
         EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList {name});
         ASSERT_TRUE(closeWindow(window)) << dialogs.boxTexts().join(u'|').toStdString();
-        window = OpenEstimate(path, EstimateOpenMode::Normal);
+        window = OpenEstimate(*FrmDbm, path, EstimateOpenMode::Normal);
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(window->TblKen.FieldByName("fKMei").AsString(), subject);
         EXPECT_EQ(WindowOfFile(path), window);
@@ -558,10 +558,10 @@ TEST_F(EstimateWindowTest, EveryNameThatSavesGetsItsBackup)
         SCOPED_TRACE(QFile::encodeName(name).size());
         ASSERT_LE(QFile::encodeName(name).size(), 255);
         const QString path = files + name;
-        TFrmMis *window = NewEstimate();
+        TFrmMis *window = NewEstimate(*FrmDbm);
         ASSERT_EQ(saveAs(window, path), TFrmMis::SaveResult::Saved);
         ASSERT_TRUE(closeWindow(window));
-        window = OpenEstimate(path, EstimateOpenMode::Normal);
+        window = OpenEstimate(*FrmDbm, path, EstimateOpenMode::Normal);
         ASSERT_NE(window, nullptr);
         const QStringList before = QDir(BackupDir).entryList(QDir::Files | QDir::Hidden);
         setCover(window, "fKMei", QStringLiteral("控え"));
@@ -590,7 +590,7 @@ TEST_F(EstimateWindowTest, EveryNameThatSavesGetsItsBackup)
 // the new file byte for byte, and the next save leaves nothing behind.
 TEST_F(EstimateWindowTest, ASaveStoppedAtAnyStepLosesNothing)
 {
-    TFrmMis *window = NewEstimate();
+    TFrmMis *window = NewEstimate(*FrmDbm);
     const QString path = files + QStringLiteral("E.zk7");
     ASSERT_EQ(saveAs(window, path), TFrmMis::SaveResult::Saved);
     const QByteArray oldBytes = bytesOf(path);

@@ -57,7 +57,7 @@ protected:
     // Item amounts: 2 × 1000 in level 1, 3 × 500 and 1 × 250 in level 3, 1 × 100 in level 2.
     TFrmMis *threeLevels()
     {
-        TFrmMis *w = NewEstimate();
+        TFrmMis *w = NewEstimate(*FrmDbm);
         addLevel(w, 1, 0);
         addLevel(w, 2, 0);
         addLevel(w, 3, 1);
@@ -121,7 +121,7 @@ TEST_F(LineCommandsTest, LevelMovesStayAliveOnceTheEstimateMenuHasOpened)
 
 TEST_F(LineCommandsTest, UndoAlternatesWithRedoUntilALineIsTyped)
 {
-    TFrmMis *w = NewEstimate();
+    TFrmMis *w = NewEstimate(*FrmDbm);
     for (int row = 1; row <= 3; ++row)
         line(w, 0, row, "1001", "1", "100");
     showLines(w, 0);
@@ -150,19 +150,19 @@ TEST_F(LineCommandsTest, UndoAlternatesWithRedoUntilALineIsTyped)
 
 TEST_F(LineCommandsTest, DeleteAnsweredNoChangesNothingAndTakesNoSnapshot)
 {
-    TFrmMis *w = NewEstimate();
+    TFrmMis *w = NewEstimate(*FrmDbm);
     line(w, 0, 1, "1001");
     showLines(w, 0);
     dialogs.boxAnswers = {ui::Answer::No};
     windowAccess(w).Delete1Click(true);
     EXPECT_EQ(rowsOf(w, 0).size(), 1);
     EXPECT_FALSE(UndoAvailable);
-    EXPECT_FALSE(QFile::exists(zmio::UndoSnapshotPath(1)));
+    EXPECT_FALSE(QFile::exists(zmio::UndoSnapshotPath(*FrmDbm, 1)));
 }
 
 TEST_F(LineCommandsTest, ChosenRowsGoTogetherAndTheRestIsNumberedWithoutGaps)
 {
-    TFrmMis *w = NewEstimate();
+    TFrmMis *w = NewEstimate(*FrmDbm);
     for (int row = 1; row <= 6; ++row)
         line(w, 0, row, "1001");
     showLines(w, 0);
@@ -272,7 +272,7 @@ TEST_F(LineCommandsTest, AnUndoThatTakesTheShownLevelAwayShowsTheRoot)
 
 TEST_F(LineCommandsTest, PastePlacesByTheCurrentLineAndRefusesSeveralChosenRows)
 {
-    TFrmMis *w = NewEstimate();
+    TFrmMis *w = NewEstimate(*FrmDbm);
     for (int row = 1; row <= 3; ++row)
         line(w, 0, row, "1001");
     showLines(w, 0);
@@ -344,13 +344,13 @@ TEST_F(LineCommandsTest, APasteLeavesTheGridOnTheFirstPastedLineAndNothingElseCh
 
 TEST_F(LineCommandsTest, AnEmptyLevelPastesFromRowOneAndACopyReachesAnotherWindow)
 {
-    TFrmMis *first = NewEstimate();
+    TFrmMis *first = NewEstimate(*FrmDbm);
     line(first, 0, 1, "1001", "2", "300");
     dbm->RecalcLevel(first->Key(), 0, 1, 0);
     showLines(first, 0);
     windowAccess(first).Copy1Click(true);
 
-    TFrmMis *second = showLines(NewEstimate(), 0);
+    TFrmMis *second = showLines(NewEstimate(*FrmDbm), 0);
     windowAccess(second).Edit1Click();
     EXPECT_TRUE(second->Item("Paste1")->isEnabled());
     windowAccess(second).Paste1Click(true);
@@ -360,7 +360,7 @@ TEST_F(LineCommandsTest, AnEmptyLevelPastesFromRowOneAndACopyReachesAnotherWindo
 
 TEST_F(LineCommandsTest, CutCopiesThenDeletesWithoutAsking)
 {
-    TFrmMis *w = NewEstimate();
+    TFrmMis *w = NewEstimate(*FrmDbm);
     line(w, 0, 1, "1001");
     line(w, 0, 2, "1002");
     showLines(w, 0);
@@ -376,7 +376,7 @@ TEST_F(LineCommandsTest, CutCopiesThenDeletesWithoutAsking)
 
 TEST_F(LineCommandsTest, SelectAllChoosesEveryLineOfTheLevel)
 {
-    TFrmMis *w = NewEstimate();
+    TFrmMis *w = NewEstimate(*FrmDbm);
     for (int row = 1; row <= 4; ++row)
         line(w, 0, row, "1001");
     showLines(w, 0);
@@ -401,7 +401,7 @@ class EditEnablingTest : public LineCommandsTest,
 TEST_P(EditEnablingTest, RowChoosingState)
 {
     const EnablingCase c = GetParam();
-    TFrmMis *w = NewEstimate();
+    TFrmMis *w = NewEstimate(*FrmDbm);
     if (c.lines) {
         for (int row = 1; row <= 3; ++row)
             line(w, 0, row, "1001");
@@ -438,7 +438,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LineCommandsTest, TheSummaryPageOffersOnlyPasteOfText)
 {
-    TFrmMis *w = NewEstimate();
+    TFrmMis *w = NewEstimate(*FrmDbm);
     line(w, 0, 1, "1001");
     // Entering the page asks for the summary's conditions first.
     testsupport::whenShown<QDialog>([](QDialog *conditions) { conditions->reject(); });
@@ -484,7 +484,7 @@ class ZeroLinesTest : public LineCommandsTest, public ::testing::WithParamInterf
 TEST_P(ZeroLinesTest, SubtotalRangesFollowTheDeletedRows)
 {
     const ZeroCase c = GetParam();
-    TFrmMis *w = NewEstimate();
+    TFrmMis *w = NewEstimate(*FrmDbm);
     line(w, 0, 1, "1001", "0", "100");
     line(w, 0, 2, "1002", "1", "100");
     line(w, 0, 3, "1003", "0", "100");
@@ -525,7 +525,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LineCommandsTest, ASubtotalWhoseWholeRangeGoesDisappearsAndSubLevelsAreCleanedToo)
 {
-    TFrmMis *w = NewEstimate();
+    TFrmMis *w = NewEstimate(*FrmDbm);
     addLevel(w, 1, 0);
     line(w, 0, 1, "1", "1", "0", {{"fMei", QStringLiteral("A工事")}});
     line(w, 0, 2, "1001", "0", "100");

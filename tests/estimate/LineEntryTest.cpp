@@ -73,7 +73,7 @@ protected:
                 {"fTanka", 250},
                 {"fHinban", QStringLiteral("12B-1")}});
         main->show();
-        window = NewEstimate();
+        window = NewEstimate(*FrmDbm);
         window->ui->PgcMis->setCurrentWidget(window->ui->Tbs2);
         window->ShowLevel(0);
         grid = window->ui->DBGrd1;

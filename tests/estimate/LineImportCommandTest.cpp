@@ -22,7 +22,7 @@ protected:
     // An estimate with one item line (2 × 1000) under the root, its totals computed.
     TFrmMis *estimate()
     {
-        TFrmMis *w = NewEstimate();
+        TFrmMis *w = NewEstimate(*FrmDbm);
         line(w, 0, 1, "1001",
              {{"fMSu", QStringLiteral("2")},
               {"fGSu", QStringLiteral("2")},

@@ -76,7 +76,7 @@ protected:
     // row), lines 1 and 2 alike; shown, its grid focused.
     TFrmMis *levelOf(int count)
     {
-        TFrmMis *w = NewEstimate();
+        TFrmMis *w = NewEstimate(*FrmDbm);
         {
             Table lines(folders.work, QStringLiteral("Z9MEISAI.DB"));
             lines.Open();
@@ -289,7 +289,7 @@ TEST_F(LineLimitFixture, ALevelOf999LinesComesBackFromItsFileItsBackupAndItsUndo
     for (const QString &file : {path, backup}) {
         SCOPED_TRACE(file.toStdString());
         const QString key = QStringLiteral("back");
-        ASSERT_NO_THROW(zmio::LoadEstimateFile(file, key));
+        ASSERT_NO_THROW(zmio::LoadEstimateFile(*FrmDbm, file, key));
         Table read(folders.work, QStringLiteral("Z9MEISAI.DB"));
         read.Open();
         read.SetRange({key, 0}, {key, 0});

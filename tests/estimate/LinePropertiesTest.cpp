@@ -55,7 +55,7 @@ class LinePropertiesTest : public EstimateFixture {
 protected:
     TFrmMis *withLine(const QVariantMap &values)
     {
-        TFrmMis *w = NewEstimate();
+        TFrmMis *w = NewEstimate(*FrmDbm);
         QVariantMap all {
             {"fHinCD", QStringLiteral("1500")}, {"fGyoKu", 0}, {"fMei", QStringLiteral("品")}};
         for (auto it = values.begin(); it != values.end(); ++it)
@@ -275,7 +275,7 @@ protected:
 
 TEST_F(RangeCommandsTest, TheMaterialRateSumsTheOtherPricedLinesByTheirOwnRates)
 {
-    TFrmMis *w = NewEstimate();
+    TFrmMis *w = NewEstimate(*FrmDbm);
     setCover(w, "fZRitsu", 10);
     setCover(w, "fHasu", 1);
     line(w, 1, 0, 1000, 5); // 50
@@ -296,7 +296,7 @@ TEST_F(RangeCommandsTest, TheMaterialRateSumsTheOtherPricedLinesByTheirOwnRates)
     EXPECT_EQ(w->TblMei.FieldByName("fMGen").AsString().toDouble(), 125);
     w->TblMei.Cancel();
 
-    TFrmMis *alone = NewEstimate();
+    TFrmMis *alone = NewEstimate(*FrmDbm);
     line(alone, 1, 0, 1000, 5);
     alone->ui->PgcMis->setCurrentWidget(alone->ui->Tbs2);
     alone->ShowLevel(0);
@@ -311,7 +311,7 @@ TEST_F(RangeCommandsTest, TheMaterialRateSumsTheOtherPricedLinesByTheirOwnRates)
 // column only, never into the line number, the code or the name.
 TEST_F(RangeCommandsTest, TheMaterialRateFromTheMenuWritesThePriceOrCostColumnOnly)
 {
-    TFrmMis *w = NewEstimate();
+    TFrmMis *w = NewEstimate(*FrmDbm);
     line(w, 1, 0, 1000, 5);
     line(w, 2, 0, 2000, 10);
     w->ui->PgcMis->setCurrentWidget(w->ui->Tbs2);
@@ -377,7 +377,7 @@ TEST_F(RangeCommandsTest, TheTaxLineIsOfferedForTaxModesTwoAndThreeAndWrittenAsA
 
 TEST_F(RangeCommandsTest, TheRangeChoiceSelectsItsLinesOnly)
 {
-    TFrmMis *w = NewEstimate();
+    TFrmMis *w = NewEstimate(*FrmDbm);
     for (int row = 1; row <= 10; ++row)
         line(w, row, 0, 0, 0);
     w->ui->PgcMis->setCurrentWidget(w->ui->Tbs2);

@@ -57,7 +57,7 @@ protected:
 // Levels 1 > 2 > 3 > 4 nested, and 5 beside them.
 TEST_F(LineToolsTest, APrintFlagSpreadsDownTheNestedLevelsWithTheirNodes)
 {
-    TFrmMis *w = NewEstimate();
+    TFrmMis *w = NewEstimate(*FrmDbm);
     addLevel(w, 1, 0);
     addLevel(w, 2, 1);
     addLevel(w, 3, 2);
@@ -105,7 +105,7 @@ TEST_F(LineToolsTest, APrintFlagSpreadsDownTheNestedLevelsWithTheirNodes)
 
 TEST_F(LineToolsTest, ThePrintFlagItemsAreOffOnTheTopLevel)
 {
-    TFrmMis *w = NewEstimate();
+    TFrmMis *w = NewEstimate(*FrmDbm);
     addLevel(w, 1, 0);
     showLines(w, 0);
     windowAccess(w).MnPrtFlgClick();
@@ -124,7 +124,7 @@ TEST_F(LineToolsTest, ThePrintFlagItemsAreOffOnTheTopLevel)
 
 TEST_F(LineToolsTest, TheLayoutDialogShowsAndStoresThePagePattern)
 {
-    TFrmMis *w = NewEstimate();
+    TFrmMis *w = NewEstimate(*FrmDbm);
     addLevel(w, 1, 0, {{"fLayout", 5}});
     showLines(w, 1);
     whenShown<TFrmLay>([](TFrmLay *dialog) {
@@ -139,7 +139,7 @@ TEST_F(LineToolsTest, TheLayoutDialogShowsAndStoresThePagePattern)
 
 TEST_F(LineToolsTest, ALevelRowPostedWithEmptyNumbersStoresZeros)
 {
-    TFrmMis *w = NewEstimate();
+    TFrmMis *w = NewEstimate(*FrmDbm);
     addLevel(w, 1, 0);
     w->TblKbn.FindKey({w->Key(), 1});
     w->TblKbn.Edit();
@@ -152,7 +152,7 @@ TEST_F(LineToolsTest, ALevelRowPostedWithEmptyNumbersStoresZeros)
 
 TEST_F(LineToolsTest, DuplicatesTakeTheLowestFreeNumberAndLeaveNoScratchFile)
 {
-    TFrmMis *w = NewEstimate();
+    TFrmMis *w = NewEstimate(*FrmDbm);
     w->setWindowTitle(QStringLiteral("見積A"));
     line(w, 0, 1, "1001", {{"fMSu", QStringLiteral("2")}});
     EXPECT_TRUE(
@@ -191,7 +191,7 @@ class CarryOverTest : public LineToolsTest, public ::testing::WithParamInterface
 TEST_P(CarryOverTest, ThePreviousBalanceTakesWhatTheBillAskedFor)
 {
     const BilledCase c = GetParam();
-    TFrmMis *w = NewEstimate();
+    TFrmMis *w = NewEstimate(*FrmDbm);
     for (const auto &[field, value] :
          std::initializer_list<std::pair<const char *, QVariant>> {{"fPHyo", 2},
                                                                    {"fZSyori", c.taxMode},
@@ -205,8 +205,8 @@ TEST_P(CarryOverTest, ThePreviousBalanceTakesWhatTheBillAskedFor)
     if (c.rate != 10)
         writeCover(w, "fZRitsu", c.rate); // as a file may hold it
     const QString file = files + QStringLiteral("bill.zk7");
-    zmio::SaveEstimateFile(file, w->Key(), w->Context().state);
-    TFrmMis *next = CarryOverEstimate(file, QStringLiteral("請求A"), CarryOver::NoLines);
+    zmio::SaveEstimateFile(*FrmDbm, file, w->Key(), w->Context().state);
+    TFrmMis *next = CarryOverEstimate(*FrmDbm, file, QStringLiteral("請求A"), CarryOver::NoLines);
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(next->windowTitle(), QStringLiteral("繰越1 ～ 請求A"));
     EXPECT_DOUBLE_EQ(coverField(next, "fZenSei").toDouble(), c.expectedBalance);
@@ -226,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(TaxModes, CarryOverTest,
 
 TEST_F(LineToolsTest, CarryOverOptionsKeepOrRemoveTheConstructionItems)
 {
-    TFrmMis *w = NewEstimate();
+    TFrmMis *w = NewEstimate(*FrmDbm);
     addLevel(w, 1, 0);
     line(w, 0, 1, "1", {{"fMei", QStringLiteral("A工事")}});
     line(w, 0, 2, "1001");
@@ -236,14 +236,15 @@ TEST_F(LineToolsTest, CarryOverOptionsKeepOrRemoveTheConstructionItems)
     line(w, 1, 2, "91000", {{"fGyoKu", 8}, {"fMei", QStringLiteral("内訳名")}});
     line(w, 1, 3, "1004");
     const QString file = files + QStringLiteral("bill.zk7");
-    zmio::SaveEstimateFile(file, w->Key(), w->Context().state);
+    zmio::SaveEstimateFile(*FrmDbm, file, w->Key(), w->Context().state);
 
-    TFrmMis *keep = CarryOverEstimate(file, QStringLiteral("請求A"), CarryOver::ConstructionItems);
+    TFrmMis *keep
+        = CarryOverEstimate(*FrmDbm, file, QStringLiteral("請求A"), CarryOver::ConstructionItems);
     EXPECT_EQ(rowsOf(keep, 0), (QStringList {"1:A工事", "2:名称"}));
     EXPECT_EQ(rowsOf(keep, 1), QStringList {"1:内訳名"});
     EXPECT_TRUE(levelField(keep, 1, "fKouNo").isValid());
 
-    TFrmMis *clean = CarryOverEstimate(file, QStringLiteral("請求A"), CarryOver::NoLines);
+    TFrmMis *clean = CarryOverEstimate(*FrmDbm, file, QStringLiteral("請求A"), CarryOver::NoLines);
     EXPECT_EQ(clean->windowTitle(), QStringLiteral("繰越2 ～ 請求A"));
     EXPECT_TRUE(rowsOf(clean, 0).isEmpty());
     EXPECT_TRUE(rowsOf(clean, 1).isEmpty());
@@ -258,7 +259,7 @@ TEST_F(LineToolsTest, TheCarryOverDialogCancelsOrGivesItsOption)
     child<QRadioButton>(&dialog, "RadioGroup1Item1")->setChecked(true);
     EXPECT_EQ(dialog.Option(), 1);
 
-    TFrmMis *w = NewEstimate();
+    TFrmMis *w = NewEstimate(*FrmDbm);
     whenShown<TFrKuri1>([](TFrKuri1 *shown) { child<QPushButton>(shown, "Button2")->click(); });
     windowAccess(w).MnKuriClick();
     EXPECT_EQ(windows().size(), 1);
@@ -289,7 +290,7 @@ TEST_P(AutoRegisterTest, WritesNewItemsOfTheMasterInUse)
     dbm->TblDrv.FieldByName("fHikCD").SetAsInteger(1);
     dbm->TblDrv.FieldByName("fAColor").SetAsInteger(255);
     dbm->TblDrv.Post();
-    TFrmMis *w = NewEstimate();
+    TFrmMis *w = NewEstimate(*FrmDbm);
     setCover(w, "fTRitsu", c.rate);
     line(w, 0, 1, c.code,
          {{"fHikCD", c.lineMaster},
@@ -398,7 +399,7 @@ protected:
     // A level of 7 lines whose line 7 subtotals rows 1 to 6.
     TFrmMis *sevenLines()
     {
-        TFrmMis *w = NewEstimate();
+        TFrmMis *w = NewEstimate(*FrmDbm);
         for (int row = 1; row <= 6; ++row)
             line(w, 0, row, "1001",
                  {{"fMSu", QStringLiteral("1")}, {"fMTan", QStringLiteral("10")}});
@@ -528,7 +529,7 @@ TEST_F(LineSearchTest, ScopesCaseAndLevelsNotInUse)
 
 TEST_F(LineToolsTest, ReplacingCountsTheChangedLinesOfTheRangeOnly)
 {
-    TFrmMis *w = NewEstimate();
+    TFrmMis *w = NewEstimate(*FrmDbm);
     const char *names[] = {"abc", "ABC材", "Abc", "xyz", "abcabc", "abc"};
     for (int row = 1; row <= 6; ++row)
         line(w, 0, row, "1001", {{"fMei", QString::fromUtf8(names[row - 1])}});
@@ -564,7 +565,7 @@ TEST_F(LineToolsTest, ReplacingCountsTheChangedLinesOfTheRangeOnly)
 
 TEST_F(LineToolsTest, ReplacingRefusesAWrongRangeAndAnEmptyText)
 {
-    TFrmMis *w = NewEstimate();
+    TFrmMis *w = NewEstimate(*FrmDbm);
     line(w, 0, 1, "1001");
     line(w, 0, 2, "1001");
     showLines(w, 0);
@@ -582,7 +583,7 @@ TEST_F(LineToolsTest, ReplacingRefusesAWrongRangeAndAnEmptyText)
 
 TEST_F(LineToolsTest, TheQuantitySumSkipsSumLinesLevelRowsAndTheCurrentLine)
 {
-    TFrmMis *w = NewEstimate();
+    TFrmMis *w = NewEstimate(*FrmDbm);
     addLevel(w, 1, 0);
     line(w, 0, 1, "1001", {{"fMSu", QStringLiteral("2.5")}, {"fTani", QStringLiteral("m")}});
     line(w, 0, 2, "91001",

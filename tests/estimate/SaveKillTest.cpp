@@ -68,13 +68,13 @@ TEST_F(SaveKillChild, DISABLED_SavesTheEstimate)
     struct Journal {
         ~Journal() { zmio::EndWorkJournal(); }
     } journal;
-    zmio::TidyLeftByEndedProcesses({[](const QString &) { return false; }, {}});
+    zmio::TidyLeftByEndedProcesses(*FrmDbm, {[](const QString &) { return false; }, {}});
     std::printf("program %s\n", qPrintable(AppFolders::programDir()));
     const QString folder = qEnvironmentVariable(kDirVar);
     ASSERT_FALSE(folder.isEmpty());
     const QString target = folder + QStringLiteral("/見積.zk7");
     if (!QFileInfo::exists(target)) {
-        TFrmMis *window = NewEstimate();
+        TFrmMis *window = NewEstimate(*FrmDbm);
         for (int row = 1; row <= 600; ++row)
             addLine(window, 0, row,
                     {{"fHinCD", QStringLiteral("1")},
@@ -85,7 +85,7 @@ TEST_F(SaveKillChild, DISABLED_SavesTheEstimate)
         std::printf("created\n");
         return;
     }
-    TFrmMis *window = OpenEstimate(target, EstimateOpenMode::Normal);
+    TFrmMis *window = OpenEstimate(*FrmDbm, target, EstimateOpenMode::Normal);
     ASSERT_NE(window, nullptr) << dialogs.boxTexts().join(u'|').toStdString();
     setCover(window, "fKMei",
              QStringLiteral("版 %1").arg(QRandomGenerator::global()->generate() % 1000000));
@@ -176,6 +176,9 @@ protected:
     QString data; // the runs' XDG data folder
     QString expectedNew;
     QString target;
+    // The next start's data module, as the test's process has one: it names no work folder,
+    // so the tidying looks into the program's and the backup folder.
+    TFrmDbm dataModule;
 };
 
 TEST_F(SaveKillRun, TheEstimatesNameAlwaysHoldsTheOldOrTheNewFile)
@@ -334,7 +337,8 @@ TEST_F(SaveKillRun, AStartAfterAKilledSaveLeavesNoWorkFileOfIt)
         qputenv("XDG_DATA_HOME",
                 QFile::encodeName(
                     QDir::cleanPath(QString::fromLocal8Bit(program) + QStringLiteral("/.."))));
-        zmio::TidyLeftByEndedProcesses({[&](const QString &text) {
+        zmio::TidyLeftByEndedProcesses(dataModule,
+                                       {[&](const QString &text) {
                                             questions << text;
                                             return row.answer == ui::Answer::Yes;
                                         },
@@ -400,7 +404,7 @@ TEST_F(SaveKillRun, AFormerVersionCopyGoesToTheTrashOrStays)
 
         // The next start of the program.
         qputenv("XDG_DATA_HOME", QFile::encodeName(data));
-        zmio::TidyLeftByEndedProcesses({[](const QString &) { return false; }, {}});
+        zmio::TidyLeftByEndedProcesses(dataModule, {[](const QString &) { return false; }, {}});
         qputenv("XDG_DATA_HOME", dataHome);
 
         EXPECT_EQ(bytesOf(target), estimate);

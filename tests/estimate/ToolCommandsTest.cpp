@@ -54,7 +54,7 @@ protected:
     // a level row to level 1 with one line, every total computed.
     TFrmMis *estimate()
     {
-        TFrmMis *w = NewEstimate();
+        TFrmMis *w = NewEstimate(*FrmDbm);
         addLevel(w, 1, 0);
         const auto item = [&](int level, int row, const char *price, const QVariantMap &more) {
             QVariantMap values {{"fMSu", QStringLiteral("2")},
@@ -215,7 +215,7 @@ TEST_F(ToolCommandsTest, AConversionIsBackedUpOnceTheUserPauses)
     const QByteArray written = bytesOf(backup);
     ASSERT_FALSE(written.isEmpty());
     ASSERT_TRUE(QFile::remove(backup));
-    zmio::BackupEstimate(w->Key(), w->Context());
+    zmio::BackupEstimate(*FrmDbm, w->Key(), w->Context());
     EXPECT_EQ(bytesOf(backup), written);
     EXPECT_EQ(QDir(BackupDir).entryList(QDir::Files | QDir::Hidden),
               QStringList(QFileInfo(backup).fileName()));
@@ -228,7 +228,7 @@ TEST_F(ToolCommandsTest, AConversionIsBackedUpOnceTheUserPauses)
 TEST_F(ToolCommandsTest, AToolsUndoPutsBackExactlyWhatTheRunWroteAndASecondRedoes)
 {
     TFrmMis *w = estimate();
-    const QString snapshot = zmio::UndoSnapshotPath(1);
+    const QString snapshot = zmio::UndoSnapshotPath(*FrmDbm, 1);
     QFile::remove(snapshot);
     const QStringList &totals = zmio::UndoRestoredCoverFields();
     const std::string before = rowsStored(w, totals);

@@ -16,7 +16,7 @@ class OtherUser : public EstimateFixture { };
 TEST_F(OtherUser, DISABLED_ChangesTheNumberAndSaves)
 {
     const QString path = qEnvironmentVariable(kFileVar);
-    TFrmMis *window = OpenEstimate(path, EstimateOpenMode::Normal);
+    TFrmMis *window = OpenEstimate(*FrmDbm, path, EstimateOpenMode::Normal);
     ASSERT_NE(window, nullptr) << dialogs.boxTexts().join(u'|').toStdString();
     setCover(window, "fMisNo2", QStringLiteral("B-002"));
     ASSERT_EQ(window->Save1Click(), TFrmMis::SaveResult::Saved)
@@ -42,7 +42,7 @@ protected:
     QString onDisk(const QString &path, const char *field) const
     {
         const QString key = QStringLiteral("disk");
-        zmio::LoadEstimateFile(path, key);
+        zmio::LoadEstimateFile(*FrmDbm, path, key);
         Table covers(folders.work, QStringLiteral("Z9KENMEI.DB"));
         covers.Open();
         const QString value
@@ -77,11 +77,11 @@ TEST_F(TwoUsersTest, ASaveAsksBeforeWritingOverTheOtherUsersChange)
     for (const Case &c : cases) {
         SCOPED_TRACE(++n);
         const QString path = files + QStringLiteral("共有%1.zk7").arg(n);
-        TFrmMis *window = NewEstimate();
+        TFrmMis *window = NewEstimate(*FrmDbm);
         setCover(window, "fMisNo2", QStringLiteral("A-001"));
         ASSERT_EQ(saveAs(window, path), TFrmMis::SaveResult::Saved);
         ASSERT_TRUE(closeWindow(window));
-        window = OpenEstimate(path, EstimateOpenMode::Normal);
+        window = OpenEstimate(*FrmDbm, path, EstimateOpenMode::Normal);
         ASSERT_NE(window, nullptr);
         const qint64 size = QFileInfo(path).size();
 
@@ -147,7 +147,7 @@ TEST_F(TwoUsersTest, ASaveAsksBeforeWritingOverTheOtherUsersChange)
 // A file only touched, or copied back unchanged, loses nobody's work: no question.
 TEST_F(TwoUsersTest, AFileTouchedButUnchangedSavesWithoutAsking)
 {
-    TFrmMis *window = NewEstimate();
+    TFrmMis *window = NewEstimate(*FrmDbm);
     const QString path = files + QStringLiteral("触れただけ.zk7");
     ASSERT_EQ(saveAs(window, path), TFrmMis::SaveResult::Saved);
     const QByteArray bytes = bytesOf(path);

@@ -451,7 +451,7 @@ TEST_F(DosImportTables, ImportsIntoTheWorkTablesWithTheSettingsRounding)
     const QString path = put(
         QStringLiteral("旧.zv4"),
         file({level(0, 0), line(0, 7, 2, 0, 10001), level(7, 0), line(0, 1001, 1, 100, 100)}));
-    EXPECT_EQ(ImportDosEstimateFile(path, kKey), 0);
+    EXPECT_EQ(ImportDosEstimateFile(*FrmDbm, path, kKey), 0);
     KinHa = 1;
     EXPECT_EQ(rowsOf(QStringLiteral("Z9KENMEI.DB")), 1);
     EXPECT_EQ(rowsOf(QStringLiteral("Z9MEISAI.DB")), 2);
@@ -472,7 +472,7 @@ TEST_F(DosImportTables, ARefusedFileLeavesTheTablesAsTheyWere)
         = put(QStringLiteral("壊.zv4"),
               file({level(0, 0), line(0, 1001), level(2, 0), line(0, 1002), level(2, 0)}));
     try {
-        ImportDosEstimateFile(path, kKey);
+        ImportDosEstimateFile(*FrmDbm, path, kKey);
         FAIL() << "not refused";
     } catch (const EstimateFileRefused &refused) {
         EXPECT_EQ(refused.reason(), EstimateFileRefused::Damaged);
@@ -483,7 +483,7 @@ TEST_F(DosImportTables, ARefusedFileLeavesTheTablesAsTheyWere)
 
     const QString empty = put(QStringLiteral("空.zv4"), {});
     try {
-        ImportDosEstimateFile(empty, kKey);
+        ImportDosEstimateFile(*FrmDbm, empty, kKey);
         FAIL() << "not refused";
     } catch (const EstimateFileRefused &refused) {
         EXPECT_EQ(refused.reason(), EstimateFileRefused::NotAnEstimateFile);

@@ -123,7 +123,7 @@ TEST_P(EarlierTables, SaveReadAndSaveAgain)
     const QString first = pathFor(files, f, "見積");
     QStringList shown;
     const QStringList losses
-        = EarlierFormatWriterFor(first)(first, kKey, windowOf(d), [&](const QStringList &l) {
+        = EarlierFormatWriterFor(first)(*dbm, first, kKey, windowOf(d), [&](const QStringList &l) {
               shown = l;
               return true;
           });
@@ -133,7 +133,7 @@ TEST_P(EarlierTables, SaveReadAndSaveAgain)
 
     dbm->TblKen.Open();
     EstimateWindowState loaded;
-    ASSERT_EQ(ReaderForFile(first)(first, kSecond, &loaded, nullptr), f.version);
+    ASSERT_EQ(ReaderForFile(first)(*dbm, first, kSecond, &loaded, nullptr), f.version);
     EXPECT_EQ(dbm->TblKen.FieldByName(QStringLiteral("fMisNo")).AsString(), kSecond);
     if (f.format().gridFromWindow) {
         ASSERT_TRUE(loaded.lineGridColumns.has_value());
@@ -145,7 +145,7 @@ TEST_P(EarlierTables, SaveReadAndSaveAgain)
     const QString second = pathFor(files, f, "見積2");
     EstimateWindowContext again = windowOf(d);
     again.state = loaded;
-    EarlierFormatWriterFor(second)(second, kSecond, again, {});
+    EarlierFormatWriterFor(second)(*dbm, second, kSecond, again, {});
     EXPECT_EQ(bytesOf(second), bytesOf(first));
 }
 
@@ -162,7 +162,7 @@ TEST_P(EarlierTables, DeclinedLossesWriteNothing)
     existing.write("before");
     existing.close();
     const QStringList losses = EarlierFormatWriterFor(path)(
-        path, kKey, windowOf(d), [](const QStringList &) { return false; });
+        *dbm, path, kKey, windowOf(d), [](const QStringList &) { return false; });
     EXPECT_TRUE(losses.contains(QStringLiteral("メモの２ページ目は保存されません。")));
     EXPECT_EQ(bytesOf(path), QByteArray("before"));
 }
@@ -185,7 +185,7 @@ TEST_P(EarlierTables, ARefusedFileChangesNothing)
     file.close();
     const Rows before = rows(kSecond);
     try {
-        ReaderForFile(path)(path, QStringLiteral("FrmMis_3"), nullptr, nullptr);
+        ReaderForFile(path)(*dbm, path, QStringLiteral("FrmMis_3"), nullptr, nullptr);
         ADD_FAILURE() << "not refused";
     } catch (const EstimateFileRefused &e) {
         EXPECT_EQ(e.reason(), EstimateFileRefused::Damaged);

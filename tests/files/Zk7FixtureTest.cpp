@@ -193,9 +193,9 @@ TEST_P(Zk7FixtureRewrite, WritesBackByteForByte)
     f.close();
 
     EstimateWindowState window;
-    ASSERT_EQ(LoadEstimateFile(in, kKey, &window), 703);
+    ASSERT_EQ(LoadEstimateFile(*FrmDbm, in, kKey, &window), 703);
     const QString out = folder + QStringLiteral("rewritten.zk7");
-    SaveEstimateFile(out, kKey, window);
+    SaveEstimateFile(*FrmDbm, out, kKey, window);
     QFile written(out);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     const QByteArray bytes = written.readAll();

@@ -159,18 +159,18 @@ TEST_P(Zk7TablesRoundTrip, SavesReadsUnderASecondKeyAndSavesTheSameBytes)
     const EstimateData d = richEstimate(GetParam(), repDir);
     store(d, kKey);
     const QString first = files + QStringLiteral("見積.zk7");
-    SaveEstimateFile(first, kKey, d.window);
+    SaveEstimateFile(*FrmDbm, first, kKey, d.window);
 
     dbm->TblKen.Open(); // as the open routine leaves it for the reader
     EstimateWindowState loaded;
-    ASSERT_EQ(LoadEstimateFile(first, kZk7Second, &loaded), 703);
+    ASSERT_EQ(LoadEstimateFile(*FrmDbm, first, kZk7Second, &loaded), 703);
     EXPECT_EQ(loaded, d.window);
     EXPECT_EQ(dbm->TblKen.FieldByName(QStringLiteral("fMisNo")).AsString(), kZk7Second);
     EXPECT_EQ(coverValue(kZk7Second, QStringLiteral("fPass")).toString(), first);
     EXPECT_EQ(allRows(kZk7Second), allRows(kKey));
 
     const QString second = files + QStringLiteral("見積2.zk7");
-    SaveEstimateFile(second, kZk7Second, loaded);
+    SaveEstimateFile(*FrmDbm, second, kZk7Second, loaded);
     EXPECT_EQ(bytesOf(second), bytesOf(first));
     EXPECT_EQ(read(bytesOf(first)).data.layouts, d.layouts);
 }
@@ -263,13 +263,13 @@ TEST_P(Zk7TablesStored, SavesWhatTheFieldsGive)
     d.window = stored.window;
 
     for (WriteKind kind : {WriteKind::Saved, WriteKind::UndoSnapshot}) {
-        const QString file
-            = kind == WriteKind::Saved ? files + QStringLiteral("a.zk7") : UndoSnapshotPath(1);
+        const QString file = kind == WriteKind::Saved ? files + QStringLiteral("a.zk7")
+                                                      : UndoSnapshotPath(*FrmDbm, 1);
         auto save = [&] {
             if (kind == WriteKind::Saved)
-                SaveEstimateFile(file, kKey, d.window);
+                SaveEstimateFile(*FrmDbm, file, kKey, d.window);
             else
-                SaveUndoSnapshot(1, kKey);
+                SaveUndoSnapshot(*FrmDbm, 1, kKey);
         };
         try {
             const QByteArray expected = write(d, kind, withTrailingSeparator(repDir));
@@ -301,7 +301,7 @@ TEST_F(Zk7Tables, GridColumnsAndMemoPagesJoinWhatTheWindowHolds)
     d.memoPages << makeMemo(0, QStringLiteral("追記"));
     store(d, kKey);
     const QString file = files + QStringLiteral("a.zk7");
-    SaveEstimateFile(file, kKey, {});
+    SaveEstimateFile(*FrmDbm, file, kKey, {});
 
     // What a new window may hold before the file is read into it.
     QList<EstimateRow> columns;
@@ -314,7 +314,7 @@ TEST_F(Zk7Tables, GridColumnsAndMemoPagesJoinWhatTheWindowHolds)
     put(GridSchema(), columns, kZk7Second);
     put(MemoSchema(), {makeMemo(0, QStringLiteral("前の文"))}, kZk7Second);
 
-    ASSERT_EQ(LoadEstimateFile(file, kZk7Second), 703);
+    ASSERT_EQ(LoadEstimateFile(*FrmDbm, file, kZk7Second), 703);
     auto column = [](int kind, int no, const char *field, int width, const char *colour) {
         return Row {{"fPHyo", std::to_string(kind)},
                     {"fNo", std::to_string(no)},
@@ -394,14 +394,14 @@ TEST_P(Zk7TablesDamaged, IsRefusedWithAMessageAndLeavesEveryTableAsItWas)
     store(richEstimate(5, repDir), kKey);
     put(GridSchema(), {makeGridColumn(1, 1, QStringLiteral("fMei"))}, kZk7Second);
     const QString file = files + QStringLiteral("damaged.zk7");
-    SaveEstimateFile(file, kKey, {});
+    SaveEstimateFile(*FrmDbm, file, kKey, {});
     QByteArray b = bytesOf(file);
     GetParam().damage(b);
     writeBytes(file, b);
     const std::vector<Zk7Rows> before = allRows();
 
     try {
-        LoadEstimateFile(file, kZk7Second);
+        LoadEstimateFile(*FrmDbm, file, kZk7Second);
         ADD_FAILURE() << "not refused";
     } catch (const EstimateFileRefused &e) {
         EXPECT_EQ(e.reason(),
@@ -424,7 +424,7 @@ TEST_F(Zk7Tables, AFileWithoutAWholeRecordIsRefusedAsNoEstimateFile)
     for (const qsizetype size : {0, 843}) {
         writeBytes(file, QByteArray(size, '\0'));
         try {
-            LoadEstimateFile(file, kKey);
+            LoadEstimateFile(*FrmDbm, file, kKey);
             ADD_FAILURE() << "not refused: " << size;
         } catch (const EstimateFileRefused &e) {
             EXPECT_EQ(e.reason(), EstimateFileRefused::NotAnEstimateFile);
@@ -441,10 +441,10 @@ TEST_F(Zk7Tables, ACutOffFileOpensWithAWarning)
 {
     store(richEstimate(3, repDir), kKey);
     const QString file = files + QStringLiteral("cut.zk7");
-    SaveEstimateFile(file, kKey, {});
+    SaveEstimateFile(*FrmDbm, file, kKey, {});
     writeBytes(file, bytesOf(file) + QByteArray(100, 'x'));
     QStringList warnings;
-    ASSERT_EQ(LoadEstimateFile(file, kZk7Second, nullptr, &warnings), 703);
+    ASSERT_EQ(LoadEstimateFile(*FrmDbm, file, kZk7Second, nullptr, &warnings), 703);
     ASSERT_EQ(warnings.size(), 1);
     EXPECT_TRUE(warnings[0].contains(file)) << warnings[0].toStdString();
     EXPECT_TRUE(warnings[0].contains(QStringLiteral(" 100 "))) << warnings[0].toStdString();
@@ -467,7 +467,7 @@ void PrintTo(const WriteFailureCase &c, std::ostream *os)
 
 QString saveEstimate(const QString &files)
 {
-    SaveEstimateFile(files + QStringLiteral("見積.zk7"), kKey, {});
+    SaveEstimateFile(*FrmDbm, files + QStringLiteral("見積.zk7"), kKey, {});
     return files + QStringLiteral("見積.zk7");
 }
 
@@ -475,14 +475,14 @@ QString backUp(const QString &)
 {
     EstimateWindowContext w;
     w.backupName = QStringLiteral("見積");
-    BackupEstimate(kKey, w);
+    BackupEstimate(*FrmDbm, kKey, w);
     return BackupDir + QStringLiteral("~=見積.zk7");
 }
 
 QString snapshot(const QString &)
 {
-    SaveUndoSnapshot(1, kKey);
-    return UndoSnapshotPath(1);
+    SaveUndoSnapshot(*FrmDbm, 1, kKey);
+    return UndoSnapshotPath(*FrmDbm, 1);
 }
 
 class Zk7TablesWriteFailure : public Zk7Tables,
@@ -536,11 +536,12 @@ TEST_F(Zk7Tables, ReadingUnderAKeyInUseChangesNothing)
 {
     store(richEstimate(3, repDir), kKey);
     const QString file = files + QStringLiteral("a.zk7");
-    SaveEstimateFile(file, kKey, {});
+    SaveEstimateFile(*FrmDbm, file, kKey, {});
     const std::vector<Zk7Rows> before = allRows();
-    EXPECT_THROW(LoadEstimateFile(file, kKey), DbError);
+    EXPECT_THROW(LoadEstimateFile(*FrmDbm, file, kKey), DbError);
     EXPECT_EQ(allRows(), before);
-    EXPECT_THROW(LoadEstimateFile(files + QStringLiteral("missing.zk7"), kZk7Second), IoError);
+    EXPECT_THROW(LoadEstimateFile(*FrmDbm, files + QStringLiteral("missing.zk7"), kZk7Second),
+                 IoError);
 }
 
 // ---- Undo snapshots ----------------------------------------------------------------------
@@ -551,9 +552,9 @@ protected:
     // snapshot 2 becoming the one the next undo restores.
     void undo() const
     {
-        SaveUndoSnapshot(2, kKey);
-        RestoreUndoSnapshot(kKey);
-        CopyUndoSnapshot(2, 1);
+        SaveUndoSnapshot(*FrmDbm, 2, kKey);
+        RestoreUndoSnapshot(*FrmDbm, kKey);
+        CopyUndoSnapshot(*FrmDbm, 2, 1);
     }
 
     // A command that rewrites lines, levels and totals, and the user's later change of the
@@ -594,8 +595,8 @@ TEST_F(Zk7TablesUndo, UndoTwiceReturnsToTheStateBeforeTheFirst)
     const std::vector<Zk7Rows> before = allRows(kKey), other = allRows(kZk7Second);
     // As the window takes it: snapshot 2 the same file as 1, which every later snapshot
     // replaces without touching the other.
-    SaveUndoSnapshot(1, kKey);
-    CopyUndoSnapshot(1, 2);
+    SaveUndoSnapshot(*FrmDbm, 1, kKey);
+    CopyUndoSnapshot(*FrmDbm, 1, 2);
     change();
     const std::vector<Zk7Rows> changed = allRows(kKey);
     ASSERT_NE(changed, before);
@@ -620,10 +621,10 @@ TEST_F(Zk7TablesUndo, ASnapshotWithoutLinesRestoresNone)
     EstimateData d = richEstimate(0, repDir);
     d.lines.clear();
     store(d, kKey);
-    SaveUndoSnapshot(1, kKey);
-    EXPECT_EQ(recordTypes(bytesOf(UndoSnapshotPath(1))), "1 2 4 4");
+    SaveUndoSnapshot(*FrmDbm, 1, kKey);
+    EXPECT_EQ(recordTypes(bytesOf(UndoSnapshotPath(*FrmDbm, 1))), "1 2 4 4");
     put(LineSchema(), {makeLine(0, 1, QStringLiteral("1001"))}, kKey);
-    RestoreUndoSnapshot(kKey);
+    RestoreUndoSnapshot(*FrmDbm, kKey);
     EXPECT_TRUE(rows(LineSchema(), kKey).empty());
 }
 
@@ -639,12 +640,12 @@ void PrintTo(const RestoreCase &c, std::ostream *os)
 }
 
 const RestoreCase kRestore[] = {
-    {"SnapshotMissing", [](const Zk7Tables &) { QFile::remove(UndoSnapshotPath(1)); },
-     [] { EXPECT_THROW(RestoreUndoSnapshot(kKey), IoError); }},
+    {"SnapshotMissing", [](const Zk7Tables &) { QFile::remove(UndoSnapshotPath(*FrmDbm, 1)); },
+     [] { EXPECT_THROW(RestoreUndoSnapshot(*FrmDbm, kKey), IoError); }},
     // Refused at its end, after its lines went into the tables.
     {"SnapshotWithALevelCycle",
      [](const Zk7Tables &) {
-         QFile f(UndoSnapshotPath(1));
+         QFile f(UndoSnapshotPath(*FrmDbm, 1));
          ASSERT_TRUE(f.open(QIODevice::ReadWrite));
          QByteArray b = f.readAll();
          char *l = rec(b, recordOf(b, 4));
@@ -653,9 +654,9 @@ const RestoreCase kRestore[] = {
          f.seek(0);
          f.write(b);
      },
-     [] { EXPECT_THROW(RestoreUndoSnapshot(kKey), IoError); }},
+     [] { EXPECT_THROW(RestoreUndoSnapshot(*FrmDbm, kKey), IoError); }},
     {"NoCoverRow", [](const Zk7Tables &) {},
-     [] { EXPECT_THROW(RestoreUndoSnapshot(QStringLiteral("FrmMis_9")), SilentAbort); }},
+     [] { EXPECT_THROW(RestoreUndoSnapshot(*FrmDbm, QStringLiteral("FrmMis_9")), SilentAbort); }},
 };
 
 class Zk7TablesRestore : public Zk7TablesUndo,
@@ -664,7 +665,7 @@ class Zk7TablesRestore : public Zk7TablesUndo,
 TEST_P(Zk7TablesRestore, ChangesNothingWhenItCannotRestore)
 {
     store(richEstimate(3, repDir), kKey);
-    SaveUndoSnapshot(1, kKey);
+    SaveUndoSnapshot(*FrmDbm, 1, kKey);
     put(LineSchema(), {makeLine(9, 1, QStringLiteral("1001"))}, kKey);
     GetParam().prepare(*this);
     const std::vector<Zk7Rows> before = allRows();
@@ -695,7 +696,7 @@ TEST_F(Zk7Tables, BackupHoldsTheWholeEstimateAndTheGridAsTheWindowShowsIt)
     EstimateData d = richEstimate(3, repDir);
     d.cover.setValue(u"fPHyo", QStringLiteral("2"));
     store(d, kKey);
-    BackupEstimate(kKey, windowShowing(20, 12, QStringLiteral("見積 0401_093000")));
+    BackupEstimate(*FrmDbm, kKey, windowShowing(20, 12, QStringLiteral("見積 0401_093000")));
 
     const QByteArray b = bytesOf(BackupDir + QStringLiteral("~=見積 0401_093000.zk7"));
     ASSERT_FALSE(b.isEmpty());
@@ -718,8 +719,9 @@ TEST_F(Zk7Tables, BackupHoldsTheWholeEstimateAndTheGridAsTheWindowShowsIt)
 TEST_F(Zk7Tables, BackupIsSkippedForAnEstimateOpenedFromABackupOrAWorkFile)
 {
     store(basicEstimate(), kKey);
-    BackupEstimate(kKey, windowShowing(3, 1, QStringLiteral("~=見積 0401_093000")));
-    BackupEstimate(QStringLiteral("FrmMis_9"), windowShowing(3, 1, QStringLiteral("見積")));
+    BackupEstimate(*FrmDbm, kKey, windowShowing(3, 1, QStringLiteral("~=見積 0401_093000")));
+    BackupEstimate(*FrmDbm, QStringLiteral("FrmMis_9"),
+                   windowShowing(3, 1, QStringLiteral("見積")));
     EXPECT_TRUE(QDir(BackupDir).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
 
@@ -730,21 +732,22 @@ TEST_F(Zk7Tables, BackupFlushedBehindIsTheSameAndReportsItsFailure)
     store(richEstimate(3, repDir), kKey);
     const EstimateWindowContext w = windowShowing(5, 1, QStringLiteral("見積"));
     const QString path = BackupDir + QStringLiteral("~=見積.zk7");
-    BackupEstimate(kKey, w);
+    BackupEstimate(*FrmDbm, kKey, w);
     const QByteArray direct = bytesOf(path);
     ASSERT_FALSE(direct.isEmpty());
     ASSERT_TRUE(QFile::remove(path));
-    std::unique_ptr<BackupInFlight> behind = StartBackupEstimate(kKey, w);
+    std::unique_ptr<BackupInFlight> behind = StartBackupEstimate(*FrmDbm, kKey, w);
     ASSERT_NE(behind, nullptr);
     behind->wait();
     EXPECT_EQ(bytesOf(path), direct);
 
-    EXPECT_EQ(StartBackupEstimate(kKey, windowShowing(5, 1, QStringLiteral("~=見積"))), nullptr);
+    EXPECT_EQ(StartBackupEstimate(*FrmDbm, kKey, windowShowing(5, 1, QStringLiteral("~=見積"))),
+              nullptr);
 
     // A folder in the backup's place: the rename fails.
     ASSERT_TRUE(QFile::remove(path));
     ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/x")));
-    behind = StartBackupEstimate(kKey, w);
+    behind = StartBackupEstimate(*FrmDbm, kKey, w);
     ASSERT_NE(behind, nullptr);
     EXPECT_THROW(behind->wait(), IoError);
     behind.reset();
@@ -757,7 +760,7 @@ TEST_F(Zk7Tables, AFailedBackupKeepsThePreviousOne)
     store(basicEstimate(), kKey);
     put(LineSchema(), {makeLine(0, 1, QStringLiteral("1001"))}, kKey);
     const EstimateWindowContext w = windowShowing(3, 1, QStringLiteral("見積"));
-    BackupEstimate(kKey, w);
+    BackupEstimate(*FrmDbm, kKey, w);
     const QString path = BackupDir + QStringLiteral("~=見積.zk7");
     const QByteArray previous = bytesOf(path);
 
@@ -767,7 +770,7 @@ TEST_F(Zk7Tables, AFailedBackupKeepsThePreviousOne)
     lines.Edit();
     lines.FieldByName(QStringLiteral("fMSu")).SetAsString(QStringLiteral("1/2"));
     lines.Post();
-    EXPECT_THROW(BackupEstimate(kKey, w), EstimateFileError);
+    EXPECT_THROW(BackupEstimate(*FrmDbm, kKey, w), EstimateFileError);
     EXPECT_EQ(bytesOf(path), previous);
 }
 
@@ -892,12 +895,12 @@ protected:
     // The estimate as a backup writes it: the kept one and one read afresh.
     static QByteArray kept(const QString &key)
     {
-        TableEstimate *d = KeptEstimate(key, true);
+        TableEstimate *d = KeptEstimate(*FrmDbm, key, true);
         return d ? WriteEstimateBytes(*d, Zk7Format(), {WriteKind::Backup, {}}) : QByteArray();
     }
     static QByteArray fresh(const QString &key)
     {
-        std::optional<TableEstimate> d = FetchEstimate(key, true);
+        std::optional<TableEstimate> d = FetchEstimate(*FrmDbm, key, true);
         return d ? WriteEstimateBytes(*d, Zk7Format(), {WriteKind::Backup, {}}) : QByteArray();
     }
 };
@@ -925,12 +928,12 @@ INSTANTIATE_TEST_SUITE_P(Changes, Zk7TablesKept, ::testing::ValuesIn(kKept),
 TEST_F(Zk7Tables, KeptEstimateOfADeletedCoverIsNone)
 {
     store(basicEstimate(), kKey);
-    ASSERT_NE(KeptEstimate(kKey, false), nullptr);
+    ASSERT_NE(KeptEstimate(*FrmDbm, kKey, false), nullptr);
     Table cover(folders.work, CoverSchema().table());
     cover.Open();
     ASSERT_TRUE(cover.FindKey({kKey}));
     cover.Delete();
-    EXPECT_EQ(KeptEstimate(kKey, false), nullptr);
+    EXPECT_EQ(KeptEstimate(*FrmDbm, kKey, false), nullptr);
 }
 
 // ---- Work-table recreation ---------------------------------------------------------------

@@ -378,7 +378,7 @@ Program::Program(int watchdogSeconds) : folders(InstallFolders::under(installUnd
     modalGuard->start(100);
 
     step(QStringLiteral("the main window"));
-    InstallEstimateCommands(); // as the program wires it
+    InstallEstimateCommands(*FrmDbm); // as the program wires it
     main = std::make_unique<TFrmMain>();
     setMainWindowHost(main.get());
     mainWindow = main.get();

@@ -178,8 +178,8 @@ public:
 
 // ---- Creation ------------------------------------------------------------------------
 
-TFrmHyo3::TFrmHyo3(QWidget *parent)
-    : QDialog(parent), ui(new Ui::TFrmHyo3), model_(new EstimateListModel(this))
+TFrmHyo3::TFrmHyo3(TFrmDbm &dbm, QWidget *parent)
+    : QDialog(parent), ui(new Ui::TFrmHyo3), dbm_(dbm), model_(new EstimateListModel(this))
 {
     ui->setupUi(this);
     FrmHyo3 = this;
@@ -266,7 +266,7 @@ TFrmHyo3::~TFrmHyo3()
 
 QString TFrmHyo3::settingsPath(const char *file) const
 {
-    const QString work = AliasDir(ZMROINI7.toString());
+    const QString work = AliasDir(dbm_, ZMROINI7.toString());
     return work.isEmpty() ? QString() : work + QString::fromLatin1(file);
 }
 
@@ -752,9 +752,7 @@ void TFrmHyo3::UpdateButtons()
 // the master lacks it.
 QString TFrmHyo3::masterName(int which, int code) const
 {
-    if (!FrmDbm)
-        return {};
-    Table &table = which == 1 ? FrmDbm->TblTis : which == 2 ? FrmDbm->TblTnt : FrmDbm->TblSya;
+    Table &table = which == 1 ? dbm_.TblTis : which == 2 ? dbm_.TblTnt : dbm_.TblSya;
     const char *key = which == 1 ? "fTeiCD" : which == 2 ? "fTanCD" : "fCD";
     if (!table.Active())
         table.Open();
@@ -908,7 +906,7 @@ void TFrmHyo3::CbSubFldClick()
 
 void TFrmHyo3::btnKenClick()
 {
-    TFrmSibo dialog(this);
+    TFrmSibo dialog(dbm_, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
     FilterOn = true;

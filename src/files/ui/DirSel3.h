@@ -11,6 +11,7 @@
 namespace Ui {
 class TFrmHyo3;
 }
+class TFrmDbm;
 class QToolButton;
 class EstimateListModel;
 
@@ -25,8 +26,12 @@ class EstimateListModel;
 class TFrmHyo3 : public QDialog {
     Q_OBJECT
 public:
-    explicit TFrmHyo3(QWidget *parent = nullptr);
+    explicit TFrmHyo3(TFrmDbm &dbm, QWidget *parent = nullptr);
     ~TFrmHyo3() override;
+
+    // The data module whose masters name the filter's codes and whose tables the list's
+    // print reads the estimates into.
+    TFrmDbm &DataModule() const { return dbm_; }
 
     // Set by the opener before the list shows.
     QString Folder; // after a scan it ends with a separator
@@ -121,6 +126,7 @@ private:
     QString masterName(int which, int code) const;
 
     std::unique_ptr<Ui::TFrmHyo3> ui;
+    TFrmDbm &dbm_;
     EstimateListModel *model_;
     QList<QToolButton *> headerButtons_;
     std::unique_ptr<estlist::FolderWalk> walk_;

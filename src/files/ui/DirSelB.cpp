@@ -32,9 +32,9 @@ constexpr MasterInfo Masters[] = {
     {&TFrmDbm::TblSya, "fCD", "fMei1", u"\r\n自社名ｺｰﾄﾞ "},
 };
 
-Table &masterTable(int which)
+Table &masterTable(TFrmDbm &dbm, int which)
 {
-    return FrmDbm->*(Masters[which - 1].table);
+    return dbm.*(Masters[which - 1].table);
 }
 
 QString numberText(int value)
@@ -44,7 +44,7 @@ QString numberText(int value)
 
 } // namespace
 
-TFrmSibo::TFrmSibo(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmSibo)
+TFrmSibo::TFrmSibo(TFrmDbm &dbm, QWidget *parent) : QDialog(parent), ui(new Ui::TFrmSibo), dbm_(dbm)
 {
     ui->setupUi(this);
     QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
@@ -90,12 +90,10 @@ TFrmSibo::TFrmSibo(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmSibo)
             if (!field)
                 masterRowChanged(which);
         });
-        if (FrmDbm) {
-            source->SetDataSet(&masterTable(which));
-            grid->SetDataSource(source);
-            if (!masterTable(which).Active())
-                masterTable(which).Open();
-        }
+        source->SetDataSet(&masterTable(dbm_, which));
+        grid->SetDataSource(source);
+        if (!masterTable(dbm_, which).Active())
+            masterTable(dbm_, which).Open();
     }
 
     connect(ui->BtZen, &QPushButton::clicked, this, &TFrmSibo::BtZenClick);
@@ -122,11 +120,12 @@ TFrmSibo::TFrmSibo(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmSibo)
     const qint16 codes[] = {f.teiCD, f.tanCD, f.syaCD};
     for (int which = 1; which <= 3; ++which) {
         const int code = codes[which - 1];
-        const bool found = code != 0 && FrmDbm
-            && masterTable(which).Locate(QString::fromLatin1(Masters[which - 1].codeField), {code});
+        const bool found = code != 0
+            && masterTable(dbm_, which)
+                   .Locate(QString::fromLatin1(Masters[which - 1].codeField), {code});
         codeBox(which)->setText(code != 0 ? numberText(code) : QString());
         labels[which - 1]->setText(
-            found ? masterTable(which)
+            found ? masterTable(dbm_, which)
                         .FieldByName(QString::fromLatin1(Masters[which - 1].nameField))
                         .AsString()
                   : QString());
@@ -149,7 +148,7 @@ QLineEdit *TFrmSibo::codeBox(int which) const
 // The current row of a master moved: its code and name show in the boxes.
 void TFrmSibo::masterRowChanged(int which)
 {
-    Table &table = masterTable(which);
+    Table &table = masterTable(dbm_, which);
     if (!table.Active() || table.Eof() || table.IsEmpty())
         return;
     QLabel *const labels[] = {ui->lTisMei, ui->lTMei, ui->lSyaMei};
@@ -180,9 +179,8 @@ bool TFrmSibo::codeBoxLeft(int which)
         labels[which - 1]->clear();
         return true;
     }
-    if (FrmDbm
-        && masterTable(which).Locate(QString::fromLatin1(Masters[which - 1].codeField),
-                                     {box->text().toInt()}))
+    if (masterTable(dbm_, which)
+            .Locate(QString::fromLatin1(Masters[which - 1].codeField), {box->text().toInt()}))
         return true;
     labels[which - 1]->clear();
     refuse(QString::fromUtf16(Masters[which - 1].notFound) + box->text()

@@ -11,6 +11,7 @@ namespace Ui {
 class TFrmSibo;
 }
 class QLineEdit;
+class TFrmDbm;
 
 // The filter of the estimate list: order status, estimate kind, a submission-date range,
 // customer, staff, own company and the file kinds. It starts from the open list's values
@@ -18,7 +19,7 @@ class QLineEdit;
 class TFrmSibo : public QDialog {
     Q_OBJECT
 public:
-    explicit TFrmSibo(QWidget *parent = nullptr);
+    explicit TFrmSibo(TFrmDbm &dbm, QWidget *parent = nullptr);
     ~TFrmSibo() override;
 
     DataSource DsrTis;
@@ -45,5 +46,6 @@ private:
     void refuse(const QString &text, QLineEdit *box);
 
     std::unique_ptr<Ui::TFrmSibo> ui;
+    TFrmDbm &dbm_;
     bool checking_ = false;
 };

@@ -22,7 +22,7 @@
 #include <functional>
 
 TFrmPg7::TFrmPg7(TFrmHyo3 &list, QWidget *parent)
-    : QDialog(parent), ui(new Ui::TFrmPg7), list_(list)
+    : QDialog(parent), ui(new Ui::TFrmPg7), list_(list), dbm_(list.DataModule())
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("FrmPg7"));
@@ -47,8 +47,8 @@ TFrmPg7::TFrmPg7(TFrmHyo3 &list, QWidget *parent)
 TFrmPg7::~TFrmPg7()
 {
     ui::detachChildren(this);
-    if (FrmDbm && FrmDbm->TblHat.Active())
-        FrmDbm->TblHat.Close();
+    if (dbm_.TblHat.Active())
+        dbm_.TblHat.Close();
 }
 
 QString TFrmPg7::reportFolder() const
@@ -173,26 +173,22 @@ void TFrmPg7::run(bool print)
         std::function<void()> run;
         ~Release() { run(); }
     } release {[&] {
-        if (FrmDbm) {
-            FrmDbm->TblTnt.Close();
-            if (!syaWasOpen)
-                FrmDbm->TblSya.Close();
-        }
+        dbm_.TblTnt.Close();
+        if (!syaWasOpen)
+            dbm_.TblSya.Close();
     }};
     std::unique_ptr<TFrmQr7> form;
-    if (FrmDbm) {
-        FrmDbm->TblTnt.Open();
-        syaWasOpen = FrmDbm->TblSya.Active();
-        if (!syaWasOpen)
-            FrmDbm->TblSya.Open();
-        if (!FrmDbm->TblMem.Active())
-            FrmDbm->TblMem.Open();
-    }
+    dbm_.TblTnt.Open();
+    syaWasOpen = dbm_.TblSya.Active();
+    if (!syaWasOpen)
+        dbm_.TblSya.Open();
+    if (!dbm_.TblMem.Active())
+        dbm_.TblMem.Open();
     int dpi = designDpi();
     if (ui->CbFPixel->isEnabled() && ui->CbFPixel->isChecked())
         dpi = dpi == 96 ? 120 : dpi == 120 ? 96 : dpi;
 
-    form = std::make_unique<TFrmQr7>(std::move(source), this);
+    form = std::make_unique<TFrmQr7>(dbm_, std::move(source), this);
     form->Printer = print::currentPrinter();
     form->Printer.title = QStringLiteral("件名一覧表");
     form->PreviewMode = !print;

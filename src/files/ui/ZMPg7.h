@@ -11,6 +11,7 @@ namespace Ui {
 class TFrmPg7;
 }
 class TFrmHyo3;
+class TFrmDbm;
 
 // The print dialog of the subject list (件名一覧表): a layout file of report kind 6 from the
 // report folder, the printer's paper, and print or preview of the estimate list's rows.
@@ -44,6 +45,7 @@ private:
 
     std::unique_ptr<Ui::TFrmPg7> ui;
     TFrmHyo3 &list_;
+    TFrmDbm &dbm_; // the list's
     QList<QPageSize> papers_;
     bool showHandlerAttached_ = true;
 };

@@ -37,16 +37,16 @@ bool isEstimateExtension(const QString &fileName)
 }
 
 // The rows of "zzz" go from every work table when the row is done, whatever happened.
-struct ListKeyRows {
-    ListKeyRows() { clear(); }
+class ListKeyRows {
+public:
+    explicit ListKeyRows(TFrmDbm &dbm) : dbm_(dbm) { clear(); }
     ~ListKeyRows() { clear(); }
     ListKeyRows(const ListKeyRows &) = delete;
     ListKeyRows &operator=(const ListKeyRows &) = delete;
-    static void clear()
-    {
-        if (FrmDbm)
-            FrmDbm->DeleteEstimateRows(ListKey);
-    }
+
+private:
+    void clear() { dbm_.DeleteEstimateRows(ListKey); }
+    TFrmDbm &dbm_;
 };
 
 // Files of the earlier versions may leave numbers of the cover empty; they print as 0, and
@@ -107,8 +107,8 @@ void setProfitRate(TFrmQr0 &form, int bandKind, int code, qint64 profit, qint64 
 
 } // namespace
 
-TFrmQr7::TFrmQr7(SubjectListSource source, QObject *parent)
-    : TFrmQr0(parent), source_(std::move(source))
+TFrmQr7::TFrmQr7(TFrmDbm &dbm, SubjectListSource source, QObject *parent)
+    : TFrmQr0(parent), dbm_(dbm), source_(std::move(source))
 {
     ReportKind = 6;
 }
@@ -168,9 +168,8 @@ void TFrmQr7::FillPageHeaderItems()
                                const char *name, const char *orElse) {
             if (code == 0) {
                 SetItem(*this, bk, item, QStringLiteral("全て"));
-            } else if (FrmDbm) {
-                if (const auto text = masterName(FrmDbm->*table, key, code, name, orElse))
-                    SetItem(*this, bk, item, *text);
+            } else if (const auto text = masterName(dbm_.*table, key, code, name, orElse)) {
+                SetItem(*this, bk, item, *text);
             }
         };
         named(f.teiCD, 156, &TFrmDbm::TblTis, "fTeiCD", "fTei1", "fTei2");
@@ -179,15 +178,13 @@ void TFrmQr7::FillPageHeaderItems()
         SetItem(*this, bk, 165,
                 f.from == 0 ? QStringLiteral("全て")
                             : dateText(f.from) + QStringLiteral("～") + dateText(f.to));
-        if (FrmDbm) {
-            Table &drv = FrmDbm->TblDrv;
-            if (!drv.Active())
-                drv.Open();
-            const int items[] = {101, 102, 337, 338};
-            for (int i = 0; i < 4; ++i)
-                SetItem(*this, bk, items[i],
-                        drv.FieldByName(QStringLiteral("fBunMei%1").arg(i + 1)).AsString());
-        }
+        Table &drv = dbm_.TblDrv;
+        if (!drv.Active())
+            drv.Open();
+        const int items[] = {101, 102, 337, 338};
+        for (int i = 0; i < 4; ++i)
+            SetItem(*this, bk, items[i],
+                    drv.FieldByName(QStringLiteral("fBunMei%1").arg(i + 1)).AsString());
         SetItem(*this, bk, 295, kindText);
     }
 }
@@ -233,15 +230,15 @@ bool TFrmQr7::loadRow(const SubjectListSource::Row &row)
         folder += u'/';
     const QString path = folder + row.fileName;
     const zmio::EstimateReader reader = zmio::ReaderForFile(path);
-    if (!reader || !FrmDbm)
+    if (!reader)
         return false;
-    for (Table *t : {&FrmDbm->TblKen, &FrmDbm->TblMei, &FrmDbm->TblKbn}) {
+    for (Table *t : {&dbm_.TblKen, &dbm_.TblMei, &dbm_.TblKbn}) {
         if (!t->Active())
             t->Open();
     }
     int version = 0;
     try {
-        version = reader(path, ListKey, nullptr, nullptr);
+        version = reader(dbm_, path, ListKey, nullptr, nullptr);
     } catch (const zmio::EstimateFileRefused &refused) {
         ui::alert(ui::Beep::Information, refused.message(), ui::BoxKind::Warning,
                   refused.reason() == zmio::EstimateFileRefused::NotAnEstimateFile
@@ -251,11 +248,11 @@ bool TFrmQr7::loadRow(const SubjectListSource::Row &row)
     }
     if (version < 100)
         return false;
-    Table &ken = FrmDbm->TblKen;
+    Table &ken = dbm_.TblKen;
     if (!ken.Locate(QStringLiteral("fMisNo"), {ListKey}))
         return false;
     if (version < 700)
-        zeroEmptyNumbers(ken, FrmDbm->TblMem);
+        zeroEmptyNumbers(ken, dbm_.TblMem);
     return true;
 }
 
@@ -273,7 +270,7 @@ void TFrmQr7::DrawRow(int y)
         }
     }
     if (ListRow >= 1 && ListRow <= source_.rows.size()) {
-        ListKeyRows rows;
+        ListKeyRows rows(dbm_);
         if (loadRow(source_.rows[ListRow - 1]))
             FillRowItems(d2);
     }
@@ -301,7 +298,7 @@ void TFrmQr7::FillRowItems(int k)
     ReportEstimate estimate;
     estimate.key = ListKey;
     ::FillEstimateHeaderItems(*this, 6, BlankZeroAmount != 0, true, 2, estimate);
-    Table &ken = FrmDbm->TblKen;
+    Table &ken = dbm_.TblKen;
     ken.Locate(QStringLiteral("fMisNo"), {ListKey});
     static const char16_t *const kinds[] = {u"見積", u"請求", u"その他"};
     static const char16_t *const statuses[] = {u"未定", u"受注", u"失注"};

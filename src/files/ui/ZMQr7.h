@@ -8,6 +8,8 @@
 
 #include <array>
 
+class TFrmDbm;
+
 // What the subject list prints of the estimate list: its rows (folder and file name) in
 // their order and what its page header shows of the list.
 struct SubjectListSource {
@@ -28,7 +30,7 @@ struct SubjectListSource {
 class TFrmQr7 : public TFrmQr0, private ReportPages {
     Q_OBJECT
 public:
-    explicit TFrmQr7(SubjectListSource source, QObject *parent = nullptr);
+    TFrmQr7(TFrmDbm &dbm, SubjectListSource source, QObject *parent = nullptr);
     ~TFrmQr7() override;
 
     // The list row drawn next, from 1.
@@ -64,5 +66,6 @@ private:
     bool loadRow(const SubjectListSource::Row &row);
     print::Rect clipRect(int y, int height) const;
 
+    TFrmDbm &dbm_;
     SubjectListSource source_;
 };

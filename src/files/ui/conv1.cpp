@@ -35,8 +35,9 @@ QString withExtension(const QString &name, const QString &extension)
 
 } // namespace
 
-TFrmCvt1::TFrmCvt1(const QString &key, const zmio::EstimateWindowContext &window, QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TFrmCvt1>()), key_(key), window_(window)
+TFrmCvt1::TFrmCvt1(TFrmDbm &dbm, const QString &key, const zmio::EstimateWindowContext &window,
+                   QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TFrmCvt1>()), dbm_(dbm), key_(key), window_(window)
 {
     ui->setupUi(this);
     setFont(QFont(QStringLiteral("ＭＳ Ｐゴシック"), 9));
@@ -106,7 +107,7 @@ void TFrmCvt1::Button1Click()
     }
     bool written = false;
     ui::guarded([&] {
-        writer(path, key_, window_, confirm);
+        writer(dbm_, path, key_, window_, confirm);
         written = !refused;
     });
     if (written)

@@ -22,7 +22,7 @@ class TFrmCvt1 : public QDialog {
 public:
     // The estimate of the key, with what its window shows (the line grid's columns for the
     // formats that keep them).
-    TFrmCvt1(const QString &key, const zmio::EstimateWindowContext &window,
+    TFrmCvt1(TFrmDbm &dbm, const QString &key, const zmio::EstimateWindowContext &window,
              QWidget *parent = nullptr);
     ~TFrmCvt1() override;
 
@@ -41,6 +41,7 @@ public:
 private:
     std::unique_ptr<Ui::TFrmCvt1> ui;
     QButtonGroup *items_;
+    TFrmDbm &dbm_;
     QString key_;
     zmio::EstimateWindowContext window_;
 };

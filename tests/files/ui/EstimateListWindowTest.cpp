@@ -51,7 +51,7 @@ protected:
 
     TFrmHyo3 &open(int maxCount = 0, bool subfolders = false)
     {
-        list = std::make_unique<TFrmHyo3>();
+        list = std::make_unique<TFrmHyo3>(*FrmDbm);
         list->Folder = folder;
         list->MaxCount = maxCount;
         child<QCheckBox>("CbSubFld")->setChecked(subfolders);
@@ -394,7 +394,7 @@ TEST_F(EstimateListWindow, ClosingKeepsTheChoicesForTheNextUse)
     click("btnClose");
     list.reset();
 
-    list = std::make_unique<TFrmHyo3>();
+    list = std::make_unique<TFrmHyo3>(*FrmDbm);
     EXPECT_EQ(child<QComboBox>("cbSort")->currentIndex(), 1);
     EXPECT_EQ(list->SortColumn, 99); // the next sort is ascending
     EXPECT_EQ(list->ColumnWidth(3), 123);
@@ -457,7 +457,7 @@ TEST_F(EstimateListWindow, TheConditionsNameTheFilterFromTheMasters)
     writeEstimate(folder + QStringLiteral("a.zk7"),
                   Header {.pHyo = 3, .teiCD = 12, .tanCD = 3, .syaCD = 9});
     writeEstimate(folder + QStringLiteral("b.zk7"), Header {.pHyo = 3, .teiCD = 12, .tanCD = 4});
-    list = std::make_unique<TFrmHyo3>();
+    list = std::make_unique<TFrmHyo3>(*FrmDbm);
     list->Folder = folder;
     list->FilterOn = true;
     list->Filter = {.pHyo = 3, .teiCD = 12, .tanCD = 3, .syaCD = 9};
@@ -485,8 +485,8 @@ protected:
     void SetUp() override
     {
         EstimateListWindow::SetUp();
-        list = std::make_unique<TFrmHyo3>();
-        dialog = std::make_unique<TFrmSibo>(list.get());
+        list = std::make_unique<TFrmHyo3>(*FrmDbm);
+        dialog = std::make_unique<TFrmSibo>(*FrmDbm, list.get());
     }
     void TearDown() override
     {
@@ -534,7 +534,7 @@ TEST_F(EstimateListFilter, ChecksTheDateRangeOnOk)
          "\r\n０から３１の値で入力してください。"},
     };
     for (const RangeCase &c : cases) {
-        dialog = std::make_unique<TFrmSibo>(list.get());
+        dialog = std::make_unique<TFrmSibo>(*FrmDbm, list.get());
         list->Filter = {};
         dialogs.boxes.clear();
         dates(c.y1, c.m1, c.d1, c.y2, c.m2, c.d2);
@@ -555,7 +555,7 @@ TEST_F(EstimateListFilter, StoresTheChoicesIntoTheList)
 {
     addRow(folders.masters, QStringLiteral("Z8TIS.DB"),
            {{"fTeiCD", 7}, {"fTei1", QStringLiteral("甲社")}});
-    dialog = std::make_unique<TFrmSibo>(list.get());
+    dialog = std::make_unique<TFrmSibo>(*FrmDbm, list.get());
     dialog->findChild<DBRadioGroup *>(QStringLiteral("rJyuKu"))->SetItemIndex(3);
     dialog->findChild<DBRadioGroup *>(QStringLiteral("rMisKu"))->SetItemIndex(2);
     box("eTeiCD")->setText(QStringLiteral("7"));
@@ -567,7 +567,7 @@ TEST_F(EstimateListFilter, StoresTheChoicesIntoTheList)
     EXPECT_EQ(list->Kinds, QString()); // both kinds cleared: nothing is listed
 
     // The next use starts from the list's values.
-    dialog = std::make_unique<TFrmSibo>(list.get());
+    dialog = std::make_unique<TFrmSibo>(*FrmDbm, list.get());
     EXPECT_EQ(box("eTeiCD")->text(), QStringLiteral("7"));
     EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("lTisMei"))->text(),
               QStringLiteral("甲社"));
@@ -616,7 +616,7 @@ TEST_F(EstimateListFilter, TabCarriesOnThroughTheNineBoxes)
     addRow(folders.masters, QStringLiteral("Z8TIS.DB"), {{"fTeiCD", 4}});
     addRow(folders.masters, QStringLiteral("Z6TNT.DB"), {{"fTanCD", 4}});
     addRow(folders.masters, QStringLiteral("Z8SYA.db"), {{"fCD", 4}});
-    dialog = std::make_unique<TFrmSibo>(list.get());
+    dialog = std::make_unique<TFrmSibo>(*FrmDbm, list.get());
     dialog->show();
     QApplication::setActiveWindow(dialog.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));

@@ -102,7 +102,7 @@ protected:
     }
     QList<QStringList> print(int rowsPerPage)
     {
-        TFrmQr7 form(source);
+        TFrmQr7 form(*FrmDbm, source);
         return print(form, rowsPerPage);
     }
 
@@ -207,7 +207,7 @@ TEST_P(SubjectListTax, ByTheCoversTaxHandling)
                  {"fZei", c.zei},
                  {"fZRitsu", c.rate},
                  {"fZHasu", c.hasu}});
-    TFrmQr7 form(source);
+    TFrmQr7 form(*FrmDbm, source);
     print(form, 3);
     EXPECT_EQ(caption(form, "KPr31103"), QString::fromLatin1(c.amount));
     EXPECT_EQ(caption(form, "KPr31166"), QString::fromLatin1(c.exclusive));
@@ -256,7 +256,7 @@ TEST_F(SubjectListPrint, ThePageHeaderNamesTheListsFilter)
     source.filter.from = 20030000;
     source.filter.to = 20031231;
     source.kinds = QStringLiteral(".zk7");
-    TFrmQr7 form(source);
+    TFrmQr7 form(*FrmDbm, source);
     form.LoadLayoutFile(ReportFixture::writeLayout(QStringLiteral("件名"), d), 96);
     const QString staffDefault = caption(form, "KPr11157");
     form.FillPageHeaderItems();
@@ -301,7 +301,7 @@ TEST_F(SubjectListPrint, BlankRowsAndTheTotalsBoxAreRuled)
     const QString layouts = testsupport::freshDir(QStringLiteral("defaults")) + u'/';
     WriteMissingDefaultLayouts(layouts);
     const QString name = QStringLiteral("件名一覧表.rp6");
-    TFrmQr7 form(source);
+    TFrmQr7 form(*FrmDbm, source);
     form.Printer.name = print::pdfPrinterName();
     form.LoadLayoutFile(layouts + name, 96);
     form.FillPageHeaderItems();
@@ -366,7 +366,7 @@ protected:
     // The list over the folder, scanned to its end.
     std::unique_ptr<TFrmHyo3> list()
     {
-        auto l = std::make_unique<TFrmHyo3>();
+        auto l = std::make_unique<TFrmHyo3>(*FrmDbm);
         l->Folder = folder;
         l->RefreshList();
         l->RunScan();
@@ -391,7 +391,7 @@ TEST_F(SubjectListDialog, ListsTheLayoutsOfTheSubjectList)
     QJsonObject estimate = layout(5);
     estimate.insert(QStringLiteral("kind"), QStringLiteral("1"));
     ReportFixture::writeLayout(QStringLiteral("見積"), estimate);
-    TFrmHyo3 hyo;
+    TFrmHyo3 hyo(*FrmDbm);
     TFrmPg7 dialog(hyo);
     auto *box = child<QListWidget>(dialog, "ListBox1");
     ASSERT_EQ(box->count(), 1);
