@@ -93,7 +93,7 @@ void BM_SummaryOnTheShownPage(benchmark::State &state)
 {
     TFrmMis *window = program().window();
     for (auto _ : state) {
-        window->BtnMeisaiClick(window->ui->BtnMeisai);
+        window->ui->BtnMeisai->click(); // as the user runs the summary
         QApplication::processEvents();
     }
     state.counters["rows"] = double(window->SummaryRows().size());

@@ -8,6 +8,7 @@
 // and carrying each level's sums to its level row and the cover, one transaction per level as
 // the program runs it.
 #include "BenchSupport.h"
+#include "EstimateWindowAccess.h"
 
 #include "core/ZMTbl.h"
 #include "estimate/EstimateRoads.h"
@@ -163,7 +164,7 @@ void convertLevel(TFrmMis &w, int level, double percent)
 {
     linetools::PriceConversion c;
     c.percent = percent;
-    w.RunLineTool(
+    windowAccess(w).RunLineTool(
         [&](const std::function<void()> &snapshot) {
             linetools::ConvertPrices(*FrmDbm, w.Key(), level, {1, 999}, c, snapshot);
         },

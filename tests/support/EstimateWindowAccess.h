@@ -26,6 +26,12 @@ struct EstimateWindowAccess {
     TFrmMis::SaveResult SaveAs1Click() { return w.SaveAs1Click(); }
     void FillSupplierChoice() { w.FillSupplierChoice(); }
 
+    // A tool's run over the lines, as its dialog runs it.
+    bool RunLineTool(const TFrmMis::LineTool &tool, unsigned handlers, bool backup, bool levelTree)
+    {
+        return w.RunLineTool(tool, handlers, backup, levelTree);
+    }
+
     // Line commands.
     void Edit1Click() { w.Edit1Click(); }
     void K1Click() { w.K1Click(); }
