@@ -154,6 +154,27 @@ void EstimateDocument::RefreshCover()
         TblKen.Refresh();
 }
 
+void EstimateDocument::ReadAfresh()
+{
+    TblKen.Refresh();
+    TblKen.First();
+    TblKbn.Refresh();
+    TblKbn.FindKey({key_, 0});
+    if (TblMem.Active())
+        TblMem.Refresh();
+}
+
+bool EstimateDocument::HasCover()
+{
+    return TblKen.Active() && !TblKen.IsEmpty();
+}
+
+int EstimateDocument::OpeningMemoPage()
+{
+    return TblMem.Active() && !TblMem.IsEmpty() && TblMem.FieldByName("fPage").AsInteger() == 1 ? 1
+                                                                                                : 0;
+}
+
 void EstimateDocument::PostEdits()
 {
     for (Table *table : {&TblKen, &TblMei, &TblKbn}) {

@@ -55,6 +55,13 @@ public:
     void AppendRootLevel();
     // Reads the cover again (while open) after the engine wrote it.
     void RefreshCover();
+    // Reads the cover, the level rows and the memo pages again after a new estimate's rows
+    // were written, standing on the cover and the top level.
+    void ReadAfresh();
+    // The cover row is there: the estimate was read or made.
+    bool HasCover();
+    // The memo page the estimate opens on: 1 for the second, else 0.
+    int OpeningMemoPage();
     // Posts what is being edited: the cover, the current line and the level row.
     void PostEdits();
     // A text field of the cover as it holds it.

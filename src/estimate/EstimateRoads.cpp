@@ -256,10 +256,7 @@ TFrmMis *NewEstimate(TFrmDbm &dbm)
 
     releaseMainButton("SpFuku");
     releaseMainButton("SpFuEdit");
-    window->TblKen.Refresh();
-    window->TblKen.First();
-    window->TblKbn.Refresh();
-    window->TblKbn.FindKey({key, 0});
+    window->Document().ReadAfresh();
     window->RefreshDisplay();
 
     if (mainWindowHost()) {
@@ -329,11 +326,7 @@ TFrmMis *EstimateFromRows(TFrmDbm &dbm, const QString &rowsKey,
         throw;
     }
     window->SetMemoCaptions(state.memoCaption1, state.memoCaption2);
-    window->TblKen.Refresh();
-    window->TblKen.First();
-    window->TblKbn.Refresh();
-    window->TblKbn.FindKey({key, 0});
-    window->TblMem.Refresh();
+    window->Document().ReadAfresh();
     window->RefreshDisplay();
     if (state.treeHidden == 1)
         window->ui->Tree1->hide();
@@ -363,8 +356,7 @@ TFrmMis *WindowOfFile(const QString &fileName)
     const QString wanted = samePath(fileName);
     for (QWidget *widget : QApplication::allWidgets()) {
         auto *window = qobject_cast<TFrmMis *>(widget);
-        if (!window || window->objectName().isEmpty() || !window->TblKen.Active()
-            || window->TblKen.IsEmpty())
+        if (!window || window->objectName().isEmpty() || !window->Document().HasCover())
             continue;
         const QString &path = window->Document().FilePath();
         if (!path.isEmpty() && samePath(path) == wanted)
@@ -470,8 +462,7 @@ TFrmMis *OpenEstimate(TFrmDbm &dbm, const QString &fileName, EstimateOpenMode mo
     if (mainWindowHost()) {
         AsCurrentEstimate current(window);
         if (version >= 500) {
-            if (version == 500
-                && window->TblKen.FieldByName("fPHyo").AsString() == QStringLiteral("3"))
+            if (version == 500 && window->Document().CoverText("fPHyo") == QStringLiteral("3"))
                 layout::RekeyOldGridLayout(dbm);
             // A file that keeps no columns of the kind shows the user's default layout of it,
             // not every field of the line.
@@ -507,8 +498,7 @@ TFrmMis *OpenEstimate(TFrmDbm &dbm, const QString &fileName, EstimateOpenMode mo
     setMainButtons();
     window->UpdateListPricePanel();
     window->ShowCalcSettings();
-    if (window->TblMem.Active() && !window->TblMem.IsEmpty()
-        && window->TblMem.FieldByName("fPage").AsInteger() == 1)
+    if (window->Document().OpeningMemoPage() == 1)
         window->ui->TabCtl1->setCurrentIndex(1);
     window->FormActivate();
     document.FinishOpening(documentMode(mode), prompts);
