@@ -8,6 +8,7 @@
 #include "files/EstimateReaders.h"
 #include "files/SaveLeftovers.h"
 #include "files/Zmio7.h"
+#include "platform/db/BeforePostDetached.h"
 #include "platform/sys/IoError.h"
 
 #include <QDateTime>
@@ -492,12 +493,7 @@ EstimateDocument::SaveResult EstimateDocument::SaveAs(const QString &target,
     modified_ = false;
     if (target != filePath_) {
         // The file's name is no entry of the user's: the cover's rules do not see it.
-        const auto beforePost = std::exchange(TblKen.BeforePost, nullptr);
-        struct Restore {
-            Table &table;
-            std::function<void(DataSet &)> handler;
-            ~Restore() { table.BeforePost = handler; }
-        } restore {TblKen, beforePost};
+        const BeforePostDetached rulesAside(TblKen);
         TblKen.Edit();
         TblKen.FieldByName("fPass").SetAsString(target);
         TblKen.Post();

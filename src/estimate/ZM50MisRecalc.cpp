@@ -9,6 +9,7 @@
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
 
+#include "platform/db/BeforePostDetached.h"
 #include "ui_ZM50Mis.h"
 
 #include <QFile>
@@ -48,12 +49,7 @@ void TFrmMis::TblKenfZRitsuValidate()
             ui::BoxKind::Confirmation, ui::Buttons::OkCancel)
         != ui::Answer::Ok)
         return;
-    const auto beforePost = std::exchange(TblKen.BeforePost, nullptr);
-    struct Restore {
-        Table &table;
-        std::function<void(DataSet &)> handler;
-        ~Restore() { table.BeforePost = handler; }
-    } restore {TblKen, beforePost};
+    const BeforePostDetached rulesAside(TblKen);
     // The engine computes with the stored rate: a rate being typed is posted first.
     const bool editing
         = TblKen.State() == DataSetState::Edit || TblKen.State() == DataSetState::Insert;
