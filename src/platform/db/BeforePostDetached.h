@@ -10,8 +10,7 @@ class BeforePostDetached {
 public:
     explicit BeforePostDetached(DataSet &dataSet)
         : dataSet_(dataSet), handler_(std::exchange(dataSet.BeforePost, nullptr))
-    {
-    }
+    { }
     ~BeforePostDetached() { dataSet_.BeforePost = std::move(handler_); }
     BeforePostDetached(const BeforePostDetached &) = delete;
     BeforePostDetached &operator=(const BeforePostDetached &) = delete;
