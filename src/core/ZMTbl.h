@@ -166,11 +166,11 @@ public:
             QString message2;
         };
         virtual int ChooseFactor(const FactorChoice &choice) = 0;
-        // The estimate's cover row changed: the window of that key refreshes its header.
+        // The estimate's cover row changed: the open estimate of that key reads it again.
         virtual void CoverChanged(const QString &key) = 0;
         // The level's tree node shows image 52 for a value other than 0, else 0.
         virtual void MarkLevelNode(const QString &key, int level, int value) = 0;
-        // The levels the material summary is limited to (TFrmMis.SummaryLevels).
+        // The levels the material summary of the estimate is limited to; none: every level.
         virtual QList<int> SummaryLevels(const QString &key) = 0;
     };
     EngineHost *Host = nullptr;
@@ -297,8 +297,8 @@ public:
     // totals are written into its record (level 0: the cover). compositeOption 1 to 3 first
     // recomputes composite prices from their formulas with value source compositeOption - 1;
     // 0 leaves them. Totals come out exactly as the everyday roll-up (SumLevel) gives them on
-    // the same lines. One transaction: an error leaves every table as it was. The window
-    // refreshes its own components afterwards (the cover through EngineHost::CoverChanged).
+    // the same lines. One transaction: an error leaves every table as it was. The caller
+    // reads its tables again afterwards (the cover through EngineHost::CoverChanged).
     void RecalcLevel(const QString &key, int level, int taxMode, int compositeOption);
 
     // Line and level deletion, copy and paste.

@@ -18,6 +18,7 @@
 
 #include <cerrno>
 #include <unistd.h>
+#include <vector>
 
 int EstimateDocument::BackupDelayMs = 1500;
 EstimateDocument::WorkFileWriter EstimateDocument::WriteWorkFile;
@@ -87,6 +88,14 @@ void reached(EstimateDocument::SaveStep step)
         EstimateDocument::SaveStepReached(step);
 }
 
+// Every document while it exists, in the order they were made: asked at each notice of the
+// engine, where a walk over the program's objects would cost more than a post.
+std::vector<EstimateDocument *> &openDocuments()
+{
+    static std::vector<EstimateDocument *> documents;
+    return documents;
+}
+
 } // namespace
 
 EstimateDocument::EstimateDocument(TFrmDbm &dataModule, const QString &key)
@@ -112,9 +121,13 @@ EstimateDocument::EstimateDocument(TFrmDbm &dataModule, const QString &key)
     };
     backupTimer_.setSingleShot(true);
     connect(&backupTimer_, &QTimer::timeout, this, &EstimateDocument::BackupDue);
+    openDocuments().push_back(this);
 }
 
-EstimateDocument::~EstimateDocument() = default;
+EstimateDocument::~EstimateDocument()
+{
+    std::erase(openDocuments(), this);
+}
 
 void EstimateDocument::Open()
 {
@@ -739,4 +752,26 @@ ExactDecimal EstimateDocument::MiscMaterialSum(int level, int currentLine,
     lines.SetRange({key_, level}, {key_, level});
     lines.First();
     return ::MiscMaterialSum(lines, key_, level, currentLine, source);
+}
+
+// ---- Notices ------------------------------------------------------------------------------
+
+EstimateDocument *EstimateDocument::Of(const QString &key)
+{
+    for (EstimateDocument *document : openDocuments()) {
+        if (document->Key() == key)
+            return document;
+    }
+    return nullptr;
+}
+
+void EstimateDocument::CoverWritten()
+{
+    RefreshCover();
+    emit CoverChanged();
+}
+
+void EstimateDocument::LevelMarkWritten(int level, int value)
+{
+    emit LevelMarked(level, value);
 }

@@ -8,6 +8,7 @@
 #include "platform/sys/FileStamp.h"
 #include "platform/sys/FileWrite.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -214,9 +215,26 @@ public:
     // The miscellaneous-material sum of the level's stored lines but the current one.
     ExactDecimal MiscMaterialSum(int level, int currentLine, const MiscMaterialSource &source);
 
+    // ---- Notices ---------------------------------------------------------------------
+    // The open document of an estimate key, or none: the engine tells of its writes by key.
+    // A document is listed from its construction to its destruction.
+    static EstimateDocument *Of(const QString &key);
+    // The engine wrote the cover row: read again, then CoverChanged.
+    void CoverWritten();
+    // The engine set the mark of a level below another (value 0 clears it): LevelMarked.
+    void LevelMarkWritten(int level, int value);
+    // The levels the material summary is limited to, as its conditions last chose them; the
+    // engine's quantity factors of the parent chain follow them. None: the whole estimate.
+    const QList<int> &SummaryLevels() const { return summaryLevels_; }
+    void SetSummaryLevels(const QList<int> &levels) { summaryLevels_ = levels; }
+
 signals:
     // A scheduled backup is due: the owner runs FlushBackup and shows what it throws.
     void BackupDue();
+    // The cover row was read again after the engine wrote it.
+    void CoverChanged();
+    // The level's mark was written: a value other than 0 marks it.
+    void LevelMarked(int level, int value);
 
 private:
     // Repairs and settings after a file of the version was read into the rows.
@@ -238,4 +256,5 @@ private:
     // A cursor of the document's own on the lines by MeiIX2, kept open: the totals are shown
     // again after each post, and a FindKey reads the row as stored.
     std::unique_ptr<Table> levelRows_;
+    QList<int> summaryLevels_;
 };

@@ -395,37 +395,6 @@ QString FreeEstimateWindowName()
     }
 }
 
-namespace {
-
-// Every estimate window while it exists: asked after each post, where a walk over all the
-// program's widgets would cost more than the post.
-std::vector<TFrmMis *> &estimateWindows()
-{
-    static std::vector<TFrmMis *> windows;
-    return windows;
-}
-
-} // namespace
-
-TFrmMis::Listed::Listed(TFrmMis *window) : window(window)
-{
-    estimateWindows().push_back(window);
-}
-
-TFrmMis::Listed::~Listed()
-{
-    std::erase(estimateWindows(), window);
-}
-
-TFrmMis *EstimateWindowOf(const QString &key)
-{
-    for (TFrmMis *window : estimateWindows()) {
-        if (window->Key() == key)
-            return window;
-    }
-    return nullptr;
-}
-
 // ---- Creation ------------------------------------------------------------------------------
 
 TFrmMis::TFrmMis(TFrmDbm &dbm, const QString &key, QWidget *parent)
@@ -470,6 +439,7 @@ TFrmMis::TFrmMis(TFrmDbm &dbm, const QString &key, QWidget *parent)
     bindSaving();
     connect(document_.get(), &EstimateDocument::BackupDue, this,
             [this] { ui::guarded([this] { document_->FlushBackup(); }); });
+    connect(document_.get(), &EstimateDocument::LevelMarked, this, &TFrmMis::markLevelNode);
 
     for (const CoverBinding &binding : CoverBindings) {
         auto *edit = findChild<DBEdit *>(QString::fromLatin1(binding.control));

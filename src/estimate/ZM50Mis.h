@@ -71,8 +71,6 @@ public:
     QAction *Item(const char *name) const; // a menu item of the window by its name
 
     // ---- State other parts reach -------------------------------------------------
-    // The levels the material summary covers, as chosen in its conditions.
-    const QStringList &SummaryLevels() const { return summaryLevels_; }
     // The titles of the two memo tabs carried by the file the window was read from; empty
     // ones take the registry's.
     void SetMemoCaptions(const QString &first, const QString &second);
@@ -504,18 +502,11 @@ private:
     QString key_;
     std::shared_ptr<LineEntryState> lines_; // line-entry helpers of ZM50MisLines.cpp
     friend class LineEntryState;
-    // Listed among the estimate windows while it exists (EstimateWindowOf).
-    struct Listed {
-        explicit Listed(TFrmMis *window);
-        ~Listed();
-        Listed(const Listed &) = delete;
-        Listed &operator=(const Listed &) = delete;
-        TFrmMis *window;
-    } listed_ {this};
     bool released_ = false; // the rows are gone and the name is free
     bool lineWasChanging_ = false; // the line table was in edit or insert state
     bool modifiedBeforeLine_ = false; // Modified as the line's change began
     void releaseEstimate();
+    void markLevelNode(int level, int value);
 
     // Line entry and grid helpers (ZM50MisLines.cpp, ZM50MisGrid.cpp).
     void BindLineDisplay();
@@ -560,6 +551,3 @@ QString FreeEstimateWindowName();
 
 // Whether the estimate keeps columns of the layout kind in Z7Grid.DB.
 bool HasLayoutRows(const QString &key, int kind);
-
-// The estimate window of a key among the open ones, or none.
-TFrmMis *EstimateWindowOf(const QString &key);

@@ -9,6 +9,8 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 // Empty number fields of a level row become 0.
 void TFrmMis::TblKbnBeforePost(DataSet &levels)
@@ -17,6 +19,22 @@ void TFrmMis::TblKbnBeforePost(DataSet &levels)
         Field &field = levels.Fields(i);
         if (field.IsNull() && isNumberType(field.DataType()))
             field.SetAsInteger(0);
+    }
+}
+
+// The engine marked a level below another (LevelMarked): its node shows picture 52, or none
+// for 0.
+void TFrmMis::markLevelNode(int level, int value)
+{
+    for (QTreeWidgetItemIterator node(LevelTree()); *node; ++node) {
+        if ((*node)->parent() && (*node)->data(0, Qt::UserRole).toInt() == level) {
+            const int image = value != 0 ? 52 : 0;
+            (*node)->setData(0, ImageIndexRole, image);
+            (*node)->setData(0, SelectedIndexRole, image);
+            if (MainWindowHost *main = mainWindowHost())
+                (*node)->setIcon(0, main->Image(image));
+            return;
+        }
     }
 }
 

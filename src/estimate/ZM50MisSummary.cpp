@@ -125,6 +125,10 @@ void TFrmMis::BtnSyukeiClick()
     summaryLabourBase_ = dialog.LabourBase;
     summaryCompositeMode_ = dialog.CompositeMode;
     summaryLevels_ = dialog.Levels;
+    QList<int> levels;
+    for (const QString &level : summaryLevels_)
+        levels.append(level.toInt());
+    document_->SetSummaryLevels(levels);
     BtnMeisaiClick(ui->BtnSyukei);
 }
 
