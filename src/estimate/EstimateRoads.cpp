@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <stdexcept>
 
 namespace {
 
@@ -91,12 +92,14 @@ TFrmMis *createWindow(TFrmDbm &dbm)
 {
     InstallEstimateHost(dbm);
     MainWindowHost *main = mainWindowHost();
-    if (main)
-        main->ShowNewGuides();
-    QMdiArea *area = main ? main->MdiClient() : nullptr;
+    if (!main)
+        throw std::logic_error("an estimate window is made in the main window");
+    main->ShowNewGuides();
+    QMdiArea *area = main->MdiClient();
     if (area && area->activeSubWindow() && area->activeSubWindow()->isMaximized())
         area->cascadeSubWindows();
-    auto *window = new TFrmMis(dbm, FreeEstimateWindowName());
+    auto *window
+        = new TFrmMis(std::make_unique<EstimateDocument>(dbm, FreeEstimateWindowName()), *main);
     FrmMis = window;
     if (area) {
         QMdiSubWindow *sub = area->addSubWindow(window);

@@ -301,26 +301,26 @@ private:
     QColor colour_;
 };
 
-QAction *mainAction(const char *name)
+QAction *mainAction(MainWindowHost *main, const char *name)
 {
-    return mainCommand(QString::fromLatin1(name));
+    return main ? main->Command(QString::fromLatin1(name)) : nullptr;
 }
 
-void enableMain(const char *name, bool enabled)
+void enableMain(MainWindowHost *main, const char *name, bool enabled)
 {
-    if (MainWindowHost *main = mainWindowHost())
+    if (main)
         main->SetCommandEnabled(QString::fromLatin1(name), enabled);
 }
 
-void checkMain(const char *name, bool checked)
+void checkMain(MainWindowHost *main, const char *name, bool checked)
 {
-    if (QAction *action = mainAction(name))
+    if (QAction *action = mainAction(main, name))
         action->setChecked(checked);
 }
 
-bool mainChecked(const char *name)
+bool mainChecked(MainWindowHost *main, const char *name)
 {
-    const QAction *action = mainAction(name);
+    const QAction *action = mainAction(main, name);
     return action && action->isChecked();
 }
 
@@ -397,15 +397,16 @@ QString FreeEstimateWindowName()
 
 // ---- Creation ------------------------------------------------------------------------------
 
-TFrmMis::TFrmMis(TFrmDbm &dbm, const QString &key, QWidget *parent)
-    : QWidget(parent), ui(new Ui::TFrmMis), document_(std::make_unique<EstimateDocument>(dbm, key)),
+TFrmMis::TFrmMis(std::unique_ptr<EstimateDocument> document, MainWindowHost &mainWindow,
+                 QWidget *parent)
+    : QWidget(parent), ui(new Ui::TFrmMis), document_(std::move(document)), host_(mainWindow),
       TblKen(document_->TblKen), TblKbn(document_->TblKbn), TblMei(document_->TblMei),
       TblMem(document_->TblMem), DsrKen(document_->DsrKen), DsrMei(document_->DsrMei),
       DsrMem(document_->DsrMem)
 {
     ui->setupUi(this);
-    setObjectName(key);
-    key_ = key;
+    setObjectName(document_->Key());
+    key_ = document_->Key();
     // The totals boxes hold a 13-digit amount whole, however wide this system's digits are
     // (showFigure widens one for a longer amount). Their height is fixed too, at what a line
     // of text needs: a box of a fixed size takes a new amount without laying the window out
@@ -525,7 +526,7 @@ TFrmMis::TFrmMis(TFrmDbm &dbm, const QString &key, QWidget *parent)
                 }
             }
         } else if (guide::MaterialGuideLink *material = guide::materialGuide()) {
-            const QAction *follow = mainAction("MnAutoG");
+            const QAction *follow = mainAction(host(), "MnAutoG");
             if (follow && follow->isChecked())
                 material->HideGuide();
         }
@@ -557,7 +558,7 @@ void TFrmMis::FormCreate()
                                 : DBGrid::OptionSet(DBGrid::RowSelect | DBGrid::MultiSelect);
     ui->DBGrd1->SetOptions(options);
     Item("MnDEdit")->setChecked(gridEditingMode_);
-    checkMain("SpDEdit", DEdit == 1);
+    checkMain(host(), "SpDEdit", DEdit == 1);
 
     pendingErrorColumn_ = 999;
     summaryLabourBase_ = 0;
@@ -681,8 +682,8 @@ void TFrmMis::createMenus()
     connectSummary();
     // The file commands of the main window.
     for (const char *name : {"New1", "Open1", "Exit1"}) {
-        BindItem(name, [name] {
-            if (QAction *action = mainAction(name))
+        BindItem(name, [this, name] {
+            if (QAction *action = mainAction(host(), name))
                 action->trigger();
         });
     }
@@ -745,6 +746,11 @@ void TFrmMis::releaseEstimate()
     setObjectName(QString());
 }
 
+MainWindowHost *TFrmMis::host() const
+{
+    return mainWindowHost() == &host_ ? &host_ : nullptr;
+}
+
 QMdiSubWindow *TFrmMis::SubWindow() const
 {
     return qobject_cast<QMdiSubWindow *>(parentWidget());
@@ -754,7 +760,7 @@ QMdiSubWindow *TFrmMis::SubWindow() const
 
 void TFrmMis::FormActivate()
 {
-    QMdiArea *area = mainWindowHost() ? mainWindowHost()->MdiClient() : nullptr;
+    QMdiArea *area = host() ? host()->MdiClient() : nullptr;
     QMdiSubWindow *active = area ? area->activeSubWindow() : nullptr;
     EstimateWindow *activeWindow
         = active ? dynamic_cast<EstimateWindow *>(active->widget()) : nullptr;
@@ -776,21 +782,21 @@ void TFrmMis::FormActivate()
         }
         for (const char *name :
              {"SBKake1", "SpSum", "SpZei", "SpRem", "SpNyu", "SpPEdit", "SpUekai", "SpSitakai"})
-            enableMain(name, false);
+            enableMain(host(), name, false);
     }
     // The commands of the window whose targets have landed.
-    enableMain("SpSave", true);
-    enableMain("SpHaba", true);
-    enableMain("SpFuEdit", true);
-    enableMain("SpDEdit", true);
-    checkMain("SpFuEdit", Item("MnFuEdit")->isChecked());
-    checkMain("SpDEdit", Item("MnDEdit")->isChecked());
+    enableMain(host(), "SpSave", true);
+    enableMain(host(), "SpHaba", true);
+    enableMain(host(), "SpFuEdit", true);
+    enableMain(host(), "SpDEdit", true);
+    checkMain(host(), "SpFuEdit", Item("MnFuEdit")->isChecked());
+    checkMain(host(), "SpDEdit", Item("MnDEdit")->isChecked());
     // The main window's toggles show this window's states.
-    checkMain("SpFuku", Item("MnFuk")->isChecked());
-    Item("MnAuto")->setChecked(mainChecked("SpAuto"));
+    checkMain(host(), "SpFuku", Item("MnFuk")->isChecked());
+    Item("MnAuto")->setChecked(mainChecked(host(), "SpAuto"));
     const bool tree = !ui->Tree1->isHidden();
-    checkMain("SpTree", tree);
-    checkMain("MnTree", tree);
+    checkMain(host(), "SpTree", tree);
+    checkMain(host(), "MnTree", tree);
     if (Item("MnFuEdit")->isChecked() && !dbm().TblFuk.Active())
         dbm().TblFuk.Open();
 }
@@ -813,8 +819,8 @@ void TFrmMis::DsrMeiStateChange()
     if (TableInput() && ui->PgcMis->currentWidget() == ui->Tbs2) {
         const bool hasLines = TblMei.Active() && !TblMei.IsEmpty();
         const QString code = hasLines ? line("fHinCD").AsString().trimmed() : QString();
-        enableMain("SpUekai", browsing && ui->LKouNo->text() != u"0");
-        enableMain("SpSitakai",
+        enableMain(host(), "SpUekai", browsing && ui->LKouNo->text() != u"0");
+        enableMain(host(), "SpSitakai",
                    browsing && !code.isEmpty() && code.toInt() >= 1 && code.toInt() <= 999);
         enableBar(3, browsing && hasLines);
     }
@@ -822,9 +828,9 @@ void TFrmMis::DsrMeiStateChange()
     // posted within one event leaves them, and their buttons, as they were.
     for (const char *name : {"SpDEdit", "SpFuEdit", "SpKin", "SpKinSet", "SpSai"}) {
         if (browsing)
-            enableMain(name, true);
-        else if (QAction *command = mainAction(name))
-            mainWindowHost()->SetCommandEnabledWhenSettled(command, false);
+            enableMain(host(), name, true);
+        else if (QAction *command = mainAction(host(), name))
+            host()->SetCommandEnabledWhenSettled(command, false);
     }
 }
 
@@ -837,9 +843,9 @@ void TFrmMis::DsrMeiDataChange()
     const bool levelLike = code < 1000;
     const bool browsing = TblMei.State() == DataSetState::Browse;
     if (ui->DBGrd1->Options() & DBGrid::RowSelect)
-        enableMain("SpSitakai", levelLike);
+        enableMain(host(), "SpSitakai", levelLike);
     if (TableInput() && browsing) {
-        enableMain("SpSitakai", levelLike);
+        enableMain(host(), "SpSitakai", levelLike);
         const Field *selected = ui->DBGrd1->SelectedField();
         const QString column = selected ? selected->FieldName() : QString();
         if (column == u"fMTan" || column == u"fMGen") {
@@ -850,7 +856,7 @@ void TFrmMis::DsrMeiDataChange()
                 enableBar(4, prices);
         }
     }
-    enableMain("SpPEdit",
+    enableMain(host(), "SpPEdit",
                !TableInput() && code != int(SpecialLineCode::Subtotal)
                    && code != int(SpecialLineCode::Tax));
 }
@@ -893,7 +899,7 @@ void TFrmMis::RefreshDisplay()
             companies.Close();
     }
 
-    Item("MnAuto")->setChecked(mainChecked("SpAuto"));
+    Item("MnAuto")->setChecked(mainChecked(host(), "SpAuto"));
     const bool bill = coverText("fPHyo") == QStringLiteral("2");
     ui->BtSei->setEnabled(bill);
     EnableItem("MnMeiPat", !bill);
@@ -1115,7 +1121,7 @@ void TFrmMis::FillTree()
                   item->setData(0, Qt::UserRole, child.level);
                   item->setData(0, ImageIndexRole, child.imageIndex);
                   item->setData(0, SelectedIndexRole, child.selectedIndex);
-                  if (MainWindowHost *main = mainWindowHost())
+                  if (MainWindowHost *main = host())
                       item->setIcon(0, main->Image(child.imageIndex));
                   add(item, child);
               }
@@ -1145,7 +1151,7 @@ void TFrmMis::SetShownPattern(int pattern)
 
 void TFrmMis::SaveGridLayout()
 {
-    if (!mainWindowHost())
+    if (!host())
         return;
     AsCurrentEstimate current(this);
     layout::SaveGridColumns(dbm(), LayoutKind());
@@ -1189,7 +1195,7 @@ void TFrmMis::MnFuEditClick()
     item->setChecked(!on);
     SaveGridLayout();
     item->setChecked(on);
-    checkMain("SpFuEdit", on);
+    checkMain(host(), "SpFuEdit", on);
     EnableItem("MnMeiPat", !on && coverText("fPHyo") != QStringLiteral("2"));
     if (!dbm().TblFuk.Active())
         dbm().TblFuk.Open();

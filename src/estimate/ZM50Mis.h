@@ -31,6 +31,7 @@ class QLineEdit;
 class QMdiSubWindow;
 class QTreeWidgetItem;
 class LineEntryState;
+class MainWindowHost;
 class TFrmTan;
 struct CalcTarget;
 namespace summary {
@@ -45,10 +46,11 @@ struct ItemChange;
 class TFrmMis : public QWidget, public EstimateWindow, public guide::PickTarget {
     Q_OBJECT
 public:
-    // Creates the window under the key (FormCreate) on the data module's work tables: opens
-    // its tables, sets the private state, the grid's input mode, the summary titles and the
-    // tree's visibility.
-    TFrmMis(TFrmDbm &dbm, const QString &key, QWidget *parent = nullptr);
+    // Creates the window on the document it is handed, named after its key, in the main
+    // window (FormCreate): opens its tables, sets the private state, the grid's input mode,
+    // the summary titles and the tree's visibility.
+    TFrmMis(std::unique_ptr<EstimateDocument> document, MainWindowHost &mainWindow,
+            QWidget *parent = nullptr);
     ~TFrmMis() override; // FormDestroy
 
     QString Key() const { return key_; }
@@ -61,6 +63,11 @@ private:
     std::unique_ptr<EstimateDocument> document_;
     // The data module the window was made on, the document's.
     TFrmDbm &dbm() const { return document_->DataModule(); }
+    // The main window the window was made in.
+    MainWindowHost &host_;
+    // That main window while it is still the program's host, else none: it withdraws before
+    // its children, the estimate windows, go, and their last signals must not reach it.
+    MainWindowHost *host() const;
 
 public:
     EstimateDocument &Document() const { return *document_; }

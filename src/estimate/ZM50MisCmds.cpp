@@ -76,9 +76,9 @@ constexpr PopUpEntry GridPopUp[] = {
     {"MnPEdit2", "明細ﾌﾟﾛﾊﾟﾃｨ(&M)"},
 };
 
-bool mainEnabled(const char *name)
+bool mainEnabled(MainWindowHost *main, const char *name)
 {
-    const QAction *button = mainCommand(QString::fromLatin1(name));
+    const QAction *button = main ? main->Command(QString::fromLatin1(name)) : nullptr;
     return button && button->isEnabled();
 }
 
@@ -86,7 +86,7 @@ bool mainEnabled(const char *name)
 
 void TFrmMis::K1Click()
 {
-    if (MainWindowHost *main = mainWindowHost())
+    if (MainWindowHost *main = host())
         main->SettleCommands(); // the items follow the buttons as they stand
     const auto enable = [this](const char *name, bool on) { EnableItem(name, on); };
     QWidget *page = ui->PgcMis->currentWidget();
@@ -122,14 +122,15 @@ void TFrmMis::K1Click()
     enable("MnHani1", range);
     enable("MnURL1", url);
     enable("MnMEdit", properties);
-    enable("MnKin", mainEnabled("SpKinSet"));
-    enable("K11", mainEnabled("SpSai"));
-    enable("K6", mainEnabled("SpKin"));
+    enable("MnKin", mainEnabled(host(), "SpKinSet"));
+    enable("K11", mainEnabled(host(), "SpSai"));
+    enable("K6", mainEnabled(host(), "SpKin"));
     enable("MnTou", Item("MnHani1")->isEnabled() && code >= 1000);
     enable("MnHSet", linesPage);
     if (linesPage && browsing) {
         enable("MnUeKai", ShownLevel() > 0);
-        enable("MnSitaKai", TableInput() ? code > 0 && code < 1000 : mainEnabled("SpSitakai"));
+        enable("MnSitaKai",
+               TableInput() ? code > 0 && code < 1000 : mainEnabled(host(), "SpSitakai"));
     } else {
         enable("MnUeKai", false);
         enable("MnSitaKai", false);

@@ -134,14 +134,9 @@ std::optional<int> codeInRange(const QString &text, int low, int high)
     abortSilently();
 }
 
-QAction *mainItem(const char *name)
+bool guideShownAutomatically(MainWindowHost *main)
 {
-    return mainCommand(QString::fromLatin1(name));
-}
-
-bool guideShownAutomatically()
-{
-    const QAction *item = mainItem("MnAutoG");
+    const QAction *item = main ? main->Command(QStringLiteral("MnAutoG")) : nullptr;
     return item && item->isChecked();
 }
 
@@ -325,14 +320,14 @@ void TFrmMis::CoverControlEnter(QWidget *control)
     if (!guide || entry->guideList == KeepsGuide)
         return;
     if (entry->guideList == NoList) {
-        if (guideShownAutomatically())
+        if (guideShownAutomatically(host()))
             guide->HideGuide();
         return;
     }
     guide->SetListKind(entry->guideList);
     if (guide->IsShown()) {
         guide->ShowCodeList();
-    } else if (guideShownAutomatically()) {
+    } else if (guideShownAutomatically(host())) {
         guide->ShowCodeList();
         guide->ShowWithoutActivating();
     }
@@ -610,7 +605,7 @@ void TFrmMis::TblKenfPHyoSetText(Field &field, const QString &text)
 
     ui->BtSei->setEnabled(*n == 2);
     EnableItem("MnMeiPat", *n != 2);
-    if (!mainWindowHost())
+    if (!host())
         return;
     AsCurrentEstimate current(this);
     if (*n != 2 && previous == 2) {

@@ -212,7 +212,7 @@ void TFrmMis::PopMn2Popup()
                gridFocus && !GridEditing() && CurrentLineNo() > 0
                    && TblMei.State() == DataSetState::Browse);
     QAction *properties = popUp("MnPEdit2");
-    const QAction *button = mainCommand(QStringLiteral("SpPEdit"));
+    const QAction *button = host() ? host()->Command(QStringLiteral("SpPEdit")) : nullptr;
     EnableItem(properties, button && button->isEnabled());
 }
 

@@ -115,7 +115,7 @@ SummaryExportTarget summaryTargetOf(TFrmMis &window, const QString &submissionDa
 
 void TFrmMis::MnExp3Click()
 {
-    MainWindowHost *main = mainWindowHost();
+    MainWindowHost *main = host();
     if (!main || ui->PgcMis->currentWidget() != ui->Tbs4)
         return;
     TFrmExp3 dialog(summaryTargetOf(*this, SubmissionDateText()), main->SaveDialog(), this);
@@ -129,7 +129,7 @@ bool TFrmMis::OrderExportOffered() const
 
 void TFrmMis::MnExp2Click()
 {
-    MainWindowHost *main = mainWindowHost();
+    MainWindowHost *main = host();
     if (!main || !OrderExportOffered())
         return;
     TFrmExp2 dialog(summaryTargetOf(*this, SubmissionDateText()), main->SaveDialog(), this);
@@ -144,7 +144,7 @@ void TFrmMis::FileMenuOpened()
 
 void TFrmMis::MnExpClick()
 {
-    MainWindowHost *main = mainWindowHost();
+    MainWindowHost *main = host();
     if (!main)
         return;
     if (TblKen.State() != DataSetState::Browse)
@@ -161,7 +161,7 @@ void TFrmMis::MnExpClick()
 
 void TFrmMis::Send1Click()
 {
-    MainWindowHost *main = mainWindowHost();
+    MainWindowHost *main = host();
     if (!main)
         return;
     TFrmExp exporter(exportTargetOf(*this, SubmissionDateText()), main->SaveDialog(), this);

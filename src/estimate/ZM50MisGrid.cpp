@@ -144,11 +144,10 @@ const ColumnPrompt *promptOf(const QString &upper)
 
 // The main window's own commands live as long as it does: each is looked for once (the grid
 // asks at every move), and again only when the main window or the command is gone.
-QAction *cachedMainCommand(const char *name)
+QAction *cachedMainCommand(MainWindowHost *main, const char *name)
 {
     static QPointer<QWidget> owner;
     static QHash<QByteArray, QPointer<QAction>> found;
-    MainWindowHost *main = mainWindowHost();
     if (!main)
         return nullptr;
     if (owner != main->Window()) {
@@ -467,7 +466,7 @@ void TFrmMis::beginLineEdit(bool append, bool insert)
 
 bool TFrmMis::guidesFollow() const
 {
-    const QAction *follow = cachedMainCommand("MnAutoG");
+    const QAction *follow = cachedMainCommand(host(), "MnAutoG");
     return follow && follow->isChecked();
 }
 
@@ -510,13 +509,13 @@ void TFrmMis::showCodeGuide(int list)
 
 void TFrmMis::enableCommand(const char *name, bool enabled)
 {
-    if (QAction *command = cachedMainCommand(name))
-        mainWindowHost()->SetCommandEnabled(command, enabled);
+    if (QAction *command = cachedMainCommand(host(), name))
+        host()->SetCommandEnabled(command, enabled);
 }
 
 void TFrmMis::enableBar(int bar, bool enabled)
 {
-    MainWindowHost *main = mainWindowHost();
+    MainWindowHost *main = host();
     if (!main)
         return;
     if (QToolBar *tools = main->ToolBar(bar)) {
@@ -530,7 +529,7 @@ void TFrmMis::enableBar(int bar, bool enabled)
 // A bar is on while any of its commands is: the first button of a bar may have no work yet.
 bool TFrmMis::barEnabled(int bar) const
 {
-    QToolBar *tools = mainWindowHost() ? mainWindowHost()->ToolBar(bar) : nullptr;
+    QToolBar *tools = host() ? host()->ToolBar(bar) : nullptr;
     if (!tools)
         return false;
     const QList<QAction *> commands = tools->actions();
@@ -775,14 +774,14 @@ void TFrmMis::DBGrd1ColEnter()
     const int column = grid->SelectedIndex();
     const bool lines = TblMei.Active() && !TblMei.IsEmpty();
     if (!gridEditingMode_ && !TableInput()) {
-        QAction *sort = cachedMainCommand("SpSort");
+        QAction *sort = cachedMainCommand(host(), "SpSort");
         if (sort && !sort->isEnabled() && lines)
             enableBar(3, true);
         else if (sort && sort->isEnabled() && !lines)
             enableBar(3, false);
         if (barEnabled(4))
             enableBar(4, false);
-        if (QAction *sum = cachedMainCommand("SpSum"); sum && sum->isEnabled())
+        if (QAction *sum = cachedMainCommand(host(), "SpSum"); sum && sum->isEnabled())
             enableBar(5, false);
         enableCommand("SpUekai", shownLevel() > 0);
         hideGuides(true, true);
@@ -824,7 +823,7 @@ void TFrmMis::DBGrd1ColEnter()
     EnableItem("MnKake", upper == u"FKAKE");
     enableCommand("SBKake1", upper == u"FKAKE");
     if (!TableInput()) {
-        if (QAction *sort = cachedMainCommand("SpSort"); sort && sort->isEnabled())
+        if (QAction *sort = cachedMainCommand(host(), "SpSort"); sort && sort->isEnabled())
             enableBar(3, false);
         enableCommand("SpSitakai", false);
         enableCommand("SpUekai", false);
@@ -914,7 +913,8 @@ void TFrmMis::DBGrd1Enter()
 {
     if (!gridEditingMode_) {
         const bool lines = TblMei.Active() && !TblMei.IsEmpty();
-        if (QAction *sort = cachedMainCommand("SpSort"); sort && !sort->isEnabled() && lines)
+        if (QAction *sort = cachedMainCommand(host(), "SpSort");
+            sort && !sort->isEnabled() && lines)
             enableBar(3, true);
         if (!ui->LKouNo->text().isEmpty()) {
             enableCommand("SpUekai", shownLevel() > 0);

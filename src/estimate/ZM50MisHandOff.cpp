@@ -52,8 +52,9 @@ void TFrmMis::connectHandOffs()
     connect(ui->BtJyo, &QPushButton::clicked, this,
             [this] { ui::guarded([this] { MnJyoClick(); }); });
     // 一覧で開く of the window's ﾌｧｲﾙ menu, which stands in for the main window's.
-    if (QAction *list = mainCommand(QStringLiteral("Open2"));
-        list && mainWindowHost()->HasWork(list)) {
+    MainWindowHost *main = host();
+    if (QAction *list = main ? main->Command(QStringLiteral("Open2")) : nullptr;
+        list && main->HasWork(list)) {
         BindItem("Open2", [list = QPointer<QAction>(list)] {
             if (list)
                 list->trigger();
@@ -63,7 +64,7 @@ void TFrmMis::connectHandOffs()
 
 void TFrmMis::Print1Click()
 {
-    MainWindowHost *main = mainWindowHost();
+    MainWindowHost *main = host();
     if (!main)
         return;
     main->PrinterSetup().fromPage = 0;
@@ -73,7 +74,7 @@ void TFrmMis::Print1Click()
 
 void TFrmMis::N16Click()
 {
-    MainWindowHost *main = mainWindowHost();
+    MainWindowHost *main = host();
     if (!main)
         return;
     if (TblKen.State() != DataSetState::Browse)

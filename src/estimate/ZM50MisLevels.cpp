@@ -31,7 +31,7 @@ void TFrmMis::markLevelNode(int level, int value)
             const int image = value != 0 ? 52 : 0;
             (*node)->setData(0, ImageIndexRole, image);
             (*node)->setData(0, SelectedIndexRole, image);
-            if (MainWindowHost *main = mainWindowHost())
+            if (MainWindowHost *main = host())
                 (*node)->setIcon(0, main->Image(image));
             return;
         }
@@ -91,7 +91,7 @@ void TFrmMis::MnPrtYesClick(QAction *item)
     TblKbn.Edit();
     TblKbn.FieldByName("fPrtFlg").SetAsInteger(flag);
     TblKbn.Post();
-    if (MainWindowHost *main = mainWindowHost()) {
+    if (MainWindowHost *main = host()) {
         AsCurrentEstimate current(this);
         main->MarkLevelNode(level, flag);
     }

@@ -432,7 +432,7 @@ int TFrmMis::ChooseLineFactor()
     if (dialog.DefaultChecked()) {
         KakeKu = quint8(number);
         SettingsStore().writeString(QStringLiteral("KakeKu"), QString::number(number));
-        if (MainWindowHost *main = mainWindowHost())
+        if (MainWindowHost *main = host())
             main->ShowKakeKu();
     }
     return number;

@@ -23,9 +23,9 @@
 
 namespace {
 
-QAction *mainRangeItem(const char *name)
+QAction *mainRangeItem(MainWindowHost *main, const char *name)
 {
-    return mainCommand(QString::fromLatin1(name));
+    return main ? main->Command(QString::fromLatin1(name)) : nullptr;
 }
 
 void editRangeLine(Table &lines)
@@ -169,7 +169,7 @@ void TFrmMis::MnHani2Click()
 void TFrmMis::MnFukClick()
 {
     const bool on = Item("MnFuk")->isChecked();
-    if (QAction *button = mainRangeItem("SpFuku"))
+    if (QAction *button = mainRangeItem(host(), "SpFuku"))
         button->setChecked(on);
     DBGridColumns &columns = ui->DBGrd1->Columns();
     for (int i = 0; i < columns.Count(); ++i) {
@@ -186,7 +186,7 @@ void TFrmMis::MnFukClick()
 void TFrmMis::MnDEditClick()
 {
     QAction *item = Item("MnDEdit");
-    QAction *button = mainRangeItem("SpDEdit");
+    QAction *button = mainRangeItem(host(), "SpDEdit");
     const bool on = item->isChecked();
     if (!on && TblMei.State() != DataSetState::Browse) {
         item->setChecked(true);
@@ -231,7 +231,7 @@ void TFrmMis::MnKakeClick()
 
 void TFrmMis::MnAutoClick()
 {
-    QAction *button = mainRangeItem("SpAuto");
+    QAction *button = mainRangeItem(host(), "SpAuto");
     if (!button) {
         return;
     }

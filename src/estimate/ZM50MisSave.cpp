@@ -48,18 +48,20 @@ bool isReadOnlyFile(const QString &path)
     return info.exists() && !(info.permissions() & QFileDevice::WriteOwner);
 }
 
-TFileOperation &fileOperation()
+TFileOperation &fileOperation(MainWindowHost *main)
 {
     static TFileOperation standalone;
     if (TFrmMis::FileOperations)
         return *TFrmMis::FileOperations;
-    return mainWindowHost() ? mainWindowHost()->FileOperations() : standalone;
+    return main ? main->FileOperations() : standalone;
 }
 
 // The extra options of the file operation and its lists go again however the save ends.
 class FileOperationScope {
 public:
-    FileOperationScope() : op_(fileOperation()), options_(op_.Options) { }
+    explicit FileOperationScope(MainWindowHost *main)
+        : op_(fileOperation(main)), options_(op_.Options)
+    { }
     ~FileOperationScope()
     {
         op_.Options = options_;
@@ -107,7 +109,7 @@ void TFrmMis::bindSaving()
 {
     document_->StoreViewLayout = [this] { SaveGridLayout(); };
     document_->MoveToTrash
-        = [](const QString &path) { return FileOperationScope().deleteToTrash(path); };
+        = [this](const QString &path) { return FileOperationScope(host()).deleteToTrash(path); };
 }
 
 bool TFrmMis::takeTypedText()
@@ -154,7 +156,7 @@ TFrmMis::SaveResult TFrmMis::SaveAs1Click()
     if (CheckTotals())
         return SaveResult::Failed;
     static ui::FileDialog standalone(ui::FileDialog::Save);
-    ui::FileDialog &dialog = mainWindowHost() ? mainWindowHost()->SaveDialog() : standalone;
+    ui::FileDialog &dialog = host() ? host()->SaveDialog() : standalone;
     dialog.initialDir = QDir::currentPath();
     dialog.filter = QStringLiteral("ｻﾞﾑﾘｵ 7 (*.zk7)|*.zk7|");
     dialog.defaultExt = QStringLiteral("zk7");
@@ -288,7 +290,7 @@ void TFrmMis::closeEvent(QCloseEvent *event)
     }
     if (ui->PgcMis->currentWidget() == ui->Tbs1)
         ui->EditMisNo2->setFocus();
-    MainWindowHost *main = mainWindowHost();
+    MainWindowHost *main = host();
     QMdiArea *area = main ? main->MdiClient() : nullptr;
     const bool last = !area || area->subWindowList().size() <= 1;
     if (last) {

@@ -111,7 +111,7 @@ void TFrmMis::SummaryPageEntered()
         BtnSyukeiClick();
     else
         BtnMeisaiClick(SummaryMode != 0 ? ui->BtnHinsyu : ui->BtnMeisai);
-    if (MainWindowHost *main = mainWindowHost()) {
+    if (MainWindowHost *main = host()) {
         main->StatusPanel(0)->clear();
         main->StatusPanel(1)->clear();
     }
@@ -251,7 +251,7 @@ void TFrmMis::BtnPrt1Click()
 
 void TFrmMis::BtPrtHatClick()
 {
-    MainWindowHost *main = mainWindowHost();
+    MainWindowHost *main = host();
     QAction *order = main ? main->Command(QStringLiteral("MnLstHat")) : nullptr;
     if (!order)
         return;
