@@ -611,13 +611,9 @@ void TFrmMis::TblMeiAfterPost(DataSet &)
         // into the kept sums in about a millisecond, less than a wait cursor could show
         // (setting and restoring it are two requests to the display).
         std::optional<ui::BusyCursor> busy;
-        if (inserted) {
+        if (inserted)
             busy.emplace();
-            dbm().ShiftSumRanges(Key(), level, nextInsertLine_, 1);
-            NumberInsertedLine(lines_->storedLines(), Key(), level, nextInsertLine_);
-            row = nextInsertLine_;
-        }
-        dbm().RecalcChangedLevel(Key(), level, row);
+        row = document_->CarryLineUp(level, row, nextInsertLine_);
     }
     if (code > LastLevelCode) {
         if (treeStale_) {
