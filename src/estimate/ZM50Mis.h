@@ -61,13 +61,15 @@ private:
     std::unique_ptr<EstimateDocument> document_;
     // The data module the window was made on, the document's.
     TFrmDbm &dbm() const { return document_->DataModule(); }
-
-public:
-    EstimateDocument &Document() const { return *document_; }
+    // The document's tables under the names the window's handlers use; other units ask the
+    // document.
     Table &TblKen; // the cover row of this estimate
     Table &TblKbn; // the level rows
     Table &TblMei; // the lines of the shown level
     Table &TblMem; // the memo pages, detail of DsrKen on fMisNo
+
+public:
+    EstimateDocument &Document() const { return *document_; }
     QAction *Item(const char *name) const; // a menu item of the window by its name
 
     // ---- State other parts reach -------------------------------------------------

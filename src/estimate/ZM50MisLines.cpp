@@ -111,7 +111,7 @@ Table &LineEntryState::storedLines()
 LineEntryState::Quiet::Quiet(TFrmMis &window, std::initializer_list<const char *> names)
 {
     for (const char *name : names) {
-        Field &field = window.TblMei.FieldByName(name);
+        Field &field = window.Document().TblMei.FieldByName(name);
         saved_.push_back({&field, std::exchange(field.OnValidate, nullptr)});
     }
 }
@@ -250,9 +250,10 @@ public:
     std::optional<int> ChooseFormulaFactor(const QString &formula) override
     {
         TFrSelKake dialog(&window_);
-        dialog.LoadFactors(window_.TblMei.FieldByName("fHinsyu").AsInteger(), 0,
-                           engine::lineCode(window_.TblMei.FieldByName("fHinCD").AsString()),
-                           &window_.TblMei);
+        dialog.LoadFactors(
+            window_.Document().TblMei.FieldByName("fHinsyu").AsInteger(), 0,
+            engine::lineCode(window_.Document().TblMei.FieldByName("fHinCD").AsString()),
+            &window_.Document().TblMei);
         dialog.SetMessages(
             QStringLiteral("設定された式に選択歩掛があります。歩掛を選択してください。"),
             QStringLiteral("式：") + formula);

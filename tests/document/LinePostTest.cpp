@@ -40,9 +40,8 @@ protected:
         lines().SetRange({Key, 1}, {Key, 1});
         // As the window stores a line: completed for the store, posted whole, and carried up
         // from inside the post.
-        lines().BeforePost = [](DataSet &line) {
-            CompleteLineForStore(line, QString::fromLatin1(Key), 1);
-        };
+        lines().BeforePost
+            = [](DataSet &line) { CompleteLineForStore(line, QString::fromLatin1(Key), 1); };
         lines().SetWholePosts(true);
     }
 
@@ -81,9 +80,7 @@ protected:
     // A new item line of `quantity` at `price`, posted as the row `insertAt` gets.
     void postNewLine(int insertAt, const char *quantity, const char *price)
     {
-        lines().AfterPost = [this, insertAt](DataSet &) {
-            document->CarryLineUp(1, 0, insertAt);
-        };
+        lines().AfterPost = [this, insertAt](DataSet &) { document->CarryLineUp(1, 0, insertAt); };
         lines().Append();
         lines().FieldByName("fGyoNo").SetAsInteger(0);
         lines().FieldByName("fHinCD").SetAsString(QStringLiteral("1001"));
@@ -123,6 +120,21 @@ TEST_F(LinePostTest, ALineWhoseTotalsDoNotFitLeavesTheEstimateAsItWas)
     EXPECT_EQ(levelOne(), before);
     EXPECT_EQ(amountOf("Z9MEISAI.DB", {Key, 0, 1}), levelTotal);
     EXPECT_EQ(amountOf("Z9KENMEI.DB", {Key}), coverTotal);
+    EXPECT_EQ(dbm->CheckLevelTotals(Key), -1);
+}
+
+// A line changed behind the totals (a tool, an import): the recalculation takes every total
+// from the lines again, up to the cover.
+TEST_F(LinePostTest, TheRecalculationTakesEveryTotalFromTheLines)
+{
+    setRow("Z9MEISAI.DB", {Key, 1, 2}, {{"fMSu", "5"}, {"fGSu", "5"}});
+    setRow("Z9MEISAI.DB", {Key, 0, 1}, {{"fKin", "1"}});
+    EXPECT_NE(dbm->CheckLevelTotals(Key), -1);
+
+    document->RecalculateAll(2, 0);
+    EXPECT_EQ(levelOne(), "1:1001:1000 2:1001:5000 3:91001:6000[1-2]");
+    EXPECT_EQ(amountOf("Z9MEISAI.DB", {Key, 0, 1}), "6000");
+    EXPECT_EQ(amountOf("Z9KENMEI.DB", {Key}), "6000");
     EXPECT_EQ(dbm->CheckLevelTotals(Key), -1);
 }
 
@@ -203,13 +215,9 @@ TEST_F(SetExpansionTest, TheMembersTakeTheLinesPlaceAndOneUndoGivesTheLevelBack)
         const char *expected;
         const char *levelTotal;
     } cases[] = {
-        {"Inserted",
-         false,
-         "1:1001:1000 2:1501:1800 3:1502:960 4:1503:10000 5:1001:2000 6:91001:15760[1-5]",
-         "15760"},
-        {"OverLine2",
-         true,
-         "1:1001:1000 2:1501:1800 3:1502:960 4:1503:10000 5:91001:13760[1-4]",
+        {"Inserted", false,
+         "1:1001:1000 2:1501:1800 3:1502:960 4:1503:10000 5:1001:2000 6:91001:15760[1-5]", "15760"},
+        {"OverLine2", true, "1:1001:1000 2:1501:1800 3:1502:960 4:1503:10000 5:91001:13760[1-4]",
          "13760"},
     };
     for (const auto &c : cases) {
