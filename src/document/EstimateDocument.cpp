@@ -710,6 +710,22 @@ int EstimateDocument::CarryLineUp(int level, int row, int insertAt)
     return row;
 }
 
+bool EstimateDocument::RelinkLevelRow(int level, int code)
+{
+    int old = 0;
+    if (TblMei.State() == DataSetState::Edit) {
+        Table &stored = storedLines();
+        if (stored.FindKey({key_, level, TblMei.FieldByName("fGyoNo").AsInteger()}))
+            old = engine::lineCode(stored.FieldByName("fHinCD").AsString());
+    }
+    return RelinkLevelRows(dbm_, TblKbn, key_, level, old, code);
+}
+
+bool EstimateDocument::StartLevel(int levelCode, const QString &name)
+{
+    return FillFirstLineOfLevel(storedLines(), dbm_.TblDrv, key_, levelCode, name);
+}
+
 namespace {
 
 // A table of the item master in use, open.

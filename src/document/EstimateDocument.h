@@ -200,6 +200,13 @@ public:
     // (TblMei posts whole), so that a total too large for its field refuses the line with
     // it. Returns the line's number.
     int CarryLineUp(int level, int row, int insertAt);
+    // Before the line being edited in TblMei is stored into the level with the code `code`:
+    // a level row given up or taken up relinks its level (RelinkLevelRows). True when the
+    // level tree changed.
+    bool RelinkLevelRow(int level, int code);
+    // After a level row was stored: the level it leads to begins with its name line, as the
+    // settings choose (FillFirstLineOfLevel). True when the level has its first line.
+    bool StartLevel(int levelCode, const QString &name);
 
     // ---- Set items -------------------------------------------------------------------
     struct SetMember {
@@ -267,7 +274,7 @@ private:
     // A cursor of the document's own on the lines by MeiIX2, kept open: the totals are shown
     // again after each post, and a FindKey reads the row as stored.
     std::unique_ptr<Table> levelRows_;
-    // The stored lines by their primary index, for numbering an inserted line.
+    // The stored lines by their primary index, as the lines table's edits do not show them.
     std::unique_ptr<Table> storedLines_;
     Table &storedLines();
 };

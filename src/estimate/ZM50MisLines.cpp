@@ -578,13 +578,7 @@ void TFrmMis::TblMeiBeforePost(DataSet &)
     CompleteLineForStore(TblMei, Key(), level);
     const int code = lineCodeValue();
 
-    int old = 0;
-    if (TblMei.State() == DataSetState::Edit) {
-        Table &stored = lines_->storedLines();
-        if (stored.FindKey({Key(), level, line("fGyoNo").AsInteger()}))
-            old = engine::lineCode(stored.FieldByName("fHinCD").AsString());
-    }
-    if (RelinkLevelRows(dbm(), TblKbn, Key(), level, old, code))
+    if (document_->RelinkLevelRow(level, code))
         treeStale_ = true;
     if (Item("MnAuto")->isChecked())
         AutoRegisterLineItem();
@@ -647,8 +641,7 @@ void TFrmMis::TblMeiAfterPost(DataSet &)
     }
 
     // A level row: the sub-level gets its first line and the window moves into it.
-    if (FillFirstLineOfLevel(lines_->storedLines(), dbm().TblDrv, Key(), code,
-                             line("fMei").AsString()))
+    if (document_->StartLevel(code, line("fMei").AsString()))
         nextInsertLine_ = 2;
     document_->ScheduleBackup();
     treeStale_ = false;

@@ -123,6 +123,37 @@ TEST_F(LinePostTest, ALineWhoseTotalsDoNotFitLeavesTheEstimateAsItWas)
     EXPECT_EQ(dbm->CheckLevelTotals(Key), -1);
 }
 
+// A line of level 0 that takes up the code 2 makes level 2 below it, which begins with its
+// name line; given up again (an item's code), the level is detached from the tree.
+TEST_F(LinePostTest, ALevelRowMakesItsLevelAndGivingItUpDetachesIt)
+{
+    dbm->TblDrv.Edit();
+    dbm->TblDrv.FieldByName("fKouRen").SetAsString(QStringLiteral("1")); // name lines wanted
+    dbm->TblDrv.Post();
+    lines().BeforePost = nullptr;
+    lines().SetRange({Key, 0}, {Key, 0});
+    lines().Append();
+    for (const auto &[name, value] : {std::pair {"fMisNo", QVariant(Key)},
+                                      {"fKouNo", 0},
+                                      {"fGyoNo", 2},
+                                      {"fHinCD", QStringLiteral("2")},
+                                      {"fMei", QStringLiteral("内装工事")}})
+        lines().FieldByName(name).SetValue(value);
+    EXPECT_TRUE(document->RelinkLevelRow(0, 2));
+    lines().Post();
+    EXPECT_TRUE(document->StartLevel(2, QStringLiteral("内装工事")));
+    EXPECT_EQ(value("Z9KBN.DB", {Key, 2}, "fOKouNo").toInt(), 0);
+    EXPECT_EQ(value("Z9MEISAI.DB", {Key, 2, 1}, "fHinCD").toString(), QStringLiteral("91000"));
+    EXPECT_EQ(value("Z9MEISAI.DB", {Key, 2, 1}, "fMei").toString(), QStringLiteral("内装工事"));
+
+    ASSERT_TRUE(lines().FindKey({Key, 0, 2}));
+    lines().Edit();
+    lines().FieldByName("fHinCD").SetAsString(QStringLiteral("1001"));
+    EXPECT_TRUE(document->RelinkLevelRow(0, 1001));
+    lines().Post();
+    EXPECT_EQ(value("Z9KBN.DB", {Key, 2}, "fOKouNo").toInt(), 1000);
+}
+
 // A line changed behind the totals (a tool, an import): the recalculation takes every total
 // from the lines again, up to the cover.
 TEST_F(LinePostTest, TheRecalculationTakesEveryTotalFromTheLines)
