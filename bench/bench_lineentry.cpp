@@ -155,7 +155,7 @@ int rowOfPost(int n, int shownLines)
 // Types a quantity into a row of the shown level and posts the line.
 void postQuantity(TFrmMis *window, int row, int quantity)
 {
-    Table &lines = window->TblMei;
+    Table &lines = window->Document().TblMei;
     lines.FindKey({kKey, Depth, row});
     lines.Edit();
     lines.FieldByName("fMSu").SetText(QString::number(quantity));
@@ -182,7 +182,7 @@ void postLines(benchmark::State &state, int backupDelay, bool elsewhere = false,
     int n = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        window->TblMei.FindKey({kKey, Depth, rowOfPost(n, shownLines)});
+        window->Document().TblMei.FindKey({kKey, Depth, rowOfPost(n, shownLines)});
         QApplication::processEvents();
         state.ResumeTiming();
         measuredPost(window, rowOfPost(n++, shownLines), ++quantity);

@@ -1,10 +1,12 @@
 #include "document/EstimateDocument.h"
 
 #include "core/FieldNumbers.h"
+#include "core/LineEntry.h"
 #include "core/LineVocabulary.h"
 #include "core/TableCatalog.h"
 #include "core/ZMGlobals.h"
 #include "core/ZMTbl.h"
+#include "core/myLib50.h"
 #include "files/EstimateReaders.h"
 #include "files/SaveLeftovers.h"
 #include "files/Zmio7.h"
@@ -147,6 +149,7 @@ void EstimateDocument::Close()
     for (Table *table : {&TblMem, &TblMei, &TblKbn, &TblKen})
         table->Close();
     levelRows_.reset();
+    storedLines_.reset();
     zmio::DropUndoRows(key_);
 }
 
@@ -697,6 +700,142 @@ void EstimateDocument::FlushBackup()
 }
 
 // ---- Recalculation -------------------------------------------------------------------------
+
+Table &EstimateDocument::storedLines()
+{
+    if (!storedLines_) {
+        storedLines_ = std::make_unique<Table>(ZMROINI7.toString(), QStringLiteral("Z9MEISAI.DB"));
+        storedLines_->SetSessionName(QStringLiteral("Session0"));
+    }
+    if (!storedLines_->Active())
+        storedLines_->Open();
+    return *storedLines_;
+}
+
+int EstimateDocument::CarryLineUp(int level, int row, int insertAt)
+{
+    if (row == 0) {
+        dbm_.ShiftSumRanges(key_, level, insertAt, 1);
+        NumberInsertedLine(storedLines(), key_, level, insertAt);
+        row = insertAt;
+    }
+    dbm_.RecalcChangedLevel(key_, level, row);
+    return row;
+}
+
+bool EstimateDocument::RelinkLevelRow(int level, int code)
+{
+    int old = 0;
+    if (TblMei.State() == DataSetState::Edit) {
+        Table &stored = storedLines();
+        if (stored.FindKey({key_, level, TblMei.FieldByName("fGyoNo").AsInteger()}))
+            old = engine::lineCode(stored.FieldByName("fHinCD").AsString());
+    }
+    return RelinkLevelRows(dbm_, TblKbn, key_, level, old, code);
+}
+
+bool EstimateDocument::StartLevel(int levelCode, const QString &name)
+{
+    return FillFirstLineOfLevel(storedLines(), dbm_.TblDrv, key_, levelCode, name);
+}
+
+namespace {
+
+// A table of the item master in use, open.
+void openItemTable(Table &table)
+{
+    table.SetSessionName(QStringLiteral("Session2"));
+    table.Open();
+}
+
+} // namespace
+
+std::vector<EstimateDocument::SetMember> EstimateDocument::SetMembers(int setCode)
+{
+    std::vector<SetMember> members;
+    Table items(ZMROHIN7.toString(), QStringLiteral("Z9HINMEI.DB"));
+    openItemTable(items);
+    Table set(ZMROHIN7.toString(), QStringLiteral("Z9HINSET.DB"));
+    openItemTable(set);
+    set.SetRange({setCode}, {setCode});
+    for (set.First(); !set.Eof(); set.Next()) {
+        const int member = set.FieldByName("fHinCD").AsInteger();
+        if (!items.FindKey({member}))
+            continue;
+        // fKu1 1: the set holds the item's own quantity; else the set's multiplier.
+        const double perSet = set.FieldByName("fKu1").AsInteger() == 1
+            ? items.FieldByName("fHinSu1").AsFloat()
+            : set.FieldByName("fBai").AsFloat();
+        members.push_back({member, perSet});
+    }
+    return members;
+}
+
+int EstimateDocument::ExpandSet(int level, int insertAt, double sets,
+                                const std::vector<SetMember> &members,
+                                const std::function<void(int code)> &complete)
+{
+    // A missing member was left out without leaving its row empty, so the rows and the sum
+    // ranges stay whole.
+    const bool editing = TblMei.State() == DataSetState::Edit;
+    const int first = editing ? TblMei.FieldByName("fGyoNo").AsInteger() : std::max(1, insertAt);
+    const int room = editing ? int(members.size()) - 1 : int(members.size());
+    const int shifted = editing ? first + 1 : first;
+    TakeUndoSnapshot();
+    if (members.empty()) {
+        TblMei.Cancel();
+        return 0;
+    }
+    if (room > 0) {
+        dbm_.ShiftSumRanges(key_, level, shifted, room);
+        Table lines(ZMROINI7.toString(), QStringLiteral("Z9MEISAI.DB"));
+        lines.SetSessionName(QStringLiteral("Session0"));
+        lines.Open();
+        lines.SetRange({key_, level}, {key_, level});
+        std::vector<int> rows;
+        for (lines.First(); !lines.Eof(); lines.Next()) {
+            const int row = lines.FieldByName("fGyoNo").AsInteger();
+            if (row >= shifted && !(editing && row == first))
+                rows.push_back(row);
+        }
+        for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+            lines.FindKey({key_, level, *row});
+            lines.Edit();
+            lines.FieldByName("fGyoNo").SetAsInteger(*row + room);
+            lines.Post();
+        }
+    }
+    const Fixed count = Fixed::fromDouble(sets);
+    int row = first;
+    for (const SetMember &member : members) {
+        if (TblMei.State() == DataSetState::Browse) {
+            TblMei.Append();
+            TblMei.FieldByName("fMisNo").SetAsString(key_);
+            TblMei.FieldByName("fKouNo").SetAsInteger(level);
+        }
+        TblMei.FieldByName("fGyoNo").SetAsInteger(row);
+        complete(member.code);
+        const Fixed perSet = Fixed::fromDouble(member.perSet);
+        if (TblMei.FieldByName("fTani").AsString().trimmed() != QStringLiteral("式")) {
+            engine::put(TblMei.FieldByName("fMSu"), RoundValue(SuHa, SuSyo, count * perSet));
+            TblMei.FieldByName("fGSu").SetAsString(TblMei.FieldByName("fMSu").AsString());
+        } else {
+            const int rounding = TblKen.FieldByName("fHasu").AsInteger();
+            TblMei.FieldByName("fMSu").SetAsString(QStringLiteral("1"));
+            engine::put(TblMei.FieldByName("fMTan"),
+                        RoundValue(rounding, TanSyo,
+                                   engine::num(TblMei.FieldByName("fMTan")) * count * perSet));
+            engine::put(TblMei.FieldByName("fMGen"),
+                        RoundValue(rounding, TanSyo,
+                                   engine::num(TblMei.FieldByName("fMGen")) * count * perSet));
+        }
+        dbm_.CalcLineAmounts(key_, TblMei);
+        TblMei.Post();
+        ++row;
+    }
+    dbm_.RecalcChangedLevel(key_, level, 0);
+    return row - 1;
+}
 
 void EstimateDocument::RecalculateAll(int taxMode, int compositeOption)
 {

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class TFrmDbm;
 
@@ -193,6 +194,41 @@ public:
     bool BackupPending() const { return backupPending_; }
     static int BackupDelayMs;
 
+    // ---- Posting lines ---------------------------------------------------------------
+    // A line just stored into the level: `row` its number, or 0 for a line inserted, which
+    // takes the number `insertAt` and moves the rows and sum ranges from there down one. The
+    // level's totals and those above it, up to the cover, follow. Run inside the line's post
+    // (TblMei posts whole), so that a total too large for its field refuses the line with
+    // it. Returns the line's number.
+    int CarryLineUp(int level, int row, int insertAt);
+    // Before the line being edited in TblMei is stored into the level with the code `code`:
+    // a level row given up or taken up relinks its level (RelinkLevelRows). True when the
+    // level tree changed.
+    bool RelinkLevelRow(int level, int code);
+    // After a level row was stored: the level it leads to begins with its name line, as the
+    // settings choose (FillFirstLineOfLevel). True when the level has its first line.
+    bool StartLevel(int levelCode, const QString &name);
+
+    // ---- Set items -------------------------------------------------------------------
+    struct SetMember {
+        int code = 0;
+        double perSet = 0; // the quantity one set holds
+    };
+    // The members of the set item in the item master in use, in set order; a member that
+    // is no longer an item is left out.
+    std::vector<SetMember> SetMembers(int setCode);
+    // The set's members take the place of the line being edited in TblMei: a new line (to
+    // be numbered `insertAt`) or the stored one it edits. After an undo snapshot, the rows
+    // after it and their sum ranges move down to make room, each member is stored with its
+    // quantity for `sets` sets (a lump-sum member, unit 式, keeps quantity 1 and takes the
+    // sets into its prices), and the level's totals are carried up. `complete` puts a
+    // member's code into the line and completes it from the item master as typing the code
+    // would. Returns the last member's row; 0 when there are no members (the line is given
+    // up, nothing stored). The caller refuses a set that would take the level past its
+    // lines first.
+    int ExpandSet(int level, int insertAt, double sets, const std::vector<SetMember> &members,
+                  const std::function<void(int code)> &complete);
+
     // ---- Recalculation ---------------------------------------------------------------
     // Every line and level total from the top level (the tables are not re-read: the
     // caller does that once its handlers are back). taxMode
@@ -256,5 +292,8 @@ private:
     // A cursor of the document's own on the lines by MeiIX2, kept open: the totals are shown
     // again after each post, and a FindKey reads the row as stored.
     std::unique_ptr<Table> levelRows_;
+    // The stored lines by their primary index, as the lines table's edits do not show them.
+    std::unique_ptr<Table> storedLines_;
+    Table &storedLines();
     QList<int> summaryLevels_;
 };

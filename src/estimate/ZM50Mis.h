@@ -68,13 +68,15 @@ private:
     // That main window while it is still the program's host, else none: it withdraws before
     // its children, the estimate windows, go, and their last signals must not reach it.
     MainWindowHost *host() const;
-
-public:
-    EstimateDocument &Document() const { return *document_; }
+    // The document's tables under the names the window's handlers use; other units ask the
+    // document.
     Table &TblKen; // the cover row of this estimate
     Table &TblKbn; // the level rows
     Table &TblMei; // the lines of the shown level
     Table &TblMem; // the memo pages, detail of DsrKen on fMisNo
+
+public:
+    EstimateDocument &Document() const { return *document_; }
     QAction *Item(const char *name) const; // a menu item of the window by its name
 
     // ---- State other parts reach -------------------------------------------------

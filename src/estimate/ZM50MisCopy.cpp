@@ -13,7 +13,8 @@ namespace {
 // Posts what the window is editing: the cover, the current line and the level row.
 void postEdits(TFrmMis &window)
 {
-    for (Table *table : {&window.TblKen, &window.TblMei, &window.TblKbn}) {
+    for (Table *table :
+         {&window.Document().TblKen, &window.Document().TblMei, &window.Document().TblKbn}) {
         if (table->Active()
             && (table->State() == DataSetState::Edit || table->State() == DataSetState::Insert))
             table->Post();

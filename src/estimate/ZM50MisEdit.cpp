@@ -57,7 +57,7 @@ bool clipboardHasText()
 LineHandlersDetached::LineHandlersDetached(TFrmMis &window, unsigned handlers)
     : window_(window), handlers_(handlers)
 {
-    Table &lines = window.TblMei;
+    Table &lines = window.Document().TblMei;
     lines.DisableControls();
     if (handlers_ & BeforePost)
         beforePost_ = std::exchange(lines.BeforePost, nullptr);
@@ -67,17 +67,17 @@ LineHandlersDetached::LineHandlersDetached(TFrmMis &window, unsigned handlers)
         afterInsert_ = std::exchange(lines.AfterInsert, nullptr);
     if (handlers_ & AfterCancel)
         afterCancel_ = std::exchange(lines.AfterCancel, nullptr);
-    if ((handlers_ & CoverValidators) && window.TblKen.Active()) {
-        if (Field *rate = window.TblKen.FindField(QStringLiteral("fZRitsu")))
+    if ((handlers_ & CoverValidators) && window.Document().TblKen.Active()) {
+        if (Field *rate = window.Document().TblKen.FindField(QStringLiteral("fZRitsu")))
             rateValidate_ = std::exchange(rate->OnValidate, nullptr);
-        if (Field *rounding = window.TblKen.FindField(QStringLiteral("fZHasu")))
+        if (Field *rounding = window.Document().TblKen.FindField(QStringLiteral("fZHasu")))
             roundingValidate_ = std::exchange(rounding->OnValidate, nullptr);
     }
 }
 
 LineHandlersDetached::~LineHandlersDetached()
 {
-    Table &lines = window_.TblMei;
+    Table &lines = window_.Document().TblMei;
     if (handlers_ & BeforePost)
         lines.BeforePost = beforePost_;
     if (handlers_ & AfterPost)
@@ -86,11 +86,11 @@ LineHandlersDetached::~LineHandlersDetached()
         lines.AfterInsert = afterInsert_;
     if (handlers_ & AfterCancel)
         lines.AfterCancel = afterCancel_;
-    if ((handlers_ & CoverValidators) && window_.TblKen.Active()) {
-        if (Field *rate = window_.TblKen.FindField(QStringLiteral("fZRitsu"));
+    if ((handlers_ & CoverValidators) && window_.Document().TblKen.Active()) {
+        if (Field *rate = window_.Document().TblKen.FindField(QStringLiteral("fZRitsu"));
             rate && rateValidate_)
             rate->OnValidate = rateValidate_;
-        if (Field *rounding = window_.TblKen.FindField(QStringLiteral("fZHasu"));
+        if (Field *rounding = window_.Document().TblKen.FindField(QStringLiteral("fZHasu"));
             rounding && roundingValidate_)
             rounding->OnValidate = roundingValidate_;
     }

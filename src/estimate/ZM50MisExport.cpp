@@ -50,7 +50,7 @@ ExportTarget exportTargetOf(TFrmMis &window, const QString &submissionDate)
 {
     ExportTarget target;
     target.key = window.Key();
-    Table &lines = window.TblMei;
+    Table &lines = window.Document().TblMei;
     // The line table's own fields in their order, the supplier's name after its code.
     for (int i = 0; i < lines.FieldCount(); ++i) {
         const Field &field = lines.Fields(i);
@@ -84,11 +84,12 @@ ExportTarget exportTargetOf(TFrmMis &window, const QString &submissionDate)
     target.windowTexts.taxRounding = text("EditHaName");
     target.windowTexts.ownCompany = text("DbSyaMei");
     target.windowTexts.priceBasis = text("EditTankaMei");
-    target.subject = [&window] { return window.TblKen.FieldByName("fMisNo2").AsString(); };
+    target.subject
+        = [&window] { return window.Document().TblKen.FieldByName("fMisNo2").AsString(); };
     target.estimateFile = [&window] { return window.Document().FilePath(); };
     target.refreshLevels = [&window] {
-        if (window.TblKbn.Active())
-            window.TblKbn.Refresh();
+        if (window.Document().TblKbn.Active())
+            window.Document().TblKbn.Refresh();
     };
     return target;
 }

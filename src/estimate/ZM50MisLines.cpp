@@ -111,7 +111,7 @@ Table &LineEntryState::storedLines()
 LineEntryState::Quiet::Quiet(TFrmMis &window, std::initializer_list<const char *> names)
 {
     for (const char *name : names) {
-        Field &field = window.TblMei.FieldByName(name);
+        Field &field = window.Document().TblMei.FieldByName(name);
         saved_.push_back({&field, std::exchange(field.OnValidate, nullptr)});
     }
 }
@@ -250,9 +250,10 @@ public:
     std::optional<int> ChooseFormulaFactor(const QString &formula) override
     {
         TFrSelKake dialog(&window_);
-        dialog.LoadFactors(window_.TblMei.FieldByName("fHinsyu").AsInteger(), 0,
-                           engine::lineCode(window_.TblMei.FieldByName("fHinCD").AsString()),
-                           &window_.TblMei);
+        dialog.LoadFactors(
+            window_.Document().TblMei.FieldByName("fHinsyu").AsInteger(), 0,
+            engine::lineCode(window_.Document().TblMei.FieldByName("fHinCD").AsString()),
+            &window_.Document().TblMei);
         dialog.SetMessages(
             QStringLiteral("設定された式に選択歩掛があります。歩掛を選択してください。"),
             QStringLiteral("式：") + formula);
@@ -577,13 +578,7 @@ void TFrmMis::TblMeiBeforePost(DataSet &)
     CompleteLineForStore(TblMei, Key(), level);
     const int code = lineCodeValue();
 
-    int old = 0;
-    if (TblMei.State() == DataSetState::Edit) {
-        Table &stored = lines_->storedLines();
-        if (stored.FindKey({Key(), level, line("fGyoNo").AsInteger()}))
-            old = engine::lineCode(stored.FieldByName("fHinCD").AsString());
-    }
-    if (RelinkLevelRows(dbm(), TblKbn, Key(), level, old, code))
+    if (document_->RelinkLevelRow(level, code))
         treeStale_ = true;
     if (Item("MnAuto")->isChecked())
         AutoRegisterLineItem();
@@ -611,13 +606,9 @@ void TFrmMis::TblMeiAfterPost(DataSet &)
         // into the kept sums in about a millisecond, less than a wait cursor could show
         // (setting and restoring it are two requests to the display).
         std::optional<ui::BusyCursor> busy;
-        if (inserted) {
+        if (inserted)
             busy.emplace();
-            dbm().ShiftSumRanges(Key(), level, nextInsertLine_, 1);
-            NumberInsertedLine(lines_->storedLines(), Key(), level, nextInsertLine_);
-            row = nextInsertLine_;
-        }
-        dbm().RecalcChangedLevel(Key(), level, row);
+        row = document_->CarryLineUp(level, row, nextInsertLine_);
     }
     if (code > LastLevelCode) {
         if (treeStale_) {
@@ -650,8 +641,7 @@ void TFrmMis::TblMeiAfterPost(DataSet &)
     }
 
     // A level row: the sub-level gets its first line and the window moves into it.
-    if (FillFirstLineOfLevel(lines_->storedLines(), dbm().TblDrv, Key(), code,
-                             line("fMei").AsString()))
+    if (document_->StartLevel(code, line("fMei").AsString()))
         nextInsertLine_ = 2;
     document_->ScheduleBackup();
     treeStale_ = false;

@@ -133,106 +133,27 @@ void TFrmMis::AutoRegisterLineItem()
 
 void TFrmMis::ExpandSetLine(double sets)
 {
-    using namespace engine;
     ui::BusyCursor busy;
     const int level = ShownLevel();
-    const QString key = Key();
     int lastChild = 0;
     {
-        // The before-post step and the field handlers stay: they complete the children.
+        // The before-post step and the field handlers stay: putting a member's code into the
+        // line completes it as typing would, and the before-post step stores it.
         LineHandlersDetached detached(*this,
                                       LineHandlersDetached::AfterPost
                                           | LineHandlersDetached::AfterInsert
                                           | LineHandlersDetached::AfterCancel);
-        const int parent = lineCode(TblMei.FieldByName("fHinCD").AsString());
-        Table items(ZMROHIN7.toString(), QStringLiteral("Z9HINMEI.DB"));
-        onItemTable(items);
-        // The children the item master has, in set order: a missing one is left out without
-        // leaving its row empty, so the rows and the sum ranges stay whole.
-        struct Child {
-            int code;
-            double perSet;
-        };
-        std::vector<Child> children;
-        {
-            Table set(ZMROHIN7.toString(), QStringLiteral("Z9HINSET.DB"));
-            onItemTable(set);
-            set.SetRange({parent}, {parent});
-            for (set.First(); !set.Eof(); set.Next()) {
-                const int child = set.FieldByName("fHinCD").AsInteger();
-                if (!items.FindKey({child}))
-                    continue;
-                const double perSet = set.FieldByName("fKu1").AsInteger() == 1
-                    ? items.FieldByName("fHinSu1").AsFloat()
-                    : set.FieldByName("fBai").AsFloat();
-                children.push_back({child, perSet});
-            }
-        }
-        const bool editing = TblMei.State() == DataSetState::Edit;
-        const int first = editing ? TblMei.FieldByName("fGyoNo").AsInteger()
-                                  : std::max<int>(1, nextInsertLine_);
-        const int room = editing ? int(children.size()) - 1 : int(children.size());
-        const int shifted = editing ? first + 1 : first;
+        const std::vector<EstimateDocument::SetMember> members
+            = document_->SetMembers(engine::lineCode(TblMei.FieldByName("fHinCD").AsString()));
+        const int room
+            = TblMei.State() == DataSetState::Edit ? int(members.size()) - 1 : int(members.size());
         // A set too large for the level is refused before anything changes; the line keeps
         // the set's code in its cell, as a refused code does.
         if (!LevelTakesLines(room))
             abortSilently();
-        zmio::SaveUndoSnapshotFromTables(Document().DataModule(), 1, key);
-        zmio::CopyUndoSnapshot(Document().DataModule(), 1, 2);
-        UndoAvailable = true;
-        if (children.empty()) {
-            TblMei.Cancel();
-        } else {
-            if (room > 0) {
-                dbm().ShiftSumRanges(key, level, shifted, room);
-                Table lines(ZMROINI7.toString(), QStringLiteral("Z9MEISAI.DB"));
-                lines.SetSessionName(QStringLiteral("Session0"));
-                lines.Open();
-                lines.SetRange({key, level}, {key, level});
-                std::vector<int> rows;
-                for (lines.First(); !lines.Eof(); lines.Next()) {
-                    const int row = lines.FieldByName("fGyoNo").AsInteger();
-                    if (row >= shifted && !(editing && row == first))
-                        rows.push_back(row);
-                }
-                for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
-                    lines.FindKey({key, level, *row});
-                    lines.Edit();
-                    lines.FieldByName("fGyoNo").SetAsInteger(*row + room);
-                    lines.Post();
-                }
-            }
-            const Fixed count = Fixed::fromDouble(sets);
-            int row = first;
-            for (const Child &child : children) {
-                if (TblMei.State() == DataSetState::Browse) {
-                    TblMei.Append();
-                    TblMei.FieldByName("fMisNo").SetAsString(key);
-                    TblMei.FieldByName("fKouNo").SetAsInteger(level);
-                }
-                TblMei.FieldByName("fGyoNo").SetAsInteger(row);
-                TblMei.FieldByName("fHinCD").SetAsString(QString::number(child.code));
-                const Fixed perSet = Fixed::fromDouble(child.perSet);
-                if (TblMei.FieldByName("fTani").AsString().trimmed() != QStringLiteral("式")) {
-                    put(TblMei.FieldByName("fMSu"), RoundValue(SuHa, SuSyo, count * perSet));
-                    TblMei.FieldByName("fGSu").SetAsString(TblMei.FieldByName("fMSu").AsString());
-                } else {
-                    const int rounding = TblKen.FieldByName("fHasu").AsInteger();
-                    TblMei.FieldByName("fMSu").SetAsString(QStringLiteral("1"));
-                    put(TblMei.FieldByName("fMTan"),
-                        RoundValue(rounding, TanSyo,
-                                   num(TblMei.FieldByName("fMTan")) * count * perSet));
-                    put(TblMei.FieldByName("fMGen"),
-                        RoundValue(rounding, TanSyo,
-                                   num(TblMei.FieldByName("fMGen")) * count * perSet));
-                }
-                dbm().CalcLineAmounts(key, TblMei);
-                TblMei.Post();
-                ++row;
-            }
-            dbm().RecalcChangedLevel(key, level, 0);
-            lastChild = row - 1;
-        }
+        lastChild = document_->ExpandSet(level, nextInsertLine_, sets, members, [this](int code) {
+            TblMei.FieldByName("fHinCD").SetAsString(QString::number(code));
+        });
     }
     // The grid reads the lines again as the controls come back, and lets go of the cell editor
     // with the set's code, which is never stored: only then may the grid leave its editing,
@@ -241,7 +162,7 @@ void TFrmMis::ExpandSetLine(double sets)
         TblKen.Refresh();
         TblMei.Refresh();
         ShowLevel(level);
-        TblMei.FindKey({key, level, lastChild});
+        TblMei.FindKey({Key(), level, lastChild});
     }
     ShowFieldPrompt(38);
     nextInsertLine_ = 0;

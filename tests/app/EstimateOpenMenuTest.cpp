@@ -35,12 +35,13 @@ TEST_F(EstimateOpenTest, TheOpenCommandImportsACharacterModeFile)
     ASSERT_EQ(windows().size(), 1) << dialogs.boxTexts().join(u'|').toStdString();
     TFrmMis *window = windows()[0];
     EXPECT_EQ(window->windowTitle(), QStringLiteral("旧見積"));
-    EXPECT_EQ(window->TblKen.FieldByName("fKMei").AsString(), QStringLiteral("旧事務所改修"));
-    EXPECT_EQ(window->TblKen.FieldByName("fPass").AsString(), path);
+    EXPECT_EQ(window->Document().TblKen.FieldByName("fKMei").AsString(),
+              QStringLiteral("旧事務所改修"));
+    EXPECT_EQ(window->Document().TblKen.FieldByName("fPass").AsString(), path);
     ASSERT_EQ(window->ui->Tree1->topLevelItemCount(), 1);
     ASSERT_EQ(window->ui->Tree1->topLevelItem(0)->childCount(), 1);
     EXPECT_EQ(window->ui->LGyo->text(), QStringLiteral("1"));
-    EXPECT_EQ(window->TblKen.FieldByName("fKin").AsFloat(), 5000);
+    EXPECT_EQ(window->Document().TblKen.FieldByName("fKin").AsFloat(), 5000);
     EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
 }
 
@@ -80,7 +81,7 @@ TEST_F(EstimateOpenTest, EarlierVersionsOpenFromTheOpenCommand)
         EXPECT_EQ(window->windowTitle(), QStringLiteral("旧"));
         EXPECT_EQ(window->ui->Tree1->topLevelItem(0)->childCount(), 1);
         EXPECT_EQ(window->ui->LGyo->text(), QStringLiteral("1"));
-        EXPECT_EQ(window->TblKen.FieldByName("fKinHa").AsInteger(), 1);
+        EXPECT_EQ(window->Document().TblKen.FieldByName("fKinHa").AsInteger(), 1);
         const bool gridInFile = QByteArray(extension) == ".zk4" || QByteArray(extension) == ".zk3";
         QStringList columns;
         for (int i = 0; i < window->LineGrid()->Columns().Count(); ++i)
@@ -150,8 +151,9 @@ TEST_F(EstimateOpenTest, CommandLineOpensAndModeOneTakesTheSecondPath)
     ASSERT_EQ(windows().size(), 1);
     TFrmMis *window = windows()[0];
     EXPECT_EQ(window->windowTitle(), QStringLiteral("b"));
-    EXPECT_EQ(window->TblKen.FieldByName("fPass").AsString(), b);
-    EXPECT_EQ(window->TblKen.FieldByName("fKMei").AsString(), QStringLiteral("新築工事"));
+    EXPECT_EQ(window->Document().TblKen.FieldByName("fPass").AsString(), b);
+    EXPECT_EQ(window->Document().TblKen.FieldByName("fKMei").AsString(),
+              QStringLiteral("新築工事"));
     EXPECT_TRUE(window->Document().IsModified());
 }
 
@@ -173,7 +175,7 @@ TEST_F(EstimateOpenTest, RelativePathsOnTheCommandLineAreReadFromTheStartFolder)
     main->Arguments = {QStringLiteral("a.zk7"), QStringLiteral("b.zk7"), QStringLiteral("1")};
     main->OpenEstimateFile(EstimateOpenMode::CommandLine);
     ASSERT_EQ(windows().size(), 1);
-    EXPECT_EQ(windows()[0]->TblKen.FieldByName("fPass").AsString(),
+    EXPECT_EQ(windows()[0]->Document().TblKen.FieldByName("fPass").AsString(),
               files + QStringLiteral("b.zk7"));
 }
 

@@ -15,7 +15,7 @@ using EstimatePrintTest = EstimatePrintFixture<TFrmMain>;
 TEST_F(EstimatePrintTest, ARunWithoutAChosenSlotTakesTheLastUsedOrTheFirstThatFits)
 {
     TFrmMis *window = estimateOfOneLine();
-    ASSERT_TRUE(window->TblKen.FieldByName("fGPatNo").AsString().isEmpty());
+    ASSERT_TRUE(window->Document().TblKen.FieldByName("fGPatNo").AsString().isEmpty());
     QAction *costDetail = costDetailCommand();
     QString offered;
     bool printEnabled = false;
@@ -27,8 +27,8 @@ TEST_F(EstimatePrintTest, ARunWithoutAChosenSlotTakesTheLastUsedOrTheFirstThatFi
     EXPECT_EQ(offered, QStringLiteral("3 原価明細書"));
     EXPECT_TRUE(printEnabled);
     EXPECT_EQ(pages.size(), 1);
-    window->TblKen.Refresh();
-    EXPECT_EQ(window->TblKen.FieldByName("fGPatNo").AsString(), QStringLiteral("3"));
+    window->Document().TblKen.Refresh();
+    EXPECT_EQ(window->Document().TblKen.FieldByName("fGPatNo").AsString(), QStringLiteral("3"));
 
     // 初期値読込 leaves no slot chosen: 印刷 takes the last one used.
     pages = printed(window->Item("PrintSetup1"), [&](TFrmPg1 &dialog) {
@@ -86,7 +86,7 @@ TEST_F(EstimatePrintTest, TheCostDetailCountsNoTaxAsProfit)
              {"fMSu", QStringLiteral("1")},
              {"fGSu", QStringLiteral("2")}});
     window->Recalculate();
-    ASSERT_EQ(window->TblKen.FieldByName("fKin").AsFloat(), 11000);
+    ASSERT_EQ(window->Document().TblKen.FieldByName("fKin").AsFloat(), 11000);
 
     const QList<QStringList> pages
         = printed(costDetailCommand(), [](TFrmPg1 &dialog) { dialog.ui->BtnPrt->click(); });

@@ -135,7 +135,7 @@ using WindowKeysTest = WindowKeysFixture<TFrmMain>;
 TEST_F(WindowKeysTest, LinePictureFromTheViewMenu)
 {
     postItem("2");
-    window->TblMei.First();
+    window->Document().TblMei.First();
     QImage picture(60, 40, QImage::Format_RGB32);
     picture.fill(Qt::darkGreen);
     QApplication::clipboard()->setImage(picture);
@@ -156,9 +156,9 @@ TEST_F(WindowKeysTest, LinePictureFromTheViewMenu)
     ASSERT_TRUE(image->isEnabled());
     image->trigger();
     ASSERT_TRUE(shown);
-    if (window->TblMei.State() != DataSetState::Browse)
-        window->TblMei.Post();
-    const QByteArray stored = window->TblMei.FieldByName("fImage").AsBytes();
+    if (window->Document().TblMei.State() != DataSetState::Browse)
+        window->Document().TblMei.Post();
+    const QByteArray stored = window->Document().TblMei.FieldByName("fImage").AsBytes();
     EXPECT_TRUE(stored.startsWith("\xff\xd8"));
     EXPECT_EQ(jpeg::decode(stored).size(), QSize(60, 40));
 }
@@ -260,8 +260,8 @@ TEST_F(GuideWindowsTest, TheCodeGuideFollowsTheCodesTypedOnTheCover)
     codes->Qry1.Open();
     codes->Qry1.First();
     // The code as the customer box writes it when it is left.
-    window->TblKen.Edit();
-    window->TblKen.FieldByName("fTeiCD").SetText(QStringLiteral("3"));
+    window->Document().TblKen.Edit();
+    window->Document().TblKen.FieldByName("fTeiCD").SetText(QStringLiteral("3"));
     EXPECT_EQ(codes->Qry1.FieldByName("fTeiCD").AsInteger(), 3);
 }
 

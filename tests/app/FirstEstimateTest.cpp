@@ -127,7 +127,7 @@ TEST_F(FirstEstimateTest, TheSamplesSubLevelMeetsItsTarget)
 
     // 内装工事 has no line of the remainder item: a message says how far off and why; いいえ keeps
     // it.
-    const QString name = w->TblKen.FieldByName("fKMei").AsString();
+    const QString name = w->Document().TblKen.FieldByName("fKMei").AsString();
     dialogs.boxAnswers = {ui::Answer::No};
     EXPECT_EQ(setAmount(w, 2, "800000"), QStringLiteral("734,850"));
     ASSERT_EQ(dialogs.boxes.size(), 1);
@@ -135,7 +135,7 @@ TEST_F(FirstEstimateTest, TheSamplesSubLevelMeetsItsTarget)
         QStringLiteral("端数調整品番（品種 900、品ｺｰﾄﾞ 90002）の明細がありません。")))
         << dialogs.boxes[0].text.toStdString();
     EXPECT_EQ(levelTotal(w, 2), Fixed::fromInt(734850));
-    EXPECT_EQ(w->TblKen.FieldByName("fKMei").AsString(), name);
+    EXPECT_EQ(w->Document().TblKen.FieldByName("fKMei").AsString(), name);
 
     // With the remainder item's line the target is met to the yen, without a word.
     dialogs.boxes.clear();
@@ -182,7 +182,7 @@ TEST_F(FirstEstimateTest, ALineTypedWithoutACodeIsKept)
     showLines(w, 2); // 内装工事
     auto *grid = w->ui->DBGrd1;
     grid->setFocus();
-    w->TblMei.Last();
+    w->Document().TblMei.Last();
     QTest::keyClick(grid, Qt::Key_Down); // a new line after the last
     ASSERT_TRUE(w->LineChanging());
     const auto type = [grid](const char *field, const QString &text) {
@@ -192,7 +192,7 @@ TEST_F(FirstEstimateTest, ALineTypedWithoutACodeIsKept)
     type("fMSu", QStringLiteral("1"));
     type("fMTan", QStringLiteral("35000"));
     QTest::keyClick(grid, Qt::Key_Down); // posted as the user goes on
-    if (w->TblMei.State() == DataSetState::Insert && !w->TblMei.Modified())
+    if (w->Document().TblMei.State() == DataSetState::Insert && !w->Document().TblMei.Modified())
         QTest::keyClick(grid, Qt::Key_Escape);
     EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
     EXPECT_EQ(rowsOf(w, 2).value(5), QStringLiteral("6:既存床撤去処分"));

@@ -47,8 +47,8 @@ void addItem(const testsupport::EstimateRows &estimateRows, int level, int row, 
 
 Fixed coverTotal(TFrmMis *window)
 {
-    window->TblKen.Refresh();
-    return engine::num(window->TblKen.FieldByName("fKin"));
+    window->Document().TblKen.Refresh();
+    return engine::num(window->Document().TblKen.FieldByName("fKin"));
 }
 
 // The price of a line of the level.
@@ -146,8 +146,8 @@ int main(int argc, char **argv)
     dbm.TblDrv.FieldByName("fHaHinCD").SetAsInteger(9001);
     dbm.TblDrv.Post();
     dbm.RecalcLevel(estimate, 0, 1, 0);
-    window->TblKen.Refresh();
-    window->TblKbn.Refresh();
+    window->Document().TblKen.Refresh();
+    window->Document().TblKbn.Refresh();
     window->SubWindow()->showMaximized();
     settle(300);
     key(QStringLiteral("F11")); // 明細

@@ -447,9 +447,9 @@ void linePicture(Program &program)
     key(QStringLiteral("Tab Down"));
     if (window->LineChanging())
         key(QStringLiteral("Escape"));
-    window->TblMei.First();
-    check(window->TblMei.FieldByName("fMei").AsString() == u"継手",
-          QStringLiteral("the line: ") + window->TblMei.FieldByName("fMei").AsString());
+    window->Document().TblMei.First();
+    check(window->Document().TblMei.FieldByName("fMei").AsString() == u"継手",
+          QStringLiteral("the line: ") + window->Document().TblMei.FieldByName("fMei").AsString());
 
     step(QStringLiteral("表示 ▶ 明細の画像"));
     // The line took its item's picture: 実寸 widens the dialog to it.

@@ -50,8 +50,8 @@ void clickRow(TFrmMis *window, int row)
 
 Fixed coverTotal(TFrmMis *window)
 {
-    window->TblKen.Refresh();
-    return engine::num(window->TblKen.FieldByName("fKin"));
+    window->Document().TblKen.Refresh();
+    return engine::num(window->Document().TblKen.FieldByName("fKin"));
 }
 
 // The reference: every priced line's quantity × price, each level row carrying its level.
@@ -113,8 +113,8 @@ int main(int argc, char **argv)
     addLine(estimateRows, 3, 2, "1003", "1", "250", "材料3");
     addLine(estimateRows, 2, 1, "1004", "1", "100", "材料4");
     dbm.RecalcLevel(estimate, 0, 1, 0);
-    window->TblKen.Refresh();
-    window->TblKbn.Refresh();
+    window->Document().TblKen.Refresh();
+    window->Document().TblKbn.Refresh();
     window->SubWindow()->showMaximized();
     settle(300);
 
@@ -147,8 +147,9 @@ int main(int argc, char **argv)
     key(QStringLiteral("ctrl+v"));
     check(modalAnswered(), QStringLiteral("the paste prompt asked"));
     QStringList names;
-    for (window->TblMei.First(); !window->TblMei.Eof(); window->TblMei.Next())
-        names << window->TblMei.FieldByName("fMei").AsString();
+    for (window->Document().TblMei.First(); !window->Document().TblMei.Eof();
+         window->Document().TblMei.Next())
+        names << window->Document().TblMei.FieldByName("fMei").AsString();
     check(names == QStringList({QStringLiteral("材料4"), QStringLiteral("C工事")}),
           QStringLiteral("level 2 after the paste: ") + names.join(u','));
     const Fixed pasted = reference(folders.work, estimate, 0);
@@ -164,13 +165,14 @@ int main(int argc, char **argv)
     check(coverTotal(window) == before && reference(folders.work, estimate, 0) == before,
           QStringLiteral("undone: cover %1 = %2")
               .arg(coverTotal(window).toString(), before.toString()));
-    check(window->TblMei.RecordCount() == 1, QStringLiteral("one line in level 2 again"));
+    check(window->Document().TblMei.RecordCount() == 1,
+          QStringLiteral("one line in level 2 again"));
     key(QStringLiteral("ctrl+z"));
     check(coverTotal(window) == pasted && reference(folders.work, estimate, 0) == pasted,
           QStringLiteral("redone: cover %1 = %2")
               .arg(coverTotal(window).toString(), pasted.toString()));
     settle(300);
-    check(window->TblMei.RecordCount() == 2 && window->ui->LGyo->text() == u"2",
+    check(window->Document().TblMei.RecordCount() == 2 && window->ui->LGyo->text() == u"2",
           QStringLiteral("two lines in level 2 again, shown: %1").arg(window->ui->LGyo->text()));
     check(dialogs.boxes.isEmpty(), QStringLiteral("no box: ") + dialogs.boxTexts().join(u'|'));
 

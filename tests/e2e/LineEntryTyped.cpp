@@ -124,14 +124,14 @@ void itemLine(TFrmMis *window, const TypedLine &l)
     typeCell(window, "fMSu", QString::fromLatin1(l.quantity));
     typeCell(window, "fMTan", QString::fromLatin1(l.price));
     key(QStringLiteral("Down"));
-    waitFor([window] { return window->TblMei.State() == DataSetState::Insert; }, 5000,
+    waitFor([window] { return window->Document().TblMei.State() == DataSetState::Insert; }, 5000,
             QStringLiteral("a new line after ") + QString::fromLatin1(l.code));
 }
 
 Fixed coverTotal(TFrmMis *window)
 {
-    window->TblKen.Refresh();
-    return engine::num(window->TblKen.FieldByName("fKin"));
+    window->Document().TblKen.Refresh();
+    return engine::num(window->Document().TblKen.FieldByName("fKin"));
 }
 
 // Every line of the work table in key order: level, row, code, name, quantities, price,
@@ -217,12 +217,12 @@ int main(int argc, char **argv)
     TFrmMis *window = NewEstimate(*FrmDbm);
     // The rules the sum below follows: amounts half up, the tax truncated at 10 %, the tax
     // entered as lines. The cover page's own entry is not what this run is about.
-    window->TblKen.Edit();
-    window->TblKen.FieldByName("fKinHa").SetAsInteger(1);
-    window->TblKen.FieldByName("fZSyori").SetAsString(QStringLiteral("2"));
-    window->TblKen.FieldByName("fZRitsu").SetAsInteger(10);
-    window->TblKen.FieldByName("fZHasu").SetAsInteger(2);
-    window->TblKen.Post();
+    window->Document().TblKen.Edit();
+    window->Document().TblKen.FieldByName("fKinHa").SetAsInteger(1);
+    window->Document().TblKen.FieldByName("fZSyori").SetAsString(QStringLiteral("2"));
+    window->Document().TblKen.FieldByName("fZRitsu").SetAsInteger(10);
+    window->Document().TblKen.FieldByName("fZHasu").SetAsInteger(2);
+    window->Document().TblKen.Post();
     window->SubWindow()->showMaximized();
     settle(300);
 
@@ -265,11 +265,13 @@ int main(int argc, char **argv)
     key(QStringLiteral("Left")); // one level up
     waitFor([window] { return window->ui->LKouNo->text() == u"0"; }, 5000,
             QStringLiteral("the top level again"));
-    check(window->TblMei.RecordCount() == 4,
-          QStringLiteral("four lines at the top level: %1").arg(window->TblMei.RecordCount()));
+    check(window->Document().TblMei.RecordCount() == 4,
+          QStringLiteral("four lines at the top level: %1")
+              .arg(window->Document().TblMei.RecordCount()));
 
     step(QStringLiteral("a subtotal line"));
-    clickCell(gridOf(window), window->TblMei.RecordCount() - 1, QStringLiteral("fGyoNo"));
+    clickCell(gridOf(window), window->Document().TblMei.RecordCount() - 1,
+              QStringLiteral("fGyoNo"));
     key(QStringLiteral("Down")); // a new line after the last
     toCodeCell(window, 1);
     type(QStringLiteral("91001"));
@@ -286,7 +288,7 @@ int main(int argc, char **argv)
     check(modalAnswered(), QStringLiteral("the subtotal asked for its rows"));
     check(offered == u"1-4", QStringLiteral("rows offered: ") + offered);
     key(QStringLiteral("Down"));
-    waitFor([window] { return window->TblMei.State() == DataSetState::Insert; }, 5000,
+    waitFor([window] { return window->Document().TblMei.State() == DataSetState::Insert; }, 5000,
             QStringLiteral("a new line after the subtotal"));
 
     step(QStringLiteral("a tax line"));
@@ -313,11 +315,13 @@ int main(int argc, char **argv)
     check(coverTotal(window) == expected,
           QStringLiteral("cover total %1 = %2")
               .arg(coverTotal(window).toString(), expected.toString()));
-    check(window->TblMei.RecordCount() == 6,
-          QStringLiteral("six lines at the top level: %1").arg(window->TblMei.RecordCount()));
-    window->TblMei.Last();
-    check(engine::num(window->TblMei.FieldByName("fKin")) == Fixed::fromRaw(tax),
-          QStringLiteral("the tax line: ") + window->TblMei.FieldByName("fKin").AsString());
+    check(window->Document().TblMei.RecordCount() == 6,
+          QStringLiteral("six lines at the top level: %1")
+              .arg(window->Document().TblMei.RecordCount()));
+    window->Document().TblMei.Last();
+    check(engine::num(window->Document().TblMei.FieldByName("fKin")) == Fixed::fromRaw(tax),
+          QStringLiteral("the tax line: ")
+              + window->Document().TblMei.FieldByName("fKin").AsString());
     const QString factor
         = storedLine(folders.work, window->Key(), 0, 1, {"fKake1", "fKaMei0", "fKake"});
     check(factor == u"2 配管工 0.5", QStringLiteral("the chosen factor: ") + factor);

@@ -196,14 +196,15 @@ int main(int argc, char **argv)
     type(QStringLiteral("4"));
     key(QStringLiteral("Tab"));
     key(QStringLiteral("Down"));
-    waitFor([window] { return window->TblMei.State() == DataSetState::Insert; }, 5000,
+    waitFor([window] { return window->Document().TblMei.State() == DataSetState::Insert; }, 5000,
             QStringLiteral("a new line"));
     key(QStringLiteral("Escape"));
     waitFor([window] { return !window->LineChanging(); }, 5000,
             QStringLiteral("the line given up"));
-    window->TblMei.First();
-    check(window->TblMei.FieldByName("fMSu").AsString() == u"4",
-          QStringLiteral("the quantity posted: ") + window->TblMei.FieldByName("fMSu").AsString());
+    window->Document().TblMei.First();
+    check(window->Document().TblMei.FieldByName("fMSu").AsString() == u"4",
+          QStringLiteral("the quantity posted: ")
+              + window->Document().TblMei.FieldByName("fMSu").AsString());
 
     step(QStringLiteral("明細詳細 after the edit"));
     whenModal("TFrMeiEd1", [](QWidget *dialog) {
@@ -231,8 +232,9 @@ int main(int argc, char **argv)
     });
     clickButton(main, "SBKake1");
     check(modalAnswered(), QStringLiteral("the factor choice showed"));
-    check(window->TblMei.FieldByName("fKake1").AsInteger() == 2,
-          QStringLiteral("factor 2 chosen: ") + window->TblMei.FieldByName("fKake1").AsString());
+    check(window->Document().TblMei.FieldByName("fKake1").AsInteger() == 2,
+          QStringLiteral("factor 2 chosen: ")
+              + window->Document().TblMei.FieldByName("fKake1").AsString());
     key(QStringLiteral("Escape"));
     clickButton(main, "SpDEdit");
     check(!window->TableInput(), QStringLiteral("table input off"));

@@ -72,7 +72,7 @@ protected:
         dbm->TblDrv.FieldByName("fHaHinCD").SetAsInteger(9001);
         dbm->TblDrv.Post();
         dbm->RecalcLevel(w->Key(), 0, 2, 0);
-        w->TblKen.Refresh();
+        w->Document().TblKen.Refresh();
         showLines(w, 0);
         return w;
     }
@@ -250,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(Checks, AmountSettingChecks, ::testing::Values(
 TEST_F(AmountCommandsTest, ATargetThatLeavesNothingForTheMaterialTakesNoSnapshot)
 {
     TFrmMis *w = estimate();
-    w->TblMei.Edit(); // a pending edit of the window is posted first and changes nothing
+    w->Document().TblMei.Edit(); // a pending edit of the window is posted first and changes nothing
     const QStringList before = figures(w);
     amountSetting(w, [](TFrmKin *dialog) {
         // The level's total without its material (the item without a kind): factor 0.
@@ -442,7 +442,7 @@ TEST_F(AmountCommandsTest, NewEstimatesFromTheResultAreUntitledInTurn)
     for (TFrmMis *made : all.mid(1)) {
         captions << made->windowTitle();
         EXPECT_TRUE(made->Document().IsModified());
-        EXPECT_TRUE(made->TblKen.FieldByName("fPass").AsString().isEmpty());
+        EXPECT_TRUE(made->Document().TblKen.FieldByName("fPass").AsString().isEmpty());
         EXPECT_EQ(cover(made, "fKin"), Fixed::fromInt(150000));
         EXPECT_EQ(rowsOf("Z7Grid.DB", made->Key()), gridRows);
     }
@@ -472,7 +472,7 @@ TEST_F(AmountCommandsTest, ANewEstimateFromTheResultAsksNothingAndKeepsTheRate)
     TFrmMis *made = all[1];
     EXPECT_EQ(FrmMis, made);
     EXPECT_EQ(made->windowTitle(), QStringLiteral("無題2"));
-    EXPECT_EQ(made->TblKen.FieldByName("fZRitsu").AsInteger(), 8);
+    EXPECT_EQ(made->Document().TblKen.FieldByName("fZRitsu").AsInteger(), 8);
     EXPECT_EQ(cover(made, "fKin"), Fixed::fromInt(150000));
     EXPECT_EQ(made->CheckedPattern(), 2);
     EXPECT_EQ(made->ui->Tree1->topLevelItem(0)->childCount(), 1);
@@ -520,7 +520,7 @@ TEST_F(AmountCommandsTest, TheWindowsFitTheirCaptions)
         dialog->reject();
     });
     writeCover(w, "fPHyo", "2");
-    TFrmKinH display(AmountFigures::read(w->TblKen, dbm->TblDrv, 1), w);
+    TFrmKinH display(AmountFigures::read(w->Document().TblKen, dbm->TblDrv, 1), w);
     look(&display, "amount-display");
 }
 

@@ -158,7 +158,7 @@ TEST_F(CoverDialogsTest, PaymentsTypedOnTheCoverNeedAnEstimateWithoutPaymentLine
         dialog->ui->Button2->click();
     });
     windowAccess(window).BtSeiClick();
-    EXPECT_EQ(window->TblKen.FieldByName("fNyuKu").AsInteger(), 1);
+    EXPECT_EQ(window->Document().TblKen.FieldByName("fNyuKu").AsInteger(), 1);
 
     // Back to payment lines: the typed payments go at once.
     whenShown<TFrSeikyu>([](TFrSeikyu *dialog) {
@@ -168,8 +168,8 @@ TEST_F(CoverDialogsTest, PaymentsTypedOnTheCoverNeedAnEstimateWithoutPaymentLine
         dialog->ui->Button2->click();
     });
     windowAccess(window).BtSeiClick();
-    EXPECT_EQ(window->TblKen.FieldByName("fNyuKu").AsInteger(), 0);
-    EXPECT_EQ(window->TblKen.FieldByName("fNyukin").AsFloat(), 0);
+    EXPECT_EQ(window->Document().TblKen.FieldByName("fNyuKu").AsInteger(), 0);
+    EXPECT_EQ(window->Document().TblKen.FieldByName("fNyukin").AsFloat(), 0);
 }
 
 TEST_F(CoverDialogsTest, CancellingTheBillDetailsPutsBackThePreviousBill)
@@ -186,20 +186,20 @@ TEST_F(CoverDialogsTest, CancellingTheBillDetailsPutsBackThePreviousBill)
         typeInto(dialog->ui->DbZenSei, QStringLiteral("800"));
         dialog->ui->DbNyukin->setFocus(Qt::TabFocusReason);
         QApplication::processEvents();
-        EXPECT_EQ(window->TblKen.FieldByName("fZenSei").AsFloat(), 800);
+        EXPECT_EQ(window->Document().TblKen.FieldByName("fZenSei").AsFloat(), 800);
         EXPECT_EQ(dialog->ui->EdSei->GetText(), QStringLiteral("1800")); // 800 + 1100 - 100
         dialog->ui->Button1->click();
     });
     windowAccess(window).BtSeiClick();
-    EXPECT_EQ(window->TblKen.FieldByName("fZenSei").AsFloat(), 500);
-    EXPECT_EQ(window->TblKen.FieldByName("fZenSei").DisplayFormat(), QString());
+    EXPECT_EQ(window->Document().TblKen.FieldByName("fZenSei").AsFloat(), 500);
+    EXPECT_EQ(window->Document().TblKen.FieldByName("fZenSei").DisplayFormat(), QString());
 
     whenShown<TFrSeikyu>([this](TFrSeikyu *dialog) {
         typeInto(dialog->ui->DbNyukin, QStringLiteral("250"));
         dialog->ui->Button2->click();
     });
     windowAccess(window).BtSeiClick();
-    EXPECT_EQ(window->TblKen.FieldByName("fNyukin").AsFloat(), 250);
+    EXPECT_EQ(window->Document().TblKen.FieldByName("fNyukin").AsFloat(), 250);
 }
 
 // ---- Customer information ------------------------------------------------------------------
@@ -216,7 +216,8 @@ TEST_F(CoverDialogsTest, CustomerInformationEditsTheCoverDirectly)
         dialog->ui->Button1->click();
     });
     windowAccess(window).BtTisClick();
-    EXPECT_EQ(window->TblKen.FieldByName("fTTel1").AsString(), QStringLiteral("03-1234-5678"));
+    EXPECT_EQ(window->Document().TblKen.FieldByName("fTTel1").AsString(),
+              QStringLiteral("03-1234-5678"));
     EXPECT_EQ(main->StatusPanel(0)->text(), FieldPromptFor(49, false).prompt);
 }
 
@@ -241,7 +242,7 @@ TEST_F(CoverDialogsTest, CalculationSettingsAreStoredAndTheEstimateRecalculated)
     });
     windowAccess(window).BtMisDrvClick();
     EXPECT_TRUE(UndoAvailable);
-    EXPECT_EQ(window->TblKen.FieldByName("fKin").AsFloat(), 32); // 31.5 rounded half up
+    EXPECT_EQ(window->Document().TblKen.FieldByName("fKin").AsFloat(), 32); // 31.5 rounded half up
 
     // The defaults are only shown until OK stores them.
     UndoAvailable = false;
@@ -253,17 +254,18 @@ TEST_F(CoverDialogsTest, CalculationSettingsAreStoredAndTheEstimateRecalculated)
     });
     windowAccess(window).BtMisDrvClick();
     EXPECT_FALSE(UndoAvailable);
-    EXPECT_EQ(window->TblKen.FieldByName("fKinHa").AsInteger(), 1);
+    EXPECT_EQ(window->Document().TblKen.FieldByName("fKinHa").AsInteger(), 1);
 
     whenShown<TFrMisDrv>([](TFrMisDrv *dialog) {
         dialog->ui->BtIni->click();
         dialog->ui->Button2->click();
     });
     windowAccess(window).BtMisDrvClick();
-    EXPECT_EQ(window->TblKen.FieldByName("fKinHa").AsInteger(), 3);
-    EXPECT_EQ(window->TblKen.FieldByName("fTaniPer").AsInteger(), 1);
+    EXPECT_EQ(window->Document().TblKen.FieldByName("fKinHa").AsInteger(), 3);
+    EXPECT_EQ(window->Document().TblKen.FieldByName("fTaniPer").AsInteger(), 1);
     EXPECT_EQ(windowAccess(window).PercentUnitRule(), 1);
-    EXPECT_EQ(window->TblKen.FieldByName("fKin").AsFloat(), 1); // 3 × 10.5 ÷ 100 rounded up
+    EXPECT_EQ(window->Document().TblKen.FieldByName("fKin").AsFloat(),
+              1); // 3 × 10.5 ÷ 100 rounded up
 }
 
 } // namespace

@@ -58,7 +58,7 @@ protected:
         return !control->hasFocus();
     }
 
-    Field &cover(const char *name) const { return window->TblKen.FieldByName(name); }
+    Field &cover(const char *name) const { return window->Document().TblKen.FieldByName(name); }
 
     void setSetting(const char *field, const QVariant &value)
     {
@@ -181,9 +181,9 @@ TEST_F(CoverPageTest, DigitFieldsSwallowOtherKeysAndKeepToTheFieldsWidth)
 TEST_F(CoverPageTest, TheSubmissionYearIsTypedAndShownInTheEra)
 {
     setSetting("fWa", 1988);
-    window->TblKen.Edit();
+    window->Document().TblKen.Edit();
     cover("fWa2").SetAsInteger(1988);
-    window->TblKen.Post();
+    window->Document().TblKen.Post();
 
     EXPECT_TRUE(type("EditTeiYY", QStringLiteral("29")));
     EXPECT_EQ(cover("fYY2").AsInteger(), 2017);
@@ -196,10 +196,10 @@ TEST_F(CoverPageTest, TheSubmissionYearIsTypedAndShownInTheEra)
     EXPECT_EQ(edit("EditTeiYY")->text(), QString());
 
     // A stored year equal to the era's offset shows nothing.
-    window->TblKen.Edit();
+    window->Document().TblKen.Edit();
     cover("fYY2").SetAsInteger(2018);
     EXPECT_EQ(cover("fYY2").DisplayText(), QString());
-    window->TblKen.Cancel();
+    window->Document().TblKen.Cancel();
 }
 
 TEST_F(CoverPageTest, ARemarkCodeIsReplacedByItsText)
@@ -273,9 +273,9 @@ TEST_F(CoverPageTest, TaxIncludedPricesAddTheirColumnsAndOfferARecalculation)
     EXPECT_EQ(window->ui->EditZei->text(), QStringLiteral("消費税込み"));
     EXPECT_FALSE(window->ui->LSKin->isHidden());
     // The recalculation ran with the new mode: the line's tax-included price is set.
-    window->TblMei.SetRange({window->Key(), 0}, {window->Key(), 0});
-    window->TblMei.First();
-    EXPECT_EQ(window->TblMei.FieldByName("fSouTan").AsFloat(), 1100);
+    window->Document().TblMei.SetRange({window->Key(), 0}, {window->Key(), 0});
+    window->Document().TblMei.First();
+    EXPECT_EQ(window->Document().TblMei.FieldByName("fSouTan").AsFloat(), 1100);
     EXPECT_EQ(cover("fZSyori").AsString(), QStringLiteral("3"));
 
     EXPECT_TRUE(type("EditSyoSyori", QStringLiteral("1")));
@@ -405,7 +405,7 @@ TEST_F(CoverPageTest, NewCodesAreRegisteredAtThePostUnlessAnotherUserWasFirst)
     // Another user registers the same staff code before this cover is posted.
     DataModuleFixture::addRow(folders.masters, QStringLiteral("Z6TNT.DB"),
                               {{"fTanCD", 8}, {"fTMei", QStringLiteral("他人")}});
-    window->TblKen.Post();
+    window->Document().TblKen.Post();
 
     Table customers(folders.masters, QStringLiteral("Z8TIS.DB"));
     customers.Open();
@@ -431,7 +431,7 @@ TEST_F(CoverPageTest, NewCodesAreRegisteredAtThePostUnlessAnotherUserWasFirst)
     // A No registers nothing.
     dialogs.boxAnswers = {ui::Answer::No};
     EXPECT_TRUE(type("EditTeiCD", QStringLiteral("26")));
-    window->TblKen.Post();
+    window->Document().TblKen.Post();
     EXPECT_EQ(masterRows("Z8TIS.DB"), 1);
 }
 
@@ -439,10 +439,10 @@ TEST_F(CoverPageTest, TheCoversPostDatesItAndFillsEmptyNumbers)
 {
     setSetting("fNengo", QStringLiteral("令和"));
     setSetting("fWa", 2018);
-    window->TblKen.Edit();
+    window->Document().TblKen.Edit();
     for (const char *name : {"fRoumu2", "fZenSei", "fNyukin", "fGrpCD", "fYY1", "fWa2"})
         cover(name).Clear();
-    window->TblKen.Post();
+    window->Document().TblKen.Post();
     EXPECT_EQ(cover("fRoumu2").AsString(), QStringLiteral("0"));
     for (const char *name : {"fZenSei", "fNyukin", "fGrpCD"})
         EXPECT_FALSE(cover(name).IsNull()) << name;

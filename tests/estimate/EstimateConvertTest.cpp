@@ -26,7 +26,7 @@ protected:
         addLine(window, 0, 1, {{"fHinCD", QStringLiteral("1001")}, {"fMei", QStringLiteral("品")}});
         for (int level : levels)
             addLevel(window, level, 0);
-        window->TblKbn.Refresh();
+        window->Document().TblKbn.Refresh();
         EXPECT_EQ(saveAs(window, files + QStringLiteral("工事A.zk7")), TFrmMis::SaveResult::Saved);
         dialogs.fileDialogs.clear();
         dialogs.boxes.clear();

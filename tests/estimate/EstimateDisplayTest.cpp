@@ -51,7 +51,7 @@ TEST_F(EstimateDisplayTest, TheTotalsBarShowsTheCoverOrTheLevelRow)
     EXPECT_EQ(window->ui->LKin->text(), QStringLiteral("2,501 "));
     EXPECT_EQ(window->ui->LGen->text(), QStringLiteral("1,800 "));
     EXPECT_EQ(window->ui->LGyo->text(), QStringLiteral("2"));
-    EXPECT_EQ(window->TblMei.RecordCount(), 2);
+    EXPECT_EQ(window->Document().TblMei.RecordCount(), 2);
     EXPECT_EQ(window->ui->LMHead->text(), QStringLiteral("明細ﾍｯﾀﾞ："));
     EXPECT_EQ(window->ui->LPNo->text(), QStringLiteral("項目  ﾚｲｱｳﾄ：4"));
 
@@ -205,9 +205,9 @@ TEST_F(EstimateDisplayTest, TheDefaultColumnsShowTheLargestFiguresWhole)
              {"fMei", QStringLiteral("諸経費")},
              {"fHinsyu", 9900},
              {"fKin", QStringLiteral("11785600")}});
-    window->TblKen.Edit();
-    window->TblKen.FieldByName("fZSyori").SetText(QStringLiteral("3")); // 消費税込み
-    window->TblKen.Post();
+    window->Document().TblKen.Edit();
+    window->Document().TblKen.FieldByName("fZSyori").SetText(QStringLiteral("3")); // 消費税込み
+    window->Document().TblKen.Post();
     window->ShowLevel(0);
     QApplication::processEvents();
 
@@ -386,7 +386,7 @@ TEST_F(EstimateDisplayTest, LookedUpColumnsShowTheMastersTexts)
         ASSERT_GE(at, 0) << field;
         EXPECT_EQ(columns[at].TitleCaption(), QString::fromUtf8(title)) << field;
     }
-    Table &lines = window->TblMei;
+    Table &lines = window->Document().TblMei;
     EXPECT_EQ(lines.FieldByName("fHatMei").DisplayLabel(), QStringLiteral("発注先名"));
     lines.First();
     EXPECT_EQ(lines.FieldByName("fHatMei").DisplayText(), QStringLiteral("丸三商店"));
@@ -417,13 +417,14 @@ TEST_F(EstimateDisplayTest, AMemoPageGetsItsRowOnFirstSelectionAndATitleOfSixtee
 {
     TFrmMis *window = NewEstimate(*FrmDbm);
     window->ui->TabCtl1->setCurrentIndex(1);
-    EXPECT_EQ(window->TblMem.State(), DataSetState::Insert);
-    EXPECT_EQ(window->TblMem.FieldByName("fPage").AsInteger(), 1);
-    window->TblMem.FieldByName("fMemo").SetAsString(QStringLiteral("二頁目"));
+    EXPECT_EQ(window->Document().TblMem.State(), DataSetState::Insert);
+    EXPECT_EQ(window->Document().TblMem.FieldByName("fPage").AsInteger(), 1);
+    window->Document().TblMem.FieldByName("fMemo").SetAsString(QStringLiteral("二頁目"));
     window->ui->TabCtl1->setCurrentIndex(0);
     EXPECT_EQ(rowsOf("Z9memo.db", window->Key()), 1);
-    EXPECT_EQ(window->TblMem.State(), DataSetState::Insert); // page 0, posted by the next change
-    EXPECT_EQ(window->TblMem.FieldByName("fPage").AsInteger(), 0);
+    EXPECT_EQ(window->Document().TblMem.State(),
+              DataSetState::Insert); // page 0, posted by the next change
+    EXPECT_EQ(window->Document().TblMem.FieldByName("fPage").AsInteger(), 0);
 
     dialogs.inputAnswers = {QStringLiteral("漢字十文字のタイトル名")};
     windowAccess(window).SpTabMeiClick();

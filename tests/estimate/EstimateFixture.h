@@ -109,9 +109,9 @@ protected:
 
     static void setCover(TFrmMis *window, const char *field, const QVariant &value)
     {
-        window->TblKen.Edit();
-        window->TblKen.FieldByName(field).SetValue(value);
-        window->TblKen.Post();
+        window->Document().TblKen.Edit();
+        window->Document().TblKen.FieldByName(field).SetValue(value);
+        window->Document().TblKen.Post();
     }
 
     // Makes the file the window's own, as opening it does: the cover's fPass and the whole
@@ -132,7 +132,7 @@ protected:
         covers.Edit();
         covers.FieldByName(field).SetValue(value);
         covers.Post();
-        window->TblKen.Refresh();
+        window->Document().TblKen.Refresh();
     }
 
     // A line of the window's estimate written straight into the work table.

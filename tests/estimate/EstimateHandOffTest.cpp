@@ -89,12 +89,12 @@ TEST_F(EstimateHandOffTest, TheSubtotalButtonWorksFromTheCodeColumnOnly)
     ASSERT_TRUE(button->isEnabled());
     window->LineGrid()->SetSelectedField(QStringLiteral("fMTan"));
     button->trigger();
-    EXPECT_EQ(window->TblMei.State(), DataSetState::Browse);
-    EXPECT_EQ(window->TblMei.FieldByName("fHinCD").AsString(), QStringLiteral("1500"));
+    EXPECT_EQ(window->Document().TblMei.State(), DataSetState::Browse);
+    EXPECT_EQ(window->Document().TblMei.FieldByName("fHinCD").AsString(), QStringLiteral("1500"));
     window->LineGrid()->SetSelectedField(QStringLiteral("fHinCD"));
     button->trigger();
-    EXPECT_EQ(window->TblMei.FieldByName("fHinCD").AsString(), QStringLiteral("91001"));
-    window->TblMei.Cancel();
+    EXPECT_EQ(window->Document().TblMei.FieldByName("fHinCD").AsString(), QStringLiteral("91001"));
+    window->Document().TblMei.Cancel();
 }
 
 // Answers the next modal dialog once it shows: its caption, then what the test does with it.
@@ -126,8 +126,9 @@ TEST_F(EstimateHandOffTest, ConditionNamesArePickedIntoTheCover)
         EXPECT_EQ(caption, QStringLiteral("条件名選択"));
         ASSERT_EQ(names.size(), 6);
         for (int n = 1; n <= 6; ++n) {
-            EXPECT_EQ(window->TblKen.FieldByName(QStringLiteral("fJyo%1").arg(n)).AsString(),
-                      names[n - 1]);
+            EXPECT_EQ(
+                window->Document().TblKen.FieldByName(QStringLiteral("fJyo%1").arg(n)).AsString(),
+                names[n - 1]);
             EXPECT_EQ(window->findChild<QLabel *>(QStringLiteral("DBJyo%1").arg(n))->text(),
                       names[n - 1]);
         }
@@ -168,13 +169,13 @@ TEST_F(EstimateHandOffTest, APrintHeaderIsPickedForTheShownLevel)
         });
         window->Item("MnHSet")->trigger();
         EXPECT_EQ(caption, QStringLiteral("明細印刷ﾍｯﾀﾞ選択"));
-        ASSERT_TRUE(window->TblKbn.FindKey({window->Key(), 0}));
-        EXPECT_EQ(window->TblKbn.FieldByName("fPNo").AsInteger(), c.stored);
+        ASSERT_TRUE(window->Document().TblKbn.FindKey({window->Key(), 0}));
+        EXPECT_EQ(window->Document().TblKbn.FieldByName("fPNo").AsInteger(), c.stored);
         EXPECT_EQ(window->findChild<QLabel *>(QStringLiteral("LPNo"))->text(),
                   QString::fromUtf8(c.shown));
     }
 
-    window->TblKbn.Delete();
+    window->Document().TblKbn.Delete();
     QString caption;
     whenShownNoting<TFrmPrh>(caption, [](TFrmPrh &dialog) { dialog.reject(); });
     window->Item("MnHSet")->trigger();

@@ -96,7 +96,7 @@ TEST_F(EstimateOpenTest, ADifferentTaxRateIsOfferedOnce)
         ASSERT_EQ(dialogs.boxes.size(), 1);
         EXPECT_EQ(dialogs.boxes[0].text,
                   QStringLiteral("\r\n消費税率が現在の値と違います。消費税率を変更しますか？"));
-        EXPECT_EQ(window->TblKen.FieldByName("fZRitsu").AsInteger(),
+        EXPECT_EQ(window->Document().TblKen.FieldByName("fZRitsu").AsInteger(),
                   answer == ui::Answer::Yes ? 10 : stored);
         window->Document().SetModified(false);
         ASSERT_TRUE(closeWindow(window));
@@ -121,16 +121,16 @@ TEST_F(EstimateOpenTest, ACoverAskingForRecalculationIsRecalculatedOnOpening)
     setCover(window, "fKin", 99); // a stored total that does not match its lines
     setCover(window, "fKeiKu", QStringLiteral("1"));
     const QString path = files + QStringLiteral("keiku.zk7");
-    window->TblKen.Edit();
-    window->TblKen.FieldByName("fPass").SetAsString(path);
-    window->TblKen.Post();
+    window->Document().TblKen.Edit();
+    window->Document().TblKen.FieldByName("fPass").SetAsString(path);
+    window->Document().TblKen.Post();
     zmio::SaveEstimateFile(*FrmDbm, path, window->Key(), window->Context().state);
     window->Document().SetModified(false);
     ASSERT_TRUE(closeWindow(window));
 
     TFrmMis *opened = OpenEstimate(*FrmDbm, path, EstimateOpenMode::Normal);
     ASSERT_NE(opened, nullptr);
-    EXPECT_EQ(opened->TblKen.FieldByName("fKin").AsFloat(), 3250);
+    EXPECT_EQ(opened->Document().TblKen.FieldByName("fKin").AsFloat(), 3250);
     EXPECT_FALSE(windowAccess(opened).CheckTotals());
     EXPECT_FALSE(UndoAvailable);
     EXPECT_FALSE(opened->Document().IsModified());

@@ -100,8 +100,8 @@ TEST_F(EstimateOutputTest, SpreadsheetOutputWritesThePostedEstimate)
              {"fMTan", QStringLiteral("1500")},
              {"fKin", QStringLiteral("3000")},
              {"fGyoKu", 0}});
-    window->TblKen.Edit();
-    window->TblKen.FieldByName("fHyodai").SetAsString(QStringLiteral("御見積書"));
+    window->Document().TblKen.Edit();
+    window->Document().TblKen.FieldByName("fHyodai").SetAsString(QStringLiteral("御見積書"));
     QAction *command = window->Item("N16");
     ASSERT_TRUE(command->isEnabled());
     const QString path = files + QStringLiteral("見積.xls");
@@ -109,7 +109,7 @@ TEST_F(EstimateOutputTest, SpreadsheetOutputWritesThePostedEstimate)
     pressWhenShown<TFrExpExl>("BtOk");
     command->trigger();
     ASSERT_TRUE(shown);
-    EXPECT_EQ(window->TblKen.State(), DataSetState::Browse);
+    EXPECT_EQ(window->Document().TblKen.State(), DataSetState::Browse);
     ASSERT_EQ(dialogs.fileDialogs.size(), 1);
     EXPECT_EQ(dialogs.fileDialogs[0].fileName, window->windowTitle());
     EXPECT_EQ(dialogs.fileDialogs[0].defaultExt, QStringLiteral("xls"));

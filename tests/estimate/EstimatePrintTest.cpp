@@ -62,9 +62,9 @@ TEST_F(EstimatePrintTest, PrintCommandPreviewsAndPrints)
     EXPECT_EQ(listed.value(0), QStringLiteral("1 見積書"));
     EXPECT_EQ(previewPages, 1);
     EXPECT_GT(QFileInfo(pdf).size(), 0);
-    window->TblKen.Refresh();
-    EXPECT_EQ(window->TblKen.FieldByName("fPPatNo").AsString(), QStringLiteral("1"));
-    EXPECT_FALSE(window->TblKen.FieldByName("fPrDate").IsNull());
+    window->Document().TblKen.Refresh();
+    EXPECT_EQ(window->Document().TblKen.FieldByName("fPPatNo").AsString(), QStringLiteral("1"));
+    EXPECT_FALSE(window->Document().TblKen.FieldByName("fPrDate").IsNull());
     EXPECT_FALSE(window->Document().IsModified()); // a print asks nothing when the window closes
     EXPECT_TRUE(window->findChild<QLabel *>(QStringLiteral("StBar5Panel2"))
                     ->text()
@@ -106,7 +106,7 @@ TEST_F(EstimatePrintTest, BillsPrintAsBillsAndACarryOverCarriesTheBalance)
     setCover(bill, "fHyodai", QStringLiteral("御請求書"));
     setCover(bill, "fZenSei", 50000);
     setCover(bill, "fNyukin", 30000);
-    ASSERT_EQ(bill->TblKen.FieldByName("fPPatNo").AsString(), QStringLiteral("1"));
+    ASSERT_EQ(bill->Document().TblKen.FieldByName("fPPatNo").AsString(), QStringLiteral("1"));
     QString offered;
     const QList<QStringList> pages = printed(bill->Item("PrintSetup1"), [&](TFrmPg1 &dialog) {
         offered = selectedSlot(dialog);
@@ -128,7 +128,7 @@ TEST_F(EstimatePrintTest, BillsPrintAsBillsAndACarryOverCarriesTheBalance)
     windowAccess(bill).MnKuriClick();
     auto *next = dynamic_cast<TFrmMis *>(FrmMis);
     ASSERT_TRUE(next && next != bill);
-    EXPECT_EQ(next->TblKen.FieldByName("fZenSei").AsFloat(), 53000);
+    EXPECT_EQ(next->Document().TblKen.FieldByName("fZenSei").AsFloat(), 53000);
     const QList<QStringList> nextPages = printed(next->Item("PrintSetup1"), [&](TFrmPg1 &dialog) {
         offered = selectedSlot(dialog);
         dialog.ui->BtnPrt->click();

@@ -93,7 +93,7 @@ TEST_F(EstimateWindowTest, ANewCoverTakesTheSettingsAndTheDefaultConditionNames)
     SettingsStore().writeString(QStringLiteral("TaniPer"), QString());
 
     TFrmMis *window = NewEstimate(*FrmDbm);
-    Table &cover = window->TblKen;
+    Table &cover = window->Document().TblKen;
     EXPECT_EQ(cover.FieldByName("fMisNo").AsString(), QStringLiteral("FrmMis"));
     EXPECT_EQ(cover.FieldByName("fKeisyo").AsString(), QStringLiteral("御中"));
     EXPECT_EQ(cover.FieldByName("fHyodai").AsString(), QStringLiteral("御見積書"));
@@ -109,8 +109,8 @@ TEST_F(EstimateWindowTest, ANewCoverTakesTheSettingsAndTheDefaultConditionNames)
     for (int n = 1; n <= 6; ++n)
         EXPECT_EQ(cover.FieldByName(QStringLiteral("fJyo%1").arg(n)).AsString(),
                   QString::fromUtf8(names[n - 1]));
-    EXPECT_TRUE(window->TblKbn.FindKey({window->Key(), 0}));
-    EXPECT_EQ(window->TblKbn.FieldByName("fFLG").AsInteger(), 1);
+    EXPECT_TRUE(window->Document().TblKbn.FindKey({window->Key(), 0}));
+    EXPECT_EQ(window->Document().TblKbn.FieldByName("fFLG").AsInteger(), 1);
     EXPECT_FALSE(window->Document().IsModified());
     EXPECT_EQ(window->ui->LTitle1->text(), QStringLiteral("合  計"));
     EXPECT_EQ(window->ui->PgcMis->currentWidget(), window->ui->Tbs1);
@@ -128,7 +128,7 @@ TEST_F(EstimateWindowTest, SaveAsWritesTheFileAndRenamesTheWindow)
     EXPECT_TRUE(QFileInfo::exists(path));
     EXPECT_EQ(QDir(files).entryList(QDir::Files), QStringList {QStringLiteral("見積A.zk7")});
     EXPECT_EQ(window->windowTitle(), QStringLiteral("見積A"));
-    EXPECT_EQ(window->TblKen.FieldByName("fPass").AsString(), path);
+    EXPECT_EQ(window->Document().TblKen.FieldByName("fPass").AsString(), path);
     EXPECT_FALSE(window->Document().IsModified());
     // The dialog proposed the estimate number (IniFName 0) with the estimate extension.
     ASSERT_EQ(dialogs.fileDialogs.size(), 1);
@@ -166,8 +166,8 @@ TEST_F(EstimateWindowTest, SaveReplacesTheFileAndTrashesTheFormerVersion)
     ASSERT_TRUE(closeWindow(window));
     TFrmMis *again = OpenEstimate(*FrmDbm, path, EstimateOpenMode::Normal);
     ASSERT_NE(again, nullptr);
-    EXPECT_EQ(again->TblKen.FieldByName("fKMei").AsString(), QStringLiteral("改修工事"));
-    EXPECT_EQ(again->TblKen.FieldByName("fPass").AsString(), path);
+    EXPECT_EQ(again->Document().TblKen.FieldByName("fKMei").AsString(), QStringLiteral("改修工事"));
+    EXPECT_EQ(again->Document().TblKen.FieldByName("fPass").AsString(), path);
     EXPECT_EQ(again->windowTitle(), QStringLiteral("B"));
     EXPECT_FALSE(again->Document().IsModified());
 }
@@ -203,7 +203,7 @@ TEST_F(EstimateWindowTest, SaveAsAsksBeforeReplacingAndKeepsAnOpenOriginal)
     EXPECT_EQ(dialogs.boxTexts(),
               QStringList {QStringLiteral("ﾌｧｲﾙ 2025-001.zk7 は既に開かれています")});
     EXPECT_EQ(bytes(path), saved);
-    EXPECT_TRUE(copy->TblKen.FieldByName("fPass").AsString().isEmpty());
+    EXPECT_TRUE(copy->Document().TblKen.FieldByName("fPass").AsString().isEmpty());
 
     // Once its window is closed, the file is replaced only when the user says so.
     original->Document().SetModified(false);
@@ -220,7 +220,7 @@ TEST_F(EstimateWindowTest, SaveAsAsksBeforeReplacingAndKeepsAnOpenOriginal)
         EXPECT_EQ(dialogs.boxes[0].buttons, ui::Buttons::YesNo);
         EXPECT_EQ(bytes(path) == saved, answer == ui::Answer::No);
     }
-    EXPECT_EQ(copy->TblKen.FieldByName("fPass").AsString(), path);
+    EXPECT_EQ(copy->Document().TblKen.FieldByName("fPass").AsString(), path);
 }
 
 // The file-name dialog's proposal and the names it refuses.
@@ -260,7 +260,7 @@ TEST_P(SaveAsNameTest, ProposesRefusesAndAppendsTheExtension)
     } else {
         EXPECT_NE(result, TFrmMis::SaveResult::Saved);
         EXPECT_TRUE(written.isEmpty());
-        EXPECT_TRUE(window->TblKen.FieldByName("fPass").AsString().isEmpty());
+        EXPECT_TRUE(window->Document().TblKen.FieldByName("fPass").AsString().isEmpty());
         EXPECT_TRUE(window->Document().IsModified());
     }
     if (!c.typed) {
@@ -481,7 +481,7 @@ TEST_F(EstimateWindowTest, OpeningAnEstimateLeftUnderItsWorkNameOffersItBack)
     ASSERT_NE(again, nullptr) << dialogs.boxTexts().join(u'|').toStdString();
     ASSERT_EQ(dialogs.boxes.size(), 1);
     EXPECT_TRUE(dialogs.boxes[0].text.startsWith(QStringLiteral("見積書 G.zk7 がありません。")));
-    EXPECT_EQ(again->TblKen.FieldByName("fKMei").AsString(), QStringLiteral("取り戻す"));
+    EXPECT_EQ(again->Document().TblKen.FieldByName("fKMei").AsString(), QStringLiteral("取り戻す"));
     // The older copy stays: nothing but the user's answer told what it is.
     EXPECT_EQ(QDir(files).entryList(QDir::Files | QDir::Hidden),
               (QStringList {QStringLiteral("G.zk7"), QStringLiteral("~=変更前_G.zk7")}));
@@ -505,7 +505,7 @@ TEST_F(EstimateWindowTest, TheLongestNamesSaveAndSaveAgain)
     ASSERT_TRUE(closeWindow(window));
     TFrmMis *again = OpenEstimate(*FrmDbm, path, EstimateOpenMode::Normal);
     ASSERT_NE(again, nullptr);
-    EXPECT_EQ(again->TblKen.FieldByName("fKMei").AsString(), QStringLiteral("長い名前"));
+    EXPECT_EQ(again->Document().TblKen.FieldByName("fKMei").AsString(), QStringLiteral("長い名前"));
 }
 
 // A path longer than the cover's fPass keeps (255 characters): 上書き保存 writes the file the
@@ -521,7 +521,7 @@ TEST_F(EstimateWindowTest, APathLongerThanTheCoverKeepsSavesOverItself)
 
     TFrmMis *window = NewEstimate(*FrmDbm);
     ASSERT_EQ(saveAs(window, path), TFrmMis::SaveResult::Saved);
-    EXPECT_LT(window->TblKen.FieldByName("fPass").AsString().size(), path.size());
+    EXPECT_LT(window->Document().TblKen.FieldByName("fPass").AsString().size(), path.size());
     for (const QString &subject : {QStringLiteral("一回目"), QStringLiteral("二回目")}) {
         SCOPED_TRACE(subject.toStdString());
         dialogs.fileDialogs.clear();
@@ -532,7 +532,7 @@ TEST_F(EstimateWindowTest, APathLongerThanTheCoverKeepsSavesOverItself)
         ASSERT_TRUE(closeWindow(window)) << dialogs.boxTexts().join(u'|').toStdString();
         window = OpenEstimate(*FrmDbm, path, EstimateOpenMode::Normal);
         ASSERT_NE(window, nullptr);
-        EXPECT_EQ(window->TblKen.FieldByName("fKMei").AsString(), subject);
+        EXPECT_EQ(window->Document().TblKen.FieldByName("fKMei").AsString(), subject);
         EXPECT_EQ(WindowOfFile(path), window);
     }
 }

@@ -69,7 +69,7 @@ protected:
         line(w, 3, 2, "1003", "1", "250");
         line(w, 2, 1, "1004", "1", "100");
         dbm->RecalcLevel(w->Key(), 0, 1, 0);
-        w->TblKen.Refresh();
+        w->Document().TblKen.Refresh();
         return w;
     }
 
@@ -78,7 +78,7 @@ protected:
         DBGrid *grid = window->ui->DBGrd1;
         grid->SelectedRows().Clear();
         for (int row : rows) {
-            window->TblMei.FindKey({window->Key(), window->ShownLevel(), row});
+            window->Document().TblMei.FindKey({window->Key(), window->ShownLevel(), row});
             grid->SelectedRows().SetCurrentRowSelected(true);
         }
     }
@@ -125,7 +125,7 @@ TEST_F(LineCommandsTest, UndoAlternatesWithRedoUntilALineIsTyped)
     for (int row = 1; row <= 3; ++row)
         line(w, 0, row, "1001", "1", "100");
     showLines(w, 0);
-    w->TblMei.FindKey({w->Key(), 0, 2});
+    w->Document().TblMei.FindKey({w->Key(), 0, 2});
 
     dialogs.boxAnswers = {ui::Answer::Yes};
     windowAccess(w).Delete1Click(true);
@@ -139,13 +139,13 @@ TEST_F(LineCommandsTest, UndoAlternatesWithRedoUntilALineIsTyped)
         windowAccess(w).Undo1Click(true);
         EXPECT_EQ(rowsOf(w, 0), expected);
         EXPECT_TRUE(UndoAvailable);
-        EXPECT_EQ(w->TblMei.RecordCount(), expected.size());
+        EXPECT_EQ(w->Document().TblMei.RecordCount(), expected.size());
     }
 
     // Typing into a line ends the alternation.
-    w->TblMei.Edit();
+    w->Document().TblMei.Edit();
     EXPECT_FALSE(UndoAvailable);
-    w->TblMei.Cancel();
+    w->Document().TblMei.Cancel();
 }
 
 TEST_F(LineCommandsTest, DeleteAnsweredNoChangesNothingAndTakesNoSnapshot)
@@ -176,7 +176,7 @@ TEST_F(LineCommandsTest, DeletingALevelRowTakesItsSubTreeAndItsNode)
 {
     TFrmMis *w = threeLevels();
     showLines(w, 0);
-    w->TblMei.FindKey({w->Key(), 0, 1});
+    w->Document().TblMei.FindKey({w->Key(), 0, 1});
     windowAccess(w).DeleteSelectedLines(false);
     EXPECT_EQ(rowsOf(w, 0), QStringList {"1:B工事"});
     EXPECT_TRUE(rowsOf(w, 1).isEmpty());
@@ -196,12 +196,12 @@ TEST_F(LineCommandsTest, ASubLevelCopiedIntoAnotherLevelCarriesItsTotalsAndUndoe
     EXPECT_DOUBLE_EQ(coverTotal(w), 2000 + 1500 + 250 + 100);
 
     showLines(w, 1);
-    w->TblMei.FindKey({w->Key(), 1, 2}); // the level row of C工事
+    w->Document().TblMei.FindKey({w->Key(), 1, 2}); // the level row of C工事
     windowAccess(w).Copy1Click(true);
     EXPECT_TRUE(PasteAvailable);
 
     showLines(w, 2);
-    w->TblMei.FindKey({w->Key(), 2, 1});
+    w->Document().TblMei.FindKey({w->Key(), 2, 1});
     // On the last line the prompt asks where: before it.
     bool asked = false;
     whenShown<TFrmPst>([&asked](TFrmPst *prompt) {
@@ -231,7 +231,7 @@ TEST_F(LineCommandsTest, ASubLevelCopiedIntoAnotherLevelCarriesItsTotalsAndUndoe
     EXPECT_EQ(rowsOf(w, pasted), (QStringList {"1:品3-1", "2:品3-2"}));
     EXPECT_DOUBLE_EQ(coverTotal(w), reference);
     // The window shows what the tables hold: the level's lines and the new node.
-    EXPECT_EQ(w->TblMei.RecordCount(), 2);
+    EXPECT_EQ(w->Document().TblMei.RecordCount(), 2);
     EXPECT_EQ(w->ui->LGyo->text(), QStringLiteral("2"));
     int nodes = 0;
     for (QTreeWidgetItemIterator node(w->ui->Tree1); *node; ++node)
@@ -247,9 +247,9 @@ TEST_F(LineCommandsTest, AnUndoThatTakesTheShownLevelAwayShowsTheRoot)
     main->show();
     showLines(w, 0);
     DBGrid *grid = w->ui->DBGrd1;
-    w->TblMei.FindKey({w->Key(), 0, 2}); // B工事, level 2
+    w->Document().TblMei.FindKey({w->Key(), 0, 2}); // B工事, level 2
     windowAccess(w).Copy1Click(true);
-    w->TblMei.FindKey({w->Key(), 0, 1});
+    w->Document().TblMei.FindKey({w->Key(), 0, 1});
     windowAccess(w).Paste1Click(true);
     ASSERT_EQ(rowsOf(w, 0), (QStringList {"1:B工事", "2:A工事", "3:B工事"}));
     const int pasted = field(w, 0, 1, "fHinCD").toInt();
@@ -266,8 +266,8 @@ TEST_F(LineCommandsTest, AnUndoThatTakesTheShownLevelAwayShowsTheRoot)
     EXPECT_EQ(w->ui->LTitle1->text(), QStringLiteral("合  計"));
     EXPECT_EQ(w->ui->LKin->text().remove(u',').trimmed(), QStringLiteral("3850"));
     EXPECT_EQ(w->ui->Tree1->currentItem(), w->ui->Tree1->topLevelItem(0));
-    EXPECT_EQ(w->TblMei.RecordCount(), 2);
-    EXPECT_EQ(w->TblMei.FieldByName("fKouNo").AsInteger(), 0);
+    EXPECT_EQ(w->Document().TblMei.RecordCount(), 2);
+    EXPECT_EQ(w->Document().TblMei.FieldByName("fKouNo").AsInteger(), 0);
 }
 
 TEST_F(LineCommandsTest, PastePlacesByTheCurrentLineAndRefusesSeveralChosenRows)
@@ -276,16 +276,16 @@ TEST_F(LineCommandsTest, PastePlacesByTheCurrentLineAndRefusesSeveralChosenRows)
     for (int row = 1; row <= 3; ++row)
         line(w, 0, row, "1001");
     showLines(w, 0);
-    w->TblMei.FindKey({w->Key(), 0, 1});
+    w->Document().TblMei.FindKey({w->Key(), 0, 1});
     windowAccess(w).Copy1Click(true);
 
     // Not the last line: before it, without asking.
-    w->TblMei.FindKey({w->Key(), 0, 2});
+    w->Document().TblMei.FindKey({w->Key(), 0, 2});
     windowAccess(w).Paste1Click(true);
     EXPECT_EQ(rowsOf(w, 0), (QStringList {"1:品0-1", "2:品0-1", "3:品0-2", "4:品0-3"}));
 
     // The last line, answered 行末に貼り付ける: after it.
-    w->TblMei.FindKey({w->Key(), 0, 4});
+    w->Document().TblMei.FindKey({w->Key(), 0, 4});
     whenShown<TFrmPst>([](TFrmPst *prompt) { child<QPushButton>(prompt, "Button1")->click(); });
     windowAccess(w).Paste1Click(true);
     EXPECT_EQ(rowsOf(w, 0).last(), QStringLiteral("5:品0-1"));
@@ -364,11 +364,11 @@ TEST_F(LineCommandsTest, CutCopiesThenDeletesWithoutAsking)
     line(w, 0, 1, "1001");
     line(w, 0, 2, "1002");
     showLines(w, 0);
-    w->TblMei.FindKey({w->Key(), 0, 1});
+    w->Document().TblMei.FindKey({w->Key(), 0, 1});
     windowAccess(w).Cut1Click(true);
     EXPECT_TRUE(dialogs.boxes.isEmpty());
     EXPECT_EQ(rowsOf(w, 0), QStringList {"1:品0-2"});
-    w->TblMei.FindKey({w->Key(), 0, 1});
+    w->Document().TblMei.FindKey({w->Key(), 0, 1});
     whenShown<TFrmPst>([](TFrmPst *prompt) { prompt->accept(); });
     windowAccess(w).Paste1Click(true);
     EXPECT_EQ(rowsOf(w, 0), (QStringList {"1:品0-2", "2:品0-1"}));
@@ -410,7 +410,7 @@ TEST_P(EditEnablingTest, RowChoosingState)
     if (c.chosen > 0) {
         choose(w, {});
         for (int row = 1; row <= c.chosen; ++row) {
-            w->TblMei.FindKey({w->Key(), 0, row});
+            w->Document().TblMei.FindKey({w->Key(), 0, row});
             w->ui->DBGrd1->SelectedRows().SetCurrentRowSelected(true);
         }
     }
@@ -603,15 +603,16 @@ TEST_F(LineCommandsTest, ARecalculationStoppedByAnErrorAttachesItsHandlersAgain)
     line(w, 2, 2, "1005", "abc", "100");
     showLines(w, 2);
     int posts = 0;
-    w->TblMei.BeforePost = [&posts](DataSet &) { ++posts; };
+    w->Document().TblMei.BeforePost = [&posts](DataSet &) { ++posts; };
     bool validated = false;
-    w->TblKen.FieldByName("fZRitsu").OnValidate = [&validated](Field &) { validated = true; };
+    w->Document().TblKen.FieldByName("fZRitsu").OnValidate
+        = [&validated](Field &) { validated = true; };
     EXPECT_ANY_THROW(w->K11Click(false));
-    EXPECT_FALSE(w->TblMei.ControlsDisabled());
-    ASSERT_TRUE(w->TblMei.BeforePost);
-    w->TblMei.BeforePost(w->TblMei);
+    EXPECT_FALSE(w->Document().TblMei.ControlsDisabled());
+    ASSERT_TRUE(w->Document().TblMei.BeforePost);
+    w->Document().TblMei.BeforePost(w->Document().TblMei);
     EXPECT_EQ(posts, 1);
-    ASSERT_TRUE(w->TblKen.FieldByName("fZRitsu").OnValidate);
+    ASSERT_TRUE(w->Document().TblKen.FieldByName("fZRitsu").OnValidate);
 }
 
 } // namespace

@@ -125,10 +125,10 @@ protected:
     void newLine()
     {
         grid->setFocus();
-        if (window->TblMei.IsEmpty()) {
+        if (window->Document().TblMei.IsEmpty()) {
             press(Qt::Key_Return);
         } else {
-            window->TblMei.Last();
+            window->Document().TblMei.Last();
             press(Qt::Key_Down);
         }
         ASSERT_TRUE(window->LineChanging());
@@ -138,7 +138,8 @@ protected:
     void post()
     {
         press(Qt::Key_Down);
-        if (window->TblMei.State() == DataSetState::Insert && !window->TblMei.Modified())
+        if (window->Document().TblMei.State() == DataSetState::Insert
+            && !window->Document().TblMei.Modified())
             press(Qt::Key_Escape);
     }
 
@@ -164,7 +165,10 @@ protected:
             postItem("12002", "1", price);
     }
 
-    QString value(const char *field) { return window->TblMei.FieldByName(field).AsString(); }
+    QString value(const char *field)
+    {
+        return window->Document().TblMei.FieldByName(field).AsString();
+    }
 
     // The stored lines of the top level in order: "row:value of the field".
     QStringList storedRows(const char *field) const
@@ -179,7 +183,10 @@ protected:
                         .arg(lines.FieldByName(field).AsString());
         return rows;
     }
-    QString cover(const char *field) { return window->TblKen.FieldByName(field).AsString(); }
+    QString cover(const char *field)
+    {
+        return window->Document().TblKen.FieldByName(field).AsString();
+    }
 
     TFrmMis *window = nullptr;
     TZMGrid *grid = nullptr;
@@ -245,9 +252,9 @@ TEST_F(LineEntryTest, AnItemIsCompletedFromTheMasterByTheCoverPriceBasis)
     EXPECT_EQ(value("fMei"), QStringLiteral("塩ビ管"));
     EXPECT_EQ(value("fTani"), QStringLiteral("ｍ"));
     EXPECT_EQ(engine::textNum(value("fMTan")), Fixed::fromInt(840)); // cost × 120 %
-    EXPECT_EQ(window->TblMei.FieldByName("fMasTan").AsFloat(), 1000); // never rated
-    EXPECT_EQ(window->TblMei.FieldByName("fSouTan").AsFloat(), 924);
-    EXPECT_EQ(window->TblMei.FieldByName("fHinsyu").AsInteger(), 100); // the class kind
+    EXPECT_EQ(window->Document().TblMei.FieldByName("fMasTan").AsFloat(), 1000); // never rated
+    EXPECT_EQ(window->Document().TblMei.FieldByName("fSouTan").AsFloat(), 924);
+    EXPECT_EQ(window->Document().TblMei.FieldByName("fHinsyu").AsInteger(), 100); // the class kind
     EXPECT_EQ(value("fHinban"), QStringLiteral("12A"));
     EXPECT_EQ(windowAccess(window).CodeEntryMode(), 2);
 }
@@ -280,7 +287,7 @@ TEST_F(LineEntryTest, QuantitiesAndPricesKeepTheirLimits)
     type("fHinCD", QStringLiteral("12002"));
     for (const NumberCase &c : cases) {
         SCOPED_TRACE(std::string(c.field) + " " + c.typed);
-        window->TblMei.FieldByName(c.field).SetAsString(QString::fromUtf8(c.before));
+        window->Document().TblMei.FieldByName(c.field).SetAsString(QString::fromUtf8(c.before));
         dialogs.boxes.clear();
         type(c.field, QString::fromUtf8(c.typed));
         if (c.stored) {
@@ -303,7 +310,7 @@ TEST_F(LineEntryTest, ATaxIncludedPriceGivesTheUnitPrice)
     TanSyo = 0;
     newLine();
     type("fHinCD", QStringLiteral("12002"));
-    window->TblMei.FieldByName("fSouTan").SetText(QStringLiteral("1080"));
+    window->Document().TblMei.FieldByName("fSouTan").SetText(QStringLiteral("1080"));
     EXPECT_EQ(engine::textNum(value("fMTan")), Fixed::fromInt(1000));
     TanSyo = 1;
 }
@@ -340,11 +347,12 @@ TEST_F(LineEntryTest, PostedLinesAreNumberedAndRolledUpToTheCover)
     for (const auto &t : typed)
         postItem(t.code, t.quantity, t.price);
     ASSERT_FALSE(window->LineChanging());
-    window->TblMei.First();
-    for (int row = 1; row <= 3; ++row, window->TblMei.Next())
-        EXPECT_EQ(window->TblMei.FieldByName("fGyoNo").AsInteger(), row);
-    window->TblKen.Refresh();
-    EXPECT_EQ(engine::num(window->TblKen.FieldByName("fKin")), Fixed::fromInt(3000 + 1000 + 301));
+    window->Document().TblMei.First();
+    for (int row = 1; row <= 3; ++row, window->Document().TblMei.Next())
+        EXPECT_EQ(window->Document().TblMei.FieldByName("fGyoNo").AsInteger(), row);
+    window->Document().TblKen.Refresh();
+    EXPECT_EQ(engine::num(window->Document().TblKen.FieldByName("fKin")),
+              Fixed::fromInt(3000 + 1000 + 301));
     EXPECT_EQ(window->ui->LGyo->text(), QStringLiteral("3"));
 }
 
@@ -359,7 +367,7 @@ TEST_F(LineEntryTest, TextStillInACellIsSavedWithTheLine)
     for (const char *command : {"Save1", "SaveAs1"}) {
         SCOPED_TRACE(command);
         const QString quantity = QString::fromLatin1(command[4] == 'A' ? "7" : "5");
-        window->TblMei.First();
+        window->Document().TblMei.First();
         typeWithoutLeaving("fMSu", quantity);
         if (command[4] == 'A') {
             dialogs.fileAnswers.append(ui::ScriptedDialogs::FileAnswer {path});
@@ -371,8 +379,8 @@ TEST_F(LineEntryTest, TextStillInACellIsSavedWithTheLine)
         dialogs.boxes.clear();
         EXPECT_FALSE(window->Document().IsModified());
         EXPECT_EQ(storedRows("fMSu"), QStringList {QStringLiteral("1:") + quantity});
-        window->TblKen.Refresh();
-        EXPECT_EQ(engine::num(window->TblKen.FieldByName("fKin")),
+        window->Document().TblKen.Refresh();
+        EXPECT_EQ(engine::num(window->Document().TblKen.FieldByName("fKin")),
                   Fixed::fromInt(quantity.toInt() * 1000));
     }
 
@@ -381,7 +389,7 @@ TEST_F(LineEntryTest, TextStillInACellIsSavedWithTheLine)
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
-    window->TblMei.First();
+    window->Document().TblMei.First();
     typeWithoutLeaving("fMSu", QStringLiteral("99999999999"));
     window->Item("Save1")->trigger();
     EXPECT_EQ(dialogs.boxes.size(), 1) << dialogs.boxTexts().join(u'|').toStdString();
@@ -420,13 +428,13 @@ TEST_F(LineEntryTest, UpOrDownRightAfterTheCodePostsTheLine)
         press(t.key);
         ++posted;
         EXPECT_EQ(rowsOf("Z9MEISAI.DB", window->Key()), posted) << t.code << ' ' << t.key;
-        if (window->TblMei.State() == DataSetState::Insert) {
-            EXPECT_FALSE(window->TblMei.Modified());
+        if (window->Document().TblMei.State() == DataSetState::Insert) {
+            EXPECT_FALSE(window->Document().TblMei.Modified());
             press(Qt::Key_Escape);
         }
         EXPECT_EQ(rowsOf("Z9MEISAI.DB", window->Key()), posted);
     }
-    window->TblMei.Last();
+    window->Document().TblMei.Last();
     EXPECT_EQ(value("fHinCD"), QStringLiteral("12001"));
     EXPECT_EQ(value("fMei"), QStringLiteral("塩ビ管"));
     EXPECT_EQ(window->ui->LGyo->text(), QStringLiteral("4"));
@@ -445,11 +453,11 @@ TEST_F(LineEntryTest, ANewLevelRowCreatesItsLevelAndTheWindowEntersIt)
     EXPECT_EQ(value("fTani"), QStringLiteral("式"));
     post();
     EXPECT_EQ(window->ui->LKouNo->text(), QStringLiteral("5"));
-    ASSERT_TRUE(window->TblKbn.FindKey({window->Key(), 5}));
-    EXPECT_EQ(window->TblKbn.FieldByName("fFLG").AsInteger(), 1);
-    EXPECT_EQ(window->TblKbn.FieldByName("fOKouNo").AsInteger(), 0);
-    ASSERT_EQ(window->TblMei.RecordCount(), 1);
-    window->TblMei.First();
+    ASSERT_TRUE(window->Document().TblKbn.FindKey({window->Key(), 5}));
+    EXPECT_EQ(window->Document().TblKbn.FieldByName("fFLG").AsInteger(), 1);
+    EXPECT_EQ(window->Document().TblKbn.FieldByName("fOKouNo").AsInteger(), 0);
+    ASSERT_EQ(window->Document().TblMei.RecordCount(), 1);
+    window->Document().TblMei.First();
     EXPECT_EQ(value("fHinCD"), QStringLiteral("91000"));
     EXPECT_EQ(value("fMei"), QStringLiteral("仮設工事"));
     EXPECT_EQ(windowAccess(window).NextInsertLine(), 2);
@@ -459,8 +467,8 @@ TEST_F(LineEntryTest, ANewLevelRowCreatesItsLevelAndTheWindowEntersIt)
     type("fHinCD", QStringLiteral("12002"));
     type("fMSu", QStringLiteral("2"));
     post();
-    window->TblKen.Refresh();
-    EXPECT_EQ(engine::num(window->TblKen.FieldByName("fKin")), Fixed::fromInt(500));
+    window->Document().TblKen.Refresh();
+    EXPECT_EQ(engine::num(window->Document().TblKen.FieldByName("fKin")), Fixed::fromInt(500));
 
     // Changing the level row's code detaches level 5 and attaches level 7.
     window->MnUeKaiClick();
@@ -469,11 +477,11 @@ TEST_F(LineEntryTest, ANewLevelRowCreatesItsLevelAndTheWindowEntersIt)
     press(Qt::Key_Return);
     type("fHinCD", QStringLiteral("7"));
     post();
-    ASSERT_TRUE(window->TblKbn.FindKey({window->Key(), 5}));
-    EXPECT_EQ(window->TblKbn.FieldByName("fFLG").AsInteger(), 0);
-    EXPECT_EQ(window->TblKbn.FieldByName("fOKouNo").AsInteger(), 1000);
-    ASSERT_TRUE(window->TblKbn.FindKey({window->Key(), 7}));
-    EXPECT_EQ(window->TblKbn.FieldByName("fFLG").AsInteger(), 1);
+    ASSERT_TRUE(window->Document().TblKbn.FindKey({window->Key(), 5}));
+    EXPECT_EQ(window->Document().TblKbn.FieldByName("fFLG").AsInteger(), 0);
+    EXPECT_EQ(window->Document().TblKbn.FieldByName("fOKouNo").AsInteger(), 1000);
+    ASSERT_TRUE(window->Document().TblKbn.FindKey({window->Key(), 7}));
+    EXPECT_EQ(window->Document().TblKbn.FieldByName("fFLG").AsInteger(), 1);
 }
 
 // A level whose level row and level record are gone while it is shown (an undo may take them
@@ -514,12 +522,13 @@ TEST_F(LineEntryTest, SubtotalAndTaxLinesCoverTheRowsAboveThem)
     windowAccess(window).SetCodeEntryMode(1);
     type("fHinCD", QStringLiteral("91002"));
     post();
-    window->TblMei.Last();
+    window->Document().TblMei.Last();
     EXPECT_EQ(value("fMei"), QStringLiteral("消 費 税"));
     EXPECT_EQ(engine::textNum(value("fKin")), Fixed::fromInt(300));
-    EXPECT_EQ(window->TblMei.FieldByName("fMSu").DisplayText(), QStringLiteral("1～3行"));
-    window->TblKen.Refresh();
-    EXPECT_EQ(engine::num(window->TblKen.FieldByName("fKin")), Fixed::fromInt(3300));
+    EXPECT_EQ(window->Document().TblMei.FieldByName("fMSu").DisplayText(),
+              QStringLiteral("1～3行"));
+    window->Document().TblKen.Refresh();
+    EXPECT_EQ(engine::num(window->Document().TblKen.FieldByName("fKin")), Fixed::fromInt(3300));
 }
 
 // A changed line posted reaches the subtotal and the tax line below it, which the roll-up
@@ -541,13 +550,13 @@ TEST_F(LineEntryTest, APostedLineRepaintsTheSumLinesItChanged)
     ASSERT_EQ(amount(2), QStringLiteral("3000"));
     ASSERT_EQ(amount(3), QStringLiteral("300"));
 
-    window->TblMei.First();
+    window->Document().TblMei.First();
     grid->setFocus();
-    window->TblMei.Edit();
-    window->TblMei.FieldByName("fMSu").SetText(QStringLiteral("3"));
+    window->Document().TblMei.Edit();
+    window->Document().TblMei.FieldByName("fMSu").SetText(QStringLiteral("3"));
     QApplication::processEvents();
     PaintCounter paints(grid->viewport());
-    window->TblMei.Post();
+    window->Document().TblMei.Post();
     QApplication::processEvents();
     EXPECT_EQ(amount(0), QStringLiteral("3000"));
     EXPECT_EQ(amount(2), QStringLiteral("5000"));
@@ -593,7 +602,7 @@ TEST_F(LineEntryTest, ASubtotalFromARowWithoutALineGivesOneFigureOnBothRoads)
 
     window->FillTree();
     window->ShowLevel(1);
-    window->TblMei.First();
+    window->Document().TblMei.First();
     grid->setFocus();
     press(Qt::Key_Return);
     type("fMSu", QStringLiteral("3"));
@@ -657,15 +666,15 @@ TEST_F(LineEntryTest, ALineWhoseTotalsDoNotFitIsStoredNowhere)
     EXPECT_TRUE(dialogs.boxes[0].text.contains(u"数値が大きすぎます"))
         << dialogs.boxes[0].text.toStdString();
     EXPECT_EQ(stored(), before);
-    EXPECT_EQ(window->TblMei.State(), DataSetState::Insert);
+    EXPECT_EQ(window->Document().TblMei.State(), DataSetState::Insert);
     EXPECT_EQ(value("fMSu"), QStringLiteral("250000"));
     EXPECT_EQ(value("fMTan"), QStringLiteral("200000000"));
     press(Qt::Key_Escape);
-    EXPECT_EQ(window->TblMei.State(), DataSetState::Browse);
-    EXPECT_EQ(window->TblMei.RecordCount(), 1);
+    EXPECT_EQ(window->Document().TblMei.State(), DataSetState::Browse);
+    EXPECT_EQ(window->Document().TblMei.RecordCount(), 1);
     EXPECT_EQ(stored(), before);
 
-    window->TblMei.First();
+    window->Document().TblMei.First();
     grid->setFocus();
     press(Qt::Key_Return);
     type("fMSu", QStringLiteral("999999"));
@@ -673,7 +682,7 @@ TEST_F(LineEntryTest, ALineWhoseTotalsDoNotFitIsStoredNowhere)
     press(Qt::Key_Down);
     ASSERT_EQ(dialogs.boxes.size(), 1);
     EXPECT_EQ(stored(), before);
-    EXPECT_EQ(window->TblMei.State(), DataSetState::Edit);
+    EXPECT_EQ(window->Document().TblMei.State(), DataSetState::Edit);
     EXPECT_EQ(value("fMSu"), QStringLiteral("999999"));
     press(Qt::Key_Escape);
     EXPECT_EQ(value("fMSu"), QStringLiteral("99999"));
@@ -707,7 +716,7 @@ TEST_F(LineEntryTest, CodeGuidePicksGoOnlyWhereTheLineTakesThem)
     type("fMei", QStringLiteral("仮設工事"));
     post();
     window->MnUeKaiClick();
-    ASSERT_EQ(window->TblMei.RecordCount(), 3);
+    ASSERT_EQ(window->Document().TblMei.RecordCount(), 3);
     for (const char *field : {"fHatCD", "fBikou2"}) // columns the standard layout leaves out
         grid->Columns().Add().SetFieldName(QString::fromLatin1(field));
 
@@ -733,7 +742,7 @@ TEST_F(LineEntryTest, CodeGuidePicksGoOnlyWhereTheLineTakesThem)
     for (const auto &c : cases) {
         const std::string label
             = std::to_string(c.row) + " " + c.column + " kind " + std::to_string(c.kind);
-        ASSERT_TRUE(window->TblMei.Locate(QStringLiteral("fGyoNo"), {c.row})) << label;
+        ASSERT_TRUE(window->Document().TblMei.Locate(QStringLiteral("fGyoNo"), {c.row})) << label;
         grid->SetSelectedField(QString::fromLatin1(c.column));
         ASSERT_EQ(grid->SelectedField()->FieldName(), QString::fromLatin1(c.column)) << label;
         const QString before = value(c.field);
@@ -742,8 +751,8 @@ TEST_F(LineEntryTest, CodeGuidePicksGoOnlyWhereTheLineTakesThem)
             << label;
         EXPECT_EQ(value(c.field), c.written ? QString::fromUtf8(c.written) : before) << label;
         EXPECT_TRUE(dialogs.boxTexts().isEmpty()) << label;
-        if (window->TblMei.State() != DataSetState::Browse)
-            window->TblMei.Cancel();
+        if (window->Document().TblMei.State() != DataSetState::Browse)
+            window->Document().TblMei.Cancel();
     }
 }
 
@@ -756,11 +765,11 @@ TEST_F(LineEntryTest, APostedLineRefreshesTheGridInPlace)
 {
     for (const char *quantity : {"1", "2", "3"})
         postItem("12001", quantity, "1000");
-    window->TblMei.First();
-    window->TblMei.Next();
+    window->Document().TblMei.First();
+    window->Document().TblMei.Next();
     grid->setFocus();
-    window->TblMei.Edit();
-    window->TblMei.FieldByName("fMSu").SetText(QStringLiteral("7"));
+    window->Document().TblMei.Edit();
+    window->Document().TblMei.FieldByName("fMSu").SetText(QStringLiteral("7"));
     QApplication::processEvents();
     auto *model = grid->gridModel();
     QSignalSpy resets(model, &QAbstractItemModel::modelReset);
@@ -768,24 +777,24 @@ TEST_F(LineEntryTest, APostedLineRefreshesTheGridInPlace)
     QSignalSpy headers(model, &QAbstractItemModel::headerDataChanged);
     QSignalSpy indicators(model, &DBGridModel::indicatorChanged);
     PaintCounter paints(grid->viewport());
-    window->TblMei.Post();
+    window->Document().TblMei.Post();
     QApplication::processEvents();
     EXPECT_EQ(resets.size(), 0);
     EXPECT_EQ(layouts.size(), 0);
     EXPECT_EQ(headers.size(), 0);
     EXPECT_EQ(indicators.size(), 1);
     EXPECT_EQ(paints.count, 0);
-    EXPECT_EQ(window->TblMei.RecNo(), 2);
-    EXPECT_EQ(window->TblMei.FieldByName("fMSu").AsString(), QStringLiteral("7"));
+    EXPECT_EQ(window->Document().TblMei.RecNo(), 2);
+    EXPECT_EQ(window->Document().TblMei.FieldByName("fMSu").AsString(), QStringLiteral("7"));
     const int kin = grid->Columns().IndexOf(QStringLiteral("fKin"));
     const int quantity = grid->Columns().IndexOf(QStringLiteral("fMSu"));
     ASSERT_GE(kin, 0);
     ASSERT_GE(quantity, 0);
     EXPECT_EQ(model->index(1, kin).data().toString().remove(u','), QStringLiteral("7000"));
 
-    window->TblMei.Edit();
-    window->TblMei.FieldByName("fMSu").SetText(QStringLiteral("8"));
-    window->TblMei.Post();
+    window->Document().TblMei.Edit();
+    window->Document().TblMei.FieldByName("fMSu").SetText(QStringLiteral("8"));
+    window->Document().TblMei.Post();
     QApplication::processEvents();
     EXPECT_EQ(paints.count, 1);
     EXPECT_EQ(paints.region,
@@ -802,7 +811,7 @@ TEST_F(LineEntryTest, ALineChangedAndPostedAtOncePaintsNoToolButton)
 {
     for (const char *quantity : {"1", "2"})
         postItem("12001", quantity, "1000");
-    window->TblMei.First();
+    window->Document().TblMei.First();
     grid->setFocus();
     QApplication::processEvents();
     const char *const names[] = {"SpDEdit", "SpFuEdit", "SpKin", "SpKinSet", "SpSai"};
@@ -818,20 +827,20 @@ TEST_F(LineEntryTest, ALineChangedAndPostedAtOncePaintsNoToolButton)
         }
     }
     ASSERT_FALSE(paints.empty());
-    window->TblMei.Edit();
-    window->TblMei.FieldByName("fMSu").SetText(QStringLiteral("5"));
-    window->TblMei.Post();
+    window->Document().TblMei.Edit();
+    window->Document().TblMei.FieldByName("fMSu").SetText(QStringLiteral("5"));
+    window->Document().TblMei.Post();
     QApplication::processEvents();
     for (const auto &counter : paints)
         EXPECT_EQ(counter->count, 0);
     for (const char *name : names)
         EXPECT_TRUE(main->Command(QString::fromLatin1(name))->isEnabled()) << name;
 
-    window->TblMei.Edit();
+    window->Document().TblMei.Edit();
     QApplication::processEvents();
     for (const char *name : names)
         EXPECT_FALSE(main->Command(QString::fromLatin1(name))->isEnabled()) << name;
-    window->TblMei.Cancel();
+    window->Document().TblMei.Cancel();
     for (const char *name : names)
         EXPECT_TRUE(main->Command(QString::fromLatin1(name))->isEnabled()) << name;
 }
@@ -950,7 +959,7 @@ TEST_F(LineEntryTest, ASetTypedIntoALineBecomesItsChildrenAndCanBeUndone)
         SCOPED_TRACE(road.row);
         asked = 0;
         QFile::remove(backup);
-        window->TblMei.FindKey({window->Key(), 0, road.row});
+        window->Document().TblMei.FindKey({window->Key(), 0, road.row});
         grid->setFocus();
         press(road.key);
         ASSERT_TRUE(window->LineChanging());
@@ -979,16 +988,17 @@ TEST_F(LineEntryTest, ASetTypedIntoALineBecomesItsChildrenAndCanBeUndone)
         EXPECT_EQ(last("fMTan"), QStringLiteral("10000"));
         EXPECT_EQ(last("fMGen"), QStringLiteral("7000"));
         // 6 × 300 + 5 × 120 + 10,000, and the lines of 1,000 and 500 that stay.
-        window->TblKen.Refresh();
+        window->Document().TblKen.Refresh();
         const int kept = road.key == Qt::Key_Insert ? 1000 + 500 : 1000;
-        EXPECT_EQ(engine::num(window->TblKen.FieldByName("fKin")), Fixed::fromInt(12400 + kept));
+        EXPECT_EQ(engine::num(window->Document().TblKen.FieldByName("fKin")),
+                  Fixed::fromInt(12400 + kept));
 
         windowAccess(window).Edit1Click();
         ASSERT_TRUE(window->Item("Undo1")->isEnabled());
         window->Item("Undo1")->trigger();
         EXPECT_EQ(storedRows("fHinCD"), before);
-        window->TblKen.Refresh();
-        EXPECT_EQ(engine::num(window->TblKen.FieldByName("fKin")), Fixed::fromInt(1500));
+        window->Document().TblKen.Refresh();
+        EXPECT_EQ(engine::num(window->Document().TblKen.FieldByName("fKin")), Fixed::fromInt(1500));
     }
     BackupDir.clear();
 }
@@ -1115,11 +1125,11 @@ TEST_F(LineEntryTest, TheFactorDialogShowsTheLineFactorsAndReturnsTheChosenRow)
     newLine();
     type("fHinCD", QStringLiteral("12002"));
     for (const char *empty : {"fMKake2", "fMKake4", "fMKake5"})
-        window->TblMei.FieldByName(empty).Clear();
-    window->TblMei.FieldByName("fMKake1").SetAsFloat(0.25);
-    window->TblMei.FieldByName("fMKake3").SetAsFloat(1.5);
+        window->Document().TblMei.FieldByName(empty).Clear();
+    window->Document().TblMei.FieldByName("fMKake1").SetAsFloat(0.25);
+    window->Document().TblMei.FieldByName("fMKake3").SetAsFloat(1.5);
     TFrSelKake dialog;
-    dialog.LoadFactors(100, 0, 12002, &window->TblMei);
+    dialog.LoadFactors(100, 0, 12002, &window->Document().TblMei);
     QTableWidget *grid = dialog.ui->StrSelGrd1;
     EXPECT_EQ(grid->item(0, 2)->text(), QStringLiteral("0.2500"));
     EXPECT_EQ(grid->item(1, 2), nullptr);

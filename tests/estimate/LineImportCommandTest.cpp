@@ -59,11 +59,11 @@ protected:
 
     void expectTotalsAsRecalculated(TFrmMis *w)
     {
-        w->TblKen.Refresh();
-        const QString left = w->TblKen.FieldByName("fKin").AsString();
+        w->Document().TblKen.Refresh();
+        const QString left = w->Document().TblKen.FieldByName("fKin").AsString();
         FrmDbm->RecalcLevel(w->Key(), 0, 1, 0);
-        w->TblKen.Refresh();
-        EXPECT_EQ(left, w->TblKen.FieldByName("fKin").AsString());
+        w->Document().TblKen.Refresh();
+        EXPECT_EQ(left, w->Document().TblKen.FieldByName("fKin").AsString());
     }
 };
 
@@ -91,8 +91,8 @@ TEST_F(LineImportCommandTest, LinesOfAFileJoinTheShownLevelFromTheMenu)
     EXPECT_EQ(rowsOf(w, 0, "fHinsyu"), (QStringList {"1:100", "2:100", "3:100"}));
     EXPECT_TRUE(UndoAvailable);
     expectTotalsAsRecalculated(w);
-    w->TblKen.Refresh();
-    EXPECT_NE(w->TblKen.FieldByName("fKin").AsString(), QStringLiteral("2000"));
+    w->Document().TblKen.Refresh();
+    EXPECT_NE(w->Document().TblKen.FieldByName("fKin").AsString(), QStringLiteral("2000"));
 }
 
 TEST_F(LineImportCommandTest, TheChecksKeepTheDialogOpen)
@@ -213,11 +213,11 @@ TEST_F(LineImportCommandTest, ImportedLinesGetTheirTaxIncludedAmounts)
         EXPECT_EQ(values[1].section(u':', 1), values[0].section(u':', 1)) << field;
         EXPECT_EQ(values[2].section(u':', 1), values[0].section(u':', 1)) << field;
     }
-    w->TblKen.Refresh();
-    const QString imported = w->TblKen.FieldByName("fSouKin").AsString();
+    w->Document().TblKen.Refresh();
+    const QString imported = w->Document().TblKen.FieldByName("fSouKin").AsString();
     FrmDbm->RecalcLevel(w->Key(), 0, 1, 0);
-    w->TblKen.Refresh();
-    EXPECT_EQ(imported, w->TblKen.FieldByName("fSouKin").AsString());
+    w->Document().TblKen.Refresh();
+    EXPECT_EQ(imported, w->Document().TblKen.FieldByName("fSouKin").AsString());
     EXPECT_NE(imported, rowsOf(w, 0, "fSouKin").value(0).section(u':', 1));
 }
 

@@ -136,22 +136,22 @@ protected:
         switch (c.road) {
         case Road::Paste: {
             for (int row = 1; row <= c.added; ++row) {
-                w->TblMei.FindKey({w->Key(), 0, row});
+                w->Document().TblMei.FindKey({w->Key(), 0, row});
                 grid(w)->SelectedRows().SetCurrentRowSelected(true);
             }
             windowAccess(w).Copy1Click(true);
-            w->TblMei.FindKey({w->Key(), 0, 2});
+            w->Document().TblMei.FindKey({w->Key(), 0, 2});
             windowAccess(w).Paste1Click(true);
             break;
         }
         case Road::Type:
-            w->TblMei.Last();
+            w->Document().TblMei.Last();
             press(w, Qt::Key_Down);
             if (w->LineChanging())
                 typeLine(w, "12002");
             break;
         case Road::Insert:
-            w->TblMei.FindKey({w->Key(), 0, 2});
+            w->Document().TblMei.FindKey({w->Key(), 0, 2});
             press(w, Qt::Key_Insert);
             if (w->LineChanging())
                 typeLine(w, "12002");
@@ -162,7 +162,7 @@ protected:
             w->Item("MnDEdit")->trigger();
             for (int i = 0; i < 2 && w->LineChanging(); ++i)
                 press(w, Qt::Key_Escape);
-            w->TblMei.Last();
+            w->Document().TblMei.Last();
             for (const int key : {Qt::Key_Down, Qt::Key_Insert}) {
                 press(w, key);
                 if (w->LineChanging())
@@ -170,7 +170,7 @@ protected:
             }
             break;
         case Road::Set: {
-            w->TblMei.FindKey({w->Key(), 0, 2});
+            w->Document().TblMei.FindKey({w->Key(), 0, 2});
             press(w, Qt::Key_Insert);
             ASSERT_TRUE(w->LineChanging());
             QTimer answer;
@@ -250,7 +250,7 @@ TEST_P(LineLimitTest, NoRoadTakesALevelPastLine999)
     for (int i = 0; i < after.size(); ++i)
         ASSERT_TRUE(after[i].startsWith(QStringLiteral("%1:").arg(i + 1)))
             << after[i].toStdString();
-    EXPECT_EQ(w->TblMei.RecordCount(), c.after);
+    EXPECT_EQ(w->Document().TblMei.RecordCount(), c.after);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -275,9 +275,9 @@ TEST_F(LineLimitFixture, ALevelOf999LinesComesBackFromItsFileItsBackupAndItsUndo
 {
     BackupDir = testsupport::freshDir(QStringLiteral("backup")) + u'/';
     TFrmMis *w = levelOf(998);
-    w->TblMei.FindKey({w->Key(), 0, 1});
+    w->Document().TblMei.FindKey({w->Key(), 0, 1});
     windowAccess(w).Copy1Click(true);
-    w->TblMei.FindKey({w->Key(), 0, 2});
+    w->Document().TblMei.FindKey({w->Key(), 0, 2});
     windowAccess(w).Paste1Click(true);
     ASSERT_EQ(rowsOf(w, 0).size(), 999);
     const QStringList lines = rowsOf(w, 0);
@@ -299,7 +299,7 @@ TEST_F(LineLimitFixture, ALevelOf999LinesComesBackFromItsFileItsBackupAndItsUndo
     }
 
     // The undo swaps the paste out and in again through the two snapshot files.
-    w->TblMei.FindKey({w->Key(), 0, 2});
+    w->Document().TblMei.FindKey({w->Key(), 0, 2});
     windowAccess(w).Cut1Click(true);
     ASSERT_EQ(rowsOf(w, 0).size(), 998);
     windowAccess(w).Undo1Click(true);

@@ -85,7 +85,7 @@ protected:
 TEST_F(LinePropertiesTest, WritingBackAppendsOrOverwritesAndEmptiesTheColour)
 {
     TFrmMis *w = withLine({{"fMasTan", 1200}, {"fTani", QStringLiteral("個")}, {"fHokyu", 5}});
-    w->TblMei.Edit();
+    w->Document().TblMei.Edit();
     {
         TFrMeiEd1 dialog(w, w);
         dialogs.boxAnswers = {ui::Answer::Yes};
@@ -102,7 +102,7 @@ TEST_F(LinePropertiesTest, WritingBackAppendsOrOverwritesAndEmptiesTheColour)
     items.FieldByName("fGenka").SetAsFloat(800);
     items.FieldByName("fColor").SetAsInteger(255);
     items.Post();
-    w->TblMei.FieldByName("fMei").SetAsString(QStringLiteral("新名"));
+    w->Document().TblMei.FieldByName("fMei").SetAsString(QStringLiteral("新名"));
     {
         TFrMeiEd1 dialog(w, w);
         dialogs.boxAnswers = {ui::Answer::Yes};
@@ -111,26 +111,26 @@ TEST_F(LinePropertiesTest, WritingBackAppendsOrOverwritesAndEmptiesTheColour)
     EXPECT_EQ(item(1500, "fMei").toString(), QStringLiteral("新名"));
     EXPECT_EQ(item(1500, "fGenka").toDouble(), 800);
     EXPECT_TRUE(item(1500, "fColor").isNull());
-    w->TblMei.Cancel();
+    w->Document().TblMei.Cancel();
 }
 
 TEST_F(LinePropertiesTest, ANoteLineCannotBeWrittenBackAndKindSevenSwapsTheEditableAmounts)
 {
     TFrmMis *w = withLine({{"fHinCD", QStringLiteral("91003")}, {"fGyoKu", 6}});
-    w->TblMei.Edit();
+    w->Document().TblMei.Edit();
     {
         TFrMeiEd1 dialog(w, w);
         EXPECT_FALSE(child<QPushButton>(&dialog, "BtHinAdd")->isEnabled());
         EXPECT_EQ(child<QLineEdit>(&dialog, "EdKuMei")->text(), QStringLiteral("注釈"));
         EXPECT_TRUE(child<QLineEdit>(&dialog, "DbKin")->isReadOnly());
     }
-    w->TblMei.FieldByName("fGyoKu").SetAsInteger(7);
+    w->Document().TblMei.FieldByName("fGyoKu").SetAsInteger(7);
     TFrMeiEd1 dialog(w, w);
     EXPECT_FALSE(child<QLineEdit>(&dialog, "DbKin")->isReadOnly());
     EXPECT_TRUE(child<QLineEdit>(&dialog, "DbMGen")->isReadOnly());
     EXPECT_EQ(child<QLineEdit>(&dialog, "EdKuMei")->text(), QStringLiteral("単価文字"));
     dialog.Button1Click();
-    EXPECT_EQ(w->TblMei.State(), DataSetState::Browse);
+    EXPECT_EQ(w->Document().TblMei.State(), DataSetState::Browse);
 }
 
 // The supplier box of a line without a supplier is empty also while it is typed in: a click
@@ -191,9 +191,9 @@ TEST_F(CompositeConversionTest, TheCostColumnTakesTheCostFormulaOnly)
     whenShown<TFrChgFuku>(
         [](TFrChgFuku *dialog) { child<QPushButton>(dialog, "Button1")->click(); });
     windowAccess(w).MnSelFukuClick();
-    EXPECT_EQ(w->TblMei.FieldByName("fMGen").AsString().toDouble(), 80);
-    EXPECT_EQ(w->TblMei.FieldByName("fMTan").AsString(), QStringLiteral("55"));
-    w->TblMei.Cancel();
+    EXPECT_EQ(w->Document().TblMei.FieldByName("fMGen").AsString().toDouble(), 80);
+    EXPECT_EQ(w->Document().TblMei.FieldByName("fMTan").AsString(), QStringLiteral("55"));
+    w->Document().TblMei.Cancel();
 }
 
 TEST_F(CompositeConversionTest, TheOnlyMasterFactorStandsForT)
@@ -203,9 +203,9 @@ TEST_F(CompositeConversionTest, TheOnlyMasterFactorStandsForT)
     whenShown<TFrChgFuku>(
         [](TFrChgFuku *dialog) { child<QPushButton>(dialog, "Button1")->click(); });
     windowAccess(w).MnSelFukuClick();
-    EXPECT_EQ(w->TblMei.FieldByName("fMTan").AsString().toDouble(), 150);
-    EXPECT_FALSE(w->TblMei.FieldByName("fSouTan").IsNull());
-    w->TblMei.Cancel();
+    EXPECT_EQ(w->Document().TblMei.FieldByName("fMTan").AsString().toDouble(), 150);
+    EXPECT_FALSE(w->Document().TblMei.FieldByName("fSouTan").IsNull());
+    w->Document().TblMei.Cancel();
 }
 
 // With several master factors the factor dialog asks which one T stands for, with the
@@ -250,10 +250,10 @@ TEST_F(CompositeConversionTest, SeveralMasterFactorsAskWhichOneStandsForT)
                       QStringLiteral("設定された式に選択歩掛があります。歩掛を選択してください。|"
                                      "式：T*100")});
         EXPECT_EQ(leftOpen, c.price == nullptr);
-        EXPECT_EQ(w->TblMei.FieldByName("fMTan").AsString().toDouble(),
+        EXPECT_EQ(w->Document().TblMei.FieldByName("fMTan").AsString().toDouble(),
                   c.price ? QString::fromLatin1(c.price).toDouble() : 55);
-        if (w->TblMei.State() != DataSetState::Browse)
-            w->TblMei.Cancel();
+        if (w->Document().TblMei.State() != DataSetState::Browse)
+            w->Document().TblMei.Cancel();
     }
 }
 
@@ -284,17 +284,17 @@ TEST_F(RangeCommandsTest, TheMaterialRateSumsTheOtherPricedLinesByTheirOwnRates)
     line(w, 4, 0, 7000, 50); // the current line: left out
     w->ui->PgcMis->setCurrentWidget(w->ui->Tbs2);
     w->ShowLevel(0);
-    w->TblMei.FindKey({w->Key(), 0, 4});
+    w->Document().TblMei.FindKey({w->Key(), 0, 4});
     w->LineGrid()->SetSelectedField(QStringLiteral("fMTan"));
     w->MnZai1Click(1);
-    EXPECT_EQ(w->TblMei.FieldByName("fMTan").AsString().toDouble(), 250);
-    EXPECT_EQ(w->TblMei.FieldByName("fSouTan").AsFloat(), 275);
-    w->TblMei.Cancel();
+    EXPECT_EQ(w->Document().TblMei.FieldByName("fMTan").AsString().toDouble(), 250);
+    EXPECT_EQ(w->Document().TblMei.FieldByName("fSouTan").AsFloat(), 275);
+    w->Document().TblMei.Cancel();
 
     w->LineGrid()->SetSelectedField(QStringLiteral("fMGen"));
     w->MnZai1Click(1);
-    EXPECT_EQ(w->TblMei.FieldByName("fMGen").AsString().toDouble(), 125);
-    w->TblMei.Cancel();
+    EXPECT_EQ(w->Document().TblMei.FieldByName("fMGen").AsString().toDouble(), 125);
+    w->Document().TblMei.Cancel();
 
     TFrmMis *alone = NewEstimate(*FrmDbm);
     line(alone, 1, 0, 1000, 5);
@@ -302,9 +302,9 @@ TEST_F(RangeCommandsTest, TheMaterialRateSumsTheOtherPricedLinesByTheirOwnRates)
     alone->ShowLevel(0);
     alone->LineGrid()->SetSelectedField(QStringLiteral("fMTan"));
     alone->MnZai1Click(1);
-    EXPECT_EQ(alone->TblMei.FieldByName("fMTan").AsString(), QStringLiteral("0"));
-    EXPECT_EQ(alone->TblMei.FieldByName("fSouTan").AsFloat(), 0);
-    alone->TblMei.Cancel();
+    EXPECT_EQ(alone->Document().TblMei.FieldByName("fMTan").AsString(), QStringLiteral("0"));
+    EXPECT_EQ(alone->Document().TblMei.FieldByName("fSouTan").AsFloat(), 0);
+    alone->Document().TblMei.Cancel();
 }
 
 // From the menu the cursor may stand in any column: the sum goes into the price or the cost
@@ -316,25 +316,26 @@ TEST_F(RangeCommandsTest, TheMaterialRateFromTheMenuWritesThePriceOrCostColumnOn
     line(w, 2, 0, 2000, 10);
     w->ui->PgcMis->setCurrentWidget(w->ui->Tbs2);
     w->ShowLevel(0);
-    w->TblMei.FindKey({w->Key(), 0, 2});
+    w->Document().TblMei.FindKey({w->Key(), 0, 2});
     for (const char *item : {"MnZai1", "MnZai2"}) {
         for (const char *column : {"fGyoNo", "fHinCD", "fMei"}) {
             SCOPED_TRACE(std::string(item) + ' ' + column);
             w->LineGrid()->SetSelectedField(QString::fromLatin1(column));
             w->Item(item)->trigger();
-            EXPECT_EQ(w->TblMei.State(), DataSetState::Browse);
-            EXPECT_EQ(w->TblMei.FieldByName("fGyoNo").AsInteger(), 2);
-            EXPECT_EQ(w->TblMei.FieldByName("fHinCD").AsString(), QStringLiteral("1001"));
-            EXPECT_EQ(w->TblMei.FieldByName("fMei").AsString(), QStringLiteral("品"));
-            w->TblMei.Cancel();
+            EXPECT_EQ(w->Document().TblMei.State(), DataSetState::Browse);
+            EXPECT_EQ(w->Document().TblMei.FieldByName("fGyoNo").AsInteger(), 2);
+            EXPECT_EQ(w->Document().TblMei.FieldByName("fHinCD").AsString(),
+                      QStringLiteral("1001"));
+            EXPECT_EQ(w->Document().TblMei.FieldByName("fMei").AsString(), QStringLiteral("品"));
+            w->Document().TblMei.Cancel();
         }
     }
     // The same menu item on the price column does its work.
     w->LineGrid()->SetSelectedField(QStringLiteral("fMTan"));
     w->Item("MnZai1")->trigger();
-    EXPECT_EQ(w->TblMei.FieldByName("fMTan").AsString().toDouble(), 50);
-    EXPECT_EQ(w->TblMei.FieldByName("fGyoNo").AsInteger(), 2);
-    w->TblMei.Cancel();
+    EXPECT_EQ(w->Document().TblMei.FieldByName("fMTan").AsString().toDouble(), 50);
+    EXPECT_EQ(w->Document().TblMei.FieldByName("fGyoNo").AsInteger(), 2);
+    w->Document().TblMei.Cancel();
 }
 
 TEST_F(RangeCommandsTest, PriceTextOffWithoutMasterValuesZeroesThePrices)
@@ -347,16 +348,16 @@ TEST_F(RangeCommandsTest, PriceTextOffWithoutMasterValuesZeroesThePrices)
     EXPECT_TRUE(item->isEnabled());
     item->trigger();
     EXPECT_FALSE(item->isChecked());
-    EXPECT_EQ(w->TblMei.FieldByName("fMTan").AsString(), QStringLiteral("0"));
-    EXPECT_EQ(w->TblMei.FieldByName("fMGen").AsString(), QStringLiteral("0"));
-    EXPECT_EQ(w->TblMei.FieldByName("fSouTan").AsFloat(), 0);
-    EXPECT_EQ(w->TblMei.FieldByName("fGyoKu").AsInteger(), 0);
+    EXPECT_EQ(w->Document().TblMei.FieldByName("fMTan").AsString(), QStringLiteral("0"));
+    EXPECT_EQ(w->Document().TblMei.FieldByName("fMGen").AsString(), QStringLiteral("0"));
+    EXPECT_EQ(w->Document().TblMei.FieldByName("fSouTan").AsFloat(), 0);
+    EXPECT_EQ(w->Document().TblMei.FieldByName("fGyoKu").AsInteger(), 0);
     item->trigger();
-    EXPECT_EQ(w->TblMei.FieldByName("fGyoKu").AsInteger(), 7);
+    EXPECT_EQ(w->Document().TblMei.FieldByName("fGyoKu").AsInteger(), 7);
     // The price column's entry: an empty price text, no numeric price left in the totals.
-    EXPECT_EQ(w->TblMei.FieldByName("fTanStr").AsString(), QString());
-    EXPECT_EQ(w->TblMei.FieldByName("fMTan").AsString(), QStringLiteral("0"));
-    w->TblMei.Cancel();
+    EXPECT_EQ(w->Document().TblMei.FieldByName("fTanStr").AsString(), QString());
+    EXPECT_EQ(w->Document().TblMei.FieldByName("fMTan").AsString(), QStringLiteral("0"));
+    w->Document().TblMei.Cancel();
 }
 
 TEST_F(RangeCommandsTest, TheTaxLineIsOfferedForTaxModesTwoAndThreeAndWrittenAsAValue)
@@ -370,9 +371,9 @@ TEST_F(RangeCommandsTest, TheTaxLineIsOfferedForTaxModesTwoAndThreeAndWrittenAsA
     TFrmMis *w = withLine({});
     setCover(w, "fZSyori", 3);
     w->SpecialLineClick(SpecialLineCode::Tax);
-    EXPECT_EQ(w->TblMei.FieldByName("fHinCD").AsString(), QStringLiteral("91002"));
+    EXPECT_EQ(w->Document().TblMei.FieldByName("fHinCD").AsString(), QStringLiteral("91002"));
     EXPECT_EQ(w->LineGrid()->SelectedField()->FieldName(), QStringLiteral("fMei"));
-    w->TblMei.Cancel();
+    w->Document().TblMei.Cancel();
 }
 
 TEST_F(RangeCommandsTest, TheRangeChoiceSelectsItsLinesOnly)
@@ -393,8 +394,8 @@ TEST_F(RangeCommandsTest, TheRangeChoiceSelectsItsLinesOnly)
     windowAccess(w).MnHani2Click();
     QList<int> rows;
     for (const Bookmark &row : w->LineGrid()->SelectedRows().Items()) {
-        w->TblMei.GotoBookmark(row);
-        rows << w->TblMei.FieldByName("fGyoNo").AsInteger();
+        w->Document().TblMei.GotoBookmark(row);
+        rows << w->Document().TblMei.FieldByName("fGyoNo").AsInteger();
     }
     EXPECT_EQ(rows, (QList<int> {3, 4, 5}));
 }

@@ -88,8 +88,8 @@ TEST_F(LineToolsTest, APrintFlagSpreadsDownTheNestedLevelsWithTheirNodes)
 
     // The item that already carries the mark posts nothing.
     int posts = 0;
-    const auto before = w->TblKbn.BeforePost;
-    w->TblKbn.BeforePost = [&posts, before](DataSet &levels) {
+    const auto before = w->Document().TblKbn.BeforePost;
+    w->Document().TblKbn.BeforePost = [&posts, before](DataSet &levels) {
         ++posts;
         before(levels);
     };
@@ -141,10 +141,10 @@ TEST_F(LineToolsTest, ALevelRowPostedWithEmptyNumbersStoresZeros)
 {
     TFrmMis *w = NewEstimate(*FrmDbm);
     addLevel(w, 1, 0);
-    w->TblKbn.FindKey({w->Key(), 1});
-    w->TblKbn.Edit();
-    w->TblKbn.FieldByName("fTKin").Clear();
-    w->TblKbn.Post();
+    w->Document().TblKbn.FindKey({w->Key(), 1});
+    w->Document().TblKbn.Edit();
+    w->Document().TblKbn.FieldByName("fTKin").Clear();
+    w->Document().TblKbn.Post();
     EXPECT_EQ(levelField(w, 1, "fTKin"), QVariant(0.0));
 }
 
@@ -301,9 +301,9 @@ TEST_P(AutoRegisterTest, WritesNewItemsOfTheMasterInUse)
           {"fMGen", QStringLiteral("900")},
           {"fMei", QStringLiteral("新品")}});
     showLines(w, 0);
-    w->TblMei.Edit();
+    w->Document().TblMei.Edit();
     windowAccess(w).AutoRegisterLineItem();
-    w->TblMei.Cancel();
+    w->Document().TblMei.Cancel();
 
     Table items(folders.items, QStringLiteral("Z9HINMEI.DB"));
     items.Open();
@@ -320,9 +320,9 @@ TEST_P(AutoRegisterTest, WritesNewItemsOfTheMasterInUse)
     items.Edit();
     items.FieldByName("fColor").SetAsInteger(7);
     items.Post();
-    w->TblMei.Edit();
+    w->Document().TblMei.Edit();
     windowAccess(w).AutoRegisterLineItem();
-    w->TblMei.Cancel();
+    w->Document().TblMei.Cancel();
     items.Refresh();
     items.FindKey({QString::fromLatin1(c.code).toInt()});
     EXPECT_EQ(items.FieldByName("fColor").AsInteger(), 7);
@@ -380,7 +380,7 @@ protected:
     // The code's completion from the item master as line entry gives it: name, unit, prices.
     void completeCodes(TFrmMis *w)
     {
-        w->TblMei.FieldByName("fHinCD").OnValidate = [this](Field &code) {
+        w->Document().TblMei.FieldByName("fHinCD").OnValidate = [this](Field &code) {
             Table items(folders.items, QStringLiteral("Z9HINMEI.DB"));
             items.Open();
             if (!items.FindKey({code.AsString().toInt()}))
@@ -419,10 +419,10 @@ TEST_F(SetExpansionTest, ANewLineBecomesTheChildrenAndTheSubtotalFollows)
     makeSet(false);
     TFrmMis *w = sevenLines();
     windowAccess(w).SetNextInsertLine(4);
-    w->TblMei.Append();
-    w->TblMei.FieldByName("fMisNo").SetAsString(w->Key());
-    w->TblMei.FieldByName("fKouNo").SetAsInteger(0);
-    w->TblMei.FieldByName("fHinCD").SetAsString(QStringLiteral("2100"));
+    w->Document().TblMei.Append();
+    w->Document().TblMei.FieldByName("fMisNo").SetAsString(w->Key());
+    w->Document().TblMei.FieldByName("fKouNo").SetAsInteger(0);
+    w->Document().TblMei.FieldByName("fHinCD").SetAsString(QStringLiteral("2100"));
     windowAccess(w).SetGridEditing(true); // the set's code was typed into the grid
     windowAccess(w).ExpandSetLine(2);
     EXPECT_FALSE(w->GridEditing());
@@ -441,9 +441,9 @@ TEST_F(SetExpansionTest, AnExistingLineIsReplacedAndAMissingChildLeavesNoGap)
 {
     makeSet(true);
     TFrmMis *w = sevenLines();
-    w->TblMei.FindKey({w->Key(), 0, 4});
-    w->TblMei.Edit();
-    w->TblMei.FieldByName("fHinCD").SetAsString(QStringLiteral("2100"));
+    w->Document().TblMei.FindKey({w->Key(), 0, 4});
+    w->Document().TblMei.Edit();
+    w->Document().TblMei.FieldByName("fHinCD").SetAsString(QStringLiteral("2100"));
     windowAccess(w).ExpandSetLine(1);
     EXPECT_EQ(rowsOf(w, 0, "fHinCD"),
               (QStringList {"1:1001", "2:1001", "3:1001", "4:2001", "5:2002", "6:2003", "7:1001",
@@ -600,18 +600,18 @@ TEST_F(LineToolsTest, TheQuantitySumSkipsSumLinesLevelRowsAndTheCurrentLine)
     };
     for (const Case &c : {Case {false, "", "4", "2.5"}, Case {false, "", "5", "6.5"},
                           Case {true, "本", "5", "4"}}) {
-        w->TblMei.FindKey({w->Key(), 0, 4});
-        w->TblMei.Edit();
+        w->Document().TblMei.FindKey({w->Key(), 0, 4});
+        w->Document().TblMei.Edit();
         TFrmHani5 dialog(w, w);
         dialog.SetMaxLine(5);
         dialog.SetRange(QStringLiteral("1"), QString::fromLatin1(c.end));
         child<QCheckBox>(&dialog, "CbTani")->setChecked(c.byUnit);
         child<QLineEdit>(&dialog, "EdTani")->setText(QString::fromUtf8(c.unit));
         child<QPushButton>(&dialog, "Button1")->click();
-        EXPECT_EQ(w->TblMei.FieldByName("fMSu").AsString().toDouble(),
+        EXPECT_EQ(w->Document().TblMei.FieldByName("fMSu").AsString().toDouble(),
                   QString::fromLatin1(c.sum).toDouble())
             << c.end;
-        w->TblMei.Cancel();
+        w->Document().TblMei.Cancel();
     }
 }
 

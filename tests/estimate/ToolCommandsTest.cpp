@@ -115,21 +115,21 @@ protected:
     // The cover's amount as the tools left it equals what a full recalculation gives.
     void expectTotalsAsRecalculated(TFrmMis *w)
     {
-        w->TblKen.Refresh();
-        const QString left = w->TblKen.FieldByName("fKin").AsString();
-        const double cost = w->TblKen.FieldByName("fGenka").AsFloat();
+        w->Document().TblKen.Refresh();
+        const QString left = w->Document().TblKen.FieldByName("fKin").AsString();
+        const double cost = w->Document().TblKen.FieldByName("fGenka").AsFloat();
         FrmDbm->RecalcLevel(w->Key(), 0, 1, 0);
-        w->TblKen.Refresh();
-        EXPECT_EQ(left, w->TblKen.FieldByName("fKin").AsString());
-        EXPECT_EQ(cost, w->TblKen.FieldByName("fGenka").AsFloat());
+        w->Document().TblKen.Refresh();
+        EXPECT_EQ(left, w->Document().TblKen.FieldByName("fKin").AsString());
+        EXPECT_EQ(cost, w->Document().TblKen.FieldByName("fGenka").AsFloat());
     }
 
     // Handlers attached and controls enabled again after a tool.
     static void expectWindowRestored(TFrmMis *w)
     {
-        EXPECT_TRUE(bool(w->TblMei.BeforePost));
-        EXPECT_TRUE(bool(w->TblMei.AfterPost));
-        EXPECT_FALSE(w->TblMei.ControlsDisabled());
+        EXPECT_TRUE(bool(w->Document().TblMei.BeforePost));
+        EXPECT_TRUE(bool(w->Document().TblMei.AfterPost));
+        EXPECT_FALSE(w->Document().TblMei.ControlsDisabled());
     }
 };
 
@@ -149,7 +149,7 @@ TEST_F(ToolCommandsTest, PriceConversionRunsFromItsMenuItemAndCanBeUndone)
     EXPECT_EQ(field(w, 0, 2, "fMTan"), QStringLiteral("500"));
     EXPECT_EQ(field(w, 0, 4, "fMTan"), QStringLiteral("2000"));
     EXPECT_EQ(field(w, 1, 1, "fMTan"), QStringLiteral("300")); // another level
-    EXPECT_EQ(w->TblMei.FieldByName("fKin").AsString().isEmpty(), false);
+    EXPECT_EQ(w->Document().TblMei.FieldByName("fKin").AsString().isEmpty(), false);
     EXPECT_TRUE(UndoAvailable);
     expectTotalsAsRecalculated(w);
     expectWindowRestored(w);
@@ -168,7 +168,8 @@ TEST_F(ToolCommandsTest, ALevelShownAndAToolRunResetTheGridOnce)
         resets.clear();
         w->ShowLevel(level);
         EXPECT_EQ(resets.count(), 1) << "level " << level;
-        EXPECT_EQ(grid->gridModel()->rowCount(), w->TblMei.RecordCount()) << "level " << level;
+        EXPECT_EQ(grid->gridModel()->rowCount(), w->Document().TblMei.RecordCount())
+            << "level " << level;
     }
     resets.clear();
     whenShown<TFrmTan1>([](TFrmTan1 *dialog) {
@@ -177,7 +178,7 @@ TEST_F(ToolCommandsTest, ALevelShownAndAToolRunResetTheGridOnce)
     });
     w->Item("MnTanHen")->trigger();
     EXPECT_EQ(resets.count(), 1);
-    EXPECT_EQ(grid->gridModel()->rowCount(), w->TblMei.RecordCount());
+    EXPECT_EQ(grid->gridModel()->rowCount(), w->Document().TblMei.RecordCount());
     const int price = grid->Columns().IndexOf(QStringLiteral("fMTan"));
     ASSERT_GE(price, 0);
     EXPECT_EQ(grid->gridModel()->index(0, price).data().toString().remove(u','),
@@ -241,14 +242,14 @@ TEST_F(ToolCommandsTest, AToolsUndoPutsBackExactlyWhatTheRunWroteAndASecondRedoe
     const std::string after = rowsStored(w, totals);
     ASSERT_NE(after, before);
     w->ui->PgcMis->setCurrentWidget(w->ui->Tbs1);
-    w->TblKen.Edit();
-    w->TblKen.FieldByName("fKMei").SetAsString(QStringLiteral("改修工事"));
-    w->TblKen.Post();
+    w->Document().TblKen.Edit();
+    w->Document().TblKen.FieldByName("fKMei").SetAsString(QStringLiteral("改修工事"));
+    w->Document().TblKen.Post();
 
     windowAccess(w).Undo1Click();
     EXPECT_EQ(rowsStored(w, totals), before);
-    w->TblKen.Refresh();
-    EXPECT_EQ(w->TblKen.FieldByName("fKMei").AsString(), QStringLiteral("改修工事"));
+    w->Document().TblKen.Refresh();
+    EXPECT_EQ(w->Document().TblKen.FieldByName("fKMei").AsString(), QStringLiteral("改修工事"));
     EXPECT_TRUE(UndoAvailable);
     windowAccess(w).Undo1Click();
     EXPECT_EQ(rowsStored(w, totals), after);
@@ -433,7 +434,7 @@ TEST_F(ToolCommandsTest, SupplierEntryFillsTheLevelsBelowAndANoOpKeepsTheUndo)
 TEST_F(ToolCommandsTest, TheRangeCalculatorWritesItsResultIntoTheSelectedColumn)
 {
     TFrmMis *w = estimate();
-    w->TblMei.FindKey({w->Key(), 0, 2});
+    w->Document().TblMei.FindKey({w->Key(), 0, 2});
     w->LineGrid()->SetSelectedField(QStringLiteral("fMTan"));
     whenShown<TFrmHani1>([](TFrmHani1 *range) {
         EXPECT_FALSE(range->ui->Rg1->isHidden());
@@ -449,16 +450,16 @@ TEST_F(ToolCommandsTest, TheRangeCalculatorWritesItsResultIntoTheSelectedColumn)
         });
     });
     w->Item("MnHaniP")->trigger();
-    EXPECT_EQ(w->TblMei.FieldByName("fMTan").AsString(), QStringLiteral("10500"));
-    const int rate = w->TblKen.FieldByName("fZRitsu").AsInteger();
-    EXPECT_EQ(w->TblMei.FieldByName("fSouTan").AsFloat(), 105 * (100 + rate));
-    w->TblMei.Cancel();
+    EXPECT_EQ(w->Document().TblMei.FieldByName("fMTan").AsString(), QStringLiteral("10500"));
+    const int rate = w->Document().TblKen.FieldByName("fZRitsu").AsInteger();
+    EXPECT_EQ(w->Document().TblMei.FieldByName("fSouTan").AsFloat(), 105 * (100 + rate));
+    w->Document().TblMei.Cancel();
 }
 
 TEST_F(ToolCommandsTest, TheOtherCalculatorsOpenFromTheirItems)
 {
     TFrmMis *w = estimate();
-    w->TblMei.FindKey({w->Key(), 0, 4});
+    w->Document().TblMei.FindKey({w->Key(), 0, 4});
     w->LineGrid()->SetSelectedField(QStringLiteral("fMGen"));
     whenShown<TFrmKei2>([](TFrmKei2 *calc) {
         EXPECT_EQ(calc->ui->Combo1->count(), 17);
@@ -468,8 +469,8 @@ TEST_F(ToolCommandsTest, TheOtherCalculatorsOpenFromTheirItems)
         calc->ui->Button1->click();
     });
     w->Item("MnKei")->trigger();
-    EXPECT_EQ(w->TblMei.FieldByName("fMGen").AsString(), QStringLiteral("60"));
-    w->TblMei.Cancel();
+    EXPECT_EQ(w->Document().TblMei.FieldByName("fMGen").AsString(), QStringLiteral("60"));
+    w->Document().TblMei.Cancel();
 
     whenShown<TFrmKei3>([](TFrmKei3 *calc) {
         EXPECT_EQ(calc->windowTitle(), QStringLiteral("単価・原価計算（単価×％）"));
@@ -482,8 +483,8 @@ TEST_F(ToolCommandsTest, TheOtherCalculatorsOpenFromTheirItems)
     });
     w->Item("MnTanP")->trigger();
     EXPECT_EQ(dialogs.boxTexts(), QStringList {QStringLiteral("\r\n数値入力の誤り")});
-    EXPECT_EQ(w->TblMei.FieldByName("fMGen").AsString(), QStringLiteral("300"));
-    w->TblMei.Cancel();
+    EXPECT_EQ(w->Document().TblMei.FieldByName("fMGen").AsString(), QStringLiteral("300"));
+    w->Document().TblMei.Cancel();
 
     whenShown<TFrmRoum1>([](TFrmRoum1 *calc) {
         calc->ui->Edit2->setText(QStringLiteral("20000"));
@@ -491,9 +492,9 @@ TEST_F(ToolCommandsTest, TheOtherCalculatorsOpenFromTheirItems)
     });
     w->Item("MnRoum")->trigger();
     // 0.1235 × 2 → 0.247 × 20000
-    EXPECT_EQ(w->TblMei.FieldByName("fMGen").AsString(), QStringLiteral("4940"));
-    EXPECT_EQ(w->TblMei.FieldByName("fRouGen").AsFloat(), 20000);
-    w->TblMei.Cancel();
+    EXPECT_EQ(w->Document().TblMei.FieldByName("fMGen").AsString(), QStringLiteral("4940"));
+    EXPECT_EQ(w->Document().TblMei.FieldByName("fRouGen").AsFloat(), 20000);
+    w->Document().TblMei.Cancel();
 }
 
 // ---- 品登録 ----------------------------------------------------------------------------------
@@ -509,7 +510,7 @@ TEST_F(ToolCommandsTest, RegisteringTheCurrentLineAsksBeforeOverwriting)
         classes.FieldByName("fHinsyu").SetAsInteger(1);
         classes.Post();
     }
-    w->TblMei.FindKey({w->Key(), 0, 4});
+    w->Document().TblMei.FindKey({w->Key(), 0, 4});
     whenShown<TFrmHen1>([](TFrmHen1 *dialog) {
         EXPECT_EQ(dialog->ui->eGyoNo->text(), QStringLiteral("4"));
         EXPECT_EQ(dialog->ui->eHinCD->text(), QStringLiteral("1001"));

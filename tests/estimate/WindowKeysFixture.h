@@ -69,10 +69,10 @@ protected:
     void postItem(const char *quantity)
     {
         grid->setFocus();
-        if (window->TblMei.IsEmpty()) {
+        if (window->Document().TblMei.IsEmpty()) {
             press(Qt::Key_Return);
         } else {
-            window->TblMei.Last();
+            window->Document().TblMei.Last();
             press(Qt::Key_Down);
         }
         windowAccess(window).SetCodeEntryMode(1);
@@ -85,7 +85,8 @@ protected:
     void postLine()
     {
         press(Qt::Key_Down);
-        if (window->TblMei.State() == DataSetState::Insert && !window->TblMei.Modified())
+        if (window->Document().TblMei.State() == DataSetState::Insert
+            && !window->Document().TblMei.Modified())
             press(Qt::Key_Escape);
         ASSERT_FALSE(window->LineChanging());
     }
@@ -104,7 +105,7 @@ protected:
     }
     QString lineValue(const char *field) const
     {
-        return window->TblMei.FieldByName(field).AsString();
+        return window->Document().TblMei.FieldByName(field).AsString();
     }
 
     TFrmMis *window = nullptr;

@@ -85,7 +85,7 @@ TEST_F(WindowKeysTest, TheFactorSwitchRunsOnTheFactorColumn)
     button->trigger();
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(lineValue("fKake1"), QStringLiteral("2"));
-    EXPECT_DOUBLE_EQ(window->TblMei.FieldByName("fKake").AsFloat(), 1.5);
+    EXPECT_DOUBLE_EQ(window->Document().TblMei.FieldByName("fKake").AsFloat(), 1.5);
     window->Item("MnKake")->trigger();
     EXPECT_EQ(asked, 2);
     EXPECT_FALSE(window->Item("MnKake")->isChecked()); // a command, not a switch
@@ -143,21 +143,21 @@ TEST_F(WindowKeysTest, TheToolButtonsFollowTheLine)
 TEST_F(WindowKeysTest, PriceAsTextTakesThePriceOutOfTheTotals)
 {
     postItem("2");
-    window->TblKen.Refresh();
-    ASSERT_EQ(window->TblKen.FieldByName("fKin").AsFloat(), 3000);
+    window->Document().TblKen.Refresh();
+    ASSERT_EQ(window->Document().TblKen.FieldByName("fKin").AsFloat(), 3000);
     press(Qt::Key_Return);
     grid->SetSelectedField(QStringLiteral("fMTan"));
     ASSERT_TRUE(command("SpTMoji")->isEnabled());
     command("SpTMoji")->trigger();
     EXPECT_TRUE(window->Item("MnTMoji")->isChecked());
     postLine();
-    window->TblMei.First();
+    window->Document().TblMei.First();
     EXPECT_EQ(lineValue("fGyoKu"), QStringLiteral("7"));
     EXPECT_EQ(lineValue("fTanStr"), QStringLiteral("1500"));
     EXPECT_EQ(engine::textNum(lineValue("fMTan")), Fixed());
     EXPECT_EQ(engine::textNum(lineValue("fKin")), Fixed());
-    window->TblKen.Refresh();
-    EXPECT_EQ(window->TblKen.FieldByName("fKin").AsFloat(), 0);
+    window->Document().TblKen.Refresh();
+    EXPECT_EQ(window->Document().TblKen.FieldByName("fKin").AsFloat(), 0);
 }
 
 // Numbers of the line grid stand right and show their thousands.
@@ -227,7 +227,7 @@ TEST_F(WindowKeysTest, LeavingTheCoverPostsIt)
     QTest::keyClicks(number, QStringLiteral("2025-7"));
     windowAccess(window).SetReturnColumn(4);
     window->ui->PgcMis->setCurrentWidget(window->ui->Tbs2);
-    EXPECT_EQ(window->TblKen.State(), DataSetState::Browse);
+    EXPECT_EQ(window->Document().TblKen.State(), DataSetState::Browse);
     EXPECT_EQ(windowAccess(window).ReturnColumn(), 0);
     Table covers(folders.work, QStringLiteral("Z9KENMEI.DB"));
     covers.Open();

@@ -1,0 +1,292 @@
+#include "core/EngineFixture.h"
+
+#include "core/LineEntry.h"
+#include "document/EstimateDocument.h"
+#include "document/LineRules.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+// Lines stored through the document as the estimate window stores them: the line posted whole
+// with the totals it carries up, and a set item's members taking the line's place.
+
+namespace {
+
+class NoQuestions : public ItemLineHost {
+public:
+    int ChooseLineFactor() override { return 0; }
+    std::optional<int> ChooseFormulaFactor(const QString &) override { return std::nullopt; }
+};
+
+class LinePostTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        cover({{"fTanKu", 1}});
+        level(0, 0);
+        level(1, 0);
+        levelRow(0, 1, 1);
+        item(1, 1, "1000", "600",
+             {{"fMSu", "1"}, {"fGSu", "1"}, {"fMTan", "1000"}, {"fMGen", "600"}});
+        item(1, 2, "2000", "1500",
+             {{"fMSu", "2"}, {"fGSu", "2"}, {"fMTan", "1000"}, {"fMGen", "750"}});
+        sumLine(1, 3, LineKind::Subtotal, 1, 2);
+        document = std::make_unique<EstimateDocument>(*dbm, QString::fromLatin1(Key));
+        document->Open();
+        document->RecalculateAll(2, 0);
+        document->Refresh();
+        lines().SetRange({Key, 1}, {Key, 1});
+        // As the window stores a line: completed for the store, posted whole, and carried up
+        // from inside the post.
+        lines().BeforePost
+            = [](DataSet &line) { CompleteLineForStore(line, QString::fromLatin1(Key), 1); };
+        lines().SetWholePosts(true);
+    }
+
+    void TearDown() override
+    {
+        document.reset();
+        EngineTest::TearDown();
+    }
+
+    Table &lines() { return document->TblMei; }
+
+    // The stored rows of level 1 as "row:code:amount", and sum lines with their range.
+    std::string levelOne()
+    {
+        QStringList rows;
+        Table t(folder, QStringLiteral("Z9MEISAI.DB"));
+        t.Open();
+        t.SetRange({Key, 1}, {Key, 1});
+        for (t.First(); !t.Eof(); t.Next()) {
+            QString text = t.FieldByName("fGyoNo").AsString() + u':'
+                + t.FieldByName("fHinCD").AsString() + u':'
+                + Fixed::fromDouble(t.FieldByName("fKin").AsFloat()).toString();
+            if (t.FieldByName("fGyoKu").AsInteger() == int(LineKind::Subtotal))
+                text += u'[' + t.FieldByName("fMSu").AsString() + u'-'
+                    + t.FieldByName("fGSu").AsString() + u']';
+            rows << text;
+        }
+        return rows.join(u' ').toStdString();
+    }
+
+    std::string amountOf(const char *table, const QVariantList &key)
+    {
+        return Fixed::fromDouble(value(table, key, "fKin").toDouble()).toString().toStdString();
+    }
+
+    // A new item line of `quantity` at `price`, posted as the row `insertAt` gets.
+    void postNewLine(int insertAt, const char *quantity, const char *price)
+    {
+        lines().AfterPost = [this, insertAt](DataSet &) { document->CarryLineUp(1, 0, insertAt); };
+        lines().Append();
+        lines().FieldByName("fGyoNo").SetAsInteger(0);
+        lines().FieldByName("fHinCD").SetAsString(QStringLiteral("1001"));
+        lines().FieldByName("fHinsyu").SetAsInteger(100);
+        lines().FieldByName("fMSu").SetAsString(QString::fromLatin1(quantity));
+        lines().FieldByName("fGSu").SetAsString(QString::fromLatin1(quantity));
+        lines().FieldByName("fMTan").SetAsString(QString::fromLatin1(price));
+        document->CalcLineAmounts();
+        lines().Post();
+    }
+
+    std::unique_ptr<EstimateDocument> document;
+};
+
+TEST_F(LinePostTest, AnInsertedLineIsNumberedAndItsTotalsCarriedUpToTheCover)
+{
+    postNewLine(2, "3", "1000");
+
+    EXPECT_EQ(levelOne(), "1:1001:1000 2:1001:3000 3:1001:2000 4:91001:6000[1-3]");
+    EXPECT_EQ(amountOf("Z9MEISAI.DB", {Key, 0, 1}), "6000");
+    EXPECT_EQ(amountOf("Z9KENMEI.DB", {Key}), "6000");
+    EXPECT_EQ(dbm->CheckLevelTotals(Key), -1);
+}
+
+// 99,999 × 99,999,999 still fits the level's total; a line of 5 × 10^13 does not: it is
+// stored nowhere and every total stays as it was.
+TEST_F(LinePostTest, ALineWhoseTotalsDoNotFitLeavesTheEstimateAsItWas)
+{
+    postNewLine(3, "99999", "99999999");
+    const std::string before = levelOne();
+    const std::string levelTotal = amountOf("Z9MEISAI.DB", {Key, 0, 1});
+    const std::string coverTotal = amountOf("Z9KENMEI.DB", {Key});
+
+    EXPECT_ANY_THROW(postNewLine(4, "250000", "200000000"));
+    lines().Cancel();
+
+    EXPECT_EQ(levelOne(), before);
+    EXPECT_EQ(amountOf("Z9MEISAI.DB", {Key, 0, 1}), levelTotal);
+    EXPECT_EQ(amountOf("Z9KENMEI.DB", {Key}), coverTotal);
+    EXPECT_EQ(dbm->CheckLevelTotals(Key), -1);
+}
+
+// A line of level 0 that takes up the code 2 makes level 2 below it, which begins with its
+// name line; given up again (an item's code), the level is detached from the tree.
+TEST_F(LinePostTest, ALevelRowMakesItsLevelAndGivingItUpDetachesIt)
+{
+    dbm->TblDrv.Edit();
+    dbm->TblDrv.FieldByName("fKouRen").SetAsString(QStringLiteral("1")); // name lines wanted
+    dbm->TblDrv.Post();
+    lines().BeforePost = nullptr;
+    lines().SetRange({Key, 0}, {Key, 0});
+    lines().Append();
+    for (const auto &[name, value] : {std::pair {"fMisNo", QVariant(Key)},
+                                      {"fKouNo", 0},
+                                      {"fGyoNo", 2},
+                                      {"fHinCD", QStringLiteral("2")},
+                                      {"fMei", QStringLiteral("内装工事")}})
+        lines().FieldByName(name).SetValue(value);
+    EXPECT_TRUE(document->RelinkLevelRow(0, 2));
+    lines().Post();
+    EXPECT_TRUE(document->StartLevel(2, QStringLiteral("内装工事")));
+    EXPECT_EQ(value("Z9KBN.DB", {Key, 2}, "fOKouNo").toInt(), 0);
+    EXPECT_EQ(value("Z9MEISAI.DB", {Key, 2, 1}, "fHinCD").toString(), QStringLiteral("91000"));
+    EXPECT_EQ(value("Z9MEISAI.DB", {Key, 2, 1}, "fMei").toString(), QStringLiteral("内装工事"));
+
+    ASSERT_TRUE(lines().FindKey({Key, 0, 2}));
+    lines().Edit();
+    lines().FieldByName("fHinCD").SetAsString(QStringLiteral("1001"));
+    EXPECT_TRUE(document->RelinkLevelRow(0, 1001));
+    lines().Post();
+    EXPECT_EQ(value("Z9KBN.DB", {Key, 2}, "fOKouNo").toInt(), 1000);
+}
+
+// A line changed behind the totals (a tool, an import): the recalculation takes every total
+// from the lines again, up to the cover.
+TEST_F(LinePostTest, TheRecalculationTakesEveryTotalFromTheLines)
+{
+    setRow("Z9MEISAI.DB", {Key, 1, 2}, {{"fMSu", "5"}, {"fGSu", "5"}});
+    setRow("Z9MEISAI.DB", {Key, 0, 1}, {{"fKin", "1"}});
+    EXPECT_NE(dbm->CheckLevelTotals(Key), -1);
+
+    document->RecalculateAll(2, 0);
+    EXPECT_EQ(levelOne(), "1:1001:1000 2:1001:5000 3:91001:6000[1-2]");
+    EXPECT_EQ(amountOf("Z9MEISAI.DB", {Key, 0, 1}), "6000");
+    EXPECT_EQ(amountOf("Z9KENMEI.DB", {Key}), "6000");
+    EXPECT_EQ(dbm->CheckLevelTotals(Key), -1);
+}
+
+// ---- Set items -----------------------------------------------------------------------------
+
+class SetExpansionTest : public LinePostTest {
+protected:
+    void SetUp() override
+    {
+        LinePostTest::SetUp();
+        addRow("Z9HIMST.DB", {{"fCD", 1}, {"fHinsyu", 100}});
+        const struct {
+            int code;
+            const char *name, *unit;
+            int price, cost;
+        } items[] = {{1500, "足場セット", "組", 0, 0},
+                     {1501, "単管", "本", 300, 200},
+                     {1502, "クランプ", "個", 120, 80},
+                     {1503, "足場運搬", "式", 5000, 3500}};
+        for (const auto &i : items)
+            addRow("Z9HINMEI.DB",
+                   {{"fCD", i.code},
+                    {"fMei", QString::fromUtf8(i.name)},
+                    {"fTani", QString::fromUtf8(i.unit)},
+                    {"fTanka", i.price},
+                    {"fGenka", i.cost},
+                    {"fHinSu1", 4},
+                    {"fSetFlg", i.code == 1500 ? QStringLiteral("1") : QStringLiteral("0")}});
+        // 1599 is no longer an item; 1502 takes its own quantity (fKu1 1).
+        const struct {
+            int code;
+            double multiplier;
+            int ownQuantity;
+        } members[] = {{1501, 3, 0}, {1599, 7, 0}, {1502, 9, 1}, {1503, 1, 0}};
+        int row = 0;
+        for (const auto &m : members)
+            addRow("Z9HINSET.DB",
+                   {{"fCD", 1500},
+                    {"fGyo", ++row},
+                    {"fHinCD", m.code},
+                    {"fBai", m.multiplier},
+                    {"fKu1", m.ownQuantity}});
+    }
+
+    // Puts the member's code into the line and completes it from the item master.
+    void complete(int code)
+    {
+        lines().FieldByName("fHinCD").SetAsString(QString::number(code));
+        NoQuestions host;
+        CompleteItemLine(*dbm, QString::fromLatin1(Key), 1, lines(), code,
+                         lines().FieldByName("fGyoNo").AsInteger(), LineEntryRulesOf(TblKen()),
+                         false, false, host);
+    }
+
+    DataSet &TblKen() { return document->TblKen; }
+};
+
+TEST_F(SetExpansionTest, TheMembersComeInSetOrderWithoutTheMissingOne)
+{
+    const std::vector<EstimateDocument::SetMember> members = document->SetMembers(1500);
+    ASSERT_EQ(members.size(), 3u);
+    EXPECT_EQ(members[0].code, 1501);
+    EXPECT_EQ(members[0].perSet, 3);
+    EXPECT_EQ(members[1].code, 1502);
+    EXPECT_EQ(members[1].perSet, 4);
+    EXPECT_EQ(members[2].code, 1503);
+    EXPECT_TRUE(document->SetMembers(1501).empty());
+}
+
+// Two sets typed into a line inserted before line 2, and over the stored line 2: 1501 × 3 × 2,
+// 1502 × 4 × 2 and the lump sum 1503 at 2 × 5,000 take the line's place, the lines after
+// them and the subtotal's range move down, the totals follow; one undo gives the level back.
+TEST_F(SetExpansionTest, TheMembersTakeTheLinesPlaceAndOneUndoGivesTheLevelBack)
+{
+    const struct {
+        const char *name;
+        bool overStoredLine;
+        const char *expected;
+        const char *levelTotal;
+    } cases[] = {
+        {"Inserted", false,
+         "1:1001:1000 2:1501:1800 3:1502:960 4:1503:10000 5:1001:2000 6:91001:15760[1-5]", "15760"},
+        {"OverLine2", true, "1:1001:1000 2:1501:1800 3:1502:960 4:1503:10000 5:91001:13760[1-4]",
+         "13760"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = levelOne();
+        UndoAvailable = false;
+        if (c.overStoredLine) {
+            ASSERT_TRUE(lines().FindKey({Key, 1, 2}));
+            lines().Edit();
+        } else {
+            lines().Append();
+        }
+        lines().FieldByName("fHinCD").SetAsString(QStringLiteral("1500"));
+        lines().AfterPost = nullptr;
+        const int last = document->ExpandSet(1, 2, 2, document->SetMembers(1500),
+                                             [this](int code) { complete(code); });
+
+        EXPECT_EQ(last, 4);
+        EXPECT_EQ(levelOne(), c.expected);
+        EXPECT_EQ(amountOf("Z9MEISAI.DB", {Key, 0, 1}), c.levelTotal);
+        EXPECT_EQ(amountOf("Z9KENMEI.DB", {Key}), c.levelTotal);
+        EXPECT_EQ(dbm->CheckLevelTotals(Key), -1);
+        EXPECT_TRUE(UndoAvailable);
+
+        document->Undo();
+        EXPECT_EQ(levelOne(), before);
+        lines().SetRange({Key, 1}, {Key, 1});
+    }
+}
+
+TEST_F(SetExpansionTest, ASetWithoutMembersStoresNothing)
+{
+    const std::string before = levelOne();
+    lines().Append();
+    lines().FieldByName("fHinCD").SetAsString(QStringLiteral("1500"));
+    EXPECT_EQ(document->ExpandSet(1, 2, 2, {}, [this](int code) { complete(code); }), 0);
+    EXPECT_EQ(lines().State(), DataSetState::Browse);
+    EXPECT_EQ(levelOne(), before);
+}
+
+} // namespace
