@@ -7,6 +7,8 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config clang clang-format
+  # The linker the build takes where it is there (much quicker links of the test programs).
+  lld
   # The sanitizer and fuzzing runtimes of clang (scripts/fuzz-replay.sh).
   libclang-rt-dev
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev libgl-dev
