@@ -701,7 +701,7 @@ void EstimateDocument::FlushBackup()
 
 // ---- Recalculation -------------------------------------------------------------------------
 
-Table &EstimateDocument::storedLines()
+Table &EstimateDocument::StoredLines()
 {
     if (!storedLines_) {
         storedLines_ = std::make_unique<Table>(ZMROINI7.toString(), QStringLiteral("Z9MEISAI.DB"));
@@ -716,7 +716,7 @@ int EstimateDocument::CarryLineUp(int level, int row, int insertAt)
 {
     if (row == 0) {
         dbm_.ShiftSumRanges(key_, level, insertAt, 1);
-        NumberInsertedLine(storedLines(), key_, level, insertAt);
+        NumberInsertedLine(StoredLines(), key_, level, insertAt);
         row = insertAt;
     }
     dbm_.RecalcChangedLevel(key_, level, row);
@@ -727,7 +727,7 @@ bool EstimateDocument::RelinkLevelRow(int level, int code)
 {
     int old = 0;
     if (TblMei.State() == DataSetState::Edit) {
-        Table &stored = storedLines();
+        Table &stored = StoredLines();
         if (stored.FindKey({key_, level, TblMei.FieldByName("fGyoNo").AsInteger()}))
             old = engine::lineCode(stored.FieldByName("fHinCD").AsString());
     }
@@ -736,7 +736,7 @@ bool EstimateDocument::RelinkLevelRow(int level, int code)
 
 bool EstimateDocument::StartLevel(int levelCode, const QString &name)
 {
-    return FillFirstLineOfLevel(storedLines(), dbm_.TblDrv, key_, levelCode, name);
+    return FillFirstLineOfLevel(StoredLines(), dbm_.TblDrv, key_, levelCode, name);
 }
 
 namespace {

@@ -209,6 +209,10 @@ public:
     // settings choose (FillFirstLineOfLevel). True when the level has its first line.
     bool StartLevel(int levelCode, const QString &name);
 
+    // The lines as stored, on their primary index without a range (not as the line being
+    // edited in TblMei holds them), through a cursor of the document's own.
+    Table &StoredLines();
+
     // ---- Set items -------------------------------------------------------------------
     struct SetMember {
         int code = 0;
@@ -292,8 +296,6 @@ private:
     // A cursor of the document's own on the lines by MeiIX2, kept open: the totals are shown
     // again after each post, and a FindKey reads the row as stored.
     std::unique_ptr<Table> levelRows_;
-    // The stored lines by their primary index, as the lines table's edits do not show them.
     std::unique_ptr<Table> storedLines_;
-    Table &storedLines();
     QList<int> summaryLevels_;
 };

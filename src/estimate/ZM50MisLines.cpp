@@ -97,17 +97,6 @@ LineEntryState::LineEntryState(TFrmMis &window) : window_(window) { }
 
 LineEntryState::~LineEntryState() = default;
 
-Table &LineEntryState::storedLines()
-{
-    if (!stored_) {
-        stored_ = std::make_unique<Table>(ZMROINI7.toString(), QStringLiteral("Z9MEISAI.DB"));
-        stored_->SetSessionName(QStringLiteral("Session0"));
-    }
-    if (!stored_->Active())
-        stored_->Open();
-    return *stored_;
-}
-
 LineEntryState::Quiet::Quiet(TFrmMis &window, std::initializer_list<const char *> names)
 {
     for (const char *name : names) {
@@ -622,7 +611,7 @@ void TFrmMis::TblMeiAfterPost(DataSet &)
             // formula and sum lines, the level's totals), so the cells showing another text
             // are painted again.
             ShowLevelTotals(level);
-            repaintWrittenRows(*ui->DBGrd1, line("fGyoNo"), lines_->storedLines(), Key(), level,
+            repaintWrittenRows(*ui->DBGrd1, line("fGyoNo"), document_->StoredLines(), Key(), level,
                                row, *written);
         }
         TblMei.FindKey({Key(), level, row});

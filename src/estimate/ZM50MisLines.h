@@ -9,18 +9,14 @@
 
 class TFrmMis;
 
-// What line entry keeps beside the estimate window's own state: a cursor of its own on the
-// stored lines, and the guard against the amounts being computed again from inside their own
-// computation.
+// What line entry keeps beside the estimate window's own state: the guard against the
+// amounts being computed again from inside their own computation.
 class LineEntryState {
 public:
     explicit LineEntryState(TFrmMis &window);
     ~LineEntryState();
     LineEntryState(const LineEntryState &) = delete;
     LineEntryState &operator=(const LineEntryState &) = delete;
-
-    // Z9MEISAI.DB on its primary index, for the lines as stored (not as being edited).
-    Table &storedLines();
 
     bool calculating = false;
     bool inserting = false; // the line table inserts a line (the grid draws rows around it)
@@ -40,5 +36,4 @@ public:
 
 private:
     TFrmMis &window_;
-    std::unique_ptr<Table> stored_;
 };
