@@ -93,10 +93,6 @@ bool isDigits(const QString &text)
 
 // ---- State ---------------------------------------------------------------------------------
 
-LineEntryState::LineEntryState(TFrmMis &window) : window_(window) { }
-
-LineEntryState::~LineEntryState() = default;
-
 LineEntryState::Quiet::Quiet(TFrmMis &window, std::initializer_list<const char *> names)
 {
     for (const char *name : names) {
@@ -115,7 +111,7 @@ LineEntryState::Quiet::~Quiet()
 
 void TFrmMis::BindLineHandlers()
 {
-    lines_ = std::make_shared<LineEntryState>(*this);
+    lines_ = std::make_shared<LineEntryState>();
     auto text = [this](const char *name, void (TFrmMis::*handler)(Field &, const QString &)) {
         TblMei.FieldByName(name).OnSetText
             = [this, handler](Field &f, const QString &t) { (this->*handler)(f, t); };

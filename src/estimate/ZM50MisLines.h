@@ -4,7 +4,6 @@
 
 #include <functional>
 #include <initializer_list>
-#include <memory>
 #include <vector>
 
 class TFrmMis;
@@ -13,8 +12,7 @@ class TFrmMis;
 // amounts being computed again from inside their own computation.
 class LineEntryState {
 public:
-    explicit LineEntryState(TFrmMis &window);
-    ~LineEntryState();
+    LineEntryState() = default;
     LineEntryState(const LineEntryState &) = delete;
     LineEntryState &operator=(const LineEntryState &) = delete;
 
@@ -33,7 +31,4 @@ public:
     private:
         std::vector<std::pair<Field *, std::function<void(Field &)>>> saved_;
     };
-
-private:
-    TFrmMis &window_;
 };
