@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The work folder's database at start-up. All tables of the work folder live in one file,
@@ -32,13 +33,30 @@ struct WorkDbRepairResult {
     TakenOver units; // the price-book units TaniTbl.db
 };
 
-// Keeps the damaged file (and its write-ahead log) under a dated name beside it, creates
-// every table of the work folder from the catalog in a new file, and puts back the rows of
-// the user's tables that can still be read: the settings record Z9drv.DB (that of a new
-// installation when none can), the item-master list Z9hink.DB and the price-book units
-// TaniTbl.db. Throws DbError or IoError; the damaged file is then where it was, unless the
-// new one is already complete.
+// Creates every table of the work folder from the catalog in a new file beside the damaged
+// one, puts back the rows of the user's tables that can still be read (the settings record
+// Z9drv.DB, that of a new installation when none can; the item-master list Z9hink.DB; the
+// price-book units TaniTbl.db), and only then keeps the damaged file (and its logs) under a
+// dated name and renames the new one over it. Throws DbError or IoError; the damaged file is
+// then where it was, unless the new one is already complete, which the next start puts in
+// place (FinishWorkDbRepair).
 WorkDbRepairResult RepairWorkDatabase(const QString &workFolder);
+// A repair cut short (the program killed or a step failed) after its new file was complete:
+// puts that file in place as the repair would have and returns what it took over. Nullopt
+// when there was none; a repair cut short earlier leaves the damaged file as it was, and
+// what it had built goes.
+std::optional<WorkDbRepairResult> FinishWorkDbRepair(const QString &workFolder);
+
+// The steps of a repair, reported as each is reached when set (a test ends the program there).
+enum class WorkDbRepairStep {
+    Copied, // the damaged file copied for reading
+    Built, // the new file complete beside it
+    Noted, // the note that marks it complete written
+    Kept, // the damaged file also under its dated name
+    Replaced, // the new file renamed over the damaged one
+    Done, // what was built beside it gone
+};
+extern std::function<void(WorkDbRepairStep)> WorkDbRepairStepReached;
 
 // The work folder's tables of the catalog that are missing: all of them when the folder or
 // its database file is gone. Empty for a complete folder.

@@ -106,7 +106,11 @@ bool CheckDatabasesAtStartup(TFrmDbm::StartupHost &host, const QString &workFold
         return false;
     }
     QString report;
-    if (const auto damage = CheckWorkDatabase(workFolder)) {
+    if (const auto finished = FinishWorkDbRepair(workFolder)) {
+        // The user agreed to it at the start that was cut short.
+        report = QStringLiteral("前回の起動で途中になった修復を終えました。\r\n")
+            + WorkDbRepairReport(*finished);
+    } else if (const auto damage = CheckWorkDatabase(workFolder)) {
         if (!host.Confirm(WorkDbRepairQuestion(*damage))) {
             host.ShowError(QStringLiteral("データベースファイルが壊れています。\r\n")
                            + damage->file);

@@ -4,8 +4,12 @@
 #include "core/ZMGlobals.h"
 #include "platform/print/PrinterList.h"
 #include "platform/ui/Dialogs.h"
+#include "support/ChildCase.h"
 
 #include <QDir>
+
+#include <csignal>
+#include <cstdio>
 
 #include <sqlite3.h>
 
@@ -110,6 +114,24 @@ public:
         return rows;
     }
 
+    void addUnits() const
+    {
+        for (const auto &[code, unit] : {std::pair {1, "m"}, {2, "本"}, {3, "ｍ２"}})
+            addRow(folders.work, QStringLiteral("TaniTbl.db"),
+                   {{"fCD", code}, {"fTan", QString::fromUtf8(unit)}});
+        Database::DropUnusedConnections();
+    }
+
+    QStringList units() const
+    {
+        QStringList rows;
+        Table t(folders.work, QStringLiteral("TaniTbl.db"));
+        t.Open();
+        for (t.First(); !t.Eof(); t.Next())
+            rows << t.FieldByName("fCD").AsString() + u'|' + t.FieldByName("fTan").AsString();
+        return rows;
+    }
+
     int itemMasterInUse() const
     {
         Table drv(folders.work, QStringLiteral("Z9drv.DB"));
@@ -185,21 +207,12 @@ class WorkDbRepairCarries : public WorkDbRepairTest,
 TEST_P(WorkDbRepairCarries, TheUsersTablesAsFarAsTheyRead)
 {
     const CarryCase c = GetParam();
-    for (const auto &[code, unit] : {std::pair {1, "m"}, {2, "本"}, {3, "ｍ２"}})
-        addRow(folders.work, QStringLiteral("TaniTbl.db"),
-               {{"fCD", code}, {"fTan", QString::fromUtf8(unit)}});
-    Database::DropUnusedConnections();
+    addUnits();
     damageTable(QString::fromLatin1(c.damaged));
 
     dialogs.boxAnswers = {ui::Answer::Yes, ui::Answer::Ok};
     EXPECT_EQ(startUp(), 0);
-    QStringList units;
-    Table t(folders.work, QStringLiteral("TaniTbl.db"));
-    t.Open();
-    for (t.First(); !t.Eof(); t.Next())
-        units << t.FieldByName("fCD").AsString() + u'|' + t.FieldByName("fTan").AsString();
-    t.Close();
-    EXPECT_EQ(units, c.units);
+    EXPECT_EQ(units(), c.units);
     EXPECT_EQ(itemMasterInUse(), 2);
     EXPECT_FALSE(CheckWorkDatabase(folders.work).has_value());
 
@@ -227,6 +240,89 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    "建設物価単位を読み取れませんでした。建設物価単位設定で登録し直してください。",
                    "品名マスタの一覧: 2 件を引き継ぎました。"}));
+
+// The repair ended for good at each of its steps: the next start finishes a repair whose new
+// file was complete and otherwise offers it again, and either way ends with the user's
+// settings, item-master list and units, the damaged file kept as it was and nothing else left.
+const char *const kKillWorkVar = "ZM_REPAIR_KILL_WORK";
+const char *const kKillStepVar = "ZM_REPAIR_KILL_STEP";
+
+TEST(WorkDbRepairKillChild, DISABLED_Repairs)
+{
+    const auto step = WorkDbRepairStep(qEnvironmentVariableIntValue(kKillStepVar));
+    WorkDbRepairStepReached = [step](WorkDbRepairStep reached) {
+        if (reached == step)
+            std::raise(SIGKILL);
+    };
+    RepairWorkDatabase(qEnvironmentVariable(kKillWorkVar));
+    std::printf("not killed\n");
+}
+
+class WorkDbRepairKilled : public WorkDbRepairTest,
+                           public ::testing::WithParamInterface<WorkDbRepairStep> { };
+
+TEST_P(WorkDbRepairKilled, TheNextStartEndsWithTheUsersTables)
+{
+    addUnits();
+    damageTheLines();
+    QFile damaged(file);
+    ASSERT_TRUE(damaged.open(QIODevice::ReadOnly));
+    const QByteArray before = damaged.readAll();
+    damaged.close();
+
+    const auto child = testsupport::startChildCase(
+        QStringLiteral("WorkDbRepairKillChild.DISABLED_Repairs"),
+        {{QString::fromLatin1(kKillWorkVar), folders.work},
+         {QString::fromLatin1(kKillStepVar), QString::number(int(GetParam()))}});
+    ASSERT_TRUE(child->waitForFinished(60000));
+    ASSERT_EQ(child->exitStatus(), QProcess::CrashExit)
+        << child->readAllStandardOutput().toStdString()
+        << child->readAllStandardError().toStdString();
+
+    const bool complete = GetParam() >= WorkDbRepairStep::Noted;
+    if (complete)
+        dialogs.boxAnswers = {ui::Answer::Ok};
+    else
+        dialogs.boxAnswers = {ui::Answer::Yes, ui::Answer::Ok};
+    EXPECT_EQ(startUp(), 0);
+    ASSERT_EQ(dialogs.boxes.size(), complete ? 1 : 2)
+        << dialogs.boxTexts().join(u'|').toStdString();
+    EXPECT_TRUE(dialogs.boxes.last().text.startsWith(
+        (complete ? QStringLiteral("前回の起動で途中になった修復を終えました。\r\n") : QString())
+        + QStringLiteral("作業ﾌｫﾙﾀﾞを修復しました。")))
+        << dialogs.boxes.last().text.toStdString();
+    EXPECT_TRUE(
+        dialogs.boxes.last().text.contains(QStringLiteral("建設物価単位: 3 件を引き継ぎました。")))
+        << dialogs.boxes.last().text.toStdString();
+
+    EXPECT_EQ(itemMasterInUse(), 2);
+    EXPECT_EQ(hinkRows(), (QStringList {"1|ﾃﾞﾌｫﾙﾄ", "2|別の品名"}));
+    EXPECT_EQ(units(), (QStringList {"1|m", "2|本", "3|ｍ２"}));
+    EXPECT_FALSE(CheckWorkDatabase(folders.work).has_value());
+    ASSERT_EQ(keptFiles().size(), 1) << keptFiles().join(u' ').toStdString();
+    QFile kept(folders.work + keptFiles().constFirst());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), before);
+    // Nothing of what the repair built beside the work database stays.
+    EXPECT_EQ(QDir(folders.work).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList {"BACKUP"});
+
+    dialogs.boxes.clear();
+    EXPECT_EQ(startUp(), 0);
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+}
+
+std::string repairStepName(const ::testing::TestParamInfo<WorkDbRepairStep> &info)
+{
+    static const char *const names[] = {"Copied", "Built", "Noted", "Kept", "Replaced"};
+    return names[int(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStep, WorkDbRepairKilled,
+                         ::testing::Values(WorkDbRepairStep::Copied, WorkDbRepairStep::Built,
+                                           WorkDbRepairStep::Noted, WorkDbRepairStep::Kept,
+                                           WorkDbRepairStep::Replaced),
+                         repairStepName);
 
 // A zero-length file has nothing to take over: the settings record of a new installation.
 TEST_F(WorkDbRepairTest, AZeroLengthFileGetsTheTablesOfANewInstallation)
