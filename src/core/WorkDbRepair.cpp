@@ -4,7 +4,9 @@
 #include "core/TableCatalog.h"
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
+#include "platform/sys/AppFolders.h"
 #include "platform/sys/FileWrite.h"
+#include "platform/sys/IniFile.h"
 #include "platform/sys/IoError.h"
 
 #include <QDateTime>
@@ -12,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -280,44 +283,133 @@ QStringList CreateMissingWorkTables(const QString &workFolder)
     return created;
 }
 
-QString EnsureItemMasterListed(const QString &workFolder, const QStringList &candidates)
+namespace {
+
+const QString ItemMasterSection = QStringLiteral("ItemMaster");
+
+// Lists the master under its code, or the next free one when another master holds that.
+void listMaster(Table &list, ItemMasterInUse &master)
 {
-    QString listed;
+    if (master.code <= 0 || list.Locate(QStringLiteral("fCD"), {master.code})) {
+        int highest = 0;
+        for (list.First(); !list.Eof(); list.Next())
+            highest = std::max(highest, list.FieldByName(QStringLiteral("fCD")).AsInteger());
+        master.code = highest + 1;
+    }
+    list.Append();
+    list.FieldByName(QStringLiteral("fCD")).SetAsInteger(master.code);
+    list.FieldByName(QStringLiteral("fMei")).SetAsString(master.name);
+    list.FieldByName(QStringLiteral("fPath")).SetAsString(master.folder);
+    list.Post();
+}
+
+bool sameFolder(const QString &a, const QString &b)
+{
+    const auto clean
+        = [](const QString &f) { return QDir::cleanPath(QDir::fromNativeSeparators(f)); };
+    return !a.isEmpty() && clean(a) == clean(b);
+}
+
+} // namespace
+
+void KeepItemMasterInUse(const ItemMasterInUse &master)
+{
+    if (master.folder.isEmpty())
+        return;
+    IniFile ini(AppFolders::iniFilePath());
+    const QString code = QString::number(master.code);
+    const std::pair<QString, QString> values[] = {{QStringLiteral("Code"), code},
+                                                  {QStringLiteral("Name"), master.name},
+                                                  {QStringLiteral("Path"), master.folder}};
+    try {
+        for (const auto &[key, value] : values) {
+            if (!ini.valueExists(ItemMasterSection, key)
+                || ini.readString(ItemMasterSection, key) != value)
+                ini.writeString(ItemMasterSection, key, value);
+        }
+    } catch (const IoError &) {
+        // Only a later repair misses it.
+    }
+}
+
+std::optional<ItemMasterInUse> KeptItemMasterInUse()
+{
+    const IniFile ini(AppFolders::iniFilePath());
+    ItemMasterInUse master;
+    master.folder = ini.readString(ItemMasterSection, QStringLiteral("Path"));
+    if (master.folder.isEmpty())
+        return std::nullopt;
+    master.code = ini.readString(ItemMasterSection, QStringLiteral("Code")).toInt();
+    master.name = ini.readString(ItemMasterSection, QStringLiteral("Name"));
+    return master;
+}
+
+ItemMasterListing EnsureItemMasterListed(const QString &workFolder,
+                                         const std::optional<ItemMasterInUse> &kept,
+                                         const QStringList &candidates,
+                                         const std::function<bool(const QString &folder)> &choose)
+{
+    ItemMasterListing listing;
     Table list(workFolder, QString(ItemMasterList));
     list.Open();
-    if (list.IsEmpty()) {
-        for (const QString &folder : candidates) {
-            if (folder.isEmpty() || !QFileInfo(folder).isDir())
-                continue;
-            list.Append();
-            list.FieldByName(QStringLiteral("fCD")).SetAsInteger(1);
-            list.FieldByName(QStringLiteral("fMei")).SetAsString(QStringLiteral("ﾃﾞﾌｫﾙﾄ"));
-            list.FieldByName(QStringLiteral("fPath")).SetAsString(folder);
-            list.Post();
-            listed = folder;
-            break;
+    Table settings(workFolder, QString(SettingsTable));
+    settings.Open();
+    if (settings.IsEmpty())
+        settings.Append();
+    else
+        settings.Edit();
+    Field &inUse = settings.FieldByName(QStringLiteral("fHikCD"));
+    int code = inUse.AsInteger();
+    if (list.IsEmpty() || !list.Locate(QStringLiteral("fCD"), {code})) {
+        // The master kept outside the work database: found among the listed by its folder,
+        // or listed again.
+        bool found = false;
+        if (kept) {
+            for (list.First(); !list.Eof() && !found; list.Next()) {
+                if (sameFolder(list.FieldByName(QStringLiteral("fPath")).AsString(),
+                               kept->folder)) {
+                    code = list.FieldByName(QStringLiteral("fCD")).AsInteger();
+                    found = true;
+                }
+            }
+            if (!found) {
+                ItemMasterInUse master = *kept;
+                if (master.name.isEmpty())
+                    master.name = QStringLiteral("ﾃﾞﾌｫﾙﾄ");
+                listMaster(list, master);
+                code = master.code;
+                listing.listed = master;
+                found = true;
+            }
+        }
+        if (!found && list.IsEmpty()) {
+            for (const QString &folder : candidates) {
+                if (folder.isEmpty() || !QFileInfo(folder).isDir() || !choose(folder))
+                    continue;
+                ItemMasterInUse master {1, QStringLiteral("ﾃﾞﾌｫﾙﾄ"), folder};
+                listMaster(list, master);
+                listing.listed = master;
+                break;
+            }
+            listing.noneChosen = !listing.listed && !candidates.isEmpty();
+        }
+        if (!found && !list.IsEmpty()) {
+            list.First();
+            if (listing.listed)
+                list.Locate(QStringLiteral("fCD"), {listing.listed->code});
+            code = list.FieldByName(QStringLiteral("fCD")).AsInteger();
         }
     }
-    if (!list.IsEmpty()) {
-        Table settings(workFolder, QString(SettingsTable));
-        settings.Open();
-        if (settings.IsEmpty())
-            settings.Append();
-        else
-            settings.Edit();
-        const int inUse = settings.FieldByName(QStringLiteral("fHikCD")).AsInteger();
-        if (!list.Locate(QStringLiteral("fCD"), {inUse})) {
-            list.First();
-            settings.FieldByName(QStringLiteral("fHikCD"))
-                .SetAsInteger(list.FieldByName(QStringLiteral("fCD")).AsInteger());
-            settings.Post();
-        } else {
-            settings.Cancel();
-        }
+    if (!list.IsEmpty() && code != inUse.AsInteger()) {
+        inUse.SetAsInteger(code);
+        settings.Post();
+    } else {
+        settings.Cancel();
     }
     list.Close();
+    settings.Close();
     Database::DropUnusedConnections();
-    return listed;
+    return listing;
 }
 
 QString MissingWorkTablesQuestion(const QString &workFolder, const QStringList &missing)
@@ -342,9 +434,25 @@ QString MissingWorkTablesReport(const QString &workFolder, const QStringList &cr
         + QStringLiteral("\r\n作り直したテーブル: %1 個").arg(created.size());
 }
 
-QString ItemMasterListedReport(const QString &folder)
+QString ItemMasterListedReport(const ItemMasterInUse &master)
 {
-    return QStringLiteral("品名マスタの一覧に ﾃﾞﾌｫﾙﾄ を登録しました。\r\n") + folder;
+    return QStringLiteral("品名マスタの一覧に %1 を登録しました。\r\n").arg(master.name)
+        + master.folder;
+}
+
+QString ItemMasterChoiceQuestion(const QString &folder)
+{
+    return QStringLiteral("品名マスタの一覧を読み取れなかったため、使っていた品名マスタが"
+                          "わかりません。\r\nこの品名マスタを使いますか？\r\n")
+        + folder
+        + QStringLiteral("\r\n\r\n別の品名マスタ（共有の品名マスタなど）を使っていた場合は"
+                         "［いいえ］を選び、品名ﾏｽﾀ管理でそのﾌｫﾙﾀﾞを登録してください。");
+}
+
+QString NoItemMasterListedReport()
+{
+    return QStringLiteral("品名マスタを登録していません。品名ﾏｽﾀ管理で、使っていた品名マスタの"
+                          "ﾌｫﾙﾀﾞを登録してください。");
 }
 
 QString ItemMasterTroubleMessage(const QString &folder, const QString &reason)

@@ -65,11 +65,33 @@ QStringList MissingWorkTables(const QString &workFolder);
 // rows a new installation holds. Returns the tables created. Throws DbError or IoError.
 QStringList CreateMissingWorkTables(const QString &workFolder);
 
-// After a repair the program must find an item master: when the list Z9hink.DB is empty,
-// the first of `candidates` that is a folder is listed as (1, "ﾃﾞﾌｫﾙﾄ"); when the settings
-// record names no listed master, it names the first one listed. Returns the folder listed
-// (empty when the list held one already or no candidate exists).
-QString EnsureItemMasterListed(const QString &workFolder, const QStringList &candidates);
+// The item master in use: its row of the list Z9hink.DB. The program's INI file keeps it too
+// (section "ItemMaster"), outside the work database, so that a repair that cannot read the
+// list brings back the master the user worked with, a shared one included.
+struct ItemMasterInUse {
+    int code = 0;
+    QString name;
+    QString folder;
+};
+// Writes it into the INI file where it differs from what the file holds; a file that cannot
+// be written is left as it is (the start and the item window go on).
+void KeepItemMasterInUse(const ItemMasterInUse &master);
+// What the INI file keeps; nullopt when it names no folder.
+std::optional<ItemMasterInUse> KeptItemMasterInUse();
+
+// After a repair the program must find an item master. When the settings record names none
+// of the list: the master the INI file kept (`kept`) is listed again under its code and name
+// (unless the list names its folder already) and is in use; without it the first one listed
+// is, and an empty list is asked (`choose`) for each folder of `candidates` in turn, the
+// first one taken listed as (1, "ﾃﾞﾌｫﾙﾄ").
+struct ItemMasterListing {
+    std::optional<ItemMasterInUse> listed; // the master listed again
+    bool noneChosen = false; // the list stays empty: none of the candidates was taken
+};
+ItemMasterListing EnsureItemMasterListed(const QString &workFolder,
+                                         const std::optional<ItemMasterInUse> &kept,
+                                         const QStringList &candidates,
+                                         const std::function<bool(const QString &folder)> &choose);
 
 // The user's texts: the question before the repair and the report after it.
 QString WorkDbRepairQuestion(const WorkDbDamage &damage);
@@ -77,7 +99,11 @@ QString WorkDbRepairReport(const WorkDbRepairResult &result);
 QString MissingWorkTablesQuestion(const QString &workFolder, const QStringList &missing);
 QString MissingWorkTablesReport(const QString &workFolder, const QStringList &created);
 // The line of a report that tells which item master was listed again.
-QString ItemMasterListedReport(const QString &folder);
+QString ItemMasterListedReport(const ItemMasterInUse &master);
+// The question for a candidate folder when the master in use cannot be known, and the line
+// of the report when none was taken.
+QString ItemMasterChoiceQuestion(const QString &folder);
+QString NoItemMasterListedReport();
 // An item master whose database file is damaged or cannot be opened: the folder, the file
 // and the reason, and what brings it back.
 QString ItemMasterTroubleMessage(const QString &folder, const QString &reason);

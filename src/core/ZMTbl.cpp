@@ -127,10 +127,13 @@ bool CheckDatabasesAtStartup(TFrmDbm::StartupHost &host, const QString &workFold
     } else {
         return true;
     }
-    const QString listed
-        = EnsureItemMasterListed(workFolder, itemMasterCandidates(workFolder, masterFolder));
-    if (!listed.isEmpty())
-        report += QStringLiteral("\r\n") + ItemMasterListedReport(listed);
+    const ItemMasterListing listing = EnsureItemMasterListed(
+        workFolder, KeptItemMasterInUse(), itemMasterCandidates(workFolder, masterFolder),
+        [&host](const QString &folder) { return host.Confirm(ItemMasterChoiceQuestion(folder)); });
+    if (listing.listed)
+        report += QStringLiteral("\r\n") + ItemMasterListedReport(*listing.listed);
+    else if (listing.noneChosen)
+        report += QStringLiteral("\r\n") + NoItemMasterListedReport();
     host.ShowInformation(report);
     return true;
 }
@@ -250,8 +253,11 @@ void TFrmDbm::DataModuleCreate(StartupHost &host)
     QString itemFolder = handOver;
     TblHik.Open();
     if (TblHik.Locate(QStringLiteral("fCD"),
-                      {TblDrv.FieldByName(QStringLiteral("fHikCD")).Value()}))
+                      {TblDrv.FieldByName(QStringLiteral("fHikCD")).Value()})) {
         itemFolder = TblHik.FieldByName(QStringLiteral("fPath")).AsString();
+        KeepItemMasterInUse({TblHik.FieldByName(QStringLiteral("fCD")).AsInteger(),
+                             TblHik.FieldByName(QStringLiteral("fMei")).AsString(), itemFolder});
+    }
     TblHik.Close();
     TblDrv.Close();
 

@@ -328,14 +328,17 @@ INSTANTIATE_TEST_SUITE_P(EveryStep, WorkDbRepairKilled,
 TEST_F(WorkDbRepairTest, AZeroLengthFileGetsTheTablesOfANewInstallation)
 {
     QFile::resize(file, 0);
-    dialogs.boxAnswers = {ui::Answer::Yes, ui::Answer::Ok};
+    dialogs.boxAnswers = {ui::Answer::Yes, ui::Answer::Yes, ui::Answer::Ok};
     EXPECT_EQ(startUp(), 0);
 
-    ASSERT_EQ(dialogs.boxes.size(), 2) << dialogs.boxTexts().join(u'|').toStdString();
-    EXPECT_TRUE(dialogs.boxes[1].text.contains(
+    ASSERT_EQ(dialogs.boxes.size(), 3) << dialogs.boxTexts().join(u'|').toStdString();
+    // No start of this program kept the master in use: the installed one is offered.
+    EXPECT_EQ(dialogs.boxes[1].text, ItemMasterChoiceQuestion(folders.items));
+    EXPECT_EQ(dialogs.boxes[1].buttons, ui::Buttons::YesNo);
+    EXPECT_TRUE(dialogs.boxes[2].text.contains(
         QStringLiteral("設定を読み取れなかったため、初期値に戻しました。")));
     // The repair ends with an item master: the installed default listed again and in use.
-    EXPECT_TRUE(dialogs.boxes[1].text.endsWith(
+    EXPECT_TRUE(dialogs.boxes[2].text.endsWith(
         QStringLiteral("品名マスタの一覧に ﾃﾞﾌｫﾙﾄ を登録しました。\r\n") + folders.items));
     EXPECT_EQ(keptFiles().size(), 1);
     EXPECT_EQ(itemMasterInUse(), 1);
@@ -346,6 +349,67 @@ TEST_F(WorkDbRepairTest, AZeroLengthFileGetsTheTablesOfANewInstallation)
     EXPECT_EQ(startUp(), 0);
     EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
 }
+
+// Declining every folder offered lists none: the report and the start say where to list the
+// one the user worked with.
+TEST_F(WorkDbRepairTest, WithoutAKeptMasterDecliningTheFolderListsNone)
+{
+    QFile::resize(file, 0);
+    dialogs.boxAnswers = {ui::Answer::Yes, ui::Answer::No, ui::Answer::Ok, ui::Answer::Ok};
+    EXPECT_EQ(startUp(), 0);
+    ASSERT_EQ(dialogs.boxes.size(), 4) << dialogs.boxTexts().join(u'|').toStdString();
+    EXPECT_EQ(dialogs.boxes[1].text, ItemMasterChoiceQuestion(folders.items));
+    EXPECT_TRUE(dialogs.boxes[2].text.endsWith(QStringLiteral("\r\n") + NoItemMasterListedReport()))
+        << dialogs.boxes[2].text.toStdString();
+    EXPECT_TRUE(dialogs.boxes[3].text.startsWith(QStringLiteral("品名マスタが見つかりません。")));
+    EXPECT_EQ(hinkRows(), QStringList());
+}
+
+// The master in use (here 2, not the installed one) is kept by every start outside the work
+// database: however the list was lost, the repair lists it again under its code and name and
+// keeps it in use, without asking.
+struct LostListCase {
+    const char *name;
+    enum Loss { ListPage, ZeroLength, DeletedFile } loss;
+};
+
+class WorkDbRepairLostList : public WorkDbRepairTest,
+                             public ::testing::WithParamInterface<LostListCase> { };
+
+TEST_P(WorkDbRepairLostList, TheMasterInUseIsListedAgain)
+{
+    EXPECT_EQ(startUp(), 0); // the start before, with the master in use
+    ASSERT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+    switch (GetParam().loss) {
+    case LostListCase::ListPage:
+        damageTable(QStringLiteral("Z9hink.DB"));
+        break;
+    case LostListCase::ZeroLength:
+        QFile::resize(file, 0);
+        break;
+    case LostListCase::DeletedFile:
+        ASSERT_TRUE(QFile::remove(file));
+        break;
+    }
+    dialogs.boxAnswers = {ui::Answer::Yes, ui::Answer::Ok};
+    EXPECT_EQ(startUp(), 0);
+    ASSERT_EQ(dialogs.boxes.size(), 2) << dialogs.boxTexts().join(u'|').toStdString();
+    EXPECT_TRUE(dialogs.boxes[1].text.endsWith(
+        QStringLiteral("品名マスタの一覧に 別の品名 を登録しました。\r\n") + folders.masters))
+        << dialogs.boxes[1].text.toStdString();
+    EXPECT_EQ(hinkRows(), QStringList {"2|別の品名"});
+    EXPECT_EQ(itemMasterInUse(), 2);
+
+    dialogs.boxes.clear();
+    EXPECT_EQ(startUp(), 0);
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Losses, WorkDbRepairLostList,
+                         ::testing::Values(LostListCase {"ListPage", LostListCase::ListPage},
+                                           LostListCase {"ZeroLength", LostListCase::ZeroLength},
+                                           LostListCase {"DeletedFile", LostListCase::DeletedFile}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // A damaged page of the settings record: the list is taken over, the settings are not, and
 // the master in use becomes the first one listed; the next start is clean.
@@ -371,17 +435,25 @@ TEST_F(WorkDbRepairTest, ADeletedWorkDatabaseOrFolderIsOfferedTheRepair)
             ASSERT_TRUE(QDir(folders.work).removeRecursively());
         else
             ASSERT_TRUE(QFile::remove(file));
+        // The start after the first repair kept the master in use: the second one lists it
+        // without asking.
+        const bool kept = wholeFolder;
         dialogs.boxes.clear();
-        dialogs.boxAnswers = {ui::Answer::Yes, ui::Answer::Ok};
+        if (kept)
+            dialogs.boxAnswers = {ui::Answer::Yes, ui::Answer::Ok};
+        else
+            dialogs.boxAnswers = {ui::Answer::Yes, ui::Answer::Yes, ui::Answer::Ok};
         EXPECT_EQ(startUp(), 0) << wholeFolder;
-        ASSERT_EQ(dialogs.boxes.size(), 2) << dialogs.boxTexts().join(u'|').toStdString();
+        ASSERT_EQ(dialogs.boxes.size(), kept ? 2 : 3)
+            << dialogs.boxTexts().join(u'|').toStdString();
         EXPECT_TRUE(dialogs.boxes[0].text.startsWith(
             wholeFolder
                 ? QStringLiteral("作業ﾌｫﾙﾀﾞが見つかりません。\r\n") + folders.work
                 : QStringLiteral("作業ﾌｫﾙﾀﾞのデータベースファイルが見つかりません。\r\n") + file))
             << dialogs.boxes[0].text.toStdString();
         EXPECT_TRUE(dialogs.boxes[0].text.contains(QStringLiteral("作業ﾌｫﾙﾀﾞを修復しますか？")));
-        EXPECT_TRUE(dialogs.boxes[1].text.startsWith(QStringLiteral("作業ﾌｫﾙﾀﾞを修復しました。")));
+        EXPECT_TRUE(
+            dialogs.boxes.last().text.startsWith(QStringLiteral("作業ﾌｫﾙﾀﾞを修復しました。")));
         for (const CatalogTable *table : tablesOfAlias(ZMROINI7))
             EXPECT_TRUE(Database::TableExists(folders.work, table->def.fileName));
         EXPECT_EQ(hinkRows(), QStringList {"1|ﾃﾞﾌｫﾙﾄ"});
