@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zmio {
@@ -58,13 +59,47 @@ QString OldWorkFilePath(const QString &estimateFile)
     return info.dir().filePath(WorkPrefix + info.fileName());
 }
 
+bool HoldsOnlyTheEstimate(const QString &former, const QString &estimateFile)
+{
+    struct stat a, b;
+    if (::stat(QFile::encodeName(former).constData(), &a) != 0
+        || ::stat(QFile::encodeName(estimateFile).constData(), &b) != 0 || !S_ISREG(a.st_mode))
+        return false;
+    if (a.st_dev == b.st_dev && a.st_ino == b.st_ino)
+        return true;
+    if (a.st_size != b.st_size)
+        return false;
+    QFile first(former), second(estimateFile);
+    if (!first.open(QIODevice::ReadOnly) || !second.open(QIODevice::ReadOnly))
+        return false;
+    while (!first.atEnd()) {
+        const QByteArray chunk = first.read(1 << 20);
+        if (chunk.isEmpty() || chunk != second.read(chunk.size()))
+            return false;
+    }
+    return second.atEnd();
+}
+
+QString FormerVersionInTheWay(const QString &former)
+{
+    if (QFileInfo(former).isDir())
+        return QStringLiteral("\r\n\r\nこの名前のﾌｫﾙﾀﾞがあると、見積書を保存できません。ﾌｫﾙﾀﾞの"
+                              "名前を変えるか別の場所へ移してから、もう一度保存してください。");
+    return QStringLiteral(
+        "\r\n\r\nこのファイルは、見積書を保存するときに前の内容を残すためのファイルで、ほかの人"
+        "またはほかのﾌﾟﾛｸﾞﾗﾑが保存している途中か、その保存が途中で終わったときに残ったもの"
+        "です。見積書にない内容を持っているため、そのままでは上書きできません。\r\n"
+        "保存している人がいないことを確かめてから、このファイルを別のﾌｫﾙﾀﾞへ移すか名前を"
+        "変えて、もう一度保存してください。いまの内容は［名前を付けて保存］で別の名前でも"
+        "保存できます。");
+}
+
 bool IsWholeEstimateFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray bytes = file.readAll();
-    return ReadEstimateBytes(bytes, Zk7Format(), {}).status == ReadResult::Read;
+    return ReadsAsWholeEstimate(file.readAll(), Zk7Format());
 }
 
 SaveLeftovers SaveLeftoversOf(const QString &estimateFile)

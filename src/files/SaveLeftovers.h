@@ -19,6 +19,13 @@ QString FormerVersionPath(const QString &estimateFile);
 // "~=" + the file's name beside it: the work file of earlier versions of the program.
 QString OldWorkFilePath(const QString &estimateFile);
 
+// True when the former version holds nothing the estimate does not: a second name of the
+// estimate's file (a save killed after it linked it), or a copy byte for byte.
+bool HoldsOnlyTheEstimate(const QString &former, const QString &estimateFile);
+// What a file (or folder) under the former version's name that holds more than the estimate
+// is, and what the user can do, for the box of a save it stops (after its name).
+QString FormerVersionInTheWay(const QString &former);
+
 // True when the file reads as a whole estimate of the current format.
 bool IsWholeEstimateFile(const QString &path);
 
