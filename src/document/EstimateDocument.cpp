@@ -257,10 +257,9 @@ void EstimateDocument::AppendRootLevel()
 void EstimateDocument::OfferLeftover(const QString &fileName, EstimatePrompts &prompts)
 {
     if (const zmio::SaveLeftovers leftovers = zmio::SaveLeftoversOf(fileName);
-        !leftovers.restoreFrom.isEmpty()
-        && prompts.askRestoreLeftover(QFileInfo(fileName).fileName(),
-                                      QDir::toNativeSeparators(leftovers.restoreFrom)))
-        zmio::RestoreSaveLeftover(leftovers);
+        !leftovers.restoreFrom.isEmpty() && prompts.askRestoreLeftover(leftovers)
+        && !zmio::RestoreSaveLeftover(leftovers))
+        prompts.error(zmio::RestoreLeftoverFailure(leftovers));
 }
 
 std::optional<EstimateDocument::OpenedFile> EstimateDocument::OpenFile(const QString &fileName,

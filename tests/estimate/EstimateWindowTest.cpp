@@ -549,6 +549,8 @@ TEST_F(EstimateWindowTest, OpeningAnEstimateLeftUnderItsWorkNameOffersItBack)
     ASSERT_TRUE(closeWindow(window));
     ASSERT_TRUE(QFile::copy(path, files + QStringLiteral("~=変更前_G.zk7")));
     ASSERT_TRUE(QFile::rename(path, files + QStringLiteral("~=G.zk7")));
+    for (const char *left : {"~=変更前_G.zk7", "~=G.zk7"}) // an hour ago
+        ASSERT_TRUE(testsupport::setModifiedAgo(files + QString::fromUtf8(left), 3600));
     dialogs.boxes.clear();
     dialogs.boxAnswers = {ui::Answer::Yes};
     TFrmMis *again = OpenEstimate(*FrmDbm, path, EstimateOpenMode::Normal);
