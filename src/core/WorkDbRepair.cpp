@@ -473,6 +473,18 @@ QString UnreadableIniMessage(const QString &iniFile, const QString &keptAs)
                          "品名マスタの一覧はそのまま使います。");
 }
 
+QString KeepUnreadableIni(const QString &iniFile)
+{
+    const QString keptAs = DamagedKeepName(iniFile);
+    try {
+        keepUnder(iniFile, keptAs);
+        filewrite::replaceFile(iniFile, {});
+    } catch (const IoError &) {
+        return {};
+    }
+    return keptAs;
+}
+
 QString WorkDbRepairQuestion(const WorkDbDamage &damage)
 {
     return QStringLiteral("作業ﾌｫﾙﾀﾞのデータベースファイルが壊れています。\r\n") + damage.file

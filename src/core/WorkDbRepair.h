@@ -109,6 +109,11 @@ QString NoItemMasterListedReport();
 QString ItemMasterTroubleMessage(const QString &folder, const QString &reason);
 // An INI file that could not be read, kept aside under a dated name.
 QString UnreadableIniMessage(const QString &iniFile, const QString &keptAs);
+// Keeps an INI file that cannot be read under a dated name and leaves an empty one in its
+// place, so that a start cut short before it writes the folders again still finds a file it
+// cannot read, not a first run (which would list the installation's item master alone).
+// Returns the name it is kept under; empty when it could not be kept.
+QString KeepUnreadableIni(const QString &iniFile);
 // "<name>-damaged-yyyyMMdd-hhmmss<ext>" beside the file, a name not yet taken.
 QString DamagedKeepName(const QString &file);
 // A damaged master folder: which folder and file, and that its backup brings it back.

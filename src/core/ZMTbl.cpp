@@ -173,10 +173,9 @@ void TFrmDbm::DataModuleCreate(StartupHost &host)
     // start takes the installation's folders again without touching the item-master list.
     bool keepItemMasterList = false;
     if (firstRun && ini.isUnreadable()) {
-        const QString keptAs = DamagedKeepName(ini.path());
-        if (QFile::rename(ini.path(), keptAs)) {
-            host.ShowError(UnreadableIniMessage(ini.path(), keptAs));
+        if (const QString keptAs = KeepUnreadableIni(ini.path()); !keptAs.isEmpty()) {
             keepItemMasterList = true;
+            host.ShowError(UnreadableIniMessage(ini.path(), keptAs));
         }
     }
     // The item master is known once the settings record is read: until then ZMROHIN7 names the

@@ -508,6 +508,48 @@ TEST_F(WorkDbRepairTest, AGarbageIniIsKeptAsideAndTheListStays)
     EXPECT_EQ(iniValue("AliasIni"), folders.work);
 }
 
+// A start cut short right after it kept a garbage INI aside (here: at its box) leaves a file the
+// next start cannot read either, not a first run: the list and the master in use stay.
+TEST_F(WorkDbRepairTest, AStartCutShortAfterKeepingAGarbageIniKeepsTheList)
+{
+    const QString ini = AppFolders::iniFilePath();
+    {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("\x89PNG\r\n\x1a\n\0\0garbage", 18));
+    }
+    struct CutShort : TFrmDbm::StartupHost {
+        int CheckStartup() override { return TFrmSpr::CheckStartup(); }
+        void ShowError(const QString &) override { throw std::runtime_error("cut short"); }
+        bool Confirm(const QString &) override { return false; }
+        void ShowInformation(const QString &) override { }
+    } cutShort;
+    {
+        TFrmDbm dbm;
+        FrmDbm = &dbm;
+        EXPECT_ANY_THROW(dbm.DataModuleCreate(cutShort));
+        FrmDbm = nullptr;
+        Database::DropUnusedConnections();
+    }
+    dialogs.boxAnswers = {ui::Answer::Ok};
+    EXPECT_EQ(startUp(), 0);
+    EXPECT_EQ(hinkRows(), (QStringList {"1|ﾃﾞﾌｫﾙﾄ", "2|別の品名"}));
+    EXPECT_EQ(itemMasterInUse(), 2);
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_TRUE(dialogs.boxes[0].text.startsWith(
+        QStringLiteral("設定ファイルを読み取れませんでした。\r\n") + ini))
+        << dialogs.boxTexts().join(u'|').toStdString();
+    // The garbage itself is kept.
+    bool garbageKept = false;
+    for (const QString &kept :
+         QDir(QFileInfo(ini).path()).entryList({QStringLiteral("*-damaged-*.ini")})) {
+        QFile f(QFileInfo(ini).path() + u'/' + kept);
+        garbageKept
+            = garbageKept || (f.open(QIODevice::ReadOnly) && f.readAll().contains("garbage"));
+    }
+    EXPECT_TRUE(garbageKept);
+}
+
 // Declined, the program ends and the file stays as it is.
 TEST_F(WorkDbRepairTest, DeclinedTheProgramEndsAndTheFileStays)
 {
