@@ -170,6 +170,27 @@ protected:
         return testsupport::waitForChildLine(child, begin, line);
     }
 
+    // The next start of a killed program in its folders (its program folder as the child
+    // printed it), with a fresh backup folder: what it left is tidied, each question answered
+    // `yes`. Returns what it asked and told.
+    QStringList nextStartOf(const QByteArray &program, bool yes)
+    {
+        BackupDir = testsupport::freshDir(QStringLiteral("backup")) + u'/';
+        QStringList texts;
+        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME",
+                QFile::encodeName(
+                    QDir::cleanPath(QString::fromLocal8Bit(program) + QStringLiteral("/.."))));
+        zmio::TidyLeftByEndedProcesses(dataModule,
+                                       {[&](const QString &text) {
+                                            texts << text;
+                                            return yes;
+                                        },
+                                        [&](const QString &text) { texts << text; }});
+        qputenv("XDG_DATA_HOME", dataHome);
+        return texts;
+    }
+
     QStringList entries() const
     {
         return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
@@ -311,7 +332,6 @@ TEST_F(SaveKillRun, AStartAfterAKilledSaveLeavesNoWorkFileOfIt)
         {int(TFrmMis::SaveStep::FormerVersionTrashed), ui::Answer::No, false, false, true},
         {int(TFrmMis::SaveStep::Replaced), std::nullopt, false, true, false},
     };
-    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
     for (const Row &row : rows) {
         SCOPED_TRACE(row.step);
         const QByteArray old = bytesOf(target);
@@ -335,18 +355,7 @@ TEST_F(SaveKillRun, AStartAfterAKilledSaveLeavesNoWorkFileOfIt)
         }
 
         // The next start of the program, in the killed program's folders.
-        BackupDir = testsupport::freshDir(QStringLiteral("backup")) + u'/';
-        QStringList questions;
-        qputenv("XDG_DATA_HOME",
-                QFile::encodeName(
-                    QDir::cleanPath(QString::fromLocal8Bit(program) + QStringLiteral("/.."))));
-        zmio::TidyLeftByEndedProcesses(dataModule,
-                                       {[&](const QString &text) {
-                                            questions << text;
-                                            return row.answer == ui::Answer::Yes;
-                                        },
-                                        [&](const QString &text) { questions << text; }});
-        qputenv("XDG_DATA_HOME", dataHome);
+        const QStringList questions = nextStartOf(program, row.answer == ui::Answer::Yes);
 
         // Asked, or told that it was kept when the estimate was saved again since.
         EXPECT_EQ(questions.size(), row.answer || row.savedAgain ? 1 : 0)
@@ -393,7 +402,6 @@ TEST_F(SaveKillRun, AnotherUsersSaveLeavesAKilledUsersCompleteSave)
     const QString otherData = testsupport::freshDir(QStringLiteral("other-user"));
     const QString otherNew
         = testsupport::freshDir(QStringLiteral("other-new")) + QStringLiteral("/new.zk7");
-    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
     for (const auto step :
          {TFrmMis::SaveStep::WorkFileWritten, TFrmMis::SaveStep::FormerVersionLinked}) {
         SCOPED_TRACE(int(step));
@@ -419,18 +427,7 @@ TEST_F(SaveKillRun, AnotherUsersSaveLeavesAKilledUsersCompleteSave)
         EXPECT_EQ(bytesOf(folder + u'/' + work[0]), killedSave);
 
         // A's next start.
-        BackupDir = testsupport::freshDir(QStringLiteral("backup")) + u'/';
-        QStringList told;
-        qputenv("XDG_DATA_HOME",
-                QFile::encodeName(
-                    QDir::cleanPath(QString::fromLocal8Bit(program) + QStringLiteral("/.."))));
-        zmio::TidyLeftByEndedProcesses(dataModule,
-                                       {[&](const QString &text) {
-                                            told << text;
-                                            return true;
-                                        },
-                                        [&](const QString &text) { told << text; }});
-        qputenv("XDG_DATA_HOME", dataHome);
+        const QStringList told = nextStartOf(program, true);
         ASSERT_EQ(told.size(), 1) << told.join(u'|').toStdString();
         EXPECT_TRUE(told[0].contains(QStringLiteral("見積書の保存が途中で終わっていました。\r\n")
                                      + QDir::toNativeSeparators(target)))
