@@ -24,7 +24,7 @@ fi
 out=${1:-$build/roads.txt}
 ZM_JOBS=${ZM_JOBS:-3} "$root/scripts/build.sh" roads_record >&2
 # A fixed locale and no display: the record must not depend on the developer's session.
-LC_ALL=C.UTF-8 QT_QPA_PLATFORM=offscreen timeout 3600 \
+LC_ALL=C.UTF-8 QT_QPA_PLATFORM=offscreen timeout 1800 \
   "$build/tests/roads/roads_record" >"$out.part"
 mv "$out.part" "$out"
 echo "$out: $(wc -l <"$out") lines, $(wc -c <"$out") bytes" >&2

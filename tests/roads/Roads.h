@@ -225,8 +225,8 @@ void press(QWidget *widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoMod
 
 // ---- What the estimate holds and shows -----------------------------------------------------
 
-// A row of a work table: its place ("line 2/3") and its fields that hold a value, in the
-// table's order.
+// A row of a work table: its place ("line 2/3") and its fields in the table's order (but the
+// estimate's key, which is the window's name), "∅" for one that holds no value.
 struct Row {
     QString place;
     QList<QPair<QString, QString>> fields;
