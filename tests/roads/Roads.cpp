@@ -1,6 +1,7 @@
 #include "Roads.h"
 
 #include "TypedRun.h"
+#include "support/TextTyping.h"
 
 #include "app/StarterData.h"
 #include "app/ZMmain.h"
@@ -23,7 +24,6 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
-#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -59,6 +59,15 @@ void add(const QString &line)
         lines.append(line);
 }
 
+// A folder that differs between runs, written in the record as its stand-in ("<data>").
+void nameFolder(const QString &path, const QString &standIn)
+{
+    const QString clean = QDir::cleanPath(path);
+    folders.append({clean, standIn});
+    std::sort(folders.begin(), folders.end(),
+              [](const auto &a, const auto &b) { return a.first.size() > b.first.size(); });
+}
+
 } // namespace
 
 void section(const QString &title)
@@ -85,14 +94,6 @@ Muted::Muted() : was_(quiet)
 Muted::~Muted()
 {
     quiet = was_;
-}
-
-void nameFolder(const QString &path, const QString &standIn)
-{
-    const QString clean = QDir::cleanPath(path);
-    folders.append({clean, standIn});
-    std::sort(folders.begin(), folders.end(),
-              [](const auto &a, const auto &b) { return a.first.size() > b.first.size(); });
 }
 
 QString normalised(QString text)
@@ -129,6 +130,10 @@ QString commandLabel(const QAction *command)
     return command->objectName().isEmpty() ? text : command->objectName() + u' ' + text;
 }
 
+// ---- Boxes and the system's dialogs ---------------------------------------------------------
+
+namespace {
+
 QString answerName(ui::Answer answer)
 {
     switch (answer) {
@@ -143,10 +148,6 @@ QString answerName(ui::Answer answer)
     }
     return {};
 }
-
-// ---- Boxes and the system's dialogs ---------------------------------------------------------
-
-namespace {
 
 // What Esc answers: Cancel, else No, else the only button.
 ui::Answer escapeAnswer(ui::Buttons buttons)
@@ -215,16 +216,10 @@ void Boxes::answerFile(const QString &path)
     fileAnswers_.append(path);
 }
 
-void Boxes::answerInput(const QString &text)
-{
-    inputAnswers_.append(text);
-}
-
 void Boxes::forgetAnswers()
 {
     boxAnswers_.clear();
     fileAnswers_.clear();
-    inputAnswers_.clear();
 }
 
 void Boxes::beep(ui::Beep kind)
@@ -250,13 +245,9 @@ ui::Answer Boxes::messageBox(const ui::MessageBoxInfo &box)
 
 std::optional<QString> Boxes::inputBox(const ui::InputBoxInfo &box)
 {
-    std::optional<QString> answer;
-    if (!inputAnswers_.isEmpty())
-        answer = inputAnswers_.takeFirst();
-    note(QStringLiteral("input box \"%1\": \"%2\" default \"%3\" → %4")
-             .arg(box.caption, box.prompt, box.defaultText,
-                  answer ? u'"' + *answer + u'"' : QStringLiteral("cancelled")));
-    return answer;
+    note(QStringLiteral("input box \"%1\": \"%2\" default \"%3\" → cancelled")
+             .arg(box.caption, box.prompt, box.defaultText));
+    return std::nullopt;
 }
 
 bool Boxes::fileDialog(ui::FileDialog &dialog)
@@ -613,12 +604,6 @@ QList<QWidget *> estimates()
     return windows;
 }
 
-QWidget *activeEstimate()
-{
-    EstimateWindow *window = program().main->ActiveEstimateWindow();
-    return window ? window->Window() : nullptr;
-}
-
 QString keyOf(QWidget *estimate)
 {
     return estimate->objectName();
@@ -820,23 +805,9 @@ void typeCell(DBGrid *grid, const char *field, const QString &text)
     }
     editor->selectAll();
     QTest::keyClick(editor, Qt::Key_Backspace);
-    typeText(editor, text);
+    testsupport::typeText(editor, text);
     QTest::keyClick(editor, Qt::Key_Tab);
     settle();
-}
-
-void typeText(QWidget *box, const QString &text)
-{
-    for (QChar c : text) {
-        if (c.unicode() < 0x80) {
-            QTest::keyClicks(box, QString(c));
-        } else {
-            // What an input method commits.
-            QInputMethodEvent commit;
-            commit.setCommitString(QString(c));
-            QApplication::sendEvent(box, &commit);
-        }
-    }
 }
 
 void press(QWidget *widget, int key, Qt::KeyboardModifiers modifiers)

@@ -42,8 +42,6 @@ public:
 private:
     bool was_;
 };
-// A folder that differs between runs, written in the record as its stand-in ("<data>").
-void nameFolder(const QString &path, const QString &standIn);
 // The text as the record keeps it: folders by their stand-ins; today's date, times of day,
 // addresses in memory and the numbers of new and copied estimates (counted through the run,
 // so that one window more or less early on would renumber every later one) replaced; line
@@ -51,15 +49,14 @@ void nameFolder(const QString &path, const QString &standIn);
 QString normalised(QString text);
 const QStringList &recorded();
 
-// A command, box or window as the record names it.
+// A command as the record names it: its name and caption.
 QString commandLabel(const QAction *command);
-QString answerName(ui::Answer answer);
 
 // ---- Boxes and the system's dialogs ---------------------------------------------------------
 
 // Every beep, message box, input box and file, folder and print dialog recorded as it shows
 // and answered as a user's Esc (a box its Cancel, else No, else its only button; every
-// dialog cancelled), unless a road gave an answer for it.
+// dialog and input box cancelled), unless a road gave an answer for it.
 class Boxes : public ui::DialogHook {
 public:
     Boxes();
@@ -70,10 +67,9 @@ public:
     // The next box whose text holds the fragment gets the answer (はい and OK as the box has
     // them).
     void answer(const QString &fragment, ui::Answer answer);
-    // The next file dialog chooses the path; the next input box takes the text.
+    // The next file dialog chooses the path.
     void answerFile(const QString &path);
-    void answerInput(const QString &text);
-    // Drops the answers no box took, recording each.
+    // Drops the answers no box took.
     void forgetAnswers();
     int count() const { return count_; } // boxes shown so far
 
@@ -88,7 +84,6 @@ private:
     ui::DialogHook *previous_;
     QList<QPair<QString, ui::Answer>> boxAnswers_;
     QStringList fileAnswers_;
-    QStringList inputAnswers_;
     int count_ = 0;
 };
 
@@ -183,9 +178,8 @@ bool run(QAction *command);
 
 // The widget's window made the active one, as a click on it does (no window manager does).
 void activate(QWidget *widget);
-// The estimate windows open, and the active one (none without).
+// The estimate windows open.
 QList<QWidget *> estimates();
-QWidget *activeEstimate();
 // The estimate's key in the work tables: the window's name.
 QString keyOf(QWidget *estimate);
 // The window's command of the name (its menus and pop-up menus).
@@ -218,8 +212,6 @@ void clickCell(DBGrid *grid, int row, const char *field);
 // Types the text into the cell of the field of the current row as a user does, replacing
 // what it held, and leaves it with Tab.
 void typeCell(DBGrid *grid, const char *field, const QString &text);
-// Text typed into the box with the keyboard, what is not ASCII as an input method commits it.
-void typeText(QWidget *box, const QString &text);
 // A key pressed in the widget (the grid, a dialog's box).
 void press(QWidget *widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 

@@ -7,6 +7,7 @@
 
 #include "app/ZMmain.h"
 #include "platform/ui/DbGrid.h"
+#include "support/TextTyping.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -68,7 +69,7 @@ void typeInto(QWidget *estimate, const char *box, const QString &text)
     activate(edit);
     QTest::mouseClick(edit, Qt::LeftButton);
     edit->selectAll();
-    typeText(edit, text);
+    testsupport::typeText(edit, text);
     settle();
 }
 
@@ -179,6 +180,15 @@ void runRoad(const Road &road)
 const QString Interior = QStringLiteral("2 内装工事");
 const QString Scaffold = QStringLiteral("1 仮設工事");
 
+Step deleteRow3()
+{
+    return {QStringLiteral("内装工事 row 3: 編集 > 削除, answered はい"), [](QWidget *e) {
+                onRow(e, Interior, 3);
+                program().boxes.answer(QString(), ui::Answer::Yes);
+                command(e, "Delete1");
+            }};
+}
+
 QList<Road> lineEntryRoads()
 {
     return {
@@ -250,22 +260,12 @@ QList<Road> lineCommandRoads()
     return {
         {QStringLiteral("the sample: a line deleted, undone, redone"),
          true,
-         {{QStringLiteral("内装工事 row 3: 編集 > 削除, answered はい"),
-           [](QWidget *e) {
-               onRow(e, Interior, 3);
-               program().boxes.answer(QString(), ui::Answer::Yes);
-               command(e, "Delete1");
-           }},
+         {deleteRow3(),
           {QStringLiteral("編集 > 元に戻す"), [](QWidget *e) { command(e, "Undo1"); }},
           {QStringLiteral("編集 > 元に戻す again"), [](QWidget *e) { command(e, "Undo1"); }}}},
         {QStringLiteral("the sample: a line deleted and the estimate sent"),
          true,
-         {{QStringLiteral("内装工事 row 3: 編集 > 削除, answered はい"),
-           [](QWidget *e) {
-               onRow(e, Interior, 3);
-               program().boxes.answer(QString(), ui::Answer::Yes);
-               command(e, "Delete1");
-           }},
+         {deleteRow3(),
           {QStringLiteral("ﾌｧｲﾙ > 送信, as an attachment: OK, its confirmation Enter"),
            [](QWidget *e) {
                answerWith("TFrSelMail", {}, "Button1");
@@ -400,12 +400,7 @@ void recordTypedRoads()
     // Last: 終了 that asks nothing would end the program.
     runRoad({QStringLiteral("the sample: a line deleted and the program ended"),
              true,
-             {{QStringLiteral("内装工事 row 3: 編集 > 削除, answered はい"),
-               [](QWidget *e) {
-                   onRow(e, Interior, 3);
-                   program().boxes.answer(QString(), ui::Answer::Yes);
-                   command(e, "Delete1");
-               }},
+             {deleteRow3(),
               {QStringLiteral("ﾌｧｲﾙ > 終了, its question answered ｷｬﾝｾﾙ"), [](QWidget *e) {
                    program().boxes.answer(QStringLiteral("は変更されています"), ui::Answer::Cancel);
                    command(e, "Exit1");
