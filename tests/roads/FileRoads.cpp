@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTest>
 
 namespace roads {
 
@@ -102,10 +101,7 @@ void fileRoad(const QString &path)
     heading(QStringLiteral("save ") + name + QStringLiteral(" as ") + QFileInfo(saved).fileName());
     if (!saveAs(estimate, saved)) {
         heading(QStringLiteral("recalculate ") + name + QStringLiteral(" and save it again"));
-        program().windows.answer("TFrSai1", [](QWidget *dialog) {
-            QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Return);
-            note(QStringLiteral("→ Enter"));
-        });
+        answerDialog("TFrSai1");
         run(estimateCommand(estimate, "K11"));
         program().windows.forgetAnswers();
         noteChanges(opened, storedRows(keyOf(estimate)));

@@ -18,6 +18,7 @@
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/DbGridModel.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
@@ -367,6 +368,40 @@ void Windows::answerModal(QWidget *window)
         dialog->reject();
     else
         window->close();
+}
+
+void answerDialog(const char *className, const QList<QPair<const char *, QString>> &entries,
+                  const char *button)
+{
+    program().windows.answer(className, [entries, button](QWidget *dialog) {
+        QStringList done;
+        for (const auto &[name, text] : entries) {
+            auto *box = dialog->findChild<QLineEdit *>(QString::fromLatin1(name));
+            if (!box) {
+                note(QStringLiteral("no box ") + QString::fromLatin1(name));
+                continue;
+            }
+            box->setFocus();
+            box->selectAll();
+            testsupport::typeText(box, text);
+            done.append(QString::fromLatin1(name) + QStringLiteral(" \"") + text + u'"');
+        }
+        auto *click
+            = button ? dialog->findChild<QAbstractButton *>(QString::fromLatin1(button)) : nullptr;
+        if (click) {
+            done.append(QString::fromLatin1(button) + QStringLiteral(" clicked"));
+            click->click();
+        } else {
+            done.append(QStringLiteral("Enter"));
+            QWidget *focus = dialog->focusWidget() ? dialog->focusWidget() : dialog;
+            QTest::keyClick(focus, Qt::Key_Return);
+        }
+        note(QStringLiteral("→ ") + done.join(QStringLiteral(", ")));
+        if (dialog->isVisible()) {
+            note(QStringLiteral("it stays open: Esc"));
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        }
+    });
 }
 
 // ---- The desktop ---------------------------------------------------------------------------

@@ -107,6 +107,12 @@ private:
     QList<QPair<QByteArray, std::function<void(QWidget *)>>> answers_;
 };
 
+// The next modal dialog of the class answered as a user fills it in: the texts typed into its
+// boxes of those names, then a click on its button of that name, or Enter as a user takes what
+// it proposes. A dialog that stays open then is closed as with Esc.
+void answerDialog(const char *className, const QList<QPair<const char *, QString>> &entries = {},
+                  const char *button = nullptr);
+
 // Addresses and files handed to the desktop, and mail handed to the mail program: recorded,
 // nothing started.
 class Desktop : public QObject, public mail::Client {

@@ -9,7 +9,6 @@
 #include "platform/ui/DbGrid.h"
 #include "support/TextTyping.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
@@ -78,48 +77,6 @@ void command(QWidget *estimate, const char *name)
 {
     QAction *item = estimateCommand(estimate, name);
     run(item ? item : mainCommand(name));
-}
-
-// The next dialog of the class: the texts typed into its boxes of those names, then a click on
-// its button of the name, or Enter as a user takes what it proposes. A dialog that stays open
-// is closed as with Esc.
-void answerWith(const char *className, const QList<QPair<const char *, QString>> &entries,
-                const char *button = nullptr)
-{
-    program().windows.answer(className, [entries, button](QWidget *dialog) {
-        QStringList done;
-        for (const auto &[name, text] : entries) {
-            auto *box = dialog->findChild<QLineEdit *>(QString::fromLatin1(name));
-            if (!box) {
-                note(QStringLiteral("no box ") + QString::fromLatin1(name));
-                continue;
-            }
-            box->setFocus();
-            box->selectAll();
-            QTest::keyClicks(box, text);
-            done.append(QString::fromLatin1(name) + QStringLiteral(" \"") + text + u'"');
-        }
-        auto *click
-            = button ? dialog->findChild<QAbstractButton *>(QString::fromLatin1(button)) : nullptr;
-        if (click) {
-            done.append(QString::fromLatin1(button) + QStringLiteral(" clicked"));
-            click->click();
-        } else {
-            done.append(QStringLiteral("Enter"));
-            QWidget *focus = dialog->focusWidget() ? dialog->focusWidget() : dialog;
-            QTest::keyClick(focus, Qt::Key_Return);
-        }
-        note(QStringLiteral("→ ") + done.join(QStringLiteral(", ")));
-        if (dialog->isVisible()) {
-            note(QStringLiteral("it stays open: Esc"));
-            QTest::keyClick(dialog, Qt::Key_Escape);
-        }
-    });
-}
-
-void enterInto(const char *className)
-{
-    answerWith(className, {});
 }
 
 // ---- Running a road ------------------------------------------------------------------------
@@ -220,7 +177,7 @@ QList<Road> lineEntryRoads()
            }},
           {QStringLiteral("a set by its code: 1500, 2 sets asked"),
            [](QWidget *e) {
-               answerWith("TFrmSetSu", {{"eSu", QStringLiteral("2")}});
+               answerDialog("TFrmSetSu", {{"eSu", QStringLiteral("2")}});
                clickCell(lineGrid(e), lineGrid(e)->currentIndex().row(), "fHinCD");
                type(e, "fHinCD", QStringLiteral("1500"));
            }}}},
@@ -268,8 +225,8 @@ QList<Road> lineCommandRoads()
          {deleteRow3(),
           {QStringLiteral("ﾌｧｲﾙ > 送信, as an attachment: OK, its confirmation Enter"),
            [](QWidget *e) {
-               answerWith("TFrSelMail", {}, "Button1");
-               enterInto("TFrDummy");
+               answerDialog("TFrSelMail", {}, "Button1");
+               answerDialog("TFrDummy");
                command(e, "Send1");
            }}}},
         {QStringLiteral("the sample: lines of no quantity deleted"),
@@ -283,7 +240,7 @@ QList<Road> lineCommandRoads()
            }},
           {QStringLiteral("編集 > 数量0の明細行を削除, its dialog answered OK, its question はい"),
            [](QWidget *e) {
-               answerWith("TFrDelMei", {}, "BtOk");
+               answerDialog("TFrDelMei", {}, "BtOk");
                program().boxes.answer(QString(), ui::Answer::Yes);
                command(e, "M1");
            }}}},
@@ -297,7 +254,7 @@ QList<Road> lineCommandRoads()
           {QStringLiteral("仮設工事 row 2: 編集 > 貼り付け, the prompt answered Enter"),
            [](QWidget *e) {
                onRow(e, Scaffold, 2);
-               enterInto("TFrmPst");
+               answerDialog("TFrmPst");
                command(e, "Paste1");
            }},
           {QStringLiteral("編集 > 元に戻す"), [](QWidget *e) { command(e, "Undo1"); }}}},
@@ -313,7 +270,7 @@ QList<Road> lineCommandRoads()
          true,
          {{QStringLiteral("見積書 > 再計算, its dialog answered Enter"),
            [](QWidget *e) {
-               enterInto("TFrSai1");
+               answerDialog("TFrSai1");
                command(e, "K11");
            }}}},
         {QStringLiteral("the sample: 単価一括変換 of 内装工事"),
@@ -321,7 +278,7 @@ QList<Road> lineCommandRoads()
          {{QStringLiteral("内装工事: 見積書 > 範囲処理 > 単価一括変換, answered Enter"),
            [](QWidget *e) {
                onRow(e, Interior, 2);
-               answerWith("TFrmTan1", {{"Edit3", QStringLiteral("110")}}, "Button2");
+               answerDialog("TFrmTan1", {{"Edit3", QStringLiteral("110")}}, "Button2");
                command(e, "MnTanHen");
            }}}},
         {QStringLiteral("the sample: 金額設定 of 内装工事"),
@@ -330,7 +287,7 @@ QList<Road> lineCommandRoads()
            [](QWidget *e) {
                onRow(e, Interior, 2);
                program().boxes.answer(QStringLiteral("このまま設定"), ui::Answer::Yes);
-               answerWith("TFrmKin", {{"Edit2", QStringLiteral("800000")}}, "Button1");
+               answerDialog("TFrmKin", {{"Edit2", QStringLiteral("800000")}}, "Button1");
                command(e, "MnKin");
            }}}},
     };
