@@ -31,6 +31,8 @@ struct Road {
     QString name;
     bool sample; // the sample on its 明細 page, else a new estimate
     QList<Step> steps;
+    // The steps before it are taken unrecorded: what a road of its own records.
+    qsizetype firstRecorded = 0;
 };
 
 // ---- What steps are made of ----------------------------------------------------------------
@@ -91,7 +93,7 @@ QWidget *start(const Road &road)
 
 void runRoad(const Road &road)
 {
-    for (qsizetype k = 0; k < road.steps.size(); ++k) {
+    for (qsizetype k = road.firstRecorded; k < road.steps.size(); ++k) {
         QPointer<QWidget> estimate;
         Rows before;
         {
@@ -275,7 +277,7 @@ QList<Road> lineCommandRoads()
            }}}},
         {QStringLiteral("the sample: 単価一括変換 of 内装工事"),
          true,
-         {{QStringLiteral("内装工事: 見積書 > 範囲処理 > 単価一括変換, answered Enter"),
+         {{QStringLiteral("内装工事: 見積書 > 範囲処理 > 単価一括変換, 110 %, OK"),
            [](QWidget *e) {
                onRow(e, Interior, 2);
                answerDialog("TFrmTan1", {{"Edit3", QStringLiteral("110")}}, "Button2");
@@ -295,7 +297,8 @@ QList<Road> lineCommandRoads()
 
 // 注釈行, 小計行, 消費税行 and 入金行, by the tool button and by the menu, on a row inserted
 // before row 3 of 内装工事, on a row appended after its last and on its row 3 taken to edit.
-// 入金行 is a bill's: the sample is made one on its cover first.
+// 入金行 is a bill's: the sample is made one on its cover first (recorded once, as a road of
+// its own).
 QList<Road> specialLineRoads()
 {
     struct Kind {
@@ -313,13 +316,14 @@ QList<Road> specialLineRoads()
                          typeInto(e, "EditInsHyoudai", QStringLiteral("2"));
                          showPage(e, 1);
                      }};
-    QList<Road> roads;
+    QList<Road> roads {{QStringLiteral("the sample made a bill"), true, {bill}}};
     for (const Kind &kind : kinds) {
         for (const bool byButton : {true, false}) {
             for (const Row row : {Inserted, Appended, Existing}) {
                 const char *name = byButton ? kind.button : kind.item;
                 QList<Step> steps;
-                if (QByteArray(kind.button) == "SpNyu")
+                const bool ofABill = QByteArray(kind.button) == "SpNyu";
+                if (ofABill)
                     steps.append(bill);
                 steps.append({QStringLiteral("内装工事: the row, the command, Down"),
                               [row, name](QWidget *e) {
@@ -334,11 +338,12 @@ QList<Road> specialLineRoads()
                                   command(e, name);
                                   key(e, Qt::Key_Down);
                               }});
-                roads.append({QStringLiteral("the sample: %1 by the %2 on %3")
-                                  .arg(QString::fromUtf8(kind.caption),
+                roads.append({QStringLiteral("the sample%1: %2 by the %3 on %4")
+                                  .arg(ofABill ? QStringLiteral(" made a bill") : QString(),
+                                       QString::fromUtf8(kind.caption),
                                        byButton ? QStringLiteral("button") : QStringLiteral("menu"),
                                        QString::fromLatin1(rowNames[row])),
-                              true, steps});
+                              true, steps, ofABill ? 1 : 0});
             }
         }
     }
