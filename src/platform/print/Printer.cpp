@@ -370,11 +370,6 @@ void PrintJob::newPage()
         printer_->newPage();
 }
 
-bool PrintJob::end()
-{
-    return finish(true);
-}
-
 bool PrintJob::openOutput()
 {
     try {
@@ -406,7 +401,7 @@ void PrintJob::dropOutput()
     spool_.reset();
 }
 
-bool PrintJob::finish(bool tell)
+bool PrintJob::end()
 {
     if (!canvas_)
         return true;
@@ -416,9 +411,8 @@ bool PrintJob::finish(bool tell)
     if (work_) {
         if (!wholePdf(work_->workPath())) {
             dropOutput();
-            if (tell)
-                ui::alert(ui::Beep::Error, outputFile_ + QStringLiteral(" に書き込めません。"),
-                          ui::BoxKind::Error);
+            ui::alert(ui::Beep::Error, outputFile_ + QStringLiteral(" に書き込めません。"),
+                      ui::BoxKind::Error);
             return false;
         }
         try {
@@ -426,18 +420,16 @@ bool PrintJob::finish(bool tell)
             work_->replace();
         } catch (const IoError &e) {
             dropOutput();
-            if (tell)
-                ui::alert(ui::Beep::Error, e.message(), ui::BoxKind::Error);
+            ui::alert(ui::Beep::Error, e.message(), ui::BoxKind::Error);
             return false;
         }
         work_.reset();
     } else if (spool_) {
         if (!wholePdf(spool_->fileName())) {
             dropOutput();
-            if (tell)
-                ui::alert(ui::Beep::Error,
-                          QStringLiteral("\r\nﾌﾟﾘﾝﾀ %1 に印刷できません。").arg(setup_.name),
-                          ui::BoxKind::Error);
+            ui::alert(ui::Beep::Error,
+                      QStringLiteral("\r\nﾌﾟﾘﾝﾀ %1 に印刷できません。").arg(setup_.name),
+                      ui::BoxKind::Error);
             return false;
         }
         handOver()(HandOverJob {setup_.name, spool_->fileName(), printer_->docName(),
@@ -447,8 +439,7 @@ bool PrintJob::finish(bool tell)
     const int status = handOverStatus()(setup_);
     if (status == 0)
         return true;
-    if (tell)
-        ui::alert(ui::Beep::Error, handOverRefusal(setup_.name, status), ui::BoxKind::Error);
+    ui::alert(ui::Beep::Error, handOverRefusal(setup_.name, status), ui::BoxKind::Error);
     return false;
 }
 

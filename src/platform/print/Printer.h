@@ -117,8 +117,6 @@ public:
     bool aborted() const { return aborted_; }
 
 private:
-    // Ends the document; tells a refusal when `tell`.
-    bool finish(bool tell);
     // Where the painter writes: a work file beside the chosen file, or a spool file.
     bool openOutput();
     void dropOutput();
