@@ -781,11 +781,11 @@ int EstimateDocument::ExpandSet(int level, int insertAt, double sets,
     const int first = editing ? TblMei.FieldByName("fGyoNo").AsInteger() : std::max(1, insertAt);
     const int room = editing ? int(members.size()) - 1 : int(members.size());
     const int shifted = editing ? first + 1 : first;
-    TakeUndoSnapshot();
     if (members.empty()) {
         TblMei.Cancel();
         return 0;
     }
+    TakeUndoSnapshot();
     if (room > 0) {
         dbm_.ShiftSumRanges(key_, level, shifted, room);
         Table lines(ZMROINI7.toString(), QStringLiteral("Z9MEISAI.DB"));

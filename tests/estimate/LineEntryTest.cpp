@@ -8,6 +8,7 @@
 #include "core/controls/ZMGrid.h"
 #include "core/myLib50.h"
 #include "masters/ui/ZM50Gid2.h"
+#include "platform/db/Database.h"
 #include "platform/ui/DbGrid.h"
 #include "tools/ui/SetSu.h"
 #include "tools/ui/ZMHani1.h"
@@ -30,6 +31,7 @@
 
 #include <array>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -1001,6 +1003,144 @@ TEST_F(LineEntryTest, ASetTypedIntoALineBecomesItsChildrenAndCanBeUndone)
         EXPECT_EQ(engine::num(window->Document().TblKen.FieldByName("fKin")), Fixed::fromInt(1500));
     }
     BackupDir.clear();
+}
+
+// ---- A set that does not take the line's place ------------------------------------------------
+
+// The set count cancelled, a set the level has no room for, a set without members and one whose
+// members are no longer items, typed over the stored line 「3001 ボードA 55 m2 1,200 / 900」:
+// the line keeps every field it had before the code was typed; Esc puts the code back in its
+// cell, and moving on stores nothing, takes no undo and leaves the level's total.
+TEST_F(LineEntryTest, ASetThatIsNotExpandedLeavesTheLineAsItWas)
+{
+    addRow(folders.items, QStringLiteral("Z9HIMST.DB"), {{"fCD", 3}, {"fHinsyu", 100}});
+    const struct {
+        int code;
+        const char *name, *unit;
+        int price, cost;
+        bool set;
+    } items[]
+        = {{3001, "ボードA", "m2", 1200, 900, false}, {3002, "石膏ボード", "枚", 800, 500, false},
+           {3003, "養生費", "式", 5000, 0, false},    {3011, "セットB", "式", 0, 0, true},
+           {3012, "セットC", "式", 0, 0, true},       {3013, "セットD", "式", 0, 0, true}};
+    for (const auto &item : items)
+        addRow(folders.items, QStringLiteral("Z9HINMEI.DB"),
+               {{"fCD", item.code},
+                {"fMei", QString::fromUtf8(item.name)},
+                {"fTani", QString::fromUtf8(item.unit)},
+                {"fTanka", item.price},
+                {"fGenka", item.cost},
+                {"fSetFlg", item.set ? QStringLiteral("1") : QStringLiteral("0")}});
+    // 3011: two members; 3012: none; 3013: members the item master no longer has.
+    const std::tuple<int, int, int> setRows[]
+        = {{3011, 1, 3002}, {3011, 2, 3003}, {3013, 1, 3998}, {3013, 2, 3999}};
+    for (const auto &[set, row, member] : setRows)
+        addRow(folders.items, QStringLiteral("Z9HINSET.DB"),
+               {{"fCD", set}, {"fGyo", row}, {"fHinCD", member}, {"fBai", 2}, {"fKu1", 0}});
+    postItem("3001", "55");
+    postItem("12002", "1");
+    ASSERT_EQ(storedRows("fMTan"), (QStringList {"1:1200", "2:250"}));
+
+    // Every field of the line being entered, and of the stored line 1.
+    const auto entered = [this] {
+        QStringList values;
+        DataSet &line = window->Document().TblMei;
+        for (int i = 0; i < line.FieldCount(); ++i) {
+            if (line.Fields(i).Kind() == FieldKind::Data)
+                values << line.Fields(i).FieldName() + u'=' + line.Fields(i).AsString();
+        }
+        return values;
+    };
+    const auto stored = [this] {
+        Table lines(folders.work, QStringLiteral("Z9MEISAI.DB"));
+        lines.Open();
+        lines.FindKey({window->Key(), 0, 1});
+        QStringList values;
+        for (int i = 0; i < lines.FieldCount(); ++i)
+            values << lines.Fields(i).FieldName() + u'=' + lines.Fields(i).AsString();
+        return values;
+    };
+    const auto levelTotal = [this] {
+        Table covers(folders.work, QStringLiteral("Z9KENMEI.DB"));
+        covers.Open();
+        covers.FindKey({window->Key()});
+        return covers.FieldByName("fKin").AsString();
+    };
+    const QString emptySet = QStringLiteral("このｾｯﾄ品番には子品番が１件も登録されていません。");
+    const struct {
+        const char *name;
+        const char *code;
+        const char *sets; // typed into the count; nullptr: cancelled
+        bool full; // the level holds 999 lines
+        QString box;
+    } cases[] = {{"countCancelled", "3011", nullptr, false, QString()},
+                 {"withoutMembers", "3012", "2", false, emptySet},
+                 {"membersGone", "3013", "2", false, emptySet},
+                 {"levelFull", "3011", "2", true, QString::fromUtf8(LineLimitMessage)}};
+    const char *sets = nullptr;
+    int asked = 0;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto *count = qobject_cast<TFrmSetSu *>(QApplication::activeModalWidget());
+        if (!count)
+            return;
+        ++asked;
+        if (!sets) {
+            count->reject();
+            return;
+        }
+        QTest::keyClicks(count->ui->eSu, QString::fromLatin1(sets));
+        QTest::keyClick(count->ui->eSu, Qt::Key_Return);
+    });
+    answer.start(20);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.full) {
+            Table lines(folders.work, QStringLiteral("Z9MEISAI.DB"));
+            lines.Open();
+            Transaction transaction(lines);
+            for (int row = 3; row <= 999; ++row) {
+                lines.Append();
+                lines.FieldByName("fMisNo").SetAsString(window->Key());
+                lines.FieldByName("fKouNo").SetAsInteger(0);
+                lines.FieldByName("fGyoNo").SetAsInteger(row);
+                lines.FieldByName("fHinCD").SetAsString(QStringLiteral("12002"));
+                lines.FieldByName("fGyoKu").SetAsInteger(0);
+                lines.FieldByName("fMSu").SetAsString(QStringLiteral("1"));
+                lines.FieldByName("fMTan").SetAsString(QStringLiteral("10"));
+                lines.Post();
+            }
+            transaction.Commit();
+            window->Recalculate();
+            window->ShowLevel(0);
+        }
+        window->Document().TblMei.FindKey({window->Key(), 0, 1});
+        grid->setFocus();
+        press(Qt::Key_Return);
+        ASSERT_TRUE(window->LineChanging());
+        const QStringList before = entered();
+        const QStringList storedBefore = stored();
+        const QString total = levelTotal();
+        sets = c.sets;
+        asked = 0;
+        UndoAvailable = false;
+        dialogs.boxes.clear();
+        type("fHinCD", QString::fromLatin1(c.code));
+
+        EXPECT_EQ(asked, c.box == emptySet ? 0 : 1);
+        EXPECT_EQ(dialogs.boxTexts(), c.box.isEmpty() ? QStringList() : QStringList {c.box});
+        EXPECT_EQ(entered(), before);
+        press(Qt::Key_Escape);
+        EXPECT_EQ(grid->InplaceEditor() ? grid->InplaceEditor()->text() : value("fHinCD"),
+                  QStringLiteral("3001"));
+        press(Qt::Key_Down);
+        EXPECT_EQ(window->CurrentLineNo(), 2);
+        EXPECT_EQ(stored(), storedBefore);
+        EXPECT_EQ(levelTotal(), total);
+        EXPECT_FALSE(UndoAvailable);
+        if (window->LineChanging())
+            press(Qt::Key_Escape);
+    }
 }
 
 // ---- Keys ----------------------------------------------------------------------------------
