@@ -822,9 +822,10 @@ int EstimateDocument::ExpandSet(int level, int insertAt, double sets,
         } else {
             const int rounding = TblKen.FieldByName("fHasu").AsInteger();
             TblMei.FieldByName("fMSu").SetAsString(QStringLiteral("1"));
-            engine::put(TblMei.FieldByName("fMTan"),
-                        RoundValue(rounding, TanSyo,
-                                   engine::num(TblMei.FieldByName("fMTan")) * count * perSet));
+            // The price of all the sets, with the tax-included price that typing it gives.
+            PutLinePrice(TblMei, CoverTax(),
+                         RoundValue(rounding, TanSyo,
+                                    engine::num(TblMei.FieldByName("fMTan")) * count * perSet));
             engine::put(TblMei.FieldByName("fMGen"),
                         RoundValue(rounding, TanSyo,
                                    engine::num(TblMei.FieldByName("fMGen")) * count * perSet));

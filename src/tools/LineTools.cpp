@@ -523,6 +523,7 @@ SortResult SortLines(TFrmDbm &dbm, const QString &key, int level, LineRange rang
     if (result.moved == 0 && result.merged == 0 && ranges.empty())
         return result;
 
+    const CoverFigures cover = ReadCoverFigures(key);
     if (beforeChange)
         beforeChange();
     dbm.RunAsOneOperation([&] {
@@ -540,9 +541,13 @@ SortResult SortLines(TFrmDbm &dbm, const QString &key, int level, LineRange rang
             for (int i = 0; i < MergedAmountCount; ++i)
                 put(field(*lines, MergedAmounts[i]), l.amounts[i]);
             if (l.groupOneShiki) {
+                // The group's total as its price, with the tax-included price that typing
+                // that price gives (not the sum of rounded tax-included amounts, which a
+                // recalculation would move).
                 put(field(*lines, "fMTan"), l.amounts[0]);
                 put(field(*lines, "fMGen"), l.amounts[1]);
-                put(field(*lines, "fSouTan"), l.amounts[MergedAmountCount - 1]);
+                put(field(*lines, "fSouTan"),
+                    ApplyRate(cover.zHasu, TanSyo, cover.zRitsu, l.amounts[0]));
             } else {
                 put(field(*lines, "fMSu"), l.su);
                 put(field(*lines, "fGSu"), l.gsu);

@@ -1005,6 +1005,57 @@ TEST_F(LineEntryTest, ASetTypedIntoALineBecomesItsChildrenAndCanBeUndone)
     BackupDir.clear();
 }
 
+// A lump-sum member of two sets takes the price of the two sets, and every figure that follows
+// from it as typing that price on the line gives it: the member expanded from 1500 and the same
+// item typed by hand with 10,000 and 7,000 are alike, 11,000 with tax at 10 %.
+TEST_F(LineEntryTest, ALumpSumMemberOfSetsHasTheFiguresOfItsPriceTyped)
+{
+    setCover(window, "fZRitsu", 10);
+    addRow(folders.items, QStringLiteral("Z9HIMST.DB"), {{"fCD", 1}, {"fHinsyu", 100}});
+    addRow(folders.items, QStringLiteral("Z9HINMEI.DB"),
+           {{"fCD", 1500},
+            {"fMei", QStringLiteral("足場セット")},
+            {"fTani", QStringLiteral("組")},
+            {"fSetFlg", QStringLiteral("1")}});
+    addRow(folders.items, QStringLiteral("Z9HINMEI.DB"),
+           {{"fCD", 1503},
+            {"fMei", QStringLiteral("足場運搬")},
+            {"fTani", QStringLiteral("式")},
+            {"fTanka", 5000},
+            {"fGenka", 3500},
+            {"fSetFlg", QStringLiteral("0")}});
+    addRow(folders.items, QStringLiteral("Z9HINSET.DB"),
+           {{"fCD", 1500}, {"fGyo", 1}, {"fHinCD", 1503}, {"fBai", 1}, {"fKu1", 0}});
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        if (auto *sets = qobject_cast<TFrmSetSu *>(QApplication::activeModalWidget())) {
+            QTest::keyClicks(sets->ui->eSu, QStringLiteral("2"));
+            QTest::keyClick(sets->ui->eSu, Qt::Key_Return);
+        }
+    });
+    answer.start(20);
+    newLine();
+    windowAccess(window).SetCodeEntryMode(1);
+    type("fHinCD", QStringLiteral("1500"));
+    answer.stop();
+    ASSERT_EQ(storedRows("fHinCD"), QStringList {"1:1503"});
+
+    newLine();
+    windowAccess(window).SetCodeEntryMode(1);
+    type("fHinCD", QStringLiteral("1503"));
+    type("fMTan", QStringLiteral("10000"));
+    type("fMGen", QStringLiteral("7000"));
+    post();
+    ASSERT_EQ(storedRows("fHinCD"), (QStringList {"1:1503", "2:1503"}));
+    for (const char *field :
+         {"fMSu", "fMTan", "fMGen", "fSouTan", "fKin", "fGen", "fSouKin", "fZai", "fZGen"}) {
+        const QStringList rows = storedRows(field);
+        EXPECT_EQ(rows[0].section(u':', 1), rows[1].section(u':', 1)) << field;
+    }
+    EXPECT_EQ(storedRows("fSouTan")[0], QStringLiteral("1:11000"));
+    EXPECT_EQ(storedRows("fSouKin")[0], QStringLiteral("1:11000"));
+}
+
 // ---- A set that does not take the line's place ------------------------------------------------
 
 // The set count cancelled, a set the level has no room for, a set without members and one whose

@@ -387,6 +387,46 @@ TEST_F(ToolCommandsTest, SortAndMergeRunFromTheRangeDialogAndCanBeUndone)
     EXPECT_EQ(field(w, 0, 1, "fMTan"), QStringLiteral("1234"));
 }
 
+// Two lump sums of 333 merged into one of 666: its tax-included price is the one of 666
+// (732.6 at 10 %), not the sum of the rounded tax-included amounts (732), so a recalculation
+// moves nothing.
+TEST_F(ToolCommandsTest, AMergedLumpSumTakesTheTaxIncludedPriceOfItsPrice)
+{
+    TFrmMis *w = NewEstimate(*FrmDbm);
+    setCover(w, "fZRitsu", 10);
+    setCover(w, "fKinHa", 1);
+    for (int row = 1; row <= 2; ++row)
+        line(w, 0, row, "1001",
+             {{"fHinsyu", 1},
+              {"fSHin", 1001},
+              {"fMSu", QStringLiteral("1")},
+              {"fGSu", QStringLiteral("1")},
+              {"fTani", QStringLiteral("式")},
+              {"fMTan", QStringLiteral("333")},
+              {"fMGen", QStringLiteral("0")}});
+    w->Recalculate();
+    showLines(w, 0);
+    ASSERT_EQ(field(w, 0, 1, "fSouKin"), QStringLiteral("366"));
+    whenShown<TFrmHani1>([](TFrmHani1 *range) {
+        range->ui->Edit1->setText(QStringLiteral("1"));
+        range->ui->Edit2->setText(QStringLiteral("2"));
+        range->ui->Button1->click();
+        whenNextShown<TFrmSort1>([](TFrmSort1 *sort) {
+            sort->ui->CBox1->setChecked(true);
+            sort->ui->Button1->click();
+        });
+    });
+    w->Item("SMnSort1")->trigger();
+    ASSERT_EQ(field(w, 0, 2, "fMTan"), QStringLiteral("<no row>"));
+    EXPECT_EQ(field(w, 0, 1, "fMTan"), QStringLiteral("666"));
+    EXPECT_EQ(field(w, 0, 1, "fSouTan"), QStringLiteral("732.6"));
+    EXPECT_EQ(field(w, 0, 1, "fSouKin"), QStringLiteral("733"));
+    const QStringList totals {QStringLiteral("fKin"), QStringLiteral("fSouKin")};
+    const std::string merged = rowsStored(w, totals);
+    w->Recalculate();
+    EXPECT_EQ(rowsStored(w, totals), merged);
+}
+
 TEST_F(ToolCommandsTest, SupplierEntryFillsTheLevelsBelowAndANoOpKeepsTheUndo)
 {
     TFrmMis *w = estimate();
