@@ -30,8 +30,8 @@
 #include <QTreeWidget>
 
 #include <array>
+#include <map>
 #include <memory>
-#include <tuple>
 #include <vector>
 
 namespace {
@@ -188,6 +188,40 @@ protected:
     QString cover(const char *field)
     {
         return window->Document().TblKen.FieldByName(field).AsString();
+    }
+
+    // Items of a class of the item master in use, and the members of the sets among them in
+    // their order.
+    struct Item {
+        int code;
+        const char *name, *unit;
+        int price, cost;
+        bool set;
+    };
+    struct SetMember {
+        int set, member;
+        double perSet;
+    };
+    void addItems(int itemClass, std::initializer_list<Item> items,
+                  std::initializer_list<SetMember> members)
+    {
+        addRow(folders.items, QStringLiteral("Z9HIMST.DB"), {{"fCD", itemClass}, {"fHinsyu", 100}});
+        for (const Item &item : items)
+            addRow(folders.items, QStringLiteral("Z9HINMEI.DB"),
+                   {{"fCD", item.code},
+                    {"fMei", QString::fromUtf8(item.name)},
+                    {"fTani", QString::fromUtf8(item.unit)},
+                    {"fTanka", item.price},
+                    {"fGenka", item.cost},
+                    {"fSetFlg", item.set ? QStringLiteral("1") : QStringLiteral("0")}});
+        std::map<int, int> rows;
+        for (const SetMember &m : members)
+            addRow(folders.items, QStringLiteral("Z9HINSET.DB"),
+                   {{"fCD", m.set},
+                    {"fGyo", ++rows[m.set]},
+                    {"fHinCD", m.member},
+                    {"fBai", m.perSet},
+                    {"fKu1", 0}});
     }
 
     TFrmMis *window = nullptr;
@@ -903,31 +937,12 @@ TEST_F(LineEntryTest, TheQuantityColumnOfASubtotalAsksForItsRowRange)
 TEST_F(LineEntryTest, ASetTypedIntoALineBecomesItsChildrenAndCanBeUndone)
 {
     BackupDir = testsupport::freshDir(QStringLiteral("backup")) + u'/';
-    addRow(folders.items, QStringLiteral("Z9HIMST.DB"), {{"fCD", 1}, {"fHinsyu", 100}});
-    const struct {
-        int code;
-        const char *name, *unit;
-        int price, cost;
-    } items[] = {{1500, "足場セット", "組", 0, 0},
-                 {1501, "単管", "本", 300, 200},
-                 {1502, "クランプ", "個", 120, 80},
-                 {1503, "足場運搬", "式", 5000, 3500}};
-    for (const auto &item : items)
-        addRow(folders.items, QStringLiteral("Z9HINMEI.DB"),
-               {{"fCD", item.code},
-                {"fMei", QString::fromUtf8(item.name)},
-                {"fTani", QString::fromUtf8(item.unit)},
-                {"fTanka", item.price},
-                {"fGenka", item.cost},
-                {"fSetFlg", item.code == 1500 ? QStringLiteral("1") : QStringLiteral("0")}});
-    const std::pair<int, double> children[] = {{1501, 3}, {1502, 2.5}, {1503, 1}};
-    for (int row = 1; row <= 3; ++row)
-        addRow(folders.items, QStringLiteral("Z9HINSET.DB"),
-               {{"fCD", 1500},
-                {"fGyo", row},
-                {"fHinCD", children[row - 1].first},
-                {"fBai", children[row - 1].second},
-                {"fKu1", 0}});
+    addItems(1,
+             {{1500, "足場セット", "組", 0, 0, true},
+              {1501, "単管", "本", 300, 200, false},
+              {1502, "クランプ", "個", 120, 80, false},
+              {1503, "足場運搬", "式", 5000, 3500, false}},
+             {{1500, 1501, 3}, {1500, 1502, 2.5}, {1500, 1503, 1}});
     postItem("12001", "1", "1000");
     postItem("12002", "2");
     const QString backup = BackupDir + QStringLiteral("~=") + window->Document().BackupName()
@@ -1011,21 +1026,9 @@ TEST_F(LineEntryTest, ASetTypedIntoALineBecomesItsChildrenAndCanBeUndone)
 TEST_F(LineEntryTest, ALumpSumMemberOfSetsHasTheFiguresOfItsPriceTyped)
 {
     setCover(window, "fZRitsu", 10);
-    addRow(folders.items, QStringLiteral("Z9HIMST.DB"), {{"fCD", 1}, {"fHinsyu", 100}});
-    addRow(folders.items, QStringLiteral("Z9HINMEI.DB"),
-           {{"fCD", 1500},
-            {"fMei", QStringLiteral("足場セット")},
-            {"fTani", QStringLiteral("組")},
-            {"fSetFlg", QStringLiteral("1")}});
-    addRow(folders.items, QStringLiteral("Z9HINMEI.DB"),
-           {{"fCD", 1503},
-            {"fMei", QStringLiteral("足場運搬")},
-            {"fTani", QStringLiteral("式")},
-            {"fTanka", 5000},
-            {"fGenka", 3500},
-            {"fSetFlg", QStringLiteral("0")}});
-    addRow(folders.items, QStringLiteral("Z9HINSET.DB"),
-           {{"fCD", 1500}, {"fGyo", 1}, {"fHinCD", 1503}, {"fBai", 1}, {"fKu1", 0}});
+    addItems(1,
+             {{1500, "足場セット", "組", 0, 0, true}, {1503, "足場運搬", "式", 5000, 3500, false}},
+             {{1500, 1503, 1}});
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, [] {
         if (auto *sets = qobject_cast<TFrmSetSu *>(QApplication::activeModalWidget())) {
@@ -1064,30 +1067,15 @@ TEST_F(LineEntryTest, ALumpSumMemberOfSetsHasTheFiguresOfItsPriceTyped)
 // cell, and moving on stores nothing, takes no undo and leaves the level's total.
 TEST_F(LineEntryTest, ASetThatIsNotExpandedLeavesTheLineAsItWas)
 {
-    addRow(folders.items, QStringLiteral("Z9HIMST.DB"), {{"fCD", 3}, {"fHinsyu", 100}});
-    const struct {
-        int code;
-        const char *name, *unit;
-        int price, cost;
-        bool set;
-    } items[]
-        = {{3001, "ボードA", "m2", 1200, 900, false}, {3002, "石膏ボード", "枚", 800, 500, false},
-           {3003, "養生費", "式", 5000, 0, false},    {3011, "セットB", "式", 0, 0, true},
-           {3012, "セットC", "式", 0, 0, true},       {3013, "セットD", "式", 0, 0, true}};
-    for (const auto &item : items)
-        addRow(folders.items, QStringLiteral("Z9HINMEI.DB"),
-               {{"fCD", item.code},
-                {"fMei", QString::fromUtf8(item.name)},
-                {"fTani", QString::fromUtf8(item.unit)},
-                {"fTanka", item.price},
-                {"fGenka", item.cost},
-                {"fSetFlg", item.set ? QStringLiteral("1") : QStringLiteral("0")}});
     // 3011: two members; 3012: none; 3013: members the item master no longer has.
-    const std::tuple<int, int, int> setRows[]
-        = {{3011, 1, 3002}, {3011, 2, 3003}, {3013, 1, 3998}, {3013, 2, 3999}};
-    for (const auto &[set, row, member] : setRows)
-        addRow(folders.items, QStringLiteral("Z9HINSET.DB"),
-               {{"fCD", set}, {"fGyo", row}, {"fHinCD", member}, {"fBai", 2}, {"fKu1", 0}});
+    addItems(3,
+             {{3001, "ボードA", "m2", 1200, 900, false},
+              {3002, "石膏ボード", "枚", 800, 500, false},
+              {3003, "養生費", "式", 5000, 0, false},
+              {3011, "セットB", "式", 0, 0, true},
+              {3012, "セットC", "式", 0, 0, true},
+              {3013, "セットD", "式", 0, 0, true}},
+             {{3011, 3002, 2}, {3011, 3003, 2}, {3013, 3998, 2}, {3013, 3999, 2}});
     postItem("3001", "55");
     postItem("12002", "1");
     ASSERT_EQ(storedRows("fMTan"), (QStringList {"1:1200", "2:250"}));
