@@ -126,6 +126,21 @@ protected:
         EXPECT_EQ(cost, w->Document().TblKen.FieldByName("fGenka").AsFloat());
     }
 
+    // ｿｰﾄ from the menu over the lines first to last, with or without 数量を集計する.
+    static void sortFromMenu(TFrmMis *w, const char *first, const char *last, bool merge)
+    {
+        whenShown<TFrmHani1>([first, last, merge](TFrmHani1 *range) {
+            range->ui->Edit1->setText(QString::fromLatin1(first));
+            range->ui->Edit2->setText(QString::fromLatin1(last));
+            range->ui->Button1->click();
+            whenNextShown<TFrmSort1>([merge](TFrmSort1 *sort) {
+                sort->ui->CBox1->setChecked(merge);
+                sort->ui->Button1->click();
+            });
+        });
+        w->Item("SMnSort1")->trigger();
+    }
+
     // Handlers attached and controls enabled again after a tool.
     static void expectWindowRestored(TFrmMis *w)
     {
@@ -436,13 +451,7 @@ TEST_F(ToolCommandsTest, ASortKeepsWhatTheSumLinesAndTheLevelAddUpTo)
     const QString total = w->Document().TblKen.FieldByName("fKin").AsString();
     ASSERT_EQ(total, QStringLiteral("2950"));
 
-    whenShown<TFrmHani1>([](TFrmHani1 *range) {
-        range->ui->Edit1->setText(QStringLiteral("1"));
-        range->ui->Edit2->setText(QStringLiteral("10"));
-        range->ui->Button1->click();
-        whenNextShown<TFrmSort1>([](TFrmSort1 *sort) { sort->ui->Button1->click(); });
-    });
-    w->Item("SMnSort1")->trigger();
+    sortFromMenu(w, "1", "10", true);
     // Rows 1-3, 4-5 and 8-9 each in order of class and code between the sums' edges.
     EXPECT_EQ(rowsOf(w, 0),
               (QStringList {"1:乙", "2:丙", "3:甲", "4:丁", "5:戊", "6:小計", "7:消費税", "8:庚",
@@ -485,16 +494,7 @@ TEST_F(ToolCommandsTest, AMergedLumpSumTakesTheTaxIncludedPriceOfItsPrice)
     w->Recalculate();
     showLines(w, 0);
     ASSERT_EQ(field(w, 0, 1, "fSouKin"), QStringLiteral("366"));
-    whenShown<TFrmHani1>([](TFrmHani1 *range) {
-        range->ui->Edit1->setText(QStringLiteral("1"));
-        range->ui->Edit2->setText(QStringLiteral("2"));
-        range->ui->Button1->click();
-        whenNextShown<TFrmSort1>([](TFrmSort1 *sort) {
-            sort->ui->CBox1->setChecked(true);
-            sort->ui->Button1->click();
-        });
-    });
-    w->Item("SMnSort1")->trigger();
+    sortFromMenu(w, "1", "2", true);
     ASSERT_EQ(field(w, 0, 2, "fMTan"), QStringLiteral("<no row>"));
     EXPECT_EQ(field(w, 0, 1, "fMTan"), QStringLiteral("666"));
     EXPECT_EQ(field(w, 0, 1, "fSouTan"), QStringLiteral("732.6"));
