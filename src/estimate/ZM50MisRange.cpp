@@ -53,11 +53,11 @@ void TFrmMis::MnZai1Click(int rate)
         return;
     const ExactDecimal sum = document_->MiscMaterialSum(
         ShownLevel(), TblMei.FieldByName("fGyoNo").AsInteger(), MiscMaterialSource {!price, rate});
-    // The price rounding fHasu (not the tax rounding) on the unrounded sum, for both figures.
+    // The price rounding fHasu (not the tax rounding) on the unrounded sum; a price then takes
+    // the tax-included price that typing it gives.
     const int rounding = TblKen.FieldByName("fHasu").AsInteger();
     editRangeLine(TblMei);
     const Fixed value = sum.Rounded(rounding, TanSyo);
-    // A price takes the tax-included price that typing it gives.
     if (price)
         PutLinePrice(TblMei, document_->CoverTax(), value);
     else
