@@ -783,11 +783,11 @@ int EstimateDocument::ExpandSet(int level, int insertAt, double sets,
     const int first = editing ? TblMei.FieldByName("fGyoNo").AsInteger() : std::max(1, insertAt);
     const int room = editing ? int(members.size()) - 1 : int(members.size());
     const int shifted = editing ? first + 1 : first;
-    TakeUndoSnapshot();
     if (members.empty()) {
         TblMei.Cancel();
         return 0;
     }
+    TakeUndoSnapshot();
     if (room > 0) {
         dbm_.ShiftSumRanges(key_, level, shifted, room);
         Table lines(ZMROINI7.toString(), QStringLiteral("Z9MEISAI.DB"));
@@ -824,9 +824,10 @@ int EstimateDocument::ExpandSet(int level, int insertAt, double sets,
         } else {
             const int rounding = TblKen.FieldByName("fHasu").AsInteger();
             TblMei.FieldByName("fMSu").SetAsString(QStringLiteral("1"));
-            engine::put(TblMei.FieldByName("fMTan"),
-                        RoundValue(rounding, TanSyo,
-                                   engine::num(TblMei.FieldByName("fMTan")) * count * perSet));
+            // The price of all the sets, with the tax-included price that typing it gives.
+            PutLinePrice(TblMei, CoverTax(),
+                         RoundValue(rounding, TanSyo,
+                                    engine::num(TblMei.FieldByName("fMTan")) * count * perSet));
             engine::put(TblMei.FieldByName("fMGen"),
                         RoundValue(rounding, TanSyo,
                                    engine::num(TblMei.FieldByName("fMGen")) * count * perSet));

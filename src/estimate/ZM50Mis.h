@@ -277,6 +277,9 @@ private:
     void BindLineHandlers();
     void TblMeifHinCDSetText(Field &field, const QString &text);
     void TblMeifHinCDValidate(Field &field);
+    // The validation's work: the line completed from the masters by its code; `expanding`
+    // set once a set's members begin to take the line's place.
+    void CompleteLineOfCode(Field &field, bool &expanding);
     void TblMeifMSuSetText(Field &field, const QString &text); // fMSu, fGSu
     void TblMeifMTanSetText(Field &field, const QString &text); // fMTan, fMGen, fKin, fTeiTan
     void TblMeifSouTanSetText(Field &field, const QString &text);
@@ -396,9 +399,9 @@ private:
     // line's before-post step while MnAuto is on.
     void AutoRegisterLineItem();
     // Replaces the current line (being edited or inserted), whose code is a set item, by one
-    // line per child of the set that the item master has, with quantities (lump sums: prices)
-    // times the number of sets.
-    void ExpandSetLine(double sets);
+    // line per member of the set (SetMembers), with quantities (lump sums: prices) times the
+    // number of sets. The caller has made sure that the level takes them.
+    void ExpandSetLine(double sets, const std::vector<EstimateDocument::SetMember> &members);
 
     // Tools over the lines of the shown level (ZM50MisTools.cpp). A tool runs with the line
     // table's controls disabled and the handlers detached (attached again when it ends, also

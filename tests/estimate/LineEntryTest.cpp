@@ -8,6 +8,7 @@
 #include "core/controls/ZMGrid.h"
 #include "core/myLib50.h"
 #include "masters/ui/ZM50Gid2.h"
+#include "platform/db/Database.h"
 #include "platform/ui/DbGrid.h"
 #include "tools/ui/SetSu.h"
 #include "tools/ui/ZMHani1.h"
@@ -29,6 +30,7 @@
 #include <QTreeWidget>
 
 #include <array>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -186,6 +188,40 @@ protected:
     QString cover(const char *field)
     {
         return window->Document().TblKen.FieldByName(field).AsString();
+    }
+
+    // Items of a class of the item master in use, and the members of the sets among them in
+    // their order.
+    struct Item {
+        int code;
+        const char *name, *unit;
+        int price, cost;
+        bool set;
+    };
+    struct SetMember {
+        int set, member;
+        double perSet;
+    };
+    void addItems(int itemClass, std::initializer_list<Item> items,
+                  std::initializer_list<SetMember> members)
+    {
+        addRow(folders.items, QStringLiteral("Z9HIMST.DB"), {{"fCD", itemClass}, {"fHinsyu", 100}});
+        for (const Item &item : items)
+            addRow(folders.items, QStringLiteral("Z9HINMEI.DB"),
+                   {{"fCD", item.code},
+                    {"fMei", QString::fromUtf8(item.name)},
+                    {"fTani", QString::fromUtf8(item.unit)},
+                    {"fTanka", item.price},
+                    {"fGenka", item.cost},
+                    {"fSetFlg", item.set ? QStringLiteral("1") : QStringLiteral("0")}});
+        std::map<int, int> rows;
+        for (const SetMember &m : members)
+            addRow(folders.items, QStringLiteral("Z9HINSET.DB"),
+                   {{"fCD", m.set},
+                    {"fGyo", ++rows[m.set]},
+                    {"fHinCD", m.member},
+                    {"fBai", m.perSet},
+                    {"fKu1", 0}});
     }
 
     TFrmMis *window = nullptr;
@@ -901,31 +937,12 @@ TEST_F(LineEntryTest, TheQuantityColumnOfASubtotalAsksForItsRowRange)
 TEST_F(LineEntryTest, ASetTypedIntoALineBecomesItsChildrenAndCanBeUndone)
 {
     BackupDir = testsupport::freshDir(QStringLiteral("backup")) + u'/';
-    addRow(folders.items, QStringLiteral("Z9HIMST.DB"), {{"fCD", 1}, {"fHinsyu", 100}});
-    const struct {
-        int code;
-        const char *name, *unit;
-        int price, cost;
-    } items[] = {{1500, "足場セット", "組", 0, 0},
-                 {1501, "単管", "本", 300, 200},
-                 {1502, "クランプ", "個", 120, 80},
-                 {1503, "足場運搬", "式", 5000, 3500}};
-    for (const auto &item : items)
-        addRow(folders.items, QStringLiteral("Z9HINMEI.DB"),
-               {{"fCD", item.code},
-                {"fMei", QString::fromUtf8(item.name)},
-                {"fTani", QString::fromUtf8(item.unit)},
-                {"fTanka", item.price},
-                {"fGenka", item.cost},
-                {"fSetFlg", item.code == 1500 ? QStringLiteral("1") : QStringLiteral("0")}});
-    const std::pair<int, double> children[] = {{1501, 3}, {1502, 2.5}, {1503, 1}};
-    for (int row = 1; row <= 3; ++row)
-        addRow(folders.items, QStringLiteral("Z9HINSET.DB"),
-               {{"fCD", 1500},
-                {"fGyo", row},
-                {"fHinCD", children[row - 1].first},
-                {"fBai", children[row - 1].second},
-                {"fKu1", 0}});
+    addItems(1,
+             {{1500, "足場セット", "組", 0, 0, true},
+              {1501, "単管", "本", 300, 200, false},
+              {1502, "クランプ", "個", 120, 80, false},
+              {1503, "足場運搬", "式", 5000, 3500, false}},
+             {{1500, 1501, 3}, {1500, 1502, 2.5}, {1500, 1503, 1}});
     postItem("12001", "1", "1000");
     postItem("12002", "2");
     const QString backup = BackupDir + QStringLiteral("~=") + window->Document().BackupName()
@@ -1001,6 +1018,168 @@ TEST_F(LineEntryTest, ASetTypedIntoALineBecomesItsChildrenAndCanBeUndone)
         EXPECT_EQ(engine::num(window->Document().TblKen.FieldByName("fKin")), Fixed::fromInt(1500));
     }
     BackupDir.clear();
+}
+
+// A lump-sum member of two sets takes the price of the two sets, and every figure that follows
+// from it as typing that price on the line gives it: the member expanded from 1500 and the same
+// item typed by hand with 10,000 and 7,000 are alike, 11,000 with tax at 10 %.
+TEST_F(LineEntryTest, ALumpSumMemberOfSetsHasTheFiguresOfItsPriceTyped)
+{
+    setCover(window, "fZRitsu", 10);
+    addItems(1,
+             {{1500, "足場セット", "組", 0, 0, true}, {1503, "足場運搬", "式", 5000, 3500, false}},
+             {{1500, 1503, 1}});
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        if (auto *sets = qobject_cast<TFrmSetSu *>(QApplication::activeModalWidget())) {
+            QTest::keyClicks(sets->ui->eSu, QStringLiteral("2"));
+            QTest::keyClick(sets->ui->eSu, Qt::Key_Return);
+        }
+    });
+    answer.start(20);
+    newLine();
+    windowAccess(window).SetCodeEntryMode(1);
+    type("fHinCD", QStringLiteral("1500"));
+    answer.stop();
+    ASSERT_EQ(storedRows("fHinCD"), QStringList {"1:1503"});
+
+    newLine();
+    windowAccess(window).SetCodeEntryMode(1);
+    type("fHinCD", QStringLiteral("1503"));
+    type("fMTan", QStringLiteral("10000"));
+    type("fMGen", QStringLiteral("7000"));
+    post();
+    ASSERT_EQ(storedRows("fHinCD"), (QStringList {"1:1503", "2:1503"}));
+    for (const char *field :
+         {"fMSu", "fMTan", "fMGen", "fSouTan", "fKin", "fGen", "fSouKin", "fZai", "fZGen"}) {
+        const QStringList rows = storedRows(field);
+        EXPECT_EQ(rows[0].section(u':', 1), rows[1].section(u':', 1)) << field;
+    }
+    EXPECT_EQ(storedRows("fSouTan")[0], QStringLiteral("1:11000"));
+    EXPECT_EQ(storedRows("fSouKin")[0], QStringLiteral("1:11000"));
+}
+
+// ---- A set that does not take the line's place ------------------------------------------------
+
+// The set count cancelled, a set the level has no room for, a set without members and one whose
+// members are no longer items, typed over the stored line 「3001 ボードA 55 m2 1,200 / 900」:
+// the line keeps every field it had before the code was typed; Esc puts the code back in its
+// cell, and moving on stores nothing, takes no undo and leaves the level's total.
+TEST_F(LineEntryTest, ASetThatIsNotExpandedLeavesTheLineAsItWas)
+{
+    // 3011: two members; 3012: none; 3013: members the item master no longer has.
+    addItems(3,
+             {{3001, "ボードA", "m2", 1200, 900, false},
+              {3002, "石膏ボード", "枚", 800, 500, false},
+              {3003, "養生費", "式", 5000, 0, false},
+              {3011, "セットB", "式", 0, 0, true},
+              {3012, "セットC", "式", 0, 0, true},
+              {3013, "セットD", "式", 0, 0, true}},
+             {{3011, 3002, 2}, {3011, 3003, 2}, {3013, 3998, 2}, {3013, 3999, 2}});
+    postItem("3001", "55");
+    postItem("12002", "1");
+    ASSERT_EQ(storedRows("fMTan"), (QStringList {"1:1200", "2:250"}));
+
+    // Every field of the line being entered, and of the stored line 1.
+    const auto entered = [this] {
+        QStringList values;
+        DataSet &line = window->Document().TblMei;
+        for (int i = 0; i < line.FieldCount(); ++i) {
+            if (line.Fields(i).Kind() == FieldKind::Data)
+                values << line.Fields(i).FieldName() + u'=' + line.Fields(i).AsString();
+        }
+        return values;
+    };
+    const auto stored = [this] {
+        Table lines(folders.work, QStringLiteral("Z9MEISAI.DB"));
+        lines.Open();
+        lines.FindKey({window->Key(), 0, 1});
+        QStringList values;
+        for (int i = 0; i < lines.FieldCount(); ++i)
+            values << lines.Fields(i).FieldName() + u'=' + lines.Fields(i).AsString();
+        return values;
+    };
+    const auto levelTotal = [this] {
+        Table covers(folders.work, QStringLiteral("Z9KENMEI.DB"));
+        covers.Open();
+        covers.FindKey({window->Key()});
+        return covers.FieldByName("fKin").AsString();
+    };
+    const QString emptySet = QStringLiteral("このｾｯﾄ品番には子品番が１件も登録されていません。");
+    const struct {
+        const char *name;
+        const char *code;
+        const char *sets; // typed into the count; nullptr: cancelled
+        bool full; // the level holds 999 lines
+        QString box;
+    } cases[] = {{"countCancelled", "3011", nullptr, false, QString()},
+                 {"withoutMembers", "3012", "2", false, emptySet},
+                 {"membersGone", "3013", "2", false, emptySet},
+                 {"levelFull", "3011", "2", true, QString::fromUtf8(LineLimitMessage)}};
+    const char *sets = nullptr;
+    int asked = 0;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto *count = qobject_cast<TFrmSetSu *>(QApplication::activeModalWidget());
+        if (!count)
+            return;
+        ++asked;
+        if (!sets) {
+            count->reject();
+            return;
+        }
+        QTest::keyClicks(count->ui->eSu, QString::fromLatin1(sets));
+        QTest::keyClick(count->ui->eSu, Qt::Key_Return);
+    });
+    answer.start(20);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.full) {
+            Table lines(folders.work, QStringLiteral("Z9MEISAI.DB"));
+            lines.Open();
+            Transaction transaction(lines);
+            for (int row = 3; row <= 999; ++row) {
+                lines.Append();
+                lines.FieldByName("fMisNo").SetAsString(window->Key());
+                lines.FieldByName("fKouNo").SetAsInteger(0);
+                lines.FieldByName("fGyoNo").SetAsInteger(row);
+                lines.FieldByName("fHinCD").SetAsString(QStringLiteral("12002"));
+                lines.FieldByName("fGyoKu").SetAsInteger(0);
+                lines.FieldByName("fMSu").SetAsString(QStringLiteral("1"));
+                lines.FieldByName("fMTan").SetAsString(QStringLiteral("10"));
+                lines.Post();
+            }
+            transaction.Commit();
+            window->Recalculate();
+            window->ShowLevel(0);
+        }
+        window->Document().TblMei.FindKey({window->Key(), 0, 1});
+        grid->setFocus();
+        press(Qt::Key_Return);
+        ASSERT_TRUE(window->LineChanging());
+        const QStringList before = entered();
+        const QStringList storedBefore = stored();
+        const QString total = levelTotal();
+        sets = c.sets;
+        asked = 0;
+        UndoAvailable = false;
+        dialogs.boxes.clear();
+        type("fHinCD", QString::fromLatin1(c.code));
+
+        EXPECT_EQ(asked, c.box == emptySet ? 0 : 1);
+        EXPECT_EQ(dialogs.boxTexts(), c.box.isEmpty() ? QStringList() : QStringList {c.box});
+        EXPECT_EQ(entered(), before);
+        press(Qt::Key_Escape);
+        EXPECT_EQ(grid->InplaceEditor() ? grid->InplaceEditor()->text() : value("fHinCD"),
+                  QStringLiteral("3001"));
+        press(Qt::Key_Down);
+        EXPECT_EQ(window->CurrentLineNo(), 2);
+        EXPECT_EQ(stored(), storedBefore);
+        EXPECT_EQ(levelTotal(), total);
+        EXPECT_FALSE(UndoAvailable);
+        if (window->LineChanging())
+            press(Qt::Key_Escape);
+    }
 }
 
 // ---- Keys ----------------------------------------------------------------------------------

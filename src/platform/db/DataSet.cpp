@@ -962,6 +962,21 @@ void DataSet::UpdateRecord()
             source->dataSetUpdateData();
 }
 
+DataSet::KeptRecord DataSet::KeepRecord() const
+{
+    return {buf_, modified_};
+}
+
+void DataSet::PutBackRecord(const KeptRecord &kept)
+{
+    if ((state_ != DataSetState::Edit && state_ != DataSetState::Insert)
+        || kept.values.size() != buf_.size())
+        return;
+    buf_ = kept.values;
+    modified_ = kept.modified;
+    notify(DataEvent::RecordChange);
+}
+
 void DataSet::postWhole()
 {
     // The record as the post found it, to go back to when the post fails after its write.
