@@ -204,7 +204,7 @@ public:
     QList<QMenu *> MergedMenus() override;
     // guide::PickTarget
     bool PutCodePick(int listKind, const QString &code, const QString &name) override;
-    void PutItemPick(int itemCode) override;
+    bool PutItemPick(int itemCode) override;
 
     // The subwindow of the main window's MDI area that holds the window.
     QMdiSubWindow *SubWindow() const;
