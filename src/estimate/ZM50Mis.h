@@ -141,7 +141,10 @@ public:
     void Send1Click();
     // 集計開始: the conditions dialog, then the summary by item unless it was cancelled.
     void BtnSyukeiClick();
-    void BtnPrt1Click(); // 印刷...: the print dialog on the material summary
+    // 印刷...: the print dialog on the material summary, made first when there is none yet
+    // (its conditions asked).
+    void BtnPrt1Click();
+    bool SummaryEmpty() const; // the summary page shows no summary (none made yet)
     // The summary grid's data rows (its rows 1 …) as shown, every column.
     std::vector<QStringList> SummaryRows() const;
     void MnTanHenClick(QAction *item); // 単価一括変換 or 原価一括変換
@@ -204,7 +207,7 @@ public:
     QList<QMenu *> MergedMenus() override;
     // guide::PickTarget
     bool PutCodePick(int listKind, const QString &code, const QString &name) override;
-    void PutItemPick(int itemCode) override;
+    bool PutItemPick(int itemCode) override;
 
     // The subwindow of the main window's MDI area that holds the window.
     QMdiSubWindow *SubWindow() const;
@@ -359,6 +362,9 @@ private:
     // Entering the summary page: the supplier choice refilled, the summary computed (first
     // time) or shown again in its last layout.
     void SummaryPageEntered();
+    // The summary to print: made first when the page shows none yet (its conditions asked);
+    // false when there is still none.
+    bool SummaryToPrint();
     void StrGrd1Click(); // BtnTan1 enabled on a row whose items can change together
     void StrGrd1DblClick();
     void Button1Click(); // ｸﾞﾗﾌ...: the chart of the summary, when it has rows

@@ -7,8 +7,10 @@
 #include "core/controls/SelKake.h"
 #include "core/controls/ZMGrid.h"
 #include "core/myLib50.h"
+#include "masters/ui/ZM50Gid.h"
 #include "masters/ui/ZM50Gid2.h"
 #include "platform/db/Database.h"
+#include "platform/ui/DbCtrlGrid.h"
 #include "platform/ui/DbGrid.h"
 #include "tools/ui/SetSu.h"
 #include "tools/ui/ZMHani1.h"
@@ -755,6 +757,12 @@ TEST_F(LineEntryTest, CodeGuidePicksGoOnlyWhereTheLineTakesThem)
     ASSERT_EQ(window->Document().TblMei.RecordCount(), 3);
     for (const char *field : {"fHatCD", "fBikou2"}) // columns the standard layout leaves out
         grid->Columns().Add().SetFieldName(QString::fromLatin1(field));
+    // Table input: the grid stands on the cells of every line, none of its columns skipped.
+    windowAccess(window).K1Click();
+    window->Item("MnDEdit")->trigger();
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(window->GridEditing());
+    ASSERT_FALSE(window->LineChanging());
 
     const struct {
         int row;
@@ -771,7 +779,7 @@ TEST_F(LineEntryTest, CodeGuidePicksGoOnlyWhereTheLineTakesThem)
         {1, "fMei", 4, "1", "ｍ", true, "fTani", nullptr},
         {1, "fBikou2", 8, "1", "別途", true, "fBikou2", "別途"},
         {2, "fHatCD", 7, "3", "丸三商店", false, "fHatCD", nullptr},
-        {2, "fHinsyu", 5, "120", "配管", true, "fHinsyu", "120"},
+        {2, "fHinsyu", 5, "120", "配管", true, "fHinsyu", nullptr}, // table input guards it
         {3, "fHatCD", 7, "3", "丸三商店", false, "fHatCD", nullptr},
         {3, "fHinsyu", 5, "120", "配管", false, "fHinsyu", nullptr},
     };
@@ -791,6 +799,85 @@ TEST_F(LineEntryTest, CodeGuidePicksGoOnlyWhereTheLineTakesThem)
             window->Document().TblMei.Cancel();
     }
 }
+
+// Where the user stands when a guide's pick comes: in a cell of a line being entered, on the
+// grid choosing lines, or in the level tree beside a grid that edits (table input).
+enum class Stand { Cell, ChoosingLines, Tree };
+
+struct PickCase {
+    const char *name;
+    Stand stand;
+    const char *column; // the grid's selected column
+    const char *code, *lineName; // the line afterwards; its quantity is always kept
+};
+
+void PrintTo(const PickCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class GuidePickTest : public LineEntryTest, public ::testing::WithParamInterface<PickCase> { };
+
+// A pick writes into the line only where the user stands in the cell its list belongs to: the
+// material guide's item into the code cell, the code guide's construction item name into the
+// name cell. Anywhere else the line stays as it was and the guide keeps the focus.
+TEST_P(GuidePickTest, APickWritesOnlyIntoTheCellTheUserStandsIn)
+{
+    const PickCase &c = GetParam();
+    addRow(folders.masters, QStringLiteral("Z6KOM.DB"),
+           {{"fCD", 1}, {"fMei", QStringLiteral("仮設工事")}});
+    std::unique_ptr<TFrmGid2> materials(NewMaterialGuide(nullptr));
+    TFrmGid names;
+    names.SetListKind(3);
+    names.ShowCodeList();
+    postItem("12002", "4"); // 継手 4 個 at 250
+
+    window->Document().TblMei.First();
+    grid->setFocus();
+    if (c.stand == Stand::Cell) {
+        press(Qt::Key_Return);
+        ASSERT_TRUE(window->LineChanging());
+    } else if (c.stand == Stand::Tree) {
+        windowAccess(window).K1Click();
+        window->Item("MnDEdit")->trigger();
+        press(Qt::Key_Escape);
+        ASSERT_TRUE(window->GridEditing());
+    }
+    grid->SetSelectedField(QString::fromLatin1(c.column));
+    ASSERT_EQ(grid->SelectedField()->FieldName(), QString::fromLatin1(c.column));
+    if (c.stand == Stand::Tree)
+        window->ui->Tree1->setFocus();
+    QWidget *standing = main->focusWidget();
+
+    materials->show();
+    materials->GoToCode(12001);
+    auto *tiles = materials->findChild<QWidget *>(QStringLiteral("DBCtrGrd2"));
+    ASSERT_NE(tiles, nullptr);
+    QTest::keyClick(tiles, Qt::Key_Return);
+    names.show();
+    QTest::keyClick(names.Tiles(), Qt::Key_Return);
+
+    EXPECT_EQ(value("fHinCD"), QString::fromLatin1(c.code));
+    EXPECT_EQ(value("fMei"), QString::fromUtf8(c.lineName));
+    EXPECT_EQ(engine::textNum(value("fMSu")), Fixed::fromInt(4));
+    EXPECT_TRUE(dialogs.boxTexts().isEmpty());
+    if (c.stand != Stand::Cell) {
+        EXPECT_FALSE(window->LineChanging());
+        EXPECT_EQ(main->focusWidget(), standing);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stands, GuidePickTest,
+    ::testing::Values(PickCase {"CodeCell", Stand::Cell, "fHinCD", "12001", "塩ビ管"},
+                      PickCase {"NameCell", Stand::Cell, "fMei", "12002", "仮設工事"},
+                      PickCase {"QuantityCell", Stand::Cell, "fMSu", "12002", "継手"},
+                      PickCase {"ChoosingLines", Stand::ChoosingLines, "fHinCD", "12002", "継手"},
+                      PickCase {"ChoosingLinesOnNames", Stand::ChoosingLines, "fMei", "12002",
+                                "継手"},
+                      PickCase {"TreeBesideTheCodeCell", Stand::Tree, "fHinCD", "12002", "継手"},
+                      PickCase {"TreeBesideTheNameCell", Stand::Tree, "fMei", "12002", "継手"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // A changed line posted where it stands refreshes the grid in place: the rows are not read
 // again, the view lays out nothing again (no header change), the row indicator is painted

@@ -826,8 +826,14 @@ void DBGrid::keyPressEvent(QKeyEvent *event)
         // not yet written counts as a change.
         if (plain && canModify && model_->currentRow() == model_->rowCount() - 1
             && !(ds->State() == DataSetState::Insert && !ds->Modified() && !editorModified_)) {
+            // The record is stored first; what storing it does (another set of rows shown, the
+            // grid back to choosing rows) decides whether a new one still follows.
             if (finishEditing())
-                runAction([](DataSet &d) { d.Append(); });
+                runAction([this](DataSet &d) {
+                    d.CheckBrowseMode();
+                    if (cellEditing() && model_->currentRow() == model_->rowCount() - 1)
+                        d.Append();
+                });
             return;
         }
         break;
