@@ -28,27 +28,14 @@ std::function<void(EstimateDocument::SaveStep)> EstimateDocument::SaveStepReache
 
 namespace {
 
-// Every numeric field still null becomes 0.
-void zeroNullNumbers(DataSet &row)
+// A cursor of the document's own on a work table of the data module's work session, open.
+std::unique_ptr<Table> workCursor(const char *table, const char *index = "")
 {
-    for (int i = 0; i < row.FieldCount(); ++i) {
-        Field &field = row.Fields(i);
-        if (field.IsNull() && isNumberType(field.DataType()) && !field.ReadOnly())
-            field.SetAsInteger(0);
-    }
-}
-
-QString lowerSuffix(const QString &path)
-{
-    const QString name = QFileInfo(path).fileName();
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return dot < 0 ? QString() : name.mid(dot).toLower();
-}
-
-bool isReadOnlyFile(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.exists() && !(info.permissions() & QFileDevice::WriteOwner);
+    auto cursor = std::make_unique<Table>(ZMROINI7.toString(), QString::fromLatin1(table),
+                                          QString::fromLatin1(index));
+    cursor->SetSessionName(QStringLiteral("Session0"));
+    cursor->Open();
+    return cursor;
 }
 
 const QString ReadOnlyRefusal = QStringLiteral(
@@ -217,12 +204,9 @@ Table *EstimateDocument::LevelRowLine(int level)
 {
     if (level == 0)
         return nullptr;
-    if (!levelRows_) {
-        levelRows_ = std::make_unique<Table>(ZMROINI7.toString(), QStringLiteral("Z9MEISAI.DB"),
-                                             QStringLiteral("MeiIX2"));
-        levelRows_->SetSessionName(QStringLiteral("Session0"));
-    }
-    if (!levelRows_->Active())
+    if (!levelRows_)
+        levelRows_ = workCursor("Z9MEISAI.DB", "MeiIX2");
+    else if (!levelRows_->Active())
         levelRows_->Open();
     return levelRows_->FindKey({key_, QString::number(level)}) ? levelRows_.get() : nullptr;
 }
@@ -248,7 +232,7 @@ void EstimateDocument::AppendRootLevel()
     levels.FieldByName("fKouNo").SetAsInteger(0);
     levels.FieldByName("fFLG").SetAsInteger(1);
     levels.FieldByName("fOKouNo").SetAsInteger(0);
-    zeroNullNumbers(levels);
+    engine::zeroNullNumbers(levels);
     levels.Post();
 }
 
@@ -286,7 +270,7 @@ std::optional<EstimateDocument::OpenedFile> EstimateDocument::OpenFile(const QSt
             DeleteRows();
             return std::nullopt;
         }
-        if (lowerSuffix(fileName) == QLatin1StringView(".zv4"))
+        if (zmio::FileExtension(fileName) == QLatin1StringView(".zv4"))
             opened.version = 0;
         repairAfterLoading(opened.version);
     } catch (const zmio::EstimateFileRefused &refused) {
@@ -469,7 +453,7 @@ EstimateDocument::SaveResult EstimateDocument::Save(EstimatePrompts &prompts)
         TblKen.FieldByName("fEdDate").SetAsDateTime(QDateTime::currentDateTime());
         TblKen.Post();
         PostPending();
-        if (isReadOnlyFile(filePath_)) {
+        if (filewrite::isReadOnlyFile(filePath_)) {
             prompts.error(ReadOnlyRefusal);
             return SaveResult::ReadOnly;
         }
@@ -497,7 +481,7 @@ EstimateDocument::SaveResult EstimateDocument::SaveAs(const QString &target,
     }
     TblKen.Post();
     PostPending();
-    if (isReadOnlyFile(target)) {
+    if (filewrite::isReadOnlyFile(target)) {
         prompts.error(ReadOnlyRefusal);
         return SaveResult::ReadOnly;
     }
@@ -705,11 +689,9 @@ void EstimateDocument::FlushBackup()
 
 Table &EstimateDocument::StoredLines()
 {
-    if (!storedLines_) {
-        storedLines_ = std::make_unique<Table>(ZMROINI7.toString(), QStringLiteral("Z9MEISAI.DB"));
-        storedLines_->SetSessionName(QStringLiteral("Session0"));
-    }
-    if (!storedLines_->Active())
+    if (!storedLines_)
+        storedLines_ = workCursor("Z9MEISAI.DB");
+    else if (!storedLines_->Active())
         storedLines_->Open();
     return *storedLines_;
 }
@@ -790,9 +772,8 @@ int EstimateDocument::ExpandSet(int level, int insertAt, double sets,
     TakeUndoSnapshot();
     if (room > 0) {
         dbm_.ShiftSumRanges(key_, level, shifted, room);
-        Table lines(ZMROINI7.toString(), QStringLiteral("Z9MEISAI.DB"));
-        lines.SetSessionName(QStringLiteral("Session0"));
-        lines.Open();
+        const std::unique_ptr<Table> cursor = workCursor("Z9MEISAI.DB");
+        Table &lines = *cursor;
         lines.SetRange({key_, level}, {key_, level});
         std::vector<int> rows;
         for (lines.First(); !lines.Eof(); lines.Next()) {
@@ -862,13 +843,11 @@ bool EstimateDocument::RecalcCompositeLine(int source)
 
 bool EstimateDocument::HasTaxLines()
 {
-    Table lines(ZMROINI7.toString(), QStringLiteral("Z9MEISAI.DB"), QStringLiteral("MeiIX4"));
-    lines.SetSessionName(QStringLiteral("Session0"));
-    lines.Open();
+    const std::unique_ptr<Table> lines = workCursor("Z9MEISAI.DB", "MeiIX4");
     bool taxLine = false;
     for (TblKbn.First(); !TblKbn.Eof() && !taxLine; TblKbn.Next())
         taxLine
-            = lines.FindKey({key_, TblKbn.FieldByName("fKouNo").AsInteger(), int(LineKind::Tax)});
+            = lines->FindKey({key_, TblKbn.FieldByName("fKouNo").AsInteger(), int(LineKind::Tax)});
     return taxLine;
 }
 
@@ -888,12 +867,10 @@ LineTax EstimateDocument::CoverTax()
 ExactDecimal EstimateDocument::MiscMaterialSum(int level, int currentLine,
                                                const MiscMaterialSource &source)
 {
-    Table lines(ZMROINI7.toString(), QStringLiteral("Z9MEISAI.DB"));
-    lines.SetSessionName(QStringLiteral("Session0"));
-    lines.Open();
-    lines.SetRange({key_, level}, {key_, level});
-    lines.First();
-    return ::MiscMaterialSum(lines, key_, level, currentLine, source);
+    const std::unique_ptr<Table> lines = workCursor("Z9MEISAI.DB");
+    lines->SetRange({key_, level}, {key_, level});
+    lines->First();
+    return ::MiscMaterialSum(*lines, key_, level, currentLine, source);
 }
 
 // ---- Notices ------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "estimate/EstimateHost.h"
 #include "estimate/EstimatePromptBoxes.h"
 #include "estimate/ZM50Mis.h"
+#include "files/EstimateReaders.h"
 #include "files/ui/Zmio4Grid.h"
 #include "platform/db/Database.h"
 #include "platform/sys/SettingsStore.h"
@@ -156,16 +157,6 @@ struct ModuleTablesClosed {
     }
 };
 
-// Every numeric field still null becomes 0.
-void zeroNullNumbers(DataSet &row)
-{
-    for (int i = 0; i < row.FieldCount(); ++i) {
-        Field &field = row.Fields(i);
-        if (field.IsNull() && isNumberType(field.DataType()) && !field.ReadOnly())
-            field.SetAsInteger(0);
-    }
-}
-
 void setMainButtons()
 {
     if (MainWindowHost *main = mainWindowHost()) {
@@ -263,7 +254,7 @@ TFrmMis *NewEstimate(TFrmDbm &dbm)
                  QStringLiteral("fPPat%1").arg(n).toLatin1().constData());
         copy("fSyaCD", "fSyaCD");
         copy("fYusen", "fYusen");
-        zeroNullNumbers(cover);
+        engine::zeroNullNumbers(cover);
         cover.Post();
         window->Document().AppendRootLevel();
         transaction.Commit();
@@ -424,7 +415,7 @@ TFrmMis *OpenEstimate(TFrmDbm &dbm, const QString &fileName, EstimateOpenMode mo
     TFrmMis *window = createWindow(dbm);
     EstimateDocument &document = window->Document();
     const QString key = window->Key();
-    const bool characterMode = QFileInfo(fileName).suffix().toLower() == QLatin1StringView("zv4");
+    const bool characterMode = zmio::FileExtension(fileName) == QLatin1StringView(".zv4");
     std::optional<EstimateDocument::OpenedFile> opened;
     try {
         opened = document.OpenFile(fileName, documentMode(mode), commandPath, prompts);

@@ -3,6 +3,7 @@
 // registration, and what a post of the cover adds.
 #include "estimate/ZM50Mis.h"
 
+#include "core/FieldNumbers.h"
 #include "core/TableCatalog.h"
 #include "core/ZMGlobals.h"
 #include "core/ZMTbl.h"
@@ -816,21 +817,7 @@ void TFrmMis::TblKenBeforePost()
     if (TblKen.FieldByName("fWa2").AsInteger() == 0)
         TblKen.FieldByName("fWa2").SetAsInteger(era);
 
-    for (int i = 0; i < TblKen.FieldCount(); ++i) {
-        Field &field = TblKen.Fields(i);
-        if (field.Kind() != FieldKind::Data || !field.IsNull()
-            || field.DataType() == FieldType::AutoInc)
-            continue;
-        if (!field.IsNumeric())
-            continue;
-        // A field whose own range leaves out 0 stays empty rather than refuse the post.
-        if ((field.MinValue() != 0 || field.MaxValue() != 0)
-            && (field.MinValue() > 0 || field.MaxValue() < 0))
-            continue;
-        const auto validate = std::exchange(field.OnValidate, nullptr);
-        field.SetAsInteger(0);
-        field.OnValidate = validate;
-    }
+    engine::zeroNullNumbers(TblKen);
     for (const char *name : {"fRoumu1", "fRoumu2", "fRoumu3", "fRoumu4", "fRoumu5", "fPPatNo"}) {
         Field &field = TblKen.FieldByName(name);
         if (field.IsNull())

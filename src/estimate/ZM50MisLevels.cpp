@@ -1,6 +1,7 @@
 // The print settings of the shown level: its page layout and whether its breakdown prints.
 #include "estimate/ZM50Mis.h"
 
+#include "core/FieldNumbers.h"
 #include "core/ZMTbl.h"
 #include "core/links/MainWindowHost.h"
 #include "estimate/SelLayout.h"
@@ -15,11 +16,7 @@
 // Empty number fields of a level row become 0.
 void TFrmMis::TblKbnBeforePost(DataSet &levels)
 {
-    for (int i = 0; i < levels.FieldCount(); ++i) {
-        Field &field = levels.Fields(i);
-        if (field.IsNull() && isNumberType(field.DataType()))
-            field.SetAsInteger(0);
-    }
+    engine::zeroNullNumbers(levels);
 }
 
 // The engine marked a level below another (LevelMarked): its node shows picture 52, or none

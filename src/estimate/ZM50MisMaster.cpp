@@ -121,11 +121,7 @@ void TFrmMis::AutoRegisterLineItem()
         return;
     }
     items.FieldByName("fColor").SetAsInteger(dbm().TblDrv.FieldByName("fAColor").AsInteger());
-    for (int i = 0; i < items.FieldCount(); ++i) {
-        Field &field = items.Fields(i);
-        if (field.IsNull() && isNumberType(field.DataType()))
-            field.SetAsInteger(0);
-    }
+    zeroNullNumbers(items);
     items.Post();
     if (guide::MaterialGuideLink *materials = guide::materialGuide())
         materials->ItemsChanged();
