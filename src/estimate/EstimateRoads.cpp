@@ -137,7 +137,7 @@ void takeKeys(TFrmMis *window)
 // A window whose estimate could not be made: it goes with its rows, asking nothing.
 void discard(TFrmMis *window)
 {
-    window->Document().SetModified(false);
+    window->Document().ForgetChanges();
     QWidget *frame = window->SubWindow() ? static_cast<QWidget *>(window->SubWindow()) : window;
     frame->close();
     delete frame;
@@ -278,7 +278,6 @@ TFrmMis *NewEstimate(TFrmDbm &dbm)
     root->setData(0, Qt::UserRole, 0);
     window->ShowLevel(0);
     window->FormActivate();
-    window->Document().SetModified(false);
     setMainButtons();
     window->ShowCalcSettings();
     ++NewEstimateCount;
@@ -287,35 +286,6 @@ TFrmMis *NewEstimate(TFrmDbm &dbm)
 }
 
 // ---- 新規見積書 of the amount setting -----------------------------------------------------
-
-namespace {
-
-// Every row of the five work tables under one key passes to another, the cover's file path
-// emptied, in one transaction.
-void rekeyRows(TFrmDbm &dbm, const QString &from, const QString &to)
-{
-    Table *tables[] = {&dbm.TblKen, &dbm.TblKbn, &dbm.TblMei, &dbm.TblMem, &dbm.TblGrd};
-    for (Table *table : tables) {
-        table->Open();
-        table->CancelRange();
-    }
-    Transaction transaction(dbm.TblMei);
-    for (Table *table : tables) {
-        table->SetRange({from}, {from});
-        for (table->First(); !table->IsEmpty(); table->First()) {
-            table->Edit();
-            table->FieldByName("fMisNo").SetAsString(to);
-            if (table == &dbm.TblKen)
-                table->FieldByName("fPass").SetAsString(QString());
-            table->Post();
-        }
-        table->CancelRange();
-    }
-    transaction.Commit();
-    dbm.TblGrd.Close();
-}
-
-} // namespace
 
 TFrmMis *EstimateFromRows(TFrmDbm &dbm, const QString &rowsKey,
                           const zmio::EstimateWindowState &state)
@@ -327,13 +297,12 @@ TFrmMis *EstimateFromRows(TFrmDbm &dbm, const QString &rowsKey,
     window->setWindowTitle(QStringLiteral("無題") + QString::number(NewEstimateCount + 1));
     window->Document().SetBackupName(window->windowTitle() + u' ' + backupStamp());
     try {
-        rekeyRows(dbm, rowsKey, key);
+        window->Document().TakeRowsOf(rowsKey);
     } catch (...) {
         discard(window);
         throw;
     }
     window->SetMemoCaptions(state.memoCaption1, state.memoCaption2);
-    window->Document().ReadAfresh();
     window->RefreshDisplay();
     if (state.treeHidden == 1)
         window->ui->Tree1->hide();
@@ -351,7 +320,6 @@ TFrmMis *EstimateFromRows(TFrmDbm &dbm, const QString &rowsKey,
     window->UpdateListPricePanel();
     window->ShowCalcSettings();
     window->FormActivate();
-    window->Document().SetModified(true);
     ++NewEstimateCount;
     takeKeys(window);
     return window;

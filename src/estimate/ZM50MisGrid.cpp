@@ -15,6 +15,7 @@
 #include "core/links/MainWindowHost.h"
 #include "core/myLib50.h"
 #include "platform/db/DbError.h"
+#include "platform/db/ValidatorsDetached.h"
 #include "platform/text/NumberFormat.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
@@ -704,7 +705,7 @@ void TFrmMis::toggleCodeEntryMode()
 {
     pendingErrorColumn_ = 999;
     if (LineChanging()) {
-        LineEntryState::Quiet quiet(*this, {"fHinCD"});
+        const ValidatorsDetached quiet(TblMei, {"fHinCD"});
         line("fHinCD").Clear();
         if (QLineEdit *editor = ui->DBGrd1->InplaceEditor())
             editor->clear();

@@ -1,7 +1,6 @@
 // The print settings of the shown level: its page layout and whether its breakdown prints.
 #include "estimate/ZM50Mis.h"
 
-#include "core/FieldNumbers.h"
 #include "core/ZMTbl.h"
 #include "core/links/MainWindowHost.h"
 #include "estimate/SelLayout.h"
@@ -12,12 +11,6 @@
 #include <QMenu>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
-
-// Empty number fields of a level row become 0.
-void TFrmMis::TblKbnBeforePost(DataSet &levels)
-{
-    engine::zeroNullNumbers(levels);
-}
 
 // The engine marked a level below another (LevelMarked): its node shows picture 52, or none
 // for 0.
@@ -85,22 +78,17 @@ void TFrmMis::MnPrtYesClick(QAction *item)
     if (TblKbn.FieldByName("fPrtFlg").AsInteger() == flag
         && !TblKbn.FieldByName("fPrtFlg").IsNull())
         return;
-    TblKbn.Edit();
-    TblKbn.FieldByName("fPrtFlg").SetAsInteger(flag);
-    TblKbn.Post();
+    document_->SetLevelPrinted(level, flag);
     if (MainWindowHost *main = host()) {
         AsCurrentEstimate current(this);
         main->MarkLevelNode(level, flag);
     }
-    dbm().SetChildPrtFlags(Key(), level, flag);
-    TblKbn.Refresh();
     ShowLevelPrintInfo();
 }
 
 void TFrmMis::A1Click()
 {
-    dbm().SetChildPrtFlags(Key(), 0, 0);
-    TblKbn.Refresh();
+    document_->PrintEveryLevel();
     if (ui->LKouNo->text() != QStringLiteral("0"))
         ShowLevelPrintInfo();
 }

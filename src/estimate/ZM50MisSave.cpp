@@ -89,16 +89,11 @@ private:
 
 } // namespace
 
-TFrmMis::WorkFileWriter &TFrmMis::WriteWorkFile = EstimateDocument::WriteWorkFile;
-std::function<void(TFrmMis::SaveStep)> &TFrmMis::SaveStepReached
-    = EstimateDocument::SaveStepReached;
 TFileOperation *TFrmMis::FileOperations = nullptr;
 
-void TFrmMis::bindSaving()
+bool TFrmMis::MoveToTrash(const QString &path)
 {
-    document_->StoreViewLayout = [this] { SaveGridLayout(); };
-    document_->MoveToTrash
-        = [this](const QString &path) { return FileOperationScope(host()).deleteToTrash(path); };
+    return FileOperationScope(host()).deleteToTrash(path);
 }
 
 bool TFrmMis::takeTypedText()

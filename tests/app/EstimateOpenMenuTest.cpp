@@ -65,7 +65,7 @@ TEST_F(EstimateOpenTest, EarlierVersionsOpenFromTheOpenCommand)
         zmio::EarlierFormatWriterFor(path)(*FrmDbm, path, source->Key(), context,
                                            [](const QStringList &) { return true; });
     }
-    source->Document().SetModified(false);
+    source->Document().ForgetChanges();
     ASSERT_TRUE(closeWindow(source));
     KinHa = 1;
 
@@ -90,7 +90,7 @@ TEST_F(EstimateOpenTest, EarlierVersionsOpenFromTheOpenCommand)
             EXPECT_EQ(columns, shown);
         else
             EXPECT_GT(columns.size(), shown.size());
-        window->Document().SetModified(false);
+        window->Document().ForgetChanges();
         ASSERT_TRUE(closeWindow(window));
     }
 }
@@ -118,7 +118,7 @@ TEST_F(EstimateOpenTest, AnEarlierFilesSubtotalSumsItsRangeFromItsFirstLine)
     const QString path = files + QStringLiteral("旧小計.zk6");
     zmio::EarlierFormatWriterFor(path)(*FrmDbm, path, source->Key(), source->Context(),
                                        [](const QStringList &) { return true; });
-    source->Document().SetModified(false);
+    source->Document().ForgetChanges();
     ASSERT_TRUE(closeWindow(source));
 
     dialogs.fileAnswers.append(ui::ScriptedDialogs::FileAnswer {path});
@@ -130,7 +130,7 @@ TEST_F(EstimateOpenTest, AnEarlierFilesSubtotalSumsItsRangeFromItsFirstLine)
     ASSERT_TRUE(lines.FindKey({window->Key(), 0, 4}));
     EXPECT_EQ(lines.FieldByName("fBuKin").AsFloat(), 3.25);
     EXPECT_EQ(lines.FieldByName("fBuGen").AsFloat(), 3.25);
-    window->Document().SetModified(false);
+    window->Document().ForgetChanges();
 }
 
 TEST_F(EstimateOpenTest, CommandLineOpensAndModeOneTakesTheSecondPath)
@@ -142,7 +142,7 @@ TEST_F(EstimateOpenTest, CommandLineOpensAndModeOneTakesTheSecondPath)
     ASSERT_EQ(windows().size(), 1);
     EXPECT_EQ(windows()[0]->windowTitle(), QStringLiteral("a"));
     EXPECT_FALSE(windows()[0]->Document().IsModified());
-    windows()[0]->Document().SetModified(false);
+    windows()[0]->Document().ForgetChanges();
     ASSERT_TRUE(closeWindow(windows()[0]));
 
     main->OpenDialog1.fileName = a;

@@ -2,6 +2,7 @@
 
 #include "core/myLib50.h"
 #include "document/EstimateDocument.h"
+#include "document/TestView.h"
 
 #include <QDir>
 #include <QFile>
@@ -104,18 +105,14 @@ TEST_F(EstimateDocumentTest, BackupGoesUnderItsNameUnlessTheNameMarksACopy)
     BackupDir = testsupport::freshDir(QStringLiteral("backup")) + u'/';
     EstimateDocument document(*dbm, QString::fromLatin1(Key));
     document.Open();
-    int windowAsked = 0;
-    document.WindowState = [&windowAsked] {
-        ++windowAsked;
-        zmio::EstimateWindowContext context;
-        context.backupName = QStringLiteral("ignored: the document's name counts");
-        return context;
-    };
+    TestView view;
+    view.context.backupName = QStringLiteral("ignored: the document's name counts");
+    document.SetView(&view);
 
     document.SetBackupName(QStringLiteral("見積A 1216_0830"));
     document.Backup();
     EXPECT_TRUE(QFile::exists(BackupDir + QStringLiteral("~=見積A 1216_0830.zk7")));
-    EXPECT_EQ(windowAsked, 1);
+    EXPECT_EQ(view.windowAsked, 1);
 
     document.SetBackupName(QStringLiteral("~=見積A"));
     document.Backup();
@@ -131,7 +128,7 @@ TEST_F(EstimateDocumentTest, ScheduledBackupWaitsForThePauseOrTheFlush)
     document.SetBackupName(QStringLiteral("a"));
     int due = 0;
     QObject::connect(&document, &EstimateDocument::BackupDue, [&due] { ++due; });
-    const int delay = std::exchange(EstimateDocument::BackupDelayMs, 20);
+    EstimateDocument::Seam.backupDelayMs = 20;
 
     document.ScheduleBackup();
     document.ScheduleBackup();
@@ -145,11 +142,10 @@ TEST_F(EstimateDocumentTest, ScheduledBackupWaitsForThePauseOrTheFlush)
     document.FlushBackup(); // nothing pending: nothing written
     EXPECT_FALSE(QFile::exists(file));
 
-    EstimateDocument::BackupDelayMs = 0; // at once
+    EstimateDocument::Seam.backupDelayMs = 0; // at once
     document.ScheduleBackup();
     EXPECT_FALSE(document.BackupPending());
     EXPECT_TRUE(QFile::exists(file));
-    EstimateDocument::BackupDelayMs = delay;
 }
 
 TEST_F(EstimateDocumentTest, TaxLinesFoundInAnyLevel)

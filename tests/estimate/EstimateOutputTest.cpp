@@ -279,8 +279,7 @@ TEST_F(EstimateOutputTest, SendAttachesTheSavedEstimate)
 TEST_F(EstimateOutputTest, SendOfANewEstimateWaitsForItsName)
 {
     mail::RecordingClient client;
-    TFrmMis *window = estimateWithLines();
-    window->Document().SetModified(true);
+    estimateWithLines();
     dialogs.fileAnswers.append(std::nullopt);
     bool promptStayed = false;
     whenShown<TFrSelMail>([&promptStayed](TFrSelMail &select) {

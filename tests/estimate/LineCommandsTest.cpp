@@ -548,8 +548,14 @@ TEST_P(ZeroLinesTest, SubtotalRangesFollowTheDeletedRows)
          {{"fGSu", QStringLiteral("5")}, {"fGyoKu", 5}, {"fMei", QStringLiteral("小計")}});
     line(w, 0, 7, "91003", "", "", {{"fGyoKu", 6}, {"fMei", QStringLiteral("注")}});
     showLines(w, 0);
-    windowAccess(w).DeleteZeroLines(0, c.byQuantity, c.byPrice);
+    whenShown<TFrDelMei>([&c](TFrDelMei *dialog) {
+        child<QCheckBox>(dialog, "CbTan")->setChecked(c.byPrice);
+        child<QCheckBox>(dialog, "CbSu")->setChecked(c.byQuantity);
+        child<QPushButton>(dialog, "BtOk")->click();
+    });
+    w->Item("M1")->trigger();
     EXPECT_EQ(rowsOf(w, 0), c.rows);
+    EXPECT_TRUE(w->Document().IsModified());
     int subtotalRow = 0;
     for (const QString &row : c.rows) {
         if (row.endsWith(QStringLiteral("小計")))

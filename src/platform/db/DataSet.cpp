@@ -1092,6 +1092,7 @@ void DataSet::postRecord(bool &written)
     }
     orig_.clear();
     modified_ = false;
+    postWrote_ = written;
     setState(DataSetState::Browse);
     notify(event);
     if (AfterPost)
