@@ -17,7 +17,6 @@
 
 #include <QButtonGroup>
 #include <QDir>
-#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QHeaderView>
 #include <QPushButton>
@@ -343,8 +342,6 @@ QString TFrmExp::AskFileName(bool workbook)
     saveDialog_.overwritePrompt = true;
     if (!saveDialog_.execute(this))
         return {};
-    if (QFileInfo(saveDialog_.fileName).suffix().isEmpty())
-        saveDialog_.fileName += QString::fromLatin1(KindExtensions[kind]);
     return saveDialog_.fileName;
 }
 
