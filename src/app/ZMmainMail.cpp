@@ -4,6 +4,7 @@
 
 #include "platform/mail/Mail.h"
 #include "platform/print/Printer.h"
+#include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QFileInfo>
@@ -17,17 +18,27 @@ void TFrmMain::SendMapiMail(const QStringList &lines, const QString &subject, Ma
         message.body = lines;
     else if (content == MailContent::Attachment)
         message.attachment = filePath;
-    // No mail program, or one that cannot be started: the mail is not sent.
-    if (!mail::client().canCompose() || !mail::client().compose(message))
+    // No mail program, or one that cannot be started or says it failed: the mail is not sent.
+    bool composed = false;
+    if (mail::client().canCompose()) {
+        ui::BusyCursor busy;
+        composed = mail::client().compose(message);
+    }
+    if (!composed)
         ui::messageDlg(QStringLiteral("MAPIﾛｸﾞｵﾝ ｴﾗｰ"), ui::BoxKind::Error, ui::Buttons::Ok, this);
 }
 
-int TFrmMain::SendMailto(const QStringList &lines, const QString &subject, MailContent,
-                         const QString &)
+bool TFrmMain::SendMailto(const QStringList &lines, const QString &subject, MailContent,
+                          const QString &)
 {
-    if (!mail::client().openAddress(mail::mailtoUrl(subject, lines)))
+    bool opened = false;
+    {
+        ui::BusyCursor busy;
+        opened = mail::client().openAddress(mail::mailtoUrl(subject, lines));
+    }
+    if (!opened)
         ui::showMessage(QStringLiteral("メール送信に失敗しました。"), this);
-    return 0;
+    return opened;
 }
 
 bool TFrmMain::SelectPrinter()

@@ -97,7 +97,7 @@ TEST_F(MainCommandsTest, MailtoCarriesSubjectAndBodyEncodedAndNoAttachment)
     EXPECT_EQ(main.SendMailto({QStringLiteral("1行目"), QStringLiteral("A&B")},
                               QStringLiteral("見積?#1"), TFrmMain::MailContent::Attachment,
                               QStringLiteral("/tmp/x.zk7")),
-              0);
+              true);
     ASSERT_EQ(client.addresses.size(), 1);
     EXPECT_EQ(client.addresses[0],
               QStringLiteral("mailto:?subject=%E8%A6%8B%E7%A9%8D%3F%231&body="

@@ -30,6 +30,30 @@ QString xdgEmail()
     return QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
 }
 
+// Runs a launcher of the desktop (xdg-email, xdg-open) and waits a moment for its end: a
+// launcher hands the mail to the mail program and ends at once, with a status other than 0
+// when it found none (3) or the program refused (4). One still running after the wait runs
+// the mail program itself in its foreground (a mail program that was not yet running): the
+// mail is open, and the launcher is left to end on its own.
+bool launch(const QString &program, const QStringList &arguments, int waitMs)
+{
+    auto *process = new QProcess;
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->setInputChannelMode(QProcess::ForwardedInputChannel);
+    process->start(program, arguments);
+    if (!process->waitForStarted()) {
+        delete process;
+        return false;
+    }
+    if (process->waitForFinished(waitMs)) {
+        const bool done = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+        delete process;
+        return done;
+    }
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    return true;
+}
+
 } // namespace
 
 Client &client()
@@ -62,14 +86,16 @@ QStringList DesktopClient::composeArguments(const Message &message)
 bool DesktopClient::compose(const Message &message)
 {
     const QString program = xdgEmail();
-    return !program.isEmpty() && QProcess::startDetached(program, composeArguments(message));
+    return !program.isEmpty() && launch(program, composeArguments(message), launcherWaitMs);
 }
 
 bool DesktopClient::openAddress(const QString &url)
 {
-    const QString program = xdgEmail();
+    QString program = xdgEmail();
+    if (program.isEmpty())
+        program = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (!program.isEmpty())
-        return QProcess::startDetached(program, {url});
+        return launch(program, {url}, launcherWaitMs);
     return QDesktopServices::openUrl(QUrl::fromEncoded(url.toLatin1(), QUrl::StrictMode));
 }
 

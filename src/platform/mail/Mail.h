@@ -31,9 +31,10 @@ public:
     // A mail program that composes messages with attachments is there.
     virtual bool canCompose() const = 0;
     // Opens the mail program's compose window on the message; false when it could not be
-    // started.
+    // started or said it failed.
     virtual bool compose(const Message &message) = 0;
-    // Hands a "mailto:" address to the desktop; false when nothing could be started.
+    // Hands a "mailto:" address to the desktop; false when nothing could be started or it
+    // said it failed.
     virtual bool openAddress(const QString &url) = 0;
 };
 
@@ -43,9 +44,12 @@ Client &client();
 Client *setClient(Client *replacement);
 
 // The desktop's client: xdg-email when it is on the PATH; openAddress passes the address
-// to xdg-email, else to the desktop's URL handler.
+// to xdg-email, else to xdg-open, else to the desktop's URL handler. A launcher that ends
+// within launcherWaitMs with a status other than 0 failed.
 class DesktopClient : public Client {
 public:
+    int launcherWaitMs = 3000;
+
     bool canCompose() const override;
     bool compose(const Message &message) override;
     bool openAddress(const QString &url) override;

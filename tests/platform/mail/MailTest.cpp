@@ -1,5 +1,10 @@
 #include "platform/mail/Mail.h"
+#include "support/TestSupport.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QThread>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -70,6 +75,77 @@ TEST(DesktopClient, PassesSubjectBodyAndAttachmentAsSeparateArguments)
     mail::Message file {QStringLiteral("s"), {}, QStringLiteral("/tmp/a b.zk7")};
     EXPECT_EQ(mail::DesktopClient::composeArguments(file),
               (QStringList {"--utf8", "--subject", "s", "--attach", "/tmp/a b.zk7"}));
+}
+
+// Puts a launcher's script alone on the PATH for the lifetime of the object.
+class LaunchersOnPath {
+public:
+    LaunchersOnPath(const char *name, const QByteArray &body)
+        : kept_(qgetenv("PATH")), folder_(testsupport::freshDir(QStringLiteral("launchers")))
+    {
+        QFile script(folder_ + u'/' + QLatin1String(name));
+        EXPECT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\n" + body + '\n');
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+        qputenv("PATH", folder_.toLocal8Bit());
+    }
+    ~LaunchersOnPath() { qputenv("PATH", kept_); }
+    QString folder() const { return folder_; }
+
+private:
+    QByteArray kept_;
+    QString folder_;
+};
+
+// A launcher that ends with a failure within the wait failed; one that is still running
+// after it runs the mail program, and the mail is open.
+TEST(DesktopClient, ALauncherFailsByItsExitStatus)
+{
+    const struct {
+        const char *name;
+        const char *script;
+        bool composed;
+    } cases[] = {
+        {"Composed", "exit 0", true},
+        {"NoMailProgram", "exit 3", false},
+        {"Refused", "exit 4", false},
+        {"MailProgramInItsForeground", "/bin/sleep 0.3; : >\"$0.ended\"; exit 1", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const LaunchersOnPath path("xdg-email", c.script);
+        mail::DesktopClient client;
+        client.launcherWaitMs = 50;
+        EXPECT_TRUE(client.canCompose());
+        EXPECT_EQ(client.compose({QStringLiteral("s"), {}, QStringLiteral("/tmp/a.zk7")}),
+                  c.composed);
+        // A launcher left running ends on its own, its late status unheard.
+        const QString ended = path.folder() + QStringLiteral("/xdg-email.ended");
+        const QDeadlineTimer deadline(5000);
+        while (QString(c.script).contains(u"ended") && !QFile::exists(ended)
+               && !deadline.hasExpired()) {
+            QCoreApplication::processEvents();
+            QThread::msleep(10);
+        }
+        for (const QDeadlineTimer settle(200); !settle.hasExpired(); QThread::msleep(10))
+            QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Without xdg-email an address goes to xdg-open, whose failure is the address's.
+TEST(DesktopClient, AnAddressFailsWithItsLauncher)
+{
+    {
+        const LaunchersOnPath path("xdg-open", "exit 3");
+        mail::DesktopClient client;
+        EXPECT_FALSE(client.canCompose());
+        EXPECT_FALSE(client.compose({QStringLiteral("s"), {}, {}}));
+        EXPECT_FALSE(client.openAddress(mail::mailtoUrl(QStringLiteral("s"), {})));
+    }
+    const LaunchersOnPath path("xdg-open", "[ \"$1\" = 'mailto:?subject=s&body=' ]");
+    EXPECT_TRUE(mail::DesktopClient().openAddress(mail::mailtoUrl(QStringLiteral("s"), {})));
 }
 
 } // namespace
