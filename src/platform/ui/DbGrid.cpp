@@ -747,8 +747,15 @@ bool DBGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
     // cell showed instead.
     if (index.isValid() && !editor_ && state() != EditingState && trigger != AnyKeyPressed
         && (trigger == AllEditTriggers || (trigger & editTriggers())))
-        if (DataSet *ds = dataSet())
-            ds->RefreshRecord();
+        if (DataSet *ds = dataSet()) {
+            try {
+                ds->RefreshRecord();
+            } catch (...) {
+                // Gone: no editor opens on the record shown in its place.
+                dbui::showError(std::current_exception());
+                return false;
+            }
+        }
     return QTableView::edit(index, trigger, event);
 }
 

@@ -2,7 +2,9 @@
 
 #include "core/controls/ZMGrid.h"
 #include "masters/ui/SetHin.h"
+#include "masters/ui/ZMHani2.h"
 #include "masters/ui/ZMHin.h"
+#include "platform/db/Collation.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DbNavigator.h"
@@ -710,6 +712,19 @@ protected:
         sqlite3_close(other);
     }
 
+    // Another program deletes the item.
+    void anotherProgramDeletes(int code)
+    {
+        sqlite3 *other = nullptr;
+        ASSERT_EQ(sqlite3_open((folders.items + Database::FileName()).toUtf8().constData(), &other),
+                  SQLITE_OK);
+        collation::registerAll(other); // the indexes' orders
+        const QByteArray sql = "DELETE FROM \"Z9HINMEI.DB\" WHERE fCD=" + QByteArray::number(code);
+        EXPECT_EQ(sqlite3_exec(other, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(other);
+        sqlite3_close(other);
+    }
+
     void SetUp() override
     {
         ItemWindowTest::SetUp();
@@ -809,6 +824,46 @@ TEST_F(TwoUsersTest, TypingOverAPriceAnotherUserChangedSinceShowsTheirsFirst)
         EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
         EXPECT_EQ(itemField(1001, "fTanka").toDouble(), 8888);
         w->close();
+    }
+}
+
+// Another program deletes item 1001 while this window shows it. Typing into its price, or
+// opening the price's editor, is refused with the box; with the box the grid already shows the
+// rows as stored (item 1002 alone) and the count says so, and no editor is left open.
+TEST_F(TwoUsersTest, AnItemAnotherUserDeletedGoesFromTheGridWithTheBox)
+{
+    for (const Qt::Key key : {Qt::Key_5, Qt::Key_F2}) {
+        SCOPED_TRACE(key == Qt::Key_5 ? "typed into the cell" : "editor opened");
+        auto w = open();
+        w->show();
+        TZMGrid *grid = w->ItemGrid();
+        ASSERT_TRUE(w->TblHin.FindKey({1001}));
+        grid->SetSelectedField(QStringLiteral("fTanka"));
+        grid->setFocus();
+        EXPECT_EQ(count(*w), QStringLiteral("登録件数 2／2 件"));
+        anotherProgramDeletes(1001);
+
+        int rowsWithTheBox = -1;
+        QString countWithTheBox;
+        dialogs.boxes.clear();
+        dialogs.onBox = [&](const ui::MessageBoxInfo &) {
+            rowsWithTheBox = grid->model()->rowCount();
+            countWithTheBox = count(*w);
+        };
+        QTest::keyClick(grid, key);
+        dialogs.onBox = {};
+        ASSERT_EQ(dialogs.boxes.size(), 1) << dialogs.boxTexts().join(u'|').toStdString();
+        EXPECT_TRUE(dialogs.boxes[0].text.contains(
+            QStringLiteral("レコードは他のユーザーに削除されています。")))
+            << dialogs.boxes[0].text.toStdString();
+        EXPECT_EQ(rowsWithTheBox, 1);
+        EXPECT_EQ(countWithTheBox, QStringLiteral("登録件数 1／1 件"));
+        EXPECT_EQ(grid->model()->index(0, 0).data().toString().trimmed(), QStringLiteral("1002"));
+        EXPECT_EQ(grid->InplaceEditor(), nullptr);
+        EXPECT_EQ(w->TblHin.State(), DataSetState::Browse);
+        EXPECT_EQ(itemField(1002, "fTanka").toDouble(), 800);
+        w->close();
+        addItem(1001, {{"fTanka", 1500.0}});
     }
 }
 
