@@ -1333,10 +1333,8 @@ void TFrmHin::SelectAllRows()
     if (!RowSelect() || !TblHin.Active() || TblHin.IsEmpty())
         return;
     ui::BusyCursor busy;
-    const Bookmark here = TblHin.GetBookmark();
-    for (TblHin.First(); !TblHin.Eof(); TblHin.Next())
-        ui->DBGrd5->SelectedRows().SetCurrentRowSelected(true);
-    TblHin.GotoBookmark(here);
+    // Every row at once: no record moves, and the chosen rows are noted once.
+    ui->DBGrd5->SelectedRows().SelectRecords(1, TblHin.RecordCount());
     ui->DBGrd5->Invalidate();
 }
 

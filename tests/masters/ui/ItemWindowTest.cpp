@@ -31,6 +31,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -439,6 +440,79 @@ TEST_F(ItemWindowTest, RowSelectModeSelectsAllRowsShown)
     EXPECT_FALSE(w->ItemGrid()->Options() & DBGrid::Editing);
     w->SetRowSelect(false);
     EXPECT_TRUE(w->ItemGrid()->Options() & DBGrid::Editing);
+}
+
+// Every road that chooses rows in row-select mode notes the chosen items as bookmarks in row
+// order, and chooses them in one step whatever their number: one range of rows and a fixed
+// few changes of the selection (each change reads the bookmarks again), never one per row.
+TEST_F(ItemWindowTest, EveryWayOfChoosingRowsNotesThemOnceInRowOrder)
+{
+    addClass(1, 100);
+    addClass(2, 200);
+    for (int code : {1001, 1002, 1003, 1004, 1005, 2001, 2002, 2003})
+        addItem(code);
+    const QList<int> all {1001, 1002, 1003, 1004, 1005, 2001, 2002, 2003};
+    const struct {
+        const char *name;
+        std::function<void(TFrmHin &, TZMGrid *)> choose;
+        QList<int> codes;
+        int ranges; // of the selection afterwards; -1: as the view makes them
+    } cases[] = {
+        {"SelectAll",
+         [](TFrmHin &w, TZMGrid *) { testsupport::child<QAbstractButton>(&w, "SpAll")->click(); },
+         all, 1},
+        {"Range",
+         [](TFrmHin &w, TZMGrid *) {
+             testsupport::whenShown<TFrmHani2>([](TFrmHani2 *d) {
+                 QTest::keyClicks(d->eStrHin, QStringLiteral("1003"));
+                 QTest::keyClicks(d->eEndHin, QStringLiteral("2002"));
+                 testsupport::child<QPushButton>(d, "Button1")->click();
+             });
+             testsupport::child<QAbstractButton>(&w, "SpHani")->click();
+         },
+         {1003, 1004, 1005, 2001, 2002},
+         1},
+        {"ShiftClick",
+         [](TFrmHin &, TZMGrid *grid) {
+             const auto rowAt = [grid](int row) {
+                 return grid->visualRect(grid->model()->index(row, 0)).center();
+             };
+             QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, rowAt(1));
+             QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ShiftModifier, rowAt(4));
+         },
+         {1002, 1003, 1004, 1005},
+         -1},
+        {"AllButOneCtrlClicked",
+         [](TFrmHin &w, TZMGrid *grid) {
+             testsupport::child<QAbstractButton>(&w, "SpAll")->click();
+             QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                               grid->visualRect(grid->model()->index(3, 0)).center());
+         },
+         {1001, 1002, 1003, 1005, 2001, 2002, 2003},
+         -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto w = open();
+        w->show();
+        w->SetRowSelect(true);
+        TZMGrid *grid = w->ItemGrid();
+        int changes = 0;
+        QObject::connect(grid->selectionModel(), &QItemSelectionModel::selectionChanged,
+                         [&changes] { ++changes; });
+        c.choose(*w, grid);
+        EXPECT_LE(changes, 3);
+        if (c.ranges >= 0) {
+            EXPECT_EQ(grid->selectionModel()->selection().size(), c.ranges);
+        }
+        QList<int> codes;
+        for (const Bookmark &b : grid->SelectedRows().Items()) {
+            w->TblHin.GotoBookmark(b);
+            codes << w->TblHin.FieldByName("fCD").AsInteger();
+        }
+        EXPECT_EQ(codes, c.codes);
+        w->close();
+    }
 }
 
 TEST_F(ItemWindowTest, KindsRefuseAnUnknownFormula)
