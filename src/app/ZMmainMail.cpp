@@ -8,6 +8,7 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QFileInfo>
+#include <QPointer>
 
 void TFrmMain::SendMapiMail(const QStringList &lines, const QString &subject, MailContent content,
                             const QString &filePath)
@@ -18,26 +19,34 @@ void TFrmMain::SendMapiMail(const QStringList &lines, const QString &subject, Ma
         message.body = lines;
     else if (content == MailContent::Attachment)
         message.attachment = filePath;
-    // No mail program, or one that cannot be started or says it failed: the mail is not sent.
+    // No mail program, or one that cannot be started or says it failed, now or when it ends:
+    // the mail is not sent.
+    const auto failed = [window = QPointer<TFrmMain>(this)] {
+        ui::messageDlg(QStringLiteral("MAPIﾛｸﾞｵﾝ ｴﾗｰ"), ui::BoxKind::Error, ui::Buttons::Ok,
+                       window);
+    };
     bool composed = false;
     if (mail::client().canCompose()) {
         ui::BusyCursor busy;
-        composed = mail::client().compose(message);
+        composed = mail::client().compose(message, failed);
     }
     if (!composed)
-        ui::messageDlg(QStringLiteral("MAPIﾛｸﾞｵﾝ ｴﾗｰ"), ui::BoxKind::Error, ui::Buttons::Ok, this);
+        failed();
 }
 
 bool TFrmMain::SendMailto(const QStringList &lines, const QString &subject, MailContent,
                           const QString &)
 {
+    const auto failed = [window = QPointer<TFrmMain>(this)] {
+        ui::showMessage(QStringLiteral("メール送信に失敗しました。"), window);
+    };
     bool opened = false;
     {
         ui::BusyCursor busy;
-        opened = mail::client().openAddress(mail::mailtoUrl(subject, lines));
+        opened = mail::client().openAddress(mail::mailtoUrl(subject, lines), failed);
     }
     if (!opened)
-        ui::showMessage(QStringLiteral("メール送信に失敗しました。"), this);
+        failed();
     return opened;
 }
 

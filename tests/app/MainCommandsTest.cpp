@@ -136,6 +136,27 @@ TEST_F(MainCommandsTest, TheMailProgramGetsTheBodyOrTheFile)
     EXPECT_EQ(dialogs.boxes[0].kind, ui::BoxKind::Error);
 }
 
+// A mail program that ends with a failure after the send went on (one the desktop started in
+// its foreground) is told then, as a failure at once would be.
+TEST_F(MainCommandsTest, AFailureTheMailProgramTellsLaterIsShownThen)
+{
+    mail::RecordingClient client;
+    TFrmMain main;
+    main.SendMapiMail({}, QStringLiteral("No.1"), TFrmMain::MailContent::Attachment,
+                      QStringLiteral("/tmp/x.zk7"));
+    EXPECT_TRUE(dialogs.boxes.isEmpty());
+    ASSERT_TRUE(client.failedLater);
+    client.failedLater();
+    EXPECT_EQ(dialogs.boxTexts(), QStringList {QStringLiteral("MAPIﾛｸﾞｵﾝ ｴﾗｰ")});
+
+    dialogs.boxes.clear();
+    EXPECT_TRUE(main.SendMailto({}, QStringLiteral("s"), TFrmMain::MailContent::Body, {}));
+    EXPECT_TRUE(dialogs.boxes.isEmpty());
+    ASSERT_TRUE(client.failedLater);
+    client.failedLater();
+    EXPECT_EQ(dialogs.boxTexts(), QStringList {QStringLiteral("メール送信に失敗しました。")});
+}
+
 // ---- Printer -----------------------------------------------------------------------------
 
 TEST_F(MainCommandsTest, ThePrinterDialogChangesThePagesOnlyWhenConfirmed)

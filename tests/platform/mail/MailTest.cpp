@@ -98,19 +98,22 @@ private:
     QString folder_;
 };
 
-// A launcher that ends with a failure within the wait failed; one that is still running
-// after it runs the mail program, and the mail is open.
+// A launcher that ends with a failure within the wait failed. One still running after it
+// runs a program in its foreground: the mail counts as open, and a failure at its end is told
+// then (a text browser tried, say, that could not take the address).
 TEST(DesktopClient, ALauncherFailsByItsExitStatus)
 {
     const struct {
         const char *name;
         const char *script;
         bool composed;
+        bool failedLater;
     } cases[] = {
-        {"Composed", "exit 0", true},
-        {"NoMailProgram", "exit 3", false},
-        {"Refused", "exit 4", false},
-        {"MailProgramInItsForeground", "/bin/sleep 0.3; : >\"$0.ended\"; exit 1", true},
+        {"Composed", "exit 0", true, false},
+        {"NoMailProgram", "exit 3", false, false},
+        {"Refused", "exit 4", false, false},
+        {"ForegroundThenClosed", "/bin/sleep 0.3; exit 0", true, false},
+        {"ForegroundThenFailed", "/bin/sleep 0.3; exit 3", true, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -118,19 +121,16 @@ TEST(DesktopClient, ALauncherFailsByItsExitStatus)
         mail::DesktopClient client;
         client.launcherWaitMs = 50;
         EXPECT_TRUE(client.canCompose());
-        EXPECT_EQ(client.compose({QStringLiteral("s"), {}, QStringLiteral("/tmp/a.zk7")}),
+        int failedLater = 0;
+        EXPECT_EQ(client.compose({QStringLiteral("s"), {}, QStringLiteral("/tmp/a.zk7")},
+                                 [&failedLater] { ++failedLater; }),
                   c.composed);
-        // A launcher left running ends on its own, its late status unheard.
-        const QString ended = path.folder() + QStringLiteral("/xdg-email.ended");
-        const QDeadlineTimer deadline(5000);
-        while (QString(c.script).contains(u"ended") && !QFile::exists(ended)
-               && !deadline.hasExpired()) {
-            QCoreApplication::processEvents();
-            QThread::msleep(10);
-        }
-        for (const QDeadlineTimer settle(200); !settle.hasExpired(); QThread::msleep(10))
+        // The launcher left running ends on its own.
+        const int settleMs = QByteArrayView(c.script).contains("sleep") ? 1000 : 50;
+        for (const QDeadlineTimer settle(settleMs); !settle.hasExpired(); QThread::msleep(10))
             QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(failedLater, c.failedLater ? 1 : 0);
     }
 }
 
