@@ -786,6 +786,17 @@ protected:
         sqlite3_close(other);
     }
 
+    // The window shown, on item 1001's price, the grid focused.
+    std::unique_ptr<TFrmHin> openOnThePrice()
+    {
+        auto w = open();
+        w->show();
+        EXPECT_TRUE(w->TblHin.FindKey({1001}));
+        w->ItemGrid()->SetSelectedField(QStringLiteral("fTanka"));
+        w->ItemGrid()->setFocus();
+        return w;
+    }
+
     // Another program deletes the item.
     void anotherProgramDeletes(int code)
     {
@@ -855,12 +866,8 @@ TEST_F(TwoUsersTest, TypingOverAPriceAnotherUserChangedSinceShowsTheirsFirst)
     for (const bool editorOpenBefore : {false, true}) {
         SCOPED_TRACE(editorOpenBefore ? "editor opened before" : "typed into the cell");
         anotherProgramWritesThePrice(1500);
-        auto w = open();
-        w->show();
+        auto w = openOnThePrice();
         TZMGrid *grid = w->ItemGrid();
-        ASSERT_TRUE(w->TblHin.FindKey({1001}));
-        grid->SetSelectedField(QStringLiteral("fTanka"));
-        grid->setFocus();
         if (editorOpenBefore) {
             grid->edit(grid->currentIndex());
             ASSERT_TRUE(grid->InplaceEditor());
@@ -908,12 +915,8 @@ TEST_F(TwoUsersTest, AnItemAnotherUserDeletedGoesFromTheGridWithTheBox)
 {
     for (const Qt::Key key : {Qt::Key_5, Qt::Key_F2}) {
         SCOPED_TRACE(key == Qt::Key_5 ? "typed into the cell" : "editor opened");
-        auto w = open();
-        w->show();
+        auto w = openOnThePrice();
         TZMGrid *grid = w->ItemGrid();
-        ASSERT_TRUE(w->TblHin.FindKey({1001}));
-        grid->SetSelectedField(QStringLiteral("fTanka"));
-        grid->setFocus();
         EXPECT_EQ(count(*w), QStringLiteral("登録件数 2／2 件"));
         anotherProgramDeletes(1001);
 
