@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 
 #include <cerrno>
 #include <set>
@@ -146,6 +147,7 @@ void EstimateDocument::Open()
     TblKbn.Open();
     TblMei.Open();
     TblMem.Open();
+    bindFigures();
     TblKen.SetRange({key_}, {key_});
     TblKbn.SetRange({key_}, {key_});
     TblMei.SetRange({key_}, {key_});
@@ -388,6 +390,61 @@ void EstimateDocument::bindStorage()
         if (TblMem.PostWrote() && !(memoAdded_ && TblMem.FieldByName("fMemo").AsString().isEmpty()))
             changed();
     };
+}
+
+void EstimateDocument::bindFigures()
+{
+    const auto follow = [this](bool amounts, bool products) {
+        return [this, amounts, products](Field &) {
+            if (calculating_)
+                return;
+            QScopedValueRollback guard(calculating_, true);
+            if (amounts)
+                CalcLineAmounts();
+            if (products)
+                CalcFactorProducts();
+        };
+    };
+    for (const char *name : {"fMSu", "fGSu", "fMTan", "fMGen", "fTeiTan"})
+        TblMei.FieldByName(name).OnValidate = follow(true, true);
+    TblMei.FieldByName("fTani").OnValidate = follow(true, false);
+    TblMei.FieldByName("fKake").OnValidate = follow(false, true);
+}
+
+void EstimateDocument::EnterQuantity(Field &field, const std::optional<Fixed> &value,
+                                     bool costQuantityShown)
+{
+    if (value) {
+        field.SetAsString(value->toString());
+        AssignDefaultItemCode();
+    } else {
+        field.Clear();
+    }
+    FollowEstimateQuantity(TblMei, costQuantityShown);
+}
+
+void EstimateDocument::AssignDefaultItemCode()
+{
+    Field &code = TblMei.FieldByName("fHinCD");
+    if (!code.AsString().isEmpty())
+        return;
+    Table &settings = dbm_.TblDrv;
+    const int defaultCode = settings.FieldByName("fAHinCD").AsInteger();
+    if (defaultCode == 0)
+        return;
+    {
+        // A code the program gives: no code typed, whose checks and completion would run.
+        const ValidatorsDetached given(TblMei, {"fHinCD"});
+        code.SetAsString(QString::number(defaultCode));
+    }
+    Field &kind = TblMei.FieldByName("fHinsyu");
+    if (const int settingsKind = settings.FieldByName("fAHsyCD").AsInteger(); settingsKind != 0) {
+        kind.SetAsInteger(settingsKind);
+        return;
+    }
+    OpenedTable classes(dbm_.TblHme);
+    if (dbm_.TblHme.FindKey({defaultCode / 1000}))
+        kind.SetAsInteger(dbm_.TblHme.FieldByName("fHinsyu").AsInteger());
 }
 
 void EstimateDocument::lineAboutToBeStored()

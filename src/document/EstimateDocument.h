@@ -338,9 +338,19 @@ public:
     // takes each price back from its tax-included price; compositeOption 1 to 3 first
     // recomputes composite prices.
     void RecalculateAll(int taxMode, int compositeOption);
-    // The amounts and factor products of the line being edited in TblMei.
+    // The amounts and factor products of the line being edited in TblMei. They follow its
+    // figures as each is put (quantities, prices, list price, unit: the amounts; the
+    // quantities, prices and factor: the factor products).
     void CalcLineAmounts();
     void CalcFactorProducts();
+    // A quantity the user entered into fMSu or fGSu of the line being edited (none: emptied):
+    // the cost quantity follows the estimate quantity unless its column is shown and holds
+    // a figure of the user's own (FollowEstimateQuantity), and a line without a code takes
+    // the default item (AssignDefaultItemCode).
+    void EnterQuantity(Field &field, const std::optional<Fixed> &value, bool costQuantityShown);
+    // A line being entered without a code takes the settings' default item code (fAHinCD)
+    // and its kind (fAHsyCD, else the kind of the item's class); nothing without one.
+    void AssignDefaultItemCode();
     // The composite line being edited, from its kind's formulas (source 0 master values,
     // 1 the master value unless 0, 2 the entered values); false without a formula.
     bool RecalcCompositeLine(int source);
@@ -395,8 +405,10 @@ private:
     qint64 writes() const;
     // Runs the step; the estimate changed when it wrote any row (and did not throw).
     void changing(const std::function<void()> &step);
-    // The storage of the tables' records (their events).
+    // The storage of the tables' records (their events), and the amounts of the line being
+    // entered following its figures (Open).
     void bindStorage();
+    void bindFigures();
     void lineAboutToBeStored();
     void lineStored();
     void coverAboutToBeStored();
@@ -421,6 +433,7 @@ private:
     int storingAt_ = 0;
     qint64 writesBeforeStore_ = 0;
     bool memoAdded_ = false; // the memo page being stored is a new one
+    bool calculating_ = false; // the line's amounts are being computed
     QString backupName_;
     QString filePath_;
     FileStamp fileOnDisk_;

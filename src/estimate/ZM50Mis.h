@@ -288,11 +288,10 @@ private:
     void TblMeifMSuSetText(Field &field, const QString &text); // fMSu, fGSu
     void TblMeifMTanSetText(Field &field, const QString &text); // fMTan, fMGen, fKin, fTeiTan
     void TblMeifSouTanSetText(Field &field, const QString &text);
-    void TblMeifMSuValidate(Field &field);
-    void TblMeifTaniValidate(Field &field);
     void TblMeifHinsyuSetText(Field &field, const QString &text);
     void TblMeifMeiSetText(Field &field, const QString &text);
     void TblMeifTaniSetText(Field &field, const QString &text);
+    void warnPercentUnit(); // the unit "%" of a level row does nothing: the user is told
     void TblMeifKakeSetText(Field &field, const QString &text);
     void TblMeifHinbanSetText(Field &field, const QString &text);
     void TblMeifMasTanSetText(Field &field, const QString &text);
@@ -312,7 +311,6 @@ private:
     // The level number is taken by a level of the estimate (in use, or below a parent that
     // exists).
     bool LevelNumberInUse(int n);
-    void AssignDefaultItemCode();
     int ChooseLineFactor(); // the chosen factor number, 0 when cancelled
 
     // ---- Grid navigation (ZM50MisGrid.cpp) ------------------------------------------

@@ -1178,6 +1178,8 @@ bool TFrmMis::PutCodePick(int listKind, const QString &code, const QString &name
             break;
         default: // units and line remarks are plain texts
             line(target).SetAsString(name);
+            if (listKind == 4)
+                warnPercentUnit();
             break;
         }
         grid->Invalidate();

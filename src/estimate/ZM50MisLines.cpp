@@ -108,14 +108,10 @@ void TFrmMis::BindLineHandlers()
     for (const char *name : {"fMTan", "fMGen", "fKin", "fTeiTan"})
         text(name, &TFrmMis::TblMeifMTanSetText);
     text("fSouTan", &TFrmMis::TblMeifSouTanSetText);
-    for (const char *name : {"fMSu", "fGSu", "fMTan", "fMGen", "fTeiTan"})
-        validate(name, &TFrmMis::TblMeifMSuValidate);
-    validate("fTani", &TFrmMis::TblMeifTaniValidate);
     text("fHinsyu", &TFrmMis::TblMeifHinsyuSetText);
     text("fMei", &TFrmMis::TblMeifMeiSetText);
     text("fTani", &TFrmMis::TblMeifTaniSetText);
     text("fKake", &TFrmMis::TblMeifKakeSetText);
-    TblMei.FieldByName("fKake").OnValidate = [this](Field &) { document_->CalcFactorProducts(); };
     for (const char *name :
          {"fHinban", "fKaMei0", "fKaMei1", "fKaMei2", "fKaMei3", "fKaMei4", "fKaMei5"})
         text(name, &TFrmMis::TblMeifHinbanSetText);
@@ -443,31 +439,6 @@ int TFrmMis::ChooseLineFactor()
     return number;
 }
 
-// ---- Default code -------------------------------------------------------------------------
-
-void TFrmMis::AssignDefaultItemCode()
-{
-    Field &code = line("fHinCD");
-    if (!code.AsString().isEmpty())
-        return;
-    Table &drv = dbm().TblDrv;
-    const int defaultCode = drv.FieldByName("fAHinCD").AsInteger();
-    if (defaultCode == 0)
-        return;
-    {
-        const ValidatorsDetached quiet(TblMei, {"fHinCD"});
-        code.SetAsString(QString::number(defaultCode));
-    }
-    const int kind = drv.FieldByName("fAHsyCD").AsInteger();
-    if (kind != 0) {
-        line("fHinsyu").SetAsInteger(kind);
-        return;
-    }
-    OpenedTable classes(dbm().TblHme);
-    if (dbm().TblHme.FindKey({defaultCode / 1000}))
-        line("fHinsyu").SetAsInteger(dbm().TblHme.FieldByName("fHinsyu").AsInteger());
-}
-
 // ---- Quantities, prices and amounts --------------------------------------------------------
 
 void TFrmMis::TblMeifMSuSetText(Field &field, const QString &text)
@@ -475,18 +446,16 @@ void TFrmMis::TblMeifMSuSetText(Field &field, const QString &text)
     if (TableInput() && (lineKind() == int(LineKind::Tax) || lineKind() == int(LineKind::Subtotal)))
         return;
     pendingErrorColumn_ = 999;
-    if (text.trimmed().isEmpty()) {
-        field.Clear();
-    } else {
+    std::optional<Fixed> value;
+    if (!text.trimmed().isEmpty()) {
         const TypedNumber entry = TypedQuantity(text, num(field));
         if (entry.outcome != TypedNumber::Outcome::Value)
             refuseEntry(TypedNumberMessage(entry, field.DisplayLabel(), false), true);
-        field.SetAsString(entry.value.toString());
-        AssignDefaultItemCode();
+        value = entry.value;
     }
     const DBGridColumns &columns = ui->DBGrd1->Columns();
     const int column = columns.IndexOf(QStringLiteral("fGSu"));
-    FollowEstimateQuantity(TblMei, column >= 0 && columns[column].Visible());
+    document_->EnterQuantity(field, value, column >= 0 && columns[column].Visible());
 }
 
 void TFrmMis::TblMeifMTanSetText(Field &field, const QString &text)
@@ -517,7 +486,7 @@ void TFrmMis::TblMeifMTanSetText(Field &field, const QString &text)
         put(line("fSouTan"),
             TaxIncludedPrice(LineKind(lineKind()), document_->CoverTax(), entry.value));
     field.SetAsString(entry.value.toString());
-    AssignDefaultItemCode();
+    document_->AssignDefaultItemCode();
 }
 
 void TFrmMis::TblMeifSouTanSetText(Field &field, const QString &text)
@@ -534,30 +503,6 @@ void TFrmMis::TblMeifSouTanSetText(Field &field, const QString &text)
         = PricesFromTaxIncluded(LineKind(lineKind()), document_->CoverTax(), SouTanDigits, value);
     put(field, prices.taxIncluded);
     line("fMTan").SetAsString(prices.price.toString());
-}
-
-void TFrmMis::TblMeifMSuValidate(Field &)
-{
-    if (lines_->calculating)
-        return;
-    QScopedValueRollback guard(lines_->calculating, true);
-    document_->CalcLineAmounts();
-    document_->CalcFactorProducts();
-}
-
-void TFrmMis::TblMeifTaniValidate(Field &field)
-{
-    const int code = lineCodeValue();
-    if (PercentUnitRule() == 1 && isPercentUnit(field.AsString()) && code >= 1
-        && code <= LastLevelCode)
-        ui::alert(
-            ui::Beep::Information,
-            QStringLiteral("工事項目行の単位に％を指定しても金額はパーセント計算されません。"),
-            ui::BoxKind::Warning, ui::Buttons::Ok, this);
-    if (lines_->calculating)
-        return;
-    QScopedValueRollback guard(lines_->calculating, true);
-    document_->CalcLineAmounts();
 }
 
 // ---- G. What the window adds to a stored line ----------------------------------------------
@@ -681,7 +626,7 @@ void TFrmMis::TblMeifMeiSetText(Field &field, const QString &text)
         return;
     }
     field.SetAsString(text);
-    AssignDefaultItemCode();
+    document_->AssignDefaultItemCode();
 }
 
 void TFrmMis::TblMeifTaniSetText(Field &field, const QString &text)
@@ -694,6 +639,19 @@ void TFrmMis::TblMeifTaniSetText(Field &field, const QString &text)
         field.SetAsString(MasterName(dbm().TblTan, *code));
     else
         field.SetAsString(text);
+    warnPercentUnit();
+}
+
+// A level row's amounts are no percentage of its prices, whatever its unit says.
+void TFrmMis::warnPercentUnit()
+{
+    const int code = lineCodeValue();
+    if (PercentUnitRule() == 1 && isPercentUnit(line("fTani").AsString()) && code >= 1
+        && code <= LastLevelCode)
+        ui::alert(
+            ui::Beep::Information,
+            QStringLiteral("工事項目行の単位に％を指定しても金額はパーセント計算されません。"),
+            ui::BoxKind::Warning, ui::Buttons::Ok, this);
 }
 
 void TFrmMis::TblMeifKakeSetText(Field &field, const QString &text)

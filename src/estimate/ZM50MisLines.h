@@ -1,14 +1,12 @@
 #pragma once
 
-// What line entry keeps beside the estimate window's own state: the guard against the
-// amounts being computed again from inside their own computation.
+// What line entry keeps beside the estimate window's own state.
 class LineEntryState {
 public:
     LineEntryState() = default;
     LineEntryState(const LineEntryState &) = delete;
     LineEntryState &operator=(const LineEntryState &) = delete;
 
-    bool calculating = false;
     bool inserting = false; // the line table inserts a line (the grid draws rows around it)
     bool treeGuard = false; // the tree is changed by the window itself
 };
