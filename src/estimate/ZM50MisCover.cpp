@@ -19,6 +19,7 @@
 #include "platform/db/DbError.h"
 #include "platform/sys/SettingsStore.h"
 #include "platform/text/NumberFormat.h"
+#include "platform/text/SystemText.h"
 #include "platform/ui/DbControls.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/Dialogs.h"
@@ -122,7 +123,7 @@ QString nameOf(const char *const (&names)[N], int n)
 std::optional<int> codeInRange(const QString &text, int low, int high)
 {
     bool ok = false;
-    const int n = text.trimmed().toInt(&ok);
+    const int n = systext::plainKeys(text).trimmed().toInt(&ok);
     if (!ok || n < low || n > high)
         return std::nullopt;
     return n;
@@ -444,7 +445,7 @@ void TFrmMis::TblKenfYY2SetText(Field &field, const QString &text)
     if (TblKen.State() == DataSetState::Browse)
         TblKen.Edit();
     bool ok = false;
-    const int year = text.trimmed().toInt(&ok);
+    const int year = systext::plainKeys(text).trimmed().toInt(&ok);
     if (!text.trimmed().isEmpty() && !ok) {
         field.SetAsString(text); // the field's own conversion error
         return;

@@ -10,6 +10,7 @@
 #include "platform/text/TextCells.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/KeyFilter.h"
 #include "platform/ui/ErrorHandler.h"
 #include "ui_TisOut.h"
 
@@ -116,7 +117,7 @@ TFrTisExp::TFrTisExp(QWidget *parent) : QDialog(parent), ui(new Ui::TFrTisExp)
     ui->setupUi(this);
     setFixedSize(279, 206);
     for (QLineEdit *edit : {ui->eStrCD, ui->eEndCD})
-        edit->setAttribute(Qt::WA_InputMethodEnabled, false);
+        ui::closeInputMethod(edit);
     connect(ui->BtnOk, &QPushButton::clicked, this,
             [this] { ui::guarded([this] { BtnOkClick(); }); });
     connect(ui->BtnCancel, &QPushButton::clicked, this, &QDialog::reject);

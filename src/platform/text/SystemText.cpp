@@ -153,4 +153,32 @@ QString toHalfWidth(QStringView text)
     return out;
 }
 
+QString plainKeys(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar qc : text) {
+        const char16_t c = qc.unicode();
+        char16_t key = 0;
+        if (c >= 0xFF01 && c <= 0xFF5E)
+            key = char16_t(c - 0xFF01 + 0x21);
+        else if (c == 0x3000)
+            key = u' ';
+        else if (c == 0x3002 || c == 0xFF61)
+            key = u'.';
+        else if (c == 0x3001 || c == 0xFF64)
+            key = u',';
+        else if (c == 0x30FC || c == 0xFF70 || c == 0x2212)
+            key = u'-';
+        else if (c == 0x30FB || c == 0xFF65)
+            key = u'/';
+        else if (c == 0x300C || c == 0xFF62)
+            key = u'[';
+        else if (c == 0x300D || c == 0xFF63)
+            key = u']';
+        out.append(key ? QChar(key) : qc);
+    }
+    return out;
+}
+
 } // namespace systext

@@ -139,6 +139,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
                      const QList<int> &roles = QList<int>()) override;
     void selectionChanged(const QItemSelection &selected,
@@ -162,6 +163,8 @@ private:
     bool editorKey(QKeyEvent *event);
     void syncCurrent();
     void applyColumnLayout();
+    bool currentColumnClosesInputMethod() const;
+    void applyInputMethod();
     void restoreSelection();
     void focusMoved(QWidget *from, QWidget *to);
     bool contains(const QWidget *widget) const;

@@ -1,8 +1,12 @@
 #include "platform/ui/KeyFilter.h"
 
+#include "platform/text/SystemText.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QCoreApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QWidget>
 
 namespace ui {
@@ -30,6 +34,7 @@ CharacterFilter *CharacterFilter::install(QWidget *box, Rule takes)
 
 CharacterFilter *CharacterFilter::digits(QWidget *box, std::function<bool()> when)
 {
+    closeInputMethod(box);
     return install(box, [when = std::move(when)](QChar ch) {
         return ch >= u'0' && ch <= u'9' && (!when || when());
     });
@@ -50,6 +55,64 @@ bool CharacterFilter::eventFilter(QObject *, QEvent *event)
         }
     }
     return false;
+}
+
+namespace {
+
+class InputMethodCloser : public QObject {
+public:
+    explicit InputMethodCloser(QWidget *box) : QObject(box), box_(box)
+    {
+        box->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != box_ || event->type() != QEvent::InputMethod)
+            return false;
+        auto *im = static_cast<QInputMethodEvent *>(event);
+        const QString committed = im->commitString();
+        im->accept();
+        if (!committed.isEmpty())
+            sendPlainKeys(box_, committed);
+        return true;
+    }
+
+private:
+    QWidget *box_;
+};
+
+} // namespace
+
+void sendPlainKeys(QWidget *widget, const QString &committed)
+{
+    const QPointer<QWidget> target(widget);
+    for (const QChar ch : systext::plainKeys(committed)) {
+        if (!target)
+            return;
+        const char16_t c = ch.unicode();
+        const int key = c >= u'a' && c <= u'z' ? int(c - u'a' + Qt::Key_A)
+            : c >= 0x20 && c < 0x7F            ? int(c)
+                                               : int(Qt::Key_unknown);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(ch));
+        QCoreApplication::sendEvent(target, &press);
+        if (!target)
+            return;
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(ch));
+        QCoreApplication::sendEvent(target, &release);
+    }
+}
+
+void closeInputMethod(QWidget *box)
+{
+    if (box->testAttribute(Qt::WA_InputMethodEnabled))
+        box->setAttribute(Qt::WA_InputMethodEnabled, false);
+    static const char *const closed = "zmInputMethodClosed";
+    if (!box->property(closed).toBool()) {
+        box->setProperty(closed, true);
+        new InputMethodCloser(box);
+    }
 }
 
 } // namespace ui

@@ -22,7 +22,8 @@ public:
 
     // Filters the box's keys for as long as the box lives; returns the filter.
     static CharacterFilter *install(QWidget *box, Rule takes);
-    // Digits only; with `when`, nothing at all while it returns false.
+    // Digits only, typed with plain keys (the input method closed); with `when`, nothing at
+    // all while it returns false.
     static CharacterFilter *digits(QWidget *box, std::function<bool()> when = {});
 
 protected:
@@ -32,5 +33,14 @@ private:
     CharacterFilter(QWidget *box, Rule takes);
     Rule takes_;
 };
+
+// A box whose input method is closed: the platform's input method leaves its keys alone, and
+// a text the input method commits all the same (it was on when the focus came, or it ignores
+// the closing) arrives as the plain keys it was typed with (「１２。５」 as 1, 2, ., 5), each
+// through the box's key filters as if typed; what it is still composing is not shown. Called
+// again (a line edit opens its input method when made writable), it only closes it again.
+void closeInputMethod(QWidget *box);
+// The keys of a committed text sent to the widget as key presses (and releases).
+void sendPlainKeys(QWidget *widget, const QString &committed);
 
 } // namespace ui
