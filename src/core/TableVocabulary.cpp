@@ -98,32 +98,19 @@ QHash<QString, QString> settingsLabels()
 QHash<QString, QString> coverLabels()
 {
     QHash<QString, QString> labels = hashOf({
-        {"fMisNo2", u"見積No."},
-        {"fYY2", u"提出日 年"},
-        {"fMM2", u"提出日 月"},
-        {"fDD2", u"提出日 日"},
-        {"fTeiCD", u"提出先No."},
-        {"fGrpCD", u"ｸﾞﾙｰﾌﾟ"},
-        {"fTei1", u"名称（上）"},
-        {"fTei2", u"名称（下）"},
-        {"fKeiCD", u"敬称"},
-        {"fKeisyo", u"敬称"},
-        {"fTanKu", u"見積単価"},
-        {"fTRitsu", u"単価率"},
-        {"fHasu", u"端数"},
-        {"fTanCD", u"担当者"},
-        {"fSyaCD", u"自社名"},
-        {"fPHyo", u"印刷表題"},
-        {"fHyodai", u"表題文字"},
-        {"fJyuKu", u"受注区分"},
-        {"fMemo", u"メモ"},
-        {"fZSyori", u"消費税"},
-        {"fZRitsu", u"消費税 率"},
+        {"fMisNo2", u"見積No."},    {"fYY2", u"提出日 年"},   {"fMM2", u"提出日 月"},
+        {"fDD2", u"提出日 日"},     {"fTeiCD", u"提出先No."}, {"fGrpCD", u"ｸﾞﾙｰﾌﾟ"},
+        {"fTei1", u"名称（上）"},   {"fTei2", u"名称（下）"}, {"fKeiCD", u"敬称"},
+        {"fKeisyo", u"敬称"},       {"fTanKu", u"見積単価"},  {"fTRitsu", u"単価率"},
+        {"fHasu", u"端数"},         {"fTanCD", u"担当者"},    {"fSyaCD", u"自社名"},
+        {"fPHyo", u"印刷表題"},     {"fHyodai", u"表題文字"}, {"fJyuKu", u"受注区分"},
+        {"fMemo", u"メモ"},         {"fZSyori", u"消費税"},   {"fZRitsu", u"消費税 率"},
         {"fZHasu", u"消費税 端数"},
     });
     const QString rates = QStringLiteral("ＡＢＣＤＥ");
     for (int n = 1; n <= 5; ++n)
-        labels.insert(QStringLiteral("FROUMU%1").arg(n), QStringLiteral("労務単価 ") + rates[n - 1]);
+        labels.insert(QStringLiteral("FROUMU%1").arg(n),
+                      QStringLiteral("労務単価 ") + rates[n - 1]);
     return labels;
 }
 

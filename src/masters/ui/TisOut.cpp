@@ -10,8 +10,8 @@
 #include "platform/text/TextCells.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
-#include "platform/ui/KeyFilter.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/KeyFilter.h"
 #include "ui_TisOut.h"
 
 #include <QFileInfo>

@@ -245,7 +245,8 @@ QString Field::Subject(const QString &label)
 void Field::conversionError(const QString &text, const char *what) const
 {
     const QString label = MessageLabel();
-    const QString value = QStringLiteral("'%1' は%2ではありません。").arg(text, QString::fromUtf8(what));
+    const QString value
+        = QStringLiteral("'%1' は%2ではありません。").arg(text, QString::fromUtf8(what));
     owner_->throwError(label.isEmpty() ? value : QStringLiteral("項目 '%1' : ").arg(label) + value);
 }
 

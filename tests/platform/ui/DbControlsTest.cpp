@@ -157,14 +157,12 @@ TEST_P(BoxCommit, TheBoxTakesWhatTheInputMethodCommits)
 
 INSTANTIATE_TEST_SUITE_P(
     Boxes, BoxCommit,
-    ::testing::Values(BoxCommitCase {"PriceReadsFullWidthDigitsAndPoint", "fTanka", false,
-                                     "１２。５", "12.5", 0},
-                      BoxCommitCase {"CodeReadsFullWidthDigits", "fHatCD", false, "２０２７",
-                                     "2027", 0},
-                      BoxCommitCase {"NumberRefusesKana", "fHatCD", false, "３あ", "3", 1},
-                      BoxCommitCase {"PhraseCutAtTheWidth", "fMei", true, "あいう", "鋼管あい", 1},
-                      BoxCommitCase {"PhraseThatFitsIsTakenWhole", "fMei", true, "あい",
-                                     "鋼管あい", 0}),
+    ::testing::Values(
+        BoxCommitCase {"PriceReadsFullWidthDigitsAndPoint", "fTanka", false, "１２。５", "12.5", 0},
+        BoxCommitCase {"CodeReadsFullWidthDigits", "fHatCD", false, "２０２７", "2027", 0},
+        BoxCommitCase {"NumberRefusesKana", "fHatCD", false, "３あ", "3", 1},
+        BoxCommitCase {"PhraseCutAtTheWidth", "fMei", true, "あいう", "鋼管あい", 1},
+        BoxCommitCase {"PhraseThatFitsIsTakenWhole", "fMei", true, "あい", "鋼管あい", 0}),
     [](const auto &info) { return info.param.name; });
 
 // A box whose number shows as blank while it is zero starts its edit blank too, wherever the

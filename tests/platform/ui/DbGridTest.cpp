@@ -255,13 +255,15 @@ TEST_P(CellCommit, TheInputMethodReachesTheCellAsTheColumnTakesIt)
     QTest::keyClick(grid->InplaceEditor(), Qt::Key_Return);
     QApplication::processEvents();
     const char *field = c.column == 0 ? "fCD" : c.column == 1 ? "fMei" : "fTanka";
-    EXPECT_EQ(items->FieldByName(QString::fromLatin1(field)).AsString(), QString::fromUtf8(c.stored));
+    EXPECT_EQ(items->FieldByName(QString::fromLatin1(field)).AsString(),
+              QString::fromUtf8(c.stored));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Columns, CellCommit,
     ::testing::Values(CellCommitCase {"CodeTakesFullWidthDigits", 0, "１２", "12", "12"},
-                      CellCommitCase {"PriceTakesTheIdeographicPoint", 2, "１２。５", "12.5", "12.5"},
+                      CellCommitCase {"PriceTakesTheIdeographicPoint", 2, "１２。５", "12.5",
+                                      "12.5"},
                       CellCommitCase {"PriceRefusesKana", 2, "あ１", "1", "1"},
                       CellCommitCase {"NameTakesTheText", 1, "継手", "継手", "継手"}),
     [](const auto &info) { return info.param.name; });
