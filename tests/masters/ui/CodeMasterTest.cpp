@@ -12,10 +12,12 @@
 #include "masters/ui/ZMTnt.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DbNavigator.h"
+#include "support/GridTyping.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTest>
 
 #include <functional>
 
@@ -55,6 +57,65 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase {"company", [] { return std::make_unique<TFrmSya>(); }, "fCD", 1, 1000},
         LimitCase {"headers", [] { return std::make_unique<TFrmPrh>(); }, "fCD", 99, 100},
         LimitCase {"conditions", [] { return std::make_unique<TFrmJMei>(); }, "fCD", 9999, 10000}),
+    [](const auto &info) { return std::string(info.param.master); });
+
+struct RangeCase {
+    const char *master;
+    std::function<std::unique_ptr<TFrmCodeTable>()> create;
+    const char *codeField;
+    int first;
+    int last;
+};
+
+class CodeRangeTest : public MastersFixture, public ::testing::WithParamInterface<RangeCase> { };
+
+// A code typed into a new row of a master's grid is stored at either end of its range and
+// refused just below and just above, by a box that names the range and no internal name.
+TEST_P(CodeRangeTest, ACodeTypedIntoTheGridIsKeptWithinItsRange)
+{
+    const RangeCase &c = GetParam();
+    auto dialog = c.create();
+    dialog->show();
+    QApplication::setActiveWindow(dialog.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    DBGrid *grid = dialog->Grid();
+    const int before = dialog->Tbl.RecordCount();
+    int stored = 0;
+    for (const int code : {c.first - 1, c.first, c.last, c.last + 1}) {
+        SCOPED_TRACE(code);
+        const bool inRange = code >= c.first && code <= c.last;
+        grid->setFocus();
+        dialogs.boxes.clear();
+        dialog->Navigator()->BtnClick(DBNavigator::Insert);
+        testsupport::typeIntoCell(grid, c.codeField, QString::number(code));
+        if (inRange) {
+            EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+            dialog->Navigator()->BtnClick(DBNavigator::Post);
+            EXPECT_EQ(dialog->Tbl.State(), DataSetState::Browse);
+            ++stored;
+        } else {
+            ASSERT_FALSE(dialogs.boxes.isEmpty());
+            const QString said = dialogs.boxes.first().text;
+            EXPECT_TRUE(said.contains(QStringLiteral("%1 から %2").arg(c.first).arg(c.last)))
+                << said.toStdString();
+            EXPECT_FALSE(said.contains(QString::fromLatin1(c.codeField))) << said.toStdString();
+            dialog->Tbl.Cancel();
+        }
+        EXPECT_EQ(dialog->Tbl.RecordCount(), before + stored);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Masters, CodeRangeTest,
+    ::testing::Values(
+        RangeCase {"units", [] { return std::make_unique<TFrmTani>(); }, "fCode", 1, 40},
+        RangeCase {"staff", [] { return std::make_unique<TFrmTnt>(); }, "fTanCD", 1, 999},
+        RangeCase {"works", [] { return std::make_unique<TFrmKom>(); }, "fCD", 1, 999},
+        RangeCase {"remarks", [] { return std::make_unique<TFrmBco>(); }, "fBikCD", 1, 999},
+        RangeCase {"suppliers", [] { return std::make_unique<TFrmHat>(); }, "fCD", 1, 999},
+        RangeCase {"company", [] { return std::make_unique<TFrmSya>(); }, "fCD", 1, 999},
+        RangeCase {"headers", [] { return std::make_unique<TFrmPrh>(); }, "fCD", 1, 99},
+        RangeCase {"conditions", [] { return std::make_unique<TFrmJMei>(); }, "fCD", 1, 9999}),
     [](const auto &info) { return std::string(info.param.master); });
 
 TEST_F(MastersFixture, CodeTableDialogCountsAndPromptsByColumn)
