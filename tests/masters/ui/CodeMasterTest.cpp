@@ -75,6 +75,8 @@ TEST_P(CodeRangeTest, ACodeTypedIntoTheGridIsKeptWithinItsRange)
 {
     const RangeCase &c = GetParam();
     auto dialog = c.create();
+    if (!dialog->Tbl.Active())
+        dialog->OpenTable();
     dialog->show();
     QApplication::setActiveWindow(dialog.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));

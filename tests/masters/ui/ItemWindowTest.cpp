@@ -609,12 +609,12 @@ TEST_P(ItemPageRangeTest, ACodeTypedIntoThePageIsKeptWithinItsRange)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pages, ItemPageRangeTest,
-    ::testing::Values(
-        PageRangeCase {"Classes", TFrmHin::Classes, "DBGrd3", "fCD", 1, 90, "fHinsyu", "100"},
-        PageRangeCase {"Kinds", TFrmHin::Kinds, "DBGrd1", "fCD", 1, 9999, "fMei", "配管材"}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Pages, ItemPageRangeTest,
+                         ::testing::Values(PageRangeCase {"Classes", TFrmHin::Classes, "DBGrd3",
+                                                          "fCD", 1, 90, "fHinsyu", "100"},
+                                           PageRangeCase {"Kinds", TFrmHin::Kinds, "DBGrd1", "fCD",
+                                                          1, 9999, "fMei", "配管材"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // Esc gives up a typed row and never closes the window; whatever closes it runs the one
 // closing, which keeps the grid's columns.
