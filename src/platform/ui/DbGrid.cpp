@@ -1,6 +1,7 @@
 #include "platform/ui/DbGrid.h"
 
 #include "platform/db/DataSource.h"
+#include "platform/text/SystemText.h"
 #include "platform/ui/DbUiSupport.h"
 #include "platform/ui/KeyFilter.h"
 
@@ -989,11 +990,11 @@ void DBGrid::inputMethodEvent(QInputMethodEvent *event)
     }
     event->accept();
     // The first key opens the cell editor; the rest go into it.
-    const QString committed = event->commitString();
-    for (qsizetype i = 0; i < committed.size(); ++i) {
-        const qsizetype width = committed.at(i).isHighSurrogate() ? 2 : 1;
+    const QString keys = systext::plainKeys(event->commitString());
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const qsizetype width = keys.at(i).isHighSurrogate() && i + 1 < keys.size() ? 2 : 1;
         QWidget *to = editorLine_ ? static_cast<QWidget *>(editorLine_) : this;
-        ui::sendPlainKeys(to, committed.sliced(i, width));
+        ui::sendKeys(to, QStringView(keys).sliced(i, width));
         i += width - 1;
     }
 }

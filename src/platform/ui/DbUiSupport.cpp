@@ -41,8 +41,14 @@ bool isNumberChar(const Field &field, QChar ch)
 
 bool showsZeroAsBlank(const Field &field)
 {
-    return field.IsNumeric() && !field.IsNull() && field.AsFloat() == 0
-        && field.DisplayText().trimmed().isEmpty();
+    if (field.IsNull() || !field.DisplayText().trimmed().isEmpty())
+        return false;
+    if (field.IsNumeric())
+        return field.AsFloat() == 0;
+    // A quantity or price kept as text ("0").
+    bool isNumber = false;
+    const double value = field.IsText() ? field.Text().trimmed().toDouble(&isNumber) : 1;
+    return isNumber && value == 0;
 }
 
 QString editText(const Field &field)

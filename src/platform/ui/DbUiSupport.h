@@ -23,9 +23,10 @@ void refuseKey();
 // and the exponent.
 bool isNumberChar(const Field &field, QChar ch);
 
-// A number the field shows as blank while it is zero (a display format such as
-// "0.0000;;#.####", or its own text handler): such a box or cell is edited from a blank text
-// too, so that a digit typed there stands alone instead of going before a 0 nobody sees.
+// A number (or a number kept as text) the field shows as blank while it is zero (a display
+// format such as "0.0000;;#.####", or its own text handler): such a box or cell is edited from
+// a blank text too, so that a digit typed there stands alone instead of going before a 0
+// nobody sees.
 bool showsZeroAsBlank(const Field &field);
 // The text a box or cell starts its edit with.
 QString editText(const Field &field);

@@ -75,7 +75,7 @@ protected:
         const QString committed = im->commitString();
         im->accept();
         if (!committed.isEmpty())
-            sendPlainKeys(box_, committed);
+            sendKeys(box_, systext::plainKeys(committed));
         return true;
     }
 
@@ -85,21 +85,23 @@ private:
 
 } // namespace
 
-void sendPlainKeys(QWidget *widget, const QString &committed)
+void sendKeys(QWidget *widget, QStringView keys)
 {
     const QPointer<QWidget> target(widget);
-    for (const QChar ch : systext::plainKeys(committed)) {
-        if (!target)
-            return;
-        const char16_t c = ch.unicode();
+    for (qsizetype i = 0; i < keys.size() && target; ++i) {
+        // A character beyond the first plane is one key of two halves.
+        const qsizetype width = keys.at(i).isHighSurrogate() && i + 1 < keys.size() ? 2 : 1;
+        const QString text = keys.sliced(i, width).toString();
+        i += width - 1;
+        const char16_t c = text.at(0).unicode();
         const int key = c >= u'a' && c <= u'z' ? int(c - u'a' + Qt::Key_A)
             : c >= 0x20 && c < 0x7F            ? int(c)
                                                : int(Qt::Key_unknown);
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(ch));
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
         QCoreApplication::sendEvent(target, &press);
         if (!target)
             return;
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(ch));
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
         QCoreApplication::sendEvent(target, &release);
     }
 }

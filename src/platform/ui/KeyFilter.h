@@ -40,7 +40,7 @@ private:
 // through the box's key filters as if typed; what it is still composing is not shown. Called
 // again (a line edit opens its input method when made writable), it only closes it again.
 void closeInputMethod(QWidget *box);
-// The keys of a committed text sent to the widget as key presses (and releases).
-void sendPlainKeys(QWidget *widget, const QString &committed);
+// Each character of keys sent to the widget as the press and release of its key.
+void sendKeys(QWidget *widget, QStringView keys);
 
 } // namespace ui
