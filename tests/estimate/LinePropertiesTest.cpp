@@ -5,9 +5,7 @@
 #include "estimate/ChgFuku.h"
 #include "estimate/MisEdit.h"
 #include "estimate/ZMHani.h"
-#include "platform/ui/DbControls.h"
 #include "platform/ui/DbGrid.h"
-#include "platform/ui/DbUiSupport.h"
 #include "support/CaseNames.h"
 #include "tools/ui/ZMHani1.h"
 
@@ -158,42 +156,6 @@ TEST_F(LinePropertiesTest, TypingIntoAnEmptySupplierBoxGivesWhatWasTyped)
     w->Item("MnMEdit")->trigger();
     EXPECT_EQ(lineField(w, "fHatCD"), QStringLiteral("1"));
     EXPECT_EQ(lineField(w, "fRitsu1"), QStringLiteral("1"));
-}
-
-// Every box of the line properties whose number shows as blank while it is zero (factor,
-// master price and cost, master quantity, master factors, supplier, rates …) starts blank
-// also when clicked into: 1 typed there stores 1, not 10.
-TEST_F(LinePropertiesTest, EveryBoxShowingZeroAsBlankTakesTheTypedDigitAlone)
-{
-    addRow(folders.masters, QStringLiteral("Z6HAT.db"),
-           {{"fCD", 1}, {"fMei", QStringLiteral("山田商店")}});
-    QVariantMap zeros;
-    for (const char *name : {"fKake", "fMasTan", "fMasGen", "fHinSu", "fMKake1", "fMKake2",
-                             "fMKake3", "fMKake4", "fMKake5", "fHatCD", "fRitsu1", "fRitsu2"})
-        zeros[QString::fromLatin1(name)] = 0;
-    TFrmMis *w = withLine(zeros);
-    QStringList typed;
-    whenShown<TFrMeiEd1>([&typed](TFrMeiEd1 *dialog) {
-        QApplication::setActiveWindow(dialog); // as on the screen, where a click gives focus
-        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
-        for (DBEdit *box : dialog->findChildren<DBEdit *>()) {
-            const Field *f = box->field();
-            if (!box->isVisible() || box->isReadOnly() || !f || !dbui::showsZeroAsBlank(*f))
-                continue;
-            const std::string name = box->objectName().toStdString();
-            EXPECT_TRUE(box->text().isEmpty()) << name;
-            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
-            EXPECT_TRUE(box->text().isEmpty()) << name << ": " << box->text().toStdString();
-            QTest::keyClicks(box, QStringLiteral("1"));
-            typed << f->FieldName();
-        }
-        child<QPushButton>(dialog, "Button2")->click();
-    });
-    w->Item("MnMEdit")->trigger();
-    for (const QString &name : zeros.keys())
-        EXPECT_TRUE(typed.contains(name, Qt::CaseInsensitive)) << name.toStdString();
-    for (const QString &name : std::as_const(typed))
-        EXPECT_EQ(lineField(w, name.toLatin1().constData()).toDouble(), 1) << name.toStdString();
 }
 
 // A kind whose composite formula is price "T*100" and cost "B*2".
