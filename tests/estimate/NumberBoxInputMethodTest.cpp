@@ -35,11 +35,14 @@ void PrintTo(const DialogBoxes &c, std::ostream *os)
 
 // The number and code boxes of the dialogs that take only some keys.
 const DialogBoxes numberBoxes[] = {
-    {"Range", [](TFrmMis *, DataSet &) { return std::make_unique<TFrmHani1>(1, 1); },
+    {"Range",
+     [](TFrmMis *, DataSet &) { return std::make_unique<TFrmHani1>(1, 1); },
      {"Edit1", "Edit2"}},
-    {"LineRange", [](TFrmMis *, DataSet &) { return std::make_unique<TFrmHani0>(); },
+    {"LineRange",
+     [](TFrmMis *, DataSet &) { return std::make_unique<TFrmHani0>(); },
      {"Edit1", "Edit2"}},
-    {"ItemRange", [](TFrmMis *w, DataSet &) { return std::make_unique<TFrHinHen1>(w); },
+    {"ItemRange",
+     [](TFrmMis *w, DataSet &) { return std::make_unique<TFrHinHen1>(w); },
      {"Edit1", "Edit2"}},
     {"PriceConversion",
      [](TFrmMis *, DataSet &) { return std::make_unique<TFrmTan1>(QStringLiteral("100")); },
@@ -60,7 +63,8 @@ const DialogBoxes numberBoxes[] = {
          return std::make_unique<TFrmKei3>(1, TFrmKei3::LineValues {"1200", "800", "", {}});
      },
      {"Edit1", "Edit2"}},
-    {"Suppliers", [](TFrmMis *, DataSet &) { return std::make_unique<TFrEdHat>(1); },
+    {"Suppliers",
+     [](TFrmMis *, DataSet &) { return std::make_unique<TFrEdHat>(1); },
      {"Edit1", "Edit2", "EdHatCD"}},
     {"ItemRegistration",
      [](TFrmMis *w, DataSet &) {
@@ -72,16 +76,19 @@ const DialogBoxes numberBoxes[] = {
      },
      {"eGyoNo", "eHinCD"}},
     {"SetCount", [](TFrmMis *, DataSet &) { return std::make_unique<TFrmSetSu>(); }, {"eSu"}},
-    {"AmountSetting", [](TFrmMis *w, DataSet &) { return std::make_unique<TFrmKin>(*w); },
+    {"AmountSetting",
+     [](TFrmMis *w, DataSet &) { return std::make_unique<TFrmKin>(*w); },
      {"Edit2", "EdHsyCD1", "EdHinCD1", "EdHinCD5"}},
     {"ItemPrices",
      [](TFrmMis *, DataSet &items) {
          return std::make_unique<TFrmTan5>(items, QList<Bookmark> {});
      },
      {"Edit1"}},
-    {"LinePrint", [](TFrmMis *, DataSet &) { return std::make_unique<TFrmPg2>(); },
+    {"LinePrint",
+     [](TFrmMis *, DataSet &) { return std::make_unique<TFrmPg2>(); },
      {"Edit1", "Edit2"}},
-    {"MasterLists", [](TFrmMis *, DataSet &) { return std::make_unique<TFrmPg3>(); },
+    {"MasterLists",
+     [](TFrmMis *, DataSet &) { return std::make_unique<TFrmPg3>(); },
      {"Edit1", "Edit2", "Edit3"}},
 };
 

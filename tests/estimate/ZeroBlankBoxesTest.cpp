@@ -36,15 +36,62 @@ const ZeroBlankCase zeroBlankCases[] = {
      {"fMSu", "fGSu", "fMTan", "fMGen", "fTeiTan"}},
     {"LevelRowProperties", Window::LevelRowProperties, {}, {"fMSu", "fGSu"}},
     {"LineGrid", Window::LineGrid, {}, {"fMSu", "fMTan"}},
-    {"Cover",
-     Window::Cover,
-     {"fYY2"},
-     {"fRoumu1", "fRoumu2", "fRoumu3", "fRoumu4", "fRoumu5"}},
+    {"Cover", Window::Cover, {"fYY2"}, {"fRoumu1", "fRoumu2", "fRoumu3", "fRoumu4", "fRoumu5"}},
 };
 
-class ZeroBlankBoxes : public EstimateFixture,
-                       public ::testing::WithParamInterface<ZeroBlankCase> {
+class ZeroBlankBoxes : public EstimateFixture, public ::testing::WithParamInterface<ZeroBlankCase> {
 protected:
+    // Types 1 into the blank boxes of the cover holding the values; the cover is posted.
+    QStringList typeOnCover(TFrmMis *w, const QVariantMap &values)
+    {
+        for (auto it = values.begin(); it != values.end(); ++it)
+            writeCover(w, it.key().toLatin1().constData(), it.value());
+        w->ui->PgcMis->setCurrentIndex(0);
+        const QStringList typed = testsupport::typeIntoZeroBlankBoxes(w, QStringLiteral("1"));
+        w->Document().TblKen.Post();
+        return typed;
+    }
+
+    // Line 1 of the top level holding the values, the window on its lines page.
+    void showLine(TFrmMis *w, QVariantMap values, bool item)
+    {
+        values["fHinCD"] = item ? QStringLiteral("1500") : QStringLiteral("1");
+        values["fGyoKu"] = 0;
+        values["fMei"] = QStringLiteral("品");
+        if (!item)
+            addLevel(w, 1, 0);
+        addLine(w, 0, 1, values);
+        w->ui->PgcMis->setCurrentWidget(w->ui->Tbs2);
+        w->ShowLevel(0);
+    }
+
+    // Types 1 into the blank cells of the line; moving off it stores it.
+    static QStringList typeInLineGrid(TFrmMis *w)
+    {
+        DBGrid *grid = w->LineGrid();
+        grid->setFocus();
+        grid->SetSelectedField(QStringLiteral("fHinCD"));
+        QTest::keyClick(grid, Qt::Key_Return); // from choosing lines to editing this one
+        const QStringList typed = testsupport::typeIntoZeroBlankCells(grid, QStringLiteral("1"));
+        QTest::keyClick(grid, Qt::Key_Down);
+        return typed;
+    }
+
+    // Types 1 into the blank boxes of the line's properties (明細ﾌﾟﾛﾊﾟﾃｨ) and takes them with OK.
+    template<class Dialog>
+    static QStringList typeInLineProperties(TFrmMis *w)
+    {
+        QStringList typed;
+        whenShown<Dialog>([&typed](Dialog *dialog) {
+            QApplication::setActiveWindow(dialog); // as on the screen, where a click gives focus
+            ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+            typed = testsupport::typeIntoZeroBlankBoxes(dialog, QStringLiteral("1"));
+            child<QPushButton>(dialog, "Button2")->click();
+        });
+        w->Item("MnMEdit")->trigger();
+        return typed;
+    }
+
     QString lineField(TFrmMis *w, const QString &field) const
     {
         Table lines(folders.work, QStringLiteral("Z9MEISAI.DB"));
@@ -73,42 +120,22 @@ TEST_P(ZeroBlankBoxes, EveryBoxShowingZeroAsBlankTakesTheTypedDigitAlone)
         values[zeros.last()] = QStringLiteral("0");
     }
     QStringList typed;
-    if (c.window == Window::Cover) {
-        for (auto it = values.begin(); it != values.end(); ++it)
-            writeCover(w, it.key().toLatin1().constData(), it.value());
-        w->ui->PgcMis->setCurrentIndex(0);
-        typed = testsupport::typeIntoZeroBlankBoxes(w, QStringLiteral("1"));
-        w->Document().TblKen.Post();
-    } else {
-        const bool item = c.window != Window::LevelRowProperties;
-        values["fHinCD"] = item ? QStringLiteral("1500") : QStringLiteral("1");
-        values["fGyoKu"] = 0;
-        values["fMei"] = QStringLiteral("品");
-        if (!item)
-            addLevel(w, 1, 0);
-        addLine(w, 0, 1, values);
-        w->ui->PgcMis->setCurrentWidget(w->ui->Tbs2);
-        w->ShowLevel(0);
-        if (c.window == Window::LineGrid) {
-            DBGrid *grid = w->LineGrid();
-            grid->setFocus();
-            grid->SetSelectedField(QStringLiteral("fHinCD"));
-            QTest::keyClick(grid, Qt::Key_Return); // from choosing lines to editing this one
-            typed = testsupport::typeIntoZeroBlankCells(grid, QStringLiteral("1"));
-            QTest::keyClick(grid, Qt::Key_Down); // the line is stored on leaving it
-        } else {
-        const auto type = [&typed](QDialog *dialog) {
-            QApplication::setActiveWindow(dialog); // as on the screen, where a click gives focus
-            ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
-            typed = testsupport::typeIntoZeroBlankBoxes(dialog, QStringLiteral("1"));
-            child<QPushButton>(dialog, "Button2")->click();
-        };
-        if (item)
-            whenShown<TFrMeiEd1>(type);
-        else
-            whenShown<TFrMeiEd2>(type);
-        w->Item("MnMEdit")->trigger();
-        }
+    switch (c.window) {
+    case Window::Cover:
+        typed = typeOnCover(w, values);
+        break;
+    case Window::LineGrid:
+        showLine(w, values, true);
+        typed = typeInLineGrid(w);
+        break;
+    case Window::ItemLineProperties:
+        showLine(w, values, true);
+        typed = typeInLineProperties<TFrMeiEd1>(w);
+        break;
+    case Window::LevelRowProperties:
+        showLine(w, values, false);
+        typed = typeInLineProperties<TFrMeiEd2>(w);
+        break;
     }
     for (const QString &name : std::as_const(zeros))
         EXPECT_TRUE(typed.contains(name, Qt::CaseInsensitive)) << name.toStdString();

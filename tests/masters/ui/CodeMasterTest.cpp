@@ -3,8 +3,10 @@
 #include "core/controls/ZMGrid.h"
 #include "masters/ui/MasterMenu.h"
 #include "masters/ui/ZMBco.h"
+#include "masters/ui/ZMFuk1.h"
 #include "masters/ui/ZMHat.h"
 #include "masters/ui/ZMJMei.h"
+#include "masters/ui/ZMKis2.h"
 #include "masters/ui/ZMKom.h"
 #include "masters/ui/ZMPrh.h"
 #include "masters/ui/ZMSya.h"
@@ -65,6 +67,7 @@ struct RangeCase {
     const char *codeField;
     int first;
     int last;
+    std::vector<std::pair<const char *, const char *>> others {}; // typed too before posting
 };
 
 class CodeRangeTest : public MastersFixture, public ::testing::WithParamInterface<RangeCase> { };
@@ -92,8 +95,11 @@ TEST_P(CodeRangeTest, ACodeTypedIntoTheGridIsKeptWithinItsRange)
         testsupport::typeIntoCell(grid, c.codeField, QString::number(code));
         if (inRange) {
             EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+            for (const auto &[field, text] : c.others)
+                testsupport::typeIntoCell(grid, field, QString::fromUtf8(text));
             dialog->Navigator()->BtnClick(DBNavigator::Post);
-            EXPECT_EQ(dialog->Tbl.State(), DataSetState::Browse);
+            EXPECT_EQ(dialog->Tbl.State(), DataSetState::Browse)
+                << dialogs.boxTexts().join(u'|').toStdString();
             ++stored;
         } else {
             ASSERT_FALSE(dialogs.boxes.isEmpty());
@@ -117,7 +123,14 @@ INSTANTIATE_TEST_SUITE_P(
         RangeCase {"suppliers", [] { return std::make_unique<TFrmHat>(); }, "fCD", 1, 999},
         RangeCase {"company", [] { return std::make_unique<TFrmSya>(); }, "fCD", 1, 999},
         RangeCase {"headers", [] { return std::make_unique<TFrmPrh>(); }, "fCD", 1, 99},
-        RangeCase {"conditions", [] { return std::make_unique<TFrmJMei>(); }, "fCD", 1, 9999}),
+        RangeCase {"conditions", [] { return std::make_unique<TFrmJMei>(); }, "fCD", 1, 9999},
+        RangeCase {"formulas", [] { return std::make_unique<TFrmFuk1>(); }, "fCD", 1, 9999},
+        RangeCase {"automatic",
+                   [] { return std::make_unique<TFrmKis2>(); },
+                   "fCD1",
+                   100,
+                   9999,
+                   {{"fCD2", "1001"}, {"fSyuTai", "2"}, {"fKeiKu", "1"}}}),
     [](const auto &info) { return std::string(info.param.master); });
 
 TEST_F(MastersFixture, CodeTableDialogCountsAndPromptsByColumn)

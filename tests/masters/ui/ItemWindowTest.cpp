@@ -617,6 +617,8 @@ TEST_P(ItemPageRangeTest, ACodeTypedIntoThePageIsKeptWithinItsRange)
     for (const int code : {c.first - 1, c.first, c.last, c.last + 1}) {
         SCOPED_TRACE(code);
         const bool inRange = code >= c.first && code <= c.last;
+        if (inRange && rows->Locate(QString::fromLatin1(c.codeField), {code}))
+            continue; // a row the installation made (the master in use)
         grid->setFocus();
         dialogs.boxes.clear();
         navigator->BtnClick(DBNavigator::Insert);
@@ -644,7 +646,9 @@ INSTANTIATE_TEST_SUITE_P(Pages, ItemPageRangeTest,
                          ::testing::Values(PageRangeCase {"Classes", TFrmHin::Classes, "DBGrd3",
                                                           "fCD", 1, 90, "fHinsyu", "100"},
                                            PageRangeCase {"Kinds", TFrmHin::Kinds, "DBGrd1", "fCD",
-                                                          1, 9999, "fMei", "配管材"}),
+                                                          1, 9999, "fMei", "配管材"},
+                                           PageRangeCase {"Masters", TFrmHin::Masters, "DBGrd6",
+                                                          "fCD", 1, 9999, "fMei", "予備"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // Esc gives up a typed row and never closes the window; whatever closes it runs the one
