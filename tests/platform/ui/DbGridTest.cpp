@@ -220,31 +220,34 @@ TEST_F(Grid, ARefusedCellKeepsItsEditorRowAndRecord)
 
 struct CellCommitCase {
     const char *name;
-    int column; // 0 code (closed), 1 name (hiragana), 2 price (a number, no mode set)
+    int column; // 0 code (closed), 1 name, 2 price (a number, no mode set)
     const char *committed;
     const char *shown; // in the cell editor the commit opened
     const char *stored;
+    ImeMode nameMode = ImeMode::Hiragana;
 };
 
 class CellCommit : public Grid, public ::testing::WithParamInterface<CellCommitCase> { };
 
 // What the input method commits on a cell whose editor is not open yet reaches the cell as it
 // was typed: plain keys where the column closes the input method or holds a number, the text
-// itself in a name column. Its composing shows nowhere in a closed column.
+// itself in a name column; a closed text column takes the keys but keeps the words of a phrase
+// (the ー of ケース). Its composing shows nowhere in a closed column.
 TEST_P(CellCommit, TheInputMethodReachesTheCellAsTheColumnTakesIt)
 {
     const CellCommitCase &c = GetParam();
     grid->Columns().Add().SetFieldName(QStringLiteral("fTanka"));
     grid->Columns()[0].SetImeMode(ImeMode::Closed);
-    grid->Columns()[1].SetImeMode(ImeMode::Hiragana);
+    grid->Columns()[1].SetImeMode(c.nameMode);
     showWindow();
     click(1, c.column);
     grid->setFocus();
     ASSERT_EQ(grid->InplaceEditor(), nullptr);
-    EXPECT_EQ(grid->testAttribute(Qt::WA_InputMethodEnabled), c.column == 1);
+    const bool open = c.column == 1 && c.nameMode == ImeMode::Hiragana;
+    EXPECT_EQ(grid->testAttribute(Qt::WA_InputMethodEnabled), open);
     QInputMethodEvent composing(QString::fromUtf8(c.committed), {});
     QApplication::sendEvent(grid, &composing);
-    if (c.column != 1) {
+    if (!open) {
         EXPECT_TRUE(!grid->InplaceEditor() || grid->InplaceEditor()->text().isEmpty());
     }
     QInputMethodEvent commit;
@@ -261,11 +264,14 @@ TEST_P(CellCommit, TheInputMethodReachesTheCellAsTheColumnTakesIt)
 
 INSTANTIATE_TEST_SUITE_P(
     Columns, CellCommit,
-    ::testing::Values(CellCommitCase {"CodeTakesFullWidthDigits", 0, "１２", "12", "12"},
-                      CellCommitCase {"PriceTakesTheIdeographicPoint", 2, "１２。５", "12.5",
-                                      "12.5"},
-                      CellCommitCase {"PriceRefusesKana", 2, "あ１", "1", "1"},
-                      CellCommitCase {"NameTakesTheText", 1, "継手", "継手", "継手"}),
+    ::testing::Values(
+        CellCommitCase {"CodeTakesFullWidthDigits", 0, "１２", "12", "12"},
+        CellCommitCase {"PriceTakesTheIdeographicPoint", 2, "１２。５", "12.5", "12.5"},
+        CellCommitCase {"PriceRefusesKana", 2, "あ１", "1", "1"},
+        CellCommitCase {"NameTakesTheText", 1, "継手", "継手", "継手"},
+        CellCommitCase {"ClosedTextTakesKeys", 1, "ＳＵ－１", "SU-1", "SU-1", ImeMode::Closed},
+        CellCommitCase {"ClosedTextKeepsTheWordsOfAPhrase", 1, "ケース", "ケース", "ケース",
+                        ImeMode::Closed}),
     [](const auto &info) { return info.param.name; });
 
 // A phrase the input method commits into a cell near its width keeps the whole characters that
