@@ -1,3 +1,4 @@
+#include "CodeRangeTyping.h"
 #include "MastersFixture.h"
 
 #include "core/controls/ZMGrid.h"
@@ -14,7 +15,6 @@
 #include "masters/ui/ZMTnt.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DbNavigator.h"
-#include "support/GridTyping.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -64,10 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct RangeCase {
     const char *master;
     std::function<std::unique_ptr<TFrmCodeTable>()> create;
-    const char *codeField;
-    int first;
-    int last;
-    std::vector<std::pair<const char *, const char *>> others {}; // typed too before posting
+    CodeRange range;
 };
 
 class CodeRangeTest : public MastersFixture, public ::testing::WithParamInterface<RangeCase> { };
@@ -83,54 +80,24 @@ TEST_P(CodeRangeTest, ACodeTypedIntoTheGridIsKeptWithinItsRange)
     dialog->show();
     QApplication::setActiveWindow(dialog.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
-    DBGrid *grid = dialog->Grid();
-    const int before = dialog->Tbl.RecordCount();
-    int stored = 0;
-    for (const int code : {c.first - 1, c.first, c.last, c.last + 1}) {
-        SCOPED_TRACE(code);
-        const bool inRange = code >= c.first && code <= c.last;
-        grid->setFocus();
-        dialogs.boxes.clear();
-        dialog->Navigator()->BtnClick(DBNavigator::Insert);
-        testsupport::typeIntoCell(grid, c.codeField, QString::number(code));
-        if (inRange) {
-            EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
-            for (const auto &[field, text] : c.others)
-                testsupport::typeIntoCell(grid, field, QString::fromUtf8(text));
-            dialog->Navigator()->BtnClick(DBNavigator::Post);
-            EXPECT_EQ(dialog->Tbl.State(), DataSetState::Browse)
-                << dialogs.boxTexts().join(u'|').toStdString();
-            ++stored;
-        } else {
-            ASSERT_FALSE(dialogs.boxes.isEmpty());
-            const QString said = dialogs.boxes.first().text;
-            EXPECT_TRUE(said.contains(QStringLiteral("%1 から %2").arg(c.first).arg(c.last)))
-                << said.toStdString();
-            EXPECT_FALSE(said.contains(QString::fromLatin1(c.codeField))) << said.toStdString();
-            dialog->Tbl.Cancel();
-        }
-        EXPECT_EQ(dialog->Tbl.RecordCount(), before + stored);
-    }
+    typeCodesAtTheEnds(dialog->Grid(), dialog->Navigator(), c.range, dialogs);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Masters, CodeRangeTest,
     ::testing::Values(
-        RangeCase {"units", [] { return std::make_unique<TFrmTani>(); }, "fCode", 1, 40},
-        RangeCase {"staff", [] { return std::make_unique<TFrmTnt>(); }, "fTanCD", 1, 999},
-        RangeCase {"works", [] { return std::make_unique<TFrmKom>(); }, "fCD", 1, 999},
-        RangeCase {"remarks", [] { return std::make_unique<TFrmBco>(); }, "fBikCD", 1, 999},
-        RangeCase {"suppliers", [] { return std::make_unique<TFrmHat>(); }, "fCD", 1, 999},
-        RangeCase {"company", [] { return std::make_unique<TFrmSya>(); }, "fCD", 1, 999},
-        RangeCase {"headers", [] { return std::make_unique<TFrmPrh>(); }, "fCD", 1, 99},
-        RangeCase {"conditions", [] { return std::make_unique<TFrmJMei>(); }, "fCD", 1, 9999},
-        RangeCase {"formulas", [] { return std::make_unique<TFrmFuk1>(); }, "fCD", 1, 9999},
+        RangeCase {"units", [] { return std::make_unique<TFrmTani>(); }, {"fCode", 1, 40}},
+        RangeCase {"staff", [] { return std::make_unique<TFrmTnt>(); }, {"fTanCD", 1, 999}},
+        RangeCase {"works", [] { return std::make_unique<TFrmKom>(); }, {"fCD", 1, 999}},
+        RangeCase {"remarks", [] { return std::make_unique<TFrmBco>(); }, {"fBikCD", 1, 999}},
+        RangeCase {"suppliers", [] { return std::make_unique<TFrmHat>(); }, {"fCD", 1, 999}},
+        RangeCase {"company", [] { return std::make_unique<TFrmSya>(); }, {"fCD", 1, 999}},
+        RangeCase {"headers", [] { return std::make_unique<TFrmPrh>(); }, {"fCD", 1, 99}},
+        RangeCase {"conditions", [] { return std::make_unique<TFrmJMei>(); }, {"fCD", 1, 9999}},
+        RangeCase {"formulas", [] { return std::make_unique<TFrmFuk1>(); }, {"fCD", 1, 9999}},
         RangeCase {"automatic",
                    [] { return std::make_unique<TFrmKis2>(); },
-                   "fCD1",
-                   100,
-                   9999,
-                   {{"fCD2", "1001"}, {"fSyuTai", "2"}, {"fKeiKu", "1"}}}),
+                   {"fCD1", 100, 9999, {{"fCD2", "1001"}, {"fSyuTai", "2"}, {"fKeiKu", "1"}}}}),
     [](const auto &info) { return std::string(info.param.master); });
 
 TEST_F(MastersFixture, CodeTableDialogCountsAndPromptsByColumn)

@@ -1,3 +1,4 @@
+#include "CodeRangeTyping.h"
 #include "ItemMasterFixture.h"
 
 #include "core/controls/ZMGrid.h"
@@ -8,7 +9,6 @@
 #include "platform/ui/DbNavigator.h"
 #include "platform/ui/Fonts.h"
 #include "support/ChildCase.h"
-#include "support/GridTyping.h"
 #include "support/ModalDialogs.h"
 #include "support/ZeroBlankBoxes.h"
 
@@ -589,17 +589,13 @@ struct PageRangeCase {
     const char *name;
     TFrmHin::Page page;
     const char *grid;
-    const char *codeField;
-    int first;
-    int last;
-    const char *otherField; // typed too before the row is posted
-    const char *otherText;
+    CodeRange range;
 };
 
 class ItemPageRangeTest : public ItemWindowTest,
                           public ::testing::WithParamInterface<PageRangeCase> { };
 
-// A code typed into a new row of a page of 品名編集 is stored at either end of its range and
+// A code typed into a new row of a page of 品名管理 is stored at either end of its range and
 // refused just below and just above, in words that give the range.
 TEST_P(ItemPageRangeTest, ACodeTypedIntoThePageIsKeptWithinItsRange)
 {
@@ -610,46 +606,18 @@ TEST_P(ItemPageRangeTest, ACodeTypedIntoThePageIsKeptWithinItsRange)
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
     auto *grid = w->findChild<DBGrid *>(QString::fromLatin1(c.grid));
     ASSERT_TRUE(grid);
-    auto *navigator = w->findChild<DBNavigator *>(QStringLiteral("DBNav1"));
-    DataSet *rows = grid->DataSource()->DataSet();
-    const int before = rows->RecordCount();
-    int stored = 0;
-    for (const int code : {c.first - 1, c.first, c.last, c.last + 1}) {
-        SCOPED_TRACE(code);
-        const bool inRange = code >= c.first && code <= c.last;
-        if (inRange && rows->Locate(QString::fromLatin1(c.codeField), {code}))
-            continue; // a row the installation made (the master in use)
-        grid->setFocus();
-        dialogs.boxes.clear();
-        navigator->BtnClick(DBNavigator::Insert);
-        testsupport::typeIntoCell(grid, c.codeField, QString::number(code));
-        if (inRange) {
-            EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
-            if (c.otherField)
-                testsupport::typeIntoCell(grid, c.otherField, QString::fromUtf8(c.otherText));
-            navigator->BtnClick(DBNavigator::Post);
-            EXPECT_EQ(rows->State(), DataSetState::Browse)
-                << dialogs.boxTexts().join(u'|').toStdString();
-            ++stored;
-        } else {
-            ASSERT_FALSE(dialogs.boxes.isEmpty());
-            const QString said = dialogs.boxes.first().text;
-            EXPECT_TRUE(said.contains(QStringLiteral("%1 から %2").arg(c.first).arg(c.last)))
-                << said.toStdString();
-            rows->Cancel();
-        }
-        EXPECT_EQ(rows->RecordCount(), before + stored);
-    }
+    typeCodesAtTheEnds(grid, w->findChild<DBNavigator *>(QStringLiteral("DBNav1")), c.range,
+                       dialogs);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, ItemPageRangeTest,
-                         ::testing::Values(PageRangeCase {"Classes", TFrmHin::Classes, "DBGrd3",
-                                                          "fCD", 1, 90, "fHinsyu", "100"},
-                                           PageRangeCase {"Kinds", TFrmHin::Kinds, "DBGrd1", "fCD",
-                                                          1, 9999, "fMei", "配管材"},
-                                           PageRangeCase {"Masters", TFrmHin::Masters, "DBGrd6",
-                                                          "fCD", 1, 9999, "fMei", "予備"}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Pages, ItemPageRangeTest,
+    ::testing::Values(
+        PageRangeCase {"Classes", TFrmHin::Classes, "DBGrd3", {"fCD", 1, 90, {{"fHinsyu", "100"}}}},
+        PageRangeCase {"Kinds", TFrmHin::Kinds, "DBGrd1", {"fCD", 1, 9999, {{"fMei", "配管材"}}}},
+        PageRangeCase {
+            "Masters", TFrmHin::Masters, "DBGrd6", {"fCD", 1, 9999, {{"fMei", "予備"}}}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // Esc gives up a typed row and never closes the window; whatever closes it runs the one
 // closing, which keeps the grid's columns.
