@@ -95,9 +95,9 @@ const DialogBoxes numberBoxes[] = {
 class NumberBoxInputMethod : public LineFixture,
                              public ::testing::WithParamInterface<DialogBoxes> { };
 
-// A number or code box of a dialog takes what the input method composes and commits (it was
-// left on, or ignores the closing) as the keys it was typed with: 「１２」 is 12 (1 in a box of
-// one digit), and nothing is shown while it is composed.
+// A number or code box of a dialog tells the input method it takes none, and takes what the
+// input method composes and commits all the same as the keys it was typed with: 「１２」 is 12
+// (1 in a box of one digit), and nothing is shown while it is composed.
 TEST_P(NumberBoxInputMethod, ABoxTakesTheInputMethodsTextAsPlainKeys)
 {
     const DialogBoxes &c = GetParam();
@@ -115,6 +115,9 @@ TEST_P(NumberBoxInputMethod, ABoxTakesTheInputMethodsTextAsPlainKeys)
         box->setEnabled(true);
         box->setFocus();
         box->clear();
+        QInputMethodQueryEvent asked(Qt::ImEnabled); // what the platform's input method asks
+        QApplication::sendEvent(box, &asked);
+        EXPECT_FALSE(asked.value(Qt::ImEnabled).toBool());
         QInputMethodEvent composing(QStringLiteral("１２"), {});
         QApplication::sendEvent(box, &composing);
         EXPECT_EQ(box->text(), QString());

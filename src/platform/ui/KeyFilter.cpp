@@ -4,6 +4,8 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPointer>
@@ -69,7 +71,11 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched != box_ || event->type() != QEvent::InputMethod)
+        if (watched != box_)
+            return false;
+        if (event->type() == QEvent::InputMethodQuery)
+            return answer(static_cast<QInputMethodQueryEvent *>(event));
+        if (event->type() != QEvent::InputMethod)
             return false;
         auto *im = static_cast<QInputMethodEvent *>(event);
         const QString committed = im->commitString();
@@ -80,6 +86,24 @@ protected:
     }
 
 private:
+    // The platform's input method asks whether the box takes it: a line edit answers from its
+    // own state (enabled and writable), whatever its attribute says, so the box says no here
+    // and answers the rest of the question as it would.
+    bool answer(QInputMethodQueryEvent *query) const
+    {
+        const Qt::InputMethodQueries asked = query->queries();
+        if (!(asked & Qt::ImEnabled))
+            return false;
+        for (int bit = 0; bit < 32; ++bit) {
+            const auto one = Qt::InputMethodQuery(int(asked & (1u << bit)));
+            if (one)
+                query->setValue(
+                    one, one == Qt::ImEnabled ? QVariant(false) : box_->inputMethodQuery(one));
+        }
+        query->accept();
+        return true;
+    }
+
     QWidget *box_;
 };
 
@@ -114,6 +138,8 @@ void closeInputMethod(QWidget *box)
     if (!box->property(closed).toBool()) {
         box->setProperty(closed, true);
         new InputMethodCloser(box);
+        if (box->hasFocus())
+            QGuiApplication::inputMethod()->update(Qt::ImEnabled);
     }
 }
 

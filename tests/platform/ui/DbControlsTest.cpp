@@ -131,9 +131,9 @@ struct BoxCommitCase {
 
 class BoxCommit : public Controls, public ::testing::WithParamInterface<BoxCommitCase> { };
 
-// What the input method commits into a box: a number box reads it as the keys it was typed
-// with, whatever the input method's state; a text box near its width keeps the whole
-// characters of the phrase that fit, with the beep.
+// What the input method commits into a box: a number box tells the input method it takes none
+// and reads what comes all the same as the keys it was typed with; a text box near its width keeps
+// the whole characters of the phrase that fit, with the beep.
 TEST_P(BoxCommit, TheBoxTakesWhatTheInputMethodCommits)
 {
     const BoxCommitCase &c = GetParam();
@@ -144,6 +144,10 @@ TEST_P(BoxCommit, TheBoxTakesWhatTheInputMethodCommits)
     if (c.append)
         edit->end(false);
     dialogs.beeps.clear();
+    // What the platform's input method asks before it takes the keys.
+    QInputMethodQueryEvent asked(Qt::ImEnabled);
+    QApplication::sendEvent(edit, &asked);
+    EXPECT_EQ(asked.value(Qt::ImEnabled).toBool(), !edit->field()->IsNumeric());
     QInputMethodEvent composing(QStringLiteral("きょう"), {});
     QApplication::sendEvent(edit, &composing);
     QInputMethodEvent commit;

@@ -255,6 +255,9 @@ TEST_P(CellCommit, TheInputMethodReachesTheCellAsTheColumnTakesIt)
     QApplication::sendEvent(QApplication::focusWidget(), &commit);
     ASSERT_NE(grid->InplaceEditor(), nullptr);
     EXPECT_EQ(grid->InplaceEditor()->text(), QString::fromUtf8(c.shown));
+    QInputMethodQueryEvent asked(Qt::ImEnabled); // what the platform's input method asks
+    QApplication::sendEvent(grid->InplaceEditor(), &asked);
+    EXPECT_EQ(asked.value(Qt::ImEnabled).toBool(), open);
     QTest::keyClick(grid->InplaceEditor(), Qt::Key_Return);
     QApplication::processEvents();
     const char *field = c.column == 0 ? "fCD" : c.column == 1 ? "fMei" : "fTanka";
