@@ -505,7 +505,7 @@ void TFrmMis::ShowTaxIncludedColumns(bool shown)
         column.SetFieldName(QString::fromLatin1(field));
         column.SetTitleCaption(QString::fromUtf8(title));
         column.SetTitleAlignment(Qt::AlignHCenter);
-        column.SetImeMode(ImeMode::Closed);
+        column.SetImeMode(ImeMode::Disabled); // a price or an amount
         column.SetReadOnly(readOnly);
         const int stock = ColumnCatalog()[size_t(CatalogIndexOfField(column.FieldName()))].width;
         column.SetWidth(layout::ShownColumnWidth(*ui->DBGrd1, column.FieldName(), stock));

@@ -304,9 +304,10 @@ TEST_F(LineEntryTest, QuantitiesAndPricesKeepTheirLimits)
     }
 }
 
-// The line grid closes the input method on every column but the names and remarks: what the
-// input method composes and commits on a number or code cell, its editor open or not yet,
-// arrives as the keys it was typed with, so 「１２。５」 is 12.5.
+// The line grid closes the input method on every column but the names and remarks, for good on
+// the code and the numbers: what the input method composes and commits on a number or code
+// cell, its editor open or not yet, arrives as the keys it was typed with, so 「１２。５」 is
+// 12.5. A closed text cell (the unit) reads keys alone as keys and keeps a word.
 TEST_F(LineEntryTest, TheInputMethodGivesNumberAndCodeCellsPlainKeys)
 {
     const DBGridColumns &columns = grid->Columns();
@@ -314,7 +315,12 @@ TEST_F(LineEntryTest, TheInputMethodGivesNumberAndCodeCellsPlainKeys)
         const QString name = columns[i].FieldName();
         const bool hiragana = name == u"fMei" || name == u"fBikou" || name == u"fHatMei"
             || name.startsWith(u"fKaMei");
-        EXPECT_EQ(columns[i].ImeMode(), hiragana ? ImeMode::Hiragana : ImeMode::Closed)
+        const bool number = name == u"fHinCD" || name == u"fMSu" || name == u"fGSu"
+            || name == u"fMTan" || name == u"fMGen" || name == u"fKin" || name == u"fTeiTan";
+        EXPECT_EQ(columns[i].ImeMode(),
+                  hiragana     ? ImeMode::Hiragana
+                      : number ? ImeMode::Disabled
+                               : ImeMode::Closed)
             << name.toStdString();
     }
     struct Commit {
@@ -324,7 +330,9 @@ TEST_F(LineEntryTest, TheInputMethodGivesNumberAndCodeCellsPlainKeys)
     };
     const Commit commits[] = {{"fHinCD", "１２００２", "12002"},
                               {"fMSu", "１２。５", "12.5"},
-                              {"fMTan", "３００", "300"}};
+                              {"fMTan", "３００", "300"},
+                              {"fTani", "ｍ２", "m2"},
+                              {"fTani", "本", "本"}};
     newLine();
     for (const Commit &c : commits) {
         SCOPED_TRACE(c.field);

@@ -66,14 +66,14 @@ private:
     DBGrid *grid_;
 };
 
-// A column closes the input method when it says so, and a number column unless it says
-// otherwise.
-static bool closesInputMethod(const DBGridColumn &column)
+// A column refuses the input method when it says so, and a number column unless it asks for
+// it.
+static bool refusesInputMethod(const DBGridColumn &column)
 {
-    if (column.ImeMode() != ImeMode::DontCare)
-        return column.ImeMode() == ImeMode::Closed;
+    if (column.ImeMode() == ImeMode::Disabled)
+        return true;
     const Field *f = column.field();
-    return f && f->IsNumeric();
+    return column.ImeMode() != ImeMode::Hiragana && f && f->IsNumeric();
 }
 
 // Draws each cell with the colours OnDrawColumnCell chooses and makes the cell editors: a line
@@ -120,10 +120,12 @@ public:
         }
         const auto align = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
         line->setAlignment(align & Qt::AlignHorizontal_Mask);
-        if (closesInputMethod(column)) {
+        if (refusesInputMethod(column)) {
             ui::closeInputMethod(editor);
             if (line != editor)
                 ui::closeInputMethod(line);
+        } else if (column.ImeMode() == ImeMode::Closed) {
+            ui::foldInputMethod(line);
         }
         grid_->editorCreated(editor, line);
         return editor;
@@ -969,22 +971,22 @@ void DBGrid::repaintChangedRows()
 
 // The grid itself takes the first key of a cell whose editor is not open yet: its input
 // method is the current column's, so that a number or code column gets plain keys.
-bool DBGrid::currentColumnClosesInputMethod() const
+bool DBGrid::currentColumnRefusesInputMethod() const
 {
     const int column = currentIndex().column();
-    return column >= 0 && column < Columns().Count() && closesInputMethod(Columns()[column]);
+    return column >= 0 && column < Columns().Count() && refusesInputMethod(Columns()[column]);
 }
 
 void DBGrid::applyInputMethod()
 {
-    const bool open = !currentColumnClosesInputMethod();
+    const bool open = !currentColumnRefusesInputMethod();
     if (testAttribute(Qt::WA_InputMethodEnabled) != open)
         setAttribute(Qt::WA_InputMethodEnabled, open);
 }
 
 void DBGrid::inputMethodEvent(QInputMethodEvent *event)
 {
-    if (!currentColumnClosesInputMethod()) {
+    if (!currentColumnRefusesInputMethod()) {
         QTableView::inputMethodEvent(event);
         return;
     }

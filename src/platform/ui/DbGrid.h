@@ -163,7 +163,7 @@ private:
     bool editorKey(QKeyEvent *event);
     void syncCurrent();
     void applyColumnLayout();
-    bool currentColumnClosesInputMethod() const;
+    bool currentColumnRefusesInputMethod() const;
     void applyInputMethod();
     void restoreSelection();
     void focusMoved(QWidget *from, QWidget *to);

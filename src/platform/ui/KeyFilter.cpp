@@ -61,24 +61,35 @@ bool CharacterFilter::eventFilter(QObject *, QEvent *event)
 
 namespace {
 
+// The input method of a box: refused (what it commits all the same comes as the keys, what it
+// composes is not shown) or only folded (what it commits is read as the keys where it is keys
+// alone, words kept).
 class InputMethodCloser : public QObject {
 public:
-    explicit InputMethodCloser(QWidget *box) : QObject(box), box_(box)
+    InputMethodCloser(QWidget *box, bool refused) : QObject(box), box_(box), refused_(refused)
     {
         box->installEventFilter(this);
     }
+
+    void refuse() { refused_ = true; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (watched != box_)
             return false;
-        if (event->type() == QEvent::InputMethodQuery)
+        if (event->type() == QEvent::InputMethodQuery && refused_)
             return answer(static_cast<QInputMethodQueryEvent *>(event));
         if (event->type() != QEvent::InputMethod)
             return false;
         auto *im = static_cast<QInputMethodEvent *>(event);
         const QString committed = im->commitString();
+        if (!refused_) {
+            if (!committed.isEmpty())
+                im->setCommitString(systext::plainKeys(committed), im->replacementStart(),
+                                    im->replacementLength());
+            return false;
+        }
         im->accept();
         if (!committed.isEmpty())
             sendKeys(box_, systext::plainKeys(committed));
@@ -105,7 +116,17 @@ private:
     }
 
     QWidget *box_;
+    bool refused_;
 };
+
+InputMethodCloser *closerOf(QWidget *box)
+{
+    for (QObject *child : box->children()) {
+        if (auto *closer = dynamic_cast<InputMethodCloser *>(child))
+            return closer;
+    }
+    return nullptr;
+}
 
 } // namespace
 
@@ -134,13 +155,18 @@ void closeInputMethod(QWidget *box)
 {
     if (box->testAttribute(Qt::WA_InputMethodEnabled))
         box->setAttribute(Qt::WA_InputMethodEnabled, false);
-    static const char *const closed = "zmInputMethodClosed";
-    if (!box->property(closed).toBool()) {
-        box->setProperty(closed, true);
-        new InputMethodCloser(box);
-        if (box->hasFocus())
-            QGuiApplication::inputMethod()->update(Qt::ImEnabled);
-    }
+    if (InputMethodCloser *closer = closerOf(box))
+        closer->refuse();
+    else
+        new InputMethodCloser(box, true);
+    if (box->hasFocus())
+        QGuiApplication::inputMethod()->update(Qt::ImEnabled);
+}
+
+void foldInputMethod(QWidget *box)
+{
+    if (!closerOf(box))
+        new InputMethodCloser(box, false);
 }
 
 } // namespace ui

@@ -34,12 +34,16 @@ private:
     Rule takes_;
 };
 
-// A box whose input method is closed: the platform's input method leaves its keys alone, and
-// a text the input method commits all the same (it was on when the focus came, or it ignores
-// the closing) arrives as the plain keys it was typed with (「１２。５」 as 1, 2, ., 5), each
+// A number or code box, whose input method is closed for good: the box tells the platform's
+// input method it takes none, so its keys arrive plain, and a text the input method commits
+// all the same arrives as the plain keys it was typed with (「１２。５」 as 1, 2, ., 5), each
 // through the box's key filters as if typed; what it is still composing is not shown. Called
 // again (a line edit opens its input method when made writable), it only closes it again.
 void closeInputMethod(QWidget *box);
+// A text box whose input method is closed but which the user may still open for words (a
+// unit, a note): what the input method commits is read as the keys where it is keys alone
+// (「ｍ２」 as m2), a phrase of words as it stands (本, ケース).
+void foldInputMethod(QWidget *box);
 // Each character of keys sent to the widget as the press and release of its key.
 void sendKeys(QWidget *widget, QStringView keys);
 

@@ -230,9 +230,10 @@ struct CellCommitCase {
 class CellCommit : public Grid, public ::testing::WithParamInterface<CellCommitCase> { };
 
 // What the input method commits on a cell whose editor is not open yet reaches the cell as it
-// was typed: plain keys where the column closes the input method or holds a number, the text
-// itself in a name column; a closed text column takes the keys but keeps the words of a phrase
-// (the ー of ケース). Its composing shows nowhere in a closed column.
+// was typed: plain keys where the column holds a number or a code, which refuse the input
+// method (its composing shows nowhere), the text itself in a name column; a closed text column
+// lets the user open it for words but reads keys alone as the keys (ＳＵ－１ as SU-1) and keeps
+// the words of a phrase (the ー of ケース).
 TEST_P(CellCommit, TheInputMethodReachesTheCellAsTheColumnTakesIt)
 {
     const CellCommitCase &c = GetParam();
@@ -243,7 +244,7 @@ TEST_P(CellCommit, TheInputMethodReachesTheCellAsTheColumnTakesIt)
     click(1, c.column);
     grid->setFocus();
     ASSERT_EQ(grid->InplaceEditor(), nullptr);
-    const bool open = c.column == 1 && c.nameMode == ImeMode::Hiragana;
+    const bool open = c.column == 1; // the code and the price are numbers
     EXPECT_EQ(grid->testAttribute(Qt::WA_InputMethodEnabled), open);
     QInputMethodEvent composing(QString::fromUtf8(c.committed), {});
     QApplication::sendEvent(grid, &composing);
