@@ -24,6 +24,7 @@
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/KeyFilter.h"
 
 #include "ui_ZM50Mis.h"
 
@@ -236,8 +237,13 @@ void TFrmMis::BindCover()
 {
     auto *events = new CoverEvents(this);
     for (const CoverControl &control : CoverControls) {
-        if (QWidget *widget = findChild<QWidget *>(QString::fromLatin1(control.name)))
-            widget->installEventFilter(events);
+        QWidget *widget = findChild<QWidget *>(QString::fromLatin1(control.name));
+        if (!widget)
+            continue;
+        widget->installEventFilter(events);
+        // The boxes of digits take plain keys, whatever the input method was left at.
+        if (control.keys & (Digits | LabourKeys))
+            ui::closeInputMethod(widget);
     }
     ui->EditTanRistu->setMaxLength(3);
 
