@@ -4,13 +4,23 @@
 #include "core/TableCatalog.h"
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
+#include "platform/sys/AppFolders.h"
+#include "platform/sys/FileWrite.h"
+#include "platform/sys/IniFile.h"
 #include "platform/sys/IoError.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+std::function<void(WorkDbRepairStep)> WorkDbRepairStepReached;
 
 namespace {
 
@@ -44,10 +54,119 @@ QString keptNameOf(const QString &file)
     return name;
 }
 
-void renameOrThrow(const QString &from, const QString &to)
+// The new work database is built in a folder of its own beside the damaged one and renamed
+// over it once complete, so that the work database's name never stands empty. The note in
+// that folder marks the new file complete and says what it took over: a start after a kill
+// puts it in place; a folder without the note is a build cut short, and goes.
+QString stagingFolderOf(const QString &workFolder)
 {
-    if (QFile::exists(from) && !QFile::rename(from, to))
-        throw IoError(from, from + QStringLiteral(" の名前を変更できません。"));
+    return QDir(workFolder).filePath(QStringLiteral(".zmtables-repair"));
+}
+const QLatin1StringView ReadyNoteName("ready");
+const QLatin1StringView ReadCopyName("damaged-copy.sqlite");
+
+void reached(WorkDbRepairStep step)
+{
+    if (WorkDbRepairStepReached)
+        WorkDbRepairStepReached(step);
+}
+
+QByteArray noteOf(const WorkDbRepairResult &result)
+{
+    QByteArray text = "kept " + QFileInfo(result.keptAs).fileName().toUtf8() + '\n';
+    const std::pair<const char *, WorkDbRepairResult::TakenOver> tables[]
+        = {{"settings", result.settings},
+           {"itemMasters", result.itemMasters},
+           {"units", result.units}};
+    for (const auto &[name, taken] : tables)
+        text += QByteArray(name) + ' ' + QByteArray::number(taken.rows) + ' '
+            + (taken.whole ? '1' : '0') + '\n';
+    return text;
+}
+
+WorkDbRepairResult resultOfNote(const QString &workFolder, const QByteArray &note)
+{
+    WorkDbRepairResult result;
+    for (const QByteArray &line : note.split('\n')) {
+        const qsizetype space = line.indexOf(' ');
+        if (space < 0)
+            continue;
+        const QByteArray key = line.left(space);
+        const QByteArray value = line.mid(space + 1);
+        if (key == "kept") {
+            result.keptAs = QDir(workFolder).filePath(QString::fromUtf8(value));
+            continue;
+        }
+        WorkDbRepairResult::TakenOver *taken = key == "settings" ? &result.settings
+            : key == "itemMasters"                               ? &result.itemMasters
+            : key == "units"                                     ? &result.units
+                                                                 : nullptr;
+        const QList<QByteArray> figures = value.split(' ');
+        if (taken && figures.size() == 2)
+            *taken = {figures[0].toInt(), figures[1] == "1"};
+    }
+    if (result.keptAs.isEmpty())
+        result.keptAs = keptNameOf(QDir(workFolder).filePath(Database::FileName()));
+    return result;
+}
+
+// The damaged file also under the kept name: a second name of it, or a copy where the disk
+// knows no links. Kept before (a start after a kill repeats this): nothing to do.
+void keepUnder(const QString &from, const QString &to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray kept = QFile::encodeName(to);
+    struct stat st;
+    if (::lstat(source.constData(), &st) != 0 || ::lstat(kept.constData(), &st) == 0)
+        return;
+    if (::link(source.constData(), kept.constData()) == 0)
+        return;
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        throw IoError(from, from + QStringLiteral(" を読み取れません。"));
+    filewrite::WorkFile copy(to);
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 20);
+        if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
+            throw IoError(from, from + QStringLiteral(" を読み取れません。"));
+        copy.write(chunk);
+    }
+    copy.finish();
+    copy.replace();
+}
+
+// Keeps the damaged file and renames the new one over it, then the staging folder goes.
+// Each step may be done again after a kill.
+void putInPlace(const QString &workFolder, const WorkDbRepairResult &result)
+{
+    const QString file = QDir(workFolder).filePath(Database::FileName());
+    const QString staging = stagingFolderOf(workFolder);
+    const QString built = QDir(staging).filePath(Database::FileName());
+    if (QFileInfo::exists(built)) {
+        for (const char *side : {"", "-wal", "-journal"})
+            keepUnder(file + QLatin1String(side), result.keptAs + QLatin1String(side));
+        reached(WorkDbRepairStep::Kept);
+        // The damaged file's logs would be read into the new one.
+        for (const char *side : {"-wal", "-shm", "-journal"}) {
+            const QString log = file + QLatin1String(side);
+            if (QFileInfo::exists(log) && !QFile::remove(log))
+                throw IoError(log, log + QStringLiteral(" を削除できません。"));
+        }
+        if (::rename(QFile::encodeName(built).constData(), QFile::encodeName(file).constData())
+            != 0)
+            throw IoError(file,
+                          file + QStringLiteral(" の名前を変更できません。\r\n")
+                              + filewrite::reasonOf(errno));
+        if (const int dir
+            = ::open(QFile::encodeName(workFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+        reached(WorkDbRepairStep::Replaced);
+    }
+    QDir(staging).removeRecursively();
+    reached(WorkDbRepairStep::Done);
 }
 
 } // namespace
@@ -66,41 +185,65 @@ WorkDbRepairResult RepairWorkDatabase(const QString &workFolder)
 {
     Database::DropUnusedConnections();
     const QString file = QDir(workFolder).filePath(Database::FileName());
+    const QString staging = stagingFolderOf(workFolder);
+    QDir(staging).removeRecursively();
+    if (!QDir().mkpath(staging))
+        throw IoError(staging, staging + QStringLiteral(" を作成できません。"));
     WorkDbRepairResult result;
-    result.keptAs = DamagedKeepName(file);
-
-    // The rows are read from a copy, so that the damaged file stays as it was found (SQLite
-    // would write the log into it on closing).
-    QTemporaryDir scratch;
-    const QString copy = scratch.filePath(Database::FileName());
-    QFile::copy(file, copy);
-    QFile::copy(file + QStringLiteral("-wal"), copy + QStringLiteral("-wal"));
-
-    renameOrThrow(file, result.keptAs);
     try {
-        renameOrThrow(file + QStringLiteral("-wal"), result.keptAs + QStringLiteral("-wal"));
-        QFile::remove(file + QStringLiteral("-shm"));
+        // The rows are read from a copy, so that the damaged file stays as it was found
+        // (SQLite would write the log into it on closing).
+        const QString copy = QDir(staging).filePath(ReadCopyName);
+        QFile::copy(file, copy);
+        QFile::copy(file + QStringLiteral("-wal"), copy + QStringLiteral("-wal"));
+        reached(WorkDbRepairStep::Copied);
         for (const CatalogTable *table : tablesOfAlias(ZMROINI7)) {
             const QString &name = table->def.fileName;
             WorkDbRepairResult::TakenOver *taken = takenOverOf(result, name);
             if (taken) {
-                Database::CreateTable(workFolder, table->def);
-                const Database::Salvage salvaged = Database::SalvageRows(copy, workFolder, name);
+                Database::CreateTable(staging, table->def);
+                const Database::Salvage salvaged = Database::SalvageRows(copy, staging, name);
                 *taken = {salvaged.rows, salvaged.whole};
             }
             if (!taken || taken->rows == 0)
-                CreateCatalogTable(workFolder, *table);
+                CreateCatalogTable(staging, *table);
         }
         Database::DropUnusedConnections();
-    } catch (...) {
-        // The damaged file goes back where it was: the next start offers the repair again.
-        Database::DropUnusedConnections();
         for (const char *side : {"", "-wal", "-shm", "-journal"})
-            QFile::remove(file + QLatin1String(side));
-        QFile::rename(result.keptAs, file);
-        QFile::rename(result.keptAs + QStringLiteral("-wal"), file + QStringLiteral("-wal"));
+            QFile::remove(copy + QLatin1String(side));
+        reached(WorkDbRepairStep::Built);
+        result.keptAs = DamagedKeepName(file);
+        // From here on the repair is complete: a start after a kill puts it in place.
+        filewrite::replaceFile(QDir(staging).filePath(ReadyNoteName), noteOf(result));
+        reached(WorkDbRepairStep::Noted);
+    } catch (...) {
+        // The damaged file was never moved: the next start offers the repair again.
+        Database::DropUnusedConnections();
+        QDir(staging).removeRecursively();
         throw;
     }
+    putInPlace(workFolder, result);
+    return result;
+}
+
+std::optional<WorkDbRepairResult> FinishWorkDbRepair(const QString &workFolder)
+{
+    if (workFolder.isEmpty())
+        return std::nullopt;
+    const QString staging = stagingFolderOf(workFolder);
+    if (!QFileInfo(staging).isDir())
+        return std::nullopt;
+    QFile note(QDir(staging).filePath(ReadyNoteName));
+    if (!note.open(QIODevice::ReadOnly)) {
+        // Cut short while it was built: the damaged file is still where it was.
+        Database::DropUnusedConnections();
+        QDir(staging).removeRecursively();
+        return std::nullopt;
+    }
+    WorkDbRepairResult result = resultOfNote(workFolder, note.readAll());
+    note.close();
+    Database::DropUnusedConnections();
+    putInPlace(workFolder, result);
     return result;
 }
 
@@ -140,44 +283,133 @@ QStringList CreateMissingWorkTables(const QString &workFolder)
     return created;
 }
 
-QString EnsureItemMasterListed(const QString &workFolder, const QStringList &candidates)
+namespace {
+
+const QString ItemMasterSection = QStringLiteral("ItemMaster");
+
+// Lists the master under its code, or the next free one when another master holds that.
+void listMaster(Table &list, ItemMasterInUse &master)
 {
-    QString listed;
+    if (master.code <= 0 || list.Locate(QStringLiteral("fCD"), {master.code})) {
+        int highest = 0;
+        for (list.First(); !list.Eof(); list.Next())
+            highest = std::max(highest, list.FieldByName(QStringLiteral("fCD")).AsInteger());
+        master.code = highest + 1;
+    }
+    list.Append();
+    list.FieldByName(QStringLiteral("fCD")).SetAsInteger(master.code);
+    list.FieldByName(QStringLiteral("fMei")).SetAsString(master.name);
+    list.FieldByName(QStringLiteral("fPath")).SetAsString(master.folder);
+    list.Post();
+}
+
+bool sameFolder(const QString &a, const QString &b)
+{
+    const auto clean
+        = [](const QString &f) { return QDir::cleanPath(QDir::fromNativeSeparators(f)); };
+    return !a.isEmpty() && clean(a) == clean(b);
+}
+
+} // namespace
+
+void KeepItemMasterInUse(const ItemMasterInUse &master)
+{
+    if (master.folder.isEmpty())
+        return;
+    IniFile ini(AppFolders::iniFilePath());
+    const QString code = QString::number(master.code);
+    const std::pair<QString, QString> values[] = {{QStringLiteral("Code"), code},
+                                                  {QStringLiteral("Name"), master.name},
+                                                  {QStringLiteral("Path"), master.folder}};
+    try {
+        for (const auto &[key, value] : values) {
+            if (!ini.valueExists(ItemMasterSection, key)
+                || ini.readString(ItemMasterSection, key) != value)
+                ini.writeString(ItemMasterSection, key, value);
+        }
+    } catch (const IoError &) {
+        // Only a later repair misses it.
+    }
+}
+
+std::optional<ItemMasterInUse> KeptItemMasterInUse()
+{
+    const IniFile ini(AppFolders::iniFilePath());
+    ItemMasterInUse master;
+    master.folder = ini.readString(ItemMasterSection, QStringLiteral("Path"));
+    if (master.folder.isEmpty())
+        return std::nullopt;
+    master.code = ini.readString(ItemMasterSection, QStringLiteral("Code")).toInt();
+    master.name = ini.readString(ItemMasterSection, QStringLiteral("Name"));
+    return master;
+}
+
+ItemMasterListing EnsureItemMasterListed(const QString &workFolder,
+                                         const std::optional<ItemMasterInUse> &kept,
+                                         const QStringList &candidates,
+                                         const std::function<bool(const QString &folder)> &choose)
+{
+    ItemMasterListing listing;
     Table list(workFolder, QString(ItemMasterList));
     list.Open();
-    if (list.IsEmpty()) {
-        for (const QString &folder : candidates) {
-            if (folder.isEmpty() || !QFileInfo(folder).isDir())
-                continue;
-            list.Append();
-            list.FieldByName(QStringLiteral("fCD")).SetAsInteger(1);
-            list.FieldByName(QStringLiteral("fMei")).SetAsString(QStringLiteral("ﾃﾞﾌｫﾙﾄ"));
-            list.FieldByName(QStringLiteral("fPath")).SetAsString(folder);
-            list.Post();
-            listed = folder;
-            break;
+    Table settings(workFolder, QString(SettingsTable));
+    settings.Open();
+    if (settings.IsEmpty())
+        settings.Append();
+    else
+        settings.Edit();
+    Field &inUse = settings.FieldByName(QStringLiteral("fHikCD"));
+    int code = inUse.AsInteger();
+    if (list.IsEmpty() || !list.Locate(QStringLiteral("fCD"), {code})) {
+        // The master kept outside the work database: found among the listed by its folder,
+        // or listed again.
+        bool found = false;
+        if (kept) {
+            for (list.First(); !list.Eof() && !found; list.Next()) {
+                if (sameFolder(list.FieldByName(QStringLiteral("fPath")).AsString(),
+                               kept->folder)) {
+                    code = list.FieldByName(QStringLiteral("fCD")).AsInteger();
+                    found = true;
+                }
+            }
+            if (!found) {
+                ItemMasterInUse master = *kept;
+                if (master.name.isEmpty())
+                    master.name = QStringLiteral("ﾃﾞﾌｫﾙﾄ");
+                listMaster(list, master);
+                code = master.code;
+                listing.listed = master;
+                found = true;
+            }
+        }
+        if (!found && list.IsEmpty()) {
+            for (const QString &folder : candidates) {
+                if (folder.isEmpty() || !QFileInfo(folder).isDir() || !choose(folder))
+                    continue;
+                ItemMasterInUse master {1, QStringLiteral("ﾃﾞﾌｫﾙﾄ"), folder};
+                listMaster(list, master);
+                listing.listed = master;
+                break;
+            }
+            listing.noneChosen = !listing.listed && !candidates.isEmpty();
+        }
+        if (!found && !list.IsEmpty()) {
+            list.First();
+            if (listing.listed)
+                list.Locate(QStringLiteral("fCD"), {listing.listed->code});
+            code = list.FieldByName(QStringLiteral("fCD")).AsInteger();
         }
     }
-    if (!list.IsEmpty()) {
-        Table settings(workFolder, QString(SettingsTable));
-        settings.Open();
-        if (settings.IsEmpty())
-            settings.Append();
-        else
-            settings.Edit();
-        const int inUse = settings.FieldByName(QStringLiteral("fHikCD")).AsInteger();
-        if (!list.Locate(QStringLiteral("fCD"), {inUse})) {
-            list.First();
-            settings.FieldByName(QStringLiteral("fHikCD"))
-                .SetAsInteger(list.FieldByName(QStringLiteral("fCD")).AsInteger());
-            settings.Post();
-        } else {
-            settings.Cancel();
-        }
+    if (!list.IsEmpty() && code != inUse.AsInteger()) {
+        inUse.SetAsInteger(code);
+        settings.Post();
+    } else {
+        settings.Cancel();
     }
     list.Close();
+    settings.Close();
     Database::DropUnusedConnections();
-    return listed;
+    return listing;
 }
 
 QString MissingWorkTablesQuestion(const QString &workFolder, const QStringList &missing)
@@ -202,9 +434,25 @@ QString MissingWorkTablesReport(const QString &workFolder, const QStringList &cr
         + QStringLiteral("\r\n作り直したテーブル: %1 個").arg(created.size());
 }
 
-QString ItemMasterListedReport(const QString &folder)
+QString ItemMasterListedReport(const ItemMasterInUse &master)
 {
-    return QStringLiteral("品名マスタの一覧に ﾃﾞﾌｫﾙﾄ を登録しました。\r\n") + folder;
+    return QStringLiteral("品名マスタの一覧に %1 を登録しました。\r\n").arg(master.name)
+        + master.folder;
+}
+
+QString ItemMasterChoiceQuestion(const QString &folder)
+{
+    return QStringLiteral("品名マスタの一覧を読み取れなかったため、使っていた品名マスタが"
+                          "わかりません。\r\nこの品名マスタを使いますか？\r\n")
+        + folder
+        + QStringLiteral("\r\n\r\n別の品名マスタ（共有の品名マスタなど）を使っていた場合は"
+                         "［いいえ］を選び、品名ﾏｽﾀ管理でそのﾌｫﾙﾀﾞを登録してください。");
+}
+
+QString NoItemMasterListedReport()
+{
+    return QStringLiteral("品名マスタを登録していません。品名ﾏｽﾀ管理で、使っていた品名マスタの"
+                          "ﾌｫﾙﾀﾞを登録してください。");
 }
 
 QString ItemMasterTroubleMessage(const QString &folder, const QString &reason)
@@ -223,6 +471,18 @@ QString UnreadableIniMessage(const QString &iniFile, const QString &keptAs)
         + keptAs
         + QStringLiteral("\r\n\r\n作業ﾌｫﾙﾀﾞなどはインストールの設定から設定し直します。"
                          "品名マスタの一覧はそのまま使います。");
+}
+
+QString KeepUnreadableIni(const QString &iniFile)
+{
+    const QString keptAs = DamagedKeepName(iniFile);
+    try {
+        keepUnder(iniFile, keptAs);
+        filewrite::replaceFile(iniFile, {});
+    } catch (const IoError &) {
+        return {};
+    }
+    return keptAs;
 }
 
 QString WorkDbRepairQuestion(const WorkDbDamage &damage)

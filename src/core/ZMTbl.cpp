@@ -106,7 +106,11 @@ bool CheckDatabasesAtStartup(TFrmDbm::StartupHost &host, const QString &workFold
         return false;
     }
     QString report;
-    if (const auto damage = CheckWorkDatabase(workFolder)) {
+    if (const auto finished = FinishWorkDbRepair(workFolder)) {
+        // The user agreed to it at the start that was cut short.
+        report = QStringLiteral("前回の起動で途中になった修復を終えました。\r\n")
+            + WorkDbRepairReport(*finished);
+    } else if (const auto damage = CheckWorkDatabase(workFolder)) {
         if (!host.Confirm(WorkDbRepairQuestion(*damage))) {
             host.ShowError(QStringLiteral("データベースファイルが壊れています。\r\n")
                            + damage->file);
@@ -123,10 +127,13 @@ bool CheckDatabasesAtStartup(TFrmDbm::StartupHost &host, const QString &workFold
     } else {
         return true;
     }
-    const QString listed
-        = EnsureItemMasterListed(workFolder, itemMasterCandidates(workFolder, masterFolder));
-    if (!listed.isEmpty())
-        report += QStringLiteral("\r\n") + ItemMasterListedReport(listed);
+    const ItemMasterListing listing = EnsureItemMasterListed(
+        workFolder, KeptItemMasterInUse(), itemMasterCandidates(workFolder, masterFolder),
+        [&host](const QString &folder) { return host.Confirm(ItemMasterChoiceQuestion(folder)); });
+    if (listing.listed)
+        report += QStringLiteral("\r\n") + ItemMasterListedReport(*listing.listed);
+    else if (listing.noneChosen)
+        report += QStringLiteral("\r\n") + NoItemMasterListedReport();
     host.ShowInformation(report);
     return true;
 }
@@ -166,10 +173,9 @@ void TFrmDbm::DataModuleCreate(StartupHost &host)
     // start takes the installation's folders again without touching the item-master list.
     bool keepItemMasterList = false;
     if (firstRun && ini.isUnreadable()) {
-        const QString keptAs = DamagedKeepName(ini.path());
-        if (QFile::rename(ini.path(), keptAs)) {
-            host.ShowError(UnreadableIniMessage(ini.path(), keptAs));
+        if (const QString keptAs = KeepUnreadableIni(ini.path()); !keptAs.isEmpty()) {
             keepItemMasterList = true;
+            host.ShowError(UnreadableIniMessage(ini.path(), keptAs));
         }
     }
     // The item master is known once the settings record is read: until then ZMROHIN7 names the
@@ -246,8 +252,11 @@ void TFrmDbm::DataModuleCreate(StartupHost &host)
     QString itemFolder = handOver;
     TblHik.Open();
     if (TblHik.Locate(QStringLiteral("fCD"),
-                      {TblDrv.FieldByName(QStringLiteral("fHikCD")).Value()}))
+                      {TblDrv.FieldByName(QStringLiteral("fHikCD")).Value()})) {
         itemFolder = TblHik.FieldByName(QStringLiteral("fPath")).AsString();
+        KeepItemMasterInUse({TblHik.FieldByName(QStringLiteral("fCD")).AsInteger(),
+                             TblHik.FieldByName(QStringLiteral("fMei")).AsString(), itemFolder});
+    }
     TblHik.Close();
     TblDrv.Close();
 

@@ -386,6 +386,15 @@ private:
     static int costCategory(int kind, qint64 code, const EngineSettings &settings);
     struct FullRecalc;
     void recalcLevelFully(FullRecalc &run, int level);
+    // One line of the run's level (a level row after its level).
+    void recalcLineFully(FullRecalc &run, int level, engine::LineValues &line);
+    // The pasted rows firstRow.. of the level and the levels the paste made (madeLevels, all
+    // theirs): every figure that follows from a price, a quantity or a level's lines, by this
+    // estimate's rules, as typing the same prices here gives them (an amount typed over its
+    // quantity and price, and in tax mode 3 a tax-included price that gives the price here,
+    // stay); the caller then recalculates the level.
+    void recalcPastedLines(const QString &key, int level, int firstRow, int count,
+                           const std::vector<int> &madeLevels);
     bool recalcCompositeLine(const QString &key, DataSet &line, int source, const CoverRules &cover,
                              const EngineSettings &settings);
     void recalcLevel(const QString &key, int level, const CoverRules &cover,
@@ -396,8 +405,9 @@ private:
                           const EngineSettings &settings);
     void walkLevelTree(const QString &key, int level, std::set<int> &visited,
                        const std::function<void(Table &)> &visit);
+    // madeLevels gets the numbers of the levels the paste makes.
     void pasteLevelLines(const QString &key, int target, int firstRow, const QString &clipKey,
-                         int clipLevel, std::set<int> &visited);
+                         int clipLevel, std::set<int> &visited, std::vector<int> &madeLevels);
     int freeLevelNumber(const QString &key, int wanted);
     void fillLevelTree(const QString &key, LevelTreeNode &node, int level, std::set<int> &visited);
     void numberPrtCD(const QString &key, int level, int &counter, std::set<int> &visited);

@@ -121,6 +121,10 @@ struct TFrmDbm::FullRecalc {
     EngineSettings settings;
     int taxMode = 1;
     int compositeOption = 0;
+    // Lines pasted from elsewhere: their prices (formula lines' too), quantities and typed
+    // amounts stay and what follows from them is computed (pastedPrices, itemAmounts keeping
+    // typed amounts); else the tax mode and the formulas rule.
+    bool pasted = false;
     std::map<int, std::vector<LineValues>> levels; // every line of the estimate, by level
     std::map<int, TotalVector> totals; // the levels recalculated so far
     std::set<int> visited;
@@ -164,20 +168,31 @@ struct TFrmDbm::FullRecalc {
 
     // Quantity × price, tax-included price and list price, and cost (on the quantity GSyori
     // names), each taken to whole units; the percent rule; the cost columns.
+    // keepTyped: an amount or cost amount that the line's quantity and price do not give
+    // (one typed over them, or a line of an amount only) stays as it is.
     static void itemAmounts(LineFigures &v, const LineValues &l, const CoverRules &cover,
-                            const EngineSettings &settings)
+                            const EngineSettings &settings, bool keepTyped = false)
     {
         const int rounding = cover.amountRounding;
         const Fixed q = textNum(l.mSu);
         const Fixed g = textNum(l.gSu);
+        const Fixed costQuantity = settings.gSyori == 1 ? g : q;
+        const Fixed storedAmount = v.amount[0];
+        const Fixed storedCost = v.amount[1];
         v.amount[0] = roundAmount(rounding, q * v.mTan);
         v.souKin = roundAmount(rounding, v.souTan * q);
         v.teiKin = roundAmount(rounding, v.teiTan * q);
-        v.amount[1] = roundAmount(rounding, (settings.gSyori == 1 ? g : q) * v.mGen);
+        v.amount[1] = roundAmount(rounding, costQuantity * v.mGen);
         if (cover.percentUnitRule == 1 && isPercentUnit(l.tani) && isItemOrSpecialCode(l.code)) {
             const Fixed hundred = Fixed::fromInt(100);
             for (Fixed *x : {&v.amount[0], &v.souKin, &v.teiKin, &v.amount[1]})
                 *x = roundAmount(rounding, *x / hundred);
+        }
+        if (keepTyped) {
+            if (!givenBy(storedAmount, q * v.mTan))
+                v.amount[0] = storedAmount;
+            if (!givenBy(storedCost, costQuantity * v.mGen))
+                v.amount[1] = storedCost;
         }
         if (!isItemOrSpecialCode(l.code))
             return;
@@ -188,6 +203,16 @@ struct TFrmDbm::FullRecalc {
             v.amount[amountSlot(AmountCategory(category), false)] = v.amount[0];
             v.amount[amountSlot(AmountCategory(category), true)] = v.amount[1];
         }
+    }
+
+    // The amount is the product rounded some way, or its hundredth (the percent rule).
+    static bool givenBy(Fixed amount, Fixed product)
+    {
+        const auto near = [amount](Fixed exact) {
+            const Fixed gap = amount - exact;
+            return gap < Fixed::fromInt(1) && gap > Fixed::fromInt(-1);
+        };
+        return near(product) || near(product / Fixed::fromInt(100));
     }
 
     // An item line's quantities that are filled in, times its labour factor.
@@ -224,6 +249,18 @@ struct TFrmDbm::FullRecalc {
         v.teiKin = scaled[TeiKin];
         v.buKin = scaled[KakeF1];
         v.buGen = scaled[KakeF2];
+    }
+
+    // A pasted line's tax-included price is the one of its price, as typing the price here
+    // gives it; where tax is included in the prices (tax mode 3) a tax-included price that
+    // one typed here could be (it gives the line's price back) stays.
+    static void pastedPrices(LineFigures &v, int taxMode, const CoverRules &cover,
+                             const EngineSettings &settings)
+    {
+        if (taxMode != int(TaxMode::Included)
+            || PriceFromTaxIncluded(cover.taxRounding, settings.tanSyo, cover.taxRate, v.souTan)
+                != v.mTan)
+            v.souTan = ApplyRate(cover.taxRounding, settings.tanSyo, cover.taxRate, v.mTan);
     }
 
     // Tax mode 3 takes the price back from the tax-included price; any other derives the
@@ -413,7 +450,6 @@ void TFrmDbm::recalcLevelFully(FullRecalc &run, int level)
     run.visited.insert(level);
     const QString &key = run.key;
     std::vector<LineValues> &lines = run.levels[level];
-    const LineFields &f = fieldsOf(TblMei);
 
     // First pass: sub-levels into their level rows, then prices, amounts and factor products.
     bool formulaLines = false;
@@ -422,52 +458,7 @@ void TFrmDbm::recalcLevelFully(FullRecalc &run, int level)
         formulaLines = formulaLines || line.kind == int(LineKind::Formula)
             || line.kind == int(LineKind::AutoFormula);
         hasSumLines = hasSumLines || isSumLine(line.kind);
-        const bool levelRow = isLevelRowCode(line.code);
-        if (levelRow && !run.visited.count(line.code))
-            recalcLevelFully(run, line.code);
-        if (levelRow) {
-            // A level without a record (or one still being summed, in a damaged tree) leaves
-            // its row alone.
-            auto sub = run.totals.find(line.code);
-            if (sub == run.totals.end())
-                continue;
-            const LineFigures before = figuresOf(line);
-            LineFigures after = before;
-            FullRecalc::levelRowFigures(after, line, sub->second, run.cover, run.settings);
-            if (after == before)
-                continue;
-            run.pending[{level, line.row}] = {before, after, false};
-            takeFigures(line, after);
-            continue;
-        }
-        if (!isItemOrSpecialCode(line.code))
-            continue;
-        const bool priced
-            = line.kind == int(LineKind::Normal) || line.kind == int(LineKind::Composite);
-        if (priced && line.kind == int(LineKind::Composite) && run.compositeOption > 0) {
-            findLine(TblMei, key, level, line.row);
-            TblMei.Edit();
-            if (recalcCompositeLine(key, TblMei, run.compositeOption - 1, run.cover, run.settings))
-                TblMei.Post();
-            else
-                TblMei.Cancel();
-            const LineValues fresh = readLine(f);
-            line.mTan = fresh.mTan;
-            line.mGen = fresh.mGen;
-            line.souTan = fresh.souTan;
-            line.souTanNull = fresh.souTanNull;
-        }
-        const LineFigures before = figuresOf(line);
-        LineFigures after = before;
-        if (priced) {
-            FullRecalc::pricesForTaxMode(after, run.taxMode, run.cover, run.settings);
-            FullRecalc::itemAmounts(after, line, run.cover, run.settings);
-            FullRecalc::factorProducts(after, line);
-        }
-        if (after == before && !line.souTanNull && !line.souKinNull)
-            continue;
-        run.pending[{level, line.row}] = {before, after, true};
-        takeFigures(line, after);
+        recalcLineFully(run, level, line);
     }
 
     // Formula lines read the lines above them from the tables; sum lines go over the fresh
@@ -496,4 +487,80 @@ void TFrmDbm::recalcLevelFully(FullRecalc &run, int level)
         putIfDifferent(*fields[i], sums[i]);
     postIfModified(TblKbn);
     run.totals[level] = sums;
+}
+
+void TFrmDbm::recalcLineFully(FullRecalc &run, int level, LineValues &line)
+{
+    const QString &key = run.key;
+    const bool levelRow = isLevelRowCode(line.code);
+    if (levelRow && !run.visited.count(line.code))
+        recalcLevelFully(run, line.code);
+    if (levelRow) {
+        // A level without a record (or one still being summed, in a damaged tree) leaves
+        // its row alone.
+        auto sub = run.totals.find(line.code);
+        if (sub == run.totals.end())
+            return;
+        const LineFigures before = figuresOf(line);
+        LineFigures after = before;
+        FullRecalc::levelRowFigures(after, line, sub->second, run.cover, run.settings);
+        if (after == before)
+            return;
+        run.pending[{level, line.row}] = {before, after, false};
+        takeFigures(line, after);
+        return;
+    }
+    if (!isItemOrSpecialCode(line.code))
+        return;
+    const bool formula
+        = line.kind == int(LineKind::Formula) || line.kind == int(LineKind::AutoFormula);
+    const bool priced = line.kind == int(LineKind::Normal) || line.kind == int(LineKind::Composite)
+        || (run.pasted && formula);
+    if (priced && line.kind == int(LineKind::Composite) && run.compositeOption > 0) {
+        findLine(TblMei, key, level, line.row);
+        TblMei.Edit();
+        if (recalcCompositeLine(key, TblMei, run.compositeOption - 1, run.cover, run.settings))
+            TblMei.Post();
+        else
+            TblMei.Cancel();
+        const LineValues fresh = readLine(fieldsOf(TblMei));
+        line.mTan = fresh.mTan;
+        line.mGen = fresh.mGen;
+        line.souTan = fresh.souTan;
+        line.souTanNull = fresh.souTanNull;
+    }
+    const LineFigures before = figuresOf(line);
+    LineFigures after = before;
+    if (priced) {
+        if (run.pasted)
+            FullRecalc::pastedPrices(after, run.taxMode, run.cover, run.settings);
+        else
+            FullRecalc::pricesForTaxMode(after, run.taxMode, run.cover, run.settings);
+        FullRecalc::itemAmounts(after, line, run.cover, run.settings, run.pasted);
+        FullRecalc::factorProducts(after, line);
+    }
+    if (after == before && !line.souTanNull && !line.souKinNull)
+        return;
+    run.pending[{level, line.row}] = {before, after, true};
+    takeFigures(line, after);
+}
+
+void TFrmDbm::recalcPastedLines(const QString &key, int level, int firstRow, int count,
+                                const std::vector<int> &madeLevels)
+{
+    FullRecalc run;
+    run.key = key;
+    if (!readCover(key, run.cover))
+        return;
+    run.taxMode = intOf(TblKen.FieldByName(QStringLiteral("fZSyori")));
+    run.settings = readSettings();
+    run.pasted = true;
+    for (int made : madeLevels)
+        run.levels[made] = readLines(key, made);
+    run.visited.insert(level);
+    for (LineValues &line : readLines(key, level)) {
+        if (line.row >= firstRow && line.row < firstRow + count)
+            recalcLineFully(run, level, line);
+    }
+    run.writePending(*this);
 }

@@ -143,8 +143,12 @@ bool TFrmDbm::PasteFromWork(const QString &key, int level, int row)
             TblMei.Post();
         }
         std::set<int> pasted;
-        pasteLevelLines(key, level, row, clipKey, top, pasted);
+        std::vector<int> madeLevels;
+        pasteLevelLines(key, level, row, clipKey, top, pasted, madeLevels);
         TblMei.CancelRange();
+        // What follows from the pasted prices is this estimate's, whatever estimate (tax
+        // rate, rounding) they come from.
+        recalcPastedLines(key, level, row, count, madeLevels);
 
         RecalcChangedLevel(key, level, 0);
         op.commit();
@@ -158,7 +162,7 @@ bool TFrmDbm::PasteFromWork(const QString &key, int level, int row)
 }
 
 void TFrmDbm::pasteLevelLines(const QString &key, int target, int firstRow, const QString &clipKey,
-                              int clipLevel, std::set<int> &visited)
+                              int clipLevel, std::set<int> &visited, std::vector<int> &madeLevels)
 {
     if (!visited.insert(clipLevel).second)
         return;
@@ -214,7 +218,8 @@ void TFrmDbm::pasteLevelLines(const QString &key, int target, int firstRow, cons
             TblKbn.FieldByName(QStringLiteral("fFLG")).SetAsInteger(1);
             TblKbn.FieldByName(QStringLiteral("fOKouNo")).SetAsInteger(target);
             TblKbn.Post();
-            pasteLevelLines(key, level, 1, clipKey, code, visited);
+            madeLevels.push_back(level);
+            pasteLevelLines(key, level, 1, clipKey, code, visited, madeLevels);
         }
         ++row;
     }

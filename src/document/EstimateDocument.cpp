@@ -257,10 +257,9 @@ void EstimateDocument::AppendRootLevel()
 void EstimateDocument::OfferLeftover(const QString &fileName, EstimatePrompts &prompts)
 {
     if (const zmio::SaveLeftovers leftovers = zmio::SaveLeftoversOf(fileName);
-        !leftovers.restoreFrom.isEmpty()
-        && prompts.askRestoreLeftover(QFileInfo(fileName).fileName(),
-                                      QDir::toNativeSeparators(leftovers.restoreFrom)))
-        zmio::RestoreSaveLeftover(leftovers);
+        !leftovers.restoreFrom.isEmpty() && prompts.askRestoreLeftover(leftovers)
+        && !zmio::RestoreSaveLeftover(leftovers))
+        prompts.error(zmio::RestoreLeftoverFailure(leftovers));
 }
 
 std::optional<EstimateDocument::OpenedFile> EstimateDocument::OpenFile(const QString &fileName,
@@ -576,18 +575,20 @@ EstimateDocument::SaveResult EstimateDocument::replaceSafely(const QString &targ
         const QString prefix = saveAs ? QStringLiteral("上書前") : QStringLiteral("修正前");
         // A file under the former version's name is not ours to remove: another user's save
         // may be writing it. This program's own, left by a save that was killed, goes at the
-        // next start.
+        // next start. One that holds nothing the estimate does not (another's save killed
+        // after it linked it) is taken as this save's own.
         const QString former = zmio::FormerVersionPath(target);
-        if (QFileInfo::exists(former)) {
+        const bool taken = QFileInfo::exists(former) && zmio::HoldsOnlyTheEstimate(former, target);
+        if (QFileInfo::exists(former) && !taken) {
             prompts.error(prefix
                           + QStringLiteral("ファイルのファイル名の変更に失敗しました。同じ名前の"
                                            "ファイルが存在します。\r\n")
-                          + QDir::toNativeSeparators(former));
+                          + QDir::toNativeSeparators(former) + zmio::FormerVersionInTheWay(former));
             return SaveResult::Failed;
         }
         // Noted until it is in the trash, so that a start after a kill in between removes it.
         const filewrite::LeftFileNote note(former, target);
-        if (const int error = keepFormerVersion(target, former); error != 0) {
+        if (const int error = taken ? 0 : keepFormerVersion(target, former); error != 0) {
             prompts.error(prefix + QStringLiteral("ファイルのファイル名の変更に失敗しました。\r\n")
                           + filewrite::writeFailure(shownTarget, error));
             return SaveResult::Failed;
@@ -595,7 +596,8 @@ EstimateDocument::SaveResult EstimateDocument::replaceSafely(const QString &targ
         reached(SaveStep::FormerVersionLinked);
         const bool trashed = MoveToTrash ? MoveToTrash(former)
                                          : QFile::moveToTrash(former) && !QFileInfo::exists(former);
-        if (!trashed) {
+        // Gone meanwhile: another user's save took it aside as its own.
+        if (!trashed && QFileInfo::exists(former)) {
             QFile::remove(former);
             prompts.error(QStringLiteral("古いファイルを削除できませんでした。\r\n")
                           + QDir::toNativeSeparators(former));
@@ -781,11 +783,11 @@ int EstimateDocument::ExpandSet(int level, int insertAt, double sets,
     const int first = editing ? TblMei.FieldByName("fGyoNo").AsInteger() : std::max(1, insertAt);
     const int room = editing ? int(members.size()) - 1 : int(members.size());
     const int shifted = editing ? first + 1 : first;
-    TakeUndoSnapshot();
     if (members.empty()) {
         TblMei.Cancel();
         return 0;
     }
+    TakeUndoSnapshot();
     if (room > 0) {
         dbm_.ShiftSumRanges(key_, level, shifted, room);
         Table lines(ZMROINI7.toString(), QStringLiteral("Z9MEISAI.DB"));
@@ -822,9 +824,10 @@ int EstimateDocument::ExpandSet(int level, int insertAt, double sets,
         } else {
             const int rounding = TblKen.FieldByName("fHasu").AsInteger();
             TblMei.FieldByName("fMSu").SetAsString(QStringLiteral("1"));
-            engine::put(TblMei.FieldByName("fMTan"),
-                        RoundValue(rounding, TanSyo,
-                                   engine::num(TblMei.FieldByName("fMTan")) * count * perSet));
+            // The price of all the sets, with the tax-included price that typing it gives.
+            PutLinePrice(TblMei, CoverTax(),
+                         RoundValue(rounding, TanSyo,
+                                    engine::num(TblMei.FieldByName("fMTan")) * count * perSet));
             engine::put(TblMei.FieldByName("fMGen"),
                         RoundValue(rounding, TanSyo,
                                    engine::num(TblMei.FieldByName("fMGen")) * count * perSet));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files/SaveLeftovers.h"
+
 #include <QString>
 
 #include <exception>
@@ -10,9 +12,9 @@ class EstimatePrompts {
 public:
     virtual ~EstimatePrompts() = default;
 
-    // The estimate `name` is missing while an interrupted save left it whole under `from`:
-    // true to bring it back.
-    virtual bool askRestoreLeftover(const QString &name, const QString &from) = 0;
+    // The estimate is missing while an interrupted save left it whole under another name
+    // (RestoreLeftoverQuestion says which): true to bring it back.
+    virtual bool askRestoreLeftover(const zmio::SaveLeftovers &leftovers) = 0;
     // A warning; yesButton: its one button reads Yes rather than OK.
     virtual void warn(const QString &text, bool yesButton = false) = 0;
     // A step failed and ends the work (an error box).

@@ -16,6 +16,13 @@ Fixed TaxIncludedPrice(LineKind kind, const LineTax &tax, Fixed price)
     return ApplyRate(tax.rounding, tax.digits, tax.rate, price);
 }
 
+void PutLinePrice(DataSet &line, const LineTax &tax, Fixed price)
+{
+    const auto kind = LineKind(engine::intOf(line.FieldByName("fGyoKu")));
+    engine::put(line.FieldByName("fSouTan"), TaxIncludedPrice(kind, tax, price));
+    engine::put(line.FieldByName("fMTan"), price);
+}
+
 PricesOfTaxIncluded PricesFromTaxIncluded(LineKind kind, const LineTax &tax, int souTanDigits,
                                           Fixed typed)
 {

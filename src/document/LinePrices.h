@@ -18,6 +18,11 @@ struct LineTax {
 // The tax-included price fSouTan of a typed unit price fMTan.
 Fixed TaxIncludedPrice(LineKind kind, const LineTax &tax, Fixed price);
 
+// A unit price put into the line (its fGyoKu the kind) as typing it gives it: first the
+// tax-included price fSouTan that follows from it, then fMTan itself, whose handlers may
+// compute the amounts from both.
+void PutLinePrice(DataSet &line, const LineTax &tax, Fixed price);
+
 // A typed tax-included price: the figure kept in fSouTan (half up to `souTanDigits`
 // decimals) and the unit price fMTan inside it.
 struct PricesOfTaxIncluded {

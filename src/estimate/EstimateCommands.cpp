@@ -57,17 +57,12 @@ void bindCommands(MainWindowHost &main, TFrmDbm &dbm)
     forCurrent("SpMail", [](TFrmMis &window) { window.Send1Click(); });
     forCurrent("SpKinSet", [](TFrmMis &window) { window.MnKinClick(); });
     forCurrent("SpKin", [](TFrmMis &window) { window.K6Click(); });
-    // 材料集計表: the summary page (computed when it has no rows yet), then its print button.
+    // 材料集計表: the summary page (its entry makes the summary the first time), then its print
+    // button, which makes the summary when the page still shows none.
     forCurrent("MnLstZai", [](TFrmMis &window) {
-        const auto empty = [&window] {
-            const std::vector<QStringList> rows = window.SummaryRows();
-            return rows.empty() || rows.front().value(0).isEmpty();
-        };
-        if (window.Item("K5") && window.ShownPage() != EstimateWindow::Page::Summary)
+        if (window.Item("K5") && window.ShownPage() != EstimateWindow::Page::Summary) {
             window.Item("K5")->trigger();
-        if (empty()) {
-            window.BtnSyukeiClick();
-            if (empty())
+            if (window.SummaryEmpty())
                 return;
         }
         window.BtnPrt1Click();

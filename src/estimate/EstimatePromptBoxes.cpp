@@ -3,12 +3,9 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
 
-bool EstimatePromptBoxes::askRestoreLeftover(const QString &name, const QString &from)
+bool EstimatePromptBoxes::askRestoreLeftover(const zmio::SaveLeftovers &leftovers)
 {
-    return ui::alert(ui::Beep::Information,
-                     QStringLiteral("見積書 %1 がありません。\r\n保存が途中で終わった"
-                                    "ときのファイルから元に戻しますか？\r\n%2")
-                         .arg(name, from),
+    return ui::alert(ui::Beep::Information, zmio::RestoreLeftoverQuestion(leftovers),
                      ui::BoxKind::Confirmation, ui::Buttons::YesNo)
         == ui::Answer::Yes;
 }

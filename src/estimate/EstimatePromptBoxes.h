@@ -10,7 +10,7 @@ class EstimatePromptBoxes final : public EstimatePrompts {
 public:
     explicit EstimatePromptBoxes(QWidget *owner = nullptr) : owner_(owner) { }
 
-    bool askRestoreLeftover(const QString &name, const QString &from) override;
+    bool askRestoreLeftover(const zmio::SaveLeftovers &leftovers) override;
     void warn(const QString &text, bool yesButton = false) override;
     void error(const QString &text) override;
     void failed(const std::exception_ptr &error) override;

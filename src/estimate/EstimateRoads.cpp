@@ -121,6 +121,18 @@ TFrmMis *createWindow(TFrmDbm &dbm)
     return window;
 }
 
+// The window just made takes the keys typed next, in the first box of the page it shows: a
+// subwindow made active keeps the focus on its page's tabs otherwise, and the keys are lost.
+void takeKeys(TFrmMis *window)
+{
+    if (QMdiSubWindow *sub = window->SubWindow(); sub && sub->mdiArea())
+        sub->mdiArea()->setActiveSubWindow(sub);
+    QWidget *first = window->ui->PgcMis->currentWidget() == window->ui->Tbs2
+        ? static_cast<QWidget *>(window->ui->DBGrd1)
+        : window->ui->EditMisNo2;
+    first->setFocus(Qt::OtherFocusReason);
+}
+
 // A window whose estimate could not be made: it goes with its rows, asking nothing.
 void discard(TFrmMis *window)
 {
@@ -279,6 +291,7 @@ TFrmMis *NewEstimate(TFrmDbm &dbm)
     setMainButtons();
     window->ShowCalcSettings();
     ++NewEstimateCount;
+    takeKeys(window);
     return window;
 }
 
@@ -349,6 +362,7 @@ TFrmMis *EstimateFromRows(TFrmDbm &dbm, const QString &rowsKey,
     window->FormActivate();
     window->Document().SetModified(true);
     ++NewEstimateCount;
+    takeKeys(window);
     return window;
 }
 
@@ -505,5 +519,6 @@ TFrmMis *OpenEstimate(TFrmDbm &dbm, const QString &fileName, EstimateOpenMode mo
         window->ui->TabCtl1->setCurrentIndex(1);
     window->FormActivate();
     document.FinishOpening(documentMode(mode), prompts);
+    takeKeys(window);
     return window;
 }

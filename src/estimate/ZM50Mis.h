@@ -141,7 +141,10 @@ public:
     void Send1Click();
     // 集計開始: the conditions dialog, then the summary by item unless it was cancelled.
     void BtnSyukeiClick();
-    void BtnPrt1Click(); // 印刷...: the print dialog on the material summary
+    // 印刷...: the print dialog on the material summary, made first when there is none yet
+    // (its conditions asked).
+    void BtnPrt1Click();
+    bool SummaryEmpty() const; // the summary page shows no summary (none made yet)
     // The summary grid's data rows (its rows 1 …) as shown, every column.
     std::vector<QStringList> SummaryRows() const;
     void MnTanHenClick(QAction *item); // 単価一括変換 or 原価一括変換
@@ -204,7 +207,7 @@ public:
     QList<QMenu *> MergedMenus() override;
     // guide::PickTarget
     bool PutCodePick(int listKind, const QString &code, const QString &name) override;
-    void PutItemPick(int itemCode) override;
+    bool PutItemPick(int itemCode) override;
 
     // The subwindow of the main window's MDI area that holds the window.
     QMdiSubWindow *SubWindow() const;
@@ -277,6 +280,9 @@ private:
     void BindLineHandlers();
     void TblMeifHinCDSetText(Field &field, const QString &text);
     void TblMeifHinCDValidate(Field &field);
+    // The validation's work: the line completed from the masters by its code; `expanding`
+    // set once a set's members begin to take the line's place.
+    void CompleteLineOfCode(Field &field, bool &expanding);
     void TblMeifMSuSetText(Field &field, const QString &text); // fMSu, fGSu
     void TblMeifMTanSetText(Field &field, const QString &text); // fMTan, fMGen, fKin, fTeiTan
     void TblMeifSouTanSetText(Field &field, const QString &text);
@@ -356,6 +362,9 @@ private:
     // Entering the summary page: the supplier choice refilled, the summary computed (first
     // time) or shown again in its last layout.
     void SummaryPageEntered();
+    // The summary to print: made first when the page shows none yet (its conditions asked);
+    // false when there is still none.
+    bool SummaryToPrint();
     void StrGrd1Click(); // BtnTan1 enabled on a row whose items can change together
     void StrGrd1DblClick();
     void Button1Click(); // ｸﾞﾗﾌ...: the chart of the summary, when it has rows
@@ -396,9 +405,9 @@ private:
     // line's before-post step while MnAuto is on.
     void AutoRegisterLineItem();
     // Replaces the current line (being edited or inserted), whose code is a set item, by one
-    // line per child of the set that the item master has, with quantities (lump sums: prices)
-    // times the number of sets.
-    void ExpandSetLine(double sets);
+    // line per member of the set (SetMembers), with quantities (lump sums: prices) times the
+    // number of sets. The caller has made sure that the level takes them.
+    void ExpandSetLine(double sets, const std::vector<EstimateDocument::SetMember> &members);
 
     // Tools over the lines of the shown level (ZM50MisTools.cpp). A tool runs with the line
     // table's controls disabled and the handlers detached (attached again when it ends, also

@@ -26,30 +26,59 @@
 namespace {
 
 // A shortcut of a menu item acts on the enabled state of the moment: the enabling of the Edit
-// and the estimate menus runs before the key is matched, as it runs when the menu opens.
+// and the estimate menus runs before the key is matched, as it runs when the menu opens. An item
+// of a disabled sub-menu is out of reach of its shortcut as it is of the mouse.
 class ShortcutEnabling : public QObject {
 public:
-    ShortcutEnabling(TFrmMis *window, std::function<void()> enable)
+    ShortcutEnabling(TFrmMis *window, const QList<QAction *> &items, std::function<void()> enable)
         : QObject(window), window_(window), enable_(std::move(enable))
     {
         qApp->installEventFilter(this);
+        for (QAction *item : items) {
+            if (!item->shortcut().isEmpty())
+                item->installEventFilter(this);
+        }
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (event->type() == QEvent::Shortcut) {
+            auto *item = qobject_cast<QAction *>(watched);
+            return item && inDisabledSubMenu(*item);
+        }
         if (event->type() == QEvent::ShortcutOverride) {
-            // Keys typed anywhere in the main window reach the current estimate's shortcuts.
+            // Keys typed anywhere in the main window reach the current estimate's shortcuts,
+            // and so do keys typed in a tool window of it, such as a guide.
             auto *widget = qobject_cast<QWidget *>(watched);
             if (widget
                 && (widget == window_ || window_->isAncestorOf(widget)
-                    || (FrmMis == window_ && widget->window() == window_->window())))
+                    || (FrmMis == window_ && typedInto(widget) == window_->window())))
                 ui::guarded(enable_);
         }
         return false;
     }
 
 private:
+    // The window whose shortcuts a key typed into the widget reaches.
+    static const QWidget *typedInto(const QWidget *widget)
+    {
+        const QWidget *window = widget->window();
+        if (window->windowType() == Qt::Tool && window->parentWidget())
+            return window->parentWidget()->window();
+        return window;
+    }
+
+    static bool inDisabledSubMenu(const QAction &item)
+    {
+        for (const QObject *holder : item.associatedObjects()) {
+            const auto *menu = qobject_cast<const QMenu *>(holder);
+            if (menu && !menu->menuAction()->isEnabled())
+                return true;
+        }
+        return false;
+    }
+
     TFrmMis *window_;
     std::function<void()> enable_;
 };
@@ -240,7 +269,7 @@ void TFrmMis::ConnectLineCommands()
         ui::guarded([this] { PopMn3Popup(); });
         PopMn3->popup(ui->Tree1->viewport()->mapToGlobal(at));
     });
-    new ShortcutEnabling(this, [this] {
+    new ShortcutEnabling(this, items_.values(), [this] {
         Edit1Click();
         K1Click();
     });

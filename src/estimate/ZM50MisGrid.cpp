@@ -1071,10 +1071,25 @@ void TFrmMis::RunSumRangeDialog()
 
 // ---- What the guides write -----------------------------------------------------------------
 
-void TFrmMis::PutItemPick(int itemCode)
+namespace {
+
+// A guide writes into the line only where the user stands in the field's cell: the line grid
+// (or its cell editor) is the window's active control, it edits lines rather than choosing
+// them, and its selected column is the field's.
+bool standsInCell(const QWidget &window, const DBGrid &grid, bool editing, const char *field)
 {
-    if (ui->PgcMis->currentWidget() != ui->Tbs2 || !TblMei.Active())
-        return;
+    const QWidget *active = window.window()->focusWidget();
+    return editing && active && (active == &grid || grid.isAncestorOf(active))
+        && named(grid.SelectedField(), field);
+}
+
+} // namespace
+
+bool TFrmMis::PutItemPick(int itemCode)
+{
+    if (ui->PgcMis->currentWidget() != ui->Tbs2 || !TblMei.Active()
+        || !standsInCell(*this, *ui->DBGrd1, GridEditing(), "fHinCD"))
+        return false;
     ui::guarded([&] {
         TZMGrid *grid = ui->DBGrd1;
         grid->SetEditorMode(false);
@@ -1083,8 +1098,6 @@ void TFrmMis::PutItemPick(int itemCode)
                 nextInsertLine_ = 1;
             beginLineEdit(false, false);
         }
-        SetGridEditing(true);
-        grid->SetSelectedField(QStringLiteral("fHinCD"));
         if (codeEntryMode_ == 0)
             codeEntryMode_ = 1;
         TblMeifHinCDSetText(line("fHinCD"), QString::number(itemCode));
@@ -1093,6 +1106,7 @@ void TFrmMis::PutItemPick(int itemCode)
     });
     // The next keys go on with the line, wherever the pick came from.
     ui->DBGrd1->setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 // The cover page takes the header lists; the lines page the lists of the line's columns, each
@@ -1129,7 +1143,7 @@ bool TFrmMis::PutCodePick(int listKind, const QString &code, const QString &name
     default:
         return true;
     }
-    if (!named(selected, target))
+    if (!standsInCell(*this, *grid, GridEditing(), target))
         return true;
     if (listKind == 5 || listKind == 7) {
         const bool itemLine

@@ -340,6 +340,22 @@ int TFrmMis::FindPartNumber(const QString &text)
 
 void TFrmMis::TblMeifHinCDValidate(Field &field)
 {
+    // Whatever ends the validation early (a set refused, its count cancelled, a failure)
+    // leaves the line as it was before the code was typed, every field; the field puts the
+    // code back itself. Once a set's members take the line's place the line is theirs.
+    const DataSet::KeptRecord before = TblMei.KeepRecord();
+    bool expanding = false;
+    try {
+        CompleteLineOfCode(field, expanding);
+    } catch (...) {
+        if (!expanding)
+            TblMei.PutBackRecord(before);
+        throw;
+    }
+}
+
+void TFrmMis::CompleteLineOfCode(Field &field, bool &expanding)
+{
     const QString codeText = field.AsString().trimmed();
     if (codeText.isEmpty())
         return;
@@ -378,9 +394,17 @@ void TFrmMis::TblMeifHinCDValidate(Field &field)
         return;
     }
     WindowLineHost host(*this, [this] { return ChooseLineFactor(); });
-    switch (CompleteItemLine(dbm(), Key(), shownLevel(), TblMei, code,
-                             inserting ? nextInsertLine_ : row, LineEntryRulesOf(TblKen),
-                             Item("MnFuk")->isChecked(), Item("MnFuEdit")->isChecked(), host)) {
+    ItemLineOutcome outcome = CompleteItemLine(
+        dbm(), Key(), shownLevel(), TblMei, code, inserting ? nextInsertLine_ : row,
+        LineEntryRulesOf(TblKen), Item("MnFuk")->isChecked(), Item("MnFuEdit")->isChecked(), host);
+    std::vector<EstimateDocument::SetMember> members;
+    if (outcome == ItemLineOutcome::SetItem) {
+        // Members that are no longer items leave nothing to put in the line's place.
+        members = document_->SetMembers(code);
+        if (members.empty())
+            outcome = ItemLineOutcome::SetWithoutMembers;
+    }
+    switch (outcome) {
     case ItemLineOutcome::Completed:
         break;
     case ItemLineOutcome::SetWithoutMembers:
@@ -394,7 +418,12 @@ void TFrmMis::TblMeifHinCDValidate(Field &field)
         TFrmSetSu count(this);
         if (!count.run())
             abortSilently();
-        ExpandSetLine(engine::textNum(count.ui->eSu->text().trimmed()).toDouble());
+        // A set too large for the level is refused before anything changes.
+        const int added = int(members.size()) - (inserting ? 0 : 1);
+        if (!LevelTakesLines(added))
+            abortSilently();
+        expanding = true;
+        ExpandSetLine(engine::textNum(count.ui->eSu->text().trimmed()).toDouble(), members);
         TblMei.Refresh();
         abortSilently();
     }

@@ -131,7 +131,7 @@ void TFrmMis::AutoRegisterLineItem()
         materials->ItemsChanged();
 }
 
-void TFrmMis::ExpandSetLine(double sets)
+void TFrmMis::ExpandSetLine(double sets, const std::vector<EstimateDocument::SetMember> &members)
 {
     ui::BusyCursor busy;
     const int level = ShownLevel();
@@ -143,14 +143,6 @@ void TFrmMis::ExpandSetLine(double sets)
                                       LineHandlersDetached::AfterPost
                                           | LineHandlersDetached::AfterInsert
                                           | LineHandlersDetached::AfterCancel);
-        const std::vector<EstimateDocument::SetMember> members
-            = document_->SetMembers(engine::lineCode(TblMei.FieldByName("fHinCD").AsString()));
-        const int room
-            = TblMei.State() == DataSetState::Edit ? int(members.size()) - 1 : int(members.size());
-        // A set too large for the level is refused before anything changes; the line keeps
-        // the set's code in its cell, as a refused code does.
-        if (!LevelTakesLines(room))
-            abortSilently();
         lastChild = document_->ExpandSet(level, nextInsertLine_, sets, members, [this](int code) {
             TblMei.FieldByName("fHinCD").SetAsString(QString::number(code));
         });

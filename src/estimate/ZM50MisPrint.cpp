@@ -63,6 +63,9 @@ void TFrmMis::PrintSetup1Click()
 {
     if (CheckTotals())
         return;
+    // On the summary page the summary is what is printed, made first when there is none yet.
+    if (ui->PgcMis->currentWidget() == ui->Tbs4 && !SummaryToPrint())
+        return;
     const CurrentFolderKept kept;
     const ModifiedKept unchanged(*document_);
     ShowEstimatePrintDialog(PrintTarget(), EstimatePrintRoad::PrintCommand, this);

@@ -54,9 +54,7 @@ void TFrmMis::MnSelFukuClick()
         TblMei.Edit();
     const Fixed value = Fixed::fromDouble(dialog.Value());
     if (cell->FieldName() == QLatin1StringView("fMTan"))
-        TblMei.FieldByName("fSouTan").SetAsFloat(
-            ApplyRate(TblKen.FieldByName("fZHasu").AsInteger(), TanSyo,
-                      TblKen.FieldByName("fZRitsu").AsInteger(), value)
-                .toDouble());
-    engine::put(*cell, value);
+        PutLinePrice(TblMei, document_->CoverTax(), value);
+    else
+        engine::put(*cell, value);
 }

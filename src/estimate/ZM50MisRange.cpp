@@ -53,15 +53,15 @@ void TFrmMis::MnZai1Click(int rate)
         return;
     const ExactDecimal sum = document_->MiscMaterialSum(
         ShownLevel(), TblMei.FieldByName("fGyoNo").AsInteger(), MiscMaterialSource {!price, rate});
-    // The price rounding fHasu (not the tax rounding) on the unrounded sum, for both figures.
+    // The price rounding fHasu (not the tax rounding) on the unrounded sum; a price then takes
+    // the tax-included price that typing it gives.
     const int rounding = TblKen.FieldByName("fHasu").AsInteger();
     editRangeLine(TblMei);
+    const Fixed value = sum.Rounded(rounding, TanSyo);
     if (price)
-        TblMei.FieldByName("fSouTan").SetAsFloat(
-            sum.WithRate(TblKen.FieldByName("fZRitsu").AsInteger())
-                .Rounded(rounding, TanSyo)
-                .toDouble());
-    put(*cell, sum.Rounded(rounding, TanSyo));
+        PutLinePrice(TblMei, document_->CoverTax(), value);
+    else
+        put(*cell, value);
 }
 
 void TFrmMis::MnTanClick()
@@ -92,19 +92,14 @@ void TFrmMis::MnTMojiClick()
     }
     item->setChecked(false);
     const Field &master = TblMei.FieldByName("fMasTan");
+    // The rated master price, with the tax-included price of that price (not of the master's).
+    Fixed value;
     if (!master.IsNull()) {
-        const Fixed value = Fixed::fromDouble(master.AsFloat());
-        TblMei.FieldByName("fSouTan").SetAsFloat(
-            ApplyRate(TblKen.FieldByName("fZHasu").AsInteger(), TanSyo,
-                      TblKen.FieldByName("fZRitsu").AsInteger(), value)
-                .toDouble());
         const Fixed rated
             = Fixed::fromDouble(TblKen.FieldByName("fTRitsu").AsFloat() / 100 * master.AsFloat());
-        put(price, RoundValue(TblKen.FieldByName("fHasu").AsInteger(), TanSyo, rated));
-    } else {
-        TblMei.FieldByName("fSouTan").SetAsFloat(0);
-        price.SetAsString(QStringLiteral("0"));
+        value = RoundValue(TblKen.FieldByName("fHasu").AsInteger(), TanSyo, rated);
     }
+    PutLinePrice(TblMei, document_->CoverTax(), value);
     const Field &masterCost = TblMei.FieldByName("fMasGen");
     TblMei.FieldByName("fMGen").SetAsString(masterCost.IsNull() ? QStringLiteral("0")
                                                                 : masterCost.AsString());
@@ -148,7 +143,9 @@ void TFrmMis::MnHani2Click()
     grid->SelectedRows().Clear();
     QAbstractItemModel *model = grid->model();
     const int last = model->columnCount() - 1;
-    QItemSelection range;
+    // The lines of the range follow one another: one range of rows, however many.
+    int top = -1;
+    int bottom = -1;
     int after = 0;
     for (TblMei.First(); !TblMei.Eof(); TblMei.Next()) {
         const int row = TblMei.FieldByName("fGyoNo").AsInteger();
@@ -156,14 +153,18 @@ void TFrmMis::MnHani2Click()
             after = row;
             break;
         }
-        if (row >= start && last >= 0) {
-            const int at = TblMei.RecNo() - 1;
-            range.select(model->index(at, 0), model->index(at, last));
+        if (row >= start) {
+            bottom = TblMei.RecNo() - 1;
+            if (top < 0)
+                top = bottom;
         }
     }
     if (after == 0)
         TblMei.Last();
-    grid->selectionModel()->select(range, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    if (top >= 0 && last >= 0)
+        grid->selectionModel()->select(
+            QItemSelection(model->index(top, 0), model->index(bottom, last)),
+            QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 void TFrmMis::MnFukClick()

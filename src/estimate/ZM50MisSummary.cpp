@@ -106,8 +106,7 @@ void TFrmMis::SummaryPageEntered()
         const QSignalBlocker quiet(ui->CbHat);
         FillSupplierChoice();
     }
-    const QTableWidgetItem *first = ui->StrGrd1->rowCount() > 0 ? ui->StrGrd1->item(0, 0) : nullptr;
-    if (!first || first->text().isEmpty())
+    if (SummaryEmpty())
         BtnSyukeiClick();
     else
         BtnMeisaiClick(SummaryMode != 0 ? ui->BtnHinsyu : ui->BtnMeisai);
@@ -115,6 +114,19 @@ void TFrmMis::SummaryPageEntered()
         main->StatusPanel(0)->clear();
         main->StatusPanel(1)->clear();
     }
+}
+
+bool TFrmMis::SummaryEmpty() const
+{
+    const QTableWidgetItem *first = ui->StrGrd1->rowCount() > 0 ? ui->StrGrd1->item(0, 0) : nullptr;
+    return !first || first->text().isEmpty();
+}
+
+bool TFrmMis::SummaryToPrint()
+{
+    if (SummaryEmpty())
+        BtnSyukeiClick();
+    return !SummaryEmpty();
 }
 
 void TFrmMis::BtnSyukeiClick()
@@ -246,6 +258,8 @@ void TFrmMis::StrGrd1DblClick()
 
 void TFrmMis::BtnPrt1Click()
 {
+    if (!SummaryToPrint())
+        return;
     ShowEstimatePrintDialog(PrintTarget(), EstimatePrintRoad::SummaryButton, this);
 }
 

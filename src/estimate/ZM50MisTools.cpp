@@ -233,11 +233,9 @@ void TFrmMis::PutCalcResult(double result)
         TblMei.Edit();
     const Fixed value = Fixed::fromDouble(result);
     if (cell->FieldName() == QLatin1StringView("fMTan"))
-        TblMei.FieldByName("fSouTan").SetAsFloat(
-            ApplyRate(engine::intOf(TblKen.FieldByName("fZHasu"), 1), TanSyo,
-                      engine::intOf(TblKen.FieldByName("fZRitsu")), value)
-                .toDouble());
-    engine::put(*cell, value);
+        PutLinePrice(TblMei, document_->CoverTax(), value);
+    else
+        engine::put(*cell, value);
 }
 
 void TFrmMis::MnHaniPClick()

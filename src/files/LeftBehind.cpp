@@ -65,10 +65,13 @@ bool restoreSave(const filewrite::LeftFile &left)
 {
     if (QFileInfo::exists(left.target)) {
         const QString former = FormerVersionPath(left.target);
-        if (QFileInfo::exists(former))
+        // One that holds only the estimate (another's save killed after linking it) is taken.
+        const bool taken = QFileInfo::exists(former) && HoldsOnlyTheEstimate(former, left.target);
+        if (QFileInfo::exists(former) && !taken)
             return false;
-        if (::link(QFile::encodeName(left.target).constData(),
-                   QFile::encodeName(former).constData())
+        if (!taken
+            && ::link(QFile::encodeName(left.target).constData(),
+                      QFile::encodeName(former).constData())
                 != 0
             && !QFile::copy(left.target, former))
             return false;

@@ -554,6 +554,10 @@ struct ReadResult {
 ReadResult ReadEstimateBytes(QByteArrayView bytes, const EstimateFormat &format,
                              const ReadOptions &options);
 
+// True when the bytes read as a whole estimate of the format: read without refusal and
+// nothing cut off.
+bool ReadsAsWholeEstimate(QByteArrayView bytes, const EstimateFormat &format);
+
 // Takes the lines, levels and kept layout files of a file as they are read, so that a
 // large estimate goes into the work tables without a second copy in memory. A refusal
 // may come after rows were handed over (the levels form a tree only once all are read):

@@ -17,8 +17,9 @@ QString WriteFailureMessage(const QString &fileName, int error)
     return filewrite::writeFailure(fileName, error);
 }
 
-SafeFileWriter::SafeFileWriter(const QString &fileName, filewrite::Flush flush)
-    : file_(std::make_unique<filewrite::WorkFile>(fileName, flush))
+SafeFileWriter::SafeFileWriter(const QString &fileName, filewrite::Flush flush,
+                               const filewrite::KeepLeft &keepLeft)
+    : file_(std::make_unique<filewrite::WorkFile>(fileName, flush, keepLeft))
 { }
 
 void SafeFileWriter::write(QByteArrayView bytes)

@@ -19,7 +19,8 @@ namespace zmio {
 class SafeFileWriter {
 public:
     explicit SafeFileWriter(const QString &fileName,
-                            filewrite::Flush flush = filewrite::Flush::ToDisk);
+                            filewrite::Flush flush = filewrite::Flush::ToDisk,
+                            const filewrite::KeepLeft &keepLeft = {});
     SafeFileWriter(const SafeFileWriter &) = delete;
     SafeFileWriter &operator=(const SafeFileWriter &) = delete;
 

@@ -802,4 +802,10 @@ ReadResult ReadEstimateBytes(QByteArrayView bytes, const EstimateFormat &format,
     return r;
 }
 
+bool ReadsAsWholeEstimate(QByteArrayView bytes, const EstimateFormat &format)
+{
+    const ReadResult read = ReadEstimateBytes(bytes, format, {});
+    return read.status == ReadResult::Read && read.warnings.isEmpty();
+}
+
 } // namespace zmio

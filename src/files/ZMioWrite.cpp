@@ -763,9 +763,16 @@ std::unique_ptr<filewrite::WorkFile> WriteEstimateWorkFile(const QString &fileNa
 {
     // An undo snapshot is the session's scratch: the work tables are emptied at every start
     // and the snapshots deleted at the close, so after a crash nothing reads it.
-    SafeFileWriter file(fileName,
-                        options.kind == WriteKind::UndoSnapshot ? filewrite::Flush::None
-                                                                : filewrite::Flush::ToDisk);
+    // A whole estimate that another user's killed save left under a work name of the file is
+    // that user's latest work, which their next start offers: it stays.
+    const auto keepLeft = [&format](const QString &workPath) {
+        QFile left(workPath);
+        return left.open(QIODevice::ReadOnly) && ReadsAsWholeEstimate(left.readAll(), format);
+    };
+    SafeFileWriter file(
+        fileName,
+        options.kind == WriteKind::UndoSnapshot ? filewrite::Flush::None : filewrite::Flush::ToDisk,
+        options.kind == WriteKind::Saved ? filewrite::KeepLeft(keepLeft) : filewrite::KeepLeft());
     Writer(data, format, options, [&](QByteArrayView records) { file.write(records); }).run();
     return file.finish();
 }

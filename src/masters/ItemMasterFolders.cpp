@@ -1,6 +1,7 @@
 #include "masters/ItemMasterFolders.h"
 
 #include "core/TableCatalog.h"
+#include "core/WorkDbRepair.h"
 #include "core/ZMTbl.h"
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
@@ -49,6 +50,19 @@ QString ListedFolder(int code)
 QString MasterInUseFolder()
 {
     return ListedFolder(MasterInUseCode());
+}
+
+void KeepMasterInUse()
+{
+    Table list;
+    list.SetSessionName(QStringLiteral("Session0"));
+    list.SetDatabaseName(ZMROINI7.toString());
+    list.SetTableName(QStringLiteral("Z9hink.DB"));
+    list.Open();
+    if (list.Locate(QStringLiteral("fCD"), {MasterInUseCode()}))
+        KeepItemMasterInUse({list.FieldByName("fCD").AsInteger(),
+                             list.FieldByName("fMei").AsString(),
+                             list.FieldByName("fPath").AsString()});
 }
 
 QString Normalized(const QString &folder)

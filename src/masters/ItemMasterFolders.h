@@ -20,6 +20,9 @@ int MasterInUseCode();
 // such row or it names no folder.
 QString ListedFolder(int code);
 QString MasterInUseFolder();
+// Keeps the master in use (its row of the list) in the program's INI file as well, for a
+// repair of the work folder that cannot read the list (KeepItemMasterInUse).
+void KeepMasterInUse();
 
 // The warning for a folder without the item or the classification table, naming the missing
 // table with the folder; none when both are there.

@@ -28,7 +28,8 @@ const QString ResourceFolder = QStringLiteral(":/layouts/");
 // The default layouts earlier installations wrote and a later default replaced: the file
 // name and the SHA-256 of the bytes written. (The estimate and the bill printed today's date
 // where the submission date belongs, and every layout printed quantities and prices with
-// their trailing zeros.)
+// their trailing zeros; then the estimate's and the bill's price and amount columns were
+// narrower than a level's total of 13 digits.)
 struct SupersededLayout {
     const char16_t *name;
     const char *sha256;
@@ -40,6 +41,8 @@ constexpr SupersededLayout SupersededLayouts[] = {
     {u"原価明細書.rp6", "fdfc0bf06b7d00631cfb6ac4c5dbc2ae13ddc4171c9e040bb64b55592666a653"},
     {u"品名マスタ一覧.rp6", "33757d1725dc776824fd1139760ae7f3e9f616611c4fb19f308a5cea97eeb83b"},
     {u"発注書.rp6", "4a67b1ec65dea96a2220021b3afe52d00966ee3ae75aad98607b0ef766ee0203"},
+    {u"見積書.rp6", "4d427f77ad1d0e6afad313c484ed13a0ded00b02a9b500b0498d5d1a85057d7c"},
+    {u"請求書.rp6", "3b6539b520744d3d338d7a901f25ea9675719437c34c337ebd0ce96960017629"},
 };
 
 void writeLayoutFile(const QString &path, const QByteArray &bytes)

@@ -19,6 +19,6 @@ QString TZMQRLabel::NumberText(const QString &text, bool thousands, bool yen)
         }
     }
     if (yen && !s.isEmpty())
-        s.prepend(QLatin1Char('\\'));
+        s.prepend(YenSign);
     return s;
 }

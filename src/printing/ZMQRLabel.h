@@ -22,7 +22,11 @@ public:
     // The caption as a number text when either flag asks for it.
     QString numberText() const { return NumberText(Caption, ThousandsSeparator, YenMark); }
 
-    // Thousands separators and the yen mark (the character 0x5C, which Japanese fonts show
-    // as the yen sign) for a text of digits, "-" and "." only; other texts unchanged.
+    // The yen mark. Layouts once drew the character 0x5C, which Japanese fonts show as the
+    // yen sign but which a PDF's text, and any other font, reads as a backslash.
+    static constexpr QChar YenSign {u'\u00A5'};
+
+    // Thousands separators and the yen mark for a text of digits, "-" and "." only; other
+    // texts unchanged.
     static QString NumberText(const QString &text, bool thousands, bool yen);
 };

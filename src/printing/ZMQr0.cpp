@@ -3,7 +3,9 @@
 #include "core/ZMGlobals.h"
 #include "platform/print/Emf.h"
 #include "platform/sys/AppFolders.h"
+#include "platform/sys/FileWrite.h"
 #include "platform/sys/Images.h"
+#include "platform/sys/IoError.h"
 #include "platform/sys/SettingsStore.h"
 #include "platform/text/Cp932.h"
 #include "platform/ui/Dialogs.h"
@@ -1428,6 +1430,27 @@ void TFrmQr0::NewPage()
 
 // ---- Run shape ------------------------------------------------------------------------------
 
+namespace {
+
+// The finished page file under the name the user chose: the former file of that name stays
+// as it was until the copy is whole.
+void copyPageFile(const QString &pages, const QString &target)
+{
+    QFile source(pages);
+    const QString failed = QStringLiteral("ファイル %1 に出力できません").arg(target);
+    if (!source.open(QIODevice::ReadOnly))
+        throw IoError(target, failed);
+    filewrite::WorkFile out(target);
+    for (QByteArray chunk; !(chunk = source.read(1 << 20)).isEmpty();)
+        out.write(chunk);
+    if (source.error() != QFileDevice::NoError)
+        throw IoError(target, failed);
+    out.finish();
+    out.replace();
+}
+
+} // namespace
+
 QString TFrmQr0::PreviewFilePath()
 {
     return AppFolders::programDir() + QStringLiteral("prv.dat");
@@ -1512,7 +1535,7 @@ bool TFrmQr0::BeginRun(const QString &title)
         OutCanvas = printSurface()();
     } else if (!PreviewMode) {
         if (!job_->begin()) {
-            if (!job_->cancelled())
+            if (!job_->cancelled() && !job_->told())
                 ui::alert(ui::Beep::Error,
                           QStringLiteral("\r\nﾌﾟﾘﾝﾀ %1 に印刷できません。").arg(Printer.name),
                           ui::BoxKind::Error);
@@ -1565,11 +1588,11 @@ void TFrmQr0::EndRun()
         if (Tag == 1)
             return;
         if (ImageOutput) {
-            QFile::remove(ImageFileName);
-            if (!QFile::copy(PreviewFilePath(), ImageFileName))
-                ui::alert(ui::Beep::Error,
-                          QStringLiteral("ファイル %1 に出力できません").arg(ImageFileName),
-                          ui::BoxKind::Error);
+            try {
+                copyPageFile(PreviewFilePath(), ImageFileName);
+            } catch (const IoError &e) {
+                ui::alert(ui::Beep::Error, e.message(), ui::BoxKind::Error);
+            }
             return;
         }
         TFrmPMsg2::Release();

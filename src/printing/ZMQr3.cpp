@@ -17,9 +17,23 @@ constexpr const char *BreakdownFields[16]
     = {"fZai",   "fZGen",  "fRoumu", "fRGen", "fKeihi", "fKGen",  "fEKei1", "fEGen1",
        "fEKei2", "fEGen2", "fEKei",  "fEGen", "fEKei3", "fEGen3", "fEKei4", "fEGen4"};
 
+// A percentage to one decimal, rounded as an amount's division rounds. Worked out in 128 bits:
+// a price of 13 digits times 100 lies beyond an amount's range, and so may a ratio to a cost of
+// almost nothing, which is then shown as near as a double holds it.
 QString ratio(Fixed part, Fixed whole)
 {
-    return fmt::formatScaled(u"0.0", (part * Fixed::fromInt(100) / whole).raw(), 4);
+    using Wide = __int128;
+    const Wide scaled = Wide(part.raw()) * 100 * Fixed::Scale;
+    const Wide divisor = whole.raw();
+    Wide q = scaled / divisor;
+    const Wide r = scaled % divisor;
+    const Wide twice = 2 * (r < 0 ? -r : r);
+    const Wide size = divisor < 0 ? -divisor : divisor;
+    if (twice > size || (twice == size && q % 2 != 0))
+        q += (scaled < 0) != (divisor < 0) ? -1 : 1;
+    if (q > Wide(INT64_MAX) || q < Wide(INT64_MIN))
+        return fmt::formatFloat(u"0.0", double(part.raw()) * 100.0 / double(whole.raw()));
+    return fmt::formatScaled(u"0.0", qint64(q), 4);
 }
 
 } // namespace

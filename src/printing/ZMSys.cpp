@@ -25,6 +25,18 @@ int TenthMmToPixelsY(int dpi, double tenthMm)
     return RoundHalfAway(tenthMm * dpi / 254.0);
 }
 
+bool IsFigureText(const QString &text)
+{
+    bool digit = false;
+    for (const QChar c : text) {
+        if (c.isDigit())
+            digit = true;
+        else if (!QStringView(u" ,.-+%/:()\\\u00A5\u3000").contains(c))
+            return false;
+    }
+    return digit;
+}
+
 void ScalePenWidth(const TFrmQr0 &form, Canvas &canvas, bool horizontal)
 {
     const int dpi = horizontal ? canvas.dpiX() : canvas.dpiY();
@@ -78,6 +90,33 @@ void ruled(const TFrmQr0 &form, Canvas &canvas, const print::Pen &pen, bool hori
 bool isCompanionB(const TZMQRLabel &label)
 {
     return label.Name.size() > 8 && label.Name[8] == QLatin1Char('B');
+}
+
+// The size, from `size` down, at which a figure fits the label's width both on the printer
+// (where fonts are fitted, so that the preview shows what prints) and on the surface drawn
+// on, whose rounded character widths may add a little; 1 point at the least.
+int fitFigure(TFrmQr0 &form, Canvas &canvas, const QString &text, const TZMQRLabel &label, int size,
+              int width)
+{
+    Canvas &printer = form.PrinterCanvas();
+    const int printerWidth = TenthMmToPixelsX(printer.dpiX(), label.Width);
+    const int printerExtra = form.ScreenDpi == 0
+        ? 0
+        : RoundHalfAway(double(printer.dpiX()) * label.CharSpacing / form.ScreenDpi);
+    const int extra = canvas.charExtra();
+    const print::Font drawn = canvas.font();
+    printer.setCharExtra(printerExtra);
+    const auto fits = [&](int s) {
+        printer.setFont(label.Font.at(printer.dpiY(), s));
+        canvas.setFont(label.Font.at(canvas.dpiY(), s));
+        return printer.textWidth(text) <= printerWidth && canvas.textWidth(text) <= width;
+    };
+    while (size > 1 && !fits(size))
+        --size;
+    printer.setCharExtra(0);
+    canvas.setCharExtra(extra);
+    canvas.setFont(drawn);
+    return size;
 }
 
 void drawLabel(TFrmQr0 &form, Canvas &canvas, const TZMQRLabel &label, bool detail,
@@ -143,7 +182,11 @@ void drawLabel(TFrmQr0 &form, Canvas &canvas, const TZMQRLabel &label, bool deta
     const unsigned align = label.Alignment == 1 ? print::DtRight
         : label.Alignment == 2                  ? print::DtCenter
                                                 : print::DtLeft;
-    if (text.contains(QStringLiteral("\r\n")) || label.WordWrap) {
+    // A figure wider than its box is drawn on one line, made smaller until it fits, whatever
+    // the shrink option says: a cut figure would show another amount.
+    const bool figure = !label.ZMuto && IsFigureText(text);
+    const bool figureTooWide = figure && canvas.textWidth(text) > r.width();
+    if ((text.contains(QStringLiteral("\r\n")) || label.WordWrap) && !figureTooWide) {
         if (canvas.charExtra() != 0)
             canvas.setCharExtra(0);
         unsigned format = align | print::DtNoPrefix;
@@ -158,16 +201,32 @@ void drawLabel(TFrmQr0 &form, Canvas &canvas, const TZMQRLabel &label, bool deta
         return;
     }
     bool tightened = false;
-    if (shrink) {
-        const int size = FitSingleLineFontSize(form, text, label);
-        if (size != label.Font.Size) {
-            print::Font fitted = label.Font.at(canvas.dpiY(), size);
-            fitted.color = font.color;
-            canvas.setFont(fitted);
-        }
-        tightened = tighten(size);
+    int size = label.Font.Size;
+    if (shrink)
+        size = FitSingleLineFontSize(form, text, label);
+    if (figure)
+        size = fitFigure(form, canvas, text, label, size, r.width());
+    if (size != label.Font.Size) {
+        print::Font fitted = label.Font.at(canvas.dpiY(), size);
+        fitted.color = font.color;
+        canvas.setFont(fitted);
     }
+    if (shrink || figure)
+        tightened = tighten(size);
     const int w = canvas.textWidth(text);
+    // Even the smallest size too wide (a box narrower than a few characters): the figure
+    // reaches out of its box rather than losing digits.
+    if (figure && w > r.width()) {
+        const int more = w - r.width();
+        if (label.Alignment == 1) {
+            r.left -= more;
+        } else if (label.Alignment == 2) {
+            r.left -= more / 2;
+            r.right += more - more / 2;
+        } else {
+            r.right += more;
+        }
+    }
     int tx = r.left;
     if (label.Alignment == 1)
         tx = r.right - w;

@@ -25,6 +25,11 @@ int TenthMmToPixelsY(int dpi, double tenthMm);
 // resolution div 90, 60, 40 (the horizontal resolution for vertical lines).
 void ScalePenWidth(const TFrmQr0 &form, print::Canvas &canvas, bool horizontal);
 
+// A figure: digits with the separators, sign, point and marks around them (an amount, a
+// quantity, a date, a page number). A figure wider than its label's box is made smaller until
+// it fits, whatever the shrink option says, so that no digit is ever cut off.
+bool IsFigureText(const QString &text);
+
 // Origin mode 1: x and y are pixels; otherwise 0.1 mm.
 void DrawLabel(TFrmQr0 &form, print::Canvas &canvas, const TZMQRLabel &label, int originMode,
                double y, double x);

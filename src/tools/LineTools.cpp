@@ -375,6 +375,7 @@ struct SortLine {
     bool readable = true; // every figure a merge adds reads as a number
     std::array<Fixed, MergedAmountCount> amounts {};
     Fixed su, gsu, buKin, buGen;
+    int stretch = 0; // lines are sorted and merged only within their stretch
     int newRow = 0;
     int mergedInto = 0; // the row of the line it was merged into; 0 while it stays
     bool mergeTarget = false;
@@ -395,7 +396,7 @@ SortLine readSortLine(Table &lines)
     l.cost = field(lines, "fMGen").AsString();
     l.oneShiki = field(lines, "fMSu").AsString() == QStringLiteral("1")
         && leftTrimmed(field(lines, "fTani").AsString()) == QStringLiteral("式");
-    if (l.kind == int(LineKind::Tax) || l.kind == int(LineKind::Subtotal)) {
+    if (isSumLine(l.kind)) {
         l.sumFirst = intOf(field(lines, "fMSu"));
         l.sumLast = intOf(field(lines, "fGSu"));
     }
@@ -435,14 +436,25 @@ SortResult SortLines(TFrmDbm &dbm, const QString &key, int level, LineRange rang
     if (first > last)
         return result;
 
-    // The range in order of class and item code, ties in line order.
+    // A sort only reorders: subtotal and tax lines keep their places and no line crosses the
+    // edge of a row range, so every sum covers the lines it covered and the level adds up to
+    // what it did. The range falls into stretches at those places and edges; each stretch is
+    // put in order of class and item code, ties in line order.
+    std::set<int> edges; // the rows at which a stretch begins
+    for (const SortLine &l : all) {
+        if (isSumLine(l.kind))
+            edges.insert({l.row, l.row + 1, l.sumFirst, l.sumLast + 1});
+    }
     std::vector<SortLine *> sorted;
     for (SortLine &l : all) {
-        if (l.row >= first && l.row <= last)
+        if (l.row >= first && l.row <= last) {
+            l.stretch = int(std::distance(edges.begin(), edges.upper_bound(l.row)));
             sorted.push_back(&l);
+        }
     }
     std::stable_sort(sorted.begin(), sorted.end(), [](const SortLine *a, const SortLine *b) {
-        return std::tie(a->hinsyu, a->itemCode) < std::tie(b->hinsyu, b->itemCode);
+        return std::tie(a->stretch, a->hinsyu, a->itemCode)
+            < std::tie(b->stretch, b->hinsyu, b->itemCode);
     });
 
     if (merge) {
@@ -451,8 +463,9 @@ SortResult SortLines(TFrmDbm &dbm, const QString &key, int level, LineRange rang
             if (l->code < 1000 || l->kind > int(LineKind::AutoFormula) || !l->readable)
                 continue;
             const bool equal = group
-                && std::tie(l->hinsyu, l->itemCode, l->price, l->cost)
-                    == std::tie(group->hinsyu, group->itemCode, group->price, group->cost);
+                && std::tie(l->stretch, l->hinsyu, l->itemCode, l->price, l->cost)
+                    == std::tie(group->stretch, group->hinsyu, group->itemCode, group->price,
+                                group->cost);
             if (!equal || (group->groupOneShiki && !l->oneShiki)) {
                 group = l;
                 group->groupOneShiki = equal ? false : l->oneShiki;
@@ -501,7 +514,7 @@ SortResult SortLines(TFrmDbm &dbm, const QString &key, int level, LineRange rang
     // The row ranges of subtotal and tax lines follow the lines they covered.
     std::vector<std::tuple<SortLine *, int, int>> ranges;
     for (SortLine &l : all) {
-        if (l.mergedInto || (l.kind != int(LineKind::Tax) && l.kind != int(LineKind::Subtotal)))
+        if (l.mergedInto || !isSumLine(l.kind))
             continue;
         int low = 0, high = 0;
         for (auto it = renumbered.lower_bound(l.sumFirst);
@@ -523,6 +536,7 @@ SortResult SortLines(TFrmDbm &dbm, const QString &key, int level, LineRange rang
     if (result.moved == 0 && result.merged == 0 && ranges.empty())
         return result;
 
+    const CoverFigures cover = ReadCoverFigures(key);
     if (beforeChange)
         beforeChange();
     dbm.RunAsOneOperation([&] {
@@ -540,9 +554,13 @@ SortResult SortLines(TFrmDbm &dbm, const QString &key, int level, LineRange rang
             for (int i = 0; i < MergedAmountCount; ++i)
                 put(field(*lines, MergedAmounts[i]), l.amounts[i]);
             if (l.groupOneShiki) {
+                // The group's total as its price, with the tax-included price that typing
+                // that price gives (not the sum of rounded tax-included amounts, which a
+                // recalculation would move).
                 put(field(*lines, "fMTan"), l.amounts[0]);
                 put(field(*lines, "fMGen"), l.amounts[1]);
-                put(field(*lines, "fSouTan"), l.amounts[MergedAmountCount - 1]);
+                put(field(*lines, "fSouTan"),
+                    ApplyRate(cover.zHasu, TanSyo, cover.zRitsu, l.amounts[0]));
             } else {
                 put(field(*lines, "fMSu"), l.su);
                 put(field(*lines, "fGSu"), l.gsu);

@@ -98,8 +98,11 @@ struct SortResult {
 // order) and, with merge, adds runs of equal item lines (kinds 0-3, codes from 1000, equal in
 // class, code and price and cost texts) into the run's first line and deletes the others; the
 // following lines close up. A last line of 999 or past the level's last line means the last
-// line. Line numbers stay unique; the row ranges of subtotal and tax lines follow the lines
-// they covered. Then the level is computed again.
+// line. Subtotal and tax lines keep their places among the lines, and no line is sorted or
+// merged across one of them or across the first or last row of their row ranges: the range is
+// ordered stretch by stretch between them, so every sum keeps the lines it covered (its row
+// range follows them) and the level its totals. Line numbers stay unique. Then the level is
+// computed again.
 SortResult SortLines(TFrmDbm &dbm, const QString &key, int level, LineRange range, bool merge,
                      const BeforeChange &beforeChange = {});
 

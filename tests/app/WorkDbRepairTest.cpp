@@ -4,8 +4,12 @@
 #include "core/ZMGlobals.h"
 #include "platform/print/PrinterList.h"
 #include "platform/ui/Dialogs.h"
+#include "support/ChildCase.h"
 
 #include <QDir>
+
+#include <csignal>
+#include <cstdio>
 
 #include <sqlite3.h>
 
@@ -110,6 +114,24 @@ public:
         return rows;
     }
 
+    void addUnits() const
+    {
+        for (const auto &[code, unit] : {std::pair {1, "m"}, {2, "本"}, {3, "ｍ２"}})
+            addRow(folders.work, QStringLiteral("TaniTbl.db"),
+                   {{"fCD", code}, {"fTan", QString::fromUtf8(unit)}});
+        Database::DropUnusedConnections();
+    }
+
+    QStringList units() const
+    {
+        QStringList rows;
+        Table t(folders.work, QStringLiteral("TaniTbl.db"));
+        t.Open();
+        for (t.First(); !t.Eof(); t.Next())
+            rows << t.FieldByName("fCD").AsString() + u'|' + t.FieldByName("fTan").AsString();
+        return rows;
+    }
+
     int itemMasterInUse() const
     {
         Table drv(folders.work, QStringLiteral("Z9drv.DB"));
@@ -185,21 +207,12 @@ class WorkDbRepairCarries : public WorkDbRepairTest,
 TEST_P(WorkDbRepairCarries, TheUsersTablesAsFarAsTheyRead)
 {
     const CarryCase c = GetParam();
-    for (const auto &[code, unit] : {std::pair {1, "m"}, {2, "本"}, {3, "ｍ２"}})
-        addRow(folders.work, QStringLiteral("TaniTbl.db"),
-               {{"fCD", code}, {"fTan", QString::fromUtf8(unit)}});
-    Database::DropUnusedConnections();
+    addUnits();
     damageTable(QString::fromLatin1(c.damaged));
 
     dialogs.boxAnswers = {ui::Answer::Yes, ui::Answer::Ok};
     EXPECT_EQ(startUp(), 0);
-    QStringList units;
-    Table t(folders.work, QStringLiteral("TaniTbl.db"));
-    t.Open();
-    for (t.First(); !t.Eof(); t.Next())
-        units << t.FieldByName("fCD").AsString() + u'|' + t.FieldByName("fTan").AsString();
-    t.Close();
-    EXPECT_EQ(units, c.units);
+    EXPECT_EQ(units(), c.units);
     EXPECT_EQ(itemMasterInUse(), 2);
     EXPECT_FALSE(CheckWorkDatabase(folders.work).has_value());
 
@@ -228,18 +241,104 @@ INSTANTIATE_TEST_SUITE_P(
                    "建設物価単位を読み取れませんでした。建設物価単位設定で登録し直してください。",
                    "品名マスタの一覧: 2 件を引き継ぎました。"}));
 
+// The repair ended for good at each of its steps: the next start finishes a repair whose new
+// file was complete and otherwise offers it again, and either way ends with the user's
+// settings, item-master list and units, the damaged file kept as it was and nothing else left.
+const char *const kKillWorkVar = "ZM_REPAIR_KILL_WORK";
+const char *const kKillStepVar = "ZM_REPAIR_KILL_STEP";
+
+TEST(WorkDbRepairKillChild, DISABLED_Repairs)
+{
+    const auto step = WorkDbRepairStep(qEnvironmentVariableIntValue(kKillStepVar));
+    WorkDbRepairStepReached = [step](WorkDbRepairStep reached) {
+        if (reached == step)
+            std::raise(SIGKILL);
+    };
+    RepairWorkDatabase(qEnvironmentVariable(kKillWorkVar));
+    std::printf("not killed\n");
+}
+
+class WorkDbRepairKilled : public WorkDbRepairTest,
+                           public ::testing::WithParamInterface<WorkDbRepairStep> { };
+
+TEST_P(WorkDbRepairKilled, TheNextStartEndsWithTheUsersTables)
+{
+    addUnits();
+    damageTheLines();
+    QFile damaged(file);
+    ASSERT_TRUE(damaged.open(QIODevice::ReadOnly));
+    const QByteArray before = damaged.readAll();
+    damaged.close();
+
+    const auto child = testsupport::startChildCase(
+        QStringLiteral("WorkDbRepairKillChild.DISABLED_Repairs"),
+        {{QString::fromLatin1(kKillWorkVar), folders.work},
+         {QString::fromLatin1(kKillStepVar), QString::number(int(GetParam()))}});
+    ASSERT_TRUE(child->waitForFinished(60000));
+    ASSERT_EQ(child->exitStatus(), QProcess::CrashExit)
+        << child->readAllStandardOutput().toStdString()
+        << child->readAllStandardError().toStdString();
+
+    const bool complete = GetParam() >= WorkDbRepairStep::Noted;
+    if (complete)
+        dialogs.boxAnswers = {ui::Answer::Ok};
+    else
+        dialogs.boxAnswers = {ui::Answer::Yes, ui::Answer::Ok};
+    EXPECT_EQ(startUp(), 0);
+    ASSERT_EQ(dialogs.boxes.size(), complete ? 1 : 2)
+        << dialogs.boxTexts().join(u'|').toStdString();
+    EXPECT_TRUE(dialogs.boxes.last().text.startsWith(
+        (complete ? QStringLiteral("前回の起動で途中になった修復を終えました。\r\n") : QString())
+        + QStringLiteral("作業ﾌｫﾙﾀﾞを修復しました。")))
+        << dialogs.boxes.last().text.toStdString();
+    EXPECT_TRUE(
+        dialogs.boxes.last().text.contains(QStringLiteral("建設物価単位: 3 件を引き継ぎました。")))
+        << dialogs.boxes.last().text.toStdString();
+
+    EXPECT_EQ(itemMasterInUse(), 2);
+    EXPECT_EQ(hinkRows(), (QStringList {"1|ﾃﾞﾌｫﾙﾄ", "2|別の品名"}));
+    EXPECT_EQ(units(), (QStringList {"1|m", "2|本", "3|ｍ２"}));
+    EXPECT_FALSE(CheckWorkDatabase(folders.work).has_value());
+    ASSERT_EQ(keptFiles().size(), 1) << keptFiles().join(u' ').toStdString();
+    QFile kept(folders.work + keptFiles().constFirst());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), before);
+    // Nothing of what the repair built beside the work database stays.
+    EXPECT_EQ(QDir(folders.work).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList {"BACKUP"});
+
+    dialogs.boxes.clear();
+    EXPECT_EQ(startUp(), 0);
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+}
+
+std::string repairStepName(const ::testing::TestParamInfo<WorkDbRepairStep> &info)
+{
+    static const char *const names[] = {"Copied", "Built", "Noted", "Kept", "Replaced"};
+    return names[int(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStep, WorkDbRepairKilled,
+                         ::testing::Values(WorkDbRepairStep::Copied, WorkDbRepairStep::Built,
+                                           WorkDbRepairStep::Noted, WorkDbRepairStep::Kept,
+                                           WorkDbRepairStep::Replaced),
+                         repairStepName);
+
 // A zero-length file has nothing to take over: the settings record of a new installation.
 TEST_F(WorkDbRepairTest, AZeroLengthFileGetsTheTablesOfANewInstallation)
 {
     QFile::resize(file, 0);
-    dialogs.boxAnswers = {ui::Answer::Yes, ui::Answer::Ok};
+    dialogs.boxAnswers = {ui::Answer::Yes, ui::Answer::Yes, ui::Answer::Ok};
     EXPECT_EQ(startUp(), 0);
 
-    ASSERT_EQ(dialogs.boxes.size(), 2) << dialogs.boxTexts().join(u'|').toStdString();
-    EXPECT_TRUE(dialogs.boxes[1].text.contains(
+    ASSERT_EQ(dialogs.boxes.size(), 3) << dialogs.boxTexts().join(u'|').toStdString();
+    // No start of this program kept the master in use: the installed one is offered.
+    EXPECT_EQ(dialogs.boxes[1].text, ItemMasterChoiceQuestion(folders.items));
+    EXPECT_EQ(dialogs.boxes[1].buttons, ui::Buttons::YesNo);
+    EXPECT_TRUE(dialogs.boxes[2].text.contains(
         QStringLiteral("設定を読み取れなかったため、初期値に戻しました。")));
     // The repair ends with an item master: the installed default listed again and in use.
-    EXPECT_TRUE(dialogs.boxes[1].text.endsWith(
+    EXPECT_TRUE(dialogs.boxes[2].text.endsWith(
         QStringLiteral("品名マスタの一覧に ﾃﾞﾌｫﾙﾄ を登録しました。\r\n") + folders.items));
     EXPECT_EQ(keptFiles().size(), 1);
     EXPECT_EQ(itemMasterInUse(), 1);
@@ -250,6 +349,67 @@ TEST_F(WorkDbRepairTest, AZeroLengthFileGetsTheTablesOfANewInstallation)
     EXPECT_EQ(startUp(), 0);
     EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
 }
+
+// Declining every folder offered lists none: the report and the start say where to list the
+// one the user worked with.
+TEST_F(WorkDbRepairTest, WithoutAKeptMasterDecliningTheFolderListsNone)
+{
+    QFile::resize(file, 0);
+    dialogs.boxAnswers = {ui::Answer::Yes, ui::Answer::No, ui::Answer::Ok, ui::Answer::Ok};
+    EXPECT_EQ(startUp(), 0);
+    ASSERT_EQ(dialogs.boxes.size(), 4) << dialogs.boxTexts().join(u'|').toStdString();
+    EXPECT_EQ(dialogs.boxes[1].text, ItemMasterChoiceQuestion(folders.items));
+    EXPECT_TRUE(dialogs.boxes[2].text.endsWith(QStringLiteral("\r\n") + NoItemMasterListedReport()))
+        << dialogs.boxes[2].text.toStdString();
+    EXPECT_TRUE(dialogs.boxes[3].text.startsWith(QStringLiteral("品名マスタが見つかりません。")));
+    EXPECT_EQ(hinkRows(), QStringList());
+}
+
+// The master in use (here 2, not the installed one) is kept by every start outside the work
+// database: however the list was lost, the repair lists it again under its code and name and
+// keeps it in use, without asking.
+struct LostListCase {
+    const char *name;
+    enum Loss { ListPage, ZeroLength, DeletedFile } loss;
+};
+
+class WorkDbRepairLostList : public WorkDbRepairTest,
+                             public ::testing::WithParamInterface<LostListCase> { };
+
+TEST_P(WorkDbRepairLostList, TheMasterInUseIsListedAgain)
+{
+    EXPECT_EQ(startUp(), 0); // the start before, with the master in use
+    ASSERT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+    switch (GetParam().loss) {
+    case LostListCase::ListPage:
+        damageTable(QStringLiteral("Z9hink.DB"));
+        break;
+    case LostListCase::ZeroLength:
+        QFile::resize(file, 0);
+        break;
+    case LostListCase::DeletedFile:
+        ASSERT_TRUE(QFile::remove(file));
+        break;
+    }
+    dialogs.boxAnswers = {ui::Answer::Yes, ui::Answer::Ok};
+    EXPECT_EQ(startUp(), 0);
+    ASSERT_EQ(dialogs.boxes.size(), 2) << dialogs.boxTexts().join(u'|').toStdString();
+    EXPECT_TRUE(dialogs.boxes[1].text.endsWith(
+        QStringLiteral("品名マスタの一覧に 別の品名 を登録しました。\r\n") + folders.masters))
+        << dialogs.boxes[1].text.toStdString();
+    EXPECT_EQ(hinkRows(), QStringList {"2|別の品名"});
+    EXPECT_EQ(itemMasterInUse(), 2);
+
+    dialogs.boxes.clear();
+    EXPECT_EQ(startUp(), 0);
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Losses, WorkDbRepairLostList,
+                         ::testing::Values(LostListCase {"ListPage", LostListCase::ListPage},
+                                           LostListCase {"ZeroLength", LostListCase::ZeroLength},
+                                           LostListCase {"DeletedFile", LostListCase::DeletedFile}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // A damaged page of the settings record: the list is taken over, the settings are not, and
 // the master in use becomes the first one listed; the next start is clean.
@@ -275,17 +435,25 @@ TEST_F(WorkDbRepairTest, ADeletedWorkDatabaseOrFolderIsOfferedTheRepair)
             ASSERT_TRUE(QDir(folders.work).removeRecursively());
         else
             ASSERT_TRUE(QFile::remove(file));
+        // The start after the first repair kept the master in use: the second one lists it
+        // without asking.
+        const bool kept = wholeFolder;
         dialogs.boxes.clear();
-        dialogs.boxAnswers = {ui::Answer::Yes, ui::Answer::Ok};
+        if (kept)
+            dialogs.boxAnswers = {ui::Answer::Yes, ui::Answer::Ok};
+        else
+            dialogs.boxAnswers = {ui::Answer::Yes, ui::Answer::Yes, ui::Answer::Ok};
         EXPECT_EQ(startUp(), 0) << wholeFolder;
-        ASSERT_EQ(dialogs.boxes.size(), 2) << dialogs.boxTexts().join(u'|').toStdString();
+        ASSERT_EQ(dialogs.boxes.size(), kept ? 2 : 3)
+            << dialogs.boxTexts().join(u'|').toStdString();
         EXPECT_TRUE(dialogs.boxes[0].text.startsWith(
             wholeFolder
                 ? QStringLiteral("作業ﾌｫﾙﾀﾞが見つかりません。\r\n") + folders.work
                 : QStringLiteral("作業ﾌｫﾙﾀﾞのデータベースファイルが見つかりません。\r\n") + file))
             << dialogs.boxes[0].text.toStdString();
         EXPECT_TRUE(dialogs.boxes[0].text.contains(QStringLiteral("作業ﾌｫﾙﾀﾞを修復しますか？")));
-        EXPECT_TRUE(dialogs.boxes[1].text.startsWith(QStringLiteral("作業ﾌｫﾙﾀﾞを修復しました。")));
+        EXPECT_TRUE(
+            dialogs.boxes.last().text.startsWith(QStringLiteral("作業ﾌｫﾙﾀﾞを修復しました。")));
         for (const CatalogTable *table : tablesOfAlias(ZMROINI7))
             EXPECT_TRUE(Database::TableExists(folders.work, table->def.fileName));
         EXPECT_EQ(hinkRows(), QStringList {"1|ﾃﾞﾌｫﾙﾄ"});
@@ -338,6 +506,48 @@ TEST_F(WorkDbRepairTest, AGarbageIniIsKeptAsideAndTheListStays)
     EXPECT_EQ(hinkRows(), (QStringList {"1|ﾃﾞﾌｫﾙﾄ", "2|別の品名"}));
     EXPECT_EQ(itemMasterInUse(), 2);
     EXPECT_EQ(iniValue("AliasIni"), folders.work);
+}
+
+// A start cut short right after it kept a garbage INI aside (here: at its box) leaves a file the
+// next start cannot read either, not a first run: the list and the master in use stay.
+TEST_F(WorkDbRepairTest, AStartCutShortAfterKeepingAGarbageIniKeepsTheList)
+{
+    const QString ini = AppFolders::iniFilePath();
+    {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("\x89PNG\r\n\x1a\n\0\0garbage", 18));
+    }
+    struct CutShort : TFrmDbm::StartupHost {
+        int CheckStartup() override { return TFrmSpr::CheckStartup(); }
+        void ShowError(const QString &) override { throw std::runtime_error("cut short"); }
+        bool Confirm(const QString &) override { return false; }
+        void ShowInformation(const QString &) override { }
+    } cutShort;
+    {
+        TFrmDbm dbm;
+        FrmDbm = &dbm;
+        EXPECT_ANY_THROW(dbm.DataModuleCreate(cutShort));
+        FrmDbm = nullptr;
+        Database::DropUnusedConnections();
+    }
+    dialogs.boxAnswers = {ui::Answer::Ok};
+    EXPECT_EQ(startUp(), 0);
+    EXPECT_EQ(hinkRows(), (QStringList {"1|ﾃﾞﾌｫﾙﾄ", "2|別の品名"}));
+    EXPECT_EQ(itemMasterInUse(), 2);
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_TRUE(dialogs.boxes[0].text.startsWith(
+        QStringLiteral("設定ファイルを読み取れませんでした。\r\n") + ini))
+        << dialogs.boxTexts().join(u'|').toStdString();
+    // The garbage itself is kept.
+    bool garbageKept = false;
+    for (const QString &kept :
+         QDir(QFileInfo(ini).path()).entryList({QStringLiteral("*-damaged-*.ini")})) {
+        QFile f(QFileInfo(ini).path() + u'/' + kept);
+        garbageKept
+            = garbageKept || (f.open(QIODevice::ReadOnly) && f.readAll().contains("garbage"));
+    }
+    EXPECT_TRUE(garbageKept);
 }
 
 // Declined, the program ends and the file stays as it is.

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 
 // Opening and saving an estimate file through the document, the user's answers scripted.
 namespace {
@@ -17,9 +18,11 @@ namespace {
 // Every question and message in order, answered from a script (No once it runs out).
 class ScriptedPrompts : public EstimatePrompts {
 public:
-    bool askRestoreLeftover(const QString &name, const QString &) override
+    bool askRestoreLeftover(const zmio::SaveLeftovers &leftovers) override
     {
-        return answer(QStringLiteral("restore ") + name);
+        if (whileAsked)
+            whileAsked();
+        return answer(QStringLiteral("restore ") + QFileInfo(leftovers.estimate).fileName());
     }
     void warn(const QString &text, bool yesButton) override
     {
@@ -35,6 +38,7 @@ public:
 
     QStringList asked;
     std::deque<bool> answers;
+    std::function<void()> whileAsked; // what happens while the user reads the question
 
 private:
     bool answer(const QString &question)
@@ -182,6 +186,48 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCase {"Untitled", "見積.zk7", EstimateDocument::OpenMode::Untitled, "703", false, false,
                   1}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// An estimate missing while an interrupted save left it whole under its work name, at rest
+// for an hour: opening it offers it back, and Yes takes the name, unless the file changed
+// while the user read the question (another user's save was still writing it after all):
+// then nothing is renamed and the user is told.
+TEST_F(EstimateFileTest, ALeftoverIsTakenOnlyAsItWasOffered)
+{
+    for (const bool changedMeanwhile : {false, true}) {
+        SCOPED_TRACE(changedMeanwhile);
+        const QString path = estimateFile(QStringLiteral("残り.zk7"));
+        const QString leftover = files + QStringLiteral("~=残り.zk7");
+        ASSERT_TRUE(QFile::rename(path, leftover));
+        ASSERT_TRUE(testsupport::setModifiedAgo(leftover, 3600));
+        const QByteArray bytes = bytesOf(leftover);
+        prompts.asked.clear();
+        prompts.answers = {true};
+        prompts.whileAsked = [&] {
+            if (!changedMeanwhile)
+                return;
+            QFile grows(leftover);
+            ASSERT_TRUE(grows.open(QIODevice::Append));
+            grows.write(QByteArray(zmio::Zk7RecordSize, '\0'));
+        };
+        EstimateDocument::OfferLeftover(path, prompts);
+        ASSERT_GE(prompts.asked.size(), 1);
+        EXPECT_EQ(prompts.asked[0], QStringLiteral("restore 残り.zk7"));
+        if (changedMeanwhile) {
+            ASSERT_EQ(prompts.asked.size(), 2);
+            EXPECT_TRUE(prompts.asked[1].startsWith(
+                QStringLiteral("error 見積書 残り.zk7 を元に戻せませんでした。")))
+                << prompts.asked[1].toStdString();
+            EXPECT_FALSE(QFileInfo::exists(path));
+            EXPECT_TRUE(QFileInfo::exists(leftover));
+            QFile::remove(leftover);
+        } else {
+            EXPECT_EQ(prompts.asked.size(), 1);
+            EXPECT_EQ(bytesOf(path), bytes);
+            EXPECT_FALSE(QFileInfo::exists(leftover));
+            QFile::remove(path);
+        }
+    }
+}
 
 TEST_F(EstimateFileTest, CommandLineTakesItsOwnPathAndMarksTheEstimateChanged)
 {

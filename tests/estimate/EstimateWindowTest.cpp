@@ -17,6 +17,8 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <unistd.h>
+
 namespace {
 
 class EstimateWindowTest : public EstimateFixture { };
@@ -370,7 +372,7 @@ TEST_P(SaveFailureTest, EndsTheSaveWithItsMessageAndKeepsTheFile)
         break;
     case SaveFailureCase::FolderUnderFormerName:
         QDir().mkpath(former);
-        detail = QDir::toNativeSeparators(former);
+        detail = QDir::toNativeSeparators(former) + zmio::FormerVersionInTheWay(former);
         break;
     case SaveFailureCase::WorkFileGone:
         // Something removes the work file before it is renamed into place.
@@ -455,7 +457,7 @@ TEST_F(EstimateWindowTest, FilesOfOthersBesideAnEstimateAreLeftAlone)
     EXPECT_EQ(dialogs.boxTexts(),
               QStringList {QStringLiteral("修正前ファイルのファイル名の変更に失敗しました。同じ名前"
                                           "のファイルが存在します。\r\n")
-                           + former});
+                           + former + zmio::FormerVersionInTheWay(former)});
     EXPECT_TRUE(window->Document().IsModified());
     EXPECT_EQ(bytesOf(path), saved);
     EXPECT_EQ(bytesOf(former), QByteArray("someone else's"));
@@ -463,6 +465,78 @@ TEST_F(EstimateWindowTest, FilesOfOthersBesideAnEstimateAreLeftAlone)
     EXPECT_FALSE(QFileInfo::exists(trashFiles() + QStringLiteral("~=D.zk7")));
     window->Document().SetModified(false);
 }
+
+// What lies under the former version's name when 上書き保存 runs: a second name of the
+// estimate (another user's save killed after it linked it) or a copy byte for byte holds
+// nothing the estimate does not, and the save takes it to the trash as its own former
+// version; a file with other content stops the save with a box that says what it is and what
+// to do, and stays as it was.
+struct FormerInTheWayCase {
+    const char *name;
+    enum Kind { SecondName, SameBytes, OtherContent } kind;
+};
+
+class FormerInTheWayTest : public EstimateFixture,
+                           public ::testing::WithParamInterface<FormerInTheWayCase> { };
+
+TEST_P(FormerInTheWayTest, OnlyAFileHoldingMoreStopsTheSave)
+{
+    const FormerInTheWayCase c = GetParam();
+    TFrmMis *window = NewEstimate(*FrmDbm);
+    const QString path = files + QStringLiteral("F.zk7");
+    ASSERT_EQ(saveAs(window, path), TFrmMis::SaveResult::Saved);
+    const QByteArray before = bytesOf(path);
+    const QString former = zmio::FormerVersionPath(path);
+    switch (c.kind) {
+    case FormerInTheWayCase::SecondName:
+        ASSERT_EQ(
+            ::link(QFile::encodeName(path).constData(), QFile::encodeName(former).constData()), 0);
+        break;
+    case FormerInTheWayCase::SameBytes:
+        ASSERT_TRUE(QFile::copy(path, former));
+        break;
+    case FormerInTheWayCase::OtherContent: {
+        QFile other(former);
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write(before.left(before.size() - 1) + 'x');
+        break;
+    }
+    }
+    const QByteArray formerBytes = bytesOf(former);
+    setCover(window, "fKMei", QStringLiteral("次の版"));
+    dialogs.boxes.clear();
+    window->Item("Save1")->trigger();
+    if (c.kind == FormerInTheWayCase::OtherContent) {
+        ASSERT_EQ(dialogs.boxes.size(), 1);
+        const QString text = dialogs.boxes[0].text;
+        EXPECT_TRUE(
+            text.startsWith(QStringLiteral("修正前ファイルのファイル名の変更に失敗しました。"
+                                           "同じ名前のファイルが存在します。\r\n")
+                            + QDir::toNativeSeparators(former) + QStringLiteral("\r\n\r\n")))
+            << text.toStdString();
+        // What it is and what the user can do.
+        EXPECT_TRUE(text.contains(QStringLiteral("保存が途中で終わった"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("もう一度保存してください")))
+            << text.toStdString();
+        EXPECT_TRUE(window->Document().IsModified());
+        EXPECT_EQ(bytesOf(path), before);
+        EXPECT_EQ(bytesOf(former), formerBytes);
+        window->Document().SetModified(false);
+        return;
+    }
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+    EXPECT_FALSE(window->Document().IsModified());
+    EXPECT_NE(bytesOf(path), before);
+    EXPECT_EQ(QDir(files).entryList(QDir::Files | QDir::Hidden), QStringList {"F.zk7"});
+    EXPECT_EQ(bytesOf(trashFiles() + QFileInfo(former).fileName()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, FormerInTheWayTest,
+    ::testing::Values(FormerInTheWayCase {"SecondName", FormerInTheWayCase::SecondName},
+                      FormerInTheWayCase {"SameBytes", FormerInTheWayCase::SameBytes},
+                      FormerInTheWayCase {"OtherContent", FormerInTheWayCase::OtherContent}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // An earlier version of the program, stopped between its renames, left an estimate's name
 // empty and its content under "~=" names: opening the estimate offers it back.
@@ -475,6 +549,8 @@ TEST_F(EstimateWindowTest, OpeningAnEstimateLeftUnderItsWorkNameOffersItBack)
     ASSERT_TRUE(closeWindow(window));
     ASSERT_TRUE(QFile::copy(path, files + QStringLiteral("~=変更前_G.zk7")));
     ASSERT_TRUE(QFile::rename(path, files + QStringLiteral("~=G.zk7")));
+    for (const char *left : {"~=変更前_G.zk7", "~=G.zk7"}) // an hour ago
+        ASSERT_TRUE(testsupport::setModifiedAgo(files + QString::fromUtf8(left), 3600));
     dialogs.boxes.clear();
     dialogs.boxAnswers = {ui::Answer::Yes};
     TFrmMis *again = OpenEstimate(*FrmDbm, path, EstimateOpenMode::Normal);
@@ -587,7 +663,8 @@ TEST_F(EstimateWindowTest, EveryNameThatSavesGetsItsBackup)
 }
 
 // A save stopped at any step, as a kill would stop it: the estimate's name holds the old or
-// the new file byte for byte, and the next save leaves nothing behind.
+// the new file byte for byte, and the next save leaves nothing behind but a complete work
+// file, the stopped save's whole new file, which that program's next start offers.
 TEST_F(EstimateWindowTest, ASaveStoppedAtAnyStepLosesNothing)
 {
     TFrmMis *window = NewEstimate(*FrmDbm);
@@ -626,18 +703,23 @@ TEST_F(EstimateWindowTest, ASaveStoppedAtAnyStepLosesNothing)
         EXPECT_EQ(held == newBytes, i == 4) << i; // only once renamed
         setFile(window, stopped);
         // The former version's link outlives a kill only until the next start, which the
-        // killed program's journal tells (SaveKillTest); found by a save before that, it is
-        // no file the save may take for its own.
-        const bool formerLeft = QFileInfo::exists(zmio::FormerVersionPath(stopped));
-        EXPECT_EQ(formerLeft, i == 2) << i;
-        EXPECT_EQ(window->Save1Click(),
-                  formerLeft ? TFrmMis::SaveResult::Failed : TFrmMis::SaveResult::Saved)
-            << i;
-        const QStringList left = formerLeft
-            ? QStringList {QStringLiteral("E.zk7"), QStringLiteral("~=変更前_E.zk7")}
-            : QStringList {QStringLiteral("E.zk7")};
+        // killed program's journal tells (SaveKillTest); found by a save before that, it holds
+        // nothing the estimate does not, and the save takes it as its own.
+        EXPECT_EQ(QFileInfo::exists(zmio::FormerVersionPath(stopped)), i == 2) << i;
+        const QStringList work
+            = QDir(stops[i]).entryList({QStringLiteral(".~*")}, QDir::Files | QDir::Hidden);
+        ASSERT_EQ(work.size(), i == 4 ? 0 : 1) << i;
+        EXPECT_EQ(window->Save1Click(), TFrmMis::SaveResult::Saved) << i;
+        EXPECT_NE(bytesOf(stopped), held) << i;
+        // A work file cut short goes; a complete one stays for its program's next start.
+        const bool complete = i >= 1 && i <= 3;
+        QStringList left {QStringLiteral("E.zk7")};
+        if (complete)
+            left.prepend(work.constFirst());
         EXPECT_EQ(QDir(stops[i]).entryList(QDir::Files | QDir::Hidden), left) << i;
-        EXPECT_EQ(bytesOf(stopped) == held, formerLeft) << i;
+        if (complete) {
+            EXPECT_EQ(bytesOf(stops[i] + work.constFirst()), newBytes) << i;
+        }
     }
 }
 

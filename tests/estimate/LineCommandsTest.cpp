@@ -19,6 +19,8 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <utility>
+
 namespace {
 
 class LineCommandsTest : public LineFixture {
@@ -356,6 +358,58 @@ TEST_F(LineCommandsTest, AnEmptyLevelPastesFromRowOneAndACopyReachesAnotherWindo
     windowAccess(second).Paste1Click(true);
     EXPECT_EQ(rowsOf(second, 0), QStringList {"1:品0-1"});
     EXPECT_DOUBLE_EQ(coverTotal(second), 600);
+}
+
+// Lines pasted from an estimate at 8 %, tax mode 1 and amounts truncated into one at 10 %,
+// tax mode 3 (tax in the prices) and amounts half up take that estimate's figures for what
+// follows from their prices: 税込単価 550 for 500, the level row's 748 for 2.5 × 299. 再計算
+// then moves nothing, neither a typed figure nor a total.
+TEST_F(LineCommandsTest, PastedLinesTakeTheTargetEstimatesFiguresAndARecalculationKeepsThem)
+{
+    TFrmMis *source = NewEstimate(*FrmDbm);
+    setCover(source, "fZRitsu", 8);
+    setCover(source, "fZSyori", QStringLiteral("1"));
+    setCover(source, "fKinHa", 2);
+    addLevel(source, 1, 0);
+    line(source, 0, 1, "1001", "10", "500");
+    line(source, 0, 2, "1", "1", "0", {{"fMei", QStringLiteral("A工事")}});
+    line(source, 1, 1, "1002", "2.5", "299");
+    dbm->RecalcLevel(source->Key(), 0, 1, 0);
+    ASSERT_EQ(field(source, 0, 1, "fSouTan"), QStringLiteral("540"));
+    ASSERT_EQ(field(source, 0, 2, "fKin"), QStringLiteral("747"));
+    showLines(source, 0);
+    choose(source, {1, 2});
+    windowAccess(source).Copy1Click(true);
+
+    TFrmMis *target = showLines(NewEstimate(*FrmDbm), 0);
+    setCover(target, "fZRitsu", 10);
+    setCover(target, "fZSyori", QStringLiteral("3"));
+    setCover(target, "fKinHa", 1);
+    windowAccess(target).Paste1Click(true);
+    const int level = field(target, 0, 2, "fHinCD").toInt();
+    ASSERT_GT(level, 0);
+    // The figures of every pasted line, typed and derived, and the cover's total.
+    const auto figures = [&] {
+        QStringList all;
+        for (const auto &[lvl, row] : {std::pair {0, 1}, std::pair {0, 2}, std::pair {level, 1}}) {
+            for (const char *name :
+                 {"fMSu", "fGSu", "fMTan", "fMGen", "fSouTan", "fKin", "fSouKin"})
+                all << QStringLiteral("%1.%2.%3=").arg(lvl).arg(row).arg(QLatin1String(name))
+                        + field(target, lvl, row, name);
+        }
+        return all << QString::number(coverTotal(target));
+    };
+    EXPECT_EQ(field(target, 0, 1, "fMTan"), QStringLiteral("500"));
+    EXPECT_EQ(field(target, 0, 1, "fSouTan"), QStringLiteral("550"));
+    EXPECT_EQ(field(target, 0, 1, "fSouKin"), QStringLiteral("5500"));
+    EXPECT_EQ(field(target, level, 1, "fKin"), QStringLiteral("748"));
+    EXPECT_EQ(field(target, 0, 2, "fKin"), QStringLiteral("748"));
+    EXPECT_DOUBLE_EQ(coverTotal(target), 5000 + 748);
+    const QStringList pasted = figures();
+
+    whenShown<TFrSai1>([](TFrSai1 *dialog) { child<QPushButton>(dialog, "Button1")->click(); });
+    target->K11Click(true);
+    EXPECT_EQ(figures(), pasted);
 }
 
 TEST_F(LineCommandsTest, CutCopiesThenDeletesWithoutAsking)

@@ -7,7 +7,10 @@
 #include "core/controls/SelKake.h"
 #include "core/controls/ZMGrid.h"
 #include "core/myLib50.h"
+#include "masters/ui/ZM50Gid.h"
 #include "masters/ui/ZM50Gid2.h"
+#include "platform/db/Database.h"
+#include "platform/ui/DbCtrlGrid.h"
 #include "platform/ui/DbGrid.h"
 #include "tools/ui/SetSu.h"
 #include "tools/ui/ZMHani1.h"
@@ -29,6 +32,7 @@
 #include <QTreeWidget>
 
 #include <array>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -186,6 +190,40 @@ protected:
     QString cover(const char *field)
     {
         return window->Document().TblKen.FieldByName(field).AsString();
+    }
+
+    // Items of a class of the item master in use, and the members of the sets among them in
+    // their order.
+    struct Item {
+        int code;
+        const char *name, *unit;
+        int price, cost;
+        bool set;
+    };
+    struct SetMember {
+        int set, member;
+        double perSet;
+    };
+    void addItems(int itemClass, std::initializer_list<Item> items,
+                  std::initializer_list<SetMember> members)
+    {
+        addRow(folders.items, QStringLiteral("Z9HIMST.DB"), {{"fCD", itemClass}, {"fHinsyu", 100}});
+        for (const Item &item : items)
+            addRow(folders.items, QStringLiteral("Z9HINMEI.DB"),
+                   {{"fCD", item.code},
+                    {"fMei", QString::fromUtf8(item.name)},
+                    {"fTani", QString::fromUtf8(item.unit)},
+                    {"fTanka", item.price},
+                    {"fGenka", item.cost},
+                    {"fSetFlg", item.set ? QStringLiteral("1") : QStringLiteral("0")}});
+        std::map<int, int> rows;
+        for (const SetMember &m : members)
+            addRow(folders.items, QStringLiteral("Z9HINSET.DB"),
+                   {{"fCD", m.set},
+                    {"fGyo", ++rows[m.set]},
+                    {"fHinCD", m.member},
+                    {"fBai", m.perSet},
+                    {"fKu1", 0}});
     }
 
     TFrmMis *window = nullptr;
@@ -771,6 +809,12 @@ TEST_F(LineEntryTest, CodeGuidePicksGoOnlyWhereTheLineTakesThem)
     ASSERT_EQ(window->Document().TblMei.RecordCount(), 3);
     for (const char *field : {"fHatCD", "fBikou2"}) // columns the standard layout leaves out
         grid->Columns().Add().SetFieldName(QString::fromLatin1(field));
+    // Table input: the grid stands on the cells of every line, none of its columns skipped.
+    windowAccess(window).K1Click();
+    window->Item("MnDEdit")->trigger();
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(window->GridEditing());
+    ASSERT_FALSE(window->LineChanging());
 
     const struct {
         int row;
@@ -787,7 +831,7 @@ TEST_F(LineEntryTest, CodeGuidePicksGoOnlyWhereTheLineTakesThem)
         {1, "fMei", 4, "1", "ｍ", true, "fTani", nullptr},
         {1, "fBikou2", 8, "1", "別途", true, "fBikou2", "別途"},
         {2, "fHatCD", 7, "3", "丸三商店", false, "fHatCD", nullptr},
-        {2, "fHinsyu", 5, "120", "配管", true, "fHinsyu", "120"},
+        {2, "fHinsyu", 5, "120", "配管", true, "fHinsyu", nullptr}, // table input guards it
         {3, "fHatCD", 7, "3", "丸三商店", false, "fHatCD", nullptr},
         {3, "fHinsyu", 5, "120", "配管", false, "fHinsyu", nullptr},
     };
@@ -807,6 +851,85 @@ TEST_F(LineEntryTest, CodeGuidePicksGoOnlyWhereTheLineTakesThem)
             window->Document().TblMei.Cancel();
     }
 }
+
+// Where the user stands when a guide's pick comes: in a cell of a line being entered, on the
+// grid choosing lines, or in the level tree beside a grid that edits (table input).
+enum class Stand { Cell, ChoosingLines, Tree };
+
+struct PickCase {
+    const char *name;
+    Stand stand;
+    const char *column; // the grid's selected column
+    const char *code, *lineName; // the line afterwards; its quantity is always kept
+};
+
+void PrintTo(const PickCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class GuidePickTest : public LineEntryTest, public ::testing::WithParamInterface<PickCase> { };
+
+// A pick writes into the line only where the user stands in the cell its list belongs to: the
+// material guide's item into the code cell, the code guide's construction item name into the
+// name cell. Anywhere else the line stays as it was and the guide keeps the focus.
+TEST_P(GuidePickTest, APickWritesOnlyIntoTheCellTheUserStandsIn)
+{
+    const PickCase &c = GetParam();
+    addRow(folders.masters, QStringLiteral("Z6KOM.DB"),
+           {{"fCD", 1}, {"fMei", QStringLiteral("仮設工事")}});
+    std::unique_ptr<TFrmGid2> materials(NewMaterialGuide(nullptr));
+    TFrmGid names;
+    names.SetListKind(3);
+    names.ShowCodeList();
+    postItem("12002", "4"); // 継手 4 個 at 250
+
+    window->Document().TblMei.First();
+    grid->setFocus();
+    if (c.stand == Stand::Cell) {
+        press(Qt::Key_Return);
+        ASSERT_TRUE(window->LineChanging());
+    } else if (c.stand == Stand::Tree) {
+        windowAccess(window).K1Click();
+        window->Item("MnDEdit")->trigger();
+        press(Qt::Key_Escape);
+        ASSERT_TRUE(window->GridEditing());
+    }
+    grid->SetSelectedField(QString::fromLatin1(c.column));
+    ASSERT_EQ(grid->SelectedField()->FieldName(), QString::fromLatin1(c.column));
+    if (c.stand == Stand::Tree)
+        window->ui->Tree1->setFocus();
+    QWidget *standing = main->focusWidget();
+
+    materials->show();
+    materials->GoToCode(12001);
+    auto *tiles = materials->findChild<QWidget *>(QStringLiteral("DBCtrGrd2"));
+    ASSERT_NE(tiles, nullptr);
+    QTest::keyClick(tiles, Qt::Key_Return);
+    names.show();
+    QTest::keyClick(names.Tiles(), Qt::Key_Return);
+
+    EXPECT_EQ(value("fHinCD"), QString::fromLatin1(c.code));
+    EXPECT_EQ(value("fMei"), QString::fromUtf8(c.lineName));
+    EXPECT_EQ(engine::textNum(value("fMSu")), Fixed::fromInt(4));
+    EXPECT_TRUE(dialogs.boxTexts().isEmpty());
+    if (c.stand != Stand::Cell) {
+        EXPECT_FALSE(window->LineChanging());
+        EXPECT_EQ(main->focusWidget(), standing);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stands, GuidePickTest,
+    ::testing::Values(PickCase {"CodeCell", Stand::Cell, "fHinCD", "12001", "塩ビ管"},
+                      PickCase {"NameCell", Stand::Cell, "fMei", "12002", "仮設工事"},
+                      PickCase {"QuantityCell", Stand::Cell, "fMSu", "12002", "継手"},
+                      PickCase {"ChoosingLines", Stand::ChoosingLines, "fHinCD", "12002", "継手"},
+                      PickCase {"ChoosingLinesOnNames", Stand::ChoosingLines, "fMei", "12002",
+                                "継手"},
+                      PickCase {"TreeBesideTheCodeCell", Stand::Tree, "fHinCD", "12002", "継手"},
+                      PickCase {"TreeBesideTheNameCell", Stand::Tree, "fMei", "12002", "継手"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // A changed line posted where it stands refreshes the grid in place: the rows are not read
 // again, the view lays out nothing again (no header change), the row indicator is painted
@@ -953,31 +1076,12 @@ TEST_F(LineEntryTest, TheQuantityColumnOfASubtotalAsksForItsRowRange)
 TEST_F(LineEntryTest, ASetTypedIntoALineBecomesItsChildrenAndCanBeUndone)
 {
     BackupDir = testsupport::freshDir(QStringLiteral("backup")) + u'/';
-    addRow(folders.items, QStringLiteral("Z9HIMST.DB"), {{"fCD", 1}, {"fHinsyu", 100}});
-    const struct {
-        int code;
-        const char *name, *unit;
-        int price, cost;
-    } items[] = {{1500, "足場セット", "組", 0, 0},
-                 {1501, "単管", "本", 300, 200},
-                 {1502, "クランプ", "個", 120, 80},
-                 {1503, "足場運搬", "式", 5000, 3500}};
-    for (const auto &item : items)
-        addRow(folders.items, QStringLiteral("Z9HINMEI.DB"),
-               {{"fCD", item.code},
-                {"fMei", QString::fromUtf8(item.name)},
-                {"fTani", QString::fromUtf8(item.unit)},
-                {"fTanka", item.price},
-                {"fGenka", item.cost},
-                {"fSetFlg", item.code == 1500 ? QStringLiteral("1") : QStringLiteral("0")}});
-    const std::pair<int, double> children[] = {{1501, 3}, {1502, 2.5}, {1503, 1}};
-    for (int row = 1; row <= 3; ++row)
-        addRow(folders.items, QStringLiteral("Z9HINSET.DB"),
-               {{"fCD", 1500},
-                {"fGyo", row},
-                {"fHinCD", children[row - 1].first},
-                {"fBai", children[row - 1].second},
-                {"fKu1", 0}});
+    addItems(1,
+             {{1500, "足場セット", "組", 0, 0, true},
+              {1501, "単管", "本", 300, 200, false},
+              {1502, "クランプ", "個", 120, 80, false},
+              {1503, "足場運搬", "式", 5000, 3500, false}},
+             {{1500, 1501, 3}, {1500, 1502, 2.5}, {1500, 1503, 1}});
     postItem("12001", "1", "1000");
     postItem("12002", "2");
     const QString backup = BackupDir + QStringLiteral("~=") + window->Document().BackupName()
@@ -1053,6 +1157,168 @@ TEST_F(LineEntryTest, ASetTypedIntoALineBecomesItsChildrenAndCanBeUndone)
         EXPECT_EQ(engine::num(window->Document().TblKen.FieldByName("fKin")), Fixed::fromInt(1500));
     }
     BackupDir.clear();
+}
+
+// A lump-sum member of two sets takes the price of the two sets, and every figure that follows
+// from it as typing that price on the line gives it: the member expanded from 1500 and the same
+// item typed by hand with 10,000 and 7,000 are alike, 11,000 with tax at 10 %.
+TEST_F(LineEntryTest, ALumpSumMemberOfSetsHasTheFiguresOfItsPriceTyped)
+{
+    setCover(window, "fZRitsu", 10);
+    addItems(1,
+             {{1500, "足場セット", "組", 0, 0, true}, {1503, "足場運搬", "式", 5000, 3500, false}},
+             {{1500, 1503, 1}});
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        if (auto *sets = qobject_cast<TFrmSetSu *>(QApplication::activeModalWidget())) {
+            QTest::keyClicks(sets->ui->eSu, QStringLiteral("2"));
+            QTest::keyClick(sets->ui->eSu, Qt::Key_Return);
+        }
+    });
+    answer.start(20);
+    newLine();
+    windowAccess(window).SetCodeEntryMode(1);
+    type("fHinCD", QStringLiteral("1500"));
+    answer.stop();
+    ASSERT_EQ(storedRows("fHinCD"), QStringList {"1:1503"});
+
+    newLine();
+    windowAccess(window).SetCodeEntryMode(1);
+    type("fHinCD", QStringLiteral("1503"));
+    type("fMTan", QStringLiteral("10000"));
+    type("fMGen", QStringLiteral("7000"));
+    post();
+    ASSERT_EQ(storedRows("fHinCD"), (QStringList {"1:1503", "2:1503"}));
+    for (const char *field :
+         {"fMSu", "fMTan", "fMGen", "fSouTan", "fKin", "fGen", "fSouKin", "fZai", "fZGen"}) {
+        const QStringList rows = storedRows(field);
+        EXPECT_EQ(rows[0].section(u':', 1), rows[1].section(u':', 1)) << field;
+    }
+    EXPECT_EQ(storedRows("fSouTan")[0], QStringLiteral("1:11000"));
+    EXPECT_EQ(storedRows("fSouKin")[0], QStringLiteral("1:11000"));
+}
+
+// ---- A set that does not take the line's place ------------------------------------------------
+
+// The set count cancelled, a set the level has no room for, a set without members and one whose
+// members are no longer items, typed over the stored line 「3001 ボードA 55 m2 1,200 / 900」:
+// the line keeps every field it had before the code was typed; Esc puts the code back in its
+// cell, and moving on stores nothing, takes no undo and leaves the level's total.
+TEST_F(LineEntryTest, ASetThatIsNotExpandedLeavesTheLineAsItWas)
+{
+    // 3011: two members; 3012: none; 3013: members the item master no longer has.
+    addItems(3,
+             {{3001, "ボードA", "m2", 1200, 900, false},
+              {3002, "石膏ボード", "枚", 800, 500, false},
+              {3003, "養生費", "式", 5000, 0, false},
+              {3011, "セットB", "式", 0, 0, true},
+              {3012, "セットC", "式", 0, 0, true},
+              {3013, "セットD", "式", 0, 0, true}},
+             {{3011, 3002, 2}, {3011, 3003, 2}, {3013, 3998, 2}, {3013, 3999, 2}});
+    postItem("3001", "55");
+    postItem("12002", "1");
+    ASSERT_EQ(storedRows("fMTan"), (QStringList {"1:1200", "2:250"}));
+
+    // Every field of the line being entered, and of the stored line 1.
+    const auto entered = [this] {
+        QStringList values;
+        DataSet &line = window->Document().TblMei;
+        for (int i = 0; i < line.FieldCount(); ++i) {
+            if (line.Fields(i).Kind() == FieldKind::Data)
+                values << line.Fields(i).FieldName() + u'=' + line.Fields(i).AsString();
+        }
+        return values;
+    };
+    const auto stored = [this] {
+        Table lines(folders.work, QStringLiteral("Z9MEISAI.DB"));
+        lines.Open();
+        lines.FindKey({window->Key(), 0, 1});
+        QStringList values;
+        for (int i = 0; i < lines.FieldCount(); ++i)
+            values << lines.Fields(i).FieldName() + u'=' + lines.Fields(i).AsString();
+        return values;
+    };
+    const auto levelTotal = [this] {
+        Table covers(folders.work, QStringLiteral("Z9KENMEI.DB"));
+        covers.Open();
+        covers.FindKey({window->Key()});
+        return covers.FieldByName("fKin").AsString();
+    };
+    const QString emptySet = QStringLiteral("このｾｯﾄ品番には子品番が１件も登録されていません。");
+    const struct {
+        const char *name;
+        const char *code;
+        const char *sets; // typed into the count; nullptr: cancelled
+        bool full; // the level holds 999 lines
+        QString box;
+    } cases[] = {{"countCancelled", "3011", nullptr, false, QString()},
+                 {"withoutMembers", "3012", "2", false, emptySet},
+                 {"membersGone", "3013", "2", false, emptySet},
+                 {"levelFull", "3011", "2", true, QString::fromUtf8(LineLimitMessage)}};
+    const char *sets = nullptr;
+    int asked = 0;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto *count = qobject_cast<TFrmSetSu *>(QApplication::activeModalWidget());
+        if (!count)
+            return;
+        ++asked;
+        if (!sets) {
+            count->reject();
+            return;
+        }
+        QTest::keyClicks(count->ui->eSu, QString::fromLatin1(sets));
+        QTest::keyClick(count->ui->eSu, Qt::Key_Return);
+    });
+    answer.start(20);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.full) {
+            Table lines(folders.work, QStringLiteral("Z9MEISAI.DB"));
+            lines.Open();
+            Transaction transaction(lines);
+            for (int row = 3; row <= 999; ++row) {
+                lines.Append();
+                lines.FieldByName("fMisNo").SetAsString(window->Key());
+                lines.FieldByName("fKouNo").SetAsInteger(0);
+                lines.FieldByName("fGyoNo").SetAsInteger(row);
+                lines.FieldByName("fHinCD").SetAsString(QStringLiteral("12002"));
+                lines.FieldByName("fGyoKu").SetAsInteger(0);
+                lines.FieldByName("fMSu").SetAsString(QStringLiteral("1"));
+                lines.FieldByName("fMTan").SetAsString(QStringLiteral("10"));
+                lines.Post();
+            }
+            transaction.Commit();
+            window->Recalculate();
+            window->ShowLevel(0);
+        }
+        window->Document().TblMei.FindKey({window->Key(), 0, 1});
+        grid->setFocus();
+        press(Qt::Key_Return);
+        ASSERT_TRUE(window->LineChanging());
+        const QStringList before = entered();
+        const QStringList storedBefore = stored();
+        const QString total = levelTotal();
+        sets = c.sets;
+        asked = 0;
+        UndoAvailable = false;
+        dialogs.boxes.clear();
+        type("fHinCD", QString::fromLatin1(c.code));
+
+        EXPECT_EQ(asked, c.box == emptySet ? 0 : 1);
+        EXPECT_EQ(dialogs.boxTexts(), c.box.isEmpty() ? QStringList() : QStringList {c.box});
+        EXPECT_EQ(entered(), before);
+        press(Qt::Key_Escape);
+        EXPECT_EQ(grid->InplaceEditor() ? grid->InplaceEditor()->text() : value("fHinCD"),
+                  QStringLiteral("3001"));
+        press(Qt::Key_Down);
+        EXPECT_EQ(window->CurrentLineNo(), 2);
+        EXPECT_EQ(stored(), storedBefore);
+        EXPECT_EQ(levelTotal(), total);
+        EXPECT_FALSE(UndoAvailable);
+        if (window->LineChanging())
+            press(Qt::Key_Escape);
+    }
 }
 
 // ---- Keys ----------------------------------------------------------------------------------

@@ -360,6 +360,43 @@ TEST_F(RangeCommandsTest, PriceTextOffWithoutMasterValuesZeroesThePrices)
     w->Document().TblMei.Cancel();
 }
 
+// The commands that put a price into the line give it the tax-included price that typing the
+// price gives, whatever their own rounding: 雑材率 rounds the sum 50.05 half up by the price
+// rounding to 50.1, whose tax rounded up is 55.2 (not the sum's 55.1); 単価文字 switched off
+// takes the master price at 80 %, 800, with its tax 880 (not the master's 1,100).
+TEST_F(RangeCommandsTest, APriceACommandPutsTakesTheTaxIncludedPriceOfThatPrice)
+{
+    const struct {
+        const char *name;
+        const char *price, *taxIncluded;
+    } cases[] = {{"MnZai1", "50.1", "55.2"}, {"MnTMoji", "800", "880"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TFrmMis *w = NewEstimate(*FrmDbm);
+        setCover(w, "fZRitsu", 10);
+        setCover(w, "fHasu", 1);
+        setCover(w, "fZHasu", QStringLiteral("3"));
+        setCover(w, "fTRitsu", 80);
+        line(w, 1, 0, 1001, 5);
+        addLine(w, 0, 2,
+                {{"fHinCD", QStringLiteral("1001")},
+                 {"fGyoKu", c.name == std::string("MnTMoji") ? 7 : 0},
+                 {"fMasTan", 1000},
+                 {"fMei", QStringLiteral("品")}});
+        w->ui->PgcMis->setCurrentWidget(w->ui->Tbs2);
+        w->ShowLevel(0);
+        w->Document().TblMei.FindKey({w->Key(), 0, 2});
+        w->LineGrid()->SetSelectedField(QStringLiteral("fMTan"));
+        windowAccess(w).MnTanClick();
+        w->Item(c.name)->trigger();
+        EXPECT_EQ(w->Document().TblMei.FieldByName("fMTan").AsString(),
+                  QString::fromLatin1(c.price));
+        EXPECT_EQ(w->Document().TblMei.FieldByName("fSouTan").AsString(),
+                  QString::fromLatin1(c.taxIncluded));
+        w->Document().TblMei.Cancel();
+    }
+}
+
 TEST_F(RangeCommandsTest, TheTaxLineIsOfferedForTaxModesTwoAndThreeAndWrittenAsAValue)
 {
     for (const int mode : {1, 2, 3}) {

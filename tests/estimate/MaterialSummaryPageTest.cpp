@@ -1,6 +1,7 @@
 #include "EstimateFixture.h"
 
 #include "core/controls/SaNumEdit.h"
+#include "printing/ZMPg1.h"
 #include "tools/MaterialSummary.h"
 #include "tools/ui/ZMChart.h"
 #include "tools/ui/ZMJyou.h"
@@ -16,6 +17,8 @@
 #include <QPieSeries>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -188,6 +191,59 @@ TEST_F(MaterialSummaryPageTest, TheChartOfTheSummary)
     });
     w->ui->Button1->click();
     EXPECT_EQ(slices, 2); // the major kind 12 and the category of the lump sum
+}
+
+// The summary page prints its summary: on a page that shows none yet (its conditions were
+// cancelled), one Ctrl+P or one click on 印刷... asks the conditions, makes the summary and
+// opens the print dialog on it; the conditions cancelled again, nothing opens.
+TEST_F(MaterialSummaryPageTest, PrintingAPageWithoutItsSummaryMakesItFirst)
+{
+    TFrmMis *w = estimate();
+    whenShown<TFrmJyou>([](TFrmJyou *conditions) { conditions->ui->Button2->click(); });
+    w->Item("K5")->trigger();
+    ASSERT_EQ(w->ui->PgcMis->currentWidget(), w->ui->Tbs4);
+    ASSERT_EQ(column(w, summary::Code).join(QString()), QString()); // no summary shown
+
+    const std::function<void()> roads[] = {
+        [w] { QTest::keyClick(w->ui->StrGrd1, Qt::Key_P, Qt::ControlModifier); },
+        [w] { w->ui->BtnPrt1->click(); },
+    };
+    for (bool answered : {false, true}) {
+        for (const auto &road : roads) {
+            SCOPED_TRACE(answered);
+            if (answered)
+                w->ui->StrGrd1->clearContents(); // the page shows no summary again
+            QStringList shown;
+            QChar kind;
+            int summaryRows = 0;
+            QTimer dialogs;
+            QObject::connect(&dialogs, &QTimer::timeout, [&] {
+                QWidget *dialog = QApplication::activeModalWidget();
+                if (auto *conditions = qobject_cast<TFrmJyou *>(dialog)) {
+                    shown << QStringLiteral("conditions");
+                    (answered ? conditions->ui->Button1 : conditions->ui->Button2)->click();
+                } else if (auto *print = qobject_cast<TFrmPg1 *>(dialog)) {
+                    shown << QStringLiteral("print");
+                    kind = print->PrintKind;
+                    summaryRows = int(w->SummaryRows().size());
+                    print->reject();
+                }
+            });
+            dialogs.start(10);
+            // Back from the dialogs, the main window is active again, as the window manager
+            // leaves it.
+            QApplication::setActiveWindow(main.get());
+            road();
+            dialogs.stop();
+            if (answered) {
+                EXPECT_EQ(shown, (QStringList {"conditions", "print"}));
+                EXPECT_EQ(kind, u'2');
+                EXPECT_EQ(summaryRows, 11);
+            } else {
+                EXPECT_EQ(shown, QStringList {"conditions"});
+            }
+        }
+    }
 }
 
 } // namespace

@@ -147,12 +147,15 @@ protected:
         target = folder + QStringLiteral("/見積.zk7");
     }
 
-    // Starts a child; answers it running.
-    std::unique_ptr<QProcess> start(int killAtStep, bool whileWriting = false)
+    // Starts a child; answers it running. Another user's has a program folder (dataFolder)
+    // and a copy of its new file of its own.
+    std::unique_ptr<QProcess> start(int killAtStep, bool whileWriting = false,
+                                    const QString &dataFolder = {}, const QString &newCopy = {})
     {
-        QList<std::pair<QString, QString>> variables {{QString::fromLatin1(kDirVar), folder},
-                                                      {QString::fromLatin1(kNewVar), expectedNew},
-                                                      {QString::fromLatin1(kDataVar), data}};
+        QList<std::pair<QString, QString>> variables {
+            {QString::fromLatin1(kDirVar), folder},
+            {QString::fromLatin1(kNewVar), newCopy.isEmpty() ? expectedNew : newCopy},
+            {QString::fromLatin1(kDataVar), dataFolder.isEmpty() ? data : dataFolder}};
         if (killAtStep >= 0)
             variables.append({QString::fromLatin1(kStepVar), QString::number(killAtStep)});
         if (whileWriting)
@@ -165,6 +168,27 @@ protected:
     static bool waitForLine(QProcess &child, const QByteArray &begin, QByteArray *line = nullptr)
     {
         return testsupport::waitForChildLine(child, begin, line);
+    }
+
+    // The next start of a killed program in its folders (its program folder as the child
+    // printed it), with a fresh backup folder: what it left is tidied, each question answered
+    // `yes`. Returns what it asked and told.
+    QStringList nextStartOf(const QByteArray &program, bool yes)
+    {
+        BackupDir = testsupport::freshDir(QStringLiteral("backup")) + u'/';
+        QStringList texts;
+        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME",
+                QFile::encodeName(
+                    QDir::cleanPath(QString::fromLocal8Bit(program) + QStringLiteral("/.."))));
+        zmio::TidyLeftByEndedProcesses(dataModule,
+                                       {[&](const QString &text) {
+                                            texts << text;
+                                            return yes;
+                                        },
+                                        [&](const QString &text) { texts << text; }});
+        qputenv("XDG_DATA_HOME", dataHome);
+        return texts;
     }
 
     QStringList entries() const
@@ -308,7 +332,6 @@ TEST_F(SaveKillRun, AStartAfterAKilledSaveLeavesNoWorkFileOfIt)
         {int(TFrmMis::SaveStep::FormerVersionTrashed), ui::Answer::No, false, false, true},
         {int(TFrmMis::SaveStep::Replaced), std::nullopt, false, true, false},
     };
-    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
     for (const Row &row : rows) {
         SCOPED_TRACE(row.step);
         const QByteArray old = bytesOf(target);
@@ -332,18 +355,7 @@ TEST_F(SaveKillRun, AStartAfterAKilledSaveLeavesNoWorkFileOfIt)
         }
 
         // The next start of the program, in the killed program's folders.
-        BackupDir = testsupport::freshDir(QStringLiteral("backup")) + u'/';
-        QStringList questions;
-        qputenv("XDG_DATA_HOME",
-                QFile::encodeName(
-                    QDir::cleanPath(QString::fromLocal8Bit(program) + QStringLiteral("/.."))));
-        zmio::TidyLeftByEndedProcesses(dataModule,
-                                       {[&](const QString &text) {
-                                            questions << text;
-                                            return row.answer == ui::Answer::Yes;
-                                        },
-                                        [&](const QString &text) { questions << text; }});
-        qputenv("XDG_DATA_HOME", dataHome);
+        const QStringList questions = nextStartOf(program, row.answer == ui::Answer::Yes);
 
         // Asked, or told that it was kept when the estimate was saved again since.
         EXPECT_EQ(questions.size(), row.answer || row.savedAgain ? 1 : 0)
@@ -371,6 +383,59 @@ TEST_F(SaveKillRun, AStartAfterAKilledSaveLeavesNoWorkFileOfIt)
         } else {
             EXPECT_TRUE(backups.isEmpty());
         }
+        BackupDir.clear();
+    }
+}
+
+// Two users on one estimate: A is killed in 上書き保存 once its work file is complete (and,
+// one step on, once it has linked the former version); before A starts again, B saves the
+// same estimate. B's save goes through, taking A's link aside as its own former version, and
+// leaves A's complete work file where it is; A's next start finds it and keeps it with its
+// backups, saying that the estimate was saved since.
+TEST_F(SaveKillRun, AnotherUsersSaveLeavesAKilledUsersCompleteSave)
+{
+    {
+        auto child = start(-1);
+        ASSERT_TRUE(waitForLine(*child, "created")) << child->readAllStandardError().toStdString();
+        child->waitForFinished();
+    }
+    const QString otherData = testsupport::freshDir(QStringLiteral("other-user"));
+    const QString otherNew
+        = testsupport::freshDir(QStringLiteral("other-new")) + QStringLiteral("/new.zk7");
+    for (const auto step :
+         {TFrmMis::SaveStep::WorkFileWritten, TFrmMis::SaveStep::FormerVersionLinked}) {
+        SCOPED_TRACE(int(step));
+        QFile::remove(expectedNew);
+        auto killed = start(int(step));
+        QByteArray program;
+        ASSERT_TRUE(waitForLine(*killed, "program", &program));
+        program = program.mid(8);
+        killed->waitForFinished(60000);
+        ASSERT_EQ(killed->exitStatus(), QProcess::CrashExit);
+        const QByteArray killedSave = bytesOf(expectedNew);
+        ASSERT_FALSE(killedSave.isEmpty());
+        const QStringList work = entries().filter(QStringLiteral(".~"));
+        ASSERT_EQ(work.size(), 1) << entries().join(u' ').toStdString();
+
+        auto other = start(-1, false, otherData, otherNew);
+        ASSERT_TRUE(other->waitForFinished(60000));
+        ASSERT_EQ(other->exitStatus(), QProcess::NormalExit);
+        ASSERT_EQ(other->exitCode(), 0) << other->readAllStandardOutput().toStdString()
+                                        << other->readAllStandardError().toStdString();
+        EXPECT_EQ(bytesOf(target), bytesOf(otherNew));
+        EXPECT_EQ(entries(), (QStringList {work[0], QStringLiteral("見積.zk7")}));
+        EXPECT_EQ(bytesOf(folder + u'/' + work[0]), killedSave);
+
+        // A's next start.
+        const QStringList told = nextStartOf(program, true);
+        ASSERT_EQ(told.size(), 1) << told.join(u'|').toStdString();
+        EXPECT_TRUE(told[0].contains(QStringLiteral("見積書の保存が途中で終わっていました。\r\n")
+                                     + QDir::toNativeSeparators(target)))
+            << told[0].toStdString();
+        const QStringList backups = QDir(BackupDir).entryList(QDir::Files);
+        ASSERT_EQ(backups.size(), 1);
+        EXPECT_EQ(bytesOf(BackupDir + backups[0]), killedSave);
+        EXPECT_EQ(entries(), QStringList {QStringLiteral("見積.zk7")});
         BackupDir.clear();
     }
 }

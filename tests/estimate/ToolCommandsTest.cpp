@@ -29,6 +29,8 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <tuple>
+
 namespace {
 
 // Runs `act` on the modal dialog of type T as soon as one shows (also after another modal
@@ -122,6 +124,21 @@ protected:
         w->Document().TblKen.Refresh();
         EXPECT_EQ(left, w->Document().TblKen.FieldByName("fKin").AsString());
         EXPECT_EQ(cost, w->Document().TblKen.FieldByName("fGenka").AsFloat());
+    }
+
+    // ｿｰﾄ from the menu over the lines first to last, with or without 数量を集計する.
+    static void sortFromMenu(TFrmMis *w, const char *first, const char *last, bool merge)
+    {
+        whenShown<TFrmHani1>([first, last, merge](TFrmHani1 *range) {
+            range->ui->Edit1->setText(QString::fromLatin1(first));
+            range->ui->Edit2->setText(QString::fromLatin1(last));
+            range->ui->Button1->click();
+            whenNextShown<TFrmSort1>([merge](TFrmSort1 *sort) {
+                sort->ui->CBox1->setChecked(merge);
+                sort->ui->Button1->click();
+            });
+        });
+        w->Item("SMnSort1")->trigger();
     }
 
     // Handlers attached and controls enabled again after a tool.
@@ -385,6 +402,107 @@ TEST_F(ToolCommandsTest, SortAndMergeRunFromTheRangeDialogAndCanBeUndone)
     expectWindowRestored(w);
     windowAccess(w).Undo1Click();
     EXPECT_EQ(field(w, 0, 1, "fMTan"), QStringLiteral("1234"));
+}
+
+// A sort of a range holding sum lines only reorders: the subtotals and the tax line keep their
+// places and no line crosses the first or last row of their ranges, so every sum and the level
+// add up to what they did; 元に戻す gives the order back.
+TEST_F(ToolCommandsTest, ASortKeepsWhatTheSumLinesAndTheLevelAddUpTo)
+{
+    TFrmMis *w = NewEstimate(*FrmDbm);
+    setCover(w, "fZSyori", QStringLiteral("2"));
+    setCover(w, "fZRitsu", 10);
+    const auto item = [&](int row, int code, int kind, const char *price, const char *name) {
+        line(w, 0, row, QByteArray::number(code).constData(),
+             {{"fHinsyu", kind},
+              {"fSHin", code},
+              {"fMSu", QStringLiteral("1")},
+              {"fGSu", QStringLiteral("1")},
+              {"fMTan", QString::fromLatin1(price)},
+              {"fMGen", QStringLiteral("0")},
+              {"fMei", QString::fromUtf8(name)}});
+    };
+    const auto sum = [&](int row, int code, int kind, int first, int last, const char *name) {
+        line(w, 0, row, QByteArray::number(code).constData(),
+             {{"fGyoKu", kind},
+              {"fSHin", code},
+              {"fMSu", QString::number(first)},
+              {"fGSu", QString::number(last)},
+              {"fMei", QString::fromUtf8(name)}});
+    };
+    item(1, 1001, 3, "100", "甲");
+    item(2, 1002, 1, "200", "乙");
+    item(3, 1003, 2, "300", "丙");
+    item(4, 1005, 2, "500", "戊");
+    item(5, 1004, 1, "400", "丁");
+    sum(6, 91001, int(LineKind::Subtotal), 1, 5, "小計");
+    sum(7, 91002, int(LineKind::Tax), 1, 6, "消費税");
+    item(8, 1006, 1, "600", "己");
+    item(9, 1007, 0, "700", "庚");
+    sum(10, 91001, int(LineKind::Subtotal), 4, 9, "小計2");
+    w->Recalculate();
+    showLines(w, 0);
+    UndoAvailable = false;
+    const QStringList before = rowsOf(w, 0);
+    const QStringList sums {field(w, 0, 6, "fKin"), field(w, 0, 7, "fKin"),
+                            field(w, 0, 10, "fKin")};
+    ASSERT_EQ(sums, (QStringList {"1500", "150", "2350"}));
+    w->Document().TblKen.Refresh();
+    const QString total = w->Document().TblKen.FieldByName("fKin").AsString();
+    ASSERT_EQ(total, QStringLiteral("2950"));
+
+    sortFromMenu(w, "1", "10", true);
+    // Rows 1-3, 4-5 and 8-9 each in order of class and code between the sums' edges.
+    EXPECT_EQ(rowsOf(w, 0),
+              (QStringList {"1:乙", "2:丙", "3:甲", "4:丁", "5:戊", "6:小計", "7:消費税", "8:庚",
+                            "9:己", "10:小計2"}));
+    for (const auto &[row, first, last] :
+         {std::tuple {6, "1", "5"}, std::tuple {7, "1", "6"}, std::tuple {10, "4", "9"}}) {
+        EXPECT_EQ(field(w, 0, row, "fMSu"), QString::fromLatin1(first)) << row;
+        EXPECT_EQ(field(w, 0, row, "fGSu"), QString::fromLatin1(last)) << row;
+    }
+    EXPECT_EQ(
+        (QStringList {field(w, 0, 6, "fKin"), field(w, 0, 7, "fKin"), field(w, 0, 10, "fKin")}),
+        sums);
+    w->Document().TblKen.Refresh();
+    EXPECT_EQ(w->Document().TblKen.FieldByName("fKin").AsString(), total);
+    expectTotalsAsRecalculated(w);
+
+    windowAccess(w).Undo1Click();
+    EXPECT_EQ(rowsOf(w, 0), before);
+    w->Document().TblKen.Refresh();
+    EXPECT_EQ(w->Document().TblKen.FieldByName("fKin").AsString(), total);
+}
+
+// Two lump sums of 333 merged into one of 666: its tax-included price is the one of 666
+// (732.6 at 10 %), not the sum of the rounded tax-included amounts (732), so a recalculation
+// moves nothing.
+TEST_F(ToolCommandsTest, AMergedLumpSumTakesTheTaxIncludedPriceOfItsPrice)
+{
+    TFrmMis *w = NewEstimate(*FrmDbm);
+    setCover(w, "fZRitsu", 10);
+    setCover(w, "fKinHa", 1);
+    for (int row = 1; row <= 2; ++row)
+        line(w, 0, row, "1001",
+             {{"fHinsyu", 1},
+              {"fSHin", 1001},
+              {"fMSu", QStringLiteral("1")},
+              {"fGSu", QStringLiteral("1")},
+              {"fTani", QStringLiteral("式")},
+              {"fMTan", QStringLiteral("333")},
+              {"fMGen", QStringLiteral("0")}});
+    w->Recalculate();
+    showLines(w, 0);
+    ASSERT_EQ(field(w, 0, 1, "fSouKin"), QStringLiteral("366"));
+    sortFromMenu(w, "1", "2", true);
+    ASSERT_EQ(field(w, 0, 2, "fMTan"), QStringLiteral("<no row>"));
+    EXPECT_EQ(field(w, 0, 1, "fMTan"), QStringLiteral("666"));
+    EXPECT_EQ(field(w, 0, 1, "fSouTan"), QStringLiteral("732.6"));
+    EXPECT_EQ(field(w, 0, 1, "fSouKin"), QStringLiteral("733"));
+    const QStringList totals {QStringLiteral("fKin"), QStringLiteral("fSouKin")};
+    const std::string merged = rowsStored(w, totals);
+    w->Recalculate();
+    EXPECT_EQ(rowsStored(w, totals), merged);
 }
 
 TEST_F(ToolCommandsTest, SupplierEntryFillsTheLevelsBelowAndANoOpKeepsTheUndo)

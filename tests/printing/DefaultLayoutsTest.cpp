@@ -123,11 +123,41 @@ TEST(DefaultLayouts, AreWrittenOnlyWhereMissing)
 
 namespace {
 
+// The description of the layout the last installation wrote for a name: the estimate's and the
+// bill's price and amount columns narrower, and the estimate's amounts without tax.
+QJsonObject previousDescription(const QString &name)
+{
+    QJsonObject d = DefaultLayoutDescription(name);
+    if (name != QStringLiteral("見積書.rp6") && name != QStringLiteral("請求書.rp6"))
+        return d;
+    QJsonObject table = d.value(QStringLiteral("table")).toObject();
+    QJsonArray columns = table.value(QStringLiteral("columns")).toArray();
+    const int widths[] = {690, 200, 110, 250, 300, 250};
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        QJsonObject c = columns[i].toObject();
+        c.insert(QStringLiteral("width"), widths[i]);
+        columns[i] = c;
+    }
+    table.insert(QStringLiteral("columns"), columns);
+    d.insert(QStringLiteral("table"), table);
+    QJsonArray header = d.value(QStringLiteral("header")).toArray();
+    QJsonArray first = header[0].toArray();
+    for (qsizetype i = 0; i < first.size(); ++i) {
+        QJsonObject o = first[i].toObject();
+        if (name == QStringLiteral("見積書.rp6") && o.value(QStringLiteral("x")).toInt() == 1320)
+            o.insert(QStringLiteral("w"), 280);
+        first[i] = o;
+    }
+    header[0] = first;
+    d.insert(QStringLiteral("header"), header);
+    return d;
+}
+
 // The layout an earlier installation wrote for a name: trailing zeros printed, the estimate
 // and the bill dated today, the item list's table open at its foot.
 QByteArray earlierDefault(const QString &name)
 {
-    QJsonObject d = DefaultLayoutDescription(name);
+    QJsonObject d = previousDescription(name);
     d.remove(QStringLiteral("trimDecimals"));
     if (name == QStringLiteral("品名マスタ一覧.rp6")) {
         d.remove(QStringLiteral("footer"));
@@ -191,6 +221,12 @@ TEST(DefaultLayouts, AnUnchangedEarlierDefaultIsReplaced)
     EXPECT_EQ(read(bill), edited);
     EXPECT_EQ(read(subjects), unchangedSubjects);
     EXPECT_TRUE(ReplaceSupersededDefaultLayouts(dir).isEmpty());
+
+    // The last installation's estimate and bill, whose columns held no total of 13 digits.
+    for (const QString &name : {estimate, bill})
+        write(name, BuildLayoutFile(previousDescription(name)));
+    EXPECT_EQ(ReplaceSupersededDefaultLayouts(dir), (QStringList {estimate, bill}));
+    EXPECT_EQ(read(bill), BuildLayoutFile(DefaultLayoutDescription(bill)));
 }
 
 TEST(DefaultLayouts, AFixtureEstimatePrintsToPdfAndToAnEmfFile)

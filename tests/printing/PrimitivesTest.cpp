@@ -8,6 +8,8 @@
 #include "printing/ZMSys.h"
 #include "support/CaseNames.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 using print::RecordingCanvas;
@@ -90,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Table, NumberTextTest,
                                            NumberCase {"-1234", true, false, "-1,234"},
                                            NumberCase {"-123", true, false, "-123"},
                                            NumberCase {"123", true, false, "123"},
-                                           NumberCase {"12345", true, true, "\\12,345"},
+                                           NumberCase {"12345", true, true, "¥12,345"},
                                            NumberCase {"12a45", true, true, "12a45"},
                                            NumberCase {"", true, true, ""},
                                            NumberCase {"2026/12/14", true, false, "2026/12/14"}),
@@ -213,6 +215,78 @@ TEST(DrawDetailLabel, ShrinksAnOverlongLineToTheFirstSizeThatFits)
         QStringLiteral("font(ＭＳ 明朝,%1,,#ff0000)").arg(print::pointsToPixels(fitted, 600))))
         << canvas.log.last().toStdString();
 }
+
+// A figure wider than its box is made smaller until it fits, on a header label as on a row
+// label, with or without the shrink option, wrapped or not; a name too wide is still cut as
+// the option says, and a figure that fits keeps its size.
+struct FittingCase {
+    const char *name;
+    const char *caption;
+    bool detail;
+    int mode; // DrawDetailLabel's mode: 10 shrinks
+    bool wrap;
+    double width; // 0.1 mm
+    int align;
+    bool fits; // drawn whole inside the box it is drawn in
+    bool smaller; // at a size below the label's
+};
+
+class FittingTest : public ::testing::TestWithParam<FittingCase> { };
+
+TEST_P(FittingTest, AFigureIsNeverCutByItsBox)
+{
+    const FittingCase c = GetParam();
+    TFrmQr0 form;
+    form.Printer.name = print::pdfPrinterName();
+    RecordingCanvas canvas;
+    TZMQRLabel l = label(QString::fromUtf8(c.caption), c.align, 100, c.width);
+    l.WordWrap = c.wrap;
+    l.ThousandsSeparator = true;
+    l.YenMark = true;
+    if (c.detail)
+        DrawDetailLabel(form, canvas, l, Qt::red, c.mode, 0, 0, 0);
+    else
+        DrawLabel(form, canvas, l, 0, 0, 0);
+    static const QRegularExpression text(QStringLiteral(
+        "^text ([-0-9]+),[-0-9]+ \"(.*)\" \\[([-0-9 ]*)\\] font\\([^,]*,([0-9]+),.* clip "
+        "([-0-9]+),[-0-9]+,([-0-9]+),"));
+    QString drawn;
+    int left = 0, right = 0, boxLeft = 0, boxRight = 0, height = 0;
+    for (const QString &line : canvas.log) {
+        const QRegularExpressionMatch m = text.match(line);
+        if (!m.hasMatch())
+            continue;
+        drawn += m.captured(2);
+        left = m.captured(1).toInt();
+        right = left;
+        for (const QString &a : m.captured(3).split(u' ', Qt::SkipEmptyParts))
+            right += a.toInt();
+        height = m.captured(4).toInt();
+        boxLeft = m.captured(5).toInt();
+        boxRight = m.captured(6).toInt();
+    }
+    EXPECT_EQ(drawn, l.numberText()) << canvas.log.join(u'\n').toStdString();
+    EXPECT_EQ(left >= boxLeft && right <= boxRight, c.fits) << left << " " << right;
+    EXPECT_EQ(height < print::pointsToPixels(10, 600), c.smaller) << height;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FittingTest,
+    ::testing::Values(
+        FittingCase {"FigureInAHeader", "9876543210987", false, 0, false, 200, 1, true, true},
+        FittingCase {"FigureInARow", "9876543210987", true, 0, false, 200, 1, true, true},
+        FittingCase {"FigureWithTheOption", "9876543210987", true, 10, false, 200, 1, true, true},
+        FittingCase {"WrappedFigure", "9876543210987", false, 0, true, 200, 1, true, true},
+        FittingCase {"LeftAlignedFigure", "-9876543210987", true, 0, false, 200, 0, true, true},
+        FittingCase {"CentredFigure", "1234567890", false, 0, false, 150, 2, true, true},
+        FittingCase {"FigureThatFits", "1234567890", false, 0, false, 500, 1, true, false},
+        FittingCase {"NameWithoutTheOption", "工事名称が長すぎる品名", true, 0, false, 200, 1,
+                     false, false},
+        FittingCase {"NameWithTheOption", "工事名称が長すぎる品名", true, 10, false, 200, 1, true,
+                     true},
+        // Too narrow at any size: whole, the box drawn in widened to hold it.
+        FittingCase {"FigureInAHairlineBox", "9876543210987", false, 0, false, 3, 1, true, true}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(DrawLineGrid, SpreadsRowsWithoutAccumulatingRounding)
 {

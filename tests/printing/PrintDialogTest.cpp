@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 
@@ -328,6 +330,30 @@ TEST_F(PrintDialogTest, ARefusedJobIsReported)
                       "\r\nﾌﾟﾘﾝﾀ PDF ファイル "
                       "は現在印刷を受け付けていません。\r\n印刷されませんでした。")});
     }
+}
+
+// The yen mark before the amounts reads as the yen sign in the PDF's text, as the page shows
+// it, not as the backslash whose code Japanese fonts once drew as a yen sign.
+TEST_F(PrintDialogTest, TheYenMarkReadsAsTheYenSign)
+{
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    const QString pdf = testsupport::homeDir() + QStringLiteral("/yen.pdf");
+    print::currentPrinter().outputFile = pdf;
+    TFrmPg1 dialog(target());
+    dialog.show();
+    dialog.ui->ListBox1->setCurrentRow(0);
+    dialog.ui->BtnPrt->click();
+    QProcess p;
+    p.start(pdftotext,
+            {QStringLiteral("-enc"), QStringLiteral("UTF-8"), QStringLiteral("-f"),
+             QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), pdf,
+             QStringLiteral("-")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(text.contains(QStringLiteral("¥6,000"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(u'\\')) << text.toStdString();
 }
 
 TEST_F(PrintDialogTest, MissingLayoutFileAtRunTime)

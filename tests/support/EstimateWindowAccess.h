@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/FieldNumbers.h"
 #include "estimate/ZM50Mis.h"
 
 // The estimate window's own steps (its menu items' work, its handlers, its line-entry state),
@@ -54,7 +55,12 @@ struct EstimateWindowAccess {
     void MnPrtFlgClick() { w.MnPrtFlgClick(); }
     void A1Click() { w.A1Click(); }
     void AutoRegisterLineItem() { w.AutoRegisterLineItem(); }
-    void ExpandSetLine(double sets) { w.ExpandSetLine(sets); }
+    void ExpandSetLine(double sets)
+    {
+        w.ExpandSetLine(sets,
+                        w.Document().SetMembers(engine::lineCode(
+                            w.Document().TblMei.FieldByName("fHinCD").AsString())));
+    }
     void MnTanClick() { w.MnTanClick(); }
     void MnHani2Click() { w.MnHani2Click(); }
     void MnSelFukuClick() { w.MnSelFukuClick(); }

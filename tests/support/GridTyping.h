@@ -1,9 +1,10 @@
 #pragma once
 
+#include "TextTyping.h"
+
 #include "platform/ui/DbGrid.h"
 
 #include <QApplication>
-#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QString>
 #include <QTest>
@@ -25,15 +26,7 @@ inline void typeIntoCell(DBGrid *grid, const char *field, const QString &text)
     ASSERT_NE(editor, nullptr) << field;
     editor->selectAll();
     QTest::keyClick(editor, Qt::Key_Backspace);
-    for (QChar c : text) {
-        if (c.unicode() < 0x80) {
-            QTest::keyClicks(editor, QString(c));
-        } else {
-            QInputMethodEvent commit;
-            commit.setCommitString(QString(c));
-            QApplication::sendEvent(editor, &commit);
-        }
-    }
+    typeText(editor, text);
     QTest::keyClick(editor, Qt::Key_Tab);
     QApplication::processEvents();
 }

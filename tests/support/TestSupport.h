@@ -18,6 +18,10 @@ QString homeDir();
 // A fresh empty folder under the running case's home.
 QString freshDir(const QString &name);
 
+// Sets the file's modification time `seconds` before now (negative: ahead of now), as a file
+// an earlier run left has it; false when it cannot.
+bool setModifiedAgo(const QString &path, qint64 seconds);
+
 // Runs `reset` after every case (after the fixture is gone, before the case's home is
 // removed). Layers with process-wide state register theirs from tests/support/reset/.
 void addCaseReset(std::function<void()> reset);

@@ -276,13 +276,13 @@ TEST_F(LineToolsTest, MergeAddsEqualLinesAndClosesUp)
     QStringList rows;
     for (int row = 1; row <= 7; ++row)
         rows << text(0, row, "fMei") + u':' + text(0, row, "fMSu");
-    // The subtotal (class 0) first; A2 joins A1; "100.0" and "200" break the run before A3;
-    // the line after the range closes up.
-    EXPECT_EQ(rows.join(u' '), QStringLiteral("計:2 A1:5 B:1 C:1 A3:1 after:1 <no row>:<no row>"));
-    EXPECT_EQ(lineNumber(0, 2, "fKin"), F("500"));
-    // The subtotal's rows 1..4 are now lines 2..4.
-    EXPECT_EQ(text(0, 1, "fGSu"), QStringLiteral("4"));
-    EXPECT_EQ(lineNumber(0, 1, "fKin"), F("800"));
+    // The subtotal keeps its place among the lines: A2 joins A1 above it, "100.0" and "200"
+    // stay apart, A3 below it is not merged across it; the lines after the merge close up.
+    EXPECT_EQ(rows.join(u' '), QStringLiteral("A1:5 B:1 C:1 計:1 A3:1 after:1 <no row>:<no row>"));
+    EXPECT_EQ(lineNumber(0, 1, "fKin"), F("500"));
+    // The subtotal's rows 1..4 are now lines 1..3, its sum the same.
+    EXPECT_EQ(text(0, 4, "fGSu"), QStringLiteral("3"));
+    EXPECT_EQ(lineNumber(0, 4, "fKin"), F("800"));
     expectCoverAsFullRecalculation();
 }
 

@@ -71,14 +71,17 @@ public:
     // A pick in the code guide: the list kind it came from, the code and the name of the
     // picked row. The window writes into the field that list belongs to (header codes for
     // kinds 0, 1, 6 and 9, the texts of the cover or the current line otherwise) and moves
-    // the focus on as its fields do. A pick into another column than the list's writes
-    // nothing. False when the current line refuses the pick for its code or line kind (a kind
-    // or supplier on a level row, a supplier on a tax, subtotal or note line): the guide keeps
+    // the focus on as its fields do. A pick into another column than the list's, or while the
+    // user does not stand in that cell (another control active, the grid choosing lines),
+    // writes nothing. False when the current line refuses the pick for its code or line kind (a
+    // kind or supplier on a level row, a supplier on a tax, subtotal or note line): the guide keeps
     // the focus then.
     virtual bool PutCodePick(int listKind, const QString &code, const QString &name) = 0;
     // A pick in the material guide: the item code goes into the code column of the current
-    // line (validated and completed as if typed), then the column-entry handling runs.
-    virtual void PutItemPick(int itemCode) = 0;
+    // line (validated and completed as if typed), then the column-entry handling runs. Only
+    // while the user stands in the code cell of a line being entered; elsewhere nothing is
+    // written and the answer is false: the guide keeps the focus.
+    virtual bool PutItemPick(int itemCode) = 0;
 };
 
 namespace detail {

@@ -543,22 +543,21 @@ void TFrmHyo3::cbSortChange(int index)
 // ---- Scanning ------------------------------------------------------------------------
 
 // An estimate whose name an interrupted save of an earlier version of the program left
-// empty is brought back from its copy under a "~=" name once the user agrees. Nothing else
-// under a "~=" name is touched: another user's save may be writing it.
+// empty is brought back from its copy under a "~=" name once the user agrees; a copy still
+// changing is not offered. Nothing else under a "~=" name is touched: another user's save may
+// be writing it.
 void TFrmHyo3::offerSaveLeftovers()
 {
     if (BackupMode)
         return;
     for (const zmio::SaveLeftovers &leftovers : zmio::FindSaveLeftovers(Folder)) {
         ui::setBusyCursor(false);
-        if (ui::alert(ui::Beep::Information,
-                      QStringLiteral("見積書 %1 がありません。\r\n保存が途中で終わった"
-                                     "ときのファイルから元に戻しますか？\r\n%2")
-                          .arg(QFileInfo(leftovers.estimate).fileName(),
-                               QDir::toNativeSeparators(leftovers.restoreFrom)),
+        if (ui::alert(ui::Beep::Information, zmio::RestoreLeftoverQuestion(leftovers),
                       ui::BoxKind::Confirmation, ui::Buttons::YesNo, this)
-            == ui::Answer::Yes)
-            zmio::RestoreSaveLeftover(leftovers);
+                == ui::Answer::Yes
+            && !zmio::RestoreSaveLeftover(leftovers))
+            ui::alert(ui::Beep::Information, zmio::RestoreLeftoverFailure(leftovers),
+                      ui::BoxKind::Error, ui::Buttons::Ok, this);
     }
 }
 

@@ -871,8 +871,8 @@ void TFrmGid2::PickItem()
     guide::PickTarget *target = guide::pickTarget();
     if (code == 0 || !target)
         return;
-    target->PutItemPick(code);
-    focusMain();
+    if (target->PutItemPick(code))
+        focusMain();
 }
 
 bool TFrmGid2::eventFilter(QObject *watched, QEvent *event)

@@ -52,6 +52,7 @@ void TFrmHin::setUpMasterCommands()
         const QString path = list.FieldByName("fPath").AsString();
         if (!path.isEmpty())
             MountItemMaster(hinfolders::Normalized(path));
+        hinfolders::KeepMasterInUse();
         FillClassChooser();
     };
     TblHik.AfterPost = remount;
@@ -125,6 +126,7 @@ void TFrmHin::ChooseMaster(int index)
                     FrmDbm->TblDrv.Edit();
                 FrmDbm->TblDrv.FieldByName("fHikCD").SetAsInteger(code);
                 FrmDbm->TblDrv.Post();
+                hinfolders::KeepMasterInUse();
             }
         }
     }

@@ -159,6 +159,17 @@ public:
     // (a total it carries up does not fit), nothing the post wrote stays and the record is
     // back in edit or insert with the values it had, as after a refusal of BeforePost.
     void SetWholePosts(bool on) { wholePosts_ = on; }
+    // The record being edited or inserted as it stands (its values and whether it was
+    // changed), for putting it back whole when a change begun on it is given up: a handler
+    // that writes several fields and then aborts leaves none of them behind.
+    struct KeptRecord {
+        std::vector<QVariant> values;
+        bool modified = false;
+    };
+    KeptRecord KeepRecord() const;
+    // The kept record back in the record being edited or inserted, shown again; nothing is
+    // written. Does nothing outside editing and inserting.
+    void PutBackRecord(const KeptRecord &kept);
     void Delete(); // the next record becomes current (the prior one after the last)
     void CheckBrowseMode();
 
@@ -185,7 +196,8 @@ public:
     void Refresh();
     // Reads the current record again where other programs may write it (a folder other
     // machines share), so that what is about to be edited shows what is stored; nothing
-    // while editing or inserting, nor where only this program writes.
+    // while editing or inserting, nor where only this program writes. A record another
+    // program deleted is an error, with the rows read again and another record current.
     void RefreshRecord();
 
     // While disabled, data sources hear nothing; enabling at the outermost level tells
@@ -352,6 +364,7 @@ private:
     void moveTo(int pos, const RowValues *row = nullptr); // row: the one fetched at pos
     void loadCurrent();
     void showStoredRecord(); // the current record read again from the folder, as stored
+    [[noreturn]] void currentRecordGone();
     void clearCurrent();
     void afterScroll();
     Field *findFieldNoLoad(const QString &name) const;

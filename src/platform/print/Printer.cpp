@@ -3,12 +3,16 @@
 #include "platform/print/PainterCanvas.h"
 #include "platform/print/PrinterDialog.h"
 #include "platform/print/PrinterList.h"
+#include "platform/sys/FileWrite.h"
 #include "platform/sys/Heap.h"
+#include "platform/sys/IoError.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QDir>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTemporaryFile>
 
 #include <cstdlib>
 
@@ -43,7 +47,100 @@ HandOverStatus &handOverStatus()
     return status;
 }
 
+// The print service's own call for a document file, from the CUPS library Qt's print plugin
+// uses; the service's answer is left for cupsHandOverStatus.
+void cupsHandOver(const HandOverJob &job)
+{
+    void *cups = dlopen("libcups.so.2", RTLD_LAZY);
+    if (!cups)
+        return;
+    struct Option {
+        char *name;
+        char *value;
+    };
+    using PrintFile = int (*)(const char *, const char *, const char *, int, Option *);
+    if (const auto printFile = reinterpret_cast<PrintFile>(dlsym(cups, "cupsPrintFile"))) {
+        QList<std::pair<QByteArray, QByteArray>> held = job.options;
+        QList<Option> options;
+        for (auto &[name, value] : held)
+            options.append(Option {name.data(), value.data()});
+        // The queue without its instance ("queue/instance"): the instance only chose the
+        // settings.
+        const QByteArray queue = job.printer.section(u'/', 0, 0).toLocal8Bit();
+        printFile(queue.constData(), QFile::encodeName(job.file).constData(),
+                  job.title.toLocal8Bit().constData(), int(options.size()),
+                  options.isEmpty() ? nullptr : options.data());
+    }
+    dlclose(cups);
+}
+
+HandOver &handOver()
+{
+    static HandOver give = cupsHandOver;
+    return give;
+}
+
+// What the print service is told besides the file, as Qt tells it for its own jobs.
+QList<std::pair<QByteArray, QByteArray>> handOverOptions(const QPrinter &printer)
+{
+    QList<std::pair<QByteArray, QByteArray>> options;
+    const QPageLayout layout = printer.pageLayout();
+    options.emplace_back("media", layout.pageSize().key().toLocal8Bit());
+    if (printer.copyCount() > 1) {
+        options.emplace_back("copies", QByteArray::number(printer.copyCount()));
+        if (printer.collateCopies())
+            options.emplace_back("Collate", "True");
+    }
+    const bool portrait = layout.orientation() == QPageLayout::Portrait;
+    switch (printer.duplex()) {
+    case QPrinter::DuplexNone:
+        options.emplace_back("sides", "one-sided");
+        break;
+    case QPrinter::DuplexAuto:
+        options.emplace_back("sides", portrait ? "two-sided-long-edge" : "two-sided-short-edge");
+        break;
+    case QPrinter::DuplexLongSide:
+        options.emplace_back("sides", "two-sided-long-edge");
+        break;
+    case QPrinter::DuplexShortSide:
+        options.emplace_back("sides", "two-sided-short-edge");
+        break;
+    }
+    if (!portrait)
+        options.emplace_back("landscape", "true");
+    return options;
+}
+
+// Whether the PDF writer's file is whole: its end names where its cross-reference table
+// begins, and the table is there. The writer does not report a failed write (a full disk, a
+// size limit); after one it writes nothing more, so the end is missing or lies elsewhere.
+bool wholePdf(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = f.size();
+    const qint64 tailAt = std::max<qint64>(0, size - 1024);
+    if (!f.seek(tailAt))
+        return false;
+    const QByteArray tail = f.read(size - tailAt);
+    const qsizetype mark = tail.lastIndexOf("startxref");
+    if (mark < 0 || !tail.trimmed().endsWith("%%EOF"))
+        return false;
+    bool number = false;
+    const qint64 table
+        = tail.mid(mark + 9).trimmed().split('\n').value(0).trimmed().toLongLong(&number);
+    return number && table >= 0 && table < size && f.seek(table) && f.read(4) == "xref";
+}
+
 } // namespace
+
+HandOver setHandOver(HandOver give)
+{
+    HandOver previous = handOver();
+    handOver() = give ? std::move(give) : HandOver(cupsHandOver);
+    return previous;
+}
 
 HandOverStatus setHandOverStatus(HandOverStatus status)
 {
@@ -194,10 +291,8 @@ PrintJob::PrintJob(const PrinterSetup &setup)
 {
     if (setup.name == pdfPrinterName() || !setup.outputFile.isEmpty()) {
         printer_->setOutputFormat(QPrinter::PdfFormat);
-        if (setup.outputFile.isEmpty())
-            askForFile_ = true; // an empty name would turn the printer back to the system's
-        else
-            printer_->setOutputFileName(setup.outputFile);
+        askForFile_ = setup.outputFile.isEmpty();
+        outputFile_ = setup.outputFile;
         printer_->setResolution(600);
     } else {
         printer_->setPrinterName(setup.name);
@@ -211,8 +306,9 @@ PrintJob::PrintJob(const PrinterSetup &setup)
 
 PrintJob::~PrintJob()
 {
-    if (canvas_)
-        finish(false);
+    // A job that never came to its end (a run that ended by an error) is not finished
+    // for it.
+    abort();
 }
 
 int PrintJob::dpiX() const
@@ -249,10 +345,11 @@ bool PrintJob::begin()
             cancelled_ = true;
             return false;
         }
-        printer_->setOutputFileName(save.fileName);
-        printer_->setOutputFormat(QPrinter::PdfFormat);
+        outputFile_ = save.fileName;
         askForFile_ = false;
     }
+    if (!openOutput())
+        return false;
     // Qt's PDF writer (also under every CUPS printer) hands each finished page to the
     // compressor in buffers of 10 MB: kept in the heap they are used again, page after page.
     // The program keeps them from its start; a job run without it (a tool, a test) does too.
@@ -260,6 +357,7 @@ bool PrintJob::begin()
     painter_ = std::make_unique<QPainter>();
     if (!painter_->begin(printer_.get())) {
         painter_.reset();
+        dropOutput();
         return false;
     }
     canvas_ = std::make_unique<PainterCanvas>(painter_.get(), dpiX(), dpiY(), physicalPageSize());
@@ -272,23 +370,76 @@ void PrintJob::newPage()
         printer_->newPage();
 }
 
-bool PrintJob::end()
+bool PrintJob::openOutput()
 {
-    return finish(true);
+    try {
+        if (!outputFile_.isEmpty()) {
+            work_ = std::make_unique<filewrite::WorkFile>(outputFile_);
+            printer_->setOutputFileName(work_->workPath());
+            return true;
+        }
+    } catch (const IoError &e) {
+        told_ = true;
+        ui::alert(ui::Beep::Error, e.message(), ui::BoxKind::Error);
+        return false;
+    }
+    // A name without ".pdf" keeps the printer's own engine, which then writes the file
+    // instead of handing it over at its end.
+    spool_
+        = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/zmro-print-XXXXXX"));
+    if (!spool_->open()) {
+        spool_.reset();
+        return false;
+    }
+    printer_->setOutputFileName(spool_->fileName());
+    return true;
 }
 
-bool PrintJob::finish(bool tell)
+void PrintJob::dropOutput()
+{
+    work_.reset(); // removes the work file
+    spool_.reset();
+}
+
+bool PrintJob::end()
 {
     if (!canvas_)
         return true;
     canvas_.reset();
     painter_->end();
     painter_.reset();
+    if (work_) {
+        if (!wholePdf(work_->workPath())) {
+            dropOutput();
+            ui::alert(ui::Beep::Error, outputFile_ + QStringLiteral(" に書き込めません。"),
+                      ui::BoxKind::Error);
+            return false;
+        }
+        try {
+            work_->finish();
+            work_->replace();
+        } catch (const IoError &e) {
+            dropOutput();
+            ui::alert(ui::Beep::Error, e.message(), ui::BoxKind::Error);
+            return false;
+        }
+        work_.reset();
+    } else if (spool_) {
+        if (!wholePdf(spool_->fileName())) {
+            dropOutput();
+            ui::alert(ui::Beep::Error,
+                      QStringLiteral("\r\nﾌﾟﾘﾝﾀ %1 に印刷できません。").arg(setup_.name),
+                      ui::BoxKind::Error);
+            return false;
+        }
+        handOver()(HandOverJob {setup_.name, spool_->fileName(), printer_->docName(),
+                                handOverOptions(*printer_)});
+        spool_.reset();
+    }
     const int status = handOverStatus()(setup_);
     if (status == 0)
         return true;
-    if (tell)
-        ui::alert(ui::Beep::Error, handOverRefusal(setup_.name, status), ui::BoxKind::Error);
+    ui::alert(ui::Beep::Error, handOverRefusal(setup_.name, status), ui::BoxKind::Error);
     return false;
 }
 
@@ -300,10 +451,12 @@ void PrintJob::abort()
     if (canvas_) {
         canvas_.reset();
         printer_->abort();
+        // The painter ends the document into its file, which then goes unused.
         if (painter_->isActive())
             painter_->end();
         painter_.reset();
     }
+    dropOutput();
 }
 
 } // namespace print

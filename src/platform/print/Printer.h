@@ -8,10 +8,16 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 class QPrinter;
 class QPainter;
+class QTemporaryFile;
 class QWidget;
+
+namespace filewrite {
+class WorkFile;
+}
 
 // The printer the program prints on: which one, its paper and orientation, copies and the
 // page range of the next run. The settings live in the program only: a job copies them
@@ -61,7 +67,26 @@ HandOverStatus setHandOverStatus(HandOverStatus status);
 // The message the user is shown for a job the print system refused with a status; empty for 0.
 QString handOverRefusal(const QString &printer, int status);
 
+// A finished document on its way to a system printer: the file the job wrote, the queue, the
+// job's title and the options the print service is given (paper, copies, sides).
+struct HandOverJob {
+    QString printer;
+    QString file;
+    QString title;
+    QList<std::pair<QByteArray, QByteArray>> options;
+};
+// Hands a finished document to the print service (CUPS); the service's answer is then read
+// through HandOverStatus. Tests replace it; returns the one it replaces.
+using HandOver = std::function<void(const HandOverJob &)>;
+HandOver setHandOver(HandOver handOver);
+
 // One printer job on a copy of a setup. Pages are drawn from the paper's corner.
+//
+// Nothing of a job reaches its file or its printer before it ends well: a PDF file is
+// written beside the chosen one under a work name and takes its name only when the job ends,
+// and a printer's pages wait in a spool file that is handed to the print service then. A job
+// aborted (the progress window's Cancel) or destroyed before its end leaves no file of the
+// chosen name, or the former file as it was, and prints nothing.
 class PrintJob {
 public:
     explicit PrintJob(const PrinterSetup &setup);
@@ -75,27 +100,36 @@ public:
     QSize physicalPageSize() const;
 
     // Starts the document; false when the printer cannot be opened. The PDF-file printer
-    // without an output file asks for the file first; false when that is cancelled.
+    // without an output file asks for the file first; false when that is cancelled. A file
+    // that cannot be made is told to the user at once (told()).
     bool begin();
     bool cancelled() const { return cancelled_; }
+    bool told() const { return told_; }
     bool isActive() const { return canvas_ != nullptr; }
     Canvas *canvas() const { return canvas_.get(); }
     void newPage();
-    // Ends the document and hands it to the printer; a job the print system refuses is reported
-    // to the user (handOverRefusal). False when it was refused.
+    // Ends the document and puts the file in place or hands it to the printer; a file that
+    // cannot be written, or a job the print system refuses, is reported to the user
+    // (handOverRefusal). False when it was refused.
     bool end();
+    // Drops the document: neither the file nor the printer gets anything.
     void abort();
     bool aborted() const { return aborted_; }
 
 private:
-    // Ends the document; tells a refusal when `tell`.
-    bool finish(bool tell);
+    // Where the painter writes: a work file beside the chosen file, or a spool file.
+    bool openOutput();
+    void dropOutput();
     PrinterSetup setup_;
+    QString outputFile_; // the chosen PDF file; empty for a system printer
     std::unique_ptr<QPrinter> printer_;
     std::unique_ptr<QPainter> painter_;
     std::unique_ptr<Canvas> canvas_;
+    std::unique_ptr<filewrite::WorkFile> work_;
+    std::unique_ptr<QTemporaryFile> spool_;
     bool aborted_ = false;
     bool cancelled_ = false;
+    bool told_ = false;
     bool askForFile_ = false;
 };
 

@@ -69,9 +69,10 @@ bool olderThan(const struct stat &st, time_t age)
     return st.st_mtime + age < std::time(nullptr);
 }
 
-// Removes a work file that no writer holds; one that is held is left alone. Where the disk
-// knows no locks, only a work file older than `unlockedAge` goes.
-bool removeIfStale(const QByteArray &path, time_t unlockedAge)
+// Removes a work file that no writer holds; one that is held is left alone, and so is one
+// `keep` keeps (asked while this process holds the file, so no writer takes it meanwhile).
+// Where the disk knows no locks, only a work file older than `unlockedAge` goes.
+bool removeIfStale(const QByteArray &path, time_t unlockedAge, const KeepLeft &keep = {})
 {
     const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
@@ -87,7 +88,7 @@ bool removeIfStale(const QByteArray &path, time_t unlockedAge)
         // Still the file looked at (not a new one of the same name).
         struct stat now;
         if (stale && ::lstat(path.constData(), &now) == 0 && now.st_ino == held.st_ino
-            && now.st_dev == held.st_dev)
+            && now.st_dev == held.st_dev && !(keep && keep(QFile::decodeName(path))))
             removed = ::unlink(path.constData()) == 0;
     }
     ::close(fd);
@@ -95,7 +96,7 @@ bool removeIfStale(const QByteArray &path, time_t unlockedAge)
 }
 
 template<typename Test>
-int removeStaleEntries(const QByteArray &folder, Test test)
+int removeStaleEntries(const QByteArray &folder, Test test, const KeepLeft &keep = {})
 {
     DIR *dir = ::opendir(folder.isEmpty() ? "." : folder.constData());
     if (!dir)
@@ -109,7 +110,7 @@ int removeStaleEntries(const QByteArray &folder, Test test)
     ::closedir(dir);
     int removed = 0;
     for (const auto &[path, age] : candidates)
-        removed += removeIfStale(path, age) ? 1 : 0;
+        removed += removeIfStale(path, age, keep) ? 1 : 0;
     return removed;
 }
 
@@ -220,7 +221,7 @@ QByteArray workNamePrefix(const QString &targetFileName)
     return ".~" + QByteArray::number(hash, 16).rightJustified(8, '0');
 }
 
-int tidyStaleWorkFiles(const QString &target, bool always)
+int tidyStaleWorkFiles(const QString &target, bool always, const KeepLeft &keepLeft)
 {
     const QByteArray path = QFile::encodeName(target);
     const QByteArray folder = folderOf(path);
@@ -235,16 +236,19 @@ int tidyStaleWorkFiles(const QString &target, bool always)
     }
     const QByteArray oldWork = name + ".~";
     const QByteArray oldFixed = name + ".tmp~";
-    return removeStaleEntries(folder, [&](QByteArrayView entry) -> time_t {
-        if (isWorkFileName(entry) && entry.startsWith(prefix))
-            return 0;
-        if (entry == oldFixed)
-            return UnlockedWorkFileAge;
-        if (entry.startsWith(oldWork) && entry.size() - oldWork.size() <= 6
-            && isHex(entry.sliced(oldWork.size())))
-            return UnlockedWorkFileAge;
-        return -1;
-    });
+    return removeStaleEntries(
+        folder,
+        [&](QByteArrayView entry) -> time_t {
+            if (isWorkFileName(entry) && entry.startsWith(prefix))
+                return 0;
+            if (entry == oldFixed)
+                return UnlockedWorkFileAge;
+            if (entry.startsWith(oldWork) && entry.size() - oldWork.size() <= 6
+                && isHex(entry.sliced(oldWork.size())))
+                return UnlockedWorkFileAge;
+            return -1;
+        },
+        keepLeft);
 }
 
 int tidyStaleWorkFilesIn(const QString &folder)
@@ -256,9 +260,10 @@ int tidyStaleWorkFilesIn(const QString &folder)
         path, [](QByteArrayView entry) -> time_t { return isWorkFileName(entry) ? 0 : -1; });
 }
 
-WorkFile::WorkFile(const QString &target, Flush flush) : target_(target), flush_(flush)
+WorkFile::WorkFile(const QString &target, Flush flush, const KeepLeft &keepLeft)
+    : target_(target), flush_(flush)
 {
-    tidyStaleWorkFiles(target);
+    tidyStaleWorkFiles(target, false, keepLeft);
     const QByteArray path = QFile::encodeName(target);
     const QByteArray stem = folderOf(path) + workNamePrefix(QFile::decodeName(nameOf(path))) + '-';
     for (int attempt = 0; fd_ < 0; ++attempt) {

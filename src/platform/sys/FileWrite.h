@@ -18,7 +18,9 @@ namespace filewrite {
 // digits: 17 bytes whatever the target's length, so a name the file system just takes can
 // still be saved. The writer holds a lock on its work file until it is renamed or removed;
 // a work file of the same target that nobody holds was left by a process that died while
-// writing, and the next writer of that name removes it.
+// writing, and the next writer of that name removes it, unless the writer's test (KeepLeft)
+// finds that it holds a whole file: a save that another user's program completed before it
+// was killed stays for that program's next start to offer.
 //
 // Every failure throws IoError naming the target and the system's reason.
 //
@@ -27,9 +29,13 @@ namespace filewrite {
 // cache serves the session, and a crash takes the session with it.
 enum class Flush { ToDisk, None };
 
+// True for a work file another process left behind that holds a whole file: it is kept.
+using KeepLeft = std::function<bool(const QString &workPath)>;
+
 class WorkFile {
 public:
-    explicit WorkFile(const QString &target, Flush flush = Flush::ToDisk);
+    explicit WorkFile(const QString &target, Flush flush = Flush::ToDisk,
+                      const KeepLeft &keepLeft = {});
     ~WorkFile(); // removes the work file unless it was put in place
     WorkFile(const WorkFile &) = delete;
     WorkFile &operator=(const WorkFile &) = delete;
@@ -62,9 +68,9 @@ QByteArray workNamePrefix(const QString &targetFileName);
 
 // Removes the stale work files of a target: those of its name that no writer holds, and
 // the work files of earlier versions of the program ("name.~123abc", "name.tmp~") that
-// have not changed for ten minutes. Done once per target and process (a later leftover
-// needs a later crash); `always` repeats it. Returns how many went.
-int tidyStaleWorkFiles(const QString &target, bool always = false);
+// have not changed for ten minutes; those `keepLeft` keeps stay. Done once per target and
+// process (a later leftover needs a later crash); `always` repeats it. Returns how many went.
+int tidyStaleWorkFiles(const QString &target, bool always = false, const KeepLeft &keepLeft = {});
 // The same for every stale work file of a folder, whatever its target (the backup folder,
 // whose names change with each window).
 int tidyStaleWorkFilesIn(const QString &folder);

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QAbstractItemView;
 class QKeyEvent;
 class QWidget;
 
@@ -46,5 +47,11 @@ void closeInputMethod(QWidget *box);
 void foldInputMethod(QWidget *box);
 // Each character of keys sent to the widget as the press and release of its key.
 void sendKeys(QWidget *widget, QStringView keys);
+
+// Enter in a grid whose cells are edited is the grid's own: it closes the cell editor (its
+// text kept) or, with none open, opens one on the current cell; it never reaches the
+// dialog's default button, which a second Enter after an edited cell would otherwise press.
+// Enter elsewhere in the dialog still presses it.
+void keepEnterInGrid(QAbstractItemView *grid);
 
 } // namespace ui

@@ -3,11 +3,13 @@
 #include "files/Zk7TestData.h"
 
 #include "files/DirSel3Settings.h"
+#include "files/SaveLeftovers.h"
 #include "files/ui/DirSel3.h"
 #include "files/ui/DirSelB.h"
 #include "platform/ui/DbControls.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Fonts.h"
+#include "support/ChildCase.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -22,9 +24,12 @@
 #include <QStyle>
 #include <QTableView>
 #include <QTest>
+#include <QThread>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 using namespace estlist;
 using namespace estlisttest;
@@ -119,6 +124,8 @@ TEST_F(EstimateListWindow, LeftoversOfAnInterruptedSaveAreOfferedBack)
     writeFile(folder + QStringLiteral("~=変更前_a.zk7"), whole);
     writeEstimate(folder + QStringLiteral("b.zk7"));
     writeFile(folder + QStringLiteral("~=変更前_b.zk7"), whole);
+    for (const char *left : {"~=a.zk7", "~=変更前_a.zk7"}) // an hour ago
+        ASSERT_TRUE(testsupport::setModifiedAgo(folder + QString::fromUtf8(left), 3600));
     dialogs.boxAnswers = {ui::Answer::Yes};
     open();
     ASSERT_EQ(dialogs.boxes.size(), 1);
@@ -140,6 +147,125 @@ TEST_F(EstimateListWindow, LeftoversOfAnInterruptedSaveAreOfferedBack)
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
               (QStringList {"b.zk7", "~=c.zk7", "~=変更前_a.zk7", "~=変更前_b.zk7"}));
 }
+
+// ---- Another user's save writing an estimate's "~=" file, as earlier versions of the
+// program wrote its work file
+
+const char *const kLeftoverVar = "ZM_LEFTOVER_FILE";
+const char *const kGrowVar = "ZM_LEFTOVER_GROWS";
+
+// An estimate of 400 lines; its first half, cut at a record, reads as an estimate too.
+QByteArray largeEstimate()
+{
+    zmio::EstimateData d = zk7test::basicEstimate();
+    for (int row = 1; row <= 400; ++row)
+        d.lines << zk7test::makeLine(0, row, QStringLiteral("1"));
+    return zk7test::write(d);
+}
+
+QByteArray firstHalf(const QByteArray &whole)
+{
+    return whole.left(whole.size() / zmio::Zk7RecordSize / 2 * zmio::Zk7RecordSize);
+}
+
+// The other user's program: writes the first half and holds the file open; growing, it goes on
+// a record at a time, setting the file's time an hour back each time (a disk whose clock is
+// behind this computer's). Ends when killed.
+TEST(LeftoverWriter, DISABLED_Writes)
+{
+    const QString path = qEnvironmentVariable(kLeftoverVar);
+    const QByteArray whole = largeEstimate();
+    qsizetype written = firstHalf(whole).size();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(whole.left(written));
+    file.flush();
+    const bool grows = qEnvironmentVariableIsSet(kGrowVar);
+    if (grows)
+        testsupport::setModifiedAgo(path, 3600);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    for (;;) {
+        QThread::msleep(20);
+        if (grows && written < whole.size()) {
+            file.write(whole.mid(written, zmio::Zk7RecordSize));
+            file.flush();
+            written += zmio::Zk7RecordSize;
+            testsupport::setModifiedAgo(path, 3600);
+        }
+    }
+}
+
+// 一覧で開く with "~=R3.zk7" half written and no R3.zk7: a file another program holds and
+// wrote in the last seconds, or that grows between two looks, is not offered; one quiet for
+// minutes, or whose time lies ahead of this computer's clock, is offered with the word that
+// another user may still be writing it; one that rested for an hour is offered plainly.
+struct WritingCase {
+    const char *name;
+    bool held; // the other program holds it open
+    bool grows;
+    qint64 modifiedAgo; // seconds, set once it is written (0: as written)
+    bool offered;
+    bool mayBeWritten;
+};
+
+class LeftoverBeingWritten : public EstimateListWindow,
+                             public ::testing::WithParamInterface<WritingCase> { };
+
+TEST_P(LeftoverBeingWritten, IsOfferedOnlyOnceItRests)
+{
+    const WritingCase c = GetParam();
+    const QString leftover = folder + QStringLiteral("~=R3.zk7");
+    std::unique_ptr<QProcess> writer;
+    if (c.held) {
+        QList<std::pair<QString, QString>> variables {
+            {QString::fromLatin1(kLeftoverVar), leftover}};
+        if (c.grows)
+            variables.append({QString::fromLatin1(kGrowVar), QStringLiteral("1")});
+        writer = testsupport::startChildCase(QStringLiteral("LeftoverWriter.DISABLED_Writes"),
+                                             variables);
+        ASSERT_TRUE(testsupport::waitForChildLine(*writer, "ready"))
+            << writer->readAllStandardError().toStdString();
+    } else {
+        writeFile(leftover, firstHalf(largeEstimate()));
+    }
+    if (c.modifiedAgo != 0) {
+        ASSERT_TRUE(testsupport::setModifiedAgo(leftover, c.modifiedAgo));
+    }
+    // What the other program has written so far reads as an estimate.
+    ASSERT_TRUE(zmio::IsWholeEstimateFile(leftover));
+
+    dialogs.boxAnswers = {ui::Answer::No};
+    open();
+    if (writer) {
+        writer->kill();
+        writer->waitForFinished();
+    }
+    if (!c.offered) {
+        EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+    } else {
+        ASSERT_EQ(dialogs.boxes.size(), 1);
+        EXPECT_TRUE(dialogs.boxes[0].text.startsWith(
+            QStringLiteral("見積書 R3.zk7 がありません。\r\n保存が途中で終わったときのファイルから"
+                           "元に戻しますか？\r\n")
+            + QDir::toNativeSeparators(leftover)))
+            << dialogs.boxes[0].text.toStdString();
+        EXPECT_EQ(dialogs.boxes[0].text.contains(
+                      QStringLiteral("ほかの人がまだ保存している途中かもしれません。")),
+                  c.mayBeWritten)
+            << dialogs.boxes[0].text.toStdString();
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList {"~=R3.zk7"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, LeftoverBeingWritten,
+    ::testing::Values(WritingCase {"WrittenJustNow", true, false, 0, false, false},
+                      WritingCase {"GrowingOnADiskWhoseClockIsBehind", true, true, 0, false, false},
+                      WritingCase {"QuietForTwoMinutes", true, false, 120, true, true},
+                      WritingCase {"AheadOfThisClock", true, false, -3600, true, true},
+                      WritingCase {"RestedForAnHour", false, false, 3600, true, false}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(EstimateListWindow, AnEmptyFolderKeepsOneEmptyRow)
 {

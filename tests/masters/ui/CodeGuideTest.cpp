@@ -27,7 +27,7 @@ public:
         picks.append({kind, code, name});
         return true;
     }
-    void PutItemPick(int) override { }
+    bool PutItemPick(int) override { return false; }
     QList<Pick> picks;
 };
 

@@ -1,5 +1,6 @@
 #include "ItemMasterFixture.h"
 
+#include "core/WorkDbRepair.h"
 #include "masters/ItemMasterFolders.h"
 #include "masters/ui/ZMFld.h"
 #include "masters/ui/ZMHin.h"
@@ -53,6 +54,12 @@ TEST_F(ItemMasterFoldersTest, ChoosingAMaster)
     EXPECT_EQ(dbm->TblDrv.FieldByName("fHikCD").AsInteger(), 2);
     EXPECT_EQ(w.TblHin.RecordCount(), 1);
     EXPECT_EQ(AliasDir(ZMROHIN7), second);
+    // Kept outside the work database too, for a repair that cannot read the list.
+    const auto kept = KeptItemMasterInUse();
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->code, 2);
+    EXPECT_EQ(kept->name, QStringLiteral("第二"));
+    EXPECT_EQ(kept->folder, second);
 
     Database::DropUnusedConnections();
     Database::DeleteTable(folders.items, QStringLiteral("Z9HIMST.DB"));

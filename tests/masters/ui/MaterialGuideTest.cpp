@@ -87,7 +87,11 @@ TEST(GuideSearchTest, ContainsNameAndPriceBounds)
 class MaterialRecordingTarget : public guide::PickTarget {
 public:
     bool PutCodePick(int, const QString &, const QString &) override { return true; }
-    void PutItemPick(int itemCode) override { picks.append(itemCode); }
+    bool PutItemPick(int itemCode) override
+    {
+        picks.append(itemCode);
+        return true;
+    }
     QList<int> picks;
 };
 

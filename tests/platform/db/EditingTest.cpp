@@ -134,6 +134,39 @@ TEST_F(Editing, SilentAbortInBeforePostKeepsTheRecordInEdit)
     EXPECT_EQ(other->FieldByName("fMei").AsString(), "a");
 }
 
+// A handler that writes other fields and then aborts leaves nothing behind once the record
+// kept before it is put back: every value and the changed mark, told to the controls; a
+// record no longer being edited is left alone.
+TEST_F(Editing, AKeptRecordComesBackWholeWithItsChangedMark)
+{
+    for (const bool changedBefore : {false, true}) {
+        SCOPED_TRACE(changedBefore);
+        t->Edit();
+        if (changedBefore)
+            t->FieldByName("fHinCD").SetAsString("1009");
+        const DataSet::KeptRecord kept = t->KeepRecord();
+        t->FieldByName("fMei").SetAsString("set");
+        t->FieldByName("fHinCD").SetAsString("3011");
+        int told = 0;
+        const QMetaObject::Connection listening
+            = QObject::connect(&source, &DataSource::dataChange, [&told](Field *) { ++told; });
+        t->PutBackRecord(kept);
+        EXPECT_EQ(t->FieldByName("fMei").AsString(), "a");
+        EXPECT_EQ(t->FieldByName("fHinCD").AsString(), changedBefore ? "1009" : "1001");
+        EXPECT_EQ(t->Modified(), changedBefore);
+        EXPECT_GE(told, 1);
+        QObject::disconnect(listening);
+        t->Cancel();
+    }
+    const DataSet::KeptRecord browsing = t->KeepRecord();
+    t->Edit();
+    t->FieldByName("fMei").SetAsString("posted");
+    t->Post();
+    t->PutBackRecord(browsing);
+    EXPECT_EQ(t->State(), DataSetState::Browse);
+    EXPECT_EQ(t->FieldByName("fMei").AsString(), "posted");
+}
+
 TEST_F(Editing, KeyViolationLeavesTheRecordInInsert)
 {
     t->Append();

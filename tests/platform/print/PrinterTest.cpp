@@ -5,10 +5,16 @@
 #include "support/CaseNames.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QPrinterInfo>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <sys/resource.h>
 
 using namespace print;
 
@@ -113,3 +119,202 @@ TEST(PrintJob, ThePdfPrinterAsksForItsFile)
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.readAll().startsWith("%PDF"));
 }
+
+// ---- A job's end: its file or printer gets the document only when it ends well -----------
+
+enum class Output { NewFile, FormerFile, Printer };
+
+// A job's setup for an output: a PDF file beside which nothing else lies (a former file in
+// it where asked), or the first system printer; its spool files go to a folder of their own.
+class JobOutput {
+public:
+    explicit JobOutput(Output output)
+        : output_(output), folder_(testsupport::freshDir(QStringLiteral("out"))),
+          spool_(testsupport::freshDir(QStringLiteral("spool"))), tmp_(qgetenv("TMPDIR"))
+    {
+        setup = currentPrinter();
+        if (output == Output::Printer) {
+            setup.name = QPrinterInfo::availablePrinterNames().value(0);
+            setup.outputFile.clear();
+        } else {
+            setup.name = pdfPrinterName();
+            setup.outputFile = folder_ + QStringLiteral("/見積書.pdf");
+            if (output == Output::FormerFile) {
+                QFile f(setup.outputFile);
+                f.open(QIODevice::WriteOnly);
+                f.write(former);
+            }
+        }
+        qputenv("TMPDIR", QFile::encodeName(spool_));
+        previous_ = setHandOver([this](const HandOverJob &job) {
+            handedOver.append(job);
+            QFile f(job.file);
+            handedBytes.append(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
+        });
+    }
+    ~JobOutput()
+    {
+        setHandOver(previous_);
+        qputenv("TMPDIR", tmp_);
+    }
+
+    // Whether there is a system printer to print on, where one is needed.
+    bool available() const { return output_ != Output::Printer || !setup.name.isEmpty(); }
+
+    // What the chosen file holds; empty when there is none.
+    QByteArray file() const
+    {
+        QFile f(setup.outputFile);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // The files left in the chosen file's folder and in the spool folder.
+    QStringList leftBeside() const { return files(folder_); }
+    QStringList leftSpooled() const { return files(spool_); }
+
+    PrinterSetup setup;
+    const QByteArray former {"%PDF-1.4 the former file\n"};
+    QList<HandOverJob> handedOver;
+    QList<QByteArray> handedBytes;
+
+private:
+    static QStringList files(const QString &dir)
+    {
+        return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    }
+    Output output_;
+    QString folder_;
+    QString spool_;
+    QByteArray tmp_;
+    HandOver previous_;
+};
+
+int pageCount(const QByteArray &pdf)
+{
+    return int(
+        QString::fromLatin1(pdf).count(QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]"))));
+}
+
+enum class Ending { End, Abort, Destroy };
+
+struct EndingCase {
+    const char *name;
+    Output output;
+    Ending ending;
+};
+
+class PrintJobEnding : public ::testing::TestWithParam<EndingCase> { };
+
+TEST_P(PrintJobEnding, OnlyAJobThatEndsWellReachesItsFileOrPrinter)
+{
+    const EndingCase c = GetParam();
+    JobOutput out(c.output);
+    if (!out.available())
+        GTEST_SKIP() << "no system printer";
+    const HandOverStatus previousStatus = setHandOverStatus([](const PrinterSetup &) { return 0; });
+    {
+        PrintJob job(out.setup);
+        ASSERT_TRUE(job.begin());
+        for (int page = 0; page < 3; ++page) {
+            if (page > 0)
+                job.newPage();
+            job.canvas()->line(0, 0, 100, 100 * page);
+        }
+        if (c.ending == Ending::End)
+            EXPECT_TRUE(job.end());
+        else if (c.ending == Ending::Abort)
+            job.abort();
+    }
+    setHandOverStatus(previousStatus);
+
+    const bool ended = c.ending == Ending::End;
+    if (c.output == Output::Printer) {
+        ASSERT_EQ(out.handedOver.size(), ended ? 1 : 0);
+        if (ended) {
+            EXPECT_EQ(out.handedOver[0].printer, out.setup.name);
+            EXPECT_EQ(pageCount(out.handedBytes[0]), 3);
+            EXPECT_TRUE(out.handedBytes[0].trimmed().endsWith("%%EOF"));
+        }
+    } else {
+        EXPECT_TRUE(out.handedOver.isEmpty());
+        if (ended)
+            EXPECT_EQ(pageCount(out.file()), 3);
+        else
+            EXPECT_EQ(out.file(), c.output == Output::FormerFile ? out.former : QByteArray());
+    }
+    // No work file beside the chosen one and no spool file is left.
+    const bool fileThere = c.output == Output::FormerFile || (ended && c.output == Output::NewFile);
+    EXPECT_EQ(out.leftBeside(),
+              fileThere ? QStringList {QStringLiteral("見積書.pdf")} : QStringList());
+    EXPECT_TRUE(out.leftSpooled().isEmpty()) << out.leftSpooled().join(u' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PrintJobEnding,
+    ::testing::Values(EndingCase {"NewFileEnded", Output::NewFile, Ending::End},
+                      EndingCase {"NewFileAborted", Output::NewFile, Ending::Abort},
+                      EndingCase {"NewFileLeftUnended", Output::NewFile, Ending::Destroy},
+                      EndingCase {"FormerFileEnded", Output::FormerFile, Ending::End},
+                      EndingCase {"FormerFileAborted", Output::FormerFile, Ending::Abort},
+                      EndingCase {"FormerFileLeftUnended", Output::FormerFile, Ending::Destroy},
+                      EndingCase {"PrinterEnded", Output::Printer, Ending::End},
+                      EndingCase {"PrinterAborted", Output::Printer, Ending::Abort},
+                      EndingCase {"PrinterLeftUnended", Output::Printer, Ending::Destroy}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+class PrintJobShortOfSpace : public ::testing::TestWithParam<Output> { };
+
+// A document the disk does not take whole (here a file size limit) is neither put in the
+// chosen file's place nor printed; the user is told.
+TEST_P(PrintJobShortOfSpace, ADocumentNotWrittenWholeReachesNeitherFileNorPrinter)
+{
+    const Output output = GetParam();
+    JobOutput out(output);
+    if (!out.available())
+        GTEST_SKIP() << "no system printer";
+    ui::ScriptedDialogs dialogs;
+    // Pictures that do not compress, far beyond the limit.
+    QImage noise(300, 300, QImage::Format_RGB32);
+    quint32 seed = 1;
+    for (int y = 0; y < noise.height(); ++y) {
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, (seed = seed * 1664525u + 1013904223u) >> 8);
+    }
+    struct rlimit before { };
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldSignal = signal(SIGXFSZ, SIG_IGN);
+    bool ended = true;
+    {
+        PrintJob job(out.setup);
+        ASSERT_TRUE(job.begin());
+        struct rlimit small = before;
+        small.rlim_cur = 100000;
+        setrlimit(RLIMIT_FSIZE, &small);
+        for (int page = 0; page < 4; ++page) {
+            if (page > 0)
+                job.newPage();
+            job.canvas()->image(Rect {0, 0, 3000, 3000}, noise);
+        }
+        ended = job.end();
+        setrlimit(RLIMIT_FSIZE, &before);
+    }
+    signal(SIGXFSZ, oldSignal);
+
+    EXPECT_FALSE(ended);
+    EXPECT_TRUE(out.handedOver.isEmpty());
+    ASSERT_EQ(dialogs.boxTexts().size(), 1);
+    EXPECT_TRUE(dialogs.boxTexts()[0].contains(output == Output::Printer ? out.setup.name
+                                                                         : out.setup.outputFile))
+        << dialogs.boxTexts()[0].toStdString();
+    EXPECT_EQ(out.file(), output == Output::FormerFile ? out.former : QByteArray());
+    EXPECT_EQ(out.leftBeside().size(), output == Output::FormerFile ? 1 : 0);
+    EXPECT_TRUE(out.leftSpooled().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, PrintJobShortOfSpace,
+                         ::testing::Values(Output::NewFile, Output::FormerFile, Output::Printer),
+                         [](const auto &info) {
+                             return std::string(info.param == Output::NewFile ? "NewFile"
+                                                    : info.param == Output::FormerFile
+                                                    ? "FormerFile"
+                                                    : "Printer");
+                         });

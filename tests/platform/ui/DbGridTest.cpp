@@ -352,6 +352,29 @@ TEST_F(Grid, KeysInsertAppendAndDeleteRecords)
     EXPECT_EQ(dialogs.boxes.size(), 2);
 }
 
+// Down on the last row stores the changed record before a new one follows; when storing it
+// has the grid choose rows again (or shows other rows), no new record is appended.
+TEST_F(Grid, DownAppendsOnlyWhereTheStoredRecordLeavesTheGridEditing)
+{
+    for (bool keepsEditing : {true, false}) {
+        SCOPED_TRACE(keepsEditing);
+        showWindow();
+        items->Last();
+        items->AfterPost = [this, keepsEditing](DataSet &) {
+            if (!keepsEditing)
+                grid->SetOptions((grid->Options() & ~DBGrid::Editing) | DBGrid::RowSelect);
+        };
+        ASSERT_TRUE(typeIntoCell(items->RecordCount() - 1, 1, QStringLiteral("継手")));
+        QTest::keyClick(grid->InplaceEditor(), Qt::Key_Down);
+        EXPECT_EQ(stored(items->RecordCount(), QStringLiteral("fMei")), QStringLiteral("継手"));
+        EXPECT_EQ(items->State(), keepsEditing ? DataSetState::Insert : DataSetState::Browse);
+        if (items->State() == DataSetState::Insert)
+            QTest::keyClick(grid, Qt::Key_Escape);
+        items->AfterPost = nullptr;
+        grid->SetOptions((grid->Options() | DBGrid::Editing) & ~DBGrid::RowSelect);
+    }
+}
+
 TEST_F(Grid, CancelOnExitDropsAnUntouchedNewRecord)
 {
     showWindow();

@@ -1,5 +1,6 @@
 // The engine's process-wide state after a case: no data module, the settings globals at
 // the values the process started with.
+#include "core/WorkDbRepair.h"
 #include "core/ZMGlobals.h"
 #include "core/ZMTbl.h"
 #include "support/TestSupport.h"
@@ -21,6 +22,7 @@ const bool registered = [] {
         = std::apply([](const auto &...v) { return std::make_tuple(v...); }, settingsGlobals());
     testsupport::addCaseReset([start] {
         FrmDbm = nullptr;
+        WorkDbRepairStepReached = nullptr;
         settingsGlobals() = start;
     });
     return true;
