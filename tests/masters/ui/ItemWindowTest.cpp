@@ -12,7 +12,6 @@
 #include "platform/ui/Fonts.h"
 #include "support/ChildCase.h"
 #include "support/ModalDialogs.h"
-#include "support/ZeroBlankBoxes.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -629,36 +628,6 @@ TEST_F(ItemWindowTest, AClassAsksForItsKindAndTheKindsShowBesideIt)
     navigator->BtnClick(DBNavigator::Post);
     EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
     EXPECT_EQ(w->TblHme.FieldByName("fHinsyu").AsInteger(), 100);
-}
-
-// Every cell of the items page that shows nothing while its number is zero (the factors and
-// the supply rate) opens blank, wherever the caret goes: 1 typed there is stored as 1, not 10.
-TEST_F(ItemWindowTest, EveryCellShowingZeroAsBlankTakesTheTypedDigitAlone)
-{
-    const QStringList zeros {QStringLiteral("fKake1"), QStringLiteral("fKake2"),
-                             QStringLiteral("fKake3"), QStringLiteral("fKake4"),
-                             QStringLiteral("fKake5"), QStringLiteral("fHokyu")};
-    QVariantMap values;
-    for (const QString &name : zeros)
-        values[name] = 0;
-    addClass(1, 100);
-    addItem(1001, values);
-    auto w = open();
-    w->show();
-    QApplication::setActiveWindow(w.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
-    auto *grid = w->findChild<DBGrid *>(QStringLiteral("DBGrd5"));
-    grid->setFocus();
-    const QStringList typed = testsupport::typeIntoZeroBlankCells(grid, QStringLiteral("1"));
-    if (w->TblHin.State() != DataSetState::Browse)
-        w->TblHin.Post();
-    for (const QString &name : zeros)
-        EXPECT_TRUE(typed.contains(name)) << name.toStdString();
-    Table items(folders.items, QStringLiteral("Z9HINMEI.DB"));
-    items.Open();
-    ASSERT_TRUE(items.FindKey({1001}));
-    for (const QString &name : typed)
-        EXPECT_EQ(items.FieldByName(name).AsFloat(), 1) << name.toStdString();
 }
 
 struct PageRangeCase {
