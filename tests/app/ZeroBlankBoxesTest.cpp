@@ -1,11 +1,11 @@
 // Every window's boxes and cells that show a zero as blank, typed into as the user does.
+#include "support/ZeroBlankBoxes.h"
 #include "app/ZM50drv.h"
 #include "app/ZMmain.h"
 #include "estimate/EstimateFixture.h"
 #include "estimate/MisEdit.h"
 #include "masters/ui/ZMHin.h"
 #include "support/ModalDialogs.h"
-#include "support/ZeroBlankBoxes.h"
 
 #include <QAction>
 #include <QPushButton>
@@ -47,13 +47,16 @@ const ZeroBlankCase zeroBlankCases[] = {
     {"LevelRowProperties", Window::LevelRowProperties, {}, {"fMSu", "fGSu"}},
     {"LineGrid", Window::LineGrid, {}, {"fMSu", "fMTan"}},
     {"Cover", Window::Cover, {"fYY2"}, {"fRoumu1", "fRoumu2", "fRoumu3", "fRoumu4", "fRoumu5"}},
-    {"ItemsPage", Window::ItemsPage, {"fKake1", "fKake2", "fKake3", "fKake4", "fKake5", "fHokyu"},
+    {"ItemsPage",
+     Window::ItemsPage,
+     {"fKake1", "fKake2", "fKake3", "fKake4", "fKake5", "fHokyu"},
      {}},
     // The settings show every zero they hold: no box there may hide one.
     {"Settings", Window::Settings, {}, {}},
 };
 
-class ZeroBlankBoxes : public EstimateFixtureOn<TFrmMain>, public ::testing::WithParamInterface<ZeroBlankCase> {
+class ZeroBlankBoxes : public EstimateFixtureOn<TFrmMain>,
+                       public ::testing::WithParamInterface<ZeroBlankCase> {
 protected:
     // Types 1 into the blank boxes of the cover holding the values; the cover is posted.
     QStringList typeOnCover(TFrmMis *w, const QVariantMap &values)
@@ -194,9 +197,7 @@ TEST_P(ZeroBlankBoxes, EveryBoxShowingZeroAsBlankTakesTheTypedDigitAlone)
     switch (c.window) {
     case Window::Cover:
         typed = typeOnCover(w, values);
-        stored = [w](const QString &name) {
-            return w->Document().TblKen.FieldByName(name).Text();
-        };
+        stored = [w](const QString &name) { return w->Document().TblKen.FieldByName(name).Text(); };
         break;
     case Window::LineGrid:
         showLine(w, values, true);
