@@ -70,7 +70,7 @@ TFrmHLd::TFrmHLd(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmHLd)
         setCellText(grid, row, HLdField, field.field);
     }
     for (QLineEdit *edit : {ui->eStrCD, ui->eEndCD, ui->eHinCD1, ui->eHinCD2, ui->eRecLn}) {
-        edit->setAttribute(Qt::WA_InputMethodEnabled, false);
+        ui::closeInputMethod(edit);
         ui::CharacterFilter::digits(edit);
     }
     ui->ListBox1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));

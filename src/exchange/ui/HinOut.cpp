@@ -70,7 +70,7 @@ TFrmHOut::TFrmHOut(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmHOut)
     grid->setCurrentCell(0, HOutBytes);
     ui->eRecLn->setText(QString::number(itemtext::DefaultRecordLength()));
     for (QLineEdit *edit : {ui->eStrCD, ui->eEndCD, ui->eRecLn}) {
-        edit->setAttribute(Qt::WA_InputMethodEnabled, false);
+        ui::closeInputMethod(edit);
         ui::CharacterFilter::digits(edit);
     }
 

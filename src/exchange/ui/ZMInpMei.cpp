@@ -55,7 +55,7 @@ TFrInpMei::TFrInpMei(const QString &key, int level, QWidget *parent)
         setCellText(grid, row, MeiField, fields[row].field);
     }
     for (QLineEdit *edit : {ui->EdStart, ui->EdEnd, ui->EdHinCD, ui->EdHsyCD}) {
-        edit->setAttribute(Qt::WA_InputMethodEnabled, false);
+        ui::closeInputMethod(edit);
         edit->setAlignment(Qt::AlignRight);
         ui::CharacterFilter::digits(edit);
     }

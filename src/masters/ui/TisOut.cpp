@@ -11,6 +11,7 @@
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/KeyFilter.h"
 #include "ui_TisOut.h"
 
 namespace {
@@ -114,7 +115,7 @@ TFrTisExp::TFrTisExp(QWidget *parent) : QDialog(parent), ui(new Ui::TFrTisExp)
     ui->setupUi(this);
     setFixedSize(279, 206);
     for (QLineEdit *edit : {ui->eStrCD, ui->eEndCD})
-        edit->setAttribute(Qt::WA_InputMethodEnabled, false);
+        ui::closeInputMethod(edit);
     connect(ui->BtnOk, &QPushButton::clicked, this,
             [this] { ui::guarded([this] { BtnOkClick(); }); });
     connect(ui->BtnCancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -382,6 +382,8 @@ void TFrmHin::setUpKindFields()
                                                               {"fHokyu", "補給率"}};
     for (const auto &[field, caption] : captions)
         TblHsy.FieldByName(field).SetDisplayLabel(QString::fromUtf8(caption));
+    TblHsy.FieldByName("fCD").SetMinValue(hin::FirstKind);
+    TblHsy.FieldByName("fCD").SetMaxValue(hin::LastKind);
     TblFuku.FieldByName("fCD").SetDisplayLabel(QStringLiteral("式Ｎｏ"));
     TblFuku.FieldByName("fMei").SetDisplayLabel(QStringLiteral("名  称"));
     TblFuku.FieldByName("fSiki1").SetDisplayLabel(QStringLiteral("複合単価計算式"));
@@ -415,6 +417,8 @@ void TFrmHin::setUpMasterFields()
     TblHik.FieldByName("fCD").SetDisplayLabel(QStringLiteral("コード"));
     TblHik.FieldByName("fMei").SetDisplayLabel(QStringLiteral("名  称"));
     TblHik.FieldByName("fPath").SetDisplayLabel(QStringLiteral("パス情報"));
+    TblHik.FieldByName("fCD").SetMinValue(hin::FirstMasterNumber);
+    TblHik.FieldByName("fCD").SetMaxValue(hin::LastMasterNumber);
 }
 
 void TFrmHin::setUpItemGrid()

@@ -1063,7 +1063,7 @@ void DataSet::postRecord(bool &written)
         const Field &f = *fields_[size_t(i)];
         if (f.required_ && f.type_ != FieldType::AutoInc && isNullValue(buf_[size_t(i)]))
             // What the user left empty, in the words of the field: no table file or folder.
-            throw DbError(QStringLiteral("項目 '%1' には値が必要です。").arg(f.MessageLabel()));
+            throw DbError(f.MessageSubject() + QStringLiteral(" には値が必要です。"));
     }
     DataEvent event = DataEvent::RecordChange;
     if (state_ == DataSetState::Insert) {

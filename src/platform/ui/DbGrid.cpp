@@ -1,6 +1,7 @@
 #include "platform/ui/DbGrid.h"
 
 #include "platform/db/DataSource.h"
+#include "platform/text/SystemText.h"
 #include "platform/ui/DbUiSupport.h"
 #include "platform/ui/KeyFilter.h"
 
@@ -8,6 +9,7 @@
 #include <QComboBox>
 #include <QHash>
 #include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -66,6 +68,16 @@ private:
     DBGrid *grid_;
 };
 
+// A column refuses the input method when it says so, and a number column unless it asks for
+// it.
+static bool refusesInputMethod(const DBGridColumn &column)
+{
+    if (column.ImeMode() == ImeMode::Disabled)
+        return true;
+    const Field *f = column.field();
+    return column.ImeMode() != ImeMode::Hiragana && f && f->IsNumeric();
+}
+
 // Draws each cell with the colours OnDrawColumnCell chooses and makes the cell editors: a line
 // edit limited to the field's width, with a "…" button or a pick list where the column has one.
 class DBGridDelegate : public QStyledItemDelegate {
@@ -110,9 +122,12 @@ public:
         }
         const auto align = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
         line->setAlignment(align & Qt::AlignHorizontal_Mask);
-        if (column.ImeMode() == ImeMode::Closed) {
-            editor->setAttribute(Qt::WA_InputMethodEnabled, false);
-            line->setAttribute(Qt::WA_InputMethodEnabled, false);
+        if (refusesInputMethod(column)) {
+            ui::closeInputMethod(editor);
+            if (line != editor)
+                ui::closeInputMethod(line);
+        } else if (column.ImeMode() == ImeMode::Closed) {
+            ui::foldInputMethod(line);
         }
         grid_->editorCreated(editor, line);
         return editor;
@@ -128,7 +143,7 @@ public:
         if (auto *combo = qobject_cast<QComboBox *>(editor))
             combo->setEditText(text);
         else if (auto *line = qobject_cast<QLineEdit *>(editor))
-            line->setText(text);
+            dbui::showText(*line, text);
     }
 
     // The grid writes the editor itself (DBGrid::commitData).
@@ -793,7 +808,7 @@ bool DBGrid::editorKey(QKeyEvent *event)
         return false;
     if (editorModified_) {
         editorModified_ = false;
-        editorLine_->setText(currentIndex().data(Qt::EditRole).toString());
+        dbui::showText(*editorLine_, currentIndex().data(Qt::EditRole).toString());
         editorLine_->selectAll();
         return true;
     }
@@ -983,9 +998,42 @@ void DBGrid::repaintChangedRows()
     });
 }
 
+// The grid itself takes the first key of a cell whose editor is not open yet: its input
+// method is the current column's, so that a number or code column gets plain keys.
+bool DBGrid::currentColumnRefusesInputMethod() const
+{
+    const int column = currentIndex().column();
+    return column >= 0 && column < Columns().Count() && refusesInputMethod(Columns()[column]);
+}
+
+void DBGrid::applyInputMethod()
+{
+    const bool open = !currentColumnRefusesInputMethod();
+    if (testAttribute(Qt::WA_InputMethodEnabled) != open)
+        setAttribute(Qt::WA_InputMethodEnabled, open);
+}
+
+void DBGrid::inputMethodEvent(QInputMethodEvent *event)
+{
+    if (!currentColumnRefusesInputMethod()) {
+        QTableView::inputMethodEvent(event);
+        return;
+    }
+    event->accept();
+    // The first key opens the cell editor; the rest go into it.
+    const QString keys = systext::plainKeys(event->commitString());
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const qsizetype width = keys.at(i).isHighSurrogate() && i + 1 < keys.size() ? 2 : 1;
+        QWidget *to = editorLine_ ? static_cast<QWidget *>(editorLine_) : this;
+        ui::sendKeys(to, QStringView(keys).sliced(i, width));
+        i += width - 1;
+    }
+}
+
 void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     QTableView::currentChanged(current, previous);
+    applyInputMethod();
     if (!syncing_ && current.isValid() && previous.isValid()
         && current.column() != previous.column())
         emit colEnter();
@@ -1093,6 +1141,7 @@ void DBGrid::restoreSelection()
 
 void DBGrid::applyColumnLayout()
 {
+    applyInputMethod();
     QScopedValueRollback applying(applyingLayout_, true);
     const QFontMetrics metrics = fontMetrics();
     if (measuredFont_ != font()) {
@@ -1130,6 +1179,8 @@ bool DBGrid::contains(const QWidget *widget) const
 // move within the grid's own window counts, whatever had the focus in between.
 void DBGrid::focusMoved(QWidget *, QWidget *to)
 {
+    if (to == this)
+        applyInputMethod();
     if (!to || to->window() != window())
         return;
     const bool isIn = contains(to);

@@ -142,6 +142,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
                      const QList<int> &roles = QList<int>()) override;
     void selectionChanged(const QItemSelection &selected,
@@ -165,6 +166,8 @@ private:
     bool editorKey(QKeyEvent *event);
     void syncCurrent();
     void applyColumnLayout();
+    bool currentColumnRefusesInputMethod() const;
+    void applyInputMethod();
     void restoreSelection();
     void noteChosenRows();
     void focusMoved(QWidget *from, QWidget *to);

@@ -1,3 +1,4 @@
+#include "CodeRangeTyping.h"
 #include "ItemMasterFixture.h"
 
 #include "core/controls/ZMGrid.h"
@@ -628,6 +629,40 @@ TEST_F(ItemWindowTest, AClassAsksForItsKindAndTheKindsShowBesideIt)
     EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
     EXPECT_EQ(w->TblHme.FieldByName("fHinsyu").AsInteger(), 100);
 }
+
+struct PageRangeCase {
+    const char *name;
+    TFrmHin::Page page;
+    const char *grid;
+    CodeRange range;
+};
+
+class ItemPageRangeTest : public ItemWindowTest,
+                          public ::testing::WithParamInterface<PageRangeCase> { };
+
+// A code typed into a new row of a page of 品名管理 is stored at either end of its range and
+// refused just below and just above, in words that give the range.
+TEST_P(ItemPageRangeTest, ACodeTypedIntoThePageIsKeptWithinItsRange)
+{
+    const PageRangeCase &c = GetParam();
+    auto w = open(c.page);
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    auto *grid = w->findChild<DBGrid *>(QString::fromLatin1(c.grid));
+    ASSERT_TRUE(grid);
+    typeCodesAtTheEnds(grid, w->findChild<DBNavigator *>(QStringLiteral("DBNav1")), c.range,
+                       dialogs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, ItemPageRangeTest,
+    ::testing::Values(
+        PageRangeCase {"Classes", TFrmHin::Classes, "DBGrd3", {"fCD", 1, 90, {{"fHinsyu", "100"}}}},
+        PageRangeCase {"Kinds", TFrmHin::Kinds, "DBGrd1", {"fCD", 1, 9999, {{"fMei", "配管材"}}}},
+        PageRangeCase {
+            "Masters", TFrmHin::Masters, "DBGrd6", {"fCD", 1, 9999, {{"fMei", "予備"}}}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // Esc gives up a typed row and never closes the window; whatever closes it runs the one
 // closing, which keeps the grid's columns.
