@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <cstring>
+
 // The forms the fixtures use: made for this program only when one of its own files names them.
 #include "ui_ZM50Mis.h"
 
@@ -380,6 +382,92 @@ TEST_F(EstimateOpenTest, LevelsWithoutTheirRowsAreSavedAfterTheRecalculation)
     EXPECT_EQ(FrmDbm->CheckLevelTotals(again->Key()), -1);
     again->Document().SetModified(false);
 }
+
+// ---- Figures wider than their fields --------------------------------------------------------
+
+// A file whose figure does not fit the text field that keeps it (a level row's price of a
+// negative 13-digit total, an amount, a quantity, a wage rate of the cover) is refused by 開く
+// with a message naming the figure, and nothing of it is kept; a figure that fits, or that
+// fits once taken to the four decimals the program keeps, opens whole.
+struct WideFigureCase {
+    const char *name;
+    int record; // the record's place in the file: 1 the second cover record, 3 the first line
+    int offset;
+    double value;
+    const char *refused; // the figure the message names; nullptr: opened
+    const char *field; // opened: the line's field and what it holds
+    const char *stored;
+};
+
+void PrintTo(const WideFigureCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class WideFigureTest : public EstimateOpenTest,
+                       public ::testing::WithParamInterface<WideFigureCase> { };
+
+TEST_P(WideFigureTest, IsRefusedWholeOrKeptWhole)
+{
+    const WideFigureCase &c = GetParam();
+    const QString path = files + QString::fromLatin1(c.name) + QStringLiteral(".zk7");
+    QByteArray bytes;
+    {
+        QFile fixture(QStringLiteral(ZM_FILE_FIXTURES "/levels-and-links.zk7"));
+        ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+        bytes = fixture.readAll();
+    }
+    ASSERT_GT(bytes.size(), 844 * (c.record + 1));
+    std::memcpy(bytes.data() + 844 * c.record + c.offset, &c.value, sizeof c.value);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    const auto keptRows = [this] {
+        Table lines(folders.work, QStringLiteral("Z9MEISAI.DB"));
+        lines.Open();
+        return lines.RecordCount();
+    };
+    const int rowsBefore = keptRows();
+
+    dialogs.fileAnswers.append(ui::ScriptedDialogs::FileAnswer {path});
+    main->findChild<QAction *>(QStringLiteral("Open1"))->trigger();
+    if (c.refused) {
+        EXPECT_TRUE(windows().isEmpty());
+        ASSERT_EQ(dialogs.boxes.size(), 1) << dialogs.boxTexts().join(u'|').toStdString();
+        EXPECT_TRUE(dialogs.boxes[0].text.contains(QStringLiteral("数値が大きすぎます：")
+                                                   + QString::fromLatin1(c.refused)))
+            << dialogs.boxes[0].text.toStdString();
+        EXPECT_EQ(keptRows(), rowsBefore);
+        return;
+    }
+    ASSERT_EQ(windows().size(), 1) << dialogs.boxTexts().join(u'|').toStdString();
+    TFrmMis *window = windows()[0];
+    Table lines(folders.work, QStringLiteral("Z9MEISAI.DB"));
+    lines.Open();
+    ASSERT_TRUE(lines.FindKey({window->Key(), 0, 1}));
+    EXPECT_EQ(lines.FieldByName(QString::fromLatin1(c.field)).AsString(),
+              QString::fromLatin1(c.stored));
+    window->Document().SetModified(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, WideFigureTest,
+    ::testing::Values(
+        WideFigureCase {"LevelTotalNegative13", 3, 185, -1234567890123.0, "-1234567890123", nullptr,
+                        nullptr},
+        WideFigureCase {"Price13Digits", 3, 185, 9999999999999.0, nullptr, "fMTan",
+                        "9999999999999"},
+        WideFigureCase {"CostWithDecimals", 3, 201, -123456789012.5, "-123456789012.5", nullptr,
+                        nullptr},
+        WideFigureCase {"Amount", 3, 233, -123456789012345.0, "-123456789012345", nullptr, nullptr},
+        WideFigureCase {"Quantity", 3, 156, -12345678901.0, "-12345678901", nullptr, nullptr},
+        WideFigureCase {"QuantityOfManyDecimals", 3, 156, 1.0 / 3, nullptr, "fMSu", "0.3333"},
+        WideFigureCase {"CoverWageRate", 1, 518, 1234567.0, "1234567", nullptr, nullptr}),
+    [](const ::testing::TestParamInfo<WideFigureCase> &info) {
+        return std::string(info.param.name);
+    });
 
 // ---- Closing -------------------------------------------------------------------------------
 
