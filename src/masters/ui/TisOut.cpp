@@ -13,8 +13,6 @@
 #include "platform/ui/ErrorHandler.h"
 #include "ui_TisOut.h"
 
-#include <QFileInfo>
-
 namespace {
 
 QString fieldText(const Field &field)
@@ -180,18 +178,16 @@ bool TFrTisExp::ChooseFileAndExport()
     ui::FileDialog &dialog = mainWindowHost() ? mainWindowHost()->SaveDialog() : local;
     dialog.filter = QStringLiteral("ﾃｷｽﾄ (ﾀﾌﾞ区切り) (*.txt)|*.txt|CSV (ｶﾝﾏ区切り) (*.csv)|*.csv|"
                                    "ｴｸｾﾙﾌｧｲﾙ (*.xls)|*.xls|全てのﾌｧｲﾙ (*.*)|*.*");
-    dialog.defaultExt.clear();
+    // The kind chosen here gives a name typed without one its extension: the dialog adds it
+    // before it asks about replacing a file, so that it asks about the file written.
+    static const char *const extensions[] = {"txt", "csv", "xls"};
+    dialog.defaultExt = QString::fromLatin1(extensions[Kind()]);
     dialog.fileName.clear();
     dialog.filterIndex = Kind() + 1;
     dialog.overwritePrompt = true;
     if (!dialog.execute(this))
         return false;
-    QString fileName = dialog.fileName;
-    // The kind chosen here decides the extension, whatever the dialog's type shows.
-    if (QFileInfo(fileName).suffix().isEmpty()) {
-        static const char *const extensions[] = {".txt", ".csv", ".xls"};
-        fileName += QString::fromLatin1(extensions[Kind()]);
-    }
+    const QString fileName = dialog.fileName;
     if (Kind() == 2)
         ExportSpreadsheet(fileName);
     else

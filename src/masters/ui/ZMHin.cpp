@@ -421,6 +421,13 @@ void TFrmHin::setUpItemGrid()
 {
     TZMGrid *grid = ui->DBGrd5;
     grid->SetDataSource(&DsrHin);
+    // Rows that came or went under the window (an item another user deleted, found as an
+    // edit starts) change the count with the rows.
+    connect(&DsrHin, &DataSource::dataEvent, this, [this](DataEvent event, Field *) {
+        if (event == DataEvent::DataSetChange && TblHin.Active()
+            && ui->PgcHin->currentIndex() == Items && TblHin.RecordCount() != countedItems_)
+            ShowRecordCount();
+    });
     const DBGridColumns::Update update(grid->Columns());
     struct Col {
         const char *field;
@@ -900,9 +907,9 @@ void TFrmHin::ShowRecordCount()
             return;
         }
         // The whole master is counted, not listed.
-        countPanel_->setText(QStringLiteral("登録件数 %1／%2 件")
-                                 .arg(TblHin.RecordCount())
-                                 .arg(countedRows(TblHin2)));
+        countedItems_ = TblHin.RecordCount();
+        countPanel_->setText(
+            QStringLiteral("登録件数 %1／%2 件").arg(countedItems_).arg(countedRows(TblHin2)));
     } else {
         countPanel_->setText(QStringLiteral("登録件数 %1 件").arg(table->RecordCount()));
     }
@@ -1326,10 +1333,8 @@ void TFrmHin::SelectAllRows()
     if (!RowSelect() || !TblHin.Active() || TblHin.IsEmpty())
         return;
     ui::BusyCursor busy;
-    const Bookmark here = TblHin.GetBookmark();
-    for (TblHin.First(); !TblHin.Eof(); TblHin.Next())
-        ui->DBGrd5->SelectedRows().SetCurrentRowSelected(true);
-    TblHin.GotoBookmark(here);
+    // Every row at once: no record moves, and the chosen rows are noted once.
+    ui->DBGrd5->SelectedRows().SelectRecords(1, TblHin.RecordCount());
     ui->DBGrd5->Invalidate();
 }
 

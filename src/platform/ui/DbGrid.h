@@ -26,6 +26,9 @@ public:
     bool Find(const Bookmark &bookmark) const { return list_.contains(bookmark); }
     bool CurrentRowSelected() const;
     void SetCurrentRowSelected(bool selected);
+    // Chooses the rows of the records firstRecNo to lastRecNo (from 1) beside those chosen,
+    // in one step whatever their number: no record moves.
+    void SelectRecords(int firstRecNo, int lastRecNo);
     void Clear();
 
 private:
@@ -163,6 +166,7 @@ private:
     void syncCurrent();
     void applyColumnLayout();
     void restoreSelection();
+    void noteChosenRows();
     void focusMoved(QWidget *from, QWidget *to);
     bool contains(const QWidget *widget) const;
     void moveRows(int delta);

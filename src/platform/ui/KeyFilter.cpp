@@ -2,6 +2,8 @@
 
 #include "platform/ui/Dialogs.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QWidget>
 
@@ -50,6 +52,41 @@ bool CharacterFilter::eventFilter(QObject *, QEvent *event)
         }
     }
     return false;
+}
+
+namespace {
+
+class GridEnter : public QObject {
+public:
+    explicit GridEnter(QAbstractItemView *grid) : QObject(grid), grid_(grid)
+    {
+        grid->installEventFilter(this);
+    }
+
+protected:
+    // The key reaches the grid itself, or comes up from its cell editor, which passes Enter on
+    // once it has asked to be closed.
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != grid_ || event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            return false;
+        if (QApplication::focusWidget() == grid_ && grid_->currentIndex().isValid())
+            grid_->edit(grid_->currentIndex());
+        return true;
+    }
+
+private:
+    QAbstractItemView *grid_;
+};
+
+} // namespace
+
+void keepEnterInGrid(QAbstractItemView *grid)
+{
+    new GridEnter(grid);
 }
 
 } // namespace ui

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QAbstractItemView;
 class QKeyEvent;
 class QWidget;
 
@@ -32,5 +33,11 @@ private:
     CharacterFilter(QWidget *box, Rule takes);
     Rule takes_;
 };
+
+// Enter in a grid whose cells are edited is the grid's own: it closes the cell editor (its
+// text kept) or, with none open, opens one on the current cell; it never reaches the
+// dialog's default button, which a second Enter after an edited cell would otherwise press.
+// Enter elsewhere in the dialog still presses it.
+void keepEnterInGrid(QAbstractItemView *grid);
 
 } // namespace ui
