@@ -415,7 +415,7 @@ void EstimateDocument::EnterQuantity(Field &field, const std::optional<Fixed> &v
                                      bool costQuantityShown)
 {
     if (value) {
-        field.SetAsString(value->toString());
+        engine::put(field, *value); // refused whole where the field cannot hold it
         AssignDefaultItemCode();
     } else {
         field.Clear();

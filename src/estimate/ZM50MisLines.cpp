@@ -485,7 +485,7 @@ void TFrmMis::TblMeifMTanSetText(Field &field, const QString &text)
     if (unitPrice)
         put(line("fSouTan"),
             TaxIncludedPrice(LineKind(lineKind()), document_->CoverTax(), entry.value));
-    field.SetAsString(entry.value.toString());
+    put(field, entry.value);
     document_->AssignDefaultItemCode();
 }
 
@@ -502,7 +502,7 @@ void TFrmMis::TblMeifSouTanSetText(Field &field, const QString &text)
     const PricesOfTaxIncluded prices
         = PricesFromTaxIncluded(LineKind(lineKind()), document_->CoverTax(), SouTanDigits, value);
     put(field, prices.taxIncluded);
-    line("fMTan").SetAsString(prices.price.toString());
+    put(line("fMTan"), prices.price);
 }
 
 // ---- G. What the window adds to a stored line ----------------------------------------------

@@ -101,8 +101,7 @@ void TFrmMis::MnTMojiClick()
     }
     PutLinePrice(TblMei, document_->CoverTax(), value);
     const Field &masterCost = TblMei.FieldByName("fMasGen");
-    TblMei.FieldByName("fMGen").SetAsString(masterCost.IsNull() ? QStringLiteral("0")
-                                                                : masterCost.AsString());
+    put(TblMei.FieldByName("fMGen"), realNum(masterCost));
     TblMei.FieldByName("fGyoKu").SetAsInteger(int(LineKind::Normal));
 }
 
