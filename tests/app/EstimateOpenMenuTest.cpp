@@ -239,7 +239,7 @@ TEST_P(BrokenTreeTest, RecalculatedItIsSavedWithEveryLine)
                          {"fKin", QString::number(2 * QByteArray(l.price).toInt())}});
         }
         zmio::SaveEstimateFile(*FrmDbm, path, source->Key(), {});
-        source->Document().SetModified(false);
+        source->Document().ForgetChanges();
         ASSERT_TRUE(closeWindow(source));
     }
     const auto open = [this](const QString &file) -> TFrmMis * {
@@ -296,7 +296,7 @@ TEST_P(BrokenTreeTest, RecalculatedItIsSavedWithEveryLine)
     EXPECT_EQ(levelsOf(again->Key()).toStdString(), c.levelsAfter);
     EXPECT_EQ(again->Document().TblKen.FieldByName("fKin").AsFloat(), c.coverAfter);
     EXPECT_EQ(FrmDbm->CheckLevelTotals(again->Key()), -1);
-    again->Document().SetModified(false);
+    again->Document().ForgetChanges();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -380,7 +380,7 @@ TEST_F(EstimateOpenTest, LevelsWithoutTheirRowsAreSavedAfterTheRecalculation)
                 + lines.FieldByName("fHinCD").AsString();
     EXPECT_EQ(rows.join(u' ').toStdString(), "0/1:1001 0/2:1002 1/1:2001");
     EXPECT_EQ(FrmDbm->CheckLevelTotals(again->Key()), -1);
-    again->Document().SetModified(false);
+    again->Document().ForgetChanges();
 }
 
 // ---- Figures wider than their fields --------------------------------------------------------
@@ -449,7 +449,7 @@ TEST_P(WideFigureTest, IsRefusedWholeOrKeptWhole)
     ASSERT_TRUE(lines.FindKey({window->Key(), 0, 1}));
     EXPECT_EQ(lines.FieldByName(QString::fromLatin1(c.field)).AsString(),
               QString::fromLatin1(c.stored));
-    window->Document().SetModified(false);
+    window->Document().ForgetChanges();
 }
 
 INSTANTIATE_TEST_SUITE_P(
