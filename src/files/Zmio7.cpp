@@ -332,17 +332,34 @@ void BackupEstimate(TFrmDbm &dbm, const QString &key, const EstimateWindowContex
         WriteEstimateFile(backupPath(window), *d, Zk7Format(), {WriteKind::Backup, {}});
 }
 
-BackupInFlight::BackupInFlight(std::unique_ptr<filewrite::WorkFile> file)
-    : file_(std::move(file)), done_(std::async(std::launch::async, [f = file_.get()] {
-          f->finish();
-          f->replace();
-      }))
-{ }
+BackupInFlight::BackupInFlight(std::unique_ptr<SafeFileWriter> file, QByteArray bytes,
+                               std::function<void()> finished)
+    : file_(std::move(file)), bytes_(std::move(bytes))
+{
+    done_ = std::async(std::launch::async,
+                       [f = file_.get(), &bytes = bytes_, finished = std::move(finished)] {
+                           try {
+                               f->write(bytes);
+                               f->commit();
+                           } catch (...) {
+                               if (finished)
+                                   finished();
+                               throw;
+                           }
+                           if (finished)
+                               finished();
+                       });
+}
 
 BackupInFlight::~BackupInFlight()
 {
     if (done_.valid())
         done_.wait();
+}
+
+bool BackupInFlight::done() const
+{
+    return !done_.valid() || done_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
 void BackupInFlight::wait()
@@ -352,14 +369,15 @@ void BackupInFlight::wait()
 }
 
 std::unique_ptr<BackupInFlight> StartBackupEstimate(TFrmDbm &dbm, const QString &key,
-                                                    const EstimateWindowContext &window)
+                                                    const EstimateWindowContext &window,
+                                                    std::function<void()> finished)
 {
     const TableEstimate *d = backupOf(dbm, key, window);
     if (!d)
         return nullptr;
-    SafeFileWriter file(backupPath(window));
-    file.write(WriteEstimateBytes(*d, Zk7Format(), {WriteKind::Backup, {}}));
-    return std::make_unique<BackupInFlight>(file.release());
+    QByteArray bytes = WriteEstimateBytes(*d, Zk7Format(), {WriteKind::Backup, {}});
+    return std::make_unique<BackupInFlight>(std::make_unique<SafeFileWriter>(backupPath(window)),
+                                            std::move(bytes), std::move(finished));
 }
 
 QString UndoSnapshotPath(const TFrmDbm &dbm, int n)

@@ -2,4 +2,7 @@
 
 #include "rules/Rule.h"
 
-int plan() { return rule(); }
+int plan()
+{
+    return rule();
+}
