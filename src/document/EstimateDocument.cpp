@@ -686,8 +686,10 @@ void EstimateDocument::Backup()
         backupPending_ = true;
     } else {
         endBackup();
-        backupInFlight_ = zmio::StartBackupEstimate(dbm_, key_, BackupContext(), [this] {
-            QMetaObject::invokeMethod(this, &EstimateDocument::backupEnded, Qt::QueuedConnection);
+        const quint64 backup = ++backupsStarted_;
+        backupInFlight_ = zmio::StartBackupEstimate(dbm_, key_, BackupContext(), [this, backup] {
+            QMetaObject::invokeMethod(this, [this, backup] { backupEnded(backup); },
+                                      Qt::QueuedConnection);
         });
     }
     if (backupFailure_)
@@ -705,10 +707,10 @@ void EstimateDocument::endBackup()
     }
 }
 
-void EstimateDocument::backupEnded()
+void EstimateDocument::backupEnded(quint64 backup)
 {
-    if (!backupInFlight_ || !backupInFlight_->done())
-        return;
+    if (!backupInFlight_ || backup != backupsStarted_)
+        return; // that one was waited for already
     endBackup();
     if (backupFailure_ || backupPending_)
         emit BackupDue();

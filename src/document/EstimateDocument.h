@@ -308,10 +308,11 @@ private:
     // The backup being written behind the window, and what the last one failed with until
     // FlushBackup or Backup throws it.
     std::unique_ptr<zmio::BackupInFlight> backupInFlight_;
+    quint64 backupsStarted_ = 0;
     std::exception_ptr backupFailure_;
-    // The backup written behind the window has ended: its failure or a pending backup
-    // is due.
-    void backupEnded();
+    // The backup written behind the window (the backupsStarted_th) has ended: its failure or
+    // a pending backup is due.
+    void backupEnded(quint64 backup);
     // Waits for the backup written behind the window, keeping what it failed with.
     void endBackup();
     // A cursor of the document's own on the lines by MeiIX2, kept open: the totals are shown

@@ -18,6 +18,7 @@
 #include "platform/sys/IniFile.h"
 
 #include <QFile>
+#include <QScopeGuard>
 
 #include <utility>
 
@@ -332,23 +333,26 @@ void BackupEstimate(TFrmDbm &dbm, const QString &key, const EstimateWindowContex
         WriteEstimateFile(backupPath(window), *d, Zk7Format(), {WriteKind::Backup, {}});
 }
 
-BackupInFlight::BackupInFlight(std::unique_ptr<SafeFileWriter> file, QByteArray bytes,
+BackupInFlight::BackupInFlight(const TableEstimate &data, std::unique_ptr<SafeFileWriter> file,
                                std::function<void()> finished)
-    : file_(std::move(file)), bytes_(std::move(bytes))
+    : file_(std::move(file))
 {
-    done_ = std::async(std::launch::async,
-                       [f = file_.get(), &bytes = bytes_, finished = std::move(finished)] {
-                           try {
-                               f->write(bytes);
-                               f->commit();
-                           } catch (...) {
-                               if (finished)
-                                   finished();
-                               throw;
-                           }
-                           if (finished)
-                               finished();
-                       });
+    std::promise<void> encoded;
+    LendKeptEstimate(encoded.get_future().share());
+    done_ = std::async(std::launch::async, [&data, f = file_.get(), encoded = std::move(encoded),
+                                            finished = std::move(finished)]() mutable {
+        // Told last, whatever happened: the caller's thread may be waiting for either.
+        const auto ended = qScopeGuard([&] {
+            if (finished)
+                finished();
+        });
+        {
+            const auto returned = qScopeGuard([&] { encoded.set_value(); });
+            WriteEstimateRecords(data, Zk7Format(), {WriteKind::Backup, {}},
+                                 [f](QByteArrayView records) { f->write(records); });
+        }
+        f->commit();
+    });
 }
 
 BackupInFlight::~BackupInFlight()
@@ -375,9 +379,8 @@ std::unique_ptr<BackupInFlight> StartBackupEstimate(TFrmDbm &dbm, const QString 
     const TableEstimate *d = backupOf(dbm, key, window);
     if (!d)
         return nullptr;
-    QByteArray bytes = WriteEstimateBytes(*d, Zk7Format(), {WriteKind::Backup, {}});
-    return std::make_unique<BackupInFlight>(std::make_unique<SafeFileWriter>(backupPath(window)),
-                                            std::move(bytes), std::move(finished));
+    return std::make_unique<BackupInFlight>(
+        *d, std::make_unique<SafeFileWriter>(backupPath(window)), std::move(finished));
 }
 
 QString UndoSnapshotPath(const TFrmDbm &dbm, int n)

@@ -56,18 +56,18 @@ std::unique_ptr<filewrite::WorkFile> SaveEstimateWorkFile(TFrmDbm &dbm, const QS
 // previous backup stays until the new one is whole. Throws IoError and DbError.
 void BackupEstimate(TFrmDbm &dbm, const QString &key, const EstimateWindowContext &window);
 
-// The same in two halves, so that the window redisplays while the disk works: the estimate is
-// read and encoded now, on the caller's thread, into the bytes of the file as the estimate is
-// at this moment (whatever is written to the tables afterwards), and the work file beside the
-// backup is made; a thread of its own writes the bytes, flushes them to the disk and renames
-// the work file over the previous backup, which stays whole until then (a kill meanwhile
-// leaves it as it was). `finished`, when given, runs on that thread as its last step. done()
-// tells whether the thread has ended; wait() returns once it has, throwing what writing threw
-// (IoError). Destroying an unfinished one waits as well. Null when nothing is backed up.
-// Throws as BackupEstimate for what is done on the caller's thread.
+// The same in two halves, so that the window redisplays while the disk works: the estimate's
+// rows are read now, on the caller's thread, as they are at this moment, and the work file
+// beside the backup is made; a thread of its own encodes the rows into it (KeptEstimate waits
+// until it has: LendKeptEstimate), flushes it to the disk and renames it over the previous
+// backup, which stays whole until then (a kill meanwhile leaves it as it was). `finished`,
+// when given, runs on that thread as its last step. done() tells whether the thread has
+// ended; wait() returns once it has, throwing what encoding or writing threw
+// (EstimateFileError, IoError). Destroying an unfinished one waits as well. Null when nothing
+// is backed up. Throws DbError and IoError for what is done on the caller's thread.
 class BackupInFlight {
 public:
-    BackupInFlight(std::unique_ptr<SafeFileWriter> file, QByteArray bytes,
+    BackupInFlight(const TableEstimate &data, std::unique_ptr<SafeFileWriter> file,
                    std::function<void()> finished);
     ~BackupInFlight();
     BackupInFlight(const BackupInFlight &) = delete;
@@ -77,7 +77,6 @@ public:
 
 private:
     std::unique_ptr<SafeFileWriter> file_;
-    QByteArray bytes_;
     std::future<void> done_;
 };
 std::unique_ptr<BackupInFlight> StartBackupEstimate(TFrmDbm &dbm, const QString &key,

@@ -229,10 +229,14 @@ TEST_F(EstimateDocumentTest, ABackupWrittenBehindIsTheEstimateAsItWasTaken)
         document->TblMei.FieldByName("fMei").SetAsString(text);
         document->TblMei.Post();
     };
-    const auto backedUpLine = [&] {
+    const auto lineOf = [](const QString &path, zmio::ReadMode mode) {
         const zmio::ReadResult r
-            = zmio::ReadEstimateBytes(backupBytes(file), zmio::Zk7Format(), {Key, {}});
+            = zmio::ReadEstimateBytes(backupBytes(path), zmio::Zk7Format(), {Key, {}, mode});
         return r.data.lines.isEmpty() ? QString() : r.data.lines[0].value(u"fMei").toString();
+    };
+    const auto backedUpLine = [&] { return lineOf(file, zmio::ReadMode::EstimateFile); };
+    const auto undoLine = [&] {
+        return lineOf(zmio::UndoSnapshotPath(*dbm, 1), zmio::ReadMode::UndoSnapshot);
     };
     for (const bool closed : {false, true}) {
         SCOPED_TRACE(closed ? "the document closed" : "the backup finished");
@@ -247,6 +251,8 @@ TEST_F(EstimateDocumentTest, ABackupWrittenBehindIsTheEstimateAsItWasTaken)
                 QThread::msleep(50);
                 disk.letGo();
             });
+            // The undo snapshot reads the estimate again once the backup's thread has read it.
+            document->TakeUndoSnapshot();
             if (closed)
                 document.reset();
             else
@@ -254,6 +260,7 @@ TEST_F(EstimateDocumentTest, ABackupWrittenBehindIsTheEstimateAsItWasTaken)
             later.join();
         }
         EXPECT_EQ(backedUpLine(), QStringLiteral("taken"));
+        EXPECT_EQ(undoLine(), QStringLiteral("after"));
         EXPECT_EQ(QDir(BackupDir).entryList(QDir::Files | QDir::Hidden), QStringList {"~=a.zk7"});
         former = backupBytes(file);
     }
