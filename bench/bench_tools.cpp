@@ -3,11 +3,11 @@
 // roll-up to the cover and the redisplay; the automatic backup into the backup folder a user
 // has set follows once the user pauses (timed on its own until it is in place,
 // BM_BackupAfterConversion; what of it holds the window, BM_BackupHoldAfterConversion; both
-// beside raw SQLite's BM_BackupRawSqlite). The estimates have levels of 200 item lines under a top level with their level rows and more
-// items: 5,000 lines (24 levels, every level converted in turn), and 500, 5,000 and 50,000
-// lines for one level's run. The baseline is raw SQLite rewriting the same prices and amounts
-// and carrying each level's sums to its level row and the cover, one transaction per level as
-// the program runs it.
+// beside raw SQLite's BM_BackupRawSqlite). The estimates have levels of 200 item lines under a top
+// level with their level rows and more items: 5,000 lines (24 levels, every level converted in
+// turn), and 500, 5,000 and 50,000 lines for one level's run. The baseline is raw SQLite rewriting
+// the same prices and amounts and carrying each level's sums to its level row and the cover, one
+// transaction per level as the program runs it.
 #include "BenchSupport.h"
 #include "EstimateWindowAccess.h"
 

@@ -688,8 +688,8 @@ void EstimateDocument::Backup()
         endBackup();
         const quint64 backup = ++backupsStarted_;
         backupInFlight_ = zmio::StartBackupEstimate(dbm_, key_, BackupContext(), [this, backup] {
-            QMetaObject::invokeMethod(this, [this, backup] { backupEnded(backup); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, backup] { backupEnded(backup); }, Qt::QueuedConnection);
         });
     }
     if (backupFailure_)

@@ -339,20 +339,23 @@ BackupInFlight::BackupInFlight(const TableEstimate &data, std::unique_ptr<SafeFi
 {
     std::promise<void> encoded;
     LendKeptEstimate(encoded.get_future().share());
-    done_ = std::async(std::launch::async, [&data, f = file_.get(), encoded = std::move(encoded),
-                                            finished = std::move(finished)]() mutable {
-        // Told last, whatever happened: the caller's thread may be waiting for either.
-        const auto ended = qScopeGuard([&] {
-            if (finished)
-                finished();
-        });
-        {
-            const auto returned = qScopeGuard([&] { encoded.set_value(); });
-            WriteEstimateRecords(data, Zk7Format(), {WriteKind::Backup, {}},
-                                 [f](QByteArrayView records) { f->write(records); });
-        }
-        f->commit();
-    });
+    done_ = std::async(std::launch::async,
+                       [&data, f = file_.get(), encoded = std::move(encoded),
+                        finished = std::move(finished)]() mutable {
+                           // Told last, whatever happened: the caller's thread may be waiting for
+                           // either.
+                           const auto ended = qScopeGuard([&] {
+                               if (finished)
+                                   finished();
+                           });
+                           {
+                               const auto returned = qScopeGuard([&] { encoded.set_value(); });
+                               WriteEstimateRecords(
+                                   data, Zk7Format(), {WriteKind::Backup, {}},
+                                   [f](QByteArrayView records) { f->write(records); });
+                           }
+                           f->commit();
+                       });
 }
 
 BackupInFlight::~BackupInFlight()

@@ -235,9 +235,8 @@ TEST_F(EstimateDocumentTest, ABackupWrittenBehindIsTheEstimateAsItWasTaken)
         return r.data.lines.isEmpty() ? QString() : r.data.lines[0].value(u"fMei").toString();
     };
     const auto backedUpLine = [&] { return lineOf(file, zmio::ReadMode::EstimateFile); };
-    const auto undoLine = [&] {
-        return lineOf(zmio::UndoSnapshotPath(*dbm, 1), zmio::ReadMode::UndoSnapshot);
-    };
+    const auto undoLine
+        = [&] { return lineOf(zmio::UndoSnapshotPath(*dbm, 1), zmio::ReadMode::UndoSnapshot); };
     for (const bool closed : {false, true}) {
         SCOPED_TRACE(closed ? "the document closed" : "the backup finished");
         edit(QStringLiteral("taken"));
