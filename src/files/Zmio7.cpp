@@ -325,10 +325,16 @@ const TableEstimate *backupOf(TFrmDbm &dbm, const QString &key, const EstimateWi
     return d;
 }
 
+// Ready once the last backup written behind the window has ended, put in place or failed: a
+// backup written at once waits for it, so that the older one can never be renamed over it.
+std::shared_future<void> lastBackupBehind;
+
 } // namespace
 
 void BackupEstimate(TFrmDbm &dbm, const QString &key, const EstimateWindowContext &window)
 {
+    if (lastBackupBehind.valid())
+        std::exchange(lastBackupBehind, {}).wait();
     if (const TableEstimate *d = backupOf(dbm, key, window))
         WriteEstimateFile(backupPath(window), *d, Zk7Format(), {WriteKind::Backup, {}});
 }
@@ -339,12 +345,15 @@ BackupInFlight::BackupInFlight(const TableEstimate &data, std::unique_ptr<SafeFi
 {
     std::promise<void> encoded;
     LendKeptEstimate(encoded.get_future().share());
+    std::promise<void> placed;
+    lastBackupBehind = placed.get_future().share();
     done_ = std::async(std::launch::async,
                        [&data, f = file_.get(), encoded = std::move(encoded),
-                        finished = std::move(finished)]() mutable {
+                        placed = std::move(placed), finished = std::move(finished)]() mutable {
                            // Told last, whatever happened: the caller's thread may be waiting for
                            // either.
                            const auto ended = qScopeGuard([&] {
+                               placed.set_value();
                                if (finished)
                                    finished();
                            });

@@ -6,6 +6,7 @@
 #include "platform/sys/FileWrite.h"
 #include "platform/sys/IoError.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -167,11 +168,15 @@ TEST_F(EstimateDocumentTest, ScheduledBackupWaitsForThePauseOrTheFlush)
 // The backup's writing held at the disk until the test lets it go, as a slow disk holds it.
 class HeldBackupDisk {
 public:
-    HeldBackupDisk(int error = 0)
+    // behindOnly: the caller's thread writes at once, only the backup's thread is held.
+    HeldBackupDisk(int error = 0, bool behindOnly = false)
     {
         open_ = false;
         error_ = error;
+        behindOnly_ = behindOnly;
         filewrite::setWriteHook([](int fd, const void *data, size_t size) -> ssize_t {
+            if (behindOnly_ && QThread::currentThread() == QCoreApplication::instance()->thread())
+                return ::write(fd, data, size);
             writing_ = true;
             // A writer that holds the caller's thread would wait for ever: not beyond 5 s.
             for (int waited = 0; !open_ && waited < 5000; ++waited)
@@ -199,6 +204,7 @@ private:
     static inline std::atomic<bool> open_ = true;
     static inline std::atomic<bool> writing_ = false;
     static inline std::atomic<int> error_ = 0;
+    static inline std::atomic<bool> behindOnly_ = false;
 };
 
 QByteArray backupBytes(const QString &path)
@@ -263,6 +269,38 @@ TEST_F(EstimateDocumentTest, ABackupWrittenBehindIsTheEstimateAsItWasTaken)
         EXPECT_EQ(QDir(BackupDir).entryList(QDir::Files | QDir::Hidden), QStringList {"~=a.zk7"});
         former = backupBytes(file);
     }
+}
+
+// A backup written at once (the amount setting's) while one is still written behind the window
+// waits for it: the older one is never renamed over the newer.
+TEST_F(EstimateDocumentTest, ABackupWrittenAtOnceComesAfterTheOneBehind)
+{
+    BackupDir = testsupport::freshDir(QStringLiteral("backup")) + u'/';
+    const QString file = BackupDir + QStringLiteral("~=a.zk7");
+    line(1, 1, QStringLiteral("1001"), 0, {{"fMei", QStringLiteral("taken")}});
+    EstimateDocument document(*dbm, QString::fromLatin1(Key));
+    document.Open();
+    document.SetBackupName(QStringLiteral("a"));
+    {
+        HeldBackupDisk disk(0, true);
+        document.Backup();
+        ASSERT_TRUE(disk.reached());
+        ASSERT_TRUE(document.TblMei.FindKey({Key, 1, 1}));
+        document.TblMei.Edit();
+        document.TblMei.FieldByName("fMei").SetAsString(QStringLiteral("after"));
+        document.TblMei.Post();
+        std::thread later([&disk] {
+            QThread::msleep(50);
+            disk.letGo();
+        });
+        zmio::BackupEstimate(*dbm, document.Key(), document.BackupContext());
+        later.join();
+        document.FinishBackup();
+    }
+    const zmio::ReadResult r
+        = zmio::ReadEstimateBytes(backupBytes(file), zmio::Zk7Format(), {Key, {}});
+    ASSERT_FALSE(r.data.lines.isEmpty());
+    EXPECT_EQ(r.data.lines[0].value(u"fMei").toString(), QStringLiteral("after"));
 }
 
 // A backup that fails behind the window says so as one written at once did: BackupDue, and
