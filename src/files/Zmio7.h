@@ -53,7 +53,8 @@ std::unique_ptr<filewrite::WorkFile> SaveEstimateWorkFile(TFrmDbm &dbm, const QS
 // display order, stamped with the window's layout kind and carrying their colours. Nothing
 // for a backup name beginning with "~=" (an estimate opened from a backup, a work file or
 // a temporary copy), without a backup folder, or for a key without a cover row. The
-// previous backup stays until the new one is whole. Throws IoError and DbError.
+// previous backup stays until the new one is whole; one still written behind the window
+// (StartBackupEstimate) is waited for first. Throws IoError and DbError.
 void BackupEstimate(TFrmDbm &dbm, const QString &key, const EstimateWindowContext &window);
 
 // The same in two halves, so that the window redisplays while the disk works: the estimate's
