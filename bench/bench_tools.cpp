@@ -204,6 +204,14 @@ LevelRun levelRun(int n, int lines)
     return {1 + n % levels, (n / levels) % 2 ? 90.0 : 110.0};
 }
 
+// The next run's level (the n-th, counting on), shown as the user shows it before a run.
+LevelRun showNextLevel(TFrmMis &w, int &n, int lines)
+{
+    const LevelRun run = levelRun(n++, lines);
+    w.ShowLevel(run.level);
+    return run;
+}
+
 // One level of 200 lines converted, in an estimate of state.range(0) lines, the level shown
 // beforehand (untimed) as the user shows it before choosing the tool; the run is timed until
 // the window has shown its result.
@@ -214,8 +222,7 @@ void BM_PriceConversionOneLevel(benchmark::State &state)
     int n = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const LevelRun run = levelRun(n++, lines);
-        w.ShowLevel(run.level);
+        const LevelRun run = showNextLevel(w, n, lines);
         QApplication::processEvents();
         state.ResumeTiming();
         convertLevel(w, run.level, run.percent);
@@ -233,22 +240,31 @@ BENCHMARK(BM_PriceConversionOneLevel)
     ->Repetitions(5);
 
 // What the pause after a run costs: the automatic backup of the whole estimate, written once
-// the user pauses (not part of the run), until it is in place.
-void BM_BackupAfterConversion(benchmark::State &state)
+// the user pauses (not part of the run), until it is in place (BM_BackupAfterConversion); of
+// that, what holds the window, the estimate read until FlushBackup returns, the rest going on
+// behind it and waited for untimed (BM_BackupHoldAfterConversion).
+void backupAfterConversion(benchmark::State &state, bool holdOnly)
 {
     const int lines = int(state.range(0));
     TFrmMis &w = program(lines).window();
     int n = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const LevelRun run = levelRun(n++, lines);
-        w.ShowLevel(run.level);
+        const LevelRun run = showNextLevel(w, n, lines);
         convertLevel(w, run.level, run.percent);
         QApplication::processEvents();
         state.ResumeTiming();
         w.Document().FlushBackup();
+        if (holdOnly)
+            state.PauseTiming();
         w.Document().FinishBackup();
+        if (holdOnly)
+            state.ResumeTiming();
     }
+}
+void BM_BackupAfterConversion(benchmark::State &state)
+{
+    backupAfterConversion(state, false);
 }
 BENCHMARK(BM_BackupAfterConversion)
     ->Arg(500)
@@ -256,26 +272,9 @@ BENCHMARK(BM_BackupAfterConversion)
     ->Arg(50000)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5);
-
-// Of that, what holds the window: the estimate read and encoded, until FlushBackup returns;
-// the disk's part goes on behind it (waited for untimed).
 void BM_BackupHoldAfterConversion(benchmark::State &state)
 {
-    const int lines = int(state.range(0));
-    TFrmMis &w = program(lines).window();
-    int n = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const LevelRun run = levelRun(n++, lines);
-        w.ShowLevel(run.level);
-        convertLevel(w, run.level, run.percent);
-        QApplication::processEvents();
-        state.ResumeTiming();
-        w.Document().FlushBackup();
-        state.PauseTiming();
-        w.Document().FinishBackup();
-        state.ResumeTiming();
-    }
+    backupAfterConversion(state, true);
 }
 BENCHMARK(BM_BackupHoldAfterConversion)
     ->Arg(5000)
@@ -295,8 +294,7 @@ void BM_UndoOneLevelRun(benchmark::State &state)
     int n = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const LevelRun run = levelRun(n++, lines);
-        w.ShowLevel(run.level);
+        const LevelRun run = showNextLevel(w, n, lines);
         convertLevel(w, run.level, run.percent);
         w.Document().FinishBackup();
         QApplication::processEvents();

@@ -134,13 +134,19 @@ TEST_F(EstimateDocumentTest, BackupGoesUnderItsNameUnlessTheNameMarksACopy)
     EXPECT_EQ(QDir(BackupDir).entryList(QDir::Files).size(), 1);
 }
 
-TEST_F(EstimateDocumentTest, ScheduledBackupWaitsForThePauseOrTheFlush)
+// Opens the document, backing up as "a" into a fresh backup folder; the backup's file.
+QString openBackingUpAsA(EstimateDocument &document)
 {
     BackupDir = testsupport::freshDir(QStringLiteral("backup")) + u'/';
-    const QString file = BackupDir + QStringLiteral("~=a.zk7");
-    EstimateDocument document(*dbm, QString::fromLatin1(Key));
     document.Open();
     document.SetBackupName(QStringLiteral("a"));
+    return BackupDir + QStringLiteral("~=a.zk7");
+}
+
+TEST_F(EstimateDocumentTest, ScheduledBackupWaitsForThePauseOrTheFlush)
+{
+    EstimateDocument document(*dbm, QString::fromLatin1(Key));
+    const QString file = openBackingUpAsA(document);
     int due = 0;
     QObject::connect(&document, &EstimateDocument::BackupDue, [&due] { ++due; });
     const int delay = std::exchange(EstimateDocument::BackupDelayMs, 20);
@@ -218,12 +224,9 @@ QByteArray backupBytes(const QString &path)
 // document closed meanwhile waits for it.
 TEST_F(EstimateDocumentTest, ABackupWrittenBehindIsTheEstimateAsItWasTaken)
 {
-    BackupDir = testsupport::freshDir(QStringLiteral("backup")) + u'/';
-    const QString file = BackupDir + QStringLiteral("~=a.zk7");
     line(1, 1, QStringLiteral("1001"), 0, {{"fMei", QStringLiteral("first")}});
     auto document = std::make_unique<EstimateDocument>(*dbm, QString::fromLatin1(Key));
-    document->Open();
-    document->SetBackupName(QStringLiteral("a"));
+    const QString file = openBackingUpAsA(*document);
     document->Backup();
     document->FinishBackup();
     QByteArray former = backupBytes(file);
@@ -275,12 +278,9 @@ TEST_F(EstimateDocumentTest, ABackupWrittenBehindIsTheEstimateAsItWasTaken)
 // waits for it: the older one is never renamed over the newer.
 TEST_F(EstimateDocumentTest, ABackupWrittenAtOnceComesAfterTheOneBehind)
 {
-    BackupDir = testsupport::freshDir(QStringLiteral("backup")) + u'/';
-    const QString file = BackupDir + QStringLiteral("~=a.zk7");
     line(1, 1, QStringLiteral("1001"), 0, {{"fMei", QStringLiteral("taken")}});
     EstimateDocument document(*dbm, QString::fromLatin1(Key));
-    document.Open();
-    document.SetBackupName(QStringLiteral("a"));
+    const QString file = openBackingUpAsA(document);
     {
         HeldBackupDisk disk(0, true);
         document.Backup();
@@ -307,11 +307,8 @@ TEST_F(EstimateDocumentTest, ABackupWrittenAtOnceComesAfterTheOneBehind)
 // FlushBackup throws the failure (the disk full); the former backup stays.
 TEST_F(EstimateDocumentTest, ABackupThatFailsBehindTheWindowIsToldAtTheNextFlush)
 {
-    BackupDir = testsupport::freshDir(QStringLiteral("backup")) + u'/';
-    const QString file = BackupDir + QStringLiteral("~=a.zk7");
     EstimateDocument document(*dbm, QString::fromLatin1(Key));
-    document.Open();
-    document.SetBackupName(QStringLiteral("a"));
+    const QString file = openBackingUpAsA(document);
     document.Backup();
     document.FinishBackup();
     const QByteArray former = backupBytes(file);
