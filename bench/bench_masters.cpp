@@ -7,7 +7,9 @@
 // cache empty, on both sides. The item tools: a price change of every item (<= 2 s) and the
 // code change of a whole classification with its set rows (<= 2 s), with the window shown,
 // beside raw SQLite logging the same rows and writing the same changes; the code change of
-// 39,960 items and its undo (the undo at most twice the change).
+// 39,960 items and its undo (the undo at most twice the change). すべて選択 over 30,000 items
+// in row-select mode (<= 2 s, every item a bookmark after), beside raw SQLite reading their row
+// keys in code order.
 #include "BenchSupport.h"
 
 #include "core/TableCatalog.h"
@@ -45,6 +47,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -706,6 +709,53 @@ void BM_CodeChangeAndUndo40000(benchmark::State &state)
     FrmDbm = before;
 }
 BENCHMARK(BM_CodeChangeAndUndo40000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// すべて選択 in row-select mode over a master of 30,000 items, all classifications shown: every
+// item chosen, its bookmark noted (<= 2 s, the bookmarks counted after), with the window shown.
+void BM_SelectAllItems30000(benchmark::State &state)
+{
+    TFrmDbm *const before = FrmDbm;
+    {
+        LargeMaster m(30000);
+        TFrmHin window;
+        window.resize(1000, 700);
+        window.ShowPage(TFrmHin::Items);
+        window.show();
+        QApplication::processEvents();
+        window.SetRowSelect(true);
+        TZMGrid *grid = window.ItemGrid();
+        for (auto _ : state) {
+            grid->SelectedRows().Clear();
+            window.SelectAllRows();
+            QApplication::processEvents(); // the chosen rows painted
+        }
+        state.counters["rows"] = window.TblHin.RecordCount();
+        state.counters["bookmarks"] = grid->SelectedRows().Count();
+        if (grid->SelectedRows().Count() != 30000)
+            state.SkipWithError("not every item was chosen");
+    }
+    FrmDbm = before;
+}
+BENCHMARK(BM_SelectAllItems30000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Raw SQLite: the row keys of the same 30,000 items in code order, kept in a list.
+void BM_SelectAllItems30000Baseline(benchmark::State &state)
+{
+    LargeMaster m(30000);
+    sqlite3 *db = openRaw(m);
+    std::vector<sqlite3_int64> keys;
+    for (auto _ : state) {
+        keys.clear();
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db, "select rowid from \"Z9HINMEI.DB\" order by fCD", -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            keys.push_back(sqlite3_column_int64(st, 0));
+        sqlite3_finalize(st);
+    }
+    state.counters["bookmarks"] = double(keys.size());
+    sqlite3_close(db);
+}
+BENCHMARK(BM_SelectAllItems30000Baseline)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

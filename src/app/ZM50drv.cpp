@@ -458,13 +458,14 @@ void TFrmDrv::loadRegistry()
     ui->CbDirect->setChecked(text("DEdit", QStringLiteral("0")) == QStringLiteral("1"));
     const QString title1 = text("Hyodai1Str");
     const QString title2 = text("Hyodai2Str");
-    ui->EdHyodai1->setText(title1.isEmpty() ? QStringLiteral("御見積書") : title1);
-    ui->EdHyodai2->setText(title2.isEmpty() ? QStringLiteral("御請求書") : title2);
-    ui->EdHyodai3->setText(text("Hyodai3Str"));
-    ui->EdMemo1->setText(text("Memo1Str", QStringLiteral("メモ1")));
-    ui->EdMemo2->setText(text("Memo2Str", QStringLiteral("メモ2")));
+    // The kept texts are shown as they stand; only what is typed is held to the widths.
+    dbui::showText(*ui->EdHyodai1, title1.isEmpty() ? QStringLiteral("御見積書") : title1);
+    dbui::showText(*ui->EdHyodai2, title2.isEmpty() ? QStringLiteral("御請求書") : title2);
+    dbui::showText(*ui->EdHyodai3, text("Hyodai3Str"));
+    dbui::showText(*ui->EdMemo1, text("Memo1Str", QStringLiteral("メモ1")));
+    dbui::showText(*ui->EdMemo2, text("Memo2Str", QStringLiteral("メモ2")));
     ui->EdHyoMax->setText(text("HyoMaxCnt", QStringLiteral("0")));
-    ui->EdSumStr->setText(text("SumStr"));
+    dbui::showText(*ui->EdSumStr, text("SumStr"));
     bool isNumber = false;
     const int factor = text("KakeKu", QStringLiteral("1")).toInt(&isNumber);
     if (isNumber && factor >= 0 && factor <= 5)

@@ -130,9 +130,10 @@ public:
     void SendMapiMail(const QStringList &lines, const QString &subject, MailContent content,
                       const QString &filePath) override;
     // Opens a "mailto:" address with the subject and the lines as its body (content and file
-    // are not used: an address carries no attachment). Returns 0.
-    int SendMailto(const QStringList &lines, const QString &subject, MailContent content,
-                   const QString &filePath) override;
+    // are not used: an address carries no attachment). A failure: "メール送信に失敗しました。"
+    // and false.
+    bool SendMailto(const QStringList &lines, const QString &subject, MailContent content,
+                    const QString &filePath) override;
     // The printer dialog on the program's current printer with PrtDlg1's pages and copies
     // (print::choosePrinter); true when confirmed, and then the chosen printer is current.
     bool SelectPrinter() override;

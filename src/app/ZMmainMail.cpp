@@ -4,9 +4,11 @@
 
 #include "platform/mail/Mail.h"
 #include "platform/print/Printer.h"
+#include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QFileInfo>
+#include <QPointer>
 
 void TFrmMain::SendMapiMail(const QStringList &lines, const QString &subject, MailContent content,
                             const QString &filePath)
@@ -17,17 +19,35 @@ void TFrmMain::SendMapiMail(const QStringList &lines, const QString &subject, Ma
         message.body = lines;
     else if (content == MailContent::Attachment)
         message.attachment = filePath;
-    // No mail program, or one that cannot be started: the mail is not sent.
-    if (!mail::client().canCompose() || !mail::client().compose(message))
-        ui::messageDlg(QStringLiteral("MAPIﾛｸﾞｵﾝ ｴﾗｰ"), ui::BoxKind::Error, ui::Buttons::Ok, this);
+    // No mail program, or one that cannot be started or says it failed, now or when it ends:
+    // the mail is not sent.
+    const auto failed = [window = QPointer<TFrmMain>(this)] {
+        ui::messageDlg(QStringLiteral("MAPIﾛｸﾞｵﾝ ｴﾗｰ"), ui::BoxKind::Error, ui::Buttons::Ok,
+                       window);
+    };
+    bool composed = false;
+    if (mail::client().canCompose()) {
+        ui::BusyCursor busy;
+        composed = mail::client().compose(message, failed);
+    }
+    if (!composed)
+        failed();
 }
 
-int TFrmMain::SendMailto(const QStringList &lines, const QString &subject, MailContent,
-                         const QString &)
+bool TFrmMain::SendMailto(const QStringList &lines, const QString &subject, MailContent,
+                          const QString &)
 {
-    if (!mail::client().openAddress(mail::mailtoUrl(subject, lines)))
-        ui::showMessage(QStringLiteral("メール送信に失敗しました。"), this);
-    return 0;
+    const auto failed = [window = QPointer<TFrmMain>(this)] {
+        ui::showMessage(QStringLiteral("メール送信に失敗しました。"), window);
+    };
+    bool opened = false;
+    {
+        ui::BusyCursor busy;
+        opened = mail::client().openAddress(mail::mailtoUrl(subject, lines), failed);
+    }
+    if (!opened)
+        failed();
+    return opened;
 }
 
 bool TFrmMain::SelectPrinter()

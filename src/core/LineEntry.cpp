@@ -6,6 +6,7 @@
 #include "core/ZMTbl.h"
 #include "core/myLib50.h"
 #include "platform/db/Table.h"
+#include "platform/text/SystemText.h"
 
 #include <cmath>
 
@@ -14,7 +15,8 @@ namespace {
 TypedNumber typedNumber(const QString &text, Fixed present, double limit, int digits)
 {
     TypedNumber out;
-    const QString trimmed = text.trimmed();
+    // Digits typed full-width (the input method on) are the same digits.
+    const QString trimmed = systext::plainKeys(text).trimmed();
     if (trimmed.isEmpty())
         return out;
     if (CheckExpression(trimmed) == 1) {

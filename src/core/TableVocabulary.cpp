@@ -1,5 +1,5 @@
-// What the system calls its tables and the fields of its settings record and code masters,
-// for the messages of the table layer.
+// What the system calls its tables and the fields of its settings record, its cover and its
+// code masters, for the messages of the table layer.
 #include "core/TableCatalog.h"
 
 #include "platform/db/Vocabulary.h"
@@ -94,6 +94,26 @@ QHash<QString, QString> settingsLabels()
     return labels;
 }
 
+// The cover's fields by the captions of the cover page.
+QHash<QString, QString> coverLabels()
+{
+    QHash<QString, QString> labels = hashOf({
+        {"fMisNo2", u"見積No."},    {"fYY2", u"提出日 年"},   {"fMM2", u"提出日 月"},
+        {"fDD2", u"提出日 日"},     {"fTeiCD", u"提出先No."}, {"fGrpCD", u"ｸﾞﾙｰﾌﾟ"},
+        {"fTei1", u"名称（上）"},   {"fTei2", u"名称（下）"}, {"fKeiCD", u"敬称"},
+        {"fKeisyo", u"敬称"},       {"fTanKu", u"見積単価"},  {"fTRitsu", u"単価率"},
+        {"fHasu", u"端数"},         {"fTanCD", u"担当者"},    {"fSyaCD", u"自社名"},
+        {"fPHyo", u"印刷表題"},     {"fHyodai", u"表題文字"}, {"fJyuKu", u"受注区分"},
+        {"fMemo", u"メモ"},         {"fZSyori", u"消費税"},   {"fZRitsu", u"消費税 率"},
+        {"fZHasu", u"消費税 端数"},
+    });
+    const QString rates = QStringLiteral("ＡＢＣＤＥ");
+    for (int n = 1; n <= 5; ++n)
+        labels.insert(QStringLiteral("FROUMU%1").arg(n),
+                      QStringLiteral("労務単価 ") + rates[n - 1]);
+    return labels;
+}
+
 // Fields of the code masters, the same in each of them.
 const QHash<QString, QString> &masterLabels()
 {
@@ -118,6 +138,11 @@ QString fieldLabel(const QString &table, const QString &field)
     const QString key = field.toUpper();
     if (catalogued->def.fileName.compare(QLatin1StringView("Z9drv.DB"), Qt::CaseInsensitive) == 0) {
         static const QHash<QString, QString> labels = settingsLabels();
+        return labels.value(key);
+    }
+    if (catalogued->def.fileName.compare(QLatin1StringView("Z9kenmei.DB"), Qt::CaseInsensitive)
+        == 0) {
+        static const QHash<QString, QString> labels = coverLabels();
         return labels.value(key);
     }
     if (catalogued->alias == ZMROTBL7)

@@ -299,6 +299,10 @@ public:
     // 0 leaves them. Totals come out exactly as the everyday roll-up (SumLevel) gives them on
     // the same lines. One transaction: an error leaves every table as it was. The caller
     // reads its tables again afterwards (the cover through EngineHost::CoverChanged).
+    // From level 0 it also mends the level tree as the lines give it: a level a level row
+    // reaches is in use under the level of that row (its record made when missing), and a
+    // level in use that no level row reaches is taken out of use, detached as when its row's
+    // code is given up; its lines stay, and typing its code as a level row takes it back.
     void RecalcLevel(const QString &key, int level, int taxMode, int compositeOption);
 
     // Line and level deletion, copy and paste.
@@ -396,6 +400,8 @@ private:
     static int costCategory(int kind, qint64 code, const EngineSettings &settings);
     struct FullRecalc;
     void recalcLevelFully(FullRecalc &run, int level);
+    void attachReachedLevel(const QString &key, int level, int parent);
+    void detachUnreachedLevels(const QString &key, const std::set<int> &reached);
     // One line of the run's level (a level row after its level).
     void recalcLineFully(FullRecalc &run, int level, engine::LineValues &line);
     // The pasted rows firstRow.. of the level and the levels the paste made (madeLevels, all

@@ -125,6 +125,8 @@ struct TFrmDbm::FullRecalc {
     // amounts stay and what follows from them is computed (pastedPrices, itemAmounts keeping
     // typed amounts); else the tax mode and the formulas rule.
     bool pasted = false;
+    // The whole estimate from level 0: the levels its level rows reach are attached under them.
+    bool mendsTree = false;
     std::map<int, std::vector<LineValues>> levels; // every line of the estimate, by level
     std::map<int, TotalVector> totals; // the levels recalculated so far
     std::set<int> visited;
@@ -417,12 +419,15 @@ void TFrmDbm::RecalcLevel(const QString &key, int level, int taxMode, int compos
     run.settings = readSettings();
     run.taxMode = taxMode;
     run.compositeOption = compositeOption;
+    run.mendsTree = level == 0;
     TblKbn.SetRange({key}, {key});
     for (LineValues &line : readLines(key, std::nullopt))
         run.levels[line.level].push_back(std::move(line));
 
     recalcLevelFully(run, level);
     run.writePending(*this);
+    if (run.mendsTree)
+        detachUnreachedLevels(key, run.visited);
 
     bool coverChanged = false;
     if (level == 0) {
@@ -489,12 +494,61 @@ void TFrmDbm::recalcLevelFully(FullRecalc &run, int level)
     run.totals[level] = sums;
 }
 
+// A level that a level row of the parent reaches is in use under that parent, as entering
+// the row makes it; a level row whose level has no record gets one, so that its level's
+// totals reach it and the lines typed there carry up.
+void TFrmDbm::attachReachedLevel(const QString &key, int level, int parent)
+{
+    if (!TblKbn.FindKey({key, level})) {
+        TblKbn.Append();
+        TblKbn.FieldByName(QStringLiteral("fMisNo")).SetAsString(key);
+        TblKbn.FieldByName(QStringLiteral("fKouNo")).SetAsInteger(level);
+    } else if (TblKbn.FieldByName(QStringLiteral("fFLG")).AsInteger() != 0
+               && TblKbn.FieldByName(QStringLiteral("fOKouNo")).AsInteger() == parent) {
+        return;
+    } else {
+        TblKbn.Edit();
+    }
+    TblKbn.FieldByName(QStringLiteral("fFLG")).SetAsInteger(1);
+    TblKbn.FieldByName(QStringLiteral("fOKouNo")).SetAsInteger(parent);
+    TblKbn.Post();
+}
+
+// A level in use that no level row reaches (its row gone, or under such a level) adds to no
+// total, is shown nowhere and would be checked against a row it lacks: it goes out of use as
+// when its row's code is given up, the top of each such branch detached (parent 1000), the
+// levels below keeping their parent. Its lines stay.
+void TFrmDbm::detachUnreachedLevels(const QString &key, const std::set<int> &reached)
+{
+    Field &number = TblKbn.FieldByName(QStringLiteral("fKouNo"));
+    Field &inUse = TblKbn.FieldByName(QStringLiteral("fFLG"));
+    Field &parent = TblKbn.FieldByName(QStringLiteral("fOKouNo"));
+    std::set<int> unreached;
+    for (TblKbn.First(); !TblKbn.Eof(); TblKbn.Next()) {
+        if (!reached.count(number.AsInteger()))
+            unreached.insert(number.AsInteger());
+    }
+    for (int level : unreached) {
+        if (!TblKbn.FindKey({key, level}) || inUse.AsInteger() == 0)
+            continue;
+        const int above = parent.AsInteger();
+        TblKbn.Edit();
+        inUse.SetAsInteger(0);
+        if (above == level || !unreached.count(above))
+            parent.SetAsInteger(1000);
+        TblKbn.Post();
+    }
+}
+
 void TFrmDbm::recalcLineFully(FullRecalc &run, int level, LineValues &line)
 {
     const QString &key = run.key;
     const bool levelRow = isLevelRowCode(line.code);
-    if (levelRow && !run.visited.count(line.code))
+    if (levelRow && !run.visited.count(line.code)) {
+        if (run.mendsTree)
+            attachReachedLevel(key, line.code, level);
         recalcLevelFully(run, line.code);
+    }
     if (levelRow) {
         // A level without a record (or one still being summed, in a damaged tree) leaves
         // its row alone.

@@ -2,10 +2,13 @@
 
 #include "core/Fixed.h"
 #include "core/myLib50.h"
+#include "platform/text/SystemText.h"
 
-TypedLabourPrice TypeLabourPrice(const QString &text, const QString &present, int width)
+TypedLabourPrice TypeLabourPrice(const QString &typed, const QString &present, int width)
 {
     using Outcome = TypedLabourPrice::Outcome;
+    // Digits typed full-width (the input method on) are the same digits.
+    const QString text = systext::plainKeys(typed);
     if (text.isEmpty())
         return {Outcome::Empty, QStringLiteral("0"), {}};
     if (CheckExpression(text) != 0)

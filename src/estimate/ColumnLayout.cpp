@@ -135,7 +135,9 @@ void ApplyLineGridColumns(TFrmDbm &dbm, int kind)
             column.SetWidth(ShownColumnWidth(*grid, field, rows.field("fWidth").AsInteger()));
             column.SetReadOnly(rows.field("fRead").AsBoolean());
             column.SetTitleAlignment(titleAlignment(rows.field("fTAlign").AsInteger()));
-            column.SetImeMode(IsHiraganaColumn(field) ? ImeMode::Hiragana : ImeMode::Closed);
+            column.SetImeMode(IsHiraganaColumn(field)         ? ImeMode::Hiragana
+                                  : IsNumberTextColumn(field) ? ImeMode::Disabled
+                                                              : ImeMode::Closed);
             if (field.compare(QLatin1StringView("fGyoNo"), Qt::CaseInsensitive) == 0) {
                 QFont font = grid->font();
                 font.setBold(numberBold);

@@ -193,6 +193,7 @@ TFrmMis *NewEstimate(TFrmDbm &dbm)
     window->setWindowTitle(QStringLiteral("無題") + QString::number(NewEstimateCount + 1));
     window->Document().SetBackupName(window->windowTitle() + u' ' + backupStamp());
     const QString key = window->Key();
+    QStringList untakenLabour;
 
     DataSet &settings = dbm.TblDrv;
     const SettingsStore registry(SettingsStore::ReadOnly);
@@ -253,10 +254,17 @@ TFrmMis *NewEstimate(TFrmDbm &dbm)
                 set(QStringLiteral("fJyo%1").arg(n).toLatin1().constData(),
                     QString::fromUtf8(names[n - 1]));
         }
+        // The settings keep the labour prices as numbers, the cover as short texts: a price
+        // the cover cannot hold whole is not taken (0) and said, never cut to other digits.
         for (int n = 1; n <= 5; ++n) {
             const Field *price = setting(QStringLiteral("fRou%1").arg(n).toLatin1().constData());
-            cover.FieldByName(QStringLiteral("fRoumu%1").arg(n))
-                .SetAsString(price && !price->IsNull() ? price->AsString() : QStringLiteral("0"));
+            Field &labour = cover.FieldByName(QStringLiteral("fRoumu%1").arg(n));
+            const QString text = price ? engine::fixedOf(*price).toString() : QStringLiteral("0");
+            const bool taken = text.size() <= labour.Size();
+            labour.SetAsString(taken ? text : QStringLiteral("0"));
+            if (!taken)
+                untakenLabour
+                    << QStringLiteral("労務単価 %1：%2").arg(QChar(u'A' + n - 1)).arg(text);
         }
         for (int n = 1; n <= 10; ++n)
             copy(QStringLiteral("fPPat%1").arg(n).toLatin1().constData(),
@@ -291,6 +299,13 @@ TFrmMis *NewEstimate(TFrmDbm &dbm)
     setMainButtons();
     window->ShowCalcSettings();
     ++NewEstimateCount;
+    if (!untakenLabour.isEmpty())
+        ui::alert(
+            ui::Beep::Information,
+            QStringLiteral("初期設定の労務単価が見積書の労務単価（６文字）に入りきらないため、"
+                           "0 としました。\r\n")
+                + untakenLabour.join(QStringLiteral("\r\n")),
+            ui::BoxKind::Warning);
     takeKeys(window);
     return window;
 }

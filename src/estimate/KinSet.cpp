@@ -13,6 +13,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/FormRelease.h"
+#include "platform/ui/KeyFilter.h"
 #include "tools/ui/Sisan.h"
 
 #include "ui_KinSet.h"
@@ -102,8 +103,10 @@ TFrmKin::TFrmKin(TFrmMis &window, QWidget *parent)
     for (int i = 0; i < 10; ++i) {
         if (kept)
             edits[i]->setText(kept->exclusions[i]);
+        ui::closeInputMethod(edits[i]);
         edits[i]->installEventFilter(this);
     }
+    ui::closeInputMethod(ui->Edit2);
     ui->Edit2->installEventFilter(this);
     ui->Combo1->setCurrentIndex(0);
 

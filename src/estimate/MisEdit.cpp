@@ -11,6 +11,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/FormRelease.h"
+#include "platform/ui/KeyFilter.h"
 
 #include "ui_MisEdit.h"
 #include "ui_MisEdit2.h"
@@ -108,12 +109,15 @@ void bindBoxes(QDialog *dialog, TFrmMis *window, std::initializer_list<const cha
             field.chop(1); // a second box of the same field
         box->SetDataSource(&window->Document().DsrMei);
         box->SetDataField(field);
-        // Quantities, prices and amounts kept as text stand right, as numbers do.
+        // Quantities, prices and amounts kept as text stand right and are typed with plain
+        // keys, as numbers are.
         static const QStringList numbers {QStringLiteral("fMSu"),  QStringLiteral("fGSu"),
                                           QStringLiteral("fMTan"), QStringLiteral("fMGen"),
                                           QStringLiteral("fKin"),  QStringLiteral("fTeiTan")};
-        if (numbers.contains(field))
+        if (numbers.contains(field)) {
             box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            ui::closeInputMethod(box);
+        }
     }
     for (const char *name : readOnly) {
         if (auto *box = dialog->findChild<DBEdit *>(QString::fromLatin1(name)))

@@ -19,10 +19,12 @@
 #include "platform/db/DbError.h"
 #include "platform/sys/SettingsStore.h"
 #include "platform/text/NumberFormat.h"
+#include "platform/text/SystemText.h"
 #include "platform/ui/DbControls.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/KeyFilter.h"
 
 #include "ui_ZM50Mis.h"
 
@@ -122,7 +124,7 @@ QString nameOf(const char *const (&names)[N], int n)
 std::optional<int> codeInRange(const QString &text, int low, int high)
 {
     bool ok = false;
-    const int n = text.trimmed().toInt(&ok);
+    const int n = systext::plainKeys(text).trimmed().toInt(&ok);
     if (!ok || n < low || n > high)
         return std::nullopt;
     return n;
@@ -235,8 +237,13 @@ void TFrmMis::BindCover()
 {
     auto *events = new CoverEvents(this);
     for (const CoverControl &control : CoverControls) {
-        if (QWidget *widget = findChild<QWidget *>(QString::fromLatin1(control.name)))
-            widget->installEventFilter(events);
+        QWidget *widget = findChild<QWidget *>(QString::fromLatin1(control.name));
+        if (!widget)
+            continue;
+        widget->installEventFilter(events);
+        // The boxes of digits take plain keys, whatever the input method was left at.
+        if (control.keys & (Digits | LabourKeys))
+            ui::closeInputMethod(widget);
     }
     ui->EditTanRistu->setMaxLength(3);
 
@@ -444,7 +451,7 @@ void TFrmMis::TblKenfYY2SetText(Field &field, const QString &text)
     if (TblKen.State() == DataSetState::Browse)
         TblKen.Edit();
     bool ok = false;
-    const int year = text.trimmed().toInt(&ok);
+    const int year = systext::plainKeys(text).trimmed().toInt(&ok);
     if (!text.trimmed().isEmpty() && !ok) {
         field.SetAsString(text); // the field's own conversion error
         return;
@@ -504,7 +511,7 @@ void TFrmMis::ShowTaxIncludedColumns(bool shown)
         column.SetFieldName(QString::fromLatin1(field));
         column.SetTitleCaption(QString::fromUtf8(title));
         column.SetTitleAlignment(Qt::AlignHCenter);
-        column.SetImeMode(ImeMode::Closed);
+        column.SetImeMode(ImeMode::Disabled); // a price or an amount
         column.SetReadOnly(readOnly);
         const int stock = ColumnCatalog()[size_t(CatalogIndexOfField(column.FieldName()))].width;
         column.SetWidth(layout::ShownColumnWidth(*ui->DBGrd1, column.FieldName(), stock));

@@ -371,14 +371,6 @@ void TFrmMis::BindLineDisplay()
                 : f.AsString();
         };
     }
-    // No supplier and no rate show as an empty box, also while it is typed in: what is typed
-    // there stands alone, not before a 0 nobody sees.
-    for (const char *name : {"fHatCD", "fRitsu1", "fRitsu2"}) {
-        line(name).OnGetText = [](Field &f, QString &text, bool) {
-            if (!f.IsNull() && f.AsInteger() == 0)
-                text.clear();
-        };
-    }
     line("fImage").OnGetText = [](Field &f, QString &text, bool) {
         text = f.IsNull() || f.AsBytes().isEmpty() ? QString() : QStringLiteral("○");
     };

@@ -491,7 +491,7 @@ void TFrmMis::TblMeifMSuSetText(Field &field, const QString &text)
         const TypedNumber entry = TypedQuantity(text, num(field));
         if (entry.outcome != TypedNumber::Outcome::Value)
             refuseEntry(TypedNumberMessage(entry, field.DisplayLabel(), false), true);
-        field.SetAsString(entry.value.toString());
+        put(field, entry.value);
         AssignDefaultItemCode();
     }
     const DBGridColumns &columns = ui->DBGrd1->Columns();
@@ -526,7 +526,7 @@ void TFrmMis::TblMeifMTanSetText(Field &field, const QString &text)
     if (unitPrice)
         put(line("fSouTan"),
             TaxIncludedPrice(LineKind(lineKind()), document_->CoverTax(), entry.value));
-    field.SetAsString(entry.value.toString());
+    put(field, entry.value);
     AssignDefaultItemCode();
 }
 
@@ -543,7 +543,7 @@ void TFrmMis::TblMeifSouTanSetText(Field &field, const QString &text)
     const PricesOfTaxIncluded prices
         = PricesFromTaxIncluded(LineKind(lineKind()), document_->CoverTax(), SouTanDigits, value);
     put(field, prices.taxIncluded);
-    line("fMTan").SetAsString(prices.price.toString());
+    put(line("fMTan"), prices.price);
 }
 
 void TFrmMis::TblMeifMSuValidate(Field &)

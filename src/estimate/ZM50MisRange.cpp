@@ -101,8 +101,7 @@ void TFrmMis::MnTMojiClick()
     }
     PutLinePrice(TblMei, document_->CoverTax(), value);
     const Field &masterCost = TblMei.FieldByName("fMasGen");
-    TblMei.FieldByName("fMGen").SetAsString(masterCost.IsNull() ? QStringLiteral("0")
-                                                                : masterCost.AsString());
+    put(TblMei.FieldByName("fMGen"), realNum(masterCost));
     TblMei.FieldByName("fGyoKu").SetAsInteger(int(LineKind::Normal));
 }
 
@@ -143,7 +142,9 @@ void TFrmMis::MnHani2Click()
     grid->SelectedRows().Clear();
     QAbstractItemModel *model = grid->model();
     const int last = model->columnCount() - 1;
-    QItemSelection range;
+    // The lines of the range follow one another: one range of rows, however many.
+    int top = -1;
+    int bottom = -1;
     int after = 0;
     for (TblMei.First(); !TblMei.Eof(); TblMei.Next()) {
         const int row = TblMei.FieldByName("fGyoNo").AsInteger();
@@ -151,14 +152,18 @@ void TFrmMis::MnHani2Click()
             after = row;
             break;
         }
-        if (row >= start && last >= 0) {
-            const int at = TblMei.RecNo() - 1;
-            range.select(model->index(at, 0), model->index(at, last));
+        if (row >= start) {
+            bottom = TblMei.RecNo() - 1;
+            if (top < 0)
+                top = bottom;
         }
     }
     if (after == 0)
         TblMei.Last();
-    grid->selectionModel()->select(range, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    if (top >= 0 && last >= 0)
+        grid->selectionModel()->select(
+            QItemSelection(model->index(top, 0), model->index(bottom, last)),
+            QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 void TFrmMis::MnFukClick()

@@ -39,8 +39,18 @@ qsizetype LineAt(QByteArrayView bytes, qsizetype offset)
     return line;
 }
 
+bool IsUtf16Text(QByteArrayView bytes)
+{
+    if (bytes.startsWith("\xff\xfe") || bytes.startsWith("\xfe\xff"))
+        return true;
+    return bytes.contains(QByteArrayView("\r\0\n\0", 4))
+        || bytes.contains(QByteArrayView("\0\r\0\n", 4));
+}
+
 qsizetype NotShiftJisAt(QByteArrayView bytes)
 {
+    if (IsUtf16Text(bytes))
+        return 0;
     qsizetype beyondAscii = 0;
     while (beyondAscii < bytes.size() && uchar(bytes[beyondAscii]) < 0x80)
         ++beyondAscii;
@@ -58,6 +68,11 @@ QString NotShiftJisReason(const QString &fileName)
     return QStringLiteral("ﾌｧｲﾙ %1 は Shift-JIS のﾃｷｽﾄではありません。"
                           "Shift-JIS で保存したﾌｧｲﾙを指定してください。")
         .arg(fileName);
+}
+
+QString NoRecordsReason(const QString &fileName)
+{
+    return QStringLiteral("ﾌｧｲﾙ %1 には\r\nﾚｺｰﾄﾞが１件も存在しません").arg(fileName);
 }
 
 } // namespace exchange

@@ -133,6 +133,13 @@ bool IsHiraganaColumn(const QString &field)
         || field.startsWith(QLatin1StringView("fKaMei"), Qt::CaseInsensitive);
 }
 
+bool IsNumberTextColumn(const QString &field)
+{
+    return isOneOf(
+        field,
+        {"fHinCD", "fMSu", "fGSu", "fMTan", "fMGen", "fKin", "fTeiTan", "fSouTan", "fSouKin"});
+}
+
 bool IsProtectedCaption(const QString &caption)
 {
     return caption == QStringLiteral("行番号") || caption == QStringLiteral("品ｺｰﾄﾞ")

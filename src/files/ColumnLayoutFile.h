@@ -43,6 +43,9 @@ int CatalogIndexOfCaption(const QString &caption);
 bool IsReadOnlyColumn(const QString &field);
 bool IsLeftTitledColumn(const QString &field); // titles of the others are centred
 bool IsHiraganaColumn(const QString &field); // the input method of the others is closed
+// The code, quantities, prices and amounts, numbers kept as text: their input method is closed
+// for good, as a number column's is.
+bool IsNumberTextColumn(const QString &field);
 // 行番号, 品ｺｰﾄﾞ, 税込単価 and 税込金額 stay in the column dialog's display list.
 bool IsProtectedCaption(const QString &caption);
 // 税込単価 and 税込金額: the estimate window adds them itself for tax handling 3.

@@ -65,6 +65,27 @@ const QList<std::pair<int, bool>> &NumberColumns(const RowSchema &schema)
     return *it;
 }
 
+namespace {
+
+// The CP932 width of each text column of a work table (0 for the other columns).
+const QList<int> &textWidths(const RowSchema &schema)
+{
+    static QHash<const RowSchema *, QList<int>> cache;
+    auto it = cache.find(&schema);
+    if (it == cache.end()) {
+        QList<int> widths(schema.size(), 0);
+        for (const FieldDef &f : catalogDef(schema.table()).fields) {
+            const int c = schema.indexOf(f.name);
+            if (c >= 0 && f.type == FieldType::String)
+                widths[c] = f.size;
+        }
+        it = cache.insert(&schema, widths);
+    }
+    return *it;
+}
+
+} // namespace
+
 void ZeroNullNumbers(FileRow &row)
 {
     for (const auto &[column, whole] : NumberColumns(row.schema())) {
@@ -205,6 +226,17 @@ void DecodeSlot(const RecordLayout &layout, int slot, const char *rec, FileRow &
         }
         switch (fs.dest) {
         case Dest::Row:
+            // A figure its text column cannot hold whole would be cut to other digits: it
+            // is taken to the four decimals the program keeps, and refused if still too wide.
+            if (v.kind == FileValue::RealText) {
+                const int width = textWidths(row.schema()).value(layout.column(i));
+                if (width > 0 && NumberText(v.real).size() > width) {
+                    const double kept = std::nearbyint(v.real * 10000) / 10000;
+                    if (NumberText(kept).size() > width)
+                        refuse(QStringLiteral("数値が大きすぎます：%1").arg(NumberText(v.real)));
+                    v.real = kept;
+                }
+            }
             break;
         case Dest::TreeHidden:
             if (data)

@@ -18,6 +18,12 @@ namespace hin {
 
 constexpr int FirstClass = 1;
 constexpr int LastClass = 90;
+// Item kinds, shared by every item master; kind 0 stands for "the classification's kind".
+constexpr int FirstKind = 1;
+constexpr int LastKind = 9999;
+// The numbers of the item masters in the list of masters.
+constexpr int FirstMasterNumber = 1;
+constexpr int LastMasterNumber = 9999;
 
 // An item code is classification × 1000 + n with n 1..999 (itemClassOf gives the class).
 constexpr int FirstCodeOfClass(int classCode)

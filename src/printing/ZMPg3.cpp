@@ -4,6 +4,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/FormRelease.h"
+#include "platform/ui/KeyFilter.h"
 #include "platform/ui/RangeBoxes.h"
 #include "printing/MasterLists.h"
 #include "printing/PrtMsg.h"
@@ -16,6 +17,7 @@ TFrmPg3::TFrmPg3(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmPg3)
     ui->setupUi(this);
     setObjectName(QStringLiteral("FrmPg3"));
     (new RangeBoxes(ui->Edit1, ui->Edit2, this))->FilterKeys();
+    ui::closeInputMethod(ui->Edit3);
     // The spin button steps the column box, which also takes a typed count.
     connect(ui->UpDown1, &QSpinBox::valueChanged, this,
             [this](int value) { ui->Edit3->setText(QString::number(value)); });

@@ -2,11 +2,16 @@
 // closing the main window.
 #include "app/ZMmain.h"
 #include "estimate/EstimateOpenFixture.h"
+#include "estimate/Saikeisan.h"
 #include "files/DosTestData.h"
+#include "support/ModalDialogs.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QPushButton>
 #include <QTreeWidget>
+
+#include <cstring>
 
 // The forms the fixtures use: made for this program only when one of its own files names them.
 #include "ui_ZM50Mis.h"
@@ -178,6 +183,291 @@ TEST_F(EstimateOpenTest, RelativePathsOnTheCommandLineAreReadFromTheStartFolder)
     EXPECT_EQ(windows()[0]->Document().TblKen.FieldByName("fPass").AsString(),
               files + QStringLiteral("b.zk7"));
 }
+
+// ---- A level tree the lines do not give ----------------------------------------------------
+
+// A file whose levels do not follow its level rows, as a damaged copy or another program
+// leaves it: a level in use that no level row reaches, a level row whose level has no record,
+// a level naming another parent, two levels each holding the other's row. Opened from 開く,
+// 再計算 from its menu item makes its totals agree with its lines, 名前を付けて保存 takes it
+// without a word, and the saved file holds every line it had; the levels no row reaches are
+// out of use, the others under the level of their row.
+struct TreeLevel {
+    int level, parent, inUse;
+};
+struct TreeLine {
+    int level, row;
+    const char *code;
+    const char *price; // nullptr: a level row of quantity 1
+};
+struct BrokenTreeCase {
+    const char *name;
+    std::vector<TreeLevel> levels; // besides level 0
+    std::vector<TreeLine> lines;
+    double coverAfter;
+    const char *levelsAfter; // "level:parent:inUse" of every level but 0
+};
+
+void PrintTo(const BrokenTreeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class BrokenTreeTest : public EstimateOpenTest,
+                       public ::testing::WithParamInterface<BrokenTreeCase> { };
+
+TEST_P(BrokenTreeTest, RecalculatedItIsSavedWithEveryLine)
+{
+    const BrokenTreeCase &c = GetParam();
+    const QString path = files + QString::fromLatin1(c.name) + QStringLiteral(".zk7");
+    {
+        TFrmMis *source = NewEstimate(*FrmDbm);
+        for (const TreeLevel &l : c.levels)
+            addLevel(source, l.level, l.parent, {{"fFLG", l.inUse}});
+        for (const TreeLine &l : c.lines) {
+            const QString code = QString::fromLatin1(l.code);
+            if (!l.price)
+                addLine(source, l.level, l.row,
+                        {{"fHinCD", code}, {"fGyoKu", 0}, {"fMSu", "1"}, {"fGSu", "1"}});
+            else
+                addLine(source, l.level, l.row,
+                        {{"fHinCD", code},
+                         {"fGyoKu", 0},
+                         {"fMSu", "2"},
+                         {"fGSu", "2"},
+                         {"fMTan", QString::fromLatin1(l.price)},
+                         {"fKin", QString::number(2 * QByteArray(l.price).toInt())}});
+        }
+        zmio::SaveEstimateFile(*FrmDbm, path, source->Key(), {});
+        source->Document().SetModified(false);
+        ASSERT_TRUE(closeWindow(source));
+    }
+    const auto open = [this](const QString &file) -> TFrmMis * {
+        dialogs.fileAnswers.append(ui::ScriptedDialogs::FileAnswer {file});
+        main->findChild<QAction *>(QStringLiteral("Open1"))->trigger();
+        return windows().isEmpty() ? nullptr : windows().last();
+    };
+    // Every line of the estimate by level and row, and the levels but 0.
+    const auto linesOf = [this](const QString &key) {
+        QStringList rows;
+        Table lines(folders.work, QStringLiteral("Z9MEISAI.DB"));
+        lines.Open();
+        lines.SetRange({key}, {key});
+        for (lines.First(); !lines.Eof(); lines.Next())
+            rows << QStringLiteral("%1/%2:%3")
+                        .arg(lines.FieldByName("fKouNo").AsString(),
+                             lines.FieldByName("fGyoNo").AsString(),
+                             lines.FieldByName("fHinCD").AsString());
+        return rows.join(u' ');
+    };
+    const auto levelsOf = [this](const QString &key) {
+        QStringList levels;
+        Table table(folders.work, QStringLiteral("Z9KBN.DB"));
+        table.Open();
+        table.SetRange({key}, {key});
+        for (table.First(); !table.Eof(); table.Next()) {
+            if (table.FieldByName("fKouNo").AsInteger() != 0)
+                levels << QStringLiteral("%1:%2:%3")
+                              .arg(table.FieldByName("fKouNo").AsString(),
+                                   table.FieldByName("fOKouNo").AsString(),
+                                   table.FieldByName("fFLG").AsString());
+        }
+        return levels.join(u' ');
+    };
+
+    TFrmMis *window = open(path);
+    ASSERT_NE(window, nullptr) << dialogs.boxTexts().join(u'|').toStdString();
+    const QString opened = linesOf(window->Key());
+    dialogs.boxes.clear();
+    testsupport::whenShown<TFrSai1>(
+        [](TFrSai1 *dialog) { testsupport::child<QPushButton>(dialog, "Button1")->click(); });
+    window->findChild<QAction *>(QStringLiteral("K11"))->trigger();
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+    const QString saved = files + QString::fromLatin1(c.name) + QStringLiteral("_saved.zk7");
+    dialogs.fileAnswers.append(ui::ScriptedDialogs::FileAnswer {saved});
+    window->findChild<QAction *>(QStringLiteral("SaveAs1"))->trigger();
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+    ASSERT_TRUE(QFileInfo::exists(saved));
+    ASSERT_TRUE(closeWindow(window));
+
+    TFrmMis *again = open(saved);
+    ASSERT_NE(again, nullptr) << dialogs.boxTexts().join(u'|').toStdString();
+    EXPECT_EQ(linesOf(again->Key()).toStdString(), opened.toStdString());
+    EXPECT_EQ(levelsOf(again->Key()).toStdString(), c.levelsAfter);
+    EXPECT_EQ(again->Document().TblKen.FieldByName("fKin").AsFloat(), c.coverAfter);
+    EXPECT_EQ(FrmDbm->CheckLevelTotals(again->Key()), -1);
+    again->Document().SetModified(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BrokenTreeTest,
+    ::testing::Values(
+        // Level 1 has lost its row; level 2 is reached only through it, level 3 holds nothing.
+        BrokenTreeCase {"noRow",
+                        {{1, 0, 1}, {2, 1, 1}, {3, 0, 1}},
+                        {{0, 1, "1001", "500"},
+                         {1, 1, "1002", "1000"},
+                         {1, 2, "2", nullptr},
+                         {2, 1, "1003", "300"}},
+                        1000,
+                        "1:1000:0 2:1:0 3:1000:0"},
+        // Level 5 has a row of quantity 1 but no record.
+        BrokenTreeCase {"noRecord",
+                        {},
+                        {{0, 1, "1001", "500"}, {0, 2, "5", nullptr}, {5, 1, "1002", "700"}},
+                        2400,
+                        "5:0:1"},
+        // Level 1 is recorded as detached though its row stands in level 0.
+        BrokenTreeCase {"otherParent",
+                        {{1, 1000, 0}},
+                        {{0, 1, "1", nullptr}, {1, 1, "1002", "250"}},
+                        500,
+                        "1:0:1"},
+        // Levels 1 and 2 each hold the other's row, and no row of level 0 reaches either.
+        BrokenTreeCase {"rowLoop",
+                        {{1, 0, 1}, {2, 1, 1}},
+                        {{0, 1, "1001", "50"},
+                         {1, 1, "2", nullptr},
+                         {1, 2, "1002", "10"},
+                         {2, 1, "1", nullptr},
+                         {2, 2, "1003", "20"}},
+                        100,
+                        "1:1000:0 2:1:0"}),
+    [](const ::testing::TestParamInfo<BrokenTreeCase> &info) {
+        return std::string(info.param.name);
+    });
+
+// The file fixture whose levels 1 to 3 are in use though level 0 has no level row for them
+// (lines in level 1): opened, 再計算 from its menu item and 上書き保存 save it without a word,
+// every line kept.
+TEST_F(EstimateOpenTest, LevelsWithoutTheirRowsAreSavedAfterTheRecalculation)
+{
+    const QString path = files + QStringLiteral("levels-and-links.zk7");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZM_FILE_FIXTURES "/levels-and-links.zk7"), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    const QByteArray before = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    dialogs.fileAnswers.append(ui::ScriptedDialogs::FileAnswer {path});
+    main->findChild<QAction *>(QStringLiteral("Open1"))->trigger();
+    ASSERT_EQ(windows().size(), 1) << dialogs.boxTexts().join(u'|').toStdString();
+    TFrmMis *window = windows()[0];
+    dialogs.boxes.clear();
+    testsupport::whenShown<TFrSai1>(
+        [](TFrSai1 *dialog) { testsupport::child<QPushButton>(dialog, "Button1")->click(); });
+    window->findChild<QAction *>(QStringLiteral("K11"))->trigger();
+    window->findChild<QAction *>(QStringLiteral("Save1"))->trigger();
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+    EXPECT_FALSE(window->Document().IsModified());
+    ASSERT_TRUE(closeWindow(window));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_NE(file.readAll(), before);
+    file.close();
+
+    dialogs.fileAnswers.append(ui::ScriptedDialogs::FileAnswer {path});
+    main->findChild<QAction *>(QStringLiteral("Open1"))->trigger();
+    ASSERT_EQ(windows().size(), 1) << dialogs.boxTexts().join(u'|').toStdString();
+    TFrmMis *again = windows()[0];
+    Table lines(folders.work, QStringLiteral("Z9MEISAI.DB"));
+    lines.Open();
+    lines.SetRange({again->Key()}, {again->Key()});
+    QStringList rows;
+    for (lines.First(); !lines.Eof(); lines.Next())
+        rows << lines.FieldByName("fKouNo").AsString() + u'/'
+                + lines.FieldByName("fGyoNo").AsString() + u':'
+                + lines.FieldByName("fHinCD").AsString();
+    EXPECT_EQ(rows.join(u' ').toStdString(), "0/1:1001 0/2:1002 1/1:2001");
+    EXPECT_EQ(FrmDbm->CheckLevelTotals(again->Key()), -1);
+    again->Document().SetModified(false);
+}
+
+// ---- Figures wider than their fields --------------------------------------------------------
+
+// A file whose figure does not fit the text field that keeps it (a level row's price of a
+// negative 13-digit total, an amount, a quantity, a wage rate of the cover) is refused by 開く
+// with a message naming the figure, and nothing of it is kept; a figure that fits, or that
+// fits once taken to the four decimals the program keeps, opens whole.
+struct WideFigureCase {
+    const char *name;
+    int record; // the record's place in the file: 1 the second cover record, 3 the first line
+    int offset;
+    double value;
+    const char *refused; // the figure the message names; nullptr: opened
+    const char *field; // opened: the line's field and what it holds
+    const char *stored;
+};
+
+void PrintTo(const WideFigureCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class WideFigureTest : public EstimateOpenTest,
+                       public ::testing::WithParamInterface<WideFigureCase> { };
+
+TEST_P(WideFigureTest, IsRefusedWholeOrKeptWhole)
+{
+    const WideFigureCase &c = GetParam();
+    const QString path = files + QString::fromLatin1(c.name) + QStringLiteral(".zk7");
+    QByteArray bytes;
+    {
+        QFile fixture(QStringLiteral(ZM_FILE_FIXTURES "/levels-and-links.zk7"));
+        ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+        bytes = fixture.readAll();
+    }
+    ASSERT_GT(bytes.size(), 844 * (c.record + 1));
+    std::memcpy(bytes.data() + 844 * c.record + c.offset, &c.value, sizeof c.value);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    const auto keptRows = [this] {
+        Table lines(folders.work, QStringLiteral("Z9MEISAI.DB"));
+        lines.Open();
+        return lines.RecordCount();
+    };
+    const int rowsBefore = keptRows();
+
+    dialogs.fileAnswers.append(ui::ScriptedDialogs::FileAnswer {path});
+    main->findChild<QAction *>(QStringLiteral("Open1"))->trigger();
+    if (c.refused) {
+        EXPECT_TRUE(windows().isEmpty());
+        ASSERT_EQ(dialogs.boxes.size(), 1) << dialogs.boxTexts().join(u'|').toStdString();
+        EXPECT_TRUE(dialogs.boxes[0].text.contains(QStringLiteral("数値が大きすぎます：")
+                                                   + QString::fromLatin1(c.refused)))
+            << dialogs.boxes[0].text.toStdString();
+        EXPECT_EQ(keptRows(), rowsBefore);
+        return;
+    }
+    ASSERT_EQ(windows().size(), 1) << dialogs.boxTexts().join(u'|').toStdString();
+    TFrmMis *window = windows()[0];
+    Table lines(folders.work, QStringLiteral("Z9MEISAI.DB"));
+    lines.Open();
+    ASSERT_TRUE(lines.FindKey({window->Key(), 0, 1}));
+    EXPECT_EQ(lines.FieldByName(QString::fromLatin1(c.field)).AsString(),
+              QString::fromLatin1(c.stored));
+    window->Document().SetModified(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, WideFigureTest,
+    ::testing::Values(
+        WideFigureCase {"LevelTotalNegative13", 3, 185, -1234567890123.0, "-1234567890123", nullptr,
+                        nullptr},
+        WideFigureCase {"Price13Digits", 3, 185, 9999999999999.0, nullptr, "fMTan",
+                        "9999999999999"},
+        WideFigureCase {"CostWithDecimals", 3, 201, -123456789012.5, "-123456789012.5", nullptr,
+                        nullptr},
+        WideFigureCase {"Amount", 3, 233, -123456789012345.0, "-123456789012345", nullptr, nullptr},
+        WideFigureCase {"Quantity", 3, 156, -12345678901.0, "-12345678901", nullptr, nullptr},
+        WideFigureCase {"QuantityOfManyDecimals", 3, 156, 1.0 / 3, nullptr, "fMSu", "0.3333"},
+        WideFigureCase {"CoverWageRate", 1, 518, 1234567.0, "1234567", nullptr, nullptr}),
+    [](const ::testing::TestParamInfo<WideFigureCase> &info) {
+        return std::string(info.param.name);
+    });
 
 // ---- Closing -------------------------------------------------------------------------------
 

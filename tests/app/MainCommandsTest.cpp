@@ -97,7 +97,7 @@ TEST_F(MainCommandsTest, MailtoCarriesSubjectAndBodyEncodedAndNoAttachment)
     EXPECT_EQ(main.SendMailto({QStringLiteral("1行目"), QStringLiteral("A&B")},
                               QStringLiteral("見積?#1"), TFrmMain::MailContent::Attachment,
                               QStringLiteral("/tmp/x.zk7")),
-              0);
+              true);
     ASSERT_EQ(client.addresses.size(), 1);
     EXPECT_EQ(client.addresses[0],
               QStringLiteral("mailto:?subject=%E8%A6%8B%E7%A9%8D%3F%231&body="
@@ -134,6 +134,27 @@ TEST_F(MainCommandsTest, TheMailProgramGetsTheBodyOrTheFile)
     ASSERT_EQ(dialogs.boxes.size(), 1);
     EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("MAPIﾛｸﾞｵﾝ ｴﾗｰ"));
     EXPECT_EQ(dialogs.boxes[0].kind, ui::BoxKind::Error);
+}
+
+// A mail program that ends with a failure after the send went on (one the desktop started in
+// its foreground) is told then, as a failure at once would be.
+TEST_F(MainCommandsTest, AFailureTheMailProgramTellsLaterIsShownThen)
+{
+    mail::RecordingClient client;
+    TFrmMain main;
+    main.SendMapiMail({}, QStringLiteral("No.1"), TFrmMain::MailContent::Attachment,
+                      QStringLiteral("/tmp/x.zk7"));
+    EXPECT_TRUE(dialogs.boxes.isEmpty());
+    ASSERT_TRUE(client.failedLater);
+    client.failedLater();
+    EXPECT_EQ(dialogs.boxTexts(), QStringList {QStringLiteral("MAPIﾛｸﾞｵﾝ ｴﾗｰ")});
+
+    dialogs.boxes.clear();
+    EXPECT_TRUE(main.SendMailto({}, QStringLiteral("s"), TFrmMain::MailContent::Body, {}));
+    EXPECT_TRUE(dialogs.boxes.isEmpty());
+    ASSERT_TRUE(client.failedLater);
+    client.failedLater();
+    EXPECT_EQ(dialogs.boxTexts(), QStringList {QStringLiteral("メール送信に失敗しました。")});
 }
 
 // ---- Printer -----------------------------------------------------------------------------

@@ -13,6 +13,8 @@
 #include "support/ModalDialogs.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPushButton>
 
@@ -79,7 +81,9 @@ struct Road {
 class EveryRoadTest : public SaveDialogRoadsTest, public ::testing::WithParamInterface<Road> { };
 
 // The estimate's 名前を付けて保存 turns the dialog's own question off (it asks itself, of the
-// name with its extension); the road after it asks all the same.
+// name with its extension); the road after it asks all the same, and of the very file it
+// writes: a name typed without an extension (or ending in a dot) is the name the dialog
+// answers, never one the road completes after the question.
 TEST_P(EveryRoadTest, AsksBeforeReplacingAFile)
 {
     TFrmMis *window = estimateOnItsSummary();
@@ -89,10 +93,28 @@ TEST_P(EveryRoadTest, AsksBeforeReplacingAFile)
     EXPECT_FALSE(dialogs.fileDialogs[0].overwritePrompt);
     ASSERT_TRUE(QFileInfo::exists(files + QStringLiteral("見積.zk7")));
 
-    dialogs.fileAnswers.append(ui::ScriptedDialogs::FileAnswer {files + QStringLiteral("出力")});
-    GetParam().take(*main, *window);
-    ASSERT_EQ(dialogs.fileDialogs.size(), 2) << dialogs.boxTexts().join(u'|').toStdString();
-    EXPECT_TRUE(dialogs.fileDialogs[1].overwritePrompt);
+    int shown = 1;
+    for (const QString &typed : {QStringLiteral("出力"), QStringLiteral("末尾点.")}) {
+        SCOPED_TRACE(typed.toStdString());
+        dialogs.fileAnswers.append(ui::ScriptedDialogs::FileAnswer {files + typed});
+        GetParam().take(*main, *window);
+        ASSERT_EQ(dialogs.fileDialogs.size(), ++shown)
+            << dialogs.boxTexts().join(u'|').toStdString();
+        EXPECT_TRUE(dialogs.fileDialogs.last().overwritePrompt);
+        // The dialog asks about the typed name, its extension added when the name has no dot;
+        // that name is the one it answers, and the one written.
+        QString extension = dialogs.fileDialogs.last().defaultExt;
+        if (extension.startsWith(u'.'))
+            extension.remove(0, 1);
+        const QString asked = typed.contains(u'.') || extension.isEmpty()
+            ? files + typed
+            : files + typed + u'.' + extension;
+        const QString answered = main->SaveDialog().fileName;
+        EXPECT_EQ(answered, asked);
+        const QString stem = typed.endsWith(u'.') ? typed.chopped(1) : typed;
+        EXPECT_EQ(QDir(files).entryList({stem + u'*'}, QDir::Files),
+                  QStringList {QFileInfo(answered).fileName()});
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -391,6 +391,30 @@ TEST_F(AmountCommandsTest, ATrialCancelledLeavesNoTrace)
     EXPECT_FALSE(QFile::exists(ScratchEstimateFile()));
 }
 
+// The preview shows an after-figure of 14 digits whole: its column is no narrower than the
+// amounts it shows.
+TEST_F(AmountCommandsTest, ATrialShowsWideFiguresWhole)
+{
+    TFrmMis *w = shownNewEstimate();
+    item(w, 0, 1, "1001", 100, "1000", "9000000000");
+    dbm->RecalcLevel(w->Key(), 0, 2, 0);
+    w->Document().TblKen.Refresh();
+    showLines(w, 0);
+    QStringList after;
+    TFrmKin::PreviewHook = [&after](TFrSisan &sisan) {
+        sisan.TblMei7.First();
+        for (const char *name : {"fKin", "fNewKin", "fNewMTan"})
+            after << sisan.TblMei7.FieldByName(name).AsString();
+        return false;
+    };
+    amountSetting(w, [](TFrmKin *dialog) {
+        target(dialog, "12000000000000");
+        dialog->ui->BtCalc->click();
+        dialog->reject();
+    });
+    EXPECT_EQ(after.join(u' ').toStdString(), "9000000000000 12000000000000 12000000000");
+}
+
 TEST_F(AmountCommandsTest, ATrialConfirmedEqualsOk)
 {
     TFrmMis *direct = estimate();

@@ -275,6 +275,52 @@ TEST_F(EstimateOutputTest, SendAttachesTheSavedEstimate)
     EXPECT_EQ(bytesOf(path), before);
 }
 
+// 送信 with the attachment through the desktop's own launchers: a launcher that ends with a
+// failure (xdg-email's 3: no mail program) says the mail program failed; with neither
+// xdg-email nor xdg-open the "mailto:" address fails, and nothing asks the user to attach the
+// file to a mail that never opened.
+TEST_F(EstimateOutputTest, ASendThatFailsSaysOnlyThatItFailed)
+{
+    TFrmMis *window = estimateWithLines();
+    const QString path = files + QStringLiteral("見積.zk7");
+    ASSERT_EQ(saveAs(window, path), TFrmMis::SaveResult::Saved);
+    const struct SearchPath {
+        QByteArray kept = qgetenv("PATH");
+        ~SearchPath() { qputenv("PATH", kept); }
+    } searchPath;
+    const struct {
+        const char *name;
+        const char *xdgEmail; // the launcher's script; none: not on the PATH
+        QStringList boxes;
+    } cases[] = {
+        {"NoMailProgram", "exit 3", {QStringLiteral("MAPIﾛｸﾞｵﾝ ｴﾗｰ")}},
+        {"Refused", "exit 4", {QStringLiteral("MAPIﾛｸﾞｵﾝ ｴﾗｰ")}},
+        {"Composed", "exit 0", {}},
+        {"NoLauncher", nullptr, {QStringLiteral("メール送信に失敗しました。")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString bin = testsupport::freshDir(QStringLiteral("bin-") + QLatin1String(c.name));
+        if (c.xdgEmail) {
+            QFile script(bin + QStringLiteral("/xdg-email"));
+            ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+            script.write(QByteArray("#!/bin/sh\n") + c.xdgEmail + "\n");
+            script.close();
+            script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+        }
+        qputenv("PATH", bin.toLocal8Bit());
+        dialogs.boxes.clear();
+        whenShown<TFrSelMail>([](TFrSelMail &select) {
+            select.SetAttachment(true);
+            whenShown<TFrDummy>([](TFrDummy &prompt) { click(prompt, "Button1"); });
+            click(select, "Button1");
+        });
+        window->Item("Send1")->trigger();
+        qputenv("PATH", searchPath.kept);
+        EXPECT_EQ(dialogs.boxTexts(), c.boxes);
+    }
+}
+
 // A new estimate whose name dialog is cancelled sends nothing; the prompt stays open.
 TEST_F(EstimateOutputTest, SendOfANewEstimateWaitsForItsName)
 {

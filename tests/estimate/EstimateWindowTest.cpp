@@ -119,6 +119,32 @@ TEST_F(EstimateWindowTest, ANewCoverTakesTheSettingsAndTheDefaultConditionNames)
     EXPECT_GT(window->LineGrid()->Columns().Count(), 0); // the layout file's columns
 }
 
+// Labour prices of the settings the cover's six characters cannot hold whole are not cut to
+// other digits: they are left at 0 and named in a warning; the others are taken whole.
+TEST_F(EstimateWindowTest, ANewCoverTakesNoLabourPriceCutToItsWidth)
+{
+    dbm->TblDrv.Edit();
+    const char *const prices[] = {"999999", "-99999", "1234567", "25000.5", "-123456"};
+    for (int n = 1; n <= 5; ++n)
+        dbm->TblDrv.FieldByName(QStringLiteral("fRou%1").arg(n))
+            .SetAsString(QString::fromLatin1(prices[n - 1]));
+    dbm->TblDrv.Post();
+
+    TFrmMis *window = NewEstimate(*FrmDbm);
+    Table &cover = window->Document().TblKen;
+    const char *const taken[] = {"999999", "-99999", "0", "0", "0"};
+    for (int n = 1; n <= 5; ++n)
+        EXPECT_EQ(cover.FieldByName(QStringLiteral("fRoumu%1").arg(n)).AsString(),
+                  QString::fromLatin1(taken[n - 1]))
+            << n;
+    ASSERT_EQ(dialogs.boxes.size(), 1) << dialogs.boxTexts().join(u'|').toStdString();
+    for (const char *untaken :
+         {"労務単価 C：1234567", "労務単価 D：25000.5", "労務単価 E：-123456"})
+        EXPECT_TRUE(dialogs.boxes[0].text.contains(QString::fromUtf8(untaken)))
+            << dialogs.boxes[0].text.toStdString();
+    EXPECT_FALSE(window->Document().IsModified());
+}
+
 // ---- Saving --------------------------------------------------------------------------------
 
 TEST_F(EstimateWindowTest, SaveAsWritesTheFileAndRenamesTheWindow)

@@ -342,6 +342,58 @@ TEST_F(LineEntryTest, QuantitiesAndPricesKeepTheirLimits)
     }
 }
 
+// The line grid closes the input method on every column but the names and remarks, for good on
+// the code and the numbers: what the input method composes and commits on a number or code
+// cell, its editor open or not yet, arrives as the keys it was typed with, so 「１２。５」 is
+// 12.5. A closed text cell (the unit) reads keys alone as keys and keeps a word.
+TEST_F(LineEntryTest, TheInputMethodGivesNumberAndCodeCellsPlainKeys)
+{
+    const DBGridColumns &columns = grid->Columns();
+    for (int i = 0; i < columns.Count(); ++i) {
+        const QString name = columns[i].FieldName();
+        const bool hiragana = name == u"fMei" || name == u"fBikou" || name == u"fHatMei"
+            || name.startsWith(u"fKaMei");
+        const bool number = name == u"fHinCD" || name == u"fMSu" || name == u"fGSu"
+            || name == u"fMTan" || name == u"fMGen" || name == u"fKin" || name == u"fTeiTan";
+        EXPECT_EQ(columns[i].ImeMode(),
+                  hiragana     ? ImeMode::Hiragana
+                      : number ? ImeMode::Disabled
+                               : ImeMode::Closed)
+            << name.toStdString();
+    }
+    struct Commit {
+        const char *field;
+        const char *committed;
+        const char *stored;
+    };
+    const Commit commits[] = {{"fHinCD", "１２００２", "12002"},
+                              {"fMSu", "１２。５", "12.5"},
+                              {"fMTan", "３００", "300"},
+                              {"fTani", "ｍ２", "m2"},
+                              {"fTani", "本", "本"}};
+    newLine();
+    for (const Commit &c : commits) {
+        SCOPED_TRACE(c.field);
+        dialogs.boxes.clear();
+        grid->SetSelectedField(QString::fromLatin1(c.field));
+        if (grid->InplaceEditor())
+            grid->InplaceEditor()->selectAll();
+        QWidget *target = QApplication::focusWidget();
+        ASSERT_TRUE(target);
+        const QString text = QString::fromUtf8(c.committed);
+        QInputMethodEvent composing(text, {});
+        QApplication::sendEvent(target, &composing);
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QApplication::sendEvent(QApplication::focusWidget(), &commit);
+        ASSERT_NE(grid->InplaceEditor(), nullptr);
+        QTest::keyClick(grid->InplaceEditor(), Qt::Key_Tab);
+        QApplication::processEvents();
+        EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+        EXPECT_EQ(value(c.field), QString::fromUtf8(c.stored));
+    }
+}
+
 TEST_F(LineEntryTest, ATaxIncludedPriceGivesTheUnitPrice)
 {
     setCover(window, "fZRitsu", 8);

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringEncoder>
 #include <QTableWidget>
 
 #include <string_view>
@@ -244,6 +245,47 @@ TEST_F(LineImportCommandTest, AFileThatIsNoShiftJisAddsNoLine)
         EXPECT_TRUE(dialogs.boxes[0].text.contains(path + QStringLiteral(" は Shift-JIS")));
         EXPECT_TRUE(dialogs.boxes[0].text.contains(u"2 行目で入力を中止しました"));
         EXPECT_NE(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(rowsOf(w, 0).size(), 1);
+    }
+}
+
+// An empty file, and a UTF-16 one (whose lines and items read as Shift-JIS show nothing of
+// it), are refused when chosen, naming the file; 入力 after all adds no line.
+TEST_F(LineImportCommandTest, AnEmptyOrUtf16FileIsRefusedWhenChosen)
+{
+    TFrmMis *w = estimate();
+    const QString text = QStringLiteral("1001,鉄筋,1,1\r\n1002,型枠,2,2\r\n");
+    const auto utf16 = [&text](QStringConverter::Encoding encoding, bool mark) {
+        QStringEncoder encoder(
+            encoding, mark ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+        return QByteArray(encoder.encode(text));
+    };
+    const QString notShiftJis = QStringLiteral(" は Shift-JIS のﾃｷｽﾄではありません。");
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        QString says;
+    } cases[] = {
+        {"Empty", {}, QStringLiteral(" には\r\nﾚｺｰﾄﾞが１件も存在しません")},
+        {"LittleEndianWithMark", utf16(QStringConverter::Utf16LE, true), notShiftJis},
+        {"LittleEndian", utf16(QStringConverter::Utf16LE, false), notShiftJis},
+        {"BigEndian", utf16(QStringConverter::Utf16BE, false), notShiftJis},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = files + QString::fromLatin1(c.name) + QStringLiteral(".csv");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.bytes);
+        file.close();
+        TFrInpMei dialog(w->Key(), 0);
+        dialogs.boxes.clear();
+        dialog.ChooseFile(path);
+        ASSERT_EQ(dialogs.boxes.size(), 1);
+        EXPECT_TRUE(dialogs.boxes[0].text.startsWith(QStringLiteral("ﾌｧｲﾙ ") + path + c.says))
+            << dialogs.boxes[0].text.toStdString();
+        fillDialog(&dialog);
+        dialog.Button1Click();
         EXPECT_EQ(rowsOf(w, 0).size(), 1);
     }
 }

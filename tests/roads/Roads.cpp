@@ -419,7 +419,7 @@ Desktop::~Desktop()
     mail::setClient(previous_);
 }
 
-bool Desktop::compose(const mail::Message &message)
+bool Desktop::compose(const mail::Message &message, LateFailure)
 {
     note(QStringLiteral("mail composed: subject \"%1\", %2 body lines, attachment \"%3\"")
              .arg(message.subject)
@@ -430,7 +430,7 @@ bool Desktop::compose(const mail::Message &message)
     return true;
 }
 
-bool Desktop::openAddress(const QString &url)
+bool Desktop::openAddress(const QString &url, LateFailure)
 {
     note(QStringLiteral("mail address opened: ") + url);
     return true;

@@ -122,8 +122,8 @@ public:
     ~Desktop() override;
 
     bool canCompose() const override { return true; }
-    bool compose(const mail::Message &message) override;
-    bool openAddress(const QString &url) override;
+    bool compose(const mail::Message &message, LateFailure failedLater = {}) override;
+    bool openAddress(const QString &url, LateFailure failedLater = {}) override;
 
 public slots:
     void openUrl(const QUrl &url);

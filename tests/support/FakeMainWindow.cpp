@@ -292,12 +292,13 @@ void FakeMainWindow::SendMapiMail(const QStringList &lines, const QString &subje
         ui::messageDlg(QStringLiteral("MAPIﾛｸﾞｵﾝ ｴﾗｰ"), ui::BoxKind::Error, ui::Buttons::Ok, this);
 }
 
-int FakeMainWindow::SendMailto(const QStringList &lines, const QString &subject, MailContent,
-                               const QString &)
+bool FakeMainWindow::SendMailto(const QStringList &lines, const QString &subject, MailContent,
+                                const QString &)
 {
-    if (!mail::client().openAddress(mail::mailtoUrl(subject, lines)))
-        ui::showMessage(QStringLiteral("メール送信に失敗しました。"), this);
-    return 0;
+    if (mail::client().openAddress(mail::mailtoUrl(subject, lines)))
+        return true;
+    ui::showMessage(QStringLiteral("メール送信に失敗しました。"), this);
+    return false;
 }
 
 // As the main window: the active estimate window's menus stand in the menu bar, its ﾌｧｲﾙ in

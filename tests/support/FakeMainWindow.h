@@ -59,8 +59,8 @@ public:
 
     void SendMapiMail(const QStringList &lines, const QString &subject, MailContent content,
                       const QString &filePath) override;
-    int SendMailto(const QStringList &lines, const QString &subject, MailContent content,
-                   const QString &filePath) override;
+    bool SendMailto(const QStringList &lines, const QString &subject, MailContent content,
+                    const QString &filePath) override;
 
     ui::FileDialog SaveDlg1 {ui::FileDialog::Save};
     TFileOperation FileOperation1 {this};

@@ -88,9 +88,10 @@ public:
     virtual void SendMapiMail(const QStringList &lines, const QString &subject, MailContent content,
                               const QString &filePath)
         = 0;
-    // Opens a "mailto:" address with the subject and the lines as its body.
-    virtual int SendMailto(const QStringList &lines, const QString &subject, MailContent content,
-                           const QString &filePath)
+    // Opens a "mailto:" address with the subject and the lines as its body; a failure is
+    // reported, and false returned.
+    virtual bool SendMailto(const QStringList &lines, const QString &subject, MailContent content,
+                            const QString &filePath)
         = 0;
 
     // False when the name holds one of the characters of InvalidFileNameCharacters.

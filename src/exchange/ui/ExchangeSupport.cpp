@@ -71,7 +71,7 @@ QWidget *DigitsDelegate::createEditor(QWidget *parent, const QStyleOptionViewIte
 {
     QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
     if (auto *line = qobject_cast<QLineEdit *>(editor)) {
-        line->setAttribute(Qt::WA_InputMethodEnabled, false);
+        ui::closeInputMethod(line);
         ui::CharacterFilter::digits(line);
     }
     return editor;

@@ -3,6 +3,7 @@
 #include "core/TableCatalog.h"
 #include "core/ZMTbl.h"
 #include "exchange/CommaText.h"
+#include "exchange/TextLines.h"
 #include "exchange/ui/ExchangeSupport.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Table.h"
@@ -59,6 +60,7 @@ TFrmHLd::TFrmHLd(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmHLd)
     grid->setColumnWidth(HLdBytes, 60);
     grid->setItemDelegate(new exchange::DigitsDelegate(grid));
     grid->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    ui::keepEnterInGrid(grid);
     grid->setRowCount(int(itemtext::ImportFields().size()));
     for (int row = 0; row < grid->rowCount(); ++row) {
         const itemtext::ImportField &field = itemtext::ImportFields().at(row);
@@ -68,7 +70,7 @@ TFrmHLd::TFrmHLd(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmHLd)
         setCellText(grid, row, HLdField, field.field);
     }
     for (QLineEdit *edit : {ui->eStrCD, ui->eEndCD, ui->eHinCD1, ui->eHinCD2, ui->eRecLn}) {
-        edit->setAttribute(Qt::WA_InputMethodEnabled, false);
+        ui::closeInputMethod(edit);
         ui::CharacterFilter::digits(edit);
     }
     ui->ListBox1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
@@ -150,7 +152,14 @@ void TFrmHLd::ChooseFile(const QString &fileName)
     const QByteArray head = readItemFile(fileName, 64 * 1024);
     const itemtext::Detection found = itemtext::Detect(head, QFileInfo(fileName).size());
     if (found.empty) {
-        ui::alert(ui::Beep::Information, QStringLiteral("ﾚｺｰﾄﾞが１件も存在しません"),
+        ui::alert(ui::Beep::Information, exchange::NoRecordsReason(fileName), ui::BoxKind::Warning,
+                  ui::Buttons::Yes, this);
+        return;
+    }
+    // Refused before its kind is shown: UTF-16 has no CR LF of single bytes, and the user
+    // would be asked for the layout of fixed-length records.
+    if (exchange::IsUtf16Text(head)) {
+        ui::alert(ui::Beep::Information, exchange::NotShiftJisReason(fileName),
                   ui::BoxKind::Warning, ui::Buttons::Yes, this);
         return;
     }

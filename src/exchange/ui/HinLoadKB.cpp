@@ -25,7 +25,7 @@ TFrLoadKB::TFrLoadKB(QWidget *parent) : QDialog(parent), ui(new Ui::TFrLoadKB)
     QLineEdit *const codes[]
         = {ui->EdKB1S, ui->EdKB2S, ui->EdKB3S, ui->EdKB1E, ui->EdKB2E, ui->EdKB3E, ui->EdHmeS};
     for (QLineEdit *edit : codes) {
-        edit->setAttribute(Qt::WA_InputMethodEnabled, false);
+        ui::closeInputMethod(edit);
         ui::CharacterFilter::digits(edit);
         connect(edit, &QLineEdit::textEdited, this, [this, edit](const QString &text) {
             if (text.size() >= edit->maxLength())

@@ -43,13 +43,13 @@ TFrLoadSK::TFrLoadSK(QWidget *parent) : QDialog(parent), ui(new Ui::TFrLoadSK)
 
     auto *zeroFill = new ZeroFill(this);
     for (QLineEdit *edit : {ui->EdKB1S, ui->EdKB1E, ui->EdHmeS}) {
-        edit->setAttribute(Qt::WA_InputMethodEnabled, false);
+        ui::closeInputMethod(edit);
         ui::CharacterFilter::digits(edit);
     }
     for (QLineEdit *edit : {ui->EdKB1S, ui->EdKB1E})
         edit->installEventFilter(zeroFill);
     for (QLineEdit *edit : {ui->EdKB2S, ui->EdKB2E}) {
-        edit->setAttribute(Qt::WA_InputMethodEnabled, false);
+        ui::closeInputMethod(edit);
         ui::CharacterFilter::install(
             edit, [](QChar c) { return c.unicode() < 0x80 && (c.isLetterOrNumber()); });
         connect(edit, &QLineEdit::textEdited, this, [edit](const QString &text) {

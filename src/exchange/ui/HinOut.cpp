@@ -62,6 +62,7 @@ TFrmHOut::TFrmHOut(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmHOut)
     grid->setColumnWidth(HOutBytes, 40);
     grid->setItemDelegate(new exchange::DigitsDelegate(grid));
     grid->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    ui::keepEnterInGrid(grid);
     for (const itemtext::ExportField &field : itemtext::ExportFields()) {
         appendRow(field, QString::number(field.bytes));
         ui->ListBox1->addItem(field.label);
@@ -69,7 +70,7 @@ TFrmHOut::TFrmHOut(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmHOut)
     grid->setCurrentCell(0, HOutBytes);
     ui->eRecLn->setText(QString::number(itemtext::DefaultRecordLength()));
     for (QLineEdit *edit : {ui->eStrCD, ui->eEndCD, ui->eRecLn}) {
-        edit->setAttribute(Qt::WA_InputMethodEnabled, false);
+        ui::closeInputMethod(edit);
         ui::CharacterFilter::digits(edit);
     }
 

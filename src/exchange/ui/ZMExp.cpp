@@ -17,7 +17,6 @@
 
 #include <QButtonGroup>
 #include <QDir>
-#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QHeaderView>
 #include <QPushButton>
@@ -343,8 +342,6 @@ QString TFrmExp::AskFileName(bool workbook)
     saveDialog_.overwritePrompt = true;
     if (!saveDialog_.execute(this))
         return {};
-    if (QFileInfo(saveDialog_.fileName).suffix().isEmpty())
-        saveDialog_.fileName += QString::fromLatin1(KindExtensions[kind]);
     return saveDialog_.fileName;
 }
 
@@ -446,9 +443,9 @@ void TFrmExp::sendMail(bool attachment, const std::function<QString()> &write,
             return;
         if (mail::client().canCompose()) {
             main->SendMapiMail({}, subject, MainWindowHost::MailContent::Attachment, file);
-        } else {
-            main->SendMailto({}, subject, MainWindowHost::MailContent::Attachment, file);
-            // A "mailto:" address carries no file: the user attaches it by hand.
+        } else if (main->SendMailto({}, subject, MainWindowHost::MailContent::Attachment, file)) {
+            // A "mailto:" address carries no file: the user attaches it by hand (not after a
+            // failure, which has said so: no mail is open to attach it to).
             ui::messageDlg(QStringLiteral("ﾒｰﾙｿﾌﾄにﾌｧｲﾙを添付できません。次のﾌｧｲﾙを添付して"
                                           "ください。\r\n")
                                + QDir::toNativeSeparators(file),

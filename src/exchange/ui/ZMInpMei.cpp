@@ -4,6 +4,7 @@
 #include "core/ZMGlobals.h"
 #include "core/ZMTbl.h"
 #include "exchange/CommaText.h"
+#include "exchange/TextLines.h"
 #include "exchange/ui/ExchangeSupport.h"
 #include "platform/db/DbError.h"
 #include "platform/sys/SystemErrors.h"
@@ -45,6 +46,7 @@ TFrInpMei::TFrInpMei(const QString &key, int level, QWidget *parent)
     grid->setColumnWidth(MeiPosition, 40);
     grid->setItemDelegate(new exchange::DigitsDelegate(grid));
     grid->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    ui::keepEnterInGrid(grid);
     const QList<lineimport::LineField> &fields = lineimport::LineFields();
     grid->setRowCount(int(fields.size()));
     for (int row = 0; row < grid->rowCount(); ++row) {
@@ -53,7 +55,7 @@ TFrInpMei::TFrInpMei(const QString &key, int level, QWidget *parent)
         setCellText(grid, row, MeiField, fields[row].field);
     }
     for (QLineEdit *edit : {ui->EdStart, ui->EdEnd, ui->EdHinCD, ui->EdHsyCD}) {
-        edit->setAttribute(Qt::WA_InputMethodEnabled, false);
+        ui::closeInputMethod(edit);
         edit->setAlignment(Qt::AlignRight);
         ui::CharacterFilter::digits(edit);
     }
@@ -133,7 +135,14 @@ void TFrInpMei::ChooseFile(const QString &fileName)
     if (file.open(QIODevice::ReadOnly))
         head = file.read(1024);
     if (head.isEmpty()) {
-        ui::alert(ui::Beep::Information, QStringLiteral("ﾚｺｰﾄﾞが１件も存在しません"),
+        ui::alert(ui::Beep::Information, exchange::NoRecordsReason(fileName), ui::BoxKind::Warning,
+                  ui::Buttons::Yes, this);
+        return;
+    }
+    // Refused before the positions are asked for: read as Shift-JIS, UTF-16 shows neither
+    // its lines nor its items.
+    if (exchange::IsUtf16Text(head)) {
+        ui::alert(ui::Beep::Information, exchange::NotShiftJisReason(fileName),
                   ui::BoxKind::Warning, ui::Buttons::Yes, this);
         return;
     }

@@ -18,6 +18,7 @@ TFrmTan5::TFrmTan5(DataSet &items, QList<Bookmark> rows, QWidget *parent)
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     ui->cTan->setCurrentIndex(0);
     ui->cKeta->setCurrentIndex(0);
+    ui::closeInputMethod(ui->Edit1);
     ui::CharacterFilter::install(ui->Edit1,
                                  [](QChar c) { return c == u'-' || (c >= u'0' && c <= u'9'); });
     connect(ui->Button1, &QPushButton::clicked, this,

@@ -11,9 +11,8 @@
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/KeyFilter.h"
 #include "ui_TisOut.h"
-
-#include <QFileInfo>
 
 namespace {
 
@@ -116,7 +115,7 @@ TFrTisExp::TFrTisExp(QWidget *parent) : QDialog(parent), ui(new Ui::TFrTisExp)
     ui->setupUi(this);
     setFixedSize(279, 206);
     for (QLineEdit *edit : {ui->eStrCD, ui->eEndCD})
-        edit->setAttribute(Qt::WA_InputMethodEnabled, false);
+        ui::closeInputMethod(edit);
     connect(ui->BtnOk, &QPushButton::clicked, this,
             [this] { ui::guarded([this] { BtnOkClick(); }); });
     connect(ui->BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -180,18 +179,16 @@ bool TFrTisExp::ChooseFileAndExport()
     ui::FileDialog &dialog = mainWindowHost() ? mainWindowHost()->SaveDialog() : local;
     dialog.filter = QStringLiteral("ﾃｷｽﾄ (ﾀﾌﾞ区切り) (*.txt)|*.txt|CSV (ｶﾝﾏ区切り) (*.csv)|*.csv|"
                                    "ｴｸｾﾙﾌｧｲﾙ (*.xls)|*.xls|全てのﾌｧｲﾙ (*.*)|*.*");
-    dialog.defaultExt.clear();
+    // The kind chosen here gives a name typed without one its extension: the dialog adds it
+    // before it asks about replacing a file, so that it asks about the file written.
+    static const char *const extensions[] = {"txt", "csv", "xls"};
+    dialog.defaultExt = QString::fromLatin1(extensions[Kind()]);
     dialog.fileName.clear();
     dialog.filterIndex = Kind() + 1;
     dialog.overwritePrompt = true;
     if (!dialog.execute(this))
         return false;
-    QString fileName = dialog.fileName;
-    // The kind chosen here decides the extension, whatever the dialog's type shows.
-    if (QFileInfo(fileName).suffix().isEmpty()) {
-        static const char *const extensions[] = {".txt", ".csv", ".xls"};
-        fileName += QString::fromLatin1(extensions[Kind()]);
-    }
+    const QString fileName = dialog.fileName;
     if (Kind() == 2)
         ExportSpreadsheet(fileName);
     else

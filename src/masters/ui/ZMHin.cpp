@@ -382,6 +382,8 @@ void TFrmHin::setUpKindFields()
                                                               {"fHokyu", "補給率"}};
     for (const auto &[field, caption] : captions)
         TblHsy.FieldByName(field).SetDisplayLabel(QString::fromUtf8(caption));
+    TblHsy.FieldByName("fCD").SetMinValue(hin::FirstKind);
+    TblHsy.FieldByName("fCD").SetMaxValue(hin::LastKind);
     TblFuku.FieldByName("fCD").SetDisplayLabel(QStringLiteral("式Ｎｏ"));
     TblFuku.FieldByName("fMei").SetDisplayLabel(QStringLiteral("名  称"));
     TblFuku.FieldByName("fSiki1").SetDisplayLabel(QStringLiteral("複合単価計算式"));
@@ -415,12 +417,21 @@ void TFrmHin::setUpMasterFields()
     TblHik.FieldByName("fCD").SetDisplayLabel(QStringLiteral("コード"));
     TblHik.FieldByName("fMei").SetDisplayLabel(QStringLiteral("名  称"));
     TblHik.FieldByName("fPath").SetDisplayLabel(QStringLiteral("パス情報"));
+    TblHik.FieldByName("fCD").SetMinValue(hin::FirstMasterNumber);
+    TblHik.FieldByName("fCD").SetMaxValue(hin::LastMasterNumber);
 }
 
 void TFrmHin::setUpItemGrid()
 {
     TZMGrid *grid = ui->DBGrd5;
     grid->SetDataSource(&DsrHin);
+    // Rows that came or went under the window (an item another user deleted, found as an
+    // edit starts) change the count with the rows.
+    connect(&DsrHin, &DataSource::dataEvent, this, [this](DataEvent event, Field *) {
+        if (event == DataEvent::DataSetChange && TblHin.Active()
+            && ui->PgcHin->currentIndex() == Items && TblHin.RecordCount() != countedItems_)
+            ShowRecordCount();
+    });
     const DBGridColumns::Update update(grid->Columns());
     struct Col {
         const char *field;
@@ -900,9 +911,9 @@ void TFrmHin::ShowRecordCount()
             return;
         }
         // The whole master is counted, not listed.
-        countPanel_->setText(QStringLiteral("登録件数 %1／%2 件")
-                                 .arg(TblHin.RecordCount())
-                                 .arg(countedRows(TblHin2)));
+        countedItems_ = TblHin.RecordCount();
+        countPanel_->setText(
+            QStringLiteral("登録件数 %1／%2 件").arg(countedItems_).arg(countedRows(TblHin2)));
     } else {
         countPanel_->setText(QStringLiteral("登録件数 %1 件").arg(table->RecordCount()));
     }
@@ -1326,10 +1337,8 @@ void TFrmHin::SelectAllRows()
     if (!RowSelect() || !TblHin.Active() || TblHin.IsEmpty())
         return;
     ui::BusyCursor busy;
-    const Bookmark here = TblHin.GetBookmark();
-    for (TblHin.First(); !TblHin.Eof(); TblHin.Next())
-        ui->DBGrd5->SelectedRows().SetCurrentRowSelected(true);
-    TblHin.GotoBookmark(here);
+    // Every row at once: no record moves, and the chosen rows are noted once.
+    ui->DBGrd5->SelectedRows().SelectRecords(1, TblHin.RecordCount());
     ui->DBGrd5->Invalidate();
 }
 

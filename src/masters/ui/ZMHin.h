@@ -168,6 +168,7 @@ private:
     QMenu *PopMn1 = nullptr;
     QLabel *hintPanel_ = nullptr;
     QLabel *countPanel_ = nullptr;
+    int countedItems_ = -1; // the items listed when the count was last shown
     int currentPage_ = Items;
     bool itemFieldsReady_ = false;
     // The items were just listed for the window's opening: the page shown first lists them

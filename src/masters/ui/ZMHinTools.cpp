@@ -43,19 +43,30 @@ bool TFrmHin::RangeSelect()
     grid->SelectedRows().Clear();
     SetRowSelect(true);
     ui::BusyCursor busy;
-    Bookmark firstSelected;
-    for (TblHin.First(); !TblHin.Eof(); TblHin.Next()) {
-        const int code = TblHin.FieldByName("fCD").AsInteger();
-        if (code > last)
-            break;
-        if (code >= first) {
-            grid->SelectedRows().SetCurrentRowSelected(true);
-            if (firstSelected.IsNull())
-                firstSelected = TblHin.GetBookmark();
+    // The items are listed in code order: the range's rows are one run, found by halving
+    // (each code read without moving the record) and chosen at once.
+    const auto codeAt = [this](int recNo) {
+        const DataSet::RecordScope scope(TblHin, recNo);
+        return TblHin.FieldByName("fCD").AsInteger();
+    };
+    const auto firstAtOrAbove = [&](int code) {
+        int low = 1, high = TblHin.RecordCount() + 1;
+        while (low < high) {
+            const int middle = low + (high - low) / 2;
+            if (codeAt(middle) < code)
+                low = middle + 1;
+            else
+                high = middle;
         }
+        return low;
+    };
+    const int firstRecNo = firstAtOrAbove(first);
+    const int lastRecNo = last == std::numeric_limits<int>::max() ? TblHin.RecordCount()
+                                                                  : firstAtOrAbove(last + 1) - 1;
+    if (firstRecNo <= lastRecNo) {
+        grid->SelectedRows().SelectRecords(firstRecNo, lastRecNo);
+        TblHin.SetRecNo(firstRecNo);
     }
-    if (!firstSelected.IsNull())
-        TblHin.GotoBookmark(firstSelected);
     grid->Invalidate();
     return grid->SelectedRows().Count() > 0;
 }

@@ -1,11 +1,13 @@
 #include "masters/ui/searchTis.h"
 
+#include "platform/ui/KeyFilter.h"
+
 #include "ui_searchTis.h"
 
 TFrSearchTis::TFrSearchTis(QWidget *parent) : QDialog(parent), ui(new Ui::TFrSearchTis)
 {
     ui->setupUi(this);
-    ui->EdTel1->setAttribute(Qt::WA_InputMethodEnabled, false);
+    ui::closeInputMethod(ui->EdTel1);
     connect(ui->Button1, &QPushButton::clicked, this, &TFrSearchTis::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
     if (parent)

@@ -1268,9 +1268,8 @@ void Connection::fail(int rc, const QString &table) const
             // SQLite names the column as "table.field" after its own English words.
             const QString field = why.section(u'.', -1).trimmed();
             const QString label = dbvocab::fieldLabel(table, field);
-            throw DbError(
-                QStringLiteral("項目 '%1' には値が必要です。").arg(label.isEmpty() ? field : label),
-                table, folder_);
+            throw DbError(Field::Subject(label) + QStringLiteral(" には値が必要です。"), table,
+                          folder_);
         }
         break;
     case SQLITE_ERROR:

@@ -274,8 +274,22 @@ void DataSet::loadCurrent()
 
 void DataSet::RefreshRecord()
 {
-    if (state_ == DataSetState::Browse && hasCurrent_ && othersMayWrite())
-        showStoredRecord();
+    if (state_ != DataSetState::Browse || !hasCurrent_ || !othersMayWrite())
+        return;
+    const qint64 shown = curKey_;
+    showStoredRecord();
+    if (!hasCurrent_ || curKey_ != shown)
+        currentRecordGone();
+}
+
+// The current record is gone (another program deleted it): the rows are read again and the
+// views told at once, another record current in its place, before the user is told; a view
+// would otherwise go on showing the record and one row too many until the next move.
+void DataSet::currentRecordGone()
+{
+    rowsChanged();
+    resyncAfterRowsChanged();
+    throwError(dbmsg::recordGone());
 }
 
 void DataSet::showStoredRecord()
@@ -857,8 +871,7 @@ void DataSet::startEdit(bool overShown)
     }
     if (!data) {
         releaseRecord();
-        rowsChanged();
-        throwError(dbmsg::recordGone());
+        currentRecordGone();
     }
     if (!shown.empty()) {
         for (size_t i = 0; i < shown.size() && i < data->size(); ++i) {
@@ -1050,7 +1063,7 @@ void DataSet::postRecord(bool &written)
         const Field &f = *fields_[size_t(i)];
         if (f.required_ && f.type_ != FieldType::AutoInc && isNullValue(buf_[size_t(i)]))
             // What the user left empty, in the words of the field: no table file or folder.
-            throw DbError(QStringLiteral("項目 '%1' には値が必要です。").arg(f.MessageLabel()));
+            throw DbError(f.MessageSubject() + QStringLiteral(" には値が必要です。"));
     }
     DataEvent event = DataEvent::RecordChange;
     if (state_ == DataSetState::Insert) {

@@ -196,7 +196,8 @@ public:
     void Refresh();
     // Reads the current record again where other programs may write it (a folder other
     // machines share), so that what is about to be edited shows what is stored; nothing
-    // while editing or inserting, nor where only this program writes.
+    // while editing or inserting, nor where only this program writes. A record another
+    // program deleted is an error, with the rows read again and another record current.
     void RefreshRecord();
 
     // While disabled, data sources hear nothing; enabling at the outermost level tells
@@ -363,6 +364,7 @@ private:
     void moveTo(int pos, const RowValues *row = nullptr); // row: the one fetched at pos
     void loadCurrent();
     void showStoredRecord(); // the current record read again from the folder, as stored
+    [[noreturn]] void currentRecordGone();
     void clearCurrent();
     void afterScroll();
     Field *findFieldNoLoad(const QString &name) const;

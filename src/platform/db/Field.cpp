@@ -7,6 +7,7 @@
 #include "platform/text/NumberFormat.h"
 
 #include "platform/text/Cp932.h"
+#include "platform/text/SystemText.h"
 
 #include <QLocale>
 
@@ -233,14 +234,20 @@ QString Field::MessageLabel() const
 {
     if (!label_.isEmpty())
         return label_;
-    const QString label = dbvocab::fieldLabel(owner_->ErrorTableName(), name_);
-    return label.isEmpty() ? name_ : label;
+    return dbvocab::fieldLabel(owner_->ErrorTableName(), name_);
+}
+
+QString Field::Subject(const QString &label)
+{
+    return label.isEmpty() ? QStringLiteral("この項目") : QStringLiteral("項目 '%1'").arg(label);
 }
 
 void Field::conversionError(const QString &text, const char *what) const
 {
-    owner_->throwError(QStringLiteral("項目 '%1' : '%2' は%3ではありません。")
-                           .arg(MessageLabel(), text, QString::fromUtf8(what)));
+    const QString label = MessageLabel();
+    const QString value
+        = QStringLiteral("'%1' は%2ではありません。").arg(text, QString::fromUtf8(what));
+    owner_->throwError(label.isEmpty() ? value : QStringLiteral("項目 '%1' : ").arg(label) + value);
 }
 
 void Field::checkRange(double value) const
@@ -258,8 +265,9 @@ void Field::checkRange(double value) const
         }
     }
     if (value < lo || value > hi)
-        owner_->throwError(QStringLiteral("項目 '%1' は %2 から %3 の範囲が許されます")
-                               .arg(MessageLabel(), numberText(lo), numberText(hi)));
+        owner_->throwError(MessageSubject()
+                           + QStringLiteral(" は %1 から %2 の範囲が許されます")
+                                 .arg(numberText(lo), numberText(hi)));
 }
 
 QVariant Field::convert(const QVariant &value) const
@@ -307,7 +315,7 @@ QVariant Field::convert(const QVariant &value) const
         } else if (typeId == QMetaType::Int) {
             n = *static_cast<const int *>(value.constData());
         } else if (isString) {
-            const QString t = value.toString().trimmed();
+            const QString t = systext::plainKeys(value.toString()).trimmed();
             if (t.isEmpty())
                 return {};
             bool ok = false;
@@ -339,7 +347,7 @@ QVariant Field::convert(const QVariant &value) const
             if (!std::isfinite(d))
                 conversionError(numberText(d), "有効な数値");
         } else if (isString) {
-            const QString t = value.toString().trimmed();
+            const QString t = systext::plainKeys(value.toString()).trimmed();
             if (t.isEmpty())
                 return {};
             bool ok = false;
@@ -428,7 +436,7 @@ void Field::assign(const QVariant &value)
         return;
     case DataSetState::CalcFields:
         if (kind_ == FieldKind::Data)
-            ds.throwError(QStringLiteral("項目 '%1' は変更できません。").arg(MessageLabel()));
+            ds.throwError(MessageSubject() + QStringLiteral(" は変更できません。"));
         ds.buf_[i] = convert(value);
         return;
     case DataSetState::Edit:
@@ -438,7 +446,7 @@ void Field::assign(const QVariant &value)
         ds.throwError(dbmsg::notEditing());
     }
     if (readOnly_ || kind_ != FieldKind::Data)
-        ds.throwError(QStringLiteral("項目 '%1' は変更できません。").arg(MessageLabel()));
+        ds.throwError(MessageSubject() + QStringLiteral(" は変更できません。"));
     QVariant stored = convert(value);
     ds.buf_[i].swap(stored); // stored now holds the old value
     if (OnValidate) {

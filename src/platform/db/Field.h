@@ -47,8 +47,13 @@ public:
     // Presentation (used by the messages of this layer and by the data-aware controls).
     QString DisplayLabel() const { return label_.isEmpty() ? name_ : label_; }
     // The name a message gives the field: its display label, else what the system calls
-    // the field of this table (dbvocab), else its name.
+    // the field of this table (dbvocab); empty when neither names it, for the user never
+    // reads the field's internal name.
     QString MessageLabel() const;
+    // How a message starts that speaks of the field: "項目 'label'", or "この項目" when
+    // nothing names it.
+    QString MessageSubject() const { return Subject(MessageLabel()); }
+    static QString Subject(const QString &label);
     void SetDisplayLabel(const QString &label) { label_ = label; }
     QString DisplayFormat() const { return displayFormat_; } // numeric formats: ",0.#;;#"
     void SetDisplayFormat(const QString &format) { displayFormat_ = format; }

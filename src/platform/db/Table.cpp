@@ -1724,7 +1724,7 @@ Field &Table::Appender::writable(int field) const
 {
     Field &f = *fields_[size_t(field)];
     if (f.readOnly_)
-        table_.throwError(QStringLiteral("項目 '%1' は変更できません。").arg(f.MessageLabel()));
+        table_.throwError(f.MessageSubject() + QStringLiteral(" は変更できません。"));
     return f;
 }
 
@@ -1838,7 +1838,7 @@ qint64 Table::Appender::append()
     for (size_t i = 0; i < fields_.size(); ++i) {
         const Field &f = *fields_[i];
         if (f.required_ && f.type_ != FieldType::AutoInc && values_[i].kind == Value::Null)
-            table_.throwError(QStringLiteral("項目 '%1' には値が必要です。").arg(f.MessageLabel()));
+            table_.throwError(f.MessageSubject() + QStringLiteral(" には値が必要です。"));
     }
     std::vector<size_t> filled; // auto-increment values taken now, given back when refused
     AutoIncDraw draw(*conn_);

@@ -30,6 +30,39 @@ QString xdgEmail()
     return QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
 }
 
+// Runs a launcher of the desktop (xdg-email, xdg-open) and waits a moment for its end: a
+// launcher hands the mail to the mail program and ends at once, with a status other than 0
+// when it found none (3) or the program refused (4). One still running after the wait runs
+// a program in its foreground (a mail program that was not yet running, or the browsers it
+// tries one after another): it is left to run, and a failure at its end is told then.
+bool launch(const QString &program, const QStringList &arguments, int waitMs,
+            Client::LateFailure failedLater)
+{
+    auto *process = new QProcess;
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->start(program, arguments);
+    if (!process->waitForStarted()) {
+        delete process;
+        return false;
+    }
+    process->closeWriteChannel(); // nothing to read: a text browser tried must not wait
+    const auto failed = [process] {
+        return process->exitStatus() != QProcess::NormalExit || process->exitCode() != 0;
+    };
+    if (process->waitForFinished(waitMs)) {
+        const bool done = !failed();
+        delete process;
+        return done;
+    }
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, failed, failedLater = std::move(failedLater)] {
+                         if (failed() && failedLater)
+                             failedLater();
+                         process->deleteLater();
+                     });
+    return true;
+}
+
 } // namespace
 
 Client &client()
@@ -59,17 +92,20 @@ QStringList DesktopClient::composeArguments(const Message &message)
     return arguments;
 }
 
-bool DesktopClient::compose(const Message &message)
+bool DesktopClient::compose(const Message &message, LateFailure failedLater)
 {
     const QString program = xdgEmail();
-    return !program.isEmpty() && QProcess::startDetached(program, composeArguments(message));
+    return !program.isEmpty()
+        && launch(program, composeArguments(message), launcherWaitMs, std::move(failedLater));
 }
 
-bool DesktopClient::openAddress(const QString &url)
+bool DesktopClient::openAddress(const QString &url, LateFailure failedLater)
 {
-    const QString program = xdgEmail();
+    QString program = xdgEmail();
+    if (program.isEmpty())
+        program = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (!program.isEmpty())
-        return QProcess::startDetached(program, {url});
+        return launch(program, {url}, launcherWaitMs, std::move(failedLater));
     return QDesktopServices::openUrl(QUrl::fromEncoded(url.toLatin1(), QUrl::StrictMode));
 }
 
@@ -80,15 +116,17 @@ RecordingClient::~RecordingClient()
     setClient(previous_);
 }
 
-bool RecordingClient::compose(const Message &message)
+bool RecordingClient::compose(const Message &message, LateFailure failedLater)
 {
     composed.append(message);
+    this->failedLater = std::move(failedLater);
     return starts;
 }
 
-bool RecordingClient::openAddress(const QString &url)
+bool RecordingClient::openAddress(const QString &url, LateFailure failedLater)
 {
     addresses.append(url);
+    this->failedLater = std::move(failedLater);
     return starts;
 }
 

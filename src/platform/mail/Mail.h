@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Mail as the system hands it to the desktop: the desktop's mail program composes a
 // message through xdg-email (subject, body and an attachment); without it, a "mailto:"
 // address opened by the desktop carries subject and body. Either way the user addresses
@@ -27,14 +29,18 @@ struct Message {
 // Where mail leaves the program. The desktop's unless another client is installed (tests).
 class Client {
 public:
+    // Runs when what was started ends later with a failure: the caller tells the user then.
+    using LateFailure = std::function<void()>;
+
     virtual ~Client() = default;
     // A mail program that composes messages with attachments is there.
     virtual bool canCompose() const = 0;
     // Opens the mail program's compose window on the message; false when it could not be
-    // started.
-    virtual bool compose(const Message &message) = 0;
-    // Hands a "mailto:" address to the desktop; false when nothing could be started.
-    virtual bool openAddress(const QString &url) = 0;
+    // started or said it failed.
+    virtual bool compose(const Message &message, LateFailure failedLater = {}) = 0;
+    // Hands a "mailto:" address to the desktop; false when nothing could be started or it
+    // said it failed.
+    virtual bool openAddress(const QString &url, LateFailure failedLater = {}) = 0;
 };
 
 // The installed client.
@@ -43,12 +49,16 @@ Client &client();
 Client *setClient(Client *replacement);
 
 // The desktop's client: xdg-email when it is on the PATH; openAddress passes the address
-// to xdg-email, else to the desktop's URL handler.
+// to xdg-email, else to xdg-open, else to the desktop's URL handler. A launcher that ends
+// within launcherWaitMs with a status other than 0 failed; one that ends so after that wait
+// calls failedLater.
 class DesktopClient : public Client {
 public:
+    int launcherWaitMs = 3000;
+
     bool canCompose() const override;
-    bool compose(const Message &message) override;
-    bool openAddress(const QString &url) override;
+    bool compose(const Message &message, LateFailure failedLater = {}) override;
+    bool openAddress(const QString &url, LateFailure failedLater = {}) override;
     // The arguments xdg-email gets for a message.
     static QStringList composeArguments(const Message &message);
 };
@@ -65,10 +75,11 @@ public:
     bool starts = true; // what compose and openAddress answer
     QList<Message> composed;
     QStringList addresses;
+    LateFailure failedLater; // the last one given
 
     bool canCompose() const override { return composes; }
-    bool compose(const Message &message) override;
-    bool openAddress(const QString &url) override;
+    bool compose(const Message &message, LateFailure failedLater = {}) override;
+    bool openAddress(const QString &url, LateFailure failedLater = {}) override;
 
 private:
     Client *previous_;

@@ -1,5 +1,7 @@
 #include "SystemText.h"
 
+#include <algorithm>
+
 namespace systext {
 namespace {
 
@@ -149,6 +151,61 @@ QString toHalfWidth(QStringView text)
         } else {
             out.append(qc);
         }
+    }
+    return out;
+}
+
+namespace {
+
+// The key a character of the input method stands for: full-width letters, digits and signs,
+// the ideographic space, and (when punctuation) 。、ー・「」 and their half-width forms; 0 for
+// any other character.
+char16_t keyOf(char16_t c, bool punctuation)
+{
+    if (c >= 0xFF01 && c <= 0xFF5E)
+        return char16_t(c - 0xFF01 + 0x21);
+    if (c == 0x3000)
+        return u' ';
+    if (!punctuation)
+        return 0;
+    switch (c) {
+    case 0x3002:
+    case 0xFF61:
+        return u'.';
+    case 0x3001:
+    case 0xFF64:
+        return u',';
+    case 0x30FC:
+    case 0xFF70:
+    case 0x2212:
+        return u'-';
+    case 0x30FB:
+    case 0xFF65:
+        return u'/';
+    case 0x300C:
+    case 0xFF62:
+        return u'[';
+    case 0x300D:
+    case 0xFF63:
+        return u']';
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+QString plainKeys(QStringView text)
+{
+    // Beside kana or kanji the punctuation belongs to the words (the ー of ケース).
+    const bool keysOnly = std::all_of(text.begin(), text.end(), [](QChar ch) {
+        return ch.unicode() < 0x80 || keyOf(ch.unicode(), true) != 0;
+    });
+    QString out;
+    out.reserve(text.size());
+    for (const QChar ch : text) {
+        const char16_t key = keyOf(ch.unicode(), keysOnly);
+        out.append(key ? QChar(key) : ch);
     }
     return out;
 }

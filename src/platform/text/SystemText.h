@@ -30,4 +30,11 @@ QString replaceAll(QStringView text, QStringView pattern, QStringView replacemen
 // half-width form stay. The full-width yen sign becomes the code page's yen, '\'.
 QString toHalfWidth(QStringView text);
 
+// The keys a text committed by the input method was typed with: full-width letters, digits
+// and signs become ASCII and the ideographic space a space; in a text of keys alone the
+// punctuation the input method puts for a key (。、ー・「」 and their half-width forms) also
+// becomes that key's character, so that 「１２。５」 reads 12.5 while ケース keeps its ー.
+// Every other character stays.
+QString plainKeys(QStringView text);
+
 } // namespace systext

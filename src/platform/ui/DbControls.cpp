@@ -4,6 +4,7 @@
 #include "platform/db/Field.h"
 #include "platform/sys/Images.h"
 #include "platform/ui/DbUiSupport.h"
+#include "platform/ui/KeyFilter.h"
 
 #include <QButtonGroup>
 #include <QFocusEvent>
@@ -176,13 +177,16 @@ void DBEdit::showField()
     }
     if (f && f->IsNumeric() && !(alignment() & Qt::AlignRight))
         setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // A number is typed with plain keys, whatever the input method was left at.
+    if (f && f->IsNumeric())
+        ui::closeInputMethod(this);
     const QString shown = !f            ? QString()
-        : focused_ && link_.CanModify() ? f->Text()
+        : focused_ && link_.CanModify() ? dbui::editText(*f)
                                         : f->DisplayText();
     // An edit the user is not in keeps a text that has not changed: every recalculation shows
     // each field of the cover again.
     if (focused_ || shown != text())
-        setText(shown);
+        dbui::showText(*this, shown);
 }
 
 // Whatever changed the text (a key, a paste, the input method), the record goes into edit

@@ -1,6 +1,7 @@
 #include "platform/ui/DbGrid.h"
 
 #include "platform/db/DataSource.h"
+#include "platform/text/SystemText.h"
 #include "platform/ui/DbUiSupport.h"
 #include "platform/ui/KeyFilter.h"
 
@@ -8,6 +9,7 @@
 #include <QComboBox>
 #include <QHash>
 #include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -15,7 +17,9 @@
 #include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 // Every change of the current cell, whoever asks for it (keys, mouse, wheel, the window),
 // passes through the grid first: the cell editor's text is written, and a move to another row
@@ -64,6 +68,16 @@ private:
     DBGrid *grid_;
 };
 
+// A column refuses the input method when it says so, and a number column unless it asks for
+// it.
+static bool refusesInputMethod(const DBGridColumn &column)
+{
+    if (column.ImeMode() == ImeMode::Disabled)
+        return true;
+    const Field *f = column.field();
+    return column.ImeMode() != ImeMode::Hiragana && f && f->IsNumeric();
+}
+
 // Draws each cell with the colours OnDrawColumnCell chooses and makes the cell editors: a line
 // edit limited to the field's width, with a "…" button or a pick list where the column has one.
 class DBGridDelegate : public QStyledItemDelegate {
@@ -108,9 +122,12 @@ public:
         }
         const auto align = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
         line->setAlignment(align & Qt::AlignHorizontal_Mask);
-        if (column.ImeMode() == ImeMode::Closed) {
-            editor->setAttribute(Qt::WA_InputMethodEnabled, false);
-            line->setAttribute(Qt::WA_InputMethodEnabled, false);
+        if (refusesInputMethod(column)) {
+            ui::closeInputMethod(editor);
+            if (line != editor)
+                ui::closeInputMethod(line);
+        } else if (column.ImeMode() == ImeMode::Closed) {
+            ui::foldInputMethod(line);
         }
         grid_->editorCreated(editor, line);
         return editor;
@@ -126,7 +143,7 @@ public:
         if (auto *combo = qobject_cast<QComboBox *>(editor))
             combo->setEditText(text);
         else if (auto *line = qobject_cast<QLineEdit *>(editor))
-            line->setText(text);
+            dbui::showText(*line, text);
     }
 
     // The grid writes the editor itself (DBGrid::commitData).
@@ -262,6 +279,20 @@ void DBGridBookmarks::SetCurrentRowSelected(bool selected)
         grid_->model_->index(row, 0),
         (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect)
             | QItemSelectionModel::Rows);
+}
+
+void DBGridBookmarks::SelectRecords(int firstRecNo, int lastRecNo)
+{
+    const DBGridModel *model = grid_->model_;
+    const int top = model->rowOfRecNo(firstRecNo);
+    const int bottom = model->rowOfRecNo(lastRecNo);
+    const int right = model->columnCount() - 1;
+    if (!(grid_->options_ & DBGrid::MultiSelect) || top < 0 || bottom < top
+        || bottom >= model->rowCount() || right < 0)
+        return;
+    grid_->selectionModel()->select(
+        QItemSelection(model->index(top, 0), model->index(bottom, right)),
+        QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 void DBGridBookmarks::Clear()
@@ -747,8 +778,15 @@ bool DBGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
     // cell showed instead.
     if (index.isValid() && !editor_ && state() != EditingState && trigger != AnyKeyPressed
         && (trigger == AllEditTriggers || (trigger & editTriggers())))
-        if (DataSet *ds = dataSet())
-            ds->RefreshRecord();
+        if (DataSet *ds = dataSet()) {
+            try {
+                ds->RefreshRecord();
+            } catch (...) {
+                // Gone: no editor opens on the record shown in its place.
+                dbui::showError(std::current_exception());
+                return false;
+            }
+        }
     return QTableView::edit(index, trigger, event);
 }
 
@@ -770,7 +808,7 @@ bool DBGrid::editorKey(QKeyEvent *event)
         return false;
     if (editorModified_) {
         editorModified_ = false;
-        editorLine_->setText(currentIndex().data(Qt::EditRole).toString());
+        dbui::showText(*editorLine_, currentIndex().data(Qt::EditRole).toString());
         editorLine_->selectAll();
         return true;
     }
@@ -960,9 +998,42 @@ void DBGrid::repaintChangedRows()
     });
 }
 
+// The grid itself takes the first key of a cell whose editor is not open yet: its input
+// method is the current column's, so that a number or code column gets plain keys.
+bool DBGrid::currentColumnRefusesInputMethod() const
+{
+    const int column = currentIndex().column();
+    return column >= 0 && column < Columns().Count() && refusesInputMethod(Columns()[column]);
+}
+
+void DBGrid::applyInputMethod()
+{
+    const bool open = !currentColumnRefusesInputMethod();
+    if (testAttribute(Qt::WA_InputMethodEnabled) != open)
+        setAttribute(Qt::WA_InputMethodEnabled, open);
+}
+
+void DBGrid::inputMethodEvent(QInputMethodEvent *event)
+{
+    if (!currentColumnRefusesInputMethod()) {
+        QTableView::inputMethodEvent(event);
+        return;
+    }
+    event->accept();
+    // The first key opens the cell editor; the rest go into it.
+    const QString keys = systext::plainKeys(event->commitString());
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const qsizetype width = keys.at(i).isHighSurrogate() && i + 1 < keys.size() ? 2 : 1;
+        QWidget *to = editorLine_ ? static_cast<QWidget *>(editorLine_) : this;
+        ui::sendKeys(to, QStringView(keys).sliced(i, width));
+        i += width - 1;
+    }
+}
+
 void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     QTableView::currentChanged(current, previous);
+    applyInputMethod();
     if (!syncing_ && current.isValid() && previous.isValid()
         && current.column() != previous.column())
         emit colEnter();
@@ -974,15 +1045,37 @@ void DBGrid::selectionChanged(const QItemSelection &selected, const QItemSelecti
     QTableView::selectionChanged(selected, deselected);
     if (restoring_ || !(options_ & MultiSelect))
         return;
-    DataSet *ds = dataSet();
+    noteChosenRows();
+}
+
+// The bookmarks of the chosen rows in row order, read from the selection's ranges in one pass
+// over the rows: a row that a range spans whole is chosen without asking the selection again
+// (asking it row by row costs as many looks at the ranges as there are ranges, each time).
+void DBGrid::noteChosenRows()
+{
     bookmarks_.list_.clear();
+    DataSet *ds = dataSet();
     if (!ds)
         return;
-    QModelIndexList rows = selectionModel()->selectedRows();
-    std::sort(rows.begin(), rows.end(),
-              [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
-    for (const QModelIndex &i : std::as_const(rows)) {
-        if (const int recNo = model_->recNoOfRow(i.row()); recNo > 0)
+    const int rows = model_->rowCount();
+    const int last = model_->columnCount() - 1;
+    const QItemSelectionModel *chooser = selectionModel();
+    std::vector<bool> chosen(size_t(std::max(rows, 0)), false);
+    int count = 0;
+    for (const QItemSelectionRange &range : chooser->selection()) {
+        const bool whole = range.left() == 0 && range.right() == last;
+        for (int row = std::max(range.top(), 0); row <= range.bottom() && row < rows; ++row) {
+            if (!chosen[size_t(row)] && (whole || chooser->isRowSelected(row))) {
+                chosen[size_t(row)] = true;
+                ++count;
+            }
+        }
+    }
+    bookmarks_.list_.reserve(count);
+    for (int row = 0; row < rows; ++row) {
+        if (!chosen[size_t(row)])
+            continue;
+        if (const int recNo = model_->recNoOfRow(row); recNo > 0)
             bookmarks_.list_ << ds->BookmarkAt(recNo);
     }
 }
@@ -1022,23 +1115,33 @@ void DBGrid::restoreSelection()
         return;
     DataSet *ds = dataSet();
     QScopedValueRollback restoring(restoring_, true);
-    QItemSelection selection;
-    QList<Bookmark> kept;
+    std::vector<int> rows;
     const int last = model_->columnCount() - 1;
     for (const Bookmark &bookmark : std::as_const(bookmarks_.list_)) {
         const int recNo = ds && ds->BookmarkValid(bookmark) ? ds->RecNoOf(bookmark) : 0;
         if (recNo <= 0 || last < 0)
             continue;
-        const int row = model_->rowOfRecNo(recNo);
-        selection.select(model_->index(row, 0), model_->index(row, last));
-        kept << bookmark;
+        rows.push_back(model_->rowOfRecNo(recNo));
     }
-    bookmarks_.list_ = kept;
+    // Rows that follow one another make one range: every later look at the selection (a
+    // painted cell, a click) goes through its ranges.
+    std::sort(rows.begin(), rows.end());
+    QItemSelection selection;
+    for (size_t i = 0; i < rows.size();) {
+        size_t end = i + 1;
+        while (end < rows.size() && rows[end] <= rows[end - 1] + 1)
+            ++end;
+        selection.append(
+            QItemSelectionRange(model_->index(rows[i], 0), model_->index(rows[end - 1], last)));
+        i = end;
+    }
     selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    noteChosenRows(); // the records gone dropped out, the others in their rows' order
 }
 
 void DBGrid::applyColumnLayout()
 {
+    applyInputMethod();
     QScopedValueRollback applying(applyingLayout_, true);
     const QFontMetrics metrics = fontMetrics();
     if (measuredFont_ != font()) {
@@ -1076,6 +1179,8 @@ bool DBGrid::contains(const QWidget *widget) const
 // move within the grid's own window counts, whatever had the focus in between.
 void DBGrid::focusMoved(QWidget *, QWidget *to)
 {
+    if (to == this)
+        applyInputMethod();
     if (!to || to->window() != window())
         return;
     const bool isIn = contains(to);

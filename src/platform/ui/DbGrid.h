@@ -26,6 +26,9 @@ public:
     bool Find(const Bookmark &bookmark) const { return list_.contains(bookmark); }
     bool CurrentRowSelected() const;
     void SetCurrentRowSelected(bool selected);
+    // Chooses the rows of the records firstRecNo to lastRecNo (from 1) beside those chosen,
+    // in one step whatever their number: no record moves.
+    void SelectRecords(int firstRecNo, int lastRecNo);
     void Clear();
 
 private:
@@ -139,6 +142,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
                      const QList<int> &roles = QList<int>()) override;
     void selectionChanged(const QItemSelection &selected,
@@ -162,7 +166,10 @@ private:
     bool editorKey(QKeyEvent *event);
     void syncCurrent();
     void applyColumnLayout();
+    bool currentColumnRefusesInputMethod() const;
+    void applyInputMethod();
     void restoreSelection();
+    void noteChosenRows();
     void focusMoved(QWidget *from, QWidget *to);
     bool contains(const QWidget *widget) const;
     void moveRows(int delta);

@@ -3,6 +3,9 @@
 #include "platform/db/DbError.h"
 
 #include "platform/db/DataSource.h"
+#include "platform/ui/DbUiSupport.h"
+
+#include <QScopeGuard>
 
 #include <utility>
 
@@ -409,6 +412,14 @@ void DBGridModel::setCellText(int column, const QString &text)
         return;
     if (ds->State() == DataSetState::Browse)
         ds->EditShown();
+    // A refusal names the field by the column's title when nothing else names it.
+    const QString title = columns_[column].TitleCaption().trimmed();
+    if (!f->MessageLabel().isEmpty() || title.isEmpty()) {
+        f->SetText(text);
+        return;
+    }
+    f->SetDisplayLabel(title);
+    const auto unnamed = qScopeGuard([f] { f->SetDisplayLabel({}); });
     f->SetText(text);
 }
 
@@ -444,7 +455,7 @@ QVariant DBGridModel::data(const QModelIndex &index, int role) const
             return {};
         try {
             return withRow(index.row(), [f, role] {
-                return role == Qt::DisplayRole ? f->DisplayText() : f->Text();
+                return role == Qt::DisplayRole ? f->DisplayText() : dbui::editText(*f);
             });
         } catch (...) {
             return {}; // a row gone since the rows were last read, or a failing text handler

@@ -18,8 +18,10 @@ class DBGridColumns;
 class DBGridModel;
 
 // How the cell editor of a column takes input: the input method left as it is, switched off
-// (codes and numbers) or on (names).
-enum class ImeMode { DontCare, Closed, Hiragana };
+// (text typed with plain keys; the user may still open it for words), on (names), or refused
+// outright (codes and numbers: the keys always arrive plain). A number column closed or left
+// as it is refuses it too.
+enum class ImeMode { DontCare, Closed, Hiragana, Disabled };
 
 // One column of a data grid: the field it shows and how. A colour left invalid, a font not
 // set and an alignment not set take the grid's (numbers right-aligned).

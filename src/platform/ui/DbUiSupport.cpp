@@ -5,6 +5,8 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
 
+#include <QLineEdit>
+#include <QPointer>
 #include <QWheelEvent>
 
 namespace dbui {
@@ -37,6 +39,31 @@ bool isNumberChar(const Field &field, QChar ch)
     return fractional && (ch == u'.' || ch == u'e' || ch == u'E');
 }
 
+bool showsZeroAsBlank(const Field &field)
+{
+    if (field.IsNull() || !field.DisplayText().trimmed().isEmpty())
+        return false;
+    if (field.IsNumeric())
+        return field.AsFloat() == 0;
+    // A quantity or price kept as text ("0").
+    bool isNumber = false;
+    const double value = field.IsText() ? field.Text().trimmed().toDouble(&isNumber) : 1;
+    return isNumber && value == 0;
+}
+
+QString editText(const Field &field)
+{
+    return showsZeroAsBlank(field) ? QString() : field.Text();
+}
+
+void showText(QLineEdit &box, const QString &text)
+{
+    const QPointer<const QValidator> limit = box.validator();
+    box.setValidator(nullptr);
+    box.setText(text);
+    box.setValidator(limit);
+}
+
 int wheelNotches(int &remainder, const QWheelEvent *event)
 {
     remainder += event->angleDelta().y();
@@ -45,9 +72,25 @@ int wheelNotches(int &remainder, const QWheelEvent *event)
     return notches;
 }
 
-QValidator::State ByteLengthValidator::validate(QString &input, int &) const
+// What was just typed, pasted or committed by the input method ends at the caret: of it, the
+// whole characters that fit are kept, and the cut is heard.
+QValidator::State ByteLengthValidator::validate(QString &input, int &pos) const
 {
-    return cp932::byteLength(input) <= max_ ? Acceptable : Invalid;
+    qsizetype over = cp932::byteLength(input) - max_;
+    if (over <= 0)
+        return Acceptable;
+    int at = qBound(0, pos, int(input.size()));
+    while (over > 0 && at > 0) {
+        const int width = input.at(at - 1).isLowSurrogate() && at > 1 ? 2 : 1;
+        over -= cp932::byteLength(QStringView(input).sliced(at - width, width));
+        input.remove(at - width, width);
+        at -= width;
+    }
+    if (over > 0)
+        return Invalid;
+    pos = at;
+    refuseKey();
+    return Acceptable;
 }
 
 } // namespace dbui

@@ -6,6 +6,7 @@
 #include <exception>
 
 class Field;
+class QLineEdit;
 class QWheelEvent;
 
 // What the data-aware controls and grids share: how they report a field's refusal and ask
@@ -22,9 +23,21 @@ void refuseKey();
 // and the exponent.
 bool isNumberChar(const Field &field, QChar ch);
 
+// A number (or a number kept as text) the field shows as blank while it is zero (a display
+// format such as "0.0000;;#.####", or its own text handler): such a box or cell is edited from
+// a blank text too, so that a digit typed there stands alone instead of going before a 0
+// nobody sees.
+bool showsZeroAsBlank(const Field &field);
+// The text a box or cell starts its edit with.
+QString editText(const Field &field);
+
 // The whole notches a turn of the wheel adds up to; the part of a notch left over (fine
 // wheels send less than a notch at a time) stays in remainder for the next turn.
 int wheelNotches(int &remainder, const QWheelEvent *event);
+
+// Shows a field's text in a box as it stands: a stored text wider than the box's limit is not
+// cut (only what the user adds is).
+void showText(QLineEdit &box, const QString &text);
 
 // Limits a text to the field's width in CP932 bytes.
 class ByteLengthValidator : public QValidator {

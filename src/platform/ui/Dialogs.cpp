@@ -261,8 +261,12 @@ void FileDialog::finish(const QStringList &chosen)
 {
     const QString ext = suffixOf(defaultExt);
     files.clear();
+    // The rule of Qt's own dialog, which asks about replacing a file only after it: a name
+    // without any dot gets the extension, so the name asked about is the name answered.
     for (const QString &path : chosen) {
-        const bool bare = !ext.isEmpty() && QFileInfo(path).suffix().isEmpty();
+        const QFileInfo info(path);
+        const bool bare
+            = !ext.isEmpty() && !info.fileName().contains(QLatin1Char('.')) && !info.isDir();
         files.append(bare ? path + QLatin1Char('.') + ext : path);
     }
     fileName = files.value(0);

@@ -78,7 +78,10 @@ public:
     QString title;
     QString filter; // entries "caption|masks|caption|masks…", masks separated by ";"
     int filterIndex = 1; // 1 = the first entry
-    QString defaultExt; // added to a name typed without extension; with or without the dot
+    // Added to a name typed without any dot, before the dialog asks about replacing a file;
+    // with or without the dot. A caller that adds an extension itself after the dialog
+    // writes a file the dialog never asked about: it sets the extension here instead.
+    QString defaultExt;
     QString initialDir;
     QString fileName; // in: the name proposed; out: the full path chosen
     QStringList files; // out: every path chosen (several with multiSelect)

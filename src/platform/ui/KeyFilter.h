@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QAbstractItemView;
 class QKeyEvent;
 class QWidget;
 
@@ -22,7 +23,8 @@ public:
 
     // Filters the box's keys for as long as the box lives; returns the filter.
     static CharacterFilter *install(QWidget *box, Rule takes);
-    // Digits only; with `when`, nothing at all while it returns false.
+    // Digits only, typed with plain keys (the input method closed); with `when`, nothing at
+    // all while it returns false.
     static CharacterFilter *digits(QWidget *box, std::function<bool()> when = {});
 
 protected:
@@ -32,5 +34,24 @@ private:
     CharacterFilter(QWidget *box, Rule takes);
     Rule takes_;
 };
+
+// A number or code box, whose input method is closed for good: the box tells the platform's
+// input method it takes none, so its keys arrive plain, and a text the input method commits
+// all the same arrives as the plain keys it was typed with (「１２。５」 as 1, 2, ., 5), each
+// through the box's key filters as if typed; what it is still composing is not shown. Called
+// again (a line edit opens its input method when made writable), it only closes it again.
+void closeInputMethod(QWidget *box);
+// A text box whose input method is closed but which the user may still open for words (a
+// unit, a note): what the input method commits is read as the keys where it is keys alone
+// (「ｍ２」 as m2), a phrase of words as it stands (本, ケース).
+void foldInputMethod(QWidget *box);
+// Each character of keys sent to the widget as the press and release of its key.
+void sendKeys(QWidget *widget, QStringView keys);
+
+// Enter in a grid whose cells are edited is the grid's own: it closes the cell editor (its
+// text kept) or, with none open, opens one on the current cell; it never reaches the
+// dialog's default button, which a second Enter after an edited cell would otherwise press.
+// Enter elsewhere in the dialog still presses it.
+void keepEnterInGrid(QAbstractItemView *grid);
 
 } // namespace ui

@@ -1,5 +1,7 @@
 #include "platform/ui/RangeBoxes.h"
 
+#include "platform/ui/KeyFilter.h"
+
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -19,8 +21,10 @@ RangeBoxes::RangeBoxes(QLineEdit *start, QLineEdit *end, QObject *parent)
 
 void RangeBoxes::FilterKeys()
 {
-    start_->installEventFilter(this);
-    end_->installEventFilter(this);
+    for (QLineEdit *box : {start_, end_}) {
+        ui::closeInputMethod(box);
+        box->installEventFilter(this);
+    }
 }
 
 void RangeBoxes::SelectAll(bool all)

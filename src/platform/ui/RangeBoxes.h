@@ -21,7 +21,7 @@ public:
     RangeBoxes(QLineEdit *start, QLineEdit *end, QObject *parent);
 
     // Drops, with a beep, every key typed into either box that RangeBoxKeyPasses refuses
-    // (keys with Ctrl pass: copy and paste).
+    // (keys with Ctrl pass: copy and paste); the input method is closed on both.
     void FilterKeys();
     // Every line: "1" to "999" in boxes that take no entry; otherwise the boxes take entry
     // again and keep their texts.

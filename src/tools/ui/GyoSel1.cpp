@@ -6,6 +6,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/FormRelease.h"
+#include "platform/ui/KeyFilter.h"
 #include "platform/ui/RangeBoxes.h"
 #include "tools/ItemRegistration.h"
 
@@ -32,8 +33,10 @@ TFrmHen1::TFrmHen1(const Window &window, QWidget *parent)
     ui->setupUi(this);
     setObjectName(QStringLiteral("FrmHen1"));
     setFixedSize(size());
-    ui->eGyoNo->installEventFilter(this);
-    ui->eHinCD->installEventFilter(this);
+    for (QLineEdit *box : {ui->eGyoNo, ui->eHinCD}) {
+        ui::closeInputMethod(box);
+        box->installEventFilter(this);
+    }
     connect(ui->eGyoNo, &QLineEdit::editingFinished, this,
             [this] { ui::guarded([this] { eGyoNoExit(); }); });
     connect(ui->Button1, &QPushButton::clicked, this,

@@ -6,6 +6,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/FormRelease.h"
+#include "platform/ui/KeyFilter.h"
 #include "platform/ui/RangeBoxes.h"
 
 #include "ui_HatEdit.h"
@@ -25,6 +26,7 @@ TFrEdHat::TFrEdHat(int lineCount, QWidget *parent)
     ui->DbHat5->setCurrentIndex(-1);
     auto *boxes = new RangeBoxes(ui->Edit1, ui->Edit2, this);
     boxes->FilterKeys();
+    ui::closeInputMethod(ui->EdHatCD);
     connect(ui->Edit1, &QLineEdit::editingFinished, this, &TFrEdHat::Edit1Exit);
     connect(ui->Edit2, &QLineEdit::editingFinished, this, &TFrEdHat::Edit2Exit);
     connect(ui->EdHatCD, &QLineEdit::editingFinished, this, [this] {

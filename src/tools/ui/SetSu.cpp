@@ -3,6 +3,7 @@
 #include "core/Fixed.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormRelease.h"
+#include "platform/ui/KeyFilter.h"
 
 #include "ui_SetSu.h"
 
@@ -15,6 +16,7 @@ TFrmSetSu::TFrmSetSu(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmSetSu)
     ui->setupUi(this);
     setObjectName(QStringLiteral("FrmSetSu"));
     setFixedSize(240, 80);
+    ui::closeInputMethod(ui->eSu);
     ui->eSu->installEventFilter(this);
     connect(ui->Button2, &QPushButton::clicked, this, &TFrmSetSu::Button2Click);
     connect(ui->Button1, &QPushButton::clicked, this, &QDialog::reject);

@@ -82,8 +82,9 @@ TFrSisan::TFrSisan(const QString &estimateKey, const QString &scratchKey, QWidge
 
     onWorkTable(TblMei8);
     onWorkTable(TblMei7);
+    // Wide enough for any amount's text: a cut figure would show other digits.
     for (const char *name : {"fNewMTan", "fNewKin", "fNewMGen", "fNewGen"})
-        TblMei7.AddCalcField(QString::fromLatin1(name), FieldType::String, 13);
+        TblMei7.AddCalcField(QString::fromLatin1(name), FieldType::String, 24);
     TblMei7.OnCalcFields = [this](DataSet &lines) { TblMei7CalcFields(lines); };
     TblMei8.Open();
     TblMei7.Open();

@@ -3,6 +3,7 @@
 #include "core/Fixed.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormRelease.h"
+#include "platform/ui/KeyFilter.h"
 #include "platform/ui/RangeBoxes.h"
 
 #include "ui_ZMHani1.h"
@@ -20,6 +21,8 @@ TFrmHani1::TFrmHani1(int currentLine, int lineCount, QWidget *parent)
     setFixedSize(265, qMax(128, ui->Rg1->geometry().bottom() + 6));
     CurrentLine = currentLine;
     MaxLine = lineCount;
+    for (QLineEdit *box : {ui->Edit1, ui->Edit2})
+        ui::closeInputMethod(box);
     const QList<QRadioButton *> items {ui->Rg1Item0, ui->Rg1Item1, ui->Rg1Item2};
     for (int i = 0; i < 3; ++i)
         connect(items[i], &QRadioButton::clicked, this, [this, i] { SetRangeKind(i); });

@@ -6,6 +6,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/FormRelease.h"
+#include "platform/ui/KeyFilter.h"
 #include "platform/ui/RangeBoxes.h"
 #include "tools/ui/ZMHani1.h"
 
@@ -41,6 +42,7 @@ int lineNumber(const QString &text)
 
 void TFrmCalc::FilterNumberKeys(QLineEdit *box, bool onePoint)
 {
+    ui::closeInputMethod(box);
     box->installEventFilter(this);
     numberBoxes_.append(box);
     if (onePoint)

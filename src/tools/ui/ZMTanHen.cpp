@@ -5,6 +5,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/FormRelease.h"
+#include "platform/ui/KeyFilter.h"
 #include "platform/ui/RangeBoxes.h"
 
 #include "ui_ZMTanHen.h"
@@ -45,8 +46,10 @@ TFrmTan::TFrmTan(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmTan)
     setFixedSize(304, 96);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     ui->Combo1->setCurrentIndex(0);
-    for (QLineEdit *box : {ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit4})
+    for (QLineEdit *box : {ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit4}) {
+        ui::closeInputMethod(box);
         box->installEventFilter(this);
+    }
     connect(ui->CkAll, &QCheckBox::clicked, this, &TFrmTan::CkAllClick);
     connect(ui->Edit1, &QLineEdit::editingFinished, this, &TFrmTan::Edit1Exit);
     connect(ui->Edit2, &QLineEdit::editingFinished, this, &TFrmTan::Edit2Exit);

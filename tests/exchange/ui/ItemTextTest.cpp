@@ -2,11 +2,13 @@
 #include "exchange/CommaText.h"
 #include "exchange/ui/HinLoad.h"
 #include "exchange/ui/HinOut.h"
+#include "exchange/ui/ZMInpMei.h"
 #include "masters/ui/ItemMasterFixture.h"
 #include "platform/text/Cp932.h"
 #include "support/ModalDialogs.h"
 #include "support/TestSupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
@@ -14,7 +16,12 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStringEncoder>
 #include <QTableWidget>
+#include <QTest>
+
+#include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -710,7 +717,9 @@ TEST_F(ItemTextDialogTest, ImportRefusesAnEmptyFileAndAFileCodeWithoutPosition)
     TFrmHLd dialog;
     dialogs.fileAnswers = {ui::ScriptedDialogs::FileAnswer {out + QStringLiteral("empty.txt")}};
     ASSERT_TRUE(dialog.Button3Click());
-    EXPECT_EQ(dialogs.boxTexts(), QStringList {QStringLiteral("ﾚｺｰﾄﾞが１件も存在しません")});
+    EXPECT_EQ(dialogs.boxTexts(),
+              QStringList {QStringLiteral("ﾌｧｲﾙ %1 には\r\nﾚｺｰﾄﾞが１件も存在しません")
+                               .arg(out + QStringLiteral("empty.txt"))});
 
     writeFile(QStringLiteral("a.csv"), "1001,a\r\n1002,b\r\n");
     dialogs.fileAnswers = {ui::ScriptedDialogs::FileAnswer {out + QStringLiteral("a.csv")}};
@@ -720,6 +729,95 @@ TEST_F(ItemTextDialogTest, ImportRefusesAnEmptyFileAndAFileCodeWithoutPosition)
     EXPECT_EQ(dialogs.boxTexts().last(),
               QStringLiteral("入力ファイルの品ｺｰﾄﾞ位置が設定されていません"));
     EXPECT_TRUE(itemCodes().isEmpty());
+}
+
+// A UTF-16 file, with or without its byte-order mark, is refused when it is chosen, naming
+// it: read as Shift-JIS it has no CR LF and would be taken for fixed-length records whose
+// layout the user is then asked for. 入力 then asks for a file.
+TEST_F(ItemTextDialogTest, AUtf16FileIsRefusedWhenChosen)
+{
+    const QString text = QStringLiteral("1001\t鉄筋\t100\r\n1002\t型枠\t200\r\n");
+    const auto utf16 = [&text](QStringConverter::Encoding encoding, bool mark) {
+        QStringEncoder encoder(
+            encoding, mark ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+        return QByteArray(encoder.encode(text));
+    };
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"LittleEndianWithMark", utf16(QStringConverter::Utf16LE, true)},
+        {"LittleEndian", utf16(QStringConverter::Utf16LE, false)},
+        {"BigEndianWithMark", utf16(QStringConverter::Utf16BE, true)},
+        {"BigEndian", utf16(QStringConverter::Utf16BE, false)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = out + QString::fromLatin1(c.name) + QStringLiteral(".txt");
+        writeFile(QString::fromLatin1(c.name) + QStringLiteral(".txt"), c.bytes);
+        const QList<int> before = itemCodes();
+        TFrmHLd dialog;
+        dialogs.boxes.clear();
+        dialogs.fileAnswers = {ui::ScriptedDialogs::FileAnswer {path}};
+        ASSERT_TRUE(dialog.Button3Click());
+        EXPECT_EQ(dialogs.boxTexts(),
+                  QStringList {QStringLiteral("ﾌｧｲﾙ %1 は Shift-JIS のﾃｷｽﾄではありません。"
+                                              "Shift-JIS で保存したﾌｧｲﾙを指定してください。")
+                                   .arg(path)});
+        EXPECT_EQ(testsupport::child<QLabel>(&dialog, "LFKind")->text(), QString());
+        click(&dialog, "Button1");
+        EXPECT_EQ(dialogs.boxTexts().last(), QStringLiteral("\r\n入力ファイルを選択してください"));
+        EXPECT_EQ(itemCodes(), before);
+    }
+}
+
+// In the grids whose cells take positions and byte counts, Enter is the grid's: the Enter
+// that closes a cell editor, and the one after it, leave the dialog as it is (the default
+// button is not pressed, nothing is read or written); an Enter in a box outside the grid
+// presses it.
+TEST_F(ItemTextDialogTest, EnterInTheFieldGridNeverPressesTheDefaultButton)
+{
+    const struct {
+        const char *name;
+        std::function<std::unique_ptr<QDialog>()> make;
+        const char *grid;
+        int row, column;
+        const char *box;
+    } cases[] = {
+        {"ItemTextImport", [] { return std::make_unique<TFrmHLd>(); }, "StrGrd1", 2, 1, "eStrCD"},
+        {"LineImport", [] { return std::make_unique<TFrInpMei>(QString(), 0); }, "InGrd1", 0, 1,
+         "EdStart"},
+        {"ItemTextExport", [] { return std::make_unique<TFrmHOut>(); }, "StrGrd1", 0, 2, "eStrCD"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<QDialog> dialog = c.make();
+        dialog->show();
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        auto *grid = testsupport::child<QTableWidget>(dialog.get(), c.grid);
+        grid->setFocus();
+        grid->setCurrentCell(c.row, c.column);
+        dialogs.boxes.clear();
+        dialogs.fileDialogs.clear();
+        for (const Qt::Key key : {Qt::Key_5, Qt::Key_Return, Qt::Key_Return, Qt::Key_Enter}) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            QApplication::processEvents();
+        }
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+        EXPECT_TRUE(dialogs.fileDialogs.isEmpty());
+        if (QWidget *editor = QApplication::focusWidget(); editor && editor != grid)
+            QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(grid->item(c.row, c.column)->text(), QStringLiteral("5"));
+
+        auto *box = testsupport::child<QLineEdit>(dialog.get(), c.box);
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_FALSE(dialogs.boxes.isEmpty() && dialogs.fileDialogs.isEmpty());
+        dialog->reject();
+    }
 }
 
 } // namespace

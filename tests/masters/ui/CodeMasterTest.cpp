@@ -1,10 +1,13 @@
+#include "CodeRangeTyping.h"
 #include "MastersFixture.h"
 
 #include "core/controls/ZMGrid.h"
 #include "masters/ui/MasterMenu.h"
 #include "masters/ui/ZMBco.h"
+#include "masters/ui/ZMFuk1.h"
 #include "masters/ui/ZMHat.h"
 #include "masters/ui/ZMJMei.h"
+#include "masters/ui/ZMKis2.h"
 #include "masters/ui/ZMKom.h"
 #include "masters/ui/ZMPrh.h"
 #include "masters/ui/ZMSya.h"
@@ -16,6 +19,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTest>
 
 #include <functional>
 
@@ -55,6 +59,45 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase {"company", [] { return std::make_unique<TFrmSya>(); }, "fCD", 1, 1000},
         LimitCase {"headers", [] { return std::make_unique<TFrmPrh>(); }, "fCD", 99, 100},
         LimitCase {"conditions", [] { return std::make_unique<TFrmJMei>(); }, "fCD", 9999, 10000}),
+    [](const auto &info) { return std::string(info.param.master); });
+
+struct RangeCase {
+    const char *master;
+    std::function<std::unique_ptr<TFrmCodeTable>()> create;
+    CodeRange range;
+};
+
+class CodeRangeTest : public MastersFixture, public ::testing::WithParamInterface<RangeCase> { };
+
+// A code typed into a new row of a master's grid is stored at either end of its range and
+// refused just below and just above, by a box that names the range and no internal name.
+TEST_P(CodeRangeTest, ACodeTypedIntoTheGridIsKeptWithinItsRange)
+{
+    const RangeCase &c = GetParam();
+    auto dialog = c.create();
+    if (!dialog->Tbl.Active())
+        dialog->OpenTable();
+    dialog->show();
+    QApplication::setActiveWindow(dialog.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    typeCodesAtTheEnds(dialog->Grid(), dialog->Navigator(), c.range, dialogs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Masters, CodeRangeTest,
+    ::testing::Values(
+        RangeCase {"units", [] { return std::make_unique<TFrmTani>(); }, {"fCode", 1, 40}},
+        RangeCase {"staff", [] { return std::make_unique<TFrmTnt>(); }, {"fTanCD", 1, 999}},
+        RangeCase {"works", [] { return std::make_unique<TFrmKom>(); }, {"fCD", 1, 999}},
+        RangeCase {"remarks", [] { return std::make_unique<TFrmBco>(); }, {"fBikCD", 1, 999}},
+        RangeCase {"suppliers", [] { return std::make_unique<TFrmHat>(); }, {"fCD", 1, 999}},
+        RangeCase {"company", [] { return std::make_unique<TFrmSya>(); }, {"fCD", 1, 999}},
+        RangeCase {"headers", [] { return std::make_unique<TFrmPrh>(); }, {"fCD", 1, 99}},
+        RangeCase {"conditions", [] { return std::make_unique<TFrmJMei>(); }, {"fCD", 1, 9999}},
+        RangeCase {"formulas", [] { return std::make_unique<TFrmFuk1>(); }, {"fCD", 1, 9999}},
+        RangeCase {"automatic",
+                   [] { return std::make_unique<TFrmKis2>(); },
+                   {"fCD1", 100, 9999, {{"fCD2", "1001"}, {"fSyuTai", "2"}, {"fKeiKu", "1"}}}}),
     [](const auto &info) { return std::string(info.param.master); });
 
 TEST_F(MastersFixture, CodeTableDialogCountsAndPromptsByColumn)

@@ -1,8 +1,11 @@
+#include "CodeRangeTyping.h"
 #include "ItemMasterFixture.h"
 
 #include "core/controls/ZMGrid.h"
 #include "masters/ui/SetHin.h"
+#include "masters/ui/ZMHani2.h"
 #include "masters/ui/ZMHin.h"
+#include "platform/db/Collation.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DbNavigator.h"
@@ -29,6 +32,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -439,6 +443,79 @@ TEST_F(ItemWindowTest, RowSelectModeSelectsAllRowsShown)
     EXPECT_TRUE(w->ItemGrid()->Options() & DBGrid::Editing);
 }
 
+// Every road that chooses rows in row-select mode notes the chosen items as bookmarks in row
+// order, and chooses them in one step whatever their number: one range of rows and a fixed
+// few changes of the selection (each change reads the bookmarks again), never one per row.
+TEST_F(ItemWindowTest, EveryWayOfChoosingRowsNotesThemOnceInRowOrder)
+{
+    addClass(1, 100);
+    addClass(2, 200);
+    for (int code : {1001, 1002, 1003, 1004, 1005, 2001, 2002, 2003})
+        addItem(code);
+    const QList<int> all {1001, 1002, 1003, 1004, 1005, 2001, 2002, 2003};
+    const struct {
+        const char *name;
+        std::function<void(TFrmHin &, TZMGrid *)> choose;
+        QList<int> codes;
+        int ranges; // of the selection afterwards; -1: as the view makes them
+    } cases[] = {
+        {"SelectAll",
+         [](TFrmHin &w, TZMGrid *) { testsupport::child<QAbstractButton>(&w, "SpAll")->click(); },
+         all, 1},
+        {"Range",
+         [](TFrmHin &w, TZMGrid *) {
+             testsupport::whenShown<TFrmHani2>([](TFrmHani2 *d) {
+                 QTest::keyClicks(d->eStrHin, QStringLiteral("1003"));
+                 QTest::keyClicks(d->eEndHin, QStringLiteral("2002"));
+                 testsupport::child<QPushButton>(d, "Button1")->click();
+             });
+             testsupport::child<QAbstractButton>(&w, "SpHani")->click();
+         },
+         {1003, 1004, 1005, 2001, 2002},
+         1},
+        {"ShiftClick",
+         [](TFrmHin &, TZMGrid *grid) {
+             const auto rowAt = [grid](int row) {
+                 return grid->visualRect(grid->model()->index(row, 0)).center();
+             };
+             QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, rowAt(1));
+             QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ShiftModifier, rowAt(4));
+         },
+         {1002, 1003, 1004, 1005},
+         -1},
+        {"AllButOneCtrlClicked",
+         [](TFrmHin &w, TZMGrid *grid) {
+             testsupport::child<QAbstractButton>(&w, "SpAll")->click();
+             QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                               grid->visualRect(grid->model()->index(3, 0)).center());
+         },
+         {1001, 1002, 1003, 1005, 2001, 2002, 2003},
+         -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto w = open();
+        w->show();
+        w->SetRowSelect(true);
+        TZMGrid *grid = w->ItemGrid();
+        int changes = 0;
+        QObject::connect(grid->selectionModel(), &QItemSelectionModel::selectionChanged,
+                         [&changes] { ++changes; });
+        c.choose(*w, grid);
+        EXPECT_LE(changes, 3);
+        if (c.ranges >= 0) {
+            EXPECT_EQ(grid->selectionModel()->selection().size(), c.ranges);
+        }
+        QList<int> codes;
+        for (const Bookmark &b : grid->SelectedRows().Items()) {
+            w->TblHin.GotoBookmark(b);
+            codes << w->TblHin.FieldByName("fCD").AsInteger();
+        }
+        EXPECT_EQ(codes, c.codes);
+        w->close();
+    }
+}
+
 TEST_F(ItemWindowTest, KindsRefuseAnUnknownFormula)
 {
     addRow(folders.masters, QStringLiteral("Z9FUK.DB"),
@@ -552,6 +629,40 @@ TEST_F(ItemWindowTest, AClassAsksForItsKindAndTheKindsShowBesideIt)
     EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
     EXPECT_EQ(w->TblHme.FieldByName("fHinsyu").AsInteger(), 100);
 }
+
+struct PageRangeCase {
+    const char *name;
+    TFrmHin::Page page;
+    const char *grid;
+    CodeRange range;
+};
+
+class ItemPageRangeTest : public ItemWindowTest,
+                          public ::testing::WithParamInterface<PageRangeCase> { };
+
+// A code typed into a new row of a page of 品名管理 is stored at either end of its range and
+// refused just below and just above, in words that give the range.
+TEST_P(ItemPageRangeTest, ACodeTypedIntoThePageIsKeptWithinItsRange)
+{
+    const PageRangeCase &c = GetParam();
+    auto w = open(c.page);
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    auto *grid = w->findChild<DBGrid *>(QString::fromLatin1(c.grid));
+    ASSERT_TRUE(grid);
+    typeCodesAtTheEnds(grid, w->findChild<DBNavigator *>(QStringLiteral("DBNav1")), c.range,
+                       dialogs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, ItemPageRangeTest,
+    ::testing::Values(
+        PageRangeCase {"Classes", TFrmHin::Classes, "DBGrd3", {"fCD", 1, 90, {{"fHinsyu", "100"}}}},
+        PageRangeCase {"Kinds", TFrmHin::Kinds, "DBGrd1", {"fCD", 1, 9999, {{"fMei", "配管材"}}}},
+        PageRangeCase {
+            "Masters", TFrmHin::Masters, "DBGrd6", {"fCD", 1, 9999, {{"fMei", "予備"}}}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // Esc gives up a typed row and never closes the window; whatever closes it runs the one
 // closing, which keeps the grid's columns.
@@ -710,6 +821,30 @@ protected:
         sqlite3_close(other);
     }
 
+    // The window shown, on item 1001's price, the grid focused.
+    std::unique_ptr<TFrmHin> openOnThePrice()
+    {
+        auto w = open();
+        w->show();
+        EXPECT_TRUE(w->TblHin.FindKey({1001}));
+        w->ItemGrid()->SetSelectedField(QStringLiteral("fTanka"));
+        w->ItemGrid()->setFocus();
+        return w;
+    }
+
+    // Another program deletes the item.
+    void anotherProgramDeletes(int code)
+    {
+        sqlite3 *other = nullptr;
+        ASSERT_EQ(sqlite3_open((folders.items + Database::FileName()).toUtf8().constData(), &other),
+                  SQLITE_OK);
+        collation::registerAll(other); // the indexes' orders
+        const QByteArray sql = "DELETE FROM \"Z9HINMEI.DB\" WHERE fCD=" + QByteArray::number(code);
+        EXPECT_EQ(sqlite3_exec(other, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(other);
+        sqlite3_close(other);
+    }
+
     void SetUp() override
     {
         ItemWindowTest::SetUp();
@@ -766,12 +901,8 @@ TEST_F(TwoUsersTest, TypingOverAPriceAnotherUserChangedSinceShowsTheirsFirst)
     for (const bool editorOpenBefore : {false, true}) {
         SCOPED_TRACE(editorOpenBefore ? "editor opened before" : "typed into the cell");
         anotherProgramWritesThePrice(1500);
-        auto w = open();
-        w->show();
+        auto w = openOnThePrice();
         TZMGrid *grid = w->ItemGrid();
-        ASSERT_TRUE(w->TblHin.FindKey({1001}));
-        grid->SetSelectedField(QStringLiteral("fTanka"));
-        grid->setFocus();
         if (editorOpenBefore) {
             grid->edit(grid->currentIndex());
             ASSERT_TRUE(grid->InplaceEditor());
@@ -809,6 +940,42 @@ TEST_F(TwoUsersTest, TypingOverAPriceAnotherUserChangedSinceShowsTheirsFirst)
         EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
         EXPECT_EQ(itemField(1001, "fTanka").toDouble(), 8888);
         w->close();
+    }
+}
+
+// Another program deletes item 1001 while this window shows it. Typing into its price, or
+// opening the price's editor, is refused with the box; with the box the grid already shows the
+// rows as stored (item 1002 alone) and the count says so, and no editor is left open.
+TEST_F(TwoUsersTest, AnItemAnotherUserDeletedGoesFromTheGridWithTheBox)
+{
+    for (const Qt::Key key : {Qt::Key_5, Qt::Key_F2}) {
+        SCOPED_TRACE(key == Qt::Key_5 ? "typed into the cell" : "editor opened");
+        auto w = openOnThePrice();
+        TZMGrid *grid = w->ItemGrid();
+        EXPECT_EQ(count(*w), QStringLiteral("登録件数 2／2 件"));
+        anotherProgramDeletes(1001);
+
+        int rowsWithTheBox = -1;
+        QString countWithTheBox;
+        dialogs.boxes.clear();
+        dialogs.onBox = [&](const ui::MessageBoxInfo &) {
+            rowsWithTheBox = grid->model()->rowCount();
+            countWithTheBox = count(*w);
+        };
+        QTest::keyClick(grid, key);
+        dialogs.onBox = {};
+        ASSERT_EQ(dialogs.boxes.size(), 1) << dialogs.boxTexts().join(u'|').toStdString();
+        EXPECT_TRUE(dialogs.boxes[0].text.contains(
+            QStringLiteral("レコードは他のユーザーに削除されています。")))
+            << dialogs.boxes[0].text.toStdString();
+        EXPECT_EQ(rowsWithTheBox, 1);
+        EXPECT_EQ(countWithTheBox, QStringLiteral("登録件数 1／1 件"));
+        EXPECT_EQ(grid->model()->index(0, 0).data().toString().trimmed(), QStringLiteral("1002"));
+        EXPECT_EQ(grid->InplaceEditor(), nullptr);
+        EXPECT_EQ(w->TblHin.State(), DataSetState::Browse);
+        EXPECT_EQ(itemField(1002, "fTanka").toDouble(), 800);
+        w->close();
+        addItem(1001, {{"fTanka", 1500.0}});
     }
 }
 

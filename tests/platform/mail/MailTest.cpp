@@ -1,5 +1,10 @@
 #include "platform/mail/Mail.h"
+#include "support/TestSupport.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QThread>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -70,6 +75,77 @@ TEST(DesktopClient, PassesSubjectBodyAndAttachmentAsSeparateArguments)
     mail::Message file {QStringLiteral("s"), {}, QStringLiteral("/tmp/a b.zk7")};
     EXPECT_EQ(mail::DesktopClient::composeArguments(file),
               (QStringList {"--utf8", "--subject", "s", "--attach", "/tmp/a b.zk7"}));
+}
+
+// Puts a launcher's script alone on the PATH for the lifetime of the object.
+class LaunchersOnPath {
+public:
+    LaunchersOnPath(const char *name, const QByteArray &body)
+        : kept_(qgetenv("PATH")), folder_(testsupport::freshDir(QStringLiteral("launchers")))
+    {
+        QFile script(folder_ + u'/' + QLatin1String(name));
+        EXPECT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\n" + body + '\n');
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+        qputenv("PATH", folder_.toLocal8Bit());
+    }
+    ~LaunchersOnPath() { qputenv("PATH", kept_); }
+    QString folder() const { return folder_; }
+
+private:
+    QByteArray kept_;
+    QString folder_;
+};
+
+// A launcher that ends with a failure within the wait failed. One still running after it
+// runs a program in its foreground: the mail counts as open, and a failure at its end is told
+// then (a text browser tried, say, that could not take the address).
+TEST(DesktopClient, ALauncherFailsByItsExitStatus)
+{
+    const struct {
+        const char *name;
+        const char *script;
+        bool composed;
+        bool failedLater;
+    } cases[] = {
+        {"Composed", "exit 0", true, false},
+        {"NoMailProgram", "exit 3", false, false},
+        {"Refused", "exit 4", false, false},
+        {"ForegroundThenClosed", "/bin/sleep 0.3; exit 0", true, false},
+        {"ForegroundThenFailed", "/bin/sleep 0.3; exit 3", true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const LaunchersOnPath path("xdg-email", c.script);
+        mail::DesktopClient client;
+        client.launcherWaitMs = 50;
+        EXPECT_TRUE(client.canCompose());
+        int failedLater = 0;
+        EXPECT_EQ(client.compose({QStringLiteral("s"), {}, QStringLiteral("/tmp/a.zk7")},
+                                 [&failedLater] { ++failedLater; }),
+                  c.composed);
+        // The launcher left running ends on its own.
+        const int settleMs = QByteArrayView(c.script).contains("sleep") ? 1000 : 50;
+        for (const QDeadlineTimer settle(settleMs); !settle.hasExpired(); QThread::msleep(10))
+            QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(failedLater, c.failedLater ? 1 : 0);
+    }
+}
+
+// Without xdg-email an address goes to xdg-open, whose failure is the address's.
+TEST(DesktopClient, AnAddressFailsWithItsLauncher)
+{
+    {
+        const LaunchersOnPath path("xdg-open", "exit 3");
+        mail::DesktopClient client;
+        EXPECT_FALSE(client.canCompose());
+        EXPECT_FALSE(client.compose({QStringLiteral("s"), {}, {}}));
+        EXPECT_FALSE(client.openAddress(mail::mailtoUrl(QStringLiteral("s"), {})));
+    }
+    const LaunchersOnPath path("xdg-open", "[ \"$1\" = 'mailto:?subject=s&body=' ]");
+    EXPECT_TRUE(mail::DesktopClient().openAddress(mail::mailtoUrl(QStringLiteral("s"), {})));
 }
 
 } // namespace

@@ -89,3 +89,31 @@ INSTANTIATE_TEST_SUITE_P(Cases, SystemTextHalfWidth, ::testing::Values(
         return testsupport::caseName(p.in);
     });
 // clang-format on
+
+struct KeysCase {
+    const char *in;
+    const char *out;
+};
+class SystemTextPlainKeys : public ::testing::TestWithParam<KeysCase> { };
+
+// What the input method put for a key reads as the key; punctuation among words stays theirs.
+TEST_P(SystemTextPlainKeys, ReadsTheKeysTyped)
+{
+    EXPECT_EQ(systext::plainKeys(fromUtf8(GetParam().in)).toStdString(), GetParam().out);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, SystemTextPlainKeys, ::testing::Values(
+    KeysCase{"１２。５", "12.5"},
+    KeysCase{"ー３、０００", "-3,000"},
+    KeysCase{"１２｡５ｰ", "12.5-"},
+    KeysCase{"２０２７　年", "2027 年"},
+    KeysCase{"「Ａ」・ｂ", "[A]/b"},
+    KeysCase{"かなカナ漢字", "かなカナ漢字"},
+    KeysCase{"ケース", "ケース"},
+    KeysCase{"ﾒｰﾄﾙ・ｾｯﾄ", "ﾒｰﾄﾙ・ｾｯﾄ"},
+    KeysCase{"Ａ型、１２", "A型、12"}),
+    [](const auto &info) {
+        return testsupport::caseName(info.param.in);
+    });
+// clang-format on

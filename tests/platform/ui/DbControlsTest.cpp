@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
@@ -118,6 +119,89 @@ INSTANTIATE_TEST_SUITE_P(
                       EntryCase {"IntegerRefusesPointAndLetters", "fHatCD", "1a.2", "12"},
                       EntryCase {"FloatTakesThePoint", "fTanka", "2x.50", "2.5"}),
     [](const auto &info) { return info.param.name; });
+
+struct BoxCommitCase {
+    const char *name;
+    const char *field;
+    bool append; // after the field's text, else over it
+    const char *committed;
+    const char *stored;
+    int beeps;
+};
+
+class BoxCommit : public Controls, public ::testing::WithParamInterface<BoxCommitCase> { };
+
+// What the input method commits into a box: a number box tells the input method it takes none
+// and reads what comes all the same as the keys it was typed with; a text box near its width keeps
+// the whole characters of the phrase that fit, with the beep.
+TEST_P(BoxCommit, TheBoxTakesWhatTheInputMethodCommits)
+{
+    const BoxCommitCase &c = GetParam();
+    edit->SetDataField(QString::fromUtf8(c.field));
+    items->Open();
+    showWindow();
+    enter(edit);
+    if (c.append)
+        edit->end(false);
+    dialogs.beeps.clear();
+    // What the platform's input method asks before it takes the keys.
+    QInputMethodQueryEvent asked(Qt::ImEnabled);
+    QApplication::sendEvent(edit, &asked);
+    EXPECT_EQ(asked.value(Qt::ImEnabled).toBool(), !edit->field()->IsNumeric());
+    QInputMethodEvent composing(QStringLiteral("きょう"), {});
+    QApplication::sendEvent(edit, &composing);
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUtf8(c.committed));
+    QApplication::sendEvent(edit, &commit);
+    QTest::keyClick(edit, Qt::Key_Tab);
+    items->Post();
+    EXPECT_EQ(stored(1, QString::fromUtf8(c.field)), QString::fromUtf8(c.stored));
+    EXPECT_EQ(dialogs.beeps.size(), c.beeps);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, BoxCommit,
+    ::testing::Values(
+        BoxCommitCase {"PriceReadsFullWidthDigitsAndPoint", "fTanka", false, "１２。５", "12.5", 0},
+        BoxCommitCase {"CodeReadsFullWidthDigits", "fHatCD", false, "２０２７", "2027", 0},
+        BoxCommitCase {"NumberRefusesKana", "fHatCD", false, "３あ", "3", 1},
+        BoxCommitCase {"PhraseCutAtTheWidth", "fMei", true, "あいう", "鋼管あい", 1},
+        BoxCommitCase {"PhraseThatFitsIsTakenWhole", "fMei", true, "あい", "鋼管あい", 0}),
+    [](const auto &info) { return info.param.name; });
+
+// A box whose number shows as blank while it is zero starts its edit blank too, wherever the
+// click puts the caret: 2 typed there is 2, not 20.
+TEST_F(Controls, AZeroShownBlankIsEditedFromABlankBox)
+{
+    edit->SetDataField(QStringLiteral("fTanka"));
+    items->Open();
+    items->FieldByName(QStringLiteral("fTanka")).SetDisplayFormat(QStringLiteral("0.0000;;#.####"));
+    items->Last(); // 継手, price 0
+    showWindow();
+    EXPECT_EQ(edit->text(), QString());
+    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(4, edit->height() / 2));
+    EXPECT_EQ(edit->text(), QString());
+    type(edit, QStringLiteral("2"));
+    QTest::keyClick(edit, Qt::Key_Tab);
+    items->Post();
+    EXPECT_EQ(stored(3, QStringLiteral("fTanka")), QStringLiteral("2"));
+}
+
+// A refusal names the field as the user knows it, never by its internal name.
+TEST_F(Controls, ARefusalNeverShowsTheInternalFieldName)
+{
+    edit->SetDataField(QStringLiteral("fHatCD"));
+    items->Open();
+    items->FieldByName(QStringLiteral("fHatCD")).SetMinValue(1);
+    items->FieldByName(QStringLiteral("fHatCD")).SetMaxValue(999);
+    showWindow();
+    typeAndLeave(edit, QStringLiteral("1000"));
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_FALSE(dialogs.boxes[0].text.contains(QStringLiteral("fHatCD")))
+        << dialogs.boxes[0].text.toStdString();
+    EXPECT_TRUE(dialogs.boxes[0].text.contains(QStringLiteral("1 から 999")))
+        << dialogs.boxes[0].text.toStdString();
+}
 
 TEST_F(Controls, ShowsTheDisplayTextUntilFocusedAndTheEditTextWhileFocused)
 {

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QFontMetricsF>
 #include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPaintEvent>
 #include <QPushButton>
@@ -215,6 +216,106 @@ TEST_F(Grid, ARefusedCellKeepsItsEditorRowAndRecord)
     QTest::keyClick(grid, Qt::Key_Down);
     EXPECT_EQ(code(), QStringLiteral("3"));
     EXPECT_EQ(stored(2, QStringLiteral("fMei")), QStringLiteral("品目2"));
+}
+
+struct CellCommitCase {
+    const char *name;
+    int column; // 0 code (closed), 1 name, 2 price (a number, no mode set)
+    const char *committed;
+    const char *shown; // in the cell editor the commit opened
+    const char *stored;
+    ImeMode nameMode = ImeMode::Hiragana;
+};
+
+class CellCommit : public Grid, public ::testing::WithParamInterface<CellCommitCase> { };
+
+// What the input method commits on a cell whose editor is not open yet reaches the cell as it
+// was typed: plain keys where the column holds a number or a code, which refuse the input
+// method (its composing shows nowhere), the text itself in a name column; a closed text column
+// lets the user open it for words but reads keys alone as the keys (ＳＵ－１ as SU-1) and keeps
+// the words of a phrase (the ー of ケース).
+TEST_P(CellCommit, TheInputMethodReachesTheCellAsTheColumnTakesIt)
+{
+    const CellCommitCase &c = GetParam();
+    grid->Columns().Add().SetFieldName(QStringLiteral("fTanka"));
+    grid->Columns()[0].SetImeMode(ImeMode::Closed);
+    grid->Columns()[1].SetImeMode(c.nameMode);
+    showWindow();
+    click(1, c.column);
+    grid->setFocus();
+    ASSERT_EQ(grid->InplaceEditor(), nullptr);
+    const bool open = c.column == 1; // the code and the price are numbers
+    EXPECT_EQ(grid->testAttribute(Qt::WA_InputMethodEnabled), open);
+    QInputMethodEvent composing(QString::fromUtf8(c.committed), {});
+    QApplication::sendEvent(grid, &composing);
+    if (!open) {
+        EXPECT_TRUE(!grid->InplaceEditor() || grid->InplaceEditor()->text().isEmpty());
+    }
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUtf8(c.committed));
+    QApplication::sendEvent(QApplication::focusWidget(), &commit);
+    ASSERT_NE(grid->InplaceEditor(), nullptr);
+    EXPECT_EQ(grid->InplaceEditor()->text(), QString::fromUtf8(c.shown));
+    QInputMethodQueryEvent asked(Qt::ImEnabled); // what the platform's input method asks
+    QApplication::sendEvent(grid->InplaceEditor(), &asked);
+    EXPECT_EQ(asked.value(Qt::ImEnabled).toBool(), open);
+    QTest::keyClick(grid->InplaceEditor(), Qt::Key_Return);
+    QApplication::processEvents();
+    const char *field = c.column == 0 ? "fCD" : c.column == 1 ? "fMei" : "fTanka";
+    EXPECT_EQ(items->FieldByName(QString::fromLatin1(field)).AsString(),
+              QString::fromUtf8(c.stored));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Columns, CellCommit,
+    ::testing::Values(
+        CellCommitCase {"CodeTakesFullWidthDigits", 0, "１２", "12", "12"},
+        CellCommitCase {"PriceTakesTheIdeographicPoint", 2, "１２。５", "12.5", "12.5"},
+        CellCommitCase {"PriceRefusesKana", 2, "あ１", "1", "1"},
+        CellCommitCase {"NameTakesTheText", 1, "継手", "継手", "継手"},
+        CellCommitCase {"ClosedTextTakesKeys", 1, "ＳＵ－１", "SU-1", "SU-1", ImeMode::Closed},
+        CellCommitCase {"ClosedTextKeepsTheWordsOfAPhrase", 1, "ケース", "ケース", "ケース",
+                        ImeMode::Closed}),
+    [](const auto &info) { return info.param.name; });
+
+// A phrase the input method commits into a cell near its width keeps the whole characters that
+// fit, and the cut is heard.
+TEST_F(Grid, APhraseLongerThanTheRoomLeftIsCutAtAWholeCharacter)
+{
+    showWindow();
+    click(1, 1);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_F2);
+    ASSERT_NE(grid->InplaceEditor(), nullptr);
+    grid->InplaceEditor()->end(false);
+    dialogs.beeps.clear();
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("あいう"));
+    QApplication::sendEvent(grid->InplaceEditor(), &commit);
+    EXPECT_EQ(grid->InplaceEditor()->text(), QStringLiteral("品目2あ")); // 7 of 8 bytes
+    EXPECT_EQ(dialogs.beeps.size(), 1);
+}
+
+// A cell whose number shows as blank while it is zero opens blank: a digit typed there is
+// the number, not a digit before a 0 nobody saw.
+TEST_F(Grid, AZeroShownBlankIsEditedFromABlankCell)
+{
+    items->FieldByName(QStringLiteral("fTanka")).SetDisplayFormat(QStringLiteral(",0.#;;#"));
+    grid->Columns().Add().SetFieldName(QStringLiteral("fTanka"));
+    items->Edit();
+    items->FieldByName(QStringLiteral("fTanka")).SetAsFloat(0);
+    items->Post();
+    showWindow();
+    EXPECT_EQ(grid->model()->index(0, 2).data().toString(), QString());
+    click(0, 2);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_F2);
+    ASSERT_NE(grid->InplaceEditor(), nullptr);
+    EXPECT_EQ(grid->InplaceEditor()->text(), QString());
+    grid->InplaceEditor()->home(false);
+    type(grid->InplaceEditor(), QStringLiteral("2"));
+    QTest::keyClick(grid->InplaceEditor(), Qt::Key_Down);
+    EXPECT_EQ(stored(1, QStringLiteral("fTanka")), QStringLiteral("2"));
 }
 
 TEST_F(Grid, KeysInsertAppendAndDeleteRecords)
