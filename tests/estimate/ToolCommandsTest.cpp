@@ -225,6 +225,7 @@ TEST_F(ToolCommandsTest, AConversionIsBackedUpOnceTheUserPauses)
     waited.start();
     while (w->Document().BackupPending() && waited.elapsed() < 5000)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
+    w->Document().FinishBackup(); // written behind the window: in place once it has ended
     EstimateDocument::BackupDelayMs = delay;
     const auto bytesOf = [](const QString &path) {
         QFile f(path);
