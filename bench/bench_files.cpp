@@ -1,6 +1,8 @@
 // Reading and writing a large current-format estimate file: the codec alone (bytes to
 // rows and back), then through the work tables as opening and saving do it, against the
 // same rows copied into and out of the same tables with SQLite's own calls.
+#include "BenchSupport.h"
+
 #include "core/TableCatalog.h"
 #include "core/ZMTbl.h"
 #include "files/EstimateReaders.h"
@@ -532,65 +534,6 @@ void BM_RawSqliteInsert(benchmark::State &state)
 }
 BENCHMARK(BM_RawSqliteInsert)->Unit(benchmark::kMillisecond);
 
-// The estimate's rows selected with SQLite's own calls, every column read as it is stored and
-// encoded into the file's records: each row a record of the file's size, its columns one after
-// another (texts converted to CP932 in one step, whole numbers in four bytes, numbers in
-// eight), as many as the record holds. Returns the file's bytes.
-QByteArray rawSelectEncoded(sqlite3 *db)
-{
-    const char *queries[]
-        = {"SELECT * FROM \"Z9kenmei.DB\" WHERE fMisNo=?1",
-           "SELECT * FROM \"Z9meisai.DB\" WHERE fMisNo=?1 ORDER BY fKouNo, fGyoNo",
-           "SELECT * FROM \"Z9kbn.DB\" WHERE fMisNo=?1 ORDER BY fKouNo",
-           "SELECT * FROM \"Z7Grid.DB\" WHERE fMisNo=?1 ORDER BY fPHyo, fNo",
-           "SELECT * FROM \"Z9memo.db\" WHERE fMisNo=?1 ORDER BY fPage"};
-    QByteArray file;
-    for (const char *q : queries) {
-        sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(db, q, -1, &st, nullptr);
-        sqlite3_bind_text(st, 1, "FrmMis", -1, SQLITE_STATIC);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            const qsizetype start = file.size();
-            file.resize(start + Zk7RecordSize, '\0');
-            char *record = file.data() + start;
-            int at = 0;
-            for (int c = 0; c < sqlite3_column_count(st) && at < Zk7RecordSize; ++c) {
-                const int room = Zk7RecordSize - at;
-                switch (sqlite3_column_type(st, c)) {
-                case SQLITE_INTEGER: {
-                    const auto v = qint32(sqlite3_column_int64(st, c));
-                    std::memcpy(record + at, &v, size_t(std::min(room, 4)));
-                    at += 4;
-                    break;
-                }
-                case SQLITE_FLOAT: {
-                    const double v = sqlite3_column_double(st, c);
-                    std::memcpy(record + at, &v, size_t(std::min(room, 8)));
-                    at += 8;
-                    break;
-                }
-                case SQLITE_TEXT: {
-                    const QByteArrayView utf8(
-                        reinterpret_cast<const char *>(sqlite3_column_text(st, c)),
-                        sqlite3_column_bytes(st, c));
-                    at += int(cp932::fromUtf8(utf8, record + at, room));
-                    break;
-                }
-                case SQLITE_BLOB: {
-                    const int n = std::min(room, sqlite3_column_bytes(st, c));
-                    if (n > 0)
-                        std::memcpy(record + at, sqlite3_column_blob(st, c), size_t(n));
-                    at += n;
-                    break;
-                }
-                }
-            }
-        }
-        sqlite3_finalize(st);
-    }
-    return file;
-}
-
 // The baseline of a save: the rows selected and encoded (rawSelectEncoded), written to a file
 // of the folder, flushed and renamed over the file, the folder flushed, as a save leaves it.
 void BM_RawSelectWriteFlush(benchmark::State &state)
@@ -604,16 +547,10 @@ void BM_RawSelectWriteFlush(benchmark::State &state)
     sqlite3 *db = Connection::get(w.folder())->handle();
     qsizetype bytes = 0;
     for (auto _ : state) {
-        const QByteArray file = rawSelectEncoded(db);
+        const QByteArray file = bench::rawSelectEncoded(db, "FrmMis");
         bytes = file.size();
-        const int fd = ::open(work.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd < 0 || ::write(fd, file.constData(), size_t(file.size())) != file.size()
-            || ::fsync(fd) != 0 || ::close(fd) != 0
-            || ::rename(work.constData(), target.constData()) != 0)
+        if (!bench::rawReplaceFlushed(work, target, folder, file))
             state.SkipWithError("not written");
-        const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir < 0 || ::fsync(dir) != 0 || ::close(dir) != 0)
-            state.SkipWithError("folder not flushed");
     }
     state.counters["bytes"] = double(bytes);
 }

@@ -187,7 +187,7 @@ void postLines(benchmark::State &state, int backupDelay, bool elsewhere = false,
         state.ResumeTiming();
         measuredPost(window, rowOfPost(n++, shownLines), ++quantity);
         state.PauseTiming();
-        window->Document().FlushBackup(); // the pause after the line: not part of the post
+        window->Document().FinishBackup(); // the pause after the line: not part of the post
         QApplication::processEvents();
         if (elsewhere) {
             FrmDbm->RecalcSumLines(kKey, Depth - 1);

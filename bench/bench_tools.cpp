@@ -1,12 +1,13 @@
 // The bulk price conversion as the user runs it from the shown estimate window, level by
 // level: the undo of the rows it writes, the rewrite with each line's amounts, the level's
 // roll-up to the cover and the redisplay; the automatic backup into the backup folder a user
-// has set follows once the user pauses (timed on its own, BM_BackupAfterConversion). The
-// estimates have levels of 200 item lines under a top level with their level rows and more
-// items: 5,000 lines (24 levels, every level converted in turn), and 500, 5,000 and 50,000
-// lines for one level's run. The baseline is raw SQLite rewriting the same prices and amounts
-// and carrying each level's sums to its level row and the cover, one transaction per level as
-// the program runs it.
+// has set follows once the user pauses (timed on its own until it is in place,
+// BM_BackupAfterConversion; what of it holds the window, BM_BackupHoldAfterConversion; both
+// beside raw SQLite's BM_BackupRawSqlite). The estimates have levels of 200 item lines under a top
+// level with their level rows and more items: 5,000 lines (24 levels, every level converted in
+// turn), and 500, 5,000 and 50,000 lines for one level's run. The baseline is raw SQLite rewriting
+// the same prices and amounts and carrying each level's sums to its level row and the cover, one
+// transaction per level as the program runs it.
 #include "BenchSupport.h"
 #include "EstimateWindowAccess.h"
 
@@ -184,7 +185,7 @@ void BM_PriceConversion5000Lines(benchmark::State &state)
         }
         QApplication::processEvents();
         state.PauseTiming();
-        w.Document().FlushBackup();
+        w.Document().FinishBackup();
         state.ResumeTiming();
     }
 }
@@ -202,6 +203,14 @@ LevelRun levelRun(int n, int lines)
     return {1 + n % levels, (n / levels) % 2 ? 90.0 : 110.0};
 }
 
+// The next run's level (the n-th, counting on), shown as the user shows it before a run.
+LevelRun showNextLevel(TFrmMis &w, int &n, int lines)
+{
+    const LevelRun run = levelRun(n++, lines);
+    w.ShowLevel(run.level);
+    return run;
+}
+
 // One level of 200 lines converted, in an estimate of state.range(0) lines, the level shown
 // beforehand (untimed) as the user shows it before choosing the tool; the run is timed until
 // the window has shown its result.
@@ -212,14 +221,13 @@ void BM_PriceConversionOneLevel(benchmark::State &state)
     int n = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const LevelRun run = levelRun(n++, lines);
-        w.ShowLevel(run.level);
+        const LevelRun run = showNextLevel(w, n, lines);
         QApplication::processEvents();
         state.ResumeTiming();
         convertLevel(w, run.level, run.percent);
         QApplication::processEvents();
         state.PauseTiming();
-        w.Document().FlushBackup(); // the user's pause
+        w.Document().FinishBackup(); // the user's pause
         state.ResumeTiming();
     }
 }
@@ -231,21 +239,31 @@ BENCHMARK(BM_PriceConversionOneLevel)
     ->Repetitions(5);
 
 // What the pause after a run costs: the automatic backup of the whole estimate, written once
-// the user pauses (not part of the run).
-void BM_BackupAfterConversion(benchmark::State &state)
+// the user pauses (not part of the run), until it is in place (BM_BackupAfterConversion); of
+// that, what holds the window, the estimate read until FlushBackup returns, the rest going on
+// behind it and waited for untimed (BM_BackupHoldAfterConversion).
+void backupAfterConversion(benchmark::State &state, bool holdOnly)
 {
     const int lines = int(state.range(0));
     TFrmMis &w = program(lines).window();
     int n = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const LevelRun run = levelRun(n++, lines);
-        w.ShowLevel(run.level);
+        const LevelRun run = showNextLevel(w, n, lines);
         convertLevel(w, run.level, run.percent);
         QApplication::processEvents();
         state.ResumeTiming();
         w.Document().FlushBackup();
+        if (holdOnly)
+            state.PauseTiming();
+        w.Document().FinishBackup();
+        if (holdOnly)
+            state.ResumeTiming();
     }
+}
+void BM_BackupAfterConversion(benchmark::State &state)
+{
+    backupAfterConversion(state, false);
 }
 BENCHMARK(BM_BackupAfterConversion)
     ->Arg(500)
@@ -253,6 +271,60 @@ BENCHMARK(BM_BackupAfterConversion)
     ->Arg(50000)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5);
+void BM_BackupHoldAfterConversion(benchmark::State &state)
+{
+    backupAfterConversion(state, true);
+}
+BENCHMARK(BM_BackupHoldAfterConversion)
+    ->Arg(5000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5);
+
+// The undo of one level's run, as the user gives it from the menu on the lines page: the level's
+// rows put back, the window's tree and level shown again and the backup taken; the run before it
+// untimed. It costs what the run wrote, not the estimate's size: 5,000 and 50,000 lines alike.
+// Its baseline is the run's (BM_PriceConversionOneLevelRawSqlite): the same rows of the level,
+// its level row and the cover written again with SQLite's own calls, in one transaction.
+void BM_UndoOneLevelRun(benchmark::State &state)
+{
+    const int lines = int(state.range(0));
+    TFrmMis &w = program(lines).window();
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const LevelRun run = showNextLevel(w, n, lines);
+        convertLevel(w, run.level, run.percent);
+        w.Document().FinishBackup();
+        QApplication::processEvents();
+        state.ResumeTiming();
+        w.Item("Undo1")->trigger();
+        QApplication::processEvents();
+        state.PauseTiming();
+        w.Document().FinishBackup();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_UndoOneLevelRun)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+// The baseline of both: the same estimate's rows selected and encoded with SQLite's own calls,
+// written to a work file of the backup folder, flushed and renamed over the backup, the folder
+// flushed.
+void BM_BackupRawSqlite(benchmark::State &state)
+{
+    const Program &p = program(int(state.range(0)));
+    sqlite3 *db = bench::openRawLikeProgram(p.folders().work + u'/' + Database::FileName());
+    const QByteArray work = QFile::encodeName(BackupDir + QStringLiteral("rawbackup.tmp"));
+    const QByteArray target = QFile::encodeName(BackupDir + QStringLiteral("rawbackup.zk7"));
+    const QByteArray folder = QFile::encodeName(BackupDir);
+    const QByteArray key = kKey.toUtf8();
+    for (auto _ : state) {
+        if (!bench::rawReplaceFlushed(work, target, folder, bench::rawSelectEncoded(db, key)))
+            state.SkipWithError("not written");
+    }
+    sqlite3_close(db);
+}
+BENCHMARK(BM_BackupRawSqlite)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 // The same writes by hand, level by level like the program, each level in one transaction:
 // the prices and amounts of its item lines, its level record's totals, its level row in the

@@ -159,6 +159,51 @@ macro(zm_header_owners)
   endforeach()
 endmacro()
 
+# The header an #include line of a file names, as the compiler finds it, so that no spelling
+# passes a check: a quoted name beside the file first, then (as an angled one) in the include
+# folders, src/ the project's; "." and ".." resolved. Sets out to the header's path under src/
+# for a header found beside the file, else to the name with "." and ".." resolved
+# ("rules/../platform/ui/Box.h" is platform/ui/Box.h). A name that still climbs out of src/ or
+# an include folder, or an absolute one, is refused: no check could tell what it reaches.
+#   zm_included_header(header file line who): who names the file's library in a refusal.
+function(zm_included_header out file line who)
+  string(REGEX REPLACE "^[^<\"]*([<\"])([^>\"]+)[>\"].*$" "\\1;\\2" _parts "${line}")
+  list(GET _parts 0 _quote)
+  list(GET _parts 1 _name)
+  get_filename_component(_dir ${file} DIRECTORY)
+  if(IS_ABSOLUTE "${_name}")
+    set(_header "${_name}")
+  elseif(_quote STREQUAL "\"" AND EXISTS ${_dir}/${_name} AND NOT IS_DIRECTORY ${_dir}/${_name})
+    cmake_path(SET _path NORMALIZE "${_dir}/${_name}")
+    file(RELATIVE_PATH _header ${CMAKE_SOURCE_DIR}/src ${_path})
+  else()
+    cmake_path(SET _header NORMALIZE "${_name}")
+  endif()
+  if(IS_ABSOLUTE "${_header}" OR _header MATCHES "^\\.\\.(/|$)")
+    zm_refuse_include(${file} "${line}" "${who}" ""
+                      "a path out of its include folder, which no check can follow")
+  endif()
+  set(${out} ${_header} PARENT_SCOPE)
+endfunction()
+
+# Fails the configuration for an #include line of a file, naming the file, the line's number,
+# who (the file's library), the include as written, the header it reaches when that reads
+# otherwise, and why.
+function(zm_refuse_include file line who header why)
+  file(READ ${file} _text)
+  string(FIND "\n${_text}" "\n${line}" _at)
+  string(SUBSTRING "${_text}" 0 ${_at} _before)
+  string(REGEX MATCHALL "\n" _breaks "${_before}")
+  list(LENGTH _breaks _number)
+  math(EXPR _number "${_number} + 1")
+  file(RELATIVE_PATH _rel ${CMAKE_SOURCE_DIR} ${file})
+  string(REGEX REPLACE "^[^<\"]*[<\"]([^>\"]+)[>\"].*$" "\\1" _spelled "${line}")
+  if(header AND NOT header STREQUAL _spelled)
+    string(APPEND _spelled " (${header})")
+  endif()
+  message(FATAL_ERROR "${_rel}:${_number} (${who}) includes ${_spelled}, ${why}")
+endfunction()
+
 # The folder of a Qt module's own headers (QtWidgets/, QtGui/).
 function(zm_qt_header_folder out target module)
   get_target_property(_dirs ${target} INTERFACE_INCLUDE_DIRECTORIES)
@@ -208,27 +253,20 @@ function(zm_forbid_widgets)
       endif()
       file(STRINGS ${_f} _includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"][^>\"]+[>\"]")
       foreach(_line IN LISTS _includes)
-        string(REGEX REPLACE "^[^<\"]*[<\"]([^>\"]+)[>\"].*$" "\\1" _header "${_line}")
+        zm_included_header(_header ${_f} "${_line}" "${_lib}, a library without widgets")
         string(MAKE_C_IDENTIFIER "${_header}" _key)
+        get_filename_component(_name "${_header}" NAME)
         set(_what "")
         if(_header MATCHES "^QtWidgets(/|$)" OR _qt_widgets_${_key})
           set(_what "a header of Qt Widgets")
-        elseif(_header MATCHES "(^|/)ui_[^/]*\\.h$")
+        elseif(_name MATCHES "^ui_.*\\.h$")
           set(_what "a form of the windows")
         elseif(DEFINED _owner_${_key} AND _owner_${_key} IN_LIST _widget_libraries)
           set(_what "a header of ${_owner_${_key}}, which links Qt Widgets")
         endif()
         if(_what)
-          # The line's number, counted only for the message.
-          file(READ ${_f} _text)
-          string(FIND "\n${_text}" "\n${_line}" _at)
-          string(SUBSTRING "${_text}" 0 ${_at} _before)
-          string(REGEX MATCHALL "\n" _breaks "${_before}")
-          list(LENGTH _breaks _number)
-          math(EXPR _number "${_number} + 1")
-          file(RELATIVE_PATH _rel ${CMAKE_SOURCE_DIR} ${_f})
-          message(FATAL_ERROR "${_rel}:${_number} (${_lib}, a library without widgets) "
-                              "includes ${_header}, ${_what}")
+          zm_refuse_include(${_f} "${_line}" "${_lib}, a library without widgets" "${_header}"
+                            "${_what}")
         endif()
       endforeach()
     endforeach()
@@ -274,14 +312,13 @@ function(zm_check_layers)
       if(NOT _f MATCHES "\\.(cpp|h|c)$")
         continue()
       endif()
-      file(STRINGS ${_f} _includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")
+      file(STRINGS ${_f} _includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"][^>\"]+[>\"]")
       foreach(_line IN LISTS _includes)
-        string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*$" "\\1" _header "${_line}")
+        zm_included_header(_header ${_f} "${_line}" "${_lib}")
         string(MAKE_C_IDENTIFIER "${_header}" _key)
         if(DEFINED _owner_${_key} AND _owner_${_key} IN_LIST _above)
-          file(RELATIVE_PATH _rel ${CMAKE_SOURCE_DIR} ${_f})
-          message(FATAL_ERROR
-                  "${_rel} (${_lib}) includes ${_header} of ${_owner_${_key}}, a library above it")
+          zm_refuse_include(${_f} "${_line}" "${_lib}" "${_header}"
+                            "a header of ${_owner_${_key}}, a library above it")
         endif()
       endforeach()
     endforeach()

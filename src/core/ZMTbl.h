@@ -375,6 +375,16 @@ private:
     // recalcSumLines keeps them right as it writes.
     std::vector<engine::LineValues> &readLevelSums(const QString &key, int level);
     bool refreshLevelSums(); // false when the kept level must be read whole
+    // The level rows of the estimate, by level in row order, for its tree: kept between calls
+    // with a watch over the lines, so that a filling after a change reads again only the rows
+    // written since, not every line of every level. Valid until the next call.
+    struct LevelRowLine {
+        int row = 0;
+        int code = 0;
+        QString hinCD, mei;
+        bool meiNull = true;
+    };
+    const std::map<int, std::vector<LevelRowLine>> &levelRowsOf(const QString &key);
     bool sumLevel(const QString &key, int level, const CoverRules &cover);
     // The same with the level's lines as just read (and kept right by recalcSumLines).
     bool sumLevel(const QString &key, int level, const CoverRules &cover,
@@ -415,7 +425,8 @@ private:
     void pasteLevelLines(const QString &key, int target, int firstRow, const QString &clipKey,
                          int clipLevel, std::set<int> &visited, std::vector<int> &madeLevels);
     int freeLevelNumber(const QString &key, int wanted);
-    void fillLevelTree(const QString &key, LevelTreeNode &node, int level, std::set<int> &visited);
+    void fillLevelTree(const QString &key, LevelTreeNode &node, int level, std::set<int> &visited,
+                       const std::map<int, std::vector<LevelRowLine>> &levelRows);
     void numberPrtCD(const QString &key, int level, int &counter, std::set<int> &visited);
     void spreadFlag(const QString &key, int level, const char *field, int value, bool markNodes);
     void recalcAfterLoad(const QString &key, int level, std::set<int> &visited);
@@ -438,6 +449,8 @@ private:
     QString coverReaderFolder_; // where it was opened
     struct KeptLevel; // of readLevelSums
     std::shared_ptr<KeptLevel> keptLevel_;
+    struct KeptLevelRows; // of levelRowsOf
+    std::shared_ptr<KeptLevelRows> keptLevelRows_;
     std::map<std::pair<const DataSet *, const void *>, std::array<Field *, 26>> slotFields_;
     int engineDepth_ = 0; // nesting of engine operations (the outermost holds the transaction)
     void setUpComponents();

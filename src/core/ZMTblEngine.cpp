@@ -288,6 +288,65 @@ std::vector<engine::LineValues> &TFrmDbm::readLevelSums(const QString &key, int 
     return kept.lines;
 }
 
+struct TFrmDbm::KeptLevelRows {
+    QString folder;
+    QString key;
+    std::shared_ptr<RowChanges> written; // null: nothing kept
+    std::unordered_map<qint64, std::pair<int, LevelRowLine>> byRowid; // level, line
+    std::map<int, std::vector<LevelRowLine>> byLevel;
+};
+
+// A run over a few levels and its undo write a few thousand lines: the tree follows them row by
+// row, and reads every line again only after larger changes.
+constexpr size_t LevelRowsWatched = 4096;
+
+const std::map<int, std::vector<TFrmDbm::LevelRowLine>> &TFrmDbm::levelRowsOf(const QString &key)
+{
+    if (!keptLevelRows_)
+        keptLevelRows_ = std::make_shared<KeptLevelRows>();
+    KeptLevelRows &kept = *keptLevelRows_;
+    // Nothing is kept while rows are read: a failed reading leaves every line to be read.
+    std::shared_ptr<RowChanges> watch = std::move(kept.written);
+    std::optional<std::vector<qint64>> rowids;
+    if (watch && kept.key == key && lineReader_ && kept.folder == lineReader_->Folder())
+        rowids = watch->take();
+    Table &reader = reopened(lineReader_, TblMei);
+    const engine::LineFields &f = fieldsOf(reader);
+    const std::vector<const Field *> fields {f.KouNo, f.GyoNo, f.HinCD, f.Mei};
+    if (!rowids) {
+        kept.byRowid.clear();
+        watch = reader.WatchRows(LevelRowsWatched);
+        watch->take(); // watching from before the reading
+    } else {
+        for (const qint64 rowid : *rowids)
+            kept.byRowid.erase(rowid);
+    }
+    const auto keep = [&](const Table::RowWalk &walk) {
+        const int code = lineCode(f.HinCD->AsString());
+        if (!isLevelRowCode(code))
+            return;
+        kept.byRowid[walk.rowid()] = {
+            f.KouNo->AsInteger(),
+            {f.GyoNo->AsInteger(), code, f.HinCD->AsString(), f.Mei->AsString(), f.Mei->IsNull()}};
+    };
+    if (!rowids)
+        walkClosing(reader, keep, QVariantList {key}, fields);
+    else if (!rowids->empty())
+        walkClosing(reader, keep, QVariantList {key}, *rowids, fields);
+    else
+        reader.Close();
+    kept.byLevel.clear();
+    for (const auto &[rowid, line] : kept.byRowid)
+        kept.byLevel[line.first].push_back(line.second);
+    for (auto &[level, lines] : kept.byLevel)
+        std::sort(lines.begin(), lines.end(),
+                  [](const LevelRowLine &a, const LevelRowLine &b) { return a.row < b.row; });
+    kept.folder = reader.Folder();
+    kept.key = key;
+    kept.written = std::move(watch);
+    return kept.byLevel;
+}
+
 void TFrmDbm::ReadLevelAhead(const QString &key, int level)
 {
     readLevelSums(key, level);

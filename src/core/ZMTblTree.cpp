@@ -52,7 +52,7 @@ void TFrmDbm::FillLevelTree(const QString &key, LevelTreeNode &node, int level)
     EngineOp op(engineDepth_, nullptr);
     TableUse kbn(TblKbn, op.outermost());
     std::set<int> visited;
-    fillLevelTree(key, node, level, visited);
+    fillLevelTree(key, node, level, visited, levelRowsOf(key));
 }
 
 void TFrmDbm::RefillLevelTree(const QString &key, LevelTreeNode &node, int level)
@@ -64,17 +64,18 @@ void TFrmDbm::RefillLevelTree(const QString &key, LevelTreeNode &node, int level
     if (!TblKen.FindKey({key}))
         return;
     std::set<int> visited;
-    fillLevelTree(key, node, level, visited);
+    fillLevelTree(key, node, level, visited, levelRowsOf(key));
 }
 
 void TFrmDbm::fillLevelTree(const QString &key, LevelTreeNode &node, int level,
-                            std::set<int> &visited)
+                            std::set<int> &visited,
+                            const std::map<int, std::vector<LevelRowLine>> &levelRows)
 {
     if (!visited.insert(level).second)
         return;
-    for (const LineValues &line : readLines(key, level)) {
-        if (!isLevelRowCode(line.code))
-            continue;
+    static const std::vector<LevelRowLine> none;
+    const auto rows = levelRows.find(level);
+    for (const LevelRowLine &line : rows == levelRows.end() ? none : rows->second) {
         LevelTreeNode child;
         child.level = line.code;
         child.text = line.hinCD.leftJustified(3, u' ');
@@ -88,7 +89,7 @@ void TFrmDbm::fillLevelTree(const QString &key, LevelTreeNode &node, int level,
             child.imageIndex = PrintFlagImage;
             child.selectedIndex = PrintFlagImage;
         }
-        fillLevelTree(key, child, child.level, visited);
+        fillLevelTree(key, child, child.level, visited, levelRows);
     }
 }
 

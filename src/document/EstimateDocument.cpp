@@ -138,6 +138,7 @@ EstimateDocument::EstimateDocument(TFrmDbm &dataModule, const QString &key)
 
 EstimateDocument::~EstimateDocument()
 {
+    backupInFlight_.reset(); // waits: no backup is left half written
     std::erase(openDocuments(), this);
 }
 
@@ -163,6 +164,7 @@ void EstimateDocument::Close()
 {
     backupTimer_.stop();
     backupPending_ = false;
+    backupInFlight_.reset();
     for (Table *table : {&TblMem, &TblMei, &TblKbn, &TblKen})
         table->Close();
     levelRows_.reset();
@@ -1183,25 +1185,74 @@ zmio::EstimateWindowContext EstimateDocument::BackupContext() const
 
 void EstimateDocument::Backup()
 {
-    zmio::BackupEstimate(dbm_, key_, BackupContext());
+    if (backupInFlight_ && !backupInFlight_->done()) {
+        backupPending_ = true;
+    } else {
+        endBackup();
+        const quint64 backup = ++backupsStarted_;
+        backupInFlight_ = zmio::StartBackupEstimate(dbm_, key_, BackupContext(), [this, backup] {
+            QMetaObject::invokeMethod(
+                this, [this, backup] { backupEnded(backup); }, Qt::QueuedConnection);
+        });
+    }
+    if (backupFailure_)
+        std::rethrow_exception(std::exchange(backupFailure_, nullptr));
+}
+
+void EstimateDocument::endBackup()
+{
+    const std::unique_ptr<zmio::BackupInFlight> ended = std::move(backupInFlight_);
+    try {
+        if (ended)
+            ended->wait();
+    } catch (...) {
+        backupFailure_ = std::current_exception();
+    }
+}
+
+void EstimateDocument::backupEnded(quint64 backup)
+{
+    if (!backupInFlight_ || backup != backupsStarted_)
+        return; // that one was waited for already
+    endBackup();
+    if (backupFailure_ || backupPending_)
+        emit BackupDue();
 }
 
 void EstimateDocument::ScheduleBackup()
 {
     backupPending_ = true;
     if (Seam.backupDelayMs <= 0)
-        FlushBackup();
+        FinishBackup();
     else
         backupTimer_.start(Seam.backupDelayMs);
 }
 
 void EstimateDocument::FlushBackup()
 {
-    if (!backupPending_)
-        return;
-    backupTimer_.stop();
-    backupPending_ = false;
-    Backup();
+    if (backupPending_) {
+        backupTimer_.stop();
+        backupPending_ = false;
+        Backup();
+    } else if (backupInFlight_ && backupInFlight_->done()) {
+        endBackup();
+    }
+    if (backupFailure_)
+        std::rethrow_exception(std::exchange(backupFailure_, nullptr));
+}
+
+void EstimateDocument::FinishBackup()
+{
+    for (;;) {
+        endBackup();
+        if (backupFailure_)
+            std::rethrow_exception(std::exchange(backupFailure_, nullptr));
+        if (!backupPending_)
+            return;
+        backupTimer_.stop();
+        backupPending_ = false;
+        Backup();
+    }
 }
 
 // ---- Recalculation -------------------------------------------------------------------------

@@ -15,12 +15,16 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 class TFrmDbm;
+namespace zmio {
+class BackupInFlight;
+}
 
 // One open estimate without its window: the key fMisNo of every row it owns in the work
 // tables, its four tables on those rows and their storage (what is stored with a line, a
@@ -270,13 +274,20 @@ public:
     // What of the window a backup carries (level tree, layout kind, memo captions, grid
     // columns: the view's) under the document's backup name.
     zmio::EstimateWindowContext BackupContext() const;
-    // Writes the backup now.
+    // Takes the backup now: the estimate is read and encoded as it is at this moment, and a
+    // thread of its own writes, flushes and puts the file in place while the window goes on
+    // (zmio::StartBackupEstimate). While one is still being written the next one waits,
+    // pending, and starts from the rows as they are when that one has ended (BackupDue).
+    // Throws what reading the estimate throws, and what a finished backup failed with.
     void Backup();
     // After a change: coalesced and written once the user pauses (Seam.backupDelayMs after
     // the last call), or at FlushBackup (the grid leaves the line, the window closes or
     // loses the activation).
     void ScheduleBackup();
+    // Starts the pending backup; throws what a finished one failed with (its IoError).
     void FlushBackup();
+    // The same, and waits until the backup is in place: the window closes only then.
+    void FinishBackup();
     bool BackupPending() const { return backupPending_; }
 
     // ---- Storing lines -----------------------------------------------------------------
@@ -378,7 +389,8 @@ public:
     void SetSummaryLevels(const QList<int> &levels) { summaryLevels_ = levels; }
 
 signals:
-    // A scheduled backup is due: the owner runs FlushBackup and shows what it throws.
+    // A scheduled backup is due, or one written behind the window failed: the owner runs
+    // FlushBackup and shows what it throws.
     void BackupDue();
     // The estimate changed (IsModified).
     void Changed();
@@ -439,6 +451,16 @@ private:
     FileStamp fileOnDisk_;
     QTimer backupTimer_;
     bool backupPending_ = false;
+    // The backup being written behind the window, and what the last one failed with until
+    // FlushBackup or Backup throws it.
+    std::unique_ptr<zmio::BackupInFlight> backupInFlight_;
+    quint64 backupsStarted_ = 0;
+    std::exception_ptr backupFailure_;
+    // The backup written behind the window (the backupsStarted_th) has ended: its failure or
+    // a pending backup is due.
+    void backupEnded(quint64 backup);
+    // Waits for the backup written behind the window, keeping what it failed with.
+    void endBackup();
     // A cursor of the document's own on the lines by MeiIX2, kept open: the totals are shown
     // again after each post, and a FindKey reads the row as stored.
     std::unique_ptr<Table> levelRows_;

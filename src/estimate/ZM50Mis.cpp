@@ -757,7 +757,7 @@ void TFrmMis::releaseEstimate()
 {
     if (released_)
         return;
-    ui::guarded([this] { document_->FlushBackup(); });
+    ui::guarded([this] { document_->FinishBackup(); });
     if (guide::pickTarget() == this)
         guide::setPickTarget(nullptr);
     released_ = true;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <future>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -598,6 +599,10 @@ QByteArray WriteEstimateBytes(const EstimateData &data, const EstimateFormat &fo
 // referring to its values.
 QByteArray WriteEstimateBytes(const TableEstimate &data, const EstimateFormat &format,
                               const WriteOptions &options);
+// The same bytes handed to `out` a few records at a time, as they are made.
+void WriteEstimateRecords(const TableEstimate &data, const EstimateFormat &format,
+                          const WriteOptions &options,
+                          const std::function<void(QByteArrayView records)> &out);
 
 // ---------------------------------------------------------------------------------------
 // Field helpers shared with the writers of the earlier formats
@@ -656,6 +661,10 @@ std::optional<TableEstimate> FetchEstimate(TFrmDbm &dbm, const QString &key, boo
 // window, grid columns and memo pages, never its cover, lines or levels. Null when the key
 // has no cover row. Throws DbError.
 TableEstimate *KeptEstimate(TFrmDbm &dbm, const QString &key, bool gridAndMemo);
+// Lends the estimate KeptEstimate last returned to another thread, which reads it (and keeps
+// the records it encodes in it) until `returned` is ready: the next KeptEstimate waits for
+// that, so the thread writes the estimate as it was when it was lent.
+void LendKeptEstimate(std::shared_future<void> returned);
 
 // The estimate's lines and levels, and of its cover the fields named, as they are now, each
 // row kept as it is first written from now on (RowUndo), so that PutBackEstimateRows returns

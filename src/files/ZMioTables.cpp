@@ -377,6 +377,8 @@ struct Kept {
 };
 
 std::unique_ptr<Kept> kept;
+// Ready once the thread the kept estimate is lent to has done with it.
+std::shared_future<void> keptLent;
 
 bool sameValue(const TableValue &a, const TableValue &b)
 {
@@ -502,12 +504,19 @@ TableEstimate *keptEstimate(const TFrmDbm &dbm, const QString &key, bool gridAnd
 
 TableEstimate *KeptEstimate(TFrmDbm &dbm, const QString &key, bool gridAndMemo)
 {
+    if (keptLent.valid())
+        std::exchange(keptLent, {}).wait();
     try {
         return keptEstimate(dbm, key, gridAndMemo);
     } catch (...) {
         kept.reset(); // its watches may have looked already
         throw;
     }
+}
+
+void LendKeptEstimate(std::shared_future<void> returned)
+{
+    keptLent = std::move(returned);
 }
 
 std::unique_ptr<RowUndo> KeepEstimateRows(TFrmDbm &dbm, const QString &key,

@@ -750,6 +750,13 @@ QByteArray WriteEstimateBytes(const TableEstimate &data, const EstimateFormat &f
     return bytes;
 }
 
+void WriteEstimateRecords(const TableEstimate &data, const EstimateFormat &format,
+                          const WriteOptions &options,
+                          const std::function<void(QByteArrayView records)> &out)
+{
+    Writer(data, format, options, out).run();
+}
+
 void WriteEstimateFile(const QString &fileName, const TableEstimate &data,
                        const EstimateFormat &format, const WriteOptions &options)
 {

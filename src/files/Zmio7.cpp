@@ -18,6 +18,7 @@
 #include "platform/sys/IniFile.h"
 
 #include <QFile>
+#include <QScopeGuard>
 
 #include <utility>
 
@@ -324,25 +325,57 @@ const TableEstimate *backupOf(TFrmDbm &dbm, const QString &key, const EstimateWi
     return d;
 }
 
+// Ready once the last backup written behind the window has ended, put in place or failed: a
+// backup written at once waits for it, so that the older one can never be renamed over it.
+std::shared_future<void> lastBackupBehind;
+
 } // namespace
 
 void BackupEstimate(TFrmDbm &dbm, const QString &key, const EstimateWindowContext &window)
 {
+    if (lastBackupBehind.valid())
+        std::exchange(lastBackupBehind, {}).wait();
     if (const TableEstimate *d = backupOf(dbm, key, window))
         WriteEstimateFile(backupPath(window), *d, Zk7Format(), {WriteKind::Backup, {}});
 }
 
-BackupInFlight::BackupInFlight(std::unique_ptr<filewrite::WorkFile> file)
-    : file_(std::move(file)), done_(std::async(std::launch::async, [f = file_.get()] {
-          f->finish();
-          f->replace();
-      }))
-{ }
+BackupInFlight::BackupInFlight(const TableEstimate &data, std::unique_ptr<SafeFileWriter> file,
+                               std::function<void()> finished)
+    : file_(std::move(file))
+{
+    std::promise<void> encoded;
+    LendKeptEstimate(encoded.get_future().share());
+    std::promise<void> placed;
+    lastBackupBehind = placed.get_future().share();
+    done_ = std::async(std::launch::async,
+                       [&data, f = file_.get(), encoded = std::move(encoded),
+                        placed = std::move(placed), finished = std::move(finished)]() mutable {
+                           // Told last, whatever happened: the caller's thread may be waiting for
+                           // either.
+                           const auto ended = qScopeGuard([&] {
+                               placed.set_value();
+                               if (finished)
+                                   finished();
+                           });
+                           {
+                               const auto returned = qScopeGuard([&] { encoded.set_value(); });
+                               WriteEstimateRecords(
+                                   data, Zk7Format(), {WriteKind::Backup, {}},
+                                   [f](QByteArrayView records) { f->write(records); });
+                           }
+                           f->commit();
+                       });
+}
 
 BackupInFlight::~BackupInFlight()
 {
     if (done_.valid())
         done_.wait();
+}
+
+bool BackupInFlight::done() const
+{
+    return !done_.valid() || done_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
 void BackupInFlight::wait()
@@ -352,14 +385,14 @@ void BackupInFlight::wait()
 }
 
 std::unique_ptr<BackupInFlight> StartBackupEstimate(TFrmDbm &dbm, const QString &key,
-                                                    const EstimateWindowContext &window)
+                                                    const EstimateWindowContext &window,
+                                                    std::function<void()> finished)
 {
     const TableEstimate *d = backupOf(dbm, key, window);
     if (!d)
         return nullptr;
-    SafeFileWriter file(backupPath(window));
-    file.write(WriteEstimateBytes(*d, Zk7Format(), {WriteKind::Backup, {}}));
-    return std::make_unique<BackupInFlight>(file.release());
+    return std::make_unique<BackupInFlight>(
+        *d, std::make_unique<SafeFileWriter>(backupPath(window)), std::move(finished));
 }
 
 QString UndoSnapshotPath(const TFrmDbm &dbm, int n)

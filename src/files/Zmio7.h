@@ -3,12 +3,15 @@
 #include "files/ZMio.h"
 #include "platform/sys/FileWrite.h"
 
+#include <functional>
 #include <future>
 #include <memory>
 
 // The current estimate file (.zk7): 844-byte records, FormatVersion 703. Saved
 // estimates, automatic backups and undo snapshots are all files of this format.
 namespace zmio {
+
+class SafeFileWriter;
 
 constexpr int Zk7RecordSize = 844;
 constexpr int Zk7Version = 703;
@@ -50,28 +53,36 @@ std::unique_ptr<filewrite::WorkFile> SaveEstimateWorkFile(TFrmDbm &dbm, const QS
 // display order, stamped with the window's layout kind and carrying their colours. Nothing
 // for a backup name beginning with "~=" (an estimate opened from a backup, a work file or
 // a temporary copy), without a backup folder, or for a key without a cover row. The
-// previous backup stays until the new one is whole. Throws IoError and DbError.
+// previous backup stays until the new one is whole; one still written behind the window
+// (StartBackupEstimate) is waited for first. Throws IoError and DbError.
 void BackupEstimate(TFrmDbm &dbm, const QString &key, const EstimateWindowContext &window);
 
-// The same, with the flush to the disk and the replacement of the previous backup on a
-// thread of their own, so that the window redisplays while the disk works: the estimate is
-// read and the file written now, and wait() returns once the backup is in place, throwing
-// what flushing or replacing it threw (IoError). Null when nothing is backed up. Destroying
-// an unfinished one waits as well.
+// The same in two halves, so that the window redisplays while the disk works: the estimate's
+// rows are read now, on the caller's thread, as they are at this moment, and the work file
+// beside the backup is made; a thread of its own encodes the rows into it (KeptEstimate waits
+// until it has: LendKeptEstimate), flushes it to the disk and renames it over the previous
+// backup, which stays whole until then (a kill meanwhile leaves it as it was). `finished`,
+// when given, runs on that thread as its last step. done() tells whether the thread has
+// ended; wait() returns once it has, throwing what encoding or writing threw
+// (EstimateFileError, IoError). Destroying an unfinished one waits as well. Null when nothing
+// is backed up. Throws DbError and IoError for what is done on the caller's thread.
 class BackupInFlight {
 public:
-    explicit BackupInFlight(std::unique_ptr<filewrite::WorkFile> file);
+    BackupInFlight(const TableEstimate &data, std::unique_ptr<SafeFileWriter> file,
+                   std::function<void()> finished);
     ~BackupInFlight();
     BackupInFlight(const BackupInFlight &) = delete;
     BackupInFlight &operator=(const BackupInFlight &) = delete;
+    bool done() const;
     void wait();
 
 private:
-    std::unique_ptr<filewrite::WorkFile> file_;
+    std::unique_ptr<SafeFileWriter> file_;
     std::future<void> done_;
 };
 std::unique_ptr<BackupInFlight> StartBackupEstimate(TFrmDbm &dbm, const QString &key,
-                                                    const EstimateWindowContext &window);
+                                                    const EstimateWindowContext &window,
+                                                    std::function<void()> finished = {});
 
 // The undo snapshots of the estimate windows in the work folder: 1 (temp001.dat) the state
 // an undo returns to, 2 (temp002.dat) the state before the last undo, which a second undo

@@ -45,6 +45,85 @@ TEST_F(Tree, NodesFollowTheLevelRowsInRowOrder)
     EXPECT_EQ(root.children[1].text, QStringLiteral("3   B"));
 }
 
+// The tree keeps the level rows it read and, refilled, reads again only the rows written since:
+// whatever the change, it shows what a reading of every line shows.
+TEST_F(Tree, ARefilledTreeShowsEveryChangeOfTheLevelRows)
+{
+    const auto text = [](const TFrmDbm::LevelTreeNode &root) {
+        QStringList out;
+        const std::function<void(const TFrmDbm::LevelTreeNode &, int)> walk
+            = [&](const TFrmDbm::LevelTreeNode &node, int depth) {
+                  for (const auto &child : node.children) {
+                      out << QString(depth, u'.') + child.text + QString::number(child.imageIndex);
+                      walk(child, depth + 1);
+                  }
+              };
+        walk(root, 0);
+        return out.join(u'|');
+    };
+    const auto remove = [&](int levelNumber, int row) {
+        Table t(folder, QStringLiteral("Z9MEISAI.DB"));
+        t.Open();
+        ASSERT_TRUE(t.FindKey({Key, levelNumber, row}));
+        t.Delete();
+    };
+    struct Change {
+        const char *name;
+        std::function<void()> make;
+        const char *tree;
+    };
+    const std::vector<Change> changes {
+        {"a level row renamed",
+         [&] {
+             setRow("Z9MEISAI.DB", {Key, 0, 1}, {{"fMei", "新"}});
+         },
+         "1   新0|.2   工事0|3   工事0"},
+        {"a level row added", [&] { levelRow(2, 1, 4); },
+         "1   新0|.2   工事0|..4   工事0|3   工事0"},
+        {"a level row moved before another",
+         [&] {
+             setRow("Z9MEISAI.DB", {Key, 0, 3}, {{"fGyoNo", 0}});
+         },
+         "3   工事0|1   新0|.2   工事0|..4   工事0"},
+        {"a level row made an item",
+         [&] {
+             setRow("Z9MEISAI.DB", {Key, 1, 1}, {{"fHinCD", "1001"}});
+         },
+         "3   工事0|1   新0"},
+        {"an item made a level row",
+         [&] {
+             setRow("Z9MEISAI.DB", {Key, 1, 1}, {{"fHinCD", "2"}});
+         },
+         "3   工事0|1   新0|.2   工事0|..4   工事0"},
+        {"a level row deleted", [&] { remove(0, 0); }, "1   新0|.2   工事0|..4   工事0"},
+        {"another estimate's level row", [&] { line(0, 1, QStringLiteral("3"), 0, {}, "Other"); },
+         "1   新0|.2   工事0|..4   工事0"},
+        {"nothing written", [] {}, "1   新0|.2   工事0|..4   工事0"},
+    };
+    cover();
+    cover({}, "Other");
+    for (const int number : {0, 1, 2, 3, 4})
+        level(number, 0);
+    level(0, 0, {}, "Other");
+    levelRow(0, 1, 1);
+    levelRow(1, 1, 2);
+    levelRow(0, 3, 3);
+    item(0, 2, "10");
+    TFrmDbm::LevelTreeNode root;
+    dbm->FillLevelTree(Key, root, 0);
+    for (const Change &change : changes) {
+        SCOPED_TRACE(change.name);
+        change.make();
+        dbm->RefillLevelTree(Key, root, 0);
+        EXPECT_EQ(text(root), QString::fromUtf8(change.tree));
+        // Read whole: another estimate's tree in between drops what was kept.
+        TFrmDbm::LevelTreeNode other, whole;
+        dbm->FillLevelTree(QStringLiteral("Other"), other, 0);
+        dbm->FillLevelTree(Key, whole, 0);
+        EXPECT_EQ(text(whole), text(root));
+    }
+}
+
 TEST_F(Tree, ALevelRowPointingBackUpEndsTheWalk)
 {
     cover();

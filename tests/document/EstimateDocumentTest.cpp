@@ -3,12 +3,22 @@
 #include "core/myLib50.h"
 #include "document/EstimateDocument.h"
 #include "document/TestView.h"
+#include "files/Zmio7.h"
+#include "platform/sys/FileWrite.h"
+#include "platform/sys/IoError.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -111,21 +121,29 @@ TEST_F(EstimateDocumentTest, BackupGoesUnderItsNameUnlessTheNameMarksACopy)
 
     document.SetBackupName(QStringLiteral("見積A 1216_0830"));
     document.Backup();
+    document.FinishBackup();
     EXPECT_TRUE(QFile::exists(BackupDir + QStringLiteral("~=見積A 1216_0830.zk7")));
     EXPECT_EQ(view.windowAsked, 1);
 
     document.SetBackupName(QStringLiteral("~=見積A"));
     document.Backup();
+    document.FinishBackup();
     EXPECT_EQ(QDir(BackupDir).entryList(QDir::Files).size(), 1);
+}
+
+// Opens the document, backing up as "a" into a fresh backup folder; the backup's file.
+QString openBackingUpAsA(EstimateDocument &document)
+{
+    BackupDir = testsupport::freshDir(QStringLiteral("backup")) + u'/';
+    document.Open();
+    document.SetBackupName(QStringLiteral("a"));
+    return BackupDir + QStringLiteral("~=a.zk7");
 }
 
 TEST_F(EstimateDocumentTest, ScheduledBackupWaitsForThePauseOrTheFlush)
 {
-    BackupDir = testsupport::freshDir(QStringLiteral("backup")) + u'/';
-    const QString file = BackupDir + QStringLiteral("~=a.zk7");
     EstimateDocument document(*dbm, QString::fromLatin1(Key));
-    document.Open();
-    document.SetBackupName(QStringLiteral("a"));
+    const QString file = openBackingUpAsA(document);
     int due = 0;
     QObject::connect(&document, &EstimateDocument::BackupDue, [&due] { ++due; });
     EstimateDocument::Seam.backupDelayMs = 20;
@@ -137,15 +155,177 @@ TEST_F(EstimateDocumentTest, ScheduledBackupWaitsForThePauseOrTheFlush)
     EXPECT_TRUE(QTest::qWaitFor([&due] { return due == 1; }, 5000));
     document.FlushBackup();
     EXPECT_FALSE(document.BackupPending());
+    document.FinishBackup();
     EXPECT_TRUE(QFile::exists(file));
     QFile::remove(file);
     document.FlushBackup(); // nothing pending: nothing written
     EXPECT_FALSE(QFile::exists(file));
 
-    EstimateDocument::Seam.backupDelayMs = 0; // at once
+    EstimateDocument::Seam.backupDelayMs = 0; // at once, and whole when it returns
     document.ScheduleBackup();
     EXPECT_FALSE(document.BackupPending());
     EXPECT_TRUE(QFile::exists(file));
+}
+
+// The backup's writing held at the disk until the test lets it go, as a slow disk holds it.
+class HeldBackupDisk {
+public:
+    // behindOnly: the caller's thread writes at once, only the backup's thread is held.
+    HeldBackupDisk(int error = 0, bool behindOnly = false)
+    {
+        open_ = false;
+        error_ = error;
+        behindOnly_ = behindOnly;
+        filewrite::setWriteHook([](int fd, const void *data, size_t size) -> ssize_t {
+            if (behindOnly_ && QThread::currentThread() == QCoreApplication::instance()->thread())
+                return ::write(fd, data, size);
+            writing_ = true;
+            // A writer that holds the caller's thread would wait for ever: not beyond 5 s.
+            for (int waited = 0; !open_ && waited < 5000; ++waited)
+                QThread::msleep(1);
+            if (error_ != 0) {
+                errno = error_;
+                return -1;
+            }
+            return ::write(fd, data, size);
+        });
+    }
+    ~HeldBackupDisk()
+    {
+        open_ = true;
+        filewrite::setWriteHook(nullptr);
+    }
+    // The backup's thread has reached the disk.
+    bool reached() const
+    {
+        return QTest::qWaitFor([] { return writing_.load(); }, 5000);
+    }
+    void letGo() { open_ = true; }
+
+private:
+    static inline std::atomic<bool> open_ = true;
+    static inline std::atomic<bool> writing_ = false;
+    static inline std::atomic<int> error_ = 0;
+    static inline std::atomic<bool> behindOnly_ = false;
+};
+
+QByteArray backupBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The backup is read when it is taken and written behind the caller: edits made while the disk
+// works do not reach it, the former backup stays whole until the new one replaces it, and the
+// document closed meanwhile waits for it.
+TEST_F(EstimateDocumentTest, ABackupWrittenBehindIsTheEstimateAsItWasTaken)
+{
+    line(1, 1, QStringLiteral("1001"), 0, {{"fMei", QStringLiteral("first")}});
+    auto document = std::make_unique<EstimateDocument>(*dbm, QString::fromLatin1(Key));
+    const QString file = openBackingUpAsA(*document);
+    document->Backup();
+    document->FinishBackup();
+    QByteArray former = backupBytes(file);
+    ASSERT_FALSE(former.isEmpty());
+
+    const auto edit = [&](const QString &text) {
+        ASSERT_TRUE(document->TblMei.FindKey({Key, 1, 1}));
+        document->TblMei.Edit();
+        document->TblMei.FieldByName("fMei").SetAsString(text);
+        document->TblMei.Post();
+    };
+    const auto lineOf = [](const QString &path, zmio::ReadMode mode) {
+        const zmio::ReadResult r
+            = zmio::ReadEstimateBytes(backupBytes(path), zmio::Zk7Format(), {Key, {}, mode});
+        return r.data.lines.isEmpty() ? QString() : r.data.lines[0].value(u"fMei").toString();
+    };
+    const auto backedUpLine = [&] { return lineOf(file, zmio::ReadMode::EstimateFile); };
+    const auto undoLine
+        = [&] { return lineOf(zmio::UndoSnapshotPath(*dbm, 1), zmio::ReadMode::UndoSnapshot); };
+    for (const bool closed : {false, true}) {
+        SCOPED_TRACE(closed ? "the document closed" : "the backup finished");
+        edit(QStringLiteral("taken"));
+        {
+            HeldBackupDisk disk;
+            document->Backup();
+            ASSERT_TRUE(disk.reached());
+            edit(QStringLiteral("after"));
+            EXPECT_EQ(backupBytes(file), former);
+            std::thread later([&disk] {
+                QThread::msleep(50);
+                disk.letGo();
+            });
+            // The undo snapshot reads the estimate again once the backup's thread has read it.
+            document->TakeUndoSnapshot();
+            if (closed)
+                document.reset();
+            else
+                document->FinishBackup();
+            later.join();
+        }
+        EXPECT_EQ(backedUpLine(), QStringLiteral("taken"));
+        EXPECT_EQ(undoLine(), QStringLiteral("after"));
+        EXPECT_EQ(QDir(BackupDir).entryList(QDir::Files | QDir::Hidden), QStringList {"~=a.zk7"});
+        former = backupBytes(file);
+    }
+}
+
+// A backup written at once (the amount setting's) while one is still written behind the window
+// waits for it: the older one is never renamed over the newer.
+TEST_F(EstimateDocumentTest, ABackupWrittenAtOnceComesAfterTheOneBehind)
+{
+    line(1, 1, QStringLiteral("1001"), 0, {{"fMei", QStringLiteral("taken")}});
+    EstimateDocument document(*dbm, QString::fromLatin1(Key));
+    const QString file = openBackingUpAsA(document);
+    {
+        HeldBackupDisk disk(0, true);
+        document.Backup();
+        ASSERT_TRUE(disk.reached());
+        ASSERT_TRUE(document.TblMei.FindKey({Key, 1, 1}));
+        document.TblMei.Edit();
+        document.TblMei.FieldByName("fMei").SetAsString(QStringLiteral("after"));
+        document.TblMei.Post();
+        std::thread later([&disk] {
+            QThread::msleep(50);
+            disk.letGo();
+        });
+        zmio::BackupEstimate(*dbm, document.Key(), document.BackupContext());
+        later.join();
+        document.FinishBackup();
+    }
+    const zmio::ReadResult r
+        = zmio::ReadEstimateBytes(backupBytes(file), zmio::Zk7Format(), {Key, {}});
+    ASSERT_FALSE(r.data.lines.isEmpty());
+    EXPECT_EQ(r.data.lines[0].value(u"fMei").toString(), QStringLiteral("after"));
+}
+
+// A backup that fails behind the window says so as one written at once did: BackupDue, and
+// FlushBackup throws the failure (the disk full); the former backup stays.
+TEST_F(EstimateDocumentTest, ABackupThatFailsBehindTheWindowIsToldAtTheNextFlush)
+{
+    EstimateDocument document(*dbm, QString::fromLatin1(Key));
+    const QString file = openBackingUpAsA(document);
+    document.Backup();
+    document.FinishBackup();
+    const QByteArray former = backupBytes(file);
+    int due = 0;
+    QObject::connect(&document, &EstimateDocument::BackupDue, [&due] { ++due; });
+
+    {
+        HeldBackupDisk disk(ENOSPC);
+        document.Backup(); // returns before the disk fails
+        disk.letGo();
+        EXPECT_TRUE(QTest::qWaitFor([&due] { return due == 1; }, 5000));
+    }
+    try {
+        document.FlushBackup();
+        ADD_FAILURE() << "no failure told";
+    } catch (const IoError &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(filewrite::diskFull())) << e.what();
+    }
+    document.FlushBackup(); // told once
+    EXPECT_EQ(backupBytes(file), former);
+    EXPECT_EQ(QDir(BackupDir).entryList(QDir::Files | QDir::Hidden), QStringList {"~=a.zk7"});
 }
 
 TEST_F(EstimateDocumentTest, TaxLinesFoundInAnyLevel)

@@ -671,6 +671,7 @@ TEST_F(EstimateWindowTest, EveryNameThatSavesGetsItsBackup)
         dialogs.boxes.clear();
         EXPECT_EQ(window->Save1Click(), TFrmMis::SaveResult::Saved);
         EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+        window->Document().FinishBackup(); // the backup the cover's post took, in place
         QStringList made = QDir(BackupDir).entryList(QDir::Files | QDir::Hidden);
         for (const QString &old : before)
             made.removeOne(old);

@@ -224,6 +224,7 @@ TEST_F(ToolCommandsTest, AConversionIsBackedUpOnceTheUserPauses)
     waited.start();
     while (w->Document().BackupPending() && waited.elapsed() < 5000)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
+    w->Document().FinishBackup(); // written behind the window: in place once it has ended
     const auto bytesOf = [](const QString &path) {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();

@@ -1106,14 +1106,14 @@ void Connection::invalidateUsers()
 
 // ---- watches over written rows
 
-std::shared_ptr<RowChanges> Connection::watchRows(const QString &tableName)
+std::shared_ptr<RowChanges> Connection::watchRows(const QString &tableName, size_t maxRows)
 {
     std::erase_if(watches_, [](const std::weak_ptr<RowChanges> &w) { return w.expired(); });
     if (watches_.empty()) {
         sqlite3_update_hook(db_, onRowWritten, this);
         sqlite3_rollback_hook(db_, onRollback, this);
     }
-    std::shared_ptr<RowChanges> watch(new RowChanges(this, tableName.toUtf8()));
+    std::shared_ptr<RowChanges> watch(new RowChanges(this, tableName.toUtf8(), maxRows));
     watches_.push_back(watch);
     return watch;
 }
@@ -1187,7 +1187,7 @@ void RowChanges::rowWritten(qint64 rowid)
 {
     if (lost_)
         return;
-    if (rows_.size() >= kMaxRows)
+    if (rows_.size() >= maxRows_)
         lose();
     else
         rows_.push_back(rowid);

@@ -199,7 +199,7 @@ public:
     // The others forget what they read of a row one of them wrote or deleted.
     void rowWritten(const DataSet *by, const QString &tableName, qint64 key);
     // A watch over the rows of a table (its name as stored) written on this connection.
-    std::shared_ptr<RowChanges> watchRows(const QString &tableName);
+    std::shared_ptr<RowChanges> watchRows(const QString &tableName, size_t maxRows);
     qint64 dataVersion(); // changes when another connection commits
 
     // The records held while they are edited, on a folder other machines may share; null on

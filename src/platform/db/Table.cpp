@@ -1089,10 +1089,10 @@ const RowValues *Table::fetchRowAt(int pos)
     return cache_.find(key);
 }
 
-std::shared_ptr<RowChanges> Table::WatchRows()
+std::shared_ptr<RowChanges> Table::WatchRows(size_t maxRows)
 {
     checkActive();
-    return conn_->watchRows(schema_->name);
+    return conn_->watchRows(schema_->name, maxRows);
 }
 
 void Table::rowWritten(qint64 key)

@@ -3,6 +3,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/RowCache.h"
+#include "platform/db/RowChanges.h"
 #include "platform/db/Schema.h"
 #include "platform/db/SqlText.h"
 
@@ -19,7 +20,6 @@
 class Connection;
 class Session;
 enum class Journal;
-class RowChanges;
 class Stmt;
 struct TableOrder;
 struct WhereStatements;
@@ -106,8 +106,9 @@ public:
     void DeleteTable();
     TableDef Definition() const;
 
-    // A watch over the rows of the table written from now on (RowChanges.h); the table is open.
-    std::shared_ptr<RowChanges> WatchRows();
+    // A watch over the rows of the table written from now on (RowChanges.h), losing track after
+    // more than maxRows writes; the table is open.
+    std::shared_ptr<RowChanges> WatchRows(size_t maxRows = RowChanges::kMaxRows);
 
     QString ErrorTableName() const override { return tableName_; }
     QString ErrorFolder() const override;
