@@ -146,6 +146,7 @@ TEST_F(EstimateDocumentTest, ScheduledBackupWaitsForThePauseOrTheFlush)
     const QString file = openBackingUpAsA(document);
     int due = 0;
     QObject::connect(&document, &EstimateDocument::BackupDue, [&due] { ++due; });
+    const int delay = EstimateDocument::Seam.backupDelayMs;
     EstimateDocument::Seam.backupDelayMs = 20;
 
     document.ScheduleBackup();
@@ -165,6 +166,7 @@ TEST_F(EstimateDocumentTest, ScheduledBackupWaitsForThePauseOrTheFlush)
     document.ScheduleBackup();
     EXPECT_FALSE(document.BackupPending());
     EXPECT_TRUE(QFile::exists(file));
+    EstimateDocument::Seam.backupDelayMs = delay;
 }
 
 // The backup's writing held at the disk until the test lets it go, as a slow disk holds it.
@@ -220,7 +222,7 @@ QByteArray backupBytes(const QString &path)
 // document closed meanwhile waits for it.
 TEST_F(EstimateDocumentTest, ABackupWrittenBehindIsTheEstimateAsItWasTaken)
 {
-    line(1, 1, QStringLiteral("1001"), 0, {{"fMei", QStringLiteral("first")}});
+    line(0, 1, QStringLiteral("1001"), 0, {{"fMei", QStringLiteral("first")}});
     auto document = std::make_unique<EstimateDocument>(*dbm, QString::fromLatin1(Key));
     const QString file = openBackingUpAsA(*document);
     document->Backup();
@@ -228,8 +230,10 @@ TEST_F(EstimateDocumentTest, ABackupWrittenBehindIsTheEstimateAsItWasTaken)
     QByteArray former = backupBytes(file);
     ASSERT_FALSE(former.isEmpty());
 
+    // Edited unmarked: a change would schedule a backup of its own.
     const auto edit = [&](const QString &text) {
-        ASSERT_TRUE(document->TblMei.FindKey({Key, 1, 1}));
+        EstimateDocument::Unmarked unmarked(*document);
+        ASSERT_TRUE(document->TblMei.FindKey({Key, 0, 1}));
         document->TblMei.Edit();
         document->TblMei.FieldByName("fMei").SetAsString(text);
         document->TblMei.Post();
