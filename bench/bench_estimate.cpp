@@ -201,7 +201,7 @@ public:
 
     static void close(TFrmMis *window)
     {
-        window->Document().SetModified(false);
+        window->Document().ForgetChanges();
         QMdiSubWindow *sub = window->SubWindow();
         sub->close();
         delete sub;

@@ -121,7 +121,7 @@ public:
         QApplication::processEvents();
         folder_ = folders.work;
     }
-    ~Program() { window_->Document().SetModified(false); }
+    ~Program() { window_->Document().ForgetChanges(); }
     TFrmMis *window() { return window_; }
     const QString &folder() const { return folder_; }
     int shownLines() const { return shownLines_; }
@@ -177,7 +177,7 @@ void postLines(benchmark::State &state, int backupDelay, bool elsewhere = false,
                int shownLines = LinesPerLevel)
 {
     TFrmMis *window = program(shownLines).window();
-    EstimateDocument::BackupDelayMs = backupDelay;
+    EstimateDocument::Seam.backupDelayMs = backupDelay;
     int quantity = 10;
     int n = 0;
     for (auto _ : state) {
@@ -195,7 +195,7 @@ void postLines(benchmark::State &state, int backupDelay, bool elsewhere = false,
         }
         state.ResumeTiming();
     }
-    EstimateDocument::BackupDelayMs = 1500;
+    EstimateDocument::Seam.backupDelayMs = 1500;
 }
 
 // Line after line in one level, as lines are typed: the engine keeps the level it summed.

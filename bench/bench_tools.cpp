@@ -13,7 +13,6 @@
 
 #include "core/ZMTbl.h"
 #include "estimate/EstimateRoads.h"
-#include "estimate/LineHandlersDetached.h"
 #include "estimate/ZM50Mis.h"
 #include "files/Zmio7.h"
 #include "platform/db/Database.h"
@@ -138,7 +137,7 @@ public:
         window_->ui->PgcMis->setCurrentIndex(1);
         QApplication::processEvents();
     }
-    ~Program() { window_->Document().SetModified(false); }
+    ~Program() { window_->Document().ForgetChanges(); }
     TFrmMis &window() { return *window_; }
     int lines() const { return lines_; }
 
@@ -169,7 +168,7 @@ void convertLevel(TFrmMis &w, int level, double percent)
         [&](const std::function<void()> &snapshot) {
             linetools::ConvertPrices(*FrmDbm, w.Key(), level, {1, 999}, c, snapshot);
         },
-        LineHandlersDetached::BeforePost | LineHandlersDetached::AfterPost, true, false);
+        false);
 }
 
 // Every level converted in turn, the percentage alternating so that each run rewrites every

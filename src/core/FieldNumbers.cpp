@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cmath>
+#include <utility>
 
 namespace engine {
 
@@ -157,6 +158,27 @@ void postIfModified(DataSet &dataSet)
         dataSet.Post();
     else
         dataSet.Cancel();
+}
+
+void zeroNullNumbers(DataSet &record)
+{
+    for (int i = 0; i < record.FieldCount(); ++i) {
+        Field &field = record.Fields(i);
+        if (field.Kind() != FieldKind::Data || !field.IsNull() || field.ReadOnly()
+            || !isNumberType(field.DataType()))
+            continue;
+        if ((field.MinValue() != 0 || field.MaxValue() != 0)
+            && (field.MinValue() > 0 || field.MaxValue() < 0))
+            continue;
+        auto validate = std::exchange(field.OnValidate, nullptr);
+        try {
+            field.SetAsInteger(0);
+        } catch (...) {
+            field.OnValidate = std::move(validate);
+            throw;
+        }
+        field.OnValidate = std::move(validate);
+    }
 }
 
 CursorKeeper::CursorKeeper(Table &table) : table_(table), index_(table.IndexName())

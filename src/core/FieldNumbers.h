@@ -54,6 +54,11 @@ void putFourDecimals(Field &field, Fixed value);
 bool putIfDifferent(Field &field, Fixed value);
 // Posts an edit that changed something and cancels one that did not.
 void postIfModified(DataSet &dataSet);
+// Every number field of the record being edited or inserted that is still empty becomes 0,
+// without its validation (a record about to be stored, whose figures are then all there).
+// Left empty: a field whose own range leaves out 0 (the post would be refused), read-only
+// and calculated fields.
+void zeroNullNumbers(DataSet &record);
 
 // A line's productivity factors fMKake1 … fMKake5 by factor number ([0] unused).
 inline constexpr std::array<const char *, 6> FactorFields

@@ -666,11 +666,7 @@ bool FillFirstLineOfLevel(Table &lines, Table &settings, const QString &key, int
         lines.FieldByName(zero).SetAsString(QStringLiteral("0"));
     lines.FieldByName("fGyoKu").SetAsInteger(int(LineKind::LevelName));
     lines.FieldByName("fHikCD").SetValue(settings.FieldByName("fHikCD").Value());
-    for (int i = 0; i < lines.FieldCount(); ++i) {
-        Field &f = lines.Fields(i);
-        if (f.Kind() == FieldKind::Data && f.IsNull() && isNumberType(f.DataType()))
-            f.SetAsInteger(0);
-    }
+    engine::zeroNullNumbers(lines);
     lines.Post();
     return true;
 }

@@ -107,11 +107,7 @@ void TFrmDbm::UpgradeNullFields(const QString &key)
         return;
     auto zeroNulls = [](Table &table) {
         table.Edit();
-        for (int i = 0; i < table.FieldCount(); ++i) {
-            Field &field = table.Fields(i);
-            if (field.Kind() == FieldKind::Data && field.IsNull() && isNumberType(field.DataType()))
-                field.SetAsInteger(0);
-        }
+        zeroNullNumbers(table);
         postIfModified(table);
     };
     zeroNulls(TblKen);

@@ -1,8 +1,32 @@
 #include "document/CoverRules.h"
 
+#include "core/FieldNumbers.h"
 #include "core/Fixed.h"
 #include "core/myLib50.h"
+#include "platform/db/DataSet.h"
 #include "platform/text/SystemText.h"
+
+#include <QDate>
+
+void CompleteCoverForStore(DataSet &cover, DataSet &settings)
+{
+    const QDate today = QDate::currentDate();
+    cover.FieldByName("fNengo1").SetAsString(
+        settings.Active() ? settings.FieldByName("fNengo").AsString() : QString());
+    cover.FieldByName("fYY1").SetAsInteger(today.year());
+    cover.FieldByName("fMM1").SetAsInteger(today.month());
+    cover.FieldByName("fDD1").SetAsInteger(today.day());
+    const int era = settings.Active() ? settings.FieldByName("fWa").AsInteger() : 0;
+    cover.FieldByName("fWa1").SetAsInteger(era);
+    if (cover.FieldByName("fWa2").AsInteger() == 0)
+        cover.FieldByName("fWa2").SetAsInteger(era);
+    engine::zeroNullNumbers(cover);
+    for (const char *name : {"fRoumu1", "fRoumu2", "fRoumu3", "fRoumu4", "fRoumu5", "fPPatNo"}) {
+        Field &field = cover.FieldByName(name);
+        if (field.IsNull())
+            field.SetAsString(QStringLiteral("0"));
+    }
+}
 
 TypedLabourPrice TypeLabourPrice(const QString &typed, const QString &present, int width)
 {

@@ -7,48 +7,42 @@
 #include "core/ZMGlobals.h"
 #include "core/ZMTbl.h"
 #include "core/myLib50.h"
+#include "document/CoverRules.h"
+#include "document/LineRules.h"
 #include "files/EstimateReaders.h"
 #include "files/SaveLeftovers.h"
 #include "files/Zmio7.h"
 #include "platform/db/BeforePostDetached.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Database.h"
+#include "platform/db/DbError.h"
+#include "platform/db/RowChanges.h"
+#include "platform/db/ValidatorsDetached.h"
 #include "platform/sys/IoError.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 
 #include <cerrno>
+#include <set>
 #include <unistd.h>
 #include <vector>
 
-int EstimateDocument::BackupDelayMs = 1500;
-EstimateDocument::WorkFileWriter EstimateDocument::WriteWorkFile;
-std::function<void(EstimateDocument::SaveStep)> EstimateDocument::SaveStepReached;
+EstimateDocument::TestSeam EstimateDocument::Seam;
 
 namespace {
 
-// Every numeric field still null becomes 0.
-void zeroNullNumbers(DataSet &row)
+// A cursor of the document's own on a work table of the data module's work session, open.
+std::unique_ptr<Table> workCursor(const char *table, const char *index = "")
 {
-    for (int i = 0; i < row.FieldCount(); ++i) {
-        Field &field = row.Fields(i);
-        if (field.IsNull() && isNumberType(field.DataType()) && !field.ReadOnly())
-            field.SetAsInteger(0);
-    }
-}
-
-QString lowerSuffix(const QString &path)
-{
-    const QString name = QFileInfo(path).fileName();
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return dot < 0 ? QString() : name.mid(dot).toLower();
-}
-
-bool isReadOnlyFile(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.exists() && !(info.permissions() & QFileDevice::WriteOwner);
+    auto cursor = std::make_unique<Table>(ZMROINI7.toString(), QString::fromLatin1(table),
+                                          QString::fromLatin1(index));
+    cursor->SetSessionName(QStringLiteral("Session0"));
+    cursor->Open();
+    return cursor;
 }
 
 const QString ReadOnlyRefusal = QStringLiteral(
@@ -86,9 +80,29 @@ int keepFormerVersion(const QString &target, const QString &former)
 
 void reached(EstimateDocument::SaveStep step)
 {
-    if (EstimateDocument::SaveStepReached)
-        EstimateDocument::SaveStepReached(step);
+    if (EstimateDocument::Seam.saveStepReached)
+        EstimateDocument::Seam.saveStepReached(step);
 }
+
+// A step the user waits for, told to the view (the busy cursor) while it runs.
+class BusyView {
+public:
+    BusyView(EstimateView *view, bool busy) : view_(busy ? view : nullptr)
+    {
+        if (view_)
+            view_->Busy(true);
+    }
+    ~BusyView()
+    {
+        if (view_)
+            view_->Busy(false);
+    }
+    BusyView(const BusyView &) = delete;
+    BusyView &operator=(const BusyView &) = delete;
+
+private:
+    EstimateView *view_;
+};
 
 // Every document while it exists, in the order they were made: asked at each notice of the
 // engine, where a walk over the program's objects would cost more than a post.
@@ -116,11 +130,7 @@ EstimateDocument::EstimateDocument(TFrmDbm &dataModule, const QString &key)
     DsrMem.SetDataSet(&TblMem);
     TblMem.SetMasterSource(&DsrKen);
     TblMem.SetMasterFields(QStringLiteral("fMisNo"));
-    TblMem.BeforePost = [](DataSet &memo) {
-        Field &page = memo.FieldByName("fPage");
-        if (page.IsNull())
-            page.SetAsInteger(0);
-    };
+    bindStorage();
     backupTimer_.setSingleShot(true);
     connect(&backupTimer_, &QTimer::timeout, this, &EstimateDocument::BackupDue);
     openDocuments().push_back(this);
@@ -138,9 +148,16 @@ void EstimateDocument::Open()
     TblKbn.Open();
     TblMei.Open();
     TblMem.Open();
+    bindFigures();
     TblKen.SetRange({key_}, {key_});
     TblKbn.SetRange({key_}, {key_});
     TblMei.SetRange({key_}, {key_});
+}
+
+void EstimateDocument::ShowLines(int level)
+{
+    linesLevel_ = level;
+    TblMei.SetRange({key_, level}, {key_, level});
 }
 
 void EstimateDocument::Close()
@@ -183,6 +200,33 @@ void EstimateDocument::ReadAfresh()
         TblMem.Refresh();
 }
 
+void EstimateDocument::TakeRowsOf(const QString &rowsKey)
+{
+    Table *tables[] = {&dbm_.TblKen, &dbm_.TblKbn, &dbm_.TblMei, &dbm_.TblMem, &dbm_.TblGrd};
+    for (Table *table : tables) {
+        table->Open();
+        table->CancelRange();
+    }
+    {
+        Transaction transaction(dbm_.TblMei);
+        for (Table *table : tables) {
+            table->SetRange({rowsKey}, {rowsKey});
+            for (table->First(); !table->IsEmpty(); table->First()) {
+                table->Edit();
+                table->FieldByName("fMisNo").SetAsString(key_);
+                if (table == &dbm_.TblKen)
+                    table->FieldByName("fPass").SetAsString(QString());
+                table->Post();
+            }
+            table->CancelRange();
+        }
+        transaction.Commit();
+    }
+    dbm_.TblGrd.Close();
+    ReadAfresh();
+    changed();
+}
+
 bool EstimateDocument::HasCover()
 {
     return TblKen.Active() && !TblKen.IsEmpty();
@@ -219,12 +263,9 @@ Table *EstimateDocument::LevelRowLine(int level)
 {
     if (level == 0)
         return nullptr;
-    if (!levelRows_) {
-        levelRows_ = std::make_unique<Table>(ZMROINI7.toString(), QStringLiteral("Z9MEISAI.DB"),
-                                             QStringLiteral("MeiIX2"));
-        levelRows_->SetSessionName(QStringLiteral("Session0"));
-    }
-    if (!levelRows_->Active())
+    if (!levelRows_)
+        levelRows_ = workCursor("Z9MEISAI.DB", "MeiIX2");
+    else if (!levelRows_->Active())
         levelRows_->Open();
     return levelRows_->FindKey({key_, QString::number(level)}) ? levelRows_.get() : nullptr;
 }
@@ -250,8 +291,265 @@ void EstimateDocument::AppendRootLevel()
     levels.FieldByName("fKouNo").SetAsInteger(0);
     levels.FieldByName("fFLG").SetAsInteger(1);
     levels.FieldByName("fOKouNo").SetAsInteger(0);
-    zeroNullNumbers(levels);
+    engine::zeroNullNumbers(levels);
     levels.Post();
+}
+
+// ---- Changes ------------------------------------------------------------------------------
+
+void EstimateDocument::changed()
+{
+    if (unmarked_ > 0)
+        return;
+    modified_ = true;
+    ScheduleBackup();
+    emit Changed();
+}
+
+qint64 EstimateDocument::writes() const
+{
+    const std::shared_ptr<Connection> connection = Connection::find(TblMei.Folder());
+    return connection ? connection->totalChanges() : 0;
+}
+
+void EstimateDocument::changing(const std::function<void()> &step)
+{
+    const qint64 before = writes();
+    step();
+    if (writes() != before)
+        changed();
+}
+
+bool EstimateDocument::IsModified()
+{
+    if (modified_)
+        return true;
+    const auto changing = [](const Table &table) {
+        return (table.State() == DataSetState::Edit || table.State() == DataSetState::Insert)
+            && table.Modified();
+    };
+    // A memo page added as its tab is shown holds nothing of the user's until it has a text.
+    const bool memo = changing(TblMem)
+        && (TblMem.State() == DataSetState::Edit || !TblMem.FieldByName("fMemo").IsNull());
+    return changing(TblMei) || changing(TblKen) || memo || (view_ && view_->EntryPending());
+}
+
+void EstimateDocument::ViewChanged()
+{
+    changed();
+}
+
+EstimateDocument::Quiet::Quiet(EstimateDocument &document) : document_(document)
+{
+    document_.TblMei.DisableControls();
+    ++document_.quiet_;
+}
+
+EstimateDocument::Quiet::~Quiet()
+{
+    --document_.quiet_;
+    document_.TblMei.EnableControls();
+}
+
+// ---- Storage -------------------------------------------------------------------------------
+
+void EstimateDocument::bindStorage()
+{
+    TblMei.BeforePost = [this](DataSet &) { lineAboutToBeStored(); };
+    TblMei.AfterPost = [this](DataSet &) { lineStored(); };
+    // A line is stored with the totals it changes, up to the cover, or not at all: a total
+    // too large for its field leaves the estimate as it was and the line being typed.
+    TblMei.SetWholePosts(true);
+    TblMei.AfterInsert = [this](DataSet &) {
+        if (quiet_ == 0)
+            emit InsertStarted();
+    };
+    TblMei.AfterCancel = [this](DataSet &) {
+        storing_ = false;
+        if (quiet_ == 0)
+            emit LineGivenUp();
+    };
+    TblKen.BeforePost = [this](DataSet &) { coverAboutToBeStored(); };
+    TblKen.AfterPost = [this](DataSet &) {
+        if (TblKen.PostWrote())
+            changed();
+        emit CoverStored();
+    };
+    TblKbn.BeforePost = [](DataSet &levels) { engine::zeroNullNumbers(levels); };
+    // A level row written while a line is stored (its level relinked) is the line's change.
+    TblKbn.AfterPost = [this](DataSet &) {
+        if (TblKbn.PostWrote() && !storing_)
+            changed();
+    };
+    TblMem.BeforePost = [this](DataSet &memo) {
+        Field &page = memo.FieldByName("fPage");
+        if (page.IsNull())
+            page.SetAsInteger(0);
+        memoAdded_ = memo.State() == DataSetState::Insert;
+    };
+    // A memo page added empty as its tab is first shown holds nothing of the user's.
+    TblMem.AfterPost = [this](DataSet &) {
+        if (TblMem.PostWrote() && !(memoAdded_ && TblMem.FieldByName("fMemo").AsString().isEmpty()))
+            changed();
+    };
+}
+
+void EstimateDocument::bindFigures()
+{
+    const auto follow = [this](bool amounts, bool products) {
+        return [this, amounts, products](Field &) {
+            if (calculating_)
+                return;
+            QScopedValueRollback guard(calculating_, true);
+            if (amounts)
+                CalcLineAmounts();
+            if (products)
+                CalcFactorProducts();
+        };
+    };
+    for (const char *name : {"fMSu", "fGSu", "fMTan", "fMGen", "fTeiTan"})
+        TblMei.FieldByName(name).OnValidate = follow(true, true);
+    TblMei.FieldByName("fTani").OnValidate = follow(true, false);
+    TblMei.FieldByName("fKake").OnValidate = follow(false, true);
+}
+
+void EstimateDocument::EnterQuantity(Field &field, const std::optional<Fixed> &value,
+                                     bool costQuantityShown)
+{
+    if (value) {
+        engine::put(field, *value); // refused whole where the field cannot hold it
+        AssignDefaultItemCode();
+    } else {
+        field.Clear();
+    }
+    FollowEstimateQuantity(TblMei, costQuantityShown);
+}
+
+void EstimateDocument::AssignDefaultItemCode()
+{
+    Field &code = TblMei.FieldByName("fHinCD");
+    if (!code.AsString().isEmpty())
+        return;
+    Table &settings = dbm_.TblDrv;
+    const int defaultCode = settings.FieldByName("fAHinCD").AsInteger();
+    if (defaultCode == 0)
+        return;
+    {
+        // A code the program gives: no code typed, whose checks and completion would run.
+        const ValidatorsDetached given(TblMei, {"fHinCD"});
+        code.SetAsString(QString::number(defaultCode));
+    }
+    Field &kind = TblMei.FieldByName("fHinsyu");
+    if (const int settingsKind = settings.FieldByName("fAHsyCD").AsInteger(); settingsKind != 0) {
+        kind.SetAsInteger(settingsKind);
+        return;
+    }
+    OpenedTable classes(dbm_.TblHme);
+    if (dbm_.TblHme.FindKey({defaultCode / 1000}))
+        kind.SetAsInteger(dbm_.TblHme.FieldByName("fHinsyu").AsInteger());
+}
+
+void EstimateDocument::lineAboutToBeStored()
+{
+    storing_ = false;
+    if (view_ && !view_->LineMayBeStored())
+        abortSilently();
+    const bool inserting = TblMei.State() == DataSetState::Insert;
+    if (inserting && TblMei.FieldByName("fHinCD").AsString().trimmed().isEmpty()) {
+        // A line inserted without a code holds nothing to store.
+        TblMei.Cancel();
+        abortSilently();
+    }
+    const int level = linesLevel_;
+    // A line where no level row leads would be counted nowhere and never reached again.
+    if (!LevelExists(level)) {
+        if (view_)
+            view_->LineRefused(
+                QStringLiteral("\r\nこの工事項目は削除されています。明細を登録できません。"));
+        abortSilently();
+    }
+    storing_ = true;
+    storingInserted_ = inserting;
+    // The row the inserted line stands at; whatever number a command gave it, it takes its
+    // place once stored (a number of a line already there would be refused). A step that
+    // stores lines quietly numbers them itself.
+    const bool numbered = inserting && quiet_ == 0;
+    storingAt_ = numbered ? TblMei.RecNo() : 0;
+    writesBeforeStore_ = writes();
+    {
+        const ValidatorsDetached completing(TblMei, {"fMTan", "fMGen"});
+        CompleteLineForStore(TblMei, key_, level);
+        if (numbered)
+            TblMei.FieldByName("fGyoNo").SetAsInteger(0);
+    }
+    if (RelinkLevelRow(level, engine::lineCode(TblMei.FieldByName("fHinCD").AsString()))
+        && quiet_ == 0)
+        emit LevelsRelinked();
+    if (view_)
+        view_->LineAboutToBeStored();
+}
+
+void EstimateDocument::lineStored()
+{
+    storing_ = false;
+    if (quiet_ > 0)
+        return; // the step that stores quietly carries its lines up and takes its change
+    const QString codeText = TblMei.FieldByName("fHinCD").AsString().trimmed();
+    StoredLine stored;
+    stored.level = linesLevel_;
+    stored.inserted = storingInserted_;
+    stored.code = codeText.isEmpty() ? 0 : codeText.toInt();
+    if (!codeText.isEmpty()) {
+        int row = stored.inserted ? 0 : TblMei.FieldByName("fGyoNo").AsInteger();
+        // The rows the roll-up writes, so that a view compares only those with what it shows.
+        std::shared_ptr<RowChanges> written;
+        if (!stored.inserted && stored.code > LastLevelCode) {
+            written = TblMei.WatchRows();
+            written->take(); // watching from here
+        }
+        {
+            // Numbering an inserted line rewrites the rows after it; a changed line is summed
+            // into the kept sums in about a millisecond, less than a wait could show.
+            const BusyView busy(view_, stored.inserted);
+            row = CarryLineUp(stored.level, row, storingAt_);
+        }
+        stored.row = row;
+        if (written)
+            stored.written = written->take();
+    }
+    bool firstLine = false;
+    const bool levelRow = !codeText.isEmpty() && stored.code <= LastLevelCode;
+    if (levelRow)
+        firstLine = StartLevel(stored.code, TblMei.FieldByName("fMei").AsString());
+    if (writes() != writesBeforeStore_)
+        changed();
+    if (codeText.isEmpty())
+        return;
+    emit LineStored(stored);
+    if (levelRow)
+        emit LevelStarted(stored.code, firstLine);
+}
+
+void EstimateDocument::coverAboutToBeStored()
+{
+    CompleteCoverForStore(TblKen, dbm_.TblDrv);
+}
+
+void EstimateDocument::PostCoverQuietly(bool storageRules)
+{
+    if (TblKen.State() != DataSetState::Edit && TblKen.State() != DataSetState::Insert)
+        return;
+    TblKen.DisableControls();
+    struct Enable {
+        Table &table;
+        ~Enable() { table.EnableControls(); }
+    } enable {TblKen};
+    if (storageRules) {
+        TblKen.Post();
+        return;
+    }
+    const BeforePostDetached rulesAside(TblKen);
+    TblKen.Post();
 }
 
 // ---- Opening -------------------------------------------------------------------------------
@@ -269,6 +567,9 @@ std::optional<EstimateDocument::OpenedFile> EstimateDocument::OpenFile(const QSt
                                                                        const QString &commandPath,
                                                                        EstimatePrompts &prompts)
 {
+    // What opening writes (the file's rows, its repairs, the file path, a recalculation the
+    // file asks for) is the estimate as it opens, no change of it.
+    const Unmarked opening(*this);
     const zmio::EstimateReader reader = zmio::ReaderForFile(fileName);
     // Taken before the file is read: a save by someone else meanwhile is then a change.
     const FileStamp read = FileStamp::of(fileName);
@@ -288,7 +589,7 @@ std::optional<EstimateDocument::OpenedFile> EstimateDocument::OpenFile(const QSt
             DeleteRows();
             return std::nullopt;
         }
-        if (lowerSuffix(fileName) == QLatin1StringView(".zv4"))
+        if (zmio::FileExtension(fileName) == QLatin1StringView(".zv4"))
             opened.version = 0;
         repairAfterLoading(opened.version);
     } catch (const zmio::EstimateFileRefused &refused) {
@@ -334,7 +635,6 @@ std::optional<EstimateDocument::OpenedFile> EstimateDocument::OpenFile(const QSt
         try {
             TakeUndoSnapshot();
             RecalculateAll(1, 0);
-            Refresh();
             UndoAvailable = false;
             TblKen.Refresh();
         } catch (...) {
@@ -346,9 +646,11 @@ std::optional<EstimateDocument::OpenedFile> EstimateDocument::OpenFile(const QSt
 
 void EstimateDocument::FinishOpening(OpenMode mode, EstimatePrompts &prompts)
 {
-    // Reading and repairing moved the tables; only the command line's mode makes a fresh
-    // estimate one with changes.
-    modified_ = mode == OpenMode::CommandLine;
+    // An estimate opened as its file holds it is unchanged; one that takes another file's
+    // name (the command line) or none (a copy, a carry-over) is not saved as it stands.
+    modified_ = false;
+    if (mode != OpenMode::Normal)
+        changed();
     if (!dbm_.TblDrv.Active())
         return;
     const Field &current = dbm_.TblDrv.FieldByName("fZRitsu");
@@ -467,14 +769,19 @@ EstimateDocument::SaveResult EstimateDocument::Save(EstimatePrompts &prompts)
                 lines.EnableControls();
             }
         } quiet(TblMei);
-        TblKen.Edit();
-        TblKen.FieldByName("fEdDate").SetAsDateTime(QDateTime::currentDateTime());
-        TblKen.Post();
+        {
+            const Unmarked stamping(*this);
+            TblKen.Edit();
+            TblKen.FieldByName("fEdDate").SetAsDateTime(QDateTime::currentDateTime());
+            TblKen.Post();
+        }
+        // What is still being entered is a change, whether or not the save then succeeds.
         PostPending();
-        if (isReadOnlyFile(filePath_)) {
+        if (filewrite::isReadOnlyFile(filePath_)) {
             prompts.error(ReadOnlyRefusal);
             return SaveResult::ReadOnly;
         }
+        const Unmarked saving(*this);
         result = replaceSafely(filePath_, false, prompts);
     }
     // Only a whole save clears the mark: while the renames have not all been done, the
@@ -487,22 +794,26 @@ EstimateDocument::SaveResult EstimateDocument::Save(EstimatePrompts &prompts)
 EstimateDocument::SaveResult EstimateDocument::SaveAs(const QString &target,
                                                       EstimatePrompts &prompts)
 {
-    TblKen.Edit();
-    const QDateTime now = QDateTime::currentDateTime();
-    Field &created = TblKen.FieldByName("fCrDate");
-    if (!filePath_.isEmpty()) {
-        if (created.IsNull() || created.AsFloat() == 0)
+    {
+        const Unmarked stamping(*this);
+        TblKen.Edit();
+        const QDateTime now = QDateTime::currentDateTime();
+        Field &created = TblKen.FieldByName("fCrDate");
+        if (!filePath_.isEmpty()) {
+            if (created.IsNull() || created.AsFloat() == 0)
+                created.SetAsDateTime(now);
+            TblKen.FieldByName("fEdDate").SetAsDateTime(now);
+        } else {
             created.SetAsDateTime(now);
-        TblKen.FieldByName("fEdDate").SetAsDateTime(now);
-    } else {
-        created.SetAsDateTime(now);
+        }
+        TblKen.Post();
     }
-    TblKen.Post();
     PostPending();
-    if (isReadOnlyFile(target)) {
+    if (filewrite::isReadOnlyFile(target)) {
         prompts.error(ReadOnlyRefusal);
         return SaveResult::ReadOnly;
     }
+    const Unmarked saving(*this);
     if (const SaveResult replaced = replaceSafely(target, true, prompts);
         replaced != SaveResult::Saved)
         return replaced;
@@ -547,16 +858,16 @@ EstimateDocument::SaveResult EstimateDocument::replaceSafely(const QString &targ
     FileStamp seen = fileOnDisk_;
     if (!mayOverwrite(target, seen, prompts))
         return SaveResult::Cancelled;
-    if (StoreViewLayout)
-        StoreViewLayout();
+    if (view_)
+        view_->StoreViewLayout();
     dbm_.ClearFlagsByAncestors(key_);
     TblKbn.Refresh();
 
     const QString shownTarget = QDir::toNativeSeparators(target);
     const zmio::EstimateWindowState window
-        = WindowState ? WindowState().state : zmio::EstimateWindowState {};
-    const std::unique_ptr<filewrite::WorkFile> work = WriteWorkFile
-        ? WriteWorkFile(target, key_, window)
+        = view_ ? view_->WindowState().state : zmio::EstimateWindowState {};
+    const std::unique_ptr<filewrite::WorkFile> work = Seam.writeWorkFile
+        ? Seam.writeWorkFile(target, key_, window)
         : zmio::SaveEstimateWorkFile(dbm_, target, key_, window);
     reached(SaveStep::WorkFileWritten);
     if (work->size() / zmio::Zk7RecordSize == 0) {
@@ -596,8 +907,8 @@ EstimateDocument::SaveResult EstimateDocument::replaceSafely(const QString &targ
             return SaveResult::Failed;
         }
         reached(SaveStep::FormerVersionLinked);
-        const bool trashed = MoveToTrash ? MoveToTrash(former)
-                                         : QFile::moveToTrash(former) && !QFileInfo::exists(former);
+        const bool trashed = view_ ? view_->MoveToTrash(former)
+                                   : QFile::moveToTrash(former) && !QFileInfo::exists(former);
         // Gone meanwhile: another user's save took it aside as its own.
         if (!trashed && QFileInfo::exists(former)) {
             QFile::remove(former);
@@ -635,7 +946,10 @@ void EstimateDocument::TakeUndoRows()
 
 void EstimateDocument::Undo()
 {
-    zmio::UndoEstimate(dbm_, key_);
+    {
+        const Quiet quiet(*this);
+        changing([this] { zmio::UndoEstimate(dbm_, key_); });
+    }
     TblKen.Refresh();
     TblMei.Refresh();
     TblKbn.Refresh();
@@ -645,29 +959,218 @@ void EstimateDocument::Undo()
 
 bool EstimateDocument::RunTool(const Tool &tool)
 {
-    bool changed = false;
+    bool changing = false;
     const bool undoBefore = UndoAvailable;
-    try {
-        tool([this, &changed] {
-            if (changed)
-                return;
-            changed = true;
-            zmio::KeepUndoRowsOfRun(dbm_, key_);
-            UndoAvailable = true;
-        });
-    } catch (...) {
-        // A refused run wrote nothing that stays: the undo and the changed mark are as before.
-        if (changed) {
-            zmio::EndUndoOfRun(true);
-            UndoAvailable = undoBefore;
+    {
+        const Quiet quiet(*this);
+        try {
+            tool([this, &changing] {
+                if (changing)
+                    return;
+                changing = true;
+                zmio::KeepUndoRowsOfRun(dbm_, key_);
+                UndoAvailable = true;
+            });
+        } catch (...) {
+            // A refused run wrote nothing that stays: the undo and the changed mark are as
+            // before.
+            if (changing) {
+                zmio::EndUndoOfRun(true);
+                UndoAvailable = undoBefore;
+            }
+            throw;
         }
-        throw;
-    }
-    if (changed) {
+        if (!changing)
+            return false;
         zmio::EndUndoOfRun(false);
-        modified_ = true;
+        Refresh();
     }
-    return changed;
+    changed();
+    return true;
+}
+
+void EstimateDocument::Rewrite(const std::function<void()> &step, bool undo)
+{
+    {
+        const Quiet quiet(*this);
+        if (undo)
+            TakeUndoSnapshot();
+        changing(step);
+    }
+    Refresh();
+}
+
+// ---- Line commands -------------------------------------------------------------------------
+
+bool EstimateDocument::PasteLines(int level, int at)
+{
+    bool pasted = false;
+    {
+        const Quiet quiet(*this);
+        TakeUndoSnapshot();
+        changing([&] { pasted = dbm_.PasteFromWork(key_, level, at); });
+    }
+    if (pasted)
+        Refresh();
+    return pasted;
+}
+
+void EstimateDocument::DeleteLines(int level, const std::vector<int> &rows)
+{
+    {
+        const Quiet quiet(*this);
+        TakeUndoSnapshot();
+        changing([&] {
+            for (int row : rows)
+                dbm_.DeleteLine(key_, level, row);
+            dbm_.ApplySumRangeDeltas(key_, level);
+            dbm_.RenumberLines(key_, level);
+            dbm_.RecalcChangedLevel(key_, level, 0);
+        });
+    }
+    Refresh();
+}
+
+namespace {
+
+struct SumRange {
+    int row, first, last, newFirst, newLast;
+};
+
+// Deletes the zero lines of the level and of the levels its level rows stand for; false when
+// a level row could not be found again (the level's deletion stops there, the others go on).
+bool deleteZeroLinesOf(Table &lines, const QString &key, int level, bool byQuantity, bool byPrice,
+                       std::set<int> &visited)
+{
+    using namespace engine;
+    if (!visited.insert(level).second)
+        return true;
+    lines.SetRange({key, level}, {key, level});
+    Field &row = lines.FieldByName("fGyoNo");
+    Field &code = lines.FieldByName("fHinCD");
+    Field &kind = lines.FieldByName("fGyoKu");
+    Field &quantity = lines.FieldByName("fMSu");
+    Field &price = lines.FieldByName("fMTan");
+    Field &first = lines.FieldByName("fMSu");
+    Field &last = lines.FieldByName("fGSu");
+
+    std::vector<SumRange> sums;
+    for (lines.First(); !lines.Eof(); lines.Next()) {
+        const int k = intOf(kind);
+        if (k == int(LineKind::Tax) || k == int(LineKind::Subtotal)) {
+            const int a = wholeNum(first), b = wholeNum(last);
+            sums.push_back({row.AsInteger(), a, b, a, b});
+        }
+    }
+    const int count = lines.RecordCount();
+    bool deleted = false;
+    bool found = true;
+    lines.First();
+    for (int step = 0; step < count && !lines.Eof(); ++step) {
+        const int r = row.AsInteger();
+        const int c = lineCode(code.AsString());
+        if (isLevelRowCode(c)) {
+            lines.CancelRange();
+            found = deleteZeroLinesOf(lines, key, c, byQuantity, byPrice, visited) && found;
+            lines.SetRange({key, level}, {key, level});
+            if (!lines.FindKey({key, level, r})) {
+                found = false;
+                break;
+            }
+            lines.Next();
+            continue;
+        }
+        const int k = intOf(kind);
+        const bool kept = k == int(LineKind::Tax) || k == int(LineKind::Subtotal)
+            || k == int(LineKind::Note) || k == int(LineKind::LevelName);
+        const bool zero
+            = !kept && ((byQuantity && num(quantity).isZero()) || (byPrice && num(price).isZero()));
+        if (!zero) {
+            lines.Next();
+            continue;
+        }
+        for (SumRange &sum : sums) {
+            if (r >= sum.first && r <= sum.last) {
+                --sum.newLast;
+            } else if (r < sum.first) {
+                --sum.newFirst;
+                --sum.newLast;
+            }
+        }
+        lines.Delete();
+        deleted = true;
+    }
+    if (!found) {
+        lines.CancelRange();
+        return false;
+    }
+    for (const SumRange &sum : sums) {
+        if (!lines.FindKey({key, level, sum.row}))
+            continue;
+        if (sum.newLast < sum.newFirst) {
+            lines.Delete();
+            deleted = true;
+            continue;
+        }
+        lines.Edit();
+        put(first, Fixed::fromInt(sum.newFirst));
+        put(last, Fixed::fromInt(sum.newLast));
+        lines.Post();
+    }
+    if (deleted) {
+        std::vector<int> rows;
+        for (lines.First(); !lines.Eof(); lines.Next())
+            rows.push_back(row.AsInteger());
+        int n = 0;
+        for (int old : rows) {
+            ++n;
+            if (old == n)
+                continue;
+            lines.FindKey({key, level, old});
+            lines.Edit();
+            row.SetAsInteger(n);
+            lines.Post();
+        }
+    }
+    lines.CancelRange();
+    return true;
+}
+
+} // namespace
+
+bool EstimateDocument::DeleteZeroLines(int level, bool byQuantity, bool byPrice)
+{
+    bool found = true;
+    {
+        const Quiet quiet(*this);
+        changing([&] {
+            const std::unique_ptr<Table> lines = workCursor("Z9MEISAI.DB");
+            std::set<int> visited;
+            found = deleteZeroLinesOf(*lines, key_, level, byQuantity, byPrice, visited);
+            dbm_.RecalcLevel(key_, 0, TblKen.FieldByName("fZSyori").AsInteger(), 0);
+        });
+    }
+    Refresh();
+    return found;
+}
+
+void EstimateDocument::SetLevelPrinted(int level, int flag)
+{
+    changing([&] {
+        if (!TblKbn.FindKey({key_, level}))
+            return;
+        TblKbn.Edit();
+        TblKbn.FieldByName("fPrtFlg").SetAsInteger(flag);
+        TblKbn.Post();
+        dbm_.SetChildPrtFlags(key_, level, flag);
+    });
+    TblKbn.Refresh();
+}
+
+void EstimateDocument::PrintEveryLevel()
+{
+    changing([this] { dbm_.SetChildPrtFlags(key_, 0, 0); });
+    TblKbn.Refresh();
 }
 
 // ---- The automatic backup ------------------------------------------------------------------
@@ -675,7 +1178,7 @@ bool EstimateDocument::RunTool(const Tool &tool)
 zmio::EstimateWindowContext EstimateDocument::BackupContext() const
 {
     zmio::EstimateWindowContext context
-        = WindowState ? WindowState() : zmio::EstimateWindowContext {};
+        = view_ ? view_->WindowState() : zmio::EstimateWindowContext {};
     context.backupName = backupName_;
     return context;
 }
@@ -719,10 +1222,10 @@ void EstimateDocument::backupEnded(quint64 backup)
 void EstimateDocument::ScheduleBackup()
 {
     backupPending_ = true;
-    if (BackupDelayMs <= 0)
+    if (Seam.backupDelayMs <= 0)
         FinishBackup();
     else
-        backupTimer_.start(BackupDelayMs);
+        backupTimer_.start(Seam.backupDelayMs);
 }
 
 void EstimateDocument::FlushBackup()
@@ -756,11 +1259,9 @@ void EstimateDocument::FinishBackup()
 
 Table &EstimateDocument::StoredLines()
 {
-    if (!storedLines_) {
-        storedLines_ = std::make_unique<Table>(ZMROINI7.toString(), QStringLiteral("Z9MEISAI.DB"));
-        storedLines_->SetSessionName(QStringLiteral("Session0"));
-    }
-    if (!storedLines_->Active())
+    if (!storedLines_)
+        storedLines_ = workCursor("Z9MEISAI.DB");
+    else if (!storedLines_->Active())
         storedLines_->Open();
     return *storedLines_;
 }
@@ -824,26 +1325,28 @@ std::vector<EstimateDocument::SetMember> EstimateDocument::SetMembers(int setCod
     return members;
 }
 
-int EstimateDocument::ExpandSet(int level, int insertAt, double sets,
-                                const std::vector<SetMember> &members,
+int EstimateDocument::ExpandSet(double sets, const std::vector<SetMember> &members,
                                 const std::function<void(int code)> &complete)
 {
     // A missing member was left out without leaving its row empty, so the rows and the sum
     // ranges stay whole.
+    const int level = linesLevel_;
     const bool editing = TblMei.State() == DataSetState::Edit;
-    const int first = editing ? TblMei.FieldByName("fGyoNo").AsInteger() : std::max(1, insertAt);
+    const int first
+        = editing ? TblMei.FieldByName("fGyoNo").AsInteger() : std::max(1, TblMei.RecNo());
     const int room = editing ? int(members.size()) - 1 : int(members.size());
     const int shifted = editing ? first + 1 : first;
     if (members.empty()) {
         TblMei.Cancel();
         return 0;
     }
+    const Quiet quiet(*this);
     TakeUndoSnapshot();
+    const qint64 writesBefore = writes();
     if (room > 0) {
         dbm_.ShiftSumRanges(key_, level, shifted, room);
-        Table lines(ZMROINI7.toString(), QStringLiteral("Z9MEISAI.DB"));
-        lines.SetSessionName(QStringLiteral("Session0"));
-        lines.Open();
+        const std::unique_ptr<Table> cursor = workCursor("Z9MEISAI.DB");
+        Table &lines = *cursor;
         lines.SetRange({key_, level}, {key_, level});
         std::vector<int> rows;
         for (lines.First(); !lines.Eof(); lines.Next()) {
@@ -888,12 +1391,18 @@ int EstimateDocument::ExpandSet(int level, int insertAt, double sets,
         ++row;
     }
     dbm_.RecalcChangedLevel(key_, level, 0);
+    if (writes() != writesBefore)
+        changed();
     return row - 1;
 }
 
 void EstimateDocument::RecalculateAll(int taxMode, int compositeOption)
 {
-    dbm_.RecalcLevel(key_, 0, taxMode, compositeOption);
+    {
+        const Quiet quiet(*this);
+        changing([&] { dbm_.RecalcLevel(key_, 0, taxMode, compositeOption); });
+    }
+    Refresh();
 }
 
 void EstimateDocument::CalcLineAmounts()
@@ -913,13 +1422,11 @@ bool EstimateDocument::RecalcCompositeLine(int source)
 
 bool EstimateDocument::HasTaxLines()
 {
-    Table lines(ZMROINI7.toString(), QStringLiteral("Z9MEISAI.DB"), QStringLiteral("MeiIX4"));
-    lines.SetSessionName(QStringLiteral("Session0"));
-    lines.Open();
+    const std::unique_ptr<Table> lines = workCursor("Z9MEISAI.DB", "MeiIX4");
     bool taxLine = false;
     for (TblKbn.First(); !TblKbn.Eof() && !taxLine; TblKbn.Next())
         taxLine
-            = lines.FindKey({key_, TblKbn.FieldByName("fKouNo").AsInteger(), int(LineKind::Tax)});
+            = lines->FindKey({key_, TblKbn.FieldByName("fKouNo").AsInteger(), int(LineKind::Tax)});
     return taxLine;
 }
 
@@ -939,12 +1446,10 @@ LineTax EstimateDocument::CoverTax()
 ExactDecimal EstimateDocument::MiscMaterialSum(int level, int currentLine,
                                                const MiscMaterialSource &source)
 {
-    Table lines(ZMROINI7.toString(), QStringLiteral("Z9MEISAI.DB"));
-    lines.SetSessionName(QStringLiteral("Session0"));
-    lines.Open();
-    lines.SetRange({key_, level}, {key_, level});
-    lines.First();
-    return ::MiscMaterialSum(lines, key_, level, currentLine, source);
+    const std::unique_ptr<Table> lines = workCursor("Z9MEISAI.DB");
+    lines->SetRange({key_, level}, {key_, level});
+    lines->First();
+    return ::MiscMaterialSum(*lines, key_, level, currentLine, source);
 }
 
 // ---- Notices ------------------------------------------------------------------------------
@@ -961,7 +1466,6 @@ EstimateDocument *EstimateDocument::Of(const QString &key)
 void EstimateDocument::CoverWritten()
 {
     RefreshCover();
-    emit CoverChanged();
 }
 
 void EstimateDocument::LevelMarkWritten(int level, int value)

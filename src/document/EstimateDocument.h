@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/EstimatePrompts.h"
+#include "document/EstimateView.h"
 #include "document/LinePrices.h"
 #include "files/ZMio.h"
 #include "platform/db/DataSource.h"
@@ -13,6 +14,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -25,11 +27,13 @@ class BackupInFlight;
 }
 
 // One open estimate without its window: the key fMisNo of every row it owns in the work
-// tables, its four tables on those rows, its file (opening, saving, whether it changed since
-// it was read or saved), its undo, its automatic backup and its recalculation, all on the
-// data module handed in. It shows nothing itself: opening and saving ask the user through
-// the prompts they are given, and the window hands in what of it a file or a backup carries
-// (WindowState, StoreViewLayout).
+// tables, its four tables on those rows and their storage (what is stored with a line, a
+// level row or the cover, and what follows it up to the cover), its file (opening, saving,
+// whether it changed since it was read or saved), its undo, its automatic backup and its
+// recalculation, all on the data module handed in. It shows nothing itself: opening and
+// saving ask the user through the prompts they are given, the line storage and what a file
+// or a backup carries of the window through its view (EstimateView), and it tells its views
+// what it stored by its signals.
 class EstimateDocument : public QObject {
     Q_OBJECT
 public:
@@ -40,6 +44,8 @@ public:
 
     QString Key() const { return key_; }
     TFrmDbm &DataModule() const { return dbm_; }
+    // The window the document asks; none (the default) asks nothing.
+    void SetView(EstimateView *view) { view_ = view; }
 
     Table TblKen; // the cover row
     Table TblKbn; // the level rows
@@ -51,6 +57,10 @@ public:
 
     // Opens the four tables on the estimate's rows.
     void Open();
+    // The lines table on the lines of a level (the one the window shows): a line stored into
+    // it belongs to that level.
+    void ShowLines(int level);
+    int LinesLevel() const { return linesLevel_; }
     // Closes the tables and drops the rows kept for an undo (the rows themselves stay).
     void Close();
     // Deletes every row the estimate owns in the work tables (the window is gone).
@@ -64,12 +74,20 @@ public:
     // Reads the cover, the level rows and the memo pages again after a new estimate's rows
     // were written, standing on the cover and the top level.
     void ReadAfresh();
+    // The rows the work tables hold under another key (an estimate read from a file under a
+    // key of its own) become this estimate's, its cover's file path emptied, in one
+    // transaction; then read afresh. The estimate, without a file of its own, is changed.
+    void TakeRowsOf(const QString &rowsKey);
     // The cover row is there: the estimate was read or made.
     bool HasCover();
     // The memo page the estimate opens on: 1 for the second, else 0.
     int OpeningMemoPage();
     // Posts what is being edited: the cover, the current line and the level row.
     void PostEdits();
+    // A cover being edited posted while its controls wait (the engine is about to compute
+    // from the stored cover); storageRules false: as the user left it, without the rules of
+    // its storage (the recalculation a new tax rate offers).
+    void PostCoverQuietly(bool storageRules = true);
     // A text field of the cover as it holds it.
     QString CoverText(const char *field);
     // The level of the current line, or `shownLevel` when the shown level has no lines.
@@ -82,9 +100,51 @@ public:
     // The level has its level record or a level-row line: an undo may have taken both away.
     bool LevelExists(int level);
 
-    // Changed since it was read or last saved.
-    bool IsModified() const { return modified_; }
-    void SetModified(bool modified) { modified_ = modified; }
+    // ---- Changes -------------------------------------------------------------------------
+    // Changed since it was read or last saved: some row of the estimate was stored since, by
+    // whatever road (a line, the cover or a level row stored through the tables, a step of
+    // the document, a tool), or the estimate was made without a file of its own (a copy, a
+    // carry-over, the rows of another estimate taken over). Every change also has the
+    // automatic backup written once the user pauses (ScheduleBackup) and is told (Changed).
+    // What opening, saving and printing write, a refused or cancelled step and the undo
+    // snapshot change nothing.
+    // A record of its tables being edited with a change (a line, the cover or a memo page
+    // still being entered, also in the view's controls) counts as a change already, so that
+    // closing asks about it and saving and sending take it.
+    bool IsModified();
+    // The estimate counts as unchanged (its window goes without asking): a window whose
+    // estimate could not be made, a test.
+    void ForgetChanges() { modified_ = false; }
+    // What the file keeps of the window changed (a memo page's title): the estimate changed.
+    void ViewChanged();
+    // While it lasts, what the tables store is no change of the estimate, only a note of it
+    // (a print notes its date and the slot it used on the cover): not marked, not backed up.
+    class Unmarked {
+    public:
+        explicit Unmarked(EstimateDocument &document) : document_(document)
+        {
+            ++document_.unmarked_;
+        }
+        ~Unmarked() { --document_.unmarked_; }
+        Unmarked(const Unmarked &) = delete;
+        Unmarked &operator=(const Unmarked &) = delete;
+
+    private:
+        EstimateDocument &document_;
+    };
+    // While it lasts, the lines' controls wait and a line stored through the lines table is
+    // neither carried up nor told: a step that rewrites many lines carries their level up
+    // itself, once. The controls show the lines again when it ends, also after an error.
+    class Quiet {
+    public:
+        explicit Quiet(EstimateDocument &document);
+        ~Quiet();
+        Quiet(const Quiet &) = delete;
+        Quiet &operator=(const Quiet &) = delete;
+
+    private:
+        EstimateDocument &document_;
+    };
     // The name the automatic backup is kept under ("~=" + it + ".zk7"); one beginning with
     // "~=" is never backed up.
     QString BackupName() const { return backupName_; }
@@ -148,7 +208,6 @@ public:
     // writer unless replaced.
     using WorkFileWriter = std::function<std::unique_ptr<filewrite::WorkFile>(
         const QString &target, const QString &key, const zmio::EstimateWindowState &window)>;
-    static WorkFileWriter WriteWorkFile;
     // The steps of the target's replacement, each reached once the one before is on disk;
     // tests stop or inspect a save there.
     enum class SaveStep {
@@ -157,13 +216,17 @@ public:
         FormerVersionTrashed, // that name moved to the trash
         Replaced, // the work file renamed over the target, the folder flushed
     };
-    static std::function<void(SaveStep)> SaveStepReached;
-    // What the window keeps in the file of its own (its column layouts), stored into the
-    // work tables before a save writes them.
-    std::function<void()> StoreViewLayout;
-    // Moves a file to the user's trash; false when it is still there. Without one, the
-    // desktop's trash.
-    std::function<bool(const QString &path)> MoveToTrash;
+
+    // ---- The test seam -----------------------------------------------------------------
+    // What tests replace or watch in every document: the writer of a save's work file (none:
+    // the estimate-file writer), the steps of a save's replacement, and the pause after the
+    // last change before the automatic backup is written (0: at once).
+    struct TestSeam {
+        WorkFileWriter writeWorkFile;
+        std::function<void(SaveStep)> saveStepReached;
+        int backupDelayMs = 1500;
+    };
+    static TestSeam Seam;
 
     // ---- Undo ------------------------------------------------------------------------
     // The whole estimate as undo snapshot 1, copied over snapshot 2; an undo is available.
@@ -177,16 +240,39 @@ public:
     // ---- Tool runs -------------------------------------------------------------------
     // A tool over the lines gets `beforeChange`, which it runs once just before its first
     // write: the rows it writes from then on are kept for the undo, so that a run costs what
-    // it changes. True when the tool changed something; the estimate is then modified. A
-    // tool that throws (its run refused and rolled back) leaves the undo the user had and the
-    // changed mark as they were.
+    // it changes. It runs quietly (Quiet) and the tables are read again after it. True when
+    // the tool changed something; the estimate is then changed. A tool that throws (its run
+    // refused and rolled back) leaves the undo the user had and the changed mark as they were.
     using Tool = std::function<void(const std::function<void()> &beforeChange)>;
     bool RunTool(const Tool &tool);
+    // A step that rewrites much of the estimate through the data module (the amount setting,
+    // an item of the material summary changed in every line, a name replaced in many lines),
+    // after an undo snapshot when `undo`: quietly, the tables read again afterwards, and the
+    // estimate changed when the step wrote any of its rows. A step that throws changed
+    // nothing that stays.
+    void Rewrite(const std::function<void()> &step, bool undo = true);
+
+    // ---- Line commands -----------------------------------------------------------------
+    // The lines of the clipboard tables pasted into the level before line `at` (after the
+    // undo snapshot); false, with nothing changed, when the engine refuses them (too many
+    // levels or lines).
+    bool PasteLines(int level, int at);
+    // The lines of the level by their numbers as they are now deleted, after the undo
+    // snapshot: the lines after them and the sum ranges close up, and the totals follow.
+    void DeleteLines(int level, const std::vector<int> &rows);
+    // The lines of no quantity (byQuantity) or no price (byPrice) deleted from the level and
+    // the levels its level rows stand for, sum lines shrunk with them (a sum line left with
+    // no line goes), then every total from the top level. False when a level row could not
+    // be found again (its level's deletion stopped there; the others went on).
+    bool DeleteZeroLines(int level, bool byQuantity, bool byPrice);
+    // The print flag of a level and every level below it (0 prints, 1 not); of every level
+    // for PrintEveryLevel.
+    void SetLevelPrinted(int level, int flag);
+    void PrintEveryLevel();
 
     // ---- The automatic backup --------------------------------------------------------
     // What of the window a backup carries (level tree, layout kind, memo captions, grid
-    // columns); the backup name is the document's own.
-    std::function<zmio::EstimateWindowContext()> WindowState;
+    // columns: the view's) under the document's backup name.
     zmio::EstimateWindowContext BackupContext() const;
     // Takes the backup now: the estimate is read and encoded as it is at this moment, and a
     // thread of its own writes, flushes and puts the file in place while the window goes on
@@ -194,7 +280,7 @@ public:
     // pending, and starts from the rows as they are when that one has ended (BackupDue).
     // Throws what reading the estimate throws, and what a finished backup failed with.
     void Backup();
-    // After posted lines: coalesced and written once the user pauses (BackupDelayMs after
+    // After a change: coalesced and written once the user pauses (Seam.backupDelayMs after
     // the last call), or at FlushBackup (the grid leaves the line, the window closes or
     // loses the activation).
     void ScheduleBackup();
@@ -203,21 +289,35 @@ public:
     // The same, and waits until the backup is in place: the window closes only then.
     void FinishBackup();
     bool BackupPending() const { return backupPending_; }
-    static int BackupDelayMs;
 
-    // ---- Posting lines ---------------------------------------------------------------
-    // A line just stored into the level: `row` its number, or 0 for a line inserted, which
-    // takes the number `insertAt` and moves the rows and sum ranges from there down one. The
-    // level's totals and those above it, up to the cover, follow. Run inside the line's post
-    // (TblMei posts whole), so that a total too large for its field refuses the line with
-    // it. Returns the line's number.
+    // ---- Storing lines -----------------------------------------------------------------
+    // A line posted through TblMei (typed, filled by a command, a special line, a member of
+    // a set) is stored whole with what follows from it, in one transaction: completed (its
+    // key, its empty figures 0), a level row given up or taken up relinking its level, the
+    // line numbered where it was inserted (the rows and sum ranges after it moving down,
+    // whatever number a command gave it), the level's totals carried up to the cover, and a
+    // level row's level begun with its name line. A total too large for its field anywhere up
+    // the tree refuses the line with all of it, the record left as it was, still being typed.
+    // A line inserted without a code is given up; a line of a level that has gone is refused.
+    // What is stored is told: LineStored, then LevelStarted for a level row.
+    struct StoredLine {
+        int level = 0;
+        int row = 0; // its number, an inserted line's after its numbering
+        int code = 0; // its code as a number (0 for none)
+        bool inserted = false;
+        // The rows of the lines table the roll-up wrote besides the line (rowids), for a
+        // changed line that is no level row; none where that is not known.
+        std::optional<std::vector<qint64>> written;
+    };
+
+    // The steps of that storage, also for a line stored by other means. CarryLineUp: a line
+    // just stored into the level, `row` its number, or 0 for a line inserted, which takes the
+    // number `insertAt`; returns the line's number. RelinkLevelRow: before the line being
+    // edited in TblMei is stored into the level with the code `code`; true when the level
+    // tree changed. StartLevel: after a level row was stored, the level it leads to begins
+    // with its name line, as the settings choose; true when the level has its first line.
     int CarryLineUp(int level, int row, int insertAt);
-    // Before the line being edited in TblMei is stored into the level with the code `code`:
-    // a level row given up or taken up relinks its level (RelinkLevelRows). True when the
-    // level tree changed.
     bool RelinkLevelRow(int level, int code);
-    // After a level row was stored: the level it leads to begins with its name line, as the
-    // settings choose (FillFirstLineOfLevel). True when the level has its first line.
     bool StartLevel(int levelCode, const QString &name);
 
     // The lines as stored, on their primary index without a range (not as the line being
@@ -232,27 +332,36 @@ public:
     // The members of the set item in the item master in use, in set order; a member that
     // is no longer an item is left out.
     std::vector<SetMember> SetMembers(int setCode);
-    // The set's members take the place of the line being edited in TblMei: a new line (to
-    // be numbered `insertAt`) or the stored one it edits. After an undo snapshot, the rows
-    // after it and their sum ranges move down to make room, each member is stored with its
-    // quantity for `sets` sets (a lump-sum member, unit 式, keeps quantity 1 and takes the
-    // sets into its prices), and the level's totals are carried up. `complete` puts a
-    // member's code into the line and completes it from the item master as typing the code
-    // would. Returns the last member's row; 0 when there are no members (the line is given
-    // up, nothing stored). The caller refuses a set that would take the level past its
-    // lines first.
-    int ExpandSet(int level, int insertAt, double sets, const std::vector<SetMember> &members,
+    // The set's members take the place of the line being edited in TblMei, of the level
+    // the lines show: a line being inserted (at the row it stands at) or the stored one it
+    // edits. After an undo snapshot, the rows after it and their sum ranges move down to make
+    // room, each member is stored with its quantity for `sets` sets (a lump-sum member, unit
+    // 式, keeps quantity 1 and takes the sets into its prices), quietly, and the level's
+    // totals are carried up once. `complete` puts a member's code into the line and
+    // completes it from the item master as typing the code would. Returns the last member's
+    // row; 0 when there are no members (the line is given up, nothing stored). The caller
+    // refuses a set that would take the level past its lines first.
+    int ExpandSet(double sets, const std::vector<SetMember> &members,
                   const std::function<void(int code)> &complete);
 
     // ---- Recalculation ---------------------------------------------------------------
-    // Every line and level total from the top level (the tables are not re-read: the
-    // caller does that once its handlers are back). taxMode
-    // 3 takes each price back from its tax-included price; compositeOption 1 to 3 first recomputes
-    // composite prices.
+    // Every line and level total from the top level, and the tables read again. taxMode 3
+    // takes each price back from its tax-included price; compositeOption 1 to 3 first
+    // recomputes composite prices.
     void RecalculateAll(int taxMode, int compositeOption);
-    // The amounts and factor products of the line being edited in TblMei.
+    // The amounts and factor products of the line being edited in TblMei. They follow its
+    // figures as each is put (quantities, prices, list price, unit: the amounts; the
+    // quantities, prices and factor: the factor products).
     void CalcLineAmounts();
     void CalcFactorProducts();
+    // A quantity the user entered into fMSu or fGSu of the line being edited (none: emptied):
+    // the cost quantity follows the estimate quantity unless its column is shown and holds
+    // a figure of the user's own (FollowEstimateQuantity), and a line without a code takes
+    // the default item (AssignDefaultItemCode).
+    void EnterQuantity(Field &field, const std::optional<Fixed> &value, bool costQuantityShown);
+    // A line being entered without a code takes the settings' default item code (fAHinCD)
+    // and its kind (fAHsyCD, else the kind of the item's class); nothing without one.
+    void AssignDefaultItemCode();
     // The composite line being edited, from its kind's formulas (source 0 master values,
     // 1 the master value unless 0, 2 the entered values); false without a formula.
     bool RecalcCompositeLine(int source);
@@ -270,7 +379,7 @@ public:
     // The open document of an estimate key, or none: the engine tells of its writes by key.
     // A document is listed from its construction to its destruction.
     static EstimateDocument *Of(const QString &key);
-    // The engine wrote the cover row: read again, then CoverChanged.
+    // The engine wrote the cover row: read again.
     void CoverWritten();
     // The engine set the mark of a level below another (value 0 clears it): LevelMarked.
     void LevelMarkWritten(int level, int value);
@@ -283,12 +392,38 @@ signals:
     // A scheduled backup is due, or one written behind the window failed: the owner runs
     // FlushBackup and shows what it throws.
     void BackupDue();
-    // The cover row was read again after the engine wrote it.
-    void CoverChanged();
+    // The estimate changed (IsModified).
+    void Changed();
+    // A line was stored through TblMei, its totals carried up (inside its post).
+    void LineStored(const EstimateDocument::StoredLine &line);
+    // A level row was stored and the level it leads to begun: firstLine, it has its name line.
+    void LevelStarted(int level, bool firstLine);
+    // Storing a line relinked a level: the level tree changed.
+    void LevelsRelinked();
+    // A line was inserted into TblMei, to be entered.
+    void InsertStarted();
+    // The line being entered was given up (cancelled, or an inserted line without a code).
+    void LineGivenUp();
+    // The cover row was stored through TblKen.
+    void CoverStored();
     // The level's mark was written: a value other than 0 marks it.
     void LevelMarked(int level, int value);
 
 private:
+    // The one place a change is taken: the estimate changed, its backup scheduled, Changed.
+    // Nothing while Unmarked lasts.
+    void changed();
+    // Rows written on the work folder's connection so far: a step that moved it wrote.
+    qint64 writes() const;
+    // Runs the step; the estimate changed when it wrote any row (and did not throw).
+    void changing(const std::function<void()> &step);
+    // The storage of the tables' records (their events), and the amounts of the line being
+    // entered following its figures (Open).
+    void bindStorage();
+    void bindFigures();
+    void lineAboutToBeStored();
+    void lineStored();
+    void coverAboutToBeStored();
     // Repairs and settings after a file of the version was read into the rows.
     void repairAfterLoading(int version);
     // The replacement of the target through a work file, with the two-users check.
@@ -299,7 +434,18 @@ private:
 
     TFrmDbm &dbm_;
     QString key_;
+    EstimateView *view_ = nullptr;
     bool modified_ = false;
+    int unmarked_ = 0; // Unmarked scopes open
+    int quiet_ = 0; // Quiet scopes open
+    int linesLevel_ = 0;
+    // The line being stored: inserted, the row it stands at, the writes before its post.
+    bool storing_ = false;
+    bool storingInserted_ = false;
+    int storingAt_ = 0;
+    qint64 writesBeforeStore_ = 0;
+    bool memoAdded_ = false; // the memo page being stored is a new one
+    bool calculating_ = false; // the line's amounts are being computed
     QString backupName_;
     QString filePath_;
     FileStamp fileOnDisk_;

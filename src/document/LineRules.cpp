@@ -16,11 +16,7 @@ void CompleteLineForStore(DataSet &line, const QString &key, int level)
 {
     line.FieldByName("fKouNo").SetAsInteger(level);
     line.FieldByName("fMisNo").SetAsString(key);
-    for (int i = 0; i < line.FieldCount(); ++i) {
-        Field &f = line.Fields(i);
-        if (f.Kind() == FieldKind::Data && f.IsNull() && f.IsNumeric())
-            f.SetAsInteger(0);
-    }
+    engine::zeroNullNumbers(line);
     for (const char *name : {"fMSu", "fGSu", "fMTan", "fMGen", "fKin"}) {
         Field &figure = line.FieldByName(name);
         if (figure.AsString().isEmpty())

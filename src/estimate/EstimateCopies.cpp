@@ -152,6 +152,5 @@ TFrmMis *CarryOverEstimate(TFrmDbm &dbm, const QString &fileName, const QString 
         if (auto *panel = window->findChild<QLabel *>(QStringLiteral("StBar5Panel%1").arg(i)))
             panel->setText(texts[i]);
     }
-    window->Document().SetModified(true);
     return window;
 }

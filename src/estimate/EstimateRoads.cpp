@@ -13,6 +13,7 @@
 #include "estimate/EstimateHost.h"
 #include "estimate/EstimatePromptBoxes.h"
 #include "estimate/ZM50Mis.h"
+#include "files/EstimateReaders.h"
 #include "files/ui/Zmio4Grid.h"
 #include "platform/db/Database.h"
 #include "platform/sys/SettingsStore.h"
@@ -136,7 +137,7 @@ void takeKeys(TFrmMis *window)
 // A window whose estimate could not be made: it goes with its rows, asking nothing.
 void discard(TFrmMis *window)
 {
-    window->Document().SetModified(false);
+    window->Document().ForgetChanges();
     QWidget *frame = window->SubWindow() ? static_cast<QWidget *>(window->SubWindow()) : window;
     frame->close();
     delete frame;
@@ -155,16 +156,6 @@ struct ModuleTablesClosed {
         dbm.TblJMe.Close();
     }
 };
-
-// Every numeric field still null becomes 0.
-void zeroNullNumbers(DataSet &row)
-{
-    for (int i = 0; i < row.FieldCount(); ++i) {
-        Field &field = row.Fields(i);
-        if (field.IsNull() && isNumberType(field.DataType()) && !field.ReadOnly())
-            field.SetAsInteger(0);
-    }
-}
 
 void setMainButtons()
 {
@@ -271,7 +262,7 @@ TFrmMis *NewEstimate(TFrmDbm &dbm)
                  QStringLiteral("fPPat%1").arg(n).toLatin1().constData());
         copy("fSyaCD", "fSyaCD");
         copy("fYusen", "fYusen");
-        zeroNullNumbers(cover);
+        engine::zeroNullNumbers(cover);
         cover.Post();
         window->Document().AppendRootLevel();
         transaction.Commit();
@@ -295,7 +286,6 @@ TFrmMis *NewEstimate(TFrmDbm &dbm)
     root->setData(0, Qt::UserRole, 0);
     window->ShowLevel(0);
     window->FormActivate();
-    window->Document().SetModified(false);
     setMainButtons();
     window->ShowCalcSettings();
     ++NewEstimateCount;
@@ -312,35 +302,6 @@ TFrmMis *NewEstimate(TFrmDbm &dbm)
 
 // ---- 新規見積書 of the amount setting -----------------------------------------------------
 
-namespace {
-
-// Every row of the five work tables under one key passes to another, the cover's file path
-// emptied, in one transaction.
-void rekeyRows(TFrmDbm &dbm, const QString &from, const QString &to)
-{
-    Table *tables[] = {&dbm.TblKen, &dbm.TblKbn, &dbm.TblMei, &dbm.TblMem, &dbm.TblGrd};
-    for (Table *table : tables) {
-        table->Open();
-        table->CancelRange();
-    }
-    Transaction transaction(dbm.TblMei);
-    for (Table *table : tables) {
-        table->SetRange({from}, {from});
-        for (table->First(); !table->IsEmpty(); table->First()) {
-            table->Edit();
-            table->FieldByName("fMisNo").SetAsString(to);
-            if (table == &dbm.TblKen)
-                table->FieldByName("fPass").SetAsString(QString());
-            table->Post();
-        }
-        table->CancelRange();
-    }
-    transaction.Commit();
-    dbm.TblGrd.Close();
-}
-
-} // namespace
-
 TFrmMis *EstimateFromRows(TFrmDbm &dbm, const QString &rowsKey,
                           const zmio::EstimateWindowState &state)
 {
@@ -351,13 +312,12 @@ TFrmMis *EstimateFromRows(TFrmDbm &dbm, const QString &rowsKey,
     window->setWindowTitle(QStringLiteral("無題") + QString::number(NewEstimateCount + 1));
     window->Document().SetBackupName(window->windowTitle() + u' ' + backupStamp());
     try {
-        rekeyRows(dbm, rowsKey, key);
+        window->Document().TakeRowsOf(rowsKey);
     } catch (...) {
         discard(window);
         throw;
     }
     window->SetMemoCaptions(state.memoCaption1, state.memoCaption2);
-    window->Document().ReadAfresh();
     window->RefreshDisplay();
     if (state.treeHidden == 1)
         window->ui->Tree1->hide();
@@ -375,7 +335,6 @@ TFrmMis *EstimateFromRows(TFrmDbm &dbm, const QString &rowsKey,
     window->UpdateListPricePanel();
     window->ShowCalcSettings();
     window->FormActivate();
-    window->Document().SetModified(true);
     ++NewEstimateCount;
     takeKeys(window);
     return window;
@@ -439,7 +398,7 @@ TFrmMis *OpenEstimate(TFrmDbm &dbm, const QString &fileName, EstimateOpenMode mo
     TFrmMis *window = createWindow(dbm);
     EstimateDocument &document = window->Document();
     const QString key = window->Key();
-    const bool characterMode = QFileInfo(fileName).suffix().toLower() == QLatin1StringView("zv4");
+    const bool characterMode = zmio::FileExtension(fileName) == QLatin1StringView(".zv4");
     std::optional<EstimateDocument::OpenedFile> opened;
     try {
         opened = document.OpenFile(fileName, documentMode(mode), commandPath, prompts);

@@ -101,16 +101,17 @@ void TFrHinHen1::Button1Click()
         if (replaced != name)
             changed.emplace_back(lines.FieldByName("fGyoNo").AsInteger(), replaced);
     }
-    if (!changed.empty())
-        window_->Document().TakeUndoSnapshot();
-    for (const auto &[row, name] : changed) {
-        lines.FindKey({key, level, row});
-        lines.Edit();
-        lines.FieldByName("fMei").SetAsString(name);
-        lines.Post();
+    if (!changed.empty()) {
+        window_->Document().Rewrite([&] {
+            for (const auto &[row, name] : changed) {
+                lines.FindKey({key, level, row});
+                lines.Edit();
+                lines.FieldByName("fMei").SetAsString(name);
+                lines.Post();
+            }
+        });
     }
     lines.Close();
-    window_->Document().TblMei.Refresh();
     ui::alert(ui::Beep::Information,
               QStringLiteral("\r\n") + QString::number(changed.size())
                   + QStringLiteral(" 件の明細を処理しました"),

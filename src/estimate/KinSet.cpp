@@ -308,13 +308,10 @@ void TFrmKin::apply(bool shortfallAnswered)
     }
     {
         ui::BusyCursor busy;
-        window_.Document().TakeUndoSnapshot();
-        amount::ApplyAmountSetting(dbm(), key_, level_, factor.factor, c, RemainderLinePos);
-        window_.Document().SetModified(true);
-        window_.Document().Refresh();
+        window_.Document().Rewrite([&] {
+            amount::ApplyAmountSetting(dbm(), key_, level_, factor.factor, c, RemainderLinePos);
+        });
         window_.ShowLevel(level_);
-        zmio::BackupEstimate(dbm(), key_, window_.Context());
-        UndoAvailable = true;
     }
     accept();
 }

@@ -333,11 +333,7 @@ void TFrMeiEd1::BtHinAddClick()
     copy("fExpCD1", "fExpCD1");
     copy("fExpCD2", "fExpCD2");
     copy("fTiiki", "fTiiki");
-    for (int i = 0; i < items.FieldCount(); ++i) {
-        Field &field = items.Fields(i);
-        if (field.IsNull() && isNumberType(field.DataType()))
-            field.SetAsInteger(0);
-    }
+    engine::zeroNullNumbers(items);
     items.FieldByName("fColor").Clear();
     items.Post();
 }

@@ -436,8 +436,7 @@ TFrmMis::TFrmMis(std::unique_ptr<EstimateDocument> document, MainWindowHost &mai
             year->resize(year->width() + grow, year->height());
         }
     }
-    document_->WindowState = [this] { return Context(); };
-    bindSaving();
+    document_->SetView(this);
     connect(document_.get(), &EstimateDocument::BackupDue, this,
             [this] { ui::guarded([this] { document_->FlushBackup(); }); });
     connect(document_.get(), &EstimateDocument::LevelMarked, this, &TFrmMis::markLevelNode);
@@ -502,7 +501,8 @@ TFrmMis::TFrmMis(std::unique_ptr<EstimateDocument> document, MainWindowHost &mai
         return nullptr;
     });
     createMenus();
-    connect(&DsrKen, &DataSource::stateChange, this, &TFrmMis::DsrKenStateChange);
+    connect(document_.get(), &EstimateDocument::CoverStored, this,
+            [this] { ui::guarded([this] { CoverStored(); }); });
     connect(&DsrMei, &DataSource::stateChange, this, &TFrmMis::DsrMeiStateChange);
     connect(&DsrMei, &DataSource::dataChange, this,
             [this](Field *) { ui::guarded([this] { DsrMeiDataChange(); }); });
@@ -607,7 +607,6 @@ void TFrmMis::FormCreate()
         ui->Tree1->hide();
     }
     summaryLevels_.clear();
-    document_->SetModified(false);
     treeStale_ = false;
     BindLineHandlers();
 }
@@ -720,6 +719,7 @@ bool TFrmMis::ItemHasWork(const QAction *item) const
 
 TFrmMis::~TFrmMis()
 {
+    document_->SetView(nullptr);
     releaseEstimate();
     if (FrmMis == this)
         FrmMis = nullptr;
@@ -731,6 +731,28 @@ TFrmMis::~TFrmMis()
 // FormDestroy: the estimate outlives its window only in its file and its backup. Done as
 // soon as the window is closed, so that its name is free for the next window at once and a
 // later deletion of the window can never take rows of a new estimate under that name.
+// A text typed into a cell of the line being changed, or into a cover or memo box, that its
+// field does not hold yet.
+bool TFrmMis::EntryPending()
+{
+    if (const QLineEdit *editor = ui->DBGrd1->InplaceEditor();
+        editor && LineChanging() && editor->isModified())
+        return true;
+    const QList<QWidget *> controls = findChildren<QWidget *>();
+    return std::any_of(controls.begin(), controls.end(), [](QWidget *control) {
+        const auto *linked = dynamic_cast<const DataLinkedControl *>(control);
+        return linked && linked->EntryPending();
+    });
+}
+
+void TFrmMis::Busy(bool on)
+{
+    if (on)
+        busy_ = std::make_unique<ui::BusyCursor>();
+    else
+        busy_.reset();
+}
+
 void TFrmMis::releaseEstimate()
 {
     if (released_)
@@ -809,11 +831,6 @@ void TFrmMis::DsrMeiStateChange()
         UndoAvailable = false;
     if (state == DataSetState::Insert)
         editingLineNo_ = 0;
-    // A line given up with Esc leaves the estimate as it was: the cancel puts this back.
-    if (changing && !lineWasChanging_)
-        modifiedBeforeLine_ = document_->IsModified();
-    lineWasChanging_ = changing;
-    document_->SetModified(true);
 
     const bool browsing = state == DataSetState::Browse;
     if (TableInput() && ui->PgcMis->currentWidget() == ui->Tbs2) {
@@ -859,11 +876,6 @@ void TFrmMis::DsrMeiDataChange()
     enableMain(host(), "SpPEdit",
                !TableInput() && code != int(SpecialLineCode::Subtotal)
                    && code != int(SpecialLineCode::Tax));
-}
-
-void TFrmMis::DsrKenStateChange()
-{
-    document_->SetModified(true);
 }
 
 // ---- Display refresh -----------------------------------------------------------------------
@@ -1036,7 +1048,7 @@ void TFrmMis::ShowLevel(int level)
     TblMei.DisableControls();
     try {
         ShowLevelTotals(level);
-        TblMei.SetRange({Key(), level}, {Key(), level});
+        document_->ShowLines(level);
     } catch (...) {
         TblMei.EnableControls();
         throw;
@@ -1275,7 +1287,7 @@ void TFrmMis::SpTabMeiClick()
         memoCaption1_ = cut;
     else
         memoCaption2_ = cut;
-    document_->SetModified(true);
+    document_->ViewChanged();
 }
 
 void TFrmMis::SetMemoCaptions(const QString &first, const QString &second)

@@ -38,12 +38,20 @@ namespace summary {
 struct Result;
 struct ItemChange;
 } // namespace summary
+namespace ui {
+class BusyCursor;
+}
 
 // The estimate window: the multiple-document child of the main window that edits one open
 // estimate. Its objectName is the estimate key fMisNo of every row the estimate owns in the
 // work tables; destroying the window deletes those rows. Pages 表紙 (the cover), 明細 (the
-// level tree and the lines of one level) and 材料集計 (the material summary).
-class TFrmMis : public QWidget, public EstimateWindow, public guide::PickTarget {
+// level tree and the lines of one level) and 材料集計 (the material summary). The document
+// stores what the user enters and tells the window (its signals), which shows it; the window
+// is the document's view (EstimateView), answering what storing a line asks of the user.
+class TFrmMis : public QWidget,
+                public EstimateWindow,
+                public guide::PickTarget,
+                private EstimateView {
     Q_OBJECT
 public:
     // Creates the window on the document it is handed, named after its key, in the main
@@ -108,15 +116,10 @@ public:
 
     // ---- Saving -------------------------------------------------------------------
     // The file dialog and the text still typed in a cell are the window's; the document
-    // saves (EstimateDocument::Save, SaveAs), with its hooks for the work-file writer and
-    // the replacement's steps. FileOperations moves the former version to the trash: the
-    // main window's FileOperation1 unless replaced.
+    // saves (EstimateDocument::Save, SaveAs). FileOperations moves the former version to the
+    // trash: the main window's FileOperation1 unless replaced.
     using SaveResult = EstimateDocument::SaveResult;
     SaveResult Save1Click();
-    using WorkFileWriter = EstimateDocument::WorkFileWriter;
-    static WorkFileWriter &WriteWorkFile;
-    using SaveStep = EstimateDocument::SaveStep;
-    static std::function<void(SaveStep)> &SaveStepReached;
     static TFileOperation *FileOperations;
 
     // ---- Recalculation --------------------------------------------------------------
@@ -252,7 +255,6 @@ private:
     // ---- Life and display ---------------------------------------------------------
     void DsrMeiStateChange();
     void DsrMeiDataChange();
-    void DsrKenStateChange();
     // True (after its message) when a level total or the cover's total does not match
     // the lines.
     bool CheckTotals();
@@ -275,8 +277,8 @@ private:
     // automatically: offers to recalculate an estimate that has tax lines.
     void TblKenfZRitsuValidate();
 
-    // ---- Line entry (ZM50MisLines.cpp): codes, posting, field entry ----------------
-    // Attaches the handlers of the line table and its fields (FormCreate).
+    // ---- Line entry (ZM50MisLines.cpp): codes, field entry, what a stored line shows ------
+    // Attaches the handlers of the line fields and follows the document's storage (FormCreate).
     void BindLineHandlers();
     void TblMeifHinCDSetText(Field &field, const QString &text);
     void TblMeifHinCDValidate(Field &field);
@@ -286,21 +288,22 @@ private:
     void TblMeifMSuSetText(Field &field, const QString &text); // fMSu, fGSu
     void TblMeifMTanSetText(Field &field, const QString &text); // fMTan, fMGen, fKin, fTeiTan
     void TblMeifSouTanSetText(Field &field, const QString &text);
-    void TblMeifMSuValidate(Field &field);
-    void TblMeifTaniValidate(Field &field);
     void TblMeifHinsyuSetText(Field &field, const QString &text);
     void TblMeifMeiSetText(Field &field, const QString &text);
     void TblMeifTaniSetText(Field &field, const QString &text);
+    void warnPercentUnit(); // the unit "%" of a level row does nothing: the user is told
     void TblMeifKakeSetText(Field &field, const QString &text);
     void TblMeifHinbanSetText(Field &field, const QString &text);
     void TblMeifMasTanSetText(Field &field, const QString &text);
     void TblMeifKake1SetText(Field &field, const QString &text);
     void TblMeifHatCDSetText(Field &field, const QString &text);
     void TblMeifDateSetText(Field &field, const QString &text);
-    void TblMeiBeforePost(DataSet &lines);
-    void TblMeiAfterPost(DataSet &lines);
-    void TblMeiAfterCancel(DataSet &lines);
-    void TblMeiAfterInsert(DataSet &lines);
+    // What the document's storage tells: a line stored (the level shown again, where the
+    // cursor goes next), a level row's level begun (the window moves into it), the line
+    // being entered given up.
+    void LineStored(const EstimateDocument::StoredLine &stored);
+    void LevelStarted(int level, bool firstLine);
+    void LineGivenUp();
     // The shown level takes that many lines more; when they would take it past its last line
     // number the user is told so, and the answer is false.
     bool LevelTakesLines(int added);
@@ -308,7 +311,6 @@ private:
     // The level number is taken by a level of the estimate (in use, or below a parent that
     // exists).
     bool LevelNumberInUse(int n);
-    void AssignDefaultItemCode();
     int ChooseLineFactor(); // the chosen factor number, 0 when cancelled
 
     // ---- Grid navigation (ZM50MisGrid.cpp) ------------------------------------------
@@ -388,7 +390,6 @@ private:
     void M1Click(); // 数量0の明細行を削除
     void CopySelectedLines();
     void DeleteSelectedLines(bool confirm);
-    void DeleteZeroLines(int level, bool byQuantity, bool byPrice);
     // Binds the line commands to their menu items and builds the pop-up menus (creation).
     void ConnectLineCommands();
 
@@ -398,7 +399,6 @@ private:
     void PopMn3Popup();
     void MnPrtYesClick(QAction *item); // MnPrtYes or MnPrtNo
     void A1Click(); // 全て印刷する
-    void TblKbnBeforePost(DataSet &levels);
 
     // The item master in use and the lines (ZM50MisMaster.cpp).
     // ｵｰﾄﾏｽﾀ: writes the current line, being posted, into the item master in use; run by the
@@ -409,14 +409,13 @@ private:
     // number of sets. The caller has made sure that the level takes them.
     void ExpandSetLine(double sets, const std::vector<EstimateDocument::SetMember> &members);
 
-    // Tools over the lines of the shown level (ZM50MisTools.cpp). A tool runs with the line
-    // table's controls disabled and the handlers detached (attached again when it ends, also
-    // after an error); its undo keeps the rows it writes from just before its first change
-    // (TakeUndoRows), and only a tool that changed something shows the level again and, with
-    // backup, has the automatic backup written once the user pauses (ScheduleBackup), so
-    // that a run costs what it changes. Answers whether it changed any.
-    using LineTool = std::function<void(const std::function<void()> &beforeChange)>;
-    bool RunLineTool(const LineTool &tool, unsigned handlers, bool backup, bool levelTree);
+    // Tools over the lines of the shown level (ZM50MisTools.cpp). The document runs a tool
+    // quietly (EstimateDocument::RunTool: its undo keeps the rows it writes from just before
+    // its first change, and a change is backed up once the user pauses); only a tool that
+    // changed something shows the level (and with levelTree the tree) again, once, so that a
+    // run costs what it changes. Answers whether it changed any.
+    using LineTool = EstimateDocument::Tool;
+    bool RunLineTool(const LineTool &tool, bool levelTree);
     std::pair<int, int> SelectedLineRange(); // smallest and largest selected line, or 0, 0
     void ConnectToolCommands();
     void RunConversionDialog(TFrmTan &dialog, const LineTool &tool);
@@ -472,11 +471,9 @@ private:
     void TblKenfTanCDValidate();
     void TblKenfGrpCDValidate();
     void TblKenfPHyoValidate();
-    void TblKenBeforePost();
-    void TblKenAfterPost();
-    // Posts a pending cover edit without writing the controls' texts again, so that the
-    // engine computes with what the cover holds.
-    void PostCoverQuietly();
+    // The cover was stored: the new customer and staff codes the user agreed to are
+    // registered in their masters.
+    void CoverStored();
     // The cover's buttons: bill details, customer details, calculation settings.
     void BtSeiClick();
     void BtTisClick();
@@ -490,8 +487,16 @@ private:
     void connectHandOffs(); // ZM50MisHandOff.cpp
     void connectSummary(); // ZM50MisSummary.cpp
     void showSummary(const summary::Result &result);
-    // The document's save takes the window's column layouts and its trash (creation).
-    void bindSaving();
+
+    // ---- EstimateView: what the document asks of the window -------------------------
+    zmio::EstimateWindowContext WindowState() override { return Context(); }
+    void StoreViewLayout() override { SaveGridLayout(); }
+    bool MoveToTrash(const QString &path) override; // ZM50MisSave.cpp
+    bool EntryPending() override;
+    bool LineMayBeStored() override { return pendingErrorColumn_ == 999; }
+    void LineAboutToBeStored() override; // ZM50MisLines.cpp
+    void LineRefused(const QString &reason) override;
+    void Busy(bool on) override;
     // The text still typed in a cell into its line; false (the box shown) when refused.
     bool takeTypedText();
     void setStatusDates();
@@ -521,8 +526,7 @@ private:
     std::shared_ptr<LineEntryState> lines_; // line-entry helpers of ZM50MisLines.cpp
     friend class LineEntryState;
     bool released_ = false; // the rows are gone and the name is free
-    bool lineWasChanging_ = false; // the line table was in edit or insert state
-    bool modifiedBeforeLine_ = false; // Modified as the line's change began
+    std::unique_ptr<ui::BusyCursor> busy_; // while the document says a step runs
     void releaseEstimate();
     void markLevelNode(int level, int value);
 

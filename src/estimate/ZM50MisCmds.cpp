@@ -231,7 +231,6 @@ void TFrmMis::ConnectLineCommands()
     bind("MnPrtNo", [this] { MnPrtYesClick(Item("MnPrtNo")); });
     bind("A1", [this] { A1Click(); });
     ConnectToolCommands();
-    TblKbn.BeforePost = [this](DataSet &levels) { TblKbnBeforePost(levels); };
 
     for (QMenu *menu : MergedMenus()) {
         if (menu->objectName() == QLatin1StringView("Edit1"))

@@ -29,7 +29,6 @@
 #include "ui_ZM50Mis.h"
 
 #include <QAction>
-#include <QDate>
 #include <QKeyEvent>
 #include <QTimer>
 
@@ -298,9 +297,6 @@ void TFrmMis::BindCover()
         field.SetMaxValue(range.high);
     }
 
-    TblKen.BeforePost = [this](DataSet &) { TblKenBeforePost(); };
-    TblKen.AfterPost = [this](DataSet &) { TblKenAfterPost(); };
-
     ui->DBRadioGroup1->SetReadOnly(false);
     for (QPushButton *button : {ui->BtTis, ui->BtMisDrv}) {
         button->setEnabled(true);
@@ -550,7 +546,7 @@ void TFrmMis::TblKenfZSyoriSetText(Field &field, const QString &text)
                      ui::BoxKind::Information, ui::Buttons::YesNo)
             == ui::Answer::Yes) {
         // The engine computes from the stored cover: the new mode is posted first.
-        PostCoverQuietly();
+        document_->PostCoverQuietly();
         K11Click(false);
         TblKen.Edit();
     }
@@ -809,43 +805,7 @@ void TFrmMis::TblKenfPHyoValidate()
 
 // ---- The cover's post ----------------------------------------------------------------------
 
-void TFrmMis::TblKenBeforePost()
-{
-    Table &settings = dbm().TblDrv;
-    const QDate today = QDate::currentDate();
-    TblKen.FieldByName("fNengo1").SetAsString(
-        settings.Active() ? settings.FieldByName("fNengo").AsString() : QString());
-    TblKen.FieldByName("fYY1").SetAsInteger(today.year());
-    TblKen.FieldByName("fMM1").SetAsInteger(today.month());
-    TblKen.FieldByName("fDD1").SetAsInteger(today.day());
-    const int era = settings.Active() ? settings.FieldByName("fWa").AsInteger() : 0;
-    TblKen.FieldByName("fWa1").SetAsInteger(era);
-    if (TblKen.FieldByName("fWa2").AsInteger() == 0)
-        TblKen.FieldByName("fWa2").SetAsInteger(era);
-
-    for (int i = 0; i < TblKen.FieldCount(); ++i) {
-        Field &field = TblKen.Fields(i);
-        if (field.Kind() != FieldKind::Data || !field.IsNull()
-            || field.DataType() == FieldType::AutoInc)
-            continue;
-        if (!field.IsNumeric())
-            continue;
-        // A field whose own range leaves out 0 stays empty rather than refuse the post.
-        if ((field.MinValue() != 0 || field.MaxValue() != 0)
-            && (field.MinValue() > 0 || field.MaxValue() < 0))
-            continue;
-        const auto validate = std::exchange(field.OnValidate, nullptr);
-        field.SetAsInteger(0);
-        field.OnValidate = validate;
-    }
-    for (const char *name : {"fRoumu1", "fRoumu2", "fRoumu3", "fRoumu4", "fRoumu5", "fPPatNo"}) {
-        Field &field = TblKen.FieldByName(name);
-        if (field.IsNull())
-            field.SetAsString(QStringLiteral("0"));
-    }
-}
-
-void TFrmMis::TblKenAfterPost()
+void TFrmMis::CoverStored()
 {
     // A code another user registered meanwhile is refused by the master's key: the row is
     // never written twice, whatever the order of the two posts.
@@ -889,24 +849,6 @@ void TFrmMis::TblKenAfterPost()
             staff.FieldByName("fTMei").SetAsString(TblKen.FieldByName("fTMei").AsString());
         });
     }
-    try {
-        document_->Backup();
-    } catch (...) {
-        // The cover is posted; a backup that failed is told, not undone.
-        ui::ErrorHandler::show(std::current_exception());
-    }
-}
-
-void TFrmMis::PostCoverQuietly()
-{
-    if (TblKen.State() != DataSetState::Edit && TblKen.State() != DataSetState::Insert)
-        return;
-    TblKen.DisableControls();
-    struct Enable {
-        Table &table;
-        ~Enable() { table.EnableControls(); }
-    } enable {TblKen};
-    TblKen.Post();
 }
 
 // ---- Picks of the code guide ---------------------------------------------------------------
@@ -991,6 +933,6 @@ void TFrmMis::BtMisDrvClick()
     TblKen.FieldByName("fTaniPer").SetAsInteger(std::max(0, dialog.TaniPerIndex()));
     ShowCalcSettings();
     // The engine computes with the stored settings.
-    PostCoverQuietly();
+    document_->PostCoverQuietly();
     K11Click(false);
 }

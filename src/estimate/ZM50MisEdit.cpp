@@ -11,7 +11,6 @@
 #include "core/links/MainWindowHost.h"
 #include "core/myLib50.h"
 #include "estimate/DelMeisai.h"
-#include "estimate/LineHandlersDetached.h"
 #include "estimate/Saikeisan.h"
 #include "files/Zmio7.h"
 #include "platform/ui/BusyCursor.h"
@@ -31,8 +30,6 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
-#include <set>
-
 namespace {
 
 // What an Edit command works on, by the focus.
@@ -51,51 +48,6 @@ bool clipboardHasText()
 }
 
 } // namespace
-
-// ---- Handler scope --------------------------------------------------------------------------
-
-LineHandlersDetached::LineHandlersDetached(TFrmMis &window, unsigned handlers)
-    : window_(window), handlers_(handlers)
-{
-    Table &lines = window.Document().TblMei;
-    lines.DisableControls();
-    if (handlers_ & BeforePost)
-        beforePost_ = std::exchange(lines.BeforePost, nullptr);
-    if (handlers_ & AfterPost)
-        afterPost_ = std::exchange(lines.AfterPost, nullptr);
-    if (handlers_ & AfterInsert)
-        afterInsert_ = std::exchange(lines.AfterInsert, nullptr);
-    if (handlers_ & AfterCancel)
-        afterCancel_ = std::exchange(lines.AfterCancel, nullptr);
-    if ((handlers_ & CoverValidators) && window.Document().TblKen.Active()) {
-        if (Field *rate = window.Document().TblKen.FindField(QStringLiteral("fZRitsu")))
-            rateValidate_ = std::exchange(rate->OnValidate, nullptr);
-        if (Field *rounding = window.Document().TblKen.FindField(QStringLiteral("fZHasu")))
-            roundingValidate_ = std::exchange(rounding->OnValidate, nullptr);
-    }
-}
-
-LineHandlersDetached::~LineHandlersDetached()
-{
-    Table &lines = window_.Document().TblMei;
-    if (handlers_ & BeforePost)
-        lines.BeforePost = beforePost_;
-    if (handlers_ & AfterPost)
-        lines.AfterPost = afterPost_;
-    if (handlers_ & AfterInsert)
-        lines.AfterInsert = afterInsert_;
-    if (handlers_ & AfterCancel)
-        lines.AfterCancel = afterCancel_;
-    if ((handlers_ & CoverValidators) && window_.Document().TblKen.Active()) {
-        if (Field *rate = window_.Document().TblKen.FindField(QStringLiteral("fZRitsu"));
-            rate && rateValidate_)
-            rate->OnValidate = rateValidate_;
-        if (Field *rounding = window_.Document().TblKen.FindField(QStringLiteral("fZHasu"));
-            rounding && roundingValidate_)
-            rounding->OnValidate = roundingValidate_;
-    }
-    lines.EnableControls();
-}
 
 // ---- Small helpers --------------------------------------------------------------------------
 
@@ -292,13 +244,9 @@ void TFrmMis::Paste1Click(bool fromPopUp)
         ~InsertEnds() { line = 0; }
     } insertEnds {nextInsertLine_};
     ui::BusyCursor busy;
-    document_->TakeUndoSnapshot();
     // A refused paste (too many levels or lines) has changed nothing.
-    if (!dbm().PasteFromWork(Key(), level, nextInsertLine_))
+    if (!document_->PasteLines(level, nextInsertLine_))
         return;
-    TblMei.Refresh();
-    TblKen.Refresh();
-    TblKbn.Refresh();
     FillTree();
     selectTreeLevel(ui->Tree1, level);
     // The row chosen before is pasted before or stands elsewhere now: only the cursor, on the
@@ -306,7 +254,6 @@ void TFrmMis::Paste1Click(bool fromPopUp)
     ui->DBGrd1->SelectedRows().Clear();
     ShowLevel(level);
     TblMei.FindKey({Key(), level, int(nextInsertLine_)});
-    document_->Backup();
 }
 
 void TFrmMis::Delete1Click(bool fromPopUp)
@@ -398,7 +345,6 @@ void TFrmMis::DeleteSelectedLines(bool confirm)
     ui::BusyCursor busy;
     if (TblMei.State() == DataSetState::Insert)
         TblMei.Cancel();
-    document_->TakeUndoSnapshot();
     DBGridBookmarks &chosen = ui->DBGrd1->SelectedRows();
     const int level = TblMei.FieldByName("fKouNo").AsInteger();
     const int current = TblMei.FieldByName("fGyoNo").AsInteger();
@@ -410,21 +356,12 @@ void TFrmMis::DeleteSelectedLines(bool confirm)
     }
     if (rows.empty())
         rows.push_back(current);
-    for (int row : rows)
-        dbm().DeleteLine(Key(), level, row);
-    dbm().ApplySumRangeDeltas(Key(), level);
-    dbm().RenumberLines(Key(), level);
     chosen.Clear();
-    dbm().RecalcChangedLevel(Key(), level, 0);
-
-    TblKen.Refresh();
-    TblKbn.Refresh();
-    TblMei.Refresh();
+    document_->DeleteLines(level, rows);
     ShowLevel(level);
     TblMei.FindKey({Key(), level, current});
     FillTree();
     selectTreeLevel(ui->Tree1, level);
-    document_->Backup();
 }
 
 // ---- Zero lines -----------------------------------------------------------------------------
@@ -435,136 +372,15 @@ void TFrmMis::M1Click()
     if (dialog.exec() != QDialog::Accepted)
         return;
     const int level = ShownLevel();
-    {
-        LineHandlersDetached detached(*this);
-        TblMei.CancelRange();
-        DeleteZeroLines(level, dialog.ByQuantity(), dialog.ByPrice());
-        dbm().RecalcLevel(Key(), 0, TblKen.FieldByName("fZSyori").AsInteger(), 0);
-    }
-    TblKen.Refresh();
-    TblKbn.Refresh();
-    TblMei.Refresh();
+    const bool whole = document_->DeleteZeroLines(level, dialog.ByQuantity(), dialog.ByPrice());
     TblKbn.CancelRange();
     TblKbn.SetRange({Key()}, {Key()});
     ShowLevel(level);
     FillTree();
     selectTreeLevel(ui->Tree1, level);
-}
-
-namespace {
-
-struct SumRange {
-    int row, first, last, newFirst, newLast;
-};
-
-// Deletes the zero lines of the level and of the levels its level rows stand for; false
-// when a level row could not be found again (the level's deletion stops there).
-bool deleteZeroLinesOf(Table &lines, const QString &key, int level, bool byQuantity, bool byPrice,
-                       std::set<int> &visited)
-{
-    using namespace engine;
-    if (!visited.insert(level).second)
-        return true;
-    lines.SetRange({key, level}, {key, level});
-    Field &row = lines.FieldByName("fGyoNo");
-    Field &code = lines.FieldByName("fHinCD");
-    Field &kind = lines.FieldByName("fGyoKu");
-    Field &quantity = lines.FieldByName("fMSu");
-    Field &price = lines.FieldByName("fMTan");
-    Field &first = lines.FieldByName("fMSu");
-    Field &last = lines.FieldByName("fGSu");
-
-    std::vector<SumRange> sums;
-    for (lines.First(); !lines.Eof(); lines.Next()) {
-        const int k = intOf(kind);
-        if (k == int(LineKind::Tax) || k == int(LineKind::Subtotal)) {
-            const int a = wholeNum(first), b = wholeNum(last);
-            sums.push_back({row.AsInteger(), a, b, a, b});
-        }
-    }
-    const int count = lines.RecordCount();
-    bool deleted = false;
-    bool ok = true;
-    lines.First();
-    for (int step = 0; step < count && !lines.Eof(); ++step) {
-        const int r = row.AsInteger();
-        const int c = lineCode(code.AsString());
-        if (isLevelRowCode(c)) {
-            lines.CancelRange();
-            const bool inner = deleteZeroLinesOf(lines, key, c, byQuantity, byPrice, visited);
-            lines.SetRange({key, level}, {key, level});
-            if (!inner || !lines.FindKey({key, level, r})) {
-                ui::alert(ui::Beep::Information, QStringLiteral("明細の削除に失敗しました。"),
-                          ui::BoxKind::Error);
-                ok = false;
-                break;
-            }
-            lines.Next();
-            continue;
-        }
-        const int k = intOf(kind);
-        const bool kept = k == int(LineKind::Tax) || k == int(LineKind::Subtotal)
-            || k == int(LineKind::Note) || k == int(LineKind::LevelName);
-        const bool zero
-            = !kept && ((byQuantity && num(quantity).isZero()) || (byPrice && num(price).isZero()));
-        if (!zero) {
-            lines.Next();
-            continue;
-        }
-        for (SumRange &sum : sums) {
-            if (r >= sum.first && r <= sum.last) {
-                --sum.newLast;
-            } else if (r < sum.first) {
-                --sum.newFirst;
-                --sum.newLast;
-            }
-        }
-        lines.Delete();
-        deleted = true;
-    }
-    if (!ok)
-        return true; // reported; the levels above go on
-    for (const SumRange &sum : sums) {
-        if (!lines.FindKey({key, level, sum.row}))
-            continue;
-        if (sum.newLast < sum.newFirst) {
-            lines.Delete();
-            deleted = true;
-            continue;
-        }
-        lines.Edit();
-        put(first, Fixed::fromInt(sum.newFirst));
-        put(last, Fixed::fromInt(sum.newLast));
-        lines.Post();
-    }
-    if (deleted) {
-        std::vector<int> rows;
-        for (lines.First(); !lines.Eof(); lines.Next())
-            rows.push_back(row.AsInteger());
-        int n = 0;
-        for (int old : rows) {
-            ++n;
-            if (old == n)
-                continue;
-            lines.FindKey({key, level, old});
-            lines.Edit();
-            row.SetAsInteger(n);
-            lines.Post();
-        }
-    }
-    lines.CancelRange();
-    return true;
-}
-
-} // namespace
-
-void TFrmMis::DeleteZeroLines(int level, bool byQuantity, bool byPrice)
-{
-    Table lines(ZMROINI7.toString(), QStringLiteral("Z9MEISAI.DB"));
-    lines.SetSessionName(QStringLiteral("Session0"));
-    lines.Open();
-    std::set<int> visited;
-    deleteZeroLinesOf(lines, Key(), level, byQuantity, byPrice, visited);
+    if (!whole)
+        ui::alert(ui::Beep::Information, QStringLiteral("明細の削除に失敗しました。"),
+                  ui::BoxKind::Error);
 }
 
 // ---- Undo -----------------------------------------------------------------------------------
@@ -587,7 +403,6 @@ void TFrmMis::Undo1Click(bool fromPopUp)
             if (onLines)
                 TblMei.FindKey({Key(), level, row});
         }
-        document_->Backup();
         return;
     }
     if (ui->PgcMis->currentWidget() == ui->Tbs1) {

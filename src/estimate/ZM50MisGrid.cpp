@@ -15,6 +15,7 @@
 #include "core/links/MainWindowHost.h"
 #include "core/myLib50.h"
 #include "platform/db/DbError.h"
+#include "platform/db/ValidatorsDetached.h"
 #include "platform/text/NumberFormat.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
@@ -696,7 +697,7 @@ void TFrmMis::toggleCodeEntryMode()
 {
     pendingErrorColumn_ = 999;
     if (LineChanging()) {
-        LineEntryState::Quiet quiet(*this, {"fHinCD"});
+        const ValidatorsDetached quiet(TblMei, {"fHinCD"});
         line("fHinCD").Clear();
         if (QLineEdit *editor = ui->DBGrd1->InplaceEditor())
             editor->clear();
@@ -1169,6 +1170,8 @@ bool TFrmMis::PutCodePick(int listKind, const QString &code, const QString &name
             break;
         default: // units and line remarks are plain texts
             line(target).SetAsString(name);
+            if (listKind == 4)
+                warnPercentUnit();
             break;
         }
         grid->Invalidate();

@@ -12,16 +12,6 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
-// Empty number fields of a level row become 0.
-void TFrmMis::TblKbnBeforePost(DataSet &levels)
-{
-    for (int i = 0; i < levels.FieldCount(); ++i) {
-        Field &field = levels.Fields(i);
-        if (field.IsNull() && isNumberType(field.DataType()))
-            field.SetAsInteger(0);
-    }
-}
-
 // The engine marked a level below another (LevelMarked): its node shows picture 52, or none
 // for 0.
 void TFrmMis::markLevelNode(int level, int value)
@@ -88,22 +78,17 @@ void TFrmMis::MnPrtYesClick(QAction *item)
     if (TblKbn.FieldByName("fPrtFlg").AsInteger() == flag
         && !TblKbn.FieldByName("fPrtFlg").IsNull())
         return;
-    TblKbn.Edit();
-    TblKbn.FieldByName("fPrtFlg").SetAsInteger(flag);
-    TblKbn.Post();
+    document_->SetLevelPrinted(level, flag);
     if (MainWindowHost *main = host()) {
         AsCurrentEstimate current(this);
         main->MarkLevelNode(level, flag);
     }
-    dbm().SetChildPrtFlags(Key(), level, flag);
-    TblKbn.Refresh();
     ShowLevelPrintInfo();
 }
 
 void TFrmMis::A1Click()
 {
-    dbm().SetChildPrtFlags(Key(), 0, 0);
-    TblKbn.Refresh();
+    document_->PrintEveryLevel();
     if (ui->LKouNo->text() != QStringLiteral("0"))
         ShowLevelPrintInfo();
 }

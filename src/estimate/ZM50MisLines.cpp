@@ -1,6 +1,6 @@
 // Line entry of the estimate window: the code of a line (parsing, checks against the masters,
 // completion from the item master), quantities and prices with their limits, the other line
-// fields, and what happens before and after a line is stored.
+// fields, and what the window adds to a line the document stores and shows of it.
 #include "estimate/ZM50MisLines.h"
 #include "estimate/ZM50Mis.h"
 
@@ -17,7 +17,7 @@
 #include "document/LineRules.h"
 #include "files/Zmio7.h"
 #include "platform/db/DbError.h"
-#include "platform/db/RowChanges.h"
+#include "platform/db/ValidatorsDetached.h"
 #include "platform/sys/SettingsStore.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
@@ -42,14 +42,12 @@ using engine::textNum;
 namespace {
 
 // Paints again the cells of the level's shown rows whose text changed, comparing only the rows
-// written since the watch began and the line posted (at row): a sum line can stand in any row.
-// Line n is looked for in grid row n - 1, where the level's numbering puts it; a watch that lost
-// track (another program wrote, too many rows) or a line found elsewhere has every shown row
-// compared.
+// the roll-up wrote and the line posted (at row): a sum line can stand in any row. Line n is
+// looked for in grid row n - 1, where the level's numbering puts it; rows not known (another
+// program wrote, too many rows) or a line found elsewhere have every shown row compared.
 void repaintWrittenRows(DBGrid &grid, Field &shownNumber, Table &stored, const QString &key,
-                        int level, int row, RowChanges &written)
+                        int level, int row, const std::optional<std::vector<qint64>> &ids)
 {
-    const std::optional<std::vector<qint64>> ids = written.take();
     if (!ids) {
         grid.InvalidateChangedText();
         return;
@@ -91,22 +89,6 @@ bool isDigits(const QString &text)
 
 } // namespace
 
-// ---- State ---------------------------------------------------------------------------------
-
-LineEntryState::Quiet::Quiet(TFrmMis &window, std::initializer_list<const char *> names)
-{
-    for (const char *name : names) {
-        Field &field = window.Document().TblMei.FieldByName(name);
-        saved_.push_back({&field, std::exchange(field.OnValidate, nullptr)});
-    }
-}
-
-LineEntryState::Quiet::~Quiet()
-{
-    for (auto &[field, handler] : saved_)
-        field->OnValidate = std::move(handler);
-}
-
 // ---- Binding -------------------------------------------------------------------------------
 
 void TFrmMis::BindLineHandlers()
@@ -126,14 +108,10 @@ void TFrmMis::BindLineHandlers()
     for (const char *name : {"fMTan", "fMGen", "fKin", "fTeiTan"})
         text(name, &TFrmMis::TblMeifMTanSetText);
     text("fSouTan", &TFrmMis::TblMeifSouTanSetText);
-    for (const char *name : {"fMSu", "fGSu", "fMTan", "fMGen", "fTeiTan"})
-        validate(name, &TFrmMis::TblMeifMSuValidate);
-    validate("fTani", &TFrmMis::TblMeifTaniValidate);
     text("fHinsyu", &TFrmMis::TblMeifHinsyuSetText);
     text("fMei", &TFrmMis::TblMeifMeiSetText);
     text("fTani", &TFrmMis::TblMeifTaniSetText);
     text("fKake", &TFrmMis::TblMeifKakeSetText);
-    TblMei.FieldByName("fKake").OnValidate = [this](Field &) { document_->CalcFactorProducts(); };
     for (const char *name :
          {"fHinban", "fKaMei0", "fKaMei1", "fKaMei2", "fKaMei3", "fKaMei4", "fKaMei5"})
         text(name, &TFrmMis::TblMeifHinbanSetText);
@@ -149,17 +127,25 @@ void TFrmMis::BindLineHandlers()
     TblMei.FieldByName("fRitsu2").SetMaxValue(999);
     BindLineDisplay();
 
-    TblMei.BeforePost = [this](DataSet &d) { TblMeiBeforePost(d); };
-    TblMei.AfterPost = [this](DataSet &d) { TblMeiAfterPost(d); };
-    // A line is stored with the totals it changes, up to the cover, or not at all: a total
-    // too large for its field leaves the estimate as it was and the line being typed.
-    TblMei.SetWholePosts(true);
-    TblMei.AfterCancel = [this](DataSet &d) { TblMeiAfterCancel(d); };
-    TblMei.AfterInsert = [this](DataSet &d) { TblMeiAfterInsert(d); };
     TblMei.BeforeInsert = [this](DataSet &) {
         if (!LevelTakesLines(1))
             abortSilently();
     };
+    // The document stores the lines; the window shows what it stored. Each runs inside the
+    // line's post: what fails to show is told without taking the stored line back.
+    EstimateDocument *document = document_.get();
+    connect(document, &EstimateDocument::LineStored, this,
+            [this](const EstimateDocument::StoredLine &stored) {
+                ui::guarded([&] { LineStored(stored); });
+            });
+    connect(document, &EstimateDocument::LevelStarted, this, [this](int level, bool firstLine) {
+        ui::guarded([&] { LevelStarted(level, firstLine); });
+    });
+    connect(document, &EstimateDocument::LevelsRelinked, this, [this] { treeStale_ = true; });
+    connect(document, &EstimateDocument::LineGivenUp, this,
+            [this] { ui::guarded([this] { LineGivenUp(); }); });
+    connect(document, &EstimateDocument::InsertStarted, this,
+            [this] { ui->DBGrd1->SetSelectedField(QStringLiteral("fHinCD")); });
     BindGridHandlers();
 }
 
@@ -366,8 +352,8 @@ void TFrmMis::CompleteLineOfCode(Field &field, bool &expanding)
 
     if (lineCodeRange(code) == LineCodeRange::Special) {
         {
-            LineEntryState::Quiet quiet(
-                *this, {"fMSu", "fGSu", "fMTan", "fMGen", "fTeiTan", "fTani", "fKake"});
+            const ValidatorsDetached quiet(
+                TblMei, {"fMSu", "fGSu", "fMTan", "fMGen", "fTeiTan", "fTani", "fKake"});
             ClearForSpecialLine(TblMei);
         }
         const SettingsStore registry(SettingsStore::ReadOnly);
@@ -386,8 +372,8 @@ void TFrmMis::CompleteLineOfCode(Field &field, bool &expanding)
         // A level row takes its level's totals; the quantity last, with its validation, so
         // that the amounts follow them.
         {
-            LineEntryState::Quiet quiet(
-                *this, {"fMSu", "fGSu", "fMTan", "fMGen", "fTeiTan", "fTani", "fKake"});
+            const ValidatorsDetached quiet(
+                TblMei, {"fMSu", "fGSu", "fMTan", "fMGen", "fTeiTan", "fTani", "fKake"});
             CompleteLevelRow(TblMei, TblKbn, Key(), code);
         }
         line("fMSu").SetAsString(QStringLiteral("1"));
@@ -453,31 +439,6 @@ int TFrmMis::ChooseLineFactor()
     return number;
 }
 
-// ---- Default code -------------------------------------------------------------------------
-
-void TFrmMis::AssignDefaultItemCode()
-{
-    Field &code = line("fHinCD");
-    if (!code.AsString().isEmpty())
-        return;
-    Table &drv = dbm().TblDrv;
-    const int defaultCode = drv.FieldByName("fAHinCD").AsInteger();
-    if (defaultCode == 0)
-        return;
-    {
-        LineEntryState::Quiet quiet(*this, {"fHinCD"});
-        code.SetAsString(QString::number(defaultCode));
-    }
-    const int kind = drv.FieldByName("fAHsyCD").AsInteger();
-    if (kind != 0) {
-        line("fHinsyu").SetAsInteger(kind);
-        return;
-    }
-    OpenedTable classes(dbm().TblHme);
-    if (dbm().TblHme.FindKey({defaultCode / 1000}))
-        line("fHinsyu").SetAsInteger(dbm().TblHme.FieldByName("fHinsyu").AsInteger());
-}
-
 // ---- Quantities, prices and amounts --------------------------------------------------------
 
 void TFrmMis::TblMeifMSuSetText(Field &field, const QString &text)
@@ -485,18 +446,16 @@ void TFrmMis::TblMeifMSuSetText(Field &field, const QString &text)
     if (TableInput() && (lineKind() == int(LineKind::Tax) || lineKind() == int(LineKind::Subtotal)))
         return;
     pendingErrorColumn_ = 999;
-    if (text.trimmed().isEmpty()) {
-        field.Clear();
-    } else {
+    std::optional<Fixed> value;
+    if (!text.trimmed().isEmpty()) {
         const TypedNumber entry = TypedQuantity(text, num(field));
         if (entry.outcome != TypedNumber::Outcome::Value)
             refuseEntry(TypedNumberMessage(entry, field.DisplayLabel(), false), true);
-        put(field, entry.value);
-        AssignDefaultItemCode();
+        value = entry.value;
     }
     const DBGridColumns &columns = ui->DBGrd1->Columns();
     const int column = columns.IndexOf(QStringLiteral("fGSu"));
-    FollowEstimateQuantity(TblMei, column >= 0 && columns[column].Visible());
+    document_->EnterQuantity(field, value, column >= 0 && columns[column].Visible());
 }
 
 void TFrmMis::TblMeifMTanSetText(Field &field, const QString &text)
@@ -527,7 +486,7 @@ void TFrmMis::TblMeifMTanSetText(Field &field, const QString &text)
         put(line("fSouTan"),
             TaxIncludedPrice(LineKind(lineKind()), document_->CoverTax(), entry.value));
     put(field, entry.value);
-    AssignDefaultItemCode();
+    document_->AssignDefaultItemCode();
 }
 
 void TFrmMis::TblMeifSouTanSetText(Field &field, const QString &text)
@@ -546,121 +505,62 @@ void TFrmMis::TblMeifSouTanSetText(Field &field, const QString &text)
     put(line("fMTan"), prices.price);
 }
 
-void TFrmMis::TblMeifMSuValidate(Field &)
+// ---- G. What the window adds to a stored line ----------------------------------------------
+
+void TFrmMis::LineAboutToBeStored()
 {
-    if (lines_->calculating)
-        return;
-    QScopedValueRollback guard(lines_->calculating, true);
-    document_->CalcLineAmounts();
-    document_->CalcFactorProducts();
-}
-
-void TFrmMis::TblMeifTaniValidate(Field &field)
-{
-    const int code = lineCodeValue();
-    if (PercentUnitRule() == 1 && isPercentUnit(field.AsString()) && code >= 1
-        && code <= LastLevelCode)
-        ui::alert(
-            ui::Beep::Information,
-            QStringLiteral("工事項目行の単位に％を指定しても金額はパーセント計算されません。"),
-            ui::BoxKind::Warning, ui::Buttons::Ok, this);
-    if (lines_->calculating)
-        return;
-    QScopedValueRollback guard(lines_->calculating, true);
-    document_->CalcLineAmounts();
-}
-
-// ---- G. Before a line is stored ------------------------------------------------------------
-
-void TFrmMis::TblMeiBeforePost(DataSet &)
-{
-    if (pendingErrorColumn_ != 999)
-        abortSilently();
-    if (TblMei.State() == DataSetState::Insert && line("fHinCD").AsString().trimmed().isEmpty()) {
-        TblMei.Cancel();
-        abortSilently();
-    }
-    const int level = shownLevel();
-    // A line where no level row leads would be counted nowhere and never reached again.
-    if (!document_->LevelExists(level)) {
-        ui::alert(ui::Beep::Information,
-                  QStringLiteral("\r\nこの工事項目は削除されています。明細を登録できません。"),
-                  ui::BoxKind::Error, ui::Buttons::Ok, this);
-        abortSilently();
-    }
-    LineEntryState::Quiet quiet(*this, {"fMTan", "fMGen"});
-    CompleteLineForStore(TblMei, Key(), level);
-    const int code = lineCodeValue();
-
-    if (document_->RelinkLevelRow(level, code))
-        treeStale_ = true;
     if (Item("MnAuto")->isChecked())
         AutoRegisterLineItem();
 }
 
-// ---- H. After a line is stored -------------------------------------------------------------
-
-void TFrmMis::TblMeiAfterPost(DataSet &)
+void TFrmMis::LineRefused(const QString &reason)
 {
-    const QString codeText = line("fHinCD").AsString().trimmed();
-    if (codeText.isEmpty())
-        return;
-    const int code = codeText.toInt();
-    const int level = shownLevel();
-    int row = line("fGyoNo").AsInteger();
-    const bool inserted = row == 0;
-    // The rows the roll-up writes, so that the grid compares only those with what it shows.
-    std::shared_ptr<RowChanges> written;
-    if (!inserted && code > LastLevelCode) {
-        written = TblMei.WatchRows();
-        written->take(); // watching from here
-    }
-    {
-        // Numbering an inserted line rewrites the rows after it; a changed line is summed
-        // into the kept sums in about a millisecond, less than a wait cursor could show
-        // (setting and restoring it are two requests to the display).
-        std::optional<ui::BusyCursor> busy;
-        if (inserted)
-            busy.emplace();
-        row = document_->CarryLineUp(level, row, nextInsertLine_);
-    }
-    if (code > LastLevelCode) {
-        if (treeStale_) {
-            refillTree(level);
-            treeStale_ = false;
-        }
-        if (inserted) {
-            ShowLevel(level);
-        } else {
-            // The level's rows stay where they were: only values changed (the line, its
-            // formula and sum lines, the level's totals), so the cells showing another text
-            // are painted again.
-            ShowLevelTotals(level);
-            repaintWrittenRows(*ui->DBGrd1, line("fGyoNo"), document_->StoredLines(), Key(), level,
-                               row, *written);
-        }
-        TblMei.FindKey({Key(), level, row});
-        const int count = TblMei.RecordCount();
-        if (row == count && (lastKey_ == 40 || (lastKey_ == 9 && !shiftHeld_))) {
-            nextInsertLine_ = qint16(count + 1);
-            document_->ScheduleBackup();
-            return;
-        }
-        if (!TableInput()) {
-            SetGridEditing(false);
-            DBGrd1ColEnter();
-        }
-        document_->ScheduleBackup();
-        return;
-    }
+    ui::alert(ui::Beep::Information, reason, ui::BoxKind::Error, ui::Buttons::Ok, this);
+}
 
-    // A level row: the sub-level gets its first line and the window moves into it.
-    if (document_->StartLevel(code, line("fMei").AsString()))
+// ---- H. A stored line shown ----------------------------------------------------------------
+
+void TFrmMis::LineStored(const EstimateDocument::StoredLine &stored)
+{
+    // A level row's level is entered once it has begun (LevelStarted).
+    if (stored.code <= LastLevelCode)
+        return;
+    const int level = stored.level;
+    const int row = stored.row;
+    if (treeStale_) {
+        refillTree(level);
+        treeStale_ = false;
+    }
+    if (stored.inserted) {
+        ShowLevel(level);
+    } else {
+        // The level's rows stay where they were: only values changed (the line, its formula
+        // and sum lines, the level's totals), so the cells showing another text are painted
+        // again.
+        ShowLevelTotals(level);
+        repaintWrittenRows(*ui->DBGrd1, line("fGyoNo"), document_->StoredLines(), Key(), level, row,
+                           stored.written);
+    }
+    TblMei.FindKey({Key(), level, row});
+    const int count = TblMei.RecordCount();
+    if (row == count && (lastKey_ == 40 || (lastKey_ == 9 && !shiftHeld_))) {
+        nextInsertLine_ = qint16(count + 1);
+        return;
+    }
+    if (!TableInput()) {
+        SetGridEditing(false);
+        DBGrd1ColEnter();
+    }
+}
+
+// A level row was stored: the window moves into the level it leads to.
+void TFrmMis::LevelStarted(int level, bool firstLine)
+{
+    if (firstLine)
         nextInsertLine_ = 2;
-    document_->ScheduleBackup();
     treeStale_ = false;
-    refillTree(level);
-    enterTreeLevel(code);
+    refillTree(ShownLevel());
+    enterTreeLevel(level);
     if (TblMei.IsEmpty()) {
         gridEditingMode_ = true;
     } else if (!TableInput()) {
@@ -669,9 +569,8 @@ void TFrmMis::TblMeiAfterPost(DataSet &)
     }
 }
 
-void TFrmMis::TblMeiAfterCancel(DataSet &)
+void TFrmMis::LineGivenUp()
 {
-    document_->SetModified(modifiedBeforeLine_);
     pendingErrorColumn_ = 999;
     returnColumn_ = 0;
     if (!TableInput()) {
@@ -679,11 +578,6 @@ void TFrmMis::TblMeiAfterCancel(DataSet &)
         SetGridEditing(false);
     }
     DBGrd1ColEnter();
-}
-
-void TFrmMis::TblMeiAfterInsert(DataSet &)
-{
-    ui->DBGrd1->SetSelectedField(QStringLiteral("fHinCD"));
 }
 
 bool TFrmMis::LevelTakesLines(int added)
@@ -732,7 +626,7 @@ void TFrmMis::TblMeifMeiSetText(Field &field, const QString &text)
         return;
     }
     field.SetAsString(text);
-    AssignDefaultItemCode();
+    document_->AssignDefaultItemCode();
 }
 
 void TFrmMis::TblMeifTaniSetText(Field &field, const QString &text)
@@ -745,6 +639,19 @@ void TFrmMis::TblMeifTaniSetText(Field &field, const QString &text)
         field.SetAsString(MasterName(dbm().TblTan, *code));
     else
         field.SetAsString(text);
+    warnPercentUnit();
+}
+
+// A level row's amounts are no percentage of its prices, whatever its unit says.
+void TFrmMis::warnPercentUnit()
+{
+    const int code = lineCodeValue();
+    if (PercentUnitRule() == 1 && isPercentUnit(line("fTani").AsString()) && code >= 1
+        && code <= LastLevelCode)
+        ui::alert(
+            ui::Beep::Information,
+            QStringLiteral("工事項目行の単位に％を指定しても金額はパーセント計算されません。"),
+            ui::BoxKind::Warning, ui::Buttons::Ok, this);
 }
 
 void TFrmMis::TblMeifKakeSetText(Field &field, const QString &text)

@@ -10,7 +10,6 @@
 #include "core/controls/myLib50Ui.h"
 #include "core/links/GuideLink.h"
 #include "core/myLib50.h"
-#include "estimate/LineHandlersDetached.h"
 #include "files/Zmio7.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/BusyCursor.h"
@@ -121,11 +120,7 @@ void TFrmMis::AutoRegisterLineItem()
         return;
     }
     items.FieldByName("fColor").SetAsInteger(dbm().TblDrv.FieldByName("fAColor").AsInteger());
-    for (int i = 0; i < items.FieldCount(); ++i) {
-        Field &field = items.Fields(i);
-        if (field.IsNull() && isNumberType(field.DataType()))
-            field.SetAsInteger(0);
-    }
+    zeroNullNumbers(items);
     items.Post();
     if (guide::MaterialGuideLink *materials = guide::materialGuide())
         materials->ItemsChanged();
@@ -135,18 +130,10 @@ void TFrmMis::ExpandSetLine(double sets, const std::vector<EstimateDocument::Set
 {
     ui::BusyCursor busy;
     const int level = ShownLevel();
-    int lastChild = 0;
-    {
-        // The before-post step and the field handlers stay: putting a member's code into the
-        // line completes it as typing would, and the before-post step stores it.
-        LineHandlersDetached detached(*this,
-                                      LineHandlersDetached::AfterPost
-                                          | LineHandlersDetached::AfterInsert
-                                          | LineHandlersDetached::AfterCancel);
-        lastChild = document_->ExpandSet(level, nextInsertLine_, sets, members, [this](int code) {
-            TblMei.FieldByName("fHinCD").SetAsString(QString::number(code));
-        });
-    }
+    // Putting a member's code into the line completes it as typing the code would.
+    const int lastChild = document_->ExpandSet(sets, members, [this](int code) {
+        TblMei.FieldByName("fHinCD").SetAsString(QString::number(code));
+    });
     // The grid reads the lines again as the controls come back, and lets go of the cell editor
     // with the set's code, which is never stored: only then may the grid leave its editing,
     // which would write what the editor holds into the last child.
@@ -160,5 +147,4 @@ void TFrmMis::ExpandSetLine(double sets, const std::vector<EstimateDocument::Set
     nextInsertLine_ = 0;
     if (!TableInput())
         SetGridEditing(false); // the grid chooses lines again, as after any posted line
-    document_->Backup();
 }

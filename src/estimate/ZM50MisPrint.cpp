@@ -42,21 +42,6 @@ struct CurrentFolderKept {
     ~CurrentFolderKept() { QDir::setCurrent(folder); }
 };
 
-// What a print notes in the cover (the slot last used, the date printed) is no change the
-// user made: the estimate's modified mark stays as it was before the print dialog.
-struct ModifiedKept {
-    explicit ModifiedKept(EstimateDocument &document)
-        : document_(document), before_(document.IsModified())
-    { }
-    ~ModifiedKept() { document_.SetModified(before_); }
-    ModifiedKept(const ModifiedKept &) = delete;
-    ModifiedKept &operator=(const ModifiedKept &) = delete;
-
-private:
-    EstimateDocument &document_;
-    bool before_;
-};
-
 } // namespace
 
 void TFrmMis::PrintSetup1Click()
@@ -67,7 +52,9 @@ void TFrmMis::PrintSetup1Click()
     if (ui->PgcMis->currentWidget() == ui->Tbs4 && !SummaryToPrint())
         return;
     const CurrentFolderKept kept;
-    const ModifiedKept unchanged(*document_);
+    // What a print notes in the cover (the slot last used, the date printed) is no change the
+    // user made.
+    const EstimateDocument::Unmarked noted(*document_);
     ShowEstimatePrintDialog(PrintTarget(), EstimatePrintRoad::PrintCommand, this);
 }
 
@@ -76,6 +63,8 @@ void TFrmMis::PrintCostDetail()
     if (CheckTotals())
         return;
     const CurrentFolderKept kept;
-    const ModifiedKept unchanged(*document_);
+    // What a print notes in the cover (the slot last used, the date printed) is no change the
+    // user made.
+    const EstimateDocument::Unmarked noted(*document_);
     ShowEstimatePrintDialog(PrintTarget(), EstimatePrintRoad::CostDetail, this);
 }

@@ -1,18 +1,12 @@
 // The estimate window's full recalculation and the tax-rate check of its cover.
 #include "estimate/ZM50Mis.h"
 
-#include "core/TableCatalog.h"
 #include "core/ZMGlobals.h"
-#include "core/ZMTbl.h"
-#include "estimate/LineHandlersDetached.h"
-#include "files/Zmio7.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
 
-#include "platform/db/BeforePostDetached.h"
 #include "ui_ZM50Mis.h"
 
-#include <QFile>
 #include <QLabel>
 
 void TFrmMis::Recalculate(int taxMode, int compositeOption, bool takeSnapshot)
@@ -23,11 +17,7 @@ void TFrmMis::Recalculate(int taxMode, int compositeOption, bool takeSnapshot)
 
     if (takeSnapshot)
         document_->TakeUndoSnapshot();
-    {
-        LineHandlersDetached detached(*this);
-        document_->RecalculateAll(taxMode, compositeOption);
-    }
-    document_->Refresh();
+    document_->RecalculateAll(taxMode, compositeOption);
     if (!ui->LKouNo->text().isEmpty() || onLines) {
         const int level = ui->LKouNo->text().toInt();
         ShowLevel(level);
@@ -49,11 +39,10 @@ void TFrmMis::TblKenfZRitsuValidate()
             ui::BoxKind::Confirmation, ui::Buttons::OkCancel)
         != ui::Answer::Ok)
         return;
-    const BeforePostDetached rulesAside(TblKen);
-    // The engine computes with the stored rate: a rate being typed is posted first.
+    // The engine computes with the stored rate: a rate being typed is posted first, as typed.
     const bool editing
         = TblKen.State() == DataSetState::Edit || TblKen.State() == DataSetState::Insert;
-    PostCoverQuietly();
+    document_->PostCoverQuietly(false);
     K11Click(false);
     if (editing)
         TblKen.Edit();

@@ -8,6 +8,8 @@
 #include "core/links/MainWindowHost.h"
 #include "estimate/EstimatePromptBoxes.h"
 #include "estimate/EstimateRoads.h"
+#include "files/EstimateReaders.h"
+#include "platform/sys/FileWrite.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/Dialogs.h"
@@ -28,24 +30,11 @@ namespace {
 
 const QString Zk7 = QStringLiteral(".zk7");
 
-QString lowerSuffix(const QString &path)
-{
-    const QString name = QFileInfo(path).fileName();
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return dot < 0 ? QString() : name.mid(dot).toLower();
-}
-
 // The name with its extension replaced (or added when it has none).
 QString withExtension(const QString &name, const QString &extension)
 {
     const qsizetype dot = name.lastIndexOf(u'.');
     return (dot < 0 ? name : name.left(dot)) + extension;
-}
-
-bool isReadOnlyFile(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.exists() && !(info.permissions() & QFileDevice::WriteOwner);
 }
 
 TFileOperation &fileOperation(MainWindowHost *main)
@@ -100,16 +89,11 @@ private:
 
 } // namespace
 
-TFrmMis::WorkFileWriter &TFrmMis::WriteWorkFile = EstimateDocument::WriteWorkFile;
-std::function<void(TFrmMis::SaveStep)> &TFrmMis::SaveStepReached
-    = EstimateDocument::SaveStepReached;
 TFileOperation *TFrmMis::FileOperations = nullptr;
 
-void TFrmMis::bindSaving()
+bool TFrmMis::MoveToTrash(const QString &path)
 {
-    document_->StoreViewLayout = [this] { SaveGridLayout(); };
-    document_->MoveToTrash
-        = [this](const QString &path) { return FileOperationScope(host()).deleteToTrash(path); };
+    return FileOperationScope(host()).deleteToTrash(path);
 }
 
 bool TFrmMis::takeTypedText()
@@ -130,7 +114,7 @@ TFrmMis::SaveResult TFrmMis::Save1Click()
     if (!takeTypedText())
         return SaveResult::Failed;
     const QString path = document_->FilePath();
-    if (path.isEmpty() || lowerSuffix(path) != Zk7
+    if (path.isEmpty() || zmio::FileExtension(path) != Zk7
         || windowTitle().startsWith(QLatin1StringView("~=")))
         return SaveAs1Click();
 
@@ -183,7 +167,7 @@ TFrmMis::SaveResult TFrmMis::SaveAs1Click()
     default:
         break;
     }
-    if (!path.isEmpty() && lowerSuffix(path) != Zk7)
+    if (!path.isEmpty() && zmio::FileExtension(path) != Zk7)
         proposed = QFileInfo(path).fileName();
     if (!MainWindowHost::IsValidFileName(proposed)) {
         QStringList characters;
@@ -196,7 +180,7 @@ TFrmMis::SaveResult TFrmMis::SaveAs1Click()
                   ui::BoxKind::Warning);
         proposed = QStringLiteral("無題");
     }
-    if (lowerSuffix(proposed) != Zk7)
+    if (zmio::FileExtension(proposed) != Zk7)
         proposed = withExtension(proposed, Zk7);
     // A copy or a carry-over has its original's number and subject: it proposes its own
     // caption rather than the original's file.
@@ -211,7 +195,7 @@ TFrmMis::SaveResult TFrmMis::SaveAs1Click()
         return SaveResult::Cancelled;
 
     QString chosen = dialog.fileName;
-    if (lowerSuffix(chosen) != Zk7)
+    if (zmio::FileExtension(chosen) != Zk7)
         chosen += Zk7;
     const QString chosenName = QFileInfo(chosen).fileName();
     if (chosenName.startsWith(QStringLiteral("無題"))) {
@@ -234,7 +218,7 @@ TFrmMis::SaveResult TFrmMis::SaveAs1Click()
                   ui::BoxKind::Warning, ui::Buttons::Yes);
         return SaveResult::Failed;
     }
-    if (QFileInfo::exists(chosen) && !isReadOnlyFile(chosen)
+    if (QFileInfo::exists(chosen) && !filewrite::isReadOnlyFile(chosen)
         && ui::alert(ui::Beep::Information,
                      QStringLiteral("\r\n") + chosenName
                          + QStringLiteral(" は既に存在します。\r\n上書きしますか？"),

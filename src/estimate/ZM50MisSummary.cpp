@@ -290,10 +290,8 @@ void TFrmMis::ApplyItemChange(const summary::ItemChange &change)
     if (LineChanging())
         TblMei.Post();
     // The lines as they stood before the change are what 元に戻す brings back.
-    document_->TakeUndoSnapshot();
-    summary::ChangeSummaryItem(dbm(), Key(), change);
+    document_->Rewrite([&] { summary::ChangeSummaryItem(dbm(), Key(), change); });
     Recalculate(1, 0, false);
-    document_->SetModified(true);
 }
 
 void TFrmMis::Button1Click()

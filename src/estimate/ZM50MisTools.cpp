@@ -7,7 +7,6 @@
 #include "core/ZMTbl.h"
 #include "core/links/GuideLink.h"
 #include "core/myLib50.h"
-#include "estimate/LineHandlersDetached.h"
 #include "exchange/ui/ZMInpMei.h"
 #include "files/Zmio7.h"
 #include "platform/text/NumberFormat.h"
@@ -63,30 +62,24 @@ void selectLevelNode(QTreeWidget *tree, int level)
 
 } // namespace
 
-bool TFrmMis::RunLineTool(const LineTool &tool, unsigned handlers, bool backup, bool levelTree)
+bool TFrmMis::RunLineTool(const LineTool &tool, bool levelTree)
 {
     ui::BusyCursor busy;
     const int level = ShownLevel();
     const int row = CurrentLineNo();
-    {
-        // Attached again and the controls enabled when the scope ends, also after an error;
-        // the grid shows the level once, as it stands at the end.
-        LineHandlersDetached detached(*this, handlers);
-        const bool changed = document_->RunTool(tool);
-        ui->DBGrd1->SelectedRows().Clear();
-        if (!changed)
-            return false;
-        document_->Refresh();
-        if (levelTree) {
-            FillTree();
-            selectLevelNode(ui->Tree1, level);
-        }
-        ShowLevel(level);
-        if (row > 0)
-            TblMei.FindKey({Key(), level, row});
+    // The grid shows the level once, as it stands at the end, also after an error.
+    const EstimateDocument::Quiet quiet(*document_);
+    const bool changed = document_->RunTool(tool);
+    ui->DBGrd1->SelectedRows().Clear();
+    if (!changed)
+        return false;
+    if (levelTree) {
+        FillTree();
+        selectLevelNode(ui->Tree1, level);
     }
-    if (backup)
-        document_->ScheduleBackup();
+    ShowLevel(level);
+    if (row > 0)
+        TblMei.FindKey({Key(), level, row});
     return true;
 }
 
@@ -98,7 +91,7 @@ std::pair<int, int> TFrmMis::SelectedLineRange()
     int last = 1;
     if (rows.isEmpty() || !TblMei.Active())
         return {0, 0};
-    const LineHandlersDetached quiet(*this, 0);
+    const EstimateDocument::Quiet quiet(*document_);
     for (const Bookmark &row : rows) {
         TblMei.GotoBookmark(row);
         const int line = TblMei.FieldByName("fGyoNo").AsInteger();
@@ -155,10 +148,7 @@ void TFrmMis::RunConversionDialog(TFrmTan &dialog, const LineTool &tool)
     dialog.SetLineCount(TblMei.RecordCount());
     if (const auto [first, last] = SelectedLineRange(); first > 0)
         dialog.SetSelection(first, last);
-    dialog.OnRun = [this, &tool](TFrmTan &) {
-        RunLineTool(tool, LineHandlersDetached::BeforePost | LineHandlersDetached::AfterPost, true,
-                    false);
-    };
+    dialog.OnRun = [this, &tool](TFrmTan &) { RunLineTool(tool, false); };
     dialog.exec();
 }
 
@@ -186,7 +176,7 @@ void TFrmMis::SMnSort1Click()
                 linetools::SortLines(dbm(), Key(), ShownLevel(), sort.Range(), sort.Merge(),
                                      snapshot);
             },
-            LineHandlersDetached::BeforePost | LineHandlersDetached::AfterPost, false, true);
+            true);
     };
     dialog.exec();
 }
@@ -204,7 +194,7 @@ void TFrmMis::MnEdHatClick()
                 linetools::ApplySupplier(Key(), ShownLevel(), entry.Range(), entry.Supplier(),
                                          entry.IntoLevels(), snapshot);
             },
-            LineHandlersDetached::BeforePost | LineHandlersDetached::AfterPost, false, false);
+            false);
     };
     dialog.exec();
 }
@@ -359,10 +349,7 @@ void TFrmMis::ConnectToolCommands()
 void TFrmMis::MnInpMeiClick()
 {
     TFrInpMei dialog(Key(), ShownLevel(), this);
-    dialog.RunLines = [this](const TFrInpMei::LineWork &work) {
-        RunLineTool(work, LineHandlersDetached::BeforePost | LineHandlersDetached::AfterPost, true,
-                    false);
-    };
+    dialog.RunLines = [this](const TFrInpMei::LineWork &work) { RunLineTool(work, false); };
     ui::guarded([&dialog] { dialog.BtFile1Click(); });
     if (dialog.exec() == QDialog::Accepted)
         ShowLevel(ShownLevel());

@@ -19,11 +19,16 @@ constexpr EstimateReaderEntry Readers[] = {
 
 } // namespace
 
-EstimateReader ReaderForFile(const QString &fileName)
+QString FileExtension(const QString &fileName)
 {
     const QString name = QFileInfo(fileName).fileName();
     const qsizetype dot = name.lastIndexOf(u'.');
-    const QString extension = dot < 0 ? QString() : name.mid(dot).toLower();
+    return dot < 0 ? QString() : name.mid(dot).toLower();
+}
+
+EstimateReader ReaderForFile(const QString &fileName)
+{
+    const QString extension = FileExtension(fileName);
     for (const EstimateReaderEntry &entry : Readers) {
         if (extension == QLatin1StringView(entry.extension) || entry.extension[0] == '\0')
             return entry.reader;

@@ -19,6 +19,9 @@ struct EstimateReaderEntry {
     EstimateReader reader;
 };
 
+// The extension of a file's name in lower case, with its dot; empty for a name without one.
+QString FileExtension(const QString &fileName);
+
 // The reader of a file by its extension, compared without regard to case: ".zk7" to ".zk4"
 // their own, ".zv4" the import of the character-mode files, any extension not listed the
 // reader of version 3 (".zk3", ".zka", ".zxe").

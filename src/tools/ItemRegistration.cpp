@@ -116,13 +116,8 @@ Result RegisterLine(const QString &key, int level, int lineNo, int lineCount, in
     copy("fExpCD1", "fExpCD1");
     copy("fExpCD2", "fExpCD2");
     copy("fTiiki", "fTiiki");
-    to("fColor").Clear();
-    for (int i = 0; i < items->FieldCount(); ++i) {
-        Field &field = items->Fields(i);
-        if (field.IsNull() && isNumberType(field.DataType())
-            && field.FieldName() != QLatin1StringView("fColor"))
-            field.SetAsInteger(0);
-    }
+    zeroNullNumbers(*items);
+    to("fColor").Clear(); // the master's own colour, not black
     items->Post();
     result.outcome = Outcome::Registered;
     return result;

@@ -70,7 +70,7 @@ TEST_F(EstimateOpenTest, EarlierVersionsOpenFromTheOpenCommand)
         zmio::EarlierFormatWriterFor(path)(*FrmDbm, path, source->Key(), context,
                                            [](const QStringList &) { return true; });
     }
-    source->Document().SetModified(false);
+    source->Document().ForgetChanges();
     ASSERT_TRUE(closeWindow(source));
     KinHa = 1;
 
@@ -95,7 +95,7 @@ TEST_F(EstimateOpenTest, EarlierVersionsOpenFromTheOpenCommand)
             EXPECT_EQ(columns, shown);
         else
             EXPECT_GT(columns.size(), shown.size());
-        window->Document().SetModified(false);
+        window->Document().ForgetChanges();
         ASSERT_TRUE(closeWindow(window));
     }
 }
@@ -123,7 +123,7 @@ TEST_F(EstimateOpenTest, AnEarlierFilesSubtotalSumsItsRangeFromItsFirstLine)
     const QString path = files + QStringLiteral("旧小計.zk6");
     zmio::EarlierFormatWriterFor(path)(*FrmDbm, path, source->Key(), source->Context(),
                                        [](const QStringList &) { return true; });
-    source->Document().SetModified(false);
+    source->Document().ForgetChanges();
     ASSERT_TRUE(closeWindow(source));
 
     dialogs.fileAnswers.append(ui::ScriptedDialogs::FileAnswer {path});
@@ -135,7 +135,7 @@ TEST_F(EstimateOpenTest, AnEarlierFilesSubtotalSumsItsRangeFromItsFirstLine)
     ASSERT_TRUE(lines.FindKey({window->Key(), 0, 4}));
     EXPECT_EQ(lines.FieldByName("fBuKin").AsFloat(), 3.25);
     EXPECT_EQ(lines.FieldByName("fBuGen").AsFloat(), 3.25);
-    window->Document().SetModified(false);
+    window->Document().ForgetChanges();
 }
 
 TEST_F(EstimateOpenTest, CommandLineOpensAndModeOneTakesTheSecondPath)
@@ -147,7 +147,7 @@ TEST_F(EstimateOpenTest, CommandLineOpensAndModeOneTakesTheSecondPath)
     ASSERT_EQ(windows().size(), 1);
     EXPECT_EQ(windows()[0]->windowTitle(), QStringLiteral("a"));
     EXPECT_FALSE(windows()[0]->Document().IsModified());
-    windows()[0]->Document().SetModified(false);
+    windows()[0]->Document().ForgetChanges();
     ASSERT_TRUE(closeWindow(windows()[0]));
 
     main->OpenDialog1.fileName = a;
@@ -239,7 +239,7 @@ TEST_P(BrokenTreeTest, RecalculatedItIsSavedWithEveryLine)
                          {"fKin", QString::number(2 * QByteArray(l.price).toInt())}});
         }
         zmio::SaveEstimateFile(*FrmDbm, path, source->Key(), {});
-        source->Document().SetModified(false);
+        source->Document().ForgetChanges();
         ASSERT_TRUE(closeWindow(source));
     }
     const auto open = [this](const QString &file) -> TFrmMis * {
@@ -296,7 +296,7 @@ TEST_P(BrokenTreeTest, RecalculatedItIsSavedWithEveryLine)
     EXPECT_EQ(levelsOf(again->Key()).toStdString(), c.levelsAfter);
     EXPECT_EQ(again->Document().TblKen.FieldByName("fKin").AsFloat(), c.coverAfter);
     EXPECT_EQ(FrmDbm->CheckLevelTotals(again->Key()), -1);
-    again->Document().SetModified(false);
+    again->Document().ForgetChanges();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -380,7 +380,7 @@ TEST_F(EstimateOpenTest, LevelsWithoutTheirRowsAreSavedAfterTheRecalculation)
                 + lines.FieldByName("fHinCD").AsString();
     EXPECT_EQ(rows.join(u' ').toStdString(), "0/1:1001 0/2:1002 1/1:2001");
     EXPECT_EQ(FrmDbm->CheckLevelTotals(again->Key()), -1);
-    again->Document().SetModified(false);
+    again->Document().ForgetChanges();
 }
 
 // ---- Figures wider than their fields --------------------------------------------------------
@@ -449,7 +449,7 @@ TEST_P(WideFigureTest, IsRefusedWholeOrKeptWhole)
     ASSERT_TRUE(lines.FindKey({window->Key(), 0, 1}));
     EXPECT_EQ(lines.FieldByName(QString::fromLatin1(c.field)).AsString(),
               QString::fromLatin1(c.stored));
-    window->Document().SetModified(false);
+    window->Document().ForgetChanges();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -151,7 +151,7 @@ TEST_F(FirstEstimateTest, TheSamplesSubLevelMeetsItsTarget)
     EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
     EXPECT_EQ(levelTotal(w, 2), Fixed::fromInt(800000));
     EXPECT_EQ(dbm->CheckLevelTotals(w->Key()), -1);
-    w->Document().SetModified(false);
+    w->Document().ForgetChanges();
 }
 
 // Settings without cost-code ranges leave the labour and expense lines in no cost column;
@@ -170,7 +170,7 @@ TEST_F(FirstEstimateTest, AnEarlierInstallationNeverMissesSilently)
     const QString reached = question.section(QStringLiteral("にならず、"), 1).section(u' ', 0, 0);
     EXPECT_EQ(fmt::formatScaled(u"#,##0", levelTotal(w, 2).raw()), reached);
     EXPECT_NE(levelTotal(w, 2), Fixed::fromInt(800000));
-    w->Document().SetModified(false);
+    w->Document().ForgetChanges();
 }
 
 // A line with a name, a quantity and a price but no code is a line of the free-line item.
@@ -200,7 +200,7 @@ TEST_F(FirstEstimateTest, ALineTypedWithoutACodeIsKept)
     EXPECT_EQ(rowsOf(w, 2, "fHinsyu").value(5), QStringLiteral("6:900"));
     EXPECT_EQ(rowsOf(w, 2, "fKin").value(5), QStringLiteral("6:35000"));
     EXPECT_EQ(levelTotal(w, 2), Fixed::fromInt(734850 + 35000));
-    w->Document().SetModified(false);
+    w->Document().ForgetChanges();
 }
 
 } // namespace

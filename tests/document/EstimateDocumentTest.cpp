@@ -2,6 +2,7 @@
 
 #include "core/myLib50.h"
 #include "document/EstimateDocument.h"
+#include "document/TestView.h"
 #include "files/Zmio7.h"
 #include "platform/sys/FileWrite.h"
 #include "platform/sys/IoError.h"
@@ -114,19 +115,15 @@ TEST_F(EstimateDocumentTest, BackupGoesUnderItsNameUnlessTheNameMarksACopy)
     BackupDir = testsupport::freshDir(QStringLiteral("backup")) + u'/';
     EstimateDocument document(*dbm, QString::fromLatin1(Key));
     document.Open();
-    int windowAsked = 0;
-    document.WindowState = [&windowAsked] {
-        ++windowAsked;
-        zmio::EstimateWindowContext context;
-        context.backupName = QStringLiteral("ignored: the document's name counts");
-        return context;
-    };
+    TestView view;
+    view.context.backupName = QStringLiteral("ignored: the document's name counts");
+    document.SetView(&view);
 
     document.SetBackupName(QStringLiteral("見積A 1216_0830"));
     document.Backup();
     document.FinishBackup();
     EXPECT_TRUE(QFile::exists(BackupDir + QStringLiteral("~=見積A 1216_0830.zk7")));
-    EXPECT_EQ(windowAsked, 1);
+    EXPECT_EQ(view.windowAsked, 1);
 
     document.SetBackupName(QStringLiteral("~=見積A"));
     document.Backup();
@@ -149,7 +146,8 @@ TEST_F(EstimateDocumentTest, ScheduledBackupWaitsForThePauseOrTheFlush)
     const QString file = openBackingUpAsA(document);
     int due = 0;
     QObject::connect(&document, &EstimateDocument::BackupDue, [&due] { ++due; });
-    const int delay = std::exchange(EstimateDocument::BackupDelayMs, 20);
+    const int delay = EstimateDocument::Seam.backupDelayMs;
+    EstimateDocument::Seam.backupDelayMs = 20;
 
     document.ScheduleBackup();
     document.ScheduleBackup();
@@ -164,11 +162,11 @@ TEST_F(EstimateDocumentTest, ScheduledBackupWaitsForThePauseOrTheFlush)
     document.FlushBackup(); // nothing pending: nothing written
     EXPECT_FALSE(QFile::exists(file));
 
-    EstimateDocument::BackupDelayMs = 0; // at once, and whole when it returns
+    EstimateDocument::Seam.backupDelayMs = 0; // at once, and whole when it returns
     document.ScheduleBackup();
     EXPECT_FALSE(document.BackupPending());
     EXPECT_TRUE(QFile::exists(file));
-    EstimateDocument::BackupDelayMs = delay;
+    EstimateDocument::Seam.backupDelayMs = delay;
 }
 
 // The backup's writing held at the disk until the test lets it go, as a slow disk holds it.
@@ -224,7 +222,7 @@ QByteArray backupBytes(const QString &path)
 // document closed meanwhile waits for it.
 TEST_F(EstimateDocumentTest, ABackupWrittenBehindIsTheEstimateAsItWasTaken)
 {
-    line(1, 1, QStringLiteral("1001"), 0, {{"fMei", QStringLiteral("first")}});
+    line(0, 1, QStringLiteral("1001"), 0, {{"fMei", QStringLiteral("first")}});
     auto document = std::make_unique<EstimateDocument>(*dbm, QString::fromLatin1(Key));
     const QString file = openBackingUpAsA(*document);
     document->Backup();
@@ -232,8 +230,10 @@ TEST_F(EstimateDocumentTest, ABackupWrittenBehindIsTheEstimateAsItWasTaken)
     QByteArray former = backupBytes(file);
     ASSERT_FALSE(former.isEmpty());
 
+    // Edited unmarked: a change would schedule a backup of its own.
     const auto edit = [&](const QString &text) {
-        ASSERT_TRUE(document->TblMei.FindKey({Key, 1, 1}));
+        EstimateDocument::Unmarked unmarked(*document);
+        ASSERT_TRUE(document->TblMei.FindKey({Key, 0, 1}));
         document->TblMei.Edit();
         document->TblMei.FieldByName("fMei").SetAsString(text);
         document->TblMei.Post();

@@ -1,6 +1,7 @@
 #include "core/EngineFixture.h"
 
 #include "document/EstimateDocument.h"
+#include "document/TestView.h"
 #include "files/Zmio6.h"
 #include "files/Zmio7.h"
 
@@ -78,10 +79,7 @@ protected:
         files = testsupport::freshDir(QStringLiteral("files")) + u'/';
         document = std::make_unique<EstimateDocument>(*dbm, QString::fromLatin1(Key));
         document->Open();
-        document->MoveToTrash = [this](const QString &path) {
-            trashed << QFileInfo(path).fileName();
-            return QFile::remove(path);
-        };
+        document->SetView(&view);
     }
 
     void TearDown() override
@@ -124,7 +122,6 @@ protected:
         document->TblKen.Edit();
         document->TblKen.FieldByName("fKMei").SetAsString(subject);
         document->TblKen.Post();
-        document->SetModified(true);
     }
 
     // The subject of the estimate a file holds, read under a key of its own.
@@ -144,7 +141,8 @@ protected:
     QString files;
     std::unique_ptr<EstimateDocument> document;
     ScriptedPrompts prompts;
-    QStringList trashed;
+    TestView view; // its trash takes the former versions
+    QStringList &trashed = view.trashed;
 };
 
 // ---- Opening -------------------------------------------------------------------------------
@@ -183,7 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         OpenCase {"Current", "見積.zk7", EstimateDocument::OpenMode::Normal, "703", true, false, 1},
         OpenCase {"Earlier", "見積.zk6", EstimateDocument::OpenMode::Normal, "600", true, false, 3},
-        OpenCase {"Untitled", "見積.zk7", EstimateDocument::OpenMode::Untitled, "703", false, false,
+        // A copy has no file of its own: it is not saved as it stands.
+        OpenCase {"Untitled", "見積.zk7", EstimateDocument::OpenMode::Untitled, "703", false, true,
                   1}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -319,11 +318,11 @@ TEST_F(EstimateFileTest, SaveReplacesTheFileKeepingTheFormerVersionInTheTrash)
     ASSERT_EQ(open(path), QStringLiteral("703"));
     changeSubject(QStringLiteral("変更後"));
     QStringList steps;
-    EstimateDocument::SaveStepReached
+    EstimateDocument::Seam.saveStepReached
         = [&steps](EstimateDocument::SaveStep step) { steps << QString::number(int(step)); };
 
     EXPECT_EQ(document->Save(prompts), EstimateDocument::SaveResult::Saved);
-    EstimateDocument::SaveStepReached = nullptr;
+    EstimateDocument::Seam.saveStepReached = nullptr;
     EXPECT_EQ(subjectIn(path), QStringLiteral("変更後"));
     // Byte for byte what the estimate-file writer makes of the rows.
     const QString written = testsupport::freshDir(QStringLiteral("written")) + u'/';

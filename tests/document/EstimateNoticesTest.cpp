@@ -41,15 +41,12 @@ TEST_F(EstimateNoticesTest, TheEngineWritingAnEstimateTellsOnlyTheDocumentOfItsK
     for (EstimateDocument *each : {&other, &document})
         each->Open();
     EXPECT_EQ(EstimateDocument::Of(QString::fromLatin1(Key)), &document);
-    QSignalSpy covers(&document, &EstimateDocument::CoverChanged);
     QSignalSpy marks(&document, &EstimateDocument::LevelMarked);
-    QSignalSpy otherCovers(&other, &EstimateDocument::CoverChanged);
     QSignalSpy otherMarks(&other, &EstimateDocument::LevelMarked);
 
     item(0, 1, "100");
     dbm->SumLevel(Key, 0);
-    ASSERT_EQ(covers.count(), 1);
-    // Its cover is read again before its views hear of it.
+    // Its cover is read again.
     EXPECT_EQ(engine::fixedOf(document.TblKen.FieldByName("fKin")), Fixed::parse("100"));
 
     dbm->SetChildPrtFlags(Key, 0, 1);
@@ -57,7 +54,6 @@ TEST_F(EstimateNoticesTest, TheEngineWritingAnEstimateTellsOnlyTheDocumentOfItsK
     EXPECT_EQ(marks.at(0), (QList<QVariant> {1, 1}));
     EXPECT_EQ(marks.at(1), (QList<QVariant> {2, 1}));
 
-    EXPECT_EQ(otherCovers.count(), 0);
     EXPECT_EQ(otherMarks.count(), 0);
 }
 

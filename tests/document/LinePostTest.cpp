@@ -3,13 +3,17 @@
 #include "core/LineEntry.h"
 #include "document/EstimateDocument.h"
 #include "document/LineRules.h"
+#include "document/TestView.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
-// Lines stored through the document as the estimate window stores them: the line posted whole
-// with the totals it carries up, and a set item's members taking the line's place.
+// Lines stored through the document's own storage: posted into its lines table as any view
+// posts them, with nothing wired by the caller. The document completes and numbers the line,
+// posts it whole with the totals it carries up, relinks and begins levels, and tells what it
+// stored.
 
 namespace {
 
@@ -36,13 +40,23 @@ protected:
         document = std::make_unique<EstimateDocument>(*dbm, QString::fromLatin1(Key));
         document->Open();
         document->RecalculateAll(2, 0);
-        document->Refresh();
-        lines().SetRange({Key, 1}, {Key, 1});
-        // As the window stores a line: completed for the store, posted whole, and carried up
-        // from inside the post.
-        lines().BeforePost
-            = [](DataSet &line) { CompleteLineForStore(line, QString::fromLatin1(Key), 1); };
-        lines().SetWholePosts(true);
+        document->ForgetChanges();
+        document->ShowLines(1);
+        document->SetView(&view);
+        QObject::connect(document.get(), &EstimateDocument::LineStored,
+                         [this](const EstimateDocument::StoredLine &line) {
+                             told << QStringLiteral("stored %1/%2%3")
+                                         .arg(line.level)
+                                         .arg(line.row)
+                                         .arg(line.inserted ? QStringLiteral(" inserted")
+                                                            : QString());
+                         });
+        QObject::connect(
+            document.get(), &EstimateDocument::LevelStarted, [this](int level, bool firstLine) {
+                told << QStringLiteral("level %1%2")
+                            .arg(level)
+                            .arg(firstLine ? QStringLiteral(" with its name line") : QString());
+            });
     }
 
     void TearDown() override
@@ -77,12 +91,20 @@ protected:
         return Fixed::fromDouble(value(table, key, "fKin").toDouble()).toString().toStdString();
     }
 
-    // A new item line of `quantity` at `price`, posted as the row `insertAt` gets.
-    void postNewLine(int insertAt, const char *quantity, const char *price)
+    // A new line of the shown level standing at row `at`: inserted before the line there, or
+    // appended after the last.
+    void newLineAt(int at)
     {
-        lines().AfterPost = [this, insertAt](DataSet &) { document->CarryLineUp(1, 0, insertAt); };
-        lines().Append();
-        lines().FieldByName("fGyoNo").SetAsInteger(0);
+        if (lines().FindKey({Key, document->LinesLevel(), at}))
+            lines().Insert();
+        else
+            lines().Append();
+    }
+
+    // A new item line of `quantity` at `price`, posted at row `at`.
+    void postNewLine(int at, const char *quantity, const char *price)
+    {
+        newLineAt(at);
         lines().FieldByName("fHinCD").SetAsString(QStringLiteral("1001"));
         lines().FieldByName("fHinsyu").SetAsInteger(100);
         lines().FieldByName("fMSu").SetAsString(QString::fromLatin1(quantity));
@@ -93,26 +115,130 @@ protected:
     }
 
     std::unique_ptr<EstimateDocument> document;
+    TestView view;
+    QStringList told; // what the document's signals told
 };
 
-TEST_F(LinePostTest, AnInsertedLineIsNumberedAndItsTotalsCarriedUpToTheCover)
+// Inserted before row 2, appended after the subtotal, over the stored row 1: each is stored
+// with its number, the rows and the subtotal's range after an inserted line move down, the
+// totals follow up to the cover, the estimate is changed and what was stored is told.
+TEST_F(LinePostTest, ALineIsNumberedWhereItStandsAndItsTotalsCarriedUpToTheCover)
 {
-    postNewLine(2, "3", "1000");
+    const struct {
+        const char *name;
+        std::function<void()> post;
+        const char *rows, *total, *told;
+    } cases[] = {
+        {"Inserted", [this] { postNewLine(2, "3", "1000"); },
+         "1:1001:1000 2:1001:3000 3:1001:2000 4:91001:6000[1-3]", "6000", "stored 1/2 inserted"},
+        {"Appended", [this] { postNewLine(4, "2", "1000"); },
+         "1:1001:1000 2:1001:2000 3:91001:3000[1-2] 4:1001:2000", "5000", "stored 1/4 inserted"},
+        {"Changed",
+         [this] {
+             ASSERT_TRUE(lines().FindKey({Key, 1, 1}));
+             lines().Edit();
+             lines().FieldByName("fMSu").SetAsString(QStringLiteral("5"));
+             document->CalcLineAmounts();
+             lines().Post();
+         },
+         "1:1001:5000 2:1001:2000 3:91001:7000[1-2]", "7000", "stored 1/1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        document->TakeUndoSnapshot();
+        told.clear();
+        c.post();
+        EXPECT_EQ(levelOne(), c.rows);
+        EXPECT_EQ(amountOf("Z9MEISAI.DB", {Key, 0, 1}), c.total);
+        EXPECT_EQ(amountOf("Z9KENMEI.DB", {Key}), c.total);
+        EXPECT_EQ(dbm->CheckLevelTotals(Key), -1);
+        EXPECT_EQ(told, QStringList {QString::fromUtf8(c.told)});
+        EXPECT_TRUE(document->IsModified());
+        EXPECT_TRUE(document->BackupPending());
+        document->Undo();
+        document->ForgetChanges();
+        document->FlushBackup();
+    }
+}
 
-    EXPECT_EQ(levelOne(), "1:1001:1000 2:1001:3000 3:1001:2000 4:91001:6000[1-3]");
-    EXPECT_EQ(amountOf("Z9MEISAI.DB", {Key, 0, 1}), "6000");
-    EXPECT_EQ(amountOf("Z9KENMEI.DB", {Key}), "6000");
-    EXPECT_EQ(dbm->CheckLevelTotals(Key), -1);
+// What a command puts into an inserted line before it is stored, its row number included
+// (a special line preset at the row it stands at), does not decide where it goes.
+TEST_F(LinePostTest, AnInsertedLineTakesItsPlaceWhateverNumberACommandGaveIt)
+{
+    newLineAt(2);
+    lines().FieldByName("fGyoNo").SetAsInteger(2);
+    lines().FieldByName("fHinCD").SetAsString(QString::number(int(SpecialLineCode::Note)));
+    lines().FieldByName("fGyoKu").SetAsInteger(int(LineKind::Note));
+    lines().FieldByName("fMei").SetAsString(QStringLiteral("注記"));
+    lines().Post();
+
+    EXPECT_EQ(levelOne(), "1:1001:1000 2:91003:0 3:1001:2000 4:91001:3000[1-3]");
+    EXPECT_EQ(told, QStringList {QStringLiteral("stored 1/2 inserted")});
+}
+
+// Nothing stored, nothing changed: an inserted line without a code is given up, a line of a
+// level that has gone is refused with its reason, a line whose entry the view still refuses
+// stays in edit, and an edit that changes no value writes nothing.
+TEST_F(LinePostTest, ALineNotStoredLeavesTheEstimateUnchanged)
+{
+    postNewLine(4, "1", "1000"); // a line as the document stores it
+    document->ForgetChanges();
+    document->FlushBackup();
+    told.clear();
+    const std::string before = levelOne();
+    int givenUp = 0;
+    QObject::connect(document.get(), &EstimateDocument::LineGivenUp, [&givenUp] { ++givenUp; });
+
+    newLineAt(2);
+    lines().FieldByName("fMei").SetAsString(QStringLiteral("名前だけ"));
+    EXPECT_ANY_THROW(lines().Post());
+    EXPECT_EQ(lines().State(), DataSetState::Browse);
+    EXPECT_EQ(givenUp, 1);
+
+    view.mayStore = false;
+    ASSERT_TRUE(lines().FindKey({Key, 1, 1}));
+    lines().Edit();
+    lines().FieldByName("fMei").SetAsString(QStringLiteral("直し中"));
+    EXPECT_ANY_THROW(lines().Post());
+    EXPECT_EQ(lines().State(), DataSetState::Edit);
+    lines().Cancel();
+    view.mayStore = true;
+
+    ASSERT_TRUE(lines().FindKey({Key, 1, 4}));
+    lines().Edit();
+    lines().Post();
+    told.clear();
+
+    // Level 1 gone, as an undo may take it: no level record, no level row leading to it.
+    {
+        Table levels(folder, QStringLiteral("Z9KBN.DB"));
+        levels.Open();
+        ASSERT_TRUE(levels.FindKey({Key, 1}));
+        levels.Delete();
+    }
+    setRow("Z9MEISAI.DB", {Key, 0, 1}, {{"fHinCD", "1001"}});
+    document->Refresh();
+    EXPECT_ANY_THROW(postNewLine(5, "1", "1"));
+    EXPECT_EQ(
+        view.refusals,
+        QStringList {QStringLiteral("\r\nこの工事項目は削除されています。明細を登録できません。")});
+    lines().Cancel();
+
+    EXPECT_EQ(levelOne(), before);
+    EXPECT_TRUE(told.isEmpty());
+    EXPECT_FALSE(document->IsModified());
+    EXPECT_FALSE(document->BackupPending());
 }
 
 // 99,999 × 99,999,999 still fits the level's total; a line of 5 × 10^13 does not: it is
-// stored nowhere and every total stays as it was.
+// stored nowhere, every total stays as it was and the estimate is not changed by it.
 TEST_F(LinePostTest, ALineWhoseTotalsDoNotFitLeavesTheEstimateAsItWas)
 {
     postNewLine(3, "99999", "99999999");
     const std::string before = levelOne();
     const std::string levelTotal = amountOf("Z9MEISAI.DB", {Key, 0, 1});
     const std::string coverTotal = amountOf("Z9KENMEI.DB", {Key});
+    document->ForgetChanges();
 
     EXPECT_ANY_THROW(postNewLine(4, "250000", "200000000"));
     lines().Cancel();
@@ -121,6 +247,7 @@ TEST_F(LinePostTest, ALineWhoseTotalsDoNotFitLeavesTheEstimateAsItWas)
     EXPECT_EQ(amountOf("Z9MEISAI.DB", {Key, 0, 1}), levelTotal);
     EXPECT_EQ(amountOf("Z9KENMEI.DB", {Key}), coverTotal);
     EXPECT_EQ(dbm->CheckLevelTotals(Key), -1);
+    EXPECT_FALSE(document->IsModified());
 }
 
 // A line of level 0 that takes up the code 2 makes level 2 below it, which begins with its
@@ -130,18 +257,18 @@ TEST_F(LinePostTest, ALevelRowMakesItsLevelAndGivingItUpDetachesIt)
     dbm->TblDrv.Edit();
     dbm->TblDrv.FieldByName("fKouRen").SetAsString(QStringLiteral("1")); // name lines wanted
     dbm->TblDrv.Post();
-    lines().BeforePost = nullptr;
-    lines().SetRange({Key, 0}, {Key, 0});
+    int relinked = 0;
+    QObject::connect(document.get(), &EstimateDocument::LevelsRelinked,
+                     [&relinked] { ++relinked; });
+    document->ShowLines(0);
     lines().Append();
-    for (const auto &[name, value] : {std::pair {"fMisNo", QVariant(Key)},
-                                      {"fKouNo", 0},
-                                      {"fGyoNo", 2},
-                                      {"fHinCD", QStringLiteral("2")},
-                                      {"fMei", QStringLiteral("内装工事")}})
-        lines().FieldByName(name).SetValue(value);
-    EXPECT_TRUE(document->RelinkLevelRow(0, 2));
+    lines().FieldByName("fHinCD").SetAsString(QStringLiteral("2"));
+    lines().FieldByName("fMei").SetAsString(QStringLiteral("内装工事"));
     lines().Post();
-    EXPECT_TRUE(document->StartLevel(2, QStringLiteral("内装工事")));
+    EXPECT_EQ(told,
+              (QStringList {QStringLiteral("stored 0/2 inserted"),
+                            QStringLiteral("level 2 with its name line")}));
+    EXPECT_EQ(relinked, 1);
     EXPECT_EQ(value("Z9KBN.DB", {Key, 2}, "fOKouNo").toInt(), 0);
     EXPECT_EQ(value("Z9MEISAI.DB", {Key, 2, 1}, "fHinCD").toString(), QStringLiteral("91000"));
     EXPECT_EQ(value("Z9MEISAI.DB", {Key, 2, 1}, "fMei").toString(), QStringLiteral("内装工事"));
@@ -149,13 +276,13 @@ TEST_F(LinePostTest, ALevelRowMakesItsLevelAndGivingItUpDetachesIt)
     ASSERT_TRUE(lines().FindKey({Key, 0, 2}));
     lines().Edit();
     lines().FieldByName("fHinCD").SetAsString(QStringLiteral("1001"));
-    EXPECT_TRUE(document->RelinkLevelRow(0, 1001));
     lines().Post();
+    EXPECT_EQ(relinked, 2);
     EXPECT_EQ(value("Z9KBN.DB", {Key, 2}, "fOKouNo").toInt(), 1000);
 }
 
 // A line changed behind the totals (a tool, an import): the recalculation takes every total
-// from the lines again, up to the cover.
+// from the lines again, up to the cover, and the estimate is changed by it.
 TEST_F(LinePostTest, TheRecalculationTakesEveryTotalFromTheLines)
 {
     setRow("Z9MEISAI.DB", {Key, 1, 2}, {{"fMSu", "5"}, {"fGSu", "5"}});
@@ -167,6 +294,12 @@ TEST_F(LinePostTest, TheRecalculationTakesEveryTotalFromTheLines)
     EXPECT_EQ(amountOf("Z9MEISAI.DB", {Key, 0, 1}), "6000");
     EXPECT_EQ(amountOf("Z9KENMEI.DB", {Key}), "6000");
     EXPECT_EQ(dbm->CheckLevelTotals(Key), -1);
+    EXPECT_TRUE(document->IsModified());
+
+    // Once more there is nothing to recompute: nothing written, nothing changed.
+    document->ForgetChanges();
+    document->RecalculateAll(2, 0);
+    EXPECT_FALSE(document->IsModified());
 }
 
 // ---- Set items -----------------------------------------------------------------------------
@@ -255,15 +388,15 @@ TEST_F(SetExpansionTest, TheMembersTakeTheLinesPlaceAndOneUndoGivesTheLevelBack)
         SCOPED_TRACE(c.name);
         const std::string before = levelOne();
         UndoAvailable = false;
+        document->ForgetChanges();
         if (c.overStoredLine) {
             ASSERT_TRUE(lines().FindKey({Key, 1, 2}));
             lines().Edit();
         } else {
-            lines().Append();
+            newLineAt(2);
         }
         lines().FieldByName("fHinCD").SetAsString(QStringLiteral("1500"));
-        lines().AfterPost = nullptr;
-        const int last = document->ExpandSet(1, 2, 2, document->SetMembers(1500),
+        const int last = document->ExpandSet(2, document->SetMembers(1500),
                                              [this](int code) { complete(code); });
 
         EXPECT_EQ(last, 4);
@@ -272,21 +405,24 @@ TEST_F(SetExpansionTest, TheMembersTakeTheLinesPlaceAndOneUndoGivesTheLevelBack)
         EXPECT_EQ(amountOf("Z9KENMEI.DB", {Key}), c.levelTotal);
         EXPECT_EQ(dbm->CheckLevelTotals(Key), -1);
         EXPECT_TRUE(UndoAvailable);
+        EXPECT_TRUE(document->IsModified());
+        EXPECT_TRUE(told.isEmpty()); // the members are stored quietly
 
         document->Undo();
         EXPECT_EQ(levelOne(), before);
-        lines().SetRange({Key, 1}, {Key, 1});
+        document->ShowLines(1);
     }
 }
 
 TEST_F(SetExpansionTest, ASetWithoutMembersStoresNothing)
 {
     const std::string before = levelOne();
-    lines().Append();
+    newLineAt(2);
     lines().FieldByName("fHinCD").SetAsString(QStringLiteral("1500"));
-    EXPECT_EQ(document->ExpandSet(1, 2, 2, {}, [this](int code) { complete(code); }), 0);
+    EXPECT_EQ(document->ExpandSet(2, {}, [this](int code) { complete(code); }), 0);
     EXPECT_EQ(lines().State(), DataSetState::Browse);
     EXPECT_EQ(levelOne(), before);
+    EXPECT_FALSE(document->IsModified());
 }
 
 } // namespace

@@ -223,7 +223,7 @@ int main(int argc, char **argv)
     };
 
     step(QStringLiteral("試算, then Escape in the preview"));
-    window->Document().SetModified(false);
+    window->Document().ForgetChanges();
     UndoAvailable = false;
     const QStringList beforeTrial = figures(work, estimate);
     bool previewClosed = false;
@@ -268,6 +268,6 @@ int main(int argc, char **argv)
     check(modalAnswered() && rows == 19, QStringLiteral("the display's rows: %1").arg(rows));
     check(dialogs.boxes.isEmpty(), QStringLiteral("no box: ") + dialogs.boxTexts().join(u'|'));
 
-    window->Document().SetModified(false);
+    window->Document().ForgetChanges();
     return finish();
 }

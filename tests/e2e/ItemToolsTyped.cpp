@@ -467,7 +467,7 @@ void linePicture(Program &program)
     });
     menuCommand(program.main.get(), "MnImage");
     check(modalAnswered(), QStringLiteral("the picture dialog shown"));
-    window->Document().SetModified(false);
+    window->Document().ForgetChanges();
 }
 
 } // namespace

@@ -178,6 +178,6 @@ int main(int argc, char **argv)
 
     shot(program.main.get(), QStringLiteral("line-commands"));
 
-    window->Document().SetModified(false);
+    window->Document().ForgetChanges();
     return finish();
 }

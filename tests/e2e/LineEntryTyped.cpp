@@ -368,7 +368,7 @@ int main(int argc, char **argv)
         check(again == saved, QStringLiteral("the same lines: ") + again.join(u' '));
         check(program.dialogs.boxes.isEmpty(),
               QStringLiteral("no box: ") + program.dialogs.boxTexts().join(u'|'));
-        reopened->Document().SetModified(false);
+        reopened->Document().ForgetChanges();
     }
     return finish();
 }

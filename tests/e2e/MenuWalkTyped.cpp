@@ -209,7 +209,7 @@ private:
     void closeSub(QMdiSubWindow *sub)
     {
         if (auto *window = qobject_cast<TFrmMis *>(sub->widget()))
-            window->Document().SetModified(false); // no question of saving
+            window->Document().ForgetChanges(); // no question of saving
         sub->close();
     }
 
@@ -270,7 +270,7 @@ int main(int argc, char **argv)
     std::printf("%d commands run, %d dialogs and menus dismissed\n", walk.run, dismisser.dismissed);
     for (QMdiSubWindow *sub : program.main->MdiClient()->subWindowList()) {
         if (auto *window = qobject_cast<TFrmMis *>(sub->widget()))
-            window->Document().SetModified(false);
+            window->Document().ForgetChanges();
     }
     return finish();
 }

@@ -241,6 +241,6 @@ int main(int argc, char **argv)
 
     check(program.dialogs.boxes.isEmpty(),
           QStringLiteral("no box: ") + program.dialogs.boxTexts().join(u'|'));
-    window->Document().SetModified(false);
+    window->Document().ForgetChanges();
     return finish();
 }

@@ -52,12 +52,10 @@ protected:
 
     void TearDown() override
     {
-        TFrmMis::WriteWorkFile = nullptr;
-        TFrmMis::SaveStepReached = nullptr;
         TFrmMis::FileOperations = nullptr;
         for (QMdiSubWindow *sub : main->MdiClient()->subWindowList()) {
             if (auto *window = qobject_cast<TFrmMis *>(sub->widget()))
-                window->Document().SetModified(false);
+                window->Document().ForgetChanges();
         }
         main.reset();
         setMainWindowHost(nullptr);

@@ -85,7 +85,7 @@ TEST_F(EstimateOpenTest, ADifferentTaxRateIsOfferedOnce)
     {
         TFrmMis *window = OpenEstimate(*FrmDbm, path, EstimateOpenMode::Normal);
         setCover(window, "fZRitsu", stored);
-        window->Document().SetModified(false);
+        window->Document().ForgetChanges();
         ASSERT_EQ(window->Save1Click(), TFrmMis::SaveResult::Saved);
         ASSERT_TRUE(closeWindow(window));
     }
@@ -98,7 +98,7 @@ TEST_F(EstimateOpenTest, ADifferentTaxRateIsOfferedOnce)
                   QStringLiteral("\r\n消費税率が現在の値と違います。消費税率を変更しますか？"));
         EXPECT_EQ(window->Document().TblKen.FieldByName("fZRitsu").AsInteger(),
                   answer == ui::Answer::Yes ? 10 : stored);
-        window->Document().SetModified(false);
+        window->Document().ForgetChanges();
         ASSERT_TRUE(closeWindow(window));
     }
 }
@@ -125,7 +125,7 @@ TEST_F(EstimateOpenTest, ACoverAskingForRecalculationIsRecalculatedOnOpening)
     window->Document().TblKen.FieldByName("fPass").SetAsString(path);
     window->Document().TblKen.Post();
     zmio::SaveEstimateFile(*FrmDbm, path, window->Key(), window->Context().state);
-    window->Document().SetModified(false);
+    window->Document().ForgetChanges();
     ASSERT_TRUE(closeWindow(window));
 
     TFrmMis *opened = OpenEstimate(*FrmDbm, path, EstimateOpenMode::Normal);

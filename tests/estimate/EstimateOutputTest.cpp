@@ -325,8 +325,7 @@ TEST_F(EstimateOutputTest, ASendThatFailsSaysOnlyThatItFailed)
 TEST_F(EstimateOutputTest, SendOfANewEstimateWaitsForItsName)
 {
     mail::RecordingClient client;
-    TFrmMis *window = estimateWithLines();
-    window->Document().SetModified(true);
+    estimateWithLines();
     dialogs.fileAnswers.append(std::nullopt);
     bool promptStayed = false;
     whenShown<TFrSelMail>([&promptStayed](TFrSelMail &select) {

@@ -43,7 +43,7 @@ TEST_F(EstimatePrintTest, PrintCommandPreviewsAndPrints)
              {"fMTan", QStringLiteral("15000")},
              {"fKin", QStringLiteral("30000")}});
     window->Recalculate();
-    window->Document().SetModified(false); // as after a save
+    window->Document().ForgetChanges(); // as after a save
     const QString pdf = files + QStringLiteral("estimate.pdf");
     QStringList listed;
     bool ran = false;

@@ -234,7 +234,7 @@ TEST_F(EstimateWindowTest, SaveAsAsksBeforeReplacingAndKeepsAnOpenOriginal)
     EXPECT_TRUE(copy->Document().TblKen.FieldByName("fPass").AsString().isEmpty());
 
     // Once its window is closed, the file is replaced only when the user says so.
-    original->Document().SetModified(false);
+    original->Document().ForgetChanges();
     ASSERT_TRUE(closeWindow(original));
     for (ui::Answer answer : {ui::Answer::No, ui::Answer::Yes}) {
         dialogs.boxes.clear();
@@ -384,7 +384,7 @@ TEST_P(SaveFailureTest, EndsTheSaveWithItsMessageAndKeepsTheFile)
     QString detail;
     switch (c.fault) {
     case SaveFailureCase::EmptyWorkFile:
-        TFrmMis::WriteWorkFile
+        EstimateDocument::Seam.writeWorkFile
             = [](const QString &target, const QString &, const zmio::EstimateWindowState &) {
                   auto work = std::make_unique<filewrite::WorkFile>(target);
                   work->finish();
@@ -402,8 +402,8 @@ TEST_P(SaveFailureTest, EndsTheSaveWithItsMessageAndKeepsTheFile)
         break;
     case SaveFailureCase::WorkFileGone:
         // Something removes the work file before it is renamed into place.
-        TFrmMis::SaveStepReached = [this](TFrmMis::SaveStep step) {
-            if (step != TFrmMis::SaveStep::FormerVersionTrashed)
+        EstimateDocument::Seam.saveStepReached = [this](EstimateDocument::SaveStep step) {
+            if (step != EstimateDocument::SaveStep::FormerVersionTrashed)
                 return;
             for (const QString &name :
                  QDir(files).entryList({QStringLiteral(".~*")}, QDir::Files | QDir::Hidden))
@@ -489,7 +489,7 @@ TEST_F(EstimateWindowTest, FilesOfOthersBesideAnEstimateAreLeftAlone)
     EXPECT_EQ(bytesOf(former), QByteArray("someone else's"));
     EXPECT_EQ(bytesOf(other), QByteArray("someone else's"));
     EXPECT_FALSE(QFileInfo::exists(trashFiles() + QStringLiteral("~=D.zk7")));
-    window->Document().SetModified(false);
+    window->Document().ForgetChanges();
 }
 
 // What lies under the former version's name when 上書き保存 runs: a second name of the
@@ -547,7 +547,7 @@ TEST_P(FormerInTheWayTest, OnlyAFileHoldingMoreStopsTheSave)
         EXPECT_TRUE(window->Document().IsModified());
         EXPECT_EQ(bytesOf(path), before);
         EXPECT_EQ(bytesOf(former), formerBytes);
-        window->Document().SetModified(false);
+        window->Document().ForgetChanges();
         return;
     }
     EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
@@ -639,7 +639,7 @@ TEST_F(EstimateWindowTest, APathLongerThanTheCoverKeepsSavesOverItself)
     }
 }
 
-// Every name that saves gets its automatic backup, written as the save posts the cover: where
+// Every name that saves gets its automatic backup, written once a change is backed up: where
 // the backup's name would grow too long, it keeps the time the window opened and as much of
 // the caption as fits, cut at a character (UTF-8 bytes, whatever the name's CP932 length),
 // and two long names that begin alike keep backups of their own.
@@ -667,6 +667,7 @@ TEST_F(EstimateWindowTest, EveryNameThatSavesGetsItsBackup)
         ASSERT_NE(window, nullptr);
         const QStringList before = QDir(BackupDir).entryList(QDir::Files | QDir::Hidden);
         setCover(window, "fKMei", QStringLiteral("控え"));
+        window->Document().FlushBackup(); // as when the user pauses
         dialogs.boxes.clear();
         EXPECT_EQ(window->Save1Click(), TFrmMis::SaveResult::Saved);
         EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
@@ -708,8 +709,8 @@ TEST_F(EstimateWindowTest, ASaveStoppedAtAnyStepLosesNothing)
             QFile::copy(files + entry, copy + entry);
         stops.append(copy);
     };
-    TFrmMis::SaveStepReached
-        = [&](TFrmMis::SaveStep step) { stopHere(QString::number(int(step))); };
+    EstimateDocument::Seam.saveStepReached
+        = [&](EstimateDocument::SaveStep step) { stopHere(QString::number(int(step))); };
     // While the work file is being written: a part of it on disk.
     {
         filewrite::WorkFile partial(path);
@@ -718,7 +719,7 @@ TEST_F(EstimateWindowTest, ASaveStoppedAtAnyStepLosesNothing)
     }
     setCover(window, "fKMei", QStringLiteral("新しい版"));
     ASSERT_EQ(window->Save1Click(), TFrmMis::SaveResult::Saved);
-    TFrmMis::SaveStepReached = nullptr;
+    EstimateDocument::Seam.saveStepReached = nullptr;
     const QByteArray newBytes = bytesOf(path);
     ASSERT_NE(newBytes, oldBytes);
     ASSERT_EQ(stops.size(), 5);

@@ -190,6 +190,59 @@ TEST_F(LineCommandsTest, DeletingALevelRowTakesItsSubTreeAndItsNode)
     EXPECT_DOUBLE_EQ(coverTotal(w), 100);
 }
 
+// ---- Special lines ---------------------------------------------------------------------------
+
+// A special line by its menu item on a row inserted before row 2, on a row appended and over
+// the row the grid stands on: stored where it stands, the rows and the sum range after it
+// moved, the line count shown current. Rows 1 and 2 are items, row 3 subtotals them.
+TEST_F(LineCommandsTest, SpecialLinesAreStoredWhereTheyStandFromTheirMenuItems)
+{
+    enum class Row { Inserted, Appended, Existing };
+    const struct {
+        const char *item;
+        const char *code;
+        Row row;
+        QStringList codes;
+        int subtotal; // the row of the subtotal that was there, and its range
+        QString range;
+    } cases[] = {
+        {"MnRem", "91003", Row::Inserted, {"1:1001", "2:91003", "3:1002", "4:91001"}, 4, "1-3"},
+        {"MnRem", "91003", Row::Appended, {"1:1001", "2:1002", "3:91001", "4:91003"}, 3, "1-2"},
+        {"MnRem", "91003", Row::Existing, {"1:1001", "2:91003", "3:91001"}, 3, "1-2"},
+        {"MnSyou", "91001", Row::Inserted, {"1:1001", "2:91001", "3:1002", "4:91001"}, 4, "1-3"},
+        {"MnSyou", "91001", Row::Appended, {"1:1001", "2:1002", "3:91001", "4:91001"}, 3, "1-2"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.item) + " " + std::to_string(int(c.row)));
+        TFrmMis *w = NewEstimate(*FrmDbm);
+        line(w, 0, 1, "1001", "1", "100");
+        line(w, 0, 2, "1002", "1", "200");
+        line(w, 0, 3, "91001", "1", "0",
+             {{"fGSu", QStringLiteral("2")}, {"fGyoKu", 5}, {"fMei", QStringLiteral("小計")}});
+        showLines(w, 0);
+        Table &lines = w->Document().TblMei;
+        lines.FindKey({w->Key(), 0, 2});
+        if (c.row == Row::Inserted)
+            lines.Insert();
+        else if (c.row == Row::Appended)
+            lines.Append();
+        windowAccess(w).K1Click(); // the menu opens
+        ASSERT_TRUE(w->Item(c.item)->isEnabled());
+        w->Item(c.item)->trigger();
+        EXPECT_EQ(lines.FieldByName("fHinCD").AsString(), QString::fromLatin1(c.code));
+        lines.Post();
+        EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+        EXPECT_EQ(rowsOf(w, 0, "fHinCD"), c.codes);
+        EXPECT_EQ(field(w, 0, c.subtotal, "fMSu") + u'-' + field(w, 0, c.subtotal, "fGSu"),
+                  c.range);
+        EXPECT_EQ(w->ui->LGyo->text(), QString::number(c.codes.size()));
+        EXPECT_TRUE(w->Document().IsModified());
+        w->Document().ForgetChanges();
+        ASSERT_TRUE(closeWindow(w));
+        dialogs.boxes.clear();
+    }
+}
+
 // ---- Copy and paste -------------------------------------------------------------------------
 
 TEST_F(LineCommandsTest, ASubLevelCopiedIntoAnotherLevelCarriesItsTotalsAndUndoesAndRedoes)
@@ -548,8 +601,14 @@ TEST_P(ZeroLinesTest, SubtotalRangesFollowTheDeletedRows)
          {{"fGSu", QStringLiteral("5")}, {"fGyoKu", 5}, {"fMei", QStringLiteral("小計")}});
     line(w, 0, 7, "91003", "", "", {{"fGyoKu", 6}, {"fMei", QStringLiteral("注")}});
     showLines(w, 0);
-    windowAccess(w).DeleteZeroLines(0, c.byQuantity, c.byPrice);
+    whenShown<TFrDelMei>([&c](TFrDelMei *dialog) {
+        child<QCheckBox>(dialog, "CbTan")->setChecked(c.byPrice);
+        child<QCheckBox>(dialog, "CbSu")->setChecked(c.byQuantity);
+        child<QPushButton>(dialog, "BtOk")->click();
+    });
+    w->Item("M1")->trigger();
     EXPECT_EQ(rowsOf(w, 0), c.rows);
+    EXPECT_TRUE(w->Document().IsModified());
     int subtotalRow = 0;
     for (const QString &row : c.rows) {
         if (row.endsWith(QStringLiteral("小計")))

@@ -60,7 +60,7 @@ protected:
     void SetUp() override
     {
         EstimateFixture::SetUp();
-        EstimateDocument::BackupDelayMs = 0;
+        EstimateDocument::Seam.backupDelayMs = 0;
         addRow(folders.items, QStringLiteral("Z9HIMST.DB"), {{"fCD", 12}, {"fHinsyu", 100}});
         addRow(folders.items, QStringLiteral("Z9HINMEI.DB"),
                {{"fCD", 12001},
@@ -87,7 +87,6 @@ protected:
 
     void TearDown() override
     {
-        EstimateDocument::BackupDelayMs = 1500;
         TFrSelKake::ModalHook = nullptr;
         TFrmHani1::ModalHook = nullptr;
         EstimateFixture::TearDown();
@@ -1025,14 +1024,14 @@ TEST_F(LineEntryTest, ALineChangedAndPostedAtOncePaintsNoToolButton)
 TEST_F(LineEntryTest, TheBackupAfterPostedLinesWaitsForAPause)
 {
     BackupDir = testsupport::freshDir(QStringLiteral("backup")) + u'/';
-    EstimateDocument::BackupDelayMs = 60000;
+    EstimateDocument::Seam.backupDelayMs = 60000;
     const QString backup = BackupDir + QStringLiteral("~=") + window->Document().BackupName()
         + QStringLiteral(".zk7");
     for (const char *quantity : {"1", "2"})
         postItem("12002", quantity);
     EXPECT_TRUE(window->Document().BackupPending());
     EXPECT_FALSE(QFile::exists(backup));
-    window->Document().SetModified(false);
+    window->Document().ForgetChanges();
     ASSERT_TRUE(closeWindow(window));
     EXPECT_TRUE(QFile::exists(backup));
     BackupDir.clear();

@@ -280,6 +280,7 @@ TEST_F(LineLimitFixture, ALevelOf999LinesComesBackFromItsFileItsBackupAndItsUndo
     w->Document().TblMei.FindKey({w->Key(), 0, 2});
     windowAccess(w).Paste1Click(true);
     ASSERT_EQ(rowsOf(w, 0).size(), 999);
+    w->Document().FlushBackup(); // as when the user pauses
     const QStringList lines = rowsOf(w, 0);
     const QString path = files + QStringLiteral("full.zk7");
     ASSERT_EQ(saveAs(w, path), TFrmMis::SaveResult::Saved);

@@ -174,7 +174,10 @@ TEST_F(LineToolsTest, DuplicatesTakeTheLowestFreeNumberAndLeaveNoScratchFile)
     EXPECT_EQ(second->findChild<QTreeWidget *>(QStringLiteral("Tree1"))->topLevelItem(0)->text(0),
               QStringLiteral("コピー2 ～ 見積A"));
     EXPECT_EQ(rowsOf(second, 0, "fMSu"), QStringList {"1:2"});
+    // A copy has no file of its own yet: closing asks, and No drops it.
+    dialogs.boxAnswers = {ui::Answer::No};
     closeWindow(second);
+    EXPECT_EQ(dialogs.boxes.size(), 1);
     FrmMis = w;
     windowAccess(w).MnCopy2Click();
     EXPECT_EQ(FrmMis->Window()->windowTitle(), QStringLiteral("コピー2 ～ 見積A"));
@@ -419,7 +422,8 @@ TEST_F(SetExpansionTest, ANewLineBecomesTheChildrenAndTheSubtotalFollows)
     makeSet(false);
     TFrmMis *w = sevenLines();
     windowAccess(w).SetNextInsertLine(4);
-    w->Document().TblMei.Append();
+    w->Document().TblMei.FindKey({w->Key(), 0, 4});
+    w->Document().TblMei.Insert();
     w->Document().TblMei.FieldByName("fMisNo").SetAsString(w->Key());
     w->Document().TblMei.FieldByName("fKouNo").SetAsInteger(0);
     w->Document().TblMei.FieldByName("fHinCD").SetAsString(QStringLiteral("2100"));

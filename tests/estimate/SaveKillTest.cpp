@@ -29,7 +29,7 @@ const char *const kNewVar = "ZM_KILL_NEW";
 const char *const kStepVar = "ZM_KILL_STEP";
 const char *const kWritingVar = "ZM_KILL_WRITING"; // killed while writing the work file
 const char *const kDataVar = "ZM_KILL_DATA"; // the data folder of the runs' program folder
-constexpr int kSteps = 4; // TFrmMis::SaveStep
+constexpr int kSteps = 4; // EstimateDocument::SaveStep
 
 QByteArray bytesOf(const QString &path)
 {
@@ -92,8 +92,8 @@ TEST_F(SaveKillChild, DISABLED_SavesTheEstimate)
     const QString expectedNew = qEnvironmentVariable(kNewVar);
     const int killAt
         = qEnvironmentVariableIsSet(kStepVar) ? qEnvironmentVariableIntValue(kStepVar) : -1;
-    TFrmMis::SaveStepReached = [&](TFrmMis::SaveStep step) {
-        if (step == TFrmMis::SaveStep::WorkFileWritten) {
+    EstimateDocument::Seam.saveStepReached = [&](EstimateDocument::SaveStep step) {
+        if (step == EstimateDocument::SaveStep::WorkFileWritten) {
             // The new file as the save wrote it, for the parent to compare.
             const QStringList work = QDir(folder).entryList({QStringLiteral(".~*")},
                                                             QDir::Files | QDir::Hidden, QDir::Time);
@@ -325,12 +325,12 @@ TEST_F(SaveKillRun, AStartAfterAKilledSaveLeavesNoWorkFileOfIt)
     };
     const Row rows[] = {
         {-1, std::nullopt, false, false, false},
-        {int(TFrmMis::SaveStep::WorkFileWritten), ui::Answer::Yes, false, true, false},
-        {int(TFrmMis::SaveStep::WorkFileWritten), ui::Answer::No, false, false, true},
-        {int(TFrmMis::SaveStep::WorkFileWritten), std::nullopt, true, false, true},
-        {int(TFrmMis::SaveStep::FormerVersionLinked), ui::Answer::Yes, false, true, false},
-        {int(TFrmMis::SaveStep::FormerVersionTrashed), ui::Answer::No, false, false, true},
-        {int(TFrmMis::SaveStep::Replaced), std::nullopt, false, true, false},
+        {int(EstimateDocument::SaveStep::WorkFileWritten), ui::Answer::Yes, false, true, false},
+        {int(EstimateDocument::SaveStep::WorkFileWritten), ui::Answer::No, false, false, true},
+        {int(EstimateDocument::SaveStep::WorkFileWritten), std::nullopt, true, false, true},
+        {int(EstimateDocument::SaveStep::FormerVersionLinked), ui::Answer::Yes, false, true, false},
+        {int(EstimateDocument::SaveStep::FormerVersionTrashed), ui::Answer::No, false, false, true},
+        {int(EstimateDocument::SaveStep::Replaced), std::nullopt, false, true, false},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.step);
@@ -342,7 +342,7 @@ TEST_F(SaveKillRun, AStartAfterAKilledSaveLeavesNoWorkFileOfIt)
         program = program.mid(8);
         child->waitForFinished(60000);
         EXPECT_EQ(child->exitStatus(), QProcess::CrashExit);
-        if (row.step != int(TFrmMis::SaveStep::Replaced)) {
+        if (row.step != int(EstimateDocument::SaveStep::Replaced)) {
             ASSERT_GT(entries().size(), 1) << "the kill left nothing to tidy";
         }
         if (row.savedAgain) {
@@ -402,8 +402,8 @@ TEST_F(SaveKillRun, AnotherUsersSaveLeavesAKilledUsersCompleteSave)
     const QString otherData = testsupport::freshDir(QStringLiteral("other-user"));
     const QString otherNew
         = testsupport::freshDir(QStringLiteral("other-new")) + QStringLiteral("/new.zk7");
-    for (const auto step :
-         {TFrmMis::SaveStep::WorkFileWritten, TFrmMis::SaveStep::FormerVersionLinked}) {
+    for (const auto step : {EstimateDocument::SaveStep::WorkFileWritten,
+                            EstimateDocument::SaveStep::FormerVersionLinked}) {
         SCOPED_TRACE(int(step));
         QFile::remove(expectedNew);
         auto killed = start(int(step));

@@ -212,8 +212,7 @@ TEST_F(ToolCommandsTest, AConversionIsBackedUpOnceTheUserPauses)
     BackupDir = testsupport::freshDir(QStringLiteral("backup")) + u'/';
     const QString backup
         = BackupDir + QStringLiteral("~=") + w->Document().BackupName() + QStringLiteral(".zk7");
-    const int delay = EstimateDocument::BackupDelayMs;
-    EstimateDocument::BackupDelayMs = 50;
+    EstimateDocument::Seam.backupDelayMs = 50;
     whenShown<TFrmTan1>([](TFrmTan1 *dialog) {
         dialog->ui->Edit4->setText(QStringLiteral("2"));
         dialog->ui->Button2->click();
@@ -226,7 +225,6 @@ TEST_F(ToolCommandsTest, AConversionIsBackedUpOnceTheUserPauses)
     while (w->Document().BackupPending() && waited.elapsed() < 5000)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     w->Document().FinishBackup(); // written behind the window: in place once it has ended
-    EstimateDocument::BackupDelayMs = delay;
     const auto bytesOf = [](const QString &path) {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();

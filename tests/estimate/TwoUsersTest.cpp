@@ -92,9 +92,9 @@ TEST_F(TwoUsersTest, ASaveAsksBeforeWritingOverTheOtherUsersChange)
             EXPECT_EQ(others.size(), size); // only the bytes tell
         };
         if (c.whileWriting)
-            TFrmMis::SaveStepReached = [&](TFrmMis::SaveStep step) {
-                if (step == TFrmMis::SaveStep::WorkFileWritten) {
-                    TFrmMis::SaveStepReached = nullptr;
+            EstimateDocument::Seam.saveStepReached = [&](EstimateDocument::SaveStep step) {
+                if (step == EstimateDocument::SaveStep::WorkFileWritten) {
+                    EstimateDocument::Seam.saveStepReached = nullptr;
                     otherSaves();
                 }
             };
@@ -105,7 +105,7 @@ TEST_F(TwoUsersTest, ASaveAsksBeforeWritingOverTheOtherUsersChange)
         dialogs.boxes.clear();
         dialogs.boxAnswers = {c.answer};
         const TFrmMis::SaveResult result = window->Save1Click();
-        TFrmMis::SaveStepReached = nullptr;
+        EstimateDocument::Seam.saveStepReached = nullptr;
         ASSERT_EQ(dialogs.boxes.size(), 1) << dialogs.boxTexts().join(u'|').toStdString();
         EXPECT_TRUE(asksAboutTheOtherChange(dialogs.boxes[0]))
             << dialogs.boxes[0].text.toStdString();
@@ -139,7 +139,7 @@ TEST_F(TwoUsersTest, ASaveAsksBeforeWritingOverTheOtherUsersChange)
             EXPECT_EQ(window->Save1Click(), TFrmMis::SaveResult::Saved);
             EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
         }
-        window->Document().SetModified(false);
+        window->Document().ForgetChanges();
         ASSERT_TRUE(closeWindow(window));
     }
 }

@@ -271,7 +271,7 @@ TEST_P(WindowFocusTest, TheFirstKeyLandsWhereTheUserGoesOnTyping)
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("A-1"));
         EXPECT_EQ(added->ui->EditMisNo2->text(), QStringLiteral("A-1"));
         EXPECT_TRUE(window->ui->EditMisNo2->text().isEmpty());
-        added->Document().SetModified(false);
+        added->Document().ForgetChanges();
         break;
     }
     }

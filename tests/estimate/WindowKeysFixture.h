@@ -26,7 +26,7 @@ protected:
     void SetUp() override
     {
         Base::SetUp();
-        EstimateDocument::BackupDelayMs = 0;
+        EstimateDocument::Seam.backupDelayMs = 0;
         addRow(folders.items, QStringLiteral("Z9HIMST.DB"), {{"fCD", 12}, {"fHinsyu", 100}});
         addRow(folders.items, QStringLiteral("Z9HINMEI.DB"),
                {{"fCD", 12002},
@@ -46,7 +46,6 @@ protected:
 
     void TearDown() override
     {
-        EstimateDocument::BackupDelayMs = 1500;
         TFrSelKake::ModalHook = nullptr;
         Base::TearDown();
     }

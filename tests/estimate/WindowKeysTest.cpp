@@ -208,7 +208,7 @@ TEST_F(WindowKeysTest, LevelMovesStayAliveAfterTheMenuOpened)
 TEST_F(WindowKeysTest, ALineGivenUpLeavesTheEstimateUnchanged)
 {
     postItem("2");
-    window->Document().SetModified(false); // as after a save
+    window->Document().ForgetChanges(); // as after a save
     press(Qt::Key_Return);
     ASSERT_TRUE(window->LineChanging());
     press(Qt::Key_Escape);

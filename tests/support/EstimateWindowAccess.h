@@ -28,9 +28,9 @@ struct EstimateWindowAccess {
     void FillSupplierChoice() { w.FillSupplierChoice(); }
 
     // A tool's run over the lines, as its dialog runs it.
-    bool RunLineTool(const TFrmMis::LineTool &tool, unsigned handlers, bool backup, bool levelTree)
+    bool RunLineTool(const TFrmMis::LineTool &tool, bool levelTree)
     {
-        return w.RunLineTool(tool, handlers, backup, levelTree);
+        return w.RunLineTool(tool, levelTree);
     }
 
     // Line commands.
@@ -45,10 +45,6 @@ struct EstimateWindowAccess {
     void SelectAll1Click(bool fromPopUp = false) { w.SelectAll1Click(fromPopUp); }
     void M1Click() { w.M1Click(); }
     void DeleteSelectedLines(bool confirm) { w.DeleteSelectedLines(confirm); }
-    void DeleteZeroLines(int level, bool byQuantity, bool byPrice)
-    {
-        w.DeleteZeroLines(level, byQuantity, byPrice);
-    }
 
     // Levels, tools, properties, copies.
     void MnLayoutClick() { w.MnLayoutClick(); }

@@ -1105,6 +1105,7 @@ void DataSet::postRecord(bool &written)
     }
     orig_.clear();
     modified_ = false;
+    postWrote_ = written;
     setState(DataSetState::Browse);
     notify(event);
     if (AfterPost)

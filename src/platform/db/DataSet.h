@@ -159,6 +159,9 @@ public:
     // (a total it carries up does not fit), nothing the post wrote stays and the record is
     // back in edit or insert with the values it had, as after a refusal of BeforePost.
     void SetWholePosts(bool on) { wholePosts_ = on; }
+    // The last post wrote its record: an insert, or an edit that changed a value (one that
+    // changed none writes nothing). Read in AfterPost.
+    bool PostWrote() const { return postWrote_; }
     // The record being edited or inserted as it stands (its values and whether it was
     // changed), for putting it back whole when a change begun on it is given up: a handler
     // that writes several fields and then aborts leaves none of them behind.
@@ -422,6 +425,7 @@ private:
     bool eof_ = true;
     bool modified_ = false;
     bool wholePosts_ = false;
+    bool postWrote_ = false;
     int insertPos_ = 0; // row at which an inserted record is shown; -1 after the last
     bool autoCalcFields_ = true;
     QString filter_;

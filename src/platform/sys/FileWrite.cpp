@@ -497,6 +497,12 @@ bool moveLongNameToTrash(const QString &path)
 
 } // namespace
 
+bool isReadOnlyFile(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() && !(info.permissions() & QFileDevice::WriteOwner);
+}
+
 // Qt does not create the user's data folder that holds the home trash and then puts the
 // file into a trash relative to the current folder: make the folder first, and take back a
 // file that went astray.

@@ -88,6 +88,9 @@ QString writeFailure(const QString &fileName, int errorNumber);
 // file's own disk; empty when there is none.
 QString trashFilesFolderFor(const QString &path);
 
+// The file is there and its owner may not write it: a save refuses such a target.
+bool isReadOnlyFile(const QString &path);
+
 // Moves a file to the freedesktop trash of its disk; false where there is none or the move
 // fails (the file then stays where it was).
 bool moveToTrash(const QString &path);

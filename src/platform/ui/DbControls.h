@@ -76,6 +76,9 @@ public:
     void SetDataSource(::DataSource *source) { link_.SetDataSource(source); }
     QString DataField() const { return link_.DataField(); }
     void SetDataField(const QString &name) { link_.SetDataField(name); }
+    // The control holds a change the user made that its field does not hold yet (it is
+    // written when the control is left or the record posted).
+    bool EntryPending() const { return link_.Modified(); }
 
 protected:
     explicit DataLinkedControl(QWidget *control) : link_(control) { }
