@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -57,7 +58,7 @@ RowUndo::RowUndo(std::shared_ptr<Connection> conn, std::vector<Kept> tables)
 
 RowUndo::~RowUndo()
 {
-    detach();
+    detach(true);
 }
 
 void RowUndo::attach(RowUndo *under)
@@ -67,6 +68,7 @@ void RowUndo::attach(RowUndo *under)
     if (under && under == keeper && under->attached_) {
         below_ = under;
         under->above_ = this;
+        under->relies_ = keepsAllOf(*under);
     } else {
         // Every keeper there was on the folder has lost its moment.
         for (RowUndo *k = keeper; k && k != this;) {
@@ -83,11 +85,18 @@ void RowUndo::attach(RowUndo *under)
     attached_ = true;
 }
 
-void RowUndo::detach()
+void RowUndo::detach(bool ending)
 {
     if (!attached_)
         return;
     attached_ = false;
+    if (below_ && below_->relies_) {
+        // The one below kept nothing while this one kept: it takes the rows it lacks, each as
+        // this one found it at its first write, which no write since the moment of the one
+        // below had reached. The write under way, if any, reaches it next (onPreUpdate).
+        below_->takeRowsOf(*this, ending);
+        below_->relies_ = above_ && above_->keepsAllOf(*below_);
+    }
     if (above_) {
         above_->below_ = below_;
         if (below_)
@@ -105,6 +114,35 @@ void RowUndo::detach()
     }
     above_ = nullptr;
     below_ = nullptr;
+}
+
+bool RowUndo::sameRows(const Kept &a, const Kept &b)
+{
+    return qstricmp(a.sqlName.constData(), b.sqlName.constData()) == 0 && a.keyColumn == b.keyColumn
+        && a.keyIsText == b.keyIsText
+        && (a.keyIsText ? a.keyText == b.keyText : a.keyInteger == b.keyInteger);
+}
+
+bool RowUndo::keepsAllOf(const RowUndo &other) const
+{
+    return std::all_of(other.tables_.begin(), other.tables_.end(), [this](const Kept &o) {
+        return std::any_of(tables_.begin(), tables_.end(),
+                           [&o](const Kept &t) { return sameRows(t, o); });
+    });
+}
+
+void RowUndo::takeRowsOf(RowUndo &above, bool ending)
+{
+    for (Kept &t : tables_) {
+        const auto a = std::find_if(above.tables_.begin(), above.tables_.end(),
+                                    [&t](const Kept &k) { return sameRows(k, t); });
+        if (a == above.tables_.end())
+            continue;
+        for (auto &[rowid, image] : a->images) {
+            if (!t.images.contains(rowid))
+                t.images.emplace(rowid, ending ? std::move(image) : image);
+        }
+    }
 }
 
 void RowUndo::stop()
@@ -238,7 +276,7 @@ void RowUndo::onPreUpdate(void *self, sqlite3 *db, int op, const char *database,
         return;
     for (auto *undo = static_cast<RowUndo *>(self); undo;) {
         RowUndo *next = undo->below_; // taken first: keeping may stop this one
-        if (undo->attached_)
+        if (undo->attached_ && !(undo->above_ && undo->relies_))
             undo->handle(db, op, table, oldRowid, newRowid);
         undo = next;
     }

@@ -34,7 +34,9 @@ public:
     RowUndo(DataSet &onTablesOf, const std::vector<Rows> &rows);
     // The same while `under`, the one keeping on that folder, goes on keeping too (a change
     // that may yet be refused takes its own moment, and the one before it stays whole): the
-    // rows written from now on reach both; once this one ends, `under` keeps alone again.
+    // rows written from now on reach both (read once, where this one keeps every row `under`
+    // would: `under` takes them when this one ends); once this one ends, `under` keeps alone
+    // again.
     RowUndo(DataSet &onTablesOf, const std::vector<Rows> &rows, RowUndo *under);
     ~RowUndo();
     RowUndo(const RowUndo &) = delete;
@@ -85,7 +87,10 @@ private:
 
     RowUndo(std::shared_ptr<Connection> conn, std::vector<Kept> tables);
     void attach(RowUndo *under = nullptr);
-    void detach();
+    void detach(bool ending = false); // ending: this one goes, its rows may be moved below
+    static bool sameRows(const Kept &a, const Kept &b); // one table, one key
+    bool keepsAllOf(const RowUndo &other) const; // every row other would keep, this one keeps
+    void takeRowsOf(RowUndo &above, bool ending); // the rows above kept that this one lacks
     void handle(sqlite3 *db, int op, const char *table, long long oldRowid, long long newRowid);
     static bool keyMatches(const Kept &table, sqlite3_value *value);
     void keep(Kept &table, qint64 rowid, sqlite3 *db, bool present);
@@ -102,4 +107,7 @@ private:
     // down to the one below it.
     RowUndo *above_ = nullptr;
     RowUndo *below_ = nullptr;
+    // Keeps nothing itself while the one above keeps every row it would; takes the rows
+    // that one kept when it ends, so a write is read once however many keep it.
+    bool relies_ = false;
 };

@@ -2,6 +2,8 @@
 
 #include "platform/db/RowUndo.h"
 
+#include <functional>
+
 // Lines of two estimates, "A" and "B"; the undo keeps A's.
 class RowUndoTest : public DbTest {
 protected:
@@ -194,4 +196,62 @@ TEST_F(RowUndoTest, AKeeperOverAnotherKeepsBesideIt)
     EXPECT_TRUE(redo->lost()); // a keeper not taken over another ends them both
     EXPECT_TRUE(again->lost());
     EXPECT_FALSE(plain->lost());
+}
+
+// Whichever way keepers over a lower one end (one of the same rows, one of other rows, one
+// stopped by hand, one that stops itself at its first row, a middle one ending before the top
+// one), the lower one has every row written meanwhile and puts them back to its moment.
+TEST_F(RowUndoTest, ALowerKeeperHasEveryRowWrittenWhileOthersKeptOverIt)
+{
+    const auto rowsOfA = [this] { return dump().filter(QStringLiteral(":'A'")); };
+    struct Case {
+        const char *name;
+        std::function<void(RowUndo &lower)> run;
+    };
+    const std::vector<Case> cases {
+        {"an upper of the same rows ends",
+         [this](RowUndo &lower) {
+             std::unique_ptr<RowUndo> upper = keep("A", {}, &lower);
+             work();
+         }},
+        {"an upper of other rows ends",
+         [this](RowUndo &lower) {
+             std::unique_ptr<RowUndo> upper = keep("B", {}, &lower);
+             work();
+         }},
+        {"an upper stopped by hand",
+         [this](RowUndo &lower) {
+             std::unique_ptr<RowUndo> upper = keep("A", {}, &lower);
+             exec(QStringLiteral("UPDATE \"Z9MEISAI.DB\" SET fMei='x' WHERE fMisNo='A'"));
+             upper->stop();
+             work();
+         }},
+        {"an upper that stops at its first row",
+         [this](RowUndo &lower) {
+             std::unique_ptr<RowUndo> upper = keep("A", {}, &lower);
+             upper->stopWhen([] { return true; });
+             work();
+             EXPECT_TRUE(upper->lost());
+         }},
+        {"a middle one ends before the top one",
+         [this](RowUndo &lower) {
+             auto middle = keep("A", {}, &lower);
+             exec(QStringLiteral("UPDATE \"Z9MEISAI.DB\" SET fMei='m' WHERE fGyoNo=1"));
+             std::unique_ptr<RowUndo> upper = keep("A", {}, middle.get());
+             exec(QStringLiteral("UPDATE \"Z9MEISAI.DB\" SET fMei='u' WHERE fGyoNo=2"));
+             middle.reset();
+             work();
+         }},
+    };
+    for (const Case &c : cases) { // each on the rows the one before put back
+        SCOPED_TRACE(c.name);
+        const QStringList before = rowsOfA();
+        std::unique_ptr<RowUndo> lower = keep("A");
+        c.run(*lower);
+        exec(QStringLiteral("UPDATE \"Z9MEISAI.DB\" SET fMei='after' WHERE fGyoNo=3"));
+        ASSERT_FALSE(lower->lost());
+        ASSERT_NE(rowsOfA(), before);
+        lower->putBack();
+        EXPECT_EQ(rowsOfA(), before);
+    }
 }
