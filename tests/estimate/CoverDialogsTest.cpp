@@ -157,7 +157,7 @@ TEST_F(CoverDialogsTest, PaymentsTypedOnTheCoverNeedAnEstimateWithoutPaymentLine
         EXPECT_TRUE(dialog->ui->EdNyukin->isHidden());
         dialog->ui->Button2->click();
     });
-    windowAccess(window).BtSeiClick();
+    window->ui->BtSei->click();
     EXPECT_EQ(window->Document().TblKen.FieldByName("fNyuKu").AsInteger(), 1);
 
     // Back to payment lines: the typed payments go at once.
@@ -167,7 +167,7 @@ TEST_F(CoverDialogsTest, PaymentsTypedOnTheCoverNeedAnEstimateWithoutPaymentLine
         EXPECT_EQ(dialog->ui->EdNyukin->GetText(), QStringLiteral("0"));
         dialog->ui->Button2->click();
     });
-    windowAccess(window).BtSeiClick();
+    window->ui->BtSei->click();
     EXPECT_EQ(window->Document().TblKen.FieldByName("fNyuKu").AsInteger(), 0);
     EXPECT_EQ(window->Document().TblKen.FieldByName("fNyukin").AsFloat(), 0);
 }
@@ -190,7 +190,7 @@ TEST_F(CoverDialogsTest, CancellingTheBillDetailsPutsBackThePreviousBill)
         EXPECT_EQ(dialog->ui->EdSei->GetText(), QStringLiteral("1800")); // 800 + 1100 - 100
         dialog->ui->Button1->click();
     });
-    windowAccess(window).BtSeiClick();
+    window->ui->BtSei->click();
     EXPECT_EQ(window->Document().TblKen.FieldByName("fZenSei").AsFloat(), 500);
     EXPECT_EQ(window->Document().TblKen.FieldByName("fZenSei").DisplayFormat(), QString());
 
@@ -198,7 +198,7 @@ TEST_F(CoverDialogsTest, CancellingTheBillDetailsPutsBackThePreviousBill)
         typeInto(dialog->ui->DbNyukin, QStringLiteral("250"));
         dialog->ui->Button2->click();
     });
-    windowAccess(window).BtSeiClick();
+    window->ui->BtSei->click();
     EXPECT_EQ(window->Document().TblKen.FieldByName("fNyukin").AsFloat(), 250);
 }
 
@@ -215,7 +215,7 @@ TEST_F(CoverDialogsTest, CustomerInformationEditsTheCoverDirectly)
         EXPECT_EQ(main->StatusPanel(0)->text(), QStringLiteral("電話番号１　入力（１５文字以内）"));
         dialog->ui->Button1->click();
     });
-    windowAccess(window).BtTisClick();
+    window->ui->BtTis->click();
     EXPECT_EQ(window->Document().TblKen.FieldByName("fTTel1").AsString(),
               QStringLiteral("03-1234-5678"));
     EXPECT_EQ(main->StatusPanel(0)->text(), FieldPromptFor(49, false).prompt);
@@ -240,7 +240,7 @@ TEST_F(CoverDialogsTest, CalculationSettingsAreStoredAndTheEstimateRecalculated)
         EXPECT_TRUE(dialog->ui->rTaniPer0->isChecked());
         dialog->ui->Button2->click();
     });
-    windowAccess(window).BtMisDrvClick();
+    window->ui->BtMisDrv->click();
     EXPECT_TRUE(UndoAvailable);
     EXPECT_EQ(window->Document().TblKen.FieldByName("fKin").AsFloat(), 32); // 31.5 rounded half up
 
@@ -252,7 +252,7 @@ TEST_F(CoverDialogsTest, CalculationSettingsAreStoredAndTheEstimateRecalculated)
         EXPECT_TRUE(dialog->ui->rTaniPer1->isChecked());
         dialog->ui->Button1->click();
     });
-    windowAccess(window).BtMisDrvClick();
+    window->ui->BtMisDrv->click();
     EXPECT_FALSE(UndoAvailable);
     EXPECT_EQ(window->Document().TblKen.FieldByName("fKinHa").AsInteger(), 1);
 
@@ -260,7 +260,7 @@ TEST_F(CoverDialogsTest, CalculationSettingsAreStoredAndTheEstimateRecalculated)
         dialog->ui->BtIni->click();
         dialog->ui->Button2->click();
     });
-    windowAccess(window).BtMisDrvClick();
+    window->ui->BtMisDrv->click();
     EXPECT_EQ(window->Document().TblKen.FieldByName("fKinHa").AsInteger(), 3);
     EXPECT_EQ(window->Document().TblKen.FieldByName("fTaniPer").AsInteger(), 1);
     EXPECT_EQ(windowAccess(window).PercentUnitRule(), 1);
