@@ -48,6 +48,15 @@ protected:
         QTest::keyClicks(edit, text);
     }
 
+    // Makes the estimate a bill as the user does: 2 (請求書) typed into the cover's title
+    // code, which offers the bill details' button.
+    void typeBill()
+    {
+        typeInto(window->ui->EditInsHyoudai, QStringLiteral("2"));
+        QTest::keyClick(window->ui->EditInsHyoudai, Qt::Key_Tab);
+        ASSERT_TRUE(window->ui->BtSei->isEnabled());
+    }
+
     void setCovers(const QVariantMap &values)
     {
         for (auto it = values.begin(); it != values.end(); ++it)
@@ -151,6 +160,7 @@ TEST_F(CoverDialogsTest, PaymentsTypedOnTheCoverNeedAnEstimateWithoutPaymentLine
     lines.Open();
     while (!lines.IsEmpty())
         lines.Delete();
+    typeBill();
     whenShown<TFrSeikyu>([](TFrSeikyu *dialog) {
         dialog->ui->RbKubun1->click();
         EXPECT_FALSE(dialog->ui->DbNyukin->isHidden());
@@ -182,6 +192,7 @@ TEST_F(CoverDialogsTest, CancellingTheBillDetailsPutsBackThePreviousBill)
                {"fZenSei", 500},
                {"fNyuKu", 1},
                {"fNyukin", 100}});
+    typeBill();
     whenShown<TFrSeikyu>([this](TFrSeikyu *dialog) {
         typeInto(dialog->ui->DbZenSei, QStringLiteral("800"));
         dialog->ui->DbNyukin->setFocus(Qt::TabFocusReason);

@@ -9,8 +9,8 @@
 #include "files/Zmio7.h"
 #include "platform/ui/Dialogs.h"
 #include "support/EstimateWindowAccess.h"
-#include "support/WindowCommands.h"
 #include "support/FakeMainWindow.h"
+#include "support/WindowCommands.h"
 
 #include "ui_ZM50Mis.h"
 

@@ -348,7 +348,10 @@ TEST_F(LineCommandsTest, PastePlacesByTheCurrentLineAndRefusesSeveralChosenRows)
     EXPECT_EQ(rowsOf(w, 0).last(), QStringLiteral("5:品0-1"));
 
     choose(w, {1, 2});
-    choosePopUpItem(w, "Paste2");
+    openPopUp(w);
+    EXPECT_FALSE(w->PopMn2->findChild<QAction *>(QStringLiteral("Paste2"))->isEnabled());
+    openMenu(w, "Edit1");
+    EXPECT_FALSE(w->Item("Paste1")->isEnabled());
     EXPECT_EQ(rowsOf(w, 0).size(), 5);
 }
 

@@ -415,11 +415,13 @@ TEST_F(RangeCommandsTest, TheTaxLineIsOfferedForTaxModesTwoAndThreeAndWrittenAsA
 
 TEST_F(RangeCommandsTest, TheRangeChoiceSelectsItsLinesOnly)
 {
-    TFrmMis *w = NewEstimate(*FrmDbm);
+    TFrmMis *w = shownNewEstimate();
     for (int row = 1; row <= 10; ++row)
         line(w, row, 0, 0, 0);
     w->ui->PgcMis->setCurrentWidget(w->ui->Tbs2);
     w->ShowLevel(0);
+    w->ui->DBGrd1->setFocus(); // the pop-up offers the range on the grid it was opened on
+    QApplication::processEvents();
     whenShown<TFrmHani1>([](TFrmHani1 *dialog) {
         EXPECT_EQ(dialog->ui->Label1->text(), QStringLiteral("選択範囲"));
         EXPECT_EQ(dialog->ui->Edit2->text(), QStringLiteral("10"));

@@ -263,6 +263,7 @@ TEST_F(LineToolsTest, TheCarryOverDialogCancelsOrGivesItsOption)
     EXPECT_EQ(dialog.Option(), 1);
 
     TFrmMis *w = NewEstimate(*FrmDbm);
+    setCover(w, "fPHyo", QStringLiteral("2")); // a bill: only a bill is carried over
     whenShown<TFrKuri1>([](TFrKuri1 *shown) { child<QPushButton>(shown, "Button2")->click(); });
     chooseItem(w, "MnKuri");
     EXPECT_EQ(windows().size(), 1);

@@ -60,4 +60,3 @@ auto windowAccess(const Pointer &window) -> decltype(windowAccess(&*window))
 {
     return windowAccess(&*window);
 }
-

@@ -79,9 +79,8 @@ inline void openPopUp(TFrmMis &window)
 inline bool choosePopUpItem(TFrmMis &window, const char *name)
 {
     openPopUp(window);
-    QAction *item = window.PopMn2
-        ? window.PopMn2->findChild<QAction *>(QString::fromLatin1(name))
-        : nullptr;
+    QAction *item
+        = window.PopMn2 ? window.PopMn2->findChild<QAction *>(QString::fromLatin1(name)) : nullptr;
     EXPECT_TRUE(item) << name;
     if (!item)
         return false;
