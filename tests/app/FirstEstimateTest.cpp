@@ -72,7 +72,7 @@ protected:
     {
         showLines(w, level);
         main->EnableEstimateButtons();
-        windowAccess(w).K1Click();
+        openMenu(w, "K1");
         QString current;
         whenShown<TFrmKin>([&current, target](TFrmKin *dialog) {
             current = dialog->ui->Edit1->text();
@@ -98,7 +98,7 @@ protected:
     QStringList amountDisplay(TFrmMis *w)
     {
         main->EnableEstimateButtons();
-        windowAccess(w).K1Click();
+        openMenu(w, "K1");
         QStringList shown;
         whenShown<TFrmKinH>([&shown](TFrmKinH *dialog) {
             QTableWidget *grid = dialog->ui->StrKinH;

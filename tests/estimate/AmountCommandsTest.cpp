@@ -102,7 +102,7 @@ protected:
     void amountSetting(TFrmMis *w, std::function<void(TFrmKin *)> act)
     {
         main->EnableEstimateButtons();
-        windowAccess(w).K1Click(); // the menu opens
+        openMenu(w, "K1"); // the menu opens
         ASSERT_TRUE(w->Item("MnKin")->isEnabled());
         whenShown<TFrmKin>(std::move(act));
         w->Item("MnKin")->trigger();
@@ -143,7 +143,7 @@ TEST_F(AmountCommandsTest, TheAmountDisplayShowsTheCoversFiguresFromItsCommand)
     EXPECT_EQ(shown[22], QStringLiteral("当月請求額=1,200,000"));
 
     // The menu item of the window does the same.
-    windowAccess(w).K1Click();
+    openMenu(w, "K1");
     ASSERT_TRUE(w->Item("K6")->isEnabled());
     bool opened = false;
     whenShown<TFrmKinH>([&opened](TFrmKinH *dialog) {
@@ -160,7 +160,7 @@ TEST_F(AmountCommandsTest, OkMeetsTheTargetAndUndoTakesItBack)
 {
     TFrmMis *w = estimate();
     const QStringList before = figures(w);
-    windowAccess(w).K1Click();
+    openMenu(w, "K1");
     ASSERT_TRUE(w->Item("MnKin")->isEnabled());
     amountSetting(w, [](TFrmKin *dialog) {
         EXPECT_EQ(dialog->ui->Edit1->text(), QStringLiteral("133,958"));
@@ -186,7 +186,7 @@ TEST_F(AmountCommandsTest, OkMeetsTheTargetAndUndoTakesItBack)
         dialog->ui->Button2->click();
     });
 
-    windowAccess(w).Undo1Click();
+    chooseItem(w, "Undo1");
     EXPECT_EQ(figures(w), before);
 }
 
@@ -326,7 +326,7 @@ TEST_F(AmountCommandsTest, AMissedTargetIsToldBeforeAnythingChanges)
     EXPECT_EQ(fmt::formatScaled(u"#,##0", cover(w, "fKin").raw()), reached);
     EXPECT_TRUE(UndoAvailable);
     const QStringList afterOk = figures(w);
-    windowAccess(w).Undo1Click();
+    chooseItem(w, "Undo1");
     EXPECT_EQ(figures(w), before);
 
     // 試算: the same question before the preview; 確定 then asks nothing more.

@@ -48,6 +48,15 @@ protected:
         QTest::keyClicks(edit, text);
     }
 
+    // Makes the estimate a bill as the user does: 2 (請求書) typed into the cover's title
+    // code, which offers the bill details' button.
+    void typeBill()
+    {
+        typeInto(window->ui->EditInsHyoudai, QStringLiteral("2"));
+        QTest::keyClick(window->ui->EditInsHyoudai, Qt::Key_Tab);
+        ASSERT_TRUE(window->ui->BtSei->isEnabled());
+    }
+
     void setCovers(const QVariantMap &values)
     {
         for (auto it = values.begin(); it != values.end(); ++it)
@@ -151,13 +160,14 @@ TEST_F(CoverDialogsTest, PaymentsTypedOnTheCoverNeedAnEstimateWithoutPaymentLine
     lines.Open();
     while (!lines.IsEmpty())
         lines.Delete();
+    typeBill();
     whenShown<TFrSeikyu>([](TFrSeikyu *dialog) {
         dialog->ui->RbKubun1->click();
         EXPECT_FALSE(dialog->ui->DbNyukin->isHidden());
         EXPECT_TRUE(dialog->ui->EdNyukin->isHidden());
         dialog->ui->Button2->click();
     });
-    windowAccess(window).BtSeiClick();
+    window->ui->BtSei->click();
     EXPECT_EQ(window->Document().TblKen.FieldByName("fNyuKu").AsInteger(), 1);
 
     // Back to payment lines: the typed payments go at once.
@@ -167,7 +177,7 @@ TEST_F(CoverDialogsTest, PaymentsTypedOnTheCoverNeedAnEstimateWithoutPaymentLine
         EXPECT_EQ(dialog->ui->EdNyukin->GetText(), QStringLiteral("0"));
         dialog->ui->Button2->click();
     });
-    windowAccess(window).BtSeiClick();
+    window->ui->BtSei->click();
     EXPECT_EQ(window->Document().TblKen.FieldByName("fNyuKu").AsInteger(), 0);
     EXPECT_EQ(window->Document().TblKen.FieldByName("fNyukin").AsFloat(), 0);
 }
@@ -182,6 +192,7 @@ TEST_F(CoverDialogsTest, CancellingTheBillDetailsPutsBackThePreviousBill)
                {"fZenSei", 500},
                {"fNyuKu", 1},
                {"fNyukin", 100}});
+    typeBill();
     whenShown<TFrSeikyu>([this](TFrSeikyu *dialog) {
         typeInto(dialog->ui->DbZenSei, QStringLiteral("800"));
         dialog->ui->DbNyukin->setFocus(Qt::TabFocusReason);
@@ -190,7 +201,7 @@ TEST_F(CoverDialogsTest, CancellingTheBillDetailsPutsBackThePreviousBill)
         EXPECT_EQ(dialog->ui->EdSei->GetText(), QStringLiteral("1800")); // 800 + 1100 - 100
         dialog->ui->Button1->click();
     });
-    windowAccess(window).BtSeiClick();
+    window->ui->BtSei->click();
     EXPECT_EQ(window->Document().TblKen.FieldByName("fZenSei").AsFloat(), 500);
     EXPECT_EQ(window->Document().TblKen.FieldByName("fZenSei").DisplayFormat(), QString());
 
@@ -198,7 +209,7 @@ TEST_F(CoverDialogsTest, CancellingTheBillDetailsPutsBackThePreviousBill)
         typeInto(dialog->ui->DbNyukin, QStringLiteral("250"));
         dialog->ui->Button2->click();
     });
-    windowAccess(window).BtSeiClick();
+    window->ui->BtSei->click();
     EXPECT_EQ(window->Document().TblKen.FieldByName("fNyukin").AsFloat(), 250);
 }
 
@@ -215,7 +226,7 @@ TEST_F(CoverDialogsTest, CustomerInformationEditsTheCoverDirectly)
         EXPECT_EQ(main->StatusPanel(0)->text(), QStringLiteral("電話番号１　入力（１５文字以内）"));
         dialog->ui->Button1->click();
     });
-    windowAccess(window).BtTisClick();
+    window->ui->BtTis->click();
     EXPECT_EQ(window->Document().TblKen.FieldByName("fTTel1").AsString(),
               QStringLiteral("03-1234-5678"));
     EXPECT_EQ(main->StatusPanel(0)->text(), FieldPromptFor(49, false).prompt);
@@ -240,7 +251,7 @@ TEST_F(CoverDialogsTest, CalculationSettingsAreStoredAndTheEstimateRecalculated)
         EXPECT_TRUE(dialog->ui->rTaniPer0->isChecked());
         dialog->ui->Button2->click();
     });
-    windowAccess(window).BtMisDrvClick();
+    window->ui->BtMisDrv->click();
     EXPECT_TRUE(UndoAvailable);
     EXPECT_EQ(window->Document().TblKen.FieldByName("fKin").AsFloat(), 32); // 31.5 rounded half up
 
@@ -252,7 +263,7 @@ TEST_F(CoverDialogsTest, CalculationSettingsAreStoredAndTheEstimateRecalculated)
         EXPECT_TRUE(dialog->ui->rTaniPer1->isChecked());
         dialog->ui->Button1->click();
     });
-    windowAccess(window).BtMisDrvClick();
+    window->ui->BtMisDrv->click();
     EXPECT_FALSE(UndoAvailable);
     EXPECT_EQ(window->Document().TblKen.FieldByName("fKinHa").AsInteger(), 1);
 
@@ -260,7 +271,7 @@ TEST_F(CoverDialogsTest, CalculationSettingsAreStoredAndTheEstimateRecalculated)
         dialog->ui->BtIni->click();
         dialog->ui->Button2->click();
     });
-    windowAccess(window).BtMisDrvClick();
+    window->ui->BtMisDrv->click();
     EXPECT_EQ(window->Document().TblKen.FieldByName("fKinHa").AsInteger(), 3);
     EXPECT_EQ(window->Document().TblKen.FieldByName("fTaniPer").AsInteger(), 1);
     EXPECT_EQ(windowAccess(window).PercentUnitRule(), 1);

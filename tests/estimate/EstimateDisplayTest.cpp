@@ -427,7 +427,7 @@ TEST_F(EstimateDisplayTest, AMemoPageGetsItsRowOnFirstSelectionAndATitleOfSixtee
     EXPECT_EQ(window->Document().TblMem.FieldByName("fPage").AsInteger(), 0);
 
     dialogs.inputAnswers = {QStringLiteral("漢字十文字のタイトル名")};
-    windowAccess(window).SpTabMeiClick();
+    window->ui->SpTabMei->click();
     ASSERT_EQ(dialogs.inputs.size(), 1);
     EXPECT_EQ(dialogs.inputs[0].caption, QStringLiteral("メモ欄1のタイトル名入力"));
     EXPECT_EQ(dialogs.inputs[0].prompt,

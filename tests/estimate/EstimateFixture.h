@@ -10,6 +10,7 @@
 #include "platform/ui/Dialogs.h"
 #include "support/EstimateWindowAccess.h"
 #include "support/FakeMainWindow.h"
+#include "support/WindowCommands.h"
 
 #include "ui_ZM50Mis.h"
 

@@ -145,11 +145,11 @@ TEST_F(EstimateHandOffTest, ConditionNamesArePickedIntoTheCover)
 TEST_F(EstimateHandOffTest, APrintHeaderIsPickedForTheShownLevel)
 {
     TFrmMis *window = NewEstimate(*FrmDbm);
-    windowAccess(window).K1Click();
+    openMenu(window, "K1");
     EXPECT_FALSE(window->Item("MnHSet")->isEnabled()); // the cover page
     window->ui->PgcMis->setCurrentWidget(window->ui->Tbs2);
     window->ShowLevel(0);
-    windowAccess(window).K1Click();
+    openMenu(window, "K1");
     ASSERT_TRUE(window->Item("MnHSet")->isEnabled());
 
     const struct {

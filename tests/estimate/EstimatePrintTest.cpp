@@ -125,7 +125,7 @@ TEST_F(EstimatePrintTest, BillsPrintAsBillsAndACarryOverCarriesTheBalance)
     // 請求繰越処理 removing every line: the previous balance is what this bill asked for.
     testsupport::whenShown<QDialog>(
         [](QDialog *dialog) { testsupport::child<QPushButton>(dialog, "BtOk")->click(); });
-    windowAccess(bill).MnKuriClick();
+    chooseItem(bill, "MnKuri");
     auto *next = dynamic_cast<TFrmMis *>(FrmMis);
     ASSERT_TRUE(next && next != bill);
     EXPECT_EQ(next->Document().TblKen.FieldByName("fZenSei").AsFloat(), 53000);

@@ -215,7 +215,7 @@ TEST_F(EstimateWindowTest, SaveAsAsksBeforeReplacingAndKeepsAnOpenOriginal)
     };
     const QByteArray saved = bytes(path);
 
-    windowAccess(original).MnCopy2Click();
+    chooseItem(original, "MnCopy2");
     auto *copy = dynamic_cast<TFrmMis *>(FrmMis);
     ASSERT_TRUE(copy && copy != original);
     setCover(copy, "fKMei", QStringLiteral("コピーの件名"));

@@ -130,7 +130,7 @@ TEST_F(LineCommandsTest, UndoAlternatesWithRedoUntilALineIsTyped)
     w->Document().TblMei.FindKey({w->Key(), 0, 2});
 
     dialogs.boxAnswers = {ui::Answer::Yes};
-    windowAccess(w).Delete1Click(true);
+    choosePopUpItem(w, "Delete2");
     EXPECT_EQ(dialogs.boxTexts(), QStringList {QStringLiteral("明細を削除しますか？")});
     EXPECT_EQ(rowsOf(w, 0), (QStringList {"1:品0-1", "2:品0-3"}));
     EXPECT_TRUE(UndoAvailable);
@@ -138,7 +138,7 @@ TEST_F(LineCommandsTest, UndoAlternatesWithRedoUntilALineIsTyped)
     const QStringList before {"1:品0-1", "2:品0-2", "3:品0-3"};
     const QStringList after {"1:品0-1", "2:品0-3"};
     for (const QStringList &expected : {before, after, before}) {
-        windowAccess(w).Undo1Click(true);
+        choosePopUpItem(w, "Undo2");
         EXPECT_EQ(rowsOf(w, 0), expected);
         EXPECT_TRUE(UndoAvailable);
         EXPECT_EQ(w->Document().TblMei.RecordCount(), expected.size());
@@ -156,7 +156,7 @@ TEST_F(LineCommandsTest, DeleteAnsweredNoChangesNothingAndTakesNoSnapshot)
     line(w, 0, 1, "1001");
     showLines(w, 0);
     dialogs.boxAnswers = {ui::Answer::No};
-    windowAccess(w).Delete1Click(true);
+    choosePopUpItem(w, "Delete2");
     EXPECT_EQ(rowsOf(w, 0).size(), 1);
     EXPECT_FALSE(UndoAvailable);
     EXPECT_FALSE(QFile::exists(zmio::UndoSnapshotPath(*FrmDbm, 1)));
@@ -169,7 +169,8 @@ TEST_F(LineCommandsTest, ChosenRowsGoTogetherAndTheRestIsNumberedWithoutGaps)
         line(w, 0, row, "1001");
     showLines(w, 0);
     choose(w, {2, 3, 5});
-    windowAccess(w).DeleteSelectedLines(false);
+    dialogs.boxAnswers = {ui::Answer::Yes};
+    choosePopUpItem(w, "Delete2");
     EXPECT_EQ(rowsOf(w, 0), (QStringList {"1:品0-1", "2:品0-4", "3:品0-6"}));
     EXPECT_EQ(w->ui->DBGrd1->SelectedRows().Count(), 0);
 }
@@ -179,7 +180,8 @@ TEST_F(LineCommandsTest, DeletingALevelRowTakesItsSubTreeAndItsNode)
     TFrmMis *w = threeLevels();
     showLines(w, 0);
     w->Document().TblMei.FindKey({w->Key(), 0, 1});
-    windowAccess(w).DeleteSelectedLines(false);
+    dialogs.boxAnswers = {ui::Answer::Yes};
+    choosePopUpItem(w, "Delete2");
     EXPECT_EQ(rowsOf(w, 0), QStringList {"1:B工事"});
     EXPECT_TRUE(rowsOf(w, 1).isEmpty());
     EXPECT_TRUE(rowsOf(w, 3).isEmpty());
@@ -226,7 +228,7 @@ TEST_F(LineCommandsTest, SpecialLinesAreStoredWhereTheyStandFromTheirMenuItems)
             lines.Insert();
         else if (c.row == Row::Appended)
             lines.Append();
-        windowAccess(w).K1Click(); // the menu opens
+        openMenu(w, "K1"); // the menu opens
         ASSERT_TRUE(w->Item(c.item)->isEnabled());
         w->Item(c.item)->trigger();
         EXPECT_EQ(lines.FieldByName("fHinCD").AsString(), QString::fromLatin1(c.code));
@@ -252,7 +254,7 @@ TEST_F(LineCommandsTest, ASubLevelCopiedIntoAnotherLevelCarriesItsTotalsAndUndoe
 
     showLines(w, 1);
     w->Document().TblMei.FindKey({w->Key(), 1, 2}); // the level row of C工事
-    windowAccess(w).Copy1Click(true);
+    choosePopUpItem(w, "Copy2");
     EXPECT_TRUE(PasteAvailable);
 
     showLines(w, 2);
@@ -263,7 +265,7 @@ TEST_F(LineCommandsTest, ASubLevelCopiedIntoAnotherLevelCarriesItsTotalsAndUndoe
         asked = true;
         prompt->reject();
     });
-    windowAccess(w).Paste1Click(true);
+    choosePopUpItem(w, "Paste2");
     EXPECT_TRUE(asked);
     EXPECT_EQ(rowsOf(w, 2), (QStringList {"1:C工事", "2:品2-1"}));
     const int pasted = field(w, 2, 1, "fHinCD").toInt();
@@ -278,11 +280,11 @@ TEST_F(LineCommandsTest, ASubLevelCopiedIntoAnotherLevelCarriesItsTotalsAndUndoe
     dbm->RecalcLevel(w->Key(), 0, 1, 0);
     EXPECT_DOUBLE_EQ(coverTotal(w), reference);
 
-    windowAccess(w).Undo1Click(true);
+    choosePopUpItem(w, "Undo2");
     EXPECT_EQ(rowsOf(w, 2), QStringList {"1:品2-1"});
     EXPECT_TRUE(rowsOf(w, pasted).isEmpty());
     EXPECT_DOUBLE_EQ(coverTotal(w), 3850);
-    windowAccess(w).Undo1Click(true);
+    choosePopUpItem(w, "Undo2");
     EXPECT_EQ(rowsOf(w, pasted), (QStringList {"1:品3-1", "2:品3-2"}));
     EXPECT_DOUBLE_EQ(coverTotal(w), reference);
     // The window shows what the tables hold: the level's lines and the new node.
@@ -303,9 +305,9 @@ TEST_F(LineCommandsTest, AnUndoThatTakesTheShownLevelAwayShowsTheRoot)
     showLines(w, 0);
     DBGrid *grid = w->ui->DBGrd1;
     w->Document().TblMei.FindKey({w->Key(), 0, 2}); // B工事, level 2
-    windowAccess(w).Copy1Click(true);
+    choosePopUpItem(w, "Copy2");
     w->Document().TblMei.FindKey({w->Key(), 0, 1});
-    windowAccess(w).Paste1Click(true);
+    choosePopUpItem(w, "Paste2");
     ASSERT_EQ(rowsOf(w, 0), (QStringList {"1:B工事", "2:A工事", "3:B工事"}));
     const int pasted = field(w, 0, 1, "fHinCD").toInt();
     ASSERT_NE(pasted, 2);
@@ -313,7 +315,7 @@ TEST_F(LineCommandsTest, AnUndoThatTakesTheShownLevelAwayShowsTheRoot)
     QTest::keyClick(grid, Qt::Key_D, Qt::ControlModifier); // 下の階層へ
     ASSERT_EQ(w->ShownLevel(), pasted);
 
-    windowAccess(w).Edit1Click();
+    openMenu(w, "Edit1");
     ASSERT_TRUE(w->Item("Undo1")->isEnabled());
     w->Item("Undo1")->trigger();
     EXPECT_EQ(rowsOf(w, 0), (QStringList {"1:A工事", "2:B工事"}));
@@ -332,21 +334,24 @@ TEST_F(LineCommandsTest, PastePlacesByTheCurrentLineAndRefusesSeveralChosenRows)
         line(w, 0, row, "1001");
     showLines(w, 0);
     w->Document().TblMei.FindKey({w->Key(), 0, 1});
-    windowAccess(w).Copy1Click(true);
+    choosePopUpItem(w, "Copy2");
 
     // Not the last line: before it, without asking.
     w->Document().TblMei.FindKey({w->Key(), 0, 2});
-    windowAccess(w).Paste1Click(true);
+    choosePopUpItem(w, "Paste2");
     EXPECT_EQ(rowsOf(w, 0), (QStringList {"1:品0-1", "2:品0-1", "3:品0-2", "4:品0-3"}));
 
     // The last line, answered 行末に貼り付ける: after it.
     w->Document().TblMei.FindKey({w->Key(), 0, 4});
     whenShown<TFrmPst>([](TFrmPst *prompt) { child<QPushButton>(prompt, "Button1")->click(); });
-    windowAccess(w).Paste1Click(true);
+    choosePopUpItem(w, "Paste2");
     EXPECT_EQ(rowsOf(w, 0).last(), QStringLiteral("5:品0-1"));
 
     choose(w, {1, 2});
-    windowAccess(w).Paste1Click(true);
+    openPopUp(w);
+    EXPECT_FALSE(w->PopMn2->findChild<QAction *>(QStringLiteral("Paste2"))->isEnabled());
+    openMenu(w, "Edit1");
+    EXPECT_FALSE(w->Item("Paste1")->isEnabled());
     EXPECT_EQ(rowsOf(w, 0).size(), 5);
 }
 
@@ -368,7 +373,7 @@ TEST_F(LineCommandsTest, APasteLeavesTheGridOnTheFirstPastedLineAndNothingElseCh
         QApplication::processEvents();
     };
     click(1);
-    windowAccess(w).Copy1Click(true);
+    choosePopUpItem(w, "Copy2");
 
     const struct {
         int clicked;
@@ -384,7 +389,7 @@ TEST_F(LineCommandsTest, APasteLeavesTheGridOnTheFirstPastedLineAndNothingElseCh
         if (c.atTheEnd)
             whenShown<TFrmPst>(
                 [](TFrmPst *prompt) { child<QPushButton>(prompt, "Button1")->click(); });
-        windowAccess(w).Paste1Click(true);
+        choosePopUpItem(w, "Paste2");
         QApplication::processEvents();
         EXPECT_EQ(w->CurrentLineNo(), c.pasted);
         EXPECT_EQ(grid->currentIndex().row(), c.pasted - 1);
@@ -392,7 +397,7 @@ TEST_F(LineCommandsTest, APasteLeavesTheGridOnTheFirstPastedLineAndNothingElseCh
         EXPECT_TRUE(grid->selectionModel()->selectedRows().isEmpty());
 
         dialogs.boxAnswers = {ui::Answer::Yes};
-        windowAccess(w).Delete1Click(true);
+        choosePopUpItem(w, "Delete2");
         EXPECT_EQ(rowsOf(w, 0), c.afterDelete);
     }
 }
@@ -403,12 +408,12 @@ TEST_F(LineCommandsTest, AnEmptyLevelPastesFromRowOneAndACopyReachesAnotherWindo
     line(first, 0, 1, "1001", "2", "300");
     dbm->RecalcLevel(first->Key(), 0, 1, 0);
     showLines(first, 0);
-    windowAccess(first).Copy1Click(true);
+    choosePopUpItem(first, "Copy2");
 
     TFrmMis *second = showLines(NewEstimate(*FrmDbm), 0);
-    windowAccess(second).Edit1Click();
+    openMenu(second, "Edit1");
     EXPECT_TRUE(second->Item("Paste1")->isEnabled());
-    windowAccess(second).Paste1Click(true);
+    choosePopUpItem(second, "Paste2");
     EXPECT_EQ(rowsOf(second, 0), QStringList {"1:品0-1"});
     EXPECT_DOUBLE_EQ(coverTotal(second), 600);
 }
@@ -432,13 +437,13 @@ TEST_F(LineCommandsTest, PastedLinesTakeTheTargetEstimatesFiguresAndARecalculati
     ASSERT_EQ(field(source, 0, 2, "fKin"), QStringLiteral("747"));
     showLines(source, 0);
     choose(source, {1, 2});
-    windowAccess(source).Copy1Click(true);
+    choosePopUpItem(source, "Copy2");
 
     TFrmMis *target = showLines(NewEstimate(*FrmDbm), 0);
     setCover(target, "fZRitsu", 10);
     setCover(target, "fZSyori", QStringLiteral("3"));
     setCover(target, "fKinHa", 1);
-    windowAccess(target).Paste1Click(true);
+    choosePopUpItem(target, "Paste2");
     const int level = field(target, 0, 2, "fHinCD").toInt();
     ASSERT_GT(level, 0);
     // The figures of every pasted line, typed and derived, and the cover's total.
@@ -472,12 +477,12 @@ TEST_F(LineCommandsTest, CutCopiesThenDeletesWithoutAsking)
     line(w, 0, 2, "1002");
     showLines(w, 0);
     w->Document().TblMei.FindKey({w->Key(), 0, 1});
-    windowAccess(w).Cut1Click(true);
+    choosePopUpItem(w, "Cut2");
     EXPECT_TRUE(dialogs.boxes.isEmpty());
     EXPECT_EQ(rowsOf(w, 0), QStringList {"1:品0-2"});
     w->Document().TblMei.FindKey({w->Key(), 0, 1});
     whenShown<TFrmPst>([](TFrmPst *prompt) { prompt->accept(); });
-    windowAccess(w).Paste1Click(true);
+    choosePopUpItem(w, "Paste2");
     EXPECT_EQ(rowsOf(w, 0), (QStringList {"1:品0-2", "2:品0-1"}));
 }
 
@@ -487,7 +492,7 @@ TEST_F(LineCommandsTest, SelectAllChoosesEveryLineOfTheLevel)
     for (int row = 1; row <= 4; ++row)
         line(w, 0, row, "1001");
     showLines(w, 0);
-    windowAccess(w).SelectAll1Click(true);
+    choosePopUpItem(w, "SelectAll2");
     EXPECT_EQ(w->ui->DBGrd1->SelectedRows().Count(), 4);
 }
 
@@ -523,12 +528,12 @@ TEST_P(EditEnablingTest, RowChoosingState)
     }
     PasteAvailable = c.paste;
     UndoAvailable = c.undo;
-    windowAccess(w).Edit1Click();
+    openMenu(w, "Edit1");
     for (const char *name : {"Cut1", "Copy1", "Delete1", "SelectAll1"})
         EXPECT_EQ(w->Item(name)->isEnabled(), c.cutCopyDelete) << name;
     EXPECT_EQ(w->Item("Paste1")->isEnabled(), c.pasteOn);
     EXPECT_EQ(w->Item("Undo1")->isEnabled(), c.undoOn);
-    windowAccess(w).PopMn2Popup();
+    openPopUp(w);
     EXPECT_EQ(
         child<QMenu>(w, "PopMn2")->findChild<QAction *>(QStringLiteral("Paste2"))->isEnabled(),
         c.pasteOn);
@@ -555,7 +560,7 @@ TEST_F(LineCommandsTest, TheSummaryPageOffersOnlyPasteOfText)
             QApplication::clipboard()->setText(QStringLiteral("x"));
         else
             QApplication::clipboard()->clear();
-        windowAccess(w).Edit1Click();
+        openMenu(w, "Edit1");
         EXPECT_EQ(w->Item("Paste1")->isEnabled(), text);
         for (const char *name : {"Cut1", "Copy1", "Delete1"})
             EXPECT_FALSE(w->Item(name)->isEnabled()) << name;
@@ -648,7 +653,7 @@ TEST_F(LineCommandsTest, ASubtotalWhoseWholeRangeGoesDisappearsAndSubLevelsAreCl
     line(w, 1, 2, "1003", "1", "100");
     showLines(w, 0);
     whenShown<TFrDelMei>([](TFrDelMei *dialog) { dialog->accept(); });
-    windowAccess(w).M1Click();
+    chooseItem(w, "M1");
     EXPECT_EQ(rowsOf(w, 0), QStringList {"1:A工事"});
     EXPECT_EQ(rowsOf(w, 1), QStringList {"1:品1-2"});
     EXPECT_DOUBLE_EQ(coverTotal(w), 100); // recalculated from the top

@@ -809,7 +809,7 @@ TEST_F(LineEntryTest, CodeGuidePicksGoOnlyWhereTheLineTakesThem)
     for (const char *field : {"fHatCD", "fBikou2"}) // columns the standard layout leaves out
         grid->Columns().Add().SetFieldName(QString::fromLatin1(field));
     // Table input: the grid stands on the cells of every line, none of its columns skipped.
-    windowAccess(window).K1Click();
+    openMenu(window, "K1");
     window->Item("MnDEdit")->trigger();
     press(Qt::Key_Escape);
     ASSERT_TRUE(window->GridEditing());
@@ -889,7 +889,7 @@ TEST_P(GuidePickTest, APickWritesOnlyIntoTheCellTheUserStandsIn)
         press(Qt::Key_Return);
         ASSERT_TRUE(window->LineChanging());
     } else if (c.stand == Stand::Tree) {
-        windowAccess(window).K1Click();
+        openMenu(window, "K1");
         window->Item("MnDEdit")->trigger();
         press(Qt::Key_Escape);
         ASSERT_TRUE(window->GridEditing());
@@ -1148,7 +1148,7 @@ TEST_F(LineEntryTest, ASetTypedIntoALineBecomesItsChildrenAndCanBeUndone)
         EXPECT_EQ(engine::num(window->Document().TblKen.FieldByName("fKin")),
                   Fixed::fromInt(12400 + kept));
 
-        windowAccess(window).Edit1Click();
+        openMenu(window, "Edit1");
         ASSERT_TRUE(window->Item("Undo1")->isEnabled());
         window->Item("Undo1")->trigger();
         EXPECT_EQ(storedRows("fHinCD"), before);

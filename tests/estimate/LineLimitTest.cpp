@@ -139,9 +139,9 @@ protected:
                 w->Document().TblMei.FindKey({w->Key(), 0, row});
                 grid(w)->SelectedRows().SetCurrentRowSelected(true);
             }
-            windowAccess(w).Copy1Click(true);
+            choosePopUpItem(w, "Copy2");
             w->Document().TblMei.FindKey({w->Key(), 0, 2});
-            windowAccess(w).Paste1Click(true);
+            choosePopUpItem(w, "Paste2");
             break;
         }
         case Road::Type:
@@ -276,9 +276,9 @@ TEST_F(LineLimitFixture, ALevelOf999LinesComesBackFromItsFileItsBackupAndItsUndo
     BackupDir = testsupport::freshDir(QStringLiteral("backup")) + u'/';
     TFrmMis *w = levelOf(998);
     w->Document().TblMei.FindKey({w->Key(), 0, 1});
-    windowAccess(w).Copy1Click(true);
+    choosePopUpItem(w, "Copy2");
     w->Document().TblMei.FindKey({w->Key(), 0, 2});
-    windowAccess(w).Paste1Click(true);
+    choosePopUpItem(w, "Paste2");
     ASSERT_EQ(rowsOf(w, 0).size(), 999);
     w->Document().FlushBackup(); // as when the user pauses
     const QStringList lines = rowsOf(w, 0);
@@ -301,11 +301,11 @@ TEST_F(LineLimitFixture, ALevelOf999LinesComesBackFromItsFileItsBackupAndItsUndo
 
     // The undo swaps the paste out and in again through the two snapshot files.
     w->Document().TblMei.FindKey({w->Key(), 0, 2});
-    windowAccess(w).Cut1Click(true);
+    choosePopUpItem(w, "Cut2");
     ASSERT_EQ(rowsOf(w, 0).size(), 998);
-    windowAccess(w).Undo1Click(true);
+    choosePopUpItem(w, "Undo2");
     EXPECT_EQ(rowsOf(w, 0), lines);
-    windowAccess(w).Undo1Click(true);
+    choosePopUpItem(w, "Undo2");
     EXPECT_EQ(rowsOf(w, 0).size(), 998);
     EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
     BackupDir.clear();

@@ -190,7 +190,7 @@ TEST_F(CompositeConversionTest, TheCostColumnTakesTheCostFormulaOnly)
     w->LineGrid()->SetSelectedField(QStringLiteral("fMGen"));
     whenShown<TFrChgFuku>(
         [](TFrChgFuku *dialog) { child<QPushButton>(dialog, "Button1")->click(); });
-    windowAccess(w).MnSelFukuClick();
+    chooseItem(w, "MnSelFuku");
     EXPECT_EQ(w->Document().TblMei.FieldByName("fMGen").AsString().toDouble(), 80);
     EXPECT_EQ(w->Document().TblMei.FieldByName("fMTan").AsString(), QStringLiteral("55"));
     w->Document().TblMei.Cancel();
@@ -202,7 +202,7 @@ TEST_F(CompositeConversionTest, TheOnlyMasterFactorStandsForT)
     w->LineGrid()->SetSelectedField(QStringLiteral("fMTan"));
     whenShown<TFrChgFuku>(
         [](TFrChgFuku *dialog) { child<QPushButton>(dialog, "Button1")->click(); });
-    windowAccess(w).MnSelFukuClick();
+    chooseItem(w, "MnSelFuku");
     EXPECT_EQ(w->Document().TblMei.FieldByName("fMTan").AsString().toDouble(), 150);
     EXPECT_FALSE(w->Document().TblMei.FieldByName("fSouTan").IsNull());
     w->Document().TblMei.Cancel();
@@ -244,7 +244,7 @@ TEST_F(CompositeConversionTest, SeveralMasterFactorsAskWhichOneStandsForT)
             if (leftOpen)
                 child<QPushButton>(dialog, "Button2")->click();
         });
-        windowAccess(w).MnSelFukuClick();
+        chooseItem(w, "MnSelFuku");
         EXPECT_EQ(asked,
                   QStringList {
                       QStringLiteral("設定された式に選択歩掛があります。歩掛を選択してください。|"
@@ -342,7 +342,7 @@ TEST_F(RangeCommandsTest, PriceTextOffWithoutMasterValuesZeroesThePrices)
 {
     TFrmMis *w = withLine({{"fGyoKu", 7}, {"fMTan", QStringLiteral("応相談")}});
     w->LineGrid()->SetSelectedField(QStringLiteral("fMTan"));
-    windowAccess(w).MnTanClick();
+    openMenu(w, "MnTanMenu");
     QAction *item = w->Item("MnTMoji");
     EXPECT_TRUE(item->isChecked());
     EXPECT_TRUE(item->isEnabled());
@@ -387,7 +387,7 @@ TEST_F(RangeCommandsTest, APriceACommandPutsTakesTheTaxIncludedPriceOfThatPrice)
         w->ShowLevel(0);
         w->Document().TblMei.FindKey({w->Key(), 0, 2});
         w->LineGrid()->SetSelectedField(QStringLiteral("fMTan"));
-        windowAccess(w).MnTanClick();
+        openMenu(w, "MnTanMenu");
         w->Item(c.name)->trigger();
         EXPECT_EQ(w->Document().TblMei.FieldByName("fMTan").AsString(),
                   QString::fromLatin1(c.price));
@@ -402,7 +402,7 @@ TEST_F(RangeCommandsTest, TheTaxLineIsOfferedForTaxModesTwoAndThreeAndWrittenAsA
     for (const int mode : {1, 2, 3}) {
         TFrmMis *w = withLine({});
         setCover(w, "fZSyori", mode);
-        windowAccess(w).K1Click();
+        openMenu(w, "K1");
         EXPECT_EQ(w->Item("MnZei")->isEnabled(), mode != 1) << mode;
     }
     TFrmMis *w = withLine({});
@@ -415,11 +415,13 @@ TEST_F(RangeCommandsTest, TheTaxLineIsOfferedForTaxModesTwoAndThreeAndWrittenAsA
 
 TEST_F(RangeCommandsTest, TheRangeChoiceSelectsItsLinesOnly)
 {
-    TFrmMis *w = NewEstimate(*FrmDbm);
+    TFrmMis *w = shownNewEstimate();
     for (int row = 1; row <= 10; ++row)
         line(w, row, 0, 0, 0);
     w->ui->PgcMis->setCurrentWidget(w->ui->Tbs2);
     w->ShowLevel(0);
+    w->ui->DBGrd1->setFocus(); // the pop-up offers the range on the grid it was opened on
+    QApplication::processEvents();
     whenShown<TFrmHani1>([](TFrmHani1 *dialog) {
         EXPECT_EQ(dialog->ui->Label1->text(), QStringLiteral("選択範囲"));
         EXPECT_EQ(dialog->ui->Edit2->text(), QStringLiteral("10"));
@@ -428,7 +430,7 @@ TEST_F(RangeCommandsTest, TheRangeChoiceSelectsItsLinesOnly)
         dialog->ui->Edit2->setText(QStringLiteral("5"));
         child<QPushButton>(dialog, "Button1")->click();
     });
-    windowAccess(w).MnHani2Click();
+    choosePopUpItem(w, "MnHani2");
     QList<int> rows;
     for (const Bookmark &row : w->LineGrid()->SelectedRows().Items()) {
         w->Document().TblMei.GotoBookmark(row);

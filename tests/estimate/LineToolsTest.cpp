@@ -93,12 +93,12 @@ TEST_F(LineToolsTest, APrintFlagSpreadsDownTheNestedLevelsWithTheirNodes)
         ++posts;
         before(levels);
     };
-    windowAccess(w).MnPrtFlgClick();
+    openMenu(w, "MnPrtFlgMenu");
     EXPECT_TRUE(w->Item("MnPrtYes")->isChecked());
     w->Item("MnPrtYes")->trigger();
     EXPECT_EQ(posts, 0);
 
-    windowAccess(w).A1Click();
+    chooseItem(w, "A1");
     for (int level : {1, 2, 3, 4, 5})
         EXPECT_EQ(levelField(w, level, "fPrtFlg").toInt(), 0) << level;
 }
@@ -108,17 +108,17 @@ TEST_F(LineToolsTest, ThePrintFlagItemsAreOffOnTheTopLevel)
     TFrmMis *w = NewEstimate(*FrmDbm);
     addLevel(w, 1, 0);
     showLines(w, 0);
-    windowAccess(w).MnPrtFlgClick();
+    openMenu(w, "MnPrtFlgMenu");
     EXPECT_FALSE(w->Item("MnPrtYes")->isEnabled());
     EXPECT_FALSE(w->Item("MnPrtNo")->isEnabled());
-    windowAccess(w).K1Click();
+    openMenu(w, "K1");
     EXPECT_FALSE(w->Item("MnLayout")->isEnabled());
     EXPECT_TRUE(w->Item("MnPrtFlg")->isEnabled()); // its 全て印刷する serves every level
     EXPECT_TRUE(w->Item("A1")->isEnabled());
     w->ShowLevel(1);
-    windowAccess(w).MnPrtFlgClick();
+    openMenu(w, "MnPrtFlgMenu");
     EXPECT_TRUE(w->Item("MnPrtNo")->isEnabled());
-    windowAccess(w).K1Click();
+    openMenu(w, "K1");
     EXPECT_TRUE(w->Item("MnLayout")->isEnabled());
 }
 
@@ -133,7 +133,7 @@ TEST_F(LineToolsTest, TheLayoutDialogShowsAndStoresThePagePattern)
         box->setCurrentIndex(0);
         child<QPushButton>(dialog, "BtOk")->click();
     });
-    windowAccess(w).MnLayoutClick();
+    chooseItem(w, "MnLayout");
     EXPECT_EQ(levelField(w, 1, "fLayout").toInt(), 0);
 }
 
@@ -161,7 +161,7 @@ TEST_F(LineToolsTest, DuplicatesTakeTheLowestFreeNumberAndLeaveNoScratchFile)
     QStringList captions;
     for (int n = 0; n < 3; ++n) {
         FrmMis = w;
-        windowAccess(w).MnCopy2Click();
+        chooseItem(w, "MnCopy2");
         captions << FrmMis->Window()->windowTitle();
     }
     EXPECT_EQ(captions,
@@ -179,7 +179,7 @@ TEST_F(LineToolsTest, DuplicatesTakeTheLowestFreeNumberAndLeaveNoScratchFile)
     closeWindow(second);
     EXPECT_EQ(dialogs.boxes.size(), 1);
     FrmMis = w;
-    windowAccess(w).MnCopy2Click();
+    chooseItem(w, "MnCopy2");
     EXPECT_EQ(FrmMis->Window()->windowTitle(), QStringLiteral("コピー2 ～ 見積A"));
 }
 
@@ -263,8 +263,9 @@ TEST_F(LineToolsTest, TheCarryOverDialogCancelsOrGivesItsOption)
     EXPECT_EQ(dialog.Option(), 1);
 
     TFrmMis *w = NewEstimate(*FrmDbm);
+    setCover(w, "fPHyo", QStringLiteral("2")); // a bill: only a bill is carried over
     whenShown<TFrKuri1>([](TFrKuri1 *shown) { child<QPushButton>(shown, "Button2")->click(); });
-    windowAccess(w).MnKuriClick();
+    chooseItem(w, "MnKuri");
     EXPECT_EQ(windows().size(), 1);
 }
 

@@ -142,7 +142,7 @@ TEST_F(MaterialSummaryPageTest, TheItemChangeRewritesTheLinesAndCanBeUndone)
     EXPECT_FALSE(w->ui->BtnTan1->isEnabled());
     grid->setCurrentCell(1, 0); // 12001
     ASSERT_TRUE(w->ui->BtnTan1->isEnabled());
-    windowAccess(w).K1Click();
+    openMenu(w, "K1");
     EXPECT_TRUE(w->Item("MnZaiTan")->isEnabled());
 
     whenShown<TFrZaiTan1>([](TFrZaiTan1 *dialog) {
@@ -163,7 +163,7 @@ TEST_F(MaterialSummaryPageTest, TheItemChangeRewritesTheLinesAndCanBeUndone)
     EXPECT_EQ(w->SummaryRows()[1][summary::Amount], QStringLiteral("840"));
 
     ASSERT_TRUE(UndoAvailable);
-    windowAccess(w).Undo1Click();
+    chooseItem(w, "Undo1");
     EXPECT_EQ(lineText(w, 2, 1, "fMTan"), QStringLiteral("100"));
     EXPECT_EQ(lineText(w, 2, 1, "fMei"), QStringLiteral("品12001"));
 }

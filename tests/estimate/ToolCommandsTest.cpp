@@ -170,7 +170,7 @@ TEST_F(ToolCommandsTest, PriceConversionRunsFromItsMenuItemAndCanBeUndone)
     EXPECT_TRUE(UndoAvailable);
     expectTotalsAsRecalculated(w);
     expectWindowRestored(w);
-    windowAccess(w).Undo1Click();
+    chooseItem(w, "Undo1");
     EXPECT_EQ(field(w, 0, 1, "fMTan"), QStringLiteral("1234"));
 }
 
@@ -262,12 +262,12 @@ TEST_F(ToolCommandsTest, AToolsUndoPutsBackExactlyWhatTheRunWroteAndASecondRedoe
     w->Document().TblKen.FieldByName("fKMei").SetAsString(QStringLiteral("改修工事"));
     w->Document().TblKen.Post();
 
-    windowAccess(w).Undo1Click();
+    chooseItem(w, "Undo1");
     EXPECT_EQ(rowsStored(w, totals), before);
     w->Document().TblKen.Refresh();
     EXPECT_EQ(w->Document().TblKen.FieldByName("fKMei").AsString(), QStringLiteral("改修工事"));
     EXPECT_TRUE(UndoAvailable);
-    windowAccess(w).Undo1Click();
+    chooseItem(w, "Undo1");
     EXPECT_EQ(rowsStored(w, totals), after);
     expectTotalsAsRecalculated(w);
 }
@@ -399,7 +399,7 @@ TEST_F(ToolCommandsTest, SortAndMergeRunFromTheRangeDialogAndCanBeUndone)
     EXPECT_EQ(rowsOf(w, 0), (QStringList {"1:品0-3", "2:品0-2", "3:品0-1", "4:品0-4"}));
     expectTotalsAsRecalculated(w);
     expectWindowRestored(w);
-    windowAccess(w).Undo1Click();
+    chooseItem(w, "Undo1");
     EXPECT_EQ(field(w, 0, 1, "fMTan"), QStringLiteral("1234"));
 }
 
@@ -467,7 +467,7 @@ TEST_F(ToolCommandsTest, ASortKeepsWhatTheSumLinesAndTheLevelAddUpTo)
     EXPECT_EQ(w->Document().TblKen.FieldByName("fKin").AsString(), total);
     expectTotalsAsRecalculated(w);
 
-    windowAccess(w).Undo1Click();
+    chooseItem(w, "Undo1");
     EXPECT_EQ(rowsOf(w, 0), before);
     w->Document().TblKen.Refresh();
     EXPECT_EQ(w->Document().TblKen.FieldByName("fKin").AsString(), total);
@@ -541,7 +541,7 @@ TEST_F(ToolCommandsTest, SupplierEntryFillsTheLevelsBelowAndANoOpKeepsTheUndo)
     });
     w->Item("MnTanHen")->trigger();
     enter("7", true);
-    windowAccess(w).Undo1Click();
+    chooseItem(w, "Undo1");
     EXPECT_EQ(field(w, 0, 1, "fMTan"), QStringLiteral("1234"));
     EXPECT_EQ(field(w, 0, 1, "fHatCD"), QStringLiteral("7"));
 }

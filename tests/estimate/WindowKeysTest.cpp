@@ -120,7 +120,7 @@ TEST_F(WindowKeysTest, TheToolButtonsFollowTheLine)
     EXPECT_TRUE(enabled("SpPEdit"));
     EXPECT_TRUE(enabled("SpSai"));
     EXPECT_TRUE(enabled("SpFuEdit"));
-    windowAccess(window).PopMn2Popup();
+    openPopUp(window);
     QAction *popUpProperties = window->findChild<QAction *>(QStringLiteral("MnPEdit2"));
     ASSERT_TRUE(popUpProperties);
     EXPECT_TRUE(popUpProperties->isEnabled());

@@ -3,8 +3,10 @@
 #include "core/FieldNumbers.h"
 #include "estimate/ZM50Mis.h"
 
-// The estimate window's own steps (its menu items' work, its handlers, its line-entry state),
-// run directly as the window runs them.
+// The estimate window's state that no command of it sets or shows (its line-entry state, the
+// checks and displays it runs by itself, a tool's run and a set's expansion with what their
+// dialogs hand them), reached directly. Its commands are given as a user gives them
+// (WindowCommands.h).
 struct EstimateWindowAccess {
     TFrmMis &w;
 
@@ -23,7 +25,6 @@ struct EstimateWindowAccess {
     // Display and saving.
     bool CheckTotals() { return w.CheckTotals(); }
     void ShowTaxIncludedTotal(int taxMode) { w.ShowTaxIncludedTotal(taxMode); }
-    void SpTabMeiClick() { w.SpTabMeiClick(); }
     TFrmMis::SaveResult SaveAs1Click() { return w.SaveAs1Click(); }
     void FillSupplierChoice() { w.FillSupplierChoice(); }
 
@@ -33,23 +34,7 @@ struct EstimateWindowAccess {
         return w.RunLineTool(tool, levelTree);
     }
 
-    // Line commands.
-    void Edit1Click() { w.Edit1Click(); }
-    void K1Click() { w.K1Click(); }
-    void PopMn2Popup() { w.PopMn2Popup(); }
-    void Undo1Click(bool fromPopUp = false) { w.Undo1Click(fromPopUp); }
-    void Cut1Click(bool fromPopUp = false) { w.Cut1Click(fromPopUp); }
-    void Copy1Click(bool fromPopUp = false) { w.Copy1Click(fromPopUp); }
-    void Paste1Click(bool fromPopUp = false) { w.Paste1Click(fromPopUp); }
-    void Delete1Click(bool fromPopUp = false) { w.Delete1Click(fromPopUp); }
-    void SelectAll1Click(bool fromPopUp = false) { w.SelectAll1Click(fromPopUp); }
-    void M1Click() { w.M1Click(); }
-    void DeleteSelectedLines(bool confirm) { w.DeleteSelectedLines(confirm); }
-
     // Levels, tools, properties, copies.
-    void MnLayoutClick() { w.MnLayoutClick(); }
-    void MnPrtFlgClick() { w.MnPrtFlgClick(); }
-    void A1Click() { w.A1Click(); }
     void AutoRegisterLineItem() { w.AutoRegisterLineItem(); }
     void ExpandSetLine(double sets)
     {
@@ -57,16 +42,6 @@ struct EstimateWindowAccess {
                         w.Document().SetMembers(engine::lineCode(
                             w.Document().TblMei.FieldByName("fHinCD").AsString())));
     }
-    void MnTanClick() { w.MnTanClick(); }
-    void MnHani2Click() { w.MnHani2Click(); }
-    void MnSelFukuClick() { w.MnSelFukuClick(); }
-    void MnCopy2Click() { w.MnCopy2Click(); }
-    void MnKuriClick() { w.MnKuriClick(); }
-
-    // The cover's buttons.
-    void BtSeiClick() { w.BtSeiClick(); }
-    void BtTisClick() { w.BtTisClick(); }
-    void BtMisDrvClick() { w.BtMisDrvClick(); }
 };
 
 inline EstimateWindowAccess windowAccess(TFrmMis &window)
