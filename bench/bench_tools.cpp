@@ -211,6 +211,19 @@ LevelRun showNextLevel(TFrmMis &w, int &n, int lines)
     return run;
 }
 
+// A step timed until the window has shown its result; the backup of the user's pause after it
+// is written untimed.
+template<class Step>
+void timedUntilShown(benchmark::State &state, TFrmMis &w, Step step)
+{
+    state.ResumeTiming();
+    step();
+    QApplication::processEvents();
+    state.PauseTiming();
+    w.Document().FinishBackup();
+    state.ResumeTiming();
+}
+
 // One level of 200 lines converted, in an estimate of state.range(0) lines, the level shown
 // beforehand (untimed) as the user shows it before choosing the tool; the run is timed until
 // the window has shown its result.
@@ -223,12 +236,7 @@ void BM_PriceConversionOneLevel(benchmark::State &state)
         state.PauseTiming();
         const LevelRun run = showNextLevel(w, n, lines);
         QApplication::processEvents();
-        state.ResumeTiming();
-        convertLevel(w, run.level, run.percent);
-        QApplication::processEvents();
-        state.PauseTiming();
-        w.Document().FinishBackup(); // the user's pause
-        state.ResumeTiming();
+        timedUntilShown(state, w, [&] { convertLevel(w, run.level, run.percent); });
     }
 }
 BENCHMARK(BM_PriceConversionOneLevel)
@@ -297,12 +305,7 @@ void BM_UndoOneLevelRun(benchmark::State &state)
         convertLevel(w, run.level, run.percent);
         w.Document().FinishBackup();
         QApplication::processEvents();
-        state.ResumeTiming();
-        w.Item("Undo1")->trigger();
-        QApplication::processEvents();
-        state.PauseTiming();
-        w.Document().FinishBackup();
-        state.ResumeTiming();
+        timedUntilShown(state, w, [&] { w.Item("Undo1")->trigger(); });
     }
 }
 BENCHMARK(BM_UndoOneLevelRun)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->Repetitions(5);
