@@ -1015,8 +1015,8 @@ struct RoadAfterTheBox {
 };
 
 // From item 1002 the user clicks item 1001's price; another user deletes item 1001, and the
-// user types 5: the box says so and the grid shows the items left, 1002 where 1001 was. Whatever the
-// user does next, the key typed at 1001 is on no other item and nothing is stored of it.
+// user types 5: the box says so and the grid shows the items left, 1002 where 1001 was. Whatever
+// the user does next, the key typed at 1001 is on no other item and nothing is stored of it.
 TEST_F(TwoUsersTest, AKeyTypedAtAnItemAnotherUserDeletedLandsOnNoOtherItem)
 {
     addItem(1003, {{"fTanka", 300.0}});
@@ -1043,8 +1043,7 @@ TEST_F(TwoUsersTest, AKeyTypedAtAnItemAnotherUserDeletedLandsOnNoOtherItem)
          [](TFrmHin &w) {
              testsupport::child<DBNavigator>(&w, "DBNav1")->BtnClick(DBNavigator::Post);
          }},
-        {"行 mode",
-         [](TFrmHin &w) { testsupport::child<QToolButton>(&w, "SpGyoSel")->click(); }},
+        {"行 mode", [](TFrmHin &w) { testsupport::child<QToolButton>(&w, "SpGyoSel")->click(); }},
         {"closing the window", [](TFrmHin &w) { w.close(); }},
     };
     for (const RoadAfterTheBox &road : roads) {
