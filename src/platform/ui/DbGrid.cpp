@@ -137,7 +137,8 @@ public:
     // reads it again).
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
     {
-        if (editor == grid_->editor_ && (grid_->editorModified_ || grid_->startingEdit_))
+        if (editor == grid_->editor_
+            && (grid_->editorModified_ || editor == grid_->startingEditor_))
             return;
         const QString text = index.data(Qt::EditRole).toString();
         if (auto *combo = qobject_cast<QComboBox *>(editor))
@@ -700,7 +701,7 @@ void DBGrid::editorEdited()
     DataSet *ds = dataSet();
     if (ds && ds->State() == DataSetState::Browse) {
         try {
-            QScopedValueRollback starting(startingEdit_, true);
+            QScopedValueRollback<const QWidget *> starting(startingEditor_, editor_);
             ds->EditShown();
         } catch (...) {
             // The editor goes before the box shows: the box taking the focus would have it

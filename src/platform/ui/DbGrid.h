@@ -199,7 +199,7 @@ private:
     QPointer<QWidget> editor_;
     QPointer<QLineEdit> editorLine_;
     bool editorModified_ = false;
-    bool startingEdit_ = false; // the editor's first change is putting its record into edit
+    const QWidget *startingEditor_ = nullptr; // its first change is putting its record into edit
     int editsRefused_ = 0; // edits the editor's changes could not start, counted
     bool commitFailed_ = false;
     bool showingError_ = false;
