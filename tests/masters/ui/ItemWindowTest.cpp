@@ -982,7 +982,8 @@ TEST_F(TwoUsersTest, AnItemAnotherUserDeletedGoesFromTheGridWithTheBox)
 }
 
 // A box of the program as it is on the screen: modal, with the focus and an event loop of its
-// own while it is up.
+// own while it is up (which, unlike processing the events in place, lets go of an editor only
+// once the key that typed into it is done).
 void showAsABoxDoes(QWidget *window)
 {
     QDialog box(window);
