@@ -216,6 +216,12 @@ public:
     std::function<void(DataSet &)> BeforeEdit;
     std::function<void(DataSet &)> BeforePost;
     std::function<void(DataSet &)> AfterPost;
+    // Once a post has ended, outside it (a whole post's transaction committed or rolled back):
+    // `stood` says whether the record was stored. What BeforePost and AfterPost decided to tell
+    // or to write elsewhere is done here, so that nothing of it runs while the post's rows are
+    // uncommitted. What it throws after a post that stood reaches the caller, the record
+    // stored; after a post that failed the caller hears the post's own failure.
+    std::function<void(DataSet &, bool stood)> PostEnded;
     std::function<void(DataSet &)> AfterCancel;
     std::function<void(DataSet &)> BeforeDelete;
     std::function<void(DataSet &)> AfterDelete;
