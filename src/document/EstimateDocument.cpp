@@ -945,9 +945,13 @@ EstimateDocument::SaveResult EstimateDocument::replaceSafely(const QString &targ
             return SaveResult::Failed;
         }
         reached(SaveStep::FormerVersionLinked);
-        const bool trashed = Seam.moveToTrash ? Seam.moveToTrash(former)
-            : view_                           ? view_->MoveToTrash(former)
-                    : QFile::moveToTrash(former) && !QFileInfo::exists(former);
+        bool trashed = false;
+        if (Seam.moveToTrash)
+            trashed = Seam.moveToTrash(former);
+        else if (view_)
+            trashed = view_->MoveToTrash(former);
+        else
+            trashed = QFile::moveToTrash(former) && !QFileInfo::exists(former);
         // Gone meanwhile: another user's save took it aside as its own.
         if (!trashed && QFileInfo::exists(former)) {
             QFile::remove(former);

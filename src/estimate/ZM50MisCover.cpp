@@ -778,8 +778,8 @@ void TFrmMis::TblKenfGrpCDValidate()
         if (found)
             TblKen.FieldByName("fGrpMei").SetAsString(groups->FieldByName("fMei").AsString());
     }
-    // Asked as of old; the group edit shows only what the masters hold, so a Yes registers
-    // nothing.
+    // A Yes registers nothing: the cover's group name only shows what the group master
+    // holds, so a new group would have no name to take.
     if (!found)
         ui::alert(ui::Beep::Information,
                   QStringLiteral("グループコードがありません！追加登録しますか？"),
