@@ -70,8 +70,9 @@ private:
 // its rows under the current index, range and filter); row values are read only when a
 // record becomes current or is shown. Moving away from an edited or inserted record posts
 // it when it was modified and cancels it otherwise. Events are std::function members named
-// as the system names them; assign {} to detach one. A handler stops the operation by
-// throwing (abortSilently() for no message): BeforePost throwing leaves the record in edit.
+// as the system names them (PostEnded is this layer's own); assign {} to detach one. A handler
+// stops the operation by throwing (abortSilently() for no message): BeforePost throwing leaves the
+// record in edit.
 class DataSet {
 public:
     DataSet(const DataSet &) = delete;
