@@ -11,9 +11,12 @@
 #include "files/SaveLeftovers.h"
 #include "platform/sys/AppFolders.h"
 #include "support/ChildCase.h"
+#include "support/ModalDialogs.h"
+#include "support/WindowCommands.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QThread>
 
@@ -29,6 +32,10 @@ const char *const kNewVar = "ZM_KILL_NEW";
 const char *const kStepVar = "ZM_KILL_STEP";
 const char *const kWritingVar = "ZM_KILL_WRITING"; // killed while writing the work file
 const char *const kDataVar = "ZM_KILL_DATA"; // the data folder of the runs' program folder
+// The command of the run: "SaveAs1" (into ZM_KILL_TARGET), "MnCopy2" or "MnKuri"; 上書き保存
+// when unset.
+const char *const kCommandVar = "ZM_KILL_COMMAND";
+const char *const kTargetVar = "ZM_KILL_TARGET";
 constexpr int kSteps = 4; // EstimateDocument::SaveStep
 
 QByteArray bytesOf(const QString &path)
@@ -52,6 +59,9 @@ void copyWhole(const QString &from, const QString &to)
 
 class SaveKillChild : public EstimateFixture { };
 
+// The name start of the scratch estimate's work file, for the write hook of a copy.
+QByteArray scratchWorkPrefix;
+
 // The runs share one program folder, as the starts of one user's program do.
 void useSharedProgramFolder()
 {
@@ -70,6 +80,7 @@ TEST_F(SaveKillChild, DISABLED_SavesTheEstimate)
     } journal;
     zmio::TidyLeftByEndedProcesses(*FrmDbm, {[](const QString &) { return false; }, {}});
     std::printf("program %s\n", qPrintable(AppFolders::programDir()));
+    std::fflush(stdout);
     const QString folder = qEnvironmentVariable(kDirVar);
     ASSERT_FALSE(folder.isEmpty());
     const QString target = folder + QStringLiteral("/見積.zk7");
@@ -89,6 +100,33 @@ TEST_F(SaveKillChild, DISABLED_SavesTheEstimate)
     ASSERT_NE(window, nullptr) << dialogs.boxTexts().join(u'|').toStdString();
     setCover(window, "fKMei",
              QStringLiteral("版 %1").arg(QRandomGenerator::global()->generate() % 1000000));
+    const QString command = qEnvironmentVariable(kCommandVar);
+    if (command == u"MnCopy2" || command == u"MnKuri") {
+        // A copy goes through the scratch estimate: killed once it is written, or while.
+        if (qEnvironmentVariableIsSet(kWritingVar)) {
+            scratchWorkPrefix
+                = filewrite::workNamePrefix(QFileInfo(zmio::ScratchEstimateFile()).fileName());
+            filewrite::setWriteHook([](int fd, const void *data, size_t size) -> ssize_t {
+                const QString written
+                    = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
+                if (QFile::encodeName(QFileInfo(written).fileName()).startsWith(scratchWorkPrefix)) {
+                    (void)!::write(fd, data, size / 2);
+                    std::raise(SIGKILL);
+                }
+                return ::write(fd, data, size);
+            });
+        } else {
+            zmio::ScratchEstimate::Written = [] { std::raise(SIGKILL); };
+        }
+        if (command == u"MnKuri") {
+            setCover(window, "fPHyo", QStringLiteral("2")); // only a bill is carried over
+            testsupport::whenShown<QDialog>(
+                [](QDialog *shown) { testsupport::child<QPushButton>(shown, "BtOk")->click(); });
+        }
+        chooseItem(*window, command.toLatin1().constData());
+        ADD_FAILURE() << "not killed";
+        return;
+    }
     const QString expectedNew = qEnvironmentVariable(kNewVar);
     const int killAt
         = qEnvironmentVariableIsSet(kStepVar) ? qEnvironmentVariableIntValue(kStepVar) : -1;
@@ -113,8 +151,14 @@ TEST_F(SaveKillChild, DISABLED_SavesTheEstimate)
     std::fflush(stdout);
     QElapsedTimer clock;
     clock.start();
-    EXPECT_EQ(window->Save1Click(), TFrmMis::SaveResult::Saved)
-        << dialogs.boxTexts().join(u'|').toStdString();
+    if (command == u"SaveAs1") {
+        // 名前を付けて保存, the new name chosen in the save dialog.
+        dialogs.fileAnswers.append(ui::ScriptedDialogs::FileAnswer {qEnvironmentVariable(kTargetVar)});
+        chooseItem(*window, "SaveAs1");
+    } else {
+        EXPECT_EQ(window->Save1Click(), TFrmMis::SaveResult::Saved)
+            << dialogs.boxTexts().join(u'|').toStdString();
+    }
     std::printf("saved %lld\n", static_cast<long long>(clock.nsecsElapsed() / 1000));
     std::fflush(stdout);
 }
@@ -148,14 +192,17 @@ protected:
     }
 
     // Starts a child; answers it running. Another user's has a program folder (dataFolder)
-    // and a copy of its new file of its own.
+    // and a copy of its new file of its own. A command other than 上書き保存 and its target
+    // go into `more`.
     std::unique_ptr<QProcess> start(int killAtStep, bool whileWriting = false,
-                                    const QString &dataFolder = {}, const QString &newCopy = {})
+                                    const QString &dataFolder = {}, const QString &newCopy = {},
+                                    const QList<std::pair<QString, QString>> &more = {})
     {
         QList<std::pair<QString, QString>> variables {
             {QString::fromLatin1(kDirVar), folder},
             {QString::fromLatin1(kNewVar), newCopy.isEmpty() ? expectedNew : newCopy},
             {QString::fromLatin1(kDataVar), dataFolder.isEmpty() ? data : dataFolder}};
+        variables.append(more);
         if (killAtStep >= 0)
             variables.append({QString::fromLatin1(kStepVar), QString::number(killAtStep)});
         if (whileWriting)
@@ -384,6 +431,109 @@ TEST_F(SaveKillRun, AStartAfterAKilledSaveLeavesNoWorkFileOfIt)
             EXPECT_TRUE(backups.isEmpty());
         }
         BackupDir.clear();
+    }
+}
+
+// 名前を付けて保存 killed at each step, into a new name and over another estimate: the next
+// start leaves the estimate it was saved from as it was, and under the new name nothing, the
+// other estimate or the new file whole; a complete work file is offered as a save's is.
+TEST_F(SaveKillRun, ASaveUnderANewNameKilledLeavesTheOldOrTheNewFile)
+{
+    {
+        auto child = start(-1);
+        ASSERT_TRUE(waitForLine(*child, "created")) << child->readAllStandardError().toStdString();
+        child->waitForFinished();
+    }
+    const QByteArray estimate = bytesOf(target);
+    const QString other = folder + QStringLiteral("/見積2.zk7");
+    using Step = EstimateDocument::SaveStep;
+    struct Row {
+        int step; // -1 while writing the work file
+        bool otherThere; // the new name holds another estimate
+        std::optional<ui::Answer> answer; // the start's question, when it asks
+        bool holdsNew; // the new name holds the save that was killed
+        bool keptAsBackup;
+    };
+    const Row rows[] = {
+        {-1, false, std::nullopt, false, false},
+        {int(Step::WorkFileWritten), false, ui::Answer::Yes, true, false},
+        {int(Step::WorkFileWritten), false, ui::Answer::No, false, true},
+        {int(Step::Replaced), false, std::nullopt, true, false},
+        {int(Step::FormerVersionLinked), true, ui::Answer::Yes, true, false},
+        {int(Step::FormerVersionTrashed), true, ui::Answer::No, false, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(testing::Message() << row.step << ' ' << row.otherThere);
+        QFile::remove(other);
+        if (row.otherThere) {
+            ASSERT_TRUE(QFile::copy(target, other));
+        }
+        const QByteArray before = bytesOf(other);
+        QFile::remove(expectedNew);
+        auto child = start(row.step, row.step < 0, {}, {},
+                           {{QString::fromLatin1(kCommandVar), QStringLiteral("SaveAs1")},
+                            {QString::fromLatin1(kTargetVar), other}});
+        QByteArray program;
+        ASSERT_TRUE(waitForLine(*child, "program", &program));
+        program = program.mid(8);
+        child->waitForFinished(60000);
+        EXPECT_EQ(child->exitStatus(), QProcess::CrashExit)
+            << child->readAllStandardError().toStdString();
+
+        const QStringList questions = nextStartOf(program, row.answer == ui::Answer::Yes);
+        EXPECT_EQ(questions.size(), row.answer ? 1 : 0) << questions.join(u'|').toStdString();
+        EXPECT_EQ(bytesOf(target), estimate);
+        const QByteArray written = bytesOf(expectedNew);
+        ASSERT_EQ(written.isEmpty(), row.step < 0);
+        EXPECT_EQ(bytesOf(other), row.holdsNew ? written : before);
+        QStringList names {QStringLiteral("見積.zk7")};
+        if (row.holdsNew || row.otherThere)
+            names << QStringLiteral("見積2.zk7");
+        EXPECT_EQ(entries(), names);
+        EXPECT_EQ(QDir(QString::fromLocal8Bit(program))
+                      .entryList({QStringLiteral(".~*"), QStringLiteral("~=temp000*")},
+                                 QDir::Files | QDir::Hidden),
+                  QStringList());
+        const QStringList backups = QDir(BackupDir).entryList(QDir::Files);
+        EXPECT_EQ(backups.size(), row.keptAsBackup ? 1 : 0);
+        if (row.keptAsBackup && !backups.isEmpty()) {
+            EXPECT_EQ(bytesOf(BackupDir + backups[0]), written);
+        }
+        BackupDir.clear();
+    }
+}
+
+// 見積書を複製 and 請求繰越処理 killed while their scratch estimate is written and once it is:
+// the next start removes it, asks nothing, and the estimate is as it was.
+TEST_F(SaveKillRun, ACopyKilledLeavesNoScratchEstimate)
+{
+    {
+        auto child = start(-1);
+        ASSERT_TRUE(waitForLine(*child, "created")) << child->readAllStandardError().toStdString();
+        child->waitForFinished();
+    }
+    const QByteArray estimate = bytesOf(target);
+    const QStringList scratch {QStringLiteral("~=temp000-*"),
+                               QStringLiteral(".~????????") + QStringLiteral("-??????")};
+    for (const char *command : {"MnCopy2", "MnKuri"}) {
+        for (const bool whileWriting : {true, false}) {
+            SCOPED_TRACE(testing::Message() << command << ' ' << whileWriting);
+            auto child = start(-1, whileWriting, {}, {},
+                               {{QString::fromLatin1(kCommandVar), QString::fromLatin1(command)}});
+            QByteArray program;
+            ASSERT_TRUE(waitForLine(*child, "program", &program));
+            const QDir programDir(QString::fromLocal8Bit(program.mid(8)));
+            child->waitForFinished(60000);
+            EXPECT_EQ(child->exitStatus(), QProcess::CrashExit)
+                << child->readAllStandardError().toStdString();
+            EXPECT_EQ(programDir.entryList(scratch, QDir::Files | QDir::Hidden).size(), 1);
+
+            EXPECT_EQ(nextStartOf(program.mid(8), false), QStringList());
+            EXPECT_EQ(programDir.entryList(scratch, QDir::Files | QDir::Hidden), QStringList());
+            EXPECT_EQ(entries(), QStringList {QStringLiteral("見積.zk7")});
+            EXPECT_EQ(bytesOf(target), estimate);
+            BackupDir.clear();
+        }
     }
 }
 
