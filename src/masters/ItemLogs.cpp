@@ -129,6 +129,9 @@ void CommitWithLogs(Transaction &tx, std::initializer_list<LogStream *> logs)
             || file.write(text) != text.size() || !file.flush())
             throw IoError(note, note + QStringLiteral(" に書き込めません。") + file.errorString());
     }
+    // From here on the note answers for the logs (SettleLogs), no longer the journal.
+    for (LogStream *log : logs)
+        log->pending_.reset();
     try {
         reached(CommitStep::NoteWritten);
         writeMark(mark);
@@ -183,11 +186,15 @@ QString SideFilePath(SideFile file)
     return work.isEmpty() ? QString() : work + QString::fromLatin1(sideFileName(file));
 }
 
-LogStream::LogStream(SideFile file) : target_(requiredSidePath(file)), file_(target_ + u'~')
+LogStream::LogStream(SideFile file) : LogStream(requiredSidePath(file)) { }
+
+LogStream::LogStream(const QString &target) : target_(target), file_(target_ + u'~')
 {
     SettleLogs();
+    pending_.emplace(file_.fileName(), QString());
     if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw IoError(target_, target_ + QStringLiteral(" を作成できません。"));
+        throw IoError(target_,
+                      target_ + QStringLiteral(" を作成できません。") + syserr::fileText(file_));
 }
 
 LogStream::~LogStream()
@@ -196,6 +203,7 @@ LogStream::~LogStream()
     if (!published_)
         QFile::remove(file_.fileName());
 }
+
 
 void LogStream::write(QByteArrayView bytes)
 {
@@ -242,6 +250,7 @@ void LogStream::publish()
     if (!takeName(file_.fileName(), target_))
         throw IoError(target_, target_ + QStringLiteral(" に書き込めません。"));
     published_ = true;
+    pending_.reset();
 }
 
 QByteArray ReadSideFile(SideFile file)

@@ -2,12 +2,14 @@
 
 #include "core/ZMTbl.h"
 #include "masters/ZMHinRec.h"
+#include "platform/sys/FileWrite.h"
 
 #include <QFile>
 #include <QString>
 
 #include <functional>
 #include <initializer_list>
+#include <optional>
 
 class DataSet;
 class Transaction;
@@ -41,6 +43,8 @@ constexpr quint8 RowMoved = 2;
 class LogStream {
 public:
     explicit LogStream(SideFile file);
+    // A log of another name (a run's log beside its other files).
+    explicit LogStream(const QString &target);
     ~LogStream();
     LogStream(const LogStream &) = delete;
     LogStream &operator=(const LogStream &) = delete;
@@ -66,6 +70,10 @@ public:
 private:
     QString target_;
     QFile file_;
+    // The file written meanwhile, noted in the program's journal until it is published or
+    // the note of CommitWithLogs names it, so that a start after a kill before then removes it.
+    std::optional<filewrite::LeftFileNote> pending_;
+    friend void CommitWithLogs(Transaction &tx, std::initializer_list<LogStream *> logs);
     bool published_ = false;
     int count_ = 0;
 };
@@ -84,7 +92,8 @@ enum class CommitStep { LogsFinished, NoteWritten, Committed, LogsNamed };
 extern std::function<void(CommitStep)> CommitStepReached;
 // Ends the commit of a change a kill interrupted: when the note's mark is in its item master
 // the change committed and its logs take their names; otherwise they go. Nothing without a
-// note. Every reading and writing of the side files settles first.
+// note. Every reading and writing of the side files settles first, and so does the start of
+// the program, before it tidies what killed runs left.
 void SettleLogs();
 
 // The contents of a side file (empty when it is missing or cannot be read).

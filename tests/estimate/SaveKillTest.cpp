@@ -11,6 +11,7 @@
 #include "files/SaveLeftovers.h"
 #include "platform/sys/AppFolders.h"
 #include "support/ChildCase.h"
+#include "support/KillPoints.h"
 #include "support/ModalDialogs.h"
 #include "support/WindowCommands.h"
 
@@ -59,9 +60,6 @@ void copyWhole(const QString &from, const QString &to)
 
 class SaveKillChild : public EstimateFixture { };
 
-// The name start of the scratch estimate's work file, for the write hook of a copy.
-QByteArray scratchWorkPrefix;
-
 // The runs share one program folder, as the starts of one user's program do.
 void useSharedProgramFolder()
 {
@@ -103,21 +101,10 @@ TEST_F(SaveKillChild, DISABLED_SavesTheEstimate)
     const QString command = qEnvironmentVariable(kCommandVar);
     if (command == u"MnCopy2" || command == u"MnKuri") {
         // A copy goes through the scratch estimate: killed once it is written, or while.
-        if (qEnvironmentVariableIsSet(kWritingVar)) {
-            scratchWorkPrefix
-                = filewrite::workNamePrefix(QFileInfo(zmio::ScratchEstimateFile()).fileName());
-            filewrite::setWriteHook([](int fd, const void *data, size_t size) -> ssize_t {
-                const QString written
-                    = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
-                if (QFile::encodeName(QFileInfo(written).fileName()).startsWith(scratchWorkPrefix)) {
-                    (void)!::write(fd, data, size / 2);
-                    std::raise(SIGKILL);
-                }
-                return ::write(fd, data, size);
-            });
-        } else {
+        if (qEnvironmentVariableIsSet(kWritingVar))
+            testsupport::killWhileWritingWorkFileOf(zmio::ScratchEstimateFile());
+        else
             zmio::ScratchEstimate::Written = [] { std::raise(SIGKILL); };
-        }
         if (command == u"MnKuri") {
             setCover(window, "fPHyo", QStringLiteral("2")); // only a bill is carried over
             testsupport::whenShown<QDialog>(

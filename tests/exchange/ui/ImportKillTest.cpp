@@ -1,0 +1,232 @@
+// The item imports killed for real: a child process runs 建設物価取込 or the item-text import on
+// this user's folders through its dialog and is killed at a step of its write. The next start
+// finds the item master, the run's log and the dialog's settings as they were before the run
+// or as the run left them, whole, and nothing else of the run.
+#include "exchange/PriceBook.h"
+#include "exchange/ui/ExchangeSupport.h"
+#include "exchange/ui/HinLoad.h"
+#include "exchange/ui/HinLoadKB.h"
+#include "files/LeftBehind.h"
+#include "masters/ItemLogs.h"
+#include "masters/ui/ItemMasterFixture.h"
+#include "platform/sys/AppFolders.h"
+#include "platform/text/Cp932.h"
+#include "support/ChildCase.h"
+#include "support/KillPoints.h"
+#include "support/ModalDialogs.h"
+#include "support/TestSupport.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableWidget>
+
+#include <csignal>
+#include <cstdio>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char *const kFoldersVar = "ZM_IMPORT_KILL_FOLDERS"; // work|masters|items
+const char *const kFileVar = "ZM_IMPORT_KILL_FILE"; // the file read in
+const char *const kRunVar = "ZM_IMPORT_KILL_RUN"; // "book" (建設物価) or "text"
+const char *const kAtVar = "ZM_IMPORT_KILL_AT"; // see KillAt
+
+// Where the run is killed: while the dialog writes its settings, at a step of the commit with
+// the run's logs (the book), just before the commit (the text), or once the run is over.
+enum class KillAt { Settings, LogsFinished, NoteWritten, Committed, LogsNamed, Commit, End };
+
+QString settingsOf(const QString &run)
+{
+    return run == u"book" ? AliasDir(ZMROHIN7) + QStringLiteral("hinload_KB.dat")
+                          : AliasDir(ZMROINI7) + QStringLiteral("hinload.dat");
+}
+
+// ---- The child: one run, as the user starts it ---------------------------------------------
+
+class ImportKillChild : public ItemMasterFixture { };
+
+TEST_F(ImportKillChild, DISABLED_Imports)
+{
+    const QStringList theirs = qEnvironmentVariable(kFoldersVar).split(u'|');
+    ASSERT_EQ(theirs.size(), 3);
+    dbm->PointAtFolders(theirs[0], theirs[1], theirs[2]);
+    zmio::KeepWorkJournal(); // as the program does from its start
+    std::printf("program %s\n", qPrintable(AppFolders::programDir()));
+    std::fflush(stdout);
+    const QString run = qEnvironmentVariable(kRunVar);
+    const QString file = qEnvironmentVariable(kFileVar);
+    const auto at = KillAt(qEnvironmentVariableIntValue(kAtVar));
+    if (at == KillAt::Settings) {
+        testsupport::killWhileWritingWorkFileOf(settingsOf(run));
+    } else if (at == KillAt::Commit) {
+        Database::DropUnusedConnections();
+        testsupport::killBeforeCommitIn(theirs[2]);
+    } else if (at != KillAt::End) {
+        const auto step = hin::CommitStep(int(at) - int(KillAt::LogsFinished));
+        hin::CommitStepReached = [step](hin::CommitStep reached) {
+            if (reached == step)
+                std::raise(SIGKILL);
+        };
+    }
+    if (run == u"book") {
+        TFrLoadKB dialog;
+        dialog.ChooseFile(file);
+        testsupport::child<QPushButton>(&dialog, "BtAdd")->click();
+    } else {
+        TFrmHLd dialog;
+        dialogs.fileAnswers = {ui::ScriptedDialogs::FileAnswer {file}};
+        ASSERT_TRUE(dialog.Button3Click());
+        auto *grid = testsupport::child<QTableWidget>(&dialog, "StrGrd1");
+        grid->item(2, 1)->setText(QStringLiteral("1")); // 品名
+        grid->item(6, 1)->setText(QStringLiteral("2")); // 単価
+        testsupport::child<QLineEdit>(&dialog, "eHinCD1")->setText(QStringLiteral("3000"));
+        testsupport::child<QLineEdit>(&dialog, "eHinCD2")->setText(QStringLiteral("3999"));
+        testsupport::child<QPushButton>(&dialog, "Button1")->click();
+    }
+    ASSERT_EQ(at, KillAt::End) << dialogs.boxTexts().join(u'|').toStdString();
+    std::raise(SIGKILL);
+}
+
+// ---- The parent ----------------------------------------------------------------------------
+
+struct KillCase {
+    const char *name;
+    const char *run;
+    KillAt at;
+    bool stands; // the run's change is in the item master
+};
+
+void PrintTo(const KillCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ImportKillTest : public ItemMasterFixture, public ::testing::WithParamInterface<KillCase> {
+protected:
+    void SetUp() override
+    {
+        ItemMasterFixture::SetUp();
+        addClass(5, 100);
+        addItem(5001, {{"fExpCD1", QStringLiteral("1200000001")}, {"fTanka", 7.0}});
+        input = testsupport::freshDir(QStringLiteral("input")) + u'/';
+        pricebook::Settings settings;
+        settings.rows = {pricebook::MakeRow("12", "00", "00", "12", "99", "99", "5", "5")};
+        exchange::WriteSideFile(folders.items + QStringLiteral("hinload_KB.dat"),
+                                pricebook::SettingsLines(settings));
+        write(folders.work + pricebook::LogFileName(), "前回の未処理データ\r\n");
+    }
+
+    static void write(const QString &path, const QString &text)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(cp932::fromUnicode(text));
+    }
+
+    static QString read(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? cp932::toUnicode(f.readAll()) : QString();
+    }
+
+    // The next start of the killed program, in its program folder: the logs of a commit cut
+    // short settled and what its journal names tidied, as the program's start does.
+    void nextStartOf(const QByteArray &program)
+    {
+        hin::SettleLogs();
+        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME",
+                QFile::encodeName(
+                    QDir::cleanPath(QString::fromLocal8Bit(program) + QStringLiteral("/.."))));
+        zmio::TidyLeftByEndedProcesses(
+            *dbm, {[](const QString &text) {
+                       ADD_FAILURE() << text.toStdString();
+                       return false;
+                   },
+                   [](const QString &text) { ADD_FAILURE() << text.toStdString(); }});
+        qputenv("XDG_DATA_HOME", dataHome);
+    }
+
+    QString input;
+};
+
+const QString kUnprocessed = QStringLiteral("9900000001,外,規格,x,x,x,3,x,x,100,x,x\r\n");
+
+TEST_P(ImportKillTest, TheNextStartFindsTheRunWholeOrNotAtAll)
+{
+    const KillCase c = GetParam();
+    const bool book = QByteArrayView(c.run) == "book";
+    const QString file = input + (book ? QStringLiteral("book.csv") : QStringLiteral("items.txt"));
+    if (book)
+        write(file, QStringLiteral("header,1,2,3,4,5,6,7,8,9,10,11\r\n"
+                                   "1200000001,棒鋼,規格,x,x,x,3,x,x,12345,x,x\r\n"
+                                   "1200000002,新品,規格,x,x,x,3,x,x,100,x,x\r\n")
+                  + kUnprocessed);
+    else
+        write(file, QStringLiteral("鉄筋\t100\r\n型枠\t2.5\r\n"));
+    const QString settings = settingsOf(QString::fromLatin1(c.run));
+    const QString settingsBefore = read(settings);
+
+    const auto child = testsupport::startChildCase(
+        QStringLiteral("ImportKillChild.DISABLED_Imports"),
+        {{QString::fromLatin1(kFoldersVar),
+          QStringList {folders.work, folders.masters, folders.items}.join(u'|')},
+         {QString::fromLatin1(kFileVar), file},
+         {QString::fromLatin1(kRunVar), QString::fromLatin1(c.run)},
+         {QString::fromLatin1(kAtVar), QString::number(int(c.at))}});
+    QByteArray program;
+    ASSERT_TRUE(testsupport::waitForChildLine(*child, "program", &program))
+        << child->readAllStandardError().toStdString();
+    ASSERT_TRUE(child->waitForFinished(60000));
+    ASSERT_EQ(child->exitStatus(), QProcess::CrashExit)
+        << child->readAllStandardOutput().toStdString()
+        << child->readAllStandardError().toStdString();
+    nextStartOf(program.mid(8));
+
+    // The item master, and the book's log with it.
+    if (book) {
+        EXPECT_EQ(itemCodes(), c.stands ? QList<int>({5001, 5002}) : QList<int> {5001});
+        EXPECT_EQ(itemField(5001, "fTanka").toDouble(), c.stands ? 123.45 : 7.0);
+        const QString log = read(folders.work + pricebook::LogFileName());
+        if (c.stands)
+            EXPECT_TRUE(log.startsWith(QStringLiteral("更新開始　")) && log.endsWith(kUnprocessed))
+                << log.toStdString();
+        else
+            EXPECT_EQ(log, QStringLiteral("前回の未処理データ\r\n"));
+    } else {
+        EXPECT_EQ(itemCodes(), c.stands ? QList<int>({3001, 3002, 5001}) : QList<int> {5001});
+    }
+    // The dialog's settings as they were or as it wrote them (the same table), never half.
+    const QString settingsAfter = read(settings);
+    if (c.at == KillAt::Settings)
+        EXPECT_EQ(settingsAfter, settingsBefore);
+    else
+        EXPECT_FALSE(settingsAfter.isEmpty());
+    // Nothing else of the run: no spool file, no log or settings being written, no note.
+    for (const QString &folder : {folders.work, folders.items}) {
+        QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        left = left.filter(QRegularExpression(QStringLiteral("^work\\.dat$|~$|^\\.~|\\.mrk$")));
+        EXPECT_EQ(left, QStringList()) << folder.toStdString();
+    }
+    EXPECT_EQ(QDir(QString::fromLocal8Bit(program.mid(8)))
+                  .entryList({QStringLiteral(".~*")}, QDir::Files | QDir::Hidden),
+              QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryStep, ImportKillTest,
+    ::testing::Values(KillCase {"Book_Settings", "book", KillAt::Settings, false},
+                      KillCase {"Book_Commit", "book", KillAt::Commit, false},
+                      KillCase {"Book_LogsFinished", "book", KillAt::LogsFinished, false},
+                      KillCase {"Book_NoteWritten", "book", KillAt::NoteWritten, false},
+                      KillCase {"Book_Committed", "book", KillAt::Committed, true},
+                      KillCase {"Book_LogsNamed", "book", KillAt::LogsNamed, true},
+                      KillCase {"Book_End", "book", KillAt::End, true},
+                      KillCase {"Text_Settings", "text", KillAt::Settings, false},
+                      KillCase {"Text_Commit", "text", KillAt::Commit, false},
+                      KillCase {"Text_End", "text", KillAt::End, true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
