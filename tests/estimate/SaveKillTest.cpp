@@ -8,8 +8,10 @@
 #include "EstimateFixture.h"
 
 #include "files/LeftBehind.h"
+#include "core/WorkDbRepair.h"
 #include "files/SaveLeftovers.h"
 #include "platform/sys/AppFolders.h"
+#include "platform/text/Cp932.h"
 #include "support/ChildCase.h"
 #include "support/KillPoints.h"
 #include "support/ModalDialogs.h"
@@ -17,8 +19,10 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QTableWidget>
 #include <QThread>
 
 #include <csignal>
@@ -33,10 +37,16 @@ const char *const kNewVar = "ZM_KILL_NEW";
 const char *const kStepVar = "ZM_KILL_STEP";
 const char *const kWritingVar = "ZM_KILL_WRITING"; // killed while writing the work file
 const char *const kDataVar = "ZM_KILL_DATA"; // the data folder of the runs' program folder
-// The command of the run: "SaveAs1" (into ZM_KILL_TARGET), "MnCopy2" or "MnKuri"; 上書き保存
-// when unset.
+// The command of the run: "SaveAs1" (into ZM_KILL_TARGET), "MnCopy2", "MnKuri" or "MnInpMei"
+// (killed at ZM_KILL_AT, a LineImportKill); 上書き保存 when unset.
 const char *const kCommandVar = "ZM_KILL_COMMAND";
 const char *const kTargetVar = "ZM_KILL_TARGET";
+const char *const kAtVar = "ZM_KILL_AT";
+
+// Where the line import is killed: while its dialog writes its settings, just before its
+// lines commit, once it is over (its backup not yet due), while that backup is written, and
+// once it is in place.
+enum class LineImportKill { Settings, Commit, End, BackupWriting, BackupWritten };
 constexpr int kSteps = 4; // EstimateDocument::SaveStep
 
 QByteArray bytesOf(const QString &path)
@@ -99,6 +109,47 @@ TEST_F(SaveKillChild, DISABLED_SavesTheEstimate)
     setCover(window, "fKMei",
              QStringLiteral("版 %1").arg(QRandomGenerator::global()->generate() % 1000000));
     const QString command = qEnvironmentVariable(kCommandVar);
+    if (command == u"MnInpMei") {
+        // The estimate as it was before the import, in its backup (for the parent to compare).
+        BackupDir = folders.work + QStringLiteral("BACKUP/");
+        QDir().mkpath(BackupDir);
+        window->Document().FinishBackup();
+        const QStringList backups = QDir(BackupDir).entryList(QDir::Files);
+        ASSERT_EQ(backups.size(), 1);
+        copyWhole(BackupDir + backups[0], qEnvironmentVariable(kNewVar));
+        std::printf("work %s\nbackups %s\n", qPrintable(folders.work), qPrintable(BackupDir));
+        std::fflush(stdout);
+        const QString csv = files + QStringLiteral("lines.csv");
+        {
+            QFile file(csv);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(cp932::fromUnicode(QStringLiteral("1002,鉄筋,3,1000\r\n1003,型枠,4,2000\r\n")));
+        }
+        const auto at = LineImportKill(qEnvironmentVariableIntValue(kAtVar));
+        if (at == LineImportKill::Settings)
+            testsupport::killWhileWritingWorkFileOf(folders.work + QStringLiteral("meiload.dat"));
+        else if (at == LineImportKill::Commit)
+            testsupport::killBeforeCommitIn(folders.work);
+        dialogs.fileAnswers = {ui::ScriptedDialogs::FileAnswer {csv}};
+        testsupport::whenShown<QDialog>([](QDialog *dialog) {
+            auto *grid = testsupport::child<QTableWidget>(dialog, "InGrd1");
+            grid->item(0, 1)->setText(QStringLiteral("1")); // コード
+            grid->item(3, 1)->setText(QStringLiteral("2")); // 名称
+            grid->item(4, 1)->setText(QStringLiteral("3")); // 見積数
+            grid->item(8, 1)->setText(QStringLiteral("4")); // 単価
+            testsupport::child<QLineEdit>(dialog, "EdHinCD")->setText(QStringLiteral("2001"));
+            testsupport::child<QLineEdit>(dialog, "EdHsyCD")->setText(QStringLiteral("100"));
+            testsupport::child<QPushButton>(dialog, "Button1")->click();
+        });
+        chooseItem(*window, "MnInpMei");
+        ASSERT_EQ(rowsOf("Z9MEISAI.DB", window->Key()), 602);
+        if (at == LineImportKill::BackupWriting)
+            testsupport::killWhileWritingWorkFileIn(BackupDir);
+        if (at != LineImportKill::End)
+            window->Document().FinishBackup();
+        ASSERT_TRUE(at == LineImportKill::End || at == LineImportKill::BackupWritten);
+        std::raise(SIGKILL);
+    }
     if (command == u"MnCopy2" || command == u"MnKuri") {
         // A copy goes through the scratch estimate: killed once it is written, or while.
         if (qEnvironmentVariableIsSet(kWritingVar))
@@ -205,11 +256,12 @@ protected:
     }
 
     // The next start of a killed program in its folders (its program folder as the child
-    // printed it), with a fresh backup folder: what it left is tidied, each question answered
-    // `yes`. Returns what it asked and told.
-    QStringList nextStartOf(const QByteArray &program, bool yes)
+    // printed it), with its backup folder (a fresh one unless given): what it left is tidied,
+    // each question answered `yes`. Returns what it asked and told.
+    QStringList nextStartOf(const QByteArray &program, bool yes, const QString &backups = {})
     {
-        BackupDir = testsupport::freshDir(QStringLiteral("backup")) + u'/';
+        BackupDir = backups.isEmpty() ? testsupport::freshDir(QStringLiteral("backup")) + u'/'
+                                      : backups;
         QStringList texts;
         const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DATA_HOME",
@@ -521,6 +573,52 @@ TEST_F(SaveKillRun, ACopyKilledLeavesNoScratchEstimate)
             EXPECT_EQ(bytesOf(target), estimate);
             BackupDir.clear();
         }
+    }
+}
+
+// 明細ﾃﾞｰﾀ入力 killed at each step of its write: the next start finds the estimate file as
+// it was, the work database sound, the import's settings whole, and the estimate's backup as
+// it was before the import or with the imported lines, whole; nothing else of the run.
+TEST_F(SaveKillRun, ALineImportKilledLeavesTheBackupOldOrNew)
+{
+    {
+        auto child = start(-1);
+        ASSERT_TRUE(waitForLine(*child, "created")) << child->readAllStandardError().toStdString();
+        child->waitForFinished();
+    }
+    const QByteArray estimate = bytesOf(target);
+    for (const auto at : {LineImportKill::Settings, LineImportKill::Commit, LineImportKill::End,
+                          LineImportKill::BackupWriting, LineImportKill::BackupWritten}) {
+        SCOPED_TRACE(int(at));
+        QFile::remove(expectedNew);
+        auto child = start(-1, false, {}, {},
+                           {{QString::fromLatin1(kCommandVar), QStringLiteral("MnInpMei")},
+                            {QString::fromLatin1(kAtVar), QString::number(int(at))}});
+        QByteArray program, work, backups;
+        ASSERT_TRUE(waitForLine(*child, "program", &program));
+        ASSERT_TRUE(waitForLine(*child, "work", &work))
+            << child->readAllStandardError().toStdString();
+        ASSERT_TRUE(waitForLine(*child, "backups", &backups));
+        child->waitForFinished(60000);
+        EXPECT_EQ(child->exitStatus(), QProcess::CrashExit)
+            << child->readAllStandardError().toStdString();
+        const QString workFolder = QString::fromLocal8Bit(work.mid(5));
+        const QString backupFolder = QString::fromLocal8Bit(backups.mid(8));
+
+        EXPECT_EQ(nextStartOf(program.mid(8), false, backupFolder), QStringList());
+        EXPECT_EQ(bytesOf(target), estimate);
+        EXPECT_FALSE(CheckWorkDatabase(workFolder).has_value());
+        const QStringList left = QDir(workFolder).entryList(QDir::Files | QDir::Hidden);
+        EXPECT_EQ(left.filter(QStringLiteral(".~")), QStringList());
+        if (at != LineImportKill::Settings) {
+            EXPECT_FALSE(bytesOf(workFolder + QStringLiteral("meiload.dat")).isEmpty());
+        }
+        const QStringList kept = QDir(backupFolder).entryList(QDir::Files | QDir::Hidden);
+        ASSERT_EQ(kept.size(), 1) << kept.join(u' ').toStdString();
+        const QString backup = backupFolder + kept[0];
+        EXPECT_TRUE(zmio::IsWholeEstimateFile(backup));
+        EXPECT_EQ(bytesOf(backup) == bytesOf(expectedNew), at != LineImportKill::BackupWritten);
+        BackupDir.clear();
     }
 }
 

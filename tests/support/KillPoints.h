@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/Connection.h"
 #include "platform/db/Database.h"
 #include "platform/sys/FileWrite.h"
 
@@ -26,6 +27,12 @@ inline QByteArray &workPrefix()
     return prefix;
 }
 
+inline QString &workFolder()
+{
+    static QString folder;
+    return folder;
+}
+
 inline QByteArray &committingFile()
 {
     static QByteArray file;
@@ -34,14 +41,18 @@ inline QByteArray &committingFile()
 
 } // namespace killpoints
 
-// Half of the first block written into a work file of the target, then the end: a work file
-// cut short.
-inline void killWhileWritingWorkFileOf(const QString &target)
+// Half of the first block written into a work file (of the target, or of any target in the
+// folder), then the end: a work file cut short.
+inline void killWhileWritingWorkFile(const QByteArray &namePrefix, const QString &folder = {})
 {
-    killpoints::workPrefix() = filewrite::workNamePrefix(QFileInfo(target).fileName());
+    killpoints::workPrefix() = namePrefix;
+    killpoints::workFolder() = folder.isEmpty() ? QString() : QDir(folder).absolutePath();
     filewrite::setWriteHook([](int fd, const void *data, size_t size) -> ssize_t {
-        const QString written = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
-        if (QFile::encodeName(QFileInfo(written).fileName()).startsWith(killpoints::workPrefix())) {
+        const QFileInfo written(
+            QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget());
+        if (QFile::encodeName(written.fileName()).startsWith(killpoints::workPrefix())
+            && (killpoints::workFolder().isEmpty()
+                || written.absolutePath() == killpoints::workFolder())) {
             (void)!::write(fd, data, size / 2);
             std::raise(SIGKILL);
         }
@@ -49,24 +60,33 @@ inline void killWhileWritingWorkFileOf(const QString &target)
     });
 }
 
-// The first write transaction on the database file of the folder ends the process just before
-// it commits: every row of it written, none committed. Connections opened before this keep
-// no watch: call it before the folder's database is opened (or its connection dropped).
+inline void killWhileWritingWorkFileOf(const QString &target)
+{
+    killWhileWritingWorkFile(filewrite::workNamePrefix(QFileInfo(target).fileName()));
+}
+
+inline void killWhileWritingWorkFileIn(const QString &folder)
+{
+    killWhileWritingWorkFile(".~", folder);
+}
+
+// The next write transaction on the database file of the folder ends the process just before
+// it commits: every row of it written, none committed.
 inline void killBeforeCommitIn(const QString &folder)
 {
+    static const auto kill = [](void *) -> int {
+        std::raise(SIGKILL);
+        return 0;
+    };
+    if (const auto open = Connection::find(folder))
+        sqlite3_commit_hook(open->handle(), kill, nullptr);
     killpoints::committingFile()
         = QFile::encodeName(QDir::cleanPath(QDir(folder).absoluteFilePath(Database::FileName())));
     sqlite3_auto_extension(reinterpret_cast<void (*)()>(
         +[](sqlite3 *db, const char **, const sqlite3_api_routines *) -> int {
             if (QFile::encodeName(QDir::cleanPath(QFile::decodeName(sqlite3_db_filename(db, "main"))))
                 == killpoints::committingFile())
-                sqlite3_commit_hook(
-                    db,
-                    [](void *) -> int {
-                        std::raise(SIGKILL);
-                        return 0;
-                    },
-                    nullptr);
+                sqlite3_commit_hook(db, kill, nullptr);
             return SQLITE_OK;
         }));
 }
