@@ -33,6 +33,12 @@ inline QString &workFolder()
     return folder;
 }
 
+inline int &commitsLeft()
+{
+    static int left = 0;
+    return left;
+}
+
 inline QByteArray &committingFile()
 {
     static QByteArray file;
@@ -70,12 +76,14 @@ inline void killWhileWritingWorkFileIn(const QString &folder)
     killWhileWritingWorkFile(".~", folder);
 }
 
-// The next write transaction on the database file of the folder ends the process just before
-// it commits: every row of it written, none committed.
-inline void killBeforeCommitIn(const QString &folder)
+// The nth write transaction from now on the database file of the folder ends the process just
+// before it commits: every row of it written, none committed (those before it committed).
+inline void killBeforeCommitIn(const QString &folder, int nth = 1)
 {
+    killpoints::commitsLeft() = nth;
     static const auto kill = [](void *) -> int {
-        std::raise(SIGKILL);
+        if (--killpoints::commitsLeft() == 0)
+            std::raise(SIGKILL);
         return 0;
     };
     if (const auto open = Connection::find(folder))
