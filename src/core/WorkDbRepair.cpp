@@ -106,10 +106,9 @@ WorkDbRepairResult resultOfNote(const QString &workFolder, const QByteArray &not
         if (key == "listed") {
             const QList<QByteArray> parts = value.split(' ');
             if (parts.size() == 3)
-                result.listing.listed
-                    = ItemMasterInUse {parts[0].toInt(),
-                                       QString::fromUtf8(QByteArray::fromPercentEncoding(parts[1])),
-                                       QString::fromUtf8(QByteArray::fromPercentEncoding(parts[2]))};
+                result.listing.listed = ItemMasterInUse {
+                    parts[0].toInt(), QString::fromUtf8(QByteArray::fromPercentEncoding(parts[1])),
+                    QString::fromUtf8(QByteArray::fromPercentEncoding(parts[2]))};
             continue;
         }
         if (key == "noneChosen") {
@@ -232,8 +231,8 @@ WorkDbRepairResult RepairWorkDatabase(const QString &workFolder, const ItemMaste
         reached(WorkDbRepairStep::Built);
         // The item master in use is part of what the note marks complete: a start after a
         // kill from here on finds it listed.
-        result.listing = EnsureItemMasterListed(staging, sources.kept, sources.candidates,
-                                                sources.choose);
+        result.listing
+            = EnsureItemMasterListed(staging, sources.kept, sources.candidates, sources.choose);
         result.keptAs = DamagedKeepName(file);
         // From here on the repair is complete: a start after a kill puts it in place.
         filewrite::replaceFile(QDir(staging).filePath(ReadyNoteName), noteOf(result));

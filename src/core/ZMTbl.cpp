@@ -122,8 +122,8 @@ bool CheckDatabasesAtStartup(TFrmDbm::StartupHost &host, const QString &workFold
             return false;
         }
         report = WorkDbRepairReport(RepairWorkDatabase(
-            workFolder, {KeptItemMasterInUse(), itemMasterCandidates(workFolder, masterFolder),
-                         choose}));
+            workFolder,
+            {KeptItemMasterInUse(), itemMasterCandidates(workFolder, masterFolder), choose}));
     } else if (const QStringList missing = MissingWorkTables(workFolder); !missing.isEmpty()) {
         if (!host.Confirm(MissingWorkTablesQuestion(workFolder, missing))) {
             host.ShowError(QStringLiteral("作業ﾌｫﾙﾀﾞのテーブルが見つかりません。\r\n")

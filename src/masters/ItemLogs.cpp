@@ -204,7 +204,6 @@ LogStream::~LogStream()
         QFile::remove(file_.fileName());
 }
 
-
 void LogStream::write(QByteArrayView bytes)
 {
     if (file_.write(bytes.data(), bytes.size()) != bytes.size())

@@ -47,8 +47,7 @@ void SetLinksAfterDelete(TFrmDbm &dbm, int oldCode, const QString &oldFlag);
 // error or a kill leaves every table as it was or every table changed, never items under a
 // classification that does not exist.
 bool MoveClassItems(TFrmDbm &dbm, int oldClass, int newClass,
-                    const std::function<bool(int)> &confirmReplace,
-                    DataSet *edited = nullptr);
+                    const std::function<bool(int)> &confirmReplace, DataSet *edited = nullptr);
 
 // Deletes every item of the classification with its set links; returns how many went.
 int DeleteClassItems(TFrmDbm &dbm, int classCode);

@@ -86,7 +86,7 @@ public:
     {
         sqlite3 *db = nullptr;
         ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
-            sqlite3_stmt *st = nullptr;
+        sqlite3_stmt *st = nullptr;
         sqlite3_prepare_v2(db,
                            "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM "
                            "sqlite_master WHERE name = ?1 COLLATE NOCASE",
@@ -295,8 +295,8 @@ void PrintTo(const KillCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class WorkDbRepairKilled : public WorkDbRepairTest, public ::testing::WithParamInterface<KillCase> {
-};
+class WorkDbRepairKilled : public WorkDbRepairTest,
+                           public ::testing::WithParamInterface<KillCase> { };
 
 TEST_P(WorkDbRepairKilled, TheNextStartEndsWithTheUsersTables)
 {
@@ -344,8 +344,8 @@ TEST_P(WorkDbRepairKilled, TheNextStartEndsWithTheUsersTables)
     }
 
     EXPECT_EQ(itemMasterInUse(), 2);
-    const QStringList listed = listLost ? QStringList {"2|別の品名"}
-                                        : QStringList {"1|ﾃﾞﾌｫﾙﾄ", "2|別の品名"};
+    const QStringList listed
+        = listLost ? QStringList {"2|別の品名"} : QStringList {"1|ﾃﾞﾌｫﾙﾄ", "2|別の品名"};
     EXPECT_EQ(hinkRows(), listed);
     EXPECT_EQ(units(), (QStringList {"1|m", "2|本", "3|ｍ２"}));
     EXPECT_FALSE(CheckWorkDatabase(folders.work).has_value());

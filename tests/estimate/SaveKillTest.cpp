@@ -7,8 +7,8 @@
 // each step (default 1); the figures are printed at the end.
 #include "EstimateFixture.h"
 
-#include "files/LeftBehind.h"
 #include "core/WorkDbRepair.h"
+#include "files/LeftBehind.h"
 #include "files/SaveLeftovers.h"
 #include "platform/sys/AppFolders.h"
 #include "platform/text/Cp932.h"
@@ -18,8 +18,8 @@
 #include "support/WindowCommands.h"
 
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTableWidget>
@@ -123,7 +123,8 @@ TEST_F(SaveKillChild, DISABLED_SavesTheEstimate)
         {
             QFile file(csv);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(cp932::fromUnicode(QStringLiteral("1002,鉄筋,3,1000\r\n1003,型枠,4,2000\r\n")));
+            file.write(
+                cp932::fromUnicode(QStringLiteral("1002,鉄筋,3,1000\r\n1003,型枠,4,2000\r\n")));
         }
         const auto at = LineImportKill(qEnvironmentVariableIntValue(kAtVar));
         if (at == LineImportKill::Settings)
@@ -191,7 +192,8 @@ TEST_F(SaveKillChild, DISABLED_SavesTheEstimate)
     clock.start();
     if (command == u"SaveAs1") {
         // 名前を付けて保存, the new name chosen in the save dialog.
-        dialogs.fileAnswers.append(ui::ScriptedDialogs::FileAnswer {qEnvironmentVariable(kTargetVar)});
+        dialogs.fileAnswers.append(
+            ui::ScriptedDialogs::FileAnswer {qEnvironmentVariable(kTargetVar)});
         chooseItem(*window, "SaveAs1");
     } else {
         EXPECT_EQ(window->Save1Click(), TFrmMis::SaveResult::Saved)
@@ -260,8 +262,8 @@ protected:
     // each question answered `yes`. Returns what it asked and told.
     QStringList nextStartOf(const QByteArray &program, bool yes, const QString &backups = {})
     {
-        BackupDir = backups.isEmpty() ? testsupport::freshDir(QStringLiteral("backup")) + u'/'
-                                      : backups;
+        BackupDir
+            = backups.isEmpty() ? testsupport::freshDir(QStringLiteral("backup")) + u'/' : backups;
         QStringList texts;
         const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DATA_HOME",

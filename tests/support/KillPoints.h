@@ -90,13 +90,13 @@ inline void killBeforeCommitIn(const QString &folder, int nth = 1)
         sqlite3_commit_hook(open->handle(), kill, nullptr);
     killpoints::committingFile()
         = QFile::encodeName(QDir::cleanPath(QDir(folder).absoluteFilePath(Database::FileName())));
-    sqlite3_auto_extension(reinterpret_cast<void (*)()>(
-        +[](sqlite3 *db, const char **, const sqlite3_api_routines *) -> int {
-            if (QFile::encodeName(QDir::cleanPath(QFile::decodeName(sqlite3_db_filename(db, "main"))))
-                == killpoints::committingFile())
-                sqlite3_commit_hook(db, kill, nullptr);
-            return SQLITE_OK;
-        }));
+    sqlite3_auto_extension(reinterpret_cast<void (*)()>(+[](sqlite3 *db, const char **,
+                                                            const sqlite3_api_routines *) -> int {
+        if (QFile::encodeName(QDir::cleanPath(QFile::decodeName(sqlite3_db_filename(db, "main"))))
+            == killpoints::committingFile())
+            sqlite3_commit_hook(db, kill, nullptr);
+        return SQLITE_OK;
+    }));
 }
 
 } // namespace testsupport

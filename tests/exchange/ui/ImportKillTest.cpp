@@ -141,11 +141,12 @@ protected:
                 QFile::encodeName(
                     QDir::cleanPath(QString::fromLocal8Bit(program) + QStringLiteral("/.."))));
         zmio::TidyLeftByEndedProcesses(
-            *dbm, {[](const QString &text) {
-                       ADD_FAILURE() << text.toStdString();
-                       return false;
-                   },
-                   [](const QString &text) { ADD_FAILURE() << text.toStdString(); }});
+            *dbm,
+            {[](const QString &text) {
+                 ADD_FAILURE() << text.toStdString();
+                 return false;
+             },
+             [](const QString &text) { ADD_FAILURE() << text.toStdString(); }});
         qputenv("XDG_DATA_HOME", dataHome);
     }
 
@@ -160,9 +161,10 @@ TEST_P(ImportKillTest, TheNextStartFindsTheRunWholeOrNotAtAll)
     const bool book = QByteArrayView(c.run) == "book";
     const QString file = input + (book ? QStringLiteral("book.csv") : QStringLiteral("items.txt"));
     if (book)
-        write(file, QStringLiteral("header,1,2,3,4,5,6,7,8,9,10,11\r\n"
-                                   "1200000001,棒鋼,規格,x,x,x,3,x,x,12345,x,x\r\n"
-                                   "1200000002,新品,規格,x,x,x,3,x,x,100,x,x\r\n")
+        write(file,
+              QStringLiteral("header,1,2,3,4,5,6,7,8,9,10,11\r\n"
+                             "1200000001,棒鋼,規格,x,x,x,3,x,x,12345,x,x\r\n"
+                             "1200000002,新品,規格,x,x,x,3,x,x,100,x,x\r\n")
                   + kUnprocessed);
     else
         write(file, QStringLiteral("鉄筋\t100\r\n型枠\t2.5\r\n"));

@@ -89,7 +89,8 @@ void PrintTo(const KillCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class CodeChangeKillTest : public ItemMasterFixture, public ::testing::WithParamInterface<KillCase> {
+class CodeChangeKillTest : public ItemMasterFixture,
+                           public ::testing::WithParamInterface<KillCase> {
 protected:
     QList<int> classCodes() const
     {
@@ -127,8 +128,9 @@ TEST_P(CodeChangeKillTest, TheNextStartFindsTheChangeWholeOrNotAtAll)
     // the killed program's journal names tidied.
     hin::SettleLogs();
     const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", QFile::encodeName(QDir::cleanPath(
-                                 QString::fromLocal8Bit(program.mid(8)) + QStringLiteral("/.."))));
+    qputenv("XDG_DATA_HOME",
+            QFile::encodeName(
+                QDir::cleanPath(QString::fromLocal8Bit(program.mid(8)) + QStringLiteral("/.."))));
     zmio::TidyLeftByEndedProcesses(*dbm, {[](const QString &) { return false; }, {}});
     qputenv("XDG_DATA_HOME", dataHome);
 
@@ -154,17 +156,16 @@ TEST_P(CodeChangeKillTest, TheNextStartFindsTheChangeWholeOrNotAtAll)
 // Killed before the first commit of the change, and before the second (the change that was
 // one write commits then whole, and the process ends after it); the range at each step of its
 // commit with the undo logs, and after it.
-INSTANTIATE_TEST_SUITE_P(
-    EveryCommit, CodeChangeKillTest,
-    ::testing::Values(KillCase {"Class_First", "class", 1, -1, false},
-                      KillCase {"Class_Second", "class", 2, -1, true},
-                      KillCase {"Item_First", "item", 1, -1, false},
-                      KillCase {"Item_Second", "item", 2, -1, true},
-                      KillCase {"Range_LogsFinished", "range", 0, 0, false},
-                      KillCase {"Range_NoteWritten", "range", 0, 1, false},
-                      KillCase {"Range_Committed", "range", 0, 2, true},
-                      KillCase {"Range_LogsNamed", "range", 0, 3, true},
-                      KillCase {"Range_End", "range", 0, -1, true}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EveryCommit, CodeChangeKillTest,
+                         ::testing::Values(KillCase {"Class_First", "class", 1, -1, false},
+                                           KillCase {"Class_Second", "class", 2, -1, true},
+                                           KillCase {"Item_First", "item", 1, -1, false},
+                                           KillCase {"Item_Second", "item", 2, -1, true},
+                                           KillCase {"Range_LogsFinished", "range", 0, 0, false},
+                                           KillCase {"Range_NoteWritten", "range", 0, 1, false},
+                                           KillCase {"Range_Committed", "range", 0, 2, true},
+                                           KillCase {"Range_LogsNamed", "range", 0, 3, true},
+                                           KillCase {"Range_End", "range", 0, -1, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
