@@ -110,7 +110,8 @@ bool CheckDatabasesAtStartup(TFrmDbm::StartupHost &host, const QString &workFold
     const auto choose
         = [&host](const QString &folder) { return host.Confirm(ItemMasterChoiceQuestion(folder)); };
     QString report;
-    bool repaired = true;
+    // A repair's note stays until its report has been shown.
+    bool repairNoted = true;
     if (const auto finished = FinishWorkDbRepair(workFolder)) {
         // The user agreed to it at the start that was cut short.
         report = QStringLiteral("前回の起動で途中になった修復を終えました。\r\n")
@@ -134,7 +135,7 @@ bool CheckDatabasesAtStartup(TFrmDbm::StartupHost &host, const QString &workFold
         report += ItemMasterListingReport(
             EnsureItemMasterListed(workFolder, KeptItemMasterInUse(),
                                    itemMasterCandidates(workFolder, masterFolder), choose));
-        repaired = false;
+        repairNoted = false;
     } else {
         const auto kept = KeptItemMasterInUse();
         if (!kept)
@@ -143,10 +144,10 @@ bool CheckDatabasesAtStartup(TFrmDbm::StartupHost &host, const QString &workFold
         if (!listing.listed)
             return true;
         report = ItemMasterListedReport(*listing.listed);
-        repaired = false;
+        repairNoted = false;
     }
     host.ShowInformation(report);
-    if (repaired)
+    if (repairNoted)
         EndWorkDbRepair(workFolder);
     return true;
 }
