@@ -545,7 +545,7 @@ Counts Run(const QString &fileName, const RunOptions &options, Table &items, Tab
         Transaction transaction(items);
         updatePass(fileLines, 1, bytes.size(), book, items, work.file, counts, lineNo, progress);
         addPass(work.file, book, items, *log, counts, lineNo, progress);
-        hin::CommitWithLogs(transaction, {log.get()});
+        hin::CommitWithLogs(transaction, {log.get()}, items.Folder());
     });
     return counts;
 }
@@ -833,7 +833,7 @@ KeyCounts RunKeyBook(const QString &fileName, const KeyRunOptions &options, Tabl
         Transaction transaction(items);
         updatePass(fileLines, 0, bytes.size(), book, items, work.file, counts, lineNo, progress);
         addPass(work.file, book, items, *log, counts, lineNo, progress);
-        hin::CommitWithLogs(transaction, {log.get(), overlong.get()});
+        hin::CommitWithLogs(transaction, {log.get(), overlong.get()}, items.Folder());
     });
     return counts;
 }

@@ -61,6 +61,8 @@ public:
     // The name the file takes, and the name it is written under meanwhile.
     const QString &target() const { return target_; }
     QString pendingName() const { return file_.fileName(); }
+    // The note of CommitWithLogs names the file from now on, no longer the journal.
+    void namedByNote() { pending_.reset(); }
     // Left for CommitWithLogs (or SettleLogs) to name.
     void handedOver() { published_ = true; }
 
@@ -73,19 +75,20 @@ private:
     // The file written meanwhile, noted in the program's journal until it is published or
     // the note of CommitWithLogs names it, so that a start after a kill before then removes it.
     std::optional<filewrite::LeftFileNote> pending_;
-    friend void CommitWithLogs(Transaction &tx, std::initializer_list<LogStream *> logs);
     bool published_ = false;
     int count_ = 0;
 };
 
-// Commits the change of the transaction (on the item master in use) with the logs written
-// for it, so that the logs are those of the last change that committed, whatever instant a
-// kill comes at: the logs are finished under their names of work, a note beside them names
-// the change by a mark of its own, and the mark goes into the item master as the last write of
-// the transaction; after the commit the logs take their names and the note goes. A kill in
+// Commits the change of the transaction (on the item master in use, or on the item master in
+// masterFolder) with the logs written for it, so that the logs are those of the last change
+// that committed, whatever instant a kill comes at: the logs are finished under their names of
+// work, a note beside them names the change by a mark of its own, and the mark goes into the
+// item master as the last write of the transaction; after the commit the logs take their
+// names and the note goes. A kill in
 // between leaves the note for SettleLogs. Throws what the commit throws (the logs then go);
 // nothing after the commit throws.
-void CommitWithLogs(Transaction &tx, std::initializer_list<LogStream *> logs);
+void CommitWithLogs(Transaction &tx, std::initializer_list<LogStream *> logs,
+                    const QString &masterFolder = {});
 // The steps of CommitWithLogs, reported as each is reached when set (a test stops the program
 // there).
 enum class CommitStep { LogsFinished, NoteWritten, Committed, LogsNamed };
