@@ -1,4 +1,5 @@
-// The item imports killed for real: a child process runs 建設物価取込 or the item-text import on
+// The item imports killed for real: a child process runs a price book (建設物価, 積算資料) or
+// the item-text import on
 // this user's folders through its dialog and is killed at a step of its write. The next start
 // finds the item master, the run's log and the dialog's settings as they were before the run
 // or as the run left them, whole, and nothing else of the run.
@@ -6,6 +7,7 @@
 #include "exchange/ui/ExchangeSupport.h"
 #include "exchange/ui/HinLoad.h"
 #include "exchange/ui/HinLoadKB.h"
+#include "exchange/ui/HinLoadSK.h"
 #include "files/LeftBehind.h"
 #include "masters/ItemLogs.h"
 #include "masters/ui/ItemMasterFixture.h"
@@ -30,16 +32,17 @@ namespace {
 
 const char *const kFoldersVar = "ZM_IMPORT_KILL_FOLDERS"; // work|masters|items
 const char *const kFileVar = "ZM_IMPORT_KILL_FILE"; // the file read in
-const char *const kRunVar = "ZM_IMPORT_KILL_RUN"; // "book" (建設物価) or "text"
+const char *const kRunVar = "ZM_IMPORT_KILL_RUN"; // "book" (建設物価), "key" (積算資料), "text"
 const char *const kAtVar = "ZM_IMPORT_KILL_AT"; // see KillAt
 
 // Where the run is killed: while the dialog writes its settings, at a step of the commit with
-// the run's logs (the book), just before the commit (the text), or once the run is over.
+// the run's logs (a price book), just before the commit, or once the run is over.
 enum class KillAt { Settings, LogsFinished, NoteWritten, Committed, LogsNamed, Commit, End };
 
 QString settingsOf(const QString &run)
 {
     return run == u"book" ? AliasDir(ZMROHIN7) + QStringLiteral("hinload_KB.dat")
+        : run == u"key"   ? AliasDir(ZMROHIN7) + QStringLiteral("hinload_SK.dat")
                           : AliasDir(ZMROINI7) + QStringLiteral("hinload.dat");
 }
 
@@ -72,6 +75,10 @@ TEST_F(ImportKillChild, DISABLED_Imports)
     }
     if (run == u"book") {
         TFrLoadKB dialog;
+        dialog.ChooseFile(file);
+        testsupport::child<QPushButton>(&dialog, "BtAdd")->click();
+    } else if (run == u"key") {
+        TFrLoadSK dialog;
         dialog.ChooseFile(file);
         testsupport::child<QPushButton>(&dialog, "BtAdd")->click();
     } else {
@@ -109,13 +116,18 @@ protected:
     {
         ItemMasterFixture::SetUp();
         addClass(5, 100);
-        addItem(5001, {{"fExpCD1", QStringLiteral("1200000001")}, {"fTanka", 7.0}});
+        addItem(5001,
+                {{"fExpCD1", QStringLiteral("1200000001")},
+                 {"fExpCD2", QStringLiteral("K1")},
+                 {"fTanka", 7.0}});
         input = testsupport::freshDir(QStringLiteral("input")) + u'/';
         pricebook::Settings settings;
         settings.rows = {pricebook::MakeRow("12", "00", "00", "12", "99", "99", "5", "5")};
         exchange::WriteSideFile(folders.items + QStringLiteral("hinload_KB.dat"),
                                 pricebook::SettingsLines(settings));
-        write(folders.work + pricebook::LogFileName(), "前回の未処理データ\r\n");
+        for (const QString &log : {pricebook::LogFileName(), pricebook::KeyLogFileName(),
+                                   pricebook::OverlongLogFileName()})
+            write(folders.work + log, "前回の未処理データ\r\n");
     }
 
     static void write(const QString &path, const QString &text)
@@ -154,18 +166,25 @@ protected:
 };
 
 const QString kUnprocessed = QStringLiteral("9900000001,外,規格,x,x,x,3,x,x,100,x,x\r\n");
+// A line of 積算資料 that names no item and whose key no row of the table takes.
+const QString kKeyUnprocessed
+    = QStringLiteral("x,x,K9,名,規格,ｍ,100,x,x,x,x,x,x,x,x,x,x,9999,ZZ\r\n");
 
 TEST_P(ImportKillTest, TheNextStartFindsTheRunWholeOrNotAtAll)
 {
     const KillCase c = GetParam();
     const bool book = QByteArrayView(c.run) == "book";
-    const QString file = input + (book ? QStringLiteral("book.csv") : QStringLiteral("items.txt"));
+    const bool key = QByteArrayView(c.run) == "key";
+    const QString file
+        = input + (book || key ? QStringLiteral("book.csv") : QStringLiteral("items.txt"));
     if (book)
         write(file,
               QStringLiteral("header,1,2,3,4,5,6,7,8,9,10,11\r\n"
                              "1200000001,棒鋼,規格,x,x,x,3,x,x,12345,x,x\r\n"
                              "1200000002,新品,規格,x,x,x,3,x,x,100,x,x\r\n")
                   + kUnprocessed);
+    else if (key)
+        write(file, QStringLiteral("x,x,K1,棒鋼,規格,ｍ,123.45\r\n") + kKeyUnprocessed);
     else
         write(file, QStringLiteral("鉄筋\t100\r\n型枠\t2.5\r\n"));
     const QString settings = settingsOf(QString::fromLatin1(c.run));
@@ -197,6 +216,19 @@ TEST_P(ImportKillTest, TheNextStartFindsTheRunWholeOrNotAtAll)
                 << log.toStdString();
         else
             EXPECT_EQ(log, QStringLiteral("前回の未処理データ\r\n"));
+    } else if (key) {
+        EXPECT_EQ(itemCodes(), QList<int> {5001});
+        EXPECT_EQ(itemField(5001, "fTanka").toDouble(), c.stands ? 123.45 : 7.0);
+        const QString log = read(folders.work + pricebook::KeyLogFileName());
+        if (c.stands)
+            EXPECT_TRUE(log.startsWith(QStringLiteral("更新開始　"))
+                        && log.endsWith(kKeyUnprocessed))
+                << log.toStdString();
+        else
+            EXPECT_EQ(log, QStringLiteral("前回の未処理データ\r\n"));
+        EXPECT_EQ(read(folders.work + pricebook::OverlongLogFileName()),
+                  c.stands ? QStringLiteral("品名ｺｰﾄﾞ        読込データ\r\n")
+                           : QStringLiteral("前回の未処理データ\r\n"));
     } else {
         EXPECT_EQ(itemCodes(), c.stands ? QList<int>({3001, 3002, 5001}) : QList<int> {5001});
     }
@@ -226,6 +258,8 @@ INSTANTIATE_TEST_SUITE_P(
                       KillCase {"Book_Committed", "book", KillAt::Committed, true},
                       KillCase {"Book_LogsNamed", "book", KillAt::LogsNamed, true},
                       KillCase {"Book_End", "book", KillAt::End, true},
+                      KillCase {"Key_Commit", "key", KillAt::Commit, false},
+                      KillCase {"Key_LogsNamed", "key", KillAt::LogsNamed, true},
                       KillCase {"Text_Settings", "text", KillAt::Settings, false},
                       KillCase {"Text_Commit", "text", KillAt::Commit, false},
                       KillCase {"Text_End", "text", KillAt::End, true}),
