@@ -6,6 +6,7 @@
 // ZM_KILL_RUNS sets the number of random kills (default 6) and ZM_KILL_STEP_RUNS the kills at
 // each step (default 1); the figures are printed at the end.
 #include "EstimateFixture.h"
+#include "LineImportDialog.h"
 
 #include "core/WorkDbRepair.h"
 #include "files/LeftBehind.h"
@@ -133,13 +134,7 @@ TEST_F(SaveKillChild, DISABLED_SavesTheEstimate)
             testsupport::killBeforeCommitIn(folders.work);
         dialogs.fileAnswers = {ui::ScriptedDialogs::FileAnswer {csv}};
         testsupport::whenShown<QDialog>([](QDialog *dialog) {
-            auto *grid = testsupport::child<QTableWidget>(dialog, "InGrd1");
-            grid->item(0, 1)->setText(QStringLiteral("1")); // コード
-            grid->item(3, 1)->setText(QStringLiteral("2")); // 名称
-            grid->item(4, 1)->setText(QStringLiteral("3")); // 見積数
-            grid->item(8, 1)->setText(QStringLiteral("4")); // 単価
-            testsupport::child<QLineEdit>(dialog, "EdHinCD")->setText(QStringLiteral("2001"));
-            testsupport::child<QLineEdit>(dialog, "EdHsyCD")->setText(QStringLiteral("100"));
+            fillLineImportDialog(dialog);
             testsupport::child<QPushButton>(dialog, "Button1")->click();
         });
         chooseItem(*window, "MnInpMei");
@@ -251,6 +246,14 @@ protected:
             QStringLiteral("SaveKillChild.DISABLED_SavesTheEstimate"), variables);
     }
 
+    // The estimate the runs open, made by a first run.
+    void createEstimate()
+    {
+        auto child = start(-1);
+        ASSERT_TRUE(waitForLine(*child, "created")) << child->readAllStandardError().toStdString();
+        child->waitForFinished();
+    }
+
     // Waits for a line of the child's output beginning with the text; false when it ended.
     static bool waitForLine(QProcess &child, const QByteArray &begin, QByteArray *line = nullptr)
     {
@@ -296,11 +299,7 @@ protected:
 TEST_F(SaveKillRun, TheEstimatesNameAlwaysHoldsTheOldOrTheNewFile)
 {
     // The estimate, and one whole save to learn how long a save takes.
-    {
-        auto child = start(-1);
-        ASSERT_TRUE(waitForLine(*child, "created")) << child->readAllStandardError().toStdString();
-        child->waitForFinished();
-    }
+    ASSERT_NO_FATAL_FAILURE(createEstimate());
     QByteArray old = bytesOf(target);
     ASSERT_FALSE(old.isEmpty());
     qint64 saveMicros = 0;
@@ -399,11 +398,7 @@ TEST_F(SaveKillRun, TheEstimatesNameAlwaysHoldsTheOldOrTheNewFile)
 // names what it left.
 TEST_F(SaveKillRun, AStartAfterAKilledSaveLeavesNoWorkFileOfIt)
 {
-    {
-        auto child = start(-1);
-        ASSERT_TRUE(waitForLine(*child, "created")) << child->readAllStandardError().toStdString();
-        child->waitForFinished();
-    }
+    ASSERT_NO_FATAL_FAILURE(createEstimate());
     struct Row {
         int step; // the step of the replacement killed at, -1 while writing the work file
         std::optional<ui::Answer> answer; // the start's question, when it asks
@@ -480,11 +475,7 @@ TEST_F(SaveKillRun, AStartAfterAKilledSaveLeavesNoWorkFileOfIt)
 // other estimate or the new file whole; a complete work file is offered as a save's is.
 TEST_F(SaveKillRun, ASaveUnderANewNameKilledLeavesTheOldOrTheNewFile)
 {
-    {
-        auto child = start(-1);
-        ASSERT_TRUE(waitForLine(*child, "created")) << child->readAllStandardError().toStdString();
-        child->waitForFinished();
-    }
+    ASSERT_NO_FATAL_FAILURE(createEstimate());
     const QByteArray estimate = bytesOf(target);
     const QString other = folder + QStringLiteral("/見積2.zk7");
     using Step = EstimateDocument::SaveStep;
@@ -548,11 +539,7 @@ TEST_F(SaveKillRun, ASaveUnderANewNameKilledLeavesTheOldOrTheNewFile)
 // the next start removes it, asks nothing, and the estimate is as it was.
 TEST_F(SaveKillRun, ACopyKilledLeavesNoScratchEstimate)
 {
-    {
-        auto child = start(-1);
-        ASSERT_TRUE(waitForLine(*child, "created")) << child->readAllStandardError().toStdString();
-        child->waitForFinished();
-    }
+    ASSERT_NO_FATAL_FAILURE(createEstimate());
     const QByteArray estimate = bytesOf(target);
     const QStringList scratch {QStringLiteral("~=temp000-*"),
                                QStringLiteral(".~????????") + QStringLiteral("-??????")};
@@ -583,11 +570,7 @@ TEST_F(SaveKillRun, ACopyKilledLeavesNoScratchEstimate)
 // it was before the import or with the imported lines, whole; nothing else of the run.
 TEST_F(SaveKillRun, ALineImportKilledLeavesTheBackupOldOrNew)
 {
-    {
-        auto child = start(-1);
-        ASSERT_TRUE(waitForLine(*child, "created")) << child->readAllStandardError().toStdString();
-        child->waitForFinished();
-    }
+    ASSERT_NO_FATAL_FAILURE(createEstimate());
     const QByteArray estimate = bytesOf(target);
     for (const auto at : {LineImportKill::Settings, LineImportKill::Commit, LineImportKill::End,
                           LineImportKill::BackupWriting, LineImportKill::BackupWritten}) {
@@ -631,11 +614,7 @@ TEST_F(SaveKillRun, ALineImportKilledLeavesTheBackupOldOrNew)
 // backups, saying that the estimate was saved since.
 TEST_F(SaveKillRun, AnotherUsersSaveLeavesAKilledUsersCompleteSave)
 {
-    {
-        auto child = start(-1);
-        ASSERT_TRUE(waitForLine(*child, "created")) << child->readAllStandardError().toStdString();
-        child->waitForFinished();
-    }
+    ASSERT_NO_FATAL_FAILURE(createEstimate());
     const QString otherData = testsupport::freshDir(QStringLiteral("other-user"));
     const QString otherNew
         = testsupport::freshDir(QStringLiteral("other-new")) + QStringLiteral("/new.zk7");
@@ -682,11 +661,7 @@ TEST_F(SaveKillRun, AnotherUsersSaveLeavesAKilledUsersCompleteSave)
 // deleted outright.
 TEST_F(SaveKillRun, AFormerVersionCopyGoesToTheTrashOrStays)
 {
-    {
-        auto child = start(-1);
-        ASSERT_TRUE(waitForLine(*child, "created")) << child->readAllStandardError().toStdString();
-        child->waitForFinished();
-    }
+    ASSERT_NO_FATAL_FAILURE(createEstimate());
     const QByteArray estimate = bytesOf(target);
     const QString former = zmio::FormerVersionPath(target);
     const QString trash = data + QStringLiteral("/Trash");

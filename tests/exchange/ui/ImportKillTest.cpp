@@ -8,10 +8,8 @@
 #include "exchange/ui/HinLoad.h"
 #include "exchange/ui/HinLoadKB.h"
 #include "exchange/ui/HinLoadSK.h"
-#include "files/LeftBehind.h"
 #include "masters/ItemLogs.h"
 #include "masters/ui/ItemMasterFixture.h"
-#include "platform/sys/AppFolders.h"
 #include "platform/text/Cp932.h"
 #include "support/ChildCase.h"
 #include "support/KillPoints.h"
@@ -52,12 +50,8 @@ class ImportKillChild : public ItemMasterFixture { };
 
 TEST_F(ImportKillChild, DISABLED_Imports)
 {
-    const QStringList theirs = qEnvironmentVariable(kFoldersVar).split(u'|');
+    const QStringList theirs = runOnFoldersFrom(kFoldersVar);
     ASSERT_EQ(theirs.size(), 3);
-    dbm->PointAtFolders(theirs[0], theirs[1], theirs[2]);
-    zmio::KeepWorkJournal(); // as the program does from its start
-    std::printf("program %s\n", qPrintable(AppFolders::programDir()));
-    std::fflush(stdout);
     const QString run = qEnvironmentVariable(kRunVar);
     const QString file = qEnvironmentVariable(kFileVar);
     const auto at = KillAt(qEnvironmentVariableIntValue(kAtVar));
@@ -143,25 +137,6 @@ protected:
         return f.open(QIODevice::ReadOnly) ? cp932::toUnicode(f.readAll()) : QString();
     }
 
-    // The next start of the killed program, in its program folder: the logs of a commit cut
-    // short settled and what its journal names tidied, as the program's start does.
-    void nextStartOf(const QByteArray &program)
-    {
-        hin::SettleLogs();
-        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME",
-                QFile::encodeName(
-                    QDir::cleanPath(QString::fromLocal8Bit(program) + QStringLiteral("/.."))));
-        zmio::TidyLeftByEndedProcesses(
-            *dbm,
-            {[](const QString &text) {
-                 ADD_FAILURE() << text.toStdString();
-                 return false;
-             },
-             [](const QString &text) { ADD_FAILURE() << text.toStdString(); }});
-        qputenv("XDG_DATA_HOME", dataHome);
-    }
-
     QString input;
 };
 
@@ -190,13 +165,12 @@ TEST_P(ImportKillTest, TheNextStartFindsTheRunWholeOrNotAtAll)
     const QString settings = settingsOf(QString::fromLatin1(c.run));
     const QString settingsBefore = read(settings);
 
-    const auto child = testsupport::startChildCase(
-        QStringLiteral("ImportKillChild.DISABLED_Imports"),
-        {{QString::fromLatin1(kFoldersVar),
-          QStringList {folders.work, folders.masters, folders.items}.join(u'|')},
-         {QString::fromLatin1(kFileVar), file},
-         {QString::fromLatin1(kRunVar), QString::fromLatin1(c.run)},
-         {QString::fromLatin1(kAtVar), QString::number(int(c.at))}});
+    const auto child
+        = testsupport::startChildCase(QStringLiteral("ImportKillChild.DISABLED_Imports"),
+                                      {{QString::fromLatin1(kFoldersVar), foldersForChild()},
+                                       {QString::fromLatin1(kFileVar), file},
+                                       {QString::fromLatin1(kRunVar), QString::fromLatin1(c.run)},
+                                       {QString::fromLatin1(kAtVar), QString::number(int(c.at))}});
     QByteArray program;
     ASSERT_TRUE(testsupport::waitForChildLine(*child, "program", &program))
         << child->readAllStandardError().toStdString();
@@ -204,7 +178,7 @@ TEST_P(ImportKillTest, TheNextStartFindsTheRunWholeOrNotAtAll)
     ASSERT_EQ(child->exitStatus(), QProcess::CrashExit)
         << child->readAllStandardOutput().toStdString()
         << child->readAllStandardError().toStdString();
-    nextStartOf(program.mid(8));
+    nextStartOf(program);
 
     // The item master, and the book's log with it.
     if (book) {

@@ -7,11 +7,9 @@
 // else of it.
 #include "ItemMasterFixture.h"
 
-#include "files/LeftBehind.h"
 #include "masters/ItemLogs.h"
 #include "masters/ui/ZMHani2.h"
 #include "masters/ui/ZMHin.h"
-#include "platform/sys/AppFolders.h"
 #include "support/ChildCase.h"
 #include "support/KillPoints.h"
 #include "support/ModalDialogs.h"
@@ -39,12 +37,8 @@ class CodeChangeKillChild : public ItemMasterFixture { };
 
 TEST_F(CodeChangeKillChild, DISABLED_ChangesTheCode)
 {
-    const QStringList theirs = qEnvironmentVariable(kFoldersVar).split(u'|');
+    const QStringList theirs = runOnFoldersFrom(kFoldersVar);
     ASSERT_EQ(theirs.size(), 3);
-    dbm->PointAtFolders(theirs[0], theirs[1], theirs[2]);
-    zmio::KeepWorkJournal(); // as the program does from its start
-    std::printf("program %s\n", qPrintable(AppFolders::programDir()));
-    std::fflush(stdout);
     const QString change = qEnvironmentVariable(kChangeVar);
     TFrmHin window;
     window.ShowPage(change == u"class" ? TFrmHin::Classes : TFrmHin::Items);
@@ -112,8 +106,7 @@ TEST_P(CodeChangeKillTest, TheNextStartFindsTheChangeWholeOrNotAtAll)
     addSetRow(3001, 1, 3002);
     const auto child = testsupport::startChildCase(
         QStringLiteral("CodeChangeKillChild.DISABLED_ChangesTheCode"),
-        {{QString::fromLatin1(kFoldersVar),
-          QStringList {folders.work, folders.masters, folders.items}.join(u'|')},
+        {{QString::fromLatin1(kFoldersVar), foldersForChild()},
          {QString::fromLatin1(kChangeVar), QString::fromLatin1(c.change)},
          {QString::fromLatin1(kCommitVar), QString::number(c.commit)},
          {QString::fromLatin1(kStepVar), QString::number(c.step)}});
@@ -124,15 +117,7 @@ TEST_P(CodeChangeKillTest, TheNextStartFindsTheChangeWholeOrNotAtAll)
         << child->readAllStandardOutput().toStdString()
         << child->readAllStandardError().toStdString();
 
-    // The next start, as the program makes it: the logs of a commit cut short settled, what
-    // the killed program's journal names tidied.
-    hin::SettleLogs();
-    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME",
-            QFile::encodeName(
-                QDir::cleanPath(QString::fromLocal8Bit(program.mid(8)) + QStringLiteral("/.."))));
-    zmio::TidyLeftByEndedProcesses(*dbm, {[](const QString &) { return false; }, {}});
-    qputenv("XDG_DATA_HOME", dataHome);
+    nextStartOf(program);
 
     using Rows = std::vector<std::tuple<int, int, int>>;
     if (QByteArrayView(c.change) == "class") {
