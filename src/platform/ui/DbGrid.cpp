@@ -140,9 +140,11 @@ public:
         if (editor == grid_->editor_ && grid_->editorModified_)
             return;
         const QString text = index.data(Qt::EditRole).toString();
-        if (auto *combo = qobject_cast<QComboBox *>(editor))
+        if (auto *combo = qobject_cast<QComboBox *>(editor)) {
+            // Selected, as a plain cell's text is: a key that opens the cell types over it.
             combo->setEditText(text);
-        else if (auto *line = qobject_cast<QLineEdit *>(editor))
+            combo->lineEdit()->selectAll();
+        } else if (auto *line = qobject_cast<QLineEdit *>(editor))
             dbui::showText(*line, text);
     }
 
