@@ -103,7 +103,6 @@ constexpr CodeRange kCoverCodes[] = {
     {"fJyuKu", 1, 3, 1}, // order status: 未定, 受注, 失注
     {"fTanKu", 1, 3, 1}, // price basis: 単価, 原価, 定価
     {"fPHyo", 1, 3, 1}, // print title: 見積書, 請求書, その他
-    {"fKeiCD", 1, 4, 1}, // honorific: 御中, 様, 殿, typed
     {"fYusen", 1, 2, 1}, // the line page first: 項目優先, 品名優先
 };
 

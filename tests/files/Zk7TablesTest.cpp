@@ -383,8 +383,8 @@ const Zk7DamageCase kZk7Damage[] = {
          setI16(last + 3, 11);
      },
      "明細が重複"},
-    {"LastLineDateBeyondYear9999",
-     [](QByteArray &b) { setF64(rec(b, lastRecordOf(b, 3)) + 424, 1e300); }, "日付"},
+    {"LastLineRowZero", [](QByteArray &b) { setI16(rec(b, lastRecordOf(b, 3)) + 3, 0); },
+     "明細の番号"},
 };
 
 class Zk7TablesDamaged : public Zk7Tables, public ::testing::WithParamInterface<Zk7DamageCase> { };
