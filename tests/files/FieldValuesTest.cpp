@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <tuple>
@@ -68,11 +67,6 @@ const FieldValueCase kCases[] = {
     {"CodeOutOfRange", rtHeader2, "fZHasu", 7, "1", "消費税端数：7 → 1"},
 };
 
-const RecordLayout &layoutOf(const EstimateFormat &f, int type)
-{
-    return type == rtHeader2 ? f.header2 : f.line;
-}
-
 // The estimate as the format keeps it, the value put straight into its slot.
 QByteArray fileWith(const Format &format, const FieldValueCase &c)
 {
@@ -84,18 +78,7 @@ QByteArray fileWith(const Format &format, const FieldValueCase &c)
         line.setValue(field, QStringLiteral("1"));
     d.lines << line;
     QByteArray b = writeIn(format, d);
-    const FieldSlot *slot = layoutOf(format.format(), c.recordType).find(QString::fromLatin1(c.field));
-    for (int i = 0; i < recordsIn(format, b); ++i) {
-        char *record = recordOf(format, b, i);
-        if (quint8(record[0]) != c.recordType)
-            continue;
-        if (slot->width == 1)
-            record[slot->offset] = char(int(c.value));
-        else
-            std::memcpy(record + slot->offset, &c.value, sizeof c.value);
-        return b;
-    }
-    ADD_FAILURE() << "no record of type " << c.recordType;
+    putIntoSlot(format, b, c.recordType, c.field, c.value);
     return b;
 }
 
@@ -130,8 +113,6 @@ TEST_P(FieldValues, AreKeptAsTheFieldHoldsThemSaidAndSaveAsRead)
     EXPECT_EQ(keptText(back, c), QString::fromUtf8(c.kept));
     EXPECT_TRUE(back.warnings.isEmpty()) << back.warnings.join(u'|').toStdString();
 }
-
-const Format kV7 {"V7", Zk7Format, Zk7RecordSize, Zk7Version, 453};
 
 INSTANTIATE_TEST_SUITE_P(Files, FieldValues,
                          ::testing::Combine(::testing::Values(kV7, kV6, kV5, kV4, kV3),
