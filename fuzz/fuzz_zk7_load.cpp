@@ -1,7 +1,8 @@
 // The estimate-file reader on arbitrary bytes through the real path into the tables:
 // LoadEstimateFile with its table sink and row writer, into the work tables of a scratch
 // work folder. A file refused (as no estimate file or as damaged) or one the tables refuse
-// leaves no row of its key; one read is deleted again for the next input.
+// leaves no row of its key; one read saves from the tables, and the file saved reads into the
+// tables under a second key as the same rows. Both are deleted again for the next input.
 #include "FuzzCheck.h"
 
 #include "core/TableCatalog.h"
@@ -25,6 +26,25 @@ using namespace zmio;
 namespace {
 
 const QString kKey = QStringLiteral("FrmMis");
+const QString kAgain = QStringLiteral("FrmMis_2");
+
+// The rows of an estimate in the tables without their key and file path, as text.
+QStringList rowsOf(TFrmDbm &dbm, const QString &key)
+{
+    const std::optional<TableEstimate> d = FetchEstimate(dbm, key, false);
+    CHECK(d.has_value());
+    QStringList rows;
+    for (const TableRows *table : {&d->cover, &d->lines, &d->levels}) {
+        for (qsizetype r = 0; r < table->size(); ++r) {
+            QStringList values;
+            for (const QString &field : table->schema().fields())
+                if (field != QLatin1String("fMisNo") && field != QLatin1String("fPass"))
+                    values << (*table)[r].value(field).toString();
+            rows << values.join(u'|');
+        }
+    }
+    return rows;
+}
 
 // A scratch work folder with empty work tables and a data module whose work alias names it.
 struct WorkFolder {
@@ -77,6 +97,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     } catch (const DbError &) { }
     if (read) {
         CHECK(w.rowsOfKey() > 0);
+        const QString saved = w.folder() + QStringLiteral("saved.zk7");
+        const std::optional<TableEstimate> d = FetchEstimate(*FrmDbm, kKey, true);
+        CHECK(d.has_value());
+        WriteEstimateFile(saved, *d, Zk7Format(), {WriteKind::Saved, {}});
+        QStringList warnings;
+        LoadEstimateFile(*FrmDbm, saved, kAgain, nullptr, &warnings);
+        CHECK(warnings.isEmpty());
+        CHECK(rowsOf(*FrmDbm, kAgain) == rowsOf(*FrmDbm, kKey));
+        w.dbm.DeleteEstimateRows(kAgain);
         w.dbm.DeleteEstimateRows(kKey);
     }
     CHECK(w.rowsOfKey() == 0);

@@ -220,9 +220,11 @@ QHash<QString, QString> levelLabels()
         {"fTEKei2", "fEKei2"},   {"fTEGen2", "fEGen2"},   {"fTEKei3", "fEKei3"},
         {"fTEGen3", "fEGen3"},   {"fTEKei4", "fEKei4"},   {"fTEGen4", "fEGen4"},
         {"fTKake1", "fBuKin"},   {"fTKake2", "fBuGen"},   {"fTSouKin", "fSouKin"},
-        {"fTTeiKin", "fTeiKin"}, {"fRouTan", "fRouTan"}, {"fRouGen", "fRouGen"}};
+        {"fTTeiKin", "fTeiKin"}};
     for (const auto &[total, field] : totals)
         labels.insert(QString::fromLatin1(total).toUpper(), line(field));
+    labels.insert(QStringLiteral("FROUTAN"), QStringLiteral("労務単価"));
+    labels.insert(QStringLiteral("FROUGEN"), QStringLiteral("労務原価"));
     labels.insert(QStringLiteral("FTZEI"), QStringLiteral("消費税額"));
     labels.insert(QStringLiteral("FTNYUKIN"), QStringLiteral("入金額"));
     labels.insert(QStringLiteral("FTKAKEF1"), QStringLiteral("見積数×歩掛２"));
@@ -281,9 +283,14 @@ QString EstimateFieldCaption(const QString &table, const QString &field)
     const QString &name = catalogued->def.fileName;
     QString caption;
     if (name.compare(QLatin1StringView("Z9meisai.DB"), Qt::CaseInsensitive) == 0) {
-        for (const FieldCaption &c : kLineCaptions)
-            if (field.compare(QLatin1StringView(c.field), Qt::CaseInsensitive) == 0)
-                caption = QString::fromUtf8(c.caption);
+        // The labour price and cost a line was priced with are no column of the grid.
+        static constexpr FieldCaption kLabour[] = {{"fRouTan", "労務単価"},
+                                                   {"fRouGen", "労務原価"}};
+        using Captions = std::span<const FieldCaption>;
+        for (const Captions captions : {Captions(kLineCaptions), Captions(kLabour)})
+            for (const FieldCaption &c : captions)
+                if (field.compare(QLatin1StringView(c.field), Qt::CaseInsensitive) == 0)
+                    caption = QString::fromUtf8(c.caption);
     } else if (name.compare(QLatin1StringView("Z9kbn.DB"), Qt::CaseInsensitive) == 0) {
         static const QHash<QString, QString> labels = levelLabels();
         caption = labels.value(field.toUpper());

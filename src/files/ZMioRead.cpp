@@ -7,7 +7,6 @@
 #include "core/myLib50.h"
 #include "files/ZMioReading.h"
 #include "files/ZMioRecord.h"
-#include "platform/db/Vocabulary.h"
 #include "platform/text/Cp932.h"
 
 #include <QMap>
@@ -213,8 +212,10 @@ void KeptValues::add(const RowSchema &schema, int column, const QString &read,
                      const QString &kept, bool figure)
 {
     QString caption = EstimateFieldCaption(schema.table(), schema.field(column));
-    if (caption.isEmpty())
-        caption = QStringLiteral("%1の項目").arg(dbvocab::tableMeaning(schema.table()));
+    if (caption.isEmpty()) // a field the user sees nowhere
+        caption = &schema == &CoverSchema() ? QStringLiteral("表紙の数値")
+            : &schema == &LevelSchema()     ? QStringLiteral("工事項目の数値")
+                                            : QStringLiteral("明細の数値");
     entries_ << Entry {caption, read, kept.isEmpty() ? QStringLiteral("空欄") : kept, {}};
     figures_ = figures_ || figure;
 }
@@ -323,8 +324,8 @@ void DecodeSlot(const RecordLayout &layout, int slot, const char *rec, FileRow &
         case Enc::MbfDoubleText: {
             const bool single = fs.enc == Enc::MbfSingle || fs.enc == Enc::MbfSingleText;
             double x = single ? double(MbfSingleToIeee(p)) : MbfDoubleToIeee(p);
-            if (std::fabs(x) < kMaxMbfMagnitude)
-                x = std::nearbyint(x * 10000) / 10000; // four decimals, halves to even
+            // Four decimals, halves to even (an MBF real is finite, and so is its product).
+            x = std::nearbyint(x * 10000) / 10000;
             if (onlyNonZero && x == 0)
                 continue;
             v.kind = fs.enc == Enc::MbfSingle || fs.enc == Enc::MbfDouble ? FileValue::Real

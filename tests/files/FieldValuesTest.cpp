@@ -123,3 +123,31 @@ INSTANTIATE_TEST_SUITE_P(Files, FieldValues,
                          });
 
 } // namespace
+
+namespace {
+
+// Every field a reader may put another value into than the file's (a figure, a date, a code of
+// one digit) is named in the warning by a caption the user knows.
+TEST(FieldValues, EveryFieldAWarningMayNameHasACaption)
+{
+    for (const RowSchema *schema : {&CoverSchema(), &LineSchema(), &LevelSchema()}) {
+        for (const FieldDef &f : catalogDef(schema->table()).fields) {
+            // (The report slots used last keep the first character of whatever they hold.)
+            const bool named = f.type == FieldType::Float || f.type == FieldType::Currency
+                || f.type == FieldType::DateTime
+                || (f.type == FieldType::String && f.size == 1 && !f.name.endsWith(u"PatNo"));
+            if (named) {
+                EXPECT_FALSE(EstimateFieldCaption(schema->table(), f.name).isEmpty())
+                    << schema->table().toStdString() << " " << f.name.toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(EstimateFieldCaption(CoverSchema().table(), QStringLiteral("fRoumu1")),
+              QStringLiteral("労務単価Ａ"));
+    EXPECT_EQ(EstimateFieldCaption(LineSchema().table(), QStringLiteral("fMTan")),
+              QStringLiteral("単価"));
+    EXPECT_EQ(EstimateFieldCaption(LevelSchema().table(), QStringLiteral("fTKin")),
+              QStringLiteral("金額"));
+}
+
+} // namespace
