@@ -11,6 +11,7 @@
 #include "platform/text/Cp932.h"
 
 #include <cmath>
+#include <cstdio>
 
 inline void CheckKeepable(const zmio::EstimateRow &row)
 {
@@ -51,15 +52,55 @@ inline void CheckKeepable(const zmio::EstimateData &d)
         CheckKeepable(row);
 }
 
+// A value as it is saved: a byte of a text that is no CP932 character reads as U+FFFD and is
+// written as "?" (the texts' own matter, not their fields').
+inline QVariant AsSaved(const QVariant &v)
+{
+    if (v.typeId() != QMetaType::QString)
+        return v;
+    return v.toString().replace(QChar(0xFFFD), u'?');
+}
+
+// What a file keeps of an empty field (a record the file lacked): 0, false, the day 0, an
+// empty text or code, an order status of 0 read as undecided.
+inline bool EmptyAsSaved(const QVariant &v, const QString &field)
+{
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return v.toString().isEmpty() || v.toString() == u"0"
+            || (field == u"fJyuKu" && v.toString() == u"1");
+    case QMetaType::QDateTime:
+        return v.toDateTime() == zmio::DateTimeFromDays(0);
+    case QMetaType::Bool:
+        return !v.toBool();
+    default:
+        return v.isNull() || v.toDouble() == 0;
+    }
+}
+
+// The value read back from a saved file against the value first read: the same as saved, or
+// what the file keeps of a field first read empty.
+inline bool SameAsSaved(const QVariant &first, const QVariant &back, const QString &field)
+{
+    return AsSaved(first) == AsSaved(back) || (first.isNull() && EmptyAsSaved(back, field));
+}
+
+// Alike in every field as saved; the first that differs is named (a finding says where it
+// lies).
 inline bool SameRow(const zmio::EstimateRow &a, const zmio::EstimateRow &b)
 {
-    for (int c = 0; c < a.schema().size(); ++c)
-        if (a.at(c) != b.at(c))
+    for (int c = 0; c < a.schema().size(); ++c) {
+        if (!SameAsSaved(b.at(c), a.at(c), a.schema().field(c))) {
+            std::fprintf(stderr, "%s %s: %s, %s\n", qPrintable(a.schema().table()),
+                         qPrintable(a.schema().field(c)), qPrintable(a.at(c).toString()),
+                         qPrintable(b.at(c).toString()));
             return false;
+        }
+    }
     return true;
 }
 
-// The cover, lines and levels of both alike.
+// The cover, lines and levels of a read back (a) as those of a first read (b) were saved.
 inline bool SameRows(const zmio::EstimateData &a, const zmio::EstimateData &b)
 {
     if (!SameRow(a.cover, b.cover) || a.lines.size() != b.lines.size()

@@ -4,6 +4,7 @@
 // leaves no row of its key; one read saves from the tables, and the file saved reads into the
 // tables under a second key as the same rows. Both are deleted again for the next input.
 #include "FuzzCheck.h"
+#include "FuzzRows.h"
 
 #include "core/TableCatalog.h"
 #include "core/ZMTbl.h"
@@ -28,22 +29,34 @@ namespace {
 const QString kKey = QStringLiteral("FrmMis");
 const QString kAgain = QStringLiteral("FrmMis_2");
 
-// The rows of an estimate in the tables without their key and file path, as text.
-QStringList rowsOf(TFrmDbm &dbm, const QString &key)
+// The rows of an estimate in the tables (cover, lines, levels), without their key and file
+// path, read back against those first read as they were saved (FuzzRows.h); the first field
+// that differs is named.
+bool sameAsSaved(TFrmDbm &dbm, const QString &first, const QString &back)
 {
-    const std::optional<TableEstimate> d = FetchEstimate(dbm, key, false);
-    CHECK(d.has_value());
-    QStringList rows;
-    for (const TableRows *table : {&d->cover, &d->lines, &d->levels}) {
-        for (qsizetype r = 0; r < table->size(); ++r) {
-            QStringList values;
-            for (const QString &field : table->schema().fields())
-                if (field != QLatin1String("fMisNo") && field != QLatin1String("fPass"))
-                    values << (*table)[r].value(field).toString();
-            rows << values.join(u'|');
+    const std::optional<TableEstimate> a = FetchEstimate(dbm, first, false);
+    const std::optional<TableEstimate> b = FetchEstimate(dbm, back, false);
+    CHECK(a.has_value() && b.has_value());
+    const TableRows *tablesA[] = {&a->cover, &a->lines, &a->levels};
+    const TableRows *tablesB[] = {&b->cover, &b->lines, &b->levels};
+    for (int t = 0; t < 3; ++t) {
+        if (tablesA[t]->size() != tablesB[t]->size())
+            return false;
+        for (qsizetype r = 0; r < tablesA[t]->size(); ++r) {
+            for (const QString &field : tablesA[t]->schema().fields()) {
+                if (field == u"fMisNo" || field == u"fPass")
+                    continue;
+                const QVariant va = (*tablesA[t])[r].value(field);
+                const QVariant vb = (*tablesB[t])[r].value(field);
+                if (!SameAsSaved(va, vb, field)) {
+                    std::fprintf(stderr, "%s: %s, %s\n", qPrintable(field),
+                                 qPrintable(va.toString()), qPrintable(vb.toString()));
+                    return false;
+                }
+            }
         }
     }
-    return rows;
+    return true;
 }
 
 // A scratch work folder with empty work tables and a data module whose work alias names it.
@@ -104,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         QStringList warnings;
         LoadEstimateFile(*FrmDbm, saved, kAgain, nullptr, &warnings);
         CHECK(warnings.isEmpty());
-        CHECK(rowsOf(*FrmDbm, kAgain) == rowsOf(*FrmDbm, kKey));
+        CHECK(sameAsSaved(*FrmDbm, kKey, kAgain));
         w.dbm.DeleteEstimateRows(kAgain);
         w.dbm.DeleteEstimateRows(kKey);
     }

@@ -339,6 +339,9 @@ void DecodeSlot(const RecordLayout &layout, int slot, const char *rec, FileRow &
             double x = loadDouble(p);
             if ((fs.rules & FourDecimals) && std::fabs(x) < 1e14)
                 x = std::nearbyint(x * 10000) / 10000; // halves to even
+            // A time to the millisecond, as the tables keep it and a save writes it back.
+            if (fs.enc == Enc::DateTime && DaysInRange(x))
+                x = DaysFromDateTime(*DateTimeFromDays(x));
             if (onlyNonZero && x == 0)
                 continue;
             v.kind = fs.enc == Enc::Real   ? FileValue::Real

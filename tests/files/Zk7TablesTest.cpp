@@ -158,8 +158,8 @@ protected:
 
 // Rows read back from a current file against the rows first read: every value comes back,
 // but that a field the first file left empty holds the current format's empty value (0, the
-// day 0), a code of 0 reads as the current format reads it and a field the current format does
-// not keep is empty.
+// day 0), a code of 0 reads as the current format reads it, a field the current format does
+// not keep is empty and a byte of a text that is no CP932 character (shown as U+FFFD) is "?".
 void expectKeptAsRead(const std::vector<Zk7Rows> &first, const std::vector<Zk7Rows> &back)
 {
     const EstimateFormat &f = Zk7Format();
@@ -169,8 +169,11 @@ void expectKeptAsRead(const std::vector<Zk7Rows> &first, const std::vector<Zk7Ro
     for (size_t t = 0; t < first.size(); ++t) {
         ASSERT_EQ(first[t].size(), back[t].size()) << "table " << t;
         for (size_t r = 0; r < first[t].size(); ++r) {
-            for (const auto &[field, value] : first[t][r]) {
+            for (const auto &[field, read] : first[t][r]) {
                 const std::string &again = back[t][r].at(field);
+                std::string value = read; // as saved: a byte that is no character as "?"
+                for (size_t at; (at = value.find("\xEF\xBF\xBD")) != std::string::npos;)
+                    value.replace(at, 3, "?");
                 const bool kept = t >= layouts.size()
                     || std::any_of(layouts[t].begin(), layouts[t].end(), [&](auto *l) {
                            return l->find(QString::fromStdString(field)) != nullptr;
