@@ -103,9 +103,14 @@ inline bool SameRow(const zmio::EstimateRow &a, const zmio::EstimateRow &b)
 // The cover, lines and levels of a read back (a) as those of a first read (b) were saved.
 inline bool SameRows(const zmio::EstimateData &a, const zmio::EstimateData &b)
 {
-    if (!SameRow(a.cover, b.cover) || a.lines.size() != b.lines.size()
-        || a.levels.size() != b.levels.size())
+    if (!SameRow(a.cover, b.cover))
         return false;
+    if (a.lines.size() != b.lines.size() || a.levels.size() != b.levels.size()) {
+        std::fprintf(stderr, "lines %lld, %lld; levels %lld, %lld\n", qlonglong(a.lines.size()),
+                     qlonglong(b.lines.size()), qlonglong(a.levels.size()),
+                     qlonglong(b.levels.size()));
+        return false;
+    }
     for (qsizetype i = 0; i < a.lines.size(); ++i)
         if (!SameRow(a.lines[i], b.lines[i]))
             return false;

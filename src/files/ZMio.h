@@ -313,7 +313,10 @@ struct EstimateFormat {
 
     bool keepsLinks() const { return lineUrlType <= maxRecordType; }
     bool keepsChunks() const { return chunkType <= maxRecordType; } // pictures, layouts
-    bool keepsLineKind(int kind) const { return kind <= maxLineKind && kind != skippedLineKind; }
+    bool keepsLineKind(int kind) const
+    {
+        return kind <= maxLineKind && (skippedLineKind < 0 || kind != skippedLineKind);
+    }
 };
 
 // Whether a FormatVersion belongs to the format: the hundreds of the format's own version

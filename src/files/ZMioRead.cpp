@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <span>
 
 namespace zmio {
 
@@ -89,11 +90,14 @@ const QList<const FieldDef *> &columnDefs(const RowSchema &schema)
     return *it;
 }
 
-// The cover's codes with a set of values, and the value a new estimate's cover starts with.
-// A file keeps an empty code as 0, which stays.
+// The codes with a set of values, and the value a new cover or line starts with. A file keeps
+// an empty code as 0, which stays.
 struct CodeRange {
     const char *field;
     int low, high, fallback;
+};
+constexpr CodeRange kLineCodes[] = {
+    {"fGyoKu", 0, 11, 0}, // the line's kind: LineKind, 9 and 10 unused
 };
 constexpr CodeRange kCoverCodes[] = {
     {"fHasu", 1, 3, 1}, // unit-price rounding: 四捨五入, 切り捨て, 切り上げ
@@ -107,9 +111,10 @@ constexpr CodeRange kCoverCodes[] = {
 
 const CodeRange *codeRange(const RowSchema &schema, int column)
 {
-    if (&schema != &CoverSchema())
-        return nullptr;
-    for (const CodeRange &c : kCoverCodes)
+    const std::span<const CodeRange> codes = &schema == &CoverSchema() ? std::span(kCoverCodes)
+        : &schema == &LineSchema()                                     ? std::span(kLineCodes)
+                                                                        : std::span<const CodeRange>();
+    for (const CodeRange &c : codes)
         if (schema.field(column) == QLatin1StringView(c.field))
             return &c;
     return nullptr;

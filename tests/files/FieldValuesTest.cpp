@@ -65,6 +65,8 @@ const FieldValueCase kCases[] = {
     {"CodeCannotFit", rtHeader2, "fZHasu", -1, "1", "消費税端数：-1 → 1"},
     {"CodeWiderThanItsDigit", rtHeader2, "fZHasu", 127, "1", "消費税端数：127 → 1"},
     {"CodeOutOfRange", rtHeader2, "fZHasu", 7, "1", "消費税端数：7 → 1"},
+    // A line of no kind the program knows is an item line, not a line lost on saving.
+    {"LineKindOutOfRange", rtLine, "fGyoKu", -1, "0", "工事項目 0, 行 1 の区：-1 → 0"},
 };
 
 // The estimate as the format keeps it, the value put straight into its slot.
