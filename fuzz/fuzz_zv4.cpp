@@ -60,6 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     CHECK(back.status == ReadResult::Read);
     CHECK(back.data.lines.size() == kept);
     CHECK(back.data.levels.size() == r.data.levels.size());
+    for (const QString &warning : back.warnings)
+        std::fprintf(stderr, "%s\n", qPrintable(warning));
     CHECK(back.warnings.isEmpty());
     const ReadResult again
         = ReadEstimateBytes(WriteEstimateBytes(back.data, Zk7Format(), {WriteKind::Saved, {}}),

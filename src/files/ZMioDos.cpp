@@ -385,9 +385,10 @@ void DosReader::readLine(const char *rec)
     row[c.kouNo].integer = level_;
     row[c.gyoNo].kind = FileValue::Integer;
     row[c.gyoNo].integer = ++lineNo_;
-    const int kind = quint8(rec[0]);
     row[c.gyoKu].kind = FileValue::Integer;
-    row[c.gyoKu].integer = kind;
+    row[c.gyoKu].integer = quint8(rec[0]);
+    KeepInField(row[c.gyoKu], LineSchema(), c.gyoKu, &kept_);
+    const int kind = row[c.gyoKu].integer;
     decode(kind == 6 ? dos.lineName6 : dos.lineName, row);
     const int code = mappedCode(row[c.hinCD].integer);
     row[c.hinCD].integer = code;

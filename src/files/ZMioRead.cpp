@@ -142,8 +142,9 @@ std::optional<Fixed> countable(double x)
     }
 }
 
-// The value of a field as its column keeps it (see DecodeSlot); what changed goes to kept.
-void keepInColumn(FileValue &v, const RowSchema &schema, int column, KeptValues *kept)
+} // namespace
+
+void KeepInField(FileValue &v, const RowSchema &schema, int column, KeptValues *kept)
 {
     const FieldDef *def = columnDefs(schema).value(column);
     if (!def)
@@ -200,8 +201,6 @@ void keepInColumn(FileValue &v, const RowSchema &schema, int column, KeptValues 
         break;
     }
 }
-
-} // namespace
 
 QString LinePlace(int kouNo, int gyoNo)
 {
@@ -372,7 +371,7 @@ void DecodeSlot(const RecordLayout &layout, int slot, const char *rec, FileRow &
         }
         switch (fs.dest) {
         case Dest::Row:
-            keepInColumn(v, row.schema(), layout.column(i), kept);
+            KeepInField(v, row.schema(), layout.column(i), kept);
             break;
         case Dest::TreeHidden:
             if (data)

@@ -46,6 +46,11 @@ private:
     bool figures_ = false; // an amount, price or quantity changed: totals may not add up
 };
 
+// The value read for the column of the schema as the field keeps it (see DecodeSlot, which puts
+// every value it decodes through this; a reader puts a value it makes of the record's bytes
+// itself the same way); a change is added to kept when given.
+void KeepInField(FileValue &value, const RowSchema &schema, int column, KeptValues *kept);
+
 // "工事項目 1, 行 3" and "工事項目 1": where a line's and a level's values are.
 QString LinePlace(int kouNo, int gyoNo);
 QString LevelPlace(int kouNo);
