@@ -10,8 +10,10 @@
 #include "files/ZMio.h"
 #include "platform/text/Cp932.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 inline void CheckKeepable(const zmio::EstimateRow &row)
 {
@@ -100,9 +102,25 @@ inline bool SameRow(const zmio::EstimateRow &a, const zmio::EstimateRow &b)
     return true;
 }
 
-// The cover, lines and levels of a read back (a) as those of a first read (b) were saved.
-inline bool SameRows(const zmio::EstimateData &a, const zmio::EstimateData &b)
+// Rows in key order (fKouNo, then fGyoNo where there is one), as the writer writes them.
+inline QList<zmio::EstimateRow> InKeyOrder(QList<zmio::EstimateRow> rows)
 {
+    const auto key = [](const zmio::EstimateRow &r) {
+        const int gyo = r.schema().indexOf(u"fGyoNo");
+        return std::pair(r.value(u"fKouNo").toInt(), gyo < 0 ? 0 : r.at(gyo).toInt());
+    };
+    std::stable_sort(rows.begin(), rows.end(),
+                     [&](const auto &x, const auto &y) { return key(x) < key(y); });
+    return rows;
+}
+
+// The cover, lines and levels of a read back (a) as those of a first read (b) were saved, in
+// key order.
+inline bool SameRows(const zmio::EstimateData &a, const zmio::EstimateData &first)
+{
+    zmio::EstimateData b = first;
+    b.lines = InKeyOrder(first.lines);
+    b.levels = InKeyOrder(first.levels);
     if (!SameRow(a.cover, b.cover))
         return false;
     if (a.lines.size() != b.lines.size() || a.levels.size() != b.levels.size()) {

@@ -63,9 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (const QString &warning : back.warnings)
         std::fprintf(stderr, "%s\n", qPrintable(warning));
     CHECK(back.warnings.isEmpty());
-    const ReadResult again
-        = ReadEstimateBytes(WriteEstimateBytes(back.data, Zk7Format(), {WriteKind::Saved, {}}),
-                            Zk7Format(), read);
+    const ReadResult again = ReadEstimateBytes(
+        WriteEstimateBytes(back.data, Zk7Format(), {WriteKind::Saved, {}}), Zk7Format(), read);
     CHECK(again.status == ReadResult::Read);
     CHECK(SameRows(again.data, back.data));
     return 0;

@@ -98,23 +98,56 @@ QHash<QString, QString> settingsLabels()
 QHash<QString, QString> coverLabels()
 {
     QHash<QString, QString> labels = hashOf({
-        {"fMisNo2", u"見積No."},       {"fYY2", u"提出日 年"},         {"fMM2", u"提出日 月"},
-        {"fDD2", u"提出日 日"},        {"fTeiCD", u"提出先No."},       {"fGrpCD", u"ｸﾞﾙｰﾌﾟ"},
-        {"fTei1", u"名称（上）"},      {"fTei2", u"名称（下）"},       {"fKeiCD", u"敬称"},
-        {"fKeisyo", u"敬称"},          {"fTanKu", u"見積単価"},        {"fTRitsu", u"単価率"},
-        {"fHasu", u"端数"},            {"fTanCD", u"担当者"},          {"fSyaCD", u"自社名"},
-        {"fPHyo", u"印刷表題"},        {"fHyodai", u"表題文字"},       {"fJyuKu", u"受注区分"},
-        {"fMemo", u"メモ"},            {"fZSyori", u"消費税"},         {"fZRitsu", u"消費税 率"},
-        {"fZHasu", u"消費税 端数"},    {"fYusen", u"明細第１画面"},    {"fHKu", u"表紙の区分"},
-        {"fKeiKu", u"開くときの再計算"}, {"fKin", u"税抜金額"},        {"fGenka", u"原価金額"},
-        {"fZai", u"材料費"},           {"fZGen", u"材料費原価"},       {"fRKin", u"労務費"},
-        {"fRGen", u"労務費原価"},      {"fKKin", u"諸経費"},           {"fKGen", u"諸経費原価"},
-        {"fTa0Kin", u"その他"},        {"fTa0Gen", u"その他原価"},     {"fZei", u"消費税額"},
-        {"fBuKin", u"見積数×歩掛"},    {"fBuGen", u"原価数×歩掛"},    {"fBuKin2", u"見積数×歩掛２"},
-        {"fBuGen2", u"原価数×歩掛２"}, {"fSouKin", u"税込金額"},       {"fZenSei", u"前月請求額"},
-        {"fNyukin", u"当月入金額"},    {"fTeiKin", u"定価金額"},       {"fCrDate", u"作成日"},
-        {"fEdDate", u"更新日"},        {"fPrDate", u"印刷日"},         {"fKinHa", u"金額端数処理"},
-        {"fTaniPer", u"単位「％」の計算"}, {"fNyuKu", u"入金の入力"},
+        {"fMisNo2", u"見積No."},
+        {"fYY2", u"提出日 年"},
+        {"fMM2", u"提出日 月"},
+        {"fDD2", u"提出日 日"},
+        {"fTeiCD", u"提出先No."},
+        {"fGrpCD", u"ｸﾞﾙｰﾌﾟ"},
+        {"fTei1", u"名称（上）"},
+        {"fTei2", u"名称（下）"},
+        {"fKeiCD", u"敬称"},
+        {"fKeisyo", u"敬称"},
+        {"fTanKu", u"見積単価"},
+        {"fTRitsu", u"単価率"},
+        {"fHasu", u"端数"},
+        {"fTanCD", u"担当者"},
+        {"fSyaCD", u"自社名"},
+        {"fPHyo", u"印刷表題"},
+        {"fHyodai", u"表題文字"},
+        {"fJyuKu", u"受注区分"},
+        {"fMemo", u"メモ"},
+        {"fZSyori", u"消費税"},
+        {"fZRitsu", u"消費税 率"},
+        {"fZHasu", u"消費税 端数"},
+        {"fYusen", u"明細第１画面"},
+        {"fHKu", u"表紙の区分"},
+        {"fKeiKu", u"開くときの再計算"},
+        {"fKin", u"税抜金額"},
+        {"fGenka", u"原価金額"},
+        {"fZai", u"材料費"},
+        {"fZGen", u"材料費原価"},
+        {"fRKin", u"労務費"},
+        {"fRGen", u"労務費原価"},
+        {"fKKin", u"諸経費"},
+        {"fKGen", u"諸経費原価"},
+        {"fTa0Kin", u"その他"},
+        {"fTa0Gen", u"その他原価"},
+        {"fZei", u"消費税額"},
+        {"fBuKin", u"見積数×歩掛"},
+        {"fBuGen", u"原価数×歩掛"},
+        {"fBuKin2", u"見積数×歩掛２"},
+        {"fBuGen2", u"原価数×歩掛２"},
+        {"fSouKin", u"税込金額"},
+        {"fZenSei", u"前月請求額"},
+        {"fNyukin", u"当月入金額"},
+        {"fTeiKin", u"定価金額"},
+        {"fCrDate", u"作成日"},
+        {"fEdDate", u"更新日"},
+        {"fPrDate", u"印刷日"},
+        {"fKinHa", u"金額端数処理"},
+        {"fTaniPer", u"単位「％」の計算"},
+        {"fNyuKu", u"入金の入力"},
     });
     const QString others = QStringLiteral("１２３４");
     for (int n = 1; n <= 4; ++n) {
@@ -212,15 +245,15 @@ QHash<QString, QString> levelLabels()
                 return QString::fromUtf8(c.caption);
         return QString();
     };
-    static const char *const totals[][2] = {
-        {"fTKin", "fKin"},       {"fTGen", "fGen"},       {"fTZai", "fZai"},
-        {"fTZGen", "fZGen"},     {"fTRou", "fRoumu"},     {"fTRGen", "fRGen"},
-        {"fTKei", "fKeihi"},     {"fTKGen", "fKGen"},     {"fTEKei", "fEKei"},
-        {"fTEGen", "fEGen"},     {"fTEKei1", "fEKei1"},   {"fTEGen1", "fEGen1"},
-        {"fTEKei2", "fEKei2"},   {"fTEGen2", "fEGen2"},   {"fTEKei3", "fEKei3"},
-        {"fTEGen3", "fEGen3"},   {"fTEKei4", "fEKei4"},   {"fTEGen4", "fEGen4"},
-        {"fTKake1", "fBuKin"},   {"fTKake2", "fBuGen"},   {"fTSouKin", "fSouKin"},
-        {"fTTeiKin", "fTeiKin"}};
+    static const char *const totals[][2]
+        = {{"fTKin", "fKin"},      {"fTGen", "fGen"},     {"fTZai", "fZai"},
+           {"fTZGen", "fZGen"},    {"fTRou", "fRoumu"},   {"fTRGen", "fRGen"},
+           {"fTKei", "fKeihi"},    {"fTKGen", "fKGen"},   {"fTEKei", "fEKei"},
+           {"fTEGen", "fEGen"},    {"fTEKei1", "fEKei1"}, {"fTEGen1", "fEGen1"},
+           {"fTEKei2", "fEKei2"},  {"fTEGen2", "fEGen2"}, {"fTEKei3", "fEKei3"},
+           {"fTEGen3", "fEGen3"},  {"fTEKei4", "fEKei4"}, {"fTEGen4", "fEGen4"},
+           {"fTKake1", "fBuKin"},  {"fTKake2", "fBuGen"}, {"fTSouKin", "fSouKin"},
+           {"fTTeiKin", "fTeiKin"}};
     for (const auto &[total, field] : totals)
         labels.insert(QString::fromLatin1(total).toUpper(), line(field));
     labels.insert(QStringLiteral("FROUTAN"), QStringLiteral("労務単価"));
@@ -284,8 +317,8 @@ QString EstimateFieldCaption(const QString &table, const QString &field)
     QString caption;
     if (name.compare(QLatin1StringView("Z9meisai.DB"), Qt::CaseInsensitive) == 0) {
         // The labour price and cost a line was priced with are no column of the grid.
-        static constexpr FieldCaption kLabour[] = {{"fRouTan", "労務単価"},
-                                                   {"fRouGen", "労務原価"}};
+        static constexpr FieldCaption kLabour[]
+            = {{"fRouTan", "労務単価"}, {"fRouGen", "労務原価"}};
         using Captions = std::span<const FieldCaption>;
         for (const Captions captions : {Captions(kLineCaptions), Captions(kLabour)})
             for (const FieldCaption &c : captions)

@@ -16,8 +16,8 @@
 
 #include <array>
 #include <climits>
-#include <functional>
 #include <cmath>
+#include <functional>
 #include <map>
 
 namespace zmio {
@@ -547,9 +547,8 @@ void DosReader::finishLevels()
             const qsizetype keptBefore = kept_.size();
             if (s.mSu != Fixed()) {
                 for (size_t i = 0; i < s.kin.size(); ++i)
-                    derive(row, column(kinTotals[i]), [&] {
-                        return RoundValue(rules_.amountRounding, 0, s.kin[i] / s.mSu);
-                    });
+                    derive(row, column(kinTotals[i]),
+                           [&] { return RoundValue(rules_.amountRounding, 0, s.kin[i] / s.mSu); });
                 derive(row, column("fTKake1"), [&] { return s.masTan / s.mSu; });
             }
             const Fixed costDivisor = rules_.costMode == 1 ? s.gSu : s.mSu;

@@ -113,7 +113,7 @@ const CodeRange *codeRange(const RowSchema &schema, int column)
 {
     const std::span<const CodeRange> codes = &schema == &CoverSchema() ? std::span(kCoverCodes)
         : &schema == &LineSchema()                                     ? std::span(kLineCodes)
-                                                                        : std::span<const CodeRange>();
+                                   : std::span<const CodeRange>();
     for (const CodeRange &c : codes)
         if (schema.field(column) == QLatin1StringView(c.field))
             return &c;
@@ -212,8 +212,8 @@ QString LevelPlace(int kouNo)
     return QStringLiteral("工事項目 %1").arg(kouNo);
 }
 
-void KeptValues::add(const RowSchema &schema, int column, const QString &read,
-                     const QString &kept, bool figure)
+void KeptValues::add(const RowSchema &schema, int column, const QString &read, const QString &kept,
+                     bool figure)
 {
     QString caption = EstimateFieldCaption(schema.table(), schema.field(column));
     if (caption.isEmpty()) // a field the user sees nowhere
@@ -348,7 +348,7 @@ void DecodeSlot(const RecordLayout &layout, int slot, const char *rec, FileRow &
                 x = DaysFromDateTime(*DateTimeFromDays(x));
             if (onlyNonZero && x == 0)
                 continue;
-            v.kind = fs.enc == Enc::Real   ? FileValue::Real
+            v.kind = fs.enc == Enc::Real  ? FileValue::Real
                 : fs.enc == Enc::RealText ? FileValue::RealText
                                           : FileValue::Days;
             v.real = x;

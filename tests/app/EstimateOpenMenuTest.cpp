@@ -444,11 +444,11 @@ protected:
     QString stored(TFrmMis *window, const WideFigureCase &c)
     {
         const bool cover = c.recordType == zmio::rtHeader2;
-        Table table(folders.work, cover ? QStringLiteral("Z9KENMEI.DB")
-                                        : QStringLiteral("Z9MEISAI.DB"));
+        Table table(folders.work,
+                    cover ? QStringLiteral("Z9KENMEI.DB") : QStringLiteral("Z9MEISAI.DB"));
         table.Open();
-        const bool found = cover ? table.FindKey({window->Key()})
-                                 : table.FindKey({window->Key(), 0, 1});
+        const bool found
+            = cover ? table.FindKey({window->Key()}) : table.FindKey({window->Key(), 0, 1});
         EXPECT_TRUE(found);
         return table.FieldByName(QString::fromLatin1(c.field)).AsString();
     }
@@ -542,7 +542,8 @@ INSTANTIATE_TEST_SUITE_P(
         WideFigureCase {"PriceNegative13", ".zk7", zmio::rtLine, "fMTan", -1234567890123.0, "0",
                         "工事項目 0, 行 1 の単価：-1234567890123 → 0"},
         WideFigureCase {"CostWithDecimals", ".zk7", zmio::rtLine, "fMGen", -123456789012.5,
-                        "-123456789013", "工事項目 0, 行 1 の原価：-123456789012.5 → -123456789013"},
+                        "-123456789013",
+                        "工事項目 0, 行 1 の原価：-123456789012.5 → -123456789013"},
         WideFigureCase {"Amount", ".zk7", zmio::rtLine, "fKin", -123456789012345.0, "0",
                         "工事項目 0, 行 1 の金額：-123456789012345 → 0"},
         WideFigureCase {"TaxRoundingMinusOne", ".zk7", zmio::rtHeader2, "fZHasu", -1, "1",

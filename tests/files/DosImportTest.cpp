@@ -377,7 +377,8 @@ TEST(DosImport, RealsBeyondEveryAmountAreZeroAndSaid)
     ASSERT_EQ(r.warnings.size(), 1);
     EXPECT_TRUE(r.warnings[0].contains(QStringLiteral("\r\n税抜金額：8.50705917302346E37 → 0")))
         << r.warnings[0].toStdString();
-    EXPECT_TRUE(r.warnings[0].contains(QStringLiteral("工事項目 0, 行 1 の金額：-1.70141183460469E38 → 0")));
+    EXPECT_TRUE(r.warnings[0].contains(
+        QStringLiteral("工事項目 0, 行 1 の金額：-1.70141183460469E38 → 0")));
     EXPECT_TRUE(r.warnings[0].endsWith(QStringLiteral("再計算してください。")));
 }
 

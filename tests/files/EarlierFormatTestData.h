@@ -106,8 +106,8 @@ inline void putIntoSlot(const Format &f, QByteArray &b, int recordType, const ch
                         double value)
 {
     const EstimateFormat &format = f.format();
-    const FieldSlot *slot = (recordType == rtHeader2 ? format.header2 : format.line)
-                                .find(QString::fromLatin1(field));
+    const FieldSlot *slot
+        = (recordType == rtHeader2 ? format.header2 : format.line).find(QString::fromLatin1(field));
     ASSERT_TRUE(slot) << field;
     for (int i = 0; i < recordsIn(f, b); ++i) {
         char *record = recordOf(f, b, i);

@@ -349,8 +349,8 @@ const UnheldCase kUnheld[] = {
      QStringLiteral("0"), "工事項目 0, 行 1 の見積数：INF → 0"},
     {"DateBeyondYear9999", [](QByteArray &b) { setF64(rec(b, 1) + 592, 1e300); }, -1, "fCrDate",
      QVariant(), "作成日：1E300 → 空欄"},
-    {"LineDateBeforeYear1", [](QByteArray &b) { setF64(rec(b, 7) + 424, -700000.0); }, 1,
-     "fDate", QVariant(), "工事項目 0, 行 2 の日付：-700000 → 空欄"},
+    {"LineDateBeforeYear1", [](QByteArray &b) { setF64(rec(b, 7) + 424, -700000.0); }, 1, "fDate",
+     QVariant(), "工事項目 0, 行 2 の日付：-700000 → 空欄"},
 };
 
 class Zk7Unheld : public ::testing::TestWithParam<UnheldCase> { };

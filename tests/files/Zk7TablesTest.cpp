@@ -176,16 +176,16 @@ void expectKeptAsRead(const std::vector<Zk7Rows> &first, const std::vector<Zk7Ro
                     value.replace(at, 3, "?");
                 const bool kept = t >= layouts.size()
                     || std::any_of(layouts[t].begin(), layouts[t].end(), [&](auto *l) {
-                           return l->find(QString::fromStdString(field)) != nullptr;
-                       });
+                                      return l->find(QString::fromStdString(field)) != nullptr;
+                                  });
                 // A code of 0 reads back as the current format reads one: empty where it sets
                 // only codes that are not 0, an order status undecided.
-                const bool zeroCode = value == "0"
-                    && (again == "null" || (field == "fJyuKu" && again == "1"));
+                const bool zeroCode
+                    = value == "0" && (again == "null" || (field == "fJyuKu" && again == "1"));
                 if (again != value && !(value == "null" && kept) && !(again == "null" && !kept)
                     && !zeroCode)
-                    ADD_FAILURE() << "table " << t << " row " << r << " " << field << ": "
-                                  << value << ", read back " << again;
+                    ADD_FAILURE() << "table " << t << " row " << r << " " << field << ": " << value
+                                  << ", read back " << again;
             }
         }
     }
@@ -199,13 +199,11 @@ TEST_F(Zk7Tables, EveryKeptFileThatOpensSavesAndReadsBackAsItWasRead)
     const struct {
         const char *folder;
         EstimateReader reader;
-    } kinds[] = {{ZM_FUZZ_CORPUS "/zk7", LoadEstimateFile},
-                 {ZM_TEST_DATA_DIR, LoadEstimateFile},
-                 {ZM_FUZZ_CORPUS "/zk6", LoadEstimateFileV6},
-                 {ZM_FUZZ_CORPUS "/zk5", LoadEstimateFileV5},
-                 {ZM_FUZZ_CORPUS "/zk4", LoadEstimateFileV4},
-                 {ZM_FUZZ_CORPUS "/zk3", LoadEstimateFileV3},
-                 {ZM_FUZZ_CORPUS "/zv4", ImportDosEstimateFile}};
+    } kinds[] = {
+        {ZM_FUZZ_CORPUS "/zk7", LoadEstimateFile},     {ZM_TEST_DATA_DIR, LoadEstimateFile},
+        {ZM_FUZZ_CORPUS "/zk6", LoadEstimateFileV6},   {ZM_FUZZ_CORPUS "/zk5", LoadEstimateFileV5},
+        {ZM_FUZZ_CORPUS "/zk4", LoadEstimateFileV4},   {ZM_FUZZ_CORPUS "/zk3", LoadEstimateFileV3},
+        {ZM_FUZZ_CORPUS "/zv4", ImportDosEstimateFile}};
     int opened = 0;
     for (const auto &kind : kinds) {
         for (QDirIterator it(QString::fromUtf8(kind.folder), QDir::Files); it.hasNext();) {

@@ -208,8 +208,9 @@ inline void fill(EstimateRow &row, const RecordLayout &layout, int seed)
         case Enc::TextZ:
             v = cp932::leftBytes(
                 QStringLiteral("工%1ｱ見積書の明細").arg(n).repeated(9),
-                std::min(f.enc == Enc::Text ? f.width : f.width - 1,
-                         table.fields[fieldIndex(table, row.schema().field(layout.column(i)))].size));
+                std::min(
+                    f.enc == Enc::Text ? f.width : f.width - 1,
+                    table.fields[fieldIndex(table, row.schema().field(layout.column(i)))].size));
             break;
         case Enc::Int8Text:
         case Enc::UInt8Text:
