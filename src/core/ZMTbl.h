@@ -337,6 +337,12 @@ public:
     void UpgradeNullFields(const QString &key);
     void UpgradeSubtotalBuKin(const QString &key);
     void UpgradeParentKake(const QString &key);
+    // A price-text line's price, cost, list price and amounts are 0, tax-included ones
+    // included (what typing the line gives, and what the full recalculation keeps): a file
+    // written by an earlier version may hold the figures of the price the line had before its
+    // price became a text. They are set to 0 and the totals of the levels holding such lines,
+    // up to the cover, move by what those lines gave up.
+    void MendPriceTextLines(const QString &key);
 
     // Set links of the item master in use (TblSet).
     void DeleteSetItem(qint32 parentCode);

@@ -5,6 +5,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Table.h"
+#include "platform/sys/FileWrite.h"
 #include "platform/sys/SystemErrors.h"
 #include "platform/text/Cp932.h"
 #include "platform/text/DateFormat.h"
@@ -91,11 +92,13 @@ QString fixedText(const QByteArray &line, int from, int bytes)
         QByteArrayView(line).sliced(from - 1, std::min<qsizetype>(bytes, line.size() - from + 1)));
 }
 
+// The side files are written unbuffered (createFile): a line the disk does not take fails
+// here, with its reason, not unseen when the file is read back or closed.
 void appendLine(QFile &file, const QByteArray &line)
 {
-    if (file.write(line + "\r\n") < 0)
-        throw LineError(QStringLiteral("ﾌｧｲﾙ %1 に書き込めません。%2")
-                            .arg(file.fileName(), syserr::fileText(file)));
+    const QByteArray bytes = line + "\r\n";
+    if (file.write(bytes) != bytes.size())
+        throw LineError(QStringLiteral("ﾌｧｲﾙ ") + filewrite::writeFailure(file.fileName(), file));
 }
 
 // Deletes work.dat when the run ends, however it ends.
@@ -128,7 +131,7 @@ QByteArray readInput(const QString &fileName, const CountsT &counts)
 template<class Failed, class CountsT>
 void createFile(QFile &file, QIODevice::OpenMode mode, const CountsT &counts)
 {
-    if (!file.open(mode | QIODevice::Truncate))
+    if (!file.open(mode | QIODevice::Truncate | QIODevice::Unbuffered))
         throw Failed(QStringLiteral("ﾌｧｲﾙ %1 を作成できません。%2")
                          .arg(file.fileName(), syserr::fileText(file)),
                      0, counts);

@@ -4,8 +4,8 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
+#include "platform/sys/FileWrite.h"
 #include "platform/sys/IoError.h"
-#include "platform/sys/SystemErrors.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -127,7 +127,7 @@ void CommitWithLogs(Transaction &tx, std::initializer_list<LogStream *> logs)
             text += log->target().toUtf8() + '\n';
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
             || file.write(text) != text.size() || !file.flush())
-            throw IoError(note, note + QStringLiteral(" に書き込めません。") + file.errorString());
+            throw IoError(note, filewrite::writeFailure(note, file));
     }
     try {
         reached(CommitStep::NoteWritten);
@@ -200,9 +200,7 @@ LogStream::~LogStream()
 void LogStream::write(QByteArrayView bytes)
 {
     if (file_.write(bytes.data(), bytes.size()) != bytes.size())
-        throw IoError(file_.fileName(),
-                      file_.fileName() + QStringLiteral(" に書き込めません。")
-                          + syserr::fileText(file_));
+        throw IoError(file_.fileName(), filewrite::writeFailure(file_.fileName(), file_));
 }
 
 void LogStream::addItem(DataSet &items, char kind)
@@ -229,9 +227,7 @@ void LogStream::addSetLink(const TFrmDbm::SetLinkRecord &record)
 void LogStream::finish()
 {
     if (!file_.flush())
-        throw IoError(file_.fileName(),
-                      file_.fileName() + QStringLiteral(" に書き込めません。")
-                          + syserr::fileText(file_));
+        throw IoError(file_.fileName(), filewrite::writeFailure(file_.fileName(), file_));
     file_.close();
 }
 
