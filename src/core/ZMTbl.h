@@ -295,8 +295,8 @@ public:
     // its level rows reach is computed again — sub-level totals into their level rows, the
     // prices of ordinary and composite lines (taxMode 3: the price taken back from the
     // tax-included price; any other value: the tax-included price from the price), their
-    // amounts and factor products, price-text lines' figures of a price of 0, formula lines,
-    // tax and subtotal lines — and the level's
+    // amounts and factor products, price-text lines (the figures of a price of 0), formula
+    // lines, tax and subtotal lines — and the level's
     // totals are written into its record (level 0: the cover). compositeOption 1 to 3 first
     // recomputes composite prices from their formulas with value source compositeOption - 1;
     // 0 leaves them. Totals come out exactly as the everyday roll-up (SumLevel) gives them on

@@ -26,7 +26,8 @@ void copyMasterFile(const QString &from, const QString &to)
     QFile::remove(to);
     QFile original(from);
     if (!original.copy(to))
-        throw IoError(to, to + QStringLiteral(" にコピーできません。\r\n") + syserr::fileText(original));
+        throw IoError(
+            to, to + QStringLiteral(" にコピーできません。\r\n") + syserr::fileText(original));
 }
 
 } // namespace

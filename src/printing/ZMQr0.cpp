@@ -1405,10 +1405,10 @@ void TFrmQr0::writePreviewPage()
     PageList.append(QString::number(previewStream_->pos()));
     const QByteArray page = metafile_->finish();
     if (previewStream_->write(page) != page.size())
-        throw LayoutError(previewStream_->fileName(),
-                          QStringLiteral("プレビューファイル ")
-                              + filewrite::writeFailure(previewStream_->fileName(),
-                                                        *previewStream_));
+        throw LayoutError(
+            previewStream_->fileName(),
+            QStringLiteral("プレビューファイル ")
+                + filewrite::writeFailure(previewStream_->fileName(), *previewStream_));
 }
 
 void TFrmQr0::NewPage()

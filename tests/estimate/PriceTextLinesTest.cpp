@@ -1,17 +1,15 @@
 #include "LineFixture.h"
 
-#include "estimate/EstimateCopies.h"
 #include "estimate/Kurikosi.h"
 #include "estimate/MisEdit.h"
 #include "estimate/Saikeisan.h"
 #include "files/ZMio.h"
 #include "platform/ui/DbControls.h"
+#include "support/CaseNames.h"
 #include "support/TextTyping.h"
 #include "tools/ui/pasteopt.h"
-#include "support/CaseNames.h"
 
 #include <QPushButton>
-#include <QRadioButton>
 
 namespace {
 
@@ -54,17 +52,16 @@ protected:
         cover(w, taxMode);
         addLevel(w, 1, 0);
         line(w, 0, 1, "1",
-             {{"fMei", QStringLiteral("内装")}, {"fMSu", QStringLiteral("1")}, {"fGSu", QStringLiteral("1")}, {"fTani", QStringLiteral("式")}});
+             {{"fMei", QStringLiteral("内装")},
+              {"fMSu", QStringLiteral("1")},
+              {"fGSu", QStringLiteral("1")},
+              {"fTani", QStringLiteral("式")}});
         int row = 0;
         if (skirting != Skirting::None) {
-            QVariantMap values {{"fMei", QStringLiteral("巾木")},
-                                {"fMSu", QStringLiteral("2")},
-                                {"fGSu", QStringLiteral("2")},
-                                {"fTani", QStringLiteral("m")},
-                                {"fMTan", QStringLiteral("299.7")},
-                                {"fSouTan", 329.7},
-                                {"fKin", QStringLiteral("599")},
-                                {"fSouKin", 659}};
+            QVariantMap values {{"fMei", QStringLiteral("巾木")},   {"fMSu", QStringLiteral("2")},
+                                {"fGSu", QStringLiteral("2")},      {"fTani", QStringLiteral("m")},
+                                {"fMTan", QStringLiteral("299.7")}, {"fSouTan", 329.7},
+                                {"fKin", QStringLiteral("599")},    {"fSouKin", 659}};
             if (skirting == Skirting::Stale) {
                 values["fGyoKu"] = int(LineKind::PriceText);
                 values["fTanStr"] = QStringLiteral("299.7");
@@ -136,8 +133,7 @@ protected:
 
     static void recalculate(TFrmMis *w)
     {
-        whenShown<TFrSai1>(
-            [](TFrSai1 *dialog) { child<QPushButton>(dialog, "Button1")->click(); });
+        whenShown<TFrSai1>([](TFrSai1 *dialog) { child<QPushButton>(dialog, "Button1")->click(); });
         ASSERT_TRUE(chooseItem(w, "K11"));
     }
 };
@@ -200,9 +196,8 @@ TEST_P(PriceTextRoadsTest, TheLineHasTheFiguresOfAPriceOfZeroAndNoTotalCountsThe
     case Road::CurrentFile: {
         TFrmMis *source = NewEstimate(*FrmDbm);
         estimate(source, c.taxMode, Skirting::Stale);
-        const QString path
-            = saved(source, c.road == Road::EarlierFile ? "巾木.zk6" : "巾木.zk7",
-                    c.road == Road::EarlierFile);
+        const QString path = saved(source, c.road == Road::EarlierFile ? "巾木.zk6" : "巾木.zk7",
+                                   c.road == Road::EarlierFile);
         source->Document().ForgetChanges();
         ASSERT_TRUE(closeWindow(source));
         w = opened(path);
@@ -217,14 +212,12 @@ TEST_P(PriceTextRoadsTest, TheLineHasTheFiguresOfAPriceOfZeroAndNoTotalCountsThe
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    TaxModes, PriceTextRoadsTest,
-    ::testing::ValuesIn([] {
+    TaxModes, PriceTextRoadsTest, ::testing::ValuesIn([] {
         std::vector<RoadCase> cases;
-        for (const auto &[name, road] : {std::pair {"Command", Road::Command},
-                                         std::pair {"Properties", Road::Properties},
-                                         std::pair {"Paste", Road::Paste},
-                                         std::pair {"EarlierFile", Road::EarlierFile},
-                                         std::pair {"CurrentFile", Road::CurrentFile}}) {
+        for (const auto &[name, road] :
+             {std::pair {"Command", Road::Command}, std::pair {"Properties", Road::Properties},
+              std::pair {"Paste", Road::Paste}, std::pair {"EarlierFile", Road::EarlierFile},
+              std::pair {"CurrentFile", Road::CurrentFile}}) {
             for (int mode : {1, 2, 3})
                 cases.push_back({name, road, mode});
         }

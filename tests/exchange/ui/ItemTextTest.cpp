@@ -776,7 +776,8 @@ TEST_F(ItemTextDialogTest, AUtf16FileIsRefusedWhenChosen)
 // for a file, the line import finds none).
 TEST_F(ItemTextDialogTest, ARefusedFileLeavesNoFileNamed)
 {
-    writeFile(QStringLiteral("good.txt"), cp932::fromUnicode(QStringLiteral("1001\t鉄筋\t100\r\n")));
+    writeFile(QStringLiteral("good.txt"),
+              cp932::fromUnicode(QStringLiteral("1001\t鉄筋\t100\r\n")));
     writeFile(QStringLiteral("empty.txt"), {});
     QStringEncoder wide(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
     writeFile(QStringLiteral("wide.txt"), wide.encode(QStringLiteral("1001\t鉄筋\t100\r\n")));
@@ -787,11 +788,13 @@ TEST_F(ItemTextDialogTest, ARefusedFileLeavesNoFileNamed)
         std::function<void(QDialog *)> fill; // what 入力 asks before it reads the file
         const char *asks;
     } cases[] = {
-        {"ItemTextImport", [] { return std::make_unique<TFrmHLd>(); }, "Button3",
-         [](QDialog *) {}, "\r\n入力ファイルを選択してください"},
+        {"ItemTextImport", [] { return std::make_unique<TFrmHLd>(); }, "Button3", [](QDialog *) {},
+         "\r\n入力ファイルを選択してください"},
         {"LineImport", [] { return std::make_unique<TFrInpMei>(QString(), 0); }, "BtFile1",
          [](QDialog *dialog) {
-             testsupport::child<QTableWidget>(dialog, "InGrd1")->item(0, 1)->setText(QStringLiteral("1"));
+             testsupport::child<QTableWidget>(dialog, "InGrd1")
+                 ->item(0, 1)
+                 ->setText(QStringLiteral("1"));
              testsupport::child<QLineEdit>(dialog, "EdHinCD")->setText(QStringLiteral("2001"));
              testsupport::child<QLineEdit>(dialog, "EdHsyCD")->setText(QStringLiteral("100"));
          },
@@ -803,12 +806,14 @@ TEST_F(ItemTextDialogTest, ARefusedFileLeavesNoFileNamed)
             const std::unique_ptr<QDialog> dialog = c.make();
             auto *label = testsupport::child<QLabel>(dialog.get(), "LFName");
             auto *lines = testsupport::child<QListWidget>(dialog.get(), "ListBox1");
-            dialogs.fileAnswers = {ui::ScriptedDialogs::FileAnswer {out + QStringLiteral("good.txt")}};
+            dialogs.fileAnswers
+                = {ui::ScriptedDialogs::FileAnswer {out + QStringLiteral("good.txt")}};
             click(dialog.get(), c.choose);
             ASSERT_EQ(label->text(), out + QStringLiteral("good.txt"));
             ASSERT_EQ(lines->count(), 1);
             dialogs.boxes.clear();
-            dialogs.fileAnswers = {ui::ScriptedDialogs::FileAnswer {out + QString::fromLatin1(refused)}};
+            dialogs.fileAnswers
+                = {ui::ScriptedDialogs::FileAnswer {out + QString::fromLatin1(refused)}};
             click(dialog.get(), c.choose);
             ASSERT_EQ(dialogs.boxes.size(), 1);
             EXPECT_EQ(label->text(), QString());
