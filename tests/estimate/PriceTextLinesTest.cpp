@@ -20,6 +20,7 @@ namespace {
 enum class Road {
     Command, // 単価・原価処理 > 単価文字 on its price, then the line left
     Properties, // 明細ﾌﾟﾛﾊﾟﾃｨ of a price-text line an earlier version left: a text typed
+    Calculator, // 単価・原価処理 > 雑材率１ on the price of a price-text line: its text
     Paste, // a price-text line an earlier version left in another estimate, copied and pasted
     EarlierFile, // a .zk6 holding such a line, opened
     CurrentFile, // a .zk7 holding such a line, opened
@@ -42,7 +43,7 @@ protected:
         setCover(w, "fKinHa", 1);
     }
 
-    enum class Skirting { None, Priced, Stale };
+    enum class Skirting { None, Priced, Text, Stale };
 
     // The estimate summed as the everyday roll-up sums it: the 巾木 line (none, priced, or as
     // 単価文字 left it before: price and amount 0, its tax-included price and amount kept),
@@ -62,11 +63,15 @@ protected:
                                 {"fGSu", QStringLiteral("2")},      {"fTani", QStringLiteral("m")},
                                 {"fMTan", QStringLiteral("299.7")}, {"fSouTan", 329.7},
                                 {"fKin", QStringLiteral("599")},    {"fSouKin", 659}};
-            if (skirting == Skirting::Stale) {
+            if (skirting == Skirting::Text || skirting == Skirting::Stale) {
                 values["fGyoKu"] = int(LineKind::PriceText);
                 values["fTanStr"] = QStringLiteral("299.7");
                 values["fMTan"] = QStringLiteral("0");
                 values["fKin"] = QStringLiteral("0");
+            }
+            if (skirting == Skirting::Text) {
+                values["fSouTan"] = 0;
+                values["fSouKin"] = 0;
             }
             line(w, 1, ++row, "3004", values);
         }
@@ -77,7 +82,9 @@ protected:
                   {"fMTan", QStringLiteral("100")},
                   {"fSouTan", 110},
                   {"fKin", QStringLiteral("100")},
-                  {"fSouKin", 110}});
+                  {"fSouKin", 110},
+                  {"fZai", 100},
+                  {"fRitsu1", 10}});
         dbm->SumLevel(w->Key(), 1);
     }
 
@@ -175,6 +182,17 @@ TEST_P(PriceTextRoadsTest, TheLineHasTheFiguresOfAPriceOfZeroAndNoTotalCountsThe
         w->Document().TblMei.Post();
         break;
     }
+    case Road::Calculator: {
+        w = NewEstimate(*FrmDbm);
+        estimate(w, c.taxMode, Skirting::Text);
+        showLines(w, 1);
+        w->Document().TblMei.FindKey({w->Key(), 1, 1});
+        w->LineGrid()->SetSelectedField(QStringLiteral("fMTan"));
+        ASSERT_TRUE(chooseItem(w, "MnZai1")); // 10 % of the other line's material 100
+        EXPECT_EQ(w->Document().TblMei.FieldByName("fTanStr").AsString(), QStringLiteral("10"));
+        w->Document().TblMei.Post();
+        break;
+    }
     case Road::Paste: {
         TFrmMis *source = NewEstimate(*FrmDbm);
         estimate(source, c.taxMode, Skirting::Stale, false);
@@ -216,7 +234,8 @@ INSTANTIATE_TEST_SUITE_P(
         std::vector<RoadCase> cases;
         for (const auto &[name, road] :
              {std::pair {"Command", Road::Command}, std::pair {"Properties", Road::Properties},
-              std::pair {"Paste", Road::Paste}, std::pair {"EarlierFile", Road::EarlierFile},
+              std::pair {"Calculator", Road::Calculator}, std::pair {"Paste", Road::Paste},
+              std::pair {"EarlierFile", Road::EarlierFile},
               std::pair {"CurrentFile", Road::CurrentFile}}) {
             for (int mode : {1, 2, 3})
                 cases.push_back({name, road, mode});
