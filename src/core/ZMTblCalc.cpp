@@ -669,26 +669,38 @@ void TFrmDbm::MendPriceTextLines(const QString &key)
     const EngineSettings settings = readSettings();
     const LineFields &f = fieldsOf(TblMei);
     TblKbn.SetRange({key}, {key});
-    for (int level : levels) {
-        bool mended = false;
-        for (const LineValues &line : readLines(key, level)) {
-            if (line.kind != int(LineKind::PriceText) || !isItemOrSpecialCode(line.code))
-                continue;
-            const LineFigures before = figuresOf(line);
-            LineFigures after = before;
-            FullRecalc::priceTextFigures(after, line, cover, settings);
-            if (after == before)
-                continue;
-            findLine(TblMei, key, level, line.row);
-            TblMei.Edit();
-            writeFigures(f, before, after, false);
-            postIfModified(TblMei);
-            mended = true;
+    try {
+        for (int level : levels) {
+            // Every figure first, then the writes: a line the engine cannot read writes nothing.
+            struct Mended {
+                int row;
+                LineFigures before, after;
+            };
+            std::vector<Mended> mended;
+            for (const LineValues &line : readLines(key, level)) {
+                if (line.kind != int(LineKind::PriceText) || !isItemOrSpecialCode(line.code))
+                    continue;
+                const LineFigures before = figuresOf(line);
+                LineFigures after = before;
+                FullRecalc::priceTextFigures(after, line, cover, settings);
+                if (after != before)
+                    mended.push_back({line.row, before, after});
+            }
+            for (const Mended &m : mended) {
+                findLine(TblMei, key, level, m.row);
+                TblMei.Edit();
+                writeFigures(f, m.before, m.after, false);
+                postIfModified(TblMei);
+            }
+            // The sum lines leave price-text lines out already; the level's totals and those
+            // above it move by what the lines gave up.
+            if (!mended.empty())
+                sumLevel(key, level, cover);
         }
-        // The sum lines leave price-text lines out already; the level's totals and those
-        // above it move by what the lines gave up.
-        if (mended)
-            sumLevel(key, level, cover);
+    } catch (const NumberError &) {
+        // An estimate whose figures the engine cannot read keeps them as read: the opening
+        // goes on, and the operation's writes are rolled back.
+        return;
     }
     op.commit();
 }

@@ -32,6 +32,11 @@ struct RoadCase {
     int taxMode;
 };
 
+void PrintTo(const RoadCase &c, std::ostream *os)
+{
+    *os << c.name << " in tax mode " << c.taxMode;
+}
+
 class PriceTextRoadsTest : public LineFixture, public ::testing::WithParamInterface<RoadCase> {
 protected:
     void cover(TFrmMis *w, int taxMode)
