@@ -50,11 +50,13 @@ protected:
 
     enum class Skirting { None, Priced, Text, Stale };
 
-    // The estimate summed as the everyday roll-up sums it: the 巾木 line (none, priced, or as
+    // A new estimate summed as the everyday roll-up sums it, shown on level 1's first line: the
+    // 巾木 line (none, priced, or as
     // 単価文字 left it before: price and amount 0, its tax-included price and amount kept),
     // then the other line.
-    void estimate(TFrmMis *w, int taxMode, Skirting skirting, bool other = true)
+    TFrmMis *estimate(int taxMode, Skirting skirting, bool other = true)
     {
+        TFrmMis *w = NewEstimate(*FrmDbm);
         cover(w, taxMode);
         addLevel(w, 1, 0);
         line(w, 0, 1, "1",
@@ -91,6 +93,9 @@ protected:
                   {"fZai", 100},
                   {"fRitsu1", 10}});
         dbm->SumLevel(w->Key(), 1);
+        showLines(w, 1);
+        w->Document().TblMei.FindKey({w->Key(), 1, 1});
+        return w;
     }
 
     QString saved(TFrmMis *w, const char *name, bool earlier)
@@ -156,20 +161,14 @@ TEST_P(PriceTextRoadsTest, TheLineHasTheFiguresOfAPriceOfZeroAndNoTotalCountsThe
     TFrmMis *w = nullptr;
     switch (c.road) {
     case Road::Command: {
-        w = NewEstimate(*FrmDbm);
-        estimate(w, c.taxMode, Skirting::Priced);
-        showLines(w, 1);
-        w->Document().TblMei.FindKey({w->Key(), 1, 1});
+        w = estimate(c.taxMode, Skirting::Priced);
         w->LineGrid()->SetSelectedField(QStringLiteral("fMTan"));
         ASSERT_TRUE(chooseItem(w, "MnTMoji"));
         w->Document().TblMei.Post();
         break;
     }
     case Road::Properties: {
-        w = NewEstimate(*FrmDbm);
-        estimate(w, c.taxMode, Skirting::Stale);
-        showLines(w, 1);
-        w->Document().TblMei.FindKey({w->Key(), 1, 1});
+        w = estimate(c.taxMode, Skirting::Stale);
         whenShown<TFrMeiEd1>([](TFrMeiEd1 *dialog) {
             QApplication::setActiveWindow(dialog); // as on the screen, where a click gives focus
             ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
@@ -188,10 +187,7 @@ TEST_P(PriceTextRoadsTest, TheLineHasTheFiguresOfAPriceOfZeroAndNoTotalCountsThe
         break;
     }
     case Road::Calculator: {
-        w = NewEstimate(*FrmDbm);
-        estimate(w, c.taxMode, Skirting::Text);
-        showLines(w, 1);
-        w->Document().TblMei.FindKey({w->Key(), 1, 1});
+        w = estimate(c.taxMode, Skirting::Text);
         w->LineGrid()->SetSelectedField(QStringLiteral("fMTan"));
         ASSERT_TRUE(chooseItem(w, "MnZai1")); // 10 % of the other line's material 100
         EXPECT_EQ(w->Document().TblMei.FieldByName("fTanStr").AsString(), QStringLiteral("10"));
@@ -199,17 +195,11 @@ TEST_P(PriceTextRoadsTest, TheLineHasTheFiguresOfAPriceOfZeroAndNoTotalCountsThe
         break;
     }
     case Road::Paste: {
-        TFrmMis *source = NewEstimate(*FrmDbm);
-        estimate(source, c.taxMode, Skirting::Stale, false);
-        showLines(source, 1);
-        source->Document().TblMei.FindKey({source->Key(), 1, 1});
+        TFrmMis *source = estimate(c.taxMode, Skirting::Stale, false);
         ASSERT_TRUE(choosePopUpItem(source, "Copy2"));
         source->Document().ForgetChanges();
         ASSERT_TRUE(closeWindow(source));
-        w = NewEstimate(*FrmDbm);
-        estimate(w, c.taxMode, Skirting::None);
-        showLines(w, 1);
-        w->Document().TblMei.FindKey({w->Key(), 1, 1});
+        w = estimate(c.taxMode, Skirting::None);
         // After the last line.
         whenShown<TFrmPst>([](TFrmPst *prompt) { child<QPushButton>(prompt, "Button1")->click(); });
         ASSERT_TRUE(choosePopUpItem(w, "Paste2"));
@@ -217,8 +207,7 @@ TEST_P(PriceTextRoadsTest, TheLineHasTheFiguresOfAPriceOfZeroAndNoTotalCountsThe
     }
     case Road::EarlierFile:
     case Road::CurrentFile: {
-        TFrmMis *source = NewEstimate(*FrmDbm);
-        estimate(source, c.taxMode, Skirting::Stale);
+        TFrmMis *source = estimate(c.taxMode, Skirting::Stale);
         const QString path = saved(source, c.road == Road::EarlierFile ? "巾木.zk6" : "巾木.zk7",
                                    c.road == Road::EarlierFile);
         source->Document().ForgetChanges();
@@ -258,8 +247,7 @@ class PriceTextCarryOverTest : public PriceTextRoadsTest { };
 TEST_P(PriceTextCarryOverTest, ThePreviousBalanceLeavesThePriceTextOut)
 {
     const int taxMode = GetParam().taxMode;
-    TFrmMis *bill = NewEstimate(*FrmDbm);
-    estimate(bill, taxMode, Skirting::Stale);
+    TFrmMis *bill = estimate(taxMode, Skirting::Stale);
     setCover(bill, "fPHyo", QStringLiteral("2"));
     const QString path = saved(bill, "請求.zk7", false);
     bill->Document().ForgetChanges();
