@@ -96,8 +96,7 @@ QString fixedText(const QByteArray &line, int from, int bytes)
 // here, with its reason, not unseen when the file is read back or closed.
 void appendLine(QFile &file, const QByteArray &line)
 {
-    const QByteArray bytes = line + "\r\n";
-    if (file.write(bytes) != bytes.size())
+    if (!filewrite::writeWhole(file, line + "\r\n"))
         throw LineError(QStringLiteral("ﾌｧｲﾙ ") + filewrite::writeFailure(file.fileName(), file));
 }
 

@@ -126,7 +126,7 @@ void CommitWithLogs(Transaction &tx, std::initializer_list<LogStream *> logs)
         for (const LogStream *log : logs)
             text += log->target().toUtf8() + '\n';
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-            || file.write(text) != text.size() || !file.flush())
+            || !filewrite::writeWhole(file, text) || !filewrite::flushWhole(file))
             throw IoError(note, filewrite::writeFailure(note, file));
     }
     try {
@@ -199,7 +199,7 @@ LogStream::~LogStream()
 
 void LogStream::write(QByteArrayView bytes)
 {
-    if (file_.write(bytes.data(), bytes.size()) != bytes.size())
+    if (!filewrite::writeWhole(file_, bytes))
         throw IoError(file_.fileName(), filewrite::writeFailure(file_.fileName(), file_));
 }
 
@@ -226,7 +226,7 @@ void LogStream::addSetLink(const TFrmDbm::SetLinkRecord &record)
 
 void LogStream::finish()
 {
-    if (!file_.flush())
+    if (!filewrite::flushWhole(file_))
         throw IoError(file_.fileName(), filewrite::writeFailure(file_.fileName(), file_));
     file_.close();
 }

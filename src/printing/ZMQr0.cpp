@@ -1404,7 +1404,7 @@ void TFrmQr0::writePreviewPage()
 {
     PageList.append(QString::number(previewStream_->pos()));
     const QByteArray page = metafile_->finish();
-    if (previewStream_->write(page) != page.size())
+    if (!filewrite::writeWhole(*previewStream_, page))
         throw LayoutError(
             previewStream_->fileName(),
             QStringLiteral("プレビューファイル ")

@@ -462,8 +462,7 @@ void TFrmExp::sendMail(bool attachment, const std::function<QString()> &write,
                 throw std::runtime_error(QStringLiteral("一時ﾌｧｲﾙを作成できません: %1")
                                              .arg(syserr::fileText(temporary))
                                              .toStdString());
-            const QByteArray bytes = text();
-            if (temporary.write(bytes) != bytes.size() || !temporary.flush())
+            if (!filewrite::writeWhole(temporary, text()) || !filewrite::flushWhole(temporary))
                 throw std::runtime_error(
                     filewrite::writeFailure(temporary.fileName(), temporary).toStdString());
             temporary.seek(0);

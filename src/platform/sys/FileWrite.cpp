@@ -540,6 +540,22 @@ QString writeFailure(const QString &fileName, const QFileDevice &file)
     return fileName + QStringLiteral(" に書き込めません。\r\n") + syserr::fileText(file);
 }
 
+bool writeWhole(QFileDevice &file, QByteArrayView bytes)
+{
+    while (!bytes.isEmpty()) {
+        const qint64 written = file.write(bytes.data(), bytes.size());
+        if (written <= 0)
+            return false;
+        bytes = bytes.sliced(written);
+    }
+    return true;
+}
+
+bool flushWhole(QFileDevice &file)
+{
+    return file.flush() || file.flush();
+}
+
 QString writeFailure(const QString &fileName, int errorNumber)
 {
     QString text = fileName + QStringLiteral(" に書き込めません。\r\n") + reasonOf(errorNumber);

@@ -94,6 +94,11 @@ QString diskFull(); // "ディスクの空き容量が足りません。", the t
 // Qt file (a copy's source, a QSaveFile) whose error names it.
 QString writeFailure(const QString &fileName, int errorNumber);
 QString writeFailure(const QString &fileName, const QFileDevice &file);
+// Writes every byte to a Qt file, or flushes every byte it holds, or fails with the file's
+// error naming the system's reason: Qt names none for a write cut short (the last blocks of a
+// full disk), so what is left is written once more, and that write fails with it.
+bool writeWhole(QFileDevice &file, QByteArrayView bytes);
+bool flushWhole(QFileDevice &file);
 // The freedesktop trash that a file of this path would go to (its "files" folder), on the
 // file's own disk; empty when there is none.
 QString trashFilesFolderFor(const QString &path);
