@@ -91,7 +91,7 @@ QString diskFull(); // "ディスクの空き容量が足りません。", the t
 // The box text of a file that could not be written: the file's name and the reason; on a
 // full disk whose trash holds files, that emptying the trash frees space. Every write of the
 // program that fails tells it so, whatever wrote the file: the system's error number, or the
-// Qt file (a copy's source, a QSaveFile) whose error names it.
+// Qt file whose error names it.
 QString writeFailure(const QString &fileName, int errorNumber);
 QString writeFailure(const QString &fileName, const QFileDevice &file);
 // Writes every byte to a Qt file, or flushes every byte it holds, or fails with the file's
