@@ -266,8 +266,10 @@ public:
     // fTeiKin and fGen likewise (fGen on the quantity GSyori names), each taken to whole units
     // by the amount rounding, divided by 100 under the percent rule for a unit "%" or "％",
     // and split into the cost columns. A level row takes its prices and carried totals from
-    // its level's record, exactly as the roll-up writes them. A line without a code, or a
-    // level row whose level has no record, is left alone. The caller posts.
+    // its level's record, exactly as the roll-up writes them; a price-text line (its price
+    // and amount shown as texts) the figures of a price, cost and list price of 0. A line
+    // without a code, or a level row whose level has no record, is left alone. The caller
+    // posts.
     void CalcLineAmounts(const QString &key, DataSet &line);
     // What CalcLineAmounts reads of the estimate's cover and of the settings, read once for a
     // run over many lines that changes neither; null when the key has no cover row.
@@ -293,7 +295,8 @@ public:
     // its level rows reach is computed again — sub-level totals into their level rows, the
     // prices of ordinary and composite lines (taxMode 3: the price taken back from the
     // tax-included price; any other value: the tax-included price from the price), their
-    // amounts and factor products, formula lines, tax and subtotal lines — and the level's
+    // amounts and factor products, price-text lines (the figures of a price of 0), formula
+    // lines, tax and subtotal lines — and the level's
     // totals are written into its record (level 0: the cover). compositeOption 1 to 3 first
     // recomputes composite prices from their formulas with value source compositeOption - 1;
     // 0 leaves them. Totals come out exactly as the everyday roll-up (SumLevel) gives them on
@@ -337,6 +340,12 @@ public:
     void UpgradeNullFields(const QString &key);
     void UpgradeSubtotalBuKin(const QString &key);
     void UpgradeParentKake(const QString &key);
+    // A price-text line's price, cost, list price and amounts are 0, tax-included ones
+    // included (what typing the line gives, and what the full recalculation keeps): a file
+    // written by an earlier version may hold the figures of the price the line had before its
+    // price became a text. They are set to 0 and the totals of the levels holding such lines,
+    // up to the cover, move by what those lines gave up.
+    void MendPriceTextLines(const QString &key);
 
     // Set links of the item master in use (TblSet).
     void DeleteSetItem(qint32 parentCode);

@@ -6,6 +6,7 @@
 #include "core/myLib50.h"
 
 #include <map>
+#include <set>
 
 using namespace engine;
 
@@ -265,6 +266,20 @@ struct TFrmDbm::FullRecalc {
             v.souTan = ApplyRate(cover.taxRounding, settings.tanSyo, cover.taxRate, v.mTan);
     }
 
+    // A price-text line shows texts (fTanStr, fKinStr) where other lines show their price and
+    // amount: as figures its price, cost and list price are 0, and every amount follows from
+    // those, the tax-included ones included, so that no total counts what the line does not
+    // show.
+    static void priceTextFigures(LineFigures &v, const LineValues &l, const CoverRules &cover,
+                                 const EngineSettings &settings)
+    {
+        v.mTan = Fixed();
+        v.mGen = Fixed();
+        v.teiTan = Fixed();
+        v.souTan = Fixed();
+        itemAmounts(v, l, cover, settings);
+    }
+
     // Tax mode 3 takes the price back from the tax-included price; any other derives the
     // tax-included price from the price.
     static void pricesForTaxMode(LineFigures &v, int taxMode, const CoverRules &cover,
@@ -326,6 +341,8 @@ void TFrmDbm::calcLineAmounts(const QString &key, DataSet &line, const LineAmoun
             return;
         FullRecalc::levelRowFigures(after, l, readTotals(slotFields(*levels, LevelTotalFields)),
                                     cover, settings);
+    } else if (l.kind == int(LineKind::PriceText)) {
+        FullRecalc::priceTextFigures(after, l, cover, settings);
     } else {
         FullRecalc::itemAmounts(after, l, cover, settings);
     }
@@ -592,6 +609,8 @@ void TFrmDbm::recalcLineFully(FullRecalc &run, int level, LineValues &line)
             FullRecalc::pricesForTaxMode(after, run.taxMode, run.cover, run.settings);
         FullRecalc::itemAmounts(after, line, run.cover, run.settings, run.pasted);
         FullRecalc::factorProducts(after, line);
+    } else if (line.kind == int(LineKind::PriceText)) {
+        FullRecalc::priceTextFigures(after, line, run.cover, run.settings);
     }
     if (after == before && !line.souTanNull && !line.souKinNull)
         return;
@@ -617,4 +636,71 @@ void TFrmDbm::recalcPastedLines(const QString &key, int level, int firstRow, int
             recalcLineFully(run, level, line);
     }
     run.writePending(*this);
+}
+
+// ---- Price-text lines of a file ------------------------------------------------------------
+
+void TFrmDbm::MendPriceTextLines(const QString &key)
+{
+    EngineOp op(engineDepth_, &TblMei);
+    TableUse ken(TblKen, op.outermost(), false);
+    TableUse mei(TblMei, op.outermost());
+    TableUse rows(levelRows(), op.outermost(), true, std::nullopt);
+    TableUse sums(TblMei4, op.outermost(), true, QStringLiteral("MeiIX4"));
+    TableUse kbn(TblKbn, op.outermost());
+    CoverRules cover;
+    if (!readCover(key, cover))
+        return;
+    // The levels that hold price-text lines, found by their kinds alone: most files have none.
+    std::set<int> levels;
+    {
+        const std::unique_ptr<Table> lines = tableLike(TblMei);
+        lines->Open();
+        const Field &level = lines->FieldByName(QStringLiteral("fKouNo"));
+        const Field &kind = lines->FieldByName(QStringLiteral("fGyoKu"));
+        Table::RowWalk walk(*lines, {key}, {&level, &kind});
+        while (walk.next()) {
+            if (kind.AsInteger() == int(LineKind::PriceText))
+                levels.insert(level.AsInteger());
+        }
+    }
+    if (levels.empty())
+        return;
+    const EngineSettings settings = readSettings();
+    const LineFields &f = fieldsOf(TblMei);
+    TblKbn.SetRange({key}, {key});
+    try {
+        for (int level : levels) {
+            // Every figure first, then the writes: a line the engine cannot read writes nothing.
+            struct Mended {
+                int row;
+                LineFigures before, after;
+            };
+            std::vector<Mended> mended;
+            for (const LineValues &line : readLines(key, level)) {
+                if (line.kind != int(LineKind::PriceText) || !isItemOrSpecialCode(line.code))
+                    continue;
+                const LineFigures before = figuresOf(line);
+                LineFigures after = before;
+                FullRecalc::priceTextFigures(after, line, cover, settings);
+                if (after != before)
+                    mended.push_back({line.row, before, after});
+            }
+            for (const Mended &m : mended) {
+                findLine(TblMei, key, level, m.row);
+                TblMei.Edit();
+                writeFigures(f, m.before, m.after, false);
+                postIfModified(TblMei);
+            }
+            // The sum lines leave price-text lines out already; the level's totals and those
+            // above it move by what the lines gave up.
+            if (!mended.empty())
+                sumLevel(key, level, cover);
+        }
+    } catch (const NumberError &) {
+        // An estimate whose figures the engine cannot read keeps them as read: the opening
+        // goes on, and the operation's writes are rolled back.
+        return;
+    }
+    op.commit();
 }

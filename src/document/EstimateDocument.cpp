@@ -772,6 +772,7 @@ void EstimateDocument::repairAfterLoading(int version)
     }
     if (version < 703)
         dbm_.UpgradeParentKake(key_);
+    dbm_.MendPriceTextLines(key_);
     dbm_.ClearFlagsByAncestors(key_);
 }
 

@@ -3,6 +3,7 @@
 #include "core/FieldNumbers.h"
 #include "core/LineEntry.h"
 #include "core/myLib50.h"
+#include "document/LineRules.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 
@@ -13,6 +14,8 @@ Fixed TaxIncludedPrice(LineKind kind, const LineTax &tax, Fixed price)
 {
     if (kind == LineKind::Payment)
         return price;
+    if (kind == LineKind::PriceText)
+        return Fixed();
     return ApplyRate(tax.rounding, tax.digits, tax.rate, price);
 }
 
@@ -21,6 +24,25 @@ void PutLinePrice(DataSet &line, const LineTax &tax, Fixed price)
     const auto kind = LineKind(engine::intOf(line.FieldByName("fGyoKu")));
     engine::put(line.FieldByName("fSouTan"), TaxIncludedPrice(kind, tax, price));
     engine::put(line.FieldByName("fMTan"), price);
+}
+
+bool PutLineFigure(DataSet &line, Field &cell, const LineTax &tax, Fixed value)
+{
+    const bool price = cell.FieldName() == QLatin1StringView("fMTan");
+    if (engine::intOf(line.FieldByName("fGyoKu")) == int(LineKind::PriceText)
+        && (price || cell.FieldName() == QLatin1StringView("fMGen")
+            || cell.FieldName() == QLatin1StringView("fTeiTan")
+            || cell.FieldName() == QLatin1StringView("fKin"))) {
+        const QString text = value.toString();
+        if (!PriceTextFits(text))
+            return false;
+        PutPriceText(line, price, text);
+    } else if (price) {
+        PutLinePrice(line, tax, value);
+    } else {
+        engine::put(cell, value);
+    }
+    return true;
 }
 
 PricesOfTaxIncluded PricesFromTaxIncluded(LineKind kind, const LineTax &tax, int souTanDigits,

@@ -4,6 +4,7 @@
 #include "core/LineVocabulary.h"
 
 class DataSet;
+class Field;
 
 // The prices of a line that follow from one another, by the cover's tax settings: the tax
 // rounding (fZHasu, a RoundingKind), the tax rate (fZRitsu, whole percent) and the decimals
@@ -15,13 +16,21 @@ struct LineTax {
     int digits = 1;
 };
 
-// The tax-included price fSouTan of a typed unit price fMTan.
+// The tax-included price fSouTan of a typed unit price fMTan. A price-text line carries no
+// price: its tax-included price is 0.
 Fixed TaxIncludedPrice(LineKind kind, const LineTax &tax, Fixed price);
 
 // A unit price put into the line (its fGyoKu the kind) as typing it gives it: first the
 // tax-included price fSouTan that follows from it, then fMTan itself, whose handlers may
 // compute the amounts from both.
 void PutLinePrice(DataSet &line, const LineTax &tax, Fixed price);
+
+// A figure a command computes for the line's cell, put as typing it there puts it: into the
+// price, cost, list price or amount of a price-text line as the price text its plain decimal
+// text makes (PutPriceText; false, and nothing changed, when that text is too long), into
+// the price of another line with its tax-included price (PutLinePrice), into any other cell
+// as it is.
+bool PutLineFigure(DataSet &line, Field &cell, const LineTax &tax, Fixed value);
 
 // A typed tax-included price: the figure kept in fSouTan (half up to `souTanDigits`
 // decimals) and the unit price fMTan inside it.

@@ -40,6 +40,7 @@ bool PriceTextFits(const QString &text)
 void PutPriceText(DataSet &line, bool unitPrice, const QString &text)
 {
     line.FieldByName(unitPrice ? "fTanStr" : "fKinStr").SetAsString(text);
+    engine::put(line.FieldByName("fSouTan"), Fixed());
     for (const char *name : {"fMTan", "fMGen", "fTeiTan"})
         line.FieldByName(name).SetAsString(QStringLiteral("0"));
 }

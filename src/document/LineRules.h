@@ -19,6 +19,7 @@ void CompleteLineForStore(DataSet &line, const QString &key, int level);
 void TakeNumberedFactor(DataSet &line);
 
 // A price-text line shows a text in place of its unit price (fTanStr) or amount (fKinStr);
-// its prices are 0. The text holds no more than the column's 12 bytes.
+// its prices are 0, its tax-included price too, and its amounts follow from them. The text
+// holds no more than the column's 12 bytes.
 bool PriceTextFits(const QString &text);
 void PutPriceText(DataSet &line, bool unitPrice, const QString &text);

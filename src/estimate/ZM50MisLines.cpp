@@ -177,6 +177,19 @@ void TFrmMis::refuseEntry(const QString &text, bool error, bool pending)
     abortSilently();
 }
 
+void TFrmMis::refusePriceText()
+{
+    ui::alert(ui::Beep::Information, QStringLiteral("\r\n漢字６文字以内で入力してください"),
+              ui::BoxKind::Warning, ui::Buttons::Ok, this);
+    abortSilently();
+}
+
+void TFrmMis::putCommandFigure(Field &cell, Fixed value)
+{
+    if (!PutLineFigure(TblMei, cell, document_->CoverTax(), value))
+        refusePriceText();
+}
+
 // ---- Entry allowed -------------------------------------------------------------------------
 
 bool TFrmMis::EntryAllowed(const Field &field)
@@ -458,11 +471,8 @@ void TFrmMis::TblMeifMTanSetText(Field &field, const QString &text)
     pendingErrorColumn_ = 999;
     const bool unitPrice = field.FieldName().compare(u"fMTan", Qt::CaseInsensitive) == 0;
     if (lineKind() == int(LineKind::PriceText)) {
-        if (!PriceTextFits(text)) {
-            ui::alert(ui::Beep::Information, QStringLiteral("\r\n漢字６文字以内で入力してください"),
-                      ui::BoxKind::Warning, ui::Buttons::Ok, this);
-            abortSilently();
-        }
+        if (!PriceTextFits(text))
+            refusePriceText();
         PutPriceText(TblMei, unitPrice, text);
         return;
     }

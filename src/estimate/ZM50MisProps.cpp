@@ -52,9 +52,5 @@ void TFrmMis::MnSelFukuClick()
         return;
     if (TblMei.State() == DataSetState::Browse)
         TblMei.Edit();
-    const Fixed value = Fixed::fromDouble(dialog.Value());
-    if (cell->FieldName() == QLatin1StringView("fMTan"))
-        PutLinePrice(TblMei, document_->CoverTax(), value);
-    else
-        engine::put(*cell, value);
+    putCommandFigure(*cell, Fixed::fromDouble(dialog.Value()));
 }

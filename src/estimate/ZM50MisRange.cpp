@@ -57,11 +57,7 @@ void TFrmMis::MnZai1Click(int rate)
     // the tax-included price that typing it gives.
     const int rounding = TblKen.FieldByName("fHasu").AsInteger();
     editRangeLine(TblMei);
-    const Fixed value = sum.Rounded(rounding, TanSyo);
-    if (price)
-        PutLinePrice(TblMei, document_->CoverTax(), value);
-    else
-        put(*cell, value);
+    putCommandFigure(*cell, sum.Rounded(rounding, TanSyo));
 }
 
 void TFrmMis::MnTanClick()
@@ -77,20 +73,23 @@ void TFrmMis::MnTMojiClick()
 {
     using namespace engine;
     QAction *item = Item("MnTMoji");
-    // The check as it was when the sub-menu opened; the trigger has moved it already.
-    const bool wasOn = !item->isChecked();
+    // The line's own kind says which way the switch goes (the check may be that of another
+    // line when the main window's button runs the command).
+    const bool wasOn = intOf(TblMei.FieldByName("fGyoKu")) == int(LineKind::PriceText);
     editRangeLine(TblMei);
     Field &price = TblMei.FieldByName("fMTan");
     if (!wasOn) {
         item->setChecked(true);
         TblMei.FieldByName("fGyoKu").SetAsInteger(int(LineKind::PriceText));
         // The price column's own entry: the text goes where a price text is kept and the
-        // numeric price and the amounts drop out of the totals.
+        // numeric price, the tax-included price and the amounts drop out of the totals.
         const QString text = price.AsString();
         price.SetText(text.trimmed() == QStringLiteral("0") ? QString() : text);
         return;
     }
     item->setChecked(false);
+    // An ordinary line again before its prices go in, which then follow as on any such line.
+    TblMei.FieldByName("fGyoKu").SetAsInteger(int(LineKind::Normal));
     const Field &master = TblMei.FieldByName("fMasTan");
     // The rated master price, with the tax-included price of that price (not of the master's).
     Fixed value;
@@ -102,7 +101,6 @@ void TFrmMis::MnTMojiClick()
     PutLinePrice(TblMei, document_->CoverTax(), value);
     const Field &masterCost = TblMei.FieldByName("fMasGen");
     put(TblMei.FieldByName("fMGen"), realNum(masterCost));
-    TblMei.FieldByName("fGyoKu").SetAsInteger(int(LineKind::Normal));
 }
 
 void TFrmMis::SpecialLineClick(SpecialLineCode code)

@@ -221,11 +221,7 @@ void TFrmMis::PutCalcResult(double result)
         return;
     if (TblMei.State() == DataSetState::Browse)
         TblMei.Edit();
-    const Fixed value = Fixed::fromDouble(result);
-    if (cell->FieldName() == QLatin1StringView("fMTan"))
-        PutLinePrice(TblMei, document_->CoverTax(), value);
-    else
-        engine::put(*cell, value);
+    putCommandFigure(*cell, Fixed::fromDouble(result));
 }
 
 void TFrmMis::MnHaniPClick()

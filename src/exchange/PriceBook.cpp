@@ -95,11 +95,12 @@ QString fixedText(const QByteArray &line, int from, int bytes)
         QByteArrayView(line).sliced(from - 1, std::min<qsizetype>(bytes, line.size() - from + 1)));
 }
 
+// The side files are written unbuffered (createFile): a line the disk does not take fails
+// here, with its reason, not unseen when the file is read back or closed.
 void appendLine(QFile &file, const QByteArray &line)
 {
-    if (file.write(line + "\r\n") < 0)
-        throw LineError(QStringLiteral("ﾌｧｲﾙ %1 に書き込めません。%2")
-                            .arg(file.fileName(), syserr::fileText(file)));
+    if (!filewrite::writeWhole(file, line + "\r\n"))
+        throw LineError(QStringLiteral("ﾌｧｲﾙ ") + filewrite::writeFailure(file.fileName(), file));
 }
 
 void appendLine(hin::LogStream &log, const QByteArray &line)
@@ -156,7 +157,7 @@ QByteArray readInput(const QString &fileName, const CountsT &counts)
 template<class Failed, class CountsT>
 void createFile(QFile &file, QIODevice::OpenMode mode, const CountsT &counts)
 {
-    if (!file.open(mode | QIODevice::Truncate))
+    if (!file.open(mode | QIODevice::Truncate | QIODevice::Unbuffered))
         throw Failed(QStringLiteral("ﾌｧｲﾙ %1 を作成できません。%2")
                          .arg(file.fileName(), syserr::fileText(file)),
                      0, counts);

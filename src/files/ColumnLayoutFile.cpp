@@ -1,11 +1,11 @@
 #include "files/ColumnLayoutFile.h"
 
+#include "platform/sys/FileWrite.h"
 #include "platform/sys/IoError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
 
 const std::array<CatalogColumn, 66> &ColumnCatalog()
@@ -256,9 +256,7 @@ std::optional<QList<LayoutColumn>> read(const QString &path)
 
 void write(const QString &path, const QList<LayoutColumn> &columns)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(build(columns)) < 0 || !file.commit())
-        throw IoError(path, path + QStringLiteral(" に書き込めません。"));
+    filewrite::replaceFile(path, build(columns));
 }
 
 QStringList writeMissingStandardFiles(const QString &folder)

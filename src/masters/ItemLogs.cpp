@@ -4,6 +4,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
+#include "platform/sys/FileWrite.h"
 #include "platform/sys/IoError.h"
 #include "platform/sys/SystemErrors.h"
 
@@ -127,8 +128,8 @@ void CommitWithLogs(Transaction &tx, std::initializer_list<LogStream *> logs,
         for (const LogStream *log : logs)
             text += log->target().toUtf8() + '\n';
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-            || file.write(text) != text.size() || !file.flush())
-            throw IoError(note, note + QStringLiteral(" に書き込めません。") + file.errorString());
+            || !filewrite::writeWhole(file, text) || !filewrite::flushWhole(file))
+            throw IoError(note, filewrite::writeFailure(note, file));
     }
     // From here on the note answers for the logs (SettleLogs), no longer the journal.
     for (LogStream *log : logs)
@@ -207,10 +208,8 @@ LogStream::~LogStream()
 
 void LogStream::write(QByteArrayView bytes)
 {
-    if (file_.write(bytes.data(), bytes.size()) != bytes.size())
-        throw IoError(file_.fileName(),
-                      file_.fileName() + QStringLiteral(" に書き込めません。")
-                          + syserr::fileText(file_));
+    if (!filewrite::writeWhole(file_, bytes))
+        throw IoError(file_.fileName(), filewrite::writeFailure(file_.fileName(), file_));
 }
 
 void LogStream::addItem(DataSet &items, char kind)
@@ -236,10 +235,8 @@ void LogStream::addSetLink(const TFrmDbm::SetLinkRecord &record)
 
 void LogStream::finish()
 {
-    if (!file_.flush())
-        throw IoError(file_.fileName(),
-                      file_.fileName() + QStringLiteral(" に書き込めません。")
-                          + syserr::fileText(file_));
+    if (!filewrite::flushWhole(file_))
+        throw IoError(file_.fileName(), filewrite::writeFailure(file_.fileName(), file_));
     file_.close();
 }
 

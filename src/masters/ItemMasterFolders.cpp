@@ -7,6 +7,7 @@
 #include "platform/db/Table.h"
 #include "platform/sys/AppFolders.h"
 #include "platform/sys/IoError.h"
+#include "platform/sys/SystemErrors.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,8 +24,10 @@ const QString SetTable = QStringLiteral("Z9HINSET.DB");
 void copyMasterFile(const QString &from, const QString &to)
 {
     QFile::remove(to);
-    if (!QFile::copy(from, to))
-        throw IoError(to, to + QStringLiteral(" にコピーできません。"));
+    QFile original(from);
+    if (!original.copy(to))
+        throw IoError(
+            to, to + QStringLiteral(" にコピーできません。\r\n") + syserr::fileText(original));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "printing/DefaultLayouts.h"
 
-#include "platform/sys/IoError.h"
+#include "platform/sys/FileWrite.h"
 #include "platform/text/Cp932.h"
 
 #include <QCryptographicHash>
@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <cmath>
@@ -44,13 +43,6 @@ constexpr SupersededLayout SupersededLayouts[] = {
     {u"見積書.rp6", "4d427f77ad1d0e6afad313c484ed13a0ded00b02a9b500b0498d5d1a85057d7c"},
     {u"請求書.rp6", "3b6539b520744d3d338d7a901f25ea9675719437c34c337ebd0ce96960017629"},
 };
-
-void writeLayoutFile(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) < 0 || !f.commit())
-        throw IoError(path, QStringLiteral("ファイル %1 に書き込めません").arg(path));
-}
 
 class LayoutRecord {
 public:
@@ -427,7 +419,7 @@ QStringList WriteMissingDefaultLayouts(const QString &folder)
         const QString path = QDir(folder).filePath(name);
         if (QFileInfo::exists(path))
             continue;
-        writeLayoutFile(path, BuildLayoutFile(DefaultLayoutDescription(name)));
+        filewrite::replaceFile(path, BuildLayoutFile(DefaultLayoutDescription(name)));
         written.append(name);
     }
     return written;
@@ -446,7 +438,7 @@ QStringList ReplaceSupersededDefaultLayouts(const QString &folder)
         f.close();
         if (hash.toHex() != QByteArrayView(old.sha256))
             continue;
-        writeLayoutFile(path, BuildLayoutFile(DefaultLayoutDescription(name)));
+        filewrite::replaceFile(path, BuildLayoutFile(DefaultLayoutDescription(name)));
         replaced.append(name);
     }
     return replaced;

@@ -1404,10 +1404,11 @@ void TFrmQr0::writePreviewPage()
 {
     PageList.append(QString::number(previewStream_->pos()));
     const QByteArray page = metafile_->finish();
-    if (previewStream_->write(page) != page.size())
-        throw LayoutError(previewStream_->fileName(),
-                          QStringLiteral("プレビューファイル %1 に書き込めません")
-                              .arg(previewStream_->fileName()));
+    if (!filewrite::writeWhole(*previewStream_, page))
+        throw LayoutError(
+            previewStream_->fileName(),
+            QStringLiteral("プレビューファイル ")
+                + filewrite::writeFailure(previewStream_->fileName(), *previewStream_));
 }
 
 void TFrmQr0::NewPage()
@@ -1513,7 +1514,10 @@ bool TFrmQr0::BeginRun(const QString &title)
         PageWidth = RoundHalfAway(double(PageWidth) * screen / job_->dpiY());
         PageHeight = RoundHalfAway(double(PageHeight) * screen / job_->dpiY());
         previewStream_ = std::make_unique<QFile>(PreviewFilePath());
-        if (!previewStream_->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        // Unbuffered: a page the disk does not take fails at its own write, not unseen at
+        // the close.
+        if (!previewStream_->open(QIODevice::WriteOnly | QIODevice::Truncate
+                                  | QIODevice::Unbuffered)) {
             ui::alert(
                 ui::Beep::Error,
                 QStringLiteral("プレビューファイル %1 を作成できません").arg(PreviewFilePath()),

@@ -67,7 +67,7 @@ void PrintTo(const RecalcCase &c, std::ostream *os)
 // Figures every case shares: lines the recalculation leaves alone, labour-factor totals, the
 // cost columns of a cost kind.
 const std::vector<const char *> CommonFigures = {
-    "M1.3.fKin=700", // price-text line: its typed amount stands
+    "M1.3.fKin=0", // price-text line: the amount an earlier version left goes
     "M1.3.fSouKin=0", // its tax-included amount was null
     "M1.5.fKin=999", // a note carries nothing
     "M3.1.fKin=1", // a detached level is not reached
@@ -98,8 +98,8 @@ const std::vector<const char *> CommonFigures = {
 //            (1.5 / 2), cost-kind item 5001 (3 at 333.3 / 250), tax over 1-3, subtotal over
 //            1-4, payment 5000
 //   level 1: level-name line, composite line (1.25 at 800.5 / 600, factor 2), price-text line
-//            of 700, item with unit "％" (15 at 1234 / 1000), note, level row → 2 (0.5),
-//            subtotal over 1-6
+//            an earlier version left with an amount of 700 (it goes), item with unit "％"
+//            (15 at 1234 / 1000), note, level row → 2 (0.5), subtotal over 1-6
 //   level 2: item (3.333 at 99.9 / 66.6)
 //   level 3: detached
 // Tax rate 10; the tax-included prices stored are those a tax-included estimate was typed with.
@@ -327,21 +327,21 @@ INSTANTIATE_TEST_SUITE_P(
              "M1.4.fGen=150",     "M1.6.fMTan=333",     "M1.6.fMGen=222",     "M1.6.fSouTan=366",
              "M1.6.fKin=167", // 166.5
              "M1.6.fGen=111",     "M1.6.fZai=167",      "M1.6.fSouKin=183",   "M1.7.fKin=1353",
-             "M1.7.fGen=1011",    "M1.7.fSouKin=1488",  "B1.fTKin=2053",      "B1.fTGen=1011",
-             "B1.fTZai=2053",     "B1.fTSouKin=1488",   "M0.1.fMTan=1234.5",
+             "M1.7.fGen=1011",    "M1.7.fSouKin=1488",  "B1.fTKin=1353",      "B1.fTGen=1011",
+             "B1.fTZai=1353",     "B1.fTSouKin=1488",   "M0.1.fMTan=1234.5",
              "M0.1.fSouTan=1358", // 1357.95
              "M0.1.fKin=3086", // 3086.25
              "M0.1.fSouKin=3395",
              "M0.1.fGen=3001", // 3 × 1000.3
-             "M0.1.fZai=3086",    "M0.2.fMTan=2053",    "M0.2.fMGen=1011",    "M0.2.fSouTan=1488",
-             "M0.2.fKin=3080", // 3079.5
+             "M0.1.fZai=3086",    "M0.2.fMTan=1353",    "M0.2.fMGen=1011",    "M0.2.fSouTan=1488",
+             "M0.2.fKin=2030", // 2029.5
              "M0.2.fGen=2022",    "M0.2.fSouKin=2232",  "M0.3.fSouTan=366.6",
              "M0.3.fKin=1000", // 999.9
-             "M0.3.fSouKin=1100", "M0.3.fRoumu=1000",   "M0.4.fMasTan=7166",  "M0.4.fKin=717",
-             "M0.5.fKin=7883",    "M0.5.fGen=5773",     "M0.5.fZai=6166",     "M0.5.fZGen=5023",
-             "M0.5.fRoumu=1000",  "M0.5.fSouKin=6727",  "K.fKin=7883",        "K.fGenka=5773",
-             "K.fZai=6166",       "K.fZGen=5023",       "K.fRKin=1000",       "K.fRGen=750",
-             "K.fZei=717",        "K.fSouKin=6727",     "K.fNyukin=5000"}},
+             "M0.3.fSouKin=1100", "M0.3.fRoumu=1000",   "M0.4.fMasTan=6116",  "M0.4.fKin=612",
+             "M0.5.fKin=6728",    "M0.5.fGen=5773",     "M0.5.fZai=5116",     "M0.5.fZGen=5023",
+             "M0.5.fRoumu=1000",  "M0.5.fSouKin=6727",  "K.fKin=6728",        "K.fGenka=5773",
+             "K.fZai=5116",       "K.fZGen=5023",       "K.fRKin=1000",       "K.fRGen=750",
+             "K.fZei=612",        "K.fSouKin=6727",     "K.fNyukin=5000"}},
         RecalcCase {
             "Truncated",
             2,
@@ -355,13 +355,13 @@ INSTANTIATE_TEST_SUITE_P(
              "M1.6.fKin=166",
              "M1.6.fGen=110", // 110.5
              "M1.6.fSouKin=182",   "M1.7.fKin=1351",    "M1.7.fGen=1010",    "M1.7.fSouKin=1485",
-             "B1.fTKin=2051",      "B1.fTGen=1010",     "B1.fTSouKin=1485",  "M0.1.fSouTan=1357.9",
-             "M0.1.fKin=3086",     "M0.1.fSouKin=3394", "M0.1.fGen=3000",    "M0.2.fMTan=2051",
-             "M0.2.fKin=3076",     "M0.2.fGen=2020",    "M0.2.fSouKin=2227", "M0.3.fSouTan=366.6",
-             "M0.3.fKin=999",      "M0.3.fSouKin=1099", "M0.3.fRoumu=999",   "M0.4.fMasTan=7161",
-             "M0.4.fKin=716",      "M0.5.fKin=7877",    "M0.5.fGen=5770",    "M0.5.fZai=6162",
-             "M0.5.fSouKin=6720",  "K.fKin=7877",       "K.fGenka=5770",     "K.fZai=6162",
-             "K.fZGen=5020",       "K.fRKin=999",       "K.fRGen=750",       "K.fZei=716",
+             "B1.fTKin=1351",      "B1.fTGen=1010",     "B1.fTSouKin=1485",  "M0.1.fSouTan=1357.9",
+             "M0.1.fKin=3086",     "M0.1.fSouKin=3394", "M0.1.fGen=3000",    "M0.2.fMTan=1351",
+             "M0.2.fKin=2026",     "M0.2.fGen=2020",    "M0.2.fSouKin=2227", "M0.3.fSouTan=366.6",
+             "M0.3.fKin=999",      "M0.3.fSouKin=1099", "M0.3.fRoumu=999",   "M0.4.fMasTan=6111",
+             "M0.4.fKin=611",      "M0.5.fKin=6722",    "M0.5.fGen=5770",    "M0.5.fZai=5112",
+             "M0.5.fSouKin=6720",  "K.fKin=6722",       "K.fGenka=5770",     "K.fZai=5112",
+             "K.fZGen=5020",       "K.fRKin=999",       "K.fRGen=750",       "K.fZei=611",
              "K.fSouKin=6720",     "K.fNyukin=5000"}},
         RecalcCase {
             "RoundedUp",
@@ -375,14 +375,14 @@ INSTANTIATE_TEST_SUITE_P(
              "M1.4.fKin=186", // 185.1 up
              "M1.4.fSouKin=204",   "M1.4.fGen=150",      "M1.6.fMTan=333",    "M1.6.fSouTan=367",
              "M1.6.fKin=167",      "M1.6.fGen=111",      "M1.6.fSouKin=184",  "M1.7.fKin=1354",
-             "M1.7.fGen=1011",     "M1.7.fSouKin=1489",  "B1.fTKin=2054",     "B1.fTGen=1011",
+             "M1.7.fGen=1011",     "M1.7.fSouKin=1489",  "B1.fTKin=1354",     "B1.fTGen=1011",
              "B1.fTSouKin=1489",   "M0.1.fSouTan=1358",  "M0.1.fKin=3087",    "M0.1.fSouKin=3395",
-             "M0.1.fGen=3001",     "M0.2.fMTan=2054",    "M0.2.fKin=3081",    "M0.2.fGen=2022",
+             "M0.1.fGen=3001",     "M0.2.fMTan=1354",    "M0.2.fKin=2031",    "M0.2.fGen=2022",
              "M0.2.fSouKin=2234",  "M0.3.fSouTan=366.7", "M0.3.fKin=1000",    "M0.3.fSouKin=1101",
-             "M0.4.fMasTan=7168",  "M0.4.fKin=717",      "M0.5.fKin=7885",    "M0.5.fGen=5773",
-             "M0.5.fZai=6168",     "M0.5.fSouKin=6730",  "K.fKin=7885",       "K.fGenka=5773",
-             "K.fZai=6168",        "K.fZGen=5023",       "K.fRKin=1000",      "K.fRGen=750",
-             "K.fZei=717",         "K.fSouKin=6730",     "K.fNyukin=5000"}},
+             "M0.4.fMasTan=6118",  "M0.4.fKin=612",      "M0.5.fKin=6730",    "M0.5.fGen=5773",
+             "M0.5.fZai=5118",     "M0.5.fSouKin=6730",  "K.fKin=6730",       "K.fGenka=5773",
+             "K.fZai=5118",        "K.fZGen=5023",       "K.fRKin=1000",      "K.fRGen=750",
+             "K.fZei=612",         "K.fSouKin=6730",     "K.fNyukin=5000"}},
         // Costs on the estimate quantity; tax truncated while amounts round half up.
         RecalcCase {
             "CostOnEstimateQuantity",
@@ -393,15 +393,15 @@ INSTANTIATE_TEST_SUITE_P(
             0,
             {"M2.1.fSouTan=109.8", "M2.1.fKin=333",     "M2.1.fSouKin=366",  "M2.1.fGen=222",
              "M1.2.fSouTan=880.5", "M1.2.fSouKin=1101", "M1.4.fSouKin=204",  "M1.6.fSouKin=183",
-             "B1.fTKin=2053",      "B1.fTGen=1011",     "B1.fTSouKin=1488",  "M0.1.fSouTan=1357.9",
+             "B1.fTKin=1353",      "B1.fTGen=1011",     "B1.fTSouKin=1488",  "M0.1.fSouTan=1357.9",
              "M0.1.fSouKin=3395",
              "M0.1.fGen=2501", // 2.5 × 1000.3
              "M0.1.fZGen=2501",
              "M0.2.fGen=1517", // 1.5 × 1011
-             "M0.2.fZGen=1517",    "M0.3.fSouKin=1100", "M0.4.fMasTan=7166", "M0.4.fKin=716",
-             "M0.5.fKin=7882",     "M0.5.fGen=4768",    "K.fKin=7882",       "K.fGenka=4768",
-             "K.fZai=6166",        "K.fZGen=4018",      "K.fRKin=1000",      "K.fRGen=750",
-             "K.fZei=716",         "K.fSouKin=6727"}},
+             "M0.2.fZGen=1517",    "M0.3.fSouKin=1100", "M0.4.fMasTan=6116", "M0.4.fKin=611",
+             "M0.5.fKin=6727",     "M0.5.fGen=4768",    "K.fKin=6727",       "K.fGenka=4768",
+             "K.fZai=5116",        "K.fZGen=4018",      "K.fRKin=1000",      "K.fRGen=750",
+             "K.fZei=611",         "K.fSouKin=6727"}},
         // Prices taken back from the tax-included prices (the menu's recalculation on a
         // tax-included cover).
         RecalcCase {
@@ -416,21 +416,21 @@ INSTANTIATE_TEST_SUITE_P(
              "M1.2.fMTan=800",    "M1.2.fSouTan=880", "M1.2.fKin=1000",    "M1.2.fSouKin=1100",
              "M1.4.fMTan=1200",   "M1.4.fKin=180",    "M1.4.fSouKin=198",  "M1.4.fGen=150",
              "M1.6.fMTan=336",    "M1.6.fSouTan=370", "M1.6.fKin=168",     "M1.6.fGen=111",
-             "M1.6.fSouKin=185",  "M1.7.fKin=1348",   "M1.7.fSouKin=1483", "B1.fTKin=2048",
+             "M1.6.fSouKin=185",  "M1.7.fKin=1348",   "M1.7.fSouKin=1483", "B1.fTKin=1348",
              "B1.fTGen=1011",     "B1.fTSouKin=1483", "M0.1.fMTan=1250",   "M0.1.fSouTan=1375",
              "M0.1.fKin=3125",
              "M0.1.fSouKin=3438", // 3437.5
-             "M0.1.fGen=3001",    "M0.2.fMTan=2048",  "M0.2.fSouTan=1483", "M0.2.fKin=3072",
+             "M0.1.fGen=3001",    "M0.2.fMTan=1348",  "M0.2.fSouTan=1483", "M0.2.fKin=2022",
              "M0.2.fGen=2022",
              "M0.2.fSouKin=2225", // 2224.5
              "M0.3.fMTan=330",    "M0.3.fKin=990",    "M0.3.fSouKin=1089", "M0.3.fRoumu=990",
-             "M0.4.fMasTan=7187", "M0.4.fKin=719",    "M0.5.fKin=7906",    "M0.5.fSouKin=6752",
-             "K.fKin=7906",       "K.fGenka=5773",    "K.fZai=6197",       "K.fZGen=5023",
-             "K.fRKin=990",       "K.fRGen=750",      "K.fZei=719",        "K.fSouKin=6752",
+             "M0.4.fMasTan=6137", "M0.4.fKin=614",    "M0.5.fKin=6751",    "M0.5.fSouKin=6752",
+             "K.fKin=6751",       "K.fGenka=5773",    "K.fZai=5147",       "K.fZGen=5023",
+             "K.fRKin=990",       "K.fRGen=750",      "K.fZei=614",        "K.fSouKin=6752",
              "K.fNyukin=5000"}},
         // Payments typed on the cover stay as they were.
         RecalcCase {
-            "PaymentsOnTheCover", 1, "1", 1, 1, 1, {"K.fKin=7883", "K.fZei=717", "K.fNyukin=1"}}),
+            "PaymentsOnTheCover", 1, "1", 1, 1, 1, {"K.fKin=6728", "K.fZei=612", "K.fNyukin=1"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // ---- One line changed: the roll-up of its level against the full recalculation
@@ -908,15 +908,25 @@ TEST_F(RecalcPaths, ALevelBelowTheTopCarriesItsChangeUpToTheCover)
     EXPECT_EQ(dbm->CheckLevelTotals(Key), -1);
 }
 
-TEST_F(RecalcPaths, AnAmountOnAPriceTextLineCountsInTheTotalsCheck)
+// A price-text line shows its amount as a text: an amount an earlier version left in it (and
+// its tax-included price and amount) goes, and the totals and their check count none.
+TEST_F(RecalcPaths, APriceTextLineCarriesNoAmountIntoTheTotals)
 {
     cover();
     level(0, 0);
     item(0, 1, "1", "0", {{"fMSu", "2"}, {"fMTan", "300"}});
     line(0, 2, QStringLiteral("1003"), int(LineKind::PriceText),
-         {{"fHinsyu", 100}, {"fKin", "450"}, {"fKinStr", "別途"}});
+         {{"fHinsyu", 100},
+          {"fMSu", "2"},
+          {"fKin", "450"},
+          {"fSouTan", 330.0},
+          {"fSouKin", 660.0},
+          {"fKinStr", "別途"}});
     recalc();
-    EXPECT_EQ(coverNumber("fKin"), F("1050"));
+    EXPECT_EQ(lineNumber(0, 2, "fKin"), Fixed());
+    EXPECT_EQ(lineNumber(0, 2, "fSouKin"), Fixed());
+    EXPECT_EQ(coverNumber("fKin"), F("600"));
+    EXPECT_EQ(coverNumber("fSouKin"), F("660"));
     EXPECT_EQ(dbm->CheckLevelTotals(Key), -1);
     setRow("Z9MEISAI.DB", {Key, 0, 2}, {{"fKin", "500"}});
     EXPECT_EQ(dbm->CheckLevelTotals(Key), 0);

@@ -141,4 +141,37 @@ TEST_F(Repair, LevelRowsTakeTheirLevelsFactorTotal)
     EXPECT_EQ(lineNumber(0, 2, "fKake"), F("4"));
 }
 
+// A price-text line a file holds with the figures of its former price gives them up, and its
+// level's totals and the cover's move by them; a level whose figures the engine cannot read
+// keeps them as read, and the file still opens.
+TEST_F(Repair, PriceTextLinesGiveUpTheFiguresOfTheirFormerPrice)
+{
+    cover();
+    level(0, 0);
+    level(1, 0);
+    levelRow(0, 1, 1, "2", "2");
+    item(1, 1, "100", "0", {{"fSouKin", 110.0}});
+    line(1, 2, QStringLiteral("1002"), int(LineKind::PriceText),
+         {{"fMSu", "2"},
+          {"fTanStr", "一式"},
+          {"fKin", "599"},
+          {"fSouTan", 329.7},
+          {"fSouKin", 659.0}});
+    dbm->SumLevel(Key, 1);
+    ASSERT_EQ(coverNumber("fSouKin"), F("1538")); // 2 × (110 + 659)
+    dbm->MendPriceTextLines(Key);
+    for (const char *field : {"fKin", "fSouTan", "fSouKin"})
+        EXPECT_EQ(lineNumber(1, 2, field), Fixed()) << field;
+    EXPECT_EQ(levelNumber(1, "fTSouKin"), F("110"));
+    EXPECT_EQ(levelNumber(1, "fTKin"), F("100"));
+    EXPECT_EQ(coverNumber("fSouKin"), F("220"));
+    EXPECT_EQ(coverNumber("fKin"), F("200"));
+    EXPECT_EQ(dbm->CheckLevelTotals(Key), -1);
+
+    setRow("Z9MEISAI.DB", {Key, 1, 2}, {{"fMSu", "2a"}, {"fSouKin", 659.0}});
+    EXPECT_NO_THROW(dbm->MendPriceTextLines(Key));
+    EXPECT_EQ(lineNumber(1, 2, "fSouKin"), F("659"));
+    EXPECT_EQ(coverNumber("fSouKin"), F("220"));
+}
+
 } // namespace

@@ -16,6 +16,10 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <csignal>
+
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -237,6 +241,37 @@ TEST(PageModel, ImageOutputCopiesThePageFileByteForByte)
     EXPECT_EQ(preview.shown, 0);
     EXPECT_EQ(readAll(form.ImageFileName), readAll(TFrmQr0::PreviewFilePath()));
     EXPECT_EQ(form.PageList.size(), 2);
+}
+
+// Pages the disk does not take (here a file size limit) stop the image output with the reason
+// and leave no image file: the page file fails at the page's own write, not unseen when it is
+// closed (after which a cut-off page file was copied out as the image).
+TEST(PageModel, ImageOutputShortOfSpaceSaysWhyAndWritesNoFile)
+{
+    PreviewCapture preview;
+    PageListForm form;
+    form.PreviewMode = true;
+    form.ImageOutput = true;
+    form.ImageFileName = dir() + QStringLiteral("/短い.emf");
+    form.LoadLayout(listLayout(QStringLiteral("short"), 5, 5), 96);
+    struct rlimit before { };
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldSignal = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = before;
+    small.rlim_cur = 512;
+    setrlimit(RLIMIT_FSIZE, &small);
+    QString said;
+    try {
+        form.RunRows(7, [&](int row) { form.fill(row); });
+    } catch (const LayoutError &e) {
+        said = e.message(); // the print dialog's guard shows it
+    }
+    setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, oldSignal);
+    EXPECT_EQ(said,
+              QStringLiteral("プレビューファイル ") + TFrmQr0::PreviewFilePath()
+                  + QStringLiteral(" に書き込めません。\r\nファイルが大きすぎます。"));
+    EXPECT_FALSE(QFileInfo::exists(form.ImageFileName));
 }
 
 TEST(PageModel, ACoverPageCarriesNoRows)

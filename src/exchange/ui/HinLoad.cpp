@@ -146,8 +146,13 @@ bool TFrmHLd::Button3Click()
 
 void TFrmHLd::ChooseFile(const QString &fileName)
 {
-    ui->LFName->setText(fileName);
-    fileName_ = fileName;
+    // The dialog shows the file it will read: one refused (unreadable, empty, UTF-16) leaves
+    // none, and neither the kind nor the lines of the one before.
+    ui->LFName->clear();
+    ui->ListBox1->clear();
+    ui->LSum->clear();
+    ui->LFKind->clear();
+    fileName_.clear();
     chosen_ = false;
     const QByteArray head = readItemFile(fileName, 64 * 1024);
     const itemtext::Detection found = itemtext::Detect(head, QFileInfo(fileName).size());
@@ -164,8 +169,9 @@ void TFrmHLd::ChooseFile(const QString &fileName)
         return;
     }
     chosen_ = true;
+    fileName_ = fileName;
+    ui->LFName->setText(fileName);
     kind_ = found.kind;
-    ui->ListBox1->clear();
     ui->ListBox1->addItems(found.preview);
     const bool fixed = found.kind == itemtext::Fixed;
     ui->rRecLn->setEnabled(fixed);

@@ -4,6 +4,7 @@
 #include "core/links/MainWindowHost.h"
 #include "exchange/EstimateWorkbook.h"
 #include "platform/mail/Mail.h"
+#include "platform/sys/FileWrite.h"
 #include "platform/sys/SystemErrors.h"
 #include "platform/text/Cp932.h"
 #include "platform/ui/BusyCursor.h"
@@ -461,8 +462,9 @@ void TFrmExp::sendMail(bool attachment, const std::function<QString()> &write,
                 throw std::runtime_error(QStringLiteral("一時ﾌｧｲﾙを作成できません: %1")
                                              .arg(syserr::fileText(temporary))
                                              .toStdString());
-            temporary.write(text());
-            temporary.flush();
+            if (!filewrite::writeWhole(temporary, text()) || !filewrite::flushWhole(temporary))
+                throw std::runtime_error(
+                    filewrite::writeFailure(temporary.fileName(), temporary).toStdString());
             temporary.seek(0);
             body = BodyLines(temporary.readAll());
         }

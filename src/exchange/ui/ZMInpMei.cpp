@@ -128,8 +128,12 @@ bool TFrInpMei::BtFile1Click()
 
 void TFrInpMei::ChooseFile(const QString &fileName)
 {
-    fileName_ = fileName;
-    ui->LFName->setText(fileName);
+    // The dialog shows the file it will read: one refused (empty, UTF-16) leaves none, and
+    // not the lines of the one before.
+    fileName_.clear();
+    ui->LFName->clear();
+    ui->ListBox1->clear();
+    ui->LSum->clear();
     QFile file(fileName);
     QByteArray head;
     if (file.open(QIODevice::ReadOnly))
@@ -146,8 +150,9 @@ void TFrInpMei::ChooseFile(const QString &fileName)
                   ui::BoxKind::Warning, ui::Buttons::Yes, this);
         return;
     }
+    fileName_ = fileName;
+    ui->LFName->setText(fileName);
     file.seek(0);
-    ui->ListBox1->clear();
     QList<int> commas;
     while (ui->ListBox1->count() < 10 && !file.atEnd()) {
         QByteArray line = file.readLine(64 * 1024);

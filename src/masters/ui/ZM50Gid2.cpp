@@ -8,6 +8,7 @@
 #include "masters/ZMHinRec.h"
 #include "masters/ui/ZMHin.h"
 #include "platform/db/DbError.h"
+#include "platform/sys/FileWrite.h"
 #include "platform/text/Cp932.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/DbGridColumnFile.h"
@@ -491,12 +492,10 @@ void TFrmGid2::SaveLayouts()
     const QString work = workFolder();
     if (work.isEmpty())
         return;
-    if (display_ == ClassView || display_ == KindView) {
-        QFile widths(work + QStringLiteral("Z8zaicol1.dat"));
-        if (widths.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            widths.write(QByteArray::number(ui->PaGid4->sizes().value(0)) + ','
-                         + QByteArray::number(ui->PaGid5->sizes().value(0)) + "\r\n");
-    }
+    if (display_ == ClassView || display_ == KindView)
+        filewrite::replaceFile(work + QStringLiteral("Z8zaicol1.dat"),
+                               QByteArray::number(ui->PaGid4->sizes().value(0)) + ','
+                                   + QByteArray::number(ui->PaGid5->sizes().value(0)) + "\r\n");
     if (display_ == ClassView)
         gridcolumns::save(ui->ZaiGrd1->Columns(), work + QStringLiteral("Z8zaicol2.dat"));
     else if (display_ == KindView)

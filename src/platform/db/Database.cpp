@@ -4,6 +4,7 @@
 #include "Connection.h"
 #include "DataSet.h"
 #include "DbError.h"
+#include "platform/sys/FileWrite.h"
 
 #include <QDir>
 #include <QFile>
@@ -246,7 +247,7 @@ void Database::BackupFolder(const QString &folder, const QString &toFolder)
     }
     sqlite3_close(out);
     if (rc != SQLITE_OK)
-        throw DbError(rc == SQLITE_FULL ? QStringLiteral("ディスクの空き容量が足りません。")
+        throw DbError(rc == SQLITE_FULL ? filewrite::diskFull()
                                         : QStringLiteral("バックアップを作成できません。"),
                       QString(), toFolder);
     if (auto open = Connection::find(toFolder))

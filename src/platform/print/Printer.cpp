@@ -410,8 +410,12 @@ bool PrintJob::end()
     painter_.reset();
     if (work_) {
         if (!wholePdf(work_->workPath())) {
+            // Qt's writer keeps why it stopped to itself: the disk tells it again.
+            const int error = filewrite::furtherWriteError(work_->workPath());
             dropOutput();
-            ui::alert(ui::Beep::Error, outputFile_ + QStringLiteral(" に書き込めません。"),
+            ui::alert(ui::Beep::Error,
+                      error != 0 ? filewrite::writeFailure(outputFile_, error)
+                                 : outputFile_ + QStringLiteral(" に書き込めません。"),
                       ui::BoxKind::Error);
             return false;
         }
@@ -426,9 +430,12 @@ bool PrintJob::end()
         work_.reset();
     } else if (spool_) {
         if (!wholePdf(spool_->fileName())) {
+            const int error = filewrite::furtherWriteError(spool_->fileName());
             dropOutput();
             ui::alert(ui::Beep::Error,
-                      QStringLiteral("\r\nﾌﾟﾘﾝﾀ %1 に印刷できません。").arg(setup_.name),
+                      QStringLiteral("\r\nﾌﾟﾘﾝﾀ %1 に印刷できません。").arg(setup_.name)
+                          + (error != 0 ? QStringLiteral("\r\n") + filewrite::reasonOf(error)
+                                        : QString()),
                       ui::BoxKind::Error);
             return false;
         }

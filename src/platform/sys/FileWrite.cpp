@@ -367,6 +367,17 @@ void replaceFile(const QString &fileName, const QByteArray &bytes)
     file.replace();
 }
 
+int furtherWriteError(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    static const char nothing[64 * 1024] = {};
+    const int error = writeAll(fd, nothing, sizeof nothing) ? 0 : errno;
+    ::close(fd);
+    return error;
+}
+
 void setWriteHook(WriteHook hook)
 {
     writeHook = hook;
@@ -374,13 +385,11 @@ void setWriteHook(WriteHook hook)
 
 QString diskFull()
 {
-    return QStringLiteral("ディスクの空き容量が足りません。");
+    return syserr::text(ENOSPC);
 }
 
 QString reasonOf(int errorNumber)
 {
-    if (errorNumber == ENOSPC || errorNumber == EDQUOT)
-        return diskFull();
     return syserr::text(errorNumber);
 }
 
@@ -522,6 +531,29 @@ bool moveToTrash(const QString &path)
     QFile::remove(trashed.dir().filePath(QStringLiteral("../info/") + trashed.fileName()
                                          + QStringLiteral(".trashinfo")));
     return false;
+}
+
+QString writeFailure(const QString &fileName, const QFileDevice &file)
+{
+    if (const int number = syserr::errorNumberOf(file); number != 0)
+        return writeFailure(fileName, number);
+    return fileName + QStringLiteral(" に書き込めません。\r\n") + syserr::fileText(file);
+}
+
+bool writeWhole(QFileDevice &file, QByteArrayView bytes)
+{
+    while (!bytes.isEmpty()) {
+        const qint64 written = file.write(bytes.data(), bytes.size());
+        if (written <= 0)
+            return false;
+        bytes = bytes.sliced(written);
+    }
+    return true;
+}
+
+bool flushWhole(QFileDevice &file)
+{
+    return file.flush() || file.flush();
 }
 
 QString writeFailure(const QString &fileName, int errorNumber)

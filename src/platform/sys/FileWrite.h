@@ -9,6 +9,8 @@
 
 #include <sys/types.h>
 
+class QFileDevice;
+
 namespace filewrite {
 
 // A new version of a file, written beside it under a short work name and put in place by one
@@ -78,12 +80,25 @@ int tidyStaleWorkFilesIn(const QString &folder);
 // Writes the bytes through a WorkFile: the file is either as it was or complete.
 void replaceFile(const QString &fileName, const QByteArray &bytes);
 
+// Why a file that another writer wrote by its path (Qt's PDF writer, which keeps the reason
+// to itself) came out short: the error a further write at its end meets (ENOSPC on a full
+// disk), 0 when that write goes through. Only for a file that is thrown away after.
+int furtherWriteError(const QString &path);
+
 // The user's text for a system error number, in the system's language (syserr::text).
 QString reasonOf(int errorNumber);
-QString diskFull();
+QString diskFull(); // "ディスクの空き容量が足りません。", the text of ENOSPC and EDQUOT
 // The box text of a file that could not be written: the file's name and the reason; on a
-// full disk whose trash holds files, that emptying the trash frees space.
+// full disk whose trash holds files, that emptying the trash frees space. Every write of the
+// program that fails tells it so, whatever wrote the file: the system's error number, or the
+// Qt file whose error names it.
 QString writeFailure(const QString &fileName, int errorNumber);
+QString writeFailure(const QString &fileName, const QFileDevice &file);
+// Writes every byte to a Qt file, or flushes every byte it holds, or fails with the file's
+// error naming the system's reason: Qt names none for a write cut short (the last blocks of a
+// full disk), so what is left is written once more, and that write fails with it.
+bool writeWhole(QFileDevice &file, QByteArrayView bytes);
+bool flushWhole(QFileDevice &file);
 // The freedesktop trash that a file of this path would go to (its "files" folder), on the
 // file's own disk; empty when there is none.
 QString trashFilesFolderFor(const QString &path);

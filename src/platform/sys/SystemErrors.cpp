@@ -100,7 +100,7 @@ QString text(int errorNumber)
     }
 }
 
-QString fileText(const QFileDevice &file)
+int errorNumberOf(const QFileDevice &file)
 {
     // Qt's text is its words for the error number, sometimes inside a sentence of its own
     // (a copy's "Cannot open … for input"): the longest such words tell the number.
@@ -113,8 +113,13 @@ QString fileText(const QFileDevice &file)
             foundLength = words.size();
         }
     }
-    if (found != 0)
-        return text(found);
+    return found;
+}
+
+QString fileText(const QFileDevice &file)
+{
+    if (const int number = errorNumberOf(file); number != 0)
+        return text(number);
     switch (file.error()) {
     case QFileDevice::OpenError:
         return QStringLiteral("ファイルを開けません。");

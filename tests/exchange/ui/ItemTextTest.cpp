@@ -771,6 +771,61 @@ TEST_F(ItemTextDialogTest, AUtf16FileIsRefusedWhenChosen)
     }
 }
 
+// A file refused when it is chosen (empty, UTF-16) leaves the dialog naming no file and showing
+// no lines, also after a file taken before it: 入力 then reads none (the item-text import asks
+// for a file, the line import finds none).
+TEST_F(ItemTextDialogTest, ARefusedFileLeavesNoFileNamed)
+{
+    writeFile(QStringLiteral("good.txt"),
+              cp932::fromUnicode(QStringLiteral("1001\t鉄筋\t100\r\n")));
+    writeFile(QStringLiteral("empty.txt"), {});
+    QStringEncoder wide(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+    writeFile(QStringLiteral("wide.txt"), wide.encode(QStringLiteral("1001\t鉄筋\t100\r\n")));
+    const struct {
+        const char *name;
+        std::function<std::unique_ptr<QDialog>()> make;
+        const char *choose;
+        std::function<void(QDialog *)> fill; // what 入力 asks before it reads the file
+        const char *asks;
+    } cases[] = {
+        {"ItemTextImport", [] { return std::make_unique<TFrmHLd>(); }, "Button3", [](QDialog *) {},
+         "\r\n入力ファイルを選択してください"},
+        {"LineImport", [] { return std::make_unique<TFrInpMei>(QString(), 0); }, "BtFile1",
+         [](QDialog *dialog) {
+             testsupport::child<QTableWidget>(dialog, "InGrd1")
+                 ->item(0, 1)
+                 ->setText(QStringLiteral("1"));
+             testsupport::child<QLineEdit>(dialog, "EdHinCD")->setText(QStringLiteral("2001"));
+             testsupport::child<QLineEdit>(dialog, "EdHsyCD")->setText(QStringLiteral("100"));
+         },
+         "\r\nファイルが見つかりません。\r\n"},
+    };
+    for (const auto &c : cases) {
+        for (const char *refused : {"empty.txt", "wide.txt"}) {
+            SCOPED_TRACE(std::string(c.name) + ' ' + refused);
+            const std::unique_ptr<QDialog> dialog = c.make();
+            auto *label = testsupport::child<QLabel>(dialog.get(), "LFName");
+            auto *lines = testsupport::child<QListWidget>(dialog.get(), "ListBox1");
+            dialogs.fileAnswers
+                = {ui::ScriptedDialogs::FileAnswer {out + QStringLiteral("good.txt")}};
+            click(dialog.get(), c.choose);
+            ASSERT_EQ(label->text(), out + QStringLiteral("good.txt"));
+            ASSERT_EQ(lines->count(), 1);
+            dialogs.boxes.clear();
+            dialogs.fileAnswers
+                = {ui::ScriptedDialogs::FileAnswer {out + QString::fromLatin1(refused)}};
+            click(dialog.get(), c.choose);
+            ASSERT_EQ(dialogs.boxes.size(), 1);
+            EXPECT_EQ(label->text(), QString());
+            EXPECT_EQ(lines->count(), 0);
+            c.fill(dialog.get());
+            click(dialog.get(), "Button1");
+            EXPECT_EQ(dialogs.boxTexts().last(), QString::fromUtf8(c.asks));
+            EXPECT_TRUE(itemCodes().isEmpty());
+        }
+    }
+}
+
 // In the grids whose cells take positions and byte counts, Enter is the grid's: the Enter
 // that closes a cell editor, and the one after it, leave the dialog as it is (the default
 // button is not pressed, nothing is read or written); an Enter in a box outside the grid

@@ -1,5 +1,6 @@
 #include "platform/print/Printer.h"
 #include "platform/print/PrinterList.h"
+#include "platform/sys/FileWrite.h"
 
 #include "platform/ui/Dialogs.h"
 #include "support/CaseNames.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 
 #include <sys/resource.h>
@@ -261,14 +263,27 @@ INSTANTIATE_TEST_SUITE_P(
                       EndingCase {"PrinterLeftUnended", Output::Printer, Ending::Destroy}),
     [](const auto &info) { return std::string(info.param.name); });
 
-class PrintJobShortOfSpace : public ::testing::TestWithParam<Output> { };
+struct ShortOfSpaceCase {
+    const char *name;
+    Output output;
+    bool diskFull; // else a file size limit alone
+};
 
-// A document the disk does not take whole (here a file size limit) is neither put in the
-// chosen file's place nor printed; the user is told.
+class PrintJobShortOfSpace : public ::testing::TestWithParam<ShortOfSpaceCase> { };
+
+ssize_t fullDisk(int, const void *, size_t)
+{
+    errno = ENOSPC;
+    return -1;
+}
+
+// A document the disk does not take whole (here a file size limit; the disk full besides, as
+// the disk answers a further write) is neither put in the chosen file's place nor printed; the
+// user is told why, in one box.
 TEST_P(PrintJobShortOfSpace, ADocumentNotWrittenWholeReachesNeitherFileNorPrinter)
 {
-    const Output output = GetParam();
-    JobOutput out(output);
+    const ShortOfSpaceCase c = GetParam();
+    JobOutput out(c.output);
     if (!out.available())
         GTEST_SKIP() << "no system printer";
     ui::ScriptedDialogs dialogs;
@@ -289,12 +304,15 @@ TEST_P(PrintJobShortOfSpace, ADocumentNotWrittenWholeReachesNeitherFileNorPrinte
         struct rlimit small = before;
         small.rlim_cur = 100000;
         setrlimit(RLIMIT_FSIZE, &small);
+        if (c.diskFull)
+            filewrite::setWriteHook(&fullDisk);
         for (int page = 0; page < 4; ++page) {
             if (page > 0)
                 job.newPage();
             job.canvas()->image(Rect {0, 0, 3000, 3000}, noise);
         }
         ended = job.end();
+        filewrite::setWriteHook(nullptr);
         setrlimit(RLIMIT_FSIZE, &before);
     }
     signal(SIGXFSZ, oldSignal);
@@ -302,19 +320,23 @@ TEST_P(PrintJobShortOfSpace, ADocumentNotWrittenWholeReachesNeitherFileNorPrinte
     EXPECT_FALSE(ended);
     EXPECT_TRUE(out.handedOver.isEmpty());
     ASSERT_EQ(dialogs.boxTexts().size(), 1);
-    EXPECT_TRUE(dialogs.boxTexts()[0].contains(output == Output::Printer ? out.setup.name
-                                                                         : out.setup.outputFile))
+    const QString said = c.output == Output::Printer
+        ? QStringLiteral("\r\nﾌﾟﾘﾝﾀ %1 に印刷できません。").arg(out.setup.name)
+        : out.setup.outputFile + QStringLiteral(" に書き込めません。");
+    const QString why = c.diskFull ? QStringLiteral("ディスクの空き容量が足りません。")
+                                   : QStringLiteral("ファイルが大きすぎます。");
+    EXPECT_TRUE(dialogs.boxTexts()[0].startsWith(said + QStringLiteral("\r\n") + why))
         << dialogs.boxTexts()[0].toStdString();
-    EXPECT_EQ(out.file(), output == Output::FormerFile ? out.former : QByteArray());
-    EXPECT_EQ(out.leftBeside().size(), output == Output::FormerFile ? 1 : 0);
+    EXPECT_EQ(out.file(), c.output == Output::FormerFile ? out.former : QByteArray());
+    EXPECT_EQ(out.leftBeside().size(), c.output == Output::FormerFile ? 1 : 0);
     EXPECT_TRUE(out.leftSpooled().isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Outputs, PrintJobShortOfSpace,
-                         ::testing::Values(Output::NewFile, Output::FormerFile, Output::Printer),
-                         [](const auto &info) {
-                             return std::string(info.param == Output::NewFile ? "NewFile"
-                                                    : info.param == Output::FormerFile
-                                                    ? "FormerFile"
-                                                    : "Printer");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, PrintJobShortOfSpace,
+    ::testing::Values(ShortOfSpaceCase {"NewFile", Output::NewFile, false},
+                      ShortOfSpaceCase {"FormerFile", Output::FormerFile, false},
+                      ShortOfSpaceCase {"Printer", Output::Printer, false},
+                      ShortOfSpaceCase {"NewFileOnAFullDisk", Output::NewFile, true},
+                      ShortOfSpaceCase {"PrinterOnAFullDisk", Output::Printer, true}),
+    [](const auto &info) { return std::string(info.param.name); });

@@ -154,4 +154,19 @@ TEST_F(FileWriteTest, AFullDiskPointsAtTheTrashWhenItHoldsFiles)
     }
 }
 
+// What Qt writes and the system refuses for want of space says so in the same words, whether
+// the file tells it (a Qt file, a copy) or the disk is asked again (Qt's PDF writer, which
+// tells nothing): /dev/full refuses every write as a full disk does.
+TEST_F(FileWriteTest, AFullDiskSaysSoForWhatQtWrites)
+{
+    const QString full = QStringLiteral("/dev/full");
+    QFile file(full);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    EXPECT_EQ(file.write("page"), -1);
+    EXPECT_EQ(filewrite::writeFailure(full, file),
+              full + QStringLiteral(" に書き込めません。\r\nディスクの空き容量が足りません。"));
+    EXPECT_EQ(filewrite::furtherWriteError(full), ENOSPC);
+    EXPECT_EQ(filewrite::furtherWriteError(make(QStringLiteral("whole.pdf"))), 0);
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 #include "Shell.h"
 
 #include "platform/sys/FileWrite.h"
+#include "platform/sys/SystemErrors.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -61,26 +62,30 @@ QString nameForCollision(const QString &target)
     return candidate;
 }
 
-bool copyFile(const QString &source, const QString &target)
+// A copy that fails says why in `reason` (a full disk among others), as every write does.
+bool copyFile(const QString &source, const QString &target, QString &reason)
 {
-    if (!QFile::copy(source, target))
+    QFile original(source);
+    if (!original.copy(target)) {
+        reason = syserr::fileText(original);
         return false;
+    }
     QFile copy(target);
     if (copy.open(QIODevice::ReadWrite))
         copy.setFileTime(QFileInfo(source).lastModified(), QFileDevice::FileModificationTime);
     return true;
 }
 
-bool copyTree(const QString &source, const QString &target)
+bool copyTree(const QString &source, const QString &target, QString &reason)
 {
     if (!QFileInfo(source).isDir())
-        return copyFile(source, target);
+        return copyFile(source, target, reason);
     if (!QDir().mkpath(target))
         return false;
     const QDir dir(source);
     for (const QString &name :
          dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-        if (!copyTree(dir.filePath(name), target + u'/' + name))
+        if (!copyTree(dir.filePath(name), target + u'/' + name, reason))
             return false;
     }
     return true;
@@ -304,13 +309,16 @@ private:
                     }
                 }
             }
-            const bool done = move ? (QDir().rename(source, target)
-                                      || (copyTree(source, target) && removeForGood(source)))
-                                   : copyTree(source, target);
+            QString reason;
+            const bool done = move
+                ? (QDir().rename(source, target)
+                   || (copyTree(source, target, reason) && removeForGood(source)))
+                : copyTree(source, target, reason);
             if (!done) {
                 fail((move ? QStringLiteral("'%1' を移動できません。")
                            : QStringLiteral("'%1' をコピーできません。"))
-                         .arg(QDir::toNativeSeparators(source)));
+                         .arg(QDir::toNativeSeparators(source))
+                     + (reason.isEmpty() ? QString() : QStringLiteral("\r\n") + reason));
                 return;
             }
         }
