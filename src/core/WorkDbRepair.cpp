@@ -128,17 +128,10 @@ WorkDbRepairResult resultOfNote(const QString &workFolder, const QByteArray &not
     return result;
 }
 
-// The damaged file also under the kept name: a second name of it, or a copy where the disk
-// knows no links. Kept before (a start after a kill repeats this): nothing to do.
-void keepUnder(const QString &from, const QString &to)
+// A whole copy of a file, or an error that names the file and the reason (a full disk among
+// them): a copy cut short must not pass for the file.
+void copyWhole(const QString &from, const QString &to)
 {
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray kept = QFile::encodeName(to);
-    struct stat st;
-    if (::lstat(source.constData(), &st) != 0 || ::lstat(kept.constData(), &st) == 0)
-        return;
-    if (::link(source.constData(), kept.constData()) == 0)
-        return;
     QFile in(from);
     if (!in.open(QIODevice::ReadOnly))
         throw IoError(from, from + QStringLiteral(" を読み取れません。"));
@@ -151,6 +144,20 @@ void keepUnder(const QString &from, const QString &to)
     }
     copy.finish();
     copy.replace();
+}
+
+// The damaged file also under the kept name: a second name of it, or a copy where the disk
+// knows no links. Kept before (a start after a kill repeats this): nothing to do.
+void keepUnder(const QString &from, const QString &to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray kept = QFile::encodeName(to);
+    struct stat st;
+    if (::lstat(source.constData(), &st) != 0 || ::lstat(kept.constData(), &st) == 0)
+        return;
+    if (::link(source.constData(), kept.constData()) == 0)
+        return;
+    copyWhole(from, to);
 }
 
 // Keeps the damaged file and renames the new one over it; the staging folder stays with its
@@ -209,10 +216,13 @@ WorkDbRepairResult RepairWorkDatabase(const QString &workFolder, const ItemMaste
     WorkDbRepairResult result;
     try {
         // The rows are read from a copy, so that the damaged file stays as it was found
-        // (SQLite would write the log into it on closing).
+        // (SQLite would write the log into it on closing). A copy the disk cuts short stops
+        // the repair: rows read from it would pass for all the file holds.
         const QString copy = QDir(staging).filePath(ReadCopyName);
-        QFile::copy(file, copy);
-        QFile::copy(file + QStringLiteral("-wal"), copy + QStringLiteral("-wal"));
+        if (QFileInfo::exists(file))
+            copyWhole(file, copy);
+        if (QFileInfo::exists(file + QStringLiteral("-wal")))
+            copyWhole(file + QStringLiteral("-wal"), copy + QStringLiteral("-wal"));
         reached(WorkDbRepairStep::Copied);
         for (const CatalogTable *table : tablesOfAlias(ZMROINI7)) {
             const QString &name = table->def.fileName;

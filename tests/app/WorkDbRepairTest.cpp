@@ -3,13 +3,18 @@
 #include "core/DataModuleFixture.h"
 #include "core/ZMGlobals.h"
 #include "platform/print/PrinterList.h"
+#include "platform/sys/FileWrite.h"
+#include "platform/sys/IoError.h"
 #include "platform/ui/Dialogs.h"
 #include "support/ChildCase.h"
 
 #include <QDir>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+
+#include <unistd.h>
 
 #include <sqlite3.h>
 
@@ -634,6 +639,51 @@ TEST_F(WorkDbRepairTest, DeclinedTheProgramEndsAndTheFileStays)
               QStringLiteral("データベースファイルが壊れています。\r\n") + file);
     EXPECT_TRUE(keptFiles().isEmpty());
     EXPECT_TRUE(CheckWorkDatabase(folders.work).has_value());
+}
+
+// A disk too full for the copy the rows are read from stops the repair with the reason: the
+// damaged file stays as it was, nothing of the repair is left, and the next start offers it
+// again and takes the settings over.
+TEST_F(WorkDbRepairTest, ADiskTooFullForTheReadCopyStopsTheRepairAndKeepsTheFile)
+{
+    damageTheLines();
+    QFile damaged(file);
+    ASSERT_TRUE(damaged.open(QIODevice::ReadOnly));
+    const QByteArray before = damaged.readAll();
+    damaged.close();
+
+    // Room for the repair's small files, not for the copy of the database.
+    ASSERT_GT(before.size(), 16384);
+    filewrite::setWriteHook([](int fd, const void *data, size_t size) -> ssize_t {
+        if (size <= 16384)
+            return ::write(fd, data, size);
+        errno = ENOSPC;
+        return -1;
+    });
+    dialogs.boxAnswers = {ui::Answer::Yes};
+    try {
+        startUp();
+        ADD_FAILURE() << "the repair went on";
+    } catch (const IoError &e) {
+        FrmDbm = nullptr; // the start's module went with the error
+        EXPECT_TRUE(e.message().contains(QStringLiteral(".zmtables-repair")))
+            << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("ディスクの空き容量が足りません。")))
+            << e.message().toStdString();
+    }
+    filewrite::setWriteHook(nullptr);
+    Database::DropUnusedConnections();
+    ASSERT_TRUE(damaged.open(QIODevice::ReadOnly));
+    EXPECT_EQ(damaged.readAll(), before);
+    damaged.close();
+    EXPECT_TRUE(keptFiles().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(folders.work + QStringLiteral(".zmtables-repair")));
+
+    dialogs.boxes.clear();
+    dialogs.boxAnswers = {ui::Answer::Yes, ui::Answer::Ok};
+    EXPECT_EQ(startUp(), 0);
+    EXPECT_EQ(itemMasterInUse(), 2);
+    EXPECT_EQ(hinkRows(), (QStringList {"1|ﾃﾞﾌｫﾙﾄ", "2|別の品名"}));
 }
 
 // A damaged code-master file stops the start naming the folder and the way back.
