@@ -747,9 +747,10 @@ void TFrmHin::keyPressEvent(QKeyEvent *event)
 
 void TFrmHin::FormClose()
 {
+    // A row being entered is stored; one appended and left as it came is dropped.
     for (Table *t : {&TblHin, &TblHme, &TblHsy, &TblHik}) {
         if (editing(*t))
-            t->Post();
+            t->CheckBrowseMode();
     }
     if (!LayoutReset) {
         const QString items = AliasDir(ZMROHIN7);
@@ -1337,7 +1338,7 @@ void TFrmHin::SetRowSelect(bool on)
     DBGrid::OptionSet options = grid->Options();
     if (on) {
         if (editing(TblHin))
-            TblHin.Post();
+            TblHin.CheckBrowseMode();
         options = (options | DBGrid::RowSelect | DBGrid::MultiSelect)
             & ~(DBGrid::Editing | DBGrid::AlwaysShowEditor);
         ui->DBNav1->SetVisibleButtons(

@@ -158,18 +158,23 @@ TEST_F(SetWindowTest, ChangingAChildMovesTheMark)
 
 // Down on the last row appends a row; closing the window stores it when a child was typed into
 // it, and drops it when nothing was (no row with child 0 and quantity 0).
-struct AppendedRowCase {
+struct SetAppendedRowCase {
     const char *name;
     const char *typed;
     SetRows stored;
 };
 
+void PrintTo(const SetAppendedRowCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class SetWindowAppendedRowTest : public SetWindowTest,
-                                 public ::testing::WithParamInterface<AppendedRowCase> { };
+                                 public ::testing::WithParamInterface<SetAppendedRowCase> { };
 
 TEST_P(SetWindowAppendedRowTest, ClosingTheWindowStoresTheRowOnlyWhenTypedInto)
 {
-    const AppendedRowCase &c = GetParam();
+    const SetAppendedRowCase &c = GetParam();
     withChildren({1001});
     openWindows();
     auto *grid = set->findChild<DBGrid *>(QStringLiteral("DBGrd7"));
@@ -191,9 +196,9 @@ TEST_P(SetWindowAppendedRowTest, ClosingTheWindowStoresTheRowOnlyWhenTypedInto)
 
 INSTANTIATE_TEST_SUITE_P(
     Typed, SetWindowAppendedRowTest,
-    ::testing::Values(AppendedRowCase {"Nothing", "", SetRows {{1010, 1, 1001}}},
-                      AppendedRowCase {"AChild", "1006",
-                                       SetRows {{1010, 1, 1001}, {1010, 2, 1006}}}),
+    ::testing::Values(SetAppendedRowCase {"Nothing", "", SetRows {{1010, 1, 1001}}},
+                      SetAppendedRowCase {"AChild", "1006",
+                                          SetRows {{1010, 1, 1001}, {1010, 2, 1006}}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
