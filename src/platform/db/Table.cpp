@@ -1896,11 +1896,23 @@ qint64 Table::Appender::append()
 
 std::unique_ptr<Stmt> Table::keySelect(const QVariantList &key, const QString &columns)
 {
+    return keySelect(key, columns, *conn_);
+}
+
+std::unique_ptr<Stmt> Table::keySelect(const QVariantList &key, const QString &columns,
+                                       Connection &on)
+{
     QVariantList params = baseConditions().params;
     const QString condition = keyEquals(key, params);
-    auto select = std::make_unique<Stmt>(conn_->prepare(selectSql(columns, condition), tableName_));
+    auto select = std::make_unique<Stmt>(on.prepare(selectSql(columns, condition), tableName_));
     select->bindAll(params);
     return select;
+}
+
+bool Table::InTransaction() const
+{
+    checkActive();
+    return !sqlite3_get_autocommit(conn_->handle());
 }
 
 Table::Reader::Reader(Table &table, const QVariantList &key)
@@ -1912,6 +1924,25 @@ Table::Reader::Reader(Table &table, const QVariantList &key)
     for (const FieldDef &f : table.schema_->fields)
         types_.push_back(f.type);
 }
+
+Table::Reader::Reader(Table &table, const QVariantList &key, const Snapshot &snapshot)
+{
+    table.checkActive();
+    conn_ = snapshot.conn_;
+    select_ = table.keySelect(key, table.schema_->columns + QStringLiteral(",rowid"), *conn_);
+    for (const FieldDef &f : table.schema_->fields)
+        types_.push_back(f.type);
+}
+
+std::unique_ptr<Table::Snapshot> Table::Snapshot::Take(Table &table)
+{
+    table.checkActive();
+    if (!table.conn_->keepsReadsOpen())
+        return nullptr;
+    return std::unique_ptr<Snapshot>(new Snapshot(table.conn_->readSnapshot(table.tableName_)));
+}
+
+Table::Snapshot::~Snapshot() = default;
 
 Table::Reader::Reader(Table &table, qint64 rowid)
 {
