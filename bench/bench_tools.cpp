@@ -290,14 +290,22 @@ BENCHMARK(BM_BackupHoldAfterConversion)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5);
 
-// What of the backup holds the window after 再計算, which rewrites every line, and after its undo,
-// which puts every line back from the undo snapshot: the estimate read until FlushBackup returns,
-// the step before it and the rest of the backup untimed.
+// What of the backup holds the window after 再計算, which rewrites every line (the tax rate changed
+// before), and after its undo, which puts every line back from the undo snapshot: the estimate
+// read until FlushBackup returns, the step before it and the rest of the backup untimed. The step
+// costs seconds at 50,000 lines and the hold milliseconds: a fixed number of iterations.
 void backupHoldAfterRecalculation(benchmark::State &state, bool undo)
 {
     TFrmMis &w = program(int(state.range(0))).window();
+    int n = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        // The tax rate changed on the cover first, so that the recalculation gives every line
+        // another tax-included price.
+        Table &cover = w.Document().TblKen;
+        cover.Edit();
+        cover.FieldByName(QStringLiteral("fZRitsu")).SetAsInteger(++n % 2 ? 8 : 10);
+        cover.Post();
         w.Recalculate();
         if (undo)
             w.Item("Undo1")->trigger();
@@ -317,6 +325,7 @@ BENCHMARK(BM_BackupHoldAfterRecalculation)
     ->Arg(5000)
     ->Arg(50000)
     ->Unit(benchmark::kMillisecond)
+    ->Iterations(4)
     ->Repetitions(5);
 void BM_BackupHoldAfterRecalculationUndone(benchmark::State &state)
 {
@@ -326,6 +335,7 @@ BENCHMARK(BM_BackupHoldAfterRecalculationUndone)
     ->Arg(5000)
     ->Arg(50000)
     ->Unit(benchmark::kMillisecond)
+    ->Iterations(4)
     ->Repetitions(5);
 
 // The undo of one level's run, as the user gives it from the menu on the lines page: the level's

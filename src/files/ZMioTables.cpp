@@ -496,8 +496,9 @@ void readWhole(const TFrmDbm &dbm, Kept &k, TableRows &rows, KeptTable &table, c
 class RowsBehind {
 public:
     RowsBehind(const TFrmDbm &dbm, Kept &k, std::unique_ptr<Table::Snapshot> snapshot,
-               bool afterUncommitted)
-        : snapshot_(std::move(snapshot)), afterUncommitted_(afterUncommitted)
+               bool afterUncommitted, std::shared_ptr<Kept> before)
+        : snapshot_(std::move(snapshot)), afterUncommitted_(afterUncommitted),
+          before_(std::move(before))
     {
         WorkTable lines(dbm, LineSchema());
         lines_.emplace(lines, k.data.lines, k.key, snapshot_.get());
@@ -516,6 +517,9 @@ public:
 private:
     std::unique_ptr<Table::Snapshot> snapshot_;
     bool afterUncommitted_;
+    // The estimate kept before, freed with this on the thread rather than on the caller's: a
+    // large one takes milliseconds to free.
+    std::shared_ptr<Kept> before_;
     std::optional<KeyRows> lines_, levels_;
 };
 
@@ -544,8 +548,9 @@ TableEstimate *keptEstimate(const TFrmDbm &dbm, const QString &key, bool gridAnd
         whole = !levels;
     }
     std::unique_ptr<Table::Snapshot> snapshot;
+    std::shared_ptr<Kept> before;
     if (whole) {
-        kept.reset();
+        before = std::exchange(kept, nullptr);
         auto k = std::make_shared<Kept>();
         k->key = key;
         k->data.lines.keepRecords();
@@ -583,7 +588,8 @@ TableEstimate *keptEstimate(const TFrmDbm &dbm, const QString &key, bool gridAnd
         readRows(dbm, d.memoPages, key, nullptr, snapshot.get());
     }
     if (snapshot)
-        *behind = std::make_unique<RowsBehind>(dbm, *kept, std::move(snapshot), uncommitted);
+        *behind = std::make_unique<RowsBehind>(dbm, *kept, std::move(snapshot), uncommitted,
+                                               std::move(before));
     return &d;
 }
 
