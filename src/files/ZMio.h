@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <future>
 #include <initializer_list>
 #include <memory>
 #include <optional>

@@ -20,6 +20,7 @@
 
 #include <charconv>
 #include <climits>
+#include <future>
 #include <unordered_map>
 
 namespace zmio {
@@ -495,32 +496,46 @@ void readWhole(const TFrmDbm &dbm, Kept &k, TableRows &rows, KeptTable &table, c
 // the estimate is lent to.
 class RowsBehind {
 public:
-    RowsBehind(const TFrmDbm &dbm, Kept &k, std::unique_ptr<Table::Snapshot> snapshot,
-               bool afterUncommitted, std::shared_ptr<Kept> before)
-        : snapshot_(std::move(snapshot)), afterUncommitted_(afterUncommitted),
-          before_(std::move(before))
+    // The snapshot of the work folder taken now, the estimate's tables watched from just before:
+    // what is written after it is read again. Null where the folder allows no snapshot.
+    static std::unique_ptr<RowsBehind> take(const TFrmDbm &dbm, Kept &k, Table &covers,
+                                            bool afterUncommitted, std::shared_ptr<Kept> &before)
     {
         WorkTable lines(dbm, LineSchema());
-        lines_.emplace(lines, k.data.lines, k.key, snapshot_.get());
         WorkTable levels(dbm, LevelSchema());
-        levels_.emplace(levels, k.data.levels, k.key, snapshot_.get());
+        watchFromNow(k, covers, k.cover);
+        watchFromNow(k, lines, k.lines);
+        watchFromNow(k, levels, k.levels);
+        std::unique_ptr<Table::Snapshot> snapshot = Table::Snapshot::Take(covers);
+        if (!snapshot)
+            return nullptr;
+        return std::unique_ptr<RowsBehind>(new RowsBehind(k, lines, levels, std::move(snapshot),
+                                                          afterUncommitted, std::move(before)));
     }
+    const Table::Snapshot *snapshot() const { return snapshot_.get(); }
 
     // The read of the folder ends with the rows read.
     void read(Kept &k)
     {
-        lines_->read(&k.lines.rowOf);
-        levels_->read(&k.levels.rowOf);
+        lines_.read(&k.lines.rowOf);
+        levels_.read(&k.levels.rowOf);
         k.sound = !afterUncommitted_;
     }
 
 private:
+    RowsBehind(Kept &k, Table &lines, Table &levels, std::unique_ptr<Table::Snapshot> snapshot,
+               bool afterUncommitted, std::shared_ptr<Kept> before)
+        : snapshot_(std::move(snapshot)), afterUncommitted_(afterUncommitted),
+          before_(std::move(before)), lines_(lines, k.data.lines, k.key, snapshot_.get()),
+          levels_(levels, k.data.levels, k.key, snapshot_.get())
+    { }
+
     std::unique_ptr<Table::Snapshot> snapshot_;
     bool afterUncommitted_;
     // The estimate kept before, freed with this on the thread rather than on the caller's: a
     // large one takes milliseconds to free.
     std::shared_ptr<Kept> before_;
-    std::optional<KeyRows> lines_, levels_;
+    KeyRows lines_, levels_;
 };
 
 // The kept estimate of the key as the work tables hold it, or null. With `behind`, an estimate
@@ -547,24 +562,16 @@ TableEstimate *keptEstimate(const TFrmDbm &dbm, const QString &key, bool gridAnd
             = lines && readWritten(dbm, kept->data.levels, kept->levels, levelKey, kept->patched);
         whole = !levels;
     }
-    std::unique_ptr<Table::Snapshot> snapshot;
-    std::shared_ptr<Kept> before;
+    std::unique_ptr<RowsBehind> rowsBehind;
     if (whole) {
-        before = std::exchange(kept, nullptr);
+        std::shared_ptr<Kept> before = std::exchange(kept, nullptr);
         auto k = std::make_shared<Kept>();
         k->key = key;
         k->data.lines.keepRecords();
-        if (behind) {
-            // Watched from before the snapshot: what is written after it is read again.
-            watchFromNow(*k, covers, k->cover);
-            WorkTable lines(dbm, LineSchema());
-            watchFromNow(*k, lines, k->lines);
-            WorkTable levels(dbm, LevelSchema());
-            watchFromNow(*k, levels, k->levels);
-            snapshot = Table::Snapshot::Take(covers);
-        }
-        if (snapshot) {
-            KeyRows(covers, k->data.cover, key, snapshot.get()).read(&k->cover.rowOf);
+        if (behind)
+            rowsBehind = RowsBehind::take(dbm, *k, covers, uncommitted, before);
+        if (rowsBehind) {
+            KeyRows(covers, k->data.cover, key, rowsBehind->snapshot()).read(&k->cover.rowOf);
             if (k->data.cover.size() == 0)
                 return nullptr;
             k->sound = false;
@@ -584,12 +591,12 @@ TableEstimate *keptEstimate(const TFrmDbm &dbm, const QString &key, bool gridAnd
     d.memoPages = TableRows(MemoSchema());
     d.window = EstimateWindowState();
     if (gridAndMemo) {
-        readRows(dbm, d.gridColumns, key, nullptr, snapshot.get());
-        readRows(dbm, d.memoPages, key, nullptr, snapshot.get());
+        const Table::Snapshot *snapshot = rowsBehind ? rowsBehind->snapshot() : nullptr;
+        readRows(dbm, d.gridColumns, key, nullptr, snapshot);
+        readRows(dbm, d.memoPages, key, nullptr, snapshot);
     }
-    if (snapshot)
-        *behind = std::make_unique<RowsBehind>(dbm, *kept, std::move(snapshot), uncommitted,
-                                               std::move(before));
+    if (behind)
+        *behind = std::move(rowsBehind);
     return &d;
 }
 
