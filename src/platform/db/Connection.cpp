@@ -638,8 +638,8 @@ std::shared_ptr<Connection> Connection::open(const QString &key, bool create,
 std::shared_ptr<Connection> Connection::readSnapshot(const QString &forTable)
 {
     std::shared_ptr<Connection> snapshot = open(folder_, false, forTable, folder_);
-    // The read begins at the first page read and lasts as long as the connection: no lock is
-    // waited for afterwards (the busy handler serves this thread alone).
+    // The read begins at the first page read and lasts as long as the connection, which waits
+    // for no lock afterwards: the busy handler, which tells the windows, serves this thread.
     snapshot->exec(QStringLiteral("BEGIN"), forTable);
     snapshot->exec(QStringLiteral("SELECT count(*) FROM sqlite_master"), forTable);
     sqlite3_busy_handler(snapshot->db_, nullptr, nullptr);

@@ -1915,20 +1915,17 @@ bool Table::InTransaction() const
     return !sqlite3_get_autocommit(conn_->handle());
 }
 
-Table::Reader::Reader(Table &table, const QVariantList &key)
-{
-    table.checkActive();
-    conn_ = table.conn_;
-    // The rowid after the fields, so that a field's column is its index.
-    select_ = table.keySelect(key, table.schema_->columns + QStringLiteral(",rowid"));
-    for (const FieldDef &f : table.schema_->fields)
-        types_.push_back(f.type);
-}
+Table::Reader::Reader(Table &table, const QVariantList &key) : Reader(table, key, table.conn_) { }
 
 Table::Reader::Reader(Table &table, const QVariantList &key, const Snapshot &snapshot)
+    : Reader(table, key, snapshot.conn_)
+{ }
+
+Table::Reader::Reader(Table &table, const QVariantList &key, std::shared_ptr<Connection> on)
 {
     table.checkActive();
-    conn_ = snapshot.conn_;
+    conn_ = std::move(on);
+    // The rowid after the fields, so that a field's column is its index.
     select_ = table.keySelect(key, table.schema_->columns + QStringLiteral(",rowid"), *conn_);
     for (const FieldDef &f : table.schema_->fields)
         types_.push_back(f.type);

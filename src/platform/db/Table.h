@@ -213,6 +213,7 @@ private:
     // The select of Reader and RowWalk: the columns (quoted, comma-separated) of the rows of
     // a key, in order.
     std::unique_ptr<Stmt> keySelect(const QVariantList &key, const QString &columns);
+    // The same prepared on another connection of the folder (a snapshot's).
     std::unique_ptr<Stmt> keySelect(const QVariantList &key, const QString &columns,
                                     Connection &on);
     void forgetRow(qint64 key);
@@ -389,6 +390,8 @@ public:
     qint64 rowid() const; // of the current row
 
 private:
+    Reader(Table &table, const QVariantList &key, std::shared_ptr<Connection> on);
+
     std::shared_ptr<Connection> conn_;
     std::unique_ptr<Stmt> select_;
     std::vector<FieldType> types_;
