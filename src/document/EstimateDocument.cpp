@@ -303,7 +303,6 @@ void EstimateDocument::changed()
         return;
     modified_ = true;
     ScheduleBackup();
-    emit Changed();
 }
 
 qint64 EstimateDocument::writes() const
@@ -355,30 +354,42 @@ EstimateDocument::Quiet::~Quiet()
 
 void EstimateDocument::bindStorage()
 {
+    // What a post decides is told once it has ended (PostEnded): a box or a backup inside it
+    // would run while its rows are uncommitted.
     TblMei.BeforePost = [this](DataSet &) { lineAboutToBeStored(); };
     TblMei.AfterPost = [this](DataSet &) { lineStored(); };
+    TblMei.PostEnded = [this](DataSet &, bool stood) { linePostEnded(stood); };
     // A line is stored with the totals it changes, up to the cover, or not at all: a total
     // too large for its field leaves the estimate as it was and the line being typed.
     TblMei.SetWholePosts(true);
+    TblMei.BeforeInsert = [this](DataSet &) {
+        if (!LevelTakesLines(1))
+            abortSilently();
+    };
     TblMei.AfterInsert = [this](DataSet &) {
         if (quiet_ == 0)
             emit InsertStarted();
     };
     TblMei.AfterCancel = [this](DataSet &) {
-        storing_ = false;
+        if (post_.posting) {
+            post_.givenUp = true; // told once the post has ended
+            return;
+        }
         if (quiet_ == 0)
             emit LineGivenUp();
     };
     TblKen.BeforePost = [this](DataSet &) { coverAboutToBeStored(); };
-    TblKen.AfterPost = [this](DataSet &) {
+    TblKen.PostEnded = [this](DataSet &, bool stood) {
+        if (!stood)
+            return;
         if (TblKen.PostWrote())
             changed();
         emit CoverStored();
     };
     TblKbn.BeforePost = [](DataSet &levels) { engine::zeroNullNumbers(levels); };
     // A level row written while a line is stored (its level relinked) is the line's change.
-    TblKbn.AfterPost = [this](DataSet &) {
-        if (TblKbn.PostWrote() && !storing_)
+    TblKbn.PostEnded = [this](DataSet &, bool stood) {
+        if (stood && TblKbn.PostWrote() && !post_.storing)
             changed();
     };
     TblMem.BeforePost = [this](DataSet &memo) {
@@ -388,8 +399,9 @@ void EstimateDocument::bindStorage()
         memoAdded_ = memo.State() == DataSetState::Insert;
     };
     // A memo page added empty as its tab is first shown holds nothing of the user's.
-    TblMem.AfterPost = [this](DataSet &) {
-        if (TblMem.PostWrote() && !(memoAdded_ && TblMem.FieldByName("fMemo").AsString().isEmpty()))
+    TblMem.PostEnded = [this](DataSet &, bool stood) {
+        if (stood && TblMem.PostWrote()
+            && !(memoAdded_ && TblMem.FieldByName("fMemo").AsString().isEmpty()))
             changed();
     };
 }
@@ -398,7 +410,7 @@ void EstimateDocument::bindFigures()
 {
     const auto follow = [this](bool amounts, bool products) {
         return [this, amounts, products](Field &) {
-            if (calculating_)
+            if (calculating_ || figuresAsGiven_ > 0)
                 return;
             QScopedValueRollback guard(calculating_, true);
             if (amounts)
@@ -451,7 +463,8 @@ void EstimateDocument::AssignDefaultItemCode()
 
 void EstimateDocument::lineAboutToBeStored()
 {
-    storing_ = false;
+    post_ = {};
+    post_.posting = true;
     if (view_ && !view_->LineMayBeStored())
         abortSilently();
     const bool inserting = TblMei.State() == DataSetState::Insert;
@@ -463,41 +476,38 @@ void EstimateDocument::lineAboutToBeStored()
     const int level = linesLevel_;
     // A line where no level row leads would be counted nowhere and never reached again.
     if (!LevelExists(level)) {
-        if (view_)
-            view_->LineRefused(
-                QStringLiteral("\r\nこの工事項目は削除されています。明細を登録できません。"));
+        post_.refusal
+            = QStringLiteral("\r\nこの工事項目は削除されています。明細を登録できません。");
         abortSilently();
     }
-    storing_ = true;
-    storingInserted_ = inserting;
+    post_.storing = true;
+    post_.inserted = inserting;
     // The row the inserted line stands at; whatever number a command gave it, it takes its
     // place once stored (a number of a line already there would be refused). A step that
     // stores lines quietly numbers them itself.
     const bool numbered = inserting && quiet_ == 0;
-    storingAt_ = numbered ? TblMei.RecNo() : 0;
-    writesBeforeStore_ = writes();
+    post_.at = numbered ? TblMei.RecNo() : 0;
+    post_.writesBefore = writes();
     {
         const ValidatorsDetached completing(TblMei, {"fMTan", "fMGen"});
         CompleteLineForStore(TblMei, key_, level);
         if (numbered)
             TblMei.FieldByName("fGyoNo").SetAsInteger(0);
     }
-    if (RelinkLevelRow(level, engine::lineCode(TblMei.FieldByName("fHinCD").AsString()))
-        && quiet_ == 0)
-        emit LevelsRelinked();
+    post_.relinked
+        = RelinkLevelRow(level, engine::lineCode(TblMei.FieldByName("fHinCD").AsString()));
     if (view_)
-        view_->LineAboutToBeStored();
+        post_.afterStored = view_->LineAboutToBeStored();
 }
 
 void EstimateDocument::lineStored()
 {
-    storing_ = false;
     if (quiet_ > 0)
         return; // the step that stores quietly carries its lines up and takes its change
     const QString codeText = TblMei.FieldByName("fHinCD").AsString().trimmed();
     StoredLine stored;
     stored.level = linesLevel_;
-    stored.inserted = storingInserted_;
+    stored.inserted = post_.inserted;
     stored.code = codeText.isEmpty() ? 0 : codeText.toInt();
     if (!codeText.isEmpty()) {
         int row = stored.inserted ? 0 : TblMei.FieldByName("fGyoNo").AsInteger();
@@ -511,23 +521,51 @@ void EstimateDocument::lineStored()
             // Numbering an inserted line rewrites the rows after it; a changed line is summed
             // into the kept sums in about a millisecond, less than a wait could show.
             const BusyView busy(view_, stored.inserted);
-            row = CarryLineUp(stored.level, row, storingAt_);
+            row = CarryLineUp(stored.level, row, post_.at);
         }
         stored.row = row;
         if (written)
             stored.written = written->take();
     }
-    bool firstLine = false;
-    const bool levelRow = !codeText.isEmpty() && stored.code <= LastLevelCode;
-    if (levelRow)
-        firstLine = StartLevel(stored.code, TblMei.FieldByName("fMei").AsString());
-    if (writes() != writesBeforeStore_)
-        changed();
-    if (codeText.isEmpty())
+    post_.levelRow = !codeText.isEmpty() && stored.code <= LastLevelCode;
+    if (post_.levelRow)
+        post_.firstLine = StartLevel(stored.code, TblMei.FieldByName("fMei").AsString());
+    post_.wrote = writes() != post_.writesBefore;
+    if (!codeText.isEmpty())
+        post_.stored = stored;
+}
+
+void EstimateDocument::linePostEnded(bool stood)
+{
+    const LinePost post = std::exchange(post_, {});
+    if (!stood) {
+        if (post.givenUp && quiet_ == 0)
+            emit LineGivenUp();
+        if (!post.refusal.isEmpty() && view_)
+            view_->LineRefused(post.refusal);
         return;
-    emit LineStored(stored);
-    if (levelRow)
-        emit LevelStarted(stored.code, firstLine);
+    }
+    // The line stands: what the view writes elsewhere for it, then what was stored is told.
+    // A failure of that write is the caller's to show, after the line has been told.
+    std::exception_ptr failure;
+    if (post.afterStored) {
+        try {
+            post.afterStored();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (post.relinked && quiet_ == 0)
+        emit LevelsRelinked();
+    if (post.wrote)
+        changed();
+    if (post.stored) {
+        emit LineStored(*post.stored);
+        if (post.levelRow)
+            emit LevelStarted(post.stored->code, post.firstLine);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void EstimateDocument::coverAboutToBeStored()
@@ -907,8 +945,13 @@ EstimateDocument::SaveResult EstimateDocument::replaceSafely(const QString &targ
             return SaveResult::Failed;
         }
         reached(SaveStep::FormerVersionLinked);
-        const bool trashed = view_ ? view_->MoveToTrash(former)
-                                   : QFile::moveToTrash(former) && !QFileInfo::exists(former);
+        bool trashed = false;
+        if (Seam.moveToTrash)
+            trashed = Seam.moveToTrash(former);
+        else if (view_)
+            trashed = view_->MoveToTrash(former);
+        else
+            trashed = QFile::moveToTrash(former) && !QFileInfo::exists(former);
         // Gone meanwhile: another user's save took it aside as its own.
         if (!trashed && QFileInfo::exists(former)) {
             QFile::remove(former);
@@ -1183,9 +1226,25 @@ zmio::EstimateWindowContext EstimateDocument::BackupContext() const
     return context;
 }
 
+bool EstimateDocument::writeUnderWay() const
+{
+    const std::shared_ptr<Connection> connection = Connection::find(TblMei.Folder());
+    return connection && connection->inTransaction();
+}
+
+void EstimateDocument::deferBackup()
+{
+    // Taken once the write has ended (a post that changed the estimate schedules it) or the
+    // pause has passed again.
+    backupPending_ = true;
+    backupTimer_.start(std::max(Seam.backupDelayMs, 1));
+}
+
 void EstimateDocument::Backup()
 {
-    if (backupInFlight_ && !backupInFlight_->done()) {
+    if (writeUnderWay()) {
+        deferBackup();
+    } else if (backupInFlight_ && !backupInFlight_->done()) {
         backupPending_ = true;
     } else {
         endBackup();
@@ -1249,6 +1308,10 @@ void EstimateDocument::FinishBackup()
             std::rethrow_exception(std::exchange(backupFailure_, nullptr));
         if (!backupPending_)
             return;
+        if (writeUnderWay()) {
+            deferBackup();
+            return;
+        }
         backupTimer_.stop();
         backupPending_ = false;
         Backup();
@@ -1264,6 +1327,15 @@ Table &EstimateDocument::StoredLines()
     else if (!storedLines_->Active())
         storedLines_->Open();
     return *storedLines_;
+}
+
+bool EstimateDocument::LevelTakesLines(int added)
+{
+    if (!exceedsLineLimit(TblMei.RecordCount(), added))
+        return true;
+    if (view_)
+        view_->LevelFull();
+    return false;
 }
 
 int EstimateDocument::CarryLineUp(int level, int row, int insertAt)

@@ -33,7 +33,9 @@ class BackupInFlight;
 // recalculation, all on the data module handed in. It shows nothing itself: opening and
 // saving ask the user through the prompts they are given, the line storage and what a file
 // or a backup carries of the window through its view (EstimateView), and it tells its views
-// what it stored by its signals.
+// what it stored by its signals. What a post of its tables decides to tell (its signals, a
+// refusal's box, the backup) or to write elsewhere is told and written once the post has
+// ended, committed or rolled back: nothing of it runs while the post's rows are uncommitted.
 class EstimateDocument : public QObject {
     Q_OBJECT
 public:
@@ -105,7 +107,7 @@ public:
     // whatever road (a line, the cover or a level row stored through the tables, a step of
     // the document, a tool), or the estimate was made without a file of its own (a copy, a
     // carry-over, the rows of another estimate taken over). Every change also has the
-    // automatic backup written once the user pauses (ScheduleBackup) and is told (Changed).
+    // automatic backup written once the user pauses (ScheduleBackup).
     // What opening, saving and printing write, a refused or cancelled step and the undo
     // snapshot change nothing.
     // A record of its tables being edited with a change (a line, the cover or a memo page
@@ -141,6 +143,22 @@ public:
         ~Quiet();
         Quiet(const Quiet &) = delete;
         Quiet &operator=(const Quiet &) = delete;
+
+    private:
+        EstimateDocument &document_;
+    };
+    // While it lasts, the figures put into the line being edited are taken as they are: its
+    // amounts and factor products do not follow them (a level row or a special line filled
+    // from elsewhere, whose figures are no entry of the user's).
+    class FiguresAsGiven {
+    public:
+        explicit FiguresAsGiven(EstimateDocument &document) : document_(document)
+        {
+            ++document_.figuresAsGiven_;
+        }
+        ~FiguresAsGiven() { --document_.figuresAsGiven_; }
+        FiguresAsGiven(const FiguresAsGiven &) = delete;
+        FiguresAsGiven &operator=(const FiguresAsGiven &) = delete;
 
     private:
         EstimateDocument &document_;
@@ -219,11 +237,14 @@ public:
 
     // ---- The test seam -----------------------------------------------------------------
     // What tests replace or watch in every document: the writer of a save's work file (none:
-    // the estimate-file writer), the steps of a save's replacement, and the pause after the
-    // last change before the automatic backup is written (0: at once).
+    // the estimate-file writer), the steps of a save's replacement, the move of the former
+    // version to the trash (none: the view's MoveToTrash, or the desktop's trash without a
+    // view; false when the file is still there), and the pause after the last change before
+    // the automatic backup is written (0: at once).
     struct TestSeam {
         WorkFileWriter writeWorkFile;
         std::function<void(SaveStep)> saveStepReached;
+        std::function<bool(const QString &path)> moveToTrash;
         int backupDelayMs = 1500;
     };
     static TestSeam Seam;
@@ -279,7 +300,10 @@ public:
     // and puts in place while the window goes on (zmio::StartBackupEstimate). While one is
     // still being written the next one waits,
     // pending, and starts from the rows as they are when that one has ended (BackupDue).
-    // Throws what reading the estimate throws, and what a finished backup failed with.
+    // While a write on the work folder has not ended (a post's transaction open, a box it
+    // raised showing) nothing is read: the backup stays pending, and is taken once the post
+    // has ended or the pause has passed again. Throws what reading the estimate throws, and
+    // what a finished backup failed with.
     void Backup();
     // After a change: coalesced and written once the user pauses (Seam.backupDelayMs after
     // the last call), or at FlushBackup (the grid leaves the line, the window closes or
@@ -287,7 +311,8 @@ public:
     void ScheduleBackup();
     // Starts the pending backup; throws what a finished one failed with (its IoError).
     void FlushBackup();
-    // The same, and waits until the backup is in place: the window closes only then.
+    // The same, and waits until the backup is in place: the window closes only then. While a
+    // write on the work folder has not ended it leaves the backup pending.
     void FinishBackup();
     bool BackupPending() const { return backupPending_; }
 
@@ -300,7 +325,10 @@ public:
     // level row's level begun with its name line. A total too large for its field anywhere up
     // the tree refuses the line with all of it, the record left as it was, still being typed.
     // A line inserted without a code is given up; a line of a level that has gone is refused.
-    // What is stored is told: LineStored, then LevelStarted for a level row.
+    // Once the post has ended: what the view writes elsewhere for a line that stands (ｵｰﾄﾏｽﾀ,
+    // EstimateView::LineAboutToBeStored), then what is stored is told (LevelsRelinked,
+    // LineStored, then LevelStarted for a level row); a refused line's reason is shown
+    // (EstimateView::LineRefused), a line given up told (LineGivenUp).
     struct StoredLine {
         int level = 0;
         int row = 0; // its number, an inserted line's after its numbering
@@ -324,6 +352,10 @@ public:
     // The lines as stored, on their primary index without a range (not as the line being
     // edited in TblMei holds them), through a cursor of the document's own.
     Table &StoredLines();
+    // The level the lines show takes `added` more lines: false, after the view has told the
+    // user (EstimateView::LevelFull), when the level would hold more than it may. A line is
+    // inserted into TblMei only where it takes one.
+    bool LevelTakesLines(int added);
 
     // ---- Set items -------------------------------------------------------------------
     struct SetMember {
@@ -393,9 +425,7 @@ signals:
     // A scheduled backup is due, or one written behind the window failed: the owner runs
     // FlushBackup and shows what it throws.
     void BackupDue();
-    // The estimate changed (IsModified).
-    void Changed();
-    // A line was stored through TblMei, its totals carried up (inside its post).
+    // A line was stored through TblMei, its totals carried up (once its post has ended).
     void LineStored(const EstimateDocument::StoredLine &line);
     // A level row was stored and the level it leads to begun: firstLine, it has its name line.
     void LevelStarted(int level, bool firstLine);
@@ -411,8 +441,8 @@ signals:
     void LevelMarked(int level, int value);
 
 private:
-    // The one place a change is taken: the estimate changed, its backup scheduled, Changed.
-    // Nothing while Unmarked lasts.
+    // The one place a change is taken: the estimate changed, its backup scheduled. Nothing
+    // while Unmarked lasts.
     void changed();
     // Rows written on the work folder's connection so far: a step that moved it wrote.
     qint64 writes() const;
@@ -424,7 +454,13 @@ private:
     void bindFigures();
     void lineAboutToBeStored();
     void lineStored();
+    void linePostEnded(bool stood);
     void coverAboutToBeStored();
+    // A write on the work folder has not ended: what a backup read now would hold is not yet
+    // the estimate's.
+    bool writeUnderWay() const;
+    // The backup stays pending while a write is under way, its timer running again.
+    void deferBackup();
     // Repairs and settings after a file of the version was read into the rows.
     void repairAfterLoading(int version);
     // The replacement of the target through a work file, with the two-users check.
@@ -439,12 +475,26 @@ private:
     bool modified_ = false;
     int unmarked_ = 0; // Unmarked scopes open
     int quiet_ = 0; // Quiet scopes open
+    int figuresAsGiven_ = 0; // FiguresAsGiven scopes open
     int linesLevel_ = 0;
-    // The line being stored: inserted, the row it stands at, the writes before its post.
-    bool storing_ = false;
-    bool storingInserted_ = false;
-    int storingAt_ = 0;
-    qint64 writesBeforeStore_ = 0;
+    // The line's post under way: what its BeforePost and AfterPost decided, done and told once
+    // it has ended (linePostEnded).
+    struct LinePost {
+        bool posting = false; // BeforePost has run
+        bool storing = false; // the line passed its checks: its rows are being written
+        bool inserted = false;
+        int at = 0; // the row an inserted line stands at
+        qint64 writesBefore = 0;
+        QString refusal; // the reason the line was refused, shown once the post has ended
+        bool givenUp = false; // an inserted line without a code was given up
+        bool relinked = false; // the level tree changed
+        std::function<void()> afterStored; // the view's writes elsewhere once the line stands
+        bool wrote = false; // the post wrote rows of the estimate (not quietly)
+        std::optional<StoredLine> stored; // what is told of the line
+        bool levelRow = false;
+        bool firstLine = false; // the level row's level has its name line
+    };
+    LinePost post_;
     bool memoAdded_ = false; // the memo page being stored is a new one
     bool calculating_ = false; // the line's amounts are being computed
     QString backupName_;

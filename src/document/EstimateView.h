@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // What the document asks of the window that shows it: what of the window a file or a backup
 // carries, and the window's part in storing a line the user entered (its input state, its
 // boxes, the busy cursor). The document decides when to ask; the window answers. A document
@@ -29,11 +31,16 @@ public:
     // The line being edited may be stored: false while an entry of it stands refused, which
     // the user corrects first (the post stops without a word).
     virtual bool LineMayBeStored() = 0;
-    // The line, complete, is about to be stored: what the window adds of its own (ｵｰﾄﾏｽﾀ
-    // writes its item into the item master). Throws to stop the store.
-    virtual void LineAboutToBeStored() = 0;
-    // The document will not store the line: the reason, shown to the user.
+    // The line, complete, is about to be stored: what the window adds to it of its own
+    // (ｵｰﾄﾏｽﾀ: the line's copy of its master factor as the item master will hold it). Returns
+    // what the window then writes elsewhere for the line (ｵｰﾄﾏｽﾀ writes its item into the item
+    // master), which the document runs once the line stands (its post committed) and never
+    // for a line refused; none when there is nothing. Throws to stop the store.
+    virtual std::function<void()> LineAboutToBeStored() = 0;
+    // The document did not store the line (its post has ended): the reason, shown to the user.
     virtual void LineRefused(const QString &reason) = 0;
+    // The level holds as many lines as it may: the user is told; no line is added.
+    virtual void LevelFull() = 0;
     // A step the user waits for runs (on) or has ended (off).
     virtual void Busy(bool on) = 0;
 };

@@ -116,11 +116,10 @@ public:
 
     // ---- Saving -------------------------------------------------------------------
     // The file dialog and the text still typed in a cell are the window's; the document
-    // saves (EstimateDocument::Save, SaveAs). FileOperations moves the former version to the
-    // trash: the main window's FileOperation1 unless replaced.
+    // saves (EstimateDocument::Save, SaveAs). The main window's FileOperation1 moves the
+    // former version to the trash (MoveToTrash).
     using SaveResult = EstimateDocument::SaveResult;
     SaveResult Save1Click();
-    static TFileOperation *FileOperations;
 
     // ---- Recalculation --------------------------------------------------------------
     // 再計算 without its options dialog (every caller but the menu item): every line and level
@@ -181,10 +180,10 @@ public:
     QMenu *PopMn2 = nullptr; // the grid's pop-up menu
     QMenu *PopMn3 = nullptr; // the level tree's pop-up menu
 
-    // The codes a post of the cover registers in their masters.
+    // The codes a post of the cover registers in their masters (a new group code is asked
+    // about, and registered nowhere: the group edit only shows what the masters hold).
     bool RegisterCustomer = false;
     bool RegisterStaff = false;
-    bool RegisterGroup = false;
 
     // ---- EstimateWindow -----------------------------------------------------------
     QWidget *Window() override { return this; }
@@ -304,9 +303,6 @@ private:
     void LineStored(const EstimateDocument::StoredLine &stored);
     void LevelStarted(int level, bool firstLine);
     void LineGivenUp();
-    // The shown level takes that many lines more; when they would take it past its last line
-    // number the user is told so, and the answer is false.
-    bool LevelTakesLines(int added);
     bool EntryAllowed(const Field &field);
     // The level number is taken by a level of the estimate (in use, or below a parent that
     // exists).
@@ -401,8 +397,11 @@ private:
     void A1Click(); // 全て印刷する
 
     // The item master in use and the lines (ZM50MisMaster.cpp).
-    // ｵｰﾄﾏｽﾀ: writes the current line, being posted, into the item master in use; run by the
-    // line's before-post step while MnAuto is on.
+    // ｵｰﾄﾏｽﾀ while MnAuto is on, in two steps of the line's post: before it is stored the line's
+    // copy of its master factor follows what the item will hold (FollowRegisteredFactor);
+    // once it stands the current line is written into the item master in use
+    // (AutoRegisterLineItem). A line of another master or without an item code is left out.
+    void FollowRegisteredFactor();
     void AutoRegisterLineItem();
     // Replaces the current line (being edited or inserted), whose code is a set item, by one
     // line per member of the set (SetMembers), with quantities (lump sums: prices) times the
@@ -494,8 +493,9 @@ private:
     bool MoveToTrash(const QString &path) override; // ZM50MisSave.cpp
     bool EntryPending() override;
     bool LineMayBeStored() override { return pendingErrorColumn_ == 999; }
-    void LineAboutToBeStored() override; // ZM50MisLines.cpp
+    std::function<void()> LineAboutToBeStored() override; // ZM50MisLines.cpp
     void LineRefused(const QString &reason) override;
+    void LevelFull() override;
     void Busy(bool on) override;
     // The text still typed in a cell into its line; false (the box shown) when refused.
     bool takeTypedText();

@@ -766,7 +766,6 @@ void TFrmMis::TblKenfTanCDValidate()
 
 void TFrmMis::TblKenfGrpCDValidate()
 {
-    RegisterGroup = false;
     const int code = TblKen.FieldByName("fGrpCD").AsInteger();
     if (code == 0) {
         TblKen.FieldByName("fGrpMei").Clear();
@@ -779,12 +778,12 @@ void TFrmMis::TblKenfGrpCDValidate()
         if (found)
             TblKen.FieldByName("fGrpMei").SetAsString(groups->FieldByName("fMei").AsString());
     }
-    if (!found
-        && ui::alert(ui::Beep::Information,
-                     QStringLiteral("グループコードがありません！追加登録しますか？"),
-                     ui::BoxKind::Confirmation, ui::Buttons::YesNo)
-            == ui::Answer::Yes)
-        RegisterGroup = true;
+    // A Yes registers nothing: the cover's group name only shows what the group master
+    // holds, so a new group would have no name to take.
+    if (!found)
+        ui::alert(ui::Beep::Information,
+                  QStringLiteral("グループコードがありません！追加登録しますか？"),
+                  ui::BoxKind::Confirmation, ui::Buttons::YesNo);
 }
 
 void TFrmMis::TblKenfPHyoValidate()

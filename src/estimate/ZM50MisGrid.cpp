@@ -577,7 +577,7 @@ void TFrmMis::DBGrd1KeyDown(int &key, Qt::KeyboardModifiers modifiers)
             if (count == 0 || line("fGyoNo").AsInteger() == count) {
                 key = 0;
                 // A full level takes no new line: the grid goes on choosing lines.
-                if (!LevelTakesLines(1))
+                if (!document_->LevelTakesLines(1))
                     return;
                 nextInsertLine_ = qint16(count + 1);
                 beginLineEdit(true, false);
@@ -589,7 +589,7 @@ void TFrmMis::DBGrd1KeyDown(int &key, Qt::KeyboardModifiers modifiers)
             if (modifiers != Qt::NoModifier)
                 return;
             key = 0;
-            if (!LevelTakesLines(1))
+            if (!document_->LevelTakesLines(1))
                 return;
             nextInsertLine_ = qint16(line("fGyoNo").AsInteger());
             beginLineEdit(false, true);

@@ -17,7 +17,6 @@
 #include "document/LineRules.h"
 #include "files/Zmio7.h"
 #include "platform/db/DbError.h"
-#include "platform/db/ValidatorsDetached.h"
 #include "platform/sys/SettingsStore.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
@@ -127,12 +126,8 @@ void TFrmMis::BindLineHandlers()
     TblMei.FieldByName("fRitsu2").SetMaxValue(999);
     BindLineDisplay();
 
-    TblMei.BeforeInsert = [this](DataSet &) {
-        if (!LevelTakesLines(1))
-            abortSilently();
-    };
-    // The document stores the lines; the window shows what it stored. Each runs inside the
-    // line's post: what fails to show is told without taking the stored line back.
+    // The document stores the lines; the window shows what it stored. Each runs once the
+    // line's post has ended: what fails to show is told without taking the stored line back.
     EstimateDocument *document = document_.get();
     connect(document, &EstimateDocument::LineStored, this,
             [this](const EstimateDocument::StoredLine &stored) {
@@ -352,8 +347,7 @@ void TFrmMis::CompleteLineOfCode(Field &field, bool &expanding)
 
     if (lineCodeRange(code) == LineCodeRange::Special) {
         {
-            const ValidatorsDetached quiet(
-                TblMei, {"fMSu", "fGSu", "fMTan", "fMGen", "fTeiTan", "fTani", "fKake"});
+            const EstimateDocument::FiguresAsGiven given(*document_);
             ClearForSpecialLine(TblMei);
         }
         const SettingsStore registry(SettingsStore::ReadOnly);
@@ -372,8 +366,7 @@ void TFrmMis::CompleteLineOfCode(Field &field, bool &expanding)
         // A level row takes its level's totals; the quantity last, with its validation, so
         // that the amounts follow them.
         {
-            const ValidatorsDetached quiet(
-                TblMei, {"fMSu", "fGSu", "fMTan", "fMGen", "fTeiTan", "fTani", "fKake"});
+            const EstimateDocument::FiguresAsGiven given(*document_);
             CompleteLevelRow(TblMei, TblKbn, Key(), code);
         }
         line("fMSu").SetAsString(QStringLiteral("1"));
@@ -406,7 +399,7 @@ void TFrmMis::CompleteLineOfCode(Field &field, bool &expanding)
             abortSilently();
         // A set too large for the level is refused before anything changes.
         const int added = int(members.size()) - (inserting ? 0 : 1);
-        if (!LevelTakesLines(added))
+        if (!document_->LevelTakesLines(added))
             abortSilently();
         expanding = true;
         ExpandSetLine(engine::textNum(count.ui->eSu->text().trimmed()).toDouble(), members);
@@ -507,15 +500,24 @@ void TFrmMis::TblMeifSouTanSetText(Field &field, const QString &text)
 
 // ---- G. What the window adds to a stored line ----------------------------------------------
 
-void TFrmMis::LineAboutToBeStored()
+std::function<void()> TFrmMis::LineAboutToBeStored()
 {
-    if (Item("MnAuto")->isChecked())
-        AutoRegisterLineItem();
+    if (!Item("MnAuto")->isChecked())
+        return {};
+    FollowRegisteredFactor();
+    // Written once the line stands; a failure is shown, the line stays stored.
+    return [this] { ui::guarded([this] { AutoRegisterLineItem(); }); };
 }
 
 void TFrmMis::LineRefused(const QString &reason)
 {
     ui::alert(ui::Beep::Information, reason, ui::BoxKind::Error, ui::Buttons::Ok, this);
+}
+
+void TFrmMis::LevelFull()
+{
+    ui::alert(ui::Beep::Information, QString::fromUtf8(LineLimitMessage), ui::BoxKind::Warning,
+              ui::Buttons::Ok, this);
 }
 
 // ---- H. A stored line shown ----------------------------------------------------------------
@@ -578,15 +580,6 @@ void TFrmMis::LineGivenUp()
         SetGridEditing(false);
     }
     DBGrd1ColEnter();
-}
-
-bool TFrmMis::LevelTakesLines(int added)
-{
-    if (!exceedsLineLimit(TblMei.RecordCount(), added))
-        return true;
-    ui::alert(ui::Beep::Information, QString::fromUtf8(LineLimitMessage), ui::BoxKind::Warning,
-              ui::Buttons::Ok, this);
-    return false;
 }
 
 // ---- Other line fields ---------------------------------------------------------------------

@@ -38,17 +38,48 @@ double numberOf(const Field &field)
     return field.AsFloat();
 }
 
+// The item code ｵｰﾄﾏｽﾀ registers the line under, or 0 for a line it leaves out: no item code,
+// or a line of another item master than the one in use.
+int registeredCode(DataSet &line, Table &settings)
+{
+    const int code = engine::lineCode(line.FieldByName("fHinCD").AsString());
+    if (code < 1000 || code > 89999)
+        return 0;
+    if (!settings.Active()
+        || line.FieldByName("fHikCD").AsInteger() != settings.FieldByName("fHikCD").AsInteger())
+        return 0;
+    return code;
+}
+
 } // namespace
+
+void TFrmMis::FollowRegisteredFactor()
+{
+    Table &line = TblMei;
+    const int code = registeredCode(line, dbm().TblDrv);
+    const int factor = engine::intOf(line.FieldByName("fKake1"));
+    if (code == 0 || factor < 1 || factor > 5)
+        return;
+    const double value = numberOf(line.FieldByName("fKake"));
+    Table items(ZMROHIN7.toString(), QStringLiteral("Z9HINMEI.DB"));
+    onItemTable(items);
+    // A new item starts with its factors 0.
+    bool differs = value != 0;
+    if (items.FindKey({code})) {
+        const QByteArray name = "fKake" + QByteArray::number(factor);
+        const Field &held = items.FieldByName(name.constData());
+        differs = held.IsNull() || numberOf(held) != value;
+    }
+    if (differs)
+        line.FieldByName(engine::FactorFields[factor]).SetAsFloat(value);
+}
 
 void TFrmMis::AutoRegisterLineItem()
 {
     using namespace engine;
     Table &line = TblMei;
-    const int code = lineCode(line.FieldByName("fHinCD").AsString());
-    if (code < 1000 || code > 89999)
-        return;
-    if (!dbm().TblDrv.Active()
-        || line.FieldByName("fHikCD").AsInteger() != dbm().TblDrv.FieldByName("fHikCD").AsInteger())
+    const int code = registeredCode(line, dbm().TblDrv);
+    if (code == 0)
         return;
     const QString unit = line.FieldByName("fTani").AsString();
     const bool noPrice = intOf(line.FieldByName("fGyoKu")) == int(LineKind::PriceText)
@@ -94,7 +125,6 @@ void TFrmMis::AutoRegisterLineItem()
         Field &target = items.FieldByName(name.constData());
         if (target.IsNull() || numberOf(target) != value) {
             target.SetAsFloat(value);
-            line.FieldByName(FactorFields[factor]).SetAsFloat(value);
             changed = true;
         }
     }

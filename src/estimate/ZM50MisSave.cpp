@@ -40,8 +40,6 @@ QString withExtension(const QString &name, const QString &extension)
 TFileOperation &fileOperation(MainWindowHost *main)
 {
     static TFileOperation standalone;
-    if (TFrmMis::FileOperations)
-        return *TFrmMis::FileOperations;
     return main ? main->FileOperations() : standalone;
 }
 
@@ -88,8 +86,6 @@ private:
 };
 
 } // namespace
-
-TFileOperation *TFrmMis::FileOperations = nullptr;
 
 bool TFrmMis::MoveToTrash(const QString &path)
 {

@@ -8,7 +8,8 @@
 // estimate file asks (the open routine and the subject list). Each reads the file
 // into the work tables under the key and returns 2 (a version this program does not accept)
 // or the file's FormatVersion, or throws EstimateFileRefused; loaded receives what the file
-// keeps of the window, warnings the messages the user is shown before the window shows.
+// keeps of the window, warnings the messages the user is shown before the window shows the
+// estimate.
 namespace zmio {
 
 using EstimateReader = int (*)(TFrmDbm &dbm, const QString &fileName, const QString &key,

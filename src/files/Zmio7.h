@@ -29,8 +29,9 @@ const QStringList &UndoRestoredCoverFields();
 // for the estimate list's print or "FrmMis_zzz" for the amount setting's copy (see
 // LoadEstimate). The result is the file's FormatVersion; a file without a whole record or
 // a damaged one throws EstimateFileRefused, shown by the caller. loaded receives what the
-// main window applies to the window (LoadedTreeHidden, LoadedLayoutKind,
-// MemoCaption1 and MemoCaption2), warnings what the window shows before it shows itself.
+// open routine applies to the window (treeHidden, layoutKind, memoCaption1 and
+// memoCaption2), warnings what the user is shown before the window shows the estimate (the
+// window, just made, is already there).
 int LoadEstimateFile(TFrmDbm &dbm, const QString &fileName, const QString &key,
                      EstimateWindowState *loaded = nullptr, QStringList *warnings = nullptr);
 

@@ -163,6 +163,54 @@ TEST_F(WindowKeysTest, LinePictureFromTheViewMenu)
     EXPECT_EQ(jpeg::decode(stored).size(), QSize(60, 40));
 }
 
+// ｵｰﾄﾏｽﾀ, turned on from the window's menu, writes a line's item into the item master once the
+// line stands: a line refused for a total that does not fit its level row leaves the item
+// master as it was; the same line with figures that fit is stored and writes its price there.
+TEST_F(WindowKeysTest, AutoMasterWritesTheItemOnlyOfALineThatStands)
+{
+    this->addLevel(window, 1, 0);
+    this->addLine(window, 0, 1,
+                  {{"fHinCD", QStringLiteral("1")},
+                   {"fGyoKu", 0},
+                   {"fMei", QStringLiteral("設備工事")},
+                   {"fMSu", QStringLiteral("1")},
+                   {"fGSu", QStringLiteral("1")}});
+    window->Recalculate();
+    window->FillTree();
+    window->ShowLevel(1);
+    grid->setFocus();
+    ASSERT_TRUE(chooseItem(window, "MnAuto"));
+    ASSERT_TRUE(window->Item("MnAuto")->isChecked());
+    const auto item = [this] {
+        Table items(folders.items, QStringLiteral("Z9HINMEI.DB"));
+        items.Open();
+        EXPECT_TRUE(items.FindKey({12002}));
+        return QStringLiteral("%1 %2").arg(items.FieldByName("fMei").AsString(),
+                                           items.FieldByName("fTanka").AsString());
+    };
+    ASSERT_EQ(item(), QStringLiteral("継手 1500"));
+
+    press(Qt::Key_Return);
+    windowAccess(window).SetCodeEntryMode(1);
+    type("fHinCD", QStringLiteral("12002"));
+    type("fMSu", QStringLiteral("99999"));
+    type("fMTan", QStringLiteral("200000000")); // 19,999,800,000,000: more than the level row holds
+    dialogs.boxes.clear();
+    press(Qt::Key_Down);
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_TRUE(dialogs.boxes[0].text.contains(u"数値が大きすぎます"))
+        << dialogs.boxes[0].text.toStdString();
+    EXPECT_TRUE(window->LineChanging());
+    EXPECT_EQ(item(), QStringLiteral("継手 1500"));
+
+    type("fMSu", QStringLiteral("1"));
+    type("fMTan", QStringLiteral("300"));
+    postLine();
+    EXPECT_EQ(dialogs.boxes.size(), 1) << dialogs.boxTexts().join(u'|').toStdString();
+    EXPECT_EQ(window->Document().TblMei.RecordCount(), 1);
+    EXPECT_EQ(item(), QStringLiteral("継手 300"));
+}
+
 // ---- Guides and windows ----------------------------------------------------------------------
 
 class GuideWindowsTest : public WindowKeysTest {

@@ -4,11 +4,14 @@
 #include "document/EstimateDocument.h"
 #include "document/LineRules.h"
 #include "document/TestView.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Database.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 // Lines stored through the document's own storage: posted into its lines table as any view
 // posts them, with nothing wired by the caller. The document completes and numbers the line,
@@ -218,7 +221,13 @@ TEST_F(LinePostTest, ALineNotStoredLeavesTheEstimateUnchanged)
     }
     setRow("Z9MEISAI.DB", {Key, 0, 1}, {{"fHinCD", "1001"}});
     document->Refresh();
+    // Its box comes once the post has ended, not while its transaction is open.
+    bool refusedInsideWrite = false;
+    view.whenRefused = [this, &refusedInsideWrite] {
+        refusedInsideWrite = Connection::find(folder)->inTransaction();
+    };
     EXPECT_ANY_THROW(postNewLine(5, "1", "1"));
+    EXPECT_FALSE(refusedInsideWrite);
     EXPECT_EQ(
         view.refusals,
         QStringList {QStringLiteral("\r\nこの工事項目は削除されています。明細を登録できません。")});
@@ -231,23 +240,69 @@ TEST_F(LinePostTest, ALineNotStoredLeavesTheEstimateUnchanged)
 }
 
 // 99,999 × 99,999,999 still fits the level's total; a line of 5 × 10^13 does not: it is
-// stored nowhere, every total stays as it was and the estimate is not changed by it.
+// stored nowhere, every total stays as it was, the estimate is not changed by it, nothing is
+// told of it and what the view would write elsewhere for it is never written.
 TEST_F(LinePostTest, ALineWhoseTotalsDoNotFitLeavesTheEstimateAsItWas)
 {
     postNewLine(3, "99999", "99999999");
+    EXPECT_EQ(view.storedElsewhere, 1);
     const std::string before = levelOne();
     const std::string levelTotal = amountOf("Z9MEISAI.DB", {Key, 0, 1});
     const std::string coverTotal = amountOf("Z9KENMEI.DB", {Key});
     document->ForgetChanges();
+    told.clear();
 
     EXPECT_ANY_THROW(postNewLine(4, "250000", "200000000"));
     lines().Cancel();
+    EXPECT_EQ(view.aboutToStore, 2);
+    EXPECT_EQ(view.storedElsewhere, 1);
+    EXPECT_TRUE(told.isEmpty());
 
     EXPECT_EQ(levelOne(), before);
     EXPECT_EQ(amountOf("Z9MEISAI.DB", {Key, 0, 1}), levelTotal);
     EXPECT_EQ(amountOf("Z9KENMEI.DB", {Key}), coverTotal);
     EXPECT_EQ(dbm->CheckLevelTotals(Key), -1);
     EXPECT_FALSE(document->IsModified());
+}
+
+// A level holds 999 lines: a line inserted or appended beyond them is refused before it is
+// entered, the user told, whoever inserts it; a level with room for one takes it.
+TEST_F(LinePostTest, ALevelTakesNoLineBeyondItsLast)
+{
+    // Lines stored straight into level 1 after its three, up to `last`.
+    int next = 4;
+    const auto fillTo = [this, &next](int last) {
+        Table t(folder, QStringLiteral("Z9MEISAI.DB"));
+        t.Open();
+        Transaction transaction(t);
+        for (int row = std::exchange(next, last + 1); row <= last; ++row) {
+            t.Append();
+            t.FieldByName("fMisNo").SetAsString(QString::fromLatin1(Key));
+            t.FieldByName("fKouNo").SetAsInteger(1);
+            t.FieldByName("fGyoNo").SetAsInteger(row);
+            t.FieldByName("fHinCD").SetAsString(QStringLiteral("1001"));
+            t.Post();
+        }
+        transaction.Commit();
+        document->Refresh();
+    };
+    fillTo(998);
+    lines().Append();
+    EXPECT_EQ(lines().State(), DataSetState::Insert);
+    lines().Cancel();
+    EXPECT_EQ(view.levelFull, 0);
+
+    fillTo(999);
+    ASSERT_EQ(lines().RecordCount(), 999);
+    lines().Last();
+    EXPECT_ANY_THROW(lines().Append());
+    ASSERT_TRUE(lines().FindKey({Key, 1, 500}));
+    EXPECT_ANY_THROW(lines().Insert());
+    EXPECT_EQ(lines().State(), DataSetState::Browse);
+    EXPECT_EQ(lines().RecordCount(), 999);
+    EXPECT_EQ(view.levelFull, 2);
+    EXPECT_TRUE(document->LevelTakesLines(0));
+    EXPECT_FALSE(document->LevelTakesLines(1));
 }
 
 // A line of level 0 that takes up the code 2 makes level 2 below it, which begins with its

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <functional>
+
 // The view of a document under test: it answers as the case sets and notes what it was asked.
 class TestView : public EstimateView {
 public:
@@ -14,7 +16,10 @@ public:
     bool mayStore = true; // LineMayBeStored
     bool entryPending = false;
     int aboutToStore = 0; // LineAboutToBeStored calls
+    int storedElsewhere = 0; // what LineAboutToBeStored returned, run once the line stood
+    int levelFull = 0; // LevelFull calls
     QStringList refusals; // LineRefused
+    std::function<void()> whenRefused; // runs as LineRefused shows its box
     QStringList trashed; // the names MoveToTrash took (the files are removed)
     int busy = 0; // Busy(true) calls
 
@@ -31,7 +36,17 @@ public:
     }
     bool EntryPending() override { return entryPending; }
     bool LineMayBeStored() override { return mayStore; }
-    void LineAboutToBeStored() override { ++aboutToStore; }
-    void LineRefused(const QString &reason) override { refusals << reason; }
+    std::function<void()> LineAboutToBeStored() override
+    {
+        ++aboutToStore;
+        return [this] { ++storedElsewhere; };
+    }
+    void LineRefused(const QString &reason) override
+    {
+        refusals << reason;
+        if (whenRefused)
+            whenRefused();
+    }
+    void LevelFull() override { ++levelFull; }
     void Busy(bool on) override { busy += on ? 1 : 0; }
 };

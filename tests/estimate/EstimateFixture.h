@@ -53,7 +53,6 @@ protected:
 
     void TearDown() override
     {
-        TFrmMis::FileOperations = nullptr;
         for (QMdiSubWindow *sub : main->MdiClient()->subWindowList()) {
             if (auto *window = qobject_cast<TFrmMis *>(sub->widget()))
                 window->Document().ForgetChanges();

@@ -350,17 +350,6 @@ TEST_F(EstimateWindowTest, ReadOnlyTargetsAreRefusedAndNothingIsWritten)
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-// A file operation whose deletions fail.
-class FailingFileOperation : public TFileOperation {
-public:
-    bool Execute(int operation, const QStringList &from, const QStringList &to) override
-    {
-        if (operation == FO_DELETE)
-            return false;
-        return TFileOperation::Execute(operation, from, to);
-    }
-};
-
 // Each failure ends the save with its box naming the estimate; the estimate's file keeps its
 // former content, the window its changes, and no work file stays behind.
 struct SaveFailureCase {
@@ -380,7 +369,6 @@ TEST_P(SaveFailureTest, EndsTheSaveWithItsMessageAndKeepsTheFile)
     const QString former = files + QStringLiteral("~=変更前_C.zk7");
     ASSERT_EQ(saveAs(window, path), TFrmMis::SaveResult::Saved);
     const QByteArray before = bytesOf(path);
-    FailingFileOperation operations;
     QString detail;
     switch (c.fault) {
     case SaveFailureCase::EmptyWorkFile:
@@ -393,7 +381,8 @@ TEST_P(SaveFailureTest, EndsTheSaveWithItsMessageAndKeepsTheFile)
         detail = QDir::toNativeSeparators(path);
         break;
     case SaveFailureCase::TrashFails:
-        TFrmMis::FileOperations = &operations;
+        // The trash takes nothing: the former version stays.
+        EstimateDocument::Seam.moveToTrash = [](const QString &) { return false; };
         detail = QDir::toNativeSeparators(former);
         break;
     case SaveFailureCase::FolderUnderFormerName:

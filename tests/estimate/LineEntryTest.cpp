@@ -7,6 +7,7 @@
 #include "core/controls/SelKake.h"
 #include "core/controls/ZMGrid.h"
 #include "core/myLib50.h"
+#include "files/EstimateReaders.h"
 #include "masters/ui/ZM50Gid.h"
 #include "masters/ui/ZM50Gid2.h"
 #include "platform/db/Database.h"
@@ -135,6 +136,21 @@ protected:
             press(Qt::Key_Down);
         }
         ASSERT_TRUE(window->LineChanging());
+    }
+
+    // Level 1 under the level row 設備工事 of the top level, shown.
+    void levelOneUnderALevelRow()
+    {
+        addLevel(window, 1, 0);
+        addLine(window, 0, 1,
+                {{"fHinCD", QStringLiteral("1")},
+                 {"fGyoKu", 0},
+                 {"fMei", QStringLiteral("設備工事")},
+                 {"fMSu", QStringLiteral("1")},
+                 {"fGSu", QStringLiteral("1")}});
+        window->Recalculate();
+        window->FillTree();
+        window->ShowLevel(1);
     }
 
     // Posts the line with Down, as the user goes on to the next one; the new line is dropped.
@@ -707,16 +723,7 @@ TEST_F(LineEntryTest, ASubtotalFromARowWithoutALineGivesOneFigureOnBothRoads)
 // edit refused so goes back to what was typed, the line stored as it was.
 TEST_F(LineEntryTest, ALineWhoseTotalsDoNotFitIsStoredNowhere)
 {
-    addLevel(window, 1, 0);
-    addLine(window, 0, 1,
-            {{"fHinCD", QStringLiteral("1")},
-             {"fGyoKu", 0},
-             {"fMei", QStringLiteral("設備工事")},
-             {"fMSu", QStringLiteral("1")},
-             {"fGSu", QStringLiteral("1")}});
-    window->Recalculate();
-    window->FillTree();
-    window->ShowLevel(1);
+    levelOneUnderALevelRow();
     postItem("12002", "99999", "99999999"); // 9,999,899,900,001
     ASSERT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
     // The stored lines of level 1, the level row's price, the level's and the cover's totals.
@@ -780,6 +787,66 @@ TEST_F(LineEntryTest, ALineWhoseTotalsDoNotFitIsStoredNowhere)
     window->Recalculate();
     EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
     EXPECT_EQ(stored(), before);
+}
+
+// A box shown while a line is being stored (the roll-up's warning of an automatic line that
+// divides by zero) lets the backup fire; it reads nothing the post has not committed: the line
+// then refused for its totals is in no backup, which holds the estimate as it stands.
+TEST_F(LineEntryTest, ABackupFiredFromABoxOfAPostHoldsOnlyWhatStands)
+{
+    BackupDir = testsupport::freshDir(QStringLiteral("backup")) + u'/';
+    const QString backup = BackupDir + QStringLiteral("~=") + window->Document().BackupName()
+        + QStringLiteral(".zk7");
+    addRow(folders.masters, QStringLiteral("Z9KIS.DB"),
+           {{"fCD1", 100},
+            {"fCD2", 12009},
+            {"fSyuTai", 1},
+            {"fSiki1", QStringLiteral("1/0")},
+            {"fMaru1", 0},
+            {"fKeiKu", 3}});
+    levelOneUnderALevelRow();
+    postItem("12002", "1", "1");
+    addLine(window, 1, 2,
+            {{"fHinCD", QStringLiteral("12009")},
+             {"fHinsyu", 100},
+             {"fGyoKu", int(LineKind::AutoFormula)},
+             {"fMei", QStringLiteral("自動")},
+             {"fMSu", QStringLiteral("1")},
+             {"fGSu", QStringLiteral("1")}});
+    window->Document().FinishBackup();
+    QStringList warned;
+    dialogs.onBox = [&](const ui::MessageBoxInfo &box) {
+        if (box.text != QStringLiteral("0 による除算."))
+            return;
+        warned << box.text;
+        window->Document().Backup(); // as its timer would while the box waits
+    };
+
+    window->ShowLevel(1);
+    window->Document().TblMei.First();
+    grid->setFocus();
+    press(Qt::Key_Return);
+    type("fMSu", QStringLiteral("250000"));
+    type("fMTan", QStringLiteral("200000000"));
+    press(Qt::Key_Down);
+    ASSERT_FALSE(warned.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+    EXPECT_EQ(window->Document().TblMei.State(), DataSetState::Edit);
+    press(Qt::Key_Escape);
+    dialogs.onBox = nullptr;
+    window->Document().FinishBackup();
+
+    // The backup read back under a key of its own: line 1 as stored.
+    const QString key = QStringLiteral("BACKUP");
+    zmio::EstimateWindowState state;
+    QStringList warnings;
+    ASSERT_TRUE(QFile::exists(backup));
+    zmio::ReaderForFile(backup)(*FrmDbm, backup, key, &state, &warnings);
+    Table lines(folders.work, QStringLiteral("Z9MEISAI.DB"));
+    lines.Open();
+    ASSERT_TRUE(lines.FindKey({key, 1, 1}));
+    EXPECT_EQ(lines.FieldByName("fMSu").AsString(), QStringLiteral("1"));
+    FrmDbm->DeleteEstimateRows(key);
+    BackupDir.clear();
 }
 
 // The code guide writes a pick only into its own column, a kind or supplier never onto a level

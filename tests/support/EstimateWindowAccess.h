@@ -3,10 +3,10 @@
 #include "core/FieldNumbers.h"
 #include "estimate/ZM50Mis.h"
 
-// The estimate window's state that no command of it sets or shows (its line-entry state, the
-// checks and displays it runs by itself, a tool's run and a set's expansion with what their
-// dialogs hand them), reached directly. Its commands are given as a user gives them
-// (WindowCommands.h).
+// What no command of the estimate window gives directly (its line-entry state, the checks and
+// displays it runs by itself, 名前を付けて保存 past its file dialog, ｵｰﾄﾏｽﾀ's write of one
+// line, a tool's run and a set's expansion with what their dialogs hand them), reached
+// directly. Its commands are given as a user gives them (WindowCommands.h).
 struct EstimateWindowAccess {
     TFrmMis &w;
 

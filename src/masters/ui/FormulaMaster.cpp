@@ -3,6 +3,7 @@
 #include "core/controls/ZMGrid.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/StringGrid.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -88,7 +89,7 @@ TFrmFormulaMaster::TFrmFormulaMaster(const CodeTableSpec &spec, FormulaLetters t
                                      FormulaLetters checked, const Legend &legend, int legendRows,
                                      QWidget *parent)
     : TFrmCodeTable(spec, parent), typed_(typed), checked_(checked), legendRows_(legendRows),
-      legendPanel_(new QWidget(this)), legend_(new QTableWidget(legendRows, 2, legendPanel_))
+      legendPanel_(new QWidget(this)), legend_(new StringGrid(legendRows, 2, legendPanel_))
 {
     legendPanel_->setObjectName(QStringLiteral("LegendPanel"));
     auto *panelLayout = new QVBoxLayout(legendPanel_);

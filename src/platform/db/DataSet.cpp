@@ -960,12 +960,25 @@ void DataSet::Post()
     if (disableCount_ == 0)
         for (DataSource *source : std::vector<DataSource *>(sources_))
             source->dataSetUpdateData();
-    if (wholePosts_) {
-        postWhole();
-        return;
+    try {
+        if (wholePosts_) {
+            postWhole();
+        } else {
+            bool written = false;
+            postRecord(written);
+        }
+    } catch (...) {
+        if (PostEnded) {
+            try {
+                PostEnded(*this, false);
+            } catch (...) {
+                // The post's own failure is the one its caller hears.
+            }
+        }
+        throw;
     }
-    bool written = false;
-    postRecord(written);
+    if (PostEnded)
+        PostEnded(*this, true);
 }
 
 void DataSet::UpdateRecord()

@@ -70,8 +70,9 @@ private:
 // its rows under the current index, range and filter); row values are read only when a
 // record becomes current or is shown. Moving away from an edited or inserted record posts
 // it when it was modified and cancels it otherwise. Events are std::function members named
-// as the system names them; assign {} to detach one. A handler stops the operation by
-// throwing (abortSilently() for no message): BeforePost throwing leaves the record in edit.
+// as the system names them (PostEnded is this layer's own); assign {} to detach one. A handler
+// stops the operation by throwing (abortSilently() for no message): BeforePost throwing leaves the
+// record in edit.
 class DataSet {
 public:
     DataSet(const DataSet &) = delete;
@@ -216,6 +217,12 @@ public:
     std::function<void(DataSet &)> BeforeEdit;
     std::function<void(DataSet &)> BeforePost;
     std::function<void(DataSet &)> AfterPost;
+    // Once a post has ended, outside it (a whole post's transaction committed or rolled back):
+    // `stood` says whether the record was stored. What BeforePost and AfterPost decided to tell
+    // or to write elsewhere is done here, so that nothing of it runs while the post's rows are
+    // uncommitted. What it throws after a post that stood reaches the caller, the record
+    // stored; after a post that failed the caller hears the post's own failure.
+    std::function<void(DataSet &, bool stood)> PostEnded;
     std::function<void(DataSet &)> AfterCancel;
     std::function<void(DataSet &)> BeforeDelete;
     std::function<void(DataSet &)> AfterDelete;

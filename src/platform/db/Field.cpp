@@ -244,9 +244,13 @@ QString Field::Subject(const QString &label)
 
 void Field::conversionError(const QString &text, const char *what) const
 {
+    RefuseText(text, QString::fromUtf8(what));
+}
+
+void Field::RefuseText(const QString &text, const QString &what) const
+{
     const QString label = MessageLabel();
-    const QString value
-        = QStringLiteral("'%1' は%2ではありません。").arg(text, QString::fromUtf8(what));
+    const QString value = QStringLiteral("'%1' は%2ではありません。").arg(text, what);
     owner_->throwError(label.isEmpty() ? value : QStringLiteral("項目 '%1' : ").arg(label) + value);
 }
 

@@ -99,6 +99,9 @@ public:
     QString Text() const;
     QString DisplayText() const;
     void SetText(const QString &text);
+    // Refuses a text the field does not take, as its own conversion refuses one:
+    // "項目 'label' : 'text' は<what>ではありません。".
+    [[noreturn]] void RefuseText(const QString &text, const QString &what) const;
 
     // Events; assign {} to detach.
     std::function<void(Field &)> OnValidate;

@@ -265,7 +265,10 @@ DBText::DBText(QWidget *parent) : QLabel(parent), DataLinkedControl(this)
 DBComboBox::DBComboBox(QWidget *parent) : QComboBox(parent), DataLinkedControl(this)
 {
     link_.onDataChange = [this] { showField(); };
-    link_.onUpdateData = [this] { link_.field()->SetText(currentText()); };
+    link_.onUpdateData = [this] {
+        Field *f = link_.field();
+        f->SetText(count() == 0 ? currentText() : dbui::listEntry(*f, items(), currentText()));
+    };
     connect(this, &QComboBox::activated, this, &DBComboBox::userChanged);
     SetEditable(true);
 }
@@ -277,6 +280,14 @@ void DBComboBox::SetEditable(bool editable)
         connect(lineEdit(), &QLineEdit::textEdited, this, &DBComboBox::userChanged,
                 Qt::UniqueConnection);
     showField();
+}
+
+QStringList DBComboBox::items() const
+{
+    QStringList entries;
+    for (int i = 0; i < count(); ++i)
+        entries << itemText(i);
+    return entries;
 }
 
 void DBComboBox::showField()

@@ -123,9 +123,10 @@ public:
 private:
 };
 
-// A combo box over the bound field's text. Editable, the text is typed or chosen; as a
-// drop-down list only the items can be chosen and a text that is no item shows nothing. The
-// choice is written when the box is left or the record posted.
+// A combo box over the bound field's text. Editable, an item is typed (or the code it begins
+// with) or chosen, and a typed text that is no item is refused (an editable box without items
+// takes any text); as a drop-down list only the items can be chosen and a text that is no item
+// shows nothing. The choice is written when the box is left or the record posted.
 class DBComboBox : public QComboBox, public DataLinkedControl {
     Q_OBJECT
 public:
@@ -140,6 +141,7 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    QStringList items() const;
     void showField();
     void userChanged();
 };

@@ -221,7 +221,10 @@ void DBCtrlGrid::paintEvent(QPaintEvent *)
                 if (!f)
                     continue;
                 const QRect box = t->Geometry().translated(panel.topLeft()).intersected(panel);
-                p.drawText(box, int(t->Alignment() | Qt::AlignVCenter), f->DisplayText());
+                // A text too wide for its box is cut with the mark, as a grid's cell is.
+                p.drawText(
+                    box, int(t->Alignment() | Qt::AlignVCenter),
+                    p.fontMetrics().elidedText(f->DisplayText(), Qt::ElideRight, box.width()));
             }
         };
         if (index == current) {

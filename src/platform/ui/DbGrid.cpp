@@ -137,12 +137,15 @@ public:
     // reads it again).
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
     {
-        if (editor == grid_->editor_ && grid_->editorModified_)
+        if (editor == grid_->editor_
+            && (grid_->editorModified_ || editor == grid_->startingEditor_))
             return;
         const QString text = index.data(Qt::EditRole).toString();
-        if (auto *combo = qobject_cast<QComboBox *>(editor))
+        if (auto *combo = qobject_cast<QComboBox *>(editor)) {
+            // Selected, as a plain cell's text is: a key that opens the cell types over it.
             combo->setEditText(text);
-        else if (auto *line = qobject_cast<QLineEdit *>(editor))
+            combo->lineEdit()->selectAll();
+        } else if (auto *line = qobject_cast<QLineEdit *>(editor))
             dbui::showText(*line, text);
     }
 
@@ -374,14 +377,15 @@ DBGrid::DBGrid(QWidget *parent)
     });
     connect(model_, &QAbstractItemModel::modelReset, this, &DBGrid::restoreSelection);
     // A reset lets the cell editor go (its text is in the field or given up by then): the
-    // grid takes the focus from it, so that its going moves no cell, and forgets it first,
-    // so that nothing of the reset closes it a second time.
+    // grid forgets it first, so that nothing of the reset closes it a second time nor writes
+    // its text into the record now current (the one it was typed at may be gone), and takes
+    // the focus from it, so that its going moves no cell.
     connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
-        if (editor_ && editor_->hasFocus())
-            setFocus();
-        editor_ = nullptr;
+        const QPointer<QWidget> editor = std::exchange(editor_, nullptr);
         editorLine_ = nullptr;
         editorModified_ = false;
+        if (editor && editor->hasFocus())
+            setFocus();
         paintedLooks_.clear();
         changedRows_.clear();
     });
@@ -690,21 +694,27 @@ void DBGrid::editorCreated(QWidget *editor, QLineEdit *line)
     connect(line, &QLineEdit::textEdited, this, &DBGrid::editorEdited);
 }
 
+// The text becomes the user's change once its record is in edit. Until then nothing writes
+// it: a refused edit may show another record in its place (the one typed at is gone), and
+// what the views do as they are told of it must not put the text there.
 void DBGrid::editorEdited()
 {
-    editorModified_ = true;
     refusalShown_ = false;
     DataSet *ds = dataSet();
-    if (!ds || ds->State() != DataSetState::Browse)
-        return;
-    try {
-        ds->EditShown();
-    } catch (...) {
-        // The editor goes before the box shows: the box taking the focus would have it write
-        // the refused text, and be refused again.
-        dropEditor(QAbstractItemDelegate::RevertModelCache);
-        dbui::showError(std::current_exception());
+    if (ds && ds->State() == DataSetState::Browse) {
+        try {
+            QScopedValueRollback<const QWidget *> starting(startingEditor_, editor_);
+            ds->EditShown();
+        } catch (...) {
+            // The editor goes before the box shows: the box taking the focus would have it
+            // write the refused text, and be refused again.
+            dropEditor(QAbstractItemDelegate::RevertModelCache);
+            ++editsRefused_;
+            dbui::showError(std::current_exception());
+            return;
+        }
     }
+    editorModified_ = true;
 }
 
 void DBGrid::commitData(QWidget *editor)
@@ -1020,9 +1030,11 @@ void DBGrid::inputMethodEvent(QInputMethodEvent *event)
         return;
     }
     event->accept();
-    // The first key opens the cell editor; the rest go into it.
+    // The first key opens the cell editor; the rest go into it. Once a key's edit is refused
+    // the rest were typed at a record no longer shown as it was: none goes on.
     const QString keys = systext::plainKeys(event->commitString());
-    for (qsizetype i = 0; i < keys.size(); ++i) {
+    const int refusedBefore = editsRefused_;
+    for (qsizetype i = 0; i < keys.size() && editsRefused_ == refusedBefore; ++i) {
         const qsizetype width = keys.at(i).isHighSurrogate() && i + 1 < keys.size() ? 2 : 1;
         QWidget *to = editorLine_ ? static_cast<QWidget *>(editorLine_) : this;
         ui::sendKeys(to, QStringView(keys).sliced(i, width));

@@ -199,6 +199,8 @@ private:
     QPointer<QWidget> editor_;
     QPointer<QLineEdit> editorLine_;
     bool editorModified_ = false;
+    const QWidget *startingEditor_ = nullptr; // its first change is putting its record into edit
+    int editsRefused_ = 0; // edits the editor's changes could not start, counted
     bool commitFailed_ = false;
     bool showingError_ = false;
     bool refusalShown_ = false;

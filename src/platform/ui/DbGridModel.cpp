@@ -412,15 +412,20 @@ void DBGridModel::setCellText(int column, const QString &text)
         return;
     if (ds->State() == DataSetState::Browse)
         ds->EditShown();
+    // A column with a pick list takes the entries alone (or their codes).
+    const DBGridColumn &c = columns_[column];
+    const auto write = [&] {
+        f->SetText(c.PickList().isEmpty() ? text : dbui::listEntry(*f, c.PickList(), text));
+    };
     // A refusal names the field by the column's title when nothing else names it.
-    const QString title = columns_[column].TitleCaption().trimmed();
+    const QString title = c.TitleCaption().trimmed();
     if (!f->MessageLabel().isEmpty() || title.isEmpty()) {
-        f->SetText(text);
+        write();
         return;
     }
     f->SetDisplayLabel(title);
     const auto unnamed = qScopeGuard([f] { f->SetDisplayLabel({}); });
-    f->SetText(text);
+    write();
 }
 
 bool DBGridModel::cellEditable(const QModelIndex &index) const

@@ -53,7 +53,7 @@ public:
     ::ImeMode ImeMode() const { return imeMode_; }
     void SetImeMode(::ImeMode mode) { imeMode_ = mode; }
     // A "…" button in the cell editor (the grid's editButtonClick) and a drop-down of
-    // entries to pick from.
+    // entries to pick from: a cell with one takes nothing but an entry or its code.
     bool EllipsisButton() const { return ellipsis_; }
     void SetEllipsisButton(bool on) { ellipsis_ = on; }
     QStringList PickList() const { return pickList_; }

@@ -2,6 +2,7 @@
 
 #include "platform/db/Field.h"
 #include "platform/text/Cp932.h"
+#include "platform/text/SystemText.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
 
@@ -54,6 +55,20 @@ bool showsZeroAsBlank(const Field &field)
 QString editText(const Field &field)
 {
     return showsZeroAsBlank(field) ? QString() : field.Text();
+}
+
+QString listEntry(const Field &field, const QStringList &entries, const QString &typed)
+{
+    const QString text = typed.trimmed();
+    if (text.isEmpty() || entries.contains(text))
+        return text;
+    const QString keys = systext::plainKeys(text);
+    for (const QString &entry : entries) {
+        const qsizetype blank = entry.indexOf(u' ');
+        if (blank > 0 && systext::plainKeys(QStringView(entry).left(blank)) == keys)
+            return entry;
+    }
+    field.RefuseText(text, QStringLiteral("一覧の値"));
 }
 
 void showText(QLineEdit &box, const QString &text)

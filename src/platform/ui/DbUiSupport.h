@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QValidator>
 
 #include <exception>
@@ -30,6 +31,12 @@ bool isNumberChar(const Field &field, QChar ch);
 bool showsZeroAsBlank(const Field &field);
 // The text a box or cell starts its edit with.
 QString editText(const Field &field);
+
+// The entry of a pick list that a typed text stands for: the entry itself, or the code it
+// begins with ("1" for "1 ﾏｽﾀ数量", typed in plain keys or full-width); an empty text stays
+// empty, for the field to take as it takes no entry. Any other text is refused as the field
+// refuses what it cannot hold, naming it: "項目 '数量区分' : '3' は一覧の値ではありません。".
+QString listEntry(const Field &field, const QStringList &entries, const QString &typed);
 
 // The whole notches a turn of the wheel adds up to; the part of a notch left over (fine
 // wheels send less than a notch at a time) stays in remainder for the next turn.

@@ -22,11 +22,13 @@
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <sqlite3.h>
@@ -976,6 +978,105 @@ TEST_F(TwoUsersTest, AnItemAnotherUserDeletedGoesFromTheGridWithTheBox)
         EXPECT_EQ(itemField(1002, "fTanka").toDouble(), 800);
         w->close();
         addItem(1001, {{"fTanka", 1500.0}});
+    }
+}
+
+// A box of the program as it is on the screen: modal, with the focus and an event loop of its
+// own while it is up (which, unlike processing the events in place, lets go of an editor only
+// once the key that typed into it is done).
+void showAsABoxDoes(QWidget *window)
+{
+    QDialog box(window);
+    box.setModal(true);
+    QTimer::singleShot(0, &box, [&box] {
+        QApplication::setActiveWindow(&box);
+        box.accept();
+    });
+    box.exec();
+    QApplication::setActiveWindow(window);
+}
+
+// Chooses an item of the grid's pop-up as a right click on the grid and a click on the item do.
+void choosePopUpItem(TFrmHin &w, const char *name)
+{
+    QTimer::singleShot(0, [name] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu);
+        QAction *item = menu->findChild<QAction *>(QString::fromLatin1(name));
+        menu->hide();
+        ASSERT_TRUE(item && item->isEnabled()) << name;
+        item->trigger();
+    });
+    emit w.ItemGrid()->customContextMenuRequested(QPoint(10, 10));
+}
+
+struct RoadAfterTheBox {
+    const char *name;
+    std::function<void(TFrmHin &)> take;
+};
+
+// From item 1002 the user clicks item 1001's price; another user deletes item 1001, and the
+// user types 5: the box says so and the grid shows the items left, 1002 where 1001 was. Whatever
+// the user does next, the key typed at 1001 is on no other item and nothing is stored of it.
+TEST_F(TwoUsersTest, AKeyTypedAtAnItemAnotherUserDeletedLandsOnNoOtherItem)
+{
+    addItem(1003, {{"fTanka", 300.0}});
+    const auto cell = [](TFrmHin &w, int row, const char *field) {
+        TZMGrid *grid = w.ItemGrid();
+        const QModelIndex at
+            = grid->model()->index(row, grid->Columns().IndexOf(QString::fromLatin1(field)));
+        return grid->visualRect(at).center();
+    };
+    const auto click = [&](TFrmHin &w, int row, const char *field) {
+        QTest::mouseClick(w.ItemGrid()->viewport(), Qt::LeftButton, {}, cell(w, row, field));
+    };
+    const auto key = [](Qt::Key k) {
+        return [k](TFrmHin &) { QTest::keyClick(QApplication::focusWidget(), k); };
+    };
+    const RoadAfterTheBox roads[] = {
+        {"Enter", key(Qt::Key_Return)},
+        {"Down", key(Qt::Key_Down)},
+        {"Up", key(Qt::Key_Up)},
+        {"a click on another row", [&](TFrmHin &w) { click(w, 1, "fTanka"); }},
+        {"a click on another cell", [&](TFrmHin &w) { click(w, 0, "fMei"); }},
+        {"the pop-up's 行挿入", [](TFrmHin &w) { choosePopUpItem(w, "MnIns"); }},
+        {"the navigator's post",
+         [](TFrmHin &w) {
+             testsupport::child<DBNavigator>(&w, "DBNav1")->BtnClick(DBNavigator::Post);
+         }},
+        {"行 mode", [](TFrmHin &w) { testsupport::child<QToolButton>(&w, "SpGyoSel")->click(); }},
+        {"closing the window", [](TFrmHin &w) { w.close(); }},
+    };
+    for (const RoadAfterTheBox &road : roads) {
+        SCOPED_TRACE(road.name);
+        auto w = open();
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        TZMGrid *grid = w->ItemGrid();
+        ASSERT_TRUE(w->TblHin.FindKey({1002}));
+        grid->setFocus();
+        click(*w, 0, "fTanka");
+        ASSERT_EQ(w->TblHin.FieldByName("fCD").AsInteger(), 1001);
+        anotherProgramDeletes(1001);
+        dialogs.boxes.clear();
+        dialogs.onBox = [&w](const ui::MessageBoxInfo &) { showAsABoxDoes(w.get()); };
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_5);
+        dialogs.onBox = {};
+        ASSERT_EQ(dialogs.boxes.size(), 1) << dialogs.boxTexts().join(u'|').toStdString();
+        EXPECT_TRUE(dialogs.boxes[0].text.contains(
+            QStringLiteral("レコードは他のユーザーに削除されています。")));
+        EXPECT_EQ(w->TblHin.State(), DataSetState::Browse);
+        EXPECT_EQ(shownPrice(*w), QStringLiteral("800"));
+
+        road.take(*w);
+        EXPECT_EQ(dialogs.boxes.size(), 1) << dialogs.boxTexts().join(u'|').toStdString();
+        EXPECT_NE(w->TblHin.State(), DataSetState::Edit);
+        w->close();
+        EXPECT_EQ(itemField(1002, "fTanka").toDouble(), 800);
+        EXPECT_EQ(itemField(1003, "fTanka").toDouble(), 300);
+        if (!itemCodes().contains(1001)) // 行挿入 stores a new item in its place
+            addItem(1001, {{"fTanka", 1500.0}});
     }
 }
 

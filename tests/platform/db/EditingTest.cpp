@@ -1,5 +1,7 @@
 #include "DbFixture.h"
 
+#include "platform/db/Connection.h"
+
 #include <functional>
 
 namespace {
@@ -132,6 +134,63 @@ TEST_F(Editing, SilentAbortInBeforePostKeepsTheRecordInEdit)
     auto other = lines();
     other->Open();
     EXPECT_EQ(other->FieldByName("fMei").AsString(), "a");
+}
+
+// PostEnded comes once a post has ended, outside it: after a whole post's commit or rollback
+// and after a refusal, saying whether the record was stored; a whole post whose AfterPost
+// fails leaves the record being edited and nothing written.
+TEST_F(Editing, PostEndedComesOnceThePostHasEnded)
+{
+    const struct {
+        const char *name;
+        bool whole;
+        const char *failing; // the handler that refuses the post, or none
+        bool stood;
+    } cases[] = {{"Plain", false, "", true},
+                 {"Whole", true, "", true},
+                 {"RefusedBefore", true, "BeforePost", false},
+                 {"RolledBack", true, "AfterPost", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString failing = QString::fromLatin1(c.failing);
+        QStringList ended;
+        t->SetWholePosts(c.whole);
+        t->BeforePost = [&failing](DataSet &) {
+            if (failing == u"BeforePost")
+                abortSilently();
+        };
+        t->AfterPost = [&failing](DataSet &) {
+            if (failing == u"AfterPost")
+                throw DbError(QStringLiteral("too large"));
+        };
+        t->PostEnded = [this, &ended](DataSet &, bool stood) {
+            ended << QStringLiteral("%1%2").arg(
+                stood ? QStringLiteral("stood") : QStringLiteral("failed"),
+                Connection::find(folder)->inTransaction() ? QStringLiteral(" inside") : QString());
+        };
+        ASSERT_TRUE(t->FindKey({"FrmMis", 0, 1}));
+        t->Edit();
+        t->FieldByName("fMei").SetAsString(QString::fromLatin1(c.name));
+        if (c.stood)
+            EXPECT_NO_THROW(t->Post());
+        else
+            EXPECT_ANY_THROW(t->Post());
+        EXPECT_EQ(ended,
+                  QStringList {c.stood ? QStringLiteral("stood") : QStringLiteral("failed")});
+        EXPECT_EQ(t->State(), c.stood ? DataSetState::Browse : DataSetState::Edit);
+        if (!c.stood)
+            t->Cancel();
+        auto other = lines();
+        other->Open();
+        ASSERT_TRUE(other->FindKey({"FrmMis", 0, 1}));
+        EXPECT_EQ(other->FieldByName("fMei").AsString(),
+                  c.stood ? QString::fromLatin1(c.name) : QStringLiteral("a"));
+        if (c.stood) { // back to "a" for the next case
+            t->Edit();
+            t->FieldByName("fMei").SetAsString(QStringLiteral("a"));
+            t->Post();
+        }
+    }
 }
 
 // A handler that writes other fields and then aborts leaves nothing behind once the record

@@ -3,6 +3,7 @@
 #include "platform/ui/DbControls.h"
 #include "platform/ui/DbLookup.h"
 #include "platform/ui/DbNavigator.h"
+#include "platform/ui/DbUiSupport.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -363,6 +364,47 @@ TEST_F(Controls, ComboBoxWritesTheChosenItemWhenLeft)
     other->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(items->FieldByName(QStringLiteral("fKu")).AsString(), combo->currentText());
 }
+
+// A typed text stands for the entry of a pick list it names or whose code it is; an empty one
+// stays empty; any other is refused as the field refuses what it cannot hold.
+struct ListEntryCase {
+    const char *typed;
+    const char *entry; // null: refused
+};
+
+class ListEntry : public Controls, public ::testing::WithParamInterface<ListEntryCase> { };
+
+TEST_P(ListEntry, ATypedTextStandsForAnEntryOrIsRefused)
+{
+    const ListEntryCase c = GetParam();
+    const QStringList entries {QStringLiteral("解除"), QStringLiteral("1 ｾｯﾄ"),
+                               QStringLiteral("２ 子品番")};
+    items->Open();
+    Field &field = items->FieldByName(QStringLiteral("fFlg"));
+    field.SetDisplayLabel(QStringLiteral("ｾｯﾄ"));
+    const QString typed = QString::fromUtf8(c.typed);
+    if (c.entry) {
+        EXPECT_EQ(dbui::listEntry(field, entries, typed), QString::fromUtf8(c.entry));
+        return;
+    }
+    try {
+        dbui::listEntry(field, entries, typed);
+        ADD_FAILURE() << "taken: " << c.typed;
+    } catch (const DbError &error) {
+        EXPECT_EQ(
+            error.Message().section(u'\n', 0, 0),
+            QStringLiteral("項目 'ｾｯﾄ' : '%1' は一覧の値ではありません。").arg(typed.trimmed()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Typed, ListEntry,
+    ::testing::Values(ListEntryCase {"", ""}, ListEntryCase {"  ", ""},
+                      ListEntryCase {"1 ｾｯﾄ", "1 ｾｯﾄ"}, ListEntryCase {" 1 ", "1 ｾｯﾄ"},
+                      ListEntryCase {"解除", "解除"}, ListEntryCase {"2", "２ 子品番"},
+                      ListEntryCase {"２", "２ 子品番"}, ListEntryCase {"3", nullptr},
+                      ListEntryCase {"ｾｯﾄ", nullptr}, ListEntryCase {"1 ｾｯﾄ2", nullptr},
+                      ListEntryCase {"12", nullptr}));
 
 TEST_F(Controls, MemoStoresLineBreaksAsTheFilesCarryThem)
 {

@@ -16,6 +16,8 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <sqlite3.h>
+
 namespace {
 
 // The region a widget paints, summed over its paint events.
@@ -217,6 +219,80 @@ TEST_F(Grid, ARefusedCellKeepsItsEditorRowAndRecord)
     EXPECT_EQ(code(), QStringLiteral("3"));
     EXPECT_EQ(stored(2, QStringLiteral("fMei")), QStringLiteral("品目2"));
 }
+
+enum class Typed {
+    Key, // the key 5 into the cell
+    KeyIntoTheOpenEditor, // the key 5 into the editor the grid keeps open
+    InputMethod, // 55 as the input method's commit
+};
+
+struct RefusedEditCase {
+    const char *name;
+    const char *otherProgram; // what another program does to item 2 meanwhile
+    Typed typed;
+    const char *box;
+    const char *shown; // the code of the record shown after the box
+    const char *storedPrice; // item 2's, when it is still there
+};
+
+class RefusedEdit : public Grid, public ::testing::WithParamInterface<RefusedEditCase> { };
+
+// Another program deletes or changes item 2 while the grid shows it; the user types at its
+// price. The edit is refused with the box and the grid shows what is stored; none of the keys
+// lands on a record, neither the one shown in item 2's place nor item 2 as it is now, and a move
+// stores nothing of them.
+TEST_P(RefusedEdit, NoKeyTypedAtTheRecordLandsOnAnother)
+{
+    const RefusedEditCase &c = GetParam();
+    grid->Columns().Add().SetFieldName(QStringLiteral("fTanka"));
+    if (c.typed == Typed::KeyIntoTheOpenEditor)
+        grid->SetOptions(grid->Options() | DBGrid::AlwaysShowEditor);
+    showWindow();
+    grid->setFocus();
+    click(1, 2);
+    ASSERT_EQ(code(), QStringLiteral("2"));
+    ASSERT_EQ(grid->InplaceEditor() != nullptr, c.typed == Typed::KeyIntoTheOpenEditor);
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open((folder + u'/' + Database::FileName()).toUtf8().constData(), &other),
+              SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(other, c.otherProgram, nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(other);
+    sqlite3_close(other);
+
+    if (c.typed == Typed::InputMethod) {
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("５５"));
+        QApplication::sendEvent(grid, &commit);
+    } else {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_5);
+    }
+    ASSERT_EQ(dialogs.boxes.size(), 1) << dialogs.boxTexts().join(u'|').toStdString();
+    EXPECT_TRUE(dialogs.boxes[0].text.contains(QString::fromUtf8(c.box)))
+        << dialogs.boxes[0].text.toStdString();
+    EXPECT_EQ(items->State(), DataSetState::Browse);
+    EXPECT_EQ(grid->InplaceEditor(), nullptr);
+    EXPECT_EQ(code(), QString::fromLatin1(c.shown));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(dialogs.boxes.size(), 1) << dialogs.boxTexts().join(u'|').toStdString();
+    EXPECT_EQ(stored(3, QStringLiteral("fTanka")), QStringLiteral("300"));
+    EXPECT_EQ(stored(2, QStringLiteral("fTanka")), QString::fromLatin1(c.storedPrice));
+}
+
+const char *const kDeleteItem2 = "DELETE FROM \"ITEMS.DB\" WHERE fCD=2";
+const char *const kGone = "レコードは他のユーザーに削除されています。";
+
+INSTANTIATE_TEST_SUITE_P(
+    OtherPrograms, RefusedEdit,
+    ::testing::Values(
+        RefusedEditCase {"DeletedTypedKey", kDeleteItem2, Typed::Key, kGone, "3", "<missing>"},
+        RefusedEditCase {"DeletedKeyIntoTheOpenEditor", kDeleteItem2, Typed::KeyIntoTheOpenEditor,
+                         kGone, "3", "<missing>"},
+        RefusedEditCase {"DeletedInputMethod", kDeleteItem2, Typed::InputMethod, kGone, "3",
+                         "<missing>"},
+        RefusedEditCase {"ChangedInputMethod", "UPDATE \"ITEMS.DB\" SET fTanka=777 WHERE fCD=2",
+                         Typed::InputMethod, "レコードは他のユーザーに変更されています。", "2",
+                         "777"}),
+    [](const auto &info) { return info.param.name; });
 
 struct CellCommitCase {
     const char *name;
