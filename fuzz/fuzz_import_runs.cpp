@@ -274,12 +274,20 @@ void estimateLines(Folders &f, const QByteArray &file, std::uint8_t choice)
 }
 
 // The bytes made a Shift-JIS text: each byte that opens no CP932 character becomes '?', and
-// so does the first byte beyond ASCII of a text that is UTF-8 throughout. The imports refuse a
-// file that is no Shift-JIS text before reading it; its Shift-JIS form reaches the readers.
+// so does the first byte beyond ASCII of a text that is UTF-8 throughout, and every zero byte
+// and the byte-order mark of a text that reads as UTF-16. The imports refuse a file that is no
+// Shift-JIS text before reading it; its Shift-JIS form reaches the readers.
 QByteArray shiftJisForm(QByteArray bytes)
 {
     for (qsizetype at = exchange::NotShiftJisAt(bytes); at >= 0;
          at = exchange::NotShiftJisAt(bytes)) {
+        if (exchange::IsUtf16Text(bytes)) {
+            // Its UTF-16 line ends hold zero bytes; a mark remains only at the start.
+            bytes.replace('\0', '?');
+            if (exchange::IsUtf16Text(bytes))
+                bytes[0] = bytes[1] = '?';
+            continue;
+        }
         bytes[at] = '?';
         for (qsizetype i = cp932::invalidAt(bytes); i >= 0; i = cp932::invalidAt(bytes))
             bytes[i] = '?';

@@ -1,9 +1,10 @@
 // The readers of the earlier estimate formats on arbitrary bytes, one target per format
 // (ZM_FUZZ_FORMAT 6, 5, 4 or 3). Besides never crashing, hanging or allocating without
-// bound, whatever a reader takes must write back in its format (or be refused as more than
-// the format holds), and writing settles: what was written reads and writes back unchanged
-// after one more round.
+// bound, every value a reader takes is one its field keeps as it is, whatever it takes must
+// write back in its format (or be refused as more than the format holds), and writing settles:
+// what was written reads as it was read and writes back unchanged after one more round.
 #include "FuzzCheck.h"
+#include "FuzzRows.h"
 
 #include "files/Zmio4.h"
 #include "files/Zmio5.h"
@@ -48,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     CHECK(r.status == ReadResult::Read || r.data.lines.isEmpty());
     if (r.status != ReadResult::Read)
         return 0;
+    CheckKeepable(r.data);
     const WriteOptions write {WriteKind::Saved, {}};
     QByteArray once;
     try {
@@ -55,6 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     } catch (const EstimateFileError &) {
         return 0; // a level number above what the format holds
     }
+    const ReadResult second = ReadEstimateBytes(once, format(), read);
+    CHECK(second.status == ReadResult::Read);
+    CheckKeepable(second.data);
+    const ReadResult third
+        = ReadEstimateBytes(WriteEstimateBytes(second.data, format(), write), format(), read);
+    CHECK(third.status == ReadResult::Read);
+    CHECK(SameRows(third.data, second.data));
     const QByteArray twice = rewrite(once, read, write);
     CHECK(rewrite(twice, read, write) == twice);
     return 0;

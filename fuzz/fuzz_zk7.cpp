@@ -1,10 +1,12 @@
 // The estimate-file reader on arbitrary bytes, as a saved file and as an undo snapshot.
-// Besides never crashing, hanging or allocating without bound, whatever it reads must
-// write back, and writing settles: a file written from what was read (the records the
-// input lacked now filled in) reads and writes back unchanged. The straight conversions
+// Besides never crashing, hanging or allocating without bound, every value it reads is one
+// its field keeps as it is, whatever it reads writes back and reads as it was read, and
+// writing settles: a file written from what was read (the records the input lacked now filled
+// in) reads and writes back unchanged. The straight conversions
 // between CP932 and UTF-8 that fill the work tables and save them agree with Qt's decoding
 // and encoding and with cutting.
 #include "FuzzCheck.h"
+#include "FuzzRows.h"
 
 #include "files/Zmio7.h"
 #include "platform/text/Cp932.h"
@@ -51,7 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             continue;
         const WriteOptions write {
             mode == ReadMode::EstimateFile ? WriteKind::Saved : WriteKind::UndoSnapshot, {}};
+        CheckKeepable(r.data);
         const QByteArray once = WriteEstimateBytes(r.data, Zk7Format(), write);
+        const ReadResult back = ReadEstimateBytes(once, Zk7Format(), read);
+        CHECK(back.status == ReadResult::Read);
+        CHECK(SameRows(back.data, r.data));
         const QByteArray twice = rewrite(once, read, write);
         CHECK(rewrite(twice, read, write) == twice);
     }

@@ -1,8 +1,10 @@
 // The estimate-file reader on arbitrary bytes through the real path into the tables:
 // LoadEstimateFile with its table sink and row writer, into the work tables of a scratch
 // work folder. A file refused (as no estimate file or as damaged) or one the tables refuse
-// leaves no row of its key; one read is deleted again for the next input.
+// leaves no row of its key; one read saves from the tables, and the file saved reads into the
+// tables under a second key as the same rows. Both are deleted again for the next input.
 #include "FuzzCheck.h"
+#include "FuzzRows.h"
 
 #include "core/TableCatalog.h"
 #include "core/ZMTbl.h"
@@ -25,6 +27,37 @@ using namespace zmio;
 namespace {
 
 const QString kKey = QStringLiteral("FrmMis");
+const QString kAgain = QStringLiteral("FrmMis_2");
+
+// The rows of an estimate in the tables (cover, lines, levels), without their key and file
+// path, read back against those first read as they were saved (FuzzRows.h); the first field
+// that differs is named.
+bool sameAsSaved(TFrmDbm &dbm, const QString &first, const QString &back)
+{
+    const std::optional<TableEstimate> a = FetchEstimate(dbm, first, false);
+    const std::optional<TableEstimate> b = FetchEstimate(dbm, back, false);
+    CHECK(a.has_value() && b.has_value());
+    const TableRows *tablesA[] = {&a->cover, &a->lines, &a->levels};
+    const TableRows *tablesB[] = {&b->cover, &b->lines, &b->levels};
+    for (int t = 0; t < 3; ++t) {
+        if (tablesA[t]->size() != tablesB[t]->size())
+            return false;
+        for (qsizetype r = 0; r < tablesA[t]->size(); ++r) {
+            for (const QString &field : tablesA[t]->schema().fields()) {
+                if (field == u"fMisNo" || field == u"fPass")
+                    continue;
+                const QVariant va = (*tablesA[t])[r].value(field);
+                const QVariant vb = (*tablesB[t])[r].value(field);
+                if (!SameAsSaved(va, vb, field)) {
+                    std::fprintf(stderr, "%s: %s, %s\n", qPrintable(field),
+                                 qPrintable(va.toString()), qPrintable(vb.toString()));
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
 
 // A scratch work folder with empty work tables and a data module whose work alias names it.
 struct WorkFolder {
@@ -77,6 +110,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     } catch (const DbError &) { }
     if (read) {
         CHECK(w.rowsOfKey() > 0);
+        const QString saved = w.folder() + QStringLiteral("saved.zk7");
+        const std::optional<TableEstimate> d = FetchEstimate(*FrmDbm, kKey, true);
+        CHECK(d.has_value());
+        WriteEstimateFile(saved, *d, Zk7Format(), {WriteKind::Saved, {}});
+        QStringList warnings;
+        LoadEstimateFile(*FrmDbm, saved, kAgain, nullptr, &warnings);
+        CHECK(warnings.isEmpty());
+        CHECK(sameAsSaved(*FrmDbm, kKey, kAgain));
+        w.dbm.DeleteEstimateRows(kAgain);
         w.dbm.DeleteEstimateRows(kKey);
     }
     CHECK(w.rowsOfKey() == 0);

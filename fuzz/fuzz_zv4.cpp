@@ -1,8 +1,10 @@
 // The character-mode import on arbitrary bytes. Besides never crashing, hanging or
 // allocating without bound, whatever it takes keeps the work tables' rules (level numbers
-// 0 to 999 once each, line keys once each, parents that exist and form no cycle, finite
-// numbers) and saves in the current format as a file that reads back whole.
+// 0 to 999 once each, line keys once each, parents that exist and form no cycle, every value
+// one its field keeps as it is) and saves in the current format as a file that reads back
+// whole and as it was read.
 #include "FuzzCheck.h"
+#include "FuzzRows.h"
 
 #include "files/ZMioDos.h"
 #include "files/Zmio7.h"
@@ -24,6 +26,7 @@ void checkNumbers(const EstimateRow &row)
         if (v.typeId() == QMetaType::Double)
             CHECK(std::isfinite(v.toDouble()));
     }
+    CheckKeepable(row);
 }
 
 } // namespace
@@ -57,5 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     CHECK(back.status == ReadResult::Read);
     CHECK(back.data.lines.size() == kept);
     CHECK(back.data.levels.size() == r.data.levels.size());
+    for (const QString &warning : back.warnings)
+        std::fprintf(stderr, "%s\n", qPrintable(warning));
+    CHECK(back.warnings.isEmpty());
+    const ReadResult again = ReadEstimateBytes(
+        WriteEstimateBytes(back.data, Zk7Format(), {WriteKind::Saved, {}}), Zk7Format(), read);
+    CHECK(again.status == ReadResult::Read);
+    CHECK(SameRows(again.data, back.data));
     return 0;
 }

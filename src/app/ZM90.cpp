@@ -8,6 +8,7 @@
 #include "core/links/MainWindowHost.h"
 #include "estimate/EstimateCommands.h"
 #include "files/LeftBehind.h"
+#include "masters/ItemLogs.h"
 #include "masters/ui/ZM50Gid.h"
 #include "masters/ui/ZM50Gid2.h"
 #include "platform/db/DbError.h"
@@ -57,7 +58,9 @@ int runProgram(QApplication &app)
     if (dataModule->Tag != 0)
         return dataModule->Tag;
     // What an earlier run that was ended (killed, crashed) left behind, before anything
-    // opens an estimate.
+    // opens an estimate: first the logs of an item-master change cut short in its commit
+    // take their names or go, then the files its journal names are tidied.
+    hin::SettleLogs();
     zmio::TidyLeftByEndedProcesses(
         *dataModule,
         {[](const QString &text) {

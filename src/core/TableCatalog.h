@@ -8,6 +8,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <span>
+
 // Every table of the system in one place: its file, the alias whose folder holds it, its
 // fields in declared order, its indexes, and the rows a fresh installation holds. Table
 // creation (installation, work-folder repair, new item masters, index repair) and every
@@ -50,6 +52,20 @@ QList<const CatalogTable *> tablesOfAlias(QAnyStringView alias);
 
 // Position of a field (names compared without regard to case), -1 when the table has none.
 int fieldIndex(const TableDef &def, QAnyStringView fieldName);
+
+// A field and the caption the user knows it by.
+struct FieldCaption {
+    const char *field;
+    const char *caption;
+};
+
+// The line fields' captions: the titles of the line grid's columns.
+std::span<const FieldCaption> LineFieldCaptions();
+
+// A field of the estimate work tables (cover, lines, levels) by the caption the user knows it
+// by, without the blanks that pad it for a column title ("単価" for fMTan, "労務単価Ａ" for
+// fRoumu1), for messages about one estimate's values; empty for a field without one.
+QString EstimateFieldCaption(const QString &table, const QString &field);
 
 // Gives the table layer's messages the system's names of the catalogued tables and of the
 // fields of the settings record and the code masters ("自社名ﾏｽﾀ", "自社名 初期値").

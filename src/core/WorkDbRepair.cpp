@@ -81,6 +81,12 @@ QByteArray noteOf(const WorkDbRepairResult &result)
     for (const auto &[name, taken] : tables)
         text += QByteArray(name) + ' ' + QByteArray::number(taken.rows) + ' '
             + (taken.whole ? '1' : '0') + '\n';
+    if (const auto &listed = result.listing.listed)
+        text += "listed " + QByteArray::number(listed->code) + ' '
+            + listed->name.toUtf8().toPercentEncoding() + ' '
+            + listed->folder.toUtf8().toPercentEncoding() + '\n';
+    if (result.listing.noneChosen)
+        text += "noneChosen 1\n";
     return text;
 }
 
@@ -95,6 +101,18 @@ WorkDbRepairResult resultOfNote(const QString &workFolder, const QByteArray &not
         const QByteArray value = line.mid(space + 1);
         if (key == "kept") {
             result.keptAs = QDir(workFolder).filePath(QString::fromUtf8(value));
+            continue;
+        }
+        if (key == "listed") {
+            const QList<QByteArray> parts = value.split(' ');
+            if (parts.size() == 3)
+                result.listing.listed = ItemMasterInUse {
+                    parts[0].toInt(), QString::fromUtf8(QByteArray::fromPercentEncoding(parts[1])),
+                    QString::fromUtf8(QByteArray::fromPercentEncoding(parts[2]))};
+            continue;
+        }
+        if (key == "noneChosen") {
+            result.listing.noneChosen = value == "1";
             continue;
         }
         WorkDbRepairResult::TakenOver *taken = key == "settings" ? &result.settings
@@ -135,8 +153,9 @@ void keepUnder(const QString &from, const QString &to)
     copy.replace();
 }
 
-// Keeps the damaged file and renames the new one over it, then the staging folder goes.
-// Each step may be done again after a kill.
+// Keeps the damaged file and renames the new one over it; the staging folder stays with its
+// note until the user has been told (EndWorkDbRepair). Each step may be done again after a
+// kill.
 void putInPlace(const QString &workFolder, const WorkDbRepairResult &result)
 {
     const QString file = QDir(workFolder).filePath(Database::FileName());
@@ -165,8 +184,6 @@ void putInPlace(const QString &workFolder, const WorkDbRepairResult &result)
         }
         reached(WorkDbRepairStep::Replaced);
     }
-    QDir(staging).removeRecursively();
-    reached(WorkDbRepairStep::Done);
 }
 
 } // namespace
@@ -181,7 +198,7 @@ std::optional<WorkDbDamage> CheckWorkDatabase(const QString &workFolder)
     return WorkDbDamage {QDir(workFolder).filePath(Database::FileName()), *reason};
 }
 
-WorkDbRepairResult RepairWorkDatabase(const QString &workFolder)
+WorkDbRepairResult RepairWorkDatabase(const QString &workFolder, const ItemMasterSources &sources)
 {
     Database::DropUnusedConnections();
     const QString file = QDir(workFolder).filePath(Database::FileName());
@@ -212,6 +229,10 @@ WorkDbRepairResult RepairWorkDatabase(const QString &workFolder)
         for (const char *side : {"", "-wal", "-shm", "-journal"})
             QFile::remove(copy + QLatin1String(side));
         reached(WorkDbRepairStep::Built);
+        // The item master in use is part of what the note marks complete: a start after a
+        // kill from here on finds it listed.
+        result.listing
+            = EnsureItemMasterListed(staging, sources.kept, sources.candidates, sources.choose);
         result.keptAs = DamagedKeepName(file);
         // From here on the repair is complete: a start after a kill puts it in place.
         filewrite::replaceFile(QDir(staging).filePath(ReadyNoteName), noteOf(result));
@@ -245,6 +266,12 @@ std::optional<WorkDbRepairResult> FinishWorkDbRepair(const QString &workFolder)
     Database::DropUnusedConnections();
     putInPlace(workFolder, result);
     return result;
+}
+
+void EndWorkDbRepair(const QString &workFolder)
+{
+    QDir(stagingFolderOf(workFolder)).removeRecursively();
+    reached(WorkDbRepairStep::Done);
 }
 
 QString DamagedKeepName(const QString &file)
@@ -523,7 +550,16 @@ QString WorkDbRepairReport(const WorkDbRepairResult &result)
     text += QStringLiteral("\r\n") + takenOverLine(QStringLiteral("建設物価単位"), result.units);
     if (!result.units.whole)
         text += QStringLiteral("建設物価単位設定で登録し直してください。");
-    return text;
+    return text + ItemMasterListingReport(result.listing);
+}
+
+QString ItemMasterListingReport(const ItemMasterListing &listing)
+{
+    if (listing.listed)
+        return QStringLiteral("\r\n") + ItemMasterListedReport(*listing.listed);
+    if (listing.noneChosen)
+        return QStringLiteral("\r\n") + NoItemMasterListedReport();
+    return {};
 }
 
 QString DamagedMasterMessage(const QString &folder, const WorkDbDamage &damage)

@@ -95,9 +95,11 @@ QStringList itemMasterCandidates(const QString &workFolder, const QString &maste
 }
 
 // A damaged, empty or missing work database (or work folder) is repaired, once the user
-// agrees, before anything reads it; the repair leaves an item master listed and in use. A
-// damaged code-master database is named with the way back. False when the program cannot
-// start.
+// agrees, before anything reads it; the repair leaves an item master listed and in use, and
+// its note goes only once the user has read its report. Every other start lists the master
+// the INI file keeps again when the master in use is not listed (a start cut short after it
+// created missing tables). A damaged code-master database is named with the way back. False
+// when the program cannot start.
 bool CheckDatabasesAtStartup(TFrmDbm::StartupHost &host, const QString &workFolder,
                              const QString &masterFolder)
 {
@@ -105,7 +107,11 @@ bool CheckDatabasesAtStartup(TFrmDbm::StartupHost &host, const QString &workFold
         host.ShowError(DamagedMasterMessage(masterFolder, *master));
         return false;
     }
+    const auto choose
+        = [&host](const QString &folder) { return host.Confirm(ItemMasterChoiceQuestion(folder)); };
     QString report;
+    // A repair's note stays until its report has been shown.
+    bool repairNoted = true;
     if (const auto finished = FinishWorkDbRepair(workFolder)) {
         // The user agreed to it at the start that was cut short.
         report = QStringLiteral("前回の起動で途中になった修復を終えました。\r\n")
@@ -116,7 +122,9 @@ bool CheckDatabasesAtStartup(TFrmDbm::StartupHost &host, const QString &workFold
                            + damage->file);
             return false;
         }
-        report = WorkDbRepairReport(RepairWorkDatabase(workFolder));
+        report = WorkDbRepairReport(RepairWorkDatabase(
+            workFolder,
+            {KeptItemMasterInUse(), itemMasterCandidates(workFolder, masterFolder), choose}));
     } else if (const QStringList missing = MissingWorkTables(workFolder); !missing.isEmpty()) {
         if (!host.Confirm(MissingWorkTablesQuestion(workFolder, missing))) {
             host.ShowError(QStringLiteral("作業ﾌｫﾙﾀﾞのテーブルが見つかりません。\r\n")
@@ -124,17 +132,23 @@ bool CheckDatabasesAtStartup(TFrmDbm::StartupHost &host, const QString &workFold
             return false;
         }
         report = MissingWorkTablesReport(workFolder, CreateMissingWorkTables(workFolder));
+        report += ItemMasterListingReport(
+            EnsureItemMasterListed(workFolder, KeptItemMasterInUse(),
+                                   itemMasterCandidates(workFolder, masterFolder), choose));
+        repairNoted = false;
     } else {
-        return true;
+        const auto kept = KeptItemMasterInUse();
+        if (!kept)
+            return true;
+        const ItemMasterListing listing = EnsureItemMasterListed(workFolder, kept, {}, {});
+        if (!listing.listed)
+            return true;
+        report = ItemMasterListedReport(*listing.listed);
+        repairNoted = false;
     }
-    const ItemMasterListing listing = EnsureItemMasterListed(
-        workFolder, KeptItemMasterInUse(), itemMasterCandidates(workFolder, masterFolder),
-        [&host](const QString &folder) { return host.Confirm(ItemMasterChoiceQuestion(folder)); });
-    if (listing.listed)
-        report += QStringLiteral("\r\n") + ItemMasterListedReport(*listing.listed);
-    else if (listing.noneChosen)
-        report += QStringLiteral("\r\n") + NoItemMasterListedReport();
     host.ShowInformation(report);
+    if (repairNoted)
+        EndWorkDbRepair(workFolder);
     return true;
 }
 

@@ -66,6 +66,16 @@ Fixed ApplyRate(int kind, int digits, int rate, Fixed value)
     return RoundValue(kind, digits, value * factor);
 }
 
+std::optional<QString> FitDecimalText(Fixed value, int width, int maxDecimals)
+{
+    for (int digits = maxDecimals; digits >= 0; --digits) {
+        QString text = RoundValue(RoundingKind::HalfUp, digits, value).toString();
+        if (text.size() <= width)
+            return text;
+    }
+    return std::nullopt;
+}
+
 // Read without the C locale so that a decimal comma in the user's locale changes nothing.
 double ParseFactorNumber(QStringView factor)
 {

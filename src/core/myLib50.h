@@ -6,6 +6,7 @@
 #include <QStringView>
 
 #include <functional>
+#include <optional>
 #include <span>
 
 // The arithmetic every amount, price and quantity passes through, and the small calculator
@@ -30,6 +31,12 @@ Fixed RoundValue(int kind, int digits, Fixed value);
 // tie going to the even neighbour; rate is a whole percent and may be zero or negative.
 // Used for tax-included prices and for price and cost percentages.
 Fixed ApplyRate(int kind, int digits, int rate, Fixed value);
+
+// The value as the decimal text of a field of `width` characters keeps it: the most decimals
+// (maxDecimals at most) that fit, the last rounded half up; none when not even the whole part
+// fits. Every road that puts a figure into such a field (the cover's labour prices typed, taken
+// from the settings, read from a file) keeps it so, never cut to other digits.
+std::optional<QString> FitDecimalText(Fixed value, int width, int maxDecimals);
 
 // The value of an expression typed into a numeric cell: decimal numbers, "+", "-", "*",
 // "/" and parentheses, "*" and "/" before "+" and "-", left to right; innermost groups

@@ -50,11 +50,7 @@ TypedLabourPrice TypeLabourPrice(const QString &typed, const QString &present, i
             return {Outcome::Malformed, {}, {}};
         return {Outcome::Refused, {}, error.message()};
     }
-    for (int digits = 3; digits >= 0; --digits) {
-        const QString candidate
-            = RoundValue(RoundingKind::HalfUp, digits, Fixed::fromDouble(value)).toString();
-        if (candidate.size() <= width)
-            return {Outcome::Value, candidate, {}};
-    }
+    if (const std::optional<QString> kept = FitDecimalText(Fixed::fromDouble(value), width, 3))
+        return {Outcome::Value, *kept, {}};
     return {Outcome::Malformed, {}, {}};
 }

@@ -246,16 +246,18 @@ TFrmMis *NewEstimate(TFrmDbm &dbm)
                     QString::fromUtf8(names[n - 1]));
         }
         // The settings keep the labour prices as numbers, the cover as short texts: a price
-        // the cover cannot hold whole is not taken (0) and said, never cut to other digits.
+        // is kept as a typed one is, its decimals rounded until it fits; one whose whole part
+        // the cover cannot hold is not taken (0) and said, never cut to other digits.
         for (int n = 1; n <= 5; ++n) {
             const Field *price = setting(QStringLiteral("fRou%1").arg(n).toLatin1().constData());
             Field &labour = cover.FieldByName(QStringLiteral("fRoumu%1").arg(n));
-            const QString text = price ? engine::fixedOf(*price).toString() : QStringLiteral("0");
-            const bool taken = text.size() <= labour.Size();
-            labour.SetAsString(taken ? text : QStringLiteral("0"));
-            if (!taken)
-                untakenLabour
-                    << QStringLiteral("労務単価 %1：%2").arg(QChar(u'A' + n - 1)).arg(text);
+            const Fixed value = price ? engine::fixedOf(*price) : Fixed();
+            const std::optional<QString> kept = FitDecimalText(value, labour.Size(), 3);
+            labour.SetAsString(kept.value_or(QStringLiteral("0")));
+            if (!kept)
+                untakenLabour << QStringLiteral("労務単価 %1：%2")
+                                     .arg(QChar(u'A' + n - 1))
+                                     .arg(value.toString());
         }
         for (int n = 1; n <= 10; ++n)
             copy(QStringLiteral("fPPat%1").arg(n).toLatin1().constData(),

@@ -75,79 +75,6 @@ constexpr CoverBinding CoverBindings[] = {
     {"EditSyoHasu", "fZHasu"},  {"EditMemo", "fMemo"},        {"DbSyaCD", "fSyaCD"},
 };
 
-// The captions of the line fields, the titles of the grid's columns.
-constexpr CoverBinding LineCaptions[] = {
-    {"fMisNo", "見積No"},
-    {"fKouNo", "工事項目No"},
-    {"fGyoNo", "行"},
-    {"fHinCD", "コード"},
-    {"fGyoKu", "区"},
-    {"fHinsyu", "品種"},
-    {"fHinban", "品　番"},
-    {"fMei", "名　　称"},
-    {"fMSu", "見積数"},
-    {"fGSu", "原価数"},
-    {"fTani", "単位"},
-    {"fKake", "歩掛"},
-    {"fMTan", "単　価"},
-    {"fMasTan", "ﾏｽﾀ単価"},
-    {"fMGen", "原　価"},
-    {"fMasGen", "ﾏｽﾀ原価"},
-    {"fMKake1", "ﾏｽﾀ歩掛1"},
-    {"fMKake2", "ﾏｽﾀ歩掛2"},
-    {"fKin", "金  額"},
-    {"fGen", "原価金額"},
-    {"fZai", "材料費"},
-    {"fZGen", "材料費原価"},
-    {"fRoumu", "労務費"},
-    {"fRGen", "労務費原価"},
-    {"fKeihi", "諸経費"},
-    {"fKGen", "諸経費原価"},
-    {"fEKei", "その他"},
-    {"fEGen", "その他原価"},
-    {"fEKei1", "その他１"},
-    {"fEGen1", "その他１原価"},
-    {"fEKei2", "その他２"},
-    {"fEGen2", "その他２原価"},
-    {"fEKei3", "その他３"},
-    {"fEGen3", "その他３原価"},
-    {"fEKei4", "その他４"},
-    {"fEGen4", "その他４原価"},
-    {"fBikou", "備　　考"},
-    {"fRitsu1", "率1"},
-    {"fRitsu2", "率2"},
-    {"fKake1", "歩区"},
-    {"fHatCD", "発注"},
-    {"fURL", "URL"},
-    {"fImage", "画像"},
-    {"fSouTan", "税込単価"},
-    {"fSouKin", "税込金額"},
-    {"fDate", "日付"},
-    {"fMKake3", "ﾏｽﾀ歩掛3"},
-    {"fMKake4", "ﾏｽﾀ歩掛4"},
-    {"fMKake5", "ﾏｽﾀ歩掛5"},
-    {"fTiiki", "単価地域名"},
-    {"fHokyu", "補給率"},
-    {"fBikou2", "備考２"},
-    {"fKaMei0", "歩掛名称"},
-    {"fKaMei1", "ﾏｽﾀ歩掛名称１"},
-    {"fKaMei2", "ﾏｽﾀ歩掛名称２"},
-    {"fKaMei3", "ﾏｽﾀ歩掛名称３"},
-    {"fKaMei4", "ﾏｽﾀ歩掛名称４"},
-    {"fKaMei5", "ﾏｽﾀ歩掛名称５"},
-    {"fExpCD1", "外部ｺｰﾄﾞ1"},
-    {"fExpCD2", "外部ｺｰﾄﾞ2"},
-    {"fTeiTan", "定　価"},
-    {"fTeiKin", "定価金額"},
-    {"fBuKin", "見積数×歩掛"},
-    {"fBuGen", "原価数×歩掛"},
-    {"fHinSu", "品名数量"},
-    {"fHatMei", "発注先名"},
-    {"fFTanCD", "複合単価ｺｰﾄﾞ"},
-    {"fFSiki1", "複合単価式（単価）"},
-    {"fFSiki2", "複合単価式（原価）"},
-};
-
 // The menus of the window: name, caption, shortcut; a null name is a separator, a caption
 // starting with ">" opens a submenu and "<" closes it.
 struct MenuEntry {
@@ -564,9 +491,9 @@ void TFrmMis::FormCreate()
     summaryLabourBase_ = 0;
     summaryCompositeMode_ = 0;
 
-    for (const CoverBinding &caption : LineCaptions) {
-        if (Field *field = TblMei.FindField(caption.control))
-            field->SetDisplayLabel(QString::fromUtf8(caption.field));
+    for (const FieldCaption &caption : LineFieldCaptions()) {
+        if (Field *field = TblMei.FindField(caption.field))
+            field->SetDisplayLabel(QString::fromUtf8(caption.caption));
     }
     if (dbm().TblDrv.Active()) {
         for (int n = 1; n <= 4; ++n) {

@@ -2,9 +2,12 @@
 
 #include "exchange/CommaText.h"
 #include "exchange/TextLines.h"
+#include "masters/ItemLogs.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Table.h"
+#include "platform/sys/FileWrite.h"
+#include "platform/sys/IoError.h"
 #include "platform/sys/SystemErrors.h"
 #include "platform/text/Cp932.h"
 #include "platform/text/DateFormat.h"
@@ -13,6 +16,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <memory>
 #include <unordered_map>
 
 namespace pricebook {
@@ -98,15 +102,39 @@ void appendLine(QFile &file, const QByteArray &line)
                             .arg(file.fileName(), syserr::fileText(file)));
 }
 
-// Deletes work.dat when the run ends, however it ends.
+void appendLine(hin::LogStream &log, const QByteArray &line)
+{
+    try {
+        log.write(line + "\r\n");
+    } catch (const IoError &error) {
+        throw LineError(error.message());
+    }
+}
+
+// Deletes work.dat when the run ends, however it ends; noted in the program's journal
+// meanwhile, so that a start after a kill removes it.
 struct WorkFile {
-    QFile file;
+    explicit WorkFile(const QString &path) : file(path), note(path, QString()) { }
     ~WorkFile()
     {
         file.close();
         file.remove();
     }
+    QFile file;
+    filewrite::LeftFileNote note;
 };
+
+// A log of the run, written beside its name: it takes the name with the run's commit
+// (hin::CommitWithLogs), so that the log is always that of the last run that stood.
+template<class Failed, class CountsT>
+std::unique_ptr<hin::LogStream> createLog(const QString &path, const CountsT &counts)
+{
+    try {
+        return std::make_unique<hin::LogStream>(path);
+    } catch (const IoError &error) {
+        throw Failed(error.message(), 0, counts);
+    }
+}
 
 // The whole input file; a file that cannot be read, or that is no Shift-JIS text, fails the run
 // before it starts.
@@ -152,6 +180,9 @@ void failingAt(Table &items, const QString &fileName, const qint64 &lineNo, cons
     } catch (const DbError &error) {
         dropItem();
         throw Failed(error.Message(), lineNo, counts, fileName);
+    } catch (const IoError &error) {
+        dropItem();
+        throw Failed(error.message(), lineNo, counts, fileName);
     }
 }
 
@@ -199,7 +230,7 @@ void updatePass(const QList<QByteArray> &fileLines, qsizetype firstLine, qint64 
 
 // The add pass over work.dat: each spooled line becomes a new item under the code the book
 // gives it, its other numbers 0 and no colour, or goes to the log.
-void addPass(QFile &work, const BookLines &book, Table &items, QFile &log, Counts &counts,
+void addPass(QFile &work, const BookLines &book, Table &items, hin::LogStream &log, Counts &counts,
              qint64 &lineNo, const Progress &progress)
 {
     lineNo = 0;
@@ -443,10 +474,8 @@ Counts Run(const QString &fileName, const RunOptions &options, Table &items, Tab
 {
     Counts counts;
     const QByteArray bytes = readInput<RunFailed>(fileName, counts);
-    QFile log(options.workFolder + LogFileName());
-    WorkFile work;
-    work.file.setFileName(options.workFolder + QStringLiteral("work.dat"));
-    createFile<RunFailed>(log, QIODevice::WriteOnly, counts);
+    const auto log = createLog<RunFailed>(options.workFolder + LogFileName(), counts);
+    WorkFile work(options.workFolder + QStringLiteral("work.dat"));
     createFile<RunFailed>(work.file, QIODevice::ReadWrite, counts);
     const Progress progress = [&options, &counts](qint64 position, qint64 maximum) {
         if (options.progress)
@@ -455,12 +484,14 @@ Counts Run(const QString &fileName, const RunOptions &options, Table &items, Tab
 
     qint64 lineNo = 0;
     failingAt<RunFailed>(items, fileName, lineNo, counts, [&] {
-        appendLine(log,
+        appendLine(*log,
                    cp932::fromUnicode(QStringLiteral("更新開始　")
                                       + fmt::formatDateTime(u"ddddd tt", options.started)));
         const QList<QByteArray> fileLines = exchange::TextLines(bytes);
-        if (fileLines.isEmpty())
+        if (fileLines.isEmpty()) {
+            log->publish();
             return;
+        }
         const Layout layout = LayoutOf(fileLines.front(), options.kind);
         const bool longLayout = layout == Layout::CsvLong || layout == Layout::Fixed74;
 
@@ -513,8 +544,8 @@ Counts Run(const QString &fileName, const RunOptions &options, Table &items, Tab
 
         Transaction transaction(items);
         updatePass(fileLines, 1, bytes.size(), book, items, work.file, counts, lineNo, progress);
-        addPass(work.file, book, items, log, counts, lineNo, progress);
-        transaction.Commit();
+        addPass(work.file, book, items, *log, counts, lineNo, progress);
+        hin::CommitWithLogs(transaction, {log.get()}, items.Folder());
     });
     return counts;
 }
@@ -712,12 +743,11 @@ KeyCounts RunKeyBook(const QString &fileName, const KeyRunOptions &options, Tabl
 {
     KeyCounts counts;
     const QByteArray bytes = readInput<KeyRunFailed>(fileName, counts);
-    QFile log(options.workFolder + KeyLogFileName());
-    QFile overlong(options.workFolder + OverlongLogFileName());
-    WorkFile work;
-    work.file.setFileName(options.workFolder + QStringLiteral("work.dat"));
-    for (QFile *file : {&log, &overlong, &work.file})
-        createFile<KeyRunFailed>(*file, QIODevice::ReadWrite, counts);
+    const auto log = createLog<KeyRunFailed>(options.workFolder + KeyLogFileName(), counts);
+    const auto overlong
+        = createLog<KeyRunFailed>(options.workFolder + OverlongLogFileName(), counts);
+    WorkFile work(options.workFolder + QStringLiteral("work.dat"));
+    createFile<KeyRunFailed>(work.file, QIODevice::ReadWrite, counts);
     const Progress progress = [&options, &counts](qint64 position, qint64 maximum) {
         if (options.progress)
             options.progress(position / 128, maximum / 128, counts);
@@ -727,8 +757,8 @@ KeyCounts RunKeyBook(const QString &fileName, const KeyRunOptions &options, Tabl
 
     qint64 lineNo = 0;
     failingAt<KeyRunFailed>(items, fileName, lineNo, counts, [&] {
-        appendLine(overlong, cp932::fromUnicode(QStringLiteral("品名ｺｰﾄﾞ        読込データ")));
-        appendLine(log,
+        appendLine(*overlong, cp932::fromUnicode(QStringLiteral("品名ｺｰﾄﾞ        読込データ")));
+        appendLine(*log,
                    cp932::fromUnicode(QStringLiteral("更新開始　")
                                       + fmt::formatDateTime(u"ddddd tt", options.started)));
         const QList<QByteArray> fileLines = exchange::TextLines(bytes);
@@ -740,7 +770,7 @@ KeyCounts RunKeyBook(const QString &fileName, const KeyRunOptions &options, Tabl
         const auto storeName = [&](const QString &name, int code, const QByteArray &raw) {
             itemName.SetAsString(name);
             if (cp932::byteLength(name) > ItemNameBytes) {
-                appendLine(overlong, QByteArray::number(code) + '\t' + raw);
+                appendLine(*overlong, QByteArray::number(code) + '\t' + raw);
                 ++counts.overlong;
             }
         };
@@ -802,8 +832,8 @@ KeyCounts RunKeyBook(const QString &fileName, const KeyRunOptions &options, Tabl
 
         Transaction transaction(items);
         updatePass(fileLines, 0, bytes.size(), book, items, work.file, counts, lineNo, progress);
-        addPass(work.file, book, items, log, counts, lineNo, progress);
-        transaction.Commit();
+        addPass(work.file, book, items, *log, counts, lineNo, progress);
+        hin::CommitWithLogs(transaction, {log.get(), overlong.get()}, items.Folder());
     });
     return counts;
 }

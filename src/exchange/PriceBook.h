@@ -118,7 +118,9 @@ QString LogFileName(); // 建設物価未処理データ.txt
 
 // Reads the file into the item master (items: Z9HINMEI.DB, classes: Z9HIMST.DB, units:
 // TaniTbl.db, all open) in one transaction. The log of unprocessed lines is written anew in
-// the work folder; work.dat is deleted at the end, also after a failure.
+// the work folder and takes its name with the commit (hin::CommitWithLogs): a run that fails
+// or is killed leaves the former log. work.dat is deleted at the end, also after a failure,
+// and by the next start after a kill.
 Counts Run(const QString &fileName, const RunOptions &options, Table &items, Table &classes,
            Table &units);
 
@@ -195,7 +197,8 @@ public:
 };
 
 // Reads the estimating-data book's CSV into the item master (items and classes open), in one
-// transaction; its two logs are written anew, work.dat is deleted at the end.
+// transaction; its two logs are written anew and take their names with the commit, as Run's,
+// and work.dat goes as Run's.
 KeyCounts RunKeyBook(const QString &fileName, const KeyRunOptions &options, Table &items,
                      Table &classes);
 

@@ -312,7 +312,10 @@ struct EstimateFormat {
 
     bool keepsLinks() const { return lineUrlType <= maxRecordType; }
     bool keepsChunks() const { return chunkType <= maxRecordType; } // pictures, layouts
-    bool keepsLineKind(int kind) const { return kind <= maxLineKind && kind != skippedLineKind; }
+    bool keepsLineKind(int kind) const
+    {
+        return kind <= maxLineKind && (skippedLineKind < 0 || kind != skippedLineKind);
+    }
 };
 
 // Whether a FormatVersion belongs to the format: the hundreds of the format's own version
@@ -543,9 +546,12 @@ struct ReadResult {
     Status status = Empty;
     EstimateData data;
     QString message;
-    // The messages the user is shown before the estimate shows, though it was read: bytes after the
-    // last whole record (a file cut off), naming the file and the number of bytes.
+    // The messages the user is shown before the estimate shows, though it was read: the values
+    // that their fields could not hold as the file had them and what was kept instead (one
+    // message), bytes after the last whole record (a file cut off), naming the file and the
+    // number of bytes.
     QStringList warnings;
+    bool cutOff = false; // the file ended before its last record did
 };
 
 // Parses a whole file; bytes after its last whole record are no record and are passed
@@ -555,7 +561,7 @@ ReadResult ReadEstimateBytes(QByteArrayView bytes, const EstimateFormat &format,
                              const ReadOptions &options);
 
 // True when the bytes read as a whole estimate of the format: read without refusal and
-// nothing cut off.
+// nothing cut off (values kept otherwise than the file had them do not count).
 bool ReadsAsWholeEstimate(QByteArrayView bytes, const EstimateFormat &format);
 
 // Takes the lines, levels and kept layout files of a file as they are read, so that a

@@ -17,6 +17,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <map>
 
 namespace zmio {
@@ -206,21 +207,6 @@ Fixed fixedOf(const FileValue &v)
     }
 }
 
-// Numbers kept as text that their column cannot hold whole are left empty: cut, they
-// would be other numbers or none ("-" of -1 in a one-byte column), and the estimate
-// could not be saved.
-void dropNumbersWiderThanTheirColumns(FileRow &row)
-{
-    for (const FieldDef &f : catalogDef(row.schema().table()).fields) {
-        const int c = row.schema().indexOf(f.name);
-        if (c < 0 || f.type != FieldType::String || f.size <= 0)
-            continue;
-        FileValue &v = row[c];
-        if (v.kind == FileValue::IntegerText && QByteArray::number(v.integer).size() > f.size)
-            v.kind = FileValue::Null;
-    }
-}
-
 void setReal(FileValue &v, Fixed x)
 {
     v.kind = FileValue::Real;
@@ -245,6 +231,8 @@ public:
     { }
 
     EstimateData run();
+    // The values kept otherwise than the file had them; empty for none.
+    const QString &warning() const { return warning_; }
 
 private:
     const char *record(qsizetype i) const { return bytes_.data() + i * DosRecordSize; }
@@ -255,8 +243,11 @@ private:
     }
     void decode(const RecordLayout &layout, FileRow &row)
     {
-        DecodeSlot(layout, 0, record(at_), row, nullptr, at_);
+        DecodeSlot(layout, 0, record(at_), row, nullptr, &kept_);
     }
+    // A figure the import derives from others; one beyond the amounts the program counts is
+    // 0, said with the values read.
+    void derive(FileRow &row, int column, const std::function<Fixed()> &value);
 
     void readCover();
     void readLevel(const char *rec);
@@ -280,7 +271,20 @@ private:
     int lineNo_ = 0; // of the last line of the current level
     std::map<int, FileRow> levels_; // by number, handed over once their totals are known
     QHash<int, LevelSource> sources_; // by the level number a line refers to
+    KeptValues kept_;
+    QString warning_;
 };
+
+void DosReader::derive(FileRow &row, int column, const std::function<Fixed()> &value)
+{
+    try {
+        setReal(row[column], value());
+    } catch (const NumberError &) {
+        setReal(row[column], Fixed());
+        kept_.add(row.schema(), column, QStringLiteral("計算できない値"), QStringLiteral("0"),
+                  true);
+    }
+}
 
 void DosReader::readCover()
 {
@@ -310,15 +314,19 @@ void DosReader::readCover()
     }
     at_ = 2;
     decode(dos.header3, cover);
-    dropNumbersWiderThanTheirColumns(cover);
     ZeroNullNumbers(cover);
-    Fixed zai = fixedOf(at("fKin")), zGen = fixedOf(at("fGenka"));
-    for (const char *f : {"fRKin", "fKKin", "fTa0Kin", "fTa1Kin", "fTa2Kin", "fZei"})
-        zai -= fixedOf(at(f));
-    for (const char *f : {"fRGen", "fKGen", "fTa0Gen", "fTa1Gen", "fTa2Gen"})
-        zGen -= fixedOf(at(f));
-    setReal(at("fZai"), zai);
-    setReal(at("fZGen"), zGen);
+    derive(cover, CoverSchema().indexOf(u"fZai"), [&] {
+        Fixed zai = fixedOf(at("fKin"));
+        for (const char *f : {"fRKin", "fKKin", "fTa0Kin", "fTa1Kin", "fTa2Kin", "fZei"})
+            zai -= fixedOf(at(f));
+        return zai;
+    });
+    derive(cover, CoverSchema().indexOf(u"fZGen"), [&] {
+        Fixed zGen = fixedOf(at("fGenka"));
+        for (const char *f : {"fRGen", "fKGen", "fTa0Gen", "fTa1Gen", "fTa2Gen"})
+            zGen -= fixedOf(at(f));
+        return zGen;
+    });
     at("fPPatNo").kind = FileValue::Text;
     at("fPPatNo").text = "1";
     cover.applyTo(d_.cover);
@@ -336,8 +344,10 @@ void DosReader::readLevel(const char *rec)
     FileRow row(LevelSchema());
     row[misNoCol].kind = FileValue::String;
     row[misNoCol].string = &o_.key;
+    const qsizetype keptBefore = kept_.size();
     decode(Dos().level, row);
     const int kouNo = row.toInt(kouCol);
+    kept_.place(keptBefore, LevelPlace(kouNo));
     if (kouNo < 0 || kouNo > 999)
         refuse(QStringLiteral("工事項目の番号 %1 が正しくありません。").arg(kouNo));
     if (levels_.count(kouNo))
@@ -368,15 +378,17 @@ void DosReader::readLine(const char *rec)
         refuse(QStringLiteral("工事項目 %1 の明細が多すぎます。").arg(level_));
     FileRow &row = line_;
     row.clear();
+    const qsizetype keptBefore = kept_.size();
     row[c.misNo].kind = FileValue::String;
     row[c.misNo].string = &o_.key;
     row[c.kouNo].kind = FileValue::Integer;
     row[c.kouNo].integer = level_;
     row[c.gyoNo].kind = FileValue::Integer;
     row[c.gyoNo].integer = ++lineNo_;
-    const int kind = quint8(rec[0]);
     row[c.gyoKu].kind = FileValue::Integer;
-    row[c.gyoKu].integer = kind;
+    row[c.gyoKu].integer = quint8(rec[0]);
+    KeepInField(row[c.gyoKu], LineSchema(), c.gyoKu, &kept_);
+    const int kind = row[c.gyoKu].integer;
     decode(kind == 6 ? dos.lineName6 : dos.lineName, row);
     const int code = mappedCode(row[c.hinCD].integer);
     row[c.hinCD].integer = code;
@@ -404,13 +416,18 @@ void DosReader::readLine(const char *rec)
         }
         decode(dos.lineCategories, row);
         if (code < 1000 || kind == 5) {
-            Fixed zai = fixedOf(row.at(c.kin)), zGen = fixedOf(row.at(c.gen));
-            for (int col : {c.mKake1, c.roumu, c.keihi, c.eKei, c.eKei1})
-                zai -= fixedOf(row.at(col));
-            for (int col : {c.rGen, c.kGen, c.eGen, c.eGen1})
-                zGen -= fixedOf(row.at(col));
-            setReal(row[c.zai], zai);
-            setReal(row[c.zGen], zGen);
+            derive(row, c.zai, [&] {
+                Fixed zai = fixedOf(row.at(c.kin));
+                for (int col : {c.mKake1, c.roumu, c.keihi, c.eKei, c.eKei1})
+                    zai -= fixedOf(row.at(col));
+                return zai;
+            });
+            derive(row, c.zGen, [&] {
+                Fixed zGen = fixedOf(row.at(c.gen));
+                for (int col : {c.rGen, c.kGen, c.eGen, c.eGen1})
+                    zGen -= fixedOf(row.at(col));
+                return zGen;
+            });
         }
         decode(dos.lineTail, row);
     }
@@ -437,6 +454,7 @@ void DosReader::readLine(const char *rec)
     for (int col : {c.mSu, c.gSu, c.mTan, c.mGen, c.kin})
         if (row.at(col).kind == FileValue::Unset || row.at(col).kind == FileValue::Null)
             zeroText(col);
+    kept_.place(keptBefore, LinePlace(level_, lineNo_));
     keepLevelSource(row, code);
     sink_.line(row);
 }
@@ -526,26 +544,23 @@ void DosReader::finishLevels()
         const auto source = sources_.constFind(kouNo);
         if (source != sources_.cend()) {
             const LevelSource &s = *source;
-            try {
-                if (s.mSu != Fixed()) {
-                    for (size_t i = 0; i < s.kin.size(); ++i)
-                        setReal(row[column(kinTotals[i])],
-                                RoundValue(rules_.amountRounding, 0, s.kin[i] / s.mSu));
-                    setReal(row[column("fTKake1")], s.masTan / s.mSu);
-                }
-                const Fixed costDivisor = rules_.costMode == 1 ? s.gSu : s.mSu;
-                if (costDivisor != Fixed()) {
-                    for (size_t i = 0; i < s.gen.size(); ++i)
-                        setReal(row[column(genTotals[i])],
-                                RoundValue(rules_.amountRounding, 0, s.gen[i] / costDivisor));
-                }
-                if (s.gSu != Fixed())
-                    setReal(row[column("fTKake2")], s.masGen / s.gSu);
-            } catch (const NumberError &) {
-                throw Refusal {
-                    DamagedFileMessage()
-                    + QStringLiteral("\r\n工事項目 %1 の金額が大きすぎます。").arg(kouNo)};
+            const qsizetype keptBefore = kept_.size();
+            if (s.mSu != Fixed()) {
+                for (size_t i = 0; i < s.kin.size(); ++i)
+                    derive(row, column(kinTotals[i]),
+                           [&] { return RoundValue(rules_.amountRounding, 0, s.kin[i] / s.mSu); });
+                derive(row, column("fTKake1"), [&] { return s.masTan / s.mSu; });
             }
+            const Fixed costDivisor = rules_.costMode == 1 ? s.gSu : s.mSu;
+            if (costDivisor != Fixed()) {
+                for (size_t i = 0; i < s.gen.size(); ++i)
+                    derive(row, column(genTotals[i]), [&] {
+                        return RoundValue(rules_.amountRounding, 0, s.gen[i] / costDivisor);
+                    });
+            }
+            if (s.gSu != Fixed())
+                derive(row, column("fTKake2"), [&] { return s.masGen / s.gSu; });
+            kept_.place(keptBefore, LevelPlace(kouNo));
         }
         ZeroNullNumbers(row);
         sink_.level(row);
@@ -569,6 +584,7 @@ EstimateData DosReader::run()
     }
     checkLevelCycles();
     finishLevels();
+    warning_ = kept_.warning();
     return std::move(d_);
 }
 
@@ -604,21 +620,22 @@ ReadResult ReadDosEstimateBytes(QByteArrayView bytes, const ReadOptions &options
     EstimateData rows;
     DosDataSink all(rows);
     try {
-        r.data = DosReader(bytes, options, rules, sink ? *sink : all).run();
+        DosReader reader(bytes, options, rules, sink ? *sink : all);
+        r.data = reader.run();
         r.data.lines = std::move(rows.lines);
         r.data.levels = std::move(rows.levels);
+        if (!reader.warning().isEmpty())
+            r.warnings << reader.warning();
         r.status = ReadResult::Read;
     } catch (const Refusal &refusal) {
         r.status = ReadResult::Refused;
         r.message = refusal.message;
         return r;
-    } catch (const NumberError &) {
-        r.status = ReadResult::Refused;
-        r.message = DamagedFileMessage() + QStringLiteral("\r\n数値が大きすぎます。");
-        return r;
     }
-    if (const qsizetype stray = bytes.size() % DosRecordSize; stray > 0)
+    if (const qsizetype stray = bytes.size() % DosRecordSize; stray > 0) {
         r.warnings << CutOffWarning(options.filePath, stray);
+        r.cutOff = true;
+    }
     return r;
 }
 

@@ -30,12 +30,13 @@ const DosLayouts &Dos();
 // Parses a whole .zv4 file, as ReadEstimateBytes does a file of the system's own: lines
 // and levels to the sink when given (else into data), the cover into data. Empty: no whole
 // record. Refused: damaged or hostile (fewer than the three cover records, a level number
-// outside 0 … 999 or twice, a level cycle, more lines in a level than line numbers, a
-// real beyond any amount, a derived total beyond the range of amounts). Mended as every
-// estimate file of the program keeps them: a missing top level is added, a parent that
-// does not exist becomes the level of the line referring to the level (else the top), a
-// number too wide for its text column is left empty. Never throws for the file's content;
-// what the sink throws passes through.
+// outside 0 … 999 or twice, a level cycle, more lines in a level than line numbers). Mended
+// as every estimate file of the program keeps them: a missing top level is added, a parent
+// that does not exist becomes the level of the line referring to the level (else the top).
+// Every value goes into its field as the other readers put it (DecodeSlot), and a figure
+// derived from values read that is beyond the amounts the program counts is 0; such values
+// are said in one warning. Never throws for the file's content; what the sink throws passes
+// through.
 ReadResult ReadDosEstimateBytes(QByteArrayView bytes, const ReadOptions &options,
                                 const DosImportRules &rules, EstimateSink *sink = nullptr);
 

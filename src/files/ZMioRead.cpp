@@ -2,7 +2,9 @@
 // are read, into the in-memory estimate or a sink.
 #include "files/ZMio.h"
 
+#include "core/Fixed.h"
 #include "core/TableCatalog.h"
+#include "core/myLib50.h"
 #include "files/ZMioReading.h"
 #include "files/ZMioRecord.h"
 #include "platform/text/Cp932.h"
@@ -12,6 +14,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <span>
 
 namespace zmio {
 
@@ -67,24 +71,183 @@ const QList<std::pair<int, bool>> &NumberColumns(const RowSchema &schema)
 
 namespace {
 
-// The CP932 width of each text column of a work table (0 for the other columns).
-const QList<int> &textWidths(const RowSchema &schema)
+// What each column of a work table holds as the catalog defines it (null for a schema or a
+// field outside the catalog).
+const QList<const FieldDef *> &columnDefs(const RowSchema &schema)
 {
-    static QHash<const RowSchema *, QList<int>> cache;
+    static QHash<const RowSchema *, QList<const FieldDef *>> cache;
     auto it = cache.find(&schema);
     if (it == cache.end()) {
-        QList<int> widths(schema.size(), 0);
-        for (const FieldDef &f : catalogDef(schema.table()).fields) {
-            const int c = schema.indexOf(f.name);
-            if (c >= 0 && f.type == FieldType::String)
-                widths[c] = f.size;
+        QList<const FieldDef *> defs(schema.size(), nullptr);
+        if (const CatalogTable *table = findCatalogTable(schema.table())) {
+            for (const FieldDef &f : table->def.fields) {
+                if (const int c = schema.indexOf(f.name); c >= 0)
+                    defs[c] = &f;
+            }
         }
-        it = cache.insert(&schema, widths);
+        it = cache.insert(&schema, defs);
     }
     return *it;
 }
 
+// The codes with a set of values, and the value a new cover or line starts with. A file keeps
+// an empty code as 0, which stays.
+struct CodeRange {
+    const char *field;
+    int low, high, fallback;
+};
+constexpr CodeRange kLineCodes[] = {
+    {"fGyoKu", 0, 11, 0}, // the line's kind: LineKind, 9 and 10 unused
+};
+constexpr CodeRange kCoverCodes[] = {
+    {"fHasu", 1, 3, 1}, // unit-price rounding: 四捨五入, 切り捨て, 切り上げ
+    {"fZHasu", 1, 3, 1}, // tax rounding
+    {"fZSyori", 1, 3, 1}, // tax handling: 自動計算する, 自動計算しない, 消費税込み
+    {"fJyuKu", 1, 3, 1}, // order status: 未定, 受注, 失注
+    {"fTanKu", 1, 3, 1}, // price basis: 単価, 原価, 定価
+    {"fPHyo", 1, 3, 1}, // print title: 見積書, 請求書, その他
+    {"fYusen", 1, 2, 1}, // the line page first: 項目優先, 品名優先
+};
+
+const CodeRange *codeRange(const RowSchema &schema, int column)
+{
+    const std::span<const CodeRange> codes = &schema == &CoverSchema() ? std::span(kCoverCodes)
+        : &schema == &LineSchema()                                     ? std::span(kLineCodes)
+                                   : std::span<const CodeRange>();
+    for (const CodeRange &c : codes)
+        if (schema.field(column) == QLatin1StringView(c.field))
+            return &c;
+    return nullptr;
+}
+
+// A real as the warning shows the value read.
+QString readText(double x)
+{
+    if (std::isnan(x))
+        return QStringLiteral("NaN");
+    if (std::isinf(x))
+        return x < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+    return NumberText(x);
+}
+
+// A figure the program counts: finite and within the range of its amounts.
+std::optional<Fixed> countable(double x)
+{
+    if (!std::isfinite(x))
+        return std::nullopt;
+    try {
+        return Fixed::fromDouble(x);
+    } catch (const NumberError &) {
+        return std::nullopt;
+    }
+}
+
 } // namespace
+
+void KeepInField(FileValue &v, const RowSchema &schema, int column, KeptValues *kept)
+{
+    const FieldDef *def = columnDefs(schema).value(column);
+    if (!def)
+        return;
+    const int width = def->type == FieldType::String ? def->size : 0;
+    auto change = [&](const QString &read, const QString &to, bool figure) {
+        if (kept)
+            kept->add(schema, column, read, to, figure);
+    };
+    switch (v.kind) {
+    case FileValue::Integer:
+    case FileValue::IntegerText:
+        if (const CodeRange *code = codeRange(schema, column);
+            code && v.integer != 0 && (v.integer < code->low || v.integer > code->high)) {
+            change(QString::number(v.integer), QString::number(code->fallback), false);
+            v.integer = code->fallback;
+        } else if (v.kind == FileValue::IntegerText && width > 0
+                   && QByteArray::number(v.integer).size() > width) {
+            change(QString::number(v.integer), {}, false);
+            v.kind = FileValue::Null;
+        }
+        break;
+    case FileValue::Real:
+    case FileValue::RealText: {
+        const std::optional<Fixed> figure = countable(v.real);
+        if (!figure) {
+            change(readText(v.real), QStringLiteral("0"), true);
+            v.real = 0.0;
+        } else if (width > 0 && NumberText(v.real).size() > width) {
+            // Taken to the four decimals the program keeps without a word; fewer only
+            // when those do not fit.
+            const std::optional<QString> fitted = FitDecimalText(*figure, width, 4);
+            if (!fitted || *fitted != figure->toString())
+                change(NumberText(v.real), fitted.value_or(QStringLiteral("0")), true);
+            v.real = fitted ? Fixed::parse(*fitted).toDouble() : 0.0;
+        }
+        break;
+    }
+    case FileValue::Text:
+        // A text longer than its column keeps what the column holds of it.
+        if (width > 0 && v.text.size() > width) {
+            v.text = cp932::wholeChars(v.text.first(width));
+            if (v.text.isEmpty())
+                v.kind = FileValue::Null;
+        }
+        break;
+    case FileValue::Days:
+        if (!DaysInRange(v.real)) {
+            change(readText(v.real), {}, false);
+            v.kind = FileValue::Null;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+QString LinePlace(int kouNo, int gyoNo)
+{
+    return QStringLiteral("工事項目 %1, 行 %2").arg(kouNo).arg(gyoNo);
+}
+
+QString LevelPlace(int kouNo)
+{
+    return QStringLiteral("工事項目 %1").arg(kouNo);
+}
+
+void KeptValues::add(const RowSchema &schema, int column, const QString &read, const QString &kept,
+                     bool figure)
+{
+    QString caption = EstimateFieldCaption(schema.table(), schema.field(column));
+    if (caption.isEmpty()) // a field the user sees nowhere
+        caption = &schema == &CoverSchema() ? QStringLiteral("表紙の数値")
+            : &schema == &LevelSchema()     ? QStringLiteral("工事項目の数値")
+                                            : QStringLiteral("明細の数値");
+    entries_ << Entry {caption, read, kept.isEmpty() ? QStringLiteral("空欄") : kept, {}};
+    figures_ = figures_ || figure;
+}
+
+void KeptValues::place(qsizetype from, const QString &where)
+{
+    for (qsizetype i = from; i < entries_.size(); ++i)
+        entries_[i].where = where;
+}
+
+QString KeptValues::warning() const
+{
+    if (entries_.isEmpty())
+        return {};
+    // A file of many such values names the first ones: the box stays on the screen.
+    constexpr qsizetype kShown = 20;
+    QStringList lines {QStringLiteral("次の値はその項目に入らないため、変えて読み込みました。")};
+    for (qsizetype i = 0; i < std::min(kShown, entries_.size()); ++i) {
+        const Entry &e = entries_[i];
+        lines << (e.where.isEmpty() ? QString() : e.where + QStringLiteral(" の")) + e.caption
+                + QStringLiteral("：") + e.read + QStringLiteral(" → ") + e.kept;
+    }
+    if (entries_.size() > kShown)
+        lines << QStringLiteral("ほか %1 件").arg(entries_.size() - kShown);
+    if (figures_)
+        lines << QStringLiteral("金額が合わないときは、再計算してください。");
+    return lines.join(QStringLiteral("\r\n"));
+}
 
 void ZeroNullNumbers(FileRow &row)
 {
@@ -103,12 +266,8 @@ void ZeroNullNumbers(FileRow &row)
 }
 
 void DecodeSlot(const RecordLayout &layout, int slot, const char *rec, FileRow &row,
-                EstimateData *data, qsizetype recordIndex)
+                EstimateData *data, KeptValues *kept)
 {
-    auto refuse = [&](const QString &detail) {
-        throw Refusal {DamagedFileMessage() + QStringLiteral("\r\n(ﾚｺｰﾄﾞ %1) ").arg(recordIndex + 1)
-                       + detail};
-    };
     const QList<FieldSlot> &fields = layout.fields();
     FileValue other;
     for (int i = 0; i < fields.size(); ++i) {
@@ -169,11 +328,8 @@ void DecodeSlot(const RecordLayout &layout, int slot, const char *rec, FileRow &
         case Enc::MbfDoubleText: {
             const bool single = fs.enc == Enc::MbfSingle || fs.enc == Enc::MbfSingleText;
             double x = single ? double(MbfSingleToIeee(p)) : MbfDoubleToIeee(p);
-            // An MBF real is always finite; one beyond any amount the program keeps is
-            // damage, not a price.
-            if (!(std::fabs(x) < kMaxMbfMagnitude))
-                refuse(QStringLiteral("数値が正しくありません (%1)").arg(QLatin1String(fs.field)));
-            x = std::nearbyint(x * 10000) / 10000; // four decimals, halves to even
+            // Four decimals, halves to even (an MBF real is finite, and so is its product).
+            x = std::nearbyint(x * 10000) / 10000;
             if (onlyNonZero && x == 0)
                 continue;
             v.kind = fs.enc == Enc::MbfSingle || fs.enc == Enc::MbfDouble ? FileValue::Real
@@ -185,27 +341,16 @@ void DecodeSlot(const RecordLayout &layout, int slot, const char *rec, FileRow &
         case Enc::RealText:
         case Enc::DateTime: {
             double x = loadDouble(p);
-            if (!std::isfinite(x))
-                refuse(QStringLiteral("数値が正しくありません (%1)").arg(QLatin1String(fs.field)));
             if ((fs.rules & FourDecimals) && std::fabs(x) < 1e14)
                 x = std::nearbyint(x * 10000) / 10000; // halves to even
+            // A time to the millisecond, as the tables keep it and a save writes it back.
+            if (fs.enc == Enc::DateTime && DaysInRange(x))
+                x = DaysFromDateTime(*DateTimeFromDays(x));
             if (onlyNonZero && x == 0)
                 continue;
-            if (fs.enc == Enc::Real) {
-                v.kind = FileValue::Real;
-            } else if (fs.enc == Enc::RealText) {
-                // Fifteen digits of a value this near the largest double round up past it,
-                // and the text could never be written back.
-                if (std::fabs(x) >= 1.797693134862315e308)
-                    refuse(
-                        QStringLiteral("数値が正しくありません (%1)").arg(QLatin1String(fs.field)));
-                v.kind = FileValue::RealText;
-            } else {
-                if (!DaysInRange(x))
-                    refuse(
-                        QStringLiteral("日付が正しくありません (%1)").arg(QLatin1String(fs.field)));
-                v.kind = FileValue::Days;
-            }
+            v.kind = fs.enc == Enc::Real  ? FileValue::Real
+                : fs.enc == Enc::RealText ? FileValue::RealText
+                                          : FileValue::Days;
             v.real = x;
             break;
         }
@@ -226,17 +371,7 @@ void DecodeSlot(const RecordLayout &layout, int slot, const char *rec, FileRow &
         }
         switch (fs.dest) {
         case Dest::Row:
-            // A figure its text column cannot hold whole would be cut to other digits: it
-            // is taken to the four decimals the program keeps, and refused if still too wide.
-            if (v.kind == FileValue::RealText) {
-                const int width = textWidths(row.schema()).value(layout.column(i));
-                if (width > 0 && NumberText(v.real).size() > width) {
-                    const double kept = std::nearbyint(v.real * 10000) / 10000;
-                    if (NumberText(kept).size() > width)
-                        refuse(QStringLiteral("数値が大きすぎます：%1").arg(NumberText(v.real)));
-                    v.real = kept;
-                }
-            }
+            KeepInField(v, row.schema(), layout.column(i), kept);
             break;
         case Dest::TreeHidden:
             if (data)
@@ -363,12 +498,13 @@ private:
     QMap<int, bool> gridReplaced_;
     QMap<int, QByteArray> memoBytes_;
     QStringList warnings_;
+    KeptValues kept_;
     bool cutShort_ = false; // the file ended inside its kept layout files
 };
 
 void Reader::decodeSlot(const RecordLayout &layout, int slot, const char *rec, FileRow &row)
 {
-    DecodeSlot(layout, slot, rec, row, &d_, at_);
+    DecodeSlot(layout, slot, rec, row, &d_, &kept_);
 }
 
 void Reader::readHeader(const RecordLayout &layout, const char *rec)
@@ -430,9 +566,11 @@ void Reader::readLine(const char *rec)
     row.clear();
     row[misNoCol].kind = FileValue::String;
     row[misNoCol].string = &o_.key;
+    const qsizetype keptBefore = kept_.size();
     decodeSlot(f_.line, 0, rec, row);
     const int kouNo = row.toInt(kouCol);
     const int gyoNo = row.toInt(gyoCol);
+    kept_.place(keptBefore, LinePlace(kouNo, gyoNo));
     if (kouNo < 0 || kouNo > 999 || gyoNo < 1 || gyoNo > 999)
         refuse(QStringLiteral("明細の番号が正しくありません (工事項目 %1, 行 %2)。")
                    .arg(kouNo)
@@ -483,8 +621,10 @@ void Reader::readLevels(const char *rec)
         row.clear();
         row[misNoCol].kind = FileValue::String;
         row[misNoCol].string = &o_.key;
+        const qsizetype keptBefore = kept_.size();
         decodeSlot(f_.level, slot, rec, row);
         const int kouNo = row.toInt(kouCol);
+        kept_.place(keptBefore, LevelPlace(kouNo));
         if (kouNo < 0 || kouNo > 999)
             refuse(QStringLiteral("工事項目の番号 %1 が正しくありません。").arg(kouNo));
         if (levelNumbers_.contains(kouNo))
@@ -796,6 +936,8 @@ EstimateData Reader::run()
     checkLevelTree();
     finishGridColumns();
     finishMemoPages();
+    if (const QString kept = kept_.warning(); !kept.isEmpty())
+        warnings_.prepend(kept);
     return std::move(d_);
 }
 
@@ -831,13 +973,14 @@ ReadResult ReadEstimateBytes(QByteArrayView bytes, const EstimateFormat &format,
     // off (a copy that stopped short), and the user hears of it before working on it.
     if (const qsizetype stray = bytes.size() % format.recordSize; stray > 0 && !cutShort)
         r.warnings << CutOffWarning(options.filePath, stray);
+    r.cutOff = cutShort || bytes.size() % format.recordSize > 0;
     return r;
 }
 
 bool ReadsAsWholeEstimate(QByteArrayView bytes, const EstimateFormat &format)
 {
     const ReadResult read = ReadEstimateBytes(bytes, format, {});
-    return read.status == ReadResult::Read && read.warnings.isEmpty();
+    return read.status == ReadResult::Read && !read.cutOff;
 }
 
 } // namespace zmio

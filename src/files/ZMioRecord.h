@@ -80,10 +80,6 @@ inline double MbfDoubleToIeee(const char *p)
     return d;
 }
 
-// The largest magnitude a character-mode real may have: beyond it no amount, price or
-// quantity of the program, only damage.
-constexpr double kMaxMbfMagnitude = 1e14;
-
 } // namespace zmio::record
 
 namespace zmio {

@@ -71,9 +71,8 @@ QString markOwner()
     return QString::fromLatin1(QCryptographicHash::hash(who, QCryptographicHash::Sha1).toHex());
 }
 
-void writeMark(const QString &mark)
+void writeMark(const QString &folder, const QString &mark)
 {
-    const QString folder = AliasDir(ZMROHIN7);
     if (!Database::TableExists(folder, kMarks))
         Database::CreateTable(folder, marksDefinition());
     Table marks(folder, kMarks);
@@ -108,8 +107,10 @@ bool takeName(const QString &from, const QString &to)
 
 std::function<void(CommitStep)> CommitStepReached;
 
-void CommitWithLogs(Transaction &tx, std::initializer_list<LogStream *> logs)
+void CommitWithLogs(Transaction &tx, std::initializer_list<LogStream *> logs,
+                    const QString &masterFolder)
 {
+    const QString master = masterFolder.isEmpty() ? AliasDir(ZMROHIN7) : masterFolder;
     const auto reached = [](CommitStep step) {
         if (CommitStepReached)
             CommitStepReached(step);
@@ -122,16 +123,19 @@ void CommitWithLogs(Transaction &tx, std::initializer_list<LogStream *> logs)
                              .rightJustified(16, u'0');
     {
         QFile file(note);
-        QByteArray text = mark.toUtf8() + '\n' + AliasDir(ZMROHIN7).toUtf8() + '\n';
+        QByteArray text = mark.toUtf8() + '\n' + master.toUtf8() + '\n';
         for (const LogStream *log : logs)
             text += log->target().toUtf8() + '\n';
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
             || file.write(text) != text.size() || !file.flush())
             throw IoError(note, note + QStringLiteral(" に書き込めません。") + file.errorString());
     }
+    // From here on the note answers for the logs (SettleLogs), no longer the journal.
+    for (LogStream *log : logs)
+        log->namedByNote();
     try {
         reached(CommitStep::NoteWritten);
-        writeMark(mark);
+        writeMark(master, mark);
         tx.Commit();
     } catch (...) {
         QFile::remove(note);
@@ -183,11 +187,15 @@ QString SideFilePath(SideFile file)
     return work.isEmpty() ? QString() : work + QString::fromLatin1(sideFileName(file));
 }
 
-LogStream::LogStream(SideFile file) : target_(requiredSidePath(file)), file_(target_ + u'~')
+LogStream::LogStream(SideFile file) : LogStream(requiredSidePath(file)) { }
+
+LogStream::LogStream(const QString &target) : target_(target), file_(target_ + u'~')
 {
     SettleLogs();
+    pending_.emplace(file_.fileName(), QString());
     if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw IoError(target_, target_ + QStringLiteral(" を作成できません。"));
+        throw IoError(target_,
+                      target_ + QStringLiteral(" を作成できません。") + syserr::fileText(file_));
 }
 
 LogStream::~LogStream()
@@ -242,6 +250,7 @@ void LogStream::publish()
     if (!takeName(file_.fileName(), target_))
         throw IoError(target_, target_ + QStringLiteral(" に書き込めません。"));
     published_ = true;
+    pending_.reset();
 }
 
 QByteArray ReadSideFile(SideFile file)

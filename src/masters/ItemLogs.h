@@ -2,12 +2,14 @@
 
 #include "core/ZMTbl.h"
 #include "masters/ZMHinRec.h"
+#include "platform/sys/FileWrite.h"
 
 #include <QFile>
 #include <QString>
 
 #include <functional>
 #include <initializer_list>
+#include <optional>
 
 class DataSet;
 class Transaction;
@@ -41,6 +43,8 @@ constexpr quint8 RowMoved = 2;
 class LogStream {
 public:
     explicit LogStream(SideFile file);
+    // A log of another name (a run's log beside its other files).
+    explicit LogStream(const QString &target);
     ~LogStream();
     LogStream(const LogStream &) = delete;
     LogStream &operator=(const LogStream &) = delete;
@@ -57,6 +61,8 @@ public:
     // The name the file takes, and the name it is written under meanwhile.
     const QString &target() const { return target_; }
     QString pendingName() const { return file_.fileName(); }
+    // The note of CommitWithLogs names the file from now on, no longer the journal.
+    void namedByNote() { pending_.reset(); }
     // Left for CommitWithLogs (or SettleLogs) to name.
     void handedOver() { published_ = true; }
 
@@ -66,25 +72,31 @@ public:
 private:
     QString target_;
     QFile file_;
+    // The file written meanwhile, noted in the program's journal until it is published or
+    // the note of CommitWithLogs names it, so that a start after a kill before then removes it.
+    std::optional<filewrite::LeftFileNote> pending_;
     bool published_ = false;
     int count_ = 0;
 };
 
-// Commits the change of the transaction (on the item master in use) with the logs written
-// for it, so that the logs are those of the last change that committed, whatever instant a
-// kill comes at: the logs are finished under their names of work, a note beside them names
-// the change by a mark of its own, and the mark goes into the item master as the last write of
-// the transaction; after the commit the logs take their names and the note goes. A kill in
+// Commits the change of the transaction (on the item master in use, or on the item master in
+// masterFolder) with the logs written for it, so that the logs are those of the last change
+// that committed, whatever instant a kill comes at: the logs are finished under their names of
+// work, a note beside them names the change by a mark of its own, and the mark goes into the
+// item master as the last write of the transaction; after the commit the logs take their
+// names and the note goes. A kill in
 // between leaves the note for SettleLogs. Throws what the commit throws (the logs then go);
 // nothing after the commit throws.
-void CommitWithLogs(Transaction &tx, std::initializer_list<LogStream *> logs);
+void CommitWithLogs(Transaction &tx, std::initializer_list<LogStream *> logs,
+                    const QString &masterFolder = {});
 // The steps of CommitWithLogs, reported as each is reached when set (a test stops the program
 // there).
 enum class CommitStep { LogsFinished, NoteWritten, Committed, LogsNamed };
 extern std::function<void(CommitStep)> CommitStepReached;
 // Ends the commit of a change a kill interrupted: when the note's mark is in its item master
 // the change committed and its logs take their names; otherwise they go. Nothing without a
-// note. Every reading and writing of the side files settles first.
+// note. Every reading and writing of the side files settles first, and so does the start of
+// the program, before it tidies what killed runs left.
 void SettleLogs();
 
 // The contents of a side file (empty when it is missing or cannot be read).

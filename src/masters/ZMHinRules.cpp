@@ -154,7 +154,7 @@ void SetLinksAfterDelete(TFrmDbm &dbm, int oldCode, const QString &oldFlag)
 }
 
 bool MoveClassItems(TFrmDbm &dbm, int oldClass, int newClass,
-                    const std::function<bool(int)> &confirmReplace)
+                    const std::function<bool(int)> &confirmReplace, DataSet *edited)
 {
     Table items;
     rulesOnItemMaster(items, "Z9HINMEI.DB");
@@ -196,6 +196,21 @@ bool MoveClassItems(TFrmDbm &dbm, int oldClass, int newClass,
         items.Edit();
         items.FieldByName("fCD").SetAsInteger(m.to);
         items.Post();
+    }
+    Table classes;
+    rulesOnItemMaster(classes, "Z9HIMST.DB");
+    classes.Open();
+    if (classes.FindKey({oldClass})) {
+        classes.Edit();
+        if (edited) {
+            for (int i = 0; i < classes.FieldCount(); ++i) {
+                Field &field = classes.Fields(i);
+                if (field.Kind() == FieldKind::Data)
+                    field.SetValue(edited->FieldByName(field.FieldName()).Value());
+            }
+        }
+        classes.FieldByName("fCD").SetAsInteger(newClass);
+        classes.Post();
     }
     tx.Commit();
     closeSetTable(dbm);

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class DataSet;
 class Table;
 class TFrmDbm;
 
@@ -41,9 +42,12 @@ void SetLinksAfterDelete(TFrmDbm &dbm, int oldCode, const QString &oldFlag);
 // keeps its last three digits. An item of newClass already holding a target code would be
 // replaced: confirmReplace is asked first with the number of such items, and when it answers
 // false nothing changes and the answer is false. A replaced item goes with its set links; the
-// moved items take theirs along. One transaction: an error leaves every table as it was.
+// moved items take theirs along, and the classification's own row takes the new code (and the
+// other values of `edited`, the row as its edit holds them, when given). One transaction: an
+// error or a kill leaves every table as it was or every table changed, never items under a
+// classification that does not exist.
 bool MoveClassItems(TFrmDbm &dbm, int oldClass, int newClass,
-                    const std::function<bool(int)> &confirmReplace);
+                    const std::function<bool(int)> &confirmReplace, DataSet *edited = nullptr);
 
 // Deletes every item of the classification with its set links; returns how many went.
 int DeleteClassItems(TFrmDbm &dbm, int classCode);

@@ -4,6 +4,7 @@
 #include "estimate/EstimateOpenFixture.h"
 #include "estimate/Saikeisan.h"
 #include "files/DosTestData.h"
+#include "files/EarlierFormatTestData.h"
 #include "support/ModalDialogs.h"
 
 #include <QAction>
@@ -12,6 +13,7 @@
 #include <QTreeWidget>
 
 #include <cstring>
+#include <limits>
 
 // The forms the fixtures use: made for this program only when one of its own files names them.
 #include "ui_ZM50Mis.h"
@@ -383,20 +385,21 @@ TEST_F(EstimateOpenTest, LevelsWithoutTheirRowsAreSavedAfterTheRecalculation)
     again->Document().ForgetChanges();
 }
 
-// ---- Figures wider than their fields --------------------------------------------------------
+// ---- Values their fields cannot hold as the file has them -----------------------------------
 
-// A file whose figure does not fit the text field that keeps it (a level row's price of a
-// negative 13-digit total, an amount, a quantity, a wage rate of the cover) is refused by 開く
-// with a message naming the figure, and nothing of it is kept; a figure that fits, or that
-// fits once taken to the four decimals the program keeps, opens whole.
+// A file whose figure does not fit the text field that keeps it, whose figure is no number or
+// beyond every amount, or whose code is out of its field's range opens by 開く in every format
+// with the rest of the estimate: a figure rounded to the decimals that fit, else the field's
+// default, said in one box naming the field, its line, the value read and the value kept.
+// Recalculated, saved and opened again, it comes back as it was, without a word.
 struct WideFigureCase {
     const char *name;
-    int record; // the record's place in the file: 1 the second cover record, 3 the first line
-    int offset;
+    const char *extension;
+    int recordType; // rtHeader2 (the cover's labour prices and tax codes) or rtLine
+    const char *field;
     double value;
-    const char *refused; // the figure the message names; nullptr: opened
-    const char *field; // opened: the line's field and what it holds
-    const char *stored;
+    const char *stored; // what the field holds once opened
+    const char *said; // part of the box; nullptr: no box
 };
 
 void PrintTo(const WideFigureCase &c, std::ostream *os)
@@ -405,66 +408,148 @@ void PrintTo(const WideFigureCase &c, std::ostream *os)
 }
 
 class WideFigureTest : public EstimateOpenTest,
-                       public ::testing::WithParamInterface<WideFigureCase> { };
-
-TEST_P(WideFigureTest, IsRefusedWholeOrKeptWhole)
-{
-    const WideFigureCase &c = GetParam();
-    const QString path = files + QString::fromLatin1(c.name) + QStringLiteral(".zk7");
-    QByteArray bytes;
+                       public ::testing::WithParamInterface<WideFigureCase> {
+protected:
+    // The fixture's estimate in the case's format, the value put into its slot.
+    QString fileOfCase(const WideFigureCase &c)
     {
+        using namespace oldfmttest;
         QFile fixture(QStringLiteral(ZM_FILE_FIXTURES "/levels-and-links.zk7"));
-        ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
-        bytes = fixture.readAll();
-    }
-    ASSERT_GT(bytes.size(), 844 * (c.record + 1));
-    std::memcpy(bytes.data() + 844 * c.record + c.offset, &c.value, sizeof c.value);
-    {
+        EXPECT_TRUE(fixture.open(QIODevice::ReadOnly));
+        const zmio::ReadResult read
+            = zmio::ReadEstimateBytes(fixture.readAll(), zmio::Zk7Format(), {});
+        EXPECT_EQ(read.status, zmio::ReadResult::Read);
+        const QByteArray ext(c.extension);
+        const Format &format = ext == ".zk6" ? kV6
+            : ext == ".zk5"                  ? kV5
+            : ext == ".zk4"                  ? kV4
+            : ext == ".zk3"                  ? kV3
+                                             : kV7;
+        QByteArray bytes = writeIn(format, read.data);
+        putIntoSlot(format, bytes, c.recordType, c.field, c.value);
+        const QString path = files + QString::fromLatin1(c.name) + QLatin1String(c.extension);
         QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
+        return path;
     }
-    const auto keptRows = [this] {
+
+    TFrmMis *openByTheMenu(const QString &path)
+    {
+        dialogs.fileAnswers.append(ui::ScriptedDialogs::FileAnswer {path});
+        main->findChild<QAction *>(QStringLiteral("Open1"))->trigger();
+        return windows().size() == 1 ? windows()[0] : nullptr;
+    }
+
+    QString stored(TFrmMis *window, const WideFigureCase &c)
+    {
+        const bool cover = c.recordType == zmio::rtHeader2;
+        Table table(folders.work,
+                    cover ? QStringLiteral("Z9KENMEI.DB") : QStringLiteral("Z9MEISAI.DB"));
+        table.Open();
+        const bool found
+            = cover ? table.FindKey({window->Key()}) : table.FindKey({window->Key(), 0, 1});
+        EXPECT_TRUE(found);
+        return table.FieldByName(QString::fromLatin1(c.field)).AsString();
+    }
+
+    QStringList linesOf(TFrmMis *window)
+    {
         Table lines(folders.work, QStringLiteral("Z9MEISAI.DB"));
         lines.Open();
-        return lines.RecordCount();
-    };
-    const int rowsBefore = keptRows();
-
-    dialogs.fileAnswers.append(ui::ScriptedDialogs::FileAnswer {path});
-    main->findChild<QAction *>(QStringLiteral("Open1"))->trigger();
-    if (c.refused) {
-        EXPECT_TRUE(windows().isEmpty());
-        ASSERT_EQ(dialogs.boxes.size(), 1) << dialogs.boxTexts().join(u'|').toStdString();
-        EXPECT_TRUE(dialogs.boxes[0].text.contains(QStringLiteral("数値が大きすぎます：")
-                                                   + QString::fromLatin1(c.refused)))
-            << dialogs.boxes[0].text.toStdString();
-        EXPECT_EQ(keptRows(), rowsBefore);
-        return;
+        lines.SetRange({window->Key()}, {window->Key()});
+        QStringList rows;
+        for (lines.First(); !lines.Eof(); lines.Next())
+            rows << QStringLiteral("%1/%2:%3 %4 %5 %6")
+                        .arg(lines.FieldByName("fKouNo").AsString(),
+                             lines.FieldByName("fGyoNo").AsString(),
+                             lines.FieldByName("fHinCD").AsString(),
+                             lines.FieldByName("fMSu").AsString(),
+                             lines.FieldByName("fMTan").AsString(),
+                             lines.FieldByName("fKin").AsString());
+        return rows;
     }
-    ASSERT_EQ(windows().size(), 1) << dialogs.boxTexts().join(u'|').toStdString();
-    TFrmMis *window = windows()[0];
-    Table lines(folders.work, QStringLiteral("Z9MEISAI.DB"));
-    lines.Open();
-    ASSERT_TRUE(lines.FindKey({window->Key(), 0, 1}));
-    EXPECT_EQ(lines.FieldByName(QString::fromLatin1(c.field)).AsString(),
-              QString::fromLatin1(c.stored));
+};
+
+TEST_P(WideFigureTest, OpensWithTheValueItsFieldHoldsSaidOnceAndSavesAsOpened)
+{
+    const WideFigureCase &c = GetParam();
+    TFrmMis *window = openByTheMenu(fileOfCase(c));
+    ASSERT_NE(window, nullptr) << dialogs.boxTexts().join(u'|').toStdString();
+    if (c.said) {
+        ASSERT_EQ(dialogs.boxes.size(), 1) << dialogs.boxTexts().join(u'|').toStdString();
+        EXPECT_TRUE(dialogs.boxes[0].text.contains(QString::fromUtf8(c.said)))
+            << dialogs.boxes[0].text.toStdString();
+        EXPECT_FALSE(dialogs.boxes[0].text.contains(QStringLiteral("壊れている")));
+    } else {
+        EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+    }
+    EXPECT_EQ(stored(window, c), QString::fromUtf8(c.stored));
+    EXPECT_EQ(linesOf(window).size(), 3);
+
+    // The fixture's totals never added up: 再計算, as the box advises, then 名前を付けて保存.
+    dialogs.boxes.clear();
+    testsupport::whenShown<TFrSai1>(
+        [](TFrSai1 *dialog) { testsupport::child<QPushButton>(dialog, "Button1")->click(); });
+    window->findChild<QAction *>(QStringLiteral("K11"))->trigger();
+    const QString kept = stored(window, c);
+    const QStringList opened = linesOf(window);
+    const QString saved = files + QString::fromLatin1(c.name) + QStringLiteral("_saved.zk7");
+    dialogs.fileAnswers.append(ui::ScriptedDialogs::FileAnswer {saved});
+    window->findChild<QAction *>(QStringLiteral("SaveAs1"))->trigger();
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+    ASSERT_TRUE(QFileInfo::exists(saved));
     window->Document().ForgetChanges();
+    ASSERT_TRUE(closeWindow(window));
+
+    TFrmMis *again = openByTheMenu(saved);
+    ASSERT_NE(again, nullptr) << dialogs.boxTexts().join(u'|').toStdString();
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+    EXPECT_EQ(stored(again, c), kept);
+    EXPECT_EQ(linesOf(again), opened);
+    again->Document().ForgetChanges();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, WideFigureTest,
     ::testing::Values(
-        WideFigureCase {"LevelTotalNegative13", 3, 185, -1234567890123.0, "-1234567890123", nullptr,
+        // A labour price of 10,000 or more with a decimal, in every format.
+        WideFigureCase {"LabourPrice7", ".zk7", zmio::rtHeader2, "fRoumu1", 12345.5, "12346",
+                        "労務単価Ａ：12345.5 → 12346"},
+        WideFigureCase {"LabourPrice6", ".zk6", zmio::rtHeader2, "fRoumu2", 13579.5, "13580",
+                        "労務単価Ｂ：13579.5 → 13580"},
+        WideFigureCase {"LabourPrice5", ".zk5", zmio::rtHeader2, "fRoumu3", 25000.25, "25000",
+                        "労務単価Ｃ：25000.25 → 25000"},
+        WideFigureCase {"LabourPrice4", ".zk4", zmio::rtHeader2, "fRoumu1", 12345.5, "12346",
+                        "労務単価Ａ：12345.5 → 12346"},
+        WideFigureCase {"LabourPrice3", ".zk3", zmio::rtHeader2, "fRoumu1", 12345.5, "12346",
+                        "労務単価Ａ：12345.5 → 12346"},
+        WideFigureCase {"CoverWageRate", ".zk7", zmio::rtHeader2, "fRoumu1", 1234567.0, "0",
+                        "労務単価Ａ：1234567 → 0"},
+        WideFigureCase {"QuantityOfManyDecimals6", ".zk6", zmio::rtLine, "fMSu", 12345678.1234,
+                        "12345678.12", "工事項目 0, 行 1 の見積数：12345678.1234 → 12345678.12"},
+        WideFigureCase {"QuantityOfAThird", ".zk7", zmio::rtLine, "fMSu", 1.0 / 3, "0.3333",
                         nullptr},
-        WideFigureCase {"Price13Digits", 3, 185, 9999999999999.0, nullptr, "fMTan",
-                        "9999999999999"},
-        WideFigureCase {"CostWithDecimals", 3, 201, -123456789012.5, "-123456789012.5", nullptr,
-                        nullptr},
-        WideFigureCase {"Amount", 3, 233, -123456789012345.0, "-123456789012345", nullptr, nullptr},
-        WideFigureCase {"Quantity", 3, 156, -12345678901.0, "-12345678901", nullptr, nullptr},
-        WideFigureCase {"QuantityOfManyDecimals", 3, 156, 1.0 / 3, nullptr, "fMSu", "0.3333"},
-        WideFigureCase {"CoverWageRate", 1, 518, 1234567.0, "1234567", nullptr, nullptr}),
+        WideFigureCase {"Quantity", ".zk7", zmio::rtLine, "fMSu", -12345678901.0, "0",
+                        "工事項目 0, 行 1 の見積数：-12345678901 → 0"},
+        WideFigureCase {"QuantityInfinite", ".zk7", zmio::rtLine, "fMSu",
+                        std::numeric_limits<double>::infinity(), "0",
+                        "工事項目 0, 行 1 の見積数：INF → 0"},
+        WideFigureCase {"PriceNearTheLargestReal", ".zk5", zmio::rtLine, "fMTan", 1.0e305, "0",
+                        "工事項目 0, 行 1 の単価：1E305 → 0"},
+        WideFigureCase {"PriceOf13Characters", ".zk7", zmio::rtLine, "fMTan", 123456789.125,
+                        "123456789.125", nullptr},
+        WideFigureCase {"PriceNegative13", ".zk7", zmio::rtLine, "fMTan", -1234567890123.0, "0",
+                        "工事項目 0, 行 1 の単価：-1234567890123 → 0"},
+        WideFigureCase {"CostWithDecimals", ".zk7", zmio::rtLine, "fMGen", -123456789012.5,
+                        "-123456789013",
+                        "工事項目 0, 行 1 の原価：-123456789012.5 → -123456789013"},
+        WideFigureCase {"Amount", ".zk7", zmio::rtLine, "fKin", -123456789012345.0, "0",
+                        "工事項目 0, 行 1 の金額：-123456789012345 → 0"},
+        WideFigureCase {"TaxRoundingMinusOne", ".zk7", zmio::rtHeader2, "fZHasu", -1, "1",
+                        "消費税端数：-1 → 1"},
+        WideFigureCase {"TaxHandling127", ".zk4", zmio::rtHeader2, "fZSyori", 127, "1",
+                        "消費税：127 → 1"}),
     [](const ::testing::TestParamInfo<WideFigureCase> &info) {
         return std::string(info.param.name);
     });

@@ -46,14 +46,19 @@ public:
         file = folders.work + Database::FileName();
     }
 
+    // One start of the program; what it opened is closed again, as at the end of a process.
     int startUp()
     {
-        TFrmDbm dbm;
-        FrmDbm = &dbm;
-        dbm.DataModuleCreate(host);
-        FrmDbm = nullptr;
+        int tag = 0;
+        {
+            TFrmDbm dbm;
+            FrmDbm = &dbm;
+            dbm.DataModuleCreate(host);
+            FrmDbm = nullptr;
+            tag = dbm.Tag;
+        }
         Database::DropUnusedConnections();
-        return dbm.Tag;
+        return tag;
     }
 
     // Overwrites the first page of the line table with noise.
@@ -241,30 +246,65 @@ INSTANTIATE_TEST_SUITE_P(
                    "建設物価単位を読み取れませんでした。建設物価単位設定で登録し直してください。",
                    "品名マスタの一覧: 2 件を引き継ぎました。"}));
 
-// The repair ended for good at each of its steps: the next start finishes a repair whose new
-// file was complete and otherwise offers it again, and either way ends with the user's
-// settings, item-master list and units, the damaged file kept as it was and nothing else left.
-const char *const kKillWorkVar = "ZM_REPAIR_KILL_WORK";
-const char *const kKillStepVar = "ZM_REPAIR_KILL_STEP";
+// The start that repairs, ended for good at each step of the repair or while its report is
+// shown: the next start finishes a repair whose new file was complete (with the report the
+// user had not read) and otherwise offers it again, and either way ends with the user's
+// settings, units and item-master list (the master in use listed again when the list was the
+// damaged page), the damaged file kept as it was and nothing else left.
+const char *const kKillIniVar = "ZM_REPAIR_KILL_INI"; // the INI file of the start
+const char *const kKillStepVar = "ZM_REPAIR_KILL_STEP"; // a WorkDbRepairStep, -1 the report
+constexpr int kAtTheReport = -1;
 
 TEST(WorkDbRepairKillChild, DISABLED_Repairs)
 {
-    const auto step = WorkDbRepairStep(qEnvironmentVariableIntValue(kKillStepVar));
+    QDir().mkpath(QFileInfo(AppFolders::iniFilePath()).path());
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable(kKillIniVar), AppFolders::iniFilePath()));
+    const int step = qEnvironmentVariableIntValue(kKillStepVar);
     WorkDbRepairStepReached = [step](WorkDbRepairStep reached) {
-        if (reached == step)
+        if (int(reached) == step)
             std::raise(SIGKILL);
     };
-    RepairWorkDatabase(qEnvironmentVariable(kKillWorkVar));
+    struct Agreeing : TFrmDbm::StartupHost {
+        int step = 0;
+        int CheckStartup() override { return 0; }
+        void ShowError(const QString &text) override { std::printf("%s\n", qPrintable(text)); }
+        bool Confirm(const QString &) override { return true; }
+        void ShowInformation(const QString &text) override
+        {
+            if (step == kAtTheReport)
+                std::raise(SIGKILL);
+            std::printf("%s\n", qPrintable(text));
+        }
+    } host;
+    host.step = step;
+    TFrmDbm dbm;
+    FrmDbm = &dbm;
+    dbm.DataModuleCreate(host);
+    FrmDbm = nullptr;
     std::printf("not killed\n");
 }
 
+struct KillCase {
+    const char *name;
+    const char *damaged; // the table whose page is overwritten
+    int step; // a WorkDbRepairStep, or kAtTheReport
+};
+
+void PrintTo(const KillCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class WorkDbRepairKilled : public WorkDbRepairTest,
-                           public ::testing::WithParamInterface<WorkDbRepairStep> { };
+                           public ::testing::WithParamInterface<KillCase> { };
 
 TEST_P(WorkDbRepairKilled, TheNextStartEndsWithTheUsersTables)
 {
+    const KillCase c = GetParam();
+    const bool listLost = QByteArrayView(c.damaged) == "Z9hink.DB";
     addUnits();
-    damageTheLines();
+    EXPECT_EQ(startUp(), 0); // the start before, with the master in use
+    damageTable(QString::fromLatin1(c.damaged));
     QFile damaged(file);
     ASSERT_TRUE(damaged.open(QIODevice::ReadOnly));
     const QByteArray before = damaged.readAll();
@@ -272,31 +312,41 @@ TEST_P(WorkDbRepairKilled, TheNextStartEndsWithTheUsersTables)
 
     const auto child = testsupport::startChildCase(
         QStringLiteral("WorkDbRepairKillChild.DISABLED_Repairs"),
-        {{QString::fromLatin1(kKillWorkVar), folders.work},
-         {QString::fromLatin1(kKillStepVar), QString::number(int(GetParam()))}});
+        {{QString::fromLatin1(kKillIniVar), AppFolders::iniFilePath()},
+         {QString::fromLatin1(kKillStepVar), QString::number(c.step)}});
     ASSERT_TRUE(child->waitForFinished(60000));
     ASSERT_EQ(child->exitStatus(), QProcess::CrashExit)
         << child->readAllStandardOutput().toStdString()
         << child->readAllStandardError().toStdString();
 
-    const bool complete = GetParam() >= WorkDbRepairStep::Noted;
-    if (complete)
-        dialogs.boxAnswers = {ui::Answer::Ok};
-    else
-        dialogs.boxAnswers = {ui::Answer::Yes, ui::Answer::Ok};
+    // Killed before its note: offered again; after it and before the user read the report:
+    // finished, and the report shown; once read, nothing is left to do.
+    const bool offered = c.step >= 0 && c.step < int(WorkDbRepairStep::Noted);
+    const bool told = c.step != int(WorkDbRepairStep::Done);
+    dialogs.boxAnswers = {ui::Answer::Yes, ui::Answer::Ok};
+    if (!offered)
+        dialogs.boxAnswers.removeFirst();
     EXPECT_EQ(startUp(), 0);
-    ASSERT_EQ(dialogs.boxes.size(), complete ? 1 : 2)
+    ASSERT_EQ(dialogs.boxes.size(), int(offered) + int(told))
         << dialogs.boxTexts().join(u'|').toStdString();
-    EXPECT_TRUE(dialogs.boxes.last().text.startsWith(
-        (complete ? QStringLiteral("前回の起動で途中になった修復を終えました。\r\n") : QString())
-        + QStringLiteral("作業ﾌｫﾙﾀﾞを修復しました。")))
-        << dialogs.boxes.last().text.toStdString();
-    EXPECT_TRUE(
-        dialogs.boxes.last().text.contains(QStringLiteral("建設物価単位: 3 件を引き継ぎました。")))
-        << dialogs.boxes.last().text.toStdString();
+    if (told) {
+        const QString report = dialogs.boxes.last().text;
+        EXPECT_TRUE(report.startsWith(
+            (offered ? QString() : QStringLiteral("前回の起動で途中になった修復を終えました。\r\n"))
+            + QStringLiteral("作業ﾌｫﾙﾀﾞを修復しました。")))
+            << report.toStdString();
+        EXPECT_TRUE(report.contains(QStringLiteral("建設物価単位: 3 件を引き継ぎました。")))
+            << report.toStdString();
+        EXPECT_EQ(report.endsWith(QStringLiteral("品名マスタの一覧に 別の品名 を登録しました。\r\n")
+                                  + folders.masters),
+                  listLost)
+            << report.toStdString();
+    }
 
     EXPECT_EQ(itemMasterInUse(), 2);
-    EXPECT_EQ(hinkRows(), (QStringList {"1|ﾃﾞﾌｫﾙﾄ", "2|別の品名"}));
+    const QStringList listed
+        = listLost ? QStringList {"2|別の品名"} : QStringList {"1|ﾃﾞﾌｫﾙﾄ", "2|別の品名"};
+    EXPECT_EQ(hinkRows(), listed);
     EXPECT_EQ(units(), (QStringList {"1|m", "2|本", "3|ｍ２"}));
     EXPECT_FALSE(CheckWorkDatabase(folders.work).has_value());
     ASSERT_EQ(keptFiles().size(), 1) << keptFiles().join(u' ').toStdString();
@@ -312,17 +362,22 @@ TEST_P(WorkDbRepairKilled, TheNextStartEndsWithTheUsersTables)
     EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
 }
 
-std::string repairStepName(const ::testing::TestParamInfo<WorkDbRepairStep> &info)
-{
-    static const char *const names[] = {"Copied", "Built", "Noted", "Kept", "Replaced"};
-    return names[int(info.param)];
-}
-
-INSTANTIATE_TEST_SUITE_P(EveryStep, WorkDbRepairKilled,
-                         ::testing::Values(WorkDbRepairStep::Copied, WorkDbRepairStep::Built,
-                                           WorkDbRepairStep::Noted, WorkDbRepairStep::Kept,
-                                           WorkDbRepairStep::Replaced),
-                         repairStepName);
+// A damaged page of the lines at every step; a damaged item-master list before its master is
+// listed again and at the last steps.
+INSTANTIATE_TEST_SUITE_P(
+    EveryStep, WorkDbRepairKilled,
+    ::testing::Values(KillCase {"Lines_Copied", "Z9meisai.DB", int(WorkDbRepairStep::Copied)},
+                      KillCase {"Lines_Built", "Z9meisai.DB", int(WorkDbRepairStep::Built)},
+                      KillCase {"Lines_Noted", "Z9meisai.DB", int(WorkDbRepairStep::Noted)},
+                      KillCase {"Lines_Kept", "Z9meisai.DB", int(WorkDbRepairStep::Kept)},
+                      KillCase {"Lines_Replaced", "Z9meisai.DB", int(WorkDbRepairStep::Replaced)},
+                      KillCase {"Lines_Report", "Z9meisai.DB", kAtTheReport},
+                      KillCase {"Lines_Done", "Z9meisai.DB", int(WorkDbRepairStep::Done)},
+                      KillCase {"List_Built", "Z9hink.DB", int(WorkDbRepairStep::Built)},
+                      KillCase {"List_Replaced", "Z9hink.DB", int(WorkDbRepairStep::Replaced)},
+                      KillCase {"List_Report", "Z9hink.DB", kAtTheReport},
+                      KillCase {"List_Done", "Z9hink.DB", int(WorkDbRepairStep::Done)}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // A zero-length file has nothing to take over: the settings record of a new installation.
 TEST_F(WorkDbRepairTest, AZeroLengthFileGetsTheTablesOfANewInstallation)
@@ -410,6 +465,25 @@ INSTANTIATE_TEST_SUITE_P(Losses, WorkDbRepairLostList,
                                            LostListCase {"ZeroLength", LostListCase::ZeroLength},
                                            LostListCase {"DeletedFile", LostListCase::DeletedFile}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A start cut short after it created missing tables and before it listed the master in use
+// left an empty list: every start lists the master the INI file keeps again, and says so.
+TEST_F(WorkDbRepairTest, AnEmptyListGetsTheKeptMasterAtTheNextStart)
+{
+    EXPECT_EQ(startUp(), 0); // the start before, with the master in use
+    Database::EmptyTable(folders.work, QStringLiteral("Z9hink.DB"));
+    Database::DropUnusedConnections();
+    dialogs.boxAnswers = {ui::Answer::Ok};
+    EXPECT_EQ(startUp(), 0);
+    ASSERT_EQ(dialogs.boxes.size(), 1) << dialogs.boxTexts().join(u'|').toStdString();
+    EXPECT_EQ(dialogs.boxes[0].text,
+              QStringLiteral("品名マスタの一覧に 別の品名 を登録しました。\r\n") + folders.masters);
+    EXPECT_EQ(hinkRows(), QStringList {"2|別の品名"});
+    EXPECT_EQ(itemMasterInUse(), 2);
+    dialogs.boxes.clear();
+    EXPECT_EQ(startUp(), 0);
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+}
 
 // A damaged page of the settings record: the list is taken over, the settings are not, and
 // the master in use becomes the first one listed; the next start is clean.

@@ -9,6 +9,7 @@
 #include "platform/text/NumberFormat.h"
 #include "support/CaseNames.h"
 #include "support/ChildCase.h"
+#include "support/KillPoints.h"
 #include "tools/ui/Sisan.h"
 #include "tools/ui/ZMKin.h"
 
@@ -550,9 +551,6 @@ TEST_F(AmountCommandsTest, TheWindowsFitTheirCaptions)
 
 // ---- A trial killed --------------------------------------------------------------------------
 
-// The name start of the scratch copy's work file, for the write hook below.
-QByteArray scratchWorkPrefix;
-
 // The program killed in its trial: once the scratch copy is on disk (ZM_TRIAL_KILL=written)
 // or while it is being written (=writing). A process of its own, run by the case below.
 TEST_F(AmountCommandsTest, DISABLED_KilledInATrial)
@@ -561,20 +559,10 @@ TEST_F(AmountCommandsTest, DISABLED_KilledInATrial)
     std::printf("program %s\n", qPrintable(AppFolders::programDir()));
     std::fflush(stdout);
     TFrmMis *w = estimate();
-    if (qEnvironmentVariable("ZM_TRIAL_KILL") == QStringLiteral("writing")) {
-        scratchWorkPrefix = filewrite::workNamePrefix(QFileInfo(ScratchEstimateFile()).fileName());
-        filewrite::setWriteHook([](int fd, const void *data, size_t size) -> ssize_t {
-            const QString written
-                = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
-            if (QFile::encodeName(QFileInfo(written).fileName()).startsWith(scratchWorkPrefix)) {
-                (void)!::write(fd, data, size / 2);
-                std::raise(SIGKILL);
-            }
-            return ::write(fd, data, size);
-        });
-    } else {
+    if (qEnvironmentVariable("ZM_TRIAL_KILL") == QStringLiteral("writing"))
+        testsupport::killWhileWritingWorkFileOf(ScratchEstimateFile());
+    else
         zmio::ScratchEstimate::Written = [] { std::raise(SIGKILL); };
-    }
     amountSetting(w, [](TFrmKin *dialog) {
         target(dialog, "150000");
         dialog->ui->BtCalc->click();

@@ -119,8 +119,9 @@ TEST_F(EstimateWindowTest, ANewCoverTakesTheSettingsAndTheDefaultConditionNames)
     EXPECT_GT(window->LineGrid()->Columns().Count(), 0); // the layout file's columns
 }
 
-// Labour prices of the settings the cover's six characters cannot hold whole are not cut to
-// other digits: they are left at 0 and named in a warning; the others are taken whole.
+// Labour prices of the settings the cover's six characters cannot hold are not cut to other
+// digits: one with decimals is rounded until it fits, as a typed one is; one whose whole part
+// does not fit is left at 0 and named in a warning; the others are taken whole.
 TEST_F(EstimateWindowTest, ANewCoverTakesNoLabourPriceCutToItsWidth)
 {
     dbm->TblDrv.Edit();
@@ -132,16 +133,16 @@ TEST_F(EstimateWindowTest, ANewCoverTakesNoLabourPriceCutToItsWidth)
 
     TFrmMis *window = NewEstimate(*FrmDbm);
     Table &cover = window->Document().TblKen;
-    const char *const taken[] = {"999999", "-99999", "0", "0", "0"};
+    const char *const taken[] = {"999999", "-99999", "0", "25001", "0"};
     for (int n = 1; n <= 5; ++n)
         EXPECT_EQ(cover.FieldByName(QStringLiteral("fRoumu%1").arg(n)).AsString(),
                   QString::fromLatin1(taken[n - 1]))
             << n;
     ASSERT_EQ(dialogs.boxes.size(), 1) << dialogs.boxTexts().join(u'|').toStdString();
-    for (const char *untaken :
-         {"労務単価 C：1234567", "労務単価 D：25000.5", "労務単価 E：-123456"})
+    for (const char *untaken : {"労務単価 C：1234567", "労務単価 E：-123456"})
         EXPECT_TRUE(dialogs.boxes[0].text.contains(QString::fromUtf8(untaken)))
             << dialogs.boxes[0].text.toStdString();
+    EXPECT_FALSE(dialogs.boxes[0].text.contains(QStringLiteral("労務単価 D")));
     EXPECT_FALSE(window->Document().IsModified());
 }
 

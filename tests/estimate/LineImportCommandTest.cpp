@@ -1,4 +1,5 @@
 #include "LineFixture.h"
+#include "LineImportDialog.h"
 
 #include "core/ZMGlobals.h"
 #include "exchange/LineImport.h"
@@ -46,18 +47,6 @@ protected:
         return path;
     }
 
-    // Positions of 品ｺｰﾄﾞ, 名称, 見積数 and 単価, and the default code and kind.
-    static void fillDialog(TFrInpMei *dialog)
-    {
-        auto *grid = testsupport::child<QTableWidget>(dialog, "InGrd1");
-        grid->item(0, 1)->setText(QStringLiteral("1")); // コード
-        grid->item(3, 1)->setText(QStringLiteral("2")); // 名称
-        grid->item(4, 1)->setText(QStringLiteral("3")); // 見積数
-        grid->item(8, 1)->setText(QStringLiteral("4")); // 単価
-        testsupport::child<QLineEdit>(dialog, "EdHinCD")->setText(QStringLiteral("2001"));
-        testsupport::child<QLineEdit>(dialog, "EdHsyCD")->setText(QStringLiteral("100"));
-    }
-
     void expectTotalsAsRecalculated(TFrmMis *w)
     {
         w->Document().TblKen.Refresh();
@@ -78,7 +67,7 @@ TEST_F(LineImportCommandTest, LinesOfAFileJoinTheShownLevelFromTheMenu)
     QString items;
     whenShown<TFrInpMei>([&items](TFrInpMei *dialog) {
         items = testsupport::child<QLabel>(dialog, "LSum")->text();
-        fillDialog(dialog);
+        fillLineImportDialog(dialog);
         if (const QByteArray folder = qgetenv("ZM_SHOTS"); !folder.isEmpty())
             dialog->grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/FrInpMei.png"));
         testsupport::child<QPushButton>(dialog, "Button1")->click();
@@ -103,10 +92,10 @@ TEST_F(LineImportCommandTest, TheChecksKeepTheDialogOpen)
     TFrInpMei dialog(w->Key(), 0);
     dialog.ChooseFile(file);
     dialog.Button1Click();
-    fillDialog(&dialog);
+    fillLineImportDialog(&dialog);
     testsupport::child<QLineEdit>(&dialog, "EdHinCD")->setText(QStringLiteral("91000"));
     dialog.Button1Click();
-    fillDialog(&dialog);
+    fillLineImportDialog(&dialog);
     testsupport::child<QLineEdit>(&dialog, "EdStart")->setText(QStringLiteral("5"));
     testsupport::child<QLineEdit>(&dialog, "EdEnd")->setText(QStringLiteral("4"));
     dialog.Button1Click();
@@ -136,7 +125,7 @@ TEST_F(LineImportCommandTest, ATooLargeNumberAddsNoLine)
         const QString path = csv(QStringLiteral("big.csv"),
                                  QStringLiteral("1001,a,1,1\r\n") + line2 + QStringLiteral("\r\n"));
         dialog.ChooseFile(path);
-        fillDialog(&dialog);
+        fillLineImportDialog(&dialog);
         dialogs.boxes.clear();
         dialog.Button1Click();
         ASSERT_EQ(dialogs.boxes.size(), 1);
@@ -159,7 +148,7 @@ TEST_F(LineImportCommandTest, ARefusedImportKeepsTheUndoAndTheUnchangedMark)
         dialogs.fileAnswers = {ui::ScriptedDialogs::FileAnswer {path}};
         dialogs.boxes.clear();
         whenShown<TFrInpMei>([](TFrInpMei *dialog) {
-            fillDialog(dialog);
+            fillLineImportDialog(dialog);
             testsupport::child<QPushButton>(dialog, "Button1")->click();
             if (dialog->isVisible())
                 dialog->reject(); // refused: the dialog stays open until closed
@@ -203,7 +192,7 @@ TEST_F(LineImportCommandTest, ImportedLinesGetTheirTaxIncludedAmounts)
     dialog.ChooseFile(csv(QStringLiteral("tax.csv"),
                           QStringLiteral("1001,a,2,1000,\r\n1001,b,2,,") + typedTaxIncluded
                               + QStringLiteral("\r\n")));
-    fillDialog(&dialog);
+    fillLineImportDialog(&dialog);
     testsupport::child<QTableWidget>(&dialog, "InGrd1")->item(18, 1)->setText(QStringLiteral("5"));
     dialog.Button1Click();
     ASSERT_EQ(dialog.result(), QDialog::Accepted);
@@ -238,7 +227,7 @@ TEST_F(LineImportCommandTest, AFileThatIsNoShiftJisAddsNoLine)
         file.close();
         TFrInpMei dialog(w->Key(), 0);
         dialog.ChooseFile(path);
-        fillDialog(&dialog);
+        fillLineImportDialog(&dialog);
         dialogs.boxes.clear();
         dialog.Button1Click();
         ASSERT_EQ(dialogs.boxes.size(), 1);
@@ -284,7 +273,7 @@ TEST_F(LineImportCommandTest, AnEmptyOrUtf16FileIsRefusedWhenChosen)
         ASSERT_EQ(dialogs.boxes.size(), 1);
         EXPECT_TRUE(dialogs.boxes[0].text.startsWith(QStringLiteral("ﾌｧｲﾙ ") + path + c.says))
             << dialogs.boxes[0].text.toStdString();
-        fillDialog(&dialog);
+        fillLineImportDialog(&dialog);
         dialog.Button1Click();
         EXPECT_EQ(rowsOf(w, 0).size(), 1);
     }
@@ -312,7 +301,7 @@ TEST_F(LineImportCommandTest, TheLevelEndsAtLine999)
     const QString five = csv(QStringLiteral("five.csv"),
                              QStringLiteral("1001,a\r\n1001,b\r\n1001,c\r\n1001,d\r\n1001,e\r\n"));
     dialog.ChooseFile(five);
-    fillDialog(&dialog);
+    fillLineImportDialog(&dialog);
     dialog.Button1Click();
     EXPECT_EQ(dialog.LastResult().appended, 0);
     EXPECT_EQ(dialogs.boxTexts(),

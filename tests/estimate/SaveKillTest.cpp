@@ -6,15 +6,24 @@
 // ZM_KILL_RUNS sets the number of random kills (default 6) and ZM_KILL_STEP_RUNS the kills at
 // each step (default 1); the figures are printed at the end.
 #include "EstimateFixture.h"
+#include "LineImportDialog.h"
 
+#include "core/WorkDbRepair.h"
 #include "files/LeftBehind.h"
 #include "files/SaveLeftovers.h"
 #include "platform/sys/AppFolders.h"
+#include "platform/text/Cp932.h"
 #include "support/ChildCase.h"
+#include "support/KillPoints.h"
+#include "support/ModalDialogs.h"
+#include "support/WindowCommands.h"
 
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QRandomGenerator>
+#include <QTableWidget>
 #include <QThread>
 
 #include <csignal>
@@ -29,6 +38,16 @@ const char *const kNewVar = "ZM_KILL_NEW";
 const char *const kStepVar = "ZM_KILL_STEP";
 const char *const kWritingVar = "ZM_KILL_WRITING"; // killed while writing the work file
 const char *const kDataVar = "ZM_KILL_DATA"; // the data folder of the runs' program folder
+// The command of the run: "SaveAs1" (into ZM_KILL_TARGET), "MnCopy2", "MnKuri" or "MnInpMei"
+// (killed at ZM_KILL_AT, a LineImportKill); 上書き保存 when unset.
+const char *const kCommandVar = "ZM_KILL_COMMAND";
+const char *const kTargetVar = "ZM_KILL_TARGET";
+const char *const kAtVar = "ZM_KILL_AT";
+
+// Where the line import is killed: while its dialog writes its settings, just before its
+// lines commit, once it is over (its backup not yet due), while that backup is written, and
+// once it is in place.
+enum class LineImportKill { Settings, Commit, End, BackupWriting, BackupWritten };
 constexpr int kSteps = 4; // EstimateDocument::SaveStep
 
 QByteArray bytesOf(const QString &path)
@@ -70,6 +89,7 @@ TEST_F(SaveKillChild, DISABLED_SavesTheEstimate)
     } journal;
     zmio::TidyLeftByEndedProcesses(*FrmDbm, {[](const QString &) { return false; }, {}});
     std::printf("program %s\n", qPrintable(AppFolders::programDir()));
+    std::fflush(stdout);
     const QString folder = qEnvironmentVariable(kDirVar);
     ASSERT_FALSE(folder.isEmpty());
     const QString target = folder + QStringLiteral("/見積.zk7");
@@ -89,6 +109,58 @@ TEST_F(SaveKillChild, DISABLED_SavesTheEstimate)
     ASSERT_NE(window, nullptr) << dialogs.boxTexts().join(u'|').toStdString();
     setCover(window, "fKMei",
              QStringLiteral("版 %1").arg(QRandomGenerator::global()->generate() % 1000000));
+    const QString command = qEnvironmentVariable(kCommandVar);
+    if (command == u"MnInpMei") {
+        // The estimate as it was before the import, in its backup (for the parent to compare).
+        BackupDir = folders.work + QStringLiteral("BACKUP/");
+        QDir().mkpath(BackupDir);
+        window->Document().FinishBackup();
+        const QStringList backups = QDir(BackupDir).entryList(QDir::Files);
+        ASSERT_EQ(backups.size(), 1);
+        copyWhole(BackupDir + backups[0], qEnvironmentVariable(kNewVar));
+        std::printf("work %s\nbackups %s\n", qPrintable(folders.work), qPrintable(BackupDir));
+        std::fflush(stdout);
+        const QString csv = files + QStringLiteral("lines.csv");
+        {
+            QFile file(csv);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(
+                cp932::fromUnicode(QStringLiteral("1002,鉄筋,3,1000\r\n1003,型枠,4,2000\r\n")));
+        }
+        const auto at = LineImportKill(qEnvironmentVariableIntValue(kAtVar));
+        if (at == LineImportKill::Settings)
+            testsupport::killWhileWritingWorkFileOf(folders.work + QStringLiteral("meiload.dat"));
+        else if (at == LineImportKill::Commit)
+            testsupport::killBeforeCommitIn(folders.work);
+        dialogs.fileAnswers = {ui::ScriptedDialogs::FileAnswer {csv}};
+        testsupport::whenShown<QDialog>([](QDialog *dialog) {
+            fillLineImportDialog(dialog);
+            testsupport::child<QPushButton>(dialog, "Button1")->click();
+        });
+        chooseItem(*window, "MnInpMei");
+        ASSERT_EQ(rowsOf("Z9MEISAI.DB", window->Key()), 602);
+        if (at == LineImportKill::BackupWriting)
+            testsupport::killWhileWritingWorkFileIn(BackupDir);
+        if (at != LineImportKill::End)
+            window->Document().FinishBackup();
+        ASSERT_TRUE(at == LineImportKill::End || at == LineImportKill::BackupWritten);
+        std::raise(SIGKILL);
+    }
+    if (command == u"MnCopy2" || command == u"MnKuri") {
+        // A copy goes through the scratch estimate: killed once it is written, or while.
+        if (qEnvironmentVariableIsSet(kWritingVar))
+            testsupport::killWhileWritingWorkFileOf(zmio::ScratchEstimateFile());
+        else
+            zmio::ScratchEstimate::Written = [] { std::raise(SIGKILL); };
+        if (command == u"MnKuri") {
+            setCover(window, "fPHyo", QStringLiteral("2")); // only a bill is carried over
+            testsupport::whenShown<QDialog>(
+                [](QDialog *shown) { testsupport::child<QPushButton>(shown, "BtOk")->click(); });
+        }
+        chooseItem(*window, command.toLatin1().constData());
+        ADD_FAILURE() << "not killed";
+        return;
+    }
     const QString expectedNew = qEnvironmentVariable(kNewVar);
     const int killAt
         = qEnvironmentVariableIsSet(kStepVar) ? qEnvironmentVariableIntValue(kStepVar) : -1;
@@ -113,8 +185,15 @@ TEST_F(SaveKillChild, DISABLED_SavesTheEstimate)
     std::fflush(stdout);
     QElapsedTimer clock;
     clock.start();
-    EXPECT_EQ(window->Save1Click(), TFrmMis::SaveResult::Saved)
-        << dialogs.boxTexts().join(u'|').toStdString();
+    if (command == u"SaveAs1") {
+        // 名前を付けて保存, the new name chosen in the save dialog.
+        dialogs.fileAnswers.append(
+            ui::ScriptedDialogs::FileAnswer {qEnvironmentVariable(kTargetVar)});
+        chooseItem(*window, "SaveAs1");
+    } else {
+        EXPECT_EQ(window->Save1Click(), TFrmMis::SaveResult::Saved)
+            << dialogs.boxTexts().join(u'|').toStdString();
+    }
     std::printf("saved %lld\n", static_cast<long long>(clock.nsecsElapsed() / 1000));
     std::fflush(stdout);
 }
@@ -148,20 +227,31 @@ protected:
     }
 
     // Starts a child; answers it running. Another user's has a program folder (dataFolder)
-    // and a copy of its new file of its own.
+    // and a copy of its new file of its own. A command other than 上書き保存 and its target
+    // go into `more`.
     std::unique_ptr<QProcess> start(int killAtStep, bool whileWriting = false,
-                                    const QString &dataFolder = {}, const QString &newCopy = {})
+                                    const QString &dataFolder = {}, const QString &newCopy = {},
+                                    const QList<std::pair<QString, QString>> &more = {})
     {
         QList<std::pair<QString, QString>> variables {
             {QString::fromLatin1(kDirVar), folder},
             {QString::fromLatin1(kNewVar), newCopy.isEmpty() ? expectedNew : newCopy},
             {QString::fromLatin1(kDataVar), dataFolder.isEmpty() ? data : dataFolder}};
+        variables.append(more);
         if (killAtStep >= 0)
             variables.append({QString::fromLatin1(kStepVar), QString::number(killAtStep)});
         if (whileWriting)
             variables.append({QString::fromLatin1(kWritingVar), QStringLiteral("1")});
         return testsupport::startChildCase(
             QStringLiteral("SaveKillChild.DISABLED_SavesTheEstimate"), variables);
+    }
+
+    // The estimate the runs open, made by a first run.
+    void createEstimate()
+    {
+        auto child = start(-1);
+        ASSERT_TRUE(waitForLine(*child, "created")) << child->readAllStandardError().toStdString();
+        child->waitForFinished();
     }
 
     // Waits for a line of the child's output beginning with the text; false when it ended.
@@ -171,11 +261,12 @@ protected:
     }
 
     // The next start of a killed program in its folders (its program folder as the child
-    // printed it), with a fresh backup folder: what it left is tidied, each question answered
-    // `yes`. Returns what it asked and told.
-    QStringList nextStartOf(const QByteArray &program, bool yes)
+    // printed it), with its backup folder (a fresh one unless given): what it left is tidied,
+    // each question answered `yes`. Returns what it asked and told.
+    QStringList nextStartOf(const QByteArray &program, bool yes, const QString &backups = {})
     {
-        BackupDir = testsupport::freshDir(QStringLiteral("backup")) + u'/';
+        BackupDir
+            = backups.isEmpty() ? testsupport::freshDir(QStringLiteral("backup")) + u'/' : backups;
         QStringList texts;
         const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DATA_HOME",
@@ -208,11 +299,7 @@ protected:
 TEST_F(SaveKillRun, TheEstimatesNameAlwaysHoldsTheOldOrTheNewFile)
 {
     // The estimate, and one whole save to learn how long a save takes.
-    {
-        auto child = start(-1);
-        ASSERT_TRUE(waitForLine(*child, "created")) << child->readAllStandardError().toStdString();
-        child->waitForFinished();
-    }
+    ASSERT_NO_FATAL_FAILURE(createEstimate());
     QByteArray old = bytesOf(target);
     ASSERT_FALSE(old.isEmpty());
     qint64 saveMicros = 0;
@@ -311,11 +398,7 @@ TEST_F(SaveKillRun, TheEstimatesNameAlwaysHoldsTheOldOrTheNewFile)
 // names what it left.
 TEST_F(SaveKillRun, AStartAfterAKilledSaveLeavesNoWorkFileOfIt)
 {
-    {
-        auto child = start(-1);
-        ASSERT_TRUE(waitForLine(*child, "created")) << child->readAllStandardError().toStdString();
-        child->waitForFinished();
-    }
+    ASSERT_NO_FATAL_FAILURE(createEstimate());
     struct Row {
         int step; // the step of the replacement killed at, -1 while writing the work file
         std::optional<ui::Answer> answer; // the start's question, when it asks
@@ -387,6 +470,143 @@ TEST_F(SaveKillRun, AStartAfterAKilledSaveLeavesNoWorkFileOfIt)
     }
 }
 
+// 名前を付けて保存 killed at each step, into a new name and over another estimate: the next
+// start leaves the estimate it was saved from as it was, and under the new name nothing, the
+// other estimate or the new file whole; a complete work file is offered as a save's is.
+TEST_F(SaveKillRun, ASaveUnderANewNameKilledLeavesTheOldOrTheNewFile)
+{
+    ASSERT_NO_FATAL_FAILURE(createEstimate());
+    const QByteArray estimate = bytesOf(target);
+    const QString other = folder + QStringLiteral("/見積2.zk7");
+    using Step = EstimateDocument::SaveStep;
+    struct Row {
+        int step; // -1 while writing the work file
+        bool otherThere; // the new name holds another estimate
+        std::optional<ui::Answer> answer; // the start's question, when it asks
+        bool holdsNew; // the new name holds the save that was killed
+        bool keptAsBackup;
+    };
+    const Row rows[] = {
+        {-1, false, std::nullopt, false, false},
+        {int(Step::WorkFileWritten), false, ui::Answer::Yes, true, false},
+        {int(Step::WorkFileWritten), false, ui::Answer::No, false, true},
+        {int(Step::Replaced), false, std::nullopt, true, false},
+        {int(Step::FormerVersionLinked), true, ui::Answer::Yes, true, false},
+        {int(Step::FormerVersionTrashed), true, ui::Answer::No, false, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(testing::Message() << row.step << ' ' << row.otherThere);
+        QFile::remove(other);
+        if (row.otherThere) {
+            ASSERT_TRUE(QFile::copy(target, other));
+        }
+        const QByteArray before = bytesOf(other);
+        QFile::remove(expectedNew);
+        auto child = start(row.step, row.step < 0, {}, {},
+                           {{QString::fromLatin1(kCommandVar), QStringLiteral("SaveAs1")},
+                            {QString::fromLatin1(kTargetVar), other}});
+        QByteArray program;
+        ASSERT_TRUE(waitForLine(*child, "program", &program));
+        program = program.mid(8);
+        child->waitForFinished(60000);
+        EXPECT_EQ(child->exitStatus(), QProcess::CrashExit)
+            << child->readAllStandardError().toStdString();
+
+        const QStringList questions = nextStartOf(program, row.answer == ui::Answer::Yes);
+        EXPECT_EQ(questions.size(), row.answer ? 1 : 0) << questions.join(u'|').toStdString();
+        EXPECT_EQ(bytesOf(target), estimate);
+        const QByteArray written = bytesOf(expectedNew);
+        ASSERT_EQ(written.isEmpty(), row.step < 0);
+        EXPECT_EQ(bytesOf(other), row.holdsNew ? written : before);
+        QStringList names {QStringLiteral("見積.zk7")};
+        if (row.holdsNew || row.otherThere)
+            names << QStringLiteral("見積2.zk7");
+        EXPECT_EQ(entries(), names);
+        EXPECT_EQ(QDir(QString::fromLocal8Bit(program))
+                      .entryList({QStringLiteral(".~*"), QStringLiteral("~=temp000*")},
+                                 QDir::Files | QDir::Hidden),
+                  QStringList());
+        const QStringList backups = QDir(BackupDir).entryList(QDir::Files);
+        EXPECT_EQ(backups.size(), row.keptAsBackup ? 1 : 0);
+        if (row.keptAsBackup && !backups.isEmpty()) {
+            EXPECT_EQ(bytesOf(BackupDir + backups[0]), written);
+        }
+        BackupDir.clear();
+    }
+}
+
+// 見積書を複製 and 請求繰越処理 killed while their scratch estimate is written and once it is:
+// the next start removes it, asks nothing, and the estimate is as it was.
+TEST_F(SaveKillRun, ACopyKilledLeavesNoScratchEstimate)
+{
+    ASSERT_NO_FATAL_FAILURE(createEstimate());
+    const QByteArray estimate = bytesOf(target);
+    const QStringList scratch {QStringLiteral("~=temp000-*"),
+                               QStringLiteral(".~????????") + QStringLiteral("-??????")};
+    for (const char *command : {"MnCopy2", "MnKuri"}) {
+        for (const bool whileWriting : {true, false}) {
+            SCOPED_TRACE(testing::Message() << command << ' ' << whileWriting);
+            auto child = start(-1, whileWriting, {}, {},
+                               {{QString::fromLatin1(kCommandVar), QString::fromLatin1(command)}});
+            QByteArray program;
+            ASSERT_TRUE(waitForLine(*child, "program", &program));
+            const QDir programDir(QString::fromLocal8Bit(program.mid(8)));
+            child->waitForFinished(60000);
+            EXPECT_EQ(child->exitStatus(), QProcess::CrashExit)
+                << child->readAllStandardError().toStdString();
+            EXPECT_EQ(programDir.entryList(scratch, QDir::Files | QDir::Hidden).size(), 1);
+
+            EXPECT_EQ(nextStartOf(program.mid(8), false), QStringList());
+            EXPECT_EQ(programDir.entryList(scratch, QDir::Files | QDir::Hidden), QStringList());
+            EXPECT_EQ(entries(), QStringList {QStringLiteral("見積.zk7")});
+            EXPECT_EQ(bytesOf(target), estimate);
+            BackupDir.clear();
+        }
+    }
+}
+
+// 明細ﾃﾞｰﾀ入力 killed at each step of its write: the next start finds the estimate file as
+// it was, the work database sound, the import's settings whole, and the estimate's backup as
+// it was before the import or with the imported lines, whole; nothing else of the run.
+TEST_F(SaveKillRun, ALineImportKilledLeavesTheBackupOldOrNew)
+{
+    ASSERT_NO_FATAL_FAILURE(createEstimate());
+    const QByteArray estimate = bytesOf(target);
+    for (const auto at : {LineImportKill::Settings, LineImportKill::Commit, LineImportKill::End,
+                          LineImportKill::BackupWriting, LineImportKill::BackupWritten}) {
+        SCOPED_TRACE(int(at));
+        QFile::remove(expectedNew);
+        auto child = start(-1, false, {}, {},
+                           {{QString::fromLatin1(kCommandVar), QStringLiteral("MnInpMei")},
+                            {QString::fromLatin1(kAtVar), QString::number(int(at))}});
+        QByteArray program, work, backups;
+        ASSERT_TRUE(waitForLine(*child, "program", &program));
+        ASSERT_TRUE(waitForLine(*child, "work", &work))
+            << child->readAllStandardError().toStdString();
+        ASSERT_TRUE(waitForLine(*child, "backups", &backups));
+        child->waitForFinished(60000);
+        EXPECT_EQ(child->exitStatus(), QProcess::CrashExit)
+            << child->readAllStandardError().toStdString();
+        const QString workFolder = QString::fromLocal8Bit(work.mid(5));
+        const QString backupFolder = QString::fromLocal8Bit(backups.mid(8));
+
+        EXPECT_EQ(nextStartOf(program.mid(8), false, backupFolder), QStringList());
+        EXPECT_EQ(bytesOf(target), estimate);
+        EXPECT_FALSE(CheckWorkDatabase(workFolder).has_value());
+        const QStringList left = QDir(workFolder).entryList(QDir::Files | QDir::Hidden);
+        EXPECT_EQ(left.filter(QStringLiteral(".~")), QStringList());
+        if (at != LineImportKill::Settings) {
+            EXPECT_FALSE(bytesOf(workFolder + QStringLiteral("meiload.dat")).isEmpty());
+        }
+        const QStringList kept = QDir(backupFolder).entryList(QDir::Files | QDir::Hidden);
+        ASSERT_EQ(kept.size(), 1) << kept.join(u' ').toStdString();
+        const QString backup = backupFolder + kept[0];
+        EXPECT_TRUE(zmio::IsWholeEstimateFile(backup));
+        EXPECT_EQ(bytesOf(backup) == bytesOf(expectedNew), at != LineImportKill::BackupWritten);
+        BackupDir.clear();
+    }
+}
+
 // Two users on one estimate: A is killed in 上書き保存 once its work file is complete (and,
 // one step on, once it has linked the former version); before A starts again, B saves the
 // same estimate. B's save goes through, taking A's link aside as its own former version, and
@@ -394,11 +614,7 @@ TEST_F(SaveKillRun, AStartAfterAKilledSaveLeavesNoWorkFileOfIt)
 // backups, saying that the estimate was saved since.
 TEST_F(SaveKillRun, AnotherUsersSaveLeavesAKilledUsersCompleteSave)
 {
-    {
-        auto child = start(-1);
-        ASSERT_TRUE(waitForLine(*child, "created")) << child->readAllStandardError().toStdString();
-        child->waitForFinished();
-    }
+    ASSERT_NO_FATAL_FAILURE(createEstimate());
     const QString otherData = testsupport::freshDir(QStringLiteral("other-user"));
     const QString otherNew
         = testsupport::freshDir(QStringLiteral("other-new")) + QStringLiteral("/new.zk7");
@@ -445,11 +661,7 @@ TEST_F(SaveKillRun, AnotherUsersSaveLeavesAKilledUsersCompleteSave)
 // deleted outright.
 TEST_F(SaveKillRun, AFormerVersionCopyGoesToTheTrashOrStays)
 {
-    {
-        auto child = start(-1);
-        ASSERT_TRUE(waitForLine(*child, "created")) << child->readAllStandardError().toStdString();
-        child->waitForFinished();
-    }
+    ASSERT_NO_FATAL_FAILURE(createEstimate());
     const QByteArray estimate = bytesOf(target);
     const QString former = zmio::FormerVersionPath(target);
     const QString trash = data + QStringLiteral("/Trash");

@@ -361,13 +361,26 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadResult::Refused},
         DamageCase {"LevelCycle", file({level(0, 0), level(1, 2), level(2, 1)}),
                     ReadResult::Refused},
-        DamageCase {"OwnParent", file({level(0, 0), level(4, 4)}), ReadResult::Refused},
-        DamageCase {"HugeReal", file({level(0, 0), huge()}), ReadResult::Refused},
-        DamageCase {"HugeCoverReal",
-                    file({}, Record(), Record(),
-                         Record().bytes(0, QByteArray::fromHex("FF00000000000000"))),
-                    ReadResult::Refused}),
+        DamageCase {"OwnParent", file({level(0, 0), level(4, 4)}), ReadResult::Refused}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A real beyond the amounts the program counts (the largest an MBF real holds) is 0, and so is
+// a figure derived from it; the import says which.
+TEST(DosImport, RealsBeyondEveryAmountAreZeroAndSaid)
+{
+    const ReadResult r = import(file({level(0, 0), huge()}, Record(), Record(),
+                                     Record().bytes(0, QByteArray::fromHex("FF00000000000000"))));
+    ASSERT_EQ(r.status, ReadResult::Read) << r.message.toStdString();
+    EXPECT_EQ(r.data.cover.value(u"fKin").toDouble(), 0.0);
+    ASSERT_EQ(r.data.lines.size(), 1);
+    EXPECT_EQ(r.data.lines[0].value(u"fKin").toString(), QStringLiteral("0"));
+    ASSERT_EQ(r.warnings.size(), 1);
+    EXPECT_TRUE(r.warnings[0].contains(QStringLiteral("\r\n税抜金額：8.50705917302346E37 → 0")))
+        << r.warnings[0].toStdString();
+    EXPECT_TRUE(r.warnings[0].contains(
+        QStringLiteral("工事項目 0, 行 1 の金額：-1.70141183460469E38 → 0")));
+    EXPECT_TRUE(r.warnings[0].endsWith(QStringLiteral("再計算してください。")));
+}
 
 TEST(DosImport, AMissingParentBecomesTheLevelOfTheReferringLineAndStrayBytesAreReported)
 {
@@ -402,7 +415,11 @@ TEST(DosImport, WhatItTakesSavesAndReadsBackInTheCurrentFormat)
              h1));
     ASSERT_EQ(r.status, ReadResult::Read);
     EXPECT_TRUE(r.data.cover.value(u"fHKu").isNull());
-    EXPECT_TRUE(r.data.cover.value(u"fPHyo").isNull());
+    EXPECT_EQ(r.data.cover.value(u"fPHyo").toString(), QStringLiteral("1")); // a new cover's
+    ASSERT_EQ(r.warnings.size(), 1);
+    EXPECT_TRUE(r.warnings[0].contains(QStringLiteral("表紙の区分：-1 → 空欄")))
+        << r.warnings[0].toStdString();
+    EXPECT_TRUE(r.warnings[0].contains(QStringLiteral("印刷表題：255 → 1")));
     const ReadResult back = zk7test::read(zk7test::write(r.data));
     ASSERT_EQ(back.status, ReadResult::Read) << back.message.toStdString();
     EXPECT_EQ(back.data.lines.size(), 3);

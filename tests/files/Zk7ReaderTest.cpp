@@ -305,13 +305,7 @@ const HostileCase kHostile[] = {
     {"LineRowAbove999", [](QByteArray &b) { setI16(rec(b, 3) + 3, 1000); }, "明細の番号"},
     {"LevelNumberNegative", [](QByteArray &b) { setI16(rec(b, 10) + 3, -5); }, "番号 -5"},
     {"LevelNumberAbove999", [](QByteArray &b) { setI16(rec(b, 10) + 3, 1000); }, "番号 1000"},
-    {"QuantityBeyondItsText",
-     [](QByteArray &b) { setF64(rec(b, 3) + 185, 1.7976931348623157e308); }, "数値"},
     {"ParentMissing", [](QByteArray &b) { setI16(rec(b, 10) + 12, 5); }, "親 5 がありません"},
-    {"AmountNotANumber", [](QByteArray &b) { setF64(rec(b, 3) + 241, std::nan("")); }, "数値"},
-    {"QuantityInfinite", [](QByteArray &b) { setF64(rec(b, 3) + 156, INFINITY); }, "数値"},
-    {"DateBeyondYear9999", [](QByteArray &b) { setF64(rec(b, 1) + 592, 1e300); }, "日付"},
-    {"LineDateBeforeYear1", [](QByteArray &b) { setF64(rec(b, 7) + 424, -700000.0); }, "日付"},
 };
 
 class Zk7Hostile : public ::testing::TestWithParam<HostileCase> { };
@@ -331,6 +325,51 @@ TEST_P(Zk7Hostile, IsRefusedWithAMessage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, Zk7Hostile, ::testing::ValuesIn(kHostile),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A value no field can hold (not a number, beyond every amount, a date outside the years 1
+// to 9999) is no damage: the file opens with the field's default, and one warning names the
+// field, its line and the value read.
+struct UnheldCase {
+    const char *name;
+    std::function<void(QByteArray &)> change;
+    int line; // the line holding the field; -1: the cover
+    const char *field;
+    QVariant kept;
+    const char *said;
+};
+
+const UnheldCase kUnheld[] = {
+    {"PriceNearTheLargestReal",
+     [](QByteArray &b) { setF64(rec(b, 3) + 185, 1.7976931348623157e308); }, 0, "fMTan",
+     QStringLiteral("0"), "工事項目 0, 行 1 の単価：1.79769313486232E308 → 0"},
+    {"CostAmountNotANumber", [](QByteArray &b) { setF64(rec(b, 3) + 241, std::nan("")); }, 0,
+     "fGen", 0.0, "工事項目 0, 行 1 の原価金額：NaN → 0"},
+    {"QuantityInfinite", [](QByteArray &b) { setF64(rec(b, 3) + 156, INFINITY); }, 0, "fMSu",
+     QStringLiteral("0"), "工事項目 0, 行 1 の見積数：INF → 0"},
+    {"DateBeyondYear9999", [](QByteArray &b) { setF64(rec(b, 1) + 592, 1e300); }, -1, "fCrDate",
+     QVariant(), "作成日：1E300 → 空欄"},
+    {"LineDateBeforeYear1", [](QByteArray &b) { setF64(rec(b, 7) + 424, -700000.0); }, 1, "fDate",
+     QVariant(), "工事項目 0, 行 2 の日付：-700000 → 空欄"},
+};
+
+class Zk7Unheld : public ::testing::TestWithParam<UnheldCase> { };
+
+TEST_P(Zk7Unheld, IsTheFieldsDefaultAndSaid)
+{
+    const UnheldCase &c = GetParam();
+    QByteArray b = baseline();
+    c.change(b);
+    const ReadResult r = read(b);
+    ASSERT_EQ(r.status, ReadResult::Read) << r.message.toStdString();
+    const EstimateRow &row = c.line < 0 ? r.data.cover : r.data.lines.at(c.line);
+    EXPECT_EQ(row.value(QString::fromLatin1(c.field)), c.kept);
+    ASSERT_EQ(r.warnings.size(), 1);
+    EXPECT_TRUE(r.warnings[0].contains(QString::fromUtf8(c.said))) << r.warnings[0].toStdString();
+    EXPECT_EQ(r.data.lines.size(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Zk7Unheld, ::testing::ValuesIn(kUnheld),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // The layout files kept at the end of an estimate are no part of it: a file cut inside them

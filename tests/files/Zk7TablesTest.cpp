@@ -2,7 +2,12 @@
 
 #include "core/DataModuleFixture.h"
 #include "core/ZMGlobals.h"
+#include "files/EstimateReaders.h"
+#include "files/ZMioDos.h"
 #include "files/ZMioFile.h"
+#include "files/Zmio4.h"
+#include "files/Zmio5.h"
+#include "files/Zmio6.h"
 #include "files/create0.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
@@ -11,6 +16,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 
 #include <algorithm>
 #include <cerrno>
@@ -150,6 +156,80 @@ protected:
 };
 
 // ---- Saving and reading through the work tables ------------------------------------------
+
+// Rows read back from a current file against the rows first read: every value comes back,
+// but that a field the first file left empty holds the current format's empty value (0, the
+// day 0), a code of 0 reads as the current format reads it, a field the current format does
+// not keep is empty and a byte of a text that is no CP932 character (shown as U+FFFD) is "?".
+void expectKeptAsRead(const std::vector<Zk7Rows> &first, const std::vector<Zk7Rows> &back)
+{
+    const EstimateFormat &f = Zk7Format();
+    const std::vector<std::vector<const RecordLayout *>> layouts {
+        {&f.header1, &f.header2, &f.header3}, {&f.line}, {&f.level}};
+    ASSERT_EQ(first.size(), back.size());
+    for (size_t t = 0; t < first.size(); ++t) {
+        ASSERT_EQ(first[t].size(), back[t].size()) << "table " << t;
+        for (size_t r = 0; r < first[t].size(); ++r) {
+            for (const auto &[field, read] : first[t][r]) {
+                const std::string &again = back[t][r].at(field);
+                std::string value = read; // as saved: a byte that is no character as "?"
+                for (size_t at; (at = value.find("\xEF\xBF\xBD")) != std::string::npos;)
+                    value.replace(at, 3, "?");
+                const bool kept = t >= layouts.size()
+                    || std::any_of(layouts[t].begin(), layouts[t].end(), [&](auto *l) {
+                                      return l->find(QString::fromStdString(field)) != nullptr;
+                                  });
+                // A code of 0 reads back as the current format reads one: empty where it sets
+                // only codes that are not 0, an order status undecided.
+                const bool zeroCode
+                    = value == "0" && (again == "null" || (field == "fJyuKu" && again == "1"));
+                if (again != value && !(value == "null" && kept) && !(again == "null" && !kept)
+                    && !zeroCode)
+                    ADD_FAILURE() << "table " << t << " row " << r << " " << field << ": " << value
+                                  << ", read back " << again;
+            }
+        }
+    }
+}
+
+// Every estimate file the fuzz targets keep (their seeds and every finding) and every file
+// fixture, in each format: whatever a reader takes into the work tables saves in the current
+// format and reads back under a second key as it was read, without a word.
+TEST_F(Zk7Tables, EveryKeptFileThatOpensSavesAndReadsBackAsItWasRead)
+{
+    const struct {
+        const char *folder;
+        EstimateReader reader;
+    } kinds[] = {
+        {ZM_FUZZ_CORPUS "/zk7", LoadEstimateFile},     {ZM_TEST_DATA_DIR, LoadEstimateFile},
+        {ZM_FUZZ_CORPUS "/zk6", LoadEstimateFileV6},   {ZM_FUZZ_CORPUS "/zk5", LoadEstimateFileV5},
+        {ZM_FUZZ_CORPUS "/zk4", LoadEstimateFileV4},   {ZM_FUZZ_CORPUS "/zk3", LoadEstimateFileV3},
+        {ZM_FUZZ_CORPUS "/zv4", ImportDosEstimateFile}};
+    int opened = 0;
+    for (const auto &kind : kinds) {
+        for (QDirIterator it(QString::fromUtf8(kind.folder), QDir::Files); it.hasNext();) {
+            const QString file = it.next();
+            if (file.endsWith(QLatin1String(".py")))
+                continue;
+            SCOPED_TRACE(file.toStdString());
+            try {
+                kind.reader(*FrmDbm, file, kKey, nullptr, nullptr);
+            } catch (const EstimateFileRefused &) {
+                continue; // an undo snapshot, a finding that is no estimate
+            }
+            ++opened;
+            const QString saved = files + QStringLiteral("saved.zk7");
+            SaveEstimateFile(*FrmDbm, saved, kKey, {});
+            QStringList warnings;
+            LoadEstimateFile(*FrmDbm, saved, kZk7Second, nullptr, &warnings);
+            EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'|').toStdString();
+            expectKeptAsRead(allRows(kKey), allRows(kZk7Second));
+            FrmDbm->DeleteEstimateRows(kKey);
+            FrmDbm->DeleteEstimateRows(kZk7Second);
+        }
+    }
+    EXPECT_GE(opened, 9);
+}
 
 class Zk7TablesRoundTrip : public Zk7Tables, public ::testing::WithParamInterface<int> { };
 
@@ -384,8 +464,8 @@ const Zk7DamageCase kZk7Damage[] = {
          setI16(last + 3, 11);
      },
      "明細が重複"},
-    {"LastLineDateBeyondYear9999",
-     [](QByteArray &b) { setF64(rec(b, lastRecordOf(b, 3)) + 424, 1e300); }, "日付"},
+    {"LastLineRowZero", [](QByteArray &b) { setI16(rec(b, lastRecordOf(b, 3)) + 3, 0); },
+     "明細の番号"},
 };
 
 class Zk7TablesDamaged : public Zk7Tables, public ::testing::WithParamInterface<Zk7DamageCase> { };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/TableCatalog.h"
 #include "files/Zmio7.h"
 #include "platform/text/Cp932.h"
 
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -170,9 +172,11 @@ inline void setF64(char *p, double v)
     qToLittleEndian<quint64>(bits, p);
 }
 
-// Gives every field of the layout a value of its own that the file can carry whole.
+// Gives every field of the layout a value of its own that the file and the field can carry
+// whole.
 inline void fill(EstimateRow &row, const RecordLayout &layout, int seed)
 {
+    const TableDef &table = catalogDef(row.schema().table());
     for (int i = 0; i < layout.fields().size(); ++i) {
         const FieldSlot &f = layout.fields()[i];
         if (f.dest != Dest::Row || (f.rules & BackupOnly))
@@ -202,15 +206,18 @@ inline void fill(EstimateRow &row, const RecordLayout &layout, int seed)
             break;
         case Enc::Text:
         case Enc::TextZ:
-            v = cp932::leftBytes(QStringLiteral("工%1ｱ見積書の明細").arg(n).repeated(9),
-                                 f.enc == Enc::Text ? f.width : f.width - 1);
+            v = cp932::leftBytes(
+                QStringLiteral("工%1ｱ見積書の明細").arg(n).repeated(9),
+                std::min(
+                    f.enc == Enc::Text ? f.width : f.width - 1,
+                    table.fields[fieldIndex(table, row.schema().field(layout.column(i)))].size));
             break;
         case Enc::Int8Text:
         case Enc::UInt8Text:
-            v = QString::number(n % 100 + 1);
+            v = QString::number(n % 3 + 1); // a code of one digit, of every code's range
             break;
         case Enc::Int16Text:
-            v = QString::number(n * 3 + 1);
+            v = QString::number((n * 3 + 1) % 1000); // as narrow as the staff code
             break;
         case Enc::Int32Text:
             v = QString::number(n * 1000 + 7);
@@ -242,6 +249,7 @@ inline EstimateData richEstimate(int links, const QString &repDir)
     d.window = {1, 12, QStringLiteral("メモ欄"), QStringLiteral("特記事項")};
     for (const RecordLayout *l : {&f.header1, &f.header2, &f.header3})
         fill(d.cover, *l, 10);
+    d.cover.setValue(u"fHasu", 2); // a rounding kind
     d.cover.setValue(u"fMisNo", kKey);
     d.cover.setValue(u"fPass", QStringLiteral("/data/見積.zk7"));
     for (int n = 1; n <= 10; ++n)

@@ -4,6 +4,7 @@
 #include "core/ZMTbl.h"
 #include "exchange/ui/ExchangeSupport.h"
 #include "exchange/ui/PriceBookDialog.h"
+#include "masters/ItemLogs.h"
 #include "platform/db/Table.h"
 #include "platform/sys/shell/Shell.h"
 #include "platform/ui/Dialogs.h"
@@ -154,6 +155,8 @@ void TFrLoadKB::ChooseFile(const QString &fileName)
 
 void TFrLoadKB::Button4Click()
 {
+    // A run cut short in its commit leaves its log for SettleLogs to name.
+    hin::SettleLogs();
     shell::openDocument(AliasDir(ZMROINI7.toString()) + pricebook::LogFileName());
 }
 

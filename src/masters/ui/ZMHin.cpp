@@ -337,10 +337,9 @@ void TFrmHin::setUpItemFields()
     TblHin.AfterInsert = [this](DataSet &) { TblHinAfterInsert(); };
     TblHin.BeforePost = [this](DataSet &) { TblHinBeforePost(); };
     TblHin.AfterPost = [this](DataSet &) { TblHinAfterPost(); };
-    TblHin.AfterCancel = [this](DataSet &) {
-        OldItemCode = 0;
-        OldSetFlag.clear();
-    };
+    TblHin.AfterCancel = [this](DataSet &) { forgetItemEdit(); };
+    // An item's row and the set links that follow its code and flag are written as one.
+    TblHin.SetWholePosts(true);
     TblHin.BeforeDelete = [this](DataSet &) { TblHinBeforeDelete(); };
     TblHin.AfterDelete = [this](DataSet &) { TblHinAfterDelete(); };
 }
@@ -1100,23 +1099,33 @@ void TFrmHin::TblHinAfterPost()
     const QString flag = TblHin.FieldByName("fSetFlg").AsString();
     const int oldCode = OldItemCode;
     const QString oldFlag = OldSetFlag;
-    OldItemCode = 0;
-    OldSetFlag.clear();
     // A tool posting many rows holds the grid: nothing for the set links, and it counts
     // once at its end.
-    if (TblHin.ControlsDisabled() && oldCode == code && oldFlag == flag)
+    if (TblHin.ControlsDisabled() && oldCode == code && oldFlag == flag) {
+        forgetItemEdit();
         return;
+    }
     if (oldFlag.isEmpty() && flag.isEmpty()) {
+        forgetItemEdit();
         ShowRecordCount();
         return;
     }
+    // Part of the item's post (whole posts): a failure takes the item's row back with it, and
+    // the edit, still open, keeps what it began with.
     const bool opensSet = hin::SetLinksAfterPost(*FrmDbm, oldCode, oldFlag, code, flag);
+    forgetItemEdit();
     TblHin.Refresh();
     TblHin2.Refresh();
     refreshSetWindow();
     ShowRecordCount();
     if (opensSet)
         openSetWindow();
+}
+
+void TFrmHin::forgetItemEdit()
+{
+    OldItemCode = 0;
+    OldSetFlag.clear();
 }
 
 void TFrmHin::TblHinBeforeDelete()
@@ -1172,15 +1181,20 @@ void TFrmHin::TblHmeBeforePost()
     if (classes.FindKey({code}))
         return; // the primary index refuses the post
     ui::BusyCursor busy;
-    const bool moved = hin::MoveClassItems(*FrmDbm, OldClassCode, code, [this, code](int count) {
-        return ui::alert(ui::Beep::Information,
-                         QStringLiteral(
-                             "分類 '%1' には同じｺｰﾄﾞの品名ﾏｽﾀが %2 件あります。置き換えますか？")
-                             .arg(code)
-                             .arg(count),
-                         ui::BoxKind::Warning, ui::Buttons::OkCancel, this)
-            == ui::Answer::Ok;
-    });
+    // The classification's row moves with its items, in their transaction; its post then
+    // writes what is already stored.
+    const bool moved = hin::MoveClassItems(
+        *FrmDbm, OldClassCode, code,
+        [this, code](int count) {
+            return ui::alert(ui::Beep::Information,
+                             QStringLiteral("分類 '%1' には同じｺｰﾄﾞの品名ﾏｽﾀが %2 件あります。"
+                                            "置き換えますか？")
+                                 .arg(code)
+                                 .arg(count),
+                             ui::BoxKind::Warning, ui::Buttons::OkCancel, this)
+                == ui::Answer::Ok;
+        },
+        &TblHme);
     if (!moved)
         abortSilently();
     TblHin.Refresh();

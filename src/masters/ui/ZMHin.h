@@ -159,6 +159,7 @@ private:
     void TblHinAfterInsert();
     void TblHinBeforePost();
     void TblHinAfterPost();
+    void forgetItemEdit(); // the code and set flag an item's edit began with
     void TblHinBeforeDelete();
     void TblHinAfterDelete();
     void TblHmeBeforePost();

@@ -1,0 +1,154 @@
+// What every estimate-file reader puts into a field: the value the file holds when the field
+// holds it, else the same figure rounded to the decimals its text keeps, else the field's
+// default; each change said in one warning, and whatever was read saves and reads back as it
+// is.
+#include "EarlierFormatTestData.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <tuple>
+
+using namespace oldfmttest;
+
+namespace {
+
+struct FieldValueCase {
+    const char *name;
+    int recordType; // rtHeader2 or rtLine
+    const char *field;
+    double value; // a figure as the file keeps it, or a code's byte
+    const char *kept; // the field's text after reading
+    const char *said; // the warning's line for it; nullptr: nothing said
+};
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Labour prices are texts of 6 characters, quantities of 11, prices of 13, amounts of 15; the
+// tax rounding is a code of one digit, 1 to 3.
+const FieldValueCase kCases[] = {
+    {"LabourPriceFits", rtHeader2, "fRoumu1", 13579, "13579", nullptr},
+    {"LabourPriceRoundsToFit", rtHeader2, "fRoumu1", 12345.5, "12346",
+     "労務単価Ａ：12345.5 → 12346"},
+    {"LabourPriceCannotFit", rtHeader2, "fRoumu1", 1234567, "0", "労務単価Ａ：1234567 → 0"},
+    {"LabourPriceNotFinite", rtHeader2, "fRoumu1", kInf, "0", "労務単価Ａ：INF → 0"},
+    {"LabourPriceBeyondEveryAmount", rtHeader2, "fRoumu1", 1e300, "0", "労務単価Ａ：1E300 → 0"},
+    {"QuantityFits", rtLine, "fMSu", 12345678.12, "12345678.12", nullptr},
+    {"QuantityRoundsToFit", rtLine, "fMSu", 12345678.1234, "12345678.12",
+     "工事項目 0, 行 1 の見積数：12345678.1234 → 12345678.12"},
+    {"QuantityCannotFit", rtLine, "fMSu", 123456789012, "0",
+     "工事項目 0, 行 1 の見積数：123456789012 → 0"},
+    {"QuantityNotFinite", rtLine, "fMSu", kNaN, "0", "工事項目 0, 行 1 の見積数：NaN → 0"},
+    {"QuantityBeyondEveryAmount", rtLine, "fMSu", 1e305, "0",
+     "工事項目 0, 行 1 の見積数：1E305 → 0"},
+    {"PriceFits", rtLine, "fMTan", -999999999999, "-999999999999", nullptr},
+    {"PriceRoundsToFit", rtLine, "fMTan", 123456789012.5, "123456789013",
+     "工事項目 0, 行 1 の単価：123456789012.5 → 123456789013"},
+    {"PriceCannotFit", rtLine, "fMTan", -1234567890123, "0",
+     "工事項目 0, 行 1 の単価：-1234567890123 → 0"},
+    {"PriceNotFinite", rtLine, "fMTan", -kInf, "0", "工事項目 0, 行 1 の単価：-INF → 0"},
+    {"PriceBeyondEveryAmount", rtLine, "fMTan", 1.7976931348623157e308, "0",
+     "工事項目 0, 行 1 の単価：1.79769313486232E308 → 0"},
+    {"AmountFits", rtLine, "fKin", -12345678901234, "-12345678901234", nullptr},
+    {"AmountRoundsToFit", rtLine, "fKin", 12345678901.23456, "12345678901.235",
+     "工事項目 0, 行 1 の金額：12345678901.2346 → 12345678901.235"},
+    {"AmountCannotFit", rtLine, "fKin", -123456789012345, "0",
+     "工事項目 0, 行 1 の金額：-123456789012345 → 0"},
+    {"AmountNotFinite", rtLine, "fKin", kNaN, "0", "工事項目 0, 行 1 の金額：NaN → 0"},
+    {"AmountBeyondEveryAmount", rtLine, "fKin", 1e20, "0", "工事項目 0, 行 1 の金額：1E20 → 0"},
+    {"CodeFits", rtHeader2, "fZHasu", 2, "2", nullptr},
+    {"EmptyCodeStays", rtHeader2, "fZHasu", 0, "0", nullptr},
+    {"CodeCannotFit", rtHeader2, "fZHasu", -1, "1", "消費税端数：-1 → 1"},
+    {"CodeWiderThanItsDigit", rtHeader2, "fZHasu", 127, "1", "消費税端数：127 → 1"},
+    {"CodeOutOfRange", rtHeader2, "fZHasu", 7, "1", "消費税端数：7 → 1"},
+    // A line of no kind the program knows is an item line, not a line lost on saving.
+    {"LineKindOutOfRange", rtLine, "fGyoKu", -1, "0", "工事項目 0, 行 1 の区：-1 → 0"},
+};
+
+// The estimate as the format keeps it, the value put straight into its slot.
+QByteArray fileWith(const Format &format, const FieldValueCase &c)
+{
+    EstimateData d = basicEstimate();
+    d.cover.setValue(u"fZHasu", QStringLiteral("1"));
+    d.cover.setValue(u"fRoumu1", QStringLiteral("1"));
+    EstimateRow line = makeLine(0, 1, QStringLiteral("1001"));
+    for (const char16_t *field : {u"fMSu", u"fGSu", u"fMTan", u"fMGen", u"fKin"})
+        line.setValue(field, QStringLiteral("1"));
+    d.lines << line;
+    QByteArray b = writeIn(format, d);
+    putIntoSlot(format, b, c.recordType, c.field, c.value);
+    return b;
+}
+
+QString keptText(const ReadResult &r, const FieldValueCase &c)
+{
+    const EstimateRow &row = c.recordType == rtHeader2 ? r.data.cover : r.data.lines.at(0);
+    return row.value(QString::fromLatin1(c.field)).toString();
+}
+
+class FieldValues : public ::testing::TestWithParam<std::tuple<Format, FieldValueCase>> { };
+
+TEST_P(FieldValues, AreKeptAsTheFieldHoldsThemSaidAndSaveAsRead)
+{
+    const auto &[format, c] = GetParam();
+    const ReadResult r = readIn(format, fileWith(format, c));
+    ASSERT_EQ(r.status, ReadResult::Read) << r.message.toStdString();
+    ASSERT_EQ(r.data.lines.size(), 1);
+    EXPECT_EQ(keptText(r, c), QString::fromUtf8(c.kept));
+    if (c.said) {
+        ASSERT_EQ(r.warnings.size(), 1);
+        EXPECT_TRUE(r.warnings[0].startsWith(
+            QStringLiteral("次の値はその項目に入らないため、変えて読み込みました。\r\n")));
+        EXPECT_TRUE(r.warnings[0].contains(QStringLiteral("\r\n") + QString::fromUtf8(c.said)))
+            << r.warnings[0].toStdString();
+    } else {
+        EXPECT_TRUE(r.warnings.isEmpty()) << r.warnings.join(u'|').toStdString();
+    }
+
+    // Saved in the current format, what was read comes back as it is, and nothing is said.
+    const ReadResult back = read(write(r.data));
+    ASSERT_EQ(back.status, ReadResult::Read) << back.message.toStdString();
+    EXPECT_EQ(keptText(back, c), QString::fromUtf8(c.kept));
+    EXPECT_TRUE(back.warnings.isEmpty()) << back.warnings.join(u'|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FieldValues,
+                         ::testing::Combine(::testing::Values(kV7, kV6, kV5, kV4, kV3),
+                                            ::testing::ValuesIn(kCases)),
+                         [](const auto &info) {
+                             return std::string(std::get<0>(info.param).name) + "_"
+                                 + std::get<1>(info.param).name;
+                         });
+
+} // namespace
+
+namespace {
+
+// Every field a reader may put another value into than the file's (a figure, a date, a code of
+// one digit) is named in the warning by a caption the user knows.
+TEST(FieldValues, EveryFieldAWarningMayNameHasACaption)
+{
+    for (const RowSchema *schema : {&CoverSchema(), &LineSchema(), &LevelSchema()}) {
+        for (const FieldDef &f : catalogDef(schema->table()).fields) {
+            // (The report slots used last keep the first character of whatever they hold.)
+            const bool named = f.type == FieldType::Float || f.type == FieldType::Currency
+                || f.type == FieldType::DateTime
+                || (f.type == FieldType::String && f.size == 1 && !f.name.endsWith(u"PatNo"));
+            if (named) {
+                EXPECT_FALSE(EstimateFieldCaption(schema->table(), f.name).isEmpty())
+                    << schema->table().toStdString() << " " << f.name.toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(EstimateFieldCaption(CoverSchema().table(), QStringLiteral("fRoumu1")),
+              QStringLiteral("労務単価Ａ"));
+    EXPECT_EQ(EstimateFieldCaption(LineSchema().table(), QStringLiteral("fMTan")),
+              QStringLiteral("単価"));
+    EXPECT_EQ(EstimateFieldCaption(LevelSchema().table(), QStringLiteral("fTKin")),
+              QStringLiteral("金額"));
+}
+
+} // namespace
