@@ -717,8 +717,8 @@ TEST_F(LineCommandsTest, RecalculationFromTheMenuAsksAndCancelTakesNoSnapshot)
 }
 
 // 再計算 rewrites every line and its undo puts every line back from the snapshot: the backup that
-// follows either reads the estimate's lines behind the window, which reads a few rows while it
-// takes the backup, and the backup is the estimate as it stands.
+// follows either reads the lines behind the window, whose thread reads a few rows while the
+// backup is taken, and the backup is the estimate as it stands.
 TEST_F(LineCommandsTest, TheBackupAfterARecalculationOrItsUndoReadsTheLinesBehindTheWindow)
 {
     constexpr int Lines = 400;

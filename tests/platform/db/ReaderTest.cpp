@@ -177,10 +177,9 @@ TEST_F(ReaderTest, AWalkShowsTheRowsThroughTheFieldsAndLeavesTheRecord)
     EXPECT_EQ(table->FieldByName("fKey").AsString(), QStringLiteral("j"));
 }
 
-// A reader over a snapshot gives the rows of the key as they were committed when the snapshot
-// was taken: not what the folder's connection held uncommitted then, nor what it wrote since,
-// and so on another thread while this one writes. A folder outside the write-ahead log gives no
-// snapshot.
+// A reader over a snapshot, read on another thread, gives the rows of the key as they were
+// committed when the snapshot was taken: not what the folder's connection held uncommitted then,
+// nor what it wrote since. A folder outside the write-ahead log gives no snapshot.
 TEST_F(DbTest, ASnapshotReadsTheRowsAsCommittedWhenItWasTaken)
 {
     addLines(
