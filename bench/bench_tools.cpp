@@ -2,8 +2,9 @@
 // level: the undo of the rows it writes, the rewrite with each line's amounts, the level's
 // roll-up to the cover and the redisplay; the automatic backup into the backup folder a user
 // has set follows once the user pauses (timed on its own until it is in place,
-// BM_BackupAfterConversion; what of it holds the window, BM_BackupHoldAfterConversion; both
-// beside raw SQLite's BM_BackupRawSqlite). The estimates have levels of 200 item lines under a top
+// BM_BackupAfterConversion; what of it holds the window, BM_BackupHoldAfterConversion, and after
+// 再計算 and its undo, BM_BackupHoldAfterRecalculation(Undone); beside raw SQLite's
+// BM_BackupRawSqlite). The estimates have levels of 200 item lines under a top
 // level with their level rows and more items: 5,000 lines (24 levels, every level converted in
 // turn), and 500, 5,000 and 50,000 lines for one level's run. The baseline is raw SQLite rewriting
 // the same prices and amounts and carrying each level's sums to its level row and the cover, one
@@ -287,6 +288,54 @@ BENCHMARK(BM_BackupHoldAfterConversion)
     ->Arg(5000)
     ->Arg(50000)
     ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5);
+
+// What of the backup holds the window after 再計算, which rewrites every line (the tax rate changed
+// before), and after its undo, which puts every line back from the undo snapshot: the estimate
+// read until FlushBackup returns, the step before it and the rest of the backup untimed. The step
+// costs seconds at 50,000 lines and the hold milliseconds: a fixed number of iterations.
+void backupHoldAfterRecalculation(benchmark::State &state, bool undo)
+{
+    TFrmMis &w = program(int(state.range(0))).window();
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // The tax rate changed on the cover first, so that the recalculation gives every line
+        // another tax-included price.
+        Table &cover = w.Document().TblKen;
+        cover.Edit();
+        cover.FieldByName(QStringLiteral("fZRitsu")).SetAsInteger(++n % 2 ? 8 : 10);
+        cover.Post();
+        w.Recalculate();
+        if (undo)
+            w.Item("Undo1")->trigger();
+        QApplication::processEvents();
+        state.ResumeTiming();
+        w.Document().FlushBackup();
+        state.PauseTiming();
+        w.Document().FinishBackup();
+        state.ResumeTiming();
+    }
+}
+void BM_BackupHoldAfterRecalculation(benchmark::State &state)
+{
+    backupHoldAfterRecalculation(state, false);
+}
+BENCHMARK(BM_BackupHoldAfterRecalculation)
+    ->Arg(5000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(4)
+    ->Repetitions(5);
+void BM_BackupHoldAfterRecalculationUndone(benchmark::State &state)
+{
+    backupHoldAfterRecalculation(state, true);
+}
+BENCHMARK(BM_BackupHoldAfterRecalculationUndone)
+    ->Arg(5000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(4)
     ->Repetitions(5);
 
 // The undo of one level's run, as the user gives it from the menu on the lines page: the level's

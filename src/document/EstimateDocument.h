@@ -295,9 +295,10 @@ public:
     // What of the window a backup carries (level tree, layout kind, memo captions, grid
     // columns: the view's) under the document's backup name.
     zmio::EstimateWindowContext BackupContext() const;
-    // Takes the backup now: the estimate is read and encoded as it is at this moment, and a
-    // thread of its own writes, flushes and puts the file in place while the window goes on
-    // (zmio::StartBackupEstimate). While one is still being written the next one waits,
+    // Takes the backup now: the estimate as it is at this moment (what of it is read behind is
+    // read from a snapshot of this moment), which a thread of its own encodes, writes, flushes
+    // and puts in place while the window goes on (zmio::StartBackupEstimate). While one is
+    // still being written the next one waits,
     // pending, and starts from the rows as they are when that one has ended (BackupDue).
     // While a write on the work folder has not ended (a post's transaction open, a box it
     // raised showing) nothing is read: the backup stays pending, and is taken once the post

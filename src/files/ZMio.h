@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <future>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -667,10 +666,28 @@ std::optional<TableEstimate> FetchEstimate(TFrmDbm &dbm, const QString &key, boo
 // window, grid columns and memo pages, never its cover, lines or levels. Null when the key
 // has no cover row. Throws DbError.
 TableEstimate *KeptEstimate(TFrmDbm &dbm, const QString &key, bool gridAndMemo);
-// Lends the estimate KeptEstimate last returned to another thread, which reads it (and keeps
-// the records it encodes in it) until `returned` is ready: the next KeptEstimate waits for
-// that, so the thread writes the estimate as it was when it was lent.
-void LendKeptEstimate(std::shared_future<void> returned);
+
+// The kept estimate lent to another thread that writes it behind the caller (a backup), which
+// reads it (and keeps the records it encodes in it) until this is destroyed, on that thread.
+class LentEstimate {
+public:
+    LentEstimate() = default;
+    LentEstimate(const LentEstimate &) = delete;
+    LentEstimate &operator=(const LentEstimate &) = delete;
+    virtual ~LentEstimate() = default; // gives the estimate back
+    virtual TableEstimate &data() = 0;
+    // On the thread, before data() is read: reads the rows left to it. Throws DbError.
+    virtual void readBehind() = 0;
+};
+// The estimate of the key as KeptEstimate gives it, lent. When few of its rows were written
+// since it was last read, they are read now; when it must be read whole, or the work folder's
+// connection has a transaction open, only its cover, grid columns and memo pages are read now
+// and its lines and levels are left to the thread (readBehind), all from the work folder as it
+// is committed at this moment (Table::Snapshot): the caller's thread never reads the whole
+// estimate, and rows not yet committed never reach the thread. The next KeptEstimate of the
+// key waits until the estimate is given back and then reads only the rows written since this
+// call; that of another key does not wait. Null when the key has no cover row. Throws DbError.
+std::unique_ptr<LentEstimate> LendKeptEstimate(TFrmDbm &dbm, const QString &key, bool gridAndMemo);
 
 // The estimate's lines and levels, and of its cover the fields named, as they are now, each
 // row kept as it is first written from now on (RowUndo), so that PutBackEstimateRows returns

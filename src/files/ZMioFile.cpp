@@ -2,13 +2,15 @@
 #include "files/ZMioFile.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace zmio {
 
 namespace {
 
-int failWritesWith = 0;
-qint64 bytesBeforeFailure = 0;
+// Set by a test's thread, read by whichever thread writes (a backup behind the window).
+std::atomic<int> failWritesWith = 0;
+std::atomic<qint64> bytesBeforeFailure = 0;
 
 } // namespace
 
@@ -24,13 +26,16 @@ SafeFileWriter::SafeFileWriter(const QString &fileName, filewrite::Flush flush,
 
 void SafeFileWriter::write(QByteArrayView bytes)
 {
-    if (failWritesWith != 0) {
-        const qint64 taken
-            = std::min<qint64>(bytes.size(), std::max<qint64>(bytesBeforeFailure, 0));
+    if (const int error = failWritesWith.load(); error != 0) {
+        // The bytes still allowed are taken at once: two writers never both take the last.
+        qint64 left = bytesBeforeFailure.load();
+        qint64 taken = 0;
+        do {
+            taken = std::min<qint64>(bytes.size(), std::max<qint64>(left, 0));
+        } while (!bytesBeforeFailure.compare_exchange_weak(left, left - taken));
         file_->write(bytes.first(taken));
-        bytesBeforeFailure -= taken;
         if (taken < bytes.size())
-            file_->fail(failWritesWith);
+            file_->fail(error);
         return;
     }
     file_->write(bytes);
@@ -49,8 +54,8 @@ std::unique_ptr<filewrite::WorkFile> SafeFileWriter::finish()
 
 void FailFileWritesForTest(int error, qint64 afterBytes)
 {
-    failWritesWith = error;
     bytesBeforeFailure = afterBytes;
+    failWritesWith = error;
 }
 
 } // namespace zmio

@@ -20,6 +20,7 @@
 
 #include <charconv>
 #include <climits>
+#include <future>
 #include <unordered_map>
 
 namespace zmio {
@@ -119,19 +120,39 @@ void takeRow(TableRows &rows, TableValue *values, const std::vector<int> &fields
     }
 }
 
-// The rows of the key in primary-key order, read by one select; rowOf, where given, receives
-// the row of each rowid.
-void readRows(const TFrmDbm &dbm, TableRows &rows, const QString &key,
-              std::unordered_map<qint64, qsizetype> *rowOf = nullptr)
-{
-    WorkTable table(dbm, rows.schema());
-    const std::vector<int> fields = fieldIndexes(table, rows.schema());
-    Table::Reader reader(table, {key});
-    while (reader.next()) {
-        if (rowOf)
-            rowOf->emplace(reader.rowid(), rows.size());
-        takeRow(rows, rows.addRow(), fields, reader);
+// The rows of the key in primary-key order as one select gives them, from the cursor's table or
+// from a snapshot of its folder: made on the caller's thread, read (read()) there or, from a
+// snapshot, on the thread the snapshot goes to.
+class KeyRows {
+public:
+    KeyRows(Table &cursor, TableRows &rows, const QString &key,
+            const Table::Snapshot *snapshot = nullptr)
+        : rows_(&rows), fields_(fieldIndexes(cursor, rows.schema())),
+          reader_(snapshot ? std::make_unique<Table::Reader>(cursor, QVariantList {key}, *snapshot)
+                           : std::make_unique<Table::Reader>(cursor, QVariantList {key}))
+    { }
+    // rowOf, where given, receives the row of each rowid.
+    void read(std::unordered_map<qint64, qsizetype> *rowOf = nullptr)
+    {
+        while (reader_->next()) {
+            if (rowOf)
+                rowOf->emplace(reader_->rowid(), rows_->size());
+            takeRow(*rows_, rows_->addRow(), fields_, *reader_);
+        }
     }
+
+private:
+    TableRows *rows_;
+    std::vector<int> fields_;
+    std::unique_ptr<Table::Reader> reader_;
+};
+
+void readRows(const TFrmDbm &dbm, TableRows &rows, const QString &key,
+              std::unordered_map<qint64, qsizetype> *rowOf = nullptr,
+              const Table::Snapshot *snapshot = nullptr)
+{
+    WorkTable cursor(dbm, rows.schema());
+    KeyRows(cursor, rows, key, snapshot).read(rowOf);
 }
 
 // Deletes the rows of the table between the keys.
@@ -374,11 +395,17 @@ struct Kept {
     TableEstimate data;
     KeptTable cover, lines, levels;
     qsizetype patched = 0; // rows read again since the estimate was read whole
+    // Ready once the thread it is lent to has given it back (LendKeptEstimate).
+    std::shared_future<void> lent;
+    // Its rows stand for the tables as they were when its watches began: not while its lines and
+    // levels are still read behind, nor for good once that failed or missed rows not yet
+    // committed then.
+    bool sound = true;
 };
 
-std::unique_ptr<Kept> kept;
-// Ready once the thread the kept estimate is lent to has done with it.
-std::shared_future<void> keptLent;
+// Shared with the thread it is lent to, which may still hold it once an estimate of another key
+// is kept here.
+std::shared_ptr<Kept> kept;
 
 bool sameValue(const TableValue &a, const TableValue &b)
 {
@@ -450,23 +477,83 @@ bool readWritten(const TFrmDbm &dbm, TableRows &rows, KeptTable &table,
     return true;
 }
 
-void readWhole(const TFrmDbm &dbm, Kept &k, TableRows &rows, KeptTable &table, const QString &key)
+// The watch over the rows of the cursor's table written from now on.
+void watchFromNow(Kept &k, Table &cursor, KeptTable &table)
 {
-    WorkTable cursor(dbm, rows.schema());
     k.folder = cursor.Folder();
     table.watch = cursor.WatchRows();
     table.watch->take(); // watches from now
-    readRows(dbm, rows, key, &table.rowOf);
 }
 
-TableEstimate *keptEstimate(const TFrmDbm &dbm, const QString &key, bool gridAndMemo)
+void readWhole(const TFrmDbm &dbm, Kept &k, TableRows &rows, KeptTable &table, const QString &key)
+{
+    WorkTable cursor(dbm, rows.schema());
+    watchFromNow(k, cursor, table);
+    KeyRows(cursor, rows, key).read(&table.rowOf);
+}
+
+// The lines and levels of a kept estimate, read from a snapshot of the work folder by the thread
+// the estimate is lent to.
+class RowsBehind {
+public:
+    // The snapshot of the work folder taken now, the estimate's tables watched from just before:
+    // what is written after it is read again. Null where the folder allows no snapshot.
+    static std::unique_ptr<RowsBehind> take(const TFrmDbm &dbm, Kept &k, Table &covers,
+                                            bool afterUncommitted, std::shared_ptr<Kept> &before)
+    {
+        WorkTable lines(dbm, LineSchema());
+        WorkTable levels(dbm, LevelSchema());
+        watchFromNow(k, covers, k.cover);
+        watchFromNow(k, lines, k.lines);
+        watchFromNow(k, levels, k.levels);
+        std::unique_ptr<Table::Snapshot> snapshot = Table::Snapshot::Take(covers);
+        if (!snapshot)
+            return nullptr;
+        return std::unique_ptr<RowsBehind>(new RowsBehind(k, lines, levels, std::move(snapshot),
+                                                          afterUncommitted, std::move(before)));
+    }
+    const Table::Snapshot *snapshot() const { return snapshot_.get(); }
+
+    // The read of the folder ends with the rows read.
+    void read(Kept &k)
+    {
+        lines_.read(&k.lines.rowOf);
+        levels_.read(&k.levels.rowOf);
+        k.sound = !afterUncommitted_;
+    }
+
+private:
+    RowsBehind(Kept &k, Table &lines, Table &levels, std::unique_ptr<Table::Snapshot> snapshot,
+               bool afterUncommitted, std::shared_ptr<Kept> before)
+        : snapshot_(std::move(snapshot)), afterUncommitted_(afterUncommitted),
+          before_(std::move(before)), lines_(lines, k.data.lines, k.key, snapshot_.get()),
+          levels_(levels, k.data.levels, k.key, snapshot_.get())
+    { }
+
+    std::unique_ptr<Table::Snapshot> snapshot_;
+    bool afterUncommitted_;
+    // The estimate kept before, freed with this on the thread rather than on the caller's: a
+    // large one takes milliseconds to free.
+    std::shared_ptr<Kept> before_;
+    KeyRows lines_, levels_;
+};
+
+// The kept estimate of the key as the work tables hold it, or null. With `behind`, an estimate
+// read whole (or read while the work folder's connection has a transaction open) is read from a
+// snapshot of the folder taken now, its lines and levels left to *behind.
+TableEstimate *keptEstimate(const TFrmDbm &dbm, const QString &key, bool gridAndMemo,
+                            std::unique_ptr<RowsBehind> *behind)
 {
     static const QStringList coverKey {QStringLiteral("fMisNo")};
     static const QStringList lineKey {QStringLiteral("fMisNo"), QStringLiteral("fKouNo"),
                                       QStringLiteral("fGyoNo")};
     static const QStringList levelKey {QStringLiteral("fMisNo"), QStringLiteral("fKouNo")};
-    bool whole = !kept || kept->key != key || kept->folder != WorkTable(dbm, CoverSchema()).Folder()
-        || kept->patched > 4 * (kept->data.lines.size() + 256);
+    if (kept && kept->key == key && kept->lent.valid())
+        std::exchange(kept->lent, {}).wait();
+    WorkTable covers(dbm, CoverSchema());
+    const bool uncommitted = behind && covers.InTransaction();
+    bool whole = !kept || kept->key != key || !kept->sound || kept->folder != covers.Folder()
+        || kept->patched > 4 * (kept->data.lines.size() + 256) || uncommitted;
     if (!whole) {
         const bool cover = readWritten(dbm, kept->data.cover, kept->cover, coverKey, kept->patched);
         const bool lines
@@ -475,16 +562,26 @@ TableEstimate *keptEstimate(const TFrmDbm &dbm, const QString &key, bool gridAnd
             = lines && readWritten(dbm, kept->data.levels, kept->levels, levelKey, kept->patched);
         whole = !levels;
     }
+    std::unique_ptr<RowsBehind> rowsBehind;
     if (whole) {
-        kept.reset();
-        auto k = std::make_unique<Kept>();
+        std::shared_ptr<Kept> before = std::exchange(kept, nullptr);
+        auto k = std::make_shared<Kept>();
         k->key = key;
-        readWhole(dbm, *k, k->data.cover, k->cover, key);
-        if (k->data.cover.size() == 0)
-            return nullptr;
-        readWhole(dbm, *k, k->data.lines, k->lines, key);
         k->data.lines.keepRecords();
-        readWhole(dbm, *k, k->data.levels, k->levels, key);
+        if (behind)
+            rowsBehind = RowsBehind::take(dbm, *k, covers, uncommitted, before);
+        if (rowsBehind) {
+            KeyRows(covers, k->data.cover, key, rowsBehind->snapshot()).read(&k->cover.rowOf);
+            if (k->data.cover.size() == 0)
+                return nullptr;
+            k->sound = false;
+        } else {
+            readWhole(dbm, *k, k->data.cover, k->cover, key);
+            if (k->data.cover.size() == 0)
+                return nullptr;
+            readWhole(dbm, *k, k->data.lines, k->lines, key);
+            readWhole(dbm, *k, k->data.levels, k->levels, key);
+        }
         kept = std::move(k);
     }
     TableEstimate &d = kept->data;
@@ -494,29 +591,65 @@ TableEstimate *keptEstimate(const TFrmDbm &dbm, const QString &key, bool gridAnd
     d.memoPages = TableRows(MemoSchema());
     d.window = EstimateWindowState();
     if (gridAndMemo) {
-        readRows(dbm, d.gridColumns, key);
-        readRows(dbm, d.memoPages, key);
+        const Table::Snapshot *snapshot = rowsBehind ? rowsBehind->snapshot() : nullptr;
+        readRows(dbm, d.gridColumns, key, nullptr, snapshot);
+        readRows(dbm, d.memoPages, key, nullptr, snapshot);
     }
+    if (behind)
+        *behind = std::move(rowsBehind);
     return &d;
 }
 
-} // namespace
-
-TableEstimate *KeptEstimate(TFrmDbm &dbm, const QString &key, bool gridAndMemo)
+TableEstimate *keptOrNone(const TFrmDbm &dbm, const QString &key, bool gridAndMemo,
+                          std::unique_ptr<RowsBehind> *behind)
 {
-    if (keptLent.valid())
-        std::exchange(keptLent, {}).wait();
     try {
-        return keptEstimate(dbm, key, gridAndMemo);
+        return keptEstimate(dbm, key, gridAndMemo, behind);
     } catch (...) {
         kept.reset(); // its watches may have looked already
         throw;
     }
 }
 
-void LendKeptEstimate(std::shared_future<void> returned)
+// The kept estimate while a thread reads it; given back when destroyed.
+class KeptLent final : public LentEstimate {
+public:
+    KeptLent(std::shared_ptr<Kept> k, std::unique_ptr<RowsBehind> behind)
+        : kept_(std::move(k)), behind_(std::move(behind))
+    {
+        kept_->lent = returned_.get_future().share();
+    }
+    ~KeptLent() override
+    {
+        behind_.reset(); // left unread: the estimate stays unsound and is read whole next time
+        returned_.set_value();
+    }
+    TableEstimate &data() override { return kept_->data; }
+    void readBehind() override
+    {
+        if (const std::unique_ptr<RowsBehind> behind = std::move(behind_))
+            behind->read(*kept_);
+    }
+
+private:
+    std::shared_ptr<Kept> kept_;
+    std::unique_ptr<RowsBehind> behind_;
+    std::promise<void> returned_;
+};
+
+} // namespace
+
+TableEstimate *KeptEstimate(TFrmDbm &dbm, const QString &key, bool gridAndMemo)
 {
-    keptLent = std::move(returned);
+    return keptOrNone(dbm, key, gridAndMemo, nullptr);
+}
+
+std::unique_ptr<LentEstimate> LendKeptEstimate(TFrmDbm &dbm, const QString &key, bool gridAndMemo)
+{
+    std::unique_ptr<RowsBehind> behind;
+    if (!keptOrNone(dbm, key, gridAndMemo, &behind))
+        return nullptr;
+    return std::make_unique<KeptLent>(kept, std::move(behind));
 }
 
 std::unique_ptr<RowUndo> KeepEstimateRows(TFrmDbm &dbm, const QString &key,

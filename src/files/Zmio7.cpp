@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QScopeGuard>
 
+#include <map>
 #include <utility>
 
 #include <unistd.h>
@@ -303,53 +304,65 @@ QString backupPath(const EstimateWindowContext &window)
     return BackupDir + BackupFileName(window.backupName);
 }
 
-// The estimate as its backup holds it; null when nothing is backed up.
-const TableEstimate *backupOf(TFrmDbm &dbm, const QString &key, const EstimateWindowContext &window)
+// Nothing is backed up for a backup name beginning with "~=" or without a backup folder.
+bool backedUp(const EstimateWindowContext &window)
 {
-    if (window.backupName.startsWith(QLatin1String("~=")) || BackupDir.isEmpty())
-        return nullptr;
-    TableEstimate *d = KeptEstimate(dbm, key, true);
-    if (!d)
-        return nullptr;
-    d->window = window.state;
-    // The columns as the grid shows them, under the layout kind the window shows: a
-    // backup read back puts them where they came from.
-    d->gridColumns = TableRows(GridSchema());
+    return !window.backupName.startsWith(QLatin1String("~=")) && !BackupDir.isEmpty();
+}
+
+// The estimate as its backup holds it: the window's state, and the columns as the grid shows
+// them, under the layout kind the window shows: a backup read back puts them where they came
+// from.
+void asTheWindowShowsIt(TableEstimate &d, const QString &key, const EstimateWindowContext &window)
+{
+    d.window = window.state;
+    d.gridColumns = TableRows(GridSchema());
     for (const LineGridColumn &c : window.gridColumns) {
         EstimateRow row = GridRowOf(c);
         row.setValue(u"fMisNo", key);
         row.setValue(u"fPHyo", window.state.layoutKind);
-        row.setValue(u"fNo", int(d->gridColumns.size()) + 1);
-        d->gridColumns.append(row);
+        row.setValue(u"fNo", int(d.gridColumns.size()) + 1);
+        d.gridColumns.append(row);
     }
-    return d;
 }
 
-// Ready once the last backup written behind the window has ended, put in place or failed: a
-// backup written at once waits for it, so that the older one can never be renamed over it.
-std::shared_future<void> lastBackupBehind;
+// Ready once the last backup written behind the caller into the file has ended, put in place or
+// failed, by the file: a backup of that file written at once waits for it, so that the older
+// one can never be renamed over it. The backups of other estimates are not waited for.
+std::map<QString, std::shared_future<void>> backupsBehind;
 
 } // namespace
 
 void BackupEstimate(TFrmDbm &dbm, const QString &key, const EstimateWindowContext &window)
 {
-    if (lastBackupBehind.valid())
-        std::exchange(lastBackupBehind, {}).wait();
-    if (const TableEstimate *d = backupOf(dbm, key, window))
-        WriteEstimateFile(backupPath(window), *d, Zk7Format(), {WriteKind::Backup, {}});
+    if (!backedUp(window))
+        return;
+    const QString path = backupPath(window);
+    if (const auto behind = backupsBehind.find(path); behind != backupsBehind.end()) {
+        const std::shared_future<void> placed = behind->second;
+        backupsBehind.erase(behind);
+        placed.wait();
+    }
+    TableEstimate *d = KeptEstimate(dbm, key, true);
+    if (!d)
+        return;
+    asTheWindowShowsIt(*d, key, window);
+    WriteEstimateFile(path, *d, Zk7Format(), {WriteKind::Backup, {}});
 }
 
-BackupInFlight::BackupInFlight(const TableEstimate &data, std::unique_ptr<SafeFileWriter> file,
+BackupInFlight::BackupInFlight(std::unique_ptr<LentEstimate> data,
+                               std::unique_ptr<SafeFileWriter> file, const QString &fileName,
                                std::function<void()> finished)
     : file_(std::move(file))
 {
-    std::promise<void> encoded;
-    LendKeptEstimate(encoded.get_future().share());
     std::promise<void> placed;
-    lastBackupBehind = placed.get_future().share();
+    std::erase_if(backupsBehind, [](const auto &behind) {
+        return behind.second.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+    backupsBehind[fileName] = placed.get_future().share();
     done_ = std::async(std::launch::async,
-                       [&data, f = file_.get(), encoded = std::move(encoded),
-                        placed = std::move(placed), finished = std::move(finished)]() mutable {
+                       [lent = std::move(data), f = file_.get(), placed = std::move(placed),
+                        finished = std::move(finished)]() mutable {
                            // Told last, whatever happened: the caller's thread may be waiting for
                            // either.
                            const auto ended = qScopeGuard([&] {
@@ -358,9 +371,10 @@ BackupInFlight::BackupInFlight(const TableEstimate &data, std::unique_ptr<SafeFi
                                    finished();
                            });
                            {
-                               const auto returned = qScopeGuard([&] { encoded.set_value(); });
+                               const auto returned = qScopeGuard([&] { lent.reset(); });
+                               lent->readBehind();
                                WriteEstimateRecords(
-                                   data, Zk7Format(), {WriteKind::Backup, {}},
+                                   lent->data(), Zk7Format(), {WriteKind::Backup, {}},
                                    [f](QByteArrayView records) { f->write(records); });
                            }
                            f->commit();
@@ -388,11 +402,16 @@ std::unique_ptr<BackupInFlight> StartBackupEstimate(TFrmDbm &dbm, const QString 
                                                     const EstimateWindowContext &window,
                                                     std::function<void()> finished)
 {
-    const TableEstimate *d = backupOf(dbm, key, window);
-    if (!d)
+    if (!backedUp(window))
         return nullptr;
-    return std::make_unique<BackupInFlight>(
-        *d, std::make_unique<SafeFileWriter>(backupPath(window)), std::move(finished));
+    std::unique_ptr<LentEstimate> lent = LendKeptEstimate(dbm, key, true);
+    if (!lent)
+        return nullptr;
+    asTheWindowShowsIt(lent->data(), key, window);
+    const QString path = backupPath(window);
+    auto file = std::make_unique<SafeFileWriter>(path);
+    return std::make_unique<BackupInFlight>(std::move(lent), std::move(file), path,
+                                            std::move(finished));
 }
 
 QString UndoSnapshotPath(const TFrmDbm &dbm, int n)

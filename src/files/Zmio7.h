@@ -54,23 +54,26 @@ std::unique_ptr<filewrite::WorkFile> SaveEstimateWorkFile(TFrmDbm &dbm, const QS
 // display order, stamped with the window's layout kind and carrying their colours. Nothing
 // for a backup name beginning with "~=" (an estimate opened from a backup, a work file or
 // a temporary copy), without a backup folder, or for a key without a cover row. The
-// previous backup stays until the new one is whole; one still written behind the window
-// (StartBackupEstimate) is waited for first. Throws IoError and DbError.
+// previous backup stays until the new one is whole; one of the same file still written behind
+// a window (StartBackupEstimate) is waited for first, those of other estimates are not.
+// Throws IoError and DbError.
 void BackupEstimate(TFrmDbm &dbm, const QString &key, const EstimateWindowContext &window);
 
-// The same in two halves, so that the window redisplays while the disk works: the estimate's
-// rows are read now, on the caller's thread, as they are at this moment, and the work file
-// beside the backup is made; a thread of its own encodes the rows into it (KeptEstimate waits
-// until it has: LendKeptEstimate), flushes it to the disk and renames it over the previous
-// backup, which stays whole until then (a kill meanwhile leaves it as it was). `finished`,
-// when given, runs on that thread as its last step. done() tells whether the thread has
-// ended; wait() returns once it has, throwing what encoding or writing threw
-// (EstimateFileError, IoError). Destroying an unfinished one waits as well. Null when nothing
-// is backed up. Throws DbError and IoError for what is done on the caller's thread.
+// The same in two halves, so that the window redisplays while the disk works: the estimate is
+// taken as it is at this moment and the work file beside the backup is made on the caller's
+// thread, which reads only the rows written since the estimate was last read, or else leaves
+// its lines and levels to be read behind it from a snapshot of the work folder
+// (LendKeptEstimate); a thread of its own reads those, encodes the estimate into the work file
+// (KeptEstimate of the key waits until it has), flushes it to the disk and renames it over
+// the previous backup, which stays whole until then (a kill meanwhile leaves it as it was).
+// `finished`, when given, runs on that thread as its last step. done() tells whether the
+// thread has ended; wait() returns once it has, throwing what reading, encoding or writing
+// threw (DbError, EstimateFileError, IoError). Destroying an unfinished one waits as well. Null
+// when nothing is backed up. Throws DbError and IoError for what is done on the caller's thread.
 class BackupInFlight {
 public:
-    BackupInFlight(const TableEstimate &data, std::unique_ptr<SafeFileWriter> file,
-                   std::function<void()> finished);
+    BackupInFlight(std::unique_ptr<LentEstimate> data, std::unique_ptr<SafeFileWriter> file,
+                   const QString &fileName, std::function<void()> finished);
     ~BackupInFlight();
     BackupInFlight(const BackupInFlight &) = delete;
     BackupInFlight &operator=(const BackupInFlight &) = delete;

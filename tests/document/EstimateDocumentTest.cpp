@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 #include <QThread>
@@ -301,6 +302,37 @@ TEST_F(EstimateDocumentTest, ABackupWrittenAtOnceComesAfterTheOneBehind)
         = zmio::ReadEstimateBytes(backupBytes(file), zmio::Zk7Format(), {Key, {}});
     ASSERT_FALSE(r.data.lines.isEmpty());
     EXPECT_EQ(r.data.lines[0].value(u"fMei").toString(), QStringLiteral("after"));
+}
+
+// Another estimate's backup still written behind its window holds neither the undo snapshot nor
+// a backup written at once of this one.
+TEST_F(EstimateDocumentTest, AnotherEstimatesBackupBehindHoldsNothingOfThisOne)
+{
+    line(1, 1, QStringLiteral("1001"), 0);
+    cover({}, "Other");
+    level(0, 0, {}, "Other");
+    line(0, 1, QStringLiteral("1001"), 0, {}, "Other");
+    EstimateDocument document(*dbm, QString::fromLatin1(Key));
+    const QString file = openBackingUpAsA(document);
+    EstimateDocument other(*dbm, QStringLiteral("Other"));
+    other.Open();
+    other.SetBackupName(QStringLiteral("b"));
+    const QString otherFile = BackupDir + QStringLiteral("~=b.zk7");
+    {
+        HeldBackupDisk disk(0, true);
+        other.Backup();
+        ASSERT_TRUE(disk.reached());
+        QElapsedTimer took;
+        took.start();
+        document.TakeUndoSnapshot();
+        zmio::BackupEstimate(*dbm, document.Key(), document.BackupContext());
+        EXPECT_LT(took.elapsed(), 2000); // the held disk keeps every write 5 s
+        EXPECT_TRUE(QFile::exists(file));
+        EXPECT_FALSE(QFile::exists(otherFile));
+        disk.letGo();
+        other.FinishBackup();
+    }
+    EXPECT_TRUE(QFile::exists(otherFile));
 }
 
 // A backup that fails behind the window says so as one written at once did: BackupDue, and

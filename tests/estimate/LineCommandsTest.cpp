@@ -3,6 +3,8 @@
 #include "core/controls/ZMGrid.h"
 #include "estimate/DelMeisai.h"
 #include "estimate/Saikeisan.h"
+#include "files/Zmio7.h"
+#include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "tools/ui/pasteopt.h"
 
@@ -19,6 +21,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -711,6 +714,57 @@ TEST_F(LineCommandsTest, RecalculationFromTheMenuAsksAndCancelTakesNoSnapshot)
     w->K11Click(false);
     EXPECT_EQ(field(w, 2, 1, "fMTan").toDouble(), 200);
     EXPECT_EQ(field(w, 2, 1, "fSouTan").toDouble(), 220);
+}
+
+// 再計算 rewrites every line and its undo puts every line back from the snapshot: the backup that
+// follows either reads the lines behind the window, whose thread reads a few rows while the
+// backup is taken, and the backup is the estimate as it stands.
+TEST_F(LineCommandsTest, TheBackupAfterARecalculationOrItsUndoReadsTheLinesBehindTheWindow)
+{
+    constexpr int Lines = 400;
+    TFrmMis *w = NewEstimate(*FrmDbm);
+    for (int row = 1; row <= Lines; ++row)
+        line(w, 0, row, "1001", "2", "100");
+    showLines(w, 0);
+    BackupDir = testsupport::freshDir(QStringLiteral("backup")) + u'/';
+    const QString backup
+        = BackupDir + QStringLiteral("~=") + w->Document().BackupName() + QStringLiteral(".zk7");
+    const int delay = std::exchange(EstimateDocument::Seam.backupDelayMs, 60000);
+    w->Document().Backup();
+    w->Document().FinishBackup();
+    const auto lastAmount = [&backup] {
+        const zmio::ReadResult r = zmio::ReadEstimateBytes(bytesOf(backup), zmio::Zk7Format(), {});
+        return r.data.lines.isEmpty() ? QStringLiteral("<none>")
+                                      : r.data.lines.last().value(u"fKin").toString();
+    };
+    // The last line's amount, in the table and in the backup: none before the recalculation,
+    // which its undo puts back as 0.
+    const struct {
+        const char *step;
+        const char *amount;
+    } steps[] = {{"recalculation", "200"}, {"undo", "0"}};
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.step);
+        if (std::string_view(step.step) == "undo") {
+            chooseItem(*w, "Undo1");
+        } else {
+            whenShown<TFrSai1>(
+                [](TFrSai1 *dialog) { child<QPushButton>(dialog, "Button1")->click(); });
+            chooseItem(*w, "K11");
+        }
+        ASSERT_EQ(field(w, 0, Lines, "fKin"), QString::fromLatin1(step.amount));
+        ASSERT_TRUE(w->Document().BackupPending());
+        const qint64 read = Connection::rowsStepped();
+        w->Document().FlushBackup();
+        EXPECT_LT(Connection::rowsStepped() - read, Lines / 4);
+        w->Document().FinishBackup();
+        EXPECT_EQ(lastAmount(), QString::fromLatin1(step.amount));
+        const QByteArray behind = bytesOf(backup);
+        zmio::BackupEstimate(*FrmDbm, w->Key(), w->Context());
+        EXPECT_EQ(bytesOf(backup), behind);
+    }
+    EstimateDocument::Seam.backupDelayMs = delay;
+    BackupDir.clear();
 }
 
 // A recalculation that stops on a line that is no number gives the line table its handlers

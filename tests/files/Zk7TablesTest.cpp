@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using namespace zk7test;
@@ -1001,8 +1002,63 @@ TEST_P(Zk7TablesKept, IsWhatAFreshReadGives)
     EXPECT_EQ(kept(kKey), fresh(kKey));
 }
 
+// The estimate lent to a thread after any change is what a fresh read gave when it was lent,
+// also when the thread reads it only after an edit made meanwhile (an estimate to be read whole is
+// read by the thread); the next kept estimate has that edit.
+TEST_P(Zk7TablesKept, IsWhatAFreshReadGaveWhenItWasLent)
+{
+    store(richEstimate(5, repDir), kKey);
+    store(richEstimate(0, repDir), QStringLiteral("FrmMis_2"));
+    ASSERT_FALSE(kept(kKey).isEmpty());
+    GetParam().change(folders.work);
+    const QByteArray taken = fresh(kKey);
+    std::unique_ptr<LentEstimate> lent = LendKeptEstimate(*FrmDbm, kKey, true);
+    ASSERT_NE(lent, nullptr);
+    editLine(folders.work, kKey, 0, 2,
+             [](Table &t) { setText(t, "fKin", QStringLiteral("4321")); });
+    QByteArray written;
+    std::thread([&] {
+        lent->readBehind();
+        written = WriteEstimateBytes(lent->data(), Zk7Format(), {WriteKind::Backup, {}});
+        lent.reset();
+    }).join();
+    EXPECT_EQ(written, taken);
+    EXPECT_EQ(kept(kKey), fresh(kKey));
+    EXPECT_EQ(kept(QStringLiteral("FrmMis_2")), fresh(QStringLiteral("FrmMis_2")));
+}
+
 INSTANTIATE_TEST_SUITE_P(Changes, Zk7TablesKept, ::testing::ValuesIn(kKept),
                          [](const auto &info) { return testsupport::caseName(info.param.name); });
+
+// The rows of a transaction still open on the work folder's connection when the estimate is
+// lent never reach the thread it is lent to; committed or rolled back afterwards, the next kept
+// estimate is what a fresh read gives.
+TEST_F(Zk7TablesKept, ALentEstimateHoldsNoRowNotYetCommitted)
+{
+    store(richEstimate(5, repDir), kKey);
+    for (const bool commit : {true, false}) {
+        SCOPED_TRACE(commit ? "committed" : "rolled back");
+        const QByteArray committed = kept(kKey);
+        Table lines(folders.work, LineSchema().table());
+        lines.Open();
+        Transaction open(lines);
+        ASSERT_TRUE(lines.FindKey({kKey, 0, 1}));
+        lines.Edit();
+        setText(lines, "fMei", QStringLiteral("未確定"));
+        lines.Post();
+        std::unique_ptr<LentEstimate> lent = LendKeptEstimate(*FrmDbm, kKey, true);
+        ASSERT_NE(lent, nullptr);
+        lent->readBehind();
+        EXPECT_EQ(WriteEstimateBytes(lent->data(), Zk7Format(), {WriteKind::Backup, {}}),
+                  committed);
+        lent.reset();
+        if (commit)
+            open.Commit();
+        else
+            open.Rollback();
+        EXPECT_EQ(kept(kKey), fresh(kKey));
+    }
+}
 
 // A cover that is gone leaves nothing to write.
 TEST_F(Zk7Tables, KeptEstimateOfADeletedCoverIsNone)

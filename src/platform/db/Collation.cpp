@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -19,14 +20,16 @@ quint32 codeOf(char32_t ch)
         return ch << 8;
     if (ch > 0xFFFF)
         return quint32('?') << 8;
-    // Filled as characters turn up; one conversion per character and process.
-    static std::vector<quint16> codes(0x10000, 0);
-    quint16 &code = codes[ch];
+    // Filled as characters turn up, by whichever thread compares (a backup reads behind the
+    // window): one conversion per character and process.
+    static std::vector<std::atomic<quint16>> codes(0x10000);
+    quint16 code = codes[ch].load(std::memory_order_relaxed);
     if (code == 0) {
         const QChar c {char16_t(ch)};
         const QByteArray bytes = cp932::fromUnicode(QStringView(&c, 1));
         code = bytes.size() >= 2 ? quint16(uchar(bytes[0]) << 8 | uchar(bytes[1]))
                                  : quint16(uchar(bytes.isEmpty() ? '?' : bytes[0]) << 8);
+        codes[ch].store(code, std::memory_order_relaxed);
     }
     return code;
 }

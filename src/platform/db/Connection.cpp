@@ -470,7 +470,7 @@ void Stmt::bindAll(const QVariantList &values, int first)
 }
 
 namespace {
-qint64 stepped = 0;
+thread_local qint64 stepped = 0;
 } // namespace
 
 qint64 Connection::rowsStepped()
@@ -596,21 +596,7 @@ std::shared_ptr<Connection> Connection::get(const QString &folder, bool create, 
     if (!create && !QFileInfo::exists(file))
         throw DbError(dbmsg::tableNotFound(), forTable, folder);
 
-    // The layer reads no memory statistics of SQLite: its allocations need no lock for them.
-    static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
-    Q_UNUSED(configured);
-    sqlite3 *db = nullptr;
-    const int flags
-        = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
-    const int rc = sqlite3_open_v2(file.toUtf8().constData(), &db, flags, nullptr);
-    if (rc != SQLITE_OK) {
-        sqlite3_close(db);
-        throw DbError(QStringLiteral("データベースファイルを開けません。"), forTable, folder);
-    }
-    std::shared_ptr<Connection> conn(new Connection(key, db));
-    sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_handler(db, onBusy, nullptr);
-    collation::registerAll(db);
+    std::shared_ptr<Connection> conn = open(key, create, forTable, folder);
     conn->exec(QStringLiteral("SELECT count(*) FROM sqlite_master"), forTable);
     // Sorts and other passing work stay in memory; no file of a folder is mapped (a
     // damaged or shrunk file would stop the program instead of giving an error).
@@ -625,6 +611,39 @@ std::shared_ptr<Connection> Connection::get(const QString &folder, bool create, 
     conn->setJournal(journal, forTable);
     registry().insert(key, conn);
     return conn;
+}
+
+std::shared_ptr<Connection> Connection::open(const QString &key, bool create,
+                                             const QString &forTable, const QString &folder)
+{
+    // The layer reads no memory statistics of SQLite: its allocations need no lock for them.
+    static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    Q_UNUSED(configured);
+    sqlite3 *db = nullptr;
+    const int flags
+        = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+    const QString file = key + QLatin1Char('/') + Database::FileName();
+    const int rc = sqlite3_open_v2(file.toUtf8().constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close(db);
+        throw DbError(QStringLiteral("データベースファイルを開けません。"), forTable, folder);
+    }
+    std::shared_ptr<Connection> conn(new Connection(key, db));
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_handler(db, onBusy, nullptr);
+    collation::registerAll(db);
+    return conn;
+}
+
+std::shared_ptr<Connection> Connection::readSnapshot(const QString &forTable)
+{
+    std::shared_ptr<Connection> snapshot = open(folder_, false, forTable, folder_);
+    // The read begins at the first page read and lasts as long as the connection, which waits
+    // for no lock afterwards: the busy handler, which tells the windows, serves this thread.
+    snapshot->exec(QStringLiteral("BEGIN"), forTable);
+    snapshot->exec(QStringLiteral("SELECT count(*) FROM sqlite_master"), forTable);
+    sqlite3_busy_handler(snapshot->db_, nullptr, nullptr);
+    return snapshot;
 }
 
 void Connection::setJournal(Journal journal, const QString &forTable)

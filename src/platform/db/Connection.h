@@ -142,6 +142,11 @@ public:
                                            Journal journal = Journal::Keep,
                                            const QString &forTable = {});
     static std::shared_ptr<Connection> find(const QString &folder); // null when not open
+    // A connection of its own on this folder's database file, outside the registry, holding a
+    // read of the file as it is committed now until it is destroyed (Table::Snapshot); only
+    // where reads stay open (keepsReadsOpen). It may wait for the folder here, never once its
+    // read has begun: afterwards any thread may use it, one at a time.
+    std::shared_ptr<Connection> readSnapshot(const QString &forTable);
     static void dropUnused();
     static QString canonical(const QString &folder);
 
@@ -242,8 +247,8 @@ public:
     // open read would keep other machines from writing.
     bool keepsReadsOpen() const { return wal_; }
 
-    // Rows SQLite has handed the layer so far, on every connection (to tell how often rows
-    // are read).
+    // Rows SQLite has handed the layer so far on the calling thread, on every connection (to
+    // tell how often rows are read).
     static qint64 rowsStepped();
 
     // Throws the DbError (or KeyViolation) for a failed SQLite call.
@@ -254,6 +259,9 @@ public:
 
 private:
     Connection(const QString &folder, sqlite3 *db);
+    // The database file of the folder (its canonical path, key) opened; errors name `folder`.
+    static std::shared_ptr<Connection> open(const QString &key, bool create,
+                                            const QString &forTable, const QString &folder);
     Stmt borrow(CachedStmt &cached, const QString &sql, const QString &table);
     void pruneStatements();
     void takePendingJournal();

@@ -1896,22 +1896,50 @@ qint64 Table::Appender::append()
 
 std::unique_ptr<Stmt> Table::keySelect(const QVariantList &key, const QString &columns)
 {
+    return keySelect(key, columns, *conn_);
+}
+
+std::unique_ptr<Stmt> Table::keySelect(const QVariantList &key, const QString &columns,
+                                       Connection &on)
+{
     QVariantList params = baseConditions().params;
     const QString condition = keyEquals(key, params);
-    auto select = std::make_unique<Stmt>(conn_->prepare(selectSql(columns, condition), tableName_));
+    auto select = std::make_unique<Stmt>(on.prepare(selectSql(columns, condition), tableName_));
     select->bindAll(params);
     return select;
 }
 
-Table::Reader::Reader(Table &table, const QVariantList &key)
+bool Table::InTransaction() const
+{
+    checkActive();
+    return !sqlite3_get_autocommit(conn_->handle());
+}
+
+Table::Reader::Reader(Table &table, const QVariantList &key) : Reader(table, key, table.conn_) { }
+
+Table::Reader::Reader(Table &table, const QVariantList &key, const Snapshot &snapshot)
+    : Reader(table, key, snapshot.conn_)
+{ }
+
+Table::Reader::Reader(Table &table, const QVariantList &key, std::shared_ptr<Connection> on)
 {
     table.checkActive();
-    conn_ = table.conn_;
+    conn_ = std::move(on);
     // The rowid after the fields, so that a field's column is its index.
-    select_ = table.keySelect(key, table.schema_->columns + QStringLiteral(",rowid"));
+    select_ = table.keySelect(key, table.schema_->columns + QStringLiteral(",rowid"), *conn_);
     for (const FieldDef &f : table.schema_->fields)
         types_.push_back(f.type);
 }
+
+std::unique_ptr<Table::Snapshot> Table::Snapshot::Take(Table &table)
+{
+    table.checkActive();
+    if (!table.conn_->keepsReadsOpen())
+        return nullptr;
+    return std::unique_ptr<Snapshot>(new Snapshot(table.conn_->readSnapshot(table.tableName_)));
+}
+
+Table::Snapshot::~Snapshot() = default;
 
 Table::Reader::Reader(Table &table, qint64 rowid)
 {

@@ -113,9 +113,13 @@ public:
     QString ErrorTableName() const override { return tableName_; }
     QString ErrorFolder() const override;
 
+    // A transaction is open on the folder's connection: what it wrote is not committed yet.
+    bool InTransaction() const;
+
     class Appender;
     class Reader;
     class RowWalk;
+    class Snapshot;
 
 protected:
     void openCursor() override;
@@ -209,6 +213,9 @@ private:
     // The select of Reader and RowWalk: the columns (quoted, comma-separated) of the rows of
     // a key, in order.
     std::unique_ptr<Stmt> keySelect(const QVariantList &key, const QString &columns);
+    // The same prepared on another connection of the folder (a snapshot's).
+    std::unique_ptr<Stmt> keySelect(const QVariantList &key, const QString &columns,
+                                    Connection &on);
     void forgetRow(qint64 key);
     void forgetRows();
     void checkStillAsRead(qint64 key);
@@ -345,6 +352,8 @@ private:
 class Table::Reader {
 public:
     Reader(Table &table, const QVariantList &key);
+    // The same rows as the snapshot of the table's folder holds them.
+    Reader(Table &table, const QVariantList &key, const Snapshot &snapshot);
     // The row of the rowid alone (none when it is gone), whatever the table's range;
     // seek() reads another row by its rowid the same way.
     Reader(Table &table, qint64 rowid);
@@ -381,9 +390,31 @@ public:
     qint64 rowid() const; // of the current row
 
 private:
+    Reader(Table &table, const QVariantList &key, std::shared_ptr<Connection> on);
+
     std::shared_ptr<Connection> conn_;
     std::unique_ptr<Stmt> select_;
     std::vector<FieldType> types_;
+};
+
+// The folder of an open table as it is committed at the moment this is made, read through a
+// connection of its own for as long as this lives (Reader over it): what the folder's own
+// connection writes afterwards, or holds uncommitted in a transaction open now, is never seen
+// here. Made on the thread of the folder's connection; it and the readers made over it may then
+// be used on another thread, by one thread at a time, and destroyed there.
+class Table::Snapshot {
+public:
+    // Null on a folder that is not journalled in the write-ahead log: there a read held open
+    // would keep every writer out. Throws DbError when the folder's file cannot be read.
+    static std::unique_ptr<Snapshot> Take(Table &table);
+    ~Snapshot();
+    Snapshot(const Snapshot &) = delete;
+    Snapshot &operator=(const Snapshot &) = delete;
+
+private:
+    explicit Snapshot(std::shared_ptr<Connection> conn) : conn_(std::move(conn)) { }
+    friend class Table::Reader;
+    std::shared_ptr<Connection> conn_;
 };
 
 // Walks the rows of a key as Reader finds them, showing each through the component's own

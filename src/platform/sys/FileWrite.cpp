@@ -27,7 +27,8 @@ namespace filewrite {
 
 namespace {
 
-WriteHook writeHook = nullptr;
+// Set by a test's thread, read by whichever thread writes (a backup behind the window).
+std::atomic<WriteHook> writeHook = nullptr;
 
 // Earlier work files are removed only once they have rested this long: their writers held
 // no lock, so only their age tells that nobody writes them any more.
@@ -125,7 +126,8 @@ QSet<QByteArray> &tidiedTargets()
 bool writeAll(int fd, const char *data, size_t size)
 {
     while (size > 0) {
-        const ssize_t n = writeHook ? writeHook(fd, data, size) : ::write(fd, data, size);
+        const WriteHook hook = writeHook.load();
+        const ssize_t n = hook ? hook(fd, data, size) : ::write(fd, data, size);
         if (n < 0) {
             if (errno == EINTR)
                 continue;

@@ -1,6 +1,7 @@
 #include "DbFixture.h"
 
 #include <optional>
+#include <thread>
 
 // A table of every field type, keyed by fKey;fNo.
 class ReaderTest : public DbTest {
@@ -174,4 +175,53 @@ TEST_F(ReaderTest, AWalkShowsTheRowsThroughTheFieldsAndLeavesTheRecord)
     EXPECT_EQ(table->FieldByName("fMemo").AsString(), QStringLiteral("j"));
     table->Post();
     EXPECT_EQ(table->FieldByName("fKey").AsString(), QStringLiteral("j"));
+}
+
+// A reader over a snapshot, read on another thread, gives the rows of the key as they were
+// committed when the snapshot was taken: not what the folder's connection held uncommitted then,
+// nor what it wrote since. A folder outside the write-ahead log gives no snapshot.
+TEST_F(DbTest, ASnapshotReadsTheRowsAsCommittedWhenItWasTaken)
+{
+    addLines(
+        {{"k", 0, 1, "1001", "one"}, {"k", 0, 2, "1002", "two"}, {"k", 0, 3, "1003", "three"}});
+    auto t = lines();
+    t->Open();
+    const auto setName = [&t](int row, const char *name) {
+        ASSERT_TRUE(t->FindKey({QStringLiteral("k"), 0, row}));
+        t->Edit();
+        t->FieldByName(QStringLiteral("fMei")).SetAsString(QString::fromUtf8(name));
+        t->Post();
+    };
+    std::unique_ptr<Table::Snapshot> snapshot;
+    std::unique_ptr<Table::Reader> reader;
+    {
+        Transaction open(*t);
+        setName(2, "uncommitted");
+        snapshot = Table::Snapshot::Take(*t);
+        ASSERT_NE(snapshot, nullptr);
+        reader = std::make_unique<Table::Reader>(*t, QVariantList {QStringLiteral("k")}, *snapshot);
+        open.Commit();
+    }
+    setName(1, "after");
+    ASSERT_TRUE(t->FindKey({QStringLiteral("k"), 0, 3}));
+    t->Delete();
+    addLines({{"k", 0, 4, "1004", "added"}});
+
+    const int name = t->FieldByName(QStringLiteral("fMei")).Index();
+    QStringList read;
+    std::thread([&] {
+        while (reader->next())
+            read << QString::fromUtf8(reader->at(name).text);
+        reader.reset();
+        snapshot.reset();
+    }).join();
+    EXPECT_EQ(read, QStringList({"one", "two", "three"}));
+    t->Refresh();
+    EXPECT_EQ(walk(*t, {QStringLiteral("fMei")}), QStringList({"after", "uncommitted", "added"}));
+
+    const QString shared = testsupport::freshDir(QStringLiteral("shared"));
+    Database::CreateTable(shared, linesDef());
+    Table other(shared, QStringLiteral("Z9MEISAI.DB"));
+    other.Open();
+    EXPECT_EQ(Table::Snapshot::Take(other), nullptr);
 }
