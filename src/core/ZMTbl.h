@@ -174,6 +174,9 @@ public:
         virtual QList<int> SummaryLevels(const QString &key) = 0;
     };
     EngineHost *Host = nullptr;
+    // Host's warning box, shown once the work folder's transaction open now has ended (at once
+    // outside one): no box waits inside a write.
+    void Warn(const QString &text, bool yesButton, bool beep);
 
     // One node of the level tree as the estimate window's Tree1 shows it.
     struct LevelTreeNode {

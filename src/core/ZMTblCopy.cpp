@@ -126,8 +126,7 @@ bool TFrmDbm::PasteFromWork(const QString &key, int level, int row)
         TblWMei.CancelRange();
         const std::vector<LineValues> lines = readLines(key, level);
         if (exceedsLineLimit(int(lines.size()), count)) {
-            if (Host)
-                Host->ShowWarning(QString::fromUtf8(LineLimitMessage), false, true);
+            Warn(QString::fromUtf8(LineLimitMessage), false, true);
             return false;
         }
 
@@ -155,8 +154,7 @@ bool TFrmDbm::PasteFromWork(const QString &key, int level, int row)
         return true;
     } catch (const LevelLimitReached &) {
         // Everything pasted before the limit was rolled back with the operation.
-        if (Host)
-            Host->ShowWarning(LevelLimitMessage, true, true);
+        Warn(LevelLimitMessage, true, true);
         return false;
     }
 }

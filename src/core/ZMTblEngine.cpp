@@ -2,6 +2,7 @@
 
 #include "core/TableCatalog.h"
 #include "core/myLib50.h"
+#include "platform/db/Connection.h"
 #include "platform/db/RowChanges.h"
 
 #include <functional>
@@ -413,4 +414,16 @@ void EngineOp::commit()
 {
     if (transaction_)
         transaction_->Commit();
+}
+
+void TFrmDbm::Warn(const QString &text, bool yesButton, bool beep)
+{
+    if (!Host)
+        return;
+    EngineHost *host = Host;
+    auto show = [host, text, yesButton, beep] { host->ShowWarning(text, yesButton, beep); };
+    if (const std::shared_ptr<Connection> work = Connection::find(TblMei.Folder()))
+        work->afterTransaction(std::move(show));
+    else
+        show();
 }

@@ -178,10 +178,8 @@ double TFrmDbm::EvalFukTerm(QStringView text, DataSet &line, const CoverRules &c
             throw NumberError::notANumber(QString(QChar::fromLatin1(c)));
         }
     };
-    return evalFlat(text, letter, groups, [&] {
-        if (Host)
-            Host->ShowWarning(QStringLiteral("ぜろで割ろうとした"), false, false);
-    });
+    return evalFlat(text, letter, groups,
+                    [&] { Warn(QStringLiteral("ぜろで割ろうとした"), false, false); });
 }
 
 // ---- Automatically calculated items --------------------------------------------------------
@@ -337,10 +335,8 @@ double TFrmDbm::EvalKisTerm(QStringView text, DataSet &line, const CoverRules &c
             throw NumberError::notANumber(QString(QChar::fromLatin1(c)));
         }
     };
-    return evalFlat(text, letter, groups, [&] {
-        if (Host)
-            Host->ShowWarning(QStringLiteral("0 による除算."), false, false);
-    });
+    return evalFlat(text, letter, groups,
+                    [&] { Warn(QStringLiteral("0 による除算."), false, false); });
 }
 
 void TFrmDbm::SumKisRanges(const QString &key, int level, KisTotals &totals, int stopRow)

@@ -10,6 +10,7 @@
 #include "files/EstimateReaders.h"
 #include "masters/ui/ZM50Gid.h"
 #include "masters/ui/ZM50Gid2.h"
+#include "platform/db/Connection.h"
 #include "platform/db/Database.h"
 #include "platform/ui/DbCtrlGrid.h"
 #include "platform/ui/DbGrid.h"
@@ -789,9 +790,10 @@ TEST_F(LineEntryTest, ALineWhoseTotalsDoNotFitIsStoredNowhere)
     EXPECT_EQ(stored(), before);
 }
 
-// A box shown while a line is being stored (the roll-up's warning of an automatic line that
-// divides by zero) lets the backup fire; it reads nothing the post has not committed: the line
-// then refused for its totals is in no backup, which holds the estimate as it stands.
+// A box raised while a line is being stored (the roll-up's warning of an automatic line that
+// divides by zero) shows once the post has ended, and the backup it lets fire reads nothing the
+// post has not committed: the line then refused for its totals is in no backup, which holds the
+// estimate as it stands.
 TEST_F(LineEntryTest, ABackupFiredFromABoxOfAPostHoldsOnlyWhatStands)
 {
     BackupDir = testsupport::freshDir(QStringLiteral("backup")) + u'/';
@@ -815,7 +817,10 @@ TEST_F(LineEntryTest, ABackupFiredFromABoxOfAPostHoldsOnlyWhatStands)
              {"fGSu", QStringLiteral("1")}});
     window->Document().FinishBackup();
     QStringList warned;
+    QStringList insideTheWrite;
     dialogs.onBox = [&](const ui::MessageBoxInfo &box) {
+        if (Connection::find(folders.work)->inTransaction())
+            insideTheWrite << box.text;
         if (box.text != QStringLiteral("0 による除算."))
             return;
         warned << box.text;
@@ -830,6 +835,7 @@ TEST_F(LineEntryTest, ABackupFiredFromABoxOfAPostHoldsOnlyWhatStands)
     type("fMTan", QStringLiteral("200000000"));
     press(Qt::Key_Down);
     ASSERT_FALSE(warned.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+    EXPECT_TRUE(insideTheWrite.isEmpty()) << insideTheWrite.join(u'|').toStdString();
     EXPECT_EQ(window->Document().TblMei.State(), DataSetState::Edit);
     press(Qt::Key_Escape);
     dialogs.onBox = nullptr;

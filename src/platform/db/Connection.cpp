@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QVarLengthArray>
 
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace dbmsg {
 QString tableNotFound()
@@ -970,6 +972,7 @@ void Connection::commit()
         return;
     if (--depth_ > 0)
         return;
+    const auto ended = qScopeGuard([this] { runAfterTransaction(); });
     if (rollbackOnly_ || sqlite3_get_autocommit(db_)) {
         rollbackOnly_ = false;
         if (!sqlite3_get_autocommit(db_))
@@ -996,11 +999,31 @@ void Connection::rollback()
         rollbackOnly_ = true;
         return;
     }
+    const auto ended = qScopeGuard([this] { runAfterTransaction(); });
     rollbackOnly_ = false;
     if (!sqlite3_get_autocommit(db_))
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     invalidateUsers();
     takePendingJournal();
+}
+
+void Connection::afterTransaction(std::function<void()> run)
+{
+    if (depth_ > 0)
+        afterTransaction_.push_back(std::move(run));
+    else
+        run();
+}
+
+void Connection::runAfterTransaction()
+{
+    // Also while a failed commit's error passes: what runs here (a warning box) cannot change
+    // how the transaction ended, and nothing it throws may end the program.
+    for (std::function<void()> &run : std::exchange(afterTransaction_, {})) {
+        try {
+            run();
+        } catch (...) { }
+    }
 }
 
 Connection::ForwardRead *Connection::forwardRead(const DataSet *owner)

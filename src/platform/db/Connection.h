@@ -12,6 +12,7 @@
 #include <QVarLengthArray>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -173,6 +174,9 @@ public:
     void commit();
     void rollback();
     bool inTransaction() const { return depth_ > 0; }
+    // Runs `run` once the transaction open now has ended, committed or rolled back (what it
+    // shows then shows nothing not yet committed); at once when none is open.
+    void afterTransaction(std::function<void()> run);
     // The number of the write transaction begin() holds open now, told from every one before;
     // 0 outside one and after SQLite ended it on an error.
     quint64 writeTransaction() const;
@@ -265,6 +269,7 @@ private:
     Stmt borrow(CachedStmt &cached, const QString &sql, const QString &table);
     void pruneStatements();
     void takePendingJournal();
+    void runAfterTransaction();
     void journalChanged(const QString &forTable);
     void finalizeAll();
     void dropSchemaRead();
@@ -295,6 +300,7 @@ private:
     std::set<DataSet *> users_;
     std::set<DataSet *>::node_type spareUser_;
     std::vector<std::weak_ptr<RowChanges>> watches_;
+    std::vector<std::function<void()>> afterTransaction_;
     std::unordered_map<const DataSet *, ForwardRead> reads_;
     decltype(reads_)::node_type spareRead_; // a read dropped, for the next one
     // The read last found, by its owner: a walk asks for its read at every row.
