@@ -200,6 +200,10 @@ void TFrmSet1::setUpFields()
     };
     TblSet2.BeforeDelete = [this](DataSet &) { TblSet2BeforeDelete(); };
     TblSet2.AfterDelete = [this](DataSet &) { TblSet2AfterDelete(); };
+    // A row, the renumbering of the rows after it and the marks of the children it names are
+    // written as one, and go as one.
+    TblSet2.SetWholePosts(true);
+    TblSet2.SetWholeDeletes(true);
 }
 
 Table &TFrmSet1::items()
@@ -239,9 +243,11 @@ void TFrmSet1::FormCreate()
 
 void TFrmSet1::closeEvent(QCloseEvent *event)
 {
+    // A row being entered is stored, as leaving it in the grid would; a row appended and left
+    // as it came (nothing typed into it) is dropped.
     ui::guarded([this] {
-        if (TblSet2.State() == DataSetState::Edit || TblSet2.State() == DataSetState::Insert)
-            TblSet2.Post();
+        if (TblSet2.Active())
+            TblSet2.CheckBrowseMode();
     });
     QWidget::closeEvent(event);
 }

@@ -338,8 +338,10 @@ void TFrmHin::setUpItemFields()
     TblHin.BeforePost = [this](DataSet &) { TblHinBeforePost(); };
     TblHin.AfterPost = [this](DataSet &) { TblHinAfterPost(); };
     TblHin.AfterCancel = [this](DataSet &) { forgetItemEdit(); };
-    // An item's row and the set links that follow its code and flag are written as one.
+    // An item's row and the set links that follow its code and flag are written as one, and
+    // go as one.
     TblHin.SetWholePosts(true);
+    TblHin.SetWholeDeletes(true);
     TblHin.BeforeDelete = [this](DataSet &) { TblHinBeforeDelete(); };
     TblHin.AfterDelete = [this](DataSet &) { TblHinAfterDelete(); };
 }
@@ -359,11 +361,10 @@ void TFrmHin::setUpClassFields()
         FillClassChooser();
         ShowRecordCount();
     };
+    // A classification goes with its items and their set links, as one.
+    TblHme.SetWholeDeletes(true);
     TblHme.BeforeDelete = [this](DataSet &) { TblHmeBeforeDelete(); };
-    TblHme.AfterDelete = [this](DataSet &) {
-        FillClassChooser();
-        ShowRecordCount();
-    };
+    TblHme.AfterDelete = [this](DataSet &) { TblHmeAfterDelete(); };
 }
 
 void TFrmHin::setUpKindFields()
@@ -746,9 +747,10 @@ void TFrmHin::keyPressEvent(QKeyEvent *event)
 
 void TFrmHin::FormClose()
 {
+    // A row being entered is stored; one appended and left as it came is dropped.
     for (Table *t : {&TblHin, &TblHme, &TblHsy, &TblHik}) {
         if (editing(*t))
-            t->Post();
+            t->CheckBrowseMode();
     }
     if (!LayoutReset) {
         const QString items = AliasDir(ZMROHIN7);
@@ -1134,6 +1136,7 @@ void TFrmHin::TblHinBeforeDelete()
     deletedFlag_ = TblHin.FieldByName("fSetFlg").AsString();
 }
 
+// Part of the item's delete (whole deletes): a failure brings the item's row back.
 void TFrmHin::TblHinAfterDelete()
 {
     if (!deletedFlag_.isEmpty()) {
@@ -1210,11 +1213,22 @@ void TFrmHin::TblHmeBeforeDelete()
                   ui::BoxKind::Warning, ui::Buttons::OkCancel, this)
         != ui::Answer::Ok)
         abortSilently();
-    ui::BusyCursor busy;
-    hin::DeleteClassItems(*FrmDbm, code);
+    deletedClass_ = code;
+}
+
+// Part of the classification's delete (whole deletes): its items go in the same transaction.
+void TFrmHin::TblHmeAfterDelete()
+{
+    const int code = std::exchange(deletedClass_, 0);
+    {
+        ui::BusyCursor busy;
+        hin::DeleteClassItems(*FrmDbm, code);
+    }
     TblHin.Refresh();
     TblHin2.Refresh();
     refreshSetWindow();
+    FillClassChooser();
+    ShowRecordCount();
 }
 
 // The kinds beside the classifications: those of the kinds page as they are now.
@@ -1324,7 +1338,7 @@ void TFrmHin::SetRowSelect(bool on)
     DBGrid::OptionSet options = grid->Options();
     if (on) {
         if (editing(TblHin))
-            TblHin.Post();
+            TblHin.CheckBrowseMode();
         options = (options | DBGrid::RowSelect | DBGrid::MultiSelect)
             & ~(DBGrid::Editing | DBGrid::AlwaysShowEditor);
         ui->DBNav1->SetVisibleButtons(

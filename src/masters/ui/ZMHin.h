@@ -164,6 +164,7 @@ private:
     void TblHinAfterDelete();
     void TblHmeBeforePost();
     void TblHmeBeforeDelete();
+    void TblHmeAfterDelete();
 
     Ui::TFrmHin *ui;
     QMenu *PopMn1 = nullptr;
@@ -199,6 +200,7 @@ private:
     int OldClassCode = 0;
     int deletedCode_ = 0;
     QString deletedFlag_;
+    int deletedClass_ = 0;
 };
 
 // The window while it exists.

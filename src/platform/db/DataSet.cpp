@@ -1003,6 +1003,31 @@ void DataSet::PutBackRecord(const KeptRecord &kept)
     notify(DataEvent::RecordChange);
 }
 
+std::exception_ptr DataSet::writeWhole(const std::function<void(bool &)> &work, bool &written)
+{
+    const std::shared_ptr<Connection> conn = folderConnection();
+    const qint64 changesBefore = conn->totalChanges();
+    Transaction transaction(*this);
+    try {
+        work(written);
+        transaction.Commit();
+        return nullptr;
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        if (!written && conn->totalChanges() == changesBefore) {
+            // A refusal before anything was written: the components keep what they read.
+            try {
+                transaction.Commit();
+            } catch (...) {
+                // A part that failed inside asked for the rollback, which happened.
+            }
+        } else {
+            transaction.Rollback();
+        }
+        return failure;
+    }
+}
+
 void DataSet::postWhole()
 {
     // The record as the post found it, to go back to when the post fails after its write.
@@ -1018,30 +1043,13 @@ void DataSet::postWhole()
     const bool bof = bof_;
     const bool eof = eof_;
 
-    const std::shared_ptr<Connection> conn = folderConnection();
-    const qint64 changesBefore = conn->totalChanges();
-    Transaction transaction(*this);
     bool written = false;
-    std::exception_ptr failure;
-    try {
-        postRecord(written);
-        transaction.Commit();
+    const std::exception_ptr failure
+        = writeWhole([this](bool &wrote) { postRecord(wrote); }, written);
+    if (!failure)
         return;
-    } catch (...) {
-        failure = std::current_exception();
-        if (!written && conn->totalChanges() == changesBefore) {
-            // A refusal before anything was written: the components keep what they read.
-            try {
-                transaction.Commit();
-            } catch (...) {
-                // A part that failed inside asked for the rollback, which happened.
-            }
-        } else {
-            transaction.Rollback();
-        }
-        if (!written)
-            throw;
-    }
+    if (!written)
+        std::rethrow_exception(failure);
     rowsChanged();
     curKey_ = key;
     hasCurrent_ = hasCurrent;
@@ -1180,6 +1188,16 @@ void DataSet::Delete()
     const qint64 key = curKey_;
     ensurePosition();
     const int at = pos_ >= 0 ? pos_ : posHint_;
+    if (wholeDeletes_)
+        deleteWhole(key, at);
+    else
+        deleteRecord(key, at);
+    if (AfterScroll)
+        AfterScroll(*this);
+}
+
+void DataSet::deleteRecord(qint64 key, int at)
+{
     deleteRow(key);
     orig_.clear();
     modified_ = false;
@@ -1198,8 +1216,31 @@ void DataSet::Delete()
     notify(DataEvent::DataSetChange);
     if (AfterDelete)
         AfterDelete(*this);
-    if (AfterScroll)
-        AfterScroll(*this);
+}
+
+void DataSet::deleteWhole(qint64 key, int at)
+{
+    bool written = false;
+    const std::exception_ptr failure
+        = writeWhole([this, key, at](bool &) { deleteRecord(key, at); }, written);
+    if (!failure)
+        return;
+    // Nothing of the delete stays: the record is there again and shown.
+    rowsChanged();
+    curKey_ = key;
+    hasCurrent_ = true;
+    pos_ = -2;
+    posHint_ = at;
+    bof_ = eof_ = false;
+    pendingFirst_ = false;
+    view_ = nullptr;
+    try {
+        loadCurrent();
+    } catch (...) {
+        // The folder cannot be read now: the record is read when next shown.
+    }
+    notify(DataEvent::DataSetChange);
+    std::rethrow_exception(failure);
 }
 
 // ---- searching and filtering

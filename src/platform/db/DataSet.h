@@ -160,6 +160,10 @@ public:
     // (a total it carries up does not fit), nothing the post wrote stays and the record is
     // back in edit or insert with the values it had, as after a refusal of BeforePost.
     void SetWholePosts(bool on) { wholePosts_ = on; }
+    // Whole deletes: a delete and its AfterDelete write as one; BeforeDelete decides first,
+    // before anything is written (it may ask the user). When AfterDelete throws, nothing the
+    // delete wrote stays and the record deleted is shown again.
+    void SetWholeDeletes(bool on) { wholeDeletes_ = on; }
     // The last post wrote its record: an insert, or an edit that changed a value (one that
     // changed none writes nothing). Read in AfterPost.
     bool PostWrote() const { return postWrote_; }
@@ -384,6 +388,13 @@ private:
     void startEdit(bool overShown);
     void postRecord(bool &written); // written: the row was stored
     void postWhole();
+    void deleteRecord(qint64 key, int at); // the row at position at, then AfterDelete
+    void deleteWhole(qint64 key, int at);
+    // Runs work in one write transaction, which commits when work returns. When work throws,
+    // the failure is returned and what was written is rolled back; a refusal before anything
+    // was written (written false, nothing changed on the connection) commits the nothing, so
+    // that the components keep what they read.
+    std::exception_ptr writeWhole(const std::function<void(bool &written)> &work, bool &written);
     Field &makeField(const QString &name, FieldType type, int size, FieldKind kind);
     void renumberFields();
 
@@ -432,6 +443,7 @@ private:
     bool eof_ = true;
     bool modified_ = false;
     bool wholePosts_ = false;
+    bool wholeDeletes_ = false;
     bool postWrote_ = false;
     int insertPos_ = 0; // row at which an inserted record is shown; -1 after the last
     bool autoCalcFields_ = true;

@@ -690,6 +690,55 @@ TEST_F(ItemWindowTest, EscNeverClosesAndEveryClosingKeepsTheColumns)
     EXPECT_FALSE(w->TblHin.Active());
 }
 
+// Down on a page's last row appends a row; closing the window (or turning to row selection)
+// drops it while nothing was typed into it: no box asking for what it lacks, no row stored.
+struct AppendedRowCase {
+    const char *name;
+    TFrmHin::Page page;
+    const char *grid;
+    std::function<void(TFrmHin &)> leave;
+};
+
+void PrintTo(const AppendedRowCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ItemWindowAppendedRowTest : public ItemWindowTest,
+                                  public ::testing::WithParamInterface<AppendedRowCase> { };
+
+TEST_P(ItemWindowAppendedRowTest, LeavingDropsARowAppendedAndLeftUntouched)
+{
+    const AppendedRowCase &c = GetParam();
+    addClass(1, 100);
+    addItem(1001);
+    auto w = open(c.page);
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    auto *grid = w->findChild<DBGrid *>(QString::fromLatin1(c.grid));
+    ASSERT_TRUE(grid);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Down);
+    ASSERT_NE(grid->DataSource()->DataSet()->State(), DataSetState::Browse);
+    c.leave(*w);
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+    EXPECT_EQ(itemCodes(), QList<int> {1001});
+    Table classRows(folders.items, QStringLiteral("Z9HIMST.DB"));
+    classRows.Open();
+    EXPECT_EQ(classRows.RecordCount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, ItemWindowAppendedRowTest,
+    ::testing::Values(
+        AppendedRowCase {"ItemsClosed", TFrmHin::Items, "DBGrd5", [](TFrmHin &w) { w.close(); }},
+        AppendedRowCase {"ClassesClosed", TFrmHin::Classes, "DBGrd3",
+                         [](TFrmHin &w) { w.close(); }},
+        AppendedRowCase {
+            "ItemsToRowSelection", TFrmHin::Items, "DBGrd5",
+            [](TFrmHin &w) { testsupport::child<QAbstractButton>(&w, "SpGyoSel")->click(); }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 // ---- Two users on one item master ------------------------------------------------------------
 
 const char *const kSharedItemsVar = "ZM_SHARED_ITEMS";

@@ -3,6 +3,10 @@
 #include "masters/ui/SetHin.h"
 #include "masters/ui/ZMHin.h"
 #include "platform/db/DbError.h"
+#include "platform/ui/DbGrid.h"
+
+#include <QApplication>
+#include <QTest>
 
 #include <tuple>
 
@@ -151,5 +155,50 @@ TEST_F(SetWindowTest, ChangingAChildMovesTheMark)
     EXPECT_EQ(setFlag(1001), QString());
     EXPECT_EQ(setFlag(1006), QStringLiteral("2"));
 }
+
+// Down on the last row appends a row; closing the window stores it when a child was typed into
+// it, and drops it when nothing was (no row with child 0 and quantity 0).
+struct SetAppendedRowCase {
+    const char *name;
+    const char *typed;
+    SetRows stored;
+};
+
+void PrintTo(const SetAppendedRowCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SetWindowAppendedRowTest : public SetWindowTest,
+                                 public ::testing::WithParamInterface<SetAppendedRowCase> { };
+
+TEST_P(SetWindowAppendedRowTest, ClosingTheWindowStoresTheRowOnlyWhenTypedInto)
+{
+    const SetAppendedRowCase &c = GetParam();
+    withChildren({1001});
+    openWindows();
+    auto *grid = set->findChild<DBGrid *>(QStringLiteral("DBGrd7"));
+    ASSERT_TRUE(grid);
+    QApplication::setActiveWindow(set);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Down);
+    QTest::keyClick(grid, Qt::Key_Down); // no second row below the untouched one
+    ASSERT_EQ(set->TblSet2.State(), DataSetState::Insert);
+    grid->SetSelectedField(QStringLiteral("fHinCD"));
+    for (QChar ch : QString::fromLatin1(c.typed))
+        QTest::keyClick(grid->InplaceEditor() ? static_cast<QWidget *>(grid->InplaceEditor())
+                                              : grid,
+                        ch.toLatin1());
+    set->close();
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+    EXPECT_EQ(setRows(), c.stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Typed, SetWindowAppendedRowTest,
+    ::testing::Values(SetAppendedRowCase {"Nothing", "", SetRows {{1010, 1, 1001}}},
+                      SetAppendedRowCase {"AChild", "1006",
+                                          SetRows {{1010, 1, 1001}, {1010, 2, 1006}}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

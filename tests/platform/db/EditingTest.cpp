@@ -193,6 +193,69 @@ TEST_F(Editing, PostEndedComesOnceThePostHasEnded)
     }
 }
 
+// A whole delete: BeforeDelete decides before the transaction (it may ask the user), the row
+// and what AfterDelete writes commit together; an AfterDelete that fails takes both back and
+// shows the record deleted again.
+TEST_F(Editing, AWholeDeleteWritesItsAfterDeleteWithItOrNothing)
+{
+    const struct {
+        const char *name;
+        bool whole;
+        bool fails;
+    } cases[] = {{"Plain", false, false}, {"Whole", true, false}, {"RolledBack", true, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        addLines({{"FrmMis", 0, 3, "1003", "c"}});
+        t->Refresh();
+        auto other = lines();
+        other->Open();
+        ASSERT_TRUE(other->FindKey({"FrmMis", 0, 1}));
+        const QString before = other->FieldByName("fMei").AsString();
+        QStringList inside;
+        const auto noteTransaction = [this, &inside](const char *handler) {
+            inside << QStringLiteral("%1%2").arg(
+                QString::fromLatin1(handler),
+                Connection::find(folder)->inTransaction() ? QStringLiteral(" inside") : QString());
+        };
+        t->SetWholeDeletes(c.whole);
+        t->BeforeDelete = [&](DataSet &) { noteTransaction("BeforeDelete"); };
+        t->AfterDelete = [&](DataSet &) {
+            noteTransaction("AfterDelete");
+            ASSERT_TRUE(other->FindKey({"FrmMis", 0, 1}));
+            other->Edit();
+            other->FieldByName("fMei").SetAsString(QString::fromLatin1(c.name));
+            other->Post();
+            if (c.fails)
+                throw DbError(QStringLiteral("refused"));
+        };
+        ASSERT_TRUE(t->FindKey({"FrmMis", 0, 3}));
+        if (c.fails)
+            EXPECT_THROW(t->Delete(), DbError);
+        else
+            EXPECT_NO_THROW(t->Delete());
+        EXPECT_EQ(inside,
+                  (QStringList {QStringLiteral("BeforeDelete"),
+                                c.whole ? QStringLiteral("AfterDelete inside")
+                                        : QStringLiteral("AfterDelete")}));
+        auto fresh = lines();
+        fresh->Open();
+        EXPECT_EQ(fresh->FindKey({"FrmMis", 0, 3}), c.fails);
+        ASSERT_TRUE(fresh->FindKey({"FrmMis", 0, 1}));
+        EXPECT_EQ(fresh->FieldByName("fMei").AsString(),
+                  c.fails ? before : QString::fromLatin1(c.name));
+        EXPECT_EQ(t->RecordCount(), c.fails ? 3 : 2);
+        if (c.fails) {
+            EXPECT_EQ(t->FieldByName("fGyoNo").AsInteger(), 3);
+            EXPECT_EQ(t->FieldByName("fMei").AsString(), QStringLiteral("c"));
+            EXPECT_EQ(t->State(), DataSetState::Browse);
+            t->AfterDelete = {};
+            t->Delete(); // the rows as the next case expects them
+        }
+        t->AfterDelete = {};
+        t->BeforeDelete = {};
+    }
+}
+
 // A handler that writes other fields and then aborts leaves nothing behind once the record
 // kept before it is put back: every value and the changed mark, told to the controls; a
 // record no longer being edited is left alone.
