@@ -421,9 +421,7 @@ void TFrmDbm::Warn(const QString &text, bool yesButton, bool beep)
     if (!Host)
         return;
     EngineHost *host = Host;
-    auto show = [host, text, yesButton, beep] { host->ShowWarning(text, yesButton, beep); };
-    if (const std::shared_ptr<Connection> work = Connection::find(TblMei.Folder()))
-        work->afterTransaction(std::move(show));
-    else
-        show();
+    Connection::afterTransactionOf(TblMei.Folder(), [host, text, yesButton, beep] {
+        host->ShowWarning(text, yesButton, beep);
+    });
 }

@@ -4,6 +4,7 @@
 #include "core/ZMTbl.h"
 #include "core/controls/ZMGrid.h"
 #include "masters/ui/ZMHin.h"
+#include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/text/NumberFormat.h"
 #include "platform/ui/Dialogs.h"
@@ -316,11 +317,14 @@ void TFrmSet1::TblSet2AfterInsert()
 void TFrmSet1::TblSet2BeforePost()
 {
     if (!TblSet1.Active() || TblSet1.IsEmpty()) {
-        ui::alert(
-            ui::Beep::Information,
-            QStringLiteral(
-                "ｾｯﾄ品番が設定されていません。ｾｯﾄ品番を設定してから子品番を登録してください。"),
-            ui::BoxKind::Warning, ui::Buttons::Ok, this);
+        // Shown once the row's write has ended: the box keeps no other user of the master
+        // waiting.
+        Connection::afterTransactionOf(TblSet2.Folder(), [this] {
+            ui::alert(ui::Beep::Information,
+                      QStringLiteral("ｾｯﾄ品番が設定されていません。ｾｯﾄ品番を設定してから子品番を"
+                                     "登録してください。"),
+                      ui::BoxKind::Warning, ui::Buttons::Ok, this);
+        });
         abortSilently();
     }
     TblSet2.FieldByName("foCD").SetAsInteger(TblSet2.FieldByName("fCD").AsInteger());

@@ -1015,6 +1015,14 @@ void Connection::afterTransaction(std::function<void()> run)
         run();
 }
 
+void Connection::afterTransactionOf(const QString &folder, std::function<void()> run)
+{
+    if (const std::shared_ptr<Connection> connection = find(folder))
+        connection->afterTransaction(std::move(run));
+    else
+        run();
+}
+
 void Connection::runAfterTransaction()
 {
     // Also while a failed commit's error passes: what runs here (a warning box) cannot change

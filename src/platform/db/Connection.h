@@ -177,6 +177,8 @@ public:
     // Runs `run` once the transaction open now has ended, committed or rolled back (what it
     // shows then shows nothing not yet committed); at once when none is open.
     void afterTransaction(std::function<void()> run);
+    // The same on the folder's connection; at once when the folder has none open.
+    static void afterTransactionOf(const QString &folder, std::function<void()> run);
     // The number of the write transaction begin() holds open now, told from every one before;
     // 0 outside one and after SQLite ended it on an error.
     quint64 writeTransaction() const;

@@ -2,12 +2,14 @@
 
 #include "masters/ui/SetHin.h"
 #include "masters/ui/ZMHin.h"
+#include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DbGrid.h"
 
 #include <QApplication>
 #include <QTest>
 
+#include <string_view>
 #include <tuple>
 
 namespace {
@@ -154,6 +156,41 @@ TEST_F(SetWindowTest, ChangingAChildMovesTheMark)
     rows.Post();
     EXPECT_EQ(setFlag(1001), QString());
     EXPECT_EQ(setFlag(1006), QStringLiteral("2"));
+}
+
+// A child typed while the master has no set item is refused with a box that waits for no write:
+// the master is free for other users while the box is shown, and nothing is stored.
+TEST_F(ItemMasterFixture, AChildTypedWithoutASetItemIsRefusedOnceTheWriteHasEnded)
+{
+    addClass(1, 100);
+    addItem(1006);
+    auto items = std::make_unique<TFrmHin>();
+    items->ShowPage(TFrmHin::Items);
+    auto *set = new TFrmSet1(items.get());
+    set->show();
+    ASSERT_TRUE(set->TblSet1.IsEmpty());
+    QStringList insideTheWrite;
+    dialogs.onBox = [&](const ui::MessageBoxInfo &box) {
+        if (Connection::find(folders.items)->inTransaction())
+            insideTheWrite << box.text;
+    };
+    auto *grid = set->findChild<DBGrid *>(QStringLiteral("DBGrd7"));
+    ASSERT_TRUE(grid);
+    QApplication::setActiveWindow(set);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Insert);
+    grid->SetSelectedField(QStringLiteral("fHinCD"));
+    for (char ch : std::string_view("1006"))
+        QTest::keyClick(
+            grid->InplaceEditor() ? static_cast<QWidget *>(grid->InplaceEditor()) : grid, ch);
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(
+        dialogs.boxTexts(),
+        QStringList {QStringLiteral("ｾｯﾄ品番が設定されていません。ｾｯﾄ品番を設定してから子品番を"
+                                    "登録してください。")});
+    EXPECT_TRUE(insideTheWrite.isEmpty());
+    EXPECT_EQ(setRows(), SetRows {});
+    dialogs.onBox = nullptr;
 }
 
 // Down on the last row appends a row; closing the window stores it when a child was typed into
