@@ -4,7 +4,8 @@
 
 namespace ui {
 
-// Cuts every signal of the window's children to the window's own handlers.
+// Cuts every signal of the window's children to the window's own handlers, and takes the
+// window's event filter off every child.
 void detachChildren(QObject *window);
 
 // Frees a window's form (the widgets its layout file made, by name) in the window's
