@@ -168,16 +168,7 @@ TEST_F(WindowKeysTest, LinePictureFromTheViewMenu)
 // master as it was; the same line with figures that fit is stored and writes its price there.
 TEST_F(WindowKeysTest, AutoMasterWritesTheItemOnlyOfALineThatStands)
 {
-    this->addLevel(window, 1, 0);
-    this->addLine(window, 0, 1,
-                  {{"fHinCD", QStringLiteral("1")},
-                   {"fGyoKu", 0},
-                   {"fMei", QStringLiteral("設備工事")},
-                   {"fMSu", QStringLiteral("1")},
-                   {"fGSu", QStringLiteral("1")}});
-    window->Recalculate();
-    window->FillTree();
-    window->ShowLevel(1);
+    this->levelOneUnderALevelRow(window);
     grid->setFocus();
     ASSERT_TRUE(chooseItem(window, "MnAuto"));
     ASSERT_TRUE(window->Item("MnAuto")->isChecked());

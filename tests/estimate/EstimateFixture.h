@@ -161,6 +161,21 @@ protected:
         levels.Post();
     }
 
+    // Level 1 of the window's estimate under the level row 設備工事 of the top level, shown.
+    void levelOneUnderALevelRow(TFrmMis *window) const
+    {
+        addLevel(window, 1, 0);
+        addLine(window, 0, 1,
+                {{"fHinCD", QStringLiteral("1")},
+                 {"fGyoKu", 0},
+                 {"fMei", QStringLiteral("設備工事")},
+                 {"fMSu", QStringLiteral("1")},
+                 {"fGSu", QStringLiteral("1")}});
+        window->Recalculate();
+        window->FillTree();
+        window->ShowLevel(1);
+    }
+
     // Saves the window under a new name through the scripted file dialog.
     TFrmMis::SaveResult saveAs(TFrmMis *window, const QString &path)
     {

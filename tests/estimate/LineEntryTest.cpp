@@ -139,21 +139,6 @@ protected:
         ASSERT_TRUE(window->LineChanging());
     }
 
-    // Level 1 under the level row 設備工事 of the top level, shown.
-    void levelOneUnderALevelRow()
-    {
-        addLevel(window, 1, 0);
-        addLine(window, 0, 1,
-                {{"fHinCD", QStringLiteral("1")},
-                 {"fGyoKu", 0},
-                 {"fMei", QStringLiteral("設備工事")},
-                 {"fMSu", QStringLiteral("1")},
-                 {"fGSu", QStringLiteral("1")}});
-        window->Recalculate();
-        window->FillTree();
-        window->ShowLevel(1);
-    }
-
     // Posts the line with Down, as the user goes on to the next one; the new line is dropped.
     void post()
     {
@@ -724,7 +709,7 @@ TEST_F(LineEntryTest, ASubtotalFromARowWithoutALineGivesOneFigureOnBothRoads)
 // edit refused so goes back to what was typed, the line stored as it was.
 TEST_F(LineEntryTest, ALineWhoseTotalsDoNotFitIsStoredNowhere)
 {
-    levelOneUnderALevelRow();
+    levelOneUnderALevelRow(window);
     postItem("12002", "99999", "99999999"); // 9,999,899,900,001
     ASSERT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
     // The stored lines of level 1, the level row's price, the level's and the cover's totals.
@@ -806,7 +791,7 @@ TEST_F(LineEntryTest, ABackupFiredFromABoxOfAPostHoldsOnlyWhatStands)
             {"fSiki1", QStringLiteral("1/0")},
             {"fMaru1", 0},
             {"fKeiKu", 3}});
-    levelOneUnderALevelRow();
+    levelOneUnderALevelRow(window);
     postItem("12002", "1", "1");
     addLine(window, 1, 2,
             {{"fHinCD", QStringLiteral("12009")},
