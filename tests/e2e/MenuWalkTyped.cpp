@@ -43,7 +43,7 @@ public:
     explicit Dismisser(QWidget *spare = nullptr) : spare_(spare)
     {
         QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
-        timer_.start(50);
+        timer_.start(25);
     }
     std::function<void(QWidget *)> inside;
     int dismissed = 0;
@@ -165,7 +165,10 @@ private:
         const QList<QMdiSubWindow *> subsBefore = main_->MdiClient()->subWindowList();
         const qsizetype boxesBefore = dialogs_.boxes.size();
         action->trigger();
-        settle(60);
+        // A short pause handles what the command queued; its dialogs are the dismisser's, so
+        // the walk waits no longer than its record needs (the same commands, boxes and
+        // dismissals at any pause).
+        settle(15);
         ++run;
         for (qsizetype i = boxesBefore; i < dialogs_.boxes.size(); ++i)
             std::printf("   box: %s\n", dialogs_.boxes[i].text.simplified().toUtf8().constData());
@@ -183,7 +186,7 @@ private:
             if (!subsBefore.contains(sub))
                 closeSub(sub);
         }
-        settle(40);
+        settle(10);
         if (estimatePage >= 0 && !QApplication::activeModalWidget())
             keepEstimate();
     }
@@ -202,7 +205,7 @@ public:
         auto *pages = estimate_->findChild<QTabWidget *>(QStringLiteral("PgcMis"));
         if (pages->currentIndex() != estimatePage)
             pages->setCurrentIndex(estimatePage);
-        settle(50);
+        settle(10);
     }
 
 private:
