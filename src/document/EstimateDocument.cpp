@@ -45,6 +45,10 @@ std::unique_ptr<Table> workCursor(const char *table, const char *index = "")
     return cursor;
 }
 
+// A stored line keeps a code: the level sums and the estimate file take only lines with one.
+const QString LineWithoutCodeRefusal
+    = QStringLiteral("\r\nコードのない明細は登録できません。コードを入力してください。");
+
 const QString ReadOnlyRefusal = QStringLiteral(
     "このファイルは読み取り専用ファイルです。読み取り専用ファイルには保存できません。");
 
@@ -468,9 +472,14 @@ void EstimateDocument::lineAboutToBeStored()
     if (view_ && !view_->LineMayBeStored())
         abortSilently();
     const bool inserting = TblMei.State() == DataSetState::Insert;
-    if (inserting && TblMei.FieldByName("fHinCD").AsString().trimmed().isEmpty()) {
-        // A line inserted without a code holds nothing to store.
-        TblMei.Cancel();
+    if (TblMei.FieldByName("fHinCD").AsString().trimmed().isEmpty()) {
+        // A line inserted without a code holds nothing to store. A stored line keeps its
+        // code: without one it would be summed nowhere and left out of the file.
+        if (inserting) {
+            TblMei.Cancel();
+            abortSilently();
+        }
+        post_.refusal = LineWithoutCodeRefusal;
         abortSilently();
     }
     const int level = linesLevel_;
@@ -780,6 +789,12 @@ void EstimateDocument::repairAfterLoading(int version)
 
 void EstimateDocument::PostPending()
 {
+    const auto editing = [](const Table &table) {
+        return table.Active()
+            && (table.State() == DataSetState::Edit || table.State() == DataSetState::Insert);
+    };
+    if (editing(TblKen))
+        TblKen.Post();
     if (TblMei.Active()) {
         if (TblMei.State() == DataSetState::Insert
             && TblMei.FieldByName("fHinCD").AsString().isEmpty())
@@ -788,8 +803,7 @@ void EstimateDocument::PostPending()
             TblMei.Post();
     }
     for (Table *table : {&TblKbn, &TblMem}) {
-        if (table->Active()
-            && (table->State() == DataSetState::Edit || table->State() == DataSetState::Insert))
+        if (editing(*table))
             table->Post();
     }
 }
@@ -808,14 +822,15 @@ EstimateDocument::SaveResult EstimateDocument::Save(EstimatePrompts &prompts)
                 lines.EnableControls();
             }
         } quiet(TblMei);
+        // What is still being entered is a change, whether or not the save then succeeds:
+        // stored first, marked, so that the stamp below stores nothing of the user's.
+        PostPending();
         {
             const Unmarked stamping(*this);
             TblKen.Edit();
             TblKen.FieldByName("fEdDate").SetAsDateTime(QDateTime::currentDateTime());
             TblKen.Post();
         }
-        // What is still being entered is a change, whether or not the save then succeeds.
-        PostPending();
         if (filewrite::isReadOnlyFile(filePath_)) {
             prompts.error(ReadOnlyRefusal);
             return SaveResult::ReadOnly;
@@ -833,6 +848,8 @@ EstimateDocument::SaveResult EstimateDocument::Save(EstimatePrompts &prompts)
 EstimateDocument::SaveResult EstimateDocument::SaveAs(const QString &target,
                                                       EstimatePrompts &prompts)
 {
+    // The entries still being made are the user's change, stored marked before the stamp.
+    PostPending();
     {
         const Unmarked stamping(*this);
         TblKen.Edit();
@@ -847,7 +864,6 @@ EstimateDocument::SaveResult EstimateDocument::SaveAs(const QString &target,
         }
         TblKen.Post();
     }
-    PostPending();
     if (filewrite::isReadOnlyFile(target)) {
         prompts.error(ReadOnlyRefusal);
         return SaveResult::ReadOnly;

@@ -33,8 +33,11 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -367,6 +370,49 @@ void removeColumns(DBGrid *grid, int first, int count)
         grid->Columns().Delete(first);
 }
 
+// What reading a file tells (values changed as they were read, a recalculation that failed)
+// waits until the window shows the estimate under its name, or is gone: a box never stands
+// before an empty window. Questions are asked when they come.
+class HeldPrompts final : public EstimatePrompts {
+public:
+    explicit HeldPrompts(EstimatePrompts &shown) : shown_(shown) { }
+    ~HeldPrompts() override { release(); }
+    HeldPrompts(const HeldPrompts &) = delete;
+    HeldPrompts &operator=(const HeldPrompts &) = delete;
+
+    void release()
+    {
+        for (const std::function<void()> &tell : std::exchange(held_, {}))
+            tell();
+    }
+
+    bool askRestoreLeftover(const zmio::SaveLeftovers &leftovers) override
+    {
+        return shown_.askRestoreLeftover(leftovers);
+    }
+    void warn(const QString &text, bool yesButton) override
+    {
+        held_.push_back([this, text, yesButton] { shown_.warn(text, yesButton); });
+    }
+    void error(const QString &text) override
+    {
+        held_.push_back([this, text] { shown_.error(text); });
+    }
+    void failed(const std::exception_ptr &error) override
+    {
+        held_.push_back([this, error] { shown_.failed(error); });
+    }
+    bool askOverwriteChanged(const QString &file, const QString &folder) override
+    {
+        return shown_.askOverwriteChanged(file, folder);
+    }
+    bool askChangeTaxRate() override { return shown_.askChangeTaxRate(); }
+
+private:
+    EstimatePrompts &shown_;
+    std::vector<std::function<void()>> held_;
+};
+
 EstimateDocument::OpenMode documentMode(EstimateOpenMode mode)
 {
     switch (mode) {
@@ -397,15 +443,17 @@ TFrmMis *OpenEstimate(TFrmDbm &dbm, const QString &fileName, EstimateOpenMode mo
     EstimatePromptBoxes prompts;
     EstimateDocument::OfferLeftover(fileName, prompts);
 
+    HeldPrompts reading(prompts);
     TFrmMis *window = createWindow(dbm);
     EstimateDocument &document = window->Document();
     const QString key = window->Key();
     const bool characterMode = zmio::FileExtension(fileName) == QLatin1StringView(".zv4");
     std::optional<EstimateDocument::OpenedFile> opened;
     try {
-        opened = document.OpenFile(fileName, documentMode(mode), commandPath, prompts);
+        opened = document.OpenFile(fileName, documentMode(mode), commandPath, reading);
     } catch (...) {
         discard(window);
+        reading.release();
         ui::ErrorHandler::show(std::current_exception());
         return nullptr;
     }
@@ -494,6 +542,7 @@ TFrmMis *OpenEstimate(TFrmDbm &dbm, const QString &fileName, EstimateOpenMode mo
     if (window->Document().OpeningMemoPage() == 1)
         window->ui->TabCtl1->setCurrentIndex(1);
     window->FormActivate();
+    reading.release();
     document.FinishOpening(documentMode(mode), prompts);
     takeKeys(window);
     return window;

@@ -15,7 +15,6 @@
 #include "core/links/MainWindowHost.h"
 #include "core/myLib50.h"
 #include "platform/db/DbError.h"
-#include "platform/db/ValidatorsDetached.h"
 #include "platform/text/NumberFormat.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
@@ -539,6 +538,9 @@ void TFrmMis::DBGrd1KeyDown(int &key, Qt::KeyboardModifiers modifiers)
     lastKey_ = qint16(virtualKey(key));
     shiftHeld_ = modifiers == Qt::ShiftModifier;
     TZMGrid *grid = ui->DBGrd1;
+    // A key names its command alone: with Ctrl, Shift or Alt it is another key (Ctrl+Home,
+    // Shift+Insert), which the grid or its cell editor handles as its own.
+    const bool plain = modifiers == Qt::NoModifier;
     const bool controlOnly = modifiers == Qt::ControlModifier;
     // 上の階層へ and 下の階層へ by their keys, also when the menu's enabling of the moment
     // left their items off.
@@ -553,13 +555,15 @@ void TFrmMis::DBGrd1KeyDown(int &key, Qt::KeyboardModifiers modifiers)
 
     if (!gridEditingMode_) {
         const int count = TblMei.RecordCount();
-        if (key == Qt::Key_Insert && count == 0) {
+        if (key == Qt::Key_Insert && plain && count == 0) {
             key = Qt::Key_Return;
             lastKey_ = 13;
         }
         switch (key) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
+            if (!plain)
+                return;
             if (TblMei.IsEmpty())
                 nextInsertLine_ = 1;
             beginLineEdit(false, false);
@@ -568,7 +572,7 @@ void TFrmMis::DBGrd1KeyDown(int &key, Qt::KeyboardModifiers modifiers)
             key = 0;
             return;
         case Qt::Key_Down:
-            if (modifiers != Qt::NoModifier)
+            if (!plain)
                 return;
             if (count == 1 && line("fHinCD").AsString().isEmpty()) {
                 key = 0;
@@ -586,7 +590,7 @@ void TFrmMis::DBGrd1KeyDown(int &key, Qt::KeyboardModifiers modifiers)
             }
             return;
         case Qt::Key_Insert:
-            if (modifiers != Qt::NoModifier)
+            if (!plain)
                 return;
             key = 0;
             if (!document_->LevelTakesLines(1))
@@ -597,10 +601,14 @@ void TFrmMis::DBGrd1KeyDown(int &key, Qt::KeyboardModifiers modifiers)
             DBGrd1ColEnter();
             return;
         case Qt::Key_Right:
+            if (!plain)
+                return;
             MnSitaKaiClick();
             key = 0;
             return;
         case Qt::Key_Left:
+            if (!plain)
+                return;
             MnUeKaiClick();
             key = 0;
             return;
@@ -619,19 +627,12 @@ void TFrmMis::DBGrd1KeyDown(int &key, Qt::KeyboardModifiers modifiers)
 
     const Field *field = grid->SelectedField();
     const bool browsing = TblMei.State() == DataSetState::Browse;
-    switch (key) {
+    switch (plain ? key : 0) {
     case Qt::Key_Insert:
         if (!TableInput() || !browsing)
             key = 0;
         else
             nextInsertLine_ = qint16(line("fGyoNo").AsInteger());
-        return;
-    case Qt::Key_Delete:
-        if (controlOnly) {
-            key = 0;
-            if (TableInput() && browsing)
-                DeleteSelectedLines(true);
-        }
         return;
     case Qt::Key_Home:
     case Qt::Key_F8:
@@ -667,12 +668,18 @@ void TFrmMis::DBGrd1KeyDown(int &key, Qt::KeyboardModifiers modifiers)
         }
         return;
     case Qt::Key_Down:
-        if (modifiers == Qt::NoModifier && TblMei.State() != DataSetState::Insert
+        if (TblMei.State() != DataSetState::Insert
             && line("fGyoNo").AsInteger() == TblMei.RecordCount())
             nextInsertLine_ = qint16(TblMei.RecordCount() + 1);
         return;
     default:
         break;
+    }
+    if (controlOnly && key == Qt::Key_Delete) {
+        key = 0;
+        if (TableInput() && browsing)
+            DeleteSelectedLines(true);
+        return;
     }
 
     // Key filter of the numeric columns: printable characters other than those a number or
@@ -696,9 +703,9 @@ void TFrmMis::DBGrd1KeyDown(int &key, Qt::KeyboardModifiers modifiers)
 void TFrmMis::toggleCodeEntryMode()
 {
     pendingErrorColumn_ = 999;
+    // The code of the other kind is typed into an empty cell; the line's code changes only
+    // once one is typed: a line left without typing keeps the code it has.
     if (LineChanging()) {
-        const ValidatorsDetached quiet(TblMei, {"fHinCD"});
-        line("fHinCD").Clear();
         if (QLineEdit *editor = ui->DBGrd1->InplaceEditor())
             editor->clear();
     }

@@ -268,6 +268,12 @@ void TFrmMis::closeEvent(QCloseEvent *event)
             }
         }
     }
+    // What is still typed in a box goes with the window unsaved: the focus leaving it stores
+    // nothing and asks nothing (a code to register) of an estimate being closed.
+    for (Table *table : {&TblKen, &TblMem}) {
+        if (table->Active() && table->State() != DataSetState::Browse)
+            table->Cancel();
+    }
     if (ui->PgcMis->currentWidget() == ui->Tbs1)
         ui->EditMisNo2->setFocus();
     MainWindowHost *main = host();

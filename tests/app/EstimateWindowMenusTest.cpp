@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QStatusBar>
 #include <QTreeWidget>
@@ -302,6 +303,44 @@ TEST_F(GuideWindowsTest, TheCodeGuideFollowsTheCodesTypedOnTheCover)
     window->Document().TblKen.Edit();
     window->Document().TblKen.FieldByName("fTeiCD").SetText(QStringLiteral("3"));
     EXPECT_EQ(codes->Qry1.FieldByName("fTeiCD").AsInteger(), 3);
+}
+
+// A customer code typed on the cover and not registered, then Ctrl+Q: いいえ to the save
+// question drops the code with the other changes and asks nothing more; はい saves it, and
+// いいえ to registering it saves it unregistered. Either way the program ends.
+TEST_F(EstimateWindowTest, QuittingWithAnUnregisteredCustomerCodeEnds)
+{
+    for (const ui::Answer save : {ui::Answer::No, ui::Answer::Yes}) {
+        TFrmMis *window = shownNewEstimate();
+        const QString path = files + QStringLiteral("得意先%1.zk7").arg(int(save));
+        dialogs.fileAnswers.append(ui::ScriptedDialogs::FileAnswer {path});
+        ASSERT_EQ(windowAccess(window).SaveAs1Click(), TFrmMis::SaveResult::Saved);
+        window->ui->PgcMis->setCurrentWidget(window->ui->Tbs1);
+        auto *customer = window->findChild<QLineEdit *>(QStringLiteral("EditTeiCD"));
+        ASSERT_TRUE(customer);
+        customer->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(customer, QStringLiteral("25"));
+        dialogs.boxes.clear();
+        dialogs.boxAnswers = {save, ui::Answer::No};
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, Qt::ControlModifier);
+        QTRY_VERIFY(!main->isVisible());
+        EXPECT_TRUE(windows().isEmpty());
+        QStringList asked {QStringLiteral("\r\n'%1' は変更されています。保存しますか？")
+                               .arg(QFileInfo(path).completeBaseName())};
+        if (save == ui::Answer::Yes)
+            asked << QStringLiteral("提出先コードがありません！追加登録しますか？");
+        EXPECT_EQ(dialogs.boxTexts(), asked);
+        Table customers(folders.masters, QStringLiteral("Z8TIS.DB"));
+        customers.Open();
+        EXPECT_FALSE(customers.FindKey({25}));
+
+        main->show();
+        TFrmMis *saved = OpenEstimate(*FrmDbm, path, EstimateOpenMode::Normal);
+        ASSERT_NE(saved, nullptr);
+        EXPECT_EQ(saved->Document().CoverText("fTeiCD"),
+                  save == ui::Answer::Yes ? QStringLiteral("25") : QString());
+        ASSERT_TRUE(closeWindow(saved));
+    }
 }
 
 } // namespace

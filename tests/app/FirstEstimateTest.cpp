@@ -203,4 +203,56 @@ TEST_F(FirstEstimateTest, ALineTypedWithoutACodeIsKept)
     w->Document().ForgetChanges();
 }
 
+// The keys a user types on the sample: 明細 (F11), 下の階層へ (Ctrl+D), Down to 外部足場, Enter,
+// Ctrl+Home (a key of the grid, not the code entry mode's Home), Down. Every line keeps its
+// code; 上書き保存 (Ctrl+S) writes all 13 lines, and the file opens with 仮設工事's total
+// made of its lines.
+TEST_F(FirstEstimateTest, CtrlHomeOnALineKeepsItsCodeAndTheFileEveryLine)
+{
+    install();
+    TFrmMis *w = openSample();
+    ASSERT_NE(w, nullptr);
+    QApplication::setActiveWindow(main.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    const auto key = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QTest::keyClick(focused, key, modifiers);
+        QApplication::processEvents();
+    };
+    key(Qt::Key_F11);
+    ASSERT_EQ(w->ui->PgcMis->currentWidget(), w->ui->Tbs2);
+    key(Qt::Key_D, Qt::ControlModifier);
+    ASSERT_EQ(w->ShownLevel(), 1);
+    key(Qt::Key_Down);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(w->LineChanging());
+    ASSERT_EQ(w->Document().TblMei.FieldByName("fMei").AsString(),
+              QStringLiteral("外部足場（枠組）"));
+    key(Qt::Key_Home, Qt::ControlModifier);
+    key(Qt::Key_Down);
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+    const QStringList codes {QStringLiteral("1:91000"), QStringLiteral("2:1001"),
+                             QStringLiteral("3:1002"), QStringLiteral("4:9501")};
+    EXPECT_EQ(rowsOf(w, 1, "fHinCD"), codes);
+    EXPECT_EQ(levelTotal(w, 1), Fixed::fromInt(210000));
+
+    if (w->LineChanging())
+        key(Qt::Key_Escape);
+    key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(w->Document().IsModified());
+    ASSERT_TRUE(closeWindow(w));
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+
+    w = openSample();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(rowsOf("Z9MEISAI.DB", w->Key()), 13);
+    EXPECT_EQ(rowsOf(w, 1, "fHinCD"), codes);
+    EXPECT_EQ(rowsOf(w, 1, "fKin"),
+              (QStringList {QStringLiteral("1:0"), QStringLiteral("2:144000"),
+                            QStringLiteral("3:36000"), QStringLiteral("4:30000")}));
+    EXPECT_EQ(levelTotal(w, 1), Fixed::fromInt(210000));
+    EXPECT_EQ(dbm->CheckLevelTotals(w->Key()), -1);
+}
+
 } // namespace

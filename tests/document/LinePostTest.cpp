@@ -179,9 +179,10 @@ TEST_F(LinePostTest, AnInsertedLineTakesItsPlaceWhateverNumberACommandGaveIt)
     EXPECT_EQ(told, QStringList {QStringLiteral("stored 1/2 inserted")});
 }
 
-// Nothing stored, nothing changed: an inserted line without a code is given up, a line of a
-// level that has gone is refused with its reason, a line whose entry the view still refuses
-// stays in edit, and an edit that changes no value writes nothing.
+// Nothing stored, nothing changed: an inserted line without a code is given up, a stored
+// line left without its code and a line of a level that has gone are refused with their
+// reasons, a line whose entry the view still refuses stays in edit, and an edit that changes
+// no value writes nothing.
 TEST_F(LinePostTest, ALineNotStoredLeavesTheEstimateUnchanged)
 {
     postNewLine(4, "1", "1000"); // a line as the document stores it
@@ -206,6 +207,18 @@ TEST_F(LinePostTest, ALineNotStoredLeavesTheEstimateUnchanged)
     EXPECT_EQ(lines().State(), DataSetState::Edit);
     lines().Cancel();
     view.mayStore = true;
+
+    // Its figures would stay in the level's total, and the file would leave it out.
+    ASSERT_TRUE(lines().FindKey({Key, 1, 1}));
+    lines().Edit();
+    lines().FieldByName("fHinCD").Clear();
+    EXPECT_ANY_THROW(lines().Post());
+    EXPECT_EQ(lines().State(), DataSetState::Edit);
+    EXPECT_EQ(view.refusals,
+              QStringList {QStringLiteral(
+                  "\r\nコードのない明細は登録できません。コードを入力してください。")});
+    lines().Cancel();
+    view.refusals.clear();
 
     ASSERT_TRUE(lines().FindKey({Key, 1, 4}));
     lines().Edit();

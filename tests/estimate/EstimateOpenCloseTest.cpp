@@ -1,14 +1,21 @@
 #include "EstimateOpenFixture.h"
 
 #include "core/LineVocabulary.h"
+#include "files/Zmio7.h"
+#include "platform/sys/FileWrite.h"
+#include "platform/ui/DbControls.h"
 #include "platform/ui/DbGrid.h"
+#include "support/ModalDialogs.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QTabBar>
 #include <QTreeWidget>
 
 namespace {
+
+using testsupport::child;
 
 using EstimateOpenTest = EstimateOpenFixture<FakeMainWindow>;
 
@@ -73,6 +80,54 @@ TEST_F(EstimateOpenTest, ARefusedFileLeavesNoWindowAndNoRows)
               nullptr);
     EXPECT_TRUE(windows().isEmpty());
     EXPECT_EQ(dialogs.boxes.size(), 1);
+}
+
+// A box of the opening stands before the window showing the estimate under its name, or
+// before none: values changed as the file was read, then a file refused.
+TEST_F(EstimateOpenTest, OpeningBoxesStandBeforeTheFilledWindowOrNone)
+{
+    const QString path = savedEstimate(QStringLiteral("区.zk7"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        const zmio::FieldSlot *kind = zmio::Zk7Format().line.find(u"fGyoKu");
+        ASSERT_TRUE(kind);
+        for (qsizetype at = 0; at + zmio::Zk7RecordSize <= bytes.size();
+             at += zmio::Zk7RecordSize) {
+            if (quint8(bytes[at]) == zmio::rtLine) {
+                bytes[at + kind->offset] = char(-1); // no kind the program knows
+                break;
+            }
+        }
+        file.seek(0);
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+    const QString refused = files + QStringLiteral("empty.zk7");
+    QFile(refused).open(QIODevice::WriteOnly);
+    main->show();
+    QStringList behind; // per box: the shown windows' title and tree
+    dialogs.onBox = [&](const ui::MessageBoxInfo &) {
+        QStringList shown;
+        for (TFrmMis *w : windows()) {
+            if (!w->isVisible())
+                continue;
+            const QTreeWidgetItem *root = w->ui->Tree1->topLevelItem(0);
+            shown << w->windowTitle() + u'|' + (root ? root->text(0) : QString());
+        }
+        behind << shown.join(u',');
+    };
+    TFrmMis *window = OpenEstimate(*FrmDbm, path, EstimateOpenMode::Normal);
+    EXPECT_EQ(OpenEstimate(*FrmDbm, refused, EstimateOpenMode::Normal), nullptr);
+    dialogs.onBox = nullptr;
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(dialogs.boxes.size(), 2);
+    EXPECT_TRUE(dialogs.boxes[0].text.startsWith(
+        QStringLiteral("次の値はその項目に入らないため、変えて読み込みました。")))
+        << dialogs.boxes[0].text.toStdString();
+    EXPECT_EQ(dialogs.boxes[1].text, QStringLiteral("ｻﾞﾑﾘｵのﾌｧｲﾙではありません"));
+    EXPECT_EQ(behind, QStringList(2, QStringLiteral("区|新築工事")));
+    EXPECT_EQ(windows().size(), 1);
 }
 
 TEST_F(EstimateOpenTest, ADifferentTaxRateIsOfferedOnce)
@@ -215,5 +270,76 @@ TEST_F(EstimateCloseTest, YesOntoAReadOnlyFileKeepsTheWindowAndItsChanges)
     EXPECT_FALSE(QFileInfo::exists(files + QStringLiteral("~=ro.zk7")));
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
+
+// A save that fails, whatever stops it, leaves what the user typed a change: closing asks.
+// The user types 工事名 and saves while still in its box.
+struct FailedSaveCase {
+    const char *name;
+    bool saveAs; // 名前を付けて保存 under another name, else 上書き保存
+    enum Cause { WriterRefuses, ReadOnly, FullDisk } cause;
+};
+class FailedSaveTest : public EstimateOpenFixture<FakeMainWindow>,
+                       public ::testing::WithParamInterface<FailedSaveCase> { };
+
+TEST_P(FailedSaveTest, LeavesTheTypedEntryAChangeThatClosingAsksAbout)
+{
+    const FailedSaveCase c = GetParam();
+    const QString path = savedEstimate(QStringLiteral("失敗.zk7"));
+    const QString target = c.saveAs ? files + QStringLiteral("別名.zk7") : path;
+    main->show();
+    QApplication::setActiveWindow(main.get());
+    TFrmMis *window = OpenEstimate(*FrmDbm, path, EstimateOpenMode::Normal);
+    ASSERT_NE(window, nullptr);
+    if (c.saveAs && c.cause == FailedSaveCase::ReadOnly)
+        QFile(target).open(QIODevice::WriteOnly);
+    const QByteArray before = bytesOf(target);
+    switch (c.cause) {
+    case FailedSaveCase::WriterRefuses:
+        writeCover(window, "fTeiCD", QStringLiteral("AB")); // no number the file can hold
+        break;
+    case FailedSaveCase::ReadOnly:
+        QFile::setPermissions(target, QFileDevice::ReadOwner);
+        break;
+    case FailedSaveCase::FullDisk:
+        filewrite::setWriteHook([](int, const void *, size_t) -> ssize_t {
+            errno = ENOSPC;
+            return -1;
+        });
+        break;
+    }
+    window->ui->PgcMis->setCurrentWidget(window->ui->Tbs1);
+    auto *subject = child<DBEdit>(window, "EditKouMei");
+    subject->setFocus(Qt::TabFocusReason);
+    subject->selectAll();
+    for (QChar ch : QStringLiteral("改修工事"))
+        QTest::sendKeyEvent(QTest::Click, subject, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    ASSERT_TRUE(subject->hasFocus());
+    dialogs.boxes.clear();
+    if (c.saveAs)
+        dialogs.fileAnswers.append(ui::ScriptedDialogs::FileAnswer {target});
+    window->Item(c.saveAs ? "SaveAs1" : "Save1")->trigger();
+    filewrite::setWriteHook(nullptr);
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_FALSE(dialogs.boxes.isEmpty()); // the failure is told
+    EXPECT_EQ(bytesOf(target), before);
+
+    dialogs.boxes.clear();
+    dialogs.boxAnswers = {ui::Answer::Cancel};
+    EXPECT_FALSE(closeWindow(window));
+    EXPECT_EQ(dialogs.boxTexts(),
+              QStringList {QStringLiteral("\r\n'失敗' は変更されています。保存しますか？")});
+    EXPECT_EQ(window->Document().TblKen.FieldByName("fKMei").AsString(),
+              QStringLiteral("改修工事"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, FailedSaveTest,
+    ::testing::Values(FailedSaveCase {"WriterRefusesSave", false, FailedSaveCase::WriterRefuses},
+                      FailedSaveCase {"WriterRefusesSaveAs", true, FailedSaveCase::WriterRefuses},
+                      FailedSaveCase {"ReadOnlySave", false, FailedSaveCase::ReadOnly},
+                      FailedSaveCase {"ReadOnlySaveAs", true, FailedSaveCase::ReadOnly},
+                      FailedSaveCase {"FullDiskSave", false, FailedSaveCase::FullDisk},
+                      FailedSaveCase {"FullDiskSaveAs", true, FailedSaveCase::FullDisk}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
