@@ -325,7 +325,7 @@ TEST_P(FailedSaveTest, LeavesTheTypedEntryAChangeThatClosingAsksAbout)
 
     dialogs.boxes.clear();
     dialogs.boxAnswers = {ui::Answer::Cancel};
-    EXPECT_FALSE(closeWindow(window));
+    ASSERT_FALSE(closeWindow(window));
     EXPECT_EQ(dialogs.boxTexts(),
               QStringList {QStringLiteral("\r\n'失敗' は変更されています。保存しますか？")});
     EXPECT_EQ(window->Document().TblKen.FieldByName("fKMei").AsString(),

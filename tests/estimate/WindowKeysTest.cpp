@@ -177,6 +177,31 @@ TEST_F(WindowKeysTest, GridNumbersStandRightWithTheirThousands)
     EXPECT_EQ(amount.data().toString(), QStringLiteral("1,800,000"));
 }
 
+// Home and F8 in the code column switch how a code is typed, with no other key held; the line
+// keeps its code until another is typed, and moving on stores it as it was.
+TEST_F(WindowKeysTest, HomeAndF8SwitchTheCodeEntryAndTheLineKeepsItsCode)
+{
+    postItem("2");
+    window->Document().TblMei.First();
+    press(Qt::Key_Return);
+    ASSERT_TRUE(window->LineChanging());
+    ASSERT_EQ(windowAccess(window).CodeEntryMode(), 2);
+    press(Qt::Key_Home);
+    EXPECT_EQ(windowAccess(window).CodeEntryMode(), 1);
+    press(Qt::Key_F8);
+    EXPECT_EQ(windowAccess(window).CodeEntryMode(), 0);
+    for (const Qt::KeyboardModifier held :
+         {Qt::ShiftModifier, Qt::ControlModifier, Qt::AltModifier}) {
+        press(Qt::Key_F8, held);
+        EXPECT_EQ(windowAccess(window).CodeEntryMode(), 0) << held;
+    }
+    postLine();
+    window->Document().TblMei.First();
+    EXPECT_EQ(lineValue("fHinCD"), QStringLiteral("12002"));
+    EXPECT_EQ(lineValue("fKin"), QStringLiteral("3000"));
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+}
+
 // 上の階層へ and 下の階層へ stay alive once the menu was opened, and so do Ctrl+U and Ctrl+D.
 TEST_F(WindowKeysTest, LevelMovesStayAliveAfterTheMenuOpened)
 {
