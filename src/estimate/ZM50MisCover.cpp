@@ -370,7 +370,8 @@ bool TFrmMis::EditRou1KeyPress(QKeyEvent *event)
 
 bool TFrmMis::EditTanCDKeyDown(QWidget *control, QKeyEvent *event)
 {
-    if (event->key() != Qt::Key_F1)
+    // F1 alone: with Ctrl, Shift or Alt it is another key.
+    if (event->key() != Qt::Key_F1 || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
         return false;
     guide::CodeGuideLink *guide = guide::codeGuide();
     if (!guide)

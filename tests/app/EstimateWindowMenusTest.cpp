@@ -284,6 +284,24 @@ TEST_F(GuideWindowsTest, APickFromTheMaterialGuideGivesTheFocusBackToTheGrid)
         << (focus ? focus->objectName().toStdString() : "no focus");
 }
 
+// F1 in a code box of the cover shows the code guide; Shift+F1 is another key.
+TEST_F(GuideWindowsTest, F1AloneShowsTheCodeGuideFromTheCover)
+{
+    guide::CodeGuideLink *codes = guide::codeGuide();
+    ASSERT_TRUE(codes);
+    window->ui->PgcMis->setCurrentWidget(window->ui->Tbs1);
+    auto *customer = window->findChild<QLineEdit *>(QStringLiteral("EditTeiCD"));
+    ASSERT_TRUE(customer);
+    customer->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    if (codes->IsShown())
+        codes->HideGuide();
+    QTest::keyClick(customer, Qt::Key_F1, Qt::ShiftModifier);
+    EXPECT_FALSE(codes->IsShown());
+    QTest::keyClick(customer, Qt::Key_F1);
+    EXPECT_TRUE(codes->IsShown());
+}
+
 // A customer, a staff member or an own company typed on the cover puts the code guide, when
 // it shows that list, on the row typed.
 TEST_F(GuideWindowsTest, TheCodeGuideFollowsTheCodesTypedOnTheCover)

@@ -491,7 +491,7 @@ void TFrmHin::setUpItemGrid()
             }
         }
         Field *field = ui->DBGrd5->SelectedField();
-        if (key == Qt::Key_F1 && field
+        if (key == Qt::Key_F1 && (mods & ~Qt::KeypadModifier) == Qt::NoModifier && field
             && (field->FieldName() == u"fTani" || field->FieldName() == u"fHinsyu")) {
             key = 0;
             ShowLookupList();
