@@ -371,10 +371,8 @@ void EstimateDocument::bindStorage()
             emit InsertStarted();
     };
     TblMei.AfterCancel = [this](DataSet &) {
-        if (post_.posting) {
-            post_.givenUp = true; // told once the post has ended
-            return;
-        }
+        if (post_.givingUp)
+            return; // told once the post has ended
         if (quiet_ == 0)
             emit LineGivenUp();
     };
@@ -387,9 +385,8 @@ void EstimateDocument::bindStorage()
         emit CoverStored();
     };
     TblKbn.BeforePost = [](DataSet &levels) { engine::zeroNullNumbers(levels); };
-    // A level row written while a line is stored (its level relinked) is the line's change.
     TblKbn.PostEnded = [this](DataSet &, bool stood) {
-        if (stood && TblKbn.PostWrote() && !post_.storing)
+        if (stood && TblKbn.PostWrote())
             changed();
     };
     TblMem.BeforePost = [this](DataSet &memo) {
@@ -463,6 +460,10 @@ void EstimateDocument::AssignDefaultItemCode()
 
 void EstimateDocument::lineAboutToBeStored()
 {
+    // A post inside a caller's transaction is told once that has ended, after the posts
+    // before it.
+    if (post_.posting)
+        untold_.push_back(std::exchange(post_, {}));
     post_ = {};
     post_.posting = true;
     if (view_ && !view_->LineMayBeStored())
@@ -470,7 +471,11 @@ void EstimateDocument::lineAboutToBeStored()
     const bool inserting = TblMei.State() == DataSetState::Insert;
     if (inserting && TblMei.FieldByName("fHinCD").AsString().trimmed().isEmpty()) {
         // A line inserted without a code holds nothing to store.
-        TblMei.Cancel();
+        post_.givenUp = true;
+        {
+            QScopedValueRollback givingUp(post_.givingUp, true);
+            TblMei.Cancel();
+        }
         abortSilently();
     }
     const int level = linesLevel_;
@@ -480,7 +485,6 @@ void EstimateDocument::lineAboutToBeStored()
             = QStringLiteral("\r\nこの工事項目は削除されています。明細を登録できません。");
         abortSilently();
     }
-    post_.storing = true;
     post_.inserted = inserting;
     // The row the inserted line stands at; whatever number a command gave it, it takes its
     // place once stored (a number of a line already there would be refused). A step that
@@ -537,7 +541,12 @@ void EstimateDocument::lineStored()
 
 void EstimateDocument::linePostEnded(bool stood)
 {
-    const LinePost post = std::exchange(post_, {});
+    if (post_.posting)
+        untold_.push_back(std::exchange(post_, {}));
+    if (untold_.empty())
+        return;
+    const LinePost post = std::move(untold_.front());
+    untold_.pop_front();
     if (!stood) {
         if (post.givenUp && quiet_ == 0)
             emit LineGivenUp();

@@ -379,6 +379,44 @@ TEST_F(ItemWindowTest, SetFlagChangesKeepTheSetRows)
     EXPECT_TRUE(FrmSet1->isVisible());
 }
 
+// An item made a set item opens the set window once the item's write has ended: the window
+// reads the set rows as committed (the rows left from an earlier set item of the code gone),
+// and no other user of the master waits while it opens.
+TEST_F(ItemWindowTest, TheSetWindowOpensOnceTheItemsWriteHasEnded)
+{
+    addClass(1, 100);
+    addItem(1001);
+    addItem(1020);
+    addSetRow(1020, 1, 1001); // left from an earlier set item 1020
+    auto w = open();
+    struct OnShown : QObject {
+        QString folder;
+        int shown = 0;
+        bool inWrite = false;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Show && qobject_cast<TFrmSet1 *>(watched)) {
+                ++shown;
+                const std::shared_ptr<Connection> items = Connection::find(folder);
+                inWrite = items && items->inTransaction();
+            }
+            return false;
+        }
+    } onShown;
+    onShown.folder = w->TblHin.Folder();
+    qApp->installEventFilter(&onShown);
+    ASSERT_TRUE(w->TblHin.Locate(QStringLiteral("fCD"), {1020}));
+    w->TblHin.Edit();
+    w->TblHin.FieldByName("fSetFlg").SetText(QStringLiteral("1 ｾｯﾄ"));
+    w->TblHin.Post();
+    qApp->removeEventFilter(&onShown);
+    EXPECT_EQ(onShown.shown, 1);
+    EXPECT_FALSE(onShown.inWrite);
+    ASSERT_NE(FrmSet1, nullptr);
+    EXPECT_TRUE(FrmSet1->isVisible());
+    EXPECT_TRUE(setRows().empty());
+}
+
 TEST_F(ItemWindowTest, DeletingAClassificationAsksFirst)
 {
     addClass(3, 100);
