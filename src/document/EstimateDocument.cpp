@@ -375,10 +375,8 @@ void EstimateDocument::bindStorage()
             emit InsertStarted();
     };
     TblMei.AfterCancel = [this](DataSet &) {
-        if (post_.posting) {
-            post_.givenUp = true; // told once the post has ended
-            return;
-        }
+        if (post_.givingUp)
+            return; // told once the post has ended
         if (quiet_ == 0)
             emit LineGivenUp();
     };
@@ -391,9 +389,8 @@ void EstimateDocument::bindStorage()
         emit CoverStored();
     };
     TblKbn.BeforePost = [](DataSet &levels) { engine::zeroNullNumbers(levels); };
-    // A level row written while a line is stored (its level relinked) is the line's change.
     TblKbn.PostEnded = [this](DataSet &, bool stood) {
-        if (stood && TblKbn.PostWrote() && !post_.storing)
+        if (stood && TblKbn.PostWrote())
             changed();
     };
     TblMem.BeforePost = [this](DataSet &memo) {
@@ -467,6 +464,10 @@ void EstimateDocument::AssignDefaultItemCode()
 
 void EstimateDocument::lineAboutToBeStored()
 {
+    // A post inside a caller's transaction is told once that has ended, after the posts
+    // before it.
+    if (post_.posting)
+        untold_.push_back(std::exchange(post_, {}));
     post_ = {};
     post_.posting = true;
     if (view_ && !view_->LineMayBeStored())
@@ -476,7 +477,11 @@ void EstimateDocument::lineAboutToBeStored()
         // A line inserted without a code holds nothing to store. A stored line keeps its
         // code: without one it would be summed nowhere and left out of the file.
         if (inserting) {
-            TblMei.Cancel();
+            post_.givenUp = true;
+            {
+                QScopedValueRollback givingUp(post_.givingUp, true);
+                TblMei.Cancel();
+            }
             abortSilently();
         }
         post_.refusal = LineWithoutCodeRefusal;
@@ -489,7 +494,6 @@ void EstimateDocument::lineAboutToBeStored()
             = QStringLiteral("\r\nこの工事項目は削除されています。明細を登録できません。");
         abortSilently();
     }
-    post_.storing = true;
     post_.inserted = inserting;
     // The row the inserted line stands at; whatever number a command gave it, it takes its
     // place once stored (a number of a line already there would be refused). A step that
@@ -546,7 +550,12 @@ void EstimateDocument::lineStored()
 
 void EstimateDocument::linePostEnded(bool stood)
 {
-    const LinePost post = std::exchange(post_, {});
+    if (post_.posting)
+        untold_.push_back(std::exchange(post_, {}));
+    if (untold_.empty())
+        return;
+    const LinePost post = std::move(untold_.front());
+    untold_.pop_front();
     if (!stood) {
         if (post.givenUp && quiet_ == 0)
             emit LineGivenUp();

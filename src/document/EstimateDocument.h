@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -481,7 +482,7 @@ private:
     // it has ended (linePostEnded).
     struct LinePost {
         bool posting = false; // BeforePost has run
-        bool storing = false; // the line passed its checks: its rows are being written
+        bool givingUp = false; // BeforePost cancels the inserted line
         bool inserted = false;
         int at = 0; // the row an inserted line stands at
         qint64 writesBefore = 0;
@@ -495,6 +496,8 @@ private:
         bool firstLine = false; // the level row's level has its name line
     };
     LinePost post_;
+    // Posts ended inside a caller's transaction, told in order once it has ended.
+    std::deque<LinePost> untold_;
     bool memoAdded_ = false; // the memo page being stored is a new one
     bool calculating_ = false; // the line's amounts are being computed
     QString backupName_;

@@ -12,6 +12,7 @@
 #include "estimate/HinHen1.h"
 #include "estimate/ZMHani5.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/FormRelease.h"
 
 #include "ui_ZM50Mis.h"
 
@@ -28,10 +29,10 @@ namespace {
 // A shortcut of a menu item acts on the enabled state of the moment: the enabling of the Edit
 // and the estimate menus runs before the key is matched, as it runs when the menu opens. An item
 // of a disabled sub-menu is out of reach of its shortcut as it is of the mouse.
-class ShortcutEnabling : public QObject {
+class ShortcutEnabling : public ui::WindowFilter {
 public:
     ShortcutEnabling(TFrmMis *window, const QList<QAction *> &items, std::function<void()> enable)
-        : QObject(window), window_(window), enable_(std::move(enable))
+        : ui::WindowFilter(window), window_(window), enable_(std::move(enable))
     {
         qApp->installEventFilter(this);
         for (QAction *item : items) {

@@ -24,6 +24,7 @@
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/FormRelease.h"
 #include "platform/ui/KeyFilter.h"
 
 #include "ui_ZM50Mis.h"
@@ -183,9 +184,9 @@ QChar typedChar(const QKeyEvent *event)
 } // namespace
 
 // The cover controls' entries and keys reach the window through this filter.
-class TFrmMis::CoverEvents : public QObject {
+class TFrmMis::CoverEvents : public ui::WindowFilter {
 public:
-    explicit CoverEvents(TFrmMis *window) : QObject(window), window_(window) { }
+    explicit CoverEvents(TFrmMis *window) : ui::WindowFilter(window), window_(window) { }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override

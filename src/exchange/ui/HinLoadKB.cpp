@@ -177,11 +177,11 @@ void TFrLoadKB::BtAddClick()
     options.join = ui->RgHin0->isChecked() ? QStringLiteral("_") : ui->EdSpace->text();
     options.rows = pricebookui::Rows<pricebook::ConversionRow>(ui->StrGrd1);
     options.workFolder = AliasDir(ZMROINI7.toString());
-    options.message = [this](const QString &text) { ui::showMessage(text, this); };
     options.progress = pricebookui::RunProgress(ui->PgBar1, countLabels());
     pricebookui::RunBook<pricebook::RunFailed, pricebook::Counts>(
         this, countLabels(), counts_, &pricebook::RunFailed::counts,
         [&](Table &items, Table &classes) {
+            options.message = pricebookui::MessagesAfterTheWrite(this, items);
             Table units(ZMROINI7.toString(), QStringLiteral("TaniTbl.db"));
             units.SetSessionName(QStringLiteral("Session0"));
             units.Open();

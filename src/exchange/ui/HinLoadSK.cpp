@@ -219,11 +219,11 @@ void TFrLoadSK::BtAddClick()
     options.join = ui->RgHin0->isChecked() ? QStringLiteral("_") : ui->EdSpace->text();
     options.rows = &rows;
     options.workFolder = AliasDir(ZMROINI7.toString());
-    options.message = [this](const QString &text) { ui::showMessage(text, this); };
     options.progress = pricebookui::RunProgress(ui->PgBar1, countLabels());
     const bool done = pricebookui::RunBook<pricebook::KeyRunFailed, pricebook::KeyCounts>(
         this, countLabels(), counts_, &pricebook::KeyRunFailed::keyCounts,
         [&](Table &items, Table &classes) {
+            options.message = pricebookui::MessagesAfterTheWrite(this, items);
             return pricebook::RunKeyBook(fileName_, options, items, classes);
         });
     // The rows remember the last code they gave for the rest of this opening.

@@ -2,10 +2,12 @@
 
 #include "core/TableCatalog.h"
 #include "core/ZMTbl.h"
+#include "platform/db/Connection.h"
 
 #include <QFontMetricsF>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QStyle>
 
@@ -113,6 +115,16 @@ void OpenItemTables(Table &items, Table &classes)
     classes.SetSessionName(QStringLiteral("Session2"));
     items.Open();
     classes.Open();
+}
+
+std::function<void(const QString &)> MessagesAfterTheWrite(QWidget *dialog, const Table &items)
+{
+    return [dialog = QPointer<QWidget>(dialog), folder = items.Folder()](const QString &text) {
+        Connection::afterTransactionOf(folder, [dialog, text] {
+            if (dialog)
+                ui::showMessage(text, dialog);
+        });
+    };
 }
 
 void ShowFailure(QWidget *dialog, const pricebook::RunFailed &failed)

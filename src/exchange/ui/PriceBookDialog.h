@@ -141,6 +141,10 @@ pricebook::ProgressFn RunProgress(QProgressBar *bar, const CountLabels &labels);
 
 // Opens the items and classes of the item master in use for a run.
 void OpenItemTables(Table &items, Table &classes);
+// The messages about the conversion table's rows ("start Hme error" …), each shown over the
+// dialog once the run's write to the item master has ended: a box inside it would hold every
+// other user of the master up for as long as it stands.
+std::function<void(const QString &)> MessagesAfterTheWrite(QWidget *dialog, const Table &items);
 // The message box of a failed run.
 void ShowFailure(QWidget *dialog, const pricebook::RunFailed &failed);
 

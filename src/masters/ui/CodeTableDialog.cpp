@@ -5,6 +5,7 @@
 #include "masters/ui/MasterDialogs.h"
 #include "platform/ui/DbNavigator.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/FormRelease.h"
 #include "ui_CodeTableDialog.h"
 
 #include <QLabel>
@@ -60,7 +61,10 @@ TFrmCodeTable::TFrmCodeTable(const CodeTableSpec &spec, QWidget *parent)
     masterdlg::centreOnScreen(*this);
 }
 
-TFrmCodeTable::~TFrmCodeTable() = default;
+TFrmCodeTable::~TFrmCodeTable()
+{
+    ui::detachChildren(this);
+}
 
 void TFrmCodeTable::OpenTable()
 {

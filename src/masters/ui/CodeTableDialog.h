@@ -97,6 +97,14 @@ struct CodeTableSpec {
 // switch it to pick mode: whole-row choice with OK and ｷｬﾝｾﾙ.
 class TFrmCodeTable : public QDialog {
     Q_OBJECT
+protected:
+    // Declared before the tables and data sources, so that it outlives them: what their going
+    // still tells the window finds its form.
+    std::unique_ptr<Ui::TFrmCodeTable> ui;
+
+private:
+    QList<QLabel *> panels_;
+
 public:
     explicit TFrmCodeTable(const CodeTableSpec &spec, QWidget *parent = nullptr);
     ~TFrmCodeTable() override;
@@ -137,12 +145,9 @@ protected:
     void setColumnHint(const QString &field, const QString &hint);
     void showPrompt(const QString &text);
 
-    std::unique_ptr<Ui::TFrmCodeTable> ui;
-
 private:
     void pickClicked();
 
     CodeTableSpec spec_;
-    QList<QLabel *> panels_;
     bool pickMode_ = false;
 };

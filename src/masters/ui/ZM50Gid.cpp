@@ -6,6 +6,7 @@
 #include "platform/ui/DbCtrlGrid.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/FormRelease.h"
 #include "ui_ZM50Gid.h"
 
 #include <QAction>
@@ -122,6 +123,7 @@ TFrmGid::TFrmGid(QWidget *owner) : QWidget(owner, Qt::Tool), ui(new Ui::TFrmGid)
 
 TFrmGid::~TFrmGid()
 {
+    ui::detachChildren(this);
     if (guide::codeGuide() == this)
         guide::setCodeGuide(nullptr);
     if (theGuide == this)

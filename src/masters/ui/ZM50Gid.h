@@ -27,6 +27,10 @@ class TFrmGid;
 // masters only.
 class TFrmGid : public QWidget, public guide::CodeGuideLink {
     Q_OBJECT
+    // Declared before the tables and data sources, so that it outlives them: what their going
+    // still tells the window finds its form.
+    std::unique_ptr<Ui::TFrmGid> ui;
+
 public:
     explicit TFrmGid(QWidget *owner = nullptr);
     ~TFrmGid() override;
@@ -102,7 +106,6 @@ private:
     void focusMainWindow();
     void setMenuCheck(bool checked);
 
-    std::unique_ptr<Ui::TFrmGid> ui;
     int listKind_ = 0;
     int shownKind_ = -1;
     QMetaObject::Connection groupLink_;

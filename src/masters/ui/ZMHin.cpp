@@ -337,6 +337,7 @@ void TFrmHin::setUpItemFields()
     TblHin.AfterInsert = [this](DataSet &) { TblHinAfterInsert(); };
     TblHin.BeforePost = [this](DataSet &) { TblHinBeforePost(); };
     TblHin.AfterPost = [this](DataSet &) { TblHinAfterPost(); };
+    TblHin.PostEnded = [this](DataSet &, bool stood) { TblHinPostEnded(stood); };
     TblHin.AfterCancel = [this](DataSet &) { forgetItemEdit(); };
     // An item's row and the set links that follow its code and flag are written as one, and
     // go as one.
@@ -1113,14 +1114,24 @@ void TFrmHin::TblHinAfterPost()
         return;
     }
     // Part of the item's post (whole posts): a failure takes the item's row back with it, and
-    // the edit, still open, keeps what it began with.
-    const bool opensSet = hin::SetLinksAfterPost(*FrmDbm, oldCode, oldFlag, code, flag);
+    // the edit, still open, keeps what it began with. The set window shows the set tables
+    // once the write has ended.
+    setWindowAfterPost_ = hin::SetLinksAfterPost(*FrmDbm, oldCode, oldFlag, code, flag)
+        ? SetWindowAfterPost::Open
+        : SetWindowAfterPost::Refresh;
     forgetItemEdit();
     TblHin.Refresh();
     TblHin2.Refresh();
-    refreshSetWindow();
     ShowRecordCount();
-    if (opensSet)
+}
+
+void TFrmHin::TblHinPostEnded(bool stood)
+{
+    const SetWindowAfterPost then = std::exchange(setWindowAfterPost_, SetWindowAfterPost::None);
+    if (!stood || then == SetWindowAfterPost::None)
+        return;
+    refreshSetWindow();
+    if (then == SetWindowAfterPost::Open)
         openSetWindow();
 }
 

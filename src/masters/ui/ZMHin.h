@@ -159,6 +159,7 @@ private:
     void TblHinAfterInsert();
     void TblHinBeforePost();
     void TblHinAfterPost();
+    void TblHinPostEnded(bool stood);
     void forgetItemEdit(); // the code and set flag an item's edit began with
     void TblHinBeforeDelete();
     void TblHinAfterDelete();
@@ -201,6 +202,9 @@ private:
     int deletedCode_ = 0;
     QString deletedFlag_;
     int deletedClass_ = 0;
+    // What the set window does once the item's post has ended.
+    enum class SetWindowAfterPost { None, Refresh, Open };
+    SetWindowAfterPost setWindowAfterPost_ = SetWindowAfterPost::None;
 };
 
 // The window while it exists.

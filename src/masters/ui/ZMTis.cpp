@@ -10,6 +10,7 @@
 #include "platform/ui/DbNavigator.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/FormRelease.h"
 #include "ui_ZMTis.h"
 
 #include <QFile>
@@ -198,7 +199,10 @@ TFrmTis::TFrmTis(QWidget *parent) : QDialog(parent), ui(new Ui::TFrmTis)
     masterdlg::centreOnScreen(*this);
 }
 
-TFrmTis::~TFrmTis() = default;
+TFrmTis::~TFrmTis()
+{
+    ui::detachChildren(this);
+}
 
 // The saved column layouts replace the designed columns; the input method of each column and
 // the rounding entries are not part of a layout file and are set again.

@@ -19,6 +19,11 @@ class TFrmTis;
 // folder (h1tiscol.dat, h1grpcol.dat).
 class TFrmTis : public QDialog {
     Q_OBJECT
+    // Declared before the tables and data sources, so that it outlives them: what their going
+    // still tells the window finds its form.
+    std::unique_ptr<Ui::TFrmTis> ui;
+    QList<QLabel *> panels_;
+
 public:
     explicit TFrmTis(QWidget *parent = nullptr);
     ~TFrmTis() override;
@@ -48,7 +53,4 @@ private:
     void Button2Click();
     void gridEntered(bool groups);
     void columnEntered(bool groups);
-
-    std::unique_ptr<Ui::TFrmTis> ui;
-    QList<QLabel *> panels_;
 };

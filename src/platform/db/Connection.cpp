@@ -972,7 +972,8 @@ void Connection::commit()
         return;
     if (--depth_ > 0)
         return;
-    const auto ended = qScopeGuard([this] { runAfterTransaction(); });
+    bool committed = false;
+    const auto ended = qScopeGuard([this, &committed] { runAfterTransaction(committed); });
     if (rollbackOnly_ || sqlite3_get_autocommit(db_)) {
         rollbackOnly_ = false;
         if (!sqlite3_get_autocommit(db_))
@@ -988,6 +989,7 @@ void Connection::commit()
         invalidateUsers();
         throw;
     }
+    committed = true;
     takePendingJournal();
 }
 
@@ -999,7 +1001,7 @@ void Connection::rollback()
         rollbackOnly_ = true;
         return;
     }
-    const auto ended = qScopeGuard([this] { runAfterTransaction(); });
+    const auto ended = qScopeGuard([this] { runAfterTransaction(false); });
     rollbackOnly_ = false;
     if (!sqlite3_get_autocommit(db_))
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -1007,29 +1009,40 @@ void Connection::rollback()
     takePendingJournal();
 }
 
-void Connection::afterTransaction(std::function<void()> run)
+void Connection::afterTransaction(std::function<void(bool committed)> run)
 {
     if (depth_ > 0)
         afterTransaction_.push_back(std::move(run));
     else
-        run();
+        run(true);
 }
 
-void Connection::afterTransactionOf(const QString &folder, std::function<void()> run)
+void Connection::afterTransaction(std::function<void()> run)
+{
+    afterTransaction([run = std::move(run)](bool) { run(); });
+}
+
+void Connection::afterTransactionOf(const QString &folder, std::function<void(bool committed)> run)
 {
     if (const std::shared_ptr<Connection> connection = find(folder))
         connection->afterTransaction(std::move(run));
     else
-        run();
+        run(true);
 }
 
-void Connection::runAfterTransaction()
+void Connection::afterTransactionOf(const QString &folder, std::function<void()> run)
+{
+    afterTransactionOf(folder, [run = std::move(run)](bool) { run(); });
+}
+
+void Connection::runAfterTransaction(bool committed)
 {
     // Also while a failed commit's error passes: what runs here (a warning box) cannot change
-    // how the transaction ended, and nothing it throws may end the program.
-    for (std::function<void()> &run : std::exchange(afterTransaction_, {})) {
+    // how the transaction ended, and nothing it throws may end the program. What a run begins
+    // in a transaction of its own is told as that one ends.
+    for (std::function<void(bool)> &run : std::exchange(afterTransaction_, {})) {
         try {
-            run();
+            run(committed);
         } catch (...) { }
     }
 }

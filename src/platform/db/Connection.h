@@ -174,10 +174,15 @@ public:
     void commit();
     void rollback();
     bool inTransaction() const { return depth_ > 0; }
-    // Runs `run` once the transaction open now has ended, committed or rolled back (what it
-    // shows then shows nothing not yet committed); at once when none is open.
+    // The one way to hear of a write: runs `run` once the outermost transaction open now has
+    // ended, committed or rolled back, so that what it shows or asks shows nothing not yet
+    // committed and holds no other user of the folder up; at once (committed, as nothing is
+    // open) when none is open. `committed` says whether that transaction's writes stayed.
+    // What it throws at once reaches the caller; once the transaction has ended, nothing.
+    void afterTransaction(std::function<void(bool committed)> run);
     void afterTransaction(std::function<void()> run);
     // The same on the folder's connection; at once when the folder has none open.
+    static void afterTransactionOf(const QString &folder, std::function<void(bool committed)> run);
     static void afterTransactionOf(const QString &folder, std::function<void()> run);
     // The number of the write transaction begin() holds open now, told from every one before;
     // 0 outside one and after SQLite ended it on an error.
@@ -271,7 +276,7 @@ private:
     Stmt borrow(CachedStmt &cached, const QString &sql, const QString &table);
     void pruneStatements();
     void takePendingJournal();
-    void runAfterTransaction();
+    void runAfterTransaction(bool committed);
     void journalChanged(const QString &forTable);
     void finalizeAll();
     void dropSchemaRead();
@@ -302,7 +307,7 @@ private:
     std::set<DataSet *> users_;
     std::set<DataSet *>::node_type spareUser_;
     std::vector<std::weak_ptr<RowChanges>> watches_;
-    std::vector<std::function<void()>> afterTransaction_;
+    std::vector<std::function<void(bool)>> afterTransaction_;
     std::unordered_map<const DataSet *, ForwardRead> reads_;
     decltype(reads_)::node_type spareRead_; // a read dropped, for the next one
     // The read last found, by its owner: a walk asks for its read at every row.

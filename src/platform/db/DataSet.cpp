@@ -968,17 +968,39 @@ void DataSet::Post()
             postRecord(written);
         }
     } catch (...) {
-        if (PostEnded) {
-            try {
-                PostEnded(*this, false);
-            } catch (...) {
-                // The post's own failure is the one its caller hears.
-            }
+        try {
+            tellPostEnded(false);
+        } catch (...) {
+            // The post's own failure is the one its caller hears.
         }
         throw;
     }
-    if (PostEnded)
-        PostEnded(*this, true);
+    tellPostEnded(true);
+}
+
+// A post stands only with the outermost transaction around it: one a caller holds open may
+// still roll it back. It is told once that has ended, with what the post wrote then.
+void DataSet::tellPostEnded(bool posted)
+{
+    if (!PostEnded)
+        return;
+    const bool wrote = posted && postWrote_;
+    std::shared_ptr<Connection> conn;
+    try {
+        conn = folderConnection();
+    } catch (...) {
+        // No folder to wait for: nothing of it is open.
+    }
+    const auto tell = [this, alive = std::weak_ptr<char>(alive_), posted, wrote](bool committed) {
+        if (alive.expired() || !PostEnded)
+            return;
+        postWrote_ = wrote && committed;
+        PostEnded(*this, posted && committed);
+    };
+    if (conn)
+        conn->afterTransaction(std::function<void(bool)>(tell));
+    else
+        tell(true);
 }
 
 void DataSet::UpdateRecord()

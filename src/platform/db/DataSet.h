@@ -165,7 +165,7 @@ public:
     // delete wrote stays and the record deleted is shown again.
     void SetWholeDeletes(bool on) { wholeDeletes_ = on; }
     // The last post wrote its record: an insert, or an edit that changed a value (one that
-    // changed none writes nothing). Read in AfterPost.
+    // changed none writes nothing). Read in AfterPost, and in PostEnded (the post told).
     bool PostWrote() const { return postWrote_; }
     // The record being edited or inserted as it stands (its values and whether it was
     // changed), for putting it back whole when a change begun on it is given up: a handler
@@ -221,11 +221,14 @@ public:
     std::function<void(DataSet &)> BeforeEdit;
     std::function<void(DataSet &)> BeforePost;
     std::function<void(DataSet &)> AfterPost;
-    // Once a post has ended, outside it (a whole post's transaction committed or rolled back):
-    // `stood` says whether the record was stored. What BeforePost and AfterPost decided to tell
-    // or to write elsewhere is done here, so that nothing of it runs while the post's rows are
-    // uncommitted. What it throws after a post that stood reaches the caller, the record
-    // stored; after a post that failed the caller hears the post's own failure.
+    // Once a post has ended, outside the outermost transaction around it (the post's own, or
+    // one its caller holds open, committed or rolled back: Connection::afterTransaction):
+    // `stood` says whether the record stayed stored, and PostWrote() what that post wrote.
+    // What BeforePost and AfterPost decided to tell or to write elsewhere is done here, so
+    // that nothing of it runs while the post's rows are uncommitted. Told at once when no
+    // caller's transaction is open: what it throws after a post that stood then reaches the
+    // caller, the record stored; after a post that failed the caller hears the post's own
+    // failure. Told later, what it throws goes nowhere.
     std::function<void(DataSet &, bool stood)> PostEnded;
     std::function<void(DataSet &)> AfterCancel;
     std::function<void(DataSet &)> BeforeDelete;
@@ -388,6 +391,7 @@ private:
     void startEdit(bool overShown);
     void postRecord(bool &written); // written: the row was stored
     void postWhole();
+    void tellPostEnded(bool posted); // PostEnded, once the outermost transaction has ended
     void deleteRecord(qint64 key, int at); // the row at position at, then AfterDelete
     void deleteWhole(qint64 key, int at);
     // Runs work in one write transaction, which commits when work returns. When work throws,
@@ -445,6 +449,9 @@ private:
     bool wholePosts_ = false;
     bool wholeDeletes_ = false;
     bool postWrote_ = false;
+    // Gone with the data set: a post told after its caller's transaction finds out whether
+    // the data set is still there.
+    std::shared_ptr<char> alive_ = std::make_shared<char>();
     int insertPos_ = 0; // row at which an inserted record is shown; -1 after the last
     bool autoCalcFields_ = true;
     QString filter_;

@@ -384,6 +384,7 @@ DBGrid::DBGrid(QWidget *parent)
         const QPointer<QWidget> editor = std::exchange(editor_, nullptr);
         editorLine_ = nullptr;
         editorModified_ = false;
+        forgetReportedKey();
         if (editor && editor->hasFocus())
             setFocus();
         paintedLooks_.clear();
@@ -653,7 +654,24 @@ void DBGrid::dropEditor(QAbstractItemDelegate::EndEditHint hint)
     editor_ = nullptr;
     editorLine_ = nullptr;
     editorModified_ = false;
+    forgetReportedKey();
     QTableView::closeEditor(editor, hint);
+}
+
+// The key the editor reported is known by its event only while that is delivered: once the
+// editor goes, its release no longer passes the editor, and the next key's event may stand
+// where that one stood (the window system builds them in one place). Taken for the key already
+// told, the next would reach no OnKeyDown: the window would go on from the refused key (a row
+// appended with Down would take the code a 行挿入 proposes).
+void DBGrid::forgetReportedKey()
+{
+    reportedKey_ = nullptr;
+}
+
+void DBGrid::keyReleaseEvent(QKeyEvent *event)
+{
+    forgetReportedKey();
+    QTableView::keyReleaseEvent(event);
 }
 
 // Shows the field's refusal with the editor kept; the error box takes the focus for a moment,
@@ -741,6 +759,8 @@ void DBGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hin
     } else {
         // Not the grid's editor any more: an error box is shown over the kept editor, or a
         // handler of the write closed it already (the view has let it go).
+        if (!editor_)
+            forgetReportedKey();
         return;
     }
     reportedKey_ = nullptr;

@@ -137,6 +137,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -159,6 +160,7 @@ private:
     QModelIndex gateCurrentChange(const QModelIndex &to);
     bool finishEditing();
     void dropEditor(QAbstractItemDelegate::EndEditHint hint);
+    void forgetReportedKey();
     bool writeEditor();
     void editorCreated(QWidget *editor, QLineEdit *line);
     void editorEdited();
@@ -218,6 +220,7 @@ private:
     bool writing_ = false; // the editor's text is being written into its field
     bool focusInside_ = false; // the last focus within the grid's own window was the grid's
     int wheelRemainder_ = 0;
+    // The key event OnKeyDown was told of while it passes from the editor to the grid.
     const QKeyEvent *reportedKey_ = nullptr;
     QMetaObject::Connection updateDataLink_;
     // By row, how each cell was last painted (none before it was painted whole).

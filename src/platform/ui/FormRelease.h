@@ -4,8 +4,17 @@
 
 namespace ui {
 
-// Cuts every signal of the window's children to the window's own handlers, and takes the
-// window's event filter off every child.
+// An event filter a window owns (its child) that calls into the window: the window's
+// detachChildren deletes it, so that no event reaches the window through it while the
+// window's members go, whatever object it was installed on.
+class WindowFilter : public QObject {
+public:
+    explicit WindowFilter(QObject *window) : QObject(window) { }
+};
+
+// Cuts every signal of the window's children to the window's own handlers, takes the
+// window's event filter off every child and deletes the window's own filters (WindowFilter).
+// Called first in a window's destructor, before any member the handlers use goes.
 void detachChildren(QObject *window);
 
 // Frees a window's form (the widgets its layout file made, by name) in the window's

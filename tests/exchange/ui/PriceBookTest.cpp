@@ -1,6 +1,7 @@
 #include "exchange/PriceBook.h"
 #include "exchange/ui/HinLoadKB.h"
 #include "masters/ui/ItemMasterFixture.h"
+#include "platform/db/Database.h"
 #include "platform/text/Cp932.h"
 #include "support/ModalDialogs.h"
 #include "support/TestSupport.h"
@@ -14,6 +15,7 @@
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace pricebook_tests {
 using namespace pricebook;
@@ -309,6 +311,38 @@ TEST_F(PriceBookRunTest, TheDialogKeepsItsTableAndRunsTheChosenFile)
     }
     TFrLoadKB again;
     EXPECT_EQ(testsupport::child<QTableWidget>(&again, "StrGrd1")->rowCount(), 1);
+}
+
+// A faulty row of the conversion table is told in its own words once the run's write has
+// ended, and the run goes on: while the box stands, another program can write the master.
+TEST_F(PriceBookRunTest, TheTablesMessagesComeOnceTheWriteHasEnded)
+{
+    const QString path = file(QStringLiteral("header,1,2,3,4,5,6,7,8,9,10,11\r\n")
+                              + longLine("1200000002", "新品", "3", "100"));
+    TFrLoadKB dialog;
+    const char *const edits[]
+        = {"EdKB1S", "EdKB2S", "EdKB3S", "EdKB1E", "EdKB2E", "EdKB3E", "EdHmeS", "EdHmeE"};
+    const char *const values[] = {"12", "0", "0", "12", "99", "99", "0", "7"};
+    for (int i = 0; i < 8; ++i)
+        testsupport::child<QLineEdit>(&dialog, edits[i])->setText(QString::fromLatin1(values[i]));
+    testsupport::child<QPushButton>(&dialog, "Button1")->click();
+    dialogs.fileAnswers = {ui::ScriptedDialogs::FileAnswer {path}};
+    testsupport::child<QPushButton>(&dialog, "BtOpen")->click();
+    dialogs.boxes.clear();
+    QList<int> otherWrites; // what another program's write of the master met, box by box
+    dialogs.onBox = [&](const ui::MessageBoxInfo &) {
+        sqlite3 *other = nullptr;
+        ASSERT_EQ(sqlite3_open((folders.items + Database::FileName()).toUtf8().constData(), &other),
+                  SQLITE_OK);
+        otherWrites << sqlite3_exec(other, "BEGIN IMMEDIATE; ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+    };
+    testsupport::child<QPushButton>(&dialog, "BtAdd")->click();
+    dialogs.onBox = {};
+    EXPECT_EQ(dialogs.boxTexts(), QStringList {QStringLiteral("start Hme error")});
+    EXPECT_EQ(otherWrites, QList<int> {SQLITE_OK});
+    EXPECT_EQ(testsupport::child<QLabel>(&dialog, "LbAdd")->text(), QStringLiteral("追加件数　1"));
+    EXPECT_EQ(itemField(5001, "fExpCD1").toString(), QStringLiteral("1200000002"));
 }
 
 // A book that is no Shift-JIS text is refused before anything is written: the box names the

@@ -379,6 +379,44 @@ TEST_F(ItemWindowTest, SetFlagChangesKeepTheSetRows)
     EXPECT_TRUE(FrmSet1->isVisible());
 }
 
+// An item made a set item opens the set window once the item's write has ended: the window
+// reads the set rows as committed (the rows left from an earlier set item of the code gone),
+// and no other user of the master waits while it opens.
+TEST_F(ItemWindowTest, TheSetWindowOpensOnceTheItemsWriteHasEnded)
+{
+    addClass(1, 100);
+    addItem(1001);
+    addItem(1020);
+    addSetRow(1020, 1, 1001); // left from an earlier set item 1020
+    auto w = open();
+    struct OnShown : QObject {
+        QString folder;
+        int shown = 0;
+        bool inWrite = false;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Show && qobject_cast<TFrmSet1 *>(watched)) {
+                ++shown;
+                const std::shared_ptr<Connection> items = Connection::find(folder);
+                inWrite = items && items->inTransaction();
+            }
+            return false;
+        }
+    } onShown;
+    onShown.folder = w->TblHin.Folder();
+    qApp->installEventFilter(&onShown);
+    ASSERT_TRUE(w->TblHin.Locate(QStringLiteral("fCD"), {1020}));
+    w->TblHin.Edit();
+    w->TblHin.FieldByName("fSetFlg").SetText(QStringLiteral("1 ｾｯﾄ"));
+    w->TblHin.Post();
+    qApp->removeEventFilter(&onShown);
+    EXPECT_EQ(onShown.shown, 1);
+    EXPECT_FALSE(onShown.inWrite);
+    ASSERT_NE(FrmSet1, nullptr);
+    EXPECT_TRUE(FrmSet1->isVisible());
+    EXPECT_TRUE(setRows().empty());
+}
+
 TEST_F(ItemWindowTest, DeletingAClassificationAsksFirst)
 {
     addClass(3, 100);
@@ -1126,6 +1164,101 @@ TEST_F(TwoUsersTest, AKeyTypedAtAnItemAnotherUserDeletedLandsOnNoOtherItem)
         EXPECT_EQ(itemField(1003, "fTanka").toDouble(), 300);
         if (!itemCodes().contains(1001)) // 行挿入 stores a new item in its place
             addItem(1001, {{"fTanka", 1500.0}});
+    }
+}
+
+// A key as the window system delivers it: its press and its release each go where the focus
+// is then (the release of a key whose press closed the cell editor reaches the grid), and each
+// event is built in the one place the platform builds them, so that an event stands where the
+// last one stood.
+void keyAsThePlatformSendsIt(QWidget *window, Qt::Key key)
+{
+    alignas(QKeyEvent) static unsigned char place[sizeof(QKeyEvent)];
+    const QString text
+        = key >= Qt::Key_0 && key <= Qt::Key_9 ? QString(QChar(int(key))) : QString();
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        auto *event = new (place) QKeyEvent(type, key, Qt::NoModifier, text);
+        QWidget *focus = QApplication::focusWidget();
+        QApplication::sendEvent(focus ? focus : window->focusWidget(), event);
+        event->~QKeyEvent();
+    }
+}
+
+// Both users are on item 90001, the last: B deletes it and A types 5 at its price, which the
+// box refuses. Whatever A does next, nothing of the refused edit is left in the grid: a row A
+// appends or inserts starts empty, and the item B deleted stays deleted.
+TEST_F(TwoUsersTest, AnItemAnotherUserDeletedStaysDeletedWhateverFollowsTheBox)
+{
+    addClass(90, 100);
+    addItem(90001, {{"fTanka", 900.0}});
+    addItem(90002, {{"fTanka", 100.0}});
+    anotherProgramDeletes(1001);
+    anotherProgramDeletes(1002);
+    std::unique_ptr<TFrmHin> w;
+    const auto key = [&w](Qt::Key k) { keyAsThePlatformSendsIt(w.get(), k); };
+    // A row the user has not typed into shows no code and holds none.
+    const auto emptyIfNew = [](TFrmHin &w) {
+        if (w.TblHin.State() != DataSetState::Insert)
+            return;
+        EXPECT_TRUE(w.TblHin.FieldByName("fCD").IsNull())
+            << w.TblHin.FieldByName("fCD").AsString().toStdString();
+        TZMGrid *grid = w.ItemGrid();
+        EXPECT_EQ(grid->model()
+                      ->index(grid->currentIndex().row(), grid->Columns().IndexOf("fCD"))
+                      .data()
+                      .toString()
+                      .trimmed(),
+                  QString());
+    };
+    const RoadAfterTheBox roads[] = {
+        {"Down, Up",
+         [&](TFrmHin &w) {
+             key(Qt::Key_Down);
+             emptyIfNew(w);
+             key(Qt::Key_Up);
+         }},
+        {"Down, Down",
+         [&](TFrmHin &w) {
+             key(Qt::Key_Down);
+             emptyIfNew(w);
+             key(Qt::Key_Down);
+         }},
+        {"the pop-up's 行挿入, Escape", // its row takes the code proposed before 90002
+         [&](TFrmHin &w) {
+             choosePopUpItem(w, "MnIns");
+             key(Qt::Key_Escape);
+         }},
+        {"行 mode", [](TFrmHin &w) { testsupport::child<QToolButton>(&w, "SpGyoSel")->click(); }},
+        {"closing the window", [](TFrmHin &w) { w.close(); }},
+    };
+    for (const RoadAfterTheBox &road : roads) {
+        SCOPED_TRACE(road.name);
+        w = open();
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        TZMGrid *grid = w->ItemGrid();
+        ASSERT_TRUE(w->TblHin.FindKey({90001}));
+        grid->SetSelectedField(QStringLiteral("fTanka"));
+        grid->setFocus();
+        key(Qt::Key_F2); // the editor open, as a click on the cell leaves it
+        anotherProgramDeletes(90001);
+        dialogs.boxes.clear();
+        key(Qt::Key_5);
+        ASSERT_EQ(dialogs.boxes.size(), 1) << dialogs.boxTexts().join(u'|').toStdString();
+        EXPECT_TRUE(dialogs.boxes[0].text.contains(
+            QStringLiteral("レコードは他のユーザーに削除されています。")));
+
+        road.take(*w);
+        EXPECT_EQ(dialogs.boxes.size(), 1) << dialogs.boxTexts().join(u'|').toStdString();
+        w->close();
+        EXPECT_FALSE(itemCodes().contains(90001));
+        EXPECT_EQ(itemField(90002, "fTanka").toDouble(), 100);
+        for (const int code : itemCodes())
+            if (code != 90002)
+                anotherProgramDeletes(code);
+        addItem(90001, {{"fTanka", 900.0}});
+        w.reset();
     }
 }
 

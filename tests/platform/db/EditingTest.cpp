@@ -3,6 +3,7 @@
 #include "platform/db/Connection.h"
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -136,20 +137,30 @@ TEST_F(Editing, SilentAbortInBeforePostKeepsTheRecordInEdit)
     EXPECT_EQ(other->FieldByName("fMei").AsString(), "a");
 }
 
-// PostEnded comes once a post has ended, outside it: after a whole post's commit or rollback
-// and after a refusal, saying whether the record was stored; a whole post whose AfterPost
-// fails leaves the record being edited and nothing written.
+// PostEnded comes once a post has ended, outside the outermost transaction around it: after a
+// whole post's commit or rollback, after a refusal, and after the transaction of a caller that
+// posted inside one, saying whether the record stayed stored (a caller's rollback takes a post
+// that succeeded back); a whole post whose AfterPost fails leaves the record being edited and
+// nothing written.
 TEST_F(Editing, PostEndedComesOnceThePostHasEnded)
 {
+    enum class Caller { None, Commits, RollsBack };
     const struct {
         const char *name;
         bool whole;
         const char *failing; // the handler that refuses the post, or none
+        Caller caller;
+        bool posted; // Post() returned
         bool stood;
-    } cases[] = {{"Plain", false, "", true},
-                 {"Whole", true, "", true},
-                 {"RefusedBefore", true, "BeforePost", false},
-                 {"RolledBack", true, "AfterPost", false}};
+    } cases[] = {{"Plain", false, "", Caller::None, true, true},
+                 {"Whole", true, "", Caller::None, true, true},
+                 {"RefusedBefore", true, "BeforePost", Caller::None, false, false},
+                 {"RolledBack", true, "AfterPost", Caller::None, false, false},
+                 {"PlainInACommit", false, "", Caller::Commits, true, true},
+                 {"WholeInACommit", true, "", Caller::Commits, true, true},
+                 {"PlainInARollback", false, "", Caller::RollsBack, true, false},
+                 {"WholeInARollback", true, "", Caller::RollsBack, true, false},
+                 {"RefusedInACommit", true, "BeforePost", Caller::Commits, false, false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const QString failing = QString::fromLatin1(c.failing);
@@ -164,28 +175,43 @@ TEST_F(Editing, PostEndedComesOnceThePostHasEnded)
                 throw DbError(QStringLiteral("too large"));
         };
         t->PostEnded = [this, &ended](DataSet &, bool stood) {
-            ended << QStringLiteral("%1%2").arg(
+            ended << QStringLiteral("%1%2%3").arg(
                 stood ? QStringLiteral("stood") : QStringLiteral("failed"),
+                t->PostWrote() ? QStringLiteral(" wrote") : QString(),
                 Connection::find(folder)->inTransaction() ? QStringLiteral(" inside") : QString());
         };
         ASSERT_TRUE(t->FindKey({"FrmMis", 0, 1}));
+        std::optional<Transaction> caller;
+        if (c.caller != Caller::None)
+            caller.emplace(*t);
         t->Edit();
         t->FieldByName("fMei").SetAsString(QString::fromLatin1(c.name));
-        if (c.stood)
+        if (c.posted)
             EXPECT_NO_THROW(t->Post());
         else
             EXPECT_ANY_THROW(t->Post());
+        if (caller) {
+            EXPECT_TRUE(ended.isEmpty()) << ended.join(u'|').toStdString();
+            if (c.caller == Caller::Commits)
+                caller->Commit();
+            else
+                caller->Rollback();
+        }
         EXPECT_EQ(ended,
-                  QStringList {c.stood ? QStringLiteral("stood") : QStringLiteral("failed")});
-        EXPECT_EQ(t->State(), c.stood ? DataSetState::Browse : DataSetState::Edit);
-        if (!c.stood)
+                  QStringList {c.stood ? QStringLiteral("stood wrote") : QStringLiteral("failed")});
+        if (!c.posted) {
+            EXPECT_EQ(t->State(), DataSetState::Edit);
             t->Cancel();
+        }
+        EXPECT_EQ(t->State(), DataSetState::Browse);
         auto other = lines();
         other->Open();
         ASSERT_TRUE(other->FindKey({"FrmMis", 0, 1}));
         EXPECT_EQ(other->FieldByName("fMei").AsString(),
                   c.stood ? QString::fromLatin1(c.name) : QStringLiteral("a"));
+        t->Refresh();
         if (c.stood) { // back to "a" for the next case
+            ASSERT_TRUE(t->FindKey({"FrmMis", 0, 1}));
             t->Edit();
             t->FieldByName("fMei").SetAsString(QStringLiteral("a"));
             t->Post();

@@ -63,4 +63,46 @@ TEST(FormReleaseTest, NoHandlerRunsOnceAShownWindowIsBeingDestroyed)
     }
 }
 
+// A filter of the window's own that calls into it: installed on the field and on the
+// application, it counts the events it got once the window's destructor has begun.
+class CallsIn : public ui::WindowFilter {
+public:
+    CallsIn(QObject *window, Seen &seen) : ui::WindowFilter(window), seen_(seen) { }
+
+protected:
+    bool eventFilter(QObject *, QEvent *) override
+    {
+        if (seen_.destroying)
+            ++seen_.handled;
+        return false;
+    }
+
+private:
+    Seen &seen_;
+};
+
+// The window's release of its form deletes its own filters, wherever they were installed: the
+// focus taken from the field as the window goes reaches none of them.
+TEST(FormReleaseTest, NoFilterOfTheWindowsRunsOnceAShownWindowIsBeingDestroyed)
+{
+    for (const bool detach : {false, true}) {
+        Seen seen;
+        {
+            auto *window = new Window(detach, seen);
+            auto *filter = new CallsIn(window, seen);
+            window->field->installEventFilter(filter);
+            qApp->installEventFilter(filter);
+            window->show();
+            QApplication::setActiveWindow(window);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+            window->field->setFocus();
+            delete window;
+        }
+        if (detach)
+            EXPECT_EQ(seen.handled, 0);
+        else
+            EXPECT_GT(seen.handled, 0);
+    }
+}
+
 } // namespace
