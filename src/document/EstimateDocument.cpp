@@ -1273,15 +1273,20 @@ void EstimateDocument::Backup()
     } else if (backupInFlight_ && !backupInFlight_->done()) {
         backupPending_ = true;
     } else {
-        endBackup();
-        const quint64 backup = ++backupsStarted_;
-        backupInFlight_ = zmio::StartBackupEstimate(dbm_, key_, BackupContext(), [this, backup] {
-            QMetaObject::invokeMethod(
-                this, [this, backup] { backupEnded(backup); }, Qt::QueuedConnection);
-        });
+        startBackup();
     }
     if (backupFailure_)
         std::rethrow_exception(std::exchange(backupFailure_, nullptr));
+}
+
+void EstimateDocument::startBackup()
+{
+    endBackup();
+    const quint64 backup = ++backupsStarted_;
+    backupInFlight_ = zmio::StartBackupEstimate(dbm_, key_, BackupContext(), [this, backup] {
+        QMetaObject::invokeMethod(
+            this, [this, backup] { backupEnded(backup); }, Qt::QueuedConnection);
+    });
 }
 
 void EstimateDocument::endBackup()
@@ -1326,7 +1331,7 @@ void EstimateDocument::FlushBackup()
         std::rethrow_exception(std::exchange(backupFailure_, nullptr));
 }
 
-void EstimateDocument::FinishBackup()
+void EstimateDocument::FinishBackup(BackupEnd end)
 {
     for (;;) {
         endBackup();
@@ -1334,13 +1339,19 @@ void EstimateDocument::FinishBackup()
             std::rethrow_exception(std::exchange(backupFailure_, nullptr));
         if (!backupPending_)
             return;
-        if (writeUnderWay()) {
+        const bool underWay = writeUnderWay();
+        if (underWay && end == BackupEnd::WhenWritten) {
             deferBackup();
             return;
         }
         backupTimer_.stop();
         backupPending_ = false;
-        Backup();
+        // Closing, the write under way cannot be waited for: the backup holds the estimate as
+        // it is committed (the rows of the open transaction never reach it).
+        if (underWay)
+            startBackup();
+        else
+            Backup();
     }
 }
 

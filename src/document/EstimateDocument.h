@@ -313,8 +313,10 @@ public:
     // Starts the pending backup; throws what a finished one failed with (its IoError).
     void FlushBackup();
     // The same, and waits until the backup is in place: the window closes only then. While a
-    // write on the work folder has not ended it leaves the backup pending.
-    void FinishBackup();
+    // write on the work folder has not ended it leaves the backup pending (WhenWritten), or,
+    // as the window closes (Closing), takes it of the estimate as committed.
+    enum class BackupEnd { WhenWritten, Closing };
+    void FinishBackup(BackupEnd end = BackupEnd::WhenWritten);
     bool BackupPending() const { return backupPending_; }
 
     // ---- Storing lines -----------------------------------------------------------------
@@ -462,6 +464,7 @@ private:
     bool writeUnderWay() const;
     // The backup stays pending while a write is under way, its timer running again.
     void deferBackup();
+    void startBackup();
     // Repairs and settings after a file of the version was read into the rows.
     void repairAfterLoading(int version);
     // The replacement of the target through a work file, with the two-users check.

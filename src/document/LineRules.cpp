@@ -44,3 +44,16 @@ void PutPriceText(DataSet &line, bool unitPrice, const QString &text)
     for (const char *name : {"fMTan", "fMGen", "fTeiTan"})
         line.FieldByName(name).SetAsString(QStringLiteral("0"));
 }
+
+void PutLineKind(DataSet &line, LineKind kind)
+{
+    Field &kindField = line.FieldByName("fGyoKu");
+    if (kind != LineKind::PriceText && engine::intOf(kindField) == int(LineKind::PriceText)) {
+        for (const char *name : {"fTanStr", "fKinStr"}) {
+            Field &text = line.FieldByName(name);
+            if (!text.IsNull())
+                text.Clear();
+        }
+    }
+    kindField.SetAsInteger(int(kind));
+}

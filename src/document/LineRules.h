@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/LineVocabulary.h"
+
 #include <QString>
 
 class DataSet;
@@ -23,3 +25,7 @@ void TakeNumberedFactor(DataSet &line);
 // holds no more than the column's 12 bytes.
 bool PriceTextFits(const QString &text);
 void PutPriceText(DataSet &line, bool unitPrice, const QString &text);
+
+// The line becomes a line of the kind; one that stops being a price-text line drops its texts,
+// which would otherwise stay stored on the ordinary line it now is.
+void PutLineKind(DataSet &line, LineKind kind);

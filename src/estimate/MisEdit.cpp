@@ -318,7 +318,9 @@ void TFrMeiEd1::BtHinAddClick()
     copyWhenSet("fMasTan", "fTanka");
     copyWhenSet("fMasGen", "fGenka");
     copyWhenSet("fHinSu", "fHinSu1");
-    copyWhenSet("fTeiTan", "fTeika");
+    // A price-text line's list price is the 0 of its text, not a figure of the item's.
+    if (intOf(line.FieldByName("fGyoKu")) != int(LineKind::PriceText))
+        copyWhenSet("fTeiTan", "fTeika");
     for (int n = 1; n <= 5; ++n) {
         const QByteArray from = "fMKake" + QByteArray::number(n);
         const QByteArray to = "fKake" + QByteArray::number(n);

@@ -684,7 +684,7 @@ void TFrmMis::releaseEstimate()
 {
     if (released_)
         return;
-    ui::guarded([this] { document_->FinishBackup(); });
+    ui::guarded([this] { document_->FinishBackup(EstimateDocument::BackupEnd::Closing); });
     if (guide::pickTarget() == this)
         guide::setPickTarget(nullptr);
     released_ = true;

@@ -374,7 +374,7 @@ void TFrmMis::CompleteLineOfCode(Field &field, bool &expanding)
         line("fMSu").Clear();
         line("fGSu").Clear();
     }
-    line("fGyoKu").SetAsInteger(int(LineKind::Normal));
+    PutLineKind(TblMei, LineKind::Normal);
     if (codeEntryMode_ == 0) {
         // A level row takes its level's totals; the quantity last, with its validation, so
         // that the amounts follow them.

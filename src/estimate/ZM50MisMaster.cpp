@@ -82,7 +82,10 @@ void TFrmMis::AutoRegisterLineItem()
     if (code == 0)
         return;
     const QString unit = line.FieldByName("fTani").AsString();
-    const bool noPrice = intOf(line.FieldByName("fGyoKu")) == int(LineKind::PriceText)
+    // A line whose price is a text holds 0 for its price, cost and list price: the item keeps
+    // its own.
+    const bool priceText = intOf(line.FieldByName("fGyoKu")) == int(LineKind::PriceText);
+    const bool noPrice = priceText
         || (numberOf(line.FieldByName("fMSu")) == 1 && unit.trimmed() == QStringLiteral("式"));
 
     Table items(ZMROHIN7.toString(), QStringLiteral("Z9HINMEI.DB"));
@@ -144,7 +147,8 @@ void TFrmMis::AutoRegisterLineItem()
     number("fHokyu", "fHokyu");
     number("fRitsu1", "fRi1");
     number("fRitsu2", "fRi2");
-    number("fTeiTan", "fTeika");
+    if (!priceText)
+        number("fTeiTan", "fTeika");
     if (!changed) {
         items.Cancel();
         return;

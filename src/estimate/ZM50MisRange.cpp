@@ -10,6 +10,7 @@
 #include "core/controls/myLib50Ui.h"
 #include "core/links/MainWindowHost.h"
 #include "core/myLib50.h"
+#include "document/LineRules.h"
 #include "platform/db/Table.h"
 #include "platform/ui/Dialogs.h"
 #include "tools/ui/ZMHani1.h"
@@ -80,7 +81,7 @@ void TFrmMis::MnTMojiClick()
     Field &price = TblMei.FieldByName("fMTan");
     if (!wasOn) {
         item->setChecked(true);
-        TblMei.FieldByName("fGyoKu").SetAsInteger(int(LineKind::PriceText));
+        PutLineKind(TblMei, LineKind::PriceText);
         // The price column's own entry: the text goes where a price text is kept and the
         // numeric price, the tax-included price and the amounts drop out of the totals.
         const QString text = price.AsString();
@@ -89,7 +90,7 @@ void TFrmMis::MnTMojiClick()
     }
     item->setChecked(false);
     // An ordinary line again before its prices go in, which then follow as on any such line.
-    TblMei.FieldByName("fGyoKu").SetAsInteger(int(LineKind::Normal));
+    PutLineKind(TblMei, LineKind::Normal);
     const Field &master = TblMei.FieldByName("fMasTan");
     // The rated master price, with the tax-included price of that price (not of the master's).
     Fixed value;

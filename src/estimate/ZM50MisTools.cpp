@@ -283,8 +283,9 @@ void TFrmMis::MnKinPClick(QAction *item)
     const QString column = selectedColumn(*ui->DBGrd1);
     TFrmKei3::LineValues line;
     if (TblMei.Active() && !TblMei.IsEmpty()) {
-        line.price = TblMei.FieldByName("fMTan").AsString();
-        line.cost = TblMei.FieldByName("fMGen").AsString();
+        // As the columns show them: a price-text line's price is its text, its cost none.
+        line.price = TblMei.FieldByName("fMTan").Text();
+        line.cost = TblMei.FieldByName("fMGen").Text();
         line.listPrice = fmt::formatScaled(u"#,##0.####",
                                            engine::fixedOf(TblMei.FieldByName("fTeiTan")).raw());
         for (int n = 1; n <= 5; ++n) {

@@ -485,11 +485,12 @@ void watchFromNow(Kept &k, Table &cursor, KeptTable &table)
     table.watch->take(); // watches from now
 }
 
-void readWhole(const TFrmDbm &dbm, Kept &k, TableRows &rows, KeptTable &table, const QString &key)
+void readWhole(const TFrmDbm &dbm, Kept &k, TableRows &rows, KeptTable &table, const QString &key,
+               const Table::Snapshot *snapshot = nullptr)
 {
     WorkTable cursor(dbm, rows.schema());
     watchFromNow(k, cursor, table);
-    KeyRows(cursor, rows, key).read(&table.rowOf);
+    KeyRows(cursor, rows, key, snapshot).read(&table.rowOf);
 }
 
 // The lines and levels of a kept estimate, read from a snapshot of the work folder by the thread
@@ -563,6 +564,9 @@ TableEstimate *keptEstimate(const TFrmDbm &dbm, const QString &key, bool gridAnd
         whole = !levels;
     }
     std::unique_ptr<RowsBehind> rowsBehind;
+    // On a folder not in the write-ahead log, a read of the rows as committed, held no longer
+    // than this call: there a read held open would keep every writer out.
+    std::unique_ptr<Table::Snapshot> brief;
     if (whole) {
         std::shared_ptr<Kept> before = std::exchange(kept, nullptr);
         auto k = std::make_shared<Kept>();
@@ -574,6 +578,16 @@ TableEstimate *keptEstimate(const TFrmDbm &dbm, const QString &key, bool gridAnd
             KeyRows(covers, k->data.cover, key, rowsBehind->snapshot()).read(&k->cover.rowOf);
             if (k->data.cover.size() == 0)
                 return nullptr;
+            k->sound = false;
+        } else if (uncommitted) {
+            // Never the rows of the transaction still open: what was written in it before the
+            // watches began is missed by them, so the estimate is read whole next time.
+            brief = Table::Snapshot::TakeBrief(covers);
+            readWhole(dbm, *k, k->data.cover, k->cover, key, brief.get());
+            if (k->data.cover.size() == 0)
+                return nullptr;
+            readWhole(dbm, *k, k->data.lines, k->lines, key, brief.get());
+            readWhole(dbm, *k, k->data.levels, k->levels, key, brief.get());
             k->sound = false;
         } else {
             readWhole(dbm, *k, k->data.cover, k->cover, key);
@@ -591,7 +605,7 @@ TableEstimate *keptEstimate(const TFrmDbm &dbm, const QString &key, bool gridAnd
     d.memoPages = TableRows(MemoSchema());
     d.window = EstimateWindowState();
     if (gridAndMemo) {
-        const Table::Snapshot *snapshot = rowsBehind ? rowsBehind->snapshot() : nullptr;
+        const Table::Snapshot *snapshot = rowsBehind ? rowsBehind->snapshot() : brief.get();
         readRows(dbm, d.gridColumns, key, nullptr, snapshot);
         readRows(dbm, d.memoPages, key, nullptr, snapshot);
     }

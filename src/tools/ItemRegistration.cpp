@@ -98,9 +98,13 @@ Result RegisterLine(const QString &key, int level, int lineNo, int lineCount, in
     to("fCD").SetAsInteger(code);
     copy("fMei", "fMei");
     copy("fTani", "fTani");
-    put(to("fTanka"), price);
-    put(to("fGenka"), cost);
-    copy("fTeiTan", "fTeika");
+    // A line whose price is a text holds 0 for its price, cost and list price: an item it
+    // overwrites keeps its own, a new one starts at 0.
+    if (intOf(from("fGyoKu")) != int(LineKind::PriceText)) {
+        put(to("fTanka"), price);
+        put(to("fGenka"), cost);
+        copy("fTeiTan", "fTeika");
+    }
     for (int n = 1; n <= 5; ++n)
         copy(FactorFields[n], QStringLiteral("fKake%1").arg(n).toLatin1().constData());
     const int factorClass = intOf(from("fKake1"));

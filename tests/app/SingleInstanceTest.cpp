@@ -1,10 +1,12 @@
 #include "platform/sys/AppFolders.h"
 #include "platform/sys/IniFile.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
+#include <QtCore/qtestsupport_core.h>
 
 #include <gtest/gtest.h>
 
@@ -62,7 +64,22 @@ TEST(SingleInstanceTest, ASecondStartOfTheUserEndsAtOnce)
     stop(first);
     QProcess third;
     start(third);
-    EXPECT_FALSE(third.waitForFinished(3000));
+    // Past the rule, a start keeps its journal of work files in the program folder.
+    const QString journal = QStringLiteral(".~journal-%1-*").arg(third.processId());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !QDir(AppFolders::programDir())
+                        .entryList({journal}, QDir::Files | QDir::Hidden)
+                        .isEmpty()
+                || third.state() != QProcess::Running;
+        },
+        120000));
+    // The third runs as the user's one program: a fourth start ends at once for it.
+    QProcess fourth;
+    start(fourth);
+    EXPECT_TRUE(fourth.waitForFinished(120000));
+    EXPECT_EQ(fourth.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(fourth.exitCode(), 0);
     EXPECT_EQ(third.state(), QProcess::Running);
     stop(third);
 }

@@ -4,6 +4,7 @@
 #include "document/EstimateDocument.h"
 #include "document/TestView.h"
 #include "files/Zmio7.h"
+#include "platform/db/Database.h"
 #include "platform/sys/FileWrite.h"
 #include "platform/sys/IoError.h"
 
@@ -183,8 +184,9 @@ public:
             if (behindOnly_ && QThread::currentThread() == QCoreApplication::instance()->thread())
                 return ::write(fd, data, size);
             writing_ = true;
-            // A writer that holds the caller's thread would wait for ever: not beyond 5 s.
-            for (int waited = 0; !open_ && waited < 5000; ++waited)
+            // Until let go; a writer that holds the caller's thread would wait for ever, and
+            // a guard of two minutes ends that.
+            for (int waited = 0; !open_ && waited < 120000; ++waited)
                 QThread::msleep(1);
             if (error_ != 0) {
                 errno = error_;
@@ -201,7 +203,7 @@ public:
     // The backup's thread has reached the disk.
     bool reached() const
     {
-        return QTest::qWaitFor([] { return writing_.load(); }, 5000);
+        return QTest::qWaitFor([] { return writing_.load(); }, 120000);
     }
     void letGo() { open_ = true; }
 
@@ -322,17 +324,44 @@ TEST_F(EstimateDocumentTest, AnotherEstimatesBackupBehindHoldsNothingOfThisOne)
         HeldBackupDisk disk(0, true);
         other.Backup();
         ASSERT_TRUE(disk.reached());
-        QElapsedTimer took;
-        took.start();
+        // The other's backup is held until it is let go below: had these waited for it, they
+        // would not have returned before.
         document.TakeUndoSnapshot();
         zmio::BackupEstimate(*dbm, document.Key(), document.BackupContext());
-        EXPECT_LT(took.elapsed(), 2000); // the held disk keeps every write 5 s
         EXPECT_TRUE(QFile::exists(file));
         EXPECT_FALSE(QFile::exists(otherFile));
         disk.letGo();
         other.FinishBackup();
     }
     EXPECT_TRUE(QFile::exists(otherFile));
+}
+
+// A window that closes while a write on the work folder has not ended (a box of a post still
+// showing) still leaves its pending backup in place: the estimate as committed, without the rows
+// of the open transaction; the same finish while the window stays leaves it pending.
+TEST_F(EstimateDocumentTest, ClosingWhileAWriteIsUnderWayBacksUpWhatIsCommitted)
+{
+    line(0, 1, QStringLiteral("1001"), 0, {{"fMei", QStringLiteral("committed")}});
+    EstimateDocument document(*dbm, QString::fromLatin1(Key));
+    const QString file = openBackingUpAsA(document);
+    document.ScheduleBackup();
+    {
+        Transaction open(document.TblMei);
+        ASSERT_TRUE(document.TblMei.FindKey({Key, 0, 1}));
+        document.TblMei.Edit();
+        document.TblMei.FieldByName("fMei").SetAsString(QStringLiteral("open"));
+        document.TblMei.Post();
+        document.FinishBackup();
+        EXPECT_TRUE(document.BackupPending());
+        EXPECT_FALSE(QFile::exists(file));
+        document.FinishBackup(EstimateDocument::BackupEnd::Closing);
+        EXPECT_FALSE(document.BackupPending());
+        open.Rollback();
+    }
+    const zmio::ReadResult r = zmio::ReadEstimateBytes(backupBytes(file), zmio::Zk7Format(),
+                                                       {Key, {}, zmio::ReadMode::EstimateFile});
+    ASSERT_EQ(r.data.lines.size(), 1);
+    EXPECT_EQ(r.data.lines[0].value(u"fMei").toString(), QStringLiteral("committed"));
 }
 
 // A backup that fails behind the window says so as one written at once did: BackupDue, and

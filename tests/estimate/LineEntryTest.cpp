@@ -1517,4 +1517,49 @@ TEST_F(LineEntryTest, TheFactorDialogShowsTheLineFactorsAndReturnsTheChosenRow)
     EXPECT_EQ(dialog.ChosenName, QStringLiteral("高所"));
 }
 
+// A line that stops being a price-text line keeps no text: 単価文字 switched off, another item's
+// code typed over it, or a set's code, whose members then take its place. Each leaves stored
+// only ordinary lines without the text 「1100」.
+TEST_F(LineEntryTest, ALineThatStopsShowingAPriceTextKeepsNoText)
+{
+    addItems(1, {{1500, "足場セット", "組", 0, 0, true}, {1501, "単管", "本", 300, 200, false}},
+             {{1500, 1501, 3}});
+    Table &line = window->Document().TblMei;
+    for (const char *road : {"MnTMoji", "12002", "1500"}) {
+        SCOPED_TRACE(road);
+        postItem("12001", "1");
+        line.Last();
+        grid->SetSelectedField(QStringLiteral("fMTan"));
+        ASSERT_TRUE(chooseItem(window, "MnTMoji"));
+        // The text as the price cell's editor hands it over.
+        line.FieldByName("fMTan").SetText(QStringLiteral("1100"));
+        grid->setFocus();
+        post();
+        line.Last();
+        ASSERT_EQ(line.FieldByName("fGyoKu").AsInteger(), int(LineKind::PriceText));
+        ASSERT_EQ(line.FieldByName("fTanStr").AsString(), QStringLiteral("1100"));
+
+        if (QByteArrayView(road) == "MnTMoji") {
+            grid->SetSelectedField(QStringLiteral("fMTan"));
+            ASSERT_TRUE(chooseItem(window, "MnTMoji"));
+        } else {
+            windowAccess(window).SetCodeEntryMode(1);
+            typeWithoutLeaving("fHinCD", QString::fromLatin1(road));
+            if (QByteArrayView(road) == "1500")
+                testsupport::whenShown<TFrmSetSu>([](TFrmSetSu *sets) {
+                    QTest::keyClicks(sets->ui->eSu, QStringLiteral("1"));
+                    QTest::keyClick(sets->ui->eSu, Qt::Key_Return);
+                });
+            press(Qt::Key_Tab);
+        }
+        post();
+        const QStringList kinds = storedRows("fGyoKu");
+        EXPECT_EQ(kinds.filter(QStringLiteral(":7")), QStringList())
+            << kinds.join(u' ').toStdString();
+        for (const QString &text : storedRows("fTanStr"))
+            EXPECT_TRUE(text.endsWith(u':')) << text.toStdString();
+        ASSERT_FALSE(window->LineChanging());
+    }
+}
+
 } // namespace

@@ -7,7 +7,12 @@
 #include "platform/ui/DbControls.h"
 #include "support/CaseNames.h"
 #include "support/TextTyping.h"
+#include "tools/ui/GyoSel1.h"
+#include "tools/ui/ZMKei.h"
 #include "tools/ui/pasteopt.h"
+
+#include "ui_GyoSel1.h"
+#include "ui_ZMKei3.h"
 
 #include <QPushButton>
 
@@ -271,5 +276,156 @@ INSTANTIATE_TEST_SUITE_P(TaxModes, PriceTextCarryOverTest,
                          [](const auto &info) {
                              return testsupport::caseName("TaxMode", info.param.taxMode);
                          });
+
+// ---- The item master and the calculators on a price-text line -------------------------------
+
+// Item 1001 holds 単価 4,000, 原価 3,000 and 定価 5,000; a line of it shows the text 「1100」 in
+// place of its price, and its name has been changed. Whatever road writes the line into the
+// item master, the name goes there and the item keeps its three prices: the line's are the 0
+// of its text.
+enum class MasterRoad {
+    AutoMaster, // ｵｰﾄﾏｽﾀ on, the line posted
+    Properties, // 明細ﾌﾟﾛﾊﾟﾃｨ > 品名マスタ更新
+    Registration, // 品登録 over the item
+};
+
+class PriceTextMasterTest
+    : public LineFixture,
+      public ::testing::WithParamInterface<std::pair<const char *, MasterRoad>> {
+protected:
+    QVariant item(const char *field) const
+    {
+        Table items(folders.items, QStringLiteral("Z9HINMEI.DB"));
+        items.Open();
+        return items.FindKey({1001}) ? items.FieldByName(field).Value() : QVariant();
+    }
+
+    TFrmMis *textLine()
+    {
+        dbm->TblDrv.Edit();
+        dbm->TblDrv.FieldByName("fHikCD").SetAsInteger(1);
+        dbm->TblDrv.Post();
+        Table classes(folders.items, QStringLiteral("Z9HIMST.DB"));
+        classes.Open();
+        if (!classes.FindKey({1})) {
+            classes.Append();
+            classes.FieldByName("fCD").SetAsInteger(1);
+            classes.FieldByName("fHinsyu").SetAsInteger(1);
+            classes.Post();
+        }
+        Table items(folders.items, QStringLiteral("Z9HINMEI.DB"));
+        items.Open();
+        if (items.FindKey({1001})) {
+            items.Edit();
+        } else {
+            items.Append();
+            items.FieldByName("fCD").SetAsInteger(1001);
+        }
+        items.FieldByName("fMei").SetAsString(QStringLiteral("幅木"));
+        items.FieldByName("fTani").SetAsString(QStringLiteral("m"));
+        items.FieldByName("fTanka").SetAsFloat(4000);
+        items.FieldByName("fGenka").SetAsFloat(3000);
+        items.FieldByName("fTeika").SetAsFloat(5000);
+        engine::zeroNullNumbers(items);
+        items.Post();
+
+        TFrmMis *w = NewEstimate(*FrmDbm);
+        line(w, 0, 1, "1001",
+             {{"fHikCD", 1},
+              {"fGyoKu", int(LineKind::PriceText)},
+              {"fMei", QStringLiteral("幅木")},
+              {"fTani", QStringLiteral("m")},
+              {"fMSu", QStringLiteral("2")},
+              {"fGSu", QStringLiteral("2")},
+              {"fTanStr", QStringLiteral("1100")},
+              {"fMTan", QStringLiteral("0")},
+              {"fMGen", QStringLiteral("0")},
+              {"fTeiTan", 0},
+              {"fMasTan", 4000},
+              {"fMasGen", 3000}});
+        showLines(w, 0);
+        w->Document().TblMei.FindKey({w->Key(), 0, 1});
+        return w;
+    }
+};
+
+TEST_P(PriceTextMasterTest, TheItemKeepsItsPrices)
+{
+    TFrmMis *w = textLine();
+    Table &line = w->Document().TblMei;
+    switch (GetParam().second) {
+    case MasterRoad::AutoMaster:
+        // As the main window's button ｵｰﾄﾏｽﾀ sets it (this test's main window has no work).
+        w->Item("MnAuto")->setChecked(true);
+        line.Edit();
+        line.FieldByName("fMei").SetAsString(QStringLiteral("ソフト幅木"));
+        line.Post();
+        break;
+    case MasterRoad::Properties: {
+        line.Edit();
+        line.FieldByName("fMei").SetAsString(QStringLiteral("ソフト幅木"));
+        TFrMeiEd1 dialog(w, w);
+        dialogs.boxAnswers = {ui::Answer::Yes};
+        child<QPushButton>(&dialog, "BtHinAdd")->click();
+        line.Cancel();
+        break;
+    }
+    case MasterRoad::Registration:
+        line.Edit();
+        line.FieldByName("fMei").SetAsString(QStringLiteral("ソフト幅木"));
+        line.Post();
+        dialogs.boxAnswers = {ui::Answer::Ok}; // over the item
+        whenShown<TFrmHen1>([this](TFrmHen1 *dialog) {
+            dialog->ui->eHinCD->setText(QStringLiteral("1001"));
+            dialog->ui->Button1->click();
+            EXPECT_FALSE(dialog->isVisible()) << dialogs.boxTexts().join(u'|').toStdString();
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        ASSERT_TRUE(chooseItem(w, "MnTou"));
+        break;
+    }
+    EXPECT_EQ(item("fMei").toString(), QStringLiteral("ソフト幅木"));
+    EXPECT_EQ(item("fTanka").toDouble(), 4000);
+    EXPECT_EQ(item("fGenka").toDouble(), 3000);
+    EXPECT_EQ(item("fTeika").toDouble(), 5000);
+    w->Document().ForgetChanges();
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, PriceTextMasterTest,
+                         ::testing::Values(std::pair {"AutoMaster", MasterRoad::AutoMaster},
+                                           std::pair {"Properties", MasterRoad::Properties},
+                                           std::pair {"Registration", MasterRoad::Registration}),
+                         [](const auto &info) { return std::string(info.param.first); });
+
+// 単価×％ on a price-text line starts from its text, as the price column shows it, and the result
+// becomes its text: 「1100」 × 110 % is 「1210」; a text that is no number is refused by the
+// calculator and stays.
+TEST_F(PriceTextMasterTest, PriceTimesPercentStartsFromTheText)
+{
+    TFrmMis *w = textLine();
+    w->LineGrid()->SetSelectedField(QStringLiteral("fMTan"));
+    for (const auto &[text, shown, result] :
+         {std::tuple {"1100", "1100", "1210"}, std::tuple {"別途", "別途", "別途"}}) {
+        SCOPED_TRACE(text);
+        Table &line = w->Document().TblMei;
+        line.Edit();
+        line.FieldByName("fTanStr").SetAsString(QString::fromUtf8(text));
+        line.Post();
+        dialogs.boxes.clear();
+        whenShown<TFrmKei3>([shown](TFrmKei3 *calc) {
+            EXPECT_EQ(calc->ui->Edit1->text(), QString::fromUtf8(shown));
+            calc->ui->Edit2->setText(QStringLiteral("110"));
+            calc->ui->Button1->click();
+            if (calc->isVisible())
+                calc->reject();
+        });
+        ASSERT_TRUE(chooseItem(w, "MnTanP"));
+        EXPECT_EQ(line.FieldByName("fTanStr").AsString(), QString::fromUtf8(result));
+        if (line.State() != DataSetState::Browse)
+            line.Post();
+    }
+    w->Document().ForgetChanges();
+}
 
 } // namespace

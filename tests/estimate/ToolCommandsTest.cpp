@@ -220,10 +220,7 @@ TEST_F(ToolCommandsTest, AConversionIsBackedUpOnceTheUserPauses)
     w->Item("MnTanHen")->trigger();
     EXPECT_TRUE(w->Document().BackupPending());
     EXPECT_FALSE(QFile::exists(backup));
-    QElapsedTimer waited;
-    waited.start();
-    while (w->Document().BackupPending() && waited.elapsed() < 5000)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(QTest::qWaitFor([w] { return !w->Document().BackupPending(); }, 120000));
     w->Document().FinishBackup(); // written behind the window: in place once it has ended
     const auto bytesOf = [](const QString &path) {
         QFile f(path);

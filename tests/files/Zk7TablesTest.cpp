@@ -9,6 +9,7 @@
 #include "files/Zmio5.h"
 #include "files/Zmio6.h"
 #include "files/create0.h"
+#include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/sys/IoError.h"
@@ -1031,16 +1032,23 @@ INSTANTIATE_TEST_SUITE_P(Changes, Zk7TablesKept, ::testing::ValuesIn(kKept),
                          [](const auto &info) { return testsupport::caseName(info.param.name); });
 
 // The rows of a transaction still open on the work folder's connection when the estimate is
-// lent never reach the thread it is lent to; committed or rolled back afterwards, the next kept
-// estimate is what a fresh read gives.
+// lent never reach the thread it is lent to, on a work folder in the write-ahead log or in the
+// rollback journal; committed or rolled back afterwards, the next kept estimate is what a fresh
+// read gives.
 TEST_F(Zk7TablesKept, ALentEstimateHoldsNoRowNotYetCommitted)
 {
     store(richEstimate(5, repDir), kKey);
-    for (const bool commit : {true, false}) {
-        SCOPED_TRACE(commit ? "committed" : "rolled back");
+    for (const auto &[commit, journal] :
+         {std::pair {true, Journal::Wal}, std::pair {false, Journal::Wal},
+          std::pair {true, Journal::Rollback}, std::pair {false, Journal::Rollback}}) {
+        SCOPED_TRACE(testing::Message()
+                     << (commit ? "committed" : "rolled back") << " journal " << int(journal));
         const QByteArray committed = kept(kKey);
         Table lines(folders.work, LineSchema().table());
         lines.Open();
+        // The work alias asks for its log again once the transaction has ended.
+        Connection::get(folders.work, false, journal);
+        ASSERT_EQ(Connection::get(folders.work)->keepsReadsOpen(), journal == Journal::Wal);
         Transaction open(lines);
         ASSERT_TRUE(lines.FindKey({kKey, 0, 1}));
         lines.Edit();

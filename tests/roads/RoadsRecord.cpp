@@ -2,14 +2,22 @@
 // they do, one line per observation, the same on every run. A restructuring records the roads
 // before its first step and after its last and compares the two (scripts/record-roads.sh).
 //   roads_record [SECTION...]   the sections "menus", "files", "typed"; all when none named
+//   roads_record --compare KEPT [SECTION...]
+//                               the record compared with the kept one (CTest's check of the
+//                               menu walk): exit 1 when they differ, the new record written
+//                               beside, in the current folder, for `diff -u`
 #include "RoadSections.h"
 #include "Roads.h"
 #include "TypedRun.h"
 
 #include "platform/ui/ErrorHandler.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -23,14 +31,52 @@ void passOn(QtMsgType type, const QMessageLogContext &context, const QString &me
     std::fprintf(stderr, "%s\n", qFormatLogMessage(type, context, message).toUtf8().constData());
 }
 
+// The record against the kept one: true when the same; otherwise the first lines that differ
+// are printed and the record is written as "<kept name>.new" in the current folder.
+bool sameAsKept(const QString &keptPath, const QStringList &record, const QString &folder)
+{
+    QFile kept(keptPath);
+    if (!kept.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "roads_record: no kept record %s\n", keptPath.toUtf8().constData());
+        return false;
+    }
+    QStringList keptLines = QString::fromUtf8(kept.readAll()).split(u'\n');
+    if (!keptLines.isEmpty() && keptLines.last().isEmpty())
+        keptLines.removeLast();
+    if (keptLines == record)
+        return true;
+    qsizetype first = 0;
+    while (first < keptLines.size() && first < record.size() && keptLines[first] == record[first])
+        ++first;
+    std::fprintf(stderr, "roads_record: the record differs from %s at line %lld:\n",
+                 keptPath.toUtf8().constData(), static_cast<long long>(first + 1));
+    for (qsizetype i = first; i < std::min(keptLines.size(), first + 5); ++i)
+        std::fprintf(stderr, "- %s\n", keptLines[i].toUtf8().constData());
+    for (qsizetype i = first; i < std::min(record.size(), first + 5); ++i)
+        std::fprintf(stderr, "+ %s\n", record[i].toUtf8().constData());
+    const QString written = folder + u'/' + QFileInfo(keptPath).fileName() + QStringLiteral(".new");
+    QFile out(written);
+    if (out.open(QIODevice::WriteOnly))
+        out.write((record.join(u'\n') + u'\n').toUtf8());
+    std::fprintf(stderr, "roads_record: the new record is %s\n",
+                 QFileInfo(written).absoluteFilePath().toUtf8().constData());
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     qInstallMessageHandler(passOn);
+    const QString startedIn = QDir::currentPath(); // the run moves into a home of its own
     typed::Home home;
     ui::Application app(argc, argv);
     QStringList sections = QApplication::arguments().mid(1);
+    QString kept;
+    if (sections.value(0) == QLatin1StringView("--compare") && sections.size() > 1) {
+        kept = sections[1];
+        sections = sections.mid(2);
+    }
     if (sections.isEmpty())
         sections = {QStringLiteral("menus"), QStringLiteral("files"), QStringLiteral("typed")};
     QElapsedTimer clock;
@@ -52,9 +98,11 @@ int main(int argc, char **argv)
                 std::fprintf(stderr, "roads_record: no section %s\n", name.toUtf8().constData());
         }
     }
-    for (const QString &line : roads::recorded())
-        std::printf("%s\n", line.toUtf8().constData());
     std::fprintf(stderr, "roads_record: %lld lines in %lld s\n",
                  static_cast<long long>(roads::recorded().size()), clock.elapsed() / 1000);
+    if (!kept.isEmpty())
+        return sameAsKept(kept, roads::recorded(), startedIn) ? 0 : 1;
+    for (const QString &line : roads::recorded())
+        std::printf("%s\n", line.toUtf8().constData());
     return 0;
 }

@@ -144,9 +144,10 @@ public:
                                            const QString &forTable = {});
     static std::shared_ptr<Connection> find(const QString &folder); // null when not open
     // A connection of its own on this folder's database file, outside the registry, holding a
-    // read of the file as it is committed now until it is destroyed (Table::Snapshot); only
-    // where reads stay open (keepsReadsOpen). It may wait for the folder here, never once its
-    // read has begun: afterwards any thread may use it, one at a time.
+    // read of the file as it is committed now until it is destroyed (Table::Snapshot); held
+    // open only where reads stay open (keepsReadsOpen), elsewhere briefly (TakeBrief). It may
+    // wait for the folder here, never once its read has begun: afterwards any thread may use
+    // it, one at a time.
     std::shared_ptr<Connection> readSnapshot(const QString &forTable);
     static void dropUnused();
     static QString canonical(const QString &folder);

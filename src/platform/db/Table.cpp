@@ -1939,6 +1939,12 @@ std::unique_ptr<Table::Snapshot> Table::Snapshot::Take(Table &table)
     return std::unique_ptr<Snapshot>(new Snapshot(table.conn_->readSnapshot(table.tableName_)));
 }
 
+std::unique_ptr<Table::Snapshot> Table::Snapshot::TakeBrief(Table &table)
+{
+    table.checkActive();
+    return std::unique_ptr<Snapshot>(new Snapshot(table.conn_->readSnapshot(table.tableName_)));
+}
+
 Table::Snapshot::~Snapshot() = default;
 
 Table::Reader::Reader(Table &table, qint64 rowid)

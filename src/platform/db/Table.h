@@ -407,6 +407,11 @@ public:
     // Null on a folder that is not journalled in the write-ahead log: there a read held open
     // would keep every writer out. Throws DbError when the folder's file cannot be read.
     static std::unique_ptr<Snapshot> Take(Table &table);
+    // The same on any folder, for a read that ends at once on the thread that takes it: on a
+    // folder in the rollback journal the read keeps every writer out while it lasts (the
+    // folder's own connection too: it is destroyed before that one commits). Throws DbError
+    // when the folder is locked for writing beyond the busy wait.
+    static std::unique_ptr<Snapshot> TakeBrief(Table &table);
     ~Snapshot();
     Snapshot(const Snapshot &) = delete;
     Snapshot &operator=(const Snapshot &) = delete;

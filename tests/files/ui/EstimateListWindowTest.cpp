@@ -465,9 +465,8 @@ TEST_F(EstimateListWindow, ASlowYesToTheDeleteQuestionStillDeletes)
     list->SetCurrentRow(1);
     QStringList covering;
     dialogs.onBox = [&](const ui::MessageBoxInfo &) {
-        QTest::qWait(1500);
-        // A progress window made before the question shows itself over it a while later,
-        // shown or not yet.
+        // A progress window made before the question would show itself over it a while later:
+        // one there at all, shown or not yet, covers it.
         for (QWidget *window : QApplication::topLevelWidgets()) {
             if (qobject_cast<QProgressDialog *>(window)
                 || (window->isVisible() && window->windowModality() != Qt::NonModal))

@@ -85,19 +85,25 @@ TEST_F(ItemWindowTest, AMasterHeldByAnotherUserOpensNothingAndTheNextTryWorks)
     Database::SetBusyWait(1000);
     Database::SetBusyActionsByInput(true); // as the program's application object has it
 
+    // The waits begun, as the busy cursor hears them: none while the box is up.
+    int waits = 0, waitsWhileShown = -1;
+    Database::SetBusyObserver([&waits](bool waiting) { waits += waiting ? 1 : 0; });
     QElapsedTimer clock;
     clock.start();
-    qint64 boxShown = 0, boxPainted = 0;
+    qint64 boxShown = 0;
     dialogs.onBox = [&](const ui::MessageBoxInfo &) {
         boxShown = clock.elapsed();
+        const int before = waits;
         QApplication::processEvents(); // the box's own event loop, before it paints
-        boxPainted = clock.elapsed();
+        waitsWhileShown = waits - before;
     };
     ItemMasterCommand(TFrmHin::Items);
+    Database::SetBusyObserver({});
     const qint64 waited = clock.elapsed();
     EXPECT_GE(boxShown, 1000);
-    EXPECT_LT(boxPainted - boxShown, 300);
-    EXPECT_LT(waited, 1800);
+    EXPECT_EQ(waitsWhileShown, 0);
+    EXPECT_EQ(waits, 1);
+    EXPECT_LT(waited, 2000); // a second wait would make it twice the bounded time
     ASSERT_EQ(dialogs.boxes.size(), 1);
     EXPECT_TRUE(dialogs.boxes[0].text.startsWith(QStringLiteral("他のユーザーが使用中です。")))
         << dialogs.boxes[0].text.toStdString();

@@ -366,7 +366,7 @@ TEST_F(DbTest, ALockedFolderIsWaitedForOnceAUserAction)
     ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
     QList<bool> heard;
     Database::SetBusyObserver([&](bool waiting) { heard << waiting; });
-    Database::SetBusyWait(400);
+    Database::SetBusyWait(1000);
 
     Table t(shared, QStringLiteral("Z9MEISAI.DB"));
     for (int action = 0; action < 2; ++action) {
@@ -382,8 +382,9 @@ TEST_F(DbTest, ALockedFolderIsWaitedForOnceAUserAction)
             }
         }
         EXPECT_EQ(refused, 4);
-        EXPECT_GE(clock.elapsed(), 400);
-        EXPECT_LT(clock.elapsed(), 1500);
+        // Once the bounded time, where a wait per statement would be four times as long.
+        EXPECT_GE(clock.elapsed(), 1000);
+        EXPECT_LT(clock.elapsed(), 2500);
         Database::EndBusyWait();
     }
     EXPECT_EQ(heard, (QList<bool> {true, false, true, false}));

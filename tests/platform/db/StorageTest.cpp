@@ -53,6 +53,14 @@ TEST(SecondProcess, Helper)
     t.SetSessionName("Work");
     t.Open();
     if (mode == "post") {
+        // Says when it waits for the other's write, and waits as long as it takes.
+        Database::SetBusyWait(120000);
+        Database::SetBusyObserver([](bool waiting) {
+            if (waiting) {
+                printf("waiting\n");
+                fflush(stdout);
+            }
+        });
         QStringList out;
         for (int code : {1, 2, 3})
             out << QString("%1:%2").arg(code).arg(postCustomer(t, code));
@@ -90,8 +98,8 @@ TEST_F(DbTest, KeyViolationFromASecondProcessOnTheSameFolder)
         Transaction tx(t);
         ASSERT_EQ(postCustomer(t, 2), "posted");
         other.reset(startSecondProcess("post", folder));
-        ASSERT_TRUE(other->waitForStarted());
-        QThread::msleep(300);
+        ASSERT_TRUE(testsupport::waitForChildLine(*other, "waiting"))
+            << other->readAllStandardError().toStdString();
         tx.Commit();
     }
     ASSERT_TRUE(other->waitForFinished(20000));

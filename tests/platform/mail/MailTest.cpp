@@ -2,11 +2,11 @@
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
-#include <QThread>
+#include <QProcess>
 #include <QUrl>
 #include <QUrlQuery>
+#include <QtCore/qtestsupport_core.h>
 
 #include <gtest/gtest.h>
 
@@ -98,38 +98,69 @@ private:
     QString folder_;
 };
 
+// Counts the processes let go (deleted later) while it lives: a launcher left running is, once
+// it has ended and its end was handled.
+class ProcessesLetGo : public QObject {
+public:
+    ProcessesLetGo() { QCoreApplication::instance()->installEventFilter(this); }
+    ~ProcessesLetGo() override { QCoreApplication::instance()->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::DeferredDelete && qobject_cast<QProcess *>(watched))
+            ++count;
+        return false;
+    }
+};
+
 // A launcher that ends with a failure within the wait failed. One still running after it
 // runs a program in its foreground: the mail counts as open, and a failure at its end is told
-// then (a text browser tried, say, that could not take the address).
+// then (a text browser tried, say, that could not take the address). Decided by what the
+// launchers do, never by the clock: one that ends at once has a wait far longer than it needs,
+// one in its foreground runs until the test lets it end (a file appears), and the test then
+// waits until the launcher's end has been handled.
 TEST(DesktopClient, ALauncherFailsByItsExitStatus)
 {
+    const QString release
+        = testsupport::freshDir(QStringLiteral("release")) + QStringLiteral("/go");
     const struct {
         const char *name;
-        const char *script;
+        int status;
+        bool foreground;
         bool composed;
         bool failedLater;
     } cases[] = {
-        {"Composed", "exit 0", true, false},
-        {"NoMailProgram", "exit 3", false, false},
-        {"Refused", "exit 4", false, false},
-        {"ForegroundThenClosed", "/bin/sleep 0.3; exit 0", true, false},
-        {"ForegroundThenFailed", "/bin/sleep 0.3; exit 3", true, true},
+        {"Composed", 0, false, true, false},
+        {"NoMailProgram", 3, false, false, false},
+        {"Refused", 4, false, false, false},
+        {"ForegroundThenClosed", 0, true, true, false},
+        {"ForegroundThenFailed", 3, true, true, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const LaunchersOnPath path("xdg-email", c.script);
+        QFile::remove(release);
+        const QByteArray foreground
+            = "while [ ! -e '" + QFile::encodeName(release) + "' ]; do /bin/sleep 0.01; done; ";
+        const LaunchersOnPath path("xdg-email",
+                                   (c.foreground ? foreground : QByteArray()) + "exit "
+                                       + QByteArray::number(c.status));
         mail::DesktopClient client;
-        client.launcherWaitMs = 50;
+        client.launcherWaitMs = c.foreground ? 0 : 120000;
         EXPECT_TRUE(client.canCompose());
+        const ProcessesLetGo letGo;
         int failedLater = 0;
         EXPECT_EQ(client.compose({QStringLiteral("s"), {}, QStringLiteral("/tmp/a.zk7")},
                                  [&failedLater] { ++failedLater; }),
                   c.composed);
-        // The launcher left running ends on its own.
-        const int settleMs = QByteArrayView(c.script).contains("sleep") ? 1000 : 50;
-        for (const QDeadlineTimer settle(settleMs); !settle.hasExpired(); QThread::msleep(10))
-            QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (c.foreground) {
+            EXPECT_EQ(letGo.count, 0);
+            QFile go(release);
+            ASSERT_TRUE(go.open(QIODevice::WriteOnly));
+            go.close();
+            EXPECT_TRUE(QTest::qWaitFor([&letGo] { return letGo.count == 1; }, 120000));
+        }
         EXPECT_EQ(failedLater, c.failedLater ? 1 : 0);
     }
 }

@@ -206,9 +206,8 @@ TEST_P(ShellSlowAnswer, NoProgressWindowCoversTheQuestion)
     make("d/b.txt", "old");
     QStringList covering;
     whileAsking = [&] {
-        QTest::qWait(1500);
-        // A progress window made before the question shows itself over it a while later,
-        // shown or not yet.
+        // A progress window made before the question would show itself over it a while later:
+        // one there at all, shown or not yet, covers it.
         for (QWidget *window : QApplication::topLevelWidgets()) {
             if (qobject_cast<QProgressDialog *>(window)
                 || (window->isVisible() && window->windowModality() != Qt::NonModal))
