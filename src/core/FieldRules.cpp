@@ -238,11 +238,11 @@ void declareItems(Declare d)
     d.number("fHinSu1", -999999.999, 999999.999, 4, 3);
     for (const char *field : {"fTanka", "fGenka", "fTeika"})
         d.number(field, -9999999999.9, 9999999999.9, 4, 1);
-    // 1 a set item, 2 a member of a set; empty (解除) neither.
+    // 1 a set item, 2 a member of a set; empty (解除, or the 0 of older masters) neither.
     d.list("fSetFlg",
            {{QStringLiteral("1"), QStringLiteral("ｾｯﾄ")},
             {QStringLiteral("2"), QStringLiteral("子品番")}},
-           false, "");
+           true, "");
     d["fSetFlg"].fallback = QVariant();
     d.number("fRi1", -999, 999);
     d.number("fRi2", -999, 999);
@@ -319,6 +319,9 @@ QHash<QString, Rules> buildRules()
             captionsOf = QStringLiteral("Z9kbn.DB");
         for (const FieldDef &def : table.def.fields)
             rules.insert(def.name.toUpper(), byType(captionsOf, def));
+        // The estimate's key is its file's path, which may hold any character.
+        if (const auto key = rules.find(QStringLiteral("FMISNO")); key != rules.end())
+            key->shiftJis = false;
         for (const auto &[name, declare] : declared)
             if (table.def.fileName.compare(QLatin1StringView(name), Qt::CaseInsensitive) == 0)
                 declare(Declare {rules});
@@ -353,6 +356,15 @@ const FieldDomain &FieldRuleOf(const char *table, const char *field)
     return *rule;
 }
 
+void ApplyRuleRange(Field &field)
+{
+    const FieldDomain *rule = field.Domain();
+    if (!rule || !rule->hasRange())
+        return;
+    field.SetMinValue(double(rule->low) / U);
+    field.SetMaxValue(double(rule->high) / U);
+}
+
 void installFieldRules()
 {
     dbdomain::install(FieldRule);
@@ -364,7 +376,9 @@ QString FieldRuleRefusal(const Field &field, const QVariant &value, const QStrin
     if (why.isEmpty())
         return {};
     const QString label = field.MessageLabel();
-    QString message = label.isEmpty() ? why : QStringLiteral("項目 '%1' : ").arg(label) + why;
+    QString message = why.startsWith(u'は') ? field.MessageSubject() + u' ' + why
+        : label.isEmpty()                   ? why
+                                            : QStringLiteral("項目 '%1' : ").arg(label) + why;
     if (!place.isEmpty())
         message = place + QStringLiteral(" : ") + message;
     return message;

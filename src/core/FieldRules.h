@@ -23,6 +23,10 @@ const FieldDomain *FieldRule(const QString &table, const QString &field);
 // The same by the catalog's spelling; the table and field must be declared.
 const FieldDomain &FieldRuleOf(const char *table, const char *field);
 
+// Puts the field's declared range on the field itself (Field::SetMinValue, SetMaxValue), for a
+// window whose typing keeps it with the field's range message.
+void ApplyRuleRange(Field &field);
+
 // Gives the table layer the declarations (dbdomain::install); installTableVocabulary does it
 // with the names at start.
 void installFieldRules();

@@ -45,7 +45,7 @@ protected:
     }
 };
 
-TEST_P(FieldRuleTest, StoresWhatFitsRoundsDecimalsAndRefusesTheRestByCaption)
+TEST_P(FieldRuleTest, TakesWhatFitsAndRefusesTheRestByCaption)
 {
     const RuleCase &c = GetParam();
     Table table(folderOf(c.folder), QString::fromLatin1(c.table));
@@ -55,18 +55,52 @@ TEST_P(FieldRuleTest, StoresWhatFitsRoundsDecimalsAndRefusesTheRestByCaption)
     field.SetAsString(QStringLiteral("1")); // the old value a refusal keeps
     const QString before = field.AsString();
     if (c.stored) {
+        EXPECT_NO_THROW(field.CheckDomain(c.written));
         field.SetValue(c.written);
         EXPECT_EQ(field.AsString(), QString::fromUtf8(c.stored));
         return;
     }
+    // What a command checks before it writes anything.
     try {
-        field.SetValue(c.written);
-        FAIL() << "stored " << field.AsString().toStdString();
+        field.CheckDomain(c.written);
+        FAIL() << "taken";
     } catch (const DbError &e) {
         EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.said))) << e.Message().toStdString();
     }
+    EXPECT_FALSE(field.DomainRefusal(c.written).isEmpty());
     EXPECT_EQ(field.AsString(), before);
-    EXPECT_EQ(field.DomainRefusal(c.written).isEmpty(), false);
+}
+
+// Every write keeps a text's characters, a code of digits and a list kept as text: refused
+// naming the caption, the old value kept.
+TEST_F(DataModuleFixture, EveryWriteKeepsTheCharactersDigitsAndListsOfTexts)
+{
+    Table lines(folders.work, QStringLiteral("Z9meisai.DB"));
+    lines.Open();
+    lines.Append();
+    Table cover(folders.work, QStringLiteral("Z9kenmei.DB"));
+    cover.Open();
+    cover.Append();
+    const struct {
+        Field &field;
+        const char *text, *said;
+    } cases[] = {
+        {lines.FieldByName("fMei"), "内装工事–A",
+         "項目 '名称' : '内装工事–A' の '–' は使えない文字です。"},
+        {cover.FieldByName("fTeiCD"), "AB", "項目 '提出先No.' : 'AB' は数字ではありません。"},
+        {cover.FieldByName("fZSyori"), "5", "項目 '消費税' : '5' は一覧の値ではありません。"},
+    };
+    for (const auto &c : cases) {
+        c.field.SetAsString(QStringLiteral("1"));
+        try {
+            c.field.SetAsString(QString::fromUtf8(c.text));
+            FAIL() << c.text;
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.said)))
+                << e.Message().toStdString();
+        }
+        EXPECT_EQ(c.field.AsString(), QStringLiteral("1"));
+    }
 }
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -80,13 +114,15 @@ INSTANTIATE_TEST_SUITE_P(
         // Lines: quantities, prices, amounts, rates, codes and texts.
         RuleCase {"QuantityFits", Folder::Work, "Z9meisai.DB", "fMSu", text("-999999.999"),
                   "-999999.999", ""},
-        RuleCase {"QuantityRounds", Folder::Work, "Z9meisai.DB", "fMSu", text("1.2345"), "1.235",
-                  ""},
         RuleCase {"QuantityBeyondRange", Folder::Work, "Z9meisai.DB", "fMSu", text("1234567"),
-                  nullptr,
-                  "項目 '見積数' : '1234567' は -999999.999 から 999999.999 の範囲外です。"},
+                  nullptr, "項目 '見積数' は -999999.999 から 999999.999 の範囲が許されます"},
+        // Wider than the field: refused by its range, never cut to a tenth.
         RuleCase {"QuantityBeyondWidth", Folder::Work, "Z9meisai.DB", "fGSu", text("123456789012"),
-                  nullptr, "項目 '原価数' : '123456789012' は 11 バイトを超えます"},
+                  nullptr, "項目 '原価数' は -999999.999 から 999999.999 の範囲が許されます"},
+        RuleCase {
+            "CodeBeyondWidth", Folder::Work, "Z9meisai.DB", "fHinCD", text("12345678901234567"),
+            nullptr,
+            "項目 'コード' : '12345678901234567' は 16 バイトを超えます（全角 8 文字まで）。"},
         RuleCase {"QuantityExponent", Folder::Work, "Z9meisai.DB", "fMSu", text("1.5E+03"), nullptr,
                   "'1.5E+03' は数値ではありません。"},
         RuleCase {"QuantityNotFinite", Folder::Work, "Z9meisai.DB", "fMSu", QVariant(kNaN), nullptr,
@@ -99,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase {"ListPriceNotFinite", Folder::Work, "Z9meisai.DB", "fTeiTan", QVariant(kInf),
                   nullptr, "定価"},
         RuleCase {"RateBeyondRange", Folder::Work, "Z9meisai.DB", "fRitsu1", QVariant(5000),
-                  nullptr, "項目 '率1' : '5000' は -999 から 999 の範囲外です。"},
+                  nullptr, "項目 '率1' は -999 から 999 の範囲が許されます"},
         RuleCase {"FactorKindFromList", Folder::Work, "Z9meisai.DB", "fKake1", text("３"), "3", ""},
         RuleCase {"FactorKindOutsideList", Folder::Work, "Z9meisai.DB", "fKake1", QVariant(7),
                   nullptr, "項目 '歩区' : '7' は一覧の値ではありません。"},
@@ -121,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase {"PriceRateBeyondRange", Folder::Work, "Z9kenmei.DB", "fTRitsu", QVariant(9999),
                   nullptr, "単価率"},
         RuleCase {"TaxRateBeyondRange", Folder::Work, "Z9kenmei.DB", "fZRitsu", QVariant(250),
-                  nullptr, "'250' は 1 から 100 の範囲外です。"},
+                  nullptr, "項目 '消費税 率' は 1 から 100 の範囲が許されます"},
         RuleCase {"MonthBeyondRange", Folder::Work, "Z9kenmei.DB", "fMM2", QVariant(13), nullptr,
                   "提出日 月"},
         RuleCase {"RoundingFromList", Folder::Work, "Z9kenmei.DB", "fHasu", QVariant(2), "2", ""},
@@ -160,23 +196,6 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase {"CustomerNameOutsideShiftJis", Folder::Masters, "Z8TIS.DB", "fTei1",
                   text("株式会社–"), nullptr, "提出先上段"}),
     [](const auto &info) { return testsupport::caseName(info.param.name); });
-
-// The engine's writes keep the rules too: a computed quantity beyond the line's range is
-// refused by caption, never cut to the field's width.
-TEST_F(DataModuleFixture, EnginePutRefusesAFigureOutsideTheFieldByCaption)
-{
-    Table lines(folders.work, QStringLiteral("Z9meisai.DB"));
-    lines.Open();
-    lines.Append();
-    engine::put(lines.FieldByName("fMSu"), Fixed::parse(QStringLiteral("12.5")));
-    try {
-        engine::put(lines.FieldByName("fMSu"), Fixed::parse(QStringLiteral("12345678901")));
-        FAIL();
-    } catch (const DbError &e) {
-        EXPECT_TRUE(e.Message().contains(QStringLiteral("見積数")));
-    }
-    EXPECT_EQ(lines.FieldByName("fMSu").AsString(), QStringLiteral("12.5"));
-}
 
 // A reading road keeps what fits, rounds to the field's decimals and puts the field's default
 // for the rest, saying what it did.

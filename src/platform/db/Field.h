@@ -25,10 +25,11 @@ enum class FieldKind {
 // table's declared column order (Index()), calculated and lookup fields after them.
 //
 // Every assignment (SetAsString, SetAsInteger, SetValue, ...) converts to the field's type,
-// refuses a text wider than the field's width in CP932 bytes (it is never cut), stores "" as
-// null, keeps the field's declared rule (Domain(): range, decimals, list, character set),
-// checks MinValue and MaxValue and then runs OnValidate; an exception from any of them leaves
-// the old value.
+// cuts text to the field's width in CP932 bytes, stores "" as null, keeps what every write
+// keeps of the field's declared rule (Domain(): a text's characters within Shift-JIS, a code
+// of digits, a code kept as text within its list), checks MinValue and MaxValue and then runs
+// OnValidate; an exception from any of them leaves the old value. The whole rule is asked by
+// CheckDomain.
 class Field {
 public:
     Field(const Field &) = delete;
@@ -145,8 +146,8 @@ private:
     // Value() of a field of the type holding the stored value.
     static QVariant valueOf(FieldType type, const QVariant &stored);
     void assign(const QVariant &value);
-    // To the stored form; DbError if it can't. A text too wide for the field is cut for a
-    // search (a key or a range) and refused for a write.
+    // To the stored form; DbError if it can't (a text too wide is cut; `write` is kept for
+    // the callers that assign).
     QVariant convert(const QVariant &value, bool write = false) const;
     [[noreturn]] void refuseDomain(const QString &why) const;
     void checkRange(double value) const;

@@ -93,8 +93,21 @@ QString quoted(const QString &text)
 
 QString rangeText(const FieldDomain &d)
 {
-    return QStringLiteral("は %1 から %2 の範囲外です。")
+    return QStringLiteral("は %1 から %2 の範囲が許されます")
         .arg(dbdomain::unitsText(d.low), dbdomain::unitsText(d.high));
+}
+
+bool tooWide(const FieldDomain &d, const QString &text)
+{
+    return d.width > 0 && text.size() * 2 > d.width && cp932::byteLength(text) > d.width;
+}
+
+QString widthText(const FieldDomain &d, const QString &text)
+{
+    return QStringLiteral("'%1' は %2 バイトを超えます（全角 %3 文字まで）。")
+        .arg(text)
+        .arg(d.width)
+        .arg(d.width / 2);
 }
 
 QString decimalsText(qint64 units)
@@ -177,11 +190,9 @@ QString refusal(const FieldDomain &d, const QVariant &value, QVariant *rounded)
                     + QStringLiteral("の '%1' は使えない文字です。").arg(text->mid(at, units));
             }
         }
-        if (d.width > 0 && text->size() * 2 > d.width && cp932::byteLength(*text) > d.width)
-            return quoted(*text)
-                + QStringLiteral("は %1 バイトを超えます（全角 %2 文字まで）。")
-                      .arg(d.width)
-                      .arg(d.width / 2);
+        // A number kept as text is said by its range where that is why it is too wide.
+        if (d.kind != FieldDomain::Kind::Number && tooWide(d, *text))
+            return widthText(d, *text);
         if (d.digitsOnly) {
             for (QChar c : *text)
                 if (c < u'0' || c > u'9')
@@ -219,6 +230,8 @@ QString refusal(const FieldDomain &d, const QVariant &value, QVariant *rounded)
     QString shown;
     if (text) {
         if (!parseUnits(*text, units, beyond)) {
+            if (tooWide(d, *text))
+                return widthText(d, *text);
             if (d.textInPlace)
                 return {};
             return quoted(*text) + QStringLiteral("は数値ではありません。");
@@ -227,7 +240,7 @@ QString refusal(const FieldDomain &d, const QVariant &value, QVariant *rounded)
     } else if (type == QMetaType::LongLong || type == QMetaType::Int) {
         const qint64 n = value.toLongLong();
         if (__builtin_mul_overflow(n, kScale, &units))
-            return quoted(QString::number(n)) + rangeText(d);
+            return rangeText(d);
         shown = QString::number(n);
     } else {
         const double real = value.toDouble();
@@ -246,7 +259,9 @@ QString refusal(const FieldDomain &d, const QVariant &value, QVariant *rounded)
     if (units % step != 0 || (beyond && d.decimals < 4))
         kept = roundUnits(units, d.decimals, d.rounding, beyond);
     if (d.hasRange() && (kept < d.low || kept > d.high))
-        return quoted(shown) + rangeText(d);
+        return rangeText(d);
+    if (text && tooWide(d, *text))
+        return widthText(d, *text);
     if (kept != units && rounded) {
         if (text)
             *rounded = decimalsText(kept);
@@ -292,7 +307,8 @@ Brought bring(const FieldDomain &domain, const QVariant &value)
         return out;
     }
     out.value = d.fallback;
-    out.note = QStringLiteral("%1 %2→ '%3'").arg(d.caption, why, d.fallback.toString());
+    out.note
+        = QStringLiteral("%1 '%2' : %3 → '%4'").arg(d.caption, shown, why, d.fallback.toString());
     return out;
 }
 

@@ -76,9 +76,9 @@ void install(Source source);
 // The rule of a field of a table, nullptr when none is declared.
 const FieldDomain *find(const QString &table, const QString &field);
 
-// Why the value (as a field of `type` holds it: text, qint64 or double) lies outside the
-// domain, as the end of a message after the field's name ("'12.5' は 0 から 100 の範囲外で
-// す。"); empty when it fits. `rounded` receives the value brought to the field's decimals
+// Why the value (as a field holds it: text, qint64 or double) lies outside the domain, as the
+// end of a message after the field's name ("'AB' は数字ではありません。", for the range "は 0
+// から 100 の範囲が許されます" as the system says it); empty when it fits. `rounded` receives the value brought to the field's decimals
 // when that is all it needs (a number with more decimals): the value then fits.
 QString refusal(const FieldDomain &domain, const QVariant &value, QVariant *rounded = nullptr);
 
@@ -89,7 +89,7 @@ QString refusal(const FieldDomain &domain, const QVariant &value, QVariant *roun
 struct Brought {
     QVariant value;
     bool changed = false;
-    QString note; // "見積数 '12345678' → 0 (0 から 999999.999 の範囲外です)"
+    QString note; // "見積数 '12345678' : は -999999.999 から 999999.999 の範囲が許されます → '0'"
 };
 Brought bring(const FieldDomain &domain, const QVariant &value);
 
