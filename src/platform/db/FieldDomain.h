@@ -78,8 +78,9 @@ const FieldDomain *find(const QString &table, const QString &field);
 
 // Why the value (as a field holds it: text, qint64 or double) lies outside the domain, as the
 // end of a message after the field's name ("'AB' は数字ではありません。", for the range "は 0
-// から 100 の範囲が許されます" as the system says it); empty when it fits. `rounded` receives the value brought to the field's decimals
-// when that is all it needs (a number with more decimals): the value then fits.
+// から 100 の範囲が許されます" as the system says it); empty when it fits. `rounded` receives the
+// value brought to the field's decimals when that is all it needs (a number with more decimals):
+// the value then fits.
 QString refusal(const FieldDomain &domain, const QVariant &value, QVariant *rounded = nullptr);
 
 // A value read by a road that keeps what it can (a file, an import, the settings, an older
