@@ -7,12 +7,13 @@
 #include <functional>
 
 // What values a field takes: the rule the program declares once per field (its caption,
-// width, digits, decimals and their rounding, range, list and character set). The table
-// layer keeps it on every assignment to a field (Field::SetValue and every SetAs…): a value
-// outside it is refused with an error naming the caption, and nothing is stored. The layer
-// knows no fields of its own: the program installs the source of the declarations once
-// (dbdomain::install), and a data set resolves each field's rule when it lays its fields
-// out, so that a write costs no look-up.
+// width, digits, decimals and their rounding, range, list and character set). Every
+// assignment to a field keeps what no stored value may break (a text's characters within
+// Shift-JIS, a code of digits, a code kept as text within its list), refused with an error
+// naming the caption; the whole rule is asked by the roads (Field::CheckDomain, bring). The
+// layer knows no fields of its own: the program installs the source of the declarations once
+// (dbdomain::install), and a data set resolves each field's rule when it lays its fields out,
+// so that a write costs no look-up.
 
 // One value of a field's list: its code as stored and the name shown beside it.
 struct FieldChoice {
