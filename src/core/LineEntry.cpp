@@ -1,10 +1,12 @@
 #include "core/LineEntry.h"
 
 #include "core/FieldNumbers.h"
+#include "core/FieldRules.h"
 #include "core/LineVocabulary.h"
 #include "core/ZMGlobals.h"
 #include "core/ZMTbl.h"
 #include "core/myLib50.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Table.h"
 #include "platform/text/SystemText.h"
 
@@ -12,7 +14,9 @@
 
 namespace {
 
-TypedNumber typedNumber(const QString &text, Fixed present, double limit, int digits)
+// A typed number within the field's declared range, rounded half up to the decimals it is
+// typed with (FieldRules).
+TypedNumber typedNumber(const QString &text, Fixed present, const FieldDomain &rule)
 {
     TypedNumber out;
     // Digits typed full-width (the input method on) are the same digits.
@@ -35,12 +39,14 @@ TypedNumber typedNumber(const QString &text, Fixed present, double limit, int di
         out.outcome = TypedNumber::Outcome::Malformed;
         return out;
     }
-    if (!std::isfinite(result) || result > limit || result < -limit) {
+    const double low = double(rule.low) / Fixed::Scale;
+    const double high = double(rule.high) / Fixed::Scale;
+    if (!std::isfinite(result) || result > high || result < low) {
         out.outcome = TypedNumber::Outcome::OutOfRange;
         return out;
     }
     out.outcome = TypedNumber::Outcome::Value;
-    out.value = RoundValue(RoundingKind::HalfUp, digits, Fixed::fromDouble(result));
+    out.value = RoundValue(RoundingKind::HalfUp, rule.entryDecimals, Fixed::fromDouble(result));
     return out;
 }
 
@@ -48,12 +54,14 @@ TypedNumber typedNumber(const QString &text, Fixed present, double limit, int di
 
 TypedNumber TypedQuantity(const QString &text, Fixed present)
 {
-    return typedNumber(text, present, 999999.999, 3);
+    static const FieldDomain &rule = FieldRuleOf(fieldrule::Lines, "fMSu");
+    return typedNumber(text, present, rule);
 }
 
 TypedNumber TypedPrice(const QString &text, Fixed present)
 {
-    return typedNumber(text, present, 9999999999.9, 1);
+    static const FieldDomain &rule = FieldRuleOf(fieldrule::Lines, "fMTan");
+    return typedNumber(text, present, rule);
 }
 
 QString TypedNumberMessage(const TypedNumber &entry, const QString &label, bool price)
@@ -420,11 +428,6 @@ ItemLineOutcome CompleteItemLine(TFrmDbm &dbm, const QString &key, int level, Da
     OpenedTable openItems(items);
     if (items.FindKey({code})) {
         auto item = [&items](const char *name) -> Field & { return items.FieldByName(name); };
-        field("fHinsyu").SetAsInteger(
-            itemKindOf(item("fHinsyu").IsNull() ? 0 : item("fHinsyu").AsInteger(), classKind));
-        field("fMei").SetAsString(item("fMei").AsString());
-        field("fTani").SetAsString(item("fTani").AsString());
-
         // The unit price: the base the cover names, at the cover's rate, rounded as its prices.
         Fixed base;
         switch (rules.priceBasis) {
@@ -444,6 +447,28 @@ ItemLineOutcome CompleteItemLine(TFrmDbm &dbm, const QString &key, int level, Da
         if (!base.isZero())
             price = RoundValue(rules.priceRounding, rules.priceDigits,
                                base * Fixed::fromInt(rules.priceRate) / Fixed::fromInt(100));
+        const Fixed cost = item("fGenka").IsNull() ? Fixed() : num(item("fGenka"));
+        const Fixed count = num(item("fHinSu1"));
+        const QString quantity
+            = RoundValue(rules.quantityRounding, rules.quantityDigits, count).toString();
+        // A master figure the line's field does not take is refused before anything of the
+        // item is written, naming the field and the item.
+        const QString place = QStringLiteral("品ｺｰﾄﾞ %1").arg(code);
+        const std::pair<const char *, QVariant> figures[]
+            = {{"fMTan", price.toString()},
+               {"fMGen", cost.toString()},
+               {"fTeiTan", num(item("fTeika")).toDouble()},
+               {"fMSu", count.isZero() ? QVariant() : QVariant(quantity)},
+               {"fGSu", count.isZero() ? QVariant() : QVariant(quantity)}};
+        for (const auto &[name, value] : figures)
+            if (const QString refused = FieldRuleRefusal(field(name), value, place);
+                !refused.isEmpty())
+                throw DbError(refused, line.ErrorTableName());
+        field("fHinsyu").SetAsInteger(
+            itemKindOf(item("fHinsyu").IsNull() ? 0 : item("fHinsyu").AsInteger(), classKind));
+        field("fMei").SetAsString(item("fMei").AsString());
+        field("fTani").SetAsString(item("fTani").AsString());
+
         put(field("fSouTan"),
             ApplyRate(rules.taxRounding, rules.priceDigits, rules.taxRate, price));
         put(field("fMTan"), price);
@@ -452,7 +477,6 @@ ItemLineOutcome CompleteItemLine(TFrmDbm &dbm, const QString &key, int level, Da
         field("fRitsu1").SetValue(item("fRi1").Value());
         field("fRitsu2").SetValue(item("fRi2").Value());
         field("fHokyu").SetValue(item("fHokyu").Value());
-        const Fixed cost = item("fGenka").IsNull() ? Fixed() : num(item("fGenka"));
         put(field("fMGen"), cost);
         put(field("fMasGen"), cost);
         put(field("fTeiTan"), num(item("fTeika")));
@@ -490,9 +514,7 @@ ItemLineOutcome CompleteItemLine(TFrmDbm &dbm, const QString &key, int level, Da
         field("fExpCD1").SetAsString(item("fExpCD1").AsString());
         field("fExpCD2").SetAsString(item("fExpCD2").AsString());
         put(field("fHinSu"), num(item("fHinSu1")));
-        if (const Fixed count = num(item("fHinSu1")); !count.isZero()) {
-            const QString quantity
-                = RoundValue(rules.quantityRounding, rules.quantityDigits, count).toString();
+        if (!count.isZero()) {
             field("fMSu").SetAsString(quantity);
             field("fGSu").SetAsString(quantity);
         }

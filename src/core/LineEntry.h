@@ -20,10 +20,12 @@ struct TypedNumber {
     Fixed value;
 };
 
-// Quantities (fMSu, fGSu): within ±999,999.999, stored half up to 3 decimals. A division by
-// zero in the expression throws NumberError (DivisionByZero), whose message the window shows.
+// Quantities (fMSu, fGSu): within the line quantity's declared range (FieldRules: ±999,999.999),
+// half up to the decimals it is typed with (3). A division by zero in the expression throws
+// NumberError (DivisionByZero), whose message the window shows.
 TypedNumber TypedQuantity(const QString &text, Fixed present);
-// Prices (fMTan, fMGen, fKin, fTeiTan): within ±9,999,999,999.9, stored half up to 1 decimal.
+// Prices (fMTan, fMGen, fKin, fTeiTan): within the line price's declared range
+// (±9,999,999,999.9), half up to the decimals it is typed with (1).
 TypedNumber TypedPrice(const QString &text, Fixed present);
 // The text of the box that refuses an entry, for the cell's label ("見積数", "単　価" …);
 // empty for an entry that is taken.

@@ -1,6 +1,7 @@
 #include "estimate/MisEdit.h"
 
 #include "core/FieldNumbers.h"
+#include "core/FieldRules.h"
 #include "core/LineVocabulary.h"
 #include "core/TableCatalog.h"
 #include "core/ZMTbl.h"
@@ -165,8 +166,9 @@ TFrMeiEd1::TFrMeiEd1(TFrmMis *window, QWidget *parent)
     bindBoxes(
         this, window,
         {"DbGyoNo", "DbGyoKu", "DbHinCD", "DbKouNo", "DbKin", "DbGen", "DbTeiKin", "DbTeiTan2"});
-    ui->DbKake1->addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
-                           QStringLiteral("4"), QStringLiteral("5")});
+    // The factor numbers of the field's list.
+    for (const FieldChoice &choice : FieldRuleOf(fieldrule::Lines, "fKake1").choices)
+        ui->DbKake1->addItem(choice.code);
     ui->DbKake1->SetDataSource(&window->Document().DsrMei);
     ui->DbKake1->SetDataField(QStringLiteral("fKake1"));
     ui->DbKake1->installEventFilter(this);

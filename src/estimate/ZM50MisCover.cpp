@@ -3,6 +3,7 @@
 // registration, and what a post of the cover adds.
 #include "estimate/ZM50Mis.h"
 
+#include "core/FieldRules.h"
 #include "core/TableCatalog.h"
 #include "core/ZMGlobals.h"
 #include "core/ZMTbl.h"
@@ -105,11 +106,6 @@ const CoverControl *coverControl(const QObject *object)
     return nullptr;
 }
 
-const char *const RoundingNames[] = {"四捨五入", "切り捨て", "切り上げ"};
-const char *const TaxModeNames[] = {"自動計算する", "自動計算しない", "消費税込み"};
-const char *const OrderNames[] = {"未定", "受注", "失注"};
-const char *const PriceBasisNames[] = {"単価", "原価", "定価"};
-const char *const TitleNames[] = {"見積書", "請求書", "その他"};
 const char *const HonorificNames[] = {"御中", "様", "殿"};
 
 // The name of code n (1-based) of a list; empty outside it.
@@ -117,6 +113,30 @@ template<size_t N>
 QString nameOf(const char *const (&names)[N], int n)
 {
     return n >= 1 && n <= int(N) ? QString::fromUtf8(names[n - 1]) : QString();
+}
+
+// The code of the field's list (FieldRules) a typed code stands for, compared as a number:
+// compared as texts, "10" would lie between "1" and "3".
+std::optional<int> listCode(const Field &field, const QString &text)
+{
+    bool ok = false;
+    const int n = systext::plainKeys(text).trimmed().toInt(&ok);
+    if (!ok || !field.Domain())
+        return std::nullopt;
+    for (const FieldChoice &choice : field.Domain()->choices)
+        if (choice.code.toInt() == n)
+            return n;
+    return std::nullopt;
+}
+
+// The name of code n of the field's list; empty outside it.
+QString listName(const Field &field, int n)
+{
+    if (field.Domain())
+        for (const FieldChoice &choice : field.Domain()->choices)
+            if (choice.code.toInt() == n)
+                return choice.name;
+    return {};
 }
 
 // The number a typed code stands for, when it is one within low..high. Codes are compared
@@ -283,20 +303,9 @@ void TFrmMis::BindCover()
     for (const char *field : {"fZRitsu", "fZHasu"})
         TblKen.FieldByName(field).OnValidate = [this](Field &) { TblKenfZRitsuValidate(); };
 
-    // The fields' own ranges.
-    const struct {
-        const char *field;
-        int low, high;
-    } ranges[] = {{"fMM2", 0, 12},
-                  {"fDD2", 0, 31},
-                  {"fTRitsu", 0, 500},
-                  {"fZRitsu", 1, 100},
-                  {"fGrpCD", 0, 999}};
-    for (const auto &range : ranges) {
-        Field &field = TblKen.FieldByName(range.field);
-        field.SetMinValue(range.low);
-        field.SetMaxValue(range.high);
-    }
+    // The fields' own ranges, as their rules declare them (FieldRules).
+    for (const char *field : {"fMM2", "fDD2", "fTRitsu", "fZRitsu", "fGrpCD"})
+        ApplyRuleRange(TblKen.FieldByName(field));
 
     ui->DBRadioGroup1->SetReadOnly(false);
     for (QPushButton *button : {ui->BtTis, ui->BtMisDrv}) {
@@ -410,11 +419,12 @@ void TFrmMis::EditJyuKuExit()
 {
     if (!TblKen.Active() || TblKen.IsEmpty())
         return;
-    const QString code = TblKen.FieldByName("fJyuKu").AsString();
+    const Field &order = TblKen.FieldByName("fJyuKu");
+    const QString code = order.AsString();
     const std::optional<int> n
-        = code.trimmed().isEmpty() ? std::optional<int>(1) : codeInRange(code, 1, 3);
+        = code.trimmed().isEmpty() ? std::optional<int>(1) : listCode(order, code);
     if (n) {
-        ui->EditJMei->setText(nameOf(OrderNames, *n));
+        ui->EditJMei->setText(listName(order, *n));
         return;
     }
     ui::alert(ui::Beep::Information, QStringLiteral("\r\n受注区分コードの誤り"),
@@ -428,7 +438,10 @@ void TFrmMis::TblKenfMisNoSetText(Field &field, const QString &text)
 {
     if (TblKen.State() == DataSetState::Browse)
         TblKen.Edit();
-    field.SetAsString(text);
+    // A code of digits takes full-width digits as the digits they are; any other text is
+    // refused by the field's rule, naming it.
+    const FieldDomain *rule = field.Domain();
+    field.SetAsString(rule && rule->digitsOnly ? systext::plainKeys(text).trimmed() : text);
 }
 
 void TFrmMis::TblKenfKMeiSetText(Field &field, const QString &text)
@@ -475,23 +488,23 @@ void TFrmMis::TblKenfYY2GetText(Field &field, QString &text, bool)
 
 void TFrmMis::TblKenfHasuSetText(Field &field, const QString &text)
 {
-    const std::optional<int> n = codeInRange(text, 1, 3);
+    const std::optional<int> n = listCode(field, text);
     if (!n)
         refuse(QStringLiteral("\r\n端数入力の誤り"));
     if (TblKen.State() == DataSetState::Browse)
         TblKen.Edit();
     field.SetAsInteger(*n);
-    ui->EditTanHa->setText(nameOf(RoundingNames, *n));
+    ui->EditTanHa->setText(listName(field, *n));
 }
 
 void TFrmMis::TblKenfZHasuSetText(Field &field, const QString &text)
 {
-    const std::optional<int> n = codeInRange(text, 1, 3);
+    const std::optional<int> n = listCode(field, text);
     if (!n)
         refuse(QStringLiteral("\r\n端数入力の誤り"));
     if (TblKen.State() == DataSetState::Browse)
         TblKen.Edit();
-    ui->EditHaName->setText(nameOf(RoundingNames, *n));
+    ui->EditHaName->setText(listName(field, *n));
     field.SetAsString(QString::number(*n));
 }
 
@@ -528,7 +541,7 @@ void TFrmMis::ShowTaxIncludedColumns(bool shown)
 
 void TFrmMis::TblKenfZSyoriSetText(Field &field, const QString &text)
 {
-    const std::optional<int> mode = codeInRange(text, 1, 3);
+    const std::optional<int> mode = listCode(field, text);
     if (!mode)
         refuse(QStringLiteral("\r\n消費税処理区分の誤り"));
     if (*mode == 1 && TblKen.FieldByName("fZei").AsFloat() != 0)
@@ -537,7 +550,7 @@ void TFrmMis::TblKenfZSyoriSetText(Field &field, const QString &text)
     if (TblKen.State() == DataSetState::Browse)
         TblKen.Edit();
     field.SetAsString(QString::number(*mode));
-    ui->EditZei->setText(nameOf(TaxModeNames, *mode));
+    ui->EditZei->setText(listName(field, *mode));
 
     ShowTaxIncludedColumns(*mode == 3);
     ShowTaxIncludedTotal(*mode);
@@ -588,7 +601,7 @@ void TFrmMis::TblKenfKeiCDSetText(Field &field, const QString &text)
 
 void TFrmMis::TblKenfPHyoSetText(Field &field, const QString &text)
 {
-    const std::optional<int> n = codeInRange(text, 1, 3);
+    const std::optional<int> n = listCode(field, text);
     if (!n)
         refuse(QStringLiteral("\r\n印刷表題コードの誤り"));
     const int previous = field.AsString().toInt();
@@ -600,7 +613,7 @@ void TFrmMis::TblKenfPHyoSetText(Field &field, const QString &text)
     if (TblKen.State() == DataSetState::Browse)
         TblKen.Edit();
     field.SetAsString(QString::number(*n));
-    ui->EdHyodai2->setText(nameOf(TitleNames, *n));
+    ui->EdHyodai2->setText(listName(field, *n));
 
     const SettingsStore registry(SettingsStore::ReadOnly);
     static const char *const titleValues[] = {"Hyodai1Str", "Hyodai2Str", "Hyodai3Str"};
@@ -663,7 +676,7 @@ void TFrmMis::TblKenfRoumu1GetText(Field &field, QString &text, bool displayText
 void TFrmMis::TblKenfTanKuSetText(Field &field, const QString &text)
 {
     const std::optional<int> n
-        = text.trimmed().isEmpty() ? std::optional<int>(1) : codeInRange(text, 1, 3);
+        = text.trimmed().isEmpty() ? std::optional<int>(1) : listCode(field, text);
     if (!n) {
         ui::alert(ui::Beep::Information, QStringLiteral("\r\n単価区分の誤り"),
                   ui::BoxKind::Warning);
@@ -673,7 +686,7 @@ void TFrmMis::TblKenfTanKuSetText(Field &field, const QString &text)
     if (TblKen.State() == DataSetState::Browse)
         TblKen.Edit();
     field.SetAsString(text.trimmed().isEmpty() ? QString() : QString::number(*n));
-    ui->EditTankaMei->setText(nameOf(PriceBasisNames, *n));
+    ui->EditTankaMei->setText(listName(field, *n));
 }
 
 void TFrmMis::TblKenfSyaCDSetText(Field &field, const QString &text)
@@ -725,7 +738,7 @@ void TFrmMis::TblKenfTeiCDValidate()
                 TblKen.FieldByName(to).SetValue(customers->FieldByName(from).Value());
             const int rounding = std::max(1, customers->FieldByName("fHasu").AsInteger());
             TblKen.FieldByName("fHasu").SetAsInteger(rounding);
-            ui->EditTanHa->setText(nameOf(RoundingNames, rounding));
+            ui->EditTanHa->setText(listName(TblKen.FieldByName("fHasu"), rounding));
             const int group = customers->FieldByName("fCD2").AsInteger();
             TblKen.FieldByName("fGrpCD").SetAsInteger(group);
         }

@@ -5,6 +5,7 @@
 #include "estimate/ZM50Mis.h"
 
 #include "core/FieldNumbers.h"
+#include "core/FieldRules.h"
 #include "core/LineEntry.h"
 #include "core/LineVocabulary.h"
 #include "core/TableCatalog.h"
@@ -120,10 +121,9 @@ void TFrmMis::BindLineHandlers()
     text("fKake1", &TFrmMis::TblMeifKake1SetText);
     text("fHatCD", &TFrmMis::TblMeifHatCDSetText);
     text("fDate", &TFrmMis::TblMeifDateSetText);
-    TblMei.FieldByName("fRitsu1").SetMinValue(-999);
-    TblMei.FieldByName("fRitsu1").SetMaxValue(999);
-    TblMei.FieldByName("fRitsu2").SetMinValue(-999);
-    TblMei.FieldByName("fRitsu2").SetMaxValue(999);
+    // The rates' range, as their rules declare it (FieldRules).
+    ApplyRuleRange(TblMei.FieldByName("fRitsu1"));
+    ApplyRuleRange(TblMei.FieldByName("fRitsu2"));
     BindLineDisplay();
 
     // The document stores the lines; the window shows what it stored. Each runs once the
@@ -485,10 +485,8 @@ void TFrmMis::TblMeifMTanSetText(Field &field, const QString &text)
     const TypedNumber entry = TypedPrice(text, num(field));
     if (entry.outcome != TypedNumber::Outcome::Value)
         refuseEntry(TypedNumberMessage(entry, field.DisplayLabel(), true), true);
-    if (unitPrice)
-        put(line("fSouTan"),
-            TaxIncludedPrice(LineKind(lineKind()), document_->CoverTax(), entry.value));
-    put(field, entry.value);
+    // Put as every figure of the line is put: a unit price with its tax-included price.
+    PutLineFigure(TblMei, field, document_->CoverTax(), entry.value);
     document_->AssignDefaultItemCode();
 }
 

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QPushButton>
 #include <QTest>
 
@@ -53,6 +54,23 @@ protected:
                 QTest::sendKeyEvent(QTest::Click, control, Qt::Key_unknown, QString(ch),
                                     Qt::NoModifier);
         }
+        QTest::keyClick(control, Qt::Key_Tab);
+        QApplication::processEvents();
+        return !control->hasFocus();
+    }
+
+    // Pastes the text over the control's text (Ctrl+V) and leaves it with Tab; answers whether
+    // the focus left.
+    bool paste(const char *name, const QString &text)
+    {
+        DBEdit *control = edit(name);
+        if (auto *current = qobject_cast<DBEdit *>(QApplication::focusWidget()))
+            QTest::keyClick(current, Qt::Key_Escape);
+        window->ui->EditMemo->setFocus(Qt::TabFocusReason);
+        control->setFocus(Qt::TabFocusReason);
+        control->selectAll();
+        QApplication::clipboard()->setText(text);
+        QTest::keyClick(control, Qt::Key_V, Qt::ControlModifier);
         QTest::keyClick(control, Qt::Key_Tab);
         QApplication::processEvents();
         return !control->hasFocus();
@@ -174,6 +192,31 @@ TEST_F(CoverPageTest, DigitFieldsSwallowOtherKeysAndKeepToTheFieldsWidth)
     labour->selectAll();
     QTest::keyClicks(labour, QStringLiteral("1a*2.5"));
     EXPECT_EQ(labour->text(), QStringLiteral("1*2.5"));
+}
+
+// A paste into a box of digits is refused naming the box's field, the focus kept and nothing
+// stored (a 提出先No. of letters once made every later save fail).
+TEST_F(CoverPageTest, APasteIntoABoxOfDigitsIsRefusedNamingItsFieldAndStoresNothing)
+{
+    const struct {
+        const char *control, *field, *pasted, *said;
+    } cases[] = {
+        {"EditTeiCD", "fTeiCD", "ＡＢ", "項目 '提出先No.' : 'AB' は数字ではありません。"},
+        {"EditTeiCD", "fTeiCD", "1-2", "項目 '提出先No.' : '1-2' は数字ではありません。"},
+        {"EditTanCD", "fTanCD", "x1", "項目 '担当者' : 'x1' は数字ではありません。"},
+        {"EditTeiMM", "fMM2", "ＡＢ", "項目 '提出日 月' : 'AB' は有効な整数値ではありません。"},
+        {"EdGrpCD", "fGrpCD", "1a", "項目 'ｸﾞﾙｰﾌﾟ' : '1a' は有効な整数値ではありません。"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.control + std::string(" ") + c.pasted);
+        const QString before = cover(c.field).AsString();
+        dialogs.boxes.clear();
+        EXPECT_FALSE(paste(c.control, QString::fromUtf8(c.pasted)));
+        ASSERT_EQ(dialogs.boxes.size(), 1);
+        EXPECT_TRUE(dialogs.boxes[0].text.contains(QString::fromUtf8(c.said)))
+            << dialogs.boxes[0].text.toStdString();
+        EXPECT_EQ(cover(c.field).AsString(), before);
+    }
 }
 
 // ---- Dates, remarks and labour prices ------------------------------------------------------

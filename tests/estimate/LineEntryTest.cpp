@@ -2,6 +2,7 @@
 #include "support/GridTyping.h"
 
 #include "core/FieldNumbers.h"
+#include "core/FieldRules.h"
 #include "core/LineVocabulary.h"
 #include "core/ZMTbl.h"
 #include "core/controls/SelKake.h"
@@ -340,6 +341,58 @@ TEST_F(LineEntryTest, QuantitiesAndPricesKeepTheirLimits)
             press(Qt::Key_Escape); // back to the field's text
             windowAccess(window).SetPendingErrorColumn(999);
         }
+    }
+}
+
+// An item whose master quantity no line holds (an older master's 1,234,567) is refused as its
+// code is typed, naming the field and the item; nothing of the item reaches the line.
+TEST_F(LineEntryTest, AMasterQuantityBeyondTheLineIsRefusedNamingFieldAndItem)
+{
+    dbdomain::install({}); // an older master holds what the item master refuses now
+    addRow(folders.items, QStringLiteral("Z9HINMEI.DB"),
+           {{"fCD", 12003}, {"fMei", QStringLiteral("大口")}, {"fHinSu1", 1234567.0}});
+    installFieldRules();
+    newLine();
+    windowAccess(window).SetCodeEntryMode(1);
+    dialogs.boxes.clear();
+    type("fHinCD", QStringLiteral("12003"));
+    ASSERT_EQ(dialogs.boxes.size(), 1) << dialogs.boxTexts().join(u'|').toStdString();
+    EXPECT_TRUE(dialogs.boxes[0].text.contains(QStringLiteral(
+        "品ｺｰﾄﾞ 12003 : 項目 '見積数' は -999999.999 から 999999.999 の範囲が許されます")))
+        << dialogs.boxes[0].text.toStdString();
+    EXPECT_EQ(value("fMSu"), QString());
+    EXPECT_EQ(value("fMei"), QString());
+}
+
+// A character outside Shift-JIS (an en dash, an emoji), typed or pasted into a text cell, is
+// refused naming the column; the cell keeps what it held.
+TEST_F(LineEntryTest, CharactersOutsideShiftJisAreRefusedTypedOrPasted)
+{
+    newLine();
+    windowAccess(window).SetCodeEntryMode(1);
+    type("fHinCD", QStringLiteral("12002"));
+    const struct {
+        const char *field, *text;
+        bool pasted;
+        const char *said;
+    } cases[] = {
+        {"fMei", "内装工事–A", false, "項目 '名　　称' : '内装工事–A' の '–' は使えない文字です。"},
+        {"fMei", "内装工事–A", true, "項目 '名　　称' : '内装工事–A' の '–' は使えない文字です。"},
+        {"fBikou", "済😀", true, "項目 '備　　考' : '済😀' の '😀' は使えない文字です。"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.field) + (c.pasted ? " pasted" : " typed"));
+        const QString before = value(c.field);
+        dialogs.boxes.clear();
+        if (c.pasted)
+            testsupport::pasteIntoCell(grid, c.field, QString::fromUtf8(c.text));
+        else
+            type(c.field, QString::fromUtf8(c.text));
+        ASSERT_EQ(dialogs.boxes.size(), 1) << value(c.field).toStdString();
+        EXPECT_TRUE(dialogs.boxes[0].text.contains(QString::fromUtf8(c.said)))
+            << dialogs.boxes[0].text.toStdString();
+        EXPECT_EQ(value(c.field), before);
+        press(Qt::Key_Escape); // back to the field's text
     }
 }
 

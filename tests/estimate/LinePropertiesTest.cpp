@@ -7,6 +7,7 @@
 #include "estimate/ZMHani.h"
 #include "platform/ui/DbGrid.h"
 #include "support/CaseNames.h"
+#include "support/TextTyping.h"
 #include "tools/ui/ZMHani1.h"
 
 #include "ui_SelKake.h"
@@ -14,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -156,6 +158,25 @@ TEST_F(LinePropertiesTest, TypingIntoAnEmptySupplierBoxGivesWhatWasTyped)
     w->Item("MnMEdit")->trigger();
     EXPECT_EQ(lineField(w, "fHatCD"), QStringLiteral("1"));
     EXPECT_EQ(lineField(w, "fRitsu1"), QStringLiteral("1"));
+}
+
+// 歩区 takes a number of its own list typed full-width (the input method on) as that number.
+TEST_F(LinePropertiesTest, TheFactorClassTakesAFullWidthNumberOfItsList)
+{
+    TFrmMis *w = withLine({{"fKake1", 1}});
+    whenShown<TFrMeiEd1>([](TFrMeiEd1 *dialog) {
+        QApplication::setActiveWindow(dialog);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        auto *factor = child<QComboBox>(dialog, "DbKake1");
+        ASSERT_NE(factor, nullptr);
+        factor->setFocus();
+        factor->lineEdit()->selectAll();
+        testsupport::typeText(factor->lineEdit(), QStringLiteral("３"));
+        child<QPushButton>(dialog, "Button2")->click();
+    });
+    w->Item("MnMEdit")->trigger();
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+    EXPECT_EQ(lineField(w, "fKake1"), QStringLiteral("3"));
 }
 
 // A kind whose composite formula is price "T*100" and cost "B*2".

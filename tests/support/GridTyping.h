@@ -5,6 +5,7 @@
 #include "platform/ui/DbGrid.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QString>
 #include <QTest>
@@ -27,6 +28,23 @@ inline void typeIntoCell(DBGrid *grid, const char *field, const QString &text)
     editor->selectAll();
     QTest::keyClick(editor, Qt::Key_Backspace);
     typeText(editor, text);
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QApplication::processEvents();
+}
+
+// Pastes the text into the grid's cell of the field as a user does (the clipboard, Ctrl+V over
+// the cell's whole text) and leaves the cell with Tab.
+inline void pasteIntoCell(DBGrid *grid, const char *field, const QString &text)
+{
+    grid->SetSelectedField(QString::fromLatin1(field));
+    ASSERT_EQ(grid->SelectedField()->FieldName(), QString::fromLatin1(field));
+    if (!grid->InplaceEditor())
+        grid->edit(grid->currentIndex());
+    QLineEdit *editor = grid->InplaceEditor();
+    ASSERT_NE(editor, nullptr) << field;
+    QApplication::clipboard()->setText(text);
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
     QTest::keyClick(editor, Qt::Key_Tab);
     QApplication::processEvents();
 }

@@ -295,8 +295,17 @@ void TFrmHin::setUpItemFields()
                 : v == u"2"  ? QStringLiteral("子品番")
                              : QString();
     };
+    // 解除 (or nothing) clears the mark; any text of the field's list stands for its code ("1",
+    // "1 ｾｯﾄ", "ｾｯﾄ" as the cell shows it); 子品番 only where the item is one (the set window
+    // makes members). Any other text is refused, the mark kept.
     setFlag.OnSetText = [this](Field &f, const QString &text) {
-        const QString value = text == u"1" || text == u"1 ｾｯﾄ" ? QStringLiteral("1") : QString();
+        const QString typed = text.trimmed();
+        QString value;
+        if (!typed.isEmpty() && typed != u"解除") {
+            value = f.Domain() ? f.Domain()->choiceOf(typed) : QString();
+            if (value.isEmpty() || (value == u"2" && f.AsString() != u"2"))
+                f.RefuseText(typed, QStringLiteral("一覧の値"));
+        }
         if (OldSetFlag == u"2" && f.AsString() == u"2" && value != u"2") {
             if (ui::alert(ui::Beep::Information,
                           QStringLiteral(

@@ -71,18 +71,6 @@ const QList<CodeColumn> &groupColumns()
     return columns;
 }
 
-// Names take hiragana, every other column has the input method off.
-void setImeModes(DBGridColumns &columns, std::initializer_list<QStringView> names)
-{
-    for (int i = 0; i < columns.Count(); ++i) {
-        const QString field = columns[i].FieldName();
-        const bool name = std::any_of(names.begin(), names.end(), [&](QStringView n) {
-            return field.compare(n, Qt::CaseInsensitive) == 0;
-        });
-        columns[i].SetImeMode(name ? ImeMode::Hiragana : ImeMode::Closed);
-    }
-}
-
 QString hintOf(const QList<CodeColumn> &columns, const Field *field)
 {
     if (!field)
@@ -204,19 +192,17 @@ TFrmTis::~TFrmTis()
     ui::detachChildren(this);
 }
 
-// The saved column layouts replace the designed columns; the input method of each column and
-// the rounding entries are not part of a layout file and are set again.
+// The saved column layouts replace the designed columns, keeping their lists and input
+// methods (gridcolumns::load).
 void TFrmTis::LoadLayouts()
 {
-    if (AliasDir(ZMROINI7.toString()).isEmpty())
-        return;
-    if (gridcolumns::load(ui->DBGrd1->Columns(), LayoutFile("h1tiscol.dat")))
-        setImeModes(ui->DBGrd1->Columns(), {u"fTei1", u"fTei2", u"fAdd1", u"fAdd2"});
-    if (gridcolumns::load(ui->DBGrd2->Columns(), LayoutFile("h1grpcol.dat")))
-        setImeModes(ui->DBGrd2->Columns(), {u"fMei"});
     DBGridColumns &customers = ui->DBGrd1->Columns();
     if (const int hasu = customers.IndexOf(QStringLiteral("fHasu")); hasu >= 0)
         customers[hasu].SetPickList(HasuEntries());
+    if (AliasDir(ZMROINI7.toString()).isEmpty())
+        return;
+    gridcolumns::load(ui->DBGrd1->Columns(), LayoutFile("h1tiscol.dat"));
+    gridcolumns::load(ui->DBGrd2->Columns(), LayoutFile("h1grpcol.dat"));
 }
 
 void TFrmTis::SaveLayouts()

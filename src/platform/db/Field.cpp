@@ -234,7 +234,73 @@ QString Field::MessageLabel() const
 {
     if (!label_.isEmpty())
         return label_;
+    if (domain_ && !domain_->caption.isEmpty())
+        return domain_->caption;
     return dbvocab::fieldLabel(owner_->ErrorTableName(), name_);
+}
+
+void Field::refuseDomain(const QString &why) const
+{
+    // A range is said as the field's own range is (checkRange).
+    if (why.startsWith(u'は'))
+        owner_->throwError(MessageSubject() + u' ' + why);
+    const QString label = MessageLabel();
+    owner_->throwError(label.isEmpty() ? why : QStringLiteral("項目 '%1' : ").arg(label) + why);
+}
+
+namespace {
+
+// What every write keeps of the field's rule: a text's characters (Shift-JIS), a code of
+// digits, and a code kept as text one of its list. Ranges, widths and decimals are kept by the
+// roads (the typed helpers, the fields' ranges, the readers' and commands' checks), which read
+// them from the same rule.
+QString writeRefusal(const FieldDomain &d, const QVariant &stored)
+{
+    if (stored.typeId() != QMetaType::QString)
+        return {};
+    const QString &text = *static_cast<const QString *>(stored.constData());
+    if (text.isEmpty())
+        return {};
+    // U+FFFD stands for bytes a file could not decode, which its reader keeps as it read them;
+    // a field no user names (a key, a file's path) takes any character.
+    if (d.shiftJis && !d.caption.isEmpty() && cp932::firstUnencodable(text) >= 0
+        && cp932::firstUnencodable(QString(text).remove(QChar(0xFFFD))) >= 0)
+        return dbdomain::refusal(d, stored);
+    if (d.digitsOnly || (d.kind == FieldDomain::Kind::Code && !d.choices.isEmpty())) {
+        FieldDomain codes;
+        codes.kind = d.kind == FieldDomain::Kind::Code ? d.kind : FieldDomain::Kind::Text;
+        codes.digitsOnly = d.digitsOnly;
+        codes.choices = d.choices;
+        codes.zeroIsEmpty = d.zeroIsEmpty;
+        return dbdomain::refusal(codes, stored);
+    }
+    return {};
+}
+
+} // namespace
+
+QString Field::DomainRefusal(const QVariant &value) const
+{
+    if (!domain_)
+        return {};
+    try {
+        // A text is checked whole: its width too.
+        const bool whole = value.typeId() == QMetaType::QString && IsText();
+        return dbdomain::refusal(*domain_, whole ? value : convert(value, true));
+    } catch (const DbError &e) {
+        return e.Message();
+    }
+}
+
+void Field::CheckDomain(const QVariant &value) const
+{
+    const bool whole = value.typeId() == QMetaType::QString && IsText();
+    const QVariant stored = whole ? value : convert(value, true);
+    if (domain_) {
+        const QString why = dbdomain::refusal(*domain_, stored);
+        if (!why.isEmpty())
+            refuseDomain(why);
+    }
 }
 
 QString Field::Subject(const QString &label)
@@ -274,7 +340,7 @@ void Field::checkRange(double value) const
                                  .arg(numberText(lo), numberText(hi)));
 }
 
-QVariant Field::convert(const QVariant &value) const
+QVariant Field::convert(const QVariant &value, bool) const
 {
     if (!value.isValid())
         return {};
@@ -451,7 +517,12 @@ void Field::assign(const QVariant &value)
     }
     if (readOnly_ || kind_ != FieldKind::Data)
         ds.throwError(MessageSubject() + QStringLiteral(" は変更できません。"));
-    QVariant stored = convert(value);
+    QVariant stored = convert(value, true);
+    if (domain_) {
+        const QString why = writeRefusal(*domain_, stored);
+        if (!why.isEmpty())
+            refuseDomain(why);
+    }
     ds.buf_[i].swap(stored); // stored now holds the old value
     if (OnValidate) {
         try {

@@ -216,7 +216,7 @@ void DBEdit::keyPressEvent(QKeyEvent *event)
     }
     const Field *f = link_.field();
     const QString typed = event->text();
-    if (f && f->IsNumeric() && !typed.isEmpty() && typed.at(0).isPrint()
+    if (f && dbui::filtersNumberKeys(*f) && !typed.isEmpty() && typed.at(0).isPrint()
         && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
         for (QChar ch : typed) {
             if (!dbui::isNumberChar(*f, ch)) {

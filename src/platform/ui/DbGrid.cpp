@@ -110,7 +110,7 @@ public:
         if (const Field *f = column.field();
             f && f->DataType() == FieldType::String && f->Size() > 0)
             line->setValidator(new dbui::ByteLengthValidator(f->Size(), line));
-        if (const Field *f = column.field(); f && f->IsNumeric()) {
+        if (const Field *f = column.field(); f && dbui::filtersNumberKeys(*f)) {
             // A number cell takes the characters of a number, as a number box does.
             const QPointer<const DBGrid> grid(grid_);
             const int at = index.column();

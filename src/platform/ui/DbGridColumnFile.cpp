@@ -94,11 +94,35 @@ bool load(DBGridColumns &columns, const QString &path)
             return false;
         rows.push_back(r);
     }
+    // What a file does not hold (the list of a column, its 「…」 button, its read-only mark
+    // and input method) stays as the designed column of the same field had it.
+    struct Designed {
+        QString field;
+        QStringList pickList;
+        bool ellipsis = false;
+        bool readOnly = false;
+        ImeMode ime = ImeMode::DontCare;
+    };
+    std::vector<Designed> designed;
+    for (int i = 0; i < columns.Count(); ++i) {
+        const DBGridColumn &c = columns[i];
+        designed.push_back(
+            {c.FieldName(), c.PickList(), c.EllipsisButton(), c.ReadOnly(), c.ImeMode()});
+    }
     const DBGridColumns::Update update(columns);
     columns.Clear();
     for (const Row &r : rows) {
         DBGridColumn &c = columns.Add();
         c.SetFieldName(r.field);
+        for (const Designed &d : designed) {
+            if (d.field.compare(r.field, Qt::CaseInsensitive) != 0)
+                continue;
+            c.SetPickList(d.pickList);
+            c.SetEllipsisButton(d.ellipsis);
+            c.SetReadOnly(d.readOnly);
+            c.SetImeMode(d.ime);
+            break;
+        }
         if (!r.title.isEmpty())
             c.SetTitleCaption(r.title);
         if (r.width >= 0)

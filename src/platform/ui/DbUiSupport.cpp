@@ -29,10 +29,17 @@ void refuseKey()
     ui::beep(ui::Beep::Default);
 }
 
+bool filtersNumberKeys(const Field &field)
+{
+    return field.IsNumeric() || (field.Domain() && field.Domain()->digitsOnly);
+}
+
 bool isNumberChar(const Field &field, QChar ch)
 {
     if (ch.isDigit() && ch.unicode() < 128)
         return true;
+    if (field.Domain() && field.Domain()->digitsOnly)
+        return false;
     if (ch == u'+' || ch == u'-')
         return true;
     const FieldType type = field.DataType();
@@ -62,7 +69,10 @@ QString listEntry(const Field &field, const QStringList &entries, const QString 
     const QString text = typed.trimmed();
     if (text.isEmpty() || entries.contains(text))
         return text;
+    // Full-width digits stand for the entry they spell ("３" for "3").
     const QString keys = systext::plainKeys(text);
+    if (entries.contains(keys))
+        return keys;
     for (const QString &entry : entries) {
         const qsizetype blank = entry.indexOf(u' ');
         if (blank > 0 && systext::plainKeys(QStringView(entry).left(blank)) == keys)

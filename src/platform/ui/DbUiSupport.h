@@ -20,8 +20,11 @@ void showError(const std::exception_ptr &error);
 bool confirmDelete();
 // The refusal beep of a key.
 void refuseKey();
+// Whether a box or cell of the field takes only the characters of a number: number fields,
+// and codes kept as text that the field's rule keeps to digits (提出先No.).
+bool filtersNumberKeys(const Field &field);
 // Characters a number field can hold: digits and signs, and for fractional fields the point
-// and the exponent.
+// and the exponent; digits alone for a code of digits.
 bool isNumberChar(const Field &field, QChar ch);
 
 // A number (or a number kept as text) the field shows as blank while it is zero (a display

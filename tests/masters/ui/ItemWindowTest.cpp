@@ -11,6 +11,7 @@
 #include "platform/ui/DbNavigator.h"
 #include "platform/ui/Fonts.h"
 #include "support/ChildCase.h"
+#include "support/GridTyping.h"
 #include "support/ModalDialogs.h"
 
 #include <QAbstractButton>
@@ -421,6 +422,55 @@ TEST_F(ItemWindowTest, TheSetWindowOpensOnceTheItemsWriteHasEnded)
     ASSERT_NE(FrmSet1, nullptr);
     EXPECT_TRUE(FrmSet1->isVisible());
     EXPECT_TRUE(setRows().empty());
+}
+
+// The columns rebuilt from the layout saved at closing keep their list, their 「…」 buttons
+// and their read-only mark; a paste of what the ｾｯﾄ cell shows, or of a text off its list,
+// is refused naming the column and keeps the set and its members.
+TEST_F(ItemWindowTest, APasteIntoTheSetColumnOfASavedLayoutKeepsTheSet)
+{
+    addClass(1, 100);
+    addItem(1001, {{"fSetFlg", "2"}});
+    addItem(1010, {{"fSetFlg", "1"}});
+    addSetRow(1010, 1, 1001);
+    open()->reject(); // the first closing saves the columns
+    ASSERT_TRUE(QFileInfo::exists(folders.items + QStringLiteral("Z9hincol.dat")));
+
+    auto w = open();
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    TZMGrid *grid = w->ItemGrid();
+    const DBGridColumns &columns = grid->Columns();
+    const auto column
+        = [&](const char *field) { return columns[columns.IndexOf(QString::fromLatin1(field))]; };
+    EXPECT_EQ(column("fSetFlg").PickList(),
+              (QStringList {QStringLiteral("解除"), QStringLiteral("1 ｾｯﾄ")}));
+    EXPECT_TRUE(column("fTani").EllipsisButton());
+    EXPECT_TRUE(column("fHinsyu").EllipsisButton());
+    EXPECT_TRUE(column("fImage").ReadOnly());
+
+    ASSERT_TRUE(w->TblHin.Locate(QStringLiteral("fCD"), {1010}));
+    grid->setFocus();
+    for (const char *pasted : {"ｾｯﾄ", "3"}) {
+        dialogs.boxes.clear();
+        testsupport::pasteIntoCell(grid, "fSetFlg", QString::fromUtf8(pasted));
+        ASSERT_EQ(dialogs.boxes.size(), 1) << pasted;
+        // The cell holds one byte: what is refused is what the cell took of the paste.
+        EXPECT_TRUE(dialogs.boxes[0].text.contains(QStringLiteral("項目 'ｾｯﾄ' : '")))
+            << dialogs.boxes[0].text.toStdString();
+        EXPECT_TRUE(dialogs.boxes[0].text.contains(QStringLiteral("' は一覧の値ではありません。")))
+            << dialogs.boxes[0].text.toStdString();
+        if (QLineEdit *editor = grid->InplaceEditor()) // the cell's text given up
+            QTest::keyClick(editor, Qt::Key_Escape);
+        if (w->TblHin.State() != DataSetState::Browse && w->TblHin.Modified())
+            w->TblHin.Post();
+        else if (w->TblHin.State() != DataSetState::Browse)
+            w->TblHin.Cancel();
+        EXPECT_EQ(setFlag(1010), QStringLiteral("1")) << pasted;
+    }
+    EXPECT_EQ(setFlag(1001), QStringLiteral("2"));
+    EXPECT_EQ(setRows().size(), 1u);
 }
 
 TEST_F(ItemWindowTest, DeletingAClassificationAsksFirst)

@@ -1,5 +1,6 @@
 #include "ItemMasterFixture.h"
 
+#include "core/FieldRules.h"
 #include "core/links/GuideLink.h"
 #include "masters/ui/ZM50Gid2.h"
 #include "platform/ui/DbGrid.h"
@@ -239,10 +240,12 @@ TEST_F(MaterialGuideTest, TheNameSearchFindsWhatTheRuleAdmits)
                                  "鋼",       "管鋼",     "𠮷野 鋼管", "?管",  "15A"};
     int code = 3001;
     std::map<int, QString> stored;
+    dbdomain::install({}); // an older master holds a name CP932 cannot hold
     for (const char *name : names) {
         stored[code] = QString::fromUtf8(name);
         addItem(code++, {{"fMei", QString::fromUtf8(name)}});
     }
+    installFieldRules();
     for (const char *wanted : {"鋼管", "15A", "15a", "it's", "ｺｳ", "𠮷", "?", "鋼管 15A"}) {
         SCOPED_TRACE(wanted);
         GuideSearch rule;
