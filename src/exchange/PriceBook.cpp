@@ -1,6 +1,7 @@
 #include "exchange/PriceBook.h"
 
 #include "exchange/CommaText.h"
+#include "exchange/ItemText.h"
 #include "exchange/TextLines.h"
 #include "masters/ItemLogs.h"
 #include "platform/db/Database.h"
@@ -16,6 +17,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <unordered_map>
 
@@ -30,6 +32,17 @@ QString twoDigits(const QString &text)
     return QStringLiteral("%1").arg(text.toInt(), 2, 10, QLatin1Char('0'));
 }
 
+// A price of the book as the item master stores it: one beyond what an item's price holds (it
+// becomes a line's price) stops the run, naming it.
+Fixed priceAnItemHolds(Fixed price, const QString &text)
+{
+    if (std::abs(price.toDouble()) > itemtext::LargestNumber)
+        throw LineError(QStringLiteral("項目 '単価' : '%1' は大きすぎます。品名ﾏｽﾀの単価は "
+                                       "±9,999,999,999.9999 までです。")
+                            .arg(text.trimmed()));
+    return price;
+}
+
 Fixed hundredths(const QString &text)
 {
     Fixed value;
@@ -42,7 +55,11 @@ Fixed hundredths(const QString &text)
     // range that sum would not fit.
     const std::int64_t raw = value.raw();
     const std::int64_t rest = raw % 100;
-    return Fixed::fromRaw(raw / 100 + (rest >= 50 ? 1 : rest <= -50 ? -1 : 0));
+    return priceAnItemHolds(Fixed::fromRaw(raw / 100
+                                           + (rest >= 50        ? 1
+                                                  : rest <= -50 ? -1
+                                                                : 0)),
+                            text);
 }
 
 int unitCodeOf(const QString &text)
@@ -776,12 +793,14 @@ KeyCounts RunKeyBook(const QString &fileName, const KeyRunOptions &options, Tabl
             }
         };
         const auto price = [](const QString &text) {
+            Fixed value;
             try {
-                return Fixed::parse(text);
+                value = Fixed::parse(text);
             } catch (const std::exception &) {
                 throw LineError(
                     QStringLiteral("単価 '%1' は数値ではありません。").arg(text.trimmed()));
             }
+            return priceAnItemHolds(value, text);
         };
 
         // The first item in code order for every external code of this book.
