@@ -437,15 +437,7 @@ Counts Import(const QByteArray &file, const ImportOptions &options, Table &items
 
     Counts counts;
     exchange::ImportWarning warning;
-    // A text wider than its field keeps what the field holds of it, said in the warning.
-    const auto fitText
-        = [&warning](Field &field, const QString &caption, const QString &text, int code) {
-              if (!field.IsText() || field.Size() <= 0 || cp932::byteLength(text) <= field.Size())
-                  return text;
-              const QString kept = cp932::leftBytes(text, field.Size());
-              warning.add(QStringLiteral("品名ｺｰﾄﾞ %1").arg(code), caption, text, kept);
-              return kept;
-          };
+    const auto place = [](int code) { return QStringLiteral("品名ｺｰﾄﾞ %1").arg(code); };
     Transaction transaction(items);
     int recNo = std::max(1, options.startRecord);
     int code = options.fileCodes ? 1001 : std::max(1001, options.startCode);
@@ -506,16 +498,17 @@ Counts Import(const QByteArray &file, const ImportOptions &options, Table &items
                     part.field->Clear();
                     continue;
                 }
+                // A number beyond its field's rule is refused by the table (the file is the
+                // program's own export or made for it); a text too wide keeps what fits, said.
                 part.field->SetAsString(
-                    part.numeric ? *text : fitText(*part.field, part.label, *text, itemCode));
-                if (part.numeric && !(std::abs(part.field->AsFloat()) <= LargestNumber))
-                    throw DbError(
-                        QStringLiteral("項目 '%1' : '%2' は大きすぎます。").arg(part.label, *text));
+                    part.numeric ? *text
+                                 : warning.bring(*part.field, *text, place(itemCode)).toString());
             }
             if (rebuildName)
-                mei.SetAsString(fitText(mei, labelOf(QStringLiteral("fMei")),
-                                        JoinName(name[0], name[1], name[2], options.join),
-                                        itemCode));
+                mei.SetAsString(warning
+                                    .bring(mei, JoinName(name[0], name[1], name[2], options.join),
+                                           place(itemCode))
+                                    .toString());
             for (Field *field : numberFields) {
                 if (field->IsNull())
                     field->SetAsInteger(0);

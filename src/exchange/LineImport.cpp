@@ -1,11 +1,9 @@
 #include "exchange/LineImport.h"
 
 #include "core/Fixed.h"
-#include "core/LineEntry.h"
 #include "core/LineVocabulary.h"
 #include "core/TableCatalog.h"
 #include "core/ZMTbl.h"
-#include "core/myLib50.h"
 #include "exchange/CommaText.h"
 #include "exchange/ImportWarning.h"
 #include "exchange/TextLines.h"
@@ -27,35 +25,6 @@ bool isNumberText(const QString &field)
             return true;
     }
     return false;
-}
-
-// A figure of the file as its field keeps it: whole, or brought to the field's decimals as a
-// typed figure is; nullopt when the field's range leaves it out.
-std::optional<Fixed> figureInField(const Field &field, const QString &number)
-{
-    const QString name = field.FieldName();
-    const auto typed = [](const TypedNumber &entry) {
-        return entry.outcome == TypedNumber::Outcome::Value ? std::optional<Fixed>(entry.value)
-                                                            : std::nullopt;
-    };
-    try {
-        if (name == u"fMSu" || name == u"fGSu")
-            return typed(TypedQuantity(number, Fixed()));
-        if (name == u"fMTan" || name == u"fMGen" || name == u"fKin" || name == u"fTeiTan")
-            return typed(TypedPrice(number, Fixed()));
-        const Fixed value = Fixed::parse(number);
-        if (name == u"fRitsu1" || name == u"fRitsu2") {
-            // the line window's range of the rates
-            if (value.toDouble() < -999 || value.toDouble() > 999)
-                return std::nullopt;
-            return RoundValue(RoundingKind::HalfUp, 0, value);
-        }
-        if (field.DataType() == FieldType::Short || field.DataType() == FieldType::Integer)
-            return RoundValue(RoundingKind::HalfUp, 0, value);
-        return value;
-    } catch (const NumberError &) {
-        return std::nullopt;
-    }
 }
 
 int wholeIn(const QString &text, int low, int high, int otherwise)
@@ -280,30 +249,20 @@ Result ImportLines(TFrmDbm &dbm, const QByteArray &file, const Options &options,
                             throw DbError(QStringLiteral("項目 '%1' : 文字コード 0 (NUL) を含む値は"
                                                          "入力できません。")
                                               .arg(part.field->MessageLabel()));
+                        // The code and the kind fall back to the dialog's defaults.
+                        const bool hasDefault = part.field->FieldName() == u"fHinCD"
+                            || part.field->FieldName() == u"fHinsyu";
                         if (part.number) {
                             const std::optional<QString> number = NormalizeNumber(text);
                             const QString read = text.trimmed();
                             text = number.value_or(QString());
-                            // The code and the kind fall back to the dialog's defaults.
-                            const bool hasDefault = part.field->FieldName() == u"fHinCD"
-                                || part.field->FieldName() == u"fHinsyu";
-                            if (!hasDefault && !text.isEmpty()) {
-                                const std::optional<Fixed> kept = figureInField(*part.field, text);
-                                const QString keptText = kept ? kept->toString() : QString();
-                                if (!kept || *kept != Fixed::parse(text))
-                                    warning.add(place, part.field->MessageLabel(), read,
-                                                kept ? keptText : QStringLiteral("0"));
-                                text = keptText;
-                            } else if (!hasDefault && !read.isEmpty() && text.isEmpty()) {
-                                // No figure at all (NaN, INF, a word): the field's 0, said.
-                                warning.add(place, part.field->MessageLabel(), read,
-                                            QStringLiteral("0"));
-                            }
-                        } else if (part.field->IsText() && part.field->Size() > 0
-                                   && cp932::byteLength(text) > part.field->Size()) {
-                            const QString kept = cp932::leftBytes(text, part.field->Size());
-                            warning.add(place, part.field->MessageLabel(), text, kept);
-                            text = kept;
+                            // A text that is no figure (NaN, INF, a word) is said, not taken as 0.
+                            if (!hasDefault && text.isEmpty() && !read.isEmpty())
+                                text = warning.noFigure(*part.field, read, place);
+                            else if (!hasDefault && !text.isEmpty())
+                                text = warning.bring(*part.field, text, place).toString();
+                        } else if (!text.isEmpty()) {
+                            text = warning.bring(*part.field, text, place).toString();
                         }
                         if (!text.isEmpty())
                             part.field->SetAsString(text);

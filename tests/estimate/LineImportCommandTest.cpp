@@ -158,13 +158,15 @@ TEST_F(LineImportCommandTest, FiguresBeyondTheirFieldsAreSaidInOneWarning)
         QString said; // the warning's line, empty for none
     } cases[] = {
         {"1,a,1.5E+03,100,5", "1500", "1500", "100", "5", "a", {}},
-        {"1,b,-2.5e1,1.2e-1,", "-25", "-25", "0.1", "0", "b", "単価：1.2e-1 → 0.1"},
-        {"1,c,123456789,100,", "0", "0", "100", "0", "c", "見積数：123456789 → 0"},
-        {"1,d,1.2345,100.55,", "1.234", "1.234", "100.6", "0", "d", "単価：100.55 → 100.6"},
-        {"1,e,1,NaN,5000", "1", "1", "0", "0", "e", "単価：NaN → 0"},
-        {"1,f,INF,1234567890,", "0", "0", "1234567890", "0", "f", "見積数：INF → 0"},
-        {"1,g,1E+100,1,-999", "0", "0", "1", "-999", "g", "見積数：1E+100 → 0"},
-        {"1," + wide + ",1,1,", "1", "1", "1", "0", wide.left(40), "名称：" + wide},
+        {"1,b,-2.5e1,1.2e-1,", "-25", "-25", "0.1", "0", "b", "単価 '0.12' → '0.1'"},
+        {"1,c,123456789,100,", "0", "0", "100", "0", "c", "見積数 '123456789' は"},
+        {"1,d,1.2345,100.55,", "1.234", "1.234", "100.6", "0", "d", "単価 '100.55' → '100.6'"},
+        {"1,e,1,NaN,5000", "1", "1", "0", "0", "e", "単価 'NaN' は数値ではありません。→ '0'"},
+        {"1,f,INF,1234567890,", "0", "0", "1234567890", "0", "f",
+         "見積数 'INF' は数値ではありません"},
+        {"1,g,1E+100,1,-999", "0", "0", "1", "-999", "g", "見積数 '1E+100' は"},
+        {"1," + wide + ",1,1,", "1", "1", "1", "0", wide.left(40),
+         wide + "' → '" + wide.left(40) + "'"},
     };
     QString file;
     for (const auto &c : cases)
@@ -174,12 +176,18 @@ TEST_F(LineImportCommandTest, FiguresBeyondTheirFieldsAreSaidInOneWarning)
     fillLineImportDialog(&dialog);
     testsupport::child<QTableWidget>(&dialog, "InGrd1")->item(15, 1)->setText("5"); // 率1
     dialog.Button1Click();
-    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    ASSERT_EQ(dialog.result(), QDialog::Accepted) << dialogs.boxTexts().join(u'|').toStdString();
     ASSERT_EQ(dialogs.boxes.size(), 1);
     const QString warning = dialogs.boxes[0].text;
     EXPECT_EQ(dialogs.boxes[0].kind, ui::BoxKind::Warning);
-    EXPECT_TRUE(warning.contains(u"ﾌｧｲﾙ 5 行目 の単価：NaN → 0")) << warning.toStdString();
-    EXPECT_TRUE(warning.contains(u"ﾌｧｲﾙ 5 行目 の率1：5000 → 0")) << warning.toStdString();
+    const QStringList said = warning.split(QStringLiteral("\r\n"));
+    const auto saysOf = [&said](int fileLine, const QString &what) {
+        const QString place = QStringLiteral("ﾌｧｲﾙ %1 行目 の").arg(fileLine);
+        return std::any_of(said.begin(), said.end(), [&](const QString &line) {
+            return line.startsWith(place) && line.contains(what);
+        });
+    };
+    EXPECT_TRUE(saysOf(5, QStringLiteral("'5000' は"))) << warning.toStdString();
     for (int i = 0; i < int(std::size(cases)); ++i) {
         const auto &c = cases[i];
         SCOPED_TRACE(c.line.toStdString());
@@ -193,8 +201,7 @@ TEST_F(LineImportCommandTest, FiguresBeyondTheirFieldsAreSaidInOneWarning)
         EXPECT_EQ(stored("fRitsu1"), QString::fromUtf8(c.rate));
         EXPECT_EQ(stored("fMei"), c.name);
         if (!c.said.isEmpty())
-            EXPECT_TRUE(warning.contains(QStringLiteral("ﾌｧｲﾙ %1 行目 の").arg(i + 1) + c.said))
-                << warning.toStdString();
+            EXPECT_TRUE(saysOf(i + 1, c.said)) << warning.toStdString();
         else
             EXPECT_FALSE(warning.contains(QStringLiteral("ﾌｧｲﾙ %1 行目 ").arg(i + 1)))
                 << warning.toStdString();

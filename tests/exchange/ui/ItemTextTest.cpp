@@ -657,13 +657,15 @@ TEST_F(ItemTextDialogTest, ANameOrUnitWiderThanItsFieldIsSaid)
     click(&dialog, "Button1");
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     ASSERT_FALSE(dialogs.boxes.isEmpty());
-    EXPECT_EQ(dialogs.boxes.last().kind, ui::BoxKind::Warning);
-    EXPECT_EQ(
-        dialogs.boxTexts().last(),
-        QStringLiteral("処理終了\r\n読込み件数＝2件\r\n更新件数＝2件\r\n読み飛ばし数＝0件"
-                       "\r\n\r\n次の値はその項目に入らないため、変えて読み込みました。"
-                       "\r\n品名ｺｰﾄﾞ 3001 の単位：平方メートル → 平方\r\n品名ｺｰﾄﾞ 3002 の品名：")
-            + wide + QStringLiteral(" → ") + wide.left(40));
+    const QString text = dialogs.boxTexts().last();
+    EXPECT_EQ(dialogs.boxes.last().kind, ui::BoxKind::Warning) << text.toStdString();
+    EXPECT_EQ(text,
+              QStringLiteral("処理終了\r\n読込み件数＝2件\r\n更新件数＝2件\r\n読み飛ばし数＝0件"
+                             "\r\n\r\n次の値はその項目に入らないため、変えて読み込みました。"
+                             "\r\n品名ｺｰﾄﾞ 3001 の単位 '平方メートル' → '平方'"
+                             "\r\n品名ｺｰﾄﾞ 3002 の品名 '")
+                  + wide + QStringLiteral("' → '") + wide.left(40) + u'\'')
+        << text.toStdString();
     EXPECT_EQ(itemField(3001, "fTani").toString(), QStringLiteral("平方"));
     EXPECT_EQ(itemField(3002, "fMei").toString(), wide.left(40));
 }
@@ -699,8 +701,8 @@ TEST_F(ItemTextDialogTest, OneItemOfTheExportImportsBackEqual)
 {
     addItem(1001,
             {{"fMei", QStringLiteral("\"ab\",c")},
-             {"fTanka", 9999999999.9999},
-             {"fGenka", -9999999999.9999},
+             {"fTanka", 9999999999.9},
+             {"fGenka", -9999999999.9},
              {"fTeika", -0.0001},
              {"fKake1", -0.125},
              {"fHinSu1", 1.5}});
@@ -721,9 +723,11 @@ TEST_F(ItemTextDialogTest, ImportRefusesWhatTheMasterCannotHold)
         int record;
     } cases[] = {
         {"TwentyDigits", first + "1002\tb\t100000000000000000000\t100\r\n",
-         QStringLiteral("項目 '単価' : '100000000000000000000' は大きすぎます。"), 2},
+         QStringLiteral("項目 '単価' : '1E20' は -9999999999.9 から 9999999999.9 の範囲外です。"),
+         2},
         {"Exponent", first + "1002\tb\t1E300\t100\r\n",
-         QStringLiteral("項目 '単価' : '1E300' は大きすぎます。"), 2},
+         QStringLiteral("項目 '単価' : '1E300' は -9999999999.9 から 9999999999.9 の範囲外です。"),
+         2},
         {"NotANumber", first + "1002\tb\t12a\t100\r\n",
          QStringLiteral("項目 '単価' : '12a' は有効な数値ではありません。"), 2},
         {"KindOutOfRange", first + "1002\tb\t1\t40000\r\n",

@@ -76,7 +76,8 @@ TEST(PriceBookLine, ReadsEachLayout)
 }
 
 // The file's hundredths rounded half away from zero to the stored four decimals, up to the
-// largest price an item holds (it becomes a line's price); one beyond it is refused, naming it.
+// largest price an item's rule takes (it becomes a line's price); one beyond it is refused,
+// naming it.
 TEST(PriceBookLine, PricesAreHundredthsUpToTheLargestItemPrice)
 {
     const std::pair<const char *, std::int64_t> cases[] = {
@@ -84,15 +85,15 @@ TEST(PriceBookLine, PricesAreHundredthsUpToTheLargestItemPrice)
         {"0.005", 1},
         {"-0.005", -1},
         {"0.0049", 0},
-        {"999999999999", 99999999999900},
-        {"-999999999999", -99999999999900},
+        {"999999999990", 99999999999000},
+        {"-999999999990", -99999999999000},
     };
     for (const auto &[price, raw] : cases) {
         SCOPED_TRACE(price);
         const QByteArray line = QByteArray("1203010001,x,x,x,5,x,x,") + price;
         EXPECT_EQ(ReadLine(line, Layout::CsvShort, "_").price, Fixed::fromRaw(raw));
     }
-    for (const char *price : {"1000000000000", "-1234567890123", "922337203685477.5807"}) {
+    for (const char *price : {"999999999999", "-1234567890123", "922337203685477.5807"}) {
         SCOPED_TRACE(price);
         try {
             ReadLine(QByteArray("1203010001,x,x,x,5,x,x,") + price, Layout::CsvShort, "_");
