@@ -1,6 +1,7 @@
 #include "exchange/ItemText.h"
 
 #include "exchange/CommaText.h"
+#include "exchange/ImportWarning.h"
 #include "exchange/TextLines.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
@@ -100,14 +101,15 @@ int csvCommas(const QByteArray &line)
     }
 }
 
-// The count of the delimiter in every preview line agrees for the first two lines.
+// The count of the delimiter in the first preview line, when the second line (if any) has as
+// many: a file of one record (an export of one item) is read as it was written.
 int delimiterCount(const QList<QByteArray> &preview,
                    const std::function<int(const QByteArray &)> &count)
 {
-    if (preview.size() < 2)
+    if (preview.isEmpty())
         return -1;
     const int first = count(preview[0]);
-    if (first == 0 || count(preview[1]) != first)
+    if (first == 0 || (preview.size() >= 2 && count(preview[1]) != first))
         return -1;
     return first;
 }
@@ -434,6 +436,8 @@ Counts Import(const QByteArray &file, const ImportOptions &options, Table &items
     Field &mei = items.FieldByName("fMei");
 
     Counts counts;
+    exchange::ImportWarning warning;
+    const auto place = [](int code) { return QStringLiteral("品名ｺｰﾄﾞ %1").arg(code); };
     Transaction transaction(items);
     int recNo = std::max(1, options.startRecord);
     int code = options.fileCodes ? 1001 : std::max(1001, options.startCode);
@@ -494,13 +498,17 @@ Counts Import(const QByteArray &file, const ImportOptions &options, Table &items
                     part.field->Clear();
                     continue;
                 }
-                part.field->SetAsString(*text);
-                if (part.numeric && !(std::abs(part.field->AsFloat()) <= LargestNumber))
-                    throw DbError(
-                        QStringLiteral("項目 '%1' : '%2' は大きすぎます。").arg(part.label, *text));
+                // A number beyond its field's rule is refused by the table (the file is the
+                // program's own export or made for it); a text too wide keeps what fits, said.
+                part.field->SetAsString(
+                    part.numeric ? *text
+                                 : warning.bring(*part.field, *text, place(itemCode)).toString());
             }
             if (rebuildName)
-                mei.SetAsString(JoinName(name[0], name[1], name[2], options.join));
+                mei.SetAsString(warning
+                                    .bring(mei, JoinName(name[0], name[1], name[2], options.join),
+                                           place(itemCode))
+                                    .toString());
             for (Field *field : numberFields) {
                 if (field->IsNull())
                     field->SetAsInteger(0);
@@ -518,6 +526,7 @@ Counts Import(const QByteArray &file, const ImportOptions &options, Table &items
             progress(recNo);
     }
     transaction.Commit();
+    counts.warning = warning.text();
     return counts;
 }
 

@@ -110,6 +110,9 @@ struct Counts {
     int read = 0; // 読込み件数
     int posted = 0; // 更新件数
     int skipped = 0; // 読み飛ばし数
+    // The texts the items could not hold whole and what they keep (exchange::ImportWarning);
+    // empty when every value was taken as it was.
+    QString warning;
 };
 
 // A run stopped by a value its field cannot take: nothing of the run stays.
@@ -151,14 +154,11 @@ ParsedRecord Parse(const QByteArray &record, const ImportOptions &options);
 std::optional<QString> FieldText(const ParsedRecord &record, const ImportRow &row,
                                  const ImportOptions &options, bool numeric);
 
-// The largest magnitude a number of an item takes: an item's prices become a line's, whose
-// price cell takes ten whole digits.
-constexpr double LargestNumber = 9999999999.9999;
-
 // Reads the file into the open item table (units: TaniTbl.db, open, when units are
 // converted), in one transaction: on ImportFailed nothing of the run stays. A file that is no
-// Shift-JIS text, a number beyond LargestNumber and a text holding a NUL are refused; the
-// messages name the fields by the captions of the field grid.
+// Shift-JIS text, a number beyond its field's declared rule and a text holding a NUL are refused;
+// the messages name the fields by the captions of the field grid. A text wider than its field keeps
+// what the field holds of it, said in the counts' warning.
 Counts Import(const QByteArray &file, const ImportOptions &options, Table &items, Table *units,
               const std::function<void(int record)> &progress = {});
 

@@ -4,6 +4,8 @@
 #include "core/LineVocabulary.h"
 #include "core/TableCatalog.h"
 #include "core/ZMTbl.h"
+#include "exchange/CommaText.h"
+#include "exchange/ImportWarning.h"
 #include "exchange/TextLines.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Table.h"
@@ -78,31 +80,12 @@ const QList<LineField> &LineFields()
 
 QStringList SplitLine(QStringView line, bool quoted)
 {
-    QStringList items;
-    qsizetype i = 0;
-    const qsizetype n = line.size();
-    while (i < n) {
-        QString item;
-        if (quoted && line[i] == u'"') {
-            const qsizetype close = i + 2 <= n ? line.indexOf(u'"', i + 2) : -1;
-            if (close < 0) {
-                item = line.mid(i + 1).toString();
-                i = n;
-            } else {
-                item = line.mid(i + 1, close - i - 1).toString();
-                const qsizetype comma = line.indexOf(u',', close + 1);
-                const qsizetype end = comma < 0 ? n : comma;
-                item += line.mid(close + 1, end - close - 1);
-                i = comma < 0 ? n : comma + 1;
-            }
-        } else {
-            const qsizetype comma = line.indexOf(u',', i);
-            const qsizetype end = comma < 0 ? n : comma;
-            item = line.mid(i, end - i).toString();
-            i = comma < 0 ? n : comma + 1;
-        }
-        items << item;
-    }
+    if (line.isEmpty())
+        return {};
+    // Quoted items as the estimate text export writes them (a doubled quote stands for one).
+    QStringList items = quoted ? commatext::splitCsv(line) : line.toString().split(u',');
+    if (items.size() > 1 && items.back().isEmpty() && line.endsWith(u','))
+        items.removeLast();
     return items;
 }
 
@@ -112,14 +95,23 @@ std::optional<QString> NormalizeNumber(QStringView text)
     QString fraction;
     bool minus = false;
     bool point = false;
-    for (QChar c : text) {
+    qsizetype at = 0;
+    const auto plain = [](QChar c) {
         char16_t u = c.unicode();
         if (u >= u'０' && u <= u'９')
-            u = char16_t(u'0' + (u - u'０'));
-        else if (u == u'－' || u == u'−')
-            u = u'-';
-        else if (u == u'．')
-            u = u'.';
+            return char16_t(u'0' + (u - u'０'));
+        if (u == u'－' || u == u'−')
+            return u'-';
+        if (u == u'＋')
+            return u'+';
+        if (u == u'．')
+            return u'.';
+        if (u == u'ｅ' || u == u'Ｅ' || u == u'E')
+            return u'e';
+        return u;
+    };
+    for (; at < text.size(); ++at) {
+        const char16_t u = plain(text[at]);
         if (u == u',' || u == u'，')
             continue;
         if (u >= u'0' && u <= u'9') {
@@ -132,12 +124,36 @@ std::optional<QString> NormalizeNumber(QStringView text)
             break;
         }
     }
+    // An exponent (1.5E+03, as spreadsheets write large and small figures) moves the point.
+    if (at < text.size() && plain(text[at]) == u'e' && !(whole.isEmpty() && fraction.isEmpty())) {
+        qsizetype i = at + 1;
+        bool negative = false;
+        if (i < text.size() && (plain(text[i]) == u'-' || plain(text[i]) == u'+'))
+            negative = plain(text[i++]) == u'-';
+        QString digits;
+        for (; i < text.size() && plain(text[i]) >= u'0' && plain(text[i]) <= u'9'; ++i)
+            digits += QChar(plain(text[i]));
+        if (!digits.isEmpty()) {
+            // Beyond any figure a field holds, or a fraction no decimal kept shows.
+            if (digits.size() > 3 || digits.toInt() > 99)
+                return negative ? QStringLiteral("0") : std::optional<QString>();
+            const int shift = negative ? -digits.toInt() : digits.toInt();
+            QString all = whole + fraction;
+            qsizetype pointAt = whole.size() + shift;
+            if (pointAt < 0) {
+                all.prepend(QString(-pointAt, u'0'));
+                pointAt = 0;
+            } else if (pointAt > all.size()) {
+                all.append(QString(pointAt - all.size(), u'0'));
+            }
+            whole = all.left(pointAt);
+            fraction = all.mid(pointAt);
+        }
+    }
     qsizetype zeros = 0;
     while (zeros + 1 < whole.size() && whole[zeros] == u'0')
         ++zeros;
     whole.remove(0, zeros);
-    if (whole.size() > 9)
-        return std::nullopt;
     fraction.truncate(3);
     if (whole.isEmpty() && fraction.isEmpty())
         return QString();
@@ -209,6 +225,7 @@ Result ImportLines(TFrmDbm &dbm, const QByteArray &file, const Options &options,
         0, std::min(options.endLine, int(fileText.size())) - std::max(options.startLine, 1) + 1);
     if (exceedsLineLimit(n - 1, wanted))
         throw LineImportFailed(QString::fromUtf8(LineLimitMessage), 0, options.fileName);
+    exchange::ImportWarning warning;
     int j = 1;
     dbm.RunAsOneOperation([&] {
         for (const QByteArray &bytes : fileText) {
@@ -223,28 +240,37 @@ Result ImportLines(TFrmDbm &dbm, const QByteArray &file, const Options &options,
                     lines.FieldByName("fMisNo").SetAsString(key);
                     lines.FieldByName("fKouNo").SetAsInteger(level);
                     lines.FieldByName("fGyoNo").SetAsInteger(n);
+                    const QString place = QStringLiteral("ﾌｧｲﾙ %1 行目").arg(j);
                     for (const Part &part : parts) {
                         if (part.position > items.size())
                             continue;
                         QString text = items[part.position - 1];
-                        if (part.number) {
-                            const std::optional<QString> number = NormalizeNumber(text);
-                            if (!number)
-                                throw DbError(QStringLiteral("項目 '%1' : '%2' は大きすぎます。")
-                                                  .arg(part.field->MessageLabel(), text));
-                            text = *number;
-                            if (part.field->IsText()
-                                && cp932::byteLength(text) > part.field->Size())
-                                throw DbError(QStringLiteral("項目 '%1' : '%2' は大きすぎます。")
-                                                  .arg(part.field->MessageLabel(), text));
-                        }
                         if (text.contains(QChar(0)))
                             throw DbError(QStringLiteral("項目 '%1' : 文字コード 0 (NUL) を含む値は"
                                                          "入力できません。")
                                               .arg(part.field->MessageLabel()));
+                        // The code and the kind fall back to the dialog's defaults.
+                        const bool hasDefault = part.field->FieldName() == u"fHinCD"
+                            || part.field->FieldName() == u"fHinsyu";
+                        if (part.number) {
+                            const std::optional<QString> number = NormalizeNumber(text);
+                            const QString read = text.trimmed();
+                            text = number.value_or(QString());
+                            // A text that is no figure (NaN, INF, a word) is said, not taken as 0.
+                            if (!hasDefault && text.isEmpty() && !read.isEmpty())
+                                text = warning.noFigure(*part.field, read, place);
+                            else if (!hasDefault && !text.isEmpty())
+                                text = warning.bring(*part.field, text, place).toString();
+                        } else if (!text.isEmpty()) {
+                            text = warning.bring(*part.field, text, place).toString();
+                        }
                         if (!text.isEmpty())
                             part.field->SetAsString(text);
                     }
+                    // The cost quantity follows the estimate quantity where the file gives none,
+                    // as on a typed line whose cost column holds nothing of the user's.
+                    if (Field &cost = lines.FieldByName("fGSu"); cost.AsString().isEmpty())
+                        cost.SetAsString(lines.FieldByName("fMSu").AsString());
                     // As typed: a tax-included price in the file gives the price, else the
                     // price gives the tax-included price.
                     const bool fromTaxIncluded
@@ -298,6 +324,7 @@ Result ImportLines(TFrmDbm &dbm, const QByteArray &file, const Options &options,
             }
         }
     });
+    result.warning = warning.text();
     return result;
 }
 

@@ -22,16 +22,16 @@ struct LineField {
 };
 const QList<LineField> &LineFields(); // 35 rows, fHinCD first
 
-// The items of a file line (numbered from 1 by the caller). Quoted: an item beginning with a
-// double quote runs to the next quote after the character following it, commas included,
-// and what follows that quote up to the next comma is added; plain: the texts between
-// commas. An empty line has no items; a comma at the end gives no further item.
+// The items of a file line (numbered from 1 by the caller). Quoted: items as CSV writes them
+// (commatext::splitCsv: an item in double quotes holds commas, and a doubled quote stands for
+// one), as the estimate text export writes them; plain: the texts between commas. An empty
+// line has no items; a comma at the end gives no further item.
 QStringList SplitLine(QStringView line, bool quoted);
 
 // A number as the numeric edit takes it: full-width digits, minus and point made
 // half-width, commas dropped, the text ended at the first other character, decimals beyond
-// the third cut off, leading zeros removed; "" when no number is left. A whole part of more
-// than nine digits is no number the edit takes: nullopt.
+// the third cut off, leading zeros removed; "" when no number is left. An exponent after the
+// digits (1.5E+03) moves the point as it says; nullopt for one beyond any figure (1E+100).
 std::optional<QString> NormalizeNumber(QStringView text);
 
 struct Row {
@@ -52,6 +52,9 @@ struct Options {
 
 struct Result {
     int appended = 0;
+    // The values the lines could not take as the file gave them and what they hold instead
+    // (exchange::ImportWarning); empty when every value was taken as it was.
+    QString warning;
 };
 
 // A value its field cannot take: nothing of the run stays.
@@ -69,7 +72,11 @@ public:
 // on (a file that would take the level past line 999 is refused whole), and lets the engine give
 // them every price and amount a typed line gets and carry the level's totals up, in one operation;
 // beforeChange runs once before the first write. A file that is no Shift-JIS text is refused before
-// anything is written; messages name the fields by the labels of LineFields.
+// anything is written; messages name the fields by the labels of LineFields. A figure is kept
+// as its field takes a typed one (rounded to its decimals), and one beyond the field's range, or
+// a text that is no figure, becomes 0; a text wider than its field keeps what the field holds of
+// it: each said in the result's warning. The cost quantity follows the estimate quantity where
+// the file gives none, as on a typed line.
 Result ImportLines(TFrmDbm &dbm, const QByteArray &file, const Options &options, const QString &key,
                    int level, const std::function<void()> &beforeChange = {});
 

@@ -1,5 +1,6 @@
 #include "exchange/PriceBook.h"
 
+#include "core/FieldRules.h"
 #include "exchange/CommaText.h"
 #include "exchange/TextLines.h"
 #include "masters/ItemLogs.h"
@@ -30,6 +31,19 @@ QString twoDigits(const QString &text)
     return QStringLiteral("%1").arg(text.toInt(), 2, 10, QLatin1Char('0'));
 }
 
+// A price of the book as the item master stores it: one beyond its declared rule (an item's
+// price becomes a line's) stops the run, naming it.
+Fixed priceAnItemHolds(Fixed price, const QString &text)
+{
+    const FieldDomain &rule = FieldRuleOf(fieldrule::Items, "fTanka");
+    if (!dbdomain::refusal(rule, QVariant(price.toString())).isEmpty())
+        throw LineError(QStringLiteral("項目 '%1' : '%2' は大きすぎます。品名ﾏｽﾀの%1は %3 から "
+                                       "%4 までです。")
+                            .arg(rule.caption, text.trimmed(), dbdomain::unitsText(rule.low),
+                                 dbdomain::unitsText(rule.high)));
+    return price;
+}
+
 Fixed hundredths(const QString &text)
 {
     Fixed value;
@@ -42,7 +56,11 @@ Fixed hundredths(const QString &text)
     // range that sum would not fit.
     const std::int64_t raw = value.raw();
     const std::int64_t rest = raw % 100;
-    return Fixed::fromRaw(raw / 100 + (rest >= 50 ? 1 : rest <= -50 ? -1 : 0));
+    return priceAnItemHolds(Fixed::fromRaw(raw / 100
+                                           + (rest >= 50        ? 1
+                                                  : rest <= -50 ? -1
+                                                                : 0)),
+                            text);
 }
 
 int unitCodeOf(const QString &text)
@@ -528,7 +546,7 @@ Counts Run(const QString &fileName, const RunOptions &options, Table &items, Tab
         book.storeUpdate = [&] {
             itemPrice.SetAsFloat(line.price.toDouble());
             if (options.updateNames && longLayout)
-                itemName.SetAsString(line.name);
+                itemName.SetAsString(cp932::leftBytes(line.name, itemName.Size()));
         };
         book.newCode = [&](const QByteArray &raw) {
             line = ReadLine(raw, layout, options.join);
@@ -536,7 +554,7 @@ Counts Run(const QString &fileName, const RunOptions &options, Table &items, Tab
         };
         book.storeNew = [&](int) {
             if (longLayout)
-                itemName.SetAsString(line.name);
+                itemName.SetAsString(cp932::leftBytes(line.name, itemName.Size()));
             items.FieldByName("fExpCD1").SetAsString(line.code);
             itemPrice.SetAsFloat(line.price.toDouble());
             if (units.FindKey({line.unitCode}))
@@ -769,19 +787,22 @@ KeyCounts RunKeyBook(const QString &fileName, const KeyRunOptions &options, Tabl
         Field &itemName = items.FieldByName("fMei");
         Field &itemPrice = items.FieldByName("fTanka");
         const auto storeName = [&](const QString &name, int code, const QByteArray &raw) {
-            itemName.SetAsString(name);
+            // A name longer than the item's is kept as far as it fits and logged.
+            itemName.SetAsString(cp932::leftBytes(name, itemName.Size()));
             if (cp932::byteLength(name) > ItemNameBytes) {
                 appendLine(*overlong, QByteArray::number(code) + '\t' + raw);
                 ++counts.overlong;
             }
         };
         const auto price = [](const QString &text) {
+            Fixed value;
             try {
-                return Fixed::parse(text);
+                value = Fixed::parse(text);
             } catch (const std::exception &) {
                 throw LineError(
                     QStringLiteral("単価 '%1' は数値ではありません。").arg(text.trimmed()));
             }
+            return priceAnItemHolds(value, text);
         };
 
         // The first item in code order for every external code of this book.
@@ -827,7 +848,8 @@ KeyCounts RunKeyBook(const QString &fileName, const KeyRunOptions &options, Tabl
             itemPrice.SetAsFloat(price(fields[6]).toDouble());
             const QString unit
                 = cp932::byteLength(fields[5]) > UnitBytes ? ToHalfWidth(fields[5]) : fields[5];
-            items.FieldByName("fTani").SetAsString(unit);
+            Field &unitField = items.FieldByName("fTani");
+            unitField.SetAsString(cp932::leftBytes(unit, unitField.Size()));
             items.FieldByName("fTiiki").SetAsString(fields[9]);
         };
 

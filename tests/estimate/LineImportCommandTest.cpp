@@ -2,6 +2,7 @@
 #include "LineImportDialog.h"
 
 #include "core/ZMGlobals.h"
+#include "exchange/EstimateText.h"
 #include "exchange/LineImport.h"
 #include "exchange/ui/ZMInpMei.h"
 #include "platform/db/Database.h"
@@ -77,7 +78,9 @@ TEST_F(LineImportCommandTest, LinesOfAFileJoinTheShownLevelFromTheMenu)
     EXPECT_EQ(rowsOf(w, 0), (QStringList {"1:品0-1", "2:ab,c", "3:鉄筋"}));
     EXPECT_EQ(rowsOf(w, 0, "fHinCD"), (QStringList {"1:1001", "2:1002", "3:2001"}));
     EXPECT_EQ(rowsOf(w, 0, "fMSu"), (QStringList {"1:2", "2:3", "3:1234"}));
-    EXPECT_EQ(rowsOf(w, 0, "fMTan"), (QStringList {"1:1000", "2:1000", "3:12.345"}));
+    // The price, cut to three decimals as the numeric edit cuts it, is rounded to the price's
+    // decimal as a typed one is.
+    EXPECT_EQ(rowsOf(w, 0, "fMTan"), (QStringList {"1:1000", "2:1000", "3:12.3"}));
     EXPECT_EQ(rowsOf(w, 0, "fHinsyu"), (QStringList {"1:100", "2:100", "3:100"}));
     EXPECT_TRUE(UndoAvailable);
     expectTotalsAsRecalculated(w);
@@ -106,18 +109,17 @@ TEST_F(LineImportCommandTest, TheChecksKeepTheDialogOpen)
     EXPECT_EQ(rowsOf(w, 0).size(), 1);
 }
 
-// A number too large for its field, an amount too large for the engine, or a NUL in a text
-// stops the run, and none of its lines stay; the box names the file, the line and the cause.
-TEST_F(LineImportCommandTest, ATooLargeNumberAddsNoLine)
+// An amount too large for the engine, a date that is no date, or a NUL in a text stops the run,
+// and none of its lines stay; the box names the file, the line and the cause.
+TEST_F(LineImportCommandTest, AValueNoLineCanHoldAddsNoLine)
 {
     TFrmMis *w = estimate();
     using namespace std::string_view_literals;
     const struct {
         std::string_view line2;
         const char *says;
-    } cases[] = {{"1001,b,1,1234567890"sv, "1234567890"},
-                 {"1001,b,1,12345678901234567890"sv, "12345678901234567890"},
-                 {"1001,b,999999999,999999999"sv, "数値が大きすぎます"},
+    } cases[] = {{"1001,b,999999,9999999999"sv, "数値が大きすぎます"},
+                 {"1001,b,1,1,2025/13/45"sv, "2025/13/45"},
                  {"1001,b\0c,1,1"sv, "NUL"}};
     for (const auto &c : cases) {
         const QString line2 = QString::fromUtf8(QByteArrayView(c.line2.data(), c.line2.size()));
@@ -126,6 +128,7 @@ TEST_F(LineImportCommandTest, ATooLargeNumberAddsNoLine)
                                  QStringLiteral("1001,a,1,1\r\n") + line2 + QStringLiteral("\r\n"));
         dialog.ChooseFile(path);
         fillLineImportDialog(&dialog);
+        testsupport::child<QTableWidget>(&dialog, "InGrd1")->item(19, 1)->setText("5"); // 日付
         dialogs.boxes.clear();
         dialog.Button1Click();
         ASSERT_EQ(dialogs.boxes.size(), 1);
@@ -136,6 +139,133 @@ TEST_F(LineImportCommandTest, ATooLargeNumberAddsNoLine)
             << dialogs.boxes[0].text.toStdString();
         EXPECT_EQ(rowsOf(w, 0).size(), 1);
         EXPECT_NE(dialog.result(), QDialog::Accepted);
+    }
+}
+
+// A figure of the file goes into its line as its field takes a typed one: an exponent form is
+// the number it stands for, a price is rounded to the price's decimal, a figure beyond its
+// field's range, NaN and INF become 0, a name wider than its field keeps what it holds; each
+// change is said in one warning naming the file line, the field and the value read and kept.
+// The cost quantity follows the estimate quantity where the file gives none.
+TEST_F(LineImportCommandTest, FiguresBeyondTheirFieldsAreSaidInOneWarning)
+{
+    TFrmMis *w = estimate();
+    const QString wide = QString(50, QChar(u'鉄'));
+    const struct {
+        QString line;
+        const char *quantity, *cost, *price, *rate;
+        QString name;
+        QString said; // the warning's line, empty for none
+    } cases[] = {
+        {"1,a,1.5E+03,100,5", "1500", "1500", "100", "5", "a", {}},
+        {"1,b,-2.5e1,1.2e-1,", "-25", "-25", "0.1", "0", "b", "単価 '0.12' → '0.1'"},
+        {"1,c,123456789,100,", "0", "0", "100", "0", "c", "見積数 '123456789' は"},
+        {"1,d,1.2345,100.55,", "1.234", "1.234", "100.6", "0", "d", "単価 '100.55' → '100.6'"},
+        {"1,e,1,NaN,5000", "1", "1", "0", "0", "e", "単価 'NaN' は数値ではありません。→ '0'"},
+        {"1,f,INF,1234567890,", "0", "0", "1234567890", "0", "f",
+         "見積数 'INF' は数値ではありません"},
+        {"1,g,1E+100,1,-999", "0", "0", "1", "-999", "g", "見積数 '1E+100' は"},
+        {"1," + wide + ",1,1,", "1", "1", "1", "0", wide.left(40),
+         wide + "' → '" + wide.left(40) + "'"},
+    };
+    QString file;
+    for (const auto &c : cases)
+        file += c.line + QStringLiteral("\r\n");
+    TFrInpMei dialog(w->Key(), 0);
+    dialog.ChooseFile(csv(QStringLiteral("figures.csv"), file));
+    fillLineImportDialog(&dialog);
+    testsupport::child<QTableWidget>(&dialog, "InGrd1")->item(15, 1)->setText("5"); // 率1
+    dialog.Button1Click();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted) << dialogs.boxTexts().join(u'|').toStdString();
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    const QString warning = dialogs.boxes[0].text;
+    EXPECT_EQ(dialogs.boxes[0].kind, ui::BoxKind::Warning);
+    const QStringList said = warning.split(QStringLiteral("\r\n"));
+    const auto saysOf = [&said](int fileLine, const QString &what) {
+        const QString place = QStringLiteral("ﾌｧｲﾙ %1 行目 の").arg(fileLine);
+        return std::any_of(said.begin(), said.end(), [&](const QString &line) {
+            return line.startsWith(place) && line.contains(what);
+        });
+    };
+    EXPECT_TRUE(saysOf(5, QStringLiteral("'5000' は"))) << warning.toStdString();
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const auto &c = cases[i];
+        SCOPED_TRACE(c.line.toStdString());
+        const int row = i + 2;
+        const auto stored = [&](const char *field) {
+            return rowsOf(w, 0, field).value(row - 1).section(u':', 1);
+        };
+        EXPECT_EQ(stored("fMSu"), QString::fromUtf8(c.quantity));
+        EXPECT_EQ(stored("fGSu"), QString::fromUtf8(c.cost));
+        EXPECT_EQ(stored("fMTan"), QString::fromUtf8(c.price));
+        EXPECT_EQ(stored("fRitsu1"), QString::fromUtf8(c.rate));
+        EXPECT_EQ(stored("fMei"), c.name);
+        if (!c.said.isEmpty())
+            EXPECT_TRUE(saysOf(i + 1, c.said)) << warning.toStdString();
+        else
+            EXPECT_FALSE(warning.contains(QStringLiteral("ﾌｧｲﾙ %1 行目 ").arg(i + 1)))
+                << warning.toStdString();
+    }
+    expectTotalsAsRecalculated(w);
+}
+
+// What 見積書ﾃｷｽﾄ出力 writes as CSV, the line import reads back equal: doubled quotes, commas,
+// the widest figures the fields hold, negatives, and a file of one line.
+TEST_F(LineImportCommandTest, WhatTheTextExportWritesImportsBackEqual)
+{
+    struct Line {
+        const char *name;
+        const char *quantity;
+        const char *price;
+        const char *unit;
+    };
+    const QList<QList<Line>> estimates {
+        {{"VP管 1\",2\"兼用2", "0", "1234567890", "本"},
+         {"a,b \"c\"", "-999999.999", "1.5", "m,2"},
+         {"負", "1", "-9999999999.9", "\""},
+         {"最大", "999999.999", "9999.9", "式"}},
+        {{"一行", "12.5", "-0.5", "式"}},
+    };
+    for (const QList<Line> &lines : estimates) {
+        TFrmMis *w = NewEstimate(*FrmDbm);
+        int row = 0;
+        for (const Line &l : lines)
+            line(w, 0, ++row, "1001",
+                 {{"fMei", QString::fromUtf8(l.name)},
+                  {"fMSu", QString::fromUtf8(l.quantity)},
+                  {"fGSu", QString::fromUtf8(l.quantity)},
+                  {"fMTan", QString::fromUtf8(l.price)},
+                  {"fTani", QString::fromUtf8(l.unit)},
+                  {"fHinsyu", 100}});
+        const QStringList fields {"fHinCD", "fMei", "fMSu", "fMTan", "fTani"};
+        EstimateExportRequest request;
+        request.key = w->Key();
+        request.kind = 1;
+        request.coverOption = false;
+        for (const QString &field : fields)
+            request.lineItems << ExportItem {field, field};
+        const QString path = files + QStringLiteral("round.csv");
+        WriteEstimateText(*FrmDbm, request, path);
+        QStringList before;
+        for (const QString &field : fields)
+            before << rowsOf(w, 0, field.toLatin1().constData());
+
+        TFrmMis *into = NewEstimate(*FrmDbm);
+        TFrInpMei dialog(into->Key(), 0);
+        dialog.ChooseFile(path);
+        fillLineImportDialog(&dialog);
+        testsupport::child<QTableWidget>(&dialog, "InGrd1")->item(6, 1)->setText("5"); // 単位
+        dialogs.boxes.clear();
+        dialog.Button1Click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+        QFile written(path);
+        EXPECT_TRUE(written.open(QIODevice::ReadOnly));
+        SCOPED_TRACE(cp932::toUnicode(written.readAll()).toStdString());
+        QStringList after;
+        for (const QString &field : fields)
+            after << rowsOf(into, 0, field.toLatin1().constData());
+        EXPECT_EQ(after, before);
     }
 }
 
@@ -156,7 +286,7 @@ TEST_F(LineImportCommandTest, ARefusedImportKeepsTheUndoAndTheUnchangedMark)
         w->Item("MnInpMei")->trigger();
     };
     const QString refused = csv(QStringLiteral("refused.csv"),
-                                QStringLiteral("1001,a,1,1\r\n1001,b,1,1234567890\r\n"));
+                                QStringLiteral("1001,a,1,1\r\n1001,b,999999,9999999999\r\n"));
     ASSERT_EQ(saveAs(w, files + QStringLiteral("saved.zk7")), TFrmMis::SaveResult::Saved);
     import(refused);
     ASSERT_EQ(dialogs.boxes.size(), 1);

@@ -370,12 +370,16 @@ void TFrmHLd::Button1Click()
     }
     accept();
     hide();
-    ui::alert(ui::Beep::Information,
-              QStringLiteral("処理終了\r\n読込み件数＝%1件\r\n更新件数＝%2件\r\n読み飛ばし数＝%3件")
-                  .arg(counts_.read)
-                  .arg(counts_.posted)
-                  .arg(counts_.skipped),
-              ui::BoxKind::Information, ui::Buttons::Ok, this);
+    const QString done
+        = QStringLiteral("処理終了\r\n読込み件数＝%1件\r\n更新件数＝%2件\r\n読み飛ばし数＝%3件")
+              .arg(counts_.read)
+              .arg(counts_.posted)
+              .arg(counts_.skipped);
+    if (counts_.warning.isEmpty())
+        ui::alert(ui::Beep::Information, done, ui::BoxKind::Information, ui::Buttons::Ok, this);
+    else
+        ui::alert(ui::Beep::Information, done + QStringLiteral("\r\n\r\n") + counts_.warning,
+                  ui::BoxKind::Warning, ui::Buttons::Ok, this);
 }
 
 void ShowItemTextImport(QWidget *owner)

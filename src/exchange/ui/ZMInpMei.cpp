@@ -244,5 +244,8 @@ void TFrInpMei::ImportLines()
                   ui::BoxKind::Error, ui::Buttons::Ok, this);
         return;
     }
+    if (!result_.warning.isEmpty())
+        ui::alert(ui::Beep::Information, result_.warning, ui::BoxKind::Warning, ui::Buttons::Ok,
+                  this);
     accept();
 }

@@ -185,7 +185,10 @@ INSTANTIATE_TEST_SUITE_P(
     Files, DetectTest,
     ::testing::Values(
         DetectCase {"Empty", "", true, itemtext::Fixed, false, 0, 0},
-        DetectCase {"OneLineIsFixed", "a\tb\tc\r\n", false, itemtext::Fixed, true, 0, 7},
+        // One record (an export of one item) is read as it was written.
+        DetectCase {"OneLineOfTabs", "a\tb\tc\r\n", false, Tab, false, 3, 0},
+        DetectCase {"OneLineOfCsv", "1001,\"a,b\"\r\n", false, Csv, false, 2, 0},
+        DetectCase {"OneLineIsFixed", "abcde\r\n", false, itemtext::Fixed, true, 0, 7},
         DetectCase {"Tabs332", "a\tb\tc\td\r\n1\t2\t3\t4\r\nx\ty\tz\r\n", false, Tab, false, 4, 0},
         DetectCase {"Csv", "1,a\r\n2,b\r\n", false, Csv, false, 2, 0},
         // A comma inside an item in quotes is no delimiter, as the item export writes it.
@@ -433,6 +436,109 @@ protected:
     }
 
     QString out;
+    struct ExportKind {
+        const char *button;
+        const char *file;
+        const char *kind;
+    };
+    static constexpr ExportKind FixedKind {"rKind0", "items.dat", "固定長ﾚｺｰﾄﾞ（CR+LF）"};
+    static constexpr ExportKind TabKind {"rKind1", "items.txt", "ﾃｷｽﾄ（ﾀﾌﾞ区切り)"};
+    static constexpr ExportKind CsvKind {"rKind2", "items.csv", "CSV（ｶﾝﾏ区切り)"};
+
+    // The items of the master, exported with every field in each kind and read back in
+    // file-code mode through the dialogs, come back with every exported field equal.
+    void expectEveryKindReadsBack(std::initializer_list<ExportKind> kinds)
+    {
+        QStringList exported;
+        for (const ExportField &field : ExportFields()) {
+            if (field.field != u"fHikCD")
+                exported << field.field;
+        }
+        // Items as the item window stores them: no number left empty.
+        {
+            Table items(folders.items, QStringLiteral("Z9HINMEI.DB"));
+            items.Open();
+            for (items.First(); !items.Eof(); items.Next()) {
+                items.Edit();
+                for (int i = 0; i < items.FieldCount(); ++i) {
+                    if (isNumberType(items.Fields(i).DataType()) && items.Fields(i).IsNull())
+                        items.Fields(i).SetAsInteger(0);
+                }
+                items.Post();
+            }
+        }
+        const auto snapshot = [this, &exported] {
+            QList<QVariantList> rows;
+            Table items(folders.items, QStringLiteral("Z9HINMEI.DB"));
+            items.Open();
+            for (items.First(); !items.Eof(); items.Next()) {
+                QVariantList row;
+                for (const QString &field : exported)
+                    row << items.FieldByName(field).Value();
+                rows << row;
+            }
+            return rows;
+        };
+        const QList<QVariantList> before = snapshot();
+        ASSERT_FALSE(before.isEmpty());
+
+        for (const ExportKind &kind : kinds) {
+            SCOPED_TRACE(kind.file);
+            const QString path = out + QString::fromLatin1(kind.file);
+            {
+                TFrmHOut dialog;
+                click(&dialog, kind.button);
+                dialogs.fileAnswers = {ui::ScriptedDialogs::FileAnswer {path}};
+                click(&dialog, "Button1");
+                ASSERT_EQ(dialog.result(), QDialog::Accepted);
+            }
+            Table(folders.items, QStringLiteral("Z9HINMEI.DB")).EmptyTable();
+
+            TFrmHLd dialog;
+            dialogs.fileAnswers = {ui::ScriptedDialogs::FileAnswer {path}};
+            ASSERT_TRUE(dialog.Button3Click());
+            EXPECT_EQ(testsupport::child<QLabel>(&dialog, "LFKind")->text(),
+                      QString::fromUtf8(kind.kind));
+            const bool fixed = kind.button == std::string_view("rKind0");
+            if (!fixed) {
+                EXPECT_EQ(testsupport::child<QLabel>(&dialog, "LSum")->text(),
+                          QStringLiteral("項目数 22"));
+            }
+            click(&dialog, "RbHin2"); // the file's codes
+            if (kind.button == std::string_view("rKind2"))
+                click(&dialog, "RbCSV1"); // items in double quotes
+            auto *grid = testsupport::child<QTableWidget>(&dialog, "StrGrd1");
+            for (int row = 0; row < grid->rowCount(); ++row) {
+                grid->item(row, 1)->setText({});
+                grid->item(row, 2)->setText({});
+            }
+            int item = 0;
+            int at = 1;
+            for (const ExportField &field : ExportFields()) {
+                ++item;
+                const int start = at;
+                at += field.bytes;
+                int row = 0;
+                while (row < ImportFields().size() && ImportFields()[row].field != field.field)
+                    ++row;
+                if (row == ImportFields().size())
+                    continue; // ﾏｽﾀ管理No.
+                grid->item(row, 1)->setText(QString::number(fixed ? start : item));
+                if (fixed)
+                    grid->item(row, 2)->setText(QString::number(field.bytes));
+            }
+            if (const QByteArray folder = qgetenv("ZM_SHOTS"); !folder.isEmpty())
+                dialog.grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/FrmHLd-")
+                                   + QString::fromLatin1(kind.file) + QStringLiteral(".png"));
+            click(&dialog, "Button1");
+            EXPECT_EQ(dialog.result(), QDialog::Accepted);
+            EXPECT_EQ(dialogs.boxTexts().last(),
+                      QStringLiteral(
+                          "処理終了\r\n読込み件数＝%1件\r\n更新件数＝%1件\r\n読み飛ばし数＝0件")
+                          .arg(before.size()));
+            EXPECT_EQ(snapshot(), before);
+        }
+    }
 };
 
 TEST_F(ItemTextDialogTest, ExportRefusesAReversedRangeAndWritesTheChosenKind)
@@ -533,6 +639,37 @@ TEST_F(ItemTextDialogTest, ImportReadsTheChosenFileAndTellsTheCounts)
     EXPECT_EQ(itemCodes(), (QList<int> {3001, 3002}));
 }
 
+// A name or unit wider than its field keeps what the field holds of it, and the counts' box
+// says which, naming the item, the field and the text read and kept.
+TEST_F(ItemTextDialogTest, ANameOrUnitWiderThanItsFieldIsSaid)
+{
+    const QString wide = QString(41, QChar(u'鉄'));
+    writeFile(QStringLiteral("items.txt"),
+              sjis(QStringLiteral("型枠\t平方メートル\r\n") + wide + QStringLiteral("\tm2\r\n")));
+    TFrmHLd dialog;
+    dialogs.fileAnswers = {ui::ScriptedDialogs::FileAnswer {out + QStringLiteral("items.txt")}};
+    ASSERT_TRUE(dialog.Button3Click());
+    auto *grid = testsupport::child<QTableWidget>(&dialog, "StrGrd1");
+    grid->item(2, 1)->setText(QStringLiteral("1")); // 品名
+    grid->item(5, 1)->setText(QStringLiteral("2")); // 単位
+    type(&dialog, "eHinCD1", "3000");
+    type(&dialog, "eHinCD2", "3999");
+    click(&dialog, "Button1");
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    ASSERT_FALSE(dialogs.boxes.isEmpty());
+    const QString text = dialogs.boxTexts().last();
+    EXPECT_EQ(dialogs.boxes.last().kind, ui::BoxKind::Warning) << text.toStdString();
+    EXPECT_EQ(text,
+              QStringLiteral("処理終了\r\n読込み件数＝2件\r\n更新件数＝2件\r\n読み飛ばし数＝0件"
+                             "\r\n\r\n次の値はその項目に入らないため、変えて読み込みました。"
+                             "\r\n品名ｺｰﾄﾞ 3001 の単位 '平方メートル' → '平方'"
+                             "\r\n品名ｺｰﾄﾞ 3002 の品名 '")
+                  + wide + QStringLiteral("' → '") + wide.left(40) + u'\'')
+        << text.toStdString();
+    EXPECT_EQ(itemField(3001, "fTani").toString(), QStringLiteral("平方"));
+    EXPECT_EQ(itemField(3002, "fMei").toString(), wide.left(40));
+}
+
 // What the item export writes, in each of its kinds, the item import reads back with every
 // exported field equal: commas, quotes, blanks and full-width text in the values.
 TEST_F(ItemTextDialogTest, EveryKindOfTheExportImportsBackEqual)
@@ -555,101 +692,21 @@ TEST_F(ItemTextDialogTest, EveryKindOfTheExportImportsBackEqual)
              {"fHinSu1", 1.5}});
     addItem(1002, {{"fMei", QStringLiteral("空白 入り")}, {"fTani", QStringLiteral("個")}});
     addItem(2001, {{"fMei", QStringLiteral("\"型枠\"")}, {"fTanka", -12.25}});
-    QStringList exported;
-    for (const ExportField &field : ExportFields()) {
-        if (field.field != u"fHikCD")
-            exported << field.field;
-    }
-    // Items as the item window stores them: no number left empty.
-    {
-        Table items(folders.items, QStringLiteral("Z9HINMEI.DB"));
-        items.Open();
-        for (items.First(); !items.Eof(); items.Next()) {
-            items.Edit();
-            for (int i = 0; i < items.FieldCount(); ++i) {
-                if (isNumberType(items.Fields(i).DataType()) && items.Fields(i).IsNull())
-                    items.Fields(i).SetAsInteger(0);
-            }
-            items.Post();
-        }
-    }
-    const auto snapshot = [this, &exported] {
-        QList<QVariantList> rows;
-        Table items(folders.items, QStringLiteral("Z9HINMEI.DB"));
-        items.Open();
-        for (items.First(); !items.Eof(); items.Next()) {
-            QVariantList row;
-            for (const QString &field : exported)
-                row << items.FieldByName(field).Value();
-            rows << row;
-        }
-        return rows;
-    };
-    const QList<QVariantList> before = snapshot();
-    ASSERT_EQ(before.size(), 3);
+    expectEveryKindReadsBack({FixedKind, TabKind, CsvKind});
+}
 
-    const struct {
-        const char *button;
-        const char *file;
-        const char *kind;
-    } kinds[] = {{"rKind0", "items.dat", "固定長ﾚｺｰﾄﾞ（CR+LF）"},
-                 {"rKind1", "items.txt", "ﾃｷｽﾄ（ﾀﾌﾞ区切り)"},
-                 {"rKind2", "items.csv", "CSV（ｶﾝﾏ区切り)"}};
-    for (const auto &kind : kinds) {
-        SCOPED_TRACE(kind.file);
-        const QString path = out + QString::fromLatin1(kind.file);
-        {
-            TFrmHOut dialog;
-            click(&dialog, kind.button);
-            dialogs.fileAnswers = {ui::ScriptedDialogs::FileAnswer {path}};
-            click(&dialog, "Button1");
-            ASSERT_EQ(dialog.result(), QDialog::Accepted);
-        }
-        Table(folders.items, QStringLiteral("Z9HINMEI.DB")).EmptyTable();
-
-        TFrmHLd dialog;
-        dialogs.fileAnswers = {ui::ScriptedDialogs::FileAnswer {path}};
-        ASSERT_TRUE(dialog.Button3Click());
-        EXPECT_EQ(testsupport::child<QLabel>(&dialog, "LFKind")->text(),
-                  QString::fromUtf8(kind.kind));
-        const bool fixed = kind.button == std::string_view("rKind0");
-        if (!fixed) {
-            EXPECT_EQ(testsupport::child<QLabel>(&dialog, "LSum")->text(),
-                      QStringLiteral("項目数 22"));
-        }
-        click(&dialog, "RbHin2"); // the file's codes
-        if (kind.button == std::string_view("rKind2"))
-            click(&dialog, "RbCSV1"); // items in double quotes
-        auto *grid = testsupport::child<QTableWidget>(&dialog, "StrGrd1");
-        for (int row = 0; row < grid->rowCount(); ++row) {
-            grid->item(row, 1)->setText({});
-            grid->item(row, 2)->setText({});
-        }
-        int item = 0;
-        int at = 1;
-        for (const ExportField &field : ExportFields()) {
-            ++item;
-            const int start = at;
-            at += field.bytes;
-            int row = 0;
-            while (row < ImportFields().size() && ImportFields()[row].field != field.field)
-                ++row;
-            if (row == ImportFields().size())
-                continue; // ﾏｽﾀ管理No.
-            grid->item(row, 1)->setText(QString::number(fixed ? start : item));
-            if (fixed)
-                grid->item(row, 2)->setText(QString::number(field.bytes));
-        }
-        if (const QByteArray folder = qgetenv("ZM_SHOTS"); !folder.isEmpty())
-            dialog.grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/FrmHLd-")
-                               + QString::fromLatin1(kind.file) + QStringLiteral(".png"));
-        click(&dialog, "Button1");
-        EXPECT_EQ(dialog.result(), QDialog::Accepted);
-        EXPECT_EQ(
-            dialogs.boxTexts().last(),
-            QStringLiteral("処理終了\r\n読込み件数＝3件\r\n更新件数＝3件\r\n読み飛ばし数＝0件"));
-        EXPECT_EQ(snapshot(), before);
-    }
+// One item exported as TAB text or CSV is read back as what it was written as (not as a
+// fixed-length record), with the widest figures the import takes and negatives.
+TEST_F(ItemTextDialogTest, OneItemOfTheExportImportsBackEqual)
+{
+    addItem(1001,
+            {{"fMei", QStringLiteral("\"ab\",c")},
+             {"fTanka", 9999999999.9},
+             {"fGenka", -9999999999.9},
+             {"fTeika", -0.0001},
+             {"fKake1", -0.125},
+             {"fHinSu1", 1.5}});
+    expectEveryKindReadsBack({TabKind, CsvKind});
 }
 
 // A value the item master cannot hold, a NUL in a text or a file that is no Shift-JIS text
@@ -666,9 +723,11 @@ TEST_F(ItemTextDialogTest, ImportRefusesWhatTheMasterCannotHold)
         int record;
     } cases[] = {
         {"TwentyDigits", first + "1002\tb\t100000000000000000000\t100\r\n",
-         QStringLiteral("項目 '単価' : '100000000000000000000' は大きすぎます。"), 2},
+         QStringLiteral("項目 '単価' : '1E20' は -9999999999.9 から 9999999999.9 の範囲外です。"),
+         2},
         {"Exponent", first + "1002\tb\t1E300\t100\r\n",
-         QStringLiteral("項目 '単価' : '1E300' は大きすぎます。"), 2},
+         QStringLiteral("項目 '単価' : '1E300' は -9999999999.9 から 9999999999.9 の範囲外です。"),
+         2},
         {"NotANumber", first + "1002\tb\t12a\t100\r\n",
          QStringLiteral("項目 '単価' : '12a' は有効な数値ではありません。"), 2},
         {"KindOutOfRange", first + "1002\tb\t1\t40000\r\n",

@@ -227,5 +227,26 @@ TEST_F(KeyBookRunTest, TheDialogRefusesABookThatIsNoShiftJis)
     EXPECT_EQ(itemCodes(), QList<int> {5001});
 }
 
+// A price no item can hold (a line would refuse it) stops the run before anything is stored,
+// naming the field, the price, the file and the line.
+TEST_F(KeyBookRunTest, TheDialogRefusesAPriceNoItemCanHold)
+{
+    addItem(5001, {{"fExpCD2", QStringLiteral("S-1")}, {"fTanka", 7.0}});
+    const QString path = file(line(QStringLiteral("S-1"), QStringLiteral("ＰＶＣ管"),
+                                   QStringLiteral("ｍ"), "99999999999999", "AB105"));
+    TFrLoadSK dialog;
+    dialog.ChooseFile(path);
+    dialogs.boxes.clear();
+    testsupport::child<QPushButton>(&dialog, "BtAdd")->click();
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    const QString text = dialogs.boxes[0].text;
+    EXPECT_TRUE(text.contains(u"項目 '単価' : '99999999999999' は大きすぎます"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("ﾌｧｲﾙ %1 の 1 行目で更新を中止しました。").arg(path)))
+        << text.toStdString();
+    EXPECT_EQ(itemField(5001, "fTanka").toDouble(), 7.0);
+    EXPECT_EQ(itemCodes(), QList<int> {5001});
+}
+
 } // namespace
 } // namespace keybook_tests

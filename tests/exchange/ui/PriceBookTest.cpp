@@ -77,22 +77,33 @@ TEST(PriceBookLine, ReadsEachLayout)
     EXPECT_EQ(line.price, Fixed::parse("987.65"));
 }
 
-// The file's hundredths rounded half away from zero to the stored four decimals, to the ends
-// of the range.
-TEST(PriceBookLine, PricesAreHundredthsToTheEndsOfTheRange)
+// The file's hundredths rounded half away from zero to the stored four decimals, up to the
+// largest price an item's rule takes (it becomes a line's price); one beyond it is refused,
+// naming it.
+TEST(PriceBookLine, PricesAreHundredthsUpToTheLargestItemPrice)
 {
     const std::pair<const char *, std::int64_t> cases[] = {
         {"12345", 1234500},
         {"0.005", 1},
         {"-0.005", -1},
         {"0.0049", 0},
-        {"922337203685477.5807", 92233720368547758},
-        {"-922337203685477.5808", -92233720368547758},
+        {"999999999990", 99999999999000},
+        {"-999999999990", -99999999999000},
     };
     for (const auto &[price, raw] : cases) {
         SCOPED_TRACE(price);
         const QByteArray line = QByteArray("1203010001,x,x,x,5,x,x,") + price;
         EXPECT_EQ(ReadLine(line, Layout::CsvShort, "_").price, Fixed::fromRaw(raw));
+    }
+    for (const char *price : {"999999999999", "-1234567890123", "922337203685477.5807"}) {
+        SCOPED_TRACE(price);
+        try {
+            ReadLine(QByteArray("1203010001,x,x,x,5,x,x,") + price, Layout::CsvShort, "_");
+            ADD_FAILURE() << "taken";
+        } catch (const LineError &error) {
+            EXPECT_TRUE(QString::fromUtf8(error.what()).contains(QLatin1StringView(price)));
+            EXPECT_TRUE(QString::fromUtf8(error.what()).contains(u"単価"));
+        }
     }
 }
 
@@ -378,6 +389,28 @@ TEST_F(PriceBookRunTest, TheDialogRefusesABookThatIsNoShiftJis)
         EXPECT_EQ(itemField(5001, "fMei").toString(), QStringLiteral("品5001"));
         EXPECT_EQ(itemCodes(), QList<int> {5001});
     }
+}
+
+// A price no item can hold (a line would refuse it) stops the run before anything is stored: the
+// box names the field, the price, the file and the line, and the master stays as it was.
+TEST_F(PriceBookRunTest, TheDialogRefusesAPriceNoItemCanHold)
+{
+    addItem(5001, {{"fExpCD1", QStringLiteral("1200000001")}, {"fTanka", 7.0}});
+    const QString path = file(QStringLiteral("header,1,2,3,4,5,6,7,8,9,10,11\r\n")
+                              + longLine("1200000001", "棒鋼", "3", "1234567890123"));
+    TFrLoadKB dialog;
+    dialogs.fileAnswers = {ui::ScriptedDialogs::FileAnswer {path}};
+    testsupport::child<QPushButton>(&dialog, "BtOpen")->click();
+    dialogs.boxes.clear();
+    testsupport::child<QPushButton>(&dialog, "BtAdd")->click();
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    const QString text = dialogs.boxes[0].text;
+    EXPECT_TRUE(text.contains(u"項目 '単価' : '1234567890123' は大きすぎます"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("ﾌｧｲﾙ %1 の 2 行目で更新を中止しました。").arg(path)))
+        << text.toStdString();
+    EXPECT_EQ(itemField(5001, "fTanka").toDouble(), 7.0);
+    EXPECT_EQ(itemCodes(), QList<int> {5001});
 }
 
 } // namespace

@@ -31,11 +31,11 @@ TEST_F(PriceBookUnitsTest, CodesFrom1To99EachOnce)
     dialog.Tbl.FieldByName("fCD").SetAsInteger(99);
     EXPECT_THROW(dialog.Tbl.Post(), KeyViolation);
     dialog.Tbl.Cancel();
-    // The unit takes at most four bytes.
+    // The unit takes at most four bytes: a longer one is refused, not cut.
     dialog.Tbl.Edit();
-    dialog.Tbl.FieldByName("fTan").SetAsString(QStringLiteral("立方米"));
+    EXPECT_THROW(dialog.Tbl.FieldByName("fTan").SetAsString(QStringLiteral("立方米")), DbError);
     dialog.Tbl.Post();
-    EXPECT_EQ(dialog.Tbl.FieldByName("fTan").AsString(), QStringLiteral("立方"));
+    EXPECT_EQ(dialog.Tbl.FieldByName("fTan").AsString(), QStringLiteral("ｍ２"));
     dialog.Tbl.Delete();
     EXPECT_EQ(dialog.Count(), u"登録件数 0 件");
 }
