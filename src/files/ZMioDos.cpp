@@ -233,6 +233,7 @@ public:
     EstimateData run();
     // The values kept otherwise than the file had them; empty for none.
     const QString &warning() const { return warning_; }
+    const KeptValues &kept() const { return kept_; }
 
 private:
     const char *record(qsizetype i) const { return bytes_.data() + i * DosRecordSize; }
@@ -626,6 +627,7 @@ ReadResult ReadDosEstimateBytes(QByteArrayView bytes, const ReadOptions &options
         r.data.levels = std::move(rows.levels);
         if (!reader.warning().isEmpty())
             r.warnings << reader.warning();
+        r.kept = reader.kept();
         r.status = ReadResult::Read;
     } catch (const Refusal &refusal) {
         r.status = ReadResult::Refused;
@@ -640,7 +642,7 @@ ReadResult ReadDosEstimateBytes(QByteArrayView bytes, const ReadOptions &options
 }
 
 int ImportDosEstimateFile(TFrmDbm &dbm, const QString &fileName, const QString &key,
-                          EstimateWindowState *loaded, QStringList *warnings)
+                          EstimateWindowState *loaded, QStringList *warnings, OpeningNotes *notes)
 {
     const DosImportRules rules {KinHa, GSyori};
     LoadEstimateWith(
@@ -648,7 +650,7 @@ int ImportDosEstimateFile(TFrmDbm &dbm, const QString &fileName, const QString &
         [&](QByteArrayView bytes, const ReadOptions &options, EstimateSink *sink) {
             return ReadDosEstimateBytes(bytes, options, rules, sink);
         },
-        fileName, key, loaded, warnings);
+        fileName, key, loaded, warnings, notes);
     return 0;
 }
 

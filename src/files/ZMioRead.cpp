@@ -71,25 +71,6 @@ const QList<std::pair<int, bool>> &NumberColumns(const RowSchema &schema)
 
 namespace {
 
-// What each column of a work table holds as the catalog defines it (null for a schema or a
-// field outside the catalog).
-const QList<const FieldDef *> &columnDefs(const RowSchema &schema)
-{
-    static QHash<const RowSchema *, QList<const FieldDef *>> cache;
-    auto it = cache.find(&schema);
-    if (it == cache.end()) {
-        QList<const FieldDef *> defs(schema.size(), nullptr);
-        if (const CatalogTable *table = findCatalogTable(schema.table())) {
-            for (const FieldDef &f : table->def.fields) {
-                if (const int c = schema.indexOf(f.name); c >= 0)
-                    defs[c] = &f;
-            }
-        }
-        it = cache.insert(&schema, defs);
-    }
-    return *it;
-}
-
 // The codes with a set of values, and the value a new cover or line starts with. A file keeps
 // an empty code as 0, which stays.
 struct CodeRange {
@@ -109,15 +90,40 @@ constexpr CodeRange kCoverCodes[] = {
     {"fYusen", 1, 2, 1}, // the line page first: 項目優先, 品名優先
 };
 
-const CodeRange *codeRange(const RowSchema &schema, int column)
+// What the reader keeps of a column's values, resolved once per schema: every value read
+// is checked against it without looking the field up again.
+struct ColumnRule {
+    bool inCatalog = false;
+    int width = 0; // a text field's bytes; 0 for other fields
+    const CodeRange *code = nullptr;
+};
+
+const QList<ColumnRule> &columnRules(const RowSchema &schema)
 {
-    const std::span<const CodeRange> codes = &schema == &CoverSchema() ? std::span(kCoverCodes)
-        : &schema == &LineSchema()                                     ? std::span(kLineCodes)
-                                   : std::span<const CodeRange>();
-    for (const CodeRange &c : codes)
-        if (schema.field(column) == QLatin1StringView(c.field))
-            return &c;
-    return nullptr;
+    static QHash<const RowSchema *, QList<ColumnRule>> cache;
+    auto it = cache.find(&schema);
+    if (it == cache.end()) {
+        QList<ColumnRule> rules(schema.size());
+        if (const CatalogTable *table = findCatalogTable(schema.table())) {
+            const std::span<const CodeRange> codes = &schema == &CoverSchema()
+                ? std::span(kCoverCodes)
+                : &schema == &LineSchema() ? std::span(kLineCodes)
+                                           : std::span<const CodeRange>();
+            for (const FieldDef &f : table->def.fields) {
+                const int c = schema.indexOf(f.name);
+                if (c < 0)
+                    continue;
+                ColumnRule &rule = rules[c];
+                rule.inCatalog = true;
+                rule.width = f.type == FieldType::String ? f.size : 0;
+                for (const CodeRange &code : codes)
+                    if (f.name == QLatin1StringView(code.field))
+                        rule.code = &code;
+            }
+        }
+        it = cache.insert(&schema, rules);
+    }
+    return *it;
 }
 
 // A real as the warning shows the value read.
@@ -133,23 +139,38 @@ QString readText(double x)
 // A figure the program counts: finite and within the range of its amounts.
 std::optional<Fixed> countable(double x)
 {
-    if (!std::isfinite(x))
+    // 2^63 / 10000, the largest magnitude Fixed holds.
+    constexpr double kLimit = 922337203685477.0;
+    if (!(std::fabs(x) < kLimit))
         return std::nullopt;
-    try {
-        return Fixed::fromDouble(x);
-    } catch (const NumberError &) {
-        return std::nullopt;
-    }
+    return Fixed::fromDouble(x);
 }
 
-} // namespace
-
-void KeepInField(FileValue &v, const RowSchema &schema, int column, KeptValues *kept)
+// The characters of a whole number's text.
+int wholeChars(qint64 n)
 {
-    const FieldDef *def = columnDefs(schema).value(column);
-    if (!def)
+    int chars = n < 0 ? 2 : 1;
+    for (quint64 m = n < 0 ? 0 - quint64(n) : quint64(n); m >= 10; m /= 10)
+        ++chars;
+    return chars;
+}
+
+// The characters of the figure's text as NumberText writes it, without making the text for
+// the whole numbers most figures are.
+int figureChars(double x)
+{
+    if (std::fabs(x) < 1e15 && x == std::trunc(x))
+        return wholeChars(qint64(x));
+    char buf[32];
+    return NumberChars(x, buf);
+}
+
+void keepInField(FileValue &v, const ColumnRule &rule, const RowSchema &schema, int column,
+                 KeptValues *kept)
+{
+    if (!rule.inCatalog)
         return;
-    const int width = def->type == FieldType::String ? def->size : 0;
+    const int width = rule.width;
     auto change = [&](const QString &read, const QString &to, bool figure) {
         if (kept)
             kept->add(schema, column, read, to, figure);
@@ -157,12 +178,11 @@ void KeepInField(FileValue &v, const RowSchema &schema, int column, KeptValues *
     switch (v.kind) {
     case FileValue::Integer:
     case FileValue::IntegerText:
-        if (const CodeRange *code = codeRange(schema, column);
+        if (const CodeRange *code = rule.code;
             code && v.integer != 0 && (v.integer < code->low || v.integer > code->high)) {
             change(QString::number(v.integer), QString::number(code->fallback), false);
             v.integer = code->fallback;
-        } else if (v.kind == FileValue::IntegerText && width > 0
-                   && QByteArray::number(v.integer).size() > width) {
+        } else if (v.kind == FileValue::IntegerText && width > 0 && wholeChars(v.integer) > width) {
             change(QString::number(v.integer), {}, false);
             v.kind = FileValue::Null;
         }
@@ -173,7 +193,7 @@ void KeepInField(FileValue &v, const RowSchema &schema, int column, KeptValues *
         if (!figure) {
             change(readText(v.real), QStringLiteral("0"), true);
             v.real = 0.0;
-        } else if (width > 0 && NumberText(v.real).size() > width) {
+        } else if (width > 0 && figureChars(v.real) > width) {
             // Taken to the four decimals the program keeps without a word; fewer only
             // when those do not fit.
             const std::optional<QString> fitted = FitDecimalText(*figure, width, 4);
@@ -202,6 +222,13 @@ void KeepInField(FileValue &v, const RowSchema &schema, int column, KeptValues *
     }
 }
 
+} // namespace
+
+void KeepInField(FileValue &v, const RowSchema &schema, int column, KeptValues *kept)
+{
+    keepInField(v, columnRules(schema).at(column), schema, column, kept);
+}
+
 QString LinePlace(int kouNo, int gyoNo)
 {
     return QStringLiteral("工事項目 %1, 行 %2").arg(kouNo).arg(gyoNo);
@@ -220,7 +247,13 @@ void KeptValues::add(const RowSchema &schema, int column, const QString &read, c
         caption = &schema == &CoverSchema() ? QStringLiteral("表紙の数値")
             : &schema == &LevelSchema()     ? QStringLiteral("工事項目の数値")
                                             : QStringLiteral("明細の数値");
-    entries_ << Entry {caption, read, kept.isEmpty() ? QStringLiteral("空欄") : kept, {}};
+    add(caption, {}, read, kept, figure);
+}
+
+void KeptValues::add(const QString &caption, const QString &where, const QString &read,
+                     const QString &kept, bool figure)
+{
+    entries_ << Entry {caption, read, kept.isEmpty() ? QStringLiteral("空欄") : kept, where};
     figures_ = figures_ || figure;
 }
 
@@ -269,6 +302,7 @@ void DecodeSlot(const RecordLayout &layout, int slot, const char *rec, FileRow &
                 EstimateData *data, KeptValues *kept)
 {
     const QList<FieldSlot> &fields = layout.fields();
+    const QList<ColumnRule> &rules = columnRules(row.schema());
     FileValue other;
     for (int i = 0; i < fields.size(); ++i) {
         const FieldSlot &fs = fields[i];
@@ -371,7 +405,7 @@ void DecodeSlot(const RecordLayout &layout, int slot, const char *rec, FileRow &
         }
         switch (fs.dest) {
         case Dest::Row:
-            KeepInField(v, row.schema(), layout.column(i), kept);
+            keepInField(v, rules[layout.column(i)], row.schema(), layout.column(i), kept);
             break;
         case Dest::TreeHidden:
             if (data)
@@ -440,6 +474,7 @@ public:
     EstimateData run();
     // The messages the user is shown though the file was read.
     const QStringList &warnings() const { return warnings_; }
+    const KeptValues &kept() const { return kept_; }
     // The file ended inside the layout files kept at its end (said in the warnings).
     bool cutShort() const { return cutShort_; }
 
@@ -962,6 +997,7 @@ ReadResult ReadEstimateBytes(QByteArrayView bytes, const EstimateFormat &format,
         Reader reader(bytes, format, options, sink);
         r.data = reader.run();
         r.warnings = reader.warnings();
+        r.kept = reader.kept();
         cutShort = reader.cutShort();
         r.status = ReadResult::Read;
     } catch (const Refusal &refusal) {

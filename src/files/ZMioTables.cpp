@@ -2,6 +2,7 @@
 // the tables inside one transaction, undo snapshots restored, files written safely.
 #include "files/ZMio.h"
 
+#include "core/LineVocabulary.h"
 #include "core/TableCatalog.h"
 #include "core/ZMTbl.h"
 #include "files/ZMioFile.h"
@@ -254,7 +255,14 @@ public:
         url_ = &lines_.FieldByName(QStringLiteral("fURL"));
     }
 
-    void line(const FileRow &line) override { lineRows_.append(line); }
+    void line(const FileRow &line) override
+    {
+        static const int kindCol = LineSchema().indexOf(u"fGyoKu");
+        static const int levelCol = LineSchema().indexOf(u"fKouNo");
+        lineRows_.append(line);
+        if (line.toInt(kindCol) == int(LineKind::PriceText))
+            priceTextLevels_.insert(line.toInt(levelCol));
+    }
     void lineUrl(int kouNo, int gyoNo, const QVariant &url) override
     {
         if (!lines_.FindKey({key_, kouNo, gyoNo}))
@@ -265,8 +273,10 @@ public:
     }
     void level(const FileRow &level) override { levelRows_.append(level); }
     void layout(EmbeddedLayout &&) override { } // taken out of the file by their extraction
+    const std::set<int> &priceTextLevels() const { return priceTextLevels_; }
 
 private:
+    std::set<int> priceTextLevels_;
     QString key_;
     WorkTable lines_, levels_;
     FileRowWriter lineRows_, levelRows_;
@@ -675,18 +685,20 @@ std::unique_ptr<RowUndo> PutBackEstimateRows(TFrmDbm &dbm, RowUndo &kept, const 
 }
 
 int LoadEstimate(TFrmDbm &dbm, const EstimateFormat &format, const QString &fileName,
-                 const QString &key, EstimateWindowState *loaded, QStringList *warnings)
+                 const QString &key, EstimateWindowState *loaded, QStringList *warnings,
+                 OpeningNotes *notes)
 {
     return LoadEstimateWith(
         dbm,
         [&](QByteArrayView bytes, const ReadOptions &options, EstimateSink *sink) {
             return ReadEstimateBytes(bytes, format, options, sink);
         },
-        fileName, key, loaded, warnings);
+        fileName, key, loaded, warnings, notes);
 }
 
 int LoadEstimateWith(TFrmDbm &dbm, const FileReading &read, const QString &fileName,
-                     const QString &key, EstimateWindowState *loaded, QStringList *warnings)
+                     const QString &key, EstimateWindowState *loaded, QStringList *warnings,
+                     OpeningNotes *notes)
 {
     const FileBytes file(fileName);
     ReadResult r;
@@ -695,6 +707,8 @@ int LoadEstimateWith(TFrmDbm &dbm, const FileReading &read, const QString &fileN
         Transaction reading(cover);
         TableSink sink(dbm, key);
         r = read(file.bytes(), {key, fileName, ReadMode::EstimateFile}, &sink);
+        if (notes)
+            notes->priceTextLevels = sink.priceTextLevels();
         if (r.status == ReadResult::Read) {
             appendRow(cover, fieldsOf(cover, CoverSchema()), r.data.cover);
             storeGridColumns(dbm, key, r.data);
@@ -714,6 +728,11 @@ int LoadEstimateWith(TFrmDbm &dbm, const FileReading &read, const QString &fileN
     refreshDataModule(dbm, key);
     if (loaded)
         *loaded = r.data.window;
+    // The values changed, the first of the warnings when there are any, go to the notes.
+    if (notes && !r.kept.isEmpty()) {
+        notes->kept = r.kept;
+        r.warnings.removeFirst();
+    }
     if (warnings)
         *warnings = r.warnings;
     return r.data.formatVersion;

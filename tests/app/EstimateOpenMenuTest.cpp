@@ -390,8 +390,9 @@ TEST_F(EstimateOpenTest, LevelsWithoutTheirRowsAreSavedAfterTheRecalculation)
 // A file whose figure does not fit the text field that keeps it, whose figure is no number or
 // beyond every amount, or whose code is out of its field's range opens by 開く in every format
 // with the rest of the estimate: a figure rounded to the decimals that fit, else the field's
-// default, said in one box naming the field, its line, the value read and the value kept.
-// Recalculated, saved and opened again, it comes back as it was, without a word.
+// default, said in one box naming the field, its line, the value read and the value kept, and
+// the estimate is then one with changes (closing asks to save them). Recalculated, saved and
+// opened again, it comes back as it was, without a word.
 struct WideFigureCase {
     const char *name;
     const char *extension;
@@ -486,6 +487,7 @@ TEST_P(WideFigureTest, OpensWithTheValueItsFieldHoldsSaidOnceAndSavesAsOpened)
     }
     EXPECT_EQ(stored(window, c), QString::fromUtf8(c.stored));
     EXPECT_EQ(linesOf(window).size(), 3);
+    EXPECT_EQ(window->Document().IsModified(), c.said != nullptr);
 
     // The fixture's totals never added up: 再計算, as the box advises, then 名前を付けて保存.
     dialogs.boxes.clear();
@@ -507,6 +509,7 @@ TEST_P(WideFigureTest, OpensWithTheValueItsFieldHoldsSaidOnceAndSavesAsOpened)
     EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
     EXPECT_EQ(stored(again, c), kept);
     EXPECT_EQ(linesOf(again), opened);
+    EXPECT_FALSE(again->Document().IsModified());
     again->Document().ForgetChanges();
 }
 

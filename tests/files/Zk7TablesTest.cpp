@@ -213,7 +213,7 @@ TEST_F(Zk7Tables, EveryKeptFileThatOpensSavesAndReadsBackAsItWasRead)
                 continue;
             SCOPED_TRACE(file.toStdString());
             try {
-                kind.reader(*FrmDbm, file, kKey, nullptr, nullptr);
+                kind.reader(*FrmDbm, file, kKey, nullptr, nullptr, nullptr);
             } catch (const EstimateFileRefused &) {
                 continue; // an undo snapshot, a finding that is no estimate
             }
