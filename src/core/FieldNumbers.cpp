@@ -112,11 +112,10 @@ Fixed fixedOf(const QVariant &value)
 
 namespace {
 
+// A number text too wide for its field, or outside the field's rule, is refused by the field
+// naming its caption (never cut).
 void putText(Field &field, const QString &text)
 {
-    // Number texts are ASCII: characters are bytes.
-    if (field.Size() > 0 && text.size() > field.Size())
-        throw NumberError::overflow();
     field.SetAsString(text);
 }
 
@@ -170,9 +169,16 @@ void zeroNullNumbers(DataSet &record)
         if ((field.MinValue() != 0 || field.MaxValue() != 0)
             && (field.MinValue() > 0 || field.MaxValue() < 0))
             continue;
+        // A field whose rule leaves out 0 takes its rule's default (a tax rate of 10).
+        QVariant zero(qint64(0));
+        if (!field.DomainRefusal(zero).isEmpty()) {
+            zero = field.Domain()->fallback;
+            if (!zero.isValid() || !field.DomainRefusal(zero).isEmpty())
+                continue;
+        }
         auto validate = std::exchange(field.OnValidate, nullptr);
         try {
-            field.SetAsInteger(0);
+            field.SetValue(zero);
         } catch (...) {
             field.OnValidate = std::move(validate);
             throw;

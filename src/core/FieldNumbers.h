@@ -45,8 +45,9 @@ Fixed fixedOf(const QVariant &value);
 
 // ---- Writing -------------------------------------------------------------------------------
 
-// Writes the value: decimal text into a text field, refused with NumberError (Overflow) when
-// the text would not fit the field's width (the field would cut it); a real otherwise.
+// Writes the value: decimal text into a text field, a real otherwise; a value outside the
+// field's rule (FieldRules: its width, range, decimals) is refused by the field with a
+// DbError naming its caption, and nothing is written.
 void put(Field &field, Fixed value);
 // Decimal text with four decimals where they fit the width, else the shortest exact text.
 void putFourDecimals(Field &field, Fixed value);
@@ -56,8 +57,8 @@ bool putIfDifferent(Field &field, Fixed value);
 void postIfModified(DataSet &dataSet);
 // Every number field of the record being edited or inserted that is still empty becomes 0,
 // without its validation (a record about to be stored, whose figures are then all there).
-// Left empty: a field whose own range leaves out 0 (the post would be refused), read-only
-// and calculated fields.
+// A field whose rule leaves out 0 takes the rule's default instead. Left empty: a field whose
+// own range leaves out 0 (the post would be refused), read-only and calculated fields.
 void zeroNullNumbers(DataSet &record);
 
 // A line's productivity factors fMKake1 … fMKake5 by factor number ([0] unused).

@@ -67,6 +67,10 @@ std::span<const FieldCaption> LineFieldCaptions();
 // fRoumu1), for messages about one estimate's values; empty for a field without one.
 QString EstimateFieldCaption(const QString &table, const QString &field);
 
+// What the table layer's messages call a field of the settings record, the cover or a code
+// master (the settings dialog's and the cover's captions); empty for others.
+QString CatalogFieldLabel(const QString &table, const QString &field);
+
 // Gives the table layer's messages the system's names of the catalogued tables and of the
 // fields of the settings record and the code masters ("自社名ﾏｽﾀ", "自社名 初期値").
 void installTableVocabulary();

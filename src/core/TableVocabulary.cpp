@@ -2,6 +2,7 @@
 // code masters, for the messages of the table layer.
 #include "core/TableCatalog.h"
 
+#include "core/FieldRules.h"
 #include "platform/db/Vocabulary.h"
 
 #include <QHash>
@@ -303,6 +304,11 @@ QString fieldLabel(const QString &table, const QString &field)
 
 } // namespace
 
+QString CatalogFieldLabel(const QString &table, const QString &field)
+{
+    return fieldLabel(table, field);
+}
+
 std::span<const FieldCaption> LineFieldCaptions()
 {
     return kLineCaptions;
@@ -337,6 +343,7 @@ QString EstimateFieldCaption(const QString &table, const QString &field)
 
 void installTableVocabulary()
 {
+    installFieldRules();
     dbvocab::install(
         {[](const QString &table) { return tableMeanings().value(table.toUpper()); }, fieldLabel});
 }

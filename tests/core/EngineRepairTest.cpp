@@ -1,4 +1,5 @@
 #include "EngineFixture.h"
+#include "core/FieldRules.h"
 
 namespace {
 
@@ -176,7 +177,10 @@ TEST_F(Repair, PriceTextLinesGiveUpTheFiguresOfTheirFormerPrice)
     EXPECT_EQ(coverNumber("fKin"), F("200"));
     EXPECT_EQ(dbm->CheckLevelTotals(Key), -1);
 
+    // A table an older version wrote holds what no field takes now.
+    dbdomain::install({});
     setRow("Z9MEISAI.DB", {Key, 1, 2}, {{"fMSu", "2a"}, {"fSouKin", 659.0}});
+    installFieldRules();
     EXPECT_TRUE(dbm->MendPriceTextLines(Key, {1}).empty());
     EXPECT_EQ(lineNumber(1, 2, "fSouKin"), F("659"));
     EXPECT_EQ(coverNumber("fSouKin"), F("220"));

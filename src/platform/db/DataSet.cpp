@@ -590,6 +590,7 @@ void DataSet::setDataFields(const QList<FieldDef> &defs)
             fields_[size_t(i)]->type_ = defs[i].type;
             fields_[size_t(i)]->size_ = defs[i].size;
         }
+        resolveDomains();
         emptyValues(buf_, fields_.size());
         return;
     }
@@ -616,7 +617,16 @@ void DataSet::setDataFields(const QList<FieldDef> &defs)
         if (owned->kind_ != FieldKind::Data)
             fields_.push_back(owned.get());
     renumberFields();
+    resolveDomains();
     emptyValues(buf_, fields_.size());
+}
+
+void DataSet::resolveDomains()
+{
+    // Once per layout, so that a write finds its field's rule without a look-up.
+    const QString table = ErrorTableName();
+    for (int i = 0; i < dataFieldCount_; ++i)
+        fields_[size_t(i)]->domain_ = dbdomain::find(table, fields_[size_t(i)]->name_);
 }
 
 void DataSet::forgetFieldLayout()

@@ -307,6 +307,8 @@ protected:
     virtual std::shared_ptr<Connection> folderConnection() = 0;
 
     void setDataFields(const QList<FieldDef> &defs);
+    // Each data field's declared rule, found by the table's and the field's name.
+    void resolveDomains();
     void forgetFieldLayout(); // another table: read the fields again when next needed
     bool hasFieldLayout() const { return !fields_.empty(); }
 

@@ -234,7 +234,36 @@ QString Field::MessageLabel() const
 {
     if (!label_.isEmpty())
         return label_;
+    if (domain_ && !domain_->caption.isEmpty())
+        return domain_->caption;
     return dbvocab::fieldLabel(owner_->ErrorTableName(), name_);
+}
+
+void Field::refuseDomain(const QString &why) const
+{
+    const QString label = MessageLabel();
+    owner_->throwError(label.isEmpty() ? why : QStringLiteral("項目 '%1' : ").arg(label) + why);
+}
+
+QString Field::DomainRefusal(const QVariant &value) const
+{
+    if (!domain_)
+        return {};
+    try {
+        return dbdomain::refusal(*domain_, convert(value, true));
+    } catch (const DbError &e) {
+        return e.Message();
+    }
+}
+
+void Field::CheckDomain(const QVariant &value) const
+{
+    const QVariant stored = convert(value, true);
+    if (domain_) {
+        const QString why = dbdomain::refusal(*domain_, stored);
+        if (!why.isEmpty())
+            refuseDomain(why);
+    }
 }
 
 QString Field::Subject(const QString &label)
@@ -274,7 +303,7 @@ void Field::checkRange(double value) const
                                  .arg(numberText(lo), numberText(hi)));
 }
 
-QVariant Field::convert(const QVariant &value) const
+QVariant Field::convert(const QVariant &value, bool write) const
 {
     if (!value.isValid())
         return {};
@@ -304,8 +333,22 @@ QVariant Field::convert(const QVariant &value) const
         else
             text = value.toString();
         if (type_ == FieldType::String && size_ > 0 && text.size() * 2 > size_
-            && cp932::byteLength(text) > size_)
+            && cp932::byteLength(text) > size_) {
+            // A write never loses the end of a text without a word; a number kept as text
+            // is refused by its range where it has one.
+            if (write) {
+                if (domain_) {
+                    const QString why = dbdomain::refusal(*domain_, QVariant(text));
+                    if (!why.isEmpty())
+                        refuseDomain(why);
+                }
+                refuseDomain(QStringLiteral("'%1' は %2 バイトを超えます（全角 %3 文字まで）。")
+                                 .arg(text)
+                                 .arg(size_)
+                                 .arg(size_ / 2));
+            }
             text = cp932::leftBytes(text, size_);
+        }
         if (text.isEmpty())
             return {};
         return text;
@@ -451,7 +494,15 @@ void Field::assign(const QVariant &value)
     }
     if (readOnly_ || kind_ != FieldKind::Data)
         ds.throwError(MessageSubject() + QStringLiteral(" は変更できません。"));
-    QVariant stored = convert(value);
+    QVariant stored = convert(value, true);
+    if (domain_) {
+        QVariant rounded;
+        const QString why = dbdomain::refusal(*domain_, stored, &rounded);
+        if (!why.isEmpty())
+            refuseDomain(why);
+        if (rounded.isValid())
+            stored = rounded;
+    }
     ds.buf_[i].swap(stored); // stored now holds the old value
     if (OnValidate) {
         try {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/FieldDomain.h"
 #include "platform/db/RowValues.h"
 #include "platform/db/Schema.h"
 
@@ -24,8 +25,10 @@ enum class FieldKind {
 // table's declared column order (Index()), calculated and lookup fields after them.
 //
 // Every assignment (SetAsString, SetAsInteger, SetValue, ...) converts to the field's type,
-// cuts text to the field's width in CP932 bytes, stores "" as null, checks MinValue and
-// MaxValue and then runs OnValidate; an exception from any of them leaves the old value.
+// refuses a text wider than the field's width in CP932 bytes (it is never cut), stores "" as
+// null, keeps the field's declared rule (Domain(): range, decimals, list, character set),
+// checks MinValue and MaxValue and then runs OnValidate; an exception from any of them leaves
+// the old value.
 class Field {
 public:
     Field(const Field &) = delete;
@@ -43,6 +46,16 @@ public:
     // while the data set runs (a shorter width cuts later assignments, stored values stay).
     int Size() const { return size_; }
     void SetSize(int bytes) { size_ = bytes; }
+
+    // The field's declared rule, resolved when the data set laid its fields out; nullptr when
+    // the program declares none (queries, tables of no catalog).
+    const FieldDomain *Domain() const { return domain_; }
+    // What the field's rule says of a value about to be written, as the end of a message
+    // ("'AB' は数字ではありません。"); empty when it fits, and always for a field without one.
+    QString DomainRefusal(const QVariant &value) const;
+    // Refuses, as an assignment would, a value outside the field's rule, naming the field:
+    // for a command that checks before it writes anything.
+    void CheckDomain(const QVariant &value) const;
 
     // Presentation (used by the messages of this layer and by the data-aware controls).
     QString DisplayLabel() const { return label_.isEmpty() ? name_ : label_; }
@@ -132,7 +145,10 @@ private:
     // Value() of a field of the type holding the stored value.
     static QVariant valueOf(FieldType type, const QVariant &stored);
     void assign(const QVariant &value);
-    QVariant convert(const QVariant &value) const; // to the stored form; DbError if it can't
+    // To the stored form; DbError if it can't. A text too wide for the field is cut for a
+    // search (a key or a range) and refused for a write.
+    QVariant convert(const QVariant &value, bool write = false) const;
+    [[noreturn]] void refuseDomain(const QString &why) const;
     void checkRange(double value) const;
     [[noreturn]] void conversionError(const QString &text, const char *what) const;
     QString defaultText(bool displayText) const;
@@ -143,6 +159,7 @@ private:
     int size_;
     FieldKind kind_;
     int index_ = -1;
+    const FieldDomain *domain_ = nullptr;
     QString label_;
     QString displayFormat_;
     QString editMask_;

@@ -339,6 +339,24 @@ qsizetype fromUtf8(QByteArrayView utf8, char *out, int maxBytes)
     return o - out;
 }
 
+qsizetype firstUnencodable(QStringView text)
+{
+    const QChar *p = text.data();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n && p[i].unicode() < 0x80)
+        ++i;
+    if (i == n)
+        return -1;
+    const Tables &t = tables();
+    for (; i < n; ++i) {
+        const char16_t c = p[i].unicode();
+        if (c >= 0x80 && (QChar::isSurrogate(c) || t.encode(c) == 0))
+            return i;
+    }
+    return -1;
+}
+
 int charByteLength(char32_t ch)
 {
     if (ch < 0x80 || ch > 0xFFFF)

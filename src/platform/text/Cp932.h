@@ -36,6 +36,10 @@ qsizetype fromUtf8(QByteArrayView utf8, char *out, int maxBytes = -1);
 // (a character outside CP932 counts as the one '?' it would be written as).
 int byteLength(QStringView text);
 
+// Where the first character that CP932 cannot hold stands (an en dash, an emoji: what would
+// be written as '?'), -1 when it holds every one.
+qsizetype firstUnencodable(QStringView text);
+
 // Bytes one character takes in CP932.
 int charByteLength(char32_t ch);
 

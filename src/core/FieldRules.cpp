@@ -1,0 +1,371 @@
+#include "core/FieldRules.h"
+
+#include "core/LineVocabulary.h"
+#include "core/TableCatalog.h"
+#include "platform/db/Field.h"
+
+#include <QHash>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr qint64 U = 10000; // units of a whole number
+
+using Rules = QHash<QString, FieldDomain>; // by field name, upper-cased
+
+// ---- What every field of its type takes ---------------------------------------------------
+
+FieldDomain byType(const QString &table, const FieldDef &def)
+{
+    FieldDomain d;
+    // The names the messages gave before the rules, where there were; the lines and levels
+    // by their columns' titles.
+    d.caption = CatalogFieldLabel(table, def.name);
+    if (d.caption.isEmpty())
+        d.caption = EstimateFieldCaption(table, def.name);
+    switch (def.type) {
+    case FieldType::String:
+    case FieldType::Memo:
+        d.kind = FieldDomain::Kind::Text;
+        d.width = def.type == FieldType::String ? def.size : 0;
+        break;
+    case FieldType::Short:
+        d.kind = FieldDomain::Kind::Number;
+        d.decimals = 0;
+        d.low = -32768 * U;
+        d.high = 32767 * U;
+        d.fallback = 0;
+        break;
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+        d.kind = FieldDomain::Kind::Number;
+        d.decimals = 0;
+        d.low = qint64(std::numeric_limits<qint32>::min()) * U;
+        d.high = qint64(std::numeric_limits<qint32>::max()) * U;
+        d.fallback = 0;
+        break;
+    case FieldType::Float:
+    case FieldType::Currency:
+        d.kind = FieldDomain::Kind::Number;
+        d.fallback = 0.0;
+        break;
+    default:
+        d.kind = FieldDomain::Kind::Other;
+        break;
+    }
+    return d;
+}
+
+// ---- The declarations -----------------------------------------------------------------------
+
+struct Declare {
+    Rules &rules;
+
+    FieldDomain &operator[](const char *field)
+    {
+        const auto it = rules.find(QString::fromLatin1(field).toUpper());
+        if (it == rules.end())
+            qFatal("Field rule for the unknown field %s", field);
+        return *it;
+    }
+    // A whole or decimal number within low … high (in the field's own units).
+    // `decimals` are kept, `entry` are what a typed or read value is rounded to.
+    void number(const char *field, double low, double high, int decimals = -1, int entry = -1,
+                DomainRounding rounding = DomainRounding::HalfUp)
+    {
+        FieldDomain &d = (*this)[field];
+        d.kind = FieldDomain::Kind::Number;
+        d.low = std::llround(low * U);
+        d.high = std::llround(high * U);
+        if (decimals >= 0)
+            d.decimals = decimals;
+        d.entryDecimals = entry >= 0 ? entry : d.decimals;
+        d.rounding = rounding;
+        if (!d.fallback.isValid())
+            d.fallback = d.width > 0 ? QVariant(QStringLiteral("0")) : QVariant(0);
+    }
+    // A number kept as decimal text (quantities, prices, amounts).
+    void textNumber(const char *field, double low, double high, int decimals, int entry,
+                    bool textInPlace = false)
+    {
+        number(field, low, high, decimals, entry);
+        (*this)[field].textInPlace = textInPlace;
+    }
+    // One of the list's codes; "0" or 0 kept as no choice where a file keeps an empty code so.
+    void list(const char *field, const QList<FieldChoice> &choices, bool zeroIsEmpty,
+              const char *fallback = nullptr)
+    {
+        FieldDomain &d = (*this)[field];
+        const bool text = d.kind == FieldDomain::Kind::Text;
+        d.kind = FieldDomain::Kind::Code;
+        d.choices = choices;
+        d.zeroIsEmpty = zeroIsEmpty;
+        const QString code = fallback ? QString::fromUtf8(fallback) : d.choices.first().code;
+        d.fallback = text ? QVariant(code) : QVariant(code.toLongLong());
+    }
+    // A code kept as text of digits only (提出先No., 担当者).
+    void digits(const char *field)
+    {
+        FieldDomain &d = (*this)[field];
+        d.digitsOnly = true;
+    }
+    void caption(const char *field, const char *text)
+    {
+        (*this)[field].caption = QString::fromUtf8(text);
+    }
+};
+
+const QList<FieldChoice> kRounding {{QStringLiteral("1"), QStringLiteral("四捨五入")},
+                                    {QStringLiteral("2"), QStringLiteral("切り捨て")},
+                                    {QStringLiteral("3"), QStringLiteral("切り上げ")}};
+
+// The estimate's cover: its ranges, its codes and the boxes that take digits only.
+void declareCover(Declare d)
+{
+    d.number("fMM2", 0, 12);
+    d.number("fDD2", 0, 31);
+    d.number("fTRitsu", 0, 500);
+    d.number("fZRitsu", 1, 100);
+    d["fZRitsu"].fallback = 10; // the rate in force, as a new installation's settings
+    d.number("fGrpCD", 0, 999);
+    d.digits("fTeiCD");
+    d.digits("fTanCD");
+    d.list("fHasu", kRounding, true);
+    d.list("fZHasu", kRounding, true);
+    d.list("fKinHa", kRounding, true);
+    d.list("fZSyori",
+           {{QStringLiteral("1"), QStringLiteral("自動計算する")},
+            {QStringLiteral("2"), QStringLiteral("自動計算しない")},
+            {QStringLiteral("3"), QStringLiteral("消費税込み")}},
+           true);
+    d.list("fJyuKu",
+           {{QStringLiteral("1"), QStringLiteral("未定")},
+            {QStringLiteral("2"), QStringLiteral("受注")},
+            {QStringLiteral("3"), QStringLiteral("失注")}},
+           true);
+    d.list("fTanKu",
+           {{QStringLiteral("1"), QStringLiteral("単価")},
+            {QStringLiteral("2"), QStringLiteral("原価")},
+            {QStringLiteral("3"), QStringLiteral("定価")}},
+           true);
+    d.list("fPHyo",
+           {{QStringLiteral("1"), QStringLiteral("見積書")},
+            {QStringLiteral("2"), QStringLiteral("請求書")},
+            {QStringLiteral("3"), QStringLiteral("その他")}},
+           true);
+    d.list("fYusen",
+           {{QStringLiteral("1"), QStringLiteral("項目優先")},
+            {QStringLiteral("2"), QStringLiteral("品名優先")}},
+           true);
+    // Labour unit prices kept as text of at most six characters, three decimals at most.
+    for (const char *field : {"fRoumu1", "fRoumu2", "fRoumu3", "fRoumu4", "fRoumu5"})
+        d.textNumber(field, -99999, 999999, 3, 3);
+}
+
+// An estimate line: the typed ranges of quantities and prices, the rates and the codes.
+void declareLine(Declare d)
+{
+    // Quantities keep three decimals; prices keep what the master gives (four decimals) and
+    // are typed with one. A price-text line holds its text in place of price and amount.
+    for (const char *field : {"fMSu", "fGSu"})
+        d.textNumber(field, -999999.999, 999999.999, 3, 3);
+    for (const char *field : {"fMTan", "fMGen"})
+        d.textNumber(field, -9999999999.9, 9999999999.9, 4, 1, true);
+    d.number("fTeiTan", -9999999999.9, 9999999999.9, 4, 1);
+    d.textNumber("fKin", -99999999999999, 99999999999999, 4, 4, true);
+    d.number("fRitsu1", -999, 999);
+    d.number("fRitsu2", -999, 999);
+    d.number("fGyoKu", 0, 11);
+    d.list("fKake1",
+           {{QStringLiteral("1"), QStringLiteral("歩掛１")},
+            {QStringLiteral("2"), QStringLiteral("歩掛２")},
+            {QStringLiteral("3"), QStringLiteral("歩掛３")},
+            {QStringLiteral("4"), QStringLiteral("歩掛４")},
+            {QStringLiteral("5"), QStringLiteral("歩掛５")}},
+           true, "0");
+    d.number("fHatCD", 0, 999);
+}
+
+// The settings record: the choices of the settings dialog.
+void declareSettings(Declare d)
+{
+    d.number("fZRitsu", 1, 100);
+    d["fZRitsu"].fallback = 10;
+    d.list("fZHasu", kRounding, true);
+    d.list("fSuHa", kRounding, true);
+    d.list("fKinHa", kRounding, true);
+    d.list("fZSyori",
+           {{QStringLiteral("1"), QStringLiteral("する")},
+            {QStringLiteral("2"), QStringLiteral("しない")},
+            {QStringLiteral("3"), QStringLiteral("消費税込み")}},
+           true);
+    d.list("fSuSyo",
+           {{QStringLiteral("0"), {}},
+            {QStringLiteral("1"), {}},
+            {QStringLiteral("2"), {}},
+            {QStringLiteral("3"), {}}},
+           false, "3");
+    d.list("fTanSyo", {{QStringLiteral("0"), {}}, {QStringLiteral("1"), {}}}, false, "1");
+    d.list("fYusen",
+           {{QStringLiteral("1"), QStringLiteral("項目優先")},
+            {QStringLiteral("2"), QStringLiteral("品名優先")}},
+           true);
+    d.list("fGSyori",
+           {{QStringLiteral("1"), QStringLiteral("原価数量×原価")},
+            {QStringLiteral("2"), QStringLiteral("見積数量×原価")}},
+           true);
+}
+
+// The item master: the codes of items, the quantity and prices a line takes from it.
+void declareItems(Declare d)
+{
+    const std::pair<const char *, const char *> captions[] = {
+        {"fCD", "コード"},        {"fHinban", "品番"},      {"fMei", "品名"},
+        {"fHinSu1", "数量"},      {"fTani", "単位"},        {"fTanka", "単価"},
+        {"fGenka", "原価"},       {"fTeika", "定価"},       {"fKake1", "歩掛１"},
+        {"fKake2", "歩掛２"},     {"fKake3", "歩掛３"},     {"fKake4", "歩掛４"},
+        {"fKake5", "歩掛５"},     {"fHinsyu", "品種"},      {"fSetFlg", "ｾｯﾄ"},
+        {"fRi1", "率１"},         {"fRi2", "率２"},         {"fHokyu", "補給率"},
+        {"fURL", "URL"},          {"fImage", "画像"},       {"fTiiki", "地域名"},
+        {"fExpCD1", "外部ｺｰﾄﾞ1"}, {"fExpCD2", "外部ｺｰﾄﾞ2"},
+    };
+    for (const auto &[field, caption] : captions)
+        d.caption(field, caption);
+    d.number("fCD", FirstItemCode, LastItemCode);
+    // What a line's quantity and prices hold.
+    d.number("fHinSu1", -999999.999, 999999.999, 4, 3);
+    for (const char *field : {"fTanka", "fGenka", "fTeika"})
+        d.number(field, -9999999999.9, 9999999999.9, 4, 1);
+    // 1 a set item, 2 a member of a set; empty (解除) neither.
+    d.list("fSetFlg",
+           {{QStringLiteral("1"), QStringLiteral("ｾｯﾄ")},
+            {QStringLiteral("2"), QStringLiteral("子品番")}},
+           false, "");
+    d["fSetFlg"].fallback = QVariant();
+    d.number("fRi1", -999, 999);
+    d.number("fRi2", -999, 999);
+}
+
+void declareSets(Declare d)
+{
+    d.caption("fCD", "ｾｯﾄ品番");
+    d.caption("fGyo", "行");
+    d.caption("fHinCD", "品ｺｰﾄﾞ");
+    d.caption("fbai", "数量");
+    d.caption("fKu1", "数量区分");
+    d.number("fCD", FirstItemCode, LastItemCode);
+    d.number("fHinCD", 0, LastItemCode);
+    d.number("fbai", -999999.999, 999999.999, 4, 3);
+    d.list("fKu1",
+           {{QStringLiteral("0"), QStringLiteral("手入力")},
+            {QStringLiteral("1"), QStringLiteral("ﾏｽﾀ数量")}},
+           false);
+}
+
+void declareCustomers(Declare d)
+{
+    const std::pair<const char *, const char *> captions[] = {
+        {"fTeiCD", "コード"},  {"fTei1", "提出先上段"}, {"fTei2", "提出先下段"},
+        {"fAdd1", "住所１"},   {"fAdd2", "住所２"},     {"fTel1", "電話１"},
+        {"fTel2", "電話２"},   {"fYubin", "郵便番号"},  {"fTRitsu", "単価率"},
+        {"fHasu", "端数処理"}, {"fCD2", "グループ"},    {"fPNo", "印刷表題No"},
+    };
+    for (const auto &[field, caption] : captions)
+        d.caption(field, caption);
+    d.number("fTeiCD", 1, 9999);
+    d.number("fTRitsu", 0, 300);
+    d.list("fHasu", kRounding, false);
+    d.number("fCD2", 0, 999);
+    d.number("fPNo", 0, 255);
+}
+
+void declareUnits(Declare d)
+{
+    d.caption("fCode", "コード");
+    d.caption("fMei", "単位");
+}
+
+void declareFormulas(Declare d)
+{
+    // Composite price formulas: rounding digits 0 to 9.
+    d.number("fMaru1", 0, 9);
+    d.number("fMaru2", 0, 9);
+}
+
+using Declaration = void (*)(Declare);
+
+QHash<QString, Rules> buildRules()
+{
+    // The work tables and their clipboard copies follow one declaration.
+    const std::pair<const char *, Declaration> declared[] = {
+        {"Z9kenmei.DB", declareCover}, {"Z9WKen.db", declareCover},
+        {"Z9meisai.DB", declareLine},  {"Z9WMei.db", declareLine},
+        {"Z9drv.DB", declareSettings}, {"Z9HINMEI.DB", declareItems},
+        {"Z9HINSET.DB", declareSets},  {"Z8TIS.DB", declareCustomers},
+        {"Z6TANI.DB", declareUnits},   {"Z9FUK.DB", declareFormulas},
+    };
+    QHash<QString, Rules> all;
+    for (const CatalogTable &table : tableCatalog()) {
+        Rules rules;
+        // The clipboard copies give their fields the captions of the tables they copy.
+        QString captionsOf = table.def.fileName;
+        if (captionsOf.compare(u"Z9WKen.db", Qt::CaseInsensitive) == 0)
+            captionsOf = QStringLiteral("Z9kenmei.DB");
+        else if (captionsOf.compare(u"Z9WMei.db", Qt::CaseInsensitive) == 0)
+            captionsOf = QStringLiteral("Z9meisai.DB");
+        else if (captionsOf.compare(u"Z9WKbn.db", Qt::CaseInsensitive) == 0)
+            captionsOf = QStringLiteral("Z9kbn.DB");
+        for (const FieldDef &def : table.def.fields)
+            rules.insert(def.name.toUpper(), byType(captionsOf, def));
+        for (const auto &[name, declare] : declared)
+            if (table.def.fileName.compare(QLatin1StringView(name), Qt::CaseInsensitive) == 0)
+                declare(Declare {rules});
+        all.insert(table.def.fileName.toUpper(), rules);
+    }
+    return all;
+}
+
+const QHash<QString, Rules> &allRules()
+{
+    static const QHash<QString, Rules> rules = buildRules();
+    return rules;
+}
+
+} // namespace
+
+const FieldDomain *FieldRule(const QString &table, const QString &field)
+{
+    const QHash<QString, Rules> &all = allRules();
+    const auto t = all.constFind(table.toUpper());
+    if (t == all.constEnd())
+        return nullptr;
+    const auto f = t->constFind(field.toUpper());
+    return f == t->constEnd() ? nullptr : &*f;
+}
+
+const FieldDomain &FieldRuleOf(const char *table, const char *field)
+{
+    const FieldDomain *rule = FieldRule(QString::fromLatin1(table), QString::fromLatin1(field));
+    if (!rule)
+        qFatal("No field rule for %s.%s", table, field);
+    return *rule;
+}
+
+void installFieldRules()
+{
+    dbdomain::install(FieldRule);
+}
+
+QString FieldRuleRefusal(const Field &field, const QVariant &value, const QString &place)
+{
+    const QString why = field.DomainRefusal(value);
+    if (why.isEmpty())
+        return {};
+    const QString label = field.MessageLabel();
+    QString message = label.isEmpty() ? why : QStringLiteral("項目 '%1' : ").arg(label) + why;
+    if (!place.isEmpty())
+        message = place + QStringLiteral(" : ") + message;
+    return message;
+}

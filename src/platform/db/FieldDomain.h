@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+
+// What values a field takes: the rule the program declares once per field (its caption,
+// width, digits, decimals and their rounding, range, list and character set). The table
+// layer keeps it on every assignment to a field (Field::SetValue and every SetAs…): a value
+// outside it is refused with an error naming the caption, and nothing is stored. The layer
+// knows no fields of its own: the program installs the source of the declarations once
+// (dbdomain::install), and a data set resolves each field's rule when it lays its fields
+// out, so that a write costs no look-up.
+
+// One value of a field's list: its code as stored and the name shown beside it.
+struct FieldChoice {
+    QString code;
+    QString name;
+};
+
+// How a number with more decimals than its field keeps is brought to them.
+enum class DomainRounding : quint8 {
+    HalfUp, // 四捨五入: half away from zero
+    Down, // 切り捨て: toward zero
+    Up, // 切り上げ: away from zero when a fraction remains
+};
+
+struct FieldDomain {
+    enum class Kind : quint8 {
+        Text, // any text of the width in Shift-JIS
+        Number, // a number (also kept as decimal text: quantities, prices, amounts)
+        Code, // one of `choices`
+        Other, // dates, logical values, pictures: the type's own rule
+    };
+
+    QString caption; // what the user knows the field by
+    Kind kind = Kind::Other;
+    int width = 0; // Shift-JIS bytes of a text (0: any length)
+    // Numbers: decimals kept (0 to 4) and how more are brought to them; the range in units
+    // of 1/10000 (low > high: none beyond the type's). Whole digits follow from the range.
+    int decimals = 4;
+    // Decimals a typed value, and one a reading road brings in, is rounded to (a price keeps
+    // the master's four decimals but is typed with one).
+    int entryDecimals = 4;
+    DomainRounding rounding = DomainRounding::HalfUp;
+    qint64 low = 1;
+    qint64 high = 0;
+    // A number kept as text may hold a text that is no number instead (a price-text line's
+    // price); such a text keeps only the text rules.
+    bool textInPlace = false;
+    // Codes: the values of the list. A code kept as text of digits only (提出先No.) has
+    // `digitsOnly` and no list.
+    QList<FieldChoice> choices;
+    bool zeroIsEmpty = false; // "0" (or 0) stands for no choice and is kept
+    bool digitsOnly = false;
+    // Texts: characters outside Shift-JIS (an en dash, an emoji) are refused.
+    bool shiftJis = true;
+    // What a reading road puts for a value it cannot bring into the domain (null: empty).
+    QVariant fallback;
+
+    bool hasRange() const { return low <= high; }
+    // The code of the list entry a text stands for: the code itself, the entry's text
+    // ("1 ｾｯﾄ"), the name, or the code it begins with, in plain keys or full-width; empty
+    // when none.
+    QString choiceOf(const QString &text) const;
+    // "1 ｾｯﾄ": the list's entries as a pick list shows them.
+    QStringList entries() const;
+};
+
+namespace dbdomain {
+
+using Source = std::function<const FieldDomain *(const QString &table, const QString &field)>;
+void install(Source source);
+// The rule of a field of a table, nullptr when none is declared.
+const FieldDomain *find(const QString &table, const QString &field);
+
+// Why the value (as a field of `type` holds it: text, qint64 or double) lies outside the
+// domain, as the end of a message after the field's name ("'12.5' は 0 から 100 の範囲外で
+// す。"); empty when it fits. `rounded` receives the value brought to the field's decimals
+// when that is all it needs (a number with more decimals): the value then fits.
+QString refusal(const FieldDomain &domain, const QVariant &value, QVariant *rounded = nullptr);
+
+// A value read by a road that keeps what it can (a file, an import, the settings, an older
+// master), brought to the domain: kept when it fits, rounded to the field's entry decimals
+// as a typed value is, a text too wide cut to the width, else the field's fallback. `note` says
+// what happened for the road's one warning (empty when the value was kept as it was).
+struct Brought {
+    QVariant value;
+    bool changed = false;
+    QString note; // "見積数 '12345678' → 0 (0 から 999999.999 の範囲外です)"
+};
+Brought bring(const FieldDomain &domain, const QVariant &value);
+
+// Texts of numbers in units of 1/10000 as the messages show them ("999999.999").
+QString unitsText(qint64 units);
+
+} // namespace dbdomain

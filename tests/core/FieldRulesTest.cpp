@@ -1,0 +1,245 @@
+// The one declaration per field, kept by the table layer on every write: a value that fits is
+// stored, one with more decimals than the field keeps is rounded as the field rounds, and one
+// beyond the range, the width, the list or Shift-JIS, or no finite number, is refused with
+// the field's caption and the old value kept.
+#include "DataModuleFixture.h"
+
+#include "core/FieldNumbers.h"
+#include "core/FieldRules.h"
+#include "platform/db/DbError.h"
+#include "support/CaseNames.h"
+
+#include <limits>
+
+namespace {
+
+enum class Folder { Work, Masters, Items };
+
+struct RuleCase {
+    const char *name;
+    Folder folder;
+    const char *table;
+    const char *field;
+    QVariant written;
+    const char *stored; // what AsString gives after; nullptr: refused
+    const char *said; // a part of the refusal (the caption and why)
+};
+
+void PrintTo(const RuleCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+QVariant text(const char *utf8)
+{
+    return QVariant(QString::fromUtf8(utf8));
+}
+
+class FieldRuleTest : public DataModuleFixture, public ::testing::WithParamInterface<RuleCase> {
+protected:
+    QString folderOf(Folder f) const
+    {
+        return f == Folder::Work   ? folders.work
+            : f == Folder::Masters ? folders.masters
+                                   : folders.items;
+    }
+};
+
+TEST_P(FieldRuleTest, StoresWhatFitsRoundsDecimalsAndRefusesTheRestByCaption)
+{
+    const RuleCase &c = GetParam();
+    Table table(folderOf(c.folder), QString::fromLatin1(c.table));
+    table.Open();
+    table.Append();
+    Field &field = table.FieldByName(c.field);
+    field.SetAsString(QStringLiteral("1")); // the old value a refusal keeps
+    const QString before = field.AsString();
+    if (c.stored) {
+        field.SetValue(c.written);
+        EXPECT_EQ(field.AsString(), QString::fromUtf8(c.stored));
+        return;
+    }
+    try {
+        field.SetValue(c.written);
+        FAIL() << "stored " << field.AsString().toStdString();
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.said))) << e.Message().toStdString();
+    }
+    EXPECT_EQ(field.AsString(), before);
+    EXPECT_EQ(field.DomainRefusal(c.written).isEmpty(), false);
+}
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+const char *const kFifty = "あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみむめも"
+                           "やゆよらりるれろわをんアイウエオ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, FieldRuleTest,
+    ::testing::Values(
+        // Lines: quantities, prices, amounts, rates, codes and texts.
+        RuleCase {"QuantityFits", Folder::Work, "Z9meisai.DB", "fMSu", text("-999999.999"),
+                  "-999999.999", ""},
+        RuleCase {"QuantityRounds", Folder::Work, "Z9meisai.DB", "fMSu", text("1.2345"), "1.235",
+                  ""},
+        RuleCase {"QuantityBeyondRange", Folder::Work, "Z9meisai.DB", "fMSu", text("1234567"),
+                  nullptr,
+                  "項目 '見積数' : '1234567' は -999999.999 から 999999.999 の範囲外です。"},
+        RuleCase {"QuantityBeyondWidth", Folder::Work, "Z9meisai.DB", "fGSu", text("123456789012"),
+                  nullptr, "項目 '原価数' : '123456789012' は 11 バイトを超えます"},
+        RuleCase {"QuantityExponent", Folder::Work, "Z9meisai.DB", "fMSu", text("1.5E+03"), nullptr,
+                  "'1.5E+03' は数値ではありません。"},
+        RuleCase {"QuantityNotFinite", Folder::Work, "Z9meisai.DB", "fMSu", QVariant(kNaN), nullptr,
+                  "見積数"},
+        RuleCase {"PriceKeepsFourDecimals", Folder::Work, "Z9meisai.DB", "fMTan", text("100.5555"),
+                  "100.5555", ""},
+        RuleCase {"PriceBeyondRange", Folder::Work, "Z9meisai.DB", "fMTan", text("12345678901.2"),
+                  nullptr, "項目 '単価'"},
+        RuleCase {"PriceTextKept", Folder::Work, "Z9meisai.DB", "fMTan", text("一式"), "一式", ""},
+        RuleCase {"ListPriceNotFinite", Folder::Work, "Z9meisai.DB", "fTeiTan", QVariant(kInf),
+                  nullptr, "定価"},
+        RuleCase {"RateBeyondRange", Folder::Work, "Z9meisai.DB", "fRitsu1", QVariant(5000),
+                  nullptr, "項目 '率1' : '5000' は -999 から 999 の範囲外です。"},
+        RuleCase {"FactorKindFromList", Folder::Work, "Z9meisai.DB", "fKake1", text("３"), "3", ""},
+        RuleCase {"FactorKindOutsideList", Folder::Work, "Z9meisai.DB", "fKake1", QVariant(7),
+                  nullptr, "項目 '歩区' : '7' は一覧の値ではありません。"},
+        RuleCase {"NameBeyondWidth", Folder::Work, "Z9meisai.DB", "fMei", text(kFifty), nullptr,
+                  "は 80 バイトを超えます（全角 40 文字まで）。"},
+        RuleCase {"NameOutsideShiftJis", Folder::Work, "Z9meisai.DB", "fMei", text("内装工事–A"),
+                  nullptr, "項目 '名称' : '内装工事–A' の '–' は使えない文字です。"},
+        RuleCase {"NoteWithEmoji", Folder::Work, "Z9meisai.DB", "fBikou", text("済😀"), nullptr,
+                  "備考"},
+        RuleCase {"NameFits", Folder::Work, "Z9meisai.DB", "fMei", text("ｶﾞｽ管 ①～Ⅹ"), "ｶﾞｽ管 ①～Ⅹ",
+                  ""},
+        // The cover: digits-only codes, ranges and lists.
+        RuleCase {"CustomerNumberDigits", Folder::Work, "Z9kenmei.DB", "fTeiCD", text("12"), "12",
+                  ""},
+        RuleCase {"CustomerNumberLetters", Folder::Work, "Z9kenmei.DB", "fTeiCD", text("ＡＢ"),
+                  nullptr, "項目 '提出先No.' : 'ＡＢ' は数字ではありません。"},
+        RuleCase {"StaffLetters", Folder::Work, "Z9kenmei.DB", "fTanCD", text("A1"), nullptr,
+                  "担当者"},
+        RuleCase {"PriceRateBeyondRange", Folder::Work, "Z9kenmei.DB", "fTRitsu", QVariant(9999),
+                  nullptr, "単価率"},
+        RuleCase {"TaxRateBeyondRange", Folder::Work, "Z9kenmei.DB", "fZRitsu", QVariant(250),
+                  nullptr, "'250' は 1 から 100 の範囲外です。"},
+        RuleCase {"MonthBeyondRange", Folder::Work, "Z9kenmei.DB", "fMM2", QVariant(13), nullptr,
+                  "提出日 月"},
+        RuleCase {"RoundingFromList", Folder::Work, "Z9kenmei.DB", "fHasu", QVariant(2), "2", ""},
+        RuleCase {"RoundingEmptyAsZero", Folder::Work, "Z9kenmei.DB", "fHasu", QVariant(0), "0",
+                  ""},
+        RuleCase {"AmountRoundingOutsideList", Folder::Work, "Z9kenmei.DB", "fKinHa", QVariant(-56),
+                  nullptr, "'-56' は一覧の値ではありません。"},
+        RuleCase {"TaxModeOutsideList", Folder::Work, "Z9kenmei.DB", "fZSyori", text("5"), nullptr,
+                  "消費税"},
+        // The settings record.
+        RuleCase {"SettingsTaxRate", Folder::Work, "Z9drv.DB", "fZRitsu", QVariant(250), nullptr,
+                  "消費税率(％)"},
+        RuleCase {"SettingsRounding", Folder::Work, "Z9drv.DB", "fKinHa", text("7"), nullptr,
+                  "金額端数処理"},
+        RuleCase {"SettingsDecimals", Folder::Work, "Z9drv.DB", "fSuSyo", text("2"), "2", ""},
+        // The item master, its sets and the customers.
+        RuleCase {"ItemQuantityKeepsFourDecimals", Folder::Items, "Z9HINMEI.DB", "fHinSu1",
+                  QVariant(1.2345), "1.2345", ""},
+        RuleCase {"ItemQuantityBeyondRange", Folder::Items, "Z9HINMEI.DB", "fHinSu1",
+                  QVariant(123456789012.0), nullptr, "項目 '数量'"},
+        RuleCase {"ItemPriceBeyondRange", Folder::Items, "Z9HINMEI.DB", "fTanka",
+                  QVariant(12345678901.23), nullptr, "項目 '単価'"},
+        RuleCase {"ItemPriceNotFinite", Folder::Items, "Z9HINMEI.DB", "fGenka", QVariant(kInf),
+                  nullptr, "原価"},
+        RuleCase {"ItemUnitBeyondWidth", Folder::Items, "Z9HINMEI.DB", "fTani",
+                  text("平方メートル"), nullptr, "項目 '単位'"},
+        RuleCase {"SetMarkOutsideList", Folder::Items, "Z9HINMEI.DB", "fSetFlg", text("3"), nullptr,
+                  "項目 'ｾｯﾄ' : '3' は一覧の値ではありません。"},
+        RuleCase {"SetMarkFromList", Folder::Items, "Z9HINMEI.DB", "fSetFlg", text("1"), "1", ""},
+        RuleCase {"MemberKindOutsideList", Folder::Items, "Z9HINSET.DB", "fKu1", QVariant(2),
+                  nullptr, "数量区分"},
+        RuleCase {"CustomerRateBeyondRange", Folder::Masters, "Z8TIS.DB", "fTRitsu", QVariant(301),
+                  nullptr, "単価率"},
+        RuleCase {"CustomerRoundingOutsideList", Folder::Masters, "Z8TIS.DB", "fHasu", QVariant(4),
+                  nullptr, "端数処理"},
+        RuleCase {"CustomerNameOutsideShiftJis", Folder::Masters, "Z8TIS.DB", "fTei1",
+                  text("株式会社–"), nullptr, "提出先上段"}),
+    [](const auto &info) { return testsupport::caseName(info.param.name); });
+
+// The engine's writes keep the rules too: a computed quantity beyond the line's range is
+// refused by caption, never cut to the field's width.
+TEST_F(DataModuleFixture, EnginePutRefusesAFigureOutsideTheFieldByCaption)
+{
+    Table lines(folders.work, QStringLiteral("Z9meisai.DB"));
+    lines.Open();
+    lines.Append();
+    engine::put(lines.FieldByName("fMSu"), Fixed::parse(QStringLiteral("12.5")));
+    try {
+        engine::put(lines.FieldByName("fMSu"), Fixed::parse(QStringLiteral("12345678901")));
+        FAIL();
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("見積数")));
+    }
+    EXPECT_EQ(lines.FieldByName("fMSu").AsString(), QStringLiteral("12.5"));
+}
+
+// A reading road keeps what fits, rounds to the field's decimals and puts the field's default
+// for the rest, saying what it did.
+struct BringCase {
+    const char *name;
+    const char *table;
+    const char *field;
+    QVariant read;
+    QVariant kept;
+    bool changed;
+};
+
+void PrintTo(const BringCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class BringTest : public ::testing::TestWithParam<BringCase> { };
+
+TEST_P(BringTest, KeepsRoundsOrFallsBackWithANote)
+{
+    const BringCase &c = GetParam();
+    const FieldDomain &rule = FieldRuleOf(c.table, c.field);
+    const dbdomain::Brought brought = dbdomain::bring(rule, c.read);
+    EXPECT_EQ(brought.value, c.kept);
+    EXPECT_EQ(brought.changed, c.changed);
+    EXPECT_EQ(brought.note.isEmpty(), !c.changed);
+    if (c.changed) {
+        EXPECT_TRUE(brought.note.contains(rule.caption)) << brought.note.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, BringTest,
+    ::testing::Values(
+        BringCase {"QuantityFits", "Z9meisai.DB", "fMSu", text("12.5"), text("12.5"), false},
+        BringCase {"QuantityRounds", "Z9meisai.DB", "fMSu", text("1.2345"), text("1.235"), true},
+        BringCase {"QuantityBeyond", "Z9meisai.DB", "fMSu", text("12345678"), text("0"), true},
+        BringCase {"PriceRoundsAsTyped", "Z9meisai.DB", "fMTan", text("100.55"), text("100.6"),
+                   true},
+        BringCase {"UnitCut", "Z9HINMEI.DB", "fTani", text("平方メートル"), text("平方"), true},
+        BringCase {"RateBeyond", "Z9meisai.DB", "fRitsu1", QVariant(5000), QVariant(0), true},
+        BringCase {"CodeOutside", "Z9kenmei.DB", "fKinHa", QVariant(-56), QVariant(qint64(1)),
+                   true},
+        BringCase {"PriceRateBeyond", "Z9kenmei.DB", "fTRitsu", QVariant(9999), QVariant(0), true},
+        BringCase {"PriceNotFinite", "Z9HINMEI.DB", "fTanka", QVariant(kInf), QVariant(0.0), true},
+        BringCase {"TaxModeFits", "Z9drv.DB", "fZSyori", text("2"), text("2"), false}),
+    [](const auto &info) { return testsupport::caseName(info.param.name); });
+
+// Every field of the catalog has a rule, with a caption wherever a user or a message meets it.
+TEST(FieldRulesDeclaration, EveryCatalogFieldHasARuleAndTheTextsTheirWidth)
+{
+    for (const CatalogTable &table : tableCatalog()) {
+        for (const FieldDef &def : table.def.fields) {
+            const FieldDomain *rule = FieldRule(table.def.fileName, def.name);
+            ASSERT_NE(rule, nullptr) << def.name.toStdString();
+            if (def.type == FieldType::String) {
+                EXPECT_EQ(rule->width, def.size) << def.name.toStdString();
+            }
+        }
+    }
+    for (const char *table : {"Z9meisai.DB", "Z9WMei.db"})
+        EXPECT_EQ(FieldRuleOf(table, "fMSu").caption, QStringLiteral("見積数"));
+}
+
+} // namespace
