@@ -2,6 +2,8 @@
 // of cover records, levels and lines with the rules of the import.
 #include "files/ZMioDos.h"
 
+#include <QtEndian>
+
 #include "core/Fixed.h"
 #include "core/LineVocabulary.h"
 #include "core/TableCatalog.h"
@@ -13,6 +15,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <QtEndian>
 
 #include <array>
 #include <climits>
@@ -295,10 +298,14 @@ void DosReader::readCover()
         return cover[CoverSchema().indexOf(QString::fromLatin1(field))];
     };
     at_ = 0;
-    decode(dos.header1, cover);
-    // Tenths of a percent to the whole-percent rate.
+    // The rate is checked as the whole percent the import makes of its tenths.
+    static const RecordLayout header1 = dos.header1.without({"fZRitsu"});
+    decode(header1, cover);
     FileValue &rate = at("fZRitsu");
-    rate.integer = qint32(std::nearbyint(rate.integer / 10.0));
+    rate.kind = FileValue::Integer;
+    rate.integer = qint32(std::nearbyint(
+        qFromBigEndian<qint16>(record(at_) + dos.header1.find(u"fZRitsu")->offset) / 10.0));
+    KeepInField(rate, CoverSchema(), CoverSchema().indexOf(u"fZRitsu"), &kept_);
     if (at("fPHyo").integer == 1 || at("fPHyo").integer == 2) {
         static const QByteArray titles[]
             = {cp932::fromUnicode(u"御見積書"), cp932::fromUnicode(u"御請求書")};

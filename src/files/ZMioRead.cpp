@@ -2,6 +2,7 @@
 // are read, into the in-memory estimate or a sink.
 #include "files/ZMio.h"
 
+#include "core/FieldRules.h"
 #include "core/Fixed.h"
 #include "core/TableCatalog.h"
 #include "core/myLib50.h"
@@ -71,31 +72,23 @@ const QList<std::pair<int, bool>> &NumberColumns(const RowSchema &schema)
 
 namespace {
 
-// The codes with a set of values, and the value a new cover or line starts with. A file keeps
-// an empty code as 0, which stays.
-struct CodeRange {
-    const char *field;
-    int low, high, fallback;
-};
-constexpr CodeRange kLineCodes[] = {
-    {"fGyoKu", 0, 11, 0}, // the line's kind: LineKind, 9 and 10 unused
-};
-constexpr CodeRange kCoverCodes[] = {
-    {"fHasu", 1, 3, 1}, // unit-price rounding: 四捨五入, 切り捨て, 切り上げ
-    {"fZHasu", 1, 3, 1}, // tax rounding
-    {"fZSyori", 1, 3, 1}, // tax handling: 自動計算する, 自動計算しない, 消費税込み
-    {"fJyuKu", 1, 3, 1}, // order status: 未定, 受注, 失注
-    {"fTanKu", 1, 3, 1}, // price basis: 単価, 原価, 定価
-    {"fPHyo", 1, 3, 1}, // print title: 見積書, 請求書, その他
-    {"fYusen", 1, 2, 1}, // the line page first: 項目優先, 品名優先
-};
-
-// What the reader keeps of a column's values, resolved once per schema: every value read
-// is checked against it without looking the field up again.
+// What the reader keeps of a column's values, resolved once per schema from the field's
+// declared rule (FieldRule): every value read is checked against it without looking the field
+// up again, and only a value outside it is written out for the warning.
 struct ColumnRule {
     bool inCatalog = false;
     int width = 0; // a text field's bytes; 0 for other fields
-    const CodeRange *code = nullptr;
+    bool range = false;
+    qint64 low = 0, high = 0; // in units of 1/10000
+    qint64 step = 1; // units of the last decimal the field keeps
+    DomainRounding rounding = DomainRounding::HalfUp;
+    bool code = false; // one of `codes`
+    bool zeroIsEmpty = false; // a file keeps an empty code as 0, which stays
+    QList<qint64> codes;
+    QList<QByteArray> textCodes;
+    bool digitsOnly = false;
+    QVariant fallback; // the field's default
+    QByteArray fallbackText; // the same as a file's text
 };
 
 const QList<ColumnRule> &columnRules(const RowSchema &schema)
@@ -105,10 +98,6 @@ const QList<ColumnRule> &columnRules(const RowSchema &schema)
     if (it == cache.end()) {
         QList<ColumnRule> rules(schema.size());
         if (const CatalogTable *table = findCatalogTable(schema.table())) {
-            const std::span<const CodeRange> codes = &schema == &CoverSchema()
-                ? std::span(kCoverCodes)
-                : &schema == &LineSchema() ? std::span(kLineCodes)
-                                           : std::span<const CodeRange>();
             for (const FieldDef &f : table->def.fields) {
                 const int c = schema.indexOf(f.name);
                 if (c < 0)
@@ -116,14 +105,53 @@ const QList<ColumnRule> &columnRules(const RowSchema &schema)
                 ColumnRule &rule = rules[c];
                 rule.inCatalog = true;
                 rule.width = f.type == FieldType::String ? f.size : 0;
-                for (const CodeRange &code : codes)
-                    if (f.name == QLatin1StringView(code.field))
-                        rule.code = &code;
+                const FieldDomain *domain = ::FieldRule(table->def.fileName, f.name);
+                if (!domain)
+                    continue;
+                rule.fallback = domain->fallback;
+                rule.fallbackText = cp932::fromUnicode(domain->fallback.toString());
+                rule.digitsOnly = domain->digitsOnly;
+                switch (domain->kind) {
+                case FieldDomain::Kind::Number:
+                    rule.range = domain->hasRange();
+                    rule.low = domain->low;
+                    rule.high = domain->high;
+                    for (int d = std::clamp(domain->decimals, 0, 4); d < 4; ++d)
+                        rule.step *= 10;
+                    rule.rounding = domain->rounding;
+                    break;
+                case FieldDomain::Kind::Code:
+                    rule.code = true;
+                    rule.zeroIsEmpty = domain->zeroIsEmpty;
+                    for (const FieldChoice &choice : domain->choices) {
+                        bool whole = false;
+                        const qint64 n = choice.code.toLongLong(&whole);
+                        if (whole)
+                            rule.codes << n;
+                        rule.textCodes << cp932::fromUnicode(choice.code);
+                    }
+                    break;
+                default:
+                    break;
+                }
             }
         }
         it = cache.insert(&schema, rules);
     }
     return *it;
+}
+
+// The figure brought to the decimals the field keeps, as the field rounds.
+qint64 toStep(qint64 units, const ColumnRule &rule)
+{
+    const qint64 mag = units < 0 ? -units : units;
+    const qint64 rest = mag % rule.step;
+    qint64 out = mag - rest;
+    if (rest != 0
+        && (rule.rounding == DomainRounding::Up
+            || (rule.rounding == DomainRounding::HalfUp && rest * 2 >= rule.step)))
+        out += rule.step;
+    return units < 0 ? -out : out;
 }
 
 // A real as the warning shows the value read.
@@ -175,13 +203,43 @@ void keepInField(FileValue &v, const ColumnRule &rule, const RowSchema &schema, 
         if (kept)
             kept->add(schema, column, read, to, figure);
     };
+    // The field's default in place of the value, said with what was read.
+    auto fallBack = [&](const QString &read, bool figure) {
+        if (rule.fallback.isNull() || rule.fallback.toString().isEmpty()) {
+            change(read, {}, figure);
+            v.kind = FileValue::Null;
+            return;
+        }
+        change(read, rule.fallback.toString(), figure);
+        switch (v.kind) {
+        case FileValue::Integer:
+        case FileValue::IntegerText:
+            v.integer = rule.fallback.toInt();
+            break;
+        case FileValue::Real:
+        case FileValue::RealText:
+            v.real = rule.fallback.toDouble();
+            break;
+        default:
+            v.kind = FileValue::Text;
+            v.text = rule.fallbackText;
+            break;
+        }
+    };
     switch (v.kind) {
     case FileValue::Integer:
     case FileValue::IntegerText:
-        if (const CodeRange *code = rule.code;
-            code && v.integer != 0 && (v.integer < code->low || v.integer > code->high)) {
-            change(QString::number(v.integer), QString::number(code->fallback), false);
-            v.integer = code->fallback;
+        if (rule.code) {
+            if (!(v.integer == 0 && rule.zeroIsEmpty) && !rule.codes.contains(v.integer))
+                fallBack(QString::number(v.integer), false);
+        } else if (rule.range
+                   && (qint64(v.integer) * 10000 < rule.low
+                       || qint64(v.integer) * 10000 > rule.high)) {
+            // A file keeps an empty number as 0: where the range leaves 0 out, it stays empty.
+            if (v.integer == 0)
+                v.kind = FileValue::Null;
+            else
+                fallBack(QString::number(v.integer), false);
         } else if (v.kind == FileValue::IntegerText && width > 0 && wholeChars(v.integer) > width) {
             change(QString::number(v.integer), {}, false);
             v.kind = FileValue::Null;
@@ -193,11 +251,36 @@ void keepInField(FileValue &v, const ColumnRule &rule, const RowSchema &schema, 
         if (!figure) {
             change(readText(v.real), QStringLiteral("0"), true);
             v.real = 0.0;
-        } else if (width > 0 && figureChars(v.real) > width) {
+            break;
+        }
+        if (rule.code) {
+            const qint64 units = figure->raw();
+            if (!(units == 0 && rule.zeroIsEmpty)
+                && (units % 10000 != 0 || !rule.codes.contains(units / 10000)))
+                fallBack(NumberText(v.real), true);
+            break;
+        }
+        if (rule.range || rule.step > 1) {
+            // Within the field's range at the decimals it keeps, brought to those decimals as
+            // a typed figure is, else the field's default.
+            const qint64 units = figure->raw();
+            const qint64 inStep = units % rule.step == 0 ? units : toStep(units, rule);
+            if (rule.range && (inStep < rule.low || inStep > rule.high)) {
+                fallBack(NumberText(v.real), true);
+                break;
+            }
+            if (inStep != units) {
+                const QString read = NumberText(v.real);
+                v.real = Fixed::fromRaw(inStep).toDouble();
+                change(read, Fixed::fromRaw(inStep).toString(), true);
+            }
+        }
+        if (width > 0 && figureChars(v.real) > width) {
             // Taken to the four decimals the program keeps without a word; fewer only
             // when those do not fit.
-            const std::optional<QString> fitted = FitDecimalText(*figure, width, 4);
-            if (!fitted || *fitted != figure->toString())
+            const Fixed value = Fixed::fromDouble(v.real);
+            const std::optional<QString> fitted = FitDecimalText(value, width, 4);
+            if (!fitted || *fitted != value.toString())
                 change(NumberText(v.real), fitted.value_or(QStringLiteral("0")), true);
             v.real = fitted ? Fixed::parse(*fitted).toDouble() : 0.0;
         }
@@ -207,9 +290,17 @@ void keepInField(FileValue &v, const ColumnRule &rule, const RowSchema &schema, 
         // A text longer than its column keeps what the column holds of it.
         if (width > 0 && v.text.size() > width) {
             v.text = cp932::wholeChars(v.text.first(width));
-            if (v.text.isEmpty())
+            if (v.text.isEmpty()) {
                 v.kind = FileValue::Null;
+                break;
+            }
         }
+        if ((rule.digitsOnly
+             && std::any_of(v.text.begin(), v.text.end(),
+                            [](char c) { return c < '0' || c > '9'; }))
+            || (rule.code && !(rule.zeroIsEmpty && v.text == "0")
+                && !rule.textCodes.contains(QByteArray(v.text.data(), v.text.size()))))
+            fallBack(cp932::toUnicode(v.text), false);
         break;
     case FileValue::Days:
         if (!DaysInRange(v.real)) {
@@ -243,6 +334,9 @@ void KeptValues::add(const RowSchema &schema, int column, const QString &read, c
                      bool figure)
 {
     QString caption = EstimateFieldCaption(schema.table(), schema.field(column));
+    if (const FieldDomain *rule = ::FieldRule(schema.table(), schema.field(column));
+        caption.isEmpty() && rule)
+        caption = rule->caption;
     if (caption.isEmpty()) // a field the user sees nowhere
         caption = &schema == &CoverSchema() ? QStringLiteral("表紙の数値")
             : &schema == &LevelSchema()     ? QStringLiteral("工事項目の数値")

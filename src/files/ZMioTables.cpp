@@ -16,6 +16,7 @@
 #include "platform/sys/IniFile.h"
 #include "platform/sys/IoError.h"
 #include "platform/sys/SystemErrors.h"
+#include "platform/text/Cp932.h"
 
 #include <QFile>
 
@@ -710,6 +711,13 @@ int LoadEstimateWith(TFrmDbm &dbm, const FileReading &read, const QString &fileN
         if (notes)
             notes->priceTextLevels = sink.priceTextLevels();
         if (r.status == ReadResult::Read) {
+            // Bytes of a text that are no CP932 character, and a file path of characters it
+            // lacks, are what a save writes for them ("?"): the cover's fields take no other.
+            for (int c = 0; c < CoverSchema().size(); ++c) {
+                const QVariant &v = r.data.cover.at(c);
+                if (v.typeId() == QMetaType::QString && cp932::firstUnencodable(v.toString()) >= 0)
+                    r.data.cover.setAt(c, cp932::toUnicode(cp932::fromUnicode(v.toString())));
+            }
             appendRow(cover, fieldsOf(cover, CoverSchema()), r.data.cover);
             storeGridColumns(dbm, key, r.data);
             storeMemoPages(dbm, key, r.data);

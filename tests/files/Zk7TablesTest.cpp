@@ -845,12 +845,15 @@ TEST_F(Zk7Tables, AFailedBackupKeepsThePreviousOne)
     const QString path = BackupDir + QStringLiteral("~=見積.zk7");
     const QByteArray previous = bytesOf(path);
 
+    // A table an older version wrote holds what no field takes now.
+    dbdomain::install({});
     Table lines(folders.work, LineSchema().table());
     lines.Open();
     ASSERT_TRUE(lines.FindKey({kKey, 0, 1}));
     lines.Edit();
     lines.FieldByName(QStringLiteral("fMSu")).SetAsString(QStringLiteral("1/2"));
     lines.Post();
+    installFieldRules();
     EXPECT_THROW(BackupEstimate(*FrmDbm, kKey, w), EstimateFileError);
     EXPECT_EQ(bytesOf(path), previous);
 }
