@@ -78,6 +78,7 @@ namespace {
 struct ColumnRule {
     bool inCatalog = false;
     int width = 0; // a text field's bytes; 0 for other fields
+    double fitsBelow = 0; // a figure of smaller magnitude fits the width with four decimals
     bool range = false;
     qint64 low = 0, high = 0; // in units of 1/10000
     qint64 step = 1; // units of the last decimal the field keeps
@@ -105,6 +106,7 @@ const QList<ColumnRule> &columnRules(const RowSchema &schema)
                 ColumnRule &rule = rules[c];
                 rule.inCatalog = true;
                 rule.width = f.type == FieldType::String ? f.size : 0;
+                rule.fitsBelow = rule.width > 6 ? std::pow(10.0, rule.width - 6) : 0;
                 const FieldDomain *domain = ::FieldRule(table->def.fileName, f.name);
                 if (!domain)
                     continue;
@@ -171,7 +173,7 @@ std::optional<Fixed> countable(double x)
     constexpr double kLimit = 922337203685477.0;
     if (!(std::fabs(x) < kLimit))
         return std::nullopt;
-    return Fixed::fromDouble(x);
+    return Fixed::fromRaw(std::int64_t(std::nearbyint(x * Fixed::Scale)));
 }
 
 // The characters of a whole number's text.
@@ -275,7 +277,7 @@ void keepInField(FileValue &v, const ColumnRule &rule, const RowSchema &schema, 
                 change(read, Fixed::fromRaw(inStep).toString(), true);
             }
         }
-        if (width > 0 && figureChars(v.real) > width) {
+        if (width > 0 && !(std::fabs(v.real) < rule.fitsBelow) && figureChars(v.real) > width) {
             // Taken to the four decimals the program keeps without a word; fewer only
             // when those do not fit.
             const Fixed value = Fixed::fromDouble(v.real);
