@@ -239,7 +239,7 @@ void BM_LoadEarlierIntoTables(benchmark::State &state, const char *ext)
     const QString file = w.estimateFile(ext);
     const EstimateReader reader = ReaderForFile(file);
     for (auto _ : state) {
-        if (reader(*FrmDbm, file, kKey, nullptr, nullptr) <= 1)
+        if (reader(*FrmDbm, file, kKey, nullptr, nullptr, nullptr) <= 1)
             state.SkipWithError("not read");
         state.PauseTiming();
         w.empty();

@@ -10,6 +10,8 @@
 #include "files/ZMio.h"
 #include "platform/text/Cp932.h"
 
+#include <QMap>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -135,5 +137,45 @@ inline bool SameRows(const zmio::EstimateData &a, const zmio::EstimateData &firs
     for (qsizetype i = 0; i < a.levels.size(); ++i)
         if (!SameRow(a.levels[i], b.levels[i]))
             return false;
+    return true;
+}
+
+// The memo pages (their texts by page, an empty page as none), the grid columns and what the
+// file keeps of the window of a read back (a) as those of a first read (b) were saved; the
+// first that differs is named. Without `window`, only the memo (a format that keeps the
+// window otherwise than the current one).
+inline bool SameBesideRows(const zmio::EstimateData &a, const zmio::EstimateData &b,
+                           bool window = true)
+{
+    const auto memo = [](const zmio::EstimateData &d) {
+        QMap<int, QString> pages;
+        for (const zmio::EstimateRow &row : d.memoPages) {
+            const QString text = AsSaved(row.at(2)).toString();
+            if (!text.isEmpty() && !pages.contains(row.at(1).toInt()))
+                pages.insert(row.at(1).toInt(), text);
+        }
+        return pages;
+    };
+    if (memo(a) != memo(b)) {
+        std::fprintf(stderr, "memo differs\n");
+        return false;
+    }
+    if (!window)
+        return true;
+    if (a.gridColumns.size() != b.gridColumns.size()) {
+        std::fprintf(stderr, "grid columns %lld, %lld\n", qlonglong(a.gridColumns.size()),
+                     qlonglong(b.gridColumns.size()));
+        return false;
+    }
+    for (qsizetype i = 0; i < a.gridColumns.size(); ++i)
+        if (!SameRow(a.gridColumns[i], b.gridColumns[i]))
+            return false;
+    const auto caption = [](const QString &text) { return AsSaved(text).toString(); };
+    if (a.window.treeHidden != b.window.treeHidden || a.window.layoutKind != b.window.layoutKind
+        || caption(a.window.memoCaption1) != caption(b.window.memoCaption1)
+        || caption(a.window.memoCaption2) != caption(b.window.memoCaption2)) {
+        std::fprintf(stderr, "window state differs\n");
+        return false;
+    }
     return true;
 }

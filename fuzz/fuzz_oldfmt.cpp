@@ -1,14 +1,16 @@
 // The readers of the earlier estimate formats on arbitrary bytes, one target per format
 // (ZM_FUZZ_FORMAT 6, 5, 4 or 3). Besides never crashing, hanging or allocating without
-// bound, every value a reader takes is one its field keeps as it is, whatever it takes must
-// write back in its format (or be refused as more than the format holds), and writing settles:
-// what was written reads as it was read and writes back unchanged after one more round.
+// bound, every value a reader takes is one its field keeps as it is, what it takes saves as a
+// .zk7 that reads back as it was taken (rows, memo, grid columns, window state), whatever it
+// takes must write back in its format (or be refused as more than the format holds), and writing
+// settles: what was written reads as it was read and writes back unchanged after one more round.
 #include "FuzzCheck.h"
 #include "FuzzRows.h"
 
 #include "files/Zmio4.h"
 #include "files/Zmio5.h"
 #include "files/Zmio6.h"
+#include "files/Zmio7.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -57,6 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     } catch (const EstimateFileError &) {
         return 0; // a level number above what the format holds
     }
+    // What the reader took, saved as the current format, reads back as it was taken.
+    const ReadResult current
+        = ReadEstimateBytes(WriteEstimateBytes(r.data, Zk7Format(), write), Zk7Format(), read);
+    CHECK(current.status == ReadResult::Read);
+    CHECK(current.warnings.isEmpty());
+    CHECK(SameRows(current.data, r.data));
+    CHECK(SameBesideRows(current.data, r.data, !format().gridFromWindow));
     const ReadResult second = ReadEstimateBytes(once, format(), read);
     CHECK(second.status == ReadResult::Read);
     CheckKeepable(second.data);

@@ -1,6 +1,7 @@
 // The estimate-file reader on arbitrary bytes, as a saved file and as an undo snapshot.
 // Besides never crashing, hanging or allocating without bound, every value it reads is one
-// its field keeps as it is, whatever it reads writes back and reads as it was read, and
+// its field keeps as it is, whatever it reads (rows, memo, grid columns, window state) writes
+// back and reads as it was read, and
 // writing settles: a file written from what was read (the records the input lacked now filled
 // in) reads and writes back unchanged. The straight conversions
 // between CP932 and UTF-8 that fill the work tables and save them agree with Qt's decoding
@@ -58,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const ReadResult back = ReadEstimateBytes(once, Zk7Format(), read);
         CHECK(back.status == ReadResult::Read);
         CHECK(SameRows(back.data, r.data));
+        CHECK(mode == ReadMode::UndoSnapshot || SameBesideRows(back.data, r.data));
         const QByteArray twice = rewrite(once, read, write);
         CHECK(rewrite(twice, read, write) == twice);
     }

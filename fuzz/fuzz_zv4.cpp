@@ -2,7 +2,7 @@
 // allocating without bound, whatever it takes keeps the work tables' rules (level numbers
 // 0 to 999 once each, line keys once each, parents that exist and form no cycle, every value
 // one its field keeps as it is) and saves in the current format as a file that reads back
-// whole and as it was read.
+// whole and as it was taken.
 #include "FuzzCheck.h"
 #include "FuzzRows.h"
 
@@ -63,6 +63,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (const QString &warning : back.warnings)
         std::fprintf(stderr, "%s\n", qPrintable(warning));
     CHECK(back.warnings.isEmpty());
+    // What the import took is what the saved file gives back (lines of no kind a file keeps
+    // aside).
+    EstimateData taken = r.data;
+    taken.lines.removeIf([](const EstimateRow &line) {
+        return line.value(u"fGyoKu").toInt() > Zk7Format().maxLineKind;
+    });
+    CHECK(SameRows(back.data, taken));
+    CHECK(SameBesideRows(back.data, taken));
     const ReadResult again = ReadEstimateBytes(
         WriteEstimateBytes(back.data, Zk7Format(), {WriteKind::Saved, {}}), Zk7Format(), read);
     CHECK(again.status == ReadResult::Read);

@@ -127,7 +127,9 @@ void declareCover(Declare d)
     d.number("fMM2", 0, 12);
     d.number("fDD2", 0, 31);
     d.number("fTRitsu", 0, 500);
+    d["fTRitsu"].fallback = 100; // what a new cover starts with
     d.number("fZRitsu", 1, 100);
+    d["fZRitsu"].fallback = 10; // the settings' rate of a new installation
     d["fZRitsu"].fallback = 10; // the rate in force, as a new installation's settings
     d.number("fGrpCD", 0, 999);
     d.digits("fTeiCD");
@@ -192,6 +194,7 @@ void declareLine(Declare d)
 void declareSettings(Declare d)
 {
     d.number("fZRitsu", 1, 100);
+    d["fZRitsu"].fallback = 10;
     d["fZRitsu"].fallback = 10;
     d.list("fZHasu", kRounding, true);
     d.list("fSuHa", kRounding, true);

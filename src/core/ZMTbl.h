@@ -347,8 +347,14 @@ public:
     // included (what typing the line gives, and what the full recalculation keeps): a file
     // written by an earlier version may hold the figures of the price the line had before its
     // price became a text. They are set to 0 and the totals of the levels holding such lines,
-    // up to the cover, move by what those lines gave up.
-    void MendPriceTextLines(const QString &key);
+    // up to the cover, move by what those lines gave up. Only the levels given are looked at
+    // (the reader names those holding price-text lines). Returns each figure changed.
+    struct MendedFigure {
+        int level, row;
+        QString field;
+        Fixed before, after;
+    };
+    std::vector<MendedFigure> MendPriceTextLines(const QString &key, const std::set<int> &levels);
 
     // Set links of the item master in use (TblSet).
     void DeleteSetItem(qint32 parentCode);

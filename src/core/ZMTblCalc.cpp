@@ -640,8 +640,11 @@ void TFrmDbm::recalcPastedLines(const QString &key, int level, int firstRow, int
 
 // ---- Price-text lines of a file ------------------------------------------------------------
 
-void TFrmDbm::MendPriceTextLines(const QString &key)
+std::vector<TFrmDbm::MendedFigure> TFrmDbm::MendPriceTextLines(const QString &key,
+                                                               const std::set<int> &levels)
 {
+    if (levels.empty())
+        return {};
     EngineOp op(engineDepth_, &TblMei);
     TableUse ken(TblKen, op.outermost(), false);
     TableUse mei(TblMei, op.outermost());
@@ -650,24 +653,10 @@ void TFrmDbm::MendPriceTextLines(const QString &key)
     TableUse kbn(TblKbn, op.outermost());
     CoverRules cover;
     if (!readCover(key, cover))
-        return;
-    // The levels that hold price-text lines, found by their kinds alone: most files have none.
-    std::set<int> levels;
-    {
-        const std::unique_ptr<Table> lines = tableLike(TblMei);
-        lines->Open();
-        const Field &level = lines->FieldByName(QStringLiteral("fKouNo"));
-        const Field &kind = lines->FieldByName(QStringLiteral("fGyoKu"));
-        Table::RowWalk walk(*lines, {key}, {&level, &kind});
-        while (walk.next()) {
-            if (kind.AsInteger() == int(LineKind::PriceText))
-                levels.insert(level.AsInteger());
-        }
-    }
-    if (levels.empty())
-        return;
+        return {};
     const EngineSettings settings = readSettings();
     const LineFields &f = fieldsOf(TblMei);
+    std::vector<MendedFigure> changes;
     TblKbn.SetRange({key}, {key});
     try {
         for (int level : levels) {
@@ -691,6 +680,18 @@ void TFrmDbm::MendPriceTextLines(const QString &key)
                 TblMei.Edit();
                 writeFigures(f, m.before, m.after, false);
                 postIfModified(TblMei);
+                const auto told = [&](const Field *field, Fixed before, Fixed after) {
+                    if (before != after)
+                        changes.push_back({level, m.row, field->FieldName(), before, after});
+                };
+                told(f.MTan, m.before.mTan, m.after.mTan);
+                told(f.MGen, m.before.mGen, m.after.mGen);
+                told(f.TeiTan, m.before.teiTan, m.after.teiTan);
+                told(f.SouTan, m.before.souTan, m.after.souTan);
+                for (int i = 0; i < AmountFieldCount; ++i)
+                    told(f.Amount[i], m.before.amount[i], m.after.amount[i]);
+                told(f.SouKin, m.before.souKin, m.after.souKin);
+                told(f.TeiKin, m.before.teiKin, m.after.teiKin);
             }
             // The sum lines leave price-text lines out already; the level's totals and those
             // above it move by what the lines gave up.
@@ -700,7 +701,8 @@ void TFrmDbm::MendPriceTextLines(const QString &key)
     } catch (const NumberError &) {
         // An estimate whose figures the engine cannot read keeps them as read: the opening
         // goes on, and the operation's writes are rolled back.
-        return;
+        return {};
     }
     op.commit();
+    return changes;
 }

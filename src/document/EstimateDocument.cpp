@@ -630,16 +630,24 @@ std::optional<EstimateDocument::OpenedFile> EstimateDocument::OpenFile(const QSt
     // Taken before the file is read: a save by someone else meanwhile is then a change.
     const FileStamp read = FileStamp::of(fileName);
     OpenedFile opened;
+    changedOnOpening_ = false;
     try {
         QStringList warnings;
-        opened.version = reader(dbm_, fileName, key_, &opened.loaded, &warnings);
-        for (const QString &warning : std::as_const(warnings))
-            prompts.warn(warning);
+        zmio::OpeningNotes notes;
+        opened.version = reader(dbm_, fileName, key_, &opened.loaded, &warnings, &notes);
+        const auto warn = [&] {
+            if (!notes.kept.isEmpty())
+                prompts.warn(notes.kept.warning());
+            for (const QString &warning : std::as_const(warnings))
+                prompts.warn(warning);
+        };
         if (opened.version == 1) {
+            warn();
             DeleteRows();
             return std::nullopt;
         }
         if (opened.version == 2) {
+            warn();
             prompts.warn(QStringLiteral(
                 "選択したｻﾞﾑﾘｵのﾌｧｲﾙはﾊﾞｰｼﾞｮﾝが違います。このｱﾌﾟﾘｹｰｼｮﾝでは使用できません。"));
             DeleteRows();
@@ -647,7 +655,10 @@ std::optional<EstimateDocument::OpenedFile> EstimateDocument::OpenFile(const QSt
         }
         if (zmio::FileExtension(fileName) == QLatin1StringView(".zv4"))
             opened.version = 0;
-        repairAfterLoading(opened.version);
+        repairAfterLoading(opened.version, notes);
+        // The values the estimate holds otherwise than its file are the user's to save.
+        changedOnOpening_ = !notes.kept.isEmpty();
+        warn();
     } catch (const zmio::EstimateFileRefused &refused) {
         DeleteRows();
         prompts.warn(refused.message(),
@@ -705,7 +716,7 @@ void EstimateDocument::FinishOpening(OpenMode mode, EstimatePrompts &prompts)
     // An estimate opened as its file holds it is unchanged; one that takes another file's
     // name (the command line) or none (a copy, a carry-over) is not saved as it stands.
     modified_ = false;
-    if (mode != OpenMode::Normal)
+    if (mode != OpenMode::Normal || changedOnOpening_)
         changed();
     if (!dbm_.TblDrv.Active())
         return;
@@ -728,7 +739,7 @@ void EstimateDocument::FinishOpening(OpenMode mode, EstimatePrompts &prompts)
     }
 }
 
-void EstimateDocument::repairAfterLoading(int version)
+void EstimateDocument::repairAfterLoading(int version, zmio::OpeningNotes &notes)
 {
     Table &cover = dbm_.TblKen;
     Table &levels = dbm_.TblKbn;
@@ -790,7 +801,11 @@ void EstimateDocument::repairAfterLoading(int version)
     }
     if (version < 703)
         dbm_.UpgradeParentKake(key_);
-    dbm_.MendPriceTextLines(key_);
+    // Figures an earlier version left on price-text lines are said with the values read.
+    for (const TFrmDbm::MendedFigure &m : dbm_.MendPriceTextLines(key_, notes.priceTextLevels))
+        notes.kept.add(EstimateFieldCaption(zmio::LineSchema().table(), m.field),
+                       zmio::LinePlace(m.level, m.row), m.before.toString(), m.after.toString(),
+                       false);
     dbm_.ClearFlagsByAncestors(key_);
 }
 

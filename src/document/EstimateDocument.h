@@ -193,16 +193,17 @@ public:
     // estimate that is there are not ours to touch.
     static void OfferLeftover(const QString &fileName, EstimatePrompts &prompts);
     // Reads the file, of any format the program opens, into the estimate's rows: the
-    // reader's warnings shown, the repairs of earlier formats made, the file path, the
-    // cover's fPass and the stamp set by the mode, and the estimate recalculated when its
-    // cover asks so or on the command line. A file refused (a version this program does not
-    // take, a damaged file) leaves no row behind and answers none, after its message; any
-    // other failure leaves no row either and is thrown.
+    // reader's warnings shown (the values changed in reading and the figures of price-text
+    // lines an earlier version left, in one), the repairs of earlier formats made, the file path,
+    // the cover's fPass and the stamp set by the mode, and the estimate recalculated when its cover
+    // asks so or on the command line. A file refused (a version this program does not take, a
+    // damaged file) leaves no row behind and answers none, after its message; any other failure
+    // leaves no row either and is thrown.
     std::optional<OpenedFile> OpenFile(const QString &fileName, OpenMode mode,
                                        const QString &commandPath, EstimatePrompts &prompts);
-    // Ends an opening once the window shows the estimate: only the command line's mode makes
-    // it one with changes, and a tax rate other than the settings' current one is offered
-    // to change.
+    // Ends an opening once the window shows the estimate: the command line's mode and values
+    // changed in opening make it one with changes, and a tax rate other than the settings'
+    // current one is offered to change.
     void FinishOpening(OpenMode mode, EstimatePrompts &prompts);
 
     // ---- Saving ----------------------------------------------------------------------
@@ -466,7 +467,8 @@ private:
     void deferBackup();
     void startBackup();
     // Repairs and settings after a file of the version was read into the rows.
-    void repairAfterLoading(int version);
+    // Also mends the price-text lines the notes name, adding what changed to them.
+    void repairAfterLoading(int version, zmio::OpeningNotes &notes);
     // The replacement of the target through a work file, with the two-users check.
     SaveResult replaceSafely(const QString &target, bool saveAs, EstimatePrompts &prompts);
     // True when the target may be written: the file this estimate knows is as it was, or
@@ -477,6 +479,7 @@ private:
     QString key_;
     EstimateView *view_ = nullptr;
     bool modified_ = false;
+    bool changedOnOpening_ = false; // the file's values were changed as it opened
     int unmarked_ = 0; // Unmarked scopes open
     int quiet_ = 0; // Quiet scopes open
     int figuresAsGiven_ = 0; // FiguresAsGiven scopes open

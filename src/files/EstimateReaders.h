@@ -9,11 +9,12 @@
 // into the work tables under the key and returns 2 (a version this program does not accept)
 // or the file's FormatVersion, or throws EstimateFileRefused; loaded receives what the file
 // keeps of the window, warnings the messages the user is shown before the window shows the
-// estimate.
+// estimate, notes (when given) what LoadEstimate says of them.
 namespace zmio {
 
-using EstimateReader = int (*)(TFrmDbm &dbm, const QString &fileName, const QString &key,
-                               EstimateWindowState *loaded, QStringList *warnings);
+using EstimateReader
+    = int (*)(TFrmDbm &dbm, const QString &fileName, const QString &key,
+              EstimateWindowState *loaded, QStringList *warnings, OpeningNotes *notes);
 
 struct EstimateReaderEntry {
     const char *extension; // lower case with the dot; "" for every other extension

@@ -17,6 +17,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <stdexcept>
 #include <vector>
@@ -537,6 +538,46 @@ struct ReadOptions {
     ReadMode mode = ReadMode::EstimateFile;
 };
 
+// The values of a file that their fields could not hold as the file had them, each with what
+// the field holds instead, and what opening the file changed besides: told to the user in one
+// warning once the file is open.
+class KeptValues {
+public:
+    // A value read for the column of the schema, and the value kept: the same figure rounded
+    // to fit, or the field's default (replaced).
+    void add(const RowSchema &schema, int column, const QString &read, const QString &kept,
+             bool figure);
+    // A value of the field of that caption, at the place (LinePlace, LevelPlace; empty for
+    // the cover), changed after reading.
+    void add(const QString &caption, const QString &where, const QString &read, const QString &kept,
+             bool figure);
+    // The values added from `from` on belong to the line or level named.
+    void place(qsizetype from, const QString &where);
+    qsizetype size() const { return entries_.size(); }
+    bool isEmpty() const { return entries_.isEmpty(); }
+    // The warning; empty when every value was kept as it was.
+    QString warning() const;
+
+private:
+    struct Entry {
+        QString caption, read, kept, where;
+    };
+    QList<Entry> entries_;
+    bool figures_ = false; // an amount, price or quantity changed: totals may not add up
+};
+
+// "工事項目 1, 行 3" and "工事項目 1": where a line's and a level's values are.
+QString LinePlace(int kouNo, int gyoNo);
+QString LevelPlace(int kouNo);
+
+// What a reader leaves for the opening to say and to mend once the file is in the tables.
+struct OpeningNotes {
+    KeptValues kept; // the values the reader changed
+    // The levels holding lines of the kind 単価文字, whose figures the opening sets as such a
+    // line has them.
+    std::set<int> priceTextLevels;
+};
+
 struct ReadResult {
     enum Status {
         Read, // data holds the estimate
@@ -551,6 +592,7 @@ struct ReadResult {
     // message), bytes after the last whole record (a file cut off), naming the file and the
     // number of bytes.
     QStringList warnings;
+    KeptValues kept; // the values of that message, one by one
     bool cutOff = false; // the file ended before its last record did
 };
 
@@ -714,8 +756,11 @@ std::unique_ptr<RowUndo> PutBackEstimateRows(TFrmDbm &dbm, RowUndo &kept, const 
 // The data module's open cover, line, level, memo and grid components are refreshed
 // afterwards and its cover component stands on the new cover row. Throws IoError when
 // the file cannot be read and DbError.
+// With notes, the values the reader changed go there instead of into warnings (the caller says
+// them once it has mended what the notes name).
 int LoadEstimate(TFrmDbm &dbm, const EstimateFormat &format, const QString &fileName,
-                 const QString &key, EstimateWindowState *loaded, QStringList *warnings = nullptr);
+                 const QString &key, EstimateWindowState *loaded, QStringList *warnings = nullptr,
+                 OpeningNotes *notes = nullptr);
 
 // Replaces the lines and levels of the key, and the named cover fields, with those of a
 // snapshot file of the format (ReadMode::UndoSnapshot), in one transaction: a snapshot that

@@ -2,6 +2,8 @@
 // of cover records, levels and lines with the rules of the import.
 #include "files/ZMioDos.h"
 
+#include <QtEndian>
+
 #include "core/Fixed.h"
 #include "core/LineVocabulary.h"
 #include "core/TableCatalog.h"
@@ -13,6 +15,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <QtEndian>
 
 #include <array>
 #include <climits>
@@ -233,6 +236,7 @@ public:
     EstimateData run();
     // The values kept otherwise than the file had them; empty for none.
     const QString &warning() const { return warning_; }
+    const KeptValues &kept() const { return kept_; }
 
 private:
     const char *record(qsizetype i) const { return bytes_.data() + i * DosRecordSize; }
@@ -294,10 +298,14 @@ void DosReader::readCover()
         return cover[CoverSchema().indexOf(QString::fromLatin1(field))];
     };
     at_ = 0;
-    decode(dos.header1, cover);
-    // Tenths of a percent to the whole-percent rate.
+    // The rate is checked as the whole percent the import makes of its tenths.
+    static const RecordLayout header1 = dos.header1.without({"fZRitsu"});
+    decode(header1, cover);
     FileValue &rate = at("fZRitsu");
-    rate.integer = qint32(std::nearbyint(rate.integer / 10.0));
+    rate.kind = FileValue::Integer;
+    rate.integer = qint32(std::nearbyint(
+        qFromBigEndian<qint16>(record(at_) + dos.header1.find(u"fZRitsu")->offset) / 10.0));
+    KeepInField(rate, CoverSchema(), CoverSchema().indexOf(u"fZRitsu"), &kept_);
     if (at("fPHyo").integer == 1 || at("fPHyo").integer == 2) {
         static const QByteArray titles[]
             = {cp932::fromUnicode(u"御見積書"), cp932::fromUnicode(u"御請求書")};
@@ -626,6 +634,7 @@ ReadResult ReadDosEstimateBytes(QByteArrayView bytes, const ReadOptions &options
         r.data.levels = std::move(rows.levels);
         if (!reader.warning().isEmpty())
             r.warnings << reader.warning();
+        r.kept = reader.kept();
         r.status = ReadResult::Read;
     } catch (const Refusal &refusal) {
         r.status = ReadResult::Refused;
@@ -640,7 +649,7 @@ ReadResult ReadDosEstimateBytes(QByteArrayView bytes, const ReadOptions &options
 }
 
 int ImportDosEstimateFile(TFrmDbm &dbm, const QString &fileName, const QString &key,
-                          EstimateWindowState *loaded, QStringList *warnings)
+                          EstimateWindowState *loaded, QStringList *warnings, OpeningNotes *notes)
 {
     const DosImportRules rules {KinHa, GSyori};
     LoadEstimateWith(
@@ -648,7 +657,7 @@ int ImportDosEstimateFile(TFrmDbm &dbm, const QString &fileName, const QString &
         [&](QByteArrayView bytes, const ReadOptions &options, EstimateSink *sink) {
             return ReadDosEstimateBytes(bytes, options, rules, sink);
         },
-        fileName, key, loaded, warnings);
+        fileName, key, loaded, warnings, notes);
     return 0;
 }
 

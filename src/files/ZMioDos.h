@@ -46,6 +46,7 @@ ReadResult ReadDosEstimateBytes(QByteArrayView bytes, const ReadOptions &options
 // kind. A file without a whole record or a damaged one throws EstimateFileRefused; nothing
 // reaches the tables then.
 int ImportDosEstimateFile(TFrmDbm &dbm, const QString &fileName, const QString &key,
-                          EstimateWindowState *loaded = nullptr, QStringList *warnings = nullptr);
+                          EstimateWindowState *loaded = nullptr, QStringList *warnings = nullptr,
+                          OpeningNotes *notes = nullptr);
 
 } // namespace zmio

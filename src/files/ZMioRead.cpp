@@ -2,6 +2,7 @@
 // are read, into the in-memory estimate or a sink.
 #include "files/ZMio.h"
 
+#include "core/FieldRules.h"
 #include "core/Fixed.h"
 #include "core/TableCatalog.h"
 #include "core/myLib50.h"
@@ -71,53 +72,88 @@ const QList<std::pair<int, bool>> &NumberColumns(const RowSchema &schema)
 
 namespace {
 
-// What each column of a work table holds as the catalog defines it (null for a schema or a
-// field outside the catalog).
-const QList<const FieldDef *> &columnDefs(const RowSchema &schema)
+// What the reader keeps of a column's values, resolved once per schema from the field's
+// declared rule (FieldRule): every value read is checked against it without looking the field
+// up again, and only a value outside it is written out for the warning.
+struct ColumnRule {
+    bool inCatalog = false;
+    int width = 0; // a text field's bytes; 0 for other fields
+    double fitsBelow = 0; // a figure of smaller magnitude fits the width with four decimals
+    bool range = false;
+    qint64 low = 0, high = 0; // in units of 1/10000
+    qint64 step = 1; // units of the last decimal the field keeps
+    DomainRounding rounding = DomainRounding::HalfUp;
+    bool code = false; // one of `codes`
+    bool zeroIsEmpty = false; // a file keeps an empty code as 0, which stays
+    QList<qint64> codes;
+    QList<QByteArray> textCodes;
+    bool digitsOnly = false;
+    QVariant fallback; // the field's default
+    QByteArray fallbackText; // the same as a file's text
+};
+
+const QList<ColumnRule> &columnRules(const RowSchema &schema)
 {
-    static QHash<const RowSchema *, QList<const FieldDef *>> cache;
+    static QHash<const RowSchema *, QList<ColumnRule>> cache;
     auto it = cache.find(&schema);
     if (it == cache.end()) {
-        QList<const FieldDef *> defs(schema.size(), nullptr);
+        QList<ColumnRule> rules(schema.size());
         if (const CatalogTable *table = findCatalogTable(schema.table())) {
             for (const FieldDef &f : table->def.fields) {
-                if (const int c = schema.indexOf(f.name); c >= 0)
-                    defs[c] = &f;
+                const int c = schema.indexOf(f.name);
+                if (c < 0)
+                    continue;
+                ColumnRule &rule = rules[c];
+                rule.inCatalog = true;
+                rule.width = f.type == FieldType::String ? f.size : 0;
+                rule.fitsBelow = rule.width > 6 ? std::pow(10.0, rule.width - 6) : 0;
+                const FieldDomain *domain = ::FieldRule(table->def.fileName, f.name);
+                if (!domain)
+                    continue;
+                rule.fallback = domain->fallback;
+                rule.fallbackText = cp932::fromUnicode(domain->fallback.toString());
+                rule.digitsOnly = domain->digitsOnly;
+                switch (domain->kind) {
+                case FieldDomain::Kind::Number:
+                    rule.range = domain->hasRange();
+                    rule.low = domain->low;
+                    rule.high = domain->high;
+                    for (int d = std::clamp(domain->decimals, 0, 4); d < 4; ++d)
+                        rule.step *= 10;
+                    rule.rounding = domain->rounding;
+                    break;
+                case FieldDomain::Kind::Code:
+                    rule.code = true;
+                    rule.zeroIsEmpty = domain->zeroIsEmpty;
+                    for (const FieldChoice &choice : domain->choices) {
+                        bool whole = false;
+                        const qint64 n = choice.code.toLongLong(&whole);
+                        if (whole)
+                            rule.codes << n;
+                        rule.textCodes << cp932::fromUnicode(choice.code);
+                    }
+                    break;
+                default:
+                    break;
+                }
             }
         }
-        it = cache.insert(&schema, defs);
+        it = cache.insert(&schema, rules);
     }
     return *it;
 }
 
-// The codes with a set of values, and the value a new cover or line starts with. A file keeps
-// an empty code as 0, which stays.
-struct CodeRange {
-    const char *field;
-    int low, high, fallback;
-};
-constexpr CodeRange kLineCodes[] = {
-    {"fGyoKu", 0, 11, 0}, // the line's kind: LineKind, 9 and 10 unused
-};
-constexpr CodeRange kCoverCodes[] = {
-    {"fHasu", 1, 3, 1}, // unit-price rounding: 四捨五入, 切り捨て, 切り上げ
-    {"fZHasu", 1, 3, 1}, // tax rounding
-    {"fZSyori", 1, 3, 1}, // tax handling: 自動計算する, 自動計算しない, 消費税込み
-    {"fJyuKu", 1, 3, 1}, // order status: 未定, 受注, 失注
-    {"fTanKu", 1, 3, 1}, // price basis: 単価, 原価, 定価
-    {"fPHyo", 1, 3, 1}, // print title: 見積書, 請求書, その他
-    {"fYusen", 1, 2, 1}, // the line page first: 項目優先, 品名優先
-};
-
-const CodeRange *codeRange(const RowSchema &schema, int column)
+// The figure brought to the decimals the field keeps, as the field rounds.
+qint64 toStep(qint64 units, const ColumnRule &rule)
 {
-    const std::span<const CodeRange> codes = &schema == &CoverSchema() ? std::span(kCoverCodes)
-        : &schema == &LineSchema()                                     ? std::span(kLineCodes)
-                                   : std::span<const CodeRange>();
-    for (const CodeRange &c : codes)
-        if (schema.field(column) == QLatin1StringView(c.field))
-            return &c;
-    return nullptr;
+    const qint64 mag = units < 0 ? -units : units;
+    const qint64 rest = mag % rule.step;
+    qint64 out = mag - rest;
+    if (rest != 0
+        && (rule.rounding == DomainRounding::Up
+            || (rule.rounding == DomainRounding::HalfUp && rest * 2 >= rule.step)))
+        out += rule.step;
+    return units < 0 ? -out : out;
 }
 
 // A real as the warning shows the value read.
@@ -133,36 +169,80 @@ QString readText(double x)
 // A figure the program counts: finite and within the range of its amounts.
 std::optional<Fixed> countable(double x)
 {
-    if (!std::isfinite(x))
+    // 2^63 / 10000, the largest magnitude Fixed holds.
+    constexpr double kLimit = 922337203685477.0;
+    if (!(std::fabs(x) < kLimit))
         return std::nullopt;
-    try {
-        return Fixed::fromDouble(x);
-    } catch (const NumberError &) {
-        return std::nullopt;
-    }
+    return Fixed::fromRaw(std::int64_t(std::nearbyint(x * Fixed::Scale)));
 }
 
-} // namespace
-
-void KeepInField(FileValue &v, const RowSchema &schema, int column, KeptValues *kept)
+// The characters of a whole number's text.
+int wholeChars(qint64 n)
 {
-    const FieldDef *def = columnDefs(schema).value(column);
-    if (!def)
+    int chars = n < 0 ? 2 : 1;
+    for (quint64 m = n < 0 ? 0 - quint64(n) : quint64(n); m >= 10; m /= 10)
+        ++chars;
+    return chars;
+}
+
+// The characters of the figure's text as NumberText writes it, without making the text for
+// the whole numbers most figures are.
+int figureChars(double x)
+{
+    if (std::fabs(x) < 1e15 && x == std::trunc(x))
+        return wholeChars(qint64(x));
+    char buf[32];
+    return NumberChars(x, buf);
+}
+
+void keepInField(FileValue &v, const ColumnRule &rule, const RowSchema &schema, int column,
+                 KeptValues *kept)
+{
+    if (!rule.inCatalog)
         return;
-    const int width = def->type == FieldType::String ? def->size : 0;
+    const int width = rule.width;
     auto change = [&](const QString &read, const QString &to, bool figure) {
         if (kept)
             kept->add(schema, column, read, to, figure);
     };
+    // The field's default in place of the value, said with what was read.
+    auto fallBack = [&](const QString &read, bool figure) {
+        if (rule.fallback.isNull() || rule.fallback.toString().isEmpty()) {
+            change(read, {}, figure);
+            v.kind = FileValue::Null;
+            return;
+        }
+        change(read, rule.fallback.toString(), figure);
+        switch (v.kind) {
+        case FileValue::Integer:
+        case FileValue::IntegerText:
+            v.integer = rule.fallback.toInt();
+            break;
+        case FileValue::Real:
+        case FileValue::RealText:
+            v.real = rule.fallback.toDouble();
+            break;
+        default:
+            v.kind = FileValue::Text;
+            v.text = rule.fallbackText;
+            break;
+        }
+    };
     switch (v.kind) {
     case FileValue::Integer:
     case FileValue::IntegerText:
-        if (const CodeRange *code = codeRange(schema, column);
-            code && v.integer != 0 && (v.integer < code->low || v.integer > code->high)) {
-            change(QString::number(v.integer), QString::number(code->fallback), false);
-            v.integer = code->fallback;
-        } else if (v.kind == FileValue::IntegerText && width > 0
-                   && QByteArray::number(v.integer).size() > width) {
+        if (rule.code) {
+            if (!(v.integer == 0 && rule.zeroIsEmpty) && !rule.codes.contains(v.integer))
+                fallBack(QString::number(v.integer), false);
+        } else if (rule.range
+                   && (qint64(v.integer) * 10000 < rule.low
+                       || qint64(v.integer) * 10000 > rule.high)) {
+            // A file keeps an empty number as 0: where the range leaves 0 out, it stays empty.
+            if (v.integer == 0)
+                v.kind = FileValue::Null;
+            else
+                fallBack(QString::number(v.integer), false);
+        } else if (v.kind == FileValue::IntegerText && width > 0 && wholeChars(v.integer) > width) {
             change(QString::number(v.integer), {}, false);
             v.kind = FileValue::Null;
         }
@@ -173,11 +253,36 @@ void KeepInField(FileValue &v, const RowSchema &schema, int column, KeptValues *
         if (!figure) {
             change(readText(v.real), QStringLiteral("0"), true);
             v.real = 0.0;
-        } else if (width > 0 && NumberText(v.real).size() > width) {
+            break;
+        }
+        if (rule.code) {
+            const qint64 units = figure->raw();
+            if (!(units == 0 && rule.zeroIsEmpty)
+                && (units % 10000 != 0 || !rule.codes.contains(units / 10000)))
+                fallBack(NumberText(v.real), true);
+            break;
+        }
+        if (rule.range || rule.step > 1) {
+            // Within the field's range at the decimals it keeps, brought to those decimals as
+            // a typed figure is, else the field's default.
+            const qint64 units = figure->raw();
+            const qint64 inStep = units % rule.step == 0 ? units : toStep(units, rule);
+            if (rule.range && (inStep < rule.low || inStep > rule.high)) {
+                fallBack(NumberText(v.real), true);
+                break;
+            }
+            if (inStep != units) {
+                const QString read = NumberText(v.real);
+                v.real = Fixed::fromRaw(inStep).toDouble();
+                change(read, Fixed::fromRaw(inStep).toString(), true);
+            }
+        }
+        if (width > 0 && !(std::fabs(v.real) < rule.fitsBelow) && figureChars(v.real) > width) {
             // Taken to the four decimals the program keeps without a word; fewer only
             // when those do not fit.
-            const std::optional<QString> fitted = FitDecimalText(*figure, width, 4);
-            if (!fitted || *fitted != figure->toString())
+            const Fixed value = Fixed::fromDouble(v.real);
+            const std::optional<QString> fitted = FitDecimalText(value, width, 4);
+            if (!fitted || *fitted != value.toString())
                 change(NumberText(v.real), fitted.value_or(QStringLiteral("0")), true);
             v.real = fitted ? Fixed::parse(*fitted).toDouble() : 0.0;
         }
@@ -187,9 +292,17 @@ void KeepInField(FileValue &v, const RowSchema &schema, int column, KeptValues *
         // A text longer than its column keeps what the column holds of it.
         if (width > 0 && v.text.size() > width) {
             v.text = cp932::wholeChars(v.text.first(width));
-            if (v.text.isEmpty())
+            if (v.text.isEmpty()) {
                 v.kind = FileValue::Null;
+                break;
+            }
         }
+        if ((rule.digitsOnly
+             && std::any_of(v.text.begin(), v.text.end(),
+                            [](char c) { return c < '0' || c > '9'; }))
+            || (rule.code && !(rule.zeroIsEmpty && v.text == "0")
+                && !rule.textCodes.contains(QByteArray(v.text.data(), v.text.size()))))
+            fallBack(cp932::toUnicode(v.text), false);
         break;
     case FileValue::Days:
         if (!DaysInRange(v.real)) {
@@ -200,6 +313,13 @@ void KeepInField(FileValue &v, const RowSchema &schema, int column, KeptValues *
     default:
         break;
     }
+}
+
+} // namespace
+
+void KeepInField(FileValue &v, const RowSchema &schema, int column, KeptValues *kept)
+{
+    keepInField(v, columnRules(schema).at(column), schema, column, kept);
 }
 
 QString LinePlace(int kouNo, int gyoNo)
@@ -216,11 +336,20 @@ void KeptValues::add(const RowSchema &schema, int column, const QString &read, c
                      bool figure)
 {
     QString caption = EstimateFieldCaption(schema.table(), schema.field(column));
+    if (const FieldDomain *rule = ::FieldRule(schema.table(), schema.field(column));
+        caption.isEmpty() && rule)
+        caption = rule->caption;
     if (caption.isEmpty()) // a field the user sees nowhere
         caption = &schema == &CoverSchema() ? QStringLiteral("表紙の数値")
             : &schema == &LevelSchema()     ? QStringLiteral("工事項目の数値")
                                             : QStringLiteral("明細の数値");
-    entries_ << Entry {caption, read, kept.isEmpty() ? QStringLiteral("空欄") : kept, {}};
+    add(caption, {}, read, kept, figure);
+}
+
+void KeptValues::add(const QString &caption, const QString &where, const QString &read,
+                     const QString &kept, bool figure)
+{
+    entries_ << Entry {caption, read, kept.isEmpty() ? QStringLiteral("空欄") : kept, where};
     figures_ = figures_ || figure;
 }
 
@@ -269,6 +398,7 @@ void DecodeSlot(const RecordLayout &layout, int slot, const char *rec, FileRow &
                 EstimateData *data, KeptValues *kept)
 {
     const QList<FieldSlot> &fields = layout.fields();
+    const QList<ColumnRule> &rules = columnRules(row.schema());
     FileValue other;
     for (int i = 0; i < fields.size(); ++i) {
         const FieldSlot &fs = fields[i];
@@ -371,7 +501,7 @@ void DecodeSlot(const RecordLayout &layout, int slot, const char *rec, FileRow &
         }
         switch (fs.dest) {
         case Dest::Row:
-            KeepInField(v, row.schema(), layout.column(i), kept);
+            keepInField(v, rules[layout.column(i)], row.schema(), layout.column(i), kept);
             break;
         case Dest::TreeHidden:
             if (data)
@@ -440,6 +570,7 @@ public:
     EstimateData run();
     // The messages the user is shown though the file was read.
     const QStringList &warnings() const { return warnings_; }
+    const KeptValues &kept() const { return kept_; }
     // The file ended inside the layout files kept at its end (said in the warnings).
     bool cutShort() const { return cutShort_; }
 
@@ -962,6 +1093,7 @@ ReadResult ReadEstimateBytes(QByteArrayView bytes, const EstimateFormat &format,
         Reader reader(bytes, format, options, sink);
         r.data = reader.run();
         r.warnings = reader.warnings();
+        r.kept = reader.kept();
         cutShort = reader.cutShort();
         r.status = ReadResult::Read;
     } catch (const Refusal &refusal) {

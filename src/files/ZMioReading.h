@@ -24,36 +24,10 @@ QString DamagedFileMessage();
 // The warning for bytes after the last whole record: the file seems cut off.
 QString CutOffWarning(const QString &filePath, qsizetype strayBytes);
 
-// The values of a file that their fields could not hold as the file had them, each with
-// what the field holds instead, told to the user in one warning once the file is read.
-class KeptValues {
-public:
-    // A value read for the column of the schema, and the value kept: the same figure rounded
-    // to fit, or the field's default (replaced).
-    void add(const RowSchema &schema, int column, const QString &read, const QString &kept,
-             bool figure);
-    // The values added from `from` on belong to the line or level named.
-    void place(qsizetype from, const QString &where);
-    qsizetype size() const { return entries_.size(); }
-    // The warning; empty when every value was kept as it was.
-    QString warning() const;
-
-private:
-    struct Entry {
-        QString caption, read, kept, where;
-    };
-    QList<Entry> entries_;
-    bool figures_ = false; // an amount, price or quantity changed: totals may not add up
-};
-
 // The value read for the column of the schema as the field keeps it (see DecodeSlot, which puts
 // every value it decodes through this; a reader puts a value it makes of the record's bytes
 // itself the same way); a change is added to kept when given.
 void KeepInField(FileValue &value, const RowSchema &schema, int column, KeptValues *kept);
-
-// "工事項目 1, 行 3" and "工事項目 1": where a line's and a level's values are.
-QString LinePlace(int kouNo, int gyoNo);
-QString LevelPlace(int kouNo);
 
 // Decodes slot `slot` of the record by the layout into row; values that are not fields
 // (window state, format version) go to data when given. Every value goes into its field as
@@ -78,6 +52,7 @@ using FileReading = std::function<ReadResult(QByteArrayView bytes, const ReadOpt
 // LoadEstimate with a reader of its own: the file read into the work tables under the key
 // inside one transaction, as LoadEstimate describes; the result is the FormatVersion read.
 int LoadEstimateWith(TFrmDbm &dbm, const FileReading &read, const QString &fileName,
-                     const QString &key, EstimateWindowState *loaded, QStringList *warnings);
+                     const QString &key, EstimateWindowState *loaded, QStringList *warnings,
+                     OpeningNotes *notes);
 
 } // namespace zmio

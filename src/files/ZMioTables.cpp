@@ -2,6 +2,7 @@
 // the tables inside one transaction, undo snapshots restored, files written safely.
 #include "files/ZMio.h"
 
+#include "core/LineVocabulary.h"
 #include "core/TableCatalog.h"
 #include "core/ZMTbl.h"
 #include "files/ZMioFile.h"
@@ -15,6 +16,7 @@
 #include "platform/sys/IniFile.h"
 #include "platform/sys/IoError.h"
 #include "platform/sys/SystemErrors.h"
+#include "platform/text/Cp932.h"
 
 #include <QFile>
 
@@ -254,7 +256,14 @@ public:
         url_ = &lines_.FieldByName(QStringLiteral("fURL"));
     }
 
-    void line(const FileRow &line) override { lineRows_.append(line); }
+    void line(const FileRow &line) override
+    {
+        static const int kindCol = LineSchema().indexOf(u"fGyoKu");
+        static const int levelCol = LineSchema().indexOf(u"fKouNo");
+        lineRows_.append(line);
+        if (line.toInt(kindCol) == int(LineKind::PriceText))
+            priceTextLevels_.insert(line.toInt(levelCol));
+    }
     void lineUrl(int kouNo, int gyoNo, const QVariant &url) override
     {
         if (!lines_.FindKey({key_, kouNo, gyoNo}))
@@ -265,8 +274,10 @@ public:
     }
     void level(const FileRow &level) override { levelRows_.append(level); }
     void layout(EmbeddedLayout &&) override { } // taken out of the file by their extraction
+    const std::set<int> &priceTextLevels() const { return priceTextLevels_; }
 
 private:
+    std::set<int> priceTextLevels_;
     QString key_;
     WorkTable lines_, levels_;
     FileRowWriter lineRows_, levelRows_;
@@ -689,18 +700,20 @@ std::unique_ptr<RowUndo> PutBackEstimateRows(TFrmDbm &dbm, RowUndo &kept, const 
 }
 
 int LoadEstimate(TFrmDbm &dbm, const EstimateFormat &format, const QString &fileName,
-                 const QString &key, EstimateWindowState *loaded, QStringList *warnings)
+                 const QString &key, EstimateWindowState *loaded, QStringList *warnings,
+                 OpeningNotes *notes)
 {
     return LoadEstimateWith(
         dbm,
         [&](QByteArrayView bytes, const ReadOptions &options, EstimateSink *sink) {
             return ReadEstimateBytes(bytes, format, options, sink);
         },
-        fileName, key, loaded, warnings);
+        fileName, key, loaded, warnings, notes);
 }
 
 int LoadEstimateWith(TFrmDbm &dbm, const FileReading &read, const QString &fileName,
-                     const QString &key, EstimateWindowState *loaded, QStringList *warnings)
+                     const QString &key, EstimateWindowState *loaded, QStringList *warnings,
+                     OpeningNotes *notes)
 {
     const FileBytes file(fileName);
     ReadResult r;
@@ -709,7 +722,16 @@ int LoadEstimateWith(TFrmDbm &dbm, const FileReading &read, const QString &fileN
         Transaction reading(cover);
         TableSink sink(dbm, key);
         r = read(file.bytes(), {key, fileName, ReadMode::EstimateFile}, &sink);
+        if (notes)
+            notes->priceTextLevels = sink.priceTextLevels();
         if (r.status == ReadResult::Read) {
+            // Bytes of a text that are no CP932 character, and a file path of characters it
+            // lacks, are what a save writes for them ("?"): the cover's fields take no other.
+            for (int c = 0; c < CoverSchema().size(); ++c) {
+                const QVariant &v = r.data.cover.at(c);
+                if (v.typeId() == QMetaType::QString && cp932::firstUnencodable(v.toString()) >= 0)
+                    r.data.cover.setAt(c, cp932::toUnicode(cp932::fromUnicode(v.toString())));
+            }
             appendRow(cover, fieldsOf(cover, CoverSchema()), r.data.cover);
             storeGridColumns(dbm, key, r.data);
             storeMemoPages(dbm, key, r.data);
@@ -728,6 +750,11 @@ int LoadEstimateWith(TFrmDbm &dbm, const FileReading &read, const QString &fileN
     refreshDataModule(dbm, key);
     if (loaded)
         *loaded = r.data.window;
+    // The values changed, the first of the warnings when there are any, go to the notes.
+    if (notes && !r.kept.isEmpty()) {
+        notes->kept = r.kept;
+        r.warnings.removeFirst();
+    }
     if (warnings)
         *warnings = r.warnings;
     return r.data.formatVersion;

@@ -145,15 +145,15 @@ const EstimateFormat &Zk3Format()
 }
 
 int LoadEstimateFileV4(TFrmDbm &dbm, const QString &fileName, const QString &key,
-                       EstimateWindowState *loaded, QStringList *warnings)
+                       EstimateWindowState *loaded, QStringList *warnings, OpeningNotes *notes)
 {
-    return LoadEstimate(dbm, Zk4Format(), fileName, key, loaded, warnings);
+    return LoadEstimate(dbm, Zk4Format(), fileName, key, loaded, warnings, notes);
 }
 
 int LoadEstimateFileV3(TFrmDbm &dbm, const QString &fileName, const QString &key,
-                       EstimateWindowState *loaded, QStringList *warnings)
+                       EstimateWindowState *loaded, QStringList *warnings, OpeningNotes *notes)
 {
-    return LoadEstimate(dbm, Zk3Format(), fileName, key, loaded, warnings);
+    return LoadEstimate(dbm, Zk3Format(), fileName, key, loaded, warnings, notes);
 }
 
 QStringList SaveEstimateFileV4(TFrmDbm &dbm, const QString &fileName, const QString &key,

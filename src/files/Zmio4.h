@@ -23,10 +23,12 @@ const EstimateFormat &Zk3Format();
 // (ApplyLineGridColumns in Zmio4Grid); none when the file has no grid record or the key is
 // no window's.
 int LoadEstimateFileV4(TFrmDbm &dbm, const QString &fileName, const QString &key,
-                       EstimateWindowState *loaded = nullptr, QStringList *warnings = nullptr);
+                       EstimateWindowState *loaded = nullptr, QStringList *warnings = nullptr,
+                       OpeningNotes *notes = nullptr);
 // The same for .zk3, .zka and .zxe files and for any file of no other known extension.
 int LoadEstimateFileV3(TFrmDbm &dbm, const QString &fileName, const QString &key,
-                       EstimateWindowState *loaded = nullptr, QStringList *warnings = nullptr);
+                       EstimateWindowState *loaded = nullptr, QStringList *warnings = nullptr,
+                       OpeningNotes *notes = nullptr);
 
 // Write the estimate of the key as a .zk4 or .zk3 file, with window.gridColumns as the
 // grid (see SaveEstimateInFormat).

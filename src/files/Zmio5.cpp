@@ -66,9 +66,9 @@ const EstimateFormat &Zk5Format()
 }
 
 int LoadEstimateFileV5(TFrmDbm &dbm, const QString &fileName, const QString &key,
-                       EstimateWindowState *loaded, QStringList *warnings)
+                       EstimateWindowState *loaded, QStringList *warnings, OpeningNotes *notes)
 {
-    return LoadEstimate(dbm, Zk5Format(), fileName, key, loaded, warnings);
+    return LoadEstimate(dbm, Zk5Format(), fileName, key, loaded, warnings, notes);
 }
 
 QStringList SaveEstimateFileV5(TFrmDbm &dbm, const QString &fileName, const QString &key,

@@ -18,7 +18,8 @@ bool IsColumnKeptByV5(const QString &field);
 // Reads a .zk5 file into the work tables under the key (as LoadEstimateFile): its
 // FormatVersion, EstimateFileRefused for a refused file.
 int LoadEstimateFileV5(TFrmDbm &dbm, const QString &fileName, const QString &key,
-                       EstimateWindowState *loaded = nullptr, QStringList *warnings = nullptr);
+                       EstimateWindowState *loaded = nullptr, QStringList *warnings = nullptr,
+                       OpeningNotes *notes = nullptr);
 
 // Writes the estimate of the key as a .zk5 file (see SaveEstimateInFormat).
 QStringList SaveEstimateFileV5(TFrmDbm &dbm, const QString &fileName, const QString &key,

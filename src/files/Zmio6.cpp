@@ -63,9 +63,9 @@ const EstimateFormat &Zk6Format()
 }
 
 int LoadEstimateFileV6(TFrmDbm &dbm, const QString &fileName, const QString &key,
-                       EstimateWindowState *loaded, QStringList *warnings)
+                       EstimateWindowState *loaded, QStringList *warnings, OpeningNotes *notes)
 {
-    return LoadEstimate(dbm, Zk6Format(), fileName, key, loaded, warnings);
+    return LoadEstimate(dbm, Zk6Format(), fileName, key, loaded, warnings, notes);
 }
 
 QStringList SaveEstimateFileV6(TFrmDbm &dbm, const QString &fileName, const QString &key,

@@ -16,7 +16,8 @@ const EstimateFormat &Zk6Format();
 // file: its FormatVersion, EstimateFileRefused for a refused file; loaded receives the
 // level-tree and layout-kind values the file keeps.
 int LoadEstimateFileV6(TFrmDbm &dbm, const QString &fileName, const QString &key,
-                       EstimateWindowState *loaded = nullptr, QStringList *warnings = nullptr);
+                       EstimateWindowState *loaded = nullptr, QStringList *warnings = nullptr,
+                       OpeningNotes *notes = nullptr);
 
 // Writes the estimate of the key as a .zk6 file (see SaveEstimateInFormat).
 QStringList SaveEstimateFileV6(TFrmDbm &dbm, const QString &fileName, const QString &key,

@@ -274,9 +274,9 @@ TableEstimate estimateOf(TFrmDbm &dbm, const QString &key, bool gridAndMemo)
 } // namespace
 
 int LoadEstimateFile(TFrmDbm &dbm, const QString &fileName, const QString &key,
-                     EstimateWindowState *loaded, QStringList *warnings)
+                     EstimateWindowState *loaded, QStringList *warnings, OpeningNotes *notes)
 {
-    return LoadEstimate(dbm, Zk7Format(), fileName, key, loaded, warnings);
+    return LoadEstimate(dbm, Zk7Format(), fileName, key, loaded, warnings, notes);
 }
 
 void SaveEstimateFile(TFrmDbm &dbm, const QString &fileName, const QString &key,

@@ -32,8 +32,10 @@ const QStringList &UndoRestoredCoverFields();
 // open routine applies to the window (treeHidden, layoutKind, memoCaption1 and
 // memoCaption2), warnings what the user is shown before the window shows the estimate (the
 // window, just made, is already there).
+// notes: as LoadEstimate.
 int LoadEstimateFile(TFrmDbm &dbm, const QString &fileName, const QString &key,
-                     EstimateWindowState *loaded = nullptr, QStringList *warnings = nullptr);
+                     EstimateWindowState *loaded = nullptr, QStringList *warnings = nullptr,
+                     OpeningNotes *notes = nullptr);
 
 // Writes the estimate of the key as a .zk7 file: its cover, lines, levels, grid columns
 // and memo pages as posted in the work tables (the window posts its pending edits first),

@@ -390,12 +390,13 @@ TEST_F(EstimateOpenTest, LevelsWithoutTheirRowsAreSavedAfterTheRecalculation)
 // A file whose figure does not fit the text field that keeps it, whose figure is no number or
 // beyond every amount, or whose code is out of its field's range opens by 開く in every format
 // with the rest of the estimate: a figure rounded to the decimals that fit, else the field's
-// default, said in one box naming the field, its line, the value read and the value kept.
-// Recalculated, saved and opened again, it comes back as it was, without a word.
+// default, said in one box naming the field, its line, the value read and the value kept, and
+// the estimate is then one with changes (closing asks to save them). Recalculated, saved and
+// opened again, it comes back as it was, without a word.
 struct WideFigureCase {
     const char *name;
     const char *extension;
-    int recordType; // rtHeader2 (the cover's labour prices and tax codes) or rtLine
+    int recordType; // rtHeader1 or rtHeader2 (the cover) or rtLine
     const char *field;
     double value;
     const char *stored; // what the field holds once opened
@@ -443,7 +444,7 @@ protected:
 
     QString stored(TFrmMis *window, const WideFigureCase &c)
     {
-        const bool cover = c.recordType == zmio::rtHeader2;
+        const bool cover = c.recordType != zmio::rtLine;
         Table table(folders.work,
                     cover ? QStringLiteral("Z9KENMEI.DB") : QStringLiteral("Z9MEISAI.DB"));
         table.Open();
@@ -486,6 +487,7 @@ TEST_P(WideFigureTest, OpensWithTheValueItsFieldHoldsSaidOnceAndSavesAsOpened)
     }
     EXPECT_EQ(stored(window, c), QString::fromUtf8(c.stored));
     EXPECT_EQ(linesOf(window).size(), 3);
+    EXPECT_EQ(window->Document().IsModified(), c.said != nullptr);
 
     // The fixture's totals never added up: 再計算, as the box advises, then 名前を付けて保存.
     dialogs.boxes.clear();
@@ -507,6 +509,7 @@ TEST_P(WideFigureTest, OpensWithTheValueItsFieldHoldsSaidOnceAndSavesAsOpened)
     EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
     EXPECT_EQ(stored(again, c), kept);
     EXPECT_EQ(linesOf(again), opened);
+    EXPECT_FALSE(again->Document().IsModified());
     again->Document().ForgetChanges();
 }
 
@@ -526,10 +529,10 @@ INSTANTIATE_TEST_SUITE_P(
                         "労務単価Ａ：12345.5 → 12346"},
         WideFigureCase {"CoverWageRate", ".zk7", zmio::rtHeader2, "fRoumu1", 1234567.0, "0",
                         "労務単価Ａ：1234567 → 0"},
-        WideFigureCase {"QuantityOfManyDecimals6", ".zk6", zmio::rtLine, "fMSu", 12345678.1234,
-                        "12345678.12", "工事項目 0, 行 1 の見積数：12345678.1234 → 12345678.12"},
-        WideFigureCase {"QuantityOfAThird", ".zk7", zmio::rtLine, "fMSu", 1.0 / 3, "0.3333",
-                        nullptr},
+        WideFigureCase {"QuantityOfManyDecimals6", ".zk6", zmio::rtLine, "fMSu", 12345.1234,
+                        "12345.123", "工事項目 0, 行 1 の見積数：12345.1234 → 12345.123"},
+        WideFigureCase {"QuantityOfAThird", ".zk7", zmio::rtLine, "fMSu", 1.0 / 3, "0.333",
+                        "工事項目 0, 行 1 の見積数：0.333333333333333 → 0.333"},
         WideFigureCase {"Quantity", ".zk7", zmio::rtLine, "fMSu", -12345678901.0, "0",
                         "工事項目 0, 行 1 の見積数：-12345678901 → 0"},
         WideFigureCase {"QuantityInfinite", ".zk7", zmio::rtLine, "fMSu",
@@ -541,15 +544,29 @@ INSTANTIATE_TEST_SUITE_P(
                         "123456789.125", nullptr},
         WideFigureCase {"PriceNegative13", ".zk7", zmio::rtLine, "fMTan", -1234567890123.0, "0",
                         "工事項目 0, 行 1 の単価：-1234567890123 → 0"},
-        WideFigureCase {"CostWithDecimals", ".zk7", zmio::rtLine, "fMGen", -123456789012.5,
-                        "-123456789013",
-                        "工事項目 0, 行 1 の原価：-123456789012.5 → -123456789013"},
+        WideFigureCase {"CostBeyondItsRange", ".zk7", zmio::rtLine, "fMGen", -123456789012.5, "0",
+                        "工事項目 0, 行 1 の原価：-123456789012.5 → 0"},
         WideFigureCase {"Amount", ".zk7", zmio::rtLine, "fKin", -123456789012345.0, "0",
                         "工事項目 0, 行 1 の金額：-123456789012345 → 0"},
         WideFigureCase {"TaxRoundingMinusOne", ".zk7", zmio::rtHeader2, "fZHasu", -1, "1",
                         "消費税端数：-1 → 1"},
         WideFigureCase {"TaxHandling127", ".zk4", zmio::rtHeader2, "fZSyori", 127, "1",
-                        "消費税：127 → 1"}),
+                        "消費税：127 → 1"},
+        // Values typing refuses: each its field's default, said.
+        WideFigureCase {"PriceRate9999", ".zk7", zmio::rtHeader1, "fTRitsu", 9999, "100",
+                        "単価率：9999 → 100"},
+        WideFigureCase {"PriceRate600Of6", ".zk6", zmio::rtHeader1, "fTRitsu", 600, "100",
+                        "単価率：600 → 100"},
+        WideFigureCase {"TaxRate250", ".zk7", zmio::rtHeader2, "fZRitsu", 250, "10", "：250 → 10"},
+        WideFigureCase {"Month13", ".zk7", zmio::rtHeader1, "fMM2", 13, "0", "：13 → 0"},
+        WideFigureCase {"Day45", ".zk5", zmio::rtHeader1, "fDD2", 45, "0", "：45 → 0"},
+        WideFigureCase {"GroupMinusOne", ".zk7", zmio::rtHeader1, "fGrpCD", -1, "0", "：-1 → 0"},
+        WideFigureCase {"Quantity12345678", ".zk7", zmio::rtLine, "fMSu", 12345678, "0",
+                        "工事項目 0, 行 1 の見積数：12345678 → 0"},
+        WideFigureCase {"Rate5000", ".zk7", zmio::rtLine, "fRitsu1", 5000, "0",
+                        "工事項目 0, 行 1 の率1：5000 → 0"},
+        WideFigureCase {"AmountRoundingMinus56", ".zk7", zmio::rtHeader1, "fKinHa", -56, "1",
+                        "：-56 → 1"}),
     [](const ::testing::TestParamInfo<WideFigureCase> &info) {
         return std::string(info.param.name);
     });

@@ -159,7 +159,15 @@ TEST_F(Repair, PriceTextLinesGiveUpTheFiguresOfTheirFormerPrice)
           {"fSouKin", 659.0}});
     dbm->SumLevel(Key, 1);
     ASSERT_EQ(coverNumber("fSouKin"), F("1538")); // 2 × (110 + 659)
-    dbm->MendPriceTextLines(Key);
+    const std::vector<TFrmDbm::MendedFigure> told = dbm->MendPriceTextLines(Key, {1});
+    QStringList toldText;
+    for (const TFrmDbm::MendedFigure &m : told)
+        toldText << QStringLiteral("%1 %2 %3 %4 %5")
+                        .arg(m.level)
+                        .arg(m.row)
+                        .arg(m.field, m.before.toString(), m.after.toString());
+    EXPECT_EQ(toldText.join(u'|'),
+              QStringLiteral("1 2 fSouTan 329.7 0|1 2 fKin 599 0|1 2 fSouKin 659 0"));
     for (const char *field : {"fKin", "fSouTan", "fSouKin"})
         EXPECT_EQ(lineNumber(1, 2, field), Fixed()) << field;
     EXPECT_EQ(levelNumber(1, "fTSouKin"), F("110"));
@@ -169,7 +177,7 @@ TEST_F(Repair, PriceTextLinesGiveUpTheFiguresOfTheirFormerPrice)
     EXPECT_EQ(dbm->CheckLevelTotals(Key), -1);
 
     setRow("Z9MEISAI.DB", {Key, 1, 2}, {{"fMSu", "2a"}, {"fSouKin", 659.0}});
-    EXPECT_NO_THROW(dbm->MendPriceTextLines(Key));
+    EXPECT_TRUE(dbm->MendPriceTextLines(Key, {1}).empty());
     EXPECT_EQ(lineNumber(1, 2, "fSouKin"), F("659"));
     EXPECT_EQ(coverNumber("fSouKin"), F("220"));
 }

@@ -240,7 +240,8 @@ INSTANTIATE_TEST_SUITE_P(
         BringCase {"RateBeyond", "Z9meisai.DB", "fRitsu1", QVariant(5000), QVariant(0), true},
         BringCase {"CodeOutside", "Z9kenmei.DB", "fKinHa", QVariant(-56), QVariant(qint64(1)),
                    true},
-        BringCase {"PriceRateBeyond", "Z9kenmei.DB", "fTRitsu", QVariant(9999), QVariant(0), true},
+        BringCase {"PriceRateBeyond", "Z9kenmei.DB", "fTRitsu", QVariant(9999), QVariant(100),
+                   true},
         BringCase {"PriceNotFinite", "Z9HINMEI.DB", "fTanka", QVariant(kInf), QVariant(0.0), true},
         BringCase {"TaxModeFits", "Z9drv.DB", "fZSyori", text("2"), text("2"), false}),
     [](const auto &info) { return testsupport::caseName(info.param.name); });

@@ -884,7 +884,7 @@ TEST_F(LineEntryTest, ABackupFiredFromABoxOfAPostHoldsOnlyWhatStands)
     zmio::EstimateWindowState state;
     QStringList warnings;
     ASSERT_TRUE(QFile::exists(backup));
-    zmio::ReaderForFile(backup)(*FrmDbm, backup, key, &state, &warnings);
+    zmio::ReaderForFile(backup)(*FrmDbm, backup, key, &state, &warnings, nullptr);
     Table lines(folders.work, QStringLiteral("Z9MEISAI.DB"));
     lines.Open();
     ASSERT_TRUE(lines.FindKey({key, 1, 1}));

@@ -217,8 +217,18 @@ TEST_P(PriceTextRoadsTest, TheLineHasTheFiguresOfAPriceOfZeroAndNoTotalCountsThe
                                    c.road == Road::EarlierFile);
         source->Document().ForgetChanges();
         ASSERT_TRUE(closeWindow(source));
+        dialogs.boxes.clear();
         w = opened(path);
         ASSERT_NE(w, nullptr) << dialogs.boxTexts().join(u'|').toStdString();
+        // The figures the file held are said, and the estimate has them to save.
+        ASSERT_EQ(dialogs.boxes.size(), 1) << dialogs.boxTexts().join(u'|').toStdString();
+        EXPECT_TRUE(dialogs.boxes[0].text.startsWith(
+            QStringLiteral("次の値はその項目に入らないため、変えて読み込みました。")));
+        for (const char *said :
+             {"工事項目 1, 行 1 の税込単価：329.7 → 0", "工事項目 1, 行 1 の税込金額：659 → 0"})
+            EXPECT_TRUE(dialogs.boxes[0].text.contains(QString::fromUtf8(said)))
+                << dialogs.boxes[0].text.toStdString();
+        EXPECT_TRUE(w->Document().IsModified());
         break;
     }
     }

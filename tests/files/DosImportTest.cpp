@@ -242,7 +242,7 @@ TEST(DosImport, QuantitiesPricesAndTheCategoryRules)
     EXPECT_EQ(i.value(u"fKin").toString(), QStringLiteral("3000.3"));
     EXPECT_EQ(i.value(u"fKake").toDouble(), 0.5);
     EXPECT_EQ(i.value(u"fMKake1").toDouble(), 0.25);
-    EXPECT_EQ(i.value(u"fKake1").toInt(), -2);
+    EXPECT_EQ(i.value(u"fKake1").toInt(), 0); // -2 is no factor: the field's default, said
     EXPECT_EQ(i.value(u"fRitsu2").toInt(), 90);
     // an item of a kind below 9900 is all material
     EXPECT_EQ(i.value(u"fZai").toDouble(), 3000.3);

@@ -102,6 +102,8 @@ inline QByteArray file(const QList<Record> &records = {}, Record header1 = Recor
 {
     if (header1.data().mid(128, 42).count('\0') == 42)
         header1.text(128, QStringLiteral("旧事務所改修"));
+    if (header1.data().mid(243, 2).count('\0') == 2)
+        header1.be16(243, 100); // a tax rate of 10 %
     QByteArray b = header1.data() + header2.data() + header3.data();
     for (const Record &r : records)
         b += r.data();

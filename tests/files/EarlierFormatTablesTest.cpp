@@ -133,7 +133,7 @@ TEST_P(EarlierTables, SaveReadAndSaveAgain)
 
     dbm->TblKen.Open();
     EstimateWindowState loaded;
-    ASSERT_EQ(ReaderForFile(first)(*dbm, first, kSecond, &loaded, nullptr), f.version);
+    ASSERT_EQ(ReaderForFile(first)(*dbm, first, kSecond, &loaded, nullptr, nullptr), f.version);
     EXPECT_EQ(dbm->TblKen.FieldByName(QStringLiteral("fMisNo")).AsString(), kSecond);
     if (f.format().gridFromWindow) {
         ASSERT_TRUE(loaded.lineGridColumns.has_value());
@@ -185,7 +185,7 @@ TEST_P(EarlierTables, ARefusedFileChangesNothing)
     file.close();
     const Rows before = rows(kSecond);
     try {
-        ReaderForFile(path)(*dbm, path, QStringLiteral("FrmMis_3"), nullptr, nullptr);
+        ReaderForFile(path)(*dbm, path, QStringLiteral("FrmMis_3"), nullptr, nullptr, nullptr);
         ADD_FAILURE() << "not refused";
     } catch (const EstimateFileRefused &e) {
         EXPECT_EQ(e.reason(), EstimateFileRefused::Damaged);

@@ -100,23 +100,30 @@ inline void makeCutsWhole(EstimateData &d)
 // The current format beside the earlier ones.
 inline const Format kV7 {"V7", Zk7Format, Zk7RecordSize, Zk7Version, 453};
 
-// The value put straight into the field's slot of the first record of the type (rtHeader2 or
-// rtLine): a figure as its real, a one-byte code as its byte, whatever the field could hold.
+// The value put straight into the field's slot of the first record of the type (rtHeader1,
+// rtHeader2 or rtLine): a figure as its real, a one-byte code as its byte, a 16-bit number as its
+// word, whatever the field could hold.
 inline void putIntoSlot(const Format &f, QByteArray &b, int recordType, const char *field,
                         double value)
 {
     const EstimateFormat &format = f.format();
-    const FieldSlot *slot
-        = (recordType == rtHeader2 ? format.header2 : format.line).find(QString::fromLatin1(field));
+    const FieldSlot *slot = (recordType == rtHeader1       ? format.header1
+                                 : recordType == rtHeader2 ? format.header2
+                                                           : format.line)
+                                .find(QString::fromLatin1(field));
     ASSERT_TRUE(slot) << field;
     for (int i = 0; i < recordsIn(f, b); ++i) {
         char *record = recordOf(f, b, i);
         if (quint8(record[0]) != recordType)
             continue;
-        if (slot->width == 1)
+        if (slot->width == 1) {
             record[slot->offset] = char(int(value));
-        else
+        } else if (slot->width == 2) {
+            const qint16 whole = qint16(value);
+            std::memcpy(record + slot->offset, &whole, sizeof whole);
+        } else {
             std::memcpy(record + slot->offset, &value, sizeof value);
+        }
         return;
     }
     ADD_FAILURE() << "no record of type " << recordType;

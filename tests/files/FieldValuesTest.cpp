@@ -27,41 +27,51 @@ struct FieldValueCase {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// Labour prices are texts of 6 characters, quantities of 11, prices of 13, amounts of 15; the
-// tax rounding is a code of one digit, 1 to 3.
+// Each field's declared rule (FieldRule) against what a file may hold: a value that fits, one
+// of more decimals than the field keeps (rounded as a typed one is), one beyond the field's
+// range, one beyond the width of its text, one outside its list, one that is no finite number.
+// Labour prices are texts of 6 characters of -99999 to 999999 with three decimals; quantities
+// texts of 11 of ±999999.999 with three; prices texts of 13 of ±9999999999.9 with four;
+// amounts texts of 15; the tax rounding a code of one digit, 1 to 3.
 const FieldValueCase kCases[] = {
     {"LabourPriceFits", rtHeader2, "fRoumu1", 13579, "13579", nullptr},
-    {"LabourPriceRoundsToFit", rtHeader2, "fRoumu1", 12345.5, "12346",
+    {"LabourPriceRounds", rtHeader2, "fRoumu1", 12.3456, "12.346", "労務単価Ａ：12.3456 → 12.346"},
+    {"LabourPriceBeyondWidth", rtHeader2, "fRoumu1", 12345.5, "12346",
      "労務単価Ａ：12345.5 → 12346"},
-    {"LabourPriceCannotFit", rtHeader2, "fRoumu1", 1234567, "0", "労務単価Ａ：1234567 → 0"},
+    {"LabourPriceBeyondRange", rtHeader2, "fRoumu1", 1234567, "0", "労務単価Ａ：1234567 → 0"},
     {"LabourPriceNotFinite", rtHeader2, "fRoumu1", kInf, "0", "労務単価Ａ：INF → 0"},
     {"LabourPriceBeyondEveryAmount", rtHeader2, "fRoumu1", 1e300, "0", "労務単価Ａ：1E300 → 0"},
-    {"QuantityFits", rtLine, "fMSu", 12345678.12, "12345678.12", nullptr},
-    {"QuantityRoundsToFit", rtLine, "fMSu", 12345678.1234, "12345678.12",
-     "工事項目 0, 行 1 の見積数：12345678.1234 → 12345678.12"},
-    {"QuantityCannotFit", rtLine, "fMSu", 123456789012, "0",
+    {"QuantityFits", rtLine, "fMSu", -999999.999, "-999999.999", nullptr},
+    {"QuantityRounds", rtLine, "fMSu", 1.2345, "1.235",
+     "工事項目 0, 行 1 の見積数：1.2345 → 1.235"},
+    {"QuantityBeyondRange", rtLine, "fMSu", 12345678, "0",
+     "工事項目 0, 行 1 の見積数：12345678 → 0"},
+    {"QuantityBeyondWidth", rtLine, "fMSu", 123456789012, "0",
      "工事項目 0, 行 1 の見積数：123456789012 → 0"},
     {"QuantityNotFinite", rtLine, "fMSu", kNaN, "0", "工事項目 0, 行 1 の見積数：NaN → 0"},
     {"QuantityBeyondEveryAmount", rtLine, "fMSu", 1e305, "0",
      "工事項目 0, 行 1 の見積数：1E305 → 0"},
-    {"PriceFits", rtLine, "fMTan", -999999999999, "-999999999999", nullptr},
-    {"PriceRoundsToFit", rtLine, "fMTan", 123456789012.5, "123456789013",
-     "工事項目 0, 行 1 の単価：123456789012.5 → 123456789013"},
-    {"PriceCannotFit", rtLine, "fMTan", -1234567890123, "0",
+    {"PriceFits", rtLine, "fMTan", -9999999999.9, "-9999999999.9", nullptr},
+    {"PriceOfTheMastersFourDecimals", rtLine, "fMTan", 1234.5678, "1234.5678", nullptr},
+    {"PriceBeyondRange", rtLine, "fMTan", 123456789012.5, "0",
+     "工事項目 0, 行 1 の単価：123456789012.5 → 0"},
+    {"PriceBeyondWidth", rtLine, "fMTan", -1234567890123, "0",
      "工事項目 0, 行 1 の単価：-1234567890123 → 0"},
     {"PriceNotFinite", rtLine, "fMTan", -kInf, "0", "工事項目 0, 行 1 の単価：-INF → 0"},
     {"PriceBeyondEveryAmount", rtLine, "fMTan", 1.7976931348623157e308, "0",
      "工事項目 0, 行 1 の単価：1.79769313486232E308 → 0"},
     {"AmountFits", rtLine, "fKin", -12345678901234, "-12345678901234", nullptr},
-    {"AmountRoundsToFit", rtLine, "fKin", 12345678901.23456, "12345678901.235",
+    {"AmountBeyondWidth", rtLine, "fKin", 12345678901.23456, "12345678901.235",
      "工事項目 0, 行 1 の金額：12345678901.2346 → 12345678901.235"},
-    {"AmountCannotFit", rtLine, "fKin", -123456789012345, "0",
+    {"AmountBeyondRange", rtLine, "fKin", -123456789012345, "0",
      "工事項目 0, 行 1 の金額：-123456789012345 → 0"},
     {"AmountNotFinite", rtLine, "fKin", kNaN, "0", "工事項目 0, 行 1 の金額：NaN → 0"},
     {"AmountBeyondEveryAmount", rtLine, "fKin", 1e20, "0", "工事項目 0, 行 1 の金額：1E20 → 0"},
+    {"RateFits", rtLine, "fRitsu1", -999, "-999", nullptr},
+    {"RateBeyondRange", rtLine, "fRitsu1", 5000, "0", "工事項目 0, 行 1 の率1：5000 → 0"},
     {"CodeFits", rtHeader2, "fZHasu", 2, "2", nullptr},
     {"EmptyCodeStays", rtHeader2, "fZHasu", 0, "0", nullptr},
-    {"CodeCannotFit", rtHeader2, "fZHasu", -1, "1", "消費税端数：-1 → 1"},
+    {"CodeOutsideTheList", rtHeader2, "fZHasu", -1, "1", "消費税端数：-1 → 1"},
     {"CodeWiderThanItsDigit", rtHeader2, "fZHasu", 127, "1", "消費税端数：127 → 1"},
     {"CodeOutOfRange", rtHeader2, "fZHasu", 7, "1", "消費税端数：7 → 1"},
     // A line of no kind the program knows is an item line, not a line lost on saving.

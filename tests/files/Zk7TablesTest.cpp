@@ -214,7 +214,7 @@ TEST_F(Zk7Tables, EveryKeptFileThatOpensSavesAndReadsBackAsItWasRead)
                 continue;
             SCOPED_TRACE(file.toStdString());
             try {
-                kind.reader(*FrmDbm, file, kKey, nullptr, nullptr);
+                kind.reader(*FrmDbm, file, kKey, nullptr, nullptr, nullptr);
             } catch (const EstimateFileRefused &) {
                 continue; // an undo snapshot, a finding that is no estimate
             }
@@ -846,12 +846,15 @@ TEST_F(Zk7Tables, AFailedBackupKeepsThePreviousOne)
     const QString path = BackupDir + QStringLiteral("~=見積.zk7");
     const QByteArray previous = bytesOf(path);
 
+    // A table an older version wrote holds what no field takes now.
+    dbdomain::install({});
     Table lines(folders.work, LineSchema().table());
     lines.Open();
     ASSERT_TRUE(lines.FindKey({kKey, 0, 1}));
     lines.Edit();
     lines.FieldByName(QStringLiteral("fMSu")).SetAsString(QStringLiteral("1/2"));
     lines.Post();
+    installFieldRules();
     EXPECT_THROW(BackupEstimate(*FrmDbm, kKey, w), EstimateFileError);
     EXPECT_EQ(bytesOf(path), previous);
 }

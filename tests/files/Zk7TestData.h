@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/FieldRules.h"
 #include "core/TableCatalog.h"
 #include "files/Zmio7.h"
 #include "platform/text/Cp932.h"
@@ -88,6 +89,7 @@ inline EstimateData basicEstimate()
     d.cover.setValue(u"fMisNo", kKey);
     d.cover.setValue(u"fKMei", QStringLiteral("本社改修工事"));
     d.cover.setValue(u"fPHyo", QStringLiteral("1"));
+    d.cover.setValue(u"fZRitsu", 10);
     d.levels << makeLevel(0, 0);
     return d;
 }
@@ -174,6 +176,26 @@ inline void setF64(char *p, double v)
 
 // Gives every field of the layout a value of its own that the file and the field can carry
 // whole.
+// The value, or one its field's declared rule takes in its place: the figures the data makes
+// up stay where the field takes them.
+inline QVariant takenByTheField(const RowSchema &schema, const QString &field, const QVariant &v)
+{
+    const FieldDomain *d = ::FieldRule(schema.table(), field);
+    if (!d || dbdomain::refusal(*d, v).isEmpty())
+        return v;
+    const bool text = v.typeId() == QMetaType::QString;
+    switch (d->kind) {
+    case FieldDomain::Kind::Code:
+        return text ? QVariant(d->choices.first().code) : QVariant(d->choices.first().code.toInt());
+    case FieldDomain::Kind::Number: {
+        const qint64 whole = d->high / 10000;
+        return text ? QVariant(QString::number(whole)) : QVariant(int(whole));
+    }
+    default:
+        return d->digitsOnly ? QVariant(QStringLiteral("1")) : v;
+    }
+}
+
 inline void fill(EstimateRow &row, const RecordLayout &layout, int seed)
 {
     const TableDef &table = catalogDef(row.schema().table());
@@ -234,7 +256,8 @@ inline void fill(EstimateRow &row, const RecordLayout &layout, int seed)
         case Enc::MbfDoubleText:
             break; // never written
         }
-        row.setAt(layout.column(i), v);
+        row.setAt(layout.column(i),
+                  takenByTheField(row.schema(), row.schema().field(layout.column(i)), v));
     }
 }
 

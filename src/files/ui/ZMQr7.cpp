@@ -238,7 +238,7 @@ bool TFrmQr7::loadRow(const SubjectListSource::Row &row)
     }
     int version = 0;
     try {
-        version = reader(dbm_, path, ListKey, nullptr, nullptr);
+        version = reader(dbm_, path, ListKey, nullptr, nullptr, nullptr);
     } catch (const zmio::EstimateFileRefused &refused) {
         ui::alert(ui::Beep::Information, refused.message(), ui::BoxKind::Warning,
                   refused.reason() == zmio::EstimateFileRefused::NotAnEstimateFile
