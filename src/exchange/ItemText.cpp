@@ -5,9 +5,12 @@
 #include "exchange/TextLines.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
+#include "platform/db/FieldDomain.h"
 #include "platform/db/Table.h"
 #include "platform/sys/FileWrite.h"
 #include "platform/text/Cp932.h"
+#include "platform/text/NumberFormat.h"
+#include "platform/text/SystemText.h"
 #include "platform/text/TextCells.h"
 
 #include <algorithm>
@@ -119,6 +122,29 @@ QString dbMessage(const std::exception &error)
     if (const auto *db = dynamic_cast<const DbError *>(&error))
         return db->Message();
     return QString::fromLocal8Bit(error.what());
+}
+
+// A figure of the file its field's declared rule does not take stops the run, as a typed one
+// is refused: the table itself keeps no range on a write.
+void refuseBeyondRule(const Field &field, const QString &text)
+{
+    const FieldDomain *domain = field.Domain();
+    if (!domain || domain->kind != FieldDomain::Kind::Number)
+        return;
+    bool ok = false;
+    const double value = systext::plainKeys(text).trimmed().toDouble(&ok);
+    if (!ok)
+        return; // the table's own conversion refuses it, naming the field
+    if (field.DomainRefusal(QVariant(value)).isEmpty())
+        return;
+    const double scaled = value * 10000.0;
+    if (domain->hasRange() && std::isfinite(value)
+        && !(scaled >= double(domain->low) && scaled <= double(domain->high)))
+        throw DbError(QStringLiteral("項目 '%1' : '%2' は %3 から %4 の範囲外です。")
+                          .arg(field.MessageLabel(), fmt::floatToStr(value),
+                               dbdomain::unitsText(domain->low),
+                               dbdomain::unitsText(domain->high)));
+    field.CheckDomain(QVariant(value));
 }
 
 bool isNamePart(const QString &field)
@@ -498,11 +524,14 @@ Counts Import(const QByteArray &file, const ImportOptions &options, Table &items
                     part.field->Clear();
                     continue;
                 }
-                // A number beyond its field's rule is refused by the table (the file is the
-                // program's own export or made for it); a text too wide keeps what fits, said.
+                // A number beyond its field's rule is refused (the file is the program's own
+                // export or made for it), after what the field's type refuses itself; a text too
+                // wide keeps what fits, said.
                 part.field->SetAsString(
                     part.numeric ? *text
                                  : warning.bring(*part.field, *text, place(itemCode)).toString());
+                if (part.numeric)
+                    refuseBeyondRule(*part.field, *text);
             }
             if (rebuildName)
                 mei.SetAsString(warning
