@@ -1,6 +1,8 @@
 #include "exchange/ui/ZMTaniKB.h"
 
 #include "core/TableCatalog.h"
+#include "platform/db/DbError.h"
+#include "platform/text/Cp932.h"
 
 namespace {
 
@@ -34,6 +36,22 @@ CodeTableSpec taniKBSpec()
 TFrTaniKB::TFrTaniKB(QWidget *parent) : TFrmCodeTable(taniKBSpec(), parent)
 {
     OpenTable();
+    // A price book's unit is matched whole: one longer than the field is refused, not cut. The
+    // field takes the text whole and its rule (or the table's width) decides.
+    Field &unit = Tbl.FieldByName("fTan");
+    const int width = unit.Size();
+    unit.SetSize(0);
+    unit.OnValidate = [width](Field &field) {
+        const QString text = field.AsString();
+        if (field.Domain())
+            field.CheckDomain(text);
+        if (width > 0 && cp932::byteLength(text) > width)
+            throw DbError(
+                QStringLiteral("項目 '%1' : '%2' は %3 バイトを超えます（全角 %4 文字まで）。")
+                    .arg(field.MessageLabel(), text)
+                    .arg(width)
+                    .arg(width / 2));
+    };
 }
 
 void ShowPriceBookUnits(QWidget *owner)
