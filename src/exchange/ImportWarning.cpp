@@ -2,6 +2,7 @@
 
 #include "platform/db/Field.h"
 #include "platform/db/FieldDomain.h"
+#include "platform/text/NumberFormat.h"
 
 #include <algorithm>
 
@@ -20,8 +21,18 @@ QVariant ImportWarning::bring(const Field &field, const QVariant &value, const Q
     if (domain.kind == FieldDomain::Kind::Number && !domain.fallback.isValid())
         domain.fallback = QStringLiteral("0");
     const dbdomain::Brought brought = dbdomain::bring(domain, value);
-    if (brought.changed)
-        entries_ << Entry {place, brought.note};
+    if (brought.changed) {
+        // A range follows the value read as a field's own range message follows its name:
+        // "率1 '5000' は -999 から 999 の範囲が許されます → '0'".
+        QString note = brought.note;
+        const QString shown = value.typeId() == QMetaType::Double
+            ? fmt::floatToStr(value.toDouble())
+            : value.toString();
+        const QString joined = QStringLiteral("%1 '%2' : は").arg(domain.caption, shown);
+        if (note.startsWith(joined))
+            note.replace(joined.size() - 4, 3, QStringLiteral(" "));
+        entries_ << Entry {place, note};
+    }
     return brought.value;
 }
 
