@@ -130,7 +130,6 @@ void declareCover(Declare d)
     d["fTRitsu"].fallback = 100; // what a new cover starts with
     d.number("fZRitsu", 1, 100);
     d["fZRitsu"].fallback = 10; // the settings' rate of a new installation
-    d["fZRitsu"].fallback = 10; // the rate in force, as a new installation's settings
     d.number("fGrpCD", 0, 999);
     d.digits("fTeiCD");
     d.digits("fTanCD");
@@ -194,7 +193,6 @@ void declareLine(Declare d)
 void declareSettings(Declare d)
 {
     d.number("fZRitsu", 1, 100);
-    d["fZRitsu"].fallback = 10;
     d["fZRitsu"].fallback = 10;
     d.list("fZHasu", kRounding, true);
     d.list("fSuHa", kRounding, true);

@@ -1,5 +1,6 @@
 #include "EstimateOpenFixture.h"
 
+#include "core/FieldRules.h"
 #include "core/LineVocabulary.h"
 #include "files/Zmio7.h"
 #include "platform/sys/FileWrite.h"
@@ -295,7 +296,11 @@ TEST_P(FailedSaveTest, LeavesTheTypedEntryAChangeThatClosingAsksAbout)
     const QByteArray before = bytesOf(target);
     switch (c.cause) {
     case FailedSaveCase::WriterRefuses:
-        writeCover(window, "fTeiCD", QStringLiteral("AB")); // no number the file can hold
+        // An older version's digits-only code that no number the file holds stands for
+        // (the table layer refuses it now): the writer refuses it.
+        dbdomain::install({});
+        writeCover(window, "fTeiCD", QStringLiteral("AB"));
+        installFieldRules();
         break;
     case FailedSaveCase::ReadOnly:
         QFile::setPermissions(target, QFileDevice::ReadOwner);

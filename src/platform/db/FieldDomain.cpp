@@ -307,8 +307,12 @@ Brought bring(const FieldDomain &domain, const QVariant &value)
         return out;
     }
     out.value = d.fallback;
-    out.note
-        = QStringLiteral("%1 '%2' : %3 → '%4'").arg(d.caption, shown, why, d.fallback.toString());
+    // Said as a typed value's refusal is: a range after the value read; a reason that quotes
+    // the value says it in its place.
+    const QString said = why.startsWith(u'は') ? quoted(shown) + why
+        : why.startsWith(u'\'')                ? why
+                                               : quoted(shown) + QStringLiteral(": ") + why;
+    out.note = QStringLiteral("%1 %2 → '%3'").arg(d.caption, said, d.fallback.toString());
     return out;
 }
 

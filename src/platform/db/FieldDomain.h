@@ -91,7 +91,7 @@ QString refusal(const FieldDomain &domain, const QVariant &value, QVariant *roun
 struct Brought {
     QVariant value;
     bool changed = false;
-    QString note; // "見積数 '12345678' : は -999999.999 から 999999.999 の範囲が許されます → '0'"
+    QString note; // "見積数 '12345678' は -999999.999 から 999999.999 の範囲が許されます → '0'"
 };
 Brought bring(const FieldDomain &domain, const QVariant &value);
 

@@ -228,8 +228,10 @@ INSTANTIATE_TEST_SUITE_P(
         // (10,800 × 100 / 110 = 9,818.18).
         TaxCase {"IncludedHalfUp", "3", 0, 10800, 0, 10, "1", "10800", "9818", "982", "10800"},
         TaxCase {"IncludedUp", "3", 0, 10800, 0, 10, "3", "10800", "9819", "981", "10800"},
-        // At -100 % nothing is left to divide by: the stored tax stands.
-        TaxCase {"IncludedAtMinus100", "3", 0, 10800, 500, -100, "1", "10800", "10300", "500",
+        // A file's rate outside 1 to 100 (an older version's -100 %) is read as the 10 % a new
+        // installation starts with, as the estimate opens it; the division by a rate of -100
+        // itself is the tax split's own test.
+        TaxCase {"IncludedRateBeyondItsRule", "3", 0, 10800, 500, -100, "1", "10800", "9818", "982",
                  "10800"},
         // Any other handling: the amount alone, the stored tax.
         TaxCase {"None", "0", 5000, 0, 70, 10, "1", "5000", "0", "70", "0"}),
