@@ -83,10 +83,13 @@ inline bool EmptyAsSaved(const QVariant &v, const QString &field)
 }
 
 // The value read back from a saved file against the value first read: the same as saved, or
-// what the file keeps of a field first read empty.
+// what the file keeps of a field first read empty, or both what a file keeps of an empty field
+// (a 0 an earlier format's reader put into a number its record lacks or an import took, read
+// back as none or as undecided).
 inline bool SameAsSaved(const QVariant &first, const QVariant &back, const QString &field)
 {
-    return AsSaved(first) == AsSaved(back) || (first.isNull() && EmptyAsSaved(back, field));
+    return AsSaved(first) == AsSaved(back) || (first.isNull() && EmptyAsSaved(back, field))
+        || (EmptyAsSaved(first, field) && (back.isNull() || EmptyAsSaved(back, field)));
 }
 
 // Alike in every field as saved; the first that differs is named (a finding says where it

@@ -44,6 +44,9 @@ void addRow(Table &table, const QList<std::pair<const char *, QVariant>> &values
 struct Folders {
     Folders()
     {
+        // The fields' rules and names, as the program installs them at start: the runs keep
+        // the rules the user's runs keep.
+        installTableVocabulary();
         QDir().mkpath(work());
         QDir().mkpath(items());
         RecreateWorkTables(work());

@@ -277,7 +277,11 @@ void keepInField(FileValue &v, const ColumnRule &rule, const RowSchema &schema, 
                 change(read, Fixed::fromRaw(inStep).toString(), true);
             }
         }
-        if (width > 0 && !(std::fabs(v.real) < rule.fitsBelow) && figureChars(v.real) > width) {
+        // A figure of a magnitude that fits the width keeps its text within it only at the four
+        // decimals the program keeps: a real of more decimals (a tiny one) writes them all.
+        const bool fits
+            = std::fabs(v.real) < rule.fitsBelow && countable(v.real)->toDouble() == v.real;
+        if (width > 0 && !fits && figureChars(v.real) > width) {
             // Taken to the four decimals the program keeps without a word; fewer only
             // when those do not fit.
             const Fixed value = Fixed::fromDouble(v.real);

@@ -53,6 +53,8 @@ const FieldValueCase kCases[] = {
      "工事項目 0, 行 1 の見積数：1E305 → 0"},
     {"PriceFits", rtLine, "fMTan", -9999999999.9, "-9999999999.9", nullptr},
     {"PriceOfTheMastersFourDecimals", rtLine, "fMTan", 1234.5678, "1234.5678", nullptr},
+    // A real too small for the four decimals kept is 0, not the long text of its digits.
+    {"PriceBelowTheFourDecimals", rtLine, "fMTan", 5.37949886529585e-315, "0", nullptr},
     {"PriceBeyondRange", rtLine, "fMTan", 123456789012.5, "0",
      "工事項目 0, 行 1 の単価：123456789012.5 → 0"},
     {"PriceBeyondWidth", rtLine, "fMTan", -1234567890123, "0",
