@@ -34,17 +34,24 @@ protected:
         return control;
     }
 
-    // Enters the control, replaces its text by typing and leaves it with Tab, as the user
-    // does; answers whether the focus left (a refused text keeps it).
-    bool type(const char *name, const QString &text)
+    // Enters the control as Tab does, its whole text selected; a text refused before is
+    // dropped first, as Escape does.
+    DBEdit *enter(const char *name)
     {
         DBEdit *control = edit(name);
-        // A text refused before is dropped, as Escape does.
         if (auto *current = qobject_cast<DBEdit *>(QApplication::focusWidget()))
             QTest::keyClick(current, Qt::Key_Escape);
         window->ui->EditMemo->setFocus(Qt::TabFocusReason);
         control->setFocus(Qt::TabFocusReason);
         control->selectAll();
+        return control;
+    }
+
+    // Enters the control, replaces its text by typing and leaves it with Tab, as the user
+    // does; answers whether the focus left (a refused text keeps it).
+    bool type(const char *name, const QString &text)
+    {
+        DBEdit *control = enter(name);
         if (text.isEmpty())
             QTest::keyClick(control, Qt::Key_Delete);
         for (QChar ch : text) {
@@ -63,12 +70,7 @@ protected:
     // the focus left.
     bool paste(const char *name, const QString &text)
     {
-        DBEdit *control = edit(name);
-        if (auto *current = qobject_cast<DBEdit *>(QApplication::focusWidget()))
-            QTest::keyClick(current, Qt::Key_Escape);
-        window->ui->EditMemo->setFocus(Qt::TabFocusReason);
-        control->setFocus(Qt::TabFocusReason);
-        control->selectAll();
+        DBEdit *control = enter(name);
         QApplication::clipboard()->setText(text);
         QTest::keyClick(control, Qt::Key_V, Qt::ControlModifier);
         QTest::keyClick(control, Qt::Key_Tab);
