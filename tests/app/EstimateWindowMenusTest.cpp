@@ -284,22 +284,55 @@ TEST_F(GuideWindowsTest, APickFromTheMaterialGuideGivesTheFocusBackToTheGrid)
         << (focus ? focus->objectName().toStdString() : "no focus");
 }
 
-// F1 in a code box of the cover shows the code guide; Shift+F1 is another key.
+// F1 alone in a code box of the cover shows the code guide and takes the focus to it. Ctrl+F1
+// is the 表示 menu's ｺｰﾄﾞｶﾞｲﾄﾞ 表示, which shows it and leaves the focus in the box; with Shift
+// or Alt held it is another key and shows nothing.
 TEST_F(GuideWindowsTest, F1AloneShowsTheCodeGuideFromTheCover)
 {
+    struct Case {
+        const char *name;
+        Qt::KeyboardModifiers held;
+        bool shown;
+        bool focusInGuide;
+    };
+    const Case cases[] = {
+        {"F1", Qt::NoModifier, true, true},
+        {"Ctrl+F1", Qt::ControlModifier, true, false},
+        {"Shift+F1", Qt::ShiftModifier, false, false},
+        {"Alt+F1", Qt::AltModifier, false, false},
+        {"Ctrl+Shift+F1", Qt::ControlModifier | Qt::ShiftModifier, false, false},
+        {"Ctrl+Alt+F1", Qt::ControlModifier | Qt::AltModifier, false, false},
+    };
     guide::CodeGuideLink *codes = guide::codeGuide();
     ASSERT_TRUE(codes);
+    QAction *menuItem = main->findChild<QAction *>(QStringLiteral("MIGide1"));
+    ASSERT_TRUE(menuItem);
     window->ui->PgcMis->setCurrentWidget(window->ui->Tbs1);
-    auto *customer = window->findChild<QLineEdit *>(QStringLiteral("EditTeiCD"));
-    ASSERT_TRUE(customer);
-    customer->setFocus(Qt::TabFocusReason);
-    QApplication::processEvents();
-    if (codes->IsShown())
-        codes->HideGuide();
-    QTest::keyClick(customer, Qt::Key_F1, Qt::ShiftModifier);
-    EXPECT_FALSE(codes->IsShown());
-    QTest::keyClick(customer, Qt::Key_F1);
-    EXPECT_TRUE(codes->IsShown());
+    for (const char *box : {"EditTeiCD", "EditTanCD"}) {
+        auto *code = window->findChild<QLineEdit *>(QString::fromLatin1(box));
+        ASSERT_TRUE(code);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(testing::Message() << box << ' ' << c.name);
+            main->activateWindow();
+            ASSERT_TRUE(QTest::qWaitFor([code] {
+                code->setFocus(Qt::TabFocusReason);
+                return QApplication::focusWidget() == code;
+            }));
+            codes->HideGuide();
+            menuItem->setChecked(false);
+            QTest::keyClick(code, Qt::Key_F1, c.held);
+            EXPECT_EQ(codes->IsShown(), c.shown);
+            const auto focusInGuide = [codes] {
+                QWidget *focus = QApplication::focusWidget();
+                return focus && codes->Window()->isAncestorOf(focus);
+            };
+            // The guide's window is activated as the system gets to it.
+            if (c.focusInGuide)
+                EXPECT_TRUE(QTest::qWaitFor(focusInGuide));
+            else
+                EXPECT_FALSE(focusInGuide());
+        }
+    }
 }
 
 // A customer, a staff member or an own company typed on the cover puts the code guide, when

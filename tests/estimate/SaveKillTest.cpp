@@ -37,6 +37,9 @@ const char *const kDirVar = "ZM_KILL_DIR";
 const char *const kNewVar = "ZM_KILL_NEW";
 const char *const kStepVar = "ZM_KILL_STEP";
 const char *const kWritingVar = "ZM_KILL_WRITING"; // killed while writing the work file
+// Killed once every byte of the work file is written: "before" its flush to the disk,
+// "after" it.
+const char *const kFlushVar = "ZM_KILL_FLUSH";
 const char *const kDataVar = "ZM_KILL_DATA"; // the data folder of the runs' program folder
 // The command of the run: "SaveAs1" (into ZM_KILL_TARGET), "MnCopy2", "MnKuri" or "MnInpMei"
 // (killed at ZM_KILL_AT, a LineImportKill); 上書き保存 when unset.
@@ -49,6 +52,10 @@ const char *const kAtVar = "ZM_KILL_AT";
 // once it is in place.
 enum class LineImportKill { Settings, Commit, End, BackupWriting, BackupWritten };
 constexpr int kSteps = 4; // EstimateDocument::SaveStep
+// Kills of a save before its steps, in place of a step's number.
+constexpr int kWriting = -1; // while writing the work file
+constexpr int kBeforeFlush = -3; // every byte written, the flush to the disk not begun
+constexpr int kAfterFlush = -4; // flushed to the disk, nothing else done
 
 QByteArray bytesOf(const QString &path)
 {
@@ -181,6 +188,22 @@ TEST_F(SaveKillChild, DISABLED_SavesTheEstimate)
             std::raise(SIGKILL);
             return -1;
         });
+    if (qEnvironmentVariableIsSet(kFlushVar))
+        filewrite::setFlushHook([](int fd) -> int {
+            const QString flushed
+                = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
+            const QString saved = qEnvironmentVariableIsSet(kTargetVar)
+                ? qEnvironmentVariable(kTargetVar)
+                : qEnvironmentVariable(kDirVar) + QStringLiteral("/見積.zk7");
+            if (!QFile::encodeName(QFileInfo(flushed).fileName())
+                     .startsWith(filewrite::workNamePrefix(QFileInfo(saved).fileName())))
+                return ::fsync(fd);
+            copyWhole(flushed, qEnvironmentVariable(kNewVar));
+            if (qEnvironmentVariable(kFlushVar) == u"after")
+                ::fsync(fd);
+            std::raise(SIGKILL);
+            return -1;
+        });
     std::printf("saving\n");
     std::fflush(stdout);
     QElapsedTimer clock;
@@ -242,6 +265,10 @@ protected:
             variables.append({QString::fromLatin1(kStepVar), QString::number(killAtStep)});
         if (whileWriting)
             variables.append({QString::fromLatin1(kWritingVar), QStringLiteral("1")});
+        if (killAtStep == kBeforeFlush || killAtStep == kAfterFlush)
+            variables.append(
+                {QString::fromLatin1(kFlushVar),
+                 killAtStep == kAfterFlush ? QStringLiteral("after") : QStringLiteral("before")});
         return testsupport::startChildCase(
             QStringLiteral("SaveKillChild.DISABLED_SavesTheEstimate"), variables);
     }
@@ -393,21 +420,22 @@ TEST_F(SaveKillRun, TheEstimatesNameAlwaysHoldsTheOldOrTheNewFile)
 
 // A start after a save killed at each step leaves no work file of the killed program: a work
 // file cut short goes, the former version's link goes, and a complete work file (the save
-// the user asked for) is offered back: Yes puts it under the estimate's name, No keeps it
-// with the backups. The estimates folder is never searched: the killed program's journal
-// names what it left.
+// the user asked for, flushed to the disk or killed right after) is offered back: Yes puts it under
+// the estimate's name, No keeps it with the backups. The estimates folder is never searched: the
+// killed program's journal names what it left.
 TEST_F(SaveKillRun, AStartAfterAKilledSaveLeavesNoWorkFileOfIt)
 {
     ASSERT_NO_FATAL_FAILURE(createEstimate());
     struct Row {
-        int step; // the step of the replacement killed at, -1 while writing the work file
+        int step; // the step of the replacement killed at, or kWriting, kBeforeFlush, kAfterFlush
         std::optional<ui::Answer> answer; // the start's question, when it asks
         bool savedAgain; // the estimate was saved again after the kill, before the start
         bool holdsNew; // the estimate's name holds the save that was killed
         bool keptAsBackup; // the save that was killed is kept in the backup folder
     };
     const Row rows[] = {
-        {-1, std::nullopt, false, false, false},
+        {kWriting, std::nullopt, false, false, false},
+        {kAfterFlush, ui::Answer::Yes, false, true, false},
         {int(EstimateDocument::SaveStep::WorkFileWritten), ui::Answer::Yes, false, true, false},
         {int(EstimateDocument::SaveStep::WorkFileWritten), ui::Answer::No, false, false, true},
         {int(EstimateDocument::SaveStep::WorkFileWritten), std::nullopt, true, false, true},
@@ -419,7 +447,7 @@ TEST_F(SaveKillRun, AStartAfterAKilledSaveLeavesNoWorkFileOfIt)
         SCOPED_TRACE(row.step);
         const QByteArray old = bytesOf(target);
         QFile::remove(expectedNew);
-        auto child = start(row.step < 0 ? -1 : row.step, row.step < 0);
+        auto child = start(row.step, row.step == kWriting);
         QByteArray program;
         ASSERT_TRUE(waitForLine(*child, "program", &program));
         program = program.mid(8);
@@ -456,7 +484,7 @@ TEST_F(SaveKillRun, AStartAfterAKilledSaveLeavesNoWorkFileOfIt)
                                  QDir::Files | QDir::Hidden),
                   QStringList());
         const QByteArray written = bytesOf(expectedNew);
-        ASSERT_EQ(written.isEmpty(), row.step < 0);
+        ASSERT_EQ(written.isEmpty(), row.step == kWriting);
         EXPECT_EQ(bytesOf(target), row.holdsNew ? written : old);
         const QStringList backups = QDir(BackupDir).entryList(QDir::Files);
         if (row.keptAsBackup) {
@@ -472,7 +500,8 @@ TEST_F(SaveKillRun, AStartAfterAKilledSaveLeavesNoWorkFileOfIt)
 
 // 名前を付けて保存 killed at each step, into a new name and over another estimate: the next
 // start leaves the estimate it was saved from as it was, and under the new name nothing, the
-// other estimate or the new file whole; a complete work file is offered as a save's is.
+// other estimate or the new file whole; a complete work file is offered as a save's is, from
+// the instant its last byte is written.
 TEST_F(SaveKillRun, ASaveUnderANewNameKilledLeavesTheOldOrTheNewFile)
 {
     ASSERT_NO_FATAL_FAILURE(createEstimate());
@@ -480,14 +509,17 @@ TEST_F(SaveKillRun, ASaveUnderANewNameKilledLeavesTheOldOrTheNewFile)
     const QString other = folder + QStringLiteral("/見積2.zk7");
     using Step = EstimateDocument::SaveStep;
     struct Row {
-        int step; // -1 while writing the work file
+        int step; // the step of the replacement, or kWriting, kBeforeFlush, kAfterFlush
         bool otherThere; // the new name holds another estimate
         std::optional<ui::Answer> answer; // the start's question, when it asks
         bool holdsNew; // the new name holds the save that was killed
         bool keptAsBackup;
     };
     const Row rows[] = {
-        {-1, false, std::nullopt, false, false},
+        {kWriting, false, std::nullopt, false, false},
+        {kBeforeFlush, false, ui::Answer::No, false, true},
+        {kAfterFlush, false, ui::Answer::Yes, true, false},
+        {kAfterFlush, true, ui::Answer::No, false, true},
         {int(Step::WorkFileWritten), false, ui::Answer::Yes, true, false},
         {int(Step::WorkFileWritten), false, ui::Answer::No, false, true},
         {int(Step::Replaced), false, std::nullopt, true, false},
@@ -502,7 +534,7 @@ TEST_F(SaveKillRun, ASaveUnderANewNameKilledLeavesTheOldOrTheNewFile)
         }
         const QByteArray before = bytesOf(other);
         QFile::remove(expectedNew);
-        auto child = start(row.step, row.step < 0, {}, {},
+        auto child = start(row.step, row.step == kWriting, {}, {},
                            {{QString::fromLatin1(kCommandVar), QStringLiteral("SaveAs1")},
                             {QString::fromLatin1(kTargetVar), other}});
         QByteArray program;
@@ -516,7 +548,7 @@ TEST_F(SaveKillRun, ASaveUnderANewNameKilledLeavesTheOldOrTheNewFile)
         EXPECT_EQ(questions.size(), row.answer ? 1 : 0) << questions.join(u'|').toStdString();
         EXPECT_EQ(bytesOf(target), estimate);
         const QByteArray written = bytesOf(expectedNew);
-        ASSERT_EQ(written.isEmpty(), row.step < 0);
+        ASSERT_EQ(written.isEmpty(), row.step == kWriting);
         EXPECT_EQ(bytesOf(other), row.holdsNew ? written : before);
         QStringList names {QStringLiteral("見積.zk7")};
         if (row.holdsNew || row.otherThere)

@@ -7,6 +7,7 @@
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/FormRelease.h"
+#include "platform/ui/KeyFilter.h"
 #include "ui_ZM50Gid.h"
 
 #include <QAction>
@@ -364,13 +365,15 @@ bool TFrmGid::eventFilter(QObject *watched, QEvent *event)
         return QWidget::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
     const bool tiles = watched == ui->DBCtrGrd1 || watched == ui->DBCtrGrd1->viewport();
-    if (key->key() == Qt::Key_Escape) {
+    // With Ctrl, Shift or Alt held, Escape and Enter are other keys.
+    const bool plain = ui::plainKey(*key);
+    if (key->key() == Qt::Key_Escape && plain) {
         focusMainWindow();
         return true;
     }
     if (!tiles)
         return QWidget::eventFilter(watched, event);
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && plain) {
         if (Qry1.Active() && !Qry1.IsEmpty())
             ui::guarded([this] { PickCode(); });
         else

@@ -15,6 +15,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/FormRelease.h"
+#include "platform/ui/KeyFilter.h"
 
 #include "ui_ZM50Gid2.h"
 
@@ -881,7 +882,8 @@ bool TFrmGid2::eventFilter(QObject *watched, QEvent *event)
         list = list->parentWidget();
     const bool isList = list == ui->DBCtrGrd2 || list == ui->HinGrd1 || list == ui->ZaiGrd1
         || list == ui->DbGrdHin1;
-    if (event->type() == QEvent::KeyPress) {
+    // With Ctrl, Shift or Alt held, Escape and Enter are other keys.
+    if (event->type() == QEvent::KeyPress && ui::plainKey(*static_cast<QKeyEvent *>(event))) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Escape && (isList || list == ui->TreeView1 || list == ui->HmeGrd1)) {
             focusMain();

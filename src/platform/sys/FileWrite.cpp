@@ -29,6 +29,7 @@ namespace {
 
 // Set by a test's thread, read by whichever thread writes (a backup behind the window).
 std::atomic<WriteHook> writeHook = nullptr;
+std::atomic<FlushHook> flushHook = nullptr;
 
 // Earlier work files are removed only once they have rested this long: their writers held
 // no lock, so only their age tells that nobody writes them any more.
@@ -190,7 +191,7 @@ void note(char what, const QByteArray &path, const QByteArray &target = {})
             if (::ftruncate(j.fd, 0) == 0)
                 return;
         }
-    } else if (what != 'C') {
+    } else if (what == 'W' || what == 'N') {
         ++j.open;
     }
     (void)!::write(j.fd, line.constData(), size_t(line.size()));
@@ -208,6 +209,20 @@ void noteWork(char what, const QByteArray &workPath, const QString &target = {})
         return;
     note(what, absolutePath(QFile::decodeName(workPath)),
          target.isEmpty() ? QByteArray() : absolutePath(target));
+}
+
+// The size a work file has once every byte of it is written.
+void noteWholeSize(const QByteArray &workPath, qint64 size)
+{
+    if (!journal().kept)
+        return;
+    note('S', absolutePath(QFile::decodeName(workPath)), QByteArray::number(size));
+}
+
+int flushToDisk(int fd)
+{
+    const FlushHook hook = flushHook.load();
+    return hook ? hook(fd) : ::fsync(fd);
 }
 
 } // namespace
@@ -273,6 +288,7 @@ WorkFile::WorkFile(const QString &target, Flush flush, const KeepLeft &keepLeft)
             + QByteArray::number(QRandomGenerator::global()->generate() % 0x1000000, 16)
                   .rightJustified(6, '0');
         // Noted before it exists, so that no kill leaves it unnoted.
+        journalled_ = journal().kept;
         noteWork('W', workPath_, target);
         const int fd = ::open(workPath_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
@@ -328,20 +344,41 @@ void WorkFile::fail(int error)
 
 void WorkFile::write(QByteArrayView bytes)
 {
-    if (!writeAll(fd_, bytes.data(), size_t(bytes.size())))
+    if (bytes.isEmpty())
+        return;
+    // A journalled file keeps its last byte back until finish() has noted its whole size:
+    // a work file that a kill leaves without that note, or shorter than it, is cut short
+    // for certain, and one of that size holds every byte.
+    const bool holdBack = journalled_;
+    if (heldBack_ && !writeAll(fd_, &lastByte_, 1))
         fail(errno);
+    heldBack_ = false;
+    if (!writeAll(fd_, bytes.data(), size_t(bytes.size() - (holdBack ? 1 : 0))))
+        fail(errno);
+    if (holdBack) {
+        lastByte_ = bytes.back();
+        heldBack_ = true;
+    }
     size_ += bytes.size();
 }
 
 void WorkFile::finish()
 {
-    if (flush_ == Flush::ToDisk && ::fsync(fd_) != 0)
+    if (heldBack_) {
+        noteWholeSize(workPath_, size_);
+        if (!writeAll(fd_, &lastByte_, 1))
+            fail(errno);
+        heldBack_ = false;
+    }
+    if (flush_ == Flush::ToDisk && flushToDisk(fd_) != 0)
         fail(errno);
     noteWork('C', workPath_);
 }
 
 void WorkFile::replace()
 {
+    if (heldBack_)
+        finish();
     const QByteArray target = QFile::encodeName(target_);
     // A scratch file takes the place of a former one that is gone first: renamed over a file,
     // the new one would be written out to the disk at once, which it never needs.
@@ -383,6 +420,11 @@ int furtherWriteError(const QString &path)
 void setWriteHook(WriteHook hook)
 {
     writeHook = hook;
+}
+
+void setFlushHook(FlushHook hook)
+{
+    flushHook = hook;
 }
 
 QString diskFull()
@@ -654,6 +696,10 @@ QList<LeftFile> openEntries(const QByteArray &text)
                                 : QString(),
                             parts[0][0] == 'W', false});
             break;
+        case 'S':
+            if (found != entries.end() && parts.size() > 2)
+                found->wholeSize = parts[2].toLongLong();
+            break;
         case 'C':
             if (found != entries.end())
                 found->complete = true;
@@ -667,6 +713,16 @@ QList<LeftFile> openEntries(const QByteArray &text)
         }
     }
     return entries;
+}
+
+bool flushLeftFile(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool flushed = ::fsync(fd) == 0;
+    ::close(fd);
+    return flushed;
 }
 
 // True when no writer holds the work file.
@@ -728,6 +784,11 @@ void tidyLeftByEndedProcesses(const QString &folder,
             if (entry.workFile && !unheld(file))
                 continue;
             left.append(entry);
+            // Every byte written though not yet flushed (killed on its way to the disk): the
+            // file is whole in the system's cache, and complete once it reaches the disk.
+            if (entry.workFile && !entry.complete && entry.wholeSize >= 0
+                && st.st_size == entry.wholeSize)
+                left.back().complete = flushLeftFile(file);
         }
         if (!left.isEmpty())
             tidy(left);

@@ -63,6 +63,9 @@ private:
     int fd_ = -1;
     qint64 size_ = 0;
     Flush flush_ = Flush::ToDisk;
+    bool journalled_ = false;
+    bool heldBack_ = false; // lastByte_ is still to be written
+    char lastByte_ = 0;
 };
 
 // The work name of a target file (without its random part): ".~" + eight hex digits.
@@ -113,11 +116,12 @@ bool moveToTrash(const QString &path);
 // ---- What a process leaves behind
 //
 // A program that keeps a journal (keepJournalIn, at its start) notes there every work file
-// it makes and when that file is complete, and the files it leaves beside a target for a
-// moment on purpose (LeftFileNote). The journal is held while the process runs and goes
-// when it ends well; a journal nobody holds is what a process that no longer runs left, and
-// a later start reads it (tidyLeftByEndedProcesses) instead of searching every folder a
-// file may have been saved to. Without a journal nothing is noted.
+// it makes, its whole size before its last byte is written and when it is complete, and the
+// files it leaves beside a target for a moment on purpose (LeftFileNote): a work file left
+// behind is complete or cut short for certain, whatever instant its writer was ended at. The
+// journal is held while the process runs and goes when it ends well; a journal nobody holds is what
+// a process that no longer runs left, and a later start reads it (tidyLeftByEndedProcesses) instead
+// of searching every folder a file may have been saved to. Without a journal nothing is noted.
 void keepJournalIn(const QString &folder);
 void endJournal();
 
@@ -138,7 +142,10 @@ struct LeftFile {
     QString path; // the file left behind
     QString target; // the file it was made for
     bool workFile = false; // a work file (else a noted file)
-    bool complete = false; // a work file written whole and flushed to the disk
+    // A work file written whole and flushed to the disk (by its writer, or by the tidying
+    // when its writer was ended before that).
+    bool complete = false;
+    qint64 wholeSize = -1; // a work file's size once whole, when its writer got that far
 };
 // Hands the files named by each journal of the folder whose process has ended, and that are
 // still there (work files only when no writer holds them), to `tidy`; the journal goes once
@@ -153,5 +160,9 @@ bool removeLeftWorkFile(const QString &path);
 // tests can make a disk fill up.
 using WriteHook = ssize_t (*)(int fd, const void *data, size_t size);
 void setWriteHook(WriteHook hook);
+// Every flush of a WorkFile to the disk goes through the hook (null: the system's fsync), so
+// that tests can end the process there.
+using FlushHook = int (*)(int fd);
+void setFlushHook(FlushHook hook);
 
 } // namespace filewrite

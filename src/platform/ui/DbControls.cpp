@@ -208,7 +208,7 @@ void DBEdit::userEdited()
 
 void DBEdit::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && link_.Modified()) {
+    if (event->key() == Qt::Key_Escape && ui::plainKey(*event) && link_.Modified()) {
         link_.Reset();
         selectAll();
         event->accept();
@@ -534,7 +534,7 @@ void DBMemo::userEdited()
 
 void DBMemo::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && link_.Modified()) {
+    if (event->key() == Qt::Key_Escape && ui::plainKey(*event) && link_.Modified()) {
         link_.Reset();
         event->accept();
         return;

@@ -241,6 +241,12 @@ protected:
             grid_->refusalShown_ = false;
             if (grid_->keyDownHook(key) || grid_->editorKey(key))
                 return true;
+            // With Ctrl, Shift or Alt these are other keys: the editor has them as it has any
+            // other, where the delegate would close it as for the plain key.
+            if (!ui::plainKey(*key)
+                && (key->key() == Qt::Key_Escape || key->key() == Qt::Key_Return
+                    || key->key() == Qt::Key_Enter))
+                return false;
         } else if (event->type() == QEvent::KeyRelease) {
             grid_->reportedKey_ = nullptr;
         }
@@ -834,7 +840,7 @@ bool DBGrid::keyDownHook(QKeyEvent *event)
 // closes the editor and cancels the record's changes.
 bool DBGrid::editorKey(QKeyEvent *event)
 {
-    if (event->key() != Qt::Key_Escape || !editorLine_)
+    if (event->key() != Qt::Key_Escape || !editorLine_ || !ui::plainKey(*event))
         return false;
     if (editorModified_) {
         editorModified_ = false;
@@ -867,9 +873,18 @@ void DBGrid::keyPressEvent(QKeyEvent *event)
     }
     DataSet *ds = dataSet();
     const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    const bool plain = modifiers == Qt::NoModifier;
+    const bool plain = ui::plainKey(*event);
     const bool canModify = ds && cellEditing();
-    switch (event->key()) {
+    // Escape, Enter and F2 name the grid's commands alone: with Ctrl, Shift or Alt they are
+    // other keys, which go on to the window (the view itself would open the editor for any F2).
+    const int key = event->key();
+    if (!plain
+        && (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter
+            || key == Qt::Key_F2)) {
+        event->ignore();
+        return;
+    }
+    switch (key) {
     case Qt::Key_Escape:
         if (ds && ds->State() != DataSetState::Browse) {
             runAction([](DataSet &d) { d.Cancel(); });

@@ -13,6 +13,11 @@
 
 namespace ui {
 
+bool plainKey(const QKeyEvent &key)
+{
+    return (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
 bool typesCharacter(const QKeyEvent &key)
 {
     if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
@@ -186,7 +191,7 @@ protected:
         if (watched != grid_ || event->type() != QEvent::KeyPress)
             return false;
         const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || !plainKey(*key))
             return false;
         if (QApplication::focusWidget() == grid_ && grid_->currentIndex().isValid())
             grid_->edit(grid_->currentIndex());

@@ -10,6 +10,11 @@ class QWidget;
 
 namespace ui {
 
+// A key pressed without Ctrl, Shift, Alt or Meta (the keypad's keys count as plain): the form
+// in which Enter, Escape and the function keys name a window's commands; held with another
+// key they are other keys.
+bool plainKey(const QKeyEvent &key);
+
 // A key press that types a character into a box. Navigation and editing keys (Tab, Backspace,
 // Delete, Enter, Esc, the arrows, Home, End) and keys with Ctrl or Alt held type nothing.
 bool typesCharacter(const QKeyEvent &key);

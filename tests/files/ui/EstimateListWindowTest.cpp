@@ -400,7 +400,15 @@ TEST_F(EstimateListWindow, OpenTakesTheMarkedRowsInRowOrder)
     list->PressRowMark(3, Qt::NoModifier);
     list->PressRowMark(1, Qt::ControlModifier);
     list->SetCurrentRow(2);
-    click("btnOpen");
+    // Enter in the list opens as 開く does; with Ctrl, Shift or Alt held it is another key.
+    auto *grid = child<QTableView>("StrGrd1");
+    for (const Qt::KeyboardModifiers held :
+         {Qt::ControlModifier, Qt::ShiftModifier, Qt::AltModifier}) {
+        QTest::keyClick(grid, Qt::Key_Return, held);
+        EXPECT_TRUE(list->ChosenFiles.isEmpty());
+        EXPECT_EQ(list->result(), 0);
+    }
+    QTest::keyClick(grid, Qt::Key_Return);
     EXPECT_EQ(list->ChosenFiles,
               (QStringList {folder + QStringLiteral("a.zk7"), folder + QStringLiteral("c.zk7")}));
     EXPECT_EQ(list->CurrentFile, folder + QStringLiteral("b.zk7"));
@@ -442,8 +450,14 @@ TEST_F(EstimateListWindow, DeletesTheCurrentFileToTheTrashAfterTheQuestion)
         writeEstimate(folder + QString::fromLatin1(name));
     open();
     list->SetCurrentRow(2);
+    // Ctrl+Del in the list is 削除; with Shift or Alt held too it is another key.
+    auto *grid = child<QTableView>("StrGrd1");
+    QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_TRUE(dialogs.boxes.isEmpty());
     dialogs.boxAnswers = {ui::Answer::No};
-    click("btnDelete");
+    QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(dialogs.boxes.size(), 1);
     EXPECT_EQ(list->RowTotal, 2);
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("b.zk7")));
     dialogs.boxAnswers = {ui::Answer::Yes};

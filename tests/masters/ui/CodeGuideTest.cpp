@@ -170,6 +170,12 @@ TEST_F(CodeGuideTest, PicksGoToTheEstimateWindow)
     RecordingTarget target;
     gid.Qry1.Last();
     QTest::keyClick(gid.Tiles(), Qt::Key_A); // letters are dropped
+    // With Ctrl, Shift or Alt held, Enter is another key.
+    for (const Qt::KeyboardModifiers held :
+         {Qt::ControlModifier, Qt::ShiftModifier, Qt::AltModifier}) {
+        QTest::keyClick(gid.Tiles(), Qt::Key_Return, held);
+        QTest::keyClick(gid.Tiles(), Qt::Key_Enter, held | Qt::KeypadModifier);
+    }
     EXPECT_TRUE(target.picks.isEmpty());
     QTest::keyClick(gid.Tiles(), Qt::Key_Return);
     ASSERT_EQ(target.picks.size(), 1);

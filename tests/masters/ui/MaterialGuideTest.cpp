@@ -8,6 +8,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -149,6 +150,28 @@ TEST_F(MaterialGuideTest, StartsOnTheClassificationsAndDrillsDown)
     EXPECT_EQ(guideWindow->TblGHin.FieldByName("fHinsyu").DisplayText(), QStringLiteral("120"));
     guideWindow->GoToCode(0);
     EXPECT_TRUE(guideWindow->ShowsClassList());
+}
+
+// Enter on the list picks the item; with Ctrl, Shift or Alt held it is another key.
+TEST_F(MaterialGuideTest, EnterAlonePicksFromTheList)
+{
+    guideWindow->show();
+    guideWindow->GoToCode(1002);
+    QWidget *list = nullptr;
+    for (const char *name : {"DBCtrGrd2", "HinGrd1", "ZaiGrd1", "DbGrdHin1"}) {
+        auto *shown = guideWindow->findChild<QWidget *>(QString::fromLatin1(name));
+        if (shown && shown->isVisible())
+            list = shown;
+    }
+    ASSERT_TRUE(list);
+    for (const Qt::KeyboardModifiers held :
+         {Qt::ControlModifier, Qt::ShiftModifier, Qt::AltModifier}) {
+        QTest::keyClick(list, Qt::Key_Return, held);
+        QTest::keyClick(list, Qt::Key_Enter, held | Qt::KeypadModifier);
+    }
+    EXPECT_TRUE(target.picks.isEmpty());
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(target.picks, (QList<int> {1002}));
 }
 
 TEST_F(MaterialGuideTest, SearchFiltersAllItemsAndGoToCodeRemovesIt)

@@ -1,6 +1,7 @@
 #include "platform/sys/FileWrite.h"
 
 #include "platform/sys/IoError.h"
+#include "support/ChildCase.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -9,6 +10,8 @@
 #include <QUrl>
 
 #include <cerrno>
+#include <csignal>
+#include <unistd.h>
 #include <utime.h>
 
 #include <gtest/gtest.h>
@@ -167,6 +170,87 @@ TEST_F(FileWriteTest, AFullDiskSaysSoForWhatQtWrites)
               full + QStringLiteral(" に書き込めません。\r\nディスクの空き容量が足りません。"));
     EXPECT_EQ(filewrite::furtherWriteError(full), ENOSPC);
     EXPECT_EQ(filewrite::furtherWriteError(make(QStringLiteral("whole.pdf"))), 0);
+}
+
+// ---- A writer ended at each instant of its work file
+
+const char *const kJournalVar = "ZM_JOURNAL_DIR";
+const char *const kKillVar = "ZM_KILL_AT";
+
+// Where the writer is ended: while it writes the body, as its last byte goes out, before its
+// flush to the disk, after it, and once the file is finished.
+enum class KillAt { Body, LastByte, BeforeFlush, AfterFlush, Finished };
+
+// The writer of "abc" + "defg" under a journal, killed where ZM_KILL_AT says.
+TEST(FileWriteChild, DISABLED_WritesAndIsKilled)
+{
+    const QString folder = qEnvironmentVariable(kJournalVar);
+    filewrite::keepJournalIn(folder);
+    const auto at = KillAt(qEnvironmentVariableIntValue(kKillVar));
+    const auto kill = [](int, const void *, size_t) -> ssize_t {
+        std::raise(SIGKILL);
+        return -1;
+    };
+    filewrite::WorkFile file(folder + QStringLiteral("target.dat"));
+    file.write("abc");
+    if (at == KillAt::Body)
+        filewrite::setWriteHook(kill);
+    file.write("defg");
+    if (at == KillAt::LastByte)
+        filewrite::setWriteHook(kill);
+    if (at == KillAt::BeforeFlush)
+        filewrite::setFlushHook([](int) -> int {
+            std::raise(SIGKILL);
+            return -1;
+        });
+    if (at == KillAt::AfterFlush)
+        filewrite::setFlushHook([](int fd) -> int {
+            ::fsync(fd);
+            std::raise(SIGKILL);
+            return -1;
+        });
+    file.finish();
+    std::raise(SIGKILL);
+}
+
+// Whatever instant the writer was ended at, the start after it knows its work file for cut
+// short or complete: complete from the instant its last byte is written, flushed to the disk
+// by the tidying where the writer did not get that far.
+TEST(FileWriteKilled, AWorkFileLeftBehindIsCutShortOrCompleteForCertain)
+{
+    struct Row {
+        KillAt at;
+        qint64 size; // of the work file left behind
+        bool complete;
+    };
+    const Row rows[] = {
+        {KillAt::Body, 2, false},      {KillAt::LastByte, 6, false}, {KillAt::BeforeFlush, 7, true},
+        {KillAt::AfterFlush, 7, true}, {KillAt::Finished, 7, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(int(row.at));
+        const QString folder = testsupport::freshDir(QStringLiteral("journal")) + u'/';
+        auto child = testsupport::startChildCase(
+            QStringLiteral("FileWriteChild.DISABLED_WritesAndIsKilled"),
+            {{QString::fromLatin1(kJournalVar), folder},
+             {QString::fromLatin1(kKillVar), QString::number(int(row.at))}});
+        ASSERT_TRUE(child->waitForFinished(60000));
+        ASSERT_EQ(child->exitStatus(), QProcess::CrashExit)
+            << child->readAllStandardError().toStdString();
+        QList<filewrite::LeftFile> left;
+        filewrite::tidyLeftByEndedProcesses(
+            folder, [&](const QList<filewrite::LeftFile> &files) { left = files; });
+        ASSERT_EQ(left.size(), 1);
+        EXPECT_TRUE(left[0].workFile);
+        EXPECT_EQ(left[0].target, folder + QStringLiteral("target.dat"));
+        EXPECT_EQ(QFileInfo(left[0].path).size(), row.size);
+        EXPECT_EQ(left[0].complete, row.complete);
+        if (row.complete) {
+            QFile work(left[0].path);
+            ASSERT_TRUE(work.open(QIODevice::ReadOnly));
+            EXPECT_EQ(work.readAll(), QByteArray("abcdefg"));
+        }
+    }
 }
 
 } // namespace

@@ -279,6 +279,12 @@ TEST_F(Controls, EscapeDropsThePendingText)
     showWindow();
     enter(edit);
     type(edit, QStringLiteral("XY"));
+    // With Ctrl, Shift or Alt held it is another key.
+    for (const Qt::KeyboardModifiers held :
+         {Qt::ControlModifier, Qt::ShiftModifier, Qt::AltModifier}) {
+        QTest::keyClick(edit, Qt::Key_Escape, held);
+        EXPECT_EQ(edit->text(), QStringLiteral("XY"));
+    }
     QTest::keyClick(edit, Qt::Key_Escape);
     EXPECT_EQ(edit->text(), QStringLiteral("鋼管"));
     items->Post();

@@ -428,6 +428,74 @@ TEST_F(Grid, KeysInsertAppendAndDeleteRecords)
     EXPECT_EQ(dialogs.boxes.size(), 2);
 }
 
+// Escape, Enter and F2 are the grid's keys alone (the keypad's Enter too): with Ctrl, Shift or
+// Alt held they are other keys and leave the record, the cell and its editor as they were.
+TEST_F(Grid, EscapeEnterAndF2ActOnlyAsPlainKeys)
+{
+    struct Modifier {
+        const char *name;
+        Qt::KeyboardModifiers held;
+        bool plain;
+    };
+    const Modifier modifiers[] = {{"none", Qt::NoModifier, true},
+                                  {"keypad", Qt::KeypadModifier, true},
+                                  {"Ctrl", Qt::ControlModifier, false},
+                                  {"Shift", Qt::ShiftModifier, false},
+                                  {"Alt", Qt::AltModifier, false},
+                                  {"Ctrl+Shift", Qt::ControlModifier | Qt::ShiftModifier, false}};
+    showWindow();
+    for (const Modifier &m : modifiers) {
+        SCOPED_TRACE(m.name);
+        // Escape on a new record drops it.
+        grid->setFocus();
+        items->SetRecNo(3);
+        QTest::keyClick(grid, Qt::Key_Insert);
+        ASSERT_EQ(items->State(), DataSetState::Insert);
+        QTest::keyClick(grid, Qt::Key_Escape, m.held);
+        EXPECT_EQ(items->State(), m.plain ? DataSetState::Browse : DataSetState::Insert);
+        if (items->State() != DataSetState::Browse)
+            items->Cancel();
+
+        // Enter and F2 open the cell's editor.
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_F2}) {
+            SCOPED_TRACE(key);
+            click(1, 1);
+            grid->setFocus();
+            ASSERT_EQ(grid->InplaceEditor(), nullptr);
+            QTest::keyClick(grid, key, m.held);
+            EXPECT_EQ(grid->InplaceEditor() != nullptr, m.plain);
+            if (grid->InplaceEditor())
+                QTest::keyClick(grid->InplaceEditor(), Qt::Key_Escape);
+            ASSERT_EQ(grid->InplaceEditor(), nullptr);
+        }
+
+        // In the editor, Escape takes back the typed text and Enter closes it with the text.
+        for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+            SCOPED_TRACE(key);
+            ASSERT_TRUE(typeIntoCell(1, 1, QStringLiteral("継手")));
+            QTest::keyClick(grid->InplaceEditor(), key, m.held);
+            QApplication::processEvents(); // the editor takes Enter before it is closed
+            if (!m.plain) {
+                ASSERT_NE(grid->InplaceEditor(), nullptr);
+                EXPECT_EQ(grid->InplaceEditor()->text(), QStringLiteral("継手"));
+            } else if (key == Qt::Key_Escape) {
+                ASSERT_NE(grid->InplaceEditor(), nullptr);
+                EXPECT_EQ(grid->InplaceEditor()->text(), QStringLiteral("品目2"));
+            } else {
+                EXPECT_EQ(grid->InplaceEditor(), nullptr);
+                EXPECT_EQ(items->FieldByName(QStringLiteral("fMei")).AsString(),
+                          QStringLiteral("継手"));
+            }
+            for (int n = 0; n < 2 && grid->InplaceEditor(); ++n)
+                QTest::keyClick(grid->InplaceEditor(), Qt::Key_Escape);
+            ASSERT_EQ(grid->InplaceEditor(), nullptr);
+            if (items->State() != DataSetState::Browse)
+                items->Cancel();
+        }
+        EXPECT_EQ(stored(2, QStringLiteral("fMei")), QStringLiteral("品目2"));
+    }
+}
+
 // Down on the last row stores the changed record before a new one follows; when storing it
 // has the grid choose rows again (or shows other rows), no new record is appended.
 TEST_F(Grid, DownAppendsOnlyWhereTheStoredRecordLeavesTheGridEditing)
