@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -85,6 +87,41 @@ TEST_F(KeyFilterTest, ARuleOfTheMomentRefusesDigitsToo)
     EXPECT_EQ(second->text(), QStringLiteral("7"));
     QTest::keyClick(second, Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(QApplication::focusWidget(), first);
+}
+
+// Enter alone in a grid kept by keepEnterInGrid opens the cell's editor and never presses the
+// dialog's default button; with Ctrl, Shift or Alt held it is another key and does neither.
+TEST(GridEnterTest, EnterAloneOpensTheCellAndLeavesTheDefaultButton)
+{
+    QDialog dialog;
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *grid = new QTableWidget(2, 2);
+    grid->setItem(0, 0, new QTableWidgetItem(QStringLiteral("鉄筋")));
+    auto *ok = new QPushButton(QStringLiteral("OK"));
+    ok->setDefault(true);
+    layout->addWidget(grid);
+    layout->addWidget(ok);
+    int pressed = 0;
+    QObject::connect(ok, &QPushButton::clicked, [&pressed] { ++pressed; });
+    ui::keepEnterInGrid(grid);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    grid->setCurrentCell(0, 0);
+    grid->setFocus();
+    const auto editing = [grid] {
+        const auto *editor = grid->findChild<QLineEdit *>();
+        return editor && editor->isVisible();
+    };
+    for (const Qt::KeyboardModifiers held :
+         {Qt::ControlModifier, Qt::ShiftModifier, Qt::AltModifier}) {
+        QTest::keyClick(grid, Qt::Key_Return, held);
+        EXPECT_FALSE(editing()) << int(held);
+    }
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_TRUE(editing());
+    EXPECT_EQ(pressed, 0);
+    EXPECT_TRUE(dialog.isVisible());
 }
 
 } // namespace
