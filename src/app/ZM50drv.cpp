@@ -305,13 +305,6 @@ void TFrmDrv::bindRecord()
     DataSource *source = &FrmDbm->DsrDrv;
     if (!FrmDbm->TblDrv.Active())
         FrmDbm->TblDrv.Open();
-    // A number typed beyond its field's range is refused as the box is left; codes whose 0
-    // means none are checked by OK.
-    for (int i = 0; i < FrmDbm->TblDrv.FieldCount(); ++i) {
-        Field &field = FrmDbm->TblDrv.Fields(i);
-        if (field.Domain() && !field.Domain()->zeroIsEmpty)
-            ApplyRuleRange(field);
-    }
     for (const RadioBinding &binding : radioBindings()) {
         auto *group = findChild<DBRadioGroup *>(QString::fromLatin1(binding.control));
         group->SetColumns(int(binding.items.size()));
