@@ -1,6 +1,7 @@
 #include "app/ZM50drv.h"
 
 #include "app/ZMmain.h"
+#include "core/FieldRules.h"
 #include "core/SettingsGlobals.h"
 #include "core/TableCatalog.h"
 #include "core/ZMGlobals.h"
@@ -11,6 +12,7 @@
 #include "core/links/MainWindowHost.h"
 #include "estimate/MeiIni2.h"
 #include "platform/db/Database.h"
+#include "platform/db/DbError.h"
 #include "platform/sys/AppFolders.h"
 #include "platform/sys/IniFile.h"
 #include "platform/sys/SettingsStore.h"
@@ -683,6 +685,29 @@ bool TFrmDrv::checkExpenseRanges()
     return true;
 }
 
+// A value typed outside its field's rule is refused by the field's caption before anything
+// is saved.
+bool TFrmDrv::checkRecordRules()
+{
+    DataSet &drv = FrmDbm->TblDrv;
+    QString why;
+    try {
+        if (drv.State() == DataSetState::Edit || drv.State() == DataSetState::Insert)
+            drv.UpdateRecord();
+    } catch (const DbError &e) {
+        why = e.Message();
+    }
+    for (int i = 0; why.isEmpty() && i < drv.FieldCount(); ++i) {
+        const Field &field = drv.Fields(i);
+        why = FieldRuleRefusal(field, field.Value(), {});
+    }
+    if (why.isEmpty())
+        return true;
+    ui::alert(ui::Beep::Information, QStringLiteral("\r\n") + why, ui::BoxKind::Warning,
+              ui::Buttons::Ok, this);
+    return false;
+}
+
 void TFrmDrv::saveRecord()
 {
     Table &drv = FrmDbm->TblDrv;
@@ -872,7 +897,7 @@ void TFrmDrv::saveFolders(const QString &masterFolder)
 void TFrmDrv::Button2Click()
 {
     QString masterFolder;
-    if (!checkMasterFolder(masterFolder) || !checkExpenseRanges())
+    if (!checkMasterFolder(masterFolder) || !checkExpenseRanges() || !checkRecordRules())
         return;
     // Nothing is saved when the settings cannot be written at all: OK rewrites IniFName in
     // any case, so writing it first changes nothing but shows the file takes writes.

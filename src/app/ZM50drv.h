@@ -53,6 +53,7 @@ private:
     void loadFonts();
     bool checkMasterFolder(QString &folder);
     bool checkExpenseRanges();
+    bool checkRecordRules();
     void saveRecord();
     void applyToEstimateWindows();
     void applyToGuides();

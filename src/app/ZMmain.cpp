@@ -478,8 +478,14 @@ void TFrmMain::FormCreate()
 {
     NewEstimateCount = 0;
     FirstShow = 1;
-    if (FrmDbm)
+    if (FrmDbm) {
+        // Settings left by an older version or edited outside the program are brought into
+        // their fields' rules and stored so: said once, at the start that finds them.
+        SettingsStore settingsFile;
+        if (const QString kept = KeepSettingsInRules(FrmDbm->TblDrv, settingsFile); !kept.isEmpty())
+            ui::alert(ui::Beep::Information, kept, ui::BoxKind::Warning);
         LoadRecordGlobals(FrmDbm->TblDrv);
+    }
 
     hook_ = std::make_unique<ui::EnterKeyHook>(
         [this](QWidget *focus) { return hostrules::EnterKeyFor(*this, focus); },

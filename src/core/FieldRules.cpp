@@ -3,6 +3,7 @@
 #include "core/LineVocabulary.h"
 #include "core/TableCatalog.h"
 #include "platform/db/Field.h"
+#include "platform/sys/SettingsStore.h"
 
 #include <QHash>
 
@@ -189,19 +190,58 @@ void declareLine(Declare d)
     d.number("fHatCD", 0, 999);
 }
 
-// The settings record: the choices of the settings dialog.
+// The settings record: the choices of the settings dialog. A value outside them (left by an
+// older version, or edited) is brought to the fallback, what a new installation holds.
 void declareSettings(Declare d)
 {
     d.number("fZRitsu", 1, 100);
     d["fZRitsu"].fallback = 10;
-    d.list("fZHasu", kRounding, true);
-    d.list("fSuHa", kRounding, true);
-    d.list("fKinHa", kRounding, true);
+    d.list("fJyun",
+           {{QStringLiteral("0"), QStringLiteral("標準")},
+            {QStringLiteral("1"), QStringLiteral("工事項目番号順")}},
+           false, "1");
+    d.list("fKouRen",
+           {{QStringLiteral("0"), QStringLiteral("連動する")},
+            {QStringLiteral("1"), QStringLiteral("連動しない")},
+            {QStringLiteral("2"), QStringLiteral("記入しない")}},
+           false, "2");
+    d.list("fTaniMd",
+           {{QStringLiteral("1"), QStringLiteral("手動入力")},
+            {QStringLiteral("2"), QStringLiteral("自動入力")}},
+           false, "2");
+    // The item codes a line without one and the remainder of 金額設定 take; 0 none.
+    for (const char *field : {"fAHinCD", "fHaHinCD"}) {
+        d.number(field, FirstItemCode, LastItemCode);
+        d[field].zeroIsEmpty = true;
+    }
+    // The cost ranges: item codes, a pair left empty (or 0, as earlier versions left it)
+    // unused.
+    for (int n = 1; n <= 14; ++n) {
+        for (const char *end : {"fBunS", "fBunE"}) {
+            const QByteArray field = QByteArray(end) + QByteArray::number(n);
+            d.number(field.constData(), FirstItemCode, LastItemCode);
+            d[field.constData()].zeroIsEmpty = true;
+            d[field.constData()].fallback = QVariant();
+        }
+    }
+    // The price bands' rounding: the position in the band's list ("初期設定", "整数", "10" and
+    // a place more for each band after the first).
+    for (int band = 1; band <= 6; ++band)
+        d.number(("fTHasu" + QByteArray::number(band)).constData(), 0, band + 1);
+    // What a new cover can take of the labour prices (its six characters).
+    for (int n = 1; n <= 5; ++n)
+        d.number(("fRou" + QByteArray::number(n)).constData(), -99999, 999999);
+    d.number("fFSize", 7, 36);
+    d["fFSize"].fallback = 9;
+    // A code of the settings is one of the dialog's choices; "0" is none of them.
+    d.list("fZHasu", kRounding, false);
+    d.list("fSuHa", kRounding, false);
+    d.list("fKinHa", kRounding, false);
     d.list("fZSyori",
            {{QStringLiteral("1"), QStringLiteral("する")},
             {QStringLiteral("2"), QStringLiteral("しない")},
             {QStringLiteral("3"), QStringLiteral("消費税込み")}},
-           true);
+           false);
     d.list("fSuSyo",
            {{QStringLiteral("0"), {}},
             {QStringLiteral("1"), {}},
@@ -212,11 +252,11 @@ void declareSettings(Declare d)
     d.list("fYusen",
            {{QStringLiteral("1"), QStringLiteral("項目優先")},
             {QStringLiteral("2"), QStringLiteral("品名優先")}},
-           true);
+           false);
     d.list("fGSyori",
            {{QStringLiteral("1"), QStringLiteral("原価数量×原価")},
             {QStringLiteral("2"), QStringLiteral("見積数量×原価")}},
-           true);
+           false);
 }
 
 // The item master: the codes of items, the quantity and prices a line takes from it.
@@ -295,6 +335,58 @@ void declareFormulas(Declare d)
     d.number("fMaru2", 0, 9);
 }
 
+// The values of the settings file that the settings dialog edits and the program reads as
+// choices or gives to fields (a new cover's 印刷表題 and 単位「％」の金額計算, a line's 歩掛),
+// in the dialog's order. They are kept as texts.
+Rules declareSettingsFile(QStringList &order)
+{
+    Rules rules;
+    const auto add = [&rules, &order](const char *name, FieldDomain d) {
+        order << QString::fromLatin1(name);
+        rules.insert(order.last().toUpper(), d);
+    };
+    const auto choice = [&add](const char *name, const char *caption,
+                               std::initializer_list<const char *> names, const char *fallback) {
+        FieldDomain d;
+        d.caption = QString::fromUtf8(caption);
+        d.kind = FieldDomain::Kind::Code;
+        for (const char *n : names)
+            d.choices << FieldChoice {QString::number(d.choices.size()), QString::fromUtf8(n)};
+        d.fallback = QString::fromLatin1(fallback);
+        add(name, d);
+    };
+    const auto text = [&add](const char *name, const char *caption, int width) {
+        FieldDomain d;
+        d.caption = QString::fromUtf8(caption);
+        d.kind = FieldDomain::Kind::Text;
+        d.width = width;
+        d.fallback = QString();
+        add(name, d);
+    };
+    choice("IniFName", "保存ﾌｧｲﾙ名の初期値", {"見積No.", "工事名", "空白", "日付", "使用しない"},
+           "0");
+    choice("DEdit", "表形式入力", {"しない", "する"}, "0");
+    text("Hyodai1Str", "印刷表題 初期値 見積書", 14);
+    text("Hyodai2Str", "印刷表題 初期値 請求書", 14);
+    text("Hyodai3Str", "印刷表題 初期値 その他", 14);
+    text("Memo1Str", "メモ欄ﾀｲﾄﾙ名 初期値 1", 16);
+    text("Memo2Str", "メモ欄ﾀｲﾄﾙ名 初期値 2", 16);
+    text("HyoMaxCnt", "一回の最大読込件数", 5);
+    rules[QStringLiteral("HYOMAXCNT")].digitsOnly = true;
+    rules[QStringLiteral("HYOMAXCNT")].fallback = QStringLiteral("0");
+    text("SumStr", "小計行 文字", 64);
+    choice("KakeKu", "歩掛 初期値", {"常に選択", "歩掛１", "歩掛２", "歩掛３", "歩掛４", "歩掛５"},
+           "1");
+    choice("TaniPer", "単位「％」の金額計算", {"数量×単価", "数量×単価÷100"}, "1");
+    return rules;
+}
+
+QStringList &settingsFileOrder()
+{
+    static QStringList order;
+    return order;
+}
+
 using Declaration = void (*)(Declare);
 
 QHash<QString, Rules> buildRules()
@@ -328,6 +420,8 @@ QHash<QString, Rules> buildRules()
                 declare(Declare {rules});
         all.insert(table.def.fileName.toUpper(), rules);
     }
+    all.insert(QString::fromLatin1(fieldrule::SettingsFile).toUpper(),
+               declareSettingsFile(settingsFileOrder()));
     return all;
 }
 
@@ -364,6 +458,28 @@ void ApplyRuleRange(Field &field)
         return;
     field.SetMinValue(double(rule->low) / U);
     field.SetMaxValue(double(rule->high) / U);
+}
+
+QStringList SettingsFileValues()
+{
+    allRules();
+    return settingsFileOrder();
+}
+
+QVariant KeptValue(const Field &field)
+{
+    const FieldDomain *rule = field.Domain();
+    return rule ? dbdomain::bring(*rule, field.Value()).value : field.Value();
+}
+
+QString KeptSettingsValue(const SettingsStore &file, const char *name, const QString &missing)
+{
+    const QString key = QString::fromLatin1(name);
+    if (!file.valueExists(key))
+        return missing;
+    const QString text = file.readString(key);
+    const FieldDomain *rule = FieldRule(QString::fromLatin1(fieldrule::SettingsFile), key);
+    return rule ? dbdomain::bring(*rule, text).value.toString() : text;
 }
 
 void installFieldRules()

@@ -3,8 +3,10 @@
 #include "platform/db/FieldDomain.h"
 
 #include <QString>
+#include <QStringList>
 
 class Field;
+class SettingsStore;
 
 // The rule of every field a user or a file can write, declared once, beside the table
 // catalog: its caption, kind, width in Shift-JIS bytes (the catalog's), decimals and their
@@ -27,6 +29,17 @@ const FieldDomain &FieldRuleOf(const char *table, const char *field);
 // window whose typing keeps it with the field's range message.
 void ApplyRuleRange(Field &field);
 
+// The value of a field as its rule keeps it: the value itself when it fits, else what a
+// reading road brings it to (dbdomain::bring: rounded, cut, or the field's default). For a
+// road that gives a value read elsewhere to another field (the settings onto a new cover).
+QVariant KeptValue(const Field &field);
+
+// The names of the settings file's values that have a rule (FieldRule(fieldrule::SettingsFile,
+// name)), in the settings dialog's order.
+QStringList SettingsFileValues();
+// A value of the settings file as its rule keeps it (`missing` when the file holds none).
+QString KeptSettingsValue(const SettingsStore &file, const char *name, const QString &missing);
+
 // Gives the table layer the declarations (dbdomain::install); installTableVocabulary does it
 // with the names at start.
 void installFieldRules();
@@ -41,6 +54,8 @@ inline constexpr const char *Cover = "Z9kenmei.DB";
 inline constexpr const char *Lines = "Z9meisai.DB";
 inline constexpr const char *Levels = "Z9kbn.DB";
 inline constexpr const char *Settings = "Z9drv.DB";
+// The settings file's values (SettingsStore) that the settings dialog edits.
+inline constexpr const char *SettingsFile = "SettingsStore";
 inline constexpr const char *Items = "Z9HINMEI.DB";
 inline constexpr const char *Sets = "Z9HINSET.DB";
 inline constexpr const char *Customers = "Z8TIS.DB";

@@ -1,6 +1,7 @@
 #include "document/EstimateDocument.h"
 
 #include "core/FieldNumbers.h"
+#include "core/FieldRules.h"
 #include "core/LineEntry.h"
 #include "core/LineVocabulary.h"
 #include "core/TableCatalog.h"
@@ -444,7 +445,7 @@ void EstimateDocument::AssignDefaultItemCode()
     if (!code.AsString().isEmpty())
         return;
     Table &settings = dbm_.TblDrv;
-    const int defaultCode = settings.FieldByName("fAHinCD").AsInteger();
+    const int defaultCode = KeptValue(settings.FieldByName("fAHinCD")).toInt();
     if (defaultCode == 0)
         return;
     {
@@ -720,15 +721,17 @@ void EstimateDocument::FinishOpening(OpenMode mode, EstimatePrompts &prompts)
         changed();
     if (!dbm_.TblDrv.Active())
         return;
-    const Field &current = dbm_.TblDrv.FieldByName("fZRitsu");
+    // The rate of the settings as its rule keeps it: one outside is never offered.
+    const Field &setting = dbm_.TblDrv.FieldByName("fZRitsu");
+    const int current = KeptValue(setting).toInt();
     const Field &own = TblKen.FieldByName("fZRitsu");
-    if (current.IsNull() || current.AsInteger() == own.AsInteger() || !prompts.askChangeTaxRate())
+    if (setting.IsNull() || current == own.AsInteger() || !prompts.askChangeTaxRate())
         return;
     // The rate's validator offers the recalculation.
     try {
         TblKen.Edit();
         try {
-            TblKen.FieldByName("fZRitsu").SetAsInteger(current.AsInteger());
+            TblKen.FieldByName("fZRitsu").SetAsInteger(current);
             TblKen.Post();
         } catch (...) {
             TblKen.Cancel();
@@ -756,7 +759,8 @@ void EstimateDocument::repairAfterLoading(int version, zmio::OpeningNotes &notes
     if (version < 600 && onCover()) {
         cover.Edit();
         if (dbm_.TblDrv.Active())
-            cover.FieldByName("fYusen").SetAsString(dbm_.TblDrv.FieldByName("fYusen").AsString());
+            cover.FieldByName("fYusen").SetAsString(
+                KeptValue(dbm_.TblDrv.FieldByName("fYusen")).toString());
         cover.FieldByName("fTanKu").SetAsString(QStringLiteral("1"));
         if (version < 500) {
             const int y = cover.FieldByName("fYY1").AsInteger();

@@ -1,6 +1,7 @@
 #include "estimate/EstimateRoads.h"
 
 #include "core/FieldNumbers.h"
+#include "core/FieldRules.h"
 #include "core/LineVocabulary.h"
 #include "core/TableCatalog.h"
 #include "core/ZMGlobals.h"
@@ -202,14 +203,16 @@ TFrmMis *NewEstimate(TFrmDbm &dbm)
         auto set = [&cover](const char *name, const QVariant &value) {
             cover.FieldByName(name).SetValue(value);
         };
+        // A setting outside its rule (the start brings it in; a write it could not make
+        // leaves it) gives the rule's default, never a value the cover would not hold.
         auto copy = [&](const char *to, const char *from) {
             if (const Field *field = setting(from); field && !field->IsNull())
-                cover.FieldByName(to).SetValue(field->Value());
+                cover.FieldByName(to).SetValue(KeptValue(*field));
         };
         const QDate today = QDate::currentDate();
         set("fMisNo", key);
         if (const Field *era = setting("fNengo"))
-            set("fNengo2", era->AsString());
+            set("fNengo2", KeptValue(*era).toString());
         set("fYY2", today.year());
         set("fMM2", today.month());
         set("fDD2", today.day());
@@ -223,15 +226,12 @@ TFrmMis *NewEstimate(TFrmDbm &dbm)
         copy("fZHasu", "fZHasu");
         set("fJyuKu", QStringLiteral("1"));
         set("fPHyo", QStringLiteral("1"));
-        set("fHyodai",
-            registry.readString(QStringLiteral("Hyodai1Str"), QStringLiteral("御見積書")));
-        const QString taniPer = registry.valueExists(QStringLiteral("TaniPer"))
-            ? registry.readString(QStringLiteral("TaniPer"))
-            : QStringLiteral("1");
+        set("fHyodai", KeptSettingsValue(registry, "Hyodai1Str", QStringLiteral("御見積書")));
+        const QString taniPer = KeptSettingsValue(registry, "TaniPer", QStringLiteral("1"));
         if (!taniPer.isEmpty())
             cover.FieldByName("fTaniPer").SetAsString(taniPer);
         const Field *kinHa = setting("fKinHa");
-        set("fKinHa", kinHa && !kinHa->IsNull() ? kinHa->AsInteger() : 0);
+        set("fKinHa", kinHa && !kinHa->IsNull() ? KeptValue(*kinHa).toInt() : 0);
         set("fPPatNo", QStringLiteral("1"));
         set("fTanKu", QStringLiteral("1"));
 

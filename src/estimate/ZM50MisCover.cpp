@@ -574,7 +574,7 @@ void TFrmMis::TblKenfZRitsuSetText(Field &field, const QString &text)
     if (!text.isEmpty())
         field.SetAsString(text); // a rate that is no whole number fails the conversion
     else
-        field.SetAsInteger(dbm().TblDrv.FieldByName("fZRitsu").AsInteger());
+        field.SetAsInteger(KeptValue(dbm().TblDrv.FieldByName("fZRitsu")).toInt());
 }
 
 void TFrmMis::TblKenfKeiCDSetText(Field &field, const QString &text)
@@ -618,8 +618,8 @@ void TFrmMis::TblKenfPHyoSetText(Field &field, const QString &text)
     const SettingsStore registry(SettingsStore::ReadOnly);
     static const char *const titleValues[] = {"Hyodai1Str", "Hyodai2Str", "Hyodai3Str"};
     static const char *const titleDefaults[] = {"御見積書", "御請求書", ""};
-    TblKen.FieldByName("fHyodai").SetAsString(registry.readString(
-        QString::fromLatin1(titleValues[*n - 1]), QString::fromUtf8(titleDefaults[*n - 1])));
+    TblKen.FieldByName("fHyodai").SetAsString(
+        KeptSettingsValue(registry, titleValues[*n - 1], QString::fromUtf8(titleDefaults[*n - 1])));
 
     ui->BtSei->setEnabled(*n == 2);
     EnableItem("MnMeiPat", *n != 2);

@@ -365,7 +365,7 @@ void TFrmMis::CompleteLineOfCode(Field &field, bool &expanding)
         }
         const SettingsStore registry(SettingsStore::ReadOnly);
         FillSpecialLine(dbm(), Key(), shownLevel(), TblMei, code, row, p,
-                        registry.readString(QStringLiteral("SumStr"), QString()));
+                        KeptSettingsValue(registry, "SumStr", QString()));
         codeEntryMode_ = 2;
         return;
     }

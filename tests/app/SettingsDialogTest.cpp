@@ -129,6 +129,45 @@ INSTANTIATE_TEST_SUITE_P(
                       RangeCase {"ReversedPair12", 12, "5000", "4000", "ｺｰﾄﾞ範囲指定の誤り", true}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A value typed outside its field's rule is refused by the field's caption; nothing is saved.
+struct TypedSettingCase {
+    const char *name;
+    const char *edit;
+    const char *typed;
+    const char *said; // nullptr: OK goes through
+};
+class TypedSettingTest : public SettingsDialogTest,
+                         public ::testing::WithParamInterface<TypedSettingCase> { };
+
+TEST_P(TypedSettingTest, IsRefusedByItsCaptionBeforeAnythingIsSaved)
+{
+    const TypedSettingCase c = GetParam();
+    installTableVocabulary();
+    TFrmDrv dialog;
+    type(dialog, QString::fromLatin1(c.edit), QString::fromLatin1(c.typed));
+    ok(dialog);
+    if (!c.said) {
+        EXPECT_TRUE(dialogs.boxTexts().isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        return;
+    }
+    ASSERT_EQ(dialogs.boxTexts().size(), 1);
+    EXPECT_TRUE(dialogs.boxTexts().first().contains(QString::fromUtf8(c.said)))
+        << dialogs.boxTexts().first().toStdString();
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_FALSE(stored("fSuSyo").isValid()) << "the record was posted";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, TypedSettingTest,
+    ::testing::Values(TypedSettingCase {"TaxRate", "DBEdit7", "250",
+                                        "'消費税率(％)' は 1 から 100 の範囲"},
+                      TypedSettingCase {"TaxRateFits", "DBEdit7", "8", nullptr},
+                      TypedSettingCase {"AutoItemCode", "DBEdit5", "500", "自動ｾｯﾄ 品ｺｰﾄﾞ"},
+                      TypedSettingCase {"AutoItemCodeOff", "DBEdit5", "0", nullptr},
+                      TypedSettingCase {"LabourPrice", "DBEdit10", "1234567", "労務単価 A"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(SettingsDialogTest, NumberedEditsStoreIntoTheirFields)
 {
     TFrmDrv dialog;

@@ -254,6 +254,9 @@ QString refusal(const FieldDomain &d, const QVariant &value, QVariant *rounded)
         // A real is read to four decimals, as the engine's fixed point reads it.
         units = qint64(std::nearbyint(scaled));
     }
+    // A number whose 0 stands for none (an item code that switches a setting off) keeps it.
+    if (d.zeroIsEmpty && units == 0 && !beyond)
+        return {};
     const qint64 step = kPowers[qBound(0, d.decimals, 4)];
     qint64 kept = units;
     if (units % step != 0 || (beyond && d.decimals < 4))
