@@ -140,10 +140,9 @@ void refuseBeyondRule(const Field &field, const QString &text)
     const double scaled = value * 10000.0;
     if (domain->hasRange() && std::isfinite(value)
         && !(scaled >= double(domain->low) && scaled <= double(domain->high)))
-        throw DbError(QStringLiteral("項目 '%1' : '%2' は %3 から %4 の範囲外です。")
-                          .arg(field.MessageLabel(), fmt::floatToStr(value),
-                               dbdomain::unitsText(domain->low),
-                               dbdomain::unitsText(domain->high)));
+        throw DbError(
+            QStringLiteral("項目 '%1' : '%2' ").arg(field.MessageLabel(), fmt::floatToStr(value))
+            + dbdomain::rangeText(*domain));
     field.CheckDomain(QVariant(value));
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/FieldRules.h"
 #include "exchange/CommaText.h"
+#include "exchange/ImportWarning.h"
 #include "exchange/TextLines.h"
 #include "masters/ItemLogs.h"
 #include "platform/db/Database.h"
@@ -31,36 +32,56 @@ QString twoDigits(const QString &text)
     return QStringLiteral("%1").arg(text.toInt(), 2, 10, QLatin1Char('0'));
 }
 
-// A price of the book as the item master stores it: one beyond its declared rule (an item's
-// price becomes a line's) stops the run, naming it.
-Fixed priceAnItemHolds(Fixed price, const QString &text)
+// A price of the book beyond the item's declared rule (an item's price becomes a line's) stops
+// the run, naming it as read or, once read, as the price the item would hold.
+[[noreturn]] void refusePrice(const QString &shown)
+{
+    const FieldDomain &rule = FieldRuleOf(fieldrule::Items, "fTanka");
+    throw LineError(QStringLiteral("項目 '%1' : '%2' ").arg(rule.caption, shown)
+                    + dbdomain::rangeText(rule));
+}
+
+Fixed priceAnItemHolds(Fixed price)
 {
     const FieldDomain &rule = FieldRuleOf(fieldrule::Items, "fTanka");
     if (!dbdomain::refusal(rule, QVariant(price.toString())).isEmpty())
-        throw LineError(QStringLiteral("項目 '%1' : '%2' は大きすぎます。品名ﾏｽﾀの%1は %3 から "
-                                       "%4 までです。")
-                            .arg(rule.caption, text.trimmed(), dbdomain::unitsText(rule.low),
-                                 dbdomain::unitsText(rule.high)));
+        refusePrice(price.toString());
     return price;
+}
+
+// The figure of a price's text; one beyond every amount is refused as beyond the price's range.
+Fixed priceFigure(const QString &text)
+{
+    try {
+        return Fixed::parse(text);
+    } catch (const NumberError &error) {
+        if (error.kind() == NumberError::Kind::Overflow)
+            refusePrice(text.trimmed());
+    } catch (const std::exception &) { }
+    throw LineError(QStringLiteral("単価 '%1' は数値ではありません。").arg(text.trimmed()));
+}
+
+// Where a value of the book went, for the run's warning.
+QString itemPlace(int code)
+{
+    return QStringLiteral("品名ｺｰﾄﾞ %1").arg(code);
+}
+
+// A text of the book into an item's field: kept when the field's rule takes it, else what the
+// rule keeps of it (a name cut to its width), said in the run's warning.
+void putText(Field &field, const QString &text, int code, exchange::ImportWarning &warning)
+{
+    field.SetAsString(warning.bring(field, text, itemPlace(code)).toString());
 }
 
 Fixed hundredths(const QString &text)
 {
-    Fixed value;
-    try {
-        value = Fixed::parse(text);
-    } catch (const std::exception &) {
-        throw LineError(QStringLiteral("単価 '%1' は数値ではありません。").arg(text.trimmed()));
-    }
+    const Fixed value = priceFigure(text);
     // Half a hundredth away from zero, without adding to the raw value: at the ends of the
     // range that sum would not fit.
     const std::int64_t raw = value.raw();
     const std::int64_t rest = raw % 100;
-    return priceAnItemHolds(Fixed::fromRaw(raw / 100
-                                           + (rest >= 50        ? 1
-                                                  : rest <= -50 ? -1
-                                                                : 0)),
-                            text);
+    return priceAnItemHolds(Fixed::fromRaw(raw / 100 + (rest >= 50 ? 1 : rest <= -50 ? -1 : 0)));
 }
 
 int unitCodeOf(const QString &text)
@@ -526,8 +547,10 @@ Counts Run(const QString &fileName, const RunOptions &options, Table &items, Tab
                     byCode.insert(code.AsString(), byNumber.FieldByName("fCD").AsInteger());
             }
         }
+        Field &itemCode = items.FieldByName("fCD");
         Field &itemName = items.FieldByName("fMei");
         Field &itemPrice = items.FieldByName("fTanka");
+        exchange::ImportWarning warning;
         std::unordered_map<int, int> nextNumber;
         const auto classExists = [&classes](int cls) { return classes.FindKey({cls}); };
         const auto firstFree = [&items, &nextNumber](int cls) {
@@ -546,25 +569,27 @@ Counts Run(const QString &fileName, const RunOptions &options, Table &items, Tab
         book.storeUpdate = [&] {
             itemPrice.SetAsFloat(line.price.toDouble());
             if (options.updateNames && longLayout)
-                itemName.SetAsString(cp932::leftBytes(line.name, itemName.Size()));
+                putText(itemName, line.name, itemCode.AsInteger(), warning);
         };
         book.newCode = [&](const QByteArray &raw) {
             line = ReadLine(raw, layout, options.join);
             return NewItemCode(line.code, options.rows, classExists, firstFree, options.message);
         };
-        book.storeNew = [&](int) {
+        book.storeNew = [&](int code) {
             if (longLayout)
-                itemName.SetAsString(cp932::leftBytes(line.name, itemName.Size()));
-            items.FieldByName("fExpCD1").SetAsString(line.code);
+                putText(itemName, line.name, code, warning);
+            putText(items.FieldByName("fExpCD1"), line.code, code, warning);
             itemPrice.SetAsFloat(line.price.toDouble());
             if (units.FindKey({line.unitCode}))
-                items.FieldByName("fTani").SetAsString(units.FieldByName("fTan").AsString());
+                putText(items.FieldByName("fTani"), units.FieldByName("fTan").AsString(), code,
+                        warning);
         };
 
         Transaction transaction(items);
         updatePass(fileLines, 1, bytes.size(), book, items, work.file, counts, lineNo, progress);
         addPass(work.file, book, items, *log, counts, lineNo, progress);
         hin::CommitWithLogs(transaction, {log.get()}, items.Folder());
+        counts.warning = warning.text();
     });
     return counts;
 }
@@ -573,8 +598,15 @@ Counts Run(const QString &fileName, const RunOptions &options, Table &items, Tab
 
 namespace {
 
-constexpr int ItemNameBytes = 80; // fMei
-constexpr int UnitBytes = 4; // fTani
+// The widths of an item's name and unit, as their fields declare them.
+int itemNameBytes()
+{
+    return FieldRuleOf(fieldrule::Items, "fMei").width;
+}
+int unitBytes()
+{
+    return FieldRuleOf(fieldrule::Items, "fTani").width;
+}
 
 // Full-width katakana and symbols with their half-width forms.
 const QHash<QChar, QString> &halfWidthForms()
@@ -695,7 +727,7 @@ QString ToHalfWidth(const QString &text)
 
 QString ConvertName(const QString &name, int convert)
 {
-    if (convert == 0 || (convert == 1 && cp932::byteLength(name) > ItemNameBytes))
+    if (convert == 0 || (convert == 1 && cp932::byteLength(name) > itemNameBytes()))
         return ToHalfWidth(name);
     return name;
 }
@@ -786,24 +818,16 @@ KeyCounts RunKeyBook(const QString &fileName, const KeyRunOptions &options, Tabl
         };
         Field &itemName = items.FieldByName("fMei");
         Field &itemPrice = items.FieldByName("fTanka");
+        exchange::ImportWarning warning;
         const auto storeName = [&](const QString &name, int code, const QByteArray &raw) {
-            // A name longer than the item's is kept as far as it fits and logged.
-            itemName.SetAsString(cp932::leftBytes(name, itemName.Size()));
-            if (cp932::byteLength(name) > ItemNameBytes) {
+            // A name longer than the item's is kept as far as it fits, logged and said.
+            putText(itemName, name, code, warning);
+            if (cp932::byteLength(name) > itemNameBytes()) {
                 appendLine(*overlong, QByteArray::number(code) + '\t' + raw);
                 ++counts.overlong;
             }
         };
-        const auto price = [](const QString &text) {
-            Fixed value;
-            try {
-                value = Fixed::parse(text);
-            } catch (const std::exception &) {
-                throw LineError(
-                    QStringLiteral("単価 '%1' は数値ではありません。").arg(text.trimmed()));
-            }
-            return priceAnItemHolds(value, text);
-        };
+        const auto price = [](const QString &text) { return priceAnItemHolds(priceFigure(text)); };
 
         // The first item in code order for every external code of this book.
         QHash<QString, int> byCode;
@@ -844,19 +868,19 @@ KeyCounts RunKeyBook(const QString &fileName, const KeyRunOptions &options, Tabl
         };
         book.storeNew = [&](int code) {
             storeName(nameOf(fields), code, raw);
-            items.FieldByName("fExpCD2").SetAsString(fields[2]);
+            putText(items.FieldByName("fExpCD2"), fields[2], code, warning);
             itemPrice.SetAsFloat(price(fields[6]).toDouble());
             const QString unit
-                = cp932::byteLength(fields[5]) > UnitBytes ? ToHalfWidth(fields[5]) : fields[5];
-            Field &unitField = items.FieldByName("fTani");
-            unitField.SetAsString(cp932::leftBytes(unit, unitField.Size()));
-            items.FieldByName("fTiiki").SetAsString(fields[9]);
+                = cp932::byteLength(fields[5]) > unitBytes() ? ToHalfWidth(fields[5]) : fields[5];
+            putText(items.FieldByName("fTani"), unit, code, warning);
+            putText(items.FieldByName("fTiiki"), fields[9], code, warning);
         };
 
         Transaction transaction(items);
         updatePass(fileLines, 0, bytes.size(), book, items, work.file, counts, lineNo, progress);
         addPass(work.file, book, items, *log, counts, lineNo, progress);
         hin::CommitWithLogs(transaction, {log.get(), overlong.get()}, items.Folder());
+        counts.warning = warning.text();
     });
     return counts;
 }

@@ -85,6 +85,9 @@ struct Counts {
     int updated = 0; // 更新件数
     int added = 0; // 追加件数
     int unprocessed = 0; // 未処理件数
+    // The values of the book the items' fields could not hold as read, and what they keep
+    // (exchange::ImportWarning); empty when every value was kept as it was.
+    QString warning;
 };
 
 // Progress of a run in blocks of 128 bytes of the pass's file, with the counts so far.

@@ -52,6 +52,58 @@ TEST_F(EstimateOpenTest, TheOpenCommandImportsACharacterModeFile)
     EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
 }
 
+// A character-mode file whose 提出日 bytes are beyond the calendar (200, 255: a month no field
+// takes) opens from 開く with the month and day brought into their fields and said in one box;
+// saved and opened again, the date comes back as it was kept, without a word.
+TEST_F(EstimateOpenTest, ACharacterModeFilesDateBeyondTheCalendarIsBroughtIntoItsFieldAndSaid)
+{
+    using namespace dostest;
+    for (const int byte : {200, 255}) {
+        SCOPED_TRACE(byte);
+        const QString path = files + QStringLiteral("月%1.zv4").arg(byte);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        Record header1, header3;
+        header1.be16(243, dbm->TblDrv.FieldByName("fZRitsu").AsInteger() * 10);
+        header1.bytes(26, QByteArray(2, char(byte))); // 提出日: month, day
+        header3.headerReal(0, 5000);
+        file.write(
+            dostest::file({level(0, 0), line(0, 1001, 2, 2500, 5000)}, header1, Record(), header3));
+        file.close();
+        dialogs.boxes.clear();
+        dialogs.fileAnswers.append(ui::ScriptedDialogs::FileAnswer {path});
+        main->findChild<QAction *>(QStringLiteral("Open1"))->trigger();
+        ASSERT_EQ(windows().size(), 1) << dialogs.boxTexts().join(u'|').toStdString();
+        TFrmMis *window = windows()[0];
+        ASSERT_EQ(dialogs.boxes.size(), 1) << dialogs.boxTexts().join(u'|').toStdString();
+        const QString said = dialogs.boxes[0].text;
+        for (const QString &note : {QStringLiteral("\r\n提出日月：%1 → 0").arg(byte),
+                                    QStringLiteral("\r\n提出日日：%1 → 0").arg(byte)})
+            EXPECT_TRUE(said.contains(note)) << said.toStdString();
+        const auto date = [](Table &cover) {
+            return cover.FieldByName("fMM2").AsString() + u'/'
+                + cover.FieldByName("fDD2").AsString();
+        };
+        EXPECT_EQ(date(window->Document().TblKen), QStringLiteral("0/0"));
+        EXPECT_TRUE(window->Document().IsModified());
+
+        const QString saved = files + QStringLiteral("月%1.zk7").arg(byte);
+        dialogs.boxes.clear();
+        dialogs.fileAnswers.append(ui::ScriptedDialogs::FileAnswer {saved});
+        window->findChild<QAction *>(QStringLiteral("SaveAs1"))->trigger();
+        EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+        window->Document().ForgetChanges();
+        ASSERT_TRUE(closeWindow(window));
+        dialogs.fileAnswers.append(ui::ScriptedDialogs::FileAnswer {saved});
+        main->findChild<QAction *>(QStringLiteral("Open1"))->trigger();
+        ASSERT_EQ(windows().size(), 1) << dialogs.boxTexts().join(u'|').toStdString();
+        EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+        EXPECT_EQ(date(windows()[0]->Document().TblKen), QStringLiteral("0/0"));
+        windows()[0]->Document().ForgetChanges();
+        ASSERT_TRUE(closeWindow(windows()[0]));
+    }
+}
+
 // Files of the earlier versions open from 開く into a window of their lines and levels; the
 // repairs of their version run (versions below 700 take the program's amount rounding), and
 // versions 4 and 3 show the grid columns the file keeps.

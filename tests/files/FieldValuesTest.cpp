@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <tuple>
@@ -134,6 +135,53 @@ INSTANTIATE_TEST_SUITE_P(Files, FieldValues,
                              return std::string(std::get<0>(info.param).name) + "_"
                                  + std::get<1>(info.param).name;
                          });
+
+// A line's unit whose slot in the file is wider than the field (a unit of five bytes) keeps the
+// whole characters the field holds, said with what was read; saved, it reads back as it was kept.
+TEST(FieldValues, ATextWiderThanItsFieldIsCutToWholeCharactersAndSaid)
+{
+    const struct {
+        const char *name;
+        QString unit; // five bytes in the file
+        const char *kept;
+    } cases[] = {
+        {"CutAfterAWholeCharacter", QStringLiteral("ｍ３a"), "ｍ３"},
+        {"CutInsideACharacter", QStringLiteral("aｍ３"), "aｍ"},
+    };
+    for (const Format &format : {kV7, kV6, kV5, kV4, kV3}) {
+        const FieldSlot *slot = format.format().line.find(QStringLiteral("fTani"));
+        ASSERT_TRUE(slot);
+        if (slot->width <= 4)
+            continue;
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(format.name) + "_" + c.name);
+            EstimateData d = basicEstimate();
+            d.lines << makeLine(0, 1, QStringLiteral("1001"));
+            QByteArray b = writeIn(format, d);
+            const QByteArray unit = cp932::fromUnicode(c.unit);
+            ASSERT_EQ(unit.size(), 5);
+            for (int i = 0; i < recordsIn(format, b); ++i) {
+                char *record = recordOf(format, b, i);
+                if (quint8(record[0]) == rtLine)
+                    std::memcpy(record + slot->offset, unit.constData(), size_t(unit.size()));
+            }
+            const ReadResult r = readIn(format, b);
+            ASSERT_EQ(r.status, ReadResult::Read) << r.message.toStdString();
+            ASSERT_EQ(r.data.lines.size(), 1);
+            EXPECT_EQ(r.data.lines[0].value(u"fTani").toString(), QString::fromUtf8(c.kept));
+            ASSERT_EQ(r.warnings.size(), 1);
+            EXPECT_TRUE(
+                r.warnings[0].contains(QStringLiteral("\r\n工事項目 0, 行 1 の単位：%1 → %2")
+                                           .arg(c.unit, QString::fromUtf8(c.kept))))
+                << r.warnings[0].toStdString();
+
+            const ReadResult back = read(write(r.data));
+            ASSERT_EQ(back.status, ReadResult::Read) << back.message.toStdString();
+            EXPECT_EQ(back.data.lines[0].value(u"fTani").toString(), QString::fromUtf8(c.kept));
+            EXPECT_TRUE(back.warnings.isEmpty()) << back.warnings.join(u'|').toStdString();
+        }
+    }
+}
 
 } // namespace
 

@@ -150,7 +150,7 @@ void ShowFailure(QWidget *dialog, const pricebook::RunFailed &failed);
 
 // Runs the book on the item master's items and classes with the busy cursor and shows the
 // counts; a failed run keeps the counts it reached and shows its message. True when the run
-// ended well (with the beep of its end).
+// ended well (with the beep of its end, or the box of its warning).
 template<class Failed, class CountsT>
 bool RunBook(QWidget *dialog, const CountLabels &labels, CountsT &counts, CountsT Failed::*reached,
              const std::function<CountsT(Table &, Table &)> &run)
@@ -174,7 +174,12 @@ bool RunBook(QWidget *dialog, const CountLabels &labels, CountsT &counts, Counts
         ShowFailure(dialog, *failed);
         return false;
     }
-    ui::beep(ui::Beep::Information);
+    // The values the items could not hold as the book gave them are said in one box.
+    if (counts.warning.isEmpty())
+        ui::beep(ui::Beep::Information);
+    else
+        ui::alert(ui::Beep::Information, counts.warning, ui::BoxKind::Warning, ui::Buttons::Ok,
+                  dialog);
     return true;
 }
 

@@ -91,12 +91,6 @@ QString quoted(const QString &text)
     return QStringLiteral("'%1' ").arg(text);
 }
 
-QString rangeText(const FieldDomain &d)
-{
-    return QStringLiteral("は %1 から %2 の範囲が許されます")
-        .arg(dbdomain::unitsText(d.low), dbdomain::unitsText(d.high));
-}
-
 bool tooWide(const FieldDomain &d, const QString &text)
 {
     return d.width > 0 && text.size() * 2 > d.width && cp932::byteLength(text) > d.width;
@@ -170,6 +164,12 @@ QString unitsText(qint64 units)
         text += u'.' + f;
     }
     return units < 0 ? u'-' + text : text;
+}
+
+QString rangeText(const FieldDomain &d)
+{
+    return QStringLiteral("は %1 から %2 の範囲が許されます")
+        .arg(unitsText(d.low), unitsText(d.high));
 }
 
 QString refusal(const FieldDomain &d, const QVariant &value, QVariant *rounded)

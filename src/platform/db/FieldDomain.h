@@ -97,5 +97,7 @@ Brought bring(const FieldDomain &domain, const QVariant &value);
 
 // Texts of numbers in units of 1/10000 as the messages show them ("999999.999").
 QString unitsText(qint64 units);
+// The field's range as the system says it after a value: "は -999 から 999 の範囲が許されます".
+QString rangeText(const FieldDomain &domain);
 
 } // namespace dbdomain

@@ -723,10 +723,12 @@ TEST_F(ItemTextDialogTest, ImportRefusesWhatTheMasterCannotHold)
         int record;
     } cases[] = {
         {"TwentyDigits", first + "1002\tb\t100000000000000000000\t100\r\n",
-         QStringLiteral("項目 '単価' : '1E20' は -9999999999.9 から 9999999999.9 の範囲外です。"),
+         QStringLiteral(
+             "項目 '単価' : '1E20' は -9999999999.9 から 9999999999.9 の範囲が許されます"),
          2},
         {"Exponent", first + "1002\tb\t1E300\t100\r\n",
-         QStringLiteral("項目 '単価' : '1E300' は -9999999999.9 から 9999999999.9 の範囲外です。"),
+         QStringLiteral(
+             "項目 '単価' : '1E300' は -9999999999.9 から 9999999999.9 の範囲が許されます"),
          2},
         {"NotANumber", first + "1002\tb\t12a\t100\r\n",
          QStringLiteral("項目 '単価' : '12a' は有効な数値ではありません。"), 2},

@@ -240,12 +240,91 @@ TEST_F(KeyBookRunTest, TheDialogRefusesAPriceNoItemCanHold)
     testsupport::child<QPushButton>(&dialog, "BtAdd")->click();
     ASSERT_EQ(dialogs.boxes.size(), 1);
     const QString text = dialogs.boxes[0].text;
-    EXPECT_TRUE(text.contains(u"項目 '単価' : '99999999999999' は大きすぎます"))
+    EXPECT_TRUE(text.contains(u"項目 '単価' : '99999999999999' は -9999999999.9 から "
+                              u"9999999999.9 の範囲が許されます"))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("ﾌｧｲﾙ %1 の 1 行目で更新を中止しました。").arg(path)))
         << text.toStdString();
     EXPECT_EQ(itemField(5001, "fTanka").toDouble(), 7.0);
     EXPECT_EQ(itemCodes(), QList<int> {5001});
+}
+
+// Every value of the book an item's field cannot hold as read (a name, a unit even in its
+// half-width form, the book's code, the region) is kept as far as the field's rule takes it, and
+// the run says each in one box: the caption, the item and the value read and kept. A book whose
+// values all fit ends with the beep alone.
+TEST_F(KeyBookRunTest, TheDialogSaysEveryValueCutToItsField)
+{
+    addItem(5001, {{"fExpCD2", QStringLiteral("S-1")}, {"fTanka", 7.0}});
+    const QString longName = QString(45, QChar(u'鉄'));
+    const QString longCode = QStringLiteral("S-") + QString(20, QChar(u'9'));
+    const QString longRegion = QString(12, QChar(u'県'));
+    const QString said
+        = QStringLiteral("次の値はその項目に入らないため、変えて読み込みました。\r\n");
+    const auto bookLine
+        = [](const QString &code, const QString &name, const QString &unit, const QString &region) {
+              QStringList items(19);
+              items[2] = code;
+              items[3] = name;
+              items[4] = QStringLiteral("規格");
+              items[5] = unit;
+              items[6] = QStringLiteral("1500");
+              items[9] = region;
+              items[17] = QStringLiteral("1234");
+              items[18] = QStringLiteral("AB200");
+              return items.join(u',') + QStringLiteral("\r\n");
+          };
+    const QString tokyo = QStringLiteral("東京");
+    const QString metre = QStringLiteral("ｍ");
+    const struct {
+        const char *name;
+        QString line;
+        int item;
+        const char *field;
+        QVariant stored;
+        QString says; // the box after the run; empty: none
+    } cases[] = {
+        {"Fits",
+         bookLine(QStringLiteral("S-2"), QStringLiteral("ＰＶＣ管"), metre, tokyo),
+         5002,
+         "fMei",
+         QStringLiteral("PVC管_規格"),
+         {}},
+        {"LongNameOfAnUpdate", bookLine(QStringLiteral("S-1"), longName, metre, tokyo), 5001,
+         "fMei", QString(40, QChar(u'鉄')),
+         said
+             + QStringLiteral("品名ｺｰﾄﾞ 5001 の品名 '%1_規格' → '%2'")
+                   .arg(longName, QString(40, QChar(u'鉄')))},
+        {"LongUnit",
+         bookLine(QStringLiteral("S-3"), QStringLiteral("管"), QStringLiteral("立方メートル"),
+                  tokyo),
+         5003, "fTani", QStringLiteral("立方"),
+         said + QStringLiteral("品名ｺｰﾄﾞ 5003 の単位 '立方ﾒｰﾄﾙ' → '立方'")},
+        {"LongCodeAndRegion", bookLine(longCode, QStringLiteral("管"), metre, longRegion), 5004,
+         "fExpCD2", longCode.left(18),
+         said
+             + QStringLiteral("品名ｺｰﾄﾞ 5004 の外部ｺｰﾄﾞ2 '%1' → '%2'\r\n")
+                   .arg(longCode, longCode.left(18))
+             + QStringLiteral("品名ｺｰﾄﾞ 5004 の地域名 '%1' → '%2'")
+                   .arg(longRegion, longRegion.left(10))},
+    };
+    TFrLoadSK dialog;
+    const std::pair<const char *, const char *> edits[]
+        = {{"EdKB1S", "1234"}, {"EdKB2S", "AB1"}, {"EdKB1E", "1234"},
+           {"EdKB2E", "AB9"},  {"EdHmeS", "5"},   {"EdHmeE", "5"}};
+    for (const auto &[edit, value] : edits)
+        testsupport::child<QLineEdit>(&dialog, edit)->setText(QString::fromLatin1(value));
+    testsupport::child<QPushButton>(&dialog, "Button1")->click();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        dialog.ChooseFile(file(c.line));
+        dialogs.boxes.clear();
+        testsupport::child<QPushButton>(&dialog, "BtAdd")->click();
+        EXPECT_EQ(itemField(c.item, c.field), c.stored);
+        EXPECT_EQ(dialogs.boxTexts(), c.says.isEmpty() ? QStringList() : QStringList {c.says});
+    }
+    EXPECT_EQ(itemField(5001, "fTanka").toDouble(), 1500.0);
+    EXPECT_EQ(itemField(5004, "fTiiki").toString(), longRegion.left(10));
 }
 
 } // namespace

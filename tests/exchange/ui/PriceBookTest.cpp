@@ -79,7 +79,7 @@ TEST(PriceBookLine, ReadsEachLayout)
 
 // The file's hundredths rounded half away from zero to the stored four decimals, up to the
 // largest price an item's rule takes (it becomes a line's price); one beyond it is refused,
-// naming it.
+// naming it and the range as a typed price's is said.
 TEST(PriceBookLine, PricesAreHundredthsUpToTheLargestItemPrice)
 {
     const std::pair<const char *, std::int64_t> cases[] = {
@@ -95,13 +95,23 @@ TEST(PriceBookLine, PricesAreHundredthsUpToTheLargestItemPrice)
         const QByteArray line = QByteArray("1203010001,x,x,x,5,x,x,") + price;
         EXPECT_EQ(ReadLine(line, Layout::CsvShort, "_").price, Fixed::fromRaw(raw));
     }
-    for (const char *price : {"999999999999", "-1234567890123", "922337203685477.5807"}) {
+    const std::pair<const char *, const char *> beyond[] = {
+        {"999999999999", "9999999999.99"},
+        {"-1234567890123", "-12345678901.23"},
+        {"922337203685477.5807", "9223372036854.7758"},
+        {"99999999999999999999", "99999999999999999999"}, // beyond every amount: as read
+    };
+    for (const auto &[price, held] : beyond) {
         SCOPED_TRACE(price);
         try {
             ReadLine(QByteArray("1203010001,x,x,x,5,x,x,") + price, Layout::CsvShort, "_");
             ADD_FAILURE() << "taken";
         } catch (const LineError &error) {
-            EXPECT_TRUE(QString::fromUtf8(error.what()).contains(QLatin1StringView(price)));
+            // Said as the price the item would hold, within the range it takes.
+            EXPECT_TRUE(QString::fromUtf8(error.what())
+                            .contains(QStringLiteral("'%1' は -9999999999.9 から 9999999999.9 "
+                                                     "の範囲が許されます")
+                                          .arg(QLatin1StringView(held))));
             EXPECT_TRUE(QString::fromUtf8(error.what()).contains(u"単価"));
         }
     }
@@ -405,12 +415,69 @@ TEST_F(PriceBookRunTest, TheDialogRefusesAPriceNoItemCanHold)
     testsupport::child<QPushButton>(&dialog, "BtAdd")->click();
     ASSERT_EQ(dialogs.boxes.size(), 1);
     const QString text = dialogs.boxes[0].text;
-    EXPECT_TRUE(text.contains(u"項目 '単価' : '1234567890123' は大きすぎます"))
+    EXPECT_TRUE(text.contains(u"項目 '単価' : '12345678901.23' は -9999999999.9 から "
+                              u"9999999999.9 の範囲が許されます"))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("ﾌｧｲﾙ %1 の 2 行目で更新を中止しました。").arg(path)))
         << text.toStdString();
     EXPECT_EQ(itemField(5001, "fTanka").toDouble(), 7.0);
     EXPECT_EQ(itemCodes(), QList<int> {5001});
+}
+
+// Every value of the book an item's field cannot hold as read is kept as far as the field's
+// rule takes it, and the run says each in one box: the caption, the item and the value read and
+// kept. A book whose values all fit ends with the beep alone.
+TEST_F(PriceBookRunTest, TheDialogSaysEveryValueCutToItsField)
+{
+    addItem(5001, {{"fExpCD1", QStringLiteral("1200000001")}, {"fTanka", 7.0}});
+    const QString head = QStringLiteral("header,1,2,3,4,5,6,7,8,9,10,11\r\n");
+    const QString longName = QString(45, QChar(u'鉄'));
+    const QString longCode = QStringLiteral("120000") + QString(30, QChar(u'9'));
+    const QString said
+        = QStringLiteral("次の値はその項目に入らないため、変えて読み込みました。\r\n");
+    const struct {
+        const char *name;
+        QString line;
+        int item;
+        const char *field;
+        QVariant stored;
+        QString says; // the box after the run; empty: none
+    } cases[] = {
+        {"Fits",
+         longLine("1200000002", "新品", "3", "100"),
+         7001,
+         "fMei",
+         QStringLiteral("新品_規格"),
+         {}},
+        {"LongNameOfAnUpdate", longLine("1200000001", longName.toUtf8().constData(), "3", "12345"),
+         5001, "fMei", QString(40, QChar(u'鉄')),
+         said
+             + QStringLiteral("品名ｺｰﾄﾞ 5001 の品名 '%1_規格' → '%2'")
+                   .arg(longName, QString(40, QChar(u'鉄')))},
+        {"LongCodeOfANewItem", longLine(longCode.toUtf8().constData(), "新品", "3", "100"), 7002,
+         "fExpCD1", longCode.left(32),
+         said
+             + QStringLiteral("品名ｺｰﾄﾞ 7002 の外部ｺｰﾄﾞ1 '%1' → '%2'")
+                   .arg(longCode, longCode.left(32))},
+    };
+    TFrLoadKB dialog;
+    const char *const edits[]
+        = {"EdKB1S", "EdKB2S", "EdKB3S", "EdKB1E", "EdKB2E", "EdKB3E", "EdHmeS", "EdHmeE"};
+    const char *const values[] = {"12", "0", "0", "12", "99", "99", "7", "7"};
+    for (int i = 0; i < 8; ++i)
+        testsupport::child<QLineEdit>(&dialog, edits[i])->setText(QString::fromLatin1(values[i]));
+    testsupport::child<QPushButton>(&dialog, "Button1")->click();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.fileAnswers = {ui::ScriptedDialogs::FileAnswer {file(head + c.line)}};
+        testsupport::child<QPushButton>(&dialog, "BtOpen")->click();
+        dialogs.boxes.clear();
+        testsupport::child<QPushButton>(&dialog, "BtAdd")->click();
+        EXPECT_EQ(itemField(c.item, c.field), c.stored);
+        EXPECT_EQ(dialogs.boxTexts(), c.says.isEmpty() ? QStringList() : QStringList {c.says});
+    }
+    EXPECT_EQ(itemField(5001, "fTanka").toDouble(), 123.45);
+    EXPECT_EQ(itemField(7002, "fTani").toString(), QStringLiteral("ｍ"));
 }
 
 } // namespace
