@@ -293,9 +293,11 @@ void keepInField(FileValue &v, const ColumnRule &rule, const RowSchema &schema, 
         break;
     }
     case FileValue::Text:
-        // A text longer than its column keeps what the column holds of it.
+        // A text longer than its column keeps what the column holds of it, said.
         if (width > 0 && v.text.size() > width) {
+            const QString read = cp932::toUnicode(v.text);
             v.text = cp932::wholeChars(v.text.first(width));
+            change(read, cp932::toUnicode(v.text), false);
             if (v.text.isEmpty()) {
                 v.kind = FileValue::Null;
                 break;
