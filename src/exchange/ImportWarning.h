@@ -23,6 +23,8 @@ public:
                    Decimals decimals = Decimals::Entry);
     // A value read as no figure at all for a number field (NaN, INF, a word): its 0, noted.
     QString noFigure(const Field &field, const QString &read, const QString &place);
+    // A value the road replaced by what it gives in its place, said as `note` under place.
+    void replaced(const QString &place, const QString &note) { entries_ << Entry {place, note}; }
     bool isEmpty() const { return entries_.isEmpty(); }
     qsizetype size() const { return entries_.size(); }
     // The warning; empty when every value was kept as it was read.

@@ -256,6 +256,26 @@ Result ImportLines(TFrmDbm &dbm, const QByteArray &file, const Options &options,
                             const std::optional<QString> number = NormalizeNumber(text);
                             const QString read = text.trimmed();
                             text = number.value_or(QString());
+                            // A code or kind that is no whole number of its range takes the
+                            // dialog's default, said (one with decimals is refused below).
+                            if (hasDefault && !read.isEmpty() && !text.contains(u'.')) {
+                                const bool isCode = part.field->FieldName() == u"fHinCD";
+                                const int low = isCode ? 1001 : 100;
+                                const int high = isCode ? 90999 : 9999;
+                                const int otherwise
+                                    = isCode ? options.defaultCode : options.defaultKind;
+                                if (wholeIn(text, low, high, low - 1) < low) {
+                                    warning.replaced(
+                                        place,
+                                        QStringLiteral("%1 '%2' は %3 から %4 の範囲が許され"
+                                                       "ます → '%5'")
+                                            .arg(part.field->MessageLabel(), read)
+                                            .arg(low)
+                                            .arg(high)
+                                            .arg(otherwise));
+                                    text.clear();
+                                }
+                            }
                             // A text that is no figure (NaN, INF, a word) is said, not taken as 0.
                             if (!hasDefault && text.isEmpty() && !read.isEmpty())
                                 text = warning.noFigure(*part.field, read, place);

@@ -75,7 +75,8 @@ public:
 // anything is written; messages name the fields by the labels of LineFields. A figure is kept
 // as its field takes a typed one (rounded to its decimals), and one beyond the field's range, or
 // a text that is no figure, becomes 0; a text wider than its field keeps what the field holds of
-// it: each said in the result's warning. The cost quantity follows the estimate quantity where
+// it; a code or kind that is no whole number of its range takes the dialog's default: each said
+// in the result's warning. The cost quantity follows the estimate quantity where
 // the file gives none, as on a typed line.
 Result ImportLines(TFrmDbm &dbm, const QByteArray &file, const Options &options, const QString &key,
                    int level, const std::function<void()> &beforeChange = {});
