@@ -1,6 +1,7 @@
 #include "core/TableCatalog.h"
 
 #include <tuple>
+#include <type_traits>
 
 // Field types as the tables declare them: A n text of n CP932 bytes, S 16-bit, I 32-bit,
 // N double, $ money, L logical, Timestamp, Memo and Blob. Only texts carry a width; memo
@@ -480,7 +481,17 @@ const QList<CatalogTable> &tableCatalog()
 
 const CatalogTable *findCatalogTable(QAnyStringView fileName)
 {
+    // Letters compare one code unit with one, so a name of Latin-1 or UTF-16 units matches
+    // only a table's name of as many: the others are passed over without comparing.
+    const qsizetype units = fileName.visit([](auto view) {
+        if constexpr (std::is_same_v<decltype(view), QUtf8StringView>)
+            return qsizetype(-1);
+        else
+            return view.size();
+    });
     for (const CatalogTable &t : tableCatalog()) {
+        if (units >= 0 && t.def.fileName.size() != units)
+            continue;
         if (QAnyStringView::compare(t.def.fileName, fileName, Qt::CaseInsensitive) == 0)
             return &t;
     }

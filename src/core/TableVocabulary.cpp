@@ -322,14 +322,20 @@ QString EstimateFieldCaption(const QString &table, const QString &field)
     const QString &name = catalogued->def.fileName;
     QString caption;
     if (name.compare(QLatin1StringView("Z9meisai.DB"), Qt::CaseInsensitive) == 0) {
-        // The labour price and cost a line was priced with are no column of the grid.
-        static constexpr FieldCaption kLabour[]
-            = {{"fRouTan", "労務単価"}, {"fRouGen", "労務原価"}};
-        using Captions = std::span<const FieldCaption>;
-        for (const Captions captions : {Captions(kLineCaptions), Captions(kLabour)})
-            for (const FieldCaption &c : captions)
-                if (field.compare(QLatin1StringView(c.field), Qt::CaseInsensitive) == 0)
-                    caption = QString::fromUtf8(c.caption);
+        // The labour price and cost a line was priced with are no column of the grid. A
+        // field named twice has the caption named last.
+        static const QHash<QString, QString> captions = [] {
+            static constexpr FieldCaption kLabour[]
+                = {{"fRouTan", "労務単価"}, {"fRouGen", "労務原価"}};
+            using Captions = std::span<const FieldCaption>;
+            QHash<QString, QString> byField;
+            for (const Captions named : {Captions(kLineCaptions), Captions(kLabour)})
+                for (const FieldCaption &c : named)
+                    byField.insert(QString::fromLatin1(c.field).toUpper(),
+                                   QString::fromUtf8(c.caption));
+            return byField;
+        }();
+        caption = captions.value(field.toUpper());
     } else if (name.compare(QLatin1StringView("Z9kbn.DB"), Qt::CaseInsensitive) == 0) {
         static const QHash<QString, QString> labels = levelLabels();
         caption = labels.value(field.toUpper());

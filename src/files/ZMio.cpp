@@ -491,6 +491,16 @@ double TableDaysFromDays(double days)
     return double(whole) + ms / double(kMsecsPerDay);
 }
 
+double DaysToTheMillisecond(double days)
+{
+    qint64 whole = 0;
+    int ms = 0;
+    splitDays(days, whole, ms);
+    const double day = double(whole);
+    const double time = ms / double(kMsecsPerDay);
+    return day < 0 ? day - time : day + time;
+}
+
 double DaysFromDateTime(const QDateTime &value)
 {
     if (!value.isValid())

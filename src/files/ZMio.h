@@ -673,6 +673,9 @@ double DaysFromDateTime(const QDateTime &value);
 // The day number the tables store for DateTimeFromDays(days) of days in range: the
 // time of day in whole milliseconds, counted forwards from the day's start.
 double TableDaysFromDays(double days);
+// DaysFromDateTime(*DateTimeFromDays(days)) of days in range without making the time: the
+// day number to the millisecond.
+double DaysToTheMillisecond(double days);
 
 // ---------------------------------------------------------------------------------------
 // The work tables

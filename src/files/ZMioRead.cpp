@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <span>
 
@@ -90,7 +91,57 @@ struct ColumnRule {
     bool digitsOnly = false;
     QVariant fallback; // the field's default
     QByteArray fallbackText; // the same as a file's text
+    // The kinds of value (a bit by FileValue::Kind) the field takes whatever they hold, and
+    // whether a figure needs only to be one the program counts: what keptAsRead knows at once.
+    quint32 takesAny = ~0u;
+    bool countableFits = true;
+    qint64 wholeLow = 0, wholeHigh = -1; // whole numbers between them fit
+    qsizetype textFitsUpTo = -1; // texts of no more bytes fit
 };
+
+constexpr quint32 kindBit(FileValue::Kind kind)
+{
+    return 1u << kind;
+}
+
+// What columnRules sets from the rest of the rule.
+void resolveAtOnce(ColumnRule &rule)
+{
+    const bool plainNumber = !rule.code && !rule.range;
+    // A whole number of 32 bits writes at most 11 characters.
+    const bool integerTextFits = rule.width == 0 || rule.width >= 11;
+    rule.countableFits = plainNumber && rule.step == 1 && rule.width == 0;
+    rule.takesAny = kindBit(FileValue::Unset) | kindBit(FileValue::Null) | kindBit(FileValue::Flag)
+        | kindBit(FileValue::Bytes) | kindBit(FileValue::String);
+    if (plainNumber)
+        rule.takesAny |= kindBit(FileValue::Integer);
+    if (plainNumber && integerTextFits)
+        rule.takesAny |= kindBit(FileValue::IntegerText);
+    if (!rule.digitsOnly && !rule.code && rule.width == 0)
+        rule.takesAny |= kindBit(FileValue::Text);
+    if (!rule.digitsOnly && !rule.code)
+        rule.textFitsUpTo = rule.width > 0 ? rule.width : std::numeric_limits<qsizetype>::max();
+    if (!rule.code) {
+        // Of a text of `width` characters at most, whatever its sign.
+        qint64 digits = std::numeric_limits<qint32>::max();
+        if (rule.width > 0 && rule.width < 11) {
+            digits = 1;
+            for (int w = 1; w < rule.width; ++w)
+                digits *= 10;
+            --digits;
+        }
+        rule.wholeLow = -digits;
+        rule.wholeHigh = digits;
+        if (rule.range) {
+            // The whole numbers n of low <= n * 10000 <= high.
+            rule.wholeLow = std::max(
+                rule.wholeLow, rule.low >= 0 ? (rule.low + 9999) / 10000 : -(-rule.low / 10000));
+            rule.wholeHigh
+                = std::min(rule.wholeHigh,
+                           rule.high >= 0 ? rule.high / 10000 : -((-rule.high + 9999) / 10000));
+        }
+    }
+}
 
 const QList<ColumnRule> &columnRules(const RowSchema &schema)
 {
@@ -138,6 +189,9 @@ const QList<ColumnRule> &columnRules(const RowSchema &schema)
                 }
             }
         }
+        for (ColumnRule &rule : rules)
+            if (rule.inCatalog)
+                resolveAtOnce(rule);
         it = cache.insert(&schema, rules);
     }
     return *it;
@@ -166,12 +220,13 @@ QString readText(double x)
     return NumberText(x);
 }
 
+// 2^63 / 10000, the largest magnitude Fixed holds.
+constexpr double kCountableLimit = 922337203685477.0;
+
 // A figure the program counts: finite and within the range of its amounts.
 std::optional<Fixed> countable(double x)
 {
-    // 2^63 / 10000, the largest magnitude Fixed holds.
-    constexpr double kLimit = 922337203685477.0;
-    if (!(std::fabs(x) < kLimit))
+    if (!(std::fabs(x) < kCountableLimit))
         return std::nullopt;
     return Fixed::fromRaw(std::int64_t(std::nearbyint(x * Fixed::Scale)));
 }
@@ -193,6 +248,87 @@ int figureChars(double x)
         return wholeChars(qint64(x));
     char buf[32];
     return NumberChars(x, buf);
+}
+
+// A code of the field's list, as a file's text.
+bool listedText(const ColumnRule &rule, QByteArrayView text)
+{
+    return std::any_of(rule.textCodes.cbegin(), rule.textCodes.cend(),
+                       [text](const QByteArray &code) { return QByteArrayView(code) == text; });
+}
+
+// True when keepInField would leave the value as it is, without formatting or looking
+// anything up; only a value it fails goes through keepInField, which says what it changed.
+// The two must agree on every value.
+bool checkedAsRead(const FileValue &v, const ColumnRule &rule)
+{
+    if (!rule.inCatalog)
+        return true;
+    const int width = rule.width;
+    switch (v.kind) {
+    case FileValue::Integer:
+    case FileValue::IntegerText: {
+        if (rule.code)
+            return (v.integer == 0 && rule.zeroIsEmpty) || rule.codes.contains(v.integer);
+        const qint64 units = qint64(v.integer) * 10000;
+        if (rule.range && (units < rule.low || units > rule.high))
+            return false;
+        return v.kind == FileValue::Integer || width == 0 || wholeChars(v.integer) <= width;
+    }
+    case FileValue::Real:
+    case FileValue::RealText: {
+        const std::optional<Fixed> figure = countable(v.real);
+        if (!figure)
+            return false;
+        const qint64 units = figure->raw();
+        if (rule.code)
+            return (units == 0 && rule.zeroIsEmpty)
+                || (units % 10000 == 0 && rule.codes.contains(units / 10000));
+        if (rule.range && (units < rule.low || units > rule.high))
+            return false;
+        if (rule.step > 1 && units % rule.step != 0)
+            return false;
+        if (width == 0 || (std::fabs(v.real) < rule.fitsBelow && figure->toDouble() == v.real))
+            return true;
+        return figureChars(v.real) <= width;
+    }
+    case FileValue::Text:
+        return (width == 0 || v.text.size() <= width)
+            && !(rule.digitsOnly
+                 && std::any_of(v.text.begin(), v.text.end(),
+                                [](char c) { return c < '0' || c > '9'; }))
+            && !(rule.code && !(rule.zeroIsEmpty && v.text == "0") && !listedText(rule, v.text));
+    case FileValue::Days:
+        return DaysInRange(v.real);
+    default:
+        return true;
+    }
+}
+
+// The test every value read passes: most at once by their kind, the rest by checkedAsRead.
+[[gnu::always_inline]] inline bool keptAsRead(const FileValue &v, const ColumnRule &rule)
+{
+    if (rule.takesAny & kindBit(v.kind))
+        return true;
+    switch (v.kind) {
+    case FileValue::Integer:
+    case FileValue::IntegerText:
+        if (v.integer >= rule.wholeLow && v.integer <= rule.wholeHigh)
+            return true;
+        break;
+    case FileValue::Real:
+    case FileValue::RealText:
+        if (rule.countableFits)
+            return std::fabs(v.real) < kCountableLimit;
+        break;
+    case FileValue::Text:
+        if (v.text.size() <= rule.textFitsUpTo)
+            return true;
+        break;
+    default:
+        break;
+    }
+    return checkedAsRead(v, rule);
 }
 
 void keepInField(FileValue &v, const ColumnRule &rule, const RowSchema &schema, int column,
@@ -306,8 +442,7 @@ void keepInField(FileValue &v, const ColumnRule &rule, const RowSchema &schema, 
         if ((rule.digitsOnly
              && std::any_of(v.text.begin(), v.text.end(),
                             [](char c) { return c < '0' || c > '9'; }))
-            || (rule.code && !(rule.zeroIsEmpty && v.text == "0")
-                && !rule.textCodes.contains(QByteArray(v.text.data(), v.text.size()))))
+            || (rule.code && !(rule.zeroIsEmpty && v.text == "0") && !listedText(rule, v.text)))
             fallBack(cp932::toUnicode(v.text), false);
         break;
     case FileValue::Days:
@@ -325,7 +460,9 @@ void keepInField(FileValue &v, const ColumnRule &rule, const RowSchema &schema, 
 
 void KeepInField(FileValue &v, const RowSchema &schema, int column, KeptValues *kept)
 {
-    keepInField(v, columnRules(schema).at(column), schema, column, kept);
+    const ColumnRule &rule = columnRules(schema).at(column);
+    if (!keptAsRead(v, rule))
+        keepInField(v, rule, schema, column, kept);
 }
 
 QString LinePlace(int kouNo, int gyoNo)
@@ -481,7 +618,7 @@ void DecodeSlot(const RecordLayout &layout, int slot, const char *rec, FileRow &
                 x = std::nearbyint(x * 10000) / 10000; // halves to even
             // A time to the millisecond, as the tables keep it and a save writes it back.
             if (fs.enc == Enc::DateTime && DaysInRange(x))
-                x = DaysFromDateTime(*DateTimeFromDays(x));
+                x = DaysToTheMillisecond(x);
             if (onlyNonZero && x == 0)
                 continue;
             v.kind = fs.enc == Enc::Real  ? FileValue::Real
@@ -507,7 +644,8 @@ void DecodeSlot(const RecordLayout &layout, int slot, const char *rec, FileRow &
         }
         switch (fs.dest) {
         case Dest::Row:
-            keepInField(v, rules[layout.column(i)], row.schema(), layout.column(i), kept);
+            if (const ColumnRule &rule = rules[layout.column(i)]; !keptAsRead(v, rule))
+                keepInField(v, rule, row.schema(), layout.column(i), kept);
             break;
         case Dest::TreeHidden:
             if (data)
@@ -707,7 +845,8 @@ void Reader::readLine(const char *rec)
     decodeSlot(f_.line, 0, rec, row);
     const int kouNo = row.toInt(kouCol);
     const int gyoNo = row.toInt(gyoCol);
-    kept_.place(keptBefore, LinePlace(kouNo, gyoNo));
+    if (kept_.size() > keptBefore)
+        kept_.place(keptBefore, LinePlace(kouNo, gyoNo));
     if (kouNo < 0 || kouNo > 999 || gyoNo < 1 || gyoNo > 999)
         refuse(QStringLiteral("明細の番号が正しくありません (工事項目 %1, 行 %2)。")
                    .arg(kouNo)
@@ -761,7 +900,8 @@ void Reader::readLevels(const char *rec)
         const qsizetype keptBefore = kept_.size();
         decodeSlot(f_.level, slot, rec, row);
         const int kouNo = row.toInt(kouCol);
-        kept_.place(keptBefore, LevelPlace(kouNo));
+        if (kept_.size() > keptBefore)
+            kept_.place(keptBefore, LevelPlace(kouNo));
         if (kouNo < 0 || kouNo > 999)
             refuse(QStringLiteral("工事項目の番号 %1 が正しくありません。").arg(kouNo));
         if (levelNumbers_.contains(kouNo))

@@ -85,6 +85,19 @@ TEST(DayNumbers, RoundToTheMillisecondAndRefuseTheImpossible)
     EXPECT_EQ(DaysFromDateTime(QDateTime()), 0.0);
 }
 
+// The reader takes a time to the millisecond without making it: the same day number as the
+// way through the time, at the day's edges and on both sides of day zero.
+TEST(DayNumbers, ToTheMillisecondAsThroughTheTime)
+{
+    for (double days : {0.0, -0.0, 0.5, -0.5, -0.0000000001, 1.99999999999, -1.99999999999, 2.75,
+                        -1.25, 45383.123456789, -45383.987654321, 45383.0000000058, -693593.5,
+                        2958465.99999, 1.0 / 3, -2.0 / 3}) {
+        const double through = DaysFromDateTime(*DateTimeFromDays(days));
+        EXPECT_EQ(DaysToTheMillisecond(days), through) << days;
+        EXPECT_EQ(std::signbit(DaysToTheMillisecond(days)), std::signbit(through)) << days;
+    }
+}
+
 TEST(GridColumns, UnknownToEarlierFormats)
 {
     for (const char *f : {"fEKei3", "fEGen4", "fBuKin", "fHinSu"})
