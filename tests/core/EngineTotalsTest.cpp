@@ -308,8 +308,7 @@ TEST_P(OverflowTest, RefusesAndLeavesEveryTotalAsItWas)
     levelRow(0, 1, 1, GetParam().quantity);
     item(1, 1, GetParam().amount);
 
-    // Refused by the engine's figures, or by the rule of the field they do not fit.
-    EXPECT_THROW(dbm->SumLevel(Key, 1), std::runtime_error);
+    EXPECT_THROW(dbm->SumLevel(Key, 1), NumberError);
     EXPECT_EQ(levelNumber(1, "fTKin"), F("7"));
     EXPECT_EQ(lineNumber(0, 1, "fKin"), F("0"));
     EXPECT_EQ(coverNumber("fKin"), F("1"));
