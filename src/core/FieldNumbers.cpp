@@ -170,9 +170,16 @@ void zeroNullNumbers(DataSet &record)
         if ((field.MinValue() != 0 || field.MaxValue() != 0)
             && (field.MinValue() > 0 || field.MaxValue() < 0))
             continue;
+        // A field whose rule leaves out 0 (a tax rate of 1 to 100) takes its rule's default.
+        QVariant zero(qint64(0));
+        if (!field.DomainRefusal(zero).isEmpty()) {
+            zero = field.Domain()->fallback;
+            if (!zero.isValid() || zero.isNull() || !field.DomainRefusal(zero).isEmpty())
+                continue;
+        }
         auto validate = std::exchange(field.OnValidate, nullptr);
         try {
-            field.SetAsInteger(0);
+            field.SetValue(zero);
         } catch (...) {
             field.OnValidate = std::move(validate);
             throw;

@@ -97,6 +97,8 @@ struct ColumnRule {
     bool countableFits = true;
     qint64 wholeLow = 0, wholeHigh = -1; // whole numbers between them fit
     qsizetype textFitsUpTo = -1; // texts of no more bytes fit
+    const FieldDomain *domain = nullptr; // a number kept as text: what its texts must be
+    bool named = false; // the field has a caption: a text too wide for it is said
 };
 
 constexpr quint32 kindBit(FileValue::Kind kind)
@@ -119,7 +121,7 @@ void resolveAtOnce(ColumnRule &rule)
         rule.takesAny |= kindBit(FileValue::IntegerText);
     if (!rule.digitsOnly && !rule.code && rule.width == 0)
         rule.takesAny |= kindBit(FileValue::Text);
-    if (!rule.digitsOnly && !rule.code)
+    if (!rule.digitsOnly && !rule.code && !rule.domain)
         rule.textFitsUpTo = rule.width > 0 ? rule.width : std::numeric_limits<qsizetype>::max();
     if (!rule.code) {
         // Of a text of `width` characters at most, whatever its sign.
@@ -161,6 +163,7 @@ const QList<ColumnRule> &columnRules(const RowSchema &schema)
                 const FieldDomain *domain = ::FieldRule(table->def.fileName, f.name);
                 if (!domain)
                     continue;
+                rule.named = !domain->caption.isEmpty();
                 rule.fallback = domain->fallback;
                 rule.fallbackText = cp932::fromUnicode(domain->fallback.toString());
                 rule.digitsOnly = domain->digitsOnly;
@@ -172,6 +175,8 @@ const QList<ColumnRule> &columnRules(const RowSchema &schema)
                     for (int d = std::clamp(domain->decimals, 0, 4); d < 4; ++d)
                         rule.step *= 10;
                     rule.rounding = domain->rounding;
+                    if (rule.width > 0)
+                        rule.domain = domain;
                     break;
                 case FieldDomain::Kind::Code:
                     rule.code = true;
@@ -293,7 +298,8 @@ bool checkedAsRead(const FileValue &v, const ColumnRule &rule)
         return figureChars(v.real) <= width;
     }
     case FileValue::Text:
-        return (width == 0 || v.text.size() <= width)
+        // A number kept as text is checked against its rule by keepInField.
+        return !rule.domain && (width == 0 || v.text.size() <= width)
             && !(rule.digitsOnly
                  && std::any_of(v.text.begin(), v.text.end(),
                                 [](char c) { return c < '0' || c > '9'; }))
@@ -429,11 +435,38 @@ void keepInField(FileValue &v, const ColumnRule &rule, const RowSchema &schema, 
         break;
     }
     case FileValue::Text:
-        // A text longer than its column keeps what the column holds of it, said.
-        if (width > 0 && v.text.size() > width) {
+        if (rule.domain) {
+            // A number kept as text holds a number within its rule (or a text in its place,
+            // a price-text line's), else the field's default.
             const QString read = cp932::toUnicode(v.text);
+            const dbdomain::Brought brought = dbdomain::bring(*rule.domain, QVariant(read));
+            if (brought.changed) {
+                QString to = brought.value.toString();
+                bool number = false;
+                double real = to.toDouble(&number);
+                if (!number || to.size() > width) {
+                    to = QString::fromLatin1(rule.fallbackText);
+                    real = to.toDouble(&number);
+                }
+                change(read, to, true);
+                if (to.isEmpty()) {
+                    v.kind = FileValue::Null;
+                } else if (number) {
+                    v.kind = FileValue::Real;
+                    v.real = real;
+                } else {
+                    v.text = rule.fallbackText;
+                }
+                break;
+            }
+        }
+        // A text longer than its column keeps what the column holds of it, said where the
+        // user knows the field.
+        if (width > 0 && v.text.size() > width) {
+            const QByteArrayView read = v.text;
             v.text = cp932::wholeChars(v.text.first(width));
-            change(read, cp932::toUnicode(v.text), false);
+            if (rule.named)
+                change(cp932::toUnicode(read), cp932::toUnicode(v.text), false);
             if (v.text.isEmpty()) {
                 v.kind = FileValue::Null;
                 break;

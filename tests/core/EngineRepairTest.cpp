@@ -1,5 +1,7 @@
 #include "EngineFixture.h"
 
+#include "support/RawRows.h"
+
 namespace {
 
 class Repair : public EngineTest {
@@ -176,7 +178,11 @@ TEST_F(Repair, PriceTextLinesGiveUpTheFiguresOfTheirFormerPrice)
     EXPECT_EQ(coverNumber("fKin"), F("200"));
     EXPECT_EQ(dbm->CheckLevelTotals(Key), -1);
 
-    setRow("Z9MEISAI.DB", {Key, 1, 2}, {{"fMSu", "2a"}, {"fSouKin", 659.0}});
+    testsupport::storeBelowRules(folder,
+                                 QStringLiteral("UPDATE \"Z9MEISAI.DB\" SET fMSu='2a', "
+                                                "fSouKin=659.0 WHERE fMisNo='%1' AND "
+                                                "fKouNo=1 AND fGyoNo=2")
+                                     .arg(QLatin1StringView(Key)));
     EXPECT_TRUE(dbm->MendPriceTextLines(Key, {1}).empty());
     EXPECT_EQ(lineNumber(1, 2, "fSouKin"), F("659"));
     EXPECT_EQ(coverNumber("fSouKin"), F("220"));

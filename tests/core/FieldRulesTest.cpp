@@ -35,7 +35,7 @@ QVariant text(const char *utf8)
     return QVariant(QString::fromUtf8(utf8));
 }
 
-class FieldRuleTest : public DataModuleFixture, public ::testing::WithParamInterface<RuleCase> {
+class RuleFolders : public DataModuleFixture {
 protected:
     QString folderOf(Folder f) const
     {
@@ -44,6 +44,8 @@ protected:
                                    : folders.items;
     }
 };
+
+class FieldRuleTest : public RuleFolders, public ::testing::WithParamInterface<RuleCase> { };
 
 TEST_P(FieldRuleTest, TakesWhatFitsAndRefusesTheRestByCaption)
 {
@@ -195,6 +197,165 @@ INSTANTIATE_TEST_SUITE_P(
                   nullptr, "端数処理"},
         RuleCase {"CustomerNameOutsideShiftJis", Folder::Masters, "Z8TIS.DB", "fTei1",
                   text("株式会社–"), nullptr, "提出先上段"}),
+    [](const auto &info) { return testsupport::caseName(info.param.name); });
+
+// Every road that writes a field keeps its whole rule: a text wider than the field, a number
+// beyond its range or with more decimals than it keeps is refused naming the caption, and
+// nothing is stored (never cut, never rounded in silence).
+enum class Road { AsString, Value, AsInteger, AsFloat, Appender, Put };
+
+struct WriteCase {
+    const char *name;
+    Road road;
+    Folder folder;
+    const char *table;
+    const char *field;
+    QVariant written;
+    const char *stored; // what AsString gives after; nullptr: refused
+    const char *said; // the refusal's end
+};
+
+void PrintTo(const WriteCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class WriteRoadTest : public RuleFolders, public ::testing::WithParamInterface<WriteCase> { };
+
+TEST_P(WriteRoadTest, RefusesWhatLiesOutsideTheRuleAndStoresNothing)
+{
+    const WriteCase &c = GetParam();
+    Table table(folderOf(c.folder), QString::fromLatin1(c.table));
+    table.Open();
+    table.Append();
+    // The row's key, and the old value a refusal keeps.
+    const bool lines = QByteArray(c.table) == "Z9meisai.DB";
+    table.FieldByName(lines ? "fMisNo" : "fCode").SetAsString(QStringLiteral("1"));
+    Field &field = table.FieldByName(c.field);
+    const int at = field.Index();
+    const QVariant &v = c.written;
+    auto write = [&] {
+        switch (c.road) {
+        case Road::AsString:
+            field.SetAsString(v.toString());
+            break;
+        case Road::Value:
+            field.SetValue(v);
+            break;
+        case Road::AsInteger:
+            field.SetAsInteger(v.toInt());
+            break;
+        case Road::AsFloat:
+            field.SetAsFloat(v.toDouble());
+            break;
+        case Road::Put:
+            engine::put(field, Fixed::parse(v.toString()));
+            break;
+        case Road::Appender: {
+            table.Cancel();
+            Table::Appender rows(table);
+            rows.setText(table.FieldByName(lines ? "fMisNo" : "fCode").Index(),
+                         QStringLiteral("1"));
+            try {
+                if (v.typeId() == QMetaType::QString)
+                    rows.setText(at, v.toString());
+                else if (v.typeId() == QMetaType::Double)
+                    rows.setFloat(at, v.toDouble());
+                else
+                    rows.setInteger(at, v.toLongLong());
+            } catch (...) {
+                rows.append(); // the row without the refused value
+                throw;
+            }
+            rows.append();
+            break;
+        }
+        }
+    };
+    auto storedNow = [&] {
+        if (c.road != Road::Appender)
+            return field.AsString();
+        table.Close();
+        table.Open();
+        table.First();
+        return table.Fields(at).AsString();
+    };
+    if (c.road != Road::Appender)
+        field.SetAsString(QStringLiteral("1"));
+    if (c.stored) {
+        write();
+        EXPECT_EQ(storedNow(), QString::fromUtf8(c.stored));
+        return;
+    }
+    try {
+        write();
+        FAIL() << "stored " << storedNow().toStdString();
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.said))) << e.Message().toStdString();
+    }
+    EXPECT_EQ(storedNow(), c.road == Road::Appender ? QString() : QStringLiteral("1"));
+}
+
+const char *const kFortyOne
+    = "あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみむめも"
+      "やゆよらりる";
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, WriteRoadTest,
+    ::testing::Values(
+        // Fits.
+        WriteCase {"FitsAsString", Road::AsString, Folder::Work, "Z9meisai.DB", "fMSu",
+                   text("12.5"), "12.5", ""},
+        WriteCase {"FitsValue", Road::Value, Folder::Work, "Z9meisai.DB", "fMei", text("配管"),
+                   "配管", ""},
+        WriteCase {"FitsAsInteger", Road::AsInteger, Folder::Work, "Z9meisai.DB", "fRitsu1",
+                   QVariant(-999), "-999", ""},
+        WriteCase {"FitsAsFloat", Road::AsFloat, Folder::Work, "Z9meisai.DB", "fMSu",
+                   QVariant(999999.999), "999999.999", ""},
+        WriteCase {"FitsAppender", Road::Appender, Folder::Work, "Z9meisai.DB", "fMSu",
+                   text("1.235"), "1.235", ""},
+        WriteCase {"FitsPut", Road::Put, Folder::Work, "Z9meisai.DB", "fRitsu1", text("999"), "999",
+                   ""},
+        // Beyond the width: never cut.
+        WriteCase {"WideAsString", Road::AsString, Folder::Work, "Z9meisai.DB", "fMei",
+                   text(kFortyOne), nullptr, "項目 '名称' : 'あいうえお"},
+        WriteCase {"WideValue", Road::Value, Folder::Work, "Z9meisai.DB", "fMei", text(kFortyOne),
+                   nullptr, "は 80 バイトを超えます（全角 40 文字まで）。"},
+        WriteCase {"WideAsInteger", Road::AsInteger, Folder::Masters, "Z6TANI.DB", "fMei",
+                   QVariant(12345), nullptr,
+                   "項目 '単位' : '12345' は 4 バイトを超えます（全角 2 文字まで）。"},
+        WriteCase {"WideAsFloat", Road::AsFloat, Folder::Masters, "Z6TANI.DB", "fMei",
+                   QVariant(123.5), nullptr, "項目 '単位' : '123.5' は 4 バイトを超えます"},
+        WriteCase {"WideAppender", Road::Appender, Folder::Work, "Z9meisai.DB", "fMei",
+                   text(kFortyOne), nullptr, "項目 '名称' : 'あいうえお"},
+        // Beyond the range.
+        WriteCase {"RangeAsString", Road::AsString, Folder::Work, "Z9meisai.DB", "fMSu",
+                   text("1234567"), nullptr,
+                   "項目 '見積数' は -999999.999 から 999999.999 の範囲が許されます"},
+        WriteCase {"RangeValue", Road::Value, Folder::Work, "Z9meisai.DB", "fGSu", text("-1000000"),
+                   nullptr, "項目 '原価数' は -999999.999 から"},
+        WriteCase {"RangeAsInteger", Road::AsInteger, Folder::Work, "Z9meisai.DB", "fMSu",
+                   QVariant(1000000), nullptr, "項目 '見積数' は -999999.999 から"},
+        WriteCase {"RangeAsFloat", Road::AsFloat, Folder::Work, "Z9meisai.DB", "fMSu",
+                   QVariant(1000000.0), nullptr, "項目 '見積数' は -999999.999 から"},
+        WriteCase {"RangeAppenderInteger", Road::Appender, Folder::Work, "Z9meisai.DB", "fGSu",
+                   QVariant(-1000000), nullptr, "項目 '原価数' は -999999.999 から"},
+        WriteCase {"RangeAppenderText", Road::Appender, Folder::Work, "Z9meisai.DB", "fMSu",
+                   text("-1000000"), nullptr, "項目 '見積数' は -999999.999 から"},
+        WriteCase {"RangePut", Road::Put, Folder::Work, "Z9meisai.DB", "fMSu", text("1234567"),
+                   nullptr, "項目 '見積数' は -999999.999 から 999999.999 の範囲が許されます"},
+        // More decimals than the field keeps: never rounded in silence.
+        WriteCase {"DecimalsAsString", Road::AsString, Folder::Work, "Z9meisai.DB", "fMSu",
+                   text("1.2345"), nullptr,
+                   "項目 '見積数' : '1.2345' は小数点以下 3 桁までが許されます。"},
+        WriteCase {"DecimalsValue", Road::Value, Folder::Work, "Z9meisai.DB", "fGSu",
+                   text("0.0001"), nullptr, "項目 '原価数' : '0.0001' は小数点以下 3 桁まで"},
+        WriteCase {"DecimalsAsFloat", Road::AsFloat, Folder::Work, "Z9meisai.DB", "fMSu",
+                   QVariant(1.2345), nullptr, "'1.2345' は小数点以下 3 桁までが許されます。"},
+        WriteCase {"DecimalsAppender", Road::Appender, Folder::Work, "Z9meisai.DB", "fMSu",
+                   QVariant(1.2345), nullptr, "項目 '見積数' : '1.2345' は小数点以下 3 桁まで"},
+        WriteCase {"DecimalsPut", Road::Put, Folder::Work, "Z9meisai.DB", "fMSu", text("-0.0005"),
+                   nullptr, "項目 '見積数' : '-0.0005' は小数点以下 3 桁まで"}),
     [](const auto &info) { return testsupport::caseName(info.param.name); });
 
 // A reading road keeps what fits, rounds to the field's decimals and puts the field's default

@@ -2,6 +2,7 @@
 #include "XlsReader.h"
 #include "core/EstimateTablesFixture.h"
 #include "core/ZMTbl.h"
+#include "support/RawRows.h"
 
 #include <QFileInfo>
 
@@ -160,8 +161,11 @@ TEST_F(EstimateWorkbookTest, LevelsOutOfUseAreLeftOut)
 
 TEST_F(EstimateWorkbookTest, AQuantityThatIsNoNumberWritesNothing)
 {
-    addLine(1, 3, QStringLiteral("壊れ"), QStringLiteral("1"), QStringLiteral("1"),
-            {{"fMSu", QStringLiteral("x1")}});
+    addLine(1, 3, QStringLiteral("壊れ"), QStringLiteral("1"), QStringLiteral("1"));
+    testsupport::storeBelowRules(folders.work,
+                                 QStringLiteral("UPDATE \"Z9MEISAI.DB\" SET fMSu='x1' WHERE "
+                                                "fMisNo='%1' AND fKouNo=1 AND fGyoNo=3")
+                                     .arg(key));
     EXPECT_THROW(WriteEstimateWorkbook(*FrmDbm, request), NumberError);
     EXPECT_FALSE(QFileInfo::exists(request.fileName));
     EXPECT_FALSE(dbm->TblKbn.Active());

@@ -11,6 +11,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -248,36 +249,55 @@ void Field::refuseDomain(const QString &why) const
     owner_->throwError(label.isEmpty() ? why : QStringLiteral("項目 '%1' : ").arg(label) + why);
 }
 
-namespace {
-
-// What every write keeps of the field's rule: a text's characters (Shift-JIS), a code of
-// digits, and a code kept as text one of its list. Ranges, widths and decimals are kept by the
-// roads (the typed helpers, the fields' ranges, the readers' and commands' checks), which read
-// them from the same rule.
-QString writeRefusal(const FieldDomain &d, const QVariant &stored)
+QString Field::writeRefusal(const QVariant &stored) const
 {
-    if (stored.typeId() != QMetaType::QString)
+    // What every write keeps of the field's rule: a text's characters (Shift-JIS), its width
+    // (convert), a code of digits, a code kept as text one of its list, and a number kept as
+    // text within its range and decimals. A road brings a value into the rule before it
+    // writes, or refuses it.
+    const FieldDomain &d = *domain_;
+    const int typeId = stored.typeId();
+    if (typeId == QMetaType::QString) {
+        const QString &text = *static_cast<const QString *>(stored.constData());
+        if (text.isEmpty())
+            return {};
+        // U+FFFD stands for bytes a file could not decode, which its reader keeps as it read
+        // them; a field no user names (a key, a file's path) takes any character.
+        if (d.shiftJis && !d.caption.isEmpty() && cp932::firstUnencodable(text) >= 0
+            && cp932::firstUnencodable(QString(text).remove(QChar(0xFFFD))) >= 0)
+            return dbdomain::refusal(d, stored);
+        if (d.digitsOnly || (d.kind == FieldDomain::Kind::Code && !d.choices.isEmpty())) {
+            FieldDomain codes;
+            codes.kind = d.kind == FieldDomain::Kind::Code ? d.kind : FieldDomain::Kind::Text;
+            codes.digitsOnly = d.digitsOnly;
+            codes.choices = d.choices;
+            codes.zeroIsEmpty = d.zeroIsEmpty;
+            return dbdomain::refusal(codes, stored);
+        }
+    } else if (!stored.isValid()) {
         return {};
-    const QString &text = *static_cast<const QString *>(stored.constData());
-    if (text.isEmpty())
-        return {};
-    // U+FFFD stands for bytes a file could not decode, which its reader keeps as it read them;
-    // a field no user names (a key, a file's path) takes any character.
-    if (d.shiftJis && !d.caption.isEmpty() && cp932::firstUnencodable(text) >= 0
-        && cp932::firstUnencodable(QString(text).remove(QChar(0xFFFD))) >= 0)
-        return dbdomain::refusal(d, stored);
-    if (d.digitsOnly || (d.kind == FieldDomain::Kind::Code && !d.choices.isEmpty())) {
-        FieldDomain codes;
-        codes.kind = d.kind == FieldDomain::Kind::Code ? d.kind : FieldDomain::Kind::Text;
-        codes.digitsOnly = d.digitsOnly;
-        codes.choices = d.choices;
-        codes.zeroIsEmpty = d.zeroIsEmpty;
-        return dbdomain::refusal(codes, stored);
+    }
+    // A number kept as decimal text (a quantity) is kept within its range and decimals: its
+    // width and its range are one rule, and no road may cut it to another number.
+    // A text that is no number at all is left to the roads that read it (the engine refuses it
+    // naming the line).
+    if (d.kind == FieldDomain::Kind::Number && d.hasRange() && d.width > 0 && !d.textInPlace
+        && (typeId != QMetaType::QString
+            || std::all_of(static_cast<const QString *>(stored.constData())->begin(),
+                           static_cast<const QString *>(stored.constData())->end(), [](QChar c) {
+                               return (c >= u'0' && c <= u'9') || c == u'.' || c == u'-'
+                                   || c == u'+' || c == u' ';
+                           }))) {
+        QVariant rounded;
+        const QString why = dbdomain::refusal(d, stored, &rounded);
+        if (!why.isEmpty())
+            return why;
+        if (rounded.isValid())
+            return dbdomain::decimalsRefusal(
+                d, typeId == QMetaType::Double ? numberText(stored.toDouble()) : stored.toString());
     }
     return {};
 }
-
-} // namespace
 
 QString Field::DomainRefusal(const QVariant &value) const
 {
@@ -340,7 +360,7 @@ void Field::checkRange(double value) const
                                  .arg(numberText(lo), numberText(hi)));
 }
 
-QVariant Field::convert(const QVariant &value, bool) const
+QVariant Field::convert(const QVariant &value, bool write) const
 {
     if (!value.isValid())
         return {};
@@ -370,8 +390,15 @@ QVariant Field::convert(const QVariant &value, bool) const
         else
             text = value.toString();
         if (type_ == FieldType::String && size_ > 0 && text.size() * 2 > size_
-            && cp932::byteLength(text) > size_)
+            && cp932::byteLength(text) > size_) {
+            // A field the user knows by name is never cut without a word: its writes are
+            // refused; a key looked for, or a field nobody names, keeps what fits.
+            if (write && domain_ && !domain_->caption.isEmpty()) {
+                QString why = dbdomain::refusal(*domain_, QVariant(text));
+                refuseDomain(why.isEmpty() ? dbdomain::widthRefusal(size_, text) : why);
+            }
             text = cp932::leftBytes(text, size_);
+        }
         if (text.isEmpty())
             return {};
         return text;
@@ -519,7 +546,7 @@ void Field::assign(const QVariant &value)
         ds.throwError(MessageSubject() + QStringLiteral(" は変更できません。"));
     QVariant stored = convert(value, true);
     if (domain_) {
-        const QString why = writeRefusal(*domain_, stored);
+        const QString why = writeRefusal(stored);
         if (!why.isEmpty())
             refuseDomain(why);
     }

@@ -25,11 +25,11 @@ enum class FieldKind {
 // table's declared column order (Index()), calculated and lookup fields after them.
 //
 // Every assignment (SetAsString, SetAsInteger, SetValue, ...) converts to the field's type,
-// cuts text to the field's width in CP932 bytes, stores "" as null, keeps what every write
-// keeps of the field's declared rule (Domain(): a text's characters within Shift-JIS, a code
-// of digits, a code kept as text within its list), checks MinValue and MaxValue and then runs
-// OnValidate; an exception from any of them leaves the old value. The whole rule is asked by
-// CheckDomain.
+// stores "" as null, keeps the field's declared rule (Domain(): a text's width in CP932 bytes
+// and characters within Shift-JIS, a code of digits or of its list, a number within its range
+// and decimals), checks MinValue and MaxValue and then runs OnValidate; an exception from any
+// of them leaves the old value. A text too wide for a field without a captioned rule is cut
+// to its width. CheckDomain asks the rule before a write.
 class Field {
 public:
     Field(const Field &) = delete;
@@ -146,9 +146,12 @@ private:
     // Value() of a field of the type holding the stored value.
     static QVariant valueOf(FieldType type, const QVariant &stored);
     void assign(const QVariant &value);
-    // To the stored form; DbError if it can't (a text too wide is cut; `write` is kept for
-    // the callers that assign).
+    // To the stored form; DbError if it can't. A text too wide is cut, except for a `write`
+    // to a field with a captioned rule: refused.
     QVariant convert(const QVariant &value, bool write = false) const;
+    // Why the stored form of a value lies outside the field's rule (domain_ set); empty when
+    // it fits.
+    QString writeRefusal(const QVariant &stored) const;
     [[noreturn]] void refuseDomain(const QString &why) const;
     void checkRange(double value) const;
     [[noreturn]] void conversionError(const QString &text, const char *what) const;

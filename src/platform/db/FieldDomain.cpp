@@ -98,10 +98,7 @@ bool tooWide(const FieldDomain &d, const QString &text)
 
 QString widthText(const FieldDomain &d, const QString &text)
 {
-    return QStringLiteral("'%1' は %2 バイトを超えます（全角 %3 文字まで）。")
-        .arg(text)
-        .arg(d.width)
-        .arg(d.width / 2);
+    return dbdomain::widthRefusal(d.width, text);
 }
 
 QString decimalsText(qint64 units)
@@ -151,6 +148,21 @@ const FieldDomain *find(const QString &table, const QString &field)
 {
     const Source &source = installed();
     return source && !table.isEmpty() ? source(table, field) : nullptr;
+}
+
+QString widthRefusal(int width, const QString &text)
+{
+    return QStringLiteral("'%1' は %2 バイトを超えます（全角 %3 文字まで）。")
+        .arg(text)
+        .arg(width)
+        .arg(width / 2);
+}
+
+QString decimalsRefusal(const FieldDomain &domain, const QString &shown)
+{
+    return QStringLiteral("'%1' は小数点以下 %2 桁までが許されます。")
+        .arg(shown)
+        .arg(domain.decimals);
 }
 
 QString unitsText(qint64 units)
@@ -225,9 +237,9 @@ QString refusal(const FieldDomain &d, const QVariant &value, QVariant *rounded)
     case FieldDomain::Kind::Number:
         break;
     }
+    // Every write of a number passes here: nothing is formatted unless it is refused.
     qint64 units = 0;
     bool beyond = false;
-    QString shown;
     if (text) {
         if (!parseUnits(*text, units, beyond)) {
             if (tooWide(d, *text))
@@ -236,20 +248,17 @@ QString refusal(const FieldDomain &d, const QVariant &value, QVariant *rounded)
                 return {};
             return quoted(*text) + QStringLiteral("は数値ではありません。");
         }
-        shown = *text;
     } else if (type == QMetaType::LongLong || type == QMetaType::Int) {
         const qint64 n = value.toLongLong();
         if (__builtin_mul_overflow(n, kScale, &units))
             return rangeText(d);
-        shown = QString::number(n);
     } else {
         const double real = value.toDouble();
-        shown = fmt::floatToStr(real);
         if (!std::isfinite(real))
-            return quoted(shown) + QStringLiteral("は有効な数値ではありません。");
+            return quoted(fmt::floatToStr(real)) + QStringLiteral("は有効な数値ではありません。");
         const double scaled = real * double(kScale);
         if (!(scaled > -9.2e18 && scaled < 9.2e18))
-            return quoted(shown)
+            return quoted(fmt::floatToStr(real))
                 + (d.hasRange() ? rangeText(d) : QStringLiteral("は大きすぎます。"));
         // A real is read to four decimals, as the engine's fixed point reads it.
         units = qint64(std::nearbyint(scaled));

@@ -95,6 +95,11 @@ struct Brought {
 };
 Brought bring(const FieldDomain &domain, const QVariant &value);
 
+// The ends of the messages of a text wider than `width` Shift-JIS bytes and of a number with
+// more decimals than the field keeps ("'1.2345' は小数点以下 3 桁までが許されます。").
+QString widthRefusal(int width, const QString &text);
+QString decimalsRefusal(const FieldDomain &domain, const QString &shown);
+
 // Texts of numbers in units of 1/10000 as the messages show them ("999999.999").
 QString unitsText(qint64 units);
 // The field's range as the system says it after a value: "は -999 から 999 の範囲が許されます".

@@ -1713,8 +1713,20 @@ Table::Appender::Appender(Table &table) : table_(table)
     conn_ = table.conn_;
     insert_ = std::make_unique<Stmt>(conn_->prepare(table.schema_->insertRow, table.tableName_));
     const int n = int(table.schema_->fields.size());
-    for (int i = 0; i < n; ++i)
-        fields_.push_back(&table.Fields(i));
+    for (int i = 0; i < n; ++i) {
+        Field &f = table.Fields(i);
+        fields_.push_back(&f);
+        Check check = Check::None;
+        if (const FieldDomain *d = f.domain_) {
+            if ((d->kind == FieldDomain::Kind::Number && d->hasRange() && d->width > 0
+                 && !d->textInPlace)
+                || d->digitsOnly || (d->kind == FieldDomain::Kind::Code && !d->choices.isEmpty()))
+                check = Check::Values;
+            else if (d->shiftJis && !d->caption.isEmpty())
+                check = Check::Characters;
+        }
+        checks_.push_back(check);
+    }
     values_.resize(size_t(n));
 }
 
@@ -1728,6 +1740,13 @@ Field &Table::Appender::writable(int field) const
     return f;
 }
 
+void Table::Appender::keep(const Field &field, const QVariant &stored) const
+{
+    const QString why = field.writeRefusal(stored);
+    if (!why.isEmpty())
+        field.refuseDomain(why);
+}
+
 void Table::Appender::setInteger(int field, qint64 value)
 {
     Field &f = writable(field);
@@ -1736,6 +1755,8 @@ void Table::Appender::setInteger(int field, qint64 value)
     case FieldType::Integer:
     case FieldType::AutoInc:
         f.checkRange(double(value));
+        if (checks_[size_t(field)] == Check::Values)
+            keep(f, QVariant(value));
         break;
     case FieldType::Boolean:
         value = value != 0;
@@ -1759,6 +1780,8 @@ void Table::Appender::setFloat(int field, double value)
     }
     if (number && (f.minValue_ != 0 || f.maxValue_ != 0))
         f.checkRange(value);
+    if (number && checks_[size_t(field)] == Check::Values)
+        keep(f, QVariant(value));
     Value &v = values_[size_t(field)];
     v.kind = Value::Float;
     v.real = value;
@@ -1774,8 +1797,21 @@ void Table::Appender::setText(int field, QStringView text)
     QString cut;
     if (f.type_ == FieldType::String && f.size_ > 0 && text.size() * 2 > f.size_
         && cp932::byteLength(text) > f.size_) {
-        cut = cp932::leftBytes(text, f.size_);
+        // Refused as an assignment refuses it where the field has a captioned rule.
+        cut = f.convert(QVariant(text.toString()), true).toString();
         text = cut;
+    }
+    switch (checks_[size_t(field)]) {
+    case Check::None:
+        break;
+    case Check::Characters:
+        if (cp932::firstUnencodable(text) < 0)
+            break;
+        [[fallthrough]];
+    case Check::Values:
+        if (!text.isEmpty())
+            keep(f, QVariant(text.toString()));
+        break;
     }
     Value &v = values_[size_t(field)];
     if (text.isEmpty()) {
@@ -1804,10 +1840,17 @@ void Table::Appender::setCp932(int field, QByteArrayView bytes)
         setValue(field, QVariant(cp932::toUnicode(bytes)));
         return;
     }
+    const bool wide = f.type_ == FieldType::String && f.size_ > 0 && bytes.size() > f.size_;
+    if ((wide && f.domain_ && !f.domain_->caption.isEmpty())
+        || (checks_[size_t(field)] == Check::Values && !bytes.isEmpty())) {
+        // Read whole and refused as an assignment refuses it (CP932 bytes hold no other
+        // characters: a text of no list needs no further look).
+        setText(field, cp932::toUnicode(bytes));
+        return;
+    }
     const qsizetype at = qsizetype(texts_.size());
     texts_.resize(size_t(at + bytes.size() * 3));
-    const qsizetype n = cp932::toUtf8(bytes, texts_.data() + at,
-                                      f.type_ == FieldType::String && f.size_ > 0 ? f.size_ : -1);
+    const qsizetype n = cp932::toUtf8(bytes, texts_.data() + at, wide ? f.size_ : -1);
     texts_.resize(size_t(at + n));
     Value &v = values_[size_t(field)];
     v.kind = n > 0 ? Value::Text : Value::Null;
@@ -1822,7 +1865,10 @@ void Table::Appender::setBytes(int field, const QByteArray &bytes)
 
 void Table::Appender::setValue(int field, const QVariant &value)
 {
-    QVariant stored = writable(field).convert(value);
+    const Field &f = writable(field);
+    QVariant stored = f.convert(value, true);
+    if (checks_[size_t(field)] != Check::None && stored.isValid())
+        keep(f, stored);
     Value &v = values_[size_t(field)];
     if (!stored.isValid()) {
         v.kind = Value::Null;

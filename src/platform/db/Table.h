@@ -334,11 +334,19 @@ private:
     };
 
     Field &writable(int field) const; // throws for a field no assignment may change
+    // Refuses a value outside the field's rule, as an assignment does; `stored` as the field
+    // stores it.
+    void keep(const Field &field, const QVariant &stored) const;
+
+    // What a column's rule asks of its values, resolved once: nothing, the characters of a
+    // text, or every value.
+    enum class Check : std::uint8_t { None, Characters, Values };
 
     Table &table_;
     std::shared_ptr<Connection> conn_;
     std::unique_ptr<Stmt> insert_;
     std::vector<Field *> fields_;
+    std::vector<Check> checks_;
     std::vector<Value> values_;
     std::string texts_; // UTF-8 of the row's texts
     std::vector<QVariant> stored_; // values bound as the layer stores them

@@ -142,7 +142,9 @@ TEST_F(MastersFixture, RemarksDialogServesBothRemarkMasters)
         EXPECT_EQ(dialog.Count(), u"登録件数 0 件");
         dialog.Tbl.Append();
         dialog.Tbl.FieldByName("fBikCD").SetAsInteger(1);
-        dialog.Tbl.FieldByName("fBikou").SetAsString(QString(40, u'あ'));
+        // A remark longer than the master holds is refused, never cut.
+        EXPECT_THROW(dialog.Tbl.FieldByName("fBikou").SetAsString(QString(40, u'あ')), DbError);
+        dialog.Tbl.FieldByName("fBikou").SetAsString(QString(kind ? 15 : 32, u'あ'));
         dialog.show();
         dialog.Grid()->SetSelectedIndex(1);
         EXPECT_EQ(dialog.Prompt(), dialog.NameHint);
