@@ -1,6 +1,7 @@
 #include "core/AmountSetting.h"
 
 #include "core/FieldNumbers.h"
+#include "core/FieldRules.h"
 #include "core/LineVocabulary.h"
 #include "core/ZMGlobals.h"
 #include "core/ZMTbl.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 namespace amount {
@@ -249,8 +251,9 @@ public:
         lines.Edit();
         Field &price = lines.FieldByName(choices_.mode == Mode::Cost ? QStringLiteral("fMGen")
                                                                      : QStringLiteral("fMTan"));
-        put(price, num(price) + (choices_.target - total));
-        writeAmounts(lines);
+        const QString place = LinePlace(pos_.level, pos_.row);
+        put(price, computed(price, place, [&] { return num(price) + (choices_.target - total); }));
+        writeAmounts(lines, place);
         if (pos_.level != shown_)
             totalLevel(pos_.level);
         totalShown();
@@ -326,18 +329,33 @@ private:
         lines.Edit();
         Field &price = lines.FieldByName(choices_.mode == Mode::Cost ? QStringLiteral("fMGen")
                                                                      : QStringLiteral("fMTan"));
-        put(price, NewPrice(num(price), factor_, choices_.bands, cover_.priceRounding, TanSyo));
-        writeAmounts(lines);
+        const QString place = LinePlace(l.level, l.row);
+        put(price, computed(price, place, [&] {
+                return NewPrice(num(price), factor_, choices_.bands, cover_.priceRounding, TanSyo);
+            }));
+        writeAmounts(lines, place);
+    }
+
+    // A new price computed for the field of the line, refused naming the field and the line
+    // where its rule does not take it: the run then keeps nothing.
+    static Fixed computed(Field &field, const QString &place, const std::function<Fixed()> &compute)
+    {
+        const Fixed value = ComputedAt(field, place, compute);
+        CheckComputed(field, value, place);
+        return value;
     }
 
     // The tax-included price from the price, and the line's amounts from its prices as line
-    // entry computes them.
-    void writeAmounts(Table &lines)
+    // entry computes them, each figure within its field's rule.
+    void writeAmounts(Table &lines, const QString &place)
     {
         Field &price = lines.FieldByName(QStringLiteral("fMTan"));
-        put(lines.FieldByName(QStringLiteral("fSouTan")),
-            ApplyRate(cover_.taxRounding, TanSyo, cover_.taxRate, num(price)));
-        dbm_.CalcLineAmounts(key_, lines);
+        ComputedAt(lines.FieldByName(QStringLiteral("fKin")), place, [&] {
+            put(lines.FieldByName(QStringLiteral("fSouTan")),
+                ApplyRate(cover_.taxRounding, TanSyo, cover_.taxRate, num(price)));
+            dbm_.CalcLineAmounts(key_, lines);
+        });
+        CheckLineFigures(lines, place);
         lines.Post();
     }
 

@@ -1,7 +1,9 @@
 #include "core/FieldRules.h"
 
+#include "core/FieldNumbers.h"
 #include "core/LineVocabulary.h"
 #include "core/TableCatalog.h"
+#include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 #include "platform/sys/SettingsStore.h"
 
@@ -61,6 +63,14 @@ FieldDomain byType(const QString &table, const FieldDef &def)
 
 // ---- The declarations -----------------------------------------------------------------------
 
+// A declared bound in units of 1/10000, its whole part exact (14 digits exceed a double's
+// precision once multiplied).
+qint64 units(double value)
+{
+    const double whole = std::trunc(value);
+    return qint64(whole) * U + std::llround((value - whole) * U);
+}
+
 struct Declare {
     Rules &rules;
 
@@ -78,8 +88,8 @@ struct Declare {
     {
         FieldDomain &d = (*this)[field];
         d.kind = FieldDomain::Kind::Number;
-        d.low = std::llround(low * U);
-        d.high = std::llround(high * U);
+        d.low = units(low);
+        d.high = units(high);
         if (decimals >= 0)
             d.decimals = decimals;
         d.entryDecimals = entry >= 0 ? entry : d.decimals;
@@ -494,9 +504,79 @@ QString FieldRuleRefusal(const Field &field, const QVariant &value, const QStrin
         return {};
     const QString label = field.MessageLabel();
     QString message = why.startsWith(u'は') ? field.MessageSubject() + u' ' + why
-        : label.isEmpty()                   ? why
-                                            : QStringLiteral("項目 '%1' : ").arg(label) + why;
+        : label.isEmpty() || why.startsWith(u"項目 '")
+        ? why
+        : QStringLiteral("項目 '%1' : ").arg(label) + why;
     if (!place.isEmpty())
         message = place + QStringLiteral(" : ") + message;
     return message;
+}
+
+QString LinePlace(int level, int row)
+{
+    return QStringLiteral("工事項目 %1, 行 %2").arg(level).arg(row);
+}
+
+QString LinePlace(DataSet &line)
+{
+    return LinePlace(line.FieldByName(QStringLiteral("fKouNo")).AsInteger(),
+                     line.FieldByName(QStringLiteral("fGyoNo")).AsInteger());
+}
+
+namespace {
+
+QString beyondRange(const FieldDomain *rule, const QString &caption, const QString &place)
+{
+    QString message = Field::Subject(caption);
+    if (rule && rule->hasRange())
+        message += QStringLiteral(" は %1 から %2 の範囲が許されます")
+                       .arg(dbdomain::unitsText(rule->low), dbdomain::unitsText(rule->high));
+    else
+        message += QStringLiteral(" : 数値が大きすぎます");
+    return place.isEmpty() ? message : place + QStringLiteral(" : ") + message;
+}
+
+} // namespace
+
+void CheckComputed(const FieldDomain *rule, Fixed value, const QString &place)
+{
+    if (rule && rule->kind == FieldDomain::Kind::Number && rule->hasRange()
+        && (value.raw() < rule->low || value.raw() > rule->high))
+        throw CommandRefusal(beyondRange(rule, rule->caption, place));
+}
+
+void CheckComputed(const Field &field, Fixed value, const QString &place)
+{
+    const FieldDomain *rule = field.Domain();
+    if (rule && rule->kind == FieldDomain::Kind::Number && rule->hasRange()
+        && (value.raw() < rule->low || value.raw() > rule->high))
+        RefuseOverflow(field, place);
+}
+
+void CheckLineFigures(DataSet &line, const QString &place)
+{
+    for (const char *name : {"fMSu", "fGSu", "fMTan", "fMGen", "fTeiTan", "fKin"}) {
+        const Field &field = line.FieldByName(name);
+        if (field.IsNull() || !field.Domain())
+            continue;
+        Fixed value;
+        try {
+            value = engine::num(field);
+        } catch (const NumberError &e) {
+            if (e.kind() == NumberError::Kind::NotANumber)
+                continue; // a price text
+            RefuseOverflow(field, place);
+        }
+        CheckComputed(field, value, place);
+    }
+}
+
+void RefuseOverflow(const FieldDomain *rule, const QString &place)
+{
+    throw CommandRefusal(beyondRange(rule, rule ? rule->caption : QString(), place));
+}
+
+void RefuseOverflow(const Field &field, const QString &place)
+{
+    throw CommandRefusal(beyondRange(field.Domain(), field.MessageLabel(), place));
 }

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "core/Fixed.h"
 #include "platform/db/FieldDomain.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
+class DataSet;
 class Field;
 class SettingsStore;
 
@@ -47,6 +51,48 @@ void installFieldRules();
 // What a command is about to write into `field`, checked against its rule: empty when it
 // fits, else the message naming the field's caption and `place` ("3 行目", "品ｺｰﾄﾞ 3912").
 QString FieldRuleRefusal(const Field &field, const QVariant &value, const QString &place);
+
+// ---- What a command computes ------------------------------------------------------------------
+// A command (the bulk conversions, the amount setting, a set's expansion, a master's values
+// onto a line, the full recalculation) checks each figure it computed before it is stored and
+// refuses its whole run with CommandRefusal, naming the field's caption and the line or item;
+// its transaction leaves the estimate as it was.
+class CommandRefusal : public NumberError {
+public:
+    explicit CommandRefusal(const QString &message) : NumberError(Kind::Overflow, message) { }
+};
+
+// The place of an estimate line in a refusal, as the readers' warnings name it
+// ("工事項目 1, 行 3"), and of the line a cursor of the lines stands on.
+QString LinePlace(int level, int row);
+QString LinePlace(DataSet &line);
+
+// Refuses a figure beyond the range of the field's rule (no rule, or one without a range:
+// nothing).
+void CheckComputed(const FieldDomain *rule, Fixed value, const QString &place);
+void CheckComputed(const Field &field, Fixed value, const QString &place);
+// The figures of an item line being computed in a cursor (quantities, prices, list price,
+// amount) against their fields' rules; a price text in place of a price is no figure.
+void CheckLineFigures(DataSet &line, const QString &place);
+
+// Runs the computation of one line's or item's figure for the field of `rule`: a figure beyond
+// what the engine computes with is refused as beyond the field's range, naming the place.
+// The field, where there is one, is named as its other messages name it.
+[[noreturn]] void RefuseOverflow(const FieldDomain *rule, const QString &place);
+[[noreturn]] void RefuseOverflow(const Field &field, const QString &place);
+template<class What, class F>
+decltype(auto) ComputedAt(const What &rule, const QString &place, F &&compute)
+{
+    try {
+        return std::forward<F>(compute)();
+    } catch (const CommandRefusal &) {
+        throw;
+    } catch (const NumberError &e) {
+        if (e.kind() != NumberError::Kind::Overflow)
+            throw;
+        RefuseOverflow(rule, place);
+    }
+}
 
 // The names of the estimate tables' rules, shared by the windows and the readers.
 namespace fieldrule {

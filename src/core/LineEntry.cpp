@@ -443,17 +443,22 @@ ItemLineOutcome CompleteItemLine(TFrmDbm &dbm, const QString &key, int level, Da
         default:
             break;
         }
-        Fixed price;
-        if (!base.isZero())
-            price = RoundValue(rules.priceRounding, rules.priceDigits,
-                               base * Fixed::fromInt(rules.priceRate) / Fixed::fromInt(100));
+        // A master figure the line's field does not take is refused before anything of the
+        // item is written, naming the field and the item.
+        const QString place = QStringLiteral("品ｺｰﾄﾞ %1").arg(code);
+        const Fixed price = ComputedAt(field("fMTan"), place, [&] {
+            return base.isZero()
+                ? Fixed()
+                : RoundValue(rules.priceRounding, rules.priceDigits,
+                             base * Fixed::fromInt(rules.priceRate) / Fixed::fromInt(100));
+        });
+        const Fixed taxIncluded = ComputedAt(field("fSouTan"), place, [&] {
+            return ApplyRate(rules.taxRounding, rules.priceDigits, rules.taxRate, price);
+        });
         const Fixed cost = item("fGenka").IsNull() ? Fixed() : num(item("fGenka"));
         const Fixed count = num(item("fHinSu1"));
         const QString quantity
             = RoundValue(rules.quantityRounding, rules.quantityDigits, count).toString();
-        // A master figure the line's field does not take is refused before anything of the
-        // item is written, naming the field and the item.
-        const QString place = QStringLiteral("品ｺｰﾄﾞ %1").arg(code);
         const std::pair<const char *, QVariant> figures[]
             = {{"fMTan", price.toString()},
                {"fMGen", cost.toString()},
@@ -469,8 +474,7 @@ ItemLineOutcome CompleteItemLine(TFrmDbm &dbm, const QString &key, int level, Da
         field("fMei").SetAsString(item("fMei").AsString());
         field("fTani").SetAsString(item("fTani").AsString());
 
-        put(field("fSouTan"),
-            ApplyRate(rules.taxRounding, rules.priceDigits, rules.taxRate, price));
+        put(field("fSouTan"), taxIncluded);
         put(field("fMTan"), price);
 
         put(field("fMasTan"), num(item("fTanka")));

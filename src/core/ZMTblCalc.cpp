@@ -1,6 +1,7 @@
 // Line amounts from quantities and prices, composite prices from their formulas, and the full
 // recalculation of an estimate from its lines up to the cover.
 
+#include "core/FieldRules.h"
 #include "core/LineEntry.h"
 #include "core/ZMTblEngine.h"
 #include "core/myLib50.h"
@@ -574,7 +575,9 @@ void TFrmDbm::recalcLineFully(FullRecalc &run, int level, LineValues &line)
             return;
         const LineFigures before = figuresOf(line);
         LineFigures after = before;
-        FullRecalc::levelRowFigures(after, line, sub->second, run.cover, run.settings);
+        ComputedAt(&FieldRuleOf(fieldrule::Lines, "fKin"), LinePlace(level, line.row), [&] {
+            FullRecalc::levelRowFigures(after, line, sub->second, run.cover, run.settings);
+        });
         if (after == before)
             return;
         run.pending[{level, line.row}] = {before, after, false};
@@ -602,18 +605,30 @@ void TFrmDbm::recalcLineFully(FullRecalc &run, int level, LineValues &line)
     }
     const LineFigures before = figuresOf(line);
     LineFigures after = before;
-    if (priced) {
-        if (run.pasted)
-            FullRecalc::pastedPrices(after, run.taxMode, run.cover, run.settings);
-        else
-            FullRecalc::pricesForTaxMode(after, run.taxMode, run.cover, run.settings);
-        FullRecalc::itemAmounts(after, line, run.cover, run.settings, run.pasted);
-        FullRecalc::factorProducts(after, line);
-    } else if (line.kind == int(LineKind::PriceText)) {
-        FullRecalc::priceTextFigures(after, line, run.cover, run.settings);
-    }
+    // A line whose figures the fields do not take refuses the whole run, naming the line.
+    static const struct {
+        const FieldDomain *price, *cost, *listPrice, *amount;
+    } rules = {&FieldRuleOf(fieldrule::Lines, "fMTan"), &FieldRuleOf(fieldrule::Lines, "fMGen"),
+               &FieldRuleOf(fieldrule::Lines, "fTeiTan"), &FieldRuleOf(fieldrule::Lines, "fKin")};
+    const QString place = LinePlace(level, line.row);
+    ComputedAt(rules.amount, place, [&] {
+        if (priced) {
+            if (run.pasted)
+                FullRecalc::pastedPrices(after, run.taxMode, run.cover, run.settings);
+            else
+                FullRecalc::pricesForTaxMode(after, run.taxMode, run.cover, run.settings);
+            FullRecalc::itemAmounts(after, line, run.cover, run.settings, run.pasted);
+            FullRecalc::factorProducts(after, line);
+        } else if (line.kind == int(LineKind::PriceText)) {
+            FullRecalc::priceTextFigures(after, line, run.cover, run.settings);
+        }
+    });
     if (after == before && !line.souTanNull && !line.souKinNull)
         return;
+    CheckComputed(rules.price, after.mTan, place);
+    CheckComputed(rules.cost, after.mGen, place);
+    CheckComputed(rules.listPrice, after.teiTan, place);
+    CheckComputed(rules.amount, after.amount[0], place);
     run.pending[{level, line.row}] = {before, after, true};
     takeFigures(line, after);
 }

@@ -734,13 +734,22 @@ void TFrmMis::TblKenfTeiCDValidate()
                 = {{"fTei1", "fTei1"},    {"fTei2", "fTei2"},    {"fAdd1", "fTAdd1"},
                    {"fAdd2", "fTAdd2"},   {"fTel1", "fTTel1"},   {"fTel2", "fTTel2"},
                    {"fYubin", "fTYubin"}, {"fTRitsu", "fTRitsu"}};
-            for (const auto &[from, to] : copies)
-                TblKen.FieldByName(to).SetValue(customers->FieldByName(from).Value());
             const int rounding = std::max(1, customers->FieldByName("fHasu").AsInteger());
-            TblKen.FieldByName("fHasu").SetAsInteger(rounding);
-            ui->EditTanHa->setText(listName(TblKen.FieldByName("fHasu"), rounding));
             const int group = customers->FieldByName("fCD2").AsInteger();
-            TblKen.FieldByName("fGrpCD").SetAsInteger(group);
+            std::vector<std::pair<Field *, QVariant>> values;
+            for (const auto &[from, to] : copies)
+                values.emplace_back(&TblKen.FieldByName(to), customers->FieldByName(from).Value());
+            values.emplace_back(&TblKen.FieldByName("fHasu"), rounding);
+            values.emplace_back(&TblKen.FieldByName("fGrpCD"), group);
+            // A customer's value the cover's field does not take refuses the code before
+            // anything of the customer is written, naming the field and the customer.
+            const QString place = QStringLiteral("提出先ｺｰﾄﾞ %1").arg(number);
+            for (const auto &[to, value] : values)
+                if (const QString refused = FieldRuleRefusal(*to, value, place); !refused.isEmpty())
+                    throw DbError(refused, TblKen.ErrorTableName());
+            for (const auto &[to, value] : values)
+                to->SetValue(value);
+            ui->EditTanHa->setText(listName(TblKen.FieldByName("fHasu"), rounding));
         }
     }
     if (found) {

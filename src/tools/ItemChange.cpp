@@ -1,8 +1,10 @@
 #include "tools/ItemChange.h"
 
 #include "core/FieldNumbers.h"
+#include "core/FieldRules.h"
 #include "core/ZMTbl.h"
 #include "platform/db/Database.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Field.h"
 #include "platform/db/Table.h"
 
@@ -63,6 +65,14 @@ int ChangeSummaryItem(TFrmDbm &dbm, const QString &key, const ItemChange &change
             continue;
         if (engine::intOf(lineKind) == 7)
             continue;
+        // A figure or name the line's field does not take refuses the change in every line.
+        const QString place = LinePlace(lines);
+        CheckComputed(price, change.newPrice, place);
+        CheckComputed(cost, change.newCost, place);
+        if (rename)
+            if (const QString refused = FieldRuleRefusal(name, change.newName, place);
+                !refused.isEmpty())
+                throw DbError(refused, lines.ErrorTableName());
         lines.Edit();
         engine::put(price, change.newPrice);
         engine::put(cost, change.newCost);

@@ -1,6 +1,7 @@
 #include "tools/LineTools.h"
 
 #include "core/FieldNumbers.h"
+#include "core/FieldRules.h"
 #include "core/LineVocabulary.h"
 #include "core/TableCatalog.h"
 #include "core/ZMGlobals.h"
@@ -112,6 +113,28 @@ std::optional<Fixed> readable(const Field &f)
     } catch (const NumberError &) {
         return std::nullopt;
     }
+}
+
+// A figure computed for the field of the line the cursor stands on, refused naming the field
+// and the line where its rule does not take it.
+Fixed computed(Field &target, const QString &place, const std::function<Fixed()> &compute)
+{
+    const Fixed value = ComputedAt(target, place, compute);
+    CheckComputed(target, value, place);
+    return value;
+}
+
+// What follows from a line's changed figures (its amounts, its factor products), then every
+// figure against its field's rule: a line that does not fit refuses the run before it is
+// posted.
+void finishLine(TFrmDbm &dbm, Table &lines, LineAmounts *amounts, const QString &place)
+{
+    ComputedAt(field(lines, "fKin"), place, [&] {
+        if (amounts)
+            (*amounts)(lines);
+        dbm.CalcFactorProducts(lines);
+    });
+    CheckLineFigures(lines, place);
 }
 
 QString leftTrimmed(const QString &text)
@@ -248,12 +271,19 @@ int ConvertPrices(TFrmDbm &dbm, const QString &key, int level, LineRange range,
             }
             if (!base || base->isZero())
                 continue;
+            const QString place = LinePlace(*lines);
+            const Fixed value
+                = computed(field(*lines, c.priceMode ? "fMTan" : "fMGen"), place, [&] {
+                      return RoundConvertedPrice(cover.hasu, c.digits,
+                                                 ScaleByPercent(c.percent, *base));
+                  });
             firstChange();
             lines->Edit();
-            const Fixed value
-                = RoundConvertedPrice(cover.hasu, c.digits, ScaleByPercent(c.percent, *base));
             if (c.priceMode) {
-                put(field(*lines, "fSouTan"), ApplyRate(cover.zHasu, TanSyo, cover.zRitsu, value));
+                Field &taxIncluded = field(*lines, "fSouTan");
+                put(taxIncluded, ComputedAt(taxIncluded, place, [&] {
+                        return ApplyRate(cover.zHasu, TanSyo, cover.zRitsu, value);
+                    }));
                 put(field(*lines, "fMTan"), value);
             } else {
                 put(field(*lines, "fMGen"), value);
@@ -273,8 +303,7 @@ int ConvertPrices(TFrmDbm &dbm, const QString &key, int level, LineRange range,
             } else if (c.base == PriceBase::Master) {
                 field(*lines, "fGyoKu").SetAsInteger(int(LineKind::Normal));
             }
-            amounts(*lines);
-            dbm.CalcFactorProducts(*lines);
+            finishLine(dbm, *lines, &amounts, place);
             lines->Post();
             ++changed;
         }
@@ -294,8 +323,10 @@ int ConvertQuantities(TFrmDbm &dbm, const QString &key, int level, LineRange ran
     FirstChange firstChange(beforeChange);
     LineAmounts amounts(dbm, key);
     int changed = 0;
-    const auto scaled = [&](Fixed value) {
-        return RoundValue(c.rounding, c.digits, ScaleByPercent(c.percent, value));
+    const auto scaled = [&](Field &target, Fixed value) {
+        return computed(target, LinePlace(*lines), [&] {
+            return RoundValue(c.rounding, c.digits, ScaleByPercent(c.percent, value));
+        });
     };
     dbm.RunAsOneOperation([&] {
         for (lines->First(); !lines->Eof(); lines->Next()) {
@@ -308,21 +339,24 @@ int ConvertQuantities(TFrmDbm &dbm, const QString &key, int level, LineRange ran
                 const std::optional<Fixed> g = readable(cost);
                 if (!e || !g || (e->isZero() && g->isZero()))
                     continue;
+                const Fixed newEstimate = scaled(estimate, *e);
+                const Fixed newCost = scaled(cost, *g);
                 firstChange();
                 lines->Edit();
-                put(estimate, scaled(*e));
-                put(cost, scaled(*g));
+                put(estimate, newEstimate);
+                put(cost, newCost);
             } else {
                 const std::optional<Fixed> s
                     = readable(c.source == QuantitySource::Estimate ? estimate : cost);
                 if (!s || s->isZero())
                     continue;
+                Field &target = c.target == QuantityTarget::Estimate ? estimate : cost;
+                const Fixed value = scaled(target, *s);
                 firstChange();
                 lines->Edit();
-                put(c.target == QuantityTarget::Estimate ? estimate : cost, scaled(*s));
+                put(target, value);
             }
-            amounts(*lines);
-            dbm.CalcFactorProducts(*lines);
+            finishLine(dbm, *lines, &amounts, LinePlace(*lines));
             lines->Post();
             ++changed;
         }
@@ -347,10 +381,13 @@ int ConvertFactors(TFrmDbm &dbm, const QString &key, int level, LineRange range,
             const Fixed k = fixedOf(factor);
             if (k.isZero())
                 continue;
+            const QString place = LinePlace(*lines);
+            const Fixed value = computed(
+                factor, place, [&] { return RoundValue(rounding, 3, ScaleByPercent(percent, k)); });
             firstChange();
             lines->Edit();
-            put(factor, RoundValue(rounding, 3, ScaleByPercent(percent, k)));
-            dbm.CalcFactorProducts(*lines);
+            put(factor, value);
+            finishLine(dbm, *lines, nullptr, place);
             lines->Post();
             ++changed;
         }

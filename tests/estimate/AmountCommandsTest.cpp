@@ -244,6 +244,10 @@ INSTANTIATE_TEST_SUITE_P(Checks, AmountSettingChecks, ::testing::Values(
               "\r\n金額を変更しない明細の合計が 5,000 のため、この設定金額にはできません", "Edit2"},
     // Beyond the largest amount; a pasted text that is no whole number.
     CheckCase{"BeyondAnAmount", "9223372036854775807", "", "\r\n数値が大きすぎます", "Edit2"},
+    // A new price beyond what a line's price holds (1,234 × 746,487,… at the first line).
+    CheckCase{"BeyondALinesPrice", "99999999999999", "",
+              "\r\n工事項目 0, 行 1 : 項目 '単価' は -9999999999.9 から 9999999999.9 の範囲が許されます",
+              nullptr},
     CheckCase{"NotWhole", "12,345", "", "\r\n'12,345' は有効な整数値ではありません", "Edit2"}),
     [](const auto &info) { return testsupport::caseName(info.param.name); });
 // clang-format on
@@ -272,12 +276,12 @@ TEST_F(AmountCommandsTest, ATargetBeyondThirtyTwoBitsIsMet)
 {
     TFrmMis *w = estimate();
     amountSetting(w, [](TFrmKin *dialog) {
-        target(dialog, "150973550975");
+        target(dialog, "5000000000");
         dialog->ui->Button1->click();
         EXPECT_EQ(dialog->result(), QDialog::Accepted);
     });
     EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
-    EXPECT_EQ(cover(w, "fKin"), Fixed::parse("150973550975"));
+    EXPECT_EQ(cover(w, "fKin"), Fixed::parse("5000000000"));
     EXPECT_EQ(dbm->CheckLevelTotals(w->Key()), -1);
 }
 
@@ -397,7 +401,7 @@ TEST_F(AmountCommandsTest, ATrialCancelledLeavesNoTrace)
 TEST_F(AmountCommandsTest, ATrialShowsWideFiguresWhole)
 {
     TFrmMis *w = shownNewEstimate();
-    item(w, 0, 1, "1001", 100, "1000", "9000000000");
+    item(w, 0, 1, "1001", 100, "10000", "900000000");
     dbm->RecalcLevel(w->Key(), 0, 2, 0);
     w->Document().TblKen.Refresh();
     showLines(w, 0);
@@ -413,7 +417,7 @@ TEST_F(AmountCommandsTest, ATrialShowsWideFiguresWhole)
         dialog->ui->BtCalc->click();
         dialog->reject();
     });
-    EXPECT_EQ(after.join(u' ').toStdString(), "9000000000000 12000000000000 12000000000");
+    EXPECT_EQ(after.join(u' ').toStdString(), "9000000000000 12000000000000 1200000000");
 }
 
 TEST_F(AmountCommandsTest, ATrialConfirmedEqualsOk)

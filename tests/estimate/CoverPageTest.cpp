@@ -1,5 +1,6 @@
 #include "EstimateFixture.h"
 
+#include "core/FieldRules.h"
 #include "core/links/GuideLink.h"
 #include "estimate/ColumnLayout.h"
 #include "platform/ui/DbControls.h"
@@ -11,6 +12,8 @@
 #include <QClipboard>
 #include <QPushButton>
 #include <QTest>
+
+#include <tuple>
 
 namespace {
 
@@ -434,6 +437,37 @@ TEST_F(CoverPageTest, AKnownCustomerFillsTheCover)
     EXPECT_TRUE(type("EditTeiCD", QString()));
     EXPECT_EQ(cover("fTei1").AsString(), QString());
     EXPECT_EQ(cover("fTAdd1").AsString(), QString());
+}
+
+// A customer of an older master whose 単価率 or 端数処理 the cover does not take is refused as
+// its code is typed, naming the field and the customer: nothing of it reaches the cover.
+TEST_F(CoverPageTest, ACustomerTheCoverDoesNotTakeIsRefusedNamingFieldAndCustomer)
+{
+    dbdomain::install({}); // an older master holds what the customers' master refuses now
+    for (const auto &[code, rate, rounding] : {std::tuple {8, 600, 1}, std::tuple {9, 90, 7}})
+        DataModuleFixture::addRow(folders.masters, QStringLiteral("Z8TIS.DB"),
+                                  {{"fTeiCD", code},
+                                   {"fTei1", QStringLiteral("山田建設")},
+                                   {"fTRitsu", rate},
+                                   {"fHasu", rounding}});
+    installFieldRules();
+    const struct {
+        const char *code, *said;
+    } cases[] = {
+        {"8", "提出先ｺｰﾄﾞ 8 : 項目 '単価率' は 0 から 500 の範囲が許されます"},
+        {"9", "提出先ｺｰﾄﾞ 9 : 項目 '端数' : '7' は一覧の値ではありません。"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        dialogs.boxes.clear();
+        EXPECT_FALSE(type("EditTeiCD", QString::fromLatin1(c.code)));
+        ASSERT_EQ(dialogs.boxes.size(), 1);
+        EXPECT_TRUE(dialogs.boxes[0].text.contains(QString::fromUtf8(c.said)))
+            << dialogs.boxes[0].text.toStdString();
+        EXPECT_EQ(cover("fTeiCD").AsString(), QString());
+        EXPECT_EQ(cover("fTei1").AsString(), QString());
+        EXPECT_EQ(cover("fTRitsu").AsInteger(), 100);
+    }
 }
 
 TEST_F(CoverPageTest, NewCodesAreRegisteredAtThePostUnlessAnotherUserWasFirst)

@@ -344,24 +344,54 @@ TEST_F(LineEntryTest, QuantitiesAndPricesKeepTheirLimits)
     }
 }
 
-// An item whose master quantity no line holds (an older master's 1,234,567) is refused as its
-// code is typed, naming the field and the item; nothing of the item reaches the line.
+// An item whose master figure no line holds (an older master's quantity of 1,234,567 or price
+// of 99,999,999,999,999, or a price the cover's 単価率 of 500 % takes beyond the line's) is
+// refused as its code is typed, naming the field and the item; nothing of the item reaches the
+// line. A master figure that fits is taken at the cover's rate.
 TEST_F(LineEntryTest, AMasterQuantityBeyondTheLineIsRefusedNamingFieldAndItem)
 {
     dbdomain::install({}); // an older master holds what the item master refuses now
     addRow(folders.items, QStringLiteral("Z9HINMEI.DB"),
            {{"fCD", 12003}, {"fMei", QStringLiteral("大口")}, {"fHinSu1", 1234567.0}});
+    addRow(folders.items, QStringLiteral("Z9HINMEI.DB"),
+           {{"fCD", 12004}, {"fMei", QStringLiteral("高額")}, {"fTanka", 99999999999999.0}});
+    addRow(folders.items, QStringLiteral("Z9HINMEI.DB"),
+           {{"fCD", 12005}, {"fMei", QStringLiteral("率")}, {"fTanka", 2000000000.0}});
     installFieldRules();
-    newLine();
-    windowAccess(window).SetCodeEntryMode(1);
-    dialogs.boxes.clear();
-    type("fHinCD", QStringLiteral("12003"));
-    ASSERT_EQ(dialogs.boxes.size(), 1) << dialogs.boxTexts().join(u'|').toStdString();
-    EXPECT_TRUE(dialogs.boxes[0].text.contains(QStringLiteral(
-        "品ｺｰﾄﾞ 12003 : 項目 '見積数' は -999999.999 から 999999.999 の範囲が許されます")))
-        << dialogs.boxes[0].text.toStdString();
-    EXPECT_EQ(value("fMSu"), QString());
-    EXPECT_EQ(value("fMei"), QString());
+    setCover(window, "fTRitsu", 500);
+    const struct {
+        const char *code, *refused; // "": taken
+        const char *price;
+    } cases[] = {
+        {"12003", "品ｺｰﾄﾞ 12003 : 項目 '見積数' は -999999.999 から 999999.999 の範囲が許されます",
+         ""},
+        {"12004",
+         "品ｺｰﾄﾞ 12004 : 項目 '単　価' は -9999999999.9 から 9999999999.9 の範囲が許されます", ""},
+        {"12005",
+         "品ｺｰﾄﾞ 12005 : 項目 '単　価' は -9999999999.9 から 9999999999.9 の範囲が許されます", ""},
+        {"12002", "", "1250"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        newLine();
+        windowAccess(window).SetCodeEntryMode(1);
+        dialogs.boxes.clear();
+        type("fHinCD", QString::fromLatin1(c.code));
+        if (*c.refused) {
+            ASSERT_EQ(dialogs.boxes.size(), 1) << dialogs.boxTexts().join(u'|').toStdString();
+            EXPECT_TRUE(dialogs.boxes[0].text.contains(QString::fromUtf8(c.refused)))
+                << dialogs.boxes[0].text.toStdString();
+            EXPECT_EQ(value("fMei"), QString());
+        } else {
+            EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+            EXPECT_EQ(value("fMei"), QStringLiteral("継手"));
+        }
+        EXPECT_EQ(value("fMSu"), QString());
+        EXPECT_EQ(value("fMTan"), QString::fromLatin1(c.price));
+        press(Qt::Key_Escape);
+        press(Qt::Key_Escape);
+        ASSERT_FALSE(window->LineChanging());
+    }
 }
 
 // A character outside Shift-JIS (an en dash, an emoji), typed or pasted into a text cell, is
@@ -1306,6 +1336,46 @@ TEST_F(LineEntryTest, ALumpSumMemberOfSetsHasTheFiguresOfItsPriceTyped)
     }
     EXPECT_EQ(storedRows("fSouTan")[0], QStringLiteral("1:11000"));
     EXPECT_EQ(storedRows("fSouKin")[0], QStringLiteral("1:11000"));
+}
+
+// A set whose members' lines cannot hold the figures of its sets (1,000 sets of a member 1,000
+// to a set: a quantity of 1,000,000) is refused naming the field and the member, after a member
+// that fits: no member is stored, the lines after it keep their numbers and the level its total.
+TEST_F(LineEntryTest, ASetWhoseMemberDoesNotFitItsLineStoresNoMember)
+{
+    addItems(1,
+             {{1500, "足場セット", "組", 0, 0, true},
+              {1501, "単管", "本", 300, 200, false},
+              {1502, "クランプ", "個", 120, 80, false}},
+             {{1500, 1501, 3}, {1500, 1502, 1000}});
+    postItem("12001", "1", "1000");
+    postItem("12002", "2");
+    const QStringList before = storedRows("fHinCD") + storedRows("fMSu");
+    const QString total = cover("fKin");
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        if (auto *sets = qobject_cast<TFrmSetSu *>(QApplication::activeModalWidget())) {
+            QTest::keyClicks(sets->ui->eSu, QStringLiteral("1000"));
+            QTest::keyClick(sets->ui->eSu, Qt::Key_Return);
+        }
+    });
+    answer.start(20);
+    window->Document().TblMei.FindKey({window->Key(), 0, 1});
+    grid->setFocus();
+    press(Qt::Key_Insert);
+    windowAccess(window).SetCodeEntryMode(1);
+    dialogs.boxes.clear();
+    type("fHinCD", QStringLiteral("1500"));
+    answer.stop();
+    ASSERT_EQ(dialogs.boxes.size(), 1) << dialogs.boxTexts().join(u'|').toStdString();
+    EXPECT_TRUE(dialogs.boxes[0].text.contains(QStringLiteral(
+        "品ｺｰﾄﾞ 1502 : 項目 '見積数' は -999999.999 から 999999.999 の範囲が許されます")))
+        << dialogs.boxes[0].text.toStdString();
+    press(Qt::Key_Escape);
+    press(Qt::Key_Escape);
+    EXPECT_EQ(storedRows("fHinCD") + storedRows("fMSu"), before);
+    window->Document().TblKen.Refresh();
+    EXPECT_EQ(cover("fKin"), total);
 }
 
 // ---- A set that does not take the line's place ------------------------------------------------

@@ -1,6 +1,7 @@
 #include "LineFixture.h"
 
 #include "core/ZMGlobals.h"
+#include "estimate/Saikeisan.h"
 #include "files/Zmio7.h"
 #include "platform/db/Query.h"
 #include "platform/ui/DbGrid.h"
@@ -325,6 +326,84 @@ TEST_F(ToolCommandsTest, AValueTooLargeStopsTheRunAndLeavesTheWindowWorking)
     EXPECT_EQ(dialogs.boxTexts().size(), 1);
     EXPECT_EQ(field(w, 0, 1, "fMTan"), QStringLiteral("1234"));
     expectWindowRestored(w);
+}
+
+// A command whose figure for a line its field does not take (a quantity beyond 999,999.999, a
+// price beyond 9,999,999,999.9, an amount beyond 14 digits or beyond what can be computed)
+// refuses its whole run naming the field and the line: nothing of the estimate is written and
+// the undo stays as it was; the same command on figures that fit stores its result.
+TEST_F(ToolCommandsTest, ACommandsFigureOutsideItsFieldsRuleIsRefusedNamingFieldAndLine)
+{
+    const struct {
+        const char *item; // the menu item; K11 runs 再計算
+        const char *percent;
+        const char *quantity, *price, *cost; // of line 4 before the run
+        const char *field; // what the run stores into line 4 when the figures fit
+        const char *stored;
+        const char *refused; // the message, "" when the figures fit
+    } cases[] = {
+        {"MnSuHen", "999", "2", "2000", "100", "fMSu", "19.98", ""},
+        {"MnSuHen", "999", "999999.999", "2000", "100", "fMSu", nullptr,
+         "工事項目 0, 行 4 : 項目 '見積数' は -999999.999 から 999999.999 の範囲が許されます"},
+        {"MnGSuHen", "999", "999999.999", "2000", "100", "fGSu", nullptr,
+         "工事項目 0, 行 4 : 項目 '原価数' は -999999.999 から 999999.999 の範囲が許されます"},
+        {"MnTanHen", "500", "2", "2000", "100", "fMTan", "10000", ""},
+        {"MnTanHen", "500", "2", "9999999999", "100", "fMTan", nullptr,
+         "工事項目 0, 行 4 : 項目 '単価' は -9999999999.9 から 9999999999.9 の範囲が許されます"},
+        // 原価一括変換 from the price.
+        {"MnGenHen", "500", "2", "9999999999", "100", "fMGen", nullptr,
+         "工事項目 0, 行 4 : 項目 '原価' は -9999999999.9 から 9999999999.9 の範囲が許されます"},
+        {"K11", "", "3", "2000", "100", "fKin", "6000", ""},
+        // Beyond the amount's 14 digits, and beyond what can be computed at all.
+        {"K11", "", "20000", "9999999999", "100", "fKin", nullptr,
+         "工事項目 0, 行 4 : 項目 '金額' は -99999999999999 から 99999999999999 "
+         "の範囲が許されます"},
+        {"K11", "", "999999", "9999999999", "100", "fKin", nullptr,
+         "工事項目 0, 行 4 : 項目 '金額' は -99999999999999 から 99999999999999 "
+         "の範囲が許されます"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.item) + " " + c.quantity + " × " + c.price);
+        TFrmMis *w = estimate();
+        Table lines(folders.work, QStringLiteral("Z9MEISAI.DB"));
+        lines.Open();
+        ASSERT_TRUE(lines.FindKey({w->Key(), 0, 4}));
+        lines.Edit();
+        lines.FieldByName("fMSu").SetAsString(QString::fromLatin1(c.quantity));
+        lines.FieldByName("fGSu").SetAsString(QString::fromLatin1(c.quantity));
+        lines.FieldByName("fMTan").SetAsString(QString::fromLatin1(c.price));
+        lines.FieldByName("fMGen").SetAsString(QString::fromLatin1(c.cost));
+        lines.Post();
+        const std::string before = rowsStored(w);
+        const bool modified = w->Document().IsModified();
+        dialogs.boxes.clear();
+        if (std::string_view(c.item) == "K11") {
+            whenShown<TFrSai1>(
+                [](TFrSai1 *dialog) { child<QPushButton>(dialog, "Button1")->click(); });
+        } else {
+            whenShown<TFrmTan>([&c](TFrmTan *dialog) {
+                dialog->ui->Edit3->setText(QString::fromLatin1(c.percent));
+                dialog->ui->Button2->click();
+                if (dialog->isVisible())
+                    dialog->reject();
+            });
+        }
+        chooseItem(*w, c.item);
+        if (*c.refused) {
+            ASSERT_EQ(dialogs.boxes.size(), 1);
+            EXPECT_TRUE(dialogs.boxes[0].text.contains(QString::fromUtf8(c.refused)))
+                << dialogs.boxes[0].text.toStdString();
+            EXPECT_EQ(rowsStored(w), before);
+            EXPECT_EQ(w->Document().IsModified(), modified);
+            if (std::string_view(c.item) != "K11") {
+                EXPECT_FALSE(UndoAvailable);
+            }
+        } else {
+            EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+            EXPECT_EQ(field(w, 0, 4, c.field), QString::fromLatin1(c.stored));
+        }
+        expectWindowRestored(w);
+    }
 }
 
 TEST_F(ToolCommandsTest, QuantityAndFactorConversionsRunFromTheirItems)
