@@ -233,7 +233,11 @@ std::optional<Fixed> countable(double x)
 {
     if (!(std::fabs(x) < kCountableLimit))
         return std::nullopt;
-    return Fixed::fromRaw(std::int64_t(std::nearbyint(x * Fixed::Scale)));
+    // The whole part counted apart: x * 10000 of a figure of 14 digits is no longer a whole
+    // number a double holds exactly (99999999999999 would count as ...990016).
+    const double whole = std::trunc(x);
+    return Fixed::fromRaw(std::int64_t(whole) * Fixed::Scale
+                          + std::int64_t(std::nearbyint((x - whole) * Fixed::Scale)));
 }
 
 // The characters of a whole number's text.

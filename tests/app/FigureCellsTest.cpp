@@ -180,8 +180,8 @@ protected:
     }
 
     // An estimate whose lines hold the widest figures a line takes: a quantity of 999,999.999
-    // at 1, a price of 100,000,000,000 and one of 13 digits (the amounts and gross profits as
-    // wide, their total the widest the cover holds).
+    // at 1 and the widest price, once at 1 and once at a quantity that makes an amount of 13
+    // digits (the gross profits as wide, their total 9,999,990,999,900).
     TFrmMis *estimate()
     {
         TFrmMis *w = shownNewEstimate();
@@ -198,8 +198,8 @@ protected:
                      {"fMGen", QStringLiteral("0")}});
         };
         line(1, "999999.999", "1");
-        line(2, "1", "100000000000");
-        line(3, "1", "9899998999999");
+        line(2, "1", "9999999999.9");
+        line(3, "998.999", "9999999999.9");
         w->Recalculate();
         return w;
     }
