@@ -448,9 +448,13 @@ bool keptByTheLayerToday(const RoadCase &c, const FieldDef &def, const FieldDoma
     case Value::Infinite:
         return def.type != FieldType::String;
     case Value::BeyondRange:
-        return whole && d.high == byTypeHigh(def);
-    case Value::Rounds:
+        // A number kept as decimal text keeps its whole range on every write.
+        return (whole && d.high == byTypeHigh(def))
+            || (def.type == FieldType::String && d.kind == FieldDomain::Kind::Number
+                && d.hasRange() && !d.textInPlace);
     case Value::BeyondWidth:
+        return true;
+    case Value::Rounds:
         return false;
     }
     return false;
