@@ -450,8 +450,8 @@ bool keptByTheLayerToday(const RoadCase &c, const FieldDef &def, const FieldDoma
     case Value::BeyondRange:
         // A number kept as decimal text keeps its whole range on every write.
         return (whole && d.high == byTypeHigh(def))
-            || (def.type == FieldType::String && d.kind == FieldDomain::Kind::Number
-                && d.hasRange() && !d.textInPlace);
+            || (def.type == FieldType::String && d.kind == FieldDomain::Kind::Number && d.hasRange()
+                && !d.textInPlace);
     case Value::BeyondWidth:
         return true;
     case Value::Rounds:
