@@ -55,7 +55,10 @@ void estimateLines(const QByteArray &file)
             if (const std::optional<QString> number = lineimport::NormalizeNumber(item)) {
                 const qsizetype point = number->indexOf(u'.');
                 CHECK(number->size() - (point < 0 ? number->size() : point + 1) <= 3);
-                CHECK((point < 0 ? number->size() : point) <= 10);
+                // The whole part is digits alone (its field's range is the field's matter).
+                const QStringView digits = QStringView(*number).first(point < 0 ? number->size() : point);
+                CHECK(std::all_of(digits.begin() + (digits.startsWith(u'-') ? 1 : 0), digits.end(),
+                                  [](QChar c) { return c >= u'0' && c <= u'9'; }));
             }
         }
     }

@@ -135,6 +135,8 @@ const QList<FieldChoice> kRounding {{QStringLiteral("1"), QStringLiteral("四捨
 // The estimate's cover: its ranges, its codes and the boxes that take digits only.
 void declareCover(Declare d)
 {
+    d.number("fMM1", 0, 12);
+    d.number("fDD1", 0, 31);
     d.number("fMM2", 0, 12);
     d.number("fDD2", 0, 31);
     d.number("fTRitsu", 0, 500);

@@ -951,6 +951,14 @@ void Reader::readLevels(const char *rec)
     }
 }
 
+// A column title's alignment as the grids know it: 0 left, 1 right, 2 centred. Any other
+// byte (an earlier format kept it unsigned, the current one signed) shows left, and is kept as
+// 0 so that a save and a read back give the same column.
+static int TitleAlignmentOf(int stored)
+{
+    return stored >= 0 && stored <= 2 ? stored : 0;
+}
+
 void Reader::readGridColumns(const char *rec)
 {
     static const int misNoCol = GridSchema().indexOf(u"fMisNo");
@@ -958,6 +966,7 @@ void Reader::readGridColumns(const char *rec)
     static const int noCol = GridSchema().indexOf(u"fNo");
     static const int nameCol = GridSchema().indexOf(u"fFldName");
     static const int readCol = GridSchema().indexOf(u"fRead");
+    static const int alignCol = GridSchema().indexOf(u"fTAlign");
 
     // The current kind and the next column number run on across the file's records; a
     // kind change ends the columns of the kind before it.
@@ -978,6 +987,8 @@ void Reader::readGridColumns(const char *rec)
         row.setAt(noCol, gridNext_);
         if (row.at(nameCol).toString() == QLatin1String("fKin"))
             row.setAt(readCol, false);
+        if (!row.at(alignCol).isNull())
+            row.setAt(alignCol, TitleAlignmentOf(row.at(alignCol).toInt()));
         QList<EstimateRow> &columns = gridKinds_[gridKind_];
         if (columns.size() >= gridNext_)
             columns[gridNext_ - 1] = std::move(row);
@@ -1008,7 +1019,7 @@ void Reader::readWindowGridColumns(const char *rec)
         c.fieldName = name;
         c.width = slotValues.toInt(widthCol);
         c.readOnly = slotValues.at(readCol).flag && name != QLatin1String("fKin");
-        c.titleAlignment = slotValues.toInt(alignCol);
+        c.titleAlignment = TitleAlignmentOf(slotValues.toInt(alignCol));
         *d_.window.lineGridColumns << c;
     }
 }
