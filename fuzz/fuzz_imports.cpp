@@ -56,7 +56,8 @@ void estimateLines(const QByteArray &file)
                 const qsizetype point = number->indexOf(u'.');
                 CHECK(number->size() - (point < 0 ? number->size() : point + 1) <= 3);
                 // The whole part is digits alone (its field's range is the field's matter).
-                const QStringView digits = QStringView(*number).first(point < 0 ? number->size() : point);
+                const QStringView digits
+                    = QStringView(*number).first(point < 0 ? number->size() : point);
                 CHECK(std::all_of(digits.begin() + (digits.startsWith(u'-') ? 1 : 0), digits.end(),
                                   [](QChar c) { return c >= u'0' && c <= u'9'; }));
             }
