@@ -88,6 +88,9 @@ inline bool EmptyAsSaved(const QVariant &v, const QString &field)
 // back as none or as undecided).
 inline bool SameAsSaved(const QVariant &first, const QVariant &back, const QString &field)
 {
+    // A column title's alignment is one byte, unsigned in versions 4 and 5 and signed since.
+    if (field == u"fTAlign" && !first.isNull() && !back.isNull())
+        return quint8(first.toInt()) == quint8(back.toInt());
     return AsSaved(first) == AsSaved(back) || (first.isNull() && EmptyAsSaved(back, field))
         || (EmptyAsSaved(first, field) && (back.isNull() || EmptyAsSaved(back, field)));
 }

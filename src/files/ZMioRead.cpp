@@ -115,9 +115,10 @@ void resolveAtOnce(ColumnRule &rule)
     rule.countableFits = plainNumber && rule.step == 1 && rule.width == 0;
     rule.takesAny = kindBit(FileValue::Unset) | kindBit(FileValue::Null) | kindBit(FileValue::Flag)
         | kindBit(FileValue::Bytes) | kindBit(FileValue::String);
-    if (plainNumber)
+    // A code of digits takes no sign.
+    if (plainNumber && !rule.digitsOnly)
         rule.takesAny |= kindBit(FileValue::Integer);
-    if (plainNumber && integerTextFits)
+    if (plainNumber && !rule.digitsOnly && integerTextFits)
         rule.takesAny |= kindBit(FileValue::IntegerText);
     if (!rule.digitsOnly && !rule.code && rule.width == 0)
         rule.takesAny |= kindBit(FileValue::Text);
@@ -132,7 +133,7 @@ void resolveAtOnce(ColumnRule &rule)
                 digits *= 10;
             --digits;
         }
-        rule.wholeLow = -digits;
+        rule.wholeLow = rule.digitsOnly ? 0 : -digits;
         rule.wholeHigh = digits;
         if (rule.range) {
             // The whole numbers n of low <= n * 10000 <= high.
@@ -279,6 +280,8 @@ bool checkedAsRead(const FileValue &v, const ColumnRule &rule)
     case FileValue::IntegerText: {
         if (rule.code)
             return (v.integer == 0 && rule.zeroIsEmpty) || rule.codes.contains(v.integer);
+        if (rule.digitsOnly && v.integer < 0)
+            return false;
         const qint64 units = qint64(v.integer) * 10000;
         if (rule.range && (units < rule.low || units > rule.high))
             return false;
@@ -380,6 +383,8 @@ void keepInField(FileValue &v, const ColumnRule &rule, const RowSchema &schema, 
         if (rule.code) {
             if (!(v.integer == 0 && rule.zeroIsEmpty) && !rule.codes.contains(v.integer))
                 fallBack(QString::number(v.integer), false);
+        } else if (rule.digitsOnly && v.integer < 0) {
+            fallBack(QString::number(v.integer), false);
         } else if (rule.range
                    && (qint64(v.integer) * 10000 < rule.low
                        || qint64(v.integer) * 10000 > rule.high)) {
@@ -951,14 +956,6 @@ void Reader::readLevels(const char *rec)
     }
 }
 
-// A column title's alignment as the grids know it: 0 left, 1 right, 2 centred. Any other
-// byte (an earlier format kept it unsigned, the current one signed) shows left, and is kept as
-// 0 so that a save and a read back give the same column.
-static int TitleAlignmentOf(int stored)
-{
-    return stored >= 0 && stored <= 2 ? stored : 0;
-}
-
 void Reader::readGridColumns(const char *rec)
 {
     static const int misNoCol = GridSchema().indexOf(u"fMisNo");
@@ -966,7 +963,6 @@ void Reader::readGridColumns(const char *rec)
     static const int noCol = GridSchema().indexOf(u"fNo");
     static const int nameCol = GridSchema().indexOf(u"fFldName");
     static const int readCol = GridSchema().indexOf(u"fRead");
-    static const int alignCol = GridSchema().indexOf(u"fTAlign");
 
     // The current kind and the next column number run on across the file's records; a
     // kind change ends the columns of the kind before it.
@@ -987,8 +983,6 @@ void Reader::readGridColumns(const char *rec)
         row.setAt(noCol, gridNext_);
         if (row.at(nameCol).toString() == QLatin1String("fKin"))
             row.setAt(readCol, false);
-        if (!row.at(alignCol).isNull())
-            row.setAt(alignCol, TitleAlignmentOf(row.at(alignCol).toInt()));
         QList<EstimateRow> &columns = gridKinds_[gridKind_];
         if (columns.size() >= gridNext_)
             columns[gridNext_ - 1] = std::move(row);
@@ -1019,7 +1013,7 @@ void Reader::readWindowGridColumns(const char *rec)
         c.fieldName = name;
         c.width = slotValues.toInt(widthCol);
         c.readOnly = slotValues.at(readCol).flag && name != QLatin1String("fKin");
-        c.titleAlignment = TitleAlignmentOf(slotValues.toInt(alignCol));
+        c.titleAlignment = slotValues.toInt(alignCol);
         *d_.window.lineGridColumns << c;
     }
 }
@@ -1036,6 +1030,10 @@ void Reader::readMemo(const char *rec)
 {
     const MemoLayout &m = f_.memo;
     const int page = m.pageOffset < 0 ? 0 : qint8(rec[m.pageOffset]);
+    // The window has two pages and a file holds those two: a record of any other page is none
+    // of the memo's (a save would not write it back).
+    if (page != 0 && page != 1)
+        return;
     memoBytes_[page].append(
         slotBytes(rec + m.textOffset, std::min(m.readMaxBytes, f_.recordSize - m.textOffset)));
 }

@@ -14,7 +14,6 @@
 #include <QFileInfo>
 #include <QSet>
 
-#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -596,19 +595,8 @@ void Writer::writeGridSlots(const QList<TableRow> &columns, int asKind)
 void Writer::writeMemoPages()
 {
     const MemoLayout &m = f_.memo;
-    // Without a page byte a file holds page 0 only; with one, every page read is written back
-    // (the memo window shows two, but a file may hold others, which are kept as they came).
-    QList<int> pages {0};
-    if (m.pageOffset >= 0) {
-        pages = {0, 1};
-        for (qsizetype i = 0; i < d_.memoPages.size(); ++i) {
-            const int page = intOf(d_.memoPages[i].at(1));
-            if (page >= -128 && page <= 127 && !pages.contains(page))
-                pages << page;
-        }
-        std::sort(pages.begin(), pages.end());
-    }
-    for (const int page : pages) {
+    // Without a page byte a file holds page 0 only.
+    for (int page = 0; page < (m.pageOffset < 0 ? 1 : 2); ++page) {
         for (qsizetype i = 0; i < d_.memoPages.size(); ++i) {
             const TableRow row = d_.memoPages[i];
             if (intOf(row.at(1)) != page)

@@ -184,8 +184,12 @@ void expectKeptAsRead(const std::vector<Zk7Rows> &first, const std::vector<Zk7Ro
                 // only codes that are not 0, an order status undecided.
                 const bool zeroCode
                     = value == "0" && (again == "null" || (field == "fJyuKu" && again == "1"));
+                // A column title's alignment is one byte, unsigned in versions 4 and 5 and
+                // signed since.
+                const bool sameByte = field == "fTAlign" && value != "null" && again != "null"
+                    && quint8(std::stoi(value)) == quint8(std::stoi(again));
                 if (again != value && !(value == "null" && kept) && !(again == "null" && !kept)
-                    && !zeroCode)
+                    && !zeroCode && !sameByte)
                     ADD_FAILURE() << "table " << t << " row " << r << " " << field << ": " << value
                                   << ", read back " << again;
             }
