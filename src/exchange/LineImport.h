@@ -32,7 +32,8 @@ QStringList SplitLine(QStringView line, bool quoted);
 // half-width, commas dropped, the text ended at the first other character, decimals beyond
 // the third cut off, leading zeros removed; "" when no number is left. An exponent after the
 // digits (1.5E+03) moves the point as it says; nullopt for one beyond any figure (1E+100).
-std::optional<QString> NormalizeNumber(QStringView text);
+// `cut`, where given, tells whether digits other than 0 were cut off (the import says so).
+std::optional<QString> NormalizeNumber(QStringView text, bool *cut = nullptr);
 
 struct Row {
     QString field;
