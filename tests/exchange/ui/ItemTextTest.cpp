@@ -4,6 +4,7 @@
 #include "exchange/ui/HinOut.h"
 #include "exchange/ui/ZMInpMei.h"
 #include "masters/ui/ItemMasterFixture.h"
+#include "platform/db/DbError.h"
 #include "platform/text/Cp932.h"
 #include "support/ModalDialogs.h"
 #include "support/TestSupport.h"
@@ -406,6 +407,55 @@ TEST_F(ItemTextImportTest, AFixedExportReadsBackToTheSameItems)
     EXPECT_EQ(snapshot(), before);
 }
 
+// A figure wider than its fixed-length column (the widest price is 13 bytes, the default
+// column 10) would be cut into another figure: the export stops before the file is written,
+// naming the item, the field and the bytes it needs; with the column that wide, the widest
+// figures and negatives read back equal.
+TEST_F(ItemTextImportTest, AFigureWiderThanItsFixedColumnStopsTheExport)
+{
+    addItem(1001,
+            {{"fTanka", -9999999999.9},
+             {"fGenka", 9999999999.9},
+             {"fHinSu1", -999999.999},
+             {"fRi1", -999}});
+    const QString file
+        = testsupport::freshDir(QStringLiteral("out")) + QStringLiteral("/items.dat");
+    try {
+        ExportItems(*items, defaultFixed(), 7, file);
+        ADD_FAILURE() << "written";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.Message(),
+                  QStringLiteral("品名ｺｰﾄﾞ 1001 の単価 '-9999999999.9' は ﾊﾞｲﾄ数 10 に入りません。"
+                                 "ﾊﾞｲﾄ数を 13 以上にしてください。"));
+    }
+    EXPECT_FALSE(QFile::exists(file));
+
+    ExportOptions wide;
+    ImportOptions options;
+    options.kind = itemtext::Fixed;
+    options.fileCodes = true;
+    int position = 1;
+    for (const char *name : {"fCD", "fTanka", "fGenka", "fHinSu1", "fRi1"}) {
+        const int bytes = std::string_view(name) == "fCD" ? 5 : 13;
+        wide.columns << ExportColumn {QString::fromLatin1(name), bytes};
+        options.rows << ImportRow {QString::fromLatin1(name), position, bytes};
+        position += bytes;
+    }
+    wide.recordLength = options.recordLength = position + 1;
+    ASSERT_EQ(ExportItems(*items, wide, 7, file), 1);
+    const QVariantList before {itemField(1001, "fTanka"), itemField(1001, "fGenka"),
+                               itemField(1001, "fHinSu1"), itemField(1001, "fRi1")};
+    items->Refresh();
+    ASSERT_TRUE(items->FindKey({1001}));
+    items->Delete();
+    QFile read(file);
+    ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Import(read.readAll(), options, *items, nullptr).posted, 1);
+    EXPECT_EQ((QVariantList {itemField(1001, "fTanka"), itemField(1001, "fGenka"),
+                             itemField(1001, "fHinSu1"), itemField(1001, "fRi1")}),
+              before);
+}
+
 // ---- The dialogs --------------------------------------------------------------------------
 
 class ItemTextDialogTest : public ItemMasterFixture {
@@ -576,6 +626,24 @@ TEST_F(ItemTextDialogTest, ExportRefusesAReversedRangeAndWritesTheChosenKind)
     EXPECT_TRUE(testsupport::child<QRadioButton>(&again, "rKind2")->isChecked());
     EXPECT_EQ(testsupport::child<QTableWidget>(&again, "StrGrd1")->rowCount(), 2);
     EXPECT_TRUE(testsupport::child<QLabel>(&again, "LSum")->text().isEmpty());
+}
+
+// 品名ﾃｷｽﾄﾌｧｲﾙ出力 of a price wider than its fixed-length column says which item and field,
+// writes no file and stays open for the byte count to be widened.
+TEST_F(ItemTextDialogTest, AFixedExportOfAFigureWiderThanItsColumnIsRefused)
+{
+    addItem(1001, {{"fTanka", -9999999999.9}});
+    TFrmHOut dialog;
+    click(&dialog, FixedKind.button);
+    const QString path = out + QString::fromLatin1(FixedKind.file);
+    dialogs.fileAnswers = {ui::ScriptedDialogs::FileAnswer {path}};
+    click(&dialog, "Button1");
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_TRUE(dialogs.boxes[0].text.contains(
+        QStringLiteral("品名ｺｰﾄﾞ 1001 の単価 '-9999999999.9' は ﾊﾞｲﾄ数 10 に入りません。")))
+        << dialogs.boxes[0].text.toStdString();
+    EXPECT_FALSE(QFile::exists(path));
 }
 
 TEST_F(ItemTextDialogTest, DeletingRowsDownToOneDisablesDelete)
