@@ -1,4 +1,6 @@
 #include "exchange/ItemText.h"
+#include "core/FieldRules.h"
+#include "core/TableCatalog.h"
 #include "exchange/CommaText.h"
 #include "exchange/ui/HinLoad.h"
 #include "exchange/ui/HinOut.h"
@@ -548,7 +550,8 @@ protected:
             dialogs.fileAnswers = {ui::ScriptedDialogs::FileAnswer {path}};
             ASSERT_TRUE(dialog.Button3Click());
             EXPECT_EQ(testsupport::child<QLabel>(&dialog, "LFKind")->text(),
-                      QString::fromUtf8(kind.kind));
+                      QString::fromUtf8(kind.kind))
+                << dialogs.boxTexts().join(u'|').toStdString();
             const bool fixed = kind.button == std::string_view("rKind0");
             if (!fixed) {
                 EXPECT_EQ(testsupport::child<QLabel>(&dialog, "LSum")->text(),
@@ -581,7 +584,8 @@ protected:
                 dialog.grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/FrmHLd-")
                                    + QString::fromLatin1(kind.file) + QStringLiteral(".png"));
             click(&dialog, "Button1");
-            EXPECT_EQ(dialog.result(), QDialog::Accepted);
+            EXPECT_EQ(dialog.result(), QDialog::Accepted)
+                << dialogs.boxTexts().join(u'|').toStdString();
             EXPECT_EQ(dialogs.boxTexts().last(),
                       QStringLiteral(
                           "処理終了\r\n読込み件数＝%1件\r\n更新件数＝%1件\r\n読み飛ばし数＝0件")
@@ -774,6 +778,54 @@ TEST_F(ItemTextDialogTest, OneItemOfTheExportImportsBackEqual)
              {"fTeika", -0.0001},
              {"fKake1", -0.125},
              {"fHinSu1", 1.5}});
+    expectEveryKindReadsBack({TabKind, CsvKind});
+}
+
+// Every field of the item export at the edges of its declared rule reads back equal through
+// the import in TAB text and CSV: texts of their full width holding quotes, commas and blanks
+// or full-width characters, figures at both ends of their ranges (four decimals where the field
+// has no range of its own). The values are made from the item master's declaration, so a field
+// the export comes to offer is walked without a row written for it. (Fixed-length records hold
+// a figure only as wide as its column: AFigureWiderThanItsFixedColumnStopsTheExport.)
+TEST_F(ItemTextDialogTest, EveryFieldAtTheEdgesOfItsRuleImportsBackEqual)
+{
+    const QString table = QStringLiteral("Z9HINMEI.DB");
+    const auto defOf = [&table](const QString &name) -> const FieldDef & {
+        for (const FieldDef &def : catalogDef(table).fields)
+            if (def.name == name)
+                return def;
+        qFatal("no field");
+    };
+    const auto valueOf = [&](const QString &name, bool high) -> QVariant {
+        const FieldDomain *rule = FieldRule(table, name);
+        const FieldDef &def = defOf(name);
+        if (def.type == FieldType::String) {
+            QString text;
+            if (high) {
+                text = QStringLiteral(" a\"b,c\"\" d");
+                while (cp932::byteLength(text) < def.size)
+                    text += u'x';
+            } else {
+                while (cp932::byteLength(text) + 2 <= def.size)
+                    text += u'鉄';
+            }
+            while (cp932::byteLength(text) > def.size)
+                text.chop(1);
+            return text;
+        }
+        const qint64 units = rule && rule->hasRange() ? (high ? rule->high : rule->low)
+                                                      : (high ? Q_INT64_C(999999999999) : -1);
+        if (def.type == FieldType::Float)
+            return double(units) / 10000;
+        return units / 10000;
+    };
+    for (const bool high : {true, false}) {
+        QVariantMap values;
+        for (const ExportField &field : ExportFields())
+            if (field.field != u"fCD" && field.field != u"fHikCD")
+                values.insert(field.field, valueOf(field.field, high));
+        addItem(high ? 1001 : 1002, values);
+    }
     expectEveryKindReadsBack({TabKind, CsvKind});
 }
 
