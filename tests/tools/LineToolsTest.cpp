@@ -286,6 +286,50 @@ TEST_F(LineToolsTest, MergeAddsEqualLinesAndClosesUp)
     expectCoverAsFullRecalculation();
 }
 
+// A merge whose added figure its field does not hold (quantities beyond 999,999.999, a 式
+// group's price beyond 9,999,999,999.9) refuses the run before anything is written, naming the
+// field and the line merged into; added figures that fit are merged.
+TEST_F(LineToolsTest, AMergedFigureBeyondItsFieldRefusesTheRun)
+{
+    const struct {
+        const char *quantity, *price, *unit;
+        const char *refused; // "": merged
+    } cases[] = {
+        {"499999.999", "1", "m", ""},
+        {"600000", "1", "m",
+         "工事項目 0, 行 1 : 項目 '見積数' は -999999.999 から 999999.999 の範囲が許されます"},
+        {"1", "6000000000", "式",
+         "工事項目 0, 行 1 : 項目 '単価' は -9999999999.9 から 9999999999.9 の範囲が許されます"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.quantity);
+        Table lines(folder, QStringLiteral("Z9MEISAI.DB"));
+        lines.Open();
+        lines.DeleteRange({Key, 0}, {Key, 0});
+        for (int row : {1, 2})
+            priced(0, row, c.price,
+                   {{"fSHin", 1001},
+                    {"fMSu", c.quantity},
+                    {"fGSu", c.quantity},
+                    {"fTani", QString::fromUtf8(c.unit)}});
+        dbm->RecalcLevel(Key, 0, 1, 0);
+        snapshots = 0;
+        QString refused;
+        try {
+            EXPECT_EQ(SortLines(*FrmDbm, Key, 0, {1, 999}, true, snapshot).merged, 1);
+        } catch (const NumberError &e) {
+            refused = e.message();
+        }
+        EXPECT_EQ(refused, QString::fromUtf8(c.refused));
+        EXPECT_EQ(rowCount("Z9MEISAI.DB", {Key, 0}), *c.refused ? 2 : 1);
+        EXPECT_EQ(snapshots, *c.refused ? 0 : 1);
+        if (*c.refused)
+            EXPECT_EQ(text(0, 1, "fMSu"), QString::fromLatin1(c.quantity));
+        else
+            EXPECT_EQ(text(0, 1, "fMSu"), QStringLiteral("999999.998"));
+    }
+}
+
 TEST_F(LineToolsTest, MergeKeepsRunsBrokenByAnotherPriceAndOneShikiGroups)
 {
     const auto add = [&](int row, const char *price, const char *su, const char *unit) {
