@@ -419,11 +419,11 @@ constexpr std::pair<const char *, const char *> KindRates[]
 // refuses the line before anything of the kind or item is written, naming the field and the
 // kind; own(lineField) is what the line will hold of its own (0: the kind's is taken).
 template<class Own>
-void refuseKindRates(DataSet &line, const Table &kinds, int kind, Own own)
+void refuseKindRates(DataSet &line, Table &kinds, int kind, Own own)
 {
     const QString place = QStringLiteral("品種ｺｰﾄﾞ %1").arg(kind);
     for (const auto &[lineName, kindName] : KindRates) {
-        const Field &rate = const_cast<Table &>(kinds).FieldByName(kindName);
+        const Field &rate = kinds.FieldByName(kindName);
         if (rate.IsNull() || !own(lineName).isZero())
             continue;
         if (const QString refused
