@@ -707,6 +707,10 @@ int ApplySupplier(const QString &key, int level, LineRange range, int supplier, 
     collectSupplierLines(*lines, key, level, range, supplier, intoLevels, visited, targets);
     if (targets.empty())
         return 0;
+    // A supplier code the lines do not hold (an older supplier master's) refuses before
+    // anything is written, naming the field and the supplier.
+    CheckComputed(&FieldRuleOf(fieldrule::Lines, "fHatCD"), Fixed::fromInt(supplier),
+                  QStringLiteral("発注先ｺｰﾄﾞ %1").arg(supplier));
     lines->CancelRange();
     Transaction transaction(*lines);
     if (beforeChange)

@@ -1,5 +1,7 @@
 #include "core/EngineFixture.h"
 
+#include "core/FieldRules.h"
+
 #include "tools/ItemRegistration.h"
 #include "tools/LineTools.h"
 
@@ -388,6 +390,24 @@ TEST_F(LineToolsTest, SupplierEntryFillsItemLinesAndOnRequestTheLevelsBelow)
     EXPECT_EQ(ApplySupplier(Key, 0, {1, 5}, 12, true, snapshot), 0);
     EXPECT_EQ(ApplySupplier(Key, 0, {4, 2}, 7, true, snapshot), 0);
     EXPECT_EQ(snapshots, 2);
+}
+
+// A supplier code the lines do not hold (an older supplier master's 1000) refuses the entry
+// naming the field and the supplier, before anything is written or a snapshot taken.
+TEST_F(LineToolsTest, ASupplierCodeBeyondTheLinesIsRefused)
+{
+    priced(0, 1, "100");
+    try {
+        ApplySupplier(Key, 0, {1, 1}, 1000, false, snapshot);
+        ADD_FAILURE() << "written";
+    } catch (const NumberError &e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("発注先ｺｰﾄﾞ 1000 : 項目 '%1' は 0 から 999 の範囲が許されます")
+                      .arg(FieldRuleOf(fieldrule::Lines, "fHatCD").caption));
+    }
+    EXPECT_TRUE(value("Z9MEISAI.DB", {Key, 0, 1}, "fHatCD").isNull());
+    EXPECT_EQ(snapshots, 0);
+    EXPECT_EQ(ApplySupplier(Key, 0, {1, 1}, 999, false, snapshot), 1);
 }
 
 // ---- Calculator sums
