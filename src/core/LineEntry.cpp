@@ -409,14 +409,50 @@ void CompleteLevelRow(DataSet &line, Table &levels, const QString &key, int leve
     set("fBuGen", total("fTKakeF2"));
 }
 
+namespace {
+
+// The kind's rates and supply rate, which a line takes where it has none of its own.
+constexpr std::pair<const char *, const char *> KindRates[]
+    = {{"fRitsu1", "fRi1"}, {"fRitsu2", "fRi2"}, {"fHokyu", "fHokyu"}};
+
+// A rate of the kind (kinds stands on it) that the line would take and its field does not hold
+// refuses the line before anything of the kind or item is written, naming the field and the
+// kind; own(lineField) is what the line will hold of its own (0: the kind's is taken).
+template<class Own>
+void refuseKindRates(DataSet &line, Table &kinds, int kind, Own own)
+{
+    const QString place = QStringLiteral("品種ｺｰﾄﾞ %1").arg(kind);
+    for (const auto &[lineName, kindName] : KindRates) {
+        const Field &rate = kinds.FieldByName(kindName);
+        if (rate.IsNull() || !own(lineName).isZero())
+            continue;
+        if (const QString refused
+            = FieldRuleRefusal(line.FieldByName(lineName), rate.Value(), place);
+            !refused.isEmpty())
+            throw DbError(refused, line.ErrorTableName());
+    }
+}
+
+} // namespace
+
 ItemLineOutcome CompleteItemLine(TFrmDbm &dbm, const QString &key, int level, DataSet &line,
                                  int code, int formulaRow, const LineEntryRules &rules,
                                  bool compositePrices, bool keepFormulas, ItemLineHost &host)
 {
     auto field = [&line](const char *name) -> Field & { return line.FieldByName(name); };
     Table &drv = dbm.TblDrv;
-    field("fHikCD").SetValue(drv.FieldByName("fHikCD").Value());
-    field("fHinsyu").SetAsInteger(0);
+    // Nothing is written before the masters' figures are known to fit the line.
+    const auto startWriting = [&] {
+        field("fHikCD").SetValue(drv.FieldByName("fHikCD").Value());
+        field("fHinsyu").SetAsInteger(0);
+    };
+    // The kind's rates the line will take, checked before anything is written.
+    const auto checkKind = [&](int kind, auto own) {
+        Table &kinds = dbm.TblHsy;
+        OpenedTable openKinds(kinds);
+        if (kinds.FindKey({kind}))
+            refuseKindRates(line, kinds, kind, own);
+    };
     int classKind = 0;
     {
         OpenedTable classes(dbm.TblHme);
@@ -464,11 +500,21 @@ ItemLineOutcome CompleteItemLine(TFrmDbm &dbm, const QString &key, int level, Da
                {"fMGen", cost.toString()},
                {"fTeiTan", num(item("fTeika")).toDouble()},
                {"fMSu", count.isZero() ? QVariant() : QVariant(quantity)},
-               {"fGSu", count.isZero() ? QVariant() : QVariant(quantity)}};
+               {"fGSu", count.isZero() ? QVariant() : QVariant(quantity)},
+               {"fRitsu1", item("fRi1").Value()},
+               {"fRitsu2", item("fRi2").Value()}};
         for (const auto &[name, value] : figures)
             if (const QString refused = FieldRuleRefusal(field(name), value, place);
                 !refused.isEmpty())
                 throw DbError(refused, line.ErrorTableName());
+        checkKind(itemKindOf(item("fHinsyu").IsNull() ? 0 : item("fHinsyu").AsInteger(), classKind),
+                  [&](const char *lineName) {
+                      for (const auto &[name, itemName] : KindRates)
+                          if (qstrcmp(name, lineName) == 0)
+                              return num(item(itemName));
+                      return Fixed();
+                  });
+        startWriting();
         field("fHinsyu").SetAsInteger(
             itemKindOf(item("fHinsyu").IsNull() ? 0 : item("fHinsyu").AsInteger(), classKind));
         field("fMei").SetAsString(item("fMei").AsString());
@@ -523,6 +569,8 @@ ItemLineOutcome CompleteItemLine(TFrmDbm &dbm, const QString &key, int level, Da
             field("fGSu").SetAsString(quantity);
         }
     } else {
+        checkKind(classKind, [](const char *) { return Fixed(); });
+        startWriting();
         field("fHinsyu").SetAsInteger(classKind);
         for (const char *name :
              {"fSouTan", "fTeiTan", "fMTan", "fMasTan", "fMGen", "fMasGen", "fKake", "fMKake1",
@@ -575,6 +623,14 @@ ItemLineOutcome CompleteItemLine(TFrmDbm &dbm, const QString &key, int level, Da
     return ItemLineOutcome::Completed;
 }
 
+void CheckKindRates(DataSet &line, Table &kinds, int kind)
+{
+    engine::CursorKeeper keep(kinds);
+    if (kinds.FindKey({kind}))
+        refuseKindRates(line, kinds, kind,
+                        [&line](const char *name) { return num(line.FieldByName(name)); });
+}
+
 bool ApplyKindRates(DataSet &line, Table &kinds, int kind)
 {
     if (!kinds.FindKey({kind})) {
@@ -582,6 +638,7 @@ bool ApplyKindRates(DataSet &line, Table &kinds, int kind)
         put(line.FieldByName("fRitsu2"), Fixed());
         return false;
     }
+    CheckKindRates(line, kinds, kind);
     auto fill = [&](const char *lineName, const char *kindName) {
         const Field &k = kinds.FieldByName(kindName);
         if (!k.IsNull() && num(line.FieldByName(lineName)).isZero())

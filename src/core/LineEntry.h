@@ -145,7 +145,11 @@ ItemLineOutcome CompleteItemLine(TFrmDbm &dbm, const QString &key, int level, Da
 
 // The kind's rates (fRitsu1, fRitsu2) and supply rate (fHokyu) where the line has none; a kind
 // that does not exist sets both rates to 0. True when the kind exists (kinds is then on it).
+// A rate the line takes is one its field holds: a kind's rate beyond it refuses the kind
+// before anything is written, with a DbError naming the field and the kind (CheckKindRates
+// alone checks, writing nothing).
 bool ApplyKindRates(DataSet &line, Table &kinds, int kind);
+void CheckKindRates(DataSet &line, Table &kinds, int kind);
 // The item's picture (fImage) into the line; an item without one empties the line's.
 void CopyItemPicture(DataSet &line, const DataSet &items);
 

@@ -413,6 +413,10 @@ bool TFrmDbm::recalcCompositeLine(const QString &key, DataSet &line, int source,
     };
     const Fixed price = evaluate("fSiki1", "fMaru1", "fMTan");
     const Fixed cost = evaluate("fSiki2", "fMaru2", "fMGen");
+    // A formula's figure the line does not hold refuses before anything is written, naming the
+    // field and the line.
+    CheckComputed(line.FieldByName(QStringLiteral("fMTan")), price, LinePlace(line));
+    CheckComputed(line.FieldByName(QStringLiteral("fMGen")), cost, LinePlace(line));
     put(line.FieldByName(QStringLiteral("fSouTan")),
         ApplyRate(cover.taxRounding, settings.tanSyo, cover.taxRate, price));
     put(line.FieldByName(QStringLiteral("fMTan")), price);

@@ -1,6 +1,7 @@
 // Unit-price formulas: composite unit prices (Z9FUK.DB) over the values of one line, and
 // automatically calculated items (Z9KIS.DB) over the totals of the lines above them.
 
+#include "core/FieldRules.h"
 #include "core/ZMTblEngine.h"
 #include "core/myLib50.h"
 
@@ -293,6 +294,11 @@ void TFrmDbm::evalKisFormula(const QString &key, int level, DataSet &line, int r
     };
     const Fixed price = evaluate(priceFormula, "fMaru1");
     const Fixed cost = evaluate(costFormula, "fMaru2");
+    // A formula's figure the line does not hold refuses before anything is written, naming the
+    // field and the line.
+    const QString place = LinePlace(level, row);
+    CheckComputed(line.FieldByName(QStringLiteral("fMTan")), price, place);
+    CheckComputed(line.FieldByName(QStringLiteral("fMGen")), cost, place);
     put(line.FieldByName(QStringLiteral("fMTan")), price);
     put(line.FieldByName(QStringLiteral("fSouTan")),
         ApplyRate(cover.taxRounding, settings.tanSyo, cover.taxRate, price));

@@ -1,6 +1,7 @@
 #include "document/LinePrices.h"
 
 #include "core/FieldNumbers.h"
+#include "core/FieldRules.h"
 #include "core/LineEntry.h"
 #include "core/myLib50.h"
 #include "document/LineRules.h"
@@ -37,7 +38,12 @@ bool PutLineFigure(DataSet &line, Field &cell, const LineTax &tax, Fixed value)
         if (!PriceTextFits(text))
             return false;
         PutPriceText(line, price, text);
-    } else if (price) {
+        return true;
+    }
+    // A figure the cell's field does not hold refuses the command before anything is
+    // written, naming the field and the line.
+    CheckComputed(cell, value, LinePlace(line));
+    if (price) {
         PutLinePrice(line, tax, value);
     } else {
         engine::put(cell, value);

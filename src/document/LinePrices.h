@@ -29,7 +29,8 @@ void PutLinePrice(DataSet &line, const LineTax &tax, Fixed price);
 // price, cost, list price or amount of a price-text line as the price text its plain decimal
 // text makes (PutPriceText; false, and nothing changed, when that text is too long), into
 // the price of another line with its tax-included price (PutLinePrice), into any other cell
-// as it is.
+// as it is. A figure beyond the range of the cell's field is refused before anything is
+// written (CommandRefusal naming the field and the line).
 bool PutLineFigure(DataSet &line, Field &cell, const LineTax &tax, Fixed value);
 
 // A typed tax-included price: the figure kept in fSouTan (half up to `souTanDigits`

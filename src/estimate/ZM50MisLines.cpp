@@ -605,9 +605,10 @@ void TFrmMis::TblMeifHinsyuSetText(Field &field, const QString &text)
                   ui::BoxKind::Error, ui::Buttons::Ok, this);
         abortSilently();
     }
+    OpenedTable open(dbm().TblHsy);
+    CheckKindRates(TblMei, dbm().TblHsy, kind);
     field.SetAsInteger(kind);
     dbm().SplitCostColumns(TblMei);
-    OpenedTable open(dbm().TblHsy);
     if (ApplyKindRates(TblMei, dbm().TblHsy, kind)) {
         if (guide::CodeGuideLink *g = guide::codeGuide(); g && g->IsShown() && g->ListKind() == 5)
             g->ShowCodeList();

@@ -3,6 +3,7 @@
 #include "estimate/ZM50Mis.h"
 
 #include "core/FieldNumbers.h"
+#include "core/FieldRules.h"
 #include "core/LineVocabulary.h"
 #include "core/TableCatalog.h"
 #include "core/ZMGlobals.h"
@@ -88,9 +89,6 @@ void TFrmMis::MnTMojiClick()
         price.SetText(text.trimmed() == QStringLiteral("0") ? QString() : text);
         return;
     }
-    item->setChecked(false);
-    // An ordinary line again before its prices go in, which then follow as on any such line.
-    PutLineKind(TblMei, LineKind::Normal);
     const Field &master = TblMei.FieldByName("fMasTan");
     // The rated master price, with the tax-included price of that price (not of the master's).
     Fixed value;
@@ -99,9 +97,17 @@ void TFrmMis::MnTMojiClick()
             = Fixed::fromDouble(TblKen.FieldByName("fTRitsu").AsFloat() / 100 * master.AsFloat());
         value = RoundValue(TblKen.FieldByName("fHasu").AsInteger(), TanSyo, rated);
     }
+    const Fixed cost = realNum(TblMei.FieldByName("fMasGen"));
+    // A rated price or a cost the line does not hold leaves the line a price text (the item
+    // checked as before the click), naming the field and the line.
+    item->setChecked(true);
+    CheckComputed(price, value, LinePlace(TblMei));
+    CheckComputed(TblMei.FieldByName("fMGen"), cost, LinePlace(TblMei));
+    item->setChecked(false);
+    // An ordinary line again before its prices go in, which then follow as on any such line.
+    PutLineKind(TblMei, LineKind::Normal);
     PutLinePrice(TblMei, document_->CoverTax(), value);
-    const Field &masterCost = TblMei.FieldByName("fMasGen");
-    put(TblMei.FieldByName("fMGen"), realNum(masterCost));
+    put(TblMei.FieldByName("fMGen"), cost);
 }
 
 void TFrmMis::SpecialLineClick(SpecialLineCode code)

@@ -236,6 +236,32 @@ QStringList ItemValues(Table &items, const QList<ExportColumn> &columns, int mas
     return values;
 }
 
+namespace {
+
+// A figure wider than its fixed column would be cut into another figure: the export stops
+// before anything is written, naming the item, the field and the byte count it needs.
+void checkFixedFigures(Table &items, const ExportOptions &options, const QStringList &values)
+{
+    for (qsizetype i = 0; i < values.size() && i < options.columns.size(); ++i) {
+        const ExportColumn &column = options.columns[i];
+        const Field *field = items.FindField(column.field);
+        const int bytes = cp932::byteLength(values[i]);
+        if (!field || !isNumberType(field->DataType()) || bytes <= column.bytes)
+            continue;
+        QString label = column.field;
+        for (const ExportField &offered : ExportFields())
+            if (offered.field == column.field)
+                label = offered.label;
+        throw DbError(QStringLiteral("品名ｺｰﾄﾞ %1 の%2 '%3' は ﾊﾞｲﾄ数 %4 に入りません。"
+                                     "ﾊﾞｲﾄ数を %5 以上にしてください。")
+                          .arg(items.FieldByName("fCD").AsString(), label, values[i])
+                          .arg(column.bytes)
+                          .arg(bytes));
+    }
+}
+
+} // namespace
+
 int ExportItems(Table &items, const ExportOptions &options, int masterNumber,
                 const QString &fileName)
 {
@@ -243,7 +269,16 @@ int ExportItems(Table &items, const ExportOptions &options, int masterNumber,
     QByteArray out;
     int count = 0;
     for (items.First(); !items.Eof(); items.Next()) {
-        out += Record(ItemValues(items, options.columns, masterNumber), options);
+        const QStringList values = ItemValues(items, options.columns, masterNumber);
+        if (options.kind == Fixed) {
+            try {
+                checkFixedFigures(items, options, values);
+            } catch (...) {
+                items.CancelRange();
+                throw;
+            }
+        }
+        out += Record(values, options);
         ++count;
     }
     items.CancelRange();

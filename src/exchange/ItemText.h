@@ -55,7 +55,9 @@ QByteArray Record(const QStringList &values, const ExportOptions &options);
 QStringList ItemValues(Table &items, const QList<ExportColumn> &columns, int masterNumber);
 
 // Writes the items of the open table whose codes lie in the range, in code order, into the
-// file (replaced as a whole); returns the number of items written.
+// file (replaced as a whole); returns the number of items written. A figure wider than its
+// fixed-length column (which would be cut into another figure) stops it before the file is
+// written, with a DbError naming the item, the field and the byte count it needs.
 int ExportItems(Table &items, const ExportOptions &options, int masterNumber,
                 const QString &fileName);
 

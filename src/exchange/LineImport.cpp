@@ -27,6 +27,11 @@ bool isNumberText(const QString &field)
     return false;
 }
 
+bool nonZero(QStringView digits)
+{
+    return std::any_of(digits.begin(), digits.end(), [](QChar c) { return c != u'0'; });
+}
+
 int wholeIn(const QString &text, int low, int high, int otherwise)
 {
     bool ok = false;
@@ -89,8 +94,10 @@ QStringList SplitLine(QStringView line, bool quoted)
     return items;
 }
 
-std::optional<QString> NormalizeNumber(QStringView text)
+std::optional<QString> NormalizeNumber(QStringView text, bool *cut)
 {
+    if (cut)
+        *cut = false;
     QString whole;
     QString fraction;
     bool minus = false;
@@ -135,8 +142,13 @@ std::optional<QString> NormalizeNumber(QStringView text)
             digits += QChar(plain(text[i]));
         if (!digits.isEmpty()) {
             // Beyond any figure a field holds, or a fraction no decimal kept shows.
-            if (digits.size() > 3 || digits.toInt() > 99)
-                return negative ? QStringLiteral("0") : std::optional<QString>();
+            if (digits.size() > 3 || digits.toInt() > 99) {
+                if (!negative)
+                    return std::nullopt;
+                if (cut)
+                    *cut = nonZero(whole) || nonZero(fraction);
+                return QStringLiteral("0");
+            }
             const int shift = negative ? -digits.toInt() : digits.toInt();
             QString all = whole + fraction;
             qsizetype pointAt = whole.size() + shift;
@@ -154,6 +166,8 @@ std::optional<QString> NormalizeNumber(QStringView text)
     while (zeros + 1 < whole.size() && whole[zeros] == u'0')
         ++zeros;
     whole.remove(0, zeros);
+    if (cut && fraction.size() > 3)
+        *cut = nonZero(QStringView(fraction).mid(3));
     fraction.truncate(3);
     if (whole.isEmpty() && fraction.isEmpty())
         return QString();
@@ -253,7 +267,8 @@ Result ImportLines(TFrmDbm &dbm, const QByteArray &file, const Options &options,
                         const bool hasDefault = part.field->FieldName() == u"fHinCD"
                             || part.field->FieldName() == u"fHinsyu";
                         if (part.number) {
-                            const std::optional<QString> number = NormalizeNumber(text);
+                            bool cut = false;
+                            const std::optional<QString> number = NormalizeNumber(text, &cut);
                             const QString read = text.trimmed();
                             text = number.value_or(QString());
                             // A code or kind that is no whole number of its range takes the
@@ -279,8 +294,19 @@ Result ImportLines(TFrmDbm &dbm, const QByteArray &file, const Options &options,
                             // A text that is no figure (NaN, INF, a word) is said, not taken as 0.
                             if (!hasDefault && text.isEmpty() && !read.isEmpty())
                                 text = warning.noFigure(*part.field, read, place);
-                            else if (!hasDefault && !text.isEmpty())
+                            else if (!hasDefault && !text.isEmpty()) {
+                                const qsizetype said = warning.size();
                                 text = warning.bring(*part.field, text, place).toString();
+                                // Decimals beyond the third are cut as the numeric box cuts
+                                // them, said as every other change is.
+                                if (cut && warning.size() == said)
+                                    warning.replaced(place,
+                                                     QStringLiteral("%1 '%2' → '%3'")
+                                                         .arg(part.field->Domain()
+                                                                  ? part.field->Domain()->caption
+                                                                  : part.field->MessageLabel(),
+                                                              read, text));
+                            }
                         } else if (!text.isEmpty()) {
                             text = warning.bring(*part.field, text, place).toString();
                         }

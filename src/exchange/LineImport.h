@@ -32,7 +32,8 @@ QStringList SplitLine(QStringView line, bool quoted);
 // half-width, commas dropped, the text ended at the first other character, decimals beyond
 // the third cut off, leading zeros removed; "" when no number is left. An exponent after the
 // digits (1.5E+03) moves the point as it says; nullopt for one beyond any figure (1E+100).
-std::optional<QString> NormalizeNumber(QStringView text);
+// `cut`, where given, tells whether digits other than 0 were cut off (the import says so).
+std::optional<QString> NormalizeNumber(QStringView text, bool *cut = nullptr);
 
 struct Row {
     QString field;
@@ -73,7 +74,8 @@ public:
 // them every price and amount a typed line gets and carry the level's totals up, in one operation;
 // beforeChange runs once before the first write. A file that is no Shift-JIS text is refused before
 // anything is written; messages name the fields by the labels of LineFields. A figure is kept
-// as its field takes a typed one (rounded to its decimals), and one beyond the field's range, or
+// as its field takes a typed one (decimals beyond the third cut as the numeric box cuts them,
+// then rounded to the field's decimals), and one beyond the field's range, or
 // a text that is no figure, becomes 0; a text wider than its field keeps what the field holds of
 // it; a code or kind that is no whole number of its range takes the dialog's default: each said
 // in the result's warning. The cost quantity follows the estimate quantity where

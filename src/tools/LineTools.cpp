@@ -573,6 +573,27 @@ SortResult SortLines(TFrmDbm &dbm, const QString &key, int level, LineRange rang
     if (result.moved == 0 && result.merged == 0 && ranges.empty())
         return result;
 
+    // A merged figure its field does not hold (quantities or a 式 group's price added beyond
+    // the field's range) refuses the run before anything is written, naming the field and the
+    // line merged into.
+    for (const SortLine &l : all) {
+        if (!l.mergeTarget)
+            continue;
+        const QString place = LinePlace(level, l.row);
+        const auto check = [&place](const char *name, Fixed value) {
+            CheckComputed(&FieldRuleOf(fieldrule::Lines, name), value, place);
+        };
+        if (l.groupOneShiki) {
+            check("fMTan", l.amounts[0]);
+            check("fMGen", l.amounts[1]);
+        } else {
+            check("fMSu", l.su);
+            check("fGSu", l.gsu);
+        }
+        for (int i = 0; i < MergedAmountCount; ++i)
+            check(MergedAmounts[i], l.amounts[i]);
+    }
+
     const CoverFigures cover = ReadCoverFigures(key);
     if (beforeChange)
         beforeChange();
@@ -686,6 +707,10 @@ int ApplySupplier(const QString &key, int level, LineRange range, int supplier, 
     collectSupplierLines(*lines, key, level, range, supplier, intoLevels, visited, targets);
     if (targets.empty())
         return 0;
+    // A supplier code the lines do not hold (an older supplier master's) refuses before
+    // anything is written, naming the field and the supplier.
+    CheckComputed(&FieldRuleOf(fieldrule::Lines, "fHatCD"), Fixed::fromInt(supplier),
+                  QStringLiteral("発注先ｺｰﾄﾞ %1").arg(supplier));
     lines->CancelRange();
     Transaction transaction(*lines);
     if (beforeChange)

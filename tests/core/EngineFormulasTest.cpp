@@ -46,6 +46,27 @@ protected:
     std::unique_ptr<Table> window; // the estimate window's line table
 };
 
+// A composite formula's price the line does not hold refuses before anything is written,
+// naming the field and the line; the line keeps its prices.
+TEST_F(Composite, APriceBeyondTheLinesRangeIsRefusedNamingFieldAndLine)
+{
+    addRow("Z7HINCD.DB", {{"fCD", 150}, {"fMei", QStringLiteral("複合")}, {"fFTanCD", 1}});
+    addRow("Z9FUK.DB", {{"fCD", 1}, {"fSiki1", "A*100000000"}, {"fSiki2", "B"}});
+    window->Edit();
+    window->FieldByName("fHinsyu").SetAsInteger(150);
+    try {
+        dbm->RecalcCompositeLine(Key, *window, 0);
+        ADD_FAILURE() << "taken: " << window->FieldByName("fMTan").AsString().toStdString();
+    } catch (const NumberError &e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("工事項目 0, 行 1 : 項目 '単価' は -9999999999.9 から "
+                                 "9999999999.9 の範囲が許されます"));
+    }
+    EXPECT_EQ(window->FieldByName("fMTan").AsString(), QStringLiteral("800"));
+    EXPECT_TRUE(window->FieldByName("fSouTan").IsNull());
+    window->Cancel();
+}
+
 struct CompositeCase {
     const char *name;
     const char *formula;
@@ -238,6 +259,23 @@ TEST_F(Automatic, ALetterWithoutMeaningRefusesTheWholeRecalculation)
     autoItem("K+U");
     autoLine(3, {{"fMTan", "77"}});
     EXPECT_THROW(dbm->RecalcLevelLines(Key, 0, 0, TFrmDbm::FormulaLines::AfterEdit), NumberError);
+    EXPECT_EQ(price(3), F("77"));
+}
+
+// A formula's price the line's price does not hold (the totals above at a factor of a
+// million) refuses the recalculation naming the field and the line; the line keeps its price.
+TEST_F(Automatic, APriceBeyondTheLinesRangeRefusesNamingFieldAndLine)
+{
+    autoItem("K*1000000");
+    autoLine(3, {{"fMTan", "77"}});
+    try {
+        dbm->RecalcLevelLines(Key, 0, 0, TFrmDbm::FormulaLines::AfterEdit);
+        ADD_FAILURE() << "taken: " << price(3).toString().toStdString();
+    } catch (const NumberError &e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("工事項目 0, 行 3 : 項目 '単価' は -9999999999.9 から "
+                                 "9999999999.9 の範囲が許されます"));
+    }
     EXPECT_EQ(price(3), F("77"));
 }
 

@@ -394,6 +394,45 @@ TEST_F(LineEntryTest, AMasterQuantityBeyondTheLineIsRefusedNamingFieldAndItem)
     }
 }
 
+// A kind whose rate no line holds (an older kind master's 率1 of 5000) is refused as the kind is
+// typed into a line, and as an item of that kind is typed, naming the field and the kind; the
+// line keeps what it held.
+TEST_F(LineEntryTest, AKindsRateBeyondTheLineIsRefusedNamingFieldAndKind)
+{
+    dbdomain::install({}); // an older kind master holds what a line refuses
+    addRow(folders.masters, QStringLiteral("Z7HINCD.DB"),
+           {{"fCD", 150}, {"fMei", QStringLiteral("旧品種")}, {"fRi1", 5000}});
+    addRow(folders.items, QStringLiteral("Z9HINMEI.DB"),
+           {{"fCD", 12006}, {"fMei", QStringLiteral("旧")}, {"fHinsyu", 150}});
+    installFieldRules();
+    const QString refused
+        = QStringLiteral("品種ｺｰﾄﾞ 150 : 項目 '率1' は -999 から 999 の範囲が許されます");
+    newLine();
+    windowAccess(window).SetCodeEntryMode(1);
+    type("fHinCD", QStringLiteral("12002"));
+    const QString kind = value("fHinsyu");
+    dialogs.boxes.clear();
+    type("fHinsyu", QStringLiteral("150"));
+    ASSERT_EQ(dialogs.boxes.size(), 1) << dialogs.boxTexts().join(u'|').toStdString();
+    EXPECT_TRUE(dialogs.boxes[0].text.contains(refused)) << dialogs.boxes[0].text.toStdString();
+    EXPECT_EQ(value("fHinsyu"), kind);
+    EXPECT_EQ(value("fRitsu1"), QStringLiteral("0"));
+    press(Qt::Key_Escape);
+    press(Qt::Key_Escape);
+
+    newLine();
+    windowAccess(window).SetCodeEntryMode(1);
+    dialogs.boxes.clear();
+    type("fHinCD", QStringLiteral("12006"));
+    ASSERT_EQ(dialogs.boxes.size(), 1) << dialogs.boxTexts().join(u'|').toStdString();
+    EXPECT_TRUE(dialogs.boxes[0].text.contains(refused)) << dialogs.boxes[0].text.toStdString();
+    EXPECT_EQ(value("fMei"), QString());
+    EXPECT_EQ(value("fRitsu1"), QString());
+    press(Qt::Key_Escape);
+    press(Qt::Key_Escape);
+    ASSERT_FALSE(window->LineChanging());
+}
+
 // A character outside Shift-JIS (an en dash, an emoji), typed or pasted into a text cell, is
 // refused naming the column; the cell keeps what it held.
 TEST_F(LineEntryTest, CharactersOutsideShiftJisAreRefusedTypedOrPasted)

@@ -1,6 +1,8 @@
 #include "LineFixture.h"
 #include "LineImportDialog.h"
 
+#include "core/FieldRules.h"
+#include "core/TableCatalog.h"
 #include "core/ZMGlobals.h"
 #include "exchange/EstimateText.h"
 #include "exchange/LineImport.h"
@@ -13,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStringEncoder>
 #include <QTableWidget>
 
@@ -167,6 +170,8 @@ TEST_F(LineImportCommandTest, FiguresBeyondTheirFieldsAreSaidInOneWarning)
         {"1001,g,1E+100,1,-999", "0", "0", "1", "-999", "g", "見積数 '1E+100' は"},
         {"1001," + wide + ",1,1,", "1", "1", "1", "0", wide.left(40),
          wide + "' → '" + wide.left(40) + "'"},
+        // Decimals beyond the third are cut as the numeric box cuts them, and said.
+        {"1001,h,2.0625,1,", "2.062", "2.062", "1", "0", "h", "見積数 '2.0625' → '2.062'"},
     };
     QString file;
     for (const auto &c : cases)
@@ -266,6 +271,135 @@ TEST_F(LineImportCommandTest, WhatTheTextExportWritesImportsBackEqual)
         for (const QString &field : fields)
             after << rowsOf(into, 0, field.toLatin1().constData());
         EXPECT_EQ(after, before);
+    }
+}
+
+// Every field the line import takes, as 見積書ﾃｷｽﾄ出力 writes it in CSV, reads back equal: texts
+// of their full width holding quotes and commas or full-width characters, figures at both ends
+// of their fields' ranges, and an estimate of one line through both kinds of the import. The
+// values are made from the fields' declared rules, so a field the import comes to offer is
+// walked without a row written for it.
+TEST_F(LineImportCommandTest, EveryFieldTheImportTakesReadsBackFromTheTextExport)
+{
+    const QString table = QStringLiteral("Z9MEISAI.DB");
+    const auto defOf = [&table](const QString &name) -> const FieldDef & {
+        for (const FieldDef &def : catalogDef(table).fields)
+            if (def.name == name)
+                return def;
+        qFatal("no field");
+    };
+    // A line of each edge: 0 quantities at the high end of their range, 1 at the low end,
+    // 2 prices at the high end, 3 at the low end (an amount of both ends is more than a line
+    // holds); 4 a line of plain values.
+    enum Edge { QuantitiesHigh, QuantitiesLow, PricesHigh, PricesLow, Plain };
+    const auto valueOf = [&](const QString &name, Edge edge) -> QVariant {
+        const FieldDomain *rule = FieldRule(table, name);
+        const FieldDef &def = defOf(name);
+        const bool high = edge == QuantitiesHigh || edge == PricesHigh;
+        if (name == u"fHinCD")
+            return QString::number(edge == Plain ? 1002 : high ? LastItemCode : FirstItemCode);
+        if (name == u"fHinsyu")
+            return edge == Plain ? 100 : high ? 9999 : 100;
+        if (def.type == FieldType::DateTime)
+            return edge == Plain ? QVariant()
+                                 : QVariant(QDateTime(QDate(high ? 2099 : 1990, 12, 31),
+                                                      QTime(high ? 23 : 0, 59, 58)));
+        if (rule && rule->kind == FieldDomain::Kind::Number) {
+            const bool quantity = name == u"fMSu" || name == u"fGSu";
+            const bool widest = edge == Plain ? false
+                : quantity                    ? edge <= QuantitiesLow
+                                              : edge >= PricesHigh || !rule->hasRange();
+            const bool whole = rule->decimals == 0;
+            if (edge == Plain)
+                return whole ? QStringLiteral("12") : QStringLiteral("12.5");
+            QString figure = rule->hasRange()
+                ? dbdomain::unitsText(high ? rule->high : rule->low)
+                : (high ? QStringLiteral("99999999.999") : QStringLiteral("-0.001"));
+            if (!widest)
+                figure = QString(high ? "" : "-") + (whole ? "1" : "1.5");
+            if (def.type == FieldType::String)
+                return figure;
+            return figure.toDouble();
+        }
+        // A text of the field's full width.
+        const int width = def.size;
+        QString text;
+        if (edge == Plain)
+            return QStringLiteral(" a b");
+        if (high) {
+            text = QStringLiteral("a\"b,c\"\" d");
+            while (cp932::byteLength(text) < width)
+                text += u'x';
+        } else {
+            while (cp932::byteLength(text) + 2 <= width)
+                text += u'鉄';
+            if (cp932::byteLength(text) < width)
+                text += u',';
+        }
+        while (cp932::byteLength(text) > width)
+            text.chop(1);
+        return text;
+    };
+
+    const QList<QList<Edge>> estimates {
+        {QuantitiesHigh, QuantitiesLow, PricesHigh, PricesLow, Plain},
+        {Plain},
+    };
+    QStringList fields;
+    for (const lineimport::LineField &offered : lineimport::LineFields())
+        fields << offered.field;
+    for (const QList<Edge> &edges : estimates) {
+        TFrmMis *w = NewEstimate(*FrmDbm);
+        int row = 0;
+        for (Edge edge : edges) {
+            QVariantMap values;
+            for (const QString &field : fields)
+                values[field] = valueOf(field, edge);
+            line(w, 0, ++row, values["fHinCD"].toString().toLatin1().constData(), values);
+        }
+        w->Recalculate();
+        EstimateExportRequest request;
+        request.key = w->Key();
+        request.kind = 1;
+        request.coverOption = false;
+        for (const QString &field : fields)
+            request.lineItems << ExportItem {field, field};
+        const QString path = files + QStringLiteral("every.csv");
+        WriteEstimateText(*FrmDbm, request, path);
+        QFile written(path);
+        EXPECT_TRUE(written.open(QIODevice::ReadOnly));
+        SCOPED_TRACE(cp932::toUnicode(written.readAll()).toStdString());
+        const auto stored = [&](TFrmMis *estimate) {
+            QStringList rows;
+            for (const QString &field : fields)
+                for (const QString &value : rowsOf(estimate, 0, field.toLatin1().constData()))
+                    rows << field + u' ' + value;
+            return rows;
+        };
+        const QStringList before = stored(w);
+        // A file of plain values reads the same through the kind that only splits at commas.
+        const QList<const char *> kinds = edges.size() == 1
+            ? QList<const char *> {"RgKind0", "RgKind1"}
+            : QList<const char *> {"RgKind0"};
+        for (const char *kind : kinds) {
+            SCOPED_TRACE(kind);
+            TFrmMis *into = NewEstimate(*FrmDbm);
+            TFrInpMei dialog(into->Key(), 0);
+            dialog.ChooseFile(path);
+            fillLineImportDialog(&dialog);
+            auto *grid = testsupport::child<QTableWidget>(&dialog, "InGrd1");
+            for (int r = 0; r < grid->rowCount(); ++r)
+                grid->item(r, 1)->setText(QString::number(r + 1));
+            testsupport::child<QRadioButton>(&dialog, kind)->setChecked(true);
+            dialogs.boxes.clear();
+            dialog.Button1Click();
+            EXPECT_EQ(dialog.result(), QDialog::Accepted);
+            EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
+            const QStringList after = stored(into);
+            ASSERT_EQ(after.size(), before.size());
+            for (qsizetype i = 0; i < before.size(); ++i)
+                EXPECT_EQ(after[i].toStdString(), before[i].toStdString());
+        }
     }
 }
 

@@ -381,6 +381,30 @@ TEST_F(RangeCommandsTest, PriceTextOffWithoutMasterValuesZeroesThePrices)
     w->Document().TblMei.Cancel();
 }
 
+// 単価文字 switched off takes the master price at the cover's rate: a price the line does not
+// hold (9,999,999,999.9 at 500 %) is refused naming the field and the line, and the line stays
+// a price text as it was.
+TEST_F(RangeCommandsTest, PriceTextOffToAPriceBeyondTheLineIsRefused)
+{
+    TFrmMis *w
+        = withLine({{"fGyoKu", 7}, {"fMTan", QStringLiteral("応相談")}, {"fMasTan", 9999999999.9}});
+    setCover(w, "fTRitsu", 500);
+    w->LineGrid()->SetSelectedField(QStringLiteral("fMTan"));
+    openMenu(w, "MnTanMenu");
+    QAction *item = w->Item("MnTMoji");
+    dialogs.boxes.clear();
+    item->trigger();
+    ASSERT_EQ(dialogs.boxes.size(), 1) << dialogs.boxTexts().join(u'|').toStdString();
+    EXPECT_TRUE(dialogs.boxes[0].text.contains(
+        QStringLiteral("工事項目 0, 行 1 : 項目 '単　価' は -9999999999.9 から 9999999999.9 の範囲"
+                       "が許されます")))
+        << dialogs.boxes[0].text.toStdString();
+    EXPECT_TRUE(item->isChecked());
+    EXPECT_EQ(w->Document().TblMei.FieldByName("fGyoKu").AsInteger(), 7);
+    EXPECT_EQ(w->Document().TblMei.FieldByName("fMTan").AsString(), QStringLiteral("応相談"));
+    w->Document().TblMei.Cancel();
+}
+
 // The commands that put a price into the line give it the tax-included price that typing the
 // price gives, whatever their own rounding: 雑材率 rounds the sum 50.05 half up by the price
 // rounding to 50.1, whose tax rounded up is 55.2 (not the sum's 55.1); 単価文字 switched off

@@ -1,5 +1,7 @@
 #include "core/EngineFixture.h"
 
+#include "core/FieldRules.h"
+
 #include "tools/ItemRegistration.h"
 #include "tools/LineTools.h"
 
@@ -286,6 +288,50 @@ TEST_F(LineToolsTest, MergeAddsEqualLinesAndClosesUp)
     expectCoverAsFullRecalculation();
 }
 
+// A merge whose added figure its field does not hold (quantities beyond 999,999.999, a 式
+// group's price beyond 9,999,999,999.9) refuses the run before anything is written, naming the
+// field and the line merged into; added figures that fit are merged.
+TEST_F(LineToolsTest, AMergedFigureBeyondItsFieldRefusesTheRun)
+{
+    const struct {
+        const char *quantity, *price, *unit;
+        const char *refused; // "": merged
+    } cases[] = {
+        {"499999.999", "1", "m", ""},
+        {"600000", "1", "m",
+         "工事項目 0, 行 1 : 項目 '見積数' は -999999.999 から 999999.999 の範囲が許されます"},
+        {"1", "6000000000", "式",
+         "工事項目 0, 行 1 : 項目 '単価' は -9999999999.9 から 9999999999.9 の範囲が許されます"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.quantity);
+        Table lines(folder, QStringLiteral("Z9MEISAI.DB"));
+        lines.Open();
+        lines.DeleteRange({Key, 0}, {Key, 0});
+        for (int row : {1, 2})
+            priced(0, row, c.price,
+                   {{"fSHin", 1001},
+                    {"fMSu", c.quantity},
+                    {"fGSu", c.quantity},
+                    {"fTani", QString::fromUtf8(c.unit)}});
+        dbm->RecalcLevel(Key, 0, 1, 0);
+        snapshots = 0;
+        QString refused;
+        try {
+            EXPECT_EQ(SortLines(*FrmDbm, Key, 0, {1, 999}, true, snapshot).merged, 1);
+        } catch (const NumberError &e) {
+            refused = e.message();
+        }
+        EXPECT_EQ(refused, QString::fromUtf8(c.refused));
+        EXPECT_EQ(rowCount("Z9MEISAI.DB", {Key, 0}), *c.refused ? 2 : 1);
+        EXPECT_EQ(snapshots, *c.refused ? 0 : 1);
+        if (*c.refused)
+            EXPECT_EQ(text(0, 1, "fMSu"), QString::fromLatin1(c.quantity));
+        else
+            EXPECT_EQ(text(0, 1, "fMSu"), QStringLiteral("999999.998"));
+    }
+}
+
 TEST_F(LineToolsTest, MergeKeepsRunsBrokenByAnotherPriceAndOneShikiGroups)
 {
     const auto add = [&](int row, const char *price, const char *su, const char *unit) {
@@ -344,6 +390,24 @@ TEST_F(LineToolsTest, SupplierEntryFillsItemLinesAndOnRequestTheLevelsBelow)
     EXPECT_EQ(ApplySupplier(Key, 0, {1, 5}, 12, true, snapshot), 0);
     EXPECT_EQ(ApplySupplier(Key, 0, {4, 2}, 7, true, snapshot), 0);
     EXPECT_EQ(snapshots, 2);
+}
+
+// A supplier code the lines do not hold (an older supplier master's 1000) refuses the entry
+// naming the field and the supplier, before anything is written or a snapshot taken.
+TEST_F(LineToolsTest, ASupplierCodeBeyondTheLinesIsRefused)
+{
+    priced(0, 1, "100");
+    try {
+        ApplySupplier(Key, 0, {1, 1}, 1000, false, snapshot);
+        ADD_FAILURE() << "written";
+    } catch (const NumberError &e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("発注先ｺｰﾄﾞ 1000 : 項目 '%1' は 0 から 999 の範囲が許されます")
+                      .arg(FieldRuleOf(fieldrule::Lines, "fHatCD").caption));
+    }
+    EXPECT_TRUE(value("Z9MEISAI.DB", {Key, 0, 1}, "fHatCD").isNull());
+    EXPECT_EQ(snapshots, 0);
+    EXPECT_EQ(ApplySupplier(Key, 0, {1, 1}, 999, false, snapshot), 1);
 }
 
 // ---- Calculator sums

@@ -1,9 +1,12 @@
 #include "exchange/ItemText.h"
+#include "core/FieldRules.h"
+#include "core/TableCatalog.h"
 #include "exchange/CommaText.h"
 #include "exchange/ui/HinLoad.h"
 #include "exchange/ui/HinOut.h"
 #include "exchange/ui/ZMInpMei.h"
 #include "masters/ui/ItemMasterFixture.h"
+#include "platform/db/DbError.h"
 #include "platform/text/Cp932.h"
 #include "support/ModalDialogs.h"
 #include "support/TestSupport.h"
@@ -406,6 +409,55 @@ TEST_F(ItemTextImportTest, AFixedExportReadsBackToTheSameItems)
     EXPECT_EQ(snapshot(), before);
 }
 
+// A figure wider than its fixed-length column (the widest price is 13 bytes, the default
+// column 10) would be cut into another figure: the export stops before the file is written,
+// naming the item, the field and the bytes it needs; with the column that wide, the widest
+// figures and negatives read back equal.
+TEST_F(ItemTextImportTest, AFigureWiderThanItsFixedColumnStopsTheExport)
+{
+    addItem(1001,
+            {{"fTanka", -9999999999.9},
+             {"fGenka", 9999999999.9},
+             {"fHinSu1", -999999.999},
+             {"fRi1", -999}});
+    const QString file
+        = testsupport::freshDir(QStringLiteral("out")) + QStringLiteral("/items.dat");
+    try {
+        ExportItems(*items, defaultFixed(), 7, file);
+        ADD_FAILURE() << "written";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.Message(),
+                  QStringLiteral("品名ｺｰﾄﾞ 1001 の単価 '-9999999999.9' は ﾊﾞｲﾄ数 10 に入りません。"
+                                 "ﾊﾞｲﾄ数を 13 以上にしてください。"));
+    }
+    EXPECT_FALSE(QFile::exists(file));
+
+    ExportOptions wide;
+    ImportOptions options;
+    options.kind = itemtext::Fixed;
+    options.fileCodes = true;
+    int position = 1;
+    for (const char *name : {"fCD", "fTanka", "fGenka", "fHinSu1", "fRi1"}) {
+        const int bytes = std::string_view(name) == "fCD" ? 5 : 13;
+        wide.columns << ExportColumn {QString::fromLatin1(name), bytes};
+        options.rows << ImportRow {QString::fromLatin1(name), position, bytes};
+        position += bytes;
+    }
+    wide.recordLength = options.recordLength = position + 1;
+    ASSERT_EQ(ExportItems(*items, wide, 7, file), 1);
+    const QVariantList before {itemField(1001, "fTanka"), itemField(1001, "fGenka"),
+                               itemField(1001, "fHinSu1"), itemField(1001, "fRi1")};
+    items->Refresh();
+    ASSERT_TRUE(items->FindKey({1001}));
+    items->Delete();
+    QFile read(file);
+    ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Import(read.readAll(), options, *items, nullptr).posted, 1);
+    EXPECT_EQ((QVariantList {itemField(1001, "fTanka"), itemField(1001, "fGenka"),
+                             itemField(1001, "fHinSu1"), itemField(1001, "fRi1")}),
+              before);
+}
+
 // ---- The dialogs --------------------------------------------------------------------------
 
 class ItemTextDialogTest : public ItemMasterFixture {
@@ -498,7 +550,8 @@ protected:
             dialogs.fileAnswers = {ui::ScriptedDialogs::FileAnswer {path}};
             ASSERT_TRUE(dialog.Button3Click());
             EXPECT_EQ(testsupport::child<QLabel>(&dialog, "LFKind")->text(),
-                      QString::fromUtf8(kind.kind));
+                      QString::fromUtf8(kind.kind))
+                << dialogs.boxTexts().join(u'|').toStdString();
             const bool fixed = kind.button == std::string_view("rKind0");
             if (!fixed) {
                 EXPECT_EQ(testsupport::child<QLabel>(&dialog, "LSum")->text(),
@@ -531,7 +584,8 @@ protected:
                 dialog.grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/FrmHLd-")
                                    + QString::fromLatin1(kind.file) + QStringLiteral(".png"));
             click(&dialog, "Button1");
-            EXPECT_EQ(dialog.result(), QDialog::Accepted);
+            EXPECT_EQ(dialog.result(), QDialog::Accepted)
+                << dialogs.boxTexts().join(u'|').toStdString();
             EXPECT_EQ(dialogs.boxTexts().last(),
                       QStringLiteral(
                           "処理終了\r\n読込み件数＝%1件\r\n更新件数＝%1件\r\n読み飛ばし数＝0件")
@@ -576,6 +630,24 @@ TEST_F(ItemTextDialogTest, ExportRefusesAReversedRangeAndWritesTheChosenKind)
     EXPECT_TRUE(testsupport::child<QRadioButton>(&again, "rKind2")->isChecked());
     EXPECT_EQ(testsupport::child<QTableWidget>(&again, "StrGrd1")->rowCount(), 2);
     EXPECT_TRUE(testsupport::child<QLabel>(&again, "LSum")->text().isEmpty());
+}
+
+// 品名ﾃｷｽﾄﾌｧｲﾙ出力 of a price wider than its fixed-length column says which item and field,
+// writes no file and stays open for the byte count to be widened.
+TEST_F(ItemTextDialogTest, AFixedExportOfAFigureWiderThanItsColumnIsRefused)
+{
+    addItem(1001, {{"fTanka", -9999999999.9}});
+    TFrmHOut dialog;
+    click(&dialog, FixedKind.button);
+    const QString path = out + QString::fromLatin1(FixedKind.file);
+    dialogs.fileAnswers = {ui::ScriptedDialogs::FileAnswer {path}};
+    click(&dialog, "Button1");
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_TRUE(dialogs.boxes[0].text.contains(
+        QStringLiteral("品名ｺｰﾄﾞ 1001 の単価 '-9999999999.9' は ﾊﾞｲﾄ数 10 に入りません。")))
+        << dialogs.boxes[0].text.toStdString();
+    EXPECT_FALSE(QFile::exists(path));
 }
 
 TEST_F(ItemTextDialogTest, DeletingRowsDownToOneDisablesDelete)
@@ -706,6 +778,54 @@ TEST_F(ItemTextDialogTest, OneItemOfTheExportImportsBackEqual)
              {"fTeika", -0.0001},
              {"fKake1", -0.125},
              {"fHinSu1", 1.5}});
+    expectEveryKindReadsBack({TabKind, CsvKind});
+}
+
+// Every field of the item export at the edges of its declared rule reads back equal through
+// the import in TAB text and CSV: texts of their full width holding quotes, commas and blanks
+// or full-width characters, figures at both ends of their ranges (four decimals where the field
+// has no range of its own). The values are made from the item master's declaration, so a field
+// the export comes to offer is walked without a row written for it. (Fixed-length records hold
+// a figure only as wide as its column: AFigureWiderThanItsFixedColumnStopsTheExport.)
+TEST_F(ItemTextDialogTest, EveryFieldAtTheEdgesOfItsRuleImportsBackEqual)
+{
+    const QString table = QStringLiteral("Z9HINMEI.DB");
+    const auto defOf = [&table](const QString &name) -> const FieldDef & {
+        for (const FieldDef &def : catalogDef(table).fields)
+            if (def.name == name)
+                return def;
+        qFatal("no field");
+    };
+    const auto valueOf = [&](const QString &name, bool high) -> QVariant {
+        const FieldDomain *rule = FieldRule(table, name);
+        const FieldDef &def = defOf(name);
+        if (def.type == FieldType::String) {
+            QString text;
+            if (high) {
+                text = QStringLiteral(" a\"b,c\"\" d");
+                while (cp932::byteLength(text) < def.size)
+                    text += u'x';
+            } else {
+                while (cp932::byteLength(text) + 2 <= def.size)
+                    text += u'鉄';
+            }
+            while (cp932::byteLength(text) > def.size)
+                text.chop(1);
+            return text;
+        }
+        const qint64 units = rule && rule->hasRange() ? (high ? rule->high : rule->low)
+                                                      : (high ? Q_INT64_C(999999999999) : -1);
+        if (def.type == FieldType::Float)
+            return double(units) / 10000;
+        return units / 10000;
+    };
+    for (const bool high : {true, false}) {
+        QVariantMap values;
+        for (const ExportField &field : ExportFields())
+            if (field.field != u"fCD" && field.field != u"fHikCD")
+                values.insert(field.field, valueOf(field.field, high));
+        addItem(high ? 1001 : 1002, values);
+    }
     expectEveryKindReadsBack({TabKind, CsvKind});
 }
 
