@@ -202,7 +202,10 @@ TEST(FieldValues, ALinkWiderThanItsFieldKeepsWhatTheFieldHolds)
         // A double-byte character across the field's end goes whole.
         {"DoubleByteAcrossTheEnd", "\x82\xa0", {}},
         // A byte that is no character reads as one.
-        {"NotCp932", "\x80" "a", QString(QChar(0xFFFD))},
+        {"NotCp932",
+         "\x80"
+         "a",
+         QString(QChar(0xFFFD))},
     };
     for (const Format &format : {kV7, kV6, kV5}) {
         const RecordLayout &links = format.format().url;
