@@ -324,6 +324,27 @@ void EstimateDocument::changing(const std::function<void()> &step)
         changed();
 }
 
+void EstimateDocument::changingUndoably(const std::function<void()> &step)
+{
+    const bool undoBefore = UndoAvailable;
+    const qint64 before = writes();
+    zmio::KeepUndoRowsOfRun(dbm_, key_);
+    UndoAvailable = true;
+    try {
+        step();
+    } catch (...) {
+        zmio::EndUndoOfRun(true);
+        UndoAvailable = undoBefore;
+        throw;
+    }
+    const bool wrote = writes() != before;
+    zmio::EndUndoOfRun(!wrote);
+    if (wrote)
+        changed();
+    else
+        UndoAvailable = undoBefore;
+}
+
 bool EstimateDocument::IsModified()
 {
     if (modified_)
@@ -1082,8 +1103,9 @@ void EstimateDocument::Rewrite(const std::function<void()> &step, bool undo)
     {
         const Quiet quiet(*this);
         if (undo)
-            TakeUndoSnapshot();
-        changing(step);
+            changingUndoably(step);
+        else
+            changing(step);
     }
     Refresh();
 }
@@ -1551,11 +1573,15 @@ int EstimateDocument::ExpandSet(double sets, const std::vector<SetMember> &membe
     return row - 1;
 }
 
-void EstimateDocument::RecalculateAll(int taxMode, int compositeOption)
+void EstimateDocument::RecalculateAll(int taxMode, int compositeOption, bool undo)
 {
     {
         const Quiet quiet(*this);
-        changing([&] { dbm_.RecalcLevel(key_, 0, taxMode, compositeOption); });
+        const auto step = [&] { dbm_.RecalcLevel(key_, 0, taxMode, compositeOption); };
+        if (undo)
+            changingUndoably(step);
+        else
+            changing(step);
     }
     Refresh();
 }

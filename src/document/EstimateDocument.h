@@ -270,9 +270,9 @@ public:
     bool RunTool(const Tool &tool);
     // A step that rewrites much of the estimate through the data module (the amount setting,
     // an item of the material summary changed in every line, a name replaced in many lines),
-    // after an undo snapshot when `undo`: quietly, the tables read again afterwards, and the
-    // estimate changed when the step wrote any of its rows. A step that throws changed
-    // nothing that stays.
+    // undoable when `undo`: quietly, the tables read again afterwards, and the estimate changed
+    // when the step wrote any of its rows. A step that throws changed nothing that stays: the
+    // undo the user had and the changed mark are as they were.
     void Rewrite(const std::function<void()> &step, bool undo = true);
 
     // ---- Line commands -----------------------------------------------------------------
@@ -384,8 +384,10 @@ public:
     // ---- Recalculation ---------------------------------------------------------------
     // Every line and level total from the top level, and the tables read again. taxMode 3
     // takes each price back from its tax-included price; compositeOption 1 to 3 first
-    // recomputes composite prices.
-    void RecalculateAll(int taxMode, int compositeOption);
+    // recomputes composite prices. Undoable when `undo`; a recalculation refused (a figure
+    // beyond its field) leaves the estimate, the undo the user had and the changed mark as
+    // they were.
+    void RecalculateAll(int taxMode, int compositeOption, bool undo = false);
     // The amounts and factor products of the line being edited in TblMei. They follow its
     // figures as each is put (quantities, prices, list price, unit: the amounts; the
     // quantities, prices and factor: the factor products).
@@ -452,6 +454,9 @@ private:
     qint64 writes() const;
     // Runs the step; the estimate changed when it wrote any row (and did not throw).
     void changing(const std::function<void()> &step);
+    // changing, with the undo of the step kept as it writes: a step that throws (refused, its
+    // writes rolled back) or writes nothing leaves the undo the user had as it was.
+    void changingUndoably(const std::function<void()> &step);
     // The storage of the tables' records (their events), and the amounts of the line being
     // entered following its figures (Open).
     void bindStorage();
