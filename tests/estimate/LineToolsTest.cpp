@@ -1,5 +1,6 @@
 #include "LineFixture.h"
 
+#include "core/FieldRules.h"
 #include "core/ZMGlobals.h"
 #include "estimate/EstimateCopies.h"
 #include "estimate/HinFind.h"
@@ -455,6 +456,23 @@ TEST_F(SetExpansionTest, AnExistingLineIsReplacedAndAMissingChildLeavesNoGap)
                             "8:1001", "9:91001"}));
     EXPECT_EQ(rowsOf(w, 0, "fMSu")[3], QStringLiteral("4:1.5"));
     EXPECT_EQ(rowsOf(w, 0, "fGSu").last(), QStringLiteral("9:8"));
+}
+
+// An expansion refused (a member's quantity of the sets beyond its field) writes nothing and
+// takes no undo of its own: Undo stays as the line being changed left it.
+TEST_F(SetExpansionTest, ARefusedExpansionWritesNothingAndTakesNoUndo)
+{
+    makeSet(false);
+    TFrmMis *w = sevenLines();
+    const QStringList codes = rowsOf(w, 0, "fHinCD");
+    w->Document().TblMei.FindKey({w->Key(), 0, 4});
+    w->Document().TblMei.Edit();
+    w->Document().TblMei.FieldByName("fHinCD").SetAsString(QStringLiteral("2100"));
+    const bool undo = UndoAvailable;
+    EXPECT_THROW(windowAccess(w).ExpandSetLine(999999), CommandRefusal);
+    EXPECT_EQ(rowsOf(w, 0, "fHinCD"), codes);
+    EXPECT_EQ(UndoAvailable, undo);
+    EXPECT_FALSE(w->Document().IsModified());
 }
 
 // ---- Search ---------------------------------------------------------------------------------
