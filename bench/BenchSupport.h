@@ -164,9 +164,11 @@ inline bool rawReplaceFlushed(const QByteArray &work, const QByteArray &target,
     return dir >= 0 && ::fsync(dir) == 0 && ::close(dir) == 0;
 }
 
-// Runs the benchmarks the command line asks for.
+// Runs the benchmarks the command line asks for, the table layer keeping the program's field
+// rules and names as the program's start gives them.
 inline void runBenchmarks(int &argc, char **argv)
 {
+    installTableVocabulary();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -561,8 +561,6 @@ BENCHMARK(BM_RawOpenTableRangeAndRead);
 int main(int argc, char **argv)
 {
     keepFreedMemoryInHeap(); // as the program runs the table layer
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::runBenchmarks(argc, argv);
     return 0;
 }

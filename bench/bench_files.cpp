@@ -634,4 +634,8 @@ BENCHMARK(BM_RawRestoreUndo)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    bench::runBenchmarks(argc, argv);
+    return 0;
+}

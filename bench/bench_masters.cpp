@@ -9,12 +9,14 @@
 // beside raw SQLite logging the same rows and writing the same changes; the code change of
 // 39,960 items and its undo (the undo at most twice the change). すべて選択 over 30,000 items
 // in row-select mode (<= 2 s, every item a bookmark after), beside raw SQLite reading their row
-// keys in code order.
+// keys in code order. 品名ﾃｷｽﾄﾌｧｲﾙ入力 of 30,000 items from CSV into an empty master, beside raw
+// SQLite storing the same items.
 #include "BenchSupport.h"
 
 #include "core/TableCatalog.h"
 #include "core/ZMTbl.h"
 #include "core/controls/ZMGrid.h"
+#include "exchange/ItemText.h"
 #include "masters/ItemBulk.h"
 #include "masters/ItemClipboard.h"
 #include "masters/ItemCodeTools.h"
@@ -22,6 +24,7 @@
 #include "masters/ui/ZMHin.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Db.h"
+#include "platform/text/Cp932.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -756,6 +759,153 @@ void BM_SelectAllItems30000Baseline(benchmark::State &state)
     sqlite3_close(db);
 }
 BENCHMARK(BM_SelectAllItems30000Baseline)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// 品名ﾃｷｽﾄﾌｧｲﾙ入力 of a CSV file of 30,000 items, codes from the file (code, name, unit, price,
+// cost, part number), into an empty item master: every value through its field's rule, every
+// other number of a new item 0, in one transaction. Every run starts from the empty master
+// (emptied untimed) and ends with the items counted.
+constexpr int ImportedItems = 30000;
+
+struct ItemFile {
+    QByteArray bytes;
+    itemtext::ImportOptions options;
+};
+
+const ItemFile &itemFile()
+{
+    static const ItemFile file = [] {
+        ItemFile f;
+        QString text;
+        int written = 0;
+        for (int c = 1; c <= 90 && written < ImportedItems; ++c) {
+            for (int n = 1; n <= 999 && written < ImportedItems; ++n, ++written) {
+                const int code = c * 1000 + n;
+                text += QStringLiteral("%1,配管材料 鋼管 %2A,ｍ,%3.25,%4.5,%5-%1\r\n")
+                            .arg(code)
+                            .arg(n % 200)
+                            .arg(100 + n)
+                            .arg(80 + n)
+                            .arg(QChar(u'A' + written % 26));
+            }
+        }
+        f.bytes = cp932::fromUnicode(text);
+        f.options.kind = itemtext::Csv;
+        f.options.fileCodes = true;
+        int position = 0;
+        for (const char *field : {"fCD", "fMei", "fTani", "fTanka", "fGenka", "fHinban"})
+            f.options.rows << itemtext::ImportRow {QString::fromLatin1(field), ++position, 0};
+        return f;
+    }();
+    return file;
+}
+
+// An item folder of its own with an empty master.
+struct ItemFolder {
+    QTemporaryDir root;
+    QString items = root.path() + QStringLiteral("/items/");
+    ItemFolder()
+    {
+        QDir().mkpath(items);
+        for (const char *t : {"Z9HINMEI.DB", "Z9HIMST.DB", "Z9HINSET.DB"})
+            Database::CreateTable(items, catalogDef(t));
+    }
+};
+
+void emptyItems(sqlite3 *db)
+{
+    sqlite3_exec(db, "delete from \"Z9HINMEI.DB\"", nullptr, nullptr, nullptr);
+}
+
+int countItems(sqlite3 *db)
+{
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, "select count(*) from \"Z9HINMEI.DB\"", -1, &st, nullptr);
+    sqlite3_step(st);
+    const int n = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    return n;
+}
+
+void BM_ItemTextImport30000(benchmark::State &state)
+{
+    const ItemFile &file = itemFile();
+    ItemFolder folder;
+    Table items(folder.items, QStringLiteral("Z9HINMEI.DB"));
+    items.Open();
+    for (auto _ : state) {
+        state.PauseTiming();
+        items.Close();
+        Query empty;
+        empty.SetDatabaseName(folder.items);
+        empty.SetSQL(QStringLiteral("delete from Z9HINMEI.DB"));
+        empty.ExecSQL();
+        items.Open();
+        state.ResumeTiming();
+        const itemtext::Counts counts = itemtext::Import(file.bytes, file.options, items, nullptr);
+        if (counts.posted != ImportedItems)
+            state.SkipWithError("the import did not store every item");
+    }
+    state.counters["items"] = items.RecordCount();
+}
+BENCHMARK(BM_ItemTextImport30000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Raw SQLite: the same lines split and decoded, each code looked for, each item inserted with
+// its values and every other number 0, in one transaction.
+void BM_ItemTextImport30000Raw(benchmark::State &state)
+{
+    const ItemFile &file = itemFile();
+    ItemFolder folder;
+    sqlite3 *db = bench::openRawLikeProgram(folder.items + Database::FileName());
+    QByteArray zeroed;
+    for (const FieldDef &field : catalogDef("Z9HINMEI.DB").fields) {
+        if (isNumberType(field.type) && field.name != u"fCD" && field.name != u"fTanka"
+            && field.name != u"fGenka")
+            zeroed += ", " + field.name.toLatin1();
+    }
+    const QByteArray insertSql
+        = "insert into \"Z9HINMEI.DB\" (fCD, fMei, fTani, fTanka, fGenka, fHinban" + zeroed
+        + ") values (?1, ?2, ?3, ?4, ?5, ?6" + QByteArray(", 0").repeated(zeroed.count(',')) + ")";
+    for (auto _ : state) {
+        state.PauseTiming();
+        emptyItems(db);
+        state.ResumeTiming();
+        sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
+        sqlite3_stmt *exists = nullptr, *insert = nullptr;
+        sqlite3_prepare_v2(db, "select 1 from \"Z9HINMEI.DB\" where fCD = ?1", -1, &exists,
+                           nullptr);
+        sqlite3_prepare_v2(db, insertSql.constData(), -1, &insert, nullptr);
+        for (const QByteArray &record :
+             itemtext::Records(file.bytes, file.options.kind, file.options.recordLength)) {
+            const QStringList values = cp932::toUnicode(record).split(u',');
+            if (values.size() < 6)
+                continue;
+            const int code = values[0].toInt();
+            sqlite3_bind_int(exists, 1, code);
+            const bool taken = sqlite3_step(exists) == SQLITE_ROW;
+            sqlite3_reset(exists);
+            if (taken)
+                continue;
+            sqlite3_bind_int(insert, 1, code);
+            for (int i : {1, 2, 5}) {
+                const QByteArray text = values[i].toUtf8();
+                sqlite3_bind_text(insert, i + 1, text.constData(), int(text.size()),
+                                  SQLITE_TRANSIENT);
+            }
+            sqlite3_bind_double(insert, 4, values[3].toDouble());
+            sqlite3_bind_double(insert, 5, values[4].toDouble());
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(exists);
+        sqlite3_finalize(insert);
+        sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+        if (countItems(db) != ImportedItems)
+            state.SkipWithError("the raw run did not store every item");
+    }
+    state.counters["items"] = countItems(db);
+    sqlite3_close(db);
+}
+BENCHMARK(BM_ItemTextImport30000Raw)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

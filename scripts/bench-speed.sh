@@ -31,6 +31,7 @@ pairs=(
   "open range, first record|bench_db|BM_OpenTableRangeAndRead|BM_RawOpenTableRangeAndRead"
   "item window open|bench_masters|BM_OpenItemWindow|BM_OpenItemWindowBaseline"
   "guide name search|bench_masters|BM_GuideNameSearch|BM_GuideNameSearchBaseline"
+  "item text import, 30,000 items|bench_masters|BM_ItemTextImport30000|BM_ItemTextImport30000Raw"
   "save with flush|bench_files|BM_SaveZk7FromTables|BM_RawSelectWriteFlush"
   "open from file bytes|bench_files|BM_LoadZk7IntoTables|BM_RawSqliteInsert"
 )

@@ -126,15 +126,16 @@ QString dbMessage(const std::exception &error)
 
 // A figure of the file its field's declared rule does not take stops the run, as a typed one
 // is refused: the table itself keeps no range on a write.
-void refuseBeyondRule(const Field &field, const QString &text)
+void refuseBeyondRule(const Field &field)
 {
     const FieldDomain *domain = field.Domain();
     if (!domain || domain->kind != FieldDomain::Kind::Number)
         return;
-    bool ok = false;
-    const double value = systext::plainKeys(text).trimmed().toDouble(&ok);
-    if (!ok)
-        return; // the table's own conversion refuses it, naming the field
+    // The value the field took from the text (its own conversion refuses what is no number,
+    // naming the field).
+    if (field.IsNull())
+        return;
+    const double value = field.AsFloat();
     if (field.DomainRefusal(QVariant(value)).isEmpty())
         return;
     const double scaled = value * 10000.0;
@@ -530,7 +531,7 @@ Counts Import(const QByteArray &file, const ImportOptions &options, Table &items
                     part.numeric ? *text
                                  : warning.bring(*part.field, *text, place(itemCode)).toString());
                 if (part.numeric)
-                    refuseBeyondRule(*part.field, *text);
+                    refuseBeyondRule(*part.field);
             }
             if (rebuildName)
                 mei.SetAsString(warning

@@ -81,9 +81,38 @@ bool parseFixed(QStringView text, qint64 &out)
     return true;
 }
 
-// A real as typed: digits, sign, point and exponent only (no grouping).
+// A real as typed: digits, sign, point and exponent only (no grouping). A plain decimal of up
+// to 15 digits is exact as a quotient of two doubles, which IEEE division rounds as the
+// decimal would be; every other form goes through the locale's conversion.
 double parseReal(const QString &text, bool *ok)
 {
+    if (const qsizetype n = text.size(); n > 0 && n <= 17) {
+        qsizetype i = text[0] == u'-' || text[0] == u'+' ? 1 : 0;
+        const bool negative = text[0] == u'-';
+        qint64 digits = 0;
+        int count = 0, decimals = 0;
+        bool point = false, plain = i < n;
+        for (; i < n && plain; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c == u'.' && !point) {
+                point = true;
+            } else if (c >= u'0' && c <= u'9') {
+                digits = digits * 10 + (c - u'0');
+                ++count;
+                if (point)
+                    ++decimals;
+            } else {
+                plain = false;
+            }
+        }
+        if (plain && count > 0 && count <= 15) {
+            static constexpr double tens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+            const double value = double(digits) / tens[decimals];
+            *ok = true;
+            return negative ? -value : value;
+        }
+    }
     static const QLocale plain = [] {
         QLocale c = QLocale::c();
         c.setNumberOptions(QLocale::RejectGroupSeparator);

@@ -94,6 +94,42 @@ struct TableOrder {
 
 namespace {
 
+// A number kept as decimal text, read as plain ASCII ("-12.5", no blanks), within its rule's
+// range and decimals: decided without building the text. False sends the value the whole way,
+// where every other form is judged.
+bool plainNumberFits(const FieldDomain &d, QByteArrayView bytes)
+{
+    if (d.kind != FieldDomain::Kind::Number || !d.hasRange() || d.textInPlace || bytes.isEmpty())
+        return false;
+    qsizetype i = bytes[0] == '-' ? 1 : 0;
+    const bool negative = i == 1;
+    qint64 whole = 0, fraction = 0;
+    int wholeDigits = 0, decimals = 0;
+    bool point = false;
+    for (; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == '.' && !point) {
+            point = true;
+        } else if (c < '0' || c > '9') {
+            return false;
+        } else if (point) {
+            if (++decimals > d.decimals)
+                return false;
+            fraction = fraction * 10 + (c - '0');
+        } else {
+            if (++wholeDigits > 14)
+                return false;
+            whole = whole * 10 + (c - '0');
+        }
+    }
+    if (wholeDigits == 0 || (point && decimals == 0))
+        return false;
+    for (int k = decimals; k < 4; ++k)
+        fraction *= 10;
+    const qint64 units = (whole * 10000 + fraction) * (negative ? -1 : 1);
+    return units >= d.low && units <= d.high;
+}
+
 // "SELECT rowid FROM <table><where> ORDER BY <order>", with every column after the rowid
 // when withValues: made once.
 const SqlText &selectInOrder(SqlText &sql, bool withValues, const QString &where,
@@ -1842,7 +1878,8 @@ void Table::Appender::setCp932(int field, QByteArrayView bytes)
     }
     const bool wide = f.type_ == FieldType::String && f.size_ > 0 && bytes.size() > f.size_;
     if ((wide && f.domain_ && !f.domain_->caption.isEmpty())
-        || (checks_[size_t(field)] == Check::Values && !bytes.isEmpty())) {
+        || (checks_[size_t(field)] == Check::Values && !bytes.isEmpty()
+            && (wide || !plainNumberFits(*f.domain_, bytes)))) {
         // Read whole and refused as an assignment refuses it (CP932 bytes hold no other
         // characters: a text of no list needs no further look).
         setText(field, cp932::toUnicode(bytes));

@@ -616,3 +616,47 @@ TEST_F(DbTest, EmptyTableShowsInEveryOpenComponent)
 }
 
 } // namespace
+
+namespace {
+
+// A number typed as text takes the value the decimal stands for: the plain forms on their short
+// way, the rest by the locale's conversion, each as correctly rounded as the other.
+TEST_F(DbTest, ANumberAsTextTakesTheValueItsDecimalStandsFor)
+{
+    TableDef def;
+    def.fileName = "NUMBERS.DB";
+    def.fields = {{"fCD", FieldType::Integer, 0, true}, {"fReal", FieldType::Float, 0, false}};
+    Database::CreateTable(folder, def);
+    Table t(folder, "NUMBERS.DB");
+    t.Open();
+    t.Append();
+    t.FieldByName("fCD").SetAsInteger(1);
+    Field &real = t.FieldByName("fReal");
+    const char *const texts[] = {"0.1",
+                                 "-0.5",
+                                 "+2",
+                                 "1.",
+                                 ".5",
+                                 "100.55",
+                                 "9999999999.9999",
+                                 "123456789012345",
+                                 "1234567890123456",
+                                 "0.000000000000001",
+                                 "1.5E+03",
+                                 " 7.25 ",
+                                 "-99999999999999",
+                                 "0.3",
+                                 "2.675"};
+    for (const char *text : texts) {
+        real.SetAsString(QString::fromLatin1(text));
+        const double wanted = QLocale::c().toDouble(QString::fromLatin1(text).trimmed());
+        EXPECT_EQ(real.AsFloat(), wanted) << text;
+    }
+    for (const char *text : {"1.2.3", "-", ".", "1,5", "1-2"})
+        EXPECT_THROW(real.SetAsString(QString::fromLatin1(text)), DbError) << text;
+    real.SetAsString(QStringLiteral("１２.５"));
+    EXPECT_EQ(real.AsFloat(), 12.5) << "full-width digits read as the plain keys";
+    t.Cancel();
+}
+
+} // namespace
