@@ -87,7 +87,7 @@ void TFrHinHen1::Button1Click()
     lines.SetSessionName(QStringLiteral("Session0"));
     lines.Open();
     lines.SetRange({key, level, first}, {key, level, last});
-    // The names first: a replacement that changes nothing takes no snapshot, which would
+    // The names first: a replacement that changes nothing takes no undo, which would
     // replace the undo the user has, and a name its field does not hold (too long, a
     // character outside Shift-JIS) refuses the whole replacement before anything is written.
     std::vector<std::pair<int, QString>> changed;

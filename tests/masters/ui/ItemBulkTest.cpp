@@ -154,18 +154,19 @@ TEST_F(ItemBulkTest, ReplacementFromItsButton)
 }
 
 // A replacement that gives an item a text its field refuses (a character outside Shift-JIS) is
-// refused naming the field and the item: no item is written, the dialog stays open and the undo
-// log the user had stays.
+// refused naming the field and the item: no item is written (not the one before it, whose text
+// was cut), nothing else is said, the dialog stays open and the undo log the user had stays.
 TEST_F(ItemBulkTest, ReplacementRefusesATextItsFieldDoesNotHold)
 {
-    addItem(1001, {{"fMei", QStringLiteral("内装A")}});
+    const QString full = QString(39, u'あ') + u'A'; // 79 of the name's 80 bytes
+    addItem(1001, {{"fMei", full}});
     addItem(1002, {{"fMei", QStringLiteral("外装A")}});
     auto w = openWithAllSelected();
     const QByteArray log = hin::ReadSideFile(hin::SideFile::ItemLog);
     bool open = false;
     testsupport::whenShown<TFrmRpl>([&](TFrmRpl *d) {
         d->ui->eOldMoji->setText(QStringLiteral("A"));
-        d->ui->eNewMoji->setText(QStringLiteral("–B"));
+        d->ui->eNewMoji->setText(QStringLiteral("ZZ–")); // 1001's cut leaves out the dash
         click(d, "Button1");
         open = d->isVisible();
         d->reject();
@@ -173,9 +174,9 @@ TEST_F(ItemBulkTest, ReplacementRefusesATextItsFieldDoesNotHold)
     click(w.get(), "SpRpl");
     EXPECT_TRUE(open);
     ASSERT_EQ(dialogs.boxTexts().size(), 1);
-    EXPECT_TRUE(dialogs.boxTexts()[0].contains(u"品ｺｰﾄﾞ 1001 : 項目 '品名' : "))
+    EXPECT_TRUE(dialogs.boxTexts()[0].contains(u"品ｺｰﾄﾞ 1002 : 項目 '品名' : "))
         << dialogs.boxTexts()[0].toStdString();
-    EXPECT_EQ(itemField(1001, "fMei").toString(), QStringLiteral("内装A"));
+    EXPECT_EQ(itemField(1001, "fMei").toString(), full);
     EXPECT_EQ(itemField(1002, "fMei").toString(), QStringLiteral("外装A"));
     EXPECT_EQ(hin::ReadSideFile(hin::SideFile::ItemLog), log);
 }
