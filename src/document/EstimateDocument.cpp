@@ -324,6 +324,27 @@ void EstimateDocument::changing(const std::function<void()> &step)
         changed();
 }
 
+void EstimateDocument::changingUndoably(const std::function<void()> &step)
+{
+    const bool undoBefore = UndoAvailable;
+    const qint64 before = writes();
+    zmio::KeepUndoRowsOfRun(dbm_, key_);
+    UndoAvailable = true;
+    try {
+        step();
+    } catch (...) {
+        zmio::EndUndoOfRun(true);
+        UndoAvailable = undoBefore;
+        throw;
+    }
+    const bool wrote = writes() != before;
+    zmio::EndUndoOfRun(!wrote);
+    if (wrote)
+        changed();
+    else
+        UndoAvailable = undoBefore;
+}
+
 bool EstimateDocument::IsModified()
 {
     if (modified_)
@@ -1082,8 +1103,9 @@ void EstimateDocument::Rewrite(const std::function<void()> &step, bool undo)
     {
         const Quiet quiet(*this);
         if (undo)
-            TakeUndoSnapshot();
-        changing(step);
+            changingUndoably(step);
+        else
+            changing(step);
     }
     Refresh();
 }
@@ -1095,8 +1117,7 @@ bool EstimateDocument::PasteLines(int level, int at)
     bool pasted = false;
     {
         const Quiet quiet(*this);
-        TakeUndoSnapshot();
-        changing([&] { pasted = dbm_.PasteFromWork(key_, level, at); });
+        changingUndoably([&] { pasted = dbm_.PasteFromWork(key_, level, at); });
     }
     if (pasted)
         Refresh();
@@ -1107,8 +1128,7 @@ void EstimateDocument::DeleteLines(int level, const std::vector<int> &rows)
 {
     {
         const Quiet quiet(*this);
-        TakeUndoSnapshot();
-        changing([&] {
+        changingUndoably([&] {
             for (int row : rows)
                 dbm_.DeleteLine(key_, level, row);
             dbm_.ApplySumRangeDeltas(key_, level);
@@ -1469,93 +1489,96 @@ int EstimateDocument::ExpandSet(double sets, const std::vector<SetMember> &membe
         return 0;
     }
     const Quiet quiet(*this);
-    TakeUndoSnapshot();
-    const qint64 writesBefore = writes();
-    // The members stand together or not at all: a member whose line does not take the
-    // figures of its sets refuses the expansion, naming the field and the member.
-    Transaction whole(TblMei);
     int row = first;
-    try {
-        if (room > 0) {
-            dbm_.ShiftSumRanges(key_, level, shifted, room);
-            const std::unique_ptr<Table> cursor = workCursor("Z9MEISAI.DB");
-            Table &lines = *cursor;
-            lines.SetRange({key_, level}, {key_, level});
-            std::vector<int> rows;
-            for (lines.First(); !lines.Eof(); lines.Next()) {
-                const int row = lines.FieldByName("fGyoNo").AsInteger();
-                if (row >= shifted && !(editing && row == first))
-                    rows.push_back(row);
+    // The members stand together or not at all: a member whose line does not take the
+    // figures of its sets refuses the expansion, naming the field and the member, and leaves
+    // the undo the user had.
+    changingUndoably([&] {
+        Transaction whole(TblMei);
+        try {
+            if (room > 0) {
+                dbm_.ShiftSumRanges(key_, level, shifted, room);
+                const std::unique_ptr<Table> cursor = workCursor("Z9MEISAI.DB");
+                Table &lines = *cursor;
+                lines.SetRange({key_, level}, {key_, level});
+                std::vector<int> rows;
+                for (lines.First(); !lines.Eof(); lines.Next()) {
+                    const int row = lines.FieldByName("fGyoNo").AsInteger();
+                    if (row >= shifted && !(editing && row == first))
+                        rows.push_back(row);
+                }
+                for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+                    lines.FindKey({key_, level, *row});
+                    lines.Edit();
+                    lines.FieldByName("fGyoNo").SetAsInteger(*row + room);
+                    lines.Post();
+                }
             }
-            for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
-                lines.FindKey({key_, level, *row});
-                lines.Edit();
-                lines.FieldByName("fGyoNo").SetAsInteger(*row + room);
-                lines.Post();
+            const Fixed count = Fixed::fromDouble(sets);
+            for (const SetMember &member : members) {
+                if (TblMei.State() == DataSetState::Browse) {
+                    TblMei.Append();
+                    TblMei.FieldByName("fMisNo").SetAsString(key_);
+                    TblMei.FieldByName("fKouNo").SetAsInteger(level);
+                }
+                TblMei.FieldByName("fGyoNo").SetAsInteger(row);
+                complete(member.code);
+                const QString place = QStringLiteral("品ｺｰﾄﾞ %1").arg(member.code);
+                const Fixed perSet = Fixed::fromDouble(member.perSet);
+                // A figure of the sets, computed for the member's field.
+                const auto ofSets = [&](Field &field, const std::function<Fixed()> &compute) {
+                    const Fixed value = ComputedAt(field, place, compute);
+                    CheckComputed(field, value, place);
+                    return value;
+                };
+                if (TblMei.FieldByName("fTani").AsString().trimmed() != QStringLiteral("式")) {
+                    Field &quantity = TblMei.FieldByName("fMSu");
+                    engine::put(quantity, ofSets(quantity, [&] {
+                                    return RoundValue(SuHa, SuSyo, count * perSet);
+                                }));
+                    TblMei.FieldByName("fGSu").SetAsString(quantity.AsString());
+                } else {
+                    const int rounding = TblKen.FieldByName("fHasu").AsInteger();
+                    Field &price = TblMei.FieldByName("fMTan");
+                    Field &cost = TblMei.FieldByName("fMGen");
+                    // The price of all the sets, with the tax-included price that typing it gives.
+                    const Fixed setsPrice = ofSets(price, [&] {
+                        return RoundValue(rounding, TanSyo, engine::num(price) * count * perSet);
+                    });
+                    const Fixed setsCost = ofSets(cost, [&] {
+                        return RoundValue(rounding, TanSyo, engine::num(cost) * count * perSet);
+                    });
+                    TblMei.FieldByName("fMSu").SetAsString(QStringLiteral("1"));
+                    ComputedAt(TblMei.FieldByName("fSouTan"), place,
+                               [&] { PutLinePrice(TblMei, CoverTax(), setsPrice); });
+                    engine::put(cost, setsCost);
+                }
+                ComputedAt(TblMei.FieldByName("fKin"), place,
+                           [&] { dbm_.CalcLineAmounts(key_, TblMei); });
+                CheckLineFigures(TblMei, place);
+                TblMei.Post();
+                ++row;
             }
+            dbm_.RecalcChangedLevel(key_, level, 0);
+        } catch (...) {
+            if (TblMei.State() != DataSetState::Browse)
+                TblMei.Cancel();
+            throw;
         }
-        const Fixed count = Fixed::fromDouble(sets);
-        for (const SetMember &member : members) {
-            if (TblMei.State() == DataSetState::Browse) {
-                TblMei.Append();
-                TblMei.FieldByName("fMisNo").SetAsString(key_);
-                TblMei.FieldByName("fKouNo").SetAsInteger(level);
-            }
-            TblMei.FieldByName("fGyoNo").SetAsInteger(row);
-            complete(member.code);
-            const QString place = QStringLiteral("品ｺｰﾄﾞ %1").arg(member.code);
-            const Fixed perSet = Fixed::fromDouble(member.perSet);
-            // A figure of the sets, computed for the member's field.
-            const auto ofSets = [&](Field &field, const std::function<Fixed()> &compute) {
-                const Fixed value = ComputedAt(field, place, compute);
-                CheckComputed(field, value, place);
-                return value;
-            };
-            if (TblMei.FieldByName("fTani").AsString().trimmed() != QStringLiteral("式")) {
-                Field &quantity = TblMei.FieldByName("fMSu");
-                engine::put(quantity, ofSets(quantity, [&] {
-                                return RoundValue(SuHa, SuSyo, count * perSet);
-                            }));
-                TblMei.FieldByName("fGSu").SetAsString(quantity.AsString());
-            } else {
-                const int rounding = TblKen.FieldByName("fHasu").AsInteger();
-                Field &price = TblMei.FieldByName("fMTan");
-                Field &cost = TblMei.FieldByName("fMGen");
-                // The price of all the sets, with the tax-included price that typing it gives.
-                const Fixed setsPrice = ofSets(price, [&] {
-                    return RoundValue(rounding, TanSyo, engine::num(price) * count * perSet);
-                });
-                const Fixed setsCost = ofSets(cost, [&] {
-                    return RoundValue(rounding, TanSyo, engine::num(cost) * count * perSet);
-                });
-                TblMei.FieldByName("fMSu").SetAsString(QStringLiteral("1"));
-                ComputedAt(TblMei.FieldByName("fSouTan"), place,
-                           [&] { PutLinePrice(TblMei, CoverTax(), setsPrice); });
-                engine::put(cost, setsCost);
-            }
-            ComputedAt(TblMei.FieldByName("fKin"), place,
-                       [&] { dbm_.CalcLineAmounts(key_, TblMei); });
-            CheckLineFigures(TblMei, place);
-            TblMei.Post();
-            ++row;
-        }
-        dbm_.RecalcChangedLevel(key_, level, 0);
-    } catch (...) {
-        if (TblMei.State() != DataSetState::Browse)
-            TblMei.Cancel();
-        throw;
-    }
-    whole.Commit();
-    if (writes() != writesBefore)
-        changed();
+        whole.Commit();
+    });
     return row - 1;
 }
 
-void EstimateDocument::RecalculateAll(int taxMode, int compositeOption)
+void EstimateDocument::RecalculateAll(int taxMode, int compositeOption, bool undo)
 {
     {
         const Quiet quiet(*this);
-        changing([&] { dbm_.RecalcLevel(key_, 0, taxMode, compositeOption); });
+        const auto step = [&] { dbm_.RecalcLevel(key_, 0, taxMode, compositeOption); };
+        if (undo)
+            changingUndoably(step);
+        else
+            changing(step);
     }
     Refresh();
 }

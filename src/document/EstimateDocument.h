@@ -270,18 +270,18 @@ public:
     bool RunTool(const Tool &tool);
     // A step that rewrites much of the estimate through the data module (the amount setting,
     // an item of the material summary changed in every line, a name replaced in many lines),
-    // after an undo snapshot when `undo`: quietly, the tables read again afterwards, and the
-    // estimate changed when the step wrote any of its rows. A step that throws changed
-    // nothing that stays.
+    // undoable when `undo`: quietly, the tables read again afterwards, and the estimate changed
+    // when the step wrote any of its rows. A step that throws changed nothing that stays: the
+    // undo the user had and the changed mark are as they were.
     void Rewrite(const std::function<void()> &step, bool undo = true);
 
     // ---- Line commands -----------------------------------------------------------------
-    // The lines of the clipboard tables pasted into the level before line `at` (after the
-    // undo snapshot); false, with nothing changed, when the engine refuses them (too many
-    // levels or lines).
+    // The lines of the clipboard tables pasted into the level before line `at`, undoably;
+    // false, with nothing changed and the undo the user had kept, when the engine refuses
+    // them (too many levels or lines).
     bool PasteLines(int level, int at);
-    // The lines of the level by their numbers as they are now deleted, after the undo
-    // snapshot: the lines after them and the sum ranges close up, and the totals follow.
+    // The lines of the level by their numbers as they are now deleted, undoably: the lines
+    // after them and the sum ranges close up, and the totals follow.
     void DeleteLines(int level, const std::vector<int> &rows);
     // The lines of no quantity (byQuantity) or no price (byPrice) deleted from the level and
     // the levels its level rows stand for, sum lines shrunk with them (a sum line left with
@@ -371,21 +371,25 @@ public:
     std::vector<SetMember> SetMembers(int setCode);
     // The set's members take the place of the line being edited in TblMei, of the level
     // the lines show: a line being inserted (at the row it stands at) or the stored one it
-    // edits. After an undo snapshot, the rows after it and their sum ranges move down to make
-    // room, each member is stored with its quantity for `sets` sets (a lump-sum member, unit
+    // edits. Undoably, the rows after it and their sum ranges move down to make room, each
+    // member is stored with its quantity for `sets` sets (a lump-sum member, unit
     // 式, keeps quantity 1 and takes the sets into its prices), quietly, and the level's
     // totals are carried up once. `complete` puts a member's code into the line and
     // completes it from the item master as typing the code would. Returns the last member's
     // row; 0 when there are no members (the line is given up, nothing stored). The caller
-    // refuses a set that would take the level past its lines first.
+    // refuses a set that would take the level past its lines first; a member whose figures its
+    // line refuses refuses the whole expansion (CommandRefusal), which writes nothing and
+    // takes no undo.
     int ExpandSet(double sets, const std::vector<SetMember> &members,
                   const std::function<void(int code)> &complete);
 
     // ---- Recalculation ---------------------------------------------------------------
     // Every line and level total from the top level, and the tables read again. taxMode 3
     // takes each price back from its tax-included price; compositeOption 1 to 3 first
-    // recomputes composite prices.
-    void RecalculateAll(int taxMode, int compositeOption);
+    // recomputes composite prices. Undoable when `undo`; a recalculation refused (a figure
+    // beyond its field) leaves the estimate, the undo the user had and the changed mark as
+    // they were.
+    void RecalculateAll(int taxMode, int compositeOption, bool undo = false);
     // The amounts and factor products of the line being edited in TblMei. They follow its
     // figures as each is put (quantities, prices, list price, unit: the amounts; the
     // quantities, prices and factor: the factor products).
@@ -452,6 +456,9 @@ private:
     qint64 writes() const;
     // Runs the step; the estimate changed when it wrote any row (and did not throw).
     void changing(const std::function<void()> &step);
+    // changing, with the undo of the step kept as it writes: a step that throws (refused, its
+    // writes rolled back) or writes nothing leaves the undo the user had as it was.
+    void changingUndoably(const std::function<void()> &step);
     // The storage of the tables' records (their events), and the amounts of the line being
     // entered following its figures (Open).
     void bindStorage();

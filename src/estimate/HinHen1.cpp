@@ -1,10 +1,10 @@
 #include "estimate/HinHen1.h"
 
+#include "core/FieldRules.h"
 #include "core/TableCatalog.h"
 #include "core/ZMTbl.h"
 #include "estimate/ZM50Mis.h"
 #include "platform/db/Table.h"
-#include "platform/text/Cp932.h"
 #include "platform/text/NumberFormat.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
@@ -87,19 +87,22 @@ void TFrHinHen1::Button1Click()
     lines.SetSessionName(QStringLiteral("Session0"));
     lines.Open();
     lines.SetRange({key, level, first}, {key, level, last});
-    // The names first: a replacement that changes nothing takes no snapshot, which would
-    // replace the undo the user has.
+    // The names first: a replacement that changes nothing takes no undo, which would
+    // replace the undo the user has, and a name its field does not hold (too long, a
+    // character outside Shift-JIS) refuses the whole replacement before anything is written.
     std::vector<std::pair<int, QString>> changed;
-    const int width = lines.FieldByName("fMei").Size();
+    Field &name = lines.FieldByName("fMei");
     for (lines.First(); !lines.Eof(); lines.Next()) {
-        const QString name = lines.FieldByName("fMei").AsString();
-        QString replaced = name;
+        const QString before = name.AsString();
+        QString replaced = before;
         replaced.replace(from, to, cs);
-        // The name field keeps whole characters up to its width.
-        if (width > 0)
-            replaced = cp932::leftBytes(replaced, width);
-        if (replaced != name)
-            changed.emplace_back(lines.FieldByName("fGyoNo").AsInteger(), replaced);
+        if (replaced == before)
+            continue;
+        const int row = lines.FieldByName("fGyoNo").AsInteger();
+        if (const QString refusal = FieldRuleRefusal(name, replaced, LinePlace(level, row));
+            !refusal.isEmpty())
+            throw CommandRefusal(refusal);
+        changed.emplace_back(row, replaced);
     }
     if (!changed.empty()) {
         window_->Document().Rewrite([&] {

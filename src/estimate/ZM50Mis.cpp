@@ -14,7 +14,6 @@
 #include "files/Zmio7.h"
 #include "platform/db/DbError.h"
 #include "platform/sys/SettingsStore.h"
-#include "platform/text/Cp932.h"
 #include "platform/text/DateFormat.h"
 #include "platform/text/NumberFormat.h"
 #include "platform/ui/BusyCursor.h"
@@ -54,6 +53,9 @@
 #include <tuple>
 
 namespace {
+
+// A memo page's caption as the estimate file keeps it.
+constexpr int kMemoCaptionBytes = 16;
 
 // The cover controls and the fields they show.
 struct CoverBinding {
@@ -1204,16 +1206,15 @@ void TFrmMis::SpTabMeiClick()
     const std::optional<QString> title = ui::inputQuery(
         QStringLiteral("メモ欄%1のタイトル名入力").arg(i + 1),
         QStringLiteral("メモ欄%1のタイトル名（漢字8文字以内）を入力して下さい").arg(i + 1),
-        ui->TabCtl1->tabText(i), this);
+        ui->TabCtl1->tabText(i), this, kMemoCaptionBytes);
     if (!title)
         return;
-    // Whole characters only: a double-byte character that would be split stays out.
-    const QString cut = cp932::leftBytes(*title, 16);
-    ui->TabCtl1->setTabText(i, cut);
+    // The box takes no character beyond the caption's bytes, as it is typed or pasted.
+    ui->TabCtl1->setTabText(i, *title);
     if (i == 0)
-        memoCaption1_ = cut;
+        memoCaption1_ = *title;
     else
-        memoCaption2_ = cut;
+        memoCaption2_ = *title;
     document_->ViewChanged();
 }
 

@@ -15,9 +15,7 @@ void TFrmMis::Recalculate(int taxMode, int compositeOption, bool takeSnapshot)
     const bool onLines = ui->PgcMis->currentWidget() == ui->Tbs2;
     const int row = onLines && !TblMei.IsEmpty() ? TblMei.FieldByName("fGyoNo").AsInteger() : 0;
 
-    if (takeSnapshot)
-        document_->TakeUndoSnapshot();
-    document_->RecalculateAll(taxMode, compositeOption);
+    document_->RecalculateAll(taxMode, compositeOption, takeSnapshot);
     if (!ui->LKouNo->text().isEmpty() || onLines) {
         const int level = ui->LKouNo->text().toInt();
         ShowLevel(level);

@@ -1046,13 +1046,19 @@ void Reader::readLineUrls(const char *rec)
     FileRow entry(LineUrlSchema());
     for (int slot = 0; slot < f_.url.slotCount(); ++slot) {
         decodeSlot(f_.url, slot, rec, entry);
-        const FileValue &value = entry.at(3);
+        FileValue value = entry.at(3);
         if (value.kind == FileValue::Unset || value.kind == FileValue::Null)
             break;
         // The entry names the field it fills; a link may fill nothing but fURL.
         if (entry.at(2).toVariant().toString() != QLatin1String("fURL"))
             continue;
         const int kouNo = entry.toInt(0), gyoNo = entry.toInt(1);
+        // The entry's slot is a byte wider than the field: what it holds is kept as the line's
+        // own fields are.
+        const qsizetype keptBefore = kept_.size();
+        KeepInField(value, LineSchema(), urlCol, &kept_);
+        if (kept_.size() > keptBefore)
+            kept_.place(keptBefore, LinePlace(kouNo, gyoNo));
         if (pendingLine_
             && lineKey(pendingLine_->toInt(kouCol), pendingLine_->toInt(gyoCol))
                 == lineKey(kouNo, gyoNo))

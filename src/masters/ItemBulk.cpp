@@ -1,6 +1,7 @@
 #include "masters/ItemBulk.h"
 
 #include "core/FieldNumbers.h"
+#include "core/FieldRules.h"
 #include "core/myLib50.h"
 #include "masters/ItemLogs.h"
 #include "platform/db/Database.h"
@@ -154,7 +155,8 @@ void ChangeFactors(DataSet &items, const QList<Bookmark> &rows, const FactorChan
     run.commit();
 }
 
-int ReplaceTexts(DataSet &items, const QList<Bookmark> &rows, const TextReplacement &change)
+int ReplaceTexts(DataSet &items, const QList<Bookmark> &rows, const TextReplacement &change,
+                 QStringList *cuts)
 {
     struct Slot {
         bool on;
@@ -177,9 +179,20 @@ int ReplaceTexts(DataSet &items, const QList<Bookmark> &rows, const TextReplacem
                                        &replaced);
             if (replaced == 0)
                 continue;
-            // The field's width counts CP932 bytes; the cut never splits a character.
-            if (field.Size() > 0)
-                after = cp932::leftBytes(after, field.Size());
+            // The field keeps the whole characters of its width (in CP932 bytes), each cut said
+            // after the run; a text the field refuses otherwise (a character outside Shift-JIS)
+            // refuses the run, which then writes nothing.
+            const QString place
+                = QStringLiteral("品ｺｰﾄﾞ %1").arg(items.FieldByName("fCD").AsString());
+            if (field.Size() > 0 && cp932::byteLength(after) > field.Size()) {
+                const QString cut = cp932::leftBytes(after, field.Size());
+                if (cuts)
+                    *cuts << QStringLiteral("%1 の%2：%3 → %4")
+                                 .arg(place, field.MessageLabel(), after, cut);
+                after = cut;
+            }
+            if (const QString refusal = FieldRuleRefusal(field, after, place); !refusal.isEmpty())
+                throw CommandRefusal(refusal);
             if (!logged) {
                 run.log();
                 logged = true;
@@ -192,6 +205,20 @@ int ReplaceTexts(DataSet &items, const QList<Bookmark> &rows, const TextReplacem
     }
     run.commit();
     return changed;
+}
+
+QString ReplacementCutsWarning(const QStringList &cuts)
+{
+    if (cuts.isEmpty())
+        return {};
+    // A run over many items names the first cuts: the box stays on the screen.
+    constexpr qsizetype kShown = 20;
+    QStringList lines {
+        QStringLiteral("次の置換後の文字列は項目の長さを超えるため、切り詰めました。")};
+    lines << cuts.first(std::min(kShown, cuts.size()));
+    if (cuts.size() > kShown)
+        lines << QStringLiteral("ほか %1 件").arg(cuts.size() - kShown);
+    return lines.join(QStringLiteral("\r\n"));
 }
 
 } // namespace hin

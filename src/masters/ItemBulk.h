@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <optional>
@@ -72,7 +73,13 @@ struct TextReplacement {
     QString newText;
     bool caseSensitive = false;
 };
-// Returns the number of items changed (each logged once).
-int ReplaceTexts(DataSet &items, const QList<Bookmark> &rows, const TextReplacement &change);
+// Returns the number of items changed (each logged once). A text longer than its field keeps
+// the whole characters the field holds, each such cut added to `cuts` ("品ｺｰﾄﾞ 3912 の品名：
+// replaced → kept"); a text the field refuses otherwise throws CommandRefusal naming the field
+// and the item, and nothing is written.
+int ReplaceTexts(DataSet &items, const QList<Bookmark> &rows, const TextReplacement &change,
+                 QStringList *cuts = nullptr);
+// The one box that says the cuts of a run (empty when there were none).
+QString ReplacementCutsWarning(const QStringList &cuts);
 
 } // namespace hin

@@ -432,6 +432,7 @@ TEST_F(EstimateDisplayTest, AMemoPageGetsItsRowOnFirstSelectionAndATitleOfSixtee
     EXPECT_EQ(dialogs.inputs[0].caption, QStringLiteral("メモ欄1のタイトル名入力"));
     EXPECT_EQ(dialogs.inputs[0].prompt,
               QStringLiteral("メモ欄1のタイトル名（漢字8文字以内）を入力して下さい"));
+    EXPECT_EQ(dialogs.inputs[0].maxBytes, 16); // the box refuses what goes beyond
     EXPECT_EQ(window->ui->TabCtl1->tabText(0), QStringLiteral("漢字十文字のタイ"));
     EXPECT_EQ(window->Context().state.memoCaption1, QStringLiteral("漢字十文字のタイ"));
 }

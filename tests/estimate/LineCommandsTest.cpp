@@ -716,7 +716,7 @@ TEST_F(LineCommandsTest, RecalculationFromTheMenuAsksAndCancelTakesNoSnapshot)
     EXPECT_EQ(field(w, 2, 1, "fSouTan").toDouble(), 220);
 }
 
-// 再計算 rewrites every line and its undo puts every line back from the snapshot: the backup that
+// 再計算 rewrites every line and its undo puts every line back as it was: the backup that
 // follows either reads the lines behind the window, whose thread reads a few rows while the
 // backup is taken, and the backup is the estimate as it stands.
 TEST_F(LineCommandsTest, TheBackupAfterARecalculationOrItsUndoReadsTheLinesBehindTheWindow)
@@ -738,11 +738,12 @@ TEST_F(LineCommandsTest, TheBackupAfterARecalculationOrItsUndoReadsTheLinesBehin
                                       : r.data.lines.last().value(u"fKin").toString();
     };
     // The last line's amount, in the table and in the backup: none before the recalculation,
-    // which its undo puts back as 0.
+    // which its undo puts back (a file keeps it as 0).
     const struct {
         const char *step;
         const char *amount;
-    } steps[] = {{"recalculation", "200"}, {"undo", "0"}};
+        const char *backedUp;
+    } steps[] = {{"recalculation", "200", "200"}, {"undo", "", "0"}};
     for (const auto &step : steps) {
         SCOPED_TRACE(step.step);
         if (std::string_view(step.step) == "undo") {
@@ -758,7 +759,7 @@ TEST_F(LineCommandsTest, TheBackupAfterARecalculationOrItsUndoReadsTheLinesBehin
         w->Document().FlushBackup();
         EXPECT_LT(Connection::rowsStepped() - read, Lines / 4);
         w->Document().FinishBackup();
-        EXPECT_EQ(lastAmount(), QString::fromLatin1(step.amount));
+        EXPECT_EQ(lastAmount(), QString::fromLatin1(step.backedUp));
         const QByteArray behind = bytesOf(backup);
         zmio::BackupEstimate(*FrmDbm, w->Key(), w->Context());
         EXPECT_EQ(bytesOf(backup), behind);

@@ -243,6 +243,7 @@ TEST_P(LineLimitTest, NoRoadTakesALevelPastLine999)
             EXPECT_TRUE(box.text.contains(QString::fromUtf8(LineLimitMessage)))
                 << box.text.toStdString();
         EXPECT_FALSE(w->LineChanging());
+        EXPECT_FALSE(UndoAvailable); // a refused road takes no undo of its own
     } else {
         EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
     }

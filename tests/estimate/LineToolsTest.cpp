@@ -1,5 +1,6 @@
 #include "LineFixture.h"
 
+#include "core/FieldRules.h"
 #include "core/ZMGlobals.h"
 #include "estimate/EstimateCopies.h"
 #include "estimate/HinFind.h"
@@ -457,6 +458,23 @@ TEST_F(SetExpansionTest, AnExistingLineIsReplacedAndAMissingChildLeavesNoGap)
     EXPECT_EQ(rowsOf(w, 0, "fGSu").last(), QStringLiteral("9:8"));
 }
 
+// An expansion refused (a member's quantity of the sets beyond its field) writes nothing and
+// takes no undo of its own: Undo stays as the line being changed left it.
+TEST_F(SetExpansionTest, ARefusedExpansionWritesNothingAndTakesNoUndo)
+{
+    makeSet(false);
+    TFrmMis *w = sevenLines();
+    const QStringList codes = rowsOf(w, 0, "fHinCD");
+    w->Document().TblMei.FindKey({w->Key(), 0, 4});
+    w->Document().TblMei.Edit();
+    w->Document().TblMei.FieldByName("fHinCD").SetAsString(QStringLiteral("2100"));
+    const bool undo = UndoAvailable;
+    EXPECT_THROW(windowAccess(w).ExpandSetLine(999999), CommandRefusal);
+    EXPECT_EQ(rowsOf(w, 0, "fHinCD"), codes);
+    EXPECT_EQ(UndoAvailable, undo);
+    EXPECT_FALSE(w->Document().IsModified());
+}
+
 // ---- Search ---------------------------------------------------------------------------------
 
 class LineSearchTest : public ::testing::Test {
@@ -584,6 +602,50 @@ TEST_F(LineToolsTest, ReplacingRefusesAWrongRangeAndAnEmptyText)
               (QStringList {QStringLiteral("\r\n行範囲指定の誤り"),
                             QStringLiteral("\r\n置換する文字を入力してください")}));
     EXPECT_EQ(dialog.result(), 0);
+}
+
+// A replacement that gives a line a name its field does not hold (beyond its 80 bytes, a
+// character outside Shift-JIS) is refused naming the field and the line, before anything is
+// written: every name, the undo the user had and the unchanged mark stay as they were, and the
+// dialog stays open.
+TEST_F(LineToolsTest, ReplacingRefusesANameItsFieldDoesNotHold)
+{
+    const struct {
+        const char *name;
+        const char *newText;
+        const char *refused;
+    } cases[] = {
+        {"BeyondTheWidth", "abcd", "工事項目 0, 行 2 : 項目 '名称' : "},
+        {"OutsideShiftJis", "a–c", "工事項目 0, 行 1 : 項目 '名称' : "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TFrmMis *w = NewEstimate(*FrmDbm);
+        line(w, 0, 1, "1001", {{"fMei", QStringLiteral("abc")}});
+        line(w, 0, 2, "1001", {{"fMei", QStringLiteral("abc") + QString(77, u'y')}});
+        showLines(w, 0);
+        w->Document().TakeUndoSnapshot(); // an undo the user has
+        w->Document().ForgetChanges();
+        const QStringList before = rowsOf(w, 0);
+        dialogs.boxes.clear();
+        bool open = false;
+        whenShown<TFrHinHen1>([&c, &open](TFrHinHen1 *dialog) {
+            child<QCheckBox>(dialog, "CkAll")->click();
+            child<QLineEdit>(dialog, "EdOldMei")->setText(QStringLiteral("abc"));
+            child<QLineEdit>(dialog, "EdNewMei")->setText(QString::fromUtf8(c.newText));
+            child<QPushButton>(dialog, "Button1")->click();
+            open = dialog->isVisible();
+            dialog->reject();
+        });
+        w->Item("MnHinHen")->trigger();
+        EXPECT_TRUE(open);
+        ASSERT_EQ(dialogs.boxes.size(), 1);
+        EXPECT_TRUE(dialogs.boxes[0].text.contains(QString::fromUtf8(c.refused)))
+            << dialogs.boxes[0].text.toStdString();
+        EXPECT_EQ(rowsOf(w, 0), before);
+        EXPECT_FALSE(w->Document().IsModified());
+        ASSERT_TRUE(w->Item("Undo1")->isEnabled());
+    }
 }
 
 TEST_F(LineToolsTest, TheQuantitySumSkipsSumLinesLevelRowsAndTheCurrentLine)

@@ -395,15 +395,47 @@ TEST_F(ToolCommandsTest, ACommandsFigureOutsideItsFieldsRuleIsRefusedNamingField
                 << dialogs.boxes[0].text.toStdString();
             EXPECT_EQ(rowsStored(w), before);
             EXPECT_EQ(w->Document().IsModified(), modified);
-            if (std::string_view(c.item) != "K11") {
-                EXPECT_FALSE(UndoAvailable);
-            }
+            EXPECT_FALSE(UndoAvailable);
         } else {
             EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxTexts().join(u'|').toStdString();
             EXPECT_EQ(field(w, 0, 4, c.field), QString::fromLatin1(c.stored));
         }
         expectWindowRestored(w);
     }
+}
+
+// A refused 再計算 leaves the estimate as it was in every way: a saved estimate stays unchanged,
+// and the undo still returns to before the change that went before it.
+TEST_F(ToolCommandsTest, ARefusedRecalculationKeepsTheUndoAndTheUnchangedMark)
+{
+    TFrmMis *w = estimate();
+    whenShown<TFrmTan2>([](TFrmTan2 *dialog) {
+        dialog->ui->Edit3->setText(QStringLiteral("110"));
+        dialog->ui->Button2->click();
+    });
+    w->Item("MnSuHen")->trigger();
+    ASSERT_EQ(field(w, 0, 1, "fMSu"), QStringLiteral("2.2"));
+    // Line 4's figures fit, their amount does not.
+    Table lines(folders.work, QStringLiteral("Z9MEISAI.DB"));
+    lines.Open();
+    ASSERT_TRUE(lines.FindKey({w->Key(), 0, 4}));
+    lines.Edit();
+    lines.FieldByName("fMSu").SetAsString(QStringLiteral("20000"));
+    lines.FieldByName("fMTan").SetAsString(QStringLiteral("9999999999"));
+    lines.Post();
+    w->Document().ForgetChanges(); // as saved
+    const std::string before = rowsStored(w);
+    dialogs.boxes.clear();
+    whenShown<TFrSai1>([](TFrSai1 *dialog) { child<QPushButton>(dialog, "Button1")->click(); });
+    chooseItem(*w, "K11");
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_TRUE(dialogs.boxes[0].text.contains(u"工事項目 0, 行 4 : 項目 '金額'"))
+        << dialogs.boxes[0].text.toStdString();
+    EXPECT_EQ(rowsStored(w), before);
+    EXPECT_FALSE(w->Document().IsModified());
+    ASSERT_TRUE(w->Item("Undo1")->isEnabled());
+    w->Item("Undo1")->trigger();
+    EXPECT_EQ(field(w, 0, 1, "fMSu"), QStringLiteral("2"));
 }
 
 TEST_F(ToolCommandsTest, QuantityAndFactorConversionsRunFromTheirItems)

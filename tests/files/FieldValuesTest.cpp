@@ -183,6 +183,65 @@ TEST(FieldValues, ATextWiderThanItsFieldIsCutToWholeCharactersAndSaid)
     }
 }
 
+// A line's link comes in a record of its own whose slot is a byte wider than the line's fURL:
+// a link that fills the whole slot keeps the whole characters the field holds, and saved it
+// reads back as it was kept. (Only the formats that keep links.)
+TEST(FieldValues, ALinkWiderThanItsFieldKeepsWhatTheFieldHolds)
+{
+    int width = 0;
+    for (const FieldDef &f : catalogDef(LineSchema().table()).fields)
+        if (f.name == u"fURL")
+            width = f.size;
+    ASSERT_GT(width, 0);
+    const struct {
+        const char *name;
+        QByteArray tail; // the link's last bytes, from the field's width on
+        QString kept; // what the field keeps of the tail
+    } cases[] = {
+        {"Ascii", "ab", QStringLiteral("a")},
+        // A double-byte character across the field's end goes whole.
+        {"DoubleByteAcrossTheEnd", "\x82\xa0", {}},
+        // A byte that is no character reads as one.
+        {"NotCp932",
+         "\x80"
+         "a",
+         QString(QChar(0xFFFD))},
+    };
+    for (const Format &format : {kV7, kV6, kV5}) {
+        const RecordLayout &links = format.format().url;
+        const FieldSlot *slot = links.find(QStringLiteral("Value"));
+        ASSERT_TRUE(slot);
+        ASSERT_EQ(slot->width, width + 1);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(format.name) + "_" + c.name);
+            EstimateData d = basicEstimate();
+            EstimateRow line = makeLine(0, 1, QStringLiteral("1001"));
+            const QString head = QStringLiteral("https://example.jp/") + QString(width, u'x');
+            line.setValue(u"fURL", head.left(width - 1));
+            d.lines << line;
+            QByteArray b = writeIn(format, d);
+            ASSERT_EQ(recordsOfType(format, b, rtLineUrl).size(), 1);
+            for (int i = 0; i < recordsIn(format, b); ++i) {
+                char *record = recordOf(format, b, i);
+                if (quint8(record[0]) == rtLineUrl)
+                    std::memcpy(record + slot->offset + width - 1, c.tail.constData(), 2);
+            }
+
+            const ReadResult r = readIn(format, b);
+            ASSERT_EQ(r.status, ReadResult::Read) << r.message.toStdString();
+            ASSERT_EQ(r.data.lines.size(), 1);
+            const QString kept = head.left(width - 1) + c.kept;
+            EXPECT_EQ(r.data.lines[0].value(u"fURL").toString(), kept);
+
+            const ReadResult back = read(write(r.data));
+            ASSERT_EQ(back.status, ReadResult::Read) << back.message.toStdString();
+            EXPECT_EQ(back.data.lines[0].value(u"fURL").toString(),
+                      QString(kept).replace(QChar(0xFFFD), u'?'));
+            EXPECT_TRUE(back.warnings.isEmpty()) << back.warnings.join(u'|').toStdString();
+        }
+    }
+}
+
 } // namespace
 
 namespace {

@@ -41,7 +41,13 @@ void TFrmRpl::Button1Click()
     change.oldText = ui->eOldMoji->text();
     change.newText = ui->eNewMoji->text();
     change.caseSensitive = ui->cMoji->isChecked();
-    ui::BusyCursor busy;
-    hin::ReplaceTexts(items_, rows_, change);
+    QStringList cuts;
+    {
+        ui::BusyCursor busy;
+        hin::ReplaceTexts(items_, rows_, change, &cuts);
+    }
+    if (!cuts.isEmpty())
+        ui::alert(ui::Beep::Information, hin::ReplacementCutsWarning(cuts), ui::BoxKind::Warning,
+                  ui::Buttons::Ok, this);
     accept();
 }

@@ -120,7 +120,7 @@ TEST_F(ItemBulkTest, FactorChangeFromItsButton)
 
 // 置換: its three refusals, then a name and a unit changed in one item (logged once) and an
 // item without the text left out of the log. The unit keeps to its 4 bytes, never cutting a
-// double-byte character.
+// double-byte character, and the cut is said in one box after the run.
 TEST_F(ItemBulkTest, ReplacementFromItsButton)
 {
     addItem(1001, {{"fMei", QStringLiteral("ABCabcAbc")}, {"fTani", QStringLiteral("aabc")}});
@@ -141,13 +141,44 @@ TEST_F(ItemBulkTest, ReplacementFromItsButton)
     click(w.get(), "SpRpl");
     const QStringList expectedBoxes {QStringLiteral("\r\n置換する項目を選択してください"),
                                      QStringLiteral("\r\n置換前の文字を入力してください"),
-                                     QStringLiteral("\r\n置換後の文字を入力してください")};
+                                     QStringLiteral("\r\n置換後の文字を入力してください"),
+                                     QStringLiteral("次の置換後の文字列は項目の長さを超えるため、"
+                                                    "切り詰めました。\r\n"
+                                                    "品ｺｰﾄﾞ 1001 の単位：a全角 → a全")};
     EXPECT_EQ(dialogs.boxTexts(), expectedBoxes);
     EXPECT_EQ(itemField(1001, "fMei").toString(), QStringLiteral("全角全角全角"));
     EXPECT_EQ(itemField(1001, "fTani").toString(), QStringLiteral("a全"));
     EXPECT_EQ(itemField(1002, "fMei").toString(), QStringLiteral("鉄筋"));
     const QList<std::pair<char, int>> expected {{'2', 1001}};
     EXPECT_EQ(itemLog(), expected);
+}
+
+// A replacement that gives an item a text its field refuses (a character outside Shift-JIS) is
+// refused naming the field and the item: no item is written (not the one before it, whose text
+// was cut), nothing else is said, the dialog stays open and the undo log the user had stays.
+TEST_F(ItemBulkTest, ReplacementRefusesATextItsFieldDoesNotHold)
+{
+    const QString full = QString(39, u'あ') + u'A'; // 79 of the name's 80 bytes
+    addItem(1001, {{"fMei", full}});
+    addItem(1002, {{"fMei", QStringLiteral("外装A")}});
+    auto w = openWithAllSelected();
+    const QByteArray log = hin::ReadSideFile(hin::SideFile::ItemLog);
+    bool open = false;
+    testsupport::whenShown<TFrmRpl>([&](TFrmRpl *d) {
+        d->ui->eOldMoji->setText(QStringLiteral("A"));
+        d->ui->eNewMoji->setText(QStringLiteral("ZZ–")); // 1001's cut leaves out the dash
+        click(d, "Button1");
+        open = d->isVisible();
+        d->reject();
+    });
+    click(w.get(), "SpRpl");
+    EXPECT_TRUE(open);
+    ASSERT_EQ(dialogs.boxTexts().size(), 1);
+    EXPECT_TRUE(dialogs.boxTexts()[0].contains(u"品ｺｰﾄﾞ 1002 : 項目 '品名' : "))
+        << dialogs.boxTexts()[0].toStdString();
+    EXPECT_EQ(itemField(1001, "fMei").toString(), full);
+    EXPECT_EQ(itemField(1002, "fMei").toString(), QStringLiteral("外装A"));
+    EXPECT_EQ(hin::ReadSideFile(hin::SideFile::ItemLog), log);
 }
 
 } // namespace
